@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zorva {
+
+// One MD5 computation (RFC 1321): construct, add bytes, finish once, read the digest.
+class Md5Context {
+ public:
+  Md5Context();
+
+  // Ignored once finished.
+  void add(const void* bytes, std::size_t count);
+  // Pads and closes the digest; later calls do nothing.
+  void finish();
+  bool isFinished() const { return isFinished_; }
+  // The 16 digest bytes; all zero before finish().
+  const std::array<std::uint8_t, 16>& digestBytes() const { return digestBytes_; }
+  // 32 lower-case hexadecimal characters once finished, otherwise empty.
+  std::string hex() const;
+
+ private:
+  void transform(const std::uint8_t* block);
+
+  std::array<std::uint32_t, 4> chainState_;
+  std::array<std::uint32_t, 2> bitCount_{0, 0};
+  std::array<std::uint8_t, 64> pendingBlock_{};
+  std::array<std::uint8_t, 16> digestBytes_{};
+  bool isFinished_ = false;
+};
+
+}  // namespace zorva

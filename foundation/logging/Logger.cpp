@@ -1,0 +1,147 @@
+#include "foundation/logging/Logger.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "foundation/logging/LogTypes.h"
+#include "platform/Files.h"
+#include "platform/RunLoop.h"
+
+namespace zorva {
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<Logger> gShared;
+
+std::int32_t dayNumber(WallTime now) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  return static_cast<std::int32_t>(seconds / 86400);
+}
+
+std::uint32_t threadIdentity() {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(reinterpret_cast<void*>(pthread_self())));
+}
+
+void putLittleEndian(char* out, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+}
+
+std::int32_t getLittleEndian(const char* in) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  return static_cast<std::int32_t>(bits);
+}
+
+}  // namespace
+
+Logger::Logger(std::filesystem::path folder, std::shared_ptr<Clock> clock, ConsoleSink console)
+    : folder_(std::move(folder)), clock_(std::move(clock)), console_(std::move(console)) {}
+
+std::shared_ptr<Logger> Logger::shared() {
+  std::lock_guard lock(gSharedMutex);
+  if (!gShared) gShared = std::make_shared<Logger>(AppFolders::shared().caches());
+  return gShared;
+}
+
+void Logger::setShared(std::shared_ptr<Logger> logger) {
+  std::lock_guard lock(gSharedMutex);
+  gShared = std::move(logger);
+}
+
+bool Logger::admits(std::uint32_t module, std::uint32_t level) {
+  std::call_once(started_, [this] { write(LogModule::kService, LogLevel::kInfo, kStartUpLine); });
+  return logFilterPasses(module, level);
+}
+
+void Logger::log(std::uint32_t module, std::uint32_t level, std::string_view message) {
+  if (admits(module, level)) write(module, level, message);
+}
+
+void Logger::write(std::uint32_t module, std::uint32_t level, std::string_view message) {
+  const std::string tagged = fmt::format("[{}:{}] {}\r\n", logModuleName(module), logLevelName(level), message);
+  echo(RunLoop::isMainThread() ? " InMainThread " + tagged : tagged);
+
+  std::lock_guard lock(mutex_);
+  const WallTime now = clock_->wallNow();
+  const std::string line = fmt::format("0x{:08x}:{}{}", threadIdentity(), timeFormatter_.format(now), tagged);
+  if (auto path = logFileNameLocked(now)) appendText(line, *path);
+}
+
+std::optional<std::filesystem::path> Logger::getLogFileName() {
+  std::lock_guard lock(mutex_);
+  return logFileNameLocked(clock_->wallNow());
+}
+
+void Logger::getLogFileToTime() {
+  std::lock_guard lock(mutex_);
+  getLogFileToTimeLocked();
+}
+
+std::pair<std::int32_t, std::int32_t> Logger::dayNumbers() const {
+  std::lock_guard lock(mutex_);
+  return {currentDay_, previousDay_};
+}
+
+std::optional<std::filesystem::path> Logger::logFileNameLocked(WallTime now) {
+  if (folder_.empty()) return std::nullopt;
+  const std::int32_t today = dayNumber(now);
+  if (currentDay_ == 0 || previousDay_ == 0) getLogFileToTimeLocked();
+
+  const auto current = folder_ / kCurrentFileName;
+  const auto previous = folder_ / kPreviousFileName;
+  if (today != currentDay_) {
+    if (files::exists(previous)) files::remove(previous);
+    std::error_code error;
+    std::filesystem::rename(current, previous, error);
+    if (error) echo(fmt::format("Unable to move file: {}", error.message()));
+    previousDay_ = currentDay_;
+    currentDay_ = today;
+
+    const int fd = ::open((folder_ / kDayFileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      char days[8];
+      putLittleEndian(days, currentDay_);
+      putLittleEndian(days + 4, previousDay_);
+      [[maybe_unused]] const ssize_t written = ::pwrite(fd, days, sizeof days, 0);
+      ::close(fd);
+    }
+  }
+  return current;
+}
+
+void Logger::getLogFileToTimeLocked() {
+  currentDay_ = 0;
+  previousDay_ = 0;
+  const auto path = folder_ / kDayFileName;
+  if (files::exists(path)) {
+    // A file shorter than the two numbers counts as no days recorded.
+    const auto bytes = files::read(path);
+    if (bytes && bytes->size() >= 8) {
+      currentDay_ = getLittleEndian(bytes->data());
+      previousDay_ = getLittleEndian(bytes->data() + 4);
+    }
+  } else {
+    files::writeAtomically(path, std::string(8, '\0'));
+  }
+}
+
+void Logger::appendText(std::string_view text, const std::filesystem::path& path) {
+  files::append(path, text);
+}
+
+void Logger::echo(std::string_view text) const {
+  if (console_) {
+    console_(text);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+}
+
+}  // namespace zorva

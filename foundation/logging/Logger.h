@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/device/DateFormatter.h"
+#include "platform/Clock.h"
+
+namespace zorva {
+
+// The client's log: filtered lines echoed to the console and appended, CR LF ended, to
+// "logfile1.log" in one folder; a change of the UTC day number moves that file to "logfile2.log"
+// and records both day numbers in "loglog.log". Safe to call from any thread: the day check, the
+// rotation and the append of a line happen as one step, so lines never interleave.
+class Logger {
+ public:
+  using ConsoleSink = std::function<void(std::string_view)>;
+
+  static constexpr std::string_view kStartUpLine =
+      "======================Zorva Start up================================";
+  static constexpr std::string_view kCurrentFileName = "logfile1.log";
+  static constexpr std::string_view kPreviousFileName = "logfile2.log";
+  static constexpr std::string_view kDayFileName = "loglog.log";
+
+  // The console sink defaults to standard error.
+  explicit Logger(std::filesystem::path folder, std::shared_ptr<Clock> clock = Clock::system(),
+                  ConsoleSink console = {});
+
+  // The process's logger, writing into the caches folder, unless one was installed.
+  static std::shared_ptr<Logger> shared();
+  static void setShared(std::shared_ptr<Logger> logger);
+
+  // Writes the start-up line on the first call of this logger, then answers the fixed filter.
+  bool admits(std::uint32_t module, std::uint32_t level);
+  // Logs the message when the filter admits it. The message is written as it is.
+  void log(std::uint32_t module, std::uint32_t level, std::string_view message);
+  // Logs without asking the filter again (after admits() said yes).
+  void write(std::uint32_t module, std::uint32_t level, std::string_view message);
+
+  // Path of the current day's file, rotating the day files first when the day changed.
+  std::optional<std::filesystem::path> getLogFileName();
+  // Reloads the day numbers from the day file, creating it (zeros) when missing.
+  void getLogFileToTime();
+  // Appends UTF-8 text to a file, creating it when missing. Failures are ignored.
+  static void appendText(std::string_view text, const std::filesystem::path& path);
+
+  const std::filesystem::path& folder() const { return folder_; }
+  // Day numbers in memory: current, previous.
+  std::pair<std::int32_t, std::int32_t> dayNumbers() const;
+
+ private:
+  std::optional<std::filesystem::path> logFileNameLocked(WallTime now);
+  void getLogFileToTimeLocked();
+  void echo(std::string_view text) const;
+
+  const std::filesystem::path folder_;
+  const std::shared_ptr<Clock> clock_;
+  const ConsoleSink console_;
+  const DateFormatter timeFormatter_{"yyyy-MM-dd_HH:mm:ss"};
+  std::once_flag started_;
+  mutable std::mutex mutex_;
+  std::int32_t currentDay_ = 0;
+  std::int32_t previousDay_ = 0;
+};
+
+}  // namespace zorva
