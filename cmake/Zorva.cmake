@@ -1,0 +1,72 @@
+# Shared build settings and helper functions for every target of the project.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+# Imported targets are visible only below the folder that finds them, so every
+# library the project links is found here, once, for all folders.
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(fmt REQUIRED)
+find_package(pugixml REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(Protobuf REQUIRED)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+
+add_library(zorva_warnings INTERFACE)
+target_compile_options(zorva_warnings INTERFACE -Wall -Wextra)
+
+add_library(zorva_sanitizers INTERFACE)
+if(ZORVA_SANITIZE)
+  target_compile_options(zorva_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(zorva_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Directory holding the shipped tables and templates, for tests run from the build tree.
+set(ZORVA_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+
+# zorva_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One library per source directory; its headers are included as "<dir>/<file>.h" from the project root.
+function(zorva_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    # A directory whose sources are still to come: keep its dependants linking.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} zorva_sanitizers)
+    return()
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} zorva_sanitizers PRIVATE ${ARG_PRIVATE_DEPS} zorva_warnings)
+endfunction()
+
+# zorva_test(<target> SOURCES ... DEPS ...)
+# A GoogleTest program registered with CTest case by case.
+function(zorva_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorva_test_support GTest::gtest GTest::gmock GTest::gtest_main
+    zorva_warnings zorva_sanitizers)
+  target_compile_definitions(${name} PRIVATE ZORVA_TEST_DATA_DIR="${ZORVA_DATA_DIR}"
+    ZORVA_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZORVA_DATA_DIR=${ZORVA_DATA_DIR}")
+endfunction()
+
+# zorva_bench(<target> SOURCES ... DEPS ...)
+function(zorva_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark zorva_warnings)
+endfunction()
+
+# zorva_fuzz(<target> SOURCES ... DEPS ...): a libFuzzer target (clang only).
+function(zorva_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorva_warnings)
+endfunction()

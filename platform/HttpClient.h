@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zorva {
+
+class RunLoop;
+class OperationQueue;
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";  // GET, POST or HEAD
+  std::string url;
+  HttpHeaders headers;
+  std::string body;
+  std::chrono::milliseconds timeout{30'000};
+  std::chrono::milliseconds connectTimeout{15'000};
+  // Answers bigger than this fail (status 0) instead of filling memory.
+  std::size_t maxResponseBytes = 64u << 20;
+  // Accept gzip and deflate and hand back the decoded body.
+  bool acceptCompressed = false;
+};
+
+struct HttpResponse {
+  // The HTTP status, or 0 when no answer came (refused, unreachable, timed out, too big).
+  int status = 0;
+  std::string body;
+  HttpHeaders headers;
+  // Why no answer came; empty otherwise.
+  std::string error;
+  bool timedOut = false;
+
+  // The first header of that name, ignoring case; "" when absent.
+  std::string header(std::string_view name) const;
+  bool ok() const { return status == 200; }
+};
+
+// HTTP/1.1 on libcurl. HTTPS checks certificates.
+class HttpClient {
+ public:
+  using Completion = std::function<void(HttpResponse)>;
+
+  // Blocks the calling thread (a worker, never the main loop's) until the answer or the time-out.
+  static HttpResponse send(const HttpRequest& request);
+
+  // Sends on a worker of the queue and delivers the answer on the run loop.
+  static void sendAsync(HttpRequest request, OperationQueue& queue, RunLoop& deliverOn, Completion completion);
+};
+
+// A multipart/form-data body with a fixed boundary.
+class MultipartForm {
+ public:
+  explicit MultipartForm(std::string boundary);
+
+  void addField(std::string_view name, std::string_view value);
+  void addFile(std::string_view name, std::string_view fileName, std::string_view contentType,
+               std::string_view bytes);
+  // The body with its closing boundary.
+  std::string body() const;
+  std::string contentType() const;
+  const std::string& boundary() const { return boundary_; }
+
+ private:
+  std::string boundary_;
+  std::string parts_;
+};
+
+}  // namespace zorva

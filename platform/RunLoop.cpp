@@ -1,0 +1,301 @@
+#include "platform/RunLoop.h"
+
+#include <asio/post.hpp>
+
+#include <condition_variable>
+#include <future>
+#include <optional>
+#include <vector>
+
+namespace zorva {
+
+namespace {
+
+thread_local RunLoop* tCurrentLoop = nullptr;
+thread_local std::unique_ptr<RunLoop> tOwnedLoop;
+std::atomic<RunLoop*> gMainLoop{nullptr};
+
+}  // namespace
+
+// ---- Timer ----
+
+Timer::Timer(Duration interval, bool repeats, Action action)
+    : interval_(interval), repeats_(repeats), action_(std::move(action)) {}
+
+TimePoint Timer::fireDate() const { return TimePoint(Duration(fireDate_.load())); }
+
+void Timer::fire() {
+  if (!isValid()) return;
+  auto self = shared_from_this();
+  action_(*this);
+  if (!repeats_) invalidate();
+}
+
+void Timer::invalidate() {
+  if (!valid_.exchange(false)) return;
+  if (loop_ != nullptr) loop_->removeTimer(*this);
+}
+
+// ---- RunLoop ----
+
+RunLoop::RunLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)), wakeTimer_(io_) {
+  thread_ = std::this_thread::get_id();
+  if (tCurrentLoop == nullptr) tCurrentLoop = this;
+}
+
+RunLoop::~RunLoop() {
+  if (tCurrentLoop == this) tCurrentLoop = nullptr;
+  RunLoop* self = this;
+  gMainLoop.compare_exchange_strong(self, nullptr);
+  std::vector<std::shared_ptr<Timer>> timers;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, entry] : entries_) {
+      if (entry.timer) timers.push_back(entry.timer);
+    }
+    entries_.clear();
+    keysById_.clear();
+  }
+  for (auto& timer : timers) {
+    timer->valid_ = false;
+    timer->loop_ = nullptr;
+  }
+}
+
+RunLoop& RunLoop::current() {
+  if (tCurrentLoop == nullptr) {
+    tOwnedLoop = std::make_unique<RunLoop>();
+    tCurrentLoop = tOwnedLoop.get();
+  }
+  return *tCurrentLoop;
+}
+
+RunLoop* RunLoop::main() { return gMainLoop.load(); }
+
+void RunLoop::setMain(RunLoop* loop) { gMainLoop = loop; }
+
+bool RunLoop::isMainThread() {
+  RunLoop* loop = gMainLoop.load();
+  return loop != nullptr && loop->isLoopThread();
+}
+
+void RunLoop::bindToCurrentThread() {
+  thread_ = std::this_thread::get_id();
+  tCurrentLoop = this;
+}
+
+bool RunLoop::isLoopThread() const { return thread_.load() == std::this_thread::get_id(); }
+
+std::uint64_t RunLoop::insert(TimePoint due, Entry entry) {
+  std::uint64_t id;
+  {
+    std::lock_guard lock(mutex_);
+    id = nextId_++;
+    Key key{due, id};
+    entries_.emplace(key, std::move(entry));
+    keysById_.emplace(id, key);
+  }
+  if (!isLoopThread()) wakeUp();
+  return id;
+}
+
+void RunLoop::post(Task task, const void* target, std::string action) {
+  insert(clock_->now(), Entry{std::move(task), target, std::move(action), nullptr});
+}
+
+void RunLoop::performAfter(Duration delay, Task task, const void* target, std::string action) {
+  insert(clock_->now() + delay, Entry{std::move(task), target, std::move(action), nullptr});
+}
+
+void RunLoop::cancel(const void* target) {
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!it->second.timer && it->second.target == target) {
+      keysById_.erase(it->first.second);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void RunLoop::cancel(const void* target, std::string_view action) {
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!it->second.timer && it->second.target == target && it->second.action == action) {
+      keysById_.erase(it->first.second);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::shared_ptr<Timer> RunLoop::scheduleTimer(Duration interval, bool repeats, Timer::Action action) {
+  auto timer = std::make_shared<Timer>(interval, repeats, std::move(action));
+  addTimer(timer);
+  return timer;
+}
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
+  if (!timer->isValid() || timer->loop_ != nullptr) return;
+  timer->loop_ = this;
+  TimePoint due = clock_->now() + timer->interval_;
+  timer->fireDate_ = due.time_since_epoch().count();
+  timer->entryId_ = insert(due, Entry{nullptr, nullptr, {}, timer});
+}
+
+void RunLoop::removeTimer(Timer& timer) {
+  std::lock_guard lock(mutex_);
+  auto found = keysById_.find(timer.entryId_);
+  if (found == keysById_.end()) return;
+  auto entry = entries_.find(found->second);
+  if (entry != entries_.end() && entry->second.timer.get() == &timer) entries_.erase(entry);
+  keysById_.erase(found);
+}
+
+void RunLoop::rescheduleTimer(Timer& timer, TimePoint from) {
+  // The next date keeps the period's phase; dates missed while the loop was busy are skipped.
+  TimePoint now = clock_->now();
+  Duration period = timer.interval_.count() > 0 ? timer.interval_ : Duration(1);
+  TimePoint next = from + period;
+  if (next <= now) next += ((now - next) / period + 1) * period;
+  timer.fireDate_ = next.time_since_epoch().count();
+  std::lock_guard lock(mutex_);
+  std::uint64_t id = nextId_++;
+  Key key{next, id};
+  entries_.emplace(key, Entry{nullptr, nullptr, {}, timer.shared_from_this()});
+  keysById_.emplace(id, key);
+  timer.entryId_ = id;
+}
+
+bool RunLoop::runOneDue() {
+  Entry entry;
+  TimePoint due;
+  {
+    std::lock_guard lock(mutex_);
+    if (entries_.empty()) return false;
+    auto first = entries_.begin();
+    if (first->first.first > clock_->now()) return false;
+    due = first->first.first;
+    entry = std::move(first->second);
+    keysById_.erase(first->first.second);
+    entries_.erase(first);
+  }
+  if (entry.timer) {
+    auto timer = entry.timer;
+    if (!timer->isValid()) return true;
+    if (timer->repeats_) rescheduleTimer(*timer, due);
+    timer->action_(*timer);
+    if (!timer->repeats_) timer->invalidate();
+  } else if (entry.task) {
+    entry.task();
+  }
+  return true;
+}
+
+std::size_t RunLoop::runUntilIdle() {
+  bindToCurrentThread();
+  std::size_t count = 0;
+  for (;;) {
+    std::size_t before = count;
+    if (io_.stopped()) io_.restart();
+    count += io_.poll();
+    while (runOneDue()) ++count;
+    if (count == before) break;
+  }
+  return count;
+}
+
+void RunLoop::armWakeTimer() {
+  std::optional<TimePoint> next;
+  {
+    std::lock_guard lock(mutex_);
+    if (!entries_.empty()) next = entries_.begin()->first.first;
+  }
+  if (!next) {
+    wakeTimer_.expires_at(asio::steady_timer::time_point::max());
+    return;
+  }
+  auto wait = *next - clock_->now();
+  if (wait < Duration::zero()) wait = Duration::zero();
+  wakeTimer_.expires_after(wait);
+  wakeTimer_.async_wait([](const std::error_code&) {});
+}
+
+void RunLoop::run() {
+  bindToCurrentThread();
+  stopped_ = false;
+  if (io_.stopped()) io_.restart();
+  auto guard = asio::make_work_guard(io_);
+  while (!stopped_) {
+    // Sockets get a turn after every batch of due work, so a busy queue cannot starve them.
+    int batch = 0;
+    while (!stopped_ && runOneDue()) {
+      if (++batch == 64) {
+        batch = 0;
+        io_.poll();
+      }
+    }
+    if (stopped_) break;
+    armWakeTimer();
+    io_.run_one();
+  }
+  wakeTimer_.cancel();
+  io_.poll();
+}
+
+void RunLoop::stop() {
+  stopped_ = true;
+  wakeUp();
+}
+
+void RunLoop::wakeUp() {
+  if (!wakePending_.exchange(true)) {
+    asio::post(io_, [this] { wakePending_ = false; });
+  }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+  bindToCurrentThread();
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() >= deadline) return predicate();
+    if (runUntilIdle() == 0) {
+      if (io_.stopped()) io_.restart();
+      io_.run_one_for(std::chrono::milliseconds(2));
+    }
+  }
+  return true;
+}
+
+void RunLoop::perform(Task task, bool wait) {
+  if (isLoopThread() && wait) {
+    task();
+    return;
+  }
+  if (!wait) {
+    post(std::move(task));
+    return;
+  }
+  std::promise<void> done;
+  auto finished = done.get_future();
+  post([&task, &done] {
+    task();
+    done.set_value();
+  });
+  finished.wait();
+}
+
+void RunLoop::performOnMain(Task task, bool wait) {
+  RunLoop* loop = main();
+  if (loop == nullptr) loop = &current();
+  loop->perform(std::move(task), wait);
+}
+
+std::size_t RunLoop::pendingCount() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+}  // namespace zorva

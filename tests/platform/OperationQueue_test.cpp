@@ -1,0 +1,112 @@
+#include "platform/OperationQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Lets a test hold operations running until it opens the gate.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool waitForWaiters(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return waiting_ >= count; });
+  }
+  int waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
+TEST(OperationQueue, RunsAtMostTheLimitAtOnce) {
+  OperationQueue queue(5);
+  Gate gate;
+  std::atomic<int> finished{0};
+  for (int i = 0; i < 6; ++i) {
+    queue.add([&] {
+      gate.wait();
+      ++finished;
+    });
+  }
+  ASSERT_TRUE(gate.waitForWaiters(5));
+  std::this_thread::sleep_for(50ms);  // give a sixth worker the chance to start, if the limit were broken
+  EXPECT_EQ(gate.waiting(), 5);
+  EXPECT_EQ(queue.operationCount(), 6u);
+  gate.open();
+  queue.waitUntilAllFinished();
+  EXPECT_EQ(finished.load(), 6);
+}
+
+TEST(OperationQueue, SerialQueueKeepsOrder) {
+  OperationQueue queue(1);
+  std::vector<int> order;
+  for (int i = 0; i < 100; ++i) queue.add([&order, i] { order.push_back(i); });
+  queue.waitUntilAllFinished();
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(OperationQueue, CancelledOperationsThatHaveNotStartedNeverRun) {
+  OperationQueue queue(1);
+  Gate gate;
+  std::atomic<bool> firstSawCancel{false};
+  std::atomic<int> laterRan{0};
+  queue.add([&](const Operation& self) {
+    gate.wait();
+    firstSawCancel = self.isCancelled();
+  });
+  auto single = queue.add([&] { ++laterRan; });
+  queue.add([&] { ++laterRan; });
+  ASSERT_TRUE(gate.waitForWaiters(1));
+  single->cancel();
+  queue.cancelAll();
+  gate.open();
+  queue.waitUntilAllFinished();
+  EXPECT_EQ(laterRan.load(), 0);
+  EXPECT_FALSE(firstSawCancel.load());  // cancelAll does not touch the running one
+  EXPECT_TRUE(single->isFinished());
+}
+
+TEST(OperationQueue, DestructorWaitsForRunningWorkAndDropsTheRest) {
+  std::atomic<int> ran{0};
+  std::atomic<bool> started{false};
+  {
+    OperationQueue queue(1);
+    queue.add([&] {
+      started = true;
+      std::this_thread::sleep_for(20ms);
+      ++ran;
+    });
+    for (int i = 0; i < 10; ++i) queue.add([&] { ran += 100; });
+    while (!started) std::this_thread::yield();
+  }
+  EXPECT_EQ(ran.load(), 1);
+}
+
+}  // namespace
+}  // namespace zorva

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "platform/Files.h"
+#include "platform/KeyedArchive.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva {
+namespace {
+
+TEST(UserDefaults, ValuesSurviveAReopenAfterSynchronize) {
+  test::TempDir dir;
+  auto file = dir / "defaults.plist";
+  {
+    UserDefaults defaults(file);
+    defaults.set("coredata_Version", "2.0");
+    defaults.set("LastBootVersion", 120);
+    defaults.set("DBKEY_PUSH_STATUS", true);
+    defaults.set("blob", bytesValue(std::string("\0\xff\x01", 3)));
+    defaults.set("gone", 1);
+    defaults.remove("gone");
+    ASSERT_TRUE(defaults.synchronize());
+  }
+  UserDefaults reopened(file);
+  EXPECT_EQ(reopened.string("coredata_Version"), "2.0");
+  EXPECT_EQ(reopened.integer("LastBootVersion"), 120);
+  EXPECT_EQ(reopened.string("LastBootVersion"), "120");
+  EXPECT_TRUE(reopened.boolean("DBKEY_PUSH_STATUS"));
+  EXPECT_FALSE(reopened.contains("gone"));
+  EXPECT_EQ(reopened.object("blob").get_binary(), (std::vector<std::uint8_t>{0, 0xff, 1}));
+  EXPECT_TRUE(reopened.object("missing").is_null());
+  EXPECT_EQ(reopened.integer("missing"), 0);
+}
+
+TEST(UserDefaults, CorruptFileStartsEmptyAndIsReplacedOnSynchronize) {
+  test::TempDir dir;
+  auto file = dir / "defaults.plist";
+  test::writeWholeFile(file, "not an archive at all");
+  UserDefaults defaults(file);
+  EXPECT_FALSE(defaults.contains("anything"));
+  defaults.set("k", "v");
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(UserDefaults(file).string("k"), "v");
+}
+
+TEST(KeyedArchive, ValueGraphWithBytesRoundTripsThroughAFile) {
+  test::TempDir dir;
+  Value root = {{"sid", 81234567},
+                {"name", "频道"},
+                {"members", Value::array({1, 2, 3})},
+                {"raw", bytesValue(std::string("\x00\x01\x02", 3))},
+                {"nested", {{"flag", false}, {"ratio", 0.5}}}};
+  ASSERT_TRUE(KeyedArchive::archiveRootObject(root, dir / "tree.archive"));
+  auto back = KeyedArchive::unarchiveObjectWithFile(dir / "tree.archive");
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, root);
+}
+
+TEST(KeyedArchive, DamagedOrForeignArchivesReadAsMissing) {
+  std::string good = KeyedArchive::encode(Value{{"a", "some text long enough"}});
+  std::string flipped = good;
+  flipped.back() ^= 0x40;
+  std::string longer = good + "x";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"foreign", "bplist00\x01\x02\x03\x04\x05\x06\x07\x08"},
+      {"header only", good.substr(0, 12)},
+      {"truncated", good.substr(0, good.size() - 3)},
+      {"one bit changed", flipped},
+      {"trailing bytes", longer},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(KeyedArchive::decode(c.bytes).has_value()) << c.name;
+  }
+  test::TempDir dir;
+  EXPECT_FALSE(KeyedArchive::unarchiveObjectWithFile(dir / "absent").has_value());
+  EXPECT_TRUE(KeyedArchive::decode(good).has_value());
+}
+
+TEST(Files, AtomicWriteReplacesWholeAndAppendAdds) {
+  test::TempDir dir;
+  auto file = dir / "sub" / "folder" / "f.txt";
+  ASSERT_TRUE(files::writeAtomically(file, "first version"));
+  ASSERT_TRUE(files::writeAtomically(file, "second"));
+  EXPECT_EQ(files::read(file).value(), "second");
+  ASSERT_TRUE(files::append(file, " + more"));
+  EXPECT_EQ(files::read(file).value(), "second + more");
+  EXPECT_EQ(files::size(file), 13);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1)
+      << "no temporary file may be left behind";
+  EXPECT_FALSE(files::read(dir / "missing").has_value());
+  EXPECT_EQ(files::size(dir / "missing"), -1);
+  EXPECT_FALSE(files::writeAtomically(file / "under-a-plain-file", "y"));
+}
+
+TEST(AppFolders, FoldersLiveUnderTheRootAndResourcesAreFound) {
+  test::TempDir dir;
+  test::writeWholeFile(dir / "res" / "db.sql", "create table t(x);");
+  AppFolders folders(dir / "home", dir / "res");
+  EXPECT_EQ(folders.documents(), dir / "home" / "Documents");
+  EXPECT_TRUE(std::filesystem::is_directory(folders.caches()));
+  EXPECT_TRUE(std::filesystem::is_directory(folders.temporary()));
+  EXPECT_EQ(folders.resource("db.sql"), dir / "res" / "db.sql");
+  EXPECT_TRUE(folders.resource("absent.db").empty());
+}
+
+}  // namespace
+}  // namespace zorva
