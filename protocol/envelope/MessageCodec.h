@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <google/protobuf/message_lite.h>
+
+#include "protocol/envelope/ProtocolResult.h"
+
+namespace zorva {
+
+// The reading and writing rules that every protocol message follows: required fields are never
+// enforced, nesting is limited to 64 levels and input to 64 MiB, and unknown fields are kept and
+// written back after the known ones.
+class MessageCodec {
+ public:
+  static constexpr int kRecursionLimit = 64;
+  static constexpr std::size_t kMaxMessageBytes = 64u * 1024u * 1024u;
+
+  // Merges `bytes` into `message`. On failure `message` is left exactly as it was and the reason
+  // is returned; nullopt on success.
+  static std::optional<ProtocolError> merge(google::protobuf::MessageLite& message, std::string_view bytes);
+
+  // The message's bytes, whatever its required fields hold.
+  static std::string serialize(const google::protobuf::MessageLite& message);
+
+  // Parses `bytes` as a fresh message of type T.
+  template <class T>
+  static ProtocolResult<T> parse(std::string_view bytes) {
+    T message;
+    if (auto error = mergeInPlace(message, bytes)) return *std::move(error);
+    return message;
+  }
+
+ private:
+  // Merges without the copy that keeps `message` unchanged on failure.
+  static std::optional<ProtocolError> mergeInPlace(google::protobuf::MessageLite& message, std::string_view bytes);
+};
+
+}  // namespace zorva

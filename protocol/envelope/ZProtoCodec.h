@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/envelope/ProtocolResult.h"
+#include "protocol/envelope/ZProto.pb.h"
+
+namespace zorva {
+
+// Reading and writing of the service link's envelope.
+class ZProtoCodec {
+ public:
+  // The parse entry point for the payload of one frame. An absent or invalid `uri` is no error: the
+  // envelope then reads `has_uri()` false and `uri()` 0, and an invalid value is kept among the
+  // unknown fields. Malformed input gives an error and no envelope.
+  static ProtocolResult<pb::ZProto> parse(std::string_view payload);
+
+  // Reads `payload` over what `envelope` already holds (a message field seen again is merged). On
+  // error the envelope is left unchanged.
+  static std::optional<ProtocolError> mergeFrom(pb::ZProto& envelope, std::string_view payload);
+
+  // The payload bytes of `envelope`: known fields by number, then unknown fields.
+  static std::string serialize(const pb::ZProto& envelope);
+
+  // Drops the first 4 bytes of `data` unread and parses the rest; an error for 4 bytes or fewer.
+  static ProtocolResult<pb::ZProto> parseProtoRawData(std::string_view data);
+};
+
+}  // namespace zorva
