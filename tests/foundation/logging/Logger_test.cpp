@@ -1,0 +1,229 @@
+#include "foundation/logging/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "foundation/logging/Log.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kDay = 86400;
+// 2020-09-13 12:26:40 UTC, day number 18518.
+const WallTime kStart{std::chrono::seconds(1'600'000'000)};
+constexpr std::int32_t kStartDay = 18518;
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find("\r\n", from);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(from) + "<unterminated>");
+      break;
+    }
+    lines.push_back(text.substr(from, end - from));
+    from = end + 2;
+  }
+  return lines;
+}
+
+std::string dayFileBytes(std::int32_t current, std::int32_t previous) {
+  std::string bytes;
+  for (std::int32_t v : {current, previous}) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xff));
+  }
+  return bytes;
+}
+
+class LoggerTest : public ::testing::Test {
+ protected:
+  LoggerTest() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+
+  std::shared_ptr<Logger> makeLogger() {
+    return std::make_shared<Logger>(dir.path(), clock, [this](std::string_view text) {
+      std::lock_guard lock(consoleMutex);
+      console.emplace_back(text);
+    });
+  }
+  std::vector<std::string> current() { return splitLines(test::readWholeFile(dir / "logfile1.log")); }
+  std::vector<std::string> previous() { return splitLines(test::readWholeFile(dir / "logfile2.log")); }
+  void setDay(std::int64_t daysFromStart) { clock->setWallTime(kStart + std::chrono::seconds(daysFromStart * kDay)); }
+
+  test::TempDir dir;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kStart);
+  std::mutex consoleMutex;
+  std::vector<std::string> console;
+};
+
+TEST_F(LoggerTest, FirstCallWritesStartUpLineEvenWhenItsOwnLineIsDropped) {
+  auto logger = makeLogger();
+  logger->log(LogModule::kLogin, LogLevel::kDebug, "dropped");
+  const auto lines = current();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "0x" + lines[0].substr(2, 8) + ":2020-09-13_12:26:40[SERVICE:INFO] " +
+                          std::string(Logger::kStartUpLine));
+  EXPECT_TRUE(std::regex_match(lines[0].substr(0, 11), std::regex("0x[0-9a-f]{8}:")));
+
+  logger->log(LogModule::kLogin, LogLevel::kDebug, "dropped again");
+  logger->log(LogModule::kChannel, LogLevel::kError, "kept 100%");
+  const auto after = current();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[1].substr(11), "2020-09-13_12:26:40[CHANNEL:ERROR] kept 100%");
+}
+
+TEST_F(LoggerTest, FixedFilterAndNames) {
+  const struct {
+    std::uint32_t module;
+    std::uint32_t level;
+    const char* tag;  // nullptr: dropped
+  } cases[] = {
+      {LogModule::kService, LogLevel::kInfo, "[SERVICE:INFO] "},
+      {LogModule::kUserInfo, LogLevel::kFatal, "[USERINFO:FATAL] "},
+      {LogModule::kBizClient, LogLevel::kWarning, "[BIZCLIENT:WARNING] "},
+      {LogModule::kAudio, LogLevel::kDebug, nullptr},
+      {LogModule::kNearby, LogLevel::kError, nullptr},
+      {LogModule::kBroadcast, LogLevel::kInfo, nullptr},
+      {LogModule::kSigSlot, LogLevel::kFatal, nullptr},
+      {LogModule::kService, 3, "[SERVICE:UNKNOW] "},
+      {3, LogLevel::kInfo, "[UNKNOW:INFO] "},
+      {0x20000, LogLevel::kInfo, nullptr},
+      {LogModule::kService, 32, nullptr},
+  };
+  auto logger = makeLogger();
+  logger->log(LogModule::kService, LogLevel::kDebug, "start");
+  for (const auto& c : cases) {
+    const std::size_t before = current().size();
+    const std::size_t echoed = console.size();
+    logger->log(c.module, c.level, "m");
+    const auto lines = current();
+    if (c.tag == nullptr) {
+      EXPECT_EQ(lines.size(), before) << c.module << "/" << c.level;
+      EXPECT_EQ(console.size(), echoed);
+    } else {
+      ASSERT_EQ(lines.size(), before + 1) << c.module << "/" << c.level;
+      EXPECT_EQ(lines.back().substr(30), std::string(c.tag) + "m");
+      EXPECT_EQ(console.back(), std::string(c.tag) + "m\r\n");
+    }
+  }
+}
+
+TEST_F(LoggerTest, FirstLineAfterInstallationCreatesDayFileAndRotatesOnce) {
+  auto logger = makeLogger();
+  logger->log(LogModule::kService, LogLevel::kInfo, "hello");
+  EXPECT_EQ(test::readWholeFile(dir / "loglog.log"), dayFileBytes(kStartDay, 0));
+  EXPECT_FALSE(std::filesystem::exists(dir / "logfile2.log"));
+  EXPECT_EQ(current().size(), 2u);
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console[1].rfind("Unable to move file: ", 0), 0u) << console[1];
+}
+
+TEST_F(LoggerTest, RotationKeepsThePreviousLoggingDay) {
+  const struct {
+    const char* name;
+    std::int64_t secondDay;
+  } cases[] = {{"next day", 1}, {"three days later", 3}, {"clock set back", -2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    setDay(0);
+    auto logger = makeLogger();
+    logger->log(LogModule::kService, LogLevel::kInfo, "day one");
+    setDay(c.secondDay);
+    logger->log(LogModule::kService, LogLevel::kInfo, "day two");
+    logger->log(LogModule::kService, LogLevel::kInfo, "day two again");
+
+    const auto old = previous();
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_NE(old[1].find("day one"), std::string::npos);
+    const auto now = current();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_NE(now[0].find("day two"), std::string::npos);
+    EXPECT_EQ(test::readWholeFile(dir / "loglog.log"),
+              dayFileBytes(kStartDay + static_cast<std::int32_t>(c.secondDay), kStartDay));
+  }
+}
+
+TEST_F(LoggerTest, DayNumbersSurviveARestartAndShortDayFileCountsAsNone) {
+  {
+    auto logger = makeLogger();
+    logger->log(LogModule::kService, LogLevel::kInfo, "first run");
+  }
+  setDay(1);
+  auto restarted = makeLogger();
+  restarted->log(LogModule::kService, LogLevel::kInfo, "second run");
+  EXPECT_EQ(restarted->dayNumbers(), std::make_pair(kStartDay + 1, kStartDay));
+  EXPECT_EQ(previous().size(), 2u);
+
+  test::writeWholeFile(dir / "loglog.log", "abc");
+  restarted->getLogFileToTime();
+  EXPECT_EQ(restarted->dayNumbers(), std::make_pair(0, 0));
+}
+
+TEST_F(LoggerTest, ConcurrentWritersProduceWholeLinesAndOneRotation) {
+  constexpr int kThreads = 8;
+  constexpr int kLinesPerHalf = 200;
+  auto logger = makeLogger();
+  std::barrier dayChange(kThreads, [this]() noexcept { setDay(1); });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int half = 0; half < 2; ++half) {
+        for (int i = 0; i < kLinesPerHalf; ++i) {
+          logger->log(LogModule::kNetwork, LogLevel::kWarning, "thread " + std::to_string(t) + " half " +
+                                                                   std::to_string(half) + " line " + std::to_string(i));
+        }
+        if (half == 0) dayChange.arrive_and_wait();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  const std::regex whole(R"(0x[0-9a-f]{8}:\d{4}-\d\d-\d\d_\d\d:\d\d:\d\d\[(NETWORK:WARNING\] thread \d half (\d) line \d+|SERVICE:INFO\] =+Zorva Start up=+))");
+  const auto old = previous();
+  const auto now = current();
+  EXPECT_EQ(old.size(), 1u + kThreads * kLinesPerHalf);
+  EXPECT_EQ(now.size(), static_cast<std::size_t>(kThreads * kLinesPerHalf));
+  for (const auto* lines : {&old, &now}) {
+    const std::string half = lines == &old ? "0" : "1";
+    for (const auto& line : *lines) {
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(line, match, whole)) << line;
+      if (match[2].matched) {
+        EXPECT_EQ(match[2].str(), half) << line;
+      }
+    }
+  }
+  EXPECT_EQ(test::readWholeFile(dir / "loglog.log"), dayFileBytes(kStartDay + 1, kStartDay));
+}
+
+TEST_F(LoggerTest, SharedEntryPointsAndMediaSink) {
+  auto logger = makeLogger();
+  Logger::setShared(logger);
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "join {} as {}", 42, "guest");
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "never formatted {}", 1);
+  mediaLogSink("rate %d%% of %s", 50, "100%");
+  EXPECT_EQ(mediaLogSink("plain"), 0);
+  Logger::setShared(nullptr);
+
+  const auto lines = current();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1].substr(30), "[CHANNEL:INFO] join 42 as guest");
+  EXPECT_EQ(lines[2].substr(30), "[AUDIO:INFO] rate 50% of 100%");
+  EXPECT_EQ(lines[3].substr(30), "[AUDIO:INFO] plain");
+}
+
+}  // namespace
+}  // namespace zorva
