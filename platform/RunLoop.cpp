@@ -55,6 +55,7 @@ RunLoop::~RunLoop() {
     }
     entries_.clear();
     keysById_.clear();
+    posted_.clear();
   }
   for (auto& timer : timers) {
     timer->valid_ = false;
@@ -100,7 +101,11 @@ std::uint64_t RunLoop::insert(TimePoint due, Entry entry) {
 }
 
 void RunLoop::post(Task task, const void* target, std::string action) {
-  insert(clock_->now(), Entry{std::move(task), target, std::move(action), nullptr});
+  {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(Posted{clock_->now(), Entry{std::move(task), target, std::move(action), nullptr}});
+  }
+  if (!isLoopThread()) wakeUp();
 }
 
 void RunLoop::performAfter(Duration delay, Task task, const void* target, std::string action) {
@@ -109,6 +114,7 @@ void RunLoop::performAfter(Duration delay, Task task, const void* target, std::s
 
 void RunLoop::cancel(const void* target) {
   std::lock_guard lock(mutex_);
+  std::erase_if(posted_, [&](const Posted& p) { return p.entry.target == target; });
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (!it->second.timer && it->second.target == target) {
       keysById_.erase(it->first.second);
@@ -121,6 +127,7 @@ void RunLoop::cancel(const void* target) {
 
 void RunLoop::cancel(const void* target, std::string_view action) {
   std::lock_guard lock(mutex_);
+  std::erase_if(posted_, [&](const Posted& p) { return p.entry.target == target && p.entry.action == action; });
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (!it->second.timer && it->second.target == target && it->second.action == action) {
       keysById_.erase(it->first.second);
@@ -174,13 +181,19 @@ bool RunLoop::runOneDue() {
   TimePoint due;
   {
     std::lock_guard lock(mutex_);
-    if (entries_.empty()) return false;
     auto first = entries_.begin();
-    if (first->first.first > clock_->now()) return false;
-    due = first->first.first;
-    entry = std::move(first->second);
-    keysById_.erase(first->first.second);
-    entries_.erase(first);
+    bool timedDue = first != entries_.end() && first->first.first <= clock_->now();
+    if (!posted_.empty() && (!timedDue || posted_.front().postedAt <= first->first.first)) {
+      entry = std::move(posted_.front().entry);
+      posted_.pop_front();
+    } else if (timedDue) {
+      due = first->first.first;
+      entry = std::move(first->second);
+      keysById_.erase(first->first.second);
+      entries_.erase(first);
+    } else {
+      return false;
+    }
   }
   if (entry.timer) {
     auto timer = entry.timer;
@@ -211,7 +224,11 @@ void RunLoop::armWakeTimer() {
   std::optional<TimePoint> next;
   {
     std::lock_guard lock(mutex_);
-    if (!entries_.empty()) next = entries_.begin()->first.first;
+    if (!posted_.empty()) {
+      next = clock_->now();
+    } else if (!entries_.empty()) {
+      next = entries_.begin()->first.first;
+    }
   }
   if (!next) {
     wakeTimer_.expires_at(asio::steady_timer::time_point::max());
@@ -295,7 +312,7 @@ void RunLoop::performOnMain(Task task, bool wait) {
 
 std::size_t RunLoop::pendingCount() const {
   std::lock_guard lock(mutex_);
-  return entries_.size();
+  return posted_.size() + entries_.size();
 }
 
 }  // namespace zorva

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,6 +124,12 @@ class RunLoop {
   asio::io_context io_;
   asio::steady_timer wakeTimer_;
   mutable std::mutex mutex_;
+  // Work due now, in posting order; delayed work and timers ordered by due time.
+  struct Posted {
+    TimePoint postedAt;
+    Entry entry;
+  };
+  std::deque<Posted> posted_;
   std::map<Key, Entry> entries_;
   std::map<std::uint64_t, Key> keysById_;
   std::uint64_t nextId_ = 1;
