@@ -1,0 +1,200 @@
+#include "protocol/envelope/ZProtoCodec.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/envelope/MessageCodec.h"
+#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/envelope/HexBytes.h"
+
+namespace zorva {
+namespace {
+
+using testing::fromHex;
+using testing::toHex;
+
+// Bytes that parse; after the parse the envelope has `uri` (or not), the listed field numbers
+// present, unknown fields of the given bytes, and it serializes to `reencoded`.
+struct DecodeCase {
+  const char* name;
+  const char* input;
+  int uri;  // -1: absent
+  std::vector<int> presentFields;
+  const char* unknown;
+  const char* reencoded;
+};
+
+std::vector<int> presentFields(const pb::ZProto& envelope);
+
+class ZProtoDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(ZProtoDecodeTest, ReadsAndWritesBack) {
+  const DecodeCase& c = GetParam();
+  auto parsed = ZProtoCodec::parse(fromHex(c.input));
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  const pb::ZProto& envelope = parsed.value();
+  EXPECT_EQ(envelope.has_uri(), c.uri >= 0);
+  EXPECT_EQ(envelope.uri(), c.uri >= 0 ? c.uri : 0);
+  EXPECT_EQ(presentFields(envelope), c.presentFields);
+  EXPECT_EQ(toHex(envelope.unknown_fields()), toHex(fromHex(c.unknown)));
+  EXPECT_EQ(toHex(ZProtoCodec::serialize(envelope)), toHex(fromHex(c.reencoded)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, ZProtoDecodeTest,
+    ::testing::Values(
+        DecodeCase{"Empty", "", -1, {}, "", ""},
+        DecodeCase{"UriZero", "08 00", 0, {}, "", "08 00"},
+        DecodeCase{"LoginReqKindWithoutItsField", "08 07", 7, {}, "", "08 07"},
+        DecodeCase{"FastResponse", "08 04 2A 00", 4, {5}, "", "08 04 2A 00"},
+        DecodeCase{"HeartBeat", "08 05 32 00", 5, {6}, "", "08 05 32 00"},
+        DecodeCase{"KindAbove127", "08 B0 02", 304, {}, "", "08 B0 02"},
+        DecodeCase{"InvalidKindGoesToUnknownFields", "08 03", -1, {}, "08 03", "08 03"},
+        DecodeCase{"NegativeKind", "08 FF FF FF FF FF FF FF FF FF 01", -1, {}, "08 FF FF FF FF FF FF FF FF FF 01",
+                   "08 FF FF FF FF FF FF FF FF FF 01"},
+        // Unknown fields are written back after the known ones.
+        DecodeCase{"InvalidKindAfterField", "08 32 08 05", 5, {}, "08 32", "08 05 08 32"},
+        DecodeCase{"KindTwiceKeepsValidOne", "08 07 08 03", 7, {}, "08 03", "08 07 08 03"},
+        DecodeCase{"KindTwiceKeepsLast", "08 07 08 09", 9, {}, "", "08 09"},
+        DecodeCase{"NeedFastResponseFalseIsPresent", "20 00", -1, {4}, "", "20 00"},
+        DecodeCase{"NeedFastResponseAnyNonZero", "20 02", -1, {4}, "", "20 01"},
+        DecodeCase{"CardFieldBeforePasswordFields", "08 8D 01 D2 08 00", 141, {138}, "", "08 8D 01 D2 08 00"},
+        DecodeCase{"LastField", "8A 13 00", -1, {305}, "", "8A 13 00"},
+        DecodeCase{"FieldAfterLast", "92 13 00", -1, {}, "92 13 00", "92 13 00"},
+        DecodeCase{"UnusedField51", "9A 03 00", -1, {}, "9A 03 00", "9A 03 00"},
+        DecodeCase{"KnownNumberWrongWireType", "10 05", -1, {}, "10 05", "10 05"},
+        DecodeCase{"UriLengthDelimited", "0A 01 41", -1, {}, "0A 01 41", "0A 01 41"},
+        DecodeCase{"GroupIsKept", "9B 03 08 01 9C 03", -1, {}, "9B 03 08 01 9C 03", "9B 03 08 01 9C 03"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<int> presentFields(const pb::ZProto& envelope) {
+  std::vector<int> fields;
+  if (envelope.has_needfastresponse()) fields.push_back(4);
+  for (const ZProtoField& field : ZProtoFields::all()) {
+    if (field.has(envelope)) fields.push_back(field.fieldNumber);
+  }
+  std::sort(fields.begin(), fields.end());
+  return fields;
+}
+
+TEST(ZProtoCodecTest, MessageFieldSeenTwiceIsMerged) {
+  // exchangeKeyReq with rsaN "N", then again with rsaE "E".
+  auto parsed = ZProtoCodec::parse(fromHex("12 03 12 01 4E 12 03 0A 01 45"));
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed.value().exchangekeyreq().rsan(), "N");
+  EXPECT_EQ(parsed.value().exchangekeyreq().rsae(), "E");
+
+  auto twice = ZProtoCodec::parse(fromHex("12 03 12 01 4E 12 03 12 01 4D"));
+  ASSERT_TRUE(twice.ok());
+  EXPECT_EQ(twice.value().exchangekeyreq().rsan(), "M");
+}
+
+TEST(ZProtoCodecTest, MergeFromBytesAddsToWhatIsHeld) {
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeExchangeKeyReq);
+  envelope.mutable_exchangekeyreq()->set_rsan("N");
+  ASSERT_FALSE(ZProtoCodec::mergeFrom(envelope, fromHex("12 03 0A 01 45 A0 19 02")).has_value());
+  EXPECT_EQ(envelope.uri(), pb::ZProto_TypeExchangeKeyReq);
+  EXPECT_EQ(envelope.exchangekeyreq().rsan(), "N");
+  EXPECT_EQ(envelope.exchangekeyreq().rsae(), "E");
+  // Unknown values of one number are kept in arrival order.
+  ASSERT_FALSE(ZProtoCodec::mergeFrom(envelope, fromHex("A0 19 01")).has_value());
+  EXPECT_EQ(toHex(envelope.unknown_fields()), "A0 19 02 A0 19 01");
+}
+
+TEST(ZProtoCodecTest, FailedMergeLeavesTheEnvelopeUnchanged) {
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeLoginReq);
+  const std::string before = ZProtoCodec::serialize(envelope);
+  // A valid field, then a nested message cut short.
+  EXPECT_TRUE(ZProtoCodec::mergeFrom(envelope, fromHex("20 01 12 05 0A 01")).has_value());
+  EXPECT_EQ(ZProtoCodec::serialize(envelope), before);
+}
+
+std::string nestedGroups(int depth) {
+  // Unknown group 100 (start 0xA3 0x06, end 0xA4 0x06) nested `depth` times.
+  std::string bytes;
+  for (int i = 0; i < depth; ++i) bytes += fromHex("A3 06");
+  for (int i = 0; i < depth; ++i) bytes += fromHex("A4 06");
+  return bytes;
+}
+
+TEST(ZProtoCodecTest, MalformedInputIsAnErrorAndNoEnvelope) {
+  struct Case { const char* name; std::string input; };
+  const Case cases[] = {
+      {"CutInsideVarint", fromHex("08")},
+      {"CutInsideKey", fromHex("80")},
+      {"CutInsideNestedMessage", fromHex("08 05 32 05 0A 01")},
+      {"LengthPastTheEnd", fromHex("32 7F 00")},
+      {"ElevenByteVarint", fromHex("08 FF FF FF FF FF FF FF FF FF FF 01")},
+      {"TagZero", fromHex("00 01")},
+      {"TagZeroAfterField", fromHex("08 05 00")},
+      {"WireType6", fromHex("0E 00")},
+      {"WireType7", fromHex("0F 00")},
+      {"TopLevelEndGroup", fromHex("08 05 0C")},
+      {"UnclosedGroup", fromHex("9B 03 08 01")},
+      {"NegativeLength", fromHex("32 FF FF FF FF 0F")},
+      {"NestedDeeperThan64", nestedGroups(65)},
+  };
+  for (const Case& c : cases) {
+    auto parsed = ZProtoCodec::parse(c.input);
+    EXPECT_FALSE(parsed.ok()) << c.name;
+    if (!parsed.ok()) {
+      EXPECT_FALSE(parsed.error().message.empty());
+    }
+  }
+  EXPECT_TRUE(ZProtoCodec::parse(nestedGroups(63)).ok());
+}
+
+TEST(ZProtoCodecTest, NestingLimitCountsKnownMessages) {
+  // udpKeepAliveAck (294) > mediaInfo (3) > mediaServerList (2) > tcpPorts (2): 4 levels of known
+  // messages, then unknown groups inside the ports message up to the limit.
+  auto wrap = [](int field, const std::string& body) {
+    std::string out;
+    unsigned key = static_cast<unsigned>(field) << 3 | 2;
+    while (key >= 0x80) { out.push_back(static_cast<char>(key | 0x80)); key >>= 7; }
+    out.push_back(static_cast<char>(key));
+    unsigned length = static_cast<unsigned>(body.size());
+    while (length >= 0x80) { out.push_back(static_cast<char>(length | 0x80)); length >>= 7; }
+    out.push_back(static_cast<char>(length));
+    return out + body;
+  };
+  auto build = [&](int groups) { return wrap(294, wrap(3, wrap(2, wrap(2, nestedGroups(groups))))); };
+  EXPECT_TRUE(ZProtoCodec::parse(build(59)).ok());
+  EXPECT_FALSE(ZProtoCodec::parse(build(64)).ok());
+}
+
+TEST(ZProtoCodecTest, OverTheSizeLimitIsRejected) {
+  std::string huge(MessageCodec::kMaxMessageBytes + 1, '\0');
+  auto parsed = ZProtoCodec::parse(huge);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_NE(parsed.error().message.find("64 MiB"), std::string::npos);
+}
+
+TEST(ZProtoCodecTest, ParseProtoRawDataSkipsFourBytes) {
+  EXPECT_FALSE(ZProtoCodec::parseProtoRawData("").ok());
+  EXPECT_FALSE(ZProtoCodec::parseProtoRawData(fromHex("01 02 03")).ok());
+  EXPECT_FALSE(ZProtoCodec::parseProtoRawData(fromHex("01 02 03 04")).ok());
+  auto parsed = ZProtoCodec::parseProtoRawData(fromHex("AA BB CC DD 08 04 2A 00"));
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed.value().uri(), pb::ZProto_TypeFastResponse);
+  EXPECT_TRUE(parsed.value().has_fastresponse());
+}
+
+TEST(ZProtoCodecTest, SerializesPresenceNotValues) {
+  pb::ZProto envelope;
+  EXPECT_EQ(ZProtoCodec::serialize(envelope), "");
+  EXPECT_FALSE(envelope.IsInitialized());
+  envelope.set_uri(pb::ZProto_TypeInvalidProtocol);
+  EXPECT_EQ(toHex(ZProtoCodec::serialize(envelope)), "08 00");
+  EXPECT_TRUE(envelope.IsInitialized());
+  envelope.set_needfastresponse(false);
+  EXPECT_EQ(toHex(ZProtoCodec::serialize(envelope)), "08 00 20 00");
+  // A present message lacking its required fields is written and makes the envelope uninitialized.
+  envelope.mutable_loginreq();
+  EXPECT_EQ(toHex(ZProtoCodec::serialize(envelope)), "08 00 20 00 42 00");
+  EXPECT_FALSE(envelope.IsInitialized());
+  EXPECT_EQ(envelope.ByteSizeLong(), ZProtoCodec::serialize(envelope).size());
+}
+
+}  // namespace
+}  // namespace zorva
