@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Value.h"
+
+// Bit flags, rectangle arithmetic and thin wrappers over device services for the screens.
+namespace zorva::Utils {
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// True when every bit of flag is set in value (so flag 0 is always set).
+constexpr bool isFlagSet(std::int32_t flag, std::int32_t value) { return (value & flag) == flag; }
+constexpr std::int32_t setFlag(std::int32_t flag, std::int32_t value) { return value | flag; }
+constexpr std::int32_t unsetFlag(std::int32_t flag, std::int32_t value) { return value & ~flag; }
+
+constexpr Rect moveRect(Rect rect, float dx, float dy) { return {rect.x + dx, rect.y + dy, rect.width, rect.height}; }
+constexpr Rect resizeRect(Rect rect, float dw, float dh) { return {rect.x, rect.y, rect.width + dw, rect.height + dh}; }
+
+// Observes a notification name from any sender on the default centre; returns the token.
+std::uint64_t addObserver(const void* observer, std::string name, NotificationCenter::Handler handler);
+
+// Replaces every scheduled local notification with one firing now, badged with the unread buddy
+// messages plus the groups with unread messages.
+void addLocalPushNotification(const std::string& alertText, const std::string& buttonText,
+                              const std::string& soundName);
+// Plays a bundled sound, at most one per second of wall-clock time.
+void playVoice(std::string_view name, std::string_view type, WallTime now = Clock::system()->wallNow());
+void playVibrate();
+
+// The value for a key of a bundled property list ("<name>.plist"), or nothing.
+std::optional<Value> readPList(std::string_view name, std::string_view key);
+
+// The flag given, except false while the one configured account is logged in.
+bool isAnimated(bool flag);
+void setNoAnimationAccount(std::optional<std::int32_t> uid);
+
+}  // namespace zorva::Utils

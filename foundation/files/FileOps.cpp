@@ -1,0 +1,62 @@
+#include "foundation/files/FileOps.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+namespace zorva::Utils {
+
+bool isFileExisted(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+std::optional<std::uint64_t> getFileSize(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error) return std::nullopt;
+  if (std::filesystem::is_directory(status)) return 0;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+bool removeFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::remove_all(path, error) > 0 && !error;
+}
+
+bool moveItem(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EXDEV && errno != EINVAL && errno != ENOSYS) {
+    error = std::strerror(errno);
+    return false;
+  }
+  // Another file system, or one that cannot refuse to replace: copy without overwriting.
+  std::error_code copyError;
+  if (std::filesystem::exists(to, copyError)) {
+    error = "destination exists";
+    return false;
+  }
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, copyError);
+  if (copyError) {
+    error = copyError.message();
+    return false;
+  }
+  std::filesystem::remove_all(from, copyError);
+  return true;
+}
+
+bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::string error;
+  if (moveItem(from, to, error)) return true;
+  consoleLog("Unable to move file: " + error);
+  return false;
+}
+
+void consoleLog(const std::string& text) { std::cerr << text << '\n'; }
+
+}  // namespace zorva::Utils

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Plain file operations used across the client.
+namespace zorva::Utils {
+
+bool isFileExisted(const std::filesystem::path& path);
+// Size in bytes; nothing when the attributes cannot be read.
+std::optional<std::uint64_t> getFileSize(const std::filesystem::path& path);
+// Removes the item, a folder with its content.
+bool removeFile(const std::filesystem::path& path);
+// Moves an item; fails (and says so on the console) when the destination exists already.
+bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same move, with the reason of a failure.
+bool moveItem(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+// A line on the console only, not in the log file.
+void consoleLog(const std::string& text);
+
+}  // namespace zorva::Utils

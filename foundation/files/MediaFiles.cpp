@@ -1,0 +1,126 @@
+#include "foundation/files/MediaFiles.h"
+
+#include <fmt/format.h>
+
+#include "foundation/digest/Digest.h"
+#include "foundation/files/FileOps.h"
+#include "foundation/ports/DBCenterPort.h"
+#include "foundation/ports/HttpStatisticPort.h"
+#include "foundation/text/ChatMarkup.h"
+#include "platform/Files.h"
+
+namespace zorva::Utils {
+namespace {
+
+constexpr std::string_view kAudioFolder = "voice";
+constexpr std::string_view kImageFolder = "image";
+constexpr std::string_view kTempAudioName = "record.aud";
+constexpr std::string_view kTempImageName = "sendpic.jpg";
+constexpr std::string_view kCrashIndicatorName = "crash_happened";
+constexpr std::string_view kFirstStartMarkerName = "secysend.log";
+constexpr std::int32_t kFirstStartMarkerValue = 4;
+
+std::filesystem::path documentsFolder() {
+  if (const auto store = DBCenterPort::shared()) return store->getDBDocumentDir();
+  return AppFolders::shared().documents();
+}
+
+std::optional<std::filesystem::path> localMediaPath(const std::filesystem::path& folder, std::string_view address) {
+  const std::string name = getFilenameFromPath(address);
+  if (!isSafeFileName(name)) return std::nullopt;
+  return folder / name;
+}
+
+// Removes one downloaded media file; a folder found under the name is left alone.
+void removeMediaFile(const std::optional<std::filesystem::path>& path) {
+  if (!path) return;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(*path, error)) ||
+      std::filesystem::is_symlink(std::filesystem::symlink_status(*path, error))) {
+    std::filesystem::remove(*path, error);
+  }
+}
+
+}  // namespace
+
+std::filesystem::path getAudioDir() { return documentsFolder() / kAudioFolder; }
+std::filesystem::path getImageDir() { return documentsFolder() / kImageFolder; }
+std::filesystem::path getTempAudioFilePath() { return AppFolders::shared().temporary() / kTempAudioName; }
+std::filesystem::path getTempImageFilePath() { return AppFolders::shared().temporary() / kTempImageName; }
+
+std::optional<std::filesystem::path> renameTempAudioFileToUniqueName() {
+  const auto source = getTempAudioFilePath();
+  const auto destination = getAudioDir() / (fileMd5(source).value_or("") + ".aud");
+  if (!renameFile(source, destination)) return std::nullopt;
+  return destination;
+}
+
+std::optional<std::filesystem::path> renameTempImageFileToUniqueName() {
+  const auto source = getTempImageFilePath();
+  const auto destination = getImageDir() / (fileMd5(source).value_or("") + ".jpg");
+  if (isFileExisted(destination)) removeFile(destination);
+  if (!renameFile(source, destination)) {
+    removeFile(source);
+    return std::nullopt;
+  }
+  return destination;
+}
+
+std::string getFilenameFromPath(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool isSafeFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::optional<std::filesystem::path> getLocalImageFilePath(std::string_view address) {
+  return localMediaPath(getImageDir(), address);
+}
+
+std::optional<std::filesystem::path> getLocalAudioFilePath(std::string_view address) {
+  return localMediaPath(getAudioDir(), address);
+}
+
+std::filesystem::path getLocalAlbumFilePath(std::int32_t uid, std::int32_t picId, std::string_view type) {
+  return getImageDir() / fmt::format("{}_{}_{}.jpg", uid, picId, type);
+}
+
+void removeRelatedMediaFileForMsg(std::string_view message) {
+  const TextRange audio = parseAudioUrl(message);
+  if (audio.length > 0) {
+    removeMediaFile(getLocalAudioFilePath(substringForRange(message, audio)));
+    return;
+  }
+  const auto images = parseImageUrl(message);
+  if (!images) return;
+  for (const auto& range : *images) removeMediaFile(getLocalImageFilePath(substringForRange(message, range)));
+}
+
+std::filesystem::path getCrashIndicatorFileName() { return AppFolders::shared().caches() / kCrashIndicatorName; }
+bool isCrashedLastTime() { return isFileExisted(getCrashIndicatorFileName()); }
+void createCrashIndicatorFile() { files::writeAtomically(getCrashIndicatorFileName(), {}); }
+void removeCrashIndicatorFile() { files::remove(getCrashIndicatorFileName()); }
+
+bool isFirstBoot(bool mark) {
+  const auto marker = documentsFolder() / kFirstStartMarkerName;
+  if (isFileExisted(marker)) return false;
+  if (mark) {
+    if (const auto statistics = HttpStatisticPort::shared()) statistics->install();
+    const char bytes[4] = {static_cast<char>(kFirstStartMarkerValue), 0, 0, 0};
+    if (!files::writeAtomically(marker, std::string_view(bytes, sizeof bytes))) consoleLog("create file fialed");
+  }
+  return true;
+}
+
+std::pair<float, float> scaledImageSize(float width, float height, std::int32_t maxWidth, std::int32_t maxHeight) {
+  if (width <= 0 || height <= 0) return {0.0f, 0.0f};
+  const float sx = static_cast<float>(maxWidth) / width;
+  const float sy = static_cast<float>(maxHeight) / height;
+  float scale = sx < sy ? sx : sy;
+  if (scale > 1.0f) scale = 1.0f;
+  return {width * scale, height * scale};
+}
+
+}  // namespace zorva::Utils
