@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <google/protobuf/message_lite.h>
+
+#include "protocol/envelope/MessageCodec.h"
+#include "protocol/envelope/ZProtoCodec.h"
+#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/envelope/HexBytes.h"
+
+namespace zorva::wiretest {
+
+using MessageFactory = std::function<std::unique_ptr<google::protobuf::MessageLite>()>;
+
+// One message with the bytes it must write and, when `uri` is not 0, the envelope that carries it.
+struct MessageWireCase {
+  const char* name;
+  MessageFactory make;
+  const char* inner;
+  int uri = 0;
+  const char* envelope = nullptr;
+};
+
+template <class T>
+MessageFactory message(std::function<void(T&)> fill) {
+  return [fill] {
+    auto m = std::make_unique<T>();
+    fill(*m);
+    return m;
+  };
+}
+
+// Encodes the built message, decodes its bytes into a fresh one and encodes that again; the same
+// for the envelope when the case names one.
+inline void checkMessageWireCase(const MessageWireCase& c) {
+  SCOPED_TRACE(c.name);
+  std::unique_ptr<google::protobuf::MessageLite> built = c.make();
+  const std::string inner = testing::fromHex(c.inner);
+  EXPECT_EQ(testing::toHex(MessageCodec::serialize(*built)), testing::toHex(inner));
+
+  std::unique_ptr<google::protobuf::MessageLite> decoded(built->New());
+  ASSERT_FALSE(MessageCodec::merge(*decoded, inner).has_value());
+  EXPECT_EQ(testing::toHex(MessageCodec::serialize(*decoded)), testing::toHex(inner));
+
+  if (c.envelope == nullptr) return;
+  const std::string envelopeBytes = testing::fromHex(c.envelope);
+  pb::ZProto envelope;
+  envelope.set_uri(static_cast<pb::ZProto_Type>(c.uri));
+  ASSERT_TRUE(ZProtoFields::setMessage(envelope, c.uri, *built));
+  EXPECT_EQ(testing::toHex(ZProtoCodec::serialize(envelope)), testing::toHex(envelopeBytes));
+
+  ProtocolResult<pb::ZProto> parsed = ZProtoCodec::parse(envelopeBytes);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  const google::protobuf::MessageLite* carried = ZProtoFields::messageOfKind(parsed.value());
+  ASSERT_NE(carried, nullptr);
+  EXPECT_EQ(testing::toHex(MessageCodec::serialize(*carried)), testing::toHex(inner));
+}
+
+// Decodes hex bytes as a fresh T, failing the test when they do not parse.
+template <class T>
+T decode(std::string_view hex) {
+  ProtocolResult<T> result = MessageCodec::parse<T>(testing::fromHex(hex));
+  EXPECT_TRUE(result.ok()) << hex;
+  return result.ok() ? std::move(result).value() : T();
+}
+
+// A builder's envelope bytes, parsed back.
+inline pb::ZProto parseEnvelope(const std::string& bytes) {
+  ProtocolResult<pb::ZProto> parsed = ZProtoCodec::parse(bytes);
+  EXPECT_TRUE(parsed.ok());
+  return parsed.ok() ? std::move(parsed).value() : pb::ZProto();
+}
+
+}  // namespace zorva::wiretest

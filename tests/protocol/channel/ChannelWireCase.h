@@ -1,0 +1,100 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <google/protobuf/message_lite.h>
+
+#include "protocol/envelope/MessageCodec.h"
+#include "protocol/envelope/ZProtoCodec.h"
+#include "protocol/envelope/ZProtoFields.h"
+
+namespace zorva::channeltest {
+
+// "08 04 2A 00" -> the four bytes; spaces are ignored.
+inline std::string bytes(std::string_view hex) {
+  std::string out;
+  int high = -1;
+  for (char c : hex) {
+    if (std::isspace(static_cast<unsigned char>(c))) continue;
+    int nibble = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10;
+    if (high < 0) {
+      high = nibble;
+    } else {
+      out.push_back(static_cast<char>(high << 4 | nibble));
+      high = -1;
+    }
+  }
+  return out;
+}
+
+inline std::string hex(std::string_view data) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : data) {
+    if (!out.empty()) out.push_back(' ');
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0xF]);
+  }
+  return out;
+}
+
+// One message with the bytes it must write, and, when given, the bytes of the envelope that
+// carries it under `uri`.
+struct WireCase {
+  const char* name;
+  int uri;
+  std::function<std::unique_ptr<google::protobuf::MessageLite>()> make;
+  const char* inner;
+  const char* envelope = nullptr;
+};
+
+template <class T>
+std::function<std::unique_ptr<google::protobuf::MessageLite>()> message(std::function<void(T&)> fill) {
+  return [fill] {
+    auto m = std::make_unique<T>();
+    fill(*m);
+    return m;
+  };
+}
+
+// Encodes, decodes and re-encodes the case, inner message and envelope alike.
+inline void checkWireCase(const WireCase& c) {
+  SCOPED_TRACE(c.name);
+  std::unique_ptr<google::protobuf::MessageLite> built = c.make();
+  const std::string inner = bytes(c.inner);
+  EXPECT_EQ(hex(MessageCodec::serialize(*built)), hex(inner));
+
+  std::unique_ptr<google::protobuf::MessageLite> decoded(built->New());
+  ASSERT_FALSE(MessageCodec::merge(*decoded, inner).has_value());
+  EXPECT_EQ(hex(MessageCodec::serialize(*decoded)), hex(inner));
+
+  if (c.envelope == nullptr) return;
+  const std::string envelopeBytes = bytes(c.envelope);
+  pb::ZProto envelope;
+  envelope.set_uri(static_cast<pb::ZProto_Type>(c.uri));
+  ASSERT_TRUE(ZProtoFields::setMessage(envelope, c.uri, *built));
+  EXPECT_EQ(hex(ZProtoCodec::serialize(envelope)), hex(envelopeBytes));
+
+  ProtocolResult<pb::ZProto> parsed = ZProtoCodec::parse(envelopeBytes);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(parsed.value().uri(), c.uri);
+  const google::protobuf::MessageLite* carried = ZProtoFields::messageOfKind(parsed.value());
+  ASSERT_NE(carried, nullptr);
+  EXPECT_EQ(hex(MessageCodec::serialize(*carried)), hex(inner));
+}
+
+// Decodes `wire` as a fresh T, failing the test when the bytes do not parse.
+template <class T>
+T decode(std::string_view wireHex) {
+  ProtocolResult<T> result = MessageCodec::parse<T>(bytes(wireHex));
+  EXPECT_TRUE(result.ok()) << wireHex;
+  return result.ok() ? std::move(result).value() : T();
+}
+
+}  // namespace zorva::channeltest
