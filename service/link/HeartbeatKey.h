@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorva {
+
+class SingleInstanceGuard;
+
+// The answer to the service's heartbeat challenge: a fixed-point DCT mix of the challenge, digested
+// with MD5. Fixed bit for bit by the wire protocol.
+namespace HeartbeatKey {
+
+inline constexpr std::size_t kAnswerSize = 16;
+// Longer challenges are refused: the answer routine's working buffer holds this many bytes.
+inline constexpr std::size_t kMaxChallengeSize = 320;
+
+std::int32_t mul32_Q26(std::int32_t a, std::int32_t b);
+std::int32_t mul32_Q31(std::int32_t a, std::int32_t b);
+std::int32_t mul32_by_16(std::int32_t a, std::int32_t b);
+
+// In-place transforms over 32-bit words (two's complement, wrapping).
+void genkey16(std::uint32_t* words, int flag);
+void genkey64(std::uint32_t* words);
+int genKey16(std::uint32_t* words, std::size_t count);
+int genKey64(std::uint32_t* words, std::size_t count);
+void split(std::uint32_t* w);
+void split_z(std::uint32_t* w);
+void merge_in_place_N32(std::uint32_t* w);
+
+// 16 after writing the answer; -1 when the output is shorter than 16 or the input is empty. An input
+// longer than 255 bytes is transformed in place. The guard, when given, runs first.
+int genKey(std::uint8_t* input, std::size_t length, std::uint8_t* output, std::size_t outputLength,
+           SingleInstanceGuard* guard = nullptr);
+
+// The 16-byte answer to a challenge, or nothing for an empty or over-long one.
+std::optional<std::string> answerChallenge(std::string_view challenge, SingleInstanceGuard* guard = nullptr);
+
+}  // namespace HeartbeatKey
+}  // namespace zorva

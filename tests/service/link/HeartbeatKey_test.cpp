@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/digest/Md5Context.h"
+#include "service/link/HeartbeatKey.h"
+#include "service/link/SingleInstanceGuard.h"
+
+namespace zorva {
+namespace {
+
+std::string hex(const std::uint8_t* bytes, std::size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (std::size_t k = 0; k < n; ++k) {
+    out.push_back(digits[bytes[k] >> 4]);
+    out.push_back(digits[bytes[k] & 15]);
+  }
+  return out;
+}
+
+std::string answerHex(std::vector<std::uint8_t> input) {
+  std::uint8_t out[16] = {};
+  EXPECT_EQ(HeartbeatKey::genKey(input.data(), input.size(), out, sizeof(out)), 16);
+  return hex(out, 16);
+}
+
+TEST(HeartbeatKeyTest, AnswersTheKnownChallenge) {
+  EXPECT_EQ(answerHex({'a', 'b', 'c'}), "5ac5f2def2076a12ae05e9177e449d82");
+  EXPECT_EQ(hex(reinterpret_cast<const std::uint8_t*>(HeartbeatKey::answerChallenge("abc")->data()), 16),
+            "5ac5f2def2076a12ae05e9177e449d82");
+}
+
+TEST(HeartbeatKeyTest, LengthRules) {
+  std::uint8_t out[16] = {};
+  std::uint8_t in[4] = {1, 2, 3, 4};
+  EXPECT_EQ(HeartbeatKey::genKey(in, 4, out, 15), -1);
+  EXPECT_EQ(HeartbeatKey::genKey(in, 0, out, 16), -1);
+
+  std::vector<std::uint8_t> input(300);
+  std::mt19937 random(5);
+  for (auto& b : input) b = static_cast<std::uint8_t>(random());
+
+  // 255 bytes repeat to 256: the same answer as the explicitly repeated 256 bytes.
+  std::vector<std::uint8_t> short255(input.begin(), input.begin() + 255);
+  std::vector<std::uint8_t> repeated = short255;
+  repeated.push_back(short255[0]);
+  const std::vector<std::uint8_t> before255 = short255;
+  EXPECT_EQ(answerHex(short255), answerHex(repeated));
+
+  // 256 bytes are transformed in place and the answer is the MD5 of the transformed buffer.
+  std::vector<std::uint8_t> buffer = repeated;
+  std::uint8_t answer[16];
+  ASSERT_EQ(HeartbeatKey::genKey(buffer.data(), buffer.size(), answer, 16), 16);
+  EXPECT_NE(buffer, repeated);
+  Md5Context md5;
+  md5.add(buffer.data(), buffer.size());
+  md5.finish();
+  EXPECT_EQ(hex(answer, 16), md5.hex());
+
+  // 258 bytes: the last two take no part.
+  std::vector<std::uint8_t> a(input.begin(), input.begin() + 258), b = a;
+  b[256] ^= 0xFF;
+  b[257] ^= 0xFF;
+  EXPECT_EQ(answerHex(a), answerHex(b));
+
+  // 300 bytes: words 64-74 are digested unchanged.
+  std::vector<std::uint8_t> long300 = input;
+  ASSERT_EQ(HeartbeatKey::genKey(long300.data(), long300.size(), answer, 16), 16);
+  EXPECT_TRUE(std::equal(long300.begin() + 256, long300.end(), input.begin() + 256));
+}
+
+TEST(HeartbeatKeyTest, FlagChangesOnlyTheOddOutputs) {
+  std::uint32_t x0[16], x1[16];
+  for (int k = 0; k < 16; ++k) x0[k] = x1[k] = static_cast<std::uint32_t>(k * 7919 + 13);
+  HeartbeatKey::genkey16(x0, 0);
+  HeartbeatKey::genkey16(x1, 1);
+  for (int k = 0; k < 16; k += 2) EXPECT_EQ(x0[k], x1[k]);
+  EXPECT_NE(x0[1], x1[1]);
+}
+
+TEST(HeartbeatKeyTest, RefusesEmptyAndOverLongChallenges) {
+  EXPECT_FALSE(HeartbeatKey::answerChallenge(""));
+  EXPECT_FALSE(HeartbeatKey::answerChallenge(std::string(HeartbeatKey::kMaxChallengeSize + 1, 'x')));
+  EXPECT_TRUE(HeartbeatKey::answerChallenge(std::string(HeartbeatKey::kMaxChallengeSize, 'x')));
+}
+
+TEST(SingleInstanceGuardTest, EndsOnlyWhenEveryPortIsTaken) {
+  // Port 0 always binds (an ephemeral port), so the guard claims it and ends nothing.
+  int ended = 0;
+  SingleInstanceGuard free({0}, [&] { ++ended; });
+  free.check();
+  free.check();
+  EXPECT_EQ(ended, 0);
+
+  // A port held by this test makes the guard end its "process".
+  SingleInstanceGuard holder({0});
+  ASSERT_EQ(holder.createMutextSock(0), 0);
+  SingleInstanceGuard blocked({}, [&] { ++ended; });
+  EXPECT_EQ(blocked.isMultiInstance(), 1);
+  blocked.check();
+  EXPECT_EQ(ended, 1);
+}
+
+}  // namespace
+}  // namespace zorva

@@ -1,0 +1,94 @@
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/rc4.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "service/link/jRC4.h"
+
+namespace zorva {
+namespace {
+
+std::vector<std::uint8_t> fromHex(std::string_view hex) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t k = 0; k + 1 < hex.size(); k += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(k, 2)), nullptr, 16)));
+  return out;
+}
+
+struct KeystreamCase {
+  const char* keyHex;
+  std::size_t offset;
+  const char* expectedHex;
+};
+
+// RFC 6229 key streams at offsets 0 and 16, and across the 256/1536 boundaries.
+TEST(jRC4Test, MatchesRfc6229KeyStreams) {
+  const KeystreamCase cases[] = {
+      {"0102030405", 0, "b2396305f03dc027ccc3524a0a1118a8"},
+      {"0102030405", 16, "6982944f18fc82d589c403a47a0d0919"},
+      {"0102030405060708090a0b0c0d0e0f10", 0, "9ac7cc9a609d1ef7b2932899cde41b97"},
+      {"0102030405060708090a0b0c0d0e0f10", 16, "5248c4959014126a6e8a84f11d1a9e1c"},
+  };
+  for (const auto& c : cases) {
+    const auto key = fromHex(c.keyHex);
+    jRC4 cipher(key.data(), key.size());
+    std::vector<std::uint8_t> stream(c.offset + 16, 0);
+    cipher.doFinal(stream.data(), stream.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(stream.begin() + static_cast<long>(c.offset), stream.end()), fromHex(c.expectedHex))
+        << c.keyHex << " @" << c.offset;
+  }
+}
+
+TEST(jRC4Test, EncryptsAndDecryptsWithTheSameCall) {
+  const std::string key = "Secret";
+  std::string text = "Attack at dawn";
+  jRC4 encrypt(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+  encrypt.doFinal(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(text.begin(), text.end()), fromHex("45a01f645fc35b383552544b9bf5"));
+  jRC4 decrypt(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+  decrypt.doFinal(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+  EXPECT_EQ(text, "Attack at dawn");
+}
+
+// The state runs on across calls: any chunking gives OpenSSL's stream for the whole buffer.
+TEST(jRC4Test, AgreesWithOpenSslOverRandomChunkings) {
+  std::mt19937 random(6229);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<std::uint8_t> key(16);
+    for (auto& b : key) b = static_cast<std::uint8_t>(random());
+    std::vector<std::uint8_t> data(1 + random() % 5000);
+    for (auto& b : data) b = static_cast<std::uint8_t>(random());
+
+    RC4_KEY reference;
+    RC4_set_key(&reference, static_cast<int>(key.size()), key.data());
+    std::vector<std::uint8_t> expected(data.size());
+    RC4(&reference, data.size(), data.data(), expected.data());
+
+    jRC4 cipher(key.data(), key.size());
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const std::size_t chunk = std::min<std::size_t>(data.size() - done, random() % 300);
+      cipher.doFinal(data.data() + done, chunk);
+      done += chunk;
+    }
+    ASSERT_EQ(data, expected) << "round " << round;
+  }
+}
+
+TEST(jRC4Test, InitRestartsTheStream) {
+  const std::uint8_t key[] = {1, 2, 3, 4, 5};
+  jRC4 cipher(key, sizeof(key));
+  std::uint8_t first[8] = {};
+  cipher.doFinal(first, sizeof(first));
+  cipher.init(key, sizeof(key));
+  std::uint8_t again[8] = {};
+  cipher.doFinal(again, sizeof(again));
+  EXPECT_EQ(0, std::memcmp(first, again, sizeof(first)));
+}
+
+}  // namespace
+}  // namespace zorva
