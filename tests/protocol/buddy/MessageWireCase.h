@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <google/protobuf/message_lite.h>
 
 #include "protocol/envelope/MessageCodec.h"
+#include "protocol/envelope/ProtocolLog.h"
+#include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "protocol/envelope/ZProtoFields.h"
 #include "tests/protocol/envelope/HexBytes.h"
@@ -75,6 +78,36 @@ inline pb::ZProto parseEnvelope(const std::string& bytes) {
   ProtocolResult<pb::ZProto> parsed = ZProtoCodec::parse(bytes);
   EXPECT_TRUE(parsed.ok());
   return parsed.ok() ? std::move(parsed).value() : pb::ZProto();
+}
+
+// One request builder call with the kind and, when given, the exact envelope bytes it must return.
+struct RequestCase {
+  const char* name;
+  std::function<std::string()> build;
+  int uri;
+  const char* hex;  // nullptr: checked field by field in its own test
+  bool fastResponse = false;
+};
+
+// The bytes, the kind, exactly one message field, the fast-response flag and the send log line.
+inline void checkRequestCase(const RequestCase& c) {
+  SCOPED_TRACE(c.name);
+  std::vector<std::string> logged;
+  ProtocolLog::setSink([&logged](int, int, std::string_view text) { logged.emplace_back(text); });
+  const std::string bytes = c.build();
+  ProtocolLog::setSink(nullptr);
+  if (c.hex != nullptr) {
+    EXPECT_EQ(testing::toHex(bytes), testing::toHex(testing::fromHex(c.hex)));
+  }
+  pb::ZProto envelope = parseEnvelope(bytes);
+  EXPECT_EQ(envelope.uri(), c.uri);
+  EXPECT_EQ(envelope.has_needfastresponse(), c.fastResponse);
+  int present = 0;
+  for (const ZProtoField& field : ZProtoFields::all()) present += field.has(envelope);
+  EXPECT_EQ(present, 1);
+  EXPECT_NE(ZProtoFields::messageOfKind(envelope), nullptr);
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged.front(), "send uri " + std::string(UriNameUtils::getUriName(c.uri)));
 }
 
 }  // namespace zorva::wiretest
