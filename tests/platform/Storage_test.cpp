@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "platform/Files.h"
 #include "platform/KeyedArchive.h"
@@ -77,7 +78,37 @@ TEST(KeyedArchive, DamagedOrForeignArchivesReadAsMissing) {
   }
   test::TempDir dir;
   EXPECT_FALSE(KeyedArchive::unarchiveObjectWithFile(dir / "absent").has_value());
+
   EXPECT_TRUE(KeyedArchive::decode(good).has_value());
+}
+
+// Re-seals a payload under a valid header, as a hostile writer would.
+std::string sealPayload(const std::string& payload) {
+  std::string sealed = "ZKA1";
+  for (std::uint32_t word : {std::uint32_t(payload.size()),
+                             std::uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(payload.data()),
+                                                 static_cast<uInt>(payload.size())))}) {
+    for (int i = 0; i < 4; ++i) sealed.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
+  }
+  return sealed + payload;
+}
+
+TEST(KeyedArchive, DeepNestingIsRefusedNotRecursedInto) {
+  std::string deep(100000, '\x81');  // arrays of one element, 100,000 levels
+  deep += '\x00';
+  EXPECT_FALSE(KeyedArchive::decode(sealPayload(deep)).has_value());
+
+  Value nested = 1;
+  for (int i = 0; i < 150; ++i) nested = Value::array({nested});
+  auto back = KeyedArchive::decode(KeyedArchive::encode(nested));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, nested);
+}
+
+TEST(KeyedArchive, HugeAnnouncedSizesAreRefused) {
+  // An object announcing 13.5e18 members: the reader throws even with exceptions turned off.
+  EXPECT_FALSE(KeyedArchive::decode(sealPayload("\xbb\xbb\x5f\xbb\xbb\xbb\xb7\x9f\x26\x8f\x8f")).has_value());
+  EXPECT_FALSE(KeyedArchive::decode(sealPayload("\x5b\xff\xff\xff\xff\xff\xff\xff\xff")).has_value());
 }
 
 TEST(Files, AtomicWriteReplacesWholeAndAppendAdds) {
