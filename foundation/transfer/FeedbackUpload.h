@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorva {
+
+class RunLoop;
+class OperationQueue;
+
+// One feedback report: the multipart POST to "/post.action" on the feedback host with eight text
+// fields and, optionally, a zlib-compressed log. It keeps itself alive until its request ends,
+// then shows thanks or failure when asked to. Any status but 200 counts as a failure.
+class httpAction : public std::enable_shared_from_this<httpAction> {
+ public:
+  static constexpr std::string_view kBoundary = "--20041212";
+  static constexpr const char* kThanksText = "感谢你对Zorva的支持";
+  static constexpr const char* kFailureText = "提交日志失败";
+
+  // imei, zorvanumber, nettype, platform, feedback, operator, model, manufacturer.
+  using Fields = std::array<std::string, 8>;
+
+  // The request's result is delivered on loop (the main loop when null).
+  explicit httpAction(RunLoop* deliverOn = nullptr);
+
+  void postUserFeedback(const Fields& fields, const std::optional<std::filesystem::path>& logFile,
+                        bool showAlertToUser);
+  // Compresses source into dest; the compressed bytes, or nothing when source cannot be read.
+  static std::optional<std::string> compress(const std::filesystem::path& source, const std::filesystem::path& dest);
+  static std::string feedbackBody(const Fields& fields, const std::optional<std::string>& compressedLog);
+  void httpPostData(const std::string& url, std::string body);
+  void sendDataDone(bool success);
+
+  bool needShowAlertToUser = false;
+
+ private:
+  RunLoop* deliverOn_;
+  std::shared_ptr<httpAction> self_;
+};
+
+namespace Utils {
+// Sends a feedback report with the text, attaching the joined day logs (or the account database
+// when uploadDB) when attachLog.
+void uploadLogFile(const std::string& text, bool showAlertToUser, bool attachLog, bool uploadDB,
+                   RunLoop* deliverOn = nullptr);
+}  // namespace Utils
+
+}  // namespace zorva

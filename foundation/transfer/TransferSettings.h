@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorva {
+
+// Deployment settings of the HTTP transfers. Install once at start-up; tests replace them.
+struct TransferSettings {
+  // Host-name suffixes of the eight numbered picture and voice servers, entry 0 to 7.
+  std::vector<std::string> mediaHosts;
+  // The six portrait store hosts, store 1 to 6.
+  std::vector<std::string> portraitHosts;
+  // The mobile web host sent as "Referer" with singer-card pictures.
+  std::string mobileWebHost;
+  // "host[:port]" of the feedback service.
+  std::string feedbackHost;
+  // Downloads and replies larger than this fail instead of filling memory.
+  std::size_t maxDownloadBytes = 32u << 20;
+  // The upload servers authenticate by cookie; the stored password goes into the forms' "password"
+  // part only when a deployment still needs it there.
+  bool sendPasswordInUploadForms = false;
+
+  static TransferSettings defaults();
+  static std::shared_ptr<const TransferSettings> shared();
+  static void setShared(std::shared_ptr<const TransferSettings> settings);
+};
+
+}  // namespace zorva

@@ -1,0 +1,162 @@
+#include "foundation/transfer/UploadRequestBuilder.h"
+
+#include <charconv>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "foundation/logging/Log.h"
+#include "foundation/ports/TransferPorts.h"
+#include "foundation/transfer/TransferSettings.h"
+#include "foundation/transfer/UploadTaskInfos.h"
+#include "platform/Files.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr auto kUploadTimeout = std::chrono::seconds(30);
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string boundaryLine() { return fmt::format("--{}\r\n", UploadRequestBuilder::kBoundary); }
+std::string closingLine() { return fmt::format("--{}--\r\n", UploadRequestBuilder::kBoundary); }
+
+// A file part without its leading boundary line.
+std::string fileBody(std::string_view name, std::string_view fileName, std::string_view contentType,
+                     std::string_view bytes) {
+  return fmt::format("Content-Disposition: form-data; name=\"{}\"; filename=\"{}\"\r\nContent-Type: {}\r\n\r\n{}\r\n",
+                     name, fileName, contentType, bytes);
+}
+
+// The leading atoi-style integer of a text: optional blanks and sign, then digits; 0 when none.
+std::int32_t leadingInt(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::int32_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+struct Credentials {
+  std::int32_t uid = 0;
+  std::string name;
+  std::string password;
+  std::string cookie;
+};
+
+Credentials ownCredentials() {
+  Credentials credentials;
+  if (const auto info = MyInfoPort::shared()) {
+    credentials.uid = info->uid();
+    credentials.name = info->name();
+    credentials.cookie = info->cookie();
+    if (TransferSettings::shared()->sendPasswordInUploadForms) credentials.password = info->password();
+  }
+  return credentials;
+}
+
+HttpRequest postTo(const std::string& url, std::string body) {
+  HttpRequest request;
+  request.url = url;
+  request.timeout = kUploadTimeout;
+  request.maxResponseBytes = TransferSettings::shared()->maxDownloadBytes;
+  UploadRequestBuilder::setPostHead(request);
+  request.body = std::move(body);
+  return request;
+}
+
+}  // namespace
+
+void UploadRequestBuilder::setPostHead(HttpRequest& request) {
+  request.method = "POST";
+  request.headers = {
+      {"User-Agent", "Apache-HttpClient/iphone"},
+      {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;"},
+      {"Accept-Charset", "GB2312,utf-8;q=0.7,*;q=0.7"},
+      {"Cache-Control", "no-cache"},
+      {"Keep-alive", "115"},
+      {"Content-Type", fmt::format("multipart/form-data; boundary={}", kBoundary)},
+  };
+}
+
+std::string UploadRequestBuilder::createPostDataFor(std::string_view name, std::string_view value) {
+  return fmt::format("{}Content-Disposition: form-data; name=\"{}\"\r\n\r\n{}\r\n", boundaryLine(), name, value);
+}
+
+std::string UploadRequestBuilder::createPostDataFor(std::string_view name, std::int32_t value) {
+  return createPostDataFor(name, std::string_view(std::to_string(value)));
+}
+
+std::optional<HttpRequest> UploadRequestBuilder::getPostRequst(const TaskInfo& task, const std::string& uploadUrl,
+                                                               const std::string& proxyUrl) {
+  const auto bytes = files::read(task.mUploadFilepath);
+  if (!bytes) return std::nullopt;
+  const auto own = ownCredentials();
+  std::string body;
+  body += createPostDataFor("uid", own.uid);
+  body += createPostDataFor("bid", task.mPeerId);
+  body += createPostDataFor("passport", own.name);
+  body += createPostDataFor("password", own.password);
+  body += createPostDataFor("cookie", own.cookie);
+  body += createPostDataFor("dest", uploadUrl);
+  body += boundaryLine() + fileBody("screenshot", task.getTargetFileName().value_or(""), "image/jpeg", *bytes);
+  body += closingLine();
+  return postTo(proxyUrl, std::move(body));
+}
+
+std::optional<HttpRequest> UploadRequestBuilder::getPostRequstForGallery(const UploadGalleryImageInfo& task,
+                                                                         const std::string& proxyUrl) {
+  std::optional<std::string> orig;
+  std::optional<std::string> full;
+  if (!task.mOrigFilePath.empty() && !(orig = files::read(task.mOrigFilePath))) return std::nullopt;
+  if (!task.mFullFilePath.empty() && !(full = files::read(task.mFullFilePath))) return std::nullopt;
+  const auto own = ownCredentials();
+  std::string body;
+  body += createPostDataFor("uid", own.uid);
+  body += createPostDataFor("passport", own.name);
+  body += createPostDataFor("password", own.password);
+  body += createPostDataFor("cookie", own.cookie);
+  body += createPostDataFor("x", 0);
+  body += createPostDataFor("y", 0);
+  for (const char* name : {"width", "height", "zoomWidth", "zoomHeight"}) body += createPostDataFor(name, 320);
+  body += createPostDataFor("url", task.getUploadUrl());
+  if (task.mPicId != 1) body += createPostDataFor("picid", task.mPicId);
+  body += boundaryLine();
+  if (orig) {
+    const auto part = task.getPostTargetName();
+    body += fileBody(part, part, "image/jpeg", *orig) + boundaryLine();
+  }
+  if (full) body += fileBody("full", "full", "image/jpeg", *full);
+  body += closingLine();
+  return postTo(proxyUrl, std::move(body));
+}
+
+std::optional<HttpRequest> UploadRequestBuilder::getPostRequstForRecord(const UploadChannelRecordInfo& task,
+                                                                        const std::string& proxyUrl,
+                                                                        std::int32_t chunkSize,
+                                                                        std::int32_t chunkIndex) {
+  if (chunkSize < 0 || chunkIndex < 0) return std::nullopt;
+  std::ifstream in(task.mUploadFilepath, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const auto fileSize = static_cast<std::int64_t>(in.tellg());
+  const auto start = static_cast<std::int64_t>(chunkSize) * chunkIndex;
+  if (fileSize < 0 || start > fileSize) return std::nullopt;
+  const auto length = std::min<std::int64_t>(chunkSize, fileSize - start);
+  std::string slice(static_cast<std::size_t>(length), '\0');
+  in.seekg(start);
+  if (length > 0 && !in.read(slice.data(), length)) return std::nullopt;
+  Utils::logf(LogModule::kNetwork, LogLevel::kInfo, "append data with range:{{location:{} length:{}}}", start, length);
+  std::string body = createPostDataFor("block", task.chunkIndex);
+  const auto fileName = std::filesystem::path(task.mUploadFilepath).filename().string();
+  body += boundaryLine() + fileBody("file1", fileName, "application/octect-stream", slice);
+  body += closingLine();
+  return postTo(proxyUrl, std::move(body));
+}
+
+std::int32_t UploadRequestBuilder::getIntTimeFromString(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return 0;
+  return leadingInt(text.substr(0, colon)) * 60 + leadingInt(text.substr(colon + 1));
+}
+
+}  // namespace zorva
