@@ -1,0 +1,119 @@
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "platform/RunLoop.h"
+
+namespace zorva {
+
+// The name of a slot, used to cancel its pending deliveries: the same method gives the same name
+// whatever signal it is connected to.
+template <class Method>
+std::string slotSelector(Method method) {
+  static_assert(std::is_member_function_pointer_v<Method>);
+  unsigned char bytes[sizeof(Method)];
+  std::memcpy(bytes, &method, sizeof(Method));
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name = "slot:";
+  for (unsigned char b : bytes) {
+    name += kHex[b >> 4];
+    name += kHex[b & 15];
+  }
+  return name;
+}
+
+// The connections of one signal: (target, method) pairs, each pair at most once. A connection
+// holds its target weakly; a delivery to a target that is gone is dropped. Emitting queues one
+// delivery per connection on the calling thread's run loop, tagged with the target and the
+// slot's selector so that a disconnect can cancel it. Safe to use from several threads.
+template <class... Args>
+class SlotConnections {
+ public:
+  template <class T, class... Params>
+  void connect(const std::shared_ptr<T>& target, void (T::*method)(Params...)) {
+    connectWeak(target.get(), std::weak_ptr<const void>(target), method);
+  }
+  // For a target owned by a shared_ptr that derives from enable_shared_from_this.
+  template <class T, class... Params>
+  void connect(T* target, void (T::*method)(Params...)) {
+    connectWeak(target, std::weak_ptr<const void>(target->weak_from_this()), method);
+  }
+
+  // Cancels the pending deliveries of this pair, from any signal, and removes the connection.
+  template <class T, class... Params>
+  void disconnect(const T* target, void (T::*method)(Params...)) {
+    const std::string selector = slotSelector(method);
+    RunLoop::current().cancel(static_cast<const void*>(target), selector);
+    std::lock_guard lock(mutex_);
+    auto found = std::find_if(connections_.rbegin(), connections_.rend(), [&](const Connection& c) {
+      return c.target == static_cast<const void*>(target) && c.selector == selector;
+    });
+    if (found != connections_.rend()) connections_.erase(std::next(found).base());
+  }
+
+  // Cancels every pending perform for the target, from any signal, and removes its connections.
+  void disconnectAll(const void* target) {
+    RunLoop::current().cancel(target);
+    std::lock_guard lock(mutex_);
+    std::erase_if(connections_, [&](const Connection& c) { return c.target == target; });
+  }
+
+  void emit(const Args&... args) const {
+    std::vector<Connection> connections;
+    {
+      std::lock_guard lock(mutex_);
+      connections = connections_;
+    }
+    RunLoop& loop = RunLoop::current();
+    for (const Connection& c : connections) {
+      if (c.alive.expired()) continue;
+      loop.post(
+          [alive = c.alive, invoke = c.invoke, arguments = std::make_tuple(args...)] {
+            if (auto keep = alive.lock()) std::apply(*invoke, arguments);
+          },
+          c.target, c.selector);
+    }
+  }
+
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+  }
+
+ private:
+  struct Connection {
+    const void* target;
+    std::weak_ptr<const void> alive;
+    std::string selector;
+    std::shared_ptr<const std::function<void(const Args&...)>> invoke;
+  };
+
+  template <class T, class... Params>
+  void connectWeak(T* target, std::weak_ptr<const void> alive, void (T::*method)(Params...)) {
+    static_assert(sizeof...(Params) == sizeof...(Args), "the slot takes as many parameters as the signal emits");
+    std::string selector = slotSelector(method);
+    const void* key = static_cast<const void*>(target);
+    std::lock_guard lock(mutex_);
+    // A target that is gone may share its address with a new one: its connections go first.
+    std::erase_if(connections_, [](const Connection& c) { return c.alive.expired(); });
+    for (const Connection& c : connections_) {
+      if (c.target == key && c.selector == selector) return;
+    }
+    auto invoke = std::make_shared<const std::function<void(const Args&...)>>(
+        [target, method](const Args&... args) { (target->*method)(args...); });
+    connections_.push_back(Connection{key, std::move(alive), std::move(selector), std::move(invoke)});
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<Connection> connections_;
+};
+
+}  // namespace zorva

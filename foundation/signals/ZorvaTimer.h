@@ -1,0 +1,40 @@
+#pragma once
+
+#include <any>
+#include <memory>
+
+#include "foundation/signals/SignalTimeout.h"
+#include "platform/RunLoop.h"
+
+namespace zorva {
+
+// A run-loop timer whose every tick emits its own signalTimeout, so any number of objects hear
+// it as deferred deliveries. Scheduled on the run loop of the thread that makes it; stop it with
+// close(). Destroying it also stops it, so a timer never outlives its owner.
+class ZorvaTimer {
+ public:
+  static std::shared_ptr<ZorvaTimer> scheduledTimerWithTimeInterval(Duration interval, std::any userInfo,
+                                                                    bool repeats);
+  ZorvaTimer(Duration interval, std::any userInfo, bool repeats);
+  ~ZorvaTimer();
+  ZorvaTimer(const ZorvaTimer&) = delete;
+  ZorvaTimer& operator=(const ZorvaTimer&) = delete;
+
+  SignalTimeout& signalTimeout() { return *signalTimeout_; }
+  // Ticks now; a one-shot timer then ends, a repeating one keeps its schedule.
+  void fire();
+  // Stops the timer for good.
+  void close();
+  // The tick: emits signalTimeout.
+  void timeout();
+
+  bool isValid() const { return nsTimer_->isValid(); }
+  const std::any& userInfo() const { return userInfo_; }
+
+ private:
+  std::shared_ptr<SignalTimeout> signalTimeout_;
+  std::shared_ptr<Timer> nsTimer_;
+  std::any userInfo_;
+};
+
+}  // namespace zorva

@@ -1,0 +1,133 @@
+#include "foundation/signals/Signal.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/signals/QSigSlot.h"
+#include "foundation/signals/SignalTimeout.h"
+#include "tests/foundation/signals/SignalTestSupport.h"
+
+namespace zorva {
+namespace {
+
+using test::Listener;
+using Calls = std::vector<std::string>;
+
+class SignalNewTextFromServer : public SignalKind<SignalNewTextFromServer, std::string> {
+ public:
+  using SignalKind::SignalKind;
+};
+
+class SignalTest : public test::RunLoopFixture {
+ protected:
+  std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+  std::shared_ptr<Listener> other = std::make_shared<Listener>();
+};
+
+TEST_F(SignalTest, EmitWithoutConnectionsQueuesNothing) {
+  Signal<> signal("signalEmpty");
+  signal.emit();
+  EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+TEST_F(SignalTest, DeliversOnALaterTurnInEmitOrder) {
+  Signal<std::string> signal("signalText");
+  signal.connect(listener, &Listener::onText);
+  signal.emit("one");
+  signal.emit("two");
+  EXPECT_TRUE(listener->calls.empty());
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->calls, (Calls{"text:one", "text:two"}));
+}
+
+TEST_F(SignalTest, ConnectingAPairTwiceKeepsOne) {
+  Signal<> signal;
+  signal.connect(listener, &Listener::onA);
+  signal.connect(listener.get(), &Listener::onA);
+  signal.connect(listener, &Listener::onB);
+  EXPECT_EQ(signal.connectionCount(), 2u);
+  signal.emit();
+  loop.runUntilIdle();
+  std::sort(listener->calls.begin(), listener->calls.end());
+  EXPECT_EQ(listener->calls, (Calls{"a", "b"}));
+}
+
+TEST_F(SignalTest, DisconnectDropsThatPairsPendingDeliveries) {
+  Signal<> first;
+  Signal<> second;
+  first.connect(listener, &Listener::onA);
+  first.connect(listener, &Listener::onB);
+  second.connect(listener, &Listener::onA);
+  first.connect(other, &Listener::onA);
+  first.emit();
+  second.emit();
+  first.disconnect(listener.get(), &Listener::onA);
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->calls, Calls{"b"});  // onA is dropped from both signals
+  EXPECT_EQ(other->calls, Calls{"a"});
+  EXPECT_EQ(first.connectionCount(), 2u);
+  EXPECT_EQ(second.connectionCount(), 1u);
+}
+
+TEST_F(SignalTest, DisconnectAllDropsEveryPendingDeliveryToTheTarget) {
+  Signal<> first;
+  Signal<std::string> second;
+  QSignal_t<std::string, int> structSignal{};
+  first.connect(listener, &Listener::onA);
+  second.connect(listener, &Listener::onText);
+  QSigSlot::Connect(&structSignal, listener, &Listener::onPair);
+  first.connect(other, &Listener::onA);
+  first.emit();
+  second.emit("x");
+  QSigSlot::Emit(&structSignal, "y", 1);
+  loop.performAfter(std::chrono::seconds(1), [this] { listener->calls.push_back("delayed"); }, listener.get(), "later");
+  first.disconnectAll(listener.get());
+  advance(std::chrono::seconds(2));
+  EXPECT_TRUE(listener->calls.empty());
+  EXPECT_EQ(other->calls, Calls{"a"});
+  EXPECT_EQ(first.connectionCount(), 1u);
+  EXPECT_EQ(second.connectionCount(), 1u);  // only this signal's connections go
+}
+
+TEST_F(SignalTest, DeliveriesOutliveTheSignal) {
+  auto signal = std::make_unique<Signal<std::string>>("signalOwned");
+  signal->connect(listener, &Listener::onText);
+  signal->emit("after");
+  signal.reset();
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->calls, Calls{"text:after"});
+}
+
+TEST_F(SignalTest, ConnectionsDoNotKeepTargetsAlive) {
+  Signal<> signal;
+  std::weak_ptr<Listener> watch = listener;
+  signal.connect(listener, &Listener::onA);
+  signal.emit();
+  listener.reset();
+  EXPECT_TRUE(watch.expired());
+  loop.runUntilIdle();  // the delivery to the destroyed target is dropped (ASan would catch a call)
+  signal.emit();
+  EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+TEST_F(SignalTest, ArgumentsArriveInParameterOrder) {
+  Signal<std::string, int> signal;
+  signal.connect(listener, &Listener::onPair);
+  signal.emit("first", 2);
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->calls, Calls{"first,2"});
+}
+
+TEST_F(SignalTest, KindsHaveOneSharedInstance) {
+  EXPECT_EQ(&SignalNewTextFromServer::defaultInstance(), &SignalNewTextFromServer::defaultInstance());
+  EXPECT_NE(static_cast<void*>(&SignalNewTextFromServer::defaultInstance()),
+            static_cast<void*>(&SignalTimeout::defaultInstance()));
+  SignalNewTextFromServer::defaultInstance().connect(listener, &Listener::onText);
+  SignalNewTextFromServer::defaultInstance().emit("shared");
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->calls, Calls{"text:shared"});
+  SignalNewTextFromServer::defaultInstance().disconnectAll(listener.get());
+  EXPECT_EQ(SignalNewTextFromServer::defaultInstance().connectionCount(), 0u);
+}
+
+}  // namespace
+}  // namespace zorva
