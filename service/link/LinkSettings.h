@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+
+namespace zorva {
+
+// Where and how the client reaches the service. The service's own ports are privileged, so the
+// port base is a setting: tests and the local peer use an ephemeral base.
+struct LinkSettings {
+  // The carrier's WAP gateway, reached on its HTTP port; tunnels target the service's tunnel port.
+  std::string gatewayAddress = "10.0.0.172";
+  std::uint16_t gatewayPort = 80;
+  std::uint16_t tunnelPort = 443;
+  // Direct links use portBase + (random % portCount).
+  std::uint16_t portBase = 800;
+  int portCount = 7;
+  std::string proxyHostName = "improxy.zorva.net";
+  std::vector<std::string> fallbackList1 = {"119.147.20.11", "119.147.20.12", "119.147.20.13"};
+  std::vector<std::string> fallbackList2 = {"113.105.155.21", "113.105.155.22", "113.105.155.23"};
+  Duration connectTimeout = std::chrono::seconds(20);
+  Duration writeTimeout = std::chrono::seconds(60);
+  // Whether racing links through the gateway are started at all (off where no gateway exists).
+  bool useGateway = true;
+};
+
+}  // namespace zorva

@@ -1,0 +1,338 @@
+#include "service/link/ZTcp.h"
+
+#include <asio/connect.hpp>
+#include <asio/write.hpp>
+
+#include <charconv>
+
+#include "foundation/digest/Gzip.h"
+#include "foundation/logging/Log.h"
+#include "protocol/envelope/ZProtoCodec.h"
+#include "service/link/FrameReassembler.h"
+
+namespace zorva {
+
+namespace {
+
+std::uint32_t readWord(std::string_view bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+// The largest gateway answer header we wait for.
+constexpr std::size_t kMaxTunnelAnswer = 8192;
+
+}  // namespace
+
+ZTcp::ZTcp(RunLoop& loop, ZTcpContext* context, LinkSettings settings)
+    : loop_(loop), context_(context), settings_(std::move(settings)) {
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "ZTcp init {}", static_cast<const void*>(this));
+}
+
+ZTcp::~ZTcp() {
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "ZTcp {} released", static_cast<const void*>(this));
+  stopTimer(connectTimer_);
+  stopTimer(writeTimer_);
+  callbackDelegate_ = nullptr;
+  if (socketClient_) {
+    asio::error_code ignored;
+    socketClient_->close(ignored);
+  }
+}
+
+void ZTcp::stopTimer(std::shared_ptr<Timer>& timer) {
+  if (timer) timer->invalidate();
+  timer.reset();
+}
+
+void ZTcp::Connect(const std::string& address, std::uint16_t port) {
+  hostIpAddr_ = address;
+  hostPort_ = port;
+  if (byCMWAP_) {
+    doConnectDirect(settings_.gatewayAddress, settings_.gatewayPort);
+  } else {
+    doConnectDirect(address, port);
+  }
+}
+
+void ZTcp::dropSocket() {
+  stopTimer(connectTimer_);
+  stopTimer(writeTimer_);
+  if (socketClient_) {
+    Utils::logf(LogModule::kService, LogLevel::kInfo, "ZTcp {} drops its old socket", static_cast<const void*>(this));
+    asio::error_code ignored;
+    socketClient_->close(ignored);
+    socketClient_.reset();
+  }
+  socketOpen_ = false;
+  writeQueue_.clear();
+  writing_ = false;
+}
+
+void ZTcp::doConnectDirect(const std::string& address, std::uint16_t port) {
+  dropSocket();
+  socketClient_ = std::make_unique<asio::ip::tcp::socket>(loop_.io());
+  const std::uint64_t serial = ++socketSerial_;
+  tunnelUp_ = false;
+  tunnelAnswer_.clear();
+  asio::error_code error;
+  const auto ip = asio::ip::make_address(address, error);
+  if (error) {
+    Utils::logf(LogModule::kService, LogLevel::kError, "connectToHost Error: {}", error.message());
+    return;
+  }
+  socketOpen_ = true;
+  std::weak_ptr<ZTcp> weak = weak_from_this();
+  socketClient_->async_connect(asio::ip::tcp::endpoint(ip, port), [weak, serial](const asio::error_code& e) {
+    if (auto self = weak.lock()) self->onConnect(serial, e);
+  });
+  connectTimer_ = loop_.scheduleTimer(settings_.connectTimeout, false, [weak, serial](Timer&) {
+    if (auto self = weak.lock()) self->ConnectTimeout(serial);
+  });
+}
+
+void ZTcp::onConnect(std::uint64_t serial, const asio::error_code& error) {
+  if (serial != socketSerial_ || error == asio::error::operation_aborted) return;
+  stopTimer(connectTimer_);
+  if (error) {
+    reportDisconnect(serial);
+    return;
+  }
+  if (notUse_) {
+    Utils::logf(LogModule::kLogin, LogLevel::kInfo, "ZTcp {} not being used because host selection already done",
+                static_cast<const void*>(this));
+    disConnect();
+    return;
+  }
+  if (context_) context_->setNetMediaType(context_->currentNetType());
+  setReadQueu();
+  if (!byCMWAP_) {
+    connected_ = true;
+    SendExchangeKey();
+    return;
+  }
+  const std::string request = "CONNECT " + hostIpAddr_ + ":" + std::to_string(settings_.tunnelPort) +
+                              " HTTP/1.1\r\nHOST: " + hostIpAddr_ + ":" + std::to_string(settings_.tunnelPort) +
+                              "\r\n\r\n";
+  sendData(request);
+}
+
+void ZTcp::ConnectTimeout(std::uint64_t serial) {
+  if (serial != socketSerial_ || !socketOpen_) return;
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "ZTcp {} connect time-out", static_cast<const void*>(this));
+  std::weak_ptr<ZTcp> weak = weak_from_this();
+  {
+    auto self = shared_from_this();
+    connectTimer_.reset();
+    if (socketClient_) {
+      asio::error_code ignored;
+      socketClient_->close(ignored);
+    }
+    reportDisconnect(serial);
+  }
+  // A link its owner let go of on the disconnection is gone now.
+  auto self = weak.lock();
+  if (!self || callbackDelegate_ == nullptr) return;
+  if (context_ == nullptr || context_->currentNetType() != 2 || byCMWAP_) return;
+  byCMWAP_ = true;
+  Connect(hostIpAddr_, hostPort_);
+}
+
+void ZTcp::setReadQueu() {
+  if (!socketClient_) return;
+  const std::uint64_t serial = socketSerial_;
+  std::weak_ptr<ZTcp> weak = weak_from_this();
+  socketClient_->async_read_some(asio::buffer(myData_), [weak, serial](const asio::error_code& e, std::size_t n) {
+    if (auto self = weak.lock()) self->onRead(serial, e, n);
+  });
+}
+
+void ZTcp::onRead(std::uint64_t serial, const asio::error_code& error, std::size_t count) {
+  if (serial != socketSerial_ || error == asio::error::operation_aborted) return;
+  if (error) {
+    reportDisconnect(serial);
+    return;
+  }
+  if (count == 0) {
+    setReadQueu();
+    return;
+  }
+  if (notUse_) {
+    Utils::logf(LogModule::kLogin, LogLevel::kInfo,
+                "ZTcp {}(onSocket) not being used because host selection already done", static_cast<const void*>(this));
+    disConnect();
+    return;
+  }
+  auto self = shared_from_this();  // the delegate may let go of the link inside its callback
+  std::string chunk(reinterpret_cast<const char*>(myData_.data()), count);
+  if (!byCMWAP_ || tunnelUp_) {
+    if (!exchangeKeyOver_) {
+      handleExchangeKeyData(chunk);
+    } else if (callbackDelegate_) {
+      callbackDelegate_->OnReaded(chunk, kReadTag);
+    }
+  } else {
+    handleTunnelAnswer(chunk);
+  }
+  if (serial == socketSerial_ && socketOpen_) setReadQueu();
+}
+
+void ZTcp::handleTunnelAnswer(std::string_view chunk) {
+  tunnelAnswer_.append(chunk);
+  const auto end = tunnelAnswer_.find("\r\n\r\n");
+  if (end == std::string::npos && tunnelAnswer_.size() < kMaxTunnelAnswer) return;
+  // Only a status line "HTTP/1.x 200 ..." opens the tunnel.
+  int status = 0;
+  const auto lineEnd = tunnelAnswer_.find("\r\n");
+  const std::string line = tunnelAnswer_.substr(0, lineEnd);
+  if (line.rfind("HTTP/1.", 0) == 0 && line.size() >= 12 && line[8] == ' ') {
+    std::from_chars(line.data() + 9, line.data() + 12, status);
+  }
+  tunnelAnswer_.clear();
+  if (status == 200) {
+    tunnelUp_ = true;
+    connected_ = true;
+    SendExchangeKey();
+    return;
+  }
+  connected_ = false;
+  if (callbackDelegate_) callbackDelegate_->OnConnected(-1, *this);
+}
+
+void ZTcp::SendExchangeKey() {
+  Utils::logf(LogModule::kLogin, LogLevel::kDebug, "ZTcp {} begin send exchange key", static_cast<const void*>(this));
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeExchangeKeyReq);
+  auto* request = envelope.mutable_exchangekeyreq();
+  if (context_) {
+    request->set_rsae(context_->eND());
+    request->set_rsan(context_->nND());
+  }
+  sendData(FrameReassembler::frame(ZProtoCodec::serialize(envelope)));
+}
+
+void ZTcp::handleExchangeKeyData(std::string_view chunk) {
+  exchangeKeyData_.append(chunk);
+  if (exchangeKeyData_.size() <= 4) return;
+  const std::uint32_t word = readWord(exchangeKeyData_);
+  const std::size_t length = word & ~kFrameCompressedBit;
+  const auto fail = [this](bool keyFailure, std::string_view why) {
+    Utils::logf(LogModule::kLogin, LogLevel::kWarning, "ZTcp {} key exchange failed: {}", static_cast<const void*>(this), why);
+    if (keyFailure && context_) context_->keyExchangeFailed();
+    disConnect();
+  };
+  if (length > kMaxFramePayload) return fail(false, "reply too long");
+  // A reply split by the network is waited for, whatever the split.
+  if (exchangeKeyData_.size() - 4 < length) return;
+  std::string payload = exchangeKeyData_.substr(4, length);
+  if (word & kFrameCompressedBit) {
+    auto inflated = gzipInflate(payload, kMaxFramePayload);
+    if (!inflated) return fail(false, "reply does not inflate");
+    payload = std::move(*inflated);
+  }
+  auto parsed = ZProtoCodec::parse(payload);
+  if (!parsed) return fail(false, "reply does not parse");
+  const pb::ZProto& reply = parsed.value();
+  if (reply.uri() != pb::ZProto_TypeExchangeKeyAck) return fail(false, "first frame is not the key exchange reply");
+  const auto& ack = reply.exchangekeyack();
+  if (!ack.has_encryptedrc4key() || ack.encryptedrc4key().empty()) return fail(true, "reply without a key");
+  const std::string key = context_ ? context_->DecodeRc4(ack.encryptedrc4key()) : std::string();
+  if (key.size() != 16) return fail(true, "key does not decrypt");
+  if (context_) context_->keyExchanged();
+  heartBeatInterval_ = ack.heartbeatinterval() > 0 ? ack.heartbeatinterval() : kDefaultHeartBeatInterval;
+  serverVersion_ = ack.serverversion();
+  Utils::logf(LogModule::kLogin, LogLevel::kInfo, "ZTcp {} exchange key received, heartBeatInterval={}, serverVersion={}",
+              static_cast<const void*>(this), heartBeatInterval_, serverVersion_);
+  const auto* keyBytes = reinterpret_cast<const std::uint8_t*>(key.data());
+  sendjRC4_ = std::make_unique<jRC4>(keyBytes, key.size());
+  recvjRC4_ = std::make_unique<jRC4>(keyBytes, key.size());
+  exchangeKeyOver_ = true;
+  // Bytes that came behind the reply already belong to the encrypted stream.
+  std::string behind = exchangeKeyData_.substr(4 + length);
+  exchangeKeyData_.clear();
+  exchangeKeyData_.shrink_to_fit();
+  std::weak_ptr<ZTcp> weak = weak_from_this();
+  if (callbackDelegate_) callbackDelegate_->OnConnected(0, *this);
+  if (!behind.empty() && !weak.expired() && callbackDelegate_) callbackDelegate_->OnReaded(behind, kReadTag);
+}
+
+void ZTcp::sendDataWithEncrypt(std::string& payload) {
+  if (!sendjRC4_) return;
+  std::string frame = FrameReassembler::frame(payload);
+  sendjRC4_->doFinal(reinterpret_cast<std::uint8_t*>(frame.data()), frame.size());
+  payload.assign(frame, 4, std::string::npos);
+  sendData(std::move(frame));
+}
+
+void ZTcp::sendData(std::string bytes) {
+  if (!socketClient_ || !socketOpen_ || bytes.empty()) return;
+  writeQueue_.push_back(std::move(bytes));
+  if (!writing_) writeNext();
+}
+
+void ZTcp::writeNext() {
+  if (writeQueue_.empty() || !socketClient_) {
+    writing_ = false;
+    stopTimer(writeTimer_);
+    return;
+  }
+  writing_ = true;
+  const std::uint64_t serial = socketSerial_;
+  std::weak_ptr<ZTcp> weak = weak_from_this();
+  if (!writeTimer_) {
+    writeTimer_ = loop_.scheduleTimer(settings_.writeTimeout, false, [weak, serial](Timer&) {
+      auto self = weak.lock();
+      if (!self || serial != self->socketSerial_) return;
+      self->writeTimer_.reset();
+      self->disConnect();
+    });
+  }
+  asio::async_write(*socketClient_, asio::buffer(writeQueue_.front()),
+                    [weak, serial](const asio::error_code& e, std::size_t) {
+                      auto self = weak.lock();
+                      if (!self || serial != self->socketSerial_ || e == asio::error::operation_aborted) return;
+                      if (e) {
+                        self->reportDisconnect(serial);
+                        return;
+                      }
+                      self->writeQueue_.pop_front();
+                      self->stopTimer(self->writeTimer_);
+                      self->writeNext();
+                    });
+}
+
+void ZTcp::disConnect() {
+  if (!socketClient_ || !socketOpen_) return;
+  asio::error_code ignored;
+  socketClient_->close(ignored);
+  const std::uint64_t serial = socketSerial_;
+  std::weak_ptr<ZTcp> weak = weak_from_this();
+  // Reported on a later turn, as the socket layer does.
+  loop_.post([weak, serial] {
+    if (auto self = weak.lock()) self->reportDisconnect(serial);
+  });
+  socketOpen_ = false;
+}
+
+void ZTcp::reportDisconnect(std::uint64_t serial) {
+  if (serial != socketSerial_) return;
+  if (socketClient_) {
+    asio::error_code ignored;
+    socketClient_->close(ignored);
+  }
+  stopTimer(connectTimer_);
+  stopTimer(writeTimer_);
+  ++socketSerial_;  // later events of this socket are stale
+  socketOpen_ = false;
+  connected_ = false;
+  writeQueue_.clear();
+  writing_ = false;
+  if (callbackDelegate_) callbackDelegate_->OnDisconnected(*this);
+}
+
+void ZTcp::recvjRC4_doFinal(std::uint8_t* bytes, std::size_t length) {
+  if (recvjRC4_) recvjRC4_->doFinal(bytes, length);
+}
+
+}  // namespace zorva

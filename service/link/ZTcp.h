@@ -1,0 +1,124 @@
+#pragma once
+
+#include <asio/ip/tcp.hpp>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/RunLoop.h"
+#include "service/link/LinkSettings.h"
+#include "service/link/jRC4.h"
+
+namespace zorva {
+
+class ZTcp;
+
+// Receives a link's events, on the link's run loop.
+class ztcpCallbackDelegate {
+ public:
+  virtual ~ztcpCallbackDelegate() = default;
+  // 0: the key exchange is complete; -1: the gateway refused the tunnel.
+  virtual void OnConnected(int result, ZTcp& link) = 0;
+  virtual void OnDisconnected(ZTcp& link) = 0;
+  // A chunk received after the key exchange, still encrypted.
+  virtual void OnReaded(std::string& chunk, int tag) = 0;
+};
+
+// What a link needs from the owner of the RSA key and of the login state.
+class ZTcpContext {
+ public:
+  virtual ~ZTcpContext() = default;
+  virtual std::string eND() const = 0;
+  virtual std::string nND() const = 0;
+  // The 16-byte link key, or empty when it does not decrypt to 16 bytes.
+  virtual std::string DecodeRc4(std::string_view encrypted) = 0;
+  // 0 none, 1 Wi-Fi, 2 cellular.
+  virtual int currentNetType() const = 0;
+  virtual void setNetMediaType(int type) = 0;
+  // The key exchange failed on the key (the login error 13).
+  virtual void keyExchangeFailed() = 0;
+  // The key exchange completed: the time since the login began is recorded.
+  virtual void keyExchanged() = 0;
+};
+
+// One TCP link to one service address, directly or through the gateway's CONNECT tunnel: the clear
+// key exchange, then RC4-encrypted frames both ways.
+class ZTcp : public std::enable_shared_from_this<ZTcp> {
+ public:
+  static constexpr std::size_t kReadSize = 2048;
+  static constexpr int kReadTag = 1;
+  static constexpr int kDefaultHeartBeatInterval = 120;
+
+  ZTcp(RunLoop& loop, ZTcpContext* context, LinkSettings settings);
+  ~ZTcp();
+  ZTcp(const ZTcp&) = delete;
+  ZTcp& operator=(const ZTcp&) = delete;
+
+  void setCallbackDelegate(ztcpCallbackDelegate* delegate) { callbackDelegate_ = delegate; }
+  ztcpCallbackDelegate* callbackDelegate() const { return callbackDelegate_; }
+  void setByCMWAP(bool viaGateway) { byCMWAP_ = viaGateway; }
+  bool byCMWAP() const { return byCMWAP_; }
+  void setNotUse(bool notUse) { notUse_ = notUse; }
+  bool notUse() const { return notUse_; }
+  bool connected() const { return connected_; }
+  bool exchangeKeyOver() const { return exchangeKeyOver_; }
+  const std::string& hostIpAddr() const { return hostIpAddr_; }
+  std::uint16_t hostPort() const { return hostPort_; }
+  int heartBeatInterval() const { return heartBeatInterval_; }
+  std::uint32_t serverVersion() const { return serverVersion_; }
+
+  void Connect(const std::string& address, std::uint16_t port);
+  // Frames and encrypts one envelope; dropped before the key exchange. Encrypts the caller's bytes in place.
+  void sendDataWithEncrypt(std::string& payload);
+  // Writes bytes as they are.
+  void sendData(std::string bytes);
+  void disConnect();
+  void recvjRC4_doFinal(std::uint8_t* bytes, std::size_t length);
+
+ private:
+  void doConnectDirect(const std::string& address, std::uint16_t port);
+  void onConnect(std::uint64_t serial, const asio::error_code& error);
+  void ConnectTimeout(std::uint64_t serial);
+  void setReadQueu();
+  void onRead(std::uint64_t serial, const asio::error_code& error, std::size_t count);
+  void writeNext();
+  void SendExchangeKey();
+  void handleExchangeKeyData(std::string_view chunk);
+  void handleTunnelAnswer(std::string_view chunk);
+  void dropSocket();
+  void reportDisconnect(std::uint64_t serial);
+  void stopTimer(std::shared_ptr<Timer>& timer);
+
+  RunLoop& loop_;
+  ZTcpContext* context_;
+  LinkSettings settings_;
+  ztcpCallbackDelegate* callbackDelegate_ = nullptr;
+  bool connected_ = false;
+  bool byCMWAP_ = false;
+  bool notUse_ = false;
+  bool tunnelUp_ = false;
+  std::string hostIpAddr_;
+  std::uint16_t hostPort_ = 0;
+  std::unique_ptr<asio::ip::tcp::socket> socketClient_;
+  // Every socket gets a serial number, so events of a replaced socket are recognised and ignored.
+  std::uint64_t socketSerial_ = 0;
+  bool socketOpen_ = false;
+  std::array<std::uint8_t, kReadSize> myData_{};
+  std::deque<std::string> writeQueue_;
+  bool writing_ = false;
+  std::shared_ptr<Timer> connectTimer_;
+  std::shared_ptr<Timer> writeTimer_;
+  std::uint32_t serverVersion_ = 0;
+  int heartBeatInterval_ = kDefaultHeartBeatInterval;
+  std::string exchangeKeyData_;
+  std::string tunnelAnswer_;
+  bool exchangeKeyOver_ = false;
+  std::unique_ptr<jRC4> sendjRC4_;
+  std::unique_ptr<jRC4> recvjRC4_;
+};
+
+}  // namespace zorva

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RunLoop.h"
+#include "protocol/envelope/ZProtoCodec.h"
+#include "service/link/FrameReassembler.h"
+#include "service/link/RSA_Helper.h"
+#include "service/link/ZTcp.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva {
+namespace {
+
+using servicepeer::PeerBehaviour;
+using servicepeer::ServicePeer;
+using namespace std::chrono_literals;
+
+class KeyContext : public ZTcpContext {
+ public:
+  KeyContext() { rsa.getPublicKey(n, e); }
+  std::string eND() const override { return e; }
+  std::string nND() const override { return n; }
+  std::string DecodeRc4(std::string_view encrypted) override {
+    std::string key;
+    rsa.decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
+    return key;
+  }
+  int currentNetType() const override { return netType; }
+  void setNetMediaType(int) override {}
+  void keyExchangeFailed() override { ++keyFailures; }
+  void keyExchanged() override {}
+
+  RSA_Helper rsa;
+  std::string n, e;
+  int netType = 1;
+  int keyFailures = 0;
+};
+
+// Records a link's events and cuts the decrypted stream into envelopes.
+class Recorder : public ztcpCallbackDelegate {
+ public:
+  void OnConnected(int result, ZTcp&) override { connected.push_back(result); }
+  void OnDisconnected(ZTcp&) override { ++disconnects; }
+  void OnReaded(std::string& chunk, int) override {
+    link->recvjRC4_doFinal(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size());
+    frames.feed(chunk, [&](Frame&& frame) {
+      auto envelope = ZProtoCodec::parse(frame.payload);
+      if (envelope) uris.push_back(envelope.value().uri());
+    });
+  }
+  std::shared_ptr<ZTcp> link;
+  std::vector<int> connected;
+  int disconnects = 0;
+  FrameReassembler frames;
+  std::vector<int> uris;
+};
+
+class ZTcpTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<ZTcp> open(std::uint16_t port) {
+    recorder.link = std::make_shared<ZTcp>(loop, &context, settings);
+    recorder.link->setCallbackDelegate(&recorder);
+    recorder.link->Connect("127.0.0.1", port);
+    return recorder.link;
+  }
+  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, 5s); }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  KeyContext context;
+  LinkSettings settings;
+  Recorder recorder;
+  ServicePeer peer;
+};
+
+pb::ZProto loginRequest() {
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeLoginReq);
+  auto* login = envelope.mutable_loginreq();
+  login->set_name("10001");
+  login->set_password("digest");
+  login->set_imei("00:11:22:33:44:55");
+  return envelope;
+}
+
+TEST_F(ZTcpTest, KeyExchangeAcceptsTheReplySplitAnyWayAndFramesRoundTrip) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> splits;
+    bool compress;
+  };
+  std::vector<std::size_t> byteByByte;
+  for (std::size_t k = 1; k < 120; ++k) byteByByte.push_back(k);
+  const Case cases[] = {
+      {"whole", {}, false}, {"3+rest", {3}, false}, {"10+rest", {10}, false},
+      {"inside the word", {1, 2}, false}, {"byte by byte", byteByByte, false}, {"compressed", {5}, true},
+  };
+  for (const auto& c : cases) {
+    PeerBehaviour behaviour;
+    behaviour.replySplits = c.splits;
+    behaviour.compressReply = c.compress;
+    behaviour.heartbeatInterval = 0;
+    const auto port = peer.listen("127.0.0.1", 0, behaviour);
+    recorder = Recorder();
+    auto link = open(port);
+    ASSERT_TRUE(runUntil([&] { return !recorder.connected.empty(); })) << c.name;
+    EXPECT_EQ(recorder.connected.front(), 0) << c.name;
+    EXPECT_EQ(link->heartBeatInterval(), 120) << c.name;
+
+    // Encrypted both ways: the peer (OpenSSL RC4) reads the request and answers it.
+    for (int round = 0; round < 3; ++round) {
+      std::string payload = ZProtoCodec::serialize(loginRequest());
+      link->sendDataWithEncrypt(payload);
+    }
+    ASSERT_TRUE(runUntil([&] { return recorder.uris.size() == 3; })) << c.name;
+    EXPECT_EQ(recorder.uris, std::vector<int>(3, pb::ZProto_TypeLoginAck)) << c.name;
+    link->setCallbackDelegate(nullptr);
+  }
+}
+
+TEST_F(ZTcpTest, BytesBehindTheReplyAreDecryptedInOrder) {
+  PeerBehaviour behaviour;
+  behaviour.heartbeatInterval = 30;
+  pb::ZProto heartbeat;
+  heartbeat.set_uri(pb::ZProto_TypeHeartBeatReq);
+  heartbeat.mutable_heartbeatreq()->set_challenge("abc");
+  behaviour.behindReply = {heartbeat, heartbeat};
+  auto link = open(peer.listen("127.0.0.1", 0, behaviour));
+  ASSERT_TRUE(runUntil([&] { return recorder.uris.size() == 2; }));
+  EXPECT_EQ(recorder.uris, std::vector<int>(2, pb::ZProto_TypeHeartBeatReq));
+  EXPECT_EQ(link->heartBeatInterval(), 30);
+  std::string payload = ZProtoCodec::serialize(loginRequest());
+  link->sendDataWithEncrypt(payload);
+  ASSERT_TRUE(runUntil([&] { return recorder.uris.size() == 3; }));
+  EXPECT_EQ(recorder.uris.back(), pb::ZProto_TypeLoginAck);
+}
+
+TEST_F(ZTcpTest, KeyExchangeFailuresDropTheLink) {
+  struct Case {
+    PeerBehaviour::KeyFault fault;
+    int keyFailures;
+  };
+  const Case cases[] = {{PeerBehaviour::KeyFault::Missing, 1}, {PeerBehaviour::KeyFault::Short, 1},
+                        {PeerBehaviour::KeyFault::Garbage, 1}, {PeerBehaviour::KeyFault::WrongUri, 0}};
+  for (const auto& c : cases) {
+    PeerBehaviour behaviour;
+    behaviour.keyFault = c.fault;
+    recorder = Recorder();
+    context.keyFailures = 0;
+    auto link = open(peer.listen("127.0.0.1", 0, behaviour));
+    ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1; })) << static_cast<int>(c.fault);
+    EXPECT_TRUE(recorder.connected.empty());
+    EXPECT_FALSE(link->exchangeKeyOver());
+    EXPECT_EQ(context.keyFailures, c.keyFailures) << static_cast<int>(c.fault);
+  }
+}
+
+TEST_F(ZTcpTest, SendBeforeTheKeyExchangeWritesNothing) {
+  PeerBehaviour silent;
+  silent.mode = PeerBehaviour::Mode::Silent;
+  auto link = open(peer.listen("127.0.0.1", 0, silent));
+  ASSERT_TRUE(runUntil([&] { return link->connected(); }));
+  std::string payload = "hello";
+  link->sendDataWithEncrypt(payload);
+  EXPECT_EQ(payload, "hello");
+  loop.runUntil([] { return false; }, 50ms);
+  EXPECT_TRUE(recorder.connected.empty());
+  EXPECT_EQ(recorder.disconnects, 0);
+}
+
+TEST_F(ZTcpTest, RefusedConnectionIsADisconnection) {
+  auto link = open(ServicePeer::refusingPort("127.0.0.1"));
+  ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1; }));
+  EXPECT_TRUE(recorder.connected.empty());
+}
+
+TEST_F(ZTcpTest, ConnectTimeOutIsReportedAsADisconnection) {
+  const auto port = peer.openBlackhole("127.0.0.1");
+  auto link = open(port);
+  loop.runUntil([] { return false; }, 50ms);
+  ASSERT_EQ(recorder.disconnects, 0) << "the connect completed: no time-out to test here";
+  clock->advance(19s);
+  loop.runUntilIdle();
+  EXPECT_EQ(recorder.disconnects, 0);
+  clock->advance(1s);
+  ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1; }));
+  // Off cellular the link stays direct: nothing follows.
+  loop.runUntil([] { return false; }, 30ms);
+  EXPECT_FALSE(link->byCMWAP());
+  EXPECT_EQ(recorder.disconnects, 1);
+}
+
+TEST_F(ZTcpTest, CellularConnectTimeOutRetriesThroughTheGateway) {
+  context.netType = 2;
+  const auto blackhole = peer.openBlackhole("127.0.0.1");
+  settings.gatewayAddress = "127.0.0.1";
+  settings.gatewayPort = ServicePeer::refusingPort("127.0.0.1");
+  auto link = open(blackhole);
+  loop.runUntil([] { return false; }, 50ms);
+  clock->advance(20s);
+  ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 2; }));
+  EXPECT_TRUE(link->byCMWAP());
+}
+
+}  // namespace
+}  // namespace zorva

@@ -1,0 +1,57 @@
+#pragma once
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/rc4.h>
+
+#include <asio/ip/tcp.hpp>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "protocol/envelope/ZProto.pb.h"
+#include "service/link/FrameReassembler.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva::servicepeer {
+
+// One accepted link, on the peer's thread. Its cipher is OpenSSL's RC4, independent of the client's.
+class PeerSession : public std::enable_shared_from_this<PeerSession> {
+ public:
+  PeerSession(asio::ip::tcp::socket socket, ServicePeer& peer, PeerBehaviour behaviour);
+
+  void start();
+  void sendEnvelope(const pb::ZProto& envelope, bool compress);
+  void sendHeartbeatRequest(const std::optional<std::string>& challenge, bool needFastResponse);
+  void close();
+  bool ready() const { return ready_; }
+
+ private:
+  void readMore();
+  void onBytes(std::string_view bytes);
+  void onKeyExchange(const pb::ZProto& request);
+  void onEnvelope(const pb::ZProto& envelope);
+  std::string encryptedFrame(const pb::ZProto& envelope, bool compress);
+  void write(std::string bytes);
+  void writeLater(std::string bytes, std::chrono::milliseconds delay);
+  void writeNext();
+
+  asio::ip::tcp::socket socket_;
+  ServicePeer& peer_;
+  PeerBehaviour behaviour_;
+  std::array<char, 4096> readBuffer_{};
+  std::string clearBuffer_;
+  FrameReassembler frames_;
+  RC4_KEY sendKey_{};
+  RC4_KEY recvKey_{};
+  bool ready_ = false;
+  bool closed_ = false;
+  std::size_t bytesReceived_ = 0;
+  std::deque<std::string> writes_;
+  bool writing_ = false;
+  std::string lastChallenge_;
+};
+
+}  // namespace zorva::servicepeer

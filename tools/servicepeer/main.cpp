@@ -1,0 +1,36 @@
+// zorva-service-peer: the local service peer on loopback, until interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void onSignal(int) { stopRequested = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Usage: zorva-service-peer [address] [port base] [port count]
+  const std::string address = argc > 1 ? argv[1] : "127.0.0.1";
+  const int base = argc > 2 ? std::atoi(argv[2]) : 800;
+  const int count = argc > 3 ? std::atoi(argv[3]) : 7;
+  zorva::servicepeer::ServicePeer peer;
+  int listening = 0;
+  for (int k = 0; k < count; ++k) {
+    const auto port = peer.listen(address, static_cast<std::uint16_t>(base + k));
+    if (port != 0) {
+      std::printf("listening on %s:%u\n", address.c_str(), static_cast<unsigned>(port));
+      ++listening;
+    } else {
+      std::fprintf(stderr, "cannot listen on %s:%d\n", address.c_str(), base + k);
+    }
+  }
+  if (listening == 0) return EXIT_FAILURE;
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return EXIT_SUCCESS;
+}
