@@ -1,0 +1,117 @@
+#include "foundation/transfer/FeedbackUpload.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/digest/Gzip.h"
+#include "platform/Files.h"
+#include "tests/foundation/transfer/RawHttpCapture.h"
+#include "tests/foundation/transfer/TransferFakes.h"
+
+namespace zorva::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct FakeDevice : FeedbackPort {
+  std::string macAddress() const override { return "00:11:22:33:44:55"; }
+  std::string bundleVersion() const override { return "2.1.0"; }
+  std::string deviceModel() const override { return "iPhone"; }
+  void showOK(const std::string& text) override { shown.push_back("ok:" + text); }
+  void showWarning(const std::string& text) override { shown.push_back("warning:" + text); }
+  std::vector<std::string> shown;
+};
+
+std::string textField(const char* name, const std::string& value) {
+  return std::string("\r\n----20041212\r\nContent-Disposition: form-data; name=\"") + name + "\"\r\n\r\n" + value;
+}
+
+std::string textFields(const std::string& feedback) {
+  return textField("imei", "00:11:22:33:44:55") + textField("zorvanumber", "88001234") +
+         textField("nettype", "uninet") + textField("platform", "iPhone") + textField("feedback", feedback) +
+         textField("operator", "unknown") + textField("model", "iPhone") + textField("manufacturer", "Apple");
+}
+
+class FeedbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppFolders::setShared(std::make_shared<const AppFolders>(dir.path(), dir.path()));
+    MyInfoPort::setShared(std::make_shared<FakeMyInfo>());
+    FeedbackPort::setShared(device);
+    reinstallHost();
+    loop.bindToCurrentThread();
+  }
+  void reinstallHost() {
+    auto settings = TransferSettings::defaults();
+    settings.feedbackHost = server->hostPort();
+    TransferSettings::setShared(std::make_shared<const TransferSettings>(settings));
+  }
+  void TearDown() override {
+    server.reset();
+    MyInfoPort::setShared(nullptr);
+    FeedbackPort::setShared(nullptr);
+    TransferSettings::setShared(nullptr);
+  }
+  bool waitShown(std::size_t n) {
+    return loop.runUntil([&] { return device->shown.size() >= n; }, 10s);
+  }
+
+  TempDir dir;
+  RunLoop loop;
+  std::unique_ptr<RawHttpCapture> server = std::make_unique<RawHttpCapture>(200);
+  std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
+  // The single request's body, with its content type checked.
+  std::string onlyBody() {
+    const auto requests = server->requests();
+    EXPECT_EQ(requests.size(), 1u);
+    if (requests.empty()) return {};
+    EXPECT_NE(requests[0].head.find("Content-Type: multipart/form-data; boundary=--20041212\r\n"), std::string::npos);
+    EXPECT_EQ(requests[0].head.rfind("POST /post.action HTTP/1.1\r\n", 0), 0u);
+    return requests[0].body;
+  }
+};
+
+TEST_F(FeedbackTest, ReportWithoutLogIsByteExact) {
+  Utils::uploadLogFile("hello", true, false, false, &loop);
+  ASSERT_TRUE(waitShown(1));
+  EXPECT_EQ(device->shown[0], "ok:感谢你对Zorva的支持");
+  EXPECT_EQ(onlyBody(), textFields("[2.1.0]hello") + "\r\n\r\n----20041212--\r\n");
+}
+
+TEST_F(FeedbackTest, ReportWithLogsSendsBothDayFilesCompressed) {
+  const auto caches = AppFolders::shared().caches();
+  writeWholeFile(caches / "logfile2.log", "yesterday\r\n");
+  writeWholeFile(caches / "logfile1.log", "today\r\n");
+  Utils::uploadLogFile("[crash]", true, true, false, &loop);
+  ASSERT_TRUE(waitShown(1));
+  EXPECT_EQ(readWholeFile(caches / "logfileUpload.log"), "yesterday\r\ntoday\r\n");
+  const auto compressed = readWholeFile(caches / "logfileUpload.log.zip");
+  EXPECT_EQ(gzipInflate(compressed), "yesterday\r\ntoday\r\n");
+  EXPECT_EQ(onlyBody(), textFields("[2.1.0][crash]") +
+                           "\r\n----20041212\r\nContent-Disposition: form-data; name=\"log1\"; "
+                           "filename=\"abcd.zip\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                           compressed + "\r\n----20041212--\r\n");
+}
+
+// The service's answer decides: anything but 200 is a failed report.
+TEST_F(FeedbackTest, NonOkStatusOrNoAnswerIsReportedAsFailure) {
+  server = std::make_unique<RawHttpCapture>(500);
+  reinstallHost();
+  Utils::uploadLogFile("x", true, false, false, &loop);
+  ASSERT_TRUE(waitShown(1));
+  EXPECT_EQ(device->shown[0], "warning:提交日志失败");
+
+  server.reset();
+  Utils::uploadLogFile("x", true, false, false, &loop);
+  ASSERT_TRUE(waitShown(2));
+  EXPECT_EQ(device->shown[1], "warning:提交日志失败");
+}
+
+TEST_F(FeedbackTest, WithoutAlertsNothingIsShown) {
+  Utils::uploadLogFile("quiet", false, false, false, &loop);
+  ASSERT_TRUE(loop.runUntil([&] { return !server->requests().empty(); }, 10s));
+  loop.runUntil([] { return false; }, 100ms);
+  EXPECT_TRUE(device->shown.empty());
+}
+
+}  // namespace
+}  // namespace zorva::test

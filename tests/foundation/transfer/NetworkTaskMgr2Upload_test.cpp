@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "foundation/digest/Digest.h"
+#include "foundation/text/ChatMarkup.h"
+#include "foundation/transfer/UploadRequestBuilder.h"
+#include "tests/foundation/transfer/RawHttpCapture.h"
+#include "tests/foundation/transfer/TransferFixture.h"
+
+namespace zorva::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kB = "----------V1234567890abcD";
+
+std::string field(const std::string& name, const std::string& value) {
+  return std::string("--") + kB + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+std::string fileLines(const std::string& name, const std::string& fileName, const std::string& type,
+                      const std::string& bytes) {
+  return "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName + "\"\r\nContent-Type: " +
+         type + "\r\n\r\n" + bytes + "\r\n";
+}
+std::string boundaryLine() { return std::string("--") + kB + "\r\n"; }
+std::string closing() { return std::string("--") + kB + "--\r\n"; }
+
+struct Received {
+  std::string target;
+  std::string body;
+  std::string userAgent;
+  std::string contentType;
+};
+
+class UploadTest : public TransferFixture {
+ protected:
+  // Answers 200 with the reply of the target's first path segment, 500 for an unknown one.
+  RawHttpCapture capture{[this](const RawHttpCapture::Request& request) {
+    const auto segment = request.target.substr(1, request.target.find_first_of("/?", 1) - 1);
+    std::lock_guard lock(mutex);
+    const auto reply = replies.find(segment);
+    return reply == replies.end() ? RawHttpCapture::Reply{500, {}} : RawHttpCapture::Reply{200, reply->second};
+  }};
+  std::vector<Received> all() {
+    std::vector<Received> received;
+    for (const auto& r : capture.requests())
+      received.push_back({r.target, r.body, r.header("User-Agent"), r.header("Content-Type")});
+    return received;
+  }
+  void reply(const std::string& segment, std::string body) {
+    std::lock_guard lock(mutex);
+    replies[segment] = std::move(body);
+  }
+
+  std::mutex mutex;
+  std::map<std::string, std::string> replies;
+};
+
+TEST_F(UploadTest, ChatPictureGoesThroughTheSecondProxyByteForByte) {
+  reply("good", "ok");
+  info->imageUpload = {capture.url("/bad"), capture.url("/good")};
+  const auto picture = dir / "sendpic.jpg";
+  writeWholeFile(picture, std::string("JPEG\0DATA", 9));
+  const auto digest = *Utils::fileMd5(picture);
+  DeliveryRecorder results({"kUploadImImageNotification"});
+  ASSERT_TRUE(manager->addUploadImImageTask(picture.string(), 77, 501, false));
+  EXPECT_FALSE(manager->addUploadImImageTask(picture.string(), 77, 501, false));
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+
+  const auto settings = TransferSettings::shared();
+  const auto dest = std::string("http://") + digest[30] + ".dx" +
+                    settings->mediaHosts[static_cast<std::size_t>(Utils::getIntFromChar(digest[31]) % 8)] +
+                    ":80/user_upl.php";
+  const auto expected = field("uid", "1234") + field("bid", "77") + field("passport", "alice") +
+                        field("password", "") + field("cookie", std::string("C\0K", 3)) + field("dest", dest) +
+                        boundaryLine() +
+                        fileLines("screenshot", digest + ".jpg", "image/jpeg", std::string("JPEG\0DATA", 9)) +
+                        closing();
+  const auto got = all();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].target, "/bad?" + dest);
+  EXPECT_EQ(got[1].target, "/good?" + dest);
+  EXPECT_EQ(got[1].body, expected);
+  EXPECT_EQ(got[1].userAgent, "Apache-HttpClient/iphone");
+  EXPECT_EQ(got[1].contentType, std::string("multipart/form-data; boundary=") + kB);
+
+  const auto delivery = results.all().at(0);
+  EXPECT_TRUE(delivery.onMainThread);
+  EXPECT_EQ(delivery.values, (Value{{"key_task_id", 501}, {"key_result", "result_ok"}}));
+  EXPECT_EQ(messages->calls, (std::vector<std::string>{"UpdateOutgoingMsgState 501 -9 1234 77", "SendMsg 77"}));
+  EXPECT_EQ(stats->snapshot(),
+            (std::vector<std::string>{"uploadImage failed=1 bytes=" + std::to_string(expected.size())}));
+}
+
+TEST_F(UploadTest, VoiceNoteThatNoServerTakesFailsAndTellsNoOne) {
+  info->voiceUpload = {capture.url("/bad"), capture.url("/worse")};
+  const auto voice = dir / "record.aud";
+  writeWholeFile(voice, "AUDIO");
+  DeliveryRecorder results({"kUploadImAudioNotification"});
+  ASSERT_TRUE(manager->addUploadImAudioTask(voice.string(), 5, 9, "0:42"));
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+  EXPECT_EQ(all().size(), 2u);  // the two proxies; the media host itself does not resolve here
+  EXPECT_EQ(results.all()[0].values["key_result"], "result_failed");
+  EXPECT_TRUE(messages->calls.empty());
+  EXPECT_EQ(stats->snapshot(), (std::vector<std::string>{"uploadVoiceMsgFailed"}));
+}
+
+TEST_F(UploadTest, AnUnreadableFileFailsWithoutARequest) {
+  info->imageUpload = {capture.url("/good")};
+  reply("good", "ok");
+  DeliveryRecorder results({"kUploadImImageNotification"});
+  ASSERT_TRUE(manager->addUploadImImageTask((dir / "gone.jpg").string(), 1, 2, true));
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+  EXPECT_EQ(results.all()[0].values["key_result"], "result_failed");
+  EXPECT_TRUE(all().empty());
+}
+
+TEST_F(UploadTest, AlbumPictureFormAndItsDownloadAddress) {
+  reply("album", "stored");
+  info->pictureUpload = {capture.url("/bad/put_pic.php"), capture.url("/album/put_pic.php")};
+  writeWholeFile(dir / "orig.jpg", "ORIG");
+  DeliveryRecorder results({"kUploadGalleryNotification"});
+  ASSERT_TRUE(manager->addUploadGalleryImageTask("", (dir / "orig.jpg").string(), 1));
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "") +
+                         field("cookie", std::string("C\0K", 3)) + field("x", "0") + field("y", "0") +
+                         field("width", "320") + field("height", "320") + field("zoomWidth", "320") +
+                         field("zoomHeight", "320") + field("url", "") + boundaryLine() +
+                         fileLines("orig", "orig", "image/jpeg", "ORIG") + boundaryLine() + closing();
+  ASSERT_EQ(all().size(), 2u);
+  EXPECT_EQ(all()[1].body, expected);
+  EXPECT_EQ(results.all()[0].values,
+            (Value{{"picId", 1},
+                   {"result", true},
+                   {"url", capture.url("/album/get_pic.php") + "?uid=1234&picid=1&size="},
+                   {"key_result", "result_ok"}}));
+  EXPECT_EQ(stats->snapshot(), (std::vector<std::string>{"uploadPhoto failed=1 bytes=" +
+                                                         std::to_string(expected.size())}));
+}
+
+TEST_F(UploadTest, PortraitFormCarriesBothPicturesAndTheReplyGivesTheAddress) {
+  reply("upload_portrait.php", R"({"status":0,"original":"http://pics/a.jpg","small":"x"})");
+  info->pictureUpload = {capture.url("/host/ignored/path")};
+  writeWholeFile(dir / "o.jpg", "O");
+  writeWholeFile(dir / "f.jpg", "F");
+  DeliveryRecorder results({"kUploadGalleryNotification"});
+  ASSERT_TRUE(manager->addUploadPortraitTask((dir / "f.jpg").string(), (dir / "o.jpg").string(), 2));
+  EXPECT_TRUE(manager->isTaskAlreadyExisted((dir / "f.jpg").string()));
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+  ASSERT_EQ(all().size(), 1u);
+  EXPECT_EQ(all()[0].target, "/upload_portrait.php?url=");
+  const auto& settings = *TransferSettings::shared();
+  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "") +
+                         field("cookie", std::string("C\0K", 3)) + field("x", "0") + field("y", "0") +
+                         field("width", "320") + field("height", "320") + field("zoomWidth", "320") +
+                         field("zoomHeight", "320") +
+                         field("url", "http://" + settings.portraitHosts[4] + ":8080/album/upload") +
+                         field("picid", "2") + boundaryLine() + fileLines("image", "image", "image/jpeg", "O") +
+                         boundaryLine() + fileLines("full", "full", "image/jpeg", "F") + closing();
+  EXPECT_EQ(all()[0].body, expected);
+  EXPECT_EQ(results.all()[0].values["url"], "http://pics/a.jpg");
+}
+
+}  // namespace
+}  // namespace zorva::test
