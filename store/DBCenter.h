@@ -1,0 +1,278 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/ColonyRecords.h"
+#include "store/DBBaseMessage.h"
+#include "store/DBTUser.h"
+#include "store/Database.h"
+#include "store/StorePorts.h"
+
+namespace zorva {
+
+class ChannelDirectory;
+class SubChannelBuffer;
+class MemberRoleBuffer;
+
+// The per-account database and the current channel's buffers. One shared instance; every call may come
+// from any thread: one re-entrant lock serialises them all.
+class DBCenter {
+ public:
+  static constexpr const char* kTemplateName = "db.db";
+  static constexpr const char* kGuestName = "__guest__";
+  static constexpr std::int32_t kSecyUid = 10;
+  static constexpr std::int32_t kOnTopSearchUid = 9;
+
+  DBCenter(std::filesystem::path documents, std::filesystem::path resources,
+           std::shared_ptr<StorePort> port = nullptr);
+  ~DBCenter();
+  DBCenter(const DBCenter&) = delete;
+  DBCenter& operator=(const DBCenter&) = delete;
+
+  // Created from AppFolders::shared() on first use; tests install their own.
+  static std::shared_ptr<DBCenter> ShareDBCenter();
+  static void setShared(std::shared_ptr<DBCenter> store);
+
+  StorePort& port() const { return *port_; }
+  void setPort(std::shared_ptr<StorePort> port);
+  // The own uid, for the operations that leave out the user's own rows.
+  void setOwnUid(std::int32_t uid);
+  std::int32_t ownUid() const;
+
+  // ---- files and folders
+  const std::filesystem::path& GetDBDocumentDir() const { return documents_; }
+  bool CreateFolder(std::string_view name) const;
+  // Creates documents/<newName or templateName> from the template's DDL when it does not exist.
+  bool CopyDBToDocument(std::string_view templateName, std::optional<std::string_view> newName) const;
+  // The same for any documents folder: the file is built beside the target, readable by its owner only.
+  static bool CopyTemplate(const std::filesystem::path& documents, const std::filesystem::path& resources,
+                           std::string_view templateName, std::optional<std::string_view> newName);
+  bool DelDBFromDocument(std::string_view name) const;
+  static std::string GetRandNameByUid(std::int32_t uid, const std::optional<std::string>& fileExt);
+  // A file name made from outside input: no separators, no "..", no leading ".", no NUL, no reserved name.
+  static bool isSafeFileName(std::string_view name);
+  // The account database name for a login name; none for a name that cannot name a file or is reserved.
+  static std::optional<std::string> AccountFileNameFor(std::string_view loginName);
+
+  // ---- opening
+  // Opens an account's database (creating it from the template) and runs the table upgrades.
+  // False when the name is refused or the file cannot be created, opened or upgraded: nothing is open then.
+  bool InitAndCopyDBFile(std::string_view templateName, std::string_view name, bool bIfOpen = true);
+  bool OpenDB(std::string_view name);
+  void CloseDB();
+  void Init() { CloseDB(); }
+  bool isOpen() const;
+  std::string mDBFileDocName() const;
+  void UpdateDB();
+
+  // ---- statements
+  bool exeSql(std::string_view sql);
+  bool unsafeExeSql(std::string_view sql);
+  bool exeSqlWith(std::string_view sql, const std::vector<SqlValue>& values);
+  std::optional<std::vector<std::int32_t>> getIntArrayFromSql(std::string_view sql,
+                                                              const std::vector<SqlValue>& values = {});
+  std::uint32_t GetCountFromTable(std::string_view table);
+  bool FindTableColumn(std::string_view table, std::string_view word);
+  static std::string GetLegalStringValue(const std::optional<std::string>& text);
+  bool BeginTransaction();
+  // Commits; a failed commit rolls back and answers false.
+  bool EndTransaction();
+
+  // ---- parameters
+  std::optional<std::string> ReadParam(std::string_view key);
+  bool ReadParamToInt(std::string_view key, std::int32_t& value);
+  bool ReadParamToFloat(std::string_view key, float& value);
+  bool WriteParam(std::string_view key, const std::optional<std::string>& value);
+  bool WriteParamInt(std::string_view key, std::int32_t value);
+  bool WriteParamFloat(std::string_view key, float value);
+  bool isPushOpened();
+  bool setPushOpened(bool opened);
+
+  // ---- users, friends, strangers
+  std::optional<DBTUser> GetUser(std::string_view column, std::int32_t value);
+  std::optional<DBTUser> GetUserByUid(std::int32_t uid);
+  std::optional<DBTUser> GetFriend(std::int32_t uid) { return GetUserByUid(uid); }
+  bool IsUserInDB(std::int32_t uid);
+  bool AddUser(const DBTUser& user);
+  bool UpdateUser(const DBTUser& user);
+  bool UpdateFriend(const DBTUser& user) { return UpdateUser(user); }
+  bool UpdateUserField(std::string_view column, const std::string& value, std::int32_t uid);
+  void AddUserToDBIfNeeded(std::int32_t uid);
+  void GetFriendListUsingSql(std::string_view sql, const std::vector<SqlValue>& values, std::vector<DBTUser>& out);
+  std::vector<DBTUser> GetDisplayFriendList();
+  std::int32_t GetDisplayFriendListCount();
+  std::vector<DBTUser> GetAllFriends();
+  bool AddFriend(const DBTUser& user);
+  bool DelFriend(std::int32_t uid);
+  bool IsFriend(std::int32_t uid);
+  bool UpdateFriendList(const std::vector<std::int32_t>& uids);
+  bool IsInStrangerTable(std::int32_t uid);
+  bool RemoveFromStranger(std::int32_t uid);
+  void AddStrangerIfNeeded(std::int32_t uid);
+  bool IsAddedFriend(std::int32_t uid);
+  std::vector<DBTUser> GetDisplayInviteUserList();
+  bool markAllInvite2Readed();
+  bool markOneInvite2Dealed(std::int32_t uid);
+  bool addDetailChangedUid(std::int32_t uid);
+  std::optional<std::vector<std::int32_t>> GetDetailChangedUidArray();
+  bool clearChangedUidArray();
+  bool clearChangedUserByUid(std::int32_t uid);
+
+  // ---- buddy messages
+  bool AddMsg(const DBTMessage& message);
+  bool UpdateMsg(const DBTMessage& message);
+  // A receipt: moves the state of an own message forward only.
+  bool UpdateOutgoingMsgState(std::int32_t msgId, std::int32_t state, std::int32_t fromUid, std::int32_t toUid);
+  bool UpdateIncomingMsgState(std::int32_t msgId, const std::string& uuid, std::int32_t state, std::int32_t fromUid,
+                              std::int32_t toUid);
+  bool DelFriendMsgWithMsgId(std::int32_t conversationId, std::int32_t msgId, std::int32_t timeStamp);
+  bool DelFriendMsg(std::int32_t conversationId);
+  std::vector<DBTMessage> GetMsgByConversationId(std::int32_t conversationId, std::int32_t segNo,
+                                                 std::int32_t segLength);
+  std::int32_t GetMsgCountByConversationId(std::int32_t conversationId);
+  std::optional<DBTMessage> GetLastMessageForUser(std::int32_t conversationId);
+  std::optional<DBTMessage> GetMsgById(std::int32_t msgId);
+  std::optional<DBTMessage> GetMsg(std::string_view column, const SqlValue& value);
+  std::vector<DBTMessage> GetMsgArray(std::string_view column, const SqlValue& value);
+  std::vector<DBTMessage> GetMsgByState(std::int32_t state);
+  std::vector<DBTMessage> GetMsgByStateWithFromUid(std::int32_t state, std::int32_t fromUid);
+  std::vector<DBTMessage> GetMsgByFriendUid(std::int32_t fromUid);
+  std::vector<DBTMessage> GetMsgsNeedDownloadMedia();
+  std::vector<DBTMessage> GetUnsentMessages(std::int32_t ownUid);
+  std::optional<std::vector<DBTMessage>> GetMsgFromSql(std::string_view sql, const std::vector<SqlValue>& values);
+  std::optional<DBTMessage> getOneMessageFromSql(std::string_view sql, const std::vector<SqlValue>& values);
+  bool IsMessageInDB(std::int32_t msgId, std::int32_t fromUid);
+  bool IsOfflineMessageInDB(const std::string& uuid);
+  std::int32_t GetMsgNumByState(std::int32_t state, std::int32_t fromUid);
+  bool UpdateLastMsgTimestamp(std::int32_t timestamp, std::int32_t uid);
+  bool UpdateLastMsg(const std::optional<std::string>& text, std::int32_t uid, std::int32_t msgId);
+  bool UpdateUnreadMsgCount(std::int32_t count, std::int32_t uid);
+  std::int32_t GetUnreadMsgCountForUser(std::int32_t uid);
+  std::int32_t GetFriendUnreadMsgCount();
+  std::int32_t GetStrangerUnreadMsgCount();
+
+  // ---- group chats
+  bool addColonyName(std::int32_t colonyId, const std::string& name);
+  bool addColony(const DBColony& colony);
+  bool updateColony(const DBColony& colony);
+  void updateTimestamp(std::int32_t timestamp, std::int32_t colonyId);
+  void updateSendTimestamp(std::int32_t timestamp, std::int32_t colonyId);
+  void updateIconUrl(const std::string& url, std::int32_t colonyId);
+  void updateFlag(std::int32_t flag, std::int32_t colonyId);
+  void updateUnreadMsgCount(std::int32_t count, std::int32_t colonyId);
+  bool delColony(std::int32_t colonyId);
+  // Deletes every group not listed; an empty list deletes them all.
+  void deleteAllColonyNotIn(const std::vector<std::int32_t>& colonyIds);
+  std::int32_t getCountForColonyHasUnreadMessages();
+  std::vector<DBColony> GetColonyList();
+  std::optional<DBColony> GetColonyByName(const std::string& name);
+  std::optional<DBColony> GetColonyById(std::int32_t colonyId);
+  bool isColonyMessageExisted(std::int32_t colonyId, std::int32_t senderUid, std::int64_t uniqueId);
+  // Stores the message; the group moves up the recent list only when it was stored and is newer.
+  bool saveColonyMessage(const DBColonyMsg& message);
+  void updateColonyMessgeFromUser(std::int32_t msgId, std::int32_t fromUid, std::int32_t state);
+  void updateColonyMessgeWithRetryCount(std::int32_t msgId, std::int32_t retryCount);
+  bool delColonyMsg(std::int32_t colonyId, std::int32_t seqId, std::int32_t senderUid);
+  void localReadAllMessageInColony(std::int32_t colonyId);
+  std::int32_t getUnreadMsgCountForColony(std::int32_t colonyId);
+  std::optional<std::vector<DBColonyMsg>> getColonyMsgFromSql(std::string_view sql, const std::vector<SqlValue>& values);
+  std::optional<std::vector<DBColonyMsg>> GetUnsentColonyMessagesForUser(std::int32_t uid);
+  std::optional<std::vector<DBColonyMsg>> getMessagesForColony(std::int32_t colonyId, std::int32_t segNo,
+                                                               std::int32_t segLength);
+  std::optional<std::vector<DBColonyMsg>> getColonyUnreadMsg(std::int32_t colonyId);
+  std::optional<DBColonyMsg> GetLastMessageForColony(std::int32_t colonyId);
+  bool addColonyInvite(const DBColonyInvite& invite);
+  bool updateColonyInvite(const DBColonyInvite& invite);
+  bool delColonyInviteUid(std::int32_t colonyId, std::int32_t uid);
+  bool delColonyInvite(std::int32_t colonyId);
+  std::vector<DBColonyInvite> GetColonyInviteList();
+  std::optional<DBColonyInvite> GetColonyInviteByUid(std::int32_t uid, std::int32_t colonyId);
+  std::int32_t getUnReadColonyInviteCount();
+  bool markAllColonyInvite2Readed();
+
+  // ---- invitations, community notices, friend history
+  bool AddInvite(std::int32_t uid, const std::string& inviteMsg, std::int32_t time);
+  bool DelInvite(std::int32_t uid);
+  std::optional<std::vector<DBInviteInfo>> GetInvitesList();
+  std::optional<DBInviteInfo> GetInviteInfoForUser(std::int32_t uid);
+  std::int32_t GetInvitesCount();
+  std::int32_t GetUnReadInvitesCount();
+  bool addCommunityMessage(const DBCommunityMessage& message);
+  bool updateCommunityMessage(const DBCommunityMessage& message);
+  std::vector<DBCommunityMessage> GetCommunityMessageList();
+  std::optional<std::vector<DBCommunityMessage>> GetCommunityMessageByTitle(const std::string& title);
+  std::int32_t getUnReadCommunityMessageCount();
+  bool markAllCommunityMessage2Readed();
+  bool delCommunityMessage(const DBCommunityMessage& message);
+  bool AddFriendHistory(std::int32_t uid, const std::string& inviteText, std::int32_t inviteTime, std::int32_t byMe);
+  bool DelFriendHistory(std::int32_t uid);
+  std::optional<std::vector<DBFriendHistory>> GetFriendHistory(std::int32_t byMe);
+  std::optional<std::vector<DBFriendHistory>> GetFriendHistoryByMe() { return GetFriendHistory(1); }
+  std::optional<std::vector<DBFriendHistory>> GetFriendHistoryByOther() { return GetFriendHistory(0); }
+  std::vector<DBTUser> GetUserInFriendHistoryByMeAndNotApproved();
+
+  // ---- basketball, photo album, buddy groups, recent list
+  void ReadBasketballInfoArray();
+  void WriteBasketballInfo(const BasketballTeamInfo& team);
+  std::map<std::int32_t, BasketballTeamInfo> mDicBasketballInfo() const;
+  std::vector<PhotoAlbumOnePicture> GetPhotoAlbumByUid(std::int32_t uid);
+  void SaveOrUpdatePhotoAlbum(std::int32_t uid, std::int32_t picid, std::int32_t verificationStatus);
+  bool deleteOnePhotoAlbum(std::int32_t picid);
+  bool UpdatePhotoAlbumByUid(std::int32_t uid, const std::vector<PhotoAlbumOnePicture>& pictures);
+  void addGroup(std::int32_t gid, const std::string& remark);
+  void addUser(std::int32_t uid, std::int32_t gid);
+  bool addGroupInfo(std::int32_t gid, const std::string& remark, const std::vector<std::int32_t>& members);
+  void clearGroupInfo();
+  std::optional<std::map<std::string, std::int32_t>> getGroupInfo();
+  std::optional<std::vector<std::int32_t>> getFriendListByGroupId(std::int32_t gid);
+  std::optional<std::vector<DBRecent>> getRecentContacts();
+  std::optional<std::vector<DBRecent>> getRecentColonys();
+
+  // ---- the current channel (channel directory, sub-channel tree, members and roles)
+  ChannelDirectory& channelDirectory();
+  SubChannelBuffer& subChannels();
+  MemberRoleBuffer& members();
+
+  // The store lock, for callers that run several operations as one unit.
+  std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
+
+ private:
+  bool runUpgrades();
+  bool createChangeUserTable();
+  bool createFriendHistoryTable();
+  bool createFriendGroupTable();
+  bool addStatusColumnToInvite();
+  bool createBasketballTable();
+  bool createColonyListTable();
+  bool createColonyMsgTable();
+  bool createColonyInvitesTable();
+  bool createCommunityMessageTable();
+  bool createQueryIndexes();
+  void reserveUsedMessageIds();
+  // A logged statement with bound values; the text holds no outside input.
+  bool runLogged(std::string_view sql, const std::vector<SqlValue>& values);
+  std::int32_t countOf(std::string_view sql, const std::vector<SqlValue>& values = {});
+
+  mutable std::recursive_mutex mutex_;
+  std::filesystem::path documents_;
+  std::filesystem::path resources_;
+  std::shared_ptr<StorePort> port_;
+  Database db_;
+  std::string dbFileDocName_;
+  std::int32_t ownUid_ = 0;
+  bool inTransaction_ = false;
+  std::map<std::int32_t, BasketballTeamInfo> basketball_;
+  std::unique_ptr<ChannelDirectory> channelDirectory_;
+  std::unique_ptr<SubChannelBuffer> subChannels_;
+  std::unique_ptr<MemberRoleBuffer> members_;
+};
+
+}  // namespace zorva

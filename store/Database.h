@@ -1,0 +1,117 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zorva {
+
+// One value bound to a `?` parameter. Text is always copied by SQLite (transient binding).
+using SqlValue = std::variant<std::nullptr_t, std::int32_t, std::int64_t, double, std::string>;
+
+class Database;
+
+// A prepared statement; finalized when the object goes. Not shared between threads.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  bool valid() const { return stmt_ != nullptr; }
+  explicit operator bool() const { return valid(); }
+
+  // Parameters are numbered from 1.
+  void bind(int index, std::int32_t value);
+  void bind(int index, std::int64_t value);
+  void bind(int index, double value);
+  void bind(int index, std::string_view text);
+  void bindOptional(int index, const std::optional<std::string>& text);  // none binds NULL
+  void bind(int index, const std::string& text) { bind(index, std::string_view(text)); }
+  void bind(int index, const char* text) { bind(index, std::string_view(text)); }
+  void bindNull(int index);
+  void bindValue(int index, const SqlValue& value);
+  void bindAll(const std::vector<SqlValue>& values);
+
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step();
+  // Steps once and answers whether it completed (SQLITE_DONE).
+  bool run();
+  void reset();
+
+  int columnCount() const;
+  bool isNull(int column) const;
+  std::int32_t getInt(int column) const;
+  std::int64_t getInt64(int column) const;
+  float getFloat(int column) const;
+  // The column as UTF-8 text; none for NULL.
+  std::optional<std::string> getStr(int column) const;
+  // The column as UTF-8 text; empty for NULL.
+  std::string getText(int column) const;
+
+ private:
+  friend class Database;
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One SQLite connection. Not thread-safe by itself: owners serialise calls with their own lock.
+class Database {
+ public:
+  Database() = default;
+  Database(Database&& other) noexcept;
+  Database& operator=(Database&& other) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  // Opens an existing file (create = false) or creates it. On failure the half-open handle is closed.
+  bool open(const std::filesystem::path& file, bool create);
+  void close();
+  bool isOpen() const { return db_ != nullptr; }
+
+  // Runs every statement of the text; stops at the first failure. Answers the SQLite result code.
+  int exec(std::string_view sql);
+  // An invalid statement when the text cannot be prepared or no connection is open.
+  Statement prepare(std::string_view sql) const;
+  // Prepares, binds, steps once; true on SQLITE_DONE or SQLITE_ROW.
+  bool run(std::string_view sql, const std::vector<SqlValue>& values);
+  // First column of the first row, when there is one.
+  std::optional<std::int64_t> queryInt(std::string_view sql, const std::vector<SqlValue>& values = {}) const;
+
+  std::string lastError() const;
+  std::int64_t lastInsertRowId() const;
+  int changes() const;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A transaction that rolls back unless committed. A failed commit rolls back too and is reported.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool began() const { return began_; }
+  bool commit();
+
+ private:
+  Database& db_;
+  bool began_ = false;
+  bool done_ = false;
+};
+
+}  // namespace zorva

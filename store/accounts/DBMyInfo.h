@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/Database.h"
+#include "store/StorePorts.h"
+
+namespace zorva {
+
+// A saved account as the accounts queries return it.
+struct LoginInfo {
+  std::int32_t last_login_time = 0;
+  std::int32_t uid = 0;
+  std::string name;
+  std::string password;
+};
+
+// The device-wide accounts database "pdata" (from the template "public.db") and, in its shared instance,
+// the own account of the running login. The file is readable by its owner only: it holds the passwords
+// that automatic login needs. Every call may come from any thread.
+class DBMyInfo {
+ public:
+  static constexpr const char* kFileName = "pdata";
+  static constexpr const char* kTemplateName = "public.db";
+
+  DBMyInfo(std::filesystem::path documents, std::filesystem::path resources, std::shared_ptr<StorePort> port = nullptr);
+
+  static std::shared_ptr<DBMyInfo> ShareDBCenter();
+  static void setShared(std::shared_ptr<DBMyInfo> info);
+
+  // Creates "pdata" when missing, opens it and adds the phone columns. False when any step fails.
+  bool InitAndCopy();
+  bool OpenDB(std::string_view name);
+  void CloseDB();
+  bool isOpen() const;
+  bool exeSql(std::string_view sql);
+  bool exeSqlWith(std::string_view sql, const std::vector<SqlValue>& values);
+
+  bool SaveMyInfo();
+  std::optional<LoginInfo> GetLastLoginInfo();
+  std::optional<std::vector<LoginInfo>> GetAllLoginInfo();
+  std::int32_t GetUidForUser(const std::string& name);
+  bool DelLastLoginInfo(std::int32_t uid);
+  bool UpdateDBPhone_010905();
+  bool SavePhone(const std::optional<std::string>& phone, const std::optional<std::string>& name);
+  std::optional<std::string> ReadPhone();
+  std::optional<std::string> ReadPhoneName(const std::optional<std::string>& phone);
+  bool IsPhoneUser(const std::string& text);
+
+  // Own-account fields of the running login.
+  std::optional<std::string> name() const;
+  void setName(std::optional<std::string> value);
+  std::optional<std::string> password() const;
+  void setPassword(std::optional<std::string> value);
+  std::string cookie() const;
+  void setCookie(std::string value);
+  std::int32_t uid() const;
+  void setUid(std::int32_t value);
+  std::int32_t imid() const;
+  void setImid(std::int32_t value);
+  std::int32_t cookieKeyver() const;
+  void setCookieKeyver(std::int32_t value);
+  std::int32_t clientIsp() const;
+  void setClientIsp(std::int32_t value);
+  std::int32_t serverTime() const;
+  void setServerTime(std::int32_t value);
+  // Server address lists by name: "imageDownloadUrlList", "voiceUploadUrlList", "recordUploadUrlList", ...
+  std::vector<std::string> urlList(const std::string& listName) const;
+  void setUrlList(const std::string& listName, std::vector<std::string> urls);
+  std::map<std::string, std::string> currentChannelCardUrl() const;
+  void setCurrentChannelCardUrl(std::map<std::string, std::string> cards);
+
+ private:
+  std::optional<LoginInfo> readInfo(const Statement& stmt) const;
+
+  mutable std::recursive_mutex mutex_;
+  std::filesystem::path documents_;
+  std::filesystem::path resources_;
+  std::shared_ptr<StorePort> port_;
+  Database db_;
+  std::optional<std::string> name_;
+  std::optional<std::string> password_;
+  std::string cookie_;
+  std::int32_t uid_ = 0;
+  std::int32_t imid_ = 0;
+  std::int32_t cookieKeyver_ = 0;
+  std::int32_t clientIsp_ = 0;
+  std::int32_t serverTime_ = 0;
+  std::map<std::string, std::vector<std::string>> urlLists_;
+  std::map<std::string, std::string> currentChannelCardUrl_;
+};
+
+}  // namespace zorva

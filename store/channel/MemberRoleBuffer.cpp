@@ -1,0 +1,156 @@
+#include "store/channel/MemberRoleBuffer.h"
+
+#include <fmt/format.h>
+
+#include "foundation/logging/Log.h"
+#include "store/DBCenter.h"
+
+namespace zorva {
+
+std::int32_t StorePort::getRealRoleNew(const ChannelRole& role, std::int32_t sid, std::int32_t topSid, std::int32_t) {
+  if (const auto found = role.roles.find(sid); found != role.roles.end()) return found->second;
+  if (const auto found = role.roles.find(topSid); found != role.roles.end()) return found->second;
+  return 0;
+}
+
+MemberRoleBuffer::MemberRoleBuffer(DBCenter& store) : store_(store) {}
+
+void MemberRoleBuffer::initMemberAndRoleBuffer() { removeMemberAndRoleBuffer(); }
+
+void MemberRoleBuffer::removeMemberAndRoleBuffer() {
+  std::lock_guard guard(mutex_);
+  state_ = 0;
+  memberAllDic_.clear();
+  roleAllDic_.clear();
+  memberAndRoleDic_ = {};
+}
+
+std::shared_ptr<ChannelMember> MemberRoleBuffer::generateOneChannelMember(std::int32_t uid) {
+  std::lock_guard guard(mutex_);
+  auto& member = memberAllDic_[uid];
+  if (!member) member = std::make_shared<ChannelMember>();
+  return member;
+}
+
+std::shared_ptr<ChannelRole> MemberRoleBuffer::generateOneChannelRole(std::int32_t uid) {
+  std::lock_guard guard(mutex_);
+  auto& role = roleAllDic_[uid];
+  if (!role) {
+    role = std::make_shared<ChannelRole>();
+    role->uid = uid;
+  }
+  return role;
+}
+
+std::shared_ptr<ChannelMember> MemberRoleBuffer::GetMemberByUid(std::int32_t uid) const {
+  std::lock_guard guard(mutex_);
+  const auto found = memberAllDic_.find(uid);
+  return found == memberAllDic_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<ChannelRole> MemberRoleBuffer::GetRoleByUid(std::int32_t uid) const {
+  std::lock_guard guard(mutex_);
+  const auto found = roleAllDic_.find(uid);
+  return found == roleAllDic_.end() ? nullptr : found->second;
+}
+
+bool MemberRoleBuffer::SaveChannelMemberList(std::vector<std::shared_ptr<ChannelMember>> members) {
+  std::lock_guard guard(mutex_);
+  memberAndRoleDic_.memberList = std::move(members);
+  return true;
+}
+
+bool MemberRoleBuffer::SaveMemberRoleList(std::int32_t, std::vector<std::shared_ptr<ChannelRole>> roles) {
+  std::lock_guard guard(mutex_);
+  memberAndRoleDic_.roleList = std::move(roles);
+  return true;
+}
+
+bool MemberRoleBuffer::DeleteChannelRoles() {
+  std::lock_guard guard(mutex_);
+  memberAndRoleDic_.roleList.reset();
+  return true;
+}
+
+void MemberRoleBuffer::setStateOfGetUserList() {
+  std::lock_guard guard(mutex_);
+  state_ = 3;
+}
+
+std::int32_t MemberRoleBuffer::stateOfGetSubChannelMember() const {
+  std::lock_guard guard(mutex_);
+  return state_;
+}
+
+std::optional<MemberRoleBuffer::MemberAndRoleLists> MemberRoleBuffer::getMemberAndRoleWithSid(std::int32_t) const {
+  std::lock_guard guard(mutex_);
+  if (state_ == 0) return std::nullopt;
+  return memberAndRoleDic_;
+}
+
+std::size_t MemberRoleBuffer::memberCount() const {
+  std::lock_guard guard(mutex_);
+  return memberAllDic_.size();
+}
+
+std::size_t MemberRoleBuffer::roleCount() const {
+  std::lock_guard guard(mutex_);
+  return roleAllDic_.size();
+}
+
+void MemberRoleBuffer::clearAllMemberAndRoleBufferForOverFlow() {
+  std::lock_guard guard(mutex_);
+  if (memberAllDic_.size() <= kLimit && roleAllDic_.size() <= kLimit) return;
+  const auto ownUid = store_.ownUid();
+  auto ownMember = GetMemberByUid(ownUid);
+  auto ownRole = GetRoleByUid(ownUid);
+  initMemberAndRoleBuffer();
+  if (ownMember) memberAllDic_[ownUid] = ownMember;
+  if (ownRole) roleAllDic_[ownUid] = ownRole;
+}
+
+void MemberRoleBuffer::clearMemberAndRoleNotInListForOverFlow() {
+  std::lock_guard guard(mutex_);
+  if (memberAllDic_.size() <= kLimit && roleAllDic_.size() <= kLimit) return;
+  auto members = memberAndRoleDic_.memberList.value_or(std::vector<std::shared_ptr<ChannelMember>>{});
+  Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "clear role buffer with memberalldictsize:{}", members.size());
+  if (auto own = GetMemberByUid(store_.ownUid())) members.push_back(own);
+  std::vector<std::shared_ptr<ChannelRole>> roles;
+  for (const auto& member : members) {
+    if (auto role = GetRoleByUid(member->uid)) roles.push_back(role);
+  }
+  Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "clear role buffer now memberalldictsize:{}  role list count:{}",
+              members.size(), roles.size());
+  memberAllDic_.clear();
+  roleAllDic_.clear();
+  for (const auto& member : members) memberAllDic_[member->uid] = member;
+  for (const auto& role : roles) roleAllDic_[role->uid] = role;
+  if (roleAllDic_.size() < roles.size()) {
+    Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "end clear role buffer now not equal on:{}  role list count:{}",
+                roles.size(), roleAllDic_.size());
+    for (const auto& role : roles) {
+      Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", role->uid, role->roles.size());
+    }
+    for (const auto& [uid, role] : roleAllDic_) {
+      Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", uid, role->roles.size());
+    }
+  }
+  Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "end clear role buffer now memberalldictsize:{}  role list count: {}",
+              memberAllDic_.size(), roleAllDic_.size());
+}
+
+void MemberRoleBuffer::setMyRole(std::int32_t role, std::int32_t sid) {
+  store_.port().setAppAttr(fmt::format("uid_sid_role_{}_{}", store_.ownUid(), sid), Value(role));
+}
+
+void MemberRoleBuffer::setUidMyRole(std::int32_t uid, const ChannelRole& role, std::int32_t sid) {
+  if (uid != store_.ownUid()) return;
+  auto& port = store_.port();
+  setMyRole(port.getRealRoleNew(role, port.currentSid(), port.currentTopSid(), port.currentTopAsid()), sid);
+}
+
+void MemberRoleBuffer::addNewTextInPub(const std::string& text, std::int32_t type) {
+  store_.port().pubTextFromServer(text, type);
+}
+
+}  // namespace zorva

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/channel/ChannelRecords.h"
+
+namespace zorva {
+
+class DBCenter;
+
+// Every member and role record seen in the current channel, and the member and role lists of the current
+// sub-channel. One lock guards every step, lookup-then-insert included.
+class MemberRoleBuffer {
+ public:
+  static constexpr std::size_t kLimit = 600;
+
+  explicit MemberRoleBuffer(DBCenter& store);
+
+  void initMemberAndRoleBuffer();
+  void removeMemberAndRoleBuffer();
+
+  std::shared_ptr<ChannelMember> generateOneChannelMember(std::int32_t uid);
+  std::shared_ptr<ChannelRole> generateOneChannelRole(std::int32_t uid);
+  std::shared_ptr<ChannelMember> GetMemberByUid(std::int32_t uid) const;
+  std::shared_ptr<ChannelRole> GetRoleByUid(std::int32_t uid) const;
+  bool SaveChannelMemberList(std::vector<std::shared_ptr<ChannelMember>> members);
+  bool SaveMemberRoleList(std::int32_t sid, std::vector<std::shared_ptr<ChannelRole>> roles);
+  bool DeleteChannelRoles();
+  void setStateOfGetUserList();
+  std::int32_t stateOfGetSubChannelMember() const;
+
+  struct MemberAndRoleLists {
+    std::optional<std::vector<std::shared_ptr<ChannelMember>>> memberList;
+    std::optional<std::vector<std::shared_ptr<ChannelRole>>> roleList;
+  };
+  // A copy of the sub-channel's lists; none until a full user list has arrived.
+  std::optional<MemberAndRoleLists> getMemberAndRoleWithSid(std::int32_t sid) const;
+
+  void clearAllMemberAndRoleBufferForOverFlow();
+  void clearMemberAndRoleNotInListForOverFlow();
+  std::size_t memberCount() const;
+  std::size_t roleCount() const;
+
+  // The own role per channel, kept as the attribute "uid_sid_role_<uid>_<sid>".
+  void setMyRole(std::int32_t role, std::int32_t sid);
+  void setUidMyRole(std::int32_t uid, const ChannelRole& role, std::int32_t sid);
+
+  void addNewTextInPub(const std::string& text, std::int32_t type);
+
+ private:
+  DBCenter& store_;
+  mutable std::recursive_mutex mutex_;
+  std::map<std::int32_t, std::shared_ptr<ChannelMember>> memberAllDic_;
+  std::map<std::int32_t, std::shared_ptr<ChannelRole>> roleAllDic_;
+  MemberAndRoleLists memberAndRoleDic_;
+  std::int32_t state_ = 0;
+};
+
+}  // namespace zorva

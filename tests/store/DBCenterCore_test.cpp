@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/Files.h"
+#include "tests/store/StoreFixture.h"
+
+namespace zorva::test {
+namespace {
+
+TEST_F(StoreTest, TemplateTablesKeepTheColumnOrderReadByPosition) {
+  const auto file = documents() / "alice";
+  EXPECT_EQ(columnsOf(file, "tb_param"), (std::vector<std::string>{"str_name", "str_data"}));
+  const auto user = columnsOf(file, "t_user");
+  ASSERT_EQ(user.size(), 31u);
+  EXPECT_EQ(user[0], "uid");
+  EXPECT_EQ(user[17], "timestamp");
+  EXPECT_EQ(user[19], "latestmessage");
+  EXPECT_EQ(user[30], "portraitPictureId");
+  EXPECT_EQ(columnsOf(file, "t_message"),
+            (std::vector<std::string>{"id", "conversationId", "msgId", "fromUid", "toUid", "timeStamp", "text", "msgType",
+                                      "state", "retryCount", "uuid"}));
+  EXPECT_EQ(columnsOf(file, "zorva_invites"),
+            (std::vector<std::string>{"uid", "inviteMsg", "time", "read_status", "deal_status"}));
+  EXPECT_EQ(columnsOf(file, "t_colony_list").back(), "sendtimestamp");
+  EXPECT_EQ(columnsOf(file, "t_colony_msg").back(), "unique_id");
+  EXPECT_EQ(columnsOf(file, "t_community_message").size(), 11u);
+  for (const char* folder : {"image", "voice", "usericon"}) EXPECT_TRUE(std::filesystem::is_directory(documents() / folder));
+}
+
+TEST_F(StoreTest, ParametersReadWriteAndReplace) {
+  std::int32_t value = 77;
+  EXPECT_FALSE(store->ReadParam("missing"));
+  EXPECT_FALSE(store->ReadParamToInt("missing", value));
+  EXPECT_EQ(value, 77);
+  EXPECT_TRUE(store->WriteParam("k", std::string("it's 1")));
+  EXPECT_TRUE(store->WriteParam("k", std::string("二")));
+  EXPECT_EQ(store->ReadParam("k"), "二");
+  EXPECT_FALSE(store->WriteParam("k", std::nullopt));
+  EXPECT_TRUE(store->WriteParamInt("n", -5));
+  EXPECT_TRUE(store->ReadParamToInt("n", value));
+  EXPECT_EQ(value, -5);
+  EXPECT_EQ(store->GetCountFromTable("tb_param"), 2u);
+}
+
+TEST_F(StoreTest, PushSwitchDefaultsToOnAndIsStored) {
+  EXPECT_TRUE(store->isPushOpened());
+  EXPECT_EQ(store->ReadParam("DBKEY_PUSH_STATUS"), "1");
+  store->setPushOpened(false);
+  EXPECT_FALSE(store->isPushOpened());
+}
+
+TEST_F(StoreTest, ColumnTestIsASubstringTestOnCreationTexts) {
+  EXPECT_FALSE(store->FindTableColumn("no_such_table", "uid"));
+  EXPECT_TRUE(store->FindTableColumn("t_friend_history", "invite"));
+  EXPECT_TRUE(store->FindTableColumn("t_friend_history", "by_me"));
+  EXPECT_FALSE(store->FindTableColumn("t_friend_history", ""));
+}
+
+TEST(DBCenterStatic, QuotingDoublesSingleQuotesOnly) {
+  EXPECT_EQ(DBCenter::GetLegalStringValue(std::nullopt), "");
+  EXPECT_EQ(DBCenter::GetLegalStringValue(std::string("plain")), "plain");
+  EXPECT_EQ(DBCenter::GetLegalStringValue(std::string("it's")), "it''s");
+}
+
+TEST(DBCenterStatic, FileNamesFromOutsideAreChecked) {
+  struct Case {
+    const char* name;
+    bool accepted;
+  };
+  for (const auto& c : {Case{"alice", true}, Case{"13800138000", true}, Case{"__guest__", true}, Case{"", false},
+                        Case{"../x", false}, Case{"a/b", false}, Case{".hidden", false}, Case{"..", false},
+                        Case{"pdata", false}, Case{"a\\b", false}}) {
+    EXPECT_EQ(DBCenter::isSafeFileName(c.name), c.accepted) << c.name;
+  }
+  EXPECT_FALSE(DBCenter::AccountFileNameFor("__guest__"));
+  EXPECT_EQ(DBCenter::AccountFileNameFor("bob"), "bob");
+}
+
+TEST(DBCenterStatic, RandomNamesDifferWithinOneMillisecond) {
+  const auto a = DBCenter::GetRandNameByUid(5, std::string(".jpg"));
+  const auto b = DBCenter::GetRandNameByUid(5, std::string(".jpg"));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind("5_", 0), 0u);
+  EXPECT_EQ(a.substr(a.size() - 4), ".jpg");
+}
+
+TEST_F(StoreTest, RefusedNamesOpenNothing) {
+  EXPECT_FALSE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "../escape"));
+  EXPECT_FALSE(store->isOpen());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "escape"));
+  EXPECT_FALSE(store->exeSql("select 1"));
+}
+
+TEST_F(StoreTest, ReopeningTheOpenFileChangesNothing) {
+  store->AddInvite(5, "hi", 1);
+  EXPECT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  EXPECT_EQ(store->GetCommunityMessageList().size(), 1u);
+  store->CloseDB();
+  EXPECT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  EXPECT_EQ(store->GetCommunityMessageList().size(), 1u);
+  EXPECT_TRUE(store->GetInviteInfoForUser(5));
+}
+
+TEST(DBCenterOpen, MissingTemplateIsReportedAndNothingIsOpen) {
+  TempDir dir;
+  DBCenter store(dir.path(), dir.path() / "no-resources");
+  EXPECT_FALSE(store.InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "alice"));
+  EXPECT_FALSE(store.AddMsg(DBTMessage{}));
+}
+
+TEST(DBCenterOpen, AFileThatIsNotADatabaseIsReported) {
+  TempDir dir;
+  writeWholeFile(dir.path() / "alice", "this is not a database, just some text that fills a page.");
+  DBCenter store(dir.path(), storeDataDir());
+  EXPECT_FALSE(store.InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  EXPECT_FALSE(store.isOpen());
+}
+
+TEST_F(StoreTest, AccountDatabaseIsReadableByItsOwnerOnly) {
+  struct stat info {};
+  ASSERT_EQ(::stat((documents() / "alice").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(StoreTest, TransactionsReportTheirOutcome) {
+  EXPECT_FALSE(store->EndTransaction());
+  ASSERT_TRUE(store->BeginTransaction());
+  EXPECT_TRUE(store->unsafeExeSql("insert into tb_param values('t', 'v')"));
+  EXPECT_TRUE(store->EndTransaction());
+  EXPECT_EQ(store->ReadParam("t"), "v");
+}
+
+}  // namespace
+}  // namespace zorva::test

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "store/generateID.h"
+#include "tests/store/StoreFixture.h"
+
+namespace zorva::test {
+namespace {
+
+constexpr std::int32_t kPeer = 20;
+
+DBTMessage incoming(std::int32_t msgId, std::int32_t state, std::string text = "hi") {
+  DBTMessage m;
+  m.conversationId = kPeer;
+  m.fromUid = kPeer;
+  m.toUid = StoreTest::kOwnUid;
+  m.msgId = msgId;
+  m.state = state;
+  m.text = std::move(text);
+  return m;
+}
+
+DBTMessage outgoing(std::int32_t msgId, std::int32_t state, std::int32_t timeStamp = 0) {
+  DBTMessage m;
+  m.conversationId = kPeer;
+  m.fromUid = StoreTest::kOwnUid;
+  m.toUid = kPeer;
+  m.msgId = msgId;
+  m.state = state;
+  m.timeStamp = timeStamp;
+  return m;
+}
+
+std::vector<std::int32_t> msgIdsOf(const std::vector<DBTMessage>& messages) {
+  std::vector<std::int32_t> ids;
+  for (const auto& m : messages) ids.push_back(m.msgId);
+  return ids;
+}
+
+std::vector<std::int32_t> range(std::int32_t first, std::int32_t last) {
+  std::vector<std::int32_t> ids;
+  for (auto i = first; i <= last; ++i) ids.push_back(i);
+  return ids;
+}
+
+TEST_F(StoreTest, PagesHoldTheNewestFirstAndAreOldestFirstInside) {
+  for (std::int32_t i = 1; i <= 25; ++i) ASSERT_TRUE(store->AddMsg(incoming(i, 1)));
+  EXPECT_EQ(msgIdsOf(store->GetMsgByConversationId(kPeer, 0, 10)), range(16, 25));
+  EXPECT_EQ(msgIdsOf(store->GetMsgByConversationId(kPeer, 1, 10)), range(6, 15));
+  EXPECT_EQ(msgIdsOf(store->GetMsgByConversationId(kPeer, 2, 10)), range(1, 5));
+  EXPECT_TRUE(store->GetMsgByConversationId(kPeer, 3, 10).empty());
+  EXPECT_EQ(store->GetMsgCountByConversationId(kPeer), 25);
+  EXPECT_EQ(store->GetLastMessageForUser(kPeer)->msgId, 25);
+  EXPECT_FALSE(store->GetLastMessageForUser(99));
+}
+
+TEST_F(StoreTest, DuplicatesAreToldApartBySender) {
+  store->AddMsg(incoming(7, 0));
+  store->AddMsg(outgoing(8, -9));
+  EXPECT_TRUE(store->IsMessageInDB(7, kPeer));
+  EXPECT_FALSE(store->IsMessageInDB(8, kPeer));
+  EXPECT_TRUE(store->IsMessageInDB(8, kOwnUid));
+  auto offline = incoming(9, 0);
+  offline.uuid = "u-'1'";
+  store->AddMsg(offline);
+  EXPECT_TRUE(store->IsOfflineMessageInDB("u-'1'"));
+  EXPECT_FALSE(store->IsOfflineMessageInDB("u-2"));
+}
+
+TEST_F(StoreTest, UnreadCountsTextsAndUnplayedVoiceOnly) {
+  store->AddMsg(incoming(1, 0));
+  store->AddMsg(incoming(2, 2));
+  store->AddMsg(incoming(3, -1));
+  store->AddMsg(incoming(4, 1));
+  store->AddMsg(outgoing(5, 0));
+  EXPECT_EQ(store->GetUnreadMsgCountForUser(kPeer), 2);
+  EXPECT_EQ(msgIdsOf(store->GetMsgsNeedDownloadMedia()), (std::vector<std::int32_t>{3}));
+  EXPECT_EQ(msgIdsOf(store->GetMsgByStateWithFromUid(0, kPeer)), (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(store->GetMsgNumByState(0, kPeer), 1);
+}
+
+TEST_F(StoreTest, SummaryCountsAndTexts) {
+  DBTUser friendUser;
+  friendUser.uid = kPeer;
+  store->AddFriend(friendUser);
+  store->AddStrangerIfNeeded(30);
+  store->UpdateUnreadMsgCount(3, kPeer);
+  store->UpdateUnreadMsgCount(4, 30);
+  EXPECT_EQ(store->GetFriendUnreadMsgCount(), 3);
+  EXPECT_EQ(store->GetStrangerUnreadMsgCount(), 4);
+  store->UpdateLastMsg(std::string("it's 好"), kPeer, 12);
+  EXPECT_EQ(store->GetUserByUid(kPeer)->latestMessage, "12,it's 好");
+  EXPECT_EQ(port->cachedLatest[kPeer], "12,it's 好");
+  store->UpdateLastMsg(std::nullopt, kPeer, 12);
+  EXPECT_EQ(store->GetUserByUid(kPeer)->latestMessage, "");
+}
+
+TEST_F(StoreTest, ReceiptsNeverMoveADeliveryStateBackwards) {
+  store->AddMsg(outgoing(5, -9));
+  store->UpdateOutgoingMsgState(5, 4, kOwnUid, kPeer);
+  store->UpdateOutgoingMsgState(5, 3, kOwnUid, kPeer);
+  store->UpdateOutgoingMsgState(5, 1, kOwnUid, kPeer);
+  EXPECT_EQ(store->GetMsgById(5)->state, 4);
+  store->AddMsg(outgoing(6, -9));
+  store->UpdateOutgoingMsgState(6, 1, kOwnUid, kPeer);
+  store->UpdateOutgoingMsgState(6, 3, kOwnUid, kPeer);
+  EXPECT_EQ(store->GetMsgById(6)->state, 3);
+}
+
+TEST_F(StoreTest, AMessageWithoutUuidIsStoredWithAnEmptyOneSoReceiptsMatch) {
+  auto message = incoming(7, 0);
+  store->AddMsg(message);
+  EXPECT_EQ(store->GetMsgById(7)->uuid, "");
+  store->UpdateIncomingMsgState(7, "", 1, kPeer, kOwnUid);
+  EXPECT_EQ(store->GetMsgById(7)->state, 1);
+  EXPECT_EQ(DBTMessage::allocWithContent("x", 1, 2, 1).uuid, "");
+}
+
+TEST_F(StoreTest, UpdateMsgKeepsTheTextWhenItIsEmpty) {
+  store->AddMsg(incoming(7, 0, "O'Neil — 你好 😀"));
+  auto stored = *store->GetMsgById(7);
+  EXPECT_EQ(stored.text, "O'Neil — 你好 😀");
+  stored.text.clear();
+  stored.state = 1;
+  stored.retryCount = 3;
+  EXPECT_TRUE(store->UpdateMsg(stored));
+  const auto after = *store->GetMsgById(7);
+  EXPECT_EQ(after.text, "O'Neil — 你好 😀");
+  EXPECT_EQ(after.state, 1);
+  EXPECT_EQ(after.retryCount, 3);
+  EXPECT_EQ(store->GetMsgArray("text", std::string("O'Neil — 你好 😀")).size(), 1u);
+  EXPECT_TRUE(store->GetMsgArray("text = text or 1", 1).empty());
+}
+
+TEST_F(StoreTest, UnsentMessagesComeInSendTimeOrder) {
+  store->AddMsg(outgoing(1, -9, 300));
+  store->AddMsg(outgoing(2, -10, 100));
+  store->AddMsg(outgoing(3, 1, 50));
+  store->AddMsg(outgoing(4, -9, 200));
+  EXPECT_EQ(msgIdsOf(store->GetUnsentMessages(kOwnUid)), (std::vector<std::int32_t>{2, 4, 1}));
+}
+
+TEST_F(StoreTest, DeletingAConversationRemovesItsMediaAndKeepsTheUser) {
+  DBTUser user;
+  user.uid = kPeer;
+  user.timestamp = 50;
+  store->AddUser(user);
+  store->UpdateUnreadMsgCount(2, kPeer);
+  store->AddMsg(incoming(1, 0, "[img]a.jpg[/img]"));
+  store->AddMsg(incoming(2, 0, "[voice]b.amr[/voice]"));
+  EXPECT_TRUE(store->DelFriendMsg(kPeer));
+  EXPECT_EQ(store->GetMsgCountByConversationId(kPeer), 0);
+  EXPECT_EQ(port->removedMedia.size(), 2u);
+  const auto after = store->GetUserByUid(kPeer);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->timestamp, 50);
+  EXPECT_EQ(after->unreadMessageCount, 2);
+}
+
+TEST(GenerateId, IdsRiseByOneAndStayUniqueAcrossThreads) {
+  std::vector<std::int32_t> first(2000), second(2000);
+  std::thread a([&] {
+    for (auto& id : first) id = generateID::getMsgID();
+  });
+  std::thread b([&] {
+    for (auto& id : second) id = generateID::getMsgID();
+  });
+  a.join();
+  b.join();
+  std::set<std::int32_t> all(first.begin(), first.end());
+  all.insert(second.begin(), second.end());
+  EXPECT_EQ(all.size(), 4000u);
+  const auto x = generateID::getMsgID();
+  EXPECT_EQ(generateID::getMsgID(), x + 1);
+}
+
+TEST(GenerateId, IdsStayAboveTheStoredOnesAfterARestart) {
+  const auto now = generateID::getMsgID();
+  generateID::reserveAbove(now + 500);
+  EXPECT_EQ(generateID::getMsgID(), now + 501);
+}
+
+TEST(GenerateId, FirstIdFollowsTheClockAndBroadcastIdsPackTheUid) {
+  const auto id = generateID::getMsgID();
+  EXPECT_GE(id, static_cast<std::int32_t>(generateID::secondsSinceReferenceDate() - 259200000 - 100000));
+  EXPECT_EQ(generateID::getBroadcastID(1, 300000000), 4294967296LL + 300000000LL);
+}
+
+TEST(MessageRecords, StateTexts) {
+  DBTMessage m;
+  for (const auto& [state, text] : std::vector<std::pair<int, std::string>>{
+           {-10, "上传中"}, {-9, "待发"}, {1, "已发"}, {2, "已发"}, {3, "送达"}, {4, "已读"}, {5, "上传失败"},
+           {6, "未知"}, {-1, "未知"}, {0, "未知"}}) {
+    m.state = state;
+    EXPECT_EQ(m.getStringFromState(), text) << state;
+  }
+}
+
+TEST(StoreRestart, MessageIdsOfAStoredAccountAreNeverReissued) {
+  TempDir dir;
+  const auto port = std::make_shared<FakeStorePort>();
+  const auto future = generateID::getMsgID() + 100000;
+  {
+    DBCenter store(dir.path(), storeDataDir(), port);
+    ASSERT_TRUE(store.InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+    store.AddMsg(outgoing(future, 1));
+  }
+  DBCenter store(dir.path(), storeDataDir(), port);
+  ASSERT_TRUE(store.InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  EXPECT_GT(generateID::getMsgID(), future);
+}
+
+}  // namespace
+}  // namespace zorva::test
