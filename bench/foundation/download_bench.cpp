@@ -106,11 +106,12 @@ void BM_NetworkTaskMgr2CommonDownload(benchmark::State& state) {
                                                            [&](const zorva::Notification& n) {
                                                              ++delivered;
                                                              ok = ok && n.userInfo["key_result"] == "result_ok";
+                                                             mainLoop.stop();
                                                            });
     std::size_t queued = 0;
     for (auto _ : state) {
       manager.addCommonDownloadTask(server().url("/file?" + std::to_string(queued++)), nullptr, "kBenchDownload");
-      mainLoop.runUntil([&] { return delivered == queued; }, std::chrono::seconds(60));
+      mainLoop.run();
     }
     zorva::NotificationCenter::defaultCenter().removeObserver(&observer);
     if (!ok || delivered != queued) state.SkipWithError("a download failed");
@@ -119,6 +120,18 @@ void BM_NetworkTaskMgr2CommonDownload(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 BENCHMARK(BM_NetworkTaskMgr2CommonDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The platform's synchronous request alone, to show what the manager adds.
+void BM_HttpClientSend(benchmark::State& state) {
+  zorva::HttpRequest request;
+  request.url = server().url("/file");
+  for (auto _ : state) {
+    const auto response = zorva::HttpClient::send(request);
+    if (response.status != 200) state.SkipWithError("request failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_HttpClientSend)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CurlCommandLine(benchmark::State& state) {
   if (access(kCurl, X_OK) != 0) {

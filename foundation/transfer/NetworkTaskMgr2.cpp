@@ -256,7 +256,8 @@ void NetworkTaskMgr2::postDownloadResult(TaskInfo& task) {
   task.mDict["key_result"] = task.mSuccessed ? "result_ok" : "result_failed";
   if (dynamic_cast<DownloadCommonTaskInfo*>(&task) != nullptr && !task.mResponseData.empty())
     task.mDict["key_data"] = bytesValue(task.mResponseData);
-  NotificationCenter::defaultCenter().post(task.mAction, this, task.mDict);
+  // The task is released after delivery, so its dictionary moves into the notification.
+  NotificationCenter::defaultCenter().post(task.mAction, this, std::move(task.mDict));
 }
 
 void NetworkTaskMgr2::postUploadResult(TaskInfo& task) {
