@@ -89,6 +89,15 @@ TEST_F(DownloadTest, EveryServerFailingReportsFailureWithTheLastBody) {
   EXPECT_FALSE(std::filesystem::exists(dir / "image/bare.jpg"));
 }
 
+TEST_F(DownloadTest, ARefusedConnectionCountsAsAFailedAttempt) {
+  info->voiceDownload = {"http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/", server.url("/ok/")};
+  DeliveryRecorder results({"kDownloadImAudioNotification"});
+  ASSERT_TRUE(manager->addDownloadImAudioTask("v/n.aud", nullptr, nullptr));
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+  EXPECT_EQ(results.all()[0].values["key_result"], "result_ok");
+  EXPECT_EQ(stats->snapshot(), (std::vector<std::string>{"downloadMsgFail", "downloadMsg failed=1 bytes=7"}));
+}
+
 TEST_F(DownloadTest, ARunningKeyIsRefusedUntilItsResultIsDelivered) {
   DeliveryRecorder results({"kDownloadVersionFileNotificaiton"});
   const auto url = server.url("/gated/doc");

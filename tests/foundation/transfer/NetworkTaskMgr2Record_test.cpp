@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "tests/foundation/transfer/RawHttpCapture.h"
+#include "tests/foundation/transfer/TransferFixture.h"
+
+namespace zorva::test {
+namespace {
+
+constexpr const char* kB = "----------V1234567890abcD";
+
+std::string recording() {
+  std::string bytes(250000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+class RecordTest : public TransferFixture {
+ protected:
+  void SetUp() override {
+    TransferFixture::SetUp();
+    writeWholeFile(file, recording());
+  }
+  RawHttpCapture::Reply answer(const RawHttpCapture::Request& request) {
+    std::lock_guard lock(mutex);
+    if (request.target.rfind("/down", 0) == 0) return {503, {}};
+    return {200, chunkReply};
+  }
+  void setReply(std::string reply) {
+    std::lock_guard lock(mutex);
+    chunkReply = std::move(reply);
+  }
+  Delivery uploadChunk(const std::string& proxy, int index) {
+    DeliveryRecorder results({"kUploadRecordNotification"});
+    EXPECT_TRUE(manager->addUploadRecordTask(file.string(), proxy, 102400, index));
+    EXPECT_TRUE(waitForDeliveries(results, 1));
+    return results.all().at(0);
+  }
+
+  std::filesystem::path file = dir / "rec.amr";
+  std::mutex mutex;
+  std::string chunkReply = "block:7";
+  RawHttpCapture capture{[this](const RawHttpCapture::Request& r) { return answer(r); }};
+};
+
+TEST_F(RecordTest, LastChunkIsTheRemainderAndTheReplyNamesTheNextBlock) {
+  const auto delivery = uploadChunk(capture.url("/proxy"), 2);
+  EXPECT_TRUE(delivery.onMainThread);
+  EXPECT_EQ(delivery.values, (Value{{"key_upload_filename", file.string()},
+                                    {"key_using_upload_proxy", capture.url("/proxy")},
+                                    {"key_block_index", 7},
+                                    {"key_result", "result_ok"}}));
+  const auto requests = capture.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto expected = std::string("--") + kB + "\r\nContent-Disposition: form-data; name=\"block\"\r\n\r\n2\r\n" +
+                        "--" + kB + "\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"rec.amr\"\r\n" +
+                        "Content-Type: application/octect-stream\r\n\r\n" + recording().substr(204800) + "\r\n" +
+                        "--" + kB + "--\r\n";
+  EXPECT_EQ(requests[0].body, expected);
+  EXPECT_EQ(requests[0].header("User-Agent"), "Apache-HttpClient/iphone");
+  EXPECT_TRUE(stats->snapshot().empty());
+}
+
+TEST_F(RecordTest, WithoutAProxyTheRecordingServersAreTriedInOrder) {
+  info->recordUpload = {capture.url("/down"), capture.url("/up")};
+  setReply("block:");
+  const auto delivery = uploadChunk("", 0);
+  EXPECT_EQ(delivery.values["key_result"], "result_ok");
+  EXPECT_EQ(delivery.values["key_block_index"], 0);
+  EXPECT_EQ(delivery.values["key_using_upload_proxy"], capture.url("/up"));
+  const auto requests = capture.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].body.find(recording().substr(0, 102400) + "\r\n--"), std::string::npos);
+}
+
+// A reply that names no chunk ends the upload with an error instead of restarting it.
+TEST_F(RecordTest, MalformedRepliesAndChunksPastTheEndFail) {
+  for (const char* reply : {"blk", "", "block:x", "block:-3", "error:5"}) {
+    setReply(reply);
+    const auto delivery = uploadChunk(capture.url("/proxy"), 1);
+    EXPECT_EQ(delivery.values["key_result"], "result_failed") << reply;
+    EXPECT_FALSE(delivery.values.contains("key_block_index")) << reply;
+  }
+  const auto sent = capture.requests().size();
+  const auto pastEnd = uploadChunk(capture.url("/proxy"), 3);
+  EXPECT_EQ(pastEnd.values["key_result"], "result_failed");
+  EXPECT_EQ(capture.requests().size(), sent);
+}
+
+TEST_F(RecordTest, ExactEndOfFileSendsAnEmptyChunk) {
+  writeWholeFile(file, recording().substr(0, 204800));
+  const auto delivery = uploadChunk(capture.url("/proxy"), 2);
+  EXPECT_EQ(delivery.values["key_result"], "result_ok");
+  EXPECT_NE(capture.requests().at(0).body.find("octect-stream\r\n\r\n\r\n--"), std::string::npos);
+}
+
+TEST_F(RecordTest, ProxyQueriesDeliverTheirRecordWithTheReply) {
+  setReply("progress:3");
+  DeliveryRecorder results({"kQueryNotification"});
+  ASSERT_TRUE(manager->addQueryUploadProgressTask("rec.amr", capture.url("/q")));
+  EXPECT_FALSE(manager->addQueryUploadProgressTask("rec.amr", capture.url("/q")));
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+  const auto progress = results.all()[0].values;
+  EXPECT_EQ(progress["mOperation"], "query_operation_uploading_progress");
+  EXPECT_EQ(progress["mSuccessed"], true);
+  EXPECT_EQ(progress["mResponseStr"], "progress:3");
+  EXPECT_EQ(capture.requests().at(0).target, "/q?o=c&f=rec.amr");
+
+  ASSERT_TRUE(manager->addQuerySaveUploadFileTask("rec.amr", capture.url("/down")));
+  ASSERT_TRUE(waitForDeliveries(results, 2));
+  const auto save = results.all()[1].values;
+  EXPECT_EQ(save["mOperation"], "query_operation_save_uploadfile");
+  EXPECT_EQ(save["mSuccessed"], false);
+  EXPECT_EQ(save["mResponseStr"], "");
+  EXPECT_EQ(capture.requests().at(1).target, "/down?o=s&f=rec.amr");
+}
+
+}  // namespace
+}  // namespace zorva::test

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "foundation/digest/Digest.h"
+#include "foundation/transfer/DownloadTaskInfos.h"
+#include "foundation/transfer/MediaServerAddress.h"
+#include "foundation/transfer/UploadRequestBuilder.h"
+#include "foundation/transfer/UploadTaskInfos.h"
+#include "tests/foundation/transfer/TransferFakes.h"
+
+namespace zorva::test {
+namespace {
+
+class TaskInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    info->imageDownload = {"http://d1/", "http://d2/"};
+    info->voiceDownload = {"http://v1/"};
+    info->imageUpload = {"http://p1/up.php"};
+    info->pictureUpload = {"http://pic:81/album/put_pic.php", "nohost"};
+    MyInfoPort::setShared(info);
+  }
+  void TearDown() override { MyInfoPort::setShared(nullptr); }
+  std::shared_ptr<FakeMyInfo> info = std::make_shared<FakeMyInfo>();
+};
+
+TEST_F(TaskInfoTest, AddressesToTryPerKind) {
+  DownloadImageTaskInfo image;
+  image.mUrl = "u/p.jpg";
+  EXPECT_EQ(image.getServerUrls(), (std::vector<std::string>{"http://d1/u/p.jpg", "http://d2/u/p.jpg", "u/p.jpg"}));
+  image.mUrl = "http://h/get_pic.php?uid=1";
+  EXPECT_EQ(image.getServerUrls(), (std::vector<std::string>{"http://h/get_pic.php?uid=1"}));
+  image.mUrl = "u/p.jpg";
+  image.mDirectDownload = true;
+  EXPECT_EQ(image.getServerUrls(), (std::vector<std::string>{"u/p.jpg"}));
+
+  DownloadAudioTaskInfo audio;
+  audio.mUrl = "s/a.aud";
+  EXPECT_EQ(audio.getServerUrls(), (std::vector<std::string>{"http://v1/s/a.aud", "s/a.aud"}));
+
+  UploadImImageTaskInfo upload;
+  upload.mUrl = "http://4.dxh:80/user_upl.php";
+  EXPECT_EQ(upload.getServerUrls(),
+            (std::vector<std::string>{"http://p1/up.php?http://4.dxh:80/user_upl.php", "http://4.dxh:80/user_upl.php"}));
+
+  UploadPortraitInfo portrait;
+  EXPECT_EQ(portrait.getServerUrls(),
+            (std::vector<std::string>{"http://pic:81/upload_portrait.php?url=", "nohost/upload_portrait.php?url="}));
+  EXPECT_TRUE(DownloadAlbumTaskInfo().getServerUrls().empty());
+  EXPECT_TRUE(UploadChannelRecordInfo().getServerUrls().empty());
+}
+
+TEST_F(TaskInfoTest, PortraitAddressesAndReplies) {
+  EXPECT_EQ(UploadPortraitInfo::getUploadPortraitUrl("http://h:8/a/b"), "http://h:8/upload_portrait.php?url=");
+  EXPECT_EQ(UploadPortraitInfo::getUploadPortraitUrl("http://h"), "http://h/upload_portrait.php?url=");
+  EXPECT_EQ(UploadPortraitInfo::getUrlFromJasonFile(R"({"original":"http://x/y.jpg"})"), "http://x/y.jpg");
+  EXPECT_EQ(UploadPortraitInfo::getUrlFromJasonFile(R"({"small":"http://x/y.jpg"})"), "");
+  EXPECT_EQ(UploadPortraitInfo::getUrlFromJasonFile(R"({"original":)"), "");
+  EXPECT_EQ(UploadPortraitInfo::getUrlFromJasonFile(""), "");
+
+  auto settings = TransferSettings::defaults();
+  TransferSettings::setShared(std::make_shared<const TransferSettings>(settings));
+  EXPECT_EQ(UploadPortraitInfo().getUploadUrl(), "http://" + settings.portraitHosts[4] + ":8080/album/upload");
+  TransferSettings::setShared(nullptr);
+}
+
+TEST_F(TaskInfoTest, MediaServerComesFromTheDigestsLastTwoCharacters) {
+  const auto server = mediaServerForDigest("0000000000000000000000001b2c3d4e");
+  ASSERT_TRUE(server);
+  EXPECT_EQ(server->letter, '4');
+  EXPECT_EQ(server->hostSuffix, TransferSettings::shared()->mediaHosts[6]);
+  EXPECT_FALSE(mediaServerForDigest("abc"));
+}
+
+TEST_F(TaskInfoTest, DownloadAddressOfASentFile) {
+  TempDir dir;
+  writeWholeFile(dir / "p.jpg", "picture bytes");
+  const auto d = *Utils::fileMd5(dir / "p.jpg");
+  const auto server = *mediaServerForDigest(d);
+  const auto expected = std::string("http://") + d[30] + ".dx" + server.hostSuffix + ":80/upl_" + d.substr(28, 2) +
+                        "/" + d.substr(26, 2) + "/" + d.substr(24, 2) + "/p.jpg";
+  EXPECT_EQ(caculateDownloadUrl(dir / "p.jpg", "/upl"), expected);
+  writeWholeFile(dir / "q.jpg", "picture bytes");
+  EXPECT_EQ(caculateDownloadUrl(dir / "q.jpg", "/upl").substr(0, expected.size() - 5),
+            expected.substr(0, expected.size() - 5));
+}
+
+TEST_F(TaskInfoTest, GalleryResultPointsAtTheDownloadScript) {
+  UploadGalleryImageInfo gallery;
+  gallery.mPicId = 4;
+  gallery.mUsingUrl = "http://h/put_pic.php";
+  gallery.onTaskFinished(true);
+  EXPECT_EQ(gallery.mDict, (Value{{"picId", 4}, {"result", true}, {"url", "http://h/get_pic.php?uid=1234&picid=4&size="}}));
+  gallery.onTaskFinished(false);
+  EXPECT_EQ(gallery.mDict, (Value{{"picId", 4}, {"result", false}}));
+}
+
+TEST(UploadRequestBuilder, DurationText) {
+  EXPECT_EQ(UploadRequestBuilder::getIntTimeFromString("1:05"), 65);
+  EXPECT_EQ(UploadRequestBuilder::getIntTimeFromString("0:42"), 42);
+  EXPECT_EQ(UploadRequestBuilder::getIntTimeFromString("12"), 0);
+}
+
+// The stored password stays out of upload forms unless a deployment turns it on.
+TEST_F(TaskInfoTest, PasswordGoesIntoTheFormOnlyWhenConfigured) {
+  TempDir dir;
+  writeWholeFile(dir / "a.jpg", "x");
+  UploadImImageTaskInfo task;
+  task.mUploadFilepath = (dir / "a.jpg").string();
+  const auto withDefault = UploadRequestBuilder::getPostRequst(task, "dest", "http://proxy");
+  ASSERT_TRUE(withDefault);
+  EXPECT_EQ(withDefault->body.find("secret-pw"), std::string::npos);
+  auto settings = TransferSettings::defaults();
+  settings.sendPasswordInUploadForms = true;
+  TransferSettings::setShared(std::make_shared<const TransferSettings>(settings));
+  const auto configured = UploadRequestBuilder::getPostRequst(task, "dest", "http://proxy");
+  EXPECT_NE(configured->body.find("name=\"password\"\r\n\r\nsecret-pw\r\n"), std::string::npos);
+  TransferSettings::setShared(nullptr);
+}
+
+}  // namespace
+}  // namespace zorva::test
