@@ -57,12 +57,15 @@ std::optional<std::map<std::int32_t, SubChannelBuffer::Relation>> decodeRelation
     const auto pid = keyNumber(key);
     if (!pid || !item.is_object()) return std::nullopt;
     SubChannelBuffer::Relation entry;
-    for (const auto& [child, sort] : item.value("sid", Value::object()).items()) {
+    const Value sorts = item.value("sid", Value::object());
+    const Value order = item.value("order", Value::array());
+    if (!sorts.is_object() || !order.is_array()) return std::nullopt;
+    for (const auto& [child, sort] : sorts.items()) {
       const auto sid = keyNumber(child);
       if (!sid || !sort.is_number_integer()) return std::nullopt;
       entry.sortOf[*sid] = sort.get<std::int32_t>();
     }
-    for (const auto& sid : item.value("order", Value::array())) {
+    for (const auto& sid : order) {
       if (!sid.is_number_integer()) return std::nullopt;
       entry.order.push_back(sid.get<std::int32_t>());
     }

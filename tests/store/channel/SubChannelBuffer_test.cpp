@@ -1,0 +1,129 @@
+#include "store/channel/SubChannelBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Files.h"
+#include "tests/store/StoreFixture.h"
+
+namespace zorva::test {
+namespace {
+
+class SubChannelTest : public StoreTest {
+ protected:
+  SubChannelBuffer& tree() { return store->subChannels(); }
+  std::shared_ptr<DBTSubchannel> add(std::int32_t sid, std::int32_t pid, std::int32_t sort,
+                                     std::optional<std::string> title = "name") {
+    auto record = tree().newSubchannel();
+    record->sid = sid;
+    record->pid = pid;
+    record->sort = sort;
+    record->title = std::move(title);
+    tree().setSubChannelToDic(record);
+    return record;
+  }
+  std::vector<std::int32_t> childrenOf(std::int32_t pid) {
+    std::vector<std::int32_t> sids;
+    if (const auto children = tree().getSubChannelArray(pid)) {
+      for (const auto& child : *children) sids.push_back(child->sid);
+    }
+    return sids;
+  }
+  // Fetches the tree of top channel 1: 30, 31, 32 under it, 40 under 30, 50 under 40.
+  void fetchTree() {
+    port->topSid = 1;
+    tree().initBuffer();
+    std::vector<std::shared_ptr<DBTSubchannel>> records = {add(31, 1, 5), add(32, 1, 9), add(30, 1, 5),
+                                                           add(40, 30, 0), add(50, 40, 0)};
+    tree().SaveSubchannel(records, 1);
+    tree().SaveSubchannelNames();
+  }
+};
+
+TEST_F(SubChannelTest, ChildrenAreOrderedBySortThenSid) {
+  fetchTree();
+  EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_alreadyGetAllNameFromServer);
+  EXPECT_EQ(childrenOf(1), (std::vector<std::int32_t>{32, 30, 31}));
+  EXPECT_TRUE(tree().isParentSubChannel(30));
+  EXPECT_FALSE(tree().getSubChannelArray(31));
+  EXPECT_EQ(port->subChannelRequests, 0);
+}
+
+TEST_F(SubChannelTest, AMissingNameKeepsTheListStateUntilItsAnswerArrives) {
+  port->topSid = 1;
+  tree().initBuffer();
+  auto unnamed = add(31, 1, 0, std::nullopt);
+  tree().SaveSubchannel({add(30, 1, 0), unnamed}, 1);
+  tree().SaveSubchannelNames();
+  EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_alreadyGetListFromServer);
+  EXPECT_EQ(tree().getNoNameSubChannel(), (std::vector<std::int32_t>{31}));
+  // The service answered for 31 with an empty name: the tree is complete.
+  tree().SaveSubchannelNames({31});
+  EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_alreadyGetAllNameFromServer);
+}
+
+TEST_F(SubChannelTest, AShorterListDropsRecordsButKeepsTheRelation) {
+  fetchTree();
+  tree().SaveSubchannel({tree().GetSubchannel(32)}, 1);
+  EXPECT_FALSE(tree().GetSubchannel(31));
+  EXPECT_EQ(tree().getAllSubChannelNum(), (std::vector<std::int32_t>{32}));
+  EXPECT_EQ(childrenOf(1), (std::vector<std::int32_t>{32}));
+  EXPECT_TRUE(tree().isParentSubChannel(30));
+}
+
+TEST_F(SubChannelTest, AFinishedTreeSurvivesLeavingAndIsReadBack) {
+  fetchTree();
+  tree().removeBuffer();
+  for (const char* name : {"subChDic_1.plist", "channelRelationDic_1.plist", "currSubChannelSidDic_1.plist"}) {
+    EXPECT_TRUE(std::filesystem::exists(tree().folder() / name)) << name;
+  }
+  EXPECT_FALSE(tree().GetSubchannel(30));
+  tree().readBufferFromDisk();
+  EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_readFromDisk);
+  EXPECT_EQ(childrenOf(1), (std::vector<std::int32_t>{32, 30, 31}));
+  EXPECT_EQ(tree().GetSubchannel(32)->title, "name");
+  // A parent the disk tree does not know discards it and asks the service again.
+  EXPECT_FALSE(tree().getSubChannelArray(99));
+  EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_noValue);
+  EXPECT_EQ(port->subChannelRequests, 1);
+}
+
+TEST_F(SubChannelTest, LeavingBeforeTheNamesWritesNothing) {
+  port->topSid = 1;
+  tree().initBuffer();
+  tree().SaveSubchannel({add(30, 1, 0, std::nullopt)}, 1);
+  tree().addRelationOfChannel();
+  tree().removeBuffer();
+  EXPECT_FALSE(std::filesystem::exists(tree().folder() / "subChDic_1.plist"));
+}
+
+TEST_F(SubChannelTest, MissingOrDamagedFilesReadAsNothing) {
+  fetchTree();
+  tree().removeBuffer();
+  files::remove(tree().folder() / "currSubChannelSidDic_1.plist");
+  tree().readBufferFromDisk();
+  EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_noValue);
+  fetchTree();
+  tree().removeBuffer();
+  writeWholeFile(tree().folder() / "channelRelationDic_1.plist", "garbage");
+  tree().readBufferFromDisk();
+  EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_noValue);
+  EXPECT_FALSE(tree().GetSubchannel(30));
+}
+
+TEST_F(SubChannelTest, OnlineCounts) {
+  fetchTree();
+  for (auto [sid, count] : std::vector<std::pair<int, int>>{{1, 3}, {30, 2}, {31, 4}, {40, 5}, {50, 6}}) {
+    port->attrs["onLineCount_" + std::to_string(sid)] = count;
+  }
+  EXPECT_EQ(tree().getMySubChannelOnLineCount(1), 3);
+  EXPECT_EQ(tree().getMySubChannelOnLineCount(30), 7);
+  EXPECT_EQ(tree().getMySubChannelOnLineCount(31), 4);
+  tree().cleanOnLineCountOfSid(1);
+  EXPECT_EQ(port->attrs["onLineCount_30"], 0);
+  EXPECT_EQ(port->attrs["onLineCount_40"], 0);
+  EXPECT_EQ(port->attrs["onLineCount_50"], 6);
+  EXPECT_EQ(port->attrs["onLineCount_1"], 3);
+}
+
+}  // namespace
+}  // namespace zorva::test
