@@ -115,3 +115,18 @@ TEST_F(FeedbackTest, WithoutAlertsNothingIsShown) {
 
 }  // namespace
 }  // namespace zorva::test
+
+#include "foundation/transfer/location.h"
+
+namespace zorva::test {
+namespace {
+
+TEST(Location, OneSharedCenterThatAcceptsAndDropsObservers) {
+  auto& center = location::GetLocationCenter();
+  EXPECT_EQ(&center, &location::GetLocationCenter());
+  center.AddNotification(&center, 5, true);
+  center.RemoveNotification(&center);
+}
+
+}  // namespace
+}  // namespace zorva::test
