@@ -20,6 +20,8 @@ void appendLowByte(std::string& key, char16_t unit) {
 
 }  // namespace
 
+namespace Utils {
+
 std::string getPinyinSortingKeyOfHanziString(std::u16string_view name) {
   std::string key;
   key.reserve(name.size() * 8);
@@ -41,4 +43,5 @@ std::string getPinyinSortingKeyOfHanziString(std::string_view utf8Name) {
   return getPinyinSortingKeyOfHanziString(text::toUtf16(utf8Name));
 }
 
+}  // namespace Utils
 }  // namespace zorva

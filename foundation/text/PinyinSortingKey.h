@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorva {
+namespace zorva::Utils {
 
 // The key by which phone-book names are ordered: per UTF-16 code unit, its first pinyin syllable
 // and "_" (or " " when it has none), the unit's low byte as one character, then "`". Keys compare
@@ -12,4 +12,4 @@ namespace zorva {
 std::string getPinyinSortingKeyOfHanziString(std::u16string_view name);
 std::string getPinyinSortingKeyOfHanziString(std::string_view utf8Name);
 
-}  // namespace zorva
+}  // namespace zorva::Utils

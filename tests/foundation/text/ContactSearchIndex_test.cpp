@@ -1,4 +1,5 @@
 #include "foundation/text/ContactSearchIndex.h"
+#include "foundation/text/ContactSearchUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,17 @@ TEST(SearchSentence, WordSkippingStaysBoundedOnLongNames) {
   std::vector<std::uint8_t> memo;
   EXPECT_FALSE(sentence.matchWords(std::string(40, 'a') + "z", false, memo));
   EXPECT_TRUE(sentence.matchWords(std::string(40, 'a') + "b", false, memo));
+}
+
+TEST(ContactSearchUtils, BuddyListRebuildAndSearch) {
+  Utils::removeAllSentences();
+  Utils::addSentence("张三", 1024, 10001);
+  Utils::addSentence("老张", 1024, 10001);
+  Utils::addSentence("李四", 1024, 10002);
+  EXPECT_EQ(Utils::search("zhang", 3), Tokens{10001});
+  EXPECT_EQ(Utils::search("LS", 3), Tokens{10002});
+  Utils::removeAllSentences();
+  EXPECT_EQ(Utils::search("", 3), Tokens{});
 }
 
 }  // namespace

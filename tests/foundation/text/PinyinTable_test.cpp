@@ -91,16 +91,16 @@ TEST(PinyinSortingKey, Vectors) {
       {u"é", " \xC3\xA9`"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(getPinyinSortingKeyOfHanziString(c.name), c.key);
+    EXPECT_EQ(Utils::getPinyinSortingKeyOfHanziString(c.name), c.key);
   }
-  EXPECT_EQ(getPinyinSortingKeyOfHanziString(std::string_view("张三")), "zhang_ `san_\t`");
+  EXPECT_EQ(Utils::getPinyinSortingKeyOfHanziString(std::string_view("张三")), "zhang_ `san_\t`");
 }
 
 TEST(PinyinSortingKey, OrdersNamesByPinyin) {
   const std::vector<std::string> names = {"赵六", "张三", "Tom", "李四", "王五", "阿明", "陈七", "张伟", "长城"};
   auto lessIgnoringCase = [](const std::string& a, const std::string& b) {
-    const std::string ka = getPinyinSortingKeyOfHanziString(std::string_view(a));
-    const std::string kb = getPinyinSortingKeyOfHanziString(std::string_view(b));
+    const std::string ka = Utils::getPinyinSortingKeyOfHanziString(std::string_view(a));
+    const std::string kb = Utils::getPinyinSortingKeyOfHanziString(std::string_view(b));
     for (std::size_t i = 0; i < ka.size() && i < kb.size(); ++i) {
       const int x = std::tolower(static_cast<unsigned char>(ka[i]));
       const int y = std::tolower(static_cast<unsigned char>(kb[i]));
