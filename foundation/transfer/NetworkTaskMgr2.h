@@ -28,6 +28,7 @@ class NetworkTaskMgr2 {
   static constexpr int kMaxConcurrentTasks = 5;
 
   NetworkTaskMgr2();
+  // Waits for running tasks, whose delivery needs the main loop: destroy it off a busy main loop.
   ~NetworkTaskMgr2();
   NetworkTaskMgr2(const NetworkTaskMgr2&) = delete;
   NetworkTaskMgr2& operator=(const NetworkTaskMgr2&) = delete;
