@@ -30,6 +30,9 @@ class RecordTest : public TransferFixture {
     chunkReply = std::move(reply);
   }
   Delivery uploadChunk(const std::string& proxy, int index) {
+    // An upload's key stays registered until just after its delivery.
+    const auto key = file.string() + "." + std::to_string(index);
+    EXPECT_TRUE(mainLoop.runUntil([&] { return !manager->isTaskAlreadyExisted(key); }, std::chrono::seconds(10)));
     DeliveryRecorder results({"kUploadRecordNotification"});
     EXPECT_TRUE(manager->addUploadRecordTask(file.string(), proxy, 102400, index));
     EXPECT_TRUE(waitForDeliveries(results, 1));
