@@ -47,7 +47,7 @@ endfunction()
 function(zorva_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorva_test_support GTest::gtest GTest::gmock GTest::gtest_main
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorva_test_support GTest::gtest GTest::gmock
     zorva_warnings zorva_sanitizers)
   target_compile_definitions(${name} PRIVATE ZORVA_TEST_DATA_DIR="${ZORVA_DATA_DIR}"
     ZORVA_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
