@@ -78,11 +78,13 @@ void ZTcp::doConnectDirect(const std::string& address, std::uint16_t port) {
   tunnelAnswer_.clear();
   asio::error_code error;
   const auto ip = asio::ip::make_address(address, error);
+  socketOpen_ = true;
   if (error) {
+    // Reported as a disconnection, so the owner does not wait for a link that never starts.
     Utils::logf(LogModule::kService, LogLevel::kError, "connectToHost Error: {}", error.message());
+    disConnect();
     return;
   }
-  socketOpen_ = true;
   std::weak_ptr<ZTcp> weak = weak_from_this();
   socketClient_->async_connect(asio::ip::tcp::endpoint(ip, port), [weak, serial](const asio::error_code& e) {
     if (auto self = weak.lock()) self->onConnect(serial, e);
@@ -231,9 +233,8 @@ void ZTcp::handleExchangeKeyData(std::string_view chunk) {
     if (!inflated) return fail(false, "reply does not inflate");
     payload = std::move(*inflated);
   }
-  auto parsed = ZProtoCodec::parse(payload);
-  if (!parsed) return fail(false, "reply does not parse");
-  const pb::ZProto& reply = parsed.value();
+  pb::ZProto reply;
+  if (ZProtoCodec::mergeFrom(reply, payload)) return fail(false, "reply does not parse");
   if (reply.uri() != pb::ZProto_TypeExchangeKeyAck) return fail(false, "first frame is not the key exchange reply");
   const auto& ack = reply.exchangekeyack();
   if (!ack.has_encryptedrc4key() || ack.encryptedrc4key().empty()) return fail(true, "reply without a key");

@@ -55,12 +55,15 @@ void PeerSession::onBytes(std::string_view bytes) {
     const std::size_t length = (b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::size_t>(b[3] & 0x7F) << 24);
     if (length > kMaxFramePayload) return close();
     if (clearBuffer_.size() < 4 + length) return;
-    auto request = ZProtoCodec::parse(std::string_view(clearBuffer_).substr(4, length));
-    if (!request || request.value().uri() != pb::ZProto_TypeExchangeKeyReq) return close();
-    peer_.recordEnvelope(request.value());
+    pb::ZProto request;
+    if (ZProtoCodec::mergeFrom(request, std::string_view(clearBuffer_).substr(4, length)) ||
+        request.uri() != pb::ZProto_TypeExchangeKeyReq) {
+      return close();
+    }
+    peer_.recordEnvelope(request);
     std::string rest = clearBuffer_.substr(4 + length);
     clearBuffer_.clear();
-    onKeyExchange(request.value());
+    onKeyExchange(request);
     if (!rest.empty() && ready_) onBytes(rest);
     return;
   }
@@ -68,8 +71,8 @@ void PeerSession::onBytes(std::string_view bytes) {
   RC4(&recvKey_, plain.size(), reinterpret_cast<const unsigned char*>(plain.data()), reinterpret_cast<unsigned char*>(plain.data()));
   const auto error = frames_.feed(plain, [this](Frame&& frame) {
     if (frame.inflateFailed) return;
-    auto envelope = ZProtoCodec::parse(frame.payload);
-    if (envelope) onEnvelope(envelope.value());
+    pb::ZProto envelope;
+    if (!ZProtoCodec::mergeFrom(envelope, frame.payload)) onEnvelope(envelope);
   });
   if (error) close();
 }

@@ -32,11 +32,12 @@ std::uint16_t boundPort(int fd) {
   return ntohs(address.sin_port);
 }
 
-int listeningSocket(const std::string& address, int backlog) {
+int listeningSocket(const std::string& address, std::uint16_t port, int backlog) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
   sockaddr_in where{};
   where.sin_family = AF_INET;
+  where.sin_port = htons(port);
   ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0 || (backlog >= 0 && ::listen(fd, backlog) != 0)) {
     ::close(fd);
@@ -129,10 +130,10 @@ void ServicePeer::accept(const std::shared_ptr<Listener>& listener) {
   });
 }
 
-std::uint16_t ServicePeer::openBlackhole(const std::string& address) {
-  const int fd = listeningSocket(address, 0);
+std::uint16_t ServicePeer::openBlackhole(const std::string& address, std::uint16_t port) {
+  const int fd = listeningSocket(address, port, 0);
   if (fd < 0) return 0;
-  const std::uint16_t port = boundPort(fd);
+  port = boundPort(fd);
   std::lock_guard lock(mutex_);
   blackholeFds_.push_back(fd);
   // Fill the accept queue until a connect no longer completes.
@@ -149,7 +150,7 @@ std::uint16_t ServicePeer::openBlackhole(const std::string& address) {
 }
 
 std::uint16_t ServicePeer::refusingPort(const std::string& address) {
-  const int fd = listeningSocket(address, -1);
+  const int fd = listeningSocket(address, 0, -1);
   if (fd < 0) return 0;
   const std::uint16_t port = boundPort(fd);
   ::close(fd);

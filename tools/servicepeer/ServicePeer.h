@@ -53,7 +53,7 @@ class ServicePeer {
   // Changes the behaviour for links accepted from now on, on every listener.
   void setBehaviour(const PeerBehaviour& behaviour);
   // A port on the address whose connects never complete (the backlog is full and never accepted).
-  std::uint16_t openBlackhole(const std::string& address);
+  std::uint16_t openBlackhole(const std::string& address, std::uint16_t port = 0);
   // A port on the address that refuses connections (bound once, then closed).
   static std::uint16_t refusingPort(const std::string& address);
 

@@ -47,8 +47,8 @@ class Recorder : public ztcpCallbackDelegate {
   void OnReaded(std::string& chunk, int) override {
     link->recvjRC4_doFinal(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size());
     frames.feed(chunk, [&](Frame&& frame) {
-      auto envelope = ZProtoCodec::parse(frame.payload);
-      if (envelope) uris.push_back(envelope.value().uri());
+      pb::ZProto envelope;
+      if (!ZProtoCodec::mergeFrom(envelope, frame.payload)) uris.push_back(envelope.uri());
     });
   }
   std::shared_ptr<ZTcp> link;

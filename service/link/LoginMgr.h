@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/RunLoop.h"
+#include "service/link/LinkSettings.h"
+#include "service/link/SelectionPorts.h"
+#include "service/link/ZTcp.h"
+
+namespace zorva {
+
+// Finds a service proxy that answers: races links through the gateway and direct links, two
+// addresses at a time over two passes with two ports; the first completed key exchange wins.
+// Everything but the name lookup runs on the run loop's thread; the lookup runs on a thread of its
+// own and hands its result back, so no state is shared between threads.
+class LoginMgr : public ztcpCallbackDelegate {
+ public:
+  using Random = std::function<std::uint32_t()>;
+
+  LoginMgr(RunLoop& loop, SelectImHostDelegate& delegate, ZTcpContext* linkContext, LinkSettings settings,
+           std::shared_ptr<HostResolver> resolver, std::shared_ptr<ParamStore> params, Random random = {});
+  ~LoginMgr() override;
+
+  void startSelectHost();
+  void setLastLoginServer(std::optional<std::string> server) { mLastLoginServer = std::move(server); }
+  const std::optional<std::string>& lastLoginServer() const { return mLastLoginServer; }
+
+  // What tests look at.
+  int generation() const { return mUniqId; }
+  int firstPort() const { return mFirstPort; }
+  int secondPort() const { return mSecondPort; }
+  int currentPort() const { return mPortCurrentlyUsed; }
+  const std::vector<std::string>& addressList() const { return vIzToBeUsed; }
+  std::size_t racingLinks() const { return mTcpArray.size(); }
+
+  void OnConnected(int result, ZTcp& link) override;
+  void OnDisconnected(ZTcp& link) override;
+  void OnReaded(std::string&, int) override {}
+
+ private:
+  struct Racing {
+    std::shared_ptr<ZTcp> link;
+    int generation;
+  };
+
+  void pickRandomPortNumber();
+  void startGatewayLinks(int generation);
+  void addressesReady(int generation, std::optional<std::vector<std::string>> addresses, bool fromDns);
+  void dnsAnswered(int generation, const std::optional<std::vector<std::string>>& addresses, int netType);
+  void lookUpInBackground(int generation, bool refreshOnly);
+  void addInRandomOrder(std::vector<std::string> addresses);
+  void tryConnect(int generation);
+  bool pickIpFromArrayAndConnect(int generation);
+  void startConnection(const std::string& address, int port, bool useCmwap, int generation);
+  void doInformSelectFailed();
+  std::string cacheKey(int netType) const;
+  void removeLink(ZTcp& link);
+
+  RunLoop& loop_;
+  SelectImHostDelegate& mDelegate;
+  ZTcpContext* linkContext_;
+  LinkSettings settings_;
+  std::shared_ptr<HostResolver> resolver_;
+  std::shared_ptr<ParamStore> params_;
+  Random random_;
+  // The lookup threads reach the loop only through this, which the destructor closes.
+  struct Handoff {
+    std::mutex mutex;
+    RunLoop* loop = nullptr;
+  };
+  std::shared_ptr<Handoff> handoff_ = std::make_shared<Handoff>();
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  std::optional<std::string> mLastLoginServer;
+  bool mLastLoginUseCmwap = false;
+  bool mTringLastServer = false;
+  std::vector<std::string> vIzToBeUsed;
+  std::vector<Racing> mTcpArray;
+  int mFirstPort = 0;
+  int mSecondPort = 0;
+  int mPortCurrentlyUsed = 0;
+  std::size_t mNextIpIndex = 0;
+  bool firstPass_ = true;
+  std::optional<TimePoint> mLastSendStatTime;
+  int mUniqId = 0;
+};
+
+}  // namespace zorva

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/RunLoop.h"
+#include "service/link/LoginMgr.h"
+#include "service/link/RSA_Helper.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva {
+namespace {
+
+using servicepeer::ServicePeer;
+using namespace std::chrono_literals;
+
+class FakeResolver : public HostResolver {
+ public:
+  std::optional<std::vector<std::string>> resolve(const std::string&) override { return answer; }
+  std::optional<std::vector<std::string>> answer;
+};
+
+class FakeParams : public ParamStore {
+ public:
+  std::optional<std::string> ReadParam(const std::string& key) override {
+    std::lock_guard lock(mutex);
+    auto found = values.find(key);
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+  }
+  void WriteParam(const std::string& key, const std::string& value) override {
+    std::lock_guard lock(mutex);
+    values[key] = value;
+  }
+  std::mutex mutex;
+  std::map<std::string, std::string> values;
+};
+
+class Centre : public SelectImHostDelegate, public ZTcpContext {
+ public:
+  Centre() { rsa.getPublicKey(n, e); }
+  void SelectImHostResult(bool success, std::shared_ptr<ZTcp> link) override {
+    results.push_back(success);
+    if (link) {
+      winner = link;
+      link->setCallbackDelegate(nullptr);
+    }
+  }
+  void selectionStarted() override {}
+  int netMediaType() const override { return 0; }
+  void selectionFailed(const std::string& report, bool sendStatistic) override {
+    reports.push_back(report);
+    statistics.push_back(sendStatistic);
+  }
+  std::string eND() const override { return e; }
+  std::string nND() const override { return n; }
+  std::string DecodeRc4(std::string_view encrypted) override {
+    std::string key;
+    rsa.decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
+    return key;
+  }
+  int currentNetType() const override { return 1; }
+  void setNetMediaType(int) override {}
+  void keyExchangeFailed() override {}
+  void keyExchanged() override {}
+
+  RSA_Helper rsa;
+  std::string n, e;
+  std::vector<bool> results;
+  std::vector<std::string> reports;
+  std::vector<bool> statistics;
+  std::shared_ptr<ZTcp> winner;
+};
+
+class LoginMgrTest : public ::testing::Test {
+ protected:
+  LoginMgrTest() {
+    settings.useGateway = false;
+    settings.fallbackList1.clear();
+    settings.fallbackList2.clear();
+    settings.portCount = 1;
+  }
+  std::unique_ptr<LoginMgr> make(LoginMgr::Random random = [] { return 0u; }) {
+    return std::make_unique<LoginMgr>(loop, centre, &centre, settings, resolver, params, std::move(random));
+  }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  Centre centre;
+  LinkSettings settings;
+  std::shared_ptr<FakeResolver> resolver = std::make_shared<FakeResolver>();
+  std::shared_ptr<FakeParams> params = std::make_shared<FakeParams>();
+};
+
+TEST_F(LoginMgrTest, PortsDifferAndStayInRange) {
+  settings.portBase = 800;
+  settings.portCount = 7;
+  std::mt19937 engine(3);
+  auto selector = make([&] { return static_cast<std::uint32_t>(engine()); });
+  for (int k = 0; k < 50; ++k) {
+    selector->startSelectHost();
+    EXPECT_NE(selector->firstPort(), selector->secondPort());
+    for (int port : {selector->firstPort(), selector->secondPort()}) {
+      EXPECT_GE(port, 800);
+      EXPECT_LE(port, 806);
+    }
+  }
+}
+
+TEST_F(LoginMgrTest, CachedAddressesComeFirstThenTheBuiltInOnes) {
+  settings.fallbackList1 = {"127.0.9.1", "127.0.9.2", "127.0.9.3"};
+  settings.fallbackList2 = {"127.0.9.4", "127.0.9.5", "127.0.9.2"};
+  settings.portBase = ServicePeer::refusingPort("127.0.0.1");
+  params->values["LastDNSResult_WWAN"] = "127.0.9.5,,127.0.9.6,127.0.9.5";
+  std::mt19937 engine(11);
+  auto selector = make([&] { return static_cast<std::uint32_t>(engine()); });
+  selector->startSelectHost();
+  const auto& list = selector->addressList();
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_EQ(std::set<std::string>(list.begin(), list.begin() + 2), (std::set<std::string>{"127.0.9.5", "127.0.9.6"}));
+  EXPECT_EQ(std::set<std::string>(list.begin() + 2, list.end()),
+            (std::set<std::string>{"127.0.9.1", "127.0.9.2", "127.0.9.3", "127.0.9.4"}));
+  EXPECT_EQ(selector->racingLinks(), 2u);
+}
+
+TEST_F(LoginMgrTest, FallsOverFromRefusingAndSilentAddressesToAWorkingOne) {
+  ServicePeer peer;
+  const auto port = peer.listen("127.0.0.4", 0);
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(peer.openBlackhole("127.0.0.3", port), port);
+  settings.portBase = port;
+  resolver->answer = std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+  auto selector = make();
+  selector->startSelectHost();
+  ASSERT_TRUE(loop.runUntil([&] { return selector->addressList().size() == 3; }, 5s));
+  EXPECT_EQ(params->ReadParam("LastDNSResult_WWAN"), "127.0.0.2,127.0.0.3,127.0.0.4");
+  // The refused link ends at once; the silent one holds the pair until its connect times out.
+  loop.runUntil([] { return false; }, 100ms);
+  EXPECT_EQ(selector->racingLinks(), 1u);
+  EXPECT_TRUE(centre.results.empty());
+  clock->advance(20s);
+  ASSERT_TRUE(loop.runUntil([&] { return !centre.results.empty(); }, 5s));
+  EXPECT_EQ(centre.results, std::vector<bool>{true});
+  ASSERT_TRUE(centre.winner);
+  EXPECT_EQ(centre.winner->hostIpAddr(), "127.0.0.4");
+  EXPECT_EQ(selector->lastLoginServer(), "127.0.0.4");
+}
+
+TEST_F(LoginMgrTest, BothPassesFailingReportsAndLimitsTheStatistic) {
+  settings.portBase = ServicePeer::refusingPort("127.0.0.1");
+  params->values["LastDNSResult_WWAN"] = "127.0.0.1,127.0.0.5,127.0.0.6";
+  auto selector = make();
+  const std::pair<std::chrono::seconds, bool> rounds[] = {{0s, true}, {200s, false}, {250s, false}, {301s, true}};
+  std::size_t expected = 0;
+  for (const auto& [wait, statistic] : rounds) {
+    clock->advance(wait);
+    selector->startSelectHost();
+    ++expected;
+    ASSERT_TRUE(loop.runUntil([&] { return centre.results.size() == expected; }, 5s));
+    EXPECT_FALSE(centre.results.back());
+    EXPECT_EQ(centre.statistics.back(), statistic) << wait.count();
+  }
+  EXPECT_EQ(centre.reports.back(), "[LoginFail];GPRS;127.0.0.1;127.0.0.5;127.0.0.6");
+}
+
+}  // namespace
+}  // namespace zorva
