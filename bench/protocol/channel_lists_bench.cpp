@@ -76,3 +76,5 @@ void Libprotobuf_SubChannelList(benchmark::State& state) {
 BENCHMARK(Libprotobuf_SubChannelList)->Arg(1000);
 
 }  // namespace
+
+BENCHMARK_MAIN();
