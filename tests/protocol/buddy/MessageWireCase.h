@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,9 +59,10 @@ inline void checkMessageWireCase(const MessageWireCase& c) {
   ASSERT_TRUE(ZProtoFields::setMessage(envelope, c.uri, *built));
   EXPECT_EQ(testing::toHex(ZProtoCodec::serialize(envelope)), testing::toHex(envelopeBytes));
 
-  ProtocolResult<pb::ZProto> parsed = ZProtoCodec::parse(envelopeBytes);
-  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-  const google::protobuf::MessageLite* carried = ZProtoFields::messageOfKind(parsed.value());
+  pb::ZProto parsed;
+  std::optional<ProtocolError> error = ZProtoCodec::mergeFrom(parsed, envelopeBytes);
+  ASSERT_FALSE(error.has_value()) << error->message;
+  const google::protobuf::MessageLite* carried = ZProtoFields::messageOfKind(parsed);
   ASSERT_NE(carried, nullptr);
   EXPECT_EQ(testing::toHex(MessageCodec::serialize(*carried)), testing::toHex(inner));
 }
@@ -68,16 +70,23 @@ inline void checkMessageWireCase(const MessageWireCase& c) {
 // Decodes hex bytes as a fresh T, failing the test when they do not parse.
 template <class T>
 T decode(std::string_view hex) {
-  ProtocolResult<T> result = MessageCodec::parse<T>(testing::fromHex(hex));
-  EXPECT_TRUE(result.ok()) << hex;
-  return result.ok() ? std::move(result).value() : T();
+  T message;
+  EXPECT_FALSE(MessageCodec::merge(message, testing::fromHex(hex)).has_value()) << hex;
+  return message;
+}
+
+// Whether hex bytes parse as a T.
+template <class T>
+bool parses(std::string_view hex) {
+  T message;
+  return !MessageCodec::merge(message, testing::fromHex(hex)).has_value();
 }
 
 // A builder's envelope bytes, parsed back.
 inline pb::ZProto parseEnvelope(const std::string& bytes) {
-  ProtocolResult<pb::ZProto> parsed = ZProtoCodec::parse(bytes);
-  EXPECT_TRUE(parsed.ok());
-  return parsed.ok() ? std::move(parsed).value() : pb::ZProto();
+  pb::ZProto envelope;
+  EXPECT_FALSE(ZProtoCodec::mergeFrom(envelope, bytes).has_value());
+  return envelope;
 }
 
 // One request builder call with the kind and, when given, the exact envelope bytes it must return.

@@ -5,21 +5,16 @@
 #include <vector>
 
 #include "protocol/envelope/MessageCodec.h"
-#include "protocol/envelope/ZProtoCodec.h"
 #include "protocol/messages/profile/ContactTag.h"
 #include "protocol/messages/profile/ContactUpload.h"
-#include "tests/protocol/envelope/HexBytes.h"
+#include "tests/protocol/buddy/MessageWireCase.h"
 
 namespace zorva {
 namespace {
 
 class RecordingPort : public ContactUploadPort {
  public:
-  void sendRequest(std::string envelopeBytes) override {
-    auto parsed = ZProtoCodec::parse(envelopeBytes);
-    ASSERT_TRUE(parsed.ok());
-    sent.push_back(parsed.value());
-  }
+  void sendRequest(std::string envelopeBytes) override { sent.push_back(wiretest::parseEnvelope(envelopeBytes)); }
   void postEvent(int event) override { events.push_back(event); }
   void saveContacts() override { ++saves; }
   bool isBuddyOrAdded(std::uint32_t uid) override { return buddies.contains(uid); }
@@ -181,9 +176,7 @@ TEST_F(ContactUploadTest, SearchFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     port.boundCleared = false;
-    auto ack = MessageCodec::parse<pb::SearchContactAck>(testing::fromHex(c.wire));
-    ASSERT_TRUE(ack.ok());
-    upload.onSearchContactAck(ack.value());
+    upload.onSearchContactAck(wiretest::decode<pb::SearchContactAck>(c.wire));
     EXPECT_EQ(port.events.back(), c.event);
     EXPECT_EQ(port.boundCleared, c.boundCleared);
     EXPECT_EQ(upload.contacts()[0].userStatus, 0);

@@ -131,7 +131,7 @@ TEST(ProfileMessages, PackedFriendsRunsAppendAndBadLengthFails) {
   EXPECT_EQ(ack.friends(0), 1u);
   EXPECT_EQ(ack.friends(1), 2u);
 
-  EXPECT_FALSE(MessageCodec::parse<pb::SearchContactAck>(testing::fromHex("1A 03 01 00 00")).ok());
+  EXPECT_FALSE(wiretest::parses<pb::SearchContactAck>("1A 03 01 00 00"));
 }
 
 TEST(ProfileMessages, OutOfSetResultsAreKeptAside) {
