@@ -40,6 +40,8 @@ class DBCenter {
   // Created from AppFolders::shared() on first use; tests install their own.
   static std::shared_ptr<DBCenter> ShareDBCenter();
   static void setShared(std::shared_ptr<DBCenter> store);
+  // Installs the store as the foundation's DBCenterPort (documents folder and badge counts).
+  static void installFoundationPort(const std::shared_ptr<DBCenter>& store);
 
   StorePort& port() const { return *port_; }
   void setPort(std::shared_ptr<StorePort> port);
@@ -56,6 +58,15 @@ class DBCenter {
   static bool CopyTemplate(const std::filesystem::path& documents, const std::filesystem::path& resources,
                            std::string_view templateName, std::optional<std::string_view> newName);
   bool DelDBFromDocument(std::string_view name) const;
+  // Pictures and portraits, named by the last component of their name or address, in the "image" folder;
+  // a name that cannot stand as one file is refused.
+  std::optional<std::filesystem::path> MD5IconName(std::string_view address) const;
+  bool SaveUserIcon(std::string_view name, std::string_view bytes) const { return SaveDBImage(name, bytes); }
+  bool SaveDBImage(std::string_view name, std::string_view bytes) const;
+  std::optional<std::string> ReadUserIcon(std::string_view name) const { return ReadDBImage(name); }
+  std::optional<std::string> ReadDBImage(std::string_view name) const;
+  bool DelDBImage(std::string_view name) const;
+  bool DelUserIcon(std::string_view fileName) const;
   static std::string GetRandNameByUid(std::int32_t uid, const std::optional<std::string>& fileExt);
   // A file name made from outside input: no separators, no "..", no leading ".", no NUL, no reserved name.
   static bool isSafeFileName(std::string_view name);

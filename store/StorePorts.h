@@ -35,7 +35,7 @@ class StorePort {
                                   const std::optional<std::int32_t>& /*unreadCount*/) {}
 
   // Removes the cached pictures and voice notes named in a message's markup.
-  virtual void removeRelatedMediaFileForMsg(const std::string& /*text*/) {}
+  virtual void removeRelatedMediaFileForMsg(const std::string& text);
 
   // The current channel model.
   virtual std::int32_t currentTopSid() const { return 0; }

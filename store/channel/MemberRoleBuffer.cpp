@@ -7,12 +7,6 @@
 
 namespace zorva {
 
-std::int32_t StorePort::getRealRoleNew(const ChannelRole& role, std::int32_t sid, std::int32_t topSid, std::int32_t) {
-  if (const auto found = role.roles.find(sid); found != role.roles.end()) return found->second;
-  if (const auto found = role.roles.find(topSid); found != role.roles.end()) return found->second;
-  return 0;
-}
-
 MemberRoleBuffer::MemberRoleBuffer(DBCenter& store) : store_(store) {}
 
 void MemberRoleBuffer::initMemberAndRoleBuffer() { removeMemberAndRoleBuffer(); }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "foundation/ports/DBCenterPort.h"
 #include "platform/Files.h"
 #include "tests/store/StoreFixture.h"
 
@@ -131,6 +132,36 @@ TEST_F(StoreTest, TransactionsReportTheirOutcome) {
   EXPECT_TRUE(store->unsafeExeSql("insert into tb_param values('t', 'v')"));
   EXPECT_TRUE(store->EndTransaction());
   EXPECT_EQ(store->ReadParam("t"), "v");
+}
+
+}  // namespace
+}  // namespace zorva::test
+
+namespace zorva::test {
+namespace {
+
+TEST_F(StoreTest, PicturesAreNamedByTheLastComponentAndUnsafeNamesRefused) {
+  EXPECT_TRUE(store->SaveDBImage("http://host/a/pic.jpg", "bytes"));
+  EXPECT_EQ(store->ReadDBImage("pic.jpg"), "bytes");
+  EXPECT_TRUE(std::filesystem::exists(documents() / "image" / "pic.jpg"));
+  for (const char* bad : {"http://host/..", "", "http://host/"}) {
+    EXPECT_FALSE(store->SaveDBImage(bad, "x")) << bad;
+    EXPECT_FALSE(store->DelDBImage(bad)) << bad;
+  }
+  EXPECT_TRUE(store->DelDBImage("http://other/pic.jpg"));
+  EXPECT_FALSE(store->ReadDBImage("pic.jpg"));
+  EXPECT_FALSE(store->DelUserIcon("../alice"));
+  EXPECT_TRUE(std::filesystem::exists(documents() / "alice"));
+}
+
+TEST(DBCenterPortTest, TheStoreAnswersTheFoundation) {
+  TempDir dir;
+  auto store = std::make_shared<DBCenter>(dir.path(), storeDataDir(), std::make_shared<FakeStorePort>());
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  DBCenter::installFoundationPort(store);
+  EXPECT_EQ(DBCenterPort::shared()->getDBDocumentDir(), dir.path());
+  EXPECT_EQ(DBCenterPort::shared()->getCountForColonyHasUnreadMessages(), 0);
+  DBCenterPort::setShared(nullptr);
 }
 
 }  // namespace
