@@ -6,7 +6,7 @@
 
 namespace zorva {
 
-std::optional<ProtocolError> MessageCodec::mergeInPlace(google::protobuf::MessageLite& message,
+std::optional<ProtocolError> MessageCodec::mergeFresh(google::protobuf::MessageLite& message,
                                                         std::string_view bytes) {
   if (bytes.size() > kMaxMessageBytes) {
     return ProtocolError{"message of " + std::to_string(bytes.size()) + " bytes is over the 64 MiB limit"};
@@ -28,7 +28,7 @@ std::optional<ProtocolError> MessageCodec::mergeInPlace(google::protobuf::Messag
 std::optional<ProtocolError> MessageCodec::merge(google::protobuf::MessageLite& message, std::string_view bytes) {
   std::unique_ptr<google::protobuf::MessageLite> scratch(message.New());
   scratch->CheckTypeAndMergeFrom(message);
-  if (auto error = mergeInPlace(*scratch, bytes)) return error;
+  if (auto error = mergeFresh(*scratch, bytes)) return error;
   message.Clear();
   message.CheckTypeAndMergeFrom(*scratch);
   return std::nullopt;

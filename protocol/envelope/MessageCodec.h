@@ -26,17 +26,16 @@ class MessageCodec {
   // The message's bytes, whatever its required fields hold.
   static std::string serialize(const google::protobuf::MessageLite& message);
 
+  // Merges into a message that the caller drops on failure, without the copy that keeps it unchanged.
+  static std::optional<ProtocolError> mergeFresh(google::protobuf::MessageLite& message, std::string_view bytes);
+
   // Parses `bytes` as a fresh message of type T.
   template <class T>
   static ProtocolResult<T> parse(std::string_view bytes) {
     T message;
-    if (auto error = mergeInPlace(message, bytes)) return *std::move(error);
+    if (auto error = mergeFresh(message, bytes)) return *std::move(error);
     return message;
   }
-
- private:
-  // Merges without the copy that keeps `message` unchanged on failure.
-  static std::optional<ProtocolError> mergeInPlace(google::protobuf::MessageLite& message, std::string_view bytes);
 };
 
 }  // namespace zorva

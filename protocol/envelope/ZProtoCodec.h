@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,10 @@ class ZProtoCodec {
  public:
   // The parse entry point for the payload of one frame. An absent or invalid `uri` is no error: the
   // envelope then reads `has_uri()` false and `uri()` 0, and an invalid value is kept among the
-  // unknown fields. Malformed input gives an error and no envelope.
+  // unknown fields. Malformed input gives an error and no envelope. The envelope is handed out on
+  // the heap: it is large (one slot per kind), so this is the cheaper form for the receive path.
+  static ProtocolResult<std::unique_ptr<pb::ZProto>> parseUnique(std::string_view payload);
+  // The same, by value.
   static ProtocolResult<pb::ZProto> parse(std::string_view payload);
 
   // Reads `payload` over what `envelope` already holds (a message field seen again is merged). On
@@ -25,7 +29,7 @@ class ZProtoCodec {
   static std::string serialize(const pb::ZProto& envelope);
 
   // Drops the first 4 bytes of `data` unread and parses the rest; an error for 4 bytes or fewer.
-  static ProtocolResult<pb::ZProto> parseProtoRawData(std::string_view data);
+  static ProtocolResult<std::unique_ptr<pb::ZProto>> parseProtoRawData(std::string_view data);
 };
 
 }  // namespace zorva

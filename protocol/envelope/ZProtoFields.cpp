@@ -14,7 +14,8 @@ using google::protobuf::MessageLite;
               [](pb::ZProto& z) -> MessageLite* { return z.mutable_##accessor(); },               \
               [](pb::ZProto& z) { z.clear_##accessor(); }},
 
-constexpr std::array kFields = {
+// A plain array: deducing a std::array of 286 elements is beyond some compilers' limits.
+constexpr ZProtoField kFields[] = {
 #include "protocol/envelope/ZProtoFields.def"
 };
 
@@ -26,7 +27,7 @@ const std::array<int, kMaxFieldNumber + 1>& indexByFieldNumber() {
   static const auto table = [] {
     std::array<int, kMaxFieldNumber + 1> t{};
     t.fill(-1);
-    for (std::size_t i = 0; i < kFields.size(); ++i) t[kFields[i].fieldNumber] = static_cast<int>(i);
+    for (std::size_t i = 0; i < std::size(kFields); ++i) t[kFields[i].fieldNumber] = static_cast<int>(i);
     return t;
   }();
   return table;
@@ -39,9 +40,9 @@ bool sameClass(const MessageLite& a, const MessageLite& b) { return a.GetTypeNam
 std::span<const ZProtoField> ZProtoFields::all() { return kFields; }
 
 const ZProtoField* ZProtoFields::forUri(std::int32_t uri) {
-  auto it = std::lower_bound(kFields.begin(), kFields.end(), uri,
+  auto it = std::lower_bound(std::begin(kFields), std::end(kFields), uri,
                              [](const ZProtoField& f, std::int32_t u) { return f.uri < u; });
-  return it != kFields.end() && it->uri == uri ? &*it : nullptr;
+  return it != std::end(kFields) && it->uri == uri ? &*it : nullptr;
 }
 
 const ZProtoField* ZProtoFields::forFieldNumber(int fieldNumber) {

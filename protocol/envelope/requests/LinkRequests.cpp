@@ -83,6 +83,6 @@ std::string toGuestLoginReq(std::string_view imei, const LoginEnvironment& envir
   return RequestEnvelope::finish(envelope);
 }
 
-ProtocolResult<pb::ZProto> parseProtoRawData(std::string_view data) { return ZProtoCodec::parseProtoRawData(data); }
+ProtocolResult<std::unique_ptr<pb::ZProto>> parseProtoRawData(std::string_view data) { return ZProtoCodec::parseProtoRawData(data); }
 
 }  // namespace zorva::toProtobuf

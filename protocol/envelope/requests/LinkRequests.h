@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,7 +42,7 @@ std::string toLogoutReq();
 std::string toLoginEventAck();
 std::string toGuestLoginReq(std::string_view imei, const LoginEnvironment& environment);
 // Drops the first 4 bytes unread and parses the rest as an envelope.
-ProtocolResult<pb::ZProto> parseProtoRawData(std::string_view data);
+ProtocolResult<std::unique_ptr<pb::ZProto>> parseProtoRawData(std::string_view data);
 
 }  // namespace toProtobuf
 }  // namespace zorva

@@ -163,6 +163,17 @@ TEST(ZProtoCodecTest, NestingLimitCountsKnownMessages) {
   EXPECT_FALSE(ZProtoCodec::parse(build(64)).ok());
 }
 
+TEST(ZProtoCodecTest, BothEntryPointsReadAlike) {
+  const std::string payload = fromHex("08 07 08 03 42 05 0A 03 61 62 63 9A 03 00");
+  auto byValue = ZProtoCodec::parse(payload);
+  auto onHeap = ZProtoCodec::parseUnique(payload);
+  ASSERT_TRUE(byValue.ok());
+  ASSERT_TRUE(onHeap.ok());
+  EXPECT_EQ(ZProtoCodec::serialize(byValue.value()), ZProtoCodec::serialize(*onHeap.value()));
+  EXPECT_EQ(onHeap.value()->loginreq().name(), "abc");
+  EXPECT_FALSE(ZProtoCodec::parseUnique(fromHex("08")).ok());
+}
+
 TEST(ZProtoCodecTest, OverTheSizeLimitIsRejected) {
   std::string huge(MessageCodec::kMaxMessageBytes + 1, '\0');
   auto parsed = ZProtoCodec::parse(huge);
@@ -176,8 +187,8 @@ TEST(ZProtoCodecTest, ParseProtoRawDataSkipsFourBytes) {
   EXPECT_FALSE(ZProtoCodec::parseProtoRawData(fromHex("01 02 03 04")).ok());
   auto parsed = ZProtoCodec::parseProtoRawData(fromHex("AA BB CC DD 08 04 2A 00"));
   ASSERT_TRUE(parsed.ok());
-  EXPECT_EQ(parsed.value().uri(), pb::ZProto_TypeFastResponse);
-  EXPECT_TRUE(parsed.value().has_fastresponse());
+  EXPECT_EQ(parsed.value()->uri(), pb::ZProto_TypeFastResponse);
+  EXPECT_TRUE(parsed.value()->has_fastresponse());
 }
 
 TEST(ZProtoCodecTest, SerializesPresenceNotValues) {

@@ -1,0 +1,25 @@
+// Feeds arbitrary bytes to the envelope's parse entry point. Whatever parses must serialize, parse
+// again and serialize to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "protocol/envelope/ZProtoCodec.h"
+#include "protocol/envelope/ZProtoFields.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view payload(reinterpret_cast<const char*>(data), size);
+  auto parsed = zorva::ZProtoCodec::parseUnique(payload);
+  if (!parsed.ok()) return 0;
+  const zorva::pb::ZProto& envelope = *parsed.value();
+  (void)zorva::ZProtoFields::messageOfKind(envelope);
+  (void)envelope.IsInitialized();
+
+  std::string first = zorva::ZProtoCodec::serialize(envelope);
+  if (first.size() != envelope.ByteSizeLong()) std::abort();
+  auto again = zorva::ZProtoCodec::parseUnique(first);
+  if (!again.ok()) std::abort();
+  if (zorva::ZProtoCodec::serialize(*again.value()) != first) std::abort();
+  return 0;
+}
