@@ -87,7 +87,7 @@ bool DBMyInfo::SaveMyInfo() {
   if (!db_.isOpen() || !name_ || !password_) return false;
   const auto now = generateID::secondsSince1970();
   Transaction transaction(db_);
-  if (!db_.run("INSERT OR IGNORE INTO t_myinfo(uid,name,password,last_login_time) values(?,?,?,?)",
+  if (!db_.run("INSERT OR IGNORE INTO t_myinfo(uid,name,password,last_login_time,count) values(?,?,?,?,1)",
                {uid_, *name_, *password_, now})) {
     return false;
   }
