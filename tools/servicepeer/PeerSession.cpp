@@ -177,6 +177,12 @@ void PeerSession::sendEnvelope(const pb::ZProto& envelope, bool compress) {
   write(encryptedFrame(envelope, compress));
 }
 
+void PeerSession::sendRaw(std::string plain) {
+  if (!ready_ || closed_) return;
+  RC4(&sendKey_, plain.size(), reinterpret_cast<const unsigned char*>(plain.data()), reinterpret_cast<unsigned char*>(plain.data()));
+  write(std::move(plain));
+}
+
 void PeerSession::sendHeartbeatRequest(const std::optional<std::string>& challenge, bool needFastResponse) {
   pb::ZProto request;
   request.set_uri(pb::ZProto_TypeHeartBeatReq);

@@ -25,6 +25,7 @@ class PeerSession : public std::enable_shared_from_this<PeerSession> {
   void start();
   void sendEnvelope(const pb::ZProto& envelope, bool compress);
   void sendHeartbeatRequest(const std::optional<std::string>& challenge, bool needFastResponse);
+  void sendRaw(std::string plain);
   void close();
   bool ready() const { return ready_; }
 

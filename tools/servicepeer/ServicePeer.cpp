@@ -173,6 +173,14 @@ void ServicePeer::sendHeartbeatRequest(std::optional<std::string> challenge, boo
   });
 }
 
+void ServicePeer::sendRaw(const std::string& plain) {
+  runOnPeer([&] {
+    for (auto& weak : sessions_) {
+      if (auto session = weak.lock()) session->sendRaw(plain);
+    }
+  });
+}
+
 void ServicePeer::closeAll() {
   runOnPeer([&] {
     for (auto& weak : sessions_) {

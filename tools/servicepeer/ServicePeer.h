@@ -60,6 +60,8 @@ class ServicePeer {
   // To every link past its key exchange.
   void sendEnvelope(const pb::ZProto& envelope, bool compress = false);
   void sendHeartbeatRequest(std::optional<std::string> challenge, bool needFastResponse = false);
+  // Plain bytes, encrypted and sent as they are (for broken frames).
+  void sendRaw(const std::string& plain);
   void closeAll();
 
   std::size_t acceptedCount() const;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "protocol/envelope/ZProto.pb.h"
+
+namespace zorva {
+
+// Event codes the network centre reports to the messaging core.
+namespace NetEvent {
+inline constexpr int kRelogin = 10001;
+inline constexpr int kNetworkUnreachable = 10002;
+inline constexpr int kSelectionFailed = 10003;
+inline constexpr int kDisconnected = 10008;
+}  // namespace NetEvent
+
+// An account operation that needs a link before any login.
+enum class AccountOperation { QueryUserPass, QuerySPNumber, ResetPassword, PhoneVerify };
+
+// The login state the messaging core keeps and the network centre reads and writes.
+struct ImBizLinkState {
+  bool loginedSuccess = false;
+  bool is_guest = false;
+  bool ignore_fetch_user_list = false;
+  bool isConnectedByCMWAP = false;
+  bool im_login_over = false;
+  bool proxy_login_over = false;
+  int last_login_error = 0;
+  std::int64_t exchange_key_time = 0;
+  std::int64_t loginBeginTime = 0;
+  int netMediaType = 0;
+};
+
+// What the network centre asks of the messaging core (`ImBiz`), which receives the envelopes.
+class ImBizLink {
+ public:
+  virtual ~ImBizLink() = default;
+
+  virtual void ProtocolPakArrived(const pb::ZProto& envelope) = 0;
+  // A recordings envelope carried in a TransmitDataNotify of type 1, as its bytes.
+  virtual void SocProtocolPakArrived(const std::string& socBytes) = 0;
+  virtual void eventNotify(int code) = 0;
+
+  virtual ImBizLinkState& linkState() = 0;
+  virtual bool getAutoLogin() const = 0;
+  virtual void setAutoRelogin(bool on) = 0;
+  virtual bool IsNetworkAvailiable() const = 0;
+  virtual void logout() = 0;
+  // 0 none, 1 Wi-Fi, 2 cellular.
+  virtual int currentNetType() const = 0;
+  virtual void startNetWatcher() {}
+  virtual void startBackgroundDaemon() {}
+
+  // Request builders owned by the messaging core (they know the password digest and client facts).
+  virtual std::string toLoginReq(const std::string& name, const std::string& password, bool ignoreBuddyList) = 0;
+  virtual std::string toGuestLoginReq() = 0;
+  virtual std::string toAccountRequest(AccountOperation operation) = 0;
+
+  // A failed selection's report, and the login statistic when it is due.
+  virtual void uploadFailureReport(const std::string&) {}
+  virtual void sendLoginStatistic() {}
+};
+
+}  // namespace zorva

@@ -1,0 +1,382 @@
+#include "service/link/ImNetCenter.h"
+
+#include "foundation/logging/Log.h"
+#include "protocol/envelope/UriNameUtils.h"
+#include "protocol/envelope/ZProtoCodec.h"
+#include "service/link/HeartbeatKey.h"
+
+namespace zorva {
+
+ImNetCenter::ImNetCenter(RunLoop& loop, ImBizLink& biz, LinkSettings settings, std::shared_ptr<HostResolver> resolver,
+                         std::shared_ptr<ParamStore> params, LoginMgr::Random random)
+    : loop_(loop),
+      biz_(biz),
+      settings_(std::move(settings)),
+      resolver_(std::move(resolver)),
+      params_(std::move(params)),
+      random_(std::move(random)) {}
+
+ImNetCenter::~ImNetCenter() {
+  stopHeartBeat();
+  StopCheckLoginStatusTimer();
+  StopResponseTimer();
+  ResetImTcp();
+}
+
+std::int64_t ImNetCenter::nowSeconds() const {
+  return std::chrono::duration_cast<std::chrono::seconds>(loop_.clock()->wallNow().time_since_epoch()).count();
+}
+
+void ImNetCenter::loginAs(const std::string& name, std::optional<std::string> password) {
+  biz_.linkState().loginBeginTime = nowSeconds();
+  Utils::logf(LogModule::kLogin, LogLevel::kInfo, "prepare login for {}", name);
+  userName_ = name;
+  password_ = std::move(password);
+  ResetImTcp();
+  startSelectHost();
+  biz_.startNetWatcher();
+  StartCheckLoginStatusTimer(kLoginCheckPeriod);
+}
+
+void ImNetCenter::startSelectHost() {
+  rsa_ = std::make_unique<RSA_Helper>();
+  rsa_->getPublicKey(nND_, eND_);
+  if (!loginMgr_) {
+    loginMgr_ = std::make_unique<LoginMgr>(loop_, *this, this, settings_, resolver_, params_, random_);
+  }
+  loginMgr_->startSelectHost();
+}
+
+void ImNetCenter::queryNewRegisteredUser(std::int32_t timestamp) {
+  toRegister_ = true;
+  registerTimestamp_ = timestamp;
+  ResetImTcp();
+  startSelectHost();
+}
+
+void ImNetCenter::queryNewRegisteredUser() {
+  toQuerySPNumber_ = true;
+  ResetImTcp();
+  startSelectHost();
+}
+
+void ImNetCenter::ChangePassword(const std::string& newPassword, const std::string& mobile, const std::string& verify) {
+  toChangePassword_ = true;
+  newPassword_ = newPassword;
+  mobile_ = mobile;
+  verifyText_ = verify;
+  ResetImTcp();
+  startSelectHost();
+}
+
+void ImNetCenter::SendPhoneNumberFor(const std::string& mobile, int op) {
+  toSendPhoneNum_ = true;
+  mobile_ = mobile;
+  op_ = op;
+  ResetImTcp();
+  startSelectHost();
+}
+
+void ImNetCenter::sendLoginReq() {
+  const std::int64_t distance = nowSeconds() - lastLoginSuccessTimestamp_;
+  const bool ignore = distance < kIgnoreBuddyListWindow;
+  biz_.linkState().ignore_fetch_user_list = ignore;
+  Utils::logf(LogModule::kLogin, LogLevel::kInfo, "Time distantance to last success login is {}, ignoreFetchUserList={}",
+              distance, ignore ? 1 : 0);
+  sendDataWithEncrypt(password_ ? biz_.toLoginReq(userName_, *password_, ignore) : biz_.toGuestLoginReq());
+}
+
+void ImNetCenter::SelectImHostResult(bool success, std::shared_ptr<ZTcp> link) {
+  if (!success || !link) {
+    Utils::log(LogModule::kLogin, LogLevel::kInfo, "select im host failed");
+    biz_.linkState().loginedSuccess = false;
+    biz_.eventNotify(NetEvent::kSelectionFailed);
+    if (loginMgr_) loginMgr_->setLastLoginServer(std::nullopt);
+    return;
+  }
+  Utils::logf(LogModule::kLogin, LogLevel::kInfo, "select im host successed with ip={}, port:{}", link->hostIpAddr(),
+              link->hostPort());
+  ResetImTcp();
+  imTcp_ = std::move(link);
+  imTcp_->setCallbackDelegate(this);
+  leftData_.clear();
+  biz_.linkState().isConnectedByCMWAP = imTcp_->byCMWAP();
+  const std::pair<bool*, AccountOperation> operations[] = {{&toRegister_, AccountOperation::QueryUserPass},
+                                                           {&toQuerySPNumber_, AccountOperation::QuerySPNumber},
+                                                           {&toChangePassword_, AccountOperation::ResetPassword},
+                                                           {&toSendPhoneNum_, AccountOperation::PhoneVerify}};
+  for (const auto& [flag, operation] : operations) {
+    if (!*flag) continue;
+    *flag = false;
+    sendDataWithEncrypt(biz_.toAccountRequest(operation));
+    return;
+  }
+  sendLoginReq();
+  startHeartBeat();
+}
+
+void ImNetCenter::selectionStarted() {
+  biz_.linkState().im_login_over = false;
+  biz_.linkState().proxy_login_over = false;
+}
+
+void ImNetCenter::selectionFailed(const std::string& report, bool sendStatistic) {
+  biz_.uploadFailureReport(report);
+  if (sendStatistic) biz_.sendLoginStatistic();
+}
+
+std::string ImNetCenter::DecodeRc4(std::string_view encrypted) {
+  std::string key;
+  if (rsa_) rsa_->decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
+  return key;
+}
+
+void ImNetCenter::keyExchanged() {
+  auto& state = biz_.linkState();
+  state.exchange_key_time = (nowSeconds() - state.loginBeginTime) * 1000;
+}
+
+void ImNetCenter::sendDataWithEncrypt(std::string payload) {
+  loop_.perform([this, &payload] { doSendDataWithEncrypt(payload); }, true);
+}
+
+void ImNetCenter::sendDataWithEncrypt(std::string payload, bool needCheckResponse) {
+  sendDataWithEncrypt(std::move(payload));
+  if (needCheckResponse && biz_.linkState().loginedSuccess) loop_.perform([this] { StartResponseTimerHandle(); }, true);
+}
+
+void ImNetCenter::doSendDataWithEncrypt(std::string& payload) {
+  if (imTcp_) imTcp_->sendDataWithEncrypt(payload);
+}
+
+void ImNetCenter::sendEnvelope(const pb::ZProto& envelope) { sendDataWithEncrypt(ZProtoCodec::serialize(envelope)); }
+
+void ImNetCenter::Logout() {
+  stopHeartBeat();
+  lastLoginSuccessTimestamp_ = 0;
+  leftData_.clear();
+  ResetImTcp();
+}
+
+void ImNetCenter::ResetImTcp() {
+  if (!imTcp_) return;
+  imTcp_->setNotUse(true);
+  imTcp_->setCallbackDelegate(nullptr);
+  imTcp_->disConnect();
+  imTcp_.reset();
+}
+
+std::optional<std::string> ImNetCenter::getFrontIp() const {
+  if (!imTcp_) return std::nullopt;
+  return imTcp_->hostIpAddr();
+}
+
+void ImNetCenter::startHeartBeat() {
+  stopHeartBeat();
+  const int interval = imTcp_ ? imTcp_->heartBeatInterval() : ZTcp::kDefaultHeartBeatInterval;
+  heartBeatTimer_ = loop_.scheduleTimer(std::chrono::seconds(interval), true, [this](Timer&) { SendHeartBeat(); });
+}
+
+void ImNetCenter::stopHeartBeat() {
+  if (heartBeatTimer_) heartBeatTimer_->invalidate();
+  heartBeatTimer_.reset();
+}
+
+void ImNetCenter::SendHeartBeat() {
+  if (receivedHeartBeat_) {
+    receivedHeartBeat_ = false;
+    return;
+  }
+  pb::ZProto request;
+  request.set_uri(pb::ZProto_TypeHeartBeatReq);
+  request.mutable_heartbeatreq();
+  sendEnvelope(request);
+  ++notReceivedAnyPakCount_;
+  if (notReceivedAnyPakCount_ < 2) {
+    Utils::log(LogModule::kService, LogLevel::kInfo, "HeartBeatReq sent by client");
+    return;
+  }
+  Utils::log(LogModule::kService, LogLevel::kInfo, "notReceivedAnyPakCount > 1");
+  reloginImediaterly();
+}
+
+void ImNetCenter::StartResponseTimerHandle() {
+  if (waitResponseTimer_) return;
+  waitResponseTimer_ = loop_.scheduleTimer(kResponseTimeout, false, [this](Timer&) {
+    Utils::log(LogModule::kService, LogLevel::kInfo, "No response from server for too long, try to relogin");
+    waitResponseTimer_.reset();
+    reloginImediaterly();
+  });
+}
+
+void ImNetCenter::StopResponseTimer() {
+  if (waitResponseTimer_) waitResponseTimer_->invalidate();
+  waitResponseTimer_.reset();
+}
+
+void ImNetCenter::StartCheckLoginStatusTimer(Duration period) {
+  StopCheckLoginStatusTimer();
+  checkLoginStatusTimer_ = loop_.scheduleTimer(period, true, [this](Timer&) { CheckLoginStatus(); });
+}
+
+void ImNetCenter::StopCheckLoginStatusTimer() {
+  if (checkLoginStatusTimer_) checkLoginStatusTimer_->invalidate();
+  checkLoginStatusTimer_.reset();
+}
+
+void ImNetCenter::CheckLoginStatus() {
+  if (networkUnavailiable_) {
+    Utils::log(LogModule::kService, LogLevel::kInfo,
+               "login failed and no network, stop check timer, and start a longer interval timer");
+    biz_.startNetWatcher();
+    StartCheckLoginStatusTimer(kNoNetworkCheckPeriod);
+    return;
+  }
+  if (imTcp_) {
+    ResetImTcp();
+    lastLoginSuccessTimestamp_ = 0;
+  }
+  reloginImediaterly();
+}
+
+void ImNetCenter::reloginImediaterly() {
+  if (!biz_.IsNetworkAvailiable()) return;
+  biz_.linkState().loginedSuccess = false;
+  if (!biz_.getAutoLogin()) {
+    Utils::log(LogModule::kLogin, LogLevel::kInfo, "needn't relogin");
+    return;
+  }
+  Utils::log(LogModule::kLogin, LogLevel::kInfo, "relogin");
+  ResetImTcp();
+  notReceivedAnyPakCount_ = 0;
+  receivedHeartBeat_ = false;
+  leftData_.clear();
+  biz_.eventNotify(NetEvent::kRelogin);
+  const std::string name = userName_;
+  loginAs(name, password_);
+}
+
+void ImNetCenter::OnDisconnected(ZTcp& link) {
+  if (!imTcp_ || imTcp_.get() != &link) return;
+  Utils::log(LogModule::kLogin, LogLevel::kInfo, "OnDisconnected get called");
+  biz_.linkState().loginedSuccess = false;
+  biz_.eventNotify(NetEvent::kDisconnected);
+  if (!biz_.getAutoLogin()) return;
+  if (biz_.IsNetworkAvailiable()) {
+    Utils::log(LogModule::kLogin, LogLevel::kInfo, "reconnect after disconnecr");
+    reloginImediaterly();
+  }
+  biz_.startBackgroundDaemon();
+}
+
+void ImNetCenter::NetWatcherAlert(int status) {
+  if (loginMgr_) loginMgr_->setLastLoginServer(std::nullopt);
+  if (status != 0) {
+    networkUnavailiable_ = false;
+    reloginImediaterly();
+    return;
+  }
+  Utils::log(LogModule::kNetwork, LogLevel::kInfo, "network changed to not reachable");
+  biz_.linkState().loginedSuccess = false;
+  StopCheckLoginStatusTimer();
+  biz_.eventNotify(NetEvent::kNetworkUnreachable);
+  networkUnavailiable_ = true;
+}
+
+void ImNetCenter::OnReaded(std::string& chunk, int) {
+  if (!imTcp_) return;
+  std::shared_ptr<ZTcp> link = imTcp_;
+  link->recvjRC4_doFinal(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size());
+  const auto error = leftData_.feed(chunk, [&](Frame&& frame) {
+    // A handler may have dropped the link (a kick): the rest of the chunk belongs to nobody.
+    if (imTcp_ == link) ProtobufPakHandler(frame);
+  });
+  if (error && imTcp_ == link) {
+    Utils::logf(LogModule::kService, LogLevel::kError, "bad frame on the service link, closing it: {}", *error);
+    link->disConnect();
+  }
+}
+
+void ImNetCenter::ProtobufPakHandler(const Frame& frame) {
+  StopResponseTimer();
+  if (frame.inflateFailed) {
+    Utils::log(LogModule::kService, LogLevel::kWarning,
+               "exception in ImNetCenter::doProtobufPakHandler:. reason=payload does not inflate");
+    return;
+  }
+  doProtobufPakHandler(frame.payload);
+}
+
+void ImNetCenter::doProtobufPakHandler(const std::string& payload) {
+  pb::ZProto envelope;
+  if (const auto error = ZProtoCodec::mergeFrom(envelope, payload)) {
+    Utils::logf(LogModule::kService, LogLevel::kWarning, "exception in ImNetCenter::doProtobufPakHandler:. reason={}",
+                error->message);
+    return;
+  }
+  if (envelope.uri() == pb::ZProto_TypeLoginEvent && envelope.loginevent().has_event()) {
+    const int event = envelope.loginevent().event();
+    if (event == 4 || event == 5 || event == 3) {
+      biz_.setAutoRelogin(false);
+      biz_.logout();
+    }
+  }
+  dispatchProtocol(envelope);
+}
+
+void ImNetCenter::dispatchProtocol(const pb::ZProto& envelope) {
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "recv uri: {}", UriNameUtils::getUriName(envelope.uri()));
+  if (envelope.has_fastresponse() && envelope.needfastresponse()) {
+    Utils::log(LogModule::kService, LogLevel::kDebug, "received fast response request");
+    pb::ZProto ack;
+    ack.set_uri(pb::ZProto_TypeFastResponse);
+    ack.mutable_fastresponse();
+    sendEnvelope(ack);
+  }
+  switch (envelope.uri()) {
+    case pb::ZProto_TypeHeartBeatReq: {
+      pb::ZProto ack;
+      ack.set_uri(pb::ZProto_TypeHeartBeatAck);
+      auto* heartbeat = ack.mutable_heartbeatack();
+      if (envelope.heartbeatreq().has_challenge()) {
+        const auto answer = HeartbeatKey::answerChallenge(envelope.heartbeatreq().challenge(), guard_);
+        if (answer) {
+          heartbeat->set_response(*answer);
+        } else {
+          Utils::log(LogModule::kService, LogLevel::kWarning, "failed to gen heart beat key");
+        }
+      }
+      sendEnvelope(ack);
+      receivedHeartBeat_ = true;
+      Utils::log(LogModule::kLogin, LogLevel::kInfo, "heart beat request");
+      break;
+    }
+    case pb::ZProto_TypeHeartBeatAck:
+      receivedHeartBeat_ = true;
+      Utils::log(LogModule::kLogin, LogLevel::kInfo, "heart beat ack");
+      break;
+    case pb::ZProto_TypeLoginAck:
+      StopCheckLoginStatusTimer();
+      if (envelope.has_loginack() && envelope.loginack().has_result() && envelope.loginack().result() == 0) {
+        lastLoginSuccessTimestamp_ = nowSeconds();
+        biz_.linkState().is_guest = !password_.has_value();
+      }
+      Utils::log(LogModule::kLogin, LogLevel::kInfo, "before call pakArrivedDelegate ProtocolPakArrived");
+      biz_.ProtocolPakArrived(envelope);
+      break;
+    case pb::ZProto_TypeGuestLoginAck:
+      biz_.linkState().is_guest = true;
+      StopCheckLoginStatusTimer();
+      biz_.ProtocolPakArrived(envelope);
+      break;
+    case pb::ZProto_TypeTransmitDataNotify:
+      if (envelope.transmitdatanotify().has_type() && envelope.transmitdatanotify().type() == 1)
+        biz_.SocProtocolPakArrived(envelope.transmitdatanotify().data());
+      break;
+    default:
+      biz_.ProtocolPakArrived(envelope);
+  }
+  notReceivedAnyPakCount_ = 0;
+}
+
+}  // namespace zorva

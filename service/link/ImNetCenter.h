@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/RunLoop.h"
+#include "service/link/FrameReassembler.h"
+#include "service/link/ImBizLink.h"
+#include "service/link/LinkSettings.h"
+#include "service/link/LoginMgr.h"
+#include "service/link/RSA_Helper.h"
+#include "service/link/SingleInstanceGuard.h"
+#include "service/link/ZTcp.h"
+
+namespace zorva {
+
+// Keeps the client signed in: starts selections for logins and account operations, owns the RSA
+// key, sends the login, runs the heartbeat and the watchdogs, relogs in, and turns the link's bytes
+// into envelopes for the messaging core. Runs on its run loop's thread; sends may come from any thread.
+class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public SelectImHostDelegate {
+ public:
+  static constexpr auto kResponseTimeout = std::chrono::seconds(45);
+  static constexpr auto kLoginCheckPeriod = std::chrono::seconds(180);
+  static constexpr auto kNoNetworkCheckPeriod = std::chrono::seconds(600);
+  static constexpr std::int64_t kIgnoreBuddyListWindow = 300;
+
+  ImNetCenter(RunLoop& loop, ImBizLink& biz, LinkSettings settings, std::shared_ptr<HostResolver> resolver,
+              std::shared_ptr<ParamStore> params, LoginMgr::Random random = {});
+  ~ImNetCenter() override;
+
+  // The guard run by every heartbeat answer; none by default.
+  void setInstanceGuard(SingleInstanceGuard* guard) { guard_ = guard; }
+
+  void loginAs(const std::string& name, std::optional<std::string> password);
+  void queryNewRegisteredUser(std::int32_t timestamp);
+  void queryNewRegisteredUser();
+  void ChangePassword(const std::string& newPassword, const std::string& mobile, const std::string& verify);
+  void SendPhoneNumberFor(const std::string& mobile, int op);
+  void sendDataWithEncrypt(std::string payload);
+  void sendDataWithEncrypt(std::string payload, bool needCheckResponse);
+  void Logout();
+  void ResetImTcp();
+  void ResetLastLoginTime() { lastLoginSuccessTimestamp_ = 0; }
+  void reloginImediaterly();
+  void NetWatcherAlert(int status);
+  std::optional<std::string> getFrontIp() const;
+
+  // Values a pending account operation carries.
+  const std::string& mobile() const { return mobile_; }
+  const std::string& verifyText() const { return verifyText_; }
+  const std::string& getNewPassword() const { return newPassword_; }
+  int op() const { return op_; }
+  std::int32_t registerTimestamp() const { return registerTimestamp_; }
+
+  // What tests look at.
+  const std::shared_ptr<ZTcp>& imTcp() const { return imTcp_; }
+  LoginMgr* loginMgr() const { return loginMgr_.get(); }
+  bool networkUnavailiable() const { return networkUnavailiable_; }
+  int notReceivedAnyPakCount() const { return notReceivedAnyPakCount_; }
+  bool heartBeatRunning() const { return heartBeatTimer_ != nullptr; }
+  bool loginWatchdogRunning() const { return checkLoginStatusTimer_ != nullptr; }
+  Duration loginWatchdogPeriod() const { return checkLoginStatusTimer_ ? checkLoginStatusTimer_->interval() : Duration{}; }
+  bool responseWatchdogRunning() const { return waitResponseTimer_ != nullptr; }
+
+  // ZTcpContext
+  std::string eND() const override { return eND_; }
+  std::string nND() const override { return nND_; }
+  std::string DecodeRc4(std::string_view encrypted) override;
+  int currentNetType() const override { return biz_.currentNetType(); }
+  void setNetMediaType(int type) override { biz_.linkState().netMediaType = type; }
+  void keyExchangeFailed() override { biz_.linkState().last_login_error = 13; }
+  void keyExchanged() override;
+
+  // SelectImHostDelegate
+  void SelectImHostResult(bool success, std::shared_ptr<ZTcp> link) override;
+  void selectionStarted() override;
+  int netMediaType() const override { return biz_.linkState().netMediaType; }
+  void selectionFailed(const std::string& report, bool sendStatistic) override;
+
+  // ztcpCallbackDelegate of the established link
+  void OnConnected(int, ZTcp&) override {}
+  void OnDisconnected(ZTcp& link) override;
+  void OnReaded(std::string& chunk, int tag) override;
+
+ private:
+  void startSelectHost();
+  void sendLoginReq();
+  void doSendDataWithEncrypt(std::string& payload);
+  void startHeartBeat();
+  void stopHeartBeat();
+  void SendHeartBeat();
+  void StartResponseTimerHandle();
+  void StopResponseTimer();
+  void StartCheckLoginStatusTimer(Duration period);
+  void StopCheckLoginStatusTimer();
+  void CheckLoginStatus();
+  void ProtobufPakHandler(const Frame& frame);
+  void doProtobufPakHandler(const std::string& payload);
+  void dispatchProtocol(const pb::ZProto& envelope);
+  void sendEnvelope(const pb::ZProto& envelope);
+  std::int64_t nowSeconds() const;
+
+  RunLoop& loop_;
+  ImBizLink& biz_;
+  LinkSettings settings_;
+  std::shared_ptr<HostResolver> resolver_;
+  std::shared_ptr<ParamStore> params_;
+  LoginMgr::Random random_;
+  SingleInstanceGuard* guard_ = nullptr;
+
+  std::shared_ptr<ZTcp> imTcp_;
+  FrameReassembler leftData_;
+  std::string userName_;
+  std::optional<std::string> password_;
+  std::string mobile_, verifyText_, newPassword_;
+  bool toRegister_ = false, toSendPhoneNum_ = false, toChangePassword_ = false, toQuerySPNumber_ = false;
+  int op_ = 0;
+  std::int32_t registerTimestamp_ = 0;
+  bool networkUnavailiable_ = false;
+  int notReceivedAnyPakCount_ = 0;
+  bool receivedHeartBeat_ = false;
+  std::shared_ptr<Timer> heartBeatTimer_, checkLoginStatusTimer_, waitResponseTimer_;
+  std::unique_ptr<LoginMgr> loginMgr_;
+  std::unique_ptr<RSA_Helper> rsa_;
+  std::string eND_, nND_;
+  std::int64_t lastLoginSuccessTimestamp_ = 0;
+};
+
+}  // namespace zorva

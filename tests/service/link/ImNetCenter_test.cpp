@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RunLoop.h"
+#include "protocol/envelope/ZProtoCodec.h"
+#include "service/link/ImNetCenter.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva {
+namespace {
+
+using servicepeer::PeerBehaviour;
+using servicepeer::ServicePeer;
+using namespace std::chrono_literals;
+
+class FakeBiz : public ImBizLink {
+ public:
+  void ProtocolPakArrived(const pb::ZProto& envelope) override { uris.push_back(envelope.uri()); }
+  void SocProtocolPakArrived(const std::string& bytes) override { socs.push_back(bytes); }
+  void eventNotify(int code) override { events.push_back(code); }
+  ImBizLinkState& linkState() override { return state; }
+  bool getAutoLogin() const override { return autoLogin; }
+  void setAutoRelogin(bool on) override { autoLogin = on; }
+  bool IsNetworkAvailiable() const override { return network; }
+  void logout() override {
+    ++logouts;
+    if (centre) centre->Logout();
+  }
+  int currentNetType() const override { return 1; }
+  std::string toLoginReq(const std::string& name, const std::string& password, bool ignore) override {
+    ignoreFlags.push_back(ignore);
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeLoginReq);
+    envelope.mutable_loginreq()->set_name(name);
+    envelope.mutable_loginreq()->set_password(password);
+    envelope.mutable_loginreq()->set_imei("02:00:00:00:00:01");
+    return ZProtoCodec::serialize(envelope);
+  }
+  std::string toGuestLoginReq() override {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeGuestLoginReq);
+    envelope.mutable_guestloginreq()->set_imei("02:00:00:00:00:01");
+    return ZProtoCodec::serialize(envelope);
+  }
+  std::string toAccountRequest(AccountOperation) override { return toGuestLoginReq(); }
+
+  ImNetCenter* centre = nullptr;
+  ImBizLinkState state;
+  bool autoLogin = true;
+  bool network = true;
+  int logouts = 0;
+  std::vector<int> uris, events;
+  std::vector<std::string> socs;
+  std::vector<bool> ignoreFlags;
+};
+
+class NoDns : public HostResolver {
+ public:
+  std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
+};
+
+class ImNetCenterTest : public ::testing::Test {
+ protected:
+  void start(PeerBehaviour behaviour = {}) {
+    port = peer.listen("127.0.0.1", 0, behaviour);
+    LinkSettings settings;
+    settings.useGateway = false;
+    settings.fallbackList1 = {"127.0.0.1"};
+    settings.fallbackList2.clear();
+    settings.portBase = port;
+    settings.portCount = 1;
+    centre = std::make_unique<ImNetCenter>(loop, biz, settings, std::make_shared<NoDns>(), nullptr, [] { return 0u; });
+    biz.centre = centre.get();
+  }
+  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, 5s); }
+  void settle() { loop.runUntil([] { return false; }, 50ms); }
+  std::size_t count(const std::vector<int>& list, int value) { return static_cast<std::size_t>(std::count(list.begin(), list.end(), value)); }
+  bool loggedInAsGuest() {
+    centre->loginAs("guest", std::nullopt);
+    return runUntil([&] { return count(biz.uris, pb::ZProto_TypeGuestLoginAck) == 1; });
+  }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  ServicePeer peer;
+  std::uint16_t port = 0;
+  FakeBiz biz;
+  std::unique_ptr<ImNetCenter> centre;
+};
+
+TEST_F(ImNetCenterTest, GuestLoginEndToEnd) {
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  EXPECT_TRUE(biz.state.is_guest);
+  EXPECT_FALSE(centre->loginWatchdogRunning());
+  EXPECT_TRUE(centre->heartBeatRunning());
+  EXPECT_EQ(centre->getFrontIp(), "127.0.0.1");
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeGuestLoginReq), 1u);
+}
+
+TEST_F(ImNetCenterTest, LoginRequestsSkipTheBuddyListWithinFiveMinutesOfASuccess) {
+  start();
+  centre->loginAs("10001", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeLoginAck) == 1; }));
+  EXPECT_FALSE(biz.state.is_guest);
+  clock->advance(299s);
+  centre->loginAs("10001", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeLoginAck) == 2; }));
+  clock->advance(300s);
+  centre->loginAs("10001", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeLoginAck) == 3; }));
+  EXPECT_EQ(biz.ignoreFlags, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(ImNetCenterTest, HeartbeatChallengeIsAnsweredAfterTheFastResponse) {
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  peer.sendHeartbeatRequest(std::string("abc"), true);
+  ASSERT_TRUE(runUntil([&] { return peer.verifiedAnswers() == 1; }));
+  peer.sendHeartbeatRequest(std::nullopt, false);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeHeartBeatAck) == 2; }));
+  EXPECT_EQ(peer.wrongAnswers(), 0);
+  const auto received = peer.received();
+  std::vector<int> tail;
+  for (const auto& envelope : received) {
+    if (envelope.uri() == pb::ZProto_TypeFastResponse || envelope.uri() == pb::ZProto_TypeHeartBeatAck) tail.push_back(envelope.uri());
+  }
+  EXPECT_EQ(tail, (std::vector<int>{pb::ZProto_TypeFastResponse, pb::ZProto_TypeHeartBeatAck, pb::ZProto_TypeHeartBeatAck}));
+  EXPECT_FALSE(received.back().heartbeatack().has_response());
+  // Heartbeat requests are not handed on to the messaging core.
+  EXPECT_EQ(count(biz.uris, pb::ZProto_TypeHeartBeatReq), 0u);
+}
+
+TEST_F(ImNetCenterTest, TwoUnansweredHeartbeatTicksStartARelogin) {
+  PeerBehaviour behaviour;
+  behaviour.answerHeartbeats = false;
+  start(behaviour);
+  ASSERT_TRUE(loggedInAsGuest());
+  clock->advance(30s);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeHeartBeatReq) == 1; }));
+  EXPECT_EQ(centre->notReceivedAnyPakCount(), 1);
+  EXPECT_TRUE(biz.events.empty());
+  clock->advance(30s);
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeGuestLoginAck) == 2; }));
+  EXPECT_EQ(count(biz.events, NetEvent::kRelogin), 1u);
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeHeartBeatReq), 2u);
+}
+
+TEST_F(ImNetCenterTest, SilentPeerTriggersTheLoginWatchdog) {
+  PeerBehaviour behaviour;
+  behaviour.answerLogin = false;
+  start(behaviour);
+  centre->loginAs("guest", std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeGuestLoginReq) == 1; }));
+  clock->advance(179s);
+  settle();
+  EXPECT_TRUE(biz.events.empty());
+  clock->advance(1s);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeGuestLoginReq) == 2; }));
+  EXPECT_EQ(biz.events, std::vector<int>{NetEvent::kRelogin});
+  EXPECT_EQ(peer.acceptedCount(), 2u);
+}
+
+TEST_F(ImNetCenterTest, DroppedConnectionStartsARelogin) {
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  peer.closeAll();
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeGuestLoginAck) == 2; }));
+  EXPECT_EQ(biz.events, (std::vector<int>{NetEvent::kDisconnected, NetEvent::kRelogin}));
+}
+
+TEST_F(ImNetCenterTest, KickTurnsReloginOffLogsOutAndIsStillHandedOn) {
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  pb::ZProto kick;
+  kick.set_uri(pb::ZProto_TypeLoginEvent);
+  kick.mutable_loginevent()->set_event(pb::LoginEventEventKick);
+  peer.sendEnvelope(kick);
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeLoginEvent) == 1; }));
+  EXPECT_FALSE(biz.autoLogin);
+  EXPECT_EQ(biz.logouts, 1);
+  EXPECT_FALSE(centre->imTcp());
+  settle();
+  EXPECT_EQ(peer.acceptedCount(), 1u);
+}
+
+TEST_F(ImNetCenterTest, UnreachableNetworkStretchesTheLoginWatchdog) {
+  start();
+  biz.network = false;
+  centre->NetWatcherAlert(0);
+  EXPECT_EQ(biz.events, std::vector<int>{NetEvent::kNetworkUnreachable});
+  EXPECT_TRUE(centre->networkUnavailiable());
+  centre->loginAs("guest", std::nullopt);
+  EXPECT_EQ(centre->loginWatchdogPeriod(), Duration(180s));
+  clock->advance(180s);
+  loop.runUntilIdle();
+  EXPECT_EQ(centre->loginWatchdogPeriod(), Duration(600s));
+  EXPECT_EQ(count(biz.events, NetEvent::kRelogin), 0u);
+}
+
+TEST_F(ImNetCenterTest, TransmitDataReachesTheRecordingsSideOnlyForTypeOne) {
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  // Any type but 1 (here none; 2 is outside the enumeration and reads as absent) is dropped.
+  for (const bool typeOne : {false, true}) {
+    pb::ZProto notify;
+    notify.set_uri(pb::ZProto_TypeTransmitDataNotify);
+    if (typeOne) notify.mutable_transmitdatanotify()->set_type(pb::TransmitDataType1);
+    notify.mutable_transmitdatanotify()->set_data(typeOne ? "soc" : "other");
+    peer.sendEnvelope(notify, typeOne);
+  }
+  ASSERT_TRUE(runUntil([&] { return biz.socs.size() == 1; }));
+  EXPECT_EQ(biz.socs, std::vector<std::string>{"soc"});
+  EXPECT_EQ(count(biz.uris, pb::ZProto_TypeTransmitDataNotify), 0u);
+}
+
+TEST_F(ImNetCenterTest, AnOverLongFrameClosesTheLinkWithAnError) {
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  biz.autoLogin = false;
+  peer.sendRaw(std::string("\xff\xff\xff\x7f", 4) + "junk");
+  ASSERT_TRUE(runUntil([&] { return count(biz.events, NetEvent::kDisconnected) == 1; }));
+  EXPECT_FALSE(biz.state.loginedSuccess);
+  EXPECT_FALSE(centre->imTcp()->connected());
+}
+
+TEST_F(ImNetCenterTest, UnansweredWatchedRequestStartsAReloginAfter45Seconds) {
+  PeerBehaviour behaviour;
+  behaviour.answerHeartbeats = false;
+  start(behaviour);
+  ASSERT_TRUE(loggedInAsGuest());
+  biz.state.loginedSuccess = true;
+  pb::ZProto request;
+  request.set_uri(pb::ZProto_TypeHeartBeatReq);
+  centre->sendDataWithEncrypt(ZProtoCodec::serialize(request), true);
+  EXPECT_TRUE(centre->responseWatchdogRunning());
+  clock->advance(29s);
+  settle();
+  // A second watched request does not restart the watchdog.
+  centre->sendDataWithEncrypt(ZProtoCodec::serialize(request), true);
+  clock->advance(16s);
+  ASSERT_TRUE(runUntil([&] { return count(biz.events, NetEvent::kRelogin) == 1; }));
+}
+
+}  // namespace
+}  // namespace zorva
