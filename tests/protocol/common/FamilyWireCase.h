@@ -67,7 +67,9 @@ inline void checkWireCase(const WireCase& c) {
   envelope.set_uri(static_cast<pb::ZProto_Type>(c.uri));
   ASSERT_TRUE(ZProtoFields::setMessage(envelope, c.uri, *built));
   const std::string written = MessageCodec::serialize(envelope);
-  if (c.envelope != nullptr) EXPECT_EQ(hex(written), hex(bytes(c.envelope)));
+  if (c.envelope != nullptr) {
+    EXPECT_EQ(hex(written), hex(bytes(c.envelope)));
+  }
 
   pb::ZProto parsed = parseEnvelope(written);
   EXPECT_EQ(parsed.uri(), c.uri);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/envelope/ProtocolResult.h"
+#include "protocol/envelope/ZProto.pb.h"
+#include "protocol/recordings/ZSoc.pb.h"
+
+namespace zorva {
+
+// Reading and writing of the recordings envelope and of its carrier on the service link: a request
+// goes as the data of a TransmitDataSend of type 1 (kind 279), and answers and pushes come back as
+// the data of a TransmitDataNotify of type 1 (kind 280).
+class ZSocCodec {
+ public:
+  // The parse entry point for the data of one TransmitDataNotify. An absent or invalid `uri` is no
+  // error: the envelope then reads `has_uri()` false and `uri()` 0, and an invalid value is kept
+  // among the unknown fields. Malformed input gives an error and no envelope.
+  static ProtocolResult<pb::ZSoc> parse(std::string_view data);
+
+  // Reads `data` over what `envelope` already holds (a message field seen again is merged). On
+  // error the envelope is left unchanged.
+  static std::optional<ProtocolError> mergeFrom(pb::ZSoc& envelope, std::string_view data);
+
+  // The bare bytes of `envelope`: known fields by number (`context` between 49 and 51), then
+  // unknown fields.
+  static std::string serialize(const pb::ZSoc& envelope);
+
+  // The serialized service envelope (kind 279) that carries `envelope` to the recordings service.
+  static std::string toTransmitDataSend(const pb::ZSoc& envelope);
+
+  // The recordings envelope carried by a received service envelope of kind 280; nullopt when the
+  // service envelope is of another kind or carries no TransmitDataNotify, an error when its data
+  // does not parse.
+  static std::optional<ProtocolResult<pb::ZSoc>> fromTransmitDataNotify(const pb::ZProto& envelope);
+};
+
+}  // namespace zorva

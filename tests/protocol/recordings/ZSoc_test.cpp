@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "protocol/recordings/ZSocCodec.h"
+#include "protocol/recordings/ZSocFields.h"
+#include "protocol/recordings/ZorvaSocRoot.h"
+#include "tests/protocol/common/FamilyWireCase.h"
+
+namespace zorva {
+namespace {
+
+using namespace familytest;
+
+pb::ZSoc parseSoc(std::string_view hexText) {
+  ProtocolResult<pb::ZSoc> parsed = ZSocCodec::parse(bytes(hexText));
+  EXPECT_TRUE(parsed.ok()) << hexText;
+  return parsed.ok() ? std::move(parsed).value() : pb::ZSoc();
+}
+
+std::string varint(std::uint32_t value) {
+  std::string out;
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>(value | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+  return out;
+}
+
+TEST(ZSoc, EveryKindRidesInItsOwnField) {
+  ASSERT_EQ(ZSocFields::all().size(), 56u);
+  for (std::int32_t uri = 1; uri <= 56; ++uri) {
+    SCOPED_TRACE(uri);
+    const ZSocField* field = ZSocFields::forUri(uri);
+    ASSERT_NE(field, nullptr);
+    const int number = uri <= 48 ? uri + 1 : uri + 2;
+    EXPECT_EQ(field->fieldNumber, number);
+    EXPECT_EQ(field->get(pb::ZSoc()).GetTypeName(), "zorva.pb." + std::string(field->className));
+
+    pb::ZSoc envelope;
+    envelope.set_uri(static_cast<pb::SocUri>(uri));
+    field->mutableMessage(envelope);
+    const std::string written = ZSocCodec::serialize(envelope);
+    EXPECT_EQ(hex(written), hex("\x08" + varint(uri) + varint(number * 8 + 2) + std::string(1, '\0')));
+
+    pb::ZSoc parsed = parseSoc(hex(written));
+    EXPECT_EQ(parsed.uri(), uri);
+    EXPECT_NE(ZSocFields::messageOfKind(parsed), nullptr);
+    int present = 0;
+    for (const ZSocField& other : ZSocFields::all()) present += other.has(parsed);
+    EXPECT_EQ(present, 1);
+  }
+  EXPECT_EQ(ZSocFields::forUri(0), nullptr);
+  EXPECT_EQ(ZSocFields::forUri(57), nullptr);
+}
+
+TEST(ZSoc, ContextSitsBetweenFields49And51) {
+  pb::ZSoc envelope;
+  envelope.set_uri(pb::SocUri48);
+  envelope.mutable_fanslistreq();
+  envelope.set_context("5");
+  envelope.mutable_singerphotoack();
+  EXPECT_EQ(hex(ZSocCodec::serialize(envelope)), "08 30 8A 03 00 92 03 01 35 9A 03 00");
+}
+
+TEST(ZSoc, DecodingKeepsWhatItCannotUse) {
+  const ReencodeCase cases[] = {
+      {"tag-list request", fresh<pb::ZSoc>, "08 1F 82 02 00", "08 1F 82 02 00"},
+      {"kind 0", fresh<pb::ZSoc>, "08 00", "08 00"},
+      {"kind 57 goes after the known fields", fresh<pb::ZSoc>, "08 39 82 02 00", "82 02 00 08 39"},
+      {"field 2 as a varint", fresh<pb::ZSoc>, "10 01", "10 01"},
+  };
+  for (const ReencodeCase& c : cases) checkReencodeCase(c);
+
+  pb::ZSoc empty = parseSoc("");
+  EXPECT_FALSE(empty.has_uri());
+  EXPECT_FALSE(empty.IsInitialized());
+  EXPECT_EQ(empty.uri(), 0);
+
+  EXPECT_TRUE(parseSoc("08 00").has_uri());
+  EXPECT_FALSE(parseSoc("08 39").has_uri());
+  EXPECT_EQ(parseSoc("08 05 08 39").uri(), 5);
+  EXPECT_EQ(parseSoc("08 39 08 05").uri(), 5);
+  EXPECT_FALSE(parseSoc("10 01").has_recordingrecentlistreq());
+
+  pb::ZSoc twice = parseSoc("08 12 9A 01 04 0A 02 10 01 9A 01 04 0A 02 10 02");
+  ASSERT_EQ(twice.recordingdetailack().recordinglist_size(), 2);
+  EXPECT_EQ(twice.recordingdetailack().recordinglist(1).commentcount(), 2u);
+
+  EXPECT_FALSE(ZSocCodec::parse(bytes("08")).ok());
+  EXPECT_FALSE(ZSocCodec::parse(bytes("9A 01 05 0A")).ok());
+}
+
+TEST(ZSoc, ReaderGetsAnEmptyAnswerWhenTheFieldIsMissing) {
+  pb::ZSoc envelope = parseSoc("08 12");
+  EXPECT_EQ(ZSocFields::messageOfKind(envelope), nullptr);
+  const google::protobuf::MessageLite* answer = ZSocFields::messageOrDefault(envelope);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->GetTypeName(), "zorva.pb.RecordingDetailAck");
+  EXPECT_EQ(ZSocFields::messageOrDefault(pb::ZSoc()), nullptr);
+
+  pb::ZSoc both = parseSoc("08 04 2A 00 8A 02 00");
+  EXPECT_EQ(ZSocFields::messageOfKind(both), &both.recordinghotlistack());
+}
+
+TEST(ZSoc, MergeTakesTheLaterValues) {
+  pb::ZSoc envelope;
+  envelope.set_uri(pb::SocUri17);
+  envelope.set_context("3");
+  ASSERT_FALSE(ZSocCodec::mergeFrom(envelope, bytes("08 12 92 03 01 37")).has_value());
+  EXPECT_EQ(envelope.uri(), 18);
+  EXPECT_EQ(envelope.context(), "7");
+  EXPECT_TRUE(ZSocCodec::mergeFrom(envelope, bytes("92 03 05 37")).has_value());
+  EXPECT_EQ(envelope.context(), "7");
+}
+
+TEST(ZSoc, SetMessageChecksTheClass) {
+  pb::ZSoc envelope;
+  pb::TagListReq tags;
+  EXPECT_TRUE(ZSocFields::setMessage(envelope, 31, tags));
+  EXPECT_TRUE(envelope.has_taglistreq());
+  EXPECT_FALSE(ZSocFields::setMessage(envelope, 32, tags));
+  EXPECT_FALSE(ZSocFields::setMessage(envelope, 0, tags));
+}
+
+TEST(ZSoc, KindValidity) {
+  EXPECT_TRUE(SocUriIsValidValue(0));
+  EXPECT_TRUE(SocUriIsValidValue(56));
+  EXPECT_FALSE(SocUriIsValidValue(57));
+  EXPECT_FALSE(SocUriIsValidValue(-1));
+}
+
+TEST(ZSoc, TravelsInsideTheServiceEnvelopeWithItsContext) {
+  pb::ZSoc tags;
+  tags.set_uri(pb::SocUri31);
+  tags.mutable_taglistreq();
+  EXPECT_EQ(hex(ZSocCodec::toTransmitDataSend(tags)), "08 97 02 C2 11 09 08 01 12 05 08 1F 82 02 00");
+
+  pb::ZSoc request;
+  request.set_uri(pb::SocUri17);
+  request.mutable_recordingdetailreq()->add_idlist(1);
+  request.mutable_recordingdetailreq()->set_hotcommentcount(100);
+  request.set_context("-1");
+  pb::ZProto sent = parseEnvelope(ZSocCodec::toTransmitDataSend(request));
+  EXPECT_EQ(sent.uri(), pb::ZProto_TypeTransmitDataSend);
+  ASSERT_TRUE(sent.has_transmitdatasend());
+  EXPECT_EQ(sent.transmitdatasend().type(), pb::TransmitDataType1);
+
+  // The service answers in a notice that echoes the context.
+  pb::ZSoc answer;
+  answer.set_uri(pb::SocUri18);
+  answer.mutable_recordingdetailack()->add_recordinglist()->set_commentcount(4);
+  answer.set_context(request.context());
+  pb::ZProto notice;
+  notice.set_uri(pb::ZProto_TypeTransmitDataNotify);
+  notice.mutable_transmitdatanotify()->set_data(ZSocCodec::serialize(answer));
+  pb::ZProto received = parseEnvelope(MessageCodec::serialize(notice));
+
+  auto carried = ZSocCodec::fromTransmitDataNotify(received);
+  ASSERT_TRUE(carried.has_value());
+  ASSERT_TRUE(carried->ok());
+  EXPECT_EQ(carried->value().uri(), 18);
+  EXPECT_EQ(carried->value().context(), "-1");
+  EXPECT_EQ(carried->value().recordingdetailack().recordinglist(0).commentcount(), 4u);
+
+  pb::ZProto damaged = notice;
+  damaged.mutable_transmitdatanotify()->set_data(bytes("08"));
+  auto bad = ZSocCodec::fromTransmitDataNotify(damaged);
+  ASSERT_TRUE(bad.has_value());
+  EXPECT_FALSE(bad->ok());
+
+  EXPECT_FALSE(ZSocCodec::fromTransmitDataNotify(sent).has_value());
+  pb::ZProto noData;
+  noData.set_uri(pb::ZProto_TypeTransmitDataNotify);
+  EXPECT_FALSE(ZSocCodec::fromTransmitDataNotify(noData).has_value());
+}
+
+}  // namespace
+}  // namespace zorva
