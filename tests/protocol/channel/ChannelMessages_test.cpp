@@ -220,6 +220,38 @@ TEST(ChannelMessages, DefaultsAreThoseOfTheTables) {
   EXPECT_EQ(MessageCodec::serialize(media), "");
 }
 
+// A missing required field is never refused: the message decodes, reports itself uninitialized,
+// and writes back exactly what it read.
+TEST(ChannelMessages, MissingRequiredFieldsAreAcceptedAndReported) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<google::protobuf::MessageLite>()> make;
+    const char* wire;
+  };
+  const Case cases[] = {
+      {"answer without result", [] { return std::make_unique<pb::JoinSessionAck>(); }, "10 05"},
+      {"media proxy without address", [] { return std::make_unique<pb::JoinSessionAck>(); }, "08 00 22 00"},
+      {"favourite without id", [] { return std::make_unique<pb::FavoriteAck>(); }, "08 00 12 02 10 58"},
+      {"face detail without id", [] { return std::make_unique<pb::SessionFaceAck>(); }, "08 00 22 02 12 00"},
+      {"count entry without count", [] { return std::make_unique<pb::SessionOnlineCountAck>(); }, "08 00 12 02 08 05"},
+      {"member without user", [] { return std::make_unique<pb::SessionUserInfoAck>(); }, "08 00 12 00"},
+      {"role without role", [] { return std::make_unique<pb::SessionUserInfo>(); }, "0A 02 08 01 12 02 08 05"},
+      {"media change without type", [] { return std::make_unique<pb::SessionMediaInfoChanged>(); }, "1D 2C 01 00 00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<google::protobuf::MessageLite> message = c.make();
+    ASSERT_FALSE(MessageCodec::merge(*message, bytes(c.wire)).has_value());
+    EXPECT_FALSE(message->IsInitialized());
+    EXPECT_EQ(hex(MessageCodec::serialize(*message)), hex(bytes(c.wire)));
+  }
+  // Classes without required fields are always initialized.
+  EXPECT_TRUE(pb::JoinSessionReal().IsInitialized());
+  EXPECT_TRUE(pb::SessionFaceReq().IsInitialized());
+  EXPECT_TRUE(pb::QuitSessionReq().IsInitialized());
+  EXPECT_TRUE(pb::SessionUserInfoReq().IsInitialized());
+}
+
 TEST(ChannelMessages, SessionDetailCodecRange) {
   // -1 is in the set, in either length of its varint.
   EXPECT_EQ(decode<pb::SessionDetail>("08 05 18 FF FF FF FF 0F").codec(), pb::SessionDetail::CodecNone);
