@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,36 +12,15 @@
 #include "protocol/envelope/MessageCodec.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/envelope/HexBytes.h"
 
 namespace zorva::channeltest {
 
-// "08 04 2A 00" -> the four bytes; spaces are ignored.
-inline std::string bytes(std::string_view hex) {
-  std::string out;
-  int high = -1;
-  for (char c : hex) {
-    if (std::isspace(static_cast<unsigned char>(c))) continue;
-    int nibble = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10;
-    if (high < 0) {
-      high = nibble;
-    } else {
-      out.push_back(static_cast<char>(high << 4 | nibble));
-      high = -1;
-    }
-  }
-  return out;
-}
+using zorva::testing::fromHex;
+using zorva::testing::toHex;
 
-inline std::string hex(std::string_view data) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : data) {
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xF]);
-  }
-  return out;
-}
+inline std::string bytes(std::string_view hexText) { return fromHex(hexText); }
+inline std::string hex(std::string_view data) { return toHex(data); }
 
 // One message with the bytes it must write, and, when given, the bytes of the envelope that
 // carries it under `uri`.
