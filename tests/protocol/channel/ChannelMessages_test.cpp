@@ -218,6 +218,10 @@ TEST(ChannelMessages, DefaultsAreThoseOfTheTables) {
   EXPECT_EQ(media.type(), pb::SessionMediaInfoChangedTypeRemove);
   EXPECT_FALSE(media.IsInitialized());
   EXPECT_EQ(MessageCodec::serialize(media), "");
+  // The five-byte form of -1 that some peers write is read as -1 too.
+  pb::SessionMediaInfoChanged shortForm = decode<pb::SessionMediaInfoChanged>("08 FF FF FF FF 0F");
+  EXPECT_TRUE(shortForm.has_type());
+  EXPECT_EQ(shortForm.type(), pb::SessionMediaInfoChangedTypeRemove);
 }
 
 // A missing required field is never refused: the message decodes, reports itself uninitialized,

@@ -75,6 +75,16 @@ const WireCase kCases[] = {
        info->add_uids(1002);
      }),
      "08 AC 02 12 0E 08 00 10 01 18 19 20 78 28 E9 07 28 EA 07"},
+    {"queue info", 0,
+     message<pb::SessionMicqueueInfo>([](auto& m) {
+       m.set_ismute(false);
+       m.set_isdisable(true);
+       m.set_spendtime(25);
+       m.set_totaltime(120);
+       m.add_uids(1001);
+       m.add_uids(1002);
+     }),
+     "08 00 10 01 18 19 20 78 28 E9 07 28 EA 07"},
     {"queue info, zero times are written", 0,
      message<pb::SessionMicqueueInfo>([](auto& m) {
        m.set_ismute(false);
