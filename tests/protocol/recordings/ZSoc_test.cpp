@@ -36,6 +36,7 @@ TEST(ZSoc, EveryKindRidesInItsOwnField) {
     ASSERT_NE(field, nullptr);
     const int number = uri <= 48 ? uri + 1 : uri + 2;
     EXPECT_EQ(field->fieldNumber, number);
+    EXPECT_NE(field->fieldNumber, ZSocFields::kContextFieldNumber);
     EXPECT_EQ(field->get(pb::ZSoc()).GetTypeName(), "zorva.pb." + std::string(field->className));
 
     pb::ZSoc envelope;
