@@ -90,6 +90,27 @@ TEST_F(ContactUploadTest, UploadsHighestBatchFirstThenSearches) {
   EXPECT_FALSE(upload.uploading());
 }
 
+TEST(ContactUploadBatches, ShapesAtTheEdges) {
+  struct Case { int numbers; std::vector<int> sentSizes; };  // in sending order
+  const Case cases[] = {{0, {}}, {1, {1}}, {50, {50}}, {51, {1, 50}}, {100, {50, 50}}, {101, {1, 50, 50}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbers);
+    RecordingPort port;
+    ContactUpload upload(port);
+    upload.readAddressBook(people(c.numbers), "");
+    std::vector<int> sizes;
+    while (!port.sent.empty() && port.sent.back().uri() == pb::ZProto_TypeUpdateContactReq) {
+      const pb::UpdateContactReq& request = port.sent.back().updatecontactreq();
+      sizes.push_back(request.addtag_size());
+      upload.onUpdateContactAck(accepted(request.seq()));
+    }
+    EXPECT_EQ(sizes, c.sentSizes);
+    ASSERT_FALSE(port.sent.empty());
+    EXPECT_EQ(port.sent.back().uri(), pb::ZProto_TypeSearchContactReq);
+    EXPECT_EQ(port.sent.size(), c.sentSizes.size() + 1);
+  }
+}
+
 TEST_F(ContactUploadTest, RefusalOrMissingResultStopsWithoutMarking) {
   for (bool withResult : {true, false}) {
     SCOPED_TRACE(withResult);
