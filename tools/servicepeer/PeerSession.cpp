@@ -10,7 +10,9 @@
 namespace zorva::servicepeer {
 
 PeerSession::PeerSession(asio::ip::tcp::socket socket, ServicePeer& peer, PeerBehaviour behaviour)
-    : socket_(std::move(socket)), peer_(peer), behaviour_(std::move(behaviour)) {}
+    : socket_(std::move(socket)), peer_(peer), behaviour_(std::move(behaviour)) {
+  tunnelPending_ = behaviour_.gatewayAnswer.has_value();
+}
 
 void PeerSession::start() {
   asio::error_code ignored;
@@ -48,6 +50,19 @@ void PeerSession::readMore() {
 }
 
 void PeerSession::onBytes(std::string_view bytes) {
+  if (tunnelPending_) {
+    clearBuffer_.append(bytes);
+    const auto end = clearBuffer_.find("\r\n\r\n");
+    if (end == std::string::npos) return;
+    peer_.recordTunnelRequest(clearBuffer_.substr(0, end + 4));
+    const std::string rest = clearBuffer_.substr(end + 4);
+    clearBuffer_.clear();
+    tunnelPending_ = false;
+    write(*behaviour_.gatewayAnswer);
+    if (behaviour_.gatewayAnswer->find(" 200 ") == std::string::npos) return;
+    if (!rest.empty()) onBytes(rest);
+    return;
+  }
   if (!ready_) {
     clearBuffer_.append(bytes);
     if (clearBuffer_.size() < 4) return;

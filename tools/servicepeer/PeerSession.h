@@ -44,6 +44,7 @@ class PeerSession : public std::enable_shared_from_this<PeerSession> {
   PeerBehaviour behaviour_;
   std::array<char, 4096> readBuffer_{};
   std::string clearBuffer_;
+  bool tunnelPending_ = false;
   FrameReassembler frames_;
   RC4_KEY sendKey_{};
   RC4_KEY recvKey_{};

@@ -210,6 +210,16 @@ void ServicePeer::checkAnswer(const std::string& challenge, const std::string& r
   }
 }
 
+void ServicePeer::recordTunnelRequest(const std::string& request) {
+  std::lock_guard lock(mutex_);
+  tunnelRequests_.push_back(request);
+}
+
+std::vector<std::string> ServicePeer::tunnelRequests() const {
+  std::lock_guard lock(mutex_);
+  return tunnelRequests_;
+}
+
 std::size_t ServicePeer::acceptedCount() const {
   std::lock_guard lock(mutex_);
   return accepted_;

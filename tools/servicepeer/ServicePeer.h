@@ -35,6 +35,9 @@ struct PeerBehaviour {
   std::vector<pb::ZProto> behindReply;
   bool answerHeartbeats = true;
   bool answerLogin = true;
+  // When set, the link is first a gateway: it reads the CONNECT request and writes this answer; the
+  // tunnel opens when the answer's status is 200.
+  std::optional<std::string> gatewayAnswer;
   int loginResult = 0;
 };
 
@@ -70,6 +73,7 @@ class ServicePeer {
   std::size_t receivedCount(int uri) const;
   int verifiedAnswers() const;
   int wrongAnswers() const;
+  std::vector<std::string> tunnelRequests() const;
   // Polls the predicate until it holds or the real time-out passes.
   static bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
 
@@ -79,6 +83,7 @@ class ServicePeer {
   void recordEnvelope(const pb::ZProto& envelope);
   void recordReady();
   void checkAnswer(const std::string& challenge, const std::string& response);
+  void recordTunnelRequest(const std::string& request);
 
  private:
   struct Listener;
@@ -93,6 +98,7 @@ class ServicePeer {
   std::vector<std::weak_ptr<PeerSession>> sessions_;
   std::optional<PeerBehaviour> override_;
   std::vector<pb::ZProto> received_;
+  std::vector<std::string> tunnelRequests_;
   std::vector<int> blackholeFds_;
   std::size_t accepted_ = 0;
   std::size_t ready_ = 0;

@@ -247,3 +247,19 @@ TEST_F(ImNetCenterTest, UnansweredWatchedRequestStartsAReloginAfter45Seconds) {
 
 }  // namespace
 }  // namespace zorva
+
+namespace zorva {
+namespace {
+
+TEST_F(ImNetCenterTest, AccountOperationSendsItsRequestInsteadOfALogin) {
+  start();
+  centre->SendPhoneNumberFor("13800000000", 2);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeGuestLoginReq) == 1; }));
+  EXPECT_FALSE(centre->heartBeatRunning());
+  EXPECT_FALSE(centre->loginWatchdogRunning());
+  EXPECT_EQ(centre->mobile(), "13800000000");
+  EXPECT_EQ(centre->op(), 2);
+}
+
+}  // namespace
+}  // namespace zorva

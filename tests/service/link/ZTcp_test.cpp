@@ -207,3 +207,44 @@ TEST_F(ZTcpTest, CellularConnectTimeOutRetriesThroughTheGateway) {
 
 }  // namespace
 }  // namespace zorva
+
+namespace zorva {
+namespace {
+
+TEST_F(ZTcpTest, GatewayTunnelOpensOnlyOnStatus200) {
+  struct Case {
+    const char* answer;
+    std::vector<int> connected;
+  };
+  const Case cases[] = {{"HTTP/1.1 200 Connection established\r\n\r\n", {0}},
+                        {"HTTP/1.1 403 Forbidden\r\nX-Note: 200 \r\n\r\n", {-1}}};
+  for (const auto& c : cases) {
+    PeerBehaviour gateway;
+    gateway.gatewayAnswer = c.answer;
+    settings.gatewayAddress = "127.0.0.1";
+    settings.gatewayPort = peer.listen("127.0.0.1", 0, gateway);
+    recorder = Recorder();
+    recorder.link = std::make_shared<ZTcp>(loop, &context, settings);
+    recorder.link->setCallbackDelegate(&recorder);
+    recorder.link->setByCMWAP(true);
+    recorder.link->Connect("10.1.2.3", 805);
+    ASSERT_TRUE(runUntil([&] { return !recorder.connected.empty(); })) << c.answer;
+    EXPECT_EQ(recorder.connected, c.connected) << c.answer;
+    recorder.link->setCallbackDelegate(nullptr);
+  }
+  const auto requests = peer.tunnelRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0], "CONNECT 10.1.2.3:443 HTTP/1.1\r\nHOST: 10.1.2.3:443\r\n\r\n");
+}
+
+TEST_F(ZTcpTest, ALinkNoLongerInUseDisconnectsOnItsNextRead) {
+  auto link = open(peer.listen("127.0.0.1", 0));
+  ASSERT_TRUE(runUntil([&] { return !recorder.connected.empty(); }));
+  link->setNotUse(true);
+  peer.sendHeartbeatRequest(std::string("abc"));
+  ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1; }));
+  EXPECT_TRUE(recorder.uris.empty());
+}
+
+}  // namespace
+}  // namespace zorva
