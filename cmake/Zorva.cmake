@@ -22,6 +22,10 @@ if(ZORVA_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(zorva_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
+if(ZORVA_FUZZ)
+  # Coverage for the fuzzers in every library they reach, not only in the fuzz targets themselves.
+  target_compile_options(zorva_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # Directory holding the shipped tables and templates, for tests run from the build tree.
 set(ZORVA_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
