@@ -1,0 +1,276 @@
+#include "service/biz/ImBiz.h"
+
+#include <algorithm>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "protocol/envelope/requests/ImRequests.h"
+#include "service/contacts/PhoneBook.h"
+#include "service/link/HeartbeatKey.h"
+#include "store/DBCenter.h"
+
+namespace zorva {
+namespace {
+
+// Default group-message signature: CR LF, then the mobile client's note and the mobile site.
+constexpr const char* kDefaultColonyTail = "\r\n( 来自手机版Zorva,m.zorva.example )";
+
+std::mutex& sharedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::shared_ptr<ImBiz>& sharedSlot() {
+  static std::shared_ptr<ImBiz> instance;
+  return instance;
+}
+
+}  // namespace
+
+ImBiz::ImBiz(RunLoop& mainLoop, std::shared_ptr<BizNetCenter> netCenter)
+    : mainLoop_(mainLoop),
+      netCenter_(std::move(netCenter)),
+      socBiz_(std::make_shared<SocBizPort>()),
+      shell_(std::make_shared<BizShellPort>()) {
+  colonyTailText = kDefaultColonyTail;
+  state.last_login_error = 1;
+  phoneBook_ = std::make_unique<PhoneBook>(*this);
+}
+
+ImBiz::~ImBiz() {
+  mTaskQueue_.cancelAll();
+  if (timerHandleSendQueu_) timerHandleSendQueu_->invalidate();
+  if (timerSwitchPush_) timerSwitchPush_->invalidate();
+}
+
+std::shared_ptr<ImBiz> ImBiz::shareImBiz() {
+  std::lock_guard lock(sharedMutex());
+  auto& slot = sharedSlot();
+  if (!slot) {
+    RunLoop* main = RunLoop::main();
+    slot = std::make_shared<ImBiz>(main ? *main : RunLoop::current());
+  }
+  return slot;
+}
+
+void ImBiz::setShared(std::shared_ptr<ImBiz> biz) {
+  std::shared_ptr<ImBiz> old;
+  {
+    std::lock_guard lock(sharedMutex());
+    old = std::exchange(sharedSlot(), std::move(biz));
+  }
+}
+
+void ImBiz::installPorts() {
+  ImBizPort::setShared(shared_from_this());
+  OutgoingMessagePort::setShared(shared_from_this());
+}
+
+void ImBiz::setNetCenter(std::shared_ptr<BizNetCenter> netCenter) { netCenter_ = std::move(netCenter); }
+void ImBiz::setIncomingHandler(std::shared_ptr<ImReceivedPakHandlerPort> handler) { incoming_ = std::move(handler); }
+void ImBiz::setSocBiz(std::shared_ptr<SocBizPort> soc) { socBiz_ = soc ? std::move(soc) : std::make_shared<SocBizPort>(); }
+void ImBiz::setShell(std::shared_ptr<BizShellPort> shell) {
+  shell_ = shell ? std::move(shell) : std::make_shared<BizShellPort>();
+}
+
+PhoneBook& ImBiz::phoneBook() { return *phoneBook_; }
+
+void ImBiz::onMain(std::function<void()> work, bool wait) { mainLoop_.perform(std::move(work), wait); }
+
+// ---- registry
+
+std::shared_ptr<BizNotificationRecipient> ImBiz::findRecipient(const Listener* listener) const {
+  for (const auto& recipient : notificationRecipientArray_)
+    if (recipient->isDelegate(listener)) return recipient;
+  return nullptr;
+}
+
+void ImBiz::addProtocolListener(const std::shared_ptr<Listener>& listener, std::initializer_list<std::int32_t> uris) {
+  if (!listener || uris.size() == 0) return;
+  if (!mainLoop_.isLoopThread())
+    Utils::log(LogModule::kService, LogLevel::kWarning, "ImBiz::addProtocolListener:... is called in non main thread!");
+  std::lock_guard lock(mutex_Noti_);
+  auto recipient = findRecipient(listener.get());
+  const bool isNew = !recipient;
+  if (isNew) recipient = std::make_shared<BizNotificationRecipient>(listener);
+  for (std::int32_t uri : uris) recipient->addProtocol(uri);
+  if (isNew) notificationRecipientArray_.push_back(std::move(recipient));
+}
+
+void ImBiz::removeSomeListenProtocol(const Listener* listener, std::initializer_list<std::int32_t> uris) {
+  if (uris.size() == 0) return;
+  std::vector<std::int32_t> collected(uris);
+  onMain(
+      [this, listener, collected] {
+        std::lock_guard lock(mutex_Noti_);
+        if (auto recipient = findRecipient(listener))
+          for (std::int32_t uri : collected) recipient->removeProtocol(uri);
+      },
+      true);
+}
+
+void ImBiz::removeListener(const Listener* listener) {
+  onMain(
+      [this, listener] {
+        std::lock_guard lock(mutex_Noti_);
+        auto found = std::find_if(notificationRecipientArray_.begin(), notificationRecipientArray_.end(),
+                                  [listener](const auto& recipient) { return recipient->isDelegate(listener); });
+        if (found == notificationRecipientArray_.end()) return;
+        (*found)->setRemovedFlag();
+        notificationRecipientArray_.erase(found);
+      },
+      true);
+}
+
+void ImBiz::removeEventListener(const Listener* listener) {
+  bool remove = false;
+  onMain(
+      [this, listener, &remove] {
+        std::shared_ptr<BizNotificationRecipient> recipient;
+        {
+          std::lock_guard lock(mutex_Noti_);
+          recipient = findRecipient(listener);
+        }
+        remove = recipient && !recipient->IsListenAnyProtocol();
+      },
+      true);
+  if (remove) removeListener(listener);
+}
+
+std::size_t ImBiz::listenerCount() const {
+  std::lock_guard lock(mutex_Noti_);
+  return notificationRecipientArray_.size();
+}
+
+std::vector<std::shared_ptr<BizNotificationRecipient>> ImBiz::snapshot() const {
+  std::lock_guard lock(mutex_Noti_);
+  return notificationRecipientArray_;
+}
+
+// ---- receive road
+
+void ImBiz::ProtocolPakArrived(const pb::ZProto& envelope) {
+  auto task = std::make_shared<NotificationTaskData>();
+  task->pro = std::make_shared<const pb::ZProto>(envelope);
+  task->uri = envelope.uri();
+  std::weak_ptr<ImBiz> weak = weak_from_this();
+  mTaskQueue_.add([weak, task] {
+    if (auto self = weak.lock()) self->ProtocolPakArrivedHandler(task);
+  });
+}
+
+void ImBiz::SocProtocolPakArrived(const std::string& socBytes) {
+  auto task = std::make_shared<NotificationTaskData>();
+  task->soc_pro = socBytes;
+  std::weak_ptr<ImBiz> weak = weak_from_this();
+  mTaskQueue_.add([weak, task] {
+    if (auto self = weak.lock()) self->ProtocolPakArrivedHandler(task);
+  });
+}
+
+void ImBiz::ProtocolPakArrivedHandler(const std::shared_ptr<NotificationTaskData>& task) {
+  BizDataArray data;
+  if (task->soc_pro) {
+    socBiz_->processPack(*task->soc_pro);
+    return;
+  }
+  if (!task->pro) return;
+  task->result = incoming_ ? incoming_->toHandler(*task->pro, data) : -1;
+  if (task->result == -1) return;
+  if ((task->uri == pb::ZProto_TypeImMsgReceivedReq || task->uri == pb::ZProto_TypeImOfflineMsgReq) && data.empty())
+    return;
+  task->dataArray = std::move(data);
+  runFollowUp(*task);
+  onMain([this, task] { deliver(*task); }, true);
+}
+
+void ImBiz::runFollowUp(const NotificationTaskData& task) {
+  const pb::ZProto& envelope = *task.pro;
+  switch (task.uri) {
+    case pb::ZProto_TypeUpdateIgnorePushAck: {
+      const auto& ack = envelope.updateignorepushack();
+      if (ack.has_type() && ack.type() == 0 && ack.has_result() && ack.result() == 0)
+        isIgnoreImDetailPush = ack.isignore();
+      break;
+    }
+    case pb::ZProto_TypeImLoginAck: {
+      const auto& ack = envelope.imloginack();
+      if (!ack.has_result() || ack.result() != 0) break;
+      Utils::logf(LogModule::kService, LogLevel::kInfo, "restore last ignore im push setting. ignore={}",
+                  isIgnoreImDetailPush.load() ? 1 : 0);
+      send(toProtobuf::toUpdateIgnorePushReq(0, isIgnoreImDetailPush.load()), true);
+      socBiz_->onLoginOk();
+      break;
+    }
+    case pb::ZProto_TypeImUserInfoChangedNotify: {
+      auto store = DBCenter::ShareDBCenter();
+      for (const auto& element : task.dataArray)
+        if (const auto* uid = std::any_cast<std::int32_t>(&element)) store->addDetailChangedUid(*uid);
+      break;
+    }
+    case pb::ZProto_TypeUpdateContactAck:
+      phoneBook_->uploadOneBatchPhoneBookToServerOver(envelope.updatecontactack());
+      break;
+    case pb::ZProto_TypeSearchContactAck:
+      phoneBook_->searchContactDone(envelope.searchcontactack());
+      break;
+    default:
+      break;
+  }
+}
+
+void ImBiz::DispatchNotification(const NotificationTaskData& task) {
+  onMain([this, &task] { deliver(task); }, true);
+}
+
+void ImBiz::deliver(const NotificationTaskData& task) {
+  if (!task.pro) return;
+  for (const auto& recipient : snapshot()) {
+    if (recipient->removedFlag()) continue;
+    recipient->dispachNotification(task);
+  }
+}
+
+void ImBiz::deliverEvent(std::int32_t code) {
+  for (const auto& recipient : snapshot()) {
+    if (recipient->removedFlag()) continue;
+    recipient->dispatchEvent(code);
+  }
+}
+
+void ImBiz::eventNotify(std::int32_t code) {
+  onMain([this, code] { deliverEvent(code); }, true);
+}
+
+void ImBiz::eventNotifyWithNumber(std::int32_t code) {
+  std::weak_ptr<ImBiz> weak = weak_from_this();
+  onMain(
+      [weak, code] {
+        if (auto self = weak.lock()) self->deliverEvent(code);
+      },
+      false);
+}
+
+void ImBiz::eventNotifyIntParam(std::int32_t code, std::int32_t value, std::optional<Value> dict) {
+  onMain(
+      [this, code, value, &dict] {
+        for (const auto& recipient : snapshot()) {
+          if (recipient->removedFlag()) continue;
+          recipient->dispatchEventIntParam(code, value, dict ? &*dict : nullptr);
+        }
+      },
+      true);
+}
+
+// ---- ImBizPort
+
+std::optional<std::string> ImBiz::passport() const {
+  if (passportValue.empty()) return std::nullopt;
+  return passportValue;
+}
+
+int ImBiz::genKey(const std::uint8_t* challenge, std::size_t length, std::uint8_t* out, std::size_t outSize) {
+  std::vector<std::uint8_t> input(challenge, challenge + length);
+  return HeartbeatKey::genKey(input.data(), input.size(), out, outSize);
+}
+
+}  // namespace zorva

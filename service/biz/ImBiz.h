@@ -1,0 +1,258 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/ports/ImBizPort.h"
+#include "foundation/ports/TransferPorts.h"
+#include "platform/OperationQueue.h"
+#include "platform/RunLoop.h"
+#include "service/biz/BizNetCenter.h"
+#include "service/biz/BizNotificationRecipient.h"
+#include "service/biz/BizUpwardPorts.h"
+#include "service/link/ImBizLink.h"
+
+namespace zorva {
+
+struct DBTMessage;
+struct DBColonyMsg;
+struct DBBaseMessage;
+class DBCenter;
+class PhoneBook;
+
+// The business interface of the client: the listener registry, the serial queue on which every
+// received envelope is decoded, the delivery of results and events on the main run loop, logins
+// and logouts, the request catalogue and the send queue of unsent messages.
+//
+// Threads: registry edits may come from any thread; deliveries, events, logins, the send queue and
+// its timer run on the main loop; incoming handlers run on the queue's worker, which waits for the
+// main loop to deliver each envelope's results before it takes the next.
+class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_shared_from_this<ImBiz> {
+ public:
+  using Listener = ImBizNotificationToUIDelegate;
+
+  static constexpr std::int32_t kMaxSendRetries = 10;
+  static constexpr std::int32_t kMessageStateFailed = 5;
+  static constexpr auto kSendQueuePeriod = std::chrono::seconds(60);
+  static constexpr std::int32_t kColonyWindowLimit = 54;
+  static constexpr std::int32_t kColonyWindowSeconds = 61;
+  static constexpr auto kIgnoreDetailPushDelay = std::chrono::seconds(600);
+  static constexpr auto kRestoreDetailPushDelay = std::chrono::seconds(4);
+
+  explicit ImBiz(RunLoop& mainLoop, std::shared_ptr<BizNetCenter> netCenter = nullptr);
+  ~ImBiz() override;
+  ImBiz(const ImBiz&) = delete;
+  ImBiz& operator=(const ImBiz&) = delete;
+
+  // The shared instance, created on the main loop at the first call; tests install their own.
+  static std::shared_ptr<ImBiz> shareImBiz();
+  static void setShared(std::shared_ptr<ImBiz> biz);
+  static void reset() { setShared(nullptr); }
+
+  // Installs this object as the foundation's ImBizPort and OutgoingMessagePort.
+  void installPorts();
+
+  void setNetCenter(std::shared_ptr<BizNetCenter> netCenter);
+  const std::shared_ptr<BizNetCenter>& imNetCenter() const { return netCenter_; }
+  void setIncomingHandler(std::shared_ptr<ImReceivedPakHandlerPort> handler);
+  void setSocBiz(std::shared_ptr<SocBizPort> soc);
+  const std::shared_ptr<SocBizPort>& getSocBiz() const { return socBiz_; }
+  void setShell(std::shared_ptr<BizShellPort> shell);
+  BizShellPort& shell() const { return *shell_; }
+  RunLoop& mainLoop() const { return mainLoop_; }
+
+  // ---- listener registry (the uri lists end at the initializer list's end)
+  void addProtocolListener(const std::shared_ptr<Listener>& listener, std::initializer_list<std::int32_t> uris);
+  void removeSomeListenProtocol(const Listener* listener, std::initializer_list<std::int32_t> uris);
+  void removeListener(const Listener* listener);
+  void removeEventListener(const Listener* listener);
+  std::size_t listenerCount() const;
+
+  // ---- the receive road
+  void ProtocolPakArrived(const pb::ZProto& envelope);
+  void SocProtocolPakArrived(const std::string& socBytes);
+  void DispatchNotification(const NotificationTaskData& task);
+  void eventNotify(std::int32_t code);
+  void eventNotifyWithNumber(std::int32_t code);
+  void eventNotifyIntParam(std::int32_t code, std::int32_t value, std::optional<Value> dict);
+  OperationQueue& taskQueue() { return mTaskQueue_; }
+
+  // ---- login, relogin, logout
+  void loginFromUI(const std::string& name, const std::string& password);
+  void login(const std::string& name, const std::optional<std::string>& password);
+  std::int32_t getLoginType();
+  bool getAutoLogin() const { return activeAutoRelogin_; }
+  void setAutoRelogin(bool on);
+  void relogin();
+  void logout();
+  bool IsOnline(bool showAlert);
+  bool IsNetworkAvailiable() const;
+  void resetNetworkUnAvailableStatus();
+  void updatePushNotification();
+  void sendUpdateSessionIgnorePushReq(bool ignore);
+  void switchDetailInfoPush(std::int32_t unused, bool isIgnore);
+  void ignoreDetailPush();
+  void turnOnDetailPush();
+  std::optional<std::string> getFrontIp() const;
+  bool isWifi() const { return state.netMediaType == 1; }
+  // Called by the network centre when a login answer arrives; false when it must be dropped
+  // because the user logged out while the login was under way.
+  bool acceptLoginAnswer();
+
+  // ---- login state (written by the network centre and the login answers; main thread)
+  ImBizLinkState state;
+  std::optional<std::string> userName;
+  std::optional<std::string> password;
+  bool isBooting = true;
+  bool login_call_from_ui = false;
+  bool login_call_from_startup = false;
+  bool account_just_changed = false;
+  std::int32_t proxy_login_time = 0;
+  std::int32_t im_login_time = 0;
+  std::string passportValue;
+  std::optional<std::string> deviceToken;
+  std::atomic<bool> isIgnoreImDetailPush{false};
+  std::vector<std::int32_t> buddyUIDs;
+  std::string colonyTailText;
+  std::map<std::int32_t, std::string> colonyCard;
+  std::int32_t send_colony_msg_time = 0;
+
+  // ---- requests (plain unless the name says watched; see ImBizRequests.cpp)
+  void send(std::string envelope, bool watched = false);
+  void QueryImUserByUid(const std::vector<std::int32_t>& uids);
+  void QueryImUserStatus(const std::vector<std::int32_t>& uids);
+  void QueryBuddyRemark();
+  void QuerySomeBuddyRemark(const std::vector<std::int32_t>& uids);
+  void QueryUserDetail(std::int32_t uid);
+  void acceptAddBuddyRequest(std::int32_t uid, bool accept);
+  void addBuddy(std::int32_t uid, const std::string& memo, const std::string& remark, const std::string& phoneNumber);
+  void moveToGroup(std::int32_t uid, std::int32_t from, std::int32_t to);
+  void queryImUserByImid(std::int32_t imid);
+  void queryUserImid(const std::vector<std::int32_t>& uids);
+  void updateRemark(std::int32_t uid, const std::string& remark);
+  void queryUserPortrait(const std::vector<std::int32_t>& uids);
+  void getMyInfo();
+  void removeBuddy(std::int32_t uid);
+  void MoveToBlacklist(std::int32_t uid);
+  void FriendUserPicturesReq(const std::vector<std::int32_t>& uids);
+  void FriendRemoveMyPictureReq(std::int32_t pictureId);
+  void ImUpdateMyPortrait1X1Req(const std::string& portraitUrl);
+  void GetBuddyVerifyMethod(std::int32_t uid);
+  void GetMyBuddyVerifyMethod();
+  void LastLogoutQueryReq(const std::vector<std::int32_t>& uids);
+  void sendMessageReadNotification(std::int32_t peerUid, std::int32_t msgId);
+  void SendImMsgReceivedAck(const std::vector<pb::ImMsg>& msgs);
+  void sendImOfflineMessageAck(std::int32_t requestId, const std::vector<pb::ImMsg>& msgs);
+  void queryUserChannel(const std::vector<std::int32_t>& uids);
+  void queryFavoriteList();
+  void queryGuildList();
+  void joinChannel(std::int32_t topSid);
+  void joinChannelSubChannel(std::int32_t topSid, std::int32_t subChannel, bool isRelogin);
+  void querySessionFace();
+  void leaveChannel(std::int32_t topSid);
+  void changeSubChannel(std::int32_t sid, const std::optional<std::string>& password);
+  void queryAllSubChannels();
+  void querySubChannelNames(const std::vector<std::int32_t>& sids);
+  void querySubChannelDetail(std::int32_t sid);
+  void querySubChannelUserList(std::int32_t sid);
+  void queryChannelUserInfo(const std::vector<std::int32_t>& uids);
+  void queryChannelOnlineCount(std::int32_t topSid);
+  void queryFriendSubsession(std::int32_t uid);
+  void joinMicQueu(std::int32_t channelId);
+  void leaveMicQueu(std::int32_t channelId);
+  void subscribeAppType(std::int32_t appType);
+  void flowerGiftReq(std::int32_t count, std::int32_t peerUid);
+  void Session1On1CallReq(std::int32_t calleeUid);
+  void Session1On1CancelReq(std::int32_t calleeUid, std::int32_t reason);
+  void acceptIncomingCall(bool accept, std::int32_t callerUid);
+  void getUnreadColonyMsg(std::int32_t colonyId);
+  void sendImForumGetUnreadMsgAckRes(std::int32_t colonyId, std::int32_t sendTime, std::int32_t count);
+  void queryColonysAudoReceiveMode();
+  void setColonyConversationIsOpen(std::int32_t colonyId, bool isOpen);
+  void setColonyMsgAutoReceiveMode(std::int32_t colonyId, bool autoReceive);
+  void sendColonyMsgReceivedAck(std::int32_t colonyId, std::int32_t sequenceId);
+  void sendForumAddForumAck(std::int32_t colonyId, std::int32_t uid, bool approved);
+  void queryColonyProperty();
+  void GetImPhoneVerifyFor(const std::string& number, std::int32_t op);
+  void ResetPassword(const std::string& newPassword, const std::string& mobile, const std::string& verify);
+  void QueryUserPass(std::int32_t value);
+  void QueryRegisterSPNumber();
+  void setUsedSpNum(const std::string& text);
+  void sendImGetBindMobileReq();
+  void sendImPhoneVerifyReq(const std::string& phoneNumber, std::int32_t op);
+  void queryClientConfig();
+  void sendStatMsg(const Value& statistics);
+  void setKickoutMessageReaded(const std::string& colonyName);
+
+  // ---- send queue
+  void SendMsg(std::int32_t peerId) override;
+  void sendColonyMsg() override;
+  void updateColonyMessge(std::int32_t msgId, std::int32_t fromUser, std::int32_t state) override;
+  void UpdateOutgoingMsgState(std::int32_t msgId, std::int32_t state, std::int32_t fromUid,
+                              std::int32_t toUid) override;
+  void startHandleSendQueuTimer();
+  void stopHandleSendQueuTimer();
+  bool sendQueueTimerRunning() const { return timerHandleSendQueu_ != nullptr; }
+  void sendUnsentMsg();
+  void sendColonyMessage(std::int32_t msgId, std::int32_t colonyId, const std::string& text,
+                         const std::string& nickname, std::int32_t retryCnt);
+  void addLocalMessage(const std::string& text, std::int32_t conversationId, std::int32_t fromUid,
+                       std::int32_t toUid, std::int32_t msgStat);
+  void notifyNewMessagesArrived(const std::string& text, std::int32_t fromUid, std::int32_t msgId);
+  void notifyNewColonyMessagesArrived(const std::string& text, std::int32_t colonyId, std::int32_t msgId);
+  // Outgoing text passes this filter unless it carries media markup; none installed: unchanged.
+  void setTextFilter(std::function<std::string(const std::string&)> filter) { textFilter_ = std::move(filter); }
+
+  // ---- media of incoming messages
+  void FetchMsgPicture();
+
+  // ---- phone book (service/contacts)
+  PhoneBook& phoneBook();
+
+  // ImBizPort
+  std::optional<std::string> passport() const override;
+  int genKey(const std::uint8_t* challenge, std::size_t length, std::uint8_t* out, std::size_t outSize) override;
+
+ private:
+  std::vector<std::int32_t> ownUidList() const;
+  void ProtocolPakArrivedHandler(const std::shared_ptr<NotificationTaskData>& task);
+  void runFollowUp(const NotificationTaskData& task);
+  void deliver(const NotificationTaskData& task);
+  void deliverEvent(std::int32_t code);
+  std::vector<std::shared_ptr<BizNotificationRecipient>> snapshot() const;
+  std::shared_ptr<BizNotificationRecipient> findRecipient(const Listener* listener) const;
+  void onMain(std::function<void()> work, bool wait);
+  void doStartHandleSendQueuTimer();
+  // True when the message was handed on (sent or its upload started).
+  bool doSendUnsentMsg(DBBaseMessage& message, bool colony);
+  void doSendMsg(const DBBaseMessage& message, bool colony);
+  void scheduleDetailPushTimer(Duration delay, bool ignore);
+
+  RunLoop& mainLoop_;
+  std::shared_ptr<BizNetCenter> netCenter_;
+  std::shared_ptr<ImReceivedPakHandlerPort> incoming_;
+  std::shared_ptr<SocBizPort> socBiz_;
+  std::shared_ptr<BizShellPort> shell_;
+  std::function<std::string(const std::string&)> textFilter_;
+
+  mutable std::mutex mutex_Noti_;
+  std::vector<std::shared_ptr<BizNotificationRecipient>> notificationRecipientArray_;
+  OperationQueue mTaskQueue_{1, "ImBiz"};
+
+  bool activeAutoRelogin_ = false;
+  bool loggedOutDuringLogin_ = false;
+  std::shared_ptr<Timer> timerSwitchPush_;
+  std::shared_ptr<Timer> timerHandleSendQueu_;
+  std::int32_t last_send_colony_msg_time_ = 0;
+  std::int32_t colony_msg_sent_count_in_one_min_ = 0;
+  std::unique_ptr<PhoneBook> phoneBook_;
+};
+
+}  // namespace zorva

@@ -1,0 +1,169 @@
+// Logging in and out, relogins, the push token and the push switches of the business interface.
+#include <algorithm>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "protocol/envelope/requests/AccountRequests.h"
+#include "protocol/envelope/requests/ImRequests.h"
+#include "protocol/envelope/requests/LinkRequests.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/PhoneBook.h"
+
+namespace zorva {
+namespace {
+
+constexpr const char* kNoNetworkSlow = "哎呀，网络不给力哦\n稍后再试吧 ";
+constexpr const char* kNoNetworkMissing = "亲，我们找不到网络了\n请检查网络设置 ";
+
+}  // namespace
+
+void ImBiz::loginFromUI(const std::string& name, const std::string& secret) {
+  login_call_from_ui = true;
+  account_just_changed = true;
+  login(name, secret);
+}
+
+void ImBiz::login(const std::string& name, const std::optional<std::string>& secret) {
+  Utils::log(LogModule::kLogin, LogLevel::kInfo, "login function get called");
+  loggedOutDuringLogin_ = false;
+  if (incoming_) incoming_->resetFetchesAfterLogin();
+  shell_->ensureBizClient();
+  if (netCenter_) netCenter_->loginAs(name, secret);
+  userName = name;
+  password = secret;
+}
+
+std::int32_t ImBiz::getLoginType() {
+  if (login_call_from_startup) {
+    login_call_from_startup = false;
+    login_call_from_ui = false;
+    return 2;
+  }
+  if (!login_call_from_ui) return 3;
+  login_call_from_ui = false;
+  return 1;
+}
+
+void ImBiz::setAutoRelogin(bool on) {
+  if (on == activeAutoRelogin_) return;
+  activeAutoRelogin_ = on;
+  if (!on && netCenter_) {
+    netCenter_->ResetLastLoginTime();
+    netCenter_->ResetImTcp();
+  }
+}
+
+void ImBiz::relogin() {
+  Utils::log(LogModule::kLogin, LogLevel::kInfo, "start relogin");
+  if (isBooting) {
+    isBooting = false;
+    Utils::log(LogModule::kLogin, LogLevel::kInfo, "ignore boot up relogin");
+    return;
+  }
+  if (netCenter_ && netCenter_->networkUnavailiable()) {
+    netCenter_->RestartNetWatcher();
+    return;
+  }
+  const bool haveCredentials = (userName && password) || state.is_guest;
+  if (!state.loginedSuccess && haveCredentials && activeAutoRelogin_) {
+    login(userName.value_or(std::string{}), state.is_guest ? std::nullopt : password);
+    return;
+  }
+  Utils::logf(LogModule::kLogin, LogLevel::kInfo, "relogin ignored, activeAutoRelogin={}", activeAutoRelogin_ ? 1 : 0);
+}
+
+void ImBiz::logout() {
+  Utils::log(LogModule::kLogin, LogLevel::kInfo, "logout, autorelogin set to false");
+  activeAutoRelogin_ = false;
+  phoneBook_->dropContacts();
+  mTaskQueue_.cancelAll();
+  userName.reset();
+  password.reset();
+  buddyUIDs.clear();
+  socBiz_->clearFollowList();
+  if (state.loginedSuccess) {
+    send(toProtobuf::toLogoutReq());
+    if (netCenter_) netCenter_->Logout();
+    return;
+  }
+  // A login still under way is stopped too, and its late answer is refused (acceptLoginAnswer).
+  loggedOutDuringLogin_ = true;
+  if (netCenter_) netCenter_->Logout();
+}
+
+bool ImBiz::acceptLoginAnswer() {
+  if (!loggedOutDuringLogin_) return true;
+  Utils::log(LogModule::kLogin, LogLevel::kWarning, "login answer after logout ignored");
+  state.loginedSuccess = false;
+  activeAutoRelogin_ = false;
+  if (netCenter_) netCenter_->Logout();
+  return false;
+}
+
+bool ImBiz::IsOnline(bool showAlert) {
+  if (state.loginedSuccess) return true;
+  std::string message;
+  if (IsNetworkAvailiable()) {
+    relogin();
+    message = kNoNetworkSlow;
+  } else {
+    message = kNoNetworkMissing;
+  }
+  if (showAlert) shell_->showBad(message);
+  return false;
+}
+
+bool ImBiz::IsNetworkAvailiable() const { return netCenter_ && !netCenter_->networkUnavailiable(); }
+
+void ImBiz::resetNetworkUnAvailableStatus() {
+  if (netCenter_) netCenter_->setNetworkUnavailiable(false);
+}
+
+std::optional<std::string> ImBiz::getFrontIp() const {
+  if (!netCenter_) return std::nullopt;
+  return netCenter_->getFrontIp();
+}
+
+void ImBiz::updatePushNotification() {
+  // The token is hexadecimal groups; blanks and angle brackets of its text form are dropped.
+  std::string token;
+  if (deviceToken) {
+    token = *deviceToken;
+    std::erase_if(token, [](char c) { return c == ' ' || c == '<' || c == '>'; });
+  }
+  send(toProtobuf::toUpdatePushIdEvent(token));
+}
+
+void ImBiz::sendUpdateSessionIgnorePushReq(bool ignore) { send(toProtobuf::toUpdateIgnorePushReq(1, ignore)); }
+
+void ImBiz::switchDetailInfoPush(std::int32_t, bool isIgnore) {
+  scheduleDetailPushTimer(isIgnore ? Duration(kIgnoreDetailPushDelay) : Duration(kRestoreDetailPushDelay), isIgnore);
+}
+
+void ImBiz::scheduleDetailPushTimer(Duration delay, bool ignore) {
+  if (timerSwitchPush_) timerSwitchPush_->invalidate();
+  std::weak_ptr<ImBiz> weak = weak_from_this();
+  timerSwitchPush_ = mainLoop_.scheduleTimer(delay, false, [weak, ignore](Timer&) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (ignore)
+      self->ignoreDetailPush();
+    else
+      self->turnOnDetailPush();
+  });
+}
+
+void ImBiz::ignoreDetailPush() {
+  Utils::log(LogModule::kService, LogLevel::kInfo, "Start to ignore detail push");
+  send(toProtobuf::toUpdateIgnorePushReq(0, true), true);
+  timerSwitchPush_.reset();
+}
+
+void ImBiz::turnOnDetailPush() {
+  Utils::log(LogModule::kService, LogLevel::kInfo, "Start to restore detail push");
+  if (isIgnoreImDetailPush) QueryImUserStatus(buddyUIDs);
+  send(toProtobuf::toUpdateIgnorePushReq(0, false), true);
+  timerSwitchPush_.reset();
+}
+
+}  // namespace zorva

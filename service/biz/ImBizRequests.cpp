@@ -1,0 +1,256 @@
+// The request catalogue: one operation per request the screens make of the service.
+#include <cstdio>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "protocol/envelope/requests/AccountRequests.h"
+#include "protocol/envelope/requests/BuddyRequests.h"
+#include "protocol/envelope/requests/ChannelRequests.h"
+#include "protocol/envelope/requests/ForumRequests.h"
+#include "protocol/envelope/requests/ImRequests.h"
+#include "protocol/envelope/requests/ProfileRequests.h"
+#include "protocol/envelope/requests/StatisticsRequests.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/PhoneBook.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+
+namespace zorva {
+namespace {
+
+constexpr std::int32_t kLargestFolderId = 2147483647;
+
+std::int32_t ownUid() {
+  auto info = DBMyInfo::ShareDBCenter();
+  return info ? info->uid() : 0;
+}
+
+std::int32_t nowSeconds() {
+  return static_cast<std::int32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+void ImBiz::send(std::string envelope, bool watched) {
+  if (netCenter_) netCenter_->sendDataWithEncrypt(std::move(envelope), watched);
+}
+
+std::vector<std::int32_t> ImBiz::ownUidList() const { return {ownUid()}; }
+
+// ---- users, buddies and profiles
+
+void ImBiz::QueryImUserByUid(const std::vector<std::int32_t>& uids) { send(toProtobuf::toImUserInfoReq(uids), true); }
+void ImBiz::QueryImUserStatus(const std::vector<std::int32_t>& uids) { send(toProtobuf::toImUserStausReq(uids)); }
+void ImBiz::QueryBuddyRemark() { send(toProtobuf::toImBuddyRemarkReq(), true); }
+void ImBiz::QuerySomeBuddyRemark(const std::vector<std::int32_t>& uids) {
+  send(toProtobuf::toSomeImBuddyRemarkReq(uids), true);
+}
+
+void ImBiz::QueryUserDetail(std::int32_t uid) {
+  if (uid == ownUid()) {
+    std::puts("query your own info");
+    return;
+  }
+  send(toProtobuf::toImUserDetailReq(uid));
+}
+
+void ImBiz::acceptAddBuddyRequest(std::int32_t uid, bool accept) {
+  auto store = DBCenter::ShareDBCenter();
+  std::optional<std::string> inviteCode;
+  if (auto invite = store->GetInviteInfoForUser(uid)) {
+    auto colon = invite->inviteMsg.find(':');
+    if (colon != std::string::npos) inviteCode = invite->inviteMsg.substr(0, colon);
+  }
+  bool matched = false;
+  for (const auto& contact : phoneBook_->contactsCopy()) {
+    if (contact.uid != uid) continue;
+    matched = true;
+    send(toProtobuf::toImAddBuddyResponseAck(uid, accept, inviteCode, kLargestFolderId, contact.name));
+    if (auto user = store->GetUserByUid(uid)) {
+      if (user->remark.empty()) {
+        user->remark = contact.name;
+        store->UpdateUser(*user);
+      }
+    } else {
+      DBTUser fresh;
+      fresh.uid = uid;
+      fresh.remark = contact.name;
+      store->AddUser(fresh);
+    }
+  }
+  if (!matched) send(toProtobuf::toImAddBuddyResponseAck(uid, accept, inviteCode));
+  shell_->addFriend(ownUid(), 1);
+}
+
+void ImBiz::addBuddy(std::int32_t uid, const std::string& memo, const std::string& remark,
+                     const std::string& phoneNumber) {
+  send(toProtobuf::toImAddBuddyReq(uid, memo, phoneNumber, remark));
+  auto store = DBCenter::ShareDBCenter();
+  DBTUser user = store->GetUserByUid(uid).value_or(DBTUser{});
+  user.uid = uid;
+  user.remark = remark;
+  store->AddStrangerIfNeeded(uid);
+  if (!store->UpdateUser(user)) store->AddUser(user);
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "Add Buddy,Update User Remark To{}", remark);
+  shell_->addFriend(ownUid(), 0);
+}
+
+void ImBiz::moveToGroup(std::int32_t uid, std::int32_t from, std::int32_t to) {
+  send(toProtobuf::toMoveToGroupReq(uid, from, to));
+}
+
+void ImBiz::queryImUserByImid(std::int32_t imid) {
+  send(toProtobuf::toImUserInfoFromImidReq(imid), true);
+  shell_->searchFriend();
+}
+
+void ImBiz::queryUserImid(const std::vector<std::int32_t>& uids) { send(toProtobuf::toImUserImidReq(uids)); }
+void ImBiz::updateRemark(std::int32_t uid, const std::string& remark) {
+  send(toProtobuf::toImUpdateRemarkReq(uid, remark), true);
+}
+void ImBiz::queryUserPortrait(const std::vector<std::int32_t>& uids) {
+  send(toProtobuf::toImUserPortrait1X1Req(uids), true);
+}
+void ImBiz::getMyInfo() { send(toProtobuf::toMyInfoReq()); }
+
+void ImBiz::removeBuddy(std::int32_t uid) {
+  phoneBook_->buddyRemoved(uid);
+  DBCenter::ShareDBCenter()->DelFriendHistory(uid);
+  send(toProtobuf::toImRemoveBuddyReq(uid));
+}
+
+void ImBiz::MoveToBlacklist(std::int32_t uid) { send(toProtobuf::toImMoveToBlackReq(uid)); }
+void ImBiz::FriendUserPicturesReq(const std::vector<std::int32_t>& uids) {
+  send(toProtobuf::toFriendUserPicturesReq(uids));
+}
+void ImBiz::FriendRemoveMyPictureReq(std::int32_t pictureId) { send(toProtobuf::toFriendRemoveMyPictureReq(pictureId)); }
+void ImBiz::ImUpdateMyPortrait1X1Req(const std::string& url) { send(toProtobuf::toImUpdateMyPortrait1X1Req(url)); }
+void ImBiz::GetBuddyVerifyMethod(std::int32_t uid) { send(toProtobuf::toImBuddyVerifyReq(uid)); }
+void ImBiz::GetMyBuddyVerifyMethod() { send(toProtobuf::toImMyBuddyVerifyReq()); }
+void ImBiz::LastLogoutQueryReq(const std::vector<std::int32_t>& uids) { send(toProtobuf::toLastLogoutQueryReq(uids)); }
+
+// ---- receipts
+
+void ImBiz::sendMessageReadNotification(std::int32_t peerUid, std::int32_t msgId) {
+  send(toProtobuf::toImMsgLocalRead(peerUid, msgId));
+}
+void ImBiz::SendImMsgReceivedAck(const std::vector<pb::ImMsg>& msgs) {
+  send(toProtobuf::toImMsgReceivedAckList(msgs, MessageStatisticsSource{}));
+}
+void ImBiz::sendImOfflineMessageAck(std::int32_t requestId, const std::vector<pb::ImMsg>& msgs) {
+  send(toProtobuf::toImOfflineMsgAck(requestId, msgs, MessageStatisticsSource{}));
+}
+
+// ---- voice channels
+
+void ImBiz::queryUserChannel(const std::vector<std::int32_t>& uids) { send(toProtobuf::toImQueryUserChannelReq(uids)); }
+void ImBiz::queryFavoriteList() { send(toProtobuf::toFavoriteReq()); }
+void ImBiz::queryGuildList() { send(toProtobuf::toGuildReq()); }
+void ImBiz::joinChannel(std::int32_t topSid) { send(toProtobuf::toJoinSessionReq(topSid, 0)); }
+void ImBiz::joinChannelSubChannel(std::int32_t topSid, std::int32_t subChannel, bool isRelogin) {
+  send(toProtobuf::toJoinSessionReq(topSid, 0, subChannel, isRelogin));
+}
+void ImBiz::querySessionFace() { send(toProtobuf::toSessionFaceReq()); }
+
+void ImBiz::leaveChannel(std::int32_t topSid) {
+  if (auto info = DBMyInfo::ShareDBCenter()) info->setCurrentChannelCardUrl({});
+  shell_->resetCurrentChannel();
+  send(toProtobuf::toQuitSessionReq(topSid));
+  shell_->keepPlayerUsingHighQuality(false);
+}
+
+void ImBiz::changeSubChannel(std::int32_t sid, const std::optional<std::string>& secret) {
+  std::optional<std::string_view> clear;
+  if (secret && !secret->empty()) clear = *secret;
+  send(toProtobuf::toVisitSubSession(sid, clear));
+}
+void ImBiz::queryAllSubChannels() { send(toProtobuf::toSubSessionListAllReq()); }
+void ImBiz::querySubChannelNames(const std::vector<std::int32_t>& sids) { send(toProtobuf::toSubSessionNamesReq(sids)); }
+void ImBiz::querySubChannelDetail(std::int32_t sid) { send(toProtobuf::toSubSessionDetailReq(sid)); }
+void ImBiz::querySubChannelUserList(std::int32_t sid) {
+  std::printf("querySubChannelUserList = %d\n", sid);
+  send(toProtobuf::toSubSessionUserListReq(sid));
+}
+
+void ImBiz::queryChannelUserInfo(const std::vector<std::int32_t>& uids) {
+  Utils::logf(LogModule::kService, LogLevel::kDebug, "query channel user info for {} users", uids.size());
+  if (!state.loginedSuccess || uids.empty()) return;
+  send(toProtobuf::toSessionUserInfoReq(uids));
+}
+
+void ImBiz::queryChannelOnlineCount(std::int32_t topSid) { send(toProtobuf::toSessionOnlineCountReq(topSid)); }
+void ImBiz::queryFriendSubsession(std::int32_t uid) { send(toProtobuf::toSessionUserSubsessionReq(uid)); }
+void ImBiz::joinMicQueu(std::int32_t channelId) { send(toProtobuf::toSessionMicqueueJoinReq(channelId, ownUid())); }
+void ImBiz::leaveMicQueu(std::int32_t channelId) { send(toProtobuf::toSessionMicqueueLeaveReq(channelId, ownUid())); }
+void ImBiz::subscribeAppType(std::int32_t appType) { send(toProtobuf::toSubscribeChannelApp(appType)); }
+void ImBiz::flowerGiftReq(std::int32_t count, std::int32_t peerUid) { send(toProtobuf::toFlowerGiftReq(count, peerUid)); }
+
+// ---- one-to-one calls
+
+void ImBiz::Session1On1CallReq(std::int32_t calleeUid) { send(toProtobuf::toSession1On1CallReq(calleeUid)); }
+void ImBiz::Session1On1CancelReq(std::int32_t calleeUid, std::int32_t reason) {
+  send(toProtobuf::toSession1On1CancelReq(calleeUid, reason));
+}
+void ImBiz::acceptIncomingCall(bool accept, std::int32_t callerUid) {
+  send(toProtobuf::toSession1On1IncomingCallAck(accept ? 0 : 1, callerUid));
+}
+
+// ---- group chats
+
+void ImBiz::getUnreadColonyMsg(std::int32_t colonyId) { send(toProtobuf::toImForumGetUnreadMsgReq(colonyId)); }
+void ImBiz::sendImForumGetUnreadMsgAckRes(std::int32_t colonyId, std::int32_t sendTime, std::int32_t count) {
+  send(toProtobuf::toImForumGetUnreadMsgAckRes(colonyId, sendTime, count));
+}
+void ImBiz::queryColonysAudoReceiveMode() { send(toProtobuf::toGetForumDisplayModeReq()); }
+void ImBiz::setColonyConversationIsOpen(std::int32_t colonyId, bool isOpen) {
+  send(toProtobuf::toUpdateForumChatWindowStateReq(colonyId, isOpen));
+}
+void ImBiz::setColonyMsgAutoReceiveMode(std::int32_t colonyId, bool autoReceive) {
+  send(toProtobuf::toSaveForumDisplayModeReq(colonyId, autoReceive));
+}
+void ImBiz::sendColonyMsgReceivedAck(std::int32_t colonyId, std::int32_t sequenceId) {
+  send(toProtobuf::toImForumMsgReceivedAck(colonyId, sequenceId, nowSeconds()));
+}
+void ImBiz::sendForumAddForumAck(std::int32_t colonyId, std::int32_t uid, bool approved) {
+  send(toProtobuf::toImForumAddForumAck(colonyId, uid, approved));
+}
+void ImBiz::queryColonyProperty() { send(toProtobuf::toImGetForumPropertyReq()); }
+
+void ImBiz::setKickoutMessageReaded(const std::string& colonyName) {
+  auto store = DBCenter::ShareDBCenter();
+  if (auto notices = store->GetCommunityMessageByTitle(colonyName); notices && !notices->empty()) {
+    for (auto notice : *notices) {
+      notice.read_status = 1;
+      store->updateCommunityMessage(notice);
+    }
+    shell_->refreshUnreadMsg();
+  }
+  if (auto colony = store->GetColonyByName(colonyName)) store->delColony(colony->colony_id);
+}
+
+// ---- account, phone and configuration
+
+void ImBiz::GetImPhoneVerifyFor(const std::string& number, std::int32_t op) {
+  if (netCenter_) netCenter_->SendPhoneNumberFor(number, op);
+}
+void ImBiz::ResetPassword(const std::string& newPassword, const std::string& mobile, const std::string& verify) {
+  if (netCenter_) netCenter_->ChangePassword(newPassword, mobile, verify);
+}
+void ImBiz::QueryUserPass(std::int32_t value) {
+  if (netCenter_) netCenter_->queryNewRegisteredUser(value);
+}
+void ImBiz::QueryRegisterSPNumber() {
+  if (netCenter_) netCenter_->queryNewRegisteredUser(std::nullopt);
+}
+void ImBiz::setUsedSpNum(const std::string& text) {
+  if (netCenter_) netCenter_->setUsedSpNum(text);
+}
+void ImBiz::sendImGetBindMobileReq() { send(toProtobuf::toImGetBindMobileReq()); }
+void ImBiz::sendImPhoneVerifyReq(const std::string& phoneNumber, std::int32_t op) {
+  send(toProtobuf::toImPhoneVerifyReqOp(phoneNumber, op), true);
+}
+void ImBiz::queryClientConfig() { send(toProtobuf::toClientConfigReq(false, true, true)); }
+void ImBiz::sendStatMsg(const Value& statistics) { send(toProtobuf::toUploadStatistics(statistics)); }
+
+}  // namespace zorva

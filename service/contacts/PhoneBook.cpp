@@ -1,0 +1,289 @@
+#include "service/contacts/PhoneBook.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "foundation/digest/Digest.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "foundation/text/PinyinSortingKey.h"
+#include "platform/Files.h"
+#include "platform/KeyedArchive.h"
+#include "protocol/envelope/requests/ProfileRequests.h"
+#include "service/biz/BizNotifications.h"
+#include "service/biz/ImBiz.h"
+#include "store/DBCenter.h"
+
+namespace zorva {
+namespace {
+
+std::string composeName(const AddressBookPerson& person, int accepted) {
+  if (person.firstName && person.lastName) return *person.lastName + " " + *person.firstName;
+  if (person.lastName) return *person.lastName;
+  if (person.firstName) return *person.firstName;
+  return fmt::format("未知{}", accepted);
+}
+
+}  // namespace
+
+void PhoneBook::setAddressBook(std::shared_ptr<AddressBookSource> source) { addressBook_ = std::move(source); }
+void PhoneBook::setDocumentsFolder(std::filesystem::path folder) { documents_ = std::move(folder); }
+
+std::filesystem::path PhoneBook::documents() const {
+  if (documents_) return *documents_;
+  return DBCenter::ShareDBCenter()->GetDBDocumentDir();
+}
+
+std::filesystem::path PhoneBook::cacheFile() const {
+  const std::string digest = Utils::strMd5(biz_.shell().loginUserName()).value_or(std::string{});
+  return documents() / fmt::format(fmt::runtime(kCacheFileFormat), digest);
+}
+
+std::shared_ptr<PhoneBookContacts> PhoneBook::list() const {
+  std::lock_guard lock(slotMutex_);
+  return phoneBookContacts_;
+}
+
+void PhoneBook::event(std::int32_t code) { biz_.eventNotifyWithNumber(code); }
+
+void PhoneBook::readPhoneBookContacts() {
+  std::shared_ptr<PhoneBookContacts> loaded;
+  if (auto archive = KeyedArchive::unarchiveObjectWithFile(cacheFile()))
+    loaded = std::shared_ptr<PhoneBookContacts>(PhoneBookContacts::decode(*archive));
+  std::lock_guard lock(slotMutex_);
+  phoneBookContacts_ = std::move(loaded);
+}
+
+void PhoneBook::savePhoneBookContacts() {
+  auto contacts = list();
+  if (!contacts) return;
+  // encode() holds the list's lock, so the file never holds an array in the middle of a reordering.
+  KeyedArchive::archiveRootObject(contacts->encode(), cacheFile());
+}
+
+void PhoneBook::clearPhoneBookContacts() {
+  auto contacts = list();
+  if (!contacts) return;
+  {
+    std::lock_guard lock(contacts->listMutex);
+    contacts->phoneBookArray.clear();
+    contacts->phoneBookDictionaryTag.clear();
+  }
+  savePhoneBookContacts();
+}
+
+void PhoneBook::dropContacts() {
+  std::lock_guard lock(slotMutex_);
+  phoneBookContacts_.reset();
+}
+
+bool PhoneBook::hasContacts() const {
+  auto contacts = list();
+  return contacts && !contacts->arrayCopy().empty();
+}
+
+std::vector<PhoneBookContact> PhoneBook::contactsCopy() const {
+  std::vector<PhoneBookContact> values;
+  if (auto contacts = list())
+    for (const auto& contact : contacts->arrayCopy()) values.push_back(*contact);
+  return values;
+}
+
+void PhoneBook::getAllContacts() {
+  readPhoneBookContacts();
+  {
+    std::lock_guard lock(slotMutex_);
+    if (!phoneBookContacts_) phoneBookContacts_ = std::make_shared<PhoneBookContacts>();
+  }
+  const auto count = list()->arrayCopy().size();
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "Read Phone Book Contacts from file:{}", count);
+  if (count > 0) {
+    startSearchContact();
+    return;
+  }
+  doReadAllContacts();
+}
+
+void PhoneBook::doReadAllContacts() {
+  std::vector<std::shared_ptr<PhoneBookContact>> toUpdate;
+  event(BizEvent::kPhoneBookReadingStarted);
+  if (!addressBook_)
+    addressBook_ = std::make_shared<VCardAddressBook>(documents() / VCardAddressBook::kFileName);
+  auto people = addressBook_->copyAllPeople();
+  if (!people) {
+    Utils::log(LogModule::kService, LogLevel::kError, "Failed to open contact book");
+    toUpdatePhoneBookArray_ = std::move(toUpdate);
+    return;
+  }
+  std::shared_ptr<PhoneBookContacts> contacts;
+  {
+    std::lock_guard lock(slotMutex_);
+    if (!phoneBookContacts_) phoneBookContacts_ = std::make_shared<PhoneBookContacts>();
+    contacts = phoneBookContacts_;
+  }
+  auto store = DBCenter::ShareDBCenter();
+  std::unordered_map<std::string, std::shared_ptr<PhoneBookContact>> seenNumbers;
+  int accepted = 0;
+  for (const auto& person : *people) {
+    const std::string name = composeName(person, accepted);
+    if (person.phones.empty()) continue;
+    const std::string bound = store->ReadParam(kBoundPhoneParam).value_or(std::string{});
+    for (const auto& value : person.phones) {
+      auto phone = normalisePhoneNumber(value, bound);
+      if (!phone) continue;
+      auto contact = std::make_shared<PhoneBookContact>();
+      contact->name = name;
+      contact->phone = *phone;
+      contact->tag = phoneTag(*phone);
+      if (++accepted % 50 == 0) event(BizEvent::kPhoneBookFiftyRead);
+      contact->pinyin = Utils::getPinyinSortingKeyOfHanziString(std::string_view(name));
+      seenNumbers[contact->phone] = contact;
+      auto known = contacts->phoneBookDictionaryTag.find(contact->tag);
+      if (known == contacts->phoneBookDictionaryTag.end()) {
+        toUpdate.push_back(contact);
+        std::lock_guard lock(contacts->listMutex);
+        contacts->sortPhoneBookContact(contact);
+        continue;
+      }
+      auto existing = known->second;
+      existing->pinyin = contact->pinyin;
+      if (!existing->updatedToServer && std::find(toUpdate.begin(), toUpdate.end(), existing) == toUpdate.end())
+        toUpdate.push_back(existing);
+      std::lock_guard lock(contacts->listMutex);
+      contacts->removeFromArray(existing.get());
+      contacts->sortPhoneBookContact(existing);
+    }
+  }
+  {
+    std::lock_guard lock(contacts->listMutex);
+    for (const auto& contact : std::vector(contacts->phoneBookArray)) {
+      if (seenNumbers.count(contact->phone)) continue;
+      contacts->removeFromArray(contact.get());
+      contacts->phoneBookDictionaryTag.erase(contact->tag);
+    }
+  }
+  event(BizEvent::kPhoneBookReadingDone);
+  savePhoneBookContacts();
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "Phone Book Contacts Need To Update:{}", toUpdate.size());
+  if (!toUpdate.empty()) {
+    toUpdatePhoneBookArray_ = std::move(toUpdate);
+    prepareToUploadPhoneBook();
+    return;
+  }
+  startSearchContact();
+}
+
+void PhoneBook::prepareToUploadPhoneBook() {
+  const std::size_t n = toUpdatePhoneBookArray_.size();
+  const std::size_t batches = n / kBatchSize + (n % kBatchSize ? 1 : 0);
+  toUploadBatchArray_.clear();
+  for (std::size_t k = 0; k < batches; ++k) {
+    auto first = toUpdatePhoneBookArray_.begin() + static_cast<std::ptrdiff_t>(k * kBatchSize);
+    auto last = toUpdatePhoneBookArray_.begin() + static_cast<std::ptrdiff_t>(std::min(n, (k + 1) * kBatchSize));
+    toUploadBatchArray_.emplace_back(first, last);
+  }
+  event(BizEvent::kPhoneBookUploadStarted);
+  uploadOneBatchPhoneBookToServer(static_cast<std::int32_t>(batches) - 1);
+}
+
+void PhoneBook::uploadOneBatchPhoneBookToServer(std::int32_t index) {
+  if (static_cast<std::uint32_t>(index) >= toUploadBatchArray_.size()) return;
+  std::vector<std::string> tags;
+  for (const auto& contact : toUploadBatchArray_[static_cast<std::size_t>(index)]) tags.push_back(contact->tag);
+  biz_.send(toProtobuf::toUpdateContactReq(static_cast<std::uint32_t>(index), tags), true);
+}
+
+void PhoneBook::uploadOneBatchPhoneBookToServerOver(const pb::UpdateContactAck& ack) {
+  if (!ack.has_result() || ack.result() != 0) {
+    event(BizEvent::kPhoneBookBatchRefused);
+    return;
+  }
+  if (!ack.has_seq() || ack.seq() >= toUploadBatchArray_.size()) return;
+  const std::uint32_t s = ack.seq();
+  for (const auto& contact : toUploadBatchArray_[s]) contact->updatedToServer = true;
+  toUploadBatchArray_.erase(toUploadBatchArray_.begin() + s);
+  if (s == 0) {
+    event(BizEvent::kPhoneBookUploadDone);
+    savePhoneBookContacts();
+    startSearchContact();
+    return;
+  }
+  event(BizEvent::kPhoneBookBatchAccepted);
+  uploadOneBatchPhoneBookToServer(static_cast<std::int32_t>(s) - 1);
+}
+
+void PhoneBook::startSearchContact() {
+  if (auto contacts = list())
+    for (const auto& contact : contacts->arrayCopy()) contact->userStatus = 0;
+  biz_.send(toProtobuf::toSearchContactReq(), true);
+  event(BizEvent::kMatchingSent);
+}
+
+void PhoneBook::searchContactDone(const pb::SearchContactAck& ack) {
+  if (!ack.has_result() || (ack.result() != 0 && ack.result() != 6)) {
+    event(BizEvent::kMatchingFailed);
+    return;
+  }
+  auto store = DBCenter::ShareDBCenter();
+  if (ack.result() == 6) {
+    store->WriteParam(kBoundPhoneParam, std::string{});
+    event(BizEvent::kNoBoundPhone);
+    return;
+  }
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "searchContactDone List Count:{}", ack.relationship_size());
+  auto contacts = list();
+  for (const auto& relationship : ack.relationship()) {
+    const auto uid = static_cast<std::int32_t>(relationship.uid());
+    std::shared_ptr<PhoneBookContact> contact;
+    if (contacts) {
+      auto found = contacts->phoneBookDictionaryTag.find(relationship.tag());
+      if (found != contacts->phoneBookDictionaryTag.end()) contact = found->second;
+    }
+    if (!contact) {
+      Utils::logf(LogModule::kUserList, LogLevel::kInfo, "One Contact Has Zorva Not Found In Phonebook uid:{}", uid);
+      continue;
+    }
+    Utils::logf(LogModule::kUserList, LogLevel::kInfo, "One Contact Has Zorva uid:{}", uid);
+    contact->uid = uid;
+    contact->userStatus = 1;
+    std::lock_guard lock(contacts->listMutex);
+    auto& array = contacts->phoneBookArray;
+    if (store->IsFriend(uid) || store->IsAddedFriend(uid)) {
+      Utils::logf(LogModule::kUserList, LogLevel::kInfo, "One Contact Already Friend uid:{}", uid);
+      contact->userStatus = 2;
+      contacts->removeFromArray(contact.get());
+      auto firstUnmatched =
+          std::find_if(array.begin(), array.end(), [](const auto& other) { return other->userStatus == 0; });
+      array.insert(firstUnmatched == array.end() ? array.begin() : firstUnmatched, contact);
+    } else {
+      Utils::logf(LogModule::kUserList, LogLevel::kInfo, "One Contact Not Friend Yet uid:{}", uid);
+      contacts->removeFromArray(contact.get());
+      array.insert(array.begin(), contact);
+    }
+  }
+  savePhoneBookContacts();
+  event(BizEvent::kMatchingApplied);
+}
+
+bool PhoneBook::isUidInPhoneBook(std::int32_t uid) const {
+  auto contacts = list();
+  if (!contacts) return false;
+  for (const auto& contact : contacts->arrayCopy())
+    if (contact->uid == uid) return true;
+  return false;
+}
+
+void PhoneBook::buddyRemoved(std::int32_t uid) {
+  auto contacts = list();
+  if (!contacts) return;
+  for (const auto& contact : contacts->arrayCopy()) {
+    if (contact->uid != uid) continue;
+    contact->userStatus = 1;
+    savePhoneBookContacts();
+    return;
+  }
+}
+
+}  // namespace zorva

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/messages/profile/Profile.pb.h"
+#include "service/contacts/PhoneBookContacts.h"
+#include "service/contacts/VCardAddressBook.h"
+
+namespace zorva {
+
+class ImBiz;
+
+// The phone book of the signed-in account: reading the address book into the phone-book list,
+// its cache file, the upload of the numbers' tags in batches of 50 and the matching of tags with
+// the service's users. Progress goes to the listeners as events 10010-10020.
+//
+// Threads: the reading and the upload chain run on the caller's (background) thread, the answers
+// on the messaging core's queue worker; one reading or chain at a time.
+class PhoneBook {
+ public:
+  static constexpr std::size_t kBatchSize = 50;
+  static constexpr const char* kBoundPhoneParam = "PhoneBindToZorva";
+  static constexpr const char* kCacheFileFormat = "{}_phoneBookContacts.plist";
+
+  explicit PhoneBook(ImBiz& biz) : biz_(biz) {}
+
+  // By default the vCard file of the store's documents folder.
+  void setAddressBook(std::shared_ptr<AddressBookSource> source);
+  // By default the documents folder of the store.
+  void setDocumentsFolder(std::filesystem::path folder);
+
+  void readPhoneBookContacts();
+  void savePhoneBookContacts();
+  void clearPhoneBookContacts();
+  void getAllContacts();
+  void doReadAllContacts();
+  void prepareToUploadPhoneBook();
+  void uploadOneBatchPhoneBookToServer(std::int32_t index);
+  void uploadOneBatchPhoneBookToServerOver(const pb::UpdateContactAck& ack);
+  void startSearchContact();
+  void searchContactDone(const pb::SearchContactAck& ack);
+  bool isUidInPhoneBook(std::int32_t uid) const;
+
+  // Removing a buddy makes its contact a registered non-buddy again.
+  void buddyRemoved(std::int32_t uid);
+  void dropContacts();
+  bool hasContacts() const;
+  // Values of the contacts in display order.
+  std::vector<PhoneBookContact> contactsCopy() const;
+  std::size_t batchCount() const { return toUploadBatchArray_.size(); }
+  std::filesystem::path cacheFile() const;
+
+ private:
+  std::shared_ptr<PhoneBookContacts> list() const;
+  std::filesystem::path documents() const;
+  void event(std::int32_t code);
+
+  ImBiz& biz_;
+  mutable std::mutex slotMutex_;
+  std::shared_ptr<PhoneBookContacts> phoneBookContacts_;
+  std::vector<std::shared_ptr<PhoneBookContact>> toUpdatePhoneBookArray_;
+  std::vector<std::vector<std::shared_ptr<PhoneBookContact>>> toUploadBatchArray_;
+  std::shared_ptr<AddressBookSource> addressBook_;
+  std::optional<std::filesystem::path> documents_;
+};
+
+}  // namespace zorva

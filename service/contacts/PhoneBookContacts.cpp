@@ -1,0 +1,100 @@
+#include "service/contacts/PhoneBookContacts.h"
+
+#include <algorithm>
+
+#include "foundation/digest/Digest.h"
+#include "platform/Text.h"
+
+namespace zorva {
+namespace {
+
+void removeAll(std::string& text, std::string_view what) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+}
+
+bool pinyinGreater(const std::string& left, const std::string& right) {
+  return text::asciiLower(left) > text::asciiLower(right);
+}
+
+}  // namespace
+
+std::optional<std::string> normalisePhoneNumber(std::string_view number, std::string_view boundNumber) {
+  std::string phone(number);
+  for (std::string_view what : {"-", "+86", "(", ")", " "}) removeAll(phone, what);
+  if (!phone.empty() && phone.front() == '0') phone.erase(0, 1);
+  const bool usable = phone.size() == 11 && phone.front() == '1' && phone != boundNumber &&
+                      std::all_of(phone.begin(), phone.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!usable) return std::nullopt;
+  return phone;
+}
+
+std::string phoneTag(std::string_view phone) { return Utils::strMd5(phone).value_or(std::string{}); }
+
+std::vector<std::shared_ptr<PhoneBookContact>> PhoneBookContacts::arrayCopy() const {
+  std::lock_guard lock(listMutex);
+  return phoneBookArray;
+}
+
+void PhoneBookContacts::sortPhoneBookContact(const std::shared_ptr<PhoneBookContact>& contact) {
+  auto position = std::find_if(phoneBookArray.begin(), phoneBookArray.end(),
+                               [&](const auto& other) { return pinyinGreater(other->pinyin, contact->pinyin); });
+  phoneBookArray.insert(position, contact);
+  phoneBookDictionaryTag[contact->tag] = contact;
+}
+
+void PhoneBookContacts::removeFromArray(const PhoneBookContact* contact) {
+  std::erase_if(phoneBookArray, [contact](const auto& other) { return other.get() == contact; });
+}
+
+Value PhoneBookContacts::encode() const {
+  std::lock_guard lock(listMutex);
+  Value archive = Value::object();
+  archive["userCount"] = static_cast<std::int64_t>(phoneBookArray.size());
+  for (std::size_t i = 0; i < phoneBookArray.size(); ++i) {
+    const auto& contact = *phoneBookArray[i];
+    archive["user" + std::to_string(i)] = Value{{"name", contact.name},
+                                                {"uid", contact.uid},
+                                                {"phone", contact.phone},
+                                                {"tag", phoneTag(contact.phone)},
+                                                {"updatedToServer", contact.updatedToServer},
+                                                {"userStatus", contact.userStatus},
+                                                {"pinyin", contact.pinyin},
+                                                {"isNewZorvaReaded", contact.isNewZorvaReaded}};
+  }
+  return archive;
+}
+
+std::unique_ptr<PhoneBookContacts> PhoneBookContacts::decode(const Value& archive) {
+  try {
+    return decodeChecked(archive);
+  } catch (const Value::exception&) {
+    return nullptr;  // a field of the wrong type: the file reads as missing
+  }
+}
+
+std::unique_ptr<PhoneBookContacts> PhoneBookContacts::decodeChecked(const Value& archive) {
+  if (!archive.is_object() || !archive.contains("userCount") || !archive["userCount"].is_number_integer())
+    return nullptr;
+  const auto count = archive["userCount"].get<std::int64_t>();
+  if (count < 0) return nullptr;
+  auto list = std::make_unique<PhoneBookContacts>();
+  for (std::int64_t i = 0; i < count; ++i) {
+    auto key = "user" + std::to_string(i);
+    if (!archive.contains(key) || !archive[key].is_object()) return nullptr;
+    const Value& item = archive[key];
+    auto contact = std::make_shared<PhoneBookContact>();
+    contact->name = item.value("name", std::string{});
+    contact->uid = item.value("uid", 0);
+    contact->phone = item.value("phone", std::string{});
+    contact->tag = phoneTag(contact->phone);
+    contact->updatedToServer = item.value("updatedToServer", false);
+    contact->userStatus = item.value("userStatus", 0);
+    contact->pinyin = item.value("pinyin", std::string{});
+    contact->isNewZorvaReaded = item.value("isNewZorvaReaded", 0);
+    list->phoneBookArray.push_back(contact);
+    list->phoneBookDictionaryTag[contact->tag] = contact;
+  }
+  return list;
+}
+
+}  // namespace zorva

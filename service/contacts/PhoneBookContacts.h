@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Value.h"
+
+namespace zorva {
+
+// One phone number of one address-book person.
+struct PhoneBookContact {
+  std::string name;
+  // The normalised number: 11 ASCII digits starting with "1".
+  std::string phone;
+  std::int32_t uid = 0;
+  // The MD5 digest of phone as 32 lowercase hexadecimal digits: the contact's key everywhere.
+  std::string tag;
+  bool updatedToServer = false;
+  // 0 no account, 1 an account that is not a buddy, 2 a buddy or in the friend-invitation history.
+  std::int32_t userStatus = 0;
+  std::string pinyin;
+  std::int32_t isNewZorvaReaded = 0;
+};
+
+// The phone-book list: contacts in display order, and the same contacts by tag. The list mutex
+// guards the order of the array; the map is used by one reading or upload chain at a time.
+struct PhoneBookContacts {
+  std::vector<std::shared_ptr<PhoneBookContact>> phoneBookArray;
+  std::map<std::string, std::shared_ptr<PhoneBookContact>> phoneBookDictionaryTag;
+  mutable std::mutex listMutex;
+
+  // A copy of the array, taken under the list's lock.
+  std::vector<std::shared_ptr<PhoneBookContact>> arrayCopy() const;
+  // Inserts before the first contact whose pinyin compares greater (ASCII case-insensitively) and
+  // files it under its tag. The caller holds listMutex.
+  void sortPhoneBookContact(const std::shared_ptr<PhoneBookContact>& contact);
+  void removeFromArray(const PhoneBookContact* contact);
+
+  // The keyed-archive form ("userCount", "user%d") and back; a bad archive reads as none.
+  Value encode() const;
+  static std::unique_ptr<PhoneBookContacts> decode(const Value& archive);
+
+ private:
+  static std::unique_ptr<PhoneBookContacts> decodeChecked(const Value& archive);
+};
+
+// The number as the phone book keeps it, or none when it is not a usable mobile number or is the
+// account's own bound number.
+std::optional<std::string> normalisePhoneNumber(std::string_view number, std::string_view boundNumber);
+// The tag of a normalised number.
+std::string phoneTag(std::string_view phone);
+
+}  // namespace zorva

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "service/biz/ImBiz.h"
+#include "tests/service/support/BizTestSupport.h"
+
+namespace zorva {
+namespace {
+
+using testing::BizLoopTest;
+using testing::RecordingListener;
+
+// Answers each uri with a scripted result and number of records.
+class ScriptedHandler : public ImReceivedPakHandlerPort {
+ public:
+  std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override {
+    auto found = script.find(envelope.uri());
+    if (found == script.end()) return 0;
+    for (int i = 0; i < found->second.second; ++i) data.emplace_back(ImMsgNotification{});
+    return found->second.first;
+  }
+  std::map<int, std::pair<int, int>> script;  // uri -> (result, records)
+};
+
+class RecordingSoc : public SocBizPort {
+ public:
+  void processPack(const std::string& bytes) override { packs.push_back(bytes); }
+  std::vector<std::string> packs;
+};
+
+pb::ZProto envelopeOf(int uri) {
+  pb::ZProto envelope;
+  envelope.set_uri(static_cast<pb::ZProto_Type>(uri));
+  return envelope;
+}
+
+class ImBizRegistryTest : public BizLoopTest {
+ protected:
+  ImBizRegistryTest() { biz->setIncomingHandler(handler); }
+
+  void arrive(int uri) {
+    biz->ProtocolPakArrived(envelopeOf(uri));
+    drain();
+  }
+  NotificationTaskData taskOf(int uri) {
+    NotificationTaskData task;
+    task.uri = uri;
+    task.pro = std::make_shared<pb::ZProto>(envelopeOf(uri));
+    return task;
+  }
+
+  std::shared_ptr<ScriptedHandler> handler = std::make_shared<ScriptedHandler>();
+};
+
+TEST_F(ImBizRegistryTest, SecondRegistrationWidensTheSetAndKeepsOneRecipient) {
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {81});
+  biz->addProtocolListener(listener, {138, 140, 138});
+  EXPECT_EQ(biz->listenerCount(), 1u);
+  arrive(138);
+  arrive(81);
+  arrive(139);
+  ASSERT_EQ(listener->calls.size(), 2u);
+  EXPECT_EQ(listener->calls[0].uri, 138);
+  EXPECT_EQ(listener->calls[1].uri, 81);
+}
+
+TEST_F(ImBizRegistryTest, RemovedUriStillHeardInTheSameTurnButNotTheNext) {
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {185});
+  biz->removeSomeListenProtocol(listener.get(), {185});
+  biz->DispatchNotification(taskOf(185));
+  EXPECT_EQ(listener->calls.size(), 1u);
+  loop.runUntilIdle();
+  biz->DispatchNotification(taskOf(185));
+  EXPECT_EQ(listener->calls.size(), 1u);
+  EXPECT_EQ(biz->listenerCount(), 1u) << "the recipient stays with an empty set";
+}
+
+TEST_F(ImBizRegistryTest, ListenerRemovedDuringDeliveryIsSkippedForTheRest) {
+  auto first = std::make_shared<RecordingListener>();
+  auto second = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(first, {55});
+  biz->addProtocolListener(second, {55});
+  first->onCall = [&](std::int32_t) { biz->removeListener(second.get()); };
+  arrive(55);
+  EXPECT_EQ(first->calls.size(), 1u);
+  EXPECT_TRUE(second->calls.empty());
+  EXPECT_EQ(biz->listenerCount(), 1u);
+}
+
+TEST_F(ImBizRegistryTest, ListenerRemovingItselfDuringDeliveryIsSafe) {
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {55});
+  listener->onCall = [&](std::int32_t) { biz->removeListener(listener.get()); };
+  arrive(55);
+  arrive(55);
+  EXPECT_EQ(listener->calls.size(), 1u);
+  EXPECT_EQ(biz->listenerCount(), 0u);
+}
+
+TEST_F(ImBizRegistryTest, EventListenerRemovalKeepsAListenerThatStillListens) {
+  auto listening = std::make_shared<RecordingListener>();
+  auto idle = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listening, {94});
+  biz->addProtocolListener(idle, {185});
+  biz->removeSomeListenProtocol(idle.get(), {185});
+  loop.runUntilIdle();
+  biz->eventNotify(BizEvent::kDisconnected);
+  EXPECT_EQ(idle->events, std::vector<std::int32_t>{BizEvent::kDisconnected}) << "events ignore the uri set";
+
+  biz->removeEventListener(listening.get());
+  biz->removeEventListener(idle.get());
+  EXPECT_EQ(biz->listenerCount(), 1u);
+  biz->eventNotify(BizEvent::kRelogin);
+  arrive(94);
+  EXPECT_EQ(listening->events.back(), BizEvent::kRelogin);
+  EXPECT_EQ(listening->calls.size(), 1u);
+  EXPECT_EQ(idle->events.size(), 1u);
+}
+
+TEST_F(ImBizRegistryTest, HandlerResultsDecideWhatListenersHear) {
+  struct Case {
+    int uri, result, records;
+    bool heard;
+  };
+  const Case cases[] = {
+      {55, -1, 3, false},  // the handler said no listener hears of it
+      {62, 0, 0, false},   // a received message that added nothing
+      {66, 0, 0, false},   // offline messages that added nothing
+      {62, 0, 2, true},    // two new messages
+      {55, 0, 0, true},    // other uris reach listeners also without records
+  };
+  for (const auto& c : cases) {
+    auto listener = std::make_shared<RecordingListener>();
+    biz->addProtocolListener(listener, {c.uri});
+    handler->script[c.uri] = {c.result, c.records};
+    arrive(c.uri);
+    ASSERT_EQ(listener->calls.size(), c.heard ? 1u : 0u) << "uri " << c.uri << " result " << c.result;
+    if (c.heard) {
+      EXPECT_EQ(listener->calls[0].dataCount, static_cast<std::size_t>(c.records));
+    }
+    biz->removeListener(listener.get());
+  }
+}
+
+TEST_F(ImBizRegistryTest, EnvelopesAreHandledOneAtATimeInArrivalOrder) {
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {55, 59, 94});
+  for (int uri : {94, 55, 59, 55}) biz->ProtocolPakArrived(envelopeOf(uri));
+  drain();
+  std::vector<int> heard;
+  for (const auto& call : listener->calls) heard.push_back(call.uri);
+  EXPECT_EQ(heard, (std::vector<int>{94, 55, 59, 55}));
+}
+
+TEST_F(ImBizRegistryTest, RecordingsEnvelopesReachTheRecordingsDispatcherOnly) {
+  auto soc = std::make_shared<RecordingSoc>();
+  biz->setSocBiz(soc);
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {0, 280});
+  biz->SocProtocolPakArrived("soc-bytes");
+  drain();
+  EXPECT_EQ(soc->packs, std::vector<std::string>{"soc-bytes"});
+  EXPECT_TRUE(listener->calls.empty());
+}
+
+TEST_F(ImBizRegistryTest, FollowUpWorkRunsBeforeListenersHear) {
+  pb::ZProto ack = envelopeOf(pb::ZProto_TypeUpdateIgnorePushAck);
+  ack.mutable_updateignorepushack()->set_result(pb::UpdateIgnorePushAck_Result_Result0);
+  ack.mutable_updateignorepushack()->set_type(pb::IgnorePushType0);
+  ack.mutable_updateignorepushack()->set_isignore(true);
+  bool seenWhenHeard = false;
+  auto listener = std::make_shared<RecordingListener>();
+  listener->onCall = [&](std::int32_t) { seenWhenHeard = biz->isIgnoreImDetailPush; };
+  biz->addProtocolListener(listener, {pb::ZProto_TypeUpdateIgnorePushAck});
+  biz->ProtocolPakArrived(ack);
+  drain();
+  EXPECT_TRUE(seenWhenHeard);
+
+  // Each IM login sends the last confirmed setting again, watched.
+  pb::ZProto login = envelopeOf(pb::ZProto_TypeImLoginAck);
+  login.mutable_imloginack()->set_result(pb::ImLoginAck_Result_Result0);
+  biz->ProtocolPakArrived(login);
+  drain();
+  auto sent = net->sentOf(pb::ZProto_TypeUpdateIgnorePushReq);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].updateignorepushreq().isignore());
+  EXPECT_TRUE(net->watched.back());
+}
+
+TEST_F(ImBizRegistryTest, AListenerThatHasGoneIsNotCalled) {
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {55});
+  listener.reset();
+  arrive(55);
+  biz->eventNotify(BizEvent::kRelogin);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace zorva

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
+#include "protocol/envelope/ZProto.pb.h"
+#include "service/biz/ImBiz.h"
+
+namespace zorva::testing {
+
+// A network centre that records what the messaging core asks of it. Thread-safe.
+class FakeNetCenter : public BizNetCenter {
+ public:
+  void loginAs(const std::string& name, const std::optional<std::string>& password) override {
+    std::lock_guard lock(mutex);
+    logins.emplace_back(name, password);
+  }
+  void sendDataWithEncrypt(std::string payload, bool needCheckResponse) override {
+    pb::ZProto envelope;
+    envelope.ParsePartialFromString(payload);
+    std::lock_guard lock(mutex);
+    sent.push_back(envelope);
+    watched.push_back(needCheckResponse);
+  }
+  void Logout() override { ++logouts; }
+  void ResetImTcp() override { ++tcpResets; }
+  void ResetLastLoginTime() override { ++loginTimeResets; }
+  bool networkUnavailiable() const override { return unavailable; }
+  void setNetworkUnavailiable(bool value) override { unavailable = value; }
+  void RestartNetWatcher() override { ++watcherRestarts; }
+
+  std::vector<pb::ZProto> sentOf(int uri) const {
+    std::lock_guard lock(mutex);
+    std::vector<pb::ZProto> out;
+    for (const auto& envelope : sent)
+      if (envelope.uri() == uri) out.push_back(envelope);
+    return out;
+  }
+  std::size_t sentCount() const {
+    std::lock_guard lock(mutex);
+    return sent.size();
+  }
+
+  mutable std::mutex mutex;
+  std::vector<std::pair<std::string, std::optional<std::string>>> logins;
+  std::vector<pb::ZProto> sent;
+  std::vector<bool> watched;
+  int logouts = 0, tcpResets = 0, loginTimeResets = 0, watcherRestarts = 0;
+  bool unavailable = false;
+};
+
+// A listener that records every call it gets, on the main thread.
+class RecordingListener : public ImBizNotificationToUIDelegate {
+ public:
+  struct Call {
+    std::int32_t result;
+    std::int32_t uri;
+    std::size_t dataCount;
+  };
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override {
+    calls.push_back({result, uri, data.size()});
+    if (onCall) onCall(uri);
+  }
+  void serviceEventNotificationHandler(std::int32_t code) override { events.push_back(code); }
+
+  std::vector<Call> calls;
+  std::vector<std::int32_t> events;
+  std::function<void(std::int32_t)> onCall;
+};
+
+// The main run loop on the test's thread with a manual clock, and a fresh ImBiz over a fake
+// network centre.
+class BizLoopTest : public ::testing::Test {
+ protected:
+  BizLoopTest() : clock(std::make_shared<ManualClock>()), loop(clock) {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    biz = std::make_shared<ImBiz>(loop, net);
+  }
+  ~BizLoopTest() override {
+    loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
+    loop.runUntilIdle();
+    biz.reset();
+    RunLoop::setMain(nullptr);
+  }
+
+  // Runs the main loop until the queue has handled everything given to it.
+  void drain() {
+    loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
+    loop.runUntilIdle();
+  }
+  void advance(Duration step) {
+    clock->advance(step);
+    loop.runUntilIdle();
+  }
+
+  std::shared_ptr<ManualClock> clock;
+  RunLoop loop;
+  std::shared_ptr<FakeNetCenter> net = std::make_shared<FakeNetCenter>();
+  std::shared_ptr<ImBiz> biz;
+};
+
+}  // namespace zorva::testing
