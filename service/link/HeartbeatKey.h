@@ -40,4 +40,8 @@ int genKey(std::uint8_t* input, std::size_t length, std::uint8_t* output, std::s
 std::optional<std::string> answerChallenge(std::string_view challenge, SingleInstanceGuard* guard = nullptr);
 
 }  // namespace HeartbeatKey
+
+// The heartbeat answer as the utility layer names it.
+using HeartbeatKey::genKey;
+
 }  // namespace zorva
