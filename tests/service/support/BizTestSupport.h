@@ -12,8 +12,37 @@
 #include "platform/RunLoop.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "service/biz/ImBiz.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::testing {
+
+// A real account database in a temporary folder, installed as the shared store, with the own
+// account's uid set. Uninstalls itself.
+struct TestStore {
+  static constexpr std::int32_t kOwnUid = 500;
+
+  explicit TestStore(const char* account = "alice") {
+    std::filesystem::path resources = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
+    store = std::make_shared<DBCenter>(dir.path(), resources);
+    store->setOwnUid(kOwnUid);
+    ok = store->InitAndCopyDBFile(DBCenter::kTemplateName, account);
+    DBCenter::setShared(store);
+    info = std::make_shared<DBMyInfo>(dir.path(), resources);
+    info->setUid(kOwnUid);
+    DBMyInfo::setShared(info);
+  }
+  ~TestStore() {
+    DBCenter::setShared(nullptr);
+    DBMyInfo::setShared(nullptr);
+  }
+
+  test::TempDir dir;
+  std::shared_ptr<DBCenter> store;
+  std::shared_ptr<DBMyInfo> info;
+  bool ok = false;
+};
 
 // A network centre that records what the messaging core asks of it. Thread-safe.
 class FakeNetCenter : public BizNetCenter {

@@ -1,0 +1,75 @@
+#include "service/biz/ImBizNetBridge.h"
+
+#include "protocol/envelope/requests/AccountRequests.h"
+#include "protocol/envelope/requests/LinkRequests.h"
+#include "service/biz/ImBiz.h"
+
+namespace zorva {
+
+std::shared_ptr<ImBizNetBridge> ImBizNetBridge::install(ImBiz& biz, Options options) {
+  auto bridge = std::make_shared<ImBizNetBridge>(biz, std::move(options));
+  biz.setNetCenter(bridge);
+  return bridge;
+}
+
+ImBizNetBridge::ImBizNetBridge(ImBiz& biz, Options options) : biz_(biz), options_(std::move(options)) {
+  centre_ = std::make_unique<ImNetCenter>(biz_.mainLoop(), *this, options_.settings, options_.resolver,
+                                          options_.params, options_.random);
+}
+
+void ImBizNetBridge::loginAs(const std::string& name, const std::optional<std::string>& password) {
+  centre_->loginAs(name, password);
+}
+
+void ImBizNetBridge::sendDataWithEncrypt(std::string payload, bool needCheckResponse) {
+  centre_->sendDataWithEncrypt(std::move(payload), needCheckResponse);
+}
+
+void ImBizNetBridge::queryNewRegisteredUser(std::optional<std::int32_t> timestamp) {
+  if (timestamp)
+    centre_->queryNewRegisteredUser(*timestamp);
+  else
+    centre_->queryNewRegisteredUser();
+}
+
+void ImBizNetBridge::ProtocolPakArrived(const pb::ZProto& envelope) {
+  const bool loginAnswer = envelope.uri() == pb::ZProto_TypeLoginAck || envelope.uri() == pb::ZProto_TypeGuestLoginAck ||
+                           envelope.uri() == pb::ZProto_TypeImLoginAck;
+  if (loginAnswer && !biz_.acceptLoginAnswer()) return;
+  biz_.ProtocolPakArrived(envelope);
+}
+
+void ImBizNetBridge::SocProtocolPakArrived(const std::string& socBytes) { biz_.SocProtocolPakArrived(socBytes); }
+void ImBizNetBridge::eventNotify(int code) { biz_.eventNotify(code); }
+ImBizLinkState& ImBizNetBridge::linkState() { return biz_.state; }
+bool ImBizNetBridge::getAutoLogin() const { return biz_.getAutoLogin(); }
+void ImBizNetBridge::setAutoRelogin(bool on) { biz_.setAutoRelogin(on); }
+void ImBizNetBridge::logout() { biz_.logout(); }
+
+LoginEnvironment ImBizNetBridge::environment() const {
+  LoginEnvironment environment;
+  environment.netMediaType = biz_.state.netMediaType;
+  environment.clientVersion = options_.clientVersion;
+  return environment;
+}
+
+std::string ImBizNetBridge::toLoginReq(const std::string& name, const std::string& password, bool ignoreBuddyList) {
+  return toProtobuf::toLoginReq(name, password, options_.imei, ignoreBuddyList, environment());
+}
+
+std::string ImBizNetBridge::toGuestLoginReq() { return toProtobuf::toGuestLoginReq(options_.imei, environment()); }
+
+std::string ImBizNetBridge::toAccountRequest(AccountOperation operation) {
+  switch (operation) {
+    case AccountOperation::QueryUserPass:
+    case AccountOperation::QuerySPNumber:
+      return toProtobuf::toQueryUserPassReq(centre_->registerTimestamp(), "", options_.imei);
+    case AccountOperation::ResetPassword:
+      return toProtobuf::toResetPasswordReq(centre_->getNewPassword(), centre_->mobile(), centre_->verifyText(), 0);
+    case AccountOperation::PhoneVerify:
+      return toProtobuf::toImPhoneVerifyReqVerifyOp(centre_->mobile(), centre_->op());
+  }
+  return {};
+}
+
+}  // namespace zorva

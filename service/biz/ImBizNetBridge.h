@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "protocol/envelope/requests/LinkRequests.h"
+#include "service/biz/BizNetCenter.h"
+#include "service/link/ImBizLink.h"
+#include "service/link/ImNetCenter.h"
+
+namespace zorva {
+
+class ImBiz;
+
+// Joins the messaging core and the network centre: the centre's delegate calls reach `ImBiz`, and
+// `ImBiz`'s requests reach the centre it owns. A login answer that arrives after the user logged
+// out during that login is dropped here, before any handler sees it. Main thread only.
+class ImBizNetBridge : public BizNetCenter, public ImBizLink {
+ public:
+  struct Options {
+    LinkSettings settings;
+    std::shared_ptr<HostResolver> resolver;
+    std::shared_ptr<ParamStore> params;
+    LoginMgr::Random random;
+    // The device's identity in login requests (its MAC address text).
+    std::string imei;
+    std::string clientVersion = "1.0";
+  };
+
+  // Creates the bridge and its network centre on the biz's main loop and installs it in the biz.
+  static std::shared_ptr<ImBizNetBridge> install(ImBiz& biz, Options options);
+
+  ImBizNetBridge(ImBiz& biz, Options options);
+  ImNetCenter& centre() { return *centre_; }
+
+  // BizNetCenter
+  void loginAs(const std::string& name, const std::optional<std::string>& password) override;
+  void sendDataWithEncrypt(std::string payload, bool needCheckResponse) override;
+  void Logout() override { centre_->Logout(); }
+  void ResetImTcp() override { centre_->ResetImTcp(); }
+  void ResetLastLoginTime() override { centre_->ResetLastLoginTime(); }
+  bool networkUnavailiable() const override { return centre_->networkUnavailiable(); }
+  std::optional<std::string> getFrontIp() const override { return centre_->getFrontIp(); }
+  void SendPhoneNumberFor(const std::string& mobile, std::int32_t op) override { centre_->SendPhoneNumberFor(mobile, op); }
+  void ChangePassword(const std::string& newPassword, const std::string& mobile, const std::string& verify) override {
+    centre_->ChangePassword(newPassword, mobile, verify);
+  }
+  void queryNewRegisteredUser(std::optional<std::int32_t> timestamp) override;
+
+  // ImBizLink
+  void ProtocolPakArrived(const pb::ZProto& envelope) override;
+  void SocProtocolPakArrived(const std::string& socBytes) override;
+  void eventNotify(int code) override;
+  ImBizLinkState& linkState() override;
+  bool getAutoLogin() const override;
+  void setAutoRelogin(bool on) override;
+  bool IsNetworkAvailiable() const override { return true; }
+  void logout() override;
+  int currentNetType() const override { return 1; }
+  std::string toLoginReq(const std::string& name, const std::string& password, bool ignoreBuddyList) override;
+  std::string toGuestLoginReq() override;
+  std::string toAccountRequest(AccountOperation operation) override;
+
+ private:
+  LoginEnvironment environment() const;
+
+  ImBiz& biz_;
+  Options options_;
+  std::unique_ptr<ImNetCenter> centre_;
+};
+
+}  // namespace zorva

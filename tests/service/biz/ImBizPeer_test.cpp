@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "service/biz/ImBiz.h"
+#include "service/biz/ImBizNetBridge.h"
+#include "tests/service/support/BizTestSupport.h"
+#include "tests/service/support/BuddyResponder.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+using servicepeer::ServicePeer;
+using testing::BuddyResponder;
+using testing::RecordingListener;
+using testing::TestStore;
+
+class NoDns : public HostResolver {
+ public:
+  std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
+};
+
+// Stands in for the login and buddy-list handlers: the buddy list's uids become the records, and
+// a successful login answer logs the user in and the IM login starts the send queue, as the login
+// answers do.
+class LoginHandlers : public ImReceivedPakHandlerPort {
+ public:
+  explicit LoginHandlers(ImBiz& biz) : biz_(biz) {}
+  std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override {
+    if (envelope.uri() == pb::ZProto_TypeImBuddyList)
+      for (auto uid : envelope.imbuddylist().uidlist()) data.emplace_back(static_cast<std::int32_t>(uid));
+    if (envelope.uri() == pb::ZProto_TypeLoginAck && envelope.loginack().result() == 0)
+      biz_.mainLoop().perform([this] { biz_.state.loginedSuccess = true; }, true);
+    if (envelope.uri() == pb::ZProto_TypeImLoginAck) biz_.startHandleSendQueuTimer();
+    return 0;
+  }
+
+ private:
+  ImBiz& biz_;
+};
+
+class ImBizPeerTest : public ::testing::Test {
+ protected:
+  ImBizPeerTest() {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    port = peer.listen("127.0.0.1", 0);
+    biz = std::make_shared<ImBiz>(loop);
+    ImBizNetBridge::Options options;
+    options.settings.useGateway = false;
+    options.settings.fallbackList1 = {"127.0.0.1"};
+    options.settings.fallbackList2.clear();
+    options.settings.portBase = port;
+    options.settings.portCount = 1;
+    options.resolver = std::make_shared<NoDns>();
+    options.random = [] { return 0u; };
+    options.imei = "02:00:00:00:00:01";
+    bridge = ImBizNetBridge::install(*biz, options);
+    biz->setIncomingHandler(std::make_shared<LoginHandlers>(*biz));
+    biz->addProtocolListener(listener, {pb::ZProto_TypeImBuddyList, pb::ZProto_TypeLoginAck});
+  }
+  ~ImBizPeerTest() override {
+    biz->logout();
+    loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, 5s);
+    loop.runUntilIdle();
+    biz.reset();
+    bridge.reset();
+    RunLoop::setMain(nullptr);
+  }
+
+  bool heardBuddyList() {
+    for (const auto& call : listener->calls)
+      if (call.uri == pb::ZProto_TypeImBuddyList) return true;
+    return false;
+  }
+  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, 5s); }
+
+  TestStore store;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  ServicePeer peer;
+  BuddyResponder responder{peer, {1001, 1002}};
+  std::uint16_t port = 0;
+  std::shared_ptr<ImBiz> biz;
+  std::shared_ptr<ImBizNetBridge> bridge;
+  std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+};
+
+TEST_F(ImBizPeerTest, LoginReceivesTheBuddyListAndSendsTheFollowUps) {
+  ASSERT_TRUE(store.ok);
+  biz->login("alice", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return heardBuddyList(); }));
+  EXPECT_TRUE(biz->state.loginedSuccess);
+  for (const auto& call : listener->calls) {
+    if (call.uri == pb::ZProto_TypeImBuddyList) {
+      EXPECT_EQ(call.dataCount, 2u);
+    }
+  }
+  // After the IM login the last confirmed detail-push setting goes out again.
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeUpdateIgnorePushReq) == 1; }));
+}
+
+TEST_F(ImBizPeerTest, MessageWrittenOfflineGoesOutAfterTheNextLogin) {
+  ASSERT_TRUE(store.ok);
+  DBTMessage message = DBTMessage::allocWithContent("hello", 1001, TestStore::kOwnUid, 1001);
+  message.state = MessageState::kWaitingSend;
+  ASSERT_TRUE(store.store->AddMsg(message));
+  biz->SendMsg(1001);
+  loop.runUntilIdle();
+  EXPECT_FALSE(biz->sendQueueTimerRunning()) << "a run while logged out stops the timer";
+  EXPECT_EQ(store.store->GetMsgById(message.msgId)->retryCount, 0);
+
+  biz->login("alice", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgSendReq) == 1; }));
+  pb::ZProto sent;
+  for (const auto& envelope : peer.received())
+    if (envelope.uri() == pb::ZProto_TypeImMsgSendReq) sent = envelope;
+  ASSERT_EQ(sent.immsgsendreq().msglist_size(), 1);
+  EXPECT_EQ(sent.immsgsendreq().msglist(0).id().msgid(), static_cast<std::uint32_t>(message.msgId));
+  EXPECT_EQ(sent.immsgsendreq().msglist(0).msgtext(), "hello");
+  EXPECT_EQ(sent.immsgsendreq().retrycount(), 0);
+  EXPECT_EQ(store.store->GetMsgById(message.msgId)->retryCount, 1);
+}
+
+TEST_F(ImBizPeerTest, LoggingOutDuringALoginStaysLoggedOut) {
+  biz->setAutoRelogin(true);
+  biz->login("alice", std::string("secret"));
+  biz->logout();
+  loop.runUntil([] { return false; }, 300ms);
+  EXPECT_FALSE(biz->state.loginedSuccess);
+  EXPECT_FALSE(biz->getAutoLogin());
+  EXPECT_FALSE(heardBuddyList());
+
+  // A login answer that still reaches the core is dropped and does not log the user in.
+  biz->state.loginedSuccess = true;
+  pb::ZProto late;
+  late.set_uri(pb::ZProto_TypeLoginAck);
+  bridge->ProtocolPakArrived(late);
+  loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, 1s);
+  loop.runUntilIdle();
+  EXPECT_FALSE(biz->state.loginedSuccess);
+  EXPECT_TRUE(listener->calls.empty());
+}
+
+}  // namespace
+}  // namespace zorva
