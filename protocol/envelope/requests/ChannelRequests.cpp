@@ -1,32 +1,13 @@
 #include "protocol/envelope/requests/ChannelRequests.h"
 
-#include <openssl/evp.h>
-
+#include "foundation/digest/Digest.h"
 #include "protocol/envelope/requests/RequestEnvelope.h"
 
 namespace zorva::toProtobuf {
 namespace {
 
-// The MD5 text the service expects for a sub-channel password: 32 lower-case hexadecimal digits
-// over the first N bytes of the UTF-8 text, N being its length in UTF-16 code units.
-std::string passwordMd5Hex(std::string_view text) {
-  std::size_t units = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
-  }
-  std::string_view covered = text.substr(0, std::min(text.size(), units));
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(covered.data(), covered.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0x0F]);
-  }
-  return hex;
-}
+// The MD5 text the service expects for a sub-channel password, or an empty text for none.
+std::string passwordMd5Hex(std::string_view text) { return Utils::strMd5(text).value_or(std::string()); }
 
 void setClientIsp(pb::JoinSessionReq& request, std::int32_t ispType) {
   if (pb::IspType_IsValid(ispType)) request.set_clientisp(static_cast<pb::IspType>(ispType));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <openssl/evp.h>
+#include "foundation/digest/Digest.h"
 
 namespace zorva {
 namespace {
@@ -28,17 +28,8 @@ std::optional<ContactTag> ContactTag::fromNumber(std::string_view number, std::s
 }
 
 std::string ContactTag::md5Hex(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0x0F]);
-  }
-  return hex;
+  // Phone numbers are ASCII, so the digest covers every byte.
+  return Utils::strMd5(text).value_or(std::string());
 }
 
 }  // namespace zorva
