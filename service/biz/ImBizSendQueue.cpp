@@ -17,9 +17,9 @@ namespace {
 
 constexpr const char* kLocalMessageAdded = "kLocalMessageAddedNotification";
 
-std::int32_t nowSeconds() {
+std::int32_t secondsOf(const Clock& clock) {
   return static_cast<std::int32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::seconds>(clock.wallNow().time_since_epoch()).count());
 }
 
 std::int32_t ownUid() {
@@ -102,14 +102,14 @@ void ImBiz::sendUnsentMsg() {
     store->UpdateMsg(message);
   }
   for (auto& message : colonyMessages) {
-    if (last_send_colony_msg_time_ == 0) last_send_colony_msg_time_ = nowSeconds();
+    if (last_send_colony_msg_time_ == 0) last_send_colony_msg_time_ = secondsOf(*mainLoop_.clock());
     if (colony_msg_sent_count_in_one_min_ > kColonyWindowLimit) {
-      if (nowSeconds() - last_send_colony_msg_time_ < kColonyWindowSeconds) {
+      if (secondsOf(*mainLoop_.clock()) - last_send_colony_msg_time_ < kColonyWindowSeconds) {
         Utils::log(LogModule::kService, LogLevel::kInfo,
                    "send colony msg more than 60 within in one minute, stop sending");
         return;
       }
-      last_send_colony_msg_time_ = nowSeconds();
+      last_send_colony_msg_time_ = secondsOf(*mainLoop_.clock());
       colony_msg_sent_count_in_one_min_ = 0;
     }
     if (!doSendUnsentMsg(message, true)) {
@@ -175,7 +175,7 @@ void ImBiz::doSendMsg(const DBBaseMessage& message, bool colony) {
 
 void ImBiz::sendColonyMessage(std::int32_t msgId, std::int32_t colonyId, const std::string& text,
                               const std::string& nickname, std::int32_t retryCnt) {
-  send(toProtobuf::toImForumMsgSendReq(msgId, colonyId, text, nickname, retryCnt, nowSeconds()));
+  send(toProtobuf::toImForumMsgSendReq(msgId, colonyId, text, nickname, retryCnt, secondsOf(*mainLoop_.clock())));
 }
 
 void ImBiz::addLocalMessage(const std::string& text, std::int32_t conversationId, std::int32_t fromUid,

@@ -1,0 +1,242 @@
+#include "service/contacts/MUser.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/Files.h"
+#include "platform/HttpClient.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+#include "store/DBCenter.h"
+
+namespace zorva {
+namespace {
+
+std::mutex& sharedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::shared_ptr<MUser>& sharedSlot() {
+  static std::shared_ptr<MUser> user;
+  return user;
+}
+
+int base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+std::tm localDay(std::int64_t seconds) {
+  std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm day{};
+  localtime_r(&time, &day);
+  return day;
+}
+
+}  // namespace
+
+MUser::MUser() = default;
+MUser::MUser(Settings settings) : settings_(std::move(settings)) {}
+MUser::~MUser() { work_.waitUntilAllFinished(); }
+
+std::shared_ptr<MUser> MUser::sharedUser() {
+  std::lock_guard lock(sharedMutex());
+  if (!sharedSlot()) sharedSlot() = std::make_shared<MUser>();
+  return sharedSlot();
+}
+
+void MUser::setShared(std::shared_ptr<MUser> user) {
+  std::lock_guard lock(sharedMutex());
+  sharedSlot() = std::move(user);
+}
+
+RunLoop& MUser::mainLoop() const {
+  RunLoop* main = RunLoop::main();
+  return main ? *main : RunLoop::current();
+}
+
+// ---- attributes
+
+void MUser::setAttr(std::any value, const std::string& key) {
+  std::lock_guard lock(mutex_);
+  session_[key] = std::move(value);
+}
+
+std::optional<std::any> MUser::attr(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto found = session_.find(key);
+  if (found == session_.end()) return std::nullopt;
+  return found->second;
+}
+
+void MUser::removeAttr(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  session_.erase(key);
+}
+
+void MUser::setAppAttr(Value value, const std::string& key) { UserDefaults::standard().set(key, std::move(value)); }
+
+std::optional<Value> MUser::appAttr(const std::string& key) const {
+  if (!UserDefaults::standard().contains(key)) return std::nullopt;
+  return UserDefaults::standard().object(key);
+}
+
+void MUser::removeAppAttr(const std::string& key) { UserDefaults::standard().remove(key); }
+void MUser::synchronize() { UserDefaults::standard().synchronize(); }
+
+void MUser::setNewLoginProgressText(const std::optional<std::string>& text) {
+  setAttr(text.value_or(std::string{}), kLoginProgressText);
+}
+
+std::optional<std::string> MUser::getLoginProgressText() const {
+  auto value = attr(kLoginProgressText);
+  if (!value) return std::nullopt;
+  if (const auto* text = std::any_cast<std::string>(&*value)) return *text;
+  return std::nullopt;
+}
+
+// ---- sensitive-word list
+
+std::filesystem::path MUser::listFile() const {
+  auto folder = settings_.documents ? *settings_.documents : DBCenter::ShareDBCenter()->GetDBDocumentDir();
+  return folder / kListFileName;
+}
+
+bool MUser::filterLoaded() const {
+  std::lock_guard lock(mutex_);
+  return wordFilterWrapper_ != nullptr;
+}
+
+void MUser::checkHighKeywordVersion() {
+  auto version = appAttr(kModifyStringVersion);
+  if (version && !(version->is_number_integer() && version->get<std::int64_t>() == 1)) return;
+  removeAppAttr(kModifyString);
+  removeAppAttr(kDownloadFilterDate);
+  setAppAttr(2, kModifyStringVersion);
+  synchronize();
+}
+
+bool MUser::loadFilterBy(const std::filesystem::path& path) {
+  auto filter = std::make_shared<WordFilterWrapper>();
+  if (!filter->loadFromFilter(path.string())) return false;
+  std::lock_guard lock(mutex_);
+  wordFilterWrapper_ = std::move(filter);
+  return true;
+}
+
+void MUser::checkFilter() {
+  if (!filterLoaded() && files::exists(listFile())) loadFilterBy(listFile());
+  auto date = appAttr(kDownloadFilterDate);
+  if (filterLoaded() && date && date->is_number_integer()) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         mainLoop().clock()->wallNow().time_since_epoch()).count();
+    const std::tm then = localDay(date->get<std::int64_t>());
+    const std::tm today = localDay(now);
+    if (then.tm_year == today.tm_year && then.tm_mon == today.tm_mon && then.tm_mday == today.tm_mday) return;
+  }
+  work_.add([this] { checkModify(); });
+}
+
+void MUser::checkModify() {
+  HttpRequest request;
+  request.method = "HEAD";
+  request.url = settings_.wordListUrl;
+  Utils::log(LogModule::kService, LogLevel::kInfo, "word list freshness check started");
+  HttpResponse response = HttpClient::send(request);
+  if (response.status == 0) return;
+  std::string stamp = response.header("Last-Modified");
+  if (stamp.empty()) stamp = kNoStampInCheck;
+  mainLoop().perform([this, stamp] { checkModifyString(stamp); }, false);
+}
+
+void MUser::checkModifyString(const std::string& stamp) {
+  auto stored = appAttr(kModifyString);
+  if (stored && stored->is_string() && stored->get<std::string>() == stamp) return;
+  if (stamp == kNoStampInCheck) return;
+  getNewHighKeyword();
+}
+
+void MUser::getNewHighKeyword() {
+  HttpRequest request;
+  request.url = settings_.wordListUrl;
+  request.timeout = std::chrono::seconds(30);
+  request.acceptCompressed = true;
+  request.headers.emplace_back("Cache-Control", "no-cache");
+  Utils::log(LogModule::kService, LogLevel::kInfo, "word list download started");
+  HttpClient::sendAsync(request, work_, mainLoop(), [this](HttpResponse response) {
+    if (response.status == 0) {
+      Utils::log(LogModule::kService, LogLevel::kError, "download highkeyword error");
+      return;
+    }
+    std::string stamp = response.header("Last-Modified");
+    if (stamp.empty()) stamp = kNoStampInDownload;
+    updateHighWord(response.body, stamp);
+  });
+}
+
+void MUser::updateHighWord(const std::string& responseData, const std::string& stamp) {
+  if (responseData.empty()) return;
+  std::string decoded = Base64Decode(responseData);
+  decoded.push_back('\0');
+  if (!files::writeAtomically(listFile(), decoded)) return;
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       mainLoop().clock()->wallNow().time_since_epoch()).count();
+  setAppAttr(now, kDownloadFilterDate);
+  setAppAttr(stamp, kModifyString);
+  synchronize();
+  loadFilterBy(listFile());
+}
+
+std::string MUser::Base64Decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3 / 4);
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    const int value = base64Value(c);
+    if (value < 0) continue;  // line breaks and other characters outside the alphabet
+    buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+bool MUser::needFilter(std::string_view text) const {
+  std::shared_ptr<WordFilterWrapper> filter;
+  {
+    std::lock_guard lock(mutex_);
+    filter = wordFilterWrapper_;
+  }
+  return filter && filter->needFilter(text);
+}
+
+std::string MUser::filteredOriginalString(const std::string& text) const {
+  std::shared_ptr<WordFilterWrapper> filter;
+  {
+    std::lock_guard lock(mutex_);
+    filter = wordFilterWrapper_;
+  }
+  return filter ? filter->filter(text, WordFilterWrapper::kDefaultMask) : text;
+}
+
+bool MUser::needRefetchURL(const std::string& url, const std::string& lastTime) {
+  HttpRequest request;
+  request.method = "HEAD";
+  request.url = url;
+  HttpResponse response = HttpClient::send(request);
+  if (response.status == 0) return false;
+  return response.header("Last-Modified") != lastTime;
+}
+
+}  // namespace zorva

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "platform/NotificationCenter.h"
+#include "service/biz/ImBiz.h"
+#include "tests/service/support/BizTestSupport.h"
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BizLoopTest;
+using testing::TestStore;
+
+class PushShell : public BizShellPort {
+ public:
+  bool isAppActive() const override { return active; }
+  void playVoice(const std::string& name, const std::string&) override { sounds.push_back(name); }
+  void addLocalPushNotification(const std::string& body, const std::string&, const std::string&) override {
+    notifications.push_back(body);
+  }
+  std::int32_t lastPushUserId() const override { return lastPush; }
+  void setLastPushUserId(std::int32_t uid) override { lastPush = uid; }
+
+  bool active = false;
+  std::int32_t lastPush = 0;
+  std::vector<std::string> sounds, notifications;
+};
+
+class ImBizSendQueueTest : public BizLoopTest {
+ protected:
+  ImBizSendQueueTest() {
+    biz->setShell(shell);
+    biz->state.loginedSuccess = true;
+  }
+
+  DBTMessage storeBuddyMessage(const std::string& text, std::int32_t retries = 0) {
+    DBTMessage message = DBTMessage::allocWithContent(text, 1001, TestStore::kOwnUid, 1001);
+    message.state = MessageState::kWaitingSend;
+    message.retryCount = retries;
+    EXPECT_TRUE(store.store->AddMsg(message));
+    return message;
+  }
+  void storeGroupMessages(int count) {
+    for (int i = 0; i < count; ++i) {
+      DBColonyMsg message = DBColonyMsg::allocWithContent("hi " + std::to_string(i), "me", TestStore::kOwnUid, 77);
+      message.msgId = 100 + i;
+      message.state = MessageState::kWaitingSend;
+      ASSERT_TRUE(store.store->saveColonyMessage(message));
+    }
+  }
+
+  TestStore store;
+  std::shared_ptr<PushShell> shell = std::make_shared<PushShell>();
+};
+
+TEST_F(ImBizSendQueueTest, TheTimerResendsEverySixtySecondsAndRaisesTheRetryCount) {
+  auto message = storeBuddyMessage("hello");
+  biz->SendMsg(1001);
+  loop.runUntilIdle();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 1u);
+  advance(60s);
+  auto sent = net->sentOf(pb::ZProto_TypeImMsgSendReq);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].immsgsendreq().retrycount(), 1);
+  EXPECT_EQ(store.store->GetMsgById(message.msgId)->retryCount, 2);
+
+  // The receipt takes the message out of the queue; the next run finds nothing and stops.
+  store.store->UpdateOutgoingMsgState(message.msgId, 1, TestStore::kOwnUid, 1001);
+  advance(60s);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 2u);
+  EXPECT_FALSE(biz->sendQueueTimerRunning());
+}
+
+TEST_F(ImBizSendQueueTest, AMessageRefusedTooOftenIsMarkedFailed) {
+  auto message = storeBuddyMessage("spam", ImBiz::kMaxSendRetries - 1);
+  biz->SendMsg(1001);
+  loop.runUntilIdle();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 1u);
+  advance(60s);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 1u) << "no send past the bound";
+  EXPECT_EQ(store.store->GetMsgById(message.msgId)->state, ImBiz::kMessageStateFailed);
+  advance(60s);
+  EXPECT_FALSE(biz->sendQueueTimerRunning());
+}
+
+TEST_F(ImBizSendQueueTest, GroupMessagesAreLimitedToFiftyFivePerWindow) {
+  storeGroupMessages(70);
+  biz->sendColonyMsg();
+  loop.runUntilIdle();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImForumMsgSendReq).size(), 55u);
+  for (int i = 0; i < 55; ++i) store.store->updateColonyMessgeFromUser(100 + i, TestStore::kOwnUid, 1);
+  advance(60s);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImForumMsgSendReq).size(), 55u) << "the window is not over yet";
+  advance(1s);  // the timer is due again only after 60 s; force the run at 61 s
+  biz->sendColonyMsg();
+  loop.runUntilIdle();
+  auto sent = net->sentOf(pb::ZProto_TypeImForumMsgSendReq);
+  ASSERT_EQ(sent.size(), 70u);
+  EXPECT_EQ(sent[55].imforummsgsendreq().seqid(), 155u);
+  EXPECT_EQ(sent[55].imforummsgsendreq().retrynum(), 0u);
+}
+
+TEST_F(ImBizSendQueueTest, ALoggedOutRunStopsTheTimerAndKeepsTheMessages) {
+  biz->state.loginedSuccess = false;
+  auto message = storeBuddyMessage("later");
+  biz->SendMsg(1001);
+  loop.runUntilIdle();
+  EXPECT_FALSE(biz->sendQueueTimerRunning());
+  EXPECT_EQ(net->sentCount(), 0u);
+  EXPECT_EQ(store.store->GetMsgById(message.msgId)->state, MessageState::kWaitingSend);
+}
+
+TEST_F(ImBizSendQueueTest, LocalMessagesAreStoredAndAnnounced) {
+  int posted = 0;
+  auto token = NotificationCenter::defaultCenter().addObserver(this, "kLocalMessageAddedNotification", nullptr,
+                                                               [&](const Notification&) { ++posted; });
+  biz->addLocalMessage("call ended", 1001, 1001, TestStore::kOwnUid, 1);
+  NotificationCenter::defaultCenter().removeObserverToken(token);
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(store.store->GetMsgCountByConversationId(1001), 1);
+  EXPECT_EQ(net->sentCount(), 0u);
+}
+
+TEST_F(ImBizSendQueueTest, BackgroundAnnouncementsTrackTheirSender) {
+  DBTUser friendA, friendB;
+  friendA.uid = 21;
+  friendA.nickname = "A";
+  friendB.uid = 22;
+  friendB.remark = "B";
+  ASSERT_TRUE(store.store->AddFriend(friendA));
+  ASSERT_TRUE(store.store->AddFriend(friendB));
+  biz->notifyNewMessagesArrived("hi", 30, 1);  // not a friend
+  EXPECT_TRUE(shell->notifications.empty());
+  biz->notifyNewMessagesArrived("hi", 21, 1);
+  biz->notifyNewMessagesArrived("again", 21, 2);
+  EXPECT_EQ(shell->lastPush, 21);
+  biz->notifyNewMessagesArrived("[dyimg]http://h/p.jpg[/dyimg]", 22, 3);
+  EXPECT_EQ(shell->lastPush, -1);
+  ASSERT_EQ(shell->notifications.size(), 3u);
+  EXPECT_EQ(shell->notifications[0], "A: hi");
+  EXPECT_EQ(shell->notifications[2], "B给你发送了一张图片");
+  shell->active = true;
+  biz->notifyNewMessagesArrived("hi", 21, 4);
+  EXPECT_EQ(shell->sounds, std::vector<std::string>{"message"});
+}
+
+}  // namespace
+}  // namespace zorva

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "platform/Files.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/PhoneBook.h"
+#include "tests/service/support/BizTestSupport.h"
+
+namespace zorva {
+namespace {
+
+using testing::BizLoopTest;
+using testing::RecordingListener;
+using testing::TestStore;
+
+class FakeAddressBook : public AddressBookSource {
+ public:
+  std::optional<std::vector<AddressBookPerson>> copyAllPeople() override {
+    ++reads;
+    return people;
+  }
+  std::optional<std::vector<AddressBookPerson>> people = std::vector<AddressBookPerson>{};
+  int reads = 0;
+};
+
+class AccountShell : public BizShellPort {
+ public:
+  std::string loginUserName() const override { return "alice"; }
+};
+
+// Lets every envelope through to the follow-up work, as the real handlers of 210 and 198 do.
+class PassHandler : public ImReceivedPakHandlerPort {
+ public:
+  std::int32_t toHandler(const pb::ZProto&, BizDataArray&) override { return 0; }
+};
+
+AddressBookPerson person(std::optional<std::string> first, std::optional<std::string> last,
+                         std::vector<std::string> phones) {
+  return AddressBookPerson{std::move(first), std::move(last), std::move(phones)};
+}
+
+std::string mobile(int i) { return fmt::format("139{:08d}", i); }
+
+class PhoneBookTest : public BizLoopTest {
+ protected:
+  PhoneBookTest() {
+    biz->setShell(std::make_shared<AccountShell>());
+    biz->setIncomingHandler(std::make_shared<PassHandler>());
+    book().setDocumentsFolder(store.dir.path());
+    book().setAddressBook(addressBook);
+    biz->addProtocolListener(listener, {pb::ZProto_TypeUpdateContactAck});
+  }
+  PhoneBook& book() { return biz->phoneBook(); }
+
+  void addPeople(int count, int from = 0) {
+    for (int i = from; i < from + count; ++i)
+      addressBook->people->push_back(person("P", fmt::format("N{:03d}", i), {mobile(i)}));
+  }
+  void answerBatch(std::uint32_t seq, int result = 0) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeUpdateContactAck);
+    envelope.mutable_updatecontactack()->set_result(static_cast<pb::UpdateContactAck_Result>(result));
+    envelope.mutable_updatecontactack()->set_seq(seq);
+    biz->ProtocolPakArrived(envelope);
+    drain();
+  }
+  void answerSearch(int result, const std::vector<std::pair<std::string, std::uint32_t>>& matches) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeSearchContactAck);
+    auto* ack = envelope.mutable_searchcontactack();
+    ack->set_result(static_cast<pb::SearchContactAck_Result>(result));
+    for (const auto& [phone, uid] : matches) {
+      auto* relationship = ack->add_relationship();
+      relationship->set_tag(phoneTag(phone));
+      relationship->set_uid(uid);
+    }
+    biz->ProtocolPakArrived(envelope);
+    drain();
+  }
+  std::vector<std::uint32_t> sentSeqs() {
+    std::vector<std::uint32_t> seqs;
+    for (const auto& envelope : net->sentOf(pb::ZProto_TypeUpdateContactReq))
+      seqs.push_back(envelope.updatecontactreq().seq());
+    return seqs;
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& contact : book().contactsCopy()) out.push_back(contact.name);
+    return out;
+  }
+
+  TestStore store;
+  std::shared_ptr<FakeAddressBook> addressBook = std::make_shared<FakeAddressBook>();
+  std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+};
+
+TEST(PhoneNumberTest, NormalisationTable) {
+  struct Case {
+    const char* written;
+    const char* bound;
+    std::optional<std::string> kept;
+  } cases[] = {
+      {"+86 138-0013-8000", "", "13800138000"},
+      {"(+86)138 0013 8000", "", "13800138000"},
+      {"013800138000", "", "13800138000"},       // one leading zero before 11 digits
+      {"0013800138000", "", std::nullopt},       // only one zero is dropped
+      {"(010) 8765 4321", "", std::nullopt},     // a fixed line: 10 digits left
+      {"13800138000", "13800138000", std::nullopt},  // the account's own number
+      {"23800138000", "", std::nullopt},
+      {"1380013800x", "", std::nullopt},
+      {"1380013800", "", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalisePhoneNumber(c.written, c.bound), c.kept) << c.written;
+  EXPECT_EQ(phoneTag("13800138000").size(), 32u);
+}
+
+TEST(VCardTest, ReadsNamesAndEveryNumber) {
+  const char* text =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zhang;San;;;\r\nTEL;TYPE=CELL:+86 138 0013\r\n 8000\r\n"
+      "item1.TEL:(010) 1234\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\nN:;Solo\\;x;;;\nEND:VCARD\n"
+      "BEGIN:VCARD\nTEL:1\n";  // unfinished: dropped
+  auto people = VCardAddressBook::parse(text);
+  ASSERT_EQ(people.size(), 2u);
+  EXPECT_EQ(people[0].lastName, "Zhang");
+  EXPECT_EQ(people[0].firstName, "San");
+  EXPECT_EQ(people[0].phones, (std::vector<std::string>{"+86 138 00138000", "(010) 1234"}));
+  EXPECT_FALSE(people[1].lastName);
+  EXPECT_EQ(people[1].firstName, "Solo;x");
+}
+
+TEST_F(PhoneBookTest, ReadsTheVCardFileOfTheDocumentsFolder) {
+  book().setAddressBook(nullptr);
+  ASSERT_TRUE(files::writeAtomically(store.dir.path() / "contacts.vcf",
+                                     "BEGIN:VCARD\nN:Li;Si\nTEL:13900000001\nEND:VCARD\n"));
+  book().doReadAllContacts();
+  EXPECT_EQ(names(), std::vector<std::string>{"Li Si"});
+}
+
+TEST_F(PhoneBookTest, NamesAndDuplicateNumbers) {
+  addressBook->people->push_back(person("San", "Zhang", {mobile(1)}));
+  for (int i = 2; i < 9; ++i) addressBook->people->push_back(person(std::nullopt, "X", {mobile(i)}));
+  addressBook->people->push_back(person(std::nullopt, std::nullopt, {mobile(20)}));
+  addressBook->people->push_back(person("Dup", std::nullopt, {mobile(1)}));
+  addressBook->people->push_back(person("Nobody", std::nullopt, {}));
+  book().doReadAllContacts();
+  auto contacts = book().contactsCopy();
+  ASSERT_EQ(contacts.size(), 9u);
+  auto byPhone = [&](const std::string& phone) {
+    return *std::find_if(contacts.begin(), contacts.end(), [&](const auto& c) { return c.phone == phone; });
+  };
+  EXPECT_EQ(byPhone(mobile(1)).name, "Zhang San") << "the first person's name stays";
+  EXPECT_EQ(byPhone(mobile(20)).name, "未知8");
+}
+
+TEST_F(PhoneBookTest, BoundNumberIsNeverInTheList) {
+  ASSERT_TRUE(store.store->WriteParam(PhoneBook::kBoundPhoneParam, mobile(3)));
+  addPeople(5);
+  book().doReadAllContacts();
+  for (const auto& contact : book().contactsCopy()) EXPECT_NE(contact.phone, mobile(3));
+  EXPECT_EQ(book().contactsCopy().size(), 4u);
+}
+
+TEST_F(PhoneBookTest, HundredTwentyNumbersUploadInThreeBatchesFromTheLast) {
+  addPeople(120);
+  book().doReadAllContacts();
+  drain();
+  EXPECT_EQ(sentSeqs(), std::vector<std::uint32_t>{2});
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeUpdateContactReq)[0].updatecontactreq().addtag_size(), 20);
+  answerBatch(2);
+  answerBatch(1);
+  answerBatch(0);
+  EXPECT_EQ(sentSeqs(), (std::vector<std::uint32_t>{2, 1, 0}));
+  EXPECT_EQ(listener->events,
+            (std::vector<std::int32_t>{10010, 10011, 10011, 10012, 10013, 10016, 10016, 10015, 10017}));
+  for (const auto& contact : book().contactsCopy()) EXPECT_TRUE(contact.updatedToServer);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeSearchContactReq).size(), 1u);
+  EXPECT_EQ(listener->calls.size(), 3u) << "the answers still reach their listeners";
+}
+
+TEST_F(PhoneBookTest, FiftyNumbersAreOneBatchAndARefusalStopsTheChain) {
+  addPeople(50);
+  book().doReadAllContacts();
+  answerBatch(0);
+  EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10010, 10011, 10012, 10013, 10015, 10017}));
+
+  listener->events.clear();
+  addPeople(60, 50);
+  book().doReadAllContacts();
+  answerBatch(1, 3);
+  EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10010, 10011, 10011, 10012, 10013, 10014}));
+  EXPECT_EQ(book().batchCount(), 2u);
+}
+
+TEST_F(PhoneBookTest, KnownNumbersGoStraightToMatchingAndDeletedOnesArePruned) {
+  addPeople(3);
+  book().doReadAllContacts();
+  answerBatch(0);
+  listener->events.clear();
+  addressBook->people->pop_back();
+  book().doReadAllContacts();
+  drain();
+  EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10010, 10012, 10017}));
+  EXPECT_EQ(book().contactsCopy().size(), 2u);
+
+  book().readPhoneBookContacts();
+  auto cached = book().contactsCopy();
+  ASSERT_EQ(cached.size(), 2u);
+  for (const auto& contact : cached) EXPECT_NE(contact.phone, mobile(2));
+  EXPECT_TRUE(cached[0].updatedToServer);
+}
+
+TEST_F(PhoneBookTest, ACachedListMatchesWithoutReadingTheAddressBook) {
+  addPeople(2);
+  book().doReadAllContacts();
+  const int reads = addressBook->reads;
+  book().dropContacts();
+  book().getAllContacts();
+  EXPECT_EQ(addressBook->reads, reads);
+  EXPECT_EQ(book().contactsCopy().size(), 2u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeSearchContactReq).size(), 1u);
+}
+
+TEST_F(PhoneBookTest, MatchingMovesAccountsForwardAndBuddiesBehindThem) {
+  int i = 0;
+  for (const char* name : {"A", "B", "C", "D"}) addressBook->people->push_back(person(std::nullopt, name, {mobile(i++)}));
+  book().doReadAllContacts();
+  answerBatch(0);
+  ASSERT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "D"}));
+  DBTUser buddy;
+  buddy.uid = 303;
+  ASSERT_TRUE(store.store->AddFriend(buddy));
+  ASSERT_TRUE(store.store->AddFriendHistory(404, "hi", 1, 1));
+  answerSearch(0, {{mobile(2), 303}, {mobile(0), 101}, {mobile(3), 404}});
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "C", "D", "B"}));
+  std::vector<std::int32_t> statuses;
+  for (const auto& contact : book().contactsCopy()) statuses.push_back(contact.userStatus);
+  EXPECT_EQ(statuses, (std::vector<std::int32_t>{1, 2, 2, 0}));
+  EXPECT_EQ(listener->events.back(), 10018);
+  EXPECT_TRUE(book().isUidInPhoneBook(303));
+  EXPECT_TRUE(book().isUidInPhoneBook(0)) << "B was never matched";
+
+  // A later matching that no longer names A keeps its uid but resets its status.
+  book().startSearchContact();
+  answerSearch(0, {});
+  EXPECT_TRUE(book().isUidInPhoneBook(101));
+  for (const auto& contact : book().contactsCopy()) EXPECT_EQ(contact.userStatus, 0);
+}
+
+TEST_F(PhoneBookTest, AllBuddiesPutTheLastProcessedFirst) {
+  addPeople(3);
+  book().doReadAllContacts();
+  answerBatch(0);
+  for (std::int32_t uid : {1, 2, 3}) {
+    DBTUser buddy;
+    buddy.uid = uid;
+    ASSERT_TRUE(store.store->AddFriend(buddy));
+  }
+  answerSearch(0, {{mobile(0), 1}, {mobile(1), 2}, {mobile(2), 3}});
+  EXPECT_EQ(book().contactsCopy().front().uid, 3);
+}
+
+TEST_F(PhoneBookTest, MatchingFailuresRaiseTheirEvents) {
+  ASSERT_TRUE(store.store->WriteParam(PhoneBook::kBoundPhoneParam, mobile(9)));
+  answerSearch(6, {});
+  EXPECT_EQ(store.store->ReadParam(PhoneBook::kBoundPhoneParam).value_or("x"), "");
+  answerSearch(3, {});
+  EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10020, 10019}));
+}
+
+}  // namespace
+}  // namespace zorva
