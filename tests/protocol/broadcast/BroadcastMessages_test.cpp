@@ -4,14 +4,14 @@
 #include <limits>
 
 #include "protocol/messages/broadcast/Broadcast.pb.h"
-#include "tests/protocol/common/FamilyWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {
 
-using namespace familytest;
+using namespace wiretest;
 
-const WireCase kCases[] = {
+const MessageWireCase kCases[] = {
     {"list topics from 0, 20", message<pb::ImBroadcastListTopicReq>([](auto& m) {
        m.set_starttopicid(0);
        m.set_msgcount(20);
@@ -100,7 +100,7 @@ const WireCase kCases[] = {
 };
 
 TEST(BroadcastMessages, EncodeAndDecodeTheirBytes) {
-  for (const WireCase& c : kCases) checkWireCase(c);
+  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
 }
 
 const ReencodeCase kReencode[] = {

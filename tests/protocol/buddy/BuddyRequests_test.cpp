@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "protocol/envelope/requests/BuddyRequests.h"
-#include "tests/protocol/buddy/MessageWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {

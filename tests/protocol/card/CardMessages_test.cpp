@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "protocol/messages/card/Card.pb.h"
-#include "tests/protocol/common/FamilyWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {
 
-using namespace familytest;
+using namespace wiretest;
 
 void fillCard(pb::CardBody& card) {
   card.set_name("abc");
@@ -14,7 +14,7 @@ void fillCard(pb::CardBody& card) {
   card.set_brief("");
 }
 
-const WireCase kCases[] = {
+const MessageWireCase kCases[] = {
     {"card get request rides in field 140", message<pb::GetCardReq>([](auto& m) { m.set_uid(5); }), "08 05", 143,
      "08 8F 01 E2 08 02 08 05"},
     {"card with an empty brief", message<pb::CardBody>(fillCard), "0A 03 61 62 63 10 01 3A 00"},
@@ -102,7 +102,7 @@ const WireCase kCases[] = {
 };
 
 TEST(CardMessages, EncodeAndDecodeTheirBytes) {
-  for (const WireCase& c : kCases) checkWireCase(c);
+  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
 }
 
 const ReencodeCase kReencode[] = {

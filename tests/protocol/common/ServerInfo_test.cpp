@@ -2,12 +2,12 @@
 
 #include "protocol/envelope/ZorvaCsRoot.h"
 #include "protocol/messages/common/Common.pb.h"
-#include "tests/protocol/common/FamilyWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {
 
-using namespace familytest;
+using namespace wiretest;
 
 // 10.0.0.1: the first octet is the least significant byte, so the wire shows the address in order.
 constexpr std::uint32_t kTenDotOne = 0x0100000A;
@@ -18,7 +18,7 @@ void fillServer(pb::ServerInfo& m) {
   m.mutable_tcpports()->add_port(443);
 }
 
-const WireCase kCases[] = {
+const MessageWireCase kCases[] = {
     {"server with two packed TCP ports", message<pb::ServerInfo>(fillServer), "0D 0A 00 00 01 12 06 0A 04 90 3F BB 03"},
     {"with its operator class", message<pb::ServerInfo>([](auto& m) {
        fillServer(m);
@@ -29,7 +29,7 @@ const WireCase kCases[] = {
 };
 
 TEST(ServerInfo, EncodesAndDecodes) {
-  for (const WireCase& c : kCases) checkWireCase(c);
+  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
 }
 
 TEST(ServerInfo, RefusedOperatorClassIsKeptAtTheEnd) {

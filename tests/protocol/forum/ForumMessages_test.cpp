@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "protocol/messages/forum/Forum.pb.h"
-#include "tests/protocol/common/FamilyWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {
 
-using namespace familytest;
+using namespace wiretest;
 
-const WireCase kCases[] = {
+const MessageWireCase kCases[] = {
     {"chat window open", message<pb::UpdateForumChatWindowStateReq>([](auto& m) {
        m.set_open(true);
        m.set_forumid(300);
@@ -161,7 +161,7 @@ const WireCase kCases[] = {
 };
 
 TEST(ForumMessages, EncodeAndDecodeTheirBytes) {
-  for (const WireCase& c : kCases) checkWireCase(c);
+  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
 }
 
 const ReencodeCase kReencode[] = {

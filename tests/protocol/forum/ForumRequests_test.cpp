@@ -5,12 +5,12 @@
 
 #include "protocol/envelope/requests/BroadcastRequests.h"
 #include "protocol/envelope/requests/ForumRequests.h"
-#include "tests/protocol/common/FamilyWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {
 
-using namespace familytest;
+using namespace wiretest;
 
 const RequestCase kCases[] = {
     {"broadcast topic post", [] { return toProtobuf::toImBroadcastSendReq(1, 0, "abc"); }, 126,

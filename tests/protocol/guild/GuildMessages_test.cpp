@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "protocol/messages/guild/Guild.pb.h"
-#include "tests/protocol/common/FamilyWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {
 
-using namespace familytest;
+using namespace wiretest;
 
-const WireCase kCases[] = {
+const MessageWireCase kCases[] = {
     {"send with majia flags", message<pb::GuildNoticeSendReq>([](auto& m) {
        m.set_gid(1);
        m.add_receivermajialist(true);
@@ -53,7 +53,7 @@ const WireCase kCases[] = {
 };
 
 TEST(GuildMessages, EncodeAndDecodeTheirBytes) {
-  for (const WireCase& c : kCases) checkWireCase(c);
+  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
 }
 
 TEST(GuildMessages, DecodingRules) {

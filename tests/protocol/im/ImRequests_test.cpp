@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "protocol/envelope/requests/ImRequests.h"
-#include "tests/protocol/buddy/MessageWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {

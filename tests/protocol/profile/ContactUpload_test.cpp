@@ -7,7 +7,7 @@
 #include "protocol/envelope/MessageCodec.h"
 #include "protocol/messages/profile/ContactTag.h"
 #include "protocol/messages/profile/ContactUpload.h"
-#include "tests/protocol/buddy/MessageWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {

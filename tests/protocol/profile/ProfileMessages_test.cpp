@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/messages/profile/Profile.pb.h"
-#include "tests/protocol/buddy/MessageWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {

@@ -5,12 +5,12 @@
 
 #include "protocol/recordings/Recordings.pb.h"
 #include "protocol/recordings/ZorvaSocRoot.h"
-#include "tests/protocol/common/FamilyWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {
 
-using namespace familytest;
+using namespace wiretest;
 
 constexpr std::uint64_t kAllBits = std::numeric_limits<std::uint64_t>::max();
 
@@ -22,7 +22,7 @@ void fillQueryAck(Ack& m) {
   m.set_existmore(true);
 }
 
-const WireCase kCases[] = {
+const MessageWireCase kCases[] = {
     {"empty recording", message<pb::RecordingInfo>([](auto&) {}), ""},
     {"empty title is present", message<pb::RecordingInfo>([](auto& m) { m.set_title(""); }), "1A 00"},
     {"stars one tag each", message<pb::RecordingInfo>([](auto& m) {
@@ -166,7 +166,7 @@ const WireCase kCases[] = {
 };
 
 TEST(RecordingMessages, EncodeAndDecodeTheirBytes) {
-  for (const WireCase& c : kCases) checkWireCase(c);
+  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
 }
 
 const ReencodeCase kReencode[] = {

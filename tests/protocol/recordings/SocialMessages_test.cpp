@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "protocol/recordings/RecordingsSocial.pb.h"
-#include "tests/protocol/common/FamilyWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {
 
-using namespace familytest;
+using namespace wiretest;
 
-const WireCase kCases[] = {
+const MessageWireCase kCases[] = {
     {"comment page request", message<pb::CommentListWithDetailReq>([](auto& m) {
        m.set_recordingid(1000);
        m.set_offset(0);
@@ -113,7 +113,7 @@ const WireCase kCases[] = {
 };
 
 TEST(SocialMessages, EncodeAndDecodeTheirBytes) {
-  for (const WireCase& c : kCases) checkWireCase(c);
+  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
 }
 
 const ReencodeCase kReencode[] = {

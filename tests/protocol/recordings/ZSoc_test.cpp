@@ -5,12 +5,12 @@
 #include "protocol/recordings/ZSocCodec.h"
 #include "protocol/recordings/ZSocFields.h"
 #include "protocol/recordings/ZorvaSocRoot.h"
-#include "tests/protocol/common/FamilyWireCase.h"
+#include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
 namespace {
 
-using namespace familytest;
+using namespace wiretest;
 
 pb::ZSoc parseSoc(std::string_view hexText) {
   ProtocolResult<pb::ZSoc> parsed = ZSocCodec::parse(bytes(hexText));

@@ -18,11 +18,17 @@
 #include "protocol/envelope/ZProtoFields.h"
 #include "tests/protocol/envelope/HexBytes.h"
 
+// Table helpers shared by the message families' tests.
 namespace zorva::wiretest {
 
+inline std::string hex(std::string_view bytes) { return testing::toHex(bytes); }
+inline std::string bytes(std::string_view hexText) { return testing::fromHex(hexText); }
+
+using MessagePtr = std::unique_ptr<google::protobuf::MessageLite>;
 using MessageFactory = std::function<std::unique_ptr<google::protobuf::MessageLite>()>;
 
-// One message with the bytes it must write and, when `uri` is not 0, the envelope that carries it.
+// One message with the bytes it must write and, when `uri` is not 0, the envelope that carries it
+// (its exact bytes when `envelope` is given).
 struct MessageWireCase {
   const char* name;
   MessageFactory make;
@@ -41,7 +47,7 @@ MessageFactory message(std::function<void(T&)> fill) {
 }
 
 // Encodes the built message, decodes its bytes into a fresh one and encodes that again; the same
-// for the envelope when the case names one.
+// through the service envelope when the case names a kind.
 inline void checkMessageWireCase(const MessageWireCase& c) {
   SCOPED_TRACE(c.name);
   std::unique_ptr<google::protobuf::MessageLite> built = c.make();
@@ -52,19 +58,43 @@ inline void checkMessageWireCase(const MessageWireCase& c) {
   ASSERT_FALSE(MessageCodec::merge(*decoded, inner).has_value());
   EXPECT_EQ(testing::toHex(MessageCodec::serialize(*decoded)), testing::toHex(inner));
 
-  if (c.envelope == nullptr) return;
-  const std::string envelopeBytes = testing::fromHex(c.envelope);
+  if (c.uri == 0) return;
   pb::ZProto envelope;
   envelope.set_uri(static_cast<pb::ZProto_Type>(c.uri));
   ASSERT_TRUE(ZProtoFields::setMessage(envelope, c.uri, *built));
-  EXPECT_EQ(testing::toHex(ZProtoCodec::serialize(envelope)), testing::toHex(envelopeBytes));
+  const std::string written = ZProtoCodec::serialize(envelope);
+  if (c.envelope != nullptr) {
+    EXPECT_EQ(testing::toHex(written), testing::toHex(testing::fromHex(c.envelope)));
+  }
 
   pb::ZProto parsed;
-  std::optional<ProtocolError> error = ZProtoCodec::mergeFrom(parsed, envelopeBytes);
+  std::optional<ProtocolError> error = ZProtoCodec::mergeFrom(parsed, written);
   ASSERT_FALSE(error.has_value()) << error->message;
+  EXPECT_EQ(parsed.uri(), c.uri);
   const google::protobuf::MessageLite* carried = ZProtoFields::messageOfKind(parsed);
   ASSERT_NE(carried, nullptr);
   EXPECT_EQ(testing::toHex(MessageCodec::serialize(*carried)), testing::toHex(inner));
+}
+
+// Bytes read into a fresh message and written again: unknown fields (refused enum values, a field
+// under another wire type) come out after the known ones.
+struct ReencodeCase {
+  const char* name;
+  MessagePtr (*make)();
+  const char* input;
+  const char* output;
+};
+
+template <class T>
+MessagePtr fresh() {
+  return std::make_unique<T>();
+}
+
+inline void checkReencodeCase(const ReencodeCase& c) {
+  SCOPED_TRACE(c.name);
+  MessagePtr message = c.make();
+  ASSERT_FALSE(MessageCodec::merge(*message, bytes(c.input)).has_value());
+  EXPECT_EQ(hex(MessageCodec::serialize(*message)), hex(bytes(c.output)));
 }
 
 // Decodes hex bytes as a fresh T, failing the test when they do not parse.
