@@ -1,0 +1,431 @@
+// Voice channel sessions: join, the sub-channel tree, members and roles, counts and media servers.
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <set>
+
+#include "foundation/logging/Log.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "service/incoming/IncomingResult.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+#include "store/channel/ChannelDirectory.h"
+#include "store/channel/MemberRoleBuffer.h"
+#include "store/channel/SubChannelBuffer.h"
+
+namespace zorva {
+
+using incoming::kNoResult;
+using incoming::resultOf;
+
+namespace {
+
+std::vector<pb::ServerInfo> serversOf(const google::protobuf::RepeatedPtrField<pb::ServerInfo>& list) {
+  return {list.begin(), list.end()};
+}
+
+// A join straight into a sub-channel keeps the sub-channel the caller chose.
+void applyJoinedTop(CurrentChannelInfo& model, std::int32_t topSid) {
+  if (model.currentSid() < 1) {
+    model.setTopSid(topSid);
+    model.setCurrentSid(topSid);
+  } else if (model.topSid() == 0) {
+    model.setTopSid(topSid);
+  }
+}
+
+}  // namespace
+
+std::int32_t ImReceivedPakHandler::JoinSessionAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.joinsessionack();
+  data.emplace_back(ack);
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  auto& model = *services_.channel;
+  model.setMediaServer(serversOf(ack.mediaproxy()));
+  model.setTimestamp(ack.timestamp());
+  model.setAsid(static_cast<std::int32_t>(ack.asid()));
+  applyJoinedTop(model, static_cast<std::int32_t>(ack.topsid()));
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::JoinSessionReal(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& notice = envelope.joinsessionreal();
+  data.emplace_back(notice);
+  services_.channel->setAsid(static_cast<std::int32_t>(notice.asid()));
+  applyJoinedTop(*services_.channel, static_cast<std::int32_t>(notice.topsid()));
+  return 0;
+}
+
+std::shared_ptr<DBTSubchannel> ImReceivedPakHandler::getSubChannelInfo(const pb::SessionDetail& detail) {
+  if (!detail.has_sid()) return nullptr;
+  const auto sid = static_cast<std::int32_t>(detail.sid());
+  auto record = editSubchannel(sid, [&](DBTSubchannel& row) {
+    row.sid = sid;
+    if (detail.has_pid()) row.pid = static_cast<std::int32_t>(detail.pid());
+    if (detail.has_description()) row.title = detail.description();
+    if (detail.has_isprotect()) row.hasPassword = detail.isprotect();
+    if (detail.has_sort()) row.sort = detail.sort();
+  });
+  subChannelDetails_.update(sid, [&](SubChannelDetail& rules) {
+    if (detail.has_codec()) rules.codec = detail.codec();
+    if (detail.has_style()) rules.style = detail.style();
+    if (detail.has_submemberonly()) rules.sub_member_only = detail.submemberonly();
+    if (detail.has_istextlimit()) rules.is_text_limit = detail.istextlimit();
+    if (detail.has_textlimitintervel()) rules.text_limit_intervel = detail.textlimitintervel();
+    if (detail.has_textlimitguestonly()) rules.text_limit_guest_only = detail.textlimitguestonly();
+    if (detail.has_isguestlimit()) rules.is_guest_limit = detail.isguestlimit();
+    if (detail.has_guestmaxtext()) rules.guest_max_text = detail.guestmaxtext();
+    if (detail.has_guestwaittime()) rules.guest_wait_time = detail.guestwaittime();
+    if (detail.has_guestjoinmicqueue()) rules.guest_join_mic_queue = detail.guestjoinmicqueue();
+    if (detail.has_guestnospeak()) rules.guest_no_speak = detail.guestnospeak();
+    if (detail.has_guestnoenter()) rules.guest_no_enter = detail.guestnoenter();
+    if (detail.has_topaccesslimit()) rules.topAccessLimit = detail.topaccesslimit();
+  });
+  return record;
+}
+
+std::int32_t ImReceivedPakHandler::SessionFaceAck(const pb::ZProto& envelope, BizDataArray&) {
+  const auto& ack = envelope.sessionfaceack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  const auto top = getSubChannelInfo(ack.topdetail());
+  auto& directory = DBCenter::ShareDBCenter()->channelDirectory();
+  const auto topSid = services_.channel->topSid();
+  DBTChannel channel = directory.GetChannel(topSid).value_or(DBTChannel{});
+  channel.sid = topSid;
+  channel.topSid = topSid;
+  channel.asid = services_.channel->asid();
+  channel.title = top && top->title ? *top->title : std::string();
+  channel.logoUrl = ack.url();
+  directory.AddChannel(channel);
+  for (const auto sid : ack.textdisabledsubsessionlist()) {
+    editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel&) {});
+    subChannelDetails_.update(static_cast<std::int32_t>(sid), [](SubChannelDetail& rules) { rules.text_limit_mode = 2; });
+  }
+  for (const auto sid : ack.guesttextdisabledsubsessionlist()) {
+    editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel&) {});
+    subChannelDetails_.update(static_cast<std::int32_t>(sid), [](SubChannelDetail& rules) { rules.text_limit_mode = 3; });
+  }
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::SubsessionListAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.subsessionlistack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  const auto pid = static_cast<std::int32_t>(ack.pid());
+  for (const auto id : ack.subsessionids()) {
+    const auto sid = static_cast<std::int32_t>(id);
+    data.emplace_back(editSubchannel(sid, [&](DBTSubchannel& row) {
+      row.pid = pid;
+      row.sid = sid;
+    }));
+  }
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::SubsessionListallAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.subsessionlistallack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  services_.channel->addFlags(8);
+  const auto now = nowUnix();
+  const auto topSid = services_.channel->topSid();
+  std::vector<std::shared_ptr<DBTSubchannel>> records;
+  for (const auto& pair : ack.idlist()) {
+    if (pair.pid() == 0) continue;
+    const auto sid = static_cast<std::int32_t>(pair.sid());
+    auto record = editSubchannel(sid, [&](DBTSubchannel& row) {
+      row.sid = sid;
+      row.pid = static_cast<std::int32_t>(pair.pid());
+      row.topSid = topSid;
+      row.timeStamp = now;
+    });
+    records.push_back(record);
+    data.emplace_back(record);
+  }
+  DBCenter::ShareDBCenter()->subChannels().SaveSubchannel(records, topSid);
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::SubsessionNamesAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.subsessionnamesack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  std::vector<std::int32_t> answered;
+  for (const auto& entry : ack.sessionnames()) {
+    const auto sid = static_cast<std::int32_t>(entry.sid());
+    data.emplace_back(editSubchannel(sid, [&](DBTSubchannel& row) {
+      row.sid = sid;
+      if (entry.has_sessionname() && !entry.sessionname().empty()) row.title = entry.sessionname();
+      row.hasPassword = entry.haspassword();
+      row.sort = entry.sort();
+    }));
+    answered.push_back(sid);
+  }
+  DBCenter::ShareDBCenter()->subChannels().SaveSubchannelNames(answered);
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::SubsessionDetailAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.subsessiondetailack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  const auto& detail = ack.sessiondetail();
+  if (detail.sid() == 0) return 0;
+  const auto codec = static_cast<std::int32_t>(detail.codec());
+  services_.audio->keepPlayerUsingHighQuality(codec != 0 && codec != 3);
+  data.emplace_back(getSubChannelInfo(detail));
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::SubsessionDetailChanged(const pb::ZProto& envelope, BizDataArray& data) {
+  if (auto record = getSubChannelInfo(envelope.subsessiondetailchanged().sessiondetail())) data.emplace_back(record);
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::SubsessionChanged(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.subsessionchanged();
+  const auto result = resultOf(ack);
+  data.emplace_back(static_cast<std::int32_t>(ack.newsid()));
+  // A refused move leaves the user where they are.
+  if (result == 0) services_.channel->setCurrentSid(static_cast<std::int32_t>(ack.newsid()));
+  return result;
+}
+
+std::int32_t ImReceivedPakHandler::SessionPwdAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.sessionpwdack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  std::shared_ptr<ChannelPwdInfo> previous;
+  for (const auto id : ack.sessionpwds()) {
+    auto record = std::make_shared<ChannelPwdInfo>();
+    record->sid = static_cast<std::int32_t>(id);
+    if (previous) previous->parent = record;
+    data.emplace_back(record);
+    previous = record;
+  }
+  return 0;
+}
+
+std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler::saveSessionUserInfo(
+    const google::protobuf::RepeatedPtrField<pb::SessionUserInfo>& list, bool saveToDB) {
+  if (list.empty()) return std::nullopt;
+  auto& buffer = DBCenter::ShareDBCenter()->members();
+  std::vector<std::shared_ptr<ChannelMember>> members;
+  std::vector<std::shared_ptr<ChannelRole>> roles;
+  members.reserve(static_cast<std::size_t>(list.size()));
+  roles.reserve(static_cast<std::size_t>(list.size()));
+  std::set<std::uint32_t> seen;
+  if (saveToDB) {
+    buffer.clearAllMemberAndRoleBufferForOverFlow();
+  } else {
+    buffer.clearMemberAndRoleNotInListForOverFlow();
+  }
+  const auto topSid = services_.channel->topSid();
+  for (const auto& entry : list) {
+    if (!entry.has_userinfo() || !entry.userinfo().has_uid()) continue;
+    const auto uid = entry.userinfo().uid();
+    if (!seen.insert(uid).second) {
+      Utils::logf(LogModule::kService, LogLevel::kDebug, "duplicate channel member: {} (saveToDB={})", uid,
+                  saveToDB ? 1 : 0);
+      continue;
+    }
+    const auto id = static_cast<std::int32_t>(uid);
+    auto member = buffer.generateOneChannelMember(id);
+    member->uid = id;
+    member->nickname = entry.userinfo().nickname();
+    member->gender = static_cast<std::int32_t>(entry.userinfo().gender());
+    members.push_back(member);
+    auto role = buffer.generateOneChannelRole(id);
+    role->uid = id;
+    bool added = false;
+    for (const auto& granted : entry.roles()) {
+      if (!granted.has_sid() || !granted.has_role()) continue;
+      role->roles[static_cast<std::int32_t>(granted.sid())] = static_cast<std::int32_t>(granted.role());
+      added = true;
+    }
+    if (!added) role->roles[topSid] = 25;
+    roles.push_back(role);
+    buffer.setUidMyRole(id, *role, topSid);
+  }
+  if (saveToDB) {
+    buffer.SaveChannelMemberList(members);
+    buffer.SaveMemberRoleList(topSid, roles);
+    buffer.setStateOfGetUserList();
+  }
+  return members;
+}
+
+std::int32_t ImReceivedPakHandler::SubsessionUserListAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.subsessionuserlistack();
+  const auto result = resultOf(ack);
+  if (result != 0) {
+    std::fprintf(stderr, "failed=%d\n", result);
+    return result;
+  }
+  const auto sid = static_cast<std::int32_t>(ack.subsessionid());
+  if (sid != services_.channel->currentSid()) return 2;
+  if (auto members = saveSessionUserInfo(ack.userinfolist(), true))
+    for (auto& member : *members) data.emplace_back(std::move(member));
+  return sid;
+}
+
+std::int32_t ImReceivedPakHandler::SessionUserInfoAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.sessionuserinfoack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  if (auto members = saveSessionUserInfo(ack.userinfolist(), false))
+    for (auto& member : *members) data.emplace_back(std::move(member));
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::QuitSessionAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.quitsessionack();
+  data.emplace_back(static_cast<std::int32_t>(ack.topsid()));
+  return resultOf(ack);
+}
+
+std::int32_t ImReceivedPakHandler::SessionEvent(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& event = envelope.sessionevent();
+  data.emplace_back(static_cast<std::int32_t>(event.sid()));
+  return event.has_event() ? static_cast<std::int32_t>(event.event()) : kNoResult;
+}
+
+std::int32_t ImReceivedPakHandler::SessionOnlineCountAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.sessiononlinecountack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  if (ack.countlist_size() == 0) return 0;
+  data.emplace_back(std::vector<pb::SessionOnlineCountAck_SessionOnlineCount>(ack.countlist().begin(),
+                                                                              ack.countlist().end()));
+  auto store = DBCenter::ShareDBCenter();
+  const auto& first = ack.countlist(0);
+  store->subChannels().cleanOnLineCountOfSid(static_cast<std::int32_t>(first.sid()));
+  services_.channelNav->setChannelOnlineCount(static_cast<std::int32_t>(first.sid()),
+                                              static_cast<std::int32_t>(first.count()));
+  for (const auto& entry : ack.countlist())
+    store->port().setAttr(fmt::format("onLineCount_{}", entry.sid()), Value(static_cast<std::int32_t>(entry.count())));
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::SessionMediaInfoChanged(const pb::ZProto& envelope, BizDataArray&) {
+  const auto& notice = envelope.sessionmediainfochanged();
+  auto& model = *services_.channel;
+  if (notice.has_timestamp()) model.setTimestamp(notice.timestamp());
+  if (!notice.has_type()) return kNoResult;
+  const auto servers = serversOf(notice.mediaserverlist());
+  switch (notice.type()) {
+    case 1: model.AddMediaServer(servers); break;
+    case -1: model.RemoveMediaServer(servers); break;
+    case 0: model.RenewMediaServer(servers); break;
+    default: break;
+  }
+  return static_cast<std::int32_t>(notice.type());
+}
+
+std::int32_t ImReceivedPakHandler::IspTypeChanged(const pb::ZProto& envelope, BizDataArray&) {
+  const auto& notice = envelope.newisptype();
+  return notice.has_type() ? static_cast<std::int32_t>(notice.type()) : kNoResult;
+}
+
+std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& notice = envelope.sessionuserrolechanged();
+  auto& buffer = DBCenter::ShareDBCenter()->members();
+  const auto uid = static_cast<std::int32_t>(notice.uid());
+  if (uid != ownUid() && !buffer.GetMemberByUid(uid)) return 0;
+  // A role outside the known set changes nothing.
+  if (uid < 1 || !notice.has_role()) return 0;
+  auto record = buffer.GetRoleByUid(uid);
+  if (!record) record = buffer.generateOneChannelRole(uid);
+  const auto sid = static_cast<std::int32_t>(notice.sid());
+  const auto role = static_cast<std::int32_t>(notice.role());
+  auto& model = *services_.channel;
+  if (sid == model.topAsid() || sid == model.topSid()) {
+    record->roles.clear();
+    record->roles[sid] = role;
+  } else if (role == 150) {
+    record->roles[model.topSid()] = 100;
+  } else {
+    record->roles[sid] = role;
+  }
+  buffer.setUidMyRole(uid, *record, sid);
+  data.emplace_back(record);
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::SessionUserCapabilityChanged(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& notice = envelope.sessionusercapabilitychanged();
+  const auto sid = static_cast<std::int32_t>(notice.sid());
+  auto record = editSubchannel(sid, [sid](DBTSubchannel& row) { row.sid = sid; });
+  const auto code = notice.has_capability() ? static_cast<std::int32_t>(notice.capability()) : kNoResult;
+  subChannelDetails_.update(sid, [code](SubChannelDetail& rules) {
+    if (code == 0 || code == 1) rules.deny_text = code;
+    if (code == 2 || code == 3) rules.deny_voice = code - 2;
+  });
+  data.emplace_back(record);
+  return code;
+}
+
+std::int32_t ImReceivedPakHandler::SessionTextLimitModeChanged(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& notice = envelope.sessiontextlimitmodechanged();
+  const auto sid = static_cast<std::int32_t>(notice.sid());
+  auto record = editSubchannel(sid, [sid](DBTSubchannel& row) { row.sid = sid; });
+  const auto mode = notice.has_textlimitmode() ? static_cast<std::int32_t>(notice.textlimitmode()) : kNoResult;
+  if (notice.has_textlimitmode()) subChannelDetails_.update(sid, [mode](SubChannelDetail& rules) { rules.text_limit_mode = mode; });
+  data.emplace_back(record);
+  return mode;
+}
+
+std::int32_t ImReceivedPakHandler::SessionUserSubsessionAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.sessionusersubsessionack();
+  std::fprintf(stderr, "uid=%u,sid=%u,ssid=%u\n", ack.info().uid(), ack.info().topsid(), ack.info().subsid());
+  data.emplace_back(ack);
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::FavoriteAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.favoriteack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  auto& directory = DBCenter::ShareDBCenter()->channelDirectory();
+  std::vector<DBTChannel> channels;
+  for (const auto& item : ack.favoritelist()) {
+    const auto sid = static_cast<std::int32_t>(item.sid());
+    DBTChannel channel = directory.GetChannel(sid).value_or(DBTChannel{});
+    channel.title = item.description();
+    channel.logoUrl = item.url();
+    channel.sid = sid;
+    channel.asid = static_cast<std::int32_t>(item.asid());
+    directory.AddChannel(channel);
+    channels.push_back(channel);
+    data.emplace_back(channel);
+  }
+  directory.UpdateMyFavorite(channels);
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::GuildAck(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& ack = envelope.guildack();
+  const auto result = resultOf(ack);
+  if (result != 0) return result;
+  auto store = DBCenter::ShareDBCenter();
+  auto& directory = store->channelDirectory();
+  std::vector<DBTChannel> channels;
+  for (const auto& item : ack.guildlist()) {
+    const auto sid = static_cast<std::int32_t>(item.sid());
+    DBTChannel channel = directory.GetChannel(sid).value_or(DBTChannel{});
+    channel.title = item.description();
+    if (item.has_role()) store->members().setMyRole(static_cast<std::int32_t>(item.role()), sid);
+    channel.sid = sid;
+    channel.asid = static_cast<std::int32_t>(item.asid());
+    directory.AddChannel(channel);
+    channels.push_back(channel);
+    data.emplace_back(channel);
+  }
+  directory.UpdateGuild(channels);
+  return 0;
+}
+
+}  // namespace zorva

@@ -1,0 +1,146 @@
+#include "service/incoming/ImReceivedPakHandler.h"
+
+#include <utility>
+
+#include "platform/RunLoop.h"
+#include "service/biz/ImBiz.h"
+#include "service/incoming/IncomingResult.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+#include "store/channel/SubChannelBuffer.h"
+
+namespace zorva {
+
+using H = ImReceivedPakHandler;
+
+namespace {
+
+struct Entry {
+  std::int32_t uri;
+  H::Handler handler;
+};
+
+// clang-format off
+constexpr Entry kEntries[] = {
+    {8, &H::LoginAck}, {10, &H::MyInfoAck}, {12, &H::FavoriteAck}, {14, &H::GuildAck}, {15, &H::LoginEvent},
+    {18, &H::JoinSessionAck}, {20, &H::SessionFaceAck}, {22, &H::SubsessionListAck},
+    {24, &H::SubsessionListallAck}, {26, &H::SubsessionNamesAck}, {28, &H::SubsessionDetailAck},
+    {29, &H::SubsessionDetailChanged}, {31, &H::SubsessionChanged}, {33, &H::SessionPwdAck},
+    {35, &H::SubsessionUserListAck}, {37, &H::SessionUserInfoAck}, {39, &H::QuitSessionAck},
+    {40, &H::SessionEvent}, {42, &H::SessionOnlineCountAck}, {43, &H::SessionMediaInfoChanged},
+    {44, &H::IspTypeChanged}, {47, &H::SessionUserRoleChanged}, {48, &H::SessionUserCapabilityChanged},
+    {49, &H::SessionTextLimitModeChanged}, {51, &H::ImLoginAck}, {52, &H::ImBuddyList},
+    {55, &H::ImUserInfoAck}, {59, &H::ImBuddyRemarkAck}, {61, &H::ImMsgSendAck}, {62, &H::ImMsgReceivedReq},
+    {65, &H::ImMsgPeerRead}, {66, &H::ImOfflineMsgReq}, {69, &H::ImUserInfoFromImidAck},
+    {74, &H::ImUsersLocationAck}, {76, &H::ImAddBuddyAck}, {77, &H::ImAddBuddyResponseReq},
+    {79, &H::ImBuddyAdded}, {81, &H::ImPhoneVerifyAck}, {85, &H::ImUserImidAck}, {86, &H::ImMsgSavedOnServer},
+    {88, &H::ImUpdateRemarkAck}, {90, &H::UpdateMyInfoAck}, {92, &H::ImRemoveBuddyAck},
+    {94, &H::ImUserDetailAck}, {97, &H::ImUserPortraitChanged}, {98, &H::ImUserInfoChanged},
+    {101, &H::ImUpdateMyLocationAck}, {109, &H::ImMoveToBlackAck}, {110, &H::ImMsgReachedServer},
+    {112, &H::Session1On1CallAck}, {113, &H::Session1On1CallResponse}, {115, &H::Session1On1CancelAck},
+    {116, &H::Session1on1IncomingCallReq}, {119, &H::Session1On1JoinAck}, {122, &H::Session1On1Event},
+    {123, &H::Session1On1MediaInfoChanged}, {136, &H::Session1On1PeerCapability},
+    {138, &H::ChangePasswordAck}, {140, &H::RegisterAck},
+    {157, &H::PassOn<pb::SessionMicqueueDisable, &pb::ZProto::sessionmicqueuedisable>},
+    {158, &H::PassOn<pb::SessionMicqueueDrag, &pb::ZProto::sessionmicqueuedrag>},
+    {159, &H::PassOn<pb::SessionMicqueueLeave, &pb::ZProto::sessionmicqueueleave>},
+    {160, &H::PassOn<pb::SessionMicqueueJoin, &pb::ZProto::sessionmicqueuejoin>},
+    {161, &H::PassOn<pb::SessionMicqueueKick, &pb::ZProto::sessionmicqueuekick>},
+    {162, &H::PassOn<pb::SessionMicqueueKickAll, &pb::ZProto::sessionmicqueuekickall>},
+    {163, &H::PassOn<pb::SessionMicqueueDoubleTime, &pb::ZProto::sessionmicqueuedoubletime>},
+    {164, &H::PassOn<pb::SessionMicqueueMute, &pb::ZProto::sessionmicqueuemute>},
+    {165, &H::PassOn<pb::SessionMicqueueMove, &pb::ZProto::sessionmicqueuemove>},
+    {166, &H::PassOn<pb::SessionMicqueueTurn, &pb::ZProto::sessionmicqueueturn>},
+    {167, &H::PassOn<pb::SessionMicqueueTimeout, &pb::ZProto::sessionmicqueuetimeout>},
+    {168, &H::PassOn<pb::SessionMicqueueTop, &pb::ZProto::sessionmicqueuetop>},
+    {169, &H::PassOn<pb::SessionMicqueueListNotify, &pb::ZProto::sessionmicqueuelistnotify>},
+    {172, &H::ImUserStatusAck}, {173, &H::ImUserStatusChange}, {175, &H::FriendUserInfoAck},
+    {177, &H::FriendUpdateMyInfoAck}, {179, &H::FriendUserPicturesAck}, {181, &H::FriendRemoveMyPictureAck},
+    {183, &H::CheckAccountExistAck}, {185, &H::ImUserPortrait1X1Ack}, {187, &H::ImUpdateMyPortrait1X1Ack},
+    {188, &H::ImUserPortrait1X1Changed}, {190, &H::ImBuddyVerifyAck}, {192, &H::ImMyBuddyVerifyAck},
+    {194, &H::ImUpdateMyBuddyVerifyAck}, {196, &H::GetBindMobileAck}, {198, &H::SearchContactAck},
+    {202, &H::LastLogoutQueryAck}, {208, &H::ImForumBannedNotify}, {210, &H::UpdateContactAck},
+    {214, &H::UpdateIgnorePushAck}, {215, &H::ImUserInfoChangedNotify}, {219, &H::AppAddedNotify},
+    {220, &H::AppRemovedNotify}, {222, &H::FlowerConfigNotify}, {224, &H::FlowerGiftNotify},
+    {225, &H::FlowerSyncMyData}, {226, &H::FlowerChannelConfigNotify}, {227, &H::CardMicqueueNotify},
+    {229, &H::GuestLoginAck}, {237, &H::QueryUserPassAck}, {240, &H::SingerCardPush},
+    {242, &H::ClientConfigAck}, {243, &H::ImUserChannelChanged},
+    {245, &H::PassOn<pb::ImQueryUserChannelAck, &pb::ZProto::imqueryuserchannelack>},
+    {247, &H::PassOn<pb::ApplicationDownLink, &pb::ZProto::applicationdownlink>},
+    {249, &H::SystemMessageInfo2Notify}, {251, &H::SessionUserSubsessionAck}, {252, &H::ForumInfoNotify},
+    {254, &H::UpdateForumChatWindowStateAck}, {256, &H::SaveForumDisplayModeAck},
+    {258, &H::GetForumDisplayModeAck}, {260, &H::ImForumMsgSendAck}, {261, &H::ImForumMsgReceivedReq},
+    {263, &H::ImForumUnreadMsgCountNotify}, {264, &H::ImForumKickoutNotify}, {265, &H::ImForumIdNotify},
+    {266, &H::ImForumAddForumReq}, {268, &H::ImForumAddForumAckRes}, {269, &H::JoinSessionReal},
+    {270, &H::ImNewForumNotify}, {271, &H::ImRejectAddForumNotify}, {272, &H::ImForumDeleteNotify},
+    {274, &H::ImForumGetUnreadMsgAck}, {276, &H::ImGetForumPropertyAck}, {277, &H::ImForumTailNotify},
+    {278, &H::ImForumCardNickNotify},
+};
+// clang-format on
+
+}  // namespace
+
+const std::array<H::Handler, H::kTableSize>& ImReceivedPakHandler::table() {
+  static const std::array<Handler, kTableSize> built = [] {
+    std::array<Handler, kTableSize> slots{};
+    for (const auto& entry : kEntries) slots[static_cast<std::size_t>(entry.uri - kFirstUri)] = entry.handler;
+    return slots;
+  }();
+  return built;
+}
+
+ImReceivedPakHandler::ImReceivedPakHandler(ImBiz& biz, IncomingServices services)
+    : biz_(biz), services_(std::move(services)) {}
+
+bool ImReceivedPakHandler::hasHandler(std::int32_t uri) {
+  const auto index = static_cast<std::uint32_t>(uri) - static_cast<std::uint32_t>(kFirstUri);
+  return index < kTableSize && table()[index] != nullptr;
+}
+
+std::int32_t ImReceivedPakHandler::toHandler(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto index = static_cast<std::uint32_t>(envelope.uri()) - static_cast<std::uint32_t>(kFirstUri);
+  if (index >= kTableSize) return incoming::kDrop;
+  const Handler handler = table()[index];
+  if (handler == nullptr) return incoming::kDrop;
+  return (this->*handler)(envelope, data);
+}
+
+void ImReceivedPakHandler::resetFetchesAfterLogin() {
+  std::lock_guard lock(fetchMutex_);
+  fetch_.fetchAllBuddyUserInfoOver = false;
+  fetch_.fetchAllPortraitsInfoOver = false;
+  fetch_.fetchRemarkInfoOver = false;
+}
+
+ImReceivedPakHandler::FetchState ImReceivedPakHandler::fetchState() const {
+  std::lock_guard lock(fetchMutex_);
+  return fetch_;
+}
+
+void ImReceivedPakHandler::onMain(std::function<void()> work) const { RunLoop::performOnMain(std::move(work), true); }
+
+std::int32_t ImReceivedPakHandler::ownUid() const {
+  const auto info = DBMyInfo::ShareDBCenter();
+  return info ? info->uid() : 0;
+}
+
+std::int32_t ImReceivedPakHandler::nowUnix() const {
+  const auto wall = biz_.mainLoop().clock()->wallNow();
+  return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(wall.time_since_epoch()).count());
+}
+
+std::shared_ptr<DBTSubchannel> ImReceivedPakHandler::editSubchannel(
+    std::int32_t sid, const std::function<void(DBTSubchannel&)>& change) {
+  auto& buffer = DBCenter::ShareDBCenter()->subChannels();
+  auto record = buffer.GetSubchannel(sid);
+  if (!record) {
+    record = buffer.newSubchannel();
+    record->sid = sid;
+    buffer.setSubChannelToDic(record);
+  }
+  // A record still waiting for the buffer is not shared with any reader yet.
+  if (!buffer.updateSubchannel(sid, change)) change(*record);
+  return record;
+}
+
+}  // namespace zorva

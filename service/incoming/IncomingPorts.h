@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Value.h"
+#include "protocol/envelope/ZProto.pb.h"
+#include "store/DBBaseMessage.h"
+
+namespace zorva {
+
+// What the incoming handlers and the facade ask of the channel side, the audio manager, the screens
+// and the application shell. The channel and call subsystems, the audio manager and the shell
+// implement these; every call has a harmless default so a partial application still runs.
+
+// The channel the user is in. Written by the handlers on the queue worker and read by the screens on
+// the main thread: implementations must be safe for both (LockedCurrentChannelInfo is).
+class CurrentChannelInfo {
+ public:
+  virtual ~CurrentChannelInfo() = default;
+  virtual std::int32_t topSid() const = 0;
+  virtual void setTopSid(std::int32_t sid) = 0;
+  virtual std::int32_t topAsid() const = 0;
+  virtual std::int32_t currentSid() const = 0;
+  // Also stamps the first-join time.
+  virtual void setCurrentSid(std::int32_t sid) = 0;
+  virtual std::int32_t asid() const = 0;
+  virtual void setAsid(std::int32_t asid) = 0;
+  virtual std::uint32_t timestamp() const = 0;
+  virtual void setTimestamp(std::uint32_t stamp) = 0;
+  virtual void setMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
+  virtual void AddMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
+  virtual void RemoveMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
+  virtual void RenewMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
+  virtual void addFlags(std::int32_t flags) = 0;
+};
+
+// The one-to-one call model: only its media servers and time stamp are written here.
+class Current1On1ChannelInfo {
+ public:
+  virtual ~Current1On1ChannelInfo() = default;
+  virtual void setTimestamp(std::uint32_t stamp) = 0;
+  virtual void AddMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
+  virtual void RemoveMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
+  virtual void RenewMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
+};
+
+// The channel directory screens' cached lists.
+class ChannelNavController {
+ public:
+  virtual ~ChannelNavController() = default;
+  virtual void setChannelOnlineCount(std::int32_t /*sid*/, std::int32_t /*count*/) {}
+};
+
+class AudioMgr {
+ public:
+  virtual ~AudioMgr() = default;
+  virtual void keepPlayerUsingHighQuality(bool /*on*/) {}
+  // What the studio answers (its own status code).
+  virtual std::int32_t switchPrerecordOn(bool /*on*/) { return 0; }
+};
+
+// Short toasts of the screens.
+class AlertWindow {
+ public:
+  virtual ~AlertWindow() = default;
+  virtual void showWarning(const std::string& /*text*/) {}
+};
+
+// The application delegate and its statistics reports, as the handlers call them. Calls that touch
+// screens are made on the main thread.
+class ZorvaIPhoneAppDelegate {
+ public:
+  virtual ~ZorvaIPhoneAppDelegate() = default;
+  virtual void refreshUnreadMsg() {}
+  virtual void openPush(bool /*on*/) {}
+  virtual void stopBackgroundDaemon() {}
+  // The one-button alert that the client is too old; its button opens the store page and ends the app.
+  virtual void showVersionTooOldAlert(const std::string& /*title*/, const std::string& /*message*/,
+                                      const std::string& /*button*/) {}
+  // The cached user of the screens (DBTUser_UI), when there is one, gets the channel the user is in.
+  virtual void setUserChannel(std::int32_t /*uid*/, std::int32_t /*sid*/, const std::string& /*name*/) {}
+  // The logged-in user's screen record gets its portrait picture.
+  virtual void setLoginUserIcon(const std::string& /*path*/) {}
+  // "CFBundleVersion" of the client.
+  virtual std::string bundleVersion() const { return "0.0.0"; }
+  virtual void uploadDeviceInfoWhenLogin(std::int32_t /*uid*/) {}
+  virtual void loginInfo(std::int64_t /*exchangeKeyTime*/, std::int32_t /*proxyLoginTime*/,
+                         std::int32_t /*imLoginTime*/, std::int32_t /*sjp*/, std::int32_t /*loginType*/) {}
+  virtual void delFriend(std::int32_t /*uid*/) {}
+};
+
+// The media downloader of incoming buddy messages: rewrites the text for the media it fetches and
+// announces the message itself once its media is in.
+class FileMsgHandlerPort {
+ public:
+  virtual ~FileMsgHandlerPort() = default;
+  // Returns the message as it must be stored (text rewritten by the downloader).
+  virtual DBTMessage startDownload(const DBTMessage& message, std::int32_t /*uri*/) { return message; }
+};
+
+// The transfer tasks the handlers and the facade start (NetworkTaskMgr2 by default).
+class IncomingTransferPort {
+ public:
+  virtual ~IncomingTransferPort() = default;
+  virtual bool addDownloadImageTask(const std::string& url, Value values, const std::string& action,
+                                    bool directDown) = 0;
+  virtual bool addDownloadAlbumTask(std::int32_t uid, std::int32_t picId, const std::string& type, Value values,
+                                    const std::string& action) = 0;
+  virtual bool addUploadGalleryImageTask(const std::string& fullFilePath, const std::string& origFilePath,
+                                         std::int32_t picId) = 0;
+};
+
+// The recording upload delegate of the recordings side, as the facade hands it work.
+class UploadRecordDelegatePort {
+ public:
+  virtual ~UploadRecordDelegatePort() = default;
+  virtual void startUploadingUnfinished() {}
+};
+
+}  // namespace zorva

@@ -1,0 +1,41 @@
+#include "service/incoming/IncomingServices.h"
+
+#include <random>
+
+#include "foundation/transfer/NetworkTaskMgr2.h"
+
+namespace zorva {
+
+IncomingServices::IncomingServices() {
+  auto model = std::make_shared<LockedCurrentChannelInfo>();
+  channel = model;
+  call = std::make_shared<LockedCurrentChannelInfo>();
+  channelNav = std::make_shared<ChannelNavController>();
+  audio = std::make_shared<AudioMgr>();
+  app = std::make_shared<ZorvaIPhoneAppDelegate>();
+  fileMsg = std::make_shared<FileMsgHandlerPort>();
+  transfer = std::make_shared<NetworkTaskTransferPort>();
+  random = [] {
+    static thread_local std::mt19937 engine{std::random_device{}()};
+    return static_cast<std::uint32_t>(engine());
+  };
+}
+
+bool NetworkTaskTransferPort::addDownloadImageTask(const std::string& url, Value values, const std::string& action,
+                                                   bool directDown) {
+  return NetworkTaskMgr2::shareNetworkTaskMgr().addDownloadImageTask(url, std::move(values), action, directDown,
+                                                                     nullptr);
+}
+
+bool NetworkTaskTransferPort::addDownloadAlbumTask(std::int32_t uid, std::int32_t picId, const std::string& type,
+                                                   Value values, const std::string& action) {
+  return NetworkTaskMgr2::shareNetworkTaskMgr().addDownloadAlbumTask(uid, picId, type, std::move(values), action,
+                                                                     nullptr);
+}
+
+bool NetworkTaskTransferPort::addUploadGalleryImageTask(const std::string& fullFilePath,
+                                                        const std::string& origFilePath, std::int32_t picId) {
+  return NetworkTaskMgr2::shareNetworkTaskMgr().addUploadGalleryImageTask(fullFilePath, origFilePath, picId);
+}
+
+}  // namespace zorva

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "service/incoming/IncomingPorts.h"
+
+namespace zorva {
+
+// A channel model whose fields are guarded by one lock, so the queue worker may write what the main
+// thread reads. Media-server changes are applied to the kept list (add, remove by address, renew).
+class LockedCurrentChannelInfo : public CurrentChannelInfo, public Current1On1ChannelInfo {
+ public:
+  std::int32_t topSid() const override;
+  void setTopSid(std::int32_t sid) override;
+  std::int32_t topAsid() const override;
+  void setTopAsid(std::int32_t asid);
+  std::int32_t currentSid() const override;
+  void setCurrentSid(std::int32_t sid) override;
+  std::int32_t asid() const override;
+  void setAsid(std::int32_t asid) override;
+  std::uint32_t timestamp() const override;
+  void setTimestamp(std::uint32_t stamp) override;
+  void setMediaServer(const std::vector<pb::ServerInfo>& servers) override;
+  void AddMediaServer(const std::vector<pb::ServerInfo>& servers) override;
+  void RemoveMediaServer(const std::vector<pb::ServerInfo>& servers) override;
+  void RenewMediaServer(const std::vector<pb::ServerInfo>& servers) override;
+  void addFlags(std::int32_t flags) override;
+
+  std::vector<pb::ServerInfo> mediaServer() const;
+  std::int32_t flags() const;
+  // Times the current sub-channel was set (the first-join stamp is the channel side's).
+  int currentSidChanges() const;
+  void Reset();
+
+ private:
+  mutable std::mutex mutex_;
+  std::int32_t topSid_ = 0;
+  std::int32_t topAsid_ = 0;
+  std::int32_t currentSid_ = 0;
+  std::int32_t asid_ = 0;
+  std::uint32_t timestamp_ = 0;
+  std::int32_t flags_ = 0;
+  int currentSidChanges_ = 0;
+  std::vector<pb::ServerInfo> servers_;
+};
+
+}  // namespace zorva

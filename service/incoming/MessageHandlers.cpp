@@ -1,0 +1,126 @@
+// Buddy message receipts and incoming buddy messages.
+#include <vector>
+
+#include "foundation/logging/Log.h"
+#include "foundation/text/ChatMarkup.h"
+#include "service/biz/ImBiz.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "store/DBCenter.h"
+
+namespace zorva {
+
+namespace {
+
+const google::protobuf::RepeatedPtrField<pb::ImMsgIdentifier>* receiptList(const pb::ZProto& envelope) {
+  switch (envelope.uri()) {
+    case 110: return &envelope.immsgreachedserver().msglist();
+    case 86: return &envelope.immsgsavedonserver().msglist();
+    case 61: return &envelope.immsgsendack().msglist();
+    case 65: return &envelope.immsgpeerread().msglist();
+    default: return nullptr;
+  }
+}
+
+bool isMediaMessage(const std::string& text) {
+  if (Utils::parseActionStr(text).length != 0) return false;
+  return Utils::parseAudioUrl(text).length != 0 || Utils::parseImageUrl(text).has_value();
+}
+
+}  // namespace
+
+std::int32_t ImReceivedPakHandler::receipt(const pb::ZProto& envelope, BizDataArray& data, std::int32_t state) {
+  const auto* list = receiptList(envelope);
+  if (list == nullptr) return 0;
+  auto store = DBCenter::ShareDBCenter();
+  const auto me = ownUid();
+  for (const auto& id : *list) {
+    const auto msgId = static_cast<std::int32_t>(id.msgid());
+    const auto peer = static_cast<std::int32_t>(id.peerid());
+    // The store moves an own message's state forward only, so a late receipt cannot undo a later one.
+    store->UpdateOutgoingMsgState(msgId, state, me, peer);
+    data.emplace_back(ImMsgNotification{0, peer, msgId, state});
+  }
+  return 0;
+}
+
+std::int32_t ImReceivedPakHandler::ImMsgReachedServer(const pb::ZProto& envelope, BizDataArray& data) {
+  return receipt(envelope, data, 1);
+}
+std::int32_t ImReceivedPakHandler::ImMsgSavedOnServer(const pb::ZProto& envelope, BizDataArray& data) {
+  return receipt(envelope, data, 2);
+}
+std::int32_t ImReceivedPakHandler::ImMsgSendAck(const pb::ZProto& envelope, BizDataArray& data) {
+  return receipt(envelope, data, 3);
+}
+std::int32_t ImReceivedPakHandler::ImMsgPeerRead(const pb::ZProto& envelope, BizDataArray& data) {
+  return receipt(envelope, data, 4);
+}
+
+void ImReceivedPakHandler::processIncomingMessage(const pb::ImMsg& message, BizDataArray& data, std::int32_t uri) {
+  auto store = DBCenter::ShareDBCenter();
+  const auto msgId = static_cast<std::int32_t>(message.id().msgid());
+  const auto peer = static_cast<std::int32_t>(message.id().peerid());
+  const bool duplicate = msgId != 0 ? store->IsMessageInDB(msgId, peer) : store->IsOfflineMessageInDB(message.uuid());
+  if (duplicate) {
+    Utils::logf(LogModule::kService, LogLevel::kDebug, "Receive duplicated message from {}: msgid:{}, msg={}", peer,
+                msgId, message.msgtext());
+    return;
+  }
+  DBTMessage row;
+  row.msgId = msgId;
+  row.fromUid = peer;
+  row.conversationId = peer;
+  row.text = message.msgtext();
+  row.uuid = message.uuid();
+  row.timeStamp = static_cast<std::int32_t>(message.sendtime());
+  Utils::logf(LogModule::kService, LogLevel::kDebug, "Receive message from {}: msgid:{}, msg={}", peer, msgId,
+              row.text);
+  if (isMediaMessage(row.text)) {
+    row.state = MessageState::kMediaMissing;
+    store->AddMsg(services_.fileMsg->startDownload(row, uri));
+    return;
+  }
+  row.state = MessageState::kUnread;
+  if (services_.wordFilter) row.text = services_.wordFilter(row.text);
+  data.emplace_back(ImMsgNotification{peer, 0, msgId, 0});
+  store->AddMsg(row);
+  const auto unread = store->GetUnreadMsgCountForUser(peer);
+  store->UpdateUnreadMsgCount(unread, peer);
+  store->UpdateLastMsgTimestamp(row.timeStamp, peer);
+  store->AddUserToDBIfNeeded(peer);
+  store->AddStrangerIfNeeded(peer);
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "unread message count={}", unread);
+}
+
+std::int32_t ImReceivedPakHandler::ImMsgReceivedReq(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& list = envelope.immsgreceivedreq().msglist();
+  biz_.SendImMsgReceivedAck(std::vector<pb::ImMsg>(list.begin(), list.end()));
+  for (const auto& message : list) processIncomingMessage(message, data, envelope.uri());
+  if (!data.empty()) {
+    const auto& last = list[list.size() - 1];
+    onMain([this, text = last.msgtext(), peer = last.id().peerid(), id = last.id().msgid()] {
+      biz_.notifyNewMessagesArrived(text, static_cast<std::int32_t>(peer), static_cast<std::int32_t>(id));
+    });
+  }
+  return list.size();
+}
+
+std::int32_t ImReceivedPakHandler::ImOfflineMsgReq(const pb::ZProto& envelope, BizDataArray& data) {
+  const auto& request = envelope.imofflinemsgreq();
+  const auto& list = request.msglist();
+  for (int i = list.size() - 1; i >= 0; --i) {
+    Utils::logf(LogModule::kService, LogLevel::kDebug, "Receive offline message, msgid={}", list[i].id().msgid());
+    processIncomingMessage(list[i], data, envelope.uri());
+  }
+  biz_.sendImOfflineMessageAck(static_cast<std::int32_t>(request.requestid()),
+                               std::vector<pb::ImMsg>(list.begin(), list.end()));
+  if (!data.empty()) {
+    const auto& first = list[0];
+    onMain([this, text = first.msgtext(), peer = first.id().peerid(), id = first.id().msgid()] {
+      biz_.notifyNewMessagesArrived(text, static_cast<std::int32_t>(peer), static_cast<std::int32_t>(id));
+    });
+  }
+  return list.size();
+}
+
+}  // namespace zorva
