@@ -5,6 +5,7 @@
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "protocol/envelope/requests/ImRequests.h"
+#include "service/contacts/MUser.h"
 #include "service/contacts/PhoneBook.h"
 #include "service/link/HeartbeatKey.h"
 #include "store/DBCenter.h"
@@ -33,6 +34,7 @@ ImBiz::ImBiz(RunLoop& mainLoop, std::shared_ptr<BizNetCenter> netCenter)
       shell_(std::make_shared<BizShellPort>()) {
   colonyTailText = kDefaultColonyTail;
   state.last_login_error = 1;
+  textFilter_ = [](const std::string& text) { return MUser::sharedUser()->filteredOriginalString(text); };
   phoneBook_ = std::make_unique<PhoneBook>(*this);
 }
 

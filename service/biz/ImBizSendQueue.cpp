@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "protocol/envelope/requests/ForumRequests.h"
 #include "protocol/envelope/requests/ImRequests.h"
+#include "service/biz/FileMsgHandler.h"
 #include "service/biz/ImBiz.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
@@ -219,6 +220,11 @@ void ImBiz::notifyNewColonyMessagesArrived(const std::string&, std::int32_t colo
   auto store = DBCenter::ShareDBCenter();
   if (!store->GetColonyById(colonyId) || shell_->isAppActive()) return;
   shell_->setApplicationIconBadgeNumber(store->GetFriendUnreadMsgCount() + store->getCountForColonyHasUnreadMessages());
+}
+
+void ImBiz::FetchMsgPicture() {
+  for (const auto& message : DBCenter::ShareDBCenter()->GetMsgsNeedDownloadMedia())
+    FileMsgHandler::start(*this, message, pb::ZProto_TypeImMsgReceivedReq);
 }
 
 }  // namespace zorva

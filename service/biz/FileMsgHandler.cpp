@@ -1,0 +1,93 @@
+#include "service/biz/FileMsgHandler.h"
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "foundation/text/ChatMarkup.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
+#include "platform/Text.h"
+#include "service/biz/ImBiz.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+
+namespace zorva {
+
+FileMsgHandler::FileMsgHandler(ImBiz& biz, DBTMessage message, std::int32_t uri)
+    : biz_(biz), dmsg_(std::move(message)), uri_(uri) {}
+
+std::shared_ptr<FileMsgHandler> FileMsgHandler::start(ImBiz& biz, const DBTMessage& message, std::int32_t uri) {
+  auto handler = std::make_shared<FileMsgHandler>(biz, message, uri);
+  handler->selfHandler_ = handler;
+  handler->Run();
+  return handler;
+}
+
+std::string FileMsgHandler::preprocessMessage(const std::string& text) {
+  if (Utils::parseAudioUrl(text).length == 0) return text;
+  const std::string notice = kOldVersionNotice;
+  const auto at = text.find(notice);
+  if (at == std::string::npos) return text;
+  // The part before ends one character ahead of the notice.
+  const std::u16string before16 = text::toUtf16(text.substr(0, at));
+  const std::string before = text::toUtf8(before16.substr(0, before16.empty() ? 0 : before16.size() - 1));
+  return "  " + before + "  " + text.substr(at + notice.size());
+}
+
+void FileMsgHandler::Run() {
+  auto self = shared_from_this();
+  biz_.mainLoop().perform([self] { self->doRun(); }, true);
+}
+
+void FileMsgHandler::doRun() {
+  requestCount_ = 0;
+  auto& manager = NetworkTaskMgr2::shareNetworkTaskMgr();
+  auto self = shared_from_this();
+  const TextRange audio = Utils::parseAudioUrl(dmsg_.text);
+  if (audio.length > 0) {
+    audioUrl_ = Utils::substringForRange(dmsg_.text, audio);
+    if (manager.addDownloadImAudioTask(audioUrl_, Value(), self)) requestCount_ = 1;
+  } else if (auto pictures = Utils::parseImageUrl(dmsg_.text)) {
+    for (const auto& range : *pictures)
+      if (manager.addDownloadImageTask(Utils::substringForRange(dmsg_.text, range), Value(), kImageAction, false, self))
+        ++requestCount_;
+  }
+  if (requestCount_ == 0) {
+    Utils::log(LogModule::kService, LogLevel::kWarning,
+               "try downloading message media file, but seems another task is already working on it, ignore this one");
+    selfHandler_.reset();
+  }
+}
+
+void FileMsgHandler::UploadFinished() {
+  if (--requestCount_ == 0) selfHandler_.reset();
+}
+
+void FileMsgHandler::DownloadFinished(bool, const Value&) {
+  if (--requestCount_ != 0) return;
+  finish(0);
+}
+
+void FileMsgHandler::finish(int attempt) {
+  auto store = DBCenter::ShareDBCenter();
+  // The queue worker may still be writing the row that the downloads were started for.
+  if (!store->IsMessageInDB(dmsg_.msgId, dmsg_.fromUid) && attempt < kStoreWaitAttempts) {
+    auto self = shared_from_this();
+    biz_.mainLoop().performAfter(std::chrono::milliseconds(100), [self, attempt] { self->finish(attempt + 1); });
+    return;
+  }
+  NotificationTaskData task;
+  task.uri = uri_;
+  task.pro = std::make_shared<pb::ZProto>();
+  task.dataArray.emplace_back(ImMsgNotification{dmsg_.fromUid, 0, dmsg_.msgId, 0});
+  const auto info = DBMyInfo::ShareDBCenter();
+  const std::int32_t ownUid = info ? info->uid() : 0;
+  store->AddUserToDBIfNeeded(dmsg_.fromUid);
+  store->AddStrangerIfNeeded(dmsg_.fromUid);
+  store->UpdateIncomingMsgState(dmsg_.msgId, dmsg_.uuid, MessageState::kUnread, dmsg_.fromUid, ownUid);
+  store->UpdateUnreadMsgCount(store->GetUnreadMsgCountForUser(dmsg_.fromUid), dmsg_.fromUid);
+  store->UpdateLastMsgTimestamp(dmsg_.timeStamp, dmsg_.fromUid);
+  biz_.notifyNewMessagesArrived(dmsg_.text, dmsg_.fromUid, dmsg_.msgId);
+  biz_.DispatchNotification(task);
+  selfHandler_.reset();
+}
+
+}  // namespace zorva

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/transfer/NetworkTaskDelegate.h"
+#include "store/DBBaseMessage.h"
+
+namespace zorva {
+
+class ImBiz;
+
+// Downloads the pictures or the voice note of one incoming buddy message, then marks the message
+// unread, announces it and delivers it to the listeners of its uri. Holds itself while its
+// downloads run. Counting and the store writes happen on the main loop.
+class FileMsgHandler : public NetworkTaskDelegate, public std::enable_shared_from_this<FileMsgHandler> {
+ public:
+  static constexpr const char* kOldVersionNotice = "收到了语音留言，请升级版本进行收听。";
+  static constexpr const char* kImageAction = "kDownloadImImageNotification";
+  // How long the end of the downloads waits for the message row the queue worker is still writing.
+  static constexpr int kStoreWaitAttempts = 50;
+
+  FileMsgHandler(ImBiz& biz, DBTMessage message, std::int32_t uri);
+
+  // Creates a handler for the stored message and starts its downloads (waits for the main loop).
+  static std::shared_ptr<FileMsgHandler> start(ImBiz& biz, const DBTMessage& message, std::int32_t uri);
+  // The text without the notice other clients add to voice notes for old versions.
+  static std::string preprocessMessage(const std::string& text);
+
+  void Run();
+  void doRun();
+  void DownloadFinished(bool success, const Value& values) override;
+  void UploadFinished();
+
+  int requestCount() const { return requestCount_; }
+  const DBTMessage& dmsg() const { return dmsg_; }
+
+ private:
+  void finish(int attempt);
+
+  ImBiz& biz_;
+  DBTMessage dmsg_;
+  std::int32_t uri_;
+  std::shared_ptr<FileMsgHandler> selfHandler_;
+  int requestCount_ = 0;
+  std::string audioUrl_;
+};
+
+}  // namespace zorva

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/Files.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+#include "service/contacts/MUser.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+
+// "bad" and "ugly" as a UTF-16LE list with a byte-order mark, one word per CR LF line, in Base64
+// broken over two lines as the service publishes it.
+std::string wordListBase64() {
+  std::u16string words = u"\uFEFFbad\r\nugly\r\n";
+  std::string bytes(reinterpret_cast<const char*>(words.data()), words.size() * 2);
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t chunk = static_cast<std::uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) chunk |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) chunk |= static_cast<std::uint8_t>(bytes[i + 2]);
+    out += alphabet[(chunk >> 18) & 63];
+    out += alphabet[(chunk >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(chunk >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? alphabet[chunk & 63] : '=';
+    if (out.size() == 12) out += "\r\n";
+  }
+  return out;
+}
+
+class MUserTest : public ::testing::Test {
+ protected:
+  MUserTest() {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    UserDefaults::setStandard(std::make_shared<UserDefaults>(dir / "defaults.json"));
+    // The server answers HEAD through the GET route.
+    server.server().Get("/HighKWordlist.txt", [this](const httplib::Request& request, httplib::Response& response) {
+      ++(request.method == "HEAD" ? heads : gets);
+      if (!stamp.empty()) response.set_header("Last-Modified", stamp);
+      response.set_content(wordListBase64(), "text/plain");
+    });
+    server.start();
+    user = makeUser();
+  }
+  ~MUserTest() override {
+    user->waitForBackgroundWork();
+    user.reset();
+    server.stop();
+    UserDefaults::setStandard(nullptr);
+    RunLoop::setMain(nullptr);
+  }
+  std::shared_ptr<MUser> makeUser() {
+    MUser::Settings settings;
+    settings.wordListUrl = server.url("/HighKWordlist.txt");
+    settings.documents = dir.path();
+    return std::make_shared<MUser>(settings);
+  }
+  // Runs the check on its worker and the main-loop steps until the download has settled.
+  void check() {
+    user->checkFilter();
+    for (int i = 0; i < 20; ++i) {
+      user->waitForBackgroundWork();
+      loop.runUntil([] { return false; }, 20ms);
+    }
+  }
+
+  test::TempDir dir;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  test::LoopbackHttpServer server;
+  std::atomic<int> heads{0}, gets{0};
+  std::string stamp = "Mon, 01 Jan 2024 00:00:00 GMT";
+  std::shared_ptr<MUser> user;
+};
+
+TEST_F(MUserTest, AttributesLiveInMemoryAndApplicationAttributesPersist) {
+  EXPECT_FALSE(user->attr("missing"));
+  user->removeAttr("missing");
+  user->setAttr(std::string("x"), "k");
+  user->setAppAttr("kept", "app");
+  user->synchronize();
+  EXPECT_EQ(std::any_cast<std::string>(*user->attr("k")), "x");
+  user->setNewLoginProgressText(std::nullopt);
+  EXPECT_EQ(user->getLoginProgressText(), std::optional<std::string>(""));
+
+  UserDefaults::setStandard(std::make_shared<UserDefaults>(dir / "defaults.json"));
+  auto restarted = makeUser();
+  EXPECT_FALSE(restarted->attr("k"));
+  EXPECT_EQ(restarted->appAttr("app"), Value("kept"));
+}
+
+TEST_F(MUserTest, VersionStepForgetsTheOldStampOnce) {
+  user->setAppAttr("old", MUser::kModifyString);
+  user->setAppAttr(1, MUser::kModifyStringVersion);
+  user->checkHighKeywordVersion();
+  EXPECT_FALSE(user->appAttr(MUser::kModifyString));
+  EXPECT_EQ(user->appAttr(MUser::kModifyStringVersion), Value(2));
+  user->setAppAttr("new", MUser::kModifyString);
+  user->checkHighKeywordVersion();
+  EXPECT_EQ(user->appAttr(MUser::kModifyString), Value("new"));
+}
+
+TEST_F(MUserTest, DownloadsTheListWhenTheStampChangesAndMasksWords) {
+  check();
+  EXPECT_EQ(gets.load(), 1);
+  ASSERT_TRUE(user->filterLoaded());
+  EXPECT_TRUE(user->needFilter("so bad"));
+  EXPECT_EQ(user->filteredOriginalString("so bad"), "so ***");
+  auto stored = files::read(user->listFile());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->back(), '\0');
+  EXPECT_EQ(user->appAttr(MUser::kModifyString), Value(stamp));
+
+  // Downloaded today: a fresh process loads the stored list and checks nothing.
+  user = makeUser();
+  check();
+  EXPECT_EQ(heads.load(), 1);
+  EXPECT_TRUE(user->filterLoaded()) << "the stored list loads at the check";
+  // The next day the stamp is checked again; an unchanged stamp downloads nothing.
+  clock->advance(std::chrono::hours(24));
+  check();
+  EXPECT_EQ(heads.load(), 2);
+  EXPECT_EQ(gets.load(), 1);
+}
+
+TEST_F(MUserTest, AServerWithoutAStampNeverCausesADownload) {
+  stamp.clear();
+  check();
+  EXPECT_EQ(heads.load(), 1);
+  EXPECT_EQ(gets.load(), 0);
+  EXPECT_FALSE(user->filterLoaded());
+  EXPECT_EQ(user->filteredOriginalString("so bad"), "so bad");
+}
+
+TEST(Base64Test, SkipsLineBreaksAndStopsAtPadding) {
+  EXPECT_EQ(MUser::Base64Decode("aGVs\r\nbG8="), "hello");
+  EXPECT_EQ(MUser::Base64Decode(""), "");
+  EXPECT_EQ(MUser::Base64Decode("!!!!"), "");
+}
+
+}  // namespace
+}  // namespace zorva
