@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "protocol/envelope/ZProtoCodec.h"
+#include "service/incoming/IncomingResult.h"
+#include "tests/service/incoming/IncomingFixture.h"
+
+namespace zorva {
+namespace {
+
+using testing::at;
+using testing::IncomingTest;
+
+constexpr int kImUserInfoReq = 54;
+constexpr int kRemarkReq = 58;
+constexpr int kPortraitReq = 184;
+constexpr int kStatusReq = 171;
+constexpr int kLoginEventAck = 46;
+
+class LoginHandlersTest : public IncomingTest {
+ protected:
+  pb::LoginAck loginAck(int result) {
+    pb::LoginAck ack;
+    ack.set_result(static_cast<pb::LoginAckResult>(result));
+    ack.set_uid(4242);
+    ack.set_cookie(std::string("\x01\x00\x02", 3));
+    ack.set_cookiekeyver(3);
+    ack.add_imagedownloadurllist("http://img/a");
+    ack.add_imagedownloadurllist("http://img/b");
+    ack.set_servertime(777);
+    ack.set_passport("alice_p");
+    return ack;
+  }
+  std::vector<std::uint32_t> sentUids(int uri, std::size_t index) {
+    const auto sent = net->sentOf(uri);
+    if (index >= sent.size()) return {};
+    const auto& envelope = sent[index];
+    const auto& list = uri == kImUserInfoReq ? envelope.imuserinforeq().uidlist() : envelope.imuserportrait1x1req().uidlist();
+    return {list.begin(), list.end()};
+  }
+  pb::ImBuddyList buddies(int count) {
+    pb::ImBuddyList list;
+    for (int i = 0; i < count; ++i) list.add_uidlist(2000 + i);
+    auto* group = list.add_grouplist();
+    group->set_fid(5);
+    group->set_remark("family");
+    group->add_uidlist(2000);
+    return list;
+  }
+};
+
+TEST_F(LoginHandlersTest, LoginAnswerByResult) {
+  struct Row {
+    int result;
+    bool stored;
+    bool autoRelogin;
+    std::size_t alerts;
+  };
+  for (const Row& row : {Row{0, true, true, 0}, Row{4, false, false, 0}, Row{7, false, false, 0},
+                         Row{10, false, true, 1}, Row{2, false, true, 0}}) {
+    SCOPED_TRACE(row.result);
+    myInfo->setUid(kOwnUid);
+    biz->setAutoRelogin(true);
+    app->alerts.clear();
+    BizDataArray data;
+    EXPECT_EQ(dispatch(8, loginAck(row.result), data), row.result);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(at<pb::LoginAck>(data, 0).passport(), "alice_p");
+    EXPECT_EQ(biz->state.last_login_error, row.result);
+    EXPECT_EQ(myInfo->uid(), row.stored ? 4242 : kOwnUid);
+    EXPECT_EQ(biz->getAutoLogin(), row.autoRelogin);
+    EXPECT_EQ(app->alerts.size(), row.alerts);
+    EXPECT_TRUE(biz->state.proxy_login_over);
+  }
+  // The success row stored the login facts and asked for the own information.
+  EXPECT_EQ(myInfo->cookie(), std::string("\x01\x00\x02", 3));
+  EXPECT_EQ(myInfo->urlList("imageDownloadUrlList"), (std::vector<std::string>{"http://img/a", "http://img/b"}));
+  EXPECT_EQ(myInfo->serverTime(), 777);
+  EXPECT_TRUE(store->IsUserInDB(4242));
+  EXPECT_EQ(biz->passportValue, "alice_p");
+  EXPECT_EQ(sentUids(kImUserInfoReq, 0), std::vector<std::uint32_t>{4242});
+}
+
+TEST_F(LoginHandlersTest, LoginAnswerOutsideItsResultSetIsAFailureThatStoresNothing) {
+  // uri 8 with a LoginAck whose result is 13: 08 08 4A 02 08 0D.
+  const auto parsed = ZProtoCodec::parse(std::string("\x08\x08\x4A\x02\x08\x0D", 6));
+  ASSERT_TRUE(parsed.ok());
+  BizDataArray data;
+  EXPECT_EQ(dispatch(parsed.value(), data), incoming::kNoResult);
+  EXPECT_EQ(myInfo->uid(), kOwnUid);
+  EXPECT_FALSE(biz->state.loginedSuccess);
+  EXPECT_EQ(net->sentCount(), 0u);
+}
+
+TEST_F(LoginHandlersTest, GuestLoginAnswerAlwaysGivesZero) {
+  pb::GuestLoginAck ack;
+  ack.set_result(pb::GuestLoginAckResult3);
+  ack.set_uid(99);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(229, ack, data), 0);
+  EXPECT_EQ(data.size(), 1u);
+  EXPECT_EQ(myInfo->uid(), kOwnUid);
+  EXPECT_FALSE(biz->state.loginedSuccess);
+  EXPECT_EQ(net->sentCount(), 0u);
+
+  ack.set_result(pb::GuestLoginAckResultSuccess);
+  EXPECT_EQ(dispatch(229, ack, data), 0);
+  EXPECT_EQ(myInfo->uid(), 99);
+  EXPECT_TRUE(biz->state.loginedSuccess);
+  EXPECT_TRUE(store->IsUserInDB(99));
+}
+
+TEST_F(LoginHandlersTest, FailedImLoginLeavesErrorFifteen) {
+  pb::ImLoginAck ack;
+  ack.set_result(pb::ImLoginAck_Result_Result1);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(51, ack, data), 1);
+  EXPECT_EQ(biz->state.last_login_error, 15);
+  EXPECT_TRUE(data.empty());
+
+  int fetches = 0;
+  handler->services().fetchMsgPicture = [&] { ++fetches; };
+  ack.set_result(pb::ImLoginAck_Result_Result0);
+  ack.set_imid(555);
+  EXPECT_EQ(dispatch(51, ack, data), 0);
+  EXPECT_EQ(myInfo->imid(), 555);
+  EXPECT_EQ(fetches, 1);
+  EXPECT_EQ(app->deviceReports, std::vector<std::int32_t>{kOwnUid});
+}
+
+TEST_F(LoginHandlersTest, SeventyBuddiesOnAFirstFetchGoOutAsSeventyThenOne) {
+  BizDataArray data;
+  EXPECT_EQ(dispatch(52, buddies(70), data), 0);
+  ASSERT_EQ(sentUids(kImUserInfoReq, 0).size(), 70u);
+  EXPECT_EQ(sentUids(kPortraitReq, 0).size(), 70u);
+  EXPECT_EQ(net->sentOf(kRemarkReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(kStatusReq).size(), 1u);
+  EXPECT_EQ(store->getFriendListByGroupId(5).value_or(std::vector<std::int32_t>{}), std::vector<std::int32_t>{2000});
+  EXPECT_EQ(biz->buddyUIDs.size(), 70u);
+
+  pb::ImUserInfoAck answer;
+  answer.set_result(pb::ImUserInfoAck_Result_Result0);
+  EXPECT_EQ(dispatch(55, answer, data), 0);
+  drain();
+  EXPECT_EQ(sentUids(kImUserInfoReq, 1), std::vector<std::uint32_t>{kOwnUid});
+  EXPECT_FALSE(handler->fetchState().fetchAllBuddyUserInfoOver);
+  EXPECT_EQ(dispatch(55, answer, data), 0);
+  drain();
+  EXPECT_TRUE(handler->fetchState().fetchAllBuddyUserInfoOver);
+  EXPECT_EQ(net->sentOf(kImUserInfoReq).size(), 2u);
+}
+
+TEST_F(LoginHandlersTest, ASecondBuddyListWithinADayAsksForNeitherRemarksNorDetails) {
+  BizDataArray data;
+  dispatch(52, buddies(3), data);
+  const auto remarks = net->sentOf(kRemarkReq).size();
+  const auto infos = net->sentOf(kImUserInfoReq).size();
+  advance(std::chrono::hours(23));
+  dispatch(52, buddies(3), data);
+  EXPECT_EQ(net->sentOf(kRemarkReq).size(), remarks);
+  EXPECT_EQ(net->sentOf(kImUserInfoReq).size(), infos);
+}
+
+TEST_F(LoginHandlersTest, KickOfAGuestReloginsWithoutAcknowledgingAndOfAnAccountAcknowledges) {
+  pb::LoginEvent event;
+  event.set_event(pb::LoginEventEventKick);
+  biz->state.is_guest = true;
+  BizDataArray data;
+  EXPECT_EQ(dispatch(15, event, data), incoming::kDrop);
+  EXPECT_TRUE(net->sentOf(kLoginEventAck).empty());
+
+  biz->state.is_guest = false;
+  biz->setAutoRelogin(true);
+  EXPECT_EQ(dispatch(15, event, data), 4);
+  EXPECT_EQ(net->sentOf(kLoginEventAck).size(), 1u);
+  EXPECT_FALSE(biz->getAutoLogin());
+  EXPECT_EQ(data.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zorva

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include "service/incoming/IncomingResult.h"
+#include "store/channel/ChannelDirectory.h"
+#include "tests/service/incoming/IncomingFixture.h"
+
+namespace zorva {
+namespace {
+
+using testing::at;
+using testing::IncomingTest;
+
+class UserHandlersTest : public IncomingTest {
+ protected:
+  void storeUser(std::int32_t uid, const std::string& nickname, std::int32_t exp = 0) {
+    DBTUser user;
+    user.uid = uid;
+    user.nickname = nickname;
+    user.signature = "old sign";
+    user.exp = exp;
+    ASSERT_TRUE(store->AddUser(user));
+  }
+  static pb::ImUserInfo info(std::uint32_t uid, const std::string& nickname) {
+    pb::ImUserInfo info;
+    info.mutable_userinfo()->set_uid(uid);
+    info.mutable_userinfo()->set_nickname(nickname);
+    return info;
+  }
+  static pb::ImUserDetail detail(std::uint32_t uid, std::uint32_t exp) {
+    pb::ImUserDetail detail;
+    *detail.mutable_imuserinfo() = info(uid, "new nick");
+    detail.mutable_imuserinfo()->set_signature("new sign");
+    detail.mutable_imuserinfo()->set_exp(exp);
+    detail.set_intro("hello");
+    return detail;
+  }
+};
+
+TEST_F(UserHandlersTest, UserInformationIsAppendedWhetherOrNotItChanged) {
+  storeUser(7, "bob");
+  pb::ImUserInfoAck ack;
+  ack.set_result(pb::ImUserInfoAck_Result_Result0);
+  *ack.add_infolist() = info(7, "bob");
+  *ack.add_infolist() = info(8, "carol");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(55, ack, data), 0);
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(at<DBTUser>(data, 0).nickname, "bob");
+  EXPECT_EQ(store->GetUserByUid(8)->nickname, "carol");
+  EXPECT_FALSE(store->IsFriend(8));
+}
+
+TEST_F(UserHandlersTest, DetailsChangeNamesOnlyForTheOwnUserAndExperienceNeverDrops) {
+  storeUser(7, "bob", 50);
+  storeUser(kOwnUid, "me", 10);
+  pb::ImUserDetailAck ack;
+  ack.set_result(pb::ImUserDetailAck_Result_Result0);
+  *ack.mutable_userdetail() = detail(7, 20);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(94, ack, data), 0);
+  auto other = store->GetUserByUid(7);
+  EXPECT_EQ(other->nickname, "bob");
+  EXPECT_EQ(other->signature, "old sign");
+  EXPECT_EQ(other->exp, 50);
+  EXPECT_EQ(other->intro, "hello");
+
+  *ack.mutable_userdetail() = detail(kOwnUid, 20);
+  EXPECT_EQ(dispatch(94, ack, data), 0);
+  auto own = store->GetUserByUid(kOwnUid);
+  EXPECT_EQ(own->nickname, "new nick");
+  EXPECT_EQ(own->signature, "new sign");
+  EXPECT_EQ(own->exp, 20);
+}
+
+TEST_F(UserHandlersTest, AnswersMarkedOkOnlyLeaveTheStoreAloneOnFailure) {
+  pb::ImUserInfoAck info;
+  info.set_result(pb::ImUserInfoAck_Result_Result2);
+  *info.add_infolist() = UserHandlersTest::info(9, "dan");
+  pb::ImUserPortrait1x1Ack portraits;
+  portraits.set_result(pb::ImUserPortrait1x1Ack_Result_Result1);
+  portraits.add_portraitlist()->set_uid(9);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(55, info, data), 2);
+  EXPECT_EQ(dispatch(185, portraits, data), 1);
+  EXPECT_TRUE(data.empty());
+  EXPECT_FALSE(store->IsUserInDB(9));
+}
+
+TEST_F(UserHandlersTest, PortraitsWithoutUidAndLocationsWithoutDistanceAreSkipped) {
+  pb::ImUserPortrait1x1Ack portraits;
+  portraits.set_result(pb::ImUserPortrait1x1Ack_Result_Result0);
+  portraits.add_portraitlist()->set_uid(0);
+  auto* one = portraits.add_portraitlist();
+  one->set_uid(11);
+  one->set_portraiturl("http://p/11.jpg");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(185, portraits, data), 0);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(store->GetUserByUid(11)->portraitUrl, "http://p/11.jpg");
+
+  pb::ImUsersLocationAck locations;
+  locations.set_result(pb::ImUsersLocationAck_Result_Result0);
+  auto* far = locations.add_userlocationlist();
+  far->set_uid(11);
+  far->set_distance(0);
+  auto* near = locations.add_userlocationlist();
+  near->set_uid(12);
+  near->set_distance(300);
+  data.clear();
+  EXPECT_EQ(dispatch(74, locations, data), 0);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(at<DBTUser>(data, 0).uid, 12);
+  EXPECT_EQ(store->GetUserByUid(12)->distance, 300);
+}
+
+TEST_F(UserHandlersTest, UnchangedRemarksAreNeitherWrittenNorAppended) {
+  storeUser(7, "bob");
+  ASSERT_TRUE(store->UpdateUserField("remark", "Bobby", 7));
+  pb::ImBuddyRemarkAck ack;
+  ack.set_result(pb::ImBuddyRemarkAck_Result_Result0);
+  auto* same = ack.add_remarklist();
+  same->set_uid(7);
+  same->set_remark("Bobby");
+  auto* fresh = ack.add_remarklist();
+  fresh->set_uid(8);
+  fresh->set_remark("Carl");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(59, ack, data), 0);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(store->GetUserByUid(8)->remark, "Carl");
+  EXPECT_TRUE(handler->fetchState().fetchRemarkInfoOver);
+}
+
+TEST_F(UserHandlersTest, BuddyAddedForAFriendIsDroppedAndForANewUserMakesAFriendAndALine) {
+  pb::ImBuddyAdded added;
+  *added.mutable_buddyinfo() = info(21, "erin");
+  added.mutable_buddyinfo()->set_pid(3);
+  store->AddStrangerIfNeeded(21);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(79, added, data), 0);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(at<ImUserNotification>(data, 0).pid, 3);
+  EXPECT_TRUE(store->IsFriend(21));
+  EXPECT_FALSE(store->IsInStrangerTable(21));
+  const auto messages = store->GetMsgByConversationId(21, 0, 10);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "erin已成为你的好友");
+  EXPECT_EQ(messages[0].state, 4);
+
+  data.clear();
+  EXPECT_EQ(dispatch(79, added, data), incoming::kDrop);
+  EXPECT_TRUE(data.empty());
+}
+
+TEST_F(UserHandlersTest, ARefusedRemovalKeepsTheFriend) {
+  storeUser(31, "fay");
+  ASSERT_TRUE(store->AddFriend(*store->GetUserByUid(31)));
+  pb::ImRemoveBuddyAck ack;
+  ack.set_uid(31);
+  ack.set_result(pb::ImRemoveBuddyAck_Result_Result2);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(92, ack, data), 2);
+  EXPECT_EQ(data.size(), 1u);
+  EXPECT_TRUE(store->IsFriend(31));
+  EXPECT_TRUE(app->removedFriends.empty());
+
+  ack.set_result(pb::ImRemoveBuddyAck_Result_Result0);
+  EXPECT_EQ(dispatch(92, ack, data), 0);
+  EXPECT_FALSE(store->IsFriend(31));
+  EXPECT_EQ(app->removedFriends, std::vector<std::int32_t>{31});
+}
+
+TEST_F(UserHandlersTest, ARefusedOwnInformationUpdateAsksNothingBack) {
+  pb::UpdateMyInfoAck ack;
+  ack.set_result(pb::UpdateMyInfoAckResult1);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(90, ack, data), 1);
+  EXPECT_TRUE(net->sentOf(9).empty());
+  ack.set_result(pb::UpdateMyInfoAckResultSuccess);
+  EXPECT_EQ(dispatch(90, ack, data), 0);
+  EXPECT_EQ(net->sentOf(9).size(), 1u);
+}
+
+TEST_F(UserHandlersTest, FavouriteAndGuildListsReplaceTheStoredLists) {
+  pb::FavoriteAck favorites;
+  favorites.set_result(pb::FavoriteAck_Result_ResultSuccess);
+  for (std::uint32_t sid : {300u, 100u}) {
+    auto* item = favorites.add_favoritelist();
+    item->set_sid(sid);
+    item->set_asid(sid + 1);
+    item->set_description("room " + std::to_string(sid));
+    item->set_url("http://logo/" + std::to_string(sid));
+  }
+  BizDataArray data;
+  EXPECT_EQ(dispatch(12, favorites, data), 0);
+  ASSERT_EQ(data.size(), 2u);
+  const auto stored = store->channelDirectory().getFavorite();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 2u);
+  EXPECT_EQ((*stored)[0].sid, 300);
+  EXPECT_EQ((*stored)[0].logoUrl, "http://logo/300");
+
+  pb::GuildAck guild;
+  guild.set_result(pb::GuildAck_Result_ResultSuccess);
+  auto* item = guild.add_guildlist();
+  item->set_sid(500);
+  item->set_description("guild");
+  item->set_role(pb::ChannelRole100);
+  data.clear();
+  EXPECT_EQ(dispatch(14, guild, data), 0);
+  ASSERT_EQ(store->channelDirectory().getGuild()->size(), 1u);
+  EXPECT_EQ(storePort->attrs.count("uid_sid_role_" + std::to_string(kOwnUid) + "_500"), 1u);
+}
+
+}  // namespace
+}  // namespace zorva
