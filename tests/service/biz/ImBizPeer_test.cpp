@@ -1,24 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "service/biz/ImBiz.h"
-#include "service/biz/ImBizNetBridge.h"
-#include "tests/service/support/BizTestSupport.h"
-#include "tests/service/support/BuddyResponder.h"
-#include "tools/servicepeer/ServicePeer.h"
+#include "tests/service/support/PeerBizFixture.h"
 
 namespace zorva {
 namespace {
 
 using namespace std::chrono_literals;
-using servicepeer::ServicePeer;
-using testing::BuddyResponder;
 using testing::RecordingListener;
 using testing::TestStore;
-
-class NoDns : public HostResolver {
- public:
-  std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
-};
 
 // Stands in for the login and buddy-list handlers: the buddy list's uids become the records, and
 // a successful login answer logs the user in and the IM login starts the send queue, as the login
@@ -39,33 +29,11 @@ class LoginHandlers : public ImReceivedPakHandlerPort {
   ImBiz& biz_;
 };
 
-class ImBizPeerTest : public ::testing::Test {
+class ImBizPeerTest : public testing::PeerBizTest {
  protected:
   ImBizPeerTest() {
-    loop.bindToCurrentThread();
-    RunLoop::setMain(&loop);
-    port = peer.listen("127.0.0.1", 0);
-    biz = std::make_shared<ImBiz>(loop);
-    ImBizNetBridge::Options options;
-    options.settings.useGateway = false;
-    options.settings.fallbackList1 = {"127.0.0.1"};
-    options.settings.fallbackList2.clear();
-    options.settings.portBase = port;
-    options.settings.portCount = 1;
-    options.resolver = std::make_shared<NoDns>();
-    options.random = [] { return 0u; };
-    options.imei = "02:00:00:00:00:01";
-    bridge = ImBizNetBridge::install(*biz, options);
     biz->setIncomingHandler(std::make_shared<LoginHandlers>(*biz));
     biz->addProtocolListener(listener, {pb::ZProto_TypeImBuddyList, pb::ZProto_TypeLoginAck});
-  }
-  ~ImBizPeerTest() override {
-    biz->logout();
-    loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, 5s);
-    loop.runUntilIdle();
-    biz.reset();
-    bridge.reset();
-    RunLoop::setMain(nullptr);
   }
 
   bool heardBuddyList() {
@@ -73,16 +41,7 @@ class ImBizPeerTest : public ::testing::Test {
       if (call.uri == pb::ZProto_TypeImBuddyList) return true;
     return false;
   }
-  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, 5s); }
 
-  TestStore store;
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  RunLoop loop{clock};
-  ServicePeer peer;
-  BuddyResponder responder{peer, {1001, 1002}};
-  std::uint16_t port = 0;
-  std::shared_ptr<ImBiz> biz;
-  std::shared_ptr<ImBizNetBridge> bridge;
   std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 };
 
