@@ -199,7 +199,6 @@ std::string MUser::Base64Decode(std::string_view text) {
   std::uint32_t buffer = 0;
   int bits = 0;
   for (char c : text) {
-    if (c == '=') break;
     const int value = base64Value(c);
     if (value < 0) continue;  // line breaks and other characters outside the alphabet
     buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
@@ -213,6 +212,7 @@ std::string MUser::Base64Decode(std::string_view text) {
 }
 
 bool MUser::needFilter(std::string_view text) const {
+  if (text.empty()) return false;
   std::shared_ptr<WordFilterWrapper> filter;
   {
     std::lock_guard lock(mutex_);
@@ -231,12 +231,18 @@ std::string MUser::filteredOriginalString(const std::string& text) const {
 }
 
 bool MUser::needRefetchURL(const std::string& url, const std::string& lastTime) {
+  if (lastTime.empty()) return true;
   HttpRequest request;
-  request.method = "HEAD";
   request.url = url;
+  request.headers.emplace_back("If-Modified-Since", lastTime);
   HttpResponse response = HttpClient::send(request);
-  if (response.status == 0) return false;
-  return response.header("Last-Modified") != lastTime;
+  if (response.status != 0 && response.header("Last-Modified") == lastTime) return false;
+  if (response.status == 304) {
+    Utils::logf(LogModule::kChannel, LogLevel::kDebug, "url needn't refetch:{} last time={}", url, lastTime);
+    return false;
+  }
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "url need refetch:{} last time={}", url, lastTime);
+  return true;
 }
 
 }  // namespace zorva

@@ -139,8 +139,16 @@ TEST_F(MUserTest, AServerWithoutAStampNeverCausesADownload) {
   EXPECT_EQ(user->filteredOriginalString("so bad"), "so bad");
 }
 
+TEST_F(MUserTest, RefetchIsNeededWhenTheStampDiffers) {
+  EXPECT_TRUE(MUser::needRefetchURL(server.url("/HighKWordlist.txt"), ""));
+  EXPECT_FALSE(MUser::needRefetchURL(server.url("/HighKWordlist.txt"), stamp));
+  EXPECT_TRUE(MUser::needRefetchURL(server.url("/HighKWordlist.txt"), "Sun, 31 Dec 2023 00:00:00 GMT"));
+  EXPECT_EQ(gets.load(), 2) << "an empty stamp asks nothing";
+}
+
 TEST(Base64Test, SkipsLineBreaksAndStopsAtPadding) {
   EXPECT_EQ(MUser::Base64Decode("aGVs\r\nbG8="), "hello");
+  EXPECT_EQ(MUser::Base64Decode("aGVsbG8="), MUser::Base64Decode("aGVs\nbG8"));
   EXPECT_EQ(MUser::Base64Decode(""), "");
   EXPECT_EQ(MUser::Base64Decode("!!!!"), "");
 }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Value.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "service/contacts/DBTUserUIRegistry.h"
+#include "store/ColonyRecords.h"
+#include "store/DBTUser.h"
+
+namespace zorva {
+
+class ImBiz;
+
+// Where a user is in a channel's microphone queue.
+struct MicStatus {
+  std::int32_t peer = 0;
+  std::int32_t sid = 0;
+  std::int32_t subSid = 0;
+  std::int32_t micqueue = 0;
+};
+
+// One user as screens show it: the stored record, the portrait picture, the photo album and the
+// microphone status, fetched on request and reported to every screen registered for the user id
+// (DBTUserUIRegistry). Listens to the business interface for the answers. Main loop only.
+class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shared_from_this<DBTUser_UI> {
+ public:
+  static constexpr const char* kPortraitAction = "kDownloadUserPortraitNotification";
+
+  static std::shared_ptr<DBTUser_UI> getDBTUser_UI(DBTUser user, std::optional<std::string> iconImage,
+                                                   ImBiz& biz);
+  DBTUser_UI(DBTUser user, std::optional<std::string> iconImage, ImBiz& biz);
+  ~DBTUser_UI() override;
+  DBTUser_UI(const DBTUser_UI&) = delete;
+  DBTUser_UI& operator=(const DBTUser_UI&) = delete;
+
+  void startFetchUserInfo(const std::shared_ptr<DBTUser_UI_Delegate>& delegate, bool info, bool detail,
+                          bool portrait, bool refreshPortraitFile, bool photoAlbum, bool micStatus = false);
+  void readDBTUser_UIIcon(bool download);
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+  void downloadPortraitFinished(const Value& result);
+  void callMicStatusFetchedDelegate(bool success, const std::vector<MicStatus>& list);
+  // The recordings side's microphone-status answer, for every fetcher that asked.
+  static void micStatusAck(bool success, const std::vector<MicStatus>& list);
+  void checkIfAllDone();
+  std::string getDispName() const;
+
+  DBTUser userInfo;
+  // The portrait file's bytes once they decode as a picture.
+  std::optional<std::string> iconImage;
+  bool alreadyStartDownloadPortrait = false;
+  bool infoFetched = false, detailFetched = false, portraitFetched = false, photoAlbumFetched = false;
+  bool infoFetching = false, detailFetching = false, portraitFetching = false;
+  bool micStatusFetched = false, micStatusFetching = false;
+  std::shared_ptr<std::vector<PhotoAlbumOnePicture>> photoAlbumArray;
+  MicStatus micStatus;
+  std::atomic<std::int32_t> curChannelId{0};
+  std::string curChannelName;
+
+ private:
+  enum class Part { Info, Detail, Portrait, PhotoAlbum };
+  void callLater(Part part);
+  void callDelegates(Part part);
+  void listen(std::initializer_list<std::int32_t> uris);
+  void stopListening(std::int32_t uri);
+  void reloadUser();
+  void onPhotoAlbum(std::int32_t result, const BizDataArray& data);
+  bool loggedIn() const;
+  std::int32_t uid() const { return userInfo.uid; }
+
+  ImBiz& biz_;
+  bool observingPortrait_ = false;
+};
+
+}  // namespace zorva
