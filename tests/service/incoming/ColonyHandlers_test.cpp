@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <optional>
+
+#include "service/incoming/IncomingResult.h"
+#include "tests/service/incoming/IncomingFixture.h"
+
+namespace zorva {
+namespace {
+
+using testing::at;
+using testing::IncomingTest;
+
+constexpr int kReceivedAck = 262;
+constexpr int kGetUnread = 273;
+constexpr int kGetUnreadRes = 281;
+constexpr int kGetDisplayMode = 257;
+
+class ColonyHandlersTest : public IncomingTest {
+ protected:
+  void storeColony(std::int32_t id, const std::string& name, std::int32_t flag = 0) {
+    DBColony colony;
+    colony.colony_id = id;
+    colony.colony_name = name;
+    colony.receive_msg_flag = flag;
+    ASSERT_TRUE(store->addColony(colony));
+  }
+  std::vector<std::int32_t> colonyIds() {
+    std::vector<std::int32_t> ids;
+    for (const auto& colony : store->GetColonyList()) ids.push_back(colony.colony_id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  static pb::ImForumReceivedMsg push(std::uint32_t sender, std::uint64_t unique, const std::string& text) {
+    pb::ImForumReceivedMsg msg;
+    msg.set_senderuid(sender);
+    msg.set_nickname("n" + std::to_string(sender));
+    msg.set_sendtime(1'700'000'000);
+    msg.set_msgtext(text);
+    msg.set_timestamp(unique);
+    return msg;
+  }
+  std::vector<DBColonyMsg> messagesOf(std::int32_t colonyId) {
+    return store->getMessagesForColony(colonyId, 0, 100).value_or(std::vector<DBColonyMsg>{});
+  }
+};
+
+TEST_F(ColonyHandlersTest, GroupIdNoticeKeepsOnlyTheListedGroups) {
+  for (int id : {3, 5, 7}) storeColony(id, "g" + std::to_string(id));
+  pb::ImForumIdNotify notice;
+  notice.add_forumidlist(3);
+  notice.add_forumidlist(7);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(265, notice, data), 0);
+  EXPECT_EQ(colonyIds(), (std::vector<std::int32_t>{3, 7}));
+  EXPECT_EQ(dispatch(265, pb::ImForumIdNotify{}, data), 0);
+  EXPECT_TRUE(colonyIds().empty());
+  EXPECT_TRUE(data.empty());
+}
+
+TEST_F(ColonyHandlersTest, GroupInfoNoticeAddsRenamesDeletesAndAsksForDisplayModes) {
+  storeColony(1, "old");
+  storeColony(2, "gone");
+  pb::ForumInfoNotify notice;
+  auto* one = notice.add_foruminfo();
+  one->set_forumid(1);
+  one->set_forumname("renamed");
+  auto* fresh = notice.add_foruminfo();
+  fresh->set_forumid(300);
+  fresh->set_forumname("ab");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(252, notice, data), 0);
+  EXPECT_EQ(colonyIds(), (std::vector<std::int32_t>{1, 300}));
+  EXPECT_EQ(store->GetColonyById(1)->colony_name, "renamed");
+  EXPECT_EQ(net->sentOf(kGetDisplayMode).size(), 1u);
+
+  pb::GetForumDisplayModeAck modes;
+  modes.set_result(static_cast<pb::GetForumDisplayModeAck_Result>(0));
+  modes.add_forumlist(1);
+  modes.add_forumlist(300);
+  modes.add_displaylist(true);  // 300 has no flag of its own
+  EXPECT_EQ(dispatch(258, modes, data), 0);
+  EXPECT_EQ(store->GetColonyById(1)->receive_msg_flag, 1);
+  EXPECT_EQ(store->GetColonyById(300)->receive_msg_flag, 0);
+  EXPECT_EQ(data.size(), 1u);
+}
+
+TEST_F(ColonyHandlersTest, PushesAreAcknowledgedEveryTimeAndStoredOnce) {
+  storeColony(40, "g");
+  biz->state.netMediaType = 1;
+  pb::ImForumMsgReceivedReq request;
+  request.set_forumid(40);
+  request.set_seqid(0);
+  *request.mutable_msg() = push(5, 123456789012ULL, "look [dyimg]http://pic/a.jpg[/dyimg]");
+  for (int i = 0; i < 2; ++i) {
+    BizDataArray data;
+    EXPECT_EQ(dispatch(261, request, data), 0);
+    EXPECT_EQ(data.size(), 1u);
+  }
+  EXPECT_EQ(net->sentOf(kReceivedAck).size(), 2u);
+  EXPECT_EQ(net->sentOf(kReceivedAck)[0].imforummsgreceivedack().seqid(), 0u);
+  const auto rows = messagesOf(40);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].msgId, 1'700'000'000);
+  EXPECT_TRUE(store->isColonyMessageExisted(40, 5, 123456789012LL));
+  ASSERT_EQ(transfer->downloads.size(), 1u);
+  EXPECT_EQ(transfer->downloads[0].url, "http://pic/a.jpg");
+  EXPECT_EQ(transfer->downloads[0].values["key_user_id"], 40);
+
+  biz->state.netMediaType = 2;
+  request.set_seqid(9);
+  *request.mutable_msg() = push(5, 99, "[dyimg]http://pic/b.jpg[/dyimg]");
+  BizDataArray data;
+  dispatch(261, request, data);
+  EXPECT_EQ(messagesOf(40).size(), 2u);
+  EXPECT_EQ(transfer->downloads.size(), 1u);
+}
+
+TEST_F(ColonyHandlersTest, UnreadMessagesOfTheUserAloneStoreAndAnswerNothing) {
+  storeColony(40, "g", 1);
+  pb::ImForumGetUnreadMsgAck ack;
+  ack.set_result(static_cast<pb::ImForumGetUnreadMsgAck_Result>(0));
+  ack.set_forumid(40);
+  *ack.add_msglist() = push(kOwnUid, 1, "mine");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(274, ack, data), 0);
+  EXPECT_TRUE(data.empty());
+  EXPECT_TRUE(messagesOf(40).empty());
+  EXPECT_TRUE(net->sentOf(kGetUnreadRes).empty());
+
+  *ack.add_msglist() = push(6, 2, "theirs");
+  *ack.add_msglist() = push(7, 3, "last");
+  EXPECT_EQ(dispatch(274, ack, data), 0);
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(at<std::int32_t>(data, 0), 40);
+  EXPECT_EQ(at<pb::ImForumReceivedMsg>(data, 1).msgtext(), "last");
+  EXPECT_EQ(store->GetColonyById(40)->unread_msg_count, 2);
+  const auto answers = net->sentOf(kGetUnreadRes);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].imforumgetunreadmsgackres().msgcount(), 3u);
+}
+
+TEST_F(ColonyHandlersTest, SendAnswersMoveTheOwnMessageByResult) {
+  struct Row {
+    std::optional<int> result;
+    int state;
+  };
+  int seq = 100;
+  for (const Row& row : {Row{0, 1}, Row{4, 1}, Row{2, -9}, Row{std::nullopt, -9}}) {
+    DBColonyMsg own = DBColonyMsg::allocWithContent("hi", "me", kOwnUid, 40);
+    own.msgId = ++seq;
+    own.state = -9;
+    ASSERT_TRUE(store->saveColonyMessage(own));
+    pb::ImForumMsgSendAck ack;
+    if (row.result) ack.set_result(static_cast<pb::ImForumMsgSendAck_Result>(*row.result));
+    ack.set_seqid(static_cast<std::uint32_t>(seq));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(260, ack, data), 0);
+    EXPECT_EQ(data.size(), 1u);
+    const auto rows = store->GetUnsentColonyMessagesForUser(kOwnUid).value_or(std::vector<DBColonyMsg>{});
+    const bool unsent = std::any_of(rows.begin(), rows.end(), [&](const DBColonyMsg& m) { return m.msgId == seq; });
+    EXPECT_EQ(unsent, row.state == -9) << seq;
+  }
+}
+
+TEST_F(ColonyHandlersTest, TailNoticeSetsTheTailAndReachesNoListener) {
+  biz->colonyTailText = "kept";
+  BizDataArray data;
+  EXPECT_EQ(dispatch(277, pb::ImForumTailNotify{}, data), incoming::kDrop);
+  EXPECT_EQ(biz->colonyTailText, "kept");
+  pb::ImForumTailNotify tail;
+  tail.set_tail("");
+  EXPECT_EQ(dispatch(277, tail, data), incoming::kDrop);
+  EXPECT_EQ(biz->colonyTailText, "");
+  tail.set_tail("from my phone");
+  EXPECT_EQ(dispatch(277, tail, data), incoming::kDrop);
+  EXPECT_EQ(biz->colonyTailText, "\r\nfrom my phone");
+
+  pb::ImForumCardNickNotify cards;
+  cards.add_forumlist(1);
+  cards.add_forumlist(2);
+  cards.add_nicklist("one");
+  EXPECT_EQ(dispatch(278, cards, data), incoming::kDrop);
+  EXPECT_EQ(biz->colonyCard.size(), 1u);
+  EXPECT_EQ(biz->colonyCard[1], "one");
+}
+
+TEST_F(ColonyHandlersTest, RemovalNoticeOfAStoredGroupLeavesOneNoticeAndKeepsMessages) {
+  storeColony(40, "chess");
+  DBColonyInvite invite;
+  invite.uid = 8;
+  invite.colony_id = 40;
+  ASSERT_TRUE(store->addColonyInvite(invite));
+  pb::ImForumMsgReceivedReq request;
+  request.set_forumid(40);
+  request.set_seqid(1);
+  *request.mutable_msg() = push(5, 1, "hello");
+  BizDataArray data;
+  dispatch(261, request, data);
+
+  const auto before = store->GetCommunityMessageList().size();
+  pb::ImForumKickoutNotify kick;
+  kick.set_forumid(40);
+  data.clear();
+  EXPECT_EQ(dispatch(264, kick, data), 0);
+  EXPECT_EQ(data.size(), 1u);
+  EXPECT_FALSE(store->GetColonyById(40));
+  EXPECT_FALSE(store->GetColonyInviteByUid(8, 40));
+  EXPECT_EQ(messagesOf(40).size(), 1u);
+  const auto notices = store->GetCommunityMessageByTitle("[群通知]chess").value_or(std::vector<DBCommunityMessage>{});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(store->GetCommunityMessageList().size(), before + 1);
+  EXPECT_EQ(notices[0].content, "你已被请出该群");
+  EXPECT_EQ(notices[0].reserve1, 40);
+  EXPECT_EQ(app->refreshes, 1);
+
+  kick.set_forumid(41);
+  EXPECT_EQ(dispatch(264, kick, data), 0);
+  EXPECT_EQ(store->GetCommunityMessageList().size(), before + 1);
+}
+
+TEST_F(ColonyHandlersTest, UnreadCountAsksOnlyForGroupsInAutomaticMode) {
+  storeColony(1, "auto", 1);
+  storeColony(2, "closed", 0);
+  struct Row {
+    std::uint32_t colony;
+    std::uint32_t count;
+    std::size_t requests;
+  };
+  for (const Row& row : {Row{1, 0, 0}, Row{2, 5, 0}, Row{9, 5, 0}, Row{1, 2147483648u, 0}, Row{1, 3, 1}}) {
+    pb::ImForumUnreadMsgCountNotify notice;
+    notice.set_forumid(row.colony);
+    notice.set_msgcount(row.count);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(263, notice, data), 0);
+    EXPECT_EQ(data.size(), 1u);
+    EXPECT_EQ(net->sentOf(kGetUnread).size(), row.requests) << row.colony << "/" << row.count;
+  }
+}
+
+TEST_F(ColonyHandlersTest, ASecondJoinRequestRenewsTheStoredOne) {
+  pb::ImForumAddForumReq request;
+  request.set_forumid(40);
+  request.set_requestoruid(8);
+  request.set_authmsg("let me in");
+  BizDataArray data;
+  dispatch(266, request, data);
+  request.set_authmsg("please");
+  advance(std::chrono::seconds(30));
+  dispatch(266, request, data);
+  const auto invites = store->GetColonyInviteList();
+  ASSERT_EQ(invites.size(), 1u);
+  EXPECT_EQ(invites[0].inviteMsg, "please");
+
+  pb::ImForumAddForumAckRes answer;
+  answer.set_result(static_cast<pb::ImForumAddForumAckRes_Result>(0));
+  answer.set_forumid(40);
+  answer.set_requestoruid(8);
+  dispatch(268, answer, data);
+  EXPECT_TRUE(store->GetColonyInviteList().empty());
+}
+
+}  // namespace
+}  // namespace zorva

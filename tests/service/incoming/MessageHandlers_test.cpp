@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/service/incoming/IncomingFixture.h"
+
+namespace zorva {
+namespace {
+
+using testing::at;
+using testing::IncomingTest;
+using testing::RecordingListener;
+
+constexpr std::int32_t kPeer = 77;
+
+pb::ImMsg message(std::uint32_t msgId, const std::string& text, const std::string& uuid = {}) {
+  pb::ImMsg msg;
+  msg.mutable_id()->set_msgid(msgId);
+  msg.mutable_id()->set_peerid(kPeer);
+  msg.set_sendtime(1'600'000'000 + msgId);
+  msg.set_msgtext(text);
+  if (!uuid.empty()) msg.set_uuid(uuid);
+  return msg;
+}
+
+class MessageHandlersTest : public IncomingTest {
+ protected:
+  std::vector<DBTMessage> conversation() { return store->GetMsgByConversationId(kPeer, 0, 50); }
+};
+
+TEST_F(MessageHandlersTest, ReceiptsMoveTheOwnMessageForwardOnly) {
+  DBTMessage own = DBTMessage::allocWithContent("hi", kPeer, kOwnUid, kPeer);
+  own.msgId = 500;
+  own.state = -9;
+  ASSERT_TRUE(store->AddMsg(own));
+  struct Row {
+    int uri;
+    int expected;
+  };
+  for (const Row& row : {Row{110, 1}, Row{86, 2}, Row{61, 3}, Row{65, 4}, Row{65, 4}, Row{110, 4}}) {
+    pb::ImMsgIdentifier id;
+    id.set_msgid(500);
+    id.set_peerid(kPeer);
+    pb::ZProto envelope;
+    envelope.set_uri(static_cast<pb::ZProto_Type>(row.uri));
+    switch (row.uri) {
+      case 110: *envelope.mutable_immsgreachedserver()->add_msglist() = id; break;
+      case 86: *envelope.mutable_immsgsavedonserver()->add_msglist() = id; break;
+      case 61: *envelope.mutable_immsgsendack()->add_msglist() = id; break;
+      default: *envelope.mutable_immsgpeerread()->add_msglist() = id; break;
+    }
+    BizDataArray data;
+    EXPECT_EQ(dispatch(envelope, data), 0);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(at<ImMsgNotification>(data, 0).toUid, kPeer);
+    EXPECT_EQ(store->GetMsgById(500)->state, row.expected) << "uri " << row.uri;
+  }
+}
+
+TEST_F(MessageHandlersTest, ADuplicateIsStoredOnceButCounted) {
+  pb::ImMsgReceivedReq request;
+  *request.add_msglist() = message(1, "first");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(62, request, data), 1);
+  *request.add_msglist() = message(2, "second");
+  data.clear();
+  EXPECT_EQ(dispatch(62, request, data), 2);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(at<ImMsgNotification>(data, 0).msgId, 2);
+  EXPECT_EQ(at<ImMsgNotification>(data, 0).fromUid, kPeer);
+  EXPECT_EQ(conversation().size(), 2u);
+  EXPECT_EQ(store->GetUnreadMsgCountForUser(kPeer), 2);
+  EXPECT_TRUE(store->IsInStrangerTable(kPeer));
+  EXPECT_EQ(net->sentOf(63).size(), 2u);
+}
+
+TEST_F(MessageHandlersTest, OfflineMessagesAreStoredLastFirstAndAcknowledgedAfter) {
+  pb::ImOfflineMsgReq request;
+  request.set_requestid(9);
+  *request.add_msglist() = message(0, "A", "uuid-a");
+  *request.add_msglist() = message(0, "B", "uuid-b");
+  *request.add_msglist() = message(0, "C", "uuid-c");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(66, request, data), 3);
+  ASSERT_EQ(data.size(), 3u);
+  auto rows = conversation();
+  std::sort(rows.begin(), rows.end(), [](const DBTMessage& a, const DBTMessage& b) { return a.nid < b.nid; });
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].text, "C");
+  EXPECT_EQ(rows[2].text, "A");
+  const auto acks = net->sentOf(67);
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(acks[0].imofflinemsgack().requestid(), 9u);
+
+  // The same offline message again is known by its uuid.
+  pb::ImOfflineMsgReq again;
+  *again.add_msglist() = message(0, "A", "uuid-a");
+  data.clear();
+  EXPECT_EQ(dispatch(66, again, data), 1);
+  EXPECT_TRUE(data.empty());
+}
+
+TEST_F(MessageHandlersTest, MediaMessagesGoToTheDownloaderAndReachNoListener) {
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {62});
+  handler->services().wordFilter = [](const std::string& text) { return text == "bad" ? std::string("***") : text; };
+  struct Row {
+    std::string text;
+    int state;
+    bool downloaded;
+  };
+  const std::vector<Row> rows = {
+      {"[dyimg]http://pic/1.jpg[/dyimg]", -1, true},
+      {"[dyset]act[/dyset][dyimg]http://pic/2.jpg[/dyimg]", 0, false},
+      {"bad", 0, false},
+  };
+  std::uint32_t id = 10;
+  for (const auto& row : rows) {
+    pb::ImMsgReceivedReq request;
+    *request.add_msglist() = message(++id, row.text);
+    biz->ProtocolPakArrived(testing::envelopeWith(62, request));
+    drain();
+    const auto stored = store->GetMsgById(static_cast<std::int32_t>(id));
+    ASSERT_TRUE(stored) << row.text;
+    EXPECT_EQ(stored->state, row.state) << row.text;
+    EXPECT_EQ(!fileMsg->started.empty() && fileMsg->started.back() == static_cast<std::int32_t>(id), row.downloaded);
+  }
+  EXPECT_EQ(store->GetMsgById(13)->text, "***");
+  EXPECT_EQ(listener->calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zorva
