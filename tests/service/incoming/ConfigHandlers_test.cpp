@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "service/incoming/IncomingResult.h"
+#include "service/incoming/SystemMessageText.h"
+#include "tests/service/incoming/IncomingFixture.h"
+
+namespace zorva {
+namespace {
+
+using testing::IncomingTest;
+
+constexpr int kSystemAck = 294;
+constexpr int kAppSubscribe = 221;
+
+std::string systemText(const std::string& platform, const std::string& from, const std::optional<std::string>& to) {
+  std::string text = "<platform>" + platform + "</platform><from_version>" + from + "</from_version>";
+  if (to) text += "<to_version>" + *to + "</to_version>";
+  return text + "<title>T</title><logo>http://logo</logo><content><message>shown</message></content>";
+}
+
+class ConfigHandlersTest : public IncomingTest {
+ protected:
+  std::size_t shownNotices() {
+    return store->GetCommunityMessageByTitle("T").value_or(std::vector<DBCommunityMessage>{}).size();
+  }
+};
+
+TEST_F(ConfigHandlersTest, SystemMessagesAreAcknowledgedAndShownForTheirVersionsAndPlatforms) {
+  struct Row {
+    std::string platform, from;
+    std::optional<std::string> to;
+    std::string own;
+    bool shown;
+  };
+  const std::vector<Row> rows = {
+      {"iphone", "2.1.0", "2.3.0", "2.2.5", true},  {"iphone", "2.1.0", "2.3.0", "2.3.1", false},
+      {"all", "2.1.0", std::nullopt, "9.9.9", true}, {"all", "2.1.0", std::nullopt, "2.0.9", false},
+      {"android", "1.0.0", std::nullopt, "2.2.5", false}, {"all", "garbage", "also", "0.0.1", true},
+      {"all", "1.0.0", std::nullopt, "not a version", false},
+  };
+  std::uint32_t id = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.platform + " " + row.from + " " + row.own);
+    app->version = row.own;
+    const auto before = shownNotices();
+    pb::SystemMessageInfo2Notify notice;
+    notice.set_id(++id);
+    notice.set_message(systemText(row.platform, row.from, row.to));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(249, notice, data), 0);
+    EXPECT_EQ(data.size(), 1u);
+    EXPECT_EQ(net->sentOf(kSystemAck).back().systemmessageinfo2ack().id(), id);
+    EXPECT_EQ(shownNotices() - before, row.shown ? 1u : 0u);
+  }
+  const auto notice = store->GetCommunityMessageByTitle("T")->front();
+  EXPECT_EQ(notice.content, "shown");
+  EXPECT_EQ(notice.reserve3, "http://logo");
+}
+
+TEST(SystemMessageTextTest, FindsTheFirstElementAndRefusesEmptyOrReversedOnes) {
+  EXPECT_EQ(SystemMessageText::findXmlTag("<a>x</a><a>y</a>", "<a>", "</a>"), "x");
+  EXPECT_EQ(SystemMessageText::findXmlTag("<a></a>", "<a>", "</a>"), std::nullopt);
+  EXPECT_EQ(SystemMessageText::findXmlTag("</a>x<a>", "<a>", "</a>"), std::nullopt);
+  EXPECT_EQ(SystemMessageText::findXmlTag(std::nullopt, "<a>", "</a>"), std::nullopt);
+  EXPECT_EQ(SystemMessageText::findXmlTag("<a>x", "<a>", "</a>"), std::nullopt);
+  const auto parts = SystemMessageText::parse("<platform>all</platform><from_version>1.0.0</from_version>"
+                                              "<content>no message tag</content>");
+  EXPECT_FALSE(parts.shownText);
+  EXPECT_FALSE(parts.isForClient("2.0.0"));
+}
+
+TEST_F(ConfigHandlersTest, RecordingDownloadServersAreStoredInARandomOrderAndUploadsAsGiven) {
+  std::set<std::vector<std::string>> orders;
+  for (std::uint32_t seed = 0; seed < 12; ++seed) {
+    std::uint32_t next = seed;
+    handler->services().random = [&next] { return next++ * 7; };
+    pb::ClientConfigAck ack;
+    for (const char* server : {"A", "B", "C"}) ack.add_recordingdownload(server);
+    ack.add_recordingupload("U1");
+    ack.add_recordingupload("U2");
+    BizDataArray data;
+    EXPECT_EQ(dispatch(242, ack, data), 0);
+    auto order = myInfo->urlList("recordDownloadUrlList");
+    EXPECT_EQ(myInfo->urlList("recordUploadUrlList"), (std::vector<std::string>{"U1", "U2"}));
+    orders.insert(order);
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
+  }
+  EXPECT_GT(orders.size(), 1u);
+
+  BizDataArray data;
+  EXPECT_EQ(dispatch(242, pb::ClientConfigAck{}, data), 0);
+  EXPECT_EQ(myInfo->urlList("recordUploadUrlList"), (std::vector<std::string>{"U1", "U2"}));
+}
+
+TEST_F(ConfigHandlersTest, PerformerCardsAreKeptAndReachNoListener) {
+  pb::SingerCardPush push;
+  push.set_singer(42);
+  push.add_gallery("http://g/1");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(240, push, data), incoming::kDrop);
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(Value::parse(myInfo->currentChannelCardUrl().at("42")), Value({"http://g/1"}));
+}
+
+TEST_F(ConfigHandlersTest, ApplicationNoticesSubscribeOnlyToKnownTypesAndUserChannelsReachTheCache) {
+  for (int type : {1, 3}) {
+    pb::AppAddedNotify notice;
+    notice.set_apptype(static_cast<pb::AppType>(type));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(219, notice, data), 0);
+    EXPECT_EQ(data.size(), 1u);
+  }
+  EXPECT_EQ(net->sentOf(kAppSubscribe).size(), 1u);
+
+  pb::ImUserChannelChanged moved;
+  moved.set_uid(7);
+  moved.set_sid(900);
+  moved.set_description("lobby");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(243, moved, data), 0);
+  ASSERT_EQ(app->channels.size(), 1u);
+  EXPECT_EQ(app->channels[0].name, "lobby");
+}
+
+}  // namespace
+}  // namespace zorva
