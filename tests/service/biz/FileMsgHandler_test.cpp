@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/ports/TransferPorts.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
+#include "service/biz/FileMsgHandler.h"
+#include "tests/service/support/BizTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BizLoopTest;
+using testing::RecordingListener;
+using testing::TestStore;
+
+class TempMediaPaths : public MediaPathPort {
+ public:
+  explicit TempMediaPaths(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::optional<std::filesystem::path> getLocalImageFilePath(const std::string& url) const override {
+    return folder_ / url.substr(url.rfind('/') + 1);
+  }
+  std::optional<std::filesystem::path> getLocalAudioFilePath(const std::string& url) const override {
+    return folder_ / url.substr(url.rfind('/') + 1);
+  }
+  std::optional<std::filesystem::path> getLocalAlbumFilePath(std::int32_t, std::int32_t, const std::string&) const override {
+    return std::nullopt;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+class FileMsgHandlerTest : public BizLoopTest {
+ protected:
+  FileMsgHandlerTest() {
+    MediaPathPort::setShared(std::make_shared<TempMediaPaths>(store.dir.path()));
+    NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
+    server.server().Get(R"(/(\w+)\.(jpg|amr))", [this](const httplib::Request&, httplib::Response& response) {
+      ++requests;
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
+      response.set_content("\x89PNG picture", "image/png");
+    });
+    server.start();
+    biz->addProtocolListener(listener, {pb::ZProto_TypeImMsgReceivedReq});
+    DBTUser sender;
+    sender.uid = 1001;
+    sender.nickname = "sender";
+    store.store->AddFriend(sender);
+  }
+  ~FileMsgHandlerTest() override {
+    loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
+    loop.runUntilIdle();
+    NetworkTaskMgr2::setShared(nullptr);
+    MediaPathPort::setShared(nullptr);
+    server.stop();
+  }
+
+  DBTMessage incoming(std::int32_t msgId, const std::string& text) {
+    DBTMessage message;
+    message.msgId = msgId;
+    message.fromUid = 1001;
+    message.toUid = TestStore::kOwnUid;
+    message.conversationId = 1001;
+    message.text = text;
+    message.state = MessageState::kMediaMissing;
+    return message;
+  }
+  std::string picture(const std::string& name) { return "[dyimg]" + server.url("/" + name + ".jpg") + "[/dyimg]"; }
+  std::int32_t stateOf(std::int32_t msgId) { return store.store->GetMsgById(msgId)->state; }
+
+  TestStore store;
+  test::LoopbackHttpServer server;
+  std::atomic<int> requests{0};
+  std::atomic<int> delayMs{0};
+  std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+};
+
+TEST_F(FileMsgHandlerTest, AMessageWithThreePicturesIsAnnouncedOnceAfterTheLast) {
+  auto message = incoming(11, picture("a") + picture("b") + picture("c"));
+  ASSERT_TRUE(store.store->AddMsg(message));
+  auto handler = FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
+  EXPECT_EQ(handler->requestCount(), 3);
+  ASSERT_TRUE(loop.runUntil([&] { return !listener->calls.empty(); }, 5s));
+  loop.runUntil([] { return false; }, 100ms);
+  EXPECT_EQ(listener->calls.size(), 1u);
+  EXPECT_EQ(requests.load(), 3);
+  EXPECT_EQ(stateOf(11), MessageState::kUnread);
+  EXPECT_EQ(store.store->GetUnreadMsgCountForUser(1001), 1);
+}
+
+TEST_F(FileMsgHandlerTest, AVoiceNoteIsTheOnlyDownloadOfItsMessage) {
+  auto message = incoming(12, "3\" [dyimg][dysnd]" + server.url("/v.amr") + "[/dysnd][/dyimg]" + picture("x"));
+  ASSERT_TRUE(store.store->AddMsg(message));
+  auto handler = FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
+  EXPECT_EQ(handler->requestCount(), 1);
+  ASSERT_TRUE(loop.runUntil([&] { return !listener->calls.empty(); }, 5s));
+  EXPECT_EQ(requests.load(), 1);
+}
+
+TEST_F(FileMsgHandlerTest, ASecondMessageWithTheSamePictureWaitsForTheNextFetch) {
+  delayMs = 300;
+  auto first = incoming(21, picture("shared"));
+  auto second = incoming(22, picture("shared"));
+  ASSERT_TRUE(store.store->AddMsg(first));
+  ASSERT_TRUE(store.store->AddMsg(second));
+  FileMsgHandler::start(*biz, first, pb::ZProto_TypeImMsgReceivedReq);
+  auto refused = FileMsgHandler::start(*biz, second, pb::ZProto_TypeImMsgReceivedReq);
+  EXPECT_EQ(refused->requestCount(), 0);
+  ASSERT_TRUE(loop.runUntil([&] { return !listener->calls.empty(); }, 5s));
+  loop.runUntil([] { return false; }, 100ms);
+  EXPECT_EQ(listener->calls.size(), 1u);
+  EXPECT_EQ(stateOf(21), MessageState::kUnread);
+  EXPECT_EQ(stateOf(22), MessageState::kMediaMissing);
+
+  // After the next IM login every message still waiting gets a handler again.
+  listener->calls.clear();
+  biz->FetchMsgPicture();
+  ASSERT_TRUE(loop.runUntil([&] { return !listener->calls.empty(); }, 5s));
+  EXPECT_EQ(stateOf(22), MessageState::kUnread);
+}
+
+TEST_F(FileMsgHandlerTest, TheEndWaitsForTheRowTheQueueIsStillStoring) {
+  auto message = incoming(31, picture("late"));
+  FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
+  loop.runUntil([] { return false; }, 200ms);
+  EXPECT_TRUE(listener->calls.empty());
+  ASSERT_TRUE(store.store->AddMsg(message));
+  advance(100ms);  // the next look for the row
+  ASSERT_TRUE(loop.runUntil([&] { return !listener->calls.empty(); }, 5s));
+  EXPECT_EQ(stateOf(31), MessageState::kUnread);
+}
+
+TEST(FileMsgHandlerTextTest, TheOldVersionNoticeIsCutFromVoiceNotes) {
+  const std::string voice = "[dyimg][dysnd]http://h/v.amr[/dysnd][/dyimg]";
+  const std::string notice = FileMsgHandler::kOldVersionNotice;
+  EXPECT_EQ(FileMsgHandler::preprocessMessage("3\" " + notice + voice), "  3\"  " + voice);
+  EXPECT_EQ(FileMsgHandler::preprocessMessage("plain " + notice), "plain " + notice) << "not a voice note";
+  EXPECT_EQ(FileMsgHandler::preprocessMessage(voice), voice);
+}
+
+}  // namespace
+}  // namespace zorva
