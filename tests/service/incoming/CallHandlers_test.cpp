@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "service/incoming/IncomingResult.h"
+#include "tests/service/incoming/IncomingFixture.h"
+
+namespace zorva {
+namespace {
+
+using testing::at;
+using testing::IncomingTest;
+
+class CallHandlersTest : public IncomingTest {};
+
+TEST_F(CallHandlersTest, AnswersReachListenersWithTheirOwnFieldAsResult) {
+  BizDataArray data;
+  pb::Session1On1CancelAck cancel;
+  cancel.set_result(static_cast<pb::Session1On1CancelAck_Result>(3));
+  cancel.set_uid(42);
+  EXPECT_EQ(dispatch(115, cancel, data), 3);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(at<std::int32_t>(data, 0), 42);
+
+  pb::Session1On1CallResponse response;
+  response.set_response(pb::Session1On1CallResponse_Response_Response1);
+  response.set_calleeuid(7);
+  data.clear();
+  EXPECT_EQ(dispatch(113, response, data), 1);
+  EXPECT_EQ(at<pb::Session1On1CallResponse>(data, 0).calleeuid(), 7u);
+
+  pb::Session1On1JoinAck join;
+  join.set_result(static_cast<pb::Session1On1JoinAck_Result>(2));
+  data.clear();
+  EXPECT_EQ(dispatch(119, join, data), 2);
+  EXPECT_EQ(data.size(), 1u);
+
+  pb::Session1On1Event event;
+  event.set_event(pb::Session1On1Event_Event_Event3);
+  data.clear();
+  EXPECT_EQ(dispatch(122, event, data), 3);
+  EXPECT_EQ(dispatch(122, pb::Session1On1Event{}, data), incoming::kNoResult);
+}
+
+TEST_F(CallHandlersTest, MediaNoticesAlwaysSetTheTimeStampAndActByType) {
+  callModel->setTimestamp(99);
+  pb::Session1On1MediaInfoChanged media;
+  media.set_type(pb::Session1On1MediaInfoChanged_Type_Type1);
+  media.add_mediaserverlist()->set_ipv4(5);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(123, media, data), 1);
+  EXPECT_EQ(callModel->timestamp(), 0u);
+  EXPECT_EQ(callModel->mediaServer().size(), 1u);
+  EXPECT_TRUE(data.empty());
+
+  media.set_type(pb::Session1On1MediaInfoChanged_Type_TypeMinus1);
+  media.set_timestamp(8);
+  EXPECT_EQ(dispatch(123, media, data), incoming::kDrop);
+  EXPECT_EQ(callModel->timestamp(), 8u);
+  EXPECT_TRUE(callModel->mediaServer().empty());
+}
+
+}  // namespace
+}  // namespace zorva

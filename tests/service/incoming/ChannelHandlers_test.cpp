@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "service/incoming/IncomingResult.h"
+#include "store/channel/ChannelDirectory.h"
+#include "store/channel/MemberRoleBuffer.h"
+#include "store/channel/SubChannelBuffer.h"
+#include "tests/service/incoming/IncomingFixture.h"
+
+namespace zorva {
+namespace {
+
+using testing::at;
+using testing::IncomingTest;
+
+template <class Result>
+Result ok() {
+  return static_cast<Result>(0);
+}
+
+pb::SessionUserInfo member(std::uint32_t uid, std::vector<std::pair<std::uint32_t, int>> roles = {}) {
+  pb::SessionUserInfo info;
+  info.mutable_userinfo()->set_uid(uid);
+  info.mutable_userinfo()->set_nickname("u" + std::to_string(uid));
+  for (const auto& [sid, role] : roles) {
+    auto* granted = info.add_roles();
+    granted->set_sid(sid);
+    granted->set_role(static_cast<pb::ChannelRole>(role));
+  }
+  return info;
+}
+
+class ChannelHandlersTest : public IncomingTest {
+ protected:
+  ChannelHandlersTest() { store->subChannels().initBuffer(); }
+  pb::JoinSessionAck joinAck(int result, std::uint32_t topSid) {
+    pb::JoinSessionAck ack;
+    ack.set_result(static_cast<pb::JoinSessionAck_Result>(result));
+    ack.set_topsid(topSid);
+    ack.set_asid(5);
+    ack.set_timestamp(1234);
+    ack.add_mediaproxy()->set_ipv4(0x0100007f);
+    return ack;
+  }
+};
+
+TEST_F(ChannelHandlersTest, JoinAnswerSetsTheModelOnlyOnSuccessByTheSubChannelRule) {
+  struct Row {
+    int result;
+    std::int32_t topBefore, currentBefore;
+    std::int32_t topAfter, currentAfter;
+  };
+  for (const Row& row : {Row{0, 0, 0, 10, 10}, Row{0, 0, 6, 10, 6}, Row{0, 3, 6, 3, 6}, Row{2, 0, 0, 0, 0}}) {
+    SCOPED_TRACE(row.result * 100 + row.topBefore * 10 + row.currentBefore);
+    model->Reset();
+    model->setTopSid(row.topBefore);
+    if (row.currentBefore) model->setCurrentSid(row.currentBefore);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(18, joinAck(row.result, 10), data), row.result);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(model->topSid(), row.topAfter);
+    EXPECT_EQ(model->currentSid(), row.currentAfter);
+    EXPECT_EQ(model->asid(), row.result == 0 ? 5 : 0);
+    EXPECT_EQ(model->mediaServer().size(), row.result == 0 ? 1u : 0u);
+  }
+}
+
+TEST_F(ChannelHandlersTest, ListAllSkipsTopLevelPairsAndStampsTheRestAlike) {
+  model->setTopSid(10);
+  pb::SubSessionListAllAck ack;
+  ack.set_result(ok<pb::SubSessionListAllAck_Result>());
+  for (auto [sid, pid] : {std::pair{10u, 0u}, {11u, 10u}, {12u, 10u}}) {
+    auto* pair = ack.add_idlist();
+    pair->set_sid(sid);
+    pair->set_pid(pid);
+  }
+  BizDataArray data;
+  EXPECT_EQ(dispatch(24, ack, data), 0);
+  ASSERT_EQ(data.size(), 2u);
+  const auto first = at<std::shared_ptr<DBTSubchannel>>(data, 0);
+  const auto second = at<std::shared_ptr<DBTSubchannel>>(data, 1);
+  EXPECT_EQ(first->sid, 11);
+  EXPECT_EQ(first->topSid, 10);
+  EXPECT_EQ(first->timeStamp, second->timeStamp);
+  EXPECT_EQ(store->subChannels().getAllSubChannelNum().size(), 2u);
+  EXPECT_EQ(model->flags() & 8, 8);
+}
+
+TEST_F(ChannelHandlersTest, NamesKeepTheOldTitleWhenEmptyButTakeProtectionAndSort) {
+  pb::SubSessionDetailChanged changed;
+  changed.mutable_sessiondetail()->set_sid(11);
+  changed.mutable_sessiondetail()->set_description("Lobby");
+  changed.mutable_sessiondetail()->set_codec(pb::SessionDetail_Codec_Codec4);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(29, changed, data), 0);
+  EXPECT_EQ(handler->subChannelDetails().get(11)->codec, 4);
+
+  pb::SubSessionNamesAck names;
+  names.set_result(ok<pb::SubSessionNamesAck_Result>());
+  auto* entry = names.add_sessionnames();
+  entry->set_sid(11);
+  entry->set_sessionname("");
+  entry->set_haspassword(true);
+  entry->set_sort(3);
+  data.clear();
+  EXPECT_EQ(dispatch(26, names, data), 0);
+  const auto record = store->subChannels().GetSubchannel(11);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->title, "Lobby");
+  EXPECT_TRUE(record->hasPassword);
+  EXPECT_EQ(record->sort, 3);
+}
+
+TEST_F(ChannelHandlersTest, DetailSwitchesHighQualityByCodec) {
+  for (auto [codec, high] : {std::pair{0, false}, {3, false}, {4, true}}) {
+    pb::SubSessionDetailAck ack;
+    ack.set_result(ok<pb::SubSessionDetailAck_Result>());
+    ack.mutable_sessiondetail()->set_sid(20);
+    ack.mutable_sessiondetail()->set_codec(static_cast<pb::SessionDetail_Codec>(codec));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(28, ack, data), 0);
+    EXPECT_EQ(audio->highQuality.back(), high);
+  }
+}
+
+TEST_F(ChannelHandlersTest, PasswordChainLinksEachRecordToTheNextId) {
+  pb::SessionPWDAck ack;
+  ack.set_result(ok<pb::SessionPWDAck_Result>());
+  for (std::uint32_t sid : {7u, 3u, 1u}) ack.add_sessionpwds(sid);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(33, ack, data), 0);
+  ASSERT_EQ(data.size(), 3u);
+  const auto first = at<std::shared_ptr<ChannelPwdInfo>>(data, 0);
+  EXPECT_EQ(first->sid, 7);
+  EXPECT_EQ(first->parent->sid, 3);
+  EXPECT_EQ(first->parent->parent->sid, 1);
+  EXPECT_FALSE(first->parent->parent->parent);
+}
+
+TEST_F(ChannelHandlersTest, MemberListsSkipRepeatsGiveGuestsRoleTwentyFiveAndIgnoreOtherSubChannels) {
+  model->setTopSid(10);
+  model->setCurrentSid(6);
+  pb::SubSessionUserListAck ack;
+  ack.set_result(ok<pb::SubSessionUserListAck_Result>());
+  ack.set_subsessionid(5);
+  *ack.add_userinfolist() = member(100, {{6, 100}});
+  *ack.add_userinfolist() = member(100);
+  *ack.add_userinfolist() = member(101);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(35, ack, data), 2);
+  EXPECT_TRUE(data.empty());
+  EXPECT_FALSE(store->members().GetMemberByUid(100));
+
+  ack.set_subsessionid(6);
+  EXPECT_EQ(dispatch(35, ack, data), 6);
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(store->members().GetRoleByUid(100)->roles.at(6), 100);
+  EXPECT_EQ(store->members().GetRoleByUid(101)->roles.at(10), 25);
+}
+
+TEST_F(ChannelHandlersTest, OnlineCountsGoToTheDirectoryAndTheAttributes) {
+  pb::SessionOnlineCountAck ack;
+  ack.set_result(ok<pb::SessionOnlineCountAck_Result>());
+  for (auto [sid, count] : {std::pair{100u, 40u}, {101u, 15u}}) {
+    auto* entry = ack.add_countlist();
+    entry->set_sid(sid);
+    entry->set_count(count);
+  }
+  BizDataArray data;
+  EXPECT_EQ(dispatch(42, ack, data), 0);
+  EXPECT_EQ(data.size(), 1u);
+  EXPECT_EQ(nav->counts, (std::vector<std::pair<std::int32_t, std::int32_t>>{{100, 40}}));
+  EXPECT_EQ(storePort->attrs.at("onLineCount_100"), 40);
+  EXPECT_EQ(storePort->attrs.at("onLineCount_101"), 15);
+}
+
+TEST_F(ChannelHandlersTest, RoleChangesFollowTheTopChannelAndManagerRules) {
+  model->setTopSid(10);
+  auto& members = store->members();
+  members.generateOneChannelMember(50);
+  auto role = members.generateOneChannelRole(50);
+  role->roles[20] = 25;
+  struct Row {
+    std::uint32_t sid;
+    int role;
+    std::map<std::int32_t, std::int32_t> expected;
+  };
+  for (const Row& row : {Row{20, 150, {{20, 25}, {10, 100}}}, Row{10, 200, {{10, 200}}}, Row{20, 88, {{10, 200}, {20, 88}}}}) {
+    pb::SessionUserRoleChanged notice;
+    notice.set_uid(50);
+    notice.set_sid(row.sid);
+    notice.set_role(static_cast<pb::ChannelRole>(row.role));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(47, notice, data), 0);
+    EXPECT_EQ(data.size(), 1u);
+    EXPECT_EQ(members.GetRoleByUid(50)->roles, row.expected) << row.sid << "/" << row.role;
+  }
+  pb::SessionUserRoleChanged stranger;
+  stranger.set_uid(51);
+  stranger.set_sid(10);
+  stranger.set_role(pb::ChannelRole100);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(47, stranger, data), 0);
+  EXPECT_TRUE(data.empty());
+}
+
+TEST_F(ChannelHandlersTest, CapabilityCodesSetOneFlagEach) {
+  struct Row {
+    int code;
+    int denyText, denyVoice;
+  };
+  for (const Row& row : {Row{1, 1, 0}, Row{3, 1, 1}, Row{0, 0, 1}, Row{2, 0, 0}}) {
+    pb::SessionUserCapabilityChanged notice;
+    notice.set_uid(1);
+    notice.set_sid(30);
+    notice.set_capability(static_cast<pb::Capability>(row.code));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(48, notice, data), row.code);
+    EXPECT_EQ(data.size(), 1u);
+    const auto rules = handler->subChannelDetails().get(30);
+    EXPECT_EQ(rules->deny_text, row.denyText);
+    EXPECT_EQ(rules->deny_voice, row.denyVoice);
+  }
+}
+
+TEST_F(ChannelHandlersTest, ARefusedMoveDoesNotMoveAndMediaChangesFollowTheirType) {
+  model->setCurrentSid(6);
+  pb::SubSessionChanged moved;
+  moved.set_result(static_cast<pb::SubSessionChanged_Result>(1));
+  moved.set_newsid(9);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(31, moved, data), 1);
+  EXPECT_EQ(model->currentSid(), 6);
+  moved.set_result(ok<pb::SubSessionChanged_Result>());
+  EXPECT_EQ(dispatch(31, moved, data), 0);
+  EXPECT_EQ(model->currentSid(), 9);
+
+  model->setMediaServer({});
+  pb::SessionMediaInfoChanged media;
+  media.set_type(pb::SessionMediaInfoChangedTypeAdd);
+  media.set_timestamp(77);
+  media.add_mediaserverlist()->set_ipv4(1);
+  EXPECT_EQ(dispatch(43, media, data), 1);
+  EXPECT_EQ(model->mediaServer().size(), 1u);
+  EXPECT_EQ(model->timestamp(), 77u);
+  media.set_type(pb::SessionMediaInfoChangedTypeRemove);
+  media.clear_timestamp();
+  EXPECT_EQ(dispatch(43, media, data), incoming::kDrop);
+  EXPECT_TRUE(model->mediaServer().empty());
+  EXPECT_EQ(model->timestamp(), 77u);
+}
+
+TEST_F(ChannelHandlersTest, FaceAnswerFilesTheChannelAndTheTextLimits) {
+  model->setTopSid(10);
+  model->setAsid(4);
+  pb::SessionFaceAck face;
+  face.set_result(ok<pb::SessionFaceAck_Result>());
+  face.set_url("http://logo/10");
+  face.mutable_topdetail()->set_sid(10);
+  face.mutable_topdetail()->set_description("Top room");
+  face.add_textdisabledsubsessionlist(11);
+  face.add_guesttextdisabledsubsessionlist(12);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(20, face, data), 0);
+  EXPECT_TRUE(data.empty());
+  const auto channel = store->channelDirectory().GetChannel(10);
+  ASSERT_TRUE(channel);
+  EXPECT_EQ(channel->title, "Top room");
+  EXPECT_EQ(channel->logoUrl, "http://logo/10");
+  EXPECT_EQ(handler->subChannelDetails().get(11)->text_limit_mode, 2);
+  EXPECT_EQ(handler->subChannelDetails().get(12)->text_limit_mode, 3);
+}
+
+}  // namespace
+}  // namespace zorva
