@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/OperationQueue.h"
 #include "protocol/messages/profile/Profile.pb.h"
 #include "service/contacts/PhoneBookContacts.h"
 #include "service/contacts/VCardAddressBook.h"
@@ -29,6 +30,12 @@ class PhoneBook {
   static constexpr const char* kCacheFileFormat = "{}_phoneBookContacts.plist";
 
   explicit PhoneBook(ImBiz& biz) : biz_(biz) {}
+  ~PhoneBook() { work_.waitUntilAllFinished(); }
+
+  // The screen's entries: each runs on the phone book's own worker, one reading at a time.
+  void startGetAllContacts() { work_.add([this] { getAllContacts(); }); }
+  void startReadAllContacts() { work_.add([this] { doReadAllContacts(); }); }
+  void waitUntilIdle() { work_.waitUntilAllFinished(); }
 
   // By default the vCard file of the store's documents folder.
   void setAddressBook(std::shared_ptr<AddressBookSource> source);
@@ -68,6 +75,7 @@ class PhoneBook {
   std::vector<std::vector<std::shared_ptr<PhoneBookContact>>> toUploadBatchArray_;
   std::shared_ptr<AddressBookSource> addressBook_;
   std::optional<std::filesystem::path> documents_;
+  OperationQueue work_{1, "PhoneBook"};
 };
 
 }  // namespace zorva

@@ -212,6 +212,16 @@ TEST_F(PhoneBookTest, KnownNumbersGoStraightToMatchingAndDeletedOnesArePruned) {
   EXPECT_TRUE(cached[0].updatedToServer);
 }
 
+TEST_F(PhoneBookTest, TheScreensEntriesReadOnTheWorkerAndReportOnTheMainLoop) {
+  addPeople(3);
+  book().startGetAllContacts();
+  book().waitUntilIdle();
+  EXPECT_TRUE(listener->events.empty()) << "events wait for the main loop";
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10010, 10012, 10013}));
+  EXPECT_EQ(sentSeqs(), std::vector<std::uint32_t>{0});
+}
+
 TEST_F(PhoneBookTest, ACachedListMatchesWithoutReadingTheAddressBook) {
   addPeople(2);
   book().doReadAllContacts();
