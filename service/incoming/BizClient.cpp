@@ -1,0 +1,313 @@
+#include "service/incoming/BizClient.h"
+
+#include <mutex>
+
+#include "foundation/files/MediaFiles.h"
+#include "foundation/logging/Log.h"
+#include "platform/Text.h"
+#include "protocol/envelope/requests/AccountRequests.h"
+#include "service/biz/ImBiz.h"
+#include "service/incoming/IncomingServices.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr const char* kPortraitAction = "kDownloadUserPortraitNotification";
+constexpr const char* kGalleryAction = "kUploadGalleryNotification";
+constexpr const char* kSignatureTooLong = "签名超过20个汉字，请重新编辑再提交。";
+constexpr const char* kNicknameTooLong = "昵称超过20个汉字，请重新编辑再提交。";
+
+std::mutex sharedMutex;
+std::shared_ptr<BizClient> sharedClient;
+
+template <class T>
+const T* first(const BizDataArray& data) {
+  return data.empty() ? nullptr : std::any_cast<T>(&data.front());
+}
+
+std::optional<std::int32_t> intOf(const Value& values, const char* key) {
+  if (!values.is_object() || !values.contains(key)) return std::nullopt;
+  const auto& value = values.at(key);
+  if (value.is_number_integer()) return value.get<std::int32_t>();
+  return std::nullopt;
+}
+
+std::string textOf(const Value& values, const char* key) {
+  if (!values.is_object() || !values.contains(key) || !values.at(key).is_string()) return {};
+  return values.at(key).get<std::string>();
+}
+
+}  // namespace
+
+BizClientPorts::BizClientPorts()
+    : transfer(std::make_shared<NetworkTaskTransferPort>()),
+      audio(std::make_shared<AudioMgr>()),
+      alert(std::make_shared<AlertWindow>()),
+      app(std::make_shared<ZorvaIPhoneAppDelegate>()),
+      uploads(std::make_shared<UploadRecordDelegatePort>()) {}
+
+BizClient::BizClient(ImBiz& biz, BizClientPorts ports) : biz_(biz), ports_(std::move(ports)) {}
+
+BizClient::~BizClient() { NotificationCenter::defaultCenter().removeObserver(this); }
+
+std::shared_ptr<BizClient> BizClient::sharedInstance() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedClient) {
+    sharedClient = std::make_shared<BizClient>(*ImBiz::shareImBiz());
+    sharedClient->start();
+  }
+  return sharedClient;
+}
+
+void BizClient::setShared(std::shared_ptr<BizClient> client) {
+  std::lock_guard lock(sharedMutex);
+  sharedClient = std::move(client);
+}
+
+const std::map<std::int32_t, BizClient::Handler>& BizClient::handlers() {
+  static const std::map<std::int32_t, Handler> table = {
+      {39, &BizClient::onQuitSessionAck},      {18, &BizClient::onJoinSessionAck},
+      {10, &BizClient::onMyInfoAck},           {185, &BizClient::onPortrait1x1Ack},
+      {179, &BizClient::onFriendUserPicturesAck}, {90, &BizClient::onUpdateMyInfoAck},
+      {55, &BizClient::onImUserInfoAck},       {85, &BizClient::onImUserImidAck},
+      {94, &BizClient::onImUserDetailAck},     {8, &BizClient::onLoginAck},
+      {51, &BizClient::onImLoginAck},          {242, &BizClient::onConfigAck},
+      {181, &BizClient::onFriendRemoveMyPictureAck}, {88, &BizClient::onImUpdateRemarkAck},
+      {187, &BizClient::onImUpdateMyPortrait1X1Ack}, {138, &BizClient::onChangePasswordAck},
+      {140, &BizClient::onRegisterAck},        {196, &BizClient::onGetBindMobileAck},
+  };
+  return table;
+}
+
+void BizClient::start() {
+  if (started_) return;
+  started_ = true;
+  biz_.addProtocolListener(shared_from_this(), {39, 18, 10, 185, 179, 90, 55, 85, 94, 8, 51, 242, 181, 88, 187,
+                                                138, 140, 196});
+  auto weak = weak_from_this();
+  auto& center = NotificationCenter::defaultCenter();
+  center.addObserver(this, kPortraitAction, nullptr, [weak](const Notification& note) {
+    if (auto self = weak.lock()) self->downloadPortraitFinished(note.userInfo);
+  });
+  center.addObserver(this, kGalleryAction, nullptr, [weak](const Notification& note) {
+    if (auto self = weak.lock()) self->uploadGalleryImageFinished(note.userInfo);
+  });
+}
+
+void BizClient::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
+  const auto& table = handlers();
+  const auto found = table.find(uri);
+  if (found != table.end()) (this->*found->second)(result, data);
+}
+
+// ---- operations
+
+void BizClient::queryPortraitUrl(std::int32_t uid) {
+  if (uid != 0) biz_.queryUserPortrait({uid});
+}
+void BizClient::queryFriendUserPicturesWithUid(std::int32_t uid) {
+  if (uid != 0) biz_.FriendUserPicturesReq({uid});
+}
+void BizClient::queryImUserInfo(std::int32_t uid) {
+  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient queryImUserInfo Enter:");
+  if (uid != 0) biz_.QueryImUserByUid({uid});
+  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient queryImUserInfo Exit:");
+}
+void BizClient::queryImid(std::int32_t uid) {
+  if (uid != 0) biz_.queryUserImid({uid});
+}
+void BizClient::queryImUserDetail(std::int32_t uid) {
+  if (uid != 0) biz_.QueryUserDetail(uid);
+}
+
+void BizClient::downloadPortraitWithUid(std::int32_t uid, const std::string& url) {
+  if (url.empty()) return;
+  ports_.transfer->addDownloadImageTask(url, Value{{"key_user_id", uid}, {"key_url", url}}, kPortraitAction, false);
+}
+
+void BizClient::downloadSmallPhotoWithUid(std::int32_t uid, std::int32_t pictureId, std::int32_t albumIndex) {
+  ports_.transfer->addDownloadAlbumTask(uid, pictureId, "small",
+                                        Value{{"key_user_id", uid}, {"IMAGE_INDEX", albumIndex + kAlbumIndexOffset}},
+                                        kPortraitAction);
+}
+
+void BizClient::updateMyInfo(const std::optional<DBTUser>& user) {
+  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient updateMyInfo Enter:");
+  if (user) {
+    if (const auto stored = DBCenter::ShareDBCenter()->GetUserByUid(user->uid)) {
+      if (user->signature != stored->signature && text::utf16Length(user->signature) > kMaxNameUnits) {
+        ports_.alert->showWarning(kSignatureTooLong);
+        Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient updateMyInfo Exit 0:");
+        return;
+      }
+      if (user->nickname != stored->nickname && text::utf16Length(user->nickname) > kMaxNameUnits) {
+        ports_.alert->showWarning(kNicknameTooLong);
+        Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient updateMyInfo Exit 1:");
+        return;
+      }
+    }
+  }
+  myInfo_ = user;
+  if (myInfo_) {
+    OwnProfile profile;
+    profile.uid = myInfo_->uid;
+    profile.nickname = myInfo_->nickname;
+    profile.gender = myInfo_->gender;
+    profile.signature = myInfo_->signature;
+    profile.imid = myInfo_->imid;
+    profile.exp = myInfo_->exp;
+    profile.birthday = myInfo_->birthday;
+    profile.area = myInfo_->area;
+    profile.province = myInfo_->province;
+    profile.city = myInfo_->city;
+    profile.version = myInfo_->version;
+    profile.intro = myInfo_->intro;
+    biz_.send(toProtobuf::toImUpdateMyInfoReq(profile), true);
+  }
+  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient updateMyInfo Exit:");
+}
+
+void BizClient::updateRemark(std::int32_t uid, const std::string& remark) {
+  biz_.updateRemark(uid, remark);
+  auto store = DBCenter::ShareDBCenter();
+  if (auto user = store->GetUserByUid(uid)) {
+    user->remark = remark;
+    store->UpdateUser(*user);
+  }
+}
+
+void BizClient::uploadGalleryImage(const std::string& path, const std::string& origFilePath, std::int32_t picId) {
+  ports_.transfer->addUploadGalleryImageTask(path, origFilePath, picId);
+}
+
+// ---- finished transfers
+
+void BizClient::downloadPortraitFinished(const Value& values) {
+  const auto uid = intOf(values, "key_user_id");
+  if (!uid) return;
+  const bool ok = textOf(values, "key_result") == "result_ok";
+  const std::string url = textOf(values, "key_url");
+  if (values.is_object() && values.contains("key_url")) {
+    const auto path = url.empty() ? std::nullopt : Utils::getLocalImageFilePath(url);
+    // Only a picture that arrived is recorded as the user's portrait file.
+    if (ok && path) {
+      auto store = DBCenter::ShareDBCenter();
+      if (auto user = store->GetUserByUid(*uid)) {
+        user->portraitFile = path->string();
+        store->UpdateUser(*user);
+      }
+      if (*uid == loginUid_) ports_.app->setLoginUserIcon(path->string());
+    }
+    signalPortraitDownloaded.emit(ok && path.has_value(), *uid);
+    return;
+  }
+  const auto index = intOf(values, "IMAGE_INDEX");
+  if (index && *index > kAlbumIndexOffset - 1) signalSmallPhotoDownloaded.emit(ok, *uid, *index - kAlbumIndexOffset);
+}
+
+void BizClient::uploadGalleryImageFinished(const Value& values) {
+  const auto picId = intOf(values, "picId");
+  if (!picId) return;
+  // A failed upload is reported but not recorded in the album.
+  if (textOf(values, "key_result") == "result_ok")
+    DBCenter::ShareDBCenter()->SaveOrUpdatePhotoAlbum(DBMyInfo::ShareDBCenter()->uid(), *picId, 0);
+  signalUploadGalleryImageFinished.emit(*picId);
+}
+
+// ---- answers
+
+void BizClient::onLoginAck(std::int32_t, const BizDataArray& data) {
+  const auto* ack = first<pb::LoginAck>(data);
+  if (!ack) return;
+  loginUid_ = static_cast<std::int32_t>(ack->uid());
+  queryPortraitUrl(loginUid_);
+  signalLoginAck.emit(*ack);
+}
+
+void BizClient::onMyInfoAck(std::int32_t result, const BizDataArray& data) {
+  if (const auto* user = first<DBTUser>(data)) signalMyInfoAck.emit(result, *user);
+}
+
+void BizClient::onJoinSessionAck(std::int32_t result, const BizDataArray& data) {
+  // The studio records only in a channel the user really joined.
+  if (data.empty() || result != 0) return;
+  const auto status = ports_.audio->switchPrerecordOn(true);
+  Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "switchPrerecordOn {}", status);
+}
+
+void BizClient::onQuitSessionAck(std::int32_t, const BizDataArray&) {
+  const auto status = ports_.audio->switchPrerecordOn(false);
+  Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "switchPrerecordOn {}", status);
+}
+
+void BizClient::onImLoginAck(std::int32_t result, const BizDataArray&) { signalImLoginAck.emit(result); }
+
+void BizClient::onImUserInfoAck(std::int32_t result, const BizDataArray& data) {
+  if (const auto* user = first<DBTUser>(data)) signalImUserInfoAck.emit(result, user->uid);
+}
+
+void BizClient::onImUserImidAck(std::int32_t, const BizDataArray& data) {
+  for (const auto& element : data)
+    if (const auto* pair = std::any_cast<pb::ImUserImidAck_UidImidPair>(&element))
+      Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "uid: {} imid: {}", pair->uid(), pair->imid());
+  signalImUserImidAck.emit();
+}
+
+void BizClient::onImUpdateRemarkAck(std::int32_t, const BizDataArray& data) {
+  if (const auto* note = first<ImUserNotification>(data)) signalUpdateRemarkAck.emit(note->uid);
+}
+
+void BizClient::onUpdateMyInfoAck(std::int32_t result, const BizDataArray&) {
+  if (!myInfo_) return;
+  // An update the service refused is not recorded as the own information.
+  if (result == 0) DBCenter::ShareDBCenter()->UpdateUser(*myInfo_);
+  signalUpdateMyInfoAck.emit(result);
+}
+
+void BizClient::onImUserDetailAck(std::int32_t result, const BizDataArray& data) {
+  if (const auto* user = first<DBTUser>(data)) signalImUserDetailAck.emit(result, user->uid);
+}
+
+void BizClient::onChangePasswordAck(std::int32_t result, const BizDataArray&) { signalChangePwdAck.emit(result); }
+
+void BizClient::onRegisterAck(std::int32_t, const BizDataArray& data) {
+  if (const auto* ack = first<pb::RegisterAck>(data)) signalRegisterAck.emit(*ack);
+}
+
+void BizClient::onFriendUserPicturesAck(std::int32_t result, const BizDataArray& data) {
+  const auto* ack = first<pb::FriendUserPicturesAck>(data);
+  if (!ack) return;
+  for (const auto& info : ack->infolist())
+    Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "uid: {} pictures: {}", info.uid(), info.itemlist_size());
+  Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "invalid uids: {}", ack->invaliduidlist_size());
+  signalFriendUserPicturesAck.emit(result, *ack);
+}
+
+void BizClient::onFriendRemoveMyPictureAck(std::int32_t, const BizDataArray& data) {
+  if (const auto* picture = first<std::int32_t>(data)) signalRemoveMyPictureAck.emit(*picture);
+}
+
+void BizClient::onPortrait1x1Ack(std::int32_t result, const BizDataArray& data) {
+  for (const auto& element : data)
+    if (const auto* user = std::any_cast<DBTUser>(&element); user && user->uid == loginUid_)
+      downloadPortraitWithUid(loginUid_, user->portraitUrl);
+  signalPortrait1x1Ack.emit(result, data);
+}
+
+void BizClient::onImUpdateMyPortrait1X1Ack(std::int32_t result, const BizDataArray&) {
+  signalUpdatePortrait1X1Ack.emit(result);
+}
+
+void BizClient::onGetBindMobileAck(std::int32_t, const BizDataArray& data) {
+  if (const auto* ack = first<pb::GetBindMobileAck>(data)) signalGetBindMobileAck.emit(*ack);
+}
+
+void BizClient::onConfigAck(std::int32_t, const BizDataArray& data) {
+  const auto* ack = first<pb::ClientConfigAck>(data);
+  if (ack && ack->recordingupload_size() > 0) ports_.uploads->startUploadingUnfinished();
+}
+
+}  // namespace zorva

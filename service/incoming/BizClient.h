@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/signals/Signal.h"
+#include "platform/NotificationCenter.h"
+#include "protocol/envelope/ZProto.pb.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "service/incoming/IncomingPorts.h"
+#include "store/DBTUser.h"
+
+namespace zorva {
+
+class ImBiz;
+
+// What the facade asks of the rest of the client; every member starts with a harmless default.
+struct BizClientPorts {
+  BizClientPorts();
+  std::shared_ptr<IncomingTransferPort> transfer;
+  std::shared_ptr<AudioMgr> audio;
+  std::shared_ptr<AlertWindow> alert;
+  std::shared_ptr<ZorvaIPhoneAppDelegate> app;
+  std::shared_ptr<UploadRecordDelegatePort> uploads;
+};
+
+// The signal door of the profile, album, settings and recordings screens: listens to eighteen
+// answers of the messaging core and turns each into a signal with plain arguments, and offers the
+// small operations those screens call. Everything runs on the main thread.
+class BizClient : public ImBizNotificationToUIDelegate, public std::enable_shared_from_this<BizClient> {
+ public:
+  static constexpr std::int32_t kAlbumIndexOffset = 1334567890;
+  static constexpr std::size_t kMaxNameUnits = 20;
+
+  BizClient(ImBiz& biz, BizClientPorts ports = {});
+  ~BizClient() override;
+  BizClient(const BizClient&) = delete;
+  BizClient& operator=(const BizClient&) = delete;
+
+  // The shared facade over the shared messaging core, registered at its first use.
+  static std::shared_ptr<BizClient> sharedInstance();
+  static void setShared(std::shared_ptr<BizClient> client);
+  // Registers the facade with the messaging core and the notification centre.
+  void start();
+
+  // ---- operations for screens
+  void queryPortraitUrl(std::int32_t uid);
+  void queryFriendUserPicturesWithUid(std::int32_t uid);
+  void queryImUserInfo(std::int32_t uid);
+  void queryImid(std::int32_t uid);
+  void queryImUserDetail(std::int32_t uid);
+  void downloadPortraitWithUid(std::int32_t uid, const std::string& url);
+  void downloadSmallPhotoWithUid(std::int32_t uid, std::int32_t pictureId, std::int32_t albumIndex);
+  void updateMyInfo(const std::optional<DBTUser>& user);
+  void updateRemark(std::int32_t uid, const std::string& remark);
+  void uploadGalleryImage(const std::string& path, const std::string& origFilePath, std::int32_t picId);
+
+  // ---- listener side
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+  void downloadPortraitFinished(const Value& values);
+  void uploadGalleryImageFinished(const Value& values);
+
+  std::int32_t loginUid() const { return loginUid_; }
+  const std::optional<DBTUser>& myInfo() const { return myInfo_; }
+
+  // ---- signals
+  Signal<std::int32_t, DBTUser> signalMyInfoAck{"signalMyInfoAck"};
+  Signal<std::int32_t, BizDataArray> signalPortrait1x1Ack{"signalPortrait1x1Ack"};
+  Signal<bool, std::int32_t> signalPortraitDownloaded{"signalPortraitDownloaded"};
+  Signal<bool, std::int32_t, std::int32_t> signalSmallPhotoDownloaded{"signalSmallPhotoDownloaded"};
+  Signal<std::int32_t, pb::FriendUserPicturesAck> signalFriendUserPicturesAck{"signalFriendUserPicturesAck"};
+  Signal<std::int32_t> signalUpdateMyInfoAck{"signalUpdateMyInfoAck"};
+  Signal<std::int32_t, std::int32_t> signalImUserInfoAck{"signalImUserInfoAck"};
+  Signal<> signalImUserImidAck{"signalImUserImidAck"};
+  Signal<std::int32_t> signalUploadGalleryImageFinished{"signalUploadGalleryImageFinished"};
+  Signal<std::int32_t, std::int32_t> signalImUserDetailAck{"signalImUserDetailAck"};
+  Signal<pb::LoginAck> signalLoginAck{"signalLoginAck"};
+  Signal<std::int32_t> signalImLoginAck{"signalImLoginAck"};
+  Signal<std::int32_t> signalRemoveMyPictureAck{"signalRemoveMyPictureAck"};
+  Signal<std::int32_t> signalUpdateRemarkAck{"signalUpdateRemarkAck"};
+  Signal<std::int32_t> signalUpdatePortrait1X1Ack{"signalUpdatePortrait1X1Ack"};
+  Signal<std::int32_t> signalChangePwdAck{"signalChangePwdAck"};
+  Signal<pb::RegisterAck> signalRegisterAck{"signalRegisterAck"};
+  Signal<pb::GetBindMobileAck> signalGetBindMobileAck{"signalGetBindMobileAck"};
+
+ private:
+  using Handler = void (BizClient::*)(std::int32_t, const BizDataArray&);
+  static const std::map<std::int32_t, Handler>& handlers();
+
+  void onLoginAck(std::int32_t result, const BizDataArray& data);
+  void onMyInfoAck(std::int32_t result, const BizDataArray& data);
+  void onJoinSessionAck(std::int32_t result, const BizDataArray& data);
+  void onQuitSessionAck(std::int32_t result, const BizDataArray& data);
+  void onImLoginAck(std::int32_t result, const BizDataArray& data);
+  void onImUserInfoAck(std::int32_t result, const BizDataArray& data);
+  void onImUserImidAck(std::int32_t result, const BizDataArray& data);
+  void onImUpdateRemarkAck(std::int32_t result, const BizDataArray& data);
+  void onUpdateMyInfoAck(std::int32_t result, const BizDataArray& data);
+  void onImUserDetailAck(std::int32_t result, const BizDataArray& data);
+  void onChangePasswordAck(std::int32_t result, const BizDataArray& data);
+  void onRegisterAck(std::int32_t result, const BizDataArray& data);
+  void onFriendUserPicturesAck(std::int32_t result, const BizDataArray& data);
+  void onFriendRemoveMyPictureAck(std::int32_t result, const BizDataArray& data);
+  void onPortrait1x1Ack(std::int32_t result, const BizDataArray& data);
+  void onImUpdateMyPortrait1X1Ack(std::int32_t result, const BizDataArray& data);
+  void onGetBindMobileAck(std::int32_t result, const BizDataArray& data);
+  void onConfigAck(std::int32_t result, const BizDataArray& data);
+
+  ImBiz& biz_;
+  BizClientPorts ports_;
+  std::int32_t loginUid_ = 0;
+  std::optional<DBTUser> myInfo_;
+  bool started_ = false;
+};
+
+}  // namespace zorva

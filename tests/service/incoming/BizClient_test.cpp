@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "service/incoming/BizClient.h"
+#include "tests/service/incoming/IncomingFixture.h"
+
+namespace zorva {
+namespace {
+
+using testing::IncomingTest;
+
+constexpr int kUpdateMyInfoReq = 89;
+constexpr int kPortraitReq = 184;
+
+class FakeAlert : public AlertWindow {
+ public:
+  void showWarning(const std::string& text) override { warnings.push_back(text); }
+  std::vector<std::string> warnings;
+};
+
+class FakeUploads : public UploadRecordDelegatePort {
+ public:
+  void startUploadingUnfinished() override { ++restarts; }
+  int restarts = 0;
+};
+
+// Connects to the facade's signals and records what they deliver.
+class SignalRecorder : public std::enable_shared_from_this<SignalRecorder> {
+ public:
+  void portraitDownloaded(const bool& ok, const std::int32_t& uid) { portraits.emplace_back(ok, uid); }
+  void smallPhoto(const bool& ok, const std::int32_t& uid, const std::int32_t& index) {
+    photos.push_back({ok, uid, index});
+  }
+  void loginAck(const pb::LoginAck& ack) { logins.push_back(static_cast<std::int32_t>(ack.uid())); }
+  void updateMyInfoAck(const std::int32_t& result) { updates.push_back(result); }
+  void imidAck() { ++imids; }
+  struct Photo {
+    bool ok;
+    std::int32_t uid, index;
+  };
+  std::vector<std::pair<bool, std::int32_t>> portraits;
+  std::vector<Photo> photos;
+  std::vector<std::int32_t> logins, updates;
+  int imids = 0;
+};
+
+class BizClientTest : public IncomingTest {
+ protected:
+  BizClientTest() {
+    BizClientPorts ports;
+    ports.transfer = transfer;
+    ports.audio = audio;
+    ports.alert = alert;
+    ports.app = app;
+    ports.uploads = uploads;
+    client = std::make_shared<BizClient>(*biz, ports);
+    client->start();
+    client->signalPortraitDownloaded.connect(recorder, &SignalRecorder::portraitDownloaded);
+    client->signalSmallPhotoDownloaded.connect(recorder, &SignalRecorder::smallPhoto);
+    client->signalLoginAck.connect(recorder, &SignalRecorder::loginAck);
+    client->signalUpdateMyInfoAck.connect(recorder, &SignalRecorder::updateMyInfoAck);
+    client->signalImUserImidAck.connect(recorder, &SignalRecorder::imidAck);
+  }
+  void storeOwn(const std::string& nickname, const std::string& signature) {
+    DBTUser me;
+    me.uid = kOwnUid;
+    me.nickname = nickname;
+    me.signature = signature;
+    ASSERT_TRUE(store->AddUser(me));
+  }
+  DBTUser edited(const std::string& nickname, const std::string& signature) {
+    DBTUser me;
+    me.uid = kOwnUid;
+    me.nickname = nickname;
+    me.signature = signature;
+    return me;
+  }
+  static std::string chinese(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "字";
+    return text;
+  }
+
+  std::shared_ptr<FakeAlert> alert = std::make_shared<FakeAlert>();
+  std::shared_ptr<FakeUploads> uploads = std::make_shared<FakeUploads>();
+  std::shared_ptr<SignalRecorder> recorder = std::make_shared<SignalRecorder>();
+  std::shared_ptr<BizClient> client;
+};
+
+TEST_F(BizClientTest, OwnInformationEditsAreCheckedForLengthSignatureFirst) {
+  storeOwn("me", "old");
+  struct Row {
+    std::string nickname, signature;
+    std::size_t warnings;
+    std::size_t sent;
+  };
+  const std::vector<Row> rows = {
+      {"me", chinese(21), 1, 0},
+      {"me", chinese(20), 1, 1},
+      {chinese(25), chinese(25), 2, 1},
+      {chinese(21), "old", 3, 1},
+      {"me", "old", 3, 2},
+  };
+  for (const auto& row : rows) {
+    client->updateMyInfo(edited(row.nickname, row.signature));
+    EXPECT_EQ(alert->warnings.size(), row.warnings) << row.nickname;
+    EXPECT_EQ(net->sentOf(kUpdateMyInfoReq).size(), row.sent) << row.nickname;
+  }
+  EXPECT_EQ(alert->warnings[1], "签名超过20个汉字，请重新编辑再提交。");
+  EXPECT_EQ(alert->warnings[2], "昵称超过20个汉字，请重新编辑再提交。");
+
+  DBTUser stranger = edited(chinese(30), chinese(30));
+  stranger.uid = 5;
+  client->updateMyInfo(stranger);
+  EXPECT_EQ(net->sentOf(kUpdateMyInfoReq).size(), 3u);
+  client->updateMyInfo(std::nullopt);
+  EXPECT_FALSE(client->myInfo());
+  EXPECT_EQ(net->sentOf(kUpdateMyInfoReq).size(), 3u);
+}
+
+TEST_F(BizClientTest, ARefusedUpdateIsSignalledButNotStored) {
+  storeOwn("me", "old");
+  client->updateMyInfo(edited("new me", "old"));
+  client->BizNotificationToUI(1, 90, {});
+  EXPECT_EQ(store->GetUserByUid(kOwnUid)->nickname, "me");
+  client->BizNotificationToUI(0, 90, {});
+  EXPECT_EQ(store->GetUserByUid(kOwnUid)->nickname, "new me");
+  loop.runUntilIdle();
+  EXPECT_EQ(recorder->updates, (std::vector<std::int32_t>{1, 0}));
+}
+
+TEST_F(BizClientTest, LoginAnswerQueriesThePortraitAndAPortraitAnswerStartsItsDownload) {
+  pb::LoginAck ack;
+  ack.set_result(pb::LoginAckResultSuccess);
+  ack.set_uid(42);
+  client->BizNotificationToUI(0, 8, {ack});
+  EXPECT_EQ(client->loginUid(), 42);
+  ASSERT_EQ(net->sentOf(kPortraitReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(kPortraitReq)[0].imuserportrait1x1req().uidlist(0), 42u);
+
+  DBTUser other;
+  other.uid = 7;
+  other.portraitUrl = "http://p/7.jpg";
+  DBTUser own;
+  own.uid = 42;
+  own.portraitUrl = "http://p/42.jpg";
+  client->BizNotificationToUI(0, 185, {other, own});
+  ASSERT_EQ(transfer->downloads.size(), 1u);
+  EXPECT_EQ(transfer->downloads[0].url, "http://p/42.jpg");
+  EXPECT_EQ(transfer->downloads[0].values["key_user_id"], 42);
+  loop.runUntilIdle();
+  EXPECT_EQ(recorder->logins, std::vector<std::int32_t>{42});
+}
+
+TEST_F(BizClientTest, FinishedPortraitDownloadsRecordTheFileOnlyWhenTheyArrived) {
+  DBTUser user;
+  user.uid = 42;
+  ASSERT_TRUE(store->AddUser(user));
+  client->BizNotificationToUI(0, 8, {[] {
+                                pb::LoginAck ack;
+                                ack.set_result(pb::LoginAckResultSuccess);
+                                ack.set_uid(42);
+                                return ack;
+                              }()});
+  NotificationCenter::defaultCenter().post(
+      "kDownloadUserPortraitNotification", nullptr,
+      Value{{"key_user_id", 42}, {"key_url", "http://p/a.jpg"}, {"key_result", "result_failed"}});
+  EXPECT_TRUE(store->GetUserByUid(42)->portraitFile.empty());
+  NotificationCenter::defaultCenter().post(
+      "kDownloadUserPortraitNotification", nullptr,
+      Value{{"key_user_id", 42}, {"key_url", "http://p/a.jpg"}, {"key_result", "result_ok"}});
+  EXPECT_NE(store->GetUserByUid(42)->portraitFile.find("a.jpg"), std::string::npos);
+  EXPECT_EQ(app->icons.size(), 1u);
+  loop.runUntilIdle();
+  EXPECT_EQ(recorder->portraits, (std::vector<std::pair<bool, std::int32_t>>{{false, 42}, {true, 42}}));
+}
+
+TEST_F(BizClientTest, SmallAlbumPhotosCarryTheirIndexBothWays) {
+  client->downloadSmallPhotoWithUid(7, 900, 3);
+  ASSERT_EQ(transfer->albums.size(), 1u);
+  EXPECT_EQ(transfer->albums[0].values["IMAGE_INDEX"], 3 + BizClient::kAlbumIndexOffset);
+  EXPECT_EQ(transfer->albums[0].action, "kDownloadUserPortraitNotification");
+  Value finished = transfer->albums[0].values;
+  finished["key_result"] = "result_ok";
+  NotificationCenter::defaultCenter().post("kDownloadUserPortraitNotification", nullptr, finished);
+  loop.runUntilIdle();
+  ASSERT_EQ(recorder->photos.size(), 1u);
+  EXPECT_TRUE(recorder->photos[0].ok);
+  EXPECT_EQ(recorder->photos[0].uid, 7);
+  EXPECT_EQ(recorder->photos[0].index, 3);
+}
+
+TEST_F(BizClientTest, PrerecordingFollowsJoinsAndQuitsAndConfigRestartsUploadsOnlyWithServers) {
+  pb::JoinSessionAck failed;
+  failed.set_result(static_cast<pb::JoinSessionAck_Result>(2));
+  client->BizNotificationToUI(2, 18, {failed});
+  EXPECT_TRUE(audio->prerecord.empty());
+  client->BizNotificationToUI(0, 18, {pb::JoinSessionAck{}});
+  client->BizNotificationToUI(0, 39, {std::int32_t{10}});
+  EXPECT_EQ(audio->prerecord, (std::vector<bool>{true, false}));
+
+  client->BizNotificationToUI(0, 242, {pb::ClientConfigAck{}});
+  EXPECT_EQ(uploads->restarts, 0);
+  pb::ClientConfigAck withServers;
+  withServers.add_recordingupload("http://up");
+  client->BizNotificationToUI(0, 242, {withServers});
+  EXPECT_EQ(uploads->restarts, 1);
+  client->BizNotificationToUI(0, 85, {});
+  loop.runUntilIdle();
+  EXPECT_EQ(recorder->imids, 1);
+}
+
+TEST_F(BizClientTest, AnswersReachTheFacadeThroughTheMessagingCore) {
+  pb::ImLoginAck ack;
+  ack.set_result(pb::ImLoginAck_Result_Result1);
+  int results = 0;
+  class Counter : public std::enable_shared_from_this<Counter> {
+   public:
+    explicit Counter(int& seen) : seen_(seen) {}
+    void onResult(const std::int32_t& result) { seen_ += result; }
+    int& seen_;
+  };
+  auto counter = std::make_shared<Counter>(results);
+  client->signalImLoginAck.connect(counter, &Counter::onResult);
+  biz->ProtocolPakArrived(testing::envelopeWith(51, ack));
+  drain();
+  EXPECT_EQ(results, 1);
+}
+
+}  // namespace
+}  // namespace zorva
