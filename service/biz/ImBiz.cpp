@@ -154,18 +154,26 @@ void ImBiz::ProtocolPakArrived(const pb::ZProto& envelope) {
   auto task = std::make_shared<NotificationTaskData>();
   task->pro = std::make_shared<const pb::ZProto>(envelope);
   task->uri = envelope.uri();
-  std::weak_ptr<ImBiz> weak = weak_from_this();
-  mTaskQueue_.add([weak, task] {
-    if (auto self = weak.lock()) self->ProtocolPakArrivedHandler(task);
-  });
+  enqueue(task);
 }
 
 void ImBiz::SocProtocolPakArrived(const std::string& socBytes) {
   auto task = std::make_shared<NotificationTaskData>();
   task->soc_pro = socBytes;
+  enqueue(task);
+}
+
+void ImBiz::enqueue(const std::shared_ptr<NotificationTaskData>& task) {
   std::weak_ptr<ImBiz> weak = weak_from_this();
   mTaskQueue_.add([weak, task] {
-    if (auto self = weak.lock()) self->ProtocolPakArrivedHandler(task);
+    auto self = weak.lock();
+    if (!self) return;
+    self->ProtocolPakArrivedHandler(task);
+    // The object must not end on its own worker, whose queue it would then wait for.
+    if (self.use_count() == 1) {
+      RunLoop& loop = self->mainLoop_;
+      loop.post([last = std::move(self)] {});
+    }
   });
 }
 

@@ -222,6 +222,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
 
  private:
   std::vector<std::int32_t> ownUidList() const;
+  void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void ProtocolPakArrivedHandler(const std::shared_ptr<NotificationTaskData>& task);
   void runFollowUp(const NotificationTaskData& task);
   void deliver(const NotificationTaskData& task);

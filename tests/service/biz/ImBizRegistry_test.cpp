@@ -190,6 +190,17 @@ TEST_F(ImBizRegistryTest, FollowUpWorkRunsBeforeListenersHear) {
   EXPECT_TRUE(net->watched.back());
 }
 
+TEST_F(ImBizRegistryTest, TheLastReferenceDroppedDuringADeliveryEndsTheObjectOnTheMainLoop) {
+  auto listener = std::make_shared<RecordingListener>();
+  std::weak_ptr<ImBiz> watch = biz;
+  listener->onCall = [&](std::int32_t) { biz.reset(); };
+  watch.lock()->addProtocolListener(listener, {55});
+  watch.lock()->ProtocolPakArrived(envelopeOf(55));
+  ASSERT_TRUE(loop.runUntil([&] { return watch.expired(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(listener->calls.size(), 1u);
+  biz = std::make_shared<ImBiz>(loop, net);
+}
+
 TEST_F(ImBizRegistryTest, AListenerThatHasGoneIsNotCalled) {
   auto listener = std::make_shared<RecordingListener>();
   biz->addProtocolListener(listener, {55});
