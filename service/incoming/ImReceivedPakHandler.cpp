@@ -1,5 +1,6 @@
 #include "service/incoming/ImReceivedPakHandler.h"
 
+#include <mutex>
 #include <utility>
 
 #include "platform/RunLoop.h"
@@ -78,7 +79,25 @@ constexpr Entry kEntries[] = {
 };
 // clang-format on
 
+std::mutex sharedMutex;
+std::shared_ptr<ImReceivedPakHandler> sharedHandler;
+
 }  // namespace
+
+std::shared_ptr<ImReceivedPakHandler> ImReceivedPakHandler::shareImReceivedPakHandler() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedHandler) {
+    auto biz = ImBiz::shareImBiz();
+    sharedHandler = std::make_shared<ImReceivedPakHandler>(*biz);
+    biz->setIncomingHandler(sharedHandler);
+  }
+  return sharedHandler;
+}
+
+void ImReceivedPakHandler::setShared(std::shared_ptr<ImReceivedPakHandler> handler) {
+  std::lock_guard lock(sharedMutex);
+  sharedHandler = std::move(handler);
+}
 
 const std::array<H::Handler, H::kTableSize>& ImReceivedPakHandler::table() {
   static const std::array<Handler, kTableSize> built = [] {

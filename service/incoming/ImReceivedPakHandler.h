@@ -35,6 +35,10 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   // The messaging core owns the handler and outlives it.
   ImReceivedPakHandler(ImBiz& biz, IncomingServices services = {});
 
+  // The shared handler over the shared messaging core, installed as its decoder at the first call.
+  static std::shared_ptr<ImReceivedPakHandler> shareImReceivedPakHandler();
+  static void setShared(std::shared_ptr<ImReceivedPakHandler> handler);
+
   std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override;
   void resetFetchesAfterLogin() override;
 

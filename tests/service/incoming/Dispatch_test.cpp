@@ -73,3 +73,17 @@ TEST_F(DispatchTest, ResultsAndDataReachListenersThroughTheMessagingCore) {
 
 }  // namespace
 }  // namespace zorva
+
+namespace zorva {
+namespace {
+
+TEST_F(DispatchTest, TheSharedHandlerIsOneAndDecodesForTheSharedCore) {
+  ImBiz::setShared(biz);
+  const auto shared = ImReceivedPakHandler::shareImReceivedPakHandler();
+  EXPECT_EQ(shared, ImReceivedPakHandler::shareImReceivedPakHandler());
+  ImReceivedPakHandler::setShared(nullptr);
+  ImBiz::setShared(nullptr);
+}
+
+}  // namespace
+}  // namespace zorva
