@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "service/biz/ImBiz.h"
+#include "foundation/files/MediaFiles.h"
+#include "foundation/ports/TransferPorts.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
+#include "platform/Files.h"
 #include "tests/service/support/PeerBizFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace zorva {
 namespace {
@@ -79,6 +84,88 @@ TEST_F(ImBizPeerTest, MessageWrittenOfflineGoesOutAfterTheNextLogin) {
   EXPECT_EQ(sent.immsgsendreq().msglist(0).msgtext(), "hello");
   EXPECT_EQ(sent.immsgsendreq().retrycount(), 0);
   EXPECT_EQ(store.store->GetMsgById(message.msgId)->retryCount, 1);
+}
+
+// The own account's upload servers: one proxy on the local HTTP server.
+class UploadAccount : public MyInfoPort {
+ public:
+  explicit UploadAccount(std::string proxy) : proxy_(std::move(proxy)) {}
+  std::int32_t uid() const override { return TestStore::kOwnUid; }
+  std::int64_t imid() const override { return 0; }
+  std::string name() const override { return "alice"; }
+  std::string password() const override { return {}; }
+  std::string cookie() const override { return {}; }
+  std::vector<std::string> imageDownloadUrlList() const override { return {}; }
+  std::vector<std::string> voiceDownloadUrlList() const override { return {}; }
+  std::vector<std::string> pictureDownloadUrlList() const override { return {}; }
+  std::vector<std::string> imageUploadUrlList() const override { return {proxy_}; }
+  std::vector<std::string> voiceUploadUrlList() const override { return {proxy_}; }
+  std::vector<std::string> recordUploadUrlList() const override { return {}; }
+  std::vector<std::string> pictureUploadUrlList() const override { return {}; }
+
+ private:
+  std::string proxy_;
+};
+
+class LocalPictures : public MediaPathPort {
+ public:
+  explicit LocalPictures(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::optional<std::filesystem::path> getLocalImageFilePath(const std::string& url) const override {
+    return folder_ / url.substr(url.rfind('/') + 1);
+  }
+  std::optional<std::filesystem::path> getLocalAudioFilePath(const std::string& url) const override {
+    return getLocalImageFilePath(url);
+  }
+  std::optional<std::filesystem::path> getLocalAlbumFilePath(std::int32_t, std::int32_t, const std::string&) const override {
+    return std::nullopt;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+TEST_F(ImBizPeerTest, APictureIsUploadedBeforeItsMessageIsSent) {
+  test::LoopbackHttpServer http;
+  std::atomic<int> uploads{0};
+  std::atomic<std::size_t> sendsSeenAtUpload{99};
+  http.server().Post("/proxy", [&](const httplib::Request&, httplib::Response& response) {
+    sendsSeenAtUpload = peer.receivedCount(pb::ZProto_TypeImMsgSendReq);
+    ++uploads;
+    response.set_content("ok", "text/plain");
+  });
+  http.start();
+  struct Ports {
+    Ports(ImBiz& biz, const std::string& proxy, const std::filesystem::path& folder, RunLoop& loop) : loop(loop) {
+      MyInfoPort::setShared(std::make_shared<UploadAccount>(proxy));
+      MediaPathPort::setShared(std::make_shared<LocalPictures>(folder));
+      NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
+      biz.installPorts();
+    }
+    ~Ports() {
+      loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
+      NetworkTaskMgr2::setShared(nullptr);
+      MediaPathPort::setShared(nullptr);
+      MyInfoPort::setShared(nullptr);
+      OutgoingMessagePort::setShared(nullptr);
+      ImBizPort::setShared(nullptr);
+    }
+    RunLoop& loop;
+  } ports(*biz, http.url("/proxy"), store.dir.path(), loop);
+  const std::string address = "http://img.example/photo1.jpg";
+  auto local = Utils::getLocalImageFilePath(address);
+  ASSERT_TRUE(local);
+  ASSERT_TRUE(files::createDirectories(local->parent_path()));
+  ASSERT_TRUE(files::writeAtomically(*local, "\x89PNG local picture"));
+
+  DBTMessage message =
+      DBTMessage::allocWithContent("[dyimg]" + address + "[/dyimg]", 1001, TestStore::kOwnUid, 1001);
+  message.state = MessageState::kWaitingUpload;
+  ASSERT_TRUE(store.store->AddMsg(message));
+  biz->login("alice", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgSendReq) >= 1; }));
+  EXPECT_EQ(uploads.load(), 1);
+  EXPECT_EQ(sendsSeenAtUpload.load(), 0u) << "the message went out only after its picture";
+  EXPECT_EQ(store.store->GetMsgById(message.msgId)->state, MessageState::kWaitingSend);
 }
 
 TEST_F(ImBizPeerTest, LoggingOutDuringALoginStaysLoggedOut) {
