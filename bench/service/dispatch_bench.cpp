@@ -1,0 +1,171 @@
+// The incoming dispatch on a real account database: 10,000 mixed envelopes (member lists of 600,
+// buddy messages, receipts) parsed and handed to their handlers, beside the same envelopes only
+// parsed (the peer), and one member list of 600 alone for the time per 1,000 members.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RunLoop.h"
+#include "protocol/envelope/ZProtoCodec.h"
+#include "service/biz/ImBiz.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+
+namespace {
+
+using namespace zorva;
+
+constexpr int kEnvelopes = 10000;
+constexpr int kMembers = 600;
+constexpr std::int32_t kOwnUid = 1000;
+constexpr std::int32_t kChannel = 10;
+
+std::filesystem::path dataDir() {
+  if (const char* dir = std::getenv("ZORVA_DATA_DIR")) return dir;
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+}
+
+std::string memberList() {
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeSubsessionUserListAck);
+  auto* ack = envelope.mutable_subsessionuserlistack();
+  ack->set_result(static_cast<pb::SubSessionUserListAck_Result>(0));
+  ack->set_subsessionid(kChannel);
+  for (int i = 0; i < kMembers; ++i) {
+    auto* member = ack->add_userinfolist();
+    member->mutable_userinfo()->set_uid(static_cast<std::uint32_t>(5000 + i));
+    member->mutable_userinfo()->set_nickname("member " + std::to_string(i));
+    auto* role = member->add_roles();
+    role->set_sid(kChannel);
+    role->set_role(pb::ChannelRole25);
+  }
+  return ZProtoCodec::serialize(envelope);
+}
+
+std::string buddyMessage(std::uint32_t msgId) {
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeImMsgReceivedReq);
+  auto* msg = envelope.mutable_immsgreceivedreq()->add_msglist();
+  msg->mutable_id()->set_msgid(msgId);
+  msg->mutable_id()->set_peerid(100 + msgId % 50);
+  msg->set_sendtime(1'700'000'000);
+  msg->set_msgtext("hello number " + std::to_string(msgId));
+  return ZProtoCodec::serialize(envelope);
+}
+
+std::string receipt(std::uint32_t msgId) {
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeImMsgReachedServer);
+  auto* id = envelope.mutable_immsgreachedserver()->add_msglist();
+  id->set_msgid(msgId);
+  id->set_peerid(100);
+  return ZProtoCodec::serialize(envelope);
+}
+
+// One envelope in ten is a member list, the rest alternate buddy messages and receipts; message ids
+// start at `base` so every run stores new messages.
+std::vector<std::string> mixed(std::uint32_t base) {
+  std::vector<std::string> out;
+  out.reserve(kEnvelopes);
+  const std::string members = memberList();
+  for (int i = 0; i < kEnvelopes; ++i) {
+    if (i % 10 == 0) {
+      out.push_back(members);
+    } else if (i % 2 == 0) {
+      out.push_back(buddyMessage(base + static_cast<std::uint32_t>(i)));
+    } else {
+      out.push_back(receipt(base + static_cast<std::uint32_t>(i)));
+    }
+  }
+  return out;
+}
+
+struct Fixture {
+  Fixture() : folder(std::filesystem::temp_directory_path() / ("dispatch_bench_" + std::to_string(::getpid()))) {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    std::filesystem::create_directories(folder);
+    store = std::make_shared<DBCenter>(folder, dataDir());
+    store->setOwnUid(kOwnUid);
+    if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "bench")) std::abort();
+    DBCenter::setShared(store);
+    info = std::make_shared<DBMyInfo>(folder, dataDir());
+    info->setUid(kOwnUid);
+    DBMyInfo::setShared(info);
+    biz = std::make_shared<ImBiz>(loop);
+    handler = std::make_shared<ImReceivedPakHandler>(*biz);
+    handler->services().channel->setCurrentSid(kChannel);
+    handler->services().channel->setTopSid(kChannel);
+  }
+  ~Fixture() {
+    handler.reset();
+    biz.reset();
+    DBCenter::setShared(nullptr);
+    DBMyInfo::setShared(nullptr);
+    store.reset();
+    RunLoop::setMain(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::filesystem::path folder;
+  RunLoop loop;
+  std::shared_ptr<DBCenter> store;
+  std::shared_ptr<DBMyInfo> info;
+  std::shared_ptr<ImBiz> biz;
+  std::shared_ptr<ImReceivedPakHandler> handler;
+};
+
+void BM_DispatchMixedEnvelopes(benchmark::State& state) {
+  Fixture fixture;
+  std::uint32_t base = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto envelopes = mixed(base);
+    base += kEnvelopes;
+    state.ResumeTiming();
+    for (const auto& bytes : envelopes) {
+      auto parsed = ZProtoCodec::parseUnique(bytes);
+      BizDataArray data;
+      benchmark::DoNotOptimize(fixture.handler->toHandler(*parsed.value(), data));
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEnvelopes);
+  state.counters["envelopes_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kEnvelopes, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DispatchMixedEnvelopes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The peer: the same envelopes parsed, with no handler and no store.
+void BM_ParseMixedEnvelopes(benchmark::State& state) {
+  const auto envelopes = mixed(1);
+  for (auto _ : state) {
+    for (const auto& bytes : envelopes) benchmark::DoNotOptimize(ZProtoCodec::parseUnique(bytes));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEnvelopes);
+}
+BENCHMARK(BM_ParseMixedEnvelopes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MemberListOf600(benchmark::State& state) {
+  Fixture fixture;
+  const auto bytes = memberList();
+  for (auto _ : state) {
+    auto parsed = ZProtoCodec::parseUnique(bytes);
+    BizDataArray data;
+    benchmark::DoNotOptimize(fixture.handler->toHandler(*parsed.value(), data));
+  }
+  state.counters["seconds_per_1000_members"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kMembers / 1000.0,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MemberListOf600)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
