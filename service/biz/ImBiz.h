@@ -14,6 +14,8 @@
 #include "foundation/ports/TransferPorts.h"
 #include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
+#include "protocol/envelope/requests/AccountRequests.h"
+#include "protocol/envelope/requests/ProfileRequests.h"
 #include "service/biz/BizNetCenter.h"
 #include "service/biz/BizNotificationRecipient.h"
 #include "service/biz/BizUpwardPorts.h"
@@ -190,6 +192,33 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void queryClientConfig();
   void sendStatMsg(const Value& statistics);
   void setKickoutMessageReaded(const std::string& colonyName);
+  void updateMyInfo(const OwnProfile& profile);
+  void FriendUpdateMyInfoReq(const FriendProfileRow& profile);
+  void ImUpdateMyBuddyVerifyMethod(std::int32_t type, std::int32_t minExp, const std::optional<std::string>& question,
+                                   const std::optional<std::string>& answer, bool checkWhenRight);
+  void BindMobile(const std::string& mobile, const std::string& verify, std::int32_t op);
+  void ChangePasswordReq(const std::string& newPassword, const std::string& mobile);
+  // Requests no screen makes at present.
+  void phoneVerify(const std::string& phoneNumber, std::int32_t op);
+  void phoneUpdate(const std::string& phoneNumberDigest);
+  void FriendUserInfoReq(const std::vector<std::int32_t>& uids);
+  void queryNeighbors(std::int32_t range, std::int32_t maxCount, const std::string& longitude,
+                      const std::string& latitude, std::int32_t gender, const std::string& site);
+  void queryUserLocation(const std::vector<std::int32_t>& uids, const std::string& longitude,
+                         const std::string& latitude);
+  void queryBroadcastListTopic(std::int32_t startTopicId, std::int32_t msgCount);
+  void queryBroadcastListReply(std::int32_t parentMsgId, std::int32_t startReplyId, std::int32_t replyCount);
+  void queryBroadcastBody(const std::vector<std::int64_t>& msgIds);
+  void joinChannelIspType(std::int32_t topSid, std::int32_t ispType);
+  void joinChannelIspTypeSubChannel(std::int32_t topSid, std::int32_t ispType, std::int32_t subChannel);
+  void channelPwd();
+  void querySubChannelIds(std::int32_t pid);
+  void queryOneChannelUserInfo(std::int32_t uid);
+  void callReady(std::int32_t topSid);
+  void getColonyAutoReceiveModes(std::int32_t ignored);
+  std::int64_t GetBroadcastReqId() const;
+  // The cached IPv4 address of the second local interface, in network byte order; 0 when unknown.
+  std::int32_t getIntLocalIp();
 
   // ---- send queue
   void SendMsg(std::int32_t peerId) override;
@@ -254,6 +283,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   std::int32_t last_send_colony_msg_time_ = 0;
   std::int32_t colony_msg_sent_count_in_one_min_ = 0;
   std::unique_ptr<PhoneBook> phoneBook_;
+  std::int32_t localIP_ = 0;
 };
 
 }  // namespace zorva

@@ -49,6 +49,7 @@ void ImBizNetBridge::logout() { biz_.logout(); }
 LoginEnvironment ImBizNetBridge::environment() const {
   LoginEnvironment environment;
   environment.netMediaType = biz_.state.netMediaType;
+  environment.localIpv4 = static_cast<std::uint32_t>(biz_.getIntLocalIp());
   environment.clientVersion = options_.clientVersion;
   return environment;
 }

@@ -1,10 +1,16 @@
 // The request catalogue: one operation per request the screens make of the service.
+#include <arpa/inet.h>
+
 #include <cstdio>
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "protocol/envelope/requests/AccountRequests.h"
+#include "foundation/digest/Digest.h"
+#include "foundation/net/InterfaceAddresses.h"
+#include "protocol/envelope/requests/BroadcastRequests.h"
 #include "protocol/envelope/requests/BuddyRequests.h"
+#include "protocol/envelope/requests/RequestEnvelope.h"
 #include "protocol/envelope/requests/ChannelRequests.h"
 #include "protocol/envelope/requests/ForumRequests.h"
 #include "protocol/envelope/requests/ImRequests.h"
@@ -14,6 +20,7 @@
 #include "service/contacts/PhoneBook.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
+#include "store/generateID.h"
 
 namespace zorva {
 namespace {
@@ -252,5 +259,77 @@ void ImBiz::sendImPhoneVerifyReq(const std::string& phoneNumber, std::int32_t op
 }
 void ImBiz::queryClientConfig() { send(toProtobuf::toClientConfigReq(false, true, true)); }
 void ImBiz::sendStatMsg(const Value& statistics) { send(toProtobuf::toUploadStatistics(statistics)); }
+
+void ImBiz::updateMyInfo(const OwnProfile& profile) { send(toProtobuf::toImUpdateMyInfoReq(profile), true); }
+void ImBiz::FriendUpdateMyInfoReq(const FriendProfileRow& profile) { send(toProtobuf::toFriendUpdateMyInfoReq(profile)); }
+
+void ImBiz::ImUpdateMyBuddyVerifyMethod(std::int32_t type, std::int32_t minExp, const std::optional<std::string>& question,
+                                        const std::optional<std::string>& answer, bool checkWhenRight) {
+  std::optional<std::string_view> q, a;
+  if (question) q = *question;
+  if (answer) a = *answer;
+  send(toProtobuf::toUpdateMyBuddyVerifyReq(type, minExp, q, a, checkWhenRight));
+}
+
+void ImBiz::BindMobile(const std::string& mobile, const std::string& verify, std::int32_t op) {
+  // No builder carries the operation, so the envelope is put together here.
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeRegisterReq);
+  auto* request = envelope.mutable_registerreq();
+  if (pb::RegisterReqOp_IsValid(op)) request->set_op(static_cast<pb::RegisterReqOp>(op));
+  request->set_verifytext(verify);
+  request->set_mobile(mobile);
+  send(RequestEnvelope::finish(envelope), true);
+}
+
+void ImBiz::ChangePasswordReq(const std::string& newPassword, const std::string& mobile) {
+  send(toProtobuf::toChangePasswordReq(Utils::getSHA1Hashed(newPassword), mobile, "verify", getIntLocalIp()));
+}
+
+void ImBiz::phoneVerify(const std::string& phoneNumber, std::int32_t op) {
+  send(toProtobuf::toImPhoneVerifyReqVerifyOp(phoneNumber, op));
+}
+void ImBiz::phoneUpdate(const std::string& digest) { send(toProtobuf::toImPhoneUpdateReq(digest)); }
+void ImBiz::FriendUserInfoReq(const std::vector<std::int32_t>& uids) { send(toProtobuf::toFriendUserInfoReq(uids)); }
+void ImBiz::queryNeighbors(std::int32_t range, std::int32_t maxCount, const std::string& longitude,
+                           const std::string& latitude, std::int32_t gender, const std::string& site) {
+  send(toProtobuf::toImNeighborsReq(longitude, latitude, range, maxCount, gender, site));
+}
+void ImBiz::queryUserLocation(const std::vector<std::int32_t>& uids, const std::string& longitude,
+                              const std::string& latitude) {
+  send(toProtobuf::toImUsersLocationReq(uids, longitude, latitude));
+}
+void ImBiz::queryBroadcastListTopic(std::int32_t startTopicId, std::int32_t msgCount) {
+  send(toProtobuf::toImBroadcastListTopicReq(startTopicId, msgCount));
+}
+void ImBiz::queryBroadcastListReply(std::int32_t parentMsgId, std::int32_t startReplyId, std::int32_t replyCount) {
+  send(toProtobuf::toImBroadcastListReplyReq(parentMsgId, startReplyId, replyCount));
+}
+void ImBiz::queryBroadcastBody(const std::vector<std::int64_t>& msgIds) {
+  send(toProtobuf::toImBroadcastBodyReq(msgIds));
+}
+void ImBiz::joinChannelIspType(std::int32_t topSid, std::int32_t ispType) {
+  send(toProtobuf::toJoinSessionReq(topSid, ispType));
+}
+void ImBiz::joinChannelIspTypeSubChannel(std::int32_t topSid, std::int32_t ispType, std::int32_t subChannel) {
+  send(toProtobuf::toJoinSessionReq(topSid, ispType, subChannel, false));
+}
+void ImBiz::channelPwd() { send(toProtobuf::toSessionPwdReq()); }
+void ImBiz::querySubChannelIds(std::int32_t pid) { send(toProtobuf::toSubSessionListReq(pid)); }
+void ImBiz::queryOneChannelUserInfo(std::int32_t uid) { send(toProtobuf::toSessionOneUserInfoReq(uid)); }
+void ImBiz::callReady(std::int32_t topSid) { send(toProtobuf::toSession1On1CallReady(topSid)); }
+void ImBiz::getColonyAutoReceiveModes(std::int32_t) { send(toProtobuf::toGetForumDisplayModeReq()); }
+std::int64_t ImBiz::GetBroadcastReqId() const { return generateID::getBroadcastID(ownUid()); }
+
+std::int32_t ImBiz::getIntLocalIp() {
+  if (localIP_ != 0) return localIP_;
+  InterfaceAddressesReset();
+  InterfaceAddressesRead();
+  const auto& tables = interfaceTables();
+  if (tables.InterfaceCount < 2 || !tables.InterfaceIpStrings[1]) return 0;
+  in_addr address{};
+  if (inet_pton(AF_INET, tables.InterfaceIpStrings[1]->c_str(), &address) == 1)
+    localIP_ = static_cast<std::int32_t>(address.s_addr);
+  return localIP_;
+}
 
 }  // namespace zorva

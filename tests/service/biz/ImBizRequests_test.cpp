@@ -75,6 +75,23 @@ TEST_F(ImBizRequestsTest, LocalRulesOfSomeRequests) {
   EXPECT_EQ(join.uids(0), static_cast<std::uint32_t>(TestStore::kOwnUid));
 }
 
+TEST_F(ImBizRequestsTest, AccountRequestsCarryDigestsAndOperations) {
+  biz->BindMobile("13800138000", "4321", 2);
+  auto bind = net->sentOf(pb::ZProto_TypeRegisterReq);
+  ASSERT_EQ(bind.size(), 1u);
+  EXPECT_EQ(bind[0].registerreq().op(), pb::RegisterReqOpBind);
+  EXPECT_EQ(bind[0].registerreq().verifytext(), "4321");
+  EXPECT_FALSE(bind[0].registerreq().has_password());
+  EXPECT_TRUE(net->watched.back());
+
+  biz->ChangePasswordReq("new secret", "13800138000");
+  auto change = net->sentOf(pb::ZProto_TypeChangePasswordReq);
+  ASSERT_EQ(change.size(), 1u);
+  EXPECT_EQ(change[0].changepasswordreq().newpassword().size(), 40u);
+  EXPECT_NE(change[0].changepasswordreq().newpassword(), "new secret");
+  EXPECT_EQ(change[0].changepasswordreq().verify(), "verify");
+}
+
 TEST_F(ImBizRequestsTest, AnsweringABuddyRequestUsesTheInviteCodeAndThePhoneBook) {
   ASSERT_TRUE(store.store->AddInvite(31, "1234:hello", 1));
   ASSERT_TRUE(store.store->AddInvite(32, "no colon", 1));
