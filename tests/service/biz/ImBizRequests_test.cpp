@@ -4,6 +4,7 @@
 
 #include "service/biz/ImBiz.h"
 #include "service/contacts/PhoneBook.h"
+#include "service/contacts/VCardAddressBook.h"
 #include "tests/service/support/BizTestSupport.h"
 
 namespace zorva {
@@ -101,6 +102,36 @@ TEST_F(ImBizRequestsTest, AnsweringABuddyRequestUsesTheInviteCodeAndThePhoneBook
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0].imaddbuddyresponseack().invitecode(), "1234");
   EXPECT_TRUE(answers[1].imaddbuddyresponseack().invitecode().empty());
+}
+
+class TwoEntries : public AddressBookSource {
+ public:
+  std::optional<std::vector<AddressBookPerson>> copyAllPeople() override {
+    return std::vector<AddressBookPerson>{{std::nullopt, "Wang", {"13900000001"}}, {std::nullopt, "Work", {"13900000002"}}};
+  }
+};
+
+TEST_F(ImBizRequestsTest, AUidOfTwoPhoneBookContactsIsAnsweredOncePerContact) {
+  biz->phoneBook().setDocumentsFolder(store.dir.path());
+  biz->phoneBook().setAddressBook(std::make_shared<TwoEntries>());
+  biz->phoneBook().doReadAllContacts();
+  pb::SearchContactAck ack;
+  ack.set_result(pb::SearchContactAck_Result_Result0);
+  for (const char* phone : {"13900000001", "13900000002"}) {
+    auto* relationship = ack.add_relationship();
+    relationship->set_tag(phoneTag(phone));
+    relationship->set_uid(77);
+  }
+  biz->phoneBook().searchContactDone(ack);
+  biz->acceptAddBuddyRequest(77, true);
+  auto answers = net->sentOf(pb::ZProto_TypeImAddBuddyResponseAck);
+  ASSERT_EQ(answers.size(), 2u);
+  std::vector<std::string> remarks = {answers[0].imaddbuddyresponseack().remark(), answers[1].imaddbuddyresponseack().remark()};
+  std::sort(remarks.begin(), remarks.end());
+  EXPECT_EQ(remarks, (std::vector<std::string>{"Wang", "Work"}));
+  EXPECT_EQ(answers[0].imaddbuddyresponseack().folderid(), 2147483647u);
+  ASSERT_TRUE(store.store->GetUserByUid(77));
+  EXPECT_FALSE(store.store->GetUserByUid(77)->remark.empty());
 }
 
 }  // namespace
