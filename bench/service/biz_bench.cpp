@@ -10,6 +10,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/PhoneBookContacts.h"
 
 namespace {
 
@@ -70,6 +71,52 @@ void BM_BareHandOver(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBatch);
 }
 BENCHMARK(BM_BareHandOver)->UseRealTime();
+
+std::vector<std::string> pinyinKeys(std::size_t count) {
+  std::vector<std::string> keys;
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string key;
+    for (int j = 0; j < 8; ++j) {
+      seed = seed * 1103515245u + 12345u;
+      key.push_back(static_cast<char>('a' + (seed >> 16) % 26));
+    }
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+// The phone book's ordered insertion of every contact of a reading, beside one stable sort.
+void BM_PhoneBookOrderedInsertion(benchmark::State& state) {
+  const auto keys = pinyinKeys(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    PhoneBookContacts list;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      auto contact = std::make_shared<PhoneBookContact>();
+      contact->pinyin = keys[i];
+      contact->tag = std::to_string(i);
+      list.sortPhoneBookContact(contact);
+    }
+    benchmark::DoNotOptimize(list.phoneBookArray.data());
+  }
+}
+BENCHMARK(BM_PhoneBookOrderedInsertion)->Arg(500)->Arg(5000);
+
+void BM_PhoneBookSortOnce(benchmark::State& state) {
+  const auto keys = pinyinKeys(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<PhoneBookContact>> contacts;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      auto contact = std::make_shared<PhoneBookContact>();
+      contact->pinyin = keys[i];
+      contact->tag = std::to_string(i);
+      contacts.push_back(contact);
+    }
+    std::stable_sort(contacts.begin(), contacts.end(), [](const auto& a, const auto& b) { return a->pinyin < b->pinyin; });
+    benchmark::DoNotOptimize(contacts.data());
+  }
+}
+BENCHMARK(BM_PhoneBookSortOnce)->Arg(500)->Arg(5000);
 
 }  // namespace
 

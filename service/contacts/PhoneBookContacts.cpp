@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/digest/Digest.h"
-#include "platform/Text.h"
 
 namespace zorva {
 namespace {
@@ -12,8 +11,13 @@ void removeAll(std::string& text, std::string_view what) {
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
 }
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// ASCII case-insensitive, without copying: the ordered insertion compares once per contact walked.
 bool pinyinGreater(const std::string& left, const std::string& right) {
-  return text::asciiLower(left) > text::asciiLower(right);
+  return std::lexicographical_compare(right.begin(), right.end(), left.begin(), left.end(), [](char a, char b) {
+    return static_cast<unsigned char>(lowerAscii(a)) < static_cast<unsigned char>(lowerAscii(b));
+  });
 }
 
 }  // namespace

@@ -116,6 +116,21 @@ TEST(PhoneNumberTest, NormalisationTable) {
   EXPECT_EQ(phoneTag("13800138000").size(), 32u);
 }
 
+TEST(PhoneBookContactsTest, OrderedInsertionIgnoresCaseAndKeepsArrivalOrderOfEqualKeys) {
+  PhoneBookContacts list;
+  int tag = 0;
+  for (const char* key : {"bob", "Alice", "carl", "BOB", "alice"}) {
+    auto contact = std::make_shared<PhoneBookContact>();
+    contact->pinyin = key;
+    contact->tag = std::to_string(tag++);
+    list.sortPhoneBookContact(contact);
+  }
+  std::vector<std::string> order;
+  for (const auto& contact : list.phoneBookArray) order.push_back(contact->pinyin);
+  EXPECT_EQ(order, (std::vector<std::string>{"Alice", "alice", "bob", "BOB", "carl"}));
+  EXPECT_EQ(list.phoneBookDictionaryTag.size(), 5u);
+}
+
 TEST(VCardTest, ReadsNamesAndEveryNumber) {
   const char* text =
       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zhang;San;;;\r\nTEL;TYPE=CELL:+86 138 0013\r\n 8000\r\n"
