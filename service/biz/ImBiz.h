@@ -96,6 +96,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void logout();
   bool IsOnline(bool showAlert);
   bool IsNetworkAvailiable() const;
+  // Whether the default route is reachable now, from the system's reachability flags.
+  bool connectedToNetwork() const;
   void resetNetworkUnAvailableStatus();
   void updatePushNotification();
   void sendUpdateSessionIgnorePushReq(bool ignore);

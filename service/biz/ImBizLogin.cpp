@@ -3,6 +3,8 @@
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/net/ReachabilitySource.h"
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "protocol/envelope/requests/ImRequests.h"
 #include "protocol/envelope/requests/LinkRequests.h"
@@ -113,7 +115,21 @@ bool ImBiz::IsOnline(bool showAlert) {
   return false;
 }
 
-bool ImBiz::IsNetworkAvailiable() const { return netCenter_ && !netCenter_->networkUnavailiable(); }
+bool ImBiz::connectedToNetwork() const {
+  // The default route: the zero address.
+  auto source = ReachabilitySource::make(ReachabilityTarget{{}, 0u});
+  const auto flags = source ? source->readFlags() : std::nullopt;
+  if (!flags) {
+    Utils::log(LogModule::kService, LogLevel::kError, "Error. Could not recover network reachability flags");
+    return false;
+  }
+  const bool reachable = (*flags & ReachabilityFlag::kReachable) != 0;
+  const bool needsConnection = (*flags & ReachabilityFlag::kConnectionRequired) != 0;
+  const bool transient = (*flags & ReachabilityFlag::kTransientConnection) != 0;
+  return (reachable && !needsConnection) || transient;
+}
+
+bool ImBiz::IsNetworkAvailiable() const { return netCenter_ && connectedToNetwork(); }
 
 void ImBiz::resetNetworkUnAvailableStatus() {
   if (netCenter_) netCenter_->setNetworkUnavailiable(false);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "foundation/net/Reachability.h"
+#include "foundation/net/ReachabilitySource.h"
 #include "service/biz/ImBiz.h"
 #include "tests/service/support/BizTestSupport.h"
 
@@ -15,9 +17,28 @@ class RecordingShell : public BizShellPort {
   std::vector<std::string> toasts;
 };
 
+// The default route's flags, as a test sets them.
+class FixedReachability : public ReachabilitySource {
+ public:
+  explicit FixedReachability(std::optional<std::uint32_t> flags) : flags_(flags) {}
+  std::optional<std::uint32_t> readFlags() override { return flags_; }
+  bool start(RunLoop&, ChangeHandler) override { return false; }
+  void stop() override {}
+
+ private:
+  std::optional<std::uint32_t> flags_;
+};
+
 class ImBizLoginTest : public BizLoopTest {
  protected:
-  ImBizLoginTest() { biz->setShell(shell); }
+  ImBizLoginTest() {
+    biz->setShell(shell);
+    setRoute(ReachabilityFlag::kReachable);
+  }
+  ~ImBizLoginTest() override { ReachabilitySource::setFactory(nullptr); }
+  void setRoute(std::optional<std::uint32_t> flags) {
+    ReachabilitySource::setFactory([flags](const ReachabilityTarget&) { return std::make_unique<FixedReachability>(flags); });
+  }
   std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
 };
 
@@ -129,10 +150,15 @@ TEST_F(ImBizLoginTest, LongAbsenceIgnoresThenQueriesEveryBuddyOnReturn) {
 TEST_F(ImBizLoginTest, OnlineCheckShowsAToastOnlyWhenAsked) {
   EXPECT_FALSE(biz->IsOnline(false));
   EXPECT_TRUE(shell->toasts.empty());
-  net->unavailable = true;
   EXPECT_FALSE(biz->IsOnline(true));
-  ASSERT_EQ(shell->toasts.size(), 1u);
-  EXPECT_EQ(shell->toasts[0], "亲，我们找不到网络了\n请检查网络设置 ");
+  setRoute(ReachabilityFlag::kReachable | ReachabilityFlag::kConnectionRequired);
+  EXPECT_FALSE(biz->IsOnline(true));
+  setRoute(std::nullopt);
+  EXPECT_FALSE(biz->IsOnline(true));
+  ASSERT_EQ(shell->toasts.size(), 3u);
+  EXPECT_EQ(shell->toasts[0], "哎呀，网络不给力哦\n稍后再试吧 ");
+  EXPECT_EQ(shell->toasts[1], "亲，我们找不到网络了\n请检查网络设置 ");
+  EXPECT_EQ(shell->toasts[2], shell->toasts[1]);
   biz->state.loginedSuccess = true;
   EXPECT_TRUE(biz->IsOnline(true));
 }
