@@ -3,6 +3,7 @@
 #include "foundation/logging/Log.h"
 #include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
+#include "protocol/envelope/requests/LinkRequests.h"
 #include "service/link/HeartbeatKey.h"
 
 namespace zorva {
@@ -317,8 +318,15 @@ void ImNetCenter::doProtobufPakHandler(const std::string& payload) {
   if (envelope.uri() == pb::ZProto_TypeLoginEvent && envelope.loginevent().has_event()) {
     const int event = envelope.loginevent().event();
     if (event == 4 || event == 5 || event == 3) {
-      biz_.setAutoRelogin(false);
-      biz_.logout();
+      if (biz_.linkState().is_guest) {
+        // A guest is logged in again by the event's handler; the session stays up until then.
+        Utils::log(LogModule::kLogin, LogLevel::kInfo, "login event for a guest, leaving the relogin to the handler");
+      } else {
+        // The acknowledgement has to leave while the link is still up: logging out drops it.
+        sendDataWithEncrypt(toProtobuf::toLoginEventAck(), false);
+        biz_.setAutoRelogin(false);
+        biz_.logout();
+      }
     }
   }
   dispatchProtocol(envelope);

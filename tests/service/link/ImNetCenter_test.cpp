@@ -172,9 +172,10 @@ TEST_F(ImNetCenterTest, DroppedConnectionStartsARelogin) {
   EXPECT_EQ(biz.events, (std::vector<int>{NetEvent::kDisconnected, NetEvent::kRelogin}));
 }
 
-TEST_F(ImNetCenterTest, KickTurnsReloginOffLogsOutAndIsStillHandedOn) {
+TEST_F(ImNetCenterTest, KickOfAnAccountIsAcknowledgedThenLogsOutAndIsStillHandedOn) {
   start();
-  ASSERT_TRUE(loggedInAsGuest());
+  centre->loginAs("10001", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeLoginAck) == 1; }));
   pb::ZProto kick;
   kick.set_uri(pb::ZProto_TypeLoginEvent);
   kick.mutable_loginevent()->set_event(pb::LoginEventEventKick);
@@ -183,8 +184,23 @@ TEST_F(ImNetCenterTest, KickTurnsReloginOffLogsOutAndIsStillHandedOn) {
   EXPECT_FALSE(biz.autoLogin);
   EXPECT_EQ(biz.logouts, 1);
   EXPECT_FALSE(centre->imTcp());
+  // The acknowledgement left before the link was dropped.
+  EXPECT_TRUE(ServicePeer::waitFor([&] { return peer.receivedCount(pb::ZProto_TypeLoginEventAck) == 1; }, 5s));
   settle();
   EXPECT_EQ(peer.acceptedCount(), 1u);
+}
+
+TEST_F(ImNetCenterTest, KickOfAGuestIsHandedOnWithTheLinkStillUp) {
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  pb::ZProto kick;
+  kick.set_uri(pb::ZProto_TypeLoginEvent);
+  kick.mutable_loginevent()->set_event(pb::LoginEventEventKick);
+  peer.sendEnvelope(kick);
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeLoginEvent) == 1; }));
+  EXPECT_TRUE(biz.autoLogin);
+  EXPECT_EQ(biz.logouts, 0);
+  EXPECT_TRUE(centre->imTcp());
 }
 
 TEST_F(ImNetCenterTest, UnreachableNetworkStretchesTheLoginWatchdog) {
