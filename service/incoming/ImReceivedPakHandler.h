@@ -65,7 +65,9 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   std::shared_ptr<DBTSubchannel> getSubChannelInfo(const pb::SessionDetail& detail);
   std::optional<std::vector<std::shared_ptr<ChannelMember>>> saveSessionUserInfo(
       const google::protobuf::RepeatedPtrField<pb::SessionUserInfo>& list, bool saveToDB);
-  void processIncomingMessage(const pb::ImMsg& message, BizDataArray& data, std::int32_t uri);
+  // Stores one received buddy message; false when it could not be stored (it must not be acknowledged,
+  // so that the service sends it again). A duplicate counts as stored.
+  bool processIncomingMessage(const pb::ImMsg& message, BizDataArray& data, std::int32_t uri);
 
   // ---- login answers and the fetches after login
   std::int32_t LoginAck(const pb::ZProto& envelope, BizDataArray& data);

@@ -1,4 +1,5 @@
 // Buddy message receipts and incoming buddy messages.
+#include <algorithm>
 #include <vector>
 
 #include "foundation/logging/Log.h"
@@ -56,7 +57,7 @@ std::int32_t ImReceivedPakHandler::ImMsgPeerRead(const pb::ZProto& envelope, Biz
   return receipt(envelope, data, 4);
 }
 
-void ImReceivedPakHandler::processIncomingMessage(const pb::ImMsg& message, BizDataArray& data, std::int32_t uri) {
+bool ImReceivedPakHandler::processIncomingMessage(const pb::ImMsg& message, BizDataArray& data, std::int32_t uri) {
   auto store = DBCenter::ShareDBCenter();
   const auto msgId = static_cast<std::int32_t>(message.id().msgid());
   const auto peer = static_cast<std::int32_t>(message.id().peerid());
@@ -64,7 +65,7 @@ void ImReceivedPakHandler::processIncomingMessage(const pb::ImMsg& message, BizD
   if (duplicate) {
     Utils::logf(LogModule::kService, LogLevel::kDebug, "Receive duplicated message from {}: msgid:{}, msg={}", peer,
                 msgId, message.msgtext());
-    return;
+    return true;
   }
   DBTMessage row;
   row.msgId = msgId;
@@ -77,25 +78,36 @@ void ImReceivedPakHandler::processIncomingMessage(const pb::ImMsg& message, BizD
               row.text);
   if (isMediaMessage(row.text)) {
     row.state = MessageState::kMediaMissing;
-    store->AddMsg(services_.fileMsg->startDownload(row, uri));
-    return;
+    if (!store->AddMsg(services_.fileMsg->startDownload(row, uri))) {
+      Utils::logf(LogModule::kService, LogLevel::kError, "cannot store the message {} from {}", msgId, peer);
+      return false;
+    }
+    return true;
   }
   row.state = MessageState::kUnread;
   if (services_.wordFilter) row.text = services_.wordFilter(row.text);
+  if (!store->AddMsg(row)) {
+    Utils::logf(LogModule::kService, LogLevel::kError, "cannot store the message {} from {}", msgId, peer);
+    return false;
+  }
   data.emplace_back(ImMsgNotification{peer, 0, msgId, 0});
-  store->AddMsg(row);
   const auto unread = store->GetUnreadMsgCountForUser(peer);
   store->UpdateUnreadMsgCount(unread, peer);
   store->UpdateLastMsgTimestamp(row.timeStamp, peer);
   store->AddUserToDBIfNeeded(peer);
   store->AddStrangerIfNeeded(peer);
   Utils::logf(LogModule::kService, LogLevel::kInfo, "unread message count={}", unread);
+  return true;
 }
 
 std::int32_t ImReceivedPakHandler::ImMsgReceivedReq(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& list = envelope.immsgreceivedreq().msglist();
-  biz_.SendImMsgReceivedAck(std::vector<pb::ImMsg>(list.begin(), list.end()));
-  for (const auto& message : list) processIncomingMessage(message, data, envelope.uri());
+  // Only what is stored is acknowledged; the service sends the rest again.
+  std::vector<pb::ImMsg> stored;
+  for (const auto& message : list) {
+    if (processIncomingMessage(message, data, envelope.uri())) stored.push_back(message);
+  }
+  if (!stored.empty()) biz_.SendImMsgReceivedAck(stored);
   if (!data.empty()) {
     const auto& last = list[list.size() - 1];
     onMain([this, text = last.msgtext(), peer = last.id().peerid(), id = last.id().msgid()] {
@@ -108,12 +120,16 @@ std::int32_t ImReceivedPakHandler::ImMsgReceivedReq(const pb::ZProto& envelope, 
 std::int32_t ImReceivedPakHandler::ImOfflineMsgReq(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& request = envelope.imofflinemsgreq();
   const auto& list = request.msglist();
+  std::vector<pb::ImMsg> stored;
   for (int i = list.size() - 1; i >= 0; --i) {
     Utils::logf(LogModule::kService, LogLevel::kDebug, "Receive offline message, msgid={}", list[i].id().msgid());
-    processIncomingMessage(list[i], data, envelope.uri());
+    if (processIncomingMessage(list[i], data, envelope.uri())) stored.push_back(list[i]);
   }
-  biz_.sendImOfflineMessageAck(static_cast<std::int32_t>(request.requestid()),
-                               std::vector<pb::ImMsg>(list.begin(), list.end()));
+  // The acknowledgement names the stored messages in the order the service sent them.
+  std::reverse(stored.begin(), stored.end());
+  if (!stored.empty() || list.empty()) {
+    biz_.sendImOfflineMessageAck(static_cast<std::int32_t>(request.requestid()), stored);
+  }
   if (!data.empty()) {
     const auto& first = list[0];
     onMain([this, text = first.msgtext(), peer = first.id().peerid(), id = first.id().msgid()] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/Database.h"
 #include "tests/service/incoming/IncomingFixture.h"
 
 namespace zorva {
@@ -98,6 +99,41 @@ TEST_F(MessageHandlersTest, OfflineMessagesAreStoredLastFirstAndAcknowledgedAfte
   data.clear();
   EXPECT_EQ(dispatch(66, again, data), 1);
   EXPECT_TRUE(data.empty());
+}
+
+TEST_F(MessageHandlersTest, AMessageThatCannotBeStoredIsNotAcknowledged) {
+  // A second connection makes the store refuse one message, as a full disk would.
+  Database side;
+  ASSERT_TRUE(side.open(dir.path() / "Documents" / DBCenter::AccountFileNameFor("alice").value(), false));
+  ASSERT_EQ(side.exec("CREATE TRIGGER refuse_13 BEFORE INSERT ON t_message WHEN NEW.msgId = 13 "
+                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"),
+            0);
+  pb::ImMsgReceivedReq live;
+  for (std::uint32_t id : {12u, 13u, 14u}) *live.add_msglist() = message(id, "m" + std::to_string(id));
+  BizDataArray data;
+  dispatch(62, live, data);
+  EXPECT_EQ(data.size(), 2u);
+  auto acks = net->sentOf(63);
+  ASSERT_EQ(acks.size(), 1u);
+  std::vector<std::uint32_t> acknowledged;
+  for (const auto& msg : acks[0].immsgreceivedack().msglist()) acknowledged.push_back(msg.msgid());
+  EXPECT_EQ(acknowledged, (std::vector<std::uint32_t>{12, 14}));
+  EXPECT_FALSE(store->IsMessageInDB(13, kPeer));
+
+  pb::ImOfflineMsgReq offline;
+  offline.set_requestid(4);
+  *offline.add_msglist() = message(13, "m13");
+  data.clear();
+  dispatch(66, offline, data);
+  EXPECT_TRUE(net->sentOf(67).empty()) << "nothing stored, nothing acknowledged";
+
+  // Once the store takes it, the message sent again is stored and acknowledged.
+  ASSERT_EQ(side.exec("DROP TRIGGER refuse_13;"), 0);
+  data.clear();
+  dispatch(66, offline, data);
+  EXPECT_TRUE(store->IsMessageInDB(13, kPeer));
+  ASSERT_EQ(net->sentOf(67).size(), 1u);
+  EXPECT_EQ(net->sentOf(67)[0].imofflinemsgack().statlist_size(), 1);
 }
 
 TEST_F(MessageHandlersTest, MediaMessagesGoToTheDownloaderAndReachNoListener) {

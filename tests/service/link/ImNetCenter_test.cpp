@@ -204,7 +204,10 @@ TEST_F(ImNetCenterTest, KickOfAGuestIsHandedOnWithTheLinkStillUp) {
 }
 
 TEST_F(ImNetCenterTest, UnreachableNetworkStretchesTheLoginWatchdog) {
-  start();
+  // An unanswered login, so that the watchdog alone decides what happens.
+  PeerBehaviour behaviour;
+  behaviour.answerLogin = false;
+  start(behaviour);
   biz.network = false;
   centre->NetWatcherAlert(0);
   EXPECT_EQ(biz.events, std::vector<int>{NetEvent::kNetworkUnreachable});
