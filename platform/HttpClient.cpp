@@ -125,9 +125,9 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
 }
 
 void HttpClient::sendAsync(HttpRequest request, OperationQueue& queue, RunLoop& deliverOn, Completion completion) {
-  queue.add([request = std::move(request), &deliverOn, completion = std::move(completion)]() mutable {
+  queue.add([request = std::move(request), loop = deliverOn.ref(), completion = std::move(completion)]() mutable {
     auto response = std::make_shared<HttpResponse>(send(request));
-    deliverOn.post([response, completion = std::move(completion)] { completion(std::move(*response)); });
+    loop.post([response, completion = std::move(completion)] { completion(std::move(*response)); });
   });
 }
 

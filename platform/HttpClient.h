@@ -51,7 +51,8 @@ class HttpClient {
   // Blocks the calling thread (a worker, never the main loop's) until the answer or the time-out.
   static HttpResponse send(const HttpRequest& request);
 
-  // Sends on a worker of the queue and delivers the answer on the run loop.
+  // Sends on a worker of the queue and delivers the answer on the run loop; an answer that comes
+  // after the loop is gone is dropped.
   static void sendAsync(HttpRequest request, OperationQueue& queue, RunLoop& deliverOn, Completion completion);
 };
 

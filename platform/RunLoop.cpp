@@ -36,14 +36,36 @@ void Timer::invalidate() {
   if (loop_ != nullptr) loop_->removeTimer(*this);
 }
 
+// ---- RunLoopRef ----
+
+bool RunLoopRef::post(std::function<void()> task) const {
+  if (!anchor_) return false;
+  std::lock_guard lock(anchor_->mutex);
+  if (anchor_->loop == nullptr) return false;
+  anchor_->loop->post(std::move(task));
+  return true;
+}
+
+bool RunLoopRef::alive() const {
+  if (!anchor_) return false;
+  std::lock_guard lock(anchor_->mutex);
+  return anchor_->loop != nullptr;
+}
+
 // ---- RunLoop ----
 
 RunLoop::RunLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)), wakeTimer_(io_) {
+  anchor_->loop = this;
   thread_ = std::this_thread::get_id();
   if (tCurrentLoop == nullptr) tCurrentLoop = this;
 }
 
 RunLoop::~RunLoop() {
+  {
+    // Waits for a post through a RunLoopRef that is under way, and turns away later ones.
+    std::lock_guard lock(anchor_->mutex);
+    anchor_->loop = nullptr;
+  }
   if (tCurrentLoop == this) tCurrentLoop = nullptr;
   RunLoop* self = this;
   gMainLoop.compare_exchange_strong(self, nullptr);

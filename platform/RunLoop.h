@@ -20,6 +20,25 @@ namespace zorva {
 
 class RunLoop;
 
+// A handle that posts to a run loop only while the loop exists: work that finishes on another
+// thread after its loop is gone is dropped instead of touching freed memory.
+class RunLoopRef {
+ public:
+  RunLoopRef() = default;
+  // False when the loop is gone (the task is dropped).
+  bool post(std::function<void()> task) const;
+  bool alive() const;
+
+ private:
+  friend class RunLoop;
+  struct Anchor {
+    std::mutex mutex;
+    RunLoop* loop = nullptr;
+  };
+  explicit RunLoopRef(std::shared_ptr<Anchor> anchor) : anchor_(std::move(anchor)) {}
+  std::shared_ptr<Anchor> anchor_;
+};
+
 // A one-shot or repeating timer scheduled on a run loop. The loop keeps a valid timer alive;
 // the action runs on the loop's thread. Every member is safe to call from any thread.
 class Timer : public std::enable_shared_from_this<Timer> {
@@ -39,6 +58,25 @@ class Timer : public std::enable_shared_from_this<Timer> {
 
  private:
   friend class RunLoop;
+
+// A handle that posts to a run loop only while the loop exists: work that finishes on another
+// thread after its loop is gone is dropped instead of touching freed memory.
+class RunLoopRef {
+ public:
+  RunLoopRef() = default;
+  // False when the loop is gone (the task is dropped).
+  bool post(std::function<void()> task) const;
+  bool alive() const;
+
+ private:
+  friend class RunLoop;
+  struct Anchor {
+    std::mutex mutex;
+    RunLoop* loop = nullptr;
+  };
+  explicit RunLoopRef(std::shared_ptr<Anchor> anchor) : anchor_(std::move(anchor)) {}
+  std::shared_ptr<Anchor> anchor_;
+};
   const Duration interval_;
   const bool repeats_;
   Action action_;
@@ -73,6 +111,7 @@ class RunLoop {
   bool isLoopThread() const;
 
   const std::shared_ptr<Clock>& clock() const { return clock_; }
+  RunLoopRef ref() const { return RunLoopRef(anchor_); }
   asio::io_context& io() { return io_; }
 
   // Queues a task for a later turn of the loop. The target and action name only serve cancel().
@@ -121,6 +160,7 @@ class RunLoop {
   friend class Timer;
 
   std::shared_ptr<Clock> clock_;
+  std::shared_ptr<RunLoopRef::Anchor> anchor_ = std::make_shared<RunLoopRef::Anchor>();
   asio::io_context io_;
   asio::steady_timer wakeTimer_;
   mutable std::mutex mutex_;

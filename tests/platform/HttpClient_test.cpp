@@ -155,5 +155,17 @@ TEST_F(HttpClientTest, AsynchronousRequestsCompleteOnTheRunLoop) {
   EXPECT_EQ(onLoopThread.load(), 2);
 }
 
+TEST_F(HttpClientTest, AnAnswerAfterItsLoopIsGoneIsDropped) {
+  OperationQueue workers(1);
+  bool delivered = false;
+  {
+    RunLoop shortLived;
+    HttpRequest slow = get(server.url("/slow"));
+    HttpClient::sendAsync(slow, workers, shortLived, [&](HttpResponse) { delivered = true; });
+  }
+  workers.waitUntilAllFinished();
+  EXPECT_FALSE(delivered);
+}
+
 }  // namespace
 }  // namespace zorva

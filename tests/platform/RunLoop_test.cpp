@@ -169,6 +169,22 @@ TEST(RunLoopThreads, RunServesPostsFromOtherThreadsAndRealTimersUntilStopped) {
   EXPECT_TRUE(timerFired.load());
 }
 
+TEST(RunLoopThreads, ARefPostsOnlyWhileItsLoopExists) {
+  RunLoopRef ref;
+  EXPECT_FALSE(ref.post([] {}));
+  int ran = 0;
+  {
+    RunLoop loop;
+    ref = loop.ref();
+    EXPECT_TRUE(ref.alive());
+    EXPECT_TRUE(ref.post([&] { ++ran; }));
+    loop.runUntilIdle();
+  }
+  EXPECT_FALSE(ref.alive());
+  EXPECT_FALSE(ref.post([&] { ++ran; }));
+  EXPECT_EQ(ran, 1);
+}
+
 TEST(RunLoopThreads, CurrentGivesEachThreadItsOwnLoop) {
   RunLoop* mine = &RunLoop::current();
   RunLoop* theirs = nullptr;
