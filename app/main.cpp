@@ -1,52 +1,112 @@
-// The client's entry point: prepares the application folders, the defaults and the main run loop,
-// then runs the start-up job.
+// The client's entry point: prepares the application folders, the defaults, the logger and the
+// main run loop, then signs in to the service (by default the embedded local peer), reports the
+// buddy list it received, and signs out.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "protocol/envelope/ProtocolLog.h"
+#include "service/biz/DemoSession.h"
+#include "tools/servicepeer/BuddyResponder.h"
+#include "tools/servicepeer/ServicePeer.h"
 
 namespace {
 
 constexpr const char* kBundleVersion = "1.0";
 
+struct Options {
+  std::string server;  // empty: the embedded local peer
+  std::uint16_t port = 0;
+  std::string account = "alice";
+  std::string password;
+};
+
 void printUsage() {
-  std::puts("usage: zorva [--home <folder>]\n"
-            "  --home <folder>  keep the client's documents, caches and settings there\n"
-            "                   (default: $ZORVA_HOME, else ~/.local/share/zorva)");
+  std::puts(
+      "usage: zorva [--home <folder>] [--server <address> --port <port>] [--account <name>]\n"
+      "  --home <folder>     keep documents, caches and settings there\n"
+      "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
+      "  --server, --port    sign in to that service instead of the embedded local peer\n"
+      "  --account <name>    the account to sign in with (default: alice); the password is read\n"
+      "                      from $ZORVA_PASSWORD");
+}
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string flag = argv[i];
+    if (i + 1 >= argc) return false;
+    std::string value = argv[++i];
+    if (flag == "--home") {
+      ::setenv("ZORVA_HOME", value.c_str(), 1);
+    } else if (flag == "--server") {
+      options.server = value;
+    } else if (flag == "--port") {
+      options.port = static_cast<std::uint16_t>(std::atoi(value.c_str()));
+    } else if (flag == "--account") {
+      options.account = value;
+    } else {
+      return false;
+    }
+  }
+  return options.server.empty() || options.port != 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
-      ::setenv("ZORVA_HOME", argv[++i], 1);
-    } else {
-      printUsage();
-      return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
-    }
+  Options options;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    printUsage();
+    return 0;
   }
+  if (!parse(argc, argv, options)) {
+    printUsage();
+    return 2;
+  }
+  if (const char* password = std::getenv("ZORVA_PASSWORD")) options.password = password;
+  if (options.password.empty()) options.password = "demo-password";
 
   zorva::RunLoop mainLoop;
   zorva::RunLoop::setMain(&mainLoop);
+  zorva::ProtocolLog::setSink([](int module, int level, std::string_view text) {
+    zorva::Utils::log(static_cast<std::uint32_t>(module), static_cast<std::uint32_t>(level), text);
+  });
   const auto& folders = zorva::AppFolders::shared();
   auto& defaults = zorva::UserDefaults::standard();
-
   std::string lastBoot = defaults.string("LastBootVersion");
   defaults.set("LastBootVersion", kBundleVersion);
   defaults.synchronize();
+  zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "zorva {} (previous start: {}), documents in {}",
+                     kBundleVersion, lastBoot.empty() ? "none" : lastBoot, folders.documents().string());
 
-  std::printf("zorva %s\n", kBundleVersion);
-  std::printf("documents: %s\n", folders.documents().c_str());
-  std::printf("caches:    %s\n", folders.caches().c_str());
-  std::printf("resources: %s\n", folders.resources().c_str());
-  std::printf("previous start: %s\n", lastBoot.empty() ? "none (first start)" : lastBoot.c_str());
+  // The embedded peer answers the key exchange, the login and the buddy list on loopback.
+  std::unique_ptr<zorva::servicepeer::ServicePeer> peer;
+  std::unique_ptr<zorva::servicepeer::BuddyResponder> responder;
+  if (options.server.empty()) {
+    peer = std::make_unique<zorva::servicepeer::ServicePeer>();
+    options.server = "127.0.0.1";
+    options.port = peer->listen(options.server, 0);
+    if (options.port == 0) {
+      std::fprintf(stderr, "cannot start the local service peer\n");
+      return 1;
+    }
+    responder = std::make_unique<zorva::servicepeer::BuddyResponder>(*peer, std::vector<std::uint32_t>{1001, 1002, 1003});
+    zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
+                       options.port);
+  }
 
-  mainLoop.post([&] { mainLoop.stop(); });
-  mainLoop.run();
+  auto result = zorva::runDemoLogin(mainLoop, options.server, options.port, options.account, options.password);
+  std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",
+              result.buddies.size());
+  responder.reset();
+  peer.reset();
   zorva::RunLoop::setMain(nullptr);
-  return 0;
+  return result.loggedIn ? 0 : 1;
 }

@@ -16,8 +16,9 @@
 namespace zorva {
 namespace {
 
-std::mutex gSharedMutex;
-std::shared_ptr<Logger> gShared;
+// Never destroyed: threads still running while the process exits may log to the end.
+std::mutex& gSharedMutex = *new std::mutex;
+std::shared_ptr<Logger>& gShared = *new std::shared_ptr<Logger>;
 
 std::int32_t dayNumber(WallTime now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();

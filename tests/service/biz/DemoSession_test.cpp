@@ -2,7 +2,7 @@
 
 #include "service/biz/DemoSession.h"
 #include "tests/service/support/BizTestSupport.h"
-#include "tests/service/support/BuddyResponder.h"
+#include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva {
@@ -15,7 +15,7 @@ TEST(DemoSessionTest, LogsInAndReportsTheBuddyList) {
   RunLoop::setMain(&loop);
   servicepeer::ServicePeer peer;
   const auto port = peer.listen("127.0.0.1", 0);
-  testing::BuddyResponder responder(peer, {1001, 1002, 1003});
+  servicepeer::BuddyResponder responder(peer, {1001, 1002, 1003});
   auto result = runDemoLogin(loop, "127.0.0.1", port, "alice", "secret");
   RunLoop::setMain(nullptr);
   EXPECT_TRUE(result.loggedIn);

@@ -7,7 +7,7 @@
 namespace zorva {
 namespace {
 
-using testing::BuddyResponder;
+using servicepeer::BuddyResponder;
 using testing::RecordingListener;
 
 // The whole receive road with the real dispatch table: the link, the queue, the handlers, the

@@ -9,7 +9,7 @@
 namespace zorva {
 namespace {
 
-using testing::BuddyResponder;
+using servicepeer::BuddyResponder;
 using testing::RecordingListener;
 
 // The whole road back against the local service peer: frames in, handlers on the queue, the store

@@ -5,7 +5,7 @@
 #include "service/biz/ImBiz.h"
 #include "service/biz/ImBizNetBridge.h"
 #include "tests/service/support/BizTestSupport.h"
-#include "tests/service/support/BuddyResponder.h"
+#include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::testing {
@@ -55,7 +55,7 @@ class PeerBizTest : public ::testing::Test {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   RunLoop loop{clock};
   servicepeer::ServicePeer peer;
-  BuddyResponder responder{peer, {1001, 1002}};
+  servicepeer::BuddyResponder responder{peer, {1001, 1002}};
   std::uint16_t port = 0;
   std::shared_ptr<ImBiz> biz;
   std::shared_ptr<ImBizNetBridge> bridge;

@@ -9,7 +9,7 @@
 
 #include "tools/servicepeer/ServicePeer.h"
 
-namespace zorva::testing {
+namespace zorva::servicepeer {
 
 // Answers, beside the local service peer, what the messaging core sends after a login: the IM
 // login and the buddy list after each login answer, user information for 54, and an
@@ -17,7 +17,7 @@ namespace zorva::testing {
 // of its own.
 class BuddyResponder {
  public:
-  BuddyResponder(servicepeer::ServicePeer& peer, std::vector<std::uint32_t> buddies)
+  BuddyResponder(ServicePeer& peer, std::vector<std::uint32_t> buddies)
       : peer_(peer), buddies_(std::move(buddies)), thread_([this] { run(); }) {}
   ~BuddyResponder() {
     stop_ = true;
@@ -83,10 +83,10 @@ class BuddyResponder {
     }
   }
 
-  servicepeer::ServicePeer& peer_;
+  ServicePeer& peer_;
   std::vector<std::uint32_t> buddies_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
-}  // namespace zorva::testing
+}  // namespace zorva::servicepeer
