@@ -19,6 +19,7 @@
 #include "service/biz/BizNetCenter.h"
 #include "service/biz/BizNotificationRecipient.h"
 #include "service/biz/BizUpwardPorts.h"
+#include "service/incoming/ColonySendWindow.h"
 #include "service/link/ImBizLink.h"
 
 namespace zorva {
@@ -43,8 +44,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   static constexpr std::int32_t kMaxSendRetries = 10;
   static constexpr std::int32_t kMessageStateFailed = 5;
   static constexpr auto kSendQueuePeriod = std::chrono::seconds(60);
-  static constexpr std::int32_t kColonyWindowLimit = 54;
-  static constexpr std::int32_t kColonyWindowSeconds = 61;
   static constexpr auto kIgnoreDetailPushDelay = std::chrono::seconds(600);
   static constexpr auto kRestoreDetailPushDelay = std::chrono::seconds(4);
 
@@ -282,8 +281,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   bool loggedOutDuringLogin_ = false;
   std::shared_ptr<Timer> timerSwitchPush_;
   std::shared_ptr<Timer> timerHandleSendQueu_;
-  std::int32_t last_send_colony_msg_time_ = 0;
-  std::int32_t colony_msg_sent_count_in_one_min_ = 0;
+  ColonySendWindow colonyWindow_{mainLoop_.clock()};
   std::unique_ptr<PhoneBook> phoneBook_;
   std::int32_t localIP_ = 0;
 };

@@ -103,22 +103,13 @@ void ImBiz::sendUnsentMsg() {
     store->UpdateMsg(message);
   }
   for (auto& message : colonyMessages) {
-    if (last_send_colony_msg_time_ == 0) last_send_colony_msg_time_ = secondsOf(*mainLoop_.clock());
-    if (colony_msg_sent_count_in_one_min_ > kColonyWindowLimit) {
-      if (secondsOf(*mainLoop_.clock()) - last_send_colony_msg_time_ < kColonyWindowSeconds) {
-        Utils::log(LogModule::kService, LogLevel::kInfo,
-                   "send colony msg more than 60 within in one minute, stop sending");
-        return;
-      }
-      last_send_colony_msg_time_ = secondsOf(*mainLoop_.clock());
-      colony_msg_sent_count_in_one_min_ = 0;
-    }
+    if (!colonyWindow_.mayHandOff()) return;
     if (!doSendUnsentMsg(message, true)) {
       store->updateColonyMessgeFromUser(message.msgId, message.fromUid, message.state);
       continue;
     }
     message.retryCount += 1;
-    colony_msg_sent_count_in_one_min_ += 1;
+    colonyWindow_.handedOff();
     store->updateColonyMessgeWithRetryCount(message.msgId, message.retryCount);
   }
 }

@@ -109,7 +109,10 @@ const std::array<H::Handler, H::kTableSize>& ImReceivedPakHandler::table() {
 }
 
 ImReceivedPakHandler::ImReceivedPakHandler(ImBiz& biz, IncomingServices services)
-    : biz_(biz), services_(std::move(services)) {}
+    : biz_(biz), services_(std::move(services)) {
+  // Media of messages received before the last session are fetched again after each IM login.
+  if (!services_.fetchMsgPicture) services_.fetchMsgPicture = [&biz] { biz.FetchMsgPicture(); };
+}
 
 bool ImReceivedPakHandler::hasHandler(std::int32_t uri) {
   const auto index = static_cast<std::uint32_t>(uri) - static_cast<std::uint32_t>(kFirstUri);
