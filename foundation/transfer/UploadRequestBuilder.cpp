@@ -16,7 +16,6 @@ namespace zorva {
 namespace {
 
 constexpr auto kUploadTimeout = std::chrono::seconds(30);
-constexpr std::string_view kCrLf = "\r\n";
 
 std::string boundaryLine() { return fmt::format("--{}\r\n", UploadRequestBuilder::kBoundary); }
 std::string closingLine() { return fmt::format("--{}--\r\n", UploadRequestBuilder::kBoundary); }

@@ -202,10 +202,11 @@ void SubChannelBuffer::addRelationOfChannel() {
     auto& entry = (*channelRelationDic_)[record->pid];
     entry.sortOf.try_emplace(record->sid, record->sort);
   }
-  for (auto& [pid, entry] : *channelRelationDic_) {
+  for (auto& relation : *channelRelationDic_) {
+    auto& entry = relation.second;
     entry.order.clear();
     for (const auto& [sid, sort] : entry.sortOf) entry.order.push_back(sid);
-    std::stable_sort(entry.order.begin(), entry.order.end(), [&](std::int32_t a, std::int32_t b) {
+    std::stable_sort(entry.order.begin(), entry.order.end(), [&entry](std::int32_t a, std::int32_t b) {
       const auto sa = entry.sortOf.at(a), sb = entry.sortOf.at(b);
       return sa != sb ? sa > sb : a < b;
     });
