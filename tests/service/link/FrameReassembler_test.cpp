@@ -1,5 +1,3 @@
-#include <zlib.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,24 +5,12 @@
 
 #include "foundation/digest/Gzip.h"
 #include "service/link/FrameReassembler.h"
+#include "tests/support/Compression.h"
 
 namespace zorva {
 namespace {
 
-std::string gzipFile(std::string_view text) {
-  // A gzip member: deflate with the gzip wrapper through zlib.
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
+using test::gzipFile;
 
 std::vector<std::string> feedChunks(FrameReassembler& reassembler, const std::vector<std::string>& chunks,
                                     std::vector<std::size_t>* framesPerChunk = nullptr) {
