@@ -13,6 +13,7 @@
 #include "service/link/RSA_Helper.h"
 #include "service/link/ZTcp.h"
 #include "service/link/jRC4.h"
+#include "tests/service/support/RsaKeyContext.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace {
@@ -42,23 +43,7 @@ void BM_OpenSslRC4(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSslRC4)->Arg(64 << 10)->Arg(1 << 20);
 
-class Context : public zorva::ZTcpContext {
- public:
-  Context() { rsa.getPublicKey(n, e); }
-  std::string eND() const override { return e; }
-  std::string nND() const override { return n; }
-  std::string DecodeRc4(std::string_view encrypted) override {
-    std::string key;
-    rsa.decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
-    return key;
-  }
-  int currentNetType() const override { return 1; }
-  void setNetMediaType(int) override {}
-  void keyExchangeFailed() override {}
-  void keyExchanged() override {}
-  zorva::RSA_Helper rsa;
-  std::string n, e;
-};
+using Context = zorva::testing::RsaKeyContext;
 
 class Counter : public zorva::ztcpCallbackDelegate {
  public:

@@ -10,6 +10,7 @@
 #include "platform/RunLoop.h"
 #include "service/link/LoginMgr.h"
 #include "service/link/RSA_Helper.h"
+#include "tests/service/support/RsaKeyContext.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva {
@@ -39,9 +40,8 @@ class FakeParams : public ParamStore {
   std::map<std::string, std::string> values;
 };
 
-class Centre : public SelectImHostDelegate, public ZTcpContext {
+class Centre : public SelectImHostDelegate, public testing::RsaKeyContext {
  public:
-  Centre() { rsa.getPublicKey(n, e); }
   void SelectImHostResult(bool success, std::shared_ptr<ZTcp> link) override {
     results.push_back(success);
     if (link) {
@@ -55,20 +55,6 @@ class Centre : public SelectImHostDelegate, public ZTcpContext {
     reports.push_back(report);
     statistics.push_back(sendStatistic);
   }
-  std::string eND() const override { return e; }
-  std::string nND() const override { return n; }
-  std::string DecodeRc4(std::string_view encrypted) override {
-    std::string key;
-    rsa.decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
-    return key;
-  }
-  int currentNetType() const override { return 1; }
-  void setNetMediaType(int) override {}
-  void keyExchangeFailed() override {}
-  void keyExchanged() override {}
-
-  RSA_Helper rsa;
-  std::string n, e;
   std::vector<bool> results;
   std::vector<std::string> reports;
   std::vector<bool> statistics;

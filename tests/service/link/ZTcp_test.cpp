@@ -9,6 +9,7 @@
 #include "service/link/FrameReassembler.h"
 #include "service/link/RSA_Helper.h"
 #include "service/link/ZTcp.h"
+#include "tests/service/support/RsaKeyContext.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva {
@@ -18,23 +19,11 @@ using servicepeer::PeerBehaviour;
 using servicepeer::ServicePeer;
 using namespace std::chrono_literals;
 
-class KeyContext : public ZTcpContext {
+class KeyContext : public testing::RsaKeyContext {
  public:
-  KeyContext() { rsa.getPublicKey(n, e); }
-  std::string eND() const override { return e; }
-  std::string nND() const override { return n; }
-  std::string DecodeRc4(std::string_view encrypted) override {
-    std::string key;
-    rsa.decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
-    return key;
-  }
   int currentNetType() const override { return netType; }
-  void setNetMediaType(int) override {}
   void keyExchangeFailed() override { ++keyFailures; }
-  void keyExchanged() override {}
 
-  RSA_Helper rsa;
-  std::string n, e;
   int netType = 1;
   int keyFailures = 0;
 };
