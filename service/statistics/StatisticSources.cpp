@@ -1,0 +1,62 @@
+#include "service/statistics/StatisticSources.h"
+
+#include "foundation/device/AccountHelpers.h"
+#include "foundation/device/DeviceInfo.h"
+#include "foundation/device/InterfaceHelpers.h"
+#include "foundation/net/nettype.h"
+#include "service/biz/ImBiz.h"
+#include "store/accounts/DBMyInfo.h"
+
+namespace zorva {
+
+ClientStatisticSources::ClientStatisticSources(std::shared_ptr<ImBiz> biz) : biz_(std::move(biz)) {}
+
+std::shared_ptr<ImBiz> ClientStatisticSources::biz() const { return biz_ ? biz_ : ImBiz::shareImBiz(); }
+
+void ClientStatisticSources::setChannelStatReader(ChannelStatReader reader) {
+  std::lock_guard lock(readerMutex_);
+  channelStatReader_ = std::move(reader);
+}
+
+std::int32_t ClientStatisticSources::ownUid() const {
+  const auto info = DBMyInfo::ShareDBCenter();
+  return info ? info->uid() : 0;
+}
+
+std::string ClientStatisticSources::macAddress() const { return Utils::getMacAddress(); }
+
+std::string ClientStatisticSources::deviceDisplayName() const { return Utils::getDeviceDisplayName(); }
+
+std::optional<std::string> ClientStatisticSources::carrierName() const {
+  const auto name = nettype::SPName();
+  if (!name) return std::nullopt;
+  return nettype::spNameInEnglishFor(name);
+}
+
+bool ClientStatisticSources::isGuest() const { return biz()->state.is_guest; }
+
+bool ClientStatisticSources::registeredByPhone() const { return Utils::isAccountRegisteredByPhone(); }
+
+int ClientStatisticSources::netMediaType() const { return biz()->state.netMediaType; }
+
+std::optional<std::string> ClientStatisticSources::frontIp() const { return biz()->getFrontIp(); }
+
+std::optional<std::string> ClientStatisticSources::loginName() const { return biz()->userName; }
+
+std::string ClientStatisticSources::bundleVersion() const {
+  const auto version = Utils::readPList("Info", "CFBundleVersion");
+  return version && version->is_string() ? version->get<std::string>() : std::string();
+}
+
+std::optional<std::string> ClientStatisticSources::channelStatString() {
+  ChannelStatReader reader;
+  {
+    std::lock_guard lock(readerMutex_);
+    reader = channelStatReader_;
+  }
+  return reader ? reader() : std::nullopt;
+}
+
+void ClientStatisticSources::sendStatMsg(const Value& report) { biz()->sendStatMsg(report); }
+
+}  // namespace zorva
