@@ -49,6 +49,10 @@ class BizShellPort {
   // Usage statistics.
   virtual void addFriend(std::int32_t /*uid*/, std::int32_t /*type*/) {}
   virtual void searchFriend() {}
+  // Every server failed (at most once per 300 s): the login timings, the last login error and the
+  // login type.
+  virtual void loginInfo(std::int64_t /*keyExchangeTime*/, std::int32_t /*proxyLoginTime*/,
+                         std::int32_t /*imLoginTime*/, std::int32_t /*error*/, std::int32_t /*loginType*/) {}
   // The channel and profile facade, created before any login answer arrives.
   virtual void ensureBizClient() {}
   // The current channel model and the audio manager.

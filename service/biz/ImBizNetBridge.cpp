@@ -46,6 +46,11 @@ bool ImBizNetBridge::getAutoLogin() const { return biz_.getAutoLogin(); }
 void ImBizNetBridge::setAutoRelogin(bool on) { biz_.setAutoRelogin(on); }
 void ImBizNetBridge::logout() { biz_.logout(); }
 
+void ImBizNetBridge::sendLoginStatistic() {
+  biz_.shell().loginInfo(biz_.state.exchange_key_time, biz_.proxy_login_time, biz_.im_login_time,
+                         biz_.state.last_login_error, biz_.getLoginType());
+}
+
 LoginEnvironment ImBizNetBridge::environment() const {
   LoginEnvironment environment;
   environment.netMediaType = biz_.state.netMediaType;

@@ -60,6 +60,7 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   std::string toLoginReq(const std::string& name, const std::string& password, bool ignoreBuddyList) override;
   std::string toGuestLoginReq() override;
   std::string toAccountRequest(AccountOperation operation) override;
+  void sendLoginStatistic() override;
 
  private:
   LoginEnvironment environment() const;

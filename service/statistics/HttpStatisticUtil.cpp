@@ -42,7 +42,7 @@ HttpStatisticUtil::Transport HttpStatisticUtil::httpTransport(std::shared_ptr<co
 
 HttpStatisticUtil::HttpStatisticUtil(RunLoop& loop, Options options)
     : loop_(loop),
-      sources_(std::move(options.sources)),
+      sources_(options.sources ? std::move(options.sources) : std::make_shared<ClientStatisticSources>()),
       settings_(settingsOrShared(std::move(options.settings))),
       documents_(std::move(options.documents)),
       transport_(options.transport ? std::move(options.transport) : httpTransport(settings_)),
@@ -184,6 +184,7 @@ void HttpStatisticUtil::runDrain() {
   // Only the accounts whose reports were stored now and the signed-in account are sent; reports
   // of other accounts wait until those accounts sign in.
   std::vector<std::string> accounts;
+  if (!writes.empty()) files::createDirectories(getActiveReportPath());
   for (const auto& [file, param] : writes) {
     files::writeAtomically(file, param);
     accounts.push_back(file.stem().string());

@@ -9,9 +9,9 @@
 
 namespace zorva {
 
-ClientStatisticSources::ClientStatisticSources(std::shared_ptr<ImBiz> biz) : biz_(std::move(biz)) {}
+ClientStatisticSources::ClientStatisticSources(std::shared_ptr<ImBiz> biz) : ownBiz_(biz != nullptr), biz_(biz) {}
 
-std::shared_ptr<ImBiz> ClientStatisticSources::biz() const { return biz_ ? biz_ : ImBiz::shareImBiz(); }
+std::shared_ptr<ImBiz> ClientStatisticSources::biz() const { return ownBiz_ ? biz_.lock() : ImBiz::shareImBiz(); }
 
 void ClientStatisticSources::setChannelStatReader(ChannelStatReader reader) {
   std::lock_guard lock(readerMutex_);
@@ -33,15 +33,27 @@ std::optional<std::string> ClientStatisticSources::carrierName() const {
   return nettype::spNameInEnglishFor(name);
 }
 
-bool ClientStatisticSources::isGuest() const { return biz()->state.is_guest; }
+bool ClientStatisticSources::isGuest() const {
+  const auto core = biz();
+  return core && core->state.is_guest;
+}
 
 bool ClientStatisticSources::registeredByPhone() const { return Utils::isAccountRegisteredByPhone(); }
 
-int ClientStatisticSources::netMediaType() const { return biz()->state.netMediaType; }
+int ClientStatisticSources::netMediaType() const {
+  const auto core = biz();
+  return core ? core->state.netMediaType : 0;
+}
 
-std::optional<std::string> ClientStatisticSources::frontIp() const { return biz()->getFrontIp(); }
+std::optional<std::string> ClientStatisticSources::frontIp() const {
+  const auto core = biz();
+  return core ? core->getFrontIp() : std::nullopt;
+}
 
-std::optional<std::string> ClientStatisticSources::loginName() const { return biz()->userName; }
+std::optional<std::string> ClientStatisticSources::loginName() const {
+  const auto core = biz();
+  return core ? core->userName : std::nullopt;
+}
 
 std::string ClientStatisticSources::bundleVersion() const {
   const auto version = Utils::readPList("Info", "CFBundleVersion");
@@ -57,6 +69,8 @@ std::optional<std::string> ClientStatisticSources::channelStatString() {
   return reader ? reader() : std::nullopt;
 }
 
-void ClientStatisticSources::sendStatMsg(const Value& report) { biz()->sendStatMsg(report); }
+void ClientStatisticSources::sendStatMsg(const Value& report) {
+  if (const auto core = biz()) core->sendStatMsg(report);
+}
 
 }  // namespace zorva

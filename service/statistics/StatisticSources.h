@@ -41,8 +41,9 @@ class StatisticSources {
 };
 
 // The sources of the client: the accounts store, the device helpers, the carrier facts and the
-// messaging core (the shared one unless one is given). The voice facade installs its channel
-// statistics reader when it starts.
+// messaging core (the shared one unless one is given; a given core is not kept alive, since the
+// core's shell may hold the reporter that holds these sources). The voice facade installs its
+// channel statistics reader when it starts.
 class ClientStatisticSources : public StatisticSources {
  public:
   using ChannelStatReader = std::function<std::optional<std::string>()>;
@@ -67,7 +68,8 @@ class ClientStatisticSources : public StatisticSources {
  private:
   std::shared_ptr<ImBiz> biz() const;
 
-  std::shared_ptr<ImBiz> biz_;
+  bool ownBiz_ = false;
+  std::weak_ptr<ImBiz> biz_;
   std::mutex readerMutex_;
   ChannelStatReader channelStatReader_;
 };
