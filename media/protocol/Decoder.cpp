@@ -327,7 +327,8 @@ audio_buffer* proto_packet_unpack(audio_buffer* packet, std::int32_t* uri, const
     *uri = compact_uri;
     if (compact_uri == 2) {
       audio_buffer* out = nullptr;
-      outcome = from_split(unpack_compact(packet, &out), out);
+      const split_result r = unpack_compact(packet, &out);
+      outcome = from_split(r, out);
     } else {
       outcome.status = unpack_status::unknown;
     }
