@@ -401,6 +401,16 @@ std::int32_t proto_media_param(const audio_buffer* message, std::uint32_t* out, 
   return pairs;
 }
 
+std::int32_t proto_stream_packet_length(const std::uint8_t first_word[4]) {
+  const std::uint32_t word = le32(first_word);
+  if (word & 0x80000000u) {
+    const std::uint32_t length = (word >> 4) & 0xFFF;
+    return length < 8 ? -1 : static_cast<std::int32_t>(length);
+  }
+  if (word < core::kHeaderSize || word > static_cast<std::uint32_t>(kMaxLinkPacket)) return -1;
+  return static_cast<std::int32_t>(word);
+}
+
 std::uint64_t proto_malformed_count() { return g_malformed.load(); }
 
 }  // namespace zorva::media

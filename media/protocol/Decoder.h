@@ -37,6 +37,15 @@ std::int32_t proto_frame_length(std::int32_t payload_type, const std::uint8_t* b
 // Returns the number of pairs written; the message stays the caller's.
 std::int32_t proto_media_param(const audio_buffer* message, std::uint32_t* out, std::int32_t n);
 
+// The largest packet the link carries: a 64 KiB string field and the fields around it.
+constexpr std::int32_t kMaxLinkPacket = 65536 + 1024;
+
+// The length of the packet that starts a byte stream (the TCP link), from its first four bytes:
+// bits 4-15 of a compact packet's first word, else the full message's length. -1 when that
+// length is shorter than the packet's own first part or longer than kMaxLinkPacket: the stream
+// cannot be framed any further and the link must be broken.
+std::int32_t proto_stream_packet_length(const std::uint8_t first_word[4]);
+
 // Packets dropped as malformed since the process started.
 std::uint64_t proto_malformed_count();
 

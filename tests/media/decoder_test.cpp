@@ -235,6 +235,28 @@ TEST(PacketDecoder, ParametersAndDetectionPingsComeBackAsReceived) {
   ping->release(ping);
 }
 
+TEST(PacketDecoder, StreamFramingRefusesImpossibleLengths) {
+  struct Case {
+    const char* first_word_hex;
+    std::int32_t length;
+  };
+  const Case cases[] = {
+      {"0a000000", 10},           // an empty full message
+      {"09000000", -1},           // shorter than its header
+      {"00000000", -1},
+      {"00040100", 66560},        // the cap itself
+      {"01040100", -1},           // past the cap
+      {"ffffff7f", -1},
+      {"210b80a8", 178},          // a compact packet: bits 4-15
+      {"710080a8", -1},           // a compact length of 7: shorter than its first part
+  };
+  for (const auto& c : cases) {
+    const std::string word = from_hex(c.first_word_hex);
+    EXPECT_EQ(proto_stream_packet_length(reinterpret_cast<const std::uint8_t*>(word.data())), c.length)
+        << c.first_word_hex;
+  }
+}
+
 TEST(PacketBuilders, SendCountsResendMarksAndLocalRecords) {
   audio_buffer* text = proto_pubtext_packet(1, 2, 3, 0, 0xFFFFFFF0, "hi");
   ASSERT_NE(text, nullptr);
