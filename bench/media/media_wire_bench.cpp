@@ -146,7 +146,9 @@ void BM_BareAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_BareAppend);
 
-void BM_BuildCompact(benchmark::State& state) {
+// Builds one voice packet of four Speex frames per iteration with the given builder.
+template <audio_buffer* (*Build)(const voice_meta&, const voice_frames&)>
+void build_voice(benchmark::State& state, const voice_meta& meta) {
   audio_buffer frames;
   buf_list_init(&frames);
   for (int i = 0; i < kFrames; ++i) {
@@ -156,32 +158,18 @@ void BM_BuildCompact(benchmark::State& state) {
   }
   const std::uint64_t allocs = debug_alloc_count();
   for (auto _ : state) {
-    audio_buffer* packet = proto_audio_packet2({0, 1, 0, 1, 2, 3, 4}, {&frames, 0});
+    audio_buffer* packet = Build(meta, {&frames, 0});
     benchmark::DoNotOptimize(packet);
     packet->release(packet);
   }
   set_rates(state, allocs);
   buf_list_release(&frames);
 }
+
+void BM_BuildCompact(benchmark::State& state) { build_voice<proto_audio_packet2>(state, {0, 1, 0, 1, 2, 3, 4}); }
 BENCHMARK(BM_BuildCompact);
 
-void BM_Build179(benchmark::State& state) {
-  audio_buffer frames;
-  buf_list_init(&frames);
-  for (int i = 0; i < kFrames; ++i) {
-    audio_buffer* f = buf_alloc2(kFrameBytes);
-    std::memset(f->data, 'a', kFrameBytes);
-    buf_link_tail(&frames, f);
-  }
-  const std::uint64_t allocs = debug_alloc_count();
-  for (auto _ : state) {
-    audio_buffer* packet = proto_audio_packet({0xFFFFFFFF, 0, 0, 1, 2, 3, 4}, {&frames, 0});
-    benchmark::DoNotOptimize(packet);
-    packet->release(packet);
-  }
-  set_rates(state, allocs);
-  buf_list_release(&frames);
-}
+void BM_Build179(benchmark::State& state) { build_voice<proto_audio_packet>(state, {0xFFFFFFFF, 0, 0, 1, 2, 3, 4}); }
 BENCHMARK(BM_Build179);
 
 }  // namespace
