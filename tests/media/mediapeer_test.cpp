@@ -1,8 +1,12 @@
 // Two raw clients log in to the local media proxy peer and exchange voice and text through it.
 // The peer reads and writes the wire with its own code, so the client's builders and decoder are
 // checked against a second, separate encoding.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/rsa.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,60 @@ class PeerRoundTrip : public ::testing::Test {
 
   PeerCore peer_;
 };
+
+// The client's side of the key exchange: a 512-bit key with exponent 3, as the link uses.
+class ClientKey {
+ public:
+  ClientKey() {
+    BIGNUM* e = BN_new();
+    BN_set_word(e, 3);
+    RSA_generate_key_ex(rsa_, 512, e, nullptr);
+    BN_free(e);
+  }
+  ~ClientKey() { RSA_free(rsa_); }
+  static std::string bytes(const BIGNUM* n) {
+    std::string out(static_cast<std::size_t>(BN_num_bytes(n)), '\0');
+    BN_bn2bin(n, reinterpret_cast<unsigned char*>(out.data()));
+    return out;
+  }
+  std::string modulus() const { return bytes(RSA_get0_n(rsa_)); }
+  std::string exponent() const { return bytes(RSA_get0_e(rsa_)); }
+  key_opener opener() const {
+    return [this](const std::string& sealed) -> std::optional<std::string> {
+      std::string plain(static_cast<std::size_t>(RSA_size(rsa_)), '\0');
+      const int n = RSA_private_decrypt(static_cast<int>(sealed.size()),
+                                        reinterpret_cast<const unsigned char*>(sealed.data()),
+                                        reinterpret_cast<unsigned char*>(plain.data()), rsa_, RSA_PKCS1_PADDING);
+      if (n < 0) return std::nullopt;
+      plain.resize(static_cast<std::size_t>(n));
+      return plain;
+    };
+  }
+
+ private:
+  RSA* rsa_ = RSA_new();
+};
+
+TEST_F(PeerRoundTrip, KeyExchangeGivesBothSidesTheSameLinkKey) {
+  ClientKey key;
+  EXPECT_EQ(key.exponent(), "\x03");
+  const auto answers = send(1, proto_exchange_key_req(key.modulus(), key.exponent()));
+  ASSERT_EQ(answers.size(), 1u);
+  audio_buffer* answer = to_buffer(answers[0].bytes);
+  const key_opener opener = key.opener();
+  std::int32_t uri = 0;
+  audio_buffer* link_key = proto_packet_unpack(answer, &uri, &opener);
+  ASSERT_NE(link_key, nullptr);
+  EXPECT_EQ(uri, static_cast<std::int32_t>(kMsgExchangeKeyRes));
+  EXPECT_EQ(link_key->length, 16);
+  EXPECT_EQ(bytes_of(link_key), peer_.link_key(1));
+  link_key->release(link_key);
+  answer->release(answer);
+  // The exchange goes on the login service only.
+  audio_buffer* request = proto_exchange_key_req(key.modulus(), key.exponent());
+  request->data[4] = 2;
+  EXPECT_TRUE(send(1, request).empty());
+}
 
 TEST_F(PeerRoundTrip, LoginPingAndSwitchAnswersDecode) {
   login(1, 1001);

@@ -1,10 +1,14 @@
 #include "tools/mediapeer/PeerCore.h"
 
+#include "tools/mediapeer/PeerKey.h"
+
 namespace zorva::mediapeer {
 
 namespace {
 
 enum : std::uint32_t {
+  kExchangeKey = 17,
+  kExchangeKeyRes = 135,
   kLogin = 889,
   kLoginRes = 804,
   kPing = 814,
@@ -25,6 +29,11 @@ enum : std::uint32_t {
 };
 
 }  // namespace
+
+std::string PeerCore::link_key(int client) const {
+  auto it = sessions_.find(client);
+  return it == sessions_.end() ? std::string() : it->second.link_key;
+}
 
 bool PeerCore::logged_in(int client) const {
   auto it = sessions_.find(client);
@@ -66,6 +75,26 @@ std::vector<Outgoing> PeerCore::handle_full(int client, const Message& m) {
   Reader r(reinterpret_cast<const std::uint8_t*>(m.body.data()), m.body.size());
   Session& session = sessions_[client];
   switch (m.number) {
+    case kExchangeKey: {
+      // The only message on the login service; its answer comes on the session service.
+      auto modulus = r.str16();
+      auto exponent = r.str16();
+      if (!exponent || m.service != 4) {
+        ++dropped_;
+        break;
+      }
+      const std::string key = random_key(16);
+      const std::string sealed = seal_to_client(*modulus, *exponent, key);
+      if (sealed.empty()) {
+        ++dropped_;
+        break;
+      }
+      session.link_key = key;
+      Writer answer;
+      answer.str16(sealed);
+      out.push_back({client, answer.message(kExchangeKeyRes)});
+      break;
+    }
     case kLogin: {
       auto uid = r.u32();
       auto sid = r.u32();
