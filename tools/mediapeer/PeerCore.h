@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/mediapeer/PeerWire.h"
+
+// The proxy side of the media link's messages, without sockets: each client is a number; a
+// packet from a client gives the packets the proxy sends back or relays. The key exchange (a
+// random 16-byte RC4 key sealed to the client's RSA key), logins, pings, switch
+// answers, parameters, detection pings, resend requests; voice relayed between the logged-in
+// clients of a channel (179 as 180, 279 as 280, the client's compact form as the proxy's, with
+// the speaker's uid), text and stop messages relayed as they are.
+namespace zorva::mediapeer {
+
+struct Outgoing {
+  int client;
+  Bytes bytes;
+};
+
+class PeerCore {
+ public:
+  struct Options {
+    bool refuse_logins = false;
+    std::uint32_t compact_voice = 1;  // parameter 0x1001 sent after a login
+  };
+  PeerCore() = default;
+  explicit PeerCore(Options options) : options_(options) {}
+
+  std::vector<Outgoing> handle(int client, const Bytes& packet);
+
+  // Messages the proxy starts itself.
+  Bytes media_param() const;
+  Bytes detect_ping(const std::map<std::uint32_t, std::string>& entries) const;
+  Bytes resend_request(std::uint32_t seq, std::uint32_t count) const;  // count 0: the short form
+
+  bool logged_in(int client) const;
+  // The RC4 key sent to a client in the key exchange; empty before it.
+  std::string link_key(int client) const;
+  // Message numbers received from clients, in order (compact voice as 0x10000 + its uri).
+  const std::vector<std::uint32_t>& received() const { return received_; }
+  std::uint32_t dropped() const { return dropped_; }
+
+ private:
+  struct Session {
+    bool logged_in = false;
+    std::uint32_t uid = 0, sid = 0;
+    std::string link_key;
+  };
+  void relay(int from, const Bytes& bytes, std::vector<Outgoing>& out) const;
+  std::vector<Outgoing> handle_full(int client, const Message& m);
+
+  Options options_;
+  std::map<int, Session> sessions_;
+  std::vector<std::uint32_t> received_;
+  std::uint32_t dropped_ = 0;
+};
+
+}  // namespace zorva::mediapeer
