@@ -71,7 +71,7 @@ TEST_F(UploadTest, ChatPictureGoesThroughTheSecondProxyByteForByte) {
                     settings->mediaHosts[static_cast<std::size_t>(Utils::getIntFromChar(digest[31]) % 8)] +
                     ":80/user_upl.php";
   const auto expected = field("uid", "1234") + field("bid", "77") + field("passport", "alice") +
-                        field("password", "") + field("cookie", std::string("C\0K", 3)) + field("dest", dest) +
+                        field("password", "secret-pw") + field("cookie", std::string("C\0K", 3)) + field("dest", dest) +
                         boundaryLine() +
                         fileLines("screenshot", digest + ".jpg", "image/jpeg", std::string("JPEG\0DATA", 9)) +
                         closing();
@@ -121,7 +121,7 @@ TEST_F(UploadTest, AlbumPictureFormAndItsDownloadAddress) {
   DeliveryRecorder results({"kUploadGalleryNotification"});
   ASSERT_TRUE(manager->addUploadGalleryImageTask("", (dir / "orig.jpg").string(), 1));
   ASSERT_TRUE(waitForDeliveries(results, 1));
-  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "") +
+  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "secret-pw") +
                          field("cookie", std::string("C\0K", 3)) + field("x", "0") + field("y", "0") +
                          field("width", "320") + field("height", "320") + field("zoomWidth", "320") +
                          field("zoomHeight", "320") + field("url", "") + boundaryLine() +
@@ -149,7 +149,7 @@ TEST_F(UploadTest, PortraitFormCarriesBothPicturesAndTheReplyGivesTheAddress) {
   ASSERT_EQ(all().size(), 1u);
   EXPECT_EQ(all()[0].target, "/upload_portrait.php?url=");
   const auto& settings = *TransferSettings::shared();
-  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "") +
+  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "secret-pw") +
                          field("cookie", std::string("C\0K", 3)) + field("x", "0") + field("y", "0") +
                          field("width", "320") + field("height", "320") + field("zoomWidth", "320") +
                          field("zoomHeight", "320") +
