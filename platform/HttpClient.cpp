@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <mutex>
 
 #include "platform/OperationQueue.h"
@@ -17,20 +18,40 @@ void initialiseCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Bytes curl hands over per write: fewer, larger appends for big answers.
+constexpr long kReceiveBufferBytes = 256 * 1024;
+
 struct Transfer {
+  CURL* curl;
   HttpResponse* response;
   std::size_t limit;
   bool overflow = false;
+  bool sized = false;
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   std::size_t bytes = size * count;
-  if (transfer->response->body.size() + bytes > transfer->limit) {
+  std::string& body = transfer->response->body;
+  if (!transfer->sized) {
+    // The announced length: an answer over the limit fails before it is read; one within it gets its
+    // whole buffer at once instead of growing by copies.
+    transfer->sized = true;
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0) {
+      if (static_cast<std::uint64_t>(announced) > transfer->limit) {
+        transfer->overflow = true;
+        return 0;
+      }
+      body.reserve(static_cast<std::size_t>(announced));
+    }
+  }
+  if (body.size() + bytes > transfer->limit) {
     transfer->overflow = true;
     return 0;  // makes curl stop with a write error
   }
-  transfer->response->body.append(data, bytes);
+  body.append(data, bytes);
   return bytes;
 }
 
@@ -70,7 +91,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     response.error = "cannot create an HTTP handle";
     return response;
   }
-  Transfer transfer{&response, request.maxResponseBytes};
+  Transfer transfer{curl, &response, request.maxResponseBytes};
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
     std::string line = name + ": " + value;
@@ -86,6 +107,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

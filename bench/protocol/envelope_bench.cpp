@@ -1,6 +1,7 @@
 // Envelope parse and serialise per message, in time and heap allocations, for a heartbeat and a
 // login answer with its address lists. The peer is libprotobuf's own parse without our limits
-// and with an arena, measured in the same run.
+// and with an arena, measured in the same run. "ours" parses by value, "ours_receive_path" merges
+// into a fresh envelope as the link does; "ours_on_heap" adds the envelope's own allocation.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -93,6 +94,19 @@ void ParseOursOnHeap(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// What the link's receive path does: a fresh envelope on the stack, merged with our limits.
+template <std::string (*Make)()>
+void MergeOursFresh(benchmark::State& state) {
+  const std::string bytes = Make();
+  std::size_t before = allocations.load();
+  for (auto _ : state) {
+    ZProto envelope;
+    benchmark::DoNotOptimize(zorva::ZProtoCodec::mergeFrom(envelope, bytes));
+  }
+  reportAllocations(state, before);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 template <std::string (*Make)()>
 void ParsePeerPlain(benchmark::State& state) {
   const std::string bytes = Make();
@@ -135,12 +149,14 @@ void BuildHeartbeatRequest(benchmark::State& state) {
   reportAllocations(state, before);
 }
 
-BENCHMARK_TEMPLATE(ParseOurs, heartbeat)->Name("Parse/Heartbeat/ours_by_value");
-BENCHMARK_TEMPLATE(ParseOursOnHeap, heartbeat)->Name("Parse/Heartbeat/ours");
+BENCHMARK_TEMPLATE(ParseOurs, heartbeat)->Name("Parse/Heartbeat/ours");
+BENCHMARK_TEMPLATE(ParseOursOnHeap, heartbeat)->Name("Parse/Heartbeat/ours_on_heap");
+BENCHMARK_TEMPLATE(MergeOursFresh, heartbeat)->Name("Parse/Heartbeat/ours_receive_path");
 BENCHMARK_TEMPLATE(ParsePeerPlain, heartbeat)->Name("Parse/Heartbeat/libprotobuf");
 BENCHMARK_TEMPLATE(ParsePeerArena, heartbeat)->Name("Parse/Heartbeat/libprotobuf_arena");
-BENCHMARK_TEMPLATE(ParseOurs, loginAnswer)->Name("Parse/LoginAck/ours_by_value");
-BENCHMARK_TEMPLATE(ParseOursOnHeap, loginAnswer)->Name("Parse/LoginAck/ours");
+BENCHMARK_TEMPLATE(ParseOurs, loginAnswer)->Name("Parse/LoginAck/ours");
+BENCHMARK_TEMPLATE(ParseOursOnHeap, loginAnswer)->Name("Parse/LoginAck/ours_on_heap");
+BENCHMARK_TEMPLATE(MergeOursFresh, loginAnswer)->Name("Parse/LoginAck/ours_receive_path");
 BENCHMARK_TEMPLATE(ParsePeerPlain, loginAnswer)->Name("Parse/LoginAck/libprotobuf");
 BENCHMARK_TEMPLATE(ParsePeerArena, loginAnswer)->Name("Parse/LoginAck/libprotobuf_arena");
 BENCHMARK_TEMPLATE(Serialize, heartbeat)->Name("Serialize/Heartbeat");

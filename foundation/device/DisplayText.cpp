@@ -1,5 +1,8 @@
 #include "foundation/device/DisplayText.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "foundation/device/DateFormatter.h"
@@ -72,7 +75,11 @@ std::string getDisplayAge(std::string_view birthday, WallTime now) {
     }
   }
   if (!isDate(parts[0], parts[1], parts[2])) return {};
-  return fmt::format("{}", DateFormatter::localTime(now).tm_year + 1900 - parts[0]);
+  const std::tm today = DateFormatter::localTime(now);
+  int age = today.tm_year + 1900 - parts[0];
+  // Not a year older until the birthday itself (a 29 February birthday counts from 1 March).
+  if (std::pair(today.tm_mon + 1, today.tm_mday) < std::pair(parts[1], parts[2])) --age;
+  return fmt::format("{}", std::max(age, 0));
 }
 
 std::string getDisplayElappsedTime(std::int32_t seconds) {

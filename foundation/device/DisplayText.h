@@ -17,8 +17,8 @@ inline constexpr std::string_view kReadingPlaceholder = "正在读取...";
 std::string getDisplayTime(std::int32_t stamp, bool useShortFormat, WallTime now = Clock::system()->wallNow());
 // "yyyy年MM月dd日" of an 8-character "yyyyMMdd" text as written, else the placeholder.
 std::string getDisplayBirthday(std::string_view birthday);
-// The difference of the years of today and of the birthday; the placeholder for an empty text;
-// empty for any other length or for a text that is no "yyyyMMdd" date.
+// The age in whole years on today's local date (0 for a birthday still to come); the placeholder for
+// an empty text; empty for any other length or for a text that is no "yyyyMMdd" date.
 std::string getDisplayAge(std::string_view birthday, WallTime now = Clock::system()->wallNow());
 // "mm:ss" of a duration in seconds; minutes are not wrapped into hours.
 std::string getDisplayElappsedTime(std::int32_t seconds);

@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -16,7 +15,6 @@ namespace {
 
 constexpr int kVibrateSoundId = 4095;
 
-std::atomic<std::int64_t> gLastPlayTime{0};
 std::mutex gNoAnimationMutex;
 std::optional<std::int32_t> gNoAnimationAccount;
 
@@ -68,9 +66,9 @@ void addLocalPushNotification(const std::string& alertText, const std::string& b
   services->scheduleLocalNotification(alertText, buttonText, soundName, badge);
 }
 
-void playVoice(std::string_view name, std::string_view type, WallTime now) {
+void SoundPlayer::playVoice(std::string_view name, std::string_view type, WallTime now) {
   const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  const std::int64_t last = gLastPlayTime.exchange(seconds);
+  const std::int64_t last = lastPlaySecond_.exchange(seconds);
   if (last != 0 && seconds - last <= 0) return;
   const auto file = AppFolders::shared().resource(std::string(name) + "." + std::string(type));
   const auto services = SystemServicesPort::shared();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,8 +34,16 @@ std::uint64_t addObserver(const void* observer, std::string name, NotificationCe
 // messages plus the groups with unread messages.
 void addLocalPushNotification(const std::string& alertText, const std::string& buttonText,
                               const std::string& soundName);
-// Plays a bundled sound, at most one per second of wall-clock time.
-void playVoice(std::string_view name, std::string_view type, WallTime now = Clock::system()->wallNow());
+// Plays bundled sounds, at most one per second of wall-clock time. The last play time belongs to the
+// player, so each owner (the application shell, a test) starts fresh. Safe to call from any thread.
+class SoundPlayer {
+ public:
+  void playVoice(std::string_view name, std::string_view type, WallTime now = Clock::system()->wallNow());
+
+ private:
+  std::atomic<std::int64_t> lastPlaySecond_{0};
+};
+
 void playVibrate();
 
 // The value for a key of a bundled property list ("<name>.plist"), or nothing.

@@ -1,5 +1,4 @@
 // The runners of NetworkTaskMgr2: one synchronous request per address on a queue thread.
-#include <charconv>
 #include <chrono>
 #include <typeinfo>
 
@@ -20,7 +19,6 @@ namespace zorva {
 namespace {
 
 constexpr auto kDownloadTimeout = std::chrono::seconds(60);
-constexpr std::string_view kBlockReplyPrefix = "block:";
 
 std::int64_t uptimeMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -55,19 +53,6 @@ void reportUpload(const TaskInfo& task, bool ok, int failed, std::int64_t elapse
   } else if (dynamic_cast<const UploadGalleryImageInfo*>(&task)) {
     ok ? stats->uploadPhoto(elapsed, failed, size) : stats->uploadPhotoFail();
   }
-}
-
-// "block:<n>" with n a non-negative decimal; nothing for any other reply.
-std::optional<std::int32_t> nextBlockIndex(std::string_view reply) {
-  if (reply.substr(0, kBlockReplyPrefix.size()) != kBlockReplyPrefix) return std::nullopt;
-  auto digits = reply.substr(kBlockReplyPrefix.size());
-  while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r' || digits.back() == ' '))
-    digits.remove_suffix(1);
-  if (digits.empty()) return 0;
-  std::int32_t index = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-  if (error != std::errc() || end != digits.data() + digits.size() || index < 0) return std::nullopt;
-  return index;
 }
 
 }  // namespace
@@ -227,10 +212,11 @@ void NetworkTaskMgr2::doRunUploadChannelRecordTask(UploadChannelRecordInfo& task
     Utils::logf(LogModule::kNetwork, LogLevel::kInfo, "statusCode:{}", response.status);
     if (response.status != 200) continue;
     Utils::logf(LogModule::kNetwork, LogLevel::kInfo, "responseStr:{}", task.mResponseData);
-    const auto next = nextBlockIndex(task.mResponseData);
+    const auto next = UploadRequestBuilder::nextChunkIndex(task.mResponseData);
     if (!next) {
-      Utils::log(LogModule::kNetwork, LogLevel::kError, "recording chunk reply carries no block number");
-      break;
+      // Without a chunk number the upload cannot go on from here; another proxy may answer properly.
+      Utils::logf(LogModule::kNetwork, LogLevel::kError, "recording chunk reply from {} carries no block number", url);
+      continue;
     }
     task.mSuccessed = true;
     task.proxyUrl = url;

@@ -19,9 +19,9 @@ struct TransferSettings {
   std::string feedbackHost;
   // Downloads and replies larger than this fail instead of filling memory.
   std::size_t maxDownloadBytes = 32u << 20;
-  // The upload servers authenticate by cookie; the stored password goes into the forms' "password"
-  // part only when a deployment still needs it there.
-  bool sendPasswordInUploadForms = false;
+  // The upload servers check the stored password in the forms' "password" part beside the cookie; a
+  // deployment whose servers accept the cookie alone turns this off and the part goes out empty.
+  bool sendPasswordInUploadForms = true;
 
   static TransferSettings defaults();
   static std::shared_ptr<const TransferSettings> shared();

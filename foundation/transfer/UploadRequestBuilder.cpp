@@ -1,6 +1,8 @@
 #include "foundation/transfer/UploadRequestBuilder.h"
 
-#include <charconv>
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -27,12 +29,19 @@ std::string fileBody(std::string_view name, std::string_view fileName, std::stri
                      name, fileName, contentType, bytes);
 }
 
-// The leading atoi-style integer of a text: optional blanks and sign, then digits; 0 when none.
-std::int32_t leadingInt(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  std::int32_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
+// The leading integer of a text as the platform reads a text's integer value: white space, an optional
+// sign, then digits up to the first non-digit (saturating); nothing when no digit follows.
+std::optional<std::int64_t> leadingInteger(std::string_view text) {
+  constexpr std::int64_t kSaturated = 100'000'000'000'000'000;  // far beyond any 32-bit value
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  std::optional<std::int64_t> value;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min(value.value_or(0), kSaturated) * 10 + (c - '0');
+  }
+  if (value && negative) *value = -*value;
   return value;
 }
 
@@ -155,7 +164,19 @@ std::optional<HttpRequest> UploadRequestBuilder::getPostRequstForRecord(const Up
 std::int32_t UploadRequestBuilder::getIntTimeFromString(std::string_view text) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return 0;
-  return leadingInt(text.substr(0, colon)) * 60 + leadingInt(text.substr(colon + 1));
+  const auto part = [](std::string_view digits) {
+    return std::clamp<std::int64_t>(leadingInteger(digits).value_or(0), INT32_MIN, INT32_MAX);
+  };
+  const auto seconds = part(text.substr(0, colon)) * 60 + part(text.substr(colon + 1));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, INT32_MIN, INT32_MAX));
+}
+
+std::optional<std::int32_t> UploadRequestBuilder::nextChunkIndex(std::string_view reply) {
+  constexpr std::size_t kPrefixLength = std::string_view("block:").size();
+  if (reply.size() < kPrefixLength) return std::nullopt;
+  const auto index = leadingInteger(reply.substr(kPrefixLength));
+  if (!index || *index < 0 || *index > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(*index);
 }
 
 }  // namespace zorva

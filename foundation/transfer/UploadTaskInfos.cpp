@@ -138,7 +138,7 @@ std::string UploadPortraitInfo::getUrlFromJasonFile(const std::string& reply) {
   if (word == std::string::npos) return {};
   const auto open = reply.find('"', word + kWord.size() + 1);
   if (open == std::string::npos) return {};
-  const auto close = reply.find('"', open + 2);
+  const auto close = reply.find('"', open + 1);
   if (close == std::string::npos) return {};
   return reply.substr(open + 1, close - open - 1);
 }

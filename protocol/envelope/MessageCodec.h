@@ -32,9 +32,10 @@ class MessageCodec {
   // Parses `bytes` as a fresh message of type T.
   template <class T>
   static ProtocolResult<T> parse(std::string_view bytes) {
-    T message;
-    if (auto error = mergeFresh(message, bytes)) return *std::move(error);
-    return message;
+    // Built where the caller keeps it: a large message is neither moved nor copied.
+    ProtocolResult<T> result(std::in_place);
+    if (auto error = mergeFresh(result.value(), bytes)) result = ProtocolResult<T>(*std::move(error));
+    return result;
   }
 };
 

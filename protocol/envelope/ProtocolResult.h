@@ -17,6 +17,8 @@ class ProtocolResult {
  public:
   ProtocolResult(T value) : state_(std::move(value)) {}
   ProtocolResult(ProtocolError error) : state_(std::move(error)) {}
+  // A default value built in place.
+  explicit ProtocolResult(std::in_place_t) : state_(std::in_place_type<T>) {}
 
   bool ok() const { return std::holds_alternative<T>(state_); }
   explicit operator bool() const { return ok(); }

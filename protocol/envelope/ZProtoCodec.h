@@ -15,14 +15,15 @@ class ZProtoCodec {
  public:
   // The parse entry point for the payload of one frame. An absent or invalid `uri` is no error: the
   // envelope then reads `has_uri()` false and `uri()` 0, and an invalid value is kept among the
-  // unknown fields. Malformed input gives an error and no envelope. The envelope is handed out on
-  // the heap: it is large (one slot per kind), so this is the cheaper form for the receive path.
-  static ProtocolResult<std::unique_ptr<pb::ZProto>> parseUnique(std::string_view payload);
-  // The same, by value.
+  // unknown fields. Malformed input gives an error and no envelope. The envelope is built in the
+  // result, so a parse costs what the library's own parse costs.
   static ProtocolResult<pb::ZProto> parse(std::string_view payload);
+  // The same, on the heap, for a caller that keeps envelopes past the current scope. The envelope is
+  // over 2 KB, an allocation that costs more than parsing a small one; prefer parse or mergeFrom.
+  static ProtocolResult<std::unique_ptr<pb::ZProto>> parseUnique(std::string_view payload);
 
   // Reads `payload` over what `envelope` already holds (a message field seen again is merged). On
-  // error the envelope is left unchanged.
+  // error the envelope is left unchanged. Into an empty envelope this reads in place, no copy.
   static std::optional<ProtocolError> mergeFrom(pb::ZProto& envelope, std::string_view payload);
 
   // The payload bytes of `envelope`: known fields by number, then unknown fields.

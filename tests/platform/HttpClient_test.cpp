@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/OperationQueue.h"
@@ -43,6 +45,26 @@ class HttpClientTest : public ::testing::Test {
       });
       res.set_content(req.get_header_value("Content-Type") + "|" + body, "text/plain");
     });
+    // Announces far more than it sends, then holds the rest back until the test lets it go.
+    s.Get("/huge", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(std::size_t{100} << 20, "application/octet-stream",
+                               [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) return sink.write(bigBody.data(), 1024);
+                                 std::unique_lock lock(holdMutex);
+                                 released.wait(lock, [this] { return !holding; });
+                                 return false;
+                               });
+    });
+    // No length announced: the body comes in chunks.
+    s.Get("/chunked", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= (std::size_t{2} << 20)) {
+          sink.done();
+          return true;
+        }
+        return sink.write(bigBody.data() + offset, 64 * 1024);
+      });
+    });
     s.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(10000, 'z'), "text/plain");  // the server compresses when asked
     });
@@ -54,6 +76,16 @@ class HttpClientTest : public ::testing::Test {
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 131 % 251);
     return body;
   }();
+  void release() {
+    std::lock_guard lock(holdMutex);
+    holding = false;
+    released.notify_all();
+  }
+  void TearDown() override { release(); }
+
+  std::mutex holdMutex;
+  std::condition_variable released;
+  bool holding = true;
   test::LoopbackHttpServer server;
 };
 
@@ -106,6 +138,29 @@ TEST_F(HttpClientTest, LargeBodiesArriveWholeAndTheSizeCapHolds) {
   EXPECT_EQ(capped.status, 0);
   EXPECT_TRUE(capped.body.empty());
   EXPECT_NE(capped.error.find("larger"), std::string::npos);
+}
+
+// The cap holds whether the length is announced or not; an announced length over the cap fails at
+// once, without waiting for a body the client would refuse anyway.
+TEST_F(HttpClientTest, TheSizeCapHoldsForAnnouncedAndChunkedAnswers) {
+  HttpRequest huge = get(server.url("/huge"));
+  huge.maxResponseBytes = 1 << 20;
+  huge.timeout = 20s;
+  HttpResponse refused = HttpClient::send(huge);
+  release();
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_FALSE(refused.timedOut) << "failed only after the time-out, not on the announced length";
+  EXPECT_NE(refused.error.find("larger"), std::string::npos) << refused.error;
+
+  HttpRequest chunked = get(server.url("/chunked"));
+  HttpResponse whole = HttpClient::send(chunked);
+  ASSERT_EQ(whole.status, 200) << whole.error;
+  EXPECT_EQ(whole.body, bigBody.substr(0, std::size_t{2} << 20));
+  chunked.maxResponseBytes = 1 << 20;
+  HttpResponse capped = HttpClient::send(chunked);
+  EXPECT_EQ(capped.status, 0);
+  EXPECT_TRUE(capped.body.empty());
+  EXPECT_NE(capped.error.find("larger"), std::string::npos) << capped.error;
 }
 
 TEST_F(HttpClientTest, CompressedAnswersAreDecoded) {

@@ -95,6 +95,7 @@ void PeerSession::onBytes(std::string_view bytes) {
 void PeerSession::onKeyExchange(const pb::ZProto& request) {
   const auto& keyRequest = request.exchangekeyreq();
   const std::string linkKey = randomBytes(16);
+  peer_.recordSecret(linkKey);
   pb::ZProto reply;
   reply.set_uri(behaviour_.keyFault == PeerBehaviour::KeyFault::WrongUri ? pb::ZProto_TypeHeartBeatAck
                                                                          : pb::ZProto_TypeExchangeKeyAck);
@@ -160,6 +161,7 @@ void PeerSession::onEnvelope(const pb::ZProto& envelope) {
         login->set_result(static_cast<pb::LoginAckResult>(behaviour_.loginResult));
         login->set_uid(10001);
         login->set_cookie(randomBytes(8));
+        peer_.recordSecret(login->cookie());
         sendEnvelope(ack, false);
       }
       break;
@@ -171,6 +173,7 @@ void PeerSession::onEnvelope(const pb::ZProto& envelope) {
         login->set_result(pb::GuestLoginAckResultSuccess);
         login->set_uid(20001);
         login->set_cookie(randomBytes(8));
+        peer_.recordSecret(login->cookie());
         sendEnvelope(ack, false);
       }
       break;

@@ -220,6 +220,16 @@ std::vector<std::string> ServicePeer::tunnelRequests() const {
   return tunnelRequests_;
 }
 
+void ServicePeer::recordSecret(const std::string& secret) {
+  std::lock_guard lock(mutex_);
+  secrets_.push_back(secret);
+}
+
+std::vector<std::string> ServicePeer::issuedSecrets() const {
+  std::lock_guard lock(mutex_);
+  return secrets_;
+}
+
 std::size_t ServicePeer::acceptedCount() const {
   std::lock_guard lock(mutex_);
   return accepted_;

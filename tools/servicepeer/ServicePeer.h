@@ -74,6 +74,8 @@ class ServicePeer {
   int verifiedAnswers() const;
   int wrongAnswers() const;
   std::vector<std::string> tunnelRequests() const;
+  // Every link key and login cookie handed to a client, in the order they went out.
+  std::vector<std::string> issuedSecrets() const;
   // Polls the predicate until it holds or the real time-out passes.
   static bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
 
@@ -84,6 +86,7 @@ class ServicePeer {
   void recordReady();
   void checkAnswer(const std::string& challenge, const std::string& response);
   void recordTunnelRequest(const std::string& request);
+  void recordSecret(const std::string& secret);
 
  private:
   struct Listener;
@@ -99,6 +102,7 @@ class ServicePeer {
   std::optional<PeerBehaviour> override_;
   std::vector<pb::ZProto> received_;
   std::vector<std::string> tunnelRequests_;
+  std::vector<std::string> secrets_;
   std::vector<int> blackholeFds_;
   std::size_t accepted_ = 0;
   std::size_t ready_ = 0;

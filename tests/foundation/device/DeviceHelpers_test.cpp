@@ -205,11 +205,16 @@ TEST_F(DeviceHelpersTest, DeviceServices) {
   EXPECT_EQ(Utils::readPList("Absent", "CFBundleVersion"), std::nullopt);
 
   const WallTime second(std::chrono::seconds(1'700'000'000));
-  Utils::playVoice("msg", "caf", second);
-  Utils::playVoice("msg", "caf", second + std::chrono::milliseconds(900));
-  Utils::playVoice("msg", "caf", second + std::chrono::seconds(1));
-  Utils::playVoice("none", "caf", second + std::chrono::seconds(5));
+  Utils::SoundPlayer player;
+  player.playVoice("msg", "caf", second);
+  player.playVoice("msg", "caf", second + std::chrono::milliseconds(900));
+  player.playVoice("msg", "caf", second + std::chrono::seconds(1));
+  player.playVoice("none", "caf", second + std::chrono::seconds(5));
   EXPECT_EQ(services->sounds.size(), 2u);
+  // Another player keeps its own last play time: an earlier second plays at once.
+  Utils::SoundPlayer other;
+  other.playVoice("msg", "caf", second);
+  EXPECT_EQ(services->sounds.size(), 3u);
   Utils::playVibrate();
   EXPECT_EQ(services->vibrations, std::vector<int>{4095});
 

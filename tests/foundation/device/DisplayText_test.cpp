@@ -53,11 +53,29 @@ TEST_F(DisplayTextTest, BirthdayAndAge) {
   EXPECT_EQ(Utils::getDisplayBirthday(""), Utils::kReadingPlaceholder);
 
   const WallTime january = at(1609804800);  // 2021-01-05 08:00 Shanghai
-  EXPECT_EQ(Utils::getDisplayAge("20201215", january), "1") << "month and day are not considered";
-  EXPECT_EQ(Utils::getDisplayAge("19900101", january), "31");
-  EXPECT_EQ(Utils::getDisplayAge("", january), Utils::kReadingPlaceholder);
-  EXPECT_EQ(Utils::getDisplayAge("1990", january), "");
-  EXPECT_EQ(Utils::getDisplayAge("19901301", january), "") << "not a date";
+  const WallTime earlyJanuary = at(1609804800 - 6 * 3600);  // 2021-01-05 02:00 Shanghai, still 4 January in UTC
+  const WallTime leapEve = at(kNoonShanghai - 10 * 86400);  // 2021-02-28 12:00 Shanghai
+  const struct {
+    const char* birthday;
+    WallTime now;
+    std::string_view age;
+  } ages[] = {
+      {"20201215", january, "0"},  // a birthday later in the year adds no year
+      {"19900105", january, "31"},  // on the birthday itself
+      {"19900105", earlyJanuary, "31"},  // the local date counts, not UTC's
+      {"19900106", january, "30"},
+      {"19900101", january, "31"},
+      {"19891231", january, "31"},
+      {"20000229", leapEve, "20"},  // 29 February counts from 1 March in other years
+      {"20000228", leapEve, "21"},
+      {"20210301", january, "0"},  // not yet born reads as 0, never negative
+      {"20250101", january, "0"},
+      {"", january, Utils::kReadingPlaceholder},
+      {"1990", january, ""},
+      {"19901301", january, ""},  // not a date
+      {"19900230", january, ""},
+  };
+  for (const auto& a : ages) EXPECT_EQ(Utils::getDisplayAge(a.birthday, a.now), a.age) << a.birthday;
 }
 
 TEST_F(DisplayTextTest, DurationsAndSizes) {

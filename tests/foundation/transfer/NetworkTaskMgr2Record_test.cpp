@@ -23,6 +23,7 @@ class RecordTest : public TransferFixture {
   RawHttpCapture::Reply answer(const RawHttpCapture::Request& request) {
     std::lock_guard lock(mutex);
     if (request.target.rfind("/down", 0) == 0) return {503, {}};
+    if (request.target.rfind("/garbled", 0) == 0) return {200, "block:"};
     return {200, chunkReply};
   }
   void setReply(std::string reply) {
@@ -63,21 +64,23 @@ TEST_F(RecordTest, LastChunkIsTheRemainderAndTheReplyNamesTheNextBlock) {
   EXPECT_TRUE(stats->snapshot().empty());
 }
 
+// A server that fails, or answers 200 without a chunk number, hands the chunk on to the next one.
 TEST_F(RecordTest, WithoutAProxyTheRecordingServersAreTriedInOrder) {
-  info->recordUpload = {capture.url("/down"), capture.url("/up")};
-  setReply("block:");
+  info->recordUpload = {capture.url("/down"), capture.url("/garbled"), capture.url("/up")};
+  setReply("block: 0\r\n");
   const auto delivery = uploadChunk("", 0);
   EXPECT_EQ(delivery.values["key_result"], "result_ok");
   EXPECT_EQ(delivery.values["key_block_index"], 0);
   EXPECT_EQ(delivery.values["key_using_upload_proxy"], capture.url("/up"));
   const auto requests = capture.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_NE(requests[1].body.find(recording().substr(0, 102400) + "\r\n--"), std::string::npos);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].target, "/garbled");
+  EXPECT_NE(requests[2].body.find(recording().substr(0, 102400) + "\r\n--"), std::string::npos);
 }
 
 // A reply that names no chunk ends the upload with an error instead of restarting it.
 TEST_F(RecordTest, MalformedRepliesAndChunksPastTheEndFail) {
-  for (const char* reply : {"blk", "", "block:x", "block:-3", "error:5"}) {
+  for (const char* reply : {"blk", "", "block:", "block:x", "block:-3"}) {
     setReply(reply);
     const auto delivery = uploadChunk(capture.url("/proxy"), 1);
     EXPECT_EQ(delivery.values["key_result"], "result_failed") << reply;

@@ -5,6 +5,7 @@
 #include "foundation/transfer/UploadRequestBuilder.h"
 #include "tests/foundation/transfer/RawHttpCapture.h"
 #include "tests/foundation/transfer/TransferFixture.h"
+#include "tests/support/LogTrap.h"
 
 namespace zorva::test {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(UploadTest, ChatPictureGoesThroughTheSecondProxyByteForByte) {
                     settings->mediaHosts[static_cast<std::size_t>(Utils::getIntFromChar(digest[31]) % 8)] +
                     ":80/user_upl.php";
   const auto expected = field("uid", "1234") + field("bid", "77") + field("passport", "alice") +
-                        field("password", "") + field("cookie", std::string("C\0K", 3)) + field("dest", dest) +
+                        field("password", "secret-pw") + field("cookie", std::string("C\0K", 3)) + field("dest", dest) +
                         boundaryLine() +
                         fileLines("screenshot", digest + ".jpg", "image/jpeg", std::string("JPEG\0DATA", 9)) +
                         closing();
@@ -121,7 +122,7 @@ TEST_F(UploadTest, AlbumPictureFormAndItsDownloadAddress) {
   DeliveryRecorder results({"kUploadGalleryNotification"});
   ASSERT_TRUE(manager->addUploadGalleryImageTask("", (dir / "orig.jpg").string(), 1));
   ASSERT_TRUE(waitForDeliveries(results, 1));
-  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "") +
+  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "secret-pw") +
                          field("cookie", std::string("C\0K", 3)) + field("x", "0") + field("y", "0") +
                          field("width", "320") + field("height", "320") + field("zoomWidth", "320") +
                          field("zoomHeight", "320") + field("url", "") + boundaryLine() +
@@ -149,7 +150,7 @@ TEST_F(UploadTest, PortraitFormCarriesBothPicturesAndTheReplyGivesTheAddress) {
   ASSERT_EQ(all().size(), 1u);
   EXPECT_EQ(all()[0].target, "/upload_portrait.php?url=");
   const auto& settings = *TransferSettings::shared();
-  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "") +
+  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "secret-pw") +
                          field("cookie", std::string("C\0K", 3)) + field("x", "0") + field("y", "0") +
                          field("width", "320") + field("height", "320") + field("zoomWidth", "320") +
                          field("zoomHeight", "320") +
@@ -158,6 +159,27 @@ TEST_F(UploadTest, PortraitFormCarriesBothPicturesAndTheReplyGivesTheAddress) {
                          boundaryLine() + fileLines("full", "full", "image/jpeg", "F") + closing();
   EXPECT_EQ(all()[0].body, expected);
   EXPECT_EQ(results.all()[0].values["url"], "http://pics/a.jpg");
+}
+
+// The forms carry the password and the cookie; no log line, file or console output does, whether
+// a proxy takes the upload or refuses it.
+TEST_F(UploadTest, NeitherThePasswordNorTheCookieReachesTheLog) {
+  LogTrap trap(dir / "logs");
+  reply("good", "ok");
+  reply("portrait", R"({"original":"http://pics/a.jpg"})");
+  info->imageUpload = {capture.url("/bad"), capture.url("/good")};
+  info->pictureUpload = {capture.url("/portrait/x")};
+  writeWholeFile(dir / "p.jpg", "PICTURE");
+  writeWholeFile(dir / "full.jpg", "FULL");
+  DeliveryRecorder results({"kUploadImImageNotification", "kUploadGalleryNotification"});
+  ASSERT_TRUE(manager->addUploadImImageTask((dir / "p.jpg").string(), 77, 501, false));
+  ASSERT_TRUE(manager->addUploadPortraitTask((dir / "full.jpg").string(), (dir / "p.jpg").string(), 2));
+  ASSERT_TRUE(waitForDeliveries(results, 2));
+  ASSERT_EQ(all().size(), 3u);
+  EXPECT_NE(all()[1].body.find("secret-pw"), std::string::npos);
+  const auto logged = trap.everything();
+  EXPECT_NE(logged.find("NSURLConnection created in NetworkTaskMgr.doRunUploadImAttachTask"), std::string::npos);
+  EXPECT_EQ(LogTrap::leaks(logged, {info->password(), info->cookie()}), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -52,10 +52,22 @@ TEST_F(TaskInfoTest, AddressesToTryPerKind) {
 TEST_F(TaskInfoTest, PortraitAddressesAndReplies) {
   EXPECT_EQ(UploadPortraitInfo::getUploadPortraitUrl("http://h:8/a/b"), "http://h:8/upload_portrait.php?url=");
   EXPECT_EQ(UploadPortraitInfo::getUploadPortraitUrl("http://h"), "http://h/upload_portrait.php?url=");
-  EXPECT_EQ(UploadPortraitInfo::getUrlFromJasonFile(R"({"original":"http://x/y.jpg"})"), "http://x/y.jpg");
-  EXPECT_EQ(UploadPortraitInfo::getUrlFromJasonFile(R"({"small":"http://x/y.jpg"})"), "");
-  EXPECT_EQ(UploadPortraitInfo::getUrlFromJasonFile(R"({"original":)"), "");
-  EXPECT_EQ(UploadPortraitInfo::getUrlFromJasonFile(""), "");
+  const struct {
+    const char* reply;
+    const char* url;
+  } replies[] = {
+      {R"({"original":"http://x/y.jpg"})", "http://x/y.jpg"},
+      {R"({"status":0,"original":"","small":"http://x/s.jpg"})", ""},  // an empty address stays empty
+      {R"({"original":""})", ""},
+      {R"({"original":"a","small":"b"})", "a"},
+      {R"({"original" : "u"})", "u"},
+      {R"({"small":"http://x/y.jpg"})", ""},
+      {R"({"original":)", ""},
+      {R"({"original":"unclosed)", ""},
+      {R"("original")", ""},
+      {"", ""},
+  };
+  for (const auto& r : replies) EXPECT_EQ(UploadPortraitInfo::getUrlFromJasonFile(r.reply), r.url) << r.reply;
 
   auto settings = TransferSettings::defaults();
   TransferSettings::setShared(std::make_shared<const TransferSettings>(settings));
@@ -98,22 +110,57 @@ TEST(UploadRequestBuilder, DurationText) {
   EXPECT_EQ(UploadRequestBuilder::getIntTimeFromString("1:05"), 65);
   EXPECT_EQ(UploadRequestBuilder::getIntTimeFromString("0:42"), 42);
   EXPECT_EQ(UploadRequestBuilder::getIntTimeFromString("12"), 0);
+  EXPECT_EQ(UploadRequestBuilder::getIntTimeFromString(" 2:3s"), 123);
+  EXPECT_EQ(UploadRequestBuilder::getIntTimeFromString("99999999999:0"), INT32_MAX);
 }
 
-// The stored password stays out of upload forms unless a deployment turns it on.
-TEST_F(TaskInfoTest, PasswordGoesIntoTheFormOnlyWhenConfigured) {
+TEST(UploadRequestBuilder, ChunkReplies) {
+  const struct {
+    const char* reply;
+    std::optional<std::int32_t> next;
+  } replies[] = {
+      {"block:7", 7},
+      {"block:0", 0},
+      {"block:  12\r\n", 12},  // leading blanks skipped
+      {"block:\t3", 3},
+      {"block:42ok", 42},  // digits up to the first non-digit
+      {"block:+5", 5},
+      {"block:007", 7},
+      {"BLOCK:9", 9},  // the first six characters are not read
+      {"block:2147483647", INT32_MAX},
+      {"block:", std::nullopt},  // no number: malformed
+      {"block: \r\n", std::nullopt},
+      {"block:x1", std::nullopt},
+      {"blk", std::nullopt},
+      {"", std::nullopt},
+      {"block:-3", std::nullopt},  // no chunk index
+      {"block:2147483648", std::nullopt},
+      {"block:99999999999999999999999", std::nullopt},
+  };
+  for (const auto& r : replies) EXPECT_EQ(UploadRequestBuilder::nextChunkIndex(r.reply), r.next) << r.reply;
+}
+
+// The stored password goes into the upload forms unless a deployment turns it off.
+TEST_F(TaskInfoTest, PasswordGoesIntoTheFormUnlessTurnedOff) {
   TempDir dir;
   writeWholeFile(dir / "a.jpg", "x");
   UploadImImageTaskInfo task;
   task.mUploadFilepath = (dir / "a.jpg").string();
+  UploadGalleryImageInfo album;
+  album.mOrigFilePath = task.mUploadFilepath;
   const auto withDefault = UploadRequestBuilder::getPostRequst(task, "dest", "http://proxy");
   ASSERT_TRUE(withDefault);
-  EXPECT_EQ(withDefault->body.find("secret-pw"), std::string::npos);
+  EXPECT_NE(withDefault->body.find("name=\"password\"\r\n\r\nsecret-pw\r\n"), std::string::npos);
+  EXPECT_NE(UploadRequestBuilder::getPostRequstForGallery(album, "http://p")->body.find("\r\n\r\nsecret-pw\r\n"),
+            std::string::npos);
   auto settings = TransferSettings::defaults();
-  settings.sendPasswordInUploadForms = true;
+  settings.sendPasswordInUploadForms = false;
   TransferSettings::setShared(std::make_shared<const TransferSettings>(settings));
-  const auto configured = UploadRequestBuilder::getPostRequst(task, "dest", "http://proxy");
-  EXPECT_NE(configured->body.find("name=\"password\"\r\n\r\nsecret-pw\r\n"), std::string::npos);
+  const auto turnedOff = UploadRequestBuilder::getPostRequst(task, "dest", "http://proxy");
+  ASSERT_TRUE(turnedOff);
+  EXPECT_NE(turnedOff->body.find("name=\"password\"\r\n\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(turnedOff->body.find("secret-pw"), std::string::npos);
+  EXPECT_EQ(UploadRequestBuilder::getPostRequstForGallery(album, "http://p")->body.find("secret-pw"), std::string::npos);
   TransferSettings::setShared(nullptr);
 }
 

@@ -118,6 +118,21 @@ std::string nestedGroups(int depth) {
   return bytes;
 }
 
+// Into an empty envelope the merge reads in place: a failure part-way must still leave nothing
+// behind, and the envelope then takes a good payload as a fresh one would.
+TEST(ZProtoCodecTest, FailedMergeIntoAnEmptyEnvelopeLeavesItEmpty) {
+  const std::string inputs[] = {fromHex("20 01 12 05 0A 01"), fromHex("08 05 0C"), fromHex("08 05 32 05 0A 01"),
+                                fromHex("A0 19 01 9B 03 08 01"), fromHex("08 05 32 00") + nestedGroups(65)};
+  for (const auto& input : inputs) {
+    pb::ZProto envelope;
+    EXPECT_TRUE(ZProtoCodec::mergeFrom(envelope, input).has_value()) << toHex(input);
+    EXPECT_EQ(ZProtoCodec::serialize(envelope), "") << toHex(input);
+    EXPECT_FALSE(envelope.has_uri() || envelope.has_needfastresponse() || envelope.has_heartbeatreq());
+    ASSERT_FALSE(ZProtoCodec::mergeFrom(envelope, fromHex("08 05 32 00")).has_value());
+    EXPECT_EQ(toHex(ZProtoCodec::serialize(envelope)), "08 05 32 00");
+  }
+}
+
 TEST(ZProtoCodecTest, MalformedInputIsAnErrorAndNoEnvelope) {
   struct Case { const char* name; std::string input; };
   const Case cases[] = {

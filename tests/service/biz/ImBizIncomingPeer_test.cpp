@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "protocol/envelope/ProtocolLog.h"
+#include "protocol/envelope/requests/PasswordDigest.h"
 #include "service/biz/FileMsgHandlerStarter.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/service/support/PeerBizFixture.h"
+#include "tests/support/LogTrap.h"
 
 namespace zorva {
 namespace {
@@ -71,6 +76,46 @@ TEST_F(ImBizIncomingPeerTest, OfflineMessagesKeepTheirOrderAndDropDuplicates) {
   settle();
   EXPECT_EQ(conversation(1002), (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(heard(pb::ZProto_TypeImOfflineMsgReq), 1u);
+}
+
+std::string fromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  return bytes;
+}
+
+// A whole session with every sink watched: the logger's console and files, the protocol log and
+// standard error. None of them shows the password, its digest, the cookie, the link key or the push
+// token, in clear, hexadecimal or Base64.
+TEST_F(ImBizIncomingPeerTest, NoSecretReachesAnySink) {
+  test::LogTrap trap(store.dir.path() / "logs");
+  ProtocolLog::setSink([&trap](int, int, std::string_view line) { trap.add(line); });
+  const std::string password = "pw-7Hq2x";
+  biz->login("alice", password);
+  ASSERT_TRUE(runUntil([&] { return biz->state.loginedSuccess; }));
+  settle();
+  peer.sendHeartbeatRequest(std::string("challenge-1"));
+  ASSERT_TRUE(runUntil([&] { return peer.verifiedAnswers() == 1; }));
+  responder.pushMessages({BuddyResponder::message(1001, 11, "hello")}, false);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgReceivedAck) == 1; }));
+  biz->deviceToken = "<dead beef>";
+  biz->updatePushNotification();
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeUpdatePushIdEvent) == 1; }));
+  biz->logout();
+  settle();
+  ProtocolLog::setSink(nullptr);
+
+  // The peer handed out a link key and a cookie at least; the client keeps the cookie.
+  auto secrets = peer.issuedSecrets();
+  ASSERT_GE(secrets.size(), 2u);
+  EXPECT_NE(std::find(secrets.begin(), secrets.end(), store.info->cookie()), secrets.end());
+  const auto digest = PasswordDigest::sha1Hex(password);
+  secrets.insert(secrets.end(), {password, digest, fromHex(digest), "deadbeef", "dead beef"});
+
+  const auto logged = trap.everything();
+  EXPECT_NE(logged.find("login function get called"), std::string::npos) << "the trap sees the log";
+  EXPECT_EQ(test::LogTrap::leaks(logged, secrets), std::vector<std::string>{});
 }
 
 }  // namespace

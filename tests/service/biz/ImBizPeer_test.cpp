@@ -2,7 +2,6 @@
 
 #include "service/biz/ImBiz.h"
 #include "foundation/files/MediaFiles.h"
-#include "foundation/logging/Logger.h"
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "platform/Files.h"
@@ -167,27 +166,6 @@ TEST_F(ImBizPeerTest, APictureIsUploadedBeforeItsMessageIsSent) {
   EXPECT_EQ(uploads.load(), 1);
   EXPECT_EQ(sendsSeenAtUpload.load(), 0u) << "the message went out only after its picture";
   EXPECT_EQ(store.store->GetMsgById(message.msgId)->state, MessageState::kWaitingSend);
-}
-
-TEST_F(ImBizPeerTest, NeitherThePasswordNorThePushTokenReachesTheLog) {
-  std::mutex mutex;
-  std::string captured;
-  auto previous = Logger::shared();
-  Logger::setShared(std::make_shared<Logger>(store.dir.path() / "logs", Clock::system(), [&](std::string_view line) {
-    std::lock_guard lock(mutex);
-    captured.append(line);
-  }));
-  biz->login("alice", std::string("pw-7Hq2x"));
-  ASSERT_TRUE(runUntil([&] { return heardBuddyList(); }));
-  biz->deviceToken = "<dead beef>";
-  biz->updatePushNotification();
-  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeUpdatePushIdEvent) == 1; }));
-  Logger::setShared(previous);
-  std::lock_guard lock(mutex);
-  EXPECT_NE(captured.find("login function get called"), std::string::npos);
-  EXPECT_EQ(captured.find("pw-7Hq2x"), std::string::npos);
-  EXPECT_EQ(captured.find("deadbeef"), std::string::npos);
-  EXPECT_EQ(captured.find("dead beef"), std::string::npos);
 }
 
 TEST_F(ImBizPeerTest, LoggingOutDuringALoginStaysLoggedOut) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -76,6 +77,40 @@ TEST(jRC4Test, AgreesWithOpenSslOverRandomChunkings) {
       done += chunk;
     }
     ASSERT_EQ(data, expected) << "round " << round;
+  }
+}
+
+// Key lengths from 1 to 256 bytes, lengths around the eight-byte word and the 256-byte state, and
+// the same bytes cut into calls at odd places: always OpenSSL's bytes.
+TEST(jRC4Test, AgreesWithOpenSslOnKeyAndLengthTable) {
+  const std::size_t keyLengths[] = {1, 5, 7, 16, 32, 256};
+  const std::size_t lengths[] = {0, 1, 3, 7, 8, 9, 15, 16, 17, 255, 256, 257, 4099, 65537};
+  const std::vector<std::size_t> splits[] = {{}, {1}, {3, 7}, {8, 8, 1}, {5, 250, 13}};
+  std::mt19937 random(1536);
+  for (const std::size_t keyLength : keyLengths) {
+    std::vector<std::uint8_t> key(keyLength);
+    for (auto& b : key) b = static_cast<std::uint8_t>(random());
+    for (const std::size_t length : lengths) {
+      std::vector<std::uint8_t> data(length);
+      for (auto& b : data) b = static_cast<std::uint8_t>(random());
+      RC4_KEY reference;
+      RC4_set_key(&reference, static_cast<int>(key.size()), key.data());
+      std::vector<std::uint8_t> expected(length);
+      RC4(&reference, length, data.data(), expected.data());
+      for (const auto& split : splits) {
+        std::vector<std::uint8_t> got = data;
+        jRC4 cipher(key.data(), key.size());
+        std::size_t done = 0;
+        for (const std::size_t cut : split) {
+          const std::size_t chunk = std::min(cut, length - done);
+          cipher.doFinal(got.data() + done, chunk);
+          done += chunk;
+        }
+        cipher.doFinal(got.data() + done, length - done);
+        ASSERT_EQ(got, expected) << "key " << keyLength << " length " << length << " first cut "
+                                 << (split.empty() ? 0 : split[0]);
+      }
+    }
   }
 }
 
