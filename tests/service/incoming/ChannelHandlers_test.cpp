@@ -251,6 +251,20 @@ TEST_F(ChannelHandlersTest, ARefusedMoveDoesNotMoveAndMediaChangesFollowTheirTyp
   EXPECT_EQ(model->timestamp(), 77u);
 }
 
+TEST(LockedCurrentChannelInfoTest, RemovingMediaServersDropsEveryCopyOfTheirAddressesAndKeepsTheOrder) {
+  LockedCurrentChannelInfo model;
+  auto servers = [](std::initializer_list<std::uint32_t> addresses) {
+    std::vector<pb::ServerInfo> list;
+    for (auto address : addresses) list.emplace_back().set_ipv4(address);
+    return list;
+  };
+  model.setMediaServer(servers({1, 2, 3, 2, 4}));
+  model.RemoveMediaServer(servers({2, 4, 9}));
+  std::vector<std::uint32_t> left;
+  for (const auto& server : model.mediaServer()) left.push_back(server.ipv4());
+  EXPECT_EQ(left, (std::vector<std::uint32_t>{1, 3}));
+}
+
 TEST_F(ChannelHandlersTest, FaceAnswerFilesTheChannelAndTheTextLimits) {
   model->setTopSid(10);
   model->setAsid(4);
