@@ -27,6 +27,7 @@ namespace zorva {
 struct DBTMessage;
 struct DBColonyMsg;
 struct DBBaseMessage;
+struct MessageStatisticsSource;
 class DBCenter;
 class PhoneBook;
 
@@ -264,6 +265,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   // True when the message was handed on (sent or its upload started).
   bool doSendUnsentMsg(DBBaseMessage& message, bool colony);
   void doSendMsg(const DBBaseMessage& message, bool colony);
+  // The message kind and account kind the chat requests' statistics records carry.
+  static MessageStatisticsSource messageStatistics();
   void scheduleDetailPushTimer(Duration delay, bool ignore);
 
   RunLoop& mainLoop_;

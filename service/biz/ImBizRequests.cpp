@@ -6,8 +6,10 @@
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "protocol/envelope/requests/AccountRequests.h"
+#include "foundation/device/AccountHelpers.h"
 #include "foundation/digest/Digest.h"
 #include "foundation/net/InterfaceAddresses.h"
+#include "foundation/text/ChatMarkup.h"
 #include "protocol/envelope/requests/BroadcastRequests.h"
 #include "protocol/envelope/requests/BuddyRequests.h"
 #include "protocol/envelope/requests/RequestEnvelope.h"
@@ -142,11 +144,15 @@ void ImBiz::LastLogoutQueryReq(const std::vector<std::int32_t>& uids) { send(toP
 void ImBiz::sendMessageReadNotification(std::int32_t peerUid, std::int32_t msgId) {
   send(toProtobuf::toImMsgLocalRead(peerUid, msgId));
 }
+MessageStatisticsSource ImBiz::messageStatistics() {
+  return MessageStatisticsSource{[](std::string_view text) { return Utils::getMessageType(text); },
+                                 Utils::getAccountType()};
+}
 void ImBiz::SendImMsgReceivedAck(const std::vector<pb::ImMsg>& msgs) {
-  send(toProtobuf::toImMsgReceivedAckList(msgs, MessageStatisticsSource{}));
+  send(toProtobuf::toImMsgReceivedAckList(msgs, messageStatistics()));
 }
 void ImBiz::sendImOfflineMessageAck(std::int32_t requestId, const std::vector<pb::ImMsg>& msgs) {
-  send(toProtobuf::toImOfflineMsgAck(requestId, msgs, MessageStatisticsSource{}));
+  send(toProtobuf::toImOfflineMsgAck(requestId, msgs, messageStatistics()));
 }
 
 // ---- voice channels

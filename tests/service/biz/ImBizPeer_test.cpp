@@ -120,7 +120,10 @@ TEST_F(ImBizPeerTest, MessageWrittenOfflineGoesOutAfterTheNextLogin) {
   ASSERT_EQ(sent.immsgsendreq().msglist_size(), 1);
   EXPECT_EQ(sent.immsgsendreq().msglist(0).id().msgid(), static_cast<std::uint32_t>(message.msgId));
   EXPECT_EQ(sent.immsgsendreq().msglist(0).msgtext(), "hello");
-  EXPECT_EQ(sent.immsgsendreq().retrycount(), 0);
+  EXPECT_FALSE(sent.immsgsendreq().has_retrycount());
+  ASSERT_EQ(sent.immsgsendreq().statlist_size(), 1);
+  const auto& items = sent.immsgsendreq().statlist(0).item();
+  EXPECT_EQ(std::vector<std::uint32_t>(items.begin(), items.end()), (std::vector<std::uint32_t>{1001, 0, 3, 0}));
   EXPECT_EQ(store.store->GetMsgById(message.msgId)->retryCount, 1);
 }
 
