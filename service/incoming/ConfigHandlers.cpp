@@ -60,6 +60,8 @@ std::int32_t ImReceivedPakHandler::ImUserChannelChanged(const pb::ZProto& envelo
 
 std::int32_t ImReceivedPakHandler::SystemMessageInfo2Notify(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& notice = envelope.systemmessageinfo2notify();
+  // Without its required id the notice is not accepted: nothing to answer, nothing to keep.
+  if (!notice.has_id()) return kDrop;
   data.emplace_back(notice);
   const auto parts = SystemMessageText::parse(notice.message());
   if (const auto& net = biz_.imNetCenter())

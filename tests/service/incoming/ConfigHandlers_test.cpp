@@ -60,6 +60,16 @@ TEST_F(ConfigHandlersTest, SystemMessagesAreAcknowledgedAndShownForTheirVersions
   EXPECT_EQ(notice.reserve3, "http://logo");
 }
 
+TEST_F(ConfigHandlersTest, ASystemMessageWithoutItsIdIsNeitherAnsweredNorKept) {
+  pb::SystemMessageInfo2Notify notice;
+  notice.set_message(systemText("all", "1.0.0", std::nullopt));
+  BizDataArray data;
+  EXPECT_EQ(dispatch(249, notice, data), incoming::kDrop);
+  EXPECT_TRUE(data.empty());
+  EXPECT_TRUE(net->sentOf(kSystemAck).empty());
+  EXPECT_EQ(shownNotices(), 0u);
+}
+
 TEST(SystemMessageTextTest, FindsTheFirstElementAndRefusesEmptyOrReversedOnes) {
   EXPECT_EQ(SystemMessageText::findXmlTag("<a>x</a><a>y</a>", "<a>", "</a>"), "x");
   EXPECT_EQ(SystemMessageText::findXmlTag("<a></a>", "<a>", "</a>"), std::nullopt);
