@@ -92,9 +92,12 @@ void ImBiz::acceptAddBuddyRequest(std::int32_t uid, bool accept) {
   shell_->addFriend(ownUid(), 1);
 }
 
-void ImBiz::addBuddy(std::int32_t uid, const std::string& memo, const std::string& remark,
-                     const std::string& phoneNumber) {
-  send(toProtobuf::toImAddBuddyReq(uid, memo, phoneNumber, remark));
+void ImBiz::addBuddy(std::int32_t uid, const std::optional<std::string>& memo, const std::string& remark,
+                     const std::optional<std::string>& phoneNumber) {
+  const auto given = [](const std::optional<std::string>& text) {
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
+  };
+  send(toProtobuf::toImAddBuddyReq(uid, given(memo), given(phoneNumber), remark));
   auto store = DBCenter::ShareDBCenter();
   DBTUser user = store->GetUserByUid(uid).value_or(DBTUser{});
   user.uid = uid;
@@ -206,7 +209,9 @@ void ImBiz::Session1On1CancelReq(std::int32_t calleeUid, std::int32_t reason) {
   send(toProtobuf::toSession1On1CancelReq(calleeUid, reason));
 }
 void ImBiz::acceptIncomingCall(bool accept, std::int32_t callerUid) {
-  send(toProtobuf::toSession1On1IncomingCallAck(accept ? 0 : 1, callerUid));
+  send(toProtobuf::toSession1On1IncomingCallAck(
+      accept ? pb::Session1On1IncomingCallAck_Response_Response0 : pb::Session1On1IncomingCallAck_Response_Response1,
+      callerUid));
 }
 
 // ---- group chats
@@ -269,7 +274,7 @@ void ImBiz::sendStatMsg(const Value& statistics) { send(toProtobuf::toUploadStat
 void ImBiz::updateMyInfo(const OwnProfile& profile) { send(toProtobuf::toImUpdateMyInfoReq(profile), true); }
 void ImBiz::FriendUpdateMyInfoReq(const FriendProfileRow& profile) { send(toProtobuf::toFriendUpdateMyInfoReq(profile)); }
 
-void ImBiz::ImUpdateMyBuddyVerifyMethod(std::int32_t type, std::int32_t minExp, const std::optional<std::string>& question,
+void ImBiz::ImUpdateMyBuddyVerifyMethod(pb::VerifyType type, std::int32_t minExp, const std::optional<std::string>& question,
                                         const std::optional<std::string>& answer, bool checkWhenRight) {
   std::optional<std::string_view> q, a;
   if (question) q = *question;
