@@ -48,11 +48,13 @@ void LockedCurrentChannelInfo::setTimestamp(std::uint32_t stamp) {
 }
 void LockedCurrentChannelInfo::setMediaServer(const std::vector<pb::ServerInfo>& servers) {
   std::lock_guard lock(mutex_);
-  servers_ = servers;
+  servers_.assign(servers.begin(), servers.begin() + static_cast<std::ptrdiff_t>(std::min(servers.size(), kMaxMediaServers)));
 }
 void LockedCurrentChannelInfo::AddMediaServer(const std::vector<pb::ServerInfo>& servers) {
   std::lock_guard lock(mutex_);
-  servers_.insert(servers_.end(), servers.begin(), servers.end());
+  const auto room = kMaxMediaServers - std::min(servers_.size(), kMaxMediaServers);
+  servers_.insert(servers_.end(), servers.begin(),
+                  servers.begin() + static_cast<std::ptrdiff_t>(std::min(servers.size(), room)));
 }
 void LockedCurrentChannelInfo::RemoveMediaServer(const std::vector<pb::ServerInfo>& servers) {
   std::unordered_set<std::uint32_t> gone;

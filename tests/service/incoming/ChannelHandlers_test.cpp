@@ -251,7 +251,7 @@ TEST_F(ChannelHandlersTest, ARefusedMoveDoesNotMoveAndMediaChangesFollowTheirTyp
   EXPECT_EQ(model->timestamp(), 77u);
 }
 
-TEST(LockedCurrentChannelInfoTest, RemovingMediaServersDropsEveryCopyOfTheirAddressesAndKeepsTheOrder) {
+TEST(LockedCurrentChannelInfoTest, MediaServersAreRemovedByAddressAndTheListIsBounded) {
   LockedCurrentChannelInfo model;
   auto servers = [](std::initializer_list<std::uint32_t> addresses) {
     std::vector<pb::ServerInfo> list;
@@ -263,6 +263,18 @@ TEST(LockedCurrentChannelInfoTest, RemovingMediaServersDropsEveryCopyOfTheirAddr
   std::vector<std::uint32_t> left;
   for (const auto& server : model.mediaServer()) left.push_back(server.ipv4());
   EXPECT_EQ(left, (std::vector<std::uint32_t>{1, 3}));
+
+  // However many servers a peer sends or adds, the list stays bounded, the first ones kept.
+  std::vector<pb::ServerInfo> many(3 * LockedCurrentChannelInfo::kMaxMediaServers);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i].set_ipv4(static_cast<std::uint32_t>(100 + i));
+  model.setMediaServer(many);
+  EXPECT_EQ(model.mediaServer().size(), LockedCurrentChannelInfo::kMaxMediaServers);
+  EXPECT_EQ(model.mediaServer().back().ipv4(), 100 + LockedCurrentChannelInfo::kMaxMediaServers - 1);
+  model.setMediaServer(servers({1}));
+  model.AddMediaServer(many);
+  model.AddMediaServer(many);
+  EXPECT_EQ(model.mediaServer().size(), LockedCurrentChannelInfo::kMaxMediaServers);
+  EXPECT_EQ(model.mediaServer().front().ipv4(), 1u);
 }
 
 TEST_F(ChannelHandlersTest, FaceAnswerFilesTheChannelAndTheTextLimits) {
