@@ -43,11 +43,14 @@ class NoTransfers : public IncomingTransferPort {
   bool addUploadGalleryImageTask(const std::string&, const std::string&, std::int32_t) override { return true; }
 };
 
+// The temporary folder, removed at exit after the environment (and its databases) has gone.
+char gFolder[] = "/tmp/zorva-dispatch-fuzz-XXXXXX";
+
 struct Environment {
   Environment() : clock(std::make_shared<ManualClock>()), loop(clock) {
-    char pattern[] = "/tmp/zorva-dispatch-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
+    if (::mkdtemp(gFolder) == nullptr) std::abort();
+    std::atexit([] { std::filesystem::remove_all(gFolder); });
+    folder = gFolder;
     loop.bindToCurrentThread();
     RunLoop::setMain(&loop);
     const std::filesystem::path resources = ZORVA_FUZZ_DATA_DIR;
@@ -65,7 +68,6 @@ struct Environment {
     services.random = [] { return 7u; };
     handler = std::make_shared<ImReceivedPakHandler>(*biz, services);
     biz->setIncomingHandler(handler);
-    std::atexit([] { std::filesystem::remove_all(shared().folder); });
   }
 
   static Environment& shared() {
