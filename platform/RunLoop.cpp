@@ -3,8 +3,8 @@
 #include <asio/post.hpp>
 
 #include <condition_variable>
-#include <future>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace zorva {
@@ -54,13 +54,45 @@ bool RunLoopRef::alive() const {
 
 // ---- RunLoop ----
 
-RunLoop::RunLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)), wakeTimer_(io_) {
+// Threads blocked in perform(task, true). Held apart from the loop, so a thread released by the
+// loop's end never touches the loop again, and a task left queued by a released thread never runs.
+struct RunLoop::Waiters {
+  enum class State { queued, running, done, abandoned };
+  struct Wait {
+    State state = State::queued;
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed = false;
+  std::set<Wait*> waiting;
+
+  // Ends every wait whose task has not started with a failure; later waits fail at once.
+  void close() {
+    {
+      std::lock_guard lock(mutex);
+      closed = true;
+      for (Wait* wait : waiting) {
+        if (wait->state == State::queued) wait->state = State::abandoned;
+      }
+    }
+    changed.notify_all();
+  }
+  void reopen() {
+    std::lock_guard lock(mutex);
+    closed = false;
+  }
+};
+
+RunLoop::RunLoop(std::shared_ptr<Clock> clock)
+    : clock_(std::move(clock)), wakeTimer_(io_), waiters_(std::make_shared<Waiters>()) {
   anchor_->loop = this;
   thread_ = std::this_thread::get_id();
   if (tCurrentLoop == nullptr) tCurrentLoop = this;
 }
 
 RunLoop::~RunLoop() {
+  waiters_->close();
   {
     // Waits for a post through a RunLoopRef that is under way, and turns away later ones.
     std::lock_guard lock(anchor_->mutex);
@@ -265,6 +297,7 @@ void RunLoop::armWakeTimer() {
 void RunLoop::run() {
   bindToCurrentThread();
   stopped_ = false;
+  waiters_->reopen();
   if (io_.stopped()) io_.restart();
   auto guard = asio::make_work_guard(io_);
   while (!stopped_) {
@@ -286,6 +319,7 @@ void RunLoop::run() {
 
 void RunLoop::stop() {
   stopped_ = true;
+  waiters_->close();
   wakeUp();
 }
 
@@ -308,28 +342,51 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::mill
   return true;
 }
 
-void RunLoop::perform(Task task, bool wait) {
+bool RunLoop::perform(Task task, bool wait) {
   if (isLoopThread() && wait) {
     task();
-    return;
+    return true;
   }
   if (!wait) {
     post(std::move(task));
-    return;
+    return true;
   }
-  std::promise<void> done;
-  auto finished = done.get_future();
-  post([&task, &done] {
+  using State = Waiters::State;
+  const auto waiters = waiters_;
+  const auto pending = std::make_shared<Waiters::Wait>();
+  // Posting under the waiters' lock: once close() has returned (the loop stops or is going away),
+  // nothing more is posted to it from here.
+  std::unique_lock lock(waiters->mutex);
+  if (waiters->closed) return false;
+  waiters->waiting.insert(pending.get());
+  post([waiters, pending, &task] {
+    {
+      std::lock_guard guard(waiters->mutex);
+      if (pending->state != State::queued) return;
+      pending->state = State::running;
+    }
+    struct Finish {
+      Waiters& waiters;
+      Waiters::Wait& wait;
+      ~Finish() {
+        {
+          std::lock_guard guard(waiters.mutex);
+          wait.state = State::done;
+        }
+        waiters.changed.notify_all();
+      }
+    } finish{*waiters, *pending};
     task();
-    done.set_value();
   });
-  finished.wait();
+  waiters->changed.wait(lock, [&] { return pending->state == State::done || pending->state == State::abandoned; });
+  waiters->waiting.erase(pending.get());
+  return pending->state == State::done;
 }
 
-void RunLoop::performOnMain(Task task, bool wait) {
+bool RunLoop::performOnMain(Task task, bool wait) {
   RunLoop* loop = main();
   if (loop == nullptr) loop = &current();
-  loop->perform(std::move(task), wait);
+  return loop->perform(std::move(task), wait);
 }
 
 std::size_t RunLoop::pendingCount() const {

@@ -59,24 +59,6 @@ class Timer : public std::enable_shared_from_this<Timer> {
  private:
   friend class RunLoop;
 
-// A handle that posts to a run loop only while the loop exists: work that finishes on another
-// thread after its loop is gone is dropped instead of touching freed memory.
-class RunLoopRef {
- public:
-  RunLoopRef() = default;
-  // False when the loop is gone (the task is dropped).
-  bool post(std::function<void()> task) const;
-  bool alive() const;
-
- private:
-  friend class RunLoop;
-  struct Anchor {
-    std::mutex mutex;
-    RunLoop* loop = nullptr;
-  };
-  explicit RunLoopRef(std::shared_ptr<Anchor> anchor) : anchor_(std::move(anchor)) {}
-  std::shared_ptr<Anchor> anchor_;
-};
   const Duration interval_;
   const bool repeats_;
   Action action_;
@@ -125,9 +107,10 @@ class RunLoop {
   void addTimer(const std::shared_ptr<Timer>& timer);
 
   // Runs on this loop's thread: inline when already there and waiting, otherwise queued.
-  // With wait, the caller blocks until the task has run (the loop must be running).
-  void perform(Task task, bool wait);
-  static void performOnMain(Task task, bool wait);
+  // With wait, the caller blocks until the task has run and gets true; it gets false without the
+  // task having run when the loop stops or is destroyed first (or is stopped already).
+  bool perform(Task task, bool wait);
+  static bool performOnMain(Task task, bool wait);
 
   // Runs until stop(). Blocks between events; sockets on io() are served too.
   void run();
@@ -173,6 +156,8 @@ class RunLoop {
   std::map<Key, Entry> entries_;
   std::map<std::uint64_t, Key> keysById_;
   std::uint64_t nextId_ = 1;
+  struct Waiters;
+  std::shared_ptr<Waiters> waiters_;
   std::atomic<bool> stopped_{false};
   std::atomic<bool> wakePending_{false};
   std::atomic<std::thread::id> thread_;

@@ -207,7 +207,7 @@ void ImBiz::runFollowUp(const NotificationTaskData& task) {
       if (!ack.has_result() || ack.result() != 0) break;
       Utils::logf(LogModule::kService, LogLevel::kInfo, "restore last ignore im push setting. ignore={}",
                   isIgnoreImDetailPush.load() ? 1 : 0);
-      send(toProtobuf::toUpdateIgnorePushReq(0, isIgnoreImDetailPush.load()), true);
+      send(toProtobuf::toUpdateIgnorePushReq(pb::IgnorePushType0, isIgnoreImDetailPush.load()), true);
       socBiz_->onLoginOk();
       break;
     }

@@ -14,6 +14,7 @@
 #include "foundation/ports/TransferPorts.h"
 #include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
+#include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "protocol/envelope/requests/ProfileRequests.h"
 #include "service/biz/BizNetCenter.h"
@@ -27,6 +28,7 @@ namespace zorva {
 struct DBTMessage;
 struct DBColonyMsg;
 struct DBBaseMessage;
+struct MessageStatisticsSource;
 class DBCenter;
 class PhoneBook;
 
@@ -135,7 +137,9 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void QuerySomeBuddyRemark(const std::vector<std::int32_t>& uids);
   void QueryUserDetail(std::int32_t uid);
   void acceptAddBuddyRequest(std::int32_t uid, bool accept);
-  void addBuddy(std::int32_t uid, const std::string& memo, const std::string& remark, const std::string& phoneNumber);
+  // The verification text and the phone number go out only when given.
+  void addBuddy(std::int32_t uid, const std::optional<std::string>& memo, const std::string& remark,
+                const std::optional<std::string>& phoneNumber);
   void moveToGroup(std::int32_t uid, std::int32_t from, std::int32_t to);
   void queryImUserByImid(std::int32_t imid);
   void queryUserImid(const std::vector<std::int32_t>& uids);
@@ -195,7 +199,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void setKickoutMessageReaded(const std::string& colonyName);
   void updateMyInfo(const OwnProfile& profile);
   void FriendUpdateMyInfoReq(const FriendProfileRow& profile);
-  void ImUpdateMyBuddyVerifyMethod(std::int32_t type, std::int32_t minExp, const std::optional<std::string>& question,
+  void ImUpdateMyBuddyVerifyMethod(pb::VerifyType type, std::int32_t minExp, const std::optional<std::string>& question,
                                    const std::optional<std::string>& answer, bool checkWhenRight);
   void BindMobile(const std::string& mobile, const std::string& verify, std::int32_t op);
   void ChangePasswordReq(const std::string& newPassword, const std::string& mobile);
@@ -264,6 +268,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   // True when the message was handed on (sent or its upload started).
   bool doSendUnsentMsg(DBBaseMessage& message, bool colony);
   void doSendMsg(const DBBaseMessage& message, bool colony);
+  // The message kind and account kind the chat requests' statistics records carry.
+  static MessageStatisticsSource messageStatistics();
   void scheduleDetailPushTimer(Duration delay, bool ignore);
 
   RunLoop& mainLoop_;

@@ -150,7 +150,7 @@ void ImBiz::updatePushNotification() {
   send(toProtobuf::toUpdatePushIdEvent(token));
 }
 
-void ImBiz::sendUpdateSessionIgnorePushReq(bool ignore) { send(toProtobuf::toUpdateIgnorePushReq(1, ignore)); }
+void ImBiz::sendUpdateSessionIgnorePushReq(bool ignore) { send(toProtobuf::toUpdateIgnorePushReq(pb::IgnorePushType1, ignore)); }
 
 void ImBiz::switchDetailInfoPush(std::int32_t, bool isIgnore) {
   scheduleDetailPushTimer(isIgnore ? Duration(kIgnoreDetailPushDelay) : Duration(kRestoreDetailPushDelay), isIgnore);
@@ -171,14 +171,14 @@ void ImBiz::scheduleDetailPushTimer(Duration delay, bool ignore) {
 
 void ImBiz::ignoreDetailPush() {
   Utils::log(LogModule::kService, LogLevel::kInfo, "Start to ignore detail push");
-  send(toProtobuf::toUpdateIgnorePushReq(0, true), true);
+  send(toProtobuf::toUpdateIgnorePushReq(pb::IgnorePushType0, true), true);
   timerSwitchPush_.reset();
 }
 
 void ImBiz::turnOnDetailPush() {
   Utils::log(LogModule::kService, LogLevel::kInfo, "Start to restore detail push");
   if (isIgnoreImDetailPush) QueryImUserStatus(buddyUIDs);
-  send(toProtobuf::toUpdateIgnorePushReq(0, false), true);
+  send(toProtobuf::toUpdateIgnorePushReq(pb::IgnorePushType0, false), true);
   timerSwitchPush_.reset();
 }
 

@@ -68,10 +68,12 @@ std::string ImBizNetBridge::toGuestLoginReq() { return toProtobuf::toGuestLoginR
 std::string ImBizNetBridge::toAccountRequest(AccountOperation operation) {
   switch (operation) {
     case AccountOperation::QueryUserPass:
+      return toProtobuf::toQueryUserPassReq(centre_->registerTimestamp(), centre_->usedSpNum(), options_.imei);
     case AccountOperation::QuerySPNumber:
-      return toProtobuf::toQueryUserPassReq(centre_->registerTimestamp(), "", options_.imei);
+      return toProtobuf::toClientConfigReq(true, false, false);
     case AccountOperation::ResetPassword:
-      return toProtobuf::toResetPasswordReq(centre_->getNewPassword(), centre_->mobile(), centre_->verifyText(), 0);
+      return toProtobuf::toResetPasswordReq(centre_->getNewPassword(), centre_->mobile(), centre_->verifyText(),
+                                            static_cast<std::uint32_t>(biz_.getIntLocalIp()));
     case AccountOperation::PhoneVerify:
       return toProtobuf::toImPhoneVerifyReqVerifyOp(centre_->mobile(), centre_->op());
   }

@@ -46,6 +46,7 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
     centre_->ChangePassword(newPassword, mobile, verify);
   }
   void queryNewRegisteredUser(std::optional<std::int32_t> timestamp) override;
+  void setUsedSpNum(const std::string& text) override { centre_->setUsedSpNum(text); }
 
   // ImBizLink
   void ProtocolPakArrived(const pb::ZProto& envelope) override;

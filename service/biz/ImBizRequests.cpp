@@ -6,8 +6,10 @@
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "protocol/envelope/requests/AccountRequests.h"
+#include "foundation/device/AccountHelpers.h"
 #include "foundation/digest/Digest.h"
 #include "foundation/net/InterfaceAddresses.h"
+#include "foundation/text/ChatMarkup.h"
 #include "protocol/envelope/requests/BroadcastRequests.h"
 #include "protocol/envelope/requests/BuddyRequests.h"
 #include "protocol/envelope/requests/RequestEnvelope.h"
@@ -90,9 +92,12 @@ void ImBiz::acceptAddBuddyRequest(std::int32_t uid, bool accept) {
   shell_->addFriend(ownUid(), 1);
 }
 
-void ImBiz::addBuddy(std::int32_t uid, const std::string& memo, const std::string& remark,
-                     const std::string& phoneNumber) {
-  send(toProtobuf::toImAddBuddyReq(uid, memo, phoneNumber, remark));
+void ImBiz::addBuddy(std::int32_t uid, const std::optional<std::string>& memo, const std::string& remark,
+                     const std::optional<std::string>& phoneNumber) {
+  const auto given = [](const std::optional<std::string>& text) {
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
+  };
+  send(toProtobuf::toImAddBuddyReq(uid, given(memo), given(phoneNumber), remark));
   auto store = DBCenter::ShareDBCenter();
   DBTUser user = store->GetUserByUid(uid).value_or(DBTUser{});
   user.uid = uid;
@@ -142,11 +147,15 @@ void ImBiz::LastLogoutQueryReq(const std::vector<std::int32_t>& uids) { send(toP
 void ImBiz::sendMessageReadNotification(std::int32_t peerUid, std::int32_t msgId) {
   send(toProtobuf::toImMsgLocalRead(peerUid, msgId));
 }
+MessageStatisticsSource ImBiz::messageStatistics() {
+  return MessageStatisticsSource{[](std::string_view text) { return Utils::getMessageType(text); },
+                                 Utils::getAccountType()};
+}
 void ImBiz::SendImMsgReceivedAck(const std::vector<pb::ImMsg>& msgs) {
-  send(toProtobuf::toImMsgReceivedAckList(msgs, MessageStatisticsSource{}));
+  send(toProtobuf::toImMsgReceivedAckList(msgs, messageStatistics()));
 }
 void ImBiz::sendImOfflineMessageAck(std::int32_t requestId, const std::vector<pb::ImMsg>& msgs) {
-  send(toProtobuf::toImOfflineMsgAck(requestId, msgs, MessageStatisticsSource{}));
+  send(toProtobuf::toImOfflineMsgAck(requestId, msgs, messageStatistics()));
 }
 
 // ---- voice channels
@@ -200,7 +209,9 @@ void ImBiz::Session1On1CancelReq(std::int32_t calleeUid, std::int32_t reason) {
   send(toProtobuf::toSession1On1CancelReq(calleeUid, reason));
 }
 void ImBiz::acceptIncomingCall(bool accept, std::int32_t callerUid) {
-  send(toProtobuf::toSession1On1IncomingCallAck(accept ? 0 : 1, callerUid));
+  send(toProtobuf::toSession1On1IncomingCallAck(
+      accept ? pb::Session1On1IncomingCallAck_Response_Response0 : pb::Session1On1IncomingCallAck_Response_Response1,
+      callerUid));
 }
 
 // ---- group chats
@@ -263,7 +274,7 @@ void ImBiz::sendStatMsg(const Value& statistics) { send(toProtobuf::toUploadStat
 void ImBiz::updateMyInfo(const OwnProfile& profile) { send(toProtobuf::toImUpdateMyInfoReq(profile), true); }
 void ImBiz::FriendUpdateMyInfoReq(const FriendProfileRow& profile) { send(toProtobuf::toFriendUpdateMyInfoReq(profile)); }
 
-void ImBiz::ImUpdateMyBuddyVerifyMethod(std::int32_t type, std::int32_t minExp, const std::optional<std::string>& question,
+void ImBiz::ImUpdateMyBuddyVerifyMethod(pb::VerifyType type, std::int32_t minExp, const std::optional<std::string>& question,
                                         const std::optional<std::string>& answer, bool checkWhenRight) {
   std::optional<std::string_view> q, a;
   if (question) q = *question;

@@ -153,12 +153,7 @@ void ImBiz::doSendMsg(const DBBaseMessage& message, bool colony) {
   std::string text = message.text;
   if (!hasMedia(text) && textFilter_) text = textFilter_(text);
   if (!colony) {
-    // The attempt number travels with the message, so the service can tell a resend.
-    pb::ZProto envelope;
-    envelope.ParsePartialFromString(
-        toProtobuf::toImMsgSendReq(message.msgId, message.toUid, message.timeStamp, text, MessageStatisticsSource{}));
-    envelope.mutable_immsgsendreq()->set_retrycount(message.retryCount);
-    send(envelope.SerializePartialAsString());
+    send(toProtobuf::toImMsgSendReq(message.msgId, message.toUid, message.timeStamp, text, messageStatistics()));
     return;
   }
   const auto& group = static_cast<const DBColonyMsg&>(message);

@@ -21,14 +21,11 @@ std::int32_t ImReceivedPakHandler::ClientConfigAck(const pb::ZProto& envelope, B
   const auto& ack = envelope.clientconfigack();
   auto info = DBMyInfo::ShareDBCenter();
   if (ack.recordingdownload_size() > 0) {
-    std::vector<std::string> left(ack.recordingdownload().begin(), ack.recordingdownload().end());
-    std::vector<std::string> shuffled;
-    while (!left.empty()) {
-      const auto index = services_.random() % left.size();
-      shuffled.push_back(std::move(left[index]));
-      left.erase(left.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-    info->setUrlList("recordDownloadUrlList", std::move(shuffled));
+    // Fisher-Yates: every order equally likely, in one pass however long the list.
+    std::vector<std::string> servers(ack.recordingdownload().begin(), ack.recordingdownload().end());
+    for (std::size_t left = servers.size(); left > 1; --left)
+      std::swap(servers[left - 1], servers[services_.random() % left]);
+    info->setUrlList("recordDownloadUrlList", std::move(servers));
   }
   if (ack.recordingupload_size() > 0)
     info->setUrlList("recordUploadUrlList", {ack.recordingupload().begin(), ack.recordingupload().end()});
@@ -47,10 +44,8 @@ std::int32_t ImReceivedPakHandler::AppAddedNotify(const pb::ZProto& envelope, Bi
 std::int32_t ImReceivedPakHandler::SingerCardPush(const pb::ZProto& envelope, BizDataArray&) {
   const auto& push = envelope.singercardpush();
   auto info = DBMyInfo::ShareDBCenter();
-  auto cards = info->currentChannelCardUrl();
-  // The picture list is kept as its JSON array text under the performer's id.
-  cards[std::to_string(push.singer())] = Value(std::vector<std::string>(push.gallery().begin(), push.gallery().end())).dump();
-  info->setCurrentChannelCardUrl(std::move(cards));
+  // The addresses are kept as the bytes that came: nothing here reads them as text.
+  info->setChannelCard(push.singer(), {push.gallery().begin(), push.gallery().end()});
   return kDrop;
 }
 
@@ -65,6 +60,8 @@ std::int32_t ImReceivedPakHandler::ImUserChannelChanged(const pb::ZProto& envelo
 
 std::int32_t ImReceivedPakHandler::SystemMessageInfo2Notify(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& notice = envelope.systemmessageinfo2notify();
+  // Without its required id the notice is not accepted: nothing to answer, nothing to keep.
+  if (!notice.has_id()) return kDrop;
   data.emplace_back(notice);
   const auto parts = SystemMessageText::parse(notice.message());
   if (const auto& net = biz_.imNetCenter())

@@ -1,6 +1,7 @@
 #include "service/incoming/LockedCurrentChannelInfo.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace zorva {
 
@@ -47,18 +48,20 @@ void LockedCurrentChannelInfo::setTimestamp(std::uint32_t stamp) {
 }
 void LockedCurrentChannelInfo::setMediaServer(const std::vector<pb::ServerInfo>& servers) {
   std::lock_guard lock(mutex_);
-  servers_ = servers;
+  servers_.assign(servers.begin(), servers.begin() + static_cast<std::ptrdiff_t>(std::min(servers.size(), kMaxMediaServers)));
 }
 void LockedCurrentChannelInfo::AddMediaServer(const std::vector<pb::ServerInfo>& servers) {
   std::lock_guard lock(mutex_);
-  servers_.insert(servers_.end(), servers.begin(), servers.end());
+  const auto room = kMaxMediaServers - std::min(servers_.size(), kMaxMediaServers);
+  servers_.insert(servers_.end(), servers.begin(),
+                  servers.begin() + static_cast<std::ptrdiff_t>(std::min(servers.size(), room)));
 }
 void LockedCurrentChannelInfo::RemoveMediaServer(const std::vector<pb::ServerInfo>& servers) {
+  std::unordered_set<std::uint32_t> gone;
+  gone.reserve(servers.size());
+  for (const auto& server : servers) gone.insert(server.ipv4());
   std::lock_guard lock(mutex_);
-  std::erase_if(servers_, [&](const pb::ServerInfo& kept) {
-    return std::any_of(servers.begin(), servers.end(),
-                       [&](const pb::ServerInfo& gone) { return gone.ipv4() == kept.ipv4(); });
-  });
+  std::erase_if(servers_, [&](const pb::ServerInfo& kept) { return gone.contains(kept.ipv4()); });
 }
 void LockedCurrentChannelInfo::RenewMediaServer(const std::vector<pb::ServerInfo>& servers) { setMediaServer(servers); }
 void LockedCurrentChannelInfo::addFlags(std::int32_t flags) {

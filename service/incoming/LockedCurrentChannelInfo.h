@@ -12,6 +12,9 @@ namespace zorva {
 // thread reads. Media-server changes are applied to the kept list (add, remove by address, renew).
 class LockedCurrentChannelInfo : public CurrentChannelInfo, public Current1On1ChannelInfo {
  public:
+  // The service fills the media server list; it keeps at most this many servers.
+  static constexpr std::size_t kMaxMediaServers = 64;
+
   std::int32_t topSid() const override;
   void setTopSid(std::int32_t sid) override;
   std::int32_t topAsid() const override;

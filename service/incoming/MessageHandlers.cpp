@@ -107,7 +107,8 @@ std::int32_t ImReceivedPakHandler::ImMsgReceivedReq(const pb::ZProto& envelope, 
   for (const auto& message : list) {
     if (processIncomingMessage(message, data, envelope.uri())) stored.push_back(message);
   }
-  if (!stored.empty()) biz_.SendImMsgReceivedAck(stored);
+  // An empty list is acknowledged as it came.
+  if (!stored.empty() || list.empty()) biz_.SendImMsgReceivedAck(stored);
   if (!data.empty()) {
     const auto& last = list[list.size() - 1];
     onMain([this, text = last.msgtext(), peer = last.id().peerid(), id = last.id().msgid()] {

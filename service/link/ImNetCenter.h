@@ -53,6 +53,9 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   const std::string& getNewPassword() const { return newPassword_; }
   int op() const { return op_; }
   std::int32_t registerTimestamp() const { return registerTimestamp_; }
+  // The carrier SMS number a one-key registration used.
+  const std::string& usedSpNum() const { return usedSpNum_; }
+  void setUsedSpNum(std::string number) { usedSpNum_ = std::move(number); }
 
   // What tests look at.
   const std::shared_ptr<ZTcp>& imTcp() const { return imTcp_; }
@@ -118,6 +121,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   bool toRegister_ = false, toSendPhoneNum_ = false, toChangePassword_ = false, toQuerySPNumber_ = false;
   int op_ = 0;
   std::int32_t registerTimestamp_ = 0;
+  std::string usedSpNum_;
   bool networkUnavailiable_ = false;
   int notReceivedAnyPakCount_ = 0;
   bool receivedHeartBeat_ = false;

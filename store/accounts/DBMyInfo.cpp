@@ -191,14 +191,19 @@ ZORVA_FIELD(std::int32_t, clientIsp, setClientIsp, clientIsp_)
 ZORVA_FIELD(std::int32_t, serverTime, setServerTime, serverTime_)
 #undef ZORVA_FIELD
 
-std::map<std::string, std::string> DBMyInfo::currentChannelCardUrl() const {
+DBMyInfo::ChannelCards DBMyInfo::currentChannelCardUrl() const {
   std::lock_guard guard(mutex_);
   return currentChannelCardUrl_;
 }
 
-void DBMyInfo::setCurrentChannelCardUrl(std::map<std::string, std::string> cards) {
+void DBMyInfo::setCurrentChannelCardUrl(ChannelCards cards) {
   std::lock_guard guard(mutex_);
   currentChannelCardUrl_ = std::move(cards);
+}
+
+void DBMyInfo::setChannelCard(std::uint32_t singer, std::vector<std::string> pictures) {
+  std::lock_guard guard(mutex_);
+  currentChannelCardUrl_[singer] = std::move(pictures);
 }
 
 std::vector<std::string> DBMyInfo::urlList(const std::string& listName) const {
@@ -209,6 +214,7 @@ std::vector<std::string> DBMyInfo::urlList(const std::string& listName) const {
 
 void DBMyInfo::setUrlList(const std::string& listName, std::vector<std::string> urls) {
   std::lock_guard guard(mutex_);
+  if (urls.size() > kMaxUrlListLength) urls.resize(kMaxUrlListLength);
   urlLists_[listName] = std::move(urls);
 }
 

@@ -73,10 +73,16 @@ class DBMyInfo {
   std::int32_t serverTime() const;
   void setServerTime(std::int32_t value);
   // Server address lists by name: "imageDownloadUrlList", "voiceUploadUrlList", "recordUploadUrlList", ...
+  // The service fills them; a list keeps its first kMaxUrlListLength addresses.
+  static constexpr std::size_t kMaxUrlListLength = 64;
   std::vector<std::string> urlList(const std::string& listName) const;
   void setUrlList(const std::string& listName, std::vector<std::string> urls);
-  std::map<std::string, std::string> currentChannelCardUrl() const;
-  void setCurrentChannelCardUrl(std::map<std::string, std::string> cards);
+  // The current channel's performer cards: performer id -> picture addresses.
+  using ChannelCards = std::map<std::uint32_t, std::vector<std::string>>;
+  ChannelCards currentChannelCardUrl() const;
+  void setCurrentChannelCardUrl(ChannelCards cards);
+  // Replaces one performer's card.
+  void setChannelCard(std::uint32_t singer, std::vector<std::string> pictures);
 
  private:
   std::optional<LoginInfo> readInfo(const Statement& stmt) const;
@@ -95,7 +101,7 @@ class DBMyInfo {
   std::int32_t clientIsp_ = 0;
   std::int32_t serverTime_ = 0;
   std::map<std::string, std::vector<std::string>> urlLists_;
-  std::map<std::string, std::string> currentChannelCardUrl_;
+  ChannelCards currentChannelCardUrl_;
 };
 
 }  // namespace zorva

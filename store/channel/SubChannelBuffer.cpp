@@ -1,6 +1,8 @@
 #include "store/channel/SubChannelBuffer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <fmt/format.h>
 
 #include "platform/Files.h"
@@ -20,14 +22,29 @@ Value encodeRecord(const DBTSubchannel& record) {
 }
 
 std::optional<std::int32_t> keyNumber(const std::string& key) {
-  try {
-    std::size_t used = 0;
-    const long value = std::stol(key, &used);
-    if (used != key.size()) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-  } catch (...) {
-    return std::nullopt;
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), value);
+  if (error != std::errc() || end != key.data() + key.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> int32Of(const Value& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return static_cast<std::int32_t>(number);
   }
+  const auto number = value.get<std::int64_t>();
+  if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(number);
+}
+
+// A record's number: 0 when absent, none when it is not a 32-bit integer.
+std::optional<std::int32_t> numberField(const Value& item, const char* key) {
+  const auto found = item.find(key);
+  return found == item.end() ? std::optional<std::int32_t>(0) : int32Of(*found);
 }
 
 // Each decoder answers none for anything that is not the expected shape, so a bad file reads as missing.
@@ -38,13 +55,20 @@ std::optional<std::map<std::int32_t, std::shared_ptr<DBTSubchannel>>> decodeReco
     const auto sid = keyNumber(key);
     if (!sid || !item.is_object()) return std::nullopt;
     auto record = std::make_shared<DBTSubchannel>();
-    record->sid = item.value("sid", 0);
-    record->pid = item.value("pid", 0);
-    record->topSid = item.value("topSid", 0);
-    record->timeStamp = item.value("timeStamp", 0);
-    record->sort = item.value("sort", 0);
-    record->hasPassword = item.value("hasPassword", false);
-    if (item.contains("title") && item["title"].is_string()) record->title = item["title"].get<std::string>();
+    for (auto [name, field] : {std::pair{"sid", &record->sid}, {"pid", &record->pid}, {"topSid", &record->topSid},
+                               {"timeStamp", &record->timeStamp}, {"sort", &record->sort}}) {
+      const auto number = numberField(item, name);
+      if (!number) return std::nullopt;
+      *field = *number;
+    }
+    if (const auto flag = item.find("hasPassword"); flag != item.end()) {
+      if (!flag->is_boolean()) return std::nullopt;
+      record->hasPassword = flag->get<bool>();
+    }
+    if (const auto title = item.find("title"); title != item.end() && !title->is_null()) {
+      if (!title->is_string()) return std::nullopt;
+      record->title = title->get<std::string>();
+    }
     records[*sid] = std::move(record);
   }
   return records;
@@ -62,12 +86,14 @@ std::optional<std::map<std::int32_t, SubChannelBuffer::Relation>> decodeRelation
     if (!sorts.is_object() || !order.is_array()) return std::nullopt;
     for (const auto& [child, sort] : sorts.items()) {
       const auto sid = keyNumber(child);
-      if (!sid || !sort.is_number_integer()) return std::nullopt;
-      entry.sortOf[*sid] = sort.get<std::int32_t>();
+      const auto number = int32Of(sort);
+      if (!sid || !number) return std::nullopt;
+      entry.sortOf[*sid] = *number;
     }
     for (const auto& sid : order) {
-      if (!sid.is_number_integer()) return std::nullopt;
-      entry.order.push_back(sid.get<std::int32_t>());
+      const auto number = int32Of(sid);
+      if (!number) return std::nullopt;
+      entry.order.push_back(*number);
     }
     relation[*pid] = std::move(entry);
   }

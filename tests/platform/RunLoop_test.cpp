@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -137,6 +139,37 @@ TEST(RunLoopThreads, PerformOnMainAndWaitReturnsAfterTheWorkRan) {
   EXPECT_TRUE(main.runUntil([&] { return returned.load(); }, 5000ms));
   worker.join();
   RunLoop::setMain(nullptr);
+}
+
+// Blocks until a worker's waiting perform has queued its task on the loop.
+void awaitQueued(const RunLoop& loop) {
+  while (loop.pendingCount() == 0) std::this_thread::yield();
+}
+
+TEST(RunLoopThreads, AWaitingPerformEndsWithAFailureWhenTheLoopStopsOrIsDestroyed) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "stopped");
+    auto loop = std::make_unique<RunLoop>();
+    std::atomic<bool> ran{false};
+    std::optional<bool> result;
+    std::thread worker([&] { result = loop->perform([&] { ran = true; }, true); });
+    awaitQueued(*loop);
+    if (destroy) {
+      loop.reset();
+    } else {
+      loop->stop();
+    }
+    worker.join();
+    EXPECT_EQ(result, false);
+    if (!destroy) {
+      // A stopped loop turns later waits away at once, and the abandoned task never runs.
+      std::thread late([&] { result = loop->perform([&] { ran = true; }, true); });
+      late.join();
+      EXPECT_EQ(result, false);
+      loop->runUntilIdle();
+    }
+    EXPECT_FALSE(ran.load());
+  }
 }
 
 TEST(RunLoopThreads, PerformOnMainAndWaitRunsInlineOnTheMainThread) {

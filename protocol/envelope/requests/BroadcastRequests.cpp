@@ -6,28 +6,26 @@
 namespace zorva::toProtobuf {
 namespace {
 
-using RequestFields::setEnum;
 using RequestFields::wire;
 
 // 64-bit ids keep their bits; a 32-bit id is widened with its sign first.
 std::uint64_t wideId(std::int64_t id) { return static_cast<std::uint64_t>(id); }
 
-void fillPost(pb::ImBroadcastSendReq& post, std::int64_t requestId, std::int32_t type, std::string_view message) {
+void fillPost(pb::ImBroadcastSendReq& post, std::int64_t requestId, pb::BroadcastType type, std::string_view message) {
   post.set_requestid(wideId(requestId));
-  setEnum<pb::BroadcastType>(type, pb::BroadcastType_IsValid,
-                             [&post](pb::BroadcastType value) { post.set_type(value); }, "broadcast type");
+  post.set_type(type);
   post.set_message(std::string(message));
 }
 
 }  // namespace
 
-std::string toImBroadcastSendReq(std::int64_t requestId, std::int32_t type, std::string_view message) {
+std::string toImBroadcastSendReq(std::int64_t requestId, pb::BroadcastType type, std::string_view message) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImBroadcastSendReq);
   fillPost(*envelope.mutable_imbroadcastsendreq(), requestId, type, message);
   return RequestEnvelope::finish(envelope);
 }
 
-std::string toImBroadcastReplyReq(std::int32_t requestId, std::int32_t type, std::string_view message,
+std::string toImBroadcastReplyReq(std::int32_t requestId, pb::BroadcastType type, std::string_view message,
                                   std::int32_t parentMsgId, std::int32_t parentMsgPosterUid) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImBroadcastSendReq);
   pb::ImBroadcastSendReq* post = envelope.mutable_imbroadcastsendreq();

@@ -7,7 +7,6 @@ namespace zorva::toProtobuf {
 namespace {
 
 using RequestFields::addUidList;
-using RequestFields::setEnum;
 using RequestFields::wire;
 
 }  // namespace
@@ -114,14 +113,12 @@ std::string toImMyBuddyVerifyReq() {
   return RequestEnvelope::finish(envelope);
 }
 
-std::string toUpdateMyBuddyVerifyReq(std::int32_t verifyType, std::int32_t minExp,
+std::string toUpdateMyBuddyVerifyReq(pb::VerifyType verifyType, std::int32_t minExp,
                                      std::optional<std::string_view> question,
                                      std::optional<std::string_view> answer, bool checkWhenRight) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImUpdateMyBuddyVerifyReq);
   pb::MyBuddyVerify* rule = envelope.mutable_imupdatemybuddyverifyreq()->mutable_newverify();
-  setEnum<pb::VerifyType>(
-      verifyType, pb::VerifyType_IsValid, [rule](pb::VerifyType value) { rule->set_verifytype(value); },
-      "verification type");
+  rule->set_verifytype(verifyType);
   rule->set_minexp(wire(minExp));
   rule->set_checkwhenright(checkWhenRight);
   if (answer) rule->set_answer(std::string(*answer));

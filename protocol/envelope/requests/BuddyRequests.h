@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/envelope/ZorvaCsEnums.pb.h"
+
 namespace zorva {
 
 // Request builders of the buddy list: user information and details, remarks, IM numbers, buddy
@@ -38,7 +40,7 @@ std::string toImMoveToBlackReq(std::int32_t uid);
 std::string toImBuddyVerifyReq(std::int32_t uid);
 std::string toImMyBuddyVerifyReq();
 // `question` and `answer` go out only when given (an empty text too).
-std::string toUpdateMyBuddyVerifyReq(std::int32_t verifyType, std::int32_t minExp,
+std::string toUpdateMyBuddyVerifyReq(pb::VerifyType verifyType, std::int32_t minExp,
                                      std::optional<std::string_view> question,
                                      std::optional<std::string_view> answer, bool checkWhenRight);
 

@@ -108,12 +108,10 @@ std::string toImOfflineMsgAck(std::int32_t requestId, std::span<const pb::ImMsg>
   return RequestEnvelope::finish(envelope);
 }
 
-std::string toUpdateIgnorePushReq(std::int32_t type, bool isIgnore) {
+std::string toUpdateIgnorePushReq(pb::IgnorePushType type, bool isIgnore) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeUpdateIgnorePushReq);
   pb::UpdateIgnorePushReq* request = envelope.mutable_updateignorepushreq();
-  setEnum<pb::IgnorePushType>(
-      type, pb::IgnorePushType_IsValid, [request](pb::IgnorePushType value) { request->set_type(value); },
-      "push type");
+  request->set_type(type);
   request->set_isignore(isIgnore);
   return RequestEnvelope::finish(envelope);
 }
@@ -160,12 +158,10 @@ std::string toSession1On1CallReq(std::int32_t calleeUid) {
   return RequestEnvelope::finish(envelope);
 }
 
-std::string toSession1On1IncomingCallAck(std::int32_t response, std::int32_t callerUid) {
+std::string toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response response, std::int32_t callerUid) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeSession1On1IncomingCallAck);
   pb::Session1On1IncomingCallAck* answer = envelope.mutable_session1on1incomingcallack();
-  setEnum<pb::Session1On1IncomingCallAck_Response>(
-      response, pb::Session1On1IncomingCallAck_Response_IsValid,
-      [answer](pb::Session1On1IncomingCallAck_Response value) { answer->set_response(value); }, "call response");
+  answer->set_response(response);
   answer->set_calleruid(wire(callerUid));
   return RequestEnvelope::finish(envelope);
 }

@@ -32,7 +32,7 @@ std::string toImMsgReceivedAck(std::int32_t peerUid, std::int32_t msgId);
 std::string toImMsgReceivedAckList(std::span<const pb::ImMsg> msgs, const MessageStatisticsSource& statistics);
 std::string toImOfflineMsgAck(std::int32_t requestId, std::span<const pb::ImMsg> msgs,
                               const MessageStatisticsSource& statistics);
-std::string toUpdateIgnorePushReq(std::int32_t type, bool isIgnore);
+std::string toUpdateIgnorePushReq(pb::IgnorePushType type, bool isIgnore);
 
 std::string toImNeighborsReq(std::string_view longitude, std::string_view latitude, std::int32_t range,
                              std::int32_t maxCount, std::int32_t gender, std::string_view site);
@@ -45,7 +45,7 @@ std::string toImUpdateMyLocation(std::string_view longitude, std::string_view la
 // The one request whose envelope asks the service for a fast response.
 std::string toSession1On1CallReq(std::int32_t calleeUid);
 // `response` 0 accepts the call, 1 refuses it.
-std::string toSession1On1IncomingCallAck(std::int32_t response, std::int32_t callerUid);
+std::string toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response response, std::int32_t callerUid);
 std::string toSession1On1CallReady(std::int32_t topSid);
 std::string toSession1On1CancelReq(std::int32_t calleeUid, std::int32_t reason);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <type_traits>
 
 #include "protocol/envelope/requests/BuddyRequests.h"
 #include "tests/protocol/support/WireCase.h"
@@ -40,9 +41,9 @@ const RequestCase kBuddyRequests[] = {
     {"black list", [] { return tp::toImMoveToBlackReq(300); }, 108, "08 6C EA 06 03 08 AC 02"},
     {"another user's rule", [] { return tp::toImBuddyVerifyReq(300); }, 189, "08 BD 01 F2 0B 03 08 AC 02"},
     {"own rule", [] { return tp::toImMyBuddyVerifyReq(); }, 191, "08 BF 01 82 0C 00"},
-    {"points rule without question", [] { return tp::toUpdateMyBuddyVerifyReq(3, 100, std::nullopt, std::nullopt, false); },
+    {"points rule without question", [] { return tp::toUpdateMyBuddyVerifyReq(pb::VerifyType3, 100, std::nullopt, std::nullopt, false); },
      193, "08 C1 01 92 0C 08 12 06 08 03 10 64 28 00"},
-    {"question rule", [] { return tp::toUpdateMyBuddyVerifyReq(4, 0, "q", "a", true); }, 193,
+    {"question rule", [] { return tp::toUpdateMyBuddyVerifyReq(pb::VerifyType4, 0, "q", "a", true); }, 193,
      "08 C1 01 92 0C 0E 12 0C 08 04 10 00 1A 01 71 22 01 61 28 01"},
 };
 
@@ -51,17 +52,23 @@ TEST(BuddyRequests, EnvelopeBytes) {
 }
 
 TEST(BuddyRequests, EmptyQuestionAndAnswerAreStillSent) {
-  pb::ZProto envelope = wiretest::parseEnvelope(tp::toUpdateMyBuddyVerifyReq(4, 0, "", "", false));
+  pb::ZProto envelope = wiretest::parseEnvelope(tp::toUpdateMyBuddyVerifyReq(pb::VerifyType4, 0, "", "", false));
   const pb::MyBuddyVerify& rule = envelope.imupdatemybuddyverifyreq().newverify();
   EXPECT_TRUE(rule.has_question());
   EXPECT_TRUE(rule.has_answer());
   EXPECT_TRUE(rule.question().empty());
 }
 
-TEST(BuddyRequests, UnknownVerifyTypeIsNotSent) {
-  pb::ZProto envelope = wiretest::parseEnvelope(tp::toUpdateMyBuddyVerifyReq(9, 5, std::nullopt, std::nullopt, false));
+// The rule's type is required: a plain number, possibly outside the set, does not compile.
+static_assert(!std::is_invocable_v<decltype(&tp::toUpdateMyBuddyVerifyReq), int, std::int32_t,
+                                   std::optional<std::string_view>, std::optional<std::string_view>, bool>);
+
+TEST(BuddyRequests, TheFirstRuleTypeIsSentToo) {
+  pb::ZProto envelope =
+      wiretest::parseEnvelope(tp::toUpdateMyBuddyVerifyReq(pb::VerifyType0, 5, std::nullopt, std::nullopt, false));
   const pb::MyBuddyVerify& rule = envelope.imupdatemybuddyverifyreq().newverify();
-  EXPECT_FALSE(rule.has_verifytype());
+  EXPECT_TRUE(rule.has_verifytype());
+  EXPECT_EQ(rule.verifytype(), pb::VerifyType0);
   EXPECT_EQ(rule.minexp(), 5u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "protocol/envelope/requests/BroadcastRequests.h"
 #include "protocol/envelope/requests/ForumRequests.h"
@@ -12,16 +13,17 @@ namespace {
 
 using namespace wiretest;
 
+// The post's type is required: a plain number, possibly outside the set, does not compile.
+static_assert(!std::is_invocable_v<decltype(&toProtobuf::toImBroadcastSendReq), std::int64_t, int, std::string_view>);
+
 const RequestCase kCases[] = {
-    {"broadcast topic post", [] { return toProtobuf::toImBroadcastSendReq(1, 0, "abc"); }, 126,
+    {"broadcast topic post", [] { return toProtobuf::toImBroadcastSendReq(1, pb::BroadcastType0, "abc"); }, 126,
      "08 7E FA 07 09 08 01 10 00 1A 03 61 62 63"},
     {"broadcast reply widens -1 and sends the empty text",
-     [] { return toProtobuf::toImBroadcastReplyReq(-1, 1, "", 5, 7); }, 126,
+     [] { return toProtobuf::toImBroadcastReplyReq(-1, pb::BroadcastType1, "", 5, 7); }, 126,
      "08 7E FA 07 13 08 FF FF FF FF FF FF FF FF FF 01 10 01 1A 00 20 05 28 07"},
-    // An out-of-set type is not given to the field (an accepted deviation: the setter takes only
-    // members); the post goes without it.
-    {"broadcast type 7 is left out", [] { return toProtobuf::toImBroadcastSendReq(1, 7, "abc"); }, 126,
-     "08 7E FA 07 07 08 01 1A 03 61 62 63"},
+    {"broadcast type 2", [] { return toProtobuf::toImBroadcastSendReq(1, pb::BroadcastType2, "abc"); }, 126,
+     "08 7E FA 07 09 08 01 10 02 1A 03 61 62 63"},
     {"body request, no ids", [] { return toProtobuf::toImBroadcastBodyReq({}); }, 132, "08 84 01 AA 08 00"},
     {"body request keeps 64-bit ids",
      [] {

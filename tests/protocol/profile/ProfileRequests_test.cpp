@@ -70,5 +70,30 @@ TEST(ProfileRequests, OwnProfileSendsEveryFieldFromTheRow) {
             5678u);
 }
 
+TEST(ProfileRequests, OwnProfileTakesEachValueIntoItsOwnField) {
+  FriendProfileRow row;
+  row.uid = 7, row.nickname = "nick", row.signature = "sig", row.gender = 2, row.birthday = "1990-01-02";
+  row.height = 180, row.purpose = "purpose", row.portraitPictureId = -3;
+  row.site_nation = 11, row.site_province = 12, row.site_prefecture = 13, row.site_county = 14;
+  row.homet_nation = 21, row.homet_province = 22, row.homet_prefecture = 23, row.homet_county = 24;
+  wiretest::checkFieldsCase({"own friend-site profile", [&] { return tp::toFriendUpdateMyInfoReq(row); },
+                             [](pb::ZProto& e) {
+                               e.set_uri(pb::ZProto_TypeFriendUpdateMyInfoReq);
+                               auto& info = *e.mutable_friendupdatemyinforeq()->mutable_myinfo();
+                               info.set_uid(7);
+                               info.set_nickname("nick");
+                               info.set_signature("sig");
+                               info.set_gender(pb::Gender2);
+                               info.set_birthday("1990-01-02");
+                               auto& site = *info.mutable_site();
+                               site.set_nation(11), site.set_province(12), site.set_prefecture(13), site.set_county(14);
+                               info.set_height(180);
+                               auto& home = *info.mutable_hometown();
+                               home.set_nation(21), home.set_province(22), home.set_prefecture(23), home.set_county(24);
+                               info.set_purpose("purpose");
+                               info.set_portraitpictureid(-3);
+                             }});
+}
+
 }  // namespace
 }  // namespace zorva

@@ -149,4 +149,20 @@ inline void checkRequestCase(const RequestCase& c) {
   EXPECT_EQ(logged.front(), "send uri " + std::string(UriNameUtils::getUriName(c.uri)));
 }
 
+// One request builder call and the envelope it must equal, written out here field by field. Give
+// every field its own value, so that a value put into another field, or a field left out or added,
+// changes the bytes.
+struct FieldsCase {
+  const char* name;
+  std::function<std::string()> build;
+  std::function<void(pb::ZProto&)> expect;  // sets the kind and the inner message
+};
+
+inline void checkFieldsCase(const FieldsCase& c) {
+  SCOPED_TRACE(c.name);
+  pb::ZProto expected;
+  c.expect(expected);
+  EXPECT_EQ(testing::toHex(c.build()), testing::toHex(ZProtoCodec::serialize(expected)));
+}
+
 }  // namespace zorva::wiretest

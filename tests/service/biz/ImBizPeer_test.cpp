@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service/biz/ImBiz.h"
+#include "foundation/digest/Digest.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
@@ -64,6 +65,42 @@ TEST_F(ImBizPeerTest, LoginReceivesTheBuddyListAndSendsTheFollowUps) {
   ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeUpdateIgnorePushReq) == 1; }));
 }
 
+// The account operations that wait for a link of their own: what reaches the service is what the
+// bridge built for the link.
+TEST_F(ImBizPeerTest, AccountOperationsSendTheirOwnRequestsOnANewLink) {
+  auto lastOf = [&](pb::ZProto_Type uri) {
+    pb::ZProto found;
+    for (const auto& envelope : peer.received())
+      if (envelope.uri() == uri) found = envelope;
+    return found;
+  };
+  biz->setUsedSpNum("10690001");
+  biz->QueryUserPass(1234);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeQueryUserPassReq) == 1; }));
+  const auto query = lastOf(pb::ZProto_TypeQueryUserPassReq).queryuserpassreq();
+  EXPECT_EQ(query.timestamp(), "1234");
+  EXPECT_EQ(query.spnum(), "10690001");
+  EXPECT_EQ(query.imei(), "02:00:00:00:00:01");
+
+  biz->QueryRegisterSPNumber();
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeClientConfigReq) == 1; }));
+  const auto config = lastOf(pb::ZProto_TypeClientConfigReq).clientconfigreq();
+  EXPECT_TRUE(config.has_spnum() && config.spnum());
+  EXPECT_TRUE(config.has_recordingupload() && !config.recordingupload());
+  EXPECT_TRUE(config.has_recordingdownload() && !config.recordingdownload());
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeQueryUserPassReq), 1u);
+
+  biz->ResetPassword("n3w", "13800000000", "4321");
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeChangePasswordReq) == 1; }));
+  const auto reset = lastOf(pb::ZProto_TypeChangePasswordReq).changepasswordreq();
+  EXPECT_EQ(reset.mobile(), "13800000000");
+  EXPECT_EQ(reset.verify(), "4321");
+  EXPECT_EQ(reset.newpassword(), Utils::getSHA1Hashed("n3w"));
+  EXPECT_TRUE(reset.has_lanip());
+  EXPECT_EQ(reset.lanip(), static_cast<std::uint32_t>(biz->getIntLocalIp()));
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLoginReq), 0u);
+}
+
 TEST_F(ImBizPeerTest, MessageWrittenOfflineGoesOutAfterTheNextLogin) {
   ASSERT_TRUE(store.ok);
   DBTMessage message = DBTMessage::allocWithContent("hello", 1001, TestStore::kOwnUid, 1001);
@@ -82,7 +119,10 @@ TEST_F(ImBizPeerTest, MessageWrittenOfflineGoesOutAfterTheNextLogin) {
   ASSERT_EQ(sent.immsgsendreq().msglist_size(), 1);
   EXPECT_EQ(sent.immsgsendreq().msglist(0).id().msgid(), static_cast<std::uint32_t>(message.msgId));
   EXPECT_EQ(sent.immsgsendreq().msglist(0).msgtext(), "hello");
-  EXPECT_EQ(sent.immsgsendreq().retrycount(), 0);
+  EXPECT_FALSE(sent.immsgsendreq().has_retrycount());
+  ASSERT_EQ(sent.immsgsendreq().statlist_size(), 1);
+  const auto& items = sent.immsgsendreq().statlist(0).item();
+  EXPECT_EQ(std::vector<std::uint32_t>(items.begin(), items.end()), (std::vector<std::uint32_t>{1001, 0, 3, 0}));
   EXPECT_EQ(store.store->GetMsgById(message.msgId)->retryCount, 1);
 }
 

@@ -68,12 +68,36 @@ TEST_F(ImBizRequestsTest, LocalRulesOfSomeRequests) {
   EXPECT_EQ(visits[0].visitsubsessionreq().password(), "");
   EXPECT_EQ(visits[1].visitsubsessionreq().password().size(), 32u);
 
-  biz->acceptIncomingCall(true, 7);
-  EXPECT_EQ(net->sentOf(pb::ZProto_TypeSession1On1IncomingCallAck).back().session1on1incomingcallack().response(), pb::Session1On1IncomingCallAck_Response_Response0);
+  for (const bool accept : {true, false}) {
+    biz->acceptIncomingCall(accept, 7);
+    const auto answer = net->sentOf(pb::ZProto_TypeSession1On1IncomingCallAck).back().session1on1incomingcallack();
+    EXPECT_TRUE(answer.has_response());
+    EXPECT_EQ(answer.response(), accept ? pb::Session1On1IncomingCallAck_Response_Response0
+                                        : pb::Session1On1IncomingCallAck_Response_Response1);
+  }
   biz->joinMicQueu(12);
   const auto join = net->sentOf(pb::ZProto_TypeSessionMicqueueJoin).back().sessionmicqueuejoin();
   ASSERT_EQ(join.uids_size(), 1);
   EXPECT_EQ(join.uids(0), static_cast<std::uint32_t>(TestStore::kOwnUid));
+}
+
+TEST_F(ImBizRequestsTest, ABuddyRequestCarriesTheVerificationAndPhoneNumberOnlyWhenGiven) {
+  struct Case {
+    std::optional<std::string> memo, phone;
+  };
+  const Case cases[] = {{std::nullopt, std::nullopt}, {"hi", std::nullopt}, {"", "13800138000"}, {"hi\x01", "13800138000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.memo.value_or("<none>") + " / " + c.phone.value_or("<none>"));
+    biz->addBuddy(5, c.memo, "", c.phone);
+    const auto request = net->sentOf(pb::ZProto_TypeImAddBuddyReq).back().imaddbuddyreq();
+    EXPECT_EQ(request.has_verify(), c.memo.has_value());
+    EXPECT_EQ(request.verify(), c.memo.value_or(""));
+    EXPECT_EQ(request.has_phonenumber(), c.phone.has_value());
+    EXPECT_EQ(request.phonenumber(), c.phone.value_or(""));
+    EXPECT_TRUE(request.has_remark());
+    EXPECT_EQ(request.inviteduid(), 5u);
+    EXPECT_EQ(request.version(), 2u);
+  }
 }
 
 TEST_F(ImBizRequestsTest, AccountRequestsCarryDigestsAndOperations) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "foundation/ports/AppDelegatePort.h"
+#include "foundation/text/ChatMarkup.h"
+#include "foundation/transfer/UploadTaskInfos.h"
 #include "platform/NotificationCenter.h"
 #include "service/biz/ImBiz.h"
 #include "tests/service/support/BizTestSupport.h"
@@ -33,9 +36,10 @@ class ImBizSendQueueTest : public BizLoopTest {
     biz->state.loginedSuccess = true;
   }
 
-  DBTMessage storeBuddyMessage(const std::string& text, std::int32_t retries = 0) {
+  DBTMessage storeBuddyMessage(const std::string& text, std::int32_t retries = 0,
+                               std::int32_t state = MessageState::kWaitingSend) {
     DBTMessage message = DBTMessage::allocWithContent(text, 1001, TestStore::kOwnUid, 1001);
-    message.state = MessageState::kWaitingSend;
+    message.state = state;
     message.retryCount = retries;
     EXPECT_TRUE(store.store->AddMsg(message));
     return message;
@@ -61,7 +65,8 @@ TEST_F(ImBizSendQueueTest, TheTimerResendsEverySixtySecondsAndRaisesTheRetryCoun
   advance(60s);
   auto sent = net->sentOf(pb::ZProto_TypeImMsgSendReq);
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].immsgsendreq().retrycount(), 1);
+  // The attempt number stays with the client: the request never carries it.
+  EXPECT_FALSE(sent[1].immsgsendreq().has_retrycount());
   EXPECT_EQ(store.store->GetMsgById(message.msgId)->retryCount, 2);
 
   // The receipt takes the message out of the queue; the next run finds nothing and stops.
@@ -69,6 +74,54 @@ TEST_F(ImBizSendQueueTest, TheTimerResendsEverySixtySecondsAndRaisesTheRetryCoun
   advance(60s);
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 2u);
   EXPECT_FALSE(biz->sendQueueTimerRunning());
+}
+
+class LoginName : public AppDelegatePort {
+ public:
+  explicit LoginName(std::string name) : name_(std::move(name)) {}
+  std::optional<std::string> loginUserName() const override { return name_; }
+  std::optional<std::int32_t> loginUid() const override { return std::nullopt; }
+
+ private:
+  std::string name_;
+};
+
+TEST_F(ImBizSendQueueTest, AChatRequestCarriesTheMessageAndAccountKindsAndNoAttemptNumber) {
+  struct Case {
+    std::string text;
+    std::string loginName;
+    std::uint32_t kind, account, seconds;
+  };
+  const std::string voice = "  01:05  " + Utils::formatAudioTag("http://v/1.amr");
+  const std::vector<Case> cases = {
+      {"hello", "alice", 0, 3, 0},
+      {"hello", "13800000000", 0, 1, 0},
+      {Utils::formatImageTag("http://p/1.jpg"), "1380000000x", 1, 3, 0},
+      {voice, "13800000000", 2, 1, 65},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.text + " / " + row.loginName);
+    AppDelegatePort::setShared(std::make_shared<LoginName>(row.loginName));
+    net->sent.clear();
+    // Attachments are on the server already: the message itself goes out.
+    auto message = storeBuddyMessage(row.text, 0, kMessageStateWaitingToSend);
+    biz->SendMsg(1001);
+    loop.runUntilIdle();
+    const auto sent = net->sentOf(pb::ZProto_TypeImMsgSendReq);
+    ASSERT_EQ(sent.size(), 1u);
+    pb::ImMsgSendReq expected;
+    auto* item = expected.add_msglist();
+    item->mutable_id()->set_msgid(static_cast<std::uint32_t>(message.msgId));
+    item->mutable_id()->set_peerid(1001);
+    item->set_sendtime(static_cast<std::uint32_t>(message.timeStamp));
+    item->set_msgtext(row.text);
+    auto* record = expected.add_statlist();
+    for (std::uint32_t value : {1001u, row.kind, row.account, row.seconds}) record->add_item(value);
+    EXPECT_EQ(sent[0].immsgsendreq().SerializeAsString(), expected.SerializeAsString())
+        << sent[0].immsgsendreq().ShortDebugString();
+    store.store->UpdateOutgoingMsgState(message.msgId, 1, TestStore::kOwnUid, 1001);
+  }
+  AppDelegatePort::setShared(nullptr);
 }
 
 TEST_F(ImBizSendQueueTest, AMessageRefusedTooOftenIsMarkedFailed) {

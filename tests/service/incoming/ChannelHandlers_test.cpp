@@ -251,6 +251,32 @@ TEST_F(ChannelHandlersTest, ARefusedMoveDoesNotMoveAndMediaChangesFollowTheirTyp
   EXPECT_EQ(model->timestamp(), 77u);
 }
 
+TEST(LockedCurrentChannelInfoTest, MediaServersAreRemovedByAddressAndTheListIsBounded) {
+  LockedCurrentChannelInfo model;
+  auto servers = [](std::initializer_list<std::uint32_t> addresses) {
+    std::vector<pb::ServerInfo> list;
+    for (auto address : addresses) list.emplace_back().set_ipv4(address);
+    return list;
+  };
+  model.setMediaServer(servers({1, 2, 3, 2, 4}));
+  model.RemoveMediaServer(servers({2, 4, 9}));
+  std::vector<std::uint32_t> left;
+  for (const auto& server : model.mediaServer()) left.push_back(server.ipv4());
+  EXPECT_EQ(left, (std::vector<std::uint32_t>{1, 3}));
+
+  // However many servers a peer sends or adds, the list stays bounded, the first ones kept.
+  std::vector<pb::ServerInfo> many(3 * LockedCurrentChannelInfo::kMaxMediaServers);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i].set_ipv4(static_cast<std::uint32_t>(100 + i));
+  model.setMediaServer(many);
+  EXPECT_EQ(model.mediaServer().size(), LockedCurrentChannelInfo::kMaxMediaServers);
+  EXPECT_EQ(model.mediaServer().back().ipv4(), 100 + LockedCurrentChannelInfo::kMaxMediaServers - 1);
+  model.setMediaServer(servers({1}));
+  model.AddMediaServer(many);
+  model.AddMediaServer(many);
+  EXPECT_EQ(model.mediaServer().size(), LockedCurrentChannelInfo::kMaxMediaServers);
+  EXPECT_EQ(model.mediaServer().front().ipv4(), 1u);
+}
+
 TEST_F(ChannelHandlersTest, FaceAnswerFilesTheChannelAndTheTextLimits) {
   model->setTopSid(10);
   model->setAsid(4);

@@ -60,6 +60,16 @@ TEST_F(ConfigHandlersTest, SystemMessagesAreAcknowledgedAndShownForTheirVersions
   EXPECT_EQ(notice.reserve3, "http://logo");
 }
 
+TEST_F(ConfigHandlersTest, ASystemMessageWithoutItsIdIsNeitherAnsweredNorKept) {
+  pb::SystemMessageInfo2Notify notice;
+  notice.set_message(systemText("all", "1.0.0", std::nullopt));
+  BizDataArray data;
+  EXPECT_EQ(dispatch(249, notice, data), incoming::kDrop);
+  EXPECT_TRUE(data.empty());
+  EXPECT_TRUE(net->sentOf(kSystemAck).empty());
+  EXPECT_EQ(shownNotices(), 0u);
+}
+
 TEST(SystemMessageTextTest, FindsTheFirstElementAndRefusesEmptyOrReversedOnes) {
   EXPECT_EQ(SystemMessageText::findXmlTag("<a>x</a><a>y</a>", "<a>", "</a>"), "x");
   EXPECT_EQ(SystemMessageText::findXmlTag("<a></a>", "<a>", "</a>"), std::nullopt);
@@ -96,14 +106,45 @@ TEST_F(ConfigHandlersTest, RecordingDownloadServersAreStoredInARandomOrderAndUpl
   EXPECT_EQ(myInfo->urlList("recordUploadUrlList"), (std::vector<std::string>{"U1", "U2"}));
 }
 
-TEST_F(ConfigHandlersTest, PerformerCardsAreKeptAndReachNoListener) {
-  pb::SingerCardPush push;
-  push.set_singer(42);
-  push.add_gallery("http://g/1");
+TEST_F(ConfigHandlersTest, AHugeAddressListIsShuffledAndOnlyItsBoundIsKept) {
+  std::uint32_t next = 12345;
+  handler->services().random = [&next] { return next = next * 1103515245u + 12345u; };
+  pb::ClientConfigAck ack;
+  constexpr int kSent = 50000;
+  for (int i = 0; i < kSent; ++i) {
+    ack.add_recordingdownload("d" + std::to_string(i));
+    ack.add_recordingupload("u" + std::to_string(i));
+  }
   BizDataArray data;
-  EXPECT_EQ(dispatch(240, push, data), incoming::kDrop);
-  EXPECT_TRUE(data.empty());
-  EXPECT_EQ(Value::parse(myInfo->currentChannelCardUrl().at("42")), Value({"http://g/1"}));
+  EXPECT_EQ(dispatch(242, ack, data), 0);
+  const auto downloads = myInfo->urlList("recordDownloadUrlList");
+  const auto uploads = myInfo->urlList("recordUploadUrlList");
+  ASSERT_EQ(downloads.size(), DBMyInfo::kMaxUrlListLength);
+  ASSERT_EQ(uploads.size(), DBMyInfo::kMaxUrlListLength);
+  EXPECT_EQ(uploads.front(), "u0");
+  EXPECT_EQ(uploads.back(), "u" + std::to_string(DBMyInfo::kMaxUrlListLength - 1));
+  const std::set<std::string> distinct(downloads.begin(), downloads.end());
+  EXPECT_EQ(distinct.size(), downloads.size());
+  // A random sample of the whole list, not its head.
+  EXPECT_TRUE(std::any_of(downloads.begin(), downloads.end(),
+                          [](const std::string& server) { return std::stoi(server.substr(1)) >= kSent / 2; }));
+}
+
+TEST_F(ConfigHandlersTest, PerformerCardsAreKeptAsTheirBytesAndReachNoListener) {
+  const std::vector<std::vector<std::string>> galleries = {
+      {"http://g/1"},
+      {"http://g/\xff\xfe", "\xc3", std::string("a\0b", 3)},  // not UTF-8: kept byte for byte
+      {},
+  };
+  for (const auto& gallery : galleries) {
+    pb::SingerCardPush push;
+    push.set_singer(42);
+    for (const auto& picture : gallery) push.add_gallery(picture);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(240, push, data), incoming::kDrop);
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(myInfo->currentChannelCardUrl(), (DBMyInfo::ChannelCards{{42u, gallery}}));
+  }
 }
 
 TEST_F(ConfigHandlersTest, ApplicationNoticesSubscribeOnlyToKnownTypesAndUserChannelsReachTheCache) {

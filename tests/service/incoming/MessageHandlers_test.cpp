@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/text/ChatMarkup.h"
 #include "store/Database.h"
 #include "tests/service/incoming/IncomingFixture.h"
 
@@ -73,6 +74,36 @@ TEST_F(MessageHandlersTest, ADuplicateIsStoredOnceButCounted) {
   EXPECT_EQ(store->GetUnreadMsgCountForUser(kPeer), 2);
   EXPECT_TRUE(store->IsInStrangerTable(kPeer));
   EXPECT_EQ(net->sentOf(63).size(), 2u);
+}
+
+TEST_F(MessageHandlersTest, AnEmptyListIsAcknowledgedLiveOrOffline) {
+  BizDataArray data;
+  EXPECT_EQ(dispatch(62, pb::ImMsgReceivedReq{}, data), 0);
+  pb::ImOfflineMsgReq offline;
+  offline.set_requestid(3);
+  EXPECT_EQ(dispatch(66, offline, data), 0);
+  EXPECT_TRUE(data.empty());
+  const auto live = net->sentOf(63);
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_EQ(live[0].immsgreceivedack().msglist_size(), 0);
+  const auto acks = net->sentOf(67);
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(acks[0].imofflinemsgack().requestid(), 3u);
+  EXPECT_EQ(acks[0].imofflinemsgack().statlist_size(), 0);
+}
+
+TEST_F(MessageHandlersTest, ReceiptsCarryTheMessageAndAccountKinds) {
+  pb::ImMsgReceivedReq live;
+  *live.add_msglist() = message(1, "plain");
+  *live.add_msglist() = message(2, Utils::formatImageTag("http://p/2.jpg"));
+  BizDataArray data;
+  dispatch(62, live, data);
+  const auto acks = net->sentOf(63);
+  ASSERT_EQ(acks.size(), 1u);
+  std::vector<std::vector<std::uint32_t>> records;
+  for (const auto& record : acks[0].immsgreceivedack().statlist())
+    records.emplace_back(record.item().begin(), record.item().end());
+  EXPECT_EQ(records, (std::vector<std::vector<std::uint32_t>>{{kPeer, 0, 3}, {kPeer, 1, 3}}));
 }
 
 TEST_F(MessageHandlersTest, OfflineMessagesAreStoredLastFirstAndAcknowledgedAfter) {

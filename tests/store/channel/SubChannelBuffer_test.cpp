@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Files.h"
+#include "platform/KeyedArchive.h"
 #include "tests/store/StoreFixture.h"
 
 namespace zorva::test {
@@ -108,6 +109,35 @@ TEST_F(SubChannelTest, MissingOrDamagedFilesReadAsNothing) {
   tree().readBufferFromDisk();
   EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_noValue);
   EXPECT_FALSE(tree().GetSubchannel(30));
+}
+
+TEST_F(SubChannelTest, AWronglyTypedFieldMakesTheCachedTreeReadAsMissing) {
+  struct Case {
+    const char* file;
+    Value content;
+  };
+  const std::vector<Case> cases = {
+      {"subChDic_1.plist", Value{{"30", {{"sid", "30"}, {"pid", 1}}}}},
+      {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"sort", 1.5}}}}},
+      {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"timeStamp", 4294967296LL}}}}},
+      {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"hasPassword", 1}}}}},
+      {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"title", 7}}}}},
+      {"subChDic_1.plist", Value{{" 30", {{"sid", 30}}}}},
+      {"channelRelationDic_1.plist", Value{{"1", {{"sid", {{"30", "5"}}}, {"order", {30}}}}}},
+      {"channelRelationDic_1.plist", Value{{"1", {{"sid", {{"30", 5}}}, {"order", {"30"}}}}}},
+      {"channelRelationDic_1.plist", Value{{"1", {{"sid", {{"30", 5}}}, {"order", 30}}}}},
+      {"channelRelationDic_1.plist", Value{{"99999999999", {{"sid", Value::object()}, {"order", Value::array()}}}}},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(std::string(bad.file) + " " + bad.content.dump());
+    fetchTree();
+    tree().removeBuffer();
+    ASSERT_TRUE(KeyedArchive::archiveRootObject(bad.content, tree().folder() / bad.file));
+    tree().readBufferFromDisk();
+    EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_noValue);
+    EXPECT_FALSE(tree().GetSubchannel(30));
+    EXPECT_FALSE(tree().isParentSubChannel(1));
+  }
 }
 
 TEST_F(SubChannelTest, OnlineCounts) {
