@@ -229,8 +229,4 @@ void NetworkTaskMgr2::doRunUploadChannelRecordTask(UploadChannelRecordInfo& task
   Utils::log(LogModule::kNetwork, LogLevel::kDebug, "doRunUploadChannelRecordTask Exit:");
 }
 
-std::optional<std::int32_t> UploadChannelRecordInfo::nextBlockOfReply(std::string_view reply) {
-  return nextBlockIndex(reply);
-}
-
 }  // namespace zorva

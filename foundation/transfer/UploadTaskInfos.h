@@ -42,10 +42,6 @@ class UploadChannelRecordInfo : public TaskInfo {
   std::int32_t chunkSize = 0;
   std::int32_t chunkIndex = 0;
   std::string proxyUrl;  // empty when none
-
-  // The block the upload proxy asks for next, read from its answer to a chunk; none when the answer
-  // names no block.
-  static std::optional<std::int32_t> nextBlockOfReply(std::string_view reply);
 };
 
 // An album picture with an optional full-size copy.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/text/WordFilter.h"
+#include "foundation/transfer/UploadRequestBuilder.h"
 #include "foundation/transfer/UploadTaskInfos.h"
 #include "service/contacts/MUser.h"
 
@@ -16,7 +17,7 @@ using namespace zorva;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string answer(reinterpret_cast<const char*>(data), size);
 
-  if (const auto block = UploadChannelRecordInfo::nextBlockOfReply(answer); block && *block < 0) std::abort();
+  if (const auto block = UploadRequestBuilder::nextChunkIndex(answer); block && *block < 0) std::abort();
 
   const std::string original = UploadPortraitInfo::getUrlFromJasonFile(answer);
   if (!original.empty() && answer.find(original) == std::string::npos) std::abort();
