@@ -95,9 +95,7 @@ inline std::vector<uint8_t> write_packet(const SilkTables& t, int fs_khz, const 
     SKP_Silk_range_encoder(&rc, fr.termination, SKP_Silk_FrameTermination_CDF);
   }
   SKP_Silk_range_enc_wrap_up(&rc);
-  int bytes = 0;
-  SKP_Silk_range_coder_get_length(&rc, &bytes);
-  return {rc.buffer, rc.buffer + bytes};
+  return {rc.buffer, rc.buffer + rc.buffer_index};
 }
 
 // A random but valid frame: every index within its table, speech-like gains, sparse pulses.
