@@ -50,9 +50,9 @@ void run_up2(ResamplerStage stage, int32_t* state, int16_t* out, const int16_t* 
   }
 }
 
-int16_t* down_fir_interpolate(int16_t* out, const int32_t* buf, const int16_t* c, int32_t max_index, int32_t step,
-                              int fracs) {
-  for (int32_t index = 0; index < max_index; index += step) {
+int16_t* down_fir_interpolate(int16_t* out, int16_t* out_end, const int32_t* buf, const int16_t* c, int32_t max_index,
+                              int32_t step, int fracs) {
+  for (int32_t index = 0; index < max_index && out < out_end; index += step) {
     const int32_t* p = buf + (index >> 16);
     int32_t r = 0;
     if (fracs == 1) {
@@ -67,7 +67,13 @@ int16_t* down_fir_interpolate(int16_t* out, const int32_t* buf, const int16_t* c
   return out;
 }
 
-void down_fir(silk_resampler_state* s, int16_t* out, const int16_t* in, int n) {
+// The end of one block's output: the block's share of the ratio, and never past the caller's room.
+int16_t* block_end(const silk_resampler_state* s, int16_t* out, int16_t* out_end, int block_in) {
+  int16_t* end = out + static_cast<int64_t>(block_in) * s->core_out_hz / s->core_in_hz;
+  return end < out_end ? end : out_end;
+}
+
+void down_fir(silk_resampler_state* s, int16_t* out, int16_t* out_end, const int16_t* in, int n) {
   int32_t buf[12 + kMaxBatch];
   int16_t halved[kMaxBatch];
   std::copy(s->fir_state, s->fir_state + 12, buf);
@@ -80,7 +86,7 @@ void down_fir(silk_resampler_state* s, int16_t* out, const int16_t* in, int n) {
     } else {
       AR2(s->iir_state, &buf[12], in, s->coefs, block);
     }
-    out = down_fir_interpolate(out, buf, s->coefs + 2, block << 16, s->inv_ratio_q16, s->fir_fracs);
+    out = down_fir_interpolate(out, block_end(s, out, out_end, block << s->input2x), buf, s->coefs + 2, block << 16, s->inv_ratio_q16, s->fir_fracs);
     in += block << s->input2x;
     n -= block << s->input2x;
     if (n > s->input2x) {
@@ -92,7 +98,7 @@ void down_fir(silk_resampler_state* s, int16_t* out, const int16_t* in, int n) {
   }
 }
 
-void iir_fir(silk_resampler_state* s, int16_t* out, const int16_t* in, int n) {
+void iir_fir(silk_resampler_state* s, int16_t* out, int16_t* out_end, const int16_t* in, int n) {
   int16_t buf[6 + 2 * kMaxBatch];
   for (int i = 0; i < 6; ++i) buf[i] = static_cast<int16_t>(s->fir_state[i]);
   const auto& table = s->tables->resampler_frac_fir_144;
@@ -104,7 +110,8 @@ void iir_fir(silk_resampler_state* s, int16_t* out, const int16_t* in, int n) {
       ARMA4(s->iir_state, &buf[6], in, s->coefs, block);
     }
     const int32_t max_index = block << (16 + s->input2x);
-    for (int32_t index = 0; index < max_index; index += s->inv_ratio_q16) {
+    int16_t* const end = block_end(s, out, out_end, block);
+    for (int32_t index = 0; index < max_index && out < end; index += s->inv_ratio_q16) {
       const int row = mul32x16_hi(index & 0xFFFF, 144);
       const int16_t* p = buf + (index >> 16);
       int32_t r = 0;
@@ -123,12 +130,14 @@ void iir_fir(silk_resampler_state* s, int16_t* out, const int16_t* in, int n) {
   }
 }
 
-void run_method(silk_resampler_state* s, int16_t* out, const int16_t* in, int n) {
+// `out_count` is what the caller made room for. For some rate pairs the interpolation step,
+// rounded down, would fit one sample more into a block than the ratio gives; it is not written.
+void run_method(silk_resampler_state* s, int16_t* out, int out_count, const int16_t* in, int n) {
   switch (s->resampler_function) {
-    case ResamplerMethod::copy: std::copy(in, in + n, out); break;
-    case ResamplerMethod::up2_hq: SKP_Silk_resampler_private_up2_HQ(s->iir_state, out, in, n); break;
-    case ResamplerMethod::iir_fir: iir_fir(s, out, in, n); break;
-    case ResamplerMethod::down_fir: down_fir(s, out, in, n); break;
+    case ResamplerMethod::copy: std::copy(in, in + std::min(n, out_count), out); break;
+    case ResamplerMethod::up2_hq: SKP_Silk_resampler_private_up2_HQ(s->iir_state, out, in, std::min(n, out_count / 2)); break;
+    case ResamplerMethod::iir_fir: iir_fir(s, out, out + out_count, in, n); break;
+    case ResamplerMethod::down_fir: down_fir(s, out, out + out_count, in, n); break;
     case ResamplerMethod::none: break;
   }
 }
@@ -147,6 +156,8 @@ void run_stage(ResamplerStage stage, int32_t* state, int16_t* out, const int16_t
 
 int SKP_Silk_resampler_init(silk_resampler_state* s, int32_t in, int32_t out, const SilkTables* tables) {
   *s = silk_resampler_state{};
+  const int32_t in_hz = in;
+  const int32_t out_hz = out;
   if (in < 8000 || in > 192000 || out < 8000 || out > 192000 || tables == nullptr) return -1;
   s->tables = tables;
   if (in > 96000) {
@@ -171,7 +182,9 @@ int SKP_Silk_resampler_init(silk_resampler_state* s, int32_t in, int32_t out, co
     out >>= s->n_post_up;
   }
   s->batch_size = in / 100;
-  if (in % 100 != 0) {
+  // A batch must give a whole number of output samples (the interpolation restarts at each batch);
+  // 10 ms does so for most pairs, the others take whole cycles of the two rates.
+  if (in % 100 != 0 || (static_cast<int64_t>(s->batch_size) * out) % in != 0) {
     const int32_t cycle = in / std::gcd(in, out);
     s->batch_size = cycle > kMaxBatch ? kMaxBatch : (kMaxBatch / cycle) * cycle;
   }
@@ -226,13 +239,18 @@ int SKP_Silk_resampler_init(silk_resampler_state* s, int32_t in, int32_t out, co
   while (mul32x32_q16(s->inv_ratio_q16, out << down) < (in << up)) ++s->inv_ratio_q16;
   s->input2x = up | down;
   s->magic = kMagic;
+  s->in_hz = in_hz;
+  s->out_hz = out_hz;
+  s->core_in_hz = in;
+  s->core_out_hz = out;
   return 0;
 }
 
 int SKP_Silk_resampler(silk_resampler_state* s, int16_t* out, const int16_t* in, int32_t n) {
   if (s->magic != kMagic) return -1;
+  const auto out_count = static_cast<int>(static_cast<int64_t>(n) * s->out_hz / s->in_hz);
   if (s->n_pre_down + s->n_post_up == 0) {
-    run_method(s, out, in, n);
+    run_method(s, out, out_count, in, n);
     return 0;
   }
   int16_t pre[kMaxBatch];
@@ -246,10 +264,10 @@ int SKP_Silk_resampler(silk_resampler_state* s, int16_t* out, const int16_t* in,
       core_in = pre;
     }
     if (s->n_post_up > 0) {
-      run_method(s, post, core_in, block >> s->n_pre_down);
+      run_method(s, post, produced >> s->n_post_up, core_in, block >> s->n_pre_down);
       run_stage(s->up_post_function, s->up_post_state, out, post, produced >> s->n_post_up);
     } else {
-      run_method(s, out, core_in, block >> s->n_pre_down);
+      run_method(s, out, produced, core_in, block >> s->n_pre_down);
     }
     in += block;
     out += produced;

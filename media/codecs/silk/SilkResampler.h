@@ -31,6 +31,10 @@ struct silk_resampler_state {
   int32_t n_pre_down = 0;
   int32_t n_post_up = 0;
   int32_t magic = 0;
+  int32_t in_hz = 0;   // the rates asked for, before any stage above 48 kHz
+  int32_t out_hz = 0;
+  int32_t core_in_hz = 0;  // the rates the core method works between
+  int32_t core_out_hz = 0;
   const SilkTables* tables = nullptr;
 };
 

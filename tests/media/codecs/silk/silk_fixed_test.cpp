@@ -79,6 +79,7 @@ TEST(SilkFixed, DivisionsAndSquareRootApproximateTheirValues) {
     if (std::fabs(want) < 1 << 30 && std::fabs(want) > 64) {
       EXPECT_NEAR(div32_varq(a, b, q), want, std::fabs(want) * 2e-3 + 1) << a << "/" << b << " q" << q;
     }
+
     const double inverse = std::ldexp(1.0, q + 16) / b;
     if (std::fabs(inverse) < 1 << 30 && std::fabs(inverse) > 64) {
       EXPECT_NEAR(inverse32_varq(b, q + 16), inverse, std::fabs(inverse) * 2e-3 + 1) << b << " q" << q + 16;
