@@ -197,7 +197,7 @@ int SKP_Silk_LPC_inverse_pred_gain_Q24(int32_t* inv_gain_q30, const int32_t* a_q
 
 namespace {
 
-// One of the two NLSF polynomials (Q20) from every second cosine, starting at c[0] or c[1].
+// One of the two NLSF polynomials (Q20) from every second cosine: c[0], c[2], ...
 void nlsf_polynomial(int32_t* out, const int32_t* c, int half) {
   out[0] = 1 << 20;
   out[1] = -c[0];
@@ -224,14 +224,8 @@ void SKP_Silk_NLSF2A(int16_t* a_q12, const int* nlsf_q15, int order, const int32
   const int half = order / 2;
   int32_t p[kMaxLpcOrder / 2 + 1];
   int32_t q[kMaxLpcOrder / 2 + 1];
-  int32_t even[kMaxLpcOrder / 2 * 2];
-  int32_t odd[kMaxLpcOrder / 2 * 2];
-  for (int k = 0; k < half; ++k) {
-    even[2 * k] = cos_q20[2 * k];
-    odd[2 * k] = cos_q20[2 * k + 1];
-  }
-  nlsf_polynomial(p, even, half);
-  nlsf_polynomial(q, odd, half);
+  nlsf_polynomial(p, cos_q20, half);      // even-indexed cosines
+  nlsf_polynomial(q, cos_q20 + 1, half);  // odd-indexed cosines
   int32_t a32[kMaxLpcOrder];
   for (int k = 0; k < half; ++k) {
     const int32_t ps = add_wrap(p[k + 1], p[k]);

@@ -4,6 +4,7 @@
 // Header-only so that bench/ and fuzz/ can use it without the test library.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -17,12 +18,23 @@
 
 namespace zorva::silk::testing {
 
+// The generated test table file: from ZORVA_DATA_DIR, the test build's data folder, or the first
+// "data" folder found walking up from the working directory (benchmarks and fuzzers).
 inline std::string test_table_path() {
-  const char* dir = std::getenv("ZORVA_DATA_DIR");
+  const std::string file = "/codecs/silk_test_tables.txt";
+  if (const char* dir = std::getenv("ZORVA_DATA_DIR")) return dir + file;
 #ifdef ZORVA_TEST_DATA_DIR
-  if (dir == nullptr) dir = ZORVA_TEST_DATA_DIR;
+  return ZORVA_TEST_DATA_DIR + file;
+#else
+  std::string up = "data";
+  for (int level = 0; level < 6; ++level, up = "../" + up) {
+    if (std::FILE* f = std::fopen((up + file).c_str(), "r")) {
+      std::fclose(f);
+      return up + file;
+    }
+  }
+  return "data" + file;
 #endif
-  return std::string(dir != nullptr ? dir : "data") + "/codecs/silk_test_tables.txt";
 }
 
 // The test tables, loaded once for the whole program.
