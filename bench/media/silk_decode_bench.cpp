@@ -47,8 +47,8 @@ void BM_SilkDecode10s(benchmark::State& st) {
       benchmark::DoNotOptimize(out);
     }
   }
-  st.counters["per_s_of_audio_us"] =
-      benchmark::Counter(10.0 * 1e6 / 10.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Seconds of audio decoded per second of CPU: the inverse of the real-time factor.
+  st.counters["x_realtime"] = benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SilkDecode10s)->Args({24, 48000})->Args({16, 16000})->Args({8, 8000})->Unit(benchmark::kMillisecond);
 
