@@ -1,7 +1,10 @@
 // The resampler: method choice, output lengths, and sines through each ratio (gain and delay).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "media/codecs/silk/SilkResampler.h"
@@ -163,6 +166,47 @@ TEST(SilkResampler, FixedDecimators) {
     fit_sine(y, 400, out_rate, 200, &amplitude, &delay);
     EXPECT_NEAR(20 * std::log10(amplitude / 10000), 0.0, 1.0) << c.what;
     EXPECT_LT(delay, 0.002) << c.what;
+  }
+}
+
+// The down-sampling FIR paths against a direct evaluation in double precision: the two-pole
+// section over the whole input, then at each output position t = m * in / out the 12-tap
+// polyphase filter of phase floor(frac(t) * fracs) over the 12 samples before floor(t).
+TEST(SilkResampler, DownSamplingMatchesDirectPolyphaseFilter) {
+  struct Case {
+    int in, out, fracs;
+    const int16_t* coefs;
+  };
+  const int16_t one_half[8] = {2415, -13101, 158, -295, -400, 1265, 4832, 7968};
+  const int16_t one_third[8] = {16643, -14000, -331, 19, 581, 1421, 2290, 2845};
+  const Case cases[] = {{48000, 24000, 1, one_half},
+                        {48000, 16000, 1, one_third},
+                        {24000, 16000, 2, test_tables().resampler_2_3_coefs.data()}};
+  std::mt19937 rng(41);
+  for (const Case& c : cases) {
+    std::vector<int16_t> x(c.in / 5);
+    for (int16_t& v : x) v = static_cast<int16_t>(static_cast<int>(rng() % 16001) - 8000);
+    const std::vector<int16_t> y = resample(c.in, c.out, x, 20);
+    std::vector<double> ar(x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+      ar[n] = 256.0 * x[n] + (n >= 1 ? ar[n - 1] * c.coefs[0] / 16384.0 : 0) +
+              (n >= 2 ? ar[n - 2] * c.coefs[1] / 16384.0 : 0);
+    }
+    const int16_t* h = c.coefs + 2;
+    const int ratio_num = c.in / std::gcd(c.in, c.out);
+    const int ratio_den = c.out / std::gcd(c.in, c.out);
+    for (size_t m = 0; m < y.size(); ++m) {
+      const int64_t whole = static_cast<int64_t>(m) * ratio_num / ratio_den;
+      const int phase = static_cast<int>(static_cast<int64_t>(m) * ratio_num % ratio_den * c.fracs / ratio_den);
+      auto at = [&](int64_t i) { return i >= 0 ? ar[static_cast<size_t>(i)] : 0.0; };
+      double r = 0;
+      for (int j = 0; j < 6; ++j) {
+        r += at(whole - 12 + j) * h[6 * phase + j];
+        r += at(whole - 12 + 11 - j) * h[6 * (c.fracs - 1 - phase) + j];
+      }
+      const double want = std::clamp(r / 4194304.0, -32768.0, 32767.0);
+      ASSERT_NEAR(y[m], want, 2.0) << c.in << "->" << c.out << " at " << m;
+    }
   }
 }
 

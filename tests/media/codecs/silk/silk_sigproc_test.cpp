@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -263,6 +264,98 @@ TEST(SilkSigProc, FiltersOnKnownSignals) {
     e_out += static_cast<double>(passed[i]) * passed[i];
   }
   EXPECT_NEAR(e_out / e_in, 1.0, 0.05);
+}
+
+// Direct-form second-order section in double precision.
+std::vector<double> biquad_reference(const std::vector<int16_t>& x, const double b[3], const double a[2]) {
+  std::vector<double> y(x.size());
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (size_t n = 0; n < x.size(); ++n) {
+    y[n] = b[0] * x[n] + b[1] * x1 + b[2] * x2 - a[0] * y1 - a[1] * y2;
+    x2 = x1;
+    x1 = x[n];
+    y2 = y1;
+    y1 = y[n];
+  }
+  return y;
+}
+
+TEST(SilkSigProc, BiquadsMatchADirectFormFilter) {
+  std::mt19937 rng(10);
+  std::vector<int16_t> x(3000);
+  for (int16_t& v : x) v = static_cast<int16_t>(static_cast<int>(rng() % 20001) - 10000);
+  // A resonant low-pass and the decoder's output high-pass.
+  struct Case {
+    double b[3];
+    double a[2];
+  };
+  for (const Case& c : {Case{{0.2, 0.4, 0.2}, {-0.6, 0.3}}, Case{{8000 / 8192.0, -16000 / 8192.0, 8000 / 8192.0},
+                                                                  {-16127 / 8192.0, 7940 / 8192.0}}}) {
+    const std::vector<double> want = biquad_reference(x, c.b, c.a);
+    int16_t b13[3];
+    int16_t a13[2];
+    int32_t b28[3];
+    int32_t a28[2];
+    for (int i = 0; i < 3; ++i) {
+      b13[i] = static_cast<int16_t>(std::lround(c.b[i] * 8192));
+      b28[i] = static_cast<int32_t>(std::lround(c.b[i] * 268435456.0));
+    }
+    for (int i = 0; i < 2; ++i) {
+      a13[i] = static_cast<int16_t>(std::lround(c.a[i] * 8192));
+      a28[i] = static_cast<int32_t>(std::lround(c.a[i] * 268435456.0));
+    }
+    // The Q13 form: coefficients rounded to 13 bits, plus its constant offset of one.
+    const std::vector<double> want13 = biquad_reference(
+        x, std::array<double, 3>{b13[0] / 8192.0, b13[1] / 8192.0, b13[2] / 8192.0}.data(),
+        std::array<double, 2>{a13[0] / 8192.0, a13[1] / 8192.0}.data());
+    std::vector<int16_t> y13(x.size());
+    std::vector<int16_t> y28(x.size());
+    int32_t s13[2] = {};
+    int32_t s28[2] = {};
+    SKP_Silk_biquad(x.data(), b13, a13, s13, y13.data(), static_cast<int>(x.size()));
+    SKP_Silk_biquad_alt(x.data(), b28, a28, s28, y28.data(), static_cast<int>(x.size()));
+    for (size_t n = 0; n < x.size(); ++n) {
+      ASSERT_NEAR(y13[n], want13[n] + 1, 3.0) << n;
+      ASSERT_NEAR(y28[n], want[n], 3.0) << n;
+    }
+  }
+}
+
+TEST(SilkSigProc, SynthesisFilterMatchesAllPoleReference) {
+  std::mt19937 rng(12);
+  const std::vector<double> k = {0.5, -0.4, 0.3, 0.2, -0.1, 0.1, 0.05, -0.05, 0.3, -0.2};
+  const std::vector<double> a = step_up(k);
+  for (const int order : {10, 16}) {
+    int16_t a_q12[16] = {};
+    std::vector<double> quantised(order, 0.0);
+    for (int i = 0; i < 10; ++i) {
+      a_q12[i] = static_cast<int16_t>(std::lround(a[i] * 4096));
+      quantised[i] = a_q12[i] / 4096.0;
+    }
+    std::vector<int16_t> x(800);
+    for (int16_t& v : x) v = static_cast<int16_t>(static_cast<int>(rng() % 4001) - 2000);
+    int32_t state[16] = {};
+    std::vector<int16_t> y(x.size());
+    const int32_t gain_q26 = 1 << 25;  // one half
+    if (order == 16) {
+      SKP_Silk_LPC_synthesis_order16(x.data(), a_q12, gain_q26, state, y.data(), static_cast<int>(x.size()));
+    } else {
+      SKP_Silk_LPC_synthesis_filter(x.data(), a_q12, gain_q26, state, y.data(), static_cast<int>(x.size()), order);
+    }
+    std::vector<double> want(x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+      double v = 0.5 * x[n];
+      for (int j = 0; j < order && j < static_cast<int>(n); ++j) v += quantised[j] * want[n - 1 - j];
+      want[n] = v;
+    }
+    for (size_t n = 0; n < x.size(); ++n) ASSERT_NEAR(y[n], want[n], 3.0) << "order " << order << " at " << n;
+  }
+  int16_t out[3];
+  const int16_t in[3] = {1000, -1000, 32767};
+  SKP_Silk_scale_copy_vector16(out, in, 1 << 15, 3);  // gain one half in Q16
+  EXPECT_EQ(out[0], 500);
+  EXPECT_EQ(out[1], -500);
+  EXPECT_EQ(out[2], 16383);
 }
 
 }  // namespace
