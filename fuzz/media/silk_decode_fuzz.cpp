@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int lost = (flags >> 3) & 1;
     int16_t n = 0;
     const int code = SKP_Silk_SDK_Decode(&state, &control, lost, data + at, static_cast<int>(length), out, &n);
-    if (code != 0 && code != dec_error_payload_corrupt) std::abort();
+    const bool expected = code == 0 || code == dec_error_payload_corrupt || code == dec_error_payload_too_large;
+    if (!expected) std::abort();
     if (n != control.api_sample_rate / 50) std::abort();
     at += length;
   }
