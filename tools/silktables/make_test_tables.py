@@ -136,7 +136,6 @@ def main():
     tables.append(("SKP_Silk_pulses_per_block_BITS_Q6", [rng.randint(20, 900) for _ in range(180)]))
     tables.append(("SKP_Silk_rate_levels_BITS_Q6", [rng.randint(20, 400) for _ in range(18)]))
     for t in range(4):
-        values = [0, 65535]  # count 0 is never coded; offsets[1] == offsets[0] so this is count 1's start
         values = []
         for n in range(1, 19):
             assert len(values) == SHELL_OFFSETS[n]
