@@ -69,6 +69,8 @@ class Image {
   static std::shared_ptr<const Image> fromBitmap(Bitmap bitmap);
   // Forgets cached named images and the manifest (after the resources folder changed).
   static void clearCache();
+  // Whether the manifest lists the name (with or without ".png", in either case).
+  static bool inManifest(std::string_view name);
 
   Size size() const { return size_; }
   // The name it was made with (empty for files and bitmaps).
