@@ -1,0 +1,124 @@
+#pragma once
+
+// A controller owns a view, loaded on first use (from the interface file of its nib name, or by
+// loadView), and hears when its view appears and disappears. Containers (navigation, tab bar,
+// modal presentation, a window's root) forward those calls to the controllers they show.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Responder.h"
+#include "platform/ui/View.h"
+
+namespace zorva::ui {
+
+class NavigationController;
+class TabBarController;
+class Image;
+
+struct TabBarItem {
+  std::string title;
+  std::shared_ptr<const Image> image;
+  std::shared_ptr<const Image> selectedImage;
+  std::optional<std::string> badgeValue;
+  int tag = 0;
+  bool enabled = true;
+};
+
+struct BarButtonItem {
+  std::string title;
+  std::shared_ptr<View> customView;
+  std::function<void()> action;
+};
+
+struct NavigationItem {
+  std::string title;
+  std::shared_ptr<View> titleView;
+  std::shared_ptr<BarButtonItem> leftBarButtonItem;
+  std::shared_ptr<BarButtonItem> rightBarButtonItem;
+  std::shared_ptr<BarButtonItem> backBarButtonItem;
+  bool hidesBackButton = false;
+};
+
+class ViewController : public Responder {
+  ZORVA_UI_CLASS(ViewController, Responder)
+ public:
+  // nibName: the interface file the view comes from (empty: loadView makes a plain view).
+  explicit ViewController(std::string nibName = {});
+  ~ViewController() override;
+
+  const std::string& nibName() const { return nibName_; }
+  // Loads the view first when needed.
+  View& view();
+  std::shared_ptr<View> viewPtr();
+  bool isViewLoaded() const { return view_ != nullptr; }
+  // Sets (or with null, drops) the view without the life-cycle calls.
+  void setView(std::shared_ptr<View> view);
+
+  // Makes the view: loads the nib with this controller as owner (its "view" outlet must be set),
+  // or a plain view of the application frame's size.
+  virtual void loadView();
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear(bool /*animated*/) {}
+  virtual void viewDidAppear(bool /*animated*/) {}
+  virtual void viewWillDisappear(bool /*animated*/) {}
+  virtual void viewDidDisappear(bool /*animated*/) {}
+  virtual void viewDidUnload() {}
+  // Drops the view when it is not in a window (viewDidUnload follows).
+  virtual void didReceiveMemoryWarning();
+  enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+  Appearance appearance() const { return appearance_; }
+  // True from viewWillAppear until viewWillDisappear.
+  bool isVisible() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared; }
+
+  std::string title;
+  bool hidesBottomBarWhenPushed = false;
+  TabBarItem& tabBarItem() { return tabBarItem_; }
+  NavigationItem& navigationItem() { return navigationItem_; }
+
+  ViewController* parentViewController() const { return parent_; }
+  NavigationController* navigationController() const;
+  TabBarController* tabBarController() const;
+
+  // Modal presentation over this controller's window.
+  void presentModalViewController(std::shared_ptr<ViewController> controller, bool animated);
+  void dismissModalViewControllerAnimated(bool animated);
+  ViewController* modalViewController() const { return modal_.get(); }
+  ViewController* presentingViewController() const { return presenting_; }
+
+  Responder* nextResponder() const override;
+
+  // Appearance calls as a container sends them: will-appear (or will-disappear) now, did- at
+  // endAppearance. A call that does not change the state is dropped, so no controller hears
+  // will-appear twice. Containers forward both to the child they show.
+  void beginAppearance(bool appearing, bool animated);
+  void endAppearance(bool animated);
+
+  // Every live controller (for memory warnings), oldest first.
+  static std::vector<ViewController*> liveControllers();
+
+ protected:
+  // Containers adopt and release children.
+  void adoptChild(ViewController& child) { child.parent_ = this; }
+  void releaseChild(ViewController& child) {
+    if (child.parent_ == this) child.parent_ = nullptr;
+  }
+  // The children a container shows now (they appear and disappear with it).
+  virtual std::vector<ViewController*> visibleChildren() const { return {}; }
+
+ private:
+  std::string nibName_;
+  std::shared_ptr<View> view_;
+  ViewController* parent_ = nullptr;
+  std::shared_ptr<ViewController> modal_;
+  ViewController* presenting_ = nullptr;
+  TabBarItem tabBarItem_;
+  NavigationItem navigationItem_;
+  Appearance appearance_ = Appearance::Disappeared;
+  bool loading_ = false;
+};
+
+}  // namespace zorva::ui
