@@ -278,7 +278,9 @@ void RunLoop::run() {
     }
     if (stopped_) break;
     armWakeTimer();
+    if (waitHooks_.beforeWait) waitHooks_.beforeWait();
     io_.run_one();
+    if (waitHooks_.afterWait) waitHooks_.afterWait();
   }
   wakeTimer_.cancel();
   io_.poll();

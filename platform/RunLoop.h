@@ -142,6 +142,14 @@ class RunLoop {
 
   std::size_t pendingCount() const;
 
+  // Hooks around run()'s wait, for an event source this loop drives itself (a toolkit's main
+  // context): beforeWait arms watchers on io(), afterWait serves what became ready. Loop thread only.
+  struct WaitHooks {
+    std::function<void()> beforeWait;
+    std::function<void()> afterWait;
+  };
+  void setWaitHooks(WaitHooks hooks) { waitHooks_ = std::move(hooks); }
+
  private:
   struct Entry {
     Task task;
@@ -176,6 +184,7 @@ class RunLoop {
   std::atomic<bool> stopped_{false};
   std::atomic<bool> wakePending_{false};
   std::atomic<std::thread::id> thread_;
+  WaitHooks waitHooks_;
 };
 
 }  // namespace zorva

@@ -1,0 +1,95 @@
+#include "platform/ui/qt/Renderer.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/qt/Painter.h"
+#include "platform/ui/qt/QtInterop.h"
+
+namespace zorva::ui {
+
+void recordView(View& view, Canvas& canvas, TimePoint at) {
+  if (view.hidden()) return;
+  const PresentationValues p = view.presentation(at);
+  if (p.alpha <= 0) return;
+  const Size size = p.bounds.size;
+  const Rect local = Rect::make(0, 0, size.width, size.height);
+  const Layer& layer = view.layer();
+
+  canvas.save();
+  // The view's centre sits at its centre point in the superview's bounds; the transform turns
+  // and scales about it.
+  canvas.translate(p.center.x, p.center.y);
+  if (!p.transform.isIdentity()) canvas.concat(p.transform);
+  canvas.translate(-size.width / 2, -size.height / 2);
+  if (p.alpha < 1) canvas.multiplyAlpha(p.alpha);
+
+  if (auto pattern = view.backgroundPattern()) {
+    if (layer.cornerRadius > 0) {
+      canvas.save();
+      canvas.clip(local, layer.cornerRadius);
+      canvas.tileImage(pattern, local);
+      canvas.restore();
+    } else {
+      canvas.tileImage(pattern, local);
+    }
+  } else if (!p.backgroundColor.isClear()) {
+    if (layer.cornerRadius > 0) {
+      canvas.fillRoundedRect(local, layer.cornerRadius, p.backgroundColor);
+    } else {
+      canvas.fillRect(local, p.backgroundColor);
+    }
+  }
+  if (view.clipsToBounds()) canvas.clip(local, layer.cornerRadius);
+
+  canvas.translate(-p.bounds.origin.x, -p.bounds.origin.y);
+  view.drawContent(canvas);
+  view.drawRect(canvas, p.bounds);
+  for (const auto& subview : view.subviews()) recordView(*subview, canvas, at);
+
+  if (layer.borderWidth > 0 && !layer.borderColor.isClear()) {
+    // The border lies inside the bounds, over the content and the subviews.
+    canvas.translate(p.bounds.origin.x, p.bounds.origin.y);
+    const double half = layer.borderWidth / 2;
+    canvas.strokeRect(local.insetBy(half, half), layer.borderColor, layer.borderWidth,
+                      layer.cornerRadius > 0 ? std::max(0.0, layer.cornerRadius - half) : 0);
+  }
+  canvas.restore();
+}
+
+void recordScreen(Application& application, Canvas& canvas, TimePoint at) {
+  for (Window* window : application.windows()) {
+    if (window == nullptr || window->hidden()) continue;
+    window->layoutIfNeeded();
+    recordView(*window, canvas, at);
+  }
+}
+
+Bitmap renderCanvas(const Canvas& canvas, Size size, double scale, Color background) {
+  const int width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+  QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
+  image.fill(qt::color(background));
+  QPainter painter(&image);
+  qt::prepare(painter);
+  painter.scale(scale, scale);
+  qt::replay(canvas.ops(), painter);
+  painter.end();
+  return qt::bitmap(std::move(image));
+}
+
+Bitmap renderView(View& view, double scale, TimePoint at, Color background) {
+  view.layoutIfNeeded();
+  Canvas canvas;
+  const Rect frame = view.frame();
+  canvas.translate(-frame.origin.x, -frame.origin.y);
+  recordView(view, canvas, at);
+  return renderCanvas(canvas, frame.size, scale, background);
+}
+
+}  // namespace zorva::ui
