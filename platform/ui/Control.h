@@ -45,7 +45,6 @@ class Control : public View {
   void touchesMoved(const TouchSet& touches, const Event& event) override;
   void touchesEnded(const TouchSet& touches, const Event& event) override;
   void touchesCancelled(const TouchSet& touches, const Event& event) override;
-  View* hitTest(Point point, const Event* event) override;
 
   bool applyProperty(std::string_view key, const Value& value, std::string& error) override;
 

@@ -48,7 +48,9 @@ class GestureRecognizer : public Object {
   virtual void reset();
 
  protected:
+  // Reports the new state to the targets (Failed and Possible are not reported).
   void setState(GestureState state);
+  void fail() { state_ = GestureState::Failed; }
   Point lastWindowLocation_{};
   const Window* window_ = nullptr;
 

@@ -97,8 +97,10 @@ class ViewController : public Responder {
   void beginAppearance(bool appearing, bool animated);
   void endAppearance(bool animated);
 
-  // Every live controller (for memory warnings), oldest first.
+  // Every live controller, oldest first.
   static std::vector<ViewController*> liveControllers();
+  // didReceiveMemoryWarning on every live controller (one destroyed meanwhile is skipped).
+  static void broadcastMemoryWarning();
 
  protected:
   // Containers adopt and release children.
@@ -119,6 +121,7 @@ class ViewController : public Responder {
   NavigationItem navigationItem_;
   Appearance appearance_ = Appearance::Disappeared;
   bool loading_ = false;
+  bool hiddenForModal_ = false;
 };
 
 }  // namespace zorva::ui
