@@ -45,7 +45,7 @@ class NavigationController : public ViewController {
   void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
   // The popped controller; null when only the root is left.
   std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
-  // The controllers popped, top first; nothing when the controller is not on the stack.
+  // The controllers popped, in stack order; nothing when the controller is not on the stack.
   std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* controller, bool animated);
   std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
   void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);

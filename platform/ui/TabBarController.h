@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 namespace zorva::ui {

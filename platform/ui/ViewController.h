@@ -43,6 +43,17 @@ struct NavigationItem {
   bool hidesBackButton = false;
 };
 
+// A container controller's view: it lays its children out when its size changes.
+class ContainerView : public View {
+  ZORVA_UI_CLASS(ContainerView, View)
+ public:
+  using View::View;
+  std::function<void()> onLayout;
+  void layoutSubviews() override {
+    if (onLayout) onLayout();
+  }
+};
+
 class ViewController : public Responder {
   ZORVA_UI_CLASS(ViewController, Responder)
  public:
