@@ -46,6 +46,9 @@ class InterfaceLoader {
                                                             Object* owner);
   // Names of the interface files present.
   static std::vector<std::string> names();
+  // Loads every file, each with a fresh owner of its declared class; the problems found. A file
+  // whose owner class is not registered in this program is skipped unless requireOwners.
+  static std::vector<std::string> lint(bool requireOwners);
 };
 
 // Registers the toolkit's own classes (done on the first load; harmless to repeat).

@@ -82,6 +82,14 @@ class Outlets {
         [member](const Object& owner) -> Object* { return static_cast<const T&>(owner).*member; }};
     return *this;
   }
+  // An outlet reached through accessors instead of a member.
+  Outlets& outlet(std::string name, std::function<bool(T&, const std::shared_ptr<Object>&)> set,
+                  std::function<Object*(const T&)> get) {
+    table_.outlets[std::move(name)] = {
+        [set](Object& owner, const std::shared_ptr<Object>& value) { return set(static_cast<T&>(owner), value); },
+        [get](const Object& owner) { return get(static_cast<const T&>(owner)); }};
+    return *this;
+  }
   // An action with or without the sender.
   Outlets& action(std::string name, void (T::*method)(Object& sender)) {
     table_.actions[std::move(name)] = [method](Object& owner, Object& sender) { (static_cast<T&>(owner).*method)(sender); };

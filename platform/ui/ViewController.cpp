@@ -36,6 +36,18 @@ void ViewController::broadcastMemoryWarning() {
   }
 }
 
+void ViewController::declareOutlets(Outlets<ViewController>& outlets) {
+  outlets.outlet(
+      "view",
+      [](ViewController& c, const std::shared_ptr<Object>& value) {
+        auto view = std::dynamic_pointer_cast<View>(value);
+        if (value && !view) return false;
+        c.setView(std::move(view));
+        return true;
+      },
+      [](const ViewController& c) -> Object* { return c.view_.get(); });
+}
+
 View& ViewController::view() { return *viewPtr(); }
 
 std::shared_ptr<View> ViewController::viewPtr() {

@@ -56,7 +56,10 @@ class ContainerView : public View {
 
 class ViewController : public Responder {
   ZORVA_UI_CLASS(ViewController, Responder)
+  ZORVA_UI_OUTLETS(ViewController, Responder)
  public:
+  // "view": the controller's root view.
+  static void declareOutlets(Outlets<ViewController>& outlets);
   // nibName: the interface file the view comes from (empty: loadView makes a plain view).
   explicit ViewController(std::string nibName = {});
   ~ViewController() override;
