@@ -24,6 +24,9 @@ namespace zorva::ui {
 class View;
 
 struct AnimationOptions {
+  AnimationOptions(double seconds = 0.2, double delaySeconds = 0, AnimationCurve animationCurve = AnimationCurve::EaseInOut,
+                   std::string animationName = {})
+      : duration(seconds), delay(delaySeconds), curve(animationCurve), name(std::move(animationName)) {}
   double duration = 0.2;  // seconds
   double delay = 0;
   AnimationCurve curve = AnimationCurve::EaseInOut;
