@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 namespace zorva::ui {
 
-class Button;
 
 // The bar above the stack: the top controller's title (or title view) and bar buttons, and a back
 // button when there is a controller to go back to.

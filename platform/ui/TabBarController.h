@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 namespace zorva::ui {
 
-class Button;
 
 class TabBar : public View {
   ZORVA_UI_CLASS(TabBar, View)
