@@ -80,7 +80,7 @@ void ActionSheet::build() {
     button->setTitle(buttonTitles_[i], ControlState::Normal);
     button->layer().cornerRadius = 8;
     const int index = static_cast<int>(i);
-    std::weak_ptr<Object> weak = weak_from_this();
+    std::weak_ptr<bool> weak = alive_;
     button->addAction(
         [this, weak, index](Control&) {
           if (auto keep = weak.lock(); keep && visible_) {

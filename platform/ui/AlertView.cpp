@@ -103,7 +103,7 @@ void AlertView::build() {
     button->layer().borderWidth = 1;
     button->layer().borderColor = Color::rgb(1, 1, 1, 0.5);
     const int index = static_cast<int>(i);
-    std::weak_ptr<Object> weak = weak_from_this();
+    std::weak_ptr<bool> weak = alive_;
     button->addAction(
         [this, weak, index](Control&) {
           if (auto keep = weak.lock()) pressed(index);

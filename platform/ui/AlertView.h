@@ -80,6 +80,8 @@ class AlertView : public View {
   std::shared_ptr<Window> window_;
   std::shared_ptr<AlertView> self_;
   bool visible_ = false;
+  // Lets the buttons' actions know the box still exists (they are made in the constructor).
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zorva::ui
