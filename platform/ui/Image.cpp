@@ -148,6 +148,8 @@ struct Registry {
   std::mutex mutex;
   bool manifestRead = false;
   std::map<std::string, ManifestEntry> manifest;
+  bool filesRead = false;
+  std::map<std::string, fs::path> files;
   std::map<std::string, std::shared_ptr<const Image>, std::less<>> named;
 };
 
@@ -186,22 +188,32 @@ bool regularFile(const fs::path& path) {
   return fs::is_regular_file(path, error);
 }
 
-// The shipped file for a name: as given, then with ".png"; the extension's case is ignored.
-std::optional<fs::path> findFile(std::string_view name) {
-  // Names come from the program, but keep them inside the images folder all the same.
-  if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
-      name == "." || name == "..") {
-    return std::nullopt;
-  }
-  const fs::path folder = AppFolders::shared().resources() / "images";
-  std::vector<std::string> candidates{std::string(name)};
+// A file name as looked up: the extension in lower case.
+std::string fileKey(std::string_view name) {
   const auto dot = name.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) {
-    candidates.push_back(std::string(name.substr(0, dot)) + text::asciiLower(name.substr(dot)));
+  if (dot == std::string_view::npos || dot == 0) return std::string(name);
+  return std::string(name.substr(0, dot)) + text::asciiLower(name.substr(dot));
+}
+
+// The images folder's files by fileKey, read once (the folder is part of the shipped resources).
+const std::map<std::string, fs::path>& imageFiles(Registry& r) {
+  if (!r.filesRead) {
+    r.filesRead = true;
+    std::error_code error;
+    for (fs::directory_iterator it(AppFolders::shared().resources() / "images", error), end; !error && it != end;
+         it.increment(error)) {
+      if (regularFile(it->path())) r.files.emplace(fileKey(it->path().filename().string()), it->path());
+    }
   }
-  candidates.push_back(manifestKey(name) + ".png");
-  for (const auto& candidate : candidates) {
-    if (regularFile(folder / candidate)) return folder / candidate;
+  return r.files;
+}
+
+// The shipped file for a name: as given, then with ".png"; the extension's case is ignored.
+std::optional<fs::path> findFile(Registry& r, std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  const auto& files = imageFiles(r);
+  for (const std::string& key : {fileKey(name), fileKey(std::string(name) + ".png")}) {
+    if (auto found = files.find(key); found != files.end()) return found->second;
   }
   return std::nullopt;
 }
@@ -235,16 +247,18 @@ Bitmap placeholder(const std::string& name, Size size, ImageKind kind, bool stre
     painter.drawLine(QPointF(0, 0), QPointF(width, height));
   }
   if (kind == ImageKind::Stretch || stretchable) {
-    const double x = stretchable ? leftCap + 0.5 : width / 2.0;
-    const double y = stretchable ? topCap + 0.5 : height / 2.0;
-    painter.setPen(QPen(fill.darker(140), 1, Qt::DotLine));
-    if (!stretchable || leftCap > 0) {
-      painter.drawLine(QPointF(x, 1), QPointF(x, height - 1));
-      painter.drawLine(QPointF(width - x, 1), QPointF(width - x, height - 1));
+    // The caps' inner edges, on either side of the column and row that stretch (the middle until
+    // caps are set), so the stretched picture shows where its caps end.
+    const int x = stretchable ? leftCap : width / 2;
+    const int y = stretchable ? topCap : height / 2;
+    painter.setPen(QPen(fill.darker(150), 1));
+    if ((!stretchable || leftCap > 0) && x >= 1 && x + 1 < width) {
+      painter.drawLine(QPointF(x - 0.5, 1), QPointF(x - 0.5, height - 1));
+      painter.drawLine(QPointF(x + 1.5, 1), QPointF(x + 1.5, height - 1));
     }
-    if (!stretchable || topCap > 0) {
-      painter.drawLine(QPointF(1, y), QPointF(width - 1, y));
-      painter.drawLine(QPointF(1, height - y), QPointF(width - 1, height - y));
+    if ((!stretchable || topCap > 0) && y >= 1 && y + 1 < height) {
+      painter.drawLine(QPointF(1, y - 0.5), QPointF(width - 1, y - 0.5));
+      painter.drawLine(QPointF(1, y + 1.5), QPointF(width - 1, y + 1.5));
     }
   }
   const Font font{std::clamp(std::floor(height * 0.4), 6.0, 10.0), false};
@@ -267,7 +281,7 @@ std::shared_ptr<const Image> Image::named(std::string_view name) {
   readManifest(r);
   std::shared_ptr<const Image> image;
   const auto entry = r.manifest.find(manifestKey(name));
-  if (auto file = findFile(name)) {
+  if (auto file = findFile(r, name)) {
     auto size = headerSize(*file);
     if (size) {
       auto source = std::make_shared<Source>();
@@ -296,6 +310,8 @@ void Image::clearCache() {
   r.named.clear();
   r.manifest.clear();
   r.manifestRead = false;
+  r.files.clear();
+  r.filesRead = false;
 }
 
 std::shared_ptr<const Image> Image::fromFile(const fs::path& path) {

@@ -171,10 +171,7 @@ bool QtSession::displayAvailable() {
 }
 
 std::unique_ptr<QtSession> QtSession::start(std::string_view platform, std::string& error) {
-  if (QGuiApplication::instance() != nullptr) {
-    error = "the Qt application is already running";
-    return nullptr;
-  }
+  if (QGuiApplication::instance() != nullptr) return std::unique_ptr<QtSession>(new QtSession());
   std::string chosen(platform);
   if (chosen.empty()) {
     const char* env = std::getenv("QT_QPA_PLATFORM");

@@ -21,7 +21,8 @@ class QtSession {
  public:
   // Starts Qt on a platform ("offscreen", "xcb", "vnc:addr=127.0.0.1:5900", …; empty: Qt's own
   // choice, which QT_QPA_PLATFORM can set). Null with the reason in error when no platform can
-  // start (for example no display for the X11 platform).
+  // start (for example no display for the X11 platform). When a Qt application already runs (tests
+  // start one), the session uses it and leaves it running.
   static std::unique_ptr<QtSession> start(std::string_view platform, std::string& error);
   ~QtSession();
   QtSession(const QtSession&) = delete;

@@ -3,9 +3,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/Painter.h"
@@ -68,6 +72,19 @@ void recordScreen(Application& application, Canvas& canvas, TimePoint at) {
     window->layoutIfNeeded();
     recordView(*window, canvas, at);
   }
+  if (application.statusBarHidden()) return;
+  // The status bar stands for the phone's: dark, the time of day in the middle.
+  const Rect bar = application.statusBarFrame();
+  canvas.fillRect(bar, Color::rgb255(20, 20, 20));
+  const std::time_t now = std::chrono::system_clock::to_time_t(application.clock()->wallNow());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char clock[8];
+  std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
+  const Font font = Font::boldSystem(12);
+  const auto& metrics = TextMetrics::shared();
+  canvas.drawText(clock, font, Color::white(),
+                  Point{bar.midX() - metrics.width(clock, font) / 2, bar.midY() - metrics.lineHeight(font) / 2});
 }
 
 Bitmap renderCanvas(const Canvas& canvas, Size size, double scale, Color background) {

@@ -20,7 +20,8 @@ class View;
 // Records the view and its subviews in the coordinates of the view's superview. Hidden views and
 // fully transparent ones record nothing; clipping happens only where a view asks for it.
 void recordView(View& view, Canvas& canvas, TimePoint at);
-// Lays out and records the application's shown windows, back to front, in screen points.
+// Lays out and records the application's shown windows, back to front, in screen points, and the
+// status bar over them unless it is hidden.
 void recordScreen(Application& application, Canvas& canvas, TimePoint at);
 
 // Replays a recording over a background colour into a bitmap of size × scale pixels.

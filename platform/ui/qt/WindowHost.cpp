@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -114,7 +113,6 @@ class WindowHost::Surface : public QRasterWindow {
     qt::prepare(painter);
     painter.scale(scale_, scale_);
     qt::replay(canvas.ops(), painter);
-    drawStatusBar(painter);
     painter.end();
     QPainter window(this);
     window.drawImage(QPoint(0, 0), image);
@@ -184,20 +182,6 @@ class WindowHost::Surface : public QRasterWindow {
     Responder* responder = application_.firstResponder();
     if (responder != nullptr && keyHandler) keyHandler(*responder, key);
     afterTurn();
-  }
-
-  void drawStatusBar(QPainter& painter) {
-    if (application_.statusBarHidden()) return;
-    const Rect bar = application_.statusBarFrame();
-    painter.fillRect(qt::rect(bar), QColor(20, 20, 20));
-    const std::time_t now = std::chrono::system_clock::to_time_t(application_.clock()->wallNow());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char clock[8];
-    std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
-    painter.setPen(Qt::white);
-    painter.setFont(qt::font(Font::boldSystem(12)));
-    painter.drawText(qt::rect(bar), Qt::AlignCenter, QString::fromLatin1(clock));
   }
 
   QtSession& session_;
