@@ -49,17 +49,6 @@ ActionSheet::ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> s
 
 ActionSheet::~ActionSheet() { std::erase(shown(), this); }
 
-int ActionSheet::addButtonWithTitle(std::string title) {
-  buttonTitles_.push_back(std::move(title));
-  build();
-  return static_cast<int>(buttonTitles_.size()) - 1;
-}
-
-std::string ActionSheet::buttonTitleAtIndex(int index) const {
-  if (index < 0 || index >= numberOfButtons()) return {};
-  return buttonTitles_[static_cast<std::size_t>(index)];
-}
-
 int ActionSheet::firstOtherButtonIndex() const {
   for (int i = 0; i < numberOfButtons(); ++i) {
     if (i != cancelIndex_ && i != destructiveIndex_) return i;
@@ -67,35 +56,8 @@ int ActionSheet::firstOtherButtonIndex() const {
   return -1;
 }
 
-Button* ActionSheet::buttonAtIndex(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= buttons_.size()) return nullptr;
-  return buttons_[static_cast<std::size_t>(index)].get();
-}
-
-void ActionSheet::build() {
-  for (auto& b : buttons_) b->removeFromSuperview();
-  buttons_.clear();
-  for (std::size_t i = 0; i < buttonTitles_.size(); ++i) {
-    auto button = std::make_shared<Button>(Rect{}, ButtonType::Custom);
-    button->setTitle(buttonTitles_[i], ControlState::Normal);
-    button->layer().cornerRadius = 8;
-    const int index = static_cast<int>(i);
-    std::weak_ptr<bool> weak = alive_;
-    button->addAction(
-        [this, weak, index](Control&) {
-          if (auto keep = weak.lock(); keep && visible_) {
-            if (auto d = delegate.lock()) d->clickedButtonAtIndex(*this, index);
-            dismissWithClickedButtonIndex(index, true);
-          }
-        },
-        ControlEvent::TouchUpInside);
-    addSubview(button);
-    buttons_.push_back(std::move(button));
-  }
-  setNeedsLayout();
-}
-
 void ActionSheet::layoutSubviews() {
+  const auto& buttons_ = buttons();
   const double inner = ScreenWidth - 2 * Margin;
   double y = Gap * 2;
   if (!title_.empty()) {
@@ -106,6 +68,7 @@ void ActionSheet::layoutSubviews() {
   // Buttons in index order; the cancel button last, a little apart.
   const auto styleOf = [&](std::size_t i) {
     Button& b = *buttons_[i];
+    b.layer().cornerRadius = 8;
     const bool destructive = static_cast<int>(i) == destructiveIndex_;
     const bool cancel = static_cast<int>(i) == cancelIndex_;
     b.setBackgroundColor(destructive ? Color::rgb(0.8, 0.1, 0.1) : cancel ? Color::darkGray() : Color::white());
@@ -127,20 +90,13 @@ void ActionSheet::layoutSubviews() {
   if (bounds().size.height != height) setFrame(Rect::make(0, ScreenHeight - height, ScreenWidth, height));
 }
 
-void ActionSheet::showFromTabBar(TabBar& tabBar) { present(tabBar.window()); }
+void ActionSheet::showFromTabBar(TabBar& /*tabBar*/) { show(); }
 
-void ActionSheet::showInView(View& view) { present(view.window()); }
+void ActionSheet::showInView(View& /*view*/) { show(); }
 
-void ActionSheet::present(Window* /*over*/) {
-  if (visible_) return;
-  self_ = std::static_pointer_cast<ActionSheet>(shared_from_this());
-  window_ = std::make_shared<Window>();
-  window_->setWindowLevel(WindowLevelAlert);
-  window_->setBackgroundColor(Color::rgb(0, 0, 0, 0.4));
-  layoutSubviews();
-  window_->addSubview(self_);
-  window_->setVisible(true);
-  visible_ = true;
+void ActionSheet::show() {
+  if (isVisible()) return;
+  present();
   shown().push_back(this);
   // Slides up from the bottom edge.
   const Rect final = frame();
@@ -149,31 +105,19 @@ void ActionSheet::present(Window* /*over*/) {
                                            [&] { setFrame(final); });
 }
 
+void ActionSheet::buttonPressed(int index) {
+  if (auto d = delegate.lock()) d->clickedButtonAtIndex(*this, index);
+  dismissWithClickedButtonIndex(index, true);
+}
+
 void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
-  if (!visible_) return;
-  visible_ = false;
+  if (!isVisible()) return;
   std::erase(shown(), this);
-  const auto keep = self_;
   if (auto d = delegate.lock()) d->willDismissWithButtonIndex(*this, index);
-  auto window = std::move(window_);
-  const auto finish = [this, keep, window, index] {
-    removeFromSuperview();
-    if (window) window->setVisible(false);
-    if (auto d = delegate.lock()) d->didDismissWithButtonIndex(*this, index);
-    self_.reset();
-  };
-  if (!animated || !window) {
-    finish();
-    return;
-  }
   const Rect down = frame().offsetBy(0, frame().size.height);
-  window->setUserInteractionEnabled(false);
-  Application::shared().animator().animate(AnimationOptions{SlideDuration, 0, AnimationCurve::EaseIn, "sheet"},
-                                           [&] {
-                                             setFrame(down);
-                                             window->setAlpha(0);
-                                           },
-                                           [finish](bool) { finish(); });
+  close(animated, SlideDuration, [&] { setFrame(down); }, [this, index] {
+    if (auto d = delegate.lock()) d->didDismissWithButtonIndex(*this, index);
+  });
 }
 
 std::vector<ActionSheet*> ActionSheet::visibleSheets() { return shown(); }

@@ -69,17 +69,6 @@ void AlertView::setMessage(std::string message) {
   setNeedsLayout();
 }
 
-int AlertView::addButtonWithTitle(std::string title) {
-  buttonTitles_.push_back(std::move(title));
-  build();
-  return static_cast<int>(buttonTitles_.size()) - 1;
-}
-
-std::string AlertView::buttonTitleAtIndex(int index) const {
-  if (index < 0 || index >= numberOfButtons()) return {};
-  return buttonTitles_[static_cast<std::size_t>(index)];
-}
-
 int AlertView::firstOtherButtonIndex() const {
   for (int i = 0; i < numberOfButtons(); ++i) {
     if (i != cancelIndex_) return i;
@@ -87,35 +76,14 @@ int AlertView::firstOtherButtonIndex() const {
   return -1;
 }
 
-Button* AlertView::buttonAtIndex(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= buttons_.size()) return nullptr;
-  return buttons_[static_cast<std::size_t>(index)].get();
-}
-
-void AlertView::build() {
-  for (auto& b : buttons_) b->removeFromSuperview();
-  buttons_.clear();
-  for (std::size_t i = 0; i < buttonTitles_.size(); ++i) {
-    auto button = std::make_shared<Button>(Rect{}, ButtonType::Custom);
-    button->setTitle(buttonTitles_[i], ControlState::Normal);
+void AlertView::layoutSubviews() {
+  const auto& buttons_ = buttons();
+  for (const auto& button : buttons_) {
     button->setBackgroundColor(Color::rgb(1, 1, 1, 0.2));
     button->layer().cornerRadius = 6;
     button->layer().borderWidth = 1;
     button->layer().borderColor = Color::rgb(1, 1, 1, 0.5);
-    const int index = static_cast<int>(i);
-    std::weak_ptr<bool> weak = alive_;
-    button->addAction(
-        [this, weak, index](Control&) {
-          if (auto keep = weak.lock()) pressed(index);
-        },
-        ControlEvent::TouchUpInside);
-    addSubview(button);
-    buttons_.push_back(std::move(button));
   }
-  setNeedsLayout();
-}
-
-void AlertView::layoutSubviews() {
   const auto& metrics = TextMetrics::shared();
   const double inner = Width - 2 * Margin;
   double y = TopMargin;
@@ -159,43 +127,23 @@ void AlertView::layoutSubviews() {
 void AlertView::drawContent(Canvas& canvas) const { canvas.fillRoundedRect(bounds(), layer().cornerRadius, BoxColor); }
 
 void AlertView::show() {
-  if (visible_) return;
-  self_ = std::static_pointer_cast<AlertView>(shared_from_this());
-  window_ = std::make_shared<Window>();
-  window_->setWindowLevel(WindowLevelAlert);
-  window_->setBackgroundColor(Color::rgb(0, 0, 0, 0.4));
-  layoutSubviews();
-  window_->addSubview(self_);
-  window_->setVisible(true);
-  visible_ = true;
+  if (isVisible()) return;
+  present();
   shown().push_back(this);
 }
 
-void AlertView::pressed(int index) {
-  if (!visible_) return;
+void AlertView::buttonPressed(int index) {
   if (auto d = delegate.lock()) d->clickedButtonAtIndex(*this, index);
   dismissWithClickedButtonIndex(index, true);
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
-  if (!visible_) return;
-  visible_ = false;
+  if (!isVisible()) return;
   std::erase(shown(), this);
-  const auto keep = self_;
   if (auto d = delegate.lock()) d->willDismissWithButtonIndex(*this, index);
-  auto window = std::move(window_);
-  const auto finish = [this, keep, window, index] {
-    removeFromSuperview();
-    if (window) window->setVisible(false);
+  close(animated, FadeDuration, {}, [this, index] {
     if (auto d = delegate.lock()) d->didDismissWithButtonIndex(*this, index);
-    self_.reset();
-  };
-  if (!animated || !window) {
-    finish();
-    return;
-  }
-  Application::shared().animator().animate(AnimationOptions{FadeDuration, 0, AnimationCurve::EaseInOut, "alert"},
-                                           [&] { window->setAlpha(0); }, [finish](bool) { finish(); });
+  });
 }
 
 std::vector<AlertView*> AlertView::visibleAlerts() { return shown(); }

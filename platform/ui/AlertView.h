@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "platform/ui/Label.h"
-#include "platform/ui/View.h"
+#include "platform/ui/ModalPanel.h"
 
 namespace zorva::ui {
 
 class AlertView;
-class Button;
-class Window;
 
 class AlertViewDelegate {
  public:
@@ -27,8 +25,8 @@ class AlertViewDelegate {
   virtual void alertViewCancel(AlertView& /*alert*/) {}
 };
 
-class AlertView : public View {
-  ZORVA_UI_CLASS(AlertView, View)
+class AlertView : public ModalPanel {
+  ZORVA_UI_CLASS(AlertView, ModalPanel)
  public:
   static constexpr double Width = 284;
   AlertView();
@@ -42,22 +40,14 @@ class AlertView : public View {
   void setMessage(std::string message);
   std::weak_ptr<AlertViewDelegate> delegate;
 
-  // The index of the new button.
-  int addButtonWithTitle(std::string title);
-  int numberOfButtons() const { return static_cast<int>(buttonTitles_.size()); }
-  // Empty for an index out of range.
-  std::string buttonTitleAtIndex(int index) const;
   int cancelButtonIndex() const { return cancelIndex_; }
   void setCancelButtonIndex(int index) { cancelIndex_ = index; }
   int firstOtherButtonIndex() const;
-  // The button views, by index.
-  Button* buttonAtIndex(int index) const;
   Label& titleLabel() { return *titleLabel_; }
   Label& bodyTextLabel() { return *bodyLabel_; }
 
   // Lays the box out and shows it in an alert-level window; the alert keeps itself alive until dismissed.
   void show();
-  bool isVisible() const { return visible_; }
   // Tells the delegate clicked (when a button was pressed), will- and did-dismiss, and closes the window.
   void dismissWithClickedButtonIndex(int index, bool animated);
   // The alerts shown now, oldest first.
@@ -66,22 +56,15 @@ class AlertView : public View {
   void layoutSubviews() override;
   void drawContent(Canvas& canvas) const override;
 
- private:
-  void build();
-  void pressed(int index);
+ protected:
+  void buttonPressed(int index) override;
 
+ private:
   std::string title_;
   std::string message_;
-  std::vector<std::string> buttonTitles_;
-  std::vector<std::shared_ptr<Button>> buttons_;
   int cancelIndex_ = -1;
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<Label> bodyLabel_;
-  std::shared_ptr<Window> window_;
-  std::shared_ptr<AlertView> self_;
-  bool visible_ = false;
-  // Lets the buttons' actions know the box still exists (they are made in the constructor).
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zorva::ui
