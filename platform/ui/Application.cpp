@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ModalPanel.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -33,6 +34,7 @@ bool isControlBetween(const View* hit, const View* owner) {
 Application::Application(RunLoop& loop) : loop_(loop), animator_(loop) {}
 
 Application::~Application() {
+  ModalPanel::releaseAll();
   *alive_ = false;
   loop_.cancel(this);
 }

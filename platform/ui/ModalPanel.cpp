@@ -7,7 +7,25 @@
 
 namespace zorva::ui {
 
-ModalPanel::~ModalPanel() = default;
+namespace {
+std::vector<ModalPanel*>& shownPanels() {
+  static std::vector<ModalPanel*> list;
+  return list;
+}
+}  // namespace
+
+ModalPanel::~ModalPanel() { std::erase(shownPanels(), this); }
+
+void ModalPanel::releaseAll() {
+  const auto panels = std::exchange(shownPanels(), {});
+  std::vector<std::shared_ptr<ModalPanel>> released;
+  for (ModalPanel* panel : panels) {
+    panel->visible_ = false;
+    if (panel->window_) panel->window_->setVisible(false);
+    panel->window_.reset();
+    released.push_back(std::move(panel->self_));
+  }
+}
 
 int ModalPanel::addButtonWithTitle(std::string title) {
   buttonTitles_.push_back(std::move(title));
@@ -54,11 +72,13 @@ void ModalPanel::present() {
   window_->addSubview(self_);
   window_->setVisible(true);
   visible_ = true;
+  shownPanels().push_back(this);
 }
 
 bool ModalPanel::close(bool animated, double seconds, const std::function<void()>& changes, std::function<void()> done) {
   if (!visible_) return false;
   visible_ = false;
+  std::erase(shownPanels(), this);
   auto window = std::move(window_);
   auto keep = std::move(self_);
   auto finish = [this, keep, window, done = std::move(done)] {

@@ -27,6 +27,9 @@ class ModalPanel : public View {
   std::string buttonTitleAtIndex(int index) const;
   Button* buttonAtIndex(int index) const;
   bool isVisible() const { return visible_; }
+  // Lets go of every shown panel and its window without telling anyone (the application is
+  // going away); a shown panel otherwise keeps itself alive until dismissed.
+  static void releaseAll();
 
  protected:
   ModalPanel() = default;

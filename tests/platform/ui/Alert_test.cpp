@@ -98,6 +98,22 @@ TEST_F(Alerts, PressingAButtonReportsItsIndexThenDismisses) {
   EXPECT_FALSE(driver.pressAlertButton("退出"));
 }
 
+TEST(AlertLifetime, AnAlertLeftUpGoesWithTheApplication) {
+  RunLoop loop(std::make_shared<ManualClock>());
+  loop.bindToCurrentThread();
+  Application::setShared(std::make_unique<Application>(loop));
+  auto recorder = std::make_shared<Recorder>();
+  auto alert = std::make_shared<AlertView>("提示", "", recorder, "确定");
+  alert->show();
+  std::weak_ptr<AlertView> weak = alert;
+  alert.reset();
+  EXPECT_FALSE(weak.expired());
+  Application::setShared(nullptr);
+  EXPECT_TRUE(weak.expired());
+  EXPECT_TRUE(AlertView::visibleAlerts().empty());
+  EXPECT_TRUE(recorder->calls.empty());
+}
+
 TEST_F(Alerts, CustomSubviewsTakeTouchesOverTheBox) {
   auto alert = std::make_shared<AlertView>("输入密码", "\n\n\n", recorder, "取消", Titles{"确定"});
   auto field = std::make_shared<Button>(Rect::make(12, 55, 260, 31));
