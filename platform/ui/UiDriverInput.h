@@ -1,0 +1,40 @@
+#pragma once
+
+// The test driver's gestures for scroll views, tables and text inputs. Like UiDriver's own, every
+// touch goes through Application::dispatchTouch and time moves only on the manual clock.
+
+#include <string_view>
+
+#include "platform/Clock.h"
+#include "platform/ui/Geometry.h"
+
+namespace zorva::ui {
+
+class Application;
+class ScrollView;
+class UiDriver;
+
+class UiInput {
+ public:
+  UiInput(UiDriver& driver, Application& application) : driver_(driver), app_(application) {}
+
+  // A finger put on the scroll view's centre and moved by delta (positive y: the finger moves down,
+  // so the content moves down and the offset falls). A fling leaves with speed, so the content
+  // glides on; otherwise the finger rests before lifting. False when the centre is not reachable.
+  bool drag(ScrollView& view, Point delta, bool fling = false);
+  // A finger put down, moved and held there (the drag is not ended); release() lifts it.
+  bool dragAndHold(ScrollView& view, Point delta);
+  void release();
+  // One wheel step over the view (what the window does for the mouse wheel).
+  void wheel(ScrollView& view, Point delta);
+
+ private:
+  static constexpr int TouchId = 9002;
+  // Puts a finger down at `at` and moves it by delta in even steps, `step` apart.
+  void moveFinger(Point at, Point delta, Duration step);
+  UiDriver& driver_;
+  Application& app_;
+  Point held_{};
+};
+
+}  // namespace zorva::ui
