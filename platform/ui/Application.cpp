@@ -5,6 +5,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ModalPanel.h"
 #include "platform/ui/View.h"
@@ -23,9 +24,9 @@ std::unique_ptr<Application>& sharedSlot() {
 
 constexpr const char* ExpiryAction = "backgroundExpiry";
 
-bool isControlBetween(const View* hit, const View* owner) {
+bool isEnabledControlBetween(const View* hit, const View* owner) {
   for (const View* at = hit; at && at != owner; at = at->superview()) {
-    if (at->isKindOf("Control")) return true;
+    if (const auto* control = dynamic_cast<const Control*>(at); control && control->enabled()) return true;
   }
   return false;
 }
@@ -116,7 +117,7 @@ void Application::dispatchTouch(TouchPhase phase, Point location, int touchId) {
       for (const auto& recognizer : at->gestureRecognizers()) {
         if (!recognizer->enabled()) continue;
         // A control's own tap wins over a tap recogniser further up.
-        if (recognizer->isKindOf("TapGestureRecognizer") && isControlBetween(hit, at)) continue;
+        if (recognizer->isKindOf("TapGestureRecognizer") && isEnabledControlBetween(hit, at)) continue;
         active.recognizers.push_back(recognizer);
       }
     }

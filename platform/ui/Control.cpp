@@ -86,8 +86,10 @@ void Control::cancelTracking() {
   setHighlighted(false);
 }
 
-void Control::touchesBegan(const TouchSet& touches, const Event& /*event*/) {
-  if (!enabled_ || touches.empty() || tracking_) return;
+void Control::touchesBegan(const TouchSet& touches, const Event& event) {
+  // A disabled control ignores touches: they go on to the next responder.
+  if (!enabled_) return View::touchesBegan(touches, event);
+  if (touches.empty() || tracking_) return;
   const Touch& touch = *touches.front();
   touchInside_ = true;
   if (!beginTracking(touch)) return;
@@ -97,8 +99,8 @@ void Control::touchesBegan(const TouchSet& touches, const Event& /*event*/) {
   sendActionsForControlEvents(ControlEvent::TouchDown);
 }
 
-void Control::touchesMoved(const TouchSet& touches, const Event& /*event*/) {
-  if (!tracking_) return;
+void Control::touchesMoved(const TouchSet& touches, const Event& event) {
+  if (!tracking_) return View::touchesMoved(touches, event);
   for (const Touch* touch : touches) {
     if (touch->id != trackedTouch_) continue;
     const bool inside = touchIsInside(*touch);
@@ -111,8 +113,8 @@ void Control::touchesMoved(const TouchSet& touches, const Event& /*event*/) {
   }
 }
 
-void Control::touchesEnded(const TouchSet& touches, const Event& /*event*/) {
-  if (!tracking_) return;
+void Control::touchesEnded(const TouchSet& touches, const Event& event) {
+  if (!tracking_) return View::touchesEnded(touches, event);
   for (const Touch* touch : touches) {
     if (touch->id != trackedTouch_) continue;
     const bool inside = touchIsInside(*touch);
@@ -125,8 +127,8 @@ void Control::touchesEnded(const TouchSet& touches, const Event& /*event*/) {
   }
 }
 
-void Control::touchesCancelled(const TouchSet& touches, const Event& /*event*/) {
-  if (!tracking_) return;
+void Control::touchesCancelled(const TouchSet& touches, const Event& event) {
+  if (!tracking_) return View::touchesCancelled(touches, event);
   for (const Touch* touch : touches) {
     if (touch->id != trackedTouch_) continue;
     cancelTracking();

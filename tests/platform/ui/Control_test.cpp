@@ -97,6 +97,10 @@ TEST_F(ControlEvents, ButtonBeatsATapRecognizerAbove) {
   EXPECT_EQ(taps, 0);
   driver.tapAt({10, 400});
   EXPECT_EQ(taps, 1);
+  // A disabled button ignores the touch: the recogniser above gets it.
+  button->setEnabled(false);
+  driver.tap(*button);
+  EXPECT_EQ(taps, 2);
 }
 
 class Gestures : public test::UiFixture {
