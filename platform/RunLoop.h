@@ -183,6 +183,7 @@ class RunLoop {
   std::uint64_t nextId_ = 1;
   std::atomic<bool> stopped_{false};
   std::atomic<bool> wakePending_{false};
+  bool wakeArmed_ = false;  // loop thread only
   std::atomic<std::thread::id> thread_;
   WaitHooks waitHooks_;
 };

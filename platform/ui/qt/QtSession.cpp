@@ -1,18 +1,23 @@
 #include "platform/ui/qt/QtSession.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
 
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <glib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -96,6 +101,10 @@ class GlibJoin {
     prepared_ = false;
     if (!fds_.empty()) g_poll(fds_.data(), guint(fds_.size()), 0);
     if (g_main_context_check(context_, priority_, fds_.data(), gint(fds_.size()))) g_main_context_dispatch(context_);
+    // No Qt event loop runs, so objects Qt deletes later (deleteLater) would wait for one forever,
+    // and while they wait Qt's posted-event source reports work at every turn, which starves its
+    // idle-priority timers (repaint requests among them). They are deleted here, as a loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   // Brings the epoll set in line with the descriptors GLib asked for this turn.
@@ -121,11 +130,11 @@ class GlibJoin {
       epoll_event event{};
       event.events = events;
       event.data.fd = fd;
-      auto found = watched_.find(fd);
-      if (found == watched_.end()) {
-        if (::epoll_ctl(epfd, EPOLL_CTL_ADD, fd, &event) == 0) watched_[fd] = events;
-      } else if (found->second != events) {
-        if (::epoll_ctl(epfd, EPOLL_CTL_MOD, fd, &event) == 0) found->second = events;
+      // Added again every turn: a descriptor number may now stand for another file (closed and
+      // reused, or swapped with dup2), whose registration epoll dropped with the old file.
+      if (::epoll_ctl(epfd, EPOLL_CTL_ADD, fd, &event) == 0 ||
+          (errno == EEXIST && ::epoll_ctl(epfd, EPOLL_CTL_MOD, fd, &event) == 0)) {
+        watched_[fd] = events;
       }
     }
   }
@@ -143,6 +152,76 @@ class GlibJoin {
   bool timerArmed_ = false;
   bool epollArmed_ = false;
 };
+
+// The port of Qt's VNC server: "port=<n>" among the platform's options, else 5900.
+int vncPort(const std::string& platform) {
+  const QStringList parts = QString::fromStdString(platform).split(u':');
+  for (const QString& part : parts) {
+    if (part.startsWith(QStringLiteral("port="))) return part.mid(5).toInt();
+  }
+  return 5900;
+}
+
+// Qt's VNC server (Qt 6.4) listens on every interface and has no option for the address. Its
+// listening socket is swapped, under the same descriptor number, for one bound to 127.0.0.1 on the
+// same port; Qt goes on accepting from the descriptor it knows.
+int findWideListener(int port) {
+  int listener = -1;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    int accepting = 0;
+    socklen_t size = sizeof accepting;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) != 0 || accepting == 0) continue;
+    if (address.ss_family == AF_INET6) {
+      const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+      if (ntohs(v6->sin6_port) == port && !IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr)) listener = fd;
+    } else if (address.ss_family == AF_INET) {
+      const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+      if (ntohs(v4->sin_port) == port && (ntohl(v4->sin_addr.s_addr) >> 24) != 127) listener = fd;
+    }
+  }
+  return listener;
+}
+
+bool listenOnLoopbackOnly(int port, std::string& error) {
+  // The server starts listening from a queued call: let Qt deliver it (without waiting).
+  int listener = findWideListener(port);
+  for (int turn = 0; listener < 0 && turn < 20; ++turn) {
+    QCoreApplication::processEvents();
+    listener = findWideListener(port);
+  }
+  if (listener < 0) {
+    error = "the VNC server is not listening on port " + std::to_string(port) + " (is the port taken?)";
+    return false;
+  }
+  // The wide listener goes first (its port is then free), a placeholder keeping the number.
+  const int placeholder = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (placeholder < 0 || ::dup2(placeholder, listener) < 0) {
+    error = std::string("cannot close the VNC server's wide listener: ") + std::strerror(errno);
+    if (placeholder >= 0) ::close(placeholder);
+    return false;
+  }
+  ::close(placeholder);
+  const int local = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  sockaddr_in loopback{};
+  loopback.sin_family = AF_INET;
+  loopback.sin_port = htons(static_cast<std::uint16_t>(port));
+  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (local < 0 || ::setsockopt(local, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+      ::bind(local, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback) != 0 || ::listen(local, 50) != 0 ||
+      ::dup2(local, listener) < 0) {
+    error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
+    if (local >= 0) ::close(local);
+    return false;
+  }
+  ::close(local);
+  return true;
+}
 
 }  // namespace
 
@@ -183,6 +262,9 @@ std::unique_ptr<QtSession> QtSession::start(std::string_view platform, std::stri
     error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
   }
+  auto safe = keepVncOnLoopback(chosen, error);
+  if (!safe) return nullptr;
+  chosen = *safe;
   if (!chosen.empty()) ::setenv("QT_QPA_PLATFORM", chosen.c_str(), 1);
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime == nullptr || *runtime == '\0') {
     // Qt wants a private runtime folder; without a session (a service, root) it would only warn.
@@ -191,7 +273,31 @@ std::unique_ptr<QtSession> QtSession::start(std::string_view platform, std::stri
   }
   std::unique_ptr<QtSession> session(new QtSession());
   session->state_->app = std::make_unique<QGuiApplication>(session->state_->argc, session->state_->argv);
+  if (chosen.starts_with("vnc") && !listenOnLoopbackOnly(vncPort(chosen), error)) return nullptr;
   return session;
+}
+
+std::optional<std::string> QtSession::keepVncOnLoopback(std::string_view platform, std::string& error) {
+  const QString whole = QString::fromUtf8(platform.data(), qsizetype(platform.size()));
+  QStringList parts = whole.split(u':');
+  if (parts.value(0) != QStringLiteral("vnc")) return std::string(platform);
+  bool addressGiven = false;
+  for (const QString& part : parts.mid(1)) {
+    if (!part.startsWith(QStringLiteral("addr="))) continue;
+    addressGiven = true;
+    const std::string text = part.mid(5).toStdString();
+    in_addr v4{};
+    in6_addr v6{};
+    const bool loopback = (::inet_pton(AF_INET, text.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
+                          (::inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6));
+    if (!loopback) {
+      error = "the VNC server is served on the loopback interface only (addr=127.0.0.1, port=<n>), not \"" +
+              part.toStdString() + "\"; reach it from elsewhere through an SSH tunnel";
+      return std::nullopt;
+    }
+  }
+  if (!addressGiven) parts.append(QStringLiteral("addr=127.0.0.1"));
+  return parts.join(u':').toStdString();
 }
 
 std::string QtSession::platformName() const { return QGuiApplication::platformName().toStdString(); }

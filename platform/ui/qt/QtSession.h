@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ class QtSession {
   ~QtSession();
   QtSession(const QtSession&) = delete;
   QtSession& operator=(const QtSession&) = delete;
+
+  // The platform string with Qt's VNC server kept on the loopback interface: "addr=127.0.0.1" is
+  // added when no address is given, and an address that is not a loopback one (or that Qt would
+  // not understand, and so serve on every interface) is refused with the reason in error. Other
+  // platforms pass unchanged.
+  static std::optional<std::string> keepVncOnLoopback(std::string_view platform, std::string& error);
 
   // The name of the platform Qt runs on ("offscreen", "xcb", "vnc").
   std::string platformName() const;

@@ -74,7 +74,7 @@ class WindowHost::Surface : public QRasterWindow {
     const auto since = std::chrono::steady_clock::now() - lastPaint_;
     if (since >= kFrameInterval) {
       repaintPending_ = true;
-      requestUpdate();
+      update();  // marks the whole window dirty and asks Qt for an update request
       return;
     }
     // Too soon after the last picture: look again when the frame interval has passed.
@@ -157,6 +157,12 @@ class WindowHost::Surface : public QRasterWindow {
       case QEvent::Close:
         if (closeHandler) closeHandler();
         break;
+      case QEvent::UpdateRequest: {
+        // Painted now if anything was dirty; either way a later change may ask again.
+        const bool handled = QRasterWindow::event(event);
+        repaintPending_ = false;
+        return handled;
+      }
       default:
         break;
     }

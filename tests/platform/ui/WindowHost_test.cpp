@@ -124,9 +124,15 @@ TEST_F(WindowHostTest, RepaintsAfterATurnThatChangedTheTree) {
     return count;
   };
   EXPECT_EQ(inked(), 0);
-  loop_.post([&] { label_->setText("画出来了 drawn"); });
-  ASSERT_TRUE(runUntil([&] { return host_->paintCount() > before; }));
-  EXPECT_GT(inked(), 50);
+  // Every change is drawn, not only the first after the window appeared.
+  int painted = before;
+  for (const char* text : {"画出来了 drawn", "", "又画了一次 again"}) {
+    SCOPED_TRACE(text);
+    loop_.post([&] { label_->setText(text); });
+    ASSERT_TRUE(runUntil([&] { return host_->paintCount() > painted; }));
+    painted = host_->paintCount();
+    EXPECT_EQ(inked() > 50, *text != '\0');
+  }
   EXPECT_EQ(host_->lastPicture().width(), 640);
   EXPECT_EQ(host_->lastPicture().height(), 960);
 }
@@ -157,6 +163,45 @@ TEST_F(WindowHostTest, KeysAndInputMethodCommitsGoToTheFirstResponder) {
   QCoreApplication::postEvent(surface_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
   ASSERT_TRUE(runUntil([&] { return received.size() >= 4; }));
   EXPECT_EQ(received, (std::vector<std::string>{"b", "#1", "你好 (im)", "#3"}));
+}
+
+}  // namespace
+}  // namespace zorva::ui
+
+namespace zorva::ui {
+namespace {
+
+TEST(QtSession, KeepsTheVncServerOnTheLoopbackInterface) {
+  struct Case {
+    const char* platform;
+    const char* expected;  // null: refused
+  };
+  const Case cases[] = {
+      {"vnc", "vnc:addr=127.0.0.1"},
+      {"vnc:port=5901", "vnc:port=5901:addr=127.0.0.1"},
+      {"vnc:addr=127.0.0.1:port=5901", "vnc:addr=127.0.0.1:port=5901"},
+      {"vnc:size=640x960:addr=127.0.0.2", "vnc:size=640x960:addr=127.0.0.2"},
+      {"vnc:addr=::1", nullptr},  // the platform string splits at every colon
+      {"vnc:addr=0.0.0.0", nullptr},
+      {"vnc:addr=192.168.1.4", nullptr},
+      {"vnc:addr=localhost", nullptr},  // Qt would not read it, and would listen everywhere
+      {"vnc:addr=", nullptr},
+      {"offscreen", "offscreen"},
+      {"xcb", "xcb"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.platform);
+    std::string error;
+    const auto safe = QtSession::keepVncOnLoopback(c.platform, error);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(safe);
+      EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+    } else {
+      ASSERT_TRUE(safe) << error;
+      EXPECT_EQ(*safe, c.expected);
+    }
+  }
 }
 
 }  // namespace
