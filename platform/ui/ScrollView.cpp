@@ -31,7 +31,7 @@ void ScrollView::setup() {
     auto& pan = static_cast<PanGestureRecognizer&>(g);
     switch (pan.state()) {
       case GestureState::Began:
-        if (!scrollEnabled) return;
+        if (!scrollEnabled || swipeBegan(pan.translationInView(nullptr), pan.locationInView(this))) return;
         beginDrag();
         dragBy(pan.translationInView(nullptr));
         break;

@@ -105,6 +105,9 @@ class ScrollView : public View {
   // Runs after every change of the offset, before the delegate's did-scroll (tables tile here).
   virtual void contentOffsetDidChange() {}
   Point clampOffset(Point offset) const;
+  // A pan that begins with this translation at this location (bounds coordinates) is taken as a
+  // swipe instead of a drag when this answers true (tables: swipe to delete).
+  virtual bool swipeBegan(Point /*translation*/, Point /*location*/) { return false; }
 
  private:
   void setup();

@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/UiDriver.h"
 
 namespace zorva::ui {
@@ -59,6 +61,42 @@ bool UiInput::drag(ScrollView& view, Point delta, bool fling) {
 void UiInput::wheel(ScrollView& view, Point delta) {
   view.scrollByWheel(delta);
   driver_.settle();
+}
+
+bool UiInput::selectRow(TableView& table, IndexPath path) {
+  driver_.settle();
+  table.layoutIfNeeded();
+  TableViewCell* cell = table.cellForRowAtIndexPath(path);
+  return cell != nullptr && driver_.tap(*cell);
+}
+
+bool UiInput::swipeToDelete(TableView& table, IndexPath path, bool confirm) {
+  driver_.settle();
+  table.layoutIfNeeded();
+  TableViewCell* cell = table.cellForRowAtIndexPath(path);
+  Point at;
+  if (cell == nullptr || !driver_.screenCenter(*cell, at)) return false;
+  moveFinger(at, Point{-120, 0}, std::chrono::milliseconds(20));
+  release();
+  cell = table.cellForRowAtIndexPath(path);
+  if (cell == nullptr || cell->deleteConfirmationButton() == nullptr) return false;
+  if (confirm) return driver_.tap(*cell->deleteConfirmationButton());
+  const Point left = cell->convertPointToView(Point{5, cell->bounds().size.height / 2}, nullptr);
+  driver_.tapAt(left);
+  return true;
+}
+
+int UiInput::scrollToBottom(TableView& table, const std::function<void()>& afterEachDrag) {
+  int drags = 0;
+  table.layoutIfNeeded();
+  const double page = table.bounds().size.height - 20;
+  while (table.contentOffset().y < table.maximumContentOffset().y && drags < 100000) {
+    if (!drag(table, Point{0, -page})) break;
+    ++drags;
+    driver_.advanceSeconds(ScrollView::DecelerationTime + 0.05);  // let a bounce at the end settle
+    if (afterEachDrag) afterEachDrag();
+  }
+  return drags;
 }
 
 }  // namespace zorva::ui

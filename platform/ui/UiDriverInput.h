@@ -3,6 +3,7 @@
 // The test driver's gestures for scroll views, tables and text inputs. Like UiDriver's own, every
 // touch goes through Application::dispatchTouch and time moves only on the manual clock.
 
+#include <functional>
 #include <string_view>
 
 #include "platform/Clock.h"
@@ -12,7 +13,9 @@ namespace zorva::ui {
 
 class Application;
 class ScrollView;
+class TableView;
 class UiDriver;
+struct IndexPath;
 
 class UiInput {
  public:
@@ -27,6 +30,14 @@ class UiInput {
   void release();
   // One wheel step over the view (what the window does for the mouse wheel).
   void wheel(ScrollView& view, Point delta);
+
+  // Taps the row's cell; false when the row has no cell on screen or its centre is covered.
+  bool selectRow(TableView& table, IndexPath path);
+  // Swipes the row to the left and then taps its delete button (confirm) or the row's left end.
+  // False when the row is not on screen or shows no delete button after the swipe.
+  bool swipeToDelete(TableView& table, IndexPath path, bool confirm = true);
+  // Drags the table up by a screen at a time until its last row shows; returns how many drags.
+  int scrollToBottom(TableView& table, const std::function<void()>& afterEachDrag = {});
 
  private:
   static constexpr int TouchId = 9002;

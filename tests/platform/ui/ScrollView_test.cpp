@@ -69,7 +69,9 @@ TEST_F(ScrollViewTest, DelegateHearsTheToolkitsOrder) {
     scroll->setContentOffset(Point{0, c.startY});
     recorder->calls.clear();
     ASSERT_TRUE(input.drag(*scroll, Point{0, c.dragY}, c.fling));
-    if (c.calls.back() == "end-decelerate") EXPECT_TRUE(scroll->isDecelerating());
+    if (c.calls.back() == "end-decelerate") {
+      EXPECT_TRUE(scroll->isDecelerating());
+    }
     seconds(ScrollView::DecelerationTime + 0.1);
     EXPECT_EQ(recorder->calls, c.calls);
     EXPECT_FALSE(scroll->isDragging());
