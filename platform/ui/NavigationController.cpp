@@ -8,6 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
 
 namespace zorva::ui {
 
@@ -60,6 +61,10 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 NavigationController::~NavigationController() {
+  // The view may outlive this controller (added by hand elsewhere): it must not call back.
+  if (isViewLoaded()) {
+    if (auto* container = dynamic_cast<ContainerView*>(&view())) container->onLayout = nullptr;
+  }
   for (auto& controller : stack_) releaseChild(*controller);
 }
 
@@ -244,7 +249,9 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 }
 
 void NavigationController::transition(ViewController* from, ViewController* to, bool push, bool animated) {
-  const bool visible = isVisible();
+  // A stack whose view was put on screen by hand (not by a container) still tells its children.
+  const bool onScreen = isViewLoaded() && view().window() && !view().window()->hidden();
+  const bool visible = isVisible() || (onScreen && !parentViewController());
   std::shared_ptr<ViewController> fromPtr, toPtr;
   if (from) fromPtr = std::static_pointer_cast<ViewController>(from->shared_from_this());
   if (to) toPtr = std::static_pointer_cast<ViewController>(to->shared_from_this());

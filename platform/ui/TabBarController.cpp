@@ -107,6 +107,10 @@ void TabBar::drawContent(Canvas& canvas) const {
 TabBarController::TabBarController() = default;
 
 TabBarController::~TabBarController() {
+  // The view may outlive this controller (added by hand elsewhere): it must not call back.
+  if (isViewLoaded()) {
+    if (auto* container = dynamic_cast<ContainerView*>(&view())) container->onLayout = nullptr;
+  }
   for (auto& controller : controllers_) releaseChild(*controller);
 }
 

@@ -138,6 +138,19 @@ TEST_F(Navigation, MemoryWarningUnloadsViewsOffScreen) {
   EXPECT_EQ(take(), (Log{"root.didLoad", "a.willDisappear", "root.willAppear", "a.didDisappear", "root.didAppear"}));
 }
 
+TEST_F(Navigation, AStackAddedByHandTellsItsChildren) {
+  Log inner;
+  auto base = std::make_shared<Screen>("base", inner);
+  auto stack = std::make_shared<NavigationController>(base);
+  root->view().addSubview(stack->viewPtr());
+  auto next = std::make_shared<Screen>("next", inner);
+  stack->pushViewController(next, false);
+  EXPECT_EQ(inner, (Log{"base.didLoad", "next.didLoad", "next.willAppear", "next.didAppear"}));
+  stack->popViewControllerAnimated(false);
+  EXPECT_EQ(inner, (Log{"base.didLoad", "next.didLoad", "next.willAppear", "next.didAppear", "next.willDisappear",
+                        "base.willAppear", "next.didDisappear", "base.didAppear"}));
+}
+
 TEST_F(Navigation, ModalCoversAndReturns) {
   auto modal = make("modal");
   root->presentModalViewController(modal, false);
