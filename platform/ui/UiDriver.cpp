@@ -111,7 +111,13 @@ bool UiDriver::reachable(View& view, Point& at) {
     return false;
   }
   View* hit = app_.hitTest(at);
-  if (hit && hit->isDescendantOfView(&view)) return true;
+  if (hit && hit->isDescendantOfView(&view)) {
+    if (const auto* control = dynamic_cast<const Control*>(&view); control && !control->enabled()) {
+      error_ = view.describe() + ": it is disabled";
+      return false;
+    }
+    return true;
+  }
   // Say why, nearest cause first.
   for (const View* v = &view; v; v = v->superview()) {
     const std::string who = v == &view ? "it" : "its superview " + v->describe();

@@ -42,7 +42,8 @@ class UiDriver {
 
   // --- touches ---
   // Taps the view's centre. False, with why in lastError(), when a touch there would not reach the
-  // view (covered, hidden, transparent, clipped, interaction off, not in a window).
+  // view (covered, hidden, transparent, clipped, interaction off, not in a window) or the view is
+  // a disabled control.
   bool tap(View& view);
   void tapAt(Point location);
   // A touch down on the view's centre, and its release (inside: at the centre; outside: well away).

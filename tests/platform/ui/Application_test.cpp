@@ -94,6 +94,29 @@ TEST_F(Services, StatusBarHeightChangesTheApplicationFrame) {
   NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+TEST_F(Services, HigherWindowLevelsTakeTouchesFirst) {
+  auto overlay = std::make_shared<Window>();
+  overlay->setWindowLevel(WindowLevelStatusBar);
+  auto strip = std::make_shared<View>(Rect::make(0, 0, 320, 20));
+  overlay->addSubview(strip);
+  overlay->setBackgroundColor(Color::clear());
+  overlay->setUserInteractionEnabled(true);
+  auto below = std::make_shared<View>(Rect::make(0, 0, 320, 480));
+  window->addSubview(below);
+  EXPECT_EQ(app().hitTest({10, 10}), below.get());  // a hidden window takes nothing
+  overlay->setVisible(true);
+  EXPECT_EQ(app().hitTest({10, 10}), strip.get());
+  // The overlay itself covers the screen: a window is a view like the others.
+  EXPECT_EQ(app().hitTest({10, 100}), overlay.get());
+  overlay->setUserInteractionEnabled(false);
+  EXPECT_EQ(app().hitTest({10, 10}), below.get());
+  EXPECT_EQ(app().windows().back(), overlay.get());
+  EXPECT_EQ(app().keyWindow(), window.get());
+  overlay->makeKeyWindow();
+  EXPECT_TRUE(overlay->isKeyWindow());
+  EXPECT_FALSE(window->isKeyWindow());
+}
+
 TEST(ToasterPort, LowerLayersReachTheInstalledToaster) {
   struct Recording : Toaster {
     std::vector<std::pair<ToastKind, std::string>> shown;

@@ -41,7 +41,15 @@ TEST_F(ControlEvents, TouchSequencesGiveTheToolkitsEvents) {
       {"tap", [](auto&, UiDriver& d, Button& b) { d.tap(b); }, {"down*", "up-inside"}},
       {"release outside", [](auto&, UiDriver& d, Button& b) { d.press(b), d.release(b, false); }, {"down*", "up-outside"}},
       {"cancelled", [](auto&, UiDriver& d, Button& b) { d.press(b), d.cancelTouch(b); }, {"down*", "cancel"}},
-      {"disabled", [](auto&, UiDriver& d, Button& b) { b.setEnabled(false), d.tap(b); }, {}},
+      {"disabled",
+       [](auto& a, UiDriver& d, Button& b) {
+         b.setEnabled(false);
+         EXPECT_FALSE(d.tap(b));
+         EXPECT_NE(d.lastError().find("disabled"), std::string::npos);
+         a.dispatchTouch(TouchPhase::Began, {160, 122}, 1);
+         a.dispatchTouch(TouchPhase::Ended, {160, 122}, 1);
+       },
+       {}},
       // Within the tracking slop a release still counts as inside.
       {"release just outside",
        [](auto& f, UiDriver& d, Button& b) {
@@ -99,7 +107,7 @@ TEST_F(ControlEvents, ButtonBeatsATapRecognizerAbove) {
   EXPECT_EQ(taps, 1);
   // A disabled button ignores the touch: the recogniser above gets it.
   button->setEnabled(false);
-  driver.tap(*button);
+  driver.tapAt({160, 122});
   EXPECT_EQ(taps, 2);
 }
 
