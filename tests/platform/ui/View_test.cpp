@@ -91,6 +91,27 @@ TEST_F(HitTest, FollowsTransformsAndLabelsPassTouchesThrough) {
   EXPECT_EQ(app().hitTest({45, 65}), target.get());
 }
 
+TEST_F(HitTest, WindowMovesAndLazyLayout) {
+  struct Watcher : View {
+    std::vector<std::string> calls;
+    void willMoveToWindow(Window* w) override { calls.push_back(w ? "will-in" : "will-out"); }
+    void didMoveToWindow() override { calls.push_back(window() ? "did-in" : "did-out"); }
+    void layoutSubviews() override { calls.push_back("layout " + std::to_string(int(bounds().size.width))); }
+  };
+  auto watcher = std::make_shared<Watcher>();
+  auto holder = std::make_shared<View>();
+  holder->addSubview(watcher);  // not in a window yet: no window calls
+  window->addSubview(holder);
+  driver.settle();
+  watcher->setFrame(Rect::make(0, 0, 50, 10));
+  watcher->setFrame(Rect::make(0, 0, 60, 10));
+  EXPECT_EQ(watcher->calls.back(), "layout 0");  // lays out once, when the window is next drawn
+  driver.settle();
+  holder->removeFromSuperview();
+  EXPECT_EQ(watcher->calls, (std::vector<std::string>{"will-in", "did-in", "layout 0", "layout 60", "will-out",
+                                                      "did-out"}));
+}
+
 TEST(ViewTree, OrderOperationsAndConversion) {
   auto root = std::make_shared<View>(Rect::make(0, 0, 320, 480));
   auto a = std::make_shared<View>(Rect::make(10, 20, 100, 100));
