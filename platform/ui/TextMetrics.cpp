@@ -86,15 +86,16 @@ QString chopTrailing(QString text) {
 struct Broken {
   qsizetype start;
   qsizetype length;
+  double natural;  // the layout's width of the line, which decided where it breaks
 };
 
 // Qt's line breaking of the whole text at the given width (no limit when width <= 0).
-std::vector<Broken> breakLines(const QString& text, const QFont& font, double width, LineBreak mode) {
+std::vector<Broken> breakLines(const QString& text, const CachedFont& font, double width, LineBreak mode) {
   QString prepared = text;
   for (auto& c : prepared) {
     if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) c = QChar::LineSeparator;
   }
-  QTextLayout layout(prepared, font);
+  QTextLayout layout(prepared, font.font);
   QTextOption option;
   option.setWrapMode(width <= 0                          ? QTextOption::NoWrap
                      : mode == LineBreak::CharacterWrap ? QTextOption::WrapAnywhere
@@ -106,7 +107,9 @@ std::vector<Broken> breakLines(const QString& text, const QFont& font, double wi
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
     line.setLineWidth(width <= 0 ? 1e9 : width);
-    lines.push_back(Broken{line.textStart(), line.textLength()});
+    const qsizetype start = line.textStart(), length = line.textLength();
+    const double natural = line.naturalTextWidth();
+    lines.push_back(Broken{start, length, natural});
   }
   layout.endLayout();
   return lines;
@@ -153,13 +156,21 @@ Size TextMetrics::size(std::string_view utf8, Font font) const {
 
 Size TextMetrics::size(std::string_view utf8, Font font, Size limit, LineBreak mode) const {
   if (utf8.empty()) return Size{};
-  const double line = lineHeight(font);
-  int fit = limit.height > 0 ? std::max(1, static_cast<int>(std::floor(limit.height / line + 1e-9))) : 0;
-  auto shown = lines(utf8, font, limit.width, mode == LineBreak::CharacterWrap ? mode : LineBreak::WordWrap, fit);
+  const CachedFont& f = cached(font);
+  const double line = f.metrics.height();
+  // Only the lines' count and the layout's widths are needed (the widths that decided the breaks,
+  // so the text breaks the same way again in a box this wide): no line's text is built.
+  const auto broken = breakLines(qt::string(utf8), f, limit.width,
+                                 mode == LineBreak::CharacterWrap ? mode : LineBreak::WordWrap);
+  std::size_t shown = broken.size();
+  if (limit.height > 0) {
+    const auto fit = static_cast<std::size_t>(std::max(1.0, std::floor(limit.height / line + 1e-9)));
+    shown = std::min(shown, fit);
+  }
   double widest = 0;
-  for (const auto& l : shown) widest = std::max(widest, l.width);
+  for (std::size_t i = 0; i < shown; ++i) widest = std::max(widest, broken[i].natural);
   if (limit.width > 0) widest = std::min(widest, limit.width);
-  return Size{std::ceil(widest), std::ceil(line * static_cast<double>(shown.size()))};
+  return Size{std::ceil(widest), std::ceil(line * static_cast<double>(shown))};
 }
 
 std::vector<TextLine> TextMetrics::lines(std::string_view utf8, Font font, double width, LineBreak mode,
@@ -169,11 +180,11 @@ std::vector<TextLine> TextMetrics::lines(std::string_view utf8, Font font, doubl
   const CachedFont& f = cached(font);
   const QString text = qt::string(utf8);
   const auto offsets = utf8Offsets(text);
-  const auto broken = breakLines(text, f.font, width, mode);
+  const auto broken = breakLines(text, f, width, mode);
   const bool limited = maxLines > 0 && broken.size() > static_cast<std::size_t>(maxLines);
   const std::size_t count = limited ? static_cast<std::size_t>(maxLines) : broken.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const auto [start, length] = broken[i];
+    const auto [start, length, natural] = broken[i];
     QString shown = chopTrailing(text.mid(start, length));
     qsizetype end = start + length;
     if (limited && i + 1 == count && mode != LineBreak::WordWrap && mode != LineBreak::CharacterWrap) {
@@ -189,11 +200,13 @@ std::vector<TextLine> TextMetrics::lines(std::string_view utf8, Font font, doubl
       }
       end = text.size();
     }
+    // The advance of what is drawn (aligning lines needs it exactly).
+    const double advance = shown.isEmpty() ? 0.0 : f.metrics.horizontalAdvance(shown);
     const QByteArray bytes = shown.toUtf8();
     result.push_back(TextLine{offsets[static_cast<std::size_t>(start)],
                               offsets[static_cast<std::size_t>(end)] - offsets[static_cast<std::size_t>(start)],
                               std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                              shown.isEmpty() ? 0.0 : f.metrics.horizontalAdvance(shown)});
+                              advance});
   }
   return result;
 }

@@ -97,6 +97,9 @@ Bitmap renderCanvas(const Canvas& canvas, Size size, double scale, Color backgro
   painter.scale(scale, scale);
   qt::replay(canvas.ops(), painter);
   painter.end();
+  // Over an opaque background every pixel stays opaque, where premultiplied and straight alpha
+  // are the same bytes: no conversion is needed.
+  if (background.alpha >= 1) image.reinterpretAsFormat(QImage::Format_RGBA8888);
   return qt::bitmap(std::move(image));
 }
 
