@@ -132,7 +132,7 @@ void NavigationController::updateBar() {
   NavigationItem& item = top->navigationItem();
   const double w = bar_->bounds().size.width;
   const double h = NavigationBar::Height;
-  const std::string title = item.title.empty() ? top->title : item.title;
+  const std::string title = item.title.empty() ? top->title() : item.title;
   bar_->titleLabel_->setText(title);
   bar_->titleLabel_->setFrame(Rect::make(80, 0, w - 160, h));
   bar_->titleLabel_->setHidden(item.titleView != nullptr);
@@ -148,7 +148,7 @@ void NavigationController::updateBar() {
     auto& previous = *stack_[stack_.size() - 2];
     BarButtonItem back;
     if (previous.navigationItem().backBarButtonItem) back = *previous.navigationItem().backBarButtonItem;
-    if (back.title.empty() && !back.customView) back.title = previous.title.empty() ? DefaultBackTitle : previous.title;
+    if (back.title.empty() && !back.customView) back.title = previous.title().empty() ? DefaultBackTitle : previous.title();
     std::weak_ptr<Object> weak = weak_from_this();
     back.action = [this, weak] {
       if (weak.lock()) popViewControllerAnimated(true);

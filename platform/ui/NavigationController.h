@@ -57,6 +57,8 @@ class NavigationController : public ViewController {
   bool navigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden, bool animated);
   NavigationBar& navigationBar();
+  // Shows the top controller's title and navigation item again (after code changed them).
+  void updateNavigationBar() { updateBar(); }
   // Whether the stack asks the tab bar to hide (a pushed controller hides the bottom bar).
   bool hidesBottomBar() const;
 

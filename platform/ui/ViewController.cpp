@@ -87,6 +87,11 @@ void ViewController::didReceiveMemoryWarning() {
   viewDidUnload();
 }
 
+void ViewController::setTitle(std::string title) {
+  title_ = std::move(title);
+  if (auto* nav = navigationController()) nav->updateNavigationBar();
+}
+
 NavigationController* ViewController::navigationController() const {
   for (ViewController* at = parent_; at; at = at->parent_) {
     if (auto* nav = dynamic_cast<NavigationController*>(at)) return nav;

@@ -88,7 +88,9 @@ class ViewController : public Responder {
   // True from viewWillAppear until viewWillDisappear.
   bool isVisible() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared; }
 
-  std::string title;
+  const std::string& title() const { return title_; }
+  // Also retitles the navigation bar when this controller is on top of a stack.
+  void setTitle(std::string title);
   bool hidesBottomBarWhenPushed = false;
   TabBarItem& tabBarItem() { return tabBarItem_; }
   NavigationItem& navigationItem() { return navigationItem_; }
@@ -127,6 +129,7 @@ class ViewController : public Responder {
 
  private:
   std::string nibName_;
+  std::string title_;
   std::shared_ptr<View> view_;
   ViewController* parent_ = nullptr;
   std::shared_ptr<ViewController> modal_;

@@ -111,8 +111,11 @@ TEST_F(Navigation, AnimatedPushAppearsWhenTheSlideEnds) {
 
 TEST_F(Navigation, BackButtonAndHiddenBar) {
   auto a = make("a");
-  root->title = "首页";
+  root->setTitle("首页");
+  EXPECT_EQ(nav->navigationBar().titleLabel().text(), "首页");
   nav->pushViewController(a, false);
+  a->setTitle("详情");
+  EXPECT_EQ(nav->navigationBar().titleLabel().text(), "详情");
   driver.settle();
   Button* back = nav->navigationBar().backButton();
   ASSERT_NE(back, nullptr);
