@@ -47,7 +47,8 @@ void printUsage() {
       "  --account <name>    the account to sign in with (default: alice); the password is read\n"
       "                      from $ZORVA_PASSWORD\n"
       "  --window            show the screen in a window (the default on a display, when no sign-in\n"
-      "                      option is given); --platform vnc:addr=127.0.0.1 serves it over VNC\n"
+      "                      option is given); --platform vnc:port=5900 serves it over VNC on\n"
+      "                      127.0.0.1 only\n"
       "  --scale <factor>    window or picture pixels per point (default 1: 320x480)\n"
       "  --screens <folder>  draw every screen to <folder>/<name>.png without a display\n"
       "Without a display and without --window or --screens, the program signs in and reports.");

@@ -71,7 +71,11 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale) {
   std::string error;
   auto session = ui::QtSession::start(platform, error);
   if (!session) {
-    std::fprintf(stderr, "cannot show the window: %s\n", error.c_str());
+    std::fprintf(stderr,
+                 "cannot show the window: %s\n"
+                 "without a display: --platform vnc:port=5900 serves the window on 127.0.0.1, --screens <folder>\n"
+                 "draws the screens to PNG files, and no option at all signs in and reports\n",
+                 error.c_str());
     return 1;
   }
   if (!session->joinRunLoop(loop, error)) {
