@@ -25,8 +25,9 @@ std::filesystem::path& folderSlot() {
   return folder;
 }
 
-const std::set<std::string, std::less<>> Reserved = {"class",    "id",         "outlet",     "connections",
-                                                       "actions", "delegate",   "dataSource", "subviews", "comment"};
+const std::set<std::string, std::less<>> Reserved = {"class",      "id",       "outlet",  "connections",
+                                                       "actions",    "delegate", "dataSource", "subviews",
+                                                       "viewControllers", "comment"};
 
 const std::map<std::string, std::uint32_t, std::less<>> EventNames = {
     {"touchDown", ControlEvent::TouchDown},
@@ -109,12 +110,28 @@ class Loading {
     for (const auto& [key, value] : spec.items()) {
       if (Reserved.count(key)) continue;
       std::string why;
-      if (!view) {
-        fail(here + ": unknown property \"" + key + "\"");
+      if (!object->applyProperty(key, value, why)) {
+        fail(here + ": " + why);
         return nullptr;
       }
-      if (!view->applyProperty(key, value, why)) {
-        fail(here + ": " + why);
+    }
+    if (spec.contains("viewControllers")) {
+      auto* container = dynamic_cast<ViewController*>(object.get());
+      if (!container || !spec["viewControllers"].is_array()) {
+        fail(here + ": \"viewControllers\" must be a list, on a container controller");
+        return nullptr;
+      }
+      std::vector<std::shared_ptr<ViewController>> children;
+      for (const auto& child : spec["viewControllers"]) {
+        auto made = std::dynamic_pointer_cast<ViewController>(make(child, here));
+        if (!made) {
+          if (error_.empty()) fail(here + ": \"viewControllers\" holds controllers only");
+          return nullptr;
+        }
+        children.push_back(std::move(made));
+      }
+      if (!container->setChildViewControllers(std::move(children))) {
+        fail(here + ": a " + container->className() + " holds no child controllers");
         return nullptr;
       }
     }

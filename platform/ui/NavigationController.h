@@ -66,6 +66,10 @@ class NavigationController : public ViewController {
   static constexpr double TransitionDuration = 0.35;
 
   void loadView() override;
+  bool setChildViewControllers(std::vector<std::shared_ptr<ViewController>> children) override {
+    setViewControllers(std::move(children), false);
+    return true;
+  }
   void viewWillAppear(bool animated) override;
 
  protected:

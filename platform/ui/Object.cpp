@@ -14,6 +14,11 @@ const ClassInfo& Object::staticClassInfo() {
   return info;
 }
 
+bool Object::applyProperty(std::string_view key, const Value& /*value*/, std::string& error) {
+  error = "unknown property \"" + std::string(key) + "\" for " + className();
+  return false;
+}
+
 ClassRegistry& ClassRegistry::shared() {
   static ClassRegistry registry;
   return registry;

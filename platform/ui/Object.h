@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Value.h"
+
 namespace zorva::ui {
 
 class Object;
@@ -118,6 +120,8 @@ class Object : public std::enable_shared_from_this<Object> {
   // Connects a delegate-like property named in an interface file ("delegate", "dataSource") to target.
   // False when this class has no such property or target does not fit it.
   virtual bool connectProperty(std::string_view /*property*/, const std::shared_ptr<Object>& /*target*/) { return false; }
+  // Sets a property named in an interface file; false with why in error when the key or value is wrong.
+  virtual bool applyProperty(std::string_view key, const Value& value, std::string& error);
   // Called once an interface file that made this object has made and connected every object.
   virtual void awakeFromNib() {}
 };

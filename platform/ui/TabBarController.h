@@ -66,6 +66,10 @@ class TabBarController : public ViewController {
   void tapItem(int index);
 
   void loadView() override;
+  bool setChildViewControllers(std::vector<std::shared_ptr<ViewController>> children) override {
+    setViewControllers(std::move(children));
+    return true;
+  }
 
  protected:
   std::vector<ViewController*> visibleChildren() const override;

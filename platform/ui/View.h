@@ -163,8 +163,7 @@ class View : public Responder {
   // Ends this view's running animations; their completions get finished = false.
   void removeAllAnimations();
 
-  // Sets a property named in an interface file; false with why in error when the key or value is wrong.
-  virtual bool applyProperty(std::string_view key, const Value& value, std::string& error);
+  bool applyProperty(std::string_view key, const Value& value, std::string& error) override;
   // One line describing this view, for failure messages.
   virtual std::string describe() const;
 

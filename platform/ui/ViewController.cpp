@@ -8,6 +8,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/UiLog.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/detail/Properties.h"
 
 namespace zorva::ui {
 
@@ -104,6 +105,31 @@ TabBarController* ViewController::tabBarController() const {
     if (auto* tab = dynamic_cast<TabBarController*>(at)) return tab;
   }
   return nullptr;
+}
+
+bool ViewController::applyProperty(std::string_view key, const Value& value, std::string& error) {
+  using namespace props;
+  if (key == "title") return readString(value, key, error, [&](std::string t) { setTitle(std::move(t)); });
+  if (key == "nibName") {
+    if (isViewLoaded()) return fail(error, key, "set before the view loads");
+    return readString(value, key, error, [&](std::string n) { nibName_ = std::move(n); });
+  }
+  if (key == "hidesBottomBarWhenPushed") return readBool(value, key, error, [&](bool b) { hidesBottomBarWhenPushed = b; });
+  if (key == "tabBarItem") {
+    if (!value.is_object()) return fail(error, key, "an object: title, image, selectedImage, badgeValue, tag");
+    for (const auto& [field, v] : value.items()) {
+      bool ok = false;
+      if (field == "title") ok = readString(v, field, error, [&](std::string t) { tabBarItem_.title = std::move(t); });
+      else if (field == "badgeValue") ok = readString(v, field, error, [&](std::string b) { tabBarItem_.badgeValue = std::move(b); });
+      else if (field == "tag") ok = readInt(v, field, error, [&](int t) { tabBarItem_.tag = t; });
+      else if (field == "image") ok = readImage(v, field, error, [&](auto i) { tabBarItem_.image = std::move(i); });
+      else if (field == "selectedImage") ok = readImage(v, field, error, [&](auto i) { tabBarItem_.selectedImage = std::move(i); });
+      else ok = fail(error, "tabBarItem", "made of title, image, selectedImage, badgeValue and tag");
+      if (!ok) return false;
+    }
+    return true;
+  }
+  return Responder::applyProperty(key, value, error);
 }
 
 Responder* ViewController::nextResponder() const {

@@ -106,6 +106,10 @@ class ViewController : public Responder {
   ViewController* presentingViewController() const { return presenting_; }
 
   Responder* nextResponder() const override;
+  // "title", "nibName" (before the view loads), "hidesBottomBarWhenPushed", "tabBarItem".
+  bool applyProperty(std::string_view key, const Value& value, std::string& error) override;
+  // The controllers an interface file lists under a container; false for a plain controller.
+  virtual bool setChildViewControllers(std::vector<std::shared_ptr<ViewController>> /*children*/) { return false; }
 
   // Appearance calls as a container sends them: will-appear (or will-disappear) now, did- at
   // endAppearance. A call that does not change the state is dropped, so no controller hears

@@ -144,8 +144,7 @@ bool View::applyProperty(std::string_view key, const Value& value, std::string& 
                                                  "bottomRight"};
     return readEnum(value, key, error, names, contentMode_);
   }
-  error = "unknown property \"" + std::string(key) + "\" for " + className();
-  return false;
+  return Responder::applyProperty(key, value, error);
 }
 
 }  // namespace zorva::ui

@@ -8,6 +8,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewController.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/TempDir.h"
@@ -151,6 +153,33 @@ TEST_F(Loader, ControllerViewFromANibNamedApart) {
   // A controller of another class cannot own the file: it gets an empty view, the error goes to the log.
   auto plain = std::make_shared<ViewController>("TakePictureView");
   EXPECT_TRUE(plain->view().subviews().empty());
+}
+
+TEST_F(Loader, ContainersListTheirControllers) {
+  const auto result = InterfaceLoader::loadJson(parse(R"({"objects": [
+      {"class": "TabBarController", "id": "tabs", "viewControllers": [
+        {"class": "NavigationController", "tabBarItem": {"title": "消息", "badgeValue": "new"}, "viewControllers": [
+          {"class": "ViewController", "title": "最近联系人"}]},
+        {"class": "ViewController", "nibName": "DemoScreen", "tabBarItem": {"title": "我", "tag": 3},
+         "hidesBottomBarWhenPushed": true}]}]})"),
+                                                nullptr, "main");
+  ASSERT_TRUE(result.ok()) << result.error;
+  auto tabs = std::dynamic_pointer_cast<TabBarController>(result.topLevelObjects.at(0));
+  ASSERT_TRUE(tabs);
+  ASSERT_EQ(tabs->viewControllers().size(), 2u);
+  auto* nav = dynamic_cast<NavigationController*>(tabs->viewControllers()[0].get());
+  ASSERT_NE(nav, nullptr);
+  EXPECT_EQ(nav->tabBarItem().badgeValue, std::optional<std::string>("new"));
+  EXPECT_EQ(nav->topViewController()->title(), "最近联系人");
+  EXPECT_EQ(nav->topViewController()->tabBarController(), tabs.get());
+  auto& me = *tabs->viewControllers()[1];
+  EXPECT_EQ(me.nibName(), "DemoScreen");
+  EXPECT_EQ(me.tabBarItem().tag, 3);
+
+  const auto bad = InterfaceLoader::loadJson(
+      parse(R"({"objects": [{"class": "ViewController", "viewControllers": [{"class": "ViewController"}]}]})"), nullptr,
+      "plain");
+  EXPECT_NE(bad.error.find("holds no child controllers"), std::string::npos) << bad.error;
 }
 
 // Every interface file shipped loads cleanly.
