@@ -3,7 +3,8 @@
 // Loads interface files: JSON in the resources' ui/ folder, one per interface name. Each object
 // names a registered class; "outlet" connects it to an outlet of the owner, "connections" to
 // outlets of the object itself, "actions" maps control events to the owner's actions and
-// "delegate"/"dataSource" name "owner" or an object id. An outlet or action the class does not
+// "delegate"/"dataSource" name "owner" or an object id; "subviews" lists a view's subviews and
+// "viewControllers" the controllers a tab or navigation controller holds. An outlet or action the class does not
 // declare, an unknown class or property, or a value of the wrong kind is a load error.
 //
 //   {"owner": "LoginController",
