@@ -6,6 +6,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/qt/WindowHost.h"
 #include "platform/ui/UiDriver.h"
 
 namespace zorva::ui {
@@ -84,6 +86,53 @@ bool UiInput::swipeToDelete(TableView& table, IndexPath path, bool confirm) {
   const Point left = cell->convertPointToView(Point{5, cell->bounds().size.height / 2}, nullptr);
   driver_.tapAt(left);
   return true;
+}
+
+bool UiInput::focus(View& input) {
+  if (!driver_.tap(input)) return false;
+  return app_.firstResponder() == &input || textInputOf(app_.firstResponder()) == dynamic_cast<TextInput*>(&input);
+}
+
+namespace {
+bool sendKey(Application& app, const KeyInput& key) {
+  Responder* responder = app.firstResponder();
+  return responder != nullptr && handleKeyInput(*responder, key);
+}
+}  // namespace
+
+bool UiInput::type(std::string_view utf8) {
+  bool all = true;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string one(utf8.substr(i, n));
+    KeyInput key;
+    if (one == "\n") key.kind = KeyInput::Kind::Return;
+    else key.text = one;
+    all = sendKey(app_, key) && all;
+    i += n;
+  }
+  driver_.settle();
+  return all;
+}
+
+bool UiInput::commit(std::string_view utf8) {
+  const bool ok = sendKey(app_, KeyInput{KeyInput::Kind::Text, std::string(utf8), true});
+  driver_.settle();
+  return ok;
+}
+
+bool UiInput::backspace(int times) {
+  bool all = true;
+  for (int i = 0; i < times; ++i) all = sendKey(app_, KeyInput{KeyInput::Kind::Backspace, {}, false}) && all;
+  driver_.settle();
+  return all;
+}
+
+bool UiInput::pressReturn() {
+  const bool ok = sendKey(app_, KeyInput{KeyInput::Kind::Return, {}, false});
+  driver_.settle();
+  return ok;
 }
 
 int UiInput::scrollToBottom(TableView& table, const std::function<void()>& afterEachDrag) {

@@ -15,6 +15,7 @@ class Application;
 class ScrollView;
 class TableView;
 class UiDriver;
+class View;
 struct IndexPath;
 
 class UiInput {
@@ -36,6 +37,16 @@ class UiInput {
   // Swipes the row to the left and then taps its delete button (confirm) or the row's left end.
   // False when the row is not on screen or shows no delete button after the swipe.
   bool swipeToDelete(TableView& table, IndexPath path, bool confirm = true);
+  // --- text: keys go to the first responder through the window's key path ---
+  // Taps the input to give it the focus; false when the tap does not reach it or it takes no focus.
+  bool focus(View& input);
+  // Types the text a character at a time; false when some character was refused.
+  bool type(std::string_view utf8);
+  // An input method's finished composition: one edit.
+  bool commit(std::string_view utf8);
+  bool backspace(int times = 1);
+  bool pressReturn();
+
   // Drags the table up by a screen at a time until its last row shows; returns how many drags.
   int scrollToBottom(TableView& table, const std::function<void()>& afterEachDrag = {});
 
