@@ -8,6 +8,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
@@ -191,6 +192,30 @@ TEST_F(RendererTest, LayerCornersAndBorderAreDrawnOverTheContent) {
   EXPECT_LT(border.g, 10);
   EXPECT_GT(border.b, 245);
   EXPECT_EQ(at(picture, 70, 30).r, 255);  // the background inside
+}
+
+TEST_F(RendererTest, ABackgroundPatternRepeatsFromTheViewsCorner) {
+  Bitmap tile(4, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) tile.setPixel(x, y, x < 2 ? 0xff0000ffu : 0x0000ffffu);
+  }
+  auto root = whiteRoot();
+  auto patterned = std::make_shared<View>(Rect::make(10, 10, 14, 6));
+  patterned->setBackgroundPattern(Image::fromBitmap(tile));
+  root->addSubview(patterned);
+  const Bitmap picture = renderView(*root, 1, now());
+  struct Case {
+    int x;
+    bool red;
+  };
+  for (const auto& c : {Case{10, true}, Case{12, false}, Case{14, true}, Case{17, false}, Case{22, true}}) {
+    SCOPED_TRACE(c.x);
+    const Rgba p = at(picture, c.x, 12);
+    EXPECT_EQ(p.r > 200 && p.b < 50, c.red);
+    EXPECT_EQ(p.b > 200 && p.r < 50, !c.red);
+  }
+  EXPECT_TRUE(isWhite(at(picture, 24, 12)));  // the pattern stops at the view's edge
+  EXPECT_TRUE(isWhite(at(picture, 12, 16)));
 }
 
 TEST_F(RendererTest, RunningAnimationsDrawTheirValueAtTheClockTime) {
