@@ -3,7 +3,6 @@
 // at the end of the run.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +22,7 @@
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/View.h"
 #include "platform/ui/qt/Renderer.h"
+#include "bench/platform/ui/UiBenchMain.h"
 
 namespace {
 
@@ -277,44 +277,11 @@ void BM_DirectMeasure1000(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectMeasure1000)->Unit(benchmark::kMicrosecond);
 
-// Prints each toolkit/peer ratio of real time after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    ratio("screen of 200 views, toolkit / QPainter", "BM_ToolkitScreen", "BM_DirectScreen");
-    ratio("1,000 label texts, toolkit / QTextLayout", "BM_ToolkitMeasure1000", "BM_DirectMeasure1000");
-  }
-
- private:
-  void ratio(const char* what, const std::string& ours, const std::string& peer) {
-    if (times_.contains(ours) && times_.contains(peer) && times_[peer] > 0) {
-      std::printf("ratio %s: %.2f\n", what, times_[ours] / times_[peer]);
-    }
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int qtArgc = 1;
-  char name[] = "ui_bench";
-  char* qtArgv[] = {name, nullptr};
-  QGuiApplication app(qtArgc, qtArgv);
-  zorva::RunLoop loop;
-  zorva::RunLoop::setMain(&loop);
-  Application::setShared(std::make_unique<Application>(loop));
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  Application::setShared(nullptr);
-  zorva::RunLoop::setMain(nullptr);
-  return 0;
+  return zorva::bench::runUiBenchmarks(
+      argc, argv,
+      {{"screen of 200 views, toolkit / QPainter", "BM_ToolkitScreen", "BM_DirectScreen"},
+       {"1,000 label texts, toolkit / QTextLayout", "BM_ToolkitMeasure1000", "BM_DirectMeasure1000"}});
 }
