@@ -16,9 +16,20 @@ namespace zorva::ui {
 
 namespace {
 
-QByteArray bytesOf(std::span<const std::uint8_t> bytes) {
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
+// A reader over a copy of the bytes that decides the format from the content and leaves the
+// stored orientation alone.
+struct BytesReader {
+  explicit BytesReader(std::span<const std::uint8_t> bytes)
+      : data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), buffer(&data) {
+    buffer.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+  }
+  QByteArray data;
+  QBuffer buffer;
+  QImageReader reader;
+};
 
 ImageOrientation orientationOf(QImageIOHandler::Transformations t) {
   using T = QImageIOHandler::Transformation;
@@ -56,12 +67,8 @@ QImage upright(const QImage& stored, ImageOrientation orientation) {
 
 std::vector<AnimationFrame> decodeAnimationFrames(std::span<const std::uint8_t> bytes) {
   std::vector<AnimationFrame> frames;
-  QByteArray data = bytesOf(bytes);
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  reader.setAutoTransform(false);
+  BytesReader source(bytes);
+  QImageReader& reader = source.reader;
   const int declared = reader.imageCount();
   // A reader that cannot count frames still reads one at a time; a cap guards against a loop.
   const int limit = declared > 0 ? declared : 10000;
@@ -79,12 +86,8 @@ std::vector<AnimationFrame> decodeAnimationFrames(std::span<const std::uint8_t> 
 }
 
 std::optional<OrientedBitmap> decodeOriented(std::span<const std::uint8_t> bytes) {
-  QByteArray data = bytesOf(bytes);
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  reader.setAutoTransform(false);
+  BytesReader source(bytes);
+  QImageReader& reader = source.reader;
   const auto transformation = reader.transformation();
   QImage image = reader.read();
   if (image.isNull()) return std::nullopt;
