@@ -46,9 +46,10 @@ void printUsage() {
       "  --server, --port    sign in to that service instead of the embedded local peer\n"
       "  --account <name>    the account to sign in with (default: alice); the password is read\n"
       "                      from $ZORVA_PASSWORD\n"
-      "  --window            show the screen in a window (the default on a display, when no sign-in\n"
-      "                      option is given); --platform vnc:port=5900 serves it over VNC on\n"
-      "                      127.0.0.1 only\n"
+      "  --window            show the screen in a window (the default on a display or with\n"
+      "                      QT_QPA_PLATFORM set, when no sign-in option is given)\n"
+      "  --platform <name>   the window's Qt platform; vnc:port=5900 serves it over VNC on 127.0.0.1\n"
+      "                      only\n"
       "  --scale <factor>    window or picture pixels per point (default 1: 320x480)\n"
       "  --screens <folder>  draw every screen to <folder>/<name>.png without a display\n"
       "Without a display and without --window or --screens, the program signs in and reports.");
@@ -76,7 +77,7 @@ bool parse(int argc, char** argv, Options& options) {
       options.signInOptions = true;
     } else if (flag == "--screens") {
       options.screens = value;
-    } else if (flag == "--platform") {
+    } else if (flag == "--platform" || flag == "-platform") {
       options.platform = value;
       options.window = true;
     } else if (flag == "--scale") {
@@ -122,7 +123,11 @@ int main(int argc, char** argv) {
     zorva::RunLoop::setMain(nullptr);
     return status;
   }
-  if (options.window || (!options.signInOptions && zorva::ui::QtSession::displayAvailable())) {
+  // A Qt platform chosen in the environment (QT_QPA_PLATFORM=vnc, xcb…) asks for the window too.
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  const bool qpaWindow = qpa != nullptr && *qpa != '\0' && std::strncmp(qpa, "offscreen", 9) != 0 &&
+                         std::strncmp(qpa, "minimal", 7) != 0;
+  if (options.window || (!options.signInOptions && (qpaWindow || zorva::ui::QtSession::displayAvailable()))) {
     int status = zorva::app::runWindow(mainLoop, options.platform, options.scale);
     zorva::RunLoop::setMain(nullptr);
     return status;
