@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -135,6 +136,13 @@ TEST_F(WindowHostTest, RepaintsAfterATurnThatChangedTheTree) {
   }
   EXPECT_EQ(host_->lastPicture().width(), 640);
   EXPECT_EQ(host_->lastPicture().height(), 960);
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowRunsTheCloseHandler) {
+  bool closed = false;
+  host_->setCloseHandler([&] { closed = true; });
+  QCoreApplication::postEvent(surface_, new QCloseEvent());
+  ASSERT_TRUE(runUntil([&] { return closed; }));
 }
 
 TEST_F(WindowHostTest, KeysAndInputMethodCommitsGoToTheFirstResponder) {
