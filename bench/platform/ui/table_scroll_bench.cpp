@@ -3,17 +3,10 @@
 // and laid out at once. The ratio is printed at the end of the run.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
-#include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/RunLoop.h"
-#include "platform/ui/Application.h"
+#include "bench/platform/ui/UiBenchMain.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -81,41 +74,10 @@ void BM_AllRowsLaidOutAtOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_AllRowsLaidOutAtOnce)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const std::string ours = "BM_TableScrollTopToBottom", peer = "BM_AllRowsLaidOutAtOnce";
-    if (times_.contains(ours) && times_.contains(peer) && times_[peer] > 0) {
-      std::printf("ratio 1,000-row table scrolled top to bottom / all rows laid out at once: %.2f\n",
-                  times_[ours] / times_[peer]);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int qtArgc = 1;
-  char name[] = "table_scroll_bench";
-  char* qtArgv[] = {name, nullptr};
-  QGuiApplication app(qtArgc, qtArgv);
-  zorva::RunLoop loop;
-  zorva::RunLoop::setMain(&loop);
-  Application::setShared(std::make_unique<Application>(loop));
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  Application::setShared(nullptr);
-  zorva::RunLoop::setMain(nullptr);
-  return 0;
+  return zorva::bench::runUiBenchmarks(
+      argc, argv,
+      {{"1,000-row table scrolled top to bottom / all rows laid out at once", "BM_TableScrollTopToBottom", "BM_AllRowsLaidOutAtOnce"}});
 }

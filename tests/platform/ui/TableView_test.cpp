@@ -8,6 +8,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollingAndInputClasses.h"
 #include "platform/ui/UiDriverInput.h"
 #include "tests/platform/ui/UiFixture.h"
 
@@ -310,6 +311,24 @@ TEST_F(TableViewTest, ScrollToRowPutsItWhereAsked) {
     EXPECT_DOUBLE_EQ(table->contentOffset().y, c.offset) << c.row;
     EXPECT_NE(table->cellForRowAtIndexPath({0, c.row}), nullptr);
   }
+}
+
+}  // namespace
+}  // namespace zorva::ui
+
+namespace zorva::ui {
+namespace {
+
+TEST(ScrollingAndInputClasses, InterfaceFilesCanNameThem) {
+  registerScrollingAndInputClasses();
+  for (const char* name : {"ScrollView", "TableView", "TableViewCell", "TextField", "TextView", "GrowingTextView",
+                           "PageControl", "SearchBar", "WebView"}) {
+    auto made = ClassRegistry::shared().make(name);
+    ASSERT_NE(made, nullptr) << name;
+    EXPECT_EQ(made->className(), name);
+    EXPECT_TRUE(made->isKindOf("View"));
+  }
+  EXPECT_TRUE(ClassRegistry::shared().make("TableView")->isKindOf("ScrollView"));
 }
 
 }  // namespace
