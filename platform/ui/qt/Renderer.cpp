@@ -17,9 +17,14 @@
 
 namespace zorva::ui {
 
-void recordView(View& view, Canvas& canvas, TimePoint at) {
+namespace {
+
+// Whether any view animates: when none does, the model values are what is drawn.
+bool anyAnimation() { return Application::hasShared() && Application::shared().animator().runningCount() > 0; }
+
+void record(View& view, Canvas& canvas, TimePoint at, bool animating) {
   if (view.hidden()) return;
-  const PresentationValues p = view.presentation(at);
+  const PresentationValues p = animating ? view.presentation(at) : view.modelValues();
   if (p.alpha <= 0) return;
   const Size size = p.bounds.size;
   const Rect local = Rect::make(0, 0, size.width, size.height);
@@ -54,7 +59,7 @@ void recordView(View& view, Canvas& canvas, TimePoint at) {
   canvas.translate(-p.bounds.origin.x, -p.bounds.origin.y);
   view.drawContent(canvas);
   view.drawRect(canvas, p.bounds);
-  for (const auto& subview : view.subviews()) recordView(*subview, canvas, at);
+  for (const auto& subview : view.subviews()) record(*subview, canvas, at, animating);
 
   if (layer.borderWidth > 0 && !layer.borderColor.isClear()) {
     // The border lies inside the bounds, over the content and the subviews.
@@ -66,11 +71,16 @@ void recordView(View& view, Canvas& canvas, TimePoint at) {
   canvas.restore();
 }
 
+}  // namespace
+
+void recordView(View& view, Canvas& canvas, TimePoint at) { record(view, canvas, at, anyAnimation()); }
+
 void recordScreen(Application& application, Canvas& canvas, TimePoint at) {
+  const bool animating = application.animator().runningCount() > 0;
   for (Window* window : application.windows()) {
     if (window == nullptr || window->hidden()) continue;
     window->layoutIfNeeded();
-    recordView(*window, canvas, at);
+    record(*window, canvas, at, animating);
   }
   if (application.statusBarHidden()) return;
   // The status bar stands for the phone's: dark, the time of day in the middle.
