@@ -1,17 +1,20 @@
 // The client's entry point: prepares the application folders, the defaults, the logger and the
-// main run loop, then signs in to the service (by default the embedded local peer), reports the
-// buddy list it received, and signs out.
+// main run loop, then either shows the screen in a window (on a display, or when asked), draws the
+// screens to PNG files (--screens), or signs in to the service (by default the embedded local
+// peer), reports the buddy list it received, and signs out.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/qt/QtSession.h"
 #include "protocol/envelope/ProtocolLog.h"
 #include "service/biz/DemoSession.h"
 #include "tools/servicepeer/BuddyResponder.h"
@@ -26,31 +29,60 @@ struct Options {
   std::uint16_t port = 0;
   std::string account = "alice";
   std::string password;
+  bool signInOptions = false;
+  std::string screens;    // draw the screens to this folder
+  bool window = false;    // show the window even without a display variable (e.g. on VNC)
+  std::string platform;   // Qt platform of the window
+  double scale = 1;
 };
 
 void printUsage() {
   std::puts(
       "usage: zorva [--home <folder>] [--server <address> --port <port>] [--account <name>]\n"
+      "       zorva [--window] [--platform <qt platform>] [--scale <factor>]\n"
+      "       zorva --screens <folder> [--scale <factor>]\n"
       "  --home <folder>     keep documents, caches and settings there\n"
       "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
       "  --server, --port    sign in to that service instead of the embedded local peer\n"
       "  --account <name>    the account to sign in with (default: alice); the password is read\n"
-      "                      from $ZORVA_PASSWORD");
+      "                      from $ZORVA_PASSWORD\n"
+      "  --window            show the screen in a window (the default on a display or with\n"
+      "                      QT_QPA_PLATFORM set, when no sign-in option is given)\n"
+      "  --platform <name>   the window's Qt platform; vnc:port=5900 serves it over VNC on 127.0.0.1\n"
+      "                      only\n"
+      "  --scale <factor>    window or picture pixels per point (default 1: 320x480)\n"
+      "  --screens <folder>  draw every screen to <folder>/<name>.png without a display\n"
+      "Without a display and without --window or --screens, the program signs in and reports.");
 }
 
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     std::string flag = argv[i];
+    if (flag == "--window") {
+      options.window = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     std::string value = argv[++i];
     if (flag == "--home") {
       ::setenv("ZORVA_HOME", value.c_str(), 1);
     } else if (flag == "--server") {
       options.server = value;
+      options.signInOptions = true;
     } else if (flag == "--port") {
       options.port = static_cast<std::uint16_t>(std::atoi(value.c_str()));
+      options.signInOptions = true;
     } else if (flag == "--account") {
       options.account = value;
+      options.signInOptions = true;
+    } else if (flag == "--screens") {
+      options.screens = value;
+    } else if (flag == "--platform" || flag == "-platform") {
+      options.platform = value;
+      options.window = true;
+    } else if (flag == "--scale") {
+      options.scale = std::atof(value.c_str());
+      if (!(options.scale >= 0.5 && options.scale <= 8)) return false;
     } else {
       return false;
     }
@@ -85,6 +117,21 @@ int main(int argc, char** argv) {
   defaults.synchronize();
   zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "zorva {} (previous start: {}), documents in {}",
                      kBundleVersion, lastBoot.empty() ? "none" : lastBoot, folders.documents().string());
+
+  if (!options.screens.empty()) {
+    int status = zorva::app::drawScreens(mainLoop, options.screens, options.scale);
+    zorva::RunLoop::setMain(nullptr);
+    return status;
+  }
+  // A Qt platform chosen in the environment (QT_QPA_PLATFORM=vnc, xcb…) asks for the window too.
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  const bool qpaWindow = qpa != nullptr && *qpa != '\0' && std::strncmp(qpa, "offscreen", 9) != 0 &&
+                         std::strncmp(qpa, "minimal", 7) != 0;
+  if (options.window || (!options.signInOptions && (qpaWindow || zorva::ui::QtSession::displayAvailable()))) {
+    int status = zorva::app::runWindow(mainLoop, options.platform, options.scale);
+    zorva::RunLoop::setMain(nullptr);
+    return status;
+  }
 
   // The embedded peer answers the key exchange, the login and the buddy list on loopback.
   std::unique_ptr<zorva::servicepeer::ServicePeer> peer;

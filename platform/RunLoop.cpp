@@ -284,14 +284,19 @@ void RunLoop::armWakeTimer() {
       next = entries_.begin()->first.first;
     }
   }
-  if (!next) {
-    wakeTimer_.expires_at(asio::steady_timer::time_point::max());
-    return;
-  }
+  // A wait already armed for the same time or earlier is kept: re-arming cancels it, and the
+  // cancelled wait's handler would end the next wait at once, so the loop would spin until the
+  // due time. An armed wait that is no longer needed only costs one turn when it fires.
+  if (!next) return;
   auto wait = *next - clock_->now();
   if (wait < Duration::zero()) wait = Duration::zero();
-  wakeTimer_.expires_after(wait);
-  wakeTimer_.async_wait([](const std::error_code&) {});
+  const auto at = asio::steady_timer::clock_type::now() + wait;
+  if (wakeArmed_ && wakeTimer_.expiry() <= at) return;
+  wakeTimer_.expires_at(at);
+  wakeArmed_ = true;
+  wakeTimer_.async_wait([this](const std::error_code& error) {
+    if (error != asio::error::operation_aborted) wakeArmed_ = false;
+  });
 }
 
 void RunLoop::run() {
@@ -311,9 +316,12 @@ void RunLoop::run() {
     }
     if (stopped_) break;
     armWakeTimer();
+    if (waitHooks_.beforeWait) waitHooks_.beforeWait();
     io_.run_one();
+    if (waitHooks_.afterWait) waitHooks_.afterWait();
   }
   wakeTimer_.cancel();
+  wakeArmed_ = false;
   io_.poll();
 }
 

@@ -125,6 +125,14 @@ class RunLoop {
 
   std::size_t pendingCount() const;
 
+  // Hooks around run()'s wait, for an event source this loop drives itself (a toolkit's main
+  // context): beforeWait arms watchers on io(), afterWait serves what became ready. Loop thread only.
+  struct WaitHooks {
+    std::function<void()> beforeWait;
+    std::function<void()> afterWait;
+  };
+  void setWaitHooks(WaitHooks hooks) { waitHooks_ = std::move(hooks); }
+
  private:
   struct Entry {
     Task task;
@@ -160,7 +168,9 @@ class RunLoop {
   std::shared_ptr<Waiters> waiters_;
   std::atomic<bool> stopped_{false};
   std::atomic<bool> wakePending_{false};
+  bool wakeArmed_ = false;  // loop thread only
   std::atomic<std::thread::id> thread_;
+  WaitHooks waitHooks_;
 };
 
 }  // namespace zorva

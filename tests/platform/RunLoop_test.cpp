@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/steady_timer.hpp>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -225,6 +227,31 @@ TEST(RunLoopThreads, CurrentGivesEachThreadItsOwnLoop) {
   other.join();
   EXPECT_NE(mine, theirs);
   EXPECT_EQ(mine, &RunLoop::current());
+}
+
+}  // namespace
+}  // namespace zorva
+
+namespace zorva {
+namespace {
+
+// While delayed work waits, run() sleeps until it is due instead of turning over and over, also
+// after a wait that a socket (here an asio timer) ended: each wait is counted through the hooks
+// around it. A loop that re-arms its wake-up by cancelling the previous one turns thousands of
+// times in 50 ms.
+TEST(RunLoopWaits, RunSleepsUntilDelayedWorkIsDue) {
+  RunLoop loop;
+  int waits = 0;
+  loop.setWaitHooks({[&] { ++waits; }, {}});
+  auto ticks = loop.scheduleTimer(std::chrono::milliseconds(10), true, [](Timer&) {});
+  loop.performAfter(std::chrono::milliseconds(50), [&] { loop.stop(); });
+  asio::steady_timer outside(loop.io(), std::chrono::milliseconds(5));
+  outside.async_wait([](const std::error_code&) {});
+  loop.run();
+  ticks->invalidate();
+  // About one wait per tick and one for the end; a few more when the machine is slow to wake.
+  EXPECT_LT(waits, 40);
+  EXPECT_GE(waits, 2);
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+#include "platform/ui/AlertView.h"
+
+#include <algorithm>
+
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/TextMetrics.h"
+#include "platform/ui/Window.h"
+
+namespace zorva::ui {
+
+namespace {
+constexpr double Margin = 12;
+constexpr double TopMargin = 16;
+constexpr double ButtonHeight = 43;
+constexpr double ButtonGap = 8;
+constexpr double FadeDuration = 0.2;
+constexpr Font TitleFont = Font::boldSystem(18);
+constexpr Font MessageFont = Font::system(16);
+constexpr Color BoxColor = Color::rgb(0.08, 0.16, 0.36, 0.92);
+
+std::vector<AlertView*>& shown() {
+  static std::vector<AlertView*> list;
+  return list;
+}
+
+std::shared_ptr<Label> makeLabel(Font font) {
+  auto label = std::make_shared<Label>();
+  label->setFont(font);
+  label->setTextColor(Color::white());
+  label->setBackgroundColor(Color::clear());
+  label->setTextAlignment(TextAlignment::Center);
+  label->setNumberOfLines(0);
+  label->setLineBreakMode(LineBreak::WordWrap);
+  return label;
+}
+}  // namespace
+
+AlertView::AlertView() : titleLabel_(makeLabel(TitleFont)), bodyLabel_(makeLabel(MessageFont)) {
+  setBackgroundColor(Color::clear());
+  addSubview(titleLabel_);
+  addSubview(bodyLabel_);
+  layer().cornerRadius = 10;
+}
+
+AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> alertDelegate,
+                     std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
+    : AlertView() {
+  delegate = std::move(alertDelegate);
+  setTitle(std::move(title));
+  setMessage(std::move(message));
+  if (cancelButtonTitle) cancelIndex_ = addButtonWithTitle(std::move(*cancelButtonTitle));
+  for (auto& other : otherButtonTitles) addButtonWithTitle(std::move(other));
+}
+
+AlertView::~AlertView() { std::erase(shown(), this); }
+
+void AlertView::setTitle(std::string title) {
+  title_ = std::move(title);
+  titleLabel_->setText(title_);
+  setNeedsLayout();
+}
+
+void AlertView::setMessage(std::string message) {
+  message_ = std::move(message);
+  bodyLabel_->setText(message_);
+  setNeedsLayout();
+}
+
+int AlertView::firstOtherButtonIndex() const {
+  for (int i = 0; i < numberOfButtons(); ++i) {
+    if (i != cancelIndex_) return i;
+  }
+  return -1;
+}
+
+void AlertView::layoutSubviews() {
+  const auto& buttons_ = buttons();
+  for (const auto& button : buttons_) {
+    button->setBackgroundColor(Color::rgb(1, 1, 1, 0.2));
+    button->layer().cornerRadius = 6;
+    button->layer().borderWidth = 1;
+    button->layer().borderColor = Color::rgb(1, 1, 1, 0.5);
+  }
+  const auto& metrics = TextMetrics::shared();
+  const double inner = Width - 2 * Margin;
+  double y = TopMargin;
+  const auto place = [&](Label& label, Font font) {
+    if (label.text().empty()) {
+      label.setFrame(Rect::make(Margin, y, inner, 0));
+      return;
+    }
+    const double h = metrics.size(label.text(), font, Size{inner, 1e6}, LineBreak::WordWrap).height;
+    label.setFrame(Rect::make(Margin, y, inner, h));
+    y += h + ButtonGap;
+  };
+  place(*titleLabel_, TitleFont);
+  place(*bodyLabel_, MessageFont);
+  y += ButtonGap;
+  // Two buttons sit side by side (cancel on the left); otherwise they stack, cancel at the bottom.
+  if (buttons_.size() == 2) {
+    const double w = (inner - ButtonGap) / 2;
+    const std::size_t left = cancelIndex_ == 1 ? 1 : 0;
+    buttons_[left]->setFrame(Rect::make(Margin, y, w, ButtonHeight));
+    buttons_[1 - left]->setFrame(Rect::make(Margin + w + ButtonGap, y, w, ButtonHeight));
+    y += ButtonHeight + ButtonGap;
+  } else {
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+      if (static_cast<int>(i) == cancelIndex_) continue;
+      buttons_[i]->setFrame(Rect::make(Margin, y, inner, ButtonHeight));
+      y += ButtonHeight + ButtonGap;
+    }
+    if (cancelIndex_ >= 0 && static_cast<std::size_t>(cancelIndex_) < buttons_.size()) {
+      buttons_[static_cast<std::size_t>(cancelIndex_)]->setFrame(Rect::make(Margin, y, inner, ButtonHeight));
+      y += ButtonHeight + ButtonGap;
+    }
+  }
+  const double height = y + Margin - ButtonGap;
+  if (bounds().size.height != height || bounds().size.width != Width) {
+    const Rect screen = Rect::make(0, 0, ScreenWidth, ScreenHeight);
+    setFrame(Rect::make((screen.size.width - Width) / 2, std::round((screen.size.height - height) / 2), Width, height));
+  }
+}
+
+void AlertView::drawContent(Canvas& canvas) const { canvas.fillRoundedRect(bounds(), layer().cornerRadius, BoxColor); }
+
+void AlertView::show() {
+  if (isVisible()) return;
+  present();
+  shown().push_back(this);
+}
+
+void AlertView::buttonPressed(int index) {
+  if (auto d = delegate.lock()) d->clickedButtonAtIndex(*this, index);
+  dismissWithClickedButtonIndex(index, true);
+}
+
+void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
+  if (!isVisible()) return;
+  std::erase(shown(), this);
+  if (auto d = delegate.lock()) d->willDismissWithButtonIndex(*this, index);
+  close(animated, FadeDuration, {}, [this, index] {
+    if (auto d = delegate.lock()) d->didDismissWithButtonIndex(*this, index);
+  });
+}
+
+std::vector<AlertView*> AlertView::visibleAlerts() { return shown(); }
+
+}  // namespace zorva::ui

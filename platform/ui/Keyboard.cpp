@@ -1,0 +1,200 @@
+#include "platform/ui/Keyboard.h"
+
+#include <chrono>
+
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/qt/WindowHost.h"
+
+namespace zorva::ui {
+
+namespace {
+constexpr Color KeysColor = Color::rgb255(210, 213, 219);
+
+Value rectValue(Rect r) { return Value::array({r.origin.x, r.origin.y, r.size.width, r.size.height}); }
+
+Rect rectOf(const Value& v) {
+  if (!v.is_array() || v.size() != 4) return Rect{};
+  return Rect::make(v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>());
+}
+
+Rect shownFrame(double height) { return Rect::make(0, ScreenHeight - height, ScreenWidth, height); }
+Rect hiddenFrame(double height) { return Rect::make(0, ScreenHeight, ScreenWidth, height); }
+}  // namespace
+
+// A window over the whole screen that takes only the touches its keyboard panel takes, so that
+// screen coordinates work inside it (toasts placed on it use them).
+class KeyboardWindow : public Window {
+ public:
+  KeyboardWindow() : Window(Rect::make(0, 0, ScreenWidth, ScreenHeight)) { setBackgroundColor(Color::clear()); }
+  View* hitTest(Point point, const Event* event) override {
+    View* hit = Window::hitTest(point, event);
+    return hit == this ? nullptr : hit;
+  }
+};
+
+Keyboard& Keyboard::shared() {
+  static Keyboard keyboard;
+  return keyboard;
+}
+
+bool Keyboard::visible() const { return input_ != nullptr; }
+double Keyboard::height() const { return visible() ? frame_.size.height : 0; }
+Rect Keyboard::frame() const { return visible() ? frame_ : Rect{}; }
+View* Keyboard::hostView() const { return visible() ? window_.get() : nullptr; }
+View* Keyboard::panel() const { return visible() ? panel_.get() : nullptr; }
+
+View* Keyboard::findKeyView(std::string_view name) const {
+  for (const auto& [key, view] : keys_) {
+    if (key == name) return view.get();
+  }
+  return nullptr;
+}
+
+KeyboardNotice Keyboard::notice(const Value& userInfo) {
+  KeyboardNotice n;
+  if (!userInfo.is_object()) return n;
+  n.frameBegin = rectOf(userInfo.value(KeyboardFrameBeginUserInfoKey, Value()));
+  n.frameEnd = rectOf(userInfo.value(KeyboardFrameEndUserInfoKey, Value()));
+  n.duration = userInfo.value(KeyboardAnimationDurationUserInfoKey, 0.0);
+  n.curve = static_cast<AnimationCurve>(userInfo.value(KeyboardAnimationCurveUserInfoKey, 0));
+  return n;
+}
+
+double Keyboard::heightFor(const TextInput& input) const {
+  const double keys = input.inputView ? input.inputView->bounds().size.height : keysHeight_;
+  return keys + (input.inputAccessoryView ? input.inputAccessoryView->bounds().size.height : 0);
+}
+
+void Keyboard::post(const char* name, Rect begin, Rect end) const {
+  Value info = Value::object();
+  info[KeyboardFrameBeginUserInfoKey] = rectValue(begin);
+  info[KeyboardFrameEndUserInfoKey] = rectValue(end);
+  info[KeyboardBoundsUserInfoKey] = rectValue(Rect::make(0, 0, end.size.width, end.size.height));
+  info[KeyboardCenterBeginUserInfoKey] = Value::array({begin.midX(), begin.midY()});
+  info[KeyboardCenterEndUserInfoKey] = Value::array({end.midX(), end.midY()});
+  info[KeyboardAnimationDurationUserInfoKey] = AnimationDuration;
+  info[KeyboardAnimationCurveUserInfoKey] = static_cast<int>(AnimationCurve::EaseInOut);
+  NotificationCenter::defaultCenter().post(name, nullptr, std::move(info));
+}
+
+void Keyboard::rebuild(TextInput& input) {
+  if (!window_) {
+    window_ = std::make_shared<KeyboardWindow>();
+    window_->setWindowLevel(WindowLevel);
+  }
+  if (panel_) panel_->removeFromSuperview();
+  panel_ = std::make_shared<View>(frame_);
+  window_->addSubview(panel_);
+  keys_.clear();
+  double y = 0;
+  if (input.inputAccessoryView) {
+    const double h = input.inputAccessoryView->bounds().size.height;
+    input.inputAccessoryView->setFrame(Rect::make(0, 0, ScreenWidth, h));
+    panel_->addSubview(input.inputAccessoryView);
+    y = h;
+  }
+  if (input.inputView) {
+    input.inputView->setFrame(Rect::make(0, y, ScreenWidth, input.inputView->bounds().size.height));
+    panel_->addSubview(input.inputView);
+    return;
+  }
+  auto pad = std::make_shared<View>(Rect::make(0, y, ScreenWidth, keysHeight_));
+  pad->setBackgroundColor(KeysColor);
+  panel_->addSubview(pad);
+  if (input.keyboardType != KeyboardType::NumberPad && input.keyboardType != KeyboardType::PhonePad) return;
+  // The number pad: 1-9 in three rows, then an empty key, 0 and delete.
+  static const char* const names[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Empty", "0", "Delete"};
+  const double w = ScreenWidth / 3, h = keysHeight_ / 4;
+  for (int i = 0; i < 12; ++i) {
+    auto key = std::make_shared<Button>(Rect::make((i % 3) * w, (i / 3) * h, w, h), ButtonType::Custom);
+    const std::string name = names[i];
+    if (name != "Empty") key->setTitle(name == "Delete" ? "⌫" : name, ControlState::Normal);
+    key->setTitleColor(Color::black(), ControlState::Normal);
+    key->setBackgroundColor(name.size() == 1 ? Color::white() : KeysColor);
+    key->layer().borderWidth = 0.5;
+    key->layer().borderColor = Color::gray();
+    key->addAction([this, name](Control&) {
+      if (!input_ || name == "Empty") return;
+      KeyInput press;
+      if (name == "Delete") press.kind = KeyInput::Kind::Backspace;
+      else press.text = name;
+      input_->handleKey(press);
+    }, ControlEvent::TouchUpInside);
+    pad->addSubview(key);
+    keys_.emplace_back("NumberPad-" + name, std::move(key));
+  }
+}
+
+void Keyboard::place(TextInput* input, bool show) {
+  const Rect before = visible() ? frame_ : hiddenFrame(input ? heightFor(*input) : frame_.size.height);
+  if (!show) {
+    const Rect end = hiddenFrame(frame_.size.height);
+    post(KeyboardWillChangeFrameNotification, before, end);
+    post(KeyboardWillHideNotification, before, end);
+    input_ = nullptr;
+    dropWindow();
+    Application::shared().runLoop().performAfter(
+        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(AnimationDuration)), [this, before, end] {
+          if (visible()) return;
+          post(KeyboardDidHideNotification, before, end);
+          post(KeyboardDidChangeFrameNotification, before, end);
+        }, this, "didHide");
+    return;
+  }
+  const bool wasUp = visible();
+  input_ = input;
+  frame_ = shownFrame(heightFor(*input));
+  rebuild(*input);
+  window_->setVisible(true);
+  if (wasUp && before == frame_) return;  // handed to another input of the same height: no notice
+  Application::shared().runLoop().cancel(this, "didHide");
+  post(KeyboardWillChangeFrameNotification, before, frame_);
+  post(KeyboardWillShowNotification, before, frame_);
+  const Rect end = frame_;
+  Application::shared().runLoop().performAfter(
+      std::chrono::duration_cast<Duration>(std::chrono::duration<double>(AnimationDuration)), [this, before, end] {
+        if (!visible()) return;
+        post(KeyboardDidShowNotification, before, end);
+        post(KeyboardDidChangeFrameNotification, before, end);
+      }, this, "didShow");
+}
+
+void Keyboard::inputBegan(TextInput& input) { place(&input, true); }
+
+void Keyboard::inputEnded(TextInput& input) {
+  if (input_ != &input || handingOver) return;
+  place(nullptr, false);
+}
+
+void Keyboard::inputReloaded(TextInput& input) {
+  if (input_ == &input) place(&input, true);
+}
+
+void Keyboard::inputDestroyed(TextInput& input) {
+  if (input_ != &input) return;
+  input_ = nullptr;
+  dropWindow();
+}
+
+void Keyboard::dropWindow() {
+  keys_.clear();
+  // Inputs own their input and accessory views: take them out of the panel.
+  if (panel_) {
+    for (const auto& view : std::vector<std::shared_ptr<View>>(panel_->subviews())) view->removeFromSuperview();
+  }
+  panel_.reset();
+  if (window_) window_->setVisible(false);
+  window_.reset();
+}
+
+void Keyboard::setKeysHeight(double height) {
+  keysHeight_ = height;
+  if (input_) place(input_, true);
+}
+
+}  // namespace zorva::ui

@@ -1,0 +1,98 @@
+#pragma once
+
+// The on-screen keyboard of a phone, kept for the screens that lay themselves out around it: it
+// comes up when a text input takes the focus and goes when the focus leaves text inputs, posting
+// the will/did show, hide and change-frame notices with the end frame, duration and curve. It is a
+// window of its own (screens find it by walking the windows, and toasts use it as host); its
+// height is 216 points unless a test sets another or the input has an input view.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Value.h"
+#include "platform/ui/Geometry.h"
+
+namespace zorva::ui {
+
+class TextInput;
+class View;
+class Window;
+
+inline constexpr const char* KeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* KeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+inline constexpr const char* KeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* KeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+inline constexpr const char* KeyboardWillChangeFrameNotification = "UIKeyboardWillChangeFrameNotification";
+inline constexpr const char* KeyboardDidChangeFrameNotification = "UIKeyboardDidChangeFrameNotification";
+// userInfo keys: frames as [x, y, width, height], centres as [x, y], duration in seconds, curve a number.
+inline constexpr const char* KeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
+inline constexpr const char* KeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+inline constexpr const char* KeyboardBoundsUserInfoKey = "UIKeyboardBoundsUserInfoKey";
+inline constexpr const char* KeyboardCenterBeginUserInfoKey = "UIKeyboardCenterBeginUserInfoKey";
+inline constexpr const char* KeyboardCenterEndUserInfoKey = "UIKeyboardCenterEndUserInfoKey";
+inline constexpr const char* KeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
+inline constexpr const char* KeyboardAnimationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
+
+// A keyboard notice's user info, read back.
+struct KeyboardNotice {
+  Rect frameBegin;
+  Rect frameEnd;
+  double duration = 0;
+  AnimationCurve curve = AnimationCurve::EaseInOut;
+};
+
+class Keyboard {
+ public:
+  static constexpr double StandardHeight = 216;
+  static constexpr double AnimationDuration = 0.25;
+  static constexpr double WindowLevel = 1500;  // over the screens and the status bar, under alerts
+
+  static Keyboard& shared();
+
+  bool visible() const;
+  // The height shown now (input view or keys, plus the accessory view); 0 when down.
+  double height() const;
+  Rect frame() const;
+  // The keys' height (216 by default). While up, a change moves the keyboard with notices.
+  double keysHeight() const { return keysHeight_; }
+  void setKeysHeight(double height);
+  // The keyboard's window while it is up (over the whole screen: toasts go there), else null.
+  View* hostView() const;
+  // The keyboard itself in that window (accessory view, then keys or the input view), at frame().
+  View* panel() const;
+  // A key of the number pad by name ("NumberPad-Empty", "NumberPad-0".."NumberPad-9",
+  // "NumberPad-Delete"); null while no number pad shows.
+  View* findKeyView(std::string_view name) const;
+
+  // Reads the user info of a keyboard notice.
+  static KeyboardNotice notice(const Value& userInfo);
+
+  // The text inputs' calls.
+  void inputBegan(TextInput& input);
+  void inputEnded(TextInput& input);
+  void inputReloaded(TextInput& input);
+  // A focused input going away: the keyboard goes without notices (observers may be going too).
+  void inputDestroyed(TextInput& input);
+  // Set while one input hands the focus to another, so the keyboard stays up.
+  bool handingOver = false;
+
+ private:
+  Keyboard() = default;
+  void place(TextInput* input, bool show);
+  void post(const char* name, Rect begin, Rect end) const;
+  void rebuild(TextInput& input);
+  double heightFor(const TextInput& input) const;
+  void dropWindow();
+
+  double keysHeight_ = StandardHeight;
+  TextInput* input_ = nullptr;
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<View> panel_;
+  std::vector<std::pair<std::string, std::shared_ptr<View>>> keys_;
+  Rect frame_{};
+};
+
+}  // namespace zorva::ui

@@ -1,0 +1,223 @@
+#include "platform/ui/TableViewCell.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+namespace zorva::ui {
+
+namespace {
+constexpr Color BlueSelection = Color::rgb255(4, 125, 233);
+constexpr Color GraySelection = Color::rgb255(200, 200, 200);
+constexpr Color MarkColor = Color::rgb255(50, 79, 133);
+constexpr double Margin = 10;
+}  // namespace
+
+TableViewCell::TableViewCell() : TableViewCell(CellStyle::Default, {}) {}
+
+TableViewCell::TableViewCell(CellStyle style, std::string reuseIdentifier)
+    : View(Rect::make(0, 0, ScreenWidth, 44)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+  setBackgroundColor(Color::white());
+  content_ = std::make_shared<View>(bounds());
+  addSubview(content_);
+}
+
+TableViewCell::~TableViewCell() = default;
+
+Label* TableViewCell::textLabel() {
+  if (!text_) {
+    text_ = std::make_shared<Label>();
+    text_->setFont(Font::boldSystem(20));
+    text_->setHighlightedTextColor(Color::white());
+    text_->setBackgroundColor(Color::clear());
+    content_->addSubview(text_);
+    setNeedsLayout();
+  }
+  return text_.get();
+}
+
+Label* TableViewCell::detailTextLabel() {
+  if (style_ == CellStyle::Default) return nullptr;
+  if (!detail_) {
+    detail_ = std::make_shared<Label>();
+    detail_->setFont(Font::system(style_ == CellStyle::Subtitle ? 14 : 17));
+    detail_->setTextColor(style_ == CellStyle::Subtitle ? Color::gray() : MarkColor);
+    detail_->setHighlightedTextColor(Color::white());
+    detail_->setBackgroundColor(Color::clear());
+    content_->addSubview(detail_);
+    setNeedsLayout();
+  }
+  return detail_.get();
+}
+
+ImageView* TableViewCell::imageView() {
+  if (!image_) {
+    image_ = std::make_shared<ImageView>();
+    content_->insertSubviewAtIndex(image_, 0);
+    setNeedsLayout();
+  }
+  return image_.get();
+}
+
+void TableViewCell::setAccessoryType(CellAccessory type) {
+  accessory_ = type;
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
+  if (accessoryView_) accessoryView_->removeFromSuperview();
+  accessoryView_ = std::move(view);
+  if (accessoryView_) addSubview(accessoryView_);
+  setNeedsLayout();
+}
+
+void TableViewCell::setBackgroundView(std::shared_ptr<View> view) {
+  if (background_) background_->removeFromSuperview();
+  background_ = std::move(view);
+  if (background_) insertSubviewAtIndex(background_, 0);
+  setNeedsLayout();
+}
+
+void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
+  if (selectedBackground_) selectedBackground_->removeFromSuperview();
+  selectedBackground_ = std::move(view);
+  updateSelectionLook();
+}
+
+void TableViewCell::setSelected(bool selected, bool /*animated*/) {
+  selected_ = selected;
+  updateSelectionLook();
+}
+
+void TableViewCell::setHighlighted(bool highlighted, bool /*animated*/) {
+  highlighted_ = highlighted;
+  updateSelectionLook();
+}
+
+void TableViewCell::updateSelectionLook() {
+  const bool lit = (selected_ || highlighted_) && selectionStyle_ != CellSelectionStyle::None;
+  if (lit && !selectedBackground_) {
+    selectedBackground_ = std::make_shared<View>(bounds());
+    selectedBackground_->setBackgroundColor(selectionStyle_ == CellSelectionStyle::Gray ? GraySelection : BlueSelection);
+  }
+  if (selectedBackground_) {
+    if (lit && selectedBackground_->superview() != this) {
+      insertSubviewAboveSubview(selectedBackground_, background_.get());
+      if (!background_) sendSubviewToBack(selectedBackground_.get());
+    } else if (!lit && selectedBackground_->superview() == this) {
+      selectedBackground_->removeFromSuperview();
+    }
+  }
+  for (auto* label : {text_.get(), detail_.get()}) {
+    if (label) label->setHighlighted(lit);
+  }
+  if (image_) image_->setHighlighted(lit);
+  setNeedsLayout();
+}
+
+void TableViewCell::prepareForReuse() {
+  if (selected_ || highlighted_) {
+    selected_ = highlighted_ = false;
+    updateSelectionLook();
+  }
+  hideDeleteConfirmation();
+}
+
+void TableViewCell::setEditing(bool editing, bool /*animated*/) {
+  editing_ = editing;
+  if (!editing) hideDeleteConfirmation();
+  setNeedsLayout();
+}
+
+void TableViewCell::showDeleteConfirmation(std::function<void()> onDelete) {
+  if (deleteButton_) return;
+  deleteButton_ = std::make_shared<Button>(Rect{}, ButtonType::Custom);
+  deleteButton_->setTitle("删除", ControlState::Normal);
+  deleteButton_->setTitleColor(Color::white(), ControlState::Normal);
+  deleteButton_->setBackgroundColor(Color::rgb255(204, 0, 0));
+  deleteButton_->layer().cornerRadius = 4;
+  deleteButton_->addAction([onDelete = std::move(onDelete)](Control&) { onDelete(); }, ControlEvent::TouchUpInside);
+  addSubview(deleteButton_);
+  setNeedsLayout();
+}
+
+void TableViewCell::hideDeleteConfirmation() {
+  if (!deleteButton_) return;
+  deleteButton_->removeFromSuperview();
+  deleteButton_.reset();
+  setNeedsLayout();
+}
+
+void TableViewCell::layoutSubviews() {
+  const Rect b = bounds();
+  double right = b.size.width;
+  if (deleteButton_) {
+    deleteButton_->setFrame(Rect::make(right - DeleteButtonWidth - 6, (b.size.height - 30) / 2, DeleteButtonWidth, 30));
+    right -= DeleteButtonWidth + 12;
+  } else if (accessoryView_) {
+    const Size s = accessoryView_->bounds().size;
+    accessoryView_->setFrame(Rect::make(right - s.width - Margin, (b.size.height - s.height) / 2, s.width, s.height));
+    right -= s.width + Margin;
+  } else if (accessory_ != CellAccessory::None) {
+    right -= AccessoryWidth + Margin;
+  }
+  if (background_) background_->setFrame(Rect::make(0, 0, b.size.width, b.size.height));
+  if (selectedBackground_) selectedBackground_->setFrame(Rect::make(0, 0, b.size.width, b.size.height));
+  content_->setFrame(Rect::make(0, 0, right, b.size.height));
+  double x = Margin;
+  if (image_ && image_->image()) {
+    const Size s = image_->image()->size();
+    image_->setFrame(Rect::make(Margin, (b.size.height - s.height) / 2, s.width, s.height));
+    x += s.width + Margin;
+  }
+  const double width = std::max(0.0, right - x - Margin);
+  if (style_ == CellStyle::Subtitle && detail_) {
+    if (text_) text_->setFrame(Rect::make(x, 2, width, b.size.height * 0.55 - 2));
+    detail_->setFrame(Rect::make(x, b.size.height * 0.55, width, b.size.height * 0.45 - 2));
+  } else {
+    if (text_) text_->setFrame(Rect::make(x, 0, detail_ ? width * 0.55 : width, b.size.height));
+    if (detail_) {
+      detail_->setFrame(Rect::make(x + width * 0.55, 0, width * 0.45, b.size.height));
+      detail_->setTextAlignment(TextAlignment::Right);
+    }
+  }
+}
+
+void TableViewCell::drawContent(Canvas& canvas) const {
+  const Rect b = bounds();
+  if (!separator_.isClear()) canvas.fillRect(Rect::make(0, b.size.height - 1, b.size.width, 1), separator_);
+  if (accessoryView_ || deleteButton_ || accessory_ == CellAccessory::None) return;
+  const double cx = b.size.width - Margin - AccessoryWidth / 2, cy = b.size.height / 2;
+  if (accessory_ == CellAccessory::Checkmark) {
+    canvas.drawLine({cx - 7, cy}, {cx - 2, cy + 6}, MarkColor, 2.5);
+    canvas.drawLine({cx - 2, cy + 6}, {cx + 8, cy - 7}, MarkColor, 2.5);
+  } else if (accessory_ == CellAccessory::DisclosureIndicator) {
+    canvas.drawLine({cx - 3, cy - 6}, {cx + 3, cy}, Color::gray(), 2.5);
+    canvas.drawLine({cx + 3, cy}, {cx - 3, cy + 6}, Color::gray(), 2.5);
+  } else {
+    canvas.fillEllipse(Rect::make(cx - 10, cy - 10, 20, 20), BlueSelection);
+    canvas.drawLine({cx - 3, cy - 5}, {cx + 2, cy}, Color::white(), 2.5);
+    canvas.drawLine({cx + 2, cy}, {cx - 3, cy + 5}, Color::white(), 2.5);
+  }
+}
+
+bool TableViewCell::applyProperty(std::string_view key, const Value& value, std::string& error) {
+  if (key == "reuseIdentifier" && value.is_string()) {
+    reuseIdentifier_ = value.get<std::string>();
+    return true;
+  }
+  if (key == "selectionStyle" && value.is_number_integer()) {
+    selectionStyle_ = static_cast<CellSelectionStyle>(value.get<int>());
+    return true;
+  }
+  if (key == "accessoryType" && value.is_number_integer()) {
+    setAccessoryType(static_cast<CellAccessory>(value.get<int>()));
+    return true;
+  }
+  return View::applyProperty(key, value, error);
+}
+
+}  // namespace zorva::ui

@@ -1,0 +1,168 @@
+#include "platform/ui/TextInput.h"
+
+#include <algorithm>
+
+#include "platform/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextMetrics.h"
+#include "platform/ui/View.h"
+#include "platform/ui/qt/WindowHost.h"
+
+namespace zorva::ui {
+
+using text::toUtf16;
+using text::toUtf8;
+
+namespace {
+bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+TextInput::~TextInput() { Keyboard::shared().inputDestroyed(*this); }
+
+std::string TextInput::text() const { return toUtf8(text_); }
+
+void TextInput::setText(std::string_view utf8) {
+  text_ = toUtf16(utf8);
+  selection_ = Range16{length16(), 0};
+  changed();
+}
+
+void TextInput::setSelectedRange(Range16 range) {
+  const int n = length16();
+  int start = std::clamp(range.location, 0, n);
+  int end = std::clamp(range.location + std::max(0, range.length), start, n);
+  // Never between the halves of a pair.
+  if (start > 0 && start < n && isLow(text_[static_cast<std::size_t>(start)]) && isHigh(text_[static_cast<std::size_t>(start - 1)])) --start;
+  if (end > 0 && end < n && isLow(text_[static_cast<std::size_t>(end)]) && isHigh(text_[static_cast<std::size_t>(end - 1)])) ++end;
+  selection_ = Range16{start, end - start};
+  changed();
+}
+
+bool TextInput::replaceRange(Range16 range, std::string_view utf8) {
+  if (!editable()) return false;
+  const Range16 saved = selection_;
+  setSelectedRange(range);
+  const Range16 clamped = selection_;
+  selection_ = saved;
+  if (!shouldChange(clamped, utf8)) return false;
+  const std::u16string insert = toUtf16(utf8);
+  text_.replace(static_cast<std::size_t>(clamped.location), static_cast<std::size_t>(clamped.length), insert);
+  selection_ = Range16{clamped.location + static_cast<int>(insert.size()), 0};
+  changed();
+  didChange();
+  return true;
+}
+
+bool TextInput::handleKey(const KeyInput& key) {
+  const Range16 sel = selection_;
+  switch (key.kind) {
+    case KeyInput::Kind::Text:
+      return !key.text.empty() && replaceRange(sel, key.text);
+    case KeyInput::Kind::Backspace: {
+      if (sel.length > 0) return replaceRange(sel, "");
+      if (sel.location == 0) return false;
+      const auto at = static_cast<std::size_t>(sel.location);
+      const int width = at >= 2 && isLow(text_[at - 1]) && isHigh(text_[at - 2]) ? 2 : 1;
+      return replaceRange(Range16{sel.location - width, width}, "");
+    }
+    case KeyInput::Kind::DeleteForward: {
+      if (sel.length > 0) return replaceRange(sel, "");
+      if (sel.location >= length16()) return false;
+      const auto at = static_cast<std::size_t>(sel.location);
+      const int width = at + 1 < text_.size() && isHigh(text_[at]) && isLow(text_[at + 1]) ? 2 : 1;
+      return replaceRange(Range16{sel.location, width}, "");
+    }
+    case KeyInput::Kind::Return:
+      returnKey();
+      return true;
+    case KeyInput::Kind::Left:
+      setSelectedRange(Range16{sel.length > 0 ? sel.location : sel.location - 1, 0});
+      return true;
+    case KeyInput::Kind::Right:
+      setSelectedRange(Range16{sel.length > 0 ? sel.end() : sel.location + 1, 0});
+      return true;
+    case KeyInput::Kind::Home:
+    case KeyInput::Kind::Up:
+      setSelectedRange(Range16{0, 0});
+      return true;
+    case KeyInput::Kind::End:
+    case KeyInput::Kind::Down:
+      setSelectedRange(Range16{length16(), 0});
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TextInput::setPlaceholder(std::string text) {
+  placeholder_ = std::move(text);
+  changed();
+}
+
+void TextInput::setFont(Font font) {
+  font_ = font;
+  changed();
+}
+
+void TextInput::setSecureTextEntry(bool secure) {
+  secure_ = secure;
+  changed();
+}
+
+void TextInput::reloadInputViews() { Keyboard::shared().inputReloaded(*this); }
+
+bool TextInput::isEditing() const { return owner_.isFirstResponder(); }
+
+bool TextInput::focus() {
+  Keyboard& keyboard = Keyboard::shared();
+  TextInput* current = textInputOf(Application::shared().firstResponder());
+  if (current == this) return true;
+  keyboard.handingOver = current != nullptr && canTakeFocus();
+  const bool ok = owner_.becomeFirstResponder();
+  keyboard.handingOver = false;
+  // The old input let go but this one did not take the focus: the keyboard goes.
+  if (!ok && current != nullptr && !current->isEditing()) keyboard.inputEnded(*current);
+  return ok;
+}
+
+void TextInput::beganEditing() { Keyboard::shared().inputBegan(*this); }
+
+void TextInput::endedEditing() { Keyboard::shared().inputEnded(*this); }
+
+std::string TextInput::displayText() const {
+  if (!secure_) return toUtf8(text_);
+  std::string dots;
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    if (!isLow(text_[i])) dots += "●";
+  }
+  return dots;
+}
+
+double TextInput::caretOffset(double /*limitWidth*/) const {
+  const auto upTo = static_cast<std::size_t>(selection_.location);
+  if (secure_) {
+    const auto dots = std::count_if(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(upTo), [](char16_t c) { return !isLow(c); });
+    return TextMetrics::shared().width(displayText().substr(0, static_cast<std::size_t>(dots) * 3), font_);
+  }
+  return TextMetrics::shared().width(toUtf8(std::u16string_view(text_).substr(0, upTo)), font_);
+}
+
+std::size_t TextInput::caretByte() const {
+  return toUtf8(std::u16string_view(text_).substr(0, static_cast<std::size_t>(selection_.location))).size();
+}
+
+void TextInput::changed() {
+  owner_.setNeedsDisplay();
+  owner_.setNeedsLayout();
+}
+
+TextInput* textInputOf(Responder* responder) { return dynamic_cast<TextInput*>(responder); }
+
+bool handleKeyInput(Responder& firstResponder, const KeyInput& key) {
+  TextInput* input = textInputOf(&firstResponder);
+  return input != nullptr && input->handleKey(key);
+}
+
+}  // namespace zorva::ui

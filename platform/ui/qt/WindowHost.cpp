@@ -1,0 +1,220 @@
+#include "platform/ui/qt/WindowHost.h"
+
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+
+#include <chrono>
+#include <cmath>
+
+#include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/View.h"
+#include "platform/ui/qt/Painter.h"
+#include "platform/ui/qt/QtInterop.h"
+#include "platform/ui/qt/QtSession.h"
+#include "platform/ui/qt/Renderer.h"
+
+namespace zorva::ui {
+
+namespace {
+
+constexpr auto kFrameInterval = std::chrono::microseconds(1'000'000 / 60);
+
+std::optional<KeyInput::Kind> specialKey(int key) {
+  switch (key) {
+    case Qt::Key_Backspace: return KeyInput::Kind::Backspace;
+    case Qt::Key_Delete: return KeyInput::Kind::DeleteForward;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return KeyInput::Kind::Return;
+    case Qt::Key_Tab: return KeyInput::Kind::Tab;
+    case Qt::Key_Escape: return KeyInput::Kind::Escape;
+    case Qt::Key_Left: return KeyInput::Kind::Left;
+    case Qt::Key_Right: return KeyInput::Kind::Right;
+    case Qt::Key_Up: return KeyInput::Kind::Up;
+    case Qt::Key_Down: return KeyInput::Kind::Down;
+    case Qt::Key_Home: return KeyInput::Kind::Home;
+    case Qt::Key_End: return KeyInput::Kind::End;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+class WindowHost::Surface : public QRasterWindow {
+ public:
+  Surface(QtSession& session, Application& application, double scale)
+      : session_(session), application_(application), scale_(scale) {
+    resizeToScale();
+    setTitle(QStringLiteral("zorva"));
+    session_.setBeforeWait([this] { afterTurn(); });
+  }
+  ~Surface() override {
+    session_.setBeforeWait({});
+    *alive_ = false;
+  }
+
+  double scale() const { return scale_; }
+  void setScale(double scale) {
+    scale_ = scale > 0 ? scale : 1;
+    resizeToScale();
+    update();
+  }
+
+  void afterTurn() {
+    const TimePoint now = application_.clock()->now();
+    const bool animating = application_.animator().hasRunningAnimations(now);
+    if (!animating && View::treeGeneration() == paintedGeneration_ && !animatedLastPaint_) return;
+    if (!isExposed() || repaintPending_) return;
+    const auto since = std::chrono::steady_clock::now() - lastPaint_;
+    if (since >= kFrameInterval) {
+      repaintPending_ = true;
+      update();  // marks the whole window dirty and asks Qt for an update request
+      return;
+    }
+    // Too soon after the last picture: look again when the frame interval has passed.
+    if (!recheckPending_) {
+      recheckPending_ = true;
+      std::weak_ptr<bool> alive = alive_;
+      application_.runLoop().performAfter(
+          std::chrono::duration_cast<Duration>(kFrameInterval - since), [this, alive] {
+            if (alive.expired() || !*alive.lock()) return;
+            recheckPending_ = false;
+            afterTurn();
+          });
+    }
+  }
+
+  WindowHost::KeyHandler keyHandler;
+  std::function<void()> closeHandler;
+  int paints = 0;
+  QImage picture;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    repaintPending_ = false;
+    lastPaint_ = std::chrono::steady_clock::now();
+    paintedGeneration_ = View::treeGeneration();
+    const TimePoint now = application_.clock()->now();
+    animatedLastPaint_ = application_.animator().hasRunningAnimations(now);
+
+    Canvas canvas;
+    recordScreen(application_, canvas, now);
+    // Drawn into an image first: tests and people can look at the same picture.
+    QImage image(static_cast<int>(std::lround(ScreenWidth * scale_)), static_cast<int>(std::lround(ScreenHeight * scale_)),
+                 QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    qt::prepare(painter);
+    painter.scale(scale_, scale_);
+    qt::replay(canvas.ops(), painter);
+    painter.end();
+    QPainter window(this);
+    window.drawImage(QPoint(0, 0), image);
+    picture = std::move(image);
+    ++paints;
+  }
+
+  void mousePressEvent(QMouseEvent* event) override { touch(TouchPhase::Began, event); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (event->buttons() & Qt::LeftButton) touch(TouchPhase::Moved, event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override { touch(TouchPhase::Ended, event); }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    KeyInput key;
+    if (auto kind = specialKey(event->key())) {
+      key.kind = *kind;
+    } else if (!event->text().isEmpty() && event->text()[0].isPrint()) {
+      key.text = event->text().toStdString();
+    } else {
+      return;
+    }
+    deliver(key);
+  }
+
+  bool event(QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::InputMethodQuery: {
+        auto* query = static_cast<QInputMethodQueryEvent*>(event);
+        query->setValue(Qt::ImEnabled, application_.firstResponder() != nullptr && static_cast<bool>(keyHandler));
+        query->accept();
+        return true;
+      }
+      case QEvent::InputMethod: {
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        if (!input->commitString().isEmpty()) {
+          deliver(KeyInput{KeyInput::Kind::Text, input->commitString().toStdString(), true});
+        }
+        input->accept();
+        return true;
+      }
+      case QEvent::Close:
+        if (closeHandler) closeHandler();
+        break;
+      case QEvent::UpdateRequest: {
+        // Painted now if anything was dirty; either way a later change may ask again.
+        const bool handled = QRasterWindow::event(event);
+        repaintPending_ = false;
+        return handled;
+      }
+      default:
+        break;
+    }
+    return QRasterWindow::event(event);
+  }
+
+ private:
+  void resizeToScale() {
+    const QSize size(static_cast<int>(std::lround(ScreenWidth * scale_)), static_cast<int>(std::lround(ScreenHeight * scale_)));
+    setMinimumSize(size);
+    setMaximumSize(size);
+    resize(size);
+  }
+
+  void touch(TouchPhase phase, QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton && phase != TouchPhase::Moved) return;
+    const QPointF at = event->position() / scale_;
+    application_.dispatchTouch(phase, Point{at.x(), at.y()}, 0);
+    afterTurn();
+  }
+
+  void deliver(const KeyInput& key) {
+    Responder* responder = application_.firstResponder();
+    if (responder != nullptr && keyHandler) keyHandler(*responder, key);
+    afterTurn();
+  }
+
+  QtSession& session_;
+  Application& application_;
+  double scale_;
+  std::uint64_t paintedGeneration_ = ~std::uint64_t{0};
+  bool animatedLastPaint_ = false;
+  bool repaintPending_ = false;
+  bool recheckPending_ = false;
+  std::chrono::steady_clock::time_point lastPaint_{};
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+WindowHost::WindowHost(QtSession& session, Application& application, double scale)
+    : surface_(std::make_unique<Surface>(session, application, scale > 0 ? scale : 1)) {}
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::show() { surface_->show(); }
+bool WindowHost::visible() const { return surface_->isVisible(); }
+double WindowHost::scale() const { return surface_->scale(); }
+void WindowHost::setScale(double scale) { surface_->setScale(scale); }
+void WindowHost::setTitle(const std::string& title) { surface_->setTitle(QString::fromStdString(title)); }
+void WindowHost::setKeyHandler(KeyHandler handler) { surface_->keyHandler = std::move(handler); }
+void WindowHost::setCloseHandler(std::function<void()> handler) { surface_->closeHandler = std::move(handler); }
+void WindowHost::afterTurn() { surface_->afterTurn(); }
+int WindowHost::paintCount() const { return surface_->paints; }
+Bitmap WindowHost::lastPicture() const { return qt::bitmap(surface_->picture); }
+
+}  // namespace zorva::ui

@@ -1,0 +1,243 @@
+#include "platform/ui/qt/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+namespace zorva::ui {
+namespace {
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+Rgba at(const Bitmap& bitmap, int x, int y) {
+  const std::uint32_t p = bitmap.pixel(x, y);
+  return Rgba{int(p >> 24), int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+}
+
+bool isWhite(Rgba c) { return c.r > 250 && c.g > 250 && c.b > 250; }
+
+std::shared_ptr<View> whiteRoot(double w = 200, double h = 120) {
+  auto root = std::make_shared<View>(Rect::make(0, 0, w, h));
+  root->setBackgroundColor(Color::white());
+  return root;
+}
+
+std::shared_ptr<View> box(Rect frame, Color color) {
+  auto view = std::make_shared<View>(frame);
+  view->setBackgroundColor(color);
+  return view;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application::setShared(std::make_unique<Application>(loop_));
+  }
+  void TearDown() override { Application::setShared(nullptr); }
+
+  TimePoint now() const { return clock_->now(); }
+
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  RunLoop loop_{clock_};
+};
+
+// The ink of a label's text stays inside the label's frame, at every scale, and there is ink.
+TEST_F(RendererTest, LabelTextLandsInsideTheLabelsFrameAndNowhereElse) {
+  struct Case {
+    const char* text;
+    Rect frame;
+    int lines;
+    LineBreak mode;
+    TextAlignment alignment;
+  };
+  const Case cases[] = {
+      {"你好 zorva", Rect::make(40, 30, 120, 30), 1, LineBreak::TruncateTail, TextAlignment::Left},
+      {"Hello, World", Rect::make(10, 70, 180, 24), 1, LineBreak::TruncateTail, TextAlignment::Right},
+      {"系统通知：您的好友申请已经通过，现在可以开始聊天了。", Rect::make(20, 10, 100, 100), 0,
+       LineBreak::CharacterWrap, TextAlignment::Center},
+      {"a very long single line that must be cut short", Rect::make(30, 40, 90, 20), 1, LineBreak::TruncateTail,
+       TextAlignment::Left},
+  };
+  for (double scale : {1.0, 2.0}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " at scale " + std::to_string(scale));
+      auto root = whiteRoot();
+      auto label = std::make_shared<Label>(c.frame);
+      label->setText(c.text);
+      label->setFont(Font::system(14));
+      label->setNumberOfLines(c.lines);
+      label->setLineBreakMode(c.mode);
+      label->setTextAlignment(c.alignment);
+      root->addSubview(label);
+      const Bitmap picture = renderView(*root, scale, now());
+      int inked = 0, outside = 0;
+      for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+          if (isWhite(at(picture, x, y))) continue;
+          ++inked;
+          const Point p{(x + 0.5) / scale, (y + 0.5) / scale};
+          if (!c.frame.insetBy(-0.5, -0.5).contains(p)) ++outside;
+        }
+      }
+      EXPECT_GT(inked, 20 * scale * scale);
+      EXPECT_EQ(outside, 0);
+    }
+  }
+}
+
+TEST_F(RendererTest, HiddenAndTransparentViewsDrawNothing) {
+  struct Case {
+    const char* name;
+    bool hideParent;
+    bool hideChild;
+    double parentAlpha;
+  };
+  const Case cases[] = {
+      {"hidden view", false, true, 1},
+      {"child of a hidden view", true, false, 1},
+      {"child of a transparent view", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = whiteRoot();
+    auto parent = std::make_shared<View>(Rect::make(10, 10, 100, 100));
+    parent->setHidden(c.hideParent);
+    parent->setAlpha(c.parentAlpha);
+    auto child = box(Rect::make(10, 10, 50, 50), Color::rgb(1, 0, 0));
+    child->setHidden(c.hideChild);
+    auto label = std::make_shared<Label>(Rect::make(0, 60, 100, 20));
+    label->setText("不应出现");
+    child->addSubview(label);
+    parent->addSubview(child);
+    root->addSubview(parent);
+    const Bitmap picture = renderView(*root, 1, now());
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) drawn += isWhite(at(picture, x, y)) ? 0 : 1;
+    }
+    EXPECT_EQ(drawn, 0);
+  }
+}
+
+TEST_F(RendererTest, AlphaBlendsWithWhatIsBehindAndMultipliesDownTheTree) {
+  struct Case {
+    double parentAlpha;
+    double childAlpha;
+    int green;  // red over white: green and blue show how much white is left
+  };
+  for (const auto& c : {Case{1, 0.5, 128}, Case{0.5, 1, 128}, Case{0.5, 0.5, 191}, Case{1, 1, 0}}) {
+    SCOPED_TRACE(std::to_string(c.parentAlpha) + " x " + std::to_string(c.childAlpha));
+    auto root = whiteRoot();
+    auto parent = std::make_shared<View>(Rect::make(20, 20, 100, 80));
+    parent->setAlpha(c.parentAlpha);
+    auto child = box(Rect::make(10, 10, 60, 40), Color::rgb(1, 0, 0));
+    child->setAlpha(c.childAlpha);
+    parent->addSubview(child);
+    root->addSubview(parent);
+    const Bitmap picture = renderView(*root, 1, now());
+    const Rgba inside = at(picture, 50, 45);
+    EXPECT_NEAR(inside.r, 255, 1);
+    EXPECT_NEAR(inside.g, c.green, 2);
+    EXPECT_NEAR(inside.b, c.green, 2);
+    EXPECT_TRUE(isWhite(at(picture, 25, 25)));  // the parent has no background of its own
+  }
+}
+
+// Transforms turn about the view's centre; clipping happens only when the view asks for it.
+TEST_F(RendererTest, TransformsTurnAboutTheCentreAndClippingIsOnlyOnRequest) {
+  auto root = whiteRoot();
+  auto turned = box(Rect::make(80, 40, 40, 40), Color::rgb(0, 0, 1));  // centre (100, 60)
+  turned->setTransform(AffineTransform::rotation(M_PI / 4));
+  root->addSubview(turned);
+  Bitmap picture = renderView(*root, 1, now());
+  EXPECT_FALSE(isWhite(at(picture, 100, 60 + 26)));  // a corner now points down
+  EXPECT_TRUE(isWhite(at(picture, 117, 77)));        // the old corner is empty
+  EXPECT_FALSE(isWhite(at(picture, 100, 60)));
+
+  for (bool clips : {false, true}) {
+    SCOPED_TRACE(clips ? "clips" : "does not clip");
+    auto root2 = whiteRoot();
+    auto parent = box(Rect::make(10, 10, 50, 50), Color::rgb(0, 1, 0));
+    parent->setClipsToBounds(clips);
+    parent->addSubview(box(Rect::make(30, 30, 60, 60), Color::rgb(1, 0, 0)));
+    root2->addSubview(parent);
+    picture = renderView(*root2, 1, now());
+    EXPECT_EQ(isWhite(at(picture, 80, 80)), clips);
+    EXPECT_EQ(at(picture, 50, 50).r, 255);  // the child inside the parent always shows
+  }
+}
+
+TEST_F(RendererTest, LayerCornersAndBorderAreDrawnOverTheContent) {
+  auto root = whiteRoot();
+  auto card = box(Rect::make(20, 20, 100, 60), Color::rgb(1, 0, 0));
+  card->layer().cornerRadius = 12;
+  card->layer().borderWidth = 4;
+  card->layer().borderColor = Color::rgb(0, 0, 1);
+  card->addSubview(box(Rect::make(0, 20, 100, 20), Color::rgb(0, 1, 0)));  // reaches the border
+  root->addSubview(card);
+  const Bitmap picture = renderView(*root, 1, now());
+  EXPECT_TRUE(isWhite(at(picture, 21, 21)));  // the rounded corner is cut away
+  const Rgba border = at(picture, 21, 50);   // left edge, over the green subview
+  EXPECT_LT(border.r, 10);
+  EXPECT_LT(border.g, 10);
+  EXPECT_GT(border.b, 245);
+  EXPECT_EQ(at(picture, 70, 30).r, 255);  // the background inside
+}
+
+TEST_F(RendererTest, ABackgroundPatternRepeatsFromTheViewsCorner) {
+  Bitmap tile(4, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) tile.setPixel(x, y, x < 2 ? 0xff0000ffu : 0x0000ffffu);
+  }
+  auto root = whiteRoot();
+  auto patterned = std::make_shared<View>(Rect::make(10, 10, 14, 6));
+  patterned->setBackgroundPattern(Image::fromBitmap(tile));
+  root->addSubview(patterned);
+  const Bitmap picture = renderView(*root, 1, now());
+  struct Case {
+    int x;
+    bool red;
+  };
+  for (const auto& c : {Case{10, true}, Case{12, false}, Case{14, true}, Case{17, false}, Case{22, true}}) {
+    SCOPED_TRACE(c.x);
+    const Rgba p = at(picture, c.x, 12);
+    EXPECT_EQ(p.r > 200 && p.b < 50, c.red);
+    EXPECT_EQ(p.b > 200 && p.r < 50, !c.red);
+  }
+  EXPECT_TRUE(isWhite(at(picture, 24, 12)));  // the pattern stops at the view's edge
+  EXPECT_TRUE(isWhite(at(picture, 12, 16)));
+}
+
+TEST_F(RendererTest, RunningAnimationsDrawTheirValueAtTheClockTime) {
+  auto root = whiteRoot();
+  auto fading = box(Rect::make(20, 20, 40, 40), Color::rgb(1, 0, 0));
+  root->addSubview(fading);
+  AnimationOptions options;
+  options.duration = 1;
+  options.curve = AnimationCurve::Linear;
+  Application::shared().animator().animate(options, [&] { fading->setAlpha(0); });
+  EXPECT_EQ(fading->alpha(), 0);  // the model value changes at once
+  struct Case {
+    double seconds;
+    int green;
+  };
+  for (const auto& c : {Case{0, 0}, Case{0.25, 64}, Case{0.5, 128}, Case{1.0, 255}}) {
+    SCOPED_TRACE(c.seconds);
+    const TimePoint when = now() + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(c.seconds));
+    const Bitmap picture = renderView(*root, 1, when);
+    EXPECT_NEAR(at(picture, 40, 40).g, c.green, 3);
+  }
+}
+
+}  // namespace
+}  // namespace zorva::ui

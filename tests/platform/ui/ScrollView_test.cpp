@@ -1,0 +1,238 @@
+#include "platform/ui/ScrollView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UiDriverInput.h"
+#include "tests/platform/ui/UiFixture.h"
+
+namespace zorva::ui {
+namespace {
+
+// Records the delegate's calls with the offset each saw.
+struct Recorder : ScrollViewDelegate {
+  std::vector<std::string> calls;
+  View* zoomed = nullptr;
+  std::function<void(ScrollView&)> onEndDragging;
+
+  void add(const std::string& name) {
+    if (calls.empty() || calls.back() != name || name != "scroll") calls.push_back(name);
+  }
+  void scrollViewDidScroll(ScrollView&) override { add("scroll"); }
+  void scrollViewWillBeginDragging(ScrollView&) override { add("will-drag"); }
+  void scrollViewDidEndDragging(ScrollView& v, bool decelerate) override {
+    add(decelerate ? "end-drag(decelerate)" : "end-drag");
+    if (onEndDragging) onEndDragging(v);
+  }
+  void scrollViewWillBeginDecelerating(ScrollView&) override { add("will-decelerate"); }
+  void scrollViewDidEndDecelerating(ScrollView&) override { add("end-decelerate"); }
+  void scrollViewDidEndScrollingAnimation(ScrollView&) override { add("end-animation"); }
+  View* viewForZoomingInScrollView(ScrollView&) override { return zoomed; }
+};
+
+class ScrollViewTest : public test::UiFixture {
+ protected:
+  ScrollViewTest() {
+    scroll->setContentSize(Size{320, 1000});
+    scroll->setDelegate(recorder);
+    window->addSubview(scroll);
+  }
+  std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>(Rect::make(0, 20, 320, 400));
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  UiInput input{driver, app()};
+};
+
+TEST_F(ScrollViewTest, DelegateHearsTheToolkitsOrder) {
+  struct Case {
+    const char* name;
+    double startY;
+    double dragY;
+    bool fling;
+    std::vector<std::string> calls;
+    double restingY;
+  };
+  const Case cases[] = {
+      {"slow drag inside", 100, -50, false, {"will-drag", "scroll", "end-drag"}, 150},
+      {"fling glides on", 100, -80, true,
+       {"will-drag", "scroll", "end-drag(decelerate)", "will-decelerate", "scroll", "end-decelerate"}, -1},
+      {"past the top bounces back", 0, 90, false,
+       {"will-drag", "scroll", "end-drag(decelerate)", "will-decelerate", "scroll", "end-decelerate"}, 0},
+      {"past the bottom bounces back", 600, -50, false,
+       {"will-drag", "scroll", "end-drag(decelerate)", "will-decelerate", "scroll", "end-decelerate"}, 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scroll->setContentOffset(Point{0, c.startY});
+    recorder->calls.clear();
+    ASSERT_TRUE(input.drag(*scroll, Point{0, c.dragY}, c.fling));
+    if (c.calls.back() == "end-decelerate") {
+      EXPECT_TRUE(scroll->isDecelerating());
+    }
+    seconds(ScrollView::DecelerationTime + 0.1);
+    EXPECT_EQ(recorder->calls, c.calls);
+    EXPECT_FALSE(scroll->isDragging());
+    EXPECT_FALSE(scroll->isDecelerating());
+    if (c.restingY >= 0) {
+      EXPECT_DOUBLE_EQ(scroll->contentOffset().y, c.restingY);
+    } else {
+      EXPECT_GT(scroll->contentOffset().y, c.startY - c.dragY);  // glided further than the finger went
+    }
+  }
+}
+
+TEST_F(ScrollViewTest, WithoutBouncesADragStopsAtTheEdges) {
+  scroll->bounces = false;
+  input.drag(*scroll, Point{0, 120});
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+  scroll->setContentOffset(Point{0, 550});
+  input.drag(*scroll, Point{0, -200});
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 600}));
+}
+
+// A pull-to-refresh owner reads the offset when the drag ends: at -65 or above the top it opens a
+// 60-point inset, and the content comes to rest against that inset instead of the top.
+TEST_F(ScrollViewTest, PullToRefreshThresholdsReadTheReleaseOffset) {
+  struct Case {
+    double pull;
+    bool triggers;
+  };
+  const Case cases[] = {{65, true}, {64.9, false}, {100, true}, {30, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pull);
+    scroll->setContentInset({});
+    scroll->setContentOffset({});
+    bool triggered = false;
+    recorder->onEndDragging = [&](ScrollView& v) {
+      if (v.contentOffset().y <= -65) {
+        triggered = true;
+        Animator::shared().animate(AnimationOptions(0.2), [&] { v.setContentInset(EdgeInsets{60, 0, 0, 0}); });
+      }
+    };
+    ASSERT_TRUE(input.dragAndHold(*scroll, Point{0, c.pull}));
+    EXPECT_TRUE(scroll->isDragging());
+    EXPECT_NEAR(scroll->contentOffset().y, -c.pull, 1e-9);
+    input.release();
+    seconds(1);
+    EXPECT_EQ(triggered, c.triggers);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, c.triggers ? -60 : 0);
+  }
+}
+
+TEST_F(ScrollViewTest, PagingRestsOnPageBoundaries) {
+  scroll->setContentSize(Size{320 * 3, 400});
+  scroll->pagingEnabled = true;
+  struct Case {
+    double startX;
+    double dragX;
+    bool fling;
+    double page;
+  };
+  const Case cases[] = {
+      {0, -100, false, 0},     // less than half a page: back
+      {0, -200, false, 1},     // more than half: on
+      {320, -40, true, 2},     // a quick short flick turns the page
+      {320, 40, true, 0},
+      {640, -200, true, 2},    // the last page stays the last
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.startX << " by " << c.dragX);
+    scroll->setContentOffset(Point{c.startX, 0});
+    input.drag(*scroll, Point{c.dragX, 0}, c.fling);
+    seconds(1);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, c.page * 320);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+  }
+}
+
+TEST_F(ScrollViewTest, ScrollRectToVisibleMovesTheLeast) {
+  struct Case {
+    Rect rect;
+    double startY;
+    double expectedY;
+  };
+  const Case cases[] = {
+      {Rect::make(0, 100, 10, 50), 0, 0},        // already seen
+      {Rect::make(0, 500, 10, 50), 0, 150},      // below: its bottom at the view's bottom
+      {Rect::make(0, 50, 10, 50), 300, 50},      // above: its top at the view's top
+      {Rect::make(0, 900, 10, 500), 0, 600},     // past the content: kept inside
+      {Rect::make(0, 100, 10, 600), 0, 100},     // taller than the view: its top shows
+  };
+  for (const auto& c : cases) {
+    scroll->setContentOffset(Point{0, c.startY});
+    scroll->scrollRectToVisible(c.rect, false);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, c.expectedY) << c.rect.origin.y;
+  }
+}
+
+TEST_F(ScrollViewTest, AnimatedOffsetAndInsetSetTheModelAtOnce) {
+  scroll->setContentOffset(Point{0, 200}, true);
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 200}));
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"scroll"}));
+  const auto halfway = scroll->presentation(clock->now() + std::chrono::milliseconds(150)).bounds.origin.y;
+  EXPECT_GT(halfway, 0);
+  EXPECT_LT(halfway, 200);
+  seconds(0.31);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"scroll", "end-animation"}));
+
+  Animator::shared().animate(AnimationOptions(0.3), [&] { scroll->setContentInset(EdgeInsets{60, 0, 0, 0}); });
+  EXPECT_EQ(scroll->contentInset().top, 60);
+  EXPECT_EQ(scroll->minimumContentOffset(), (Point{0, -60}));
+  EXPECT_TRUE(Animator::shared().isAnimating(*scroll));
+}
+
+TEST_F(ScrollViewTest, ADragThatStartsOnAButtonScrollsAndCancelsIt) {
+  auto button = std::make_shared<Button>(Rect::make(0, 150, 320, 100));
+  std::vector<std::string> events;
+  button->addAction([&](Control&) { events.push_back("up-inside"); }, ControlEvent::TouchUpInside);
+  button->addAction([&](Control&) { events.push_back("cancel"); }, ControlEvent::TouchCancel);
+  scroll->addSubview(button);
+  input.drag(*scroll, Point{0, -100});
+  EXPECT_EQ(scroll->contentOffset().y, 100);
+  EXPECT_EQ(events, (std::vector<std::string>{"cancel"}));
+  // A tap on it still reaches it.
+  events.clear();
+  EXPECT_TRUE(driver.tap(*button));
+  EXPECT_EQ(events, (std::vector<std::string>{"up-inside"}));
+}
+
+TEST_F(ScrollViewTest, WheelAndScrollToTopStayInsideTheContent) {
+  input.wheel(*scroll, Point{0, 120});
+  EXPECT_EQ(scroll->contentOffset().y, 120);
+  input.wheel(*scroll, Point{0, 5000});
+  EXPECT_EQ(scroll->contentOffset().y, 600);
+  input.wheel(*scroll, Point{0, -5000});
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+  scroll->setContentOffset(Point{0, 300});
+  scroll->scrollsToTop = false;
+  EXPECT_FALSE(scroll->scrollToTop());
+  scroll->scrollsToTop = true;
+  EXPECT_TRUE(scroll->scrollToTop());
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
+TEST_F(ScrollViewTest, ZoomScalesTheDelegatesViewWithinItsLimits) {
+  auto picture = std::make_shared<View>(Rect::make(0, 0, 320, 400));
+  scroll->addSubview(picture);
+  scroll->setContentSize(Size{320, 400});
+  scroll->maximumZoomScale = 3;
+  scroll->setZoomScale(2);
+  EXPECT_EQ(scroll->zoomScale(), 1) << "no view to zoom: nothing changes";
+  recorder->zoomed = picture.get();
+  struct Case {
+    double asked;
+    double scale;
+  };
+  for (const Case c : {Case{2, 2}, Case{5, 3}, Case{0.2, 1}}) {
+    scroll->setZoomScale(c.asked);
+    EXPECT_EQ(scroll->zoomScale(), c.scale);
+    EXPECT_EQ(picture->frame(), Rect::make(0, 0, 320 * c.scale, 400 * c.scale));
+    EXPECT_EQ(scroll->contentSize(), (Size{320 * c.scale, 400 * c.scale}));
+  }
+}
+
+}  // namespace
+}  // namespace zorva::ui

@@ -1,0 +1,278 @@
+#include "platform/ui/TextInput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+#include "platform/Text.h"
+#include "platform/ui/GrowingTextView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMetrics.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/UiDriverInput.h"
+#include "tests/platform/ui/UiFixture.h"
+
+namespace zorva::ui {
+namespace {
+
+// Writes down what a field's delegate, targets and observers see, in order.
+struct Journal : TextFieldDelegate, TextViewDelegate, GrowingTextViewDelegate {
+  std::vector<std::string> log;
+  int maxLength = 1000;  // in UTF-16 units, as the screens' length limits count
+  std::vector<Range16> ranges;
+  std::optional<bool> sendOnReturn;
+  GrowingTextView* growing = nullptr;
+
+  bool shouldChangeCharactersInRange(TextField& f, Range16 r, std::string_view s) override {
+    ranges.push_back(r);
+    log.push_back("should-change");
+    return f.length16() - r.length + static_cast<int>(text::toUtf16(s).size()) <= maxLength;
+  }
+  void textFieldDidBeginEditing(TextField&) override { log.push_back("did-begin"); }
+  void textFieldDidEndEditing(TextField&) override { log.push_back("did-end"); }
+  bool textFieldShouldReturn(TextField&) override {
+    log.push_back("should-return");
+    return true;
+  }
+  bool shouldChangeTextInRange(TextView&, Range16 r, std::string_view s) override {
+    ranges.push_back(r);
+    return s != "\n" || !sendOnReturn.value_or(false);
+  }
+  void textViewDidChange(TextView&) override { log.push_back("view-did-change"); }
+  void willChangeHeight(GrowingTextView& v, double h) override {
+    log.push_back("will " + std::to_string(static_cast<int>(v.frame().size.height)) + "->" + std::to_string(static_cast<int>(h)));
+  }
+  void didChangeHeight(GrowingTextView& v, double) override {
+    log.push_back("did " + std::to_string(static_cast<int>(v.frame().size.height)));
+  }
+  std::optional<bool> growingTextViewShouldReturn(GrowingTextView&) override { return sendOnReturn; }
+};
+
+class TextInputTest : public test::UiFixture {
+ protected:
+  TextInputTest() {
+    field->setDelegate(journal);
+    window->addSubview(field);
+    for (const char* name : {KeyboardWillShowNotification, KeyboardWillHideNotification, KeyboardWillChangeFrameNotification,
+                             TextFieldTextDidChangeNotification, TextViewTextDidChangeNotification}) {
+      NotificationCenter::defaultCenter().addObserver(this, name, nullptr, [this](const Notification& n) {
+        notices.push_back(n);
+        journal->log.push_back(n.name);
+      });
+    }
+    for (auto [event, name] : {std::pair{ControlEvent::EditingDidBegin, "event-begin"}, {ControlEvent::EditingChanged, "event-changed"},
+                               {ControlEvent::EditingDidEnd, "event-end"}, {ControlEvent::EditingDidEndOnExit, "event-exit"}}) {
+      field->addAction([this, n = std::string(name)](Control&) { journal->log.push_back(n); }, event);
+    }
+  }
+  ~TextInputTest() override {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    Keyboard::shared().setKeysHeight(Keyboard::StandardHeight);
+  }
+  KeyboardNotice lastNotice(const char* name) const {
+    for (auto it = notices.rbegin(); it != notices.rend(); ++it) {
+      if (it->name == name) return Keyboard::notice(it->userInfo);
+    }
+    ADD_FAILURE() << "no " << name;
+    return {};
+  }
+
+  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+  std::shared_ptr<TextField> field = std::make_shared<TextField>(Rect::make(20, 100, 280, 31));
+  std::vector<Notification> notices;
+  UiInput input{driver, app()};
+};
+
+TEST_F(TextInputTest, EditsCountUtf16UnitsWithChineseTextAndEmoji) {
+  struct Case {
+    const char* name;
+    const char* before;
+    Range16 range;
+    const char* replacement;
+    const char* after;
+    Range16 asked;  // the range the delegate saw
+    int caret;
+  };
+  const Case cases[] = {
+      {"append after CJK", "你好", {2, 0}, "吗", "你好吗", {2, 0}, 3},
+      {"replace an emoji (two units)", "你好😀!", {2, 2}, "呀", "你好呀!", {2, 2}, 3},
+      {"a range cutting a pair takes it whole", "a😀b", {2, 1}, "", "ab", {1, 2}, 1},
+      {"insert before an emoji", "😀", {0, 0}, "嗨", "嗨😀", {0, 0}, 1},
+      {"a range past the end is clamped", "abc", {2, 10}, "Z", "abZ", {2, 1}, 3},
+      {"emoji into empty text", "", {0, 0}, "👍🏻", "👍🏻", {0, 0}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    field->setText(c.before);
+    journal->ranges.clear();
+    ASSERT_TRUE(field->replaceRange(c.range, c.replacement));
+    EXPECT_EQ(field->text(), c.after);
+    ASSERT_EQ(journal->ranges.size(), 1u);
+    EXPECT_EQ(journal->ranges[0], c.asked);
+    EXPECT_EQ(field->selectedRange(), (Range16{c.caret, 0}));
+  }
+}
+
+TEST_F(TextInputTest, TypingBackspaceAndCompositionGoThroughTheSameVetoedPath) {
+  ASSERT_TRUE(input.focus(*field));
+  journal->maxLength = 4;
+  struct Step {
+    std::function<bool(UiInput&)> act;
+    bool taken;
+    const char* text;
+  };
+  const Step steps[] = {
+      {[](UiInput& i) { return i.type("ab"); }, true, "ab"},
+      {[](UiInput& i) { return i.commit("中文"); }, true, "ab中文"},   // one edit, 4 units
+      {[](UiInput& i) { return i.commit("字"); }, false, "ab中文"},    // over the limit: vetoed
+      {[](UiInput& i) { return i.backspace(); }, true, "ab中"},
+      {[](UiInput& i) { return i.type("😀"); }, false, "ab中"},        // two units do not fit
+      {[](UiInput& i) { return i.type("c"); }, true, "ab中c"},
+      {[](UiInput& i) { return i.backspace(4); }, true, ""},
+      {[](UiInput& i) { return i.backspace(); }, false, ""},           // nothing to delete
+  };
+  for (const auto& s : steps) {
+    const int changedBefore = static_cast<int>(std::count(journal->log.begin(), journal->log.end(), "event-changed"));
+    EXPECT_EQ(s.act(input), s.taken) << s.text;
+    EXPECT_EQ(field->text(), s.text);
+    const int changedAfter = static_cast<int>(std::count(journal->log.begin(), journal->log.end(), "event-changed"));
+    if (!s.taken) {
+      EXPECT_EQ(changedAfter, changedBefore) << "a vetoed edit fires nothing";
+    }
+  }
+  field->setSecureTextEntry(true);
+  input.type("pw");
+  EXPECT_EQ(field->text(), "pw") << "secure entry keeps the text";
+}
+
+TEST_F(TextInputTest, EditingEventsComeInTheToolkitsOrder) {
+  journal->log.clear();
+  ASSERT_TRUE(input.focus(*field));
+  input.type("x");
+  input.pressReturn();
+  field->resignFirstResponder();
+  const std::vector<std::string> expected = {
+      "did-begin", "event-begin", KeyboardWillChangeFrameNotification, KeyboardWillShowNotification,
+      "should-change", "event-changed", TextFieldTextDidChangeNotification,
+      "should-return", "event-exit",
+      "did-end", "event-end", KeyboardWillChangeFrameNotification, KeyboardWillHideNotification};
+  EXPECT_EQ(journal->log, expected);
+  // Text set from code tells nobody.
+  journal->log.clear();
+  field->setText("quiet");
+  EXPECT_TRUE(journal->log.empty());
+}
+
+// The room's text page: with a keyboard of height K the text holder is 172 - (K - 216) tall; the
+// chat screen's input bar sits at 460 - K - bar height and its list is 420 - K - bar height tall.
+TEST_F(TextInputTest, KeyboardNoticesCarryTheFramesScreensLayOutBy) {
+  struct Case {
+    double keys;
+    double holder;
+    double barTop;
+    double listHeight;
+  };
+  const double bar = 44;
+  for (const Case c : {Case{216, 172, 200, 160}, Case{252, 136, 164, 124}}) {
+    SCOPED_TRACE(c.keys);
+    Keyboard::shared().setKeysHeight(c.keys);
+    notices.clear();
+    ASSERT_TRUE(input.focus(*field));
+    const auto shown = lastNotice(KeyboardWillShowNotification);
+    EXPECT_EQ(shown.frameEnd, Rect::make(0, 480 - c.keys, 320, c.keys));
+    EXPECT_EQ(shown.frameBegin.origin.y, 480);
+    EXPECT_DOUBLE_EQ(shown.duration, 0.25);
+    const double k = shown.frameEnd.size.height;
+    EXPECT_EQ(172 - (k - 216), c.holder);
+    EXPECT_EQ(460 - k - bar, c.barTop);
+    EXPECT_EQ(420 - k - bar, c.listHeight);
+    EXPECT_TRUE(Keyboard::shared().visible());
+    ASSERT_NE(Keyboard::shared().hostView(), nullptr);
+    EXPECT_EQ(Keyboard::shared().panel()->frame(), shown.frameEnd);
+    EXPECT_NE(Keyboard::shared().hostView()->window(), window.get());
+    field->resignFirstResponder();
+    EXPECT_EQ(lastNotice(KeyboardWillHideNotification).frameEnd.origin.y, 480);
+    EXPECT_FALSE(Keyboard::shared().visible());
+    EXPECT_EQ(Keyboard::shared().hostView(), nullptr);
+  }
+}
+
+TEST_F(TextInputTest, KeyboardStaysBetweenInputsAndFollowsInputViews) {
+  auto other = std::make_shared<TextField>(Rect::make(20, 150, 280, 31));
+  other->keyboardType = KeyboardType::NumberPad;
+  window->addSubview(other);
+  ASSERT_TRUE(input.focus(*field));
+  EXPECT_EQ(Keyboard::shared().findKeyView("NumberPad-Empty"), nullptr);
+  notices.clear();
+  ASSERT_TRUE(input.focus(*other));
+  EXPECT_TRUE(notices.empty()) << "handing the focus over moves no keyboard";
+  ASSERT_NE(Keyboard::shared().findKeyView("NumberPad-Empty"), nullptr);
+  driver.tap(*Keyboard::shared().findKeyView("NumberPad-7"));
+  EXPECT_EQ(other->text(), "7");
+  // Swapping in a taller input view while editing moves the keyboard with a frame notice.
+  other->inputView = std::make_shared<View>(Rect::make(0, 0, 320, 250));
+  other->reloadInputViews();
+  EXPECT_EQ(lastNotice(KeyboardWillChangeFrameNotification).frameEnd, Rect::make(0, 230, 320, 250));
+  EXPECT_EQ(Keyboard::shared().height(), 250);
+  other->inputView.reset();
+  other->reloadInputViews();
+  EXPECT_EQ(Keyboard::shared().height(), 216);
+}
+
+TEST_F(TextInputTest, GrowingViewGrowsToSixLinesAndAnnouncesTheHeightFirst) {
+  auto growing = std::make_shared<GrowingTextView>(Rect::make(45, 9, 235, 26));
+  growing->setDelegate(journal);
+  window->addSubview(growing);
+  const double line = TextMetrics::shared().lineHeight(growing->font());
+  for (int lines = 1; lines <= 7; ++lines) {
+    SCOPED_TRACE(lines);
+    journal->log.clear();
+    std::string text = "一";
+    for (int i = 1; i < lines; ++i) text += "\n行";
+    const double before = growing->frame().size.height;
+    growing->setText(text);
+    const double expected = 26 + (std::min(lines, 6) - 1) * line;
+    EXPECT_DOUBLE_EQ(growing->frame().size.height, expected);
+    EXPECT_EQ(growing->frame().origin.y, 9);
+    if (expected != before) {
+      const auto b = std::to_string(static_cast<int>(before)), e = std::to_string(static_cast<int>(expected));
+      EXPECT_EQ(journal->log, (std::vector<std::string>{"will " + b + "->" + e, "did " + e}));
+    } else {
+      EXPECT_TRUE(journal->log.empty());
+    }
+  }
+  // Typing grows it too, and a return the owner takes as "send" inserts nothing.
+  growing->setText("");
+  ASSERT_TRUE(growing->becomeFirstResponder());
+  input.type("你好");
+  journal->sendOnReturn = true;
+  input.pressReturn();
+  EXPECT_EQ(growing->text(), "你好");
+  journal->sendOnReturn.reset();
+  input.pressReturn();
+  input.type("再见");
+  EXPECT_EQ(growing->text(), "你好\n再见");
+  EXPECT_DOUBLE_EQ(growing->frame().size.height, 26 + line);
+}
+
+TEST_F(TextInputTest, TextViewReturnIsAVetoableLineBreak) {
+  auto view = std::make_shared<TextView>(Rect::make(0, 200, 320, 100));
+  view->setDelegate(journal);
+  window->addSubview(view);
+  ASSERT_TRUE(input.focus(*view));
+  input.type("一");
+  journal->sendOnReturn = true;
+  input.pressReturn();
+  EXPECT_EQ(view->text(), "一");
+  journal->sendOnReturn = false;
+  input.pressReturn();
+  EXPECT_EQ(view->text(), "一\n");
+  EXPECT_EQ(view->numberOfLines(), 2);
+  EXPECT_EQ(std::count(journal->log.begin(), journal->log.end(), TextViewTextDidChangeNotification), 2);
+}
+
+}  // namespace
+}  // namespace zorva::ui
