@@ -40,8 +40,7 @@ void ImNetCenter::loginAs(const std::string& name, std::optional<std::string> pa
 }
 
 void ImNetCenter::startSelectHost() {
-  rsa_ = std::make_unique<RSA_Helper>();
-  rsa_->getPublicKey(nND_, eND_);
+  rsa_ = std::make_shared<const RSA_Helper>();
   if (!loginMgr_) {
     loginMgr_ = std::make_unique<LoginMgr>(loop_, *this, this, settings_, resolver_, params_, random_);
   }
@@ -124,12 +123,6 @@ void ImNetCenter::selectionStarted() {
 void ImNetCenter::selectionFailed(const std::string& report, bool sendStatistic) {
   biz_.uploadFailureReport(report);
   if (sendStatistic) biz_.sendLoginStatistic();
-}
-
-std::string ImNetCenter::DecodeRc4(std::string_view encrypted) {
-  std::string key;
-  if (rsa_) rsa_->decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
-  return key;
 }
 
 void ImNetCenter::keyExchanged() {

@@ -112,6 +112,8 @@ class BizLoopTest : public ::testing::Test {
     loop.bindToCurrentThread();
     RunLoop::setMain(&loop);
     biz = std::make_shared<ImBiz>(loop, net);
+    // The network check's probe goes nowhere but a closed loopback port.
+    biz->setNetworkProbeUrl("http://127.0.0.1:9/");
   }
   ~BizLoopTest() override {
     loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
