@@ -98,6 +98,7 @@ void ImBiz::logout() {
   activeAutoRelogin_ = false;
   phoneBook_->dropContacts();
   mTaskQueue_.cancelAll();
+  dropArrived();
   userName.reset();
   password.reset();
   buddyUIDs.clear();

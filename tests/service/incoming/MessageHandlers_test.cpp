@@ -165,5 +165,28 @@ TEST_F(MessageHandlersTest, MediaMessagesGoToTheDownloaderAndReachNoListener) {
   EXPECT_EQ(listener->calls.size(), 2u);
 }
 
+// Messages waiting together are stored in one transaction, and each receipt leaves only once its
+// message can be read from the file by another connection: it is committed.
+TEST_F(MessageHandlersTest, ReceiptsLeaveOnlyForCommittedMessages) {
+  Database reader;
+  ASSERT_TRUE(reader.open(dir.path() / "Documents" / "alice", false));
+  std::vector<std::int64_t> unseenWhenAcknowledged;
+  net->onSend = [&](const pb::ZProto& envelope) {
+    if (envelope.uri() != pb::ZProto_TypeImMsgReceivedAck) return;
+    for (const auto& id : envelope.immsgreceivedack().msglist())
+      if (reader.queryInt("select count(*) from t_message where msgId=?", {static_cast<std::int64_t>(id.msgid())}) != 1)
+        unseenWhenAcknowledged.push_back(id.msgid());
+  };
+  for (std::uint32_t msgId = 1; msgId <= 30; ++msgId) {
+    pb::ImMsgReceivedReq request;
+    *request.add_msglist() = message(msgId, "text " + std::to_string(msgId));
+    biz->ProtocolPakArrived(testing::envelopeWith(pb::ZProto_TypeImMsgReceivedReq, request));
+  }
+  drain();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgReceivedAck).size(), 30u);
+  EXPECT_TRUE(unseenWhenAcknowledged.empty()) << unseenWhenAcknowledged.size() << " acknowledged before commit";
+  EXPECT_EQ(conversation().size(), 30u);
+}
+
 }  // namespace
 }  // namespace zorva
