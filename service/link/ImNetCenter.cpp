@@ -4,6 +4,7 @@
 #include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "protocol/envelope/requests/LinkRequests.h"
+#include "protocol/recordings/ZSocCodec.h"
 #include "service/link/HeartbeatKey.h"
 
 namespace zorva {
@@ -371,8 +372,7 @@ void ImNetCenter::dispatchProtocol(const pb::ZProto& envelope) {
       biz_.ProtocolPakArrived(envelope);
       break;
     case pb::ZProto_TypeTransmitDataNotify:
-      if (envelope.transmitdatanotify().has_type() && envelope.transmitdatanotify().type() == 1)
-        biz_.SocProtocolPakArrived(envelope.transmitdatanotify().data());
+      if (const std::string* data = ZSocCodec::transmittedData(envelope)) biz_.SocProtocolPakArrived(*data);
       break;
     default:
       biz_.ProtocolPakArrived(envelope);
