@@ -46,6 +46,31 @@ void PhoneBookContacts::sortPhoneBookContact(const std::shared_ptr<PhoneBookCont
   phoneBookDictionaryTag[contact->tag] = contact;
 }
 
+void PhoneBookContacts::takeReading(const PhoneBookReading& reading) {
+  auto ordered = reading.sorted();
+  std::lock_guard lock(listMutex);
+  phoneBookArray = std::move(ordered);
+}
+
+void PhoneBookReading::insert(const std::shared_ptr<PhoneBookContact>& contact) {
+  auto [at, isNew] = lastArrival_.try_emplace(contact.get(), arrivals_.size());
+  if (!isNew) {
+    arrivals_[at->second].reset();
+    at->second = arrivals_.size();
+  }
+  arrivals_.push_back(contact);
+}
+
+std::vector<std::shared_ptr<PhoneBookContact>> PhoneBookReading::sorted() const {
+  std::vector<std::shared_ptr<PhoneBookContact>> ordered;
+  ordered.reserve(lastArrival_.size());
+  for (const auto& contact : arrivals_)
+    if (contact) ordered.push_back(contact);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& left, const auto& right) { return pinyinGreater(right->pinyin, left->pinyin); });
+  return ordered;
+}
+
 void PhoneBookContacts::removeFromArray(const PhoneBookContact* contact) {
   std::erase_if(phoneBookArray, [contact](const auto& other) { return other.get() == contact; });
 }
