@@ -1,6 +1,8 @@
 // The incoming dispatch on a real account database: 10,000 mixed envelopes (member lists of 600,
 // buddy messages, receipts) parsed and handed to their handlers, beside the same envelopes only
 // parsed (the peer), and one member list of 600 alone for the time per 1,000 members.
+// BM_DispatchMixedEnvelopes calls the handlers directly, outside any batch: every statement commits
+// on its own, with a sync each, which is what the client no longer does.
 // BM_DispatchMixedEnvelopesThroughTheQueue is the client's own road: the envelopes arrive on the
 // messaging core's queue, envelopes waiting together are stored in one transaction (write-ahead
 // journal, a sync per commit) and acknowledged after it; its time over BM_ParseMixedEnvelopes is
