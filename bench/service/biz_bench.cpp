@@ -92,14 +92,14 @@ void BM_PhoneBookOrderedInsertion(benchmark::State& state) {
   const auto keys = pinyinKeys(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     PhoneBookContacts list;
-    PhoneBookReading reading;
+    PhoneBookReading reading(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       auto contact = std::make_shared<PhoneBookContact>();
       contact->pinyin = keys[i];
       contact->tag = std::to_string(i);
       reading.insert(contact);
     }
-    list.takeReading(reading);
+    list.takeReading(std::move(reading));
     benchmark::DoNotOptimize(list.phoneBookArray.data());
   }
 }

@@ -130,7 +130,7 @@ void PhoneBook::doReadAllContacts() {
   std::unordered_set<const PhoneBookContact*> queued;
   // Every contact of the reading is (re)inserted by the ordered insertion; the array takes them all
   // at the end, and contacts the reading did not meet are gone with it.
-  PhoneBookReading reading;
+  PhoneBookReading reading(people->size());
   int accepted = 0;
   for (const auto& person : *people) {
     const std::string name = composeName(person, accepted);
@@ -162,7 +162,7 @@ void PhoneBook::doReadAllContacts() {
   }
   std::erase_if(contacts->phoneBookDictionaryTag,
                 [&](const auto& entry) { return !seenNumbers.count(entry.second->phone); });
-  contacts->takeReading(reading);
+  contacts->takeReading(std::move(reading));
   event(BizEvent::kPhoneBookReadingDone);
   savePhoneBookContacts();
   Utils::logf(LogModule::kService, LogLevel::kInfo, "Phone Book Contacts Need To Update:{}", toUpdate.size());

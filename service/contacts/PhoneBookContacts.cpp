@@ -46,8 +46,8 @@ void PhoneBookContacts::sortPhoneBookContact(const std::shared_ptr<PhoneBookCont
   phoneBookDictionaryTag[contact->tag] = contact;
 }
 
-void PhoneBookContacts::takeReading(const PhoneBookReading& reading) {
-  auto ordered = reading.sorted();
+void PhoneBookContacts::takeReading(PhoneBookReading&& reading) {
+  auto ordered = std::move(reading).sorted();
   std::lock_guard lock(listMutex);
   phoneBookArray = std::move(ordered);
 }
@@ -61,11 +61,10 @@ void PhoneBookReading::insert(const std::shared_ptr<PhoneBookContact>& contact) 
   arrivals_.push_back(contact);
 }
 
-std::vector<std::shared_ptr<PhoneBookContact>> PhoneBookReading::sorted() const {
-  std::vector<std::shared_ptr<PhoneBookContact>> ordered;
-  ordered.reserve(lastArrival_.size());
-  for (const auto& contact : arrivals_)
-    if (contact) ordered.push_back(contact);
+std::vector<std::shared_ptr<PhoneBookContact>> PhoneBookReading::sorted() && {
+  std::vector<std::shared_ptr<PhoneBookContact>> ordered = std::move(arrivals_);
+  // Drop the places of contacts inserted again later.
+  std::erase(ordered, nullptr);
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const auto& left, const auto& right) { return pinyinGreater(right->pinyin, left->pinyin); });
   return ordered;

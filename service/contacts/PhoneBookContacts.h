@@ -43,7 +43,7 @@ struct PhoneBookContacts {
   void sortPhoneBookContact(const std::shared_ptr<PhoneBookContact>& contact);
   // The array becomes the contacts of a reading in key order (takes listMutex); the reading files
   // its contacts under their tags itself.
-  void takeReading(const class PhoneBookReading& reading);
+  void takeReading(class PhoneBookReading&& reading);
   void removeFromArray(const PhoneBookContact* contact);
 
   // The keyed-archive form ("userCount", "user%d") and back; a bad archive reads as none.
@@ -60,10 +60,15 @@ struct PhoneBookContacts {
 // where the walk for each insertion took n squared.
 class PhoneBookReading {
  public:
+  // Room for about this many contacts.
+  explicit PhoneBookReading(std::size_t expected = 0) {
+    arrivals_.reserve(expected);
+    lastArrival_.reserve(expected);
+  }
   // Inserting a contact again moves it to its place as the latest of its key.
   void insert(const std::shared_ptr<PhoneBookContact>& contact);
-  // The inserted contacts in key order.
-  std::vector<std::shared_ptr<PhoneBookContact>> sorted() const;
+  // The inserted contacts in key order; the reading is used up.
+  std::vector<std::shared_ptr<PhoneBookContact>> sorted() &&;
 
  private:
   std::vector<std::shared_ptr<PhoneBookContact>> arrivals_;

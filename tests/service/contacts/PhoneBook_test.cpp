@@ -164,7 +164,7 @@ TEST(PhoneBookContactsTest, AReadingGivesTheOrderOfOneInsertionAfterAnother) {
     reading.insert(contact);
   }
   PhoneBookContacts taken;
-  taken.takeReading(reading);
+  taken.takeReading(std::move(reading));
   ASSERT_EQ(taken.phoneBookArray.size(), walked.phoneBookArray.size());
   EXPECT_TRUE(taken.phoneBookArray == walked.phoneBookArray);
 }
