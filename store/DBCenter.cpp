@@ -330,6 +330,17 @@ bool DBCenter::EndTransaction() {
   auto guard = lock();
   if (transactionDepth_ == 0) return false;
   if (--transactionDepth_ > 0) return true;
+  return commitOutermost();
+}
+
+bool DBCenter::EndAllTransactions() {
+  auto guard = lock();
+  if (transactionDepth_ == 0) return false;
+  transactionDepth_ = 0;
+  return commitOutermost();
+}
+
+bool DBCenter::commitOutermost() {
   if (db_.exec("commit") == SQLITE_OK) return true;
   Utils::logf(LogModule::kDatabase, LogLevel::kError, "commit failed: {}", db_.lastError());
   db_.exec("rollback");

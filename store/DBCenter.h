@@ -100,6 +100,9 @@ class DBCenter {
   bool BeginTransaction();
   // Commits; a failed commit rolls back and answers false.
   bool EndTransaction();
+  // Ends the outermost transaction, with any inner pair left open (by an operation that failed
+  // half-way) counted as ended: commits, or rolls back and answers false.
+  bool EndAllTransactions();
 
   // ---- parameters
   std::optional<std::string> ReadParam(std::string_view key);
@@ -264,6 +267,7 @@ class DBCenter {
 
  private:
   bool runUpgrades();
+  bool commitOutermost();
   bool createChangeUserTable();
   bool createFriendHistoryTable();
   bool createFriendGroupTable();

@@ -77,7 +77,7 @@ void ImBiz::drainArrived() {
   handled.reserve(batch.size());
   for (const auto& task : batch)
     if (handleArrived(*task)) handled.push_back(task);
-  const bool stored = !inTransaction || store->EndTransaction();
+  const bool stored = !inTransaction || store->EndAllTransactions();
   holdingSends_ = false;
   auto held = std::move(heldSends_);
   heldSends_.clear();
