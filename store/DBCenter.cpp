@@ -333,6 +333,18 @@ bool DBCenter::EndTransaction() {
   return commitOutermost();
 }
 
+bool DBCenter::BeginUnit() {
+  auto guard = lock();
+  return transactionDepth_ > 0 && db_.run("savepoint unit_of_batch", {});
+}
+
+void DBCenter::EndUnit(bool keep) {
+  auto guard = lock();
+  if (transactionDepth_ == 0) return;
+  if (!keep) db_.run("rollback to unit_of_batch", {});
+  db_.run("release unit_of_batch", {});
+}
+
 bool DBCenter::EndAllTransactions() {
   auto guard = lock();
   if (transactionDepth_ == 0) return false;

@@ -100,6 +100,9 @@ class DBCenter {
   bool BeginTransaction();
   // Commits; a failed commit rolls back and answers false.
   bool EndTransaction();
+  // One unit inside the open transaction (a savepoint): EndUnit keeps its writes or undoes them.
+  bool BeginUnit();
+  void EndUnit(bool keep);
   // Ends the outermost transaction, with any inner pair left open (by an operation that failed
   // half-way) counted as ended: commits, or rolls back and answers false.
   bool EndAllTransactions();

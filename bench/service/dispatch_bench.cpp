@@ -157,7 +157,7 @@ void BM_DispatchMixedEnvelopesThroughTheQueue(benchmark::State& state) {
     const auto envelopes = mixed(base);
     base += kEnvelopes;
     state.ResumeTiming();
-    for (const auto& bytes : envelopes) fixture.biz->ProtocolPakArrived(*ZProtoCodec::parseUnique(bytes).value());
+    for (const auto& bytes : envelopes) fixture.biz->ProtocolPakArrived(std::move(*ZProtoCodec::parseUnique(bytes).value()));
     fixture.loop.runUntil([&] { return fixture.biz->taskQueue().operationCount() == 0; }, std::chrono::minutes(10));
     fixture.loop.runUntilIdle();
   }

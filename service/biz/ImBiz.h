@@ -81,6 +81,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
 
   // ---- the receive road
   void ProtocolPakArrived(const pb::ZProto& envelope);
+  void ProtocolPakArrived(pb::ZProto&& envelope);
   void SocProtocolPakArrived(const std::string& socBytes);
   void DispatchNotification(const NotificationTaskData& task);
   void eventNotify(std::int32_t code);
@@ -262,8 +263,10 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void drainArrived();
   void dropArrived();
-  // False when the envelope is dropped: no handler result, or the handler failed.
-  bool handleArrived(NotificationTaskData& task);
+  // False when the envelope is dropped: no handler result, or the handler failed. Inside a batch
+  // the envelope is one unit of the batch's transaction.
+  bool handleArrived(NotificationTaskData& task, DBCenter* batch);
+  bool handleArrivedUnguarded(NotificationTaskData& task);
   // On the worker while a batch is being stored: keeps the request until the batch is on disk.
   bool holdSend(std::string& envelope, bool watched);
   void runFollowUp(const NotificationTaskData& task);

@@ -48,7 +48,7 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   void queryNewRegisteredUser(std::optional<std::int32_t> timestamp) override;
 
   // ImBizLink
-  void ProtocolPakArrived(const pb::ZProto& envelope) override;
+  void ProtocolPakArrived(pb::ZProto&& envelope) override;
   void SocProtocolPakArrived(const std::string& socBytes) override;
   void eventNotify(int code) override;
   ImBizLinkState& linkState() override;

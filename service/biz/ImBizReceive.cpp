@@ -28,6 +28,13 @@ void ImBiz::ProtocolPakArrived(const pb::ZProto& envelope) {
   enqueue(task);
 }
 
+void ImBiz::ProtocolPakArrived(pb::ZProto&& envelope) {
+  auto task = std::make_shared<NotificationTaskData>();
+  task->uri = envelope.uri();
+  task->pro = std::make_shared<const pb::ZProto>(std::move(envelope));
+  enqueue(task);
+}
+
 void ImBiz::SocProtocolPakArrived(const std::string& socBytes) {
   auto task = std::make_shared<NotificationTaskData>();
   task->soc_pro = socBytes;
@@ -76,7 +83,7 @@ void ImBiz::drainArrived() {
   std::vector<std::shared_ptr<NotificationTaskData>> handled;
   handled.reserve(batch.size());
   for (const auto& task : batch)
-    if (handleArrived(*task)) handled.push_back(task);
+    if (handleArrived(*task, inTransaction ? store.get() : nullptr)) handled.push_back(task);
   const bool stored = !inTransaction || store->EndAllTransactions();
   holdingSends_ = false;
   auto held = std::move(heldSends_);
@@ -96,29 +103,40 @@ void ImBiz::drainArrived() {
       true);
 }
 
-bool ImBiz::handleArrived(NotificationTaskData& task) {
-  // A handler that fails on one envelope loses that envelope only: the worker, the link and the
-  // other envelopes of the batch go on.
+bool ImBiz::handleArrived(NotificationTaskData& task, DBCenter* batch) {
+  // A handler that fails on one envelope loses that envelope only: its writes are undone and its
+  // requests (a receipt among them) never leave; the worker, the link and the other envelopes of
+  // the batch go on.
+  const std::size_t heldBefore = heldSends_.size();
+  const bool unit = batch != nullptr && batch->BeginUnit();
   try {
-    if (task.soc_pro) {
-      socBiz_->processPack(*task.soc_pro);
-      return false;
-    }
-    if (!task.pro) return false;
-    BizDataArray data;
-    task.result = incoming_ ? incoming_->toHandler(*task.pro, data) : -1;
-    if (task.result == -1) return false;
-    if ((task.uri == pb::ZProto_TypeImMsgReceivedReq || task.uri == pb::ZProto_TypeImOfflineMsgReq) && data.empty())
-      return false;
-    task.dataArray = std::move(data);
-    runFollowUp(task);
-    return true;
+    const bool heard = handleArrivedUnguarded(task);
+    if (unit) batch->EndUnit(true);
+    return heard;
   } catch (const std::exception& error) {
     logFailedHandler(task.uri, error.what());
   } catch (...) {
     logFailedHandler(task.uri, "unknown exception");
   }
+  heldSends_.resize(heldBefore);
+  if (unit) batch->EndUnit(false);
   return false;
+}
+
+bool ImBiz::handleArrivedUnguarded(NotificationTaskData& task) {
+  if (task.soc_pro) {
+    socBiz_->processPack(*task.soc_pro);
+    return false;
+  }
+  if (!task.pro) return false;
+  BizDataArray data;
+  task.result = incoming_ ? incoming_->toHandler(*task.pro, data) : -1;
+  if (task.result == -1) return false;
+  if ((task.uri == pb::ZProto_TypeImMsgReceivedReq || task.uri == pb::ZProto_TypeImOfflineMsgReq) && data.empty())
+    return false;
+  task.dataArray = std::move(data);
+  runFollowUp(task);
+  return true;
 }
 
 bool ImBiz::holdSend(std::string& envelope, bool watched) {

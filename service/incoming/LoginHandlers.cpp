@@ -203,7 +203,7 @@ std::int32_t ImReceivedPakHandler::LoginEvent(const pb::ZProto& envelope, BizDat
     }
     onMain([this] { biz_.setAutoRelogin(false); });
   }
-  if (const auto& net = biz_.imNetCenter()) net->sendDataWithEncrypt(toProtobuf::toLoginEventAck(), false);
+  biz_.send(toProtobuf::toLoginEventAck());
   data.emplace_back(event);
   return code;
 }

@@ -326,7 +326,7 @@ void ImNetCenter::doProtobufPakHandler(const std::string& payload) {
   dispatchProtocol(envelope);
 }
 
-void ImNetCenter::dispatchProtocol(const pb::ZProto& envelope) {
+void ImNetCenter::dispatchProtocol(pb::ZProto& envelope) {
   Utils::logf(LogModule::kService, LogLevel::kInfo, "recv uri: {}", UriNameUtils::getUriName(envelope.uri()));
   if (envelope.has_fastresponse() && envelope.needfastresponse()) {
     Utils::log(LogModule::kService, LogLevel::kDebug, "received fast response request");
@@ -364,18 +364,18 @@ void ImNetCenter::dispatchProtocol(const pb::ZProto& envelope) {
         biz_.linkState().is_guest = !password_.has_value();
       }
       Utils::log(LogModule::kLogin, LogLevel::kInfo, "before call pakArrivedDelegate ProtocolPakArrived");
-      biz_.ProtocolPakArrived(envelope);
+      biz_.ProtocolPakArrived(std::move(envelope));
       break;
     case pb::ZProto_TypeGuestLoginAck:
       biz_.linkState().is_guest = true;
       StopCheckLoginStatusTimer();
-      biz_.ProtocolPakArrived(envelope);
+      biz_.ProtocolPakArrived(std::move(envelope));
       break;
     case pb::ZProto_TypeTransmitDataNotify:
       if (const std::string* data = ZSocCodec::transmittedData(envelope)) biz_.SocProtocolPakArrived(*data);
       break;
     default:
-      biz_.ProtocolPakArrived(envelope);
+      biz_.ProtocolPakArrived(std::move(envelope));
   }
   notReceivedAnyPakCount_ = 0;
 }

@@ -96,7 +96,8 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   void CheckLoginStatus();
   void ProtobufPakHandler(const Frame& frame);
   void doProtobufPakHandler(const std::string& payload);
-  void dispatchProtocol(const pb::ZProto& envelope);
+  // Hands the envelope on to the messaging core (it is moved from).
+  void dispatchProtocol(pb::ZProto& envelope);
   void sendEnvelope(const pb::ZProto& envelope);
   std::int64_t nowSeconds() const;
 

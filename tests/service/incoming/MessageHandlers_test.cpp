@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "store/Database.h"
 #include "tests/service/incoming/IncomingFixture.h"
@@ -186,6 +187,35 @@ TEST_F(MessageHandlersTest, ReceiptsLeaveOnlyForCommittedMessages) {
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgReceivedAck).size(), 30u);
   EXPECT_TRUE(unseenWhenAcknowledged.empty()) << unseenWhenAcknowledged.size() << " acknowledged before commit";
   EXPECT_EQ(conversation().size(), 30u);
+}
+
+// A handler failing after it stored its message: the envelope is dropped whole, so the message is
+// neither kept nor acknowledged (the service sends it again); its neighbours in the batch are both.
+TEST_F(MessageHandlersTest, AHandlerFailingHalfWayLeavesNeitherItsWritesNorItsReceipt) {
+  class FailingOnSecond : public ImReceivedPakHandlerPort {
+   public:
+    explicit FailingOnSecond(std::shared_ptr<ImReceivedPakHandler> real) : real_(std::move(real)) {}
+    std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override {
+      const auto result = real_->toHandler(envelope, data);
+      if (envelope.immsgreceivedreq().msglist(0).id().msgid() == 2) throw std::runtime_error("late failure");
+      return result;
+    }
+    std::shared_ptr<ImReceivedPakHandler> real_;
+  };
+  biz->setIncomingHandler(std::make_shared<FailingOnSecond>(handler));
+  for (std::uint32_t msgId = 1; msgId <= 3; ++msgId) {
+    pb::ImMsgReceivedReq request;
+    *request.add_msglist() = message(msgId, "text " + std::to_string(msgId));
+    biz->ProtocolPakArrived(testing::envelopeWith(pb::ZProto_TypeImMsgReceivedReq, request));
+  }
+  drain();
+  std::vector<std::uint32_t> acknowledged;
+  for (const auto& ack : net->sentOf(pb::ZProto_TypeImMsgReceivedAck))
+    for (const auto& id : ack.immsgreceivedack().msglist()) acknowledged.push_back(id.msgid());
+  EXPECT_EQ(acknowledged, (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_TRUE(store->IsMessageInDB(1, kPeer));
+  EXPECT_FALSE(store->IsMessageInDB(2, kPeer));
+  EXPECT_TRUE(store->IsMessageInDB(3, kPeer));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 class FakeBiz : public ImBizLink {
  public:
-  void ProtocolPakArrived(const pb::ZProto& envelope) override { uris.push_back(envelope.uri()); }
+  void ProtocolPakArrived(pb::ZProto&& envelope) override { uris.push_back(envelope.uri()); }
   void SocProtocolPakArrived(const std::string& bytes) override { socs.push_back(bytes); }
   void eventNotify(int code) override { events.push_back(code); }
   ImBizLinkState& linkState() override { return state; }
