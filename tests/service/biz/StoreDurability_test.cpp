@@ -40,9 +40,9 @@ std::filesystem::path dataDir() {
 // The client side, run in a child process by the test below: logs in to the peer and receives
 // until it is killed.
 TEST(StoreDurabilityChild, ReceiveUntilKilled) {
-  const char* spec = std::getenv(kChildVariable);
-  if (spec == nullptr) GTEST_SKIP() << "started by StoreDurabilityTest only";
-  std::istringstream words(spec);
+  const char* setting = std::getenv(kChildVariable);
+  if (setting == nullptr) GTEST_SKIP() << "started by StoreDurabilityTest only";
+  std::istringstream words(setting);
   std::uint16_t port = 0;
   std::string folder;
   words >> port >> folder;
