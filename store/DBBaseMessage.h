@@ -50,6 +50,8 @@ inline constexpr std::int32_t kMediaMissing = -1;
 inline constexpr std::int32_t kUnread = 0;
 inline constexpr std::int32_t kRead = 1;
 inline constexpr std::int32_t kVoiceShown = 2;
+// Given up by the client itself after too many refused sends; any later success replaces it.
+inline constexpr std::int32_t kFailed = 5;
 }  // namespace MessageState
 
 }  // namespace zorva

@@ -59,6 +59,11 @@ void DBCenter::setShared(std::shared_ptr<DBCenter> store) {
   sharedSlot() = std::move(store);
 }
 
+std::shared_ptr<DBCenter> DBCenter::installed() {
+  std::lock_guard guard(sharedMutex());
+  return sharedSlot();
+}
+
 void DBCenter::setPort(std::shared_ptr<StorePort> port) {
   auto guard = lock();
   port_ = port ? std::move(port) : std::make_shared<StorePort>();
@@ -78,6 +83,7 @@ std::int32_t DBCenter::ownUid() const {
 ChannelDirectory& DBCenter::channelDirectory() { return *channelDirectory_; }
 SubChannelBuffer& DBCenter::subChannels() { return *subChannels_; }
 MemberRoleBuffer& DBCenter::members() { return *members_; }
+void DBCenter::setNewLoginStatusText(const std::string& text) { channelDirectory_->setNewLoginStatusText(text); }
 
 // ---- files and folders
 
@@ -192,13 +198,16 @@ bool DBCenter::OpenDB(std::string_view name) {
     Utils::logf(LogModule::kDatabase, LogLevel::kError, "open database {} failed", std::string(name));
     return false;
   }
+  // What a transaction commits is on disk when the commit returns, even after a power cut.
+  if (!db_.useWriteAheadLog())
+    Utils::logf(LogModule::kDatabase, LogLevel::kWarning, "database {} keeps its rollback journal", std::string(name));
   return true;
 }
 
 void DBCenter::CloseDB() {
   auto guard = lock();
   db_.close();
-  inTransaction_ = false;
+  transactionDepth_ = 0;
 }
 
 bool DBCenter::isOpen() const {
@@ -312,14 +321,38 @@ std::string DBCenter::GetLegalStringValue(const std::optional<std::string>& text
 bool DBCenter::BeginTransaction() {
   auto guard = lock();
   if (!db_.isOpen()) return false;
-  inTransaction_ = db_.exec("begin") == SQLITE_OK;
-  return inTransaction_;
+  if (transactionDepth_ == 0 && db_.exec("begin") != SQLITE_OK) return false;
+  ++transactionDepth_;
+  return true;
 }
 
 bool DBCenter::EndTransaction() {
   auto guard = lock();
-  if (!inTransaction_) return false;
-  inTransaction_ = false;
+  if (transactionDepth_ == 0) return false;
+  if (--transactionDepth_ > 0) return true;
+  return commitOutermost();
+}
+
+bool DBCenter::BeginUnit() {
+  auto guard = lock();
+  return transactionDepth_ > 0 && db_.run("savepoint unit_of_batch", {});
+}
+
+void DBCenter::EndUnit(bool keep) {
+  auto guard = lock();
+  if (transactionDepth_ == 0) return;
+  if (!keep) db_.run("rollback to unit_of_batch", {});
+  db_.run("release unit_of_batch", {});
+}
+
+bool DBCenter::EndAllTransactions() {
+  auto guard = lock();
+  if (transactionDepth_ == 0) return false;
+  transactionDepth_ = 0;
+  return commitOutermost();
+}
+
+bool DBCenter::commitOutermost() {
   if (db_.exec("commit") == SQLITE_OK) return true;
   Utils::logf(LogModule::kDatabase, LogLevel::kError, "commit failed: {}", db_.lastError());
   db_.exec("rollback");

@@ -40,6 +40,8 @@ class DBCenter {
   // Created from AppFolders::shared() on first use; tests install their own.
   static std::shared_ptr<DBCenter> ShareDBCenter();
   static void setShared(std::shared_ptr<DBCenter> store);
+  // The shared instance when one exists; never creates one.
+  static std::shared_ptr<DBCenter> installed();
   // Installs the store as the foundation's DBCenterPort (documents folder and badge counts).
   static void installFoundationPort(const std::shared_ptr<DBCenter>& store);
 
@@ -93,9 +95,17 @@ class DBCenter {
   std::uint32_t GetCountFromTable(std::string_view table);
   bool FindTableColumn(std::string_view table, std::string_view word);
   static std::string GetLegalStringValue(const std::optional<std::string>& text);
+  // Transactions nest: only the outermost pair begins and commits, so an operation that groups its
+  // own statements joins a batch already under way.
   bool BeginTransaction();
   // Commits; a failed commit rolls back and answers false.
   bool EndTransaction();
+  // One unit inside the open transaction (a savepoint): EndUnit keeps its writes or undoes them.
+  bool BeginUnit();
+  void EndUnit(bool keep);
+  // Ends the outermost transaction, with any inner pair left open (by an operation that failed
+  // half-way) counted as ended: commits, or rolls back and answers false.
+  bool EndAllTransactions();
 
   // ---- parameters
   std::optional<std::string> ReadParam(std::string_view key);
@@ -140,7 +150,8 @@ class DBCenter {
   // ---- buddy messages
   bool AddMsg(const DBTMessage& message);
   bool UpdateMsg(const DBTMessage& message);
-  // A receipt: moves the state of an own message forward only.
+  // A receipt or a finished upload: moves the state of an own message forward only, or out of the
+  // failed state (MessageState::kFailed) the client gave it.
   bool UpdateOutgoingMsgState(std::int32_t msgId, std::int32_t state, std::int32_t fromUid, std::int32_t toUid);
   bool UpdateIncomingMsgState(std::int32_t msgId, const std::string& uuid, std::int32_t state, std::int32_t fromUid,
                               std::int32_t toUid);
@@ -251,12 +262,15 @@ class DBCenter {
   ChannelDirectory& channelDirectory();
   SubChannelBuffer& subChannels();
   MemberRoleBuffer& members();
+  // Hands the login progress text to the attribute store and the channel tab (through the port).
+  void setNewLoginStatusText(const std::string& text);
 
   // The store lock, for callers that run several operations as one unit.
   std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
 
  private:
   bool runUpgrades();
+  bool commitOutermost();
   bool createChangeUserTable();
   bool createFriendHistoryTable();
   bool createFriendGroupTable();
@@ -279,7 +293,7 @@ class DBCenter {
   Database db_;
   std::string dbFileDocName_;
   std::int32_t ownUid_ = 0;
-  bool inTransaction_ = false;
+  int transactionDepth_ = 0;
   std::map<std::int32_t, BasketballTeamInfo> basketball_;
   std::unique_ptr<ChannelDirectory> channelDirectory_;
   std::unique_ptr<SubChannelBuffer> subChannels_;

@@ -177,7 +177,11 @@ bool DBCenter::saveColonyMessage(const DBColonyMsg& m) {
 }
 
 void DBCenter::updateColonyMessgeFromUser(std::int32_t msgId, std::int32_t fromUid, std::int32_t state) {
-  runLogged("update t_colony_msg set state=? where seq_id=? and sender_uid=?", {state, msgId, fromUid});
+  // A message the client had given up starts its count of attempts afresh when it comes back.
+  runLogged(
+      "update t_colony_msg set retry_count=case when state=?1 and ?2<>?1 then 0 else retry_count end, state=?2 "
+      "where seq_id=?3 and sender_uid=?4",
+      {MessageState::kFailed, state, msgId, fromUid});
 }
 
 void DBCenter::updateColonyMessgeWithRetryCount(std::int32_t msgId, std::int32_t retryCount) {

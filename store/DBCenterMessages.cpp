@@ -74,9 +74,14 @@ bool DBCenter::UpdateMsg(const DBTMessage& m) {
   return runLogged(sql, values);
 }
 
-// Sent states only move forward (-10, -9, 1, 2, 3, 4): a late receipt never undoes a later one.
+// Sent states only move forward (-10, -9, 1, 2, 3, 4): a late receipt never undoes a later one. A
+// failure the client decided (5) is no fact from the service: a receipt or a finished upload that
+// comes later replaces it and starts the count of attempts afresh.
 bool DBCenter::UpdateOutgoingMsgState(std::int32_t msgId, std::int32_t state, std::int32_t fromUid, std::int32_t) {
-  return runLogged("update t_message set state=? where msgId=? and fromUid=? and state<?", {state, msgId, fromUid, state});
+  return runLogged(
+      "update t_message set retryCount=case when state=?1 then 0 else retryCount end, state=?2 "
+      "where msgId=?3 and fromUid=?4 and (state<?2 or (state=?1 and ?2<>?1))",
+      {MessageState::kFailed, state, msgId, fromUid});
 }
 
 bool DBCenter::UpdateIncomingMsgState(std::int32_t msgId, const std::string& uuid, std::int32_t state,

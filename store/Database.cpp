@@ -1,22 +1,81 @@
 #include "store/Database.h"
 
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace zorva {
 
-Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+// The idle prepared statements of one connection, by text. Statements out in use come back when
+// their object goes; after the connection closes they are finalized instead.
+class StatementCache {
+ public:
+  static constexpr std::size_t kMaxTexts = 512;
+
+  sqlite3_stmt* take(std::string_view sql) {
+    std::lock_guard lock(mutex_);
+    auto found = idle_.find(std::string(sql));
+    if (found == idle_.end() || found->second.empty()) return nullptr;
+    sqlite3_stmt* stmt = found->second.back();
+    found->second.pop_back();
+    return stmt;
+  }
+
+  void giveBack(sqlite3_stmt* stmt, std::string sql) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    std::lock_guard lock(mutex_);
+    if (closed_ || (idle_.size() >= kMaxTexts && !idle_.count(sql))) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    idle_[std::move(sql)].push_back(stmt);
+  }
+
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    for (auto& [text, statements] : idle_)
+      for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
+    idle_.clear();
+  }
+
+  std::atomic<std::size_t> prepared{0};
+
+ private:
+  std::mutex mutex_;
+  bool closed_ = false;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+};
+
+Statement::Statement(sqlite3_stmt* stmt, std::shared_ptr<StatementCache> cache, std::string_view sql)
+    : stmt_(stmt), cache_(std::move(cache)), sql_(sql) {}
+
+void Statement::release() {
+  if (!stmt_) return;
+  if (cache_) {
+    cache_->giveBack(std::exchange(stmt_, nullptr), std::move(sql_));
+  } else {
+    sqlite3_finalize(std::exchange(stmt_, nullptr));
+  }
+  cache_.reset();
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)), cache_(std::move(other.cache_)), sql_(std::move(other.sql_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    if (stmt_) sqlite3_finalize(stmt_);
+    release();
     stmt_ = std::exchange(other.stmt_, nullptr);
+    cache_ = std::move(other.cache_);
+    sql_ = std::move(other.sql_);
   }
   return *this;
 }
 
-Statement::~Statement() {
-  if (stmt_) sqlite3_finalize(stmt_);
-}
+Statement::~Statement() { release(); }
 
 void Statement::bind(int index, std::int32_t value) { sqlite3_bind_int(stmt_, index, value); }
 void Statement::bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
@@ -78,12 +137,14 @@ std::optional<std::string> Statement::getStr(int column) const {
 
 std::string Statement::getText(int column) const { return getStr(column).value_or(std::string()); }
 
-Database::Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Database::Database(Database&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
@@ -103,15 +164,28 @@ bool Database::open(const std::filesystem::path& file, bool create) {
     close();
     return false;
   }
+  cache_ = std::make_shared<StatementCache>();
   return true;
 }
 
+bool Database::useWriteAheadLog() {
+  auto mode = prepare("pragma journal_mode=WAL");
+  if (mode.step() != SQLITE_ROW || mode.getText(0) != "wal") return false;
+  return exec("pragma synchronous=FULL") == SQLITE_OK;
+}
+
 void Database::close() {
+  if (cache_) {
+    cache_->close();
+    cache_.reset();
+  }
   if (db_) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
 }
+
+std::size_t Database::preparedCount() const { return cache_ ? cache_->prepared.load() : 0; }
 
 int Database::exec(std::string_view sql) {
   if (!db_) return SQLITE_MISUSE;
@@ -120,13 +194,16 @@ int Database::exec(std::string_view sql) {
 }
 
 Statement Database::prepare(std::string_view sql) const {
-  if (!db_) return Statement();
+  if (!db_ || !cache_) return Statement();
+  if (sqlite3_stmt* cached = cache_->take(sql)) return Statement(cached, cache_, sql);
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+      SQLITE_OK) {
     if (stmt) sqlite3_finalize(stmt);
     return Statement();
   }
-  return Statement(stmt);
+  ++cache_->prepared;
+  return Statement(stmt, cache_, sql);
 }
 
 bool Database::run(std::string_view sql, const std::vector<SqlValue>& values) {
@@ -149,17 +226,22 @@ std::string Database::lastError() const { return db_ ? sqlite3_errmsg(db_) : "no
 std::int64_t Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 
-Transaction::Transaction(Database& db) : db_(db) { began_ = db_.exec("begin") == SQLITE_OK; }
+Transaction::Transaction(Database& db) : db_(db) {
+  nested_ = db_.isOpen() && sqlite3_get_autocommit(db_.handle()) == 0;
+  began_ = db_.exec(nested_ ? "savepoint unit" : "begin") == SQLITE_OK;
+}
 
 Transaction::~Transaction() {
-  if (began_ && !done_) db_.exec("rollback");
+  if (began_ && !done_) rollback();
 }
+
+void Transaction::rollback() { db_.exec(nested_ ? "rollback to unit; release unit" : "rollback"); }
 
 bool Transaction::commit() {
   if (!began_ || done_) return false;
   done_ = true;
-  if (db_.exec("commit") == SQLITE_OK) return true;
-  db_.exec("rollback");
+  if (db_.exec(nested_ ? "release unit" : "commit") == SQLITE_OK) return true;
+  rollback();
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,11 @@ namespace zorva {
 using SqlValue = std::variant<std::nullptr_t, std::int32_t, std::int64_t, double, std::string>;
 
 class Database;
+class StatementCache;
 
-// A prepared statement; finalized when the object goes. Not shared between threads.
+// A prepared statement. One made by a Database goes back to that connection's cache when the
+// object goes (reset, bindings cleared), so that the same text is prepared once per connection.
+// Not shared between threads.
 class Statement {
  public:
   Statement() = default;
@@ -60,8 +64,11 @@ class Statement {
 
  private:
   friend class Database;
-  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  Statement(sqlite3_stmt* stmt, std::shared_ptr<StatementCache> cache, std::string_view sql);
+  void release();
   sqlite3_stmt* stmt_ = nullptr;
+  std::shared_ptr<StatementCache> cache_;
+  std::string sql_;
 };
 
 // One SQLite connection. Not thread-safe by itself: owners serialise calls with their own lock.
@@ -76,12 +83,16 @@ class Database {
 
   // Opens an existing file (create = false) or creates it. On failure the half-open handle is closed.
   bool open(const std::filesystem::path& file, bool create);
+  // Switches the open file to the write-ahead journal with a sync at every commit, so that a
+  // committed transaction survives a crash or a power cut. False when the file refuses it.
+  bool useWriteAheadLog();
   void close();
   bool isOpen() const { return db_ != nullptr; }
 
   // Runs every statement of the text; stops at the first failure. Answers the SQLite result code.
   int exec(std::string_view sql);
-  // An invalid statement when the text cannot be prepared or no connection is open.
+  // An invalid statement when the text cannot be prepared or no connection is open. A text
+  // prepared before on this connection is taken from its cache.
   Statement prepare(std::string_view sql) const;
   // Prepares, binds, steps once; true on SQLITE_DONE or SQLITE_ROW.
   bool run(std::string_view sql, const std::vector<SqlValue>& values);
@@ -92,12 +103,17 @@ class Database {
   std::int64_t lastInsertRowId() const;
   int changes() const;
   sqlite3* handle() const { return db_; }
+  // How many texts were prepared by SQLite rather than taken from the cache.
+  std::size_t preparedCount() const;
 
  private:
   sqlite3* db_ = nullptr;
+  std::shared_ptr<StatementCache> cache_;
 };
 
 // A transaction that rolls back unless committed. A failed commit rolls back too and is reported.
+// Inside a transaction already open on the connection it is a savepoint of that transaction: it
+// stays atomic, and becomes durable when the outer transaction commits.
 class Transaction {
  public:
   explicit Transaction(Database& db);
@@ -109,7 +125,10 @@ class Transaction {
   bool commit();
 
  private:
+  void rollback();
+
   Database& db_;
+  bool nested_ = false;
   bool began_ = false;
   bool done_ = false;
 };

@@ -50,6 +50,10 @@ class StorePort {
   virtual void setAttr(const std::string& /*key*/, const Value& /*value*/) {}
   virtual void setAppAttr(const std::string& /*key*/, const Value& /*value*/) {}
   virtual void removeAppAttr(const std::string& /*key*/) {}
+  // The login progress text ("NewLoginProgressText") in the attribute store.
+  virtual void setNewLoginProgressText(const std::string& /*text*/) {}
+  // The channel tab's status title.
+  virtual void setNewStatusTitle(const std::string& /*text*/) {}
 
   // The room controller: a public text line of the channel.
   virtual void pubTextFromServer(const std::string& /*text*/, std::int32_t /*type*/) {}

@@ -86,17 +86,20 @@ std::vector<std::string> pinyinKeys(std::size_t count) {
   return keys;
 }
 
-// The phone book's ordered insertion of every contact of a reading, beside one stable sort.
+// The phone book's ordered insertion of every contact of a reading, as a reading applies it, beside
+// one stable sort of the same contacts (the goal: within 2x).
 void BM_PhoneBookOrderedInsertion(benchmark::State& state) {
   const auto keys = pinyinKeys(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     PhoneBookContacts list;
+    PhoneBookReading reading(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       auto contact = std::make_shared<PhoneBookContact>();
       contact->pinyin = keys[i];
       contact->tag = std::to_string(i);
-      list.sortPhoneBookContact(contact);
+      reading.insert(contact);
     }
+    list.takeReading(std::move(reading));
     benchmark::DoNotOptimize(list.phoneBookArray.data());
   }
 }

@@ -1,6 +1,12 @@
 // The incoming dispatch on a real account database: 10,000 mixed envelopes (member lists of 600,
 // buddy messages, receipts) parsed and handed to their handlers, beside the same envelopes only
 // parsed (the peer), and one member list of 600 alone for the time per 1,000 members.
+// BM_DispatchMixedEnvelopes calls the handlers directly, outside any batch: every statement commits
+// on its own, with a sync each, which is what the client no longer does.
+// BM_DispatchMixedEnvelopesThroughTheQueue is the client's own road: the envelopes arrive on the
+// messaging core's queue, envelopes waiting together are stored in one transaction (write-ahead
+// journal, a sync per commit) and acknowledged after it; its time over BM_ParseMixedEnvelopes is
+// the ratio the goal of 10x is about.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -141,6 +147,26 @@ void BM_DispatchMixedEnvelopes(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kEnvelopes, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DispatchMixedEnvelopes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_DispatchMixedEnvelopesThroughTheQueue(benchmark::State& state) {
+  Fixture fixture;
+  fixture.biz->setIncomingHandler(fixture.handler);
+  std::uint32_t base = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto envelopes = mixed(base);
+    base += kEnvelopes;
+    state.ResumeTiming();
+    for (const auto& bytes : envelopes) fixture.biz->ProtocolPakArrived(std::move(*ZProtoCodec::parseUnique(bytes).value()));
+    fixture.loop.runUntil([&] { return fixture.biz->taskQueue().operationCount() == 0; }, std::chrono::minutes(10));
+    fixture.loop.runUntilIdle();
+  }
+  fixture.biz->setIncomingHandler(nullptr);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEnvelopes);
+  state.counters["envelopes_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kEnvelopes, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DispatchMixedEnvelopesThroughTheQueue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The peer: the same envelopes parsed, with no handler and no store.
 void BM_ParseMixedEnvelopes(benchmark::State& state) {

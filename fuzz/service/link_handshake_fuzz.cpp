@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/RunLoop.h"
+#include "service/link/RSA_Helper.h"
 #include "service/link/ZTcp.h"
 
 namespace {
@@ -27,13 +28,13 @@ namespace {
 using namespace zorva;
 using namespace std::chrono_literals;
 
-// A key decrypts to itself when it has the link key's 16 bytes, so replies can reach the encrypted stream.
+// One real key pair for the whole run: the replies are read against it, and a key that does not
+// open with it ends the link as a failed exchange.
 class Context : public ZTcpContext {
  public:
-  std::string eND() const override { return std::string(1, '\x03'); }
-  std::string nND() const override { return std::string(64, '\x5A'); }
-  std::string DecodeRc4(std::string_view encrypted) override {
-    return encrypted.size() == 16 ? std::string(encrypted) : std::string();
+  std::shared_ptr<const RSA_Helper> linkKey() const override {
+    static const auto key = std::make_shared<const RSA_Helper>();
+    return key;
   }
   int currentNetType() const override { return 1; }
   void setNetMediaType(int) override {}

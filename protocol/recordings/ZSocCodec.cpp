@@ -1,5 +1,7 @@
 #include "protocol/recordings/ZSocCodec.h"
 
+#include "protocol/envelope/UnknownFields.h"
+
 #include "protocol/envelope/MessageCodec.h"
 #include "protocol/envelope/requests/RequestEnvelope.h"
 
@@ -21,12 +23,20 @@ std::string ZSocCodec::toTransmitDataSend(const pb::ZSoc& envelope) {
   return RequestEnvelope::finish(carrier);
 }
 
-std::optional<ProtocolResult<pb::ZSoc>> ZSocCodec::fromTransmitDataNotify(const pb::ZProto& envelope) {
-  if (envelope.uri() != pb::ZProto_TypeTransmitDataNotify || !envelope.has_transmitdatanotify()) return std::nullopt;
-  // Type 1 is the only transmit-data type, and what an absent or refused type reads as.
+const std::string* ZSocCodec::transmittedData(const pb::ZProto& envelope) {
+  if (envelope.uri() != pb::ZProto_TypeTransmitDataNotify || !envelope.has_transmitdatanotify()) return nullptr;
+  // Type 1 is the only transmit-data type, and what an absent type reads as; a type outside the
+  // set (kept among the unknown fields) is another kind of data.
   const pb::TransmitDataNotify& transmit = envelope.transmitdatanotify();
-  if (transmit.type() != pb::TransmitDataType1) return std::nullopt;
-  return parse(transmit.data());
+  if (transmit.type() != pb::TransmitDataType1) return nullptr;
+  if (!transmit.has_type() && unknownFieldsHold(transmit.unknown_fields(), 1)) return nullptr;
+  return &transmit.data();
+}
+
+std::optional<ProtocolResult<pb::ZSoc>> ZSocCodec::fromTransmitDataNotify(const pb::ZProto& envelope) {
+  const std::string* data = transmittedData(envelope);
+  if (data == nullptr) return std::nullopt;
+  return parse(*data);
 }
 
 }  // namespace zorva

@@ -35,6 +35,10 @@ class ZSocCodec {
   // service envelope is of another kind or carries no TransmitDataNotify, an error when its data
   // does not parse.
   static std::optional<ProtocolResult<pb::ZSoc>> fromTransmitDataNotify(const pb::ZProto& envelope);
+  // The recordings bytes a received service envelope of kind 280 carries: those of a
+  // TransmitDataNotify of type 1, which an absent type reads as (a type outside the set does not);
+  // nullptr for anything else.
+  static const std::string* transmittedData(const pb::ZProto& envelope);
 };
 
 }  // namespace zorva

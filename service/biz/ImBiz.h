@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -48,6 +49,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   static constexpr auto kSendQueuePeriod = std::chrono::seconds(60);
   static constexpr auto kIgnoreDetailPushDelay = std::chrono::seconds(600);
   static constexpr auto kRestoreDetailPushDelay = std::chrono::seconds(4);
+  // At most this many envelopes waiting together are stored in one transaction.
+  static constexpr std::size_t kMaxArrivedBatch = 512;
 
   explicit ImBiz(RunLoop& mainLoop, std::shared_ptr<BizNetCenter> netCenter = nullptr);
   ~ImBiz() override;
@@ -80,6 +83,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
 
   // ---- the receive road
   void ProtocolPakArrived(const pb::ZProto& envelope);
+  void ProtocolPakArrived(pb::ZProto&& envelope);
   void SocProtocolPakArrived(const std::string& socBytes);
   void DispatchNotification(const NotificationTaskData& task);
   void eventNotify(std::int32_t code);
@@ -97,8 +101,12 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void logout();
   bool IsOnline(bool showAlert);
   bool IsNetworkAvailiable() const;
-  // Whether the default route is reachable now, from the system's reachability flags.
+  // Whether the default route is reachable now, from the system's reachability flags; it also
+  // starts the probe request to the probe address, and a probe that cannot start means no network.
   bool connectedToNetwork() const;
+  // The public address the network check probes (a deployment setting).
+  static constexpr const char* kDefaultNetworkProbeUrl = "http://www.example.com/";
+  void setNetworkProbeUrl(std::string url) { networkProbeUrl_ = std::move(url); }
   void resetNetworkUnAvailableStatus();
   void updatePushNotification();
   void sendUpdateSessionIgnorePushReq(bool ignore);
@@ -257,7 +265,14 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
  private:
   std::vector<std::int32_t> ownUidList() const;
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
-  void ProtocolPakArrivedHandler(const std::shared_ptr<NotificationTaskData>& task);
+  void drainArrived();
+  void dropArrived();
+  // False when the envelope is dropped: no handler result, or the handler failed. Inside a batch
+  // the envelope is one unit of the batch's transaction.
+  bool handleArrived(NotificationTaskData& task, DBCenter* batch);
+  bool handleArrivedUnguarded(NotificationTaskData& task);
+  // On the worker while a batch is being stored: keeps the request until the batch is on disk.
+  bool holdSend(std::string& envelope, bool watched);
   void runFollowUp(const NotificationTaskData& task);
   void deliver(const NotificationTaskData& task);
   void deliverEvent(std::int32_t code);
@@ -281,6 +296,11 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
 
   mutable std::mutex mutex_Noti_;
   std::vector<std::shared_ptr<BizNotificationRecipient>> notificationRecipientArray_;
+  std::mutex arrivedMutex_;
+  std::deque<std::shared_ptr<NotificationTaskData>> arrived_;
+  // Touched by the queue's worker only.
+  bool holdingSends_ = false;
+  std::vector<std::pair<std::string, bool>> heldSends_;
   OperationQueue mTaskQueue_{1, "ImBiz"};
 
   bool activeAutoRelogin_ = false;
@@ -290,6 +310,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   ColonySendWindow colonyWindow_{mainLoop_.clock()};
   std::unique_ptr<PhoneBook> phoneBook_;
   std::int32_t localIP_ = 0;
+  std::string networkProbeUrl_ = kDefaultNetworkProbeUrl;
 };
 
 }  // namespace zorva

@@ -8,11 +8,30 @@
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "protocol/envelope/requests/ImRequests.h"
 #include "protocol/envelope/requests/LinkRequests.h"
+#include "platform/HttpClient.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/PhoneBook.h"
 
 namespace zorva {
 namespace {
+
+// Starts the probe request and does not wait for it: no one reads its answer. Its queue lives as
+// long as the process, so that no owner waits up to the probe's time-out. False when the address
+// cannot make a request.
+bool startNetworkProbe(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos || (url.compare(0, scheme, "http") != 0 && url.compare(0, scheme, "https") != 0) ||
+      url.size() == scheme + 3 || url[scheme + 3] == '/')
+    return false;
+  static OperationQueue* const probes = new OperationQueue(2, "NetworkProbe");
+  HttpRequest request;
+  request.url = url;
+  request.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
+  request.timeout = std::chrono::seconds(20);
+  probes->add([request] { HttpClient::send(request); });
+  Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection created in imbiz test network");
+  return true;
+}
 
 constexpr const char* kNoNetworkSlow = "哎呀，网络不给力哦\n稍后再试吧 ";
 constexpr const char* kNoNetworkMissing = "亲，我们找不到网络了\n请检查网络设置 ";
@@ -79,6 +98,7 @@ void ImBiz::logout() {
   activeAutoRelogin_ = false;
   phoneBook_->dropContacts();
   mTaskQueue_.cancelAll();
+  dropArrived();
   userName.reset();
   password.reset();
   buddyUIDs.clear();
@@ -126,7 +146,8 @@ bool ImBiz::connectedToNetwork() const {
   const bool reachable = (*flags & ReachabilityFlag::kReachable) != 0;
   const bool needsConnection = (*flags & ReachabilityFlag::kConnectionRequired) != 0;
   const bool transient = (*flags & ReachabilityFlag::kTransientConnection) != 0;
-  return (reachable && !needsConnection) || transient;
+  const bool probeStarted = startNetworkProbe(networkProbeUrl_);
+  return ((reachable && !needsConnection) || transient) && probeStarted;
 }
 
 bool ImBiz::IsNetworkAvailiable() const { return netCenter_ && connectedToNetwork(); }

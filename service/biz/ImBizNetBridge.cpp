@@ -32,11 +32,11 @@ void ImBizNetBridge::queryNewRegisteredUser(std::optional<std::int32_t> timestam
     centre_->queryNewRegisteredUser();
 }
 
-void ImBizNetBridge::ProtocolPakArrived(const pb::ZProto& envelope) {
+void ImBizNetBridge::ProtocolPakArrived(pb::ZProto&& envelope) {
   const bool loginAnswer = envelope.uri() == pb::ZProto_TypeLoginAck || envelope.uri() == pb::ZProto_TypeGuestLoginAck ||
                            envelope.uri() == pb::ZProto_TypeImLoginAck;
   if (loginAnswer && !biz_.acceptLoginAnswer()) return;
-  biz_.ProtocolPakArrived(envelope);
+  biz_.ProtocolPakArrived(std::move(envelope));
 }
 
 void ImBizNetBridge::SocProtocolPakArrived(const std::string& socBytes) { biz_.SocProtocolPakArrived(socBytes); }

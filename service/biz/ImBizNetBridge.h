@@ -49,7 +49,7 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   void setUsedSpNum(const std::string& text) override { centre_->setUsedSpNum(text); }
 
   // ImBizLink
-  void ProtocolPakArrived(const pb::ZProto& envelope) override;
+  void ProtocolPakArrived(pb::ZProto&& envelope) override;
   void SocProtocolPakArrived(const std::string& socBytes) override;
   void eventNotify(int code) override;
   ImBizLinkState& linkState() override;

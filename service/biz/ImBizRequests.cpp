@@ -42,6 +42,7 @@ std::int32_t nowSeconds() {
 }  // namespace
 
 void ImBiz::send(std::string envelope, bool watched) {
+  if (holdSend(envelope, watched)) return;
   if (netCenter_) netCenter_->sendDataWithEncrypt(std::move(envelope), watched);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/digest/Digest.h"
 #include "foundation/logging/Log.h"
@@ -11,6 +12,7 @@
 #include "foundation/text/PinyinSortingKey.h"
 #include "platform/Files.h"
 #include "platform/KeyedArchive.h"
+#include "protocol/envelope/UnknownFields.h"
 #include "protocol/envelope/requests/ProfileRequests.h"
 #include "service/biz/BizNotifications.h"
 #include "service/biz/ImBiz.h"
@@ -125,6 +127,10 @@ void PhoneBook::doReadAllContacts() {
   }
   auto store = DBCenter::ShareDBCenter();
   std::unordered_map<std::string, std::shared_ptr<PhoneBookContact>> seenNumbers;
+  std::unordered_set<const PhoneBookContact*> queued;
+  // Every contact of the reading is (re)inserted by the ordered insertion; the array takes them all
+  // at the end, and contacts the reading did not meet are gone with it.
+  PhoneBookReading reading(people->size());
   int accepted = 0;
   for (const auto& person : *people) {
     const std::string name = composeName(person, accepted);
@@ -143,27 +149,20 @@ void PhoneBook::doReadAllContacts() {
       auto known = contacts->phoneBookDictionaryTag.find(contact->tag);
       if (known == contacts->phoneBookDictionaryTag.end()) {
         toUpdate.push_back(contact);
-        std::lock_guard lock(contacts->listMutex);
-        contacts->sortPhoneBookContact(contact);
+        queued.insert(contact.get());
+        contacts->phoneBookDictionaryTag[contact->tag] = contact;
+        reading.insert(contact);
         continue;
       }
       auto existing = known->second;
       existing->pinyin = contact->pinyin;
-      if (!existing->updatedToServer && std::find(toUpdate.begin(), toUpdate.end(), existing) == toUpdate.end())
-        toUpdate.push_back(existing);
-      std::lock_guard lock(contacts->listMutex);
-      contacts->removeFromArray(existing.get());
-      contacts->sortPhoneBookContact(existing);
+      if (!existing->updatedToServer && queued.insert(existing.get()).second) toUpdate.push_back(existing);
+      reading.insert(existing);
     }
   }
-  {
-    std::lock_guard lock(contacts->listMutex);
-    for (const auto& contact : std::vector(contacts->phoneBookArray)) {
-      if (seenNumbers.count(contact->phone)) continue;
-      contacts->removeFromArray(contact.get());
-      contacts->phoneBookDictionaryTag.erase(contact->tag);
-    }
-  }
+  std::erase_if(contacts->phoneBookDictionaryTag,
+                [&](const auto& entry) { return !seenNumbers.count(entry.second->phone); });
+  contacts->takeReading(std::move(reading));
   event(BizEvent::kPhoneBookReadingDone);
   savePhoneBookContacts();
   Utils::logf(LogModule::kService, LogLevel::kInfo, "Phone Book Contacts Need To Update:{}", toUpdate.size());
@@ -200,10 +199,16 @@ void PhoneBook::uploadOneBatchPhoneBookToServerOver(const pb::UpdateContactAck& 
     event(BizEvent::kPhoneBookBatchRefused);
     return;
   }
-  if (!ack.has_seq() || ack.seq() >= toUploadBatchArray_.size()) return;
-  const std::uint32_t s = ack.seq();
+  if (toUploadBatchArray_.empty()) return;
+  // One batch is in flight, the highest left: an answer without seq is about that one, and one
+  // naming a batch not sent yet must not mark its contacts.
+  const auto s = static_cast<std::uint32_t>(toUploadBatchArray_.size() - 1);
+  if (ack.has_seq() && ack.seq() != s) {
+    Utils::logf(LogModule::kService, LogLevel::kInfo, "contact upload answer for batch {} ignored", ack.seq());
+    return;
+  }
   for (const auto& contact : toUploadBatchArray_[s]) contact->updatedToServer = true;
-  toUploadBatchArray_.erase(toUploadBatchArray_.begin() + s);
+  toUploadBatchArray_.pop_back();
   if (s == 0) {
     event(BizEvent::kPhoneBookUploadDone);
     savePhoneBookContacts();
@@ -222,7 +227,10 @@ void PhoneBook::startSearchContact() {
 }
 
 void PhoneBook::searchContactDone(const pb::SearchContactAck& ack) {
-  if (!ack.has_result() || (ack.result() != 0 && ack.result() != 6)) {
+  // The result is optional and an absent one means done; a value outside the set is kept among the
+  // unknown fields and is no success.
+  const bool outOfSet = !ack.has_result() && unknownFieldsHold(ack.unknown_fields(), 1);
+  if (outOfSet || (ack.result() != 0 && ack.result() != 6)) {
     event(BizEvent::kMatchingFailed);
     return;
   }

@@ -46,6 +46,30 @@ void PhoneBookContacts::sortPhoneBookContact(const std::shared_ptr<PhoneBookCont
   phoneBookDictionaryTag[contact->tag] = contact;
 }
 
+void PhoneBookContacts::takeReading(PhoneBookReading&& reading) {
+  auto ordered = std::move(reading).sorted();
+  std::lock_guard lock(listMutex);
+  phoneBookArray = std::move(ordered);
+}
+
+void PhoneBookReading::insert(const std::shared_ptr<PhoneBookContact>& contact) {
+  auto [at, isNew] = lastArrival_.try_emplace(contact.get(), arrivals_.size());
+  if (!isNew) {
+    arrivals_[at->second].reset();
+    at->second = arrivals_.size();
+  }
+  arrivals_.push_back(contact);
+}
+
+std::vector<std::shared_ptr<PhoneBookContact>> PhoneBookReading::sorted() && {
+  std::vector<std::shared_ptr<PhoneBookContact>> ordered = std::move(arrivals_);
+  // Drop the places of contacts inserted again later.
+  std::erase(ordered, nullptr);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& left, const auto& right) { return pinyinGreater(right->pinyin, left->pinyin); });
+  return ordered;
+}
+
 void PhoneBookContacts::removeFromArray(const PhoneBookContact* contact) {
   std::erase_if(phoneBookArray, [contact](const auto& other) { return other.get() == contact; });
 }

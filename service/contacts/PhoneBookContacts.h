@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Value.h"
@@ -40,6 +41,9 @@ struct PhoneBookContacts {
   // Inserts before the first contact whose pinyin compares greater (ASCII case-insensitively) and
   // files it under its tag. The caller holds listMutex.
   void sortPhoneBookContact(const std::shared_ptr<PhoneBookContact>& contact);
+  // The array becomes the contacts of a reading in key order (takes listMutex); the reading files
+  // its contacts under their tags itself.
+  void takeReading(class PhoneBookReading&& reading);
   void removeFromArray(const PhoneBookContact* contact);
 
   // The keyed-archive form ("userCount", "user%d") and back; a bad archive reads as none.
@@ -48,6 +52,27 @@ struct PhoneBookContacts {
 
  private:
   static std::unique_ptr<PhoneBookContacts> decodeChecked(const Value& archive);
+};
+
+// The ordered insertions of one reading of the address book, applied at once. Contacts inserted one
+// after another, each before the first contact with a greater key, end up in key order with equal
+// keys in the order of their (last) insertion: one stable sort gives the same array in n log n
+// where the walk for each insertion took n squared.
+class PhoneBookReading {
+ public:
+  // Room for about this many contacts.
+  explicit PhoneBookReading(std::size_t expected = 0) {
+    arrivals_.reserve(expected);
+    lastArrival_.reserve(expected);
+  }
+  // Inserting a contact again moves it to its place as the latest of its key.
+  void insert(const std::shared_ptr<PhoneBookContact>& contact);
+  // The inserted contacts in key order; the reading is used up.
+  std::vector<std::shared_ptr<PhoneBookContact>> sorted() &&;
+
+ private:
+  std::vector<std::shared_ptr<PhoneBookContact>> arrivals_;
+  std::unordered_map<const PhoneBookContact*, std::size_t> lastArrival_;
 };
 
 // The number as the phone book keeps it, or none when it is not a usable mobile number or is the

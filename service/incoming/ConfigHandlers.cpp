@@ -64,8 +64,8 @@ std::int32_t ImReceivedPakHandler::SystemMessageInfo2Notify(const pb::ZProto& en
   if (!notice.has_id()) return kDrop;
   data.emplace_back(notice);
   const auto parts = SystemMessageText::parse(notice.message());
-  if (const auto& net = biz_.imNetCenter())
-    net->sendDataWithEncrypt(toProtobuf::toSystemMessageInfo2Ack(static_cast<std::int32_t>(notice.id())), false);
+  // Through the messaging core, so that the acknowledgement leaves once the notice is stored.
+  biz_.send(toProtobuf::toSystemMessageInfo2Ack(static_cast<std::int32_t>(notice.id())));
   std::string own;
   onMain([this, &own] { own = services_.app->bundleVersion(); });
   if (!parts.isForClient(own)) return 0;

@@ -212,6 +212,8 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   template <class Ack>
   void storeLoginFacts(const Ack& ack);
   std::int32_t receipt(const pb::ZProto& envelope, BizDataArray& data, std::int32_t state);
+  // Tells the main loop of a newly stored message, without waiting for it.
+  void announceNewMessage(const pb::ImMsg& message);
   std::int32_t colonyNotice(std::int32_t colonyId, const std::optional<std::string>& name, const char* content);
   // The sub-channel record of sid, made and filed when the store has none; change runs under the
   // store's buffer lock.

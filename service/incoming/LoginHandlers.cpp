@@ -192,8 +192,10 @@ std::int32_t ImReceivedPakHandler::LoginEvent(const pb::ZProto& envelope, BizDat
     onMain([this, &guest] { guest = biz_.state.is_guest; });
     if (guest) {
       Utils::log(LogModule::kLogin, LogLevel::kInfo, "kick/freeze/ban happened for guest, relogin now");
-      // The network centre has turned relogin off on the kick; a guest logs in again at once.
+      // The kicked session is over although the network centre left the link up for the guest:
+      // while it still counted as logged in, the relogin would refuse.
       onMain([this] {
+        biz_.state.loginedSuccess = false;
         biz_.setAutoRelogin(true);
         biz_.relogin();
       });
@@ -201,7 +203,7 @@ std::int32_t ImReceivedPakHandler::LoginEvent(const pb::ZProto& envelope, BizDat
     }
     onMain([this] { biz_.setAutoRelogin(false); });
   }
-  if (const auto& net = biz_.imNetCenter()) net->sendDataWithEncrypt(toProtobuf::toLoginEventAck(), false);
+  biz_.send(toProtobuf::toLoginEventAck());
   data.emplace_back(event);
   return code;
 }

@@ -100,6 +100,15 @@ bool ImReceivedPakHandler::processIncomingMessage(const pb::ImMsg& message, BizD
   return true;
 }
 
+void ImReceivedPakHandler::announceNewMessage(const pb::ImMsg& message) {
+  // The sound and the notice need not hold up the worker: it goes on storing meanwhile.
+  std::weak_ptr<ImBiz> biz = biz_.weak_from_this();
+  biz_.mainLoop().post([biz, text = message.msgtext(), peer = message.id().peerid(), id = message.id().msgid()] {
+    if (auto self = biz.lock())
+      self->notifyNewMessagesArrived(text, static_cast<std::int32_t>(peer), static_cast<std::int32_t>(id));
+  });
+}
+
 std::int32_t ImReceivedPakHandler::ImMsgReceivedReq(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& list = envelope.immsgreceivedreq().msglist();
   // Only what is stored is acknowledged; the service sends the rest again.
@@ -111,9 +120,7 @@ std::int32_t ImReceivedPakHandler::ImMsgReceivedReq(const pb::ZProto& envelope, 
   if (!stored.empty() || list.empty()) biz_.SendImMsgReceivedAck(stored);
   if (!data.empty()) {
     const auto& last = list[list.size() - 1];
-    onMain([this, text = last.msgtext(), peer = last.id().peerid(), id = last.id().msgid()] {
-      biz_.notifyNewMessagesArrived(text, static_cast<std::int32_t>(peer), static_cast<std::int32_t>(id));
-    });
+    announceNewMessage(last);
   }
   return list.size();
 }
@@ -133,9 +140,7 @@ std::int32_t ImReceivedPakHandler::ImOfflineMsgReq(const pb::ZProto& envelope, B
   }
   if (!data.empty()) {
     const auto& first = list[0];
-    onMain([this, text = first.msgtext(), peer = first.id().peerid(), id = first.id().msgid()] {
-      biz_.notifyNewMessagesArrived(text, static_cast<std::int32_t>(peer), static_cast<std::int32_t>(id));
-    });
+    announceNewMessage(first);
   }
   return list.size();
 }

@@ -4,6 +4,7 @@
 #include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "protocol/envelope/requests/LinkRequests.h"
+#include "protocol/recordings/ZSocCodec.h"
 #include "service/link/HeartbeatKey.h"
 
 namespace zorva {
@@ -40,8 +41,7 @@ void ImNetCenter::loginAs(const std::string& name, std::optional<std::string> pa
 }
 
 void ImNetCenter::startSelectHost() {
-  rsa_ = std::make_unique<RSA_Helper>();
-  rsa_->getPublicKey(nND_, eND_);
+  rsa_ = std::make_shared<const RSA_Helper>();
   if (!loginMgr_) {
     loginMgr_ = std::make_unique<LoginMgr>(loop_, *this, this, settings_, resolver_, params_, random_);
   }
@@ -124,12 +124,6 @@ void ImNetCenter::selectionStarted() {
 void ImNetCenter::selectionFailed(const std::string& report, bool sendStatistic) {
   biz_.uploadFailureReport(report);
   if (sendStatistic) biz_.sendLoginStatistic();
-}
-
-std::string ImNetCenter::DecodeRc4(std::string_view encrypted) {
-  std::string key;
-  if (rsa_) rsa_->decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
-  return key;
 }
 
 void ImNetCenter::keyExchanged() {
@@ -332,7 +326,7 @@ void ImNetCenter::doProtobufPakHandler(const std::string& payload) {
   dispatchProtocol(envelope);
 }
 
-void ImNetCenter::dispatchProtocol(const pb::ZProto& envelope) {
+void ImNetCenter::dispatchProtocol(pb::ZProto& envelope) {
   Utils::logf(LogModule::kService, LogLevel::kInfo, "recv uri: {}", UriNameUtils::getUriName(envelope.uri()));
   if (envelope.has_fastresponse() && envelope.needfastresponse()) {
     Utils::log(LogModule::kService, LogLevel::kDebug, "received fast response request");
@@ -370,19 +364,18 @@ void ImNetCenter::dispatchProtocol(const pb::ZProto& envelope) {
         biz_.linkState().is_guest = !password_.has_value();
       }
       Utils::log(LogModule::kLogin, LogLevel::kInfo, "before call pakArrivedDelegate ProtocolPakArrived");
-      biz_.ProtocolPakArrived(envelope);
+      biz_.ProtocolPakArrived(std::move(envelope));
       break;
     case pb::ZProto_TypeGuestLoginAck:
       biz_.linkState().is_guest = true;
       StopCheckLoginStatusTimer();
-      biz_.ProtocolPakArrived(envelope);
+      biz_.ProtocolPakArrived(std::move(envelope));
       break;
     case pb::ZProto_TypeTransmitDataNotify:
-      if (envelope.transmitdatanotify().has_type() && envelope.transmitdatanotify().type() == 1)
-        biz_.SocProtocolPakArrived(envelope.transmitdatanotify().data());
+      if (const std::string* data = ZSocCodec::transmittedData(envelope)) biz_.SocProtocolPakArrived(*data);
       break;
     default:
-      biz_.ProtocolPakArrived(envelope);
+      biz_.ProtocolPakArrived(std::move(envelope));
   }
   notReceivedAnyPakCount_ = 0;
 }

@@ -68,9 +68,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   bool responseWatchdogRunning() const { return waitResponseTimer_ != nullptr; }
 
   // ZTcpContext
-  std::string eND() const override { return eND_; }
-  std::string nND() const override { return nND_; }
-  std::string DecodeRc4(std::string_view encrypted) override;
+  std::shared_ptr<const RSA_Helper> linkKey() const override { return rsa_; }
   int currentNetType() const override { return biz_.currentNetType(); }
   void setNetMediaType(int type) override { biz_.linkState().netMediaType = type; }
   void keyExchangeFailed() override { biz_.linkState().last_login_error = 13; }
@@ -101,7 +99,8 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   void CheckLoginStatus();
   void ProtobufPakHandler(const Frame& frame);
   void doProtobufPakHandler(const std::string& payload);
-  void dispatchProtocol(const pb::ZProto& envelope);
+  // Hands the envelope on to the messaging core (it is moved from).
+  void dispatchProtocol(pb::ZProto& envelope);
   void sendEnvelope(const pb::ZProto& envelope);
   std::int64_t nowSeconds() const;
 
@@ -127,8 +126,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   bool receivedHeartBeat_ = false;
   std::shared_ptr<Timer> heartBeatTimer_, checkLoginStatusTimer_, waitResponseTimer_;
   std::unique_ptr<LoginMgr> loginMgr_;
-  std::unique_ptr<RSA_Helper> rsa_;
-  std::string eND_, nND_;
+  std::shared_ptr<const RSA_Helper> rsa_;
   std::int64_t lastLoginSuccessTimestamp_ = 0;
 };
 

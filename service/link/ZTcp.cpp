@@ -26,7 +26,7 @@ constexpr std::size_t kMaxTunnelAnswer = 8192;
 }  // namespace
 
 ZTcp::ZTcp(RunLoop& loop, ZTcpContext* context, LinkSettings settings)
-    : loop_(loop), context_(context), settings_(std::move(settings)) {
+    : loop_(loop), context_(context), key_(context ? context->linkKey() : nullptr), settings_(std::move(settings)) {
   Utils::logf(LogModule::kService, LogLevel::kInfo, "ZTcp init {}", static_cast<const void*>(this));
 }
 
@@ -207,9 +207,11 @@ void ZTcp::SendExchangeKey() {
   pb::ZProto envelope;
   envelope.set_uri(pb::ZProto_TypeExchangeKeyReq);
   auto* request = envelope.mutable_exchangekeyreq();
-  if (context_) {
-    request->set_rsae(context_->eND());
-    request->set_rsan(context_->nND());
+  if (key_) {
+    std::string modulus, exponent;
+    key_->getPublicKey(modulus, exponent);
+    request->set_rsae(exponent);
+    request->set_rsan(modulus);
   }
   sendData(FrameReassembler::frame(ZProtoCodec::serialize(envelope)));
 }
@@ -238,7 +240,11 @@ void ZTcp::handleExchangeKeyData(std::string_view chunk) {
   if (reply.uri() != pb::ZProto_TypeExchangeKeyAck) return fail(false, "first frame is not the key exchange reply");
   const auto& ack = reply.exchangekeyack();
   if (!ack.has_encryptedrc4key() || ack.encryptedrc4key().empty()) return fail(true, "reply without a key");
-  const std::string key = context_ ? context_->DecodeRc4(ack.encryptedrc4key()) : std::string();
+  std::string key;
+  if (key_) {
+    const auto& encrypted = ack.encryptedrc4key();
+    key_->decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
+  }
   if (key.size() != 16) return fail(true, "key does not decrypt");
   if (context_) context_->keyExchanged();
   heartBeatInterval_ = ack.heartbeatinterval() > 0 ? ack.heartbeatinterval() : kDefaultHeartBeatInterval;

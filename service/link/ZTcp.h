@@ -11,6 +11,7 @@
 
 #include "platform/RunLoop.h"
 #include "service/link/LinkSettings.h"
+#include "service/link/RSA_Helper.h"
 #include "service/link/jRC4.h"
 
 namespace zorva {
@@ -32,10 +33,9 @@ class ztcpCallbackDelegate {
 class ZTcpContext {
  public:
   virtual ~ZTcpContext() = default;
-  virtual std::string eND() const = 0;
-  virtual std::string nND() const = 0;
-  // The 16-byte link key, or empty when it does not decrypt to 16 bytes.
-  virtual std::string DecodeRc4(std::string_view encrypted) = 0;
+  // The key pair of the current server selection. A link keeps the pair it was made with, so that
+  // a new selection does not change the key of links of the previous one still under way.
+  virtual std::shared_ptr<const RSA_Helper> linkKey() const = 0;
   // 0 none, 1 Wi-Fi, 2 cellular.
   virtual int currentNetType() const = 0;
   virtual void setNetMediaType(int type) = 0;
@@ -95,6 +95,8 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
 
   RunLoop& loop_;
   ZTcpContext* context_;
+  // The key pair of the selection that made this link.
+  std::shared_ptr<const RSA_Helper> key_;
   LinkSettings settings_;
   ztcpCallbackDelegate* callbackDelegate_ = nullptr;
   bool connected_ = false;

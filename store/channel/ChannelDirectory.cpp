@@ -340,4 +340,15 @@ std::string ChannelDirectory::getStringFromAry(const std::vector<std::int32_t>& 
   return joinDots(pieces);
 }
 
+void ChannelDirectory::setNewLoginStatusText(const std::string& text) {
+  std::shared_ptr<StorePort> port;
+  {
+    std::lock_guard lock(mutex_);
+    port = port_;
+  }
+  // Outside the lock: the screens may read the directory while they show the text.
+  port->setNewLoginProgressText(text);
+  port->setNewStatusTitle(text);
+}
+
 }  // namespace zorva

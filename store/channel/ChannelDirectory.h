@@ -65,6 +65,9 @@ class ChannelDirectory {
   void setDicOf9Grid(std::size_t index, const Value& cell);
   Value getAryOf9Grid();
 
+  // The login progress text: kept by the attribute store and shown as the channel tab's status title.
+  void setNewLoginStatusText(const std::string& text);
+
   static std::vector<std::int32_t> getAryFromString(std::string_view text);
   static std::string getStringFromAry(const std::vector<std::int32_t>& values);
 

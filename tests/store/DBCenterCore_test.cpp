@@ -134,6 +134,27 @@ TEST_F(StoreTest, TransactionsReportTheirOutcome) {
   EXPECT_EQ(store->ReadParam("t"), "v");
 }
 
+// An operation grouping its own statements inside a batch joins the batch; one that failed half-way
+// and left its pair open does not keep the batch from committing.
+TEST_F(StoreTest, TransactionsNestAndTheBatchCommitsWhateverIsLeftOpen) {
+  Database reader;
+  ASSERT_TRUE(reader.open(documents() / "alice", false));
+  const auto visible = [&](const char* key) {
+    return reader.queryInt("select count(*) from tb_param where str_name=?", {std::string(key)}).value_or(0);
+  };
+  ASSERT_TRUE(store->BeginTransaction());
+  ASSERT_TRUE(store->BeginTransaction());
+  EXPECT_TRUE(store->WriteParam("inner", std::string("1")));
+  EXPECT_TRUE(store->EndTransaction());
+  EXPECT_EQ(visible("inner"), 0) << "the inner pair commits with the outer one";
+  ASSERT_TRUE(store->BeginTransaction());  // left open
+  EXPECT_TRUE(store->WriteParam("halfway", std::string("1")));
+  EXPECT_TRUE(store->EndAllTransactions());
+  EXPECT_EQ(visible("inner"), 1);
+  EXPECT_EQ(visible("halfway"), 1);
+  EXPECT_FALSE(store->EndTransaction()) << "nothing is open any more";
+}
+
 }  // namespace
 }  // namespace zorva::test
 

@@ -109,6 +109,30 @@ TEST_F(StoreTest, ReceiptsNeverMoveADeliveryStateBackwards) {
   EXPECT_EQ(store->GetMsgById(6)->state, 3);
 }
 
+TEST_F(StoreTest, ALaterSuccessReplacesAFailureTheClientDecided) {
+  struct Case {
+    std::int32_t stored, retries, update, state, retriesAfter;
+  };
+  const Case cases[] = {
+      {MessageState::kFailed, 10, 3, 3, 0},    // the receipt of a message given up
+      {MessageState::kFailed, 10, 1, 1, 0},
+      {MessageState::kFailed, 10, -9, -9, 0},  // its upload finished: sent again with a fresh count
+      {-10, 4, -9, -9, 4},                     // an upload finishing in time
+      {4, 2, -9, 4, 2},                        // a read message never goes back to unsent
+      {3, 2, 1, 3, 2},
+  };
+  std::int32_t msgId = 100;
+  for (const auto& c : cases) {
+    auto message = outgoing(++msgId, c.stored);
+    message.retryCount = c.retries;
+    ASSERT_TRUE(store->AddMsg(message));
+    store->UpdateOutgoingMsgState(msgId, c.update, kOwnUid, kPeer);
+    const auto after = store->GetMsgById(msgId);
+    EXPECT_EQ(after->state, c.state) << "stored " << c.stored << " update " << c.update;
+    EXPECT_EQ(after->retryCount, c.retriesAfter) << "stored " << c.stored << " update " << c.update;
+  }
+}
+
 TEST_F(StoreTest, AMessageWithoutUuidIsStoredWithAnEmptyOneSoReceiptsMatch) {
   auto message = incoming(7, 0);
   store->AddMsg(message);

@@ -2,7 +2,6 @@
 
 #include "protocol/messages/channel/Channel.pb.h"
 #include "protocol/envelope/ZorvaCsRoot.h"
-#include "protocol/messages/channel/ChannelEnumValidators.h"
 #include "tests/protocol/channel/ChannelWireCase.h"
 
 namespace zorva {
@@ -195,16 +194,17 @@ TEST(ChannelRoomMessages, ValidatorsHoldExactlyTheirSets) {
   for (int value : {0, 1, 2, 3}) EXPECT_TRUE(CapabilityIsValidValue(value));
   for (int value : {4, -1, INT32_MIN}) EXPECT_FALSE(CapabilityIsValidValue(value));
 
-  EXPECT_FALSE(SessionTextLimitModeChanged_TextLimitModeIsValidValue(0));
-  EXPECT_TRUE(SessionTextLimitModeChanged_TextLimitModeIsValidValue(1));
-  EXPECT_TRUE(SessionTextLimitModeChanged_TextLimitModeIsValidValue(3));
-  EXPECT_FALSE(SessionTextLimitModeChanged_TextLimitModeIsValidValue(4));
+  // The channel messages' own enumerations: the reader keeps what the generated validators accept.
+  EXPECT_FALSE(pb::SessionTextLimitModeChanged_TextLimitMode_IsValid(0));
+  EXPECT_TRUE(pb::SessionTextLimitModeChanged_TextLimitMode_IsValid(1));
+  EXPECT_TRUE(pb::SessionTextLimitModeChanged_TextLimitMode_IsValid(3));
+  EXPECT_FALSE(pb::SessionTextLimitModeChanged_TextLimitMode_IsValid(4));
   for (int value : {0, 1, 2}) {
-    EXPECT_TRUE(SessionBulletinAck_ResultIsValidValue(value));
-    EXPECT_TRUE(SessionUserSubsessionAck_ResultIsValidValue(value));
+    EXPECT_TRUE(pb::SessionBulletinAck_Result_IsValid(value));
+    EXPECT_TRUE(pb::SessionUserSubsessionAck_Result_IsValid(value));
   }
-  EXPECT_FALSE(SessionBulletinAck_ResultIsValidValue(3));
-  EXPECT_FALSE(SessionUserSubsessionAck_ResultIsValidValue(-1));
+  EXPECT_FALSE(pb::SessionBulletinAck_Result_IsValid(3));
+  EXPECT_FALSE(pb::SessionUserSubsessionAck_Result_IsValid(-1));
 }
 
 // A value the validator refuses stays among the unknown fields and the message writes the same bytes.

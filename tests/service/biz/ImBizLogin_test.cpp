@@ -4,6 +4,7 @@
 #include "foundation/net/ReachabilitySource.h"
 #include "service/biz/ImBiz.h"
 #include "tests/service/support/BizTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace zorva {
 namespace {
@@ -41,6 +42,42 @@ class ImBizLoginTest : public BizLoopTest {
   }
   std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
 };
+
+TEST_F(ImBizLoginTest, TheNetworkCheckProbesTheProbeAddressWithoutCache) {
+  test::LoopbackHttpServer server;
+  std::mutex mutex;
+  std::vector<std::string> cacheControl;
+  server.server().Get("/probe", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(mutex);
+    cacheControl.push_back(request.get_header_value("Cache-Control"));
+    response.set_content("ok", "text/plain");
+  });
+  server.start();
+  biz->setNetworkProbeUrl(server.url("/probe"));
+  EXPECT_TRUE(biz->connectedToNetwork());
+  const auto seen = [&] {
+    std::lock_guard lock(mutex);
+    return !cacheControl.empty();
+  };
+  ASSERT_TRUE(loop.runUntil(seen, 10s)) << "the probe reached the probe address";
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(cacheControl[0], "no-cache");
+  }
+  setRoute(0u);
+  EXPECT_FALSE(biz->connectedToNetwork()) << "a probe alone is no route";
+  server.stop();
+}
+
+TEST_F(ImBizLoginTest, AProbeAddressThatCannotMakeARequestMeansNoNetwork) {
+  for (const char* url : {"", "www.example.com", "ftp://www.example.com/", "http:///path"}) {
+    biz->setNetworkProbeUrl(url);
+    EXPECT_FALSE(biz->connectedToNetwork()) << url;
+    EXPECT_FALSE(biz->IsNetworkAvailiable()) << url;
+  }
+  biz->setNetworkProbeUrl("http://127.0.0.1:9/");
+  EXPECT_TRUE(biz->IsNetworkAvailiable());
+}
 
 TEST_F(ImBizLoginTest, TheBootReloginIsSwallowedOnce) {
   biz->setAutoRelogin(true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "service/biz/ImBiz.h"
 #include "tests/service/support/BizTestSupport.h"
@@ -15,12 +16,16 @@ using testing::RecordingListener;
 class ScriptedHandler : public ImReceivedPakHandlerPort {
  public:
   std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override {
+    if (envelope.uri() == throwsStd) throw std::runtime_error("bad field");
+    if (envelope.uri() == throwsOther) throw 42;
     auto found = script.find(envelope.uri());
     if (found == script.end()) return 0;
     for (int i = 0; i < found->second.second; ++i) data.emplace_back(ImMsgNotification{});
     return found->second.first;
   }
   std::map<int, std::pair<int, int>> script;  // uri -> (result, records)
+  int throwsStd = -1;
+  int throwsOther = -1;
 };
 
 class RecordingSoc : public SocBizPort {
@@ -153,6 +158,21 @@ TEST_F(ImBizRegistryTest, EnvelopesAreHandledOneAtATimeInArrivalOrder) {
   std::vector<int> heard;
   for (const auto& call : listener->calls) heard.push_back(call.uri);
   EXPECT_EQ(heard, (std::vector<int>{94, 55, 59, 55}));
+}
+
+TEST_F(ImBizRegistryTest, AFailingHandlerLosesItsEnvelopeOnlyAndTheLinkStays) {
+  handler->throwsStd = 55;
+  handler->throwsOther = 59;
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {55, 59, 94});
+  for (int uri : {94, 55, 59, 94}) biz->ProtocolPakArrived(envelopeOf(uri));
+  drain();
+  arrive(94);
+  std::vector<int> heard;
+  for (const auto& call : listener->calls) heard.push_back(call.uri);
+  EXPECT_EQ(heard, (std::vector<int>{94, 94, 94}));
+  EXPECT_EQ(net->logouts, 0);
+  EXPECT_EQ(net->tcpResets, 0);
 }
 
 TEST_F(ImBizRegistryTest, RecordingsEnvelopesReachTheRecordingsDispatcherOnly) {

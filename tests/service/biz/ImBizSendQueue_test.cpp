@@ -136,6 +136,36 @@ TEST_F(ImBizSendQueueTest, AMessageRefusedTooOftenIsMarkedFailed) {
   EXPECT_FALSE(biz->sendQueueTimerRunning());
 }
 
+TEST_F(ImBizSendQueueTest, AFailedMessageWhoseUploadFinishesLaterIsSentAgain) {
+  auto message = storeBuddyMessage("voice", ImBiz::kMaxSendRetries);
+  biz->SendMsg(1001);
+  loop.runUntilIdle();
+  ASSERT_EQ(store.store->GetMsgById(message.msgId)->state, ImBiz::kMessageStateFailed);
+  // The upload task reports its success through the outgoing-message port.
+  biz->UpdateOutgoingMsgState(message.msgId, MessageState::kWaitingSend, TestStore::kOwnUid, 1001);
+  biz->SendMsg(1001);
+  loop.runUntilIdle();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 1u);
+  // Its receipt then wins over the failure too.
+  biz->UpdateOutgoingMsgState(message.msgId, 3, TestStore::kOwnUid, 1001);
+  EXPECT_EQ(store.store->GetMsgById(message.msgId)->state, 3);
+}
+
+TEST_F(ImBizSendQueueTest, AFailedGroupMessageWhoseUploadFinishesLaterIsSentAgain) {
+  DBColonyMsg message = DBColonyMsg::allocWithContent("picture", "me", TestStore::kOwnUid, 77);
+  message.msgId = 300;
+  message.state = MessageState::kWaitingSend;
+  message.retryCount = ImBiz::kMaxSendRetries;
+  ASSERT_TRUE(store.store->saveColonyMessage(message));
+  biz->sendColonyMsg();
+  loop.runUntilIdle();
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImForumMsgSendReq).empty());
+  biz->updateColonyMessge(300, TestStore::kOwnUid, MessageState::kWaitingSend);
+  biz->sendColonyMsg();
+  loop.runUntilIdle();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImForumMsgSendReq).size(), 1u);
+}
+
 TEST_F(ImBizSendQueueTest, GroupMessagesAreLimitedToFiftyFivePerWindow) {
   storeGroupMessages(70);
   biz->sendColonyMsg();

@@ -5,7 +5,9 @@
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "service/contacts/AttributeStorePort.h"
 #include "service/contacts/MUser.h"
+#include "store/DBCenter.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -94,6 +96,23 @@ TEST_F(MUserTest, AttributesLiveInMemoryAndApplicationAttributesPersist) {
   auto restarted = makeUser();
   EXPECT_FALSE(restarted->attr("k"));
   EXPECT_EQ(restarted->appAttr("app"), Value("kept"));
+}
+
+TEST_F(MUserTest, TheLoginStatusTextReachesTheAttributeStoreAndTheChannelTab) {
+  struct Tab : ChannelTabTitle {
+    void setNewStatusTitle(const std::string& text) override { titles.push_back(text); }
+    std::vector<std::string> titles;
+  };
+  MUser::setShared(user);
+  DBCenter store(dir.path(), dir.path(), std::make_shared<AttributeStorePort>());
+  store.setNewLoginStatusText("正在登录....");  // no channel tab yet: the attribute store only
+  EXPECT_EQ(user->getLoginProgressText(), std::optional<std::string>("正在登录...."));
+  auto tab = std::make_shared<Tab>();
+  user->setAttr(std::shared_ptr<ChannelTabTitle>(tab), AttributeStorePort::kChannelNavAttr);
+  store.setNewLoginStatusText("iPhone在线");
+  EXPECT_EQ(user->getLoginProgressText(), std::optional<std::string>("iPhone在线"));
+  EXPECT_EQ(tab->titles, std::vector<std::string>{"iPhone在线"});
+  MUser::setShared(nullptr);
 }
 
 TEST_F(MUserTest, VersionStepForgetsTheOldStampOnce) {

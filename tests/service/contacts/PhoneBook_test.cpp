@@ -57,19 +57,25 @@ class PhoneBookTest : public BizLoopTest {
     for (int i = from; i < from + count; ++i)
       addressBook->people->push_back(person("P", fmt::format("N{:03d}", i), {mobile(i)}));
   }
-  void answerBatch(std::uint32_t seq, int result = 0) {
+  // No seq: the answer leaves it out.
+  void answerBatch(std::optional<std::uint32_t> seq, int result = 0) {
     pb::ZProto envelope;
     envelope.set_uri(pb::ZProto_TypeUpdateContactAck);
     envelope.mutable_updatecontactack()->set_result(static_cast<pb::UpdateContactAck_Result>(result));
-    envelope.mutable_updatecontactack()->set_seq(seq);
+    if (seq) envelope.mutable_updatecontactack()->set_seq(*seq);
     biz->ProtocolPakArrived(envelope);
     drain();
   }
-  void answerSearch(int result, const std::vector<std::pair<std::string, std::uint32_t>>& matches) {
+  // No result: the answer leaves it out; a result outside the set travels as an unknown field.
+  void answerSearch(std::optional<int> result, const std::vector<std::pair<std::string, std::uint32_t>>& matches) {
     pb::ZProto envelope;
     envelope.set_uri(pb::ZProto_TypeSearchContactAck);
     auto* ack = envelope.mutable_searchcontactack();
-    ack->set_result(static_cast<pb::SearchContactAck_Result>(result));
+    if (result && pb::SearchContactAck_Result_IsValid(*result)) {
+      ack->set_result(static_cast<pb::SearchContactAck_Result>(*result));
+    } else if (result) {
+      ack->mutable_unknown_fields()->append({'\x08', static_cast<char>(*result)});
+    }
     for (const auto& [phone, uid] : matches) {
       auto* relationship = ack->add_relationship();
       relationship->set_tag(phoneTag(phone));
@@ -129,6 +135,38 @@ TEST(PhoneBookContactsTest, OrderedInsertionIgnoresCaseAndKeepsArrivalOrderOfEqu
   for (const auto& contact : list.phoneBookArray) order.push_back(contact->pinyin);
   EXPECT_EQ(order, (std::vector<std::string>{"Alice", "alice", "bob", "BOB", "carl"}));
   EXPECT_EQ(list.phoneBookDictionaryTag.size(), 5u);
+}
+
+// A reading applied at once gives the array the walk gave, inserting each contact before the first
+// greater key: new contacts, equal keys in any case, and known contacts inserted again with a new key.
+TEST(PhoneBookContactsTest, AReadingGivesTheOrderOfOneInsertionAfterAnother) {
+  std::uint32_t seed = 7;
+  const auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  const char* keys[] = {"an", "AN", "bo", "Bo", "chen", "de", "DE", "fu", "li", "Li", "wang", "zhang"};
+  std::vector<std::shared_ptr<PhoneBookContact>> made;
+  PhoneBookContacts walked;
+  PhoneBookReading reading;
+  for (int step = 0; step < 400; ++step) {
+    std::shared_ptr<PhoneBookContact> contact;
+    if (!made.empty() && next(3) == 0) {
+      contact = made[next(static_cast<std::uint32_t>(made.size()))];  // read again, maybe under a new name
+      walked.removeFromArray(contact.get());
+    } else {
+      contact = std::make_shared<PhoneBookContact>();
+      contact->tag = std::to_string(made.size());
+      made.push_back(contact);
+    }
+    contact->pinyin = keys[next(std::size(keys))];
+    walked.sortPhoneBookContact(contact);
+    reading.insert(contact);
+  }
+  PhoneBookContacts taken;
+  taken.takeReading(std::move(reading));
+  ASSERT_EQ(taken.phoneBookArray.size(), walked.phoneBookArray.size());
+  EXPECT_TRUE(taken.phoneBookArray == walked.phoneBookArray);
 }
 
 TEST(VCardTest, ReadsNamesAndEveryNumber) {
@@ -293,6 +331,35 @@ TEST_F(PhoneBookTest, MatchingFailuresRaiseTheirEvents) {
   EXPECT_EQ(store.store->ReadParam(PhoneBook::kBoundPhoneParam).value_or("x"), "");
   answerSearch(3, {});
   EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10020, 10019}));
+}
+
+TEST_F(PhoneBookTest, AnUploadAnswerWithoutSeqIsAboutTheBatchInFlight) {
+  addPeople(120);
+  book().doReadAllContacts();
+  answerBatch(std::nullopt);
+  answerBatch(0);  // names a batch not sent yet: ignored
+  answerBatch(std::nullopt);
+  answerBatch(std::nullopt);
+  EXPECT_EQ(sentSeqs(), (std::vector<std::uint32_t>{2, 1, 0}));
+  EXPECT_EQ(book().batchCount(), 0u);
+  for (const auto& contact : book().contactsCopy()) EXPECT_TRUE(contact.updatedToServer);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeSearchContactReq).size(), 1u) << "matching starts after the last batch";
+}
+
+TEST_F(PhoneBookTest, AMatchingAnswerWithoutResultIsDoneAndOneOutsideTheSetFailed) {
+  addPeople(2);
+  book().doReadAllContacts();
+  answerBatch(std::nullopt);
+  listener->events.clear();
+  answerSearch(std::nullopt, {{mobile(1), 4242}});
+  EXPECT_EQ(listener->events, std::vector<std::int32_t>{10018});
+  const auto contacts = book().contactsCopy();
+  ASSERT_EQ(contacts.size(), 2u);
+  EXPECT_EQ(contacts[0].uid, 4242);
+  EXPECT_EQ(contacts[0].userStatus, 1);
+  answerSearch(9, {{mobile(0), 4343}});
+  EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10018, 10019}));
+  EXPECT_EQ(book().contactsCopy()[1].uid, 0);
 }
 
 }  // namespace

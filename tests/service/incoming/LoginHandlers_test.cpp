@@ -176,5 +176,24 @@ TEST_F(LoginHandlersTest, KickOfAGuestReloginsWithoutAcknowledgingAndOfAnAccount
   EXPECT_EQ(data.size(), 1u);
 }
 
+TEST_F(LoginHandlersTest, AGuestKickedFrozenOrBannedAfterANormalLoginLogsInAgain) {
+  for (auto code : {pb::LoginEventEventKick, pb::LoginEventEventFreeze, pb::LoginEventEventBan}) {
+    net->logins.clear();
+    // Past start-up: the guest login has been answered and the first relogin request swallowed.
+    biz->isBooting = false;
+    biz->state.is_guest = true;
+    biz->state.loginedSuccess = true;
+    biz->setAutoRelogin(true);
+    pb::LoginEvent event;
+    event.set_event(code);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(15, event, data), incoming::kDrop);
+    loop.runUntilIdle();
+    ASSERT_EQ(net->logins.size(), 1u) << "event " << code;
+    EXPECT_FALSE(net->logins[0].second.has_value()) << "a guest login has no password";
+    EXPECT_TRUE(biz->getAutoLogin());
+  }
+}
+
 }  // namespace
 }  // namespace zorva

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "foundation/text/ChatMarkup.h"
 #include "store/Database.h"
@@ -194,6 +195,58 @@ TEST_F(MessageHandlersTest, MediaMessagesGoToTheDownloaderAndReachNoListener) {
   }
   EXPECT_EQ(store->GetMsgById(13)->text, "***");
   EXPECT_EQ(listener->calls.size(), 2u);
+}
+
+// Messages waiting together are stored in one transaction, and each receipt leaves only once its
+// message can be read from the file by another connection: it is committed.
+TEST_F(MessageHandlersTest, ReceiptsLeaveOnlyForCommittedMessages) {
+  Database reader;
+  ASSERT_TRUE(reader.open(dir.path() / "Documents" / "alice", false));
+  std::vector<std::int64_t> unseenWhenAcknowledged;
+  net->onSend = [&](const pb::ZProto& envelope) {
+    if (envelope.uri() != pb::ZProto_TypeImMsgReceivedAck) return;
+    for (const auto& id : envelope.immsgreceivedack().msglist())
+      if (reader.queryInt("select count(*) from t_message where msgId=?", {static_cast<std::int64_t>(id.msgid())}) != 1)
+        unseenWhenAcknowledged.push_back(id.msgid());
+  };
+  for (std::uint32_t msgId = 1; msgId <= 30; ++msgId) {
+    pb::ImMsgReceivedReq request;
+    *request.add_msglist() = message(msgId, "text " + std::to_string(msgId));
+    biz->ProtocolPakArrived(testing::envelopeWith(pb::ZProto_TypeImMsgReceivedReq, request));
+  }
+  drain();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgReceivedAck).size(), 30u);
+  EXPECT_TRUE(unseenWhenAcknowledged.empty()) << unseenWhenAcknowledged.size() << " acknowledged before commit";
+  EXPECT_EQ(conversation().size(), 30u);
+}
+
+// A handler failing after it stored its message: the envelope is dropped whole, so the message is
+// neither kept nor acknowledged (the service sends it again); its neighbours in the batch are both.
+TEST_F(MessageHandlersTest, AHandlerFailingHalfWayLeavesNeitherItsWritesNorItsReceipt) {
+  class FailingOnSecond : public ImReceivedPakHandlerPort {
+   public:
+    explicit FailingOnSecond(std::shared_ptr<ImReceivedPakHandler> real) : real_(std::move(real)) {}
+    std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override {
+      const auto result = real_->toHandler(envelope, data);
+      if (envelope.immsgreceivedreq().msglist(0).id().msgid() == 2) throw std::runtime_error("late failure");
+      return result;
+    }
+    std::shared_ptr<ImReceivedPakHandler> real_;
+  };
+  biz->setIncomingHandler(std::make_shared<FailingOnSecond>(handler));
+  for (std::uint32_t msgId = 1; msgId <= 3; ++msgId) {
+    pb::ImMsgReceivedReq request;
+    *request.add_msglist() = message(msgId, "text " + std::to_string(msgId));
+    biz->ProtocolPakArrived(testing::envelopeWith(pb::ZProto_TypeImMsgReceivedReq, request));
+  }
+  drain();
+  std::vector<std::uint32_t> acknowledged;
+  for (const auto& ack : net->sentOf(pb::ZProto_TypeImMsgReceivedAck))
+    for (const auto& id : ack.immsgreceivedack().msglist()) acknowledged.push_back(id.msgid());
+  EXPECT_EQ(acknowledged, (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_TRUE(store->IsMessageInDB(1, kPeer));
+  EXPECT_FALSE(store->IsMessageInDB(2, kPeer));
+  EXPECT_TRUE(store->IsMessageInDB(3, kPeer));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 class FakeBiz : public ImBizLink {
  public:
-  void ProtocolPakArrived(const pb::ZProto& envelope) override { uris.push_back(envelope.uri()); }
+  void ProtocolPakArrived(pb::ZProto&& envelope) override { uris.push_back(envelope.uri()); }
   void SocProtocolPakArrived(const std::string& bytes) override { socs.push_back(bytes); }
   void eventNotify(int code) override { events.push_back(code); }
   ImBizLinkState& linkState() override { return state; }
@@ -220,19 +220,31 @@ TEST_F(ImNetCenterTest, UnreachableNetworkStretchesTheLoginWatchdog) {
   EXPECT_EQ(count(biz.events, NetEvent::kRelogin), 0u);
 }
 
-TEST_F(ImNetCenterTest, TransmitDataReachesTheRecordingsSideOnlyForTypeOne) {
+TEST_F(ImNetCenterTest, TransmitDataReachesTheRecordingsSideForTypeOneAndForNoType) {
   start();
   ASSERT_TRUE(loggedInAsGuest());
-  // Any type but 1 (here none; 2 is outside the enumeration and reads as absent) is dropped.
-  for (const bool typeOne : {false, true}) {
+  struct Case {
+    const char* data;
+    std::optional<pb::TransmitDataType> type;
+    const char* unknownType;  // a type outside the enumeration, as the wire carries it
+  };
+  const Case cases[] = {
+      {"typed", pb::TransmitDataType1, nullptr},
+      {"untyped", std::nullopt, nullptr},  // the default type is 1
+      {"type two", std::nullopt, "\x08\x02"},
+      {"last", pb::TransmitDataType1, nullptr},  // everything before it has been read
+  };
+  for (const auto& c : cases) {
     pb::ZProto notify;
     notify.set_uri(pb::ZProto_TypeTransmitDataNotify);
-    if (typeOne) notify.mutable_transmitdatanotify()->set_type(pb::TransmitDataType1);
-    notify.mutable_transmitdatanotify()->set_data(typeOne ? "soc" : "other");
-    peer.sendEnvelope(notify, typeOne);
+    auto* transmit = notify.mutable_transmitdatanotify();
+    if (c.type) transmit->set_type(*c.type);
+    if (c.unknownType) transmit->mutable_unknown_fields()->append(c.unknownType);
+    transmit->set_data(c.data);
+    peer.sendEnvelope(notify);
   }
-  ASSERT_TRUE(runUntil([&] { return biz.socs.size() == 1; }));
-  EXPECT_EQ(biz.socs, std::vector<std::string>{"soc"});
+  ASSERT_TRUE(runUntil([&] { return !biz.socs.empty() && biz.socs.back() == "last"; }));
+  EXPECT_EQ(biz.socs, (std::vector<std::string>{"typed", "untyped", "last"}));
   EXPECT_EQ(count(biz.uris, pb::ZProto_TypeTransmitDataNotify), 0u);
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +15,7 @@
 #include "service/link/RSA_Helper.h"
 #include "service/link/ZTcp.h"
 #include "tests/service/support/RsaKeyContext.h"
+#include "tools/servicepeer/PeerCrypto.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva {
@@ -233,6 +239,63 @@ TEST_F(ZTcpTest, ALinkNoLongerInUseDisconnectsOnItsNextRead) {
   peer.sendHeartbeatRequest(std::string("abc"));
   ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1; }));
   EXPECT_TRUE(recorder.uris.empty());
+}
+
+// A new server selection makes a new key pair while links of the previous one still wait for
+// their key-exchange reply: each link answers with the pair it was made with.
+TEST_F(ZTcpTest, ALinkKeepsItsKeyWhenANewSelectionMakesAnother) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+  auto link = open(ntohs(address.sin_port));
+  int server = -1;
+  ASSERT_TRUE(runUntil([&] {
+    pollfd ready{listener, POLLIN, 0};
+    if (server < 0 && ::poll(&ready, 1, 0) == 1) server = ::accept(listener, nullptr, nullptr);
+    if (server < 0) return false;
+    pollfd readable{server, POLLIN, 0};
+    return ::poll(&readable, 1, 0) == 1;
+  }));
+  // Read the whole request: its length word (little-endian), then the envelope.
+  std::string request;
+  ASSERT_TRUE(runUntil([&] {
+    char buffer[1024];
+    pollfd readable{server, POLLIN, 0};
+    if (::poll(&readable, 1, 0) == 1) {
+      const auto got = ::read(server, buffer, sizeof buffer);
+      if (got > 0) request.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (request.size() < 4) return false;
+    const std::uint32_t word = std::uint8_t(request[0]) | (std::uint32_t(std::uint8_t(request[1])) << 8) |
+                               (std::uint32_t(std::uint8_t(request[2])) << 16) |
+                               (std::uint32_t(std::uint8_t(request[3])) << 24);
+    return request.size() >= 4 + word;
+  }));
+  pb::ZProto exchange;
+  ASSERT_FALSE(ZProtoCodec::mergeFrom(exchange, std::string_view(request).substr(4)));
+  ASSERT_EQ(exchange.uri(), pb::ZProto_TypeExchangeKeyReq);
+
+  context.rsa = std::make_shared<RSA_Helper>();  // the next selection's pair
+
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeExchangeKeyAck);
+  reply.mutable_exchangekeyack()->set_encryptedrc4key(servicepeer::rsaEncryptPkcs1(
+      exchange.exchangekeyreq().rsan(), exchange.exchangekeyreq().rsae(), servicepeer::randomBytes(16)));
+  const std::string framed = FrameReassembler::frame(ZProtoCodec::serialize(reply));
+  ASSERT_EQ(::write(server, framed.data(), framed.size()), static_cast<ssize_t>(framed.size()));
+  ASSERT_TRUE(runUntil([&] { return !recorder.connected.empty() || recorder.disconnects > 0; }));
+  EXPECT_EQ(recorder.connected, std::vector<int>{0});
+  EXPECT_EQ(context.keyFailures, 0);
+  link->setCallbackDelegate(nullptr);
+  ::close(server);
+  ::close(listener);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ class FakeNetCenter : public BizNetCenter {
   void sendDataWithEncrypt(std::string payload, bool needCheckResponse) override {
     pb::ZProto envelope;
     envelope.ParsePartialFromString(payload);
+    if (onSend) onSend(envelope);
     std::lock_guard lock(mutex);
     sent.push_back(envelope);
     watched.push_back(needCheckResponse);
@@ -81,6 +82,8 @@ class FakeNetCenter : public BizNetCenter {
   std::vector<std::pair<std::string, std::optional<std::string>>> logins;
   std::vector<pb::ZProto> sent;
   std::vector<bool> watched;
+  // Called with each envelope as it is sent, on the sender's thread; set before the test sends.
+  std::function<void(const pb::ZProto&)> onSend;
   int logouts = 0, tcpResets = 0, loginTimeResets = 0, watcherRestarts = 0;
   bool unavailable = false;
 };
@@ -112,6 +115,8 @@ class BizLoopTest : public ::testing::Test {
     loop.bindToCurrentThread();
     RunLoop::setMain(&loop);
     biz = std::make_shared<ImBiz>(loop, net);
+    // The network check's probe goes nowhere but a closed loopback port.
+    biz->setNetworkProbeUrl("http://127.0.0.1:9/");
   }
   ~BizLoopTest() override {
     loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));

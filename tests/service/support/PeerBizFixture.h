@@ -15,6 +15,20 @@ class NoDns : public HostResolver {
   std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
 };
 
+// A real network centre for the messaging core that selects the local service peer on port only.
+inline std::shared_ptr<ImBizNetBridge> bridgeToPeer(ImBiz& biz, std::uint16_t port) {
+  ImBizNetBridge::Options options;
+  options.settings.useGateway = false;
+  options.settings.fallbackList1 = {"127.0.0.1"};
+  options.settings.fallbackList2.clear();
+  options.settings.portBase = port;
+  options.settings.portCount = 1;
+  options.resolver = std::make_shared<NoDns>();
+  options.random = [] { return 0u; };
+  options.imei = "02:00:00:00:00:01";
+  return ImBizNetBridge::install(biz, options);
+}
+
 // The messaging core over a real network centre, logged in against the local service peer, with
 // a real account database; buddies 1001 and 1002.
 class PeerBizTest : public ::testing::Test {
@@ -24,16 +38,7 @@ class PeerBizTest : public ::testing::Test {
     RunLoop::setMain(&loop);
     port = peer.listen("127.0.0.1", 0);
     biz = std::make_shared<ImBiz>(loop);
-    ImBizNetBridge::Options options;
-    options.settings.useGateway = false;
-    options.settings.fallbackList1 = {"127.0.0.1"};
-    options.settings.fallbackList2.clear();
-    options.settings.portBase = port;
-    options.settings.portCount = 1;
-    options.resolver = std::make_shared<NoDns>();
-    options.random = [] { return 0u; };
-    options.imei = "02:00:00:00:00:01";
-    bridge = ImBizNetBridge::install(*biz, options);
+    bridge = bridgeToPeer(*biz, port);
   }
   ~PeerBizTest() override {
     biz->logout();

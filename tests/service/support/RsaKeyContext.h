@@ -14,20 +14,14 @@ namespace zorva::testing {
 // nothing unless a test overrides it.
 class RsaKeyContext : public ZTcpContext {
  public:
-  RsaKeyContext() { rsa.getPublicKey(n, e); }
-  std::string eND() const override { return e; }
-  std::string nND() const override { return n; }
-  std::string DecodeRc4(std::string_view encrypted) override {
-    std::string key;
-    rsa.decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
-    return key;
-  }
+  RsaKeyContext() { rsa->getPublicKey(n, e); }
+  std::shared_ptr<const RSA_Helper> linkKey() const override { return rsa; }
   int currentNetType() const override { return 1; }
   void setNetMediaType(int) override {}
   void keyExchangeFailed() override {}
   void keyExchanged() override {}
 
-  RSA_Helper rsa;
+  std::shared_ptr<RSA_Helper> rsa = std::make_shared<RSA_Helper>();
   std::string n, e;
 };
 

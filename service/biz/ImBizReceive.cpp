@@ -1,0 +1,183 @@
+// The receive road: envelopes from the link wait on the queue; the worker takes every envelope
+// waiting together, runs their handlers inside one store transaction, and only once it is on disk
+// sends the requests the handlers made (the receipts among them) and hands the results to the
+// listeners on the main loop.
+#include <exception>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "protocol/envelope/requests/ImRequests.h"
+#include "protocol/envelope/requests/ProfileRequests.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/PhoneBook.h"
+#include "store/DBCenter.h"
+
+namespace zorva {
+namespace {
+
+void logFailedHandler(std::int32_t uri, const char* what) {
+  Utils::logf(LogModule::kService, LogLevel::kError, "handler of uri {} failed, envelope dropped: {}", uri, what);
+}
+
+}  // namespace
+
+void ImBiz::ProtocolPakArrived(const pb::ZProto& envelope) {
+  auto task = std::make_shared<NotificationTaskData>();
+  task->pro = std::make_shared<const pb::ZProto>(envelope);
+  task->uri = envelope.uri();
+  enqueue(task);
+}
+
+void ImBiz::ProtocolPakArrived(pb::ZProto&& envelope) {
+  auto task = std::make_shared<NotificationTaskData>();
+  task->uri = envelope.uri();
+  task->pro = std::make_shared<const pb::ZProto>(std::move(envelope));
+  enqueue(task);
+}
+
+void ImBiz::SocProtocolPakArrived(const std::string& socBytes) {
+  auto task = std::make_shared<NotificationTaskData>();
+  task->soc_pro = socBytes;
+  enqueue(task);
+}
+
+void ImBiz::enqueue(const std::shared_ptr<NotificationTaskData>& task) {
+  {
+    std::lock_guard lock(arrivedMutex_);
+    arrived_.push_back(task);
+  }
+  // One operation per envelope, so that the queue counts what waits; the first to run takes the
+  // envelopes waiting with it and the others find nothing left.
+  std::weak_ptr<ImBiz> weak = weak_from_this();
+  mTaskQueue_.add([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->drainArrived();
+    // The object must not end on its own worker, whose queue it would then wait for.
+    if (self.use_count() == 1) {
+      RunLoop& loop = self->mainLoop_;
+      loop.post([last = std::move(self)] {});
+    }
+  });
+}
+
+void ImBiz::dropArrived() {
+  std::lock_guard lock(arrivedMutex_);
+  arrived_.clear();
+}
+
+void ImBiz::drainArrived() {
+  std::vector<std::shared_ptr<NotificationTaskData>> batch;
+  {
+    std::lock_guard lock(arrivedMutex_);
+    while (!arrived_.empty() && batch.size() < kMaxArrivedBatch) {
+      batch.push_back(std::move(arrived_.front()));
+      arrived_.pop_front();
+    }
+  }
+  if (batch.empty()) return;
+
+  auto store = DBCenter::installed();
+  const bool inTransaction = store && store->BeginTransaction();
+  holdingSends_ = true;
+  std::vector<std::shared_ptr<NotificationTaskData>> handled;
+  handled.reserve(batch.size());
+  for (const auto& task : batch)
+    if (handleArrived(*task, inTransaction ? store.get() : nullptr)) handled.push_back(task);
+  const bool stored = !inTransaction || store->EndAllTransactions();
+  holdingSends_ = false;
+  auto held = std::move(heldSends_);
+  heldSends_.clear();
+  if (stored) {
+    for (auto& [envelope, watched] : held) send(std::move(envelope), watched);
+  } else {
+    // Nothing of the batch is on disk: no receipt goes out, so the service sends it all again.
+    Utils::logf(LogModule::kService, LogLevel::kError, "{} envelopes not stored; {} requests held back",
+                batch.size(), held.size());
+  }
+  if (handled.empty()) return;
+  onMain(
+      [this, &handled] {
+        for (const auto& task : handled) deliver(*task);
+      },
+      true);
+}
+
+bool ImBiz::handleArrived(NotificationTaskData& task, DBCenter* batch) {
+  // A handler that fails on one envelope loses that envelope only: its writes are undone and its
+  // requests (a receipt among them) never leave; the worker, the link and the other envelopes of
+  // the batch go on.
+  const std::size_t heldBefore = heldSends_.size();
+  const bool unit = batch != nullptr && batch->BeginUnit();
+  try {
+    const bool heard = handleArrivedUnguarded(task);
+    if (unit) batch->EndUnit(true);
+    return heard;
+  } catch (const std::exception& error) {
+    logFailedHandler(task.uri, error.what());
+  } catch (...) {
+    logFailedHandler(task.uri, "unknown exception");
+  }
+  heldSends_.resize(heldBefore);
+  if (unit) batch->EndUnit(false);
+  return false;
+}
+
+bool ImBiz::handleArrivedUnguarded(NotificationTaskData& task) {
+  if (task.soc_pro) {
+    socBiz_->processPack(*task.soc_pro);
+    return false;
+  }
+  if (!task.pro) return false;
+  BizDataArray data;
+  task.result = incoming_ ? incoming_->toHandler(*task.pro, data) : -1;
+  if (task.result == -1) return false;
+  if ((task.uri == pb::ZProto_TypeImMsgReceivedReq || task.uri == pb::ZProto_TypeImOfflineMsgReq) && data.empty())
+    return false;
+  task.dataArray = std::move(data);
+  runFollowUp(task);
+  return true;
+}
+
+bool ImBiz::holdSend(std::string& envelope, bool watched) {
+  if (!holdingSends_ || !mTaskQueue_.isWorkerThread()) return false;
+  heldSends_.emplace_back(std::move(envelope), watched);
+  return true;
+}
+
+void ImBiz::runFollowUp(const NotificationTaskData& task) {
+  const pb::ZProto& envelope = *task.pro;
+  switch (task.uri) {
+    case pb::ZProto_TypeUpdateIgnorePushAck: {
+      const auto& ack = envelope.updateignorepushack();
+      if (ack.has_type() && ack.type() == 0 && ack.has_result() && ack.result() == 0)
+        isIgnoreImDetailPush = ack.isignore();
+      break;
+    }
+    case pb::ZProto_TypeImLoginAck: {
+      const auto& ack = envelope.imloginack();
+      if (!ack.has_result() || ack.result() != 0) break;
+      Utils::logf(LogModule::kService, LogLevel::kInfo, "restore last ignore im push setting. ignore={}",
+                  isIgnoreImDetailPush.load() ? 1 : 0);
+      send(toProtobuf::toUpdateIgnorePushReq(pb::IgnorePushType0, isIgnoreImDetailPush.load()), true);
+      socBiz_->onLoginOk();
+      break;
+    }
+    case pb::ZProto_TypeImUserInfoChangedNotify: {
+      auto store = DBCenter::ShareDBCenter();
+      for (const auto& element : task.dataArray)
+        if (const auto* uid = std::any_cast<std::int32_t>(&element)) store->addDetailChangedUid(*uid);
+      break;
+    }
+    case pb::ZProto_TypeUpdateContactAck:
+      phoneBook_->uploadOneBatchPhoneBookToServerOver(envelope.updatecontactack());
+      break;
+    case pb::ZProto_TypeSearchContactAck:
+      phoneBook_->searchContactDone(envelope.searchcontactack());
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace zorva

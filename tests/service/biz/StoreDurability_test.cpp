@@ -1,0 +1,123 @@
+// What the client acknowledges to the service is on disk: a client process receiving a stream of
+// buddy messages is killed mid-stream; every message the service saw acknowledged is in the
+// reopened store, and the store is sound.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "store/Database.h"
+#include "tests/service/support/PeerBizFixture.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+using servicepeer::BuddyResponder;
+
+constexpr const char* kChildVariable = "ZORVA_DURABILITY_CHILD";
+constexpr std::uint32_t kSender = 1001;
+constexpr std::uint32_t kStreamed = 20000;
+constexpr std::size_t kAcknowledgedBeforeKill = 1000;
+
+std::filesystem::path dataDir() {
+  if (const char* dir = std::getenv("ZORVA_DATA_DIR")) return dir;
+  return ZORVA_TEST_DATA_DIR;
+}
+
+// The client side, run in a child process by the test below: logs in to the peer and receives
+// until it is killed.
+TEST(StoreDurabilityChild, ReceiveUntilKilled) {
+  const char* setting = std::getenv(kChildVariable);
+  if (setting == nullptr) GTEST_SKIP() << "started by StoreDurabilityTest only";
+  std::istringstream words(setting);
+  std::uint16_t port = 0;
+  std::string folder;
+  words >> port >> folder;
+
+  RunLoop loop(std::make_shared<ManualClock>());
+  loop.bindToCurrentThread();
+  RunLoop::setMain(&loop);
+  auto store = std::make_shared<DBCenter>(folder, dataDir());
+  store->setOwnUid(testing::TestStore::kOwnUid);
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  DBCenter::setShared(store);
+  auto info = std::make_shared<DBMyInfo>(folder, dataDir());
+  info->setUid(testing::TestStore::kOwnUid);
+  DBMyInfo::setShared(info);
+  auto biz = std::make_shared<ImBiz>(loop);
+  auto bridge = testing::bridgeToPeer(*biz, port);
+  biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz));
+  biz->login("alice", std::string("secret"));
+  loop.runUntil([] { return false; }, 120s);
+  ADD_FAILURE() << "the child was not killed";
+}
+
+TEST(StoreDurabilityTest, EveryAcknowledgedMessageSurvivesAKill) {
+  test::TempDir dir;
+  servicepeer::ServicePeer peer;
+  const auto port = peer.listen("127.0.0.1", 0);
+  BuddyResponder responder(peer, {kSender});
+
+  const std::string variable = std::string(kChildVariable) + "=" + std::to_string(port) + " " + dir.path().string();
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  environment.push_back(const_cast<char*>(variable.c_str()));
+  environment.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=StoreDurabilityChild.ReceiveUntilKilled";
+  char* arguments[] = {self.data(), filter.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+
+  const auto acknowledged = [&] {
+    std::set<std::uint32_t> ids;
+    for (const auto& envelope : peer.received())
+      if (envelope.uri() == pb::ZProto_TypeImMsgReceivedAck)
+        for (const auto& id : envelope.immsgreceivedack().msglist()) ids.insert(id.msgid());
+    return ids;
+  };
+  const bool loggedIn = servicepeer::ServicePeer::waitFor(
+      [&] { return peer.readyCount() > 0 && peer.receivedCount(pb::ZProto_TypeLoginReq) > 0; }, 60s);
+  if (loggedIn) {
+    for (std::uint32_t msgId = 1; msgId <= kStreamed; ++msgId)
+      responder.pushMessages({BuddyResponder::message(kSender, msgId, "message " + std::to_string(msgId))}, false);
+    servicepeer::ServicePeer::waitFor([&] { return acknowledged().size() >= kAcknowledgedBeforeKill; }, 60s);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(loggedIn);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended on its own";
+
+  const auto seen = acknowledged();
+  ASSERT_GE(seen.size(), kAcknowledgedBeforeKill);
+  RecordProperty("acknowledged", static_cast<int>(seen.size()));
+  Database db;
+  ASSERT_TRUE(db.open(dir.path() / "alice", false));
+  auto check = db.prepare("pragma integrity_check");
+  ASSERT_EQ(check.step(), SQLITE_ROW);
+  EXPECT_EQ(check.getText(0), "ok");
+  std::size_t missing = 0;
+  for (const auto msgId : seen) {
+    const auto count = db.queryInt("select count(*) from t_message where msgId=? and fromUid=?",
+                                   {static_cast<std::int64_t>(msgId), static_cast<std::int32_t>(kSender)});
+    missing += count.value_or(0) == 1 ? 0 : 1;
+  }
+  EXPECT_EQ(missing, 0u) << "of " << seen.size() << " acknowledged messages";
+}
+
+}  // namespace
+}  // namespace zorva
