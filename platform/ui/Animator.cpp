@@ -116,7 +116,7 @@ void Animator::close(Open open) {
     running_[key] = Running{std::move(from), std::move(fromTo.second), start, duration, open.options.curve, group, nextId_++};
     const std::uint64_t id = running_[key].id;
     std::weak_ptr<bool> alive = alive_;
-    loop_.performAfter(start + duration - now, [this, alive, key, id] {
+    loop_.performAfter(start + duration - now, [this, alive, key = key, id] {
       if (alive.expired()) return;
       const auto it = running_.find(key);
       if (it != running_.end() && it->second.id == id) end(key, true);
