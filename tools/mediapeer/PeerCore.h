@@ -29,7 +29,10 @@ class PeerCore {
   PeerCore() = default;
   explicit PeerCore(Options options) : options_(options) {}
 
-  std::vector<Outgoing> handle(int client, const Bytes& packet);
+  // datagram: the client is a UDP source (voice is relayed to a user's UDP session when it has one).
+  std::vector<Outgoing> handle(int client, const Bytes& packet, bool datagram = false);
+  // The client's link is gone; a TCP client takes its user's UDP sessions with it.
+  void forget(int client);
 
   // Messages the proxy starts itself.
   Bytes media_param() const;
@@ -46,6 +49,7 @@ class PeerCore {
  private:
   struct Session {
     bool logged_in = false;
+    bool datagram = false;
     std::uint32_t uid = 0, sid = 0;
     std::string link_key;
   };
