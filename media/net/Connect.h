@@ -26,8 +26,9 @@ constexpr int kConnectSettleMs = 300;
 // up to 300 ms (less once every one has finished), then waits up to timeout_ms for one to be
 // connected. The first in the targets' order that is connected and whose tag still_listed
 // accepts wins; every other socket is closed. A socket whose connection was refused never wins.
+// A readable cancel_fd (when not -1) gives up at once.
 connect_result connect_direct(const std::vector<connect_target>& targets, int timeout_ms,
-                              const std::function<bool(int tag)>& still_listed);
+                              const std::function<bool(int tag)>& still_listed, int cancel_fd = -1);
 
 // Tries the targets in order through the gateway until one answers or timeout_ms has passed:
 // connects to the gateway, sends "CONNECT <addr> HTTP/1.1\r\nHOST <addr>\r\n\r\n", wants a 2xx
@@ -35,7 +36,7 @@ connect_result connect_direct(const std::vector<connect_target>& targets, int ti
 // that not one byte of the header is left for the link's cipher. The socket comes back
 // non-blocking.
 connect_result connect_gateway(std::uint32_t gateway_ip, std::uint16_t gateway_port,
-                               const std::vector<connect_target>& targets, int timeout_ms);
+                               const std::vector<connect_target>& targets, int timeout_ms, int cancel_fd = -1);
 
 // Longest gateway answer header read before the port is given up.
 constexpr int kMaxGatewayAnswer = 4006;

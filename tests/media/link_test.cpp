@@ -162,7 +162,9 @@ TEST(MediaLink, UnencryptedPacketAfterKeyingBreaksThePeersStream) {
   LinkClient link(won.fd);
   ASSERT_TRUE(link.exchange_keys());
   link.out_.clear();  // packets in clear on the keyed link, more than the longest compact packet
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(link.send(proto_ping_req(7, 500, 1)));
+  // (the peer may close the stream before all are sent)
+  for (int i = 0; i < 200 && link.send(proto_ping_req(7, 500, 1)); ++i) {
+  }
   EXPECT_TRUE(peer.wait([](const PeerServer::State& s) { return s.streams_refused == 1 && s.tcp_open == 0; }));
 }
 

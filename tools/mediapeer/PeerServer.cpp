@@ -257,16 +257,19 @@ bool PeerServer::handle_tcp_packet(Conn& c, Bytes packet) {
   seen_.push_back({number, false, c.client});
   if (number == kPing && withhold_tcp_pings_) return true;
   const auto out = core_.handle(c.client, packet, false);
+  // A client's answers go out in one write (a login answer and the parameters arrive together).
+  Bytes own;
   for (const auto& o : out) {
-    auto it = conns_.find(c.fd);
-    if (o.client == c.client && it != conns_.end()) {
+    if (o.client != c.client) continue;
+    if (number_of(o.bytes) == kKeyAnswer) {
       send_conn(c, o.bytes);
-      if (number_of(o.bytes) == kKeyAnswer) {
-        c.in.key(core_.link_key(c.client));
-        c.out.key(core_.link_key(c.client));
-      }
+      c.in.key(core_.link_key(c.client));
+      c.out.key(core_.link_key(c.client));
+      continue;
     }
+    own.insert(own.end(), o.bytes.begin(), o.bytes.end());
   }
+  if (!own.empty()) send_conn(c, std::move(own));
   std::vector<Outgoing> others;
   for (const auto& o : out)
     if (o.client != c.client) others.push_back(o);
