@@ -76,9 +76,28 @@ struct server_conn {
   void zero_period();
 };
 
-struct chan_stat;
-// Events collected under the lock and raised after it: code and the address text.
-using events_t = std::vector<std::pair<int, std::string>>;
+// What mc_stat fills.
+struct chan_link_stat {
+  std::int32_t period_ms, frames_ok, frames_dup, frames_late, frames_nomem, rtt_sum_ms, ping_answers, pings_lost,
+      peer_rtt_sum, peer_rtt_count;
+  std::uint32_t ip;
+  std::int32_t port;
+};
+struct chan_speaker_stat {
+  std::int32_t uid, group, period_ms, played, lost, held;
+};
+struct chan_stat {
+  std::int32_t link_count, speaker_count, bytes_in, bytes_out, silence_ms, speak_ms;
+  chan_link_stat links[3];
+  chan_speaker_stat speakers[7];
+};
+// Events collected under the lock and raised after it, each with its own copy of the text.
+struct pending_event {
+  int code;
+  std::string text;
+  int value = 0;
+};
+using events_t = std::vector<pending_event>;
 
 class channel {
  public:
@@ -98,8 +117,20 @@ class channel {
   void wakeup_sender();
   bool running() const { return running_; }
 
-  // The network thread's id, for tests that check it has ended.
-  std::thread::id thread_id() const { return thread_.get_id(); }
+  // Voice and text (run on callers' threads).
+  // A frame (ownership passes) with its payload type, or, with frame nullptr, a command:
+  // 1 speaking starts, 0 stops, -1 is cancelled. send_flag -1: the frame only feeds the local cache.
+  int push_audio(std::int32_t payload_type, audio_buffer* frame, int command, int send_flag);
+  int push_text(const char* utf8, std::uint32_t color, std::uint32_t height);
+  // mask bit 2: accept text = !reject_text; bit 1: accept voice = !reject_voice; the switch is sent
+  // again in every case.
+  int reject(int reject_text, int reject_voice, int mask);
+  int active_local();
+  int reset_ssid(std::uint32_t ssid);
+  int packts_format(int mode, int frames);
+  int adjust_cache(int group_step, int delay_ms);
+  // Blocks until the network thread has added the link and speaker entries.
+  int stat(chan_stat* out);
   // Link state for tests, under the lock.
   bool keyed();
   bool tcp_logged_in();
@@ -148,6 +179,23 @@ class channel {
   // receipt
   int packet_arrive(audio_buffer* message, std::int32_t uri, int link);
   void on_login_answer(int link, events_t& events);
+  int voice_arrive(audio_buffer* message, int link, events_t& events);
+  void on_phone_message(std::uint32_t payload, events_t& events);
+  void on_switch_answer(audio_buffer* answer, audio_buffer** confirmed);
+
+  // traffic (channel lock held)
+  int make_audio_packet(audio_buffer* frame, std::int32_t payload_type);
+  int do_push_audio(audio_buffer* packet, bool cache, bool wake, bool counts_seq);
+  int requeue_locked(output_packet* p);
+  void cache_packet(output_packet* p, std::uint32_t seq);
+  int schedule_resp_packet(std::uint32_t seq);
+  int queue_on_link_locked(int link, audio_buffer* packet, bool wake);
+  int queue_phone_message(int kind, bool wake);
+  void schedule_traffic(std::uint32_t s, events_t& events);
+  void schedule_statis_packet(int i);
+  void schedule_call_notice();
+  void serve_stat();
+  void release_pending();
 
   channel_event_fn event_;
   channel_data_fn data_;
@@ -181,8 +229,45 @@ class channel {
   int udp_class_ = -1;  // pooled size class of UDP datagrams
 
   std::int32_t stat_period_ = 0;
+  std::int32_t last_total_ = 0, period_value_a_ = 0, period_value_b_ = 0;
   std::int32_t enable_compress_ = -1;
-  std::uint64_t bytes_in_total_ = 0, bytes_out_total_ = 0;
+
+  // resend cache and packing
+  static constexpr int kResendSlots = 40;
+  output_packet* resend_[kResendSlots] = {};
+  std::uint32_t resend_lo_ = 0, resend_hi_ = 0;
+  std::uint32_t audio_seq_ = 0;
+  audio_buffer pending_{};  // list head of frames not yet packed
+  std::int32_t pending_count_ = 0;
+  std::uint32_t last_frame_ms_ = 0;
+  std::int32_t frames_per_packet_ = 0, packing_mode_ = 0;
+  std::int32_t requested_frames_ = 4, requested_mode_ = 0;
+  std::int32_t frame_counter_ = 0, spurt_counter_ = 0;
+  std::int32_t delay_ms_ = 400;
+
+  // switch, sub-channel and call
+  bool accept_text_ = true, accept_voice_ = true;
+  std::int32_t switch_state_ = 0;
+  std::atomic<std::uint32_t> ssid_{0};
+  std::uint32_t announced_ssid_ = 0;
+  bool announced_any_ = false;
+  std::int32_t local_state_ = 2, remote_state_ = 2;
+  std::uint32_t notify_at_ = kNever;
+
+  // RTT and time totals
+  std::uint32_t rtt_interval_s_ = 15, rtt_at_ = kNever;
+  std::int32_t best_rtt_ms_ = 0;
+  std::uint32_t best_stamp_ = 0, rtt_counter_ = 0;
+  std::int32_t time_lock_ = 0;  // the speaking-time totals' lock (pool mutex)
+  std::uint32_t speak_start_ms_ = kNever;
+  std::uint64_t speak_total_ms_ = 0;
+  std::uint32_t last_voice_ms_ = 0;
+  bool heard_voice_ = false;
+  std::uint64_t silence_total_ms_ = 0;
+  std::uint64_t bytes_in_seen_ = 0, bytes_out_seen_ = 0;
+  chan_stat* stat_request_ = nullptr;
+  std::condition_variable stat_done_;  // with the channel lock
+  std::atomic<std::uint64_t> bytes_in_total_{0}, bytes_out_total_{0};
 };
 
 }  // namespace zorva::media

@@ -36,6 +36,14 @@ channel* channel::new_obj(channel_event_fn event, channel_data_fn data, const Id
   c->data_ = std::move(data);
   c->who_ = who;
   c->start_ms_ = now();
+  buf_list_init(&c->pending_);
+  c->ssid_ = who.ssid;
+  c->announced_ssid_ = who.ssid;
+  if (who.mode != 0) {
+    c->local_state_ = 1;
+    c->remote_state_ = 0;
+    c->rtt_interval_s_ = 5;
+  }
   if (::pipe2(c->stop_, O_CLOEXEC | O_NONBLOCK) < 0) {
     delete c;
     return nullptr;
@@ -55,6 +63,12 @@ channel::~channel() {
     my_close(l.fd);
   }
   close_pipe_locked();
+  release_pending();
+  for (auto*& p : resend_) {
+    if (p) packet_unref(p);
+    p = nullptr;
+  }
+  mutex_put(&time_lock_);
   my_close(stop_[0]);
   my_close(stop_[1]);
   // The cookie is a secret: wipe it before the memory goes back.
@@ -75,7 +89,7 @@ int channel::raise_event(int code, const char* text, int value) { return event_ 
 
 // Events are raised outside every lock, each with its own copy of the address text.
 void channel::raise(const events_t& events) {
-  for (const auto& [code, text] : events) raise_event(code, text.c_str(), 0);
+  for (const auto& e : events) raise_event(e.code, e.text.empty() ? nullptr : e.text.c_str(), e.value);
 }
 
 bool channel::keyed() {

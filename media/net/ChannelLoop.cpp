@@ -77,9 +77,11 @@ int channel::schedule_server_ping(int i) {
 }
 
 void channel::network_loop() {
-  for (;;) {
+  bool leave = false;
+  while (!leave) {
     schedule_exchange_key();
     for (;;) {
+      serve_stat();
       pollfd fds[4];
       {
         std::lock_guard<std::mutex> lock(mutex_get(&lock_));
@@ -96,9 +98,8 @@ void channel::network_loop() {
         if (errno == EAGAIN) {
           const int wait = raise_event(MC_EVENT_SELECT_BUSY, nullptr, 0);
           if (wait < 0) {
-            break_network();
-            media_log("thread tid: %d exited", static_cast<int>(::gettid()));
-            return;
+            leave = true;
+            break;
           }
           if (wait > 0) wait_event(wait);
         } else if (errno != EBADF) {
@@ -109,8 +110,19 @@ void channel::network_loop() {
       if (schedule_by_time() < 0 || read_or_write(fds, 4) < 0) break;
     }
     break_network();
+    if (leave) break;
+    {
+      // A confirmed switch is sent again on the new links.
+      std::lock_guard<std::mutex> lock(mutex_get(&lock_));
+      if (switch_state_ == 1) switch_state_ = 2;
+    }
     if (reconn() != 0) break;
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_get(&lock_));
+    stat_request_ = nullptr;  // a waiting caller gets the record unfilled
+  }
+  stat_done_.notify_all();
   media_log("thread tid: %d exited", static_cast<int>(::gettid()));
 }
 
@@ -120,6 +132,7 @@ int channel::schedule_by_time() {
   int result = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_get(&lock_));
+    schedule_traffic(s, events);
     for (int i = 0; i <= udp_links_ && result == 0; ++i) {
       server_conn& l = links_[i];
       if (i > 0 && due(l.login_at, s)) {
