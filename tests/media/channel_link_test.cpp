@@ -142,6 +142,7 @@ TEST_F(ChannelLinks, AddressListChangeKeepsTheLiveTcpLinkOrMovesToTheNewList) {
   both.push_back({ip_loopback(), {}, {1, peer.tcp_port()}});
   ASSERT_EQ(c->addr_config(both), 0);
   ASSERT_TRUE(peer.wait([](const PeerServer::State& s) { return seen_count(s, kMsgPing, false) >= 1; }));
+  settle(c);
   advance(c, 20);  // a ping on the kept link is answered
   ASSERT_TRUE(peer.wait([](const PeerServer::State& s) { return seen_count(s, kMsgPing, false) >= 2; }));
   EXPECT_EQ(rec_.events(), (std::vector<int>{MC_EVENT_TCP_LOGGED_IN}));

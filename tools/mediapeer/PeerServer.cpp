@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::uint32_t kKeyAnswer = 135;
 constexpr std::uint32_t kPing = 814;
+constexpr std::uint32_t kExchange = 17;
 constexpr std::size_t kLargestPacket = 70000;
 
 int bound_socket(int type, std::uint16_t* port) {
@@ -255,7 +256,7 @@ bool PeerServer::handle_tcp_packet(Conn& c, Bytes packet) {
   }
   const std::uint32_t number = number_of(packet);
   seen_.push_back({number, false, c.client});
-  if (number == kPing && withhold_tcp_pings_) return true;
+  if ((number == kPing && withhold_tcp_pings_) || (number == kExchange && withhold_key_)) return true;
   const auto out = core_.handle(c.client, packet, false);
   // A client's answers go out in one write (a login answer and the parameters arrive together).
   Bytes own;

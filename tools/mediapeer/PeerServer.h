@@ -51,6 +51,8 @@ class PeerServer {
     withhold_tcp_pings_ = tcp;
     withhold_udp_pings_ = udp;
   }
+  // Leaves the key exchange unanswered (the clients stay unkeyed).
+  void withhold_key(bool on) { withhold_key_ = on; }
   // Closes every TCP connection (the clients see the link broken and reconnect).
   void close_tcp();
   // Sends a message to every keyed TCP client, or to every UDP source.
@@ -96,7 +98,7 @@ class PeerServer {
   int udp_[2] = {-1, -1};
   std::uint16_t tcp_port_ = 0, gateway_port_ = 0, udp_port_[2] = {0, 0};
   std::atomic<GatewayAnswer> gateway_answer_{GatewayAnswer::ok};
-  std::atomic<bool> withhold_tcp_pings_{false}, withhold_udp_pings_{false};
+  std::atomic<bool> withhold_tcp_pings_{false}, withhold_udp_pings_{false}, withhold_key_{false};
   std::atomic<bool> stopping_{false};
 
   mutable std::mutex mutex_;

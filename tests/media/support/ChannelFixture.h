@@ -98,6 +98,14 @@ class ChannelFixture : public ::testing::Test {
     return c;
   }
 
+  // Lets the network thread finish two passes, so that what the peer has already sent (ping
+  // answers) is read before the clock jumps: a real clock cannot pass seconds within one round trip.
+  static void settle(channel* c) {
+    chan_stat st;
+    c->stat(&st);
+    c->stat(&st);
+  }
+
   // Moves the clock on and lets the network thread see it at once.
   void advance(channel* c, int seconds) {
     clock_->advance(std::chrono::seconds(seconds));
