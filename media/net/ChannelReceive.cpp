@@ -125,7 +125,8 @@ int channel::voice_arrive(audio_buffer* message, int link, events_t& events) {
   } while (f != first && f != message);
   packets_stat st;
   // A refusal (no speaker cache free) drops these frames only; the links stay.
-  if (receive_caches().cache_push(&st, message, delay_ms_, this) < 0) return 0;
+  const int pushed = receive_caches().cache_push(&st, message, delay_ms_, this);
+  if (pushed < 0) return 0;
   l.frames_ok += st.frames_ok;
   l.frames_nomem += st.frames_nomem;
   l.frames_dup += st.frames_dup;

@@ -204,6 +204,16 @@ Bytes PeerCore::detect_ping(const std::map<std::uint32_t, std::string>& entries)
   return w.message(kDetect);
 }
 
+Bytes PeerCore::voice_message(std::uint32_t uid, std::uint32_t ssid, std::uint32_t seq, std::uint32_t payload_type,
+                              const std::string& frames) const {
+  Writer voice;
+  voice.u16(0xFFFF).u16(static_cast<std::uint16_t>(payload_type)).str16(frames);
+  const Bytes& inner = voice.bytes();
+  Writer w;
+  w.u32(seq).u32(seq * 10).u32(uid).u32(ssid).str16(std::string(inner.begin(), inner.end())).u32(0);
+  return w.message(kVoiceRes);
+}
+
 Bytes PeerCore::resend_request(std::uint32_t seq, std::uint32_t count) const {
   Writer w;
   if (count == 0) {

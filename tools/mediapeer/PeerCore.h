@@ -37,6 +37,9 @@ class PeerCore {
   // Messages the proxy starts itself.
   Bytes media_param() const;
   Bytes detect_ping(const std::map<std::uint32_t, std::string>& entries) const;
+  // Voice of a member the proxy makes up (message 180): frames of one payload type.
+  Bytes voice_message(std::uint32_t uid, std::uint32_t ssid, std::uint32_t seq, std::uint32_t payload_type,
+                      const std::string& frames) const;
   Bytes resend_request(std::uint32_t seq, std::uint32_t count) const;  // count 0: the short form
 
   bool logged_in(int client) const;

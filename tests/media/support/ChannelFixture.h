@@ -47,6 +47,12 @@ class Recorder {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return data_.size() >= n; });
   }
+  // Waits until the latest data record satisfies pred.
+  bool wait_last_data(const std::function<bool(int kind, const std::string&)>& pred) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20),
+                             [&] { return !data_.empty() && pred(data_.back().first, data_.back().second); });
+  }
   std::vector<int> events() {
     std::lock_guard<std::mutex> lock(mutex_);
     return events_;
