@@ -74,6 +74,13 @@ class MediaClient : public testing::ChannelFixture {
     return in ? h : kNoChannel;
   }
 
+  // Members 7 (a, with udp_a UDP links) and 8 (b, one UDP link); b is kNoChannel when either failed.
+  std::pair<mc_handle, mc_handle> enter_pair(PeerServer& peer, int mode, int udp_a) {
+    const mc_handle a = enter(peer, rec_, 7, mode, udp_a);
+    const mc_handle b = a == kNoChannel ? kNoChannel : enter(peer, rec2_, 8, mode, 1);
+    return {a, b};
+  }
+
   void speak(mc_handle h, int frames) {
     for (int i = 0; i < frames; ++i) {
       clock_->advance(std::chrono::milliseconds(20));
@@ -161,9 +168,7 @@ TEST_F(MediaClient, RejectMaskSetsTheFlagsItNamesAndAlwaysResendsTheSwitch) {
 
 TEST_F(MediaClient, StatGivesLinkAndSpeakerEntries) {
   PeerServer peer;
-  const mc_handle a = enter(peer, rec_, 7, 0, 0);
-  const mc_handle b = enter(peer, rec2_, 8, 0, 1);
-  ASSERT_NE(a, kNoChannel);
+  const auto [a, b] = enter_pair(peer, 0, 0);
   ASSERT_NE(b, kNoChannel);
   ASSERT_EQ(mc_push_audio(a, 0, nullptr, 1, 0), 0);
   speak(a, 4);
@@ -194,9 +199,7 @@ TEST_F(MediaClient, StatGivesLinkAndSpeakerEntries) {
 
 TEST_F(MediaClient, CallHandshakeBetweenTwoClients) {
   PeerServer peer;
-  const mc_handle a = enter(peer, rec_, 7, 1, 1);
-  const mc_handle b = enter(peer, rec2_, 8, 1, 1);
-  ASSERT_NE(a, kNoChannel);
+  const auto [a, b] = enter_pair(peer, 1, 1);
   ASSERT_NE(b, kNoChannel);
   // Presence notices every 200 ms until each side has noticed the other.
   const int present = MC_EVENT_PEER_PRESENT * 100;  // link kind 0
