@@ -133,6 +133,8 @@ class channel {
   int stat(chan_stat* out);
   // Link state for tests, under the lock.
   bool keyed();
+  // Passes of the network thread so far (for measuring its idle wake-ups).
+  std::uint64_t passes() const { return passes_; }
   bool tcp_logged_in();
   int udp_logged_in_count();
 
@@ -209,6 +211,7 @@ class channel {
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> logging_out_{false};
+  std::atomic<std::uint64_t> passes_{0};
   std::mutex event_mutex_;  // the channel's event: cuts waits short
   std::condition_variable event_cv_;
   bool event_signalled_ = false;

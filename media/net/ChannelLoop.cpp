@@ -81,6 +81,7 @@ void channel::network_loop() {
   while (!leave) {
     schedule_exchange_key();
     for (;;) {
+      ++passes_;
       serve_stat();
       pollfd fds[4];
       {
