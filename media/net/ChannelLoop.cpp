@@ -142,7 +142,10 @@ int channel::schedule_by_time() {
           if (l.fd < 0) continue;
           l.sendq.attach();
         }
-        if (select_udp_addr(i) < 0) continue;
+        if (select_udp_addr(i) < 0) {
+          l.login_at = s + 3;  // no address free for this link: look again in 3 s
+          continue;
+        }
         if (schedule_server_login(i) == 0) l.login_at = s + 3;
       }
       if (due(l.ping_at, s)) {

@@ -205,3 +205,48 @@ TEST_F(ChannelTraffic, TextIsRefusedBeforeKeyingAndRelayedAfter) {
 
 }  // namespace
 }  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, DetectionPingIsAnsweredEncryptedOnTcpWhicheverLinkItCameOn) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  const auto ping = mediapeer::PeerCore().detect_ping({{1, "a"}, {2, "bc"}});
+  peer.send_udp(ping);
+  peer.send_tcp(ping);
+  ASSERT_TRUE(peer.wait(seen(kMsgMediaDetectPing, false, 2)));
+  peer.inspect([](const PeerServer::State& s) {
+    EXPECT_EQ(seen_count(s, kMsgMediaDetectPing, true), 0);
+    EXPECT_EQ(s.streams_refused, 0);
+  });
+}
+
+TEST_F(ChannelTraffic, TwoUdpLinksNeverShareOneProxyAddress) {
+  PeerServer peer;
+  channel* c = open(rec_, addresses(peer));
+  c->set_udp_links(2);
+  ASSERT_EQ(c->user_login(0, nullptr, 0, 5000), 0);
+  ASSERT_TRUE(rec_.wait_count(MC_EVENT_UDP_LOGGED_IN, 1));
+  // The second link finds no other address; logins are retried every 3 s and still find none.
+  for (int i = 0; i < 3; ++i) {
+    settle(c);
+    advance(c, 3);
+  }
+  settle(c);
+  EXPECT_EQ(c->udp_logged_in_count(), 1);
+  peer.inspect([](const PeerServer::State& s) { EXPECT_EQ(seen_count(s, kMsgLogin, true), 1); });
+  // A second address record (the same host, the other port) gives it one.
+  auto two = addresses(peer);
+  two[0].udp_ports = {peer.udp_port(0)};
+  two.push_back({ip_loopback(), {peer.udp_port(1)}, {}});
+  ASSERT_EQ(c->addr_config(two), 0);
+  advance(c, 3);
+  ASSERT_TRUE(rec_.wait_count(MC_EVENT_UDP_LOGGED_IN, 2));
+  EXPECT_EQ(c->udp_logged_in_count(), 2);
+  EXPECT_EQ(rec_.events(), (std::vector<int>{MC_EVENT_TCP_LOGGED_IN, MC_EVENT_UDP_LOGGED_IN, MC_EVENT_UDP_LOGGED_IN}));
+}
+
+}  // namespace
+}  // namespace zorva::media
