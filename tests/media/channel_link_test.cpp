@@ -180,3 +180,25 @@ TEST_F(ChannelLinks, LogoutCutsAReconnectionWaitShort) {
 
 }  // namespace
 }  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelLinks, FewerUdpLinksDropOnTheCallersThreadAndLeaveTheProxy) {
+  PeerServer peer;
+  channel* c = login_tcp_and_udp(peer);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->set_udp_links(0), 0);
+  // Raised before the call returned, on this thread.
+  EXPECT_EQ(rec_.events(), (std::vector<int>{MC_EVENT_TCP_LOGGED_IN, MC_EVENT_UDP_LOGGED_IN, MC_EVENT_UDP_BROKEN}));
+  EXPECT_EQ(c->udp_logged_in_count(), 0);
+  // The last UDP link on the TCP link's proxy gone: the leave message, encrypted on TCP.
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) { return seen_count(s, kMsgLeaveUdp, false) == 1; }));
+  peer.inspect([](const PeerServer::State& s) { EXPECT_EQ(s.streams_refused, 0); });
+  // Asking for it again logs in again.
+  ASSERT_EQ(c->set_udp_links(1), 0);
+  ASSERT_TRUE(rec_.wait_count(MC_EVENT_UDP_LOGGED_IN, 2));
+}
+
+}  // namespace
+}  // namespace zorva::media

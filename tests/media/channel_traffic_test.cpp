@@ -26,6 +26,10 @@ audio_buffer* speex_frame(char fill) {
 
 class ChannelTraffic : public testing::ChannelFixture {
  protected:
+  void SetUp() override {
+    ChannelFixture::SetUp();
+    receive_caches().cache_reset();
+  }
   void TearDown() override {
     ChannelFixture::TearDown();
     receive_caches().cache_reset();
@@ -230,11 +234,15 @@ TEST_F(ChannelTraffic, TwoUdpLinksNeverShareOneProxyAddress) {
   ASSERT_EQ(c->user_login(0, nullptr, 0, 5000), 0);
   ASSERT_TRUE(rec_.wait_count(MC_EVENT_UDP_LOGGED_IN, 1));
   // The second link finds no other address; logins are retried every 3 s and still find none.
-  for (int i = 0; i < 3; ++i) {
-    settle(c);
-    advance(c, 3);
-  }
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, 1)));
   settle(c);
+  for (int i = 0; i < 3; ++i) {
+    // The peer has answered the last ping and the client has read the answer: the clock may jump.
+    const int pings = count(peer, kMsgPing, true);
+    advance(c, 3);
+    ASSERT_TRUE(peer.wait(seen(kMsgPing, true, pings + 1)));
+    settle(c);
+  }
   EXPECT_EQ(c->udp_logged_in_count(), 1);
   peer.inspect([](const PeerServer::State& s) { EXPECT_EQ(seen_count(s, kMsgLogin, true), 1); });
   // A second address record (the same host, the other port) gives it one.
@@ -246,6 +254,30 @@ TEST_F(ChannelTraffic, TwoUdpLinksNeverShareOneProxyAddress) {
   ASSERT_TRUE(rec_.wait_count(MC_EVENT_UDP_LOGGED_IN, 2));
   EXPECT_EQ(c->udp_logged_in_count(), 2);
   EXPECT_EQ(rec_.events(), (std::vector<int>{MC_EVENT_TCP_LOGGED_IN, MC_EVENT_UDP_LOGGED_IN, MC_EVENT_UDP_LOGGED_IN}));
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, FramesWithSendFlagMinusOneOnlyFeedTheLocalCache) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  EXPECT_EQ(receive_caches().taken(), 0);
+  for (int i = 0; i < 4; ++i) {
+    clock_->advance(std::chrono::milliseconds(20));
+    ASSERT_EQ(c->push_audio(0, speex_frame('q'), 0, -1), 0);
+  }
+  EXPECT_EQ(receive_caches().taken(), 1);  // the user's own copy
+  // Then one frame that is sent completes no packet: the four before were never packed.
+  speak(c, 4);
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 2)));
+  settle(c);
+  EXPECT_EQ(count(peer, kMsgQualityVoice, true), 2);
 }
 
 }  // namespace
