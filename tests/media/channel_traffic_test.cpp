@@ -282,3 +282,45 @@ TEST_F(ChannelTraffic, FramesWithSendFlagMinusOneOnlyFeedTheLocalCache) {
 
 }  // namespace
 }  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, RttMeasureGoesWhileSpeakingOnceAUdpRoundTripIsKnown) {
+  PeerServer peer;
+  peer.hold_pings(true);
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, 1)));
+  // Speaking with no round trip known yet: no measure.
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  settle(c);
+  EXPECT_EQ(count(peer, kMsgRttReport, true), 0);
+  // The held answer comes 50 ms later: the round trip is known, and a measure is due at once.
+  clock_->advance(std::chrono::milliseconds(50));
+  peer.hold_pings(false);
+  peer.release_pings();
+  ASSERT_TRUE(peer.wait(seen(kMsgRttReport, true, 1)));
+  // The next one 15 s later (a voice channel), and none after speaking stops. Every answer takes
+  // 10 ms: a round trip of 0 ms would read as "not known".
+  peer.hold_pings(true);
+  settle(c);
+  advance(c, 14);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, 2)));
+  clock_->advance(std::chrono::milliseconds(10));
+  peer.hold_pings(false);
+  peer.release_pings();
+  settle(c);
+  EXPECT_EQ(count(peer, kMsgRttReport, true), 1);
+  advance(c, 1);
+  ASSERT_TRUE(peer.wait(seen(kMsgRttReport, true, 2)));
+  ASSERT_EQ(c->push_audio(0, nullptr, 0, 0), 0);
+  const int pings = count(peer, kMsgPing, true);
+  advance(c, 15);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, pings + 1)));
+  settle(c);
+  EXPECT_EQ(count(peer, kMsgRttReport, true), 2);
+}
+
+}  // namespace
+}  // namespace zorva::media

@@ -144,6 +144,18 @@ void PeerServer::send_udp(const Bytes& message) {
   notify();
 }
 
+void PeerServer::release_pings() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_.push_back([this] {
+      std::vector<Outgoing> out;
+      out.swap(held_);
+      deliver(out);
+    });
+  }
+  notify();
+}
+
 void PeerServer::run_commands() {
   std::vector<std::function<void()>> commands;
   {
@@ -318,7 +330,12 @@ void PeerServer::read_udp(int index) {
   const std::uint32_t number = number_of(packet);
   seen_.push_back({number, true, id->second});
   if (number == kPing && withhold_udp_pings_) return;
-  deliver(core_.handle(id->second, packet, true));
+  auto out = core_.handle(id->second, packet, true);
+  if (number == kPing && hold_pings_) {
+    held_.insert(held_.end(), out.begin(), out.end());
+    return;
+  }
+  deliver(out);
 }
 
 // One CONNECT request: answers it as set, then carries bytes both ways to the TCP port.

@@ -51,6 +51,9 @@ class PeerServer {
     withhold_tcp_pings_ = tcp;
     withhold_udp_pings_ = udp;
   }
+  // Keeps the answers to UDP pings until release_pings (a round trip as long as the test makes it).
+  void hold_pings(bool on) { hold_pings_ = on; }
+  void release_pings();
   // Leaves the key exchange unanswered (the clients stay unkeyed).
   void withhold_key(bool on) { withhold_key_ = on; }
   // Closes every TCP connection (the clients see the link broken and reconnect).
@@ -98,7 +101,7 @@ class PeerServer {
   int udp_[2] = {-1, -1};
   std::uint16_t tcp_port_ = 0, gateway_port_ = 0, udp_port_[2] = {0, 0};
   std::atomic<GatewayAnswer> gateway_answer_{GatewayAnswer::ok};
-  std::atomic<bool> withhold_tcp_pings_{false}, withhold_udp_pings_{false}, withhold_key_{false};
+  std::atomic<bool> withhold_tcp_pings_{false}, withhold_udp_pings_{false}, withhold_key_{false}, hold_pings_{false};
   std::atomic<bool> stopping_{false};
 
   mutable std::mutex mutex_;
@@ -108,6 +111,7 @@ class PeerServer {
   std::map<int, UdpSource> udp_clients_;
   std::map<std::tuple<int, std::uint32_t, std::uint16_t>, int> udp_ids_;
   std::vector<Seen> seen_;
+  std::vector<Outgoing> held_;
   int next_client_ = 1;
   int tcp_accepted_ = 0, streams_refused_ = 0, gateway_requests_ = 0;
   std::vector<std::thread> gateways_;
