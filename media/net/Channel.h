@@ -242,6 +242,7 @@ class channel {
   std::uint32_t audio_seq_ = 0;
   audio_buffer pending_{};  // list head of frames not yet packed
   std::int32_t pending_count_ = 0;
+  std::int32_t pending_payload_type_ = 0;
   std::uint32_t last_frame_ms_ = 0;
   std::int32_t frames_per_packet_ = 0, packing_mode_ = 0;
   std::int32_t requested_frames_ = 4, requested_mode_ = 0;

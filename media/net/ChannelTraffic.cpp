@@ -114,13 +114,14 @@ int channel::make_audio_packet(audio_buffer* frame, std::int32_t payload_type) {
       resend_lo_ = resend_hi_;
     }
     buf_link_tail(&pending_, frame);
+    pending_payload_type_ = payload_type;
     last_frame_ms_ = t;
     if (++pending_count_ < frames_per_packet_) return 0;
   }
   pending_count_ = 0;
   voice_meta meta{static_cast<std::uint32_t>(frame_counter_), packing_mode_,
                   static_cast<std::uint32_t>(spurt_counter_), who_.uid, ssid_, audio_seq_, t};
-  const voice_frames frames{&pending_, payload_type};
+  const voice_frames frames{&pending_, frame != nullptr ? payload_type : pending_payload_type_};
   audio_buffer* packet = enable_compress_ == 1 ? proto_audio_packet2(meta, frames) : proto_audio_packet(meta, frames);
   buf_list_release(&pending_);
   if (packet == nullptr) return -1;
