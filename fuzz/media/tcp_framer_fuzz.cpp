@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes, in arbitrary pieces, to the TCP link's framer: every packet it gives is
+// Feeds arbitrary bytes, in arbitrary chunks, to the TCP link's framer: every packet it gives is
 // exactly as long as its first word says, and in clear the packets put together are the bytes fed,
 // in order, up to where it stopped. A keyed run must not read past what was fed either.
 #include <cstddef>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zorva::media;
   media_set_log_hook(quiet);
   if (size < 2) return 0;
-  const std::size_t piece = 1 + data[0] % 64;
+  const std::size_t chunk = 1 + data[0] % 64;
   const bool keyed = data[1] & 1;
   data += 2;
   size -= 2;
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (keyed) cipher.set_key("fuzz-link-key-16");
   std::string taken;
   bool broken = false;
-  for (std::size_t at = 0; at < size && !broken; at += piece) {
-    const std::size_t n = size - at < piece ? size - at : piece;
+  for (std::size_t at = 0; at < size && !broken; at += chunk) {
+    const std::size_t n = size - at < chunk ? size - at : chunk;
     framer.feed(data + at, n);
     for (;;) {
       audio_buffer* packet = nullptr;

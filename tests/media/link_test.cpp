@@ -24,7 +24,7 @@ namespace {
 
 using mediapeer::PeerServer;
 
-// A client side of one TCP link made of the engine's own pieces; the channel does the same.
+// A client side of one TCP link built from the engine's own classes; the channel does the same.
 class LinkClient {
  public:
   explicit LinkClient(int fd) : fd_(fd) {}
