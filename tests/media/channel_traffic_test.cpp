@@ -324,3 +324,27 @@ TEST_F(ChannelTraffic, RttMeasureGoesWhileSpeakingOnceAUdpRoundTripIsKnown) {
 
 }  // namespace
 }  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, UdpDatagramsFromAnotherSourceAreDropped) {
+  PeerServer peer;
+  channel* c = login(peer, rec2_, 1, 8);
+  ASSERT_NE(c, nullptr);
+  const auto stranger = mediapeer::PeerCore().voice_message(9, 501, 2, 0, std::string(38, 's'));
+  peer.send_udp_from_other_port(stranger);
+  peer.send_udp_from_other_port(stranger);
+  // A switch answer from the proxy itself comes through; what the stranger sent never did.
+  ASSERT_EQ(c->reject(0, 0, 3), 0);
+  ASSERT_TRUE(rec2_.wait_data(1));
+  settle(c);
+  EXPECT_EQ(receive_caches().taken(), 0);
+  peer.send_udp(stranger);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (receive_caches().taken() == 0 && std::chrono::steady_clock::now() < bound) settle(c);
+  EXPECT_EQ(receive_caches().taken(), 1);
+}
+
+}  // namespace
+}  // namespace zorva::media

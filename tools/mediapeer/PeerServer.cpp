@@ -156,6 +156,23 @@ void PeerServer::release_pings() {
   notify();
 }
 
+void PeerServer::send_udp_from_other_port(const Bytes& message) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_.push_back([this, message] {
+      for (auto& [client, source] : udp_clients_) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = source.ip;
+        to.sin_port = source.port;
+        const int other = source.socket == udp_[0] ? udp_[1] : udp_[0];
+        ::sendto(other, message.data(), message.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      }
+    });
+  }
+  notify();
+}
+
 void PeerServer::run_commands() {
   std::vector<std::function<void()>> commands;
   {

@@ -61,6 +61,8 @@ class PeerServer {
   // Sends a message to every keyed TCP client, or to every UDP source.
   void send_tcp(const Bytes& message);
   void send_udp(const Bytes& message);
+  // The same from the other UDP port than the one each source talks to (a stranger's datagram).
+  void send_udp_from_other_port(const Bytes& message);
 
   // Waits until pred holds (checked after every event the peer handles). The bound only keeps a
   // broken test from hanging; false when it passed.
