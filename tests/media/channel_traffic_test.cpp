@@ -348,3 +348,46 @@ TEST_F(ChannelTraffic, UdpDatagramsFromAnotherSourceAreDropped) {
 
 }  // namespace
 }  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, StopMessageEndsThatSpeakersCache) {
+  PeerServer peer;
+  channel* c = login(peer, rec2_, 1, 8);
+  ASSERT_NE(c, nullptr);
+  auto pull_after = [&](int ms) {
+    clock_->advance(std::chrono::milliseconds(ms));
+    audio_buffer out, late;
+    buf_list_init(&out);
+    buf_list_init(&late);
+    receive_caches().cache_flush(&out, &late);
+    buf_list_release(&out);
+    buf_list_release(&late);
+  };
+  auto hear = [&](std::uint32_t uid) {
+    peer.send_udp(mediapeer::PeerCore().voice_message(uid, 501, 2, 0, std::string(38, 'v')));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (receive_caches().taken() == 0 && std::chrono::steady_clock::now() < bound) settle(c);
+  };
+  // Without a stop the speaker keeps its cache past the hold.
+  hear(9);
+  ASSERT_EQ(receive_caches().taken(), 1);
+  pull_after(401);
+  EXPECT_EQ(receive_caches().taken(), 1);
+  receive_caches().cache_reset();
+  // A stop for that speaker: the cache is given back once the 400 ms hold is over.
+  hear(10);
+  ASSERT_EQ(receive_caches().taken(), 1);
+  mediapeer::Writer stop;
+  stop.u32(10).u32(501);
+  // On TCP ahead of a switch answer, so the answer's arrival says the stop has been read.
+  peer.send_tcp(stop.message(kMsgStopVoice));
+  ASSERT_EQ(c->reject(0, 0, 3), 0);
+  ASSERT_TRUE(rec2_.wait_data(1));
+  pull_after(401);
+  EXPECT_EQ(receive_caches().taken(), 0);
+}
+
+}  // namespace
+}  // namespace zorva::media
