@@ -391,3 +391,37 @@ TEST_F(ChannelTraffic, StopMessageEndsThatSpeakersCache) {
 
 }  // namespace
 }  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, SilenceCountsGapsOfMoreThanASecondBetweenVoicePackets) {
+  PeerServer peer;
+  channel* c = login(peer, rec2_, 0, 8);
+  ASSERT_NE(c, nullptr);
+  // Voice on TCP ahead of a detection ping: the client's answer to the ping says the voice has
+  // been read.
+  int answers = 0;
+  auto hear = [&](std::uint32_t seq) {
+    mediapeer::PeerCore core;
+    peer.send_tcp(core.voice_message(9, 501, seq, 0, std::string(38, 'v')));
+    peer.send_tcp(core.detect_ping({{1, "a"}}));
+    ASSERT_TRUE(peer.wait(seen(kMsgMediaDetectPing, false, ++answers)));
+  };
+  chan_stat st;
+  ASSERT_EQ(c->stat(&st), 0);
+  EXPECT_EQ(st.silence_ms, 0);  // nothing heard yet
+  hear(2);
+  clock_->advance(std::chrono::milliseconds(900));
+  hear(4);  // a gap of a second or less is not silence
+  clock_->advance(std::chrono::milliseconds(1500));
+  hear(6);
+  ASSERT_EQ(c->stat(&st), 0);
+  EXPECT_EQ(st.silence_ms, 1500);
+  clock_->advance(std::chrono::milliseconds(1200));  // the current gap counts once past a second
+  ASSERT_EQ(c->stat(&st), 0);
+  EXPECT_EQ(st.silence_ms, 2700);
+}
+
+}  // namespace
+}  // namespace zorva::media
