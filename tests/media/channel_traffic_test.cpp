@@ -62,6 +62,16 @@ class ChannelTraffic : public testing::ChannelFixture {
     });
     return out + ::testing::PrintToString(rec_.events());
   }
+  // Voice of a member the peer makes up, sent on TCP ahead of a detection ping: the client's answer
+  // to the ping says the voice has been read. False when the answer did not come.
+  bool hear_on_tcp(PeerServer& peer, std::uint32_t uid, std::uint32_t seq) {
+    mediapeer::PeerCore core;
+    peer.send_tcp(core.voice_message(uid, 501, seq, 0, std::string(38, 'v')));
+    peer.send_tcp(core.detect_ping({{1, "a"}}));
+    return peer.wait(seen(kMsgMediaDetectPing, false, ++detect_answers_));
+  }
+  int detect_answers_ = 0;
+
   static int count(PeerServer& peer, std::uint32_t number, bool datagram) {
     int n = 0;
     peer.inspect([&](const PeerServer::State& s) { n = seen_count(s, number, datagram); });
@@ -399,15 +409,7 @@ TEST_F(ChannelTraffic, SilenceCountsGapsOfMoreThanASecondBetweenVoicePackets) {
   PeerServer peer;
   channel* c = login(peer, rec2_, 0, 8);
   ASSERT_NE(c, nullptr);
-  // Voice on TCP ahead of a detection ping: the client's answer to the ping says the voice has
-  // been read.
-  int answers = 0;
-  auto hear = [&](std::uint32_t seq) {
-    mediapeer::PeerCore core;
-    peer.send_tcp(core.voice_message(9, 501, seq, 0, std::string(38, 'v')));
-    peer.send_tcp(core.detect_ping({{1, "a"}}));
-    ASSERT_TRUE(peer.wait(seen(kMsgMediaDetectPing, false, ++answers)));
-  };
+  auto hear = [&](std::uint32_t seq) { ASSERT_TRUE(hear_on_tcp(peer, 9, seq)); };
   chan_stat st;
   ASSERT_EQ(c->stat(&st), 0);
   EXPECT_EQ(st.silence_ms, 0);  // nothing heard yet
@@ -421,6 +423,46 @@ TEST_F(ChannelTraffic, SilenceCountsGapsOfMoreThanASecondBetweenVoicePackets) {
   clock_->advance(std::chrono::milliseconds(1200));  // the current gap counts once past a second
   ASSERT_EQ(c->stat(&st), 0);
   EXPECT_EQ(st.silence_ms, 2700);
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, StatisticsPacketsCarryTheFramesHeardAndLost) {
+  PeerServer peer;
+  channel* c = login(peer, rec2_, 1, 8);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, 1)));
+  // Packets 2, 4 and 8 of member 9: 6 is missing.
+  for (std::uint32_t seq : {2u, 4u, 8u}) ASSERT_TRUE(hear_on_tcp(peer, 9, seq));
+  clock_->advance(std::chrono::milliseconds(401));
+  audio_buffer out, late;
+  buf_list_init(&out);
+  buf_list_init(&late);
+  receive_caches().cache_flush(&out, &late);
+  const int frames = buf_list_count(&out);
+  buf_list_release(&out);
+  buf_list_release(&late);
+  settle(c);
+  advance(c, 60);
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) {
+    return seen_count(s, kMsgStatistics, true) == 1 && seen_count(s, kMsgStatistics, false) == 1;
+  }));
+  // Both links report the same period's values: uid, frames heard, frames lost.
+  peer.inspect([&](const PeerServer::State& s) {
+    for (const auto& e : s.seen) {
+      if (e.number != kMsgStatistics) continue;
+      ASSERT_EQ(e.packet.size(), 30u);
+      std::uint32_t w[5];
+      std::memcpy(w, e.packet.data() + 10, 20);
+      EXPECT_EQ(w[1], 8u);
+      EXPECT_EQ(w[2], 3u) << frames;
+      EXPECT_EQ(w[3], 1u);
+    }
+  });
 }
 
 }  // namespace

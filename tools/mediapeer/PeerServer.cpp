@@ -284,7 +284,7 @@ bool PeerServer::handle_tcp_packet(Conn& c, Bytes packet) {
     return false;
   }
   const std::uint32_t number = number_of(packet);
-  seen_.push_back({number, false, c.client});
+  seen_.push_back({number, false, c.client, packet});
   if ((number == kPing && withhold_tcp_pings_) || (number == kExchange && withhold_key_)) return true;
   const auto out = core_.handle(c.client, packet, false);
   // A client's answers go out in one write (a login answer and the parameters arrive together).
@@ -345,7 +345,7 @@ void PeerServer::read_udp(int index) {
   }
   Bytes packet(datagram, datagram + n);
   const std::uint32_t number = number_of(packet);
-  seen_.push_back({number, true, id->second});
+  seen_.push_back({number, true, id->second, packet});
   if (number == kPing && withhold_udp_pings_) return;
   auto out = core_.handle(id->second, packet, true);
   if (number == kPing && hold_pings_) {

@@ -27,6 +27,7 @@ class PeerServer {
     std::uint32_t number;  // message number, compact voice as 0x10000 + its uri
     bool datagram;
     int client;
+    Bytes packet;  // as received (decrypted)
   };
   struct State {
     const PeerCore& core;
