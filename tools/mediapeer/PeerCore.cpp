@@ -26,6 +26,7 @@ enum : std::uint32_t {
   kVoice2Res = 280,
   kResend = 73,
   kResend2 = 88,
+  kOpaque = 14002,
 };
 
 }  // namespace
@@ -40,15 +41,33 @@ bool PeerCore::logged_in(int client) const {
   return it != sessions_.end() && it->second.logged_in;
 }
 
+// One copy per other user of the channel, on that user's UDP session when it has one.
 void PeerCore::relay(int from, const Bytes& bytes, std::vector<Outgoing>& out) const {
   const Session& sender = sessions_.at(from);
+  std::map<std::uint32_t, int> target;
   for (const auto& [client, session] : sessions_) {
-    if (client != from && session.logged_in && session.sid == sender.sid) out.push_back({client, bytes});
+    if (!session.logged_in || session.sid != sender.sid || session.uid == sender.uid) continue;
+    auto it = target.find(session.uid);
+    if (it == target.end() || (session.datagram && !sessions_.at(it->second).datagram)) target[session.uid] = client;
+  }
+  for (const auto& [uid, client] : target) out.push_back({client, bytes});
+}
+
+void PeerCore::forget(int client) {
+  auto it = sessions_.find(client);
+  if (it == sessions_.end()) return;
+  const std::uint32_t uid = it->second.uid;
+  const bool datagram = it->second.datagram;
+  sessions_.erase(it);
+  if (datagram) return;
+  for (auto s = sessions_.begin(); s != sessions_.end();) {
+    s = s->second.datagram && s->second.uid == uid ? sessions_.erase(s) : std::next(s);
   }
 }
 
-std::vector<Outgoing> PeerCore::handle(int client, const Bytes& packet) {
+std::vector<Outgoing> PeerCore::handle(int client, const Bytes& packet, bool datagram) {
   std::vector<Outgoing> out;
+  sessions_[client].datagram = datagram;
   if (packet.size() >= 4 && (packet[3] & 0x80)) {
     auto voice = read_client_compact(packet);
     received_.push_back(0x10000u + (packet[0] & 0xFu));
@@ -125,7 +144,10 @@ std::vector<Outgoing> PeerCore::handle_full(int client, const Message& m) {
       break;
     }
     case kLeave:
-      session.logged_in = false;
+      // Sent on TCP: the user's UDP sessions end.
+      for (auto& [other, s] : sessions_) {
+        if (s.datagram && s.uid == session.uid) s.logged_in = false;
+      }
       break;
     case kSwitch: {
       r.u32();
@@ -155,7 +177,8 @@ std::vector<Outgoing> PeerCore::handle_full(int client, const Message& m) {
       break;
     }
     case kText:
-    case kStop: {
+    case kStop:
+    case kOpaque: {
       if (!session.logged_in) break;
       Writer same;
       same.raw(m.body);
@@ -179,6 +202,16 @@ Bytes PeerCore::detect_ping(const std::map<std::uint32_t, std::string>& entries)
   w.u32(1).u32(2).u32(3).u32(4).u32(static_cast<std::uint32_t>(entries.size()));
   for (const auto& [key, value] : entries) w.u32(key).str16(value);
   return w.message(kDetect);
+}
+
+Bytes PeerCore::voice_message(std::uint32_t uid, std::uint32_t ssid, std::uint32_t seq, std::uint32_t payload_type,
+                              const std::string& frames) const {
+  Writer voice;
+  voice.u16(0xFFFF).u16(static_cast<std::uint16_t>(payload_type)).str16(frames);
+  const Bytes& inner = voice.bytes();
+  Writer w;
+  w.u32(seq).u32(seq * 10).u32(uid).u32(ssid).str16(std::string(inner.begin(), inner.end())).u32(0);
+  return w.message(kVoiceRes);
 }
 
 Bytes PeerCore::resend_request(std::uint32_t seq, std::uint32_t count) const {

@@ -29,11 +29,17 @@ class PeerCore {
   PeerCore() = default;
   explicit PeerCore(Options options) : options_(options) {}
 
-  std::vector<Outgoing> handle(int client, const Bytes& packet);
+  // datagram: the client is a UDP source (voice is relayed to a user's UDP session when it has one).
+  std::vector<Outgoing> handle(int client, const Bytes& packet, bool datagram = false);
+  // The client's link is gone; a TCP client takes its user's UDP sessions with it.
+  void forget(int client);
 
   // Messages the proxy starts itself.
   Bytes media_param() const;
   Bytes detect_ping(const std::map<std::uint32_t, std::string>& entries) const;
+  // Voice of a member the proxy makes up (message 180): frames of one payload type.
+  Bytes voice_message(std::uint32_t uid, std::uint32_t ssid, std::uint32_t seq, std::uint32_t payload_type,
+                      const std::string& frames) const;
   Bytes resend_request(std::uint32_t seq, std::uint32_t count) const;  // count 0: the short form
 
   bool logged_in(int client) const;
@@ -46,6 +52,7 @@ class PeerCore {
  private:
   struct Session {
     bool logged_in = false;
+    bool datagram = false;
     std::uint32_t uid = 0, sid = 0;
     std::string link_key;
   };

@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
+#include <utility>
 #include <vector>
 
 namespace zorva::mediapeer {
@@ -33,6 +34,26 @@ std::string random_key(std::size_t count) {
   std::string key(count, '\0');
   RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(count));
   return key;
+}
+
+void PeerRc4::key(const std::string& k) {
+  for (int n = 0; n < 256; ++n) s_[n] = static_cast<std::uint8_t>(n);
+  std::uint8_t j = 0;
+  for (std::size_t n = 0; n < 256; ++n) {
+    j = static_cast<std::uint8_t>(j + s_[n] + static_cast<std::uint8_t>(k[n % k.size()]));
+    std::swap(s_[n], s_[j]);
+  }
+  i_ = j_ = 0;
+  keyed_ = !k.empty();
+}
+
+void PeerRc4::apply(std::uint8_t* data, std::size_t length) {
+  for (std::size_t n = 0; n < length; ++n) {
+    i_ = static_cast<std::uint8_t>(i_ + 1);
+    j_ = static_cast<std::uint8_t>(j_ + s_[i_]);
+    std::swap(s_[i_], s_[j_]);
+    data[n] ^= s_[static_cast<std::uint8_t>(s_[i_] + s_[j_])];
+  }
 }
 
 }  // namespace zorva::mediapeer

@@ -1,0 +1,469 @@
+// What travels on the channel's links, against the media proxy peer on loopback with real
+// sockets and the manual clock: voice packing, TCP voice, resends, the switch, the sub-channel
+// notice, statistics, text, and a call between two clients.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "media/base/MediaClock.h"
+#include "media/net/Channel.h"
+#include "media/net/ReceiveCache.h"
+#include "media/protocol/Messages.h"
+#include "tests/media/support/ChannelFixture.h"
+
+namespace zorva::media {
+namespace {
+
+using mediapeer::PeerServer;
+using testing::seen_count;
+
+audio_buffer* speex_frame(char fill) {
+  audio_buffer* f = buf_alloc2(38);
+  std::memset(f->data, fill, 38);
+  return f;
+}
+
+class ChannelTraffic : public testing::ChannelFixture {
+ protected:
+  void SetUp() override {
+    ChannelFixture::SetUp();
+    receive_caches().cache_reset();
+  }
+  void TearDown() override {
+    ChannelFixture::TearDown();
+    receive_caches().cache_reset();
+  }
+
+  // A logged-in channel with udp UDP links (0 or 1).
+  channel* login(PeerServer& peer, testing::Recorder& rec, int udp, std::uint32_t uid = 7, int mode = 0) {
+    channel* c = open(rec, addresses(peer), uid, mode);
+    c->set_udp_links(udp);
+    if (c->user_login(0, nullptr, 0, 5000) != 0) return nullptr;
+    const bool in = udp ? rec.wait_count(MC_EVENT_UDP_LOGGED_IN, 1) : rec.wait_count(MC_EVENT_TCP_LOGGED_IN, 1);
+    return in ? c : nullptr;
+  }
+
+  // Speaks frames 20 ms apart on the manual clock.
+  void speak(channel* c, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      clock_->advance(std::chrono::milliseconds(20));
+      ASSERT_EQ(c->push_audio(0, speex_frame(static_cast<char>('a' + i)), 0, 0), 0);
+    }
+  }
+
+  static std::function<bool(const PeerServer::State&)> seen(std::uint32_t number, bool datagram, int n) {
+    return [=](const PeerServer::State& s) { return seen_count(s, number, datagram) >= n; };
+  }
+  std::string dump(PeerServer& peer) {
+    std::string out;
+    peer.inspect([&](const PeerServer::State& s) {
+      for (const auto& e : s.seen) out += std::to_string(e.number) + (e.datagram ? "u " : "t ");
+    });
+    return out + ::testing::PrintToString(rec_.events());
+  }
+  // Voice of a member the peer makes up, sent on TCP ahead of a detection ping: the client's answer
+  // to the ping says the voice has been read. False when the answer did not come.
+  bool hear_on_tcp(PeerServer& peer, std::uint32_t uid, std::uint32_t seq) {
+    mediapeer::PeerCore core;
+    peer.send_tcp(core.voice_message(uid, 501, seq, 0, std::string(38, 'v')));
+    peer.send_tcp(core.detect_ping({{1, "a"}}));
+    return peer.wait(seen(kMsgMediaDetectPing, false, ++detect_answers_));
+  }
+  int detect_answers_ = 0;
+
+  static int count(PeerServer& peer, std::uint32_t number, bool datagram) {
+    int n = 0;
+    peer.inspect([&](const PeerServer::State& s) { n = seen_count(s, number, datagram); });
+    return n;
+  }
+};
+
+TEST_F(ChannelTraffic, FourFramesMakeOnePacketAndAPauseDropsTheFramesBeforeIt) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->packts_format(0, 4), 0);
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  speak(c, 4);
+  // A voice packet goes out twice on UDP.
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 2)));
+  speak(c, 3);
+  clock_->advance(std::chrono::milliseconds(400));
+  speak(c, 4);
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 4)));
+  // Only the second full group went; the three frames before the pause never did.
+  EXPECT_EQ(count(peer, kMsgQualityVoice, true), 4);
+  EXPECT_EQ(count(peer, kMsgQualityVoice, false), 0);
+}
+
+TEST_F(ChannelTraffic, WithoutUdpVoiceGoesEncryptedOnTcpAndStoppingSendsTheTail) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  speak(c, 6);  // one packet of four, two frames pending
+  ASSERT_EQ(c->push_audio(0, nullptr, 0, 0), 0);
+  ASSERT_TRUE(peer.wait(seen(kMsgStopVoice, false, 1)));
+  EXPECT_EQ(count(peer, kMsgQualityVoice, false), 2);
+  peer.inspect([](const PeerServer::State& s) {
+    EXPECT_EQ(s.streams_refused, 0);
+    EXPECT_EQ(s.seen.back().number, kMsgStopVoice);
+  });
+  // Not speaking: a frame is refused.
+  EXPECT_EQ(c->push_audio(0, speex_frame('z'), 0, 0), -1);
+}
+
+TEST_F(ChannelTraffic, ResendIsServedOnlyWithinTheWindow) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  speak(c, 8);  // packets 0 and 2
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 4)));
+  // Out of the window (never sent), then the short and the long request for sent packets.
+  peer.send_tcp(mediapeer::PeerCore().resend_request(40, 0));
+  peer.send_tcp(mediapeer::PeerCore().resend_request(0, 0));
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 6)));
+  peer.send_tcp(mediapeer::PeerCore().resend_request(0, 2));
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 10)));
+  // A new turn refuses requests for everything sent before; the new packet is served. The
+  // client handles requests in order, so a wrongly served 2 would arrive before the 4.
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  speak(c, 4);
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 12)));
+  peer.send_tcp(mediapeer::PeerCore().resend_request(2, 0));
+  peer.send_tcp(mediapeer::PeerCore().resend_request(4, 0));
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 14)));
+  peer.inspect([](const PeerServer::State& s) {
+    EXPECT_EQ(seen_count(s, kMsgQualityVoice, true), 14);
+    EXPECT_EQ(s.streams_refused, 0);
+  });
+}
+
+TEST_F(ChannelTraffic, SwitchIsConfirmedAndRepeatedAfterReconnection) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->reject(0, 1, 3), 0);  // text yes, voice no
+  ASSERT_TRUE(rec_.wait_data(1));
+  EXPECT_EQ(rec_.data()[0].first, 0);
+  EXPECT_EQ(rec_.data()[0].second, std::string("\0\0\0\0\1\0\0\0", 8));
+  peer.close_tcp();
+  ASSERT_TRUE(rec_.wait_data(2));
+  EXPECT_EQ(rec_.data()[1].second, std::string("\0\0\0\0\1\0\0\0", 8));
+  EXPECT_GE(count(peer, kMsgSwitch, false), 2);
+  EXPECT_EQ(c->reject(0, 0, 4), -1);
+}
+
+TEST_F(ChannelTraffic, SubChannelNoticeGoesEncrypted) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->reset_ssid(502), 0);
+  ASSERT_TRUE(peer.wait(seen(kMsgSubChannelChanged, false, 1)));
+  // Something after it still reads: the ciphers stayed in step.
+  ASSERT_EQ(c->push_text("ok", 0, static_cast<std::uint32_t>(-16)), 0);
+  ASSERT_TRUE(peer.wait(seen(kMsgChatText, false, 1)));
+  peer.inspect([](const PeerServer::State& s) { EXPECT_EQ(s.streams_refused, 0); });
+}
+
+TEST_F(ChannelTraffic, StatisticsEverySixtySecondsOnEveryLink) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(peer.wait(
+      [](const PeerServer::State& s) { return seen_count(s, kMsgPing, false) == 1 && seen_count(s, kMsgPing, true) == 1; }));
+  settle(c);
+  advance(c, 59);
+  advance(c, 1);
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) {
+    return seen_count(s, kMsgStatistics, true) == 1 && seen_count(s, kMsgStatistics, false) == 1 &&
+           seen_count(s, kMsgPing, false) == 2;
+  })) << dump(peer);
+  settle(c);
+  const int pings = count(peer, kMsgPing, true);
+  advance(c, 59);
+  // The pass that saw those 59 s has sent its ping (after any statistics on the same queue).
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, pings + 1)));
+  EXPECT_EQ(count(peer, kMsgStatistics, true), 1);
+  advance(c, 1);
+  ASSERT_TRUE(peer.wait(seen(kMsgStatistics, true, 2))) << dump(peer);
+}
+
+TEST_F(ChannelTraffic, TextIsRefusedBeforeKeyingAndRelayedAfter) {
+  PeerServer peer;
+  channel* a = open(rec_, addresses(peer));
+  EXPECT_EQ(a->push_text("early", 0, 0), -1);  // no network thread
+  peer.withhold_key(true);
+  ASSERT_EQ(a->user_login(0, nullptr, 0, 5000), 0);
+  ASSERT_TRUE(peer.wait(seen(kMsgExchangeKey, false, 1)));
+  EXPECT_EQ(a->push_text("early", 0, 0), -1);  // not keyed
+  peer.withhold_key(false);
+  channel* b = login(peer, rec2_, 0, 8);
+  ASSERT_NE(b, nullptr);
+  peer.close_tcp();  // a keys on its next connection
+  ASSERT_TRUE(rec_.wait_count(MC_EVENT_TCP_LOGGED_IN, 1));
+  ASSERT_TRUE(rec2_.wait_count(MC_EVENT_TCP_LOGGED_IN, 2));
+  ASSERT_EQ(a->push_text("hi", 0x0000FF, static_cast<std::uint32_t>(-16)), 0);
+  ASSERT_TRUE(rec2_.wait_data(1));
+  const auto [kind, text] = rec2_.data()[0];
+  EXPECT_EQ(kind, 1);
+  ASSERT_EQ(text.size(), 24u);
+  std::uint32_t head[5];
+  std::memcpy(head, text.data(), 20);
+  EXPECT_EQ(head[0], 7u);
+  EXPECT_EQ(head[3], 0xFFu);
+  EXPECT_EQ(text.substr(20), std::string("h\0i\0", 4));
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, DetectionPingIsAnsweredEncryptedOnTcpWhicheverLinkItCameOn) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  const auto ping = mediapeer::PeerCore().detect_ping({{1, "a"}, {2, "bc"}});
+  peer.send_udp(ping);
+  peer.send_tcp(ping);
+  ASSERT_TRUE(peer.wait(seen(kMsgMediaDetectPing, false, 2)));
+  peer.inspect([](const PeerServer::State& s) {
+    EXPECT_EQ(seen_count(s, kMsgMediaDetectPing, true), 0);
+    EXPECT_EQ(s.streams_refused, 0);
+  });
+}
+
+TEST_F(ChannelTraffic, TwoUdpLinksNeverShareOneProxyAddress) {
+  PeerServer peer;
+  channel* c = open(rec_, addresses(peer));
+  c->set_udp_links(2);
+  ASSERT_EQ(c->user_login(0, nullptr, 0, 5000), 0);
+  ASSERT_TRUE(rec_.wait_count(MC_EVENT_UDP_LOGGED_IN, 1));
+  // The second link finds no other address; logins are retried every 3 s and still find none.
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, 1)));
+  settle(c);
+  for (int i = 0; i < 3; ++i) {
+    // The peer has answered the last ping and the client has read the answer: the clock may jump.
+    const int pings = count(peer, kMsgPing, true);
+    advance(c, 3);
+    ASSERT_TRUE(peer.wait(seen(kMsgPing, true, pings + 1)));
+    settle(c);
+  }
+  EXPECT_EQ(c->udp_logged_in_count(), 1);
+  peer.inspect([](const PeerServer::State& s) { EXPECT_EQ(seen_count(s, kMsgLogin, true), 1); });
+  // A second address record (the same host, the other port) gives it one.
+  auto two = addresses(peer);
+  two[0].udp_ports = {peer.udp_port(0)};
+  two.push_back({ip_loopback(), {peer.udp_port(1)}, {}});
+  ASSERT_EQ(c->addr_config(two), 0);
+  advance(c, 3);
+  ASSERT_TRUE(rec_.wait_count(MC_EVENT_UDP_LOGGED_IN, 2));
+  EXPECT_EQ(c->udp_logged_in_count(), 2);
+  EXPECT_EQ(rec_.events(), (std::vector<int>{MC_EVENT_TCP_LOGGED_IN, MC_EVENT_UDP_LOGGED_IN, MC_EVENT_UDP_LOGGED_IN}));
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, FramesWithSendFlagMinusOneOnlyFeedTheLocalCache) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  EXPECT_EQ(receive_caches().taken(), 0);
+  for (int i = 0; i < 4; ++i) {
+    clock_->advance(std::chrono::milliseconds(20));
+    ASSERT_EQ(c->push_audio(0, speex_frame('q'), 0, -1), 0);
+  }
+  EXPECT_EQ(receive_caches().taken(), 1);  // the user's own copy
+  // Then one frame that is sent completes no packet: the four before were never packed.
+  speak(c, 4);
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 2)));
+  settle(c);
+  EXPECT_EQ(count(peer, kMsgQualityVoice, true), 2);
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, RttMeasureGoesWhileSpeakingOnceAUdpRoundTripIsKnown) {
+  PeerServer peer;
+  peer.hold_pings(true);
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, 1)));
+  // Speaking with no round trip known yet: no measure.
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  settle(c);
+  EXPECT_EQ(count(peer, kMsgRttReport, true), 0);
+  // The held answer comes 50 ms later: the round trip is known, and a measure is due at once.
+  clock_->advance(std::chrono::milliseconds(50));
+  peer.hold_pings(false);
+  peer.release_pings();
+  ASSERT_TRUE(peer.wait(seen(kMsgRttReport, true, 1)));
+  // The next one 15 s later (a voice channel), and none after speaking stops. Every answer takes
+  // 10 ms: a round trip of 0 ms would read as "not known".
+  peer.hold_pings(true);
+  settle(c);
+  advance(c, 14);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, 2)));
+  clock_->advance(std::chrono::milliseconds(10));
+  peer.hold_pings(false);
+  peer.release_pings();
+  settle(c);
+  EXPECT_EQ(count(peer, kMsgRttReport, true), 1);
+  advance(c, 1);
+  ASSERT_TRUE(peer.wait(seen(kMsgRttReport, true, 2)));
+  ASSERT_EQ(c->push_audio(0, nullptr, 0, 0), 0);
+  const int pings = count(peer, kMsgPing, true);
+  advance(c, 15);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, pings + 1)));
+  settle(c);
+  EXPECT_EQ(count(peer, kMsgRttReport, true), 2);
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, UdpDatagramsFromAnotherSourceAreDropped) {
+  PeerServer peer;
+  channel* c = login(peer, rec2_, 1, 8);
+  ASSERT_NE(c, nullptr);
+  const auto stranger = mediapeer::PeerCore().voice_message(9, 501, 2, 0, std::string(38, 's'));
+  peer.send_udp_from_other_port(stranger);
+  peer.send_udp_from_other_port(stranger);
+  // A switch answer from the proxy itself comes through; what the stranger sent never did.
+  ASSERT_EQ(c->reject(0, 0, 3), 0);
+  ASSERT_TRUE(rec2_.wait_data(1));
+  settle(c);
+  EXPECT_EQ(receive_caches().taken(), 0);
+  peer.send_udp(stranger);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (receive_caches().taken() == 0 && std::chrono::steady_clock::now() < bound) settle(c);
+  EXPECT_EQ(receive_caches().taken(), 1);
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, StopMessageEndsThatSpeakersCache) {
+  PeerServer peer;
+  channel* c = login(peer, rec2_, 1, 8);
+  ASSERT_NE(c, nullptr);
+  auto pull_after = [&](int ms) {
+    clock_->advance(std::chrono::milliseconds(ms));
+    audio_buffer out, late;
+    buf_list_init(&out);
+    buf_list_init(&late);
+    receive_caches().cache_flush(&out, &late);
+    buf_list_release(&out);
+    buf_list_release(&late);
+  };
+  auto hear = [&](std::uint32_t uid) {
+    peer.send_udp(mediapeer::PeerCore().voice_message(uid, 501, 2, 0, std::string(38, 'v')));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (receive_caches().taken() == 0 && std::chrono::steady_clock::now() < bound) settle(c);
+  };
+  // Without a stop the speaker keeps its cache past the hold.
+  hear(9);
+  ASSERT_EQ(receive_caches().taken(), 1);
+  pull_after(401);
+  EXPECT_EQ(receive_caches().taken(), 1);
+  receive_caches().cache_reset();
+  // A stop for that speaker: the cache is given back once the 400 ms hold is over.
+  hear(10);
+  ASSERT_EQ(receive_caches().taken(), 1);
+  mediapeer::Writer stop;
+  stop.u32(10).u32(501);
+  // On TCP ahead of a switch answer, so the answer's arrival says the stop has been read.
+  peer.send_tcp(stop.message(kMsgStopVoice));
+  ASSERT_EQ(c->reject(0, 0, 3), 0);
+  ASSERT_TRUE(rec2_.wait_data(1));
+  pull_after(401);
+  EXPECT_EQ(receive_caches().taken(), 0);
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, SilenceCountsGapsOfMoreThanASecondBetweenVoicePackets) {
+  PeerServer peer;
+  channel* c = login(peer, rec2_, 0, 8);
+  ASSERT_NE(c, nullptr);
+  auto hear = [&](std::uint32_t seq) { ASSERT_TRUE(hear_on_tcp(peer, 9, seq)); };
+  chan_stat st;
+  ASSERT_EQ(c->stat(&st), 0);
+  EXPECT_EQ(st.silence_ms, 0);  // nothing heard yet
+  hear(2);
+  clock_->advance(std::chrono::milliseconds(900));
+  hear(4);  // a gap of a second or less is not silence
+  clock_->advance(std::chrono::milliseconds(1500));
+  hear(6);
+  ASSERT_EQ(c->stat(&st), 0);
+  EXPECT_EQ(st.silence_ms, 1500);
+  clock_->advance(std::chrono::milliseconds(1200));  // the current gap counts once past a second
+  ASSERT_EQ(c->stat(&st), 0);
+  EXPECT_EQ(st.silence_ms, 2700);
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST_F(ChannelTraffic, StatisticsPacketsCarryTheFramesHeardAndLost) {
+  PeerServer peer;
+  channel* c = login(peer, rec2_, 1, 8);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, 1)));
+  // Packets 2, 4 and 8 of member 9: 6 is missing.
+  for (std::uint32_t seq : {2u, 4u, 8u}) ASSERT_TRUE(hear_on_tcp(peer, 9, seq));
+  clock_->advance(std::chrono::milliseconds(401));
+  audio_buffer out, late;
+  buf_list_init(&out);
+  buf_list_init(&late);
+  receive_caches().cache_flush(&out, &late);
+  const int frames = buf_list_count(&out);
+  buf_list_release(&out);
+  buf_list_release(&late);
+  settle(c);
+  advance(c, 60);
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) {
+    return seen_count(s, kMsgStatistics, true) == 1 && seen_count(s, kMsgStatistics, false) == 1;
+  }));
+  // Both links report the same period's values: uid, frames heard, frames lost.
+  peer.inspect([&](const PeerServer::State& s) {
+    for (const auto& e : s.seen) {
+      if (e.number != kMsgStatistics) continue;
+      ASSERT_EQ(e.packet.size(), 30u);
+      std::uint32_t w[5];
+      std::memcpy(w, e.packet.data() + 10, 20);
+      EXPECT_EQ(w[1], 8u);
+      EXPECT_EQ(w[2], 3u) << frames;
+      EXPECT_EQ(w[3], 1u);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace zorva::media
