@@ -251,6 +251,7 @@ void TableView::tile() {
     }
     cell.separator_ = separatorStyle == SeparatorStyle::None ? Color::clear() : separatorColor;
     if (fresh) {
+      connectEditControl(cell);
       if (cell.editing() != editing_) cell.setEditing(editing_, false);
       if (cell.selected() != (selected_ == path)) cell.setSelected(selected_ == path, false);
       if (delegate) delegate->willDisplayCell(*this, cell, path);
@@ -481,6 +482,19 @@ void TableView::setEditing(bool editing, bool animated) {
   endSwipe();
   editing_ = editing;
   for (auto& [path, cell] : visible_) cell->setEditing(editing, animated);
+}
+
+void TableView::connectEditControl(TableViewCell& cell) {
+  // The round control of a row in editing mode offers the row's delete button, as a swipe does.
+  std::weak_ptr<Object> weak = shared_from_this();
+  cell.editControlTapped_ = [this, weak](TableViewCell& tapped) {
+    if (weak.expired()) return;
+    const auto path = indexPathForCell(tapped);
+    if (!path) return;
+    const bool same = swiped_ == path;
+    endSwipe();
+    if (!same) beginSwipe(*path);
+  };
 }
 
 bool TableView::swipeBegan(Point translation, Point location) {

@@ -158,6 +158,7 @@ class TableView : public ScrollView {
   void placeHeaders();
   void clearVisible();
   void commitSwipedDelete();
+  void connectEditControl(TableViewCell& cell);
   bool validRow(IndexPath path) const;
   bool applyUpdate(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted);
   void select(IndexPath path);

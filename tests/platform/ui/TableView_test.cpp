@@ -235,6 +235,26 @@ TEST_F(TableViewTest, SwipeToDeleteCallsWillAndDidEndEditingAroundTheCommit) {
   }
 }
 
+TEST_F(TableViewTest, EditingModeOffersEachRowsDeletion) {
+  rows->counts = {4};
+  visibleRows();
+  table->setEditing(true, false);
+  for (auto* cell : table->visibleCells()) ASSERT_NE(cell->editingControl(), nullptr);
+  rows->calls.clear();
+  ASSERT_TRUE(driver.tap(*table->cellForRowAtIndexPath({0, 1})->editingControl()));
+  TableViewCell* cell = table->cellForRowAtIndexPath({0, 1});
+  ASSERT_NE(cell->deleteConfirmationButton(), nullptr);
+  ASSERT_TRUE(driver.tap(*cell->deleteConfirmationButton()));
+  EXPECT_EQ(rows->calls, (std::vector<std::string>{"will-edit 1", "commit 1", "did-end-edit 1"}));
+  EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+  // Rows are not selected while editing, and leaving editing mode takes the controls away.
+  rows->calls.clear();
+  input.selectRow(*table, {0, 2});
+  EXPECT_TRUE(rows->calls.empty());
+  table->setEditing(false, false);
+  for (auto* c : table->visibleCells()) EXPECT_EQ(c->editingControl(), nullptr);
+}
+
 TEST_F(TableViewTest, SelectionAsksWillSelectAndADragSelectsNothing) {
   visibleRows();
   struct Case {
