@@ -45,8 +45,13 @@ void WebView::loadRequest(const std::string& url) {
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
   if (!ask(baseUrl.empty() ? "about:blank" : baseUrl, NavigationType::Other)) return;
+  navigate(Entry{baseUrl, html, true});
+}
+
+void WebView::navigate(Entry entry) {
+  // A new page drops the pages ahead of the current one.
   history_.resize(static_cast<std::size_t>(index_ + 1));
-  history_.push_back(Entry{baseUrl, html, true});
+  history_.push_back(std::move(entry));
   index_ = static_cast<int>(history_.size()) - 1;
   start(history_.back());
 }

@@ -69,6 +69,7 @@ class WebView : public ScrollView {
     bool isHtml = false;
   };
   bool ask(const std::string& url, NavigationType type);
+  void navigate(Entry entry);
   void start(const Entry& entry);
   void show(const std::string& html);
 
