@@ -37,10 +37,7 @@ bool WebView::ask(const std::string& url, NavigationType type) {
 
 void WebView::loadRequest(const std::string& url) {
   if (!ask(url, NavigationType::Other)) return;
-  history_.resize(static_cast<std::size_t>(index_ + 1));
-  history_.push_back(Entry{url, {}, false});
-  index_ = static_cast<int>(history_.size()) - 1;
-  start(history_.back());
+  navigate(Entry{url, {}, false});
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
@@ -131,10 +128,7 @@ bool WebView::tapLink(std::string_view text) {
     if (link.text != text) continue;
     const std::string url = resolveUrl(currentUrl(), link.href);
     if (!ask(url, NavigationType::LinkClicked)) return true;
-    history_.resize(static_cast<std::size_t>(index_ + 1));
-    history_.push_back(Entry{url, {}, false});
-    index_ = static_cast<int>(history_.size()) - 1;
-    start(history_.back());
+    navigate(Entry{url, {}, false});
     return true;
   }
   return false;
