@@ -290,6 +290,51 @@ TEST_F(TableViewTest, SelectionAsksWillSelectAndADragSelectsNothing) {
   for (auto* cell : table->visibleCells()) EXPECT_FALSE(cell->highlighted());
 }
 
+// A cell that passes its state on to a content view of its own, after the toolkit's work.
+class StateCell : public TableViewCell {
+ public:
+  StateCell() : TableViewCell(CellStyle::Default, "state") {}
+  std::vector<std::string> seen;
+  void setSelected(bool selected, bool animated) override {
+    TableViewCell::setSelected(selected, animated);
+    seen.push_back(std::string("selected ") + (selected ? "1" : "0"));
+  }
+  void setHighlighted(bool highlighted, bool animated) override {
+    TableViewCell::setHighlighted(highlighted, animated);
+    seen.push_back(std::string("highlighted ") + (highlighted ? "1" : "0"));
+  }
+};
+
+// A table that keeps its content one screen tall whatever its rows say.
+class PinnedTable : public TableView {
+ public:
+  using TableView::TableView;
+  void setContentSize(Size) override { TableView::setContentSize(Size{320, 400}); }
+};
+
+TEST_F(TableViewTest, CellsHearTheirStateAndSubclassesMayPinTheContent) {
+  struct OneCell : Rows {
+    std::shared_ptr<StateCell> cell = std::make_shared<StateCell>();
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath p) override {
+      return p.row == 0 ? cell : Rows::cellForRowAtIndexPath(*table, p);
+    }
+  };
+  auto source = std::make_shared<OneCell>();
+  auto pinned = std::make_shared<PinnedTable>(Rect::make(0, 20, 320, 400));
+  source->table = pinned.get();
+  pinned->setDataSource(source);
+  pinned->setDelegate(source);
+  table->removeFromSuperview();
+  window->addSubview(pinned);
+  pinned->layoutIfNeeded();
+  ASSERT_TRUE(input.selectRow(*pinned, {0, 0}));
+  EXPECT_EQ(source->cell->seen, (std::vector<std::string>{"highlighted 1", "highlighted 0", "selected 1"}));
+  EXPECT_EQ(pinned->contentSize().height, 400) << "20 rows would be 880 tall";
+  input.drag(*pinned, Point{0, -300});
+  seconds(1);
+  EXPECT_EQ(pinned->contentOffset().y, 0);
+}
+
 TEST_F(TableViewTest, SectionsHeadersAndTheTableHeaderPlaceTheRows) {
   rows->counts = {2, 3};
   rows->headers = {"A", "B"};
