@@ -13,6 +13,7 @@
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiDriverInput.h"
+#include "platform/ui/qt/WindowHost.h"
 #include "tests/platform/ui/UiFixture.h"
 
 namespace zorva::ui {
@@ -146,6 +147,25 @@ TEST_F(TextInputTest, TypingBackspaceAndCompositionGoThroughTheSameVetoedPath) {
   field->setSecureTextEntry(true);
   input.type("pw");
   EXPECT_EQ(field->text(), "pw") << "secure entry keeps the text";
+}
+
+TEST_F(TextInputTest, CaretKeysStepOverWholeCharacters) {
+  ASSERT_TRUE(input.focus(*field));
+  field->setText("a😀中");  // units: a | 😀 😀 | 中
+  auto key = [&](KeyInput::Kind kind) { return field->handleKey(KeyInput{kind, {}, false}); };
+  struct Step {
+    KeyInput::Kind kind;
+    int caret;
+  };
+  const Step steps[] = {{KeyInput::Kind::Left, 3}, {KeyInput::Kind::Left, 1}, {KeyInput::Kind::Left, 0}, {KeyInput::Kind::Left, 0},
+                        {KeyInput::Kind::Right, 1}, {KeyInput::Kind::Right, 3}, {KeyInput::Kind::End, 4}, {KeyInput::Kind::Home, 0}};
+  for (const auto& s : steps) {
+    key(s.kind);
+    EXPECT_EQ(field->selectedRange(), (Range16{s.caret, 0}));
+  }
+  key(KeyInput::Kind::Right);
+  EXPECT_TRUE(key(KeyInput::Kind::DeleteForward));
+  EXPECT_EQ(field->text(), "a中") << "the pair goes whole";
 }
 
 TEST_F(TextInputTest, EditingEventsComeInTheToolkitsOrder) {
