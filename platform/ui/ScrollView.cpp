@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Window.h"
 
 namespace zorva::ui {
 
@@ -278,6 +280,22 @@ bool ScrollView::applyProperty(std::string_view key, const Value& value, std::st
     return true;
   }
   return View::applyProperty(key, value, error);
+}
+
+namespace {
+void collectScrollsToTop(View& view, std::vector<ScrollView*>& found) {
+  if (view.hidden() || view.alpha() < MinimumHitAlpha) return;
+  if (auto* scroll = dynamic_cast<ScrollView*>(&view); scroll && scroll->scrollsToTop) found.push_back(scroll);
+  for (const auto& child : view.subviews()) collectScrollsToTop(*child, found);
+}
+}  // namespace
+
+bool scrollToTopFromStatusBar(Application& application) {
+  Window* key = application.keyWindow();
+  if (key == nullptr) return false;
+  std::vector<ScrollView*> found;
+  collectScrollsToTop(*key, found);
+  return found.size() == 1 && found.front()->scrollToTop();
 }
 
 }  // namespace zorva::ui

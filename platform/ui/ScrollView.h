@@ -127,4 +127,10 @@ class ScrollView : public View {
   std::shared_ptr<PanGestureRecognizer> pan_;
 };
 
+class Application;
+
+// A tap on the status bar: the one shown scroll view of the key window that scrolls to top goes to
+// its top. With none, or more than one, nothing moves (false).
+bool scrollToTopFromStatusBar(Application& application);
+
 }  // namespace zorva::ui

@@ -214,6 +214,20 @@ TEST_F(ScrollViewTest, WheelAndScrollToTopStayInsideTheContent) {
   EXPECT_EQ(scroll->contentOffset().y, 0);
 }
 
+TEST_F(ScrollViewTest, TheStatusBarTapScrollsTheOnlyScrollViewThatScrollsToTop) {
+  scroll->setContentOffset(Point{0, 300});
+  auto other = std::make_shared<ScrollView>(Rect::make(0, 430, 320, 50));
+  other->setContentSize(Size{320, 500});
+  other->setContentOffset(Point{0, 100});
+  window->addSubview(other);
+  EXPECT_FALSE(scrollToTopFromStatusBar(app())) << "two candidates: neither moves";
+  EXPECT_EQ(scroll->contentOffset().y, 300);
+  other->scrollsToTop = false;
+  EXPECT_TRUE(scrollToTopFromStatusBar(app()));
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+  EXPECT_EQ(other->contentOffset().y, 100);
+}
+
 TEST_F(ScrollViewTest, ZoomScalesTheDelegatesViewWithinItsLimits) {
   auto picture = std::make_shared<View>(Rect::make(0, 0, 320, 400));
   scroll->addSubview(picture);
