@@ -160,7 +160,8 @@ class TableView : public ScrollView {
   void commitSwipedDelete();
   void connectEditControl(TableViewCell& cell);
   bool validRow(IndexPath path) const;
-  bool applyUpdate(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted);
+  bool applyUpdate(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted, RowAnimation animation);
+  void fadeOut(const std::shared_ptr<TableViewCell>& cell);
   void select(IndexPath path);
 
   TableViewStyle style_ = TableViewStyle::Plain;

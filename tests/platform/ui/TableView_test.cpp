@@ -203,8 +203,17 @@ TEST_F(TableViewTest, UpdatesWhoseCountsDisagreeAreRefusedAndChangeNothing) {
   EXPECT_EQ(rows->made.size() + static_cast<std::size_t>(rows->reuses), before + 1);
   EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).origin.y, 6 * 44);
   rows->counts = {6, 2};
+  TableViewCell* leaving = table->cellForRowAtIndexPath({1, 1});
   ASSERT_TRUE(table->deleteRowsAtIndexPaths({{1, 1}}, RowAnimation::Fade));
   EXPECT_EQ(shownText({1, 1}), "1.2") << "the cell of the old third row is now the second";
+  // The deleted row's cell fades out on screen, then goes back to the pool.
+  EXPECT_EQ(leaving->superview(), table.get());
+  EXPECT_EQ(leaving->alpha(), 0);
+  EXPECT_EQ(table->dequeueReusableCellWithIdentifier("row"), nullptr);
+  seconds(0.31);
+  EXPECT_EQ(leaving->superview(), nullptr);
+  EXPECT_EQ(leaving->alpha(), 1);
+  EXPECT_EQ(table->dequeueReusableCellWithIdentifier("row").get(), leaving);
 }
 
 TEST_F(TableViewTest, SwipeToDeleteCallsWillAndDidEndEditingAroundTheCommit) {
