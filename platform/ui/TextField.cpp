@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -86,15 +88,19 @@ void TextField::drawContent(Canvas& canvas) const {
   }
   const auto& metrics = TextMetrics::shared();
   const double lineHeight = metrics.lineHeight(font());
-  const Point origin{TextInset, (b.size.height - lineHeight) / 2};
+  // While editing, text longer than the field slides left so the caret stays in sight.
+  const double visible = std::max(0.0, b.size.width - 2 * TextInset);
+  const double caretX = isFirstResponder() ? caretOffset() : 0;
+  const double slide = std::max(0.0, caretX + 2 - visible);
+  const Point origin{TextInset - slide, (b.size.height - lineHeight) / 2};
   canvas.save();
-  canvas.clip(Rect::make(TextInset, 0, std::max(0.0, b.size.width - 2 * TextInset), b.size.height));
+  canvas.clip(Rect::make(TextInset, 0, visible, b.size.height));
   if (text16().empty() && !placeholder().empty()) {
     canvas.drawText(placeholder(), font(), placeholderColor, origin);
   } else {
     canvas.drawText(displayText(), font(), enabled() ? textColor : textColor.withAlpha(0.5), origin);
   }
-  if (isFirstResponder()) drawCaret(canvas, *this, origin, caretOffset(), lineHeight);
+  if (isFirstResponder()) drawCaret(canvas, *this, origin, caretX, lineHeight);
   canvas.restore();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
@@ -166,6 +167,25 @@ TEST_F(TextInputTest, CaretKeysStepOverWholeCharacters) {
   key(KeyInput::Kind::Right);
   EXPECT_TRUE(key(KeyInput::Kind::DeleteForward));
   EXPECT_EQ(field->text(), "a中") << "the pair goes whole";
+}
+
+TEST_F(TextInputTest, ALongTextSlidesSoTheCaretStaysInTheField) {
+  auto caretX = [&] {
+    Canvas canvas;
+    field->drawContent(canvas);
+    double x = -1;
+    for (const auto& op : canvas.ops()) {
+      if (const auto* fill = std::get_if<draw::FillRect>(&op); fill && fill->rect.size.width == 2) x = fill->rect.origin.x;
+    }
+    return x;
+  };
+  ASSERT_TRUE(input.focus(*field));
+  input.type("短");
+  EXPECT_GT(caretX(), TextField::TextInset);
+  EXPECT_LT(caretX(), 60);
+  input.commit("这是一段很长很长的文字，比输入框宽得多，光标应该一直看得见");
+  EXPECT_GT(caretX(), 200);
+  EXPECT_LE(caretX() + 2, 280 - TextField::TextInset + 0.001);
 }
 
 TEST_F(TextInputTest, EditingEventsComeInTheToolkitsOrder) {
