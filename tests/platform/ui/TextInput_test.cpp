@@ -252,6 +252,15 @@ TEST_F(TextInputTest, KeyboardStaysBetweenInputsAndFollowsInputViews) {
   ASSERT_NE(Keyboard::shared().findKeyView("NumberPad-Empty"), nullptr);
   driver.tap(*Keyboard::shared().findKeyView("NumberPad-7"));
   EXPECT_EQ(other->text(), "7");
+  // The empty key does nothing until a screen makes it a "." key.
+  KeyView* empty = Keyboard::shared().findKeyView("NumberPad-Empty");
+  driver.tap(*empty);
+  EXPECT_EQ(other->text(), "7");
+  empty->modify(".", ".", "String");
+  driver.tap(*empty);
+  driver.tap(*Keyboard::shared().findKeyView("NumberPad-Delete"));
+  driver.tap(*empty);
+  EXPECT_EQ(other->text(), "7.");
   // Swapping in a taller input view while editing moves the keyboard with a frame notice.
   other->inputView = std::make_shared<View>(Rect::make(0, 0, 320, 250));
   other->reloadInputViews();
