@@ -23,7 +23,35 @@ ScrollView::ScrollView() { setup(); }
 
 ScrollView::ScrollView(Rect frame) : View(frame) { setup(); }
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() { releaseGesture(); }
+
+namespace {
+// The scroll view that took the gesture now in progress (one finger drives scrolling at a time).
+ScrollView*& owner() {
+  static ScrollView* current = nullptr;
+  return current;
+}
+}  // namespace
+
+ScrollView* ScrollView::gestureOwner() {
+  // An owner whose pan is no longer under way (it never heard the end) is forgotten.
+  ScrollView* current = owner();
+  if (current != nullptr) {
+    const GestureState state = current->pan_->state();
+    if (state != GestureState::Began && state != GestureState::Changed) owner() = nullptr;
+  }
+  return owner();
+}
+void ScrollView::claimGesture() { owner() = this; }
+void ScrollView::releaseGesture() {
+  if (owner() == this) owner() = nullptr;
+}
+
+bool ScrollView::canScrollAlong(bool horizontal) const {
+  const Point low = minimumContentOffset(), high = maximumContentOffset();
+  return horizontal ? (high.x > low.x || (bounces && alwaysBounceHorizontal))
+                    : (high.y > low.y || (bounces && alwaysBounceVertical));
+}
 
 void ScrollView::setup() {
   setClipsToBounds(true);
@@ -32,18 +60,30 @@ void ScrollView::setup() {
   pan_->addTarget({}, [this](GestureRecognizer& g) {
     auto& pan = static_cast<PanGestureRecognizer&>(g);
     switch (pan.state()) {
-      case GestureState::Began:
-        if (!scrollEnabled || swipeBegan(pan.translationInView(nullptr), pan.locationInView(this))) return;
+      case GestureState::Began: {
+        // Scroll views inside one another: the innermost that can move the way the finger went
+        // takes the gesture (it hears it first); the others leave it.
+        const Point moved = pan.translationInView(nullptr);
+        if (!scrollEnabled || gestureOwner() != nullptr) return;
+        if (swipeBegan(moved, pan.locationInView(this))) {
+          claimGesture();
+          return;
+        }
+        if (!canScrollAlong(std::abs(moved.x) > std::abs(moved.y))) return;
+        claimGesture();
         beginDrag();
-        dragBy(pan.translationInView(nullptr));
+        dragBy(moved);
         break;
+      }
       case GestureState::Changed:
         if (dragging_) dragBy(pan.translationInView(nullptr));
         break;
       case GestureState::Ended:
+        releaseGesture();
         if (dragging_) endDrag(pan.velocityInView(nullptr));
         break;
       case GestureState::Cancelled:
+        releaseGesture();
         if (dragging_) endDrag({});
         break;
       default:

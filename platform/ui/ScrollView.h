@@ -112,6 +112,10 @@ class ScrollView : public View {
  private:
   void setup();
   void notifyScroll();
+  static ScrollView* gestureOwner();
+  void claimGesture();
+  void releaseGesture();
+  bool canScrollAlong(bool horizontal) const;
   Point pageAligned(Point offset, Point velocity) const;
   void finishDeceleration();
 

@@ -199,6 +199,36 @@ TEST_F(ScrollViewTest, ADragThatStartsOnAButtonScrollsAndCancelsIt) {
   EXPECT_EQ(events, (std::vector<std::string>{"up-inside"}));
 }
 
+TEST_F(ScrollViewTest, NestedScrollViewsLetTheInnerOneTakeTheWayItCanMove) {
+  // A horizontal pager (the scroll view under test, made wide) holding a vertical list.
+  scroll->setContentSize(Size{640, 400});
+  scroll->pagingEnabled = true;
+  auto list = std::make_shared<ScrollView>(Rect::make(0, 0, 320, 400));
+  list->setContentSize(Size{320, 2000});
+  scroll->addSubview(list);
+  struct Case {
+    const char* name;
+    Point drag;
+    double pagerX;
+    double listY;
+  };
+  const Case cases[] = {
+      {"up: the list scrolls", {5, -150}, 0, 150},
+      {"sideways: the pager turns", {-200, 8}, 320, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    input.drag(*list, c.drag);
+    seconds(1);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, c.pagerX);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, c.listY);
+  }
+  input.drag(*scroll, Point{220, -6});  // on the second page, outside the list
+  seconds(1);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 0);
+  EXPECT_DOUBLE_EQ(list->contentOffset().y, 150);
+}
+
 TEST_F(ScrollViewTest, WheelAndScrollToTopStayInsideTheContent) {
   input.wheel(*scroll, Point{0, 120});
   EXPECT_EQ(scroll->contentOffset().y, 120);
