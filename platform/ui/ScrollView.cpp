@@ -148,6 +148,7 @@ Point ScrollView::clampOffset(Point offset) const {
 }
 
 void ScrollView::notifyScroll() {
+  placeIndicator();
   contentOffsetDidChange();
   if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
@@ -209,6 +210,36 @@ void ScrollView::setZoomScale(double scale, bool animated) {
 
 // --- dragging ---
 
+void ScrollView::showIndicator() {
+  const Size size = bounds().size;
+  if (!showsVerticalScrollIndicator || contentSize_.height + contentInset_.top + contentInset_.bottom <= size.height) return;
+  if (!indicator_) {
+    indicator_ = std::make_shared<View>();
+    indicator_->setBackgroundColor(Color::black().withAlpha(0.5));
+    indicator_->layer().cornerRadius = IndicatorWidth / 2;
+    indicator_->setUserInteractionEnabled(false);
+  }
+  if (indicator_->superview() != this) addSubview(indicator_);
+  placeIndicator();
+}
+
+void ScrollView::hideIndicator() {
+  if (indicator_ && indicator_->superview() == this) indicator_->removeFromSuperview();
+}
+
+void ScrollView::placeIndicator() {
+  if (!indicator_ || indicator_->superview() != this) return;
+  const Rect b = bounds();
+  const double track = std::max(0.0, b.size.height - 4);
+  const double whole = contentSize_.height + contentInset_.top + contentInset_.bottom;
+  const double length = std::clamp(track * b.size.height / std::max(1.0, whole), std::min(track, 10.0), track);
+  const Point low = minimumContentOffset(), high = maximumContentOffset();
+  const double along = high.y > low.y ? std::clamp((b.origin.y - low.y) / (high.y - low.y), 0.0, 1.0) : 0;
+  indicator_->setFrame(Rect::make(b.origin.x + b.size.width - IndicatorWidth - 2, b.origin.y + 2 + (track - length) * along,
+                                  IndicatorWidth, length));
+  if (subviews().back() != indicator_) bringSubviewToFront(indicator_.get());
+}
+
 void ScrollView::beginDrag() {
   ++glide_;  // a drag catches a glide in flight
   if (decelerating_) {
@@ -217,6 +248,7 @@ void ScrollView::beginDrag() {
   }
   tracking_ = dragging_ = true;
   dragStartOffset_ = contentOffset();
+  showIndicator();
   if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
 }
 
@@ -251,7 +283,10 @@ void ScrollView::endDrag(Point velocity) {
   const bool fast = std::hypot(velocity.x, velocity.y) > DecelerationThreshold;
   const bool decelerate = pagingEnabled ? pageAligned(now, velocity) != now : (outside || fast);
   if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
-  if (!decelerate) return;
+  if (!decelerate) {
+    hideIndicator();
+    return;
+  }
   // The target is chosen after the delegate's answer: a pull-to-refresh may have opened an inset.
   Point target = clampOffset(now);
   if (pagingEnabled) {
@@ -284,6 +319,7 @@ void ScrollView::endDrag(Point velocity) {
 void ScrollView::finishDeceleration() {
   if (!decelerating_) return;
   decelerating_ = false;
+  hideIndicator();
   if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }
 

@@ -84,6 +84,24 @@ TEST_F(ScrollViewTest, DelegateHearsTheToolkitsOrder) {
   }
 }
 
+TEST_F(ScrollViewTest, TheIndicatorShowsOnlyWhileScrolling) {
+  auto content = std::make_shared<View>(Rect::make(0, 0, 320, 1000));
+  scroll->addSubview(content);
+  ASSERT_TRUE(input.dragAndHold(*scroll, Point{0, -300}));
+  ASSERT_EQ(scroll->subviews().size(), 2u);
+  const View& indicator = *scroll->subviews().back();
+  // 400 of 1000 points show: the indicator is 40% of the 396-point track, 300/600 of the way down it.
+  EXPECT_NEAR(indicator.frame().size.height, 396 * 0.4, 1e-9);
+  EXPECT_NEAR(indicator.frame().origin.y, 300 + 2 + (396 - 396 * 0.4) * 0.5, 1e-9);
+  EXPECT_EQ(indicator.frame().origin.x, 320 - 3 - 2);
+  input.release();
+  EXPECT_EQ(scroll->subviews().size(), 1u) << "gone once the content rests";
+  scroll->showsVerticalScrollIndicator = false;
+  input.dragAndHold(*scroll, Point{0, 100});
+  EXPECT_EQ(scroll->subviews().size(), 1u);
+  input.release();
+}
+
 TEST_F(ScrollViewTest, WithoutBouncesADragStopsAtTheEdges) {
   scroll->bounces = false;
   input.drag(*scroll, Point{0, 120});
