@@ -240,6 +240,18 @@ TEST_F(TextInputTest, KeyboardNoticesCarryTheFramesScreensLayOutBy) {
   }
 }
 
+TEST_F(TextInputTest, AFocusedFieldLeavingTheWindowTakesTheKeyboardDown) {
+  ASSERT_TRUE(input.focus(*field));
+  notices.clear();
+  field->removeFromSuperview();
+  EXPECT_FALSE(field->isEditing());
+  EXPECT_FALSE(Keyboard::shared().visible());
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().name, KeyboardWillHideNotification);
+  EXPECT_FALSE(input.type("x")) << "keys go nowhere now";
+  EXPECT_EQ(field->text(), "");
+}
+
 TEST_F(TextInputTest, KeyboardStaysBetweenInputsAndFollowsInputViews) {
   auto other = std::make_shared<TextField>(Rect::make(20, 150, 280, 31));
   other->keyboardType = KeyboardType::NumberPad;
