@@ -319,6 +319,34 @@ TEST_F(TextInputTest, GrowingViewGrowsToSixLinesAndAnnouncesTheHeightFirst) {
   EXPECT_DOUBLE_EQ(growing->frame().size.height, 26 + line);
 }
 
+// A text view that pins its insets whenever it scrolls, as the add-buddy note does.
+class PinnedInsetTextView : public TextView {
+ public:
+  using TextView::TextView;
+  void setContentInset(EdgeInsets inset) override {
+    if (inset.bottom > 8) inset.bottom = 0;
+    inset.top = -2;
+    TextView::setContentInset(inset);
+  }
+  void setContentOffset(Point offset) override {
+    ++offsets;
+    setContentInset(isTracking() || isDecelerating() ? EdgeInsets{} : EdgeInsets{0, 0, 8, 0});
+    TextView::setContentOffset(offset);
+  }
+  using TextView::setContentOffset;
+  int offsets = 0;
+};
+
+TEST_F(TextInputTest, TextViewsScrollThroughTheirOverridableSetters) {
+  auto view = std::make_shared<PinnedInsetTextView>(Rect::make(0, 200, 320, 40));
+  window->addSubview(view);
+  ASSERT_TRUE(input.focus(*view));
+  for (int i = 0; i < 6; ++i) input.pressReturn();
+  EXPECT_GT(view->offsets, 0) << "keeping the caret in view went through the subclass";
+  EXPECT_EQ(view->contentInset(), (EdgeInsets{-2, 0, 8, 0}));
+  EXPECT_GT(view->contentOffset().y, 0);
+}
+
 TEST_F(TextInputTest, TextViewReturnIsAVetoableLineBreak) {
   auto view = std::make_shared<TextView>(Rect::make(0, 200, 320, 100));
   view->setDelegate(journal);
