@@ -113,6 +113,21 @@ void drawCaret(Canvas& canvas, const TextInput& input, Point origin, double care
   canvas.fillRect(Rect::make(origin.x + caretX, origin.y, 2, lineHeight), CaretColor);
 }
 
+namespace {
+// Sets out to the value named by the interface file's string; false with why when no name matches.
+template <class T, std::size_t N>
+bool pickByName(const std::pair<const char*, T> (&names)[N], const Value& value, T& out, std::string_view key, std::string& error) {
+  for (const auto& [name, item] : names) {
+    if (value.is_string() && value.get<std::string>() == name) {
+      out = item;
+      return true;
+    }
+  }
+  error = "unknown " + std::string(key);
+  return false;
+}
+}  // namespace
+
 bool applyTextInputProperty(TextInput& input, std::string_view key, const Value& value, std::string& error, bool& handled) {
   handled = true;
   if (key == "text" || key == "placeholder") {
@@ -129,27 +144,13 @@ bool applyTextInputProperty(TextInput& input, std::string_view key, const Value&
         {"default", KeyboardType::Default}, {"numberPad", KeyboardType::NumberPad}, {"phonePad", KeyboardType::PhonePad},
         {"emailAddress", KeyboardType::EmailAddress}, {"url", KeyboardType::URL}, {"asciiCapable", KeyboardType::ASCIICapable},
         {"numbersAndPunctuation", KeyboardType::NumbersAndPunctuation}};
-    for (const auto& [name, type] : names) {
-      if (value.is_string() && value.get<std::string>() == name) {
-        input.keyboardType = type;
-        return true;
-      }
-    }
-    error = "unknown keyboardType";
-    return false;
+    return pickByName(names, value, input.keyboardType, key, error);
   }
   if (key == "returnKeyType") {
     static const std::pair<const char*, ReturnKeyType> names[] = {
         {"default", ReturnKeyType::Default}, {"go", ReturnKeyType::Go}, {"next", ReturnKeyType::Next},
         {"search", ReturnKeyType::Search}, {"send", ReturnKeyType::Send}, {"done", ReturnKeyType::Done}, {"join", ReturnKeyType::Join}};
-    for (const auto& [name, type] : names) {
-      if (value.is_string() && value.get<std::string>() == name) {
-        input.returnKeyType = type;
-        return true;
-      }
-    }
-    error = "unknown returnKeyType";
-    return false;
+    return pickByName(names, value, input.returnKeyType, key, error);
   }
   if (key == "secureTextEntry" && value.is_boolean()) {
     input.setSecureTextEntry(value.get<bool>());
