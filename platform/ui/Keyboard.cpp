@@ -5,7 +5,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/WindowHost.h"
@@ -48,11 +49,33 @@ Rect Keyboard::frame() const { return visible() ? frame_ : Rect{}; }
 View* Keyboard::hostView() const { return visible() ? window_.get() : nullptr; }
 View* Keyboard::panel() const { return visible() ? panel_.get() : nullptr; }
 
-View* Keyboard::findKeyView(std::string_view name) const {
-  for (const auto& [key, view] : keys_) {
-    if (key == name) return view.get();
+KeyView* Keyboard::findKeyView(std::string_view name) const {
+  for (const auto& key : keys_) {
+    if (key->name() == name) return key.get();
   }
   return nullptr;
+}
+
+KeyView::KeyView(Rect frame, std::string name, std::string display, std::string represented, std::string interaction)
+    : Control(frame), name_(std::move(name)), display_(std::move(display)), represented_(std::move(represented)),
+      interaction_(std::move(interaction)) {}
+
+void KeyView::modify(std::string display, std::string represented, std::string interaction) {
+  display_ = std::move(display);
+  represented_ = std::move(represented);
+  interaction_ = std::move(interaction);
+  setNeedsDisplay();
+}
+
+void KeyView::drawContent(Canvas& canvas) const {
+  const Rect b = bounds();
+  canvas.fillRect(Rect::make(0, 0, b.size.width, b.size.height), interaction_ == "String" ? Color::white() : KeysColor);
+  canvas.strokeRect(Rect::make(0, 0, b.size.width, b.size.height), Color::gray(), 0.5);
+  if (display_.empty()) return;
+  const Font font = Font::system(24);
+  const auto& metrics = TextMetrics::shared();
+  const double w = metrics.width(display_, font);
+  canvas.drawText(display_, font, Color::black(), Point{(b.size.width - w) / 2, (b.size.height - metrics.lineHeight(font)) / 2});
 }
 
 KeyboardNotice Keyboard::notice(const Value& userInfo) {
@@ -107,26 +130,30 @@ void Keyboard::rebuild(TextInput& input) {
   pad->setBackgroundColor(KeysColor);
   panel_->addSubview(pad);
   if (input.keyboardType != KeyboardType::NumberPad && input.keyboardType != KeyboardType::PhonePad) return;
-  // The number pad: 1-9 in three rows, then an empty key, 0 and delete.
+  // The number pad: 1-9 in three rows, then an empty key (inert until a screen relabels it), 0 and delete.
   static const char* const names[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Empty", "0", "Delete"};
   const double w = ScreenWidth / 3, h = keysHeight_ / 4;
   for (int i = 0; i < 12; ++i) {
-    auto key = std::make_shared<Button>(Rect::make((i % 3) * w, (i / 3) * h, w, h), ButtonType::Custom);
     const std::string name = names[i];
-    if (name != "Empty") key->setTitle(name == "Delete" ? "⌫" : name, ControlState::Normal);
-    key->setTitleColor(Color::black(), ControlState::Normal);
-    key->setBackgroundColor(name.size() == 1 ? Color::white() : KeysColor);
-    key->layer().borderWidth = 0.5;
-    key->layer().borderColor = Color::gray();
-    key->addAction([this, name](Control&) {
-      if (!input_ || name == "Empty") return;
+    const bool digit = name.size() == 1;
+    auto key = std::make_shared<KeyView>(Rect::make((i % 3) * w, (i / 3) * h, w, h), "NumberPad-" + name,
+                                         digit ? name : name == "Delete" ? "⌫" : "", digit ? name : "",
+                                         digit ? "String" : name == "Delete" ? "Delete" : "None");
+    KeyView* raw = key.get();
+    key->addAction([this, raw](Control&) {
+      if (!input_) return;
       KeyInput press;
-      if (name == "Delete") press.kind = KeyInput::Kind::Backspace;
-      else press.text = name;
+      if (raw->interactionType() == "Delete") {
+        press.kind = KeyInput::Kind::Backspace;
+      } else if (raw->interactionType() == "String" && !raw->representedString().empty()) {
+        press.text = raw->representedString();
+      } else {
+        return;
+      }
       input_->handleKey(press);
     }, ControlEvent::TouchUpInside);
     pad->addSubview(key);
-    keys_.emplace_back("NumberPad-" + name, std::move(key));
+    keys_.push_back(std::move(key));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Value.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Geometry.h"
 
 namespace zorva::ui {
@@ -44,6 +45,29 @@ struct KeyboardNotice {
   AnimationCurve curve = AnimationCurve::EaseInOut;
 };
 
+// One key of the on-screen keyboard, as screens find and relabel it: its name ("NumberPad-Empty"),
+// what it shows, what it types (its represented string) and how it acts: "String" types the
+// represented string, "Delete" deletes backwards, "None" does nothing.
+class KeyView : public Control {
+  ZORVA_UI_CLASS(KeyView, Control)
+ public:
+  KeyView() = default;
+  KeyView(Rect frame, std::string name, std::string display, std::string represented, std::string interaction);
+  const std::string& name() const { return name_; }
+  const std::string& displayString() const { return display_; }
+  const std::string& representedString() const { return represented_; }
+  const std::string& interactionType() const { return interaction_; }
+  // Changes what the key shows, types and does, and redraws it.
+  void modify(std::string display, std::string represented, std::string interaction);
+  void drawContent(Canvas& canvas) const override;
+
+ private:
+  std::string name_;
+  std::string display_;
+  std::string represented_;
+  std::string interaction_ = "None";
+};
+
 class Keyboard {
  public:
   static constexpr double StandardHeight = 216;
@@ -65,7 +89,7 @@ class Keyboard {
   View* panel() const;
   // A key of the number pad by name ("NumberPad-Empty", "NumberPad-0".."NumberPad-9",
   // "NumberPad-Delete"); null while no number pad shows.
-  View* findKeyView(std::string_view name) const;
+  KeyView* findKeyView(std::string_view name) const;
 
   // Reads the user info of a keyboard notice.
   static KeyboardNotice notice(const Value& userInfo);
@@ -91,7 +115,7 @@ class Keyboard {
   TextInput* input_ = nullptr;
   std::shared_ptr<Window> window_;
   std::shared_ptr<View> panel_;
-  std::vector<std::pair<std::string, std::shared_ptr<View>>> keys_;
+  std::vector<std::shared_ptr<KeyView>> keys_;
   Rect frame_{};
 };
 

@@ -52,7 +52,7 @@ void PageControl::layoutSubviews() {
     dot->setFrame(Rect::make(x, (bounds().size.height - s.height) / 2, s.width, s.height));
     x += DotSize + DotSpacing;
   }
-  setHidden(hidesForSinglePage && pages_ <= 1 ? true : hidden());
+  if (hidesForSinglePage) setHidden(pages_ <= 1);
 }
 
 void PageControl::updateDots() {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Window.h"
 
 namespace zorva::ui {
 
@@ -21,7 +23,35 @@ ScrollView::ScrollView() { setup(); }
 
 ScrollView::ScrollView(Rect frame) : View(frame) { setup(); }
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() { releaseGesture(); }
+
+namespace {
+// The scroll view that took the gesture now in progress (one finger drives scrolling at a time).
+ScrollView*& owner() {
+  static ScrollView* current = nullptr;
+  return current;
+}
+}  // namespace
+
+ScrollView* ScrollView::gestureOwner() {
+  // An owner whose pan is no longer under way (it never heard the end) is forgotten.
+  ScrollView* current = owner();
+  if (current != nullptr) {
+    const GestureState state = current->pan_->state();
+    if (state != GestureState::Began && state != GestureState::Changed) owner() = nullptr;
+  }
+  return owner();
+}
+void ScrollView::claimGesture() { owner() = this; }
+void ScrollView::releaseGesture() {
+  if (owner() == this) owner() = nullptr;
+}
+
+bool ScrollView::canScrollAlong(bool horizontal) const {
+  const Point low = minimumContentOffset(), high = maximumContentOffset();
+  return horizontal ? (high.x > low.x || (bounces && alwaysBounceHorizontal))
+                    : (high.y > low.y || (bounces && alwaysBounceVertical));
+}
 
 void ScrollView::setup() {
   setClipsToBounds(true);
@@ -30,18 +60,30 @@ void ScrollView::setup() {
   pan_->addTarget({}, [this](GestureRecognizer& g) {
     auto& pan = static_cast<PanGestureRecognizer&>(g);
     switch (pan.state()) {
-      case GestureState::Began:
-        if (!scrollEnabled || swipeBegan(pan.translationInView(nullptr), pan.locationInView(this))) return;
+      case GestureState::Began: {
+        // Scroll views inside one another: the innermost that can move the way the finger went
+        // takes the gesture (it hears it first); the others leave it.
+        const Point moved = pan.translationInView(nullptr);
+        if (!scrollEnabled || gestureOwner() != nullptr) return;
+        if (swipeBegan(moved, pan.locationInView(this))) {
+          claimGesture();
+          return;
+        }
+        if (!canScrollAlong(std::abs(moved.x) > std::abs(moved.y))) return;
+        claimGesture();
         beginDrag();
-        dragBy(pan.translationInView(nullptr));
+        dragBy(moved);
         break;
+      }
       case GestureState::Changed:
         if (dragging_) dragBy(pan.translationInView(nullptr));
         break;
       case GestureState::Ended:
+        releaseGesture();
         if (dragging_) endDrag(pan.velocityInView(nullptr));
         break;
       case GestureState::Cancelled:
+        releaseGesture();
         if (dragging_) endDrag({});
         break;
       default:
@@ -106,6 +148,7 @@ Point ScrollView::clampOffset(Point offset) const {
 }
 
 void ScrollView::notifyScroll() {
+  placeIndicator();
   contentOffsetDidChange();
   if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
@@ -167,6 +210,36 @@ void ScrollView::setZoomScale(double scale, bool animated) {
 
 // --- dragging ---
 
+void ScrollView::showIndicator() {
+  const Size size = bounds().size;
+  if (!showsVerticalScrollIndicator || contentSize_.height + contentInset_.top + contentInset_.bottom <= size.height) return;
+  if (!indicator_) {
+    indicator_ = std::make_shared<View>();
+    indicator_->setBackgroundColor(Color::black().withAlpha(0.5));
+    indicator_->layer().cornerRadius = IndicatorWidth / 2;
+    indicator_->setUserInteractionEnabled(false);
+  }
+  if (indicator_->superview() != this) addSubview(indicator_);
+  placeIndicator();
+}
+
+void ScrollView::hideIndicator() {
+  if (indicator_ && indicator_->superview() == this) indicator_->removeFromSuperview();
+}
+
+void ScrollView::placeIndicator() {
+  if (!indicator_ || indicator_->superview() != this) return;
+  const Rect b = bounds();
+  const double track = std::max(0.0, b.size.height - 4);
+  const double whole = contentSize_.height + contentInset_.top + contentInset_.bottom;
+  const double length = std::clamp(track * b.size.height / std::max(1.0, whole), std::min(track, 10.0), track);
+  const Point low = minimumContentOffset(), high = maximumContentOffset();
+  const double along = high.y > low.y ? std::clamp((b.origin.y - low.y) / (high.y - low.y), 0.0, 1.0) : 0;
+  indicator_->setFrame(Rect::make(b.origin.x + b.size.width - IndicatorWidth - 2, b.origin.y + 2 + (track - length) * along,
+                                  IndicatorWidth, length));
+  if (subviews().back() != indicator_) bringSubviewToFront(indicator_.get());
+}
+
 void ScrollView::beginDrag() {
   ++glide_;  // a drag catches a glide in flight
   if (decelerating_) {
@@ -175,6 +248,7 @@ void ScrollView::beginDrag() {
   }
   tracking_ = dragging_ = true;
   dragStartOffset_ = contentOffset();
+  showIndicator();
   if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
 }
 
@@ -209,7 +283,10 @@ void ScrollView::endDrag(Point velocity) {
   const bool fast = std::hypot(velocity.x, velocity.y) > DecelerationThreshold;
   const bool decelerate = pagingEnabled ? pageAligned(now, velocity) != now : (outside || fast);
   if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
-  if (!decelerate) return;
+  if (!decelerate) {
+    hideIndicator();
+    return;
+  }
   // The target is chosen after the delegate's answer: a pull-to-refresh may have opened an inset.
   Point target = clampOffset(now);
   if (pagingEnabled) {
@@ -242,6 +319,7 @@ void ScrollView::endDrag(Point velocity) {
 void ScrollView::finishDeceleration() {
   if (!decelerating_) return;
   decelerating_ = false;
+  hideIndicator();
   if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }
 
@@ -278,6 +356,22 @@ bool ScrollView::applyProperty(std::string_view key, const Value& value, std::st
     return true;
   }
   return View::applyProperty(key, value, error);
+}
+
+namespace {
+void collectScrollsToTop(View& view, std::vector<ScrollView*>& found) {
+  if (view.hidden() || view.alpha() < MinimumHitAlpha) return;
+  if (auto* scroll = dynamic_cast<ScrollView*>(&view); scroll && scroll->scrollsToTop) found.push_back(scroll);
+  for (const auto& child : view.subviews()) collectScrollsToTop(*child, found);
+}
+}  // namespace
+
+bool scrollToTopFromStatusBar(Application& application) {
+  Window* key = application.keyWindow();
+  if (key == nullptr) return false;
+  std::vector<ScrollView*> found;
+  collectScrollsToTop(*key, found);
+  return found.size() == 1 && found.front()->scrollToTop();
 }
 
 }  // namespace zorva::ui

@@ -97,6 +97,7 @@ class ScrollView : public View {
   void endDrag(Point velocity);
   static constexpr double DecelerationThreshold = 250;
   static constexpr double DecelerationTime = 0.5;
+  static constexpr double IndicatorWidth = 3;
 
   bool connectProperty(std::string_view property, const std::shared_ptr<Object>& target) override;
   bool applyProperty(std::string_view key, const Value& value, std::string& error) override;
@@ -112,6 +113,14 @@ class ScrollView : public View {
  private:
   void setup();
   void notifyScroll();
+  // The vertical scroll indicator: a subview only while a drag or glide is under way.
+  void showIndicator();
+  void hideIndicator();
+  void placeIndicator();
+  static ScrollView* gestureOwner();
+  void claimGesture();
+  void releaseGesture();
+  bool canScrollAlong(bool horizontal) const;
   Point pageAligned(Point offset, Point velocity) const;
   void finishDeceleration();
 
@@ -125,6 +134,13 @@ class ScrollView : public View {
   std::uint64_t glide_ = 0;  // which deceleration is current
   std::weak_ptr<ScrollViewDelegate> delegate_;
   std::shared_ptr<PanGestureRecognizer> pan_;
+  std::shared_ptr<View> indicator_;
 };
+
+class Application;
+
+// A tap on the status bar: the one shown scroll view of the key window that scrolls to top goes to
+// its top. With none, or more than one, nothing moves (false).
+bool scrollToTopFromStatusBar(Application& application);
 
 }  // namespace zorva::ui

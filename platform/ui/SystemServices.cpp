@@ -34,7 +34,11 @@ std::optional<std::filesystem::path> PhotoAlbum::save(const Bitmap& bitmap) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
   for (int n = 0; n < 1000; ++n) {
-    const auto path = folder() / ("IMG_" + std::to_string(stamp) + (n ? "_" + std::to_string(n) : "") + ".png");
+    std::string name = "IMG_";
+    name += std::to_string(stamp);
+    if (n > 0) name.append("_").append(std::to_string(n));
+    name += ".png";
+    const auto path = folder() / name;
     if (std::filesystem::exists(path)) continue;
     if (!bitmap.savePng(path)) return std::nullopt;
     return path;

@@ -251,6 +251,7 @@ void TableView::tile() {
     }
     cell.separator_ = separatorStyle == SeparatorStyle::None ? Color::clear() : separatorColor;
     if (fresh) {
+      connectEditControl(cell);
       if (cell.editing() != editing_) cell.setEditing(editing_, false);
       if (cell.selected() != (selected_ == path)) cell.setSelected(selected_ == path, false);
       if (delegate) delegate->willDisplayCell(*this, cell, path);
@@ -343,18 +344,14 @@ void TableView::scrollToRowAtIndexPath(IndexPath path, ScrollPosition position, 
 // --- updates ---
 
 bool TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowAnimation animation) {
-  if (!applyUpdate(paths, {})) return false;
-  (void)animation;
-  return true;
+  return applyUpdate(paths, {}, animation);
 }
 
 bool TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowAnimation animation) {
-  if (!applyUpdate({}, paths)) return false;
-  (void)animation;
-  return true;
+  return applyUpdate({}, paths, animation);
 }
 
-bool TableView::applyUpdate(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted) {
+bool TableView::applyUpdate(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted, RowAnimation animation) {
   if (!loaded_) measure();
   auto source = dataSource();
   if (!source) return false;
@@ -386,22 +383,51 @@ bool TableView::applyUpdate(const std::vector<IndexPath>& inserted, const std::v
     }
     return IndexPath{p.section, row};
   };
+  const bool animated = animation != RowAnimation::None;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
   for (auto& [path, cell] : visible_) {
     if (auto now = moved(path)) {
       kept[*now] = cell;
+    } else if (animated) {
+      fadeOut(cell);
     } else {
       recycle(cell);
     }
   }
   visible_ = std::move(kept);
   if (selected_) selected_ = moved(*selected_);
-  if (swiped_ && !cellForRowAtIndexPath(*swiped_)) {
+  // A swiped row that was deleted keeps its old path for did-end-editing.
+  if (swiped_) {
     if (auto now = moved(*swiped_)) swiped_ = now;
   }
   measure();
-  Animator::shared().animate(AnimationOptions(RowAnimationSeconds), [&] { tile(); });
+  auto& animator = Animator::shared();
+  animator.animate(AnimationOptions(RowAnimationSeconds), [&] { tile(); });
+  if (animated) {
+    // Every kind of row animation shows as a fade: new rows fade in where they belong.
+    for (const auto& path : inserted) {
+      TableViewCell* cell = cellForRowAtIndexPath(path);
+      if (!cell) continue;
+      cell->setAlpha(0);
+      animator.animate(AnimationOptions(RowAnimationSeconds), [cell] { cell->setAlpha(1); });
+    }
+  }
   return true;
+}
+
+void TableView::fadeOut(const std::shared_ptr<TableViewCell>& cell) {
+  // The cell stays on screen, out of the table's rows and out of the reuse pool, until it has faded.
+  cell->hideDeleteConfirmation();
+  std::weak_ptr<Object> weak = shared_from_this();
+  Animator::shared().animate(AnimationOptions(RowAnimationSeconds), [&] { cell->setAlpha(0); },
+                             [this, weak, cell](bool) {
+                               cell->setAlpha(1);
+                               if (weak.expired()) return;
+                               for (const auto& [path, shown] : visible_) {
+                                 if (shown == cell) return;
+                               }
+                               recycle(cell);
+                             });
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowAnimation /*animation*/) {
@@ -481,6 +507,19 @@ void TableView::setEditing(bool editing, bool animated) {
   endSwipe();
   editing_ = editing;
   for (auto& [path, cell] : visible_) cell->setEditing(editing, animated);
+}
+
+void TableView::connectEditControl(TableViewCell& cell) {
+  // The round control of a row in editing mode offers the row's delete button, as a swipe does.
+  std::weak_ptr<Object> weak = shared_from_this();
+  cell.editControlTapped_ = [this, weak](TableViewCell& tapped) {
+    if (weak.expired()) return;
+    const auto path = indexPathForCell(tapped);
+    if (!path) return;
+    const bool same = swiped_ == path;
+    endSwipe();
+    if (!same) beginSwipe(*path);
+  };
 }
 
 bool TableView::swipeBegan(Point translation, Point location) {

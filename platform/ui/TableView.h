@@ -158,8 +158,10 @@ class TableView : public ScrollView {
   void placeHeaders();
   void clearVisible();
   void commitSwipedDelete();
+  void connectEditControl(TableViewCell& cell);
   bool validRow(IndexPath path) const;
-  bool applyUpdate(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted);
+  bool applyUpdate(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted, RowAnimation animation);
+  void fadeOut(const std::shared_ptr<TableViewCell>& cell);
   void select(IndexPath path);
 
   TableViewStyle style_ = TableViewStyle::Plain;

@@ -128,7 +128,21 @@ void TableViewCell::prepareForReuse() {
 
 void TableViewCell::setEditing(bool editing, bool /*animated*/) {
   editing_ = editing;
-  if (!editing) hideDeleteConfirmation();
+  if (!editing) {
+    hideDeleteConfirmation();
+    if (editControl_) editControl_->removeFromSuperview();
+    editControl_.reset();
+  } else if (!editControl_) {
+    editControl_ = std::make_shared<Button>(Rect::make(8, 0, 24, 24), ButtonType::Custom);
+    editControl_->setTitle("−", ControlState::Normal);
+    editControl_->setTitleColor(Color::white(), ControlState::Normal);
+    editControl_->setBackgroundColor(Color::rgb255(204, 0, 0));
+    editControl_->layer().cornerRadius = 12;
+    editControl_->addAction([this](Control&) {
+      if (editControlTapped_) editControlTapped_(*this);
+    }, ControlEvent::TouchUpInside);
+    addSubview(editControl_);
+  }
   setNeedsLayout();
 }
 
@@ -166,7 +180,12 @@ void TableViewCell::layoutSubviews() {
   }
   if (background_) background_->setFrame(Rect::make(0, 0, b.size.width, b.size.height));
   if (selectedBackground_) selectedBackground_->setFrame(Rect::make(0, 0, b.size.width, b.size.height));
-  content_->setFrame(Rect::make(0, 0, right, b.size.height));
+  double left = 0;
+  if (editControl_) {
+    editControl_->setFrame(Rect::make(8, (b.size.height - 24) / 2, 24, 24));
+    left = EditingIndent;
+  }
+  content_->setFrame(Rect::make(left, 0, std::max(0.0, right - left), b.size.height));
   double x = Margin;
   if (image_ && image_->image()) {
     const Size s = image_->image()->size();

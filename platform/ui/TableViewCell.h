@@ -4,6 +4,7 @@
 // image, an accessory (check mark, disclosure), background views and the selection look. Tables
 // reuse cells by identifier; prepareForReuse runs when a cell is taken again.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,8 @@ class TableViewCell : public View {
 
   bool editing() const { return editing_; }
   virtual void setEditing(bool editing, bool animated);
+  // In editing mode: the round delete control at the row's left; null otherwise.
+  Button* editingControl() const { return editControl_.get(); }
   // The delete button shown after a swipe; null when none is shown.
   Button* deleteConfirmationButton() const { return deleteButton_.get(); }
   bool showingDeleteConfirmation() const { return deleteButton_ != nullptr; }
@@ -69,6 +72,7 @@ class TableViewCell : public View {
   // Width the accessory mark takes on the right.
   static constexpr double AccessoryWidth = 20;
   static constexpr double DeleteButtonWidth = 64;
+  static constexpr double EditingIndent = 38;
 
  private:
   friend class TableView;
@@ -87,6 +91,8 @@ class TableViewCell : public View {
   std::shared_ptr<View> background_;
   std::shared_ptr<View> selectedBackground_;
   std::shared_ptr<Button> deleteButton_;
+  std::shared_ptr<Button> editControl_;
+  std::function<void(TableViewCell&)> editControlTapped_;  // set by the table
   CellSelectionStyle selectionStyle_ = CellSelectionStyle::Blue;
   bool selected_ = false;
   bool highlighted_ = false;

@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -86,15 +88,19 @@ void TextField::drawContent(Canvas& canvas) const {
   }
   const auto& metrics = TextMetrics::shared();
   const double lineHeight = metrics.lineHeight(font());
-  const Point origin{TextInset, (b.size.height - lineHeight) / 2};
+  // While editing, text longer than the field slides left so the caret stays in sight.
+  const double visible = std::max(0.0, b.size.width - 2 * TextInset);
+  const double caretX = isFirstResponder() ? caretOffset() : 0;
+  const double slide = std::max(0.0, caretX + 2 - visible);
+  const Point origin{TextInset - slide, (b.size.height - lineHeight) / 2};
   canvas.save();
-  canvas.clip(Rect::make(TextInset, 0, std::max(0.0, b.size.width - 2 * TextInset), b.size.height));
+  canvas.clip(Rect::make(TextInset, 0, visible, b.size.height));
   if (text16().empty() && !placeholder().empty()) {
     canvas.drawText(placeholder(), font(), placeholderColor, origin);
   } else {
     canvas.drawText(displayText(), font(), enabled() ? textColor : textColor.withAlpha(0.5), origin);
   }
-  if (isFirstResponder()) drawCaret(canvas, *this, origin, caretOffset(), lineHeight);
+  if (isFirstResponder()) drawCaret(canvas, *this, origin, caretX, lineHeight);
   canvas.restore();
 }
 
@@ -106,6 +112,21 @@ void drawCaret(Canvas& canvas, const TextInput& input, Point origin, double care
   }
   canvas.fillRect(Rect::make(origin.x + caretX, origin.y, 2, lineHeight), CaretColor);
 }
+
+namespace {
+// Sets out to the value named by the interface file's string; false with why when no name matches.
+template <class T, std::size_t N>
+bool pickByName(const std::pair<const char*, T> (&names)[N], const Value& value, T& out, std::string_view key, std::string& error) {
+  for (const auto& [name, item] : names) {
+    if (value.is_string() && value.get<std::string>() == name) {
+      out = item;
+      return true;
+    }
+  }
+  error = "unknown " + std::string(key);
+  return false;
+}
+}  // namespace
 
 bool applyTextInputProperty(TextInput& input, std::string_view key, const Value& value, std::string& error, bool& handled) {
   handled = true;
@@ -123,27 +144,13 @@ bool applyTextInputProperty(TextInput& input, std::string_view key, const Value&
         {"default", KeyboardType::Default}, {"numberPad", KeyboardType::NumberPad}, {"phonePad", KeyboardType::PhonePad},
         {"emailAddress", KeyboardType::EmailAddress}, {"url", KeyboardType::URL}, {"asciiCapable", KeyboardType::ASCIICapable},
         {"numbersAndPunctuation", KeyboardType::NumbersAndPunctuation}};
-    for (const auto& [name, type] : names) {
-      if (value.is_string() && value.get<std::string>() == name) {
-        input.keyboardType = type;
-        return true;
-      }
-    }
-    error = "unknown keyboardType";
-    return false;
+    return pickByName(names, value, input.keyboardType, key, error);
   }
   if (key == "returnKeyType") {
     static const std::pair<const char*, ReturnKeyType> names[] = {
         {"default", ReturnKeyType::Default}, {"go", ReturnKeyType::Go}, {"next", ReturnKeyType::Next},
         {"search", ReturnKeyType::Search}, {"send", ReturnKeyType::Send}, {"done", ReturnKeyType::Done}, {"join", ReturnKeyType::Join}};
-    for (const auto& [name, type] : names) {
-      if (value.is_string() && value.get<std::string>() == name) {
-        input.returnKeyType = type;
-        return true;
-      }
-    }
-    error = "unknown returnKeyType";
-    return false;
+    return pickByName(names, value, input.returnKeyType, key, error);
   }
   if (key == "secureTextEntry" && value.is_boolean()) {
     input.setSecureTextEntry(value.get<bool>());

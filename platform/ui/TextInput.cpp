@@ -55,6 +55,18 @@ bool TextInput::replaceRange(Range16 range, std::string_view utf8) {
   return true;
 }
 
+int TextInput::unitsBefore(int location) const {
+  const auto at = static_cast<std::size_t>(location);
+  if (at == 0 || at > text_.size()) return at == 0 ? 0 : 1;
+  return at >= 2 && isLow(text_[at - 1]) && isHigh(text_[at - 2]) ? 2 : 1;
+}
+
+int TextInput::unitsAfter(int location) const {
+  const auto at = static_cast<std::size_t>(location);
+  if (at >= text_.size()) return 0;
+  return at + 1 < text_.size() && isHigh(text_[at]) && isLow(text_[at + 1]) ? 2 : 1;
+}
+
 bool TextInput::handleKey(const KeyInput& key) {
   const Range16 sel = selection_;
   switch (key.kind) {
@@ -63,25 +75,22 @@ bool TextInput::handleKey(const KeyInput& key) {
     case KeyInput::Kind::Backspace: {
       if (sel.length > 0) return replaceRange(sel, "");
       if (sel.location == 0) return false;
-      const auto at = static_cast<std::size_t>(sel.location);
-      const int width = at >= 2 && isLow(text_[at - 1]) && isHigh(text_[at - 2]) ? 2 : 1;
+      const int width = unitsBefore(sel.location);
       return replaceRange(Range16{sel.location - width, width}, "");
     }
     case KeyInput::Kind::DeleteForward: {
       if (sel.length > 0) return replaceRange(sel, "");
       if (sel.location >= length16()) return false;
-      const auto at = static_cast<std::size_t>(sel.location);
-      const int width = at + 1 < text_.size() && isHigh(text_[at]) && isLow(text_[at + 1]) ? 2 : 1;
-      return replaceRange(Range16{sel.location, width}, "");
+      return replaceRange(Range16{sel.location, unitsAfter(sel.location)}, "");
     }
     case KeyInput::Kind::Return:
       returnKey();
       return true;
     case KeyInput::Kind::Left:
-      setSelectedRange(Range16{sel.length > 0 ? sel.location : sel.location - 1, 0});
+      setSelectedRange(Range16{sel.length > 0 ? sel.location : sel.location - unitsBefore(sel.location), 0});
       return true;
     case KeyInput::Kind::Right:
-      setSelectedRange(Range16{sel.length > 0 ? sel.end() : sel.location + 1, 0});
+      setSelectedRange(Range16{sel.length > 0 ? sel.end() : sel.location + unitsAfter(sel.location), 0});
       return true;
     case KeyInput::Kind::Home:
     case KeyInput::Kind::Up:

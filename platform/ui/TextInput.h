@@ -92,6 +92,9 @@ class TextInput {
   // The text as drawn (bullets when secure) and the caret's x in it.
   std::string displayText() const;
   double caretOffset(double limitWidth = 0) const;
+  // UTF-16 units of the character just before / after a location (2 for a pair, 0 at the ends).
+  int unitsBefore(int location) const;
+  int unitsAfter(int location) const;
   // UTF-8 bytes of the text before the caret.
   std::size_t caretByte() const;
   void changed();

@@ -1,13 +1,18 @@
 #include "platform/ui/WebEngine.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <cmath>
 
 #include "platform/HttpClient.h"
 #include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/qt/QtInterop.h"
 
 namespace zorva::ui {
 
@@ -64,8 +69,19 @@ void FakeWebEngine::fetch(const std::string& url, Done done) {
   });
 }
 
+namespace {
+// A document that loads no resource from files or the network: only images written into the page.
+class PageDocument : public QTextDocument {
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override {
+    if (name.scheme() == "data") return QTextDocument::loadResource(type, name);
+    return {};
+  }
+};
+}  // namespace
+
 HtmlText renderHtml(const std::string& html) {
-  QTextDocument document;
+  PageDocument document;
   document.setHtml(QString::fromStdString(html));
   HtmlText out;
   out.title = document.metaInformation(QTextDocument::DocumentTitle).toStdString();
@@ -85,6 +101,43 @@ HtmlText renderHtml(const std::string& html) {
     }
   }
   return out;
+}
+
+struct HtmlPage::Impl {
+  PageDocument document;
+};
+
+HtmlPage::HtmlPage(const std::string& html, double width) : impl_(std::make_unique<Impl>()) {
+  impl_->document.setDefaultFont(qt::font(Font::system(15)));
+  impl_->document.setDocumentMargin(8);
+  impl_->document.setHtml(QString::fromStdString(html));
+  impl_->document.setTextWidth(std::max(1.0, width));
+}
+
+HtmlPage::~HtmlPage() = default;
+
+Size HtmlPage::size() const {
+  const QSizeF s = impl_->document.size();
+  return Size{s.width(), s.height()};
+}
+
+Bitmap HtmlPage::draw() const {
+  const QSizeF s = impl_->document.size();
+  QImage picture(std::max(1, static_cast<int>(std::ceil(s.width()))), std::max(1, static_cast<int>(std::ceil(s.height()))),
+                 QImage::Format_RGBA8888);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  impl_->document.drawContents(&painter);
+  painter.end();
+  return qt::bitmap(std::move(picture));
+}
+
+std::optional<std::string> HtmlPage::linkAt(Point point) const {
+  const QString href = impl_->document.documentLayout()->anchorAt(QPointF(point.x, point.y));
+  if (href.isEmpty()) return std::nullopt;
+  return href.toStdString();
 }
 
 std::string resolveUrl(const std::string& base, const std::string& href) {

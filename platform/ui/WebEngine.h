@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+
 namespace zorva::ui {
 
 class WebEngine {
@@ -54,6 +57,25 @@ struct HtmlText {
   std::vector<Link> links;
 };
 HtmlText renderHtml(const std::string& html);
+
+// A page laid out as rich text at a width (Qt's HTML subset: text, fonts, colours, links, lists,
+// tables); images load only from data: addresses. Draws itself into a bitmap and finds the link
+// under a point.
+class HtmlPage {
+ public:
+  HtmlPage(const std::string& html, double width);
+  ~HtmlPage();
+  HtmlPage(const HtmlPage&) = delete;
+  HtmlPage& operator=(const HtmlPage&) = delete;
+  Size size() const;
+  Bitmap draw() const;
+  // The link's address under the point (page coordinates), or nothing.
+  std::optional<std::string> linkAt(Point point) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 // A link resolved against the page's address ("a.html" on "http://h/x/y.html" is "http://h/x/a.html").
 std::string resolveUrl(const std::string& base, const std::string& href);
 

@@ -2,14 +2,10 @@
 
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextMetrics.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 
 namespace zorva::ui {
-
-namespace {
-constexpr double Margin = 8;
-}
 
 WebView::WebView() { setBackgroundColor(Color::white()); }
 
@@ -37,16 +33,18 @@ bool WebView::ask(const std::string& url, NavigationType type) {
 
 void WebView::loadRequest(const std::string& url) {
   if (!ask(url, NavigationType::Other)) return;
-  history_.resize(static_cast<std::size_t>(index_ + 1));
-  history_.push_back(Entry{url, {}, false});
-  index_ = static_cast<int>(history_.size()) - 1;
-  start(history_.back());
+  navigate(Entry{url, {}, false});
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
   if (!ask(baseUrl.empty() ? "about:blank" : baseUrl, NavigationType::Other)) return;
+  navigate(Entry{baseUrl, html, true});
+}
+
+void WebView::navigate(Entry entry) {
+  // A new page drops the pages ahead of the current one.
   history_.resize(static_cast<std::size_t>(index_ + 1));
-  history_.push_back(Entry{baseUrl, html, true});
+  history_.push_back(std::move(entry));
   index_ = static_cast<int>(history_.size()) - 1;
   start(history_.back());
 }
@@ -98,27 +96,34 @@ void WebView::start(const Entry& entry) {
 }
 
 void WebView::show(const std::string& html) {
+  html_ = html;
   page_ = renderHtml(html);
-  if (!text_) {
-    text_ = std::make_shared<Label>();
-    text_->setNumberOfLines(0);
-    text_->setLineBreakMode(LineBreak::WordWrap);
-    text_->setFont(Font::system(15));
-    text_->setBackgroundColor(Color::clear());
-    addSubview(text_);
+  laidOut_.reset();
+  laidOutWidth_ = -1;
+  if (!picture_) {
+    picture_ = std::make_shared<ImageView>();
+    picture_->setUserInteractionEnabled(false);
+    addSubview(picture_);
   }
-  text_->setText(page_.text);
   setContentOffset(Point{0, 0});
-  setNeedsLayout();
+  lay();
+}
+
+void WebView::lay() {
+  if (!picture_ || html_.empty()) return;
+  const double width = bounds().size.width;
+  if (laidOut_ && laidOutWidth_ == width) return;
+  laidOut_ = std::make_unique<HtmlPage>(html_, width);
+  laidOutWidth_ = width;
+  const Size size = laidOut_->size();
+  picture_->setImage(Image::fromBitmap(laidOut_->draw()));
+  picture_->setFrame(Rect::make(0, 0, size.width, size.height));
+  setContentSize(Size{width, size.height});
 }
 
 void WebView::layoutSubviews() {
   ScrollView::layoutSubviews();
-  if (!text_) return;
-  const double width = std::max(0.0, bounds().size.width - 2 * Margin);
-  const Size size = TextMetrics::shared().size(text_->text(), text_->font(), Size{width, 1e9}, LineBreak::WordWrap);
-  text_->setFrame(Rect::make(Margin, Margin, width, size.height));
-  setContentSize(Size{bounds().size.width, size.height + 2 * Margin});
+  lay();
 }
 
 bool WebView::tapLink(std::string_view text) {
@@ -126,32 +131,23 @@ bool WebView::tapLink(std::string_view text) {
     if (link.text != text) continue;
     const std::string url = resolveUrl(currentUrl(), link.href);
     if (!ask(url, NavigationType::LinkClicked)) return true;
-    history_.resize(static_cast<std::size_t>(index_ + 1));
-    history_.push_back(Entry{url, {}, false});
-    index_ = static_cast<int>(history_.size()) - 1;
-    start(history_.back());
+    navigate(Entry{url, {}, false});
     return true;
   }
   return false;
 }
 
 void WebView::touchesEnded(const TouchSet& touches, const Event& event) {
-  if (!text_ || isDragging() || page_.links.empty()) {
+  if (!laidOut_ || isDragging()) {
     ScrollView::touchesEnded(touches, event);
     return;
   }
-  // The line under the finger; the first link shown on it is followed.
-  const Point at = touches.front()->locationInView(text_.get());
-  const auto& lines = text_->laidOutLines();
-  const auto& origins = text_->lineOrigins();
-  const double lineHeight = TextMetrics::shared().lineHeight(text_->font());
-  for (std::size_t i = 0; i < lines.size() && i < origins.size(); ++i) {
-    if (at.y < origins[i].y || at.y >= origins[i].y + lineHeight) continue;
-    for (const auto& link : page_.links) {
-      if (!link.text.empty() && lines[i].text.find(link.text) != std::string::npos) {
-        tapLink(link.text);
-        return;
-      }
+  const auto href = laidOut_->linkAt(touches.front()->locationInView(this));
+  if (!href) return;
+  for (const auto& link : page_.links) {
+    if (link.href == *href) {
+      tapLink(link.text);
+      return;
     }
   }
 }

@@ -14,7 +14,7 @@
 
 namespace zorva::ui {
 
-class Label;
+class ImageView;
 class WebView;
 
 enum class NavigationType : int { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
@@ -53,6 +53,7 @@ class WebView : public ScrollView {
   bool scalesPageToFit = false;
 
   // The address shown (the last requested), the page's title, text and links.
+  // The page is drawn as rich text; a tap on a link follows it.
   std::string currentUrl() const;
   const HtmlText& page() const { return page_; }
   // A tap on the link with this text (what a touch on it does); false when the page has none.
@@ -69,6 +70,7 @@ class WebView : public ScrollView {
     bool isHtml = false;
   };
   bool ask(const std::string& url, NavigationType type);
+  void navigate(Entry entry);
   void start(const Entry& entry);
   void show(const std::string& html);
 
@@ -78,7 +80,11 @@ class WebView : public ScrollView {
   int index_ = -1;
   bool loading_ = false;
   HtmlText page_;
-  std::shared_ptr<Label> text_;
+  void lay();
+  std::string html_;
+  std::unique_ptr<HtmlPage> laidOut_;
+  double laidOutWidth_ = -1;
+  std::shared_ptr<ImageView> picture_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -99,6 +99,13 @@ TEST_F(PageControlTest, TappingASideTurnsOnePageAndSendsValueChanged) {
   EXPECT_EQ(dots->dots().size(), 3u);
   dots->setCurrentPage(7);
   EXPECT_EQ(dots->currentPage(), 2);
+  dots->hidesForSinglePage = true;
+  dots->setNumberOfPages(1);
+  dots->layoutIfNeeded();
+  EXPECT_TRUE(dots->hidden());
+  dots->setNumberOfPages(2);
+  dots->layoutIfNeeded();
+  EXPECT_FALSE(dots->hidden());
 }
 
 // A list screen with a search bar at the top, as the channel search screens use it.

@@ -84,6 +84,24 @@ TEST_F(ScrollViewTest, DelegateHearsTheToolkitsOrder) {
   }
 }
 
+TEST_F(ScrollViewTest, TheIndicatorShowsOnlyWhileScrolling) {
+  auto content = std::make_shared<View>(Rect::make(0, 0, 320, 1000));
+  scroll->addSubview(content);
+  ASSERT_TRUE(input.dragAndHold(*scroll, Point{0, -300}));
+  ASSERT_EQ(scroll->subviews().size(), 2u);
+  const View& indicator = *scroll->subviews().back();
+  // 400 of 1000 points show: the indicator is 40% of the 396-point track, 300/600 of the way down it.
+  EXPECT_NEAR(indicator.frame().size.height, 396 * 0.4, 1e-9);
+  EXPECT_NEAR(indicator.frame().origin.y, 300 + 2 + (396 - 396 * 0.4) * 0.5, 1e-9);
+  EXPECT_EQ(indicator.frame().origin.x, 320 - 3 - 2);
+  input.release();
+  EXPECT_EQ(scroll->subviews().size(), 1u) << "gone once the content rests";
+  scroll->showsVerticalScrollIndicator = false;
+  input.dragAndHold(*scroll, Point{0, 100});
+  EXPECT_EQ(scroll->subviews().size(), 1u);
+  input.release();
+}
+
 TEST_F(ScrollViewTest, WithoutBouncesADragStopsAtTheEdges) {
   scroll->bounces = false;
   input.drag(*scroll, Point{0, 120});
@@ -199,6 +217,36 @@ TEST_F(ScrollViewTest, ADragThatStartsOnAButtonScrollsAndCancelsIt) {
   EXPECT_EQ(events, (std::vector<std::string>{"up-inside"}));
 }
 
+TEST_F(ScrollViewTest, NestedScrollViewsLetTheInnerOneTakeTheWayItCanMove) {
+  // A horizontal pager (the scroll view under test, made wide) holding a vertical list.
+  scroll->setContentSize(Size{640, 400});
+  scroll->pagingEnabled = true;
+  auto list = std::make_shared<ScrollView>(Rect::make(0, 0, 320, 400));
+  list->setContentSize(Size{320, 2000});
+  scroll->addSubview(list);
+  struct Case {
+    const char* name;
+    Point drag;
+    double pagerX;
+    double listY;
+  };
+  const Case cases[] = {
+      {"up: the list scrolls", {5, -150}, 0, 150},
+      {"sideways: the pager turns", {-200, 8}, 320, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    input.drag(*list, c.drag);
+    seconds(1);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, c.pagerX);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, c.listY);
+  }
+  input.drag(*scroll, Point{220, -6});  // on the second page, outside the list
+  seconds(1);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 0);
+  EXPECT_DOUBLE_EQ(list->contentOffset().y, 150);
+}
+
 TEST_F(ScrollViewTest, WheelAndScrollToTopStayInsideTheContent) {
   input.wheel(*scroll, Point{0, 120});
   EXPECT_EQ(scroll->contentOffset().y, 120);
@@ -212,6 +260,20 @@ TEST_F(ScrollViewTest, WheelAndScrollToTopStayInsideTheContent) {
   scroll->scrollsToTop = true;
   EXPECT_TRUE(scroll->scrollToTop());
   EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
+TEST_F(ScrollViewTest, TheStatusBarTapScrollsTheOnlyScrollViewThatScrollsToTop) {
+  scroll->setContentOffset(Point{0, 300});
+  auto other = std::make_shared<ScrollView>(Rect::make(0, 430, 320, 50));
+  other->setContentSize(Size{320, 500});
+  other->setContentOffset(Point{0, 100});
+  window->addSubview(other);
+  EXPECT_FALSE(scrollToTopFromStatusBar(app())) << "two candidates: neither moves";
+  EXPECT_EQ(scroll->contentOffset().y, 300);
+  other->scrollsToTop = false;
+  EXPECT_TRUE(scrollToTopFromStatusBar(app()));
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+  EXPECT_EQ(other->contentOffset().y, 100);
 }
 
 TEST_F(ScrollViewTest, ZoomScalesTheDelegatesViewWithinItsLimits) {

@@ -203,8 +203,17 @@ TEST_F(TableViewTest, UpdatesWhoseCountsDisagreeAreRefusedAndChangeNothing) {
   EXPECT_EQ(rows->made.size() + static_cast<std::size_t>(rows->reuses), before + 1);
   EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).origin.y, 6 * 44);
   rows->counts = {6, 2};
+  TableViewCell* leaving = table->cellForRowAtIndexPath({1, 1});
   ASSERT_TRUE(table->deleteRowsAtIndexPaths({{1, 1}}, RowAnimation::Fade));
   EXPECT_EQ(shownText({1, 1}), "1.2") << "the cell of the old third row is now the second";
+  // The deleted row's cell fades out on screen, then goes back to the pool.
+  EXPECT_EQ(leaving->superview(), table.get());
+  EXPECT_EQ(leaving->alpha(), 0);
+  EXPECT_EQ(table->dequeueReusableCellWithIdentifier("row"), nullptr);
+  seconds(0.31);
+  EXPECT_EQ(leaving->superview(), nullptr);
+  EXPECT_EQ(leaving->alpha(), 1);
+  EXPECT_EQ(table->dequeueReusableCellWithIdentifier("row").get(), leaving);
 }
 
 TEST_F(TableViewTest, SwipeToDeleteCallsWillAndDidEndEditingAroundTheCommit) {
@@ -233,6 +242,26 @@ TEST_F(TableViewTest, SwipeToDeleteCallsWillAndDidEndEditingAroundTheCommit) {
     EXPECT_EQ(table->contentOffset().y, 0) << "a sideways swipe does not scroll";
     for (auto* cell : table->visibleCells()) EXPECT_FALSE(cell->showingDeleteConfirmation());
   }
+}
+
+TEST_F(TableViewTest, EditingModeOffersEachRowsDeletion) {
+  rows->counts = {4};
+  visibleRows();
+  table->setEditing(true, false);
+  for (auto* cell : table->visibleCells()) ASSERT_NE(cell->editingControl(), nullptr);
+  rows->calls.clear();
+  ASSERT_TRUE(driver.tap(*table->cellForRowAtIndexPath({0, 1})->editingControl()));
+  TableViewCell* cell = table->cellForRowAtIndexPath({0, 1});
+  ASSERT_NE(cell->deleteConfirmationButton(), nullptr);
+  ASSERT_TRUE(driver.tap(*cell->deleteConfirmationButton()));
+  EXPECT_EQ(rows->calls, (std::vector<std::string>{"will-edit 1", "commit 1", "did-end-edit 1"}));
+  EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+  // Rows are not selected while editing, and leaving editing mode takes the controls away.
+  rows->calls.clear();
+  input.selectRow(*table, {0, 2});
+  EXPECT_TRUE(rows->calls.empty());
+  table->setEditing(false, false);
+  for (auto* c : table->visibleCells()) EXPECT_EQ(c->editingControl(), nullptr);
 }
 
 TEST_F(TableViewTest, SelectionAsksWillSelectAndADragSelectsNothing) {
@@ -268,6 +297,51 @@ TEST_F(TableViewTest, SelectionAsksWillSelectAndADragSelectsNothing) {
   input.drag(*table, Point{0, -100});
   EXPECT_TRUE(rows->calls.empty());
   for (auto* cell : table->visibleCells()) EXPECT_FALSE(cell->highlighted());
+}
+
+// A cell that passes its state on to a content view of its own, after the toolkit's work.
+class StateCell : public TableViewCell {
+ public:
+  StateCell() : TableViewCell(CellStyle::Default, "state") {}
+  std::vector<std::string> seen;
+  void setSelected(bool selected, bool animated) override {
+    TableViewCell::setSelected(selected, animated);
+    seen.push_back(std::string("selected ") + (selected ? "1" : "0"));
+  }
+  void setHighlighted(bool highlighted, bool animated) override {
+    TableViewCell::setHighlighted(highlighted, animated);
+    seen.push_back(std::string("highlighted ") + (highlighted ? "1" : "0"));
+  }
+};
+
+// A table that keeps its content one screen tall whatever its rows say.
+class PinnedTable : public TableView {
+ public:
+  using TableView::TableView;
+  void setContentSize(Size) override { TableView::setContentSize(Size{320, 400}); }
+};
+
+TEST_F(TableViewTest, CellsHearTheirStateAndSubclassesMayPinTheContent) {
+  struct OneCell : Rows {
+    std::shared_ptr<StateCell> cell = std::make_shared<StateCell>();
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath p) override {
+      return p.row == 0 ? cell : Rows::cellForRowAtIndexPath(*table, p);
+    }
+  };
+  auto source = std::make_shared<OneCell>();
+  auto pinned = std::make_shared<PinnedTable>(Rect::make(0, 20, 320, 400));
+  source->table = pinned.get();
+  pinned->setDataSource(source);
+  pinned->setDelegate(source);
+  table->removeFromSuperview();
+  window->addSubview(pinned);
+  pinned->layoutIfNeeded();
+  ASSERT_TRUE(input.selectRow(*pinned, {0, 0}));
+  EXPECT_EQ(source->cell->seen, (std::vector<std::string>{"highlighted 1", "highlighted 0", "selected 1"}));
+  EXPECT_EQ(pinned->contentSize().height, 400) << "20 rows would be 880 tall";
+  input.drag(*pinned, Point{0, -300});
+  seconds(1);
+  EXPECT_EQ(pinned->contentOffset().y, 0);
 }
 
 TEST_F(TableViewTest, SectionsHeadersAndTheTableHeaderPlaceTheRows) {

@@ -7,12 +7,14 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiDriverInput.h"
+#include "platform/ui/qt/WindowHost.h"
 #include "tests/platform/ui/UiFixture.h"
 
 namespace zorva::ui {
@@ -148,6 +150,44 @@ TEST_F(TextInputTest, TypingBackspaceAndCompositionGoThroughTheSameVetoedPath) {
   EXPECT_EQ(field->text(), "pw") << "secure entry keeps the text";
 }
 
+TEST_F(TextInputTest, CaretKeysStepOverWholeCharacters) {
+  ASSERT_TRUE(input.focus(*field));
+  field->setText("a😀中");  // units: a | 😀 😀 | 中
+  auto key = [&](KeyInput::Kind kind) { return field->handleKey(KeyInput{kind, {}, false}); };
+  struct Step {
+    KeyInput::Kind kind;
+    int caret;
+  };
+  const Step steps[] = {{KeyInput::Kind::Left, 3}, {KeyInput::Kind::Left, 1}, {KeyInput::Kind::Left, 0}, {KeyInput::Kind::Left, 0},
+                        {KeyInput::Kind::Right, 1}, {KeyInput::Kind::Right, 3}, {KeyInput::Kind::End, 4}, {KeyInput::Kind::Home, 0}};
+  for (const auto& s : steps) {
+    key(s.kind);
+    EXPECT_EQ(field->selectedRange(), (Range16{s.caret, 0}));
+  }
+  key(KeyInput::Kind::Right);
+  EXPECT_TRUE(key(KeyInput::Kind::DeleteForward));
+  EXPECT_EQ(field->text(), "a中") << "the pair goes whole";
+}
+
+TEST_F(TextInputTest, ALongTextSlidesSoTheCaretStaysInTheField) {
+  auto caretX = [&] {
+    Canvas canvas;
+    field->drawContent(canvas);
+    double x = -1;
+    for (const auto& op : canvas.ops()) {
+      if (const auto* fill = std::get_if<draw::FillRect>(&op); fill && fill->rect.size.width == 2) x = fill->rect.origin.x;
+    }
+    return x;
+  };
+  ASSERT_TRUE(input.focus(*field));
+  input.type("短");
+  EXPECT_GT(caretX(), TextField::TextInset);
+  EXPECT_LT(caretX(), 60);
+  input.commit("这是一段很长很长的文字，比输入框宽得多，光标应该一直看得见");
+  EXPECT_GT(caretX(), 200);
+  EXPECT_LE(caretX() + 2, 280 - TextField::TextInset + 0.001);
+}
+
 TEST_F(TextInputTest, EditingEventsComeInTheToolkitsOrder) {
   journal->log.clear();
   ASSERT_TRUE(input.focus(*field));
@@ -200,6 +240,18 @@ TEST_F(TextInputTest, KeyboardNoticesCarryTheFramesScreensLayOutBy) {
   }
 }
 
+TEST_F(TextInputTest, AFocusedFieldLeavingTheWindowTakesTheKeyboardDown) {
+  ASSERT_TRUE(input.focus(*field));
+  notices.clear();
+  field->removeFromSuperview();
+  EXPECT_FALSE(field->isEditing());
+  EXPECT_FALSE(Keyboard::shared().visible());
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().name, KeyboardWillHideNotification);
+  EXPECT_FALSE(input.type("x")) << "keys go nowhere now";
+  EXPECT_EQ(field->text(), "");
+}
+
 TEST_F(TextInputTest, KeyboardStaysBetweenInputsAndFollowsInputViews) {
   auto other = std::make_shared<TextField>(Rect::make(20, 150, 280, 31));
   other->keyboardType = KeyboardType::NumberPad;
@@ -212,6 +264,15 @@ TEST_F(TextInputTest, KeyboardStaysBetweenInputsAndFollowsInputViews) {
   ASSERT_NE(Keyboard::shared().findKeyView("NumberPad-Empty"), nullptr);
   driver.tap(*Keyboard::shared().findKeyView("NumberPad-7"));
   EXPECT_EQ(other->text(), "7");
+  // The empty key does nothing until a screen makes it a "." key.
+  KeyView* empty = Keyboard::shared().findKeyView("NumberPad-Empty");
+  driver.tap(*empty);
+  EXPECT_EQ(other->text(), "7");
+  empty->modify(".", ".", "String");
+  driver.tap(*empty);
+  driver.tap(*Keyboard::shared().findKeyView("NumberPad-Delete"));
+  driver.tap(*empty);
+  EXPECT_EQ(other->text(), "7.");
   // Swapping in a taller input view while editing moves the keyboard with a frame notice.
   other->inputView = std::make_shared<View>(Rect::make(0, 0, 320, 250));
   other->reloadInputViews();
@@ -256,6 +317,34 @@ TEST_F(TextInputTest, GrowingViewGrowsToSixLinesAndAnnouncesTheHeightFirst) {
   input.type("再见");
   EXPECT_EQ(growing->text(), "你好\n再见");
   EXPECT_DOUBLE_EQ(growing->frame().size.height, 26 + line);
+}
+
+// A text view that pins its insets whenever it scrolls, as the add-buddy note does.
+class PinnedInsetTextView : public TextView {
+ public:
+  using TextView::TextView;
+  void setContentInset(EdgeInsets inset) override {
+    if (inset.bottom > 8) inset.bottom = 0;
+    inset.top = -2;
+    TextView::setContentInset(inset);
+  }
+  void setContentOffset(Point offset) override {
+    ++offsets;
+    setContentInset(isTracking() || isDecelerating() ? EdgeInsets{} : EdgeInsets{0, 0, 8, 0});
+    TextView::setContentOffset(offset);
+  }
+  using TextView::setContentOffset;
+  int offsets = 0;
+};
+
+TEST_F(TextInputTest, TextViewsScrollThroughTheirOverridableSetters) {
+  auto view = std::make_shared<PinnedInsetTextView>(Rect::make(0, 200, 320, 40));
+  window->addSubview(view);
+  ASSERT_TRUE(input.focus(*view));
+  for (int i = 0; i < 6; ++i) input.pressReturn();
+  EXPECT_GT(view->offsets, 0) << "keeping the caret in view went through the subclass";
+  EXPECT_EQ(view->contentInset(), (EdgeInsets{-2, 0, 8, 0}));
+  EXPECT_GT(view->contentOffset().y, 0);
 }
 
 TEST_F(TextInputTest, TextViewReturnIsAVetoableLineBreak) {

@@ -89,6 +89,22 @@ TEST_F(WebViewTest, HistoryButtonsFollowFinishedLoads) {
   EXPECT_EQ(browser->log[browser->log.size() - 3], "ask http://h/b.html 3");
 }
 
+TEST_F(WebViewTest, ATouchOnALinkFollowsItAndElsewhereDoesNothing) {
+  engine->pages["http://h/c.html"] = "<p><a href=\"b.html\">next page</a></p><p>plain words under the link</p>";
+  web->loadRequest("http://h/c.html");
+  driver.settle();
+  ASSERT_EQ(web->page().links.size(), 1u);
+  EXPECT_GT(web->contentSize().height, 20);
+  browser->log.clear();
+  driver.tapAt({200, 64 + 14});  // right of the link's text, on its line
+  driver.tapAt({20, 64 + 40});   // the plain paragraph
+  EXPECT_TRUE(browser->log.empty());
+  driver.tapAt({20, 64 + 14});   // on "next page"
+  EXPECT_EQ(browser->log, (std::vector<std::string>{"ask http://h/b.html 0", "start", "finish"}));
+  driver.settle();
+  EXPECT_EQ(web->currentUrl(), "http://h/b.html");
+}
+
 TEST_F(WebViewTest, FailuresAndRefusedLinksLoadNothing) {
   web->loadRequest("http://h/missing.html");
   driver.settle();
