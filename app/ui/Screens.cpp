@@ -4,8 +4,10 @@
 #include <system_error>
 
 #include "app/ui/DemoScreen.h"
+#include "app/ui/ScrollingDemoScreens.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/QtSession.h"
 #include "platform/ui/qt/Renderer.h"
@@ -14,9 +16,11 @@
 namespace zorva::app {
 
 const std::vector<NamedScreen>& namedScreens() {
-  static const std::vector<NamedScreen> screens = {
-      {"demo", [] { return makeDemoScreen(); }},
-  };
+  static const std::vector<NamedScreen> screens = [] {
+    std::vector<NamedScreen> all{{"demo", [] { return makeDemoScreen(); }}};
+    for (auto& screen : scrollingDemoScreens()) all.push_back(std::move(screen));
+    return all;
+  }();
   return screens;
 }
 
@@ -95,6 +99,7 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale) {
       host.setTitle(badge > 0 ? "zorva (" + std::to_string(badge) + ")" : "zorva");
     };
     host.setCloseHandler([&loop] { loop.stop(); });
+    host.setKeyHandler(&ui::handleKeyInput);
     host.show();
     std::printf("window shown on the %s platform at scale %g\n", session->platformName().c_str(), scale);
     std::fflush(stdout);

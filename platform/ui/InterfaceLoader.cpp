@@ -1,3 +1,4 @@
+#include "platform/ui/ScrollingAndInputClasses.h"
 #include "platform/ui/InterfaceLoader.h"
 
 #include <algorithm>
@@ -272,6 +273,7 @@ void registerBuiltinClasses() {
   r.registerClass<TapGestureRecognizer>();
   r.registerClass<LongPressGestureRecognizer>();
   r.registerClass<PanGestureRecognizer>();
+  registerScrollingAndInputClasses();
 }
 
 std::filesystem::path InterfaceLoader::folder() {

@@ -5,6 +5,7 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QRasterWindow>
 
@@ -14,6 +15,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/qt/Painter.h"
 #include "platform/ui/qt/QtInterop.h"
@@ -120,7 +122,27 @@ class WindowHost::Surface : public QRasterWindow {
     ++paints;
   }
 
-  void mousePressEvent(QMouseEvent* event) override { touch(TouchPhase::Began, event); }
+  void mousePressEvent(QMouseEvent* event) override {
+    // A tap on the status bar scrolls the frontmost scroll view to its top, as on the phone.
+    if (event->button() == Qt::LeftButton && event->position().y() / scale_ < application_.statusBarFrame().size.height &&
+        scrollToTopFromStatusBar(application_)) {
+      afterTurn();
+      return;
+    }
+    touch(TouchPhase::Began, event);
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    const QPointF at = event->position() / scale_;
+    for (View* view = application_.hitTest(Point{at.x(), at.y()}); view != nullptr; view = view->superview()) {
+      if (auto* scroll = dynamic_cast<ScrollView*>(view)) {
+        // One notch (120) scrolls 40 points.
+        const QPoint delta = event->angleDelta();
+        scroll->scrollByWheel(Point{-delta.x() / 3.0, -delta.y() / 3.0});
+        break;
+      }
+    }
+    afterTurn();
+  }
   void mouseMoveEvent(QMouseEvent* event) override {
     if (event->buttons() & Qt::LeftButton) touch(TouchPhase::Moved, event);
   }
