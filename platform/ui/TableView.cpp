@@ -289,6 +289,8 @@ void TableView::placeHeaders() {
     double y = s.top;
     if (style_ == TableViewStyle::Plain && top > 0) y = std::clamp(top, s.top, s.top + s.height() - s.headerHeight);
     it->second->setFrame(Rect::make(0, y, bounds().size.width, s.headerHeight));
+    // Cells made since the header was added must scroll under it, not over it.
+    bringSubviewToFront(it->second.get());
   }
 }
 

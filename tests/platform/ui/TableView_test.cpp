@@ -1,3 +1,4 @@
+#include "platform/ui/qt/Renderer.h"
 #include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +364,21 @@ TEST_F(TableViewTest, SectionsHeadersAndTheTableHeaderPlaceTheRows) {
   EXPECT_EQ(table->indexPathForRowAtPoint({10, 60}), std::nullopt) << "the table header is no row";
   EXPECT_EQ(table->indexPathForRowAtPoint({10, 120}), (IndexPath{0, 1}));
   EXPECT_EQ(table->rectForRowAtIndexPath({2, 0}), Rect{});
+}
+
+TEST_F(TableViewTest, RowsScrollUnderThePinnedSectionHeader) {
+  rows->counts = {1000};
+  rows->headers = {"A"};
+  visibleRows();
+  // Rows made by scrolling come after the header among the table's subviews; the header still covers them.
+  table->setContentOffset(Point{0, 23000});
+  visibleRows();
+  const Bitmap picture = renderView(*window, 1, clock->now());
+  const std::uint32_t pixel = picture.pixel(300, 20 + 11);
+  const int r = int(pixel >> 24), g = int((pixel >> 16) & 0xff), b = int((pixel >> 8) & 0xff);
+  EXPECT_LT(r, 200) << "the header's grey, not a row's white";
+  EXPECT_LT(g, 200);
+  EXPECT_LT(b, 220);
 }
 
 TEST_F(TableViewTest, ScrollToRowPutsItWhereAsked) {
