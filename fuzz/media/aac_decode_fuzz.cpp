@@ -17,11 +17,16 @@ namespace {
 
 const zorva::aac::AacTables* tables() {
   static const std::unique_ptr<const zorva::aac::AacTables> loaded = [] {
-    const char* env = std::getenv("ZORVA_DATA_DIR");
+    // $ZORVA_DATA_DIR, else the source tree seen from this file, else ./data.
     std::string here = __FILE__;
     here = here.substr(0, here.rfind('/'));
-    const std::string dir = env != nullptr ? env : here + "/../../data";
-    auto load = zorva::aac::load_aac_tables_file(dir + "/codecs/aac_test_tables.txt");
+    std::vector<std::string> dirs = {here + "/../../data", "data"};
+    if (const char* env = std::getenv("ZORVA_DATA_DIR")) dirs.insert(dirs.begin(), env);
+    zorva::aac::AacTableLoad load;
+    for (const std::string& dir : dirs) {
+      load = zorva::aac::load_aac_tables_file(dir + "/codecs/aac_test_tables.txt");
+      if (load.tables) break;
+    }
     if (!load.tables) std::abort();
     return std::move(load.tables);
   }();

@@ -61,8 +61,10 @@ def band_offsets(count, length):
     weights = [1.0 + 3.0 * (i / max(1, count - 1)) ** 2 for i in range(count)]
     total = sum(weights)
     widths = [max(1, int(w / total * quads)) for w in weights]
-    widths[-1] += quads - sum(widths)
-    assert widths[-1] >= 1
+    i = count - 1
+    while sum(widths) < quads:  # spread the rounding loss over the upper bands
+        widths[i] += 1
+        i = i - 1 if i > count // 2 else count - 1
     tops, acc = [], 0
     for w in widths:
         acc += 4 * w
