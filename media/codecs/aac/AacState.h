@@ -161,6 +161,8 @@ struct tDec_Int_File {
   std::array<int16_t, 1024> quantSpec{};
   std::array<int16_t, 1024> quantSpecOrdered{};
   std::array<uint8_t, 512> dseBytes{};
+  std::array<int16_t, 2048> imdctOut{};
+  std::array<int32_t, 2048> frameWork{};
 };
 
 }  // namespace zorva::aac

@@ -1,0 +1,158 @@
+// Whole frames through PVMP4AudioDecodeFrame: tones written with the test writer decode to the
+// expected frequency and level; parameters are published and then guarded.
+
+#include <cmath>
+#include <numbers>
+
+#include "tests/media/codecs/aac/AacElementWriter.h"
+
+namespace zorva::aac {
+namespace {
+
+using test::BitWriter;
+using test::Decoder;
+using test::ElementWriter;
+using test::IcsSpec;
+using test::test_tables;
+
+struct ToneStream {
+  Decoder d;
+  int channels;
+  explicit ToneStream(int ch, int32_t rate = 44100) : channels(ch) {
+    EXPECT_EQ(PVMP4SetAudioConfig(&d.ext, d.state(), 1, rate, ch, 2), 0);
+  }
+  // One frame: a single spectral line `line` of value q at scale factor sf in every channel.
+  std::vector<uint8_t> frame(int line, int q, int sf) {
+    ElementWriter writer(test_tables(), d.s().longFrame, d.s().shortFrame);
+    const FrameInfo& fi = d.s().longFrame;
+    int band = 0;
+    while (fi.win_sfb_top[0][band] <= line) ++band;
+    IcsSpec ics;
+    ics.max_sfb = band + 1;
+    ics.books.assign(static_cast<size_t>(band + 1), 0);
+    ics.books[static_cast<size_t>(band)] = 11;
+    ics.factors.assign(static_cast<size_t>(band + 1), 0);
+    ics.factors[static_cast<size_t>(band)] = sf;
+    ics.global_gain = sf;
+    ics.quant.assign(1024, 0);
+    ics.quant[static_cast<size_t>(line)] = q;
+    BitWriter w;
+    if (channels == 1) {
+      w.put(0, 3).put(0, 4);
+      writer.ics(w, ics, true);
+    } else {
+      w.put(1, 3).put(0, 4).put(0, 1);
+      writer.ics(w, ics, true);
+      writer.ics(w, ics, true);
+    }
+    w.put(7, 3).align();
+    return w.data();
+  }
+};
+
+// Amplitude of frequency f (cycles per sample) in x.
+double amplitude_at(const std::vector<double>& x, double f) {
+  double re = 0, im = 0;
+  for (size_t n = 0; n < x.size(); ++n) {
+    re += x[n] * std::cos(2 * std::numbers::pi * f * static_cast<double>(n));
+    im += x[n] * std::sin(2 * std::numbers::pi * f * static_cast<double>(n));
+  }
+  return 2 * std::hypot(re, im) / static_cast<double>(x.size());
+}
+
+struct Decoded {
+  std::vector<double> left, right;
+};
+
+Decoded decode_tone(int channels, int line, int q, int sf, int frames) {
+  ToneStream t(channels);
+  Decoded out;
+  for (int i = 0; i < frames; ++i) {
+    const auto data = t.frame(line, q, sf);
+    t.d.ext.consumedBytes = 0;
+    t.d.ext.consumedBits = 0;
+    EXPECT_EQ(t.d.decode(data), MP4AUDEC_SUCCESS) << i;
+    EXPECT_EQ(t.d.position(), 8 * static_cast<int64_t>(data.size()));
+    if (i < 2) continue;  // let the overlap settle
+    for (int n = 0; n < 1024; ++n) {
+      out.left.push_back(t.d.pcm[static_cast<size_t>(2 * n)]);
+      out.right.push_back(t.d.pcm[static_cast<size_t>(2 * n + 1)]);
+    }
+  }
+  EXPECT_EQ(t.d.ext.sampleRate, 44100);
+  EXPECT_EQ(t.d.ext.streamChannels, channels);
+  EXPECT_EQ(t.d.ext.objectType, 2);
+  EXPECT_EQ(t.d.ext.frameSamples, 1024);
+  return out;
+}
+
+TEST(AacDecode, ToneHasItsFrequencyAndLevel) {
+  struct Case {
+    int channels, line, q, sf;
+  };
+  const Case cases[] = {{1, 40, 1000, 124}, {2, 93, 1000, 124}, {1, 40, 1000, 128}, {2, 300, 200, 140}};
+  double level_at_100 = 0;
+  for (const Case& c : cases) {
+    const Decoded out = decode_tone(c.channels, c.line, c.q, c.sf, 6);
+    // A line held from frame to frame repeats every frame: its energy sits at the multiples of
+    // 1/1024 next to the line's centre frequency (line + 1/2) / 2048.
+    const double f = (c.line + 0.5) / 2048.0;
+    double best_f = 0, best = 0;
+    for (int i = -16; i <= 16; ++i) {
+      const double g = std::round(f * 1024 + i) / 1024;
+      const double a = amplitude_at(out.left, g);
+      if (a > best) {
+        best = a;
+        best_f = g;
+      }
+    }
+    EXPECT_LT(std::abs(best_f - f), 1.0 / 1024) << c.line;
+    double energy = 0;
+    for (double v : out.left) energy += v * v;
+    const double rms = std::sqrt(energy / static_cast<double>(out.left.size()));
+    // Level: the line value q^(4/3) 2^((sf - 100) / 4) through the inverse transform (2/N),
+    // the windows' overlap-add of a held line and the output's doubling: (2/N) value / sqrt(2).
+    const double value = std::pow(c.q, 4.0 / 3.0) * std::pow(2.0, (c.sf - 100) / 4.0);
+    const double expected_rms = value * 2.0 / 1024 / std::sqrt(2.0);
+    EXPECT_NEAR(rms / expected_rms, 1.0, 0.01) << c.line;
+    if (c.sf == 124 && c.line == 40) level_at_100 = rms;
+    if (c.sf == 128) {
+      EXPECT_NEAR(rms / level_at_100, 2.0, 0.01);
+    }
+    // Mono streams give both output channels the same samples; stereo here too (same spectra).
+    EXPECT_EQ(out.left, out.right);
+  }
+}
+
+TEST(AacDecode, PublishedParametersAreGuarded) {
+  ToneStream t(2);
+  const auto data = t.frame(10, 3, 100);
+  ASSERT_EQ(t.d.decode(data), MP4AUDEC_SUCCESS);
+  t.d.ext.consumedBytes = 0;
+  ASSERT_EQ(t.d.decode(data), MP4AUDEC_SUCCESS);
+  t.d.ext.consumedBytes = 0;
+  t.d.ext.sampleRate = 48000;
+  EXPECT_EQ(t.d.decode(data), MP4AUDEC_INVALID_FRAME);
+  t.d.ext.consumedBytes = 0;
+  EXPECT_EQ(t.d.decode(data), MP4AUDEC_INVALID_FRAME);
+  t.d.ext.sampleRate = 44100;
+  t.d.ext.consumedBytes = 0;
+  EXPECT_EQ(t.d.decode(data), MP4AUDEC_SUCCESS);
+}
+
+TEST(AacDecode, DamagedFramesLeaveTheDecoderUsable) {
+  ToneStream t(1);
+  const auto good = t.frame(40, 30, 100);
+  for (size_t cut = 1; cut < good.size(); cut += 3) {
+    std::vector<uint8_t> bad(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+    t.d.ext.consumedBytes = 0;
+    const int32_t status = t.d.decode(bad);
+    EXPECT_NE(status, MP4AUDEC_SUCCESS) << cut;
+    EXPECT_LE(t.d.position(), 8 * static_cast<int64_t>(cut));
+  }
+  t.d.ext.consumedBytes = 0;
+  EXPECT_EQ(t.d.decode(good), MP4AUDEC_SUCCESS);
+}
+
+}  // namespace
+}  // namespace zorva::aac
