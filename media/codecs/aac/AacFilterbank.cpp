@@ -281,7 +281,12 @@ int inv_short_complex_rot(const int32_t* z, int16_t* y, uint32_t or_mag) {
 inline int16_t sat16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 inline int16_t out_sample(int32_t acc) { return sat16(wadd(acc, 512) >> 10); }
 // y x window >> u, in 10 fractional bits.
-inline int32_t windowed(int16_t y, int16_t w, int u) { return mul16_by_16(y, w) >> std::min(u, 31); }
+inline int32_t windowed(int16_t y, int16_t w, int u) {
+  if (u >= 0) return mul16_by_16(y, w) >> std::min(u, 31);
+  // An output far above full scale: saturate here, the output saturates anyway.
+  const int64_t v = int64_t{mul16_by_16(y, w)} << std::min(-u, 32);
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 // y shifted to 10 fractional bits from exponent e.
 inline int32_t to_q10(int16_t y, int e) { return shift_signed(y, e - 10); }
 

@@ -2,36 +2,36 @@
 
 #include "media/codecs/aac/AacDecoder.h"
 #include "media/codecs/aac/AacFilterbank.h"
+#include "media/codecs/aac/AacStereo.h"
+#include "media/codecs/aac/AacTns.h"
 
 namespace zorva::aac {
-namespace {
-
-// True when the channel's frame asks for a tool that is not built yet: noise substitution,
-// intensity stereo, TNS or long-term prediction.
-bool uses_pending_tools(const tDec_Int_File& s, int ch) {
-  const SideInfo& side = s.side[static_cast<size_t>(ch)];
-  if (side.tns.tns_data_present || side.ltp.ltp_data_present) return true;
-  for (int32_t cb : side.cb_map) {
-    if (cb >= 13) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 int reconstruct_channels(tDec_Int_File* s, int16_t* output, bool to_output) {
   const int channels = s->mcInfo.nch;
-  if (s->ms_mask_present > 0) return MP4AUDEC_UNSUPPORTED;
+  // Long-term prediction and the SBR stage (with its plain upsampling fallback) are not built yet.
   for (int ch = 0; ch < channels; ++ch) {
-    if (uses_pending_tools(*s, ch)) return MP4AUDEC_UNSUPPORTED;
+    if (s->side[static_cast<size_t>(ch)].ltp.ltp_data_present) return MP4AUDEC_UNSUPPORTED;
   }
-  // The SBR stage (and its plain upsampling fallback) is not built yet.
   if (!to_output || output == nullptr) return MP4AUDEC_UNSUPPORTED;
+
+  auto fi_of = [&](int ch) -> const FrameInfo& { return *s->winmap[static_cast<size_t>(s->perChan[static_cast<size_t>(ch)].wnd)]; };
+  // Noise substitution of the first channel, and of the second of two single channel elements.
+  pns_left(fi_of(0), &s->side[0], s->fxpCoef[0].data(), &s->pns_seed);
+  if (s->mcInfo.ch_type == 0 && channels == 2) pns_left(fi_of(1), &s->side[1], s->fxpCoef[1].data(), &s->pns_seed);
+  if (s->ms_mask_present > 0) {
+    apply_ms_synt(fi_of(0), s->side[0].group.data(), s->ms_used.data(), s->side[0].cb_map.data(), s->fxpCoef[0].data(),
+                  s->fxpCoef[1].data(), s->side[0].q_format.data(), s->side[1].q_format.data());
+  }
+  if (s->mcInfo.ch_type == 1 && channels == 2) {
+    pns_intensity_right(s->ms_mask_present, fi_of(1), s->ms_used.data(), s->side[0], &s->side[1], s->fxpCoef[0].data(),
+                        s->fxpCoef[1].data(), s->side[0].q_format.data(), &s->pns_seed);
+  }
   for (int ch = 0; ch < channels; ++ch) {
     tDec_Int_Chan& c = s->perChan[static_cast<size_t>(ch)];
     SideInfo& side = s->side[static_cast<size_t>(ch)];
-    const FrameInfo& fi = *s->winmap[static_cast<size_t>(c.wnd)];
+    const FrameInfo& fi = fi_of(ch);
     int32_t* coef = s->fxpCoef[static_cast<size_t>(ch)].data();
+    if (side.tns.tns_data_present) apply_tns(coef, side.q_format.data(), fi, side.tns);
     const int exponent = q_normalize(side.q_format.data(), fi, c.abs_max_per_window.data(), coef);
     trans4m_freq_2_time(coef, c.overlap.data(), output + ch, 2, c.wnd, c.wnd_shape_prev_bk, c.wnd_shape_this_bk,
                         exponent, c.abs_max_per_window.data(), s->imdctOut.data(), s->frameWork.data());

@@ -108,3 +108,59 @@ int get_tns(int max_sfb, BITS* bits, WINDOW_SEQUENCE wnd, const FrameInfo& fi, i
 }
 
 }  // namespace zorva::aac
+
+namespace zorva::aac {
+
+int tns_ar_filter(int32_t* lines, int count, int direction, const int32_t* a, int Q, int order) {
+  int u = 0;
+  for (int o = order; o < 16 && o > 0; o *= 2) ++u;
+  const int s = std::clamp(20 - Q - u, 0, 31);
+  const int t = 16 - Q;
+  auto term = [&](int32_t y, int32_t coef) {
+    const int32_t p = mul32_Q32(y, coef);
+    return t >= 0 ? static_cast<int32_t>(static_cast<uint32_t>(p) << std::min(t, 31)) : p >> std::min(-t, 31);
+  };
+  if (direction > 0) {
+    for (int n = 0; n < count; ++n) {
+      uint32_t acc = static_cast<uint32_t>(lines[n] >> s);
+      for (int j = 1; j <= std::min(n, order); ++j) acc -= static_cast<uint32_t>(term(lines[n - j], a[j - 1]));
+      lines[n] = static_cast<int32_t>(acc);
+    }
+  } else {
+    for (int n = count - 1; n >= 0; --n) {
+      uint32_t acc = static_cast<uint32_t>(lines[n] >> s);
+      for (int j = 1; j <= std::min(count - 1 - n, order); ++j) acc -= static_cast<uint32_t>(term(lines[n + j], a[j - 1]));
+      lines[n] = static_cast<int32_t>(acc);
+    }
+  }
+  return s;
+}
+
+void apply_tns(int32_t* coef, int32_t* q_format, const FrameInfo& fi, const TNS_frame_info& tns) {
+  int filter = 0;
+  int coef_at = 0;
+  for (int w = 0; w < fi.num_win; ++w) {
+    const int nb = fi.sfb_per_win[static_cast<size_t>(w)];
+    const int16_t* tops = fi.win_sfb_top[static_cast<size_t>(w)];
+    int32_t* window = coef + w * fi.coef_per_win[static_cast<size_t>(w)];
+    for (int f = 0; f < tns.n_filt[static_cast<size_t>(w)]; ++f, ++filter) {
+      const TNSfilt& flt = tns.filt[static_cast<size_t>(filter)];
+      if (flt.order <= 0) continue;
+      const int32_t* a = &tns.lpc_coef[static_cast<size_t>(coef_at)];
+      coef_at += flt.order;
+      if (flt.stop_coef <= flt.start_coef) continue;
+      int h = 1000;
+      for (int b = flt.start_band; b < flt.stop_band; ++b) h = std::min(h, q_format[w * nb + b]);
+      for (int b = flt.start_band; b < flt.stop_band; ++b) {
+        const int shift = std::min(q_format[w * nb + b] - h, 31);
+        const int lo = b > 0 ? tops[b - 1] : 0;
+        for (int k = lo; k < tops[b]; ++k) window[k] >>= shift;
+      }
+      const int s = tns_ar_filter(window + flt.start_coef, flt.stop_coef - flt.start_coef, flt.direction, a, flt.q_lpc,
+                                  flt.order);
+      for (int b = flt.start_band; b < flt.stop_band; ++b) q_format[w * nb + b] = h - s;
+    }
+  }
+}
+
+}  // namespace zorva::aac

@@ -17,3 +17,12 @@ int get_tns(int max_sfb, BITS* bits, WINDOW_SEQUENCE wnd, const FrameInfo& fi, i
             TNS_frame_info* tns);
 
 }  // namespace zorva::aac
+
+namespace zorva::aac {
+
+// All-pole filter over `count` lines (direction +1 upward, -1 downward); returns the input shift.
+int tns_ar_filter(int32_t* lines, int count, int direction, const int32_t* a, int Q, int order);
+// TNS synthesis on a channel's spectrum, moving the exponents of the filtered bands.
+void apply_tns(int32_t* coef, int32_t* q_format, const FrameInfo& fi, const TNS_frame_info& tns);
+
+}  // namespace zorva::aac

@@ -154,5 +154,80 @@ TEST(AacDecode, DamagedFramesLeaveTheDecoderUsable) {
   EXPECT_EQ(t.d.decode(good), MP4AUDEC_SUCCESS);
 }
 
+// A pair with a common window: mid/side with an empty side, and intensity in phase, both give
+// equal channels; noise bands give noise that changes from frame to frame.
+TEST(AacDecode, StereoToolsAndNoiseThroughTheFrame) {
+  struct Case {
+    const char* what;
+    int ms_mask;
+    int right_book;  // book of the right channel's tone band: 0 (empty side) or 15 (intensity)
+  };
+  const Case cases[] = {{"mid/side", 2, 0}, {"intensity", 0, 15}};
+  for (const Case& c : cases) {
+    ToneStream t(2);
+    ElementWriter writer(test_tables(), t.d.s().longFrame, t.d.s().shortFrame);
+    IcsSpec left;
+    left.max_sfb = 12;
+    left.books.assign(12, 0);
+    left.books[10] = 11;
+    left.factors.assign(12, 0);
+    left.factors[10] = 124;
+    left.global_gain = 124;
+    left.quant.assign(1024, 0);
+    left.quant[static_cast<size_t>(t.d.s().longFrame.win_sfb_top[0][9] + 1)] = 1000;
+    IcsSpec right = left;
+    right.books[10] = c.right_book;
+    right.factors[10] = 0;
+    right.quant.assign(1024, 0);
+    BitWriter w;
+    w.put(1, 3).put(0, 4).put(1, 1);
+    writer.ics_info(w, left);
+    w.put(static_cast<uint32_t>(c.ms_mask), 2);
+    writer.ics(w, left, false);
+    writer.ics(w, right, false);
+    w.put(7, 3).align();
+    const auto data = w.data();
+    for (int frame = 0; frame < 3; ++frame) {
+      t.d.ext.consumedBytes = 0;
+      ASSERT_EQ(t.d.decode(data), MP4AUDEC_SUCCESS) << c.what;
+    }
+    double energy = 0;
+    for (int n = 0; n < 1024; ++n) {
+      EXPECT_NEAR(t.d.pcm[static_cast<size_t>(2 * n)], t.d.pcm[static_cast<size_t>(2 * n + 1)], 1) << c.what << " " << n;
+      energy += static_cast<double>(t.d.pcm[static_cast<size_t>(2 * n)]) * t.d.pcm[static_cast<size_t>(2 * n)];
+    }
+    EXPECT_GT(energy, 1e6) << c.what;
+  }
+  // Noise substitution: one noise band in a mono stream.
+  ToneStream t(1);
+  ElementWriter writer(test_tables(), t.d.s().longFrame, t.d.s().shortFrame);
+  IcsSpec ics;
+  ics.max_sfb = 20;
+  ics.books.assign(20, 0);
+  ics.books[19] = 13;
+  ics.factors.assign(20, 0);
+  ics.factors[19] = 150;
+  ics.global_gain = 100;
+  ics.quant.assign(1024, 0);
+  BitWriter w;
+  w.put(0, 3).put(0, 4);
+  writer.ics(w, ics, true);
+  w.put(7, 3).align();
+  const auto data = w.data();
+  std::vector<int16_t> previous;
+  for (int frame = 0; frame < 4; ++frame) {
+    t.d.ext.consumedBytes = 0;
+    ASSERT_EQ(t.d.decode(data), MP4AUDEC_SUCCESS);
+    std::vector<int16_t> now(t.d.pcm.begin(), t.d.pcm.begin() + 2048);
+    if (frame >= 2) {
+      EXPECT_NE(now, previous);
+    }
+    previous = now;
+  }
+  double energy = 0;
+  for (int16_t v : previous) energy += static_cast<double>(v) * v;
+  EXPECT_GT(energy, 1e4);
+}
+
 }  // namespace
 }  // namespace zorva::aac
