@@ -154,6 +154,19 @@ TEST(AacDecode, DamagedFramesLeaveTheDecoderUsable) {
   EXPECT_EQ(t.d.decode(good), MP4AUDEC_SUCCESS);
 }
 
+// A long-window channel whose only coded band is `band`, of book `book` and factor `factor`.
+IcsSpec one_band(int max_sfb, int band, int book, int factor, int global_gain) {
+  IcsSpec ics;
+  ics.max_sfb = max_sfb;
+  ics.books.assign(static_cast<size_t>(max_sfb), 0);
+  ics.books[static_cast<size_t>(band)] = book;
+  ics.factors.assign(static_cast<size_t>(max_sfb), 0);
+  ics.factors[static_cast<size_t>(band)] = factor;
+  ics.global_gain = global_gain;
+  ics.quant.assign(1024, 0);
+  return ics;
+}
+
 // A pair with a common window: mid/side with an empty side, and intensity in phase, both give
 // equal channels; noise bands give noise that changes from frame to frame.
 TEST(AacDecode, StereoToolsAndNoiseThroughTheFrame) {
@@ -166,14 +179,7 @@ TEST(AacDecode, StereoToolsAndNoiseThroughTheFrame) {
   for (const Case& c : cases) {
     ToneStream t(2);
     ElementWriter writer(test_tables(), t.d.s().longFrame, t.d.s().shortFrame);
-    IcsSpec left;
-    left.max_sfb = 12;
-    left.books.assign(12, 0);
-    left.books[10] = 11;
-    left.factors.assign(12, 0);
-    left.factors[10] = 124;
-    left.global_gain = 124;
-    left.quant.assign(1024, 0);
+    IcsSpec left = one_band(12, 10, 11, 124, 124);
     left.quant[static_cast<size_t>(t.d.s().longFrame.win_sfb_top[0][9] + 1)] = 1000;
     IcsSpec right = left;
     right.books[10] = c.right_book;
@@ -201,14 +207,7 @@ TEST(AacDecode, StereoToolsAndNoiseThroughTheFrame) {
   // Noise substitution: one noise band in a mono stream.
   ToneStream t(1);
   ElementWriter writer(test_tables(), t.d.s().longFrame, t.d.s().shortFrame);
-  IcsSpec ics;
-  ics.max_sfb = 20;
-  ics.books.assign(20, 0);
-  ics.books[19] = 13;
-  ics.factors.assign(20, 0);
-  ics.factors[19] = 150;
-  ics.global_gain = 100;
-  ics.quant.assign(1024, 0);
+  const IcsSpec ics = one_band(20, 19, 13, 150, 100);
   BitWriter w;
   w.put(0, 3).put(0, 4);
   writer.ics(w, ics, true);
