@@ -163,6 +163,8 @@ struct tDec_Int_File {
   std::array<uint8_t, 512> dseBytes{};
   std::array<int16_t, 2048> imdctOut{};
   std::array<int32_t, 2048> frameWork{};
+  std::array<int32_t, 2048> ltpPredicted{};
+  std::array<int32_t, 1024> ltpScratch{};
 };
 
 }  // namespace zorva::aac

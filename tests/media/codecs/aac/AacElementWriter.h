@@ -23,6 +23,7 @@ struct IcsSpec {
   bool pulse = false;
   std::vector<int> pulse_bits;   // raw (value, bits) pairs after the presence bit
   std::vector<int> tns_bits;     // raw (value, bits) pairs after the presence bit; empty = no TNS
+  std::vector<int> ltp_bits;     // long windows: raw (value, bits) pairs after a set predictor bit
 };
 
 class ElementWriter {
@@ -48,7 +49,10 @@ class ElementWriter {
     if (ics.wnd == EIGHT_SHORT_SEQUENCE) {
       w.put(static_cast<uint32_t>(ics.max_sfb), 4).put(ics.grouping, 7);
     } else {
-      w.put(static_cast<uint32_t>(ics.max_sfb), 6).put(0, 1);
+      w.put(static_cast<uint32_t>(ics.max_sfb), 6).put(ics.ltp_bits.empty() ? 0 : 1, 1);
+      for (size_t i = 0; i + 1 < ics.ltp_bits.size(); i += 2) {
+        w.put(static_cast<uint32_t>(ics.ltp_bits[i]), ics.ltp_bits[i + 1]);
+      }
     }
   }
 

@@ -18,8 +18,8 @@ using test::test_tables;
 struct ToneStream {
   Decoder d;
   int channels;
-  explicit ToneStream(int ch, int32_t rate = 44100) : channels(ch) {
-    EXPECT_EQ(PVMP4SetAudioConfig(&d.ext, d.state(), 1, rate, ch, 2), 0);
+  explicit ToneStream(int ch, int32_t rate = 44100, int aot = 2) : channels(ch) {
+    EXPECT_EQ(PVMP4SetAudioConfig(&d.ext, d.state(), 1, rate, ch, aot), 0);
   }
   // One frame: a single spectral line `line` of value q at scale factor sf in every channel.
   std::vector<uint8_t> frame(int line, int q, int sf) {
@@ -226,6 +226,41 @@ TEST(AacDecode, StereoToolsAndNoiseThroughTheFrame) {
   double energy = 0;
   for (int16_t v : previous) energy += static_cast<double>(v) * v;
   EXPECT_GT(energy, 1e4);
+}
+
+// Prediction: a held line repeats every frame, so a frame predicted from the frames before (lag
+// 2047, weight 0.985, every band flagged) with nothing coded of its own continues the tone.
+TEST(AacDecode, LongTermPredictionContinuesAPeriodicSignal) {
+  ToneStream t(1, 44100, 4);
+  const auto tone = t.frame(40, 1000, 124);
+  std::vector<int16_t> last;
+  for (int i = 0; i < 4; ++i) {
+    t.d.ext.consumedBytes = 0;
+    ASSERT_EQ(t.d.decode(tone), MP4AUDEC_SUCCESS);
+    last.assign(t.d.pcm.begin(), t.d.pcm.begin() + 2048);
+  }
+  EXPECT_EQ(t.d.ext.objectType, 4);
+  IcsSpec ics = one_band(20, 19, 0, 0, 124);
+  ics.ltp_bits = {1, 1, 2047, 11, 4, 3};
+  for (int b = 0; b < 20; ++b) ics.ltp_bits.insert(ics.ltp_bits.end(), {1, 1});
+  ElementWriter writer(test_tables(), t.d.s().longFrame, t.d.s().shortFrame);
+  BitWriter w;
+  w.put(0, 3).put(0, 4);
+  writer.ics(w, ics, true);
+  w.put(7, 3).align();
+  const auto predicted = w.data();
+  t.d.ext.consumedBytes = 0;
+  ASSERT_EQ(t.d.decode(predicted), MP4AUDEC_SUCCESS);
+  EXPECT_EQ(t.d.s().side[0].ltp.delay_lag, 2047);
+  double err = 0, energy = 0;
+  for (int n = 0; n < 1024; ++n) {
+    const double want = 0.985 * last[static_cast<size_t>(2 * n)];
+    const double d = t.d.pcm[static_cast<size_t>(2 * n)] - want;
+    err += d * d;
+    energy += want * want;
+  }
+  EXPECT_GT(energy, 1e6);
+  EXPECT_LT(err / energy, 0.1);
 }
 
 }  // namespace
