@@ -6,6 +6,7 @@
 
 #include "media/codecs/aac/AacFilterbank.h"
 #include "media/codecs/aac/AacFixed.h"
+#include "media/codecs/aac/AacTns.h"
 
 namespace zorva::aac {
 namespace {
@@ -122,34 +123,24 @@ void trans4m_time_2_freq_fxp(int32_t* x, WINDOW_SEQUENCE wnd, int shape_prev, in
 }
 
 void apply_tns_analysis(int32_t* coef, const FrameInfo& fi, const TNS_frame_info& tns) {
-  int filter = 0;
-  int coef_at = 0;
-  for (int w = 0; w < fi.num_win; ++w) {
-    int32_t* window = coef + w * fi.coef_per_win[static_cast<size_t>(w)];
-    for (int f = 0; f < tns.n_filt[static_cast<size_t>(w)]; ++f, ++filter) {
-      const TNSfilt& flt = tns.filt[static_cast<size_t>(filter)];
-      if (flt.order <= 0) continue;
-      const int32_t* a = &tns.lpc_coef[static_cast<size_t>(coef_at)];
-      coef_at += flt.order;
-      const int count = flt.stop_coef - flt.start_coef;
-      if (count <= 0) continue;
-      int32_t* lines = window + flt.start_coef;
-      // Moving average over the past inputs: y[n] = x[n] + sum_j a_j x[n - j] (or x[n + j]
-      // downward), with a_j = a[j - 1] / 2^(Q + 16).
-      std::array<int32_t, 20> past{};
-      const int shift = std::clamp(flt.q_lpc + 16, 0, 62);
-      for (int i = 0; i < count; ++i) {
-        const int n = flt.direction > 0 ? i : count - 1 - i;
-        int64_t acc = 0;
-        for (int j = 0; j < flt.order; ++j) acc += int64_t{a[j]} * past[static_cast<size_t>(j)];
-        const int32_t in = lines[n];
-        for (int j = flt.order - 1; j > 0; --j) past[static_cast<size_t>(j)] = past[static_cast<size_t>(j - 1)];
-        past[0] = in;
-        const int64_t y = int64_t{in} + (acc >> shift);
-        lines[n] = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
-      }
+  for_each_tns_filter(fi, tns, [&](int w, const TNSfilt& flt, const int32_t* a) {
+    const int count = flt.stop_coef - flt.start_coef;
+    int32_t* lines = coef + w * fi.coef_per_win[static_cast<size_t>(w)] + flt.start_coef;
+    // Moving average over the past inputs: y[n] = x[n] + sum_j a_j x[n - j] (or x[n + j]
+    // downward), with a_j = a[j - 1] / 2^(Q + 16).
+    std::array<int32_t, 20> past{};
+    const int shift = std::clamp(flt.q_lpc + 16, 0, 62);
+    for (int i = 0; i < count; ++i) {
+      const int n = flt.direction > 0 ? i : count - 1 - i;
+      int64_t acc = 0;
+      for (int j = 0; j < flt.order; ++j) acc += int64_t{a[j]} * past[static_cast<size_t>(j)];
+      const int32_t in = lines[n];
+      for (int j = flt.order - 1; j > 0; --j) past[static_cast<size_t>(j)] = past[static_cast<size_t>(j - 1)];
+      past[0] = in;
+      const int64_t y = int64_t{in} + (acc >> shift);
+      lines[n] = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
     }
-  }
+  });
 }
 
 void long_term_synthesis(int max_sfb, const int16_t* band_tops, const int* band_flags, int32_t* coef,

@@ -137,30 +137,21 @@ int tns_ar_filter(int32_t* lines, int count, int direction, const int32_t* a, in
 }
 
 void apply_tns(int32_t* coef, int32_t* q_format, const FrameInfo& fi, const TNS_frame_info& tns) {
-  int filter = 0;
-  int coef_at = 0;
-  for (int w = 0; w < fi.num_win; ++w) {
+  for_each_tns_filter(fi, tns, [&](int w, const TNSfilt& flt, const int32_t* a) {
     const int nb = fi.sfb_per_win[static_cast<size_t>(w)];
     const int16_t* tops = fi.win_sfb_top[static_cast<size_t>(w)];
     int32_t* window = coef + w * fi.coef_per_win[static_cast<size_t>(w)];
-    for (int f = 0; f < tns.n_filt[static_cast<size_t>(w)]; ++f, ++filter) {
-      const TNSfilt& flt = tns.filt[static_cast<size_t>(filter)];
-      if (flt.order <= 0) continue;
-      const int32_t* a = &tns.lpc_coef[static_cast<size_t>(coef_at)];
-      coef_at += flt.order;
-      if (flt.stop_coef <= flt.start_coef) continue;
-      int h = 1000;
-      for (int b = flt.start_band; b < flt.stop_band; ++b) h = std::min(h, q_format[w * nb + b]);
-      for (int b = flt.start_band; b < flt.stop_band; ++b) {
-        const int shift = std::min(q_format[w * nb + b] - h, 31);
-        const int lo = b > 0 ? tops[b - 1] : 0;
-        for (int k = lo; k < tops[b]; ++k) window[k] >>= shift;
-      }
-      const int s = tns_ar_filter(window + flt.start_coef, flt.stop_coef - flt.start_coef, flt.direction, a, flt.q_lpc,
-                                  flt.order);
-      for (int b = flt.start_band; b < flt.stop_band; ++b) q_format[w * nb + b] = h - s;
+    int h = 1000;
+    for (int b = flt.start_band; b < flt.stop_band; ++b) h = std::min(h, q_format[w * nb + b]);
+    for (int b = flt.start_band; b < flt.stop_band; ++b) {
+      const int shift = std::min(q_format[w * nb + b] - h, 31);
+      const int lo = b > 0 ? tops[b - 1] : 0;
+      for (int k = lo; k < tops[b]; ++k) window[k] >>= shift;
     }
-  }
+    const int s = tns_ar_filter(window + flt.start_coef, flt.stop_coef - flt.start_coef, flt.direction, a, flt.q_lpc,
+                                flt.order);
+    for (int b = flt.start_band; b < flt.stop_band; ++b) q_format[w * nb + b] = h - s;
+  });
 }
 
 }  // namespace zorva::aac

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "media/codecs/aac/AacLtp.h"
 #include "media/codecs/aac/AacStereo.h"
 #include "media/codecs/aac/AacTns.h"
 #include "tests/media/codecs/aac/AacTestSupport.h"
@@ -188,6 +189,34 @@ TEST(AacTnsFilter, SynthesisMovesTheBandExponents) {
   EXPECT_EQ(q[0], q[1]);
   EXPECT_DOUBLE_EQ(value(coef[1], q[0]), 1.0);
   EXPECT_DOUBLE_EQ(value(coef[100], q[1]), 0.25);
+}
+
+// The analysis form used on the prediction undoes the synthesis filter, in both directions.
+TEST(AacTnsFilter, AnalysisIsTheInverseOfSynthesis) {
+  TwoBands layout;
+  std::mt19937 rng(13);
+  for (int direction : {1, -1}) {
+    TNS_frame_info tns;
+    tns.tns_data_present = 1;
+    tns.n_filt[0] = 1;
+    tns.filt[0] = TNSfilt{0, 2, 0, 1024, 4, direction, 0};
+    const int32_t indices[4] = {5, -3, 2, -1};
+    std::copy_n(indices, 4, tns.lpc_coef.begin());
+    tns.filt[0].q_lpc = tns_decode_coef(4, 1, tns.lpc_coef.data());
+    std::vector<int32_t> original(1024), coef(1024);
+    for (auto& v : original) v = static_cast<int32_t>(rng() % (1u << 24)) - (1 << 23);
+    coef = original;
+    apply_tns_analysis(coef.data(), layout.fi, tns);
+    int32_t q[2] = {20, 20};
+    apply_tns(coef.data(), q, layout.fi, tns);
+    double err = 0, energy = 0;
+    for (int i = 0; i < 1024; ++i) {
+      const double d = value(coef[static_cast<size_t>(i)], q[0]) - value(original[static_cast<size_t>(i)], 20);
+      err += d * d;
+      energy += value(original[static_cast<size_t>(i)], 20) * value(original[static_cast<size_t>(i)], 20);
+    }
+    EXPECT_LT(std::sqrt(err / energy), 1e-4) << direction;
+  }
 }
 
 }  // namespace
