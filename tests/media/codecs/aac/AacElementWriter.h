@@ -2,11 +2,13 @@
 // A test-only writer of AAC channel elements with the test table set: ics info, sections,
 // scale factors and spectral data from a quantised spectrum.
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "media/codecs/aac/AacSpectrum.h"
-#include "tests/media/codecs/aac/AacTestSupport.h"
+#include "media/codecs/aac/AacState.h"
+#include "tests/media/codecs/aac/AacBitWriter.h"
 
 namespace zorva::aac::test {
 

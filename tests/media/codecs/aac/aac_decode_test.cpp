@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "tests/media/codecs/aac/AacElementWriter.h"
+#include "tests/media/codecs/aac/AacTestSupport.h"
 
 namespace zorva::aac {
 namespace {

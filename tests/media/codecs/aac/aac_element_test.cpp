@@ -7,6 +7,7 @@
 #include "media/codecs/aac/AacChannel.h"
 #include "media/codecs/aac/AacTns.h"
 #include "tests/media/codecs/aac/AacElementWriter.h"
+#include "tests/media/codecs/aac/AacTestSupport.h"
 
 namespace zorva::aac {
 namespace {
