@@ -12,6 +12,18 @@ int64_t horner(const int64_t* c, int count, int64_t x, int shift) {
   return acc;
 }
 
+// Brings v into [2^low_bit, 2^(low_bit + 1)] by halving or doubling, counting in `e`.
+void normalise(int64_t& v, int& e, int low_bit) {
+  while (v > (int64_t{1} << (low_bit + 1))) {
+    v >>= 1;
+    ++e;
+  }
+  while (v < (int64_t{1} << low_bit)) {
+    v <<= 1;
+    --e;
+  }
+}
+
 }  // namespace
 
 void pv_div(int32_t x, int32_t y, Quotient* out) {
@@ -40,14 +52,7 @@ int32_t pv_log2(int32_t x) {
   if (x <= 0) x = 1;  // never given by the callers; bounded instead of looping
   int integer = 0;
   int64_t v = x;
-  while (v > (1 << 21)) {
-    v >>= 1;
-    ++integer;
-  }
-  while (v < (1 << 20)) {
-    v <<= 1;
-    --integer;
-  }
+  normalise(v, integer, 20);
   if (v == (1 << 20)) return integer * (1 << 20);
   const int64_t poly = ((horner(kCoef, 8, v, 20) * v) >> 20) - 3583650;
   return static_cast<int32_t>(poly + int64_t{integer} * (1 << 20));
@@ -79,14 +84,7 @@ void pv_sqrt(int32_t man, int32_t exp, Quotient* out, SqrtCache* cache) {
   if (man > 0) {
     int64_t m = man;
     int e = exp;
-    while (m > (1 << 28)) {
-      m >>= 1;
-      ++e;
-    }
-    while (m < (1 << 27)) {
-      m <<= 1;
-      --e;
-    }
+    normalise(m, e, 27);
     int64_t p = horner(kCoef, 9, m, 28);
     if (e & 1) p = e > 0 ? (p * 379625056) >> 29 : (p * 189812528) >> 28;
     r.quotient = static_cast<int32_t>(p);
