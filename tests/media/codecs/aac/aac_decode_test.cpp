@@ -19,8 +19,8 @@ using test::test_tables;
 struct ToneStream {
   Decoder d;
   int channels;
-  explicit ToneStream(int ch, int32_t rate = 44100, int aot = 2) : channels(ch) {
-    EXPECT_EQ(PVMP4SetAudioConfig(&d.ext, d.state(), 1, rate, ch, aot), 0);
+  explicit ToneStream(int ch, int32_t rate = 44100, int aot = 2, int factor = 1) : d(aot == 5), channels(ch) {
+    EXPECT_EQ(PVMP4SetAudioConfig(&d.ext, d.state(), factor, rate, ch, aot), 0);
   }
   // One frame: a single spectral line `line` of value q at scale factor sf in every channel.
   std::vector<uint8_t> frame(int line, int q, int sf) {
@@ -262,6 +262,57 @@ TEST(AacDecode, LongTermPredictionContinuesAPeriodicSignal) {
   }
   EXPECT_GT(energy, 1e6);
   EXPECT_LT(err / energy, 0.1);
+}
+
+// Streams configured for SBR: without an SBR payload in the first frame the decoder falls back
+// to plain AAC at the core rate; at 32000 Hz and up with factor 1 SBR is off from the start.
+TEST(AacDecode, SbrConfigurationsWithoutSbrDecodeAsPlainAac) {
+  struct Case {
+    int32_t rate;
+    int factor;
+    int32_t core_rate;
+  };
+  const Case cases[] = {{22050, 2, 22050}, {32000, 1, 32000}, {48000, 1, 48000}};
+  for (const Case& c : cases) {
+    ToneStream t(2, c.rate, 5, c.factor);
+    const auto data = t.frame(40, 1000, 124);
+    for (int i = 0; i < 3; ++i) {
+      t.d.ext.consumedBytes = 0;
+      ASSERT_EQ(t.d.decode(data), MP4AUDEC_SUCCESS) << c.rate;
+    }
+    EXPECT_EQ(t.d.ext.sbrEnabled, 0) << c.rate;
+    EXPECT_EQ(t.d.ext.upsamplingFactor, 1) << c.rate;
+    EXPECT_EQ(t.d.ext.sampleRate, c.core_rate) << c.rate;
+    EXPECT_EQ(t.d.ext.objectType, 2) << c.rate;
+  }
+}
+
+// Mono output: the even samples compacted; a reset clears the overlap so the next frame decodes
+// as a fresh decoder's first frame does; the output doubling saturates at -32767 and 32767.
+TEST(AacDecode, MonoOutputResetAndOutputGain) {
+  ToneStream fresh(1), used(1);
+  fresh.d.ext.outputChannels = 1;
+  used.d.ext.outputChannels = 1;
+  const auto data = fresh.frame(40, 1000, 124);
+  const auto loud = fresh.frame(40, 8191, 160);
+  for (int i = 0; i < 3; ++i) {
+    used.d.ext.consumedBytes = 0;
+    ASSERT_EQ(used.d.decode(loud), MP4AUDEC_SUCCESS);
+  }
+  int16_t lo = 0, hi = 0;
+  for (int n = 0; n < 1024; ++n) {
+    lo = std::min(lo, used.d.pcm[static_cast<size_t>(n)]);
+    hi = std::max(hi, used.d.pcm[static_cast<size_t>(n)]);
+  }
+  EXPECT_EQ(lo, -32767);
+  EXPECT_EQ(hi, 32767);
+  PVMP4AudioDecoderResetBuffer(used.d.state());
+  used.d.ext.consumedBytes = 0;
+  ASSERT_EQ(used.d.decode(data), MP4AUDEC_SUCCESS);
+  ASSERT_EQ(fresh.d.decode(data), MP4AUDEC_SUCCESS);
+  for (int n = 0; n < 1024; ++n) ASSERT_EQ(used.d.pcm[static_cast<size_t>(n)], fresh.d.pcm[static_cast<size_t>(n)]) << n;
+  // Every sample is even (doubled), and mono output fills only the first 1024 samples' worth.
+  for (int n = 0; n < 1024; ++n) ASSERT_EQ(fresh.d.pcm[static_cast<size_t>(n)] % 2, 0);
 }
 
 }  // namespace
