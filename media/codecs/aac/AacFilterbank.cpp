@@ -310,7 +310,9 @@ const std::array<int32_t, 64>& exp_rotation_N_256() {
 }
 
 int mix_radix_fft(int32_t* x, uint32_t* or_mag) {
-  const int s = std::max(4, bit_length(*or_mag) - 23);
+  // Inputs are brought to 22 bits (not 24): a coherent spectrum (a click) concentrates the whole
+  // frame in one output, which grows by the 256-point FFT's length and would overflow otherwise.
+  const int s = std::max(4, bit_length(*or_mag) - 21);
   const auto& w = w_512rx2();
   for (int k = 0; k < 256; ++k) {
     int32_t* a = x + 2 * k;

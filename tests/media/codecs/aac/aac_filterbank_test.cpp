@@ -234,5 +234,23 @@ TEST(AacQNormalize, AlignsBandsToTheSmallestExponent) {
   EXPECT_EQ(abs_max[0], (1 << 20) | ((1 << 15) - 1));
 }
 
+// A click: the coefficients of a time impulse are all of full magnitude and coherent, which
+// concentrates the whole frame in one FFT output; the transform must not overflow.
+TEST(AacImdct, FullScaleClick) {
+  for (int n : {2048, 256}) {
+    for (int position : {3, n / 4 + 7, n / 2 - 1}) {
+      std::vector<int32_t> coef(static_cast<size_t>(n / 2));
+      const double n0 = (n / 2.0 + 1) / 2;
+      for (int k = 0; k < n / 2; ++k) {
+        coef[static_cast<size_t>(k)] = static_cast<int32_t>(
+            std::lround(1073741823.0 * std::cos(2 * std::numbers::pi / n * (position + n0) * (k + 0.5))));
+      }
+      const ImdctResult r = run_imdct(n, coef, 20);
+      EXPECT_NEAR(r.scale * n / 2, 1.0, 1e-3) << n << " " << position;
+      EXPECT_LT(r.rel_error / r.scale, 2e-3) << n << " " << position;  // a 16-bit impulse response
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorva::aac
