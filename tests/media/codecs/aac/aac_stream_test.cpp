@@ -303,5 +303,29 @@ TEST(AacRobustness, RandomInputGivesStatusCodes) {
   }
 }
 
+// A header with a CRC word, and a frame of two raw data blocks decoded over two calls without
+// reading its header again.
+TEST(AacAdts, CrcWordAndSeveralRawBlocks) {
+  {
+    Decoder d;
+    std::vector<uint8_t> frame = adts_frame(concat({{0x12, 0x34}, end_only()}));
+    frame[1] &= 0xFE;  // protection present: the two bytes after the header are the CRC word
+    const auto stream = concat({frame, frame});
+    EXPECT_EQ(d.decode(stream), MP4AUDEC_SUCCESS);
+    EXPECT_EQ(d.s().adts_protection_absent, 0);
+    EXPECT_EQ(d.s().adts_crc, 0x1234);
+    EXPECT_EQ(d.position(), 8 * static_cast<int64_t>(frame.size()));
+  }
+  Decoder d;
+  const auto frame = adts_frame(concat({end_only(), end_only()}), 1, 4, 2, /*raw_blocks=*/1);
+  const auto stream = concat({frame, frame});
+  EXPECT_EQ(d.decode(stream), MP4AUDEC_SUCCESS);
+  EXPECT_EQ(d.position(), 8 * 8);
+  EXPECT_EQ(d.s().prog_config.headerless_frames, 1);
+  EXPECT_EQ(d.decode(stream), MP4AUDEC_SUCCESS);
+  EXPECT_EQ(d.position(), 8 * 9);
+  EXPECT_EQ(d.s().prog_config.headerless_frames, 0);
+}
+
 }  // namespace
 }  // namespace zorva::aac
