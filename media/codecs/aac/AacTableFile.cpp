@@ -92,6 +92,33 @@ std::string read_codes(const Values& v, int max_length, std::vector<HuffCode>& o
   return {};
 }
 
+// The decoding tree of a complete prefix code: one row per inner node, leaves valued by symbol
+// index minus the largest value (size / 2).
+std::string build_sbr_tree(const std::vector<HuffCode>& codes, std::vector<std::array<int8_t, 2>>& tree) {
+  constexpr int8_t kEmpty = INT8_MIN;
+  const int lav = static_cast<int>(codes.size()) / 2;
+  tree.assign(1, {kEmpty, kEmpty});
+  for (size_t symbol = 0; symbol < codes.size(); ++symbol) {
+    const HuffCode& c = codes[symbol];
+    int row = 0;
+    for (int bit = c.length - 1; bit >= 0; --bit) {
+      const size_t side = (c.code >> bit) & 1;
+      if (bit == 0) {
+        tree[static_cast<size_t>(row)][side] = static_cast<int8_t>(static_cast<int>(symbol) - lav - 64);
+        break;
+      }
+      if (tree[static_cast<size_t>(row)][side] == kEmpty) {
+        if (tree.size() >= 127) return "the tree has more rows than its entries can name";
+        tree[static_cast<size_t>(row)][side] = static_cast<int8_t>(tree.size());
+        tree.push_back({kEmpty, kEmpty});
+      }
+      row = tree[static_cast<size_t>(row)][side];
+    }
+  }
+  if (tree.size() != codes.size() - 1) return "the tree does not have one row per inner node";
+  return {};
+}
+
 Store sfb_store(int which, int length) {
   return [which, length](const Values& v, AacTables& t) -> std::string {
     int64_t prev = 0;
@@ -125,8 +152,9 @@ std::vector<TableSpec> table_specs() {
   }
   specs.push_back({"huff_scl", 2 * 121, book_store(kScalefactorLookup, &AacTables::scalefactor, 0)});
   for (int i = 0; i < kSbrBookCount; ++i) {
-    specs.push_back({kSbrBookNames[i], 2 * kSbrBookSizes[i], [i](const Values& v, AacTables& t) {
-                       return read_codes(v, 30, t.sbr_books[i]);
+    specs.push_back({kSbrBookNames[i], 2 * kSbrBookSizes[i], [i](const Values& v, AacTables& t) -> std::string {
+                       if (auto e = read_codes(v, 30, t.sbr_books[i]); !e.empty()) return e;
+                       return build_sbr_tree(t.sbr_books[i], t.sbr_trees[i]);
                      }});
   }
   specs.push_back({"sbr_qmf_prototype", kQmfPrototypeTaps, [](const Values& v, AacTables& t) -> std::string {

@@ -4,6 +4,7 @@
 // loaded once, before any decoder runs, and then only read: decoder states keep a pointer to it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,8 +63,11 @@ struct AacTables {
   std::array<HuffBook, 12> spectral;
   HuffBook scalefactor;
 
-  // SBR books in the order of kSbrBookNames (one codeword per symbol).
+  // SBR books in the order of kSbrBookNames (one codeword per symbol), and their decoding trees:
+  // rows of two entries, row 0 the root; an entry >= 0 names the next row, an entry < 0 is a
+  // leaf whose value (the signed delta, symbol index minus the book's largest value) is entry + 64.
   std::array<std::vector<HuffCode>, kSbrBookCount> sbr_books;
+  std::array<std::vector<std::array<int8_t, 2>>, kSbrBookCount> sbr_trees;
   std::array<int32_t, kQmfPrototypeTaps> qmf_prototype_q30{};
   std::array<int16_t, 2 * kSbrNoiseEntries> sbr_noise_q15{};  // real, imaginary per entry
 };
@@ -74,6 +78,17 @@ extern const std::array<HuffLookupShape, 12> kSpectralLookup;
 extern const HuffLookupShape kScalefactorLookup;
 extern const std::array<const char*, kSbrBookCount> kSbrBookNames;
 extern const std::array<int, kSbrBookCount> kSbrBookSizes;
+
+// Decodes one SBR codeword by walking `tree`; `next_bit` returns the stream's next bit.
+template <typename NextBit>
+int sbr_decode_huff_cw(const std::vector<std::array<int8_t, 2>>& tree, NextBit&& next_bit) {
+  int row = 0;
+  for (;;) {
+    const int entry = tree[static_cast<size_t>(row)][next_bit() ? 1 : 0];
+    if (entry < 0) return entry + 64;
+    row = entry;
+  }
+}
 extern const std::array<const char*, kSfbTableCount> kSfbTableNames;
 extern const std::array<int, kSfbTableCount> kSfbTableCounts;
 

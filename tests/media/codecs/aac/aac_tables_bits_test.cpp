@@ -151,3 +151,26 @@ TEST(AacTableFile, RefusesACodeThatDoesNotFitTheLookup) {
 
 }  // namespace
 }  // namespace zorva::aac
+
+namespace zorva::aac {
+namespace {
+
+// Every SBR codeword walks its tree to its own signed value.
+TEST(AacTableFile, EverySbrCodewordDecodesToItsValue) {
+  const AacTables& t = test::test_tables();
+  for (int b = 0; b < kSbrBookCount; ++b) {
+    const auto& codes = t.sbr_books[static_cast<size_t>(b)];
+    ASSERT_EQ(t.sbr_trees[static_cast<size_t>(b)].size(), codes.size() - 1) << kSbrBookNames[static_cast<size_t>(b)];
+    const int lav = static_cast<int>(codes.size()) / 2;
+    for (size_t symbol = 0; symbol < codes.size(); ++symbol) {
+      int bit = codes[symbol].length;
+      const int value = sbr_decode_huff_cw(t.sbr_trees[static_cast<size_t>(b)],
+                                           [&] { return (codes[symbol].code >> --bit) & 1; });
+      ASSERT_EQ(value, static_cast<int>(symbol) - lav) << kSbrBookNames[static_cast<size_t>(b)];
+      ASSERT_EQ(bit, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorva::aac
