@@ -11,6 +11,24 @@ inline constexpr int kSbrMaxEnvelopes = 5;
 inline constexpr int kSbrMaxEnvelopeValues = 290;
 inline constexpr int kSbrMaxHighBands = 58;
 
+// A channel's header fields, with the defaults that stand until a header overwrites them.
+struct SBR_HEADER_DATA {
+  int status = 0;
+  int sbrUpsampling = 2;
+  int ampResolution = 1;
+  int startFreq = 5;
+  int stopFreq = 0;
+  int xoverBand = 0;
+  int freqScale = 2;
+  int alterScale = 1;
+  int noiseBands = 2;
+  int noiseBandCount = 0;
+  int limiterBands = 2;
+  int limiterGains = 2;
+  int interpolFreq = 1;
+  int smoothingMode = 1;
+};
+
 struct SBR_FRAME_DATA {
   int nEnvelopeValues = 0;
   int nNoiseValues = 0;
@@ -24,9 +42,13 @@ struct SBR_FRAME_DATA {
   int frameAmpResolution = 0;
   int nNoiseEnvelopes = 0;
   int resetPending = 0;
+  SBR_HEADER_DATA header{};
   std::array<int, kSbrMaxEnvelopes> envDeltaTime{};
   std::array<int, 2> noiseDeltaTime{};
+  std::array<int, 10> invfMode{};
+  std::array<int, 10> invfModePrev{};
   int coupling = 0;  // 0 independent, 1 left (level), 2 right (balance, stored doubled)
+  std::array<int, 64> addHarmonics{};
   std::array<int32_t, kSbrMaxEnvelopeValues> envelope{};
   std::array<int32_t, kSbrMaxEnvelopeValues> envelopeExp{};
   std::array<int32_t, kSbrMaxHighBands> prevEnvelope{};
