@@ -17,28 +17,14 @@
 #include "media/codecs/aac/AacDecoder.h"
 #include "media/codecs/aac/AacFilterbank.h"
 #include "media/codecs/aac/AacTableFile.h"
+#include "tests/media/codecs/aac/AacTableLocator.h"
 #include "tests/media/codecs/aac/AacElementWriter.h"
 
 namespace {
 
 using namespace zorva::aac;
 
-const AacTables& tables() {
-  static const std::unique_ptr<const AacTables> loaded = [] {
-    std::string here = __FILE__;
-    here = here.substr(0, here.rfind('/'));
-    std::vector<std::string> dirs = {here + "/../../data", "data"};
-    if (const char* env = std::getenv("ZORVA_DATA_DIR")) dirs.insert(dirs.begin(), env);
-    AacTableLoad load;
-    for (const std::string& dir : dirs) {
-      load = load_aac_tables_file(dir + "/codecs/aac_test_tables.txt");
-      if (load.tables) break;
-    }
-    if (!load.tables) std::abort();
-    return std::move(load.tables);
-  }();
-  return *loaded;
-}
+const AacTables& tables() { return zorva::aac::test::located_test_tables(__FILE__, "/../../"); }
 
 struct Stream {
   std::vector<uint64_t> memory;

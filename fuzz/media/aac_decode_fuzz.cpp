@@ -12,26 +12,11 @@
 
 #include "media/codecs/aac/AacDecoder.h"
 #include "media/codecs/aac/AacTableFile.h"
+#include "tests/media/codecs/aac/AacTableLocator.h"
 
 namespace {
 
-const zorva::aac::AacTables* tables() {
-  static const std::unique_ptr<const zorva::aac::AacTables> loaded = [] {
-    // $ZORVA_DATA_DIR, else the source tree seen from this file, else ./data.
-    std::string here = __FILE__;
-    here = here.substr(0, here.rfind('/'));
-    std::vector<std::string> dirs = {here + "/../../data", "data"};
-    if (const char* env = std::getenv("ZORVA_DATA_DIR")) dirs.insert(dirs.begin(), env);
-    zorva::aac::AacTableLoad load;
-    for (const std::string& dir : dirs) {
-      load = zorva::aac::load_aac_tables_file(dir + "/codecs/aac_test_tables.txt");
-      if (load.tables) break;
-    }
-    if (!load.tables) std::abort();
-    return std::move(load.tables);
-  }();
-  return loaded.get();
-}
+const zorva::aac::AacTables* tables() { return &zorva::aac::test::located_test_tables(__FILE__, "/../../"); }
 
 }  // namespace
 
