@@ -129,32 +129,73 @@ void Keyboard::rebuild(TextInput& input) {
   auto pad = std::make_shared<View>(Rect::make(0, y, ScreenWidth, keysHeight_));
   pad->setBackgroundColor(KeysColor);
   panel_->addSubview(pad);
-  if (input.keyboardType != KeyboardType::NumberPad && input.keyboardType != KeyboardType::PhonePad) return;
-  // The number pad: 1-9 in three rows, then an empty key (inert until a screen relabels it), 0 and delete.
+  if (input.keyboardType == KeyboardType::NumberPad || input.keyboardType == KeyboardType::PhonePad) {
+    addNumberPad(*pad);
+  } else {
+    addLetterKeys(*pad, input.returnKeyType);
+  }
+}
+
+void Keyboard::addKey(View& pad, Rect frame, const std::string& name, const std::string& display,
+                      const std::string& represented, const std::string& interaction) {
+  auto key = std::make_shared<KeyView>(frame, name, display, represented, interaction);
+  KeyView* raw = key.get();
+  key->addAction([this, raw](Control&) {
+    if (!input_) return;
+    KeyInput press;
+    if (raw->interactionType() == "Delete") {
+      press.kind = KeyInput::Kind::Backspace;
+    } else if (raw->interactionType() == "Return") {
+      press.kind = KeyInput::Kind::Return;
+    } else if (raw->interactionType() == "String" && !raw->representedString().empty()) {
+      press.text = raw->representedString();
+    } else {
+      return;
+    }
+    input_->handleKey(press);
+  }, ControlEvent::TouchUpInside);
+  pad.addSubview(key);
+  keys_.push_back(std::move(key));
+}
+
+void Keyboard::addNumberPad(View& pad) {
+  // 1-9 in three rows, then an empty key (inert until a screen relabels it), 0 and delete.
   static const char* const names[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Empty", "0", "Delete"};
   const double w = ScreenWidth / 3, h = keysHeight_ / 4;
   for (int i = 0; i < 12; ++i) {
     const std::string name = names[i];
     const bool digit = name.size() == 1;
-    auto key = std::make_shared<KeyView>(Rect::make((i % 3) * w, (i / 3) * h, w, h), "NumberPad-" + name,
-                                         digit ? name : name == "Delete" ? "⌫" : "", digit ? name : "",
-                                         digit ? "String" : name == "Delete" ? "Delete" : "None");
-    KeyView* raw = key.get();
-    key->addAction([this, raw](Control&) {
-      if (!input_) return;
-      KeyInput press;
-      if (raw->interactionType() == "Delete") {
-        press.kind = KeyInput::Kind::Backspace;
-      } else if (raw->interactionType() == "String" && !raw->representedString().empty()) {
-        press.text = raw->representedString();
-      } else {
-        return;
-      }
-      input_->handleKey(press);
-    }, ControlEvent::TouchUpInside);
-    pad->addSubview(key);
-    keys_.push_back(std::move(key));
+    addKey(pad, Rect::make((i % 3) * w, (i / 3) * h, w, h), "NumberPad-" + name,
+           digit ? name : name == "Delete" ? "⌫" : "", digit ? name : "",
+           digit ? "String" : name == "Delete" ? "Delete" : "None");
   }
+}
+
+void Keyboard::addLetterKeys(View& pad, ReturnKeyType returnKey) {
+  // Three rows of letters, delete beside the last one, then space and the return key.
+  static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  const double h = keysHeight_ / 4, w = ScreenWidth / 10;
+  for (int r = 0; r < 3; ++r) {
+    const std::string letters = rows[r];
+    const double left = (ScreenWidth - w * static_cast<double>(letters.size())) / 2;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      const std::string letter(1, letters[i]);
+      addKey(pad, Rect::make(left + w * static_cast<double>(i), h * r, w, h), "Letter-" + letter, letter, letter, "String");
+    }
+  }
+  addKey(pad, Rect::make(ScreenWidth - w * 1.5, h * 2, w * 1.5, h), "Delete", "⌫", "", "Delete");
+  addKey(pad, Rect::make(0, h * 3, ScreenWidth * 0.7, h), "Space", "空格", " ", "String");
+  const char* title = "换行";
+  switch (returnKey) {
+    case ReturnKeyType::Send: title = "发送"; break;
+    case ReturnKeyType::Search: case ReturnKeyType::Google: title = "搜索"; break;
+    case ReturnKeyType::Done: title = "完成"; break;
+    case ReturnKeyType::Go: case ReturnKeyType::Route: title = "前往"; break;
+    case ReturnKeyType::Next: title = "下一项"; break;
+    case ReturnKeyType::Join: title = "加入"; break;
+    case ReturnKeyType::Default: break;
+  }
+  addKey(pad, Rect::make(ScreenWidth * 0.7, h * 3, ScreenWidth * 0.3, h), "Return", title, "", "Return");
 }
 
 void Keyboard::place(TextInput* input, bool show) {

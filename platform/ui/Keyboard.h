@@ -19,6 +19,7 @@
 namespace zorva::ui {
 
 class TextInput;
+enum class ReturnKeyType : int;
 class View;
 class Window;
 
@@ -108,6 +109,10 @@ class Keyboard {
   void place(TextInput* input, bool show);
   void post(const char* name, Rect begin, Rect end) const;
   void rebuild(TextInput& input);
+  void addKey(View& pad, Rect frame, const std::string& name, const std::string& display, const std::string& represented,
+              const std::string& interaction);
+  void addNumberPad(View& pad);
+  void addLetterKeys(View& pad, ReturnKeyType returnKey);
   double heightFor(const TextInput& input) const;
   void dropWindow();
 

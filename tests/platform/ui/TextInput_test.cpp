@@ -283,6 +283,24 @@ TEST_F(TextInputTest, KeyboardStaysBetweenInputsAndFollowsInputViews) {
   EXPECT_EQ(Keyboard::shared().height(), 216);
 }
 
+TEST_F(TextInputTest, LetterKeysTypeAndTheReturnKeyIsTitledForTheField) {
+  field->returnKeyType = ReturnKeyType::Send;
+  ASSERT_TRUE(input.focus(*field));
+  for (const char* name : {"Letter-h", "Letter-i", "Space", "Letter-q"}) {
+    KeyView* key = Keyboard::shared().findKeyView(name);
+    ASSERT_NE(key, nullptr) << name;
+    EXPECT_TRUE(driver.tap(*key)) << name;
+  }
+  driver.tap(*Keyboard::shared().findKeyView("Delete"));
+  EXPECT_EQ(field->text(), "hi ");
+  KeyView* send = Keyboard::shared().findKeyView("Return");
+  ASSERT_NE(send, nullptr);
+  EXPECT_EQ(send->displayString(), "发送");
+  journal->log.clear();
+  driver.tap(*send);
+  EXPECT_EQ(journal->log, (std::vector<std::string>{"should-return", "event-exit"})) << "as the return key of a hardware keyboard";
+}
+
 TEST_F(TextInputTest, GrowingViewGrowsToSixLinesAndAnnouncesTheHeightFirst) {
   auto growing = std::make_shared<GrowingTextView>(Rect::make(45, 9, 235, 26));
   growing->setDelegate(journal);
