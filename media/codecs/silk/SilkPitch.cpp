@@ -9,17 +9,6 @@
 namespace zorva::silk {
 namespace {
 
-int clz64(int64_t v) {
-  auto u = static_cast<uint64_t>(v);
-  if (u == 0) return 64;
-  int n = 0;
-  while ((u & (1ull << 63)) == 0) {
-    u <<= 1;
-    ++n;
-  }
-  return n;
-}
-
 int clz16(int32_t v) { return (v & 0xFFFF) == 0 ? 16 : clz32(v & 0xFFFF) - 16; }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "media/codecs/silk/SilkFixed.h"
 #include "media/codecs/silk/SilkPitch.h"
+#include "tests/media/codecs/silk/SilkTestReferences.h"
 #include "tests/media/codecs/silk/SilkTestWriter.h"
 
 namespace zorva::silk {
@@ -27,23 +28,6 @@ std::vector<int16_t> coloured_noise(int n, uint32_t seed, double amplitude) {
     v = static_cast<int16_t>(std::lround(std::clamp(y * amplitude, -32768.0, 32767.0)));
   }
   return x;
-}
-
-// Levinson-Durbin in double: predictor coefficients a (x[n] ~ sum a[i] x[n-1-i]).
-std::vector<double> levinson(const std::vector<double>& r, int order) {
-  std::vector<double> a;
-  double err = r[0];
-  for (int m = 0; m < order; ++m) {
-    double acc = r[static_cast<size_t>(m) + 1];
-    for (int i = 0; i < m; ++i) acc -= a[static_cast<size_t>(i)] * r[static_cast<size_t>(m - i)];
-    const double k = acc / err;
-    std::vector<double> next(static_cast<size_t>(m) + 1);
-    for (int i = 0; i < m; ++i) next[static_cast<size_t>(i)] = a[static_cast<size_t>(i)] - k * a[static_cast<size_t>(m - 1 - i)];
-    next[static_cast<size_t>(m)] = k;
-    a = next;
-    err *= 1 - k * k;
-  }
-  return a;
 }
 
 TEST(SilkPitchRoutines, AutocorrSchurK2aMatchDoublePrecision) {
@@ -73,7 +57,7 @@ TEST(SilkPitchRoutines, AutocorrSchurK2aMatchDoublePrecision) {
     SKP_Silk_schur(rc, r, c.order);
     int32_t a_q24[16];
     SKP_Silk_k2a(a_q24, rc, c.order);
-    const auto a = levinson(rd, c.order);
+    const auto a = testing::levinson(rd, c.order);
     // Reflection coefficients carry the opposite sign of the predictor's last coefficient at each order.
     EXPECT_NEAR(rc[0] / 32768.0, -rd[1] / rd[0], 2e-3);
     for (int i = 0; i < c.order; ++i) EXPECT_NEAR(a_q24[i] / 16777216.0, a[static_cast<size_t>(i)], 0.02) << i;
