@@ -1,5 +1,6 @@
 // The noise-shaping quantiser (one decision per sample).
 #include "media/codecs/silk/SilkNsq.h"
+#include "media/codecs/silk/SilkNsqInternal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,25 +11,71 @@
 
 namespace zorva::silk {
 
+int32_t nsq_harmonic_taps(int32_t harm_shape_gain_q14) {
+  return ((harm_shape_gain_q14 >> 2) & 0xFFFF) | lshift_wrap(harm_shape_gain_q14 >> 1, 16);
+}
+
+NsqScaling nsq_subframe_setup(silk_nsq_state* nsq, const silk_frame_control& ctrl, int k, int L, int order,
+                              int32_t* ltp, int* lag) {
+  const int fs = L / 20;
+  const int N = L / 4;
+  const bool voiced = ctrl.signal_type == 0;
+  const bool interpolate = ctrl.nlsf_interp_coef_q2 != 4;
+  const int16_t* a = ctrl.pred_coef_q12[(k >> 1) | (interpolate ? 0 : 1)];
+  int16_t rewhite[kNsqMaxFrame];
+  nsq->rewhitened = 0;
+  if (voiced) {
+    // The decoder limits lags to 2..18 ms; the same limit here keeps both sides in step.
+    *lag = std::clamp(ctrl.pitch_lags[k], 2 * fs, 18 * fs);
+    if ((k & (3 - 2 * (interpolate ? 1 : 0))) == 0) {
+      const int start = std::max(L - *lag - order - 2, 0);
+      int32_t ma_state[16] = {};
+      SKP_Silk_MA_Prediction(&nsq->out_hist[start + k * N], a, ma_state, &rewhite[start], L - start, order);
+      nsq->rewhitened = 1;
+      nsq->ltp_write_idx = L;
+    }
+  }
+  // Bring the shared states to this subframe's gain.
+  const int32_t inv = std::min(inverse32_varq(std::max(ctrl.gains_q16[k], 1), 32), 32767);
+  const int lo = std::max(nsq->ltp_write_idx - *lag - 2, 0);
+  if (nsq->rewhitened) {
+    const int32_t g = k == 0 ? lshift_wrap(mul_wrap(inv, ctrl.ltp_scale_q14), 2) : lshift_wrap(inv, 16);
+    for (int i = std::max(lo, L - *lag - 2); i < nsq->ltp_write_idx; ++i) ltp[i] = mul32x16_hi(g, rewhite[i]);
+  }
+  NsqScaling out{inv, 65536};
+  if (inv != nsq->last_inv_gain_q16) {
+    out.adj = div32_varq(inv, nsq->last_inv_gain_q16, 16);
+    for (int i = nsq->shape_write_idx - L; i < nsq->shape_write_idx; ++i)
+      nsq->shape_hist_q10[i] = mul32x32_q16(out.adj, nsq->shape_hist_q10[i]);
+    if (voiced && !nsq->rewhitened)
+      for (int i = lo; i < nsq->ltp_write_idx; ++i) ltp[i] = mul32x32_q16(out.adj, ltp[i]);
+  }
+  nsq->last_inv_gain_q16 = inv;
+  return out;
+}
+
+bool nsq_settings_valid(const NsqSettings& s) {
+  const int L = s.frame_length;
+  return L == 4 * s.subframe_length && (L == 160 || L == 240 || L == 320 || L == 480) &&
+         (s.predict_lpc_order == 10 || s.predict_lpc_order == 16) && s.shaping_lpc_order >= 2 &&
+         s.shaping_lpc_order <= 16 && (s.shaping_lpc_order & 1) == 0;
+}
+
 bool SKP_Silk_NSQ(const NsqSettings& s, const silk_frame_control& ctrl, silk_nsq_state* nsq, const int16_t* x,
                   int8_t* q) {
   const int L = s.frame_length;
   const int N = s.subframe_length;
   const int order = s.predict_lpc_order;
   const int shaping = s.shaping_lpc_order;
-  if (L != 4 * N || (L != 160 && L != 240 && L != 320 && L != 480) || (order != 10 && order != 16) ||
-      shaping < 2 || shaping > 16 || (shaping & 1) != 0)
-    return false;
-  const int fs = L / 20;
+  if (!nsq_settings_valid(s)) return false;
   const bool voiced = ctrl.signal_type == 0;
   const int32_t offset = SKP_Silk_Quantization_Offsets_Q10[voiced ? 0 : 1][ctrl.quant_offset_type & 1];
   const bool interpolate = ctrl.nlsf_interp_coef_q2 != 4;
-  int lag = std::clamp(nsq->last_lag, 0, 18 * fs);
+  int lag = std::clamp(nsq->last_lag, 0, 18 * (L / 20));
   nsq->ltp_write_idx = L;
   nsq->shape_write_idx = L;
   nsq->dither_seed = ctrl.seed;
   int32_t ltp[2 * kNsqMaxFrame] = {};  // the frame's LTP buffer (Q16)
-  int16_t rewhite[kNsqMaxFrame];
 
   const int32_t lambda = ctrl.lambda_q10;
   const int32_t half = lambda >> 1;
@@ -36,39 +83,15 @@ bool SKP_Silk_NSQ(const NsqSettings& s, const silk_frame_control& ctrl, silk_nsq
     const int16_t* a = ctrl.pred_coef_q12[(k >> 1) | (interpolate ? 0 : 1)];
     const int16_t* b = &ctrl.ltp_coef_q14[5 * k];
     const int16_t* ar = &ctrl.ar2_q13[16 * k];
-    const int32_t h = ((ctrl.harm_shape_gain_q14[k] >> 2) & 0xFFFF) | lshift_wrap(ctrl.harm_shape_gain_q14[k] >> 1, 16);
-    nsq->rewhitened = 0;
-    if (voiced) {
-      // The decoder limits lags to 2..18 ms; the same limit here keeps both sides in step.
-      lag = std::clamp(ctrl.pitch_lags[k], 2 * fs, 18 * fs);
-      if ((k & (3 - 2 * (interpolate ? 1 : 0))) == 0) {
-        const int start = std::max(L - lag - order - 2, 0);
-        int32_t ma_state[16] = {};
-        SKP_Silk_MA_Prediction(&nsq->out_hist[start + k * N], a, ma_state, &rewhite[start], L - start, order);
-        nsq->rewhitened = 1;
-        nsq->ltp_write_idx = L;
-      }
-    }
-
-    // Bring the states to this subframe's gain.
+    const int32_t h = nsq_harmonic_taps(ctrl.harm_shape_gain_q14[k]);
     const int32_t gain = ctrl.gains_q16[k];
-    const int32_t inv = std::min(inverse32_varq(std::max(gain, 1), 32), 32767);
-    const int lo = std::max(nsq->ltp_write_idx - lag - 2, 0);
-    if (nsq->rewhitened) {
-      const int32_t g = k == 0 ? lshift_wrap(mul_wrap(inv, ctrl.ltp_scale_q14), 2) : lshift_wrap(inv, 16);
-      for (int i = std::max(lo, L - lag - 2); i < nsq->ltp_write_idx; ++i) ltp[i] = mul32x16_hi(g, rewhite[i]);
+    const NsqScaling sc = nsq_subframe_setup(nsq, ctrl, k, L, order, ltp, &lag);
+    const int32_t inv = sc.inv;
+    if (sc.adj != 65536) {
+      nsq->shape_lf_q12 = mul32x32_q16(sc.adj, nsq->shape_lf_q12);
+      for (int i = 0; i < kNsqHistory; ++i) nsq->synth_state_q14[i] = mul32x32_q16(sc.adj, nsq->synth_state_q14[i]);
+      for (int32_t& v : nsq->shape_ar_state_q14) v = mul32x32_q16(sc.adj, v);
     }
-    if (inv != nsq->last_inv_gain_q16) {
-      const int32_t adj = div32_varq(inv, nsq->last_inv_gain_q16, 16);
-      for (int i = nsq->shape_write_idx - L; i < nsq->shape_write_idx; ++i)
-        nsq->shape_hist_q10[i] = mul32x32_q16(adj, nsq->shape_hist_q10[i]);
-      if (voiced && !nsq->rewhitened)
-        for (int i = lo; i < nsq->ltp_write_idx; ++i) ltp[i] = mul32x32_q16(adj, ltp[i]);
-      nsq->shape_lf_q12 = mul32x32_q16(adj, nsq->shape_lf_q12);
-      for (int i = 0; i < kNsqHistory; ++i) nsq->synth_state_q14[i] = mul32x32_q16(adj, nsq->synth_state_q14[i]);
-      for (int32_t& v : nsq->shape_ar_state_q14) v = mul32x32_q16(adj, v);
-    }
-    nsq->last_inv_gain_q16 = inv;
 
     const int32_t t1 = -1536 - half;
     const int32_t t2 = -512 - half + ((offset * lambda) >> 10);
