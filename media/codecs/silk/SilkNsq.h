@@ -38,5 +38,9 @@ struct NsqSettings {
 // settings are outside the encoder's range. After the call out_hist[0, L) holds the reconstruction.
 bool SKP_Silk_NSQ(const NsqSettings& s, const silk_frame_control& ctrl, silk_nsq_state* nsq, const int16_t* x,
                   int8_t* q);
+// The same with n_states_delayed_decision (1..4) competing paths and the shaping warping; it writes
+// the winning path's seed into ctrl->seed, which the bitstream then carries.
+bool SKP_Silk_NSQ_del_dec(const NsqSettings& s, silk_frame_control* ctrl, silk_nsq_state* nsq, const int16_t* x,
+                          int8_t* q);
 
 }  // namespace zorva::silk

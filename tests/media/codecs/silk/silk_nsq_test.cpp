@@ -72,58 +72,74 @@ std::vector<int16_t> speechlike(int n, int fs, uint32_t seed, double level) {
   return x;
 }
 
+// paths 0: the one-decision quantiser; 1..4: the delayed-decision one with that many paths.
+struct NsqCase {
+  int paths;
+  int32_t warping_q16;
+};
+
 TEST(SilkNsq, DecoderReproducesTheQuantisersOutputExactly) {
   const auto& t = testing::test_tables();
-  for (int fs : {8, 12, 16, 24}) {
-    for (bool shaped : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << fs << " kHz" << (shaped ? ", shaped" : ", unshaped"));
-      const int L = 20 * fs;
-      NsqSettings s;
-      s.frame_length = L;
-      s.subframe_length = 5 * fs;
-      s.predict_lpc_order = fs == 8 ? 10 : 16;
-      s.shaping_lpc_order = fs == 8 ? 10 : 16;
-      silk_nsq_state nsq;
-      silk_decoder_state dec;
-      SKP_Silk_init_decoder(&dec, &t);
-      SKP_Silk_decoder_set_fs(&dec, fs);
-      std::mt19937 rng(static_cast<uint32_t>(fs));
-      const int frames = 12;
-      const double level = 2000.0;
-      const auto x = speechlike(frames * L, fs, static_cast<uint32_t>(fs * 3), level);
-      double signal = 0;
-      double error = 0;
-      for (int f = 0; f < frames; ++f) {
-        const silk_frame_control ctrl = frame_params(fs, f, rng, t, level * (f % 4 == 3 ? 0.3 : 1.0), shaped);
-        std::vector<int8_t> q(static_cast<size_t>(L));
-        ASSERT_TRUE(SKP_Silk_NSQ(s, ctrl, &nsq, x.data() + f * L, q.data()));
+  for (const NsqCase nc : {NsqCase{0, 0}, NsqCase{1, 0}, NsqCase{2, 983}, NsqCase{4, 1311}}) {
+    for (int fs : {8, 12, 16, 24}) {
+      for (bool shaped : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << fs << " kHz" << (shaped ? ", shaped" : ", unshaped") << ", paths "
+                                          << nc.paths);
+        const int L = 20 * fs;
+        NsqSettings s;
+        s.frame_length = L;
+        s.subframe_length = 5 * fs;
+        s.predict_lpc_order = fs == 8 ? 10 : 16;
+        s.shaping_lpc_order = fs == 8 ? 10 : 16;
+        s.n_states_delayed_decision = std::max(nc.paths, 1);
+        s.warping_q16 = nc.warping_q16;
+        silk_nsq_state nsq;
+        silk_decoder_state dec;
+        SKP_Silk_init_decoder(&dec, &t);
+        SKP_Silk_decoder_set_fs(&dec, fs);
+        std::mt19937 rng(static_cast<uint32_t>(fs));
+        const int frames = 12;
+        const double level = 2000.0;
+        const auto x = speechlike(frames * L, fs, static_cast<uint32_t>(fs * 3), level);
+        double signal = 0;
+        double error = 0;
+        for (int f = 0; f < frames; ++f) {
+          silk_frame_control ctrl = frame_params(fs, f, rng, t, level * (f % 4 == 3 ? 0.3 : 1.0), shaped);
+          std::vector<int8_t> q(static_cast<size_t>(L), 99);
+          if (nc.paths == 0) {
+            ASSERT_TRUE(SKP_Silk_NSQ(s, ctrl, &nsq, x.data() + f * L, q.data()));
+          } else {
+            ASSERT_TRUE(SKP_Silk_NSQ_del_dec(s, &ctrl, &nsq, x.data() + f * L, q.data()));
+            ASSERT_LE(ctrl.seed, 3);
+          }
 
-        silk_decoder_control c;
-        std::copy(ctrl.pitch_lags, ctrl.pitch_lags + 4, c.pitch_lags);
-        std::copy(ctrl.gains_q16, ctrl.gains_q16 + 4, c.gains_q16);
-        c.seed = ctrl.seed;
-        std::copy(&ctrl.pred_coef_q12[0][0], &ctrl.pred_coef_q12[0][0] + 32, &c.pred_coef_q12[0][0]);
-        std::copy(ctrl.ltp_coef_q14, ctrl.ltp_coef_q14 + 20, c.ltp_coef_q14);
-        c.ltp_scale_q14 = ctrl.ltp_scale_q14;
-        c.quant_offset_type = ctrl.quant_offset_type;
-        c.signal_type = ctrl.signal_type;
-        c.nlsf_interp_coef_q2 = ctrl.nlsf_interp_coef_q2;
-        std::vector<int> pulses(q.begin(), q.end());
-        for (int v : pulses) ASSERT_LE(std::abs(v), 64);
-        std::vector<int16_t> xq(static_cast<size_t>(L));
-        SKP_Silk_decode_core(&dec, &c, xq.data(), pulses.data());
-        // What the decoder's frame flow does after each good frame.
-        std::copy(xq.begin(), xq.end(), dec.out_buf);
-        dec.last_pitch_lag = c.pitch_lags[3];
-        for (int i = 0; i < L; ++i) ASSERT_EQ(xq[static_cast<size_t>(i)], nsq.out_hist[i]) << "frame " << f << " sample " << i;
-        for (int i = 0; i < L; ++i) {
-          signal += std::pow(x[static_cast<size_t>(f * L + i)], 2);
-          error += std::pow(x[static_cast<size_t>(f * L + i)] - nsq.out_hist[i], 2);
+          silk_decoder_control c;
+          std::copy(ctrl.pitch_lags, ctrl.pitch_lags + 4, c.pitch_lags);
+          std::copy(ctrl.gains_q16, ctrl.gains_q16 + 4, c.gains_q16);
+          c.seed = ctrl.seed;
+          std::copy(&ctrl.pred_coef_q12[0][0], &ctrl.pred_coef_q12[0][0] + 32, &c.pred_coef_q12[0][0]);
+          std::copy(ctrl.ltp_coef_q14, ctrl.ltp_coef_q14 + 20, c.ltp_coef_q14);
+          c.ltp_scale_q14 = ctrl.ltp_scale_q14;
+          c.quant_offset_type = ctrl.quant_offset_type;
+          c.signal_type = ctrl.signal_type;
+          c.nlsf_interp_coef_q2 = ctrl.nlsf_interp_coef_q2;
+          std::vector<int> pulses(q.begin(), q.end());
+          for (int v : pulses) ASSERT_LE(std::abs(v), 64);
+          std::vector<int16_t> xq(static_cast<size_t>(L));
+          SKP_Silk_decode_core(&dec, &c, xq.data(), pulses.data());
+          // What the decoder's frame flow does after each good frame.
+          std::copy(xq.begin(), xq.end(), dec.out_buf);
+          dec.last_pitch_lag = c.pitch_lags[3];
+          for (int i = 0; i < L; ++i) ASSERT_EQ(xq[static_cast<size_t>(i)], nsq.out_hist[i]) << "frame " << f << " sample " << i;
+          for (int i = 0; i < L; ++i) {
+            signal += std::pow(x[static_cast<size_t>(f * L + i)], 2);
+            error += std::pow(x[static_cast<size_t>(f * L + i)] - nsq.out_hist[i], 2);
+          }
         }
+        // Without noise shaping the reconstruction follows the input closely (the gains give steps of
+        // about an eighth of the level); shaping moves noise around and trades it for rate.
+        EXPECT_GT(10 * std::log10(signal / error), shaped ? 3.0 : 15.0);
       }
-      // Without noise shaping the reconstruction follows the input closely (the gains give steps of
-      // about an eighth of the level); shaping moves noise around and trades it for rate.
-      EXPECT_GT(10 * std::log10(signal / error), shaped ? 3.0 : 15.0);
     }
   }
 }
@@ -141,6 +157,11 @@ TEST(SilkNsq, RefusesFramesOutsideTheEncodersShapes) {
   s.subframe_length = 80;
   s.shaping_lpc_order = 17;
   EXPECT_FALSE(SKP_Silk_NSQ(s, ctrl, &nsq, x.data(), q.data()));
+  s.shaping_lpc_order = 16;
+  s.n_states_delayed_decision = 5;
+  EXPECT_FALSE(SKP_Silk_NSQ_del_dec(s, &ctrl, &nsq, x.data(), q.data()));
+  s.n_states_delayed_decision = 4;
+  EXPECT_TRUE(SKP_Silk_NSQ_del_dec(s, &ctrl, &nsq, x.data(), q.data()));
 }
 
 }  // namespace
