@@ -1,5 +1,9 @@
 #pragma once
 // Double-precision references shared by the SILK encoder tests.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 namespace zorva::silk::testing {
@@ -21,6 +25,24 @@ inline std::vector<double> levinson(const std::vector<double>& r, int order, dou
   }
   if (error != nullptr) *error = err;
   return a;
+}
+
+// A voiced-like signal: pulses of height `pulse` every `period` samples plus unit-variance noise
+// scaled by `noise`, through the resonator y = e + a1 y[-1] + a2 y[-2], times `scale`.
+inline std::vector<int16_t> pulse_train_ar2(int n, int period, double pulse, double noise, double a1, double a2,
+                                            double scale, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::vector<int16_t> x(static_cast<size_t>(n));
+  double y1 = 0;
+  double y2 = 0;
+  for (int i = 0; i < n; ++i) {
+    const double y = (i % period == 0 ? pulse : 0.0) + noise * g(rng) + a1 * y1 + a2 * y2;
+    y2 = y1;
+    y1 = y;
+    x[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(std::clamp(y * scale, -32768.0, 32767.0)));
+  }
+  return x;
 }
 
 }  // namespace zorva::silk::testing

@@ -11,6 +11,7 @@
 #include "media/codecs/silk/SilkNsq.h"
 #include "media/codecs/silk/SilkPulses.h"
 #include "media/codecs/silk/SilkSigProc.h"
+#include "tests/media/codecs/silk/SilkTestReferences.h"
 #include "tests/media/codecs/silk/SilkTestWriter.h"
 
 namespace zorva::silk {
@@ -55,23 +56,6 @@ silk_frame_control frame_params(int fs, int f, std::mt19937& rng, const SilkTabl
   return c;
 }
 
-std::vector<int16_t> speechlike(int n, int fs, uint32_t seed, double level) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> g(0.0, 1.0);
-  std::vector<int16_t> x(static_cast<size_t>(n));
-  double y1 = 0;
-  double y2 = 0;
-  const int period = 6 * fs;
-  for (int i = 0; i < n; ++i) {
-    const double e = (i % period == 0 ? 8.0 : 0.0) + 0.3 * g(rng);
-    const double y = e + 1.5 * y1 - 0.7 * y2;
-    y2 = y1;
-    y1 = y;
-    x[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(std::clamp(y * level / 4.0, -32768.0, 32767.0)));
-  }
-  return x;
-}
-
 // paths 0: the one-decision quantiser; 1..4: the delayed-decision one with that many paths.
 struct NsqCase {
   int paths;
@@ -100,7 +84,8 @@ TEST(SilkNsq, DecoderReproducesTheQuantisersOutputExactly) {
         std::mt19937 rng(static_cast<uint32_t>(fs));
         const int frames = 12;
         const double level = 2000.0;
-        const auto x = speechlike(frames * L, fs, static_cast<uint32_t>(fs * 3), level);
+        const auto x = testing::pulse_train_ar2(frames * L, 6 * fs, 8.0, 0.3, 1.5, -0.7, level / 4.0,
+                                                      static_cast<uint32_t>(fs * 3));
         double signal = 0;
         double error = 0;
         for (int f = 0; f < frames; ++f) {

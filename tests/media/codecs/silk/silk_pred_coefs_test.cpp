@@ -8,6 +8,7 @@
 #include "media/codecs/silk/SilkPitch.h"
 #include "media/codecs/silk/SilkPredCoefs.h"
 #include "media/codecs/silk/SilkSigProc.h"
+#include "tests/media/codecs/silk/SilkTestReferences.h"
 #include "tests/media/codecs/silk/SilkTestWriter.h"
 
 namespace zorva::silk {
@@ -40,22 +41,6 @@ TEST(SilkLtpScale, ThresholdsFollowLossAndPacketSize) {
   }
 }
 
-std::vector<int16_t> pitched_speech(int n, int period, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> g(0.0, 1.0);
-  std::vector<int16_t> x(static_cast<size_t>(n));
-  double y1 = 0;
-  double y2 = 0;
-  for (int i = 0; i < n; ++i) {
-    const double e = (i % period == 0 ? 10.0 : 0.0) + 0.2 * g(rng);
-    const double y = e + 1.3 * y1 - 0.6 * y2;
-    y2 = y1;
-    y1 = y;
-    x[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(std::clamp(y * 500.0, -32768.0, 32767.0)));
-  }
-  return x;
-}
-
 TEST(SilkPredCoefs, VoicedAndUnvoicedFramesGiveCodableParameters) {
   const auto& t = testing::test_tables();
   for (bool voiced : {true, false}) {
@@ -72,7 +57,7 @@ TEST(SilkPredCoefs, VoicedAndUnvoicedFramesGiveCodableParameters) {
       s.mu_ltp_q8 = 10;
       for (int i = 0; i < 16; ++i) s.prev_nlsf_q15[i] = (i + 1) * 32768 / 17;
       const int buf_len = 2 * 320 + 5 * fs;
-      const auto x = pitched_speech(buf_len, 100, 3);
+      const auto x = testing::pulse_train_ar2(buf_len, 100, 10.0, 0.2, 1.3, -0.6, 500.0, 3);
       // The pitch residual, as the pitch analysis makes it.
       PitchAnalysisInput pin;
       pin.lpc_order = 16;
