@@ -192,5 +192,30 @@ TEST(SilkEncoderChain, DecoderFollowsTheEncoderAndQualityRisesWithTheTarget) {
   }
 }
 
+TEST(SilkEncoderChain, ExtremeInputsStayInStep) {
+  // Full-scale noise, a full-scale tone at the band edge, a full-scale step, clipping square waves
+  // and silence: every frame must still decode to the quantiser's reconstruction (and the sanitizers
+  // see no overflow or stray index on the way).
+  for (int fs : {8, 24}) {
+    const int L = 20 * fs;
+    std::vector<std::vector<int16_t>> inputs;
+    inputs.push_back(testing::pulse_train_ar2(8 * L, 1 << 30, 0.0, 1.0, 0.0, 0.0, 30000.0, 1));
+    std::vector<int16_t> nyquist(static_cast<size_t>(8 * L));
+    for (size_t i = 0; i < nyquist.size(); ++i) nyquist[i] = static_cast<int16_t>(i % 2 ? -32768 : 32767);
+    inputs.push_back(nyquist);
+    std::vector<int16_t> step(static_cast<size_t>(8 * L), 0);
+    std::fill(step.begin() + 3 * L, step.end(), int16_t{32767});
+    inputs.push_back(step);
+    std::vector<int16_t> square(static_cast<size_t>(8 * L));
+    for (size_t i = 0; i < square.size(); ++i) square[i] = static_cast<int16_t>((i / (4 * static_cast<size_t>(fs))) % 2 ? -32768 : 32767);
+    inputs.push_back(square);
+    inputs.emplace_back(static_cast<size_t>(8 * L), int16_t{0});
+    for (size_t k = 0; k < inputs.size(); ++k) {
+      SCOPED_TRACE(::testing::Message() << fs << " kHz, input " << k);
+      run_chain(fs, 20 * 128, inputs[k]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorva::silk
