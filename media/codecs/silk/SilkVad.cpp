@@ -64,7 +64,7 @@ void SKP_Silk_VAD_GetNoiseLevels(const int32_t* energies, silk_vad_state* s) {
 }
 
 int SKP_Silk_VAD_GetSA_Q8(silk_vad_state* s, VadResult* out, const int16_t* in, int n) {
-  if (n <= 0 || n > 480 || n % 32 != 0) return -1;
+  if (n <= 0 || n > 480 || n % 8 != 0) return -1;
   int16_t low1[240];
   int16_t low2[120];
   int16_t bands[4][240];

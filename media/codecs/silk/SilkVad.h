@@ -31,7 +31,7 @@ int SKP_Silk_VAD_Init(silk_vad_state* s);
 // Splits n samples into two half-rate bands of n / 2 (n even, at most 480).
 void SKP_Silk_ana_filt_bank_1(const int16_t* in, int32_t* state, int16_t* low, int16_t* high, int n);
 void SKP_Silk_VAD_GetNoiseLevels(const int32_t* energies, silk_vad_state* s);
-// n is a frame of 10 or 20 ms at 8..24 kHz (a multiple of 32, at most 480); returns 0, or -1 (state
+// n is a frame of 10 or 20 ms at 8..24 kHz (a multiple of 8, at most 480); returns 0, or -1 (state
 // untouched) for another length.
 int SKP_Silk_VAD_GetSA_Q8(silk_vad_state* s, VadResult* out, const int16_t* in, int n);
 

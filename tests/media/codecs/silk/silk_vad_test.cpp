@@ -60,6 +60,7 @@ TEST(SilkVad, SilenceIsInactiveWithZeroTilt) {
   std::vector<int16_t> x(500, 0);
   EXPECT_EQ(SKP_Silk_VAD_GetSA_Q8(&s, &r, x.data(), 500), -1);
   EXPECT_EQ(SKP_Silk_VAD_GetSA_Q8(&s, &r, x.data(), 100), -1);
+  EXPECT_EQ(SKP_Silk_VAD_GetSA_Q8(&s, &r, x.data(), 240), 0);  // 20 ms at 12 kHz
 }
 
 TEST(SilkVad, MarksSpeechAndTheGapsBetween) {
