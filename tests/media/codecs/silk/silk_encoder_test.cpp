@@ -2,6 +2,7 @@
 // reconstruction, rates and DTX behave, and the input checks hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,61 @@ TEST(SilkEncoder, DtxWithholdsMostSilentFrames) {
   // In long silence six of every 21 frames still send a payload.
   EXPECT_GE(with_dtx.empty_payloads, 35);
   EXPECT_LE(with_dtx.empty_payloads, 50);
+}
+
+TEST(SilkEncoder, RedundancyOfALostPacketArrivesWithTheNextOne) {
+  const SilkTables& t = testing::test_tables();
+  auto enc = std::make_unique<silk_encoder_state>();
+  silk_enc_control status;
+  ASSERT_EQ(SKP_Silk_SDK_InitEncoder(enc.get(), &status, &t), 0);
+  silk_enc_control c = settings(16000, 30000, 1, 0);
+  c.use_inband_fec = 1;
+  c.packet_loss_percentage = 10;
+  const auto input = talk_then_silence(16000, 30, 0);
+  std::vector<std::vector<uint8_t>> packets;
+  for (size_t at = 0; at + 320 <= input.size(); at += 320) {
+    uint8_t payload[1250];
+    int16_t n_bytes = 1250;
+    ASSERT_EQ(SKP_Silk_SDK_Encode(enc.get(), &c, &input[at], 320, payload, &n_bytes), 0);
+    ASSERT_GT(n_bytes, 0);
+    packets.emplace_back(payload, payload + n_bytes);
+  }
+  // Decode everything; remember which packets announce the previous packet's redundancy.
+  auto full = std::make_unique<silk_decoder_state>();
+  SKP_Silk_SDK_InitDecoder(full.get(), &t);
+  std::vector<std::vector<int16_t>> frames;
+  int with_fec = 0;
+  for (size_t p = 0; p < packets.size(); ++p) {
+    silk_decode_control dc;
+    dc.api_sample_rate = 16000;
+    int16_t pcm[960];
+    int16_t n = 0;
+    ASSERT_EQ(SKP_Silk_SDK_Decode(full.get(), &dc, 0, packets[p].data(), static_cast<int>(packets[p].size()), pcm, &n), 0);
+    frames.emplace_back(pcm, pcm + n);
+    if (full->frame_termination != frame_term_fec_back1 || p < 2) continue;
+    ++with_fec;
+    // Lose packet p - 1: a decoder that saw packets up to p - 2 decodes the redundancy carried
+    // after packet p's own bytes instead.
+    const int lbrr_bytes = full->bytes_left;
+    ASSERT_GT(lbrr_bytes, 0);
+    auto lossy = std::make_unique<silk_decoder_state>();
+    SKP_Silk_SDK_InitDecoder(lossy.get(), &t);
+    for (size_t q = 0; q + 1 < p; ++q) {
+      int16_t n2 = 0;
+      SKP_Silk_SDK_Decode(lossy.get(), &dc, 0, packets[q].data(), static_cast<int>(packets[q].size()), pcm, &n2);
+    }
+    const uint8_t* lbrr = packets[p].data() + packets[p].size() - static_cast<size_t>(lbrr_bytes);
+    int16_t n3 = 0;
+    ASSERT_EQ(SKP_Silk_SDK_Decode(lossy.get(), &dc, 0, lbrr, lbrr_bytes, pcm, &n3), 0);
+    double signal = 0;
+    double error = 0;
+    for (int i = 0; i < n3; ++i) {
+      signal += std::pow(frames[p - 1][static_cast<size_t>(i)], 2);
+      error += std::pow(frames[p - 1][static_cast<size_t>(i)] - pcm[i], 2);
+    }
+    EXPECT_GT(10 * std::log10(signal / std::max(error, 1.0)), 3.0) << "packet " << p;
+  }
+  EXPECT_GE(with_fec, 5);  // frames with enough speech activity carry redundancy
 }
 
 TEST(SilkEncoder, InputChecks) {
