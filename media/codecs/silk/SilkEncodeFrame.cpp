@@ -195,7 +195,9 @@ int SKP_Silk_encode_frame_FIX(silk_encoder_state* s, uint8_t* out, int16_t* n_by
     s->packet_bytes_so_far = 0;
   }
   EncodeParamsState e = params_state(s);
-  SKP_Silk_encode_parameters(&e, ctrl, &s->range_coder, s->pulses, t);
+  if (!SKP_Silk_encode_parameters(&e, ctrl, &s->range_coder, s->pulses, t)) {
+    s->range_coder.error = rc_error_bad_value;  // never send a frame the decoder could not read
+  }
   s->type_offset_prev = e.type_offset_prev;
   std::memmove(s->x_buf, s->x_buf + L, sizeof(int16_t) * static_cast<size_t>(L + 5 * fs));
   s->prev_signal_type = ctrl.signal_type;

@@ -31,8 +31,7 @@ bool indices_valid(const EncodeParamsState& s, const silk_frame_control& c, cons
   for (int st = 0; st < cb.stages; ++st)
     if (c.nlsf_indices[st] < 0 || c.nlsf_indices[st] >= cb.vectors[static_cast<std::size_t>(st)]) return false;
   if (c.signal_type == 0) {
-    const int lags = fs == 8 ? 128 : (fs == 12 ? 192 : (fs == 16 ? 256 : 384));
-    if (c.lag_index < 0 || c.lag_index >= lags || c.contour_index < 0 || c.contour_index >= (fs == 8 ? 11 : 34) ||
+    if (c.lag_index < 0 || c.lag_index > 16 * fs || c.contour_index < 0 || c.contour_index >= (fs == 8 ? 11 : 34) ||
         c.periodicity_index < 0 || c.periodicity_index > 2 || c.ltp_scale_index < 0 || c.ltp_scale_index > 2)
       return false;
     for (int k = 0; k < 4; ++k)

@@ -72,7 +72,7 @@ TEST(SilkEncodeParameters, RefusesIndicesOutsideTheirTables) {
   const Case cases[] = {
       {"gain", [](silk_frame_control& c) { c.gains_indices[2] = 45; }},
       {"nlsf", [](silk_frame_control& c) { c.nlsf_indices[1] = 16; }},
-      {"lag", [](silk_frame_control& c) { c.lag_index = 256; }},
+      {"lag", [](silk_frame_control& c) { c.lag_index = 257; }},  // 16 kHz lags index 0..256
       {"contour", [](silk_frame_control& c) { c.contour_index = 34; }},
       {"ltp", [](silk_frame_control& c) { c.ltp_index[3] = -1; }},
       {"seed", [](silk_frame_control& c) { c.seed = 4; }},
@@ -89,6 +89,10 @@ TEST(SilkEncodeParameters, RefusesIndicesOutsideTheirTables) {
   silk_range_coder_state rc;
   SKP_Silk_range_enc_init(&rc);
   EXPECT_TRUE(SKP_Silk_encode_parameters(&s, good, &rc, fr.pulses, t));
+  silk_frame_control longest = good;
+  longest.lag_index = 256;  // 18 ms at 16 kHz
+  SKP_Silk_range_enc_init(&rc);
+  EXPECT_TRUE(SKP_Silk_encode_parameters(&s, longest, &rc, fr.pulses, t));
 }
 
 }  // namespace
