@@ -9,6 +9,7 @@
 
 #include "media/codecs/silk/SilkDecoder.h"
 #include "media/codecs/silk/SilkEncoder.h"
+#include "media/codecs/silk/SilkPitch.h"
 #include "media/codecs/silk/SilkResampler.h"
 #include "media/codecs/silk/SilkVad.h"
 #include "tests/media/codecs/silk/SilkTestWriter.h"
@@ -135,6 +136,60 @@ TEST(SilkSpeech, VadMarksTheGapsBetweenWords) {
   ASSERT_GT(loud, 20);
   EXPECT_GE(gaps_marked * 10, gaps * 8);
   EXPECT_GE(loud_marked * 10, loud * 9);
+}
+
+TEST(SilkSpeech, PitchOfVoicedFramesMatchesTheCorrelationPeak) {
+  const SilkTables& t = testing::test_tables();
+  const int fs = 16;
+  const int L = 20 * fs;
+  const auto pcm = speech_at(1000 * fs);
+  PitchAnalysisInput in;
+  in.fs_khz = fs;
+  in.frame_length = L;
+  in.la_pitch = 2 * fs;
+  in.pitch_lpc_win_length = 24 * fs;
+  in.lpc_order = 16;
+  in.complexity = 2;
+  in.threshold_q16 = 45875;
+  in.speech_activity_q8 = 200;
+  int32_t corr = 0;
+  int voiced = 0;
+  int agree = 0;
+  std::vector<int16_t> residual(kPitchMaxBuffer);
+  for (size_t at = 0; at + static_cast<size_t>(2 * L + 2 * fs) <= pcm.size(); at += static_cast<size_t>(L)) {
+    PitchAnalysisResult out;
+    ASSERT_TRUE(SKP_Silk_find_pitch_lags_FIX(in, &out, &corr, residual.data(), kPitchMaxBuffer, &pcm[at], t));
+    in.prev_signal_type = out.signal_type;
+    in.prev_lag = out.signal_type == 0 ? out.lags.pitch_lags[3] : 0;
+    if (out.signal_type != 0) continue;
+    // Reference: the lag (2..18 ms) of the largest normalised correlation over the current frame.
+    const int16_t* x = &pcm[at + static_cast<size_t>(L)];
+    int best = 0;
+    double best_rho = -1;
+    for (int lag = 2 * fs; lag <= 18 * fs; ++lag) {
+      double xy = 0;
+      double yy = 0;
+      double xx = 0;
+      for (int i = 0; i < L; ++i) {
+        xy += static_cast<double>(x[i]) * x[i - lag];
+        yy += static_cast<double>(x[i - lag]) * x[i - lag];
+        xx += static_cast<double>(x[i]) * x[i];
+      }
+      const double rho = xy / std::sqrt(xx * yy + 1.0);
+      if (rho > best_rho) {
+        best_rho = rho;
+        best = lag;
+      }
+    }
+    if (best_rho < 0.8) continue;  // only frames whose period is clear
+    ++voiced;
+    int lag_sum = 0;
+    for (int k = 0; k < 4; ++k) lag_sum += out.lags.pitch_lags[k];
+    if (std::abs(lag_sum - 4 * best) <= 4) ++agree;  // the mean lag of the subframes within one
+  }
+  RecordProperty("pitch_agreement", std::to_string(agree) + "/" + std::to_string(voiced));
+  ASSERT_GT(voiced, 30);
+  EXPECT_GE(agree * 10, voiced * 8);
 }
 
 }  // namespace
