@@ -162,7 +162,8 @@ void SKP_Silk_NLSF_MSVQ_encode_FIX(int* indices, int* nlsf, const SilkNlsfCodebo
     const int v = std::min(cb.vectors[static_cast<size_t>(s)], kMaxVectors);
     const int16_t* vectors = &cb.vectors_q15[static_cast<size_t>(cb.vector_start[static_cast<size_t>(s)]) * d];
     const int16_t* vrates = &cb.rates_q5[static_cast<size_t>(cb.vector_start[static_cast<size_t>(s)])];
-    candidates = std::min(survivors, inputs * v);
+    if (v <= 0) return;
+    candidates = std::clamp(std::min(survivors, inputs * v), 1, kMaxNlsfSurvivors);
     SKP_Silk_NLSF_VQ_sum_error_FIX(rd, res, w, vectors, inputs, v, d);
     for (int i = 0; i < inputs; ++i)
       for (int j = 0; j < v; ++j) rd[i * v + j] = mla16x16(rd[i * v + j], rates[i] + vrates[j], mu_q15);
@@ -179,8 +180,9 @@ void SKP_Silk_NLSF_MSVQ_encode_FIX(int* indices, int* nlsf, const SilkNlsfCodebo
       std::copy(paths[i], paths[i] + s, paths_next[k]);
       paths_next[k][s] = j;
     }
-    std::copy(res_next, res_next + candidates * d, res);
-    std::copy(rates_next, rates_next + candidates, rates);
+    const auto kept = static_cast<size_t>(candidates);
+    std::copy(res_next, res_next + kept * static_cast<size_t>(d), res);
+    std::copy(rates_next, rates_next + kept, rates);
     for (int k = 0; k < candidates; ++k) std::copy(paths_next[k], paths_next[k] + s + 1, paths[k]);
     inputs = candidates;
   }

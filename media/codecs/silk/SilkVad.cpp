@@ -23,8 +23,8 @@ int SKP_Silk_VAD_Init(silk_vad_state* s) {
 
 void SKP_Silk_ana_filt_bank_1(const int16_t* in, int32_t* state, int16_t* low, int16_t* high, int n) {
   const int half = std::clamp(n, 0, 480) / 2;
-  int32_t even[240];
-  int32_t odd[240];
+  int32_t even[240] = {};
+  int32_t odd[240] = {};
   for (int k = 0; k < half; ++k) {
     even[k] = lshift_wrap(in[2 * k], 10);
     odd[k] = lshift_wrap(in[2 * k + 1], 10);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -17,25 +16,7 @@
 namespace zorva::silk {
 namespace {
 
-std::vector<int16_t> speech_at(int32_t hz) {
-  std::string path = testing::test_table_path();
-  path = path.substr(0, path.rfind('/')) + "/speech_22050.raw";
-  std::ifstream f(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> in(bytes.size() / 2);
-  for (size_t i = 0; i < in.size(); ++i)
-    in[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-  silk_resampler_state rs;
-  if (SKP_Silk_resampler_init(&rs, 22050, hz, &testing::test_tables()) != 0) return {};
-  const size_t block = 2205;  // 100 ms
-  std::vector<int16_t> out;
-  for (size_t at = 0; at + block <= in.size(); at += block) {
-    std::vector<int16_t> chunk(block * static_cast<size_t>(hz) / 22050);
-    SKP_Silk_resampler(&rs, chunk.data(), &in[at], static_cast<int32_t>(block));
-    out.insert(out.end(), chunk.begin(), chunk.end());
-  }
-  return out;
-}
+std::vector<int16_t> speech_at(int32_t hz) { return testing::speech_file_at(hz); }
 
 // Segmental SNR (dB, over frames with some energy) of the encoder's own reconstruction against the
 // frame it encoded; every payload is decoded and must leave the decoder with the same reconstruction.
