@@ -94,6 +94,46 @@ TEST(SilkEncoder, DecoderFollowsTheEncoderAtEveryComplexity) {
   }
 }
 
+TEST(SilkEncoder, MultiFramePacketsDecodeFrameByFrame) {
+  const SilkTables& t = testing::test_tables();
+  for (int frames_per_packet : {2, 3, 5}) {
+    SCOPED_TRACE(frames_per_packet);
+    auto enc = std::make_unique<silk_encoder_state>();
+    silk_enc_control status;
+    ASSERT_EQ(SKP_Silk_SDK_InitEncoder(enc.get(), &status, &t), 0);
+    silk_enc_control c = settings(16000, 25000, 1, 0);
+    c.packet_size = 320 * frames_per_packet;
+    const auto input = talk_then_silence(16000, 30, 0);
+    std::vector<std::vector<int16_t>> tracked;  // the encoder's reconstruction of every frame
+    std::vector<std::vector<uint8_t>> packets;
+    for (size_t at = 0; at + 320 <= input.size(); at += 320) {
+      uint8_t payload[1250];
+      int16_t n_bytes = 1250;
+      ASSERT_EQ(SKP_Silk_SDK_Encode(enc.get(), &c, &input[at], 320, payload, &n_bytes), 0);
+      tracked.emplace_back(enc->nsq_state.out_hist, enc->nsq_state.out_hist + enc->frame_length);
+      if (n_bytes > 0) packets.emplace_back(payload, payload + n_bytes);
+    }
+    ASSERT_EQ(packets.size(), tracked.size() / static_cast<size_t>(frames_per_packet));
+    auto dec = std::make_unique<silk_decoder_state>();
+    SKP_Silk_SDK_InitDecoder(dec.get(), &t);
+    size_t frame = 0;
+    for (const auto& p : packets) {
+      silk_decode_control dc;
+      dc.api_sample_rate = 16000;
+      do {
+        int16_t pcm[960];
+        int16_t n = 0;
+        ASSERT_EQ(SKP_Silk_SDK_Decode(dec.get(), &dc, 0, p.data(), static_cast<int>(p.size()), pcm, &n), 0);
+        ASSERT_LT(frame, tracked.size());
+        for (int i = 0; i < enc->frame_length; ++i)
+          ASSERT_EQ(dec->out_buf[i], tracked[frame][static_cast<size_t>(i)]) << "frame " << frame << " sample " << i;
+        ++frame;
+      } while (dc.more_frames);
+    }
+    EXPECT_EQ(frame, tracked.size());
+  }
+}
+
 TEST(SilkEncoder, DtxWithholdsMostSilentFrames) {
   const auto input = talk_then_silence(16000, 20, 60);
   const EncodeRun with_dtx = encode_and_check(settings(16000, 20000, 0, 1), input);
