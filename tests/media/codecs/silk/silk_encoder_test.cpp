@@ -134,6 +134,38 @@ TEST(SilkEncoder, MultiFramePacketsDecodeFrameByFrame) {
   }
 }
 
+TEST(SilkEncoder, LowRateInSilenceStepsTheBandwidthDown) {
+  const SilkTables& t = testing::test_tables();
+  auto enc = std::make_unique<silk_encoder_state>();
+  silk_enc_control status;
+  ASSERT_EQ(SKP_Silk_SDK_InitEncoder(enc.get(), &status, &t), 0);
+  auto dec = std::make_unique<silk_decoder_state>();
+  SKP_Silk_SDK_InitDecoder(dec.get(), &t);
+  silk_enc_control c = settings(48000, 30000, 0, 0);
+  // Quiet background noise: the detector sees no speech, so the bandwidth may change.
+  const auto noise = testing::pulse_train_ar2(400 * 960, 1 << 30, 0.0, 1.0, 0.0, 0.0, 20.0, 3);
+  std::vector<int> rates;
+  for (int f = 0; f < 400; ++f) {
+    if (f == 1) c.bit_rate = 10000;  // far below the 24 kHz down threshold from now on
+    uint8_t payload[1250];
+    int16_t n_bytes = 1250;
+    ASSERT_EQ(SKP_Silk_SDK_Encode(enc.get(), &c, &noise[static_cast<size_t>(f) * 960], 960, payload, &n_bytes), 0);
+    ASSERT_GT(n_bytes, 0);
+    rates.push_back(enc->fs_khz);
+    silk_decode_control dc;
+    dc.api_sample_rate = 48000;
+    int16_t pcm[960];
+    int16_t n = 0;
+    ASSERT_EQ(SKP_Silk_SDK_Decode(dec.get(), &dc, 0, payload, n_bytes, pcm, &n), 0);
+    ASSERT_EQ(n, 960);
+    ASSERT_EQ(dec->fs_khz, enc->fs_khz) << f;
+    for (int i = 0; i < enc->frame_length; ++i)
+      ASSERT_EQ(dec->out_buf[i], enc->nsq_state.out_hist[i]) << "frame " << f << " sample " << i;
+  }
+  EXPECT_EQ(rates.front(), 24);
+  EXPECT_LT(rates.back(), 24);  // the deficit built up, the transition ran, the rate stepped down
+}
+
 TEST(SilkEncoder, DtxWithholdsMostSilentFrames) {
   const auto input = talk_then_silence(16000, 20, 60);
   const EncodeRun with_dtx = encode_and_check(settings(16000, 20000, 0, 1), input);
