@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/media/BenchRatio.h"
 #include "media/codecs/silk/SilkDecoder.h"
 #include "media/codecs/silk/SilkResampler.h"
 #include "tests/media/codecs/silk/SilkTestWriter.h"
@@ -132,39 +133,12 @@ void BM_SpeexResample1s(benchmark::State& st) {
 }
 BENCHMARK(BM_SpeexResample1s)->Args({24000, 48000})->Args({16000, 48000})->Args({24000, 16000})->Args({8000, 44100});
 
-// Prints each benchmark's time per iteration beside its peer's, as a ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0 && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    print("BM_SilkDecode10s", "BM_PcmCopy10s", "decoding / copying the PCM");
-    print("BM_SilkResample1s", "BM_SpeexResample1s", "SILK resampler / SpeexDSP resampler");
-  }
-
- private:
-  void print(const std::string& ours, const std::string& peer, const char* what) {
-    for (const auto& [name, time] : times_) {
-      if (name.rfind(ours + "/", 0) != 0) continue;
-      const auto it = times_.find(peer + name.substr(ours.size()));
-      if (it != times_.end() && it->second > 0) {
-        std::printf("ratio %s %s: %.2f\n", what, name.substr(ours.size()).c_str(), time / it->second);
-      }
-    }
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  zorva::bench::RatioReporter reporter({{"BM_SilkDecode10s", "BM_PcmCopy10s", "decoding / copying the PCM"},
+                                       {"BM_SilkResample1s", "BM_SpeexResample1s", "SILK resampler / SpeexDSP resampler"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -109,6 +109,22 @@ def nlsf_codebook(order, stages):
     return cdf, middle, [x for v in vectors for x in v], rates, ndelta
 
 
+LAG_RANGE_STAGE3 = [[(-2, 6), (-1, 5), (-1, 5), (-2, 7)],
+                    [(-4, 8), (-1, 6), (-1, 6), (-4, 9)],
+                    [(-9, 12), (-3, 7), (-2, 7), (-7, 13)]]
+CBK_STAGE3 = [(9, 16), (5, 24), (0, 34)]
+
+
+def stage3_fit(row, contour, value):
+    lo, hi = -99, 99
+    for c in range(3):
+        first, size = CBK_STAGE3[c]
+        if first <= contour < first + size:
+            lo = max(lo, LAG_RANGE_STAGE3[c][row][0])
+            hi = min(hi, LAG_RANGE_STAGE3[c][row][1] - 4)
+    return min(max(value, lo), hi)
+
+
 def main():
     path = sys.argv[1] if len(sys.argv) > 1 else "data/codecs/silk_test_tables.txt"
     tables = []
@@ -144,7 +160,9 @@ def main():
     tables.append(("SKP_Silk_sign_CDF", [rng.randint(20000, 45000) for _ in range(36)]))
     lags = []
     for row in range(4):
-        lags += [0 if 14 <= c < 20 else rng.randint(-9, 9) for c in range(34)]
+        # Each contour must stay inside the stage-3 lag range of every complexity that searches it
+        # (the draw is kept so that the tables after this one do not change).
+        lags += [0 if 14 <= c < 20 else stage3_fit(row, c, rng.randint(-9, 9)) for c in range(34)]
     tables.append(("SKP_Silk_CB_lags_stage3", lags))
     for name, order, stages in NLSF_SHAPES:
         cdf, middle, vectors, rates, ndelta = nlsf_codebook(order, stages)

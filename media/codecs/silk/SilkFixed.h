@@ -78,6 +78,16 @@ namespace zorva::silk {
   }
   return n;
 }
+[[nodiscard]] constexpr int32_t clz64(int64_t a) {
+  auto v = static_cast<uint64_t>(a);
+  if (v == 0) return 64;
+  int32_t n = 0;
+  while ((v & (1ull << 63)) == 0) {
+    v <<= 1;
+    ++n;
+  }
+  return n;
+}
 [[nodiscard]] constexpr int32_t div32_16(int32_t a, int32_t b) { return a / b; }
 [[nodiscard]] constexpr int32_t rand_lcg(int32_t seed) { return add_wrap(907633515, mul_wrap(seed, 196314165)); }
 [[nodiscard]] constexpr int32_t abs32(int32_t a) { return a < 0 ? wrap32(-static_cast<int64_t>(a)) : a; }

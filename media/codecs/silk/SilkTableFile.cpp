@@ -183,7 +183,25 @@ std::vector<TableSpec> table_specs() {
   s.push_back({"SKP_Silk_rate_levels_BITS_Q6", 18, int16_rows(&SilkTables::rate_levels_bits_q6)});
   for (int i = 0; i < 4; ++i) s.push_back({"SKP_Silk_shell_code_table" + std::to_string(i), 0, shell_table(i)});
   s.push_back({"SKP_Silk_sign_CDF", 36, plain(&SilkTables::sign_cdf, 0, 65535)});
-  s.push_back({"SKP_Silk_CB_lags_stage3", 136, int16_rows(&SilkTables::cb_lags_stage3)});
+  s.push_back({"SKP_Silk_CB_lags_stage3", 136, [](const Values& v, SilkTables& t) {
+                 // Every contour a complexity searches, with the four lags after it, must lie inside
+                 // that complexity's lag range of each subframe: the pitch search reads only those.
+                 for (int c = 0; c < 3; ++c) {
+                   for (int k = 0; k < 4; ++k) {
+                     for (int j = SKP_Silk_cbk_offsets_stage3[c];
+                          j < SKP_Silk_cbk_offsets_stage3[c] + SKP_Silk_cbk_sizes_stage3[c]; ++j) {
+                       const int64_t lag = v[static_cast<size_t>(k * 34 + j)];
+                       if (lag < SKP_Silk_Lag_range_stage3[c][k][0] || lag + 4 > SKP_Silk_Lag_range_stage3[c][k][1]) {
+                         return "contour " + std::to_string(j) + " of subframe " + std::to_string(k) +
+                                " leaves the lag range of complexity " + std::to_string(c);
+                       }
+                     }
+                   }
+                 }
+                 for (int k = 0; k < 4; ++k)
+                   for (int j = 0; j < 34; ++j) t.cb_lags_stage3[k][j] = static_cast<int16_t>(v[k * 34 + j]);
+                 return std::string();
+               }});
   add_nlsf_specs(s, 0, &SilkTables::nlsf_cb0_10);
   add_nlsf_specs(s, 1, &SilkTables::nlsf_cb1_10);
   add_nlsf_specs(s, 2, &SilkTables::nlsf_cb0_16);

@@ -19,7 +19,8 @@
 //   SKP_Silk_sign_CDF 36 (middle points, 0..65535)
 //   SKP_Silk_LTP_gain_BITS_Q6_0 10, _1 20, _2 40, SKP_Silk_pulses_per_block_BITS_Q6 9×20,
 //   SKP_Silk_rate_levels_BITS_Q6 2×9, SKP_Silk_LTP_gain_vq_0_Q14 10×5, _1_Q14 20×5, _2_Q14 40×5,
-//   SKP_Silk_CB_lags_stage3 4×34 (int16)
+//   SKP_Silk_CB_lags_stage3 4×34 (every contour searched at complexity c, plus 4, inside the
+//     stage-3 lag range of c for its subframe; SKP_Silk_Lag_range_stage3 in SilkTables.h)
 //   per NLSF codebook X in CB0_10, CB1_10, CB0_16, CB1_16 (stage sizes in SilkTables.h):
 //     SKP_Silk_NLSF_MSVQ_X_CDF (sum of (vectors + 1) over the stages; per-stage CDFs in stage order),
 //     SKP_Silk_NLSF_MSVQ_X_CDF_middle_idx (stages; each below its stage's vector count),

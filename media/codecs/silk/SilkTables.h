@@ -121,6 +121,17 @@ inline constexpr int16_t SKP_Silk_CB_lags_stage2[4][11] = {{0, 2, -1, -1, -1, 0,
                                                           {0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0},
                                                           {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0},
                                                           {0, -1, 2, 1, 0, 1, 1, 0, 0, -1, -1}};
+// Stage 3 of the pitch search: per complexity and subframe, the lowest and highest lag offset whose
+// correlation is computed, and the slice of the 34 contours searched.
+inline constexpr int16_t SKP_Silk_Lag_range_stage3[3][4][2] = {{{-2, 6}, {-1, 5}, {-1, 5}, {-2, 7}},
+                                                               {{-4, 8}, {-1, 6}, {-1, 6}, {-4, 9}},
+                                                               {{-9, 12}, {-3, 7}, {-2, 7}, {-7, 13}}};
+inline constexpr int SKP_Silk_cbk_sizes_stage3[3] = {16, 24, 34};
+inline constexpr int SKP_Silk_cbk_offsets_stage3[3] = {9, 5, 0};
+// Sine window slopes for window lengths 16, 20, .., 120 (Q16).
+inline constexpr int16_t sine_window_freq_q16[27] = {12111, 9804, 8235, 7100, 6239, 5565, 5022, 4575, 4202,
+                                                     3885,  3612, 3375, 3167, 2984, 2820, 2674, 2542, 2422,
+                                                     2313,  2214, 2123, 2038, 1961, 1889, 1822, 1760, 1702};
 inline constexpr int16_t SKP_Silk_Quantization_Offsets_Q10[2][2] = {{32, 100}, {100, 256}};
 
 // The stage sizes of the four NLSF codebooks (voiced/unvoiced at orders 10 and 16).

@@ -44,6 +44,29 @@ inline const SilkTables& test_tables() {
   return *load.tables;
 }
 
+// The committed speech file (data/codecs/speech_22050.raw: 16-bit little-endian mono at 22050 Hz,
+// made with espeak-ng) resampled to `hz`, whole 100 ms blocks.
+inline std::vector<int16_t> speech_file_at(int32_t hz) {
+  std::string path = test_table_path();
+  path = path.substr(0, path.rfind('/')) + "/speech_22050.raw";
+  std::vector<int16_t> in;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    unsigned char b[2];
+    while (std::fread(b, 1, 2, f) == 2) in.push_back(static_cast<int16_t>(b[0] | (b[1] << 8)));
+    std::fclose(f);
+  }
+  silk_resampler_state rs;
+  if (SKP_Silk_resampler_init(&rs, 22050, hz, &test_tables()) != 0) return {};
+  const size_t block = 2205;
+  std::vector<int16_t> out;
+  for (size_t at = 0; at + block <= in.size(); at += block) {
+    std::vector<int16_t> chunk(block * static_cast<size_t>(hz) / 22050);
+    SKP_Silk_resampler(&rs, chunk.data(), &in[at], static_cast<int32_t>(block));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+  }
+  return out;
+}
+
 struct TestFrame {
   int signal_type = signal_unvoiced;
   int offset_type = 0;

@@ -106,6 +106,13 @@ TEST(SilkTableFile, ValuesThatBreakTheCodecAreRefused) {
          for (int i = 1; i < 129; ++i) v += " " + std::to_string(i);
          return v;
        }()), "increase"},
+      // Contour 9 of subframe 1 is searched at every complexity; at complexity 0 its lags must
+      // stay within -1..5 including the four after it.
+      {"stage-3 contour past its lag range", with_table("SKP_Silk_CB_lags_stage3", [] {
+         std::string v;
+         for (int i = 0; i < 136; ++i) v += (i ? " " : "") + std::string(i == 34 + 9 ? "2" : "0");
+         return v;
+       }()), "lag range of complexity 0"},
   };
   for (const Case& c : cases) {
     const SilkTableLoad load = load_silk_tables_text(c.text);
