@@ -1,0 +1,160 @@
+#pragma once
+// The codec interface of the media engine: codec ids, the decoder and encoder interfaces, the sink
+// that receives their output, the holders that pick a concrete codec by id, and the small helpers
+// the codecs share (raw dump file, volume step).
+#include <cstdint>
+#include <cstdio>
+
+#include "media/base/AudioBuffer.h"
+
+namespace zorva::media {
+
+// Codec ids, shared by the decoding streams, the capture encoder and the stored formats.
+inline constexpr int kCodecSpeex = 0;
+inline constexpr int kCodecAac = 1;
+inline constexpr int kCodecAmrNb = 2;
+inline constexpr int kCodecAmrWb = 3;
+inline constexpr int kCodecSilk = 4;
+inline constexpr int kCodecMp3 = 5;
+
+// The name of a codec inside dump file names ("speex", "eaac", ...), nullptr for other ids.
+const char* codec_dump_name(int codec_id);
+
+// Receives each produced buffer; ownership passes to `fn`, which releases the buffer.
+struct DecodeCallback {
+  std::int32_t user = 0;
+  void (*fn)(double rate, std::int32_t user, audio_buffer* buffer) = nullptr;
+};
+
+// An encoder's empty frame arrives chained on this process-wide marker: the marker's list holds
+// the real packet. take_empty_frame unlinks it (nullptr when `b` is not the marker).
+audio_buffer* empty_frame_marker();
+audio_buffer* take_empty_frame(audio_buffer* b);
+// Hands `packet` to the sink chained on the marker.
+void deliver_empty_frame(double rate, audio_buffer* packet, DecodeCallback& sink);
+
+class AudioDecoderBase {
+ public:
+  virtual ~AudioDecoderBase() = default;
+  virtual int Start() = 0;  // nonzero on success
+  virtual void Stop() = 0;
+  virtual void ClearBuffer() {}
+  // Decodes whole frames; returns the bytes consumed (-1 when not started or on refused input).
+  virtual int Decode(const std::uint8_t* data, int length, DecodeCallback& sink) = 0;
+  virtual int Recover(int frames, DecodeCallback& sink) = 0;
+  virtual void SetVolumeLevel(int level) = 0;
+  virtual int GetStreamConfig(int* sample_rate, int* channels) = 0;
+  virtual int EnableRecRawFile(const char* path) = 0;
+};
+
+class AudioEncoderBase {
+ public:
+  virtual ~AudioEncoderBase() = default;
+  virtual int Start() = 0;  // positive on success, -1 on failure
+  virtual void Stop() = 0;
+  virtual void ClearBuffer() {}
+  virtual int Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) = 0;
+  virtual int Encode_empty_frame(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) = 0;
+  virtual int EnableRecRawFile(const char* path) = 0;
+};
+
+// A raw dump file; every write is flushed at once.
+class CFileWriter {
+ public:
+  virtual ~CFileWriter() { Close(); }
+  virtual int Open(const char* path);
+  virtual int IsOpen() const { return file_ != nullptr; }
+  virtual unsigned Write(const std::uint8_t* data, unsigned length);
+  virtual int Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// The decoders' volume step: levels -10..10; only +-10 change a sample (by one percent).
+class CAdjustVol {
+ public:
+  void SetLevel(int level);
+  int level() const { return level_; }
+  std::int16_t AdjustVol(int sample) const;
+  void Process(std::int16_t* samples, int count) const;
+
+ private:
+  int level_ = 0;
+  int magnitude_ = 0;
+};
+
+// While nonzero, every decoder a holder starts also dumps its output into a private folder.
+extern int g_EnableRecRawFile;
+extern int g_DecNo;
+
+// Whether the factory can make a working codec of this id: SILK and AAC only run on real table
+// sets, never on the generated test sets, so their payloads are dropped as not played.
+bool codec_decoder_available(int codec_id);
+bool codec_encoder_available(int codec_id);
+
+class CAudioDecoder {
+ public:
+  virtual ~CAudioDecoder();
+  // The codec's Start result (nonzero on success), 0 for an id without a decoder.
+  int Prepare(int codec_id, int samples_per_frame, int sample_rate, int channels, int bits, int profile);
+  int Decode(const std::uint8_t* data, unsigned length, DecodeCallback& sink);
+  int Recover(int frames, DecodeCallback& sink);
+  std::uint8_t* GetDecBuffer(int length);
+  int codec_id() const { return codec_id_; }
+  AudioDecoderBase* codec() { return codec_; }
+
+ private:
+  AudioDecoderBase* codec_ = nullptr;
+  int codec_id_ = -1;
+  std::uint8_t* copy_ = nullptr;
+  int copy_capacity_ = 0;
+};
+
+class CAudioEncoder {
+ public:
+  virtual ~CAudioEncoder();
+  // Start's result when positive; 0 for an id without an encoder; -1 when Start failed.
+  int Prepare(int codec_id, int sample_rate, int channels, int bits, int quality, int unused = 0);
+  int Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink);
+  // Input the caller wants sent as silence: the first six pushes after speech are encoded as
+  // usual, the seventh and later go out as the codec's empty frame.
+  int EncodeEmpty(const std::uint8_t* samples, unsigned length, DecodeCallback& sink);
+  int last_level() const { return last_level_; }
+  int codec_id() const { return codec_id_; }
+
+ private:
+  AudioEncoderBase* codec_ = nullptr;
+  int codec_id_ = -1;
+  int last_level_ = 0;
+  int sample_rate_ = 0;
+  int channels_ = 0;
+  int empty_pushes_ = 0;
+  bool inside_empty_ = false;
+};
+
+// Cuts input into whole frames for an encoder that carries a partial frame between calls: first
+// completes the pending part, then whole frames from the input, then keeps the tail. `encode_one`
+// returns false to stop (no buffer, codec error). Returns the bytes taken.
+template <typename EncodeOne>
+int encode_carrying_tail(const std::uint8_t* samples, unsigned length, unsigned frame, std::uint8_t* pending,
+                         int& fill, EncodeOne&& encode_one) {
+  unsigned pos = 0;
+  if (fill > 0) {
+    unsigned need = frame - static_cast<unsigned>(fill);
+    for (unsigned i = 0; i < need; ++i) pending[static_cast<unsigned>(fill) + i] = samples[i];
+    pos = need;
+    fill = 0;
+    if (!encode_one(pending)) return static_cast<int>(pos);
+  }
+  for (; length - pos >= frame; pos += frame)
+    if (!encode_one(samples + pos)) return static_cast<int>(pos);
+  fill = static_cast<int>(length - pos);
+  for (unsigned i = 0; i < length - pos; ++i) pending[i] = samples[pos + i];
+  return static_cast<int>(length);
+}
+
+// Input level 0..100 of 16-bit samples: the peak's cube root times 3.14.
+int input_level(const std::uint8_t* samples, unsigned length);
+
+}  // namespace zorva::media

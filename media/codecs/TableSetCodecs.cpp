@@ -1,0 +1,286 @@
+#include "media/codecs/TableSetCodecs.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "media/codecs/aac/AacDecoder.h"
+#include "media/codecs/silk/SilkDecoder.h"
+#include "media/codecs/silk/SilkEncoder.h"
+
+namespace zorva::media {
+namespace {
+std::atomic<const silk::SilkTables*> g_silk_tables{nullptr};
+std::atomic<const aac::AacTables*> g_aac_tables{nullptr};
+
+constexpr int kSilkPoolBytes = 9600;
+constexpr int kSilkPacketPool = 1260;
+constexpr int kSilkMaxPayload = 1250;
+constexpr int kAacFrameSamples = 4096;
+
+int clamp10(int q) { return q < 0 ? 0 : (q > 10 ? 10 : q); }
+}  // namespace
+
+void codec_install_silk_tables(const silk::SilkTables* tables) { g_silk_tables = tables; }
+void codec_install_aac_tables(const aac::AacTables* tables) { g_aac_tables = tables; }
+
+const silk::SilkTables* silk_real_tables() {
+  const silk::SilkTables* t = g_silk_tables;
+  return t && !t->test_set ? t : nullptr;
+}
+const aac::AacTables* aac_real_tables() {
+  const aac::AacTables* t = g_aac_tables;
+  return t && !t->test_set ? t : nullptr;
+}
+
+SilkFrame silk_frame_at(const std::uint8_t* data, int remaining) {
+  SilkFrame f;
+  if (!data || remaining < 2) return f;
+  unsigned word = data[0] | (static_cast<unsigned>(data[1]) << 8);
+  if ((word & 0xFC00u) == 0xFC00u) {
+    int length = static_cast<int>(word & 0x3FFu);
+    if (remaining - 2 < length) return f;
+    f.total = 2 + length;
+    f.payload_length = length;
+  } else {
+    f.total = 2;
+  }
+  return f;
+}
+
+int adts_frame_length(const std::uint8_t* data, int remaining) {
+  if (!data || remaining < 7) return 0;
+  int length = ((data[3] & 0x03) << 11) | (data[4] << 3) | (data[5] >> 5);
+  return length < 7 ? 0 : length;
+}
+
+CSilkDecoder::CSilkDecoder(int, int sample_rate, int channels, int bits)
+    : sample_rate_(sample_rate), channels_(channels), bits_(bits) {}
+
+int CSilkDecoder::Start() {
+  Stop();
+  const silk::SilkTables* tables = silk_real_tables();
+  if (!tables) return 0;
+  std::int32_t size = 0;
+  silk::SKP_Silk_SDK_Get_Decoder_Size(&size);
+  state_.assign(static_cast<std::size_t>(size), 0);
+  if (silk::SKP_Silk_SDK_InitDecoder(state_.data(), tables) != 0) return 0;
+  pool_ = buf_length_register(kSilkPoolBytes);
+  return pool_ < 0 ? 0 : 1;
+}
+
+void CSilkDecoder::Stop() {
+  state_.clear();
+  dump_.Close();
+}
+
+int CSilkDecoder::Decode(const std::uint8_t* data, int length, DecodeCallback& sink) {
+  if (state_.empty()) return -1;
+  if (!data) return 0;
+  const double rate = static_cast<double>(channels_) * bits_ * sample_rate_ / 8;
+  int pos = 0;
+  while (pos < length) {
+    SilkFrame f = silk_frame_at(data + pos, length - pos);
+    if (f.total == 0) break;
+    audio_buffer* b = buf_alloc(pool_);
+    if (!b) break;
+    if (f.payload_length >= 0) {
+      silk::silk_decode_control control;
+      control.api_sample_rate = sample_rate_;
+      std::int16_t produced = 0;
+      if (silk::SKP_Silk_SDK_Decode(state_.data(), &control, 0, data + pos + 2, f.payload_length,
+                                    reinterpret_cast<std::int16_t*>(b->data), &produced) != 0) {
+        buf_release(b);
+        break;
+      }
+      b->length = produced * 2;
+    } else {
+      b->length = sample_rate_ / 1000 * 40;
+      std::memset(b->data, 0, static_cast<std::size_t>(b->length));
+    }
+    dump_.Write(b->data, static_cast<unsigned>(b->length));
+    volume_.Process(reinterpret_cast<std::int16_t*>(b->data), b->length / 2);
+    sink.fn(rate, sink.user, b);
+    pos += f.total;
+  }
+  return pos;
+}
+
+int CSilkDecoder::Recover(int frames, DecodeCallback& sink) {
+  if (state_.empty()) return -1;
+  const double rate = static_cast<double>(channels_) * bits_ * sample_rate_ / 8;
+  for (int i = 0; i < frames; ++i) {
+    audio_buffer* b = buf_alloc(pool_);
+    if (!b) break;
+    silk::silk_decode_control control;
+    control.api_sample_rate = sample_rate_;
+    std::int16_t produced = 0;
+    if (silk::SKP_Silk_SDK_Decode(state_.data(), &control, 1, nullptr, 0, reinterpret_cast<std::int16_t*>(b->data),
+                                  &produced) != 0) {
+      buf_release(b);
+      break;
+    }
+    b->length = produced * 2;
+    sink.fn(rate, sink.user, b);
+  }
+  return 0;
+}
+
+int CSilkDecoder::GetStreamConfig(int* sample_rate, int* channels) {
+  if (sample_rate) *sample_rate = sample_rate_;
+  if (channels) *channels = channels_;
+  return 0;
+}
+
+CSilkEncoder::CSilkEncoder(int sample_rate, int channels, int bits, int quality)
+    : sample_rate_(sample_rate), channels_(channels), bits_(bits), quality_(clamp10(quality)) {}
+
+int CSilkEncoder::Start() {
+  Stop();
+  const silk::SilkTables* tables = silk_real_tables();
+  if (bits_ != 16 || !tables || sample_rate_ <= 0) return -1;
+  std::int32_t size = 0;
+  silk::SKP_Silk_SDK_Get_Encoder_Size(&size);
+  state_.assign(static_cast<std::size_t>(size), 0);
+  silk::silk_enc_control status;
+  if (silk::SKP_Silk_SDK_InitEncoder(state_.data(), &status, tables) != 0) {
+    state_.clear();
+    return -1;
+  }
+  frame_bytes_ = sample_rate_ / 50 * bits_ / 8;
+  pending_.assign(static_cast<std::size_t>(frame_bytes_), 0);
+  pending_fill_ = 0;
+  pool_ = buf_length_register(kSilkPacketPool);
+  if (pool_ < 0) {
+    Stop();
+    return -1;
+  }
+  return 400;
+}
+
+void CSilkEncoder::Stop() {
+  state_.clear();
+  pending_.clear();
+  pending_fill_ = 0;
+  dump_.Close();
+}
+
+bool CSilkEncoder::encode_frame(const std::uint8_t* frame, DecodeCallback& sink) {
+  static const int kBitRates[11] = {5000, 8000, 12000, 14000, 16000, 18000, 20000, 22000, 24000, 40000, 100000};
+  audio_buffer* b = buf_alloc(pool_);
+  if (!b) return false;
+  dump_.Write(frame, static_cast<unsigned>(frame_bytes_));
+  silk::silk_enc_control control;
+  control.api_sample_rate = sample_rate_;
+  control.max_internal_sample_rate = 24000;
+  control.packet_size = sample_rate_ / 50;
+  control.bit_rate = kBitRates[quality_];
+  control.packet_loss_percentage = 3;
+  control.complexity = 0;
+  control.use_inband_fec = 0;
+  control.use_dtx = 1;
+  std::int16_t n = kSilkMaxPayload;
+  if (silk::SKP_Silk_SDK_Encode(state_.data(), &control, reinterpret_cast<const std::int16_t*>(frame),
+                                frame_bytes_ / 2, b->data + 2, &n) != 0) {
+    buf_release(b);
+    return false;
+  }
+  unsigned word = 0xFC00u | (static_cast<unsigned>(n) & 0x3FFu);
+  b->data[0] = static_cast<std::uint8_t>(word & 0xFF);
+  b->data[1] = static_cast<std::uint8_t>(word >> 8);
+  b->length = n + 2;
+  sink.fn(0.0, sink.user, b);
+  return true;
+}
+
+int CSilkEncoder::Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) {
+  if (state_.empty() || !samples || length < static_cast<unsigned>(frame_bytes_)) return -1;
+  return encode_carrying_tail(samples, length, static_cast<unsigned>(frame_bytes_), pending_.data(), pending_fill_,
+                              [&](const std::uint8_t* frame) { return encode_frame(frame, sink); });
+}
+
+int CSilkEncoder::Encode_empty_frame(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) {
+  if (state_.empty() || !samples || length < static_cast<unsigned>(frame_bytes_)) return -1;
+  const unsigned frame = static_cast<unsigned>(frame_bytes_);
+  unsigned pos = 0;
+  for (; length - pos >= frame; pos += frame) {
+    audio_buffer* b = buf_alloc(pool_);
+    if (!b) break;
+    std::memcpy(b->data, kSilkEmptyFrame, 2);
+    b->length = 2;
+    deliver_empty_frame(0.0, b, sink);
+  }
+  return static_cast<int>(pos);
+}
+
+CPvAacDecoder::CPvAacDecoder(int sample_rate, int channels, int, int object_type)
+    : sample_rate_(sample_rate), channels_(channels), object_type_(object_type) {}
+
+int CPvAacDecoder::Start() {
+  Stop();
+  const aac::AacTables* tables = aac_real_tables();
+  if (!tables) return 0;
+  pool_ = buf_length_register(2 * kAacFrameSamples);
+  if (pool_ < 0) return 0;
+  // An unsupported channel count leaves the decoder not ready: it consumes nothing.
+  if (channels_ != 1 && channels_ != 2) return 1;
+  state_.assign(aac::PVMP4AudioDecoderGetMemRequirements(), 0);
+  aac::tPVMP4AudioDecoderExternal ext;
+  if (aac::PVMP4AudioDecoderInitLibrary(&ext, state_.data(), tables) != 0) return 1;
+  bool sbr = object_type_ == 5 || object_type_ == 29;
+  int up = sbr && sample_rate_ <= 24000 ? 2 : 1;
+  ready_ = aac::PVMP4SetAudioConfig(&ext, state_.data(), up, sample_rate_, channels_, object_type_) == 0;
+  return 1;
+}
+
+void CPvAacDecoder::Stop() {
+  state_.clear();
+  ready_ = false;
+}
+
+void CPvAacDecoder::ClearBuffer() {
+  if (ready_) aac::PVMP4AudioDecoderResetBuffer(state_.data());
+}
+
+int CPvAacDecoder::Decode(const std::uint8_t* data, int length, DecodeCallback& sink) {
+  if (!ready_ || !data) return 0;
+  int pos = 0;
+  while (length - pos > 7) {
+    int frame = adts_frame_length(data + pos, length - pos);
+    if (frame == 0 || length - pos < frame) break;
+    audio_buffer* b = buf_alloc(pool_);
+    if (!b) break;
+    aac::tPVMP4AudioDecoderExternal ext;
+    ext.inputData = data + pos + 7;
+    ext.inputLength = frame - 7;
+    ext.outputSamples = reinterpret_cast<std::int16_t*>(b->data);
+    ext.outputSamples2 = ext.outputSamples + 2048;
+    ext.sbrEnabled = object_type_ == 5 || object_type_ == 29;
+    if (aac::PVMP4AudioDecodeFrame(&ext, state_.data()) != aac::MP4AUDEC_SUCCESS) {
+      std::memset(b->data, 0, 2 * kAacFrameSamples);
+    }
+    b->length = 2 * kAacFrameSamples;
+    sink.fn(176400.0, sink.user, b);
+    pos += frame;
+  }
+  return pos;
+}
+
+int CPvAacDecoder::Recover(int frames, DecodeCallback& sink) {
+  for (int i = 0; i < frames; ++i) {
+    audio_buffer* b = buf_alloc(pool_);
+    if (!b) break;
+    std::memset(b->data, 0, 2 * kAacFrameSamples);
+    b->length = 2 * kAacFrameSamples;
+    sink.fn(176400.0, sink.user, b);
+  }
+  return 0;
+}
+
+int CPvAacDecoder::GetStreamConfig(int* sample_rate, int* channels) {
+  if (!ready_) return -1;
+  if (sample_rate) *sample_rate = sample_rate_;
+  if (channels) *channels = channels_;
+  return 0;
+}
+
+}  // namespace zorva::media

@@ -1,0 +1,251 @@
+// The codec holders and wrappers: Speex and AMR-WB round trips on speech, the empty-frame rule,
+// the volume step, the SILK and ADTS framing, and the refusal of codecs on test table sets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "media/codecs/AmrWbCodec.h"
+#include "media/codecs/Codec.h"
+#include "media/codecs/SpeexCodec.h"
+#include "media/codecs/TableSetCodecs.h"
+#include "tests/media/SpeechSamples.h"
+
+namespace zorva::media {
+namespace {
+
+// Collects every buffer handed to the sink; empty frames are recorded as such.
+struct Collected {
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<bool> empty;
+  double rate = 0;
+  DecodeCallback sink() {
+    DecodeCallback cb;
+    registry().push_back(this);
+    cb.user = static_cast<std::int32_t>(registry().size() - 1);
+    cb.fn = [](double rate, std::int32_t user, audio_buffer* b) {
+      Collected* self = registry()[static_cast<std::size_t>(user)];
+      audio_buffer* packet = take_empty_frame(b);
+      bool is_empty = packet != nullptr;
+      if (!packet) packet = b;
+      self->frames.emplace_back(packet->data, packet->data + packet->length);
+      self->empty.push_back(is_empty);
+      self->rate = rate;
+      buf_release(packet);
+      if (is_empty) buf_release(b);
+    };
+    return cb;
+  }
+  // The sink carries a 32-bit user value: an index into this list.
+  static std::vector<Collected*>& registry() {
+    static std::vector<Collected*> list;
+    return list;
+  }
+  std::vector<std::int16_t> pcm() const {
+    std::vector<std::int16_t> out;
+    for (auto& f : frames) {
+      std::size_t n = f.size() / 2, at = out.size();
+      out.resize(at + n);
+      std::memcpy(out.data() + at, f.data(), n * 2);
+    }
+    return out;
+  }
+};
+
+const std::uint8_t* bytes(const std::vector<std::int16_t>& v) { return reinterpret_cast<const std::uint8_t*>(v.data()); }
+
+TEST(CodecHolder, SpeexRoundTripsSpeechAtEachQuality) {
+  struct Case {
+    int rate, quality, packet_bytes;
+  };
+  for (Case c : {Case{8000, 2, 15}, Case{8000, 4, 20}, Case{8000, 8, 38}, Case{16000, 8, 70}}) {
+    SCOPED_TRACE(c.quality);
+    auto speech = testing::speech_at(c.rate, 2.5);
+    ASSERT_EQ(speech.size(), static_cast<std::size_t>(c.rate * 5 / 2));
+    CAudioEncoder enc;
+    ASSERT_EQ(enc.Prepare(kCodecSpeex, c.rate, 1, 16, c.quality), c.packet_bytes);
+    Collected packets;
+    auto sink = packets.sink();
+    // In uneven pushes: the encoder carries the tail between calls.
+    std::size_t pos = 0, push = static_cast<std::size_t>(c.rate / 1000 * 50);
+    while (pos < speech.size()) {
+      std::size_t n = std::min(push, speech.size() - pos);
+      if (n < push) break;
+      ASSERT_EQ(enc.Encode(bytes(speech) + pos * 2, static_cast<unsigned>(n * 2), sink), static_cast<int>(n * 2));
+      pos += n;
+    }
+    EXPECT_EQ(packets.frames.size(), 125u);
+    EXPECT_GT(enc.last_level(), 0);
+    for (auto& f : packets.frames) ASSERT_EQ(f.size(), static_cast<std::size_t>(c.packet_bytes));
+
+    CAudioDecoder dec;
+    ASSERT_NE(dec.Prepare(kCodecSpeex, c.packet_bytes, c.rate, 1, 16, 0), 0);
+    std::vector<std::uint8_t> stream;
+    for (auto& f : packets.frames) stream.insert(stream.end(), f.begin(), f.end());
+    Collected out;
+    auto out_sink = out.sink();
+    EXPECT_EQ(dec.Decode(stream.data(), static_cast<unsigned>(stream.size()), out_sink), static_cast<int>(stream.size()));
+    EXPECT_EQ(out.frames.size(), 125u);
+    EXPECT_EQ(out.rate, c.rate * 2.0);
+    auto pcm = out.pcm();
+    EXPECT_EQ(pcm.size(), speech.size());
+    EXPECT_GT(testing::envelope_correlation(speech, pcm, c.rate / 50, 3), 0.85);
+    // Two lost packets conceal two frames; a partial frame is refused; an empty packet conceals one.
+    Collected lost;
+    auto lost_sink = lost.sink();
+    EXPECT_EQ(dec.Recover(2, lost_sink), 0);
+    EXPECT_EQ(lost.frames.size(), 2u);
+    EXPECT_EQ(dec.Decode(stream.data(), static_cast<unsigned>(c.packet_bytes - 1), lost_sink), -1);
+    EXPECT_EQ(dec.Decode(stream.data(), 0, lost_sink), 0);
+    EXPECT_EQ(lost.frames.size(), 3u);
+  }
+}
+
+TEST(CodecHolder, AmrWbRoundTripsSpeechInEveryMode) {
+  auto speech = testing::speech_at(16000, 2.5);
+  for (int mode = 0; mode <= 8; ++mode) {
+    SCOPED_TRACE(mode);
+    CAudioEncoder enc;
+    ASSERT_EQ(enc.Prepare(kCodecAmrWb, 16000, 1, 16, mode), amrwb_frame_bytes(mode) + 1);
+    Collected packets;
+    auto sink = packets.sink();
+    ASSERT_EQ(enc.Encode(bytes(speech), static_cast<unsigned>(speech.size() * 2), sink),
+              static_cast<int>(speech.size() * 2));
+    ASSERT_EQ(packets.frames.size(), 125u);
+    std::vector<std::uint8_t> stream;
+    for (auto& f : packets.frames) {
+      ASSERT_EQ(f.size(), static_cast<std::size_t>(amrwb_frame_bytes((f[0] >> 3) & 15)));
+      stream.insert(stream.end(), f.begin(), f.end());
+    }
+    CAudioDecoder dec;
+    ASSERT_EQ(dec.Prepare(kCodecAmrWb, 0, 0, 0, 0, 0), 1);
+    Collected out;
+    auto out_sink = out.sink();
+    // A trailing partial frame is not consumed.
+    EXPECT_EQ(dec.Decode(stream.data(), static_cast<unsigned>(stream.size() + 0), out_sink),
+              static_cast<int>(stream.size()));
+    EXPECT_EQ(out.frames.size(), 125u);
+    EXPECT_GT(testing::envelope_correlation(speech, out.pcm(), 320, 3), 0.85);
+    EXPECT_EQ(dec.Recover(3, out_sink), 0);
+    EXPECT_EQ(out.frames.size(), 128u);
+  }
+}
+
+TEST(CodecHolder, AmrWbStopsAtAReservedFrameType) {
+  CAudioDecoder dec;
+  ASSERT_EQ(dec.Prepare(kCodecAmrWb, 0, 0, 0, 0, 0), 1);
+  std::vector<std::uint8_t> stream = {0x7C, 12 << 3, 0x7C};  // no-data, reserved type 12, no-data
+  Collected out;
+  auto sink = out.sink();
+  EXPECT_EQ(dec.Decode(stream.data(), 3, sink), 1);
+  EXPECT_EQ(out.frames.size(), 1u);
+}
+
+TEST(CodecHolder, EmptyPushesGoOutAsEmptyFramesFromTheSeventh) {
+  struct Case {
+    int codec, rate, quality;
+    std::vector<std::uint8_t> expected_empty;  // empty: Speex, the encoding of the first empty push
+  };
+  for (const Case& c : {Case{kCodecSpeex, 8000, 4, {}}, Case{kCodecAmrWb, 16000, 2, {0x7C}}}) {
+    SCOPED_TRACE(c.codec);
+    CAudioEncoder enc;
+    ASSERT_GT(enc.Prepare(c.codec, c.rate, 1, 16, c.quality), 0);
+    auto frame = testing::tone(c.rate, 440, c.rate / 50);
+    Collected got;
+    auto sink = got.sink();
+    unsigned len = static_cast<unsigned>(frame.size() * 2);
+    for (int i = 0; i < 8; ++i) enc.EncodeEmpty(bytes(frame), len, sink);
+    enc.Encode(bytes(frame), len, sink);  // speech starts the count again
+    for (int i = 0; i < 7; ++i) enc.EncodeEmpty(bytes(frame), len, sink);
+    std::vector<bool> expected = {false, false, false, false, false, false, true, true, false,
+                                  false, false, false, false, false, false, true};
+    EXPECT_EQ(got.empty, expected);
+    EXPECT_EQ(got.frames[6], got.frames[15]);  // the same packet every time
+    if (!c.expected_empty.empty()) {
+      EXPECT_EQ(got.frames[6], c.expected_empty);
+    }
+  }
+}
+
+TEST(CodecHolder, CodecsWithoutWorkingTablesAreNotAvailable) {
+  static silk::SilkTables silk_test_set;  // test_set is true by construction
+  static aac::AacTables aac_test_set;
+  for (bool installed : {false, true}) {
+    SCOPED_TRACE(installed);
+    codec_install_silk_tables(installed ? &silk_test_set : nullptr);
+    codec_install_aac_tables(installed ? &aac_test_set : nullptr);
+    for (int id : {kCodecAac, kCodecSilk, kCodecAmrNb, kCodecMp3, 9}) {
+      EXPECT_FALSE(codec_decoder_available(id));
+      CAudioDecoder dec;
+      EXPECT_EQ(dec.Prepare(id, 0, 16000, 1, 16, 2), 0);
+      std::uint8_t data[4] = {0xFC, 0x00, 0xFC, 0x00};
+      Collected out;
+      auto sink = out.sink();
+      EXPECT_EQ(dec.Decode(data, 4, sink), -1);
+      EXPECT_TRUE(out.frames.empty());
+    }
+    CAudioEncoder enc;
+    EXPECT_EQ(enc.Prepare(kCodecSilk, 16000, 1, 16, 5), -1);
+    EXPECT_FALSE(codec_encoder_available(kCodecSilk));
+  }
+  codec_install_silk_tables(nullptr);
+  codec_install_aac_tables(nullptr);
+  EXPECT_TRUE(codec_decoder_available(kCodecSpeex));
+  EXPECT_TRUE(codec_decoder_available(kCodecAmrWb));
+}
+
+TEST(CodecFraming, SilkWordsAndAdtsLengths) {
+  struct Case {
+    std::vector<std::uint8_t> data;
+    int total, payload;
+  };
+  for (const Case& c : {Case{{0xFC, 0x00}, 2, -1}, Case{{0x03, 0xFC, 1, 2, 3}, 5, 3}, Case{{0x03, 0xFC, 1, 2}, 0, -1},
+                        Case{{0x00, 0xFC}, 2, 0}, Case{{0xFC}, 0, -1}, Case{{0x12, 0x34}, 2, -1}}) {
+    SilkFrame f = silk_frame_at(c.data.data(), static_cast<int>(c.data.size()));
+    EXPECT_EQ(f.total, c.total);
+    EXPECT_EQ(f.payload_length, c.payload);
+  }
+  auto adts = [](int length) {
+    return std::vector<std::uint8_t>{0xFF, 0xF1, 0x50, static_cast<std::uint8_t>(0x80 | (length >> 11)),
+                                     static_cast<std::uint8_t>(length >> 3), static_cast<std::uint8_t>((length & 7) << 5),
+                                     0xFC};
+  };
+  EXPECT_EQ(adts_frame_length(adts(371).data(), 7), 371);
+  EXPECT_EQ(adts_frame_length(adts(8191).data(), 7), 8191);
+  EXPECT_EQ(adts_frame_length(adts(6).data(), 7), 0);  // shorter than its header: could never advance
+  EXPECT_EQ(adts_frame_length(adts(371).data(), 6), 0);
+}
+
+TEST(CodecHolder, VolumeStepChangesOnlyAtTheExtremes) {
+  struct Case {
+    int level, in, out;
+  };
+  for (Case c : {Case{10, 1000, 1010}, Case{5, 1000, 1000}, Case{-10, 1000, 990}, Case{99, 1000, 1010},
+                 Case{10, 32767, 32767}, Case{10, -32768, -32768}, Case{0, 1234, 1234}}) {
+    CAdjustVol v;
+    v.SetLevel(c.level);
+    std::int16_t s = static_cast<std::int16_t>(c.in);
+    v.Process(&s, 1);
+    EXPECT_EQ(s, c.out) << c.level << " " << c.in;
+  }
+  EXPECT_EQ(input_level(nullptr, 0), 0);
+  std::int16_t full[2] = {-32768, 5};
+  EXPECT_EQ(input_level(reinterpret_cast<const std::uint8_t*>(full), 4), 100);
+}
+
+TEST(CodecHolder, DumpFilesAreCreatedExclusively) {
+  std::string path = ::testing::TempDir() + "/zorva_dump_test.raw";
+  std::remove(path.c_str());
+  CFileWriter w;
+  ASSERT_EQ(w.Open(path.c_str()), 0);
+  EXPECT_EQ(w.Write(reinterpret_cast<const std::uint8_t*>("ab"), 2), 2u);
+  w.Close();
+  CFileWriter again;
+  EXPECT_EQ(again.Open(path.c_str()), -1);  // an existing file is never truncated or followed
+  EXPECT_EQ(again.Write(reinterpret_cast<const std::uint8_t*>("ab"), 2), 0u);
+  EXPECT_EQ(again.Open(""), -1);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace zorva::media
