@@ -1,0 +1,122 @@
+#include "media/device/EntryPool.h"
+
+#include <mutex>
+#include <vector>
+
+namespace zorva::media {
+namespace {
+
+struct Entry {
+  bool dying = false;
+  int refs = 0;
+  int handle = -1;
+  entry_destroy_fn destroy = nullptr;
+  void* data = nullptr;
+};
+
+struct Pool {
+  std::mutex lock;
+  std::vector<Entry> slots;
+  int used = 0;
+  int last_handle = -1;
+};
+
+Pool& pool() {
+  static Pool p;
+  return p;
+}
+
+// The smallest number above `last` whose remainder modulo `count` is `slot`; never -1.
+int next_handle(int last, int slot, int count) {
+  long long h = static_cast<long long>(last) + 1;
+  long long r = ((h % count) + count) % count;
+  h += (slot - r + count) % count;
+  if (h > 0x7fffffffLL) h = slot;
+  if (h == -1) h = count - 1;
+  return static_cast<int>(h);
+}
+
+Entry* pin(Pool& p, int handle, bool dying) {
+  if (handle == -1 || p.slots.empty()) return nullptr;
+  Entry& e = p.slots[static_cast<unsigned>(handle) % p.slots.size()];
+  if (e.dying || !e.data || e.handle != handle || e.refs <= 0) return nullptr;
+  ++e.refs;
+  if (dying) e.dying = true;
+  return &e;
+}
+
+}  // namespace
+
+int entry_init(int count) {
+  if (count <= 0) return -1;
+  Pool& p = pool();
+  std::lock_guard guard(p.lock);
+  if (!p.slots.empty()) return static_cast<int>(p.slots.size()) == count ? 0 : -1;
+  p.slots.assign(static_cast<std::size_t>(count), Entry{});
+  return 0;
+}
+
+void entry_destroy() {
+  Pool& p = pool();
+  std::lock_guard guard(p.lock);
+  p.slots.clear();
+  p.used = 0;
+  p.last_handle = -1;
+}
+
+int entry_alloc(void* object, entry_destroy_fn destroy) {
+  Pool& p = pool();
+  std::lock_guard guard(p.lock);
+  for (std::size_t i = 0; i < p.slots.size(); ++i) {
+    Entry& e = p.slots[i];
+    if (e.data) continue;
+    e = Entry{false, 1, next_handle(p.last_handle, static_cast<int>(i), static_cast<int>(p.slots.size())), destroy,
+              object};
+    p.last_handle = e.handle;
+    ++p.used;
+    return e.handle;
+  }
+  return -1;
+}
+
+void* entry_get(int handle) {
+  Pool& p = pool();
+  std::lock_guard guard(p.lock);
+  Entry* e = pin(p, handle, false);
+  return e ? e->data : nullptr;
+}
+
+int entry_put(int handle) {
+  if (handle == -1) return -1;
+  Pool& p = pool();
+  std::lock_guard guard(p.lock);
+  if (p.slots.empty()) return -1;
+  Entry& e = p.slots[static_cast<unsigned>(handle) % p.slots.size()];
+  if (e.handle != handle || e.refs <= 0) return -1;  // a stale handle never touches another entry
+  if (--e.refs == 0) {
+    if (e.destroy) e.destroy(e.data);
+    e = Entry{};
+    --p.used;
+  }
+  return 0;
+}
+
+int entry_dealloc(int handle) {
+  Pool& p = pool();
+  {
+    std::lock_guard guard(p.lock);
+    Entry* e = pin(p, handle, true);
+    if (!e) return 0;
+    --e->refs;  // the allocation's own reference; the pin keeps the count above 0
+  }
+  entry_put(handle);
+  return 0;
+}
+
+int entry_used() {
+  Pool& p = pool();
+  std::lock_guard guard(p.lock);
+  return p.used;
+}
+
+}  // namespace zorva::media
