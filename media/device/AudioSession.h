@@ -1,0 +1,57 @@
+#pragma once
+// The audio session as the engine sees it on Linux: whether a microphone is present, the output
+// route (a headset or the loudspeaker), the output volume, the output latency and I/O buffer
+// duration, and interruptions. A desktop sound server has no such session, so these are values of
+// our own that the device backend (or a test) sets; every change is reported as a device event.
+#include <mutex>
+#include <string>
+
+namespace zorva::media {
+
+// Device events: kind and value.
+inline constexpr int kEventMicrophone = 0;   // microphone present (0/1)
+inline constexpr int kEventHeadset = 1;      // headset present (0/1)
+inline constexpr int kEventCaptureStop = 2;  // capture stopped by a pause (1)
+inline constexpr int kEventVolume = 3;       // output volume × 100
+inline constexpr int kEventInterrupt = 4;    // 1 playback paused by an interruption, 0 otherwise
+
+using device_event_fn = void (*)(void* user, int kind, int value);
+
+class AudioSession {
+ public:
+  // Stores the callback and reports the current microphone, route and volume (events 0, 1, 3).
+  void setup(device_event_fn callback, void* user);
+
+  // Changes, as the session's listeners would see them.
+  void set_input_available(bool present);
+  void set_route(const std::string& name);
+  void set_volume(double volume);  // 0..1
+  // Seconds each; a negative value means the property cannot be read.
+  void set_latency(double output_latency, double io_buffer_duration);
+
+  bool input_available() const;
+  bool headset() const;
+  std::string route() const;
+  // Output latency plus I/O buffer duration in ms; 15 when either cannot be read.
+  int hardware_latency() const;
+
+  // Delivers an event by the session's rules: the first event of kinds 0, 1 and 3 always, later
+  // ones only from listeners; kind 4 only when its value changes; other kinds always.
+  void raise(int kind, int value, bool from_setup);
+
+ private:
+  mutable std::mutex lock_;
+  device_event_fn callback_ = nullptr;
+  void* user_ = nullptr;
+  bool input_available_ = true;
+  std::string route_ = "Speaker";
+  double volume_ = 0.5;
+  double output_latency_ = -1, io_duration_ = -1;
+  bool reported_[4] = {};
+  int last_interrupt_ = 0;
+};
+
+// Whether an output route's name is a headset or headphones.
+bool route_is_headset(const std::string& name);
+
+}  // namespace zorva::media
