@@ -1,0 +1,155 @@
+// The playback and capture state machine against a session and ports a test controls:
+// interruptions, a resume that fails in the background and is retried in the foreground, the
+// microphone going away, and a failed capture start rolling playback back.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "media/device/AudioControl.h"
+
+namespace zorva::media {
+namespace {
+
+struct FakePorts : AudioPorts {
+  bool fail_output_start = false, fail_input = false;
+  int output_starts = 0, output_stops = 0, input_starts = 0, input_stops = 0;
+  int output_start(int, int) override {
+    ++output_starts;
+    return fail_output_start ? -1 : 1;
+  }
+  int output_stop(int request, int) override {
+    ++output_stops;
+    return request == kControlPause ? 2 : 0;
+  }
+  int start_input() override {
+    ++input_starts;
+    return fail_input ? -1 : 1;
+  }
+  int stop_input(bool) override {
+    ++input_stops;
+    return 0;
+  }
+};
+
+struct AudioControlTest : ::testing::Test {
+  static std::vector<std::pair<int, int>>& events() {
+    static std::vector<std::pair<int, int>> list;
+    return list;
+  }
+  AudioSession session;
+  FakePorts ports;
+  AudioControl control{session, ports};
+  const int both = kControlPlayback | kControlCapture;
+  void SetUp() override {
+    session.setup([](void*, int kind, int value) { events().emplace_back(kind, value); }, nullptr);
+    events().clear();
+  }
+};
+
+TEST_F(AudioControlTest, AnInterruptionPausesUntilItEnds) {
+  ASSERT_EQ(control.audio_control(kControlStart, both), 0);
+  control.on_interrupt(1);
+  EXPECT_EQ(events(), (std::vector<std::pair<int, int>>{{kEventCaptureStop, 1}, {kEventInterrupt, 1}}));
+  EXPECT_TRUE(control.interrupted());
+  EXPECT_EQ(control.output_stat(), 2);
+  EXPECT_EQ(control.in_stat(), 0);
+  // While interrupted, starts fail and pauses are ignored without touching the ports.
+  int starts = ports.output_starts;
+  EXPECT_EQ(control.audio_control(kControlStart, kControlPlayback), -1);
+  EXPECT_EQ(control.audio_control(kControlPause, kControlPlayback), 1);
+  EXPECT_EQ(ports.output_starts, starts);
+  control.on_interrupt(0);
+  EXPECT_FALSE(control.interrupted());
+  EXPECT_EQ(control.output_stat(), 1);
+  EXPECT_EQ(events().back(), std::make_pair(kEventInterrupt, 0));
+  // A second end of the same interruption resumes nothing.
+  control.on_interrupt(0);
+  EXPECT_EQ(ports.output_starts, starts + 1);
+}
+
+TEST_F(AudioControlTest, AResumeFailedInTheBackgroundIsRetriedOnceInTheForeground) {
+  struct Case {
+    bool foreground_fails;
+    int output_stat_after;
+  };
+  for (Case c : {Case{false, 1}, Case{true, 1}}) {
+    SCOPED_TRACE(c.foreground_fails);
+    AudioSession s;
+    FakePorts p;
+    AudioControl ctl(s, p);
+    ASSERT_EQ(ctl.audio_control(kControlStart, kControlPlayback), 0);
+    ctl.app_active(0);
+    ctl.on_interrupt(1);
+    p.fail_output_start = true;
+    ctl.on_interrupt(0);  // fails in the background: waits for the foreground
+    EXPECT_TRUE(ctl.interrupted());
+    p.fail_output_start = c.foreground_fails;
+    int starts = p.output_starts;
+    ctl.app_active(1);
+    EXPECT_EQ(p.output_starts, starts + 1);
+    EXPECT_FALSE(ctl.interrupted());  // resumed, or reset so that later requests work
+    EXPECT_EQ(ctl.output_stat(), c.output_stat_after);
+    ctl.app_active(0);
+    ctl.app_active(1);
+    EXPECT_EQ(p.output_starts, starts + 1);  // never scheduled twice
+  }
+}
+
+TEST_F(AudioControlTest, AFailedResumeInTheForegroundResetsAtOnce) {
+  control.audio_control(kControlStart, kControlPlayback);
+  control.on_interrupt(1);
+  ports.fail_output_start = true;
+  control.on_interrupt(0);
+  EXPECT_FALSE(control.interrupted());
+  EXPECT_EQ(control.output_stat(), 1);
+  EXPECT_EQ(control.audio_control(kControlStop, kControlPlayback), 0);
+}
+
+TEST_F(AudioControlTest, LosingTheMicrophonePausesCapture) {
+  ASSERT_EQ(control.audio_control(kControlStart, both), 0);
+  session.set_input_available(false);
+  control.on_microphone(false);
+  EXPECT_EQ(control.in_stat(), 0);
+  EXPECT_EQ(control.output_stat(), 1);  // playback goes on
+  EXPECT_EQ(events(), (std::vector<std::pair<int, int>>{{kEventMicrophone, 0}, {kEventCaptureStop, 1}}));
+  // Without a microphone capture cannot start, and playback started in the same call is undone.
+  control.audio_control(kControlStop, kControlPlayback);
+  int stops = ports.output_stops;
+  EXPECT_EQ(control.audio_control(kControlStart, both), -1);
+  EXPECT_EQ(control.output_stat(), 0);
+  EXPECT_EQ(ports.output_stops, stops + 1);
+}
+
+TEST_F(AudioControlTest, AFailedCaptureStartRollsPlaybackBack) {
+  ports.fail_input = true;
+  EXPECT_EQ(control.audio_control(kControlStart, both), -1);
+  EXPECT_EQ(control.output_stat(), 0);
+  EXPECT_EQ(control.in_stat(), 0);
+  EXPECT_EQ(ports.output_starts, 1);
+  EXPECT_EQ(ports.output_stops, 1);
+  // Playback already running stays running.
+  ports.fail_input = false;
+  ASSERT_EQ(control.audio_control(kControlStart, kControlPlayback), 0);
+  ports.fail_input = true;
+  EXPECT_EQ(control.audio_control(kControlStart, both), -1);
+  EXPECT_EQ(control.output_stat(), 1);
+}
+
+TEST(DevicePorts, DriveTheNullDevice) {
+  auto clock = std::make_shared<ManualClock>();
+  NullDevice device(clock);
+  DeviceCallbacks cb;
+  ASSERT_TRUE(device.open({1, 16000, 16}, {1, 16000, 16}, 20, cb));
+  AudioSession session;
+  DevicePorts ports(device);
+  AudioControl control(session, ports);
+  EXPECT_EQ(control.audio_control(kControlStart, kControlPlayback | kControlCapture), 0);
+  clock->advance(std::chrono::milliseconds(40));
+  EXPECT_EQ(device.pump(), 2);
+  EXPECT_EQ(control.audio_control(kControlStop, kControlPlayback | kControlCapture), 0);
+  clock->advance(std::chrono::milliseconds(40));
+  EXPECT_EQ(device.pump(), 0);
+}
+
+}  // namespace
+}  // namespace zorva::media
