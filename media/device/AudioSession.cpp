@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "media/base/MediaLog.h"
+
 namespace zorva::media {
 
 bool route_is_headset(const std::string& name) {
@@ -18,6 +20,10 @@ void AudioSession::setup(device_event_fn callback, void* user) {
     mic = input_available_;
     headset = route_is_headset(route_);
     volume = volume_;
+    apply_category(mic);
+    // The loudspeaker without a headset, the receiver (the headset) with one.
+    route_speaker(headset ? 0 : 1);
+    current_output_dev_ = 0;
   }
   raise(kEventMicrophone, mic ? 1 : 0, true);
   raise(kEventHeadset, headset ? 1 : 0, true);
@@ -28,16 +34,99 @@ void AudioSession::set_input_available(bool present) {
   {
     std::lock_guard guard(lock_);
     input_available_ = present;
+    if (!present && current_output_dev_ == 1) {
+      if (route_is_headset(route_)) current_output_dev_ = 0;
+      else route_speaker(1);
+    }
+    apply_category(present);
   }
   raise(kEventMicrophone, present ? 1 : 0, false);
 }
 
-void AudioSession::set_route(const std::string& name) {
+void AudioSession::set_route(const std::string& name, int reason) {
+  bool headset;
   {
     std::lock_guard guard(lock_);
+    if (reason != 1 && reason != 2) return;
+    std::string old = route_;
     route_ = name;
+    media_log("new route as: %s", name.c_str());
+    headset = route_is_headset(name);
+    if (reason == 2) {
+      media_log("old route as: %s", old.c_str());
+      if (route_is_headset(old) && current_output_dev_ == 0 && !headset) route_speaker(1);
+    }
   }
-  raise(kEventHeadset, route_is_headset(name) ? 1 : 0, false);
+  raise(kEventHeadset, headset ? 1 : 0, false);
+}
+
+void AudioSession::apply_category(bool play_and_record) {
+  play_and_record_ = play_and_record;
+  if (route_dominated_)
+    media_log("set category to %s...ok", play_and_record ? "PlayAndRecord" : "Playback");
+}
+
+int AudioSession::route_speaker(int on) {
+  if (!route_dominated_) {
+    current_output_dev_ = on ? 0 : 1;
+    return 0;
+  }
+  if (on) {
+    if (override_fails_) return -1;
+    speaker_override_ = true;
+    current_output_dev_ = 0;
+    media_log("switch to speaker");
+    return 0;
+  }
+  if (!route_is_headset(route_) && !play_and_record_) return 0;
+  if (override_fails_) return -1;
+  speaker_override_ = false;
+  current_output_dev_ = 1;
+  media_log("switch to reciver");
+  return 0;
+}
+
+int AudioSession::switch_to_speaker(int on) {
+  std::lock_guard guard(lock_);
+  return route_speaker(on);
+}
+
+int AudioSession::start_dominate_route(bool keep) {
+  std::lock_guard guard(lock_);
+  if (route_dominated_) return 0;
+  route_dominated_ = true;
+  apply_category(play_and_record_);
+  int wanted = current_output_dev_;
+  int r = route_speaker(!route_is_headset(route_) && wanted == 0 ? 1 : 0);
+  current_output_dev_ = wanted;
+  if (r != 0 && !keep) route_dominated_ = false;
+  return r;
+}
+
+int AudioSession::stop_dominate_route() {
+  std::lock_guard guard(lock_);
+  route_dominated_ = false;
+  return 1;
+}
+
+bool AudioSession::speaker_override() const {
+  std::lock_guard guard(lock_);
+  return speaker_override_;
+}
+
+int AudioSession::current_output_dev() const {
+  std::lock_guard guard(lock_);
+  return current_output_dev_;
+}
+
+bool AudioSession::play_and_record() const {
+  std::lock_guard guard(lock_);
+  return play_and_record_;
+}
+
+void AudioSession::set_override_fails(bool fails) {
+  std::lock_guard guard(lock_);
+  override_fails_ = fails;
 }
 
 void AudioSession::set_volume(double volume) {

@@ -22,9 +22,23 @@ class AudioSession {
   // Stores the callback and reports the current microphone, route and volume (events 0, 1, 3).
   void setup(device_event_fn callback, void* user);
 
-  // Changes, as the session's listeners would see them.
+  // Changes, as the session's listeners would see them. The microphone going away while the
+  // receiver is the output moves the sound to the loudspeaker (or leaves it on the headset).
   void set_input_available(bool present);
-  void set_route(const std::string& name);
+  // A new output device (reason 1) or the old one gone (reason 2: when headphones are unplugged
+  // and the loudspeaker was wanted, the loudspeaker override is put back).
+  void set_route(const std::string& name, int reason = 1);
+
+  // The loudspeaker override (1 loudspeaker, 0 receiver): 0, or -1 when the platform refuses.
+  // While another user holds the route, only the wish is recorded.
+  int switch_to_speaker(int on);
+  int start_dominate_route(bool keep);
+  int stop_dominate_route();
+  bool speaker_override() const;  // whether the override is applied now
+  int current_output_dev() const;  // 0 loudspeaker wanted or on, 1 receiver
+  bool play_and_record() const;
+  // Makes the platform refuse the override (a test's fault).
+  void set_override_fails(bool fails);
   void set_volume(double volume);  // 0..1
   // Seconds each; a negative value means the property cannot be read.
   void set_latency(double output_latency, double io_buffer_duration);
@@ -48,6 +62,14 @@ class AudioSession {
   double volume_ = 0.5;
   double output_latency_ = -1, io_duration_ = -1;
   bool reported_[4] = {};
+  // Route state (under lock_).
+  bool play_and_record_ = true;
+  bool route_dominated_ = true;
+  int current_output_dev_ = 0;
+  bool speaker_override_ = false;
+  bool override_fails_ = false;
+  void apply_category(bool play_and_record);
+  int route_speaker(int on);
   int last_interrupt_ = 0;
 };
 

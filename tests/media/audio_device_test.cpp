@@ -162,3 +162,43 @@ TEST(AudioSession, ReportsChangesByTheSessionsRules) {
 
 }  // namespace
 }  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+TEST(AudioSessionRoute, UnpluggingHeadphonesPutsTheLoudspeakerBack) {
+  AudioSession session;
+  session.set_route("Headphones");
+  session.setup(nullptr, nullptr);
+  EXPECT_FALSE(session.speaker_override());  // a headset: no override
+  EXPECT_EQ(session.current_output_dev(), 0);
+  session.set_route("ReceiverAndMicrophone", 2);  // the old device went away
+  EXPECT_TRUE(session.speaker_override());
+  // A new device arriving changes nothing of the override.
+  session.set_route("Headset", 1);
+  EXPECT_TRUE(session.speaker_override());
+}
+
+TEST(AudioSessionRoute, TheOverrideWaitsWhileAnotherUserHoldsTheRoute) {
+  AudioSession session;
+  session.setup(nullptr, nullptr);
+  EXPECT_TRUE(session.speaker_override());
+  EXPECT_EQ(session.stop_dominate_route(), 1);
+  EXPECT_EQ(session.switch_to_speaker(0), 0);  // only recorded
+  EXPECT_TRUE(session.speaker_override());
+  EXPECT_EQ(session.current_output_dev(), 1);
+  EXPECT_EQ(session.start_dominate_route(false), 0);  // applied now
+  EXPECT_FALSE(session.speaker_override());
+  EXPECT_EQ(session.current_output_dev(), 1);
+  // Without a microphone the category is playback: the receiver needs no change then.
+  session.set_input_available(false);
+  EXPECT_TRUE(session.speaker_override());  // the microphone went while the receiver was used
+  EXPECT_FALSE(session.play_and_record());
+  EXPECT_EQ(session.switch_to_speaker(0), 0);
+  EXPECT_TRUE(session.speaker_override());
+  session.set_override_fails(true);
+  EXPECT_EQ(session.switch_to_speaker(1), -1);
+}
+
+}  // namespace
+}  // namespace zorva::media
