@@ -7,13 +7,6 @@ namespace zorva::media {
 namespace {
 std::uint32_t u32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24); }
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
-void put16(std::vector<std::uint8_t>& v, std::uint16_t x) {
-  v.push_back(static_cast<std::uint8_t>(x));
-  v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
 }  // namespace
 
 WavRead wav_parse(const std::uint8_t* data, std::size_t size) {
@@ -73,19 +66,24 @@ WavRead wav_read_file(const std::string& path) {
 }
 
 std::vector<std::uint8_t> wav_header(const audio_format& format, std::uint32_t data_bytes) {
-  std::vector<std::uint8_t> h;
-  h.insert(h.end(), {'R', 'I', 'F', 'F'});
-  put32(h, 36 + data_bytes);
-  h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put32(h, 16);
-  put16(h, 1);
-  put16(h, static_cast<std::uint16_t>(format.channels));
-  put32(h, static_cast<std::uint32_t>(format.rate));
-  put32(h, static_cast<std::uint32_t>(format.rate * format.channels * 2));
-  put16(h, static_cast<std::uint16_t>(format.channels * 2));
-  put16(h, 16);
-  h.insert(h.end(), {'d', 'a', 't', 'a'});
-  put32(h, data_bytes);
+  std::vector<std::uint8_t> h(44);
+  auto tag = [&](std::size_t at, const char* text) { std::memcpy(h.data() + at, text, 4); };
+  auto put = [&](std::size_t at, std::uint32_t x, int bytes) {
+    for (int i = 0; i < bytes; ++i) h[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(x >> (8 * i));
+  };
+  tag(0, "RIFF");
+  put(4, 36 + data_bytes, 4);
+  tag(8, "WAVE");
+  tag(12, "fmt ");
+  put(16, 16, 4);
+  put(20, 1, 2);
+  put(22, static_cast<std::uint32_t>(format.channels), 2);
+  put(24, static_cast<std::uint32_t>(format.rate), 4);
+  put(28, static_cast<std::uint32_t>(format.rate * format.channels * 2), 4);
+  put(32, static_cast<std::uint32_t>(format.channels * 2), 2);
+  put(34, 16, 2);
+  tag(36, "data");
+  put(40, data_bytes, 4);
   return h;
 }
 
