@@ -1,0 +1,169 @@
+// Decoding streams: stale handles, the start level, concealment of lost frames at most once per
+// ten seconds, underrun accounting, and a stream heard through the mixer.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "media/base/MediaClock.h"
+#include "media/codecs/Codec.h"
+#include "media/device/EntryPool.h"
+#include "media/processing/GenericMixer.h"
+#include "media/stream/DecodingStream.h"
+#include "tests/media/SpeechSamples.h"
+
+namespace zorva::media {
+namespace {
+
+// Speex packets (8 kHz, quality 4: 20 bytes, 320 PCM bytes each) of a tone.
+std::vector<std::vector<std::uint8_t>> speex_packets(int count) {
+  static std::vector<std::vector<std::uint8_t>> out;
+  out.clear();
+  CAudioEncoder enc;
+  enc.Prepare(kCodecSpeex, 8000, 1, 16, 4);
+  auto pcm = testing::tone(8000, 300, 160 * count);
+  DecodeCallback sink;
+  sink.fn = [](double, std::int32_t, audio_buffer* b) {
+    out.emplace_back(b->data, b->data + b->length);
+    buf_release(b);
+  };
+  enc.Encode(reinterpret_cast<const std::uint8_t*>(pcm.data()), static_cast<unsigned>(pcm.size() * 2), sink);
+  return out;
+}
+
+const decoder_format kSpeex8k{kCodecSpeex, 20, 8000, 1, 16};
+
+media_packet_header header(std::uint32_t seq, std::uint32_t frame_seq) {
+  media_packet_header h{};
+  h.seq = seq;
+  h.frame_seq = frame_seq;
+  return h;
+}
+
+int pull_bytes(int handle, int bytes) {
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes));
+  audio_buffer head, b{nullptr, nullptr, bytes, data.data(), [](audio_buffer*) {}};
+  buf_list_init(&head);
+  buf_list_init(&b);
+  buf_link_tail(&head, &b);
+  return backend_pull(handle, &head, nullptr);
+}
+
+struct StreamTest : ::testing::Test {
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  void SetUp() override {
+    media_clock_use(clock);
+    backend_init();
+  }
+  void TearDown() override {
+    backend_cleanup();
+    media_clock_use(nullptr);
+  }
+};
+
+TEST_F(StreamTest, AHandleOfADestroyedStreamIsRefused) {
+  int first = backend_create(0, kSpeex8k, nullptr);
+  ASSERT_GE(first, 0);
+  backend_destroy(first);
+  int second = backend_create(0, kSpeex8k, nullptr);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(second % kStreamSlots, first % kStreamSlots);  // the same slot, reused
+  auto packets = speex_packets(1);
+  EXPECT_EQ(backend_input(nullptr, first, packets[0].data(), 20), -1);
+  EXPECT_EQ(backend_input(nullptr, second, packets[0].data(), 20), 20);
+  EXPECT_EQ(backend_stat(first, nullptr, nullptr, nullptr, nullptr), -1);
+  // Codecs without a decoder make no stream.
+  EXPECT_EQ(backend_create(0, decoder_format{kCodecSilk, 0, 16000, 1, 16}, nullptr), -1);
+}
+
+TEST_F(StreamTest, PlaybackStartsAtTheStartLevel) {
+  struct Case {
+    int limit, level;
+  };
+  auto packets = speex_packets(40);
+  for (Case c : {Case{80, 20}, Case{40, 16}, Case{0, 16}, Case{-1, 1}}) {
+    SCOPED_TRACE(c.limit);
+    int h = backend_create(c.limit, kSpeex8k, nullptr);
+    EXPECT_EQ(pull_bytes(h, 320), 0);  // nothing queued: starved
+    for (int i = 0; i < c.level - 1; ++i) backend_input(nullptr, h, packets[static_cast<std::size_t>(i)].data(), 20);
+    EXPECT_FALSE(backend_playing(h));
+    backend_input(nullptr, h, packets[static_cast<std::size_t>(c.level)].data(), 20);
+    EXPECT_TRUE(backend_playing(h));
+    backend_destroy(h);
+  }
+}
+
+TEST_F(StreamTest, LostFramesAreConcealedAtMostOnceEveryTenSeconds) {
+  auto packets = speex_packets(10);
+  int h = backend_create(-1, kSpeex8k, nullptr);
+  auto queued = [&] {
+    int count = 0;
+    backend_stat(h, nullptr, &count, nullptr, nullptr);
+    return count;
+  };
+  auto feed = [&](std::uint32_t seq, std::uint32_t frame_seq) {
+    media_packet_header hd = header(seq, frame_seq);
+    backend_input(&hd, h, packets[0].data(), 20);
+  };
+  feed(0, 10);
+  EXPECT_EQ(queued(), 1);
+  feed(0, 12);  // frame 11 is missing: one concealed, one decoded
+  EXPECT_EQ(queued(), 3);
+  clock->advance(std::chrono::seconds(5));
+  feed(0, 15);  // within ten seconds: nothing concealed
+  EXPECT_EQ(queued(), 4);
+  clock->advance(std::chrono::seconds(11));
+  feed(0, 18);  // two missing
+  EXPECT_EQ(queued(), 7);
+  feed(0, 19);
+  EXPECT_EQ(queued(), 8);
+  backend_destroy(h);
+  // Without frame numbers, a sequence jump of 4 is one lost packet of four frames.
+  h = backend_create(-1, kSpeex8k, nullptr);
+  feed(100, 0xFFFFFFFFu);
+  feed(104, 0xFFFFFFFFu);
+  EXPECT_EQ(queued(), 6);
+  backend_destroy(h);
+}
+
+TEST_F(StreamTest, RunningDryCountsOneUnderrun) {
+  auto packets = speex_packets(20);
+  int h = backend_create(64, kSpeex8k, nullptr);
+  for (auto& p : packets) backend_input(nullptr, h, p.data(), 20);
+  ASSERT_TRUE(backend_playing(h));
+  EXPECT_EQ(pull_bytes(h, 320 * 19 + 100), 320 * 19 + 100);
+  EXPECT_EQ(pull_bytes(h, 320), 220);  // runs dry inside this buffer
+  int limit = 0, count = 0, min_count = 0, underruns = 0;
+  ASSERT_EQ(backend_stat(h, &limit, &count, &min_count, &underruns), 0);
+  EXPECT_EQ(limit, 64);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(underruns, 1);
+  EXPECT_EQ(min_count, -1);
+  ASSERT_EQ(backend_stat(h, nullptr, nullptr, nullptr, &underruns), 0);
+  EXPECT_EQ(underruns, 0);  // the reading restarts the count
+  EXPECT_EQ(*backend_pullpos(h), 320u * 20);
+  backend_destroy(h);
+}
+
+TEST_F(StreamTest, AStreamIsHeardThroughTheMixer) {
+  ASSERT_EQ(entry_init(8), 0);
+  auto packets = speex_packets(30);
+  int h = backend_create(0, kSpeex8k, nullptr);
+  for (auto& p : packets) backend_input(nullptr, h, p.data(), 20);
+  audio_format out{2, 44100, 16}, in{1, 8000, 16};
+  int mixer = generic_mixer_create(&out, 2);
+  ASSERT_EQ(generic_mixer_config_input(mixer, -1, &in, backend_mixer_pull, reinterpret_cast<void*>(static_cast<std::intptr_t>(h))), 0);
+  std::vector<std::int16_t> pcm(441 * 2 * 4);
+  audio_buffer head, b{nullptr, nullptr, static_cast<int>(pcm.size() * 2), reinterpret_cast<std::uint8_t*>(pcm.data()), [](audio_buffer*) {}};
+  buf_list_init(&head);
+  buf_list_init(&b);
+  buf_link_tail(&head, &b);
+  EXPECT_GT(generic_mixer_pull(mixer, &head), 0);
+  int loud = 0;
+  for (auto s : pcm) loud += s > 1000 || s < -1000;
+  EXPECT_GT(loud, 100);
+  generic_mixer_destroy(mixer);
+  backend_destroy(h);
+}
+
+}  // namespace
+}  // namespace zorva::media
