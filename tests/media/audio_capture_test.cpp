@@ -1,0 +1,84 @@
+// The capture input end to end on the file device: speech captured from a WAV file reaches the
+// writer as Speex packets, one capture at a time, and a capture that cannot start leaves nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "media/codecs/Codec.h"
+#include "media/device/AudioCapture.h"
+#include "media/device/EntryPool.h"
+#include "media/device/Wav.h"
+#include "tests/media/SpeechSamples.h"
+
+namespace zorva::media {
+namespace {
+
+struct Packets {
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<int> levels;
+  static void write(void* context, audio_buffer* packet, int level) {
+    auto* p = static_cast<Packets*>(context);
+    p->frames.emplace_back(packet->data, packet->data + packet->length);
+    p->levels.push_back(level);
+    buf_release(packet);
+  }
+};
+
+TEST(AudioCapture, SpeechFromAFileReachesTheWriter) {
+  ASSERT_EQ(entry_init(8), 0);
+  std::string path = ::testing::TempDir() + "/zorva_capture_in.wav";
+  auto speech = testing::speech_at(8000, 1.0);
+  {
+    auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(speech.size() * 2));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(header.data(), 1, header.size(), f);
+    std::fwrite(speech.data(), 2, speech.size(), f);
+    std::fclose(f);
+  }
+  FileDevice device(path, "", std::make_shared<ManualClock>());
+  AudioSession session;
+  DevicePorts ports(device);
+  AudioControl control(session, ports);
+  AudioCapture capture(control);
+  DeviceCallbacks cb;
+  cb.capture = AudioCapture::device_capture;
+  cb.user = &capture;
+  ASSERT_TRUE(device.open({1, 8000, 16}, {1, 8000, 16}, 30, cb));
+  Packets packets;
+  const decoder_format speex{kCodecSpeex, 0, 8000, 1, 16};
+  ASSERT_EQ(capture.capture_create(speex, 4, true, false, Packets::write, &packets), 0);
+  EXPECT_EQ(capture.capture_create(speex, 4, true, false, Packets::write, &packets), -1);  // one at a time
+  EXPECT_EQ(control.in_stat(), 1);
+  device.pump_periods(34);  // 30 ms periods, past the end of the file
+  EXPECT_EQ(capture.last_duration_ms(), 30);
+  EXPECT_EQ(packets.frames.size(), 51u);  // 34 buffers of 30 ms (the last padded) as 20 ms frames
+  int voiced = 0;
+  for (int level : packets.levels) voiced += level > 5;
+  EXPECT_GT(voiced, 10);
+  // Decoded, the packets sound like the speech.
+  CAudioDecoder dec;
+  ASSERT_NE(dec.Prepare(kCodecSpeex, 20, 8000, 1, 16, 0), 0);
+  static std::vector<std::int16_t> out;
+  out.clear();
+  DecodeCallback sink;
+  sink.fn = [](double, std::int32_t, audio_buffer* b) {
+    auto* s = reinterpret_cast<std::int16_t*>(b->data);
+    out.insert(out.end(), s, s + b->length / 2);
+    buf_release(b);
+  };
+  for (auto& f : packets.frames) dec.Decode(f.data(), static_cast<unsigned>(f.size()), sink);
+  EXPECT_GT(testing::envelope_correlation(speech, out, 160, 3), 0.85);
+  capture.capture_destroy();
+  EXPECT_EQ(control.in_stat(), 0);
+  std::remove(path.c_str());
+
+  // Without a microphone nothing starts and no encoder is left behind.
+  session.set_input_available(false);
+  int used = entry_used();
+  EXPECT_EQ(capture.capture_create(speex, 4, true, false, Packets::write, &packets), -1);
+  EXPECT_EQ(entry_used(), used);
+}
+
+}  // namespace
+}  // namespace zorva::media
