@@ -1,0 +1,44 @@
+// Draws each widget to a PNG when ZORVA_WIDGET_PICTURES names a folder, for a look by eye; and
+// checks that the drawing shows the toast's dark box.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/qt/Renderer.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "widgets/AlertWindow.h"
+#include "widgets/SplashView.h"
+
+namespace zorva::ui::test {
+namespace {
+
+class WidgetPictures : public UiFixture {
+ protected:
+  void save(View& view, const std::string& name) {
+    const char* folder = std::getenv("ZORVA_WIDGET_PICTURES");
+    if (!folder) return;
+    renderView(view, 2, clock->now()).savePng(std::filesystem::path(folder) / (name + ".png"));
+  }
+};
+
+TEST_F(WidgetPictures, ToastAndLoadingView) {
+  auto toast = std::make_shared<AlertWindow>();
+  toast->showOK("保存成功，这是一条比较长的提示文字");
+  seconds(0.3);
+  const Bitmap picture = renderView(*window, 1, clock->now());
+  // The box's middle is dark; outside it the window's white shows.
+  const auto red = [&](int x, int y) { return picture.pixel(x, y) >> 24; };
+  EXPECT_LT(red(100, 170), 128u);
+  EXPECT_GT(red(40, 40), 230u);
+  save(*window, "toast");
+  toast->removeSelf();
+
+  auto splash = std::make_shared<SplashView>(Rect::make(0, 0, 320, 400));
+  window->addSubview(splash);
+  save(*window, "splash");
+}
+
+}  // namespace
+}  // namespace zorva::ui::test
