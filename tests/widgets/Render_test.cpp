@@ -9,6 +9,7 @@
 #include "platform/ui/qt/Renderer.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/AlertWindow.h"
+#include "widgets/EGORefreshTableHeaderView.h"
 #include "widgets/SplashView.h"
 #include "widgets/UserLevel.h"
 #include "tests/support/LogTrap.h"
@@ -53,6 +54,27 @@ TEST_F(WidgetPictures, LevelBadge) {
   const int x = badge->userLevelImageStartX() + 8;
   EXPECT_NE(picture.pixel(x, 8), picture.pixel(195, 8));
   save(*badge, "level");
+}
+
+TEST_F(WidgetPictures, PulledRefreshHeader) {
+  auto scroll = std::make_shared<ScrollView>(Rect::make(0, 0, 320, 480));
+  scroll->setContentSize(Size{320, 1000});
+  auto header = std::make_shared<EGORefreshTableHeaderView>(Rect::make(0, -460, 320, 460));
+  scroll->addSubview(header);
+  window->addSubview(scroll);
+  scroll->beginDrag();
+  scroll->setContentOffset(Point{0, -80});
+  header->egoRefreshScrollViewDidScroll(*scroll);
+  seconds(0.3);
+  ASSERT_EQ(header->state(), EGORefreshTableHeaderView::Pulling);
+  const Bitmap picture = renderView(*window, 1, clock->now());
+  // The status text is drawn in the pulled-in strip, 39 points above the content's top.
+  bool dark = false;
+  for (int x = 100; x < 220 && !dark; ++x)
+    for (int y = 80 - 39; y < 80 - 19 && !dark; ++y) dark = (picture.pixel(x, y) >> 24) < 128;
+  EXPECT_TRUE(dark);
+  save(*window, "refresh");
+  scroll->endDrag(Point{});
 }
 
 }  // namespace
