@@ -10,6 +10,7 @@
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/AlertWindow.h"
 #include "widgets/EGORefreshTableHeaderView.h"
+#include "widgets/SmileIconViewController.h"
 #include "widgets/SplashView.h"
 #include "widgets/UserLevel.h"
 #include "tests/support/LogTrap.h"
@@ -75,6 +76,20 @@ TEST_F(WidgetPictures, PulledRefreshHeader) {
   EXPECT_TRUE(dark);
   save(*window, "refresh");
   scroll->endDrag(Point{});
+}
+
+TEST_F(WidgetPictures, SmileyPickerBothPages) {
+  auto picker = SmileIconViewController::create();
+  window->addSubview(picker);
+  const Bitmap first = renderView(*picker, 1, clock->now());
+  save(*picker, "smiley-page0");
+  picker->scrollView().setContentOffset(Point{320, 0});
+  const Bitmap second = renderView(*picker, 1, clock->now());
+  save(*picker, "smiley-page1");
+  // Page 1 has one smiley in its fourth row; page 0 has seven there.
+  const Rect lastRowSecond = SmileIconPage::iconRect(27);
+  const auto at = [](const Bitmap& b, Rect r) { return b.pixel(static_cast<int>(r.origin.x) + 16, static_cast<int>(r.origin.y) + 16); };
+  EXPECT_NE(at(first, lastRowSecond), at(second, lastRowSecond));
 }
 
 }  // namespace
