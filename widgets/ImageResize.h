@@ -23,6 +23,10 @@ Bitmap resizedImage(const OrientedPicture& picture, Size size);
 // Scaled to fill (mode 2) or fit (mode 1) the bounds, keeping proportions. Any other mode is
 // taken as fit (and logged), so a caller's wrong number never ends the process.
 Bitmap resizedImageWithContentMode(const OrientedPicture& picture, int mode, Size bounds);
+// The transform that draws a picture of the orientation upright into a new size (w, h): the
+// picture is drawn into (0, 0, w, h), or (0, 0, h, w) for the left and right orientations.
+AffineTransform transformForOrientation(ImageOrientation orientation, Size size);
+bool drawsTransposed(ImageOrientation orientation);
 // A copy drawn at that alpha.
 Bitmap imageByApplyingAlpha(const Bitmap& bitmap, double alpha);
 

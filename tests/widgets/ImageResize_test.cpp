@@ -61,5 +61,24 @@ TEST(ImageResize, CropAndAlpha) {
   EXPECT_NEAR(static_cast<double>(faded.pixel(3, 3) & 0xFF), 128, 1);
 }
 
+TEST(ImageResize, EveryOrientationsTransformCoversTheNewRectangle) {
+  const Size size{100, 50};
+  for (int o = 0; o <= 7; ++o) {
+    const auto orientation = static_cast<ImageOrientation>(o);
+    const bool transposed = drawsTransposed(orientation);
+    const Rect drawn = transposed ? Rect::make(0, 0, 50, 100) : Rect::make(0, 0, 100, 50);
+    const Rect covered = applyToRect(transformForOrientation(orientation, size), drawn);
+    EXPECT_NEAR(covered.minX(), 0, 1e-9) << o;
+    EXPECT_NEAR(covered.minY(), 0, 1e-9) << o;
+    EXPECT_NEAR(covered.maxX(), 100, 1e-9) << o;
+    EXPECT_NEAR(covered.maxY(), 50, 1e-9) << o;
+  }
+  // Right: the drawn origin lands at (0, h), as the translation by (0, h) then the quarter turn give.
+  const Point corner = transformForOrientation(ImageOrientation::Right, size).apply(Point{0, 0});
+  EXPECT_NEAR(corner.x, 0, 1e-9);
+  EXPECT_NEAR(corner.y, 50, 1e-9);
+  EXPECT_TRUE(transformForOrientation(ImageOrientation::Up, size).isIdentity());
+}
+
 }  // namespace
 }  // namespace zorva::ui
