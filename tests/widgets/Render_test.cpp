@@ -13,6 +13,7 @@
 #include "widgets/SmileIconViewController.h"
 #include "widgets/SplashView.h"
 #include "widgets/UserLevel.h"
+#include "widgets/WaitingViewController.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
@@ -90,6 +91,19 @@ TEST_F(WidgetPictures, SmileyPickerBothPages) {
   const Rect lastRowSecond = SmileIconPage::iconRect(27);
   const auto at = [](const Bitmap& b, Rect r) { return b.pixel(static_cast<int>(r.origin.x) + 16, static_cast<int>(r.origin.y) + 16); };
   EXPECT_NE(at(first, lastRowSecond), at(second, lastRowSecond));
+}
+
+TEST_F(WidgetPictures, WaitOverlay) {
+  auto overlay = std::make_shared<WaitingViewController>();
+  overlay->text = "正在上传相片";
+  overlay->timeoutInterval = 10;
+  window->addSubview(overlay->viewPtr());
+  const Bitmap picture = renderView(*window, 1, clock->now());
+  // The dark box in the middle, the dimmed screen around it.
+  EXPECT_LT(picture.pixel(100, 290) >> 24, 100u);
+  EXPECT_GT(picture.pixel(20, 20) >> 24, 150u);
+  save(*window, "waiting");
+  overlay->close();
 }
 
 }  // namespace
