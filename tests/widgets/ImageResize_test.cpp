@@ -1,0 +1,84 @@
+// Crop, upright resize, aspect fit and fill, and alpha on pictures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/UiLog.h"
+#include "widgets/ImageResize.h"
+
+namespace zorva::ui {
+namespace {
+
+// A picture whose top-left pixel is red and the rest blue, so turns can be told apart.
+Bitmap marked(int w, int h) {
+  Bitmap b(w, h);
+  b.fill(0x0000FFFF);
+  b.setPixel(0, 0, 0xFF0000FF);
+  return b;
+}
+
+TEST(ImageResize, AspectFitAndFillAndAnUnsupportedModeFallsBackToFit) {
+  std::vector<std::string> logged;
+  setUiLogSink([&](std::string_view line) { logged.emplace_back(line); });
+  const OrientedPicture picture{marked(200, 100)};
+  struct Case {
+    int mode;
+    int w, h;
+  } cases[] = {{1, 100, 50}, {2, 200, 100}, {0, 100, 50}, {7, 100, 50}};
+  for (const Case& c : cases) {
+    const Bitmap out = resizedImageWithContentMode(picture, c.mode, Size{100, 100});
+    EXPECT_EQ(out.width(), c.w) << c.mode;
+    EXPECT_EQ(out.height(), c.h) << c.mode;
+  }
+  setUiLogSink({});
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[0].rfind("Unsupported content mode: 0", 0), 0u);
+}
+
+TEST(ImageResize, RightOrientedPictureComesOutUprightAtTheAskedSize) {
+  // Stored 50 wide and 100 high, turned a quarter: upright it is 100 wide and 50 high.
+  const OrientedPicture picture{marked(50, 100), ImageOrientation::Right};
+  const Bitmap out = resizedImage(picture, Size{100, 50});
+  EXPECT_EQ(out.width(), 100);
+  EXPECT_EQ(out.height(), 50);
+  // The stored top-left corner lands top-right once turned clockwise.
+  EXPECT_EQ(out.pixel(99, 0) >> 8, 0xFF0000u);
+  // Enlarging draws into a bitmap of its own size.
+  const Bitmap big = resizedImage(OrientedPicture{marked(10, 10)}, Size{300, 200});
+  EXPECT_EQ(big.width(), 300);
+  EXPECT_EQ(big.height(), 200);
+}
+
+TEST(ImageResize, CropAndAlpha) {
+  const OrientedPicture picture{marked(20, 10), ImageOrientation::Left};
+  const Bitmap part = croppedImage(picture, Rect::make(0, 0, 5, 4));  // stored pixels, not turned
+  EXPECT_EQ(part.width(), 5);
+  EXPECT_EQ(part.height(), 4);
+  EXPECT_EQ(part.pixel(0, 0), 0xFF0000FFu);
+  EXPECT_TRUE(croppedImage(picture, Rect::make(30, 30, 5, 5)).empty());
+  const Bitmap faded = imageByApplyingAlpha(picture.pixels, 0.5);
+  EXPECT_NEAR(static_cast<double>(faded.pixel(3, 3) & 0xFF), 128, 1);
+}
+
+TEST(ImageResize, EveryOrientationsTransformCoversTheNewRectangle) {
+  const Size size{100, 50};
+  for (int o = 0; o <= 7; ++o) {
+    const auto orientation = static_cast<ImageOrientation>(o);
+    const bool transposed = drawsTransposed(orientation);
+    const Rect drawn = transposed ? Rect::make(0, 0, 50, 100) : Rect::make(0, 0, 100, 50);
+    const Rect covered = applyToRect(transformForOrientation(orientation, size), drawn);
+    EXPECT_NEAR(covered.minX(), 0, 1e-9) << o;
+    EXPECT_NEAR(covered.minY(), 0, 1e-9) << o;
+    EXPECT_NEAR(covered.maxX(), 100, 1e-9) << o;
+    EXPECT_NEAR(covered.maxY(), 50, 1e-9) << o;
+  }
+  // Right: the drawn origin lands at (0, h), as the translation by (0, h) then the quarter turn give.
+  const Point corner = transformForOrientation(ImageOrientation::Right, size).apply(Point{0, 0});
+  EXPECT_NEAR(corner.x, 0, 1e-9);
+  EXPECT_NEAR(corner.y, 50, 1e-9);
+  EXPECT_TRUE(transformForOrientation(ImageOrientation::Up, size).isIdentity());
+}
+
+}  // namespace
+}  // namespace zorva::ui

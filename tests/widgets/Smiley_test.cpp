@@ -1,0 +1,153 @@
+// The smiley table, both conversions and the two-page picker.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Image.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "widgets/SmileIconViewController.h"
+#include "widgets/SmileyUtil.h"
+
+namespace zorva::ui::test {
+namespace {
+
+TEST(SmileyTable, RowsAndOutOfRangeIndices) {
+  struct Case {
+    int index;
+    const char* code;
+    const char* text;
+    const char* picture;
+  } cases[] = {{0, "/{wx", "[微笑]", "{wx.png"}, {8, "/{kun", "[困]", "{kun.png"}, {30, "/{88", "[拜拜]", "{88.png"},
+               {49, "/{sd", "[闪电]", "{sd.png"}, {-1, "", "", ""},         {50, "", "", ""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SmileyUtil::GetSmileyFilename(c.index), c.code) << c.index;
+    EXPECT_EQ(SmileyUtil::GetSmileyText(c.index), c.text) << c.index;
+    EXPECT_EQ(SmileyUtil::pictureName(c.index), c.picture) << c.index;
+  }
+  // Every row converts to itself and back.
+  for (int i = 0; i < SmileyUtil::Count; ++i) {
+    EXPECT_EQ(SmileyUtil::convertSmiley(SmileyUtil::GetSmileyText(i)), SmileyUtil::GetSmileyFilename(i));
+    EXPECT_EQ(SmileyUtil::convertSmileyToDisplayMode(SmileyUtil::GetSmileyFilename(i)), SmileyUtil::GetSmileyText(i));
+  }
+}
+
+TEST(SmileyTable, ConversionBothWays) {
+  struct Case {
+    const char* display;
+    const char* wire;
+  } toWire[] = {
+      {"[微笑]", "/{wx"},
+      {"abc", "abc"},
+      {"[微笑", "[微笑"},                                  // no "]": unchanged
+      {"[微笑 and later ]", "[微笑 and later ]"},          // only complete display texts
+      {"好[微笑][微笑]x[困][[闪电]]", "好/{wx/{wxx/{kun[/{sd]"},
+      {"[不存在]", "[不存在]"},
+  };
+  for (const Case& c : toWire) EXPECT_EQ(SmileyUtil::convertSmiley(c.display), c.wire) << c.display;
+  struct Back {
+    const char* wire;
+    const char* display;
+  } toDisplay[] = {
+      {"/{88", "[拜拜]"},
+      {"abc", "abc"},
+      {"/{qq", "/{qq"},               // no row has this tag
+      {"/{wxyz", "[微笑]yz"},         // no boundary check
+      {"a/{/{kunb/{", "a/{[困]b/{"},
+      {"/{dao/{dai", "[刀][发呆]"},
+  };
+  for (const Back& c : toDisplay) EXPECT_EQ(SmileyUtil::convertSmileyToDisplayMode(c.wire), c.display) << c.wire;
+}
+
+// The one-pass conversion agrees with replacing row after row over a mixed text.
+TEST(SmileyTable, OnePassMatchesRowByRowReplacement) {
+  std::string wire;
+  for (int i = 0; i < 200; ++i) wire += SmileyUtil::GetSmileyFilename((i * 7) % 50) + (i % 3 ? "z" : "/{") + "[";
+  std::string expected = wire;
+  for (int row = 0; row < SmileyUtil::Count; ++row) {
+    const std::string from = SmileyUtil::GetSmileyFilename(row), to = SmileyUtil::GetSmileyText(row);
+    for (std::size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + to.size()))
+      expected.replace(at, from.size(), to);
+  }
+  EXPECT_EQ(SmileyUtil::convertSmileyToDisplayMode(wire), expected);
+  EXPECT_EQ(SmileyUtil::convertSmiley(SmileyUtil::convertSmileyToDisplayMode(wire)), wire);
+}
+
+class PickerTest : public UiFixture {
+ protected:
+  PickerTest() {
+    window->addSubview(picker);
+    picker->setTarget([this](const std::string& text) { chosen.push_back(text); });
+  }
+  std::shared_ptr<SmileIconViewController> picker = SmileIconViewController::create();
+  std::vector<std::string> chosen;
+};
+
+TEST_F(PickerTest, PagesHoldTwentyEightAndTwentyTwoLaidOutSevenAcross) {
+  ASSERT_NE(picker->page(0), nullptr);
+  ASSERT_NE(picker->page(1), nullptr);
+  EXPECT_EQ(picker->page(0)->count(), 28);
+  EXPECT_EQ(picker->page(1)->beginIndex(), 28);
+  EXPECT_EQ(picker->page(1)->count(), 22);
+  EXPECT_EQ(picker->page(1)->frame(), Rect::make(320, 0, 320, 216));
+  EXPECT_EQ(picker->scrollView().contentSize(), (Size{640, 216}));
+  EXPECT_EQ(SmileIconPage::iconRect(0), Rect::make(9, 20, 32, 32));
+  EXPECT_EQ(SmileIconPage::iconRect(8), Rect::make(54, 70, 32, 32));
+  EXPECT_EQ(SmileIconPage::iconRect(21), Rect::make(9, 170, 32, 32));
+  EXPECT_EQ(picker->subviews().back().get(), &picker->pageControl());
+}
+
+TEST_F(PickerTest, HitTestOnEachPage) {
+  struct Case {
+    int page;
+    Point at;  // in the scroll view's content
+    int index;
+  } cases[] = {
+      {0, {10, 21}, 0},   {0, {40.9, 51}, 0}, {0, {41, 30}, SmileIconPage::NoSmiley}, {0, {54, 30}, 1},
+      {0, {50, 30}, SmileIconPage::NoSmiley}, {0, {9 + 6 * 45, 20 + 3 * 50}, 27}, {0, {5, 5}, SmileIconPage::NoSmiley},
+      {1, {320 + 10, 21}, 0}, {1, {320 + 9, 20 + 3 * 50}, 21}, {1, {320 + 54, 170}, SmileIconPage::NoSmiley},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(picker->page(c.page)->GetImgID(c.at, nullptr), c.index) << c.page << " " << c.at.x << "," << c.at.y;
+}
+
+TEST_F(PickerTest, TapsSendTheDisplayTextOfTheirRow) {
+  driver.tapAt(Point{9 + 16, 20 + 16});  // first smiley of page 0
+  driver.tapAt(Point{47, 36});           // in the gap between the first two: nothing
+  picker->scrollView().setContentOffset(Point{320, 0});
+  driver.tapAt(Point{9 + 16, 20 + 16});  // first smiley of page 1
+  driver.tapAt(Point{9 + 16, 170 + 16});  // last smiley of page 1
+  EXPECT_EQ(chosen, (std::vector<std::string>{"[微笑]", "[睡觉]", "[闪电]"}));
+}
+
+TEST_F(PickerTest, SwipingPastHalfAPageSwitchesThePageAndTheDots) {
+  struct Case {
+    double x;
+    int page;
+  } cases[] = {{0, 0}, {159, 0}, {160, 1}, {320, 1}, {100, 0}};
+  for (const Case& c : cases) {
+    picker->scrollView().setContentOffset(Point{c.x, 0});
+    EXPECT_EQ(picker->pageControl().currentPage(), c.page) << c.x;
+    const auto dots = picker->pageControl().dots();
+    ASSERT_EQ(dots.size(), 2u);
+    EXPECT_EQ(dots[c.page]->image(), Image::named("icon_conv_bq_yuan"));
+    EXPECT_EQ(dots[1 - c.page]->image(), Image::named("icon_conv_bq_yuan1"));
+  }
+}
+
+TEST_F(PickerTest, ThePageControlScrollsAndHoldsTrackingUntilTheNextDrag) {
+  picker->pageControl().setCurrentPage(1);
+  picker->changePage();
+  EXPECT_TRUE(picker->pageControlUsed());
+  seconds(1);
+  EXPECT_EQ(picker->scrollView().contentOffset().x, 320);
+  picker->scrollView().setContentOffset(Point{0, 0});  // ignored while the page control scrolls
+  EXPECT_EQ(picker->pageControl().currentPage(), 1);
+  picker->scrollView().beginDrag();
+  EXPECT_FALSE(picker->pageControlUsed());
+  picker->scrollView().endDrag(Point{});
+}
+
+}  // namespace
+}  // namespace zorva::ui::test

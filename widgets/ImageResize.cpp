@@ -1,0 +1,86 @@
+#include "widgets/ImageResize.h"
+
+#include <numbers>
+#include <string>
+
+#include "platform/ui/UiLog.h"
+
+namespace zorva::ui {
+
+namespace {
+constexpr int FitMode = 1;
+constexpr int FillMode = 2;
+}  // namespace
+
+Bitmap croppedImage(const OrientedPicture& picture, Rect rect) { return crop(picture.pixels, rect); }
+
+Bitmap resizedImage(const OrientedPicture& picture, Size size) {
+  return resizeUpright(picture.pixels, picture.orientation, size);
+}
+
+Bitmap resizedImageWithContentMode(const OrientedPicture& picture, int mode, Size bounds) {
+  if (mode != FitMode && mode != FillMode) {
+    uiLog("Unsupported content mode: " + std::to_string(mode) + " (fitting instead)");
+    mode = FitMode;
+  }
+  const ContentMode content = mode == FillMode ? ContentMode::ScaleAspectFill : ContentMode::ScaleAspectFit;
+  auto resized = resizeAspect(picture.pixels, picture.orientation, bounds, content);
+  return resized ? std::move(*resized) : Bitmap{};
+}
+
+bool drawsTransposed(ImageOrientation orientation) {
+  switch (orientation) {
+    case ImageOrientation::Left:
+    case ImageOrientation::Right:
+    case ImageOrientation::LeftMirrored:
+    case ImageOrientation::RightMirrored:
+      return true;
+    default:
+      return false;
+  }
+}
+
+AffineTransform transformForOrientation(ImageOrientation orientation, Size size) {
+  const double w = size.width, h = size.height;
+  // Each step acts before the steps already taken, as the drawing context's transform calls do.
+  AffineTransform t;
+  const auto then = [&t](const AffineTransform& step) { t = step.concat(t); };
+  switch (orientation) {
+    case ImageOrientation::Down:
+    case ImageOrientation::DownMirrored:
+      then(AffineTransform::translation(w, h));
+      then(AffineTransform::rotation(std::numbers::pi));
+      break;
+    case ImageOrientation::Left:
+    case ImageOrientation::LeftMirrored:
+      then(AffineTransform::translation(w, 0));
+      then(AffineTransform::rotation(std::numbers::pi / 2));
+      break;
+    case ImageOrientation::Right:
+    case ImageOrientation::RightMirrored:
+      then(AffineTransform::translation(0, h));
+      then(AffineTransform::rotation(-std::numbers::pi / 2));
+      break;
+    default:
+      break;
+  }
+  switch (orientation) {
+    case ImageOrientation::UpMirrored:
+    case ImageOrientation::DownMirrored:
+      then(AffineTransform::translation(w, 0));
+      then(AffineTransform::scale(-1, 1));
+      break;
+    case ImageOrientation::LeftMirrored:
+    case ImageOrientation::RightMirrored:
+      then(AffineTransform::translation(h, 0));
+      then(AffineTransform::scale(-1, 1));
+      break;
+    default:
+      break;
+  }
+  return t;
+}
+
+Bitmap imageByApplyingAlpha(const Bitmap& bitmap, double alpha) { return multiplyAlpha(bitmap, alpha); }
+
+}  // namespace zorva::ui

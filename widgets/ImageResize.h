@@ -1,0 +1,33 @@
+#pragma once
+
+// The picture operations screens share, over the toolkit's bitmap operations: crop, upright
+// resize, aspect fit or fill by the content-mode number (1 fit, 2 fill) and alpha. Every target
+// bitmap is allocated at its own size, so enlarging or turning a picture is as safe as shrinking it.
+
+#include <memory>
+
+#include "platform/ui/BitmapOps.h"
+#include "platform/ui/Image.h"
+
+namespace zorva::ui {
+
+struct OrientedPicture {
+  Bitmap pixels;
+  ImageOrientation orientation = ImageOrientation::Up;
+};
+
+// The stored pixels inside the rectangle (orientation not applied).
+Bitmap croppedImage(const OrientedPicture& picture, Rect rect);
+// The picture upright at the new size.
+Bitmap resizedImage(const OrientedPicture& picture, Size size);
+// Scaled to fill (mode 2) or fit (mode 1) the bounds, keeping proportions. Any other mode is
+// taken as fit (and logged), so a caller's wrong number never ends the process.
+Bitmap resizedImageWithContentMode(const OrientedPicture& picture, int mode, Size bounds);
+// The transform that draws a picture of the orientation upright into a new size (w, h): the
+// picture is drawn into (0, 0, w, h), or (0, 0, h, w) for the left and right orientations.
+AffineTransform transformForOrientation(ImageOrientation orientation, Size size);
+bool drawsTransposed(ImageOrientation orientation);
+// A copy drawn at that alpha.
+Bitmap imageByApplyingAlpha(const Bitmap& bitmap, double alpha);
+
+}  // namespace zorva::ui
