@@ -5,6 +5,7 @@
 
 #include "app/ui/DemoScreen.h"
 #include "app/ui/ScrollingDemoScreens.h"
+#include "app/ui/WidgetScreens.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextInput.h"
@@ -19,6 +20,7 @@ const std::vector<NamedScreen>& namedScreens() {
   static const std::vector<NamedScreen> screens = [] {
     std::vector<NamedScreen> all{{"demo", [] { return makeDemoScreen(); }}};
     for (auto& screen : scrollingDemoScreens()) all.push_back(std::move(screen));
+    for (auto& screen : widgetScreens()) all.push_back(std::move(screen));
     return all;
   }();
   return screens;
@@ -51,7 +53,10 @@ int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale
   auto& application = ui::Application::shared();
   int failures = 0;
   for (const auto& screen : namedScreens()) {
+    // A picture shows where the screen's animations end.
+    application.animator().setAnimationsEnabled(false);
     auto window = screen.build();
+    application.animator().setAnimationsEnabled(true);
     window->makeKeyAndVisible();
     loop.runUntilIdle();
     ui::Canvas canvas;
