@@ -8,16 +8,13 @@
 
 #include "app/delegate/UserInfoRegistry.h"
 #include "platform/ui/Toaster.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/service/support/BizTestSupport.h"
 
 namespace zorva::app {
 namespace {
 
-class RecordingToaster : public ui::Toaster {
- public:
-  void showToast(ui::ToastKind kind, const std::string& text) override { shown.push_back({kind, text}); }
-  std::vector<std::pair<ui::ToastKind, std::string>> shown;
-};
+using test::RecordingToaster;
 
 // A screen waiting for microphone statuses; its callback may run an action on the registry.
 class Screen : public DBTUser_UI_Delegate {

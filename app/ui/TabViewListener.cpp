@@ -1,0 +1,106 @@
+#include "app/ui/TabViewListener.h"
+
+#include "app/delegate/UserInfoRegistry.h"
+#include "app/ui/TabViewController.h"
+#include "foundation/logging/Log.h"
+#include "platform/ui/Toaster.h"
+#include "service/biz/ImBiz.h"
+#include "store/DBCenter.h"
+
+namespace zorva::app {
+namespace {
+
+using ui::Toaster;
+
+// The answers that only tell success or failure: (uri, text on success, text on failure).
+struct ResultToast {
+  std::int32_t uri;
+  const char* ok;
+  const char* failed;
+};
+constexpr ResultToast kResultToasts[] = {
+    {88, "更新好友备注成功", "更新好友备注失败"},
+    {187, "更新头像成功", "更新头像失败"},
+    {109, "加入黑名单成功", "加入黑名单失败"},
+};
+
+}  // namespace
+
+TabViewListener::TabViewListener(std::weak_ptr<TabViewController> tabs, ImBiz& biz, UserInfoRegistry& user)
+    : tabs_(std::move(tabs)), biz_(biz), user_(user) {}
+
+std::shared_ptr<TabViewListener> TabViewListener::attach(std::weak_ptr<TabViewController> tabs, ImBiz& biz,
+                                                         UserInfoRegistry& user) {
+  auto listener = std::make_shared<TabViewListener>(std::move(tabs), biz, user);
+  biz.addProtocolListener(listener, {15, 66, 62, 77, 76, 88, 90, 187, 177, 109, 190, 8, 266, 264, 261, 270, 271, 272,
+                                     274, 196, 92, 249});
+  return listener;
+}
+
+void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& /*data*/) {
+  for (const auto& row : kResultToasts) {
+    if (row.uri != uri) continue;
+    if (result == 0) {
+      Toaster::showOK(row.ok);
+    } else {
+      Toaster::showWarning(row.failed);
+    }
+    return;
+  }
+  switch (uri) {
+    case 8:
+      Utils::logf(LogModule::kUserList, LogLevel::kDebug, "LoginAck result:{}", result);
+      if (result != 0) return;
+      user_.setLoginProgressStatusText(kOnlineText);
+      if (auto store = DBCenter::installed()) store->setNewLoginStatusText(kOnlineText);
+      biz_.sendImGetBindMobileReq();
+      refreshUnreadMsg();
+      return;
+    case 62:
+    case 66:
+    case 92:
+    case 274:
+      if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();
+      return;
+    case 249:
+    case 264:
+    case 266:
+    case 270:
+    case 271:
+    case 272:
+      refreshUnreadMsg();
+      return;
+    case 76:
+      addBuddyAnswer(result);
+      return;
+    case 90:
+      if (!biz_.state.is_guest) {
+        if (result == 0) {
+          Toaster::showOK("修改资料成功");
+        } else {
+          Toaster::showWarning("修改资料失败");
+        }
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void TabViewListener::addBuddyAnswer(std::int32_t result) {
+  switch (result) {
+    case 1:
+    case 2:
+    case 3: break;
+    case 4: Toaster::showWarning("你的积分不够，不能添加他(她)为好友"); break;
+    case 5: Toaster::showWarning("你回答的问题错误，不能添加他(她)为好友"); break;
+    case 6: Toaster::showWarning("好友申请已经发送，等待对方审核通过"); break;
+    default: Toaster::showWarning("添加好友失败。"); break;
+  }
+}
+
+void TabViewListener::refreshUnreadMsg() {
+  if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();
+}
+
+}  // namespace zorva::app

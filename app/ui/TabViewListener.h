@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+
+namespace zorva {
+class ImBiz;
+}
+
+namespace zorva::app {
+
+class TabViewController;
+class UserInfoRegistry;
+
+// The home screen's always-present listener of the messaging core: the login answer, unread
+// changes (badges) and the answers of profile, remark, portrait, buddy and blacklist requests,
+// reported as toasts. Main thread.
+class TabViewListener : public ImBizNotificationToUIDelegate {
+ public:
+  static constexpr const char* kOnlineText = "iPhone在线";
+
+  TabViewListener(std::weak_ptr<TabViewController> tabs, ImBiz& biz, UserInfoRegistry& user);
+  // Registers for its uris with the core.
+  static std::shared_ptr<TabViewListener> attach(std::weak_ptr<TabViewController> tabs, ImBiz& biz,
+                                                 UserInfoRegistry& user);
+
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+
+ private:
+  void refreshUnreadMsg();
+  void addBuddyAnswer(std::int32_t result);
+
+  std::weak_ptr<TabViewController> tabs_;
+  ImBiz& biz_;
+  UserInfoRegistry& user_;
+};
+
+}  // namespace zorva::app

@@ -1,0 +1,127 @@
+// The home screen's listener, driven through the core's dispatch: one table row per (uri, result)
+// with the toast it shows, whether the badges are recomputed and the request it sends.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/delegate/UserInfoRegistry.h"
+#include "app/ui/TabViewController.h"
+#include "app/ui/TabViewListener.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Toaster.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/service/support/BizTestSupport.h"
+
+namespace zorva::app {
+namespace {
+
+using test::RecordingToaster;
+
+class TabViewListenerTest : public testing::BizLoopTest {
+ protected:
+  TabViewListenerTest() {
+    ui::Application::setShared(std::make_unique<ui::Application>(loop));
+    ui::Toaster::setShared(toaster);
+    tabs = std::make_shared<TabViewController>(std::make_shared<ui::ViewController>(),
+                                               std::make_shared<ui::ViewController>(),
+                                               std::make_shared<ui::ViewController>(), [this] {
+                                                 ++countReads;
+                                                 return UnreadCounts{2, 1, 0, 0};
+                                               });
+    listener = TabViewListener::attach(tabs, *biz, user);
+  }
+  ~TabViewListenerTest() override {
+    ui::Toaster::setShared(nullptr);
+    listener.reset();
+    tabs.reset();
+    ui::Application::setShared(nullptr);
+  }
+
+  void deliver(int uri, int result) {
+    NotificationTaskData task;
+    task.uri = uri;
+    task.result = result;
+    task.pro = std::make_shared<pb::ZProto>();
+    biz->DispatchNotification(task);
+    loop.runUntilIdle();
+  }
+
+  std::shared_ptr<RecordingToaster> toaster = std::make_shared<RecordingToaster>();
+  int countReads = 0;
+  UserInfoRegistry user{*biz};
+  std::shared_ptr<TabViewController> tabs;
+  std::shared_ptr<TabViewListener> listener;
+};
+
+using Toast = std::optional<std::pair<ui::ToastKind, std::string>>;
+const auto ok = [](const char* text) { return Toast({ui::ToastKind::Ok, text}); };
+const auto warn = [](const char* text) { return Toast({ui::ToastKind::Warning, text}); };
+
+TEST_F(TabViewListenerTest, EachAnswerHasItsToastBadgeRefreshAndRequest) {
+  struct Case {
+    int uri;
+    int result;
+    Toast toast;
+    bool badges;
+    int request;  // uri of the request sent, 0 for none
+  };
+  const Case cases[] = {
+      {8, 0, std::nullopt, true, 195},
+      {8, 3, std::nullopt, false, 0},
+      {62, 0, std::nullopt, true, 0},
+      {66, 0, std::nullopt, true, 0},
+      {92, 1, std::nullopt, true, 0},
+      {274, 0, std::nullopt, true, 0},
+      {249, 0, std::nullopt, true, 0},
+      {264, 0, std::nullopt, true, 0},
+      {272, 0, std::nullopt, true, 0},
+      {76, 0, warn("添加好友失败。"), false, 0},
+      {76, 2, std::nullopt, false, 0},
+      {76, 3, std::nullopt, false, 0},
+      {76, 4, warn("你的积分不够，不能添加他(她)为好友"), false, 0},
+      {76, 5, warn("你回答的问题错误，不能添加他(她)为好友"), false, 0},
+      {76, 6, warn("好友申请已经发送，等待对方审核通过"), false, 0},
+      {76, 7, warn("添加好友失败。"), false, 0},
+      {88, 0, ok("更新好友备注成功"), false, 0},
+      {88, 1, warn("更新好友备注失败"), false, 0},
+      {90, 0, ok("修改资料成功"), false, 0},
+      {90, 2, warn("修改资料失败"), false, 0},
+      {187, 0, ok("更新头像成功"), false, 0},
+      {187, 1, warn("更新头像失败"), false, 0},
+      {109, 0, ok("加入黑名单成功"), false, 0},
+      {109, 1, warn("加入黑名单失败"), false, 0},
+      {177, 0, std::nullopt, false, 0},
+      {190, 1, std::nullopt, false, 0},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(::testing::Message() << "uri " << row.uri << " result " << row.result);
+    toaster->shown.clear();
+    countReads = 0;
+    const std::size_t sentBefore = net->sent.size();
+    deliver(row.uri, row.result);
+    EXPECT_EQ(toaster->shown.empty() ? Toast() : Toast(toaster->shown.front()), row.toast);
+    EXPECT_LE(toaster->shown.size(), 1U);
+    EXPECT_EQ(countReads > 0, row.badges);
+    std::vector<int> sent;
+    for (std::size_t i = sentBefore; i < net->sent.size(); ++i) sent.push_back(static_cast<int>(net->sent[i].uri()));
+    EXPECT_EQ(sent, row.request == 0 ? std::vector<int>{} : std::vector<int>{row.request});
+  }
+}
+
+TEST_F(TabViewListenerTest, SuccessfulLoginShowsOnlineAndTheBadges) {
+  deliver(8, 0);
+  EXPECT_EQ(user.loginProgressStatusText(), "iPhone在线");
+  EXPECT_EQ(tabs->tabBar().badgeAt(TabViewController::kFriendTab), std::optional<std::string>("3"));
+}
+
+TEST_F(TabViewListenerTest, GuestProfileAnswersShowNoToast) {
+  biz->state.is_guest = true;
+  deliver(90, 0);
+  deliver(90, 1);
+  EXPECT_TRUE(toaster->shown.empty());
+}
+
+}  // namespace
+}  // namespace zorva::app
