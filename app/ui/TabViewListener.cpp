@@ -1,10 +1,15 @@
 #include "app/ui/TabViewListener.h"
 
+#include <any>
+#include <vector>
+
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/TabViewController.h"
 #include "foundation/logging/Log.h"
 #include "platform/ui/Toaster.h"
+#include "protocol/messages/login/Login.pb.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/PhoneBook.h"
 #include "store/DBCenter.h"
 
 namespace zorva::app {
@@ -37,7 +42,7 @@ std::shared_ptr<TabViewListener> TabViewListener::attach(std::weak_ptr<TabViewCo
   return listener;
 }
 
-void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& /*data*/) {
+void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
   for (const auto& row : kResultToasts) {
     if (row.uri != uri) continue;
     if (result == 0) {
@@ -71,7 +76,18 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
       refreshUnreadMsg();
       return;
     case 76:
+      if (result == 1) {
+        // Accepted at once: ask whether the new buddies are online.
+        std::vector<std::int32_t> uids;
+        for (const auto& element : data) {
+          if (const auto* added = std::any_cast<ImUserNotification>(&element)) uids.push_back(added->uid);
+        }
+        biz_.QueryImUserStatus(uids);
+      }
       addBuddyAnswer(result);
+      return;
+    case 196:
+      bindMobileAnswer(result, data);
       return;
     case 90:
       if (!biz_.state.is_guest) {
@@ -96,6 +112,18 @@ void TabViewListener::addBuddyAnswer(std::int32_t result) {
     case 5: Toaster::showWarning("你回答的问题错误，不能添加他(她)为好友"); break;
     case 6: Toaster::showWarning("好友申请已经发送，等待对方审核通过"); break;
     default: Toaster::showWarning("添加好友失败。"); break;
+  }
+}
+
+void TabViewListener::bindMobileAnswer(std::int32_t result, const BizDataArray& data) {
+  auto store = DBCenter::installed();
+  if (!store) return;
+  if (result == 1) {  // no phone bound: the phone book is matched afresh
+    store->WriteParam(kPhoneBindParam, std::string());
+    biz_.phoneBook().clearPhoneBookContacts();
+    biz_.phoneBook().readPhoneBookContacts();
+  } else if (result == 0 && !data.empty()) {
+    if (const auto* ack = std::any_cast<pb::GetBindMobileAck>(&data.front())) store->WriteParam(kPhoneBindParam, ack->mobile());
   }
 }
 

@@ -20,6 +20,8 @@ class UserInfoRegistry;
 class TabViewListener : public ImBizNotificationToUIDelegate {
  public:
   static constexpr const char* kOnlineText = "iPhone在线";
+  // The account database's parameter holding the bound phone number ("" when none).
+  static constexpr const char* kPhoneBindParam = "PhoneBindToZorva";
 
   TabViewListener(std::weak_ptr<TabViewController> tabs, ImBiz& biz, UserInfoRegistry& user);
   // Registers for its uris with the core.
@@ -31,6 +33,7 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
  private:
   void refreshUnreadMsg();
   void addBuddyAnswer(std::int32_t result);
+  void bindMobileAnswer(std::int32_t result, const BizDataArray& data);
 
   std::weak_ptr<TabViewController> tabs_;
   ImBiz& biz_;

@@ -9,6 +9,8 @@
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
+#include "protocol/messages/login/Login.pb.h"
+#include "protocol/messages/profile/Profile.pb.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Toaster.h"
 #include "tests/app/AppTestSupport.h"
@@ -39,10 +41,11 @@ class TabViewListenerTest : public testing::BizLoopTest {
     ui::Application::setShared(nullptr);
   }
 
-  void deliver(int uri, int result) {
+  void deliver(int uri, int result, BizDataArray data = {}) {
     NotificationTaskData task;
     task.uri = uri;
     task.result = result;
+    task.dataArray = std::move(data);
     task.pro = std::make_shared<pb::ZProto>();
     biz->DispatchNotification(task);
     loop.runUntilIdle();
@@ -114,6 +117,32 @@ TEST_F(TabViewListenerTest, SuccessfulLoginShowsOnlineAndTheBadges) {
   deliver(8, 0);
   EXPECT_EQ(user.loginProgressStatusText(), "iPhone在线");
   EXPECT_EQ(tabs->tabBar().badgeAt(TabViewController::kFriendTab), std::optional<std::string>("3"));
+}
+
+TEST_F(TabViewListenerTest, BuddiesAcceptedAtOnceAreAskedForTheirStatus) {
+  deliver(76, 1, {ImUserNotification{7, 0, "", ""}, ImUserNotification{9, 0, "", ""}});
+  const auto asked = net->sentOf(171);
+  ASSERT_EQ(asked.size(), 1U);
+  const auto& uids = asked[0].imuserstatusreq().uidlist();
+  EXPECT_EQ(std::vector<std::uint32_t>(uids.begin(), uids.end()), (std::vector<std::uint32_t>{7, 9}));
+  EXPECT_TRUE(toaster->shown.empty());
+}
+
+TEST_F(TabViewListenerTest, BoundPhoneNumberIsStored) {
+  testing::TestStore store;
+  ASSERT_TRUE(store.ok);
+  const auto bound = [] {
+    pb::GetBindMobileAck ack;
+    ack.set_result(pb::GetBindMobileAckResultBound);
+    ack.set_mobile("13800000000");
+    return ack;
+  };
+  deliver(196, 0, {bound()});
+  EXPECT_EQ(store.store->ReadParam(TabViewListener::kPhoneBindParam), std::optional<std::string>("13800000000"));
+  deliver(196, 2, {bound()});  // neither bound nor unbound: kept
+  EXPECT_EQ(store.store->ReadParam(TabViewListener::kPhoneBindParam), std::optional<std::string>("13800000000"));
+  deliver(196, 1);
+  EXPECT_EQ(store.store->ReadParam(TabViewListener::kPhoneBindParam), std::optional<std::string>(""));
 }
 
 TEST_F(TabViewListenerTest, GuestProfileAnswersShowNoToast) {
