@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/delegate/UserInfoRegistry.h"
+#include "app/ui/KickOffPrompt.h"
 #include "app/ui/TabViewController.h"
 #include "foundation/logging/Log.h"
 #include "platform/ui/Toaster.h"
@@ -86,6 +87,9 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
       }
       addBuddyAnswer(result);
       return;
+    case 15:
+      loginEvent(result, data);
+      return;
     case 196:
       bindMobileAnswer(result, data);
       return;
@@ -124,6 +128,21 @@ void TabViewListener::bindMobileAnswer(std::int32_t result, const BizDataArray& 
     biz_.phoneBook().readPhoneBookContacts();
   } else if (result == 0 && !data.empty()) {
     if (const auto* ack = std::any_cast<pb::GetBindMobileAck>(&data.front())) store->WriteParam(kPhoneBindParam, ack->mobile());
+  }
+}
+
+void TabViewListener::loginEvent(std::int32_t event, const BizDataArray& data) {
+  auto tabs = tabs_.lock();
+  if (!kickOff_) return;
+  if (event == 4) {
+    if (tabs) kickOff_->showLoggedInElsewhere(tabs->tabBar());
+  } else if (event == 3 || event == 5) {
+    biz_.logout();
+    std::string note;
+    if (!data.empty()) {
+      if (const auto* loginEvent = std::any_cast<pb::LoginEvent>(&data.front())) note = loginEvent->kicknote();
+    }
+    kickOff_->showAccountBlocked(event, note);
   }
 }
 

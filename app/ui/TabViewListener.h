@@ -11,6 +11,7 @@ class ImBiz;
 
 namespace zorva::app {
 
+class KickOffPrompt;
 class TabViewController;
 class UserInfoRegistry;
 
@@ -28,16 +29,21 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   static std::shared_ptr<TabViewListener> attach(std::weak_ptr<TabViewController> tabs, ImBiz& biz,
                                                  UserInfoRegistry& user);
 
+  // The prompt after the service logged the account out (none: such events are ignored).
+  void setKickOffPrompt(std::shared_ptr<KickOffPrompt> prompt) { kickOff_ = std::move(prompt); }
+
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
 
  private:
   void refreshUnreadMsg();
   void addBuddyAnswer(std::int32_t result);
   void bindMobileAnswer(std::int32_t result, const BizDataArray& data);
+  void loginEvent(std::int32_t event, const BizDataArray& data);
 
   std::weak_ptr<TabViewController> tabs_;
   ImBiz& biz_;
   UserInfoRegistry& user_;
+  std::shared_ptr<KickOffPrompt> kickOff_;
 };
 
 }  // namespace zorva::app

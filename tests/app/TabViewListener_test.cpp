@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/delegate/UserInfoRegistry.h"
+#include "app/ui/KickOffPrompt.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
 #include "protocol/messages/login/Login.pb.h"
@@ -143,6 +144,30 @@ TEST_F(TabViewListenerTest, BoundPhoneNumberIsStored) {
   EXPECT_EQ(store.store->ReadParam(TabViewListener::kPhoneBindParam), std::optional<std::string>("13800000000"));
   deliver(196, 1);
   EXPECT_EQ(store.store->ReadParam(TabViewListener::kPhoneBindParam), std::optional<std::string>(""));
+}
+
+TEST_F(TabViewListenerTest, LoginEventsPromptAndBlockedAccountsLogOut) {
+  std::vector<std::string> done;
+  listener->setKickOffPrompt(std::make_shared<KickOffPrompt>(
+      KickActions{[&] { done.push_back("quit"); }, [&] { done.push_back("login screen"); }, [&] { done.push_back("login"); }}));
+  deliver(15, 2);  // other events: nothing
+  EXPECT_TRUE(ui::ActionSheet::visibleSheets().empty());
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+  deliver(15, 4);  // logged in elsewhere: no logout here, the sheet offers a new login
+  EXPECT_EQ(ui::ActionSheet::visibleSheets().size(), 1U);
+  EXPECT_EQ(net->logouts, 0);
+
+  pb::LoginEvent event;
+  event.set_kicknote("<a href=\"https://example.org/rules\">rules</a>");
+  deliver(15, 5, {event});
+  auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1U);
+  EXPECT_EQ(alerts.front()->title(), "此帐号已被冻结");
+  EXPECT_EQ(net->logouts, 1);
+  EXPECT_EQ(alerts.front()->message(), "你因涉嫌[ <a href=\"https://example.org/rules\">rules</a>");
+  EXPECT_TRUE(done.empty());  // the buttons decide (the prompt's own tests)
+  ui::ModalPanel::releaseAll();
 }
 
 TEST_F(TabViewListenerTest, GuestProfileAnswersShowNoToast) {
