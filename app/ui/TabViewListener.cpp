@@ -64,6 +64,7 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
       return;
     case 62:
     case 66:
+    case 77:
     case 92:
     case 274:
       if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();

@@ -76,6 +76,7 @@ TEST_F(TabViewListenerTest, EachAnswerHasItsToastBadgeRefreshAndRequest) {
       {8, 3, std::nullopt, false, 0},
       {62, 0, std::nullopt, true, 0},
       {66, 0, std::nullopt, true, 0},
+      {77, 0, std::nullopt, true, 0},
       {92, 1, std::nullopt, true, 0},
       {274, 0, std::nullopt, true, 0},
       {249, 0, std::nullopt, true, 0},
