@@ -8,6 +8,8 @@
 #include "app/ui/TabViewController.h"
 #include "foundation/logging/Log.h"
 #include "platform/ui/Toaster.h"
+#include "platform/ui/Application.h"
+#include "protocol/messages/forum/Forum.pb.h"
 #include "protocol/messages/login/Login.pb.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/PhoneBook.h"
@@ -91,6 +93,9 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
     case 15:
       loginEvent(result, data);
       return;
+    case 261:
+      colonyMessage(data);
+      return;
     case 196:
       bindMobileAnswer(result, data);
       return;
@@ -145,6 +150,23 @@ void TabViewListener::loginEvent(std::int32_t event, const BizDataArray& data) {
     }
     kickOff_->showAccountBlocked(event, note);
   }
+}
+
+void TabViewListener::colonyMessage(const BizDataArray& data) {
+  if (data.empty()) return;
+  const auto* received = std::any_cast<pb::ImForumMsgReceivedReq>(&data.front());
+  if (received == nullptr) return;
+  const auto colonyId = static_cast<std::int32_t>(received->forumid());
+  // The open chat shows it already, while the client is in front.
+  const bool open = activeColonyId_ && activeColonyId_() == colonyId;
+  if (open && ui::Application::shared().applicationState() == ui::AppState::Active) return;
+  if (auto store = DBCenter::installed()) {
+    const std::int32_t count = store->getUnreadMsgCountForColony(colonyId);
+    if (count == 1 && messageSound_) messageSound_();
+    store->updateUnreadMsgCount(count, colonyId);
+  }
+  biz_.notifyNewColonyMessagesArrived(received->msg().msgtext(), colonyId, static_cast<std::int32_t>(received->seqid()));
+  if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();
 }
 
 void TabViewListener::refreshUnreadMsg() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "service/biz/ImBizNotificationToUIDelegate.h"
@@ -32,6 +33,10 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   // The prompt after the service logged the account out (none: such events are ignored).
   void setKickOffPrompt(std::shared_ptr<KickOffPrompt> prompt) { kickOff_ = std::move(prompt); }
 
+  // The group whose chat is open (0: none), and the sound of a first unread group message.
+  void setActiveColonyId(std::function<std::int32_t()> activeColonyId) { activeColonyId_ = std::move(activeColonyId); }
+  void setMessageSound(std::function<void()> sound) { messageSound_ = std::move(sound); }
+
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
 
  private:
@@ -39,11 +44,14 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   void addBuddyAnswer(std::int32_t result);
   void bindMobileAnswer(std::int32_t result, const BizDataArray& data);
   void loginEvent(std::int32_t event, const BizDataArray& data);
+  void colonyMessage(const BizDataArray& data);
 
   std::weak_ptr<TabViewController> tabs_;
   ImBiz& biz_;
   UserInfoRegistry& user_;
   std::shared_ptr<KickOffPrompt> kickOff_;
+  std::function<std::int32_t()> activeColonyId_;
+  std::function<void()> messageSound_;
 };
 
 }  // namespace zorva::app

@@ -10,6 +10,7 @@
 #include "app/ui/KickOffPrompt.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
+#include "protocol/messages/forum/Forum.pb.h"
 #include "protocol/messages/login/Login.pb.h"
 #include "protocol/messages/profile/Profile.pb.h"
 #include "platform/ui/Application.h"
@@ -169,6 +170,53 @@ TEST_F(TabViewListenerTest, LoginEventsPromptAndBlockedAccountsLogOut) {
   EXPECT_EQ(alerts.front()->message(), "你因涉嫌[ <a href=\"https://example.org/rules\">rules</a>");
   EXPECT_TRUE(done.empty());  // the buttons decide (the prompt's own tests)
   ui::ModalPanel::releaseAll();
+}
+
+TEST_F(TabViewListenerTest, GroupMessagesCountSoundOnceAndSkipTheOpenChatInFront) {
+  testing::TestStore store;
+  ASSERT_TRUE(store.ok);
+  int sounds = 0;
+  std::int32_t openColony = 0;
+  listener->setMessageSound([&] { ++sounds; });
+  listener->setActiveColonyId([&] { return openColony; });
+  const auto arrive = [&](std::int32_t colony, std::int32_t seq) {
+    auto message = DBColonyMsg::allocWithContent("hi", "bob", 77, colony);
+    message.msgId = seq;
+    message.state = 0;
+    ASSERT_TRUE(store.store->saveColonyMessage(message));
+    pb::ImForumMsgReceivedReq request;
+    request.set_forumid(static_cast<std::uint32_t>(colony));
+    request.set_seqid(static_cast<std::uint32_t>(seq));
+    request.mutable_msg()->set_msgtext("hi");
+    deliver(261, 0, {request});
+  };
+  struct Case {
+    const char* name;
+    std::int32_t open;
+    ui::AppState state;
+    std::int32_t colony;
+    int sounds;
+    bool badges;
+  };
+  const Case cases[] = {
+      {"first unread of a group", 0, ui::AppState::Active, 30, 1, true},
+      {"second unread: no sound", 0, ui::AppState::Active, 30, 0, true},
+      {"the open chat in front: nothing", 31, ui::AppState::Active, 31, 0, false},
+      {"the open chat in the background: counts and sounds", 32, ui::AppState::Background, 32, 1, true},
+      {"another group while a chat is open", 32, ui::AppState::Active, 33, 1, true},
+  };
+  int seq = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    openColony = row.open;
+    ui::Application::shared().setApplicationState(row.state);
+    sounds = 0;
+    countReads = 0;
+    arrive(row.colony, ++seq);
+    EXPECT_EQ(sounds, row.sounds);
+    EXPECT_EQ(countReads > 0, row.badges);
+  }
+  ui::Application::shared().setApplicationState(ui::AppState::Active);
 }
 
 TEST_F(TabViewListenerTest, GuestProfileAnswersShowNoToast) {
