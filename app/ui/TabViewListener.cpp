@@ -106,6 +106,11 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
         } else {
           Toaster::showWarning("修改资料失败");
         }
+        // The stored own profile is read again from the service.
+        if (auto store = DBCenter::installed()) {
+          biz_.QueryImUserByUid({store->ownUid()});
+          biz_.QueryUserDetail(store->ownUid());
+        }
       }
       return;
     default:

@@ -219,11 +219,22 @@ TEST_F(TabViewListenerTest, GroupMessagesCountSoundOnceAndSkipTheOpenChatInFront
   ui::Application::shared().setApplicationState(ui::AppState::Active);
 }
 
+TEST_F(TabViewListenerTest, ProfileAnswersReadTheOwnUserAgain) {
+  testing::TestStore store;
+  ASSERT_TRUE(store.ok);
+  deliver(90, 0);
+  const auto asked = net->sentOf(54);
+  ASSERT_EQ(asked.size(), 1U);
+  ASSERT_EQ(asked[0].imuserinforeq().uidlist_size(), 1);
+  EXPECT_EQ(asked[0].imuserinforeq().uidlist(0), static_cast<std::uint32_t>(testing::TestStore::kOwnUid));
+}
+
 TEST_F(TabViewListenerTest, GuestProfileAnswersShowNoToast) {
   biz->state.is_guest = true;
   deliver(90, 0);
   deliver(90, 1);
   EXPECT_TRUE(toaster->shown.empty());
+  EXPECT_TRUE(net->sent.empty());
 }
 
 }  // namespace
