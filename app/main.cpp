@@ -1,4 +1,4 @@
-// The client's entry point: prepares the application folders, the defaults, the logger and the
+// The client's entry point: installs the crash handlers, prepares the application folders, the defaults, the logger and the
 // main run loop, then either shows the screen in a window (on a display, or when asked), draws the
 // screens to PNG files (--screens), or signs in to the service (by default the embedded local
 // peer), reports the buddy list it received, and signs out.
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CrashCapture.h"
 #include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr const char* kBundleVersion = "1.0";
+constexpr const char* kBundleBuild = "1";
 
 struct Options {
   std::string server;  // empty: the embedded local peer
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
     printUsage();
     return 2;
   }
+  // The crash handlers go in first, once the home folder (and so the log and caches folders) is known.
+  zorva::app::installCrashHandlers(zorva::app::defaultCrashCaptureSettings(kBundleVersion, kBundleBuild));
   if (const char* password = std::getenv("ZORVA_PASSWORD")) options.password = password;
   if (options.password.empty()) options.password = "demo-password";
 

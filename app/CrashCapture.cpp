@@ -1,0 +1,223 @@
+#include "app/CrashCapture.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <typeinfo>
+
+#include "foundation/files/MediaFiles.h"
+#include "foundation/logging/Logger.h"
+
+namespace zorva::app {
+namespace {
+
+constexpr std::size_t kPathCapacity = 4096;
+constexpr std::size_t kReportCapacity = 4096;
+constexpr std::array kFatalSignals = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS, SIGXFSZ};
+
+// Everything the handlers touch, prepared before any crash.
+struct Prepared {
+  char logFile[kPathCapacity] = {};
+  char indicatorFile[kPathCapacity] = {};
+  char indicatorTemp[kPathCapacity] = {};
+  char versionLine[512] = {};
+  void* frames[kCrashMaxFrames] = {};
+};
+Prepared gPrepared;
+std::atomic<bool> gHandling{false};
+alignas(16) char gAltStack[256 * 1024];
+
+bool copyText(char* out, std::size_t capacity, const std::string& text) {
+  if (text.size() + 1 > capacity) return false;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}
+
+// The report, built in a fixed buffer and written to every open sink with write(2).
+class Report {
+ public:
+  Report() {
+    fds_[0] = ::open(gPrepared.logFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    fds_[1] = STDERR_FILENO;
+  }
+  ~Report() {
+    flush();
+    if (fds_[0] >= 0) ::close(fds_[0]);
+  }
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  Report& text(const char* text) {
+    for (; text != nullptr && *text != '\0'; ++text) put(*text);
+    return *this;
+  }
+  Report& number(long value, int width = 0) {
+    char digits[24];
+    int count = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[count++] = '-';
+    for (int pad = count; pad < width; ++pad) put(' ');
+    while (count > 0) put(digits[--count]);
+    return *this;
+  }
+  Report& hex(unsigned long value, int minDigits) {
+    char digits[24];
+    int count = 0;
+    do {
+      digits[count++] = "0123456789ABCDEF"[value % 16];
+      value /= 16;
+    } while (value != 0);
+    for (int pad = count; pad < minDigits; ++pad) put('0');
+    while (count > 0) put(digits[--count]);
+    return *this;
+  }
+  // "%4d - <symbol>\n" per captured frame, the symbols written by the platform without allocating.
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      number(i, 4).text(" - ");
+      flush();
+      for (int fd : fds_) {
+        if (fd >= 0) ::backtrace_symbols_fd(&gPrepared.frames[i], 1, fd);
+      }
+    }
+  }
+  void flush() {
+    for (int fd : fds_) {
+      if (fd < 0) continue;
+      std::size_t done = 0;
+      while (done < used_) {
+        ssize_t wrote = ::write(fd, buffer_ + done, used_ - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+      }
+    }
+    used_ = 0;
+  }
+
+ private:
+  void put(char c) {
+    if (used_ == kReportCapacity) flush();
+    buffer_[used_++] = c;
+  }
+
+  char buffer_[kReportCapacity];
+  std::size_t used_ = 0;
+  int fds_[2];
+};
+
+// Only one thread reports; another crashing thread waits for it to end the process.
+void enterOnce() {
+  if (!gHandling.exchange(true)) return;
+  timespec pause{0, 100'000'000};
+  for (int i = 0; i < 100; ++i) ::nanosleep(&pause, nullptr);
+  ::_exit(kCrashExitStatus);
+}
+
+[[noreturn]] void finish() {
+  int fd = ::open(gPrepared.indicatorTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::rename(gPrepared.indicatorTemp, gPrepared.indicatorFile);
+  }
+  ::_exit(kCrashExitStatus);
+}
+
+void onFatalSignal(int /*signal*/, siginfo_t* info, void* /*context*/) {
+  enterOnce();
+  const int count = ::backtrace(gPrepared.frames, kCrashMaxFrames);
+  {
+    Report report;
+    report.text(gPrepared.versionLine);
+    if (info != nullptr) {
+      report.text("Uncaught Signal\n");
+      report.text("si_signo    ").number(info->si_signo).text("\n");
+      report.text("si_code     ").number(info->si_code).text("\n");
+      report.text("si_value    ").number(info->si_value.sival_int).text("\n");
+      report.text("si_errno    ").number(info->si_errno).text("\n");
+      report.text("si_addr     0x").hex(reinterpret_cast<unsigned long>(info->si_addr), 8).text("\n");
+      report.text("si_status   ").number(info->si_status).text("\n");
+    }
+    report.text("Stack trace (##):\n");
+    report.frames(count);
+  }
+  finish();
+}
+
+[[noreturn]] void onUncaughtException() {
+  enterOnce();
+  const int count = ::backtrace(gPrepared.frames, kCrashMaxFrames);
+  const char* name = "unknown";
+  const char* reason = "";
+  if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+    name = type->name();
+    try {
+      throw;
+    } catch (const std::exception& exception) {
+      reason = exception.what();
+    } catch (...) {
+    }
+  }
+  {
+    Report report;
+    report.text("exception: name=").text(name).text("; reason: ").text(reason).text(";\ncallstack (##): \n");
+    report.text(gPrepared.versionLine).text("\n");
+    report.text("Stack trace:\n\n");
+    report.frames(count);
+  }
+  finish();
+}
+
+}  // namespace
+
+bool installCrashHandlers(const CrashCaptureSettings& settings) {
+  Prepared prepared;
+  const std::string versionLine = "VEzer version " + settings.version + " build " + settings.build + "\n";
+  if (!copyText(prepared.logFile, kPathCapacity, settings.logFile.string()) ||
+      !copyText(prepared.indicatorFile, kPathCapacity, settings.indicatorFile.string()) ||
+      !copyText(prepared.indicatorTemp, kPathCapacity, settings.indicatorFile.string() + ".tmp") ||
+      !copyText(prepared.versionLine, sizeof prepared.versionLine, versionLine)) {
+    return false;
+  }
+  gPrepared = prepared;
+  // The first backtrace loads the unwinder, which allocates: do it now, not in a handler.
+  ::backtrace(gPrepared.frames, kCrashMaxFrames);
+
+  // A stack overflow leaves no stack for the handler: give it its own.
+  stack_t stack{};
+  stack.ss_sp = gAltStack;
+  stack.ss_size = sizeof gAltStack;
+  ::sigaltstack(&stack, nullptr);
+
+  std::set_terminate(onUncaughtException);
+  struct sigaction action {};
+  action.sa_sigaction = onFatalSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
+  return true;
+}
+
+CrashCaptureSettings defaultCrashCaptureSettings(const std::string& version, const std::string& build) {
+  CrashCaptureSettings settings;
+  settings.version = version;
+  settings.build = build;
+  const auto logger = Logger::shared();
+  settings.logFile = logger->getLogFileName().value_or(logger->folder() / Logger::kCurrentFileName);
+  settings.indicatorFile = Utils::getCrashIndicatorFileName();
+  return settings;
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Crash capture of the process: an uncaught C++ exception (the terminate handler) and the fatal
+// signals SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS and SIGXFSZ write a crash report
+// to the log file and to standard error, write the crash-indicator file, and end the process with
+// kCrashExitStatus. SIGPIPE and SIGTRAP keep their default action.
+//
+// Everything the handlers need (file paths, the version line, the report buffer, the frame array,
+// an alternate signal stack) is prepared by installCrashHandlers(); the handlers themselves use
+// only async-signal-safe calls (open, write, rename, backtrace_symbols_fd, _exit): no allocation
+// and no lock of the logger, so a crash inside the allocator or while a thread logs cannot hang.
+namespace zorva::app {
+
+// The failure status of a crashed process (EX_SOFTWARE: an internal software error).
+inline constexpr int kCrashExitStatus = 70;
+// At most this many return addresses are reported, innermost first.
+inline constexpr int kCrashMaxFrames = 128;
+
+struct CrashCaptureSettings {
+  std::string version;               // the bundle version
+  std::string build;                 // the build text of the version line
+  std::filesystem::path logFile;     // the report is appended there
+  std::filesystem::path indicatorFile;  // written empty after a crash
+};
+
+// Prepares the buffers and installs both handlers; a later call replaces the settings.
+// Returns false when a path is too long to be prepared (nothing is installed then).
+bool installCrashHandlers(const CrashCaptureSettings& settings);
+
+// The settings of the running client: its version, the logger's current file and the
+// indicator file of the caches folder.
+CrashCaptureSettings defaultCrashCaptureSettings(const std::string& version, const std::string& build);
+
+}  // namespace zorva::app

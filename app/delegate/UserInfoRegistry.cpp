@@ -1,0 +1,83 @@
+#include "app/delegate/UserInfoRegistry.h"
+
+#include "foundation/logging/Log.h"
+#include "platform/Text.h"
+#include "platform/ui/Toaster.h"
+#include "protocol/envelope/requests/AccountRequests.h"
+#include "service/biz/ImBiz.h"
+#include "store/DBCenter.h"
+
+namespace zorva::app {
+
+UserInfoRegistry::UserInfoRegistry(ImBiz& biz) : biz_(biz) {}
+
+std::shared_ptr<DBTUser_UI> UserInfoRegistry::getUserByUID(std::int32_t uid) const {
+  auto found = userInfoDictionary_.find(uid);
+  return found == userInfoDictionary_.end() ? nullptr : found->second;
+}
+
+void UserInfoRegistry::setUser(const std::shared_ptr<DBTUser_UI>& user) {
+  if (user) userInfoDictionary_[user->userInfo.uid] = user;
+}
+
+void UserInfoRegistry::resetUserInfoDictionary() { userInfoDictionary_.clear(); }
+
+void UserInfoRegistry::addDelegate(const std::shared_ptr<DBTUser_UI_Delegate>& delegate, std::int32_t uid) {
+  DBTUserUIRegistry::shared().addDelegate(delegate, uid);
+}
+
+void UserInfoRegistry::removeDelegate(const DBTUser_UI_Delegate* delegate) {
+  auto& registry = DBTUserUIRegistry::shared();
+  std::size_t before = 0;
+  for (const auto& container : registry.copy()) {
+    if (container.delegate.lock().get() == delegate) ++before;
+  }
+  if (before == 0) return;
+  registry.removeDelegate(delegate);
+  std::size_t remaining = registry.copy().size() + before;
+  for (std::size_t i = 0; i < before; ++i) {
+    Utils::logf(LogModule::kUserList, LogLevel::kDebug, "Remove Delegate from DBTUser_UI count:{}", --remaining);
+  }
+}
+
+void UserInfoRegistry::setLoginProgressStatusText(const std::string& text) {
+  if (text == loginProgressStatusText_) return;
+  loginProgressStatusText_ = text;
+  signal_.emit();
+}
+
+bool UserInfoRegistry::uploadInfoToServer(const DBTUser_UI& user) {
+  const DBTUser& record = user.userInfo;
+  if (text::utf16Length(record.signature) > kMaxProfileText) {
+    ui::Toaster::showWarning(kSignatureTooLong);
+    return false;
+  }
+  if (text::utf16Length(record.nickname) > kMaxProfileText) {
+    ui::Toaster::showWarning(kNicknameTooLong);
+    return false;
+  }
+  if (!biz_.state.loginedSuccess) {
+    ui::Toaster::showWarning(kNotLoggedIn);
+    return false;
+  }
+  if (auto store = DBCenter::ShareDBCenter()) store->UpdateUser(record);
+  OwnProfile profile;
+  profile.uid = record.uid;
+  profile.nickname = record.nickname;
+  profile.gender = record.gender;
+  profile.signature = record.signature;
+  profile.imid = record.imid;
+  profile.exp = record.exp;
+  profile.birthday = record.birthday;
+  profile.area = record.area;
+  profile.province = record.province;
+  profile.city = record.city;
+  profile.version = record.version;
+  profile.intro = record.intro;
+  biz_.updateMyInfo(profile);
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "Call Update My Info,nickname:{} signature:{} gender:{} birthday:{}",
+              record.nickname, record.signature, record.gender, record.birthday);
+  return true;
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/signals/Signal.h"
+#include "service/contacts/DBTUser_UI.h"
+
+namespace zorva {
+class ImBiz;
+}
+
+namespace zorva::app {
+
+// Emitted on every change of the login progress text; listeners read the new text on a later turn
+// of the main loop.
+class SignalLoginStatusTextChanged : public SignalKind<SignalLoginStatusTextChanged> {
+  using SignalKind::SignalKind;
+};
+
+// The state the application delegate shares with every screen: the users shown in the interface
+// by uid, the screens waiting for a user's information (the process-wide DBTUserUIRegistry), the
+// login progress text with its signal, and the own profile's save. Main thread, except the
+// delegate registration, which any thread may call.
+class UserInfoRegistry {
+ public:
+  static constexpr const char* kSignatureTooLong = "签名超过20个汉字，请重新编辑再提交。";
+  static constexpr const char* kNicknameTooLong = "昵称超过20个汉字，请重新编辑再提交。";
+  static constexpr const char* kNotLoggedIn = "你未登录，请登录后再试";
+  static constexpr std::size_t kMaxProfileText = 20;
+
+  explicit UserInfoRegistry(ImBiz& biz);
+
+  // ---- the users shown in the interface (emptied on every switch to the login screen)
+  std::shared_ptr<DBTUser_UI> getUserByUID(std::int32_t uid) const;
+  void setUser(const std::shared_ptr<DBTUser_UI>& user);
+  void resetUserInfoDictionary();
+  std::size_t userCount() const { return userInfoDictionary_.size(); }
+
+  // ---- the screens waiting for users: one record per (screen, uid)
+  void addDelegate(const std::shared_ptr<DBTUser_UI_Delegate>& delegate, std::int32_t uid);
+  // Removes every record of the screen, logging the remaining count after each.
+  void removeDelegate(const DBTUser_UI_Delegate* delegate);
+
+  // ---- the login progress text
+  const std::string& loginProgressStatusText() const { return loginProgressStatusText_; }
+  // Stores the text and emits the signal, unless the text is already the one shown.
+  void setLoginProgressStatusText(const std::string& text);
+  SignalLoginStatusTextChanged& signalLoginStatusTextChanged() { return signal_; }
+
+  // ---- the own profile: refuses over-long texts and an offline client with a warning toast;
+  // otherwise stores the record in the account database and sends it to the service. Returns
+  // whether it was sent.
+  bool uploadInfoToServer(const DBTUser_UI& user);
+
+ private:
+  ImBiz& biz_;
+  std::map<std::int32_t, std::shared_ptr<DBTUser_UI>> userInfoDictionary_;
+  std::string loginProgressStatusText_;
+  SignalLoginStatusTextChanged signal_{"signalLoginStatusTextChanged"};
+};
+
+}  // namespace zorva::app

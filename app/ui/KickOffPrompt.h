@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+
+namespace zorva::ui {
+class TabBar;
+}
+
+namespace zorva::app {
+
+// What the user may do after the service logged the account out: quit the client, switch to
+// another account (the login screen), or log in again.
+struct KickActions {
+  std::function<void()> quit;
+  std::function<void()> switchAccount;
+  std::function<void()> relogin;
+};
+
+// The prompt after being logged out by the service: an action sheet when the account logged in
+// elsewhere ("退出", "重新登录", "切换帐号"), an alert when it was disabled or frozen ("切换帐号",
+// "退出"). Either passes the pressed button's title to doKickEvent. Main thread.
+class KickOffPrompt : public ui::ActionSheetDelegate,
+                      public ui::AlertViewDelegate,
+                      public std::enable_shared_from_this<KickOffPrompt> {
+ public:
+  static constexpr const char* kQuit = "退出";
+  static constexpr const char* kSwitchAccount = "切换帐号";
+  static constexpr const char* kRelogin = "重新登录";
+
+  explicit KickOffPrompt(KickActions actions) : actions_(std::move(actions)) {}
+
+  // Event 4: logged in elsewhere.
+  void showLoggedInElsewhere(ui::TabBar& tabBar);
+  // Event 3 (disabled) or 5 (frozen), with the service's note.
+  void showAccountBlocked(std::int32_t event, const std::string& kickNote);
+  void doKickEvent(const std::string& buttonTitle);
+
+  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+  void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+
+ private:
+  KickActions actions_;
+};
+
+}  // namespace zorva::app

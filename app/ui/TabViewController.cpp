@@ -1,0 +1,92 @@
+#include "app/ui/TabViewController.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/ui/Image.h"
+#include "store/DBCenter.h"
+
+namespace zorva::app {
+namespace {
+// The tab bar's colour, also behind its items.
+const ui::Color kBarColour = ui::Color::rgb(0.086, 0.09, 0.149);
+}  // namespace
+
+TabViewController::TabViewController(std::shared_ptr<ui::ViewController> friends,
+                                     std::shared_ptr<ui::ViewController> channels,
+                                     std::shared_ptr<ui::ViewController> selfSetting,
+                                     std::function<UnreadCounts()> counts)
+    : counts_(std::move(counts)) {
+  setViewControllers({std::move(friends), std::move(channels), std::move(selfSetting)});
+  shouldSelectViewController = [this](ui::TabBarController&, ui::ViewController& controller) {
+    return shouldSelect(controller);
+  };
+  setSelectedIndex(kChannelTab);
+}
+
+UnreadCounts TabViewController::storeUnreadCounts() {
+  UnreadCounts counts;
+  auto store = DBCenter::installed();
+  if (!store) return counts;
+  counts.friendMessages = store->GetFriendUnreadMsgCount();
+  counts.groupsWithUnread = store->getCountForColonyHasUnreadMessages();
+  counts.colonyInvites = store->getUnReadColonyInviteCount();
+  counts.communityMessages = store->getUnReadCommunityMessageCount();
+  return counts;
+}
+
+std::optional<std::string> TabViewController::countBadge(std::int32_t count) {
+  if (count <= 0) return std::nullopt;
+  return std::to_string(count);
+}
+
+const char* TabViewController::backgroundImageNameForTab(int index) {
+  switch (index) {
+    case kFriendTab: return "bg_common_bottom_tab_haoyou.png";
+    case kChannelTab: return "bg_common_bottom_tab_yuyin.png";
+    case kSelfSettingTab: return "bg_common_bottom_tab_shezhi.png";
+    default: return "";
+  }
+}
+
+void TabViewController::refreshMessageCountData() {
+  const UnreadCounts counts = counts_ ? counts_() : UnreadCounts{};
+  // Summed in 64 bits: two large counts must not wrap to a negative (hidden) badge.
+  const auto clamp = [](std::int64_t sum) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+  };
+  setFriendBarItemText(countBadge(clamp(std::int64_t{counts.friendMessages} + counts.groupsWithUnread)));
+  setChannelBarItemText(countBadge(clamp(std::int64_t{counts.colonyInvites} + counts.communityMessages)));
+}
+
+bool TabViewController::shouldSelect(ui::ViewController& controller) {
+  const auto& controllers = viewControllers();
+  for (std::size_t i = 0; i < controllers.size(); ++i) {
+    if (controllers[i].get() != &controller) continue;
+    backgroundName_ = backgroundImageNameForTab(static_cast<int>(i));
+    if (auto picture = ui::Image::named(backgroundName_)) tabBar().backgroundImage = picture;
+  }
+  return true;
+}
+
+void TabViewController::viewDidLoad() {
+  TabBarController::viewDidLoad();
+  tabBar().tintColor = kBarColour;
+  tabBar().selectedImageTintColor = ui::Color::white();
+  tabBar().selectionIndicatorImage = ui::Image::named("bg_common_bottom_tab_down.png");
+  setSelectedIndex(selectedIndex());
+}
+
+void TabViewController::viewWillAppear(bool animated) {
+  refreshMessageCountData();
+  TabBarController::viewWillAppear(animated);
+}
+
+void TabViewController::setBadge(int index, std::optional<std::string> text) {
+  const auto& controllers = viewControllers();
+  if (index < 0 || static_cast<std::size_t>(index) >= controllers.size() || !controllers[index]) return;
+  controllers[index]->tabBarItem().badgeValue = std::move(text);
+  refreshTabBar();
+}
+
+}  // namespace zorva::app

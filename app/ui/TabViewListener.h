@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+
+namespace zorva {
+class ImBiz;
+}
+
+namespace zorva::app {
+
+class KickOffPrompt;
+class TabViewController;
+class UserInfoRegistry;
+
+// The home screen's always-present listener of the messaging core: the login answer, unread
+// changes (badges) and the answers of profile, remark, portrait, buddy and blacklist requests,
+// reported as toasts. Main thread.
+class TabViewListener : public ImBizNotificationToUIDelegate {
+ public:
+  static constexpr const char* kOnlineText = "iPhone在线";
+  // The account database's parameter holding the bound phone number ("" when none).
+  static constexpr const char* kPhoneBindParam = "PhoneBindToZorva";
+
+  TabViewListener(std::weak_ptr<TabViewController> tabs, ImBiz& biz, UserInfoRegistry& user);
+  // Registers for its uris with the core.
+  static std::shared_ptr<TabViewListener> attach(std::weak_ptr<TabViewController> tabs, ImBiz& biz,
+                                                 UserInfoRegistry& user);
+
+  // The prompt after the service logged the account out (none: such events are ignored).
+  void setKickOffPrompt(std::shared_ptr<KickOffPrompt> prompt) { kickOff_ = std::move(prompt); }
+
+  // The group whose chat is open (0: none), and the sound of a first unread group message.
+  void setActiveColonyId(std::function<std::int32_t()> activeColonyId) { activeColonyId_ = std::move(activeColonyId); }
+  void setMessageSound(std::function<void()> sound) { messageSound_ = std::move(sound); }
+
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+
+ private:
+  void refreshUnreadMsg();
+  void addBuddyAnswer(std::int32_t result);
+  void bindMobileAnswer(std::int32_t result, const BizDataArray& data);
+  void loginEvent(std::int32_t event, const BizDataArray& data);
+  void colonyMessage(const BizDataArray& data);
+
+  std::weak_ptr<TabViewController> tabs_;
+  ImBiz& biz_;
+  UserInfoRegistry& user_;
+  std::shared_ptr<KickOffPrompt> kickOff_;
+  std::function<std::int32_t()> activeColonyId_;
+  std::function<void()> messageSound_;
+};
+
+}  // namespace zorva::app

@@ -1,0 +1,211 @@
+// The crash handlers run in a forked child: each fatal signal and an uncaught exception must end
+// the child with the failure status, leave the indicator file and write the report to the log
+// file. Every child has a time limit, so a handler that hangs fails the test instead of stalling it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "app/CrashCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva::app {
+namespace {
+
+constexpr unsigned kChildSeconds = 60;
+
+struct ChildEnd {
+  bool exited = false;
+  int status = -1;   // exit status, when exited
+  int signal = 0;    // terminating signal, when not
+};
+
+class CrashCaptureTest : public ::testing::Test {
+ protected:
+  CrashCaptureSettings settings() const {
+    return {"2.3.1", "417", dir_ / "logfile1.log", dir_ / "caches" / "crash_happened"};
+  }
+
+  // Forks a child that installs the handlers, sends its standard error to a file, and runs crash.
+  ChildEnd runChild(const std::function<void()>& crash) {
+    std::filesystem::create_directories(dir_ / "caches");
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::alarm(kChildSeconds);
+      if (std::freopen((dir_ / "stderr.txt").c_str(), "w", stderr) == nullptr) ::_exit(99);
+      if (!installCrashHandlers(settings())) ::_exit(98);
+      crash();
+      ::_exit(0);
+    }
+    int raw = 0;
+    ChildEnd end;
+    if (child < 0 || ::waitpid(child, &raw, 0) != child) return end;
+    end.exited = WIFEXITED(raw);
+    end.status = end.exited ? WEXITSTATUS(raw) : -1;
+    end.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+    return end;
+  }
+
+  std::string log() const { return test::readWholeFile(dir_ / "logfile1.log"); }
+  bool indicatorExists() const { return std::filesystem::exists(dir_ / "caches" / "crash_happened"); }
+
+  test::TempDir dir_;
+};
+
+int frameLines(const std::string& report) {
+  int count = 0;
+  for (std::size_t at = report.find(" - "); at != std::string::npos; at = report.find(" - ", at + 1)) {
+    // "%4d - ": the index right-aligned in four columns at the start of a line.
+    if (at >= 4 && (at == 4 || report[at - 5] == '\n') && report[at - 1] >= '0' && report[at - 1] <= '9') ++count;
+  }
+  return count;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+TEST_F(CrashCaptureTest, EachFatalSignalEndsWithFailureStatusIndicatorAndReport) {
+  const SignalCase cases[] = {{"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}, {"SIGFPE", SIGFPE}, {"SIGBUS", SIGBUS},
+                              {"SIGILL", SIGILL},   {"SIGQUIT", SIGQUIT}, {"SIGSYS", SIGSYS}, {"SIGXFSZ", SIGXFSZ}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(dir_ / "logfile1.log");
+    std::filesystem::remove(dir_ / "caches" / "crash_happened");
+    ChildEnd end = runChild([&] { ::raise(row.signal); });
+    EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+    EXPECT_EQ(end.status, kCrashExitStatus);
+    EXPECT_TRUE(indicatorExists());
+    const std::string report = log();
+    EXPECT_EQ(report.rfind("VEzer version 2.3.1 build 417\nUncaught Signal\n", 0), 0U) << report;
+    EXPECT_NE(report.find("si_signo    " + std::to_string(row.signal) + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("si_addr     0x"), std::string::npos);
+    EXPECT_NE(report.find("Stack trace (##):\n"), std::string::npos);
+    EXPECT_GE(frameLines(report), 2) << report;
+    // The same report reaches standard error.
+    EXPECT_NE(test::readWholeFile(dir_ / "stderr.txt").find("Stack trace (##):\n"), std::string::npos);
+  }
+}
+
+TEST_F(CrashCaptureTest, RealMemoryFaultIsCaptured) {
+  ChildEnd end = runChild([] {
+    volatile int* nowhere = reinterpret_cast<int*>(16);
+    *nowhere = 1;
+  });
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, kCrashExitStatus);
+  EXPECT_TRUE(indicatorExists());
+  EXPECT_NE(log().find("si_signo    " + std::to_string(SIGSEGV) + "\n"), std::string::npos) << log();
+}
+
+TEST_F(CrashCaptureTest, UncaughtExceptionReportsNameReasonAndStack) {
+  // Thrown on a thread of its own, so nothing catches it.
+  ChildEnd end = runChild([] { std::thread([] { throw std::runtime_error("disk on fire"); }).join(); });
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, kCrashExitStatus);
+  EXPECT_TRUE(indicatorExists());
+  const std::string report = log();
+  EXPECT_EQ(report.rfind("exception: name=", 0), 0U) << report;
+  EXPECT_NE(report.find("runtime_error"), std::string::npos) << report;
+  EXPECT_NE(report.find("; reason: disk on fire;\ncallstack (##): \n"
+                        "VEzer version 2.3.1 build 417\n\nStack trace:\n\n"),
+            std::string::npos)
+      << report;
+  EXPECT_GE(frameLines(report), 2) << report;
+}
+
+TEST_F(CrashCaptureTest, AnEarlierIndicatorIsOverwrittenAndTheReportAppended) {
+  test::writeWholeFile(dir_ / "caches" / "crash_happened", "old");
+  test::writeWholeFile(dir_ / "logfile1.log", "earlier line\n");
+  ChildEnd end = runChild([] { ::raise(SIGABRT); });
+  EXPECT_EQ(end.status, kCrashExitStatus);
+  EXPECT_EQ(test::readWholeFile(dir_ / "caches" / "crash_happened"), "");
+  EXPECT_EQ(log().rfind("earlier line\nVEzer version", 0), 0U) << log();
+}
+
+TEST_F(CrashCaptureTest, BrokenPipeAndTrapKeepTheirDefaultAction) {
+  for (int signal : {SIGPIPE, SIGTRAP}) {
+    SCOPED_TRACE(signal);
+    ChildEnd end = runChild([signal] { ::raise(signal); });
+    EXPECT_FALSE(end.exited);
+    EXPECT_EQ(end.signal, signal);
+    EXPECT_FALSE(indicatorExists());
+  }
+  // A write to a pipe without reader, as a closed connection gives it.
+  ChildEnd end = runChild([] {
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(97);
+    ::close(ends[0]);
+    const char byte = 'x';
+    [[maybe_unused]] auto wrote = ::write(ends[1], &byte, 1);
+  });
+  EXPECT_EQ(end.signal, SIGPIPE);
+}
+
+TEST_F(CrashCaptureTest, DeepStackIsCutToTheInnermostFrames) {
+  ChildEnd end = runChild([] {
+    std::function<void(int)> descend = [&](int depth) {
+      if (depth == 0) ::raise(SIGSEGV);
+      descend(depth - 1);
+    };
+    descend(200);
+  });
+  EXPECT_EQ(end.status, kCrashExitStatus);
+  const std::string report = log();
+  EXPECT_EQ(frameLines(report), kCrashMaxFrames) << report;
+  EXPECT_NE(report.find(" 127 - "), std::string::npos);
+  EXPECT_EQ(report.find(" 128 - "), std::string::npos);
+}
+
+// A crash that lands while the thread is inside the allocator: a CPU-time timer delivers SIGSEGV to
+// a thread that does nothing but allocate and free. The handler allocates nothing, so it neither
+// waits for the allocator's lock nor meets its half-changed state. The child's time limit turns a
+// hang into a failure.
+TEST_F(CrashCaptureTest, CrashInsideTheAllocatorDoesNotHang) {
+  ChildEnd end = runChild([] {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGSEGV;
+    timer_t timer{};
+    if (::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) ::_exit(96);
+    itimerspec when{};
+    when.it_value.tv_nsec = 20'000'000;
+    ::timer_settime(timer, 0, &when, nullptr);
+    for (std::size_t size = 1;; size = size * 7 % 65521 + 1) {
+      void* volatile block = std::malloc(size);
+      std::free(block);
+    }
+  });
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, kCrashExitStatus);
+  EXPECT_TRUE(indicatorExists());
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Without the address sanitizer the C library's allocator finds a second free of a large block and
+// aborts from inside itself, its arena lock taken.
+TEST_F(CrashCaptureTest, AbortFromInsideTheAllocatorDoesNotHang) {
+  ChildEnd end = runChild([] {
+    std::thread([] { delete[] new char[64]; }).join();
+    char* volatile block = static_cast<char*>(std::malloc(4096));
+    char* first = block;
+    std::free(first);
+    std::free(block);
+  });
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, kCrashExitStatus);
+  EXPECT_TRUE(indicatorExists());
+}
+#endif
+
+}  // namespace
+}  // namespace zorva::app

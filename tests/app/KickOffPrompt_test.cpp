@@ -1,0 +1,104 @@
+// After the service logged the account out: event 4 offers an action sheet, events 3 and 5 log out
+// and show an alert; every button leads to its action (quit through an injectable terminator, the
+// login screen, a new login).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ui/KickOffPrompt.h"
+#include "app/ui/TabViewController.h"
+#include "tests/platform/ui/UiFixture.h"
+
+namespace zorva::app {
+namespace {
+
+class KickOffPromptTest : public ui::test::UiFixture {
+ protected:
+  KickOffPromptTest() {
+    tabs = std::make_shared<TabViewController>(std::make_shared<ui::ViewController>(),
+                                               std::make_shared<ui::ViewController>(),
+                                               std::make_shared<ui::ViewController>(), [] { return UnreadCounts{}; });
+    window->setRootViewController(tabs);
+    driver.settle();
+  }
+  ~KickOffPromptTest() override { ui::ModalPanel::releaseAll(); }
+
+  std::shared_ptr<KickOffPrompt> prompt() {
+    return std::make_shared<KickOffPrompt>(KickActions{[this] { done.push_back("quit"); },
+                                                       [this] { done.push_back("login screen"); },
+                                                       [this] { done.push_back("login"); }});
+  }
+
+  std::vector<std::string> done;
+  std::shared_ptr<TabViewController> tabs;
+};
+
+TEST_F(KickOffPromptTest, LoggedInElsewhereOffersQuitReloginAndSwitch) {
+  struct Case {
+    const char* button;
+    const char* action;
+  };
+  const Case cases[] = {{"退出", "quit"}, {"重新登录", "login"}, {"切换帐号", "login screen"}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.button);
+    done.clear();
+    auto kick = prompt();
+    kick->showLoggedInElsewhere(tabs->tabBar());
+    auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1U);
+    ui::ActionSheet& sheet = *sheets.front();
+    EXPECT_EQ(sheet.title(), "你已经在其他地方登录");
+    ASSERT_EQ(sheet.numberOfButtons(), 3);
+    EXPECT_EQ(sheet.buttonTitleAtIndex(sheet.cancelButtonIndex()), "退出");
+    EXPECT_EQ(sheet.destructiveButtonIndex(), -1);
+    int index = -1;
+    for (int i = 0; i < sheet.numberOfButtons(); ++i)
+      if (sheet.buttonTitleAtIndex(i) == row.button) index = i;
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(driver.tap(*sheet.buttonAtIndex(index))) << driver.lastError();
+    driver.settle();
+    EXPECT_EQ(done, std::vector<std::string>{row.action});
+    EXPECT_TRUE(ui::ActionSheet::visibleSheets().empty());
+  }
+}
+
+TEST_F(KickOffPromptTest, BlockedAccountAlertOffersSwitchAndQuit) {
+  struct Case {
+    int event;
+    const char* title;
+    int button;
+    const char* action;
+  };
+  const Case cases[] = {{5, "此帐号已被冻结", 0, "login screen"}, {5, "此帐号已被冻结", 1, "quit"},
+                        {3, "此帐号已被禁用", 0, "login screen"}, {3, "此帐号已被禁用", 1, "quit"}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.title + std::to_string(row.button));
+    done.clear();
+    auto kick = prompt();
+    kick->showAccountBlocked(row.event, "spam");
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1U);
+    ui::AlertView& alert = *alerts.front();
+    EXPECT_EQ(alert.title(), row.title);
+    EXPECT_EQ(alert.message(), "你因涉嫌[ spam");
+    ASSERT_EQ(alert.numberOfButtons(), 2);
+    EXPECT_EQ(alert.buttonTitleAtIndex(0), "切换帐号");
+    EXPECT_EQ(alert.buttonTitleAtIndex(1), "退出");
+    ASSERT_TRUE(driver.tap(*alert.buttonAtIndex(row.button))) << driver.lastError();
+    driver.settle();
+    EXPECT_EQ(done, std::vector<std::string>{row.action});
+  }
+}
+
+TEST_F(KickOffPromptTest, UnknownTitlesAndMissingActionsDoNothing) {
+  auto kick = std::make_shared<KickOffPrompt>(KickActions{});
+  kick->doKickEvent("退出");
+  kick->doKickEvent("取消");
+  auto recording = prompt();
+  recording->doKickEvent("");
+  EXPECT_TRUE(done.empty());
+}
+
+}  // namespace
+}  // namespace zorva::app

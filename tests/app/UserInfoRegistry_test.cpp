@@ -1,0 +1,209 @@
+// The delegate's shared user state: the registry of screens waiting for users (one record per
+// screen and uid, safe to change from inside a callback), the users cache, the login progress
+// text with its deferred signal, and the checks of the own profile's save.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/delegate/UserInfoRegistry.h"
+#include "platform/ui/Toaster.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/service/support/BizTestSupport.h"
+
+namespace zorva::app {
+namespace {
+
+using test::RecordingToaster;
+
+// A screen waiting for microphone statuses; its callback may run an action on the registry.
+class Screen : public DBTUser_UI_Delegate {
+ public:
+  void micStatusFetched(DBTUser_UI&) override {
+    ++calls;
+    if (onCall) onCall();
+  }
+  int calls = 0;
+  std::function<void()> onCall;
+};
+
+class StatusListener {
+ public:
+  void changed() { ++changes; }
+  int changes = 0;
+};
+
+class UserInfoRegistryTest : public testing::BizLoopTest {
+ protected:
+  UserInfoRegistryTest() { ui::Toaster::setShared(toaster); }
+  ~UserInfoRegistryTest() override {
+    DBTUserUIRegistry::shared().clear();
+    ui::Toaster::setShared(nullptr);
+  }
+
+  std::shared_ptr<DBTUser_UI> user(std::int32_t uid) {
+    DBTUser row;
+    row.uid = uid;
+    row.nickname = "user" + std::to_string(uid);
+    return DBTUser_UI::getDBTUser_UI(row, std::nullopt, *biz);
+  }
+  // The microphone-status answer for uid, walked over the registered screens.
+  void micStatusArrives(DBTUser_UI& target) {
+    target.callMicStatusFetchedDelegate(true, {MicStatus{target.userInfo.uid, 7, 8, 1}});
+  }
+  std::size_t records() const { return DBTUserUIRegistry::shared().copy().size(); }
+
+  std::shared_ptr<RecordingToaster> toaster = std::make_shared<RecordingToaster>();
+  UserInfoRegistry registry{*biz};
+};
+
+TEST_F(UserInfoRegistryTest, OneRecordPerScreenAndUidAndRemovalTakesThemAll) {
+  auto screen = std::make_shared<Screen>();
+  auto other = std::make_shared<Screen>();
+  registry.addDelegate(screen, 42);
+  registry.addDelegate(screen, 42);
+  EXPECT_EQ(records(), 1U);
+  registry.addDelegate(screen, 43);
+  registry.addDelegate(screen, 44);
+  registry.addDelegate(other, 42);
+  EXPECT_EQ(records(), 4U);
+
+  registry.removeDelegate(screen.get());
+  ASSERT_EQ(records(), 1U);
+  EXPECT_EQ(DBTUserUIRegistry::shared().copy().front().delegate.lock(), other);
+  registry.removeDelegate(screen.get());  // never registered any more: nothing happens
+  EXPECT_EQ(records(), 1U);
+
+  auto fortyTwo = user(42);
+  micStatusArrives(*fortyTwo);
+  EXPECT_EQ(screen->calls, 0);
+  EXPECT_EQ(other->calls, 1);
+}
+
+TEST_F(UserInfoRegistryTest, ScreensMayLeaveTheRegistryFromInsideACallback) {
+  auto fortyTwo = user(42);
+  auto first = std::make_shared<Screen>();
+  auto second = std::make_shared<Screen>();
+  auto third = std::make_shared<Screen>();
+  registry.addDelegate(first, 42);
+  registry.addDelegate(second, 42);
+  registry.addDelegate(third, 42);
+  // The first screen removes itself and the second; the second goes away altogether.
+  first->onCall = [&] {
+    registry.removeDelegate(first.get());
+    registry.removeDelegate(second.get());
+    second.reset();
+  };
+  micStatusArrives(*fortyTwo);
+  EXPECT_EQ(first->calls, 1);
+  EXPECT_EQ(third->calls, 1);  // the walk goes on over its copy
+  EXPECT_EQ(records(), 1U);
+
+  // A screen that registers another from inside its callback is heard from the next answer on.
+  auto late = std::make_shared<Screen>();
+  third->onCall = [&] { registry.addDelegate(late, 42); };
+  micStatusArrives(*fortyTwo);
+  EXPECT_EQ(first->calls, 1);
+  EXPECT_EQ(third->calls, 2);
+  EXPECT_EQ(late->calls, 0);
+  third->onCall = nullptr;
+  micStatusArrives(*fortyTwo);
+  EXPECT_EQ(late->calls, 1);
+}
+
+TEST_F(UserInfoRegistryTest, UsersAreCachedByUidUntilReset) {
+  EXPECT_EQ(registry.getUserByUID(42), nullptr);
+  auto fortyTwo = user(42);
+  registry.setUser(fortyTwo);
+  registry.setUser(user(43));
+  EXPECT_EQ(registry.getUserByUID(42), fortyTwo);
+  EXPECT_EQ(registry.getUserByUID(44), nullptr);
+  registry.resetUserInfoDictionary();
+  EXPECT_EQ(registry.getUserByUID(42), nullptr);
+  EXPECT_EQ(registry.userCount(), 0U);
+}
+
+TEST_F(UserInfoRegistryTest, StatusTextChangesAreSignalledOnALaterTurn) {
+  auto listener = std::make_shared<StatusListener>();
+  registry.signalLoginStatusTextChanged().connect(listener, &StatusListener::changed);
+  registry.setLoginProgressStatusText("正在登录....");
+  EXPECT_EQ(listener->changes, 0);  // not inside the setter
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->changes, 1);
+  EXPECT_EQ(registry.loginProgressStatusText(), "正在登录....");
+
+  registry.setLoginProgressStatusText("正在登录....");  // the text already shown
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->changes, 1);
+
+  registry.setLoginProgressStatusText("iPhone在线");
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->changes, 2);
+  EXPECT_EQ(registry.loginProgressStatusText(), "iPhone在线");
+}
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST_F(UserInfoRegistryTest, OwnProfileSaveChecksLengthsAndLogin) {
+  struct Case {
+    const char* name;
+    std::string signature;
+    std::string nickname;
+    bool loggedIn;
+    const char* warning;  // nullptr: saved and sent
+  };
+  const Case cases[] = {
+      {"limits exactly", repeat("签", 20), repeat("昵", 20), true, nullptr},
+      {"empty texts", "", "", true, nullptr},
+      {"signature too long", repeat("签", 21), "nick", true, UserInfoRegistry::kSignatureTooLong},
+      {"latin signature too long", repeat("s", 21), "nick", true, UserInfoRegistry::kSignatureTooLong},
+      {"nickname too long", "sig", repeat("昵", 21), true, UserInfoRegistry::kNicknameTooLong},
+      {"both too long: signature first", repeat("签", 21), repeat("昵", 21), true, UserInfoRegistry::kSignatureTooLong},
+      {"offline", "sig", "nick", false, UserInfoRegistry::kNotLoggedIn},
+      {"offline and too long", "sig", repeat("昵", 21), false, UserInfoRegistry::kNicknameTooLong},
+  };
+  testing::TestStore store;
+  ASSERT_TRUE(store.ok);
+  int uid = 600;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    toaster->shown.clear();
+    const std::size_t sentBefore = net->sentOf(89).size();
+    biz->state.loginedSuccess = row.loggedIn;
+    auto own = user(++uid);
+    ASSERT_TRUE(store.store->AddUser(own->userInfo));  // the stored row, as the login left it
+    own->userInfo.signature = row.signature;
+    own->userInfo.nickname = row.nickname;
+    own->userInfo.birthday = "1990-01-02";
+    const bool sent = registry.uploadInfoToServer(*own);
+    drain();
+    const auto stored = store.store->GetUserByUid(uid);
+    if (row.warning == nullptr) {
+      EXPECT_TRUE(sent);
+      EXPECT_TRUE(toaster->shown.empty());
+      const auto sentNow = net->sentOf(89);
+      ASSERT_EQ(sentNow.size(), sentBefore + 1);
+      const auto& info = sentNow.back().updatemyinforeq().mydetail();
+      EXPECT_EQ(info.imuserinfo().userinfo().nickname(), row.nickname);
+      EXPECT_EQ(info.imuserinfo().signature(), row.signature);
+      EXPECT_EQ(info.birthday(), "1990-01-02");
+      ASSERT_TRUE(stored.has_value());
+      EXPECT_EQ(stored->nickname, row.nickname);
+    } else {
+      EXPECT_FALSE(sent);
+      ASSERT_EQ(toaster->shown.size(), 1U);
+      EXPECT_EQ(toaster->shown[0].first, ui::ToastKind::Warning);
+      EXPECT_EQ(toaster->shown[0].second, row.warning);
+      EXPECT_EQ(net->sentOf(89).size(), sentBefore);
+      ASSERT_TRUE(stored.has_value());
+      EXPECT_EQ(stored->nickname, "user" + std::to_string(uid));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorva::app
