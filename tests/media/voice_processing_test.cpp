@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "media/codecs/Codec.h"
+#include "media/device/EntryPool.h"
 #include "media/processing/HardWare.h"
+#include "media/stream/CaptureEncoder.h"
 #include "tests/media/SpeechSamples.h"
 #include "tests/media/support/Hex.h"
 
@@ -274,6 +277,25 @@ TEST(VoiceProcessing, RenderNeverWaitsForCaptureAndQueuedAudioReachesTheReferenc
     for (int i = 0; i < 10; ++i) p.HardWareOut(&b, 16000, 1, 40);
   }
   EXPECT_EQ(p.far_dropped(), 2 * 320);
+}
+
+// The capture encoder drives the process-wide processor: its rate, and echo control while an
+// encoder that asked for it lives.
+TEST(VoiceProcessing, TheCaptureEncoderSetsTheRateAndEchoControlOfTheProcessor) {
+  ASSERT_EQ(entry_init(8), 0);
+  auto writer = [](void*, audio_buffer* packet, int) { buf_release(packet); };
+  const int plain = enc_create(decoder_format{kCodecSpeex, 0, 8000, 1, 16}, 4, false, false, writer, nullptr);
+  ASSERT_GE(plain, 0);
+  EXPECT_EQ(audio_processor().sample_rate(), 8000);
+  EXPECT_FALSE(audio_processor().echo_control_on());
+  enc_destroy(plain);
+
+  const int echo = enc_create(decoder_format{kCodecSpeex, 0, 16000, 1, 16}, 8, false, true, writer, nullptr);
+  ASSERT_GE(echo, 0);
+  EXPECT_EQ(audio_processor().sample_rate(), 16000);
+  EXPECT_TRUE(audio_processor().echo_control_on());
+  enc_destroy(echo);
+  EXPECT_FALSE(audio_processor().echo_control_on());
 }
 
 }  // namespace
