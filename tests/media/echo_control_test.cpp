@@ -1,6 +1,7 @@
 // Echo control end to end through HardWareOut and HardWareIn: speech played at 44.1 kHz stereo
 // comes back into the microphone 60 ms later at -6 dB; once the canceller has converged the echo
 // must be at least 10 dB weaker in the processed capture, while a near talker comes through.
+// Steady noise is suppressed and voice detection tells speech from silence.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +95,47 @@ TEST(EchoControl, EchoReducedByTenDecibelsAfterConvergenceAndNearSpeechKept) {
   const std::vector<std::int16_t> talker(r.talker.begin() + static_cast<long>(talk_from), r.talker.begin() + static_cast<long>(talk_to));
   const std::vector<std::int16_t> out(r.out.begin() + static_cast<long>(talk_from), r.out.begin() + static_cast<long>(talk_to));
   EXPECT_GT(testing::envelope_correlation(talker, out, 320, 3), 0.85);
+}
+
+// Noise suppression and voice detection on the same path: one second of speech, one of steady
+// noise, one of digital silence, one of speech again.
+TEST(EchoControl, SteadyNoiseIsSuppressedAndVoiceIsDetected) {
+  const auto speech = testing::speech_at(kRate, 2.5);
+  const std::size_t second = kRate;
+  std::vector<std::int16_t> in(4 * second, 0);
+  unsigned noise_state = 12345;
+  for (std::size_t i = 0; i < second; ++i) {
+    in[i] = speech[i + second / 2];
+    noise_state = noise_state * 1103515245u + 12345u;
+    in[second + i] = static_cast<std::int16_t>(static_cast<int>((noise_state >> 16) & 0x7ff) - 1024);
+    in[3 * second + i] = speech[i + second + second / 2];
+  }
+  CAProcessor p;
+  p.InitAudioP(kRate);
+  p.EnableAec(true, 0);
+  std::vector<std::int16_t> out;
+  std::vector<int> voice;  // per 10 ms buffer
+  std::vector<std::uint8_t> scratch(320 + 320);
+  for (std::size_t at = 0; at + 160 <= in.size(); at += 160) {
+    std::memcpy(scratch.data() + 320, in.data() + at, 320);
+    audio_buffer b{nullptr, nullptr, 320, scratch.data() + 320, nullptr};
+    voice.push_back(p.HardWareIn(&b, 10, 320));
+    const auto* s = reinterpret_cast<const std::int16_t*>(b.data);
+    out.insert(out.end(), s, s + b.length / 2);
+  }
+  // Gain control lifts everything; the suppressor must leave the noise (its second half, once
+  // learnt) well below the speech's gain. Without suppression both gains are equal.
+  auto gain = [&](std::size_t from, std::size_t to) { return db(std::max(energy(out, from, to), 1.0) / energy(in, from, to)); };
+  const double speech_gain = gain(second / 2, second), noise_gain = gain(second + second / 2, 2 * second);
+  EXPECT_GE(speech_gain - noise_gain, 2.0) << "speech gain " << speech_gain << " dB, noise gain " << noise_gain << " dB";
+  // Voice per 10 ms buffer, in hundredths of a second.
+  auto share = [&](std::size_t first, std::size_t last) {
+    int n = 0;
+    for (std::size_t k = first; k < last; ++k) n += voice[k];
+    return n / double(last - first);
+  };
+  EXPECT_EQ(share(220, 300), 0.0) << "digital silence (after the detector's hangover) reported as voice";
+  EXPECT_GT(share(300, 400), 0.5) << "speech not reported as voice";
 }
 
 }  // namespace
