@@ -6,6 +6,9 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <cstring>
 #include <utility>
 
@@ -229,8 +232,18 @@ void PulseDevice::stop_render() {
   stop_stream(render_stream_);
 }
 
+void PulseDevice::raise_priority() {
+  if (priority_tried_) return;
+  priority_tried_ = true;
+  sched_param param{};
+  param.sched_priority = sched_get_priority_max(SCHED_RR) - 1;
+  const int rc = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+  if (rc != 0) media_log("sound thread runs at normal priority: real-time scheduling refused (%s)", std::strerror(rc));
+}
+
 void PulseDevice::on_read(pa_stream* s, std::size_t, void* self) {
   auto* d = static_cast<PulseDevice*>(self);
+  d->raise_priority();
   const std::size_t frame = static_cast<std::size_t>(d->capture_.channels) * 2;
   while (d->capture_stream_ == s) {
     const void* data = nullptr;
@@ -254,6 +267,7 @@ void PulseDevice::on_read(pa_stream* s, std::size_t, void* self) {
 
 void PulseDevice::on_write(pa_stream* s, std::size_t bytes, void* self) {
   auto* d = static_cast<PulseDevice*>(self);
+  d->raise_priority();
   const std::size_t frame = static_cast<std::size_t>(d->render_.channels) * 2;
   void* data = nullptr;
   if (pa_stream_begin_write(s, &data, &bytes) < 0 || !data) return;

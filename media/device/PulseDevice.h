@@ -56,6 +56,8 @@ class PulseDevice final : public AudioDevice {
   static void on_stream_state(pa_stream* s, void* self);
   static void on_read(pa_stream* s, std::size_t bytes, void* self);
   static void on_write(pa_stream* s, std::size_t bytes, void* self);
+  // Once, from the first callback: real-time priority for the server's thread where allowed.
+  void raise_priority();
 
   Options options_;
   pa_threaded_mainloop* loop_ = nullptr;
@@ -68,6 +70,7 @@ class PulseDevice final : public AudioDevice {
   DeviceCallbacks cb_;
   std::vector<std::int16_t> capture_scratch_;  // for captured data that is not whole aligned frames
   std::string error_;
+  bool priority_tried_ = false;  // touched on the main loop's thread only
   std::atomic<std::int64_t> captured_{0}, rendered_{0};
 };
 

@@ -88,12 +88,16 @@ class PrivatePulseServer {
     why_ = "pulseaudio did not answer: " + read_log();
   }
   ~PrivatePulseServer() {
+    stop();
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    pid_ = -1;
   }
   bool ok() const { return ok_; }
   const std::string& why() const { return why_; }
@@ -195,6 +199,28 @@ TEST(PulseDevice, RefusesWhatItCannotServeAndStartsNothingUnopened) {
   ASSERT_TRUE(wrong_sink.open({1, 16000, 16}, {1, 16000, 16}, 20, loop.callbacks()));
   EXPECT_FALSE(wrong_sink.start_render());
   EXPECT_FALSE(wrong_sink.error().empty());
+}
+
+TEST(PulseDevice, AServerThatGoesAwayEndsTheStreamsWithoutHangingOrCrashing) {
+  PrivatePulseServer server;
+  if (!server.ok()) GTEST_SKIP() << "no private PulseAudio server: " << server.why();
+  PulseDevice::Options o;
+  o.server = server.server();
+  PulseDevice device(o);
+  Loop loop;
+  ASSERT_TRUE(device.open({1, 16000, 16}, {2, 44100, 16}, 20, loop.callbacks()));
+  ASSERT_TRUE(device.start_render());
+  ASSERT_TRUE(device.start_capture());
+  {
+    std::unique_lock g(loop.lock);
+    loop.more.wait_for(g, std::chrono::seconds(30), [&] { return !loop.captured.empty(); });
+  }
+  server.stop();
+  device.stop_capture();
+  EXPECT_FALSE(device.start_capture());
+  EXPECT_FALSE(device.connect());
+  EXPECT_FALSE(device.error().empty());
+  device.stop_render();
 }
 
 TEST(PulseDevice, NoServerFallsBackToTheNullDevice) {
