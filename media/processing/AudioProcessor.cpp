@@ -239,9 +239,11 @@ int CAudioProcessor::ProcessNear(std::int16_t* in, int count, std::int16_t* out,
     std::memcpy(out + written, near_frame_->data_, static_cast<std::size_t>(block_) * 2);
     written += block_;
   }
-  // What was not handed out (less than a block, or what did not fit the output) waits.
-  near_pending_ -= written;
-  std::memmove(near_carry_.data(), near_carry_.data() + written, static_cast<std::size_t>(near_pending_) * 2);
+  // What was not handed out (less than a block, or what did not fit the output) waits; at most
+  // one second of it, older samples giving way.
+  const int keep = std::min(near_pending_ - written, std::max(sample_rate_ * channels_, block_));
+  std::memmove(near_carry_.data(), near_carry_.data() + (near_pending_ - keep), static_cast<std::size_t>(keep) * 2);
+  near_pending_ = keep;
   analog_level_ = apm_->gain_control()->stream_analog_level();
   voice_seen_ = apm_->voice_detection()->is_enabled() ? voice : true;
   return written * 2;

@@ -101,6 +101,16 @@ TEST(VoiceProcessing, OutputLargerThanTheRoomGivenIsCarriedNotWrittenPastIt) {
   EXPECT_EQ(p.near_pending(), 0);
   EXPECT_TRUE(std::equal(input.begin(), input.end(), out.begin()));
   EXPECT_EQ(out[800], 0x5A5A);
+
+  // A caller that never leaves room: the carry keeps the latest second, not everything.
+  const auto tone = testing::tone(16000, 300, 3 * 16000);
+  for (int at = 0; at < 3 * 16000; at += 1600) p.ProcessNear(const_cast<std::int16_t*>(tone.data()) + at, 1600, out.data(), 0, 10);
+  EXPECT_EQ(p.near_pending(), 16000);
+  std::vector<std::int16_t> rest(16000);
+  EXPECT_EQ(p.ProcessNear(const_cast<std::int16_t*>(tone.data()), 0, rest.data(), 16000, 10), 0) << "nothing new: no call";
+  std::int16_t one = 0;
+  EXPECT_EQ(p.ProcessNear(&one, 1, rest.data(), 16000, 10), 16000 * 2);
+  EXPECT_TRUE(std::equal(rest.begin(), rest.end(), tone.end() - 16000)) << "the latest second comes out";
 }
 
 TEST(VoiceProcessing, StreamDelayAveragesTheFarDelayAndClampsInEchoModeZero) {
