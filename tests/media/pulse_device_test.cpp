@@ -42,6 +42,8 @@ class PrivatePulseServer {
     }
     dir_ = tmpl;
     server_ = "unix:" + dir_ + "/native";
+    // The client library keeps an authentication cookie in the user's home unless told otherwise.
+    ::setenv("PULSE_COOKIE", (dir_ + "/client-cookie").c_str(), 1);
     const std::string home = "HOME=" + dir_, runtime = "XDG_RUNTIME_DIR=" + dir_,
                       config = "XDG_CONFIG_HOME=" + dir_ + "/config", log = dir_ + "/server.log",
                       native = "module-native-protocol-unix socket=" + dir_ + "/native auth-anonymous=1";
