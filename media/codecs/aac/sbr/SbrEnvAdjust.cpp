@@ -111,8 +111,10 @@ void sbr_create_limiter_bands(SBR_DEC* dec) {
   dec->nLimiterBands[0] = 1;
   dec->limiterBandTable[0][0] = 0;
   dec->limiterBandTable[0][1] = top;
+  // Patch borders: the start of every patch and the top of the range (never dropped together).
   auto is_patch_border = [&](int v) {
-    for (int p = 1; p < patches; ++p) {
+    if (v == top) return true;
+    for (int p = 0; p < patches; ++p) {
       if (dec->patchInfo[static_cast<size_t>(1 + p)] - kx == v) return true;
     }
     return false;
