@@ -307,5 +307,81 @@ TEST(SbrDecode, DamagedPayloadsFallBackAndRecover) {
   }
 }
 
+// ADTS streams: element data of one core tone per frame with an optional SBR payload, decoded
+// frame by frame; `payload(i)` gives frame i's SBR data bits (empty: no fill element).
+struct AdtsRun {
+  std::vector<int32_t> status;
+  std::vector<int> ltp_state;
+  std::vector<std::vector<double>> left;  // per frame
+};
+AdtsRun run_adts(int sf_index, int channels, int frames, const std::function<std::vector<BitWriter>(int)>& payload) {
+  test::Decoder d(/*sbr=*/true);
+  ToneStream layout(channels, sf_index == 7 ? 22050 : 44100);  // the core's band layout
+  std::vector<uint8_t> stream;
+  for (int i = 0; i <= frames; ++i) {
+    const auto raw = layout.frame(143, 1000, 124, [&](BitWriter& w) {
+      for (const BitWriter& sbr : payload(i)) SbrWriter::fill_element(w, sbr, false);
+    });
+    const auto frame = test::adts_frame(raw, 1, sf_index, channels);
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  AdtsRun out;
+  for (int i = 0; i < frames; ++i) {
+    out.status.push_back(d.decode(stream));
+    out.ltp_state.push_back(d.s().ltp_state);
+    std::vector<double> left;
+    for (int n = 0; n < d.ext.frameSamples * d.ext.upsamplingFactor; ++n) left.push_back(d.pcm[static_cast<size_t>(2 * n)]);
+    out.left.push_back(left);
+  }
+  return out;
+}
+
+// A 22.05 kHz ADTS stream assumed to carry SBR marks its channels running before any SBR header
+// has built band tables: such frames are upsampled (nothing above the core's band) instead of
+// being run through empty tables; the first header starts SBR.
+TEST(SbrDecode, ChannelsMarkedRunningWaitForTheirFirstHeader) {
+  for (int channels : {1, 2}) {
+    SbrWriter w(test_tables(), 2 * kCoreRate, {});
+    SbrChannelSpec spec;
+    spec.env = 26;
+    const std::vector<SbrChannelSpec> specs(static_cast<size_t>(channels), spec);
+    const AdtsRun r = run_adts(7, channels, 10, [&](int i) { return std::vector<BitWriter>{w.data(i >= 5, specs)}; });
+    const double lo = w.bands().lowSubband / 128.0, top = w.bands().freqBandTableHi[static_cast<size_t>(w.bands().nSfbHi)] / 128.0;
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(r.status[static_cast<size_t>(i)], MP4AUDEC_SUCCESS) << i;
+      ASSERT_EQ(r.left[static_cast<size_t>(i)].size(), 2048u) << i;
+    }
+    const double before = band_energy(r.left[4], lo, top), after = band_energy(r.left[9], lo, top);
+    EXPECT_GT(after, 100 * before) << channels;
+  }
+}
+
+// SBR on a 44.1 kHz core (down-sampled) whose frames carry payloads only every second frame:
+// every frame stays on the SBR path, so the time buffers' halves stay at 0 and 1312 and the
+// core tone keeps its level from frame to frame.
+TEST(SbrDecode, FramesWithoutPayloadKeepTheSbrPath) {
+  SbrHeaderSpec h;
+  h.start = 9;  // bands 14 to 37: within the 32 allowed at 88.2 kHz
+  h.stop = 6;
+  SbrWriter w(test_tables(), 88200, h);
+  ASSERT_TRUE(w.ok());
+  for (int channels : {1, 2}) {
+    const std::vector<SbrChannelSpec> specs(static_cast<size_t>(channels), SbrChannelSpec{});
+    const AdtsRun r = run_adts(4, channels, 12, [&](int i) {
+      return i < 2 || i % 2 == 0 ? std::vector<BitWriter>{w.data(true, specs)} : std::vector<BitWriter>{};
+    });
+    const double f = (143 + 0.5) / 2048.0;
+    const double reference = amplitude_at(r.left[4], f);
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_EQ(r.status[static_cast<size_t>(i)], MP4AUDEC_SUCCESS) << i;
+      EXPECT_TRUE(r.ltp_state[static_cast<size_t>(i)] == 0 || r.ltp_state[static_cast<size_t>(i)] == 1312) << i;
+      ASSERT_EQ(r.left[static_cast<size_t>(i)].size(), 1024u);
+      if (i >= 4) {
+        EXPECT_NEAR(db(amplitude_at(r.left[static_cast<size_t>(i)], f), reference), 0.0, 0.3) << channels << " frame " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorva::aac
