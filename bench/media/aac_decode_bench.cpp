@@ -76,14 +76,7 @@ struct Stream {
       }
       ics.global_gain = ics.factors[0];
       test::BitWriter w;
-      if (channels == 1) {
-        w.put(0, 3).put(0, 4);
-        writer.ics(w, ics, true);
-      } else {
-        w.put(1, 3).put(0, 4).put(0, 1);
-        writer.ics(w, ics, true);
-        writer.ics(w, ics, true);
-      }
+      writer.element(w, channels, ics);
       if (sbr) {
         const std::vector<test::SbrChannelSpec> specs(static_cast<size_t>(channels), spec);
         test::SbrWriter::fill_element(w, sbr_writer.data(f % 8 == 0, specs), false);

@@ -35,14 +35,7 @@ struct ToneStream {
     ics.quant.assign(1024, 0);
     ics.quant[static_cast<size_t>(line)] = q;
     BitWriter w;
-    if (channels == 1) {
-      w.put(0, 3).put(0, 4);
-      writer.ics(w, ics, true);
-    } else {
-      w.put(1, 3).put(0, 4).put(0, 1);
-      writer.ics(w, ics, true);
-      writer.ics(w, ics, true);
-    }
+    writer.element(w, channels, ics);
     if (before_end) before_end(w);
     w.put(7, 3).align();
     return w.data();
