@@ -46,19 +46,36 @@ class SbrWriter {
     w.put(0, 1);                                  // no extra data
     if (channels.size() == 2) w.put(0, 1);        // not coupled
     for (const auto& c : channels) grid(w, c);
-    for (const auto& c : channels) w.put(0, envelopes(c) + (envelopes(c) > 1 ? 2 : 1));  // frequency direction
-    for (const auto& c : channels) {
-      for (int i = 0; i < bands_.nNoiseBandsDec; ++i) w.put(static_cast<uint32_t>(c.invf), 2);
-    }
-    for (const auto& c : channels) envelope(w, c);
-    for (const auto& c : channels) noise(w, c);
-    for (const auto& c : channels) {
-      w.put(c.harmonic_band >= 0 ? 1 : 0, 1);
-      if (c.harmonic_band >= 0) {
-        for (int i = 0; i < bands_.nSfbHi; ++i) w.put(i == c.harmonic_band ? 1 : 0, 1);
-      }
-    }
+    for (const auto& c : channels) directions(w, c);
+    for (const auto& c : channels) invf(w, c);
+    for (const auto& c : channels) envelope(w, c, false);
+    for (const auto& c : channels) noise(w, c, false);
+    for (const auto& c : channels) harmonics(w, c);
     w.put(0, 1);  // no extended data
+    return w;
+  }
+
+  // A coupled pair: the level from `level` in the left channel, and in the right channel the
+  // balance value `balance` (12 at 3 dB, 24 at 1.5 dB: centred) for every envelope and noise band.
+  [[nodiscard]] BitWriter coupled(bool header, const SbrChannelSpec& level, int balance) const {
+    BitWriter w;
+    w.put(header ? 1 : 0, 1);
+    if (header) write_header(w);
+    w.put(0, 1).put(1, 1);  // no extra data; coupled
+    grid(w, level);
+    directions(w, level);
+    directions(w, level);
+    invf(w, level);
+    SbrChannelSpec right = level;
+    right.env = balance;
+    right.noise = 12;
+    envelope(w, level, false);
+    noise(w, level, false);
+    envelope(w, right, true);
+    noise(w, right, true);
+    harmonics(w, level);
+    harmonics(w, level);
+    w.put(0, 1);
     return w;
   }
 
@@ -120,20 +137,37 @@ class SbrWriter {
     w.put(c.code, c.length);
   }
 
-  void envelope(BitWriter& w, const SbrChannelSpec& c) const {
+  static void directions(BitWriter& w, const SbrChannelSpec& c) {
+    w.put(0, envelopes(c) + (envelopes(c) > 1 ? 2 : 1));  // all in the frequency direction
+  }
+
+  void invf(BitWriter& w, const SbrChannelSpec& c) const {
+    for (int i = 0; i < bands_.nNoiseBandsDec; ++i) w.put(static_cast<uint32_t>(c.invf), 2);
+  }
+
+  void harmonics(BitWriter& w, const SbrChannelSpec& c) const {
+    w.put(c.harmonic_band >= 0 ? 1 : 0, 1);
+    if (c.harmonic_band >= 0) {
+      for (int i = 0; i < bands_.nSfbHi; ++i) w.put(i == c.harmonic_band ? 1 : 0, 1);
+    }
+  }
+
+  // Start values and frequency-direction books: level (7/6 bits, books 1/5) or balance
+  // (6/5 bits, books 3/7) at 1.5/3 dB.
+  void envelope(BitWriter& w, const SbrChannelSpec& c, bool balance) const {
     // One FIXFIX envelope always runs at 1.5 dB.
     const int amp = c.frame_class == 0 && c.n_env == 1 ? 0 : h_.amp_res;
     const int n = c.res ? bands_.nSfbHi : bands_.nSfbLo;
     for (int l = 0; l < envelopes(c); ++l) {
-      w.put(static_cast<uint32_t>(c.env), 7 - amp);
-      for (int j = 1; j < n; ++j) delta(w, amp ? 5 : 1, 0);
+      w.put(static_cast<uint32_t>(c.env), (balance ? 6 : 7) - amp);
+      for (int j = 1; j < n; ++j) delta(w, balance ? (amp ? 7 : 3) : (amp ? 5 : 1), 0);
     }
   }
 
-  void noise(BitWriter& w, const SbrChannelSpec& c) const {
+  void noise(BitWriter& w, const SbrChannelSpec& c, bool balance) const {
     for (int l = 0; l < (envelopes(c) > 1 ? 2 : 1); ++l) {
       w.put(static_cast<uint32_t>(c.noise), 5);
-      for (int j = 1; j < bands_.nNoiseBandsDec; ++j) delta(w, 5, 0);
+      for (int j = 1; j < bands_.nNoiseBandsDec; ++j) delta(w, balance ? 7 : 5, 0);
     }
   }
 

@@ -34,7 +34,7 @@ struct SbrRun {
 // Decodes `frames` frames of a core line (q = 0: silence) with an SBR payload built by `spec`
 // for each frame index; `down` asks for single-rate SBR.
 SbrRun run_sbr(int channels, bool down, int line, int q, int frames,
-               const std::function<std::vector<uint8_t>(int frame, BitWriter&)>& payload = {},
+               const std::function<void(int frame, BitWriter&)>& payload = {},
                SbrHeaderSpec header = {}, SbrChannelSpec spec = {}) {
   ToneStream t(channels, kCoreRate, 5, down ? 1 : 2);
   SbrWriter writer(test_tables(), 2 * kCoreRate, header);
@@ -304,6 +304,26 @@ TEST(SbrDecode, DamagedPayloadsFallBackAndRecover) {
         }
       }
     }
+  }
+}
+
+// A coupled pair carries the level in the left channel and the balance in the right: a centred
+// balance gives both channels the same energy above the core's band, a balance of d steps of
+// 3 dB makes the left channel 3 d dB louder than the right.
+TEST(SbrDecode, CoupledPairSplitsTheEnergyByItsBalance) {
+  SbrHeaderSpec h;  // 3 dB steps
+  SbrWriter w(test_tables(), 2 * kCoreRate, h);
+  const double lo = w.bands().lowSubband / 128.0, top = w.bands().freqBandTableHi[static_cast<size_t>(w.bands().nSfbHi)] / 128.0;
+  SbrChannelSpec level;
+  level.n_env = 2;
+  level.env = 14;
+  for (int d : {0, 2}) {
+    const SbrRun r = run_sbr(2, false, 143, 1000, 8, [&](int i, BitWriter& out) {
+      SbrWriter::fill_element(out, w.coupled(i == 0, level, 12 + d), false);
+    });
+    EXPECT_EQ(r.status, MP4AUDEC_SUCCESS);
+    const double left = band_energy(r.left, lo, top), right = band_energy(r.right, lo, top);
+    EXPECT_NEAR(10 * std::log10(left / right), 3.0 * d, 1.0) << d;
   }
 }
 
