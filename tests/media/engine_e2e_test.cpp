@@ -1,0 +1,207 @@
+// Two engines talk through the media proxy peer on loopback, each capturing from a WAV file and
+// rendering into one: what each renders is the other's speech (energy envelopes correlate), and
+// the capture-to-render latency is reported. Time is the manual clock, moved one device period at
+// a time; after each voice packet the test waits until the other engine's caches hold it, so the
+// run is the same however loaded the machine is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "media/base/MediaClock.h"
+#include "media/device/EntryPool.h"
+#include "media/device/Wav.h"
+#include "media/engine/MediaEngine.h"
+#include "media/net/Sockets.h"
+#include "tests/media/SpeechSamples.h"
+#include "tools/mediapeer/PeerServer.h"
+
+namespace zorva::media {
+namespace {
+
+constexpr int kRate = 8000;
+constexpr int kPeriodMs = 20;
+constexpr int kPeriodSamples = kRate * kPeriodMs / 1000;
+
+std::atomic<int> g_udp_logins{0};
+int on_event(mc_handle, int code, const char*, int) {
+  if (code == MC_EVENT_UDP_LOGGED_IN) ++g_udp_logins;
+  return code == MC_EVENT_RECONNECT_FAILED ? 100 : 0;
+}
+void on_data(mc_handle, int, audio_buffer* b) { buf_release(b); }
+
+void write_wav(const std::string& path, const std::vector<std::int16_t>& samples) {
+  const auto header = wav_header({1, kRate, 16}, static_cast<std::uint32_t>(samples.size() * 2));
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(header.data(), 1, header.size(), f);
+  std::fwrite(samples.data(), 2, samples.size(), f);
+  std::fclose(f);
+}
+
+// Waits (in real time, bounded so that a broken run ends) until pred holds.
+template <typename Pred>
+bool wait_for(Pred pred) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > bound) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// One engine: its file device, session, caches, channel, player and stream.
+struct Side {
+  std::string in_path, out_path;
+  std::uint32_t uid;
+  std::shared_ptr<ManualClock> clock;
+  ReceiveCaches caches;
+  FileDevice device;
+  AudioSession session;
+  std::unique_ptr<MediaEngine> engine;
+  mc_handle channel = kNoChannel;
+  player* p = nullptr;
+  int slot = -1;
+  net_stream_stat stat;
+  capture_writer* upload = nullptr;
+
+  Side(std::string in, std::string out, std::uint32_t id, std::shared_ptr<ManualClock> c)
+      : in_path(std::move(in)), out_path(std::move(out)), uid(id), clock(c), device(in_path, out_path, c) {
+    engine_options o;
+    o.media_thread = false;
+    o.render_format = {1, kRate, 16};
+    o.caches = &caches;
+    engine = std::make_unique<MediaEngine>(device, session, o);
+  }
+
+  void enter(mediapeer::PeerServer& peer) {
+    const std::uint16_t tcp[] = {peer.tcp_port()};
+    const std::uint16_t udp[] = {peer.udp_port(0)};
+    const mc_server_addr proxy{ip_loopback(), 1, udp, 1, tcp};
+    const mc_server_addr* list[] = {&proxy};
+    channel = mc_enter_chan(on_event, on_data, list, 1, uid, 500, 501, "cookie", 6, 0, &caches);
+    ASSERT_NE(channel, kNoChannel);
+    // The glue's order of calls.
+    mc_set_udplink_nr(channel, 1);
+    mc_adjust_cache(channel, -1, 400);
+    mc_audio_packts_format(channel, 0, 4);
+    const int logins = g_udp_logins.load();
+    ASSERT_EQ(mc_active_network(channel, 0, nullptr, 0, 5000), 0);
+    ASSERT_TRUE(wait_for([&] { return g_udp_logins.load() > logins; }));
+    mc_reject(channel, 0, 0, 3);
+    p = engine->player_create(&generic_mop, 1, 16, kRate);
+    ASSERT_NE(p, nullptr);
+    slot = engine->network_stream_play(net_stream_config{0, channel, &kMcNetOps}, p, &stat);
+    ASSERT_EQ(slot, 0);
+    capture_params speex;
+    speex.quality = 8;
+    upload = engine->network_stream_upload_start(slot, speex);
+    ASSERT_NE(upload, nullptr);
+  }
+
+  void leave() {
+    if (channel == kNoChannel) return;
+    engine->network_stream_stop(slot);
+    engine->player_destroy(p);
+    mc_leave_chan(channel);
+    channel = kNoChannel;
+    engine.reset();
+    device.close_output();
+  }
+  ~Side() { leave(); }
+};
+
+struct EngineEndToEnd : ::testing::Test {
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  void SetUp() override {
+    media_clock_use(clock);
+    clock->advance(std::chrono::seconds(1000));
+    ASSERT_EQ(entry_init(8), 0);
+    backend_init();
+  }
+  void TearDown() override {
+    backend_cleanup();
+    media_clock_use(nullptr);
+  }
+};
+
+// Speech with silence around it: `lead` seconds before, the rest after, `total` seconds in all.
+std::vector<std::int16_t> padded(std::vector<std::int16_t> speech, double lead, double total) {
+  std::vector<std::int16_t> out(static_cast<std::size_t>(lead * kRate), 0);
+  out.insert(out.end(), speech.begin(), speech.end());
+  out.resize(static_cast<std::size_t>(total * kRate), 0);
+  return out;
+}
+
+TEST_F(EngineEndToEnd, SpeechGoesBothWaysThroughTheProxy) {
+  mediapeer::PeerServer peer;
+  // A folder of this run's own: test programs run side by side.
+  const std::string dir = ::testing::TempDir() + "/zorva_e2e_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const double total = 5.0;
+  auto speech = testing::speech_at(kRate, 2.5);
+  const auto a_in = padded(speech, 0.3, total);
+  std::reverse(speech.begin(), speech.end());  // b says something else
+  const auto b_in = padded(speech, 0.6, total);
+  write_wav(dir + "/zorva_e2e_a_in.wav", a_in);
+  write_wav(dir + "/zorva_e2e_b_in.wav", b_in);
+
+  Side a(dir + "/zorva_e2e_a_in.wav", dir + "/zorva_e2e_a_out.wav", 7, clock);
+  Side b(dir + "/zorva_e2e_b_in.wav", dir + "/zorva_e2e_b_out.wav", 8, clock);
+  ASSERT_TRUE(a.engine->device_ready());
+  ASSERT_TRUE(b.engine->device_ready());
+  ASSERT_NO_FATAL_FAILURE(a.enter(peer));
+  ASSERT_NO_FATAL_FAILURE(b.enter(peer));
+
+  // Each period captures one 20 ms frame on both sides; every fourth frame makes a voice packet.
+  const int periods = static_cast<int>(total * 1000) / kPeriodMs + 60;  // and a little longer to play out
+  const std::int64_t own_a = a.caches.frames_accepted(), own_b = b.caches.frames_accepted();
+  for (int i = 1; i <= periods; ++i) {
+    clock->advance(std::chrono::milliseconds(kPeriodMs));
+    a.device.pump();
+    b.device.pump();
+    if (i % 4 != 0) continue;
+    // Both caches hold a copy of each of their own frames and, once relayed, each voice packet
+    // of the other side (four frames in one).
+    const int sent = std::min(i, static_cast<int>(a_in.size()) / kPeriodSamples);
+    const int expected = sent + sent / 4;
+    ASSERT_TRUE(wait_for([&] { return a.caches.frames_accepted() - own_a >= expected; }))
+        << i << " " << a.caches.frames_accepted() - own_a;
+    ASSERT_TRUE(wait_for([&] { return b.caches.frames_accepted() - own_b >= expected; }))
+        << i << " " << b.caches.frames_accepted() - own_b;
+    ASSERT_TRUE(a.engine->pass());
+    ASSERT_TRUE(b.engine->pass());
+  }
+  a.leave();
+  b.leave();
+
+  auto a_out = wav_read_file(dir + "/zorva_e2e_a_out.wav");
+  auto b_out = wav_read_file(dir + "/zorva_e2e_b_out.wav");
+  ASSERT_TRUE(a_out.wav && b_out.wav);
+  const int window = kPeriodSamples;  // 20 ms
+  const auto to_b = testing::envelope_match(a_in, b_out.wav->samples, window, 100);
+  const auto to_a = testing::envelope_match(b_in, a_out.wav->samples, window, 100);
+  EXPECT_GT(to_b.correlation, 0.8);
+  EXPECT_GT(to_a.correlation, 0.8);
+  // Capture to render: packing (4 frames), the 80 ms passes and the decoding stream's start level
+  // (20 frames); a clean link releases frames without waiting for the jitter delay.
+  const int latency_b = to_b.lag * kPeriodMs, latency_a = to_a.lag * kPeriodMs;
+  RecordProperty("capture_to_render_ms", latency_b);
+  std::printf("capture-to-render latency: a to b %d ms, b to a %d ms (correlation %.3f, %.3f)\n", latency_b,
+              latency_a, to_b.correlation, to_a.correlation);
+  for (int latency : {latency_a, latency_b}) {
+    EXPECT_GE(latency, 80);
+    EXPECT_LT(latency, 1600);
+  }
+  for (const char* name : {"a_in", "b_in", "a_out", "b_out"}) std::remove((dir + "/zorva_e2e_" + name + ".wav").c_str());
+  ::rmdir(dir.c_str());
+}
+
+}  // namespace
+}  // namespace zorva::media
