@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/media/BenchRatio.h"
+#include "bench/media/MixerLoop.h"
 #include "media/base/MediaClock.h"
 #include "media/base/TrackedAlloc.h"
 #include "media/codecs/Codec.h"
@@ -158,15 +159,7 @@ void BM_PlainMixerPull(benchmark::State& state) {
   const int mixer = generic_mixer_create(&out_fmt, 8);
   std::vector<Source> sources(static_cast<std::size_t>(inputs));
   for (Source& s : sources) generic_mixer_config_input(mixer, -1, &in_fmt, Source::pull, &s);
-  std::vector<std::int16_t> out(kOutFrames * 2);
-  audio_buffer head, b{nullptr, nullptr, kOutFrames * 4, reinterpret_cast<std::uint8_t*>(out.data()), [](audio_buffer*) {}};
-  buf_list_init(&head);
-  buf_list_init(&b);
-  buf_link_tail(&head, &b);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(generic_mixer_pull(mixer, &head));
-    benchmark::ClobberMemory();
-  }
+  run_mixer_pulls(state, mixer, kOutFrames);
   generic_mixer_destroy(mixer);
 }
 
