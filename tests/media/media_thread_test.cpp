@@ -3,7 +3,10 @@
 // and the network stream driver's rules.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "media/base/TrackedAlloc.h"
+#include "media/engine/EngineApi.h"
 #include "tests/media/support/EngineFixture.h"
 
 namespace zorva::media {
@@ -184,6 +187,57 @@ TEST_F(MediaThread, ThePlayerIsSharedByCount) {
   EXPECT_FALSE(engine_->output().created());
   // Without an output, playback cannot start.
   EXPECT_EQ(engine_->control().audio_control(kControlStart, kControlPlayback), -1);
+}
+
+TEST_F(MediaThread, TheThreadRunsWhileAStreamIsActive) {
+  start({}, true);
+  ASSERT_TRUE(engine_->media_thread_running());
+  speak(9, 3);
+  // The bound only keeps a broken thread from hanging the test.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (playing().empty() && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(playing(), std::vector<std::int32_t>{9});
+  engine_->network_stream_stop(slot_);
+  EXPECT_FALSE(engine_->media_thread_running());
+  EXPECT_TRUE(playing().empty());  // released by the thread's last pass
+  EXPECT_EQ(engine_->audio_switch().users(), 0);
+  // A new stream starts a new thread.
+  ASSERT_EQ(engine_->network_stream_play({0, FakeNet::channel(), FakeNet::ops()}, player_, nullptr), 0);
+  EXPECT_TRUE(engine_->media_thread_running());
+}
+
+TEST_F(MediaThread, ThePlainFunctionsActOnTheInstalledEngine) {
+  capture_writer w;
+  const decoder_format speex{0, 38, 8000, 1, 16};
+  const std::vector<std::pair<const char*, bool>> without = {
+      {"player_create", player_create(nullptr, 1, 16, 8000) == nullptr},
+      {"local_stream_play", local_stream_play(0, nullptr, speex, nullptr) == -1},
+      {"local_stream_input", local_stream_input(0, nullptr, 0) == -1},
+      {"local_stream_position", local_stream_position(0) == nullptr},
+      {"capture_start", local_stream_capture_start(&w, {}) == nullptr},
+      {"network_stream_play", network_stream_play({0, 1, FakeNet::ops()}, nullptr, nullptr) == -1},
+      {"upload_start", network_stream_upload_start(0, {}) == nullptr},
+      {"audio_control", audio_control(kControlStart, kControlPlayback) == -1},
+  };
+  for (const auto& [name, refused] : without) EXPECT_TRUE(refused) << name;
+  start();
+  media_engine_install(engine_.get());
+  EXPECT_EQ(player_create(nullptr, 1, 16, 8000), player_);
+  player_destroy(player_);
+  // A voice note played through a local stream.
+  const int note = local_stream_play(0, player_, speex, nullptr);
+  ASSERT_GE(note, 0);
+  EXPECT_EQ(engine_->audio_switch().users(), 1);
+  const auto frames = testing::speex_tone_frames(3);
+  for (const auto& f : frames) EXPECT_EQ(local_stream_input(note, f.data(), static_cast<int>(f.size())), 38);
+  device_.pump_periods(2);
+  ASSERT_NE(local_stream_position(note), nullptr);
+  EXPECT_EQ(*local_stream_position(note), 2u * 320);
+  local_stream_destroy(0, player_, note);
+  EXPECT_EQ(engine_->audio_switch().users(), 0);
+  EXPECT_EQ(local_stream_position(note), nullptr);
+  media_engine_install(nullptr);
 }
 
 TEST(OutputUnit, StartAndStopFollowTheRequestedAndCurrentStates) {

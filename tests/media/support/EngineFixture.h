@@ -30,9 +30,10 @@ class EngineFixture : public ::testing::Test {
     media_clock_use(nullptr);
   }
 
-  // Makes the engine (8 kHz mono both ways), its player and a voice-channel stream in slot 0.
-  void start(engine_options o = {}) {
-    o.media_thread = false;
+  // Makes the engine (8 kHz mono both ways), its player and a voice-channel stream in slot 0. The
+  // test runs the media thread's passes unless the options ask for the thread.
+  void start(engine_options o = {}, bool media_thread = false) {
+    o.media_thread = media_thread;
     o.render_format = {1, 8000, 16};
     o.user = this;
     o.speaker_events = [](void* user, std::uint32_t uid, std::uint32_t ssid, int flag) {

@@ -35,7 +35,10 @@ class FakeNet {
   static mc_handle channel() { return 0x1234; }
 
   // What the next pulls give (ownership passes to the engine).
-  void queue(audio_buffer* frame) { buf_link_tail(&queued_, frame); }
+  void queue(audio_buffer* frame) {
+    std::lock_guard guard(lock_);
+    buf_link_tail(&queued_, frame);
+  }
   // The next statistics readings, in order; without one a reading fails.
   std::deque<chan_stat> readings;
   int adjust_result = 0;
@@ -71,6 +74,7 @@ class FakeNet {
     return current()->adjust_result;
   }
   static int pull(audio_buffer* out, audio_buffer*) {
+    std::lock_guard guard(current()->lock_);
     buf_list_splice_tail(out, &current()->queued_);
     return 0;
   }
