@@ -58,18 +58,28 @@ bool MediaEngine::pass() {
 
 void MediaEngine::statistics(std::uint32_t t) {
   for (int i = 0; i < kNetStreamSlots; ++i) {
-    std::lock_guard guard(slot_locks_[i]);
-    net_stream_slot& s = slots_[i];
-    if (s.channel == kNoChannel || !s.ops) continue;
-    if (!s.statis_started) {
-      s.statis_started = true;
-      s.statis_at_ms = t;
-      continue;
+    mc_handle channel;
+    const mc_net_ops* ops;
+    {
+      std::lock_guard guard(slot_locks_[i]);
+      net_stream_slot& s = slots_[i];
+      if (s.channel == kNoChannel || !s.ops) continue;
+      if (!s.statis_started) {
+        s.statis_started = true;
+        s.statis_at_ms = t;
+        continue;
+      }
+      if (time_after(s.statis_at_ms, t)) continue;
+      s.statis_at_ms += s.statis_period_ms;
+      channel = s.channel;
+      ops = s.ops;
     }
-    if (time_after(s.statis_at_ms, t)) continue;
+    // Reading the channel waits for its network thread; the slot stays free for the capture
+    // thread's upload meanwhile.
     chan_stat st{};
-    if (s.ops->stat(s.channel, &st) == 0) net_stream_apply_stat(s, st);
-    s.statis_at_ms += s.statis_period_ms;
+    if (ops->stat(channel, &st) != 0) continue;
+    std::lock_guard guard(slot_locks_[i]);
+    if (slots_[i].channel == channel) net_stream_apply_stat(slots_[i], st);
   }
 }
 
