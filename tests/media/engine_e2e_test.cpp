@@ -80,7 +80,7 @@ struct Side {
     engine = std::make_unique<MediaEngine>(device, session, o);
   }
 
-  void enter(mediapeer::PeerServer& peer) {
+  void enter(mediapeer::PeerServer& peer, bool speaks = true) {
     const std::uint16_t tcp[] = {peer.tcp_port()};
     const std::uint16_t udp[] = {peer.udp_port(0)};
     const mc_server_addr proxy{ip_loopback(), 1, udp, 1, tcp};
@@ -99,6 +99,7 @@ struct Side {
     ASSERT_NE(p, nullptr);
     slot = engine->network_stream_play(net_stream_config{0, channel, &kMcNetOps}, p, &stat);
     ASSERT_EQ(slot, 0);
+    if (!speaks) return;
     capture_params speex;
     speex.quality = 8;
     upload = engine->network_stream_upload_start(slot, speex);
@@ -119,15 +120,38 @@ struct Side {
 
 struct EngineEndToEnd : ::testing::Test {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::string dir;
   void SetUp() override {
     media_clock_use(clock);
     clock->advance(std::chrono::seconds(1000));
     ASSERT_EQ(entry_init(8), 0);
     backend_init();
+    // A folder of this run's own: test programs run side by side.
+    dir = ::testing::TempDir() + "/zorva_e2e_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   }
   void TearDown() override {
+    for (const char* name : {"a_in", "b_in", "a_out", "b_out"}) std::remove(path(name).c_str());
+    ::rmdir(dir.c_str());
     backend_cleanup();
     media_clock_use(nullptr);
+  }
+  std::string path(const char* name) const { return dir + "/zorva_e2e_" + name + ".wav"; }
+
+  // One device period on both sides. Every fourth period makes a voice packet on each side that
+  // speaks; the test then waits until each side's caches took in what they are expected to hold
+  // (`expected_a`, `expected_b` frames since `enter`), and runs both media thread passes.
+  void period(Side& a, Side& b, int i, std::int64_t expected_a, std::int64_t expected_b) {
+    clock->advance(std::chrono::milliseconds(kPeriodMs));
+    a.device.pump();
+    b.device.pump();
+    if (i % 4 != 0) return;
+    ASSERT_TRUE(wait_for([&] { return a.caches.frames_accepted() >= expected_a; }))
+        << i << " " << a.caches.frames_accepted() << " " << expected_a;
+    ASSERT_TRUE(wait_for([&] { return b.caches.frames_accepted() >= expected_b; }))
+        << i << " " << b.caches.frames_accepted() << " " << expected_b;
+    ASSERT_TRUE(a.engine->pass());
+    ASSERT_TRUE(b.engine->pass());
   }
 };
 
@@ -141,48 +165,35 @@ std::vector<std::int16_t> padded(std::vector<std::int16_t> speech, double lead, 
 
 TEST_F(EngineEndToEnd, SpeechGoesBothWaysThroughTheProxy) {
   mediapeer::PeerServer peer;
-  // A folder of this run's own: test programs run side by side.
-  const std::string dir = ::testing::TempDir() + "/zorva_e2e_" + std::to_string(::getpid());
-  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   const double total = 5.0;
   auto speech = testing::speech_at(kRate, 2.5);
   const auto a_in = padded(speech, 0.3, total);
   std::reverse(speech.begin(), speech.end());  // b says something else
   const auto b_in = padded(speech, 0.6, total);
-  write_wav(dir + "/zorva_e2e_a_in.wav", a_in);
-  write_wav(dir + "/zorva_e2e_b_in.wav", b_in);
+  write_wav(path("a_in"), a_in);
+  write_wav(path("b_in"), b_in);
 
-  Side a(dir + "/zorva_e2e_a_in.wav", dir + "/zorva_e2e_a_out.wav", 7, clock);
-  Side b(dir + "/zorva_e2e_b_in.wav", dir + "/zorva_e2e_b_out.wav", 8, clock);
+  Side a(path("a_in"), path("a_out"), 7, clock);
+  Side b(path("b_in"), path("b_out"), 8, clock);
   ASSERT_TRUE(a.engine->device_ready());
   ASSERT_TRUE(b.engine->device_ready());
   ASSERT_NO_FATAL_FAILURE(a.enter(peer));
   ASSERT_NO_FATAL_FAILURE(b.enter(peer));
 
-  // Each period captures one 20 ms frame on both sides; every fourth frame makes a voice packet.
-  const int periods = static_cast<int>(total * 1000) / kPeriodMs + 60;  // and a little longer to play out
-  const std::int64_t own_a = a.caches.frames_accepted(), own_b = b.caches.frames_accepted();
+  // Each period captures one 20 ms frame on both sides, and a little longer to play out. Both
+  // caches hold a copy of each of their own frames and, once relayed, each voice packet of the
+  // other side (four frames in one).
+  const int periods = static_cast<int>(total * 1000) / kPeriodMs + 60;
+  const int frames_in_file = static_cast<int>(a_in.size()) / kPeriodSamples;
   for (int i = 1; i <= periods; ++i) {
-    clock->advance(std::chrono::milliseconds(kPeriodMs));
-    a.device.pump();
-    b.device.pump();
-    if (i % 4 != 0) continue;
-    // Both caches hold a copy of each of their own frames and, once relayed, each voice packet
-    // of the other side (four frames in one).
-    const int sent = std::min(i, static_cast<int>(a_in.size()) / kPeriodSamples);
-    const int expected = sent + sent / 4;
-    ASSERT_TRUE(wait_for([&] { return a.caches.frames_accepted() - own_a >= expected; }))
-        << i << " " << a.caches.frames_accepted() - own_a;
-    ASSERT_TRUE(wait_for([&] { return b.caches.frames_accepted() - own_b >= expected; }))
-        << i << " " << b.caches.frames_accepted() - own_b;
-    ASSERT_TRUE(a.engine->pass());
-    ASSERT_TRUE(b.engine->pass());
+    const int sent = std::min(i, frames_in_file);
+    ASSERT_NO_FATAL_FAILURE(period(a, b, i, sent + sent / 4, sent + sent / 4));
   }
   a.leave();
   b.leave();
 
-  auto a_out = wav_read_file(dir + "/zorva_e2e_a_out.wav");
-  auto b_out = wav_read_file(dir + "/zorva_e2e_b_out.wav");
+  auto a_out = wav_read_file(path("a_out"));
+  auto b_out = wav_read_file(path("b_out"));
   ASSERT_TRUE(a_out.wav && b_out.wav);
   const int window = kPeriodSamples;  // 20 ms
   const auto to_b = testing::envelope_match(a_in, b_out.wav->samples, window, 100);
@@ -199,8 +210,36 @@ TEST_F(EngineEndToEnd, SpeechGoesBothWaysThroughTheProxy) {
     EXPECT_GE(latency, 80);
     EXPECT_LT(latency, 1600);
   }
-  for (const char* name : {"a_in", "b_in", "a_out", "b_out"}) std::remove((dir + "/zorva_e2e_" + name + ".wav").c_str());
-  ::rmdir(dir.c_str());
+}
+
+TEST_F(EngineEndToEnd, LateVoiceGrowsTheJitterDelayAndCleanLinksShrinkIt) {
+  mediapeer::PeerServer peer;
+  write_wav(path("a_in"), testing::tone(kRate, 300, 32 * kRate, 6000));
+  Side a(path("a_in"), "", 7, clock);
+  Side b("", "", 8, clock);  // listens only
+  ASSERT_NO_FATAL_FAILURE(a.enter(peer));
+  ASSERT_NO_FATAL_FAILURE(b.enter(peer, false));
+  int i = 0, held = 0;
+  auto run_until = [&](int last) {
+    for (++i; i <= last; ++i) ASSERT_NO_FATAL_FAILURE(period(a, b, i, i, i / 4 - held));
+    --i;
+  };
+  // b's first statistics reading comes with its second pass; clean links keep the least delay.
+  ASSERT_NO_FATAL_FAILURE(run_until(250));
+  EXPECT_EQ(b.engine->slot_state(b.slot).flush_ms, 400);
+  // Both copies of a's next packet are held at the proxy until well after their place was given up.
+  peer.hold_next_voice(2);
+  held = 1;
+  ASSERT_NO_FATAL_FAILURE(run_until(290));
+  peer.release_voice();
+  // The reading after 15 s sees the late frames on b's UDP link: the delay grows by at least 40 ms.
+  ASSERT_NO_FATAL_FAILURE(run_until(15 * 50 + 20));
+  const int grown = b.engine->slot_state(b.slot).flush_ms;
+  EXPECT_GE(grown, 440);
+  EXPECT_GE(b.stat.frames_lost, 1);
+  // A clean period shrinks it by 10 ms.
+  ASSERT_NO_FATAL_FAILURE(run_until(30 * 50 + 20));
+  EXPECT_EQ(b.engine->slot_state(b.slot).flush_ms, grown - 10);
 }
 
 }  // namespace

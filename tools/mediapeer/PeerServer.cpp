@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::uint32_t kKeyAnswer = 135;
 constexpr std::uint32_t kPing = 814;
+constexpr std::uint32_t kVoice = 179, kVoice2 = 279;
 constexpr std::uint32_t kExchange = 17;
 constexpr std::size_t kLargestPacket = 70000;
 
@@ -150,6 +151,18 @@ void PeerServer::release_pings() {
     commands_.push_back([this] {
       std::vector<Outgoing> out;
       out.swap(held_);
+      deliver(out);
+    });
+  }
+  notify();
+}
+
+void PeerServer::release_voice() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_.push_back([this] {
+      std::vector<Outgoing> out;
+      out.swap(held_voice_);
       deliver(out);
     });
   }
@@ -350,6 +363,12 @@ void PeerServer::read_udp(int index) {
   auto out = core_.handle(id->second, packet, true);
   if (number == kPing && hold_pings_) {
     held_.insert(held_.end(), out.begin(), out.end());
+    return;
+  }
+  const bool voice = number == kVoice || number == kVoice2 || number >= 0x10000;
+  if (voice && hold_voice_ > 0) {
+    --hold_voice_;
+    held_voice_.insert(held_voice_.end(), out.begin(), out.end());
     return;
   }
   deliver(out);
