@@ -145,24 +145,16 @@ void PeerServer::send_udp(const Bytes& message) {
   notify();
 }
 
-void PeerServer::release_pings() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    commands_.push_back([this] {
-      std::vector<Outgoing> out;
-      out.swap(held_);
-      deliver(out);
-    });
-  }
-  notify();
-}
+void PeerServer::release_pings() { release_held(&PeerServer::held_); }
 
-void PeerServer::release_voice() {
+void PeerServer::release_voice() { release_held(&PeerServer::held_voice_); }
+
+void PeerServer::release_held(std::vector<Outgoing> PeerServer::*held) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    commands_.push_back([this] {
+    commands_.push_back([this, held] {
       std::vector<Outgoing> out;
-      out.swap(held_voice_);
+      out.swap(this->*held);
       deliver(out);
     });
   }

@@ -96,6 +96,8 @@ class PeerServer {
   bool handle_tcp_packet(Conn& c, Bytes packet);
   void read_udp(int index);
   void deliver(const std::vector<Outgoing>& out);
+  // Sends what a hold kept back, on the peer's thread.
+  void release_held(std::vector<Outgoing> PeerServer::*held);
   void send_conn(Conn& c, Bytes bytes);
   void close_conn(int fd);
   void gateway(int fd);
