@@ -2,7 +2,20 @@
 
 #include <algorithm>
 
+#include "media/processing/HardWare.h"
+
 namespace zorva::media {
+
+voice_processing_ports voice_processing() {
+  voice_processing_ports ports;
+  ports.near_in = [](audio_buffer* captured, int delay_ms, int headroom) {
+    return HardWareIn(captured, delay_ms, headroom);
+  };
+  ports.far_out = [](audio_buffer* played, int rate, int channels, int latency_ms) {
+    return HardWareOut(played, rate, channels, latency_ms);
+  };
+  return ports;
+}
 
 void FarEndQueue::reset(int samples) {
   std::lock_guard guard(lock_);

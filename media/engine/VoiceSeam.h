@@ -23,6 +23,10 @@ struct voice_processing_ports {
   int (*far_out)(audio_buffer* played, int rate, int channels, int latency_ms) = nullptr;
 };
 
+// The engine's voice processing: echo control against what was played, gain, noise suppression
+// and voice detection (the process's one processor).
+voice_processing_ports voice_processing();
+
 // Played samples on their way from the render thread to the capture thread. The storage is made
 // once (`reset`); pushing and draining copy into it and never allocate.
 class FarEndQueue {

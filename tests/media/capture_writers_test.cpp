@@ -2,6 +2,7 @@
 // network upload writer, and the voice-processing seam on both paths.
 #include <gtest/gtest.h>
 
+#include "media/processing/HardWare.h"
 #include "tests/media/support/EngineFixture.h"
 
 namespace zorva::media {
@@ -135,6 +136,26 @@ TEST_F(CaptureSide, PlayedAudioReachesTheFarEndSeamOnTheCaptureThread) {
   EXPECT_EQ(FarEnd::samples, 9 * 160);
   EXPECT_EQ(FarEnd::rate, 8000);
   EXPECT_EQ(FarEnd::channels, 1);
+  EXPECT_EQ(engine_->output().far_end().dropped(), 0);
+  engine_->local_stream_capture_stop(&a.w);
+}
+
+TEST_F(CaptureSide, VoiceProcessingJoinsBothPaths) {
+  start(engine_options{.voice = voice_processing()});
+  speak(9, 30);
+  ASSERT_TRUE(pass());  // playback runs: what it plays becomes the echo reference
+  const auto deferred = audio_processor().far_deferred();
+  capture_params echo = speex8;
+  echo.echo_cancel = true;  // switches echo control and voice detection on
+  Writer a;
+  ASSERT_NE(engine_->local_stream_capture_start(&a.w, echo), nullptr);
+  device_.pump_periods(20);
+  // The null device captures digital silence: voice detection finds none, so after six frames
+  // coded as speech the empty frames follow and the capture state says no voice.
+  EXPECT_EQ(capture_states_, (std::vector<int>{2, 1}));
+  EXPECT_EQ(a.frame_lengths.size(), 20u);
+  // The played audio reached the processor on the capture thread, never waiting nor deferred.
+  EXPECT_EQ(audio_processor().far_deferred(), deferred);
   EXPECT_EQ(engine_->output().far_end().dropped(), 0);
   engine_->local_stream_capture_stop(&a.w);
 }
