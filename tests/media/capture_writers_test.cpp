@@ -160,5 +160,22 @@ TEST_F(CaptureSide, VoiceProcessingJoinsBothPaths) {
   engine_->local_stream_capture_stop(&a.w);
 }
 
+TEST(FarEndQueue, KeepsOrderAcrossTheRingAndDropsWhatDoesNotFit) {
+  FarEndQueue q;
+  std::vector<std::int16_t> in(100), out(100);
+  for (int i = 0; i < 100; ++i) in[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
+  q.push(in.data(), 10);  // no storage yet: dropped
+  EXPECT_EQ(q.dropped(), 1);
+  q.reset(64);
+  q.push(in.data(), 50);
+  q.push(in.data() + 50, 20);  // would overflow: the whole block is dropped
+  EXPECT_EQ(q.dropped(), 2);
+  EXPECT_EQ(q.drain(out.data(), 40), 40);
+  q.push(in.data() + 50, 40);  // wraps around the end of the ring
+  ASSERT_EQ(q.drain(out.data() + 40, 100), 50);
+  for (int i = 0; i < 90; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], i) << i;
+  EXPECT_EQ(q.drain(out.data(), 100), 0);
+}
+
 }  // namespace
 }  // namespace zorva::media
