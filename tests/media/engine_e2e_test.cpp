@@ -231,7 +231,10 @@ TEST_F(EngineEndToEnd, LateVoiceGrowsTheJitterDelayAndCleanLinksShrinkIt) {
   peer.hold_next_voice(2);
   held = 1;
   ASSERT_NO_FATAL_FAILURE(run_until(290));
+  ASSERT_TRUE(peer.wait([](const mediapeer::PeerServer::State& st) { return st.held_voice == 2; }));
   peer.release_voice();
+  // Sent before anything relayed later, so b reads them first.
+  ASSERT_TRUE(peer.wait([](const mediapeer::PeerServer::State& st) { return st.held_voice == 0; }));
   // The reading after 15 s sees the late frames on b's UDP link: the delay grows by at least 40 ms.
   ASSERT_NO_FATAL_FAILURE(run_until(15 * 50 + 20));
   const int grown = b.engine->slot_state(b.slot).flush_ms;

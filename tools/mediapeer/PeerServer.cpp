@@ -97,7 +97,8 @@ void PeerServer::notify() {
 }
 
 PeerServer::State PeerServer::state() const {
-  return {core_, seen_, tcp_accepted_, static_cast<int>(conns_.size()), streams_refused_, gateway_requests_};
+  return {core_,           seen_, tcp_accepted_, static_cast<int>(conns_.size()), streams_refused_, gateway_requests_,
+          static_cast<int>(held_voice_.size())};
 }
 
 bool PeerServer::wait(const std::function<bool(const State&)>& pred, int bound_ms) {

@@ -36,6 +36,7 @@ class PeerServer {
     int tcp_open;
     int streams_refused;  // TCP streams closed because a packet did not frame or read
     int gateway_requests;
+    int held_voice;  // relayed voice held back by hold_next_voice, not yet released
   };
 
   explicit PeerServer(PeerCore::Options options = {});
