@@ -19,6 +19,7 @@
 #include "media/device/Wav.h"
 #include "media/engine/MediaEngine.h"
 #include "media/net/Sockets.h"
+#include "media/protocol/Messages.h"
 #include "tests/media/SpeechSamples.h"
 #include "tools/mediapeer/PeerServer.h"
 
@@ -56,6 +57,16 @@ bool wait_for(Pred pred) {
   return true;
 }
 
+// Waits until the proxy has received both UDP copies of a's first `packets` voice packets (a sends
+// each one twice), so that a hold set now catches the next packet and nothing before it.
+bool wait_sent(mediapeer::PeerServer& peer, int packets) {
+  return peer.wait([packets](const mediapeer::PeerServer::State& st) {
+    int copies = 0;
+    for (const auto& seen : st.seen) copies += seen.datagram && seen.number == kMsgQualityVoice ? 1 : 0;
+    return copies >= 2 * packets;
+  });
+}
+
 // One engine: its file device, session, caches, channel, player and stream.
 struct Side {
   std::string in_path, out_path;
@@ -80,12 +91,13 @@ struct Side {
     engine = std::make_unique<MediaEngine>(device, session, o);
   }
 
-  void enter(mediapeer::PeerServer& peer, bool speaks = true) {
+  // proxies: 1, or 2 records of the same proxy with one UDP port each (room for two UDP links).
+  void enter(mediapeer::PeerServer& peer, bool speaks = true, int proxies = 1) {
     const std::uint16_t tcp[] = {peer.tcp_port()};
-    const std::uint16_t udp[] = {peer.udp_port(0)};
-    const mc_server_addr proxy{ip_loopback(), 1, udp, 1, tcp};
-    const mc_server_addr* list[] = {&proxy};
-    channel = mc_enter_chan(on_event, on_data, list, 1, uid, 500, 501, "cookie", 6, 0, &caches);
+    const std::uint16_t udp[] = {peer.udp_port(0), peer.udp_port(1)};
+    const mc_server_addr first{ip_loopback(), 1, udp, 1, tcp}, second{ip_loopback(), 1, udp + 1, 1, tcp};
+    const mc_server_addr* list[] = {&first, &second};
+    channel = mc_enter_chan(on_event, on_data, list, proxies, uid, 500, 501, "cookie", 6, 0, &caches);
     ASSERT_NE(channel, kNoChannel);
     // The glue's order of calls.
     mc_set_udplink_nr(channel, 1);
@@ -228,6 +240,7 @@ TEST_F(EngineEndToEnd, LateVoiceGrowsTheJitterDelayAndCleanLinksShrinkIt) {
   ASSERT_NO_FATAL_FAILURE(run_until(250));
   EXPECT_EQ(b.engine->slot_state(b.slot).flush_ms, 400);
   // Both copies of a's next packet are held at the proxy until well after their place was given up.
+  ASSERT_TRUE(wait_sent(peer, i / 4));
   peer.hold_next_voice(2);
   held = 1;
   ASSERT_NO_FATAL_FAILURE(run_until(290));
@@ -243,6 +256,36 @@ TEST_F(EngineEndToEnd, LateVoiceGrowsTheJitterDelayAndCleanLinksShrinkIt) {
   // A clean period shrinks it by 10 ms.
   ASSERT_NO_FATAL_FAILURE(run_until(30 * 50 + 20));
   EXPECT_EQ(b.engine->slot_state(b.slot).flush_ms, grown - 10);
+}
+
+TEST_F(EngineEndToEnd, SteadyLossBringsASecondUdpLink) {
+  mediapeer::PeerServer peer;
+  write_wav(path("a_in"), testing::tone(kRate, 300, 90 * kRate, 6000));
+  Side a(path("a_in"), "", 7, clock);
+  Side b("", "", 8, clock);  // listens, with two proxy records to choose from
+  ASSERT_NO_FATAL_FAILURE(a.enter(peer));
+  ASSERT_NO_FATAL_FAILURE(b.enter(peer, false, 2));
+  const int logins = g_udp_logins.load();
+  // Every fourth voice packet of a is dropped at the proxy (both copies): a quarter is lost, so
+  // each statistics reading raises b's loss level by one, and level 5 asks for a second link.
+  int i = 1, dropped = 0;
+  for (; i <= 81 * 50 && b.engine->slot_state(b.slot).udp_links == 1; ++i) {
+    if (i % 16 == 0) {
+      ASSERT_TRUE(wait_sent(peer, i / 4 - 1));
+      peer.hold_next_voice(2);  // never released
+      ++dropped;
+    }
+    ASSERT_NO_FATAL_FAILURE(period(a, b, i, i, i / 4 - dropped));
+  }
+  const net_stream_slot s = b.engine->slot_state(b.slot);
+  EXPECT_EQ(s.udp_links, 2);
+  EXPECT_EQ(s.loss_level, 5);
+  EXPECT_GT(b.stat.frames_lost, 4 * 40);
+  // b's channel logs in on a second UDP link (its link timers run on the same clock).
+  const int last = i + 5 * 50;
+  for (; i <= last && g_udp_logins.load() == logins; ++i)
+    ASSERT_NO_FATAL_FAILURE(period(a, b, i, i, i / 4 - dropped));
+  EXPECT_GT(g_udp_logins.load(), logins);
 }
 
 }  // namespace
