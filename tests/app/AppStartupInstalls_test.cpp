@@ -125,6 +125,8 @@ TEST_F(AppStartupInstallsTest, TheDelegateAndTheCoreDoNotKeepEachOtherAlive) {
   services.app = made;
   core->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*core, services));
   core->setShell(made->shell());
+  // The user shown as "me" leaves the core's listeners as it goes, unless the core itself is going.
+  made->setLoginUser(DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, *core));
   std::weak_ptr<AppDelegate> weakDelegate = made;
   std::weak_ptr<ImBiz> weakCore = core;
   services.app.reset();
