@@ -11,6 +11,7 @@
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
 #include "platform/Files.h"
+#include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "service/biz/ImBiz.h"
@@ -47,6 +48,8 @@ class WeakAppDelegatePort : public AppDelegatePort {
 }  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(Collaborators collaborators) {
+  // Before the statistics and the update check send from their workers.
+  HttpClient::initialise();
   auto statistics = collaborators.statistics ? collaborators.statistics : HttpStatisticUtil::Share();
   std::shared_ptr<AppDelegate> delegate(new AppDelegate(std::move(collaborators), std::move(statistics)));
   delegate->shell_ = std::make_shared<AppShell>(delegate, delegate->reporter_);
