@@ -1,0 +1,72 @@
+#include "media/client/AudioAdapters.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "media/codecs/Codec.h"
+
+namespace zorva::media {
+
+bool DeviceVoiceCapture::start(int quality, capture_writer_fn writer, void* context, decoder_format* format) {
+  const decoder_format speex{kCodecSpeex, 0, 8000, 1, 16};
+  if (capture_.capture_create(speex, quality, true, false, writer, context) != 0) return false;
+  if (format) *format = speex;
+  return true;
+}
+
+bool WavSoundPlayer::play(const std::string& path, int loops, std::function<void(bool)> finished) {
+  stop();
+  auto read = wav_read_file(path);
+  if (!read.wav || read.wav->samples.empty()) return false;
+  wav_ = std::move(*read.wav);
+  position_ = 0;
+  loops_left_ = loops;
+  done_ = false;
+  rendered_ = 0;
+  finished_ = std::move(finished);
+  device_ = make_device_();
+  DeviceCallbacks cb;
+  cb.render = render;
+  cb.user = this;
+  if (!device_ || !device_->open(wav_.format, wav_.format, 20, cb) || !device_->start_render()) {
+    device_.reset();
+    return false;
+  }
+  return true;
+}
+
+void WavSoundPlayer::render(void* user, std::int16_t* samples, int frames) {
+  auto* self = static_cast<WavSoundPlayer*>(user);
+  const std::size_t wanted = static_cast<std::size_t>(frames) * static_cast<std::size_t>(self->wav_.format.channels);
+  std::size_t filled = 0;
+  while (!self->done_ && filled < wanted) {
+    const std::size_t n = std::min(wanted - filled, self->wav_.samples.size() - self->position_);
+    std::memcpy(samples + filled, self->wav_.samples.data() + self->position_, n * sizeof(std::int16_t));
+    filled += n;
+    self->position_ += n;
+    self->rendered_ += n;
+    if (self->position_ < self->wav_.samples.size()) continue;
+    if (self->loops_left_ != 0) {
+      if (self->loops_left_ > 0) --self->loops_left_;
+      self->position_ = 0;
+    } else {
+      self->done_ = true;
+      if (self->finished_) self->finished_(true);
+    }
+  }
+  std::fill(samples + filled, samples + wanted, std::int16_t{0});
+}
+
+void WavSoundPlayer::stop() {
+  if (!device_) return;
+  device_->stop_render();
+  device_.reset();
+  done_ = true;
+}
+
+double WavSoundPlayer::current_seconds() {
+  const int per_second = wav_.format.rate * std::max(wav_.format.channels, 1);
+  return per_second > 0 ? static_cast<double>(rendered_.load()) / per_second : 0;
+}
+
+}  // namespace zorva::media

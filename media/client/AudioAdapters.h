@@ -1,0 +1,53 @@
+#pragma once
+// The audio manager's ports over the engine's own parts: the capture input of the device layer,
+// and a sound player for WAV files (ring tones and short sounds) rendering through a device.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "media/client/AudioPorts.h"
+#include "media/device/AudioCapture.h"
+#include "media/device/AudioDevice.h"
+#include "media/device/Wav.h"
+
+namespace zorva::media {
+
+// Captures Speex at 8000 Hz, one channel, 16 bits through the capture input.
+class DeviceVoiceCapture final : public VoiceCapturePort {
+ public:
+  explicit DeviceVoiceCapture(AudioCapture& capture) : capture_(capture) {}
+  bool start(int quality, capture_writer_fn writer, void* context, decoder_format* format) override;
+  void stop() override { capture_.capture_destroy(); }
+
+ private:
+  AudioCapture& capture_;
+};
+
+// Plays 16-bit PCM WAV files through a device made for each file's format. Anything else is
+// refused (an ".m4a" or ".mp3" download included: no decoder for those here).
+class WavSoundPlayer final : public SoundPlayerPort {
+ public:
+  using DeviceFactory = std::function<std::unique_ptr<AudioDevice>()>;
+  explicit WavSoundPlayer(DeviceFactory make_device) : make_device_(std::move(make_device)) {}
+  ~WavSoundPlayer() override { stop(); }
+  // `finished` runs on the device's render thread; it must not call back into this player.
+  bool play(const std::string& path, int loops, std::function<void(bool ok)> finished) override;
+  void stop() override;
+  bool playing() override { return device_ && !done_.load(); }
+  double current_seconds() override;
+
+ private:
+  static void render(void* user, std::int16_t* samples, int frames);
+
+  DeviceFactory make_device_;
+  std::unique_ptr<AudioDevice> device_;
+  WavData wav_;
+  std::size_t position_ = 0;  // samples rendered of the current round
+  int loops_left_ = 0;
+  std::atomic<bool> done_{false};
+  std::atomic<std::uint64_t> rendered_{0};
+  std::function<void(bool)> finished_;
+};
+
+}  // namespace zorva::media

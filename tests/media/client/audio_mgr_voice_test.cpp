@@ -1,0 +1,158 @@
+// Voice notes through the audio manager: recording with the file device, and queued playback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "media/client/AudioAdapters.h"
+#include "media/client/AudioMgr.h"
+#include "media/device/EntryPool.h"
+#include "tests/media/SpeechSamples.h"
+#include "tests/media/client/AudioMgrFakes.h"
+#include "tests/media/support/Hex.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva::media {
+namespace {
+
+using namespace testing;
+
+struct RecordCounter : RecordProtocol {
+  std::vector<double> durations;
+  void recordInfo(int, double ms) override { durations.push_back(ms); }
+};
+
+struct VoiceNotes : ::testing::Test {
+  test::TempDir dir;
+  std::shared_ptr<FakeClient> client = std::make_shared<FakeClient>();
+  std::shared_ptr<FakeNotePlayer> player = std::make_shared<FakeNotePlayer>();
+  AudioMgrPorts ports;
+  void SetUp() override {
+    client->folder = dir.path().string();
+    player->journal = &client->journal;
+    ports.client = client;
+    ports.note_player = player;
+    ports.sleeper = std::make_shared<NoSleep>();
+  }
+  // A Speex quality-4 note of `frames` 20-byte frames.
+  std::string note(const std::string& name, int frames) {
+    const auto path = (dir / name).string();
+    std::string bytes = from_hex("00000000 00000000 aaaa0100 15001400") + std::string(4, '\0');
+    bytes += std::string(static_cast<std::size_t>(frames) * 20, '\x5a');
+    test::writeWholeFile(path, bytes);
+    return path;
+  }
+};
+
+TEST_F(VoiceNotes, ThreeSecondsFromTheFileDeviceGiveAbout3000Ms) {
+  ASSERT_EQ(entry_init(8), 0);
+  const auto wav = (dir / "speech.wav").string();
+  const auto speech = speech_at(8000, 3.0);
+  auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(speech.size() * 2));
+  test::writeWholeFile(wav, std::string(header.begin(), header.end()) +
+                                std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
+  FileDevice device(wav, "", std::make_shared<ManualClock>());
+  AudioSession session;
+  DevicePorts device_ports(device);
+  AudioControl control(session, device_ports);
+  AudioCapture capture(control);
+  DeviceCallbacks cb;
+  cb.capture = AudioCapture::device_capture;
+  cb.user = &capture;
+  ASSERT_TRUE(device.open({1, 8000, 16}, {1, 8000, 16}, 30, cb));
+  ports.capture = std::make_shared<DeviceVoiceCapture>(capture);
+  AudioMgr mgr(ports);
+  auto counter = std::make_shared<RecordCounter>();
+  mgr.setRecordDelegate(counter);
+
+  EXPECT_FALSE(mgr.startRecordToFile(2)) << "bad recording type";
+  EXPECT_EQ(control.in_stat(), 0) << "the capture is left alone";
+  ASSERT_TRUE(mgr.startRecordToFile(AudioMgr::kRecordVoiceNote));
+  EXPECT_FALSE(mgr.startRecordToFile(AudioMgr::kRecordVoiceNote)) << "already recording";
+  device.pump_periods(100);  // 3 s in 30 ms periods
+  const int ms = mgr.stopRecordToFile(AudioMgr::kRecordVoiceNote);
+  EXPECT_NEAR(ms, 3000, 40);
+  EXPECT_EQ(control.in_stat(), 0) << "capture stopped";
+
+  const std::string bytes = test::readWholeFile(mgr.getRecordFileName());
+  ASSERT_GE(bytes.size(), 20u);
+  const auto fields = voice_note_fields(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->payload_type, kPayloadSpeexQ4);
+  EXPECT_EQ(fields->frame_size, 20);
+  EXPECT_EQ(fields->duration_ms, static_cast<std::uint32_t>(ms));
+  EXPECT_EQ(bytes.size(), 20u + static_cast<std::size_t>(ms / 20) * 20u);
+  ASSERT_EQ(counter->durations.size(), static_cast<std::size_t>(ms / 20));
+  EXPECT_EQ(counter->durations.back(), ms);
+  EXPECT_EQ(client->journal.joined(), "voice off, voice on");
+  EXPECT_TRUE(AudioMgr::isValidAudioFile(mgr.getRecordFileName()));
+}
+
+TEST_F(VoiceNotes, ASecondNoteCancelsTheFirstAndThenPlays) {
+  AudioMgr mgr(ports);
+  const auto first = note("first.aud", 500), second = note("second.aud", 50);
+  auto a = std::make_shared<PlayDelegate>(), b = std::make_shared<PlayDelegate>();
+  player->held = true;
+  ASSERT_TRUE(mgr.startPlayFile(first, a));
+  a->journal.wait_for("started");
+  EXPECT_TRUE(mgr.isPlayingAudioFile());
+  EXPECT_EQ(mgr.playingFileName(), first);
+  EXPECT_FALSE(mgr.attachVoicePlayerUI(b, second)) << "not the note playing";
+  ASSERT_TRUE(mgr.startPlayFile(second, b));
+  player->release();
+  b->journal.wait_for("completed");
+  mgr.waitForPlayback();
+
+  EXPECT_EQ(a->journal.joined(), "started, stopped");
+  EXPECT_EQ(b->journal.joined(), "started, completed");
+  ASSERT_FALSE(b->percents.empty());
+  EXPECT_EQ(b->percents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(b->percents.begin(), b->percents.end()));
+  EXPECT_EQ(player->chunks, 50) << "the second note's frames, one chunk each";
+  EXPECT_EQ(client->journal.joined(),
+            "open 8000/20/4, voice off, close, voice on, open 8000/20/4, voice off, close, voice on, speaker on");
+  EXPECT_FALSE(mgr.isPlayingAudioFile());
+  EXPECT_EQ(mgr.playingFileName(), "");
+}
+
+TEST_F(VoiceNotes, UnplayableAndEmptyNotes) {
+  AudioMgr mgr(ports);
+  // A wrong magic ends at once and never mutes the channel.
+  const auto bad = (dir / "bad.aud").string();
+  test::writeWholeFile(bad, from_hex("00000000 00000000 aaab0100 15001400 00000000") + std::string(200, 'x'));
+  auto d = std::make_shared<PlayDelegate>();
+  ASSERT_TRUE(mgr.startPlayFile(bad, d));
+  mgr.waitForPlayback();
+  EXPECT_EQ(d->journal.joined(), "stopped");
+  EXPECT_EQ(client->journal.joined(), "speaker on");
+
+  // A header with no frame: played through at once, without dividing by zero.
+  auto e = std::make_shared<PlayDelegate>();
+  ASSERT_TRUE(mgr.startPlayFile(note("empty.aud", 0), e));
+  mgr.waitForPlayback();
+  EXPECT_EQ(e->journal.joined(), "started, completed");
+  EXPECT_EQ(e->percents, std::vector<int>{100});
+
+  // A player that cannot be made.
+  player->can_open = false;
+  auto f = std::make_shared<PlayDelegate>();
+  ASSERT_TRUE(mgr.startPlayFile(note("one.aud", 5), f));
+  mgr.waitForPlayback();
+  EXPECT_EQ(f->journal.joined(), "stopped");
+}
+
+TEST_F(VoiceNotes, AttachFollowsTheNotePlaying) {
+  AudioMgr mgr(ports);
+  const auto path = note("long.aud", 100);
+  auto a = std::make_shared<PlayDelegate>(), b = std::make_shared<PlayDelegate>();
+  player->held = true;
+  ASSERT_TRUE(mgr.startPlayFile(path, a));
+  a->journal.wait_for("started");
+  EXPECT_TRUE(mgr.attachVoicePlayerUI(b, path));
+  player->release();
+  mgr.waitForPlayback();
+  EXPECT_EQ(a->journal.joined(), "started");
+  EXPECT_EQ(b->journal.joined(), "completed");
+}
+
+}  // namespace
+}  // namespace zorva::media
