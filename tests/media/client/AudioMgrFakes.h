@@ -19,6 +19,10 @@ class Journal {
     entries_.push_back(entry);
     changed_.notify_all();
   }
+  void clear() {
+    std::lock_guard g(lock_);
+    entries_.clear();
+  }
   std::vector<std::string> entries() {
     std::lock_guard g(lock_);
     return entries_;
