@@ -136,8 +136,10 @@ TEST_F(UrlPlayback, CachedRecordReplaysThroughTheStudio) {
     output->drain();
     samples.emplace_back(mgr.getSocReplayProgress(), mgr.getPlayUrlTime());
   };
+  sleeper->hold();  // the replay's ticks wait until the manager has taken the replay on
   ASSERT_TRUE(mgr.startPlayUrl(kUrl, &delegate, 0, 42));
   EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlStudio);
+  sleeper->release();
   delegate.journal.wait_for("stopped 3");
   EXPECT_EQ(mgr.getSoundId(), 0);
   bool half_way = false;
