@@ -2,6 +2,9 @@
 // Fakes of the audio manager's ports: a client that records what it is told and runs main-thread
 // work at once, a voice-note player whose position moves each time it is asked, and delegates
 // that record their calls.
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -32,9 +35,14 @@ class Journal {
     for (const auto& e : entries()) out += (out.empty() ? "" : ", ") + e;
     return out;
   }
-  void wait_for(const std::string& entry) {
+  // The bound only keeps a broken test from hanging.
+  bool wait_for(const std::string& entry, int bound_ms = 20000) {
     std::unique_lock g(lock_);
-    changed_.wait(g, [&] { return std::find(entries_.begin(), entries_.end(), entry) != entries_.end(); });
+    const bool seen = changed_.wait_for(g, std::chrono::milliseconds(bound_ms), [&] {
+      return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
+    });
+    EXPECT_TRUE(seen) << "waiting for " << entry;
+    return seen;
   }
 
  private:
