@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "media/client/AudioPorts.h"
+#include "media/codecs/Codec.h"
 #include "media/device/AudioCapture.h"
 #include "media/device/AudioDevice.h"
 #include "media/device/Wav.h"
@@ -48,6 +49,32 @@ class WavSoundPlayer final : public SoundPlayerPort {
   std::atomic<bool> done_{false};
   std::atomic<std::uint64_t> rendered_{0};
   std::function<void(bool)> finished_;
+};
+
+// Plays a voice note through a device of its own at the note's decoding rate: chunks are decoded
+// as they come into a PCM queue that the render callback plays out (silence when the queue is busy
+// or empty).
+class DeviceNotePlayer final : public NotePlayerPort {
+ public:
+  using DeviceFactory = std::function<std::unique_ptr<AudioDevice>()>;
+  explicit DeviceNotePlayer(DeviceFactory make_device) : make_device_(std::move(make_device)) {}
+  ~DeviceNotePlayer() override { close(); }
+  bool open(const decoder_format& format, int profile) override;
+  bool input(const std::uint8_t* data, int length) override;
+  void position(std::uint64_t* played, std::uint64_t* total) override;
+  void close() override;
+
+ private:
+  static void render(void* user, std::int16_t* samples, int frames);
+  static void decoded(double rate, std::int32_t user, audio_buffer* buffer);
+
+  DeviceFactory make_device_;
+  std::unique_ptr<AudioDevice> device_;
+  std::unique_ptr<CAudioDecoder> decoder_;
+  std::mutex lock_;  // the queue, against the render thread
+  std::vector<std::int16_t> pcm_;
+  std::size_t played_ = 0;  // samples
+  int channels_ = 1;
 };
 
 }  // namespace zorva::media

@@ -43,13 +43,24 @@ struct VoiceNotes : ::testing::Test {
   }
 };
 
-TEST_F(VoiceNotes, ThreeSecondsFromTheFileDeviceGiveAbout3000Ms) {
-  ASSERT_EQ(entry_init(8), 0);
-  const auto wav = (dir / "speech.wav").string();
-  const auto speech = speech_at(8000, 3.0);
-  auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(speech.size() * 2));
+// Records `seconds` of speech from a WAV file through the file device into a voice note.
+struct SpeechRecording {
+  std::vector<std::int16_t> speech;
+  std::string path;
+  int ms = 0;
+  std::vector<double> durations;
+  std::string journal;
+  bool refused_bad_type = false, refused_second = false, capture_untouched = false;
+};
+
+SpeechRecording record_speech(VoiceNotes& t, AudioMgrPorts ports, double seconds) {
+  SpeechRecording r;
+  EXPECT_EQ(entry_init(8), 0);
+  const auto wav = (t.dir / "speech.wav").string();
+  r.speech = speech_at(8000, seconds);
+  auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(r.speech.size() * 2));
   test::writeWholeFile(wav, std::string(header.begin(), header.end()) +
-                                std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
+                                std::string(reinterpret_cast<const char*>(r.speech.data()), r.speech.size() * 2));
   FileDevice device(wav, "", std::make_shared<ManualClock>());
   AudioSession session;
   DevicePorts device_ports(device);
@@ -58,33 +69,77 @@ TEST_F(VoiceNotes, ThreeSecondsFromTheFileDeviceGiveAbout3000Ms) {
   DeviceCallbacks cb;
   cb.capture = AudioCapture::device_capture;
   cb.user = &capture;
-  ASSERT_TRUE(device.open({1, 8000, 16}, {1, 8000, 16}, 30, cb));
+  EXPECT_TRUE(device.open({1, 8000, 16}, {1, 8000, 16}, 30, cb));
   ports.capture = std::make_shared<DeviceVoiceCapture>(capture);
   AudioMgr mgr(ports);
   auto counter = std::make_shared<RecordCounter>();
   mgr.setRecordDelegate(counter);
 
-  EXPECT_FALSE(mgr.startRecordToFile(2)) << "bad recording type";
-  EXPECT_EQ(control.in_stat(), 0) << "the capture is left alone";
-  ASSERT_TRUE(mgr.startRecordToFile(AudioMgr::kRecordVoiceNote));
-  EXPECT_FALSE(mgr.startRecordToFile(AudioMgr::kRecordVoiceNote)) << "already recording";
-  device.pump_periods(100);  // 3 s in 30 ms periods
-  const int ms = mgr.stopRecordToFile(AudioMgr::kRecordVoiceNote);
-  EXPECT_NEAR(ms, 3000, 40);
+  r.refused_bad_type = !mgr.startRecordToFile(2);
+  r.capture_untouched = control.in_stat() == 0;
+  EXPECT_TRUE(mgr.startRecordToFile(AudioMgr::kRecordVoiceNote));
+  r.refused_second = !mgr.startRecordToFile(AudioMgr::kRecordVoiceNote);
+  device.pump_periods(static_cast<int>(seconds * 1000 / 30));  // 30 ms periods
+  r.ms = mgr.stopRecordToFile(AudioMgr::kRecordVoiceNote);
   EXPECT_EQ(control.in_stat(), 0) << "capture stopped";
+  r.path = mgr.getRecordFileName();
+  r.durations = counter->durations;
+  r.journal = t.client->journal.joined();
+  return r;
+}
 
-  const std::string bytes = test::readWholeFile(mgr.getRecordFileName());
+TEST_F(VoiceNotes, ThreeSecondsFromTheFileDeviceGiveAbout3000Ms) {
+  const auto r = record_speech(*this, ports, 3.0);
+  EXPECT_TRUE(r.refused_bad_type);
+  EXPECT_TRUE(r.capture_untouched) << "a bad type leaves the capture alone";
+  EXPECT_TRUE(r.refused_second) << "already recording";
+  EXPECT_NEAR(r.ms, 3000, 40);
+
+  const std::string bytes = test::readWholeFile(r.path);
   ASSERT_GE(bytes.size(), 20u);
   const auto fields = voice_note_fields(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   ASSERT_TRUE(fields);
   EXPECT_EQ(fields->payload_type, kPayloadSpeexQ4);
   EXPECT_EQ(fields->frame_size, 20);
-  EXPECT_EQ(fields->duration_ms, static_cast<std::uint32_t>(ms));
-  EXPECT_EQ(bytes.size(), 20u + static_cast<std::size_t>(ms / 20) * 20u);
-  ASSERT_EQ(counter->durations.size(), static_cast<std::size_t>(ms / 20));
-  EXPECT_EQ(counter->durations.back(), ms);
-  EXPECT_EQ(client->journal.joined(), "voice off, voice on");
-  EXPECT_TRUE(AudioMgr::isValidAudioFile(mgr.getRecordFileName()));
+  EXPECT_EQ(fields->duration_ms, static_cast<std::uint32_t>(r.ms));
+  EXPECT_EQ(bytes.size(), 20u + static_cast<std::size_t>(r.ms / 20) * 20u);
+  ASSERT_EQ(r.durations.size(), static_cast<std::size_t>(r.ms / 20));
+  EXPECT_EQ(r.durations.back(), r.ms);
+  EXPECT_EQ(r.journal, "voice off, voice on");
+  EXPECT_TRUE(AudioMgr::isValidAudioFile(r.path));
+}
+
+// The note recorded from speech plays back through a file device and sounds like the speech.
+TEST_F(VoiceNotes, RecordedNotePlaysBackThroughTheFileDevice) {
+  const auto r = record_speech(*this, ports, 3.0);
+  const auto out = (dir / "played.wav").string();
+  auto clock = std::make_shared<ManualClock>();
+  FileDevice* device = nullptr;
+  ports.note_player = std::make_shared<DeviceNotePlayer>([&] {
+    auto made = std::make_unique<FileDevice>("", out, clock);
+    device = made.get();
+    return made;
+  });
+  struct PumpSleeper : StudioSleeper {
+    FileDevice** device;
+    explicit PumpSleeper(FileDevice** d) : device(d) {}
+    void sleep_ms(std::uint32_t ms) override {
+      if (*device) (*device)->pump_periods(static_cast<int>(ms / 20));
+    }
+  };
+  ports.sleeper = std::make_shared<PumpSleeper>(&device);
+  AudioMgr mgr(ports);
+  auto d = std::make_shared<PlayDelegate>();
+  ASSERT_TRUE(mgr.startPlayFile(r.path, d));
+  mgr.waitForPlayback();
+  EXPECT_EQ(d->journal.joined(), "started, completed");
+  EXPECT_EQ(d->percents.back(), 100);
+
+  const auto played = wav_read_file(out);
+  ASSERT_TRUE(played.wav) << played.error;
+  EXPECT_EQ(played.wav->format.rate, 8000);
+  EXPECT_GE(played.wav->samples.size(), r.speech.size() - 320);
+  EXPECT_GT(envelope_correlation(r.speech, played.wav->samples, 160, 3), 0.8);
 }
 
 TEST_F(VoiceNotes, ASecondNoteCancelsTheFirstAndThenPlays) {
