@@ -55,6 +55,7 @@ struct AudioMgrPorts {
   std::shared_ptr<AudioClientPort> client;
   std::shared_ptr<StreamerPort> streamer;
   std::shared_ptr<SoundPlayerPort> sounds;
+  std::shared_ptr<AudioEnginePort> engine;
   CAudioStudio* studio = nullptr;                // nullptr: the process's studio
   std::shared_ptr<StudioSleeper> sleeper;        // the playback loop's 100 ms waits
   std::string resource_folder;                   // where ring tones and sounds are shipped
@@ -75,6 +76,20 @@ class AudioMgr {
   ~AudioMgr();
   AudioMgr(const AudioMgr&) = delete;
   AudioMgr& operator=(const AudioMgr&) = delete;
+
+  // --- life cycle
+  bool initAudio();
+  void clearAudio() { inited_ = false; }
+  bool inited() const { return inited_; }
+  void enterBackground();
+  void enterForeground();
+  // Set by the engine's device-lost event: true when the device was lost (code 1).
+  void setDeviceLost(bool lost) { device_lost_ = lost; }
+  bool isHeadsetPluggedIn();
+  void keepPlayerUsingHighQuality(bool high);
+  // Whether a cached player is kept, and its quality.
+  bool hasCachedPlayer() const { return cached_player_; }
+  bool cachedPlayerHigh() const { return cached_high_; }
 
   // --- voice notes
   bool startRecordToFile(int type);
@@ -142,6 +157,9 @@ class AudioMgr {
 
   AudioMgrPorts ports_;
   CAudioStudio& studio_;
+  bool inited_ = false;
+  std::atomic<bool> device_lost_{false};
+  bool cached_player_ = false, cached_high_ = false;
   // recording
   std::mutex record_lock_;  // the writer and the running duration, against the capture thread
   std::atomic<bool> recording_{false};

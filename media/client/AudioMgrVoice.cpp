@@ -29,6 +29,39 @@ AudioMgr::~AudioMgr() {
   if (recording_) stopRecordToFile(record_type_);
   if (ports_.sounds) ports_.sounds->stop();
   if (ports_.streamer) ports_.streamer->stop();
+  if (cached_player_ && ports_.engine) ports_.engine->close_cached_player();
+}
+
+bool AudioMgr::initAudio() {
+  if (inited_) return inited_;
+  inited_ = true;
+  keepPlayerUsingHighQuality(false);
+  return inited_;
+}
+
+void AudioMgr::enterBackground() {
+  if (ports_.engine) ports_.engine->app_active(false);
+}
+
+void AudioMgr::enterForeground() {
+  if (!ports_.engine) return;
+  ports_.engine->app_active(true);
+  // A device lost while in the background is tried again now.
+  if (device_lost_ && ports_.engine->engine_up()) ports_.engine->retry_device();
+  device_lost_ = false;
+}
+
+bool AudioMgr::isHeadsetPluggedIn() {
+  return ports_.engine && ports_.engine->route_name().find("Head") != std::string::npos;
+}
+
+void AudioMgr::keepPlayerUsingHighQuality(bool high) {
+  if (!ports_.engine || !ports_.engine->application_active()) return;
+  if (cached_player_ && cached_high_ == high) return;
+  if (cached_player_) ports_.engine->close_cached_player();
+  cached_player_ = ports_.engine->engine_up() && ports_.engine->open_cached_player(high);
+  cached_high_ = high;
+  if (!cached_player_) log(LogLevel::kError, "failed to create mixter in keepPlayerUsingHighQuality");
 }
 
 std::string AudioMgr::getRecordFileName() const { return temp_record_file_; }

@@ -78,4 +78,19 @@ class SoundPlayerPort {
   virtual double current_seconds() = 0;
 };
 
+// The engine as the audio manager's life cycle sees it.
+class AudioEnginePort {
+ public:
+  virtual ~AudioEnginePort() = default;
+  virtual bool engine_up() = 0;                // the engine is started (or starts now)
+  virtual void app_active(bool active) = 0;    // the device layer's background switch
+  virtual bool application_active() = 0;       // the application is in the foreground
+  virtual void retry_device() = 0;             // tries to take the sound device again
+  virtual std::string route_name() = 0;        // the current output route
+  // The cached output player: one channel, 16 bits, 44100 Hz when high, else 16000 Hz; false when
+  // none could be opened.
+  virtual bool open_cached_player(bool high) = 0;
+  virtual void close_cached_player() = 0;
+};
+
 }  // namespace zorva::media

@@ -211,3 +211,69 @@ TEST_F(VoiceNotes, AttachFollowsTheNotePlaying) {
 
 }  // namespace
 }  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+struct FakeEngine : AudioEnginePort {
+  Journal journal;
+  bool up = true, active = true, can_open = true;
+  std::string route = "Speaker";
+  bool engine_up() override { return up; }
+  void app_active(bool a) override { journal.add(a ? "active" : "background"); }
+  bool application_active() override { return active; }
+  void retry_device() override { journal.add("retry device"); }
+  std::string route_name() override { return route; }
+  bool open_cached_player(bool high) override {
+    journal.add(high ? "open 44100" : "open 16000");
+    return can_open;
+  }
+  void close_cached_player() override { journal.add("close"); }
+};
+
+TEST(AudioMgrLifeCycle, SetUpCachedPlayerAndDeviceLostInTheBackground) {
+  auto engine = std::make_shared<FakeEngine>();
+  AudioMgrPorts ports;
+  ports.engine = engine;
+  ports.client = std::make_shared<FakeClient>();
+  {
+    AudioMgr mgr(ports);
+    EXPECT_TRUE(mgr.initAudio());
+    EXPECT_TRUE(mgr.initAudio());
+    EXPECT_TRUE(mgr.hasCachedPlayer());
+    EXPECT_FALSE(mgr.cachedPlayerHigh());
+    mgr.keepPlayerUsingHighQuality(false);  // already this quality
+    mgr.keepPlayerUsingHighQuality(true);
+    engine->active = false;
+    mgr.keepPlayerUsingHighQuality(false);  // in the background nothing changes
+    EXPECT_TRUE(mgr.cachedPlayerHigh());
+    engine->active = true;
+
+    mgr.enterBackground();
+    mgr.setDeviceLost(true);
+    mgr.enterForeground();
+    mgr.enterForeground();  // the flag was cleared
+    mgr.setDeviceLost(true);
+    engine->up = false;
+    mgr.enterForeground();  // no engine: nothing to retry
+    EXPECT_FALSE(mgr.isHeadsetPluggedIn());
+    engine->route = "HeadsetInOut";
+    EXPECT_TRUE(mgr.isHeadsetPluggedIn());
+    mgr.clearAudio();
+    EXPECT_FALSE(mgr.inited());
+  }
+  EXPECT_EQ(engine->journal.joined(),
+            "open 16000, close, open 44100, background, active, retry device, active, active, close");
+
+  engine->journal.clear();
+  engine->up = true;
+  engine->can_open = false;
+  AudioMgr mgr(ports);
+  mgr.initAudio();
+  EXPECT_FALSE(mgr.hasCachedPlayer());
+  mgr.keepPlayerUsingHighQuality(false);  // tried again after a failure
+  EXPECT_EQ(engine->journal.joined(), "open 16000, open 16000");
+}
+
+}  // namespace
+}  // namespace zorva::media
