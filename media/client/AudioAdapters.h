@@ -10,7 +10,6 @@
 #include "media/codecs/Codec.h"
 #include "media/device/AudioCapture.h"
 #include "media/device/AudioDevice.h"
-#include "media/device/Wav.h"
 
 namespace zorva::media {
 
@@ -25,13 +24,14 @@ class DeviceVoiceCapture final : public VoiceCapturePort {
   AudioCapture& capture_;
 };
 
-// Plays 16-bit PCM WAV files through a device made for each file's format. Anything else is
-// refused (an ".m4a" or ".mp3" download included: no decoder for those here).
-class WavSoundPlayer final : public SoundPlayerPort {
+// Plays sound files that libsndfile reads (WAV for ring tones and sounds, MP3 downloads) through a
+// device made for each file's format. Anything else is refused (an ".m4a" download included: no
+// MP4 reader here).
+class SoundFilePlayer final : public SoundPlayerPort {
  public:
   using DeviceFactory = std::function<std::unique_ptr<AudioDevice>()>;
-  explicit WavSoundPlayer(DeviceFactory make_device) : make_device_(std::move(make_device)) {}
-  ~WavSoundPlayer() override { stop(); }
+  explicit SoundFilePlayer(DeviceFactory make_device) : make_device_(std::move(make_device)) {}
+  ~SoundFilePlayer() override { stop(); }
   // `finished` runs on the device's render thread; it must not call back into this player.
   bool play(const std::string& path, int loops, std::function<void(bool ok)> finished) override;
   void stop() override;
@@ -43,7 +43,8 @@ class WavSoundPlayer final : public SoundPlayerPort {
 
   DeviceFactory make_device_;
   std::unique_ptr<AudioDevice> device_;
-  WavData wav_;
+  audio_format format_{};
+  std::vector<std::int16_t> samples_;  // interleaved
   std::size_t position_ = 0;  // samples rendered of the current round
   int loops_left_ = 0;
   std::atomic<bool> done_{false};

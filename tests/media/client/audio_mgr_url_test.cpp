@@ -2,10 +2,13 @@
 // downloaded file and the online streamer, with its toasts; ring tones as WAV on the null device.
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <filesystem>
 
 #include "media/client/AudioAdapters.h"
 #include "media/client/AudioMgr.h"
+#include "media/device/Wav.h"
 #include "tests/media/client/AudioMgrFakes.h"
 #include "tests/media/support/StudioFixture.h"
 #include "tests/support/TempDir.h"
@@ -198,7 +201,7 @@ TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
   test::writeWholeFile(dir / "bad.wav", "RIFF....WAVEjunk");
   auto clock = std::make_shared<ManualClock>();
   NullDevice* device = nullptr;
-  auto sounds = std::make_shared<WavSoundPlayer>([&] {
+  auto sounds = std::make_shared<SoundFilePlayer>([&] {
     auto made = std::make_unique<NullDevice>(clock);
     device = made.get();
     return made;
@@ -230,6 +233,24 @@ TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
   EXPECT_TRUE(sounds->playing());
   mgr.stopPlayRingTone();
   EXPECT_FALSE(sounds->playing());
+
+  // A downloaded MP3 plays too; an M4A (no MP4 reader) does not.
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 1;
+  info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  const auto mp3 = (dir / "song.mp3").string();
+  SNDFILE* f = sf_open(mp3.c_str(), SFM_WRITE, &info);
+  if (!f) GTEST_SKIP() << "libsndfile writes no MP3 here";
+  sf_writef_short(f, tone_samples.data(), static_cast<sf_count_t>(tone_samples.size()));
+  sf_close(f);
+  ASSERT_TRUE(mgr.playLocalSoundFile(mp3, 0));
+  clock->advance(1000ms);
+  device->pump();
+  EXPECT_FALSE(sounds->playing());
+  EXPECT_NEAR(sounds->current_seconds(), 0.5, 0.2);
+  test::writeWholeFile(dir / "song.m4a", std::string(64, '\0'));
+  EXPECT_FALSE(mgr.playLocalSoundFile((dir / "song.m4a").string(), 0));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "media/client/AudioAdapters.h"
 #include "media/client/AudioMgr.h"
+#include "media/device/Wav.h"
 #include "media/device/EntryPool.h"
 #include "tests/media/SpeechSamples.h"
 #include "tests/media/client/AudioMgrFakes.h"
