@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "media/client/AudioAdapters.h"
@@ -135,9 +136,11 @@ TEST_F(UrlPlayback, CachedRecordReplaysThroughTheStudio) {
   client->cached[kUrl] = record;
   AudioMgr mgr(ports);
   std::vector<std::pair<int, double>> samples;
+  bool uids_while_replaying = false;
   sleeper->on_sleep = [&](std::uint32_t) {
     output->drain();
     samples.emplace_back(mgr.getSocReplayProgress(), mgr.getPlayUrlTime());
+    uids_while_replaying |= !mgr.getSocReplayUids(4).empty();
   };
   sleeper->hold();  // the replay's ticks wait until the manager has taken the replay on
   ASSERT_TRUE(mgr.startPlayUrl(kUrl, &delegate, 0, 42));
@@ -152,6 +155,7 @@ TEST_F(UrlPlayback, CachedRecordReplaysThroughTheStudio) {
     half_way |= percent == 50 && seconds == 30.0;
   }
   EXPECT_TRUE(half_way);
+  EXPECT_FALSE(uids_while_replaying) << "the file is not read beside the replay";
   EXPECT_EQ(mgr.getSocReplayUids(4), std::vector<int>{3});
   EXPECT_TRUE(mgr.stopPlayUrl());
   EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlNone);
@@ -189,6 +193,45 @@ TEST_F(UrlPlayback, StudioRecordingThroughTheManager) {
   EXPECT_TRUE(mgr.exportSocReplay((dir / "cut.zrec").string()));
   EXPECT_TRUE(mgr.closeSocReplay());
   EXPECT_FALSE(mgr.prepareSocReplay("", nullptr));
+}
+
+// The user's own voice recorded into the studio: each captured frame becomes a media packet of
+// the user's uid.
+TEST_F(UrlPlayback, ChannelRecordingOfOwnVoiceGoesThroughTheStudio) {
+  struct FrameCapture : VoiceCapturePort {
+    capture_writer_fn writer = nullptr;
+    void* context = nullptr;
+    bool start(int, capture_writer_fn w, void* c, decoder_format* format) override {
+      writer = w;
+      context = c;
+      *format = {kCodecSpeex, 0, 8000, 1, 16};
+      return true;
+    }
+    void stop() override { writer = nullptr; }
+  };
+  auto capture = std::make_shared<FrameCapture>();
+  ports.capture = capture;
+  AudioMgr mgr(ports);
+  ASSERT_TRUE(mgr.startRecordToFile(AudioMgr::kRecordChannel));
+  EXPECT_TRUE(mgr.isSocRecording());
+  for (int i = 0; i < 150; ++i) {
+    clock->advance(20ms);
+    audio_buffer* frame = buf_alloc2(20);
+    std::memset(frame->data, i, 20);
+    capture->writer(capture->context, frame, 50);
+  }
+  EXPECT_EQ(mgr.stopRecordToFile(AudioMgr::kRecordChannel), 3000);
+  EXPECT_FALSE(mgr.isSocRecording());
+  RecordHeader header;
+  const auto records = read_records(mgr.getRecordFileName(), &header);
+  ASSERT_EQ(records.size(), 150u);
+  EXPECT_EQ(header.counts, (1u << 16) | 1u);
+  media_packet_header first;
+  std::memcpy(&first, records[0].packet.data(), sizeof first);
+  EXPECT_EQ(first.uid, 99u);
+  EXPECT_EQ(first.payload_type, 21u);
+  EXPECT_EQ(records[0].packet.size(), 48u);
+  EXPECT_EQ(client->journal.joined(), "voice off, voice on");
 }
 
 TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
