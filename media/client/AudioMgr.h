@@ -180,6 +180,7 @@ class AudioMgr {
   int url_play_type_ = kUrlNone;
   std::int64_t sound_id_ = 0;
   std::uint32_t soc_sound_total_ = 0;
+  bool streaming_ = false;
   SocAudioRecordProtocol* soc_record_delegate_ = nullptr;
   SocAudioPlayProtocol* soc_replay_delegate_ = nullptr;
   std::shared_ptr<RecordObserver> record_observer_;

@@ -218,6 +218,7 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
       });
     };
     if (ports_.streamer->start(url, changed)) {
+      streaming_ = true;
       ports_.client->channel_voice(false);
       Utils::logf(LogModule::kAudio, LogLevel::kDebug, "m4a url={}", url);
       soc_replay_delegate_ = delegate;
@@ -267,8 +268,11 @@ void AudioMgr::stopAllPreviousSound() {
 }
 
 void AudioMgr::stopPlayOnlineMp3() {
-  if (!ports_.streamer) return;
+  if (!ports_.streamer || !streaming_) return;
   ports_.streamer->stop();
+  streaming_ = false;
+  sound_id_ = 0;
+  soc_replay_delegate_ = nullptr;
 }
 
 void AudioMgr::streamer_changed(int state) {

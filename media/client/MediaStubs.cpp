@@ -55,6 +55,8 @@ MediaStubs::~MediaStubs() {
 int MediaStubs::engine_ready() {
   std::lock_guard guard(engine_lock_);
   if (engine_ == 0) return 0;
+  // The whole library writes through the client's logger from now on.
+  media_set_log_hook(mediaLogSink);
   timer_init();
   buf_pool_init();
   if (!streams_->engine_start()) return -1;

@@ -86,11 +86,21 @@ TEST_F(UrlPlayback, OnlineWithDownloadAddressesStreams) {
   EXPECT_EQ(mgr.getSoundId(), 77);
   EXPECT_EQ(mgr.getPlayUrlTime(), 12.5);
   EXPECT_EQ(client->journal.joined(), std::string("stream ") + kUrl + ", voice off");
-  streamer->changed(1);
-  streamer->changed(2);
-  streamer->changed(0);
+  const auto changed = streamer->changed;  // the streamer forgets it when it stops
+  changed(1);
+  changed(2);
+  changed(0);
   EXPECT_EQ(delegate.journal.joined(), "paused, resumed, stopped 0");
   EXPECT_EQ(mgr.getSoundId(), 0);
+
+  // Stopping by URL ends the stream, forgets the sound and gives the channel its voice back.
+  ASSERT_TRUE(mgr.startPlayUrl(kUrl, &delegate, 0, 78));
+  client->journal.clear();
+  EXPECT_TRUE(mgr.stopPlayUrl());
+  EXPECT_EQ(mgr.getSoundId(), 0);
+  EXPECT_FALSE(streamer->changed) << "the streamer was stopped";
+  EXPECT_EQ(client->journal.joined(), "voice on");
+  EXPECT_FALSE(mgr.stopPlayUrl());
 }
 
 // Downloaded files are named by a digest of the whole address inside the voice folder, so neither

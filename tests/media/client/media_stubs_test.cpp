@@ -3,7 +3,9 @@
 // and leaving, and an engine that could not start.
 #include <gtest/gtest.h>
 
+#include "foundation/logging/Log.h"
 #include "media/base/MediaClock.h"
+#include "media/base/MediaLog.h"
 #include "media/client/MediaStubs.h"
 #include "media/net/Sockets.h"
 #include "protocol/messages/common/Common.pb.h"
@@ -142,6 +144,7 @@ TEST_F(Stubs, AnEngineThatCannotStartIsTriedAgain) {
   streams->can_start = true;
   EXPECT_EQ(stubs.engine_ready(), 0);
   EXPECT_EQ(stubs.engine_ready(), 0);
+  EXPECT_EQ(media_get_log_hook(), &mediaLogSink) << "the engine writes through the client's logger";
   EXPECT_EQ(streams->journal.joined(), "engine refused, engine refused, engine");
 }
 
