@@ -6,6 +6,8 @@
 #include <sndfile.h>
 
 #include "media/codecs/Codec.h"
+#include "media/processing/GenericMixer.h"
+#include "media/stream/DecodingStream.h"
 
 namespace zorva::media {
 
@@ -167,6 +169,53 @@ void DeviceNotePlayer::close() {
   std::lock_guard guard(lock_);
   pcm_.clear();
   played_ = 0;
+}
+
+bool DeviceLocalOutput::open(int channels, int bits, int rate) {
+  close();
+  format_ = {channels, rate, bits};
+  mixer_ = generic_mixer_create(&format_, kMixerMaxMixed);
+  if (mixer_ < 0) return false;
+  device_ = make_device_();
+  DeviceCallbacks cb;
+  cb.render = render;
+  cb.user = this;
+  if (!device_ || !device_->open(format_, format_, 20, cb) || !device_->start_render()) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+int DeviceLocalOutput::add_stream(int stream, int channels, int bits, int rate) {
+  if (mixer_ < 0) return -1;
+  const audio_format input{channels, rate, bits};
+  return generic_mixer_config_input(mixer_, -1, &input, backend_mixer_pull,
+                                    reinterpret_cast<void*>(static_cast<std::intptr_t>(stream)));
+}
+
+bool DeviceLocalOutput::remove_stream(int slot) {
+  return mixer_ >= 0 && generic_mixer_config_input(mixer_, slot, nullptr, nullptr, nullptr) == 0;
+}
+
+void DeviceLocalOutput::close() {
+  if (device_) device_->stop_render();
+  device_.reset();
+  if (mixer_ >= 0) generic_mixer_destroy(mixer_);
+  mixer_ = -1;
+}
+
+void DeviceLocalOutput::render(void* user, std::int16_t* samples, int frames) {
+  auto* self = static_cast<DeviceLocalOutput*>(user);
+  const int bytes = frames * self->format_.channels * 2;
+  std::memset(samples, 0, static_cast<std::size_t>(bytes));
+  const int mixer = self->mixer_;
+  if (mixer < 0) return;
+  audio_buffer head, out{nullptr, nullptr, bytes, reinterpret_cast<std::uint8_t*>(samples), [](audio_buffer*) {}};
+  buf_list_init(&head);
+  buf_list_init(&out);
+  buf_link_tail(&head, &out);
+  generic_mixer_pull(mixer, &head);
 }
 
 }  // namespace zorva::media

@@ -10,6 +10,7 @@
 #include "media/codecs/Codec.h"
 #include "media/device/AudioCapture.h"
 #include "media/device/AudioDevice.h"
+#include "media/studio/LocalPlayer.h"
 
 namespace zorva::media {
 
@@ -76,6 +77,27 @@ class DeviceNotePlayer final : public NotePlayerPort {
   std::vector<std::int16_t> pcm_;
   std::size_t played_ = 0;  // samples
   int channels_ = 1;
+};
+
+// The studio's player over the software mixer and a device of its own: each replayed speaker's
+// decoding stream is one mixer input, and the device's render callback pulls the mix.
+class DeviceLocalOutput final : public LocalOutput {
+ public:
+  using DeviceFactory = std::function<std::unique_ptr<AudioDevice>()>;
+  explicit DeviceLocalOutput(DeviceFactory make_device) : make_device_(std::move(make_device)) {}
+  ~DeviceLocalOutput() override { close(); }
+  bool open(int channels, int bits, int rate) override;
+  int add_stream(int stream, int channels, int bits, int rate) override;
+  bool remove_stream(int slot) override;
+  void close() override;
+
+ private:
+  static void render(void* user, std::int16_t* samples, int frames);
+
+  DeviceFactory make_device_;
+  std::unique_ptr<AudioDevice> device_;
+  std::atomic<int> mixer_{-1};
+  audio_format format_{};
 };
 
 }  // namespace zorva::media

@@ -1,0 +1,86 @@
+// A record file of recorded speech replayed by the studio through the software mixer and a file
+// device: what comes out sounds like what was recorded.
+#include <gtest/gtest.h>
+
+#include "media/client/AudioAdapters.h"
+#include "media/device/EntryPool.h"
+#include "media/device/Wav.h"
+#include "tests/media/client/AudioMgrFakes.h"
+#include "tests/media/support/StudioFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva::media {
+namespace {
+
+using namespace testing;
+
+struct Ended : IAudioStudioReplayObserver {
+  Journal journal;
+  void OnReplayStopped(AudioStudioReason reason, std::uint32_t) override {
+    journal.add("ended " + std::to_string(reason));
+  }
+};
+
+TEST(StudioPlayback, ReplayedSpeechSoundsLikeTheRecording) {
+  ASSERT_EQ(entry_init(8), 0);
+  auto clock = std::make_shared<ManualClock>();
+  media_clock_use(clock);
+  backend_init();
+  test::TempDir dir;
+
+  // Three seconds of speech as the media packets of one speaker, every 20 ms.
+  const auto speech = speech_at(8000, 3.0);
+  static std::vector<std::vector<std::uint8_t>> frames;
+  frames.clear();
+  CAudioEncoder enc;
+  ASSERT_GT(enc.Prepare(kCodecSpeex, 8000, 1, 16, 4), 0);
+  DecodeCallback sink;
+  sink.fn = [](double, std::int32_t, audio_buffer* b) {
+    frames.emplace_back(b->data, b->data + b->length);
+    buf_release(b);
+  };
+  enc.Encode(reinterpret_cast<const std::uint8_t*>(speech.data()), static_cast<unsigned>(speech.size() * 2), sink);
+  ASSERT_EQ(frames.size(), 150u);
+  std::vector<FileRecord> records;
+  for (std::uint32_t i = 0; i < frames.size(); ++i) {
+    auto bytes = packet_bytes(5, 21, i, 0);
+    bytes.insert(bytes.end(), frames[i].begin(), frames[i].end());
+    records.push_back({1000 + 20 * i, bytes});
+  }
+  RecordHeader header;
+  header.start = 1000;
+  header.stop = 1000 + 3000;
+  const auto path = (dir / "speech.zrec").string();
+  write_record_file(path, header, records);
+
+  const auto out = (dir / "replayed.wav").string();
+  FileDevice* device = nullptr;
+  auto output = std::make_shared<DeviceLocalOutput>([&] {
+    auto made = std::make_unique<FileDevice>("", out, clock);
+    device = made.get();
+    return made;
+  });
+  auto sleeper = std::make_shared<ClockSleeper>(clock);
+  sleeper->on_sleep = [&](std::uint32_t) {
+    if (device) device->pump();
+  };
+  Ended ended;
+  {
+    CAudioStudio studio(output, sleeper);
+    ASSERT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 1);
+    ASSERT_EQ(studio.ReplayStart(&ended), 1);
+    ended.journal.wait_for("ended 3");
+  }
+  const auto played = wav_read_file(out);
+  ASSERT_TRUE(played.wav) << played.error;
+  EXPECT_EQ(played.wav->format.rate, 8000);
+  EXPECT_EQ(played.wav->format.channels, 1);
+  EXPECT_GE(played.wav->samples.size(), speech.size()) << "the whole recording came out";
+  EXPECT_GT(envelope_correlation(speech, played.wav->samples, 160, 60), 0.8);
+
+  backend_cleanup();
+  media_clock_use(nullptr);
+}
+
+}  // namespace
+}  // namespace zorva::media
