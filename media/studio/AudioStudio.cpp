@@ -131,13 +131,12 @@ int CAudioStudio::RecordStart(const char* path, IAudioStudioRecordObserver* obse
     if (!cache_.empty()) pre = t - cache_.front().time;
     if (pre > 59000) pre = kCacheLength;
   }
+  clear_recording_state();
   prerecorded_ = pre;
   record_header_ = RecordHeader{};
   record_header_.start = t - pre;
   record_header_.stop = t;
   record_observer_ = observer;
-  clear_recording_state();
-  prerecorded_ = pre;
   bool ok = record_header_write(record_file_, record_header_);
   for (const auto& entry : cache_) {
     if (!ok) break;
