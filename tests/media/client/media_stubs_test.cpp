@@ -136,6 +136,45 @@ TEST_F(Stubs, PublicTextOfAnotherMemberReachesTheRoom) {
   g_member_events = nullptr;
 }
 
+// A one-to-one call on the call stub: the peer's presence is posted once, its accept once.
+TEST_F(Stubs, CallNoticesArePostedOnTheNetworkThread) {
+  MediaStubs stubs(ports, streams);
+  ASSERT_EQ(stubs.open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, false), 0);
+  ports->journal.wait_for("event 5");
+
+  Journal member;
+  g_member_events = &member;
+  const std::uint16_t tcp[] = {peer.tcp_port()};
+  const std::uint16_t udp[] = {peer.udp_port(0)};
+  const mc_server_addr proxy{ip_loopback(), 1, udp, 1, tcp};
+  const mc_server_addr* list[] = {&proxy};
+  const mc_handle other = mc_enter_chan(member_event, member_data, list, 1, 8, 500, 501, "cookie-8", 8, 1);
+  ASSERT_NE(other, kNoChannel);
+  mc_set_udplink_nr(other, 1);
+  ASSERT_EQ(mc_active_network(other, 0, nullptr, 0, 5000), 0);
+  member.wait_for("event 5");
+  clock->advance(std::chrono::milliseconds(201));  // presence notices go out every 200 ms
+  ports->journal.wait_for("post kJoinPHoneMediaOkNotification");
+  member.wait_for("event 6");
+  ASSERT_EQ(mc_accept_call(other), 0);
+  ports->journal.wait_for("post kPhoneWasAcceptedNotification");
+  for (int i = 0; i < 5; ++i) {
+    clock->advance(std::chrono::milliseconds(201));
+    chan_stat st;
+    mc_stat(stubs.channel(kStubCall), &st);  // lets the network thread see the clock
+  }
+  const auto entries = ports->journal.entries();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "post kJoinPHoneMediaOkNotification"), 1);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "post kPhoneWasAcceptedNotification"), 1);
+  // Every call event also goes to the facade, after its notice.
+  const auto posted = std::find(entries.begin(), entries.end(), "post kPhoneWasAcceptedNotification");
+  ASSERT_NE(posted, entries.end());
+  EXPECT_EQ(*(posted + 1), "event 7");
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "event 8"), entries.end());
+  mc_leave_chan(other);
+  g_member_events = nullptr;
+}
+
 TEST_F(Stubs, AnEngineThatCannotStartIsTriedAgain) {
   streams->can_start = false;
   MediaStubs stubs(ports, streams);
