@@ -76,7 +76,29 @@ struct Stubs : ::testing::Test {
     clock->advance(std::chrono::seconds(1000));
     servers = {{ip_loopback(), {peer.udp_port(0)}, {peer.tcp_port()}}};
   }
-  void TearDown() override { media_clock_use(nullptr); }
+  void TearDown() override {
+    if (member_ != kNoChannel) mc_leave_chan(member_);
+    g_member_events = nullptr;
+    media_clock_use(nullptr);
+  }
+  // Member 8 of the same channel, in a voice channel (mode 0) or a call (mode 1), logged in on TCP
+  // and, with udp, on one UDP link.
+  mc_handle enter_member(int mode, bool udp) {
+    Journal& events = member_events;
+    g_member_events = &events;
+    const std::uint16_t tcp[] = {peer.tcp_port()};
+    const std::uint16_t udp_ports[] = {peer.udp_port(0)};
+    const mc_server_addr proxy{ip_loopback(), udp ? 1 : 0, udp ? udp_ports : nullptr, 1, tcp};
+    const mc_server_addr* list[] = {&proxy};
+    member_ = mc_enter_chan(member_event, member_data, list, 1, 8, 500, 501, "cookie-8", 8, mode);
+    if (member_ == kNoChannel) return member_;
+    mc_set_udplink_nr(member_, udp ? 1 : 0);
+    if (mc_active_network(member_, 0, nullptr, 0, 5000) != 0) return kNoChannel;
+    events.wait_for(udp ? "event 5" : "event 3");
+    return member_;
+  }
+  Journal member_events;  // outlives the member, which TearDown leaves
+  mc_handle member_ = kNoChannel;
 };
 
 TEST_F(Stubs, VoiceChannelOpensSpeaksAndLeaves) {
@@ -120,20 +142,10 @@ TEST_F(Stubs, PublicTextOfAnotherMemberReachesTheRoom) {
   ASSERT_EQ(stubs.open_media_server(kStubVoiceChannel, servers, {7, "cookie-7"}, 500, 501, false), 0);
   ports->journal.wait_for("front 127.0.0.1");
 
-  Journal member;
-  g_member_events = &member;
-  const std::uint16_t tcp[] = {peer.tcp_port()};
-  const mc_server_addr proxy{ip_loopback(), 0, nullptr, 1, tcp};
-  const mc_server_addr* list[] = {&proxy};
-  const mc_handle other = mc_enter_chan(member_event, member_data, list, 1, 8, 500, 501, "cookie-8", 8, 0);
+  const mc_handle other = enter_member(0, false);
   ASSERT_NE(other, kNoChannel);
-  mc_set_udplink_nr(other, 0);
-  ASSERT_EQ(mc_active_network(other, 0, nullptr, 0, 5000), 0);
-  member.wait_for("event 3");
   ASSERT_EQ(mc_push_text(other, "你好", 0x0000FF, 12), 0);
   ports->journal.wait_for("text 8 你好");
-  mc_leave_chan(other);
-  g_member_events = nullptr;
 }
 
 // A one-to-one call on the call stub: the peer's presence is posted once, its accept once.
@@ -142,20 +154,11 @@ TEST_F(Stubs, CallNoticesArePostedOnTheNetworkThread) {
   ASSERT_EQ(stubs.open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, false), 0);
   ports->journal.wait_for("event 5");
 
-  Journal member;
-  g_member_events = &member;
-  const std::uint16_t tcp[] = {peer.tcp_port()};
-  const std::uint16_t udp[] = {peer.udp_port(0)};
-  const mc_server_addr proxy{ip_loopback(), 1, udp, 1, tcp};
-  const mc_server_addr* list[] = {&proxy};
-  const mc_handle other = mc_enter_chan(member_event, member_data, list, 1, 8, 500, 501, "cookie-8", 8, 1);
+  const mc_handle other = enter_member(1, true);
   ASSERT_NE(other, kNoChannel);
-  mc_set_udplink_nr(other, 1);
-  ASSERT_EQ(mc_active_network(other, 0, nullptr, 0, 5000), 0);
-  member.wait_for("event 5");
   clock->advance(std::chrono::milliseconds(201));  // presence notices go out every 200 ms
   ports->journal.wait_for("post kJoinPHoneMediaOkNotification");
-  member.wait_for("event 6");
+  member_events.wait_for("event 6");
   ASSERT_EQ(mc_accept_call(other), 0);
   ports->journal.wait_for("post kPhoneWasAcceptedNotification");
   for (int i = 0; i < 5; ++i) {
@@ -171,8 +174,6 @@ TEST_F(Stubs, CallNoticesArePostedOnTheNetworkThread) {
   ASSERT_NE(posted, entries.end());
   EXPECT_EQ(*(posted + 1), "event 7");
   EXPECT_NE(std::find(entries.begin(), entries.end(), "event 8"), entries.end());
-  mc_leave_chan(other);
-  g_member_events = nullptr;
 }
 
 TEST_F(Stubs, AnEngineThatCannotStartIsTriedAgain) {
