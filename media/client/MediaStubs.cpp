@@ -75,7 +75,9 @@ int MediaStubs::open_media_server(int index, const std::vector<MediaServerRecord
   Utils::log(LogModule::kPhoneCall, LogLevel::kInfo, "open channel media server");
   Stub* s = stub(index);
   if (!s) return -1;
-  const stub_settings settings = stub_open_settings(service_via_gateway);
+  if (service_via_gateway && config_.gateway_ip.empty())
+    Utils::log(LogModule::kPhoneCall, LogLevel::kWarning, "no carrier gateway set: media connects directly");
+  const stub_settings settings = stub_open_settings(service_via_gateway && !config_.gateway_ip.empty());
   const int result = start(*s, servers, who, sid, ssid, settings);
   if (result == 0) {
     std::lock_guard guard(s->lock);

@@ -47,8 +47,9 @@ struct MediaServerRecord {
 std::vector<MediaServerRecord> stub_server_list_build(const std::vector<pb::ServerInfo>& servers);
 
 struct GlueConfig {
-  // The carrier's gateway, used when the service link goes through it.
-  std::string gateway_ip = "10.0.0.172";
+  // The carrier's gateway, used when the service link goes through it (a deployment setting; with
+  // none set the media links connect directly).
+  std::string gateway_ip;
   std::uint16_t gateway_port = 80;
   int connect_timeout_ms = 8000;
 };

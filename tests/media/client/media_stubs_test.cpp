@@ -127,6 +127,15 @@ TEST_F(Stubs, VoiceChannelOpensSpeaksAndLeaves) {
 }
 
 TEST_F(Stubs, ThroughTheGatewayWhenTheServiceLinkUsesIt) {
+  {
+    // No gateway set: the media connects directly all the same.
+    MediaStubs direct(ports, streams);
+    ASSERT_EQ(direct.open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, true), 0);
+    ports->journal.wait_for("front 127.0.0.1");
+    peer.inspect([](const auto& s) { EXPECT_EQ(s.gateway_requests, 0); });
+  }
+  ports->journal.clear();
+  streams->journal.clear();
   GlueConfig config;
   config.gateway_ip = "127.0.0.1";
   config.gateway_port = peer.gateway_port();
@@ -135,6 +144,7 @@ TEST_F(Stubs, ThroughTheGatewayWhenTheServiceLinkUsesIt) {
   ports->journal.wait_for("front 127.0.0.1");
   EXPECT_TRUE(peer.wait([](const auto& s) { return s.gateway_requests >= 1; }));
   EXPECT_EQ(streams->journal.joined(), "engine, play 1");
+  peer.inspect([](const auto& s) { EXPECT_EQ(s.gateway_requests, 1); });
 }
 
 TEST_F(Stubs, PublicTextOfAnotherMemberReachesTheRoom) {
