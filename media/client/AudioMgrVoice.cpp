@@ -239,6 +239,9 @@ void AudioMgr::finish_play(bool completed) {
 void AudioMgr::play_did_finish() {
   std::lock_guard guard(play_lock_);
   if (next_file_.empty()) {
+    // A note started since this one ended (while this call waited for the main thread) keeps its
+    // name and the proximity monitoring.
+    if (playing_file_) return;
     playing_file_name_.clear();
     disableCloseToFaceDetection();
     return;

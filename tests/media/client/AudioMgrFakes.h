@@ -59,7 +59,28 @@ struct FakeClient : AudioClientPort {
   void channel_voice(bool on) override { journal.add(on ? "voice on" : "voice off"); }
   void loudspeaker(bool on) override { journal.add(on ? "speaker on" : "speaker off"); }
   void toast(const std::string& text) override { journal.add("toast " + text); }
-  void post_main(std::function<void()> work) override { work(); }
+  // Main-thread work runs at once, or waits for run_posts when queue_posts is set.
+  void post_main(std::function<void()> work) override {
+    {
+      std::lock_guard g(posts_lock);
+      if (queue_posts) {
+        posts.push_back(std::move(work));
+        return;
+      }
+    }
+    work();
+  }
+  void run_posts() {
+    std::vector<std::function<void()>> now;
+    {
+      std::lock_guard g(posts_lock);
+      now.swap(posts);
+    }
+    for (auto& work : now) work();
+  }
+  std::mutex posts_lock;
+  bool queue_posts = false;
+  std::vector<std::function<void()>> posts;
   std::uint32_t uid() override { return 99; }
   bool online() override { return is_online; }
   bool has_record_download_urls() override { return has_urls; }

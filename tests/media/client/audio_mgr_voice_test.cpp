@@ -170,6 +170,29 @@ TEST_F(VoiceNotes, ASecondNoteCancelsTheFirstAndThenPlays) {
   EXPECT_EQ(mgr.playingFileName(), "");
 }
 
+// The end of one note reaches the main thread after the next note has already started: the new
+// note keeps its name.
+TEST_F(VoiceNotes, ALateEndOfTheLastNoteLeavesTheNewOneAlone) {
+  client->queue_posts = true;
+  AudioMgr mgr(ports);
+  auto a = std::make_shared<PlayDelegate>(), b = std::make_shared<PlayDelegate>();
+  ASSERT_TRUE(mgr.startPlayFile(note("a.aud", 10), a));
+  mgr.waitForPlayback();
+  EXPECT_EQ(a->journal.joined(), "started, completed");
+  EXPECT_FALSE(mgr.isPlayingAudioFile());
+  const auto second = note("b.aud", 10);
+  player->held = true;
+  ASSERT_TRUE(mgr.startPlayFile(second, b));
+  b->journal.wait_for("started");
+  client->run_posts();  // the first note's end
+  EXPECT_EQ(mgr.playingFileName(), second);
+  player->release();
+  mgr.waitForPlayback();
+  client->run_posts();
+  EXPECT_EQ(mgr.playingFileName(), "");
+  EXPECT_EQ(b->journal.joined(), "started, completed");
+}
+
 TEST_F(VoiceNotes, UnplayableAndEmptyNotes) {
   AudioMgr mgr(ports);
   // A wrong magic ends at once and never mutes the channel.
