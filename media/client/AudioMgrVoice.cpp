@@ -30,6 +30,9 @@ AudioMgr::~AudioMgr() {
   if (ports_.sounds) ports_.sounds->stop();
   if (ports_.streamer) ports_.streamer->stop();
   if (cached_player_ && ports_.engine) ports_.engine->close_cached_player();
+  // The studio outlives the manager: nothing it runs for the manager may keep the manager's observers.
+  if (replay_observer_) studio_.ReplayStop();
+  if (record_observer_ && studio_.RecordState()) studio_.RecordStop(nullptr, nullptr);
 }
 
 bool AudioMgr::initAudio() {

@@ -244,6 +244,17 @@ TEST_F(UrlPlayback, ChannelRecordingOfOwnVoiceGoesThroughTheStudio) {
   EXPECT_EQ(client->journal.joined(), "voice off, voice on");
 }
 
+TEST_F(UrlPlayback, AManagerThatGoesEndsWhatItRanInTheStudio) {
+  {
+    AudioMgr mgr(ports);
+    ASSERT_TRUE(mgr.startSocRecord((dir / "left.zrec").string(), nullptr, nullptr));
+  }
+  EXPECT_FALSE(studio->RecordState()) << "no observer of a manager gone may be told of its end";
+  clock->advance(400s);
+  audio_buffer* b = testing::packet_buffer(4, 21, 1);
+  if (studio->RecordFeed(b, nullptr) == 0) buf_release(b);
+}
+
 TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
   test::TempDir dir;
   auto tone_samples = testing::tone(8000, 440, 4000);  // 0.5 s
