@@ -1,6 +1,7 @@
-// AAC decoding cost per second of audio (LC stereo, 44.1 kHz, frames written with the test
-// writer and the test table set), and the inverse MDCT beside FFTW's DCT-IV doing the same
-// transform sizes; ratios are printed as counters measured in the same run.
+// AAC decoding cost per second of audio (LC stereo at 44.1 kHz; HE-AAC mono and stereo, a
+// 22.05 kHz core with SBR to 44.1 kHz; frames written with the test writers and the test table
+// set), and the inverse MDCT beside FFTW's DCT-IV doing the same transform sizes; ratios are
+// printed as counters measured in the same run.
 // The test table set is read from $ZORVA_DATA_DIR/codecs or from the source tree.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -19,6 +20,7 @@
 #include "media/codecs/aac/AacTableFile.h"
 #include "tests/media/codecs/aac/AacTableLocator.h"
 #include "tests/media/codecs/aac/AacElementWriter.h"
+#include "tests/media/codecs/aac/SbrWriter.h"
 
 namespace {
 
@@ -32,19 +34,33 @@ struct Stream {
   std::vector<int16_t> pcm = std::vector<int16_t>(4096);
   std::vector<std::vector<uint8_t>> frames;
 
-  Stream() {
+  // LC stereo at 44.1 kHz, or (sbr) HE-AAC with `channels` channels from a 22.05 kHz core.
+  explicit Stream(bool sbr = false, int channels = 2) {
     memory.assign((PVMP4AudioDecoderGetMemRequirements() + 7) / 8, 0);
     ext.outputChannels = 2;
+    ext.sbrEnabled = sbr ? 1 : 0;
     ext.outputSamples = pcm.data();
     ext.outputSamples2 = pcm.data() + 2048;
     PVMP4AudioDecoderInitLibrary(&ext, memory.data(), &tables());
-    PVMP4SetAudioConfig(&ext, memory.data(), 1, 44100, 2, 2);
-    // One second of stereo frames: every band coded, books and values at random, like a busy mix.
+    if (sbr) {
+      PVMP4SetAudioConfig(&ext, memory.data(), 2, 22050, channels, 5);
+    } else {
+      PVMP4SetAudioConfig(&ext, memory.data(), 1, 44100, 2, 2);
+    }
+    // One second of frames: every band coded, books and values at random, like a busy mix; with
+    // SBR, an envelope over the whole SBR range, noise, and a sinusoid.
     auto* s = static_cast<tDec_Int_File*>(static_cast<void*>(memory.data()));
     test::ElementWriter writer(tables(), s->longFrame, s->shortFrame);
+    test::SbrWriter sbr_writer(tables(), 44100, {});
+    test::SbrChannelSpec spec;
+    spec.n_env = 2;
+    spec.env = 20;
+    spec.noise = 10;
+    spec.invf = 2;
+    spec.harmonic_band = 4;
     std::mt19937 rng(1);
     static const int kLimit[12] = {0, 1, 1, 2, 2, 4, 4, 7, 7, 12, 12, 60};
-    for (int f = 0; f < 43; ++f) {
+    for (int f = 0; f < (sbr ? 22 : 43); ++f) {
       test::IcsSpec ics;
       ics.max_sfb = s->longFrame.sfb_per_win[0];
       ics.quant.assign(1024, 0);
@@ -60,9 +76,11 @@ struct Stream {
       }
       ics.global_gain = ics.factors[0];
       test::BitWriter w;
-      w.put(1, 3).put(0, 4).put(0, 1);
-      writer.ics(w, ics, true);
-      writer.ics(w, ics, true);
+      writer.element(w, channels, ics);
+      if (sbr) {
+        const std::vector<test::SbrChannelSpec> specs(static_cast<size_t>(channels), spec);
+        test::SbrWriter::fill_element(w, sbr_writer.data(f % 8 == 0, specs), false);
+      }
       w.put(7, 3).align();
       frames.push_back(w.data());
     }
@@ -88,6 +106,29 @@ void BM_AacDecodeLcStereoSecond(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AacDecodeLcStereoSecond)->Unit(benchmark::kMillisecond);
+
+// HE-AAC: one second of 44.1 kHz output (22 frames of 2048 samples per channel) from a
+// 22.05 kHz core, mono (complex SBR path) and stereo (real-valued path); the counter gives the
+// cost against LC stereo decoding of one second measured in the same run.
+void BM_AacDecodeSbrSecond(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  Stream stream(true, channels), lc;
+  using Clock = std::chrono::steady_clock;
+  double sbr_s = 0, lc_s = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    stream.decode_second();
+    const auto t1 = Clock::now();
+    lc.decode_second();
+    const auto t2 = Clock::now();
+    sbr_s += std::chrono::duration<double>(t1 - t0).count();
+    lc_s += std::chrono::duration<double>(t2 - t1).count();
+    benchmark::DoNotOptimize(stream.pcm.data());
+  }
+  state.counters["ms_per_second"] = 1000 * sbr_s / static_cast<double>(state.iterations());
+  state.counters["sbr_over_lc"] = sbr_s / lc_s;
+}
+BENCHMARK(BM_AacDecodeSbrSecond)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Our inverse MDCT (16-bit output with exponent) beside FFTW: a DCT-IV of N/2 points plus the
 // unfolding to N samples, which is the same transform in floating point.

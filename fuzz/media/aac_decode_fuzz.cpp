@@ -1,6 +1,7 @@
 // Fuzz target: the AAC decoder on arbitrary input, as a raw-block stream after configuration
-// (LC mono, LC stereo, LTP, SBR at 22050 Hz) or with ADTS/ADIF detection. The first byte picks
-// the set-up; the rest is handed to the decoder frame by frame, as a caller would.
+// (LC mono, LC stereo, LTP, SBR at 22050 Hz dual-rate or down-sampled) or with ADTS/ADIF
+// detection. The first byte picks the set-up; the rest is handed to the decoder frame by frame,
+// as a caller would.
 // The test table set is read from $ZORVA_DATA_DIR/codecs or from the source tree.
 
 #include <cstddef>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: break;  // ADTS or ADIF
     case 1: PVMP4SetAudioConfig(&ext, state.data(), 1, 44100, 1, (mode & 8) ? 4 : 2); break;
     case 2: PVMP4SetAudioConfig(&ext, state.data(), 1, 48000, 2, (mode & 8) ? 4 : 2); break;
-    default: PVMP4SetAudioConfig(&ext, state.data(), 2, 22050, 1 + ((mode >> 4) & 1), 5); break;
+    default: PVMP4SetAudioConfig(&ext, state.data(), (mode & 0x40) ? 1 : 2, 22050, 1 + ((mode >> 4) & 1), 5); break;
   }
   ext.inputData = data;
   ext.inputLength = static_cast<int32_t>(size);

@@ -13,6 +13,7 @@
 #include "media/codecs/AmrWbCodec.h"
 #include "media/codecs/SpeexCodec.h"
 #include "media/codecs/TableSetCodecs.h"
+#include "media/processing/HardWare.h"
 
 namespace zorva::media {
 
@@ -201,6 +202,9 @@ int CAudioEncoder::Prepare(int codec_id, int sample_rate, int channels, int bits
       delete codec_;
       codec_ = nullptr;
       result = -1;
+    } else {
+      // Voice processing runs at the rate of the encoder it feeds.
+      InitAudioP(sample_rate);
     }
   }
   last_level_ = 0;
@@ -211,6 +215,8 @@ int CAudioEncoder::Prepare(int codec_id, int sample_rate, int channels, int bits
   inside_empty_ = false;
   return result;
 }
+
+void CAudioEncoder::EnableAec(bool on, int mode) { Audiop_EnableAec(on, mode); }
 
 int input_level(const std::uint8_t* samples, unsigned length) {
   int peak = 0;

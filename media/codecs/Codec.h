@@ -120,6 +120,9 @@ class CAudioEncoder {
   // Input the caller wants sent as silence: the first six pushes after speech are encoded as
   // usual, the seventh and later go out as the codec's empty frame.
   int EncodeEmpty(const std::uint8_t* samples, unsigned length, DecodeCallback& sink);
+  // Switches the voice processing's echo control (with gain, noise suppression and voice
+  // detection) on or off.
+  void EnableAec(bool on, int mode);
   int last_level() const { return last_level_; }
   int codec_id() const { return codec_id_; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/base/MediaLog.h"
+#include "media/device/PulseDevice.h"
 #include "media/device/Wav.h"
 
 namespace zorva::media {
@@ -189,8 +190,16 @@ void FileDevice::close_output() {
 }
 
 std::unique_ptr<AudioDevice> make_audio_device(const std::string& name, const std::string& capture_file,
-                                               const std::string& render_file) {
+                                               const std::string& render_file, const std::string& pulse_server) {
   if (name == "file") return std::make_unique<FileDevice>(capture_file, render_file);
+  if (name == "pulse" || name.empty() || name == "default") {
+    PulseDevice::Options options;
+    options.server = pulse_server;
+    auto pulse = std::make_unique<PulseDevice>(options);
+    if (pulse->connect()) return pulse;
+    media_log("no sound server (%s), using the null device", pulse->error().c_str());
+    return std::make_unique<NullDevice>();
+  }
   if (name != "null") media_log("sound device \"%s\" is not available, using the null device", name.c_str());
   return std::make_unique<NullDevice>();
 }

@@ -117,9 +117,11 @@ class FileDevice final : public PacedDevice {
   std::string error_;
 };
 
-// The device the engine uses for a name ("null", "file", "pulse"). A sound server is not spoken to
-// yet: "pulse" logs one line and gives the null device.
+// The device the engine uses for a name: "null", "file", "pulse" (the sound server, `pulse_server`
+// or the user's default), or "" / "default" (the sound server when one answers). When no sound
+// server answers, one line is logged and the null device is used.
 std::unique_ptr<AudioDevice> make_audio_device(const std::string& name, const std::string& capture_file = {},
-                                               const std::string& render_file = {});
+                                               const std::string& render_file = {},
+                                               const std::string& pulse_server = {});
 
 }  // namespace zorva::media

@@ -20,7 +20,11 @@ struct CaptureEncoder {
   bool echo_cancel = false;
 };
 
-void destroy_encoder(void* object) { delete static_cast<CaptureEncoder*>(object); }
+void destroy_encoder(void* object) {
+  auto* e = static_cast<CaptureEncoder*>(object);
+  e->encoder.EnableAec(false, 0);
+  delete e;
+}
 
 // The encoder whose push is running on this thread (the codec's sink reaches it through here).
 thread_local CaptureEncoder* t_pushing = nullptr;
@@ -49,12 +53,12 @@ int enc_create(const decoder_format& format, int quality, bool track_level, bool
   e->writer = writer;
   e->context = context;
   e->peak = track_level ? 0 : -1;
-  // Echo control is switched on with the voice processing, which this encoder does not own yet.
   e->echo_cancel = echo_cancel;
+  if (echo_cancel) e->encoder.EnableAec(true, 0);
   int handle = entry_alloc(e, destroy_encoder);
   if (handle < 0) {
     media_log("failed entry_alloc");
-    delete e;
+    destroy_encoder(e);
   }
   return handle;
 }

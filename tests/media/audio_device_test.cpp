@@ -67,7 +67,7 @@ TEST(NullDevice, RefusesFormatsItCannotServe) {
   EXPECT_FALSE(device.open({3, 16000, 16}, {2, 44100, 16}, 20, rec.callbacks()));
   EXPECT_FALSE(device.open({1, 16000, 16}, {2, 44100, 16}, 0, rec.callbacks()));
   EXPECT_FALSE(device.start_capture());
-  EXPECT_STREQ(make_audio_device("pulse")->name(), "null");
+  EXPECT_STREQ(make_audio_device("pulse", {}, {}, "unix:/nonexistent/zorva-no-server")->name(), "null");
   EXPECT_STREQ(make_audio_device("file")->name(), "file");
 }
 

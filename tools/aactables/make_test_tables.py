@@ -175,18 +175,27 @@ def sbr_book(size):
 
 
 def qmf_prototype():
-    """640 taps of a symmetric low-pass prototype (cut-off at half a band of 64), Q30."""
+    """640 taps of a symmetric low-pass prototype: a root-raised-cosine pulse (roll-off 1, period
+    128, so each band's response is power-complementary with its neighbours') under a Kaiser
+    window, scaled so that its squared taps sum to 64 (unit gain through analysis and synthesis),
+    Q30."""
     n = 640
-    beta = 9.0
     taps = []
     for i in range(n):
-        x = (i - (n - 1) / 2.0) / 128.0
-        sinc = 1.0 if x == 0 else math.sin(math.pi * x) / (math.pi * x)
+        t = (i - (n - 1) / 2.0) / 128.0
         r = 2.0 * i / (n - 1) - 1.0
-        taps.append(sinc * i0(beta * math.sqrt(max(0.0, 1 - r * r))) / i0(beta))
-    # Scale so that the banks keep unit gain: the taps sum to 64 / 2 per half-band pair.
-    s = sum(taps)
-    return [int(round(t / s * 64.0 * (1 << 30) / 64.0)) for t in taps]
+        taps.append(root_raised_cosine(t) * i0(8.0 * math.sqrt(max(0.0, 1 - r * r))) / i0(8.0))
+    scale = math.sqrt(64.0 / sum(v * v for v in taps))
+    return [int(round(v * scale * (1 << 30))) for v in taps]
+
+
+def root_raised_cosine(t):
+    """Root-raised-cosine pulse of roll-off 1 at time t (in periods)."""
+    if abs(t) < 1e-12:
+        return 4.0 / math.pi
+    if abs(abs(t) - 0.25) < 1e-9:
+        return (1 / math.sqrt(2)) * ((1 + 2 / math.pi) * math.sin(math.pi / 4) + (1 - 2 / math.pi) * math.cos(math.pi / 4))
+    return (4 * t * math.cos(2 * math.pi * t)) / (math.pi * t * (1 - (4 * t) ** 2))
 
 
 def i0(x):

@@ -51,6 +51,23 @@ void lay_out_mono_run(int16_t* run, int32_t output_channels) {
   }
 }
 
+// The SBR stage of a frame: opens SBR when needed and hands both channels' time buffers to it.
+void run_sbr(tDec_Int_File* s, int16_t* output) {
+  MC_Info& mc = s->mcInfo;
+  if (s->sbrDec.outSampleRate == 0) sbr_open(core_rate(s), &s->sbrDec, &s->sbrDecoderData, mc.bDownSampledSbr != 0);
+  mc.upsamplingFactor = s->sbrDecoderData.channels[0].frameData.header.sbrUpsampling;
+  SbrFrameIo io;
+  for (int ch = 0; ch < 2; ++ch) {
+    int16_t* buffer = s->perChan[static_cast<size_t>(ch)].time_quant.data();
+    io.time[ch] = buffer + s->ltp_state;
+    io.otherHalf[ch] = buffer + (s->ltp_state ^ 1312);
+  }
+  io.output = output;
+  io.channels = mc.nch;
+  io.extendedObjectType = &mc.ExtendedAudioObjectType;
+  sbr_applied(*s->tables, &s->sbrDecoderData, s->sbrPayloadList, &s->sbrDec, &s->sbrWork, io);
+}
+
 }  // namespace
 
 uint32_t PVMP4AudioDecoderGetMemRequirements() { return sizeof(tDec_Int_File); }
@@ -65,7 +82,7 @@ int32_t PVMP4AudioDecoderInitLibrary(tPVMP4AudioDecoderExternal* ext, void* stat
   s->mcInfo.sampling_rate_idx = 4;
   s->aacConfigUtilityEnabled = 0;
   s->aacPlusEnabled = ext->sbrEnabled;
-  s->sbrFirstActiveFrame = 1;
+  s->sbrDecoderData.firstActiveFrame = 1;
   ext->bitRate = 0;
   ext->streamChannels = 0;
   ext->sampleRate = 0;
@@ -128,12 +145,15 @@ void PVMP4AudioDecoderResetBuffer(void* state) {
   tDec_Int_File* s = state_of(state);
   for (tDec_Int_Chan& ch : s->perChan) {
     ch.overlap.fill(0);
-    if (s->aacPlusEnabled && !s->sbrFirstActiveFrame) {
+    if (s->aacPlusEnabled && !s->sbrDecoderData.firstActiveFrame) {
       std::fill(ch.time_quant.begin(), ch.time_quant.begin() + 288, 0);
       std::fill(ch.time_quant.begin() + 1312, ch.time_quant.begin() + 1312 + 288, 0);
     }
   }
-  if (s->aacPlusEnabled && !s->sbrFirstActiveFrame) s->sbrSyncState = {kSbrStateUpsample, kSbrStateUpsample};
+  if (s->aacPlusEnabled && !s->sbrDecoderData.firstActiveFrame) {
+    set_sbr_sync_states(s, kSbrStateUpsample);
+    sbr_clear_history(&s->sbrDecoderData);
+  }
   s->bno = 1;
   s->adts_confidence = 0;
 }
@@ -145,7 +165,7 @@ void PVMP4AudioDecoderDisableAacPlus(tPVMP4AudioDecoderExternal* ext, void* stat
   ext->sbrEnabled = 0;
   s->mcInfo.sbrPresentFlag = 0;
   s->mcInfo.psPresentFlag = 0;
-  s->sbrSyncState = {kSbrStateOff, kSbrStateOff};
+  set_sbr_sync_states(s, kSbrStateOff);
   s->mcInfo.upsamplingFactor = 1;
   ext->upsamplingFactor = 1;
   s->prog_config.sampling_rate_idx += 3;
@@ -277,9 +297,14 @@ int32_t PVMP4AudioDecodeFrame(tPVMP4AudioDecoderExternal* ext, void* state) {
     }
   }
 
-  // 8.-12. Tools, inverse filterbank and SBR.
-  const bool plain = sbr.sbrPayloadCount == 0 && mc.upsamplingFactor == 1;
+  // 8.-12. Tools, inverse filterbank and SBR. Once SBR is open every frame takes the SBR path,
+  // also one without payload in down-sampled mode: the time buffers' halves stay at 0 and 1312
+  // and the QMF delay lines run on without a gap.
+  const bool sbr_open_now = s->aacPlusEnabled && s->sbrDec.outSampleRate != 0;
+  const bool plain = sbr.sbrPayloadCount == 0 && mc.upsamplingFactor == 1 && !sbr_open_now;
+  if (!plain && s->ltp_state != 0 && s->ltp_state != 1312) s->ltp_state = 0;
   if (status == 0) status = reconstruct_channels(s, ext->outputSamples, plain);
+  if (status == 0 && !plain) run_sbr(s, ext->outputSamples);
 
   if (status == 0) {
     // 13. Output layout of a mono stream.

@@ -185,7 +185,7 @@ int get_adts_header(tDec_Int_File* s, uint32_t* fixed_header, int* confidence, i
         pc.sampling_rate_idx -= 3;
         s->mcInfo.upsamplingFactor = 2;
         s->mcInfo.sbrPresentFlag = 1;
-        s->sbrSyncState = {kSbrStateRunning, kSbrStateRunning};
+        set_sbr_sync_states(s, kSbrStateRunning);
       }
     }
     if (status == 0) {
@@ -223,7 +223,7 @@ int get_adif_header(tDec_Int_File* s, ProgConfig* scratch) {
       s->mcInfo.upsamplingFactor = 2;
       s->prog_config.sampling_rate_idx -= 3;
       s->mcInfo.sbrPresentFlag = 1;
-      s->sbrSyncState = {kSbrStateUpsample, kSbrStateUpsample};
+      set_sbr_sync_states(s, kSbrStateUpsample);
     }
   }
   return status;

@@ -6,7 +6,7 @@
 
 #include "media/codecs/aac/AacBits.h"
 #include "media/codecs/aac/AacTables.h"
-#include "media/codecs/aac/sbr/SbrPayload.h"
+#include "media/codecs/aac/sbr/SbrDecoder.h"
 
 namespace zorva::aac {
 
@@ -155,8 +155,9 @@ struct tDec_Int_File {
   std::array<int32_t, 2 * 64> sections{};  // codebook, end band pairs
 
   SBR_PAYLOAD_LIST sbrPayloadList{};
-  std::array<int, 2> sbrSyncState{};  // per SBR channel (0 off, 1 upsample, 2 running)
-  int sbrFirstActiveFrame = 1;
+  SBRDECODER_DATA sbrDecoderData{};  // per SBR channel: sync state (0 off, 1 upsample, 2 running) and frame data
+  SBR_DEC sbrDec{};
+  SbrWork sbrWork{};
 
   std::array<int16_t, 1024> quantSpec{};
   std::array<int16_t, 1024> quantSpecOrdered{};
@@ -166,5 +167,9 @@ struct tDec_Int_File {
   std::array<int32_t, 2048> ltpPredicted{};
   std::array<int32_t, 1024> ltpScratch{};
 };
+
+inline void set_sbr_sync_states(tDec_Int_File* s, int state) {
+  for (SBR_CHANNEL_DATA& ch : s->sbrDecoderData.channels) ch.syncState = state;
+}
 
 }  // namespace zorva::aac

@@ -9,8 +9,7 @@
 namespace zorva::aac {
 int reconstruct_channels(tDec_Int_File* s, int16_t* output, bool to_output) {
   const int channels = s->mcInfo.nch;
-  // The SBR stage (with its plain upsampling fallback) is not built yet.
-  if (!to_output || output == nullptr) return MP4AUDEC_UNSUPPORTED;
+  if (output == nullptr) return MP4AUDEC_UNSUPPORTED;
 
   auto fi_of = [&](int ch) -> const FrameInfo& { return *s->winmap[static_cast<size_t>(s->perChan[static_cast<size_t>(ch)].wnd)]; };
   // Noise substitution of the first channel, and of the second of two single channel elements.
@@ -45,9 +44,11 @@ int reconstruct_channels(tDec_Int_File* s, int16_t* output, bool to_output) {
     int32_t* coef = s->fxpCoef[static_cast<size_t>(ch)].data();
     if (side.tns.tns_data_present) apply_tns(coef, side.q_format.data(), fi, side.tns);
     const int exponent = q_normalize(side.q_format.data(), fi, c.abs_max_per_window.data(), coef);
-    trans4m_freq_2_time(coef, c.overlap.data(), output + ch, 2, c.wnd, c.wnd_shape_prev_bk, c.wnd_shape_this_bk,
+    // Straight to the output, or into the time buffer after the SBR analysis history.
+    int16_t* out = to_output ? output + ch : c.time_quant.data() + s->ltp_state + 288;
+    trans4m_freq_2_time(coef, c.overlap.data(), out, to_output ? 2 : 1, c.wnd, c.wnd_shape_prev_bk, c.wnd_shape_this_bk,
                         exponent, c.abs_max_per_window.data(), s->imdctOut.data(), s->frameWork.data());
-    if (s->mcInfo.audioObjectType == 4) {
+    if (to_output && s->mcInfo.audioObjectType == 4) {
       for (int i = 0; i < 1024; ++i) c.time_quant[static_cast<size_t>(s->ltp_state + i)] = output[2 * i + ch];
     }
     c.wnd_shape_prev_bk = c.wnd_shape_this_bk;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -159,7 +160,18 @@ std::vector<TableSpec> table_specs() {
   }
   specs.push_back({"sbr_qmf_prototype", kQmfPrototypeTaps, [](const Values& v, AacTables& t) -> std::string {
                      if (auto e = check_range(v, INT32_MIN, INT32_MAX); !e.empty()) return e;
-                     for (size_t i = 0; i < v.size(); ++i) t.qmf_prototype_q30[i] = static_cast<int32_t>(v[i]);
+                     double energy = 0;
+                     for (size_t i = 0; i < v.size(); ++i) {
+                       t.qmf_prototype_q30[i] = static_cast<int32_t>(v[i]);
+                       energy += std::ldexp(static_cast<double>(v[i]), -30) * std::ldexp(static_cast<double>(v[i]), -30);
+                     }
+                     if (energy <= 0) return "the prototype is all zero";
+                     const double scale = std::sqrt(64.0 / energy);
+                     for (size_t i = 0; i < v.size(); ++i) {
+                       const double w = std::ldexp(static_cast<double>(v[i]), -30) * scale;
+                       if (std::fabs(w) >= 64.0) return "a prototype tap is out of range";
+                       t.qmf_window_q24[i] = static_cast<int32_t>(std::lround(std::ldexp(w, 24)));
+                     }
                      return {};
                    }});
   specs.push_back({"sbr_noise_table", 2 * kSbrNoiseEntries, [](const Values& v, AacTables& t) -> std::string {

@@ -69,6 +69,9 @@ struct AacTables {
   std::array<std::vector<HuffCode>, kSbrBookCount> sbr_books;
   std::array<std::vector<std::array<int8_t, 2>>, kSbrBookCount> sbr_trees;
   std::array<int32_t, kQmfPrototypeTaps> qmf_prototype_q30{};
+  // The prototype scaled so that the sum of its squared taps is 64 (the banks then pass a signal
+  // at unit gain whatever the file's scale), Q24.
+  std::array<int32_t, kQmfPrototypeTaps> qmf_window_q24{};
   std::array<int16_t, 2 * kSbrNoiseEntries> sbr_noise_q15{};  // real, imaginary per entry
 };
 

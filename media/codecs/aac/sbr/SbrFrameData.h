@@ -1,15 +1,21 @@
 #pragma once
-// Per-channel SBR frame data. This holds the fields that parsing and envelope decoding share;
-// the signal-path fields (QMF buffers, gains, phases) join them with the SBR driver.
+// Per-channel SBR frame data: what parsing and envelope decoding share, and the signal path's
+// history that links one frame to the next (QMF buffers, chirp factors, phases, smoothing).
 
 #include <array>
 #include <cstdint>
+
+#include "media/codecs/aac/sbr/SbrFx.h"
 
 namespace zorva::aac {
 
 inline constexpr int kSbrMaxEnvelopes = 5;
 inline constexpr int kSbrMaxEnvelopeValues = 290;
 inline constexpr int kSbrMaxHighBands = 58;
+inline constexpr int kSbrLowSlots = 40;    // 8 kept from the previous frame and 32 new
+inline constexpr int kSbrHighSlots = 38;   // 6 kept and 32 new
+inline constexpr int kSbrHighBands = 48;   // high-band entries per slot
+inline constexpr int kSbrSmoothRows = 4;   // older gains kept for time smoothing
 
 // A channel's header fields, with the defaults that stand until a header overwrites them.
 struct SBR_HEADER_DATA {
@@ -42,6 +48,7 @@ struct SBR_FRAME_DATA {
   int frameAmpResolution = 0;
   int nNoiseEnvelopes = 0;
   int resetPending = 0;
+  int bandsReady = 0;  // a reset has built band tables for this channel since opening
   SBR_HEADER_DATA header{};
   std::array<int, kSbrMaxEnvelopes> envDeltaTime{};
   std::array<int, 2> noiseDeltaTime{};
@@ -55,6 +62,23 @@ struct SBR_FRAME_DATA {
   std::array<int32_t, 10> noiseLevel{};
   std::array<int32_t, 10> noiseLevelExp{};
   std::array<int32_t, 5> prevNoiseLevel{};
+
+  // Signal path.
+  int carriedTransient = -1;  // 0 when the previous frame's transient envelope was its last
+  int sineIndex = 0;          // 0..3
+  int noiseIndex = 0;         // 0..511
+  int smoothingInit = 1;      // the smoothing history must be filled from the current frame
+  std::array<int, 64> prevSineMap{};
+  std::array<int32_t, 6> bwArray{};  // chirp factors per noise band, Q29
+  std::array<int32_t, 6> bwArrayPrev{};
+  std::array<std::array<int32_t, 32>, kSbrLowSlots> lowBandRe{};
+  std::array<std::array<int32_t, 32>, kSbrLowSlots> lowBandIm{};
+  std::array<std::array<int32_t, kSbrHighBands>, 6> savedHighRe{};
+  std::array<std::array<int32_t, kSbrHighBands>, 6> savedHighIm{};
+  std::array<int32_t, 1152> synthesisState{};
+  std::array<int32_t, 64> lcAliasDegree{};  // real-valued path, Q30 per QMF band
+  std::array<std::array<Fx, 64>, kSbrSmoothRows> smoothGain{};   // oldest first
+  std::array<std::array<Fx, 64>, kSbrSmoothRows> smoothNoise{};
 };
 
 // Delta decoding of the frame's envelope values (in place) against the previous envelope.

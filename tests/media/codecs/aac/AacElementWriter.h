@@ -134,6 +134,19 @@ class ElementWriter {
     (void)nb;
   }
 
+  // A single channel element (one channel) or a channel pair without common window (two), tag 0,
+  // with the same channel stream in both channels.
+  void element(BitWriter& w, int channels, const IcsSpec& spec) {
+    if (channels == 1) {
+      w.put(0, 3).put(0, 4);
+      ics(w, spec, true);
+    } else {
+      w.put(1, 3).put(0, 4).put(0, 1);
+      ics(w, spec, true);
+      ics(w, spec, true);
+    }
+  }
+
   void spectral(BitWriter& w, int book, const std::vector<int>& values) {
     const HcbRecord& rec = hcbbook_binary[static_cast<size_t>(book)];
     for (size_t i = 0; i < values.size(); i += static_cast<size_t>(rec.dim)) {

@@ -4,62 +4,18 @@
 #include <cmath>
 #include <numbers>
 
-#include "tests/media/codecs/aac/AacElementWriter.h"
-#include "tests/media/codecs/aac/AacTestSupport.h"
+#include "tests/media/codecs/aac/AacToneStream.h"
 
 namespace zorva::aac {
 namespace {
 
+using test::amplitude_at;
 using test::BitWriter;
 using test::Decoder;
 using test::ElementWriter;
 using test::IcsSpec;
 using test::test_tables;
-
-struct ToneStream {
-  Decoder d;
-  int channels;
-  explicit ToneStream(int ch, int32_t rate = 44100, int aot = 2, int factor = 1) : d(aot == 5), channels(ch) {
-    EXPECT_EQ(PVMP4SetAudioConfig(&d.ext, d.state(), factor, rate, ch, aot), 0);
-  }
-  // One frame: a single spectral line `line` of value q at scale factor sf in every channel.
-  std::vector<uint8_t> frame(int line, int q, int sf) {
-    ElementWriter writer(test_tables(), d.s().longFrame, d.s().shortFrame);
-    const FrameInfo& fi = d.s().longFrame;
-    int band = 0;
-    while (fi.win_sfb_top[0][band] <= line) ++band;
-    IcsSpec ics;
-    ics.max_sfb = band + 1;
-    ics.books.assign(static_cast<size_t>(band + 1), 0);
-    ics.books[static_cast<size_t>(band)] = 11;
-    ics.factors.assign(static_cast<size_t>(band + 1), 0);
-    ics.factors[static_cast<size_t>(band)] = sf;
-    ics.global_gain = sf;
-    ics.quant.assign(1024, 0);
-    ics.quant[static_cast<size_t>(line)] = q;
-    BitWriter w;
-    if (channels == 1) {
-      w.put(0, 3).put(0, 4);
-      writer.ics(w, ics, true);
-    } else {
-      w.put(1, 3).put(0, 4).put(0, 1);
-      writer.ics(w, ics, true);
-      writer.ics(w, ics, true);
-    }
-    w.put(7, 3).align();
-    return w.data();
-  }
-};
-
-// Amplitude of frequency f (cycles per sample) in x.
-double amplitude_at(const std::vector<double>& x, double f) {
-  double re = 0, im = 0;
-  for (size_t n = 0; n < x.size(); ++n) {
-    re += x[n] * std::cos(2 * std::numbers::pi * f * static_cast<double>(n));
-    im += x[n] * std::sin(2 * std::numbers::pi * f * static_cast<double>(n));
-  }
-  return 2 * std::hypot(re, im) / static_cast<double>(x.size());
-}
+using test::ToneStream;
 
 struct Decoded {
   std::vector<double> left, right;

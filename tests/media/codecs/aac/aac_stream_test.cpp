@@ -103,7 +103,7 @@ TEST(AacAdts, ImplicitSbrLowersTheHeaderIndex) {
   EXPECT_EQ(d.s().prog_config.sampling_rate_idx, 4);
   EXPECT_EQ(d.s().mcInfo.sampling_rate_idx, 7);
   EXPECT_EQ(d.s().mcInfo.upsamplingFactor, 2);
-  EXPECT_EQ(d.s().sbrSyncState[0], kSbrStateRunning);
+  EXPECT_EQ(d.s().sbrDecoderData.channels[0].syncState, kSbrStateRunning);
 }
 
 // A program configuration element: front elements as given, nothing else.

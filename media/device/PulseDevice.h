@@ -1,0 +1,77 @@
+#pragma once
+// The real sound device: a PulseAudio (or PipeWire) server through libpulse's asynchronous API on
+// a threaded main loop. Capture and render each get a stream of the format given to open(); the
+// server's thread calls the device callbacks with buffers of whatever size the server hands over
+// (the voice processing carries partial blocks). Callbacks run under the main loop's lock and must
+// not wait on other work.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/device/AudioDevice.h"
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+
+namespace zorva::media {
+
+class PulseDevice final : public AudioDevice {
+ public:
+  struct Options {
+    std::string server;   // e.g. "unix:/run/user/1000/pulse/native"; empty: the user's default server
+    std::string sink;     // playback device name; empty: the server's default
+    std::string source;   // capture device name; empty: the server's default
+    int connect_timeout_ms = 2000;
+  };
+  PulseDevice();
+  explicit PulseDevice(Options options);
+  ~PulseDevice() override;
+  PulseDevice(const PulseDevice&) = delete;
+  PulseDevice& operator=(const PulseDevice&) = delete;
+
+  const char* name() const override { return "pulse"; }
+  // Connects to the server (never starting one); false, with error(), when none answers in time.
+  bool connect();
+  bool open(const audio_format& capture, const audio_format& render, int period_ms, DeviceCallbacks cb) override;
+  bool start_capture() override;
+  void stop_capture() override;
+  bool start_render() override;
+  void stop_render() override;
+
+  std::string error() const;
+  // Frames handed to the capture callback and asked of the render callback so far.
+  std::int64_t frames_captured() const { return captured_.load(); }
+  std::int64_t frames_rendered() const { return rendered_.load(); }
+  // The playback stream's latency in ms as the server reports it; -1 when unknown.
+  int render_latency_ms();
+
+ private:
+  class Lock;
+  pa_stream* start_stream(bool capture);
+  void stop_stream(pa_stream*& stream);
+  void disconnect();
+  static void on_context_state(pa_context* c, void* self);
+  static void on_stream_state(pa_stream* s, void* self);
+  static void on_read(pa_stream* s, std::size_t bytes, void* self);
+  static void on_write(pa_stream* s, std::size_t bytes, void* self);
+  // Once, from the first callback: real-time priority for the server's thread where allowed.
+  void raise_priority();
+
+  Options options_;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* capture_stream_ = nullptr;
+  pa_stream* render_stream_ = nullptr;
+  audio_format capture_{}, render_{};
+  int period_ms_ = 20;
+  bool opened_ = false;
+  DeviceCallbacks cb_;
+  std::vector<std::int16_t> capture_scratch_;  // for captured data that is not whole aligned frames
+  std::string error_;
+  bool priority_tried_ = false;  // touched on the main loop's thread only
+  std::atomic<std::int64_t> captured_{0}, rendered_{0};
+};
+
+}  // namespace zorva::media
