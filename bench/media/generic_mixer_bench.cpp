@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/media/BenchRatio.h"
+#include "bench/media/MixerLoop.h"
 #include "media/device/EntryPool.h"
 #include "media/processing/GenericMixer.h"
 
@@ -47,15 +48,7 @@ void BM_GenericMixer10ms(benchmark::State& state) {
     sources[static_cast<std::size_t>(i)].samples = tone(200 + 50 * i);
     generic_mixer_config_input(mixer, -1, &in_fmt, Source::pull, &sources[static_cast<std::size_t>(i)]);
   }
-  std::vector<std::int16_t> out(kOutFrames * 2);
-  audio_buffer head, b{nullptr, nullptr, kOutFrames * 4, reinterpret_cast<std::uint8_t*>(out.data()), [](audio_buffer*) {}};
-  buf_list_init(&head);
-  buf_list_init(&b);
-  buf_link_tail(&head, &b);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(generic_mixer_pull(mixer, &head));
-    benchmark::ClobberMemory();
-  }
+  run_mixer_pulls(state, mixer, kOutFrames);
   generic_mixer_destroy(mixer);
 }
 

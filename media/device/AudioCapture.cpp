@@ -36,7 +36,7 @@ void AudioCapture::capture_destroy() {
     media_log("Don't know what to do: stop audio recoder failed!!!!");
 }
 
-void AudioCapture::on_captured(const std::int16_t* samples, int frames) {
+void AudioCapture::on_captured(const std::int16_t* samples, int frames, bool silent) {
   std::unique_lock guard(lock_, std::try_to_lock);
   if (!guard.owns_lock() || encoder_ < 0) {
     ++dropped_;
@@ -54,7 +54,7 @@ void AudioCapture::on_captured(const std::int16_t* samples, int frames) {
   // The record is the layer's own: its release does nothing.
   audio_buffer record{nullptr, nullptr, bytes, scratch_.data() + headroom, [](audio_buffer*) {}};
   record.next = record.prev = &record;
-  enc_push(encoder_, &record, frames * format_.channels, false);
+  enc_push(encoder_, &record, frames * format_.channels, silent);
 }
 
 void AudioCapture::device_capture(void* user, const std::int16_t* samples, int frames) {

@@ -21,8 +21,9 @@ class AudioCapture {
   int capture_create(const decoder_format& format, int quality, bool track_level, bool echo_cancel,
                      capture_writer_fn writer, void* context);
   void capture_destroy();
-  // The device's capture callback: `frames` frames of the capture format.
-  void on_captured(const std::int16_t* samples, int frames);
+  // The device's capture callback: `frames` frames of the capture format; `silent` when voice
+  // processing found no voice in them (they are encoded as silence).
+  void on_captured(const std::int16_t* samples, int frames, bool silent = false);
   // For the device's callbacks (user = this AudioCapture).
   static void device_capture(void* user, const std::int16_t* samples, int frames);
 

@@ -12,6 +12,7 @@
 
 #include "media/base/AudioBuffer.h"
 #include "media/net/LinkCipher.h"
+#include "media/net/ReceiveCache.h"
 #include "media/net/SendQueue.h"
 #include "media/net/TcpFramer.h"
 
@@ -105,6 +106,9 @@ class channel {
     std::uint32_t uid = 0, sid = 0, ssid = 0;
     std::string cookie;
     int mode = 0;  // 0 voice channel, 1 one-to-one call
+    // The receive caches this channel feeds; nullptr: the process-wide ones. A second engine in
+    // one process (tests) gives its own, so that its speakers never mix with the first engine's.
+    ReceiveCaches* caches = nullptr;
   };
   static channel* new_obj(channel_event_fn event, channel_data_fn data, const Identity& who);
   static void delete_obj(channel* c);
@@ -202,6 +206,7 @@ class channel {
   channel_event_fn event_;
   channel_data_fn data_;
   Identity who_;
+  ReceiveCaches& caches() { return who_.caches ? *who_.caches : receive_caches(); }
   std::uint32_t start_ms_ = 0;
   int link_kind_ = 0;
   std::string gateway_ip_;

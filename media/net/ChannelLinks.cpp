@@ -330,7 +330,7 @@ void channel::user_logout() {
   media_log("thread tid: %d has exited, unblock user_logout", 0);
   logging_out_ = false;
   running_ = false;
-  receive_caches().cache_clear2(this);
+  caches().cache_clear2(this);
 }
 
 void channel::wakeup_sender() {

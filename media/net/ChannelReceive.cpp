@@ -125,7 +125,7 @@ int channel::voice_arrive(audio_buffer* message, int link, events_t& events) {
   } while (f != first && f != message);
   packets_stat st;
   // A refusal (no speaker cache free) drops these frames only; the links stay.
-  const int pushed = receive_caches().cache_push(&st, message, delay_ms_, this);
+  const int pushed = caches().cache_push(&st, message, delay_ms_, this);
   if (pushed < 0) return 0;
   l.frames_ok += st.frames_ok;
   l.frames_nomem += st.frames_nomem;
@@ -234,7 +234,7 @@ int channel::packet_arrive(audio_buffer* message, std::int32_t uri, int link) {
         if (to_data) message = nullptr;
         break;
       case kMsgStopVoice:
-        receive_caches().cache_clear(static_cast<std::int32_t>(word(message, 0)),
+        caches().cache_clear(static_cast<std::int32_t>(word(message, 0)),
                                      static_cast<std::int32_t>(word(message, 1)));
         break;
       case kMsgResend:

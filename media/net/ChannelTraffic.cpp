@@ -34,7 +34,7 @@ int channel::packts_format(int mode, int frames) {
 }
 
 int channel::adjust_cache(int group_step, int delay_ms) {
-  receive_caches().cache_adjust(this, group_step, delay_ms);
+  caches().cache_adjust(this, group_step, delay_ms);
   std::lock_guard<std::mutex> lock(mutex_get(&lock_));
   if (delay_ms > 0) delay_ms_ = delay_ms;
   return 0;
@@ -90,7 +90,7 @@ int channel::push_audio(std::int32_t payload_type, audio_buffer* frame, int comm
   }
   if (copy != nullptr) {
     packets_stat st;
-    receive_caches().cache_push(&st, copy, delay, this);
+    caches().cache_push(&st, copy, delay, this);
   }
   if (send_flag == -1) {
     frame->release(frame);
@@ -243,7 +243,7 @@ int channel::reset_ssid(std::uint32_t ssid) {
     std::lock_guard<std::mutex> lock(mutex_get(&lock_));
     announced_ssid_ = old;
   }
-  receive_caches().cache_clear(-1, static_cast<std::int32_t>(old));
+  caches().cache_clear(-1, static_cast<std::int32_t>(old));
   wakeup_sender();
   return 0;
 }
@@ -297,7 +297,7 @@ void channel::schedule_statis_packet(int i) {
   if (l.statis_seq == stat_period_) {
     // The first link to report in this period takes the speaker counts.
     speaker_stat entries[kSpeakerCaches];
-    const int n = receive_caches().cache_stat(this, entries, 1);
+    const int n = caches().cache_stat(this, entries, 1);
     std::int32_t played = 0, held = 0, lost = 0;
     for (int k = 0; k < n; ++k) {
       played += entries[k].played;
@@ -408,7 +408,7 @@ void channel::serve_stat() {
       l.period_start_ms = t;
     }
     speaker_stat entries[kSpeakerCaches];
-    const int n = receive_caches().cache_stat(this, entries, 0);
+    const int n = caches().cache_stat(this, entries, 0);
     for (int k = 0; k < n && k < 7; ++k) {
       out->speakers[k] = chan_speaker_stat{entries[k].uid, entries[k].group, entries[k].period_ms,
                                            entries[k].played, entries[k].lost, entries[k].held};

@@ -55,8 +55,9 @@ void mc_finalize() { receive_caches().cache_reset(); }
 
 mc_handle mc_enter_chan(mc_event_fn event, mc_data_fn data, const mc_server_addr* const* servers, int count,
                         std::uint32_t uid, std::uint32_t sid, std::uint32_t ssid, const void* cookie, int cookie_len,
-                        int mode) {
+                        int mode, ReceiveCaches* caches) {
   channel::Identity who;
+  who.caches = caches;
   who.uid = uid;
   who.sid = sid;
   who.ssid = ssid;

@@ -5,6 +5,7 @@
 
 #include "media/base/AudioBuffer.h"
 #include "media/net/Channel.h"
+#include "media/net/ReceiveCache.h"
 
 // The plain function interface through which the client drives one media channel (a voice
 // channel or a one-to-one call). A channel is named by its handle; -1 stands for none, and every
@@ -32,9 +33,10 @@ using mc_data_fn = void (*)(mc_handle channel, int kind, audio_buffer* data);
 
 void mc_initialize();
 void mc_finalize();
+// caches: the receive caches the channel feeds (nullptr: the process-wide ones).
 mc_handle mc_enter_chan(mc_event_fn event, mc_data_fn data, const mc_server_addr* const* servers, int count,
                         std::uint32_t uid, std::uint32_t sid, std::uint32_t ssid, const void* cookie, int cookie_len,
-                        int mode);
+                        int mode, ReceiveCaches* caches = nullptr);
 int mc_address_config(mc_handle h, const mc_server_addr* const* servers, int count);
 int mc_set_udplink_nr(mc_handle h, int n);
 int mc_adjust_cache(mc_handle h, int group_step, int delay_ms);

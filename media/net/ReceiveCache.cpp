@@ -424,6 +424,7 @@ int ReceiveCaches::cache_push(packets_stat* stat, audio_buffer* message, std::in
   }
   c.owner = owner;
 
+  const std::int32_t ok_before = stat->frames_ok;
   const std::uint32_t m = s.localize_seq(stat, c, first.seq);
   bool released = false;
   while (!buf_list_empty(&frames)) {
@@ -483,6 +484,7 @@ int ReceiveCaches::cache_push(packets_stat* stat, audio_buffer* message, std::in
     if (st == push_state::woken) s.go_idle(c, t);
     if (st == push_state::fresh) s.cache_release(c, t);
   }
+  accepted_ += stat->frames_ok - ok_before;
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "media/base/AudioBuffer.h"
@@ -61,11 +62,14 @@ class ReceiveCaches {
 
   // Caches taken now (active or idle), for tests.
   int taken() const;
+  // Frames taken in as new (not duplicate, late or refused) since the caches were made.
+  std::int64_t frames_accepted() const { return accepted_.load(); }
 
   struct Impl;
 
  private:
   Impl* impl_;
+  std::atomic<std::int64_t> accepted_{0};
 };
 
 // The process-wide caches shared by every channel.

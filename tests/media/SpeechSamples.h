@@ -48,11 +48,16 @@ inline std::vector<double> envelope(const std::vector<std::int16_t>& s, int wind
   return e;
 }
 
+struct EnvelopeMatch {
+  double correlation = -1;
+  int lag = 0;  // windows by which b follows a
+};
+
 // The best Pearson correlation of the two envelopes over lags 0..max_lag windows of `b`.
-inline double envelope_correlation(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b,
-                                   int window, int max_lag) {
+inline EnvelopeMatch envelope_match(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b, int window,
+                                    int max_lag) {
   auto ea = envelope(a, window), eb = envelope(b, window);
-  double best = -1;
+  EnvelopeMatch best;
   for (int lag = 0; lag <= max_lag; ++lag) {
     std::size_t n = std::min(ea.size(), eb.size() > static_cast<std::size_t>(lag) ? eb.size() - lag : 0);
     if (n < 4) break;
@@ -64,9 +69,14 @@ inline double envelope_correlation(const std::vector<std::int16_t>& a, const std
       double x = ea[i] - ma, y = eb[i + lag] - mb;
       sab += x * y, saa += x * x, sbb += y * y;
     }
-    if (saa > 0 && sbb > 0) best = std::max(best, sab / std::sqrt(saa * sbb));
+    if (saa > 0 && sbb > 0 && sab / std::sqrt(saa * sbb) > best.correlation) best = {sab / std::sqrt(saa * sbb), lag};
   }
   return best;
+}
+
+inline double envelope_correlation(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b,
+                                   int window, int max_lag) {
+  return envelope_match(a, b, window, max_lag).correlation;
 }
 
 }  // namespace zorva::media::testing

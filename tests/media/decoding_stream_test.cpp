@@ -10,25 +10,13 @@
 #include "media/processing/GenericMixer.h"
 #include "media/stream/DecodingStream.h"
 #include "tests/media/SpeechSamples.h"
+#include "tests/media/support/EngineSupport.h"
 
 namespace zorva::media {
 namespace {
 
 // Speex packets (8 kHz, quality 4: 20 bytes, 320 PCM bytes each) of a tone.
-std::vector<std::vector<std::uint8_t>> speex_packets(int count) {
-  static std::vector<std::vector<std::uint8_t>> out;
-  out.clear();
-  CAudioEncoder enc;
-  enc.Prepare(kCodecSpeex, 8000, 1, 16, 4);
-  auto pcm = testing::tone(8000, 300, 160 * count);
-  DecodeCallback sink;
-  sink.fn = [](double, std::int32_t, audio_buffer* b) {
-    out.emplace_back(b->data, b->data + b->length);
-    buf_release(b);
-  };
-  enc.Encode(reinterpret_cast<const std::uint8_t*>(pcm.data()), static_cast<unsigned>(pcm.size() * 2), sink);
-  return out;
-}
+std::vector<std::vector<std::uint8_t>> speex_packets(int count) { return testing::speex_tone_frames(count, 4, 300); }
 
 const decoder_format kSpeex8k{kCodecSpeex, 20, 8000, 1, 16};
 

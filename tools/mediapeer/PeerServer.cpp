@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::uint32_t kKeyAnswer = 135;
 constexpr std::uint32_t kPing = 814;
+constexpr std::uint32_t kVoice = 179, kVoice2 = 279;
 constexpr std::uint32_t kExchange = 17;
 constexpr std::size_t kLargestPacket = 70000;
 
@@ -96,7 +97,8 @@ void PeerServer::notify() {
 }
 
 PeerServer::State PeerServer::state() const {
-  return {core_, seen_, tcp_accepted_, static_cast<int>(conns_.size()), streams_refused_, gateway_requests_};
+  return {core_,           seen_, tcp_accepted_, static_cast<int>(conns_.size()), streams_refused_, gateway_requests_,
+          static_cast<int>(held_voice_.size())};
 }
 
 bool PeerServer::wait(const std::function<bool(const State&)>& pred, int bound_ms) {
@@ -144,12 +146,16 @@ void PeerServer::send_udp(const Bytes& message) {
   notify();
 }
 
-void PeerServer::release_pings() {
+void PeerServer::release_pings() { release_held(&PeerServer::held_); }
+
+void PeerServer::release_voice() { release_held(&PeerServer::held_voice_); }
+
+void PeerServer::release_held(std::vector<Outgoing> PeerServer::*held) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    commands_.push_back([this] {
+    commands_.push_back([this, held] {
       std::vector<Outgoing> out;
-      out.swap(held_);
+      out.swap(this->*held);
       deliver(out);
     });
   }
@@ -350,6 +356,12 @@ void PeerServer::read_udp(int index) {
   auto out = core_.handle(id->second, packet, true);
   if (number == kPing && hold_pings_) {
     held_.insert(held_.end(), out.begin(), out.end());
+    return;
+  }
+  const bool voice = number == kVoice || number == kVoice2 || number >= 0x10000;
+  if (voice && hold_voice_ > 0) {
+    --hold_voice_;
+    held_voice_.insert(held_voice_.end(), out.begin(), out.end());
     return;
   }
   deliver(out);

@@ -36,6 +36,7 @@ class PeerServer {
     int tcp_open;
     int streams_refused;  // TCP streams closed because a packet did not frame or read
     int gateway_requests;
+    int held_voice;  // relayed voice held back by hold_next_voice, not yet released
   };
 
   explicit PeerServer(PeerCore::Options options = {});
@@ -55,6 +56,10 @@ class PeerServer {
   // Keeps the answers to UDP pings until release_pings (a round trip as long as the test makes it).
   void hold_pings(bool on) { hold_pings_ = on; }
   void release_pings();
+  // Holds what the next `datagrams` voice datagrams from clients make the peer relay, until
+  // release_voice (voice that arrives late at the other members).
+  void hold_next_voice(int datagrams) { hold_voice_ = datagrams; }
+  void release_voice();
   // Leaves the key exchange unanswered (the clients stay unkeyed).
   void withhold_key(bool on) { withhold_key_ = on; }
   // Closes every TCP connection (the clients see the link broken and reconnect).
@@ -92,6 +97,8 @@ class PeerServer {
   bool handle_tcp_packet(Conn& c, Bytes packet);
   void read_udp(int index);
   void deliver(const std::vector<Outgoing>& out);
+  // Sends what a hold kept back, on the peer's thread.
+  void release_held(std::vector<Outgoing> PeerServer::*held);
   void send_conn(Conn& c, Bytes bytes);
   void close_conn(int fd);
   void gateway(int fd);
@@ -114,7 +121,8 @@ class PeerServer {
   std::map<int, UdpSource> udp_clients_;
   std::map<std::tuple<int, std::uint32_t, std::uint16_t>, int> udp_ids_;
   std::vector<Seen> seen_;
-  std::vector<Outgoing> held_;
+  std::vector<Outgoing> held_, held_voice_;
+  std::atomic<int> hold_voice_{0};
   int next_client_ = 1;
   int tcp_accepted_ = 0, streams_refused_ = 0, gateway_requests_ = 0;
   std::vector<std::thread> gateways_;
