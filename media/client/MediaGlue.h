@@ -9,6 +9,7 @@
 #include <string>
 
 #include "media/base/AudioBuffer.h"
+#include "media/stream/CaptureWriters.h"
 
 namespace zorva::media {
 
@@ -66,9 +67,7 @@ void glue_channel_data(GluePorts& ports, TextBucket& bucket, int kind, audio_buf
 struct speaker_event {
   std::uint32_t uid, ssid, flag;  // flag 0 started, 1 ended
 };
-inline constexpr int kEventDeviceLost = 4;
-inline constexpr int kEventSpeaker = 5;
-inline constexpr int kEventCaptureState = 6;
+inline constexpr int kEventDeviceLost = 4;  // kEventSpeaker (5) and kEventCaptureState (6): CaptureWriters.h
 void glue_device_event(GluePorts& ports, int event, int value, const speaker_event* speaker = nullptr);
 // The capture state last reported by device event 6 (1 no voice, 2 voice).
 int glue_capture_state();

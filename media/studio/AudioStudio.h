@@ -124,7 +124,12 @@ class CAudioStudio {
   std::uint32_t play_start_ = 0;
 };
 
-// The media thread's studio hook: CAudioStudio::Static().RecordFeed.
+// The process studio's feed: CAudioStudio::Static().RecordFeed.
 int AudioStudioFeed(audio_buffer* packet, audio_buffer* late);
+// The media thread's studio hook over a studio: kind 1 with one frame, kind 0 with a list of late
+// frames; 1 when the studio took them, 0 when the caller keeps them.
+int studio_engine_feed(CAudioStudio& studio, int kind, audio_buffer* frames);
+// The same for the process studio, in the form the engine installs.
+int AudioStudioEngineHook(int kind, audio_buffer* frames);
 
 }  // namespace zorva::media

@@ -1,0 +1,61 @@
+#include "media/client/EngineStreamPort.h"
+
+#include "media/engine/EngineApi.h"
+#include "media/processing/GenericMixer.h"
+
+namespace zorva::media {
+
+EngineStreamPort::~EngineStreamPort() {
+  for (int kind = 0; kind < 2; ++kind) stop(kind);
+}
+
+bool EngineStreamPort::engine_start() {
+  media_engine_install(&engine_);
+  engine_.network_audio_hook(hook_);
+  return true;
+}
+
+void EngineStreamPort::engine_stop() {
+  engine_.network_audio_hook(nullptr);
+  if (media_engine() == &engine_) media_engine_install(nullptr);
+}
+
+bool EngineStreamPort::play(int kind, mc_handle channel) {
+  if (kind < 0 || kind > 1 || players_[kind]) return false;
+  player* p = kind == 1 ? engine_.player_create(&generic_mop, 1, 16, 8000)
+                        : engine_.player_create(&generic_mop, 2, 16, 44100);
+  if (!p) return false;
+  const int slot = engine_.network_stream_play(net_stream_config{kind, channel, &kMcNetOps}, p, &stats_[kind]);
+  if (slot < 0) {
+    engine_.player_destroy(p);
+    return false;
+  }
+  players_[kind] = p;
+  slots_[kind] = slot;
+  return true;
+}
+
+void EngineStreamPort::stop(int kind) {
+  if (kind < 0 || kind > 1 || !players_[kind]) return;
+  upload_stop(kind);
+  engine_.network_stream_stop(slots_[kind]);
+  engine_.player_destroy(players_[kind]);
+  players_[kind] = nullptr;
+  slots_[kind] = -1;
+}
+
+bool EngineStreamPort::upload_start(int kind, int quality, int) {
+  if (kind < 0 || kind > 1 || slots_[kind] < 0 || uploads_[kind]) return false;
+  capture_params speex;
+  speex.quality = quality;
+  uploads_[kind] = engine_.network_stream_upload_start(slots_[kind], speex);
+  return uploads_[kind] != nullptr;
+}
+
+void EngineStreamPort::upload_stop(int kind) {
+  if (kind < 0 || kind > 1 || !uploads_[kind]) return;
+  engine_.network_stream_upload_stop(uploads_[kind]);
+  uploads_[kind] = nullptr;
+}
+
+}  // namespace zorva::media
