@@ -2,6 +2,7 @@
 
 #include "media/engine/EngineApi.h"
 #include "media/processing/GenericMixer.h"
+#include "media/stream/DecodingStream.h"
 
 namespace zorva::media {
 
@@ -56,6 +57,37 @@ void EngineStreamPort::upload_stop(int kind) {
   if (kind < 0 || kind > 1 || !uploads_[kind]) return;
   engine_.network_stream_upload_stop(uploads_[kind]);
   uploads_[kind] = nullptr;
+}
+
+bool EngineLocalOutput::open(int channels, int bits, int rate) {
+  close();
+  player_ = engine_.player_create(nullptr, channels, bits, rate);
+  return player_ != nullptr;
+}
+
+int EngineLocalOutput::add_stream(int stream, int channels, int bits, int rate) {
+  if (!player_ || player_->mixer < 0) return -1;
+  const audio_format format{channels, rate, bits};
+  const int input = player_->ops->config_input(player_->mixer, -1, &format, backend_mixer_pull,
+                                               reinterpret_cast<void*>(static_cast<std::intptr_t>(stream)));
+  if (input < 0) return -1;
+  if (engine_.audio_switch().on() != 0) {
+    player_->ops->config_input(player_->mixer, input, nullptr, nullptr, nullptr);
+    return -1;
+  }
+  return input;
+}
+
+bool EngineLocalOutput::remove_stream(int slot) {
+  if (!player_ || player_->mixer < 0 || slot < 0) return false;
+  if (player_->ops->config_input(player_->mixer, slot, nullptr, nullptr, nullptr) != 0) return false;
+  engine_.audio_switch().off();
+  return true;
+}
+
+void EngineLocalOutput::close() {
+  if (player_) engine_.player_destroy(player_);
+  player_ = nullptr;
 }
 
 }  // namespace zorva::media

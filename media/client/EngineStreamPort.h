@@ -31,4 +31,20 @@ class EngineStreamPort final : public StreamPort {
   net_stream_stat stats_[2];
 };
 
+// The studio's player on the engine: the process's one player, each replayed speaker's decoding
+// stream one of its mixer inputs, playback switched on while inputs are there.
+class EngineLocalOutput final : public LocalOutput {
+ public:
+  explicit EngineLocalOutput(MediaEngine& engine) : engine_(engine) {}
+  ~EngineLocalOutput() override { close(); }
+  bool open(int channels, int bits, int rate) override;
+  int add_stream(int stream, int channels, int bits, int rate) override;
+  bool remove_stream(int slot) override;
+  void close() override;
+
+ private:
+  MediaEngine& engine_;
+  player* player_ = nullptr;
+};
+
 }  // namespace zorva::media
