@@ -90,4 +90,20 @@ void EngineLocalOutput::close() {
   player_ = nullptr;
 }
 
+void EngineAudioPort::app_active(bool active) {
+  active_ = active;
+  engine_.control().app_active(active ? 1 : 0);
+}
+
+bool EngineAudioPort::open_cached_player(bool high) {
+  close_cached_player();
+  player_ = engine_.player_create(nullptr, 1, 16, high ? 44100 : 16000);
+  return player_ != nullptr;
+}
+
+void EngineAudioPort::close_cached_player() {
+  if (player_) engine_.player_destroy(player_);
+  player_ = nullptr;
+}
+
 }  // namespace zorva::media

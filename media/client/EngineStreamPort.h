@@ -1,5 +1,6 @@
 #pragma once
 // The stub channels' players, network streams and uploads on the process's media engine.
+#include "media/client/AudioPorts.h"
 #include "media/client/MediaStubs.h"
 #include "media/engine/MediaEngine.h"
 #include "media/studio/AudioStudio.h"
@@ -44,6 +45,28 @@ class EngineLocalOutput final : public LocalOutput {
 
  private:
   MediaEngine& engine_;
+  player* player_ = nullptr;
+};
+
+// The audio manager's life cycle on the engine: the cached player is one user of the process's
+// player, the background switch and a lost device's retry go to the engine's device control.
+class EngineAudioPort final : public AudioEnginePort {
+ public:
+  EngineAudioPort(MediaEngine& engine, AudioSession& session) : engine_(engine), session_(session) {}
+  ~EngineAudioPort() override { close_cached_player(); }
+  bool engine_up() override { return engine_.device_ready(); }
+  void app_active(bool active) override;
+  bool application_active() override { return active_; }
+  void retry_device() override { engine_.control().audio_resume(0); }
+  std::string route_name() override { return session_.route(); }
+  bool open_cached_player(bool high) override;
+  void close_cached_player() override;
+  player* cached_player() const { return player_; }
+
+ private:
+  MediaEngine& engine_;
+  AudioSession& session_;
+  bool active_ = true;
   player* player_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "media/base/MediaClock.h"
+#include "media/client/AudioMgr.h"
 #include "media/client/EngineStreamPort.h"
 #include "media/device/EntryPool.h"
 #include "media/engine/EngineApi.h"
@@ -86,6 +87,38 @@ TEST(EngineStreamPort, SpeakingSendsCapturedSpeechToTheProxy) {
   }
   EXPECT_EQ(media_engine(), nullptr);
   backend_cleanup();
+  media_clock_use(nullptr);
+}
+
+TEST(EngineStreamPort, AudioManagerLifeCycleOnTheEngine) {
+  auto clock = std::make_shared<ManualClock>();
+  media_clock_use(clock);
+  NullDevice device(clock);
+  AudioSession session;
+  engine_options options;
+  options.media_thread = false;
+  MediaEngine engine(device, session, options);
+  auto port = std::make_shared<EngineAudioPort>(engine, session);
+  AudioMgrPorts ports;
+  ports.engine = port;
+  ports.client = std::make_shared<testing::FakeClient>();
+  {
+    AudioMgr mgr(ports);
+    ASSERT_TRUE(mgr.initAudio());
+    ASSERT_TRUE(mgr.hasCachedPlayer());
+    ASSERT_NE(port->cached_player(), nullptr);
+    EXPECT_EQ(port->cached_player()->format.rate, 16000);
+    mgr.keepPlayerUsingHighQuality(true);
+    EXPECT_EQ(port->cached_player()->format.rate, 44100);
+    EXPECT_FALSE(mgr.isHeadsetPluggedIn());
+    session.set_route("HeadsetInOut");
+    EXPECT_TRUE(mgr.isHeadsetPluggedIn());
+    mgr.enterBackground();
+    mgr.keepPlayerUsingHighQuality(false);  // not while in the background
+    EXPECT_EQ(port->cached_player()->format.rate, 44100);
+    mgr.enterForeground();
+  }
+  EXPECT_EQ(port->cached_player(), nullptr) << "the manager gave its player back";
   media_clock_use(nullptr);
 }
 
