@@ -91,6 +91,7 @@ TEST(EngineStreamPort, SpeakingSendsCapturedSpeechToTheProxy) {
 }
 
 TEST(EngineStreamPort, AudioManagerLifeCycleOnTheEngine) {
+  ASSERT_EQ(entry_init(8), 0);  // the player's mixer
   auto clock = std::make_shared<ManualClock>();
   media_clock_use(clock);
   NullDevice device(clock);
