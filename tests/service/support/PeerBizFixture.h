@@ -29,6 +29,16 @@ inline std::shared_ptr<ImBizNetBridge> bridgeToPeer(ImBiz& biz, std::uint16_t po
   return ImBizNetBridge::install(biz, options);
 }
 
+// Logs the messaging core out, lets its queue drain, and releases it and its network centre.
+inline void logOutAndRelease(RunLoop& loop, std::shared_ptr<ImBiz>& biz, std::shared_ptr<ImBizNetBridge>& bridge) {
+  biz->logout();
+  loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
+  loop.runUntilIdle();
+  biz.reset();
+  bridge.reset();
+  RunLoop::setMain(nullptr);
+}
+
 // The messaging core over a real network centre, logged in against the local service peer, with
 // a real account database; buddies 1001 and 1002.
 class PeerBizTest : public ::testing::Test {
@@ -40,14 +50,7 @@ class PeerBizTest : public ::testing::Test {
     biz = std::make_shared<ImBiz>(loop);
     bridge = bridgeToPeer(*biz, port);
   }
-  ~PeerBizTest() override {
-    biz->logout();
-    loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
-    loop.runUntilIdle();
-    biz.reset();
-    bridge.reset();
-    RunLoop::setMain(nullptr);
-  }
+  ~PeerBizTest() override { logOutAndRelease(loop, biz, bridge); }
 
   bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, std::chrono::seconds(5)); }
   void settle() {

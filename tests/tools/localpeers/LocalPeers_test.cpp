@@ -1,0 +1,183 @@
+// The local peers as the program runs them: a guest of the service core joins a channel at the
+// service peer, and two media clients enter that channel at the media peer the answer names, log
+// in, and hear and read each other.
+#include "tools/localpeers/LocalPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "media/base/MediaClock.h"
+#include "media/net/MediaClient.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "tests/media/support/ChannelFixture.h"
+#include "tests/service/support/PeerBizFixture.h"
+
+namespace zorva {
+namespace {
+
+using localpeers::LocalPeers;
+using media::mc_handle;
+using media::testing::Recorder;
+
+// The media callbacks are plain functions: they find the member's recorder by handle.
+std::mutex recordersLock;
+std::map<mc_handle, Recorder*> recorders;
+
+Recorder* recorderOf(mc_handle h) {
+  std::lock_guard lock(recordersLock);
+  const auto it = recorders.find(h);
+  return it == recorders.end() ? nullptr : it->second;
+}
+int onEvent(mc_handle h, int code, const char* text, int) {
+  auto* recorder = recorderOf(h);
+  return recorder ? recorder->on_event(code, text) : 0;
+}
+void onData(mc_handle h, int kind, media::audio_buffer* data) {
+  if (auto* recorder = recorderOf(h)) return recorder->on_data(kind, data);
+  data->release(data);
+}
+
+// The service's proxy records as the media engine takes them (the glue's conversion).
+struct MediaServers {
+  explicit MediaServers(const std::vector<pb::ServerInfo>& servers) {
+    for (const auto& server : servers) {
+      auto& ports = ports_.emplace_back();
+      ports.tcp.assign(server.tcpports().port().begin(), server.tcpports().port().end());
+      ports.udp.assign(server.udpports().port().begin(), server.udpports().port().end());
+      addresses_.push_back({server.ipv4(), static_cast<std::int32_t>(ports.udp.size()), ports.udp.data(),
+                            static_cast<std::int32_t>(ports.tcp.size()), ports.tcp.data()});
+    }
+    for (const auto& address : addresses_) list.push_back(&address);
+  }
+  struct Ports {
+    std::vector<std::uint16_t> tcp, udp;
+  };
+  std::vector<Ports> ports_;
+  std::vector<media::mc_server_addr> addresses_;
+  std::vector<const media::mc_server_addr*> list;
+};
+
+class LocalPeersTest : public ::testing::Test {
+ protected:
+  LocalPeersTest() {
+    media::media_clock_use(clock);
+    clock->advance(std::chrono::seconds(1000));
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    if (peers) bridge = testing::bridgeToPeer(*biz, peers->servicePort());
+    IncomingServices services;
+    services.channel = model;
+    biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));
+  }
+  ~LocalPeersTest() override {
+    for (const mc_handle h : handles) media::mc_leave_chan(h);
+    {
+      std::lock_guard lock(recordersLock);
+      recorders.clear();
+    }
+    media::mc_finalize();
+    media::media_clock_use(nullptr);
+    testing::logOutAndRelease(loop, biz, bridge);
+  }
+
+  // A member enters the channel with one UDP link and waits for its UDP login.
+  mc_handle enter(const MediaServers& servers, Recorder& recorder, std::uint32_t uid, std::uint32_t sid,
+                  std::uint32_t ssid, const std::string& cookie) {
+    const mc_handle h = media::mc_enter_chan(onEvent, onData, servers.list.data(), static_cast<int>(servers.list.size()),
+                                             uid, sid, ssid, cookie.data(), static_cast<int>(cookie.size()), 0);
+    if (h == media::kNoChannel) return h;
+    handles.push_back(h);
+    {
+      std::lock_guard lock(recordersLock);
+      recorders[h] = &recorder;
+    }
+    media::mc_set_udplink_nr(h, 1);
+    media::mc_audio_packts_format(h, 0, 4);
+    if (media::mc_active_network(h, 0, nullptr, 0, 20000) != 0) return media::kNoChannel;
+    return recorder.wait_count(media::MC_EVENT_UDP_LOGGED_IN, 1) ? h : media::kNoChannel;
+  }
+
+  // Voice frames b's links took in, over as many statistics reads as the bound allows.
+  static bool hearsVoice(mc_handle h) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < bound) {
+      media::chan_stat st{};
+      if (media::mc_stat(h, &st) != 0) return false;
+      for (int i = 0; i < st.link_count; ++i) {
+        if (st.links[i].frames_ok + st.links[i].frames_dup + st.links[i].frames_late > 0) return true;
+      }
+    }
+    return false;
+  }
+
+  std::unique_ptr<LocalPeers> peers = LocalPeers::start();
+  testing::TestStore store{"guest"};
+  RunLoop loop;
+  std::shared_ptr<ImBiz> biz = std::make_shared<ImBiz>(loop);
+  std::shared_ptr<ImBizNetBridge> bridge;
+  std::shared_ptr<LockedCurrentChannelInfo> model = std::make_shared<LockedCurrentChannelInfo>();
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  Recorder speaker, listener;  // outlive the channels
+  std::vector<mc_handle> handles;
+};
+
+TEST_F(LocalPeersTest, AGuestJoinsAndTwoMembersHearAndReadEachOtherAtTheNamedMediaPeer) {
+  ASSERT_TRUE(peers);
+  // The service core: a guest logs in and joins the demonstration channel.
+  biz->login("guest", std::nullopt);
+  ASSERT_TRUE(loop.runUntil([&] { return biz->state.loginedSuccess; }, std::chrono::seconds(30)));
+  const auto channel = servicepeer::ChannelWorld::kDemoChannel;
+  biz->joinChannel(static_cast<std::int32_t>(channel.topSid));
+  ASSERT_TRUE(loop.runUntil([&] { return !model->mediaServer().empty(); }, std::chrono::seconds(30)));
+  const MediaServers servers(model->mediaServer());
+  const auto uid = static_cast<std::uint32_t>(store.info->uid());
+  const auto cookie = store.info->cookie();
+
+  // Two members at the media peer: the guest and another member of the same channel.
+  const auto sid = static_cast<std::uint32_t>(model->topSid());
+  const auto ssid = static_cast<std::uint32_t>(model->currentSid());
+  const mc_handle a = enter(servers, speaker, uid, sid, ssid, cookie);
+  ASSERT_NE(a, media::kNoChannel);
+  const mc_handle b = enter(servers, listener, uid + 1, sid, ssid, cookie);
+  ASSERT_NE(b, media::kNoChannel);
+
+  // a speaks one packet of four frames.
+  ASSERT_EQ(media::mc_push_audio(a, 0, nullptr, 1, 0), 0);
+  for (int i = 0; i < 4; ++i) {
+    clock->advance(std::chrono::milliseconds(20));
+    media::audio_buffer* frame = media::buf_alloc2(38);
+    std::memset(frame->data, 'a' + i, 38);
+    ASSERT_EQ(media::mc_push_audio(a, 0, frame, 0, 0), 0);
+  }
+  EXPECT_TRUE(hearsVoice(b));
+
+  ASSERT_EQ(media::mc_push_text(a, "hello channel", 0, 0), 0);
+  ASSERT_TRUE(listener.wait_last_data([](int kind, const std::string&) { return kind == 1; }));
+  const auto [kind, text] = listener.data().back();
+  std::uint32_t from = 0;
+  ASSERT_GE(text.size(), 20u);
+  std::memcpy(&from, text.data(), 4);
+  EXPECT_EQ(from, uid);
+  std::string utf16;  // the text travels as UTF-16LE after the record's head
+  for (const char c : std::string("hello channel")) utf16 += {c, '\0'};
+  EXPECT_EQ(text.substr(20), utf16);
+}
+
+TEST(LocalPeers, StartsOnFreshPortsEachTime) {
+  auto first = LocalPeers::start();
+  auto second = LocalPeers::start();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->servicePort(), second->servicePort());
+  EXPECT_NE(first->media().tcp_port(), second->media().tcp_port());
+  // The service names exactly the media peer's ports.
+  const auto& proxy = first->mediaProxy();
+  EXPECT_EQ(proxy.address, LocalPeers::kAddress);
+  EXPECT_EQ(proxy.tcpPorts, std::vector<std::uint16_t>{first->media().tcp_port()});
+  EXPECT_EQ(proxy.udpPorts, (std::vector<std::uint16_t>{first->media().udp_port(0), first->media().udp_port(1)}));
+}
+
+}  // namespace
+}  // namespace zorva

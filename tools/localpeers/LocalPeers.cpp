@@ -1,0 +1,26 @@
+#include "tools/localpeers/LocalPeers.h"
+
+namespace zorva::localpeers {
+
+std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
+  std::unique_ptr<LocalPeers> peers(new LocalPeers());
+  peers->media_ = std::make_unique<mediapeer::PeerServer>();
+  auto& media = *peers->media_;
+  if (media.tcp_port() == 0 || media.udp_port(0) == 0 || media.udp_port(1) == 0) return nullptr;
+  peers->proxy_ = {kAddress, {media.tcp_port()}, {media.udp_port(0), media.udp_port(1)}};
+
+  peers->service_ = std::make_unique<servicepeer::ServicePeer>();
+  peers->servicePort_ = peers->service_->listen(kAddress, 0);
+  if (peers->servicePort_ == 0) return nullptr;
+  peers->buddies_ = std::make_unique<servicepeer::BuddyResponder>(*peers->service_, std::move(options.buddies));
+  servicepeer::ChannelWorld::Options world;
+  world.proxies = {peers->proxy_};
+  world.channels = std::move(options.channels);
+  world.acceptCalls = options.acceptCalls;
+  peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
+  return peers;
+}
+
+LocalPeers::~LocalPeers() = default;
+
+}  // namespace zorva::localpeers

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tools/mediapeer/PeerServer.h"
+#include "tools/servicepeer/BuddyResponder.h"
+#include "tools/servicepeer/ChannelWorld.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva::localpeers {
+
+// The local service peer (with its buddies, channels and calls) and the local media proxy peer on
+// ephemeral loopback ports; the service's channel-join and call answers name the media peer.
+// Everything stops when the object goes.
+class LocalPeers {
+ public:
+  struct Options {
+    std::vector<std::uint32_t> buddies{1001, 1002, 1003};
+    std::vector<servicepeer::ChannelWorld::Channel> channels{servicepeer::ChannelWorld::kDemoChannel};
+    bool acceptCalls = true;
+  };
+
+  // Both peers listening, or none when a port could not be had.
+  static std::unique_ptr<LocalPeers> start(Options options);
+  static std::unique_ptr<LocalPeers> start() { return start(Options{}); }
+  ~LocalPeers();
+  LocalPeers(const LocalPeers&) = delete;
+  LocalPeers& operator=(const LocalPeers&) = delete;
+
+  // The service peer's address and port, for the client's server settings.
+  static constexpr const char* kAddress = "127.0.0.1";
+  std::uint16_t servicePort() const { return servicePort_; }
+  // The media peer as the service's answers name it.
+  const servicepeer::MediaProxy& mediaProxy() const { return proxy_; }
+
+  servicepeer::ServicePeer& service() { return *service_; }
+  mediapeer::PeerServer& media() { return *media_; }
+  servicepeer::ChannelWorld& channels() { return *channels_; }
+
+ private:
+  LocalPeers() = default;
+
+  // Declared in the order they start; they stop in reverse, the watchers before the peers.
+  std::unique_ptr<mediapeer::PeerServer> media_;
+  std::unique_ptr<servicepeer::ServicePeer> service_;
+  std::unique_ptr<servicepeer::BuddyResponder> buddies_;
+  std::unique_ptr<servicepeer::ChannelWorld> channels_;
+  std::uint16_t servicePort_ = 0;
+  servicepeer::MediaProxy proxy_;
+};
+
+}  // namespace zorva::localpeers

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva::servicepeer {
+
+// A media proxy as the service names it in its answers.
+struct MediaProxy {
+  std::string address = "127.0.0.1";  // dotted IPv4
+  std::vector<std::uint16_t> tcpPorts;
+  std::vector<std::uint16_t> udpPorts;
+};
+
+// The voice channels and one-to-one calls of the local service. Beside the peer, like the buddy
+// responder, it answers a channel join with the channel's ids and the media proxies, a leave with
+// its acknowledgement, and a call request with the call's acknowledgement, the call's media
+// channel (its proxies) and, when the callee picks up at once, the callee's acceptance.
+class ChannelWorld {
+ public:
+  struct Channel {
+    std::uint32_t topSid;
+    std::uint32_t asid;
+  };
+  static constexpr Channel kDemoChannel{87001, 8701};
+
+  struct Options {
+    std::vector<MediaProxy> proxies;
+    // The channels that exist; a join of any other is answered "no such channel".
+    std::vector<Channel> channels{kDemoChannel};
+    // Every callee accepts at once.
+    bool acceptCalls = true;
+  };
+
+  // Watches the peer's received envelopes on a thread of its own (a null peer: answers only).
+  ChannelWorld(ServicePeer* peer, Options options);
+  ~ChannelWorld();
+  ChannelWorld(const ChannelWorld&) = delete;
+  ChannelWorld& operator=(const ChannelWorld&) = delete;
+
+  // The envelopes the service sends for one received envelope, in order (none for what it ignores).
+  std::vector<pb::ZProto> answer(const pb::ZProto& request);
+  // An incoming call from the caller: the call notice and the call's media channel.
+  std::vector<pb::ZProto> incomingCall(std::uint32_t callerUid);
+  // Sends incomingCall to the client.
+  void ringFrom(std::uint32_t callerUid);
+
+  // The proxy's record on the wire: the address in network order, as the media engine takes it;
+  // none for an address that is not dotted IPv4 or a proxy without a TCP port.
+  static std::optional<pb::ServerInfo> serverInfo(const MediaProxy& proxy);
+  // The first channel id handed to a call; each further call takes the next.
+  static constexpr std::uint32_t kFirstCallChannel = 700001;
+
+ private:
+  void run();
+  void addProxies(google::protobuf::RepeatedPtrField<pb::ServerInfo>& list) const;
+  pb::ZProto callMedia(std::uint32_t peerUid);
+
+  ServicePeer* peer_;
+  Options options_;
+  std::vector<pb::ServerInfo> servers_;
+  std::mutex mutex_;
+  std::uint32_t nextCall_ = kFirstCallChannel;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace zorva::servicepeer
