@@ -106,4 +106,37 @@ void EngineAudioPort::close_cached_player() {
   player_ = nullptr;
 }
 
+bool EngineNotePlayer::open(const decoder_format& format, int profile) {
+  close();
+  player_ = engine_.player_create(&generic_mop, 1, 16, 8000);
+  if (!player_) return false;
+  stream_ = engine_.local_stream_play(7, player_, format, &profile);
+  if (stream_ < 0) {
+    close();
+    return false;
+  }
+  frame_bytes_ = static_cast<std::uint64_t>(format.rate) * static_cast<std::uint64_t>(format.channels) * 2 / 50;
+  total_ = 0;
+  return true;
+}
+
+bool EngineNotePlayer::input(const std::uint8_t* data, int length) {
+  if (stream_ < 0 || engine_.local_stream_input(stream_, data, length) < 0) return false;
+  total_ += frame_bytes_;
+  return true;
+}
+
+void EngineNotePlayer::position(std::uint64_t* played, std::uint64_t* total) {
+  const std::uint64_t* pulled = stream_ < 0 ? nullptr : engine_.local_stream_position(stream_);
+  *played = pulled ? *pulled : 0;
+  *total = total_;
+}
+
+void EngineNotePlayer::close() {
+  if (stream_ >= 0) engine_.local_stream_destroy(7, player_, stream_);
+  stream_ = -1;
+  if (player_) engine_.player_destroy(player_);
+  player_ = nullptr;
+}
+
 }  // namespace zorva::media

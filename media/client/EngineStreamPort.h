@@ -70,4 +70,22 @@ class EngineAudioPort final : public AudioEnginePort {
   player* player_ = nullptr;
 };
 
+// Voice notes on the engine: local stream 7 of a player at 8000 Hz, one channel, the note's frames
+// decoded into it. Every stored codec codes 20 ms a frame, so the bytes queued are counted per chunk.
+class EngineNotePlayer final : public NotePlayerPort {
+ public:
+  explicit EngineNotePlayer(MediaEngine& engine) : engine_(engine) {}
+  ~EngineNotePlayer() override { close(); }
+  bool open(const decoder_format& format, int profile) override;
+  bool input(const std::uint8_t* data, int length) override;
+  void position(std::uint64_t* played, std::uint64_t* total) override;
+  void close() override;
+
+ private:
+  MediaEngine& engine_;
+  player* player_ = nullptr;
+  int stream_ = -1;
+  std::uint64_t frame_bytes_ = 0, total_ = 0;
+};
+
 }  // namespace zorva::media
