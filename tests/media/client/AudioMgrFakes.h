@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/client/AudioMgr.h"
+#include "media/engine/MediaEngine.h"
 
 namespace zorva::media::testing {
 
@@ -174,6 +175,22 @@ struct FakeSounds : SoundPlayerPort {
   void stop() override { is_playing = false; }
   bool playing() override { return is_playing; }
   double current_seconds() override { return 1.5; }
+};
+
+// A media engine without a media thread rendering 8000 Hz mono into a WAV file (capture: silence),
+// moved on by pump() on the manual clock.
+struct FileEngine {
+  FileEngine(const std::string& out, std::shared_ptr<ManualClock> clock)
+      : device("", out, std::move(clock)), engine(device, session, options()) {}
+  static engine_options options() {
+    engine_options o;
+    o.media_thread = false;
+    o.render_format = {1, 8000, 16};
+    return o;
+  }
+  FileDevice device;
+  AudioSession session;
+  MediaEngine engine;
 };
 
 }  // namespace zorva::media::testing

@@ -159,17 +159,12 @@ TEST_F(VoiceNotes, RecordedNotePlaysBackThroughTheEngine) {
   media_clock_use(clock);
   auto d = std::make_shared<PlayDelegate>();
   {
-    FileDevice device("", out, clock);
-    AudioSession session;
-    engine_options options;
-    options.media_thread = false;
-    options.render_format = {1, 8000, 16};
-    MediaEngine engine(device, session, options);
-    ports.note_player = std::make_shared<EngineNotePlayer>(engine);
+    FileEngine e(out, clock);
+    ports.note_player = std::make_shared<EngineNotePlayer>(e.engine);
     auto sleeper = std::make_shared<WorkSleeper>();
     sleeper->work = [&](std::uint32_t ms) {
       clock->advance(std::chrono::milliseconds(ms));
-      device.pump();
+      e.device.pump();
     };
     ports.sleeper = sleeper;
     AudioMgr mgr(ports);

@@ -99,15 +99,10 @@ TEST_F(StudioPlayback, ThroughTheMixerOnADeviceOfItsOwn) {
 
 TEST_F(StudioPlayback, ThroughTheEnginesPlayer) {
   {
-    FileDevice device("", out, clock);
-    AudioSession session;
-    engine_options options;
-    options.media_thread = false;
-    options.render_format = {1, 8000, 16};
-    MediaEngine engine(device, session, options);
-    auto output = std::make_shared<EngineLocalOutput>(engine);
-    replay(output, [&] { device.pump(); });
-    EXPECT_EQ(engine.audio_switch().users(), 0) << "every input switched playback off again";
+    FileEngine e(out, clock);
+    auto output = std::make_shared<EngineLocalOutput>(e.engine);
+    replay(output, [&] { e.device.pump(); });
+    EXPECT_EQ(e.engine.audio_switch().users(), 0) << "every input switched playback off again";
   }
   expect_speech_came_out();
 }
