@@ -139,4 +139,32 @@ void EngineNotePlayer::close() {
   player_ = nullptr;
 }
 
+bool EngineVoiceCapture::start(int quality, capture_writer_fn writer, void* context, decoder_format* format) {
+  if (running_ || !writer) return false;
+  target_ = writer;
+  target_context_ = context;
+  writer_ = capture_writer{};
+  writer_.context = this;
+  writer_.write = on_write;
+  capture_params speex;
+  speex.quality = quality;
+  if (!engine_.local_stream_capture_start(&writer_, speex)) return false;
+  running_ = true;
+  if (format) *format = engine_.writers().capture_format();
+  return true;
+}
+
+void EngineVoiceCapture::stop() {
+  if (!running_) return;
+  engine_.local_stream_capture_stop(&writer_);
+  running_ = false;
+}
+
+int EngineVoiceCapture::on_write(void* self, audio_buffer* frame, int level, int kind) {
+  auto* capture = static_cast<EngineVoiceCapture*>(self);
+  if (kind != kWriterFrame || !frame) return 0;
+  capture->target_(capture->target_context_, frame, level);
+  return 0;
+}
+
 }  // namespace zorva::media

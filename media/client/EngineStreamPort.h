@@ -88,4 +88,23 @@ class EngineNotePlayer final : public NotePlayerPort {
   std::uint64_t frame_bytes_ = 0, total_ = 0;
 };
 
+// The user's voice for the audio manager from the engine's capture: one writer of its fan-out. The
+// fan-out's notices (started, stopped, failed) are swallowed; frames go on to the manager's writer.
+class EngineVoiceCapture final : public VoiceCapturePort {
+ public:
+  explicit EngineVoiceCapture(MediaEngine& engine) : engine_(engine) {}
+  ~EngineVoiceCapture() override { stop(); }
+  bool start(int quality, capture_writer_fn writer, void* context, decoder_format* format) override;
+  void stop() override;
+
+ private:
+  static int on_write(void* self, audio_buffer* frame, int level, int kind);
+
+  MediaEngine& engine_;
+  capture_writer writer_;
+  capture_writer_fn target_ = nullptr;
+  void* target_context_ = nullptr;
+  bool running_ = false;
+};
+
 }  // namespace zorva::media

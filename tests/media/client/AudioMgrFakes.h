@@ -177,11 +177,12 @@ struct FakeSounds : SoundPlayerPort {
   double current_seconds() override { return 1.5; }
 };
 
-// A media engine without a media thread rendering 8000 Hz mono into a WAV file (capture: silence),
+// A media engine without a media thread rendering 8000 Hz mono into a WAV file (capturing from one,
+// or silence),
 // moved on by pump() on the manual clock.
 struct FileEngine {
-  FileEngine(const std::string& out, std::shared_ptr<ManualClock> clock)
-      : device("", out, std::move(clock)), engine(device, session, options()) {}
+  FileEngine(const std::string& out, std::shared_ptr<ManualClock> clock, const std::string& in = {})
+      : device(in, out, std::move(clock)), engine(device, session, options()) {}
   static engine_options options() {
     engine_options o;
     o.media_thread = false;

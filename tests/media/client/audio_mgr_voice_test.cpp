@@ -46,6 +46,12 @@ struct VoiceNotes : ::testing::Test {
   }
 };
 
+void write_wav(const std::string& path, const std::vector<std::int16_t>& samples) {
+  auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(samples.size() * 2));
+  test::writeWholeFile(path, std::string(header.begin(), header.end()) +
+                                 std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
+}
+
 // Records `seconds` of speech from a WAV file through the file device into a voice note.
 struct SpeechRecording {
   std::vector<std::int16_t> speech;
@@ -61,9 +67,7 @@ SpeechRecording record_speech(VoiceNotes& t, AudioMgrPorts ports, double seconds
   EXPECT_EQ(entry_init(8), 0);
   const auto wav = (t.dir / "speech.wav").string();
   r.speech = speech_at(8000, seconds);
-  auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(r.speech.size() * 2));
-  test::writeWholeFile(wav, std::string(header.begin(), header.end()) +
-                                std::string(reinterpret_cast<const char*>(r.speech.data()), r.speech.size() * 2));
+  write_wav(wav, r.speech);
   FileDevice device(wav, "", std::make_shared<ManualClock>());
   AudioSession session;
   DevicePorts device_ports(device);
@@ -176,6 +180,40 @@ TEST_F(VoiceNotes, RecordedNotePlaysBackThroughTheEngine) {
   EXPECT_EQ(d->journal.joined(), "started, completed");
   EXPECT_EQ(d->percents.back(), 100);
   expect_sounds_like(r.speech, out);
+}
+
+// A voice note recorded through the engine's capture, beside the channel's own writers.
+TEST_F(VoiceNotes, RecordsThroughTheEnginesCapture) {
+  ASSERT_EQ(entry_init(8), 0);
+  const auto wav = (dir / "speech.wav").string();
+  write_wav(wav, speech_at(8000, 3.0));
+  auto clock = std::make_shared<ManualClock>();
+  media_clock_use(clock);
+  int ms = 0;
+  std::string path;
+  {
+    FileEngine e("", clock, wav);
+    ports.capture = std::make_shared<EngineVoiceCapture>(e.engine);
+    AudioMgr mgr(ports);
+    ASSERT_TRUE(mgr.startRecordToFile(AudioMgr::kRecordVoiceNote));
+    EXPECT_EQ(e.engine.writers().writers(), 1);
+    for (int i = 0; i < 150; ++i) {
+      clock->advance(std::chrono::milliseconds(20));
+      e.device.pump();
+    }
+    ms = mgr.stopRecordToFile(AudioMgr::kRecordVoiceNote);
+    EXPECT_EQ(e.engine.writers().writers(), 0);
+    path = mgr.getRecordFileName();
+    ports.capture.reset();
+  }
+  media_clock_use(nullptr);
+  EXPECT_NEAR(ms, 3000, 40);
+  const std::string bytes = test::readWholeFile(path);
+  const auto fields = voice_note_fields(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->payload_type, kPayloadSpeexQ4);
+  EXPECT_EQ(fields->duration_ms, static_cast<std::uint32_t>(ms));
+  EXPECT_EQ(bytes.size(), 20u + static_cast<std::size_t>(ms / 20) * 20u);
 }
 
 // The end of one note reaches the main thread after the next note has already started: the new
