@@ -35,6 +35,8 @@ int mediaLogSink(const char* format, ...) {
     text.resize(static_cast<std::size_t>(length));
   }
   va_end(args);
+  // The engine ends its lines with a line feed; the logger ends every line itself.
+  if (!text.empty() && text.back() == '\n') text.pop_back();
   Utils::log(LogModule::kAudio, LogLevel::kInfo, text);
   return 0;
 }

@@ -216,13 +216,15 @@ TEST_F(LoggerTest, SharedEntryPointsAndMediaSink) {
   Utils::logf(LogModule::kChannel, LogLevel::kDebug, "never formatted {}", 1);
   mediaLogSink("rate %d%% of %s", 50, "100%");
   EXPECT_EQ(mediaLogSink("plain"), 0);
+  mediaLogSink("%s\n", "engine line");
   Logger::setShared(nullptr);
 
   const auto lines = current();
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[1].substr(30), "[CHANNEL:INFO] join 42 as guest");
   EXPECT_EQ(lines[2].substr(30), "[AUDIO:INFO] rate 50% of 100%");
   EXPECT_EQ(lines[3].substr(30), "[AUDIO:INFO] plain");
+  EXPECT_EQ(lines[4].substr(30), "[AUDIO:INFO] engine line") << "one line, not an empty one after it";
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+#pragma once
+// The client's one audio object: voice notes (recorded from the capture into the voice-note file,
+// played one at a time on a queue of their own, a new note cancelling the one playing), channel
+// recordings through the studio, playback of recordings by URL (the studio's cached record, a
+// downloaded file through the sound player, or the online streamer) and local sounds and ring
+// tones. Everything outside the engine core is reached through the ports of AudioPorts.h.
+//
+// Threads: calls come from the main thread; voice-note delegates are called on the playback
+// queue's thread under the play lock; recording delegates on the capture thread; studio events and
+// sound-player ends reach the soc delegates on the main thread through AudioClientPort::post_main.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "media/client/AudioPorts.h"
+#include "media/client/VoiceNoteFile.h"
+#include "media/studio/AudioStudio.h"
+#include "platform/OperationQueue.h"
+
+namespace zorva::media {
+
+class RecordProtocol {
+ public:
+  virtual ~RecordProtocol() = default;
+  virtual void recordInfo(int level, double milliseconds) = 0;
+};
+
+class AudioPlayProgressProtocol {
+ public:
+  virtual ~AudioPlayProgressProtocol() = default;
+  virtual void playDidStarted() = 0;
+  virtual void progressInfo(int percent) = 0;
+  virtual void playDidStopped(bool completed) = 0;
+};
+
+class SocAudioRecordProtocol {
+ public:
+  virtual ~SocAudioRecordProtocol() = default;
+  virtual void onRecordStopped(int reason) = 0;
+};
+
+class SocAudioPlayProtocol {
+ public:
+  virtual ~SocAudioPlayProtocol() = default;
+  virtual void onStopped(int reason) = 0;
+  virtual void onPaused(int) {}
+  virtual void onResume(int) {}
+};
+
+struct AudioMgrPorts {
+  std::shared_ptr<VoiceCapturePort> capture;
+  std::shared_ptr<NotePlayerPort> note_player;
+  std::shared_ptr<AudioClientPort> client;
+  std::shared_ptr<StreamerPort> streamer;
+  std::shared_ptr<SoundPlayerPort> sounds;
+  std::shared_ptr<AudioEnginePort> engine;
+  CAudioStudio* studio = nullptr;                // nullptr: the process's studio
+  std::shared_ptr<StudioSleeper> sleeper;        // the playback loop's 100 ms waits
+  std::string resource_folder;                   // where ring tones and sounds are shipped
+};
+
+// The local file of a downloaded recording: the voice folder, the MD5 of the whole address, and the
+// address's ".mp3" or ".m4a"; never a name taken from the address itself.
+std::string local_audio_path_for_url(const std::string& voice_folder, const std::string& url);
+
+class AudioMgr {
+ public:
+  static constexpr int kRecordVoiceNote = 0;
+  static constexpr int kRecordChannel = 1;
+  // What plays by URL.
+  static constexpr int kUrlNone = 0, kUrlStudio = 1, kUrlStream = 2, kUrlSoundFile = 3;
+
+  explicit AudioMgr(AudioMgrPorts ports);
+  ~AudioMgr();
+  AudioMgr(const AudioMgr&) = delete;
+  AudioMgr& operator=(const AudioMgr&) = delete;
+
+  // --- life cycle
+  bool initAudio();
+  void clearAudio() { inited_ = false; }
+  bool inited() const { return inited_; }
+  void enterBackground();
+  void enterForeground();
+  // Set by the engine's device-lost event: true when the device was lost (code 1).
+  void setDeviceLost(bool lost) { device_lost_ = lost; }
+  bool isHeadsetPluggedIn();
+  void keepPlayerUsingHighQuality(bool high);
+  // Whether a cached player is kept, and its quality.
+  bool hasCachedPlayer() const { return cached_player_; }
+  bool cachedPlayerHigh() const { return cached_high_; }
+
+  // --- voice notes
+  bool startRecordToFile(int type);
+  int stopRecordToFile(int type);
+  std::string getRecordFileName() const;
+  void setRecordDelegate(std::shared_ptr<RecordProtocol> delegate);
+  bool isRecording() const { return recording_.load(); }
+  static bool isValidAudioFile(const std::string& path) { return voice_note_file_valid(path); }
+  bool startPlayFile(const std::string& path, std::shared_ptr<AudioPlayProgressProtocol> delegate);
+  void stopPlayFile() { cancel_ = true; }
+  bool attachVoicePlayerUI(std::shared_ptr<AudioPlayProgressProtocol> delegate, const std::string& path);
+  void detachVoicePlayerUI();
+  void reset();
+  bool isPlayingAudioFile() const { return playing_file_.load(); }
+  std::string playingFileName();
+  // Waits until the playback queue is idle and its main-thread follow-ups have been posted.
+  void waitForPlayback();
+  // No proximity sensor on a desktop: monitoring never turns the loudspeaker off.
+  void enableCloseToFaceDetection() {}
+  void disableCloseToFaceDetection();
+
+  // --- channel recordings and their replay
+  bool switchPrerecordOn(bool on);
+  bool isSocRecording();
+  bool startSocRecord(const std::string& path, SocAudioRecordProtocol* delegate, std::uint32_t* prerecorded_ms);
+  bool stopSocRecord(std::uint32_t* total_ms);
+  bool prepareSocReplay(const std::string& path, std::uint32_t* total_ms);
+  bool setSocReplayRange(std::uint32_t start_ms, std::uint32_t stop_ms);
+  std::vector<int> getSocReplayUids(int capacity);
+  bool replaySocStart(SocAudioPlayProtocol* delegate);
+  int getSocReplayProgress();
+  bool stopSocReplay();
+  bool stopSocReplayWithOutRecoverChannel();
+  bool exportSocReplay(const std::string& path);
+  bool closeSocReplay();
+  void setSocAudioRecordDelegate(SocAudioRecordProtocol* d) { soc_record_delegate_ = d; }
+  void setSocAudioReplayDelegate(SocAudioPlayProtocol* d) { soc_replay_delegate_ = d; }
+  void performRecordStoppedOnMainThread(int reason);
+  void performReplayStoppedOnMainThread(int reason);
+
+  // --- playback by URL and sounds
+  bool startPlayUrl(const std::string& url, SocAudioPlayProtocol* delegate, std::uint32_t total_time,
+                    std::int64_t sound_id);
+  bool stopPlayUrl();
+  double getPlayUrlTime();
+  std::int64_t getSoundId() const { return sound_id_; }
+  int urlPlayType() const { return url_play_type_; }
+  void stopAllPreviousSound();
+  void stopPlayOnlineMp3();
+  bool playLocalSoundFile(const std::string& path, int loops);
+  bool playRingTone(const std::string& name, const std::string& type, int loops);
+  void stopPlayRingTone();
+
+ private:
+  class RecordObserver;
+  class ReplayObserver;
+
+  void queue_play(const std::string& path);
+  void play_task(const std::string& path);
+  void finish_play(bool completed);
+  void play_did_finish();
+  static void captured(void* context, audio_buffer* packet, int level);
+  void url_sound_finished(bool ok);
+  void streamer_changed(int state);
+
+  AudioMgrPorts ports_;
+  CAudioStudio& studio_;
+  bool inited_ = false;
+  std::atomic<bool> device_lost_{false};
+  bool cached_player_ = false, cached_high_ = false;
+  // recording
+  std::mutex record_lock_;  // the writer and the running duration, against the capture thread
+  std::atomic<bool> recording_{false};
+  int record_type_ = kRecordVoiceNote;
+  std::string temp_record_file_;
+  double duration_ms_ = 0;
+  VoiceNoteWriter writer_;
+  std::shared_ptr<RecordProtocol> record_delegate_;
+  // voice-note playback
+  OperationQueue task_queue_{1, "voice-note playback"};
+  std::mutex play_lock_;
+  std::atomic<bool> playing_file_{false};
+  std::atomic<bool> cancel_{false};
+  std::string playing_file_name_;
+  std::shared_ptr<AudioPlayProgressProtocol> playing_delegate_, next_delegate_;
+  std::string next_file_;
+  // recordings and URL playback (main thread)
+  int url_play_type_ = kUrlNone;
+  std::int64_t sound_id_ = 0;
+  std::uint32_t soc_sound_total_ = 0;
+  bool streaming_ = false;
+  SocAudioRecordProtocol* soc_record_delegate_ = nullptr;
+  SocAudioPlayProtocol* soc_replay_delegate_ = nullptr;
+  std::shared_ptr<RecordObserver> record_observer_;
+  std::shared_ptr<ReplayObserver> replay_observer_;
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+};
+
+}  // namespace zorva::media

@@ -1,0 +1,324 @@
+// The audio manager's recordings side: the studio's record and replay, playback of a recording by
+// its URL (cached record file, downloaded file, online stream) and local sounds.
+#include <filesystem>
+
+#include "foundation/digest/Digest.h"
+#include "foundation/logging/Log.h"
+#include "media/client/AudioMgr.h"
+
+namespace zorva::media {
+
+namespace {
+
+void log(std::uint32_t level, std::string_view text) { Utils::log(LogModule::kAudio, level, text); }
+
+bool ends_with(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+// Studio events arrive on the studio's threads and go on to the main thread without waiting.
+class AudioMgr::RecordObserver final : public IAudioStudioRecordObserver {
+ public:
+  explicit RecordObserver(AudioMgr& mgr) : mgr_(mgr), alive_(mgr.alive_) {}
+  void OnRecordStopped(AudioStudioReason reason) override {
+    auto alive = alive_;
+    AudioMgr* mgr = &mgr_;
+    mgr_.ports_.client->post_main([mgr, alive, reason] {
+      if (*alive) mgr->performRecordStoppedOnMainThread(reason);
+    });
+  }
+
+ private:
+  AudioMgr& mgr_;
+  std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+class AudioMgr::ReplayObserver final : public IAudioStudioReplayObserver {
+ public:
+  explicit ReplayObserver(AudioMgr& mgr) : mgr_(mgr), alive_(mgr.alive_) {}
+  void OnReplayStopped(AudioStudioReason reason, std::uint32_t) override {
+    auto alive = alive_;
+    AudioMgr* mgr = &mgr_;
+    mgr_.ports_.client->post_main([mgr, alive, reason] {
+      if (*alive) mgr->performReplayStoppedOnMainThread(reason);
+    });
+  }
+
+ private:
+  AudioMgr& mgr_;
+  std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+std::string local_audio_path_for_url(const std::string& voice_folder, const std::string& url) {
+  const auto digest = Utils::strMd5(url);
+  const std::string ext = ends_with(url, ".m4a") ? ".m4a" : ".mp3";
+  return (std::filesystem::path(voice_folder) / (digest.value_or("download") + ext)).string();
+}
+
+bool AudioMgr::switchPrerecordOn(bool on) {
+  Utils::logf(LogModule::kAudio, LogLevel::kDebug, "AudioMgr switchPrerecordOn: {}", on ? 1 : 0);
+  return studio_.RecordSwitchPrerecord(on) == 1;
+}
+
+bool AudioMgr::isSocRecording() { return studio_.RecordState(); }
+
+bool AudioMgr::startSocRecord(const std::string& path, SocAudioRecordProtocol* delegate, std::uint32_t* prerecorded_ms) {
+  soc_record_delegate_ = delegate;
+  if (!record_observer_) record_observer_ = std::make_shared<RecordObserver>(*this);
+  std::uint32_t pre = 0;
+  const bool ok = studio_.RecordStart(path.c_str(), record_observer_.get(), &pre) == 1;
+  Utils::logf(LogModule::kAudio, LogLevel::kDebug, "AudioMgr startSocRecord: {} prerecordLength:{}", path, pre);
+  if (!ok) log(LogLevel::kError, "startSocRecord failed!!! ");
+  if (ok && prerecorded_ms) *prerecorded_ms = pre;
+  return ok;
+}
+
+bool AudioMgr::stopSocRecord(std::uint32_t* total_ms) {
+  std::uint32_t total = 0;
+  const bool ok = studio_.RecordStop(&total, nullptr) == 1;
+  Utils::logf(LogModule::kAudio, LogLevel::kDebug, "stopSocRecord with totalTime:{}", total);
+  if (!ok) log(LogLevel::kError, "stopSocRecord failed!!! ");
+  if (ok && total_ms) *total_ms = total;
+  return ok;
+}
+
+bool AudioMgr::prepareSocReplay(const std::string& path, std::uint32_t* total_ms) {
+  if (path.empty()) return false;
+  if (studio_.ReplayState()) {
+    stopSocReplay();
+    closeSocReplay();
+  }
+  std::uint32_t total = 0;
+  const bool ok = studio_.ReplayPrepare(path.c_str(), &total) == 1;
+  Utils::logf(LogModule::kAudio, LogLevel::kDebug, "prepareSocReplay with totalTime:{}", total);
+  if (!ok) log(LogLevel::kError, "prepareSocReplay failed!!! ");
+  if (ok && total_ms) *total_ms = total;
+  return ok;
+}
+
+bool AudioMgr::setSocReplayRange(std::uint32_t start_ms, std::uint32_t stop_ms) {
+  Utils::logf(LogModule::kAudio, LogLevel::kDebug, "AudioMgr setSocReplayRange start: {} stop: {}", start_ms, stop_ms);
+  const bool ok = studio_.ReplayRange(start_ms, stop_ms) == 1;
+  log(ok ? LogLevel::kDebug : LogLevel::kError, ok ? "setSocReplayRang" : "setSocReplayRange failed!!! ");
+  return ok;
+}
+
+std::vector<int> AudioMgr::getSocReplayUids(int capacity) {
+  std::vector<int> uids(static_cast<std::size_t>(std::max(capacity, 0)));
+  const int count = studio_.ReplayUids(uids.data(), capacity);
+  uids.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+  return uids;
+}
+
+bool AudioMgr::replaySocStart(SocAudioPlayProtocol* delegate) {
+  log(LogLevel::kDebug, "AudioMgr replaySocStart");
+  stopAllPreviousSound();
+  soc_replay_delegate_ = delegate;
+  if (!replay_observer_) replay_observer_ = std::make_shared<ReplayObserver>(*this);
+  if (studio_.ReplayStart(replay_observer_.get()) != 1) {
+    log(LogLevel::kError, "replaySocStart failed!!!");
+    return false;
+  }
+  ports_.client->channel_voice(false);
+  return true;
+}
+
+int AudioMgr::getSocReplayProgress() { return studio_.ReplayProgress(); }
+
+bool AudioMgr::stopSocReplay() {
+  const bool ok = stopSocReplayWithOutRecoverChannel();
+  if (ok) ports_.client->channel_voice(true);
+  return ok;
+}
+
+bool AudioMgr::stopSocReplayWithOutRecoverChannel() {
+  log(LogLevel::kDebug, "AudioMgr stopSocReplay");
+  const bool ok = studio_.ReplayStop() == 1;
+  if (!ok) log(LogLevel::kError, "stopSocReplay failed!!!");
+  return ok;
+}
+
+bool AudioMgr::exportSocReplay(const std::string& path) {
+  Utils::logf(LogModule::kAudio, LogLevel::kDebug, "AudioMgr exportSocReplay:{}", path);
+  const bool ok = studio_.ReplayExport(path.c_str()) == 1;
+  if (!ok) log(LogLevel::kError, "exportSocReplay failed!!!");
+  return ok;
+}
+
+bool AudioMgr::closeSocReplay() {
+  log(LogLevel::kDebug, "AudioMgr closeSocReplay");
+  soc_replay_delegate_ = nullptr;
+  const bool ok = studio_.ReplayClose() == 1;
+  if (!ok) log(LogLevel::kError, "closeSocReplay failed!!!");
+  return ok;
+}
+
+void AudioMgr::performRecordStoppedOnMainThread(int reason) {
+  if (soc_record_delegate_) soc_record_delegate_->onRecordStopped(reason);
+}
+
+void AudioMgr::performReplayStoppedOnMainThread(int reason) {
+  if (!soc_replay_delegate_) return;
+  sound_id_ = 0;
+  SocAudioPlayProtocol* delegate = soc_replay_delegate_;
+  soc_replay_delegate_ = nullptr;
+  delegate->onStopped(reason);
+}
+
+bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delegate, std::uint32_t,
+                            std::int64_t sound_id) {
+  if (url.size() < 4) {
+    ports_.client->toast("音频URL为空或少于4个字节");
+    return false;
+  }
+  stopAllPreviousSound();
+  sound_id_ = sound_id;
+  if (!ends_with(url, ".mp3") && !ends_with(url, ".m4a")) {
+    Utils::logf(LogModule::kAudio, LogLevel::kInfo, "try to play a sound not mp3/mp4,url={}", url);
+    ports_.client->toast("无效的音频URL");
+    sound_id_ = 0;
+    return false;
+  }
+  const std::string cached = ports_.client->cached_record_path(url);
+  std::error_code error;
+  if (!cached.empty() && std::filesystem::exists(cached, error)) {
+    if (prepareSocReplay(cached, &soc_sound_total_) && setSocReplayRange(0, soc_sound_total_) &&
+        replaySocStart(delegate)) {
+      url_play_type_ = kUrlStudio;
+      return true;
+    }
+    sound_id_ = 0;
+    stopSocReplay();
+    closeSocReplay();
+    return false;
+  }
+  const std::string local = local_audio_path_for_url(ports_.client->voice_folder(), url);
+  if (std::filesystem::exists(local, error)) {
+    url_play_type_ = kUrlSoundFile;
+    if (playLocalSoundFile(local, 0)) {
+      ports_.client->channel_voice(false);
+      soc_replay_delegate_ = delegate;
+      return true;
+    }
+    ports_.client->toast("无法播放");
+    sound_id_ = 0;
+    // The name is a digest inside the voice folder: nothing else can be removed here.
+    std::filesystem::remove(local, error);
+    return false;
+  }
+  url_play_type_ = kUrlStream;
+  if (ports_.client->online() && ports_.client->has_record_download_urls() && ports_.streamer) {
+    auto alive = alive_;
+    AudioMgr* self = this;
+    auto changed = [self, alive](int state) {
+      self->ports_.client->post_main([self, alive, state] {
+        if (*alive) self->streamer_changed(state);
+      });
+    };
+    if (ports_.streamer->start(url, changed)) {
+      streaming_ = true;
+      ports_.client->channel_voice(false);
+      Utils::logf(LogModule::kAudio, LogLevel::kDebug, "m4a url={}", url);
+      soc_replay_delegate_ = delegate;
+      return true;
+    }
+  } else if (ports_.client->online()) {
+    ports_.client->toast("播放URL不存在,请确认是否成功登录");
+  }
+  sound_id_ = 0;
+  soc_replay_delegate_ = nullptr;
+  return false;
+}
+
+bool AudioMgr::stopPlayUrl() {
+  if (url_play_type_ == kUrlNone) return false;
+  soc_replay_delegate_ = nullptr;
+  sound_id_ = 0;
+  if (url_play_type_ == kUrlStudio) {
+    stopSocReplay();
+    closeSocReplay();
+  } else if (url_play_type_ == kUrlStream) {
+    stopPlayOnlineMp3();
+  } else {
+    stopPlayRingTone();
+  }
+  ports_.client->channel_voice(true);
+  url_play_type_ = kUrlNone;
+  return true;
+}
+
+double AudioMgr::getPlayUrlTime() {
+  if (url_play_type_ == kUrlStudio) {
+    const int percent = studio_.ReplayProgress();
+    if (percent < 0) return soc_sound_total_ / 1000.0;
+    return static_cast<double>(soc_sound_total_) * percent / 100000.0;
+  }
+  if (url_play_type_ == kUrlStream && ports_.streamer) return ports_.streamer->progress_seconds();
+  if (ports_.sounds && ports_.sounds->playing()) return ports_.sounds->current_seconds();
+  return 0;
+}
+
+void AudioMgr::stopAllPreviousSound() {
+  stopPlayFile();
+  stopPlayOnlineMp3();
+  stopPlayRingTone();
+  stopPlayUrl();
+}
+
+void AudioMgr::stopPlayOnlineMp3() {
+  if (!ports_.streamer || !streaming_) return;
+  ports_.streamer->stop();
+  streaming_ = false;
+  sound_id_ = 0;
+  soc_replay_delegate_ = nullptr;
+}
+
+void AudioMgr::streamer_changed(int state) {
+  if (!soc_replay_delegate_) return;
+  if (state == 1) {
+    soc_replay_delegate_->onPaused(0);
+  } else if (state == 2) {
+    soc_replay_delegate_->onResume(0);
+  } else {
+    sound_id_ = 0;
+    SocAudioPlayProtocol* delegate = soc_replay_delegate_;
+    soc_replay_delegate_ = nullptr;
+    delegate->onStopped(0);
+    stopPlayOnlineMp3();
+  }
+}
+
+bool AudioMgr::playLocalSoundFile(const std::string& path, int loops) {
+  if (!ports_.sounds) return false;
+  ports_.sounds->stop();
+  auto alive = alive_;
+  AudioMgr* self = this;
+  const bool ok = ports_.sounds->play(path, loops, [self, alive](bool done) {
+    self->ports_.client->post_main([self, alive, done] {
+      if (*alive) self->url_sound_finished(done);
+    });
+  });
+  if (!ok) Utils::logf(LogModule::kAudio, LogLevel::kError, "failed to create player for sound:{}", path);
+  return ok;
+}
+
+void AudioMgr::url_sound_finished(bool) {
+  sound_id_ = 0;
+  if (!soc_replay_delegate_) return;
+  SocAudioPlayProtocol* delegate = soc_replay_delegate_;
+  soc_replay_delegate_ = nullptr;
+  delegate->onStopped(0);
+}
+
+bool AudioMgr::playRingTone(const std::string& name, const std::string& type, int loops) {
+  const auto path = std::filesystem::path(ports_.resource_folder) / (name + "." + type);
+  return playLocalSoundFile(path.string(), loops);
+}
+
+void AudioMgr::stopPlayRingTone() {
+  if (ports_.sounds && ports_.sounds->playing()) ports_.sounds->stop();
+}
+
+}  // namespace zorva::media

@@ -1,0 +1,291 @@
+// The audio manager's voice notes: recording from the capture into the voice-note file (or, for a
+// channel recording, into the studio) and queued playback, one note at a time.
+#include <vector>
+
+#include "foundation/logging/Log.h"
+#include "media/client/AudioMgr.h"
+#include "media/client/MediaGlue.h"
+#include "media/codecs/Codec.h"
+
+namespace zorva::media {
+
+namespace {
+
+constexpr int kFrameMs = 20;  // every captured Speex frame holds 20 ms
+
+void log(std::uint32_t level, std::string_view text) { Utils::log(LogModule::kAudio, level, text); }
+
+}  // namespace
+
+AudioMgr::AudioMgr(AudioMgrPorts ports)
+    : ports_(std::move(ports)), studio_(ports_.studio ? *ports_.studio : CAudioStudio::Static()) {
+  if (!ports_.sleeper) ports_.sleeper = StudioSleeper::real();
+}
+
+AudioMgr::~AudioMgr() {
+  *alive_ = false;
+  cancel_ = true;
+  task_queue_.waitUntilAllFinished();
+  if (recording_) stopRecordToFile(record_type_);
+  if (ports_.sounds) ports_.sounds->stop();
+  if (ports_.streamer) ports_.streamer->stop();
+  if (cached_player_ && ports_.engine) ports_.engine->close_cached_player();
+  // The studio outlives the manager: nothing it runs for the manager may keep the manager's observers.
+  if (replay_observer_) studio_.ReplayStop();
+  if (record_observer_ && studio_.RecordState()) studio_.RecordStop(nullptr, nullptr);
+}
+
+bool AudioMgr::initAudio() {
+  if (inited_) return inited_;
+  inited_ = true;
+  keepPlayerUsingHighQuality(false);
+  return inited_;
+}
+
+void AudioMgr::enterBackground() {
+  if (ports_.engine) ports_.engine->app_active(false);
+}
+
+void AudioMgr::enterForeground() {
+  if (!ports_.engine) return;
+  ports_.engine->app_active(true);
+  // A device lost while in the background is tried again now.
+  if (device_lost_ && ports_.engine->engine_up()) ports_.engine->retry_device();
+  device_lost_ = false;
+}
+
+bool AudioMgr::isHeadsetPluggedIn() {
+  return ports_.engine && ports_.engine->route_name().find("Head") != std::string::npos;
+}
+
+void AudioMgr::keepPlayerUsingHighQuality(bool high) {
+  if (!ports_.engine || !ports_.engine->application_active()) return;
+  if (cached_player_ && cached_high_ == high) return;
+  if (cached_player_) ports_.engine->close_cached_player();
+  cached_player_ = ports_.engine->engine_up() && ports_.engine->open_cached_player(high);
+  cached_high_ = high;
+  if (!cached_player_) log(LogLevel::kError, "failed to create mixter in keepPlayerUsingHighQuality");
+}
+
+std::string AudioMgr::getRecordFileName() const { return temp_record_file_; }
+
+void AudioMgr::setRecordDelegate(std::shared_ptr<RecordProtocol> delegate) {
+  std::lock_guard guard(record_lock_);
+  record_delegate_ = std::move(delegate);
+}
+
+void AudioMgr::captured(void* context, audio_buffer* packet, int level) {
+  auto* self = static_cast<AudioMgr*>(context);
+  std::shared_ptr<RecordProtocol> delegate;
+  double duration = 0;
+  {
+    std::lock_guard guard(self->record_lock_);
+    if (self->record_type_ == kRecordVoiceNote) {
+      if (self->writer_.write(packet->data, packet->length) == packet->length) {
+        self->duration_ms_ += kFrameMs;
+        delegate = self->record_delegate_;
+        duration = self->duration_ms_;
+      }
+    } else {
+      audio_buffer* media = stub_pack_recorded_frame(self->ports_.client->uid(), kCodecSpeex, kVoiceNoteQuality,
+                                                     packet->data, packet->length);
+      if (media && self->studio_.RecordFeed(media, nullptr) == 0) buf_release(media);
+      self->duration_ms_ += kFrameMs;
+    }
+  }
+  buf_release(packet);
+  if (delegate) delegate->recordInfo(level < 0 ? 0 : level, duration);
+}
+
+bool AudioMgr::startRecordToFile(int type) {
+  if (recording_) {
+    log(LogLevel::kWarning, "Start record to file while recording is already on");
+    return false;
+  }
+  if (type != kRecordVoiceNote && type != kRecordChannel) {
+    log(LogLevel::kError, "bad recording type");
+    return false;
+  }
+  {
+    std::lock_guard guard(record_lock_);
+    duration_ms_ = 0;
+    record_type_ = type;
+  }
+  temp_record_file_ = ports_.client->temp_voice_note_path();
+  if (type == kRecordChannel) {
+    switchPrerecordOn(false);
+    if (!startSocRecord(temp_record_file_, nullptr, nullptr)) return false;
+  }
+  decoder_format format;
+  if (!ports_.capture->start(kVoiceNoteQuality, captured, this, &format)) {
+    log(LogLevel::kError, "Failed to create audio capture");
+    if (type == kRecordChannel) stopSocRecord(nullptr);
+    return false;
+  }
+  if (type == kRecordVoiceNote) {
+    VoiceNoteHeader header{};
+    bool ok = voice_note_make_header(header, format.codec, format.channels, kVoiceNoteQuality) == 0;
+    {
+      std::lock_guard guard(record_lock_);
+      ok = ok && writer_.open(temp_record_file_, header);
+    }
+    if (!ok) {
+      ports_.capture->stop();
+      log(LogLevel::kError, "Failed to prepare audio output file");
+      return false;
+    }
+  }
+  recording_ = true;
+  ports_.client->channel_voice(false);
+  return true;
+}
+
+int AudioMgr::stopRecordToFile(int type) {
+  int duration = 0;
+  if (recording_) {
+    ports_.capture->stop();
+    std::lock_guard guard(record_lock_);
+    duration = static_cast<int>(duration_ms_);
+    if (record_type_ == kRecordVoiceNote) writer_.finish(static_cast<std::uint32_t>(duration));
+  } else {
+    std::lock_guard guard(record_lock_);
+    duration = static_cast<int>(duration_ms_);
+  }
+  const bool was_recording = recording_.exchange(false);
+  if (was_recording && type == kRecordChannel) {
+    std::uint32_t total = 0;
+    if (stopSocRecord(&total)) duration = static_cast<int>(total);
+  }
+  ports_.client->channel_voice(true);
+  return duration;
+}
+
+bool AudioMgr::startPlayFile(const std::string& path, std::shared_ptr<AudioPlayProgressProtocol> delegate) {
+  std::lock_guard guard(play_lock_);
+  if (playing_file_) {
+    // The note playing ends; this one follows it.
+    next_file_ = path;
+    next_delegate_ = std::move(delegate);
+    cancel_ = true;
+    return true;
+  }
+  playing_file_ = true;
+  next_file_.clear();
+  next_delegate_.reset();
+  cancel_ = false;
+  playing_delegate_ = std::move(delegate);
+  playing_file_name_ = path;
+  queue_play(path);
+  enableCloseToFaceDetection();
+  return true;
+}
+
+void AudioMgr::queue_play(const std::string& path) {
+  task_queue_.add([this, path] { play_task(path); });
+}
+
+void AudioMgr::play_task(const std::string& path) {
+  VoiceNoteReader reader;
+  const auto format = voice_note_open_for_play(reader, path);
+  const decoder_format decoding = format ? decoder_format{format->codec, format->frame, format->rate, 1, 16}
+                                         : decoder_format{};
+  if (!format || !ports_.note_player->open(decoding, format->profile)) {
+    Utils::logf(LogModule::kAudio, LogLevel::kError, "cannot play voice note {}", path);
+    finish_play(false);
+    return;
+  }
+  ports_.client->channel_voice(false);
+  {
+    std::lock_guard guard(play_lock_);
+    if (playing_delegate_) playing_delegate_->playDidStarted();
+  }
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(format->frame));
+  while (!cancel_) {
+    const int got = reader.read(chunk.data(), format->frame);
+    if (got < format->frame) break;
+    ports_.note_player->input(chunk.data(), got);
+  }
+  int shown = -1;
+  while (!cancel_) {
+    std::uint64_t played = 0, total = 0;
+    ports_.note_player->position(&played, &total);
+    const int percent = voice_note_percent(played, total);
+    if (percent != shown) {
+      std::lock_guard guard(play_lock_);
+      if (!cancel_ && playing_delegate_) playing_delegate_->progressInfo(percent);
+      shown = percent;
+    }
+    if (played >= total) break;
+    ports_.sleeper->sleep_ms(100);
+  }
+  const bool completed = !cancel_.exchange(false);
+  ports_.note_player->close();
+  reader.close();
+  ports_.client->channel_voice(true);
+  finish_play(completed);
+}
+
+void AudioMgr::finish_play(bool completed) {
+  {
+    std::lock_guard guard(play_lock_);
+    if (playing_delegate_) playing_delegate_->playDidStopped(completed);
+    playing_delegate_.reset();
+    // With a note queued behind this one, the playing state carries on into it.
+    if (next_file_.empty()) playing_file_ = false;
+  }
+  auto alive = alive_;
+  ports_.client->post_main([this, alive] {
+    if (*alive) play_did_finish();
+  });
+}
+
+void AudioMgr::play_did_finish() {
+  std::lock_guard guard(play_lock_);
+  if (next_file_.empty()) {
+    // A note started since this one ended (while this call waited for the main thread) keeps its
+    // name and the proximity monitoring.
+    if (playing_file_) return;
+    playing_file_name_.clear();
+    disableCloseToFaceDetection();
+    return;
+  }
+  cancel_ = false;
+  playing_delegate_ = std::move(next_delegate_);
+  playing_file_name_ = next_file_;
+  queue_play(next_file_);
+  next_file_.clear();
+  next_delegate_.reset();
+}
+
+bool AudioMgr::attachVoicePlayerUI(std::shared_ptr<AudioPlayProgressProtocol> delegate, const std::string& path) {
+  std::lock_guard guard(play_lock_);
+  if (playing_file_name_.empty() || path != playing_file_name_) return false;
+  playing_delegate_ = std::move(delegate);
+  return true;
+}
+
+void AudioMgr::detachVoicePlayerUI() {
+  std::lock_guard guard(play_lock_);
+  playing_delegate_.reset();
+}
+
+void AudioMgr::reset() {
+  {
+    std::lock_guard guard(play_lock_);
+    next_file_.clear();
+    next_delegate_.reset();
+    playing_delegate_.reset();
+  }
+  stopPlayFile();
+}
+
+std::string AudioMgr::playingFileName() {
+  std::lock_guard guard(play_lock_);
+  return playing_file_name_;
+}
+
+void AudioMgr::waitForPlayback() { task_queue_.waitUntilAllFinished(); }
+
+void AudioMgr::disableCloseToFaceDetection() { ports_.client->loudspeaker(true); }
+
+}  // namespace zorva::media

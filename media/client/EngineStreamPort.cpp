@@ -1,0 +1,170 @@
+#include "media/client/EngineStreamPort.h"
+
+#include "media/engine/EngineApi.h"
+#include "media/processing/GenericMixer.h"
+#include "media/stream/DecodingStream.h"
+
+namespace zorva::media {
+
+EngineStreamPort::~EngineStreamPort() {
+  for (int kind = 0; kind < 2; ++kind) stop(kind);
+}
+
+bool EngineStreamPort::engine_start() {
+  media_engine_install(&engine_);
+  engine_.network_audio_hook(hook_);
+  return true;
+}
+
+void EngineStreamPort::engine_stop() {
+  engine_.network_audio_hook(nullptr);
+  if (media_engine() == &engine_) media_engine_install(nullptr);
+}
+
+bool EngineStreamPort::play(int kind, mc_handle channel) {
+  if (kind < 0 || kind > 1 || players_[kind]) return false;
+  player* p = kind == 1 ? engine_.player_create(&generic_mop, 1, 16, 8000)
+                        : engine_.player_create(&generic_mop, 2, 16, 44100);
+  if (!p) return false;
+  const int slot = engine_.network_stream_play(net_stream_config{kind, channel, &kMcNetOps}, p, &stats_[kind]);
+  if (slot < 0) {
+    engine_.player_destroy(p);
+    return false;
+  }
+  players_[kind] = p;
+  slots_[kind] = slot;
+  return true;
+}
+
+void EngineStreamPort::stop(int kind) {
+  if (kind < 0 || kind > 1 || !players_[kind]) return;
+  upload_stop(kind);
+  engine_.network_stream_stop(slots_[kind]);
+  engine_.player_destroy(players_[kind]);
+  players_[kind] = nullptr;
+  slots_[kind] = -1;
+}
+
+bool EngineStreamPort::upload_start(int kind, int quality, int) {
+  if (kind < 0 || kind > 1 || slots_[kind] < 0 || uploads_[kind]) return false;
+  capture_params speex;
+  speex.quality = quality;
+  uploads_[kind] = engine_.network_stream_upload_start(slots_[kind], speex);
+  return uploads_[kind] != nullptr;
+}
+
+void EngineStreamPort::upload_stop(int kind) {
+  if (kind < 0 || kind > 1 || !uploads_[kind]) return;
+  engine_.network_stream_upload_stop(uploads_[kind]);
+  uploads_[kind] = nullptr;
+}
+
+bool EngineLocalOutput::open(int channels, int bits, int rate) {
+  close();
+  player_ = engine_.player_create(nullptr, channels, bits, rate);
+  return player_ != nullptr;
+}
+
+int EngineLocalOutput::add_stream(int stream, int channels, int bits, int rate) {
+  if (!player_ || player_->mixer < 0) return -1;
+  const audio_format format{channels, rate, bits};
+  const int input = player_->ops->config_input(player_->mixer, -1, &format, backend_mixer_pull,
+                                               reinterpret_cast<void*>(static_cast<std::intptr_t>(stream)));
+  if (input < 0) return -1;
+  if (engine_.audio_switch().on() != 0) {
+    player_->ops->config_input(player_->mixer, input, nullptr, nullptr, nullptr);
+    return -1;
+  }
+  return input;
+}
+
+bool EngineLocalOutput::remove_stream(int slot) {
+  if (!player_ || player_->mixer < 0 || slot < 0) return false;
+  if (player_->ops->config_input(player_->mixer, slot, nullptr, nullptr, nullptr) != 0) return false;
+  engine_.audio_switch().off();
+  return true;
+}
+
+void EngineLocalOutput::close() {
+  if (player_) engine_.player_destroy(player_);
+  player_ = nullptr;
+}
+
+void EngineAudioPort::app_active(bool active) {
+  active_ = active;
+  engine_.control().app_active(active ? 1 : 0);
+}
+
+bool EngineAudioPort::open_cached_player(bool high) {
+  close_cached_player();
+  player_ = engine_.player_create(nullptr, 1, 16, high ? 44100 : 16000);
+  return player_ != nullptr;
+}
+
+void EngineAudioPort::close_cached_player() {
+  if (player_) engine_.player_destroy(player_);
+  player_ = nullptr;
+}
+
+bool EngineNotePlayer::open(const decoder_format& format, int profile) {
+  close();
+  player_ = engine_.player_create(&generic_mop, 1, 16, 8000);
+  if (!player_) return false;
+  stream_ = engine_.local_stream_play(7, player_, format, &profile);
+  if (stream_ < 0) {
+    close();
+    return false;
+  }
+  frame_bytes_ = static_cast<std::uint64_t>(format.rate) * static_cast<std::uint64_t>(format.channels) * 2 / 50;
+  total_ = 0;
+  return true;
+}
+
+bool EngineNotePlayer::input(const std::uint8_t* data, int length) {
+  if (stream_ < 0 || engine_.local_stream_input(stream_, data, length) < 0) return false;
+  total_ += frame_bytes_;
+  return true;
+}
+
+void EngineNotePlayer::position(std::uint64_t* played, std::uint64_t* total) {
+  const std::uint64_t* pulled = stream_ < 0 ? nullptr : engine_.local_stream_position(stream_);
+  *played = pulled ? *pulled : 0;
+  *total = total_;
+}
+
+void EngineNotePlayer::close() {
+  if (stream_ >= 0) engine_.local_stream_destroy(7, player_, stream_);
+  stream_ = -1;
+  if (player_) engine_.player_destroy(player_);
+  player_ = nullptr;
+}
+
+bool EngineVoiceCapture::start(int quality, capture_writer_fn writer, void* context, decoder_format* format) {
+  if (running_ || !writer) return false;
+  target_ = writer;
+  target_context_ = context;
+  writer_ = capture_writer{};
+  writer_.context = this;
+  writer_.write = on_write;
+  capture_params speex;
+  speex.quality = quality;
+  if (!engine_.local_stream_capture_start(&writer_, speex)) return false;
+  running_ = true;
+  if (format) *format = engine_.writers().capture_format();
+  return true;
+}
+
+void EngineVoiceCapture::stop() {
+  if (!running_) return;
+  engine_.local_stream_capture_stop(&writer_);
+  running_ = false;
+}
+
+int EngineVoiceCapture::on_write(void* self, audio_buffer* frame, int level, int kind) {
+  auto* capture = static_cast<EngineVoiceCapture*>(self);
+  if (kind != kWriterFrame || !frame) return 0;
+  capture->target_(capture->target_context_, frame, level);
+  return 0;
+}
+
+}  // namespace zorva::media

@@ -1,0 +1,111 @@
+#pragma once
+// The two stub channels of the client (index 0 the voice channel, index 1 the one-to-one call):
+// the engine started once, a stub's media channel opened with the user's credentials and the
+// channel's media servers, played, spoken into and left. The channel's events and data come back
+// through the glue's callbacks (MediaGlue.h) to GluePorts. Players and network streams belong to
+// the media thread, reached through StreamPort.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "media/client/MediaGlue.h"
+#include "media/net/MediaClient.h"
+
+namespace zorva::pb {
+class ServerInfo;
+}
+
+namespace zorva::media {
+
+inline constexpr int kStubVoiceChannel = 0;
+inline constexpr int kStubCall = 1;
+
+// The media thread's side of a stub.
+class StreamPort {
+ public:
+  virtual ~StreamPort() = default;
+  // What the engine needs before channels: the device layer and the studio's feed on the media
+  // thread; false when it cannot start.
+  virtual bool engine_start() = 0;
+  virtual void engine_stop() = 0;
+  // A player (two channels at 44100 Hz for the voice channel, one at 8000 Hz for a call) and a
+  // network stream pulling the channel's voice; false when either cannot be made.
+  virtual bool play(int kind, mc_handle channel) = 0;
+  virtual void stop(int kind) = 0;
+  // The user's voice into the channel; false when no upload could be started.
+  virtual bool upload_start(int kind, int capture_setting, int a) = 0;
+  virtual void upload_stop(int kind) = 0;
+};
+
+// One media server of a join answer.
+struct MediaServerRecord {
+  std::uint32_t ip = 0;  // network order
+  std::vector<std::uint16_t> udp_ports, tcp_ports;
+};
+std::vector<MediaServerRecord> stub_server_list_build(const std::vector<pb::ServerInfo>& servers);
+
+struct GlueConfig {
+  // The carrier's gateway, used when the service link goes through it (a deployment setting; with
+  // none set the media links connect directly).
+  std::string gateway_ip;
+  std::uint16_t gateway_port = 80;
+  int connect_timeout_ms = 8000;
+};
+
+struct StubCredentials {
+  std::uint32_t uid = 0;
+  std::string cookie;
+};
+
+class MediaStubs {
+ public:
+  // The process has one glue: its channel callbacks reach this object while it lives.
+  MediaStubs(std::shared_ptr<GluePorts> ports, std::shared_ptr<StreamPort> streams, GlueConfig config = {});
+  ~MediaStubs();
+  MediaStubs(const MediaStubs&) = delete;
+  MediaStubs& operator=(const MediaStubs&) = delete;
+
+  // Starts the engine once; 0 when it is up, -1 otherwise.
+  int engine_ready();
+  // Opens a stub's media channel on the servers of the channel (sid, ssid); 0 or -1.
+  int open_media_server(int index, const std::vector<MediaServerRecord>& servers, const StubCredentials& who,
+                        std::uint32_t sid, std::uint32_t ssid, bool service_via_gateway);
+  void leave(int index);
+  int speak_start(int index, int a, int capture_setting);
+  void speak_stop(int index);
+  mc_handle channel(int index);
+  std::uint32_t ssid(int index);
+  bool playing(int index);
+
+ private:
+  struct Stub {
+    std::mutex lock;
+    int kind = 0;
+    mc_handle channel = kNoChannel;
+    int udp_links = 0;
+    std::uint32_t ssid = 0;
+    bool playing = false;
+    bool uploading = false;
+  };
+  int start(Stub& stub, const std::vector<MediaServerRecord>& servers, const StubCredentials& who, std::uint32_t sid,
+            std::uint32_t ssid, const stub_settings& settings);
+  int play(Stub& stub);
+  void stop(Stub& stub);
+  Stub* stub(int index);
+
+  static int on_event(mc_handle channel, int code, const char* text, int value);
+  static void on_data(mc_handle channel, int kind, audio_buffer* data);
+
+  std::shared_ptr<GluePorts> ports_;
+  std::shared_ptr<StreamPort> streams_;
+  GlueConfig config_;
+  std::mutex engine_lock_;
+  int engine_ = -1;
+  Stub stubs_[2];
+  std::mutex bucket_lock_;
+  TextBucket bucket_;
+};
+
+}  // namespace zorva::media

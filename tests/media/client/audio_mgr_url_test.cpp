@@ -1,0 +1,321 @@
+// Playback by URL through the audio manager: the decision between the studio's cached record, a
+// downloaded file and the online streamer, with its toasts; ring tones as WAV on the null device.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "media/client/AudioAdapters.h"
+#include "media/client/AudioMgr.h"
+#include "media/device/Wav.h"
+#include "tests/media/client/AudioMgrFakes.h"
+#include "tests/media/support/StudioFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva::media {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+constexpr const char* kUrl = "http://rec.example/a/b/song.mp3";
+
+struct UrlPlayback : ::testing::Test {
+  test::TempDir dir;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<ClockSleeper> sleeper = std::make_shared<ClockSleeper>(clock);
+  std::shared_ptr<FakeLocalOutput> output = std::make_shared<FakeLocalOutput>();
+  std::shared_ptr<FakeClient> client = std::make_shared<FakeClient>();
+  std::shared_ptr<FakeStreamer> streamer = std::make_shared<FakeStreamer>();
+  std::shared_ptr<FakeSounds> sounds = std::make_shared<FakeSounds>();
+  std::unique_ptr<CAudioStudio> studio;
+  AudioMgrPorts ports;
+  SocDelegate delegate;
+
+  void SetUp() override {
+    media_clock_use(clock);
+    backend_init();
+    sleeper->on_sleep = [this](std::uint32_t) { output->drain(); };
+    studio = std::make_unique<CAudioStudio>(output, sleeper);
+    client->folder = dir.path().string();
+    std::filesystem::create_directories(client->voice_folder());
+    streamer->journal = sounds->journal = &client->journal;
+    ports.client = client;
+    ports.streamer = streamer;
+    ports.sounds = sounds;
+    ports.studio = studio.get();
+    ports.sleeper = std::make_shared<NoSleep>();
+  }
+  void TearDown() override {
+    studio.reset();
+    backend_cleanup();
+    media_clock_use(nullptr);
+  }
+};
+
+TEST_F(UrlPlayback, AddressesThatCannotPlay) {
+  struct Case {
+    const char* url;
+    bool online, urls;
+    const char* journal;
+  } cases[] = {
+      {"", true, true, "toast 音频URL为空或少于4个字节"},
+      {"a.b", true, true, "toast 音频URL为空或少于4个字节"},
+      {"http://rec.example/song.wav", true, true, "toast 无效的音频URL"},
+      {kUrl, false, true, ""},
+      {kUrl, true, false, "toast 播放URL不存在,请确认是否成功登录"},
+  };
+  for (const auto& c : cases) {
+    client->journal.clear();
+    client->is_online = c.online;
+    client->has_urls = c.urls;
+    AudioMgr mgr(ports);
+    EXPECT_FALSE(mgr.startPlayUrl(c.url, &delegate, 0, 77)) << c.url;
+    EXPECT_EQ(mgr.getSoundId(), 0);
+    EXPECT_EQ(client->journal.joined(), c.journal) << c.url;
+  }
+}
+
+TEST_F(UrlPlayback, OnlineWithDownloadAddressesStreams) {
+  client->is_online = client->has_urls = true;
+  AudioMgr mgr(ports);
+  ASSERT_TRUE(mgr.startPlayUrl(kUrl, &delegate, 0, 77));
+  EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlStream);
+  EXPECT_EQ(mgr.getSoundId(), 77);
+  EXPECT_EQ(mgr.getPlayUrlTime(), 12.5);
+  EXPECT_EQ(client->journal.joined(), std::string("stream ") + kUrl + ", voice off");
+  const auto changed = streamer->changed;  // the streamer forgets it when it stops
+  changed(1);
+  changed(2);
+  changed(0);
+  EXPECT_EQ(delegate.journal.joined(), "paused, resumed, stopped 0");
+  EXPECT_EQ(mgr.getSoundId(), 0);
+
+  // Stopping by URL ends the stream, forgets the sound and gives the channel its voice back.
+  ASSERT_TRUE(mgr.startPlayUrl(kUrl, &delegate, 0, 78));
+  client->journal.clear();
+  EXPECT_TRUE(mgr.stopPlayUrl());
+  EXPECT_EQ(mgr.getSoundId(), 0);
+  EXPECT_FALSE(streamer->changed) << "the streamer was stopped";
+  EXPECT_EQ(client->journal.joined(), "voice on");
+  EXPECT_FALSE(mgr.stopPlayUrl());
+}
+
+// Downloaded files are named by a digest of the whole address inside the voice folder, so neither
+// the name to play nor the file deleted after a failure can come from the address.
+TEST_F(UrlPlayback, DownloadedFilePlaysThroughTheSoundPlayerOrIsDeleted) {
+  const std::string tricky = "http://rec.example/x/../../../keep.mp3";
+  const auto local = local_audio_path_for_url(client->voice_folder(), tricky);
+  EXPECT_EQ(std::filesystem::path(local).parent_path(), std::filesystem::path(client->voice_folder()));
+  EXPECT_EQ(std::filesystem::path(local).filename().string().size(), 32u + 4u);
+  EXPECT_EQ(std::filesystem::path(local).extension(), ".mp3");
+  EXPECT_NE(local, local_audio_path_for_url(client->voice_folder(), kUrl));
+  EXPECT_EQ(std::filesystem::path(local_audio_path_for_url(client->voice_folder(), "http://h/a.m4a")).extension(), ".m4a");
+
+  test::writeWholeFile(local, "mp3 bytes");
+  const auto keep = (dir / "keep.mp3").string();
+  test::writeWholeFile(keep, "not ours");
+  AudioMgr mgr(ports);
+  ASSERT_TRUE(mgr.startPlayUrl(tricky, &delegate, 0, 5));
+  EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlSoundFile);
+  EXPECT_EQ(mgr.getPlayUrlTime(), 1.5);
+  sounds->finished(true);
+  EXPECT_EQ(delegate.journal.joined(), "stopped 0");
+  EXPECT_EQ(mgr.getSoundId(), 0);
+  EXPECT_TRUE(mgr.stopPlayUrl());
+
+  sounds->can_play = false;
+  client->journal.clear();
+  EXPECT_FALSE(mgr.startPlayUrl(tricky, &delegate, 0, 6));
+  EXPECT_EQ(client->journal.joined(), "sound " + local + ", toast 无法播放");
+  EXPECT_FALSE(std::filesystem::exists(local));
+  EXPECT_TRUE(std::filesystem::exists(keep));
+  EXPECT_EQ(mgr.getSoundId(), 0);
+}
+
+TEST_F(UrlPlayback, CachedRecordReplaysThroughTheStudio) {
+  const auto record = (dir / "cached.zrec").string();
+  RecordHeader h;
+  h.start = 5000;
+  h.stop = 65000;
+  std::vector<FileRecord> records;
+  for (std::uint32_t t = 0, seq = 0; t <= 60000; t += 20, ++seq) records.push_back({5000 + t, packet_bytes(3, 21, seq)});
+  write_record_file(record, h, records);
+  client->cached[kUrl] = record;
+  AudioMgr mgr(ports);
+  std::vector<std::pair<int, double>> samples;
+  bool uids_while_replaying = false;
+  sleeper->on_sleep = [&](std::uint32_t) {
+    output->drain();
+    samples.emplace_back(mgr.getSocReplayProgress(), mgr.getPlayUrlTime());
+    uids_while_replaying |= !mgr.getSocReplayUids(4).empty();
+  };
+  sleeper->hold();  // the replay's ticks wait until the manager has taken the replay on
+  ASSERT_TRUE(mgr.startPlayUrl(kUrl, &delegate, 0, 42));
+  EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlStudio);
+  sleeper->release();
+  delegate.journal.wait_for("stopped 3");
+  EXPECT_EQ(mgr.getSoundId(), 0);
+  bool half_way = false;
+  for (const auto& [percent, seconds] : samples) {
+    if (percent < 0) continue;
+    EXPECT_DOUBLE_EQ(seconds, 60000.0 * percent / 100000.0);
+    half_way |= percent == 50 && seconds == 30.0;
+  }
+  EXPECT_TRUE(half_way);
+  EXPECT_FALSE(uids_while_replaying) << "the file is not read beside the replay";
+  EXPECT_EQ(mgr.getSocReplayUids(4), std::vector<int>{3});
+  EXPECT_TRUE(mgr.stopPlayUrl());
+  EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlNone);
+  EXPECT_FALSE(mgr.stopPlayUrl());
+}
+
+TEST_F(UrlPlayback, StudioRecordingThroughTheManager) {
+  struct RecordStops : SocAudioRecordProtocol {
+    std::vector<int> reasons;
+    void onRecordStopped(int reason) override { reasons.push_back(reason); }
+  } stops;
+  AudioMgr mgr(ports);
+  const auto path = (dir / "rec.zrec").string();
+  ASSERT_TRUE(mgr.switchPrerecordOn(true));
+  for (std::uint32_t i = 0; i < 100; ++i) {
+    clock->advance(20ms);
+    studio->RecordFeed(testing::packet_buffer(4, 21, i), nullptr);
+  }
+  std::uint32_t pre = 0;
+  ASSERT_TRUE(mgr.startSocRecord(path, &stops, &pre));
+  EXPECT_EQ(pre, 1980u);
+  EXPECT_TRUE(mgr.isSocRecording());
+  EXPECT_FALSE(mgr.switchPrerecordOn(false));
+  clock->advance(360000ms);
+  studio->RecordFeed(testing::packet_buffer(4, 21, 500), nullptr);
+  EXPECT_EQ(stops.reasons, std::vector<int>{3});
+  EXPECT_FALSE(mgr.stopSocRecord(nullptr));
+
+  std::uint32_t total = 0;
+  ASSERT_TRUE(mgr.prepareSocReplay(path, &total));
+  EXPECT_EQ(total, 361980u);
+  EXPECT_TRUE(mgr.setSocReplayRange(0, 1000));
+  EXPECT_FALSE(mgr.setSocReplayRange(1000, 1000));
+  EXPECT_EQ(mgr.getSocReplayUids(8), std::vector<int>{4});
+  EXPECT_TRUE(mgr.exportSocReplay((dir / "cut.zrec").string()));
+  EXPECT_TRUE(mgr.closeSocReplay());
+  EXPECT_FALSE(mgr.prepareSocReplay("", nullptr));
+}
+
+// The user's own voice recorded into the studio: each captured frame becomes a media packet of
+// the user's uid.
+TEST_F(UrlPlayback, ChannelRecordingOfOwnVoiceGoesThroughTheStudio) {
+  struct FrameCapture : VoiceCapturePort {
+    capture_writer_fn writer = nullptr;
+    void* context = nullptr;
+    bool start(int, capture_writer_fn w, void* c, decoder_format* format) override {
+      writer = w;
+      context = c;
+      *format = {kCodecSpeex, 0, 8000, 1, 16};
+      return true;
+    }
+    void stop() override { writer = nullptr; }
+  };
+  auto capture = std::make_shared<FrameCapture>();
+  ports.capture = capture;
+  AudioMgr mgr(ports);
+  ASSERT_TRUE(mgr.startRecordToFile(AudioMgr::kRecordChannel));
+  EXPECT_TRUE(mgr.isSocRecording());
+  for (int i = 0; i < 150; ++i) {
+    clock->advance(20ms);
+    audio_buffer* frame = buf_alloc2(20);
+    std::memset(frame->data, i, 20);
+    capture->writer(capture->context, frame, 50);
+  }
+  EXPECT_EQ(mgr.stopRecordToFile(AudioMgr::kRecordChannel), 3000);
+  EXPECT_FALSE(mgr.isSocRecording());
+  RecordHeader header;
+  const auto records = read_records(mgr.getRecordFileName(), &header);
+  ASSERT_EQ(records.size(), 150u);
+  EXPECT_EQ(header.counts, (1u << 16) | 1u);
+  media_packet_header first;
+  std::memcpy(&first, records[0].packet.data(), sizeof first);
+  EXPECT_EQ(first.uid, 99u);
+  EXPECT_EQ(first.payload_type, 21u);
+  EXPECT_EQ(records[0].packet.size(), 48u);
+  EXPECT_EQ(client->journal.joined(), "voice off, voice on");
+}
+
+TEST_F(UrlPlayback, AManagerThatGoesEndsWhatItRanInTheStudio) {
+  {
+    AudioMgr mgr(ports);
+    ASSERT_TRUE(mgr.startSocRecord((dir / "left.zrec").string(), nullptr, nullptr));
+  }
+  EXPECT_FALSE(studio->RecordState()) << "no observer of a manager gone may be told of its end";
+  clock->advance(400s);
+  audio_buffer* b = testing::packet_buffer(4, 21, 1);
+  if (studio->RecordFeed(b, nullptr) == 0) buf_release(b);
+}
+
+TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
+  test::TempDir dir;
+  auto tone_samples = testing::tone(8000, 440, 4000);  // 0.5 s
+  auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(tone_samples.size() * 2));
+  test::writeWholeFile(dir / "ring.wav", std::string(header.begin(), header.end()) +
+                                             std::string(reinterpret_cast<const char*>(tone_samples.data()),
+                                                         tone_samples.size() * 2));
+  test::writeWholeFile(dir / "bad.wav", "RIFF....WAVEjunk");
+  auto clock = std::make_shared<ManualClock>();
+  NullDevice* device = nullptr;
+  auto sounds = std::make_shared<SoundFilePlayer>([&] {
+    auto made = std::make_unique<NullDevice>(clock);
+    device = made.get();
+    return made;
+  });
+  auto client = std::make_shared<FakeClient>();
+  client->folder = dir.path().string();
+  AudioMgrPorts ports;
+  ports.client = client;
+  ports.sounds = sounds;
+  ports.resource_folder = dir.path().string();
+  AudioMgr mgr(ports);
+
+  EXPECT_FALSE(mgr.playRingTone("bad", "wav", 0));
+  EXPECT_FALSE(mgr.playRingTone("missing", "wav", 0));
+  ASSERT_TRUE(mgr.playRingTone("ring", "wav", 1));  // twice
+  ASSERT_NE(device, nullptr);
+  clock->advance(600ms);
+  device->pump();
+  EXPECT_TRUE(sounds->playing());
+  clock->advance(600ms);
+  device->pump();
+  EXPECT_FALSE(sounds->playing());
+  EXPECT_DOUBLE_EQ(sounds->current_seconds(), 1.0);
+  mgr.stopPlayRingTone();
+
+  ASSERT_TRUE(mgr.playRingTone("ring", "wav", 0));
+  clock->advance(200ms);
+  device->pump();
+  EXPECT_TRUE(sounds->playing());
+  mgr.stopPlayRingTone();
+  EXPECT_FALSE(sounds->playing());
+
+  // A downloaded MP3 plays too; an M4A (no MP4 reader) does not.
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 1;
+  info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  const auto mp3 = (dir / "song.mp3").string();
+  SNDFILE* f = sf_open(mp3.c_str(), SFM_WRITE, &info);
+  if (!f) GTEST_SKIP() << "libsndfile writes no MP3 here";
+  sf_writef_short(f, tone_samples.data(), static_cast<sf_count_t>(tone_samples.size()));
+  sf_close(f);
+  ASSERT_TRUE(mgr.playLocalSoundFile(mp3, 0));
+  clock->advance(1000ms);
+  device->pump();
+  EXPECT_FALSE(sounds->playing());
+  EXPECT_NEAR(sounds->current_seconds(), 0.5, 0.2);
+  test::writeWholeFile(dir / "song.m4a", std::string(64, '\0'));
+  EXPECT_FALSE(mgr.playLocalSoundFile((dir / "song.m4a").string(), 0));
+}
+
+}  // namespace
+}  // namespace zorva::media

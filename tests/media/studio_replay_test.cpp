@@ -1,0 +1,295 @@
+// The studio's replay side on the manual clock: range, speakers, real-time replay in 500 ms ticks
+// through the local player, export, and the ways a replay ends.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "tests/media/support/StudioFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva::media {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ClockSleeper;
+using testing::FakeLocalOutput;
+using testing::FileRecord;
+using testing::packet_bytes;
+using testing::read_records;
+using testing::write_record_file;
+
+constexpr std::uint32_t kStart = 1000000;  // the recording's start on its own clock
+
+struct ReplayObserver : IAudioStudioReplayObserver {
+  std::mutex lock;
+  std::condition_variable done;
+  int reason = -1;
+  std::uint32_t range_start = 0;
+  int calls = 0;
+  void OnReplayStopped(AudioStudioReason r, std::uint32_t start) override {
+    std::lock_guard g(lock);
+    reason = r;
+    range_start = start;
+    ++calls;
+    done.notify_all();
+  }
+  int wait() {
+    std::unique_lock g(lock);
+    done.wait(g, [&] { return calls > 0; });
+    return reason;
+  }
+};
+
+// Ten minutes of packets every 20 ms: speaker 5 alone, except speakers 7 and 8 in turn during the
+// second minute (both of its ends included, as a range is).
+std::vector<FileRecord> ten_minutes() {
+  std::vector<FileRecord> records;
+  for (std::uint32_t t = 0, seq = 0; t < 600000; t += 20, ++seq) {
+    std::uint32_t uid = t >= 60000 && t <= 120000 ? 7 + seq % 2 : 5;
+    records.push_back({kStart + t, packet_bytes(uid, 21, seq)});
+  }
+  return records;
+}
+
+struct StudioReplay : ::testing::Test {
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<ClockSleeper> sleeper = std::make_shared<ClockSleeper>(clock);
+  std::shared_ptr<FakeLocalOutput> output = std::make_shared<FakeLocalOutput>();
+  test::TempDir dir;
+  std::string path = (dir / "ten.zrec").string();
+  ReplayObserver observer;
+
+  void SetUp() override {
+    media_clock_use(clock);
+    backend_init();
+    sleeper->on_sleep = [this](std::uint32_t) { output->drain(); };
+  }
+  void TearDown() override {
+    backend_cleanup();
+    media_clock_use(nullptr);
+  }
+  void write_ten_minutes() {
+    RecordHeader h;
+    h.start = kStart;
+    h.stop = kStart + 600000;
+    h.counts = (3u << 16) | 1u;
+    h.packets = 30000;
+    write_record_file(path, h, ten_minutes());
+  }
+};
+
+TEST_F(StudioReplay, MinuteOfATenMinuteFilePlaysInHalfSecondTicksAndEndsWith3) {
+  write_ten_minutes();
+  CAudioStudio studio(output, sleeper);
+  std::uint32_t length = 0;
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), &length), 1);
+  EXPECT_EQ(length, 600000u);
+  EXPECT_EQ(studio.ReplayPrepare(path.c_str(), &length), 0) << "a file is already open";
+  ASSERT_EQ(studio.ReplayRange(60000, 120000), 1);
+  int uids[8] = {};
+  ASSERT_EQ(studio.ReplayUids(uids, 8), 2);
+  EXPECT_EQ(uids[0], 7);
+  EXPECT_EQ(uids[1], 8);
+  EXPECT_EQ(studio.ReplayProgress(), -1);
+
+  struct Tick {
+    std::uint32_t at, ms;
+    int progress;
+    std::uint32_t position;
+  };
+  std::vector<Tick> ticks;
+  const std::uint32_t began = now();
+  sleeper->on_sleep = [&](std::uint32_t ms) {
+    output->drain();
+    ticks.push_back({now() - began, ms, studio.ReplayProgress(), studio.ReplayPosition()});
+  };
+  ASSERT_EQ(studio.ReplayStart(&observer), 1);
+  EXPECT_EQ(observer.wait(), kStudioLimitOrEnd);
+  EXPECT_EQ(observer.range_start, 60000u);
+  EXPECT_FALSE(studio.ReplayState());
+
+  // Ticks of 500 ms until the range is played, then at most the wait for the streams to play out.
+  std::size_t half_seconds = 0;
+  while (half_seconds < ticks.size() && ticks[half_seconds].ms == 500) ++half_seconds;
+  EXPECT_GE(half_seconds, 119u);
+  EXPECT_LE(half_seconds, 121u);
+  const std::uint32_t ended = ticks.back().at;
+  EXPECT_GE(ended, 60000u);
+  EXPECT_LE(ended, 61000u);
+  int last_progress = 0;
+  std::uint32_t last_position = 60000;
+  for (std::size_t i = 0; i < half_seconds; ++i) {
+    EXPECT_GE(ticks[i].progress, last_progress);
+    EXPECT_GE(ticks[i].position, last_position);
+    // A tick queues no packet later than the time played so far.
+    EXPECT_LE(ticks[i].position, 60000 + ticks[i].at) << i;
+    last_progress = ticks[i].progress;
+    last_position = ticks[i].position;
+  }
+  // A tick sees what the previous one queued.
+  EXPECT_LE(ticks.front().progress, 1);
+  EXPECT_GE(ticks[half_seconds - 1].progress, 99);
+  EXPECT_GE(last_position, 119500u);
+  EXPECT_EQ(output->added, 2) << "one stream per speaker of the minute";
+  EXPECT_EQ(output->removed, 2);
+  EXPECT_EQ(output->closes, 1);
+  EXPECT_EQ(output->format.rate, 8000);
+  EXPECT_GT(output->pulled, 2900L * 320) << "the minute's packets were decoded and played";
+  EXPECT_EQ(studio.ReplayPosition(), 60000u);
+  EXPECT_EQ(studio.ReplayClose(), 1);
+}
+
+TEST_F(StudioReplay, RangeRefusalsAndExportKeepingPacketTimes) {
+  write_ten_minutes();
+  CAudioStudio studio(output, sleeper);
+  EXPECT_EQ(studio.ReplayRange(0, 1000), 0) << "no file open";
+  EXPECT_EQ(studio.ReplayUids(nullptr, 0), -1);
+  EXPECT_EQ(studio.ReplayExport((dir / "x.zrec").string().c_str()), 0);
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 1);
+  EXPECT_EQ(studio.ReplayRange(5000, 5000), 0);
+  EXPECT_EQ(studio.ReplayRange(6000, 5000), 0);
+  EXPECT_EQ(studio.ReplayRange(0, 600001), 0) << "beyond the file's length";
+  ASSERT_EQ(studio.ReplayRange(60000, 120000), 1);
+
+  const std::string exported = (dir / "minute.zrec").string();
+  ASSERT_EQ(studio.ReplayExport(exported.c_str()), 1);
+  RecordHeader header;
+  const auto records = read_records(exported, &header);
+  EXPECT_EQ(header.start, kStart + 60000);
+  EXPECT_EQ(header.stop, kStart + 120000);
+  EXPECT_EQ(header.counts, (2u << 16) | 1u);
+  // Packets from 60000 up to and including 120000 ms, times and bytes unchanged.
+  const auto source = ten_minutes();
+  ASSERT_EQ(records.size(), 3001u);
+  EXPECT_EQ(header.packets, 3001u);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ASSERT_EQ(records[i].time, source[3000 + i].time) << i;
+    ASSERT_EQ(records[i].packet, source[3000 + i].packet) << i;
+  }
+  ASSERT_EQ(studio.ReplayClose(), 1);
+  EXPECT_EQ(studio.ReplayClose(), 0);
+
+  // The export replays as exactly that minute.
+  std::uint32_t length = 0;
+  ASSERT_EQ(studio.ReplayPrepare(exported.c_str(), &length), 1);
+  EXPECT_EQ(length, 60000u);
+  int uids[1] = {};
+  EXPECT_EQ(studio.ReplayUids(uids, 1), 1) << "at most the capacity";
+}
+
+TEST_F(StudioReplay, PayloadType5EndsTheReplayWith4) {
+  RecordHeader h;
+  h.start = kStart;
+  h.stop = kStart + 10000;
+  write_record_file(path, h, {{kStart + 100, packet_bytes(5, 5, 1, 20)}, {kStart + 200, packet_bytes(5, 5, 2, 20)}});
+  CAudioStudio studio(output, sleeper);
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 1);
+  ASSERT_EQ(studio.ReplayStart(&observer), 1);
+  EXPECT_EQ(observer.wait(), kStudioPlayerRefused);
+  EXPECT_EQ(observer.range_start, 0u);
+  EXPECT_EQ(output->added, 0);
+}
+
+TEST_F(StudioReplay, WithoutAPlayerTheReplayEndsWith4) {
+  write_ten_minutes();
+  output->can_open = false;
+  CAudioStudio studio(output, sleeper);
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 1);
+  ASSERT_EQ(studio.ReplayStart(&observer), 1);
+  EXPECT_EQ(observer.wait(), kStudioPlayerRefused);
+}
+
+// A recording with no pre-record and no packet has stop = start: its range is empty.
+TEST_F(StudioReplay, EmptyRangeEndsWithoutDividingByZero) {
+  RecordHeader h;
+  h.start = h.stop = kStart;
+  write_record_file(path, h, {});
+  CAudioStudio studio(output, sleeper);
+  std::uint32_t length = 99;
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), &length), 1);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(studio.ReplayRange(0, 0), 0);
+  std::vector<int> progress;
+  sleeper->on_sleep = [&](std::uint32_t) { progress.push_back(studio.ReplayProgress()); };
+  ASSERT_EQ(studio.ReplayStart(&observer), 1);
+  EXPECT_EQ(observer.wait(), kStudioLimitOrEnd);
+  ASSERT_FALSE(progress.empty());
+  for (int p : progress) {
+    EXPECT_GE(p, 0);
+    EXPECT_LE(p, 100);
+  }
+}
+
+TEST_F(StudioReplay, WhileReplayingTheFileIsLeftAloneAndStopReportsNothing) {
+  write_ten_minutes();
+  CAudioStudio studio(output, sleeper);
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 1);
+  sleeper->hold();
+  ASSERT_EQ(studio.ReplayStart(&observer), 1);
+  sleeper->wait_for_sleeps(1);
+  EXPECT_TRUE(studio.ReplayState());
+  EXPECT_EQ(studio.ReplayStart(&observer), 0);
+  EXPECT_EQ(studio.ReplayClose(), 0);
+  EXPECT_EQ(studio.ReplayRange(0, 1000), 0);
+  int uids[4];
+  EXPECT_EQ(studio.ReplayUids(uids, 4), -1);
+  EXPECT_EQ(studio.ReplayExport((dir / "x.zrec").string().c_str()), 0);
+  EXPECT_EQ(studio.ReplayProgress(), 0);
+  std::thread releaser([&] {
+    while (studio.ReplayState()) std::this_thread::yield();
+    sleeper->release();
+  });
+  EXPECT_EQ(studio.ReplayStop(), 1);
+  releaser.join();
+  EXPECT_EQ(studio.ReplayStop(), 0);
+  EXPECT_EQ(observer.calls, 0);
+  EXPECT_EQ(studio.ReplayClose(), 1);
+}
+
+// Files cut off while written, or damaged: the records they hold stay usable, and no record length
+// is trusted beyond the bytes the file has.
+TEST_F(StudioReplay, CutOffAndDamagedFilesKeepWhatTheyHold) {
+  RecordHeader start_header;  // what a recording writes first
+  start_header.start = start_header.stop = kStart;
+  std::vector<FileRecord> records;
+  for (std::uint32_t i = 0; i < 100; ++i) records.push_back({kStart + 20 * i, packet_bytes(5 + i % 2, 21, i)});
+  write_record_file(path, start_header, records);
+  // Cut in the middle of the last record.
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 10);
+
+  CAudioStudio studio(output, sleeper);
+  std::uint32_t length = 0;
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), &length), 1);
+  EXPECT_EQ(length, 98u * 20) << "up to the last whole record";
+  int uids[4] = {};
+  EXPECT_EQ(studio.ReplayUids(uids, 4), 2);
+  const std::string exported = (dir / "cut-export.zrec").string();
+  ASSERT_EQ(studio.ReplayRange(0, length), 1);
+  ASSERT_EQ(studio.ReplayExport(exported.c_str()), 1);
+  EXPECT_EQ(read_records(exported).size(), 99u);
+  ASSERT_EQ(studio.ReplayClose(), 1);
+
+  // A record claiming 4 GB: the file ends there.
+  std::string bytes = test::readWholeFile(path);
+  bytes.resize(20 + 10 * (8 + 48));
+  const std::uint8_t huge[8] = {0, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF};
+  bytes.append(reinterpret_cast<const char*>(huge), 8);
+  bytes.append(std::string(100, '\0'));
+  test::writeWholeFile(path, bytes);
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), &length), 1);
+  EXPECT_EQ(length, 9u * 20);
+  EXPECT_EQ(studio.ReplayUids(uids, 4), 2);
+  ASSERT_EQ(studio.ReplayClose(), 1);
+
+  // Not a record file at all.
+  test::writeWholeFile(path, "ZRE");
+  EXPECT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 0);
+  test::writeWholeFile(path, std::string(40, 'x'));
+  EXPECT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 0);
+  EXPECT_EQ(studio.ReplayPrepare((dir / "none.zrec").string().c_str(), nullptr), 0);
+}
+
+}  // namespace
+}  // namespace zorva::media
