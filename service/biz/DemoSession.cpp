@@ -30,6 +30,18 @@ class BuddyListListener : public ImBizNotificationToUIDelegate {
 
 }  // namespace
 
+std::shared_ptr<ImBizNetBridge> installFixedAddressBridge(ImBiz& biz, const std::string& address, std::uint16_t port) {
+  ImBizNetBridge::Options options;
+  options.settings.useGateway = false;
+  options.settings.fallbackList1 = {address};
+  options.settings.fallbackList2.clear();
+  options.settings.portBase = port;
+  options.settings.portCount = 1;
+  options.resolver = std::make_shared<NoLookup>();
+  options.imei = "02:00:00:00:00:01";
+  return ImBizNetBridge::install(biz, options);
+}
+
 DemoLoginResult runDemoLogin(RunLoop& mainLoop, const std::string& address, std::uint16_t port,
                              const std::string& account, const std::string& password,
                              std::chrono::milliseconds timeout) {
@@ -40,15 +52,7 @@ DemoLoginResult runDemoLogin(RunLoop& mainLoop, const std::string& address, std:
     return result;
   }
   auto biz = std::make_shared<ImBiz>(mainLoop);
-  ImBizNetBridge::Options options;
-  options.settings.useGateway = false;
-  options.settings.fallbackList1 = {address};
-  options.settings.fallbackList2.clear();
-  options.settings.portBase = port;
-  options.settings.portCount = 1;
-  options.resolver = std::make_shared<NoLookup>();
-  options.imei = "02:00:00:00:00:01";
-  auto bridge = ImBizNetBridge::install(*biz, options);
+  auto bridge = installFixedAddressBridge(*biz, address, port);
   IncomingServices services;
   services.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz);
   biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));

@@ -2,18 +2,25 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zorva {
 
 class RunLoop;
+class ImBiz;
+class ImBizNetBridge;
 
 // What a demonstration login found.
 struct DemoLoginResult {
   bool loggedIn = false;
   std::vector<std::int32_t> buddies;
 };
+
+// A network centre for the messaging core that selects exactly address:port: no gateway, no name
+// lookup, no other address to fall back on (a local or test service).
+std::shared_ptr<ImBizNetBridge> installFixedAddressBridge(ImBiz& biz, const std::string& address, std::uint16_t port);
 
 // Logs in to the service at address:port with the account's database in the application's
 // documents folder, runs the main loop until the buddy list has arrived (or the time-out passes),

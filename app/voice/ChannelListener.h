@@ -1,0 +1,40 @@
+#pragma once
+// A second member of a voice channel for the program's demonstration run: it enters the channel at
+// the media proxy with a link of its own, logs in, and counts the voice frames it hears in receive
+// caches of its own (so that the engine's speakers are not mixed with it).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/client/MediaStubs.h"
+#include "media/net/MediaClient.h"
+
+namespace zorva::app {
+
+class ChannelListener {
+ public:
+  ChannelListener();
+  ~ChannelListener();
+  ChannelListener(const ChannelListener&) = delete;
+  ChannelListener& operator=(const ChannelListener&) = delete;
+
+  // Enters the channel (sid, ssid) at the servers as uid; false when the channel cannot be made.
+  bool enter(const std::vector<media::MediaServerRecord>& servers, std::uint32_t uid, std::uint32_t sid,
+             std::uint32_t ssid, const std::string& cookie);
+  bool logged_in() const { return udp_logins_.load() > 0; }
+  // Voice frames heard so far; due frames are taken out of the caches and dropped.
+  std::int64_t frames_heard();
+  void leave();
+
+ private:
+  static int on_event(media::mc_handle channel, int code, const char* text, int value);
+  static void on_data(media::mc_handle channel, int kind, media::audio_buffer* data);
+
+  media::ReceiveCaches caches_;
+  media::mc_handle channel_ = media::kNoChannel;
+  std::atomic<int> udp_logins_{0};
+};
+
+}  // namespace zorva::app

@@ -1,0 +1,132 @@
+#include "app/voice/ChannelVoiceRun.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+
+#include "app/voice/ChannelListener.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/RunLoop.h"
+#include "service/biz/DemoSession.h"
+#include "service/biz/ImBiz.h"
+#include "service/biz/ImBizNetBridge.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "service/incoming/LockedCurrentChannelInfo.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+
+namespace zorva::app {
+namespace {
+
+// The result of the channel-join answer, once it arrives.
+class JoinAnswer : public ImBizNotificationToUIDelegate {
+ public:
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray&) override {
+    if (uri == pb::ZProto_TypeJoinSessionAck) answer = result;
+  }
+  std::optional<std::int32_t> answer;
+};
+
+// The media part of the run, once the guest is in the channel.
+void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const LockedCurrentChannelInfo& channel,
+                    ChannelVoiceResult& result) {
+  const auto me = DBMyInfo::ShareDBCenter();
+  const auto uid = static_cast<std::uint32_t>(me->uid());
+  const std::string cookie = me->cookie();
+  auto voice = VoiceStartup::start(options.voice, uid);
+  if (!voice) return;
+  const auto servers = media::stub_server_list_build(channel.mediaServer());
+  const auto sid = static_cast<std::uint32_t>(channel.topSid());
+  const auto ssid = static_cast<std::uint32_t>(channel.currentSid());
+  if (voice->stubs().open_media_server(media::kStubVoiceChannel, servers, {uid, cookie}, sid, ssid, false) != 0) {
+    Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the channel's media could not be opened");
+    return;
+  }
+  auto& ports = voice->ports();
+  ChannelListener listener;
+  const bool listening = listener.enter(servers, uid + 1, sid, ssid, cookie);
+  result.mediaLoggedIn = loop.runUntil(
+      [&] { return ports.tcp_logged_in() && ports.udp_logged_in() && (!listening || listener.logged_in()); },
+      options.bound);
+  if (!result.mediaLoggedIn) {
+    Utils::log(LogModule::kChannel, LogLevel::kError, "voice: no media login at the channel's proxy");
+    return;
+  }
+  voice->take_render_latency();
+  const int sentBefore = options.voice_at_proxy ? options.voice_at_proxy() : 0;
+  if (voice->stubs().speak_start(media::kStubVoiceChannel, 0, 8) != 0) {
+    Utils::log(LogModule::kChannel, LogLevel::kError, "voice: speaking could not start");
+    return;
+  }
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice: speaking in channel {} (sub-channel {}) for {} ms", sid, ssid,
+              options.speak_for.count());
+  const auto started = std::chrono::steady_clock::now();
+  loop.runUntil(
+      [&] {
+        const bool longEnough = std::chrono::steady_clock::now() - started >= options.speak_for;
+        return listening && longEnough && listener.frames_heard() >= options.frames_wanted;
+      },
+      options.bound);
+  voice->stubs().speak_stop(media::kStubVoiceChannel);
+  const auto spoke = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  result.voiceHeard = listening ? listener.frames_heard() : 0;
+  if (options.voice_at_proxy) {
+    result.voiceSent = options.voice_at_proxy() - sentBefore;
+    Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice sent: {} voice packets reached the media proxy in {} ms",
+                result.voiceSent, spoke.count());
+  }
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice received: {} frames from {} heard by member {}",
+              result.voiceHeard, uid, uid + 1);
+  listener.leave();
+  voice->stubs().leave(media::kStubVoiceChannel);
+}
+
+}  // namespace
+
+ChannelVoiceResult runChannelVoice(RunLoop& mainLoop, const std::string& address, std::uint16_t port,
+                                   const ChannelVoiceOptions& options) {
+  ChannelVoiceResult result;
+  auto store = DBCenter::ShareDBCenter();
+  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "guest")) {
+    Utils::log(LogModule::kLogin, LogLevel::kError, "cannot open the guest's database");
+    return result;
+  }
+  auto biz = std::make_shared<ImBiz>(mainLoop);
+  auto bridge = installFixedAddressBridge(*biz, address, port);
+  auto channel = std::make_shared<LockedCurrentChannelInfo>();
+  IncomingServices services;
+  services.channel = channel;
+  biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));
+
+  auto join = std::make_shared<JoinAnswer>();
+  biz->addProtocolListener(join, {pb::ZProto_TypeJoinSessionAck});
+
+  biz->login("guest", std::nullopt);
+  result.signedIn = mainLoop.runUntil([&] { return biz->state.loginedSuccess; }, options.bound);
+  if (result.signedIn) {
+    Utils::logf(LogModule::kChannel, LogLevel::kInfo, "guest {} joining channel {}", DBMyInfo::ShareDBCenter()->uid(),
+                options.channel);
+    biz->joinChannel(static_cast<std::int32_t>(options.channel));
+    mainLoop.runUntil([&] { return join->answer.has_value(); }, options.bound);
+    result.joined = join->answer == 0 && !channel->mediaServer().empty();
+  } else {
+    Utils::log(LogModule::kLogin, LogLevel::kError, "the guest could not sign in");
+  }
+  if (result.joined) {
+    Utils::logf(LogModule::kChannel, LogLevel::kInfo, "joined channel {} (sub-channel {}), {} media proxies",
+                channel->topSid(), channel->currentSid(), channel->mediaServer().size());
+    speakInChannel(mainLoop, options, *channel, result);
+    biz->leaveChannel(static_cast<std::int32_t>(options.channel));
+  } else if (result.signedIn) {
+    Utils::logf(LogModule::kChannel, LogLevel::kError, "channel {} was not joined ({})", options.channel,
+                join->answer ? fmt::format("answer {}", *join->answer) : std::string("no answer"));
+  }
+  biz->logout();
+  mainLoop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
+  mainLoop.runUntilIdle();
+  return result;
+}
+
+}  // namespace zorva::app

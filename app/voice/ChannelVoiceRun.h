@@ -1,0 +1,46 @@
+#pragma once
+// The program's headless voice run: signs in as a guest, joins a voice channel, opens its media
+// through the glue (the channel's media proxies, top channel and sub-channel from the joined
+// channel's information), logs in at the media proxy and speaks for a while; a second member of the
+// channel listens. The log says what happened at each step.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/voice/VoiceStartup.h"
+
+namespace zorva {
+
+class RunLoop;
+
+namespace app {
+
+struct ChannelVoiceOptions {
+  std::uint32_t channel = 87001;
+  VoiceStartupOptions voice;
+  // Speaking lasts at least this long, and until the listener has heard `frames_wanted` frames.
+  std::chrono::milliseconds speak_for{3000};
+  std::int64_t frames_wanted = 20;
+  // Every wait gives up after this long.
+  std::chrono::milliseconds bound{30000};
+  // Voice packets the media proxy took from us, when the program runs the proxy itself (empty: not
+  // known to the client).
+  std::function<int()> voice_at_proxy;
+};
+
+struct ChannelVoiceResult {
+  bool signedIn = false;
+  bool joined = false;
+  bool mediaLoggedIn = false;  // TCP and UDP at the media proxy
+  int voiceSent = -1;          // voice packets at the proxy, -1 when not known
+  std::int64_t voiceHeard = 0; // frames the listener heard
+  bool ok() const { return signedIn && joined && mediaLoggedIn && voiceHeard > 0 && voiceSent != 0; }
+};
+
+// Runs on the main loop's thread; the account database is the application's "guest" one.
+ChannelVoiceResult runChannelVoice(RunLoop& mainLoop, const std::string& address, std::uint16_t port,
+                                   const ChannelVoiceOptions& options);
+
+}  // namespace app
+}  // namespace zorva

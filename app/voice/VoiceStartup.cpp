@@ -1,0 +1,85 @@
+#include "app/voice/VoiceStartup.h"
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "media/device/EntryPool.h"
+#include "media/device/PulseDevice.h"
+#include "media/engine/VoiceSeam.h"
+#include "media/stream/DecodingStream.h"
+
+namespace zorva::app {
+
+std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& options, std::uint32_t uid) {
+  std::unique_ptr<VoiceStartup> v(new VoiceStartup());
+  const std::string name = options.capture_wav.empty() ? options.device : "file";
+  v->device_ = media::make_audio_device(name, options.capture_wav, options.render_wav);
+  if (media::entry_init(8) != 0) {  // the players' mixers
+    Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the mixer entries cannot be had");
+    return nullptr;
+  }
+  media::backend_init();
+  media::engine_options engine;
+  engine.voice = media::voice_processing();
+  engine.user = v.get();
+  engine.device_events = on_device_event;
+  engine.speaker_events = on_speaker_event;
+  v->engine_ = std::make_unique<media::MediaEngine>(*v->device_, v->session_, engine);
+  if (!v->engine_->device_ready()) {
+    std::string why;
+    if (auto* file = dynamic_cast<media::FileDevice*>(v->device_.get())) why = ": " + file->error();
+    Utils::logf(LogModule::kChannel, LogLevel::kError, "voice: the {} device cannot be opened{}", v->device_->name(), why);
+    return nullptr;
+  }
+  // A paced device keeps real time from a thread of its own; the sound server has its own.
+  if (auto* paced = dynamic_cast<media::PacedDevice*>(v->device_.get())) paced->start_thread();
+  v->streams_ = std::make_shared<media::EngineStreamPort>(*v->engine_);
+  v->stubs_ = std::make_unique<media::MediaStubs>(v->ports_, v->streams_);
+  if (v->stubs_->engine_ready() != 0) {
+    Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the media engine did not start");
+    return nullptr;
+  }
+  media::AudioMgrPorts audio;
+  audio.engine = std::make_shared<media::EngineAudioPort>(*v->engine_, v->session_);
+  audio.capture = std::make_shared<media::EngineVoiceCapture>(*v->engine_);
+  audio.note_player = std::make_shared<media::EngineNotePlayer>(*v->engine_);
+  audio.client = std::make_shared<AppAudioClient>(uid);
+  v->audio_ = std::make_unique<media::AudioMgr>(std::move(audio));
+  if (!v->audio_->initAudio()) Utils::log(LogModule::kChannel, LogLevel::kWarning, "voice: the audio manager has no player");
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice: media engine up on the {} device", v->device_->name());
+  return v;
+}
+
+VoiceStartup::~VoiceStartup() {
+  // The users of the engine go first, the device's pacing thread before the engine it calls.
+  audio_.reset();
+  stubs_.reset();
+  streams_.reset();
+  if (auto* paced = dynamic_cast<media::PacedDevice*>(device_.get())) paced->stop_thread();
+  engine_.reset();
+  media::backend_cleanup();
+}
+
+bool VoiceStartup::capture_ended() const {
+  auto* file = dynamic_cast<media::FileDevice*>(device_.get());
+  return file && file->capture_ended();
+}
+
+int VoiceStartup::take_render_latency() {
+  auto* pulse = dynamic_cast<media::PulseDevice*>(device_.get());
+  const int ms = pulse ? pulse->render_latency_ms() : -1;
+  if (ms < 0) return -1;
+  session_.set_latency(ms / 1000.0, 0.0);
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice: playback latency {} ms", ms);
+  return ms;
+}
+
+void VoiceStartup::on_device_event(void* self, int kind, int value) {
+  media::glue_device_event(*static_cast<VoiceStartup*>(self)->ports_, kind, value);
+}
+
+void VoiceStartup::on_speaker_event(void* self, std::uint32_t uid, std::uint32_t ssid, int flag) {
+  const media::speaker_event speaker{uid, ssid, static_cast<std::uint32_t>(flag)};
+  media::glue_device_event(*static_cast<VoiceStartup*>(self)->ports_, media::kEventSpeaker, 0, &speaker);
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,63 @@
+#pragma once
+// The media side of the program, made once: the sound device (the sound server when one answers,
+// else the null device; a file device when a WAV file is given), the engine on it with voice
+// processing, the glue's two stub channels and the audio manager. Device and speaker events reach
+// the glue's ports.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/voice/AppVoicePorts.h"
+#include "media/client/AudioMgr.h"
+#include "media/client/EngineStreamPort.h"
+#include "media/client/MediaStubs.h"
+#include "media/device/AudioDevice.h"
+#include "media/device/AudioSession.h"
+#include "media/engine/MediaEngine.h"
+
+namespace zorva::app {
+
+struct VoiceStartupOptions {
+  // "" (the sound server, else the null device), "pulse", "null" or "file".
+  std::string device;
+  // A 16-bit PCM WAV file at 8000 Hz, mono, to capture from instead of a microphone (a file device).
+  std::string capture_wav;
+  // Where a file device writes what it plays (empty: discarded).
+  std::string render_wav;
+};
+
+class VoiceStartup {
+ public:
+  // The engine started on its device, or null (logged) when it could not be.
+  static std::unique_ptr<VoiceStartup> start(const VoiceStartupOptions& options, std::uint32_t uid);
+  ~VoiceStartup();
+  VoiceStartup(const VoiceStartup&) = delete;
+  VoiceStartup& operator=(const VoiceStartup&) = delete;
+
+  media::MediaStubs& stubs() { return *stubs_; }
+  media::AudioMgr& audio() { return *audio_; }
+  AppGluePorts& ports() { return *ports_; }
+  media::MediaEngine& engine() { return *engine_; }
+  const char* device_name() const { return device_->name(); }
+  // A paced (file or null) device's capture ran out of input.
+  bool capture_ended() const;
+
+  // Hands the sound server's measured playback latency to the audio session (once playback runs);
+  // the latency in ms, or -1 when the device does not measure one.
+  int take_render_latency();
+
+ private:
+  VoiceStartup() = default;
+  static void on_device_event(void* self, int kind, int value);
+  static void on_speaker_event(void* self, std::uint32_t uid, std::uint32_t ssid, int flag);
+
+  std::unique_ptr<media::AudioDevice> device_;
+  media::AudioSession session_;
+  std::unique_ptr<media::MediaEngine> engine_;
+  std::shared_ptr<AppGluePorts> ports_ = std::make_shared<AppGluePorts>();
+  std::shared_ptr<media::EngineStreamPort> streams_;
+  std::unique_ptr<media::MediaStubs> stubs_;
+  std::unique_ptr<media::AudioMgr> audio_;
+};
+
+}  // namespace zorva::app

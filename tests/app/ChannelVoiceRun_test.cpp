@@ -1,0 +1,102 @@
+// The program's voice run against the local peers in this process: a guest signs in, joins the
+// demonstration channel, logs in at the media proxy the join answer names and speaks (silence from
+// the null device, or speech from a WAV file through the file device); a second member hears it.
+// Every wait is on a condition with a generous bound.
+#include "app/voice/ChannelVoiceRun.h"
+
+#include <gtest/gtest.h>
+
+#include "media/device/Wav.h"
+#include "media/protocol/Messages.h"
+#include "platform/RunLoop.h"
+#include "tests/media/SpeechSamples.h"
+#include "tests/service/support/BizTestSupport.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
+#include "tools/localpeers/LocalPeers.h"
+
+namespace zorva::app {
+namespace {
+
+int voicePacketsAt(mediapeer::PeerServer& peer) {
+  int n = 0;
+  peer.inspect([&](const mediapeer::PeerServer::State& s) {
+    for (const auto& seen : s.seen) n += seen.datagram && seen.number == media::kMsgQualityVoice ? 1 : 0;
+  });
+  return n;
+}
+
+std::string writeSpeechWav(const std::filesystem::path& path) {
+  const auto speech = media::testing::speech_at(8000, 4.0);
+  const auto header = media::wav_header({1, 8000, 16}, static_cast<std::uint32_t>(speech.size() * 2));
+  test::writeWholeFile(path, std::string(header.begin(), header.end()) +
+                                 std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
+  return path.string();
+}
+
+class ChannelVoiceRunTest : public ::testing::Test {
+ protected:
+  ChannelVoiceRunTest() {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+  }
+  ~ChannelVoiceRunTest() override { RunLoop::setMain(nullptr); }
+
+  ChannelVoiceOptions options() {
+    ChannelVoiceOptions o;
+    o.speak_for = std::chrono::milliseconds(0);  // as long as the listener needs
+    o.frames_wanted = 20;
+    o.bound = std::chrono::seconds(60);
+    o.voice.device = "null";
+    o.voice_at_proxy = [this] { return voicePacketsAt(peers->media()); };
+    return o;
+  }
+
+  test::TempDir dir;
+  test::LogTrap log{dir / "log"};
+  testing::TestStore store{"guest"};
+  RunLoop loop;
+  std::unique_ptr<localpeers::LocalPeers> peers = localpeers::LocalPeers::start();
+};
+
+TEST_F(ChannelVoiceRunTest, AGuestJoinsSpeaksAndIsHeardWithEitherDevice) {
+  ASSERT_TRUE(peers);
+  struct Case {
+    const char* name;
+    bool speech;  // a file device capturing speech, else the null device's silence
+  };
+  for (const Case& c : {Case{"null device", false}, Case{"file device", true}}) {
+    SCOPED_TRACE(c.name);
+    auto o = options();
+    if (c.speech) o.voice.capture_wav = writeSpeechWav(dir / "speech.wav");
+    const auto result = runChannelVoice(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
+    EXPECT_TRUE(result.signedIn);
+    EXPECT_TRUE(result.joined);
+    EXPECT_TRUE(result.mediaLoggedIn);
+    EXPECT_GE(result.voiceHeard, 20);
+    EXPECT_GT(result.voiceSent, 0) << "the proxy took voice packets from the guest";
+    EXPECT_TRUE(result.ok());
+  }
+  const std::string all = log.everything();
+  for (const char* line : {"joining channel 87001", "joined channel 87001", "media login: tcp at 127.0.0.1",
+                           "media login: udp", "voice: media engine up on the null device",
+                           "voice: media engine up on the file device", "voice sent: ", "voice received: "})
+    EXPECT_NE(all.find(line), std::string::npos) << line;
+}
+
+TEST_F(ChannelVoiceRunTest, AnUnknownChannelOpensNoMedia) {
+  ASSERT_TRUE(peers);
+  auto o = options();
+  o.channel = 4242;
+  const auto result = runChannelVoice(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
+  EXPECT_TRUE(result.signedIn);
+  EXPECT_FALSE(result.joined);
+  EXPECT_FALSE(result.mediaLoggedIn);
+  EXPECT_EQ(voicePacketsAt(peers->media()), 0);
+  const std::string all = log.everything();
+  EXPECT_NE(all.find("channel 4242 was not joined (answer 3)"), std::string::npos);
+  EXPECT_EQ(all.find("media engine up"), std::string::npos) << "no engine without a channel";
+}
+
+}  // namespace
+}  // namespace zorva::app
