@@ -54,7 +54,6 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: no media login at the channel's proxy");
     return;
   }
-  voice->take_render_latency();
   const int sentBefore = options.voice_at_proxy ? options.voice_at_proxy() : 0;
   if (voice->stubs().speak_start(media::kStubVoiceChannel, 0, 8) != 0) {
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: speaking could not start");

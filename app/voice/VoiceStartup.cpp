@@ -1,5 +1,7 @@
 #include "app/voice/VoiceStartup.h"
 
+#include "app/voice/LatencyReportingDevice.h"
+
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "media/device/EntryPool.h"
@@ -12,7 +14,10 @@ namespace zorva::app {
 std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& options, std::uint32_t uid) {
   std::unique_ptr<VoiceStartup> v(new VoiceStartup());
   const std::string name = options.capture_wav.empty() ? options.device : "file";
-  v->device_ = media::make_audio_device(name, options.capture_wav, options.render_wav);
+  v->device_ = media::make_audio_device(name, options.capture_wav, options.render_wav, options.pulse_server);
+  if (auto* pulse = dynamic_cast<media::PulseDevice*>(v->device_.get()))
+    v->device_ = std::make_unique<LatencyReportingDevice>(std::move(v->device_), v->session_,
+                                                          [pulse] { return pulse->render_latency_ms(); });
   if (media::entry_init(8) != 0) {  // the players' mixers
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the mixer entries cannot be had");
     return nullptr;
@@ -62,15 +67,6 @@ VoiceStartup::~VoiceStartup() {
 bool VoiceStartup::capture_ended() const {
   auto* file = dynamic_cast<media::FileDevice*>(device_.get());
   return file && file->capture_ended();
-}
-
-int VoiceStartup::take_render_latency() {
-  auto* pulse = dynamic_cast<media::PulseDevice*>(device_.get());
-  const int ms = pulse ? pulse->render_latency_ms() : -1;
-  if (ms < 0) return -1;
-  session_.set_latency(ms / 1000.0, 0.0);
-  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice: playback latency {} ms", ms);
-  return ms;
 }
 
 void VoiceStartup::on_device_event(void* self, int kind, int value) {

@@ -2,7 +2,8 @@
 // The media side of the program, made once: the sound device (the sound server when one answers,
 // else the null device; a file device when a WAV file is given), the engine on it with voice
 // processing, the glue's two stub channels and the audio manager. Device and speaker events reach
-// the glue's ports.
+// the glue's ports. The sound server's measured playback latency goes to the audio session each
+// time playback starts.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ struct VoiceStartupOptions {
   std::string capture_wav;
   // Where a file device writes what it plays (empty: discarded).
   std::string render_wav;
+  // The sound server to use (empty: the user's default).
+  std::string pulse_server;
 };
 
 class VoiceStartup {
@@ -41,10 +44,7 @@ class VoiceStartup {
   const char* device_name() const { return device_->name(); }
   // A paced (file or null) device's capture ran out of input.
   bool capture_ended() const;
-
-  // Hands the sound server's measured playback latency to the audio session (once playback runs);
-  // the latency in ms, or -1 when the device does not measure one.
-  int take_render_latency();
+  const media::AudioSession& session() const { return session_; }
 
  private:
   VoiceStartup() = default;
