@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "media/device/Wav.h"
-#include "media/protocol/Messages.h"
 #include "platform/RunLoop.h"
 #include "tests/media/SpeechSamples.h"
 #include "tests/service/support/BizTestSupport.h"
@@ -17,14 +16,6 @@
 
 namespace zorva::app {
 namespace {
-
-int voicePacketsAt(mediapeer::PeerServer& peer) {
-  int n = 0;
-  peer.inspect([&](const mediapeer::PeerServer::State& s) {
-    for (const auto& seen : s.seen) n += seen.datagram && seen.number == media::kMsgQualityVoice ? 1 : 0;
-  });
-  return n;
-}
 
 std::string writeSpeechWav(const std::filesystem::path& path) {
   const auto speech = media::testing::speech_at(8000, 4.0);
@@ -48,7 +39,7 @@ class ChannelVoiceRunTest : public ::testing::Test {
     o.frames_wanted = 20;
     o.bound = std::chrono::seconds(60);
     o.voice.device = "null";
-    o.voice_at_proxy = [this] { return voicePacketsAt(peers->media()); };
+    o.voice_at_proxy = [this] { return peers->voicePacketsReceived(); };
     return o;
   }
 
@@ -92,7 +83,7 @@ TEST_F(ChannelVoiceRunTest, AnUnknownChannelOpensNoMedia) {
   EXPECT_TRUE(result.signedIn);
   EXPECT_FALSE(result.joined);
   EXPECT_FALSE(result.mediaLoggedIn);
-  EXPECT_EQ(voicePacketsAt(peers->media()), 0);
+  EXPECT_EQ(peers->voicePacketsReceived(), 0);
   const std::string all = log.everything();
   EXPECT_NE(all.find("channel 4242 was not joined (answer 3)"), std::string::npos);
   EXPECT_EQ(all.find("media engine up"), std::string::npos) << "no engine without a channel";

@@ -1,5 +1,7 @@
 #include "tools/localpeers/LocalPeers.h"
 
+#include "media/protocol/Messages.h"
+
 namespace zorva::localpeers {
 
 std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
@@ -22,5 +24,13 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
 }
 
 LocalPeers::~LocalPeers() = default;
+
+int LocalPeers::voicePacketsReceived() {
+  int n = 0;
+  media_->inspect([&](const mediapeer::PeerServer::State& s) {
+    for (const auto& seen : s.seen) n += seen.datagram && seen.number == media::kMsgQualityVoice ? 1 : 0;
+  });
+  return n;
+}
 
 }  // namespace zorva::localpeers

@@ -35,6 +35,9 @@ class LocalPeers {
   // The media peer as the service's answers name it.
   const servicepeer::MediaProxy& mediaProxy() const { return proxy_; }
 
+  // Voice datagrams the media peer has received from its clients so far.
+  int voicePacketsReceived();
+
   servicepeer::ServicePeer& service() { return *service_; }
   mediapeer::PeerServer& media() { return *media_; }
   servicepeer::ChannelWorld& channels() { return *channels_; }
