@@ -10,6 +10,7 @@
 namespace zorva::app {
 
 void AppGluePorts::speaker_changed(std::uint32_t uid, std::uint32_t ssid, bool started) {
+  if (started) ++speakers_started_;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "speaker {} {} in sub-channel {}", uid,
               started ? "started" : "ended", ssid);
 }

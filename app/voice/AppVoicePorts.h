@@ -27,11 +27,13 @@ class AppGluePorts final : public media::GluePorts {
   bool tcp_logged_in() const { return tcp_logins_.load() > 0; }
   bool udp_logged_in() const { return udp_logins_.load() > 0; }
   std::string media_front_ip() const;
+  // Speakers the engine started playing.
+  int speakers_started() const { return speakers_started_.load(); }
 
  private:
   mutable std::mutex lock_;
   std::string front_ip_;
-  std::atomic<int> tcp_logins_{0}, udp_logins_{0};
+  std::atomic<int> tcp_logins_{0}, udp_logins_{0}, speakers_started_{0};
 };
 
 // The audio manager's client: the channel's voice and loudspeaker switches are logged, work for the

@@ -1,10 +1,12 @@
 #include "app/voice/ChannelListener.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "media/base/MediaPacket.h"
 
 namespace zorva::app {
 namespace {
@@ -51,13 +53,30 @@ std::int64_t ChannelListener::frames_heard() {
   media::buf_list_init(&out);
   media::buf_list_init(&late);
   caches_.cache_flush(&out, &late);
+  if (echo_) echo(&out);
   media::buf_list_release(&out);
   media::buf_list_release(&late);
   return caches_.frames_accepted();
 }
 
+void ChannelListener::echo(media::audio_buffer* frames) {
+  for (media::audio_buffer* b = frames->next; b != frames; b = b->next) {
+    if (b->length <= media::kMediaHeaderSize) continue;  // end-of-speaker markers
+    media::media_packet_header header{};
+    std::memcpy(&header, b->data, sizeof header);
+    const std::int32_t length = b->length - media::kMediaHeaderSize;
+    media::audio_buffer* frame = media::buf_alloc2(length);
+    if (!frame) return;
+    std::memcpy(frame->data, b->data + media::kMediaHeaderSize, static_cast<std::size_t>(length));
+    if (!speaking_) speaking_ = media::mc_push_audio(channel_, 0, nullptr, 1, 0) == 0;
+    if (media::mc_push_audio(channel_, static_cast<std::int32_t>(header.payload_type), frame, 0, 0) == 0) ++echoed_;
+  }
+}
+
 void ChannelListener::leave() {
   if (channel_ == media::kNoChannel) return;
+  if (speaking_) media::mc_push_audio(channel_, 0, nullptr, 0, 0);
+  speaking_ = false;
   media::mc_leave_chan(channel_);
   std::lock_guard guard(g_lock);
   g_listeners.erase(channel_);

@@ -1,7 +1,8 @@
 #pragma once
 // A second member of a voice channel for the program's demonstration run: it enters the channel at
 // the media proxy with a link of its own, logs in, and counts the voice frames it hears in receive
-// caches of its own (so that the engine's speakers are not mixed with it).
+// caches of its own (so that the engine's speakers are not mixed with it). It can say back what it
+// hears, so that the first member hears a speaker too.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,11 @@ class ChannelListener {
   bool enter(const std::vector<media::MediaServerRecord>& servers, std::uint32_t uid, std::uint32_t sid,
              std::uint32_t ssid, const std::string& cookie);
   bool logged_in() const { return udp_logins_.load() > 0; }
-  // Voice frames heard so far; due frames are taken out of the caches and dropped.
+  // Voice frames heard so far; due frames are taken out of the caches and dropped, or with echo on
+  // sent back into the channel as this member's own voice.
   std::int64_t frames_heard();
+  void set_echo(bool on) { echo_ = on; }
+  std::int64_t frames_echoed() const { return echoed_; }
   void leave();
 
  private:
@@ -33,7 +37,11 @@ class ChannelListener {
   static void on_data(media::mc_handle channel, int kind, media::audio_buffer* data);
 
   media::ReceiveCaches caches_;
+  void echo(media::audio_buffer* frames);
+
   media::mc_handle channel_ = media::kNoChannel;
+  bool echo_ = false, speaking_ = false;
+  std::int64_t echoed_ = 0;
   std::atomic<int> udp_logins_{0};
 };
 

@@ -47,6 +47,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
   auto& ports = voice->ports();
   ChannelListener listener;
   const bool listening = listener.enter(servers, uid + 1, sid, ssid, cookie);
+  listener.set_echo(true);
   result.mediaLoggedIn = loop.runUntil(
       [&] { return ports.tcp_logged_in() && ports.udp_logged_in() && (!listening || listener.logged_in()); },
       options.bound);
@@ -65,7 +66,8 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
   loop.runUntil(
       [&] {
         const bool longEnough = std::chrono::steady_clock::now() - started >= options.speak_for;
-        return listening && longEnough && listener.frames_heard() >= options.frames_wanted;
+        return listening && longEnough && listener.frames_heard() >= options.frames_wanted &&
+               ports.speakers_started() > 0;
       },
       options.bound);
   voice->stubs().speak_stop(media::kStubVoiceChannel);
@@ -76,8 +78,11 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
     Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice sent: {} voice packets reached the media proxy in {} ms",
                 result.voiceSent, spoke.count());
   }
+  result.listenerHeardBack = ports.speakers_started() > 0;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice received: {} frames from {} heard by member {}",
               result.voiceHeard, uid, uid + 1);
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice received: member {} said {} frames back, {}", uid + 1,
+              listener.frames_echoed(), result.listenerHeardBack ? "played by the engine" : "not played");
   listener.leave();
   voice->stubs().leave(media::kStubVoiceChannel);
 }

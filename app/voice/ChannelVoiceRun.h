@@ -2,7 +2,8 @@
 // The program's headless voice run: signs in as a guest, joins a voice channel, opens its media
 // through the glue (the channel's media proxies, top channel and sub-channel from the joined
 // channel's information), logs in at the media proxy and speaks for a while; a second member of the
-// channel listens. The log says what happened at each step.
+// channel listens and says back what it hears, which the engine plays. The log says what happened
+// at each step.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,8 @@ namespace app {
 struct ChannelVoiceOptions {
   std::uint32_t channel = 87001;
   VoiceStartupOptions voice;
-  // Speaking lasts at least this long, and until the listener has heard `frames_wanted` frames.
+  // Speaking lasts at least this long, until the listener has heard `frames_wanted` frames and the
+  // engine has played the listener's echo.
   std::chrono::milliseconds speak_for{3000};
   std::int64_t frames_wanted = 20;
   // Every wait gives up after this long.
@@ -35,7 +37,10 @@ struct ChannelVoiceResult {
   bool mediaLoggedIn = false;  // TCP and UDP at the media proxy
   int voiceSent = -1;          // voice packets at the proxy, -1 when not known
   std::int64_t voiceHeard = 0; // frames the listener heard
-  bool ok() const { return signedIn && joined && mediaLoggedIn && voiceHeard > 0 && voiceSent != 0; }
+  bool listenerHeardBack = false;  // the engine played the listener's echo as a speaker
+  bool ok() const {
+    return signedIn && joined && mediaLoggedIn && voiceHeard > 0 && voiceSent != 0 && listenerHeardBack;
+  }
 };
 
 // Runs on the main loop's thread; the account database is the application's "guest" one.

@@ -1,6 +1,7 @@
 // The program's voice run against the local peers in this process: a guest signs in, joins the
 // demonstration channel, logs in at the media proxy the join answer names and speaks (silence from
-// the null device, or speech from a WAV file through the file device); a second member hears it.
+// the null device, or speech from a WAV file through the file device); a second member hears it
+// and says it back, and the engine plays that member as a speaker.
 // Every wait is on a condition with a generous bound.
 #include "app/voice/ChannelVoiceRun.h"
 
@@ -66,12 +67,14 @@ TEST_F(ChannelVoiceRunTest, AGuestJoinsSpeaksAndIsHeardWithEitherDevice) {
     EXPECT_TRUE(result.mediaLoggedIn);
     EXPECT_GE(result.voiceHeard, 20);
     EXPECT_GT(result.voiceSent, 0) << "the proxy took voice packets from the guest";
+    EXPECT_TRUE(result.listenerHeardBack) << "the engine played the member's echo";
     EXPECT_TRUE(result.ok());
   }
   const std::string all = log.everything();
   for (const char* line : {"joining channel 87001", "joined channel 87001", "media login: tcp at 127.0.0.1",
                            "media login: udp", "voice: media engine up on the null device",
-                           "voice: media engine up on the file device", "voice sent: ", "voice received: "})
+                           "voice: media engine up on the file device", "voice sent: ", "voice received: ",
+                           "started in sub-channel 87001", "played by the engine"})
     EXPECT_NE(all.find(line), std::string::npos) << line;
 }
 
