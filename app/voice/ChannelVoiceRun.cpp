@@ -65,9 +65,11 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
   const auto started = std::chrono::steady_clock::now();
   loop.runUntil(
       [&] {
+        const bool playing = ports.speakers_started() > 0;
+        // While the member's echo plays, the sound server's playback latency becomes known.
+        const bool latencyKnown = !voice->measures_latency() || (playing && voice->refresh_render_latency() >= 0);
         const bool longEnough = std::chrono::steady_clock::now() - started >= options.speak_for;
-        return listening && longEnough && listener.frames_heard() >= options.frames_wanted &&
-               ports.speakers_started() > 0;
+        return listening && longEnough && listener.frames_heard() >= options.frames_wanted && playing && latencyKnown;
       },
       options.bound);
   voice->stubs().speak_stop(media::kStubVoiceChannel);

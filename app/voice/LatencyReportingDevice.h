@@ -1,7 +1,9 @@
 #pragma once
-// A sound device that hands its measured playback latency to the audio session each time playback
-// starts (the sound server reports it only once its playback stream runs); the engine's next
-// output start and the echo reference then use the measured figure instead of the default.
+// A sound device that hands its measured playback latency to the audio session: when playback starts
+// and stops, and whenever its owner asks while playback runs (the sound server knows the figure only
+// some time after its playback stream started). The engine's next output start and the echo
+// reference then use the measured figure instead of the default.
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -25,13 +27,16 @@ class LatencyReportingDevice final : public media::AudioDevice {
   bool start_capture() override { return inner_->start_capture(); }
   void stop_capture() override { inner_->stop_capture(); }
   bool start_render() override;
-  void stop_render() override { inner_->stop_render(); }
+  void stop_render() override;
+  // Measures now; the figure handed to the session, or -1 when none is known yet.
+  int report();
   media::AudioDevice& inner() { return *inner_; }
 
  private:
   std::unique_ptr<media::AudioDevice> inner_;
   media::AudioSession& session_;
   std::function<int()> measure_;
+  std::atomic<int> reported_{-1};
 };
 
 }  // namespace zorva::app

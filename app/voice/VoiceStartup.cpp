@@ -1,6 +1,5 @@
 #include "app/voice/VoiceStartup.h"
 
-#include "app/voice/LatencyReportingDevice.h"
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -15,9 +14,12 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   std::unique_ptr<VoiceStartup> v(new VoiceStartup());
   const std::string name = options.capture_wav.empty() ? options.device : "file";
   v->device_ = media::make_audio_device(name, options.capture_wav, options.render_wav, options.pulse_server);
-  if (auto* pulse = dynamic_cast<media::PulseDevice*>(v->device_.get()))
-    v->device_ = std::make_unique<LatencyReportingDevice>(std::move(v->device_), v->session_,
-                                                          [pulse] { return pulse->render_latency_ms(); });
+  if (auto* pulse = dynamic_cast<media::PulseDevice*>(v->device_.get())) {
+    auto measuring = std::make_unique<LatencyReportingDevice>(std::move(v->device_), v->session_,
+                                                              [pulse] { return pulse->render_latency_ms(); });
+    v->latency_ = measuring.get();
+    v->device_ = std::move(measuring);
+  }
   if (media::entry_init(8) != 0) {  // the players' mixers
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the mixer entries cannot be had");
     return nullptr;
@@ -68,6 +70,8 @@ bool VoiceStartup::capture_ended() const {
   auto* file = dynamic_cast<media::FileDevice*>(device_.get());
   return file && file->capture_ended();
 }
+
+int VoiceStartup::refresh_render_latency() { return latency_ ? latency_->report() : -1; }
 
 void VoiceStartup::on_device_event(void* self, int kind, int value) {
   media::glue_device_event(*static_cast<VoiceStartup*>(self)->ports_, kind, value);

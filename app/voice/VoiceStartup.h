@@ -2,13 +2,14 @@
 // The media side of the program, made once: the sound device (the sound server when one answers,
 // else the null device; a file device when a WAV file is given), the engine on it with voice
 // processing, the glue's two stub channels and the audio manager. Device and speaker events reach
-// the glue's ports. The sound server's measured playback latency goes to the audio session each
-// time playback starts.
+// the glue's ports. The sound server's measured playback latency goes to the audio session when
+// playback starts and stops, and when asked.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "app/voice/AppVoicePorts.h"
+#include "app/voice/LatencyReportingDevice.h"
 #include "media/client/AudioMgr.h"
 #include "media/client/EngineStreamPort.h"
 #include "media/client/MediaStubs.h"
@@ -45,6 +46,10 @@ class VoiceStartup {
   // A paced (file or null) device's capture ran out of input.
   bool capture_ended() const;
   const media::AudioSession& session() const { return session_; }
+  // Hands the sound server's playback latency to the session now (while playback runs); the figure,
+  // or -1 when the device measures none or has none yet.
+  int refresh_render_latency();
+  bool measures_latency() const { return latency_ != nullptr; }
 
  private:
   VoiceStartup() = default;
@@ -52,6 +57,7 @@ class VoiceStartup {
   static void on_speaker_event(void* self, std::uint32_t uid, std::uint32_t ssid, int flag);
 
   std::unique_ptr<media::AudioDevice> device_;
+  LatencyReportingDevice* latency_ = nullptr;  // device_ when it measures its latency
   media::AudioSession session_;
   std::unique_ptr<media::MediaEngine> engine_;
   std::shared_ptr<AppGluePorts> ports_ = std::make_shared<AppGluePorts>();

@@ -10,6 +10,7 @@
 #include "media/device/Wav.h"
 #include "platform/RunLoop.h"
 #include "tests/media/SpeechSamples.h"
+#include "tests/media/support/PrivatePulseServer.h"
 #include "tests/service/support/BizTestSupport.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
@@ -76,6 +77,20 @@ TEST_F(ChannelVoiceRunTest, AGuestJoinsSpeaksAndIsHeardWithEitherDevice) {
                            "voice: media engine up on the file device", "voice sent: ", "voice received: ",
                            "started in sub-channel 87001", "played by the engine"})
     EXPECT_NE(all.find(line), std::string::npos) << line;
+}
+
+TEST_F(ChannelVoiceRunTest, WithASoundServerItsPlaybackLatencyReachesTheSession) {
+  ASSERT_TRUE(peers);
+  media::testing::PrivatePulseServer server;
+  if (!server.ok()) GTEST_SKIP() << server.why();
+  auto o = options();
+  o.voice.device = "pulse";
+  o.voice.pulse_server = server.server();
+  const auto result = runChannelVoice(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
+  EXPECT_TRUE(result.ok());
+  const std::string all = log.everything();
+  EXPECT_NE(all.find("voice: media engine up on the pulse device"), std::string::npos);
+  EXPECT_NE(all.find("voice: playback latency "), std::string::npos) << "measured once the member's echo played";
 }
 
 TEST_F(ChannelVoiceRunTest, AnUnknownChannelOpensNoMedia) {
