@@ -16,7 +16,7 @@ using namespace ui;
 namespace {
 
 constexpr const char* kRowCaption = "设置新密码：（6－20）个字符";
-constexpr double kRow1 = 40, kRow2 = 120;
+constexpr double kRow1 = 30, kRow2 = 90;
 
 std::string answerText(std::int32_t result) {
   switch (result) {
@@ -71,7 +71,7 @@ void ChangePasswordController::loadView() {
   mViewPass1_ = makePage();
   mPassOld_ = makeField(Rect::make(20, kRow1, 280, 36), "原密码");
   mPassOld_->setSecureTextEntry(true);
-  next_ = makeButton(Rect::make(20, kRow1 + 60, 280, 40), "下一步", "btn_register_green.png", "btn_register_green_down.png");
+  next_ = makeButton(Rect::make(20, kRow1 + 50, 280, 40), "下一步", "btn_register_green.png", "btn_register_green_down.png");
   next_->addAction([this](Control&) { onNext(); }, ControlEvent::TouchUpInside);
   mViewPass1_->addSubview(mPassOld_);
   mViewPass1_->addSubview(next_);
@@ -82,7 +82,7 @@ void ChangePasswordController::loadView() {
   show_ = std::make_shared<Button>(Rect::make(266, kRow1 + 2, 32, 32));
   show_->setImage(Image::named("icon_selfsetting_fx1.png"), ControlState::Normal);
   show_->addAction([this](Control&) { onShowPassword(); }, ControlEvent::TouchUpInside);
-  submit_ = makeButton(Rect::make(20, kRow2 + 60, 280, 40), "提交", "btn_register_green.png", "btn_register_green_down.png");
+  submit_ = makeButton(Rect::make(20, kRow2 + 50, 280, 40), "提交", "btn_register_green.png", "btn_register_green_down.png");
   submit_->addAction([this](Control&) { onSubmit(); }, ControlEvent::TouchUpInside);
   for (const auto& view : {std::static_pointer_cast<View>(mPassword1_), std::static_pointer_cast<View>(mPassword2_),
                            std::static_pointer_cast<View>(show_), std::static_pointer_cast<View>(submit_)})
