@@ -71,6 +71,11 @@ bool OneKeyRegOk::shouldChangeCharactersInRange(TextField& field, Range16, std::
   return static_cast<std::size_t>(field.length16()) + text::utf16Length(replacement) <= kMaxNickname;
 }
 
+bool OneKeyRegOk::textFieldShouldReturn(TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
 void OneKeyRegOk::onSubmit() {
   const std::string nickname = mNickname_->text();
   if (text::utf16Length(nickname) > kMaxNickname) {

@@ -44,6 +44,8 @@ class OneKeyRegOk : public ui::ViewController, public ui::TextFieldDelegate {
   void loadView() override;
   void viewDidLoad() override;
   bool shouldChangeCharactersInRange(ui::TextField& field, ui::Range16 range, std::string_view replacement) override;
+  // Return puts the keyboard away, uncovering the gender choice and the button.
+  bool textFieldShouldReturn(ui::TextField& field) override;
 
   bool isGirl() const { return mIsGirl_; }
   ui::Label& accountLabel() { return *mLabUserName_; }

@@ -43,6 +43,16 @@ class CoreShell : public BizShellPort {
   std::vector<std::string> toasts;
 };
 
+// Also records the account operations that go out on a fresh link.
+class AccountNetCenter : public testing::FakeNetCenter {
+ public:
+  void queryNewRegisteredUser(std::optional<std::int32_t> timestamp) override { accountQueries.push_back(timestamp); }
+  void setUsedSpNum(const std::string& text) override { usedSpNum = text; }
+  // nullopt: the service numbers were asked for; a value: the account of that timestamp.
+  std::vector<std::optional<std::int32_t>> accountQueries;
+  std::string usedSpNum;
+};
+
 class AccountScreenTest : public ui::test::UiFixture {
  protected:
   AccountScreenTest() {
@@ -97,7 +107,7 @@ class AccountScreenTest : public ui::test::UiFixture {
   }
 
   testing::TestStore store{"13800138000"};
-  std::shared_ptr<testing::FakeNetCenter> net = std::make_shared<testing::FakeNetCenter>();
+  std::shared_ptr<AccountNetCenter> net = std::make_shared<AccountNetCenter>();
   std::shared_ptr<CoreShell> shell = std::make_shared<CoreShell>();
   std::shared_ptr<RecordingToaster> toaster = std::make_shared<RecordingToaster>();
   std::shared_ptr<ImBiz> biz;
