@@ -91,9 +91,10 @@ void BindMobileController::loadView() {
 
   mViewVerifyPhone_ = makePage();
   mSMSAlreadySendNoticeLabel_ = makeLabel(Rect::make(20, 14, 280, 40), "", 14, Color::darkGray());
-  mVerifyCodeTextFieldInVerifyView_ = makeField(Rect::make(20, 60, 160, 36), "请输入验证码");
-  mVerifyReSendSMSButton_ = makeButton(Rect::make(190, 60, 110, 36), "重发验证码", "btn_login_yanzheng.png",
+  mVerifyCodeTextFieldInVerifyView_ = makeField(Rect::make(20, 60, 124, 36), "请输入验证码");
+  mVerifyReSendSMSButton_ = makeButton(Rect::make(150, 60, 150, 36), "重发验证码", "btn_login_yanzheng.png",
                                        "btn_login_yanzheng_down.png");
+  mVerifyReSendSMSButton_->titleLabel().setFont(Font::system(14));
   mVerifyReSendSMSButton_->addAction([this](Control&) { onSendVerifyCodeAgain(); }, ControlEvent::TouchUpInside);
   mReInputPhoneNoticeLabel_ = makeLabel(Rect::make(20, 100, 280, 22), "", 13, Color::darkGray());
   mBtnMobileNextInVerifyView_ =

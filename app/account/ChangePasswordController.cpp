@@ -120,6 +120,7 @@ void ChangePasswordController::showUpdatePassModle() {
   mViewPass1_->addSubview(mLable1_);
   mLable2_->removeFromSuperview();
   transView(view(), mViewCur_, mViewPass1_, false);
+  mPassOld_->becomeFirstResponder();
 }
 
 void ChangePasswordController::showNewPassModel() {
