@@ -35,9 +35,17 @@ MainWindow::~MainWindow() {
 }
 
 std::shared_ptr<TabViewController> MainWindow::makeTabs(const ScreenRegistry& screens) {
-  return std::make_shared<TabViewController>(screens.make("FriendsViewController", {}),
-                                             screens.make("ChannelNavController", {}),
-                                             screens.make("SelfSettingViewController", {}));
+  const std::pair<const char*, const char*> tabs[] = {
+      {"FriendsViewController", "我的好友"},
+      {"ChannelNavController", "语音社区"},
+      {"SelfSettingViewController", "我的设置"},
+  };
+  std::vector<std::shared_ptr<ui::ViewController>> made;
+  for (const auto& [className, title] : tabs) {
+    made.push_back(screens.make(className, {}));
+    if (made.back()) made.back()->tabBarItem().title = title;
+  }
+  return std::make_shared<TabViewController>(made[0], made[1], made[2]);
 }
 
 // ---- the stack

@@ -106,12 +106,14 @@ void StandInScreen::loadView() {
   name->setTextAlignment(ui::TextAlignment::Center);
   name->setAdjustsFontSizeToFitWidth(true);
   name->setMinimumFontSize(10);
+  name->setBackgroundColor(ui::Color::clear());
   view->addSubview(name);
   auto note = std::make_shared<ui::Label>(ui::Rect::make(10, frame.size.height / 2 - 8, frame.size.width - 20, 20));
   note->setText("(not built yet)");
   note->setFont(ui::Font::system(13));
   note->setTextColor(ui::Color::rgb255(0x77, 0x77, 0x80));
   note->setTextAlignment(ui::TextAlignment::Center);
+  note->setBackgroundColor(ui::Color::clear());
   view->addSubview(note);
   setView(std::move(view));
 }
