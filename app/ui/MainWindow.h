@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ui/ScreenRegistry.h"
 #include "platform/ui/NavigationController.h"
@@ -179,6 +180,9 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   std::shared_ptr<ui::NavigationController> navigation_;
   std::shared_ptr<TabViewController> tabController_;
   std::shared_ptr<ui::ViewController> searchFriendController_;
+  // Waiting overlays still on a screen: each lives until it is closed or times out, also when its
+  // opener kept no reference (else its view would stay up with no time-out left to remove it).
+  std::vector<std::shared_ptr<ui::WaitingViewController>> overlays_;
 };
 
 }  // namespace zorva::app

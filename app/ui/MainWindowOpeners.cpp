@@ -154,10 +154,14 @@ void MainWindow::switchToAntiDisturbQuestion() {
 }
 
 std::shared_ptr<ui::WaitingViewController> MainWindow::switchToWaitingView(const std::string& text, std::int32_t timeout) {
+  std::erase_if(overlays_, [](const auto& shown) { return !shown->isViewLoaded() || !shown->view().superview(); });
   auto overlay = std::make_shared<ui::WaitingViewController>();
   overlay->text = text;
   overlay->timeoutInterval = timeout;
-  if (auto* top = getTopViewController()) top->view().addSubview(overlay->viewPtr());
+  if (auto* top = getTopViewController()) {
+    top->view().addSubview(overlay->viewPtr());
+    overlays_.push_back(overlay);
+  }
   return overlay;
 }
 

@@ -160,6 +160,19 @@ TEST_F(MainWindowOpenersTest, WaitingOverlayIsLaidOverTheTopScreenNotPushed) {
   EXPECT_EQ(overlay->view().superview(), &window->getTopViewController()->view());
 }
 
+TEST_F(MainWindowOpenersTest, WaitingOverlayTimesOutAlsoWhenItsOpenerKeptNoReference) {
+  window->switchToAboutView();
+  settle();
+  auto& screen = window->getTopViewController()->view();
+  const auto before = screen.subviews().size();
+  window->switchToWaitingView("请稍候", 10);  // the result is dropped at once
+  EXPECT_EQ(screen.subviews().size(), before + 1);
+  advance(std::chrono::seconds(9));
+  EXPECT_EQ(screen.subviews().size(), before + 1);
+  advance(std::chrono::seconds(2));
+  EXPECT_EQ(screen.subviews().size(), before);
+}
+
 TEST_F(MainWindowOpenersTest, ARegisteredScreenReplacesItsStandIn) {
   struct RealAbout : StandInScreen {
     using StandInScreen::StandInScreen;
