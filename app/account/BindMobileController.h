@@ -17,6 +17,7 @@
 #include "platform/ui/ViewController.h"
 #include "protocol/messages/login/Login.pb.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "widgets/SwitchViewPort.h"
 
 namespace zorva {
 class ImBiz;
@@ -50,7 +51,8 @@ class VerifyCountDown {
 class BindMobileController : public ui::ViewController,
                              public ImBizNotificationToUIDelegate,
                              public ui::AlertViewDelegate,
-                             public ui::TextFieldDelegate {
+                             public ui::TextFieldDelegate,
+                             public SwitchableScreen {
   ZORVA_UI_CLASS(BindMobileController, ViewController)
  public:
   static constexpr const char* kPhoneBindParam = "PhoneBindToZorva";

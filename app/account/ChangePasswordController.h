@@ -14,6 +14,7 @@
 #include "app/account/PhoneBindingKit.h"
 #include "platform/ui/ViewController.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "widgets/SwitchViewPort.h"
 
 namespace zorva {
 class ImBiz;
@@ -25,7 +26,7 @@ namespace zorva::app {
 // character above U+00FF is remembered and reported unless a later rule fails too.
 std::optional<std::string> testWord(const std::string& password);
 
-class ChangePasswordController : public ui::ViewController, public ImBizNotificationToUIDelegate {
+class ChangePasswordController : public ui::ViewController, public ImBizNotificationToUIDelegate, public SwitchableScreen {
   ZORVA_UI_CLASS(ChangePasswordController, ViewController)
  public:
   static constexpr int kTimeoutTicks = 30;
@@ -39,7 +40,7 @@ class ChangePasswordController : public ui::ViewController, public ImBizNotifica
   ~ChangePasswordController() override;
 
   // true: set mode; false: update mode. The page shown before is forgotten first.
-  void reloadView(bool setPassword);
+  void reloadView(bool setPassword) override;
   void showUpdatePassModle();
   void showNewPassModel();
   void onNext();

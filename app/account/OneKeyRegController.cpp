@@ -9,6 +9,7 @@
 #include "service/biz/ImBiz.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
+#include "widgets/SwitchViewPort.h"
 
 namespace zorva::app {
 
@@ -49,6 +50,20 @@ OneKeyRegController::Environment OneKeyRegController::deviceEnvironment() {
   env.canSendText = [] { return MessageComposeViewController::canSendText(); };
   env.makeComposer = [] { return std::make_shared<MessageComposeViewController>(); };
   env.macAddress = [] { return Utils::getMacAddress(); };
+  // The application's screens through its navigation facade, and the core's own credentials.
+  env.openWebRegistration = [] {
+    if (auto* facade = getStaticSwitchViewController()) facade->switchToBBSView({}, {});
+  };
+  env.openWelcome = [](const std::string& passport) {
+    if (auto* facade = getStaticSwitchViewController()) facade->switchToOneKeyRegOk(Value(passport));
+  };
+  std::weak_ptr<ImBiz> weakBiz = env.biz;
+  env.setLoginCredentials = [weakBiz](const std::string& name, const std::string& password) {
+    if (auto biz = weakBiz.lock()) {
+      biz->userName = name;
+      biz->password = password;
+    }
+  };
   return env;
 }
 

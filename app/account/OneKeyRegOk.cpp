@@ -55,6 +55,12 @@ void OneKeyRegOk::Reload(const std::string& passport) {
   mIconView_->setImage(Image::named("female_zorva_bear.png"));
 }
 
+void OneKeyRegOk::Reload(const Value& result) {
+  if (result.is_string()) return Reload(result.get<std::string>());
+  const auto found = result.is_object() ? result.find("passport") : result.end();
+  Reload(found != result.end() && found->is_string() ? found->get<std::string>() : std::string());
+}
+
 void OneKeyRegOk::onSelGirl() {
   mIconView_->setImage(Image::named("female_zorva_bear.png"));
   mGBBk_->setImage(Image::named("bg_setting_xingbie_nv.png"));

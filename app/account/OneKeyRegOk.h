@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "widgets/SwitchViewPort.h"
 
 namespace zorva {
 class DBTUser_UI;
@@ -20,7 +21,7 @@ class ImBiz;
 
 namespace zorva::app {
 
-class OneKeyRegOk : public ui::ViewController, public ui::TextFieldDelegate {
+class OneKeyRegOk : public ui::ViewController, public ui::TextFieldDelegate, public SwitchableScreen {
   ZORVA_UI_CLASS(OneKeyRegOk, ViewController)
  public:
   static constexpr std::size_t kMaxNickname = 20;
@@ -37,6 +38,8 @@ class OneKeyRegOk : public ui::ViewController, public ui::TextFieldDelegate {
 
   // Shows the account of the passport.
   void Reload(const std::string& passport);
+  // The facade's form: the passport as a text value, or under "passport" in a dictionary.
+  void Reload(const Value& passport) override;
   void onSelGirl();
   void onSelBoy();
   void onSubmit();

@@ -15,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "widgets/SwitchViewPort.h"
 
 namespace zorva::ui {
 class TabBar;
@@ -22,7 +23,10 @@ class TabBar;
 
 namespace zorva::app {
 
-class BBSViewController : public ui::ViewController, public ui::WebViewDelegate, public ui::ActionSheetDelegate {
+class BBSViewController : public ui::ViewController,
+                          public ui::WebViewDelegate,
+                          public ui::ActionSheetDelegate,
+                          public SwitchableScreen {
   ZORVA_UI_CLASS(BBSViewController, ViewController)
  public:
   // The service's web registration page on its account web host (a deployment value).

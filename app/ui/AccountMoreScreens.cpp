@@ -10,6 +10,12 @@
 #include "app/account/OneKeyRegOk.h"
 #include "app/browser/BBSViewController.h"
 #include "app/browser/UserGuildController.h"
+#include "app/delegate/UserInfoRegistry.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/TabViewController.h"
+#include "service/contacts/DBTUser_UI.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalPanel.h"
 #include "platform/ui/TextField.h"
@@ -169,7 +175,7 @@ std::shared_ptr<Window> welcomeScreen(State state) {
   auto biz = pictureCore(false);
   auto welcome = std::make_shared<OneKeyRegOk>(biz, OneKeyRegOk::Actions{});
   auto window = screenWindow(welcome, biz);
-  welcome->Reload("13800138000a");
+  welcome->Reload(std::string("13800138000a"));
   if (state == State::Empty) return window;
   welcome->nicknameField().setText("唱歌的小熊");
   welcome->onSelBoy();
@@ -177,7 +183,87 @@ std::shared_ptr<Window> welcomeScreen(State state) {
   return window;
 }
 
+SwitchViewPort* facade() { return getStaticSwitchViewController(); }
+
+MainWindow* mainWindow() { return dynamic_cast<MainWindow*>(facade()); }
+
+// The signed-in user as the account database has it (a bare row of the uid when it has none).
+std::shared_ptr<DBTUser_UI> ownUser(ImBiz& biz) {
+  auto info = DBMyInfo::ShareDBCenter();
+  const std::int32_t uid = info ? info->uid() : 0;
+  auto store = DBCenter::ShareDBCenter();
+  std::optional<DBTUser> row = store ? store->GetUserByUid(uid) : std::nullopt;
+  if (!row) {
+    row.emplace();
+    row->uid = uid;
+  }
+  return std::make_shared<DBTUser_UI>(*row, std::nullopt, biz);
+}
+
 }  // namespace
+
+// The built screens use the shared messaging core (the program's start installs it) and reach
+// the other screens through the navigation facade.
+void registerAccountMoreScreens(ScreenRegistry& registry) {
+  registry.add("BBSViewController", [](const ScreenInit& init) {
+    BBSViewController::Actions actions;
+    actions.close = [] {
+      if (auto* f = facade()) f->switchFromBBSView();
+    };
+    actions.tabBar = []() -> TabBar* {
+      auto* window = mainWindow();
+      return window && window->tabController() ? &window->tabController()->tabBar() : nullptr;
+    };
+    const auto given = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<std::string>(text); };
+    return std::make_shared<BBSViewController>(given(init.url), given(init.title), std::move(actions));
+  });
+  registry.add("ChangePasswordController", [](const ScreenInit&) {
+    auto biz = ImBiz::shareImBiz();
+    std::weak_ptr<ImBiz> weak = biz;
+    return std::make_shared<ChangePasswordController>(
+        biz, ChangePasswordController::Actions{[] {
+                                                 if (auto* f = facade()) f->popAndShowViewFromStack();
+                                               },
+                                               [weak](const std::string& password) {
+                                                 if (auto core = weak.lock()) core->password = password;
+                                               }});
+  });
+  registry.add("BindMobileController", [](const ScreenInit&) {
+    BindMobileController::Actions actions;
+    actions.pop = [] {
+      if (auto* f = facade()) f->popAndShowViewFromStack();
+    };
+    actions.popNoAnimated = [] {
+      if (auto* f = facade()) f->popAndShowViewFromStackNoAnimated();
+    };
+    actions.openSearchFriendByPhone = [](bool) {
+      if (auto* f = facade()) f->switchToSearchNewFriendByPhoneView();
+    };
+    return std::make_shared<BindMobileController>(ImBiz::shareImBiz(), std::move(actions));
+  });
+  registry.add("OneKeyRegOk", [](const ScreenInit&) {
+    auto biz = ImBiz::shareImBiz();
+    std::weak_ptr<ImBiz> weak = biz;
+    OneKeyRegOk::Actions actions;
+    actions.loginUser = [weak]() -> std::shared_ptr<DBTUser_UI> {
+      auto core = weak.lock();
+      return core ? ownUser(*core) : nullptr;
+    };
+    actions.loginCredentials = [weak] {
+      auto core = weak.lock();
+      return core ? std::pair{core->userName.value_or(""), core->password.value_or("")}
+                  : std::pair<std::string, std::string>{};
+    };
+    actions.uploadInfoToServer = [](const DBTUser_UI& user) {
+      auto* window = mainWindow();
+      return window && window->services().user && window->services().user->uploadInfoToServer(user);
+    };
+    actions.showTabs = [] {
+      if (auto* f = facade()) f->switchToTabView(true);
+    };
+    return std::make_shared<OneKeyRegOk>(biz, std::move(actions));
+  });
+}
 
 std::vector<NamedScreen> accountMoreScreens() {
   return {

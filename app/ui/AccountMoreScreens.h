@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/ui/ScreenRegistry.h"
 #include "app/ui/Screens.h"
 
 namespace zorva::app {
@@ -10,5 +11,9 @@ namespace zorva::app {
 // one-key registration screens and the welcome screen, each in its main states (empty, filled,
 // waiting, error toast or alert).
 std::vector<NamedScreen> accountMoreScreens();
+
+// Registers the in-app browser, change-password, phone-binding and welcome screens, wired to the
+// shared messaging core and the navigation facade.
+void registerAccountMoreScreens(ScreenRegistry& registry);
 
 }  // namespace zorva::app

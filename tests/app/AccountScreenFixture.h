@@ -64,12 +64,14 @@ class AccountScreenTest : public ui::test::UiFixture {
     biz->setShell(shell);
     biz->isBooting = false;
     biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
+    ImBiz::setShared(biz);
     ui::Toaster::setShared(toaster);
     store.info->InitAndCopy();
   }
   ~AccountScreenTest() override {
     ui::ModalPanel::releaseAll();
     drain();
+    ImBiz::reset();
     biz.reset();
     ui::Toaster::setShared(nullptr);
     ReachabilitySource::setFactory(nullptr);

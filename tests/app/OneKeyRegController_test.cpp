@@ -319,7 +319,7 @@ class OneKeyRegOkTest : public test::AccountScreenTest {
                                   },
                                   [this] { tabs++; }});
     window->setRootViewController(welcome);
-    welcome->Reload(kPassport);
+    welcome->Reload(std::string(kPassport));
     driver.settle();
   }
   std::shared_ptr<DBTUser_UI> user;
