@@ -7,6 +7,7 @@
 #include "foundation/net/nettype.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "service/biz/ImBiz.h"
+#include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 #include "widgets/SwitchViewPort.h"
@@ -64,6 +65,9 @@ OneKeyRegController::Environment OneKeyRegController::deviceEnvironment() {
       biz->password = password;
     }
   };
+  env.regClickRegButton = [] { HttpStatisticUtil::Share()->regClickRegButton(); };
+  env.regSuccessWithRegCode = [] { HttpStatisticUtil::Share()->regSuccessWithRegCode(); };
+  env.regFailedWithRegCode = [](std::int32_t code) { HttpStatisticUtil::Share()->regFailedWithRegCode(code); };
   return env;
 }
 
