@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/ClientStart.h"
 #include "app/ui/DemoScreen.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StandInScreens.h"
@@ -66,17 +67,17 @@ std::string badgeText(const TabViewController& tabs, int index) {
 // The home tabs after a guest login, then each stand-in screen pushed on its own.
 int drawClientScreens(ui::Application& application, RunLoop& loop, const std::filesystem::path& folder,
                       double scale, const ServiceAddress& service) {
-  GuestStart client(loop, service);
+  ClientStart client(loop, ClientStart::Options{service, {}, nullptr, true});
   if (!client.start()) return 1;
   if (!client.waitForLogin(std::chrono::seconds(10))) {
-    std::fprintf(stderr, "the guest login to %s:%u was not answered\n", service.address.c_str(),
+    std::fprintf(stderr, "the login to %s:%u was not answered\n", service.address.c_str(),
                  static_cast<unsigned>(service.port));
     return 1;
   }
   auto& window = client.window();
   auto& tabs = *window.tabController();
-  std::printf("signed in as a guest; tab badges: %s, %s, %s\n", badgeText(tabs, 0).c_str(), badgeText(tabs, 1).c_str(),
-              badgeText(tabs, 2).c_str());
+  std::printf("signed in as %s; tab badges: %s, %s, %s\n", client.delegate().loginUserName().value_or("?").c_str(),
+              badgeText(tabs, 0).c_str(), badgeText(tabs, 1).c_str(), badgeText(tabs, 2).c_str());
   int failures = 0;
   const std::pair<int, const char*> homeTabs[] = {
       {TabViewController::kChannelTab, "home-channels"},
@@ -146,8 +147,9 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
   auto& application = ui::Application::shared();
   int status = 0;
   {
-    GuestStart client(loop, service);
-    client.quit = [&loop] { loop.stop(); };
+    ClientStart::Options options{service, {}, nullptr, true};
+    options.settings.quit = [&loop] { loop.stop(); };
+    ClientStart client(loop, std::move(options));
     if (!client.start()) {
       status = 1;
     } else {
@@ -158,7 +160,7 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
       host.setCloseHandler([&loop] { loop.stop(); });
       host.setKeyHandler(&ui::handleKeyInput);
       host.show();
-      std::printf("window shown on the %s platform at scale %g; signing in as a guest to %s:%u\n",
+      std::printf("window shown on the %s platform at scale %g; signing in to %s:%u\n",
                   session->platformName().c_str(), scale, service.address.c_str(), static_cast<unsigned>(service.port));
       std::fflush(stdout);
       loop.run();
