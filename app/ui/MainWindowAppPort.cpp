@@ -11,7 +11,7 @@ namespace zorva::app {
 
 namespace {
 
-// Hands the pressed button's index to the request's callback; lives until a button is pressed.
+// Hands the pressed button's index to the request's callback; lives until the alert is gone.
 class AlertCallback : public ui::AlertViewDelegate {
  public:
   static std::shared_ptr<AlertCallback> make(std::function<void(int)> onButton) {
@@ -21,9 +21,9 @@ class AlertCallback : public ui::AlertViewDelegate {
     return callback;
   }
   void clickedButtonAtIndex(ui::AlertView&, int index) override {
-    const auto keep = std::move(self_);
     if (onButton_) onButton_(index);
   }
+  void didDismissWithButtonIndex(ui::AlertView&, int) override { self_.reset(); }
 
  private:
   std::function<void(int)> onButton_;
