@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/delegate/AppDelegate.h"
 #include "foundation/device/AccountHelpers.h"
 #include "foundation/device/DeviceInfo.h"
 #include "foundation/net/nettype.h"
@@ -58,12 +59,14 @@ OneKeyRegController::Environment OneKeyRegController::deviceEnvironment() {
   env.openWelcome = [](const std::string& passport) {
     if (auto* facade = getStaticSwitchViewController()) facade->switchToOneKeyRegOk(Value(passport));
   };
-  std::weak_ptr<ImBiz> weakBiz = env.biz;
-  env.setLoginCredentials = [weakBiz](const std::string& name, const std::string& password) {
-    if (auto biz = weakBiz.lock()) {
-      biz->userName = name;
-      biz->password = password;
+  env.setLoginCredentials = [](const std::string& name, const std::string& password) {
+    if (auto* delegate = AppDelegate::getStaticSwitchViewController()) {
+      delegate->setLoginUserName(name);
+      delegate->setLoginPassword(password);
     }
+  };
+  env.loadLoginUserInfoFromDB = [] {
+    if (auto* delegate = AppDelegate::getStaticSwitchViewController()) delegate->loadLoginUserInfoFromDB();
   };
   env.regClickRegButton = [] { HttpStatisticUtil::Share()->regClickRegButton(); };
   env.regSuccessWithRegCode = [] { HttpStatisticUtil::Share()->regSuccessWithRegCode(); };

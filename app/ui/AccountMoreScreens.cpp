@@ -10,6 +10,7 @@
 #include "app/account/OneKeyRegOk.h"
 #include "app/browser/BBSViewController.h"
 #include "app/browser/UserGuildController.h"
+#include "app/delegate/AppDelegate.h"
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TabViewController.h"
@@ -56,7 +57,7 @@ std::shared_ptr<Window> screenWindow(const std::shared_ptr<ViewController>& root
   // Nothing of the picture before stays up: its alerts, sheets and keyboard go.
   ModalPanel::releaseAll();
   if (Responder* focused = Application::shared().firstResponder()) focused->resignFirstResponder();
-  AlertWindow::installAsToaster();
+  ui::AlertWindow::installAsToaster();
   auto window = std::make_shared<Window>();
   window->setBackgroundColor(Color::white());
   window->makeKeyAndVisible();
@@ -205,6 +206,11 @@ std::shared_ptr<DBTUser_UI> ownUser(ImBiz& biz) {
 // The built screens use the shared messaging core (the program's start installs it) and reach
 // the other screens through the navigation facade.
 void registerAccountMoreScreens(ScreenRegistry& registry) {
+  registry.add("UserGuildController", [](const ScreenInit&) {
+    return std::make_shared<UserGuildController>([](int mode) {
+      if (auto* f = facade()) f->switchToLoginView(mode == 1);
+    });
+  });
   registry.add("BBSViewController", [](const ScreenInit& init) {
     BBSViewController::Actions actions;
     actions.close = [] {
@@ -218,15 +224,14 @@ void registerAccountMoreScreens(ScreenRegistry& registry) {
     return std::make_shared<BBSViewController>(given(init.url), given(init.title), std::move(actions));
   });
   registry.add("ChangePasswordController", [](const ScreenInit&) {
-    auto biz = ImBiz::shareImBiz();
-    std::weak_ptr<ImBiz> weak = biz;
-    return std::make_shared<ChangePasswordController>(
-        biz, ChangePasswordController::Actions{[] {
-                                                 if (auto* f = facade()) f->popAndShowViewFromStack();
-                                               },
-                                               [weak](const std::string& password) {
-                                                 if (auto core = weak.lock()) core->password = password;
-                                               }});
+    ChangePasswordController::Actions actions;
+    actions.pop = [] {
+      if (auto* f = facade()) f->popAndShowViewFromStack();
+    };
+    actions.setLoginPassword = [](const std::string& password) {
+      if (auto* delegate = AppDelegate::getStaticSwitchViewController()) delegate->setLoginPassword(password);
+    };
+    return std::make_shared<ChangePasswordController>(ImBiz::shareImBiz(), std::move(actions));
   });
   registry.add("BindMobileController", [](const ScreenInit&) {
     BindMobileController::Actions actions;
@@ -245,16 +250,23 @@ void registerAccountMoreScreens(ScreenRegistry& registry) {
     auto biz = ImBiz::shareImBiz();
     std::weak_ptr<ImBiz> weak = biz;
     OneKeyRegOk::Actions actions;
+    // The delegate's login user and credentials; before the delegate exists, the core's.
     actions.loginUser = [weak]() -> std::shared_ptr<DBTUser_UI> {
+      auto* delegate = AppDelegate::getStaticSwitchViewController();
+      if (delegate && delegate->loginUser()) return delegate->loginUser();
       auto core = weak.lock();
       return core ? ownUser(*core) : nullptr;
     };
     actions.loginCredentials = [weak] {
+      if (auto* delegate = AppDelegate::getStaticSwitchViewController())
+        return std::pair{delegate->loginUserName().value_or(""), delegate->loginPassword().value_or("")};
       auto core = weak.lock();
       return core ? std::pair{core->userName.value_or(""), core->password.value_or("")}
                   : std::pair<std::string, std::string>{};
     };
     actions.uploadInfoToServer = [](const DBTUser_UI& user) {
+      if (auto* delegate = AppDelegate::getStaticSwitchViewController())
+        return delegate->userInfo().uploadInfoToServer(user);
       auto* window = mainWindow();
       return window && window->services().user && window->services().user->uploadInfoToServer(user);
     };

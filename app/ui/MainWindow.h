@@ -70,6 +70,8 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   const std::shared_ptr<TabViewController>& tabController() const { return tabController_; }
   ui::NavigationController& navigation() { return *navigation_; }
   const Services& services() const { return services_; }
+  // The application delegate fills in its part once it exists.
+  Services& services() { return services_; }
   // The screens table; a screen built later registers itself here.
   ScreenRegistry& screens() { return services_.screens; }
   // The search screen kept between openings until its closer runs.

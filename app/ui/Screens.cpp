@@ -1,9 +1,11 @@
 #include "app/ui/Screens.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 
+#include "app/ClientStart.h"
 #include "app/ui/AccountMoreScreens.h"
 #include "app/ui/DemoScreen.h"
 #include "app/ui/MainWindow.h"
@@ -44,6 +46,9 @@ void installApplication(RunLoop& loop) {
 
 namespace {
 
+volatile std::sig_atomic_t stopRequested = 0;
+void onStopSignal(int) { stopRequested = 1; }
+
 // One picture of the screen as it stands now; false when it could not be written.
 bool savePicture(ui::Application& application, RunLoop& loop, const std::filesystem::path& folder,
                  const std::string& name, double scale) {
@@ -68,17 +73,17 @@ std::string badgeText(const TabViewController& tabs, int index) {
 // The home tabs after a guest login, then each stand-in screen pushed on its own.
 int drawClientScreens(ui::Application& application, RunLoop& loop, const std::filesystem::path& folder,
                       double scale, const ServiceAddress& service) {
-  GuestStart client(loop, service);
+  ClientStart client(loop, ClientStart::Options{service, {}, nullptr, true});
   if (!client.start()) return 1;
   if (!client.waitForLogin(std::chrono::seconds(10))) {
-    std::fprintf(stderr, "the guest login to %s:%u was not answered\n", service.address.c_str(),
+    std::fprintf(stderr, "the login to %s:%u was not answered\n", service.address.c_str(),
                  static_cast<unsigned>(service.port));
     return 1;
   }
   auto& window = client.window();
   auto& tabs = *window.tabController();
-  std::printf("signed in as a guest; tab badges: %s, %s, %s\n", badgeText(tabs, 0).c_str(), badgeText(tabs, 1).c_str(),
-              badgeText(tabs, 2).c_str());
+  std::printf("signed in as %s; tab badges: %s, %s, %s\n", client.delegate().loginUserName().value_or("?").c_str(),
+              badgeText(tabs, 0).c_str(), badgeText(tabs, 1).c_str(), badgeText(tabs, 2).c_str());
   int failures = 0;
   const std::pair<int, const char*> homeTabs[] = {
       {TabViewController::kChannelTab, "home-channels"},
@@ -148,8 +153,9 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
   auto& application = ui::Application::shared();
   int status = 0;
   {
-    GuestStart client(loop, service);
-    client.quit = [&loop] { loop.stop(); };
+    ClientStart::Options options{service, {}, nullptr, true};
+    options.settings.quit = [&loop] { loop.stop(); };
+    ClientStart client(loop, std::move(options));
     if (!client.start()) {
       status = 1;
     } else {
@@ -159,11 +165,21 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
       };
       host.setCloseHandler([&loop] { loop.stop(); });
       host.setKeyHandler(&ui::handleKeyInput);
+      // Ctrl+C or a polite kill ends the client as closing the window does: through its termination.
+      stopRequested = 0;
+      std::signal(SIGINT, onStopSignal);
+      std::signal(SIGTERM, onStopSignal);
+      auto watch = loop.scheduleTimer(std::chrono::milliseconds(200), true, [&loop](Timer&) {
+        if (stopRequested) loop.stop();
+      });
       host.show();
-      std::printf("window shown on the %s platform at scale %g; signing in as a guest to %s:%u\n",
+      std::printf("window shown on the %s platform at scale %g; signing in to %s:%u\n",
                   session->platformName().c_str(), scale, service.address.c_str(), static_cast<unsigned>(service.port));
       std::fflush(stdout);
       loop.run();
+      watch->invalidate();
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
       application.iconBadgeSink = nullptr;
     }
   }

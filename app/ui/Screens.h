@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GuestStart.h"
+#include "app/ServiceAddress.h"
 
 namespace zorva {
 class RunLoop;
@@ -29,14 +29,14 @@ inline constexpr const char* kWaysWithoutDisplay =
     "no display: run with --headless (sign in and report), --screens <folder> (draw the screens to PNG files) "
     "or --platform vnc:port=5900 (serve the window over VNC on 127.0.0.1)";
 
-// Draws every named screen to "<folder>/<name>.png" on Qt's offscreen platform, then, after a guest
-// login to the service, the home tabs ("home-<tab>.png") and every screen still standing in for one
+// Draws every named screen to "<folder>/<name>.png" on Qt's offscreen platform, then, after the
+// client's start and login (a guest on a fresh home folder), the home tabs ("home-<tab>.png") and every screen still standing in for one
 // not built yet ("standin-<class>.png"); prints one line per picture. Returns the exit status.
 int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale, const ServiceAddress& service);
 
 // Shows the client's window on the platform (empty: Qt's choice, e.g. the display, or
-// QT_QPA_PLATFORM), signed in to the service as a guest, until the window is closed. Returns the
-// exit status.
+// QT_QPA_PLATFORM), started and signed in to the service (a saved account, else a guest), until
+// the window is closed or the client quits. Returns the exit status.
 int runWindow(RunLoop& loop, const std::string& platform, double scale, const ServiceAddress& service);
 
 }  // namespace zorva::app

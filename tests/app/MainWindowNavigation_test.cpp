@@ -2,7 +2,10 @@
 // reset, chats, following into a channel and the call screen.
 #include <gtest/gtest.h>
 
+#include "app/ui/MainWindowAppPort.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/UiDriver.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "tests/app/MainWindowTestSupport.h"
 
@@ -268,6 +271,39 @@ TEST_F(MainWindowNavigationTest, IncomingCallReplacesACallScreenAndNotifiesOnlyI
   window->popAndShowViewFromStackNoAnimated();
   window->switchToCallView(9, false);
   EXPECT_EQ(system->notifications, (Strings{"Bob来电|查看", "来电|查看"}));
+}
+
+TEST_F(MainWindowNavigationTest, DelegatePortShowsAlertsTheGuideAndTheCallScreen) {
+  MainWindowAppPort port(window);
+  std::vector<int> pressed;
+  port.showAlert({"标题", "内容", {"提交", "取消"}, [&](int index) { pressed.push_back(index); }});
+  auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->title(), "标题");
+  EXPECT_EQ(alerts[0]->cancelButtonIndex(), 0);
+  ui::UiDriver driver{ui::Application::shared(), *clock, loop};
+  ASSERT_TRUE(driver.tap(*alerts[0]->buttonAtIndex(1))) << driver.lastError();
+  driver.settle();
+  EXPECT_EQ(pressed, std::vector<int>{1});
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+  // The guide lies over the tabs; trying the client as a guest takes it away again.
+  auto& tabsView = window->tabController()->view();
+  const auto before = tabsView.subviews().size();
+  port.showFirstRunGuide();
+  ASSERT_EQ(tabsView.subviews().size(), before + 1);
+  auto* tryButton = driver.byText("先随便看看");
+  ASSERT_NE(tryButton, nullptr);
+  ASSERT_TRUE(driver.tap(*tryButton)) << driver.lastError();
+  EXPECT_EQ(tabsView.subviews().size(), before);
+
+  EXPECT_FALSE(port.isCallScreenOnTop());
+  window->switchToCallView(7, false);
+  EXPECT_TRUE(port.isCallScreenOnTop());
+  port.switchToFriendListView(false);
+  settle();
+  EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
+  EXPECT_EQ(window->tabController()->selectedIndex(), TabViewController::kFriendTab);
 }
 
 }  // namespace
