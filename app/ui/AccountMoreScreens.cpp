@@ -14,7 +14,9 @@
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TabViewController.h"
+#include "foundation/device/DeviceInfo.h"
 #include "service/contacts/DBTUser_UI.h"
+#include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 #include "platform/ui/Application.h"
@@ -243,6 +245,11 @@ void registerAccountMoreScreens(ScreenRegistry& registry) {
     };
     actions.openSearchFriendByPhone = [](bool) {
       if (auto* f = facade()) f->switchToSearchNewFriendByPhoneView();
+    };
+    // The page visit goes to the shared reporter once the application runs (its delegate exists).
+    actions.regIntoLoginView = [] {
+      if (AppDelegate::getStaticSwitchViewController())
+        HttpStatisticUtil::Share()->regIntoLoginView(Utils::getMacAddress());
     };
     return std::make_shared<BindMobileController>(ImBiz::shareImBiz(), std::move(actions));
   });
