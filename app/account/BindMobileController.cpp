@@ -227,6 +227,8 @@ void BindMobileController::showCountDown(int left, bool running) {
 }
 
 void BindMobileController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
+  // Popping this screen may release it; it lives until the answer is handled.
+  auto keep = shared_from_this();
   switch (uri) {
     case pb::ZProto_TypeImPhoneVerifyAck:
       codeAnswer(result, data);

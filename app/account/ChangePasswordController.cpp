@@ -197,6 +197,8 @@ void ChangePasswordController::onTimerNet() {
 
 void ChangePasswordController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray&) {
   if (uri != pb::ZProto_TypeChangePasswordAck) return;
+  // Popping this screen may release it; it lives until the answer is handled.
+  auto keep = shared_from_this();
   stopTest();
   if (result != 0) {
     warn(answerText(result));
