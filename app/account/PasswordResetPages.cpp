@@ -32,6 +32,13 @@ constexpr const char* kSubmitTimeoutText = "提交超时，请稍后再试";
 
 double codeBlockY(std::int32_t registering) { return registering == 1 ? 190 : 142; }
 
+std::string collapsePairs(std::string text) {
+  for (const char* pair : {"  ", "\n\n"}) {
+    for (auto at = text.find(pair); at != std::string::npos; at = text.find(pair, at + 1)) text.erase(at, 1);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string NewLoginController::verifyCodeErrorText(std::int32_t result) {
@@ -365,7 +372,7 @@ void NewLoginController::onHowToProtectPrivacy() {
   alert->show();
 }
 
-bool NewLoginController::shouldChangeCharactersInRange(TextField& field, Range16, std::string_view replacement) {
+bool NewLoginController::shouldChangeCharactersInRange(TextField& field, Range16 range, std::string_view replacement) {
   const std::size_t current = static_cast<std::size_t>(field.length16());
   const std::size_t inserted = text::utf16Length(replacement);
   if (&field == mPhoneTextFieldInPhoneView.get()) return current + inserted <= PasswordResetRules::kPhoneLength;
@@ -376,15 +383,18 @@ bool NewLoginController::shouldChangeCharactersInRange(TextField& field, Range16
     return true;
   }
   if (&field == mNewNameTextField.get()) {
-    std::string text = field.text();
-    bool replaced = false;
-    for (const char* pair : {"  ", "\n\n"}) {
-      for (auto at = text.find(pair); at != std::string::npos; at = text.find(pair, at + 1)) {
-        text.erase(at, 1);
-        replaced = true;
-      }
-    }
-    if (replaced) field.setText(text);
+    // Every two spaces (or line breaks) already in the name become one. The edit is applied here
+    // around the collapsed text, so the range still points where the user typed.
+    const std::string text = field.text();
+    if (collapsePairs(text) == text) return true;
+    const auto start = static_cast<std::size_t>(std::clamp(range.location, 0, field.length16()));
+    const auto end = std::min(start + static_cast<std::size_t>(std::max(range.length, 0)), current);
+    const std::string before = collapsePairs(text::substringUtf16(text, 0, start));
+    const std::string after = collapsePairs(text::substringUtf16(text, end, current - end));
+    field.setText(before + std::string(replacement) + after);
+    const auto caret = static_cast<int>(text::utf16Length(before) + inserted);
+    field.setSelectedRange(Range16{caret, 0});
+    return false;
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "app/account/LoginController.h"
 #include "foundation/net/Reachability.h"
 #include "foundation/net/ReachabilitySource.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toaster.h"
 #include "platform/ui/UiDriverInput.h"
@@ -122,6 +123,7 @@ class LoginScreenBase : public ui::test::UiFixture {
     nav.reset();
     if (window) window->setRootViewController(nullptr);
     screen.reset();
+    host->loginUser.reset();
     driver.settle();
     if (biz) {
       biz->logout();
@@ -162,7 +164,14 @@ class LoginScreenBase : public ui::test::UiFixture {
     driver.settle();
     screen->refreshData();
   }
+  // A person puts the keyboard away before tapping what it covers.
   bool tap(const std::shared_ptr<ui::View>& view) {
+    if (auto* responder = application->firstResponder(); responder && ui::Keyboard::shared().visible()) {
+      ui::Point at;
+      if (driver.screenCenter(*view, at) && at.y >= ui::ScreenHeight - ui::Keyboard::shared().height())
+        responder->resignFirstResponder();
+      driver.settle();
+    }
     const bool reached = driver.tap(*view);
     EXPECT_TRUE(reached) << driver.lastError();
     driver.settle();
@@ -175,7 +184,7 @@ class LoginScreenBase : public ui::test::UiFixture {
     return typed;
   }
   void replaceText(const std::shared_ptr<ui::TextField>& field, std::string_view text) {
-    ASSERT_TRUE(input.focus(*field));
+    ASSERT_TRUE(field->focus());
     field->replaceRange(ui::Range16{0, field->length16()}, text);
     driver.settle();
   }
@@ -230,6 +239,7 @@ class PeerLoginTest : public LoginScreenBase {
   }
   ~PeerLoginTest() override {
     screen.reset();
+    host->loginUser.reset();
     if (biz) {
       biz->logout();
       loop->runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
