@@ -200,10 +200,15 @@ void NewLoginController::buildVerifyPage() {
 
   mInputVerifyCodeView = std::make_shared<View>(Rect::make(0, 142, ScreenWidth, 180));
   mInputVerifyCodeView->setBackgroundColor(kBackground);
-  mVerifyCodeTextFieldInVerifyView = makeField(Rect::make(20, 0, 150, 40), "验证码");
+  mVerifyCodeTextFieldInVerifyView = makeField(Rect::make(20, 0, 140, 40), "验证码");
   mVerifyCodeTextFieldInVerifyView->keyboardType = KeyboardType::NumberPad;
-  mVerifyReSendSMSButton = makeButton(Rect::make(180, 0, 120, 40), "重发验证码", &NewLoginController::onSendVerifyCodeAgain,
+  mVerifyReSendSMSButton = makeButton(Rect::make(166, 0, 134, 40), "重发验证码", &NewLoginController::onSendVerifyCodeAgain,
                                       ButtonType::Custom);
+  mVerifyReSendSMSButton->titleLabel().setFont(Font::boldSystem(13));
+  constexpr double kIdleGrey = 0.3046875;
+  mVerifyReSendSMSButton->setTitleColor(Color::rgb(kIdleGrey, kIdleGrey, kIdleGrey), ControlState::Normal);
+  if (auto image = Image::named("btn_login_yanzheng.png"))
+    mVerifyReSendSMSButton->setBackgroundImage(image->stretchable(8, 4), ControlState::Normal);
   mNewPasswordTextField = makeField(Rect::make(20, 68, 240, 40), "新密码（6-20位字母或数字）");
   mNewPasswordTextField->setSecureTextEntry(true);
   mNewPasswordTextField->addAction(

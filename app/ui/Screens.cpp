@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/account/LoginScreens.h"
 #include "app/ui/DemoScreen.h"
 #include "app/ui/ScrollingDemoScreens.h"
 #include "app/ui/WidgetScreens.h"
@@ -21,6 +22,7 @@ const std::vector<NamedScreen>& namedScreens() {
     std::vector<NamedScreen> all{{"demo", [] { return makeDemoScreen(); }}};
     for (auto& screen : scrollingDemoScreens()) all.push_back(std::move(screen));
     for (auto& screen : widgetScreens()) all.push_back(std::move(screen));
+    for (auto& screen : loginScreens()) all.push_back(std::move(screen));
     return all;
   }();
   return screens;
