@@ -161,7 +161,11 @@ void NewLoginController::prepareLoginUserNameAndPass() {
   host_->lastLoginUser.reset();
   for (const auto& saved : accounts_->GetAllLoginInfo().value_or(std::vector<LoginInfo>{}))
     if (saved.name == name) host_->lastLoginUser = saved;
-  if (!host_->lastLoginUser) return;
+  if (!host_->lastLoginUser) {
+    // Nothing is known of a new name yet: the previous account's row is not shown for it.
+    if (host_->loginUser) host_->loginUser->userInfo = DBTUser{};
+    return;
+  }
   // A saved account's database already exists; a new name gets its database once the login succeeded.
   if (!store_->InitAndCopyDBFile(DBCenter::kTemplateName, name, true)) return;
   if (auto row = store_->GetUserByUid(host_->lastLoginUser->uid)) {

@@ -236,23 +236,47 @@ TEST_F(LoginScreenAccounts, SuccessSavesTheAccountOpensItsDatabaseAndClosesTheSc
   EXPECT_EQ(saved->uid, 3003);
   EXPECT_EQ(saved->password, "pa55word");
   EXPECT_TRUE(std::filesystem::exists(accountFile("carol")));
+  const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+  EXPECT_EQ(std::filesystem::status(accountFile("pdata")).permissions() & others, std::filesystem::perms::none)
+      << "the saved passwords' store is the owner's only";
   EXPECT_EQ(store->mDBFileDocName(), "carol");
   EXPECT_TRUE(store->IsUserInDB(3003)) << "the own row";
 }
 
 TEST_F(LoginScreenAccounts, AFailedLoginOfANewNameLeavesNoFileAndNoOtherAccountsRow) {
   saveAccount(1001, "alice", "a1");
+  DBTUser row;
+  row.uid = 1001;
+  row.nickname = "Alice";
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  ASSERT_TRUE(store->AddUser(row));
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName));
   open();
   tap(screen->loginButton);  // alice, as saved
   EXPECT_EQ(host->lastLoginUser->name, "alice");
+  ASSERT_TRUE(host->loginUser);
+  EXPECT_EQ(host->loginUser->userInfo.nickname, "Alice") << "a saved account's own row";
   answerLogin(4);
   screen->userNameTextField->setText("mallory");
   screen->passTextField->setText("guess1");
   tap(screen->loginButton);
   EXPECT_FALSE(host->lastLoginUser) << "no saved account of that name";
+  EXPECT_EQ(host->loginUser->userInfo.uid, 0) << "alice's row is not shown for mallory";
+  EXPECT_EQ(host->loginUser->userInfo.nickname, "");
   answerLogin(4);
   EXPECT_FALSE(std::filesystem::exists(accountFile("mallory")));
   EXPECT_EQ(accounts->uid(), 0);
+}
+
+TEST_F(LoginScreenAccounts, TheReturnKeyLogsIn) {
+  open();
+  ASSERT_TRUE(typeInto(screen->userNameTextField, "erin"));
+  ASSERT_TRUE(typeInto(screen->passTextField, "secret1"));
+  EXPECT_TRUE(input.pressReturn());
+  driver.settle();
+  ASSERT_EQ(net->logins.size(), 1u);
+  EXPECT_EQ(net->logins[0].first, "erin");
+  EXPECT_EQ(net->logins[0].second, std::optional<std::string>("secret1"));
 }
 
 TEST_F(LoginScreenAccounts, NamesThatCannotNameAFileAreRefused) {

@@ -89,6 +89,7 @@ TEST_F(LoginOverPeer, PasswordResetByCodeThenLoginWithTheNumber) {
 }
 
 TEST_F(LoginOverPeer, ANumberWithoutAccountRegistersAndSendsItsName) {
+  ::zorva::test::LogTrap trap(dir.path() / "logs");
   open();
   tap(screen->forgetPassButton);
   screen->mPhoneTextFieldInPhoneView->setText("13900000000");
@@ -111,6 +112,7 @@ TEST_F(LoginOverPeer, ANumberWithoutAccountRegistersAndSendsItsName) {
   EXPECT_EQ(receivedOf(pb::ZProto_TypeUpdateMyInfoReq)[0].updatemyinforeq().mydetail().imuserinfo().userinfo().nickname(),
             "小明");
   EXPECT_EQ(host->friendsTabName, "13900000000");
+  EXPECT_EQ(trap.everything().find("n3wPass9"), std::string::npos);
 }
 
 TEST_F(LoginOverPeer, ANumberAlreadyRegisteredComesBackToTheAccountPage) {
