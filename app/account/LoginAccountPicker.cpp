@@ -32,7 +32,7 @@ std::shared_ptr<TableViewCell> NewLoginController::cellForRowAtIndexPath(TableVi
   const auto& account = pickerData.at(static_cast<std::size_t>(path.row));
   cell->textLabel()->setText(account.name);
   cell->textLabel()->setBackgroundColor(Color::clear());
-  if (account.name == host_->loginUserName) cell->setAccessoryType(CellAccessory::Checkmark);
+  if (account.name == host_->loginUserName()) cell->setAccessoryType(CellAccessory::Checkmark);
   const int last = static_cast<int>(pickerData.size()) - 1;
   const char* name = "bg_login_selectuser_mid.png";
   if (pickerData.size() == 1) {

@@ -88,9 +88,9 @@ void NewLoginController::viewDidAppear(bool) {
     userNameTextField->setText(last->name);
     realPassword = last->password;
     passTextField->setText(kMask);
-    host_->lastLoginUser = last;
+    host_->setLastLoginUser(last);
   }
-  host_->didAutoLoginStatus = true;
+  host_->setDidAutoLoginStatus(true);
 }
 
 void NewLoginController::refreshData() {
@@ -154,27 +154,30 @@ void NewLoginController::prepareLoginUserNameAndPass() {
   if (passTextField->text() != kMask) realPassword = passTextField->text();
   passTextField->setText(kMask);
   const std::string name = userNameTextField->text();
-  host_->loginUserName = name;
-  host_->loginPassword = realPassword;
+  host_->setLoginUserName(name);
+  host_->setLoginPassword(realPassword);
   accounts_->setUid(accounts_->GetUidForUser(name));
   // The saved account of this name, or none: a failed login never shows another account's row.
-  host_->lastLoginUser.reset();
-  for (const auto& saved : accounts_->GetAllLoginInfo().value_or(std::vector<LoginInfo>{}))
-    if (saved.name == name) host_->lastLoginUser = saved;
-  if (!host_->lastLoginUser) {
+  std::optional<LoginInfo> saved;
+  for (const auto& account : accounts_->GetAllLoginInfo().value_or(std::vector<LoginInfo>{}))
+    if (account.name == name) saved = account;
+  host_->setLastLoginUser(saved);
+  auto user = host_->loginUser();
+  if (!saved) {
     // Nothing is known of a new name yet: the previous account's row is not shown for it.
-    if (host_->loginUser) host_->loginUser->userInfo = DBTUser{};
+    if (user) user->userInfo = DBTUser{};
     return;
   }
   // A saved account's database already exists; a new name gets its database once the login succeeded.
   if (!store_->InitAndCopyDBFile(DBCenter::kTemplateName, name, true)) return;
-  if (auto row = store_->GetUserByUid(host_->lastLoginUser->uid)) {
-    if (!host_->loginUser) {
-      host_->loginUser = DBTUser_UI::getDBTUser_UI(*row, std::nullopt, *biz_);
+  if (auto row = store_->GetUserByUid(saved->uid)) {
+    if (!user) {
+      user = DBTUser_UI::getDBTUser_UI(*row, std::nullopt, *biz_);
+      host_->setLoginUser(user);
     } else {
-      host_->loginUser->userInfo = *row;
+      user->userInfo = *row;
     }
-    host_->loginUser->readDBTUser_UIIcon(false);
+    user->readDBTUser_UIIcon(false);
   }
 }
 
@@ -184,7 +187,7 @@ void NewLoginController::startLogin() {
   mLoginTimer = loop().scheduleTimer(kLoginTimeout, false, [weak](Timer&) {
     if (auto screen = weak.lock()) screen->onLoginTimeout();
   });
-  biz_->loginFromUI(host_->loginUserName, host_->loginPassword.value_or(std::string{}));
+  biz_->loginFromUI(host_->loginUserName(), host_->loginPassword().value_or(std::string{}));
   showWaitCyleTip("正在登录...");
 }
 
@@ -210,7 +213,7 @@ void NewLoginController::loginAnswer(std::int32_t result, const BizDataArray&) {
 }
 
 void NewLoginController::openAccountDatabase() {
-  const auto file = DBCenter::AccountFileNameFor(host_->loginUserName);
+  const auto file = DBCenter::AccountFileNameFor(host_->loginUserName());
   if (!file || !store_->InitAndCopyDBFile(DBCenter::kTemplateName, *file, true)) {
     Utils::log(LogModule::kLogin, LogLevel::kError, "cannot open the account database after login");
     return;
@@ -226,8 +229,8 @@ void NewLoginController::openAccountDatabase() {
 
 void NewLoginController::loginSucceeded() {
   openAccountDatabase();
-  accounts_->setName(host_->loginUserName);
-  accounts_->setPassword(host_->loginPassword);
+  accounts_->setName(host_->loginUserName());
+  accounts_->setPassword(host_->loginPassword());
   accounts_->SaveMyInfo();
   host_->loadLoginUserInfoFromDB();
   // Keep the screen alive until the registration's profile has gone out.
@@ -276,8 +279,8 @@ void NewLoginController::onBtnRegisterNewUser() {
 
 void NewLoginController::backButtonPressed() {
   if (biz_->state.is_guest) {
-    host_->loginUserName = kGuestName;
-    host_->loginPassword.reset();
+    host_->setLoginUserName(kGuestName);
+    host_->setLoginPassword(std::nullopt);
     biz_->userName = kGuestName;
     biz_->password.reset();
     biz_->setAutoRelogin(true);
@@ -339,8 +342,8 @@ void NewLoginController::TransView(const std::shared_ptr<View>& page, int leftTo
   } else {
     mAlreadyRegistedView->setHidden(true);
   }
-  if (host_->lastLoginUser && !host_->lastLoginUser->name.empty() && !host_->lastLoginUser->password.empty() &&
-      host_->didAutoLoginStatus) {
+  const auto last = host_->lastLoginUser();
+  if (last && !last->name.empty() && !last->password.empty() && host_->didAutoLoginStatus()) {
     std::weak_ptr<NewLoginController> weak = self();
     loop().performAfter(
         Duration::zero(),

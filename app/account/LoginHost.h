@@ -23,15 +23,20 @@ class LoginScreenHost {
  public:
   virtual ~LoginScreenHost() = default;
 
-  // ---- the delegate's login state
-  std::string loginUserName;
+  // ---- the delegate's login state (kept here unless the delegate keeps it)
+  virtual std::string loginUserName() const { return loginUserName_; }
+  virtual void setLoginUserName(std::string name) { loginUserName_ = std::move(name); }
   // None while signed in as a guest.
-  std::optional<std::string> loginPassword;
+  virtual std::optional<std::string> loginPassword() const { return loginPassword_; }
+  virtual void setLoginPassword(std::optional<std::string> password) { loginPassword_ = std::move(password); }
   // The saved account of the name logging in; none when no saved account has that name.
-  std::optional<LoginInfo> lastLoginUser;
-  bool didAutoLoginStatus = false;
+  virtual std::optional<LoginInfo> lastLoginUser() const { return lastLoginUser_; }
+  virtual void setLastLoginUser(std::optional<LoginInfo> info) { lastLoginUser_ = std::move(info); }
+  virtual bool didAutoLoginStatus() const { return didAutoLoginStatus_; }
+  virtual void setDidAutoLoginStatus(bool done) { didAutoLoginStatus_ = done; }
   // The user shown as logging in (its row is read from the account database); made on first use.
-  std::shared_ptr<DBTUser_UI> loginUser;
+  virtual std::shared_ptr<DBTUser_UI> loginUser() const { return loginUser_; }
+  virtual void setLoginUser(std::shared_ptr<DBTUser_UI> user) { loginUser_ = std::move(user); }
 
   // Reloads the login user from the account database after a successful login.
   virtual void loadLoginUserInfoFromDB() {}
@@ -45,6 +50,13 @@ class LoginScreenHost {
   virtual void showFriendsTabUserName(const std::string& /*name*/) {}
   // The statistic of entering the login page, with the device identity.
   virtual void reportLoginViewEntered(const std::string& /*imei*/) {}
+
+ private:
+  std::string loginUserName_;
+  std::optional<std::string> loginPassword_;
+  std::optional<LoginInfo> lastLoginUser_;
+  bool didAutoLoginStatus_ = false;
+  std::shared_ptr<DBTUser_UI> loginUser_;
 };
 
 }  // namespace zorva::app

@@ -336,13 +336,14 @@ void NewLoginController::doLoginWithPhoneAndPass(const std::string& phone, const
 }
 
 void NewLoginController::afterRegisteredLogin() {
-  if (!host_->loginUser) return;
+  const auto user = host_->loginUser();
+  if (!user) return;
   const std::string name = mNewNameTextField->text();
   if (name.empty()) return;
-  auto& record = host_->loginUser->userInfo;
+  auto& record = user->userInfo;
   record.nickname = name;
   record.birthday = "";
-  host_->uploadOwnProfile(*biz_, *host_->loginUser);
+  host_->uploadOwnProfile(*biz_, *user);
   FriendProfileRow row;
   row.uid = record.uid;
   row.nickname = record.nickname;
@@ -350,7 +351,7 @@ void NewLoginController::afterRegisteredLogin() {
   row.gender = record.gender;
   row.birthday = record.birthday;
   biz_->FriendUpdateMyInfoReq(row);
-  host_->showFriendsTabUserName(host_->loginUserName);
+  host_->showFriendsTabUserName(host_->loginUserName());
 }
 
 // ---- pages and limits

@@ -84,7 +84,7 @@ TEST_F(LoginScreenAccounts, PasswordMaskRules) {
 
 TEST_F(LoginScreenAccounts, PickerShowsEightOfNineAccountsAndLogsInWithAPickedRow) {
   for (int k = 1; k <= 9; ++k) saveAccount(1000 + k, "user" + std::to_string(k), "pw" + std::to_string(k));
-  host->loginUserName = "user9";  // the automatic login's name
+  host->setLoginUserName("user9");  // the automatic login's name
   open();
   tap(screen->selectLoginUserButton);
   ASSERT_FALSE(screen->mViewSelectExistUserView->hidden());
@@ -253,16 +253,16 @@ TEST_F(LoginScreenAccounts, AFailedLoginOfANewNameLeavesNoFileAndNoOtherAccounts
   ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName));
   open();
   tap(screen->loginButton);  // alice, as saved
-  EXPECT_EQ(host->lastLoginUser->name, "alice");
-  ASSERT_TRUE(host->loginUser);
-  EXPECT_EQ(host->loginUser->userInfo.nickname, "Alice") << "a saved account's own row";
+  EXPECT_EQ(host->lastLoginUser()->name, "alice");
+  ASSERT_TRUE(host->loginUser());
+  EXPECT_EQ(host->loginUser()->userInfo.nickname, "Alice") << "a saved account's own row";
   answerLogin(4);
   screen->userNameTextField->setText("mallory");
   screen->passTextField->setText("guess1");
   tap(screen->loginButton);
-  EXPECT_FALSE(host->lastLoginUser) << "no saved account of that name";
-  EXPECT_EQ(host->loginUser->userInfo.uid, 0) << "alice's row is not shown for mallory";
-  EXPECT_EQ(host->loginUser->userInfo.nickname, "");
+  EXPECT_FALSE(host->lastLoginUser()) << "no saved account of that name";
+  EXPECT_EQ(host->loginUser()->userInfo.uid, 0) << "alice's row is not shown for mallory";
+  EXPECT_EQ(host->loginUser()->userInfo.nickname, "");
   answerLogin(4);
   EXPECT_FALSE(std::filesystem::exists(accountFile("mallory")));
   EXPECT_EQ(accounts->uid(), 0);
@@ -356,8 +356,8 @@ TEST_F(LoginScreenAccounts, LeavingAsAGuestResumesTheGuestLoginFirst) {
   EXPECT_FALSE(screen->mExitLoginViewButton->hidden());
   tap(screen->mExitLoginViewButton);
   EXPECT_FALSE(onTop());
-  EXPECT_EQ(host->loginUserName, "在线好友");
-  EXPECT_FALSE(host->loginPassword);
+  EXPECT_EQ(host->loginUserName(), "在线好友");
+  EXPECT_FALSE(host->loginPassword());
   EXPECT_EQ(biz->userName, std::optional<std::string>("在线好友"));
   EXPECT_TRUE(biz->getAutoLogin());
   ASSERT_EQ(net->logins.size(), 1u);

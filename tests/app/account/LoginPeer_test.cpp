@@ -104,7 +104,7 @@ TEST_F(LoginOverPeer, ANumberWithoutAccountRegistersAndSendsItsName) {
   screen->mVerifyCodeTextFieldInVerifyView->setText(servicepeer::AccountWorld::kVerifyCode);
   screen->mNewPasswordTextField->setText("n3wPass9");
   screen->mNewNameTextField->setText("小明");
-  host->loginUser = DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, *biz);
+  host->setLoginUser(DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, *biz));
   tap(screen->mBtnMobileNextInVerifyView);
   ASSERT_TRUE(closed()) << lastToast();
   EXPECT_TRUE(world.passwordIs("13900000000", "n3wPass9"));

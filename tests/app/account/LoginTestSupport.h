@@ -123,7 +123,7 @@ class LoginScreenBase : public ui::test::UiFixture {
     nav.reset();
     if (window) window->setRootViewController(nullptr);
     screen.reset();
-    host->loginUser.reset();
+    host->setLoginUser(nullptr);
     driver.settle();
     if (biz) {
       biz->logout();
@@ -239,7 +239,7 @@ class PeerLoginTest : public LoginScreenBase {
   }
   ~PeerLoginTest() override {
     screen.reset();
-    host->loginUser.reset();
+    host->setLoginUser(nullptr);
     if (biz) {
       biz->logout();
       loop->runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));

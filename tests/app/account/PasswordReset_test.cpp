@@ -353,7 +353,7 @@ TEST_F(ResetPages, RegistrationSubmitsLogsInAndSendsTheName) {
   EXPECT_TRUE(screen->mPhoneRegisterAck);
   ASSERT_EQ(net->logins.size(), 1u);
   EXPECT_EQ(net->logins[0].first, "13900000000");
-  host->loginUser = DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, *biz);
+  host->setLoginUser(DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, *biz));
   answerLogin(0, 6006);
   auto profiles = net->sentOf(pb::ZProto_TypeUpdateMyInfoReq);
   ASSERT_EQ(profiles.size(), 1u);
