@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/app/account/LoginTestSupport.h"
+#include "foundation/device/DeviceInfo.h"
 #include "tests/support/LogTrap.h"
 #include "widgets/SplashView.h"
 
@@ -266,6 +267,31 @@ TEST_F(LoginScreenAccounts, AFailedLoginOfANewNameLeavesNoFileAndNoOtherAccounts
   answerLogin(4);
   EXPECT_FALSE(std::filesystem::exists(accountFile("mallory")));
   EXPECT_EQ(accounts->uid(), 0);
+}
+
+TEST_F(LoginScreenAccounts, LoadingReportsTheVisitAndRegistersForTheAccountAnswers) {
+  open();
+  EXPECT_EQ(host->entered, std::vector<std::string>{Utils::getMacAddress()});
+  EXPECT_EQ(screen->registerButton->currentTitle(), Utils::getRegTextByPlatform());
+  EXPECT_EQ(screen->mTitleLabel->text(), "登录");
+  EXPECT_TRUE(host->didAutoLoginStatus());
+}
+
+// After a slide the page's first field takes the focus on the next turn, but only once a saved
+// account with a password was shown.
+TEST_F(LoginScreenAccounts, TheSlideFocusesThePageOnlyForASavedAccount) {
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved);
+    if (saved) saveAccount(1001, "alice", "a1");
+    open();
+    tap(screen->forgetPassButton);
+    tap(screen->mBackButton);
+    EXPECT_EQ(screen->mViewCur, screen->mViewInputUserPass);
+    EXPECT_EQ(screen->userNameTextField->isFirstResponder(), saved);
+    nav->popToRootViewControllerAnimated(false);
+    driver.settle();
+    screen.reset();
+  }
 }
 
 TEST_F(LoginScreenAccounts, TheReturnKeyLogsIn) {
