@@ -20,6 +20,11 @@ class AttributeStorePort : public StorePort {
  public:
   static constexpr const char* kChannelNavAttr = "channelNav_obj";
 
+  // The in-memory attribute when it holds a value, else the user-defaults attribute.
+  std::optional<Value> getAttr(const std::string& key) const override;
+  void setAttr(const std::string& key, const Value& value) override;
+  void setAppAttr(const std::string& key, const Value& value) override;
+  void removeAppAttr(const std::string& key) override;
   void setNewLoginProgressText(const std::string& text) override;
   // Nothing happens while no channel tab is registered.
   void setNewStatusTitle(const std::string& text) override;

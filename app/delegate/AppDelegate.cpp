@@ -1,0 +1,223 @@
+#include "app/delegate/AppDelegate.h"
+
+#include <cstdio>
+
+#include "app/delegate/AppShell.h"
+#include "app/delegate/BackgroundDaemon.h"
+#include "app/delegate/PushServiceStandIn.h"
+#include "app/delegate/VersionRules.h"
+#include "app/ui/TabViewController.h"
+#include "foundation/device/ProvinceAndCityUtils.h"
+#include "foundation/files/MediaFiles.h"
+#include "foundation/logging/Log.h"
+#include "platform/Files.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/AttributeStorePort.h"
+#include "service/contacts/PhoneBook.h"
+#include "service/contacts/MUser.h"
+#include "service/statistics/HttpStatisticUtil.h"
+#include "store/DBCenter.h"
+#include "store/channel/ChannelDirectory.h"
+#include "widgets/AlertWindow.h"
+
+namespace zorva::app {
+namespace {
+
+AppDelegate* staticSwitchViewController = nullptr;
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::create(Collaborators collaborators) {
+  auto statistics = collaborators.statistics ? collaborators.statistics : HttpStatisticUtil::Share();
+  std::shared_ptr<AppDelegate> delegate(new AppDelegate(std::move(collaborators), std::move(statistics)));
+  delegate->shell_ = std::make_shared<AppShell>(delegate, delegate->reporter_);
+  delegate->application_.delegate = delegate;
+  std::weak_ptr<AppDelegate> weak = delegate;
+  NotificationCenter::defaultCenter().addObserver(delegate.get(), kVersionFileNotification, nullptr,
+                                                  [weak](const Notification& notification) {
+                                                    if (auto self = weak.lock()) self->onVersionFileFetched(notification.userInfo);
+                                                  });
+  return delegate;
+}
+
+AppDelegate::AppDelegate(Collaborators collaborators, std::shared_ptr<HttpStatisticUtil> statistics)
+    : StatisticReportingAppDelegate(statistics),
+      loop_(collaborators.loop ? *collaborators.loop : (RunLoop::main() ? *RunLoop::main() : RunLoop::current())),
+      application_(collaborators.application ? *collaborators.application : ui::Application::shared()),
+      biz_(collaborators.biz ? std::move(collaborators.biz) : ImBiz::shareImBiz()),
+      window_(std::move(collaborators.window)),
+      neighbours_(collaborators.neighbours ? std::move(collaborators.neighbours)
+                                           : std::make_shared<ProgramNeighbours>(statistics)),
+      settings_(std::move(collaborators.settings)),
+      installPorts_(collaborators.installPorts),
+      reporter_(std::move(statistics)),
+      daemon_(std::make_unique<BackgroundDaemon>(application_)),
+      userInfo_(*biz_) {}
+
+AppDelegate::~AppDelegate() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+  if (staticSwitchViewController == this) staticSwitchViewController = nullptr;
+}
+
+AppDelegate* AppDelegate::getStaticSwitchViewController() { return staticSwitchViewController; }
+void AppDelegate::setStaticSwitchViewController(AppDelegate* delegate) { staticSwitchViewController = delegate; }
+
+std::optional<std::int32_t> AppDelegate::loginUid() const {
+  if (!loginUser_) return std::nullopt;
+  return loginUser_->userInfo.uid;
+}
+
+void AppDelegate::installStartupPorts() {
+  reporter_->installPorts();
+  if (auto store = DBCenter::ShareDBCenter(); !dynamic_cast<AttributeStorePort*>(&store->port()))
+    store->setPort(std::make_shared<AttributeStorePort>());
+  ui::AlertWindow::installAsToaster();
+  biz_->setShell(shell_);
+  AppDelegatePort::setShared(shared_from_this());
+  if (!application_.remoteRegistrationSink)
+    PushServiceStandIn::install(application_, AppFolders::shared().caches() / PushServiceStandIn::kTokenFileName);
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions() {
+  if (installPorts_) installStartupPorts();
+  Utils::log(LogModule::kService, LogLevel::kInfo, "appDelegate::application:didFinishLaunchingWithOptions:");
+  // The update file's observer has been in place since the delegate was made.
+  if (Utils::isCrashedLastTime()) offerCrashReport();
+  neighbours_->cleanDataWhenVersionIsNotEqual();
+  neighbours_->clearCallAllowedPeer();
+  coredataCheck();
+  application_.statusBarStyle = static_cast<int>(ui::StatusBarStyle::BlackOpaque);
+  window_->makeKeyAndVisible();
+  setStaticSwitchViewController(this);
+  doAutoLoginWhenStartUp();
+  readProvinceCityFromXml();
+  neighbours_->sendStatistic(AppStatistic::AppStart);
+  testPush();
+  neighbours_->initAudio();
+  return true;
+}
+
+void AppDelegate::offerCrashReport() {
+  neighbours_->sendStatistic(AppStatistic::AppCrash);
+  std::weak_ptr<AppDelegate> weak = weak_from_this();
+  window_->showAlert({kCrashAlertTitle, kCrashAlertMessage, {kSubmit, kCancel}, [weak](int index) {
+                        if (auto self = weak.lock()) self->alertButtonPressed(kCrashAlertTitle, index == 0 ? kSubmit : kCancel, index);
+                      }});
+  Utils::removeCrashIndicatorFile();
+}
+
+void AppDelegate::coredataCheck() {
+  auto store = DBCenter::ShareDBCenter();
+  ChannelDirectory::prepareAtStartup(store->GetDBDocumentDir() / ChannelDirectory::kFileName, store->port());
+  MUser::sharedUser()->synchronize();
+}
+
+void AppDelegate::doAutoLoginWhenStartUp() {
+  auto accounts = DBMyInfo::ShareDBCenter();
+  auto store = DBCenter::ShareDBCenter();
+  if (!accounts->InitAndCopy()) Utils::log(LogModule::kUserList, LogLevel::kError, "cannot open the accounts database");
+  auto saved = accounts->GetLastLoginInfo();
+  loginUser_.reset();
+  userInfo_.resetUserInfoDictionary();
+
+  // An empty password is a password; a record without a name is no account.
+  bool opened = false;
+  if (saved && !saved->name.empty()) {
+    opened = store->InitAndCopyDBFile(DBCenter::kTemplateName, saved->name, true);
+    // A saved name that cannot name a database file, or a file that will not open, starts a guest.
+    if (!opened) Utils::log(LogModule::kUserList, LogLevel::kError, "cannot open the saved account's database");
+  }
+  if (opened) {
+    lastLoginUser_ = saved;
+    loginUserName_ = saved->name;
+    loginPassword_ = saved->password;
+    const std::int32_t uid = accounts->GetUidForUser(saved->name);
+    Utils::logf(LogModule::kUserList, LogLevel::kInfo, "UID Read from db:{}", uid);
+    accounts->setUid(uid);
+    if (auto row = store->GetUserByUid(saved->uid)) {
+      loginUser_ = DBTUser_UI::getDBTUser_UI(std::move(*row), std::nullopt, *biz_);
+      loginUser_->readDBTUser_UIIcon(false);
+    }
+  } else {
+    biz_->state.is_guest = true;
+    store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName, true);
+    loginUserName_ = kGuestName;
+    loginPassword_.reset();
+    if (Utils::isFirstBoot(true)) window_->showFirstRunGuide();
+  }
+  biz_->phoneBook().readPhoneBookContacts();
+  window_->switchToTabView(true, false);
+  sendUpdateStatIfNeeded();
+  startLogin();
+  refreshTabView();
+  window_->firstLoadFriendView();
+}
+
+void AppDelegate::startLogin() {
+  if (!window_->tabController() || !window_->hasFriendListView()) return;
+  biz_->login_call_from_startup = true;
+  Utils::log(LogModule::kLogin, LogLevel::kInfo, "set activeAutoRelogin to true in FriendsViewController.startLogin");
+  biz_->setAutoRelogin(true);
+  userInfo_.setLoginProgressStatusText(kLoggingInText);
+  DBCenter::ShareDBCenter()->setNewLoginStatusText(kLoggingInText);
+  window_->refreshFriendIndicator();
+  const std::string name = loginUserName_.value_or(std::string{});
+  if (biz_->state.is_guest) {
+    // The core logs a guest in when it has no password.
+    biz_->login_call_from_ui = true;
+    biz_->account_just_changed = true;
+    biz_->login(name, std::nullopt);
+  } else {
+    biz_->loginFromUI(name, loginPassword_.value_or(std::string{}));
+  }
+}
+
+void AppDelegate::sendUpdateStatIfNeeded() {
+  auto store = DBCenter::ShareDBCenter();
+  const auto decision = decideUpgrade(store->ReadParam(kLastBootVersion), settings_.bundleVersion);
+  if (decision.sendStatistic) neighbours_->sendStatistic(AppStatistic::Update);
+  if (decision.store) store->WriteParam(kLastBootVersion, settings_.bundleVersion);
+}
+
+void AppDelegate::readProvinceCityFromXml() {
+  provinceTools_ = std::make_unique<ProvinceAndCityUtils>();
+  provinceTools_->readFromXml();
+}
+
+void AppDelegate::loadLoginUserInfoFromDB() {
+  const std::int32_t uid = DBMyInfo::ShareDBCenter()->uid();
+  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "UID In DBMyInfo:{} loadLoginUserInfoFromDB", uid);
+  auto row = DBCenter::ShareDBCenter()->GetUserByUid(uid);
+  if (!row) {
+    std::printf("loadLoginUserInfoFromDB UID:%d selfInfo Read From DB is nil\n", uid);
+    return;
+  }
+  if (loginUser_) {
+    loginUser_->userInfo = std::move(*row);
+  } else {
+    loginUser_ = DBTUser_UI::getDBTUser_UI(std::move(*row), std::nullopt, *biz_);
+  }
+}
+
+void AppDelegate::refreshUnreadMsg() {
+  if (auto* tabs = window_->tabController()) tabs->refreshMessageCountData();
+}
+
+void AppDelegate::showVersionTooOldAlert(const std::string& title, const std::string& message, const std::string& button) {
+  std::weak_ptr<AppDelegate> weak = weak_from_this();
+  window_->showAlert({title, message, {button}, [weak](int) {
+                        auto self = weak.lock();
+                        if (!self) return;
+                        if (isWebAddress(self->settings_.storePageUrl)) self->application_.openURL(self->settings_.storePageUrl);
+                        if (self->settings_.quit) self->settings_.quit();
+                      }});
+}
+
+void AppDelegate::setLoginUserIcon(const std::string& path) {
+  if (!loginUser_) return;
+  if (auto bytes = files::read(path)) loginUser_->iconImage = std::move(*bytes);
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,93 @@
+// The application delegate's daily check for a newer client version.
+#include <fmt/format.h>
+
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/VersionRules.h"
+#include "app/ui/TabViewController.h"
+#include "foundation/logging/Log.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
+#include "platform/RunLoop.h"
+#include "store/DBCenter.h"
+
+namespace zorva::app {
+namespace {
+
+// Seconds between 1 January 1970 and 1 January 2001, where the stored times count from.
+constexpr std::int64_t kAbsoluteTimeEpoch = 978'307'200;
+
+}  // namespace
+
+std::int64_t AppDelegate::absoluteNow() const {
+  const auto since1970 = std::chrono::duration_cast<std::chrono::seconds>(loop_.clock()->wallNow().time_since_epoch());
+  return since1970.count() - kAbsoluteTimeEpoch;
+}
+
+void AppDelegate::downloadVersionFile() {
+  if (!needCheckUpdate()) {
+    setNewVersionTipInTab();
+    return;
+  }
+  version_.mStrVersionUpdateUrl = settings_.storePageUrl;
+  NetworkTaskMgr2::shareNetworkTaskMgr().addCommonDownloadTask(settings_.updateFileUrl, nullptr, kVersionFileNotification);
+}
+
+bool AppDelegate::needCheckUpdate() {
+  auto store = DBCenter::ShareDBCenter();
+  version_.mStrNewVersion = store->ReadParam(kServerVersionParam);
+  version_.mStrNewVersionJailBreak = store->ReadParam(kServerJailbreakVersionParam);
+  if (!version_.mStrNewVersion || version_.mStrNewVersion->empty()) return true;
+  std::int32_t lastFetch = 0;
+  store->ReadParamToInt(kCheckUpdateTimeParam, lastFetch);
+  return absoluteNow() - lastFetch > kUpdateCheckInterval;
+}
+
+void AppDelegate::onVersionFileFetched(const Value& result) {
+  if (!result.is_object()) return;
+  const auto outcome = result.find("key_result");
+  const auto data = result.find("key_data");
+  if (outcome == result.end() || *outcome != "result_ok" || data == result.end() || !data->is_binary()) return;
+  const auto& bytes = data->get_binary();
+  const std::string text = updateFileText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // A file that cannot be read leaves everything as it was, the fetch time included, so the next
+  // activation fetches again instead of a day later.
+  if (!parseUpdateFile(text)) {
+    Utils::logf(LogModule::kUserList, LogLevel::kWarning, "the update file cannot be read ({} bytes)", bytes.size());
+    return;
+  }
+  DBCenter::ShareDBCenter()->WriteParamInt(kCheckUpdateTimeParam, static_cast<std::int32_t>(absoluteNow()));
+  version_.mStrVersionNetText = text;
+  checkIZorvaVersion(true);
+}
+
+void AppDelegate::checkIZorvaVersion(bool mayAlert) {
+  if (!version_.mStrVersionNetText) return;
+  const auto file = parseUpdateFile(*version_.mStrVersionNetText);
+  if (!file) return;
+  version_.mStrNewVersionJailBreak = file->jailbreakVersion;
+  version_.mStrNewVersion = file->version;
+  // Only a web address may be opened; anything else keeps the store page.
+  if (file->downloadUrl && isWebAddress(*file->downloadUrl)) version_.mStrVersionUpdateUrl = file->downloadUrl;
+  auto store = DBCenter::ShareDBCenter();
+  store->WriteParam(kServerVersionParam, version_.mStrNewVersion);
+  store->WriteParam(kServerJailbreakVersionParam, version_.mStrNewVersionJailBreak);
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "Version Fetch From Server:{} JailBreak Version:{}",
+              version_.mStrNewVersion.value_or("(null)"), version_.mStrNewVersionJailBreak.value_or("(null)"));
+  if (!version_.mStrNewVersion) return;
+  const std::string message =
+      file->updateText ? *file->updateText : fmt::format(fmt::runtime(kNewVersionMessage), *version_.mStrNewVersion);
+  setNewVersionTipInTab();
+  if (!mayAlert || !isNewerVersion(version_.mStrNewVersion, settings_.bundleVersion)) return;
+  std::weak_ptr<AppDelegate> weak = weak_from_this();
+  window_->showAlert({kVersionAlertTitle, message, {kCancel, kUpdate}, [weak](int index) {
+                        if (auto self = weak.lock()) self->alertButtonPressed(kVersionAlertTitle, index == 1 ? kUpdate : kCancel, index);
+                      }});
+}
+
+void AppDelegate::setNewVersionTipInTab() {
+  auto* tabs = window_->tabController();
+  if (!tabs) return;
+  tabs->setNewVersionKnown(isNewerVersion(version_.mStrNewVersion, settings_.bundleVersion) ||
+                           isNewerVersion(version_.mStrNewVersionJailBreak, settings_.bundleVersion));
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,63 @@
+#include "app/delegate/VersionRules.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "foundation/device/Version.h"
+#include "platform/Value.h"
+
+namespace zorva::app {
+
+UpgradeDecision decideUpgrade(const std::optional<std::string>& stored, std::string_view current) {
+  if (!stored) return {false, true};
+  if (*stored == current) return {};
+  Utils::Version running{}, last{};
+  if (!Utils::pickVersion(current, running)) return {};
+  if (!Utils::pickVersion(*stored, last)) return {false, true};
+  return {Utils::versionCompare(last, running), true};
+}
+
+bool isNewerVersion(const std::optional<std::string>& server, std::string_view local) {
+  if (!server || *server == local) return false;
+  Utils::Version serverVersion{}, localVersion{};
+  if (!Utils::pickVersion(*server, serverVersion) || !Utils::pickVersion(local, localVersion)) return false;
+  return Utils::versionCompare(localVersion, serverVersion);
+}
+
+std::string updateFileText(std::string_view bytes) {
+  bytes = bytes.substr(0, std::min(bytes.size(), kMaxUpdateFileBytes));
+  bytes = bytes.substr(0, bytes.find('\0'));
+  std::string text(bytes);
+  std::erase(text, '\r');
+  return text;
+}
+
+std::optional<UpdateFile> parseUpdateFile(const std::string& text) {
+  if (text.size() < kMinUpdateFileText) return std::nullopt;
+  const Value json = Value::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  const auto field = [&](const char* key) -> std::optional<std::string> {
+    const auto found = json.find(key);
+    if (found == json.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+  };
+  return UpdateFile{field("izorva_version"), field("izorva_version_jailbreak"), field("izorva_down_url"),
+                    field("izorva_update_txt")};
+}
+
+bool isWebAddress(std::string_view url) {
+  std::string lower(url.substr(0, std::min<std::size_t>(url.size(), 8)));
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::size_t hostStart = 0;
+  if (lower.starts_with("https://")) {
+    hostStart = 8;
+  } else if (lower.starts_with("http://")) {
+    hostStart = 7;
+  } else {
+    return false;
+  }
+  if (url.size() <= hostStart || url[hostStart] == '/') return false;
+  return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The version rules of the start-up and the update check.
+namespace zorva::app {
+
+// What the start-up does with the version stored at the last start and the running one.
+struct UpgradeDecision {
+  bool sendStatistic = false;  // the "update" statistic
+  bool store = false;          // store the running version as the last start's
+  friend bool operator==(const UpgradeDecision&, const UpgradeDecision&) = default;
+};
+
+// Nothing stored: store. Equal texts: nothing. Both three numbers: store, and send the statistic
+// when the running version is newer (the first differing number decides, so 1.9.0 is older than
+// 2.0.0). A stored text that is not three numbers is replaced without a statistic; a running
+// version that is not three numbers changes nothing.
+UpgradeDecision decideUpgrade(const std::optional<std::string>& stored, std::string_view current);
+
+// True when the server's version is newer than the local one, number by number; equal texts and a
+// text that is not three numbers are never newer.
+bool isNewerVersion(const std::optional<std::string>& server, std::string_view local);
+
+// The fields of the update file the client reads.
+struct UpdateFile {
+  std::optional<std::string> version;           // "izorva_version"
+  std::optional<std::string> jailbreakVersion;  // "izorva_version_jailbreak"
+  std::optional<std::string> downloadUrl;       // "izorva_down_url"
+  std::optional<std::string> updateText;        // "izorva_update_txt"
+};
+
+inline constexpr std::size_t kMaxUpdateFileBytes = 511;
+inline constexpr std::size_t kMinUpdateFileText = 10;
+
+// The downloaded bytes as text: at most the first 511 bytes, up to the first zero byte, every "\r"
+// removed.
+std::string updateFileText(std::string_view bytes);
+// None for a text under 10 characters or one that is not a JSON object. A key whose value is not
+// text reads as absent.
+std::optional<UpdateFile> parseUpdateFile(const std::string& text);
+
+// Whether the address may be handed to the platform: an http or https URL with a host.
+bool isWebAddress(std::string_view url);
+
+}  // namespace zorva::app

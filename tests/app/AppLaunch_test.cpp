@@ -1,0 +1,167 @@
+// The launch: its order as a trace of what the window, the neighbours and the core were asked, the
+// guest and saved-account starts, the channel-directory version check and the upgrade statistic.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "foundation/files/MediaFiles.h"
+#include "platform/Files.h"
+#include "store/channel/ChannelDirectory.h"
+#include "tests/app/DelegateTestSupport.h"
+
+namespace zorva::app {
+namespace {
+
+using test::DelegateTest;
+using test::Trace;
+
+class AppLaunchTest : public DelegateTest {
+ public:
+  void markNotFirstStart() { ASSERT_TRUE(files::writeAtomically(world().documents() / "secysend.log", "4")); }
+  void markCrashed() { Utils::createCrashIndicatorFile(); }
+  void pushStatusOff() {
+    ASSERT_TRUE(world().store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName));
+    world().store->setPushOpened(false);
+  }
+  void lastBootVersion(const std::string& account, const std::string& version) {
+    ASSERT_TRUE(world().store->InitAndCopyDBFile(DBCenter::kTemplateName, account));
+    world().store->WriteParam(AppDelegate::kLastBootVersion, version);
+  }
+};
+
+TEST_F(AppLaunchTest, TheLaunchRunsItsStepsInOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(AppLaunchTest&)> setUp;
+    Trace expected;
+  };
+  const Case cases[] = {
+      {"first start on the device: guest, guide, install statistic",
+       [](AppLaunchTest&) {},
+       {"channel caches checked", "call peer cleared", "window shown", "statistic install", "guide", "tab view first",
+        "buddy indicator", "login 在线好友 as guest", "buddy list loaded", "statistic appStart", "audio init"}},
+      {"saved account after a crash, upgraded, push turned off",
+       [](AppLaunchTest& t) {
+         t.world().saveAccount(500, "alice", "secret");
+         t.markNotFirstStart();
+         t.markCrashed();
+         t.lastBootVersion("alice", "1.2.9");
+         t.world().store->setPushOpened(false);
+         t.world().store->CloseDB();
+       },
+       {"statistic appCrash", "alert 你的Zorva上次异常关闭", "channel caches checked", "call peer cleared",
+        "window shown", "tab view first", "statistic update", "buddy indicator", "login alice secret",
+        "buddy list loaded", "statistic appStart", "alert Zorva语音推送通知", "audio init"}},
+      {"guest again, push off, no buddy tab: no login",
+       [](AppLaunchTest& t) {
+         t.markNotFirstStart();
+         t.pushStatusOff();
+         t.window->friendList = false;
+       },
+       {"channel caches checked", "call peer cleared", "window shown", "tab view first", "buddy list loaded",
+        "statistic appStart", "alert Zorva语音推送通知", "audio init"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    restart();
+    window->friendList = true;
+    row.setUp(*this);
+    AppDelegateSettings settings;
+    settings.bundleVersion = "1.3.0";
+    EXPECT_EQ(launch(settings), row.expected);
+  }
+}
+
+TEST_F(AppLaunchTest, AGuestStartOpensTheGuestDatabaseAndLogsInWithoutPassword) {
+  launch();
+  EXPECT_EQ(AppDelegate::getStaticSwitchViewController(), delegate.get());
+  EXPECT_EQ(delegate->loginUserName(), "在线好友");
+  EXPECT_FALSE(delegate->loginPassword());
+  EXPECT_FALSE(delegate->lastLoginUser());
+  EXPECT_FALSE(delegate->loginUser());
+  EXPECT_TRUE(biz->state.is_guest);
+  EXPECT_EQ(world().store->mDBFileDocName(), DBCenter::kGuestName);
+  EXPECT_TRUE(biz->getAutoLogin());
+  EXPECT_EQ(biz->getLoginType(), 2) << "the login is marked as the start-up's";
+  EXPECT_EQ(delegate->userInfo().loginProgressStatusText(), AppDelegate::kLoggingInText);
+  EXPECT_TRUE(files::exists(world().documents() / "secysend.log"));
+  EXPECT_EQ(world().store->ReadParam(AppDelegate::kLastBootVersion), "1.0.0") << "stored without a statistic";
+}
+
+TEST_F(AppLaunchTest, ASavedAccountStartsWithItsOwnDatabaseUserAndPassword) {
+  world().saveAccount(500, "alice", "secret");
+  ASSERT_TRUE(world().store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  DBTUser me;
+  me.uid = 500;
+  me.nickname = "Alice";
+  ASSERT_TRUE(world().store->AddUser(me));
+  world().store->CloseDB();
+
+  launch();
+  EXPECT_FALSE(biz->state.is_guest);
+  EXPECT_EQ(world().store->mDBFileDocName(), "alice");
+  EXPECT_EQ(delegate->loginUserName(), "alice");
+  EXPECT_EQ(delegate->loginPassword(), "secret");
+  ASSERT_TRUE(delegate->lastLoginUser());
+  EXPECT_EQ(delegate->lastLoginUser()->uid, 500);
+  EXPECT_EQ(world().accounts->uid(), 500);
+  ASSERT_TRUE(delegate->loginUser());
+  EXPECT_EQ(delegate->loginUser()->userInfo.nickname, "Alice");
+  EXPECT_EQ(delegate->loginUid(), 500);
+  EXPECT_EQ(traceNet->logins.back(), (std::pair<std::string, std::optional<std::string>>("alice", "secret")));
+}
+
+TEST_F(AppLaunchTest, AnEmptyPasswordIsStillAPasswordAndAnUnusableNameStartsAGuest) {
+  world().saveAccount(500, "bob", "");
+  launch();
+  EXPECT_EQ(traceNet->logins.back(), (std::pair<std::string, std::optional<std::string>>("bob", "")));
+
+  restart();
+  world().saveAccount(501, "../pdata", "secret");
+  launch();
+  EXPECT_TRUE(biz->state.is_guest) << "a name that cannot name a database file is no account to open";
+  EXPECT_EQ(world().store->mDBFileDocName(), DBCenter::kGuestName);
+  EXPECT_EQ(traceNet->logins.back().second, std::nullopt);
+  EXPECT_FALSE(files::exists(world().documents().parent_path() / "pdata"));
+}
+
+TEST_F(AppLaunchTest, TheCrashAlertOffersTheLogUploadAndTheIndicatorIsGoneWhateverIsPressed) {
+  for (const char* button : {AppDelegate::kSubmit, AppDelegate::kCancel}) {
+    SCOPED_TRACE(button);
+    markCrashed();
+    launch();
+    EXPECT_FALSE(Utils::isCrashedLastTime());
+    ASSERT_FALSE(window->alerts.empty());
+    EXPECT_EQ(window->alerts[0].buttons, (std::vector<std::string>{"提交", "取消"}));
+    EXPECT_EQ(window->alerts[0].message, "如果你愿意，可以提交错误信息帮助Zorva进行改进。");
+    trace.clear();
+    ASSERT_TRUE(window->press(AppDelegate::kCrashAlertTitle, button));
+    EXPECT_EQ(trace, std::string(button) == AppDelegate::kSubmit ? Trace{"log upload [crash]"} : Trace{});
+    restart();
+  }
+}
+
+TEST_F(AppLaunchTest, TheChannelDirectoryIsDroppedUnlessItsVersionIsTheCurrentOne) {
+  struct Case {
+    std::optional<const char*> version;
+    bool kept;
+  };
+  for (const Case row : {Case{std::nullopt, false}, Case{"1.0", false}, Case{"2.0", true}}) {
+    SCOPED_TRACE(row.version.value_or("(none)"));
+    const auto file = world().documents() / ChannelDirectory::kFileName;
+    ASSERT_TRUE(files::writeAtomically(file, "store"));
+    if (row.version) {
+      UserDefaults::standard().set("coredata_Version", *row.version);
+    } else {
+      UserDefaults::standard().remove("coredata_Version");
+    }
+    makeDelegate();
+    delegate->coredataCheck();
+    EXPECT_EQ(files::exists(file), row.kept);
+    EXPECT_EQ(UserDefaults::standard().string("coredata_Version"), "2.0");
+    delegate.reset();
+  }
+}
+
+}  // namespace
+}  // namespace zorva::app

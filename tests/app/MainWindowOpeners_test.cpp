@@ -1,0 +1,196 @@
+// Every opener of the navigation facade: the class it makes, the interface file, and the set-up calls
+// in order, each before or after the push.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "service/contacts/DBTUser_UI.h"
+#include "service/contacts/PhoneBookContacts.h"
+#include "tests/app/MainWindowTestSupport.h"
+#include "widgets/WaitingViewController.h"
+
+namespace zorva::app {
+namespace {
+
+using test::MainWindowTest;
+
+class MainWindowOpenersTest : public MainWindowTest {};
+
+struct OpenerCase {
+  const char* name;
+  std::function<void(MainWindow&, const std::shared_ptr<DBTUser_UI>&)> open;
+  const char* className;
+  ScreenInit init;
+  std::vector<StandInCall> calls;  // pushed: the call came after the push
+};
+
+ScreenInit nib(const char* name) { return ScreenInit{name, {}, {}, false}; }
+
+TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
+  addUser(7, "Bob");
+  DBColony band;
+  band.colony_id = 30;
+  band.colony_name = "Band";
+  ASSERT_TRUE(store.store->addColony(band));
+  biz->state.loginedSuccess = true;
+  const bool before = false, after = true;
+  const std::vector<OpenerCase> cases = {
+      {"friend info", [](MainWindow& w, auto& u) { w.switchToFriendInfoView(u); }, "BuddyInfoViewController",
+       nib("BuddyInfoViewController"), {{"setUserUI 7", before}}},
+      {"stranger info", [](MainWindow& w, auto& u) { w.switchToStrangerInfoView(u); }, "BuddyInfoViewController",
+       nib("BuddyInfoViewController"), {{"setUserUI 7", before}}},
+      {"login", [](MainWindow& w, auto&) { w.switchToLoginView(true); }, "NewLoginController",
+       nib("NewLoginController"), {{"refreshData", after}, {"setMOpenedByRegisterBtn NO", after}}},
+      {"register", [](MainWindow& w, auto&) { w.switchToRegisterView(true); }, "NewLoginController",
+       nib("NewLoginController"),
+       {{"refreshData", after},
+        {"setMOpenedByRegisterBtn NO", after},
+        {"onBtnRegisterNewUser", after},
+        {"setMOpenedByRegisterBtn YES", after}}},
+      {"buddy chat", [](MainWindow& w, auto&) { w.switchToTalkView(7); }, "ConversationController",
+       nib("ConversationView"), {{"setMFriendUid 7", before}, {"setMTitleText Bob", before}}},
+      {"group chat", [](MainWindow& w, auto&) { w.switchToColonyTalkView(30); }, "ColonyConversationController",
+       nib("ConversationView"), {{"setMColonyId 30", before}, {"setMTitleText Band", before}}},
+      {"about", [](MainWindow& w, auto&) { w.switchToAboutView(); }, "AboutViewController",
+       nib("AboutViewController"), {}},
+      {"bind mobile", [](MainWindow& w, auto&) { w.switchToBindMobileView(); }, "BindMobileController",
+       nib("BindMobileController"), {}},
+      {"take picture", [](MainWindow& w, auto&) { w.switchToTakePictureView(); }, "TakePictureViewController",
+       nib("TakePictureView"), {}},
+      {"clip album picture", [](MainWindow& w, auto&) { w.switchToClipPhotoAlbumView(5); },
+       "TakePictureViewController", nib("TakePictureView"),
+       {{"setTakeNewPicture NO", before}, {"setNeedToDoAction NO", before}, {"setPictureid 5", before},
+        {"refreshData", after}}},
+      {"select gender", [](MainWindow& w, auto&) { w.switchToSelectGenderView(1, "男"); },
+       "SeleterGenderViewController", nib("SeleterGenderView"),
+       {{"setSelectType 1", before}, {"setSelectedValue 男", before}, {"refreshData", after}}},
+      {"search friend", [](MainWindow& w, auto&) { w.switchToSearchNewFriendView(); },
+       "SearchNewFriendViewController", nib("SearchNewFriendViewController"), {{"refreshData", after}}},
+      {"search by number", [](MainWindow& w, auto&) { w.switchToSearchNewFriendByZorvaView(); },
+       "SearchNewFriendByZorvaViewController", nib("SearchNewFriendByZorvaViewController"), {}},
+      {"search by phone", [](MainWindow& w, auto&) { w.switchToSearchNewFriendByPhoneView(); },
+       "SearchNewFriendByPhoneViewController", nib("SearchNewFriendByPhoneViewController"), {}},
+      {"invite contact",
+       [](MainWindow& w, auto&) { PhoneBookContact ann;
+         ann.phone = "13800000000";
+         w.switchToInvitePhonebookFriendView(ann); },
+       "InvitePhonbookFriend", nib("InvitePhonbookFriend"), {{"setContact 13800000000", before}}},
+      {"picture show",
+       [](MainWindow& w, auto&) { w.switchToBroadcastImgShow(std::string("a.jpg"), std::string("img"), {}); },
+       "BroadcastImgShow", nib("BroadcastImgShow"), {{"SetImg a.jpg img -", after}}},
+      {"feedback", [](MainWindow& w, auto&) { w.switchToFeedbakcView(true); }, "FeedbackController",
+       nib("FeedbackController"), {{"setMSelLog YES", before}}},
+      {"report recording", [](MainWindow& w, auto&) { w.switchToReportBadSocRecording(123456789012LL); },
+       "FeedbackController", nib("FeedbackController"),
+       {{"setMReportBadSoc YES", before}, {"setMRecordingId 123456789012", before}}},
+      {"browser", [](MainWindow& w, auto&) { w.switchToBBSView("http://bbs.example/", "论坛"); }, "BBSViewController",
+       ScreenInit{"BBSViewController", "http://bbs.example/", "论坛", false}, {}},
+      {"change password", [](MainWindow& w, auto&) { w.switchToChangePassword(true); }, "ChangePasswordController",
+       nib("ChangePasswordController"), {{"reloadView YES", after}}},
+      {"one-key result", [](MainWindow& w, auto&) { w.switchToOneKeyRegOk(Value{{"passport", "p"}}); },
+       "OneKeyRegOk", nib("OneKeyRegOk"), {{R"(Reload {"passport":"p"})", after}}},
+      {"push settings", [](MainWindow& w, auto&) { w.switchToSetPushView(); }, "SetPushViewController",
+       nib("SetPushViewController"), {{"reload", after}}},
+      {"remark", [](MainWindow& w, auto&) { w.switchToRemarkView(7); }, "RemarkViewController",
+       nib("RemarkViewController"), {{"setUid 7", before}}},
+      {"publish recording", [](MainWindow& w, auto&) { w.switchToPublishRecordView("a.rec", 2); },
+       "PublishAudioRecordController", nib("PublishAudioRecordController"),
+       {{"setFileName a.rec", before}, {"setFrom 2", before}}},
+      {"incoming call", [](MainWindow& w, auto&) { w.switchToCallView(7, false); }, "PhoneCallController",
+       nib("PhoneCallController"), {{"setMFriendUid 7", before}}},
+      {"outgoing call", [](MainWindow& w, auto&) { w.switchToCallView(7, true); }, "PhoneCallController",
+       ScreenInit{"PhoneCallController", {}, {}, true}, {{"setMFriendUid 7", before}}},
+      {"add buddy", [](MainWindow& w, auto&) { w.switchToAddBuddyView(7); }, "AddBuddyViewController",
+       nib("AddBuddyViewController"), {{"setUid 7", before}}},
+      {"photo album", [](MainWindow& w, auto& u) { w.switchToSelfPhotoAlbum(u, 3); }, "PhotoAlbumViewController",
+       nib("PhotoAlbumViewController"), {{"setUserInfoUI 7", before}, {"setToShowIndex 3", before}}},
+      {"buddy settings", [](MainWindow& w, auto&) { w.switchToBuddySettingView(7); }, "MySettingController",
+       nib("MySettingController"), {{"setUid 7", before}}},
+      {"anti-disturb", [](MainWindow& w, auto&) { w.switchToAntiDisturb(); }, "AntiDisturbMainViewController",
+       nib("AntiDisturbMainViewController"), {{"fetchLatestSettingFromServer", after}}},
+      {"anti-disturb level", [](MainWindow& w, auto&) { w.switchToAntiDisturbLowestExp(); },
+       "AntiDisturbLowestExpViewController", nib("AntiDisturbLowestExpViewController"), {{"refreshShow", after}}},
+      {"anti-disturb question", [](MainWindow& w, auto&) { w.switchToAntiDisturbQuestion(); },
+       "AntiDisturbQuestionViewController", nib("AntiDisturbQuestionViewController"), {{"refreshShow", after}}},
+      {"local recordings", [](MainWindow& w, auto&) { w.switchToLocalRecordListView(1); },
+       "LocalRecordingListViewController", nib("LocalRecordingListViewController"),
+       {{"setNCurrentSelectedView 1", before}}},
+      {"followed", [](MainWindow& w, auto&) { w.switchToMyFollowedListView(7); }, "MyFollowedListViewController",
+       nib("MyFollowedListViewController"), {{"setUid 7", before}, {"setNTableMode 0", before}}},
+      {"fans", [](MainWindow& w, auto&) { w.switchToFansList(7); }, "MyFollowedListViewController",
+       nib("MyFollowedListViewController"), {{"setUid 7", before}, {"setNTableMode 1", before}}},
+      {"recordings", [](MainWindow& w, auto&) { w.switchToRecordingViewController(); },
+       "RecordingListViewController", nib("RecordingListViewController"), {}},
+      {"own recordings", [](MainWindow& w, auto&) { w.switchToRecordingViewControllerOnMyTab(true); },
+       "RecordingListViewController", nib("RecordingListViewController"),
+       {{"setBackBySwitchOrPop YES", before}, {"switchToMyButtonPressed", before}}},
+      {"recording detail", [](MainWindow& w, auto&) { w.switchToRecordingDetailViewController(Value{{"id", 5}}); },
+       "RecordingDetailViewController", nib("RecordingDetailViewController"),
+       {{R"(setRecordingInfo {"id":5})", before}}},
+  };
+  auto bob = DBTUser_UI::getDBTUser_UI(*store.store->GetUserByUid(7), std::nullopt, *biz);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(*window, bob);
+    settle();
+    ASSERT_EQ(window->navigation().viewControllers().size(), 2u);
+    auto* screen = top();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->className(), c.className);
+    EXPECT_EQ(screen->init().nibName, c.init.nibName);
+    EXPECT_EQ(screen->init().url, c.init.url);
+    EXPECT_EQ(screen->init().title, c.init.title);
+    EXPECT_EQ(screen->init().isDialedByMe, c.init.isDialedByMe);
+    EXPECT_EQ(screen->calls(), c.calls);
+    window->popAndShowViewFromStackNoAnimated();
+    window->switchFromSearchNewFriendByPhone();  // forgets the kept search screen; pops nothing more
+    settle();
+    ASSERT_EQ(stackClasses(), std::vector<std::string>{"TabViewController"});
+  }
+}
+
+TEST_F(MainWindowOpenersTest, WaitingOverlayIsLaidOverTheTopScreenNotPushed) {
+  window->switchToAboutView();
+  settle();
+  auto overlay = window->switchToWaitingView("请稍候", 10);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->text, "请稍候");
+  EXPECT_EQ(overlay->timeoutInterval, 10);
+  EXPECT_EQ(stackClasses(), (std::vector<std::string>{"TabViewController", "AboutViewController"}));
+  EXPECT_EQ(overlay->view().superview(), &window->getTopViewController()->view());
+}
+
+TEST_F(MainWindowOpenersTest, WaitingOverlayTimesOutAlsoWhenItsOpenerKeptNoReference) {
+  window->switchToAboutView();
+  settle();
+  auto& screen = window->getTopViewController()->view();
+  const auto before = screen.subviews().size();
+  window->switchToWaitingView("请稍候", 10);  // the result is dropped at once
+  EXPECT_EQ(screen.subviews().size(), before + 1);
+  advance(std::chrono::seconds(9));
+  EXPECT_EQ(screen.subviews().size(), before + 1);
+  advance(std::chrono::seconds(2));
+  EXPECT_EQ(screen.subviews().size(), before);
+}
+
+TEST_F(MainWindowOpenersTest, ARegisteredScreenReplacesItsStandIn) {
+  struct RealAbout : StandInScreen {
+    using StandInScreen::StandInScreen;
+  };
+  int made = 0;
+  window->screens().add("AboutViewController", [&](const ScreenInit& init) {
+    ++made;
+    return std::make_shared<RealAbout>(init);
+  });
+  window->switchToAboutView();
+  EXPECT_EQ(made, 1);
+  EXPECT_NE(dynamic_cast<RealAbout*>(window->getTopViewController()), nullptr);
+  // Every class the facade or the tabs make has a line in the screens table.
+  for (const char* name : {"FriendsViewController", "ChannelNavController", "SelfSettingViewController",
+                           "NewLoginController", "PhoneCallController", "RecordingDetailViewController"}) {
+    EXPECT_TRUE(window->screens().has(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zorva::app
