@@ -19,6 +19,7 @@
 #include "platform/ui/qt/QtSession.h"
 #include "protocol/envelope/ProtocolLog.h"
 #include "service/biz/DemoSession.h"
+#include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/GuestWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
@@ -145,10 +146,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<zorva::servicepeer::ServicePeer> peer;
   std::unique_ptr<zorva::servicepeer::BuddyResponder> responder;
   std::unique_ptr<zorva::servicepeer::GuestWorld> world;
+  std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;
   if (options.server.empty()) {
     peer = std::make_unique<zorva::servicepeer::ServicePeer>();
     options.server = "127.0.0.1";
-    options.port = peer->listen(options.server, 0);
+    options.port = peer->listen(options.server, 0, zorva::servicepeer::AccountWorld::behaviour());
     if (options.port == 0) {
       std::fprintf(stderr, "cannot start the local service peer\n");
       return 1;
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
     for (const auto& person : zorva::servicepeer::GuestWorld::people()) buddies.push_back(person.uid);
     responder = std::make_unique<zorva::servicepeer::BuddyResponder>(*peer, buddies);
     world = std::make_unique<zorva::servicepeer::GuestWorld>(*peer);
+    accounts = zorva::servicepeer::AccountWorld::withDemoAccount(*peer);
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
   }

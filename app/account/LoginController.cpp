@@ -94,6 +94,7 @@ void NewLoginController::viewDidAppear(bool) {
 }
 
 void NewLoginController::refreshData() {
+  view();  // the facade may call before the push has loaded the view
   mPhoneRegisterAck.reset();
   passTextField->setText(realPassword.empty() ? "" : kMask);
   pickerData = accounts_->GetAllLoginInfo().value_or(std::vector<LoginInfo>{});
@@ -269,6 +270,7 @@ void NewLoginController::serviceEventNotificationHandler(std::int32_t code) {
 // ---- registering and leaving
 
 void NewLoginController::onBtnRegisterNewUser() {
+  view();
   if (!biz_->IsNetworkAvailiable()) {
     noNetworkAlert();
     return;

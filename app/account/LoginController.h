@@ -23,6 +23,7 @@
 #include "service/biz/ImBiz.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
+#include "widgets/SwitchViewPort.h"
 
 namespace zorva::ui {
 class SplashView;
@@ -44,7 +45,8 @@ class NewLoginController : public ui::ViewController,
                            public ImBizNotificationToUIDelegate,
                            public ui::TextFieldDelegate,
                            public ui::TableViewDataSource,
-                           public ui::TableViewDelegate {
+                           public ui::TableViewDelegate,
+                           public SwitchableScreen {
   ZORVA_UI_CLASS(NewLoginController, ViewController)
  public:
   static constexpr const char* kMask = "***************";         // 15: a stored password
@@ -72,14 +74,17 @@ class NewLoginController : public ui::ViewController,
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
 
+  // ---- the navigation facade's calls
+  void setMOpenedByRegisterBtn(bool on) override { mOpenedByRegisterBtn = on; }
+
   // ---- the account page
-  void refreshData();
+  void refreshData() override;
   void onBtnLoginWithUserPass();
   void doLoginWithUserPass();
   void passwordFieldValueChanged();
   void selectLoginUserButtonPressed();
   void selectLoginUserCloseButtonPressed();
-  void onBtnRegisterNewUser();
+  void onBtnRegisterNewUser() override;
   void backButtonPressed();
   // The title bar's back button: leaves the page shown (the screen, on the account page).
   void titleBackPressed();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/account/LoginScreenFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -38,7 +39,7 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("InvitePhonbookFriend", standIn<InvitePhonbookFriend>());
   r.add("AddBuddyViewController", standIn<AddBuddyViewController>());
   r.add("BroadcastImgShow", standIn<BroadcastImgShow>());
-  r.add("NewLoginController", standIn<NewLoginController>());
+  r.add("NewLoginController", loginScreenFactory());
   r.add("BindMobileController", standIn<BindMobileController>());
   r.add("ChangePasswordController", standIn<ChangePasswordController>());
   r.add("OneKeyRegOk", standIn<OneKeyRegOk>());

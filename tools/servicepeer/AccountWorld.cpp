@@ -13,9 +13,15 @@ AccountWorld::~AccountWorld() {
   thread_.join();
 }
 
+std::unique_ptr<AccountWorld> AccountWorld::withDemoAccount(ServicePeer& peer) {
+  auto world = std::make_unique<AccountWorld>(peer);
+  world->addAccount("10001", "zorva123", 10001, "13800000000");
+  return world;
+}
+
 PeerBehaviour AccountWorld::behaviour() {
   PeerBehaviour behaviour;
-  behaviour.answerLogin = false;
+  behaviour.answerAccountLogin = false;
   return behaviour;
 }
 
@@ -72,15 +78,6 @@ void AccountWorld::answer(const pb::ZProto& request) {
       if (silentLogins_) return;
       reply = loginAnswer(request.loginreq());
       break;
-    case pb::ZProto_TypeGuestLoginReq: {
-      if (silentLogins_) return;
-      reply.set_uri(pb::ZProto_TypeGuestLoginAck);
-      auto* ack = reply.mutable_guestloginack();
-      ack->set_result(pb::GuestLoginAckResultSuccess);
-      ack->set_uid(kGuestUid);
-      ack->set_cookie("guest-cookie");
-      break;
-    }
     case pb::ZProto_TypeImPhoneVerifyReq:
       reply = verifyAnswer(request.imphoneverifyreq());
       break;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,28 +14,30 @@
 namespace zorva::servicepeer {
 
 // The accounts of the local service peer: answers logins (by name or bound phone number and the
-// password digest), guest logins, verify-code requests, password resets and phone registrations
-// with scripted results. Watches the peer's recorded envelopes on a thread of its own; the peer's
-// own login answers must be off (behaviour()).
+// password digest), verify-code requests, password resets and phone registrations with scripted
+// results; guest logins stay the peer's. Watches the peer's recorded envelopes on a thread of its
+// own; the peer's own answers to account logins must be off (behaviour()).
 class AccountWorld {
  public:
   // The code every SMS "sends".
   static constexpr const char* kVerifyCode = "1234";
-  static constexpr std::uint32_t kGuestUid = 20001;
 
   explicit AccountWorld(ServicePeer& peer);
   ~AccountWorld();
   AccountWorld(const AccountWorld&) = delete;
   AccountWorld& operator=(const AccountWorld&) = delete;
 
-  // A peer behaviour that leaves logins to this world.
+  // The world of the run command: one account, "10001" with the password "zorva123", bound to
+  // the number 13800000000.
+  static std::unique_ptr<AccountWorld> withDemoAccount(ServicePeer& peer);
+  // A peer behaviour that leaves account logins to this world.
   static PeerBehaviour behaviour();
 
   // An account; phone: the number bound to it (it may log in with it too).
   void addAccount(const std::string& name, const std::string& password, std::uint32_t uid, const std::string& phone = {});
   // A login of this name answers this result whatever the password (0: the normal check).
   void scriptLoginResult(const std::string& name, int result);
-  // Login requests go unanswered while set.
+  // Account logins go unanswered while set.
   void setSilentLogins(bool silent) { silentLogins_ = silent; }
   // The next code request for the number answers this result instead of the world's own.
   void scriptVerifyResult(const std::string& phone, int result);

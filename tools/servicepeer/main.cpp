@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
   const int base = argc > 2 ? std::atoi(argv[2]) : 800;
   const int count = argc > 3 ? std::atoi(argv[3]) : 7;
   zorva::servicepeer::ServicePeer peer;
-  zorva::servicepeer::AccountWorld accounts(peer);
-  accounts.addAccount("10001", "zorva123", 10001, "13800000000");
+  const auto accounts = zorva::servicepeer::AccountWorld::withDemoAccount(peer);
   int listening = 0;
   for (int k = 0; k < count; ++k) {
     const auto port = peer.listen(address, static_cast<std::uint16_t>(base + k), zorva::servicepeer::AccountWorld::behaviour());

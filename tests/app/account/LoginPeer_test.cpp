@@ -38,6 +38,18 @@ TEST_F(LoginOverPeer, SavedAccountLogsInAndNoPasswordReachesTheLogOrTheWire) {
   EXPECT_EQ(trap.everything().find("Pw4Alice77"), std::string::npos);
 }
 
+// Leaving the screen as a guest logs in as the guest again; the peer answers guest logins itself.
+TEST_F(LoginOverPeer, LeavingAsAGuestSignsTheGuestInAgain) {
+  biz->isBooting = false;
+  biz->state.is_guest = true;
+  open();
+  tap(screen->mExitLoginViewButton);
+  EXPECT_FALSE(onTop());
+  ASSERT_TRUE(runUntil([&] { return biz->state.loginedSuccess; }));
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeGuestLoginReq), 1u);
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLoginReq), 0u);
+}
+
 TEST_F(LoginOverPeer, AWrongPasswordIsDroppedAndTheFieldFocused) {
   world.addAccount("alice", "right1", 1001);
   open();
