@@ -1,7 +1,6 @@
 // The login screen's saved-account picker: at most eight rows, a tap logs in with the account, a
 // delete removes it from the device.
 #include "app/account/LoginController.h"
-
 #include "platform/ui/Image.h"
 #include "platform/ui/TableViewCell.h"
 

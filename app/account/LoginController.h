@@ -49,7 +49,7 @@ class NewLoginController : public ui::ViewController,
                            public SwitchableScreen {
   ZORVA_UI_CLASS(NewLoginController, ViewController)
  public:
-  static constexpr const char* kMask = "***************";         // 15: a stored password
+  static constexpr const char* kMask = "***************";           // 15: a stored password
   static constexpr const char* kMaskOneDeleted = "**************";  // 14: one backspace in it
   static constexpr int kMaxPickerRows = 8;
   static constexpr double kPickerRowHeight = 36;

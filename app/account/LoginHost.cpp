@@ -11,6 +11,8 @@ void LoginScreenHost::popAndShowViewFromStack(ui::ViewController& screen) {
   if (navigation->viewControllers().back().get() == &screen) navigation->popViewControllerAnimated(true);
 }
 
-void LoginScreenHost::uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) { UserInfoRegistry(biz).uploadInfoToServer(user); }
+void LoginScreenHost::uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) {
+  UserInfoRegistry(biz).uploadInfoToServer(user);
+}
 
 }  // namespace zorva::app

@@ -1,7 +1,6 @@
 // The login screen's views: the title bar, the account page with its saved-account picker, the
 // phone page and the verify-code page. Frames are in points of the 320×460 application frame.
 #include "app/account/LoginController.h"
-
 #include "foundation/device/DeviceInfo.h"
 #include "platform/ui/Image.h"
 
@@ -86,7 +85,8 @@ FieldErrorMark NewLoginController::makeMark(View& parent, Rect field, void (NewL
   mark.image = std::make_shared<ImageView>(Image::named("icon_login_wrong.png"));
   mark.image->setFrame(Rect::make(field.maxX() + 8, field.midY() - 12, 24, 24));
   mark.label = makeLabel(Rect::make(field.minX(), field.minY() - 18, 280, 16), Font::system(12), kMarkColor);
-  mark.button = std::make_shared<Button>(Rect::make(field.maxX(), field.minY(), 40, field.size.height), ButtonType::Custom);
+  mark.button =
+      std::make_shared<Button>(Rect::make(field.maxX(), field.minY(), 40, field.size.height), ButtonType::Custom);
   std::weak_ptr<NewLoginController> weak = self();
   mark.button->addAction(
       [weak, action](Control&) {
@@ -135,7 +135,8 @@ void NewLoginController::buildAccountPage() {
   mInputUserPassAreaView->setBackgroundColor(Color::clear());
   userNameTextField = makeField(Rect::make(20, 0, 244, 40), "帐号/手机号");
   userNameTextField->keyboardType = KeyboardType::ASCIICapable;
-  selectLoginUserButton = makeButton(Rect::make(264, 0, 36, 40), "▼", &NewLoginController::selectLoginUserButtonPressed);
+  selectLoginUserButton =
+      makeButton(Rect::make(264, 0, 36, 40), "▼", &NewLoginController::selectLoginUserButtonPressed);
   passTextField = makeField(Rect::make(20, 50, 280, 40), "密码");
   passTextField->setSecureTextEntry(true);
   std::weak_ptr<NewLoginController> weak = self();
@@ -144,8 +145,8 @@ void NewLoginController::buildAccountPage() {
         if (auto screen = weak.lock()) screen->passwordFieldValueChanged();
       },
       ControlEvent::EditingChanged);
-  loginButton = makeButton(Rect::make(20, 104, 280, 42), "登录", &NewLoginController::onBtnLoginWithUserPass,
-                           ButtonType::Custom);
+  loginButton =
+      makeButton(Rect::make(20, 104, 280, 42), "登录", &NewLoginController::onBtnLoginWithUserPass, ButtonType::Custom);
   setStretchedBackground(*loginButton, "btn_login_denglu.png", "btn_login_denglu_down.png");
   registerButton = makeButton(Rect::make(20, 156, 135, 40), Utils::getRegTextByPlatform(),
                               &NewLoginController::onBtnRegisterNewUser, ButtonType::Custom);
@@ -164,8 +165,8 @@ void NewLoginController::buildAccountPage() {
   mViewTableViewInSelectExistUserView->setRowHeight(kPickerRowHeight);
   mViewTableViewInSelectExistUserView->allowsSelectionDuringEditing = true;
   mViewSelectExistUserView->addSubview(mViewTableViewInSelectExistUserView);
-  selectLoginUserCloseButton =
-      makeButton(Rect::make(0, kPickerRowHeight, 244, kPickerRowHeight), "关闭", &NewLoginController::selectLoginUserCloseButtonPressed);
+  selectLoginUserCloseButton = makeButton(Rect::make(0, kPickerRowHeight, 244, kPickerRowHeight), "关闭",
+                                          &NewLoginController::selectLoginUserCloseButtonPressed);
   mViewSelectExistUserView->addSubview(selectLoginUserCloseButton);
   mViewSelectExistUserView->setHidden(true);
 }
@@ -175,11 +176,14 @@ void NewLoginController::buildPhonePage() {
   mInputPhoneNoticeLabel = makeLabel(Rect::make(20, 12, 280, 40), Font::system(14), kNoticeColor, 2);
   mPhoneTextFieldInPhoneView = makeField(Rect::make(20, 60, 280, 40), "手机号码");
   mPhoneTextFieldInPhoneView->keyboardType = KeyboardType::NumberPad;
-  mBtnMobileNextInPhoneView = makeButton(Rect::make(20, 114, 280, 42), "下一步", &NewLoginController::onBtnMobileNextFromPhone);
-  mAlreadyHasCodeButton = makeButton(Rect::make(20, 166, 135, 36), "已有验证码", &NewLoginController::alreadyHasVerifyCode);
+  mBtnMobileNextInPhoneView =
+      makeButton(Rect::make(20, 114, 280, 42), "下一步", &NewLoginController::onBtnMobileNextFromPhone);
+  mAlreadyHasCodeButton =
+      makeButton(Rect::make(20, 166, 135, 36), "已有验证码", &NewLoginController::alreadyHasVerifyCode);
   mPrivacyButton = makeButton(Rect::make(165, 166, 135, 36), "隐私说明", &NewLoginController::onHowToProtectPrivacy);
-  for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
-           mInputPhoneNoticeLabel, mPhoneTextFieldInPhoneView, mBtnMobileNextInPhoneView, mAlreadyHasCodeButton, mPrivacyButton})
+  for (const auto& view :
+       std::initializer_list<std::shared_ptr<View>>{mInputPhoneNoticeLabel, mPhoneTextFieldInPhoneView,
+                                                    mBtnMobileNextInPhoneView, mAlreadyHasCodeButton, mPrivacyButton})
     mViewInputPhone->addSubview(view);
 }
 
@@ -193,17 +197,18 @@ void NewLoginController::buildVerifyPage() {
         if (auto screen = weak.lock()) screen->textFieldDoneEditing(static_cast<TextField&>(control));
       },
       ControlEvent::EditingDidEnd);
-  for (const auto& view : std::initializer_list<std::shared_ptr<View>>{mSMSAlreadySendNoticeLabel, mReInputPhoneNoticeLabel,
-                                                                        mNewNameTextField})
+  for (const auto& view : std::initializer_list<std::shared_ptr<View>>{mSMSAlreadySendNoticeLabel,
+                                                                       mReInputPhoneNoticeLabel, mNewNameTextField})
     mViewVerifyPhone->addSubview(view);
-  wrongUsername = makeMark(*mViewVerifyPhone, mNewNameTextField->frame(), &NewLoginController::wrongUsernameButtonPressed);
+  wrongUsername =
+      makeMark(*mViewVerifyPhone, mNewNameTextField->frame(), &NewLoginController::wrongUsernameButtonPressed);
 
   mInputVerifyCodeView = std::make_shared<View>(Rect::make(0, 142, ScreenWidth, 180));
   mInputVerifyCodeView->setBackgroundColor(kBackground);
   mVerifyCodeTextFieldInVerifyView = makeField(Rect::make(20, 0, 140, 40), "验证码");
   mVerifyCodeTextFieldInVerifyView->keyboardType = KeyboardType::NumberPad;
-  mVerifyReSendSMSButton = makeButton(Rect::make(166, 0, 134, 40), "重发验证码", &NewLoginController::onSendVerifyCodeAgain,
-                                      ButtonType::Custom);
+  mVerifyReSendSMSButton = makeButton(Rect::make(166, 0, 134, 40), "重发验证码",
+                                      &NewLoginController::onSendVerifyCodeAgain, ButtonType::Custom);
   mVerifyReSendSMSButton->titleLabel().setFont(Font::boldSystem(13));
   constexpr double kIdleGrey = 0.3046875;
   mVerifyReSendSMSButton->setTitleColor(Color::rgb(kIdleGrey, kIdleGrey, kIdleGrey), ControlState::Normal);
@@ -216,11 +221,13 @@ void NewLoginController::buildVerifyPage() {
         if (auto screen = weak.lock()) screen->textFieldDoneEditing(static_cast<TextField&>(control));
       },
       ControlEvent::EditingDidEnd);
-  mBtnMobileNextInVerifyView = makeButton(Rect::make(20, 126, 280, 42), "提交", &NewLoginController::onBtnMobileNextFromVerify);
+  mBtnMobileNextInVerifyView =
+      makeButton(Rect::make(20, 126, 280, 42), "提交", &NewLoginController::onBtnMobileNextFromVerify);
   for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
            mVerifyCodeTextFieldInVerifyView, mVerifyReSendSMSButton, mNewPasswordTextField, mBtnMobileNextInVerifyView})
     mInputVerifyCodeView->addSubview(view);
-  wrongPassword = makeMark(*mInputVerifyCodeView, mNewPasswordTextField->frame(), &NewLoginController::wrongPasswordButtonPressed);
+  wrongPassword =
+      makeMark(*mInputVerifyCodeView, mNewPasswordTextField->frame(), &NewLoginController::wrongPasswordButtonPressed);
   mViewVerifyPhone->addSubview(mInputVerifyCodeView);
 }
 

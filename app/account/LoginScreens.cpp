@@ -28,9 +28,8 @@ struct PictureWorld {
     std::filesystem::create_directories(folder);
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                      ("zorva-login-screens-" + std::to_string(::getpid())),
-                                  ignored);
+      std::filesystem::remove_all(
+          std::filesystem::temp_directory_path() / ("zorva-login-screens-" + std::to_string(::getpid())), ignored);
     });
     const auto resources = AppFolders::shared().resources();
     accounts = std::make_shared<DBMyInfo>(folder, resources);
@@ -84,7 +83,8 @@ std::shared_ptr<Window> loginWindow(int savedAccounts, const std::function<void(
   }
   setup(*screen);
   Application::shared().runLoop().runUntilIdle();
-  if (auto* responder = Application::shared().firstResponder(); responder && !keepKeyboard) responder->resignFirstResponder();
+  if (auto* responder = Application::shared().firstResponder(); responder && !keepKeyboard)
+    responder->resignFirstResponder();
   return window;
 }
 
@@ -105,19 +105,23 @@ std::vector<NamedScreen> loginScreens() {
       {"login-filled", [] { return loginWindow(3, [](NewLoginController&) {}); }},
       {"login-picker",
        [] { return loginWindow(3, [](NewLoginController& screen) { screen.selectLoginUserButtonPressed(); }); }},
-      {"login-error", [] {
-         return loginWindow(3, [](NewLoginController& screen) { screen.BizNotificationToUI(3, 8, {}); }, true);
+      {"login-error",
+       [] {
+         return loginWindow(
+             3, [](NewLoginController& screen) { screen.BizNotificationToUI(3, 8, {}); }, true);
        }},
       {"login-waiting",
        [] { return loginWindow(3, [](NewLoginController& screen) { screen.showWaitCyleTip("正在登录..."); }); }},
-      {"login-phone", [] {
+      {"login-phone",
+       [] {
          return loginWindow(0, [](NewLoginController& screen) {
            screen.onBtnForgetPass();
            screen.mPhoneTextFieldInPhoneView->setText("13800000000");
            screen.mPhoneTextFieldInPhoneView->resignFirstResponder();
          });
        }},
-      {"login-verify", [] {
+      {"login-verify",
+       [] {
          return loginWindow(0, [](NewLoginController& screen) {
            verifyPage(screen, true);
            screen.mNewNameTextField->setText("小明");
@@ -125,7 +129,8 @@ std::vector<NamedScreen> loginScreens() {
            screen.textFieldDoneEditing(*screen.mNewPasswordTextField);
          });
        }},
-      {"login-verify-waiting", [] {
+      {"login-verify-waiting",
+       [] {
          return loginWindow(0, [](NewLoginController& screen) {
            verifyPage(screen, false);
            screen.mNewPasswordTextField->setText("s3cret9");

@@ -1,9 +1,8 @@
 // The login screen's phone and verify-code pages: a password reset by SMS code, turning into a
 // phone registration when the number has no account.
-#include "app/account/LoginController.h"
-
 #include <fmt/format.h>
 
+#include "app/account/LoginController.h"
 #include "app/account/PasswordResetRules.h"
 #include "platform/Text.h"
 #include "platform/ui/Image.h"
@@ -184,7 +183,8 @@ void NewLoginController::onVerifyCodeTimeout() {
   if (mReTimer) mReTimer->invalidate();
   mReTimer.reset();
   button.setEnabled(true);
-  if (auto image = Image::named("btn_login_yanzheng.png")) button.setBackgroundImage(image->stretchable(8, 4), ControlState::Normal);
+  if (auto image = Image::named("btn_login_yanzheng.png"))
+    button.setBackgroundImage(image->stretchable(8, 4), ControlState::Normal);
   if (auto image = Image::named("btn_login_yanzheng_down.png"))
     button.setBackgroundImage(image->stretchable(8, 4), ControlState::Highlighted);
   button.setTitle(kResendIdle, ControlState::Normal);
@@ -368,8 +368,9 @@ void NewLoginController::onBtnMobileBackFromPhone() {
 void NewLoginController::onBtnMobileBackFromVerify() { TransView(mViewInputPhone, 1); }
 
 void NewLoginController::onHowToProtectPrivacy() {
-  auto alert = std::make_shared<AlertView>("Zorva隐私说明", "手机号码仅作为你的身份标识，Zorva不会将其公开或用于其他用途。",
-                                           std::weak_ptr<AlertViewDelegate>{}, std::string("确定"));
+  auto alert =
+      std::make_shared<AlertView>("Zorva隐私说明", "手机号码仅作为你的身份标识，Zorva不会将其公开或用于其他用途。",
+                                  std::weak_ptr<AlertViewDelegate>{}, std::string("确定"));
   alert->show();
 }
 

@@ -19,7 +19,8 @@ std::optional<std::string> PasswordResetRules::passwordProblem(std::string_view 
   if (!std::all_of(password.begin(), password.end(), isAsciiAlnum)) return kPasswordCharacters;
   if (std::all_of(password.begin(), password.end(), isDigit)) return kPasswordDigitsOnly;
   if (text::findIgnoringAsciiCase(account, password) != std::string_view::npos) return kPasswordPartOfAccount;
-  if (std::all_of(password.begin(), password.end(), [&](char c) { return c == password.front(); })) return kPasswordAllSame;
+  if (std::all_of(password.begin(), password.end(), [&](char c) { return c == password.front(); }))
+    return kPasswordAllSame;
   bool ascending = true;
   for (std::size_t k = 1; k < password.size(); ++k) ascending = ascending && password[k] == password[k - 1] + 1;
   if (ascending) return kPasswordSequence;

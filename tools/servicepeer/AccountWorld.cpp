@@ -162,7 +162,8 @@ pb::ZProto AccountWorld::registerAnswer(const pb::RegisterReq& request) {
   } else if (find(request.mobile())) {
     ack->set_result(pb::RegisterAckResultMobileAlreadyBound);
   } else {
-    accounts_[request.mobile()] = Account{request.mobile(), PasswordDigest::sha1Hex(request.password()), nextUid_++, request.mobile()};
+    accounts_[request.mobile()] =
+        Account{request.mobile(), PasswordDigest::sha1Hex(request.password()), nextUid_++, request.mobile()};
     ack->set_result(pb::RegisterAckResultSuccess);
     ack->set_user(request.mobile());
     ack->set_mobile(request.mobile());

@@ -34,7 +34,8 @@ class AccountWorld {
   static PeerBehaviour behaviour();
 
   // An account; phone: the number bound to it (it may log in with it too).
-  void addAccount(const std::string& name, const std::string& password, std::uint32_t uid, const std::string& phone = {});
+  void addAccount(const std::string& name, const std::string& password, std::uint32_t uid,
+                  const std::string& phone = {});
   // A login of this name answers this result whatever the password (0: the normal check).
   void scriptLoginResult(const std::string& name, int result);
   // Account logins go unanswered while set.

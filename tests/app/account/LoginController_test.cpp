@@ -2,11 +2,11 @@
 // accounts, the login answers, the time-out and leaving the screen.
 #include <gtest/gtest.h>
 
+#include "foundation/device/DeviceInfo.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/app/account/LoginTestSupport.h"
-#include "foundation/device/DeviceInfo.h"
 #include "tests/support/LogTrap.h"
 #include "widgets/SplashView.h"
 
@@ -75,7 +75,8 @@ TEST_F(LoginScreenAccounts, PasswordMaskRules) {
       ASSERT_EQ(net->logins.size(), before + 1);
       EXPECT_EQ(net->logins.back().first, "alice");
       EXPECT_EQ(lastLoginPassword(), std::optional<std::string>(c.sent));
-      EXPECT_EQ(screen->passTextField->text(), NewLoginController::kMask) << "the field shows the mask while logging in";
+      EXPECT_EQ(screen->passTextField->text(), NewLoginController::kMask)
+          << "the field shows the mask while logging in";
     }
     nav->popToRootViewControllerAnimated(false);
     driver.settle();
@@ -142,7 +143,8 @@ TEST_F(LoginScreenAccounts, PickerRowBackgrounds) {
       auto* background = dynamic_cast<ui::ImageView*>(cell->backgroundView().get());
       ASSERT_NE(background, nullptr);
       ASSERT_NE(background->image(), nullptr);
-      EXPECT_EQ(background->image()->resourceName(), ui::Image::named(c.images[static_cast<std::size_t>(row)])->resourceName())
+      EXPECT_EQ(background->image()->resourceName(),
+                ui::Image::named(c.images[static_cast<std::size_t>(row)])->resourceName())
           << "row " << row;
       EXPECT_TRUE(background->image()->isStretchable());
     }

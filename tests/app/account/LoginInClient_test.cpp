@@ -48,9 +48,7 @@ class LoginInClientTest : public ::testing::Test {
     ui::Application::setShared(nullptr);
     RunLoop::setMain(nullptr);
   }
-  bool runUntil(const std::function<bool()>& predicate) {
-    return loop.runUntil(predicate, std::chrono::seconds(10));
-  }
+  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, std::chrono::seconds(10)); }
 
   test::DelegateWorld world;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();

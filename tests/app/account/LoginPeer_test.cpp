@@ -19,7 +19,9 @@ class LoginOverPeer : public PeerLoginTest {
       if (envelope.uri() == uri) out.push_back(envelope);
     return out;
   }
-  bool closed() { return runUntil([&] { return !onTop(); }); }
+  bool closed() {
+    return runUntil([&] { return !onTop(); });
+  }
 };
 
 TEST_F(LoginOverPeer, SavedAccountLogsInAndNoPasswordReachesTheLogOrTheWire) {
@@ -121,8 +123,9 @@ TEST_F(LoginOverPeer, ANumberWithoutAccountRegistersAndSendsItsName) {
   ASSERT_TRUE(closed()) << lastToast();
   EXPECT_TRUE(world.passwordIs("13900000000", "n3wPass9"));
   ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeUpdateMyInfoReq) == 1; }));
-  EXPECT_EQ(receivedOf(pb::ZProto_TypeUpdateMyInfoReq)[0].updatemyinforeq().mydetail().imuserinfo().userinfo().nickname(),
-            "小明");
+  EXPECT_EQ(
+      receivedOf(pb::ZProto_TypeUpdateMyInfoReq)[0].updatemyinforeq().mydetail().imuserinfo().userinfo().nickname(),
+      "小明");
   EXPECT_EQ(host->friendsTabName, "13900000000");
   EXPECT_EQ(trap.everything().find("n3wPass9"), std::string::npos);
 }

@@ -68,7 +68,9 @@ class AccountAnswerReader : public ImReceivedPakHandlerPort {
 // Also records the requests that go out on a link of their own.
 class AccountNet : public zorva::testing::FakeNetCenter {
  public:
-  void SendPhoneNumberFor(const std::string& mobile, std::int32_t op) override { codeRequests.emplace_back(mobile, op); }
+  void SendPhoneNumberFor(const std::string& mobile, std::int32_t op) override {
+    codeRequests.emplace_back(mobile, op);
+  }
   void ChangePassword(const std::string& newPassword, const std::string& mobile, const std::string& verify) override {
     resets.push_back({newPassword, mobile, verify});
   }

@@ -49,7 +49,7 @@ TEST(PasswordResetRulesTest, PasswordRuleTable) {
 
 TEST(PasswordResetRulesTest, NamesAndNumbers) {
   EXPECT_FALSE(Rules::nameProblem(""));
-  EXPECT_FALSE(Rules::nameProblem("张三丰张三丰张三丰张三丰张三丰张三丰张三"));  // 20
+  EXPECT_FALSE(Rules::nameProblem("张三丰张三丰张三丰张三丰张三丰张三丰张三"));                      // 20
   EXPECT_EQ(Rules::nameProblem("张三丰张三丰张三丰张三丰张三丰张三丰张三丰"), Rules::kNameTooLong);  // 21
   for (const char* number : {"13800000000", "1380000000x"}) EXPECT_TRUE(Rules::isPhoneNumber(number)) << number;
   for (const char* number : {"1380000000", "23800000000", ""}) EXPECT_FALSE(Rules::isPhoneNumber(number)) << number;
@@ -60,9 +60,7 @@ TEST(PasswordResetRulesTest, NamesAndNumbers) {
 
 class ResetPages : public LoginScreenTest {
  protected:
-  ResetPages() {
-    open();
-  }
+  ResetPages() { open(); }
   void codeAnswer(int result) {
     pb::ZProto envelope;
     envelope.set_uri(pb::ZProto_TypeImPhoneVerifyAck);
