@@ -41,4 +41,8 @@ std::string AppShell::loginUserName() const {
   return delegate ? delegate->loginUserName().value_or(std::string{}) : std::string{};
 }
 
+void AppShell::startBackgroundDaemon() {
+  if (const auto delegate = delegate_.lock()) delegate->startBackgroundDaemon();
+}
+
 }  // namespace zorva::app

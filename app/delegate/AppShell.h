@@ -28,6 +28,7 @@ class AppShell : public StatisticReportingShell {
   void setApplicationIconBadgeNumber(std::int32_t count) override;
   void refreshUnreadMsg() override;
   std::string loginUserName() const override;
+  void startBackgroundDaemon() override;
 
  private:
   std::weak_ptr<AppDelegate> delegate_;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/delegate/VersionRules.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/TabBarController.h"
 
 namespace zorva::app {
@@ -15,9 +17,31 @@ void KickOffPrompt::showLoggedInElsewhere(ui::TabBar& tabBar) {
 
 void KickOffPrompt::showAccountBlocked(std::int32_t event, const std::string& kickNote) {
   std::puts("Login event comes!!");
-  auto alert = std::make_shared<ui::AlertView>(event == 5 ? "此帐号已被冻结" : "此帐号已被禁用", "你因涉嫌[ " + kickNote,
-                                               weak_from_this(), kSwitchAccount, std::vector<std::string>{kQuit});
+  const std::string message = "你因涉嫌[ " + kickNote;
+  auto alert = std::make_shared<ui::AlertView>(event == 5 ? "此帐号已被冻结" : "此帐号已被禁用", message, weak_from_this(),
+                                               kSwitchAccount, std::vector<std::string>{kQuit});
   alert->show();
+  // The message is shown rendered, over the plain body it replaces.
+  auto& body = alert->bodyTextLabel();
+  auto page = std::make_shared<ui::WebView>(body.frame());
+  page->setWebDelegate(weak_from_this());
+  page->loadHTMLString(message, "");
+  body.setHidden(true);
+  alert->addSubview(page);
+}
+
+bool KickOffPrompt::shouldStartLoadWithRequest(ui::WebView& /*view*/, const std::string& url, ui::NavigationType type) {
+  if (type == ui::NavigationType::LinkClicked) {
+    if (isWebAddress(url)) {
+      if (urlSink_) {
+        urlSink_(url);
+      } else {
+        ui::Application::shared().openURL(url);
+      }
+    }
+    return false;
+  }
+  return url == "about:blank" || isWebAddress(url);
 }
 
 void KickOffPrompt::doKickEvent(const std::string& buttonTitle) {

@@ -7,6 +7,7 @@
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/WebView.h"
 
 namespace zorva::ui {
 class TabBar;
@@ -24,9 +25,12 @@ struct KickActions {
 
 // The prompt after being logged out by the service: an action sheet when the account logged in
 // elsewhere ("退出", "重新登录", "切换帐号"), an alert when it was disabled or frozen ("切换帐号",
-// "退出"). Either passes the pressed button's title to doKickEvent. Main thread.
+// "退出"). Either passes the pressed button's title to doKickEvent. The service's note is HTML: the
+// alert shows it rendered in a web view (no scripts) over its message, and a tapped link is never
+// loaded there but handed to the URL sink when it is an http or https address. Main thread.
 class KickOffPrompt : public ui::ActionSheetDelegate,
                       public ui::AlertViewDelegate,
+                      public ui::WebViewDelegate,
                       public std::enable_shared_from_this<KickOffPrompt> {
  public:
   static constexpr const char* kQuit = "退出";
@@ -34,6 +38,8 @@ class KickOffPrompt : public ui::ActionSheetDelegate,
   static constexpr const char* kRelogin = "重新登录";
 
   explicit KickOffPrompt(KickActions actions) : actions_(std::move(actions)) {}
+  // Where a tapped link of the service's note goes (the application's URL sink by default).
+  void setURLSink(std::function<bool(const std::string& url)> sink) { urlSink_ = std::move(sink); }
 
   // Event 4: logged in elsewhere.
   void showLoggedInElsewhere(ui::TabBar& tabBar);
@@ -43,9 +49,12 @@ class KickOffPrompt : public ui::ActionSheetDelegate,
 
   void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
   void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+  // Only the note itself and web pages load in the view; a tapped link goes to the URL sink.
+  bool shouldStartLoadWithRequest(ui::WebView& view, const std::string& url, ui::NavigationType type) override;
 
  private:
   KickActions actions_;
+  std::function<bool(const std::string& url)> urlSink_;
 };
 
 }  // namespace zorva::app

@@ -3,6 +3,7 @@
 #include <any>
 #include <vector>
 
+#include "app/delegate/AppDelegate.h"
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/KickOffPrompt.h"
 #include "app/ui/TabViewController.h"
@@ -35,7 +36,10 @@ constexpr ResultToast kResultToasts[] = {
 }  // namespace
 
 TabViewListener::TabViewListener(std::weak_ptr<TabViewController> tabs, ImBiz& biz, UserInfoRegistry& user)
-    : tabs_(std::move(tabs)), biz_(biz), user_(user) {}
+    : tabs_(std::move(tabs)), biz_(biz), user_(user), loginUser_([]() -> std::shared_ptr<DBTUser_UI> {
+        const auto* delegate = AppDelegate::getStaticSwitchViewController();
+        return delegate ? delegate->loginUser() : nullptr;
+      }) {}
 
 std::shared_ptr<TabViewListener> TabViewListener::attach(std::weak_ptr<TabViewController> tabs, ImBiz& biz,
                                                          UserInfoRegistry& user) {
@@ -64,9 +68,15 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
       biz_.sendImGetBindMobileReq();
       refreshUnreadMsg();
       return;
+    case 77:
+      // One add-buddy statistic per buddy that answered the request.
+      if (auto store = DBCenter::installed()) {
+        for (std::size_t i = 0; i < data.size(); ++i) biz_.shell().addFriend(store->ownUid(), kAddFriendAnswered);
+      }
+      if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();
+      return;
     case 62:
     case 66:
-    case 77:
     case 92:
     case 274:
       if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();
@@ -112,10 +122,26 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
           biz_.QueryUserDetail(store->ownUid());
         }
       }
+      myInfoUpdated(result);
       return;
     default:
       return;
   }
+}
+
+void TabViewListener::myInfoUpdated(std::int32_t result) {
+  const auto user = loginUser_ ? loginUser_() : nullptr;
+  if (!user) return;
+  if (result == 0) {
+    // The changed profile is fetched again when next shown.
+    user->infoFetched = user->detailFetched = user->portraitFetched = false;
+    Utils::log(LogModule::kUserList, LogLevel::kDebug, "UpdateMyInfo OK!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
+    return;
+  }
+  if (auto store = DBCenter::installed()) {
+    if (auto row = store->GetUserByUid(user->userInfo.uid)) user->userInfo = std::move(*row);
+  }
+  Utils::log(LogModule::kUserList, LogLevel::kDebug, "UpdateMyInfo ERROR!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
 }
 
 void TabViewListener::addBuddyAnswer(std::int32_t result) {

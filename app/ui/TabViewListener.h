@@ -7,6 +7,7 @@
 #include "service/biz/ImBizNotificationToUIDelegate.h"
 
 namespace zorva {
+class DBTUser_UI;
 class ImBiz;
 }
 
@@ -24,6 +25,8 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   static constexpr const char* kOnlineText = "iPhone在线";
   // The account database's parameter holding the bound phone number ("" when none).
   static constexpr const char* kPhoneBindParam = "PhoneBindToZorva";
+  // The type of the add-buddy statistic sent for each answer to an add-buddy request.
+  static constexpr std::int32_t kAddFriendAnswered = 2;
 
   TabViewListener(std::weak_ptr<TabViewController> tabs, ImBiz& biz, UserInfoRegistry& user);
   // Registers for its uris with the core.
@@ -36,6 +39,8 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   // The group whose chat is open (0: none), and the sound of a first unread group message.
   void setActiveColonyId(std::function<std::int32_t()> activeColonyId) { activeColonyId_ = std::move(activeColonyId); }
   void setMessageSound(std::function<void()> sound) { messageSound_ = std::move(sound); }
+  // The user shown as "me" (the published application delegate's by default).
+  void setLoginUser(std::function<std::shared_ptr<DBTUser_UI>()> loginUser) { loginUser_ = std::move(loginUser); }
 
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
 
@@ -45,6 +50,7 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   void bindMobileAnswer(std::int32_t result, const BizDataArray& data);
   void loginEvent(std::int32_t event, const BizDataArray& data);
   void colonyMessage(const BizDataArray& data);
+  void myInfoUpdated(std::int32_t result);
 
   std::weak_ptr<TabViewController> tabs_;
   ImBiz& biz_;
@@ -52,6 +58,7 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   std::shared_ptr<KickOffPrompt> kickOff_;
   std::function<std::int32_t()> activeColonyId_;
   std::function<void()> messageSound_;
+  std::function<std::shared_ptr<DBTUser_UI>()> loginUser_;
 };
 
 }  // namespace zorva::app

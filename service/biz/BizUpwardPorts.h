@@ -60,6 +60,8 @@ class BizShellPort {
   virtual void keepPlayerUsingHighQuality(bool /*on*/) {}
   // The sign-in name of the application delegate; names the phone-book cache file.
   virtual std::string loginUserName() const { return {}; }
+  // The service link dropped: the application keeps running a while in the background to reconnect.
+  virtual void startBackgroundDaemon() {}
 };
 
 }  // namespace zorva

@@ -63,6 +63,8 @@ std::string ImBizNetBridge::toLoginReq(const std::string& name, const std::strin
   return toProtobuf::toLoginReq(name, password, options_.imei, ignoreBuddyList, environment());
 }
 
+void ImBizNetBridge::startBackgroundDaemon() { biz_.shell().startBackgroundDaemon(); }
+
 std::string ImBizNetBridge::toGuestLoginReq() { return toProtobuf::toGuestLoginReq(options_.imei, environment()); }
 
 std::string ImBizNetBridge::toAccountRequest(AccountOperation operation) {

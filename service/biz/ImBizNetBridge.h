@@ -62,6 +62,7 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   std::string toGuestLoginReq() override;
   std::string toAccountRequest(AccountOperation operation) override;
   void sendLoginStatistic() override;
+  void startBackgroundDaemon() override;
 
  private:
   LoginEnvironment environment() const;

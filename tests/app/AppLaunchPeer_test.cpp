@@ -43,15 +43,7 @@ class AppLaunchPeerTest : public ::testing::Test {
   }
 
   void launch() {
-    AppDelegate::Collaborators collaborators;
-    collaborators.loop = &loop;
-    collaborators.application = &ui::Application::shared();
-    collaborators.biz = biz;
-    collaborators.window = window;
-    collaborators.neighbours = neighbours;
-    collaborators.statistics = statistics;
-    collaborators.installPorts = false;
-    delegate = AppDelegate::create(std::move(collaborators));
+    delegate = AppDelegate::create(test::fakeCollaborators(loop, biz, window, neighbours, statistics));
     IncomingServices services;
     services.app = delegate;
     biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));

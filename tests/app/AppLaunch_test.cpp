@@ -141,6 +141,38 @@ TEST_F(AppLaunchTest, TheCrashAlertOffersTheLogUploadAndTheIndicatorIsGoneWhatev
   }
 }
 
+TEST_F(AppLaunchTest, TheOwnUserRowIsReloadedOnlyWhenTheDatabaseHasIt) {
+  launch();
+  world().accounts->setUid(600);
+  delegate->loadLoginUserInfoFromDB();
+  EXPECT_FALSE(delegate->loginUser()) << "no row: the login user stays as it was";
+  DBTUser me;
+  me.uid = 600;
+  me.nickname = "Me";
+  ASSERT_TRUE(world().store->AddUser(me));
+  delegate->loadLoginUserInfoFromDB();
+  ASSERT_TRUE(delegate->loginUser());
+  EXPECT_EQ(delegate->loginUser()->userInfo.nickname, "Me");
+  EXPECT_EQ(delegate->loginUid(), 600);
+}
+
+TEST_F(AppLaunchTest, TheTooOldAlertOpensTheStorePageAndEndsTheClient) {
+  std::vector<std::string> opened;
+  ui::Application::shared().openURLSink = [&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  };
+  int quits = 0;
+  AppDelegateSettings settings;
+  settings.quit = [&] { ++quits; };
+  launch(settings);
+  delegate->showVersionTooOldAlert("版本太旧", "请升级", "升级");
+  ASSERT_TRUE(window->press("版本太旧", "升级"));
+  EXPECT_EQ(opened, std::vector<std::string>{"http://www.zorva.invalid/download"});
+  EXPECT_EQ(quits, 1);
+  ui::Application::shared().openURLSink = nullptr;
+}
+
 TEST_F(AppLaunchTest, TheChannelDirectoryIsDroppedUnlessItsVersionIsTheCurrentOne) {
   struct Case {
     std::optional<const char*> version;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "app/delegate/AppDelegate.h"
 #include "app/ui/TabViewController.h"
 #include "foundation/ports/HttpStatisticPort.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -25,6 +28,7 @@
 #include "store/accounts/DBMyInfo.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/service/support/BizTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::app::test {
@@ -159,6 +163,22 @@ class TraceNetCenter : public testing::FakeNetCenter {
   Trace& trace_;
 };
 
+// What a test's delegate is made of: the fakes, and no ports installed.
+inline AppDelegate::Collaborators fakeCollaborators(RunLoop& loop, std::shared_ptr<ImBiz> biz,
+                                                    std::shared_ptr<AppWindowPort> window,
+                                                    std::shared_ptr<AppNeighbours> neighbours,
+                                                    std::shared_ptr<HttpStatisticUtil> statistics) {
+  AppDelegate::Collaborators collaborators;
+  collaborators.loop = &loop;
+  collaborators.application = &ui::Application::shared();
+  collaborators.biz = std::move(biz);
+  collaborators.window = std::move(window);
+  collaborators.neighbours = std::move(neighbours);
+  collaborators.statistics = std::move(statistics);
+  collaborators.installPorts = false;
+  return collaborators;
+}
+
 // The delegate over the fakes, on the main loop of BizLoopTest, with its ports left alone.
 class DelegateTest : public testing::BizLoopTest {
  public:
@@ -167,9 +187,20 @@ class DelegateTest : public testing::BizLoopTest {
     ui::Application::setShared(std::make_unique<ui::Application>(loop));
     ui::Toaster::setShared(toaster);
     HttpStatisticPort::setShared(std::make_shared<InstallReport>(trace));
+    NetworkTaskMgr2::setShared(transfers);
     makeStatistics();
   }
   ~DelegateTest() override {
+    // A running download hands its result to the main loop and waits: the manager goes on another
+    // thread while this one runs the loop.
+    NetworkTaskMgr2::setShared(nullptr);
+    std::atomic<bool> gone{false};
+    std::thread closer([&] {
+      transfers.reset();
+      gone = true;
+    });
+    loop.runUntil([&] { return gone.load(); }, std::chrono::seconds(30));
+    closer.join();
     delegate.reset();
     window.reset();
     statistics.reset();
@@ -199,16 +230,11 @@ class DelegateTest : public testing::BizLoopTest {
   }
   DelegateWorld& world() { return *worldHolder; }
 
+  // The update file comes from updateFileUrl (a closed loopback port unless a test serves it).
   std::shared_ptr<AppDelegate> makeDelegate(AppDelegateSettings settings = {}) {
-    AppDelegate::Collaborators collaborators;
-    collaborators.loop = &loop;
-    collaborators.application = &ui::Application::shared();
-    collaborators.biz = biz;
-    collaborators.window = window;
-    collaborators.neighbours = neighbours;
-    collaborators.statistics = statistics;
+    settings.updateFileUrl = updateFileUrl;
+    auto collaborators = fakeCollaborators(loop, biz, window, neighbours, statistics);
     collaborators.settings = std::move(settings);
-    collaborators.installPorts = false;
     delegate = AppDelegate::create(std::move(collaborators));
     return delegate;
   }
@@ -227,6 +253,9 @@ class DelegateTest : public testing::BizLoopTest {
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(trace);
   std::shared_ptr<FakeNeighbours> neighbours = std::make_shared<FakeNeighbours>(trace);
   std::shared_ptr<HttpStatisticUtil> statistics;
+  std::shared_ptr<NetworkTaskMgr2> transfers = std::make_shared<NetworkTaskMgr2>();
+  std::string updateFileUrl =
+      "http://127.0.0.1:" + std::to_string(zorva::test::unusedLoopbackPort()) + "/m/iphone_update";
   std::shared_ptr<AppDelegate> delegate;
 };
 

@@ -91,6 +91,51 @@ TEST_F(KickOffPromptTest, BlockedAccountAlertOffersSwitchAndQuit) {
   }
 }
 
+// The note is the service's HTML: shown rendered over the alert's plain body; a tapped link is never
+// loaded in the alert and leaves through the URL sink only when it is an http or https address.
+TEST_F(KickOffPromptTest, TheNoteIsRenderedAndOnlyWebLinksLeaveThroughTheUrlSink) {
+  std::vector<std::string> opened;
+  auto kick = prompt();
+  kick->setURLSink([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  kick->showAccountBlocked(3, R"html(<b>刷屏</b>，<a href="http://help.example/appeal">申诉</a> )html"
+                              R"html(<a href="javascript:alert(1)">脚本</a> <a href="file:///etc/passwd">文件</a> )html"
+                              R"html(<a href="HTTPS://help.example/rules">规则</a>)html");
+  auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1U);
+  ui::AlertView& alert = *alerts.front();
+  EXPECT_TRUE(alert.bodyTextLabel().hidden());
+  ui::WebView* page = nullptr;
+  for (const auto& view : alert.subviews())
+    if (auto* web = dynamic_cast<ui::WebView*>(view.get())) page = web;
+  ASSERT_NE(page, nullptr);
+  driver.settle();
+  EXPECT_NE(page->page().text.find("你因涉嫌[ 刷屏"), std::string::npos) << page->page().text;
+  EXPECT_EQ(page->page().text.find("<b>"), std::string::npos);
+
+  struct Case {
+    const char* link;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {
+      {"申诉", {"http://help.example/appeal"}},
+      {"脚本", {}},
+      {"文件", {}},
+      {"规则", {"HTTPS://help.example/rules"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.link);
+    opened.clear();
+    ASSERT_TRUE(page->tapLink(row.link));
+    driver.settle();
+    EXPECT_EQ(opened, row.opened);
+    EXPECT_FALSE(page->canGoBack()) << "no link is loaded inside the alert";
+  }
+  EXPECT_TRUE(done.empty());
+}
+
 TEST_F(KickOffPromptTest, UnknownTitlesAndMissingActionsDoNothing) {
   auto kick = std::make_shared<KickOffPrompt>(KickActions{});
   kick->doKickEvent("退出");

@@ -229,6 +229,55 @@ TEST_F(TabViewListenerTest, ProfileAnswersReadTheOwnUserAgain) {
   EXPECT_EQ(asked[0].imuserinforeq().uidlist(0), static_cast<std::uint32_t>(testing::TestStore::kOwnUid));
 }
 
+// The answer to an add-buddy request: one statistic per answering buddy, with the own uid.
+TEST_F(TabViewListenerTest, AddBuddyAnswersAreCountedOncePerBuddy) {
+  struct AddFriendShell : BizShellPort {
+    void addFriend(std::int32_t uid, std::int32_t type) override { calls.emplace_back(uid, type); }
+    std::vector<std::pair<std::int32_t, std::int32_t>> calls;
+  };
+  auto shell = std::make_shared<AddFriendShell>();
+  biz->setShell(shell);
+  testing::TestStore store;
+  ASSERT_TRUE(store.ok);
+  deliver(77, 0, {ImUserNotification{7, 0, "", ""}, ImUserNotification{9, 0, "", ""}});
+  const std::pair<std::int32_t, std::int32_t> own{testing::TestStore::kOwnUid, 2};
+  EXPECT_EQ(shell->calls, (std::vector<std::pair<std::int32_t, std::int32_t>>{own, own}));
+  EXPECT_GT(countReads, 0);
+  shell->calls.clear();
+  deliver(77, 0);
+  EXPECT_TRUE(shell->calls.empty());
+}
+
+// A saved profile makes the login user fetch everything again; a refused one restores the stored row,
+// also for a guest.
+TEST_F(TabViewListenerTest, ProfileAnswersRefreshTheLoginUser) {
+  testing::TestStore store;
+  ASSERT_TRUE(store.ok);
+  DBTUser stored;
+  stored.uid = testing::TestStore::kOwnUid;
+  stored.nickname = "stored";
+  ASSERT_TRUE(store.store->AddUser(stored));
+  DBTUser edited = stored;
+  edited.nickname = "edited";
+  auto me = DBTUser_UI::getDBTUser_UI(edited, std::nullopt, *biz);
+  listener->setLoginUser([&] { return me; });
+  for (const bool guest : {false, true}) {
+    SCOPED_TRACE(guest ? "guest" : "account");
+    biz->state.is_guest = guest;
+    me->infoFetched = me->detailFetched = me->portraitFetched = true;
+    me->userInfo.nickname = "edited";
+    deliver(90, 0);
+    EXPECT_FALSE(me->infoFetched || me->detailFetched || me->portraitFetched);
+    EXPECT_EQ(me->userInfo.nickname, "edited");
+    me->infoFetched = true;
+    deliver(90, 1);
+    EXPECT_EQ(me->userInfo.nickname, "stored");
+    EXPECT_TRUE(me->infoFetched);
+  }
+  listener->setLoginUser([] { return nullptr; });
+  deliver(90, 1);  // no login user: nothing to refresh
+}
+
 TEST_F(TabViewListenerTest, GuestProfileAnswersShowNoToast) {
   biz->state.is_guest = true;
   deliver(90, 0);

@@ -1,0 +1,114 @@
+// What the program's launch installs before its first step, what the program's neighbours send for
+// each statistic, and the link drop reaching the delegate's background task through the core.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "app/delegate/AppShell.h"
+#include "foundation/ports/AppDelegatePort.h"
+#include "foundation/ports/TransferPorts.h"
+#include "service/biz/ImBizNetBridge.h"
+#include "tests/app/DelegateTestSupport.h"
+#include "tests/service/support/PeerBizFixture.h"
+
+namespace zorva::app {
+namespace {
+
+class AppStartupInstallsTest : public test::DelegateTest {};
+
+TEST_F(AppStartupInstallsTest, TheLaunchInstallsTheReporterStorePortToastShellAndPushService) {
+  world().store->setPort(nullptr);
+  ui::Application::shared().remoteRegistrationSink = nullptr;
+  auto collaborators = test::fakeCollaborators(loop, biz, window, neighbours, statistics);
+  collaborators.installPorts = true;
+  collaborators.settings.updateFileUrl = updateFileUrl;
+  delegate = AppDelegate::create(std::move(collaborators));
+  ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
+
+  EXPECT_EQ(HttpStatisticPort::shared(), statistics);
+  EXPECT_EQ(TransferStatisticPort::shared(), statistics);
+  EXPECT_NE(dynamic_cast<AttributeStorePort*>(&world().store->port()), nullptr);
+  EXPECT_NE(&ui::Toaster::shared(), toaster.get()) << "the shared toast took over";
+  EXPECT_EQ(&biz->shell(), delegate->shell().get());
+  EXPECT_EQ(AppDelegatePort::shared(), delegate);
+  EXPECT_TRUE(ui::Application::shared().remoteRegistrationSink);
+
+  AppDelegatePort::setShared(nullptr);
+  TransferStatisticPort::setShared(nullptr);
+  ui::Toaster::setShared(toaster);
+}
+
+// The statistics' sources, answering fixed facts and keeping the service-link reports.
+class FixedSources : public StatisticSources {
+ public:
+  std::int32_t ownUid() const override { return 500; }
+  std::string macAddress() const override { return "020000000001"; }
+  std::string deviceDisplayName() const override { return "Linux"; }
+  std::optional<std::string> carrierName() const override { return std::nullopt; }
+  bool isGuest() const override { return false; }
+  bool registeredByPhone() const override { return false; }
+  int netMediaType() const override { return 1; }
+  std::optional<std::string> frontIp() const override { return std::nullopt; }
+  std::optional<std::string> loginName() const override { return std::nullopt; }
+  std::string bundleVersion() const override { return "1.0.0"; }
+  std::optional<std::string> channelStatString() override { return std::nullopt; }
+  void sendStatMsg(const Value& report) override {
+    std::lock_guard lock(mutex);
+    reports.push_back(report);
+  }
+  std::mutex mutex;
+  std::vector<Value> reports;
+};
+
+TEST_F(AppStartupInstallsTest, EachStatisticOfTheLaunchAndExitTakesItsRoad) {
+  auto sources = std::make_shared<FixedSources>();
+  std::mutex mutex;
+  std::vector<std::string> requests;
+  HttpStatisticUtil::Options options;
+  options.sources = sources;
+  options.documents = world().documents();
+  options.transport = [&](const std::string& address) {
+    std::lock_guard lock(mutex);
+    requests.push_back(address);
+    return 200;
+  };
+  auto reporter = std::make_shared<HttpStatisticUtil>(loop, std::move(options));
+  ProgramNeighbours program(reporter);
+  struct Case {
+    AppStatistic event;
+    const char* act;
+    bool overHttp;
+  };
+  const Case cases[] = {{AppStatistic::AppStart, "sjzorvasm", true},
+                        {AppStatistic::AppCrash, "sjzorvacr", true},
+                        {AppStatistic::Update, "update", true},
+                        {AppStatistic::ExitZorva, "sjzorvabex", false}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.act);
+    program.sendStatistic(row.event);
+    reporter->waitUntilIdle();
+    std::lock_guard lock(mutex);
+    std::lock_guard reportLock(sources->mutex);
+    if (row.overHttp) {
+      ASSERT_FALSE(requests.empty());
+      EXPECT_NE(requests.back().find(std::string("act=") + row.act), std::string::npos) << requests.back();
+    } else {
+      ASSERT_FALSE(sources->reports.empty());
+      EXPECT_EQ(sources->reports.back()["act"], row.act);
+    }
+  }
+}
+
+TEST_F(AppStartupInstallsTest, ALinkDropInTheBackgroundStartsTheBackgroundTask) {
+  makeDelegate();
+  biz->setShell(delegate->shell());
+  auto bridge = zorva::testing::bridgeToPeer(*biz, 1);
+  ui::Application::shared().setApplicationState(ui::AppState::Background);
+  static_cast<ImBizLink&>(*bridge).startBackgroundDaemon();
+  EXPECT_NE(delegate->bgTask(), ui::Application::InvalidTask);
+  EXPECT_EQ(ui::Application::shared().backgroundTaskCount(), 1u);
+  biz->setNetCenter(traceNet);
+}
+
+}  // namespace
+}  // namespace zorva::app
