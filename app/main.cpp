@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
                 result.buddies.size());
     status = result.loggedIn ? 0 : 1;
   }
+  accounts.reset();
   world.reset();
   responder.reset();
   peer.reset();
