@@ -116,7 +116,6 @@ class NewLoginController : public ui::ViewController,
   // ---- fields, table
   bool textFieldShouldReturn(ui::TextField& field) override;
   bool shouldChangeCharactersInRange(ui::TextField& field, ui::Range16 range, std::string_view replacement) override;
-  void textFieldDidEndEditing(ui::TextField& field) override;
   int numberOfRowsInSection(ui::TableView& table, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   void commitEditingStyle(ui::TableView& table, ui::CellEditingStyle style, ui::IndexPath path) override;

@@ -227,8 +227,6 @@ void NewLoginController::textFieldDoneEditing(TextField& field) {
   }
 }
 
-void NewLoginController::textFieldDidEndEditing(TextField&) {}
-
 void NewLoginController::wrongUsernameButtonPressed() {
   wrongUsername.hideAll();
   mNewNameTextField->focus();
