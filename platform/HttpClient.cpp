@@ -18,6 +18,12 @@ void initialiseCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+}  // namespace
+
+void HttpClient::initialise() { initialiseCurlOnce(); }
+
+namespace {
+
 // Bytes curl hands over per write: fewer, larger appends for big answers.
 constexpr long kReceiveBufferBytes = 256 * 1024;
 

@@ -50,6 +50,9 @@ class HttpClient {
 
   // Blocks the calling thread (a worker, never the main loop's) until the answer or the time-out.
   static HttpResponse send(const HttpRequest& request);
+  // Sets the HTTP library up once per process. Programs call it on the main thread before any worker
+  // thread sends: a library set up on a worker keeps that thread's state after the thread ended.
+  static void initialise();
 
   // Sends on a worker of the queue and delivers the answer on the run loop; an answer that comes
   // after the loop is gone is dropped.

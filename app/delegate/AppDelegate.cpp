@@ -11,6 +11,7 @@
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
 #include "platform/Files.h"
+#include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "service/biz/ImBiz.h"
@@ -27,9 +28,28 @@ namespace {
 
 AppDelegate* staticSwitchViewController = nullptr;
 
+// The foundation's view of the delegate; it does not keep the delegate alive.
+class WeakAppDelegatePort : public AppDelegatePort {
+ public:
+  explicit WeakAppDelegatePort(std::weak_ptr<AppDelegate> delegate) : delegate_(std::move(delegate)) {}
+  std::optional<std::string> loginUserName() const override {
+    const auto delegate = delegate_.lock();
+    return delegate ? delegate->loginUserName() : std::nullopt;
+  }
+  std::optional<std::int32_t> loginUid() const override {
+    const auto delegate = delegate_.lock();
+    return delegate ? delegate->loginUid() : std::nullopt;
+  }
+
+ private:
+  std::weak_ptr<AppDelegate> delegate_;
+};
+
 }  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(Collaborators collaborators) {
+  // Before the statistics and the update check send from their workers.
+  HttpClient::initialise();
   auto statistics = collaborators.statistics ? collaborators.statistics : HttpStatisticUtil::Share();
   std::shared_ptr<AppDelegate> delegate(new AppDelegate(std::move(collaborators), std::move(statistics)));
   delegate->shell_ = std::make_shared<AppShell>(delegate, delegate->reporter_);
@@ -46,7 +66,8 @@ AppDelegate::AppDelegate(Collaborators collaborators, std::shared_ptr<HttpStatis
     : StatisticReportingAppDelegate(statistics),
       loop_(collaborators.loop ? *collaborators.loop : (RunLoop::main() ? *RunLoop::main() : RunLoop::current())),
       application_(collaborators.application ? *collaborators.application : ui::Application::shared()),
-      biz_(collaborators.biz ? std::move(collaborators.biz) : ImBiz::shareImBiz()),
+      biz_(collaborators.biz ? collaborators.biz.get() : ImBiz::shareImBiz().get()),
+      bizAlive_(collaborators.biz ? collaborators.biz : ImBiz::shareImBiz()),
       window_(std::move(collaborators.window)),
       neighbours_(collaborators.neighbours ? std::move(collaborators.neighbours)
                                            : std::make_shared<ProgramNeighbours>(statistics)),
@@ -75,7 +96,7 @@ void AppDelegate::installStartupPorts() {
     store->setPort(std::make_shared<AttributeStorePort>());
   ui::AlertWindow::installAsToaster();
   biz_->setShell(shell_);
-  AppDelegatePort::setShared(shared_from_this());
+  AppDelegatePort::setShared(std::make_shared<WeakAppDelegatePort>(weak_from_this()));
   if (!application_.remoteRegistrationSink)
     PushServiceStandIn::install(application_, AppFolders::shared().caches() / PushServiceStandIn::kTokenFileName);
 }
@@ -156,7 +177,7 @@ void AppDelegate::doAutoLoginWhenStartUp() {
 }
 
 void AppDelegate::startLogin() {
-  if (!window_->tabController() || !window_->hasFriendListView()) return;
+  if (coreGone() || !window_->tabController() || !window_->hasFriendListView()) return;
   biz_->login_call_from_startup = true;
   Utils::log(LogModule::kLogin, LogLevel::kInfo, "set activeAutoRelogin to true in FriendsViewController.startLogin");
   biz_->setAutoRelogin(true);

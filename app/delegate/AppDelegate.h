@@ -84,7 +84,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   struct Collaborators {
     RunLoop* loop = nullptr;                // the main loop; RunLoop::main() when null
     ui::Application* application = nullptr;  // ui::Application::shared() when null
-    std::shared_ptr<ImBiz> biz;              // ImBiz::shareImBiz() when null
+    std::shared_ptr<ImBiz> biz;              // ImBiz::shareImBiz() when null; must outlive its use here
     std::shared_ptr<AppWindowPort> window;   // required
     std::shared_ptr<AppNeighbours> neighbours;        // ProgramNeighbours when null
     std::shared_ptr<HttpStatisticUtil> statistics;    // HttpStatisticUtil::Share() when null
@@ -193,10 +193,14 @@ class AppDelegate : public ui::ApplicationDelegate,
   void offerCrashReport();
   void alertButtonPressed(const std::string& alertTitle, const std::string& buttonTitle, int index);
   std::int64_t absoluteNow() const;
+  bool coreGone() const { return bizAlive_.expired(); }
 
   RunLoop& loop_;
   ui::Application& application_;
-  std::shared_ptr<ImBiz> biz_;
+  // The program owns the core, whose incoming handler holds this delegate: holding the core weakly
+  // keeps the two from keeping each other alive. Calls after the core is gone do nothing.
+  ImBiz* biz_;
+  std::weak_ptr<ImBiz> bizAlive_;
   std::shared_ptr<AppWindowPort> window_;
   std::shared_ptr<AppNeighbours> neighbours_;
   AppDelegateSettings settings_;

@@ -37,12 +37,14 @@ std::int32_t badgeSum(std::int32_t a, std::int32_t b) {
 bool AppDelegate::isAppActive() const { return application_.applicationState() == ui::AppState::Active; }
 
 void AppDelegate::applicationWillResignActive() {
+  if (coreGone()) return;
   Utils::log(LogModule::kLogin, LogLevel::kInfo, "applicationWillResignActive");
   biz_->switchDetailInfoPush(0, true);
   NotificationCenter::defaultCenter().post(kBecomeInactiveNotification);
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+  if (coreGone()) return;
   auto store = DBCenter::ShareDBCenter();
   store->channelDirectory().saveContext();
   neighbours_->audioEnterBackground();
@@ -65,6 +67,7 @@ void AppDelegate::applicationWillEnterForeground() {
 }
 
 void AppDelegate::applicationDidBecomeActive() {
+  if (coreGone()) return;
   Utils::log(LogModule::kLogin, LogLevel::kInfo, "applicationDidBecomeActive");
   stopBackgroundDaemon();
   biz_->resetNetworkUnAvailableStatus();
@@ -76,6 +79,7 @@ void AppDelegate::applicationDidBecomeActive() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  if (coreGone()) return;
   auto store = DBCenter::ShareDBCenter();
   if (biz_->state.loginedSuccess) application_.setApplicationIconBadgeNumber(store->GetFriendUnreadMsgCount());
   neighbours_->sendStatistic(AppStatistic::ExitZorva);
@@ -118,6 +122,7 @@ std::uint64_t AppDelegate::bgTask() const { return daemon_->task(); }
 // ---- push
 
 void AppDelegate::openPush(bool on) {
+  if (coreGone()) return;
   if (on) {
     application_.registerForRemoteNotificationTypes(kPushTypes);
     return;
@@ -128,6 +133,7 @@ void AppDelegate::openPush(bool on) {
 }
 
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token) {
+  if (coreGone()) return;
   biz_->deviceToken = token;
   // The token addresses this device's notifications: its length is all the log may hold.
   Utils::logf(LogModule::kService, LogLevel::kInfo, "devToken received ({} characters)", token.size());

@@ -49,10 +49,12 @@ std::shared_ptr<DBTUser_UI> DBTUser_UI::getDBTUser_UI(DBTUser user, std::optiona
 }
 
 DBTUser_UI::DBTUser_UI(DBTUser user, std::optional<std::string> icon, ImBiz& biz)
-    : userInfo(std::move(user)), iconImage(std::move(icon)), biz_(biz) {}
+    : userInfo(std::move(user)), iconImage(std::move(icon)), biz_(biz), bizAlive_(biz.weak_from_this()),
+      bizShared_(!bizAlive_.expired()) {}
 
 DBTUser_UI::~DBTUser_UI() {
-  biz_.removeListener(this);
+  // A core that was shared and has expired is being destroyed: its listeners go with it.
+  if (!bizShared_ || !bizAlive_.expired()) biz_.removeListener(this);
   if (observingPortrait_) NotificationCenter::defaultCenter().removeObserver(this);
 }
 

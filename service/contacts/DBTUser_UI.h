@@ -74,6 +74,10 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
   std::int32_t uid() const { return userInfo.uid; }
 
   ImBiz& biz_;
+  // Set when the core is owned by a shared pointer: a record destroyed while that core is being
+  // destroyed (it may own the record's owner) must not call into it.
+  std::weak_ptr<ImBiz> bizAlive_;
+  bool bizShared_ = false;
   bool observingPortrait_ = false;
 };
 

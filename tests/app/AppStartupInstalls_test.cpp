@@ -8,6 +8,7 @@
 #include "foundation/ports/AppDelegatePort.h"
 #include "foundation/ports/TransferPorts.h"
 #include "service/biz/ImBizNetBridge.h"
+#include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/app/DelegateTestSupport.h"
 #include "tests/service/support/PeerBizFixture.h"
 
@@ -30,7 +31,12 @@ TEST_F(AppStartupInstallsTest, TheLaunchInstallsTheReporterStorePortToastShellAn
   EXPECT_NE(dynamic_cast<AttributeStorePort*>(&world().store->port()), nullptr);
   EXPECT_NE(&ui::Toaster::shared(), toaster.get()) << "the shared toast took over";
   EXPECT_EQ(&biz->shell(), delegate->shell().get());
-  EXPECT_EQ(AppDelegatePort::shared(), delegate);
+  ASSERT_TRUE(AppDelegatePort::shared());
+  EXPECT_EQ(AppDelegatePort::shared()->loginUserName(), "在线好友");
+  std::weak_ptr<AppDelegate> weak = delegate;
+  delegate.reset();
+  EXPECT_TRUE(weak.expired()) << "no installed port keeps the delegate alive";
+  EXPECT_FALSE(AppDelegatePort::shared()->loginUserName());
   EXPECT_TRUE(ui::Application::shared().remoteRegistrationSink);
 
   AppDelegatePort::setShared(nullptr);
@@ -108,6 +114,27 @@ TEST_F(AppStartupInstallsTest, ALinkDropInTheBackgroundStartsTheBackgroundTask) 
   EXPECT_NE(delegate->bgTask(), ui::Application::InvalidTask);
   EXPECT_EQ(ui::Application::shared().backgroundTaskCount(), 1u);
   biz->setNetCenter(traceNet);
+}
+
+// The program wires the delegate into the core's incoming handler; the two must still go when
+// their owners let them go (a delegate left behind would answer notifications with a dead loop).
+TEST_F(AppStartupInstallsTest, TheDelegateAndTheCoreDoNotKeepEachOtherAlive) {
+  auto core = std::make_shared<ImBiz>(loop, traceNet);
+  auto made = AppDelegate::create(test::fakeCollaborators(loop, core, window, neighbours, statistics));
+  IncomingServices services;
+  services.app = made;
+  core->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*core, services));
+  core->setShell(made->shell());
+  // The user shown as "me" leaves the core's listeners as it goes, unless the core itself is going.
+  made->setLoginUser(DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, *core));
+  std::weak_ptr<AppDelegate> weakDelegate = made;
+  std::weak_ptr<ImBiz> weakCore = core;
+  services.app.reset();
+  made.reset();
+  core.reset();
+  loop.runUntilIdle();
+  EXPECT_TRUE(weakCore.expired());
+  EXPECT_TRUE(weakDelegate.expired());
 }
 
 }  // namespace

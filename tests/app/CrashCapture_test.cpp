@@ -40,6 +40,9 @@ class CrashCaptureTest : public ::testing::Test {
     pid_t child = ::fork();
     if (child == 0) {
       ::alarm(kChildSeconds);
+      // As a fresh process has them: other tests of this program may have ignored a broken pipe.
+      ::signal(SIGPIPE, SIG_DFL);
+      ::signal(SIGTRAP, SIG_DFL);
       if (std::freopen((dir_ / "stderr.txt").c_str(), "w", stderr) == nullptr) ::_exit(99);
       if (!installCrashHandlers(settings())) ::_exit(98);
       crash();
