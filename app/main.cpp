@@ -19,6 +19,7 @@
 #include "platform/ui/qt/QtSession.h"
 #include "protocol/envelope/ProtocolLog.h"
 #include "service/biz/DemoSession.h"
+#include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/GuestWorld.h"
@@ -146,11 +147,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<zorva::servicepeer::ServicePeer> peer;
   std::unique_ptr<zorva::servicepeer::BuddyResponder> responder;
   std::unique_ptr<zorva::servicepeer::GuestWorld> world;
-  std::unique_ptr<zorva::servicepeer::BindingWorld> accounts;  // registration, password and binding answers
+  std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;  // logins, resets and registrations
+  std::unique_ptr<zorva::servicepeer::BindingWorld> bindings;  // one-key registration, password and binding answers
   if (options.server.empty()) {
     peer = std::make_unique<zorva::servicepeer::ServicePeer>();
     options.server = "127.0.0.1";
-    options.port = peer->listen(options.server, 0);
+    options.port = peer->listen(options.server, 0, zorva::servicepeer::AccountWorld::behaviour());
     if (options.port == 0) {
       std::fprintf(stderr, "cannot start the local service peer\n");
       return 1;
@@ -159,7 +161,13 @@ int main(int argc, char** argv) {
     for (const auto& person : zorva::servicepeer::GuestWorld::people()) buddies.push_back(person.uid);
     responder = std::make_unique<zorva::servicepeer::BuddyResponder>(*peer, buddies);
     world = std::make_unique<zorva::servicepeer::GuestWorld>(*peer);
-    accounts = std::make_unique<zorva::servicepeer::BindingWorld>(*peer);
+    accounts = zorva::servicepeer::AccountWorld::withDemoAccount(*peer);
+    accounts->setLeaveBindingRequests(true);
+    // The account the headless job signs in with exists in the embedded world too.
+    if (!accounts->hasAccount(options.account)) accounts->addAccount(options.account, options.password, 20001);
+    zorva::servicepeer::AccountScript bindingScript;
+    bindingScript.onlyBindingRequests = true;
+    bindings = std::make_unique<zorva::servicepeer::BindingWorld>(*peer, bindingScript);
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
   }
@@ -176,6 +184,7 @@ int main(int argc, char** argv) {
                 result.buddies.size());
     status = result.loggedIn ? 0 : 1;
   }
+  bindings.reset();
   accounts.reset();
   world.reset();
   responder.reset();

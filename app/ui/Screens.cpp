@@ -7,6 +7,7 @@
 
 #include "app/ClientStart.h"
 #include "app/ui/AccountMoreScreens.h"
+#include "app/account/LoginScreens.h"
 #include "app/ui/DemoScreen.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StandInScreens.h"
@@ -29,6 +30,7 @@ const std::vector<NamedScreen>& namedScreens() {
     for (auto& screen : scrollingDemoScreens()) all.push_back(std::move(screen));
     for (auto& screen : widgetScreens()) all.push_back(std::move(screen));
     for (auto& screen : accountMoreScreens()) all.push_back(std::move(screen));
+    for (auto& screen : loginScreens()) all.push_back(std::move(screen));
     return all;
   }();
   return screens;

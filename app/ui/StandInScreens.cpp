@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/ui/AccountMoreScreens.h"
+#include "app/account/LoginScreenFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -39,7 +40,7 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("InvitePhonbookFriend", standIn<InvitePhonbookFriend>());
   r.add("AddBuddyViewController", standIn<AddBuddyViewController>());
   r.add("BroadcastImgShow", standIn<BroadcastImgShow>());
-  r.add("NewLoginController", standIn<NewLoginController>());
+  r.add("NewLoginController", loginScreenFactory());
   registerAccountMoreScreens(r);
   r.add("PhoneCallController", standIn<PhoneCallController>());
   r.add("BuddyInfoViewController", standIn<BuddyInfoViewController>());

@@ -113,7 +113,6 @@ ZORVA_STAND_IN(InvitePhonbookFriend)
 ZORVA_STAND_IN(AddBuddyViewController)
 ZORVA_STAND_IN(BroadcastImgShow)
 // Account screens and the in-app browser.
-ZORVA_STAND_IN(NewLoginController)
 // Calls.
 ZORVA_STAND_IN(PhoneCallController)
 // Profiles, pictures and settings.

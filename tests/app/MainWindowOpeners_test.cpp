@@ -9,6 +9,9 @@
 #include "app/account/OneKeyRegOk.h"
 #include "app/browser/BBSViewController.h"
 #include "platform/ui/WebEngine.h"
+#include "app/account/LoginController.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/net/ReachabilitySource.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBookContacts.h"
 #include "tests/app/MainWindowTestSupport.h"
@@ -33,6 +36,34 @@ struct OpenerCase {
 
 ScreenInit nib(const char* name) { return ScreenInit{name, {}, {}, false}; }
 
+// The login screen is the real one (the openers' table covers the stand-ins): the facade's calls
+// after the push reach it, and the register opener starts the one-key registration on it.
+TEST_F(MainWindowOpenersTest, LoginAndRegisterOpenTheLoginScreen) {
+  class Reachable : public ReachabilitySource {
+   public:
+    std::optional<std::uint32_t> readFlags() override { return ReachabilityFlag::kReachable; }
+    bool start(RunLoop&, ChangeHandler) override { return false; }
+    void stop() override {}
+  };
+  ReachabilitySource::setFactory([](const ReachabilityTarget&) { return std::make_unique<Reachable>(); });
+  for (const bool registering : {false, true}) {
+    SCOPED_TRACE(registering);
+    auto opened = registering ? (window->switchToRegisterView(true), window->getTopViewController())
+                              : window->switchToLoginView(true).get();
+    settle();
+    auto* login = dynamic_cast<NewLoginController*>(opened);
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(window->getTopViewController(), login);
+    EXPECT_EQ(login->nibName(), "NewLoginController");
+    EXPECT_EQ(login->mOpenedByRegisterBtn, registering);
+    EXPECT_EQ(login->mIfOneKeyReg, registering);
+    EXPECT_TRUE(login->isViewLoaded());
+    window->popAndShowViewFromStack();
+    settle();
+  }
+  ReachabilitySource::setFactory(nullptr);
+}
+
 TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
   addUser(7, "Bob");
   DBColony band;
@@ -46,14 +77,6 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
        nib("BuddyInfoViewController"), {{"setUserUI 7", before}}},
       {"stranger info", [](MainWindow& w, auto& u) { w.switchToStrangerInfoView(u); }, "BuddyInfoViewController",
        nib("BuddyInfoViewController"), {{"setUserUI 7", before}}},
-      {"login", [](MainWindow& w, auto&) { w.switchToLoginView(true); }, "NewLoginController",
-       nib("NewLoginController"), {{"refreshData", after}, {"setMOpenedByRegisterBtn NO", after}}},
-      {"register", [](MainWindow& w, auto&) { w.switchToRegisterView(true); }, "NewLoginController",
-       nib("NewLoginController"),
-       {{"refreshData", after},
-        {"setMOpenedByRegisterBtn NO", after},
-        {"onBtnRegisterNewUser", after},
-        {"setMOpenedByRegisterBtn YES", after}}},
       {"buddy chat", [](MainWindow& w, auto&) { w.switchToTalkView(7); }, "ConversationController",
        nib("ConversationView"), {{"setMFriendUid 7", before}, {"setMTitleText Bob", before}}},
       {"group chat", [](MainWindow& w, auto&) { w.switchToColonyTalkView(30); }, "ColonyConversationController",

@@ -50,6 +50,7 @@ class MainWindowTest : public testing::BizLoopTest {
     ui::Toaster::setShared(toaster);
     MUser::setShared(std::make_shared<MUser>());
     SystemServicesPort::setShared(system);
+    ImBiz::setShared(biz);  // the login screen's core
     MainWindow::Services services;
     services.biz = biz.get();
     services.user = &user;
@@ -63,6 +64,7 @@ class MainWindowTest : public testing::BizLoopTest {
   ~MainWindowTest() override {
     window.reset();
     loop.runUntilIdle();
+    ImBiz::setShared(nullptr);
     SystemServicesPort::setShared(nullptr);
     MUser::setShared(nullptr);
     ui::Toaster::setShared(nullptr);

@@ -32,10 +32,29 @@ void BindingWorld::run() {
   }
 }
 
+bool isBindingRequest(const pb::ZProto& request) {
+  switch (request.uri()) {
+    case pb::ZProto_TypeImPhoneVerifyReq: {
+      const auto op = request.imphoneverifyreq().op();
+      return op == pb::ImPhoneVerifyReqOpBind || op == pb::ImPhoneVerifyReqOpReBind;
+    }
+    case pb::ZProto_TypeRegisterReq:
+      return request.registerreq().op() != pb::RegisterReqOpRegister;
+    case pb::ZProto_TypeChangePasswordReq: {
+      // The in-app change sends the word "verify" where a reset sends the code it received.
+      const auto& verify = request.changepasswordreq().verify();
+      return verify.empty() || verify == "verify";
+    }
+    default:
+      return true;
+  }
+}
+
 void BindingWorld::answer(const pb::ZProto& request) {
   pb::ZProto reply;
   {
     std::lock_guard lock(mutex_);
+    if (script_.onlyBindingRequests && !isBindingRequest(request)) return;
     switch (request.uri()) {
       case pb::ZProto_TypeImPhoneVerifyReq: {
         reply.set_uri(pb::ZProto_TypeImPhoneVerifyAck);

@@ -31,7 +31,15 @@ struct AccountScript {
   int queryResult = 0;
   std::string passport = "13800138000a";
   std::string password = "k3y-from-service";
+  // Beside the account world on one peer: answer only the binding side of the requests both
+  // worlds know (see isBindingRequest), leaving logins' codes, resets and registrations to it.
+  bool onlyBindingRequests = false;
 };
+
+// Whether a verify-code, registration or password request belongs to phone binding and the
+// in-app password change (codes of operations 1 and 3, the bind operation, a change carrying no
+// received code) rather than to registration and password reset.
+bool isBindingRequest(const pb::ZProto& request);
 
 // Answers, beside the local service peer, the account requests of registration, password change
 // and phone binding with scripted results. Watches the peer's recorded envelopes on a thread of
