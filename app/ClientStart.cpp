@@ -75,7 +75,8 @@ bool ClientStart::start() {
   collaborators.loop = &loop_;
   collaborators.application = &ui::Application::shared();
   collaborators.biz = biz_;
-  collaborators.window = std::make_shared<MainWindowAppPort>(window_);
+  windowPort_ = std::make_shared<MainWindowAppPort>(window_);
+  collaborators.window = windowPort_;
   collaborators.statistics = options_.statistics;
   collaborators.settings = options_.settings;
   collaborators.installPorts = options_.installPorts;

@@ -22,6 +22,8 @@ class RunLoop;
 
 namespace zorva::app {
 
+class MainWindowAppPort;
+
 class MainWindow;
 class TabViewListener;
 
@@ -51,6 +53,7 @@ class ClientStart {
   MainWindow& window() { return *window_; }
   ImBiz& biz() { return *biz_; }
   AppDelegate& delegate() { return *delegate_; }
+  MainWindowAppPort& windowPort() { return *windowPort_; }
 
  private:
   RunLoop& loop_;
@@ -58,6 +61,7 @@ class ClientStart {
   std::shared_ptr<ImBiz> biz_;
   std::shared_ptr<ImBizNetBridge> bridge_;
   std::shared_ptr<MainWindow> window_;
+  std::shared_ptr<MainWindowAppPort> windowPort_;
   std::shared_ptr<AppDelegate> delegate_;
   std::shared_ptr<TabViewListener> listener_;
 };

@@ -53,6 +53,13 @@ void MainWindowAppPort::showFirstRunGuide() {
   firstRunGuide_ = std::move(guide);
 }
 
+bool MainWindowAppPort::dismissFirstRunGuide() {
+  if (!firstRunGuide_) return false;
+  firstRunGuide_->viewPtr()->removeFromSuperview();
+  firstRunGuide_.reset();
+  return true;
+}
+
 TabViewController* MainWindowAppPort::tabController() { return window_->tabController().get(); }
 
 bool MainWindowAppPort::hasFriendListView() const { return friendsTab(*window_) != nullptr; }

@@ -25,6 +25,8 @@ class MainWindowAppPort : public AppWindowPort {
   void makeKeyAndVisible() override;
   void switchToTabView(bool first, bool animated) override;
   void showFirstRunGuide() override;
+  // Takes the guide off the home tabs, as its own buttons do; false when none is shown.
+  bool dismissFirstRunGuide();
   TabViewController* tabController() override;
   bool hasFriendListView() const override;
   void refreshFriendIndicator() override;

@@ -6,10 +6,11 @@
 #include <system_error>
 
 #include "app/ClientStart.h"
-#include "app/ui/AccountMoreScreens.h"
 #include "app/account/LoginScreens.h"
+#include "app/ui/AccountMoreScreens.h"
 #include "app/ui/DemoScreen.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowAppPort.h"
 #include "app/ui/StandInScreens.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/ScrollingDemoScreens.h"
@@ -87,6 +88,10 @@ int drawClientScreens(ui::Application& application, RunLoop& loop, const std::fi
   std::printf("signed in as %s; tab badges: %s, %s, %s\n", client.delegate().loginUserName().value_or("?").c_str(),
               badgeText(tabs, 0).c_str(), badgeText(tabs, 1).c_str(), badgeText(tabs, 2).c_str());
   int failures = 0;
+  // A fresh home starts with the first-run guide over the tabs: that is one picture; the tabs'
+  // pictures show them without it.
+  if (!savePicture(application, loop, folder, "home-first-run-guide", scale)) ++failures;
+  client.windowPort().dismissFirstRunGuide();
   const std::pair<int, const char*> homeTabs[] = {
       {TabViewController::kChannelTab, "home-channels"},
       {TabViewController::kFriendTab, "home-buddies"},
