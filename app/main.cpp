@@ -38,14 +38,15 @@ struct Options {
   bool headless = false;  // the sign-in job and its report
   std::string screens;    // draw the screens to this folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
+  bool login = false;     // open the login screen over the home tabs at start
   std::string platform;   // Qt platform of the window
   double scale = 1;
 };
 
 void printUsage() {
   std::puts(
-      "usage: zorva [--home <folder>] [--server <address> --port <port>] [--window] [--platform <qt platform>]\n"
-      "             [--scale <factor>]\n"
+      "usage: zorva [--home <folder>] [--server <address> --port <port>] [--window] [--login]\n"
+      "             [--platform <qt platform>] [--scale <factor>]\n"
       "       zorva --screens <folder> [--scale <factor>]\n"
       "       zorva --headless [--account <name>]\n"
       "  --home <folder>     keep documents, caches and settings there\n"
@@ -56,6 +57,8 @@ void printUsage() {
       "                      read from $ZORVA_PASSWORD\n"
       "  --window            show the client's window (the default on a display or with\n"
       "                      QT_QPA_PLATFORM set); it signs in as a guest\n"
+      "  --login             open the login screen over the home tabs at start (leaving it keeps the\n"
+      "                      guest session)\n"
       "  --platform <name>   the window's Qt platform; vnc:port=5900 serves it over VNC on 127.0.0.1\n"
       "                      only\n"
       "  --scale <factor>    window or picture pixels per point (default 1: 320x480)\n"
@@ -67,6 +70,10 @@ bool parse(int argc, char** argv, Options& options) {
     std::string flag = argv[i];
     if (flag == "--window") {
       options.window = true;
+      continue;
+    }
+    if (flag == "--login") {
+      options.login = true;
       continue;
     }
     if (flag == "--headless") {
@@ -177,7 +184,7 @@ int main(int argc, char** argv) {
   if (drawing) {
     status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service);
   } else if (window) {
-    status = zorva::app::runWindow(mainLoop, options.platform, options.scale, service);
+    status = zorva::app::runWindow(mainLoop, options.platform, options.scale, service, options.login);
   } else {
     auto result = zorva::runDemoLogin(mainLoop, options.server, options.port, options.account, options.password);
     std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",

@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build build/release -j "$(nproc)" --target zorva
-exec build/release/app/zorva "$@"
+exec build/release/app/zorva --login "$@"

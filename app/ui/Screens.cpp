@@ -145,7 +145,8 @@ int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale
   return failures == 0 ? 0 : 1;
 }
 
-int runWindow(RunLoop& loop, const std::string& platform, double scale, const ServiceAddress& service) {
+int runWindow(RunLoop& loop, const std::string& platform, double scale, const ServiceAddress& service,
+              bool openLogin) {
   std::string error;
   auto session = ui::QtSession::start(platform, error);
   if (!session) {
@@ -166,6 +167,7 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
     if (!client.start()) {
       status = 1;
     } else {
+      if (openLogin) client.window().switchToLoginView(false);
       ui::WindowHost host(*session, application, scale);
       application.iconBadgeSink = [&host](int badge) {
         host.setTitle(badge > 0 ? "zorva (" + std::to_string(badge) + ")" : "zorva");

@@ -36,7 +36,9 @@ int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale
 
 // Shows the client's window on the platform (empty: Qt's choice, e.g. the display, or
 // QT_QPA_PLATFORM), started and signed in to the service (a saved account, else a guest), until
-// the window is closed or the client quits. Returns the exit status.
-int runWindow(RunLoop& loop, const std::string& platform, double scale, const ServiceAddress& service);
+// the window is closed or the client quits; with openLogin the login screen is pushed over the home
+// tabs at start (leaving it keeps the guest session). Returns the exit status.
+int runWindow(RunLoop& loop, const std::string& platform, double scale, const ServiceAddress& service,
+              bool openLogin = false);
 
 }  // namespace zorva::app
