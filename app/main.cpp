@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kBundleVersion = "1.0";
+constexpr const char* kBundleVersion = "1.0.0";  // as data/Info.plist and the launch settings say
 constexpr const char* kBundleBuild = "1";
 
 struct Options {
