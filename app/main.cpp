@@ -1,7 +1,8 @@
-// The client's entry point: installs the crash handlers, prepares the application folders, the defaults, the logger and the
-// main run loop, then either shows the screen in a window (on a display, or when asked), draws the
-// screens to PNG files (--screens), or signs in to the service (by default the embedded local
-// peer), reports the buddy list it received, and signs out.
+// The client's entry point: installs the crash handlers, prepares the application folders, the
+// defaults, the logger and the main run loop, starts the embedded local service peer unless another
+// service is named, then either shows the client's window (on a display, or when asked), draws the
+// screens to PNG files (--screens), or signs in, reports the buddy list it received and signs out
+// (--headless). Without a display and without any of these it says what works instead.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +19,15 @@
 #include "platform/ui/qt/QtSession.h"
 #include "protocol/envelope/ProtocolLog.h"
 #include "service/biz/DemoSession.h"
+#include "tools/servicepeer/AccountWorld.h"
+#include "tools/servicepeer/BindingWorld.h"
 #include "tools/servicepeer/BuddyResponder.h"
+#include "tools/servicepeer/GuestWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace {
 
-constexpr const char* kBundleVersion = "1.0";
+constexpr const char* kBundleVersion = "1.0.0";  // as data/Info.plist and the launch settings say
 constexpr const char* kBundleBuild = "1";
 
 struct Options {
@@ -31,30 +35,34 @@ struct Options {
   std::uint16_t port = 0;
   std::string account = "alice";
   std::string password;
-  bool signInOptions = false;
+  bool headless = false;  // the sign-in job and its report
   std::string screens;    // draw the screens to this folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
+  bool login = false;     // open the login screen over the home tabs at start
   std::string platform;   // Qt platform of the window
   double scale = 1;
 };
 
 void printUsage() {
   std::puts(
-      "usage: zorva [--home <folder>] [--server <address> --port <port>] [--account <name>]\n"
-      "       zorva [--window] [--platform <qt platform>] [--scale <factor>]\n"
+      "usage: zorva [--home <folder>] [--server <address> --port <port>] [--window] [--login]\n"
+      "             [--platform <qt platform>] [--scale <factor>]\n"
       "       zorva --screens <folder> [--scale <factor>]\n"
+      "       zorva --headless [--account <name>]\n"
       "  --home <folder>     keep documents, caches and settings there\n"
       "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
-      "  --server, --port    sign in to that service instead of the embedded local peer\n"
-      "  --account <name>    the account to sign in with (default: alice); the password is read\n"
-      "                      from $ZORVA_PASSWORD\n"
-      "  --window            show the screen in a window (the default on a display or with\n"
-      "                      QT_QPA_PLATFORM set, when no sign-in option is given)\n"
+      "  --server, --port    use that service instead of the embedded local peer\n"
+      "  --headless          sign in without a window, report the buddy list received and sign out\n"
+      "  --account <name>    the account --headless signs in with (default: alice); the password is\n"
+      "                      read from $ZORVA_PASSWORD\n"
+      "  --window            show the client's window (the default on a display or with\n"
+      "                      QT_QPA_PLATFORM set); it signs in as a guest\n"
+      "  --login             open the login screen over the home tabs at start (leaving it keeps the\n"
+      "                      guest session)\n"
       "  --platform <name>   the window's Qt platform; vnc:port=5900 serves it over VNC on 127.0.0.1\n"
       "                      only\n"
       "  --scale <factor>    window or picture pixels per point (default 1: 320x480)\n"
-      "  --screens <folder>  draw every screen to <folder>/<name>.png without a display\n"
-      "Without a display and without --window or --screens, the program signs in and reports.");
+      "  --screens <folder>  draw every screen to <folder>/<name>.png without a display");
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -64,19 +72,25 @@ bool parse(int argc, char** argv, Options& options) {
       options.window = true;
       continue;
     }
+    if (flag == "--login") {
+      options.login = true;
+      continue;
+    }
+    if (flag == "--headless") {
+      options.headless = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     std::string value = argv[++i];
     if (flag == "--home") {
       ::setenv("ZORVA_HOME", value.c_str(), 1);
     } else if (flag == "--server") {
       options.server = value;
-      options.signInOptions = true;
     } else if (flag == "--port") {
       options.port = static_cast<std::uint16_t>(std::atoi(value.c_str()));
-      options.signInOptions = true;
     } else if (flag == "--account") {
       options.account = value;
-      options.signInOptions = true;
+      options.headless = true;
     } else if (flag == "--screens") {
       options.screens = value;
     } else if (flag == "--platform" || flag == "-platform") {
@@ -122,42 +136,66 @@ int main(int argc, char** argv) {
   zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "zorva {} (previous start: {}), documents in {}",
                      kBundleVersion, lastBoot.empty() ? "none" : lastBoot, folders.documents().string());
 
-  if (!options.screens.empty()) {
-    int status = zorva::app::drawScreens(mainLoop, options.screens, options.scale);
-    zorva::RunLoop::setMain(nullptr);
-    return status;
-  }
   // A Qt platform chosen in the environment (QT_QPA_PLATFORM=vnc, xcb…) asks for the window too.
   const char* qpa = std::getenv("QT_QPA_PLATFORM");
   const bool qpaWindow = qpa != nullptr && *qpa != '\0' && std::strncmp(qpa, "offscreen", 9) != 0 &&
                          std::strncmp(qpa, "minimal", 7) != 0;
-  if (options.window || (!options.signInOptions && (qpaWindow || zorva::ui::QtSession::displayAvailable()))) {
-    int status = zorva::app::runWindow(mainLoop, options.platform, options.scale);
+  const bool drawing = !options.screens.empty();
+  const bool window = !drawing && !options.headless &&
+                      (options.window || qpaWindow || zorva::ui::QtSession::displayAvailable());
+  if (!drawing && !window && !options.headless) {
+    std::printf("%s\n", zorva::app::kWaysWithoutDisplay);
     zorva::RunLoop::setMain(nullptr);
-    return status;
+    return 0;
   }
 
-  // The embedded peer answers the key exchange, the login and the buddy list on loopback.
+  // The embedded peer answers the key exchange, the logins, the buddy list and, for a guest, a small
+  // world of three users and their offline messages, on loopback.
   std::unique_ptr<zorva::servicepeer::ServicePeer> peer;
   std::unique_ptr<zorva::servicepeer::BuddyResponder> responder;
+  std::unique_ptr<zorva::servicepeer::GuestWorld> world;
+  std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;  // logins, resets and registrations
+  std::unique_ptr<zorva::servicepeer::BindingWorld> bindings;  // one-key registration, password and binding answers
   if (options.server.empty()) {
     peer = std::make_unique<zorva::servicepeer::ServicePeer>();
     options.server = "127.0.0.1";
-    options.port = peer->listen(options.server, 0);
+    options.port = peer->listen(options.server, 0, zorva::servicepeer::AccountWorld::behaviour());
     if (options.port == 0) {
       std::fprintf(stderr, "cannot start the local service peer\n");
       return 1;
     }
-    responder = std::make_unique<zorva::servicepeer::BuddyResponder>(*peer, std::vector<std::uint32_t>{1001, 1002, 1003});
+    std::vector<std::uint32_t> buddies;
+    for (const auto& person : zorva::servicepeer::GuestWorld::people()) buddies.push_back(person.uid);
+    responder = std::make_unique<zorva::servicepeer::BuddyResponder>(*peer, buddies);
+    world = std::make_unique<zorva::servicepeer::GuestWorld>(*peer);
+    accounts = zorva::servicepeer::AccountWorld::withDemoAccount(*peer);
+    accounts->setLeaveBindingRequests(true);
+    // The account the headless job signs in with exists in the embedded world too.
+    if (!accounts->hasAccount(options.account)) accounts->addAccount(options.account, options.password, 20001);
+    zorva::servicepeer::AccountScript bindingScript;
+    bindingScript.onlyBindingRequests = true;
+    bindings = std::make_unique<zorva::servicepeer::BindingWorld>(*peer, bindingScript);
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
   }
+  const zorva::app::ServiceAddress service{options.server, options.port};
 
-  auto result = zorva::runDemoLogin(mainLoop, options.server, options.port, options.account, options.password);
-  std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",
-              result.buddies.size());
+  int status = 0;
+  if (drawing) {
+    status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service);
+  } else if (window) {
+    status = zorva::app::runWindow(mainLoop, options.platform, options.scale, service, options.login);
+  } else {
+    auto result = zorva::runDemoLogin(mainLoop, options.server, options.port, options.account, options.password);
+    std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",
+                result.buddies.size());
+    status = result.loggedIn ? 0 : 1;
+  }
+  bindings.reset();
+  accounts.reset();
+  world.reset();
   responder.reset();
   peer.reset();
   zorva::RunLoop::setMain(nullptr);
-  return result.loggedIn ? 0 : 1;
+  return status;
 }

@@ -98,11 +98,12 @@ def save_png(path, frame, width, height):
 
 
 def find_window(frame, width, height):
-    # The demonstration screen's title bar: rgb(46, 110, 180) from y = 20 points.
+    # The client's screens not built yet have the background rgb(238, 238, 242) from y = 20 points
+    # (below the status bar) and from the window's left edge.
     for y in range(height):
         for x in range(width):
             r, g, b = pixel(frame, width, x, y)
-            if abs(r - 46) < 4 and abs(g - 110) < 4 and abs(b - 180) < 4:
+            if abs(r - 238) < 3 and abs(g - 238) < 3 and abs(b - 242) < 3:
                 return x, y - 20
     raise RuntimeError("the window is not on the VNC screen")
 

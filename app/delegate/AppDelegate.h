@@ -126,6 +126,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   const std::shared_ptr<DBTUser_UI>& loginUser() const { return loginUser_; }
   void setLoginUser(std::shared_ptr<DBTUser_UI> user) { loginUser_ = std::move(user); }
   UserInfoRegistry& userInfo() { return userInfo_; }
+  const std::shared_ptr<HttpStatisticUtil>& statistics() const { return reporter_; }
   const ProvinceAndCityUtils* provinceTools() const { return provinceTools_.get(); }
 
   bool didAutoLoginStatus = false;

@@ -1,9 +1,18 @@
 #include "app/ui/Screens.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 
+#include "app/ClientStart.h"
+#include "app/account/LoginScreens.h"
+#include "app/ui/AccountMoreScreens.h"
 #include "app/ui/DemoScreen.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowAppPort.h"
+#include "app/ui/StandInScreens.h"
+#include "app/ui/TabViewController.h"
 #include "app/ui/ScrollingDemoScreens.h"
 #include "app/ui/WidgetScreens.h"
 #include "platform/RunLoop.h"
@@ -21,6 +30,8 @@ const std::vector<NamedScreen>& namedScreens() {
     std::vector<NamedScreen> all{{"demo", [] { return makeDemoScreen(); }}};
     for (auto& screen : scrollingDemoScreens()) all.push_back(std::move(screen));
     for (auto& screen : widgetScreens()) all.push_back(std::move(screen));
+    for (auto& screen : accountMoreScreens()) all.push_back(std::move(screen));
+    for (auto& screen : loginScreens()) all.push_back(std::move(screen));
     return all;
   }();
   return screens;
@@ -36,7 +47,74 @@ void installApplication(RunLoop& loop) {
 
 }  // namespace
 
-int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale) {
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void onStopSignal(int) { stopRequested = 1; }
+
+// One picture of the screen as it stands now; false when it could not be written.
+bool savePicture(ui::Application& application, RunLoop& loop, const std::filesystem::path& folder,
+                 const std::string& name, double scale) {
+  loop.runUntilIdle();
+  ui::Canvas canvas;
+  ui::recordScreen(application, canvas, loop.clock()->now());
+  const auto picture = ui::renderCanvas(canvas, ui::Size{ui::ScreenWidth, ui::ScreenHeight}, scale);
+  const auto path = folder / (name + ".png");
+  if (!picture.savePng(path)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+std::string badgeText(const TabViewController& tabs, int index) {
+  const auto& badge = tabs.viewControllers().at(static_cast<std::size_t>(index))->tabBarItem().badgeValue;
+  return badge ? *badge : "-";
+}
+
+// The home tabs after a guest login, then each stand-in screen pushed on its own.
+int drawClientScreens(ui::Application& application, RunLoop& loop, const std::filesystem::path& folder,
+                      double scale, const ServiceAddress& service) {
+  ClientStart client(loop, ClientStart::Options{service, {}, nullptr, true});
+  if (!client.start()) return 1;
+  if (!client.waitForLogin(std::chrono::seconds(10))) {
+    std::fprintf(stderr, "the login to %s:%u was not answered\n", service.address.c_str(),
+                 static_cast<unsigned>(service.port));
+    return 1;
+  }
+  auto& window = client.window();
+  auto& tabs = *window.tabController();
+  std::printf("signed in as %s; tab badges: %s, %s, %s\n", client.delegate().loginUserName().value_or("?").c_str(),
+              badgeText(tabs, 0).c_str(), badgeText(tabs, 1).c_str(), badgeText(tabs, 2).c_str());
+  int failures = 0;
+  // A fresh home starts with the first-run guide over the tabs: that is one picture; the tabs'
+  // pictures show them without it.
+  if (!savePicture(application, loop, folder, "home-first-run-guide", scale)) ++failures;
+  client.windowPort().dismissFirstRunGuide();
+  const std::pair<int, const char*> homeTabs[] = {
+      {TabViewController::kChannelTab, "home-channels"},
+      {TabViewController::kFriendTab, "home-buddies"},
+      {TabViewController::kSelfSettingTab, "home-me"},
+  };
+  for (const auto& [index, name] : homeTabs) {
+    tabs.setSelectedIndex(index);
+    if (!savePicture(application, loop, folder, name, scale)) ++failures;
+  }
+  tabs.setSelectedIndex(TabViewController::kChannelTab);
+  for (const auto& className : window.screens().classNames()) {
+    auto screen = window.screens().make(className, ScreenInit{className, {}, {}, false});
+    if (!dynamic_cast<StandInScreen*>(screen.get())) continue;  // built already, or a tab
+    window.pushView(screen, false);
+    if (!savePicture(application, loop, folder, "standin-" + className, scale)) ++failures;
+    window.popView(false);
+  }
+  return failures;
+}
+
+}  // namespace
+
+int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale, const ServiceAddress& service) {
   std::string error;
   auto session = ui::QtSession::start("offscreen", error);
   if (!session) {
@@ -52,39 +130,27 @@ int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale
   installApplication(loop);
   auto& application = ui::Application::shared();
   int failures = 0;
+  // A picture shows where the screen's animations end.
+  application.animator().setAnimationsEnabled(false);
   for (const auto& screen : namedScreens()) {
-    // A picture shows where the screen's animations end.
-    application.animator().setAnimationsEnabled(false);
     auto window = screen.build();
-    application.animator().setAnimationsEnabled(true);
     window->makeKeyAndVisible();
-    loop.runUntilIdle();
-    ui::Canvas canvas;
-    ui::recordScreen(application, canvas, loop.clock()->now());
-    const auto picture = ui::renderCanvas(canvas, ui::Size{ui::ScreenWidth, ui::ScreenHeight}, scale);
-    const auto path = folder / (screen.name + ".png");
-    if (picture.savePng(path)) {
-      std::printf("%s\n", path.c_str());
-    } else {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      ++failures;
-    }
+    if (!savePicture(application, loop, folder, screen.name, scale)) ++failures;
     window->setVisible(false);
     application.forgetWindow(window.get());
   }
+  failures += drawClientScreens(application, loop, folder, scale, service);
+  application.animator().setAnimationsEnabled(true);
   ui::Application::setShared(nullptr);
   return failures == 0 ? 0 : 1;
 }
 
-int runWindow(RunLoop& loop, const std::string& platform, double scale) {
+int runWindow(RunLoop& loop, const std::string& platform, double scale, const ServiceAddress& service,
+              bool openLogin) {
   std::string error;
   auto session = ui::QtSession::start(platform, error);
   if (!session) {
-    std::fprintf(stderr,
-                 "cannot show the window: %s\n"
-                 "without a display: --platform vnc:port=5900 serves the window on 127.0.0.1, --screens <folder>\n"
-                 "draws the screens to PNG files, and no option at all signs in and reports\n",
-                 error.c_str());
+    std::fprintf(stderr, "cannot show the window: %s\n%s\n", error.c_str(), kWaysWithoutDisplay);
     return 1;
   }
   if (!session->joinRunLoop(loop, error)) {
@@ -93,28 +159,42 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale) {
   }
   installApplication(loop);
   auto& application = ui::Application::shared();
-  auto window = makeDemoScreen([](int taps) {
-    std::printf("demo: button tapped (%d)\n", taps);
-    std::fflush(stdout);
-  });
-  window->makeKeyAndVisible();
+  int status = 0;
   {
-    ui::WindowHost host(*session, application, scale);
-    application.iconBadgeSink = [&host](int badge) {
-      host.setTitle(badge > 0 ? "zorva (" + std::to_string(badge) + ")" : "zorva");
-    };
-    host.setCloseHandler([&loop] { loop.stop(); });
-    host.setKeyHandler(&ui::handleKeyInput);
-    host.show();
-    std::printf("window shown on the %s platform at scale %g\n", session->platformName().c_str(), scale);
-    std::fflush(stdout);
-    loop.run();
-    application.iconBadgeSink = nullptr;
+    ClientStart::Options options{service, {}, nullptr, true};
+    options.settings.quit = [&loop] { loop.stop(); };
+    ClientStart client(loop, std::move(options));
+    if (!client.start()) {
+      status = 1;
+    } else {
+      if (openLogin) client.window().switchToLoginView(false);
+      ui::WindowHost host(*session, application, scale);
+      application.iconBadgeSink = [&host](int badge) {
+        host.setTitle(badge > 0 ? "zorva (" + std::to_string(badge) + ")" : "zorva");
+      };
+      host.setCloseHandler([&loop] { loop.stop(); });
+      host.setKeyHandler(&ui::handleKeyInput);
+      // Ctrl+C or a polite kill ends the client as closing the window does: through its termination.
+      stopRequested = 0;
+      std::signal(SIGINT, onStopSignal);
+      std::signal(SIGTERM, onStopSignal);
+      auto watch = loop.scheduleTimer(std::chrono::milliseconds(200), true, [&loop](Timer&) {
+        if (stopRequested) loop.stop();
+      });
+      host.show();
+      std::printf("window shown on the %s platform at scale %g; signing in to %s:%u\n",
+                  session->platformName().c_str(), scale, service.address.c_str(), static_cast<unsigned>(service.port));
+      std::fflush(stdout);
+      loop.run();
+      watch->invalidate();
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
+      application.iconBadgeSink = nullptr;
+    }
   }
-  window.reset();
   ui::Application::setShared(nullptr);
   session->leaveRunLoop();
-  return 0;
+  return status;
 }
 
 }  // namespace zorva::app

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ServiceAddress.h"
+
 namespace zorva {
 class RunLoop;
 }
@@ -22,12 +24,21 @@ struct NamedScreen {
 };
 const std::vector<NamedScreen>& namedScreens();
 
-// Draws every named screen to "<folder>/<name>.png" on Qt's offscreen platform; prints one line
-// per picture. Returns the program's exit status.
-int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale);
+// What works without a display, in one line.
+inline constexpr const char* kWaysWithoutDisplay =
+    "no display: run with --headless (sign in and report), --screens <folder> (draw the screens to PNG files) "
+    "or --platform vnc:port=5900 (serve the window over VNC on 127.0.0.1)";
 
-// Shows the demonstration screen in a window on the platform (empty: Qt's choice, e.g. the
-// display, or QT_QPA_PLATFORM) until the window is closed. Returns the exit status.
-int runWindow(RunLoop& loop, const std::string& platform, double scale);
+// Draws every named screen to "<folder>/<name>.png" on Qt's offscreen platform, then, after the
+// client's start and login (a guest on a fresh home folder), the home tabs ("home-<tab>.png") and every screen still standing in for one
+// not built yet ("standin-<class>.png"); prints one line per picture. Returns the exit status.
+int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale, const ServiceAddress& service);
+
+// Shows the client's window on the platform (empty: Qt's choice, e.g. the display, or
+// QT_QPA_PLATFORM), started and signed in to the service (a saved account, else a guest), until
+// the window is closed or the client quits; with openLogin the login screen is pushed over the home
+// tabs at start (leaving it keeps the guest session). Returns the exit status.
+int runWindow(RunLoop& loop, const std::string& platform, double scale, const ServiceAddress& service,
+              bool openLogin = false);
 
 }  // namespace zorva::app

@@ -154,7 +154,7 @@ void PeerSession::onEnvelope(const pb::ZProto& envelope) {
       }
       break;
     case pb::ZProto_TypeLoginReq:
-      if (behaviour_.answerLogin) {
+      if (behaviour_.answerLogin && behaviour_.answerAccountLogin) {
         pb::ZProto ack;
         ack.set_uri(pb::ZProto_TypeLoginAck);
         auto* login = ack.mutable_loginack();

@@ -35,6 +35,8 @@ struct PeerBehaviour {
   std::vector<pb::ZProto> behindReply;
   bool answerHeartbeats = true;
   bool answerLogin = true;
+  // Off: account logins (not guest logins) are left to a world that answers them.
+  bool answerAccountLogin = true;
   // When set, the link is first a gateway: it reads the CONNECT request and writes this answer; the
   // tunnel opens when the answer's status is 200.
   std::optional<std::string> gatewayAnswer;

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace {
@@ -18,9 +19,10 @@ int main(int argc, char** argv) {
   const int base = argc > 2 ? std::atoi(argv[2]) : 800;
   const int count = argc > 3 ? std::atoi(argv[3]) : 7;
   zorva::servicepeer::ServicePeer peer;
+  const auto accounts = zorva::servicepeer::AccountWorld::withDemoAccount(peer);
   int listening = 0;
   for (int k = 0; k < count; ++k) {
-    const auto port = peer.listen(address, static_cast<std::uint16_t>(base + k));
+    const auto port = peer.listen(address, static_cast<std::uint16_t>(base + k), zorva::servicepeer::AccountWorld::behaviour());
     if (port != 0) {
       std::printf("listening on %s:%u\n", address.c_str(), static_cast<unsigned>(port));
       ++listening;

@@ -1,0 +1,136 @@
+#include "app/ClientStart.h"
+
+#include "app/ui/KickOffPrompt.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowAppPort.h"
+#include "app/ui/TabViewController.h"
+#include "app/ui/TabViewListener.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "service/biz/FileMsgHandlerStarter.h"
+#include "service/biz/ImBiz.h"
+#include "service/biz/ImBizNetBridge.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "widgets/AlertWindow.h"
+
+namespace zorva::app {
+
+namespace {
+
+class NoLookup : public HostResolver {
+ public:
+  std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
+};
+
+}  // namespace
+
+ClientStart::ClientStart(RunLoop& loop, Options options) : loop_(loop), options_(std::move(options)) {}
+
+ClientStart::~ClientStart() {
+  if (delegate_) {
+    delegate_->application().setApplicationState(ui::AppState::Background);
+    delegate_->applicationWillTerminate();
+  }
+  if (biz_) {
+    biz_->logout();
+    loop_.runUntil([&] { return biz_->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
+    loop_.runUntilIdle();
+  }
+  if (window_) {
+    window_->setVisible(false);
+    if (ui::Application::hasShared()) ui::Application::shared().forgetWindow(window_.get());
+  }
+  listener_.reset();
+  if (delegate_ && ui::Application::hasShared() && ui::Application::shared().delegate.lock() == delegate_) {
+    ui::Application::shared().delegate.reset();
+  }
+  delegate_.reset();
+  window_.reset();
+  if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
+}
+
+bool ClientStart::start() {
+  biz_ = std::make_shared<ImBiz>(loop_);
+  ImBiz::setShared(biz_);
+  ImBizNetBridge::Options link;
+  link.settings.useGateway = false;
+  link.settings.fallbackList1 = {options_.service.address};
+  link.settings.fallbackList2.clear();
+  link.settings.portBase = options_.service.port;
+  link.settings.portCount = 1;
+  link.resolver = std::make_shared<NoLookup>();
+  link.imei = "02:00:00:00:00:01";
+  bridge_ = ImBizNetBridge::install(*biz_, link);
+
+  MainWindow::Services facade;
+  facade.biz = biz_.get();
+  window_ = std::make_shared<MainWindow>(std::move(facade));
+  setStaticSwitchViewController(window_.get());
+  auto tabs = MainWindow::makeTabs(window_->screens());
+  window_->setTabController(tabs);
+
+  AppDelegate::Collaborators collaborators;
+  collaborators.loop = &loop_;
+  collaborators.application = &ui::Application::shared();
+  collaborators.biz = biz_;
+  windowPort_ = std::make_shared<MainWindowAppPort>(window_);
+  collaborators.window = windowPort_;
+  collaborators.statistics = options_.statistics;
+  collaborators.settings = options_.settings;
+  collaborators.installPorts = options_.installPorts;
+  delegate_ = AppDelegate::create(std::move(collaborators));
+  std::weak_ptr<AppDelegate> delegate = delegate_;
+  std::weak_ptr<ImBiz> biz = biz_;
+  window_->services().user = &delegate_->userInfo();
+  window_->services().dropLoginState = [delegate, biz] {
+    auto self = delegate.lock();
+    auto core = biz.lock();
+    if (self && core) self->setLoginUser(DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, *core));
+  };
+  if (!options_.installPorts) {
+    biz_->setShell(delegate_->shell());
+    ui::AlertWindow::installAsToaster();
+  }
+
+  IncomingServices incoming;
+  incoming.app = delegate_;
+  incoming.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz_);
+  biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
+
+  listener_ = TabViewListener::attach(tabs, *biz_, delegate_->userInfo());
+  listener_->setActiveColonyId([delegate] {
+    auto self = delegate.lock();
+    return self ? self->mActiveColonyConversationId : 0;
+  });
+  std::weak_ptr<MainWindow> window = window_;
+  const auto quit = options_.settings.quit;
+  listener_->setKickOffPrompt(std::make_shared<KickOffPrompt>(KickActions{
+      [quit] {
+        if (quit) quit();
+      },
+      [window] {
+        if (auto w = window.lock()) w->switchToLoginView(true);
+      },
+      [delegate] {
+        if (auto self = delegate.lock()) self->startLogin();
+      },
+  }));
+
+  Utils::logf(LogModule::kLogin, LogLevel::kInfo, "client start against {}:{}", options_.service.address,
+              options_.service.port);
+  return delegate_->didFinishLaunchingWithOptions();
+}
+
+bool ClientStart::waitForLogin(std::chrono::milliseconds timeout) {
+  if (!biz_) return false;
+  loop_.runUntil([&] { return biz_->state.loginedSuccess; }, timeout);
+  // The notices that follow the login answer (users, offline messages, groups) come in a burst.
+  loop_.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  loop_.runUntil([&] { return biz_->taskQueue().operationCount() == 0; }, timeout);
+  loop_.runUntilIdle();
+  return biz_->state.loginedSuccess;
+}
+
+}  // namespace zorva::app

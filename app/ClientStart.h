@@ -1,0 +1,69 @@
+#pragma once
+
+// The client as the program runs it: the messaging core over a link to the service, the main
+// window with the home tabs, their listener and kick-off prompt, and the application delegate,
+// whose launch opens the saved account or the guest and starts the login. Main thread only.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/ServiceAddress.h"
+#include "app/delegate/AppDelegate.h"
+
+namespace zorva {
+class HttpStatisticUtil;
+class ImBiz;
+class ImBizNetBridge;
+class RunLoop;
+}  // namespace zorva
+
+namespace zorva::app {
+
+class MainWindowAppPort;
+
+class MainWindow;
+class TabViewListener;
+
+class ClientStart {
+ public:
+  struct Options {
+    ServiceAddress service;
+    AppDelegateSettings settings;
+    // The shared reporter when empty.
+    std::shared_ptr<HttpStatisticUtil> statistics;
+    // Tests that keep the process-wide ports (statistics, push, toasts) untouched turn this off.
+    bool installPorts = true;
+  };
+
+  ClientStart(RunLoop& loop, Options options);
+  // Sends the application to the background and ends it as the platform would, then signs out.
+  ~ClientStart();
+  ClientStart(const ClientStart&) = delete;
+  ClientStart& operator=(const ClientStart&) = delete;
+
+  // Builds the client and runs the launch.
+  bool start();
+  // Runs the loop until the login has been answered and the service's first notices have been
+  // handled, or the time-out passes; true when signed in.
+  bool waitForLogin(std::chrono::milliseconds timeout);
+
+  MainWindow& window() { return *window_; }
+  ImBiz& biz() { return *biz_; }
+  AppDelegate& delegate() { return *delegate_; }
+  MainWindowAppPort& windowPort() { return *windowPort_; }
+
+ private:
+  RunLoop& loop_;
+  Options options_;
+  std::shared_ptr<ImBiz> biz_;
+  std::shared_ptr<ImBizNetBridge> bridge_;
+  std::shared_ptr<MainWindow> window_;
+  std::shared_ptr<MainWindowAppPort> windowPort_;
+  std::shared_ptr<AppDelegate> delegate_;
+  std::shared_ptr<TabViewListener> listener_;
+};
+
+}  // namespace zorva::app

@@ -1,0 +1,339 @@
+#include "app/account/BindMobileController.h"
+
+#include <fmt/format.h>
+
+#include "foundation/device/AccountHelpers.h"
+#include "platform/Text.h"
+#include "platform/ui/Image.h"
+#include "protocol/envelope/ZorvaCsEnums.pb.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/PhoneBook.h"
+#include "store/DBCenter.h"
+
+namespace zorva::app {
+
+using namespace ui;
+
+namespace {
+
+constexpr Color kCountingGrey = Color::rgb(0.6953125, 0.6953125, 0.6953125);
+constexpr Color kReadyGrey = Color::rgb(0.3046875, 0.3046875, 0.3046875);
+constexpr std::size_t kPhoneLength = 11;
+
+bool plausiblePhone(const std::string& number) { return number.size() >= kPhoneLength && number.front() == '1'; }
+
+std::string sentNotice(const std::string& number) { return "短信验证信息已发送到：" + number; }
+
+}  // namespace
+
+std::string verifyCodeErrorString(std::int32_t result) {
+  switch (result) {
+    case 0: return "发送成功";
+    case 1: return "服务器错误";
+    case 2: return "错误的请求";
+    case 3: return "获取验证码过于频繁，请3分钟后重试";
+    case 4: return "同一IP获取验证码次数过于频繁，请3分钟后重试";
+    case 5: return "用户没有注册";
+    default: return "发送失败";
+  }
+}
+
+void VerifyCountDown::start() {
+  if (left_ > 0) return;
+  left_ = kSeconds;
+  timer_.start(std::chrono::seconds(1), true, [this] { tick(); });
+  show_(left_, true);
+}
+
+void VerifyCountDown::stop() {
+  timer_.stop();
+  left_ = 0;
+}
+
+void VerifyCountDown::tick() {
+  if (--left_ >= 0) {
+    show_(left_, true);
+    return;
+  }
+  left_ = 0;
+  timer_.stop();
+  show_(0, false);
+}
+
+BindMobileController::BindMobileController(std::shared_ptr<ImBiz> biz, Actions actions)
+    : ViewController("BindMobileController"), biz_(std::move(biz)), actions_(std::move(actions)) {}
+
+BindMobileController::~BindMobileController() {
+  stopTimers();
+  if (biz_) biz_->removeListener(this);
+}
+
+void BindMobileController::loadView() {
+  auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
+  root->setBackgroundColor(Color::rgb255(240, 240, 244));
+  auto title = makeLabel({}, "关联手机号", 18);
+  mExitLoginViewButton_ = makeButton({}, "退出");
+  mExitLoginViewButton_->addAction([this](Control&) { backButtonPressed(); }, ControlEvent::TouchUpInside);
+  root->addSubview(makeTitleBar(title, mExitLoginViewButton_));
+
+  mViewInputPhone_ = makePage();
+  mInputPhoneNoticeLabel_ = makeLabel(Rect::make(20, 14, 280, 40), "关联手机号后，可用手机号登录和找回密码", 14, Color::darkGray());
+  mPhoneTextFieldInPhoneView_ = makeField(Rect::make(20, 60, 280, 36), "请输入手机号码");
+  phoneNext_ = makeButton(Rect::make(170, 116, 130, 40), "下一步", "btn_register_green.png", "btn_register_green_down.png");
+  phoneNext_->addAction([this](Control&) { onBtnMobileNextFromPhone(true); }, ControlEvent::TouchUpInside);
+  phoneBack_ = makeButton(Rect::make(20, 116, 130, 40), "返回");
+  phoneBack_->addAction([this](Control&) { onBtnMobileBackFromPhone(); }, ControlEvent::TouchUpInside);
+  privacy_ = makeButton(Rect::make(20, 176, 280, 30), "如何保护我的隐私？");
+  privacy_->addAction([this](Control&) { onHowToProtectPrivacy(); }, ControlEvent::TouchUpInside);
+  for (const auto& view : std::initializer_list<std::shared_ptr<View>>{mInputPhoneNoticeLabel_, mPhoneTextFieldInPhoneView_,
+                                                                        phoneNext_, phoneBack_, privacy_})
+    mViewInputPhone_->addSubview(view);
+
+  mViewVerifyPhone_ = makePage();
+  mSMSAlreadySendNoticeLabel_ = makeLabel(Rect::make(20, 14, 280, 40), "", 14, Color::darkGray());
+  mVerifyCodeTextFieldInVerifyView_ = makeField(Rect::make(20, 60, 124, 36), "请输入验证码");
+  mVerifyReSendSMSButton_ = makeButton(Rect::make(150, 60, 150, 36), "重发验证码", "btn_login_yanzheng.png",
+                                       "btn_login_yanzheng_down.png");
+  mVerifyReSendSMSButton_->titleLabel().setFont(Font::system(14));
+  mVerifyReSendSMSButton_->addAction([this](Control&) { onSendVerifyCodeAgain(); }, ControlEvent::TouchUpInside);
+  mReInputPhoneNoticeLabel_ = makeLabel(Rect::make(20, 100, 280, 22), "", 13, Color::darkGray());
+  mBtnMobileNextInVerifyView_ =
+      makeButton(Rect::make(170, 136, 130, 40), "提交", "btn_register_green.png", "btn_register_green_down.png");
+  mBtnMobileNextInVerifyView_->addAction([this](Control&) { onBtnMobileNextFromVerify(); }, ControlEvent::TouchUpInside);
+  verifyBack_ = makeButton(Rect::make(20, 136, 130, 40), "返回");
+  verifyBack_->addAction([this](Control&) { onBtnMobileBackFromVerify(); }, ControlEvent::TouchUpInside);
+  for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
+           mSMSAlreadySendNoticeLabel_, mVerifyCodeTextFieldInVerifyView_, mVerifyReSendSMSButton_,
+           mReInputPhoneNoticeLabel_, mBtnMobileNextInVerifyView_, verifyBack_})
+    mViewVerifyPhone_->addSubview(view);
+  setView(root);
+}
+
+void BindMobileController::viewDidLoad() {
+  auto self = std::static_pointer_cast<BindMobileController>(shared_from_this());
+  biz_->addProtocolListener(self, {pb::ZProto_TypeImPhoneVerifyAck, pb::ZProto_TypeRegisterAck, pb::ZProto_TypeLoginAck});
+  mPhoneTextFieldInPhoneView_->setDelegate(self);
+  mVerifyCodeTextFieldInVerifyView_->setDelegate(self);
+  mPhoneRegisterAck_.reset();
+  countDown_.stop();
+  view().addSubview(mViewInputPhone_);
+  mViewCur_ = mViewInputPhone_;
+  mExitLoginViewButton_->setHidden(!biz_->state.is_guest);
+  if (actions_.regIntoLoginView) actions_.regIntoLoginView();
+  // The phone-book matching state is kept: it starts afresh only once a number is bound.
+}
+
+void BindMobileController::slideTo(const std::shared_ptr<View>& page, bool back) {
+  transView(view(), mViewCur_, page, back);
+}
+
+void BindMobileController::onBtnMobileNextFromPhone(bool fromButton) {
+  if (countDown_.running()) {
+    slideTo(mViewVerifyPhone_, false);
+    mVerifyCodeTextFieldInVerifyView_->becomeFirstResponder();
+    return;
+  }
+  const std::string number = mPhoneTextFieldInPhoneView_->text();
+  if (!plausiblePhone(number)) {
+    warn("请输入正确的手机号码");
+    return;
+  }
+  lastOp_ = fromButton ? pb::ImPhoneVerifyReqOpBind : pb::ImPhoneVerifyReqOpReBind;
+  biz_->sendImPhoneVerifyReq(number, lastOp_);
+  mSMSAlreadySendNoticeLabel_->setText(sentNotice(number));
+  mSpinnerPhone_.show(view(), "正在发送...");
+  mSendPhoneTimer_.start(std::chrono::seconds(kRequestTimeoutSeconds), false, [this] {
+    if (!mSpinnerPhone_.shown()) return;
+    mSpinnerPhone_.close();
+    warn("发送超时！");
+  });
+}
+
+void BindMobileController::onBtnMobileBackFromPhone() { backButtonPressed(); }
+
+void BindMobileController::onBtnMobileBackFromVerify() { slideTo(mViewInputPhone_, true); }
+
+void BindMobileController::onSendVerifyCodeAgain() {
+  if (countDown_.running()) return;
+  const std::string number = mPhoneTextFieldInPhoneView_->text();
+  // The same request as the last one from the phone page: after a confirmed takeover that is op 3.
+  biz_->sendImPhoneVerifyReq(number, lastOp_);
+  mSMSAlreadySendNoticeLabel_->setText(sentNotice(number));
+  countDown_.start();
+}
+
+void BindMobileController::onBtnMobileNextFromVerify() {
+  if (text::utf16Length(mVerifyCodeTextFieldInVerifyView_->text()) < 2) {
+    warn("请输入验证码！");
+    return;
+  }
+  if (!biz_->state.loginedSuccess) {
+    auto alert = std::make_shared<AlertView>("你未登录，请登录后再试！",
+                                             "你未登录，请登录后再试，或者请稍后等待自动重新登录后再点击关联。",
+                                             std::weak_ptr<AlertViewDelegate>{}, std::string("确定"));
+    alert->show();
+    return;
+  }
+  sendBinding();
+}
+
+void BindMobileController::sendBinding() {
+  biz_->BindMobile(mPhoneTextFieldInPhoneView_->text(), mVerifyCodeTextFieldInVerifyView_->text(), pb::RegisterReqOpBind);
+  mPhoneRegTimer_.start(std::chrono::seconds(kRequestTimeoutSeconds), false, [this] {
+    mPhoneRegTimer_.stop();
+    spinner_.close();
+  });
+  spinner_.show(view(), "正在提交验证码...");
+}
+
+void BindMobileController::onHowToProtectPrivacy() {
+  auto alert = std::make_shared<AlertView>(
+      "Zorva隐私说明",
+      "手机Zorva会以不可逆加密方式启用手机通讯录匹配，帮你找到通讯录中使用手机Zorva的好友，手机Zorva不会公开你的手机号。",
+      std::weak_ptr<AlertViewDelegate>{}, std::string("确定"));
+  alert->show();
+}
+
+void BindMobileController::stopTimers() {
+  countDown_.stop();
+  mSendPhoneTimer_.stop();
+  mPhoneRegTimer_.stop();
+}
+
+void BindMobileController::backButtonPressed() {
+  stopTimers();
+  if (actions_.pop) actions_.pop();
+}
+
+void BindMobileController::showCountDown(int left, bool running) {
+  auto& resend = *mVerifyReSendSMSButton_;
+  if (running) {
+    resend.setEnabled(false);
+    resend.setBackgroundImage(nullptr, ControlState::Normal);
+    resend.setBackgroundImage(nullptr, ControlState::Highlighted);
+    resend.setTitle(fmt::format("重发验证码（{}）", left), ControlState::Normal);
+    resend.setTitleColor(kCountingGrey, ControlState::Normal);
+    mReInputPhoneNoticeLabel_->setText(fmt::format("{}秒后你可以重新输入手机号", left));
+    mPhoneTextFieldInPhoneView_->setEnabled(false);
+    return;
+  }
+  resend.setEnabled(true);
+  resend.setBackgroundImage(Image::named("btn_login_yanzheng.png")->stretchable(8, 4), ControlState::Normal);
+  resend.setBackgroundImage(Image::named("btn_login_yanzheng_down.png")->stretchable(8, 4), ControlState::Highlighted);
+  resend.setTitle(std::string("重发验证码"), ControlState::Normal);
+  resend.setTitleColor(kReadyGrey, ControlState::Normal);
+  mReInputPhoneNoticeLabel_->setText("");
+  mPhoneTextFieldInPhoneView_->setEnabled(true);
+}
+
+void BindMobileController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
+  // Popping this screen may release it; it lives until the answer is handled.
+  auto keep = shared_from_this();
+  switch (uri) {
+    case pb::ZProto_TypeImPhoneVerifyAck:
+      codeAnswer(result, data);
+      break;
+    case pb::ZProto_TypeRegisterAck:
+      bindAnswer(result, data);
+      break;
+    case pb::ZProto_TypeLoginAck:
+      if (result == 0) mSMSAlreadySendNoticeLabel_->setText("登录成功，可以关联。");
+      break;
+    default:
+      break;
+  }
+}
+
+void BindMobileController::codeAnswer(std::int32_t result, const BizDataArray& data) {
+  spinner_.close();
+  mSpinnerPhone_.close();
+  const std::string number = mPhoneTextFieldInPhoneView_->text();
+  if (result == 0) {
+    slideTo(mViewVerifyPhone_, false);
+    mVerifyCodeTextFieldInVerifyView_->becomeFirstResponder();
+    mSMSAlreadySendNoticeLabel_->setText(sentNotice(number));
+    countDown_.start();
+    return;
+  }
+  if (result == pb::ImPhoneVerifyAckResultBoundToOther) {
+    std::optional<std::string> oldOwner;
+    if (!data.empty())
+      if (const auto* ack = std::any_cast<pb::ImPhoneVerifyAck>(&data.front()); ack && ack->has_oldowner())
+        oldOwner = ack->oldowner();
+    const bool ownerLogsInWithIt = oldOwner && Utils::getMobileNumber(*oldOwner);
+    const std::string message =
+        ownerLogsInWithIt ? fmt::format("此手机号({})已经被注册为登录帐号，若关联到当前帐号，则原帐号将无法登录，是否继续？", number)
+                          : fmt::format("此手机号({})已经关联其他Zorva号，是否解除并关联当前帐号？", number);
+    auto self = std::static_pointer_cast<BindMobileController>(shared_from_this());
+    auto alert = std::make_shared<AlertView>("提示", message, self, std::string("否"), std::vector<std::string>{"是"});
+    alert->setTag(kTagBoundElsewhere);
+    alert->show();
+    return;
+  }
+  warn(verifyCodeErrorString(result));
+}
+
+void BindMobileController::bindAnswer(std::int32_t result, const BizDataArray& data) {
+  spinner_.close();
+  mPhoneRegTimer_.stop();
+  if (data.empty()) return;
+  const std::string number = mPhoneTextFieldInPhoneView_->text();
+  if (result == 0) {
+    if (const auto* ack = std::any_cast<pb::RegisterAck>(&data.front())) mPhoneRegisterAck_ = *ack;
+    if (auto store = DBCenter::ShareDBCenter()) store->WriteParam(kPhoneBindParam, number);
+    // The matching state belongs to the number bound before: it starts afresh now.
+    biz_->phoneBook().clearPhoneBookContacts();
+    stopTimers();
+    if (actions_.popNoAnimated) actions_.popNoAnimated();
+    if (actions_.openSearchFriendByPhone) actions_.openSearchFriendByPhone(true);
+    return;
+  }
+  if (result == pb::RegisterAckResultMobileAlreadyBound) {
+    auto self = std::static_pointer_cast<BindMobileController>(shared_from_this());
+    auto alert = std::make_shared<AlertView>("手机号已经被关联！",
+                                             fmt::format("{}已经关联其他Zorva号，是否解除并关联当前手机号？", number), self,
+                                             std::string("否"), std::vector<std::string>{"是"});
+    alert->setTag(kTagBindingRefused);
+    alert->show();
+    return;
+  }
+  // Says that the binding was refused and with which code, rather than blaming the code typed.
+  warn(fmt::format("手机号关联失败（错误码{}），请重新获取验证码后再试", result));
+  mVerifyCodeTextFieldInVerifyView_->setText("");
+  mVerifyCodeTextFieldInVerifyView_->becomeFirstResponder();
+}
+
+void BindMobileController::clickedButtonAtIndex(AlertView& alert, int index) {
+  if (index == alert.cancelButtonIndex()) return;
+  // Either way the number is taken over from the other account, which needs a code asked for
+  // with the takeover operation: the same binding again could only be refused again.
+  if (alert.tag() == kTagBoundElsewhere || alert.tag() == kTagBindingRefused) {
+    countDown_.stop();
+    showCountDown(0, false);
+    onBtnMobileNextFromPhone(false);
+  }
+}
+
+void BindMobileController::serviceEventNotificationHandler(std::int32_t code) {
+  if (code == BizEvent::kDisconnected) {
+    mSMSAlreadySendNoticeLabel_->setText("断开与服务器连接，请稍后再关联。");
+  } else if (code == BizEvent::kNetworkUnreachable) {
+    spinner_.close();
+    warn("没有找到可用网络，请检查网络连接");
+  }
+}
+
+bool BindMobileController::shouldChangeCharactersInRange(TextField& field, Range16 range, std::string_view replacement) {
+  const auto inserted = text::utf16Length(replacement);
+  const auto current = static_cast<std::size_t>(field.length16());
+  (void)range;
+  if (&field == mPhoneTextFieldInPhoneView_.get()) return current + inserted <= kPhoneLength;
+  if (&field == mVerifyCodeTextFieldInVerifyView_.get()) {
+    const bool enough = current + inserted >= 2;
+    mBtnMobileNextInVerifyView_->setAlpha(enough ? 1.0 : 0.7);
+    mBtnMobileNextInVerifyView_->setEnabled(enough);
+  }
+  return true;
+}
+
+}  // namespace zorva::app

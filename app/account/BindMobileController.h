@@ -1,0 +1,127 @@
+#pragma once
+
+// The phone-binding screen: binds a phone number to the signed-in account by an SMS verify code,
+// over the signed-in link. A number that belongs to another account is taken over only after the
+// user confirms. After a binding the number is stored ("PhoneBindToZorva"), the phone-book
+// matching starts afresh and the find-friends-by-phone screen opens. Main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/account/PhoneBindingKit.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "protocol/messages/login/Login.pb.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva {
+class ImBiz;
+}
+
+namespace zorva::app {
+
+// The text of a verify-code request's refusal.
+std::string verifyCodeErrorString(std::int32_t result);
+
+// The verify page's count-down: 120 s during which the code cannot be asked for again; the shown
+// count runs from 119 to 0 and the resend button comes back on the tick after 0.
+class VerifyCountDown {
+ public:
+  static constexpr int kSeconds = 120;
+  // Called after every change with the seconds left (0 when the count-down ended).
+  explicit VerifyCountDown(std::function<void(int left, bool running)> show) : show_(std::move(show)) {}
+  // Nothing while it runs.
+  void start();
+  void stop();
+  bool running() const { return left_ > 0; }
+  int left() const { return left_; }
+
+ private:
+  void tick();
+  std::function<void(int, bool)> show_;
+  ScreenTimer timer_;
+  int left_ = 0;
+};
+
+class BindMobileController : public ui::ViewController,
+                             public ImBizNotificationToUIDelegate,
+                             public ui::AlertViewDelegate,
+                             public ui::TextFieldDelegate,
+                             public SwitchableScreen {
+  ZORVA_UI_CLASS(BindMobileController, ViewController)
+ public:
+  static constexpr const char* kPhoneBindParam = "PhoneBindToZorva";
+  static constexpr int kRequestTimeoutSeconds = 60;
+  static constexpr int kTagBoundElsewhere = 1;   // the code request found the number taken
+  static constexpr int kTagBindingRefused = 2;   // the binding found the number bound elsewhere
+
+  struct Actions {
+    std::function<void()> pop;                          // popAndShowViewFromStack
+    std::function<void()> popNoAnimated;                // popAndShowViewFromStackNoAnimated
+    std::function<void(bool)> openSearchFriendByPhone;  // switchToSearchNewFriendByPhoneView:
+    std::function<void()> regIntoLoginView;             // the statistic of this page
+  };
+
+  BindMobileController(std::shared_ptr<ImBiz> biz, Actions actions);
+  ~BindMobileController() override;
+
+  void onBtnMobileNextFromPhone(bool fromButton);
+  void onBtnMobileBackFromPhone();
+  void onBtnMobileNextFromVerify();
+  void onBtnMobileBackFromVerify();
+  void onSendVerifyCodeAgain();
+  void onHowToProtectPrivacy();
+  void backButtonPressed();
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+  void serviceEventNotificationHandler(std::int32_t code) override;
+  void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+  bool shouldChangeCharactersInRange(ui::TextField& field, ui::Range16 range, std::string_view replacement) override;
+
+  ui::TextField& phoneField() { return *mPhoneTextFieldInPhoneView_; }
+  ui::TextField& codeField() { return *mVerifyCodeTextFieldInVerifyView_; }
+  ui::Button& phoneNextButton() { return *phoneNext_; }
+  ui::Button& verifyNextButton() { return *mBtnMobileNextInVerifyView_; }
+  ui::Button& resendButton() { return *mVerifyReSendSMSButton_; }
+  ui::Button& exitButton() { return *mExitLoginViewButton_; }
+  ui::Label& smsNotice() { return *mSMSAlreadySendNoticeLabel_; }
+  ui::Label& countDownNotice() { return *mReInputPhoneNoticeLabel_; }
+  ui::View* currentPage() const { return mViewCur_.get(); }
+  ui::View& phonePage() { return *mViewInputPhone_; }
+  ui::View& verifyPage() { return *mViewVerifyPhone_; }
+  const VerifyCountDown& countDown() const { return countDown_; }
+  const WaitTip& waitTip() const { return spinner_; }
+  const WaitTip& sendingTip() const { return mSpinnerPhone_; }
+  const std::optional<pb::RegisterAck>& lastBinding() const { return mPhoneRegisterAck_; }
+
+ private:
+  void showCountDown(int left, bool running);
+  void slideTo(const std::shared_ptr<ui::View>& page, bool back);
+  void codeAnswer(std::int32_t result, const BizDataArray& data);
+  void bindAnswer(std::int32_t result, const BizDataArray& data);
+  void sendBinding();
+  void stopTimers();
+
+  std::shared_ptr<ImBiz> biz_;
+  Actions actions_;
+  std::shared_ptr<ui::View> mViewInputPhone_, mViewVerifyPhone_, mViewCur_;
+  std::shared_ptr<ui::TextField> mPhoneTextFieldInPhoneView_, mVerifyCodeTextFieldInVerifyView_;
+  std::shared_ptr<ui::Label> mInputPhoneNoticeLabel_, mSMSAlreadySendNoticeLabel_, mReInputPhoneNoticeLabel_;
+  std::shared_ptr<ui::Button> phoneNext_, phoneBack_, verifyBack_, privacy_, mVerifyReSendSMSButton_,
+      mBtnMobileNextInVerifyView_, mExitLoginViewButton_;
+  VerifyCountDown countDown_{[this](int left, bool running) { showCountDown(left, running); }};
+  ScreenTimer mSendPhoneTimer_, mPhoneRegTimer_;
+  WaitTip spinner_, mSpinnerPhone_;
+  std::optional<pb::RegisterAck> mPhoneRegisterAck_;
+  // The op of the last code request from the phone page: a resend asks for the same.
+  std::int32_t lastOp_ = pb::ImPhoneVerifyReqOpBind;
+};
+
+}  // namespace zorva::app

@@ -1,0 +1,87 @@
+#include "app/account/LoginScreenFactory.h"
+
+#include "app/account/LoginController.h"
+#include "app/delegate/AppDelegate.h"
+#include "service/statistics/HttpStatisticUtil.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva::app {
+
+AppDelegate* AppDelegateLoginHost::delegate() { return AppDelegate::getStaticSwitchViewController(); }
+
+std::string AppDelegateLoginHost::loginUserName() const {
+  if (auto* d = delegate()) return d->loginUserName().value_or(std::string{});
+  return LoginScreenHost::loginUserName();
+}
+void AppDelegateLoginHost::setLoginUserName(std::string name) {
+  if (auto* d = delegate()) return d->setLoginUserName(std::move(name));
+  LoginScreenHost::setLoginUserName(std::move(name));
+}
+std::optional<std::string> AppDelegateLoginHost::loginPassword() const {
+  if (auto* d = delegate()) return d->loginPassword();
+  return LoginScreenHost::loginPassword();
+}
+void AppDelegateLoginHost::setLoginPassword(std::optional<std::string> password) {
+  if (auto* d = delegate()) return d->setLoginPassword(std::move(password));
+  LoginScreenHost::setLoginPassword(std::move(password));
+}
+std::optional<LoginInfo> AppDelegateLoginHost::lastLoginUser() const {
+  if (auto* d = delegate()) return d->lastLoginUser();
+  return LoginScreenHost::lastLoginUser();
+}
+void AppDelegateLoginHost::setLastLoginUser(std::optional<LoginInfo> info) {
+  if (auto* d = delegate()) return d->setLastLoginUser(std::move(info));
+  LoginScreenHost::setLastLoginUser(std::move(info));
+}
+bool AppDelegateLoginHost::didAutoLoginStatus() const {
+  if (auto* d = delegate()) return d->didAutoLoginStatus;
+  return LoginScreenHost::didAutoLoginStatus();
+}
+void AppDelegateLoginHost::setDidAutoLoginStatus(bool done) {
+  if (auto* d = delegate()) {
+    d->didAutoLoginStatus = done;
+    return;
+  }
+  LoginScreenHost::setDidAutoLoginStatus(done);
+}
+std::shared_ptr<DBTUser_UI> AppDelegateLoginHost::loginUser() const {
+  if (auto* d = delegate()) return d->loginUser();
+  return LoginScreenHost::loginUser();
+}
+void AppDelegateLoginHost::setLoginUser(std::shared_ptr<DBTUser_UI> user) {
+  if (auto* d = delegate()) return d->setLoginUser(std::move(user));
+  LoginScreenHost::setLoginUser(std::move(user));
+}
+
+void AppDelegateLoginHost::loadLoginUserInfoFromDB() {
+  if (auto* d = delegate()) d->loadLoginUserInfoFromDB();
+}
+
+void AppDelegateLoginHost::popAndShowViewFromStack(ui::ViewController& screen) {
+  if (auto* facade = getStaticSwitchViewController()) {
+    facade->popAndShowViewFromStack();
+    return;
+  }
+  LoginScreenHost::popAndShowViewFromStack(screen);
+}
+
+void AppDelegateLoginHost::uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) {
+  if (auto* d = delegate()) {
+    d->userInfo().uploadInfoToServer(user);
+    return;
+  }
+  LoginScreenHost::uploadOwnProfile(biz, user);
+}
+
+void AppDelegateLoginHost::reportLoginViewEntered(const std::string& imei) {
+  if (auto* d = delegate(); d && d->statistics()) d->statistics()->regIntoLoginView(imei);
+}
+
+ScreenRegistry::Factory loginScreenFactory() {
+  return [](const ScreenInit&) -> std::shared_ptr<ui::ViewController> {
+    return std::make_shared<NewLoginController>(std::make_shared<AppDelegateLoginHost>(), ImBiz::shareImBiz(),
+                                                DBMyInfo::ShareDBCenter(), DBCenter::ShareDBCenter());
+  };
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,39 @@
+#pragma once
+
+// The login screen as the navigation facade makes it: over the shared messaging core and stores,
+// with the application delegate keeping the login state when there is one.
+
+#include "app/account/LoginHost.h"
+#include "app/ui/ScreenRegistry.h"
+
+namespace zorva::app {
+
+class AppDelegate;
+
+// The delegate's login state and the facade's navigation; without a published delegate (or
+// facade) the state is kept here and the screen pops itself off its stack.
+class AppDelegateLoginHost : public LoginScreenHost {
+ public:
+  std::string loginUserName() const override;
+  void setLoginUserName(std::string name) override;
+  std::optional<std::string> loginPassword() const override;
+  void setLoginPassword(std::optional<std::string> password) override;
+  std::optional<LoginInfo> lastLoginUser() const override;
+  void setLastLoginUser(std::optional<LoginInfo> info) override;
+  bool didAutoLoginStatus() const override;
+  void setDidAutoLoginStatus(bool done) override;
+  std::shared_ptr<DBTUser_UI> loginUser() const override;
+  void setLoginUser(std::shared_ptr<DBTUser_UI> user) override;
+
+  void loadLoginUserInfoFromDB() override;
+  void popAndShowViewFromStack(ui::ViewController& screen) override;
+  void uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) override;
+  void reportLoginViewEntered(const std::string& imei) override;
+
+ private:
+  static AppDelegate* delegate();
+};
+
+ScreenRegistry::Factory loginScreenFactory();
+
+}  // namespace zorva::app

@@ -1,0 +1,95 @@
+#include "app/ui/MainWindowAppPort.h"
+
+#include "app/delegate/UserInfoRegistry.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/TabViewController.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/ui/AlertView.h"
+
+namespace zorva::app {
+
+namespace {
+
+// Hands the pressed button's index to the request's callback; lives until the alert is gone.
+class AlertCallback : public ui::AlertViewDelegate {
+ public:
+  static std::shared_ptr<AlertCallback> make(std::function<void(int)> onButton) {
+    auto callback = std::make_shared<AlertCallback>();
+    callback->onButton_ = std::move(onButton);
+    callback->self_ = callback;
+    return callback;
+  }
+  void clickedButtonAtIndex(ui::AlertView&, int index) override {
+    if (onButton_) onButton_(index);
+  }
+  void didDismissWithButtonIndex(ui::AlertView&, int) override { self_.reset(); }
+
+ private:
+  std::function<void(int)> onButton_;
+  std::shared_ptr<AlertCallback> self_;
+};
+
+SwitchableScreen* friendsTab(const MainWindow& window) {
+  const auto& tabs = window.tabController();
+  if (!tabs || tabs->viewControllers().empty()) return nullptr;
+  return dynamic_cast<SwitchableScreen*>(tabs->viewControllers()[TabViewController::kFriendTab].get());
+}
+
+}  // namespace
+
+void MainWindowAppPort::makeKeyAndVisible() { window_->makeKeyAndVisible(); }
+
+void MainWindowAppPort::switchToTabView(bool /*first*/, bool animated) { window_->switchToTabView(animated); }
+
+void MainWindowAppPort::showFirstRunGuide() {
+  auto guide = window_->screens().make(kFirstRunGuide, ScreenInit{kFirstRunGuide, {}, {}, false});
+  const auto& tabs = window_->tabController();
+  if (!guide || !tabs) {
+    Utils::log(LogModule::kUserList, LogLevel::kInfo, "no first-run guide to show yet");
+    return;
+  }
+  tabs->view().addSubview(guide->viewPtr());
+  firstRunGuide_ = std::move(guide);
+}
+
+bool MainWindowAppPort::dismissFirstRunGuide() {
+  if (!firstRunGuide_) return false;
+  firstRunGuide_->viewPtr()->removeFromSuperview();
+  firstRunGuide_.reset();
+  return true;
+}
+
+TabViewController* MainWindowAppPort::tabController() { return window_->tabController().get(); }
+
+bool MainWindowAppPort::hasFriendListView() const { return friendsTab(*window_) != nullptr; }
+
+void MainWindowAppPort::refreshFriendIndicator() {
+  auto* friends = friendsTab(*window_);
+  if (friends && window_->services().user) {
+    friends->showLoginProgressStatus(window_->services().user->loginProgressStatusText());
+  }
+}
+
+void MainWindowAppPort::firstLoadFriendView() {
+  if (auto* friends = friendsTab(*window_)) friends->refreshData();
+}
+
+void MainWindowAppPort::showAlert(AlertRequest alert) {
+  if (alert.buttons.empty()) alert.buttons.push_back("确定");
+  std::vector<std::string> others(alert.buttons.begin() + 1, alert.buttons.end());
+  auto view = std::make_shared<ui::AlertView>(alert.title, alert.message, AlertCallback::make(std::move(alert.onButton)),
+                                              alert.buttons.front(), std::move(others));
+  view->show();
+}
+
+bool MainWindowAppPort::isCallScreenOnTop() const {
+  const auto* top = window_->getTopViewController();
+  return top && top->isKindOf("PhoneCallController");
+}
+
+void MainWindowAppPort::switchToFriendListView(bool animated) { window_->switchToFriendListView(animated); }
+
+void MainWindowAppPort::switchToTalkView(std::int32_t uid) { window_->switchToTalkView(uid); }
+
+}  // namespace zorva::app

@@ -1,0 +1,124 @@
+#include "app/ui/StandInScreens.h"
+
+#include <fmt/format.h>
+
+#include "app/ui/AccountMoreScreens.h"
+#include "app/account/LoginScreenFactory.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "service/contacts/DBTUser_UI.h"
+#include "service/contacts/PhoneBookContacts.h"
+
+namespace zorva::app {
+
+namespace {
+
+template <class Screen>
+ScreenRegistry::Factory standIn() {
+  return [](const ScreenInit& init) { return std::make_shared<Screen>(init); };
+}
+
+std::string describe(bool value) { return value ? "YES" : "NO"; }
+template <class T>
+std::string describe(const T& value) {
+  return fmt::format("{}", value);
+}
+
+}  // namespace
+
+// The screens table: one line per class the facade (or the tab bar) makes.
+ScreenRegistry ScreenRegistry::withAllScreens() {
+  ScreenRegistry r;
+  r.add("FriendsViewController", standIn<FriendsViewController>());
+  r.add("ChannelNavController", [](const ScreenInit&) { return std::make_shared<ChannelNavController>(); });
+  r.add("SelfSettingViewController", standIn<SelfSettingViewController>());
+  r.add("ConversationController", standIn<ConversationController>());
+  r.add("ColonyConversationController", standIn<ColonyConversationController>());
+  r.add("SearchNewFriendViewController", standIn<SearchNewFriendViewController>());
+  r.add("SearchNewFriendByZorvaViewController", standIn<SearchNewFriendByZorvaViewController>());
+  r.add("SearchNewFriendByPhoneViewController", standIn<SearchNewFriendByPhoneViewController>());
+  r.add("InvitePhonbookFriend", standIn<InvitePhonbookFriend>());
+  r.add("AddBuddyViewController", standIn<AddBuddyViewController>());
+  r.add("BroadcastImgShow", standIn<BroadcastImgShow>());
+  r.add("NewLoginController", loginScreenFactory());
+  registerAccountMoreScreens(r);
+  r.add("PhoneCallController", standIn<PhoneCallController>());
+  r.add("BuddyInfoViewController", standIn<BuddyInfoViewController>());
+  r.add("AboutViewController", standIn<AboutViewController>());
+  r.add("TakePictureViewController", standIn<TakePictureViewController>());
+  r.add("SeleterGenderViewController", standIn<SeleterGenderViewController>());
+  r.add("FeedbackController", standIn<FeedbackController>());
+  r.add("SetPushViewController", standIn<SetPushViewController>());
+  r.add("RemarkViewController", standIn<RemarkViewController>());
+  r.add("PhotoAlbumViewController", standIn<PhotoAlbumViewController>());
+  r.add("MySettingController", standIn<MySettingController>());
+  r.add("AntiDisturbMainViewController", standIn<AntiDisturbMainViewController>());
+  r.add("AntiDisturbLowestExpViewController", standIn<AntiDisturbLowestExpViewController>());
+  r.add("AntiDisturbQuestionViewController", standIn<AntiDisturbQuestionViewController>());
+  r.add("PublishAudioRecordController", standIn<PublishAudioRecordController>());
+  r.add("LocalRecordingListViewController", standIn<LocalRecordingListViewController>());
+  r.add("MyFollowedListViewController", standIn<MyFollowedListViewController>());
+  r.add("RecordingListViewController", standIn<RecordingListViewController>());
+  r.add("RecordingDetailViewController", standIn<RecordingDetailViewController>());
+  return r;
+}
+
+StandInScreen::StandInScreen(ScreenInit init) : ui::ViewController(), init_(std::move(init)) {}
+
+void StandInScreen::note(const std::string& call) { calls_.push_back({call, navigationController() != nullptr}); }
+
+template <class T>
+void StandInScreen::note(const std::string& call, const T& value) {
+  note(call + " " + describe(value));
+}
+
+void StandInScreen::setUserUI(const std::shared_ptr<DBTUser_UI>& user) {
+  note("setUserUI", user ? user->userInfo.uid : 0);
+}
+void StandInScreen::setUserInfoUI(const std::shared_ptr<DBTUser_UI>& user) {
+  note("setUserInfoUI", user ? user->userInfo.uid : 0);
+}
+void StandInScreen::setMFriendUid(std::int32_t uid) {
+  friendUid_ = uid;
+  note("setMFriendUid", uid);
+}
+void StandInScreen::setMColonyId(std::int32_t id) {
+  colonyId_ = id;
+  note("setMColonyId", id);
+}
+void StandInScreen::setContact(const PhoneBookContact& contact) { note("setContact", contact.phone); }
+void StandInScreen::SetImg(const std::any& source, const std::any& image, const std::any& delegate) {
+  const auto text = [](const std::any& value) {
+    const auto* s = std::any_cast<std::string>(&value);
+    return s ? *s : std::string(value.has_value() ? "?" : "-");
+  };
+  note("SetImg", text(source) + " " + text(image) + " " + text(delegate));
+}
+
+void StandInScreen::loadView() {
+  const auto frame = ui::Application::shared().applicationFrame();
+  auto view = std::make_shared<ui::View>(frame);
+  view->setBackgroundColor(ui::Color::rgb255(0xee, 0xee, 0xf2));
+  auto name = std::make_shared<ui::Label>(ui::Rect::make(10, frame.size.height / 2 - 40, frame.size.width - 20, 30));
+  name->setText(className());
+  name->setFont(ui::Font::boldSystem(16));
+  name->setTextAlignment(ui::TextAlignment::Center);
+  name->setAdjustsFontSizeToFitWidth(true);
+  name->setMinimumFontSize(10);
+  name->setBackgroundColor(ui::Color::clear());
+  view->addSubview(name);
+  auto note = std::make_shared<ui::Label>(ui::Rect::make(10, frame.size.height / 2 - 8, frame.size.width - 20, 20));
+  note->setText("(not built yet)");
+  note->setFont(ui::Font::system(13));
+  note->setTextColor(ui::Color::rgb255(0x77, 0x77, 0x80));
+  note->setTextAlignment(ui::TextAlignment::Center);
+  note->setBackgroundColor(ui::Color::clear());
+  view->addSubview(note);
+  setView(std::move(view));
+}
+
+ChannelNavController::ChannelNavController() : ui::NavigationController(std::make_shared<ChannelViewController>()) {
+  setNavigationBarHidden(true, false);
+}
+
+}  // namespace zorva::app

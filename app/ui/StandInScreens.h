@@ -1,0 +1,140 @@
+#pragma once
+
+// Every screen of the client that is not built yet, in one place: a controller of the screen's own
+// class name that takes the facade's setters (noting each one, with whether it came before or after
+// the push) and shows a labelled empty view. The screens table (StandInScreens.cpp) registers them;
+// a real screen replaces its stand-in's line there.
+
+#include <string>
+#include <vector>
+
+#include "app/ui/ScreenRegistry.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva::app {
+
+// One setter call as a stand-in heard it.
+struct StandInCall {
+  std::string text;  // "setUid 7"
+  bool pushed;       // the screen was in a navigation stack (itself or inside a tab) when it heard the call
+  bool operator==(const StandInCall&) const = default;
+};
+
+class StandInScreen : public ui::ViewController, public SwitchableScreen {
+  ZORVA_UI_CLASS(StandInScreen, ui::ViewController)
+ public:
+  explicit StandInScreen(ScreenInit init = {});
+
+  const ScreenInit& init() const { return init_; }
+  const std::vector<StandInCall>& calls() const { return calls_; }
+  // A plain view with the class name and the values the screen was given.
+  void loadView() override;
+
+  void refreshData() override { note("refreshData"); }
+  void refreshShow() override { note("refreshShow"); }
+  void reload() override { note("reload"); }
+  void setUserUI(const std::shared_ptr<DBTUser_UI>& user) override;
+  void setUserInfoUI(const std::shared_ptr<DBTUser_UI>& user) override;
+  void setToShowIndex(std::int32_t index) override { note("setToShowIndex", index); }
+  void setUid(std::int32_t uid) override { note("setUid", uid); }
+  void setTakeNewPicture(bool on) override { note("setTakeNewPicture", on); }
+  void setNeedToDoAction(bool on) override { note("setNeedToDoAction", on); }
+  void setPictureid(std::int32_t id) override { note("setPictureid", id); }
+  void setSelectType(std::int32_t type) override { note("setSelectType", type); }
+  void setSelectedValue(const std::string& value) override { note("setSelectedValue", value); }
+  void setMSelLog(bool on) override { note("setMSelLog", on); }
+  void setMReportBadSoc(bool on) override { note("setMReportBadSoc", on); }
+  void setMRecordingId(std::int64_t id) override { note("setMRecordingId", id); }
+  void fetchLatestSettingFromServer() override { note("fetchLatestSettingFromServer"); }
+  void setMOpenedByRegisterBtn(bool on) override { note("setMOpenedByRegisterBtn", on); }
+  void onBtnRegisterNewUser() override { note("onBtnRegisterNewUser"); }
+  void reloadView(bool flag) override { note("reloadView", flag); }
+  void Reload(const Value& result) override { note("Reload", result.dump()); }
+  void setMFriendUid(std::int32_t uid) override;
+  std::int32_t mFriendUid() const override { return friendUid_; }
+  void setMColonyId(std::int32_t id) override;
+  std::int32_t mColonyId() const override { return colonyId_; }
+  void setMTitleText(const std::string& title) override { note("setMTitleText", title); }
+  void setContact(const PhoneBookContact& contact) override;
+  void SetImg(const std::any& source, const std::any& image, const std::any& delegate) override;
+  void resetGroup() override { note("resetGroup"); }
+  void showLoginProgressStatus(const std::string& text) override { note("showLoginProgressStatus", text); }
+  void popContentNavigatorToRoot() override { note("popContentNavigatorToRoot"); }
+  void showNotLoginSuccess(std::int32_t sid) override { note("showNotLoginSuccess", sid); }
+  void setFileName(const std::string& name) override { note("setFileName", name); }
+  void setFrom(std::int32_t origin) override { note("setFrom", origin); }
+  void setNCurrentSelectedView(std::int32_t page) override { note("setNCurrentSelectedView", page); }
+  void setNTableMode(std::int32_t mode) override { note("setNTableMode", mode); }
+  void setBackBySwitchOrPop(bool flag) override { note("setBackBySwitchOrPop", flag); }
+  void switchToMyButtonPressed() override { note("switchToMyButtonPressed"); }
+  void setRecordingInfo(const Value& recording) override { note("setRecordingInfo", recording.dump()); }
+
+ protected:
+  void note(const std::string& call);
+  template <class T>
+  void note(const std::string& call, const T& value);
+
+ private:
+  ScreenInit init_;
+  std::vector<StandInCall> calls_;
+  std::int32_t friendUid_ = 0;
+  std::int32_t colonyId_ = 0;
+};
+
+// The channel tab's navigator: a navigation stack with the channel directory's stand-in at its root.
+class ChannelNavController : public ui::NavigationController, public SwitchableScreen {
+  ZORVA_UI_CLASS(ChannelNavController, ui::NavigationController)
+ public:
+  ChannelNavController();
+  void shouldJoinChannel(std::int32_t sid) override { shouldJoin.push_back(sid); }
+  std::vector<std::int32_t> shouldJoin;
+};
+
+#define ZORVA_STAND_IN(Name)                    \
+  class Name : public StandInScreen {           \
+    ZORVA_UI_CLASS(Name, StandInScreen)         \
+   public:                                      \
+    using StandInScreen::StandInScreen;         \
+  };
+
+// The tabs.
+ZORVA_STAND_IN(FriendsViewController)
+ZORVA_STAND_IN(ChannelViewController)
+ZORVA_STAND_IN(SelfSettingViewController)
+// Buddies, chats and search.
+ZORVA_STAND_IN(ConversationController)
+ZORVA_STAND_IN(ColonyConversationController)
+ZORVA_STAND_IN(SearchNewFriendViewController)
+ZORVA_STAND_IN(SearchNewFriendByZorvaViewController)
+ZORVA_STAND_IN(SearchNewFriendByPhoneViewController)
+ZORVA_STAND_IN(InvitePhonbookFriend)
+ZORVA_STAND_IN(AddBuddyViewController)
+ZORVA_STAND_IN(BroadcastImgShow)
+// Account screens and the in-app browser.
+// Calls.
+ZORVA_STAND_IN(PhoneCallController)
+// Profiles, pictures and settings.
+ZORVA_STAND_IN(BuddyInfoViewController)
+ZORVA_STAND_IN(AboutViewController)
+ZORVA_STAND_IN(TakePictureViewController)
+ZORVA_STAND_IN(SeleterGenderViewController)
+ZORVA_STAND_IN(FeedbackController)
+ZORVA_STAND_IN(SetPushViewController)
+ZORVA_STAND_IN(RemarkViewController)
+ZORVA_STAND_IN(PhotoAlbumViewController)
+ZORVA_STAND_IN(MySettingController)
+ZORVA_STAND_IN(AntiDisturbMainViewController)
+ZORVA_STAND_IN(AntiDisturbLowestExpViewController)
+ZORVA_STAND_IN(AntiDisturbQuestionViewController)
+// Recordings.
+ZORVA_STAND_IN(PublishAudioRecordController)
+ZORVA_STAND_IN(LocalRecordingListViewController)
+ZORVA_STAND_IN(MyFollowedListViewController)
+ZORVA_STAND_IN(RecordingListViewController)
+ZORVA_STAND_IN(RecordingDetailViewController)
+
+#undef ZORVA_STAND_IN
+
+}  // namespace zorva::app

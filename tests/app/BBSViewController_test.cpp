@@ -1,0 +1,180 @@
+// The in-app browser on a scripted web engine: history buttons follow the page's history once a
+// load ends, the menu hands the page shown to the system browser, the bars fold; and the first-run
+// guide's two buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/browser/BBSViewController.h"
+#include "app/browser/UserGuildController.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ModalPanel.h"
+#include "tests/platform/ui/UiFixture.h"
+
+namespace zorva::app {
+namespace {
+
+constexpr const char* kHome = "https://bbs.example/home";
+constexpr const char* kTopic = "https://bbs.example/topic";
+constexpr const char* kReply = "https://bbs.example/reply";
+
+class BBSViewControllerTest : public ui::test::UiFixture {
+ protected:
+  BBSViewControllerTest() {
+    engine->pages[kHome] = "<html><title>首页</title><body><a href='topic'>话题</a></body></html>";
+    engine->pages[kTopic] = "<html><body><a href='reply'>回复</a><a href='missing'>坏链接</a></body></html>";
+    engine->pages[kReply] = "<html><body>回复内容</body></html>";
+    engine->pages[BBSViewController::kDefaultPage] = "<html><body>注册</body></html>";
+    ui::WebEngine::factory() = [this] { return engine; };
+    application->openURLSink = [this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    };
+  }
+  ~BBSViewControllerTest() override {
+    ui::ModalPanel::releaseAll();
+    ui::WebEngine::factory() = [] { return ui::WebEngine::makeHttp(); };
+  }
+
+  std::shared_ptr<BBSViewController> open(std::optional<std::string> url, std::optional<std::string> title = {}) {
+    auto browser = std::make_shared<BBSViewController>(std::move(url), std::move(title),
+                                                       BBSViewController::Actions{[this] { closed++; }, {}});
+    window->setRootViewController(browser);
+    driver.settle();
+    return browser;
+  }
+  void expectButtons(BBSViewController& browser, bool back, bool forward) {
+    EXPECT_EQ(browser.backButton().enabled(), back);
+    EXPECT_EQ(browser.forwardButton().enabled(), forward);
+  }
+
+  std::shared_ptr<ui::FakeWebEngine> engine = std::make_shared<ui::FakeWebEngine>();
+  std::vector<std::string> opened;
+  int closed = 0;
+};
+
+TEST_F(BBSViewControllerTest, HistoryButtonsFollowTheHistoryWhenALoadEnds) {
+  auto browser = open(std::string(kHome), std::string("论坛"));
+  EXPECT_EQ(browser->titleLabel().text(), "论坛");
+  expectButtons(*browser, false, false);
+  EXPECT_TRUE(browser->loadingIndicator().hidden());
+
+  // A step, then the buttons before the load ends (a tapped button already lets the load end, as
+  // the driver runs the loop) and after it.
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool backBefore, forwardBefore, back, forward;
+    const char* shown;
+  };
+  const Step steps[] = {
+      {"follow a link", [&] { ASSERT_TRUE(browser->webView().tapLink("话题")); }, false, false, true, false, kTopic},
+      {"follow another", [&] { ASSERT_TRUE(browser->webView().tapLink("回复")); }, true, false, true, false, kReply},
+      {"back", [&] { ASSERT_TRUE(driver.tap(browser->backButton())) << driver.lastError(); }, true, false, true, true, kTopic},
+      {"back again", [&] { ASSERT_TRUE(driver.tap(browser->backButton())); }, true, true, false, true, kHome},
+      {"forward", [&] { ASSERT_TRUE(driver.tap(browser->forwardButton())); }, false, true, true, true, kTopic},
+      {"reload", [&] { ASSERT_TRUE(driver.tap(browser->reloadButton())); }, true, true, true, true, kTopic},
+      {"a link that fails", [&] { ASSERT_TRUE(browser->webView().tapLink("坏链接")); }, true, true, true, false, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const bool linkTap = std::string(step.what).find("link") != std::string::npos ||
+                         std::string(step.what).find("another") != std::string::npos;
+    step.act();
+    if (linkTap) {
+      expectButtons(*browser, step.backBefore, step.forwardBefore);
+      EXPECT_FALSE(browser->loadingIndicator().hidden()) << "spins while the page loads";
+      EXPECT_TRUE(browser->loadingIndicator().isAnimating());
+    }
+    driver.settle();
+    expectButtons(*browser, step.back, step.forward);
+    EXPECT_TRUE(browser->loadingIndicator().hidden());
+    if (*step.shown) {
+      EXPECT_EQ(browser->webView().currentUrl(), step.shown);
+    }
+  }
+  EXPECT_FALSE(driver.tap(browser->forwardButton())) << "nothing ahead after a new page";
+}
+
+TEST_F(BBSViewControllerTest, NoAddressOpensTheRegistrationPageUnderTheScreensOwnTitle) {
+  auto browser = open(std::nullopt);
+  EXPECT_EQ(browser->getBBSUrl(), BBSViewController::kDefaultPage);
+  ASSERT_EQ(engine->fetched, std::vector<std::string>{BBSViewController::kDefaultPage});
+  EXPECT_EQ(browser->titleLabel().text(), BBSViewController::kDefaultTitle);
+}
+
+TEST_F(BBSViewControllerTest, AnAddressThatIsNoWebAddressLoadsNothing) {
+  for (const char* url : {"", "not a url", "file:///etc/passwd", "javascript:alert(1)", "https://", "http:///x"}) {
+    SCOPED_TRACE(url);
+    engine->fetched.clear();
+    auto browser = open(std::string(url));
+    EXPECT_TRUE(engine->fetched.empty());
+    EXPECT_TRUE(browser->loadingIndicator().hidden());
+  }
+}
+
+TEST_F(BBSViewControllerTest, OpenInBrowserHandsOverThePageShownAndCancelHandsOverNothing) {
+  auto browser = open(std::string(kHome));
+  ASSERT_TRUE(browser->webView().tapLink("话题"));
+  driver.settle();
+
+  ASSERT_TRUE(driver.tap(browser->menuButton()));
+  auto* sheet = driver.actionSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->title(), "请选择需要的操作");
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), BBSViewController::kOpenInBrowser);
+  ASSERT_TRUE(driver.pressSheetButton("取消"));
+  driver.settle();
+  EXPECT_TRUE(opened.empty());
+
+  ASSERT_TRUE(driver.tap(browser->menuButton()));
+  ASSERT_TRUE(driver.pressSheetButton(BBSViewController::kOpenInBrowser));
+  driver.settle();
+  EXPECT_EQ(opened, std::vector<std::string>{kTopic}) << "the page shown, not the first address";
+}
+
+TEST_F(BBSViewControllerTest, FoldingTwiceBringsTheBarsAndTheFrameBack) {
+  auto browser = open(std::string(kHome));
+  const ui::Rect withBars = ui::Rect::make(0, 44, 320, 372);
+  EXPECT_EQ(browser->webView().frame(), withBars);
+  ASSERT_TRUE(driver.tap(browser->foldButton()));
+  EXPECT_EQ(browser->topView().alpha(), 0);
+  EXPECT_EQ(browser->bottomView().alpha(), 0);
+  EXPECT_EQ(browser->webView().frame(), ui::Rect::make(0, 0, 320, 460));
+  seconds(0.3);
+  ASSERT_TRUE(driver.tap(browser->foldButton()));
+  seconds(0.3);
+  EXPECT_EQ(browser->topView().alpha(), 1);
+  EXPECT_EQ(browser->bottomView().alpha(), 1);
+  EXPECT_EQ(browser->webView().frame(), withBars);
+}
+
+TEST_F(BBSViewControllerTest, BackLeavesTheBrowser) {
+  auto browser = open(std::string(kHome));
+  ASSERT_TRUE(driver.tap(*driver.byText("返回")));
+  EXPECT_EQ(closed, 1);
+}
+
+class UserGuildControllerTest : public ui::test::UiFixture {};
+
+TEST_F(UserGuildControllerTest, TryingLeavesAGuestAndLoggingInOpensTheLoginScreenInModeOne) {
+  struct Case {
+    bool login;
+    std::vector<int> opened;
+  };
+  for (const Case& row : {Case{false, {}}, Case{true, {1}}}) {
+    SCOPED_TRACE(row.login);
+    std::vector<int> opened;
+    auto guide = std::make_shared<UserGuildController>([&](int mode) { opened.push_back(mode); });
+    window->addSubview(guide->viewPtr());
+    driver.settle();
+    EXPECT_EQ(guide->loginButton().layer().cornerRadius, 5);
+    ASSERT_TRUE(driver.tap(row.login ? guide->loginButton() : guide->tryButton())) << driver.lastError();
+    EXPECT_EQ(guide->view().superview(), nullptr) << "the guide is gone";
+    EXPECT_EQ(opened, row.opened);
+  }
+}
+
+}  // namespace
+}  // namespace zorva::app

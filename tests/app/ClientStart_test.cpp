@@ -1,0 +1,98 @@
+// The client as the program starts it, against the local service peer playing its guest world: the
+// delegate's guest launch through the main window, the stored users and messages, the home tabs'
+// badges they give, and the facade reaching the delegate's login state.
+#include <gtest/gtest.h>
+
+#include "app/ClientStart.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/TabViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Toaster.h"
+#include "service/biz/ImBiz.h"
+#include "service/statistics/HttpStatisticUtil.h"
+#include "tests/app/DelegateTestSupport.h"
+#include "tools/servicepeer/GuestWorld.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva::app {
+namespace {
+
+using servicepeer::GuestWorld;
+
+class ClientStartTest : public ::testing::Test {
+ protected:
+  ClientStartTest() {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    ui::Application::setShared(std::make_unique<ui::Application>(loop));
+    port = peer.listen("127.0.0.1", 0);
+    HttpStatisticUtil::Options reports;
+    reports.documents = world.documents();
+    reports.transport = [](const std::string&) { return 200; };
+    options.statistics = std::make_shared<HttpStatisticUtil>(loop, std::move(reports));
+    options.service = ServiceAddress{"127.0.0.1", port};
+    options.installPorts = false;
+  }
+  ~ClientStartTest() override {
+    ui::Toaster::setShared(nullptr);
+    ui::Application::setShared(nullptr);
+    RunLoop::setMain(nullptr);
+  }
+
+  test::DelegateWorld world;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  servicepeer::ServicePeer peer;
+  GuestWorld guestWorld{peer};
+  std::uint16_t port = 0;
+  ClientStart::Options options;
+};
+
+TEST_F(ClientStartTest, GuestLaunchSignsInAndTheTabsCountTheWorldsMessages) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  EXPECT_EQ(getStaticSwitchViewController(), &client.window());
+  EXPECT_EQ(client.window().navigation().viewControllers().front(), client.window().tabController());
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  EXPECT_TRUE(client.biz().state.is_guest);
+  EXPECT_EQ(client.delegate().loginUserName(), std::optional<std::string>(AppDelegate::kGuestName));
+  EXPECT_EQ(world.store->mDBFileDocName(), DBCenter::kGuestName);
+
+  // The three users by name; a guest gets no buddies, so their messages wait as a stranger's.
+  for (const auto& person : GuestWorld::people()) {
+    const auto row = world.store->GetUserByUid(static_cast<std::int32_t>(person.uid));
+    ASSERT_TRUE(row.has_value()) << person.uid;
+    EXPECT_EQ(row->nickname, person.nickname);
+  }
+  EXPECT_TRUE(world.store->GetAllFriends().empty());
+  EXPECT_EQ(world.store->GetStrangerUnreadMsgCount(), static_cast<std::int32_t>(GuestWorld::offlineNotes().size()));
+
+  // The buddy tab counts the group with its unread message; the channel tab the community notices.
+  const auto& tabs = client.window().tabController()->viewControllers();
+  EXPECT_EQ(tabs[TabViewController::kFriendTab]->tabBarItem().badgeValue, std::optional<std::string>("1"));
+  EXPECT_EQ(tabs[TabViewController::kChannelTab]->tabBarItem().badgeValue,
+            TabViewController::countBadge(world.store->getUnReadCommunityMessageCount()));
+  EXPECT_EQ(tabs[TabViewController::kSelfSettingTab]->tabBarItem().badgeValue, std::nullopt);
+
+  // The login screen drops the delegate's login user for a fresh one and empties its user cache.
+  client.delegate().userInfo().setUser(DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, client.biz()));
+  client.window().switchToLoginView(false);
+  EXPECT_EQ(client.delegate().userInfo().userCount(), 0u);
+  ASSERT_NE(client.delegate().loginUser(), nullptr);
+  EXPECT_EQ(client.delegate().loginUser()->userInfo.uid, 0);
+  EXPECT_EQ(client.delegate().userInfo().loginProgressStatusText(), MainWindow::kLoggingInText);
+}
+
+TEST(GuestWorldTest, UserInformationIsAnsweredForKnownUsersOnly) {
+  pb::ImUserInfoReq request;
+  request.add_uidlist(1002);
+  request.add_uidlist(4242);
+  request.add_uidlist(1001);
+  const auto answer = GuestWorld::userInfoAnswer(request);
+  ASSERT_EQ(answer.imuserinfoack().infolist_size(), 2);
+  EXPECT_EQ(answer.imuserinfoack().infolist(0).userinfo().nickname(), "小红");
+  EXPECT_EQ(answer.imuserinfoack().infolist(1).userinfo().nickname(), "小明");
+}
+
+}  // namespace
+}  // namespace zorva::app

@@ -1,0 +1,252 @@
+// Every opener of the navigation facade: the class it makes, the interface file, and the set-up calls
+// in order, each before or after the push.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/account/BindMobileController.h"
+#include "app/account/ChangePasswordController.h"
+#include "app/account/OneKeyRegOk.h"
+#include "app/browser/BBSViewController.h"
+#include "platform/ui/WebEngine.h"
+#include "app/account/LoginController.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/net/ReachabilitySource.h"
+#include "service/contacts/DBTUser_UI.h"
+#include "service/contacts/PhoneBookContacts.h"
+#include "tests/app/MainWindowTestSupport.h"
+#include "widgets/WaitingViewController.h"
+
+namespace zorva::app {
+namespace {
+
+using test::MainWindowTest;
+
+class MainWindowOpenersTest : public MainWindowTest {};
+
+struct OpenerCase {
+  const char* name;
+  std::function<void(MainWindow&, const std::shared_ptr<DBTUser_UI>&)> open;
+  const char* className;
+  ScreenInit init;
+  std::vector<StandInCall> calls;  // pushed: the call came after the push
+  // A screen that is built: what its set-up calls did to it.
+  std::function<void(ui::ViewController&)> check = {};
+};
+
+ScreenInit nib(const char* name) { return ScreenInit{name, {}, {}, false}; }
+
+// The login screen is the real one (the openers' table covers the stand-ins): the facade's calls
+// after the push reach it, and the register opener starts the one-key registration on it.
+TEST_F(MainWindowOpenersTest, LoginAndRegisterOpenTheLoginScreen) {
+  class Reachable : public ReachabilitySource {
+   public:
+    std::optional<std::uint32_t> readFlags() override { return ReachabilityFlag::kReachable; }
+    bool start(RunLoop&, ChangeHandler) override { return false; }
+    void stop() override {}
+  };
+  ReachabilitySource::setFactory([](const ReachabilityTarget&) { return std::make_unique<Reachable>(); });
+  for (const bool registering : {false, true}) {
+    SCOPED_TRACE(registering);
+    auto opened = registering ? (window->switchToRegisterView(true), window->getTopViewController())
+                              : window->switchToLoginView(true).get();
+    settle();
+    auto* login = dynamic_cast<NewLoginController*>(opened);
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(window->getTopViewController(), login);
+    EXPECT_EQ(login->nibName(), "NewLoginController");
+    EXPECT_EQ(login->mOpenedByRegisterBtn, registering);
+    EXPECT_EQ(login->mIfOneKeyReg, registering);
+    EXPECT_TRUE(login->isViewLoaded());
+    window->popAndShowViewFromStack();
+    settle();
+  }
+  ReachabilitySource::setFactory(nullptr);
+}
+
+TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
+  addUser(7, "Bob");
+  DBColony band;
+  band.colony_id = 30;
+  band.colony_name = "Band";
+  ASSERT_TRUE(store.store->addColony(band));
+  biz->state.loginedSuccess = true;
+  const bool before = false, after = true;
+  const std::vector<OpenerCase> cases = {
+      {"friend info", [](MainWindow& w, auto& u) { w.switchToFriendInfoView(u); }, "BuddyInfoViewController",
+       nib("BuddyInfoViewController"), {{"setUserUI 7", before}}},
+      {"stranger info", [](MainWindow& w, auto& u) { w.switchToStrangerInfoView(u); }, "BuddyInfoViewController",
+       nib("BuddyInfoViewController"), {{"setUserUI 7", before}}},
+      {"buddy chat", [](MainWindow& w, auto&) { w.switchToTalkView(7); }, "ConversationController",
+       nib("ConversationView"), {{"setMFriendUid 7", before}, {"setMTitleText Bob", before}}},
+      {"group chat", [](MainWindow& w, auto&) { w.switchToColonyTalkView(30); }, "ColonyConversationController",
+       nib("ConversationView"), {{"setMColonyId 30", before}, {"setMTitleText Band", before}}},
+      {"about", [](MainWindow& w, auto&) { w.switchToAboutView(); }, "AboutViewController",
+       nib("AboutViewController"), {}},
+      {"bind mobile", [](MainWindow& w, auto&) { w.switchToBindMobileView(); }, "BindMobileController",
+       nib("BindMobileController"), {},
+       [](ui::ViewController& s) {
+         auto& bind = dynamic_cast<BindMobileController&>(s);
+         EXPECT_EQ(bind.currentPage(), &bind.phonePage());
+       }},
+      {"take picture", [](MainWindow& w, auto&) { w.switchToTakePictureView(); }, "TakePictureViewController",
+       nib("TakePictureView"), {}},
+      {"clip album picture", [](MainWindow& w, auto&) { w.switchToClipPhotoAlbumView(5); },
+       "TakePictureViewController", nib("TakePictureView"),
+       {{"setTakeNewPicture NO", before}, {"setNeedToDoAction NO", before}, {"setPictureid 5", before},
+        {"refreshData", after}}},
+      {"select gender", [](MainWindow& w, auto&) { w.switchToSelectGenderView(1, "男"); },
+       "SeleterGenderViewController", nib("SeleterGenderView"),
+       {{"setSelectType 1", before}, {"setSelectedValue 男", before}, {"refreshData", after}}},
+      {"search friend", [](MainWindow& w, auto&) { w.switchToSearchNewFriendView(); },
+       "SearchNewFriendViewController", nib("SearchNewFriendViewController"), {{"refreshData", after}}},
+      {"search by number", [](MainWindow& w, auto&) { w.switchToSearchNewFriendByZorvaView(); },
+       "SearchNewFriendByZorvaViewController", nib("SearchNewFriendByZorvaViewController"), {}},
+      {"search by phone", [](MainWindow& w, auto&) { w.switchToSearchNewFriendByPhoneView(); },
+       "SearchNewFriendByPhoneViewController", nib("SearchNewFriendByPhoneViewController"), {}},
+      {"invite contact",
+       [](MainWindow& w, auto&) { PhoneBookContact ann;
+         ann.phone = "13800000000";
+         w.switchToInvitePhonebookFriendView(ann); },
+       "InvitePhonbookFriend", nib("InvitePhonbookFriend"), {{"setContact 13800000000", before}}},
+      {"picture show",
+       [](MainWindow& w, auto&) { w.switchToBroadcastImgShow(std::string("a.jpg"), std::string("img"), {}); },
+       "BroadcastImgShow", nib("BroadcastImgShow"), {{"SetImg a.jpg img -", after}}},
+      {"feedback", [](MainWindow& w, auto&) { w.switchToFeedbakcView(true); }, "FeedbackController",
+       nib("FeedbackController"), {{"setMSelLog YES", before}}},
+      {"report recording", [](MainWindow& w, auto&) { w.switchToReportBadSocRecording(123456789012LL); },
+       "FeedbackController", nib("FeedbackController"),
+       {{"setMReportBadSoc YES", before}, {"setMRecordingId 123456789012", before}}},
+      {"browser", [](MainWindow& w, auto&) { w.switchToBBSView("http://bbs.example/", "论坛"); }, "BBSViewController",
+       ScreenInit{"BBSViewController", "http://bbs.example/", "论坛", false}, {},
+       [](ui::ViewController& s) {
+         auto& browser = dynamic_cast<BBSViewController&>(s);
+         EXPECT_EQ(browser.getBBSUrl(), "http://bbs.example/");
+         EXPECT_EQ(browser.titleLabel().text(), "论坛");
+       }},
+      {"change password", [](MainWindow& w, auto&) { w.switchToChangePassword(true); }, "ChangePasswordController",
+       nib("ChangePasswordController"), {{"reloadView YES", after}},
+       [](ui::ViewController& s) {
+         auto& change = dynamic_cast<ChangePasswordController&>(s);
+         EXPECT_EQ(change.model(), 0u) << "set mode";
+         EXPECT_EQ(change.titleLabel().text(), "设置密码");
+       }},
+      {"one-key result", [](MainWindow& w, auto&) { w.switchToOneKeyRegOk(Value{{"passport", "p"}}); },
+       "OneKeyRegOk", nib("OneKeyRegOk"), {{R"(Reload {"passport":"p"})", after}},
+       [](ui::ViewController& s) { EXPECT_EQ(dynamic_cast<OneKeyRegOk&>(s).accountLabel().text(), "帐号：p"); }},
+      {"push settings", [](MainWindow& w, auto&) { w.switchToSetPushView(); }, "SetPushViewController",
+       nib("SetPushViewController"), {{"reload", after}}},
+      {"remark", [](MainWindow& w, auto&) { w.switchToRemarkView(7); }, "RemarkViewController",
+       nib("RemarkViewController"), {{"setUid 7", before}}},
+      {"publish recording", [](MainWindow& w, auto&) { w.switchToPublishRecordView("a.rec", 2); },
+       "PublishAudioRecordController", nib("PublishAudioRecordController"),
+       {{"setFileName a.rec", before}, {"setFrom 2", before}}},
+      {"incoming call", [](MainWindow& w, auto&) { w.switchToCallView(7, false); }, "PhoneCallController",
+       nib("PhoneCallController"), {{"setMFriendUid 7", before}}},
+      {"outgoing call", [](MainWindow& w, auto&) { w.switchToCallView(7, true); }, "PhoneCallController",
+       ScreenInit{"PhoneCallController", {}, {}, true}, {{"setMFriendUid 7", before}}},
+      {"add buddy", [](MainWindow& w, auto&) { w.switchToAddBuddyView(7); }, "AddBuddyViewController",
+       nib("AddBuddyViewController"), {{"setUid 7", before}}},
+      {"photo album", [](MainWindow& w, auto& u) { w.switchToSelfPhotoAlbum(u, 3); }, "PhotoAlbumViewController",
+       nib("PhotoAlbumViewController"), {{"setUserInfoUI 7", before}, {"setToShowIndex 3", before}}},
+      {"buddy settings", [](MainWindow& w, auto&) { w.switchToBuddySettingView(7); }, "MySettingController",
+       nib("MySettingController"), {{"setUid 7", before}}},
+      {"anti-disturb", [](MainWindow& w, auto&) { w.switchToAntiDisturb(); }, "AntiDisturbMainViewController",
+       nib("AntiDisturbMainViewController"), {{"fetchLatestSettingFromServer", after}}},
+      {"anti-disturb level", [](MainWindow& w, auto&) { w.switchToAntiDisturbLowestExp(); },
+       "AntiDisturbLowestExpViewController", nib("AntiDisturbLowestExpViewController"), {{"refreshShow", after}}},
+      {"anti-disturb question", [](MainWindow& w, auto&) { w.switchToAntiDisturbQuestion(); },
+       "AntiDisturbQuestionViewController", nib("AntiDisturbQuestionViewController"), {{"refreshShow", after}}},
+      {"local recordings", [](MainWindow& w, auto&) { w.switchToLocalRecordListView(1); },
+       "LocalRecordingListViewController", nib("LocalRecordingListViewController"),
+       {{"setNCurrentSelectedView 1", before}}},
+      {"followed", [](MainWindow& w, auto&) { w.switchToMyFollowedListView(7); }, "MyFollowedListViewController",
+       nib("MyFollowedListViewController"), {{"setUid 7", before}, {"setNTableMode 0", before}}},
+      {"fans", [](MainWindow& w, auto&) { w.switchToFansList(7); }, "MyFollowedListViewController",
+       nib("MyFollowedListViewController"), {{"setUid 7", before}, {"setNTableMode 1", before}}},
+      {"recordings", [](MainWindow& w, auto&) { w.switchToRecordingViewController(); },
+       "RecordingListViewController", nib("RecordingListViewController"), {}},
+      {"own recordings", [](MainWindow& w, auto&) { w.switchToRecordingViewControllerOnMyTab(true); },
+       "RecordingListViewController", nib("RecordingListViewController"),
+       {{"setBackBySwitchOrPop YES", before}, {"switchToMyButtonPressed", before}}},
+      {"recording detail", [](MainWindow& w, auto&) { w.switchToRecordingDetailViewController(Value{{"id", 5}}); },
+       "RecordingDetailViewController", nib("RecordingDetailViewController"),
+       {{R"(setRecordingInfo {"id":5})", before}}},
+  };
+  auto bob = DBTUser_UI::getDBTUser_UI(*store.store->GetUserByUid(7), std::nullopt, *biz);
+  // The browser's page comes from nowhere.
+  auto pages = std::make_shared<ui::FakeWebEngine>();
+  ui::WebEngine::factory() = [pages] { return pages; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(*window, bob);
+    settle();
+    ASSERT_EQ(window->navigation().viewControllers().size(), 2u);
+    auto* shown = window->getTopViewController();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->className(), c.className);
+    if (c.check) {
+      EXPECT_EQ(shown->nibName(), c.init.nibName);
+      c.check(*shown);
+    } else {
+      auto* screen = top();
+      ASSERT_NE(screen, nullptr);
+      EXPECT_EQ(screen->init().nibName, c.init.nibName);
+      EXPECT_EQ(screen->init().url, c.init.url);
+      EXPECT_EQ(screen->init().title, c.init.title);
+      EXPECT_EQ(screen->init().isDialedByMe, c.init.isDialedByMe);
+      EXPECT_EQ(screen->calls(), c.calls);
+    }
+    window->popAndShowViewFromStackNoAnimated();
+    window->switchFromSearchNewFriendByPhone();  // forgets the kept search screen; pops nothing more
+    settle();
+    ASSERT_EQ(stackClasses(), std::vector<std::string>{"TabViewController"});
+  }
+  ui::WebEngine::factory() = [] { return ui::WebEngine::makeHttp(); };
+}
+
+TEST_F(MainWindowOpenersTest, WaitingOverlayIsLaidOverTheTopScreenNotPushed) {
+  window->switchToAboutView();
+  settle();
+  auto overlay = window->switchToWaitingView("请稍候", 10);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->text, "请稍候");
+  EXPECT_EQ(overlay->timeoutInterval, 10);
+  EXPECT_EQ(stackClasses(), (std::vector<std::string>{"TabViewController", "AboutViewController"}));
+  EXPECT_EQ(overlay->view().superview(), &window->getTopViewController()->view());
+}
+
+TEST_F(MainWindowOpenersTest, WaitingOverlayTimesOutAlsoWhenItsOpenerKeptNoReference) {
+  window->switchToAboutView();
+  settle();
+  auto& screen = window->getTopViewController()->view();
+  const auto before = screen.subviews().size();
+  window->switchToWaitingView("请稍候", 10);  // the result is dropped at once
+  EXPECT_EQ(screen.subviews().size(), before + 1);
+  advance(std::chrono::seconds(9));
+  EXPECT_EQ(screen.subviews().size(), before + 1);
+  advance(std::chrono::seconds(2));
+  EXPECT_EQ(screen.subviews().size(), before);
+}
+
+TEST_F(MainWindowOpenersTest, ARegisteredScreenReplacesItsStandIn) {
+  struct RealAbout : StandInScreen {
+    using StandInScreen::StandInScreen;
+  };
+  int made = 0;
+  window->screens().add("AboutViewController", [&](const ScreenInit& init) {
+    ++made;
+    return std::make_shared<RealAbout>(init);
+  });
+  window->switchToAboutView();
+  EXPECT_EQ(made, 1);
+  EXPECT_NE(dynamic_cast<RealAbout*>(window->getTopViewController()), nullptr);
+  // Every class the facade or the tabs make has a line in the screens table.
+  for (const char* name : {"FriendsViewController", "ChannelNavController", "SelfSettingViewController",
+                           "NewLoginController", "PhoneCallController", "RecordingDetailViewController"}) {
+    EXPECT_TRUE(window->screens().has(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zorva::app

@@ -1,0 +1,102 @@
+#pragma once
+
+// The main window over a real account database, a fake network centre, a recording toaster and a
+// recording notification service, with the home tabs pushed as the first screen.
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/delegate/UserInfoRegistry.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/StandInScreens.h"
+#include "app/ui/TabViewController.h"
+#include "foundation/ports/SystemServicesPort.h"
+#include "platform/ui/Application.h"
+#include "service/contacts/MUser.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/service/support/BizTestSupport.h"
+
+namespace zorva::app {
+
+inline void PrintTo(const StandInCall& call, std::ostream* os) {
+  *os << "{\"" << call.text << "\", " << (call.pushed ? "pushed" : "not pushed") << "}";
+}
+
+}  // namespace zorva::app
+
+namespace zorva::app::test {
+
+// Records the local notifications scheduled.
+class RecordingSystemServices : public SystemServicesPort {
+ public:
+  void cancelAllLocalNotifications() override {}
+  void scheduleLocalNotification(const std::string& body, const std::string& action, const std::string&,
+                                 int) override {
+    notifications.push_back(body + "|" + action);
+  }
+  void playSystemSound(const std::filesystem::path&) override {}
+  void playVibrate(int) override {}
+  bool canSendText() const override { return false; }
+  std::vector<std::string> notifications;
+};
+
+class MainWindowTest : public testing::BizLoopTest {
+ protected:
+  MainWindowTest() {
+    ui::Application::setShared(std::make_unique<ui::Application>(loop));
+    ImBiz::setShared(biz);  // the core the built screens use
+    ui::Toaster::setShared(toaster);
+    MUser::setShared(std::make_shared<MUser>());
+    SystemServicesPort::setShared(system);
+    ImBiz::setShared(biz);  // the login screen's core
+    MainWindow::Services services;
+    services.biz = biz.get();
+    services.user = &user;
+    services.dropLoginState = [this] { ++loginStateDrops; };
+    window = std::make_shared<MainWindow>(std::move(services));
+    window->makeKeyAndVisible();
+    window->setTabController(MainWindow::makeTabs(window->screens()));
+    window->switchToTabView(false);
+    settle();
+  }
+  ~MainWindowTest() override {
+    window.reset();
+    loop.runUntilIdle();
+    ImBiz::setShared(nullptr);
+    SystemServicesPort::setShared(nullptr);
+    MUser::setShared(nullptr);
+    ui::Toaster::setShared(nullptr);
+    ImBiz::reset();
+    ui::Application::setShared(nullptr);
+  }
+
+  // Lets every slide end.
+  void settle() { advance(std::chrono::seconds(1)); }
+  std::vector<std::string> stackClasses() const {
+    std::vector<std::string> names;
+    for (const auto& c : window->navigation().viewControllers()) names.push_back(c->className());
+    return names;
+  }
+  StandInScreen* top() const { return dynamic_cast<StandInScreen*>(window->getTopViewController()); }
+  StandInScreen& tab(int index) const {
+    return dynamic_cast<StandInScreen&>(*window->tabController()->viewControllers().at(static_cast<std::size_t>(index)));
+  }
+  void addUser(std::int32_t uid, const std::string& nickname, const std::string& remark = {}) {
+    DBTUser row;
+    row.uid = uid;
+    row.nickname = nickname;
+    row.remark = remark;
+    store.store->AddUser(row);
+  }
+
+  testing::TestStore store;
+  std::shared_ptr<RecordingToaster> toaster = std::make_shared<RecordingToaster>();
+  std::shared_ptr<RecordingSystemServices> system = std::make_shared<RecordingSystemServices>();
+  UserInfoRegistry user{*biz};
+  int loginStateDrops = 0;
+  std::shared_ptr<MainWindow> window;
+};
+
+}  // namespace zorva::app::test

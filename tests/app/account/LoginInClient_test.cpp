@@ -1,0 +1,92 @@
+// The login screen inside the running client: a guest start against the local service peer, then
+// the login screen through the facade, and a sign-in with the account world's account.
+#include <gtest/gtest.h>
+
+#include "app/ClientStart.h"
+#include "app/account/LoginController.h"
+#include "app/ui/MainWindow.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/net/ReachabilitySource.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Toaster.h"
+#include "service/statistics/HttpStatisticUtil.h"
+#include "tests/app/DelegateTestSupport.h"
+#include "tools/servicepeer/AccountWorld.h"
+#include "tools/servicepeer/GuestWorld.h"
+
+namespace zorva::app {
+namespace {
+
+class Reachable : public ReachabilitySource {
+ public:
+  std::optional<std::uint32_t> readFlags() override { return ReachabilityFlag::kReachable; }
+  bool start(RunLoop&, ChangeHandler) override { return false; }
+  void stop() override {}
+};
+
+class LoginInClientTest : public ::testing::Test {
+ protected:
+  LoginInClientTest() {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    ui::Application::setShared(std::make_unique<ui::Application>(loop));
+    ReachabilitySource::setFactory([](const ReachabilityTarget&) { return std::make_unique<Reachable>(); });
+    port = peer.listen("127.0.0.1", 0, servicepeer::AccountWorld::behaviour());
+    HttpStatisticUtil::Options reports;
+    reports.documents = world.documents();
+    reports.transport = [this](const std::string& address) {
+      reported.push_back(address);
+      return 200;
+    };
+    options.statistics = std::make_shared<HttpStatisticUtil>(loop, std::move(reports));
+    options.service = ServiceAddress{"127.0.0.1", port};
+    options.installPorts = false;
+  }
+  ~LoginInClientTest() override {
+    ReachabilitySource::setFactory(nullptr);
+    ui::Toaster::setShared(nullptr);
+    ui::Application::setShared(nullptr);
+    RunLoop::setMain(nullptr);
+  }
+  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, std::chrono::seconds(10)); }
+
+  test::DelegateWorld world;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  servicepeer::ServicePeer peer;
+  servicepeer::GuestWorld guestWorld{peer};
+  std::unique_ptr<servicepeer::AccountWorld> accounts = servicepeer::AccountWorld::withDemoAccount(peer);
+  std::uint16_t port = 0;
+  std::vector<std::string> reported;
+  ClientStart::Options options;
+};
+
+TEST_F(LoginInClientTest, FromTheGuestStartTheLoginScreenSignsInTheAccount) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  ASSERT_EQ(client.delegate().loginUserName(), std::optional<std::string>(AppDelegate::kGuestName));
+
+  auto opened = client.window().switchToLoginView(false);
+  loop.runUntilIdle();
+  auto* login = dynamic_cast<NewLoginController*>(opened.get());
+  ASSERT_NE(login, nullptr);
+  EXPECT_FALSE(login->mExitLoginViewButton->hidden()) << "signed in as the guest";
+  login->userNameTextField->setText("10001");
+  login->passTextField->setText("zorva123");
+  login->onBtnLoginWithUserPass();
+  ASSERT_TRUE(runUntil([&] { return client.window().getTopViewController() != login; }));
+  EXPECT_EQ(client.delegate().loginUserName(), std::optional<std::string>("10001"));
+  EXPECT_EQ(client.delegate().loginPassword(), std::optional<std::string>("zorva123"));
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLoginReq), 1u);
+  const auto saved = world.accounts->GetLastLoginInfo();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->name, "10001");
+  EXPECT_EQ(saved->uid, 10001);
+  EXPECT_EQ(world.store->mDBFileDocName(), "10001");
+  EXPECT_TRUE(client.biz().state.loginedSuccess);
+  EXPECT_FALSE(client.biz().state.is_guest);
+}
+
+}  // namespace
+}  // namespace zorva::app

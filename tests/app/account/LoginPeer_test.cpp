@@ -1,0 +1,147 @@
+// The login screen over the messaging core and the local service peer's account world: logins,
+// a password reset and a phone registration end to end.
+#include <gtest/gtest.h>
+
+#include "protocol/envelope/requests/PasswordDigest.h"
+#include "tests/app/account/LoginTestSupport.h"
+#include "tests/support/LogTrap.h"
+
+namespace zorva::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LoginOverPeer : public PeerLoginTest {
+ protected:
+  std::vector<pb::ZProto> receivedOf(int uri) const {
+    std::vector<pb::ZProto> out;
+    for (const auto& envelope : peer.received())
+      if (envelope.uri() == uri) out.push_back(envelope);
+    return out;
+  }
+  bool closed() {
+    return runUntil([&] { return !onTop(); });
+  }
+};
+
+TEST_F(LoginOverPeer, SavedAccountLogsInAndNoPasswordReachesTheLogOrTheWire) {
+  ::zorva::test::LogTrap trap(dir.path() / "logs");
+  world.addAccount("alice", "Pw4Alice77", 1001);
+  saveAccount(1001, "alice", "Pw4Alice77");
+  open();
+  tap(screen->loginButton);
+  ASSERT_TRUE(closed()) << lastToast();
+  const auto logins = receivedOf(pb::ZProto_TypeLoginReq);
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(logins[0].loginreq().name(), "alice");
+  EXPECT_EQ(logins[0].loginreq().password(), PasswordDigest::sha1Hex("Pw4Alice77"));
+  EXPECT_EQ(accounts->GetLastLoginInfo()->uid, 1001);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "alice"));
+  EXPECT_EQ(trap.everything().find("Pw4Alice77"), std::string::npos);
+}
+
+// Leaving the screen as a guest logs in as the guest again; the peer answers guest logins itself.
+TEST_F(LoginOverPeer, LeavingAsAGuestSignsTheGuestInAgain) {
+  biz->isBooting = false;
+  biz->state.is_guest = true;
+  open();
+  tap(screen->mExitLoginViewButton);
+  EXPECT_FALSE(onTop());
+  ASSERT_TRUE(runUntil([&] { return biz->state.loginedSuccess; }));
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeGuestLoginReq), 1u);
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLoginReq), 0u);
+}
+
+TEST_F(LoginOverPeer, AWrongPasswordIsDroppedAndTheFieldFocused) {
+  world.addAccount("alice", "right1", 1001);
+  open();
+  screen->userNameTextField->setText("alice");
+  screen->passTextField->setText("wrong1");
+  tap(screen->loginButton);
+  ASSERT_TRUE(runUntil([&] { return !toaster->shown.empty(); }));
+  EXPECT_EQ(lastToast(), "用户名或密码错误，请重试");
+  EXPECT_EQ(screen->passTextField->text(), "");
+  EXPECT_TRUE(screen->passTextField->isFirstResponder());
+  EXPECT_TRUE(onTop());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "alice")) << "no database for a failed login";
+}
+
+TEST_F(LoginOverPeer, ASilentServiceTimesOutAfterSixtySeconds) {
+  world.setSilentLogins(true);
+  world.addAccount("alice", "right1", 1001);
+  open();
+  screen->userNameTextField->setText("alice");
+  screen->passTextField->setText("right1");
+  tap(screen->loginButton);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeLoginReq) == 1; }));
+  seconds(59);
+  EXPECT_TRUE(toaster->shown.empty());
+  seconds(1);
+  EXPECT_EQ(lastToast(), "连接超时");
+  EXPECT_EQ(screen->spinner, nullptr);
+}
+
+TEST_F(LoginOverPeer, PasswordResetByCodeThenLoginWithTheNumber) {
+  world.addAccount("bob", "old1pass", 2002, "13800000000");
+  open();
+  screen->userNameTextField->setText("13800000000");
+  tap(screen->forgetPassButton);
+  ASSERT_EQ(screen->mPhoneTextFieldInPhoneView->text(), "13800000000");
+  tap(screen->mBtnMobileNextInPhoneView);
+  ASSERT_TRUE(runUntil([&] { return screen->mViewCur == screen->mViewVerifyPhone; })) << lastToast();
+  EXPECT_EQ(receivedOf(pb::ZProto_TypeImPhoneVerifyReq).at(0).imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpReset);
+  EXPECT_EQ(screen->mPhoneTimeCnt, 120);
+  screen->mVerifyCodeTextFieldInVerifyView->setText(servicepeer::AccountWorld::kVerifyCode);
+  screen->mNewPasswordTextField->setText("n3wPass9");
+  tap(screen->mBtnMobileNextInVerifyView);
+  ASSERT_TRUE(closed()) << lastToast();
+  EXPECT_TRUE(world.passwordIs("bob", "n3wPass9"));
+  const auto logins = receivedOf(pb::ZProto_TypeLoginReq);
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(logins[0].loginreq().name(), "13800000000");
+  EXPECT_EQ(accounts->GetLastLoginInfo()->name, "13800000000");
+}
+
+TEST_F(LoginOverPeer, ANumberWithoutAccountRegistersAndSendsItsName) {
+  ::zorva::test::LogTrap trap(dir.path() / "logs");
+  open();
+  tap(screen->forgetPassButton);
+  screen->mPhoneTextFieldInPhoneView->setText("13900000000");
+  tap(screen->mBtnMobileNextInPhoneView);
+  ASSERT_TRUE(runUntil([&] { return screen->mViewCur == screen->mViewVerifyPhone; })) << lastToast();
+  const auto requests = receivedOf(pb::ZProto_TypeImPhoneVerifyReq);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpReset);
+  EXPECT_EQ(requests[1].imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpReg);
+  EXPECT_EQ(screen->mIsRegisterNewUser, 1);
+
+  screen->mVerifyCodeTextFieldInVerifyView->setText(servicepeer::AccountWorld::kVerifyCode);
+  screen->mNewPasswordTextField->setText("n3wPass9");
+  screen->mNewNameTextField->setText("小明");
+  host->setLoginUser(DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, *biz));
+  tap(screen->mBtnMobileNextInVerifyView);
+  ASSERT_TRUE(closed()) << lastToast();
+  EXPECT_TRUE(world.passwordIs("13900000000", "n3wPass9"));
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeUpdateMyInfoReq) == 1; }));
+  EXPECT_EQ(
+      receivedOf(pb::ZProto_TypeUpdateMyInfoReq)[0].updatemyinforeq().mydetail().imuserinfo().userinfo().nickname(),
+      "小明");
+  EXPECT_EQ(host->friendsTabName, "13900000000");
+  EXPECT_EQ(trap.everything().find("n3wPass9"), std::string::npos);
+}
+
+TEST_F(LoginOverPeer, ANumberAlreadyRegisteredComesBackToTheAccountPage) {
+  world.addAccount("carol", "pw1pass", 3003, "13700000000");
+  world.scriptVerifyResult("13700000000", 5);  // the reset finds nothing, the registration is refused
+  open();
+  tap(screen->forgetPassButton);
+  screen->mPhoneTextFieldInPhoneView->setText("13700000000");
+  tap(screen->mBtnMobileNextInPhoneView);
+  ASSERT_TRUE(runUntil([&] { return screen->mViewCur == screen->mViewInputUserPass; })) << lastToast();
+  EXPECT_FALSE(screen->mAlreadyRegistedView->hidden());
+  EXPECT_EQ(screen->userNameTextField->text(), "13700000000");
+  EXPECT_EQ(screen->passTextField->text(), "");
+}
+
+}  // namespace
+}  // namespace zorva::app::test

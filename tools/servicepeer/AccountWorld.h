@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva::servicepeer {
+
+// The accounts of the local service peer: answers logins (by name or bound phone number and the
+// password digest), verify-code requests, password resets and phone registrations with scripted
+// results; guest logins stay the peer's. Watches the peer's recorded envelopes on a thread of its
+// own; the peer's own answers to account logins must be off (behaviour()).
+class AccountWorld {
+ public:
+  // The code every SMS "sends".
+  static constexpr const char* kVerifyCode = "1234";
+
+  explicit AccountWorld(ServicePeer& peer);
+  ~AccountWorld();
+  AccountWorld(const AccountWorld&) = delete;
+  AccountWorld& operator=(const AccountWorld&) = delete;
+
+  // The world of the run command: one account, "10001" with the password "zorva123", bound to
+  // the number 13800000000.
+  static std::unique_ptr<AccountWorld> withDemoAccount(ServicePeer& peer);
+  // A peer behaviour that leaves account logins to this world.
+  static PeerBehaviour behaviour();
+
+  // An account; phone: the number bound to it (it may log in with it too).
+  void addAccount(const std::string& name, const std::string& password, std::uint32_t uid,
+                  const std::string& phone = {});
+  // A login of this name answers this result whatever the password (0: the normal check).
+  void scriptLoginResult(const std::string& name, int result);
+  // Account logins go unanswered while set.
+  void setSilentLogins(bool silent) { silentLogins_ = silent; }
+  // Beside the binding world on one peer: leave the binding side of the shared requests to it.
+  void setLeaveBindingRequests(bool leave) { leaveBinding_ = leave; }
+  // The next code request for the number answers this result instead of the world's own.
+  void scriptVerifyResult(const std::string& phone, int result);
+  // Whether the password of the name (or bound number) is this one now.
+  bool passwordIs(const std::string& nameOrPhone, const std::string& password) const;
+  bool hasAccount(const std::string& nameOrPhone) const;
+
+ private:
+  struct Account {
+    std::string name;
+    std::string passwordDigest;
+    std::uint32_t uid = 0;
+    std::string phone;
+  };
+  void run();
+  void answer(const pb::ZProto& request);
+  pb::ZProto loginAnswer(const pb::LoginReq& request);
+  pb::ZProto verifyAnswer(const pb::ImPhoneVerifyReq& request);
+  pb::ZProto resetAnswer(const pb::ChangePasswordReq& request);
+  pb::ZProto registerAnswer(const pb::RegisterReq& request);
+  Account* find(const std::string& nameOrPhone);
+  const Account* find(const std::string& nameOrPhone) const;
+
+  ServicePeer& peer_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Account> accounts_;  // by name
+  std::map<std::string, int> loginScripts_;
+  std::map<std::string, int> verifyScripts_;
+  std::uint32_t nextUid_ = 30001;
+  std::atomic<bool> silentLogins_{false};
+  std::atomic<bool> leaveBinding_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace zorva::servicepeer

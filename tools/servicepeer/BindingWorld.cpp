@@ -1,0 +1,112 @@
+#include "tools/servicepeer/BindingWorld.h"
+
+#include <chrono>
+
+namespace zorva::servicepeer {
+
+BindingWorld::BindingWorld(ServicePeer& peer, AccountScript script)
+    : peer_(peer), script_(std::move(script)), thread_([this] { run(); }) {}
+
+BindingWorld::~BindingWorld() {
+  stop_ = true;
+  thread_.join();
+}
+
+void BindingWorld::setScript(AccountScript script) {
+  std::lock_guard lock(mutex_);
+  script_ = std::move(script);
+}
+
+int BindingWorld::answered(int uri) const {
+  std::lock_guard lock(mutex_);
+  const auto found = answered_.find(uri);
+  return found == answered_.end() ? 0 : found->second;
+}
+
+void BindingWorld::run() {
+  std::size_t seen = 0;
+  while (!stop_) {
+    auto received = peer_.received();
+    for (; seen < received.size(); ++seen) answer(received[seen]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool isBindingRequest(const pb::ZProto& request) {
+  switch (request.uri()) {
+    case pb::ZProto_TypeImPhoneVerifyReq: {
+      const auto op = request.imphoneverifyreq().op();
+      return op == pb::ImPhoneVerifyReqOpBind || op == pb::ImPhoneVerifyReqOpReBind;
+    }
+    case pb::ZProto_TypeRegisterReq:
+      return request.registerreq().op() != pb::RegisterReqOpRegister;
+    case pb::ZProto_TypeChangePasswordReq: {
+      // The in-app change sends the word "verify" where a reset sends the code it received.
+      const auto& verify = request.changepasswordreq().verify();
+      return verify.empty() || verify == "verify";
+    }
+    default:
+      return true;
+  }
+}
+
+void BindingWorld::answer(const pb::ZProto& request) {
+  pb::ZProto reply;
+  {
+    std::lock_guard lock(mutex_);
+    if (script_.onlyBindingRequests && !isBindingRequest(request)) return;
+    switch (request.uri()) {
+      case pb::ZProto_TypeImPhoneVerifyReq: {
+        reply.set_uri(pb::ZProto_TypeImPhoneVerifyAck);
+        const auto found = script_.verifyResultByOp.find(static_cast<int>(request.imphoneverifyreq().op()));
+        const int result = found == script_.verifyResultByOp.end() ? 0 : found->second;
+        auto* ack = reply.mutable_imphoneverifyack();
+        ack->set_result(static_cast<pb::ImPhoneVerifyAckResult>(result));
+        if (result == pb::ImPhoneVerifyAckResultBoundToOther && !script_.oldOwner.empty())
+          ack->set_oldowner(script_.oldOwner);
+        break;
+      }
+      case pb::ZProto_TypeRegisterReq: {
+        reply.set_uri(pb::ZProto_TypeRegisterAck);
+        const auto& results = script_.bindResults;
+        const int index = bindsSeen_++;
+        const int result = results.empty() ? 0 : results[std::min<std::size_t>(index, results.size() - 1)];
+        auto* ack = reply.mutable_registerack();
+        ack->set_result(static_cast<pb::RegisterAckResult>(result));
+        ack->set_mobile(request.registerreq().mobile());
+        break;
+      }
+      case pb::ZProto_TypeChangePasswordReq:
+        reply.set_uri(pb::ZProto_TypeChangePasswordAck);
+        reply.mutable_changepasswordack()->set_result(static_cast<pb::ChangePasswordAckResult>(script_.changePasswordResult));
+        break;
+      case pb::ZProto_TypeClientConfigReq: {
+        if (!request.clientconfigreq().spnum()) return;
+        reply.set_uri(pb::ZProto_TypeClientConfigAck);
+        auto* ack = reply.mutable_clientconfigack();
+        ack->set_cmcc(script_.cmcc);
+        ack->set_unicom(script_.unicom);
+        ack->set_ctl(script_.ctl);
+        for (const auto& server : script_.recordingUpload) ack->add_recordingupload(server);
+        break;
+      }
+      case pb::ZProto_TypeQueryUserPassReq: {
+        if (queriesSeen_++ < script_.unansweredQueries) return;
+        reply.set_uri(pb::ZProto_TypeQueryUserPassAck);
+        auto* ack = reply.mutable_queryuserpassack();
+        ack->set_result(static_cast<pb::QueryUserPassAckResult>(script_.queryResult));
+        if (script_.queryResult == 0) {
+          ack->set_name(script_.passport);
+          ack->set_password(script_.password);
+        }
+        break;
+      }
+      default:
+        return;
+    }
+    ++answered_[reply.uri()];
+  }
+  peer_.sendEnvelope(reply);
+}
+
+}  // namespace zorva::servicepeer

@@ -1,0 +1,133 @@
+#include "tools/servicepeer/GuestWorld.h"
+
+#include <chrono>
+
+namespace zorva::servicepeer {
+
+namespace {
+
+constexpr std::uint32_t kSendTime = 1'700'000'000;
+constexpr std::uint32_t kOfflineRequestId = 11;
+constexpr std::uint32_t kGroupId = 3001;
+constexpr const char* kGroupName = "周末K歌群";
+constexpr const char* kGroupText = "今晚谁来唱？";
+
+pb::ImUserInfo infoOf(const GuestWorld::Person& person) {
+  pb::ImUserInfo info;
+  info.mutable_userinfo()->set_uid(person.uid);
+  info.mutable_userinfo()->set_nickname(person.nickname);
+  info.set_signature(person.signature);
+  return info;
+}
+
+}  // namespace
+
+const std::vector<GuestWorld::Person>& GuestWorld::people() {
+  static const std::vector<Person> people{
+      {1001, "小明", "今晚八点频道见"},
+      {1002, "小红", "唱歌的来"},
+      {1003, "老王", ""},
+  };
+  return people;
+}
+
+const std::vector<GuestWorld::Note>& GuestWorld::offlineNotes() {
+  static const std::vector<Note> notes{
+      {1001, 501, "你好，欢迎来玩！"},
+      {1002, 502, "晚上一起进频道吗？"},
+  };
+  return notes;
+}
+
+GuestWorld::GuestWorld(ServicePeer& peer) : peer_(peer), thread_([this] { run(); }) {}
+
+GuestWorld::~GuestWorld() {
+  stop_ = true;
+  thread_.join();
+}
+
+std::vector<pb::ZProto> GuestWorld::afterGuestLogin() {
+  std::vector<pb::ZProto> out;
+  pb::ZProto infos;
+  infos.set_uri(pb::ZProto_TypeImUserInfoAck);
+  auto* ack = infos.mutable_imuserinfoack();
+  ack->set_result(pb::ImUserInfoAck_Result_Result0);
+  for (const auto& person : people()) *ack->add_infolist() = infoOf(person);
+  out.push_back(infos);
+
+  pb::ZProto list;
+  list.set_uri(pb::ZProto_TypeImBuddyList);
+  for (const auto& person : people()) list.mutable_imbuddylist()->add_uidlist(person.uid);
+  out.push_back(list);
+
+  pb::ZProto offline;
+  offline.set_uri(pb::ZProto_TypeImOfflineMsgReq);
+  auto* request = offline.mutable_imofflinemsgreq();
+  request->set_requestid(kOfflineRequestId);
+  for (const auto& note : offlineNotes()) {
+    auto* msg = request->add_msglist();
+    msg->mutable_id()->set_msgid(note.msgId);
+    msg->mutable_id()->set_peerid(note.from);
+    msg->set_sendtime(kSendTime + note.msgId);
+    msg->set_msgtext(note.text);
+  }
+  out.push_back(offline);
+
+  // A group the guest was let into, with one message from one of the three.
+  pb::ZProto joined;
+  joined.set_uri(pb::ZProto_TypeImNewForumNotify);
+  joined.mutable_imnewforumnotify()->set_forumid(kGroupId);
+  joined.mutable_imnewforumnotify()->set_forumname(kGroupName);
+  out.push_back(joined);
+  pb::ZProto said;
+  said.set_uri(pb::ZProto_TypeImForumMsgReceivedReq);
+  auto* groupMessage = said.mutable_imforummsgreceivedreq();
+  groupMessage->set_forumid(kGroupId);
+  groupMessage->set_seqid(1);
+  auto* body = groupMessage->mutable_msg();
+  body->set_msgtext(kGroupText);
+  body->set_senderuid(people()[2].uid);
+  body->set_nickname(people()[2].nickname);
+  body->set_sendtime(kSendTime + 600);
+  body->set_timestamp(static_cast<std::uint64_t>(kSendTime + 600) * 1000);
+  out.push_back(said);
+  return out;
+}
+
+pb::ZProto GuestWorld::userInfoAnswer(const pb::ImUserInfoReq& request) {
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeImUserInfoAck);
+  auto* ack = reply.mutable_imuserinfoack();
+  ack->set_result(pb::ImUserInfoAck_Result_Result0);
+  for (const auto uid : request.uidlist()) {
+    for (const auto& person : people()) {
+      if (person.uid == uid) *ack->add_infolist() = infoOf(person);
+    }
+  }
+  return reply;
+}
+
+void GuestWorld::run() {
+  std::size_t seen = 0;
+  while (!stop_) {
+    const auto received = peer_.received();
+    for (; seen < received.size(); ++seen) answer(received[seen]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void GuestWorld::answer(const pb::ZProto& request) {
+  switch (request.uri()) {
+    case pb::ZProto_TypeGuestLoginReq:
+      // The peer's session answers the login itself, before anything sent from here.
+      for (const auto& envelope : afterGuestLogin()) peer_.sendEnvelope(envelope);
+      return;
+    case pb::ZProto_TypeImUserInfoReq:
+      peer_.sendEnvelope(userInfoAnswer(request.imuserinforeq()));
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace zorva::servicepeer
