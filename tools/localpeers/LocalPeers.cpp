@@ -12,7 +12,7 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   peers->proxy_ = {kAddress, {media.tcp_port()}, {media.udp_port(0), media.udp_port(1)}};
 
   peers->service_ = std::make_unique<servicepeer::ServicePeer>();
-  peers->servicePort_ = peers->service_->listen(kAddress, 0);
+  peers->servicePort_ = peers->service_->listen(kAddress, 0, options.behaviour);
   if (peers->servicePort_ == 0) return nullptr;
   peers->buddies_ = std::make_unique<servicepeer::BuddyResponder>(*peers->service_, std::move(options.buddies));
   servicepeer::ChannelWorld::Options world;

@@ -20,6 +20,8 @@ class LocalPeers {
     std::vector<std::uint32_t> buddies{1001, 1002, 1003};
     std::vector<servicepeer::ChannelWorld::Channel> channels{servicepeer::ChannelWorld::kDemoChannel};
     bool acceptCalls = true;
+    // How the service peer answers what no watcher answers (e.g. account logins left to a world).
+    servicepeer::PeerBehaviour behaviour;
   };
 
   // Both peers listening, or none when a port could not be had.
