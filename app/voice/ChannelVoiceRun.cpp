@@ -47,6 +47,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
   auto& ports = voice->ports();
   ChannelListener listener;
   const bool listening = listener.enter(servers, uid + 1, sid, ssid, cookie);
+  if (!listening) Utils::log(LogModule::kChannel, LogLevel::kWarning, "voice: no second member to listen");
   listener.set_echo(true);
   result.mediaLoggedIn = loop.runUntil(
       [&] { return ports.tcp_logged_in() && ports.udp_logged_in() && (!listening || listener.logged_in()); },
@@ -69,7 +70,8 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
         // While the member's echo plays, the sound server's playback latency becomes known.
         const bool latencyKnown = !voice->measures_latency() || (playing && voice->refresh_render_latency() >= 0);
         const bool longEnough = std::chrono::steady_clock::now() - started >= options.speak_for;
-        return listening && longEnough && listener.frames_heard() >= options.frames_wanted && playing && latencyKnown;
+        if (!listening) return longEnough;  // nobody to hear: speak for the time asked
+        return longEnough && listener.frames_heard() >= options.frames_wanted && playing && latencyKnown;
       },
       options.bound);
   voice->stubs().speak_stop(media::kStubVoiceChannel);
