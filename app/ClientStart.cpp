@@ -1,5 +1,6 @@
 #include "app/ClientStart.h"
 
+#include "app/account/OneKeyRegController.h"
 #include "app/ui/KickOffPrompt.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
@@ -48,6 +49,8 @@ ClientStart::~ClientStart() {
   }
   delegate_.reset();
   window_.reset();
+  // The one-key overlay is process-wide and listens to this core: it goes with the core's loop.
+  OneKeyRegController::setShared(nullptr);
   if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
 }
 

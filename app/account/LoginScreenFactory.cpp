@@ -1,6 +1,7 @@
 #include "app/account/LoginScreenFactory.h"
 
 #include "app/account/LoginController.h"
+#include "app/account/OneKeyRegController.h"
 #include "app/delegate/AppDelegate.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "widgets/SwitchViewPort.h"
@@ -55,6 +56,10 @@ void AppDelegateLoginHost::setLoginUser(std::shared_ptr<DBTUser_UI> user) {
 
 void AppDelegateLoginHost::loadLoginUserInfoFromDB() {
   if (auto* d = delegate()) d->loadLoginUserInfoFromDB();
+}
+
+void AppDelegateLoginHost::popOneKeyRegView(NewLoginController& screen) {
+  OneKeyRegController::popOneKeyRegView(&screen);
 }
 
 void AppDelegateLoginHost::popAndShowViewFromStack(ui::ViewController& screen) {

@@ -27,6 +27,9 @@ class AppDelegateLoginHost : public LoginScreenHost {
 
   void loadLoginUserInfoFromDB() override;
   void popAndShowViewFromStack(ui::ViewController& screen) override;
+  // The one-key registration overlay over the login screen (on the desktop it opens the web
+  // registration page, as there is no SMS composer).
+  void popOneKeyRegView(NewLoginController& screen) override;
   void uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) override;
   void reportLoginViewEntered(const std::string& imei) override;
 

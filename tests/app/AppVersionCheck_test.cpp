@@ -53,9 +53,12 @@ class AppVersionCheckTest : public test::DelegateTest {
   // One activation; waits for the downloaded file when the check fetches one. Answers whether it did.
   bool activate() {
     const int before = deliveries;
+    const int hitsBefore = hitCount();
     ui::Application::shared().setApplicationState(ui::AppState::Inactive);
     ui::Application::shared().setApplicationState(ui::AppState::Active);
-    if (!transfers->isTaskAlreadyExisted(updateFileUrl)) return false;
+    // A fast download may already be over (its task gone) by the time this looks: the server's
+    // count tells that one apart from no fetch at all.
+    if (!transfers->isTaskAlreadyExisted(updateFileUrl) && hitCount() == hitsBefore) return false;
     EXPECT_TRUE(loop.runUntil([&] { return deliveries > before; }, 20s));
     return true;
   }

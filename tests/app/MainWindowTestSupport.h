@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/account/OneKeyRegController.h"
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StandInScreens.h"
@@ -64,6 +65,7 @@ class MainWindowTest : public testing::BizLoopTest {
   ~MainWindowTest() override {
     window.reset();
     loop.runUntilIdle();
+    OneKeyRegController::setShared(nullptr);  // a register opener made it over this core
     ImBiz::setShared(nullptr);
     SystemServicesPort::setShared(nullptr);
     MUser::setShared(nullptr);

@@ -4,6 +4,8 @@
 
 #include "app/ClientStart.h"
 #include "app/account/LoginController.h"
+#include "app/account/OneKeyRegController.h"
+#include "app/browser/BBSViewController.h"
 #include "app/ui/MainWindow.h"
 #include "foundation/net/Reachability.h"
 #include "foundation/net/ReachabilitySource.h"
@@ -86,6 +88,22 @@ TEST_F(LoginInClientTest, FromTheGuestStartTheLoginScreenSignsInTheAccount) {
   EXPECT_EQ(world.store->mDBFileDocName(), "10001");
   EXPECT_TRUE(client.biz().state.loginedSuccess);
   EXPECT_FALSE(client.biz().state.is_guest);
+}
+
+TEST_F(LoginInClientTest, RegisteringFromTheLoginScreenOpensTheWebRegistrationOnTheDesktop) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  auto opened = client.window().switchToLoginView(false);
+  loop.runUntilIdle();
+  auto* login = dynamic_cast<NewLoginController*>(opened.get());
+  ASSERT_NE(login, nullptr);
+  // No SMS composer here: the one-key overlay hands over to the web registration page.
+  login->onBtnRegisterNewUser();
+  loop.runUntilIdle();
+  EXPECT_NE(dynamic_cast<BBSViewController*>(client.window().getTopViewController()), nullptr);
+  EXPECT_TRUE(login->mIfOneKeyReg);
+  OneKeyRegController::setShared(nullptr);
 }
 
 }  // namespace
