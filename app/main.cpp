@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/CrashCapture.h"
+#include "app/voice/ChannelVoiceRun.h"
 #include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -21,9 +22,8 @@
 #include "service/biz/DemoSession.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
-#include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/GuestWorld.h"
-#include "tools/servicepeer/ServicePeer.h"
+#include "tools/localpeers/LocalPeers.h"
 
 namespace {
 
@@ -35,7 +35,9 @@ struct Options {
   std::uint16_t port = 0;
   std::string account = "alice";
   std::string password;
-  bool headless = false;  // the sign-in job and its report
+  bool headless = false;  // the sign-in job and its report, then the guest's voice run
+  std::string sound;      // the voice run's sound device: "" (the sound server, else null), null, file
+  std::string voiceWav;   // a WAV file (8000 Hz mono) the voice run speaks from
   std::string screens;    // draw the screens to this folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
   bool login = false;     // open the login screen over the home tabs at start
@@ -48,11 +50,15 @@ void printUsage() {
       "usage: zorva [--home <folder>] [--server <address> --port <port>] [--window] [--login]\n"
       "             [--platform <qt platform>] [--scale <factor>]\n"
       "       zorva --screens <folder> [--scale <factor>]\n"
-      "       zorva --headless [--account <name>]\n"
+      "       zorva --headless [--account <name>] [--sound <device>] [--voice-wav <file>]\n"
       "  --home <folder>     keep documents, caches and settings there\n"
       "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
       "  --server, --port    use that service instead of the embedded local peer\n"
-      "  --headless          sign in without a window, report the buddy list received and sign out\n"
+      "  --headless          sign in without a window, report the buddy list received and sign out;\n"
+      "                      then a guest joins channel 87001, speaks and is heard (the voice run)\n"
+      "  --sound <device>    the voice run's sound device: pulse, null or file (default: the sound\n"
+      "                      server when one answers, else null)\n"
+      "  --voice-wav <file>  the voice run speaks this WAV file (8000 Hz mono) through the file device\n"
       "  --account <name>    the account --headless signs in with (default: alice); the password is\n"
       "                      read from $ZORVA_PASSWORD\n"
       "  --window            show the client's window (the default on a display or with\n"
@@ -90,6 +96,12 @@ bool parse(int argc, char** argv, Options& options) {
       options.port = static_cast<std::uint16_t>(std::atoi(value.c_str()));
     } else if (flag == "--account") {
       options.account = value;
+      options.headless = true;
+    } else if (flag == "--sound") {
+      options.sound = value;
+      options.headless = true;
+    } else if (flag == "--voice-wav") {
+      options.voiceWav = value;
       options.headless = true;
     } else if (flag == "--screens") {
       options.screens = value;
@@ -149,32 +161,34 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The embedded peer answers the key exchange, the logins, the buddy list and, for a guest, a small
-  // world of three users and their offline messages, on loopback.
-  std::unique_ptr<zorva::servicepeer::ServicePeer> peer;
-  std::unique_ptr<zorva::servicepeer::BuddyResponder> responder;
+  // The embedded peers on loopback: the service answers the key exchange, the logins, the buddy list,
+  // channel joins (naming the media proxy peer) and, for a guest, a small world of three users and
+  // their offline messages; the media proxy carries the channels' voice.
+  std::unique_ptr<zorva::localpeers::LocalPeers> peers;
   std::unique_ptr<zorva::servicepeer::GuestWorld> world;
   std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;  // logins, resets and registrations
   std::unique_ptr<zorva::servicepeer::BindingWorld> bindings;  // one-key registration, password and binding answers
   if (options.server.empty()) {
-    peer = std::make_unique<zorva::servicepeer::ServicePeer>();
-    options.server = "127.0.0.1";
-    options.port = peer->listen(options.server, 0, zorva::servicepeer::AccountWorld::behaviour());
-    if (options.port == 0) {
-      std::fprintf(stderr, "cannot start the local service peer\n");
+    zorva::localpeers::LocalPeers::Options local;
+    local.buddies.clear();
+    for (const auto& person : zorva::servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
+    local.behaviour = zorva::servicepeer::AccountWorld::behaviour();
+    peers = zorva::localpeers::LocalPeers::start(local);
+    if (!peers) {
+      std::fprintf(stderr, "cannot start the local peers\n");
       return 1;
     }
-    std::vector<std::uint32_t> buddies;
-    for (const auto& person : zorva::servicepeer::GuestWorld::people()) buddies.push_back(person.uid);
-    responder = std::make_unique<zorva::servicepeer::BuddyResponder>(*peer, buddies);
-    world = std::make_unique<zorva::servicepeer::GuestWorld>(*peer);
-    accounts = zorva::servicepeer::AccountWorld::withDemoAccount(*peer);
+    options.server = zorva::localpeers::LocalPeers::kAddress;
+    options.port = peers->servicePort();
+    auto& peer = peers->service();
+    world = std::make_unique<zorva::servicepeer::GuestWorld>(peer);
+    accounts = zorva::servicepeer::AccountWorld::withDemoAccount(peer);
     accounts->setLeaveBindingRequests(true);
     // The account the headless job signs in with exists in the embedded world too.
     if (!accounts->hasAccount(options.account)) accounts->addAccount(options.account, options.password, 20001);
     zorva::servicepeer::AccountScript bindingScript;
     bindingScript.onlyBindingRequests = true;
-    bindings = std::make_unique<zorva::servicepeer::BindingWorld>(*peer, bindingScript);
+    bindings = std::make_unique<zorva::servicepeer::BindingWorld>(peer, bindingScript);
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
   }
@@ -190,12 +204,21 @@ int main(int argc, char** argv) {
     std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",
                 result.buddies.size());
     status = result.loggedIn ? 0 : 1;
+    // The voice run: a guest joins the demonstration channel, speaks and is heard.
+    zorva::app::ChannelVoiceOptions voice;
+    voice.voice.device = options.sound;
+    voice.voice.capture_wav = options.voiceWav;
+    if (peers) voice.voice_at_proxy = [&peers](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
+    const auto run = zorva::app::runChannelVoice(mainLoop, options.server, options.port, voice);
+    std::printf("guest: %s channel %u, media login %s, %d voice packets sent, %lld frames heard, echo %s\n",
+                run.joined ? "joined" : "did not join", voice.channel, run.mediaLoggedIn ? "done" : "failed",
+                run.voiceSent, static_cast<long long>(run.voiceHeard), run.listenerHeardBack ? "played" : "not played");
+    if (!run.ok()) status = 1;
   }
   bindings.reset();
   accounts.reset();
   world.reset();
-  responder.reset();
-  peer.reset();
+  peers.reset();
   zorva::RunLoop::setMain(nullptr);
   return status;
 }

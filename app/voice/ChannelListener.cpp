@@ -38,6 +38,7 @@ bool ChannelListener::enter(const std::vector<media::MediaServerRecord>& servers
     g_listeners[h] = this;
   }
   channel_ = h;
+  uid_ = uid;
   media::mc_set_udplink_nr(h, 1);
   media::mc_audio_packts_format(h, 0, 4);
   if (media::mc_active_network(h, 0, nullptr, 0, 8000) != 0) {
@@ -53,10 +54,10 @@ std::int64_t ChannelListener::frames_heard() {
   media::buf_list_init(&out);
   media::buf_list_init(&late);
   caches_.cache_flush(&out, &late);
-  if (echo_) echo(&out);
+  echo(&out);
   media::buf_list_release(&out);
   media::buf_list_release(&late);
-  return caches_.frames_accepted();
+  return heard_;
 }
 
 void ChannelListener::echo(media::audio_buffer* frames) {
@@ -64,6 +65,9 @@ void ChannelListener::echo(media::audio_buffer* frames) {
     if (b->length <= media::kMediaHeaderSize) continue;  // end-of-speaker markers
     media::media_packet_header header{};
     std::memcpy(&header, b->data, sizeof header);
+    if (header.uid == uid_) continue;
+    ++heard_;
+    if (!echo_) continue;
     const std::int32_t length = b->length - media::kMediaHeaderSize;
     media::audio_buffer* frame = media::buf_alloc2(length);
     if (!frame) return;

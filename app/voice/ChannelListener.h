@@ -25,8 +25,9 @@ class ChannelListener {
   bool enter(const std::vector<media::MediaServerRecord>& servers, std::uint32_t uid, std::uint32_t sid,
              std::uint32_t ssid, const std::string& cookie);
   bool logged_in() const { return udp_logins_.load() > 0; }
-  // Voice frames heard so far; due frames are taken out of the caches and dropped, or with echo on
-  // sent back into the channel as this member's own voice.
+  // Voice frames of other members heard so far; due frames are taken out of the caches and dropped,
+  // or with echo on sent back into the channel as this member's own voice (never its own frames, which
+  // the proxy may hand back on another link).
   std::int64_t frames_heard();
   void set_echo(bool on) { echo_ = on; }
   std::int64_t frames_echoed() const { return echoed_; }
@@ -40,8 +41,9 @@ class ChannelListener {
   void echo(media::audio_buffer* frames);
 
   media::mc_handle channel_ = media::kNoChannel;
+  std::uint32_t uid_ = 0;
   bool echo_ = false, speaking_ = false;
-  std::int64_t echoed_ = 0;
+  std::int64_t heard_ = 0, echoed_ = 0;
   std::atomic<int> udp_logins_{0};
 };
 

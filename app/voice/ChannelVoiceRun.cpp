@@ -56,7 +56,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: no media login at the channel's proxy");
     return;
   }
-  const int sentBefore = options.voice_at_proxy ? options.voice_at_proxy() : 0;
+  const int sentBefore = options.voice_at_proxy ? options.voice_at_proxy(uid) : 0;
   if (voice->stubs().speak_start(media::kStubVoiceChannel, 0, 8) != 0) {
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: speaking could not start");
     return;
@@ -78,7 +78,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
   const auto spoke = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   result.voiceHeard = listening ? listener.frames_heard() : 0;
   if (options.voice_at_proxy) {
-    result.voiceSent = options.voice_at_proxy() - sentBefore;
+    result.voiceSent = options.voice_at_proxy(uid) - sentBefore;
     Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice sent: {} voice packets reached the media proxy in {} ms",
                 result.voiceSent, spoke.count());
   }

@@ -26,9 +26,9 @@ struct ChannelVoiceOptions {
   std::int64_t frames_wanted = 20;
   // Every wait gives up after this long.
   std::chrono::milliseconds bound{30000};
-  // Voice packets the media proxy took from us, when the program runs the proxy itself (empty: not
-  // known to the client).
-  std::function<int()> voice_at_proxy;
+  // Voice packets the media proxy took from a member, when the program runs the proxy itself (empty:
+  // not known to the client).
+  std::function<int(std::uint32_t uid)> voice_at_proxy;
 };
 
 struct ChannelVoiceResult {

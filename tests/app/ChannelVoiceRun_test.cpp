@@ -41,7 +41,7 @@ class ChannelVoiceRunTest : public ::testing::Test {
     o.frames_wanted = 20;
     o.bound = std::chrono::seconds(60);
     o.voice.device = "null";
-    o.voice_at_proxy = [this] { return peers->voicePacketsReceived(); };
+    o.voice_at_proxy = [this](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
     return o;
   }
 
@@ -86,6 +86,7 @@ TEST_F(ChannelVoiceRunTest, WithASoundServerItsPlaybackLatencyReachesTheSession)
   auto o = options();
   o.voice.device = "pulse";
   o.voice.pulse_server = server.server();
+  o.frames_wanted = 1;  // the server's monitor source is mostly silence; the latency is the point here
   const auto result = runChannelVoice(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
   EXPECT_TRUE(result.ok());
   const std::string all = log.everything();
@@ -101,7 +102,7 @@ TEST_F(ChannelVoiceRunTest, AnUnknownChannelOpensNoMedia) {
   EXPECT_TRUE(result.signedIn);
   EXPECT_FALSE(result.joined);
   EXPECT_FALSE(result.mediaLoggedIn);
-  EXPECT_EQ(peers->voicePacketsReceived(), 0);
+  EXPECT_EQ(peers->voicePacketsFrom(20001), 0);
   const std::string all = log.everything();
   EXPECT_NE(all.find("channel 4242 was not joined (answer 3)"), std::string::npos);
   EXPECT_EQ(all.find("media engine up"), std::string::npos) << "no engine without a channel";

@@ -25,10 +25,11 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
 
 LocalPeers::~LocalPeers() = default;
 
-int LocalPeers::voicePacketsReceived() {
+int LocalPeers::voicePacketsFrom(std::uint32_t uid) {
   int n = 0;
   media_->inspect([&](const mediapeer::PeerServer::State& s) {
-    for (const auto& seen : s.seen) n += seen.datagram && seen.number == media::kMsgQualityVoice ? 1 : 0;
+    for (const auto& seen : s.seen)
+      n += seen.datagram && seen.number == media::kMsgQualityVoice && s.core.client_uid(seen.client) == uid ? 1 : 0;
   });
   return n;
 }

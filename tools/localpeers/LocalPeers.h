@@ -37,8 +37,8 @@ class LocalPeers {
   // The media peer as the service's answers name it.
   const servicepeer::MediaProxy& mediaProxy() const { return proxy_; }
 
-  // Voice datagrams the media peer has received from its clients so far.
-  int voicePacketsReceived();
+  // Voice datagrams the media peer has received from the clients of a member so far.
+  int voicePacketsFrom(std::uint32_t uid);
 
   servicepeer::ServicePeer& service() { return *service_; }
   mediapeer::PeerServer& media() { return *media_; }

@@ -43,6 +43,11 @@ class PeerCore {
   Bytes resend_request(std::uint32_t seq, std::uint32_t count) const;  // count 0: the short form
 
   bool logged_in(int client) const;
+  // The uid a client logged in with; 0 before its login.
+  std::uint32_t client_uid(int client) const {
+    const auto it = sessions_.find(client);
+    return it == sessions_.end() ? 0 : it->second.uid;
+  }
   // The RC4 key sent to a client in the key exchange; empty before it.
   std::string link_key(int client) const;
   // Message numbers received from clients, in order (compact voice as 0x10000 + its uri).
