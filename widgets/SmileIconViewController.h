@@ -89,7 +89,7 @@ class SmileIconViewController : public View, public ScrollViewDelegate {
   void scrollViewDidEndDecelerating(ScrollView& scrollView) override;
 
  private:
-  void awakeFromNib();
+  void awakeFromNib() override;
   void loadAround(int page);
   std::shared_ptr<ScrollView> scrollView_;
   std::shared_ptr<ZorvaPageControl> pageControl_;
