@@ -1,5 +1,6 @@
 #include "media/client/MediaGlue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "media/base/MediaLog.h"
 #include "media/base/MediaPacket.h"
 #include "media/client/VoiceNoteFile.h"
+#include "platform/Text.h"
 
 namespace zorva::media {
 
@@ -22,38 +24,11 @@ std::uint32_t get32(const std::uint8_t* p) {
 
 // UTF-16LE to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf8_from_utf16le(const std::uint8_t* p, int length) {
-  std::string out;
-  const int units = length / 2;
-  for (int i = 0; i < units; ++i) {
-    std::uint32_t c = p[2 * i] | (p[2 * i + 1] << 8);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-      const std::uint32_t low = p[2 * i + 2] | (p[2 * i + 3] << 8);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      } else {
-        c = 0xFFFD;
-      }
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+  std::u16string units(static_cast<std::size_t>(std::max(length, 0) / 2), u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   }
-  return out;
+  return text::toUtf8(units);
 }
 
 void public_text(GluePorts& ports, TextBucket& bucket, const audio_buffer* data) {
