@@ -1,7 +1,6 @@
 // The AAC bit reader and the table file.
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "media/codecs/aac/AacBits.h"
@@ -120,12 +119,21 @@ TEST(AacTableFile, RefusesDamagedFilesWithAReason) {
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? t : t.replace(at, from.size(), to);
   };
+  // The text without one table: from its line up to the next table line (or the end).
+  auto without_table = [](const std::string& text, const std::string& name) {
+    const size_t from = text.find("table " + name + " ");
+    EXPECT_NE(from, std::string::npos) << name;
+    if (from == std::string::npos) return text;
+    const size_t next = text.find("\ntable ", from);
+    return text.substr(0, from) + (next == std::string::npos ? "" : text.substr(next + 1));
+  };
   const Case cases[] = {
       {"wrong header", replace("zorva-aac-tables 1", "zorva-aac-tables 2"), "version"},
       {"no set line", replace("set test\n", ""), "set line"},
       {"unknown table", replace("table sfb_8_128 15", "table sfb_7_128 15"), "unknown"},
       {"wrong count", replace("table huff_scl 242", "table huff_scl 240"), "expected"},
-      {"missing table", std::regex_replace(good, std::regex("table sbr_noise_table[^]*"), ""), "missing"},
+      {"missing last table", without_table(good, "sbr_noise_table"), "missing"},
+      {"missing middle table", without_table(good, "sbr_qmf_prototype"), "missing"},
       {"band width not a multiple of 4", replace("table sfb_48_128 14\n4 8", "table sfb_48_128 14\n4 9"), "multiple"},
       {"last band short", replace(" 128\ntable sfb_24_128", " 124\ntable sfb_24_128"), "end at"},
       {"incomplete code", replace("table huff_cb1 162\n11 2032", "table huff_cb1 162\n11 2031"), "prefix"},
