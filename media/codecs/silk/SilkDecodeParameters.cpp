@@ -101,8 +101,6 @@ void SKP_Silk_decode_parameters(silk_decoder_state* s, silk_decoder_control* c, 
       SKP_Silk_range_decoder(&contour_index, rc, t.pitch_contour_cdf.data(), SKP_Silk_pitch_contour_CDF_offset);
     }
     SKP_Silk_decode_pitch(lag_index, contour_index, c->pitch_lags, s->fs_khz, t);
-    // Lags outside the encoder's range (2 to 18 ms) would reach outside the decoder's histories.
-    for (int& lag : c->pitch_lags) lag = std::clamp(lag, 2 * s->fs_khz, 18 * s->fs_khz);
 
     SKP_Silk_range_decoder(&c->periodicity_index, rc, SKP_Silk_LTP_per_index_CDF, SKP_Silk_LTP_per_index_CDF_offset);
     const auto* codebook = t.ltp_codebook(c->periodicity_index);

@@ -146,10 +146,9 @@ void SKP_Silk_decode_core(silk_decoder_state* s, silk_decoder_control* c, int16_
     const int32_t* exc = &s->exc_q10[k * N];
     int32_t* res = &s->res_q10[k * N];
     if (signal_type == signal_voiced) {
-      // Decoded lags are already limited to 2..18 ms; the limit here also covers the lag carried over a loss.
-      const int lag = std::clamp(c->pitch_lags[k], 2 * s->fs_khz, 18 * s->fs_khz);
+      const int lag = ltp_lag_in_reach(c->pitch_lags[k], L);
       if ((k & (3 - 2 * interpolate)) == 0) {
-        // Lags are limited to 18 ms when decoded, which keeps `start` at or above 0.
+        // A lag near the frame length would start the re-whitening before the output history.
         const int start = std::max(L - lag - order - 2, 0);
         int32_t ma_state[16] = {};
         SKP_Silk_MA_Prediction(&s->out_buf[start + k * (L / 4)], a, ma_state, &whitened[start], L - start, order);

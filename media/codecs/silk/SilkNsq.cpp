@@ -17,7 +17,6 @@ int32_t nsq_harmonic_taps(int32_t harm_shape_gain_q14) {
 
 NsqScaling nsq_subframe_setup(silk_nsq_state* nsq, const silk_frame_control& ctrl, int k, int L, int order,
                               int32_t* ltp, int* lag) {
-  const int fs = L / 20;
   const int N = L / 4;
   const bool voiced = ctrl.signal_type == 0;
   const bool interpolate = ctrl.nlsf_interp_coef_q2 != 4;
@@ -25,8 +24,7 @@ NsqScaling nsq_subframe_setup(silk_nsq_state* nsq, const silk_frame_control& ctr
   int16_t rewhite[kNsqMaxFrame];
   nsq->rewhitened = 0;
   if (voiced) {
-    // The decoder limits lags to 2..18 ms; the same limit here keeps both sides in step.
-    *lag = std::clamp(ctrl.pitch_lags[k], 2 * fs, 18 * fs);
+    *lag = ltp_lag_in_reach(ctrl.pitch_lags[k], L);
     if ((k & (3 - 2 * (interpolate ? 1 : 0))) == 0) {
       const int start = std::max(L - *lag - order - 2, 0);
       int32_t ma_state[16] = {};
@@ -71,7 +69,7 @@ bool SKP_Silk_NSQ(const NsqSettings& s, const silk_frame_control& ctrl, silk_nsq
   const bool voiced = ctrl.signal_type == 0;
   const int32_t offset = SKP_Silk_Quantization_Offsets_Q10[voiced ? 0 : 1][ctrl.quant_offset_type & 1];
   const bool interpolate = ctrl.nlsf_interp_coef_q2 != 4;
-  int lag = std::clamp(nsq->last_lag, 0, 18 * (L / 20));
+  int lag = nsq->last_lag > 0 ? ltp_lag_in_reach(nsq->last_lag, L) : 0;
   nsq->ltp_write_idx = L;
   nsq->shape_write_idx = L;
   nsq->dither_seed = ctrl.seed;

@@ -67,7 +67,6 @@ bool SKP_Silk_NSQ_del_dec(const NsqSettings& s, silk_frame_control* ctrl, silk_n
     return false;
   const int L = s.frame_length;
   const int N = s.subframe_length;
-  const int fs = L / 20;
   const int order = s.predict_lpc_order;
   const int shaping = s.shaping_lpc_order;
   const int n_paths = s.n_states_delayed_decision;
@@ -76,7 +75,7 @@ bool SKP_Silk_NSQ_del_dec(const NsqSettings& s, silk_frame_control* ctrl, silk_n
   const bool interpolate = ctrl->nlsf_interp_coef_q2 != 4;
   const int32_t offset = SKP_Silk_Quantization_Offsets_Q10[voiced ? 0 : 1][ctrl->quant_offset_type & 1];
   const int32_t lambda = ctrl->lambda_q10;
-  int lag = std::clamp(nsq->last_lag, 0, 18 * fs);
+  int lag = nsq->last_lag > 0 ? ltp_lag_in_reach(nsq->last_lag, L) : 0;
   nsq->ltp_write_idx = L;
   nsq->shape_write_idx = L;
   int32_t ltp[2 * kNsqMaxFrame] = {};

@@ -127,6 +127,14 @@ inline constexpr int16_t SKP_Silk_Lag_range_stage3[3][4][2] = {{{-2, 6}, {-1, 5}
                                                                {{-4, 8}, {-1, 6}, {-1, 6}, {-4, 9}},
                                                                {{-9, 12}, {-3, 7}, {-2, 7}, {-7, 13}}};
 inline constexpr int SKP_Silk_cbk_sizes_stage3[3] = {16, 24, 34};
+
+// Pitch lags are used as decoded: 2 x fs + lag index + contour offset can pass 18 ms on any subframe
+// (by up to 9 samples with the stage-3 offsets a table file may hold). This bound only keeps the
+// five-tap predictor's reads among the past samples of a frame of L samples and history; every lag
+// the tables can yield lies well inside it.
+inline int ltp_lag_in_reach(int lag, int frame_length) {
+  return lag < 3 ? 3 : (lag > frame_length - 2 ? frame_length - 2 : lag);
+}
 inline constexpr int SKP_Silk_cbk_offsets_stage3[3] = {9, 5, 0};
 // Sine window slopes for window lengths 16, 20, .., 120 (Q16).
 inline constexpr int16_t sine_window_freq_q16[27] = {12111, 9804, 8235, 7100, 6239, 5565, 5022, 4575, 4202,

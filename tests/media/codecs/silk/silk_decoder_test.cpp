@@ -32,6 +32,14 @@ struct Decoder {
   int16_t n = 0;
 };
 
+// A fresh decoder reads the parameters and pulses of the packet's first frame.
+void decode_first_parameters(const SilkTables& t, const std::vector<uint8_t>& packet, silk_decoder_state* s,
+                             silk_decoder_control* c, int* pulses) {
+  SKP_Silk_init_decoder(s, &t);
+  SKP_Silk_range_dec_init(&s->range_decoder, packet.data(), static_cast<int>(packet.size()));
+  SKP_Silk_decode_parameters(s, c, pulses, 1);
+}
+
 TEST(SilkDecoder, ParametersRoundTripThroughTheBitstream) {
   const SilkTables& t = test_tables();
   std::mt19937 rng(21);
@@ -40,11 +48,9 @@ TEST(SilkDecoder, ParametersRoundTripThroughTheBitstream) {
       const TestFrame fr = random_frame(rng, t, fs, true);
       const std::vector<uint8_t> packet = write_packet(t, fs, {fr});
       silk_decoder_state s;
-      SKP_Silk_init_decoder(&s, &t);
-      SKP_Silk_range_dec_init(&s.range_decoder, packet.data(), static_cast<int>(packet.size()));
       silk_decoder_control c{};
       int pulses[kMaxFrameLength] = {};
-      SKP_Silk_decode_parameters(&s, &c, pulses, 1);
+      decode_first_parameters(t, packet, &s, &c, pulses);
       ASSERT_EQ(s.range_decoder.error, 0) << fs << " " << trial;
       EXPECT_EQ(s.fs_khz, fs);
       EXPECT_EQ(c.signal_type, fr.signal_type);
@@ -61,7 +67,7 @@ TEST(SilkDecoder, ParametersRoundTripThroughTheBitstream) {
       if (fr.signal_type == signal_voiced) {
         for (int k = 0; k < 4; ++k) {
           const int offset = fs == 8 ? SKP_Silk_CB_lags_stage2[k][fr.contour] : t.cb_lags_stage3[k][fr.contour];
-          EXPECT_EQ(c.pitch_lags[k], std::clamp(2 * fs + fr.lag_index + offset, 2 * fs, 18 * fs));
+          EXPECT_EQ(c.pitch_lags[k], 2 * fs + fr.lag_index + offset);
           EXPECT_EQ(c.ltp_coef_q14[5 * k + 2], t.ltp_codebook(fr.periodicity)[fr.ltp_index[k]][2]);
         }
         EXPECT_EQ(c.ltp_scale_q14, SKP_Silk_LTPScales_table_Q14[fr.ltp_scale_index]);
@@ -70,6 +76,53 @@ TEST(SilkDecoder, ParametersRoundTripThroughTheBitstream) {
         EXPECT_EQ(c.ltp_scale_q14, 0);
       }
     }
+  }
+}
+
+// Lags are 2 x fs + lag index + contour offset on every subframe, with no 18 ms limit: the top lag
+// indices with rising contours pass 18 ms on subframes 1-3 and the frame plays through those lags.
+TEST(SilkDecoder, PitchLagsPassEighteenMillisecondsAsDecoded) {
+  const SilkTables& t = test_tables();
+  struct Case {
+    int fs;
+    int lag_index;
+    int contour;
+    int lags[4];
+  };
+  // The test set's contour 0 at 12-24 kHz is {-5, -3, 3, 3}, its contour 31 {3, 0, -2, 8}; the
+  // 8 kHz contour 2 is {-1, 0, 1, 2}.
+  const Case cases[] = {
+      {12, 192, 0, {211, 213, 219, 219}},
+      {24, 384, 31, {435, 432, 430, 440}},
+      {16, 256, 31, {291, 288, 286, 296}},
+      {8, 128, 2, {143, 144, 145, 146}},
+      {12, 0, 0, {19, 21, 27, 27}},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(::testing::Message() << cs.fs << " kHz, lag index " << cs.lag_index << ", contour " << cs.contour);
+    std::mt19937 rng(23);
+    TestFrame fr = random_frame(rng, t, cs.fs, true);
+    fr.signal_type = signal_voiced;
+    for (int& i : fr.nlsf_indices) i = 0;  // valid in the voiced codebook too
+    fr.lag_index = cs.lag_index;
+    fr.contour = cs.contour;
+    fr.periodicity = 2;
+    for (int& i : fr.ltp_index) i = 0;
+    const std::vector<uint8_t> packet = write_packet(t, cs.fs, {fr, fr});
+
+    silk_decoder_state s;
+    silk_decoder_control c{};
+    int pulses[kMaxFrameLength] = {};
+    decode_first_parameters(t, packet, &s, &c, pulses);
+    ASSERT_EQ(s.range_decoder.error, 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.pitch_lags[k], cs.lags[k]) << "subframe " << k;
+
+    // Through the whole decoder: the frame after it predicts from the last subframe's lag.
+    Decoder d(cs.fs * 1000);
+    ASSERT_EQ(d.decode(packet), 0);
+    EXPECT_EQ(d.state.last_pitch_lag, cs.lags[3]);
+    ASSERT_EQ(d.decode(packet), 0);  // the packet's second frame
+    EXPECT_EQ(d.state.last_pitch_lag, cs.lags[3]);
   }
 }
 
