@@ -45,4 +45,18 @@ inline std::vector<int16_t> pulse_train_ar2(int n, int period, double pulse, dou
   return x;
 }
 
+// A 64-bit FNV-1a digest of 16-bit samples (or of any integers, taken as their low 16 bits): golden
+// outputs are pinned by digest, so one changed sample anywhere changes it.
+template <typename T>
+uint64_t digest16(const std::vector<T>& v, uint64_t h = 0xcbf29ce484222325ULL) {
+  for (const T x : v) {
+    const auto u = static_cast<uint16_t>(x);
+    for (const int byte : {u & 0xFF, u >> 8}) {
+      h ^= static_cast<uint64_t>(byte);
+      h *= 0x100000001b3ULL;
+    }
+  }
+  return h;
+}
+
 }  // namespace zorva::silk::testing

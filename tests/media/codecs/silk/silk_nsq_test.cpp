@@ -17,6 +17,19 @@
 namespace zorva::silk {
 namespace {
 
+// Quantised gains, and noise shaping of the kinds the analysis produces, for frame f.
+void quantise_gains_and_shape(silk_frame_control& c, int order, int f) {
+  int prev = 10;
+  SKP_Silk_gains_quant(c.gains_indices, c.gains_q16, &prev, 0);
+  for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < order; ++j) c.ar2_q13[16 * k + j] = static_cast<int16_t>(c.pred_coef_q12[1][j] * 2 * 9 / 10);
+    c.harm_shape_gain_q14[k] = c.signal_type == 0 ? 5000 : 800;
+    c.tilt_q14[k] = -3000;
+    c.lf_shp_q14[k] = lshift_wrap(-12000, 16) | (3000 & 0xFFFF);
+  }
+  c.lambda_q10 = 900 + 100 * (f % 4);
+}
+
 // Frame parameters of the kinds the analysis produces, varied per frame.
 silk_frame_control frame_params(int fs, int f, std::mt19937& rng, const SilkTables& t, double level, bool shaped) {
   const int order = fs == 8 ? 10 : 16;
@@ -39,15 +52,7 @@ silk_frame_control frame_params(int fs, int f, std::mt19937& rng, const SilkTabl
     for (int i = 0; i < 5; ++i) c.ltp_coef_q14[5 * k + i] = t.ltp_gain_vq_2_q14[static_cast<size_t>(pick(rng))][static_cast<size_t>(i)];
   c.ltp_scale_q14 = SKP_Silk_LTPScales_table_Q14[f % 3];
   for (int k = 0; k < 4; ++k) c.gains_q16[k] = static_cast<int32_t>(65536.0 * level / 8.0 * (1.0 + 0.3 * k));
-  int prev = 10;
-  SKP_Silk_gains_quant(c.gains_indices, c.gains_q16, &prev, 0);
-  for (int k = 0; k < 4; ++k) {
-    for (int j = 0; j < order; ++j) c.ar2_q13[16 * k + j] = static_cast<int16_t>(c.pred_coef_q12[1][j] * 2 * 9 / 10);
-    c.harm_shape_gain_q14[k] = c.signal_type == 0 ? 5000 : 800;
-    c.tilt_q14[k] = -3000;
-    c.lf_shp_q14[k] = lshift_wrap(-12000, 16) | (3000 & 0xFFFF);
-  }
-  c.lambda_q10 = 900 + 100 * (f % 4);
+  quantise_gains_and_shape(c, order, f);
   if (!shaped) {
     std::fill(std::begin(c.ar2_q13), std::end(c.ar2_q13), int16_t{0});
     for (int k = 0; k < 4; ++k) c.harm_shape_gain_q14[k] = c.tilt_q14[k] = c.lf_shp_q14[k] = 0;
@@ -147,6 +152,100 @@ TEST(SilkNsq, RefusesFramesOutsideTheEncodersShapes) {
   EXPECT_FALSE(SKP_Silk_NSQ_del_dec(s, &ctrl, &nsq, x.data(), q.data()));
   s.n_states_delayed_decision = 4;
   EXPECT_TRUE(SKP_Silk_NSQ_del_dec(s, &ctrl, &nsq, x.data(), q.data()));
+}
+
+// Frame parameters for the golden runs, drawn with the codec's own generator (the library's
+// distributions may differ between standard libraries). Every fourth frame, from the second on,
+// carries the lags of the top lag index with a rising contour: past 18 ms on subframes 2 and 3.
+silk_frame_control golden_params(int fs, int f, const SilkTables& t, const int16_t* x) {
+  const int order = fs == 8 ? 10 : 16;
+  int32_t seed = f * 7919 + fs;
+  auto next = [&seed](int range) {
+    seed = rand_lcg(seed);
+    return static_cast<int>((static_cast<uint32_t>(seed) >> 8) % static_cast<uint32_t>(range));
+  };
+  silk_frame_control c;
+  c.signal_type = f % 4 == 3 ? 1 : 0;
+  c.quant_offset_type = (f / 2) % 2;
+  c.seed = f & 3;
+  c.nlsf_interp_coef_q2 = f % 3 == 0 ? 4 : f % 4;
+  for (int set = 0; set < 2; ++set) {
+    int nlsf[16];
+    for (int i = 0; i < order; ++i) nlsf[i] = (i + 1) * 32768 / (order + 1) + next(1201) - 600;
+    SKP_Silk_NLSF2A_stable(c.pred_coef_q12[set], nlsf, order, t.lsf_cos_tab_q12.data());
+  }
+  if (c.nlsf_interp_coef_q2 == 4) std::copy(c.pred_coef_q12[1], c.pred_coef_q12[1] + 16, c.pred_coef_q12[0]);
+  const int top[4] = {18 * fs - 5, 18 * fs - 3, 18 * fs + 3, 18 * fs + 9};
+  const int base = 3 * fs + next(14 * fs);
+  for (int k = 0; k < 4; ++k) c.pitch_lags[k] = f % 4 == 1 ? top[k] : base + (k % 2);
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 5; ++i) c.ltp_coef_q14[5 * k + i] = t.ltp_gain_vq_2_q14[static_cast<size_t>(next(40))][static_cast<size_t>(i)];
+  c.ltp_scale_q14 = SKP_Silk_LTPScales_table_Q14[f % 3];
+  // Gains follow the speech (a quarter of each subframe's RMS level), so that the residual meets
+  // every decision threshold often.
+  for (int k = 0; k < 4; ++k) {
+    int64_t energy = 0;
+    for (int i = 0; i < 5 * fs; ++i) energy += int64_t{x[k * 5 * fs + i]} * x[k * 5 * fs + i];
+    const auto rms = static_cast<int32_t>(std::sqrt(static_cast<double>(energy / (5 * fs))));
+    c.gains_q16[k] = std::max(rms / (f % 4 == 2 ? 8 : 4), 2) << 16;
+  }
+  quantise_gains_and_shape(c, order, f);
+  return c;
+}
+
+// Golden outputs of both quantisers on the committed speech: the pulses, the reconstruction and the
+// delayed-decision seed of every frame, pinned by digest. The decoder-mirror test above passes
+// whatever a threshold or rounding constant is, as long as both sides agree.
+TEST(SilkNsq, GoldenOutputsOnSpeech) {
+  const auto& t = testing::test_tables();
+  struct Case {
+    int fs;
+    NsqCase nc;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      // One decision per sample.
+      {8, {0, 0}, 0x6bc9622a931b1120},
+      {12, {0, 0}, 0xe24fa1b34969a278},
+      {16, {0, 0}, 0x7f64ba994cde5de1},
+      {24, {0, 0}, 0x483d3210c85a301a},
+      // Delayed decision: paths and warping.
+      {8, {2, 0}, 0xbd09717a76194abd},
+      {12, {2, 983}, 0xbc1b39d9ba56ee9b},
+      {16, {4, 1311}, 0x9363b4f16d5e1eca},
+      {24, {3, 655}, 0x814ebc21a125979},
+      {16, {2, 0}, 0x41f82372b3639e4d},
+      {12, {4, 0}, 0xfb3f84768d21f65c},
+  };
+  for (const Case& cs : cases) {
+    const int fs = cs.fs;
+    const int L = 20 * fs;
+    NsqSettings s;
+    s.frame_length = L;
+    s.subframe_length = 5 * fs;
+    s.predict_lpc_order = fs == 8 ? 10 : 16;
+    s.shaping_lpc_order = fs == 8 ? 10 : 16;
+    s.n_states_delayed_decision = std::max(cs.nc.paths, 1);
+    s.warping_q16 = cs.nc.warping_q16;
+    silk_nsq_state nsq;
+    const std::vector<int16_t> x = testing::speech_file_at(fs * 1000);
+    const int frames = 48;
+    ASSERT_GE(x.size(), static_cast<size_t>(frames * L));
+    uint64_t h = testing::digest16(std::vector<int>{});
+    for (int f = 0; f < frames; ++f) {
+      silk_frame_control ctrl = golden_params(fs, f, t, x.data() + f * L);
+      std::vector<int8_t> q(static_cast<size_t>(L));
+      if (cs.nc.paths == 0) {
+        ASSERT_TRUE(SKP_Silk_NSQ(s, ctrl, &nsq, x.data() + f * L, q.data()));
+      } else {
+        ASSERT_TRUE(SKP_Silk_NSQ_del_dec(s, &ctrl, &nsq, x.data() + f * L, q.data()));
+      }
+      h = testing::digest16(q, h);
+      h = testing::digest16(std::vector<int16_t>(nsq.out_hist, nsq.out_hist + L), h);
+      h = testing::digest16(std::vector<int>{ctrl.seed}, h);
+    }
+    EXPECT_EQ(h, cs.digest) << fs << " kHz, paths " << cs.nc.paths << ": 0x" << std::hex << h;
+  }
 }
 
 }  // namespace

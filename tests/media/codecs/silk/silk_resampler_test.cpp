@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/codecs/silk/SilkResampler.h"
+#include "tests/media/codecs/silk/SilkTestReferences.h"
 #include "tests/media/codecs/silk/SilkTestWriter.h"
 
 namespace zorva::silk {
@@ -207,6 +208,73 @@ TEST(SilkResampler, DownSamplingMatchesDirectPolyphaseFilter) {
       const double want = std::clamp(r / 4194304.0, -32768.0, 32767.0);
       ASSERT_NEAR(y[m], want, 2.0) << c.in << "->" << c.out << " at " << m;
     }
+  }
+}
+
+// Golden outputs: the committed speech, taken as a signal at each input rate, through every method
+// and every stage in 10 ms calls. The level and delay tests above let a changed filter coefficient
+// pass; a digest of the whole output does not. A deliberate change of the code shows the new
+// digest in the failure message.
+TEST(SilkResampler, GoldenOutputsOfEveryMethod) {
+  const std::vector<int16_t> speech = testing::speech_file_at(22050);
+  ASSERT_GE(speech.size(), 22050u);
+  struct Case {
+    int in;
+    int out;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {24000, 16000, 0xacc07f2b5c8b1e1f},  // 2:3 down FIR
+      {16000, 12000, 0x8980c08cd3100014},  // 3:4 down FIR
+      {16000, 8000, 0x4322586426b9c5a8},   // 1:2 down FIR
+      {32000, 12000, 0xc089ccb0c234b8e4},  // 3:8 down FIR
+      {24000, 8000, 0x78e3a8df8cce5788},   // 1:3 down FIR
+      {32000, 8000, 0xfed867760b6d9b60},   // 1:4: halving, then the FIR
+      {48000, 8000, 0x4b0f42664dcd0113},   // 1:6: halving, then the FIR
+      {44100, 16000, 0xe2b03193950a3e48},  // 160:441 ARMA4
+      {44100, 8000, 0xcf8f8ec80ecc7b11},   // 80:441 ARMA4
+      {48000, 44100, 0xe470cfa6aa2240c9},  // other down-sampling: 2x stage, fractional FIR
+      {24000, 48000, 0x90100c69d97db8cd},  // high-quality 2x
+      {16000, 48000, 0x2db960fed20a50d5},  // fractional with the high-quality 2x stage
+      {12000, 44100, 0xd988ff6b8247ef62},  // fractional
+      {32000, 44100, 0x3ce37eabefd4a3f9},  // fractional with the low-quality 2x stage
+      {96000, 16000, 0x2ffe305cfacfd193},  // one halving ahead of the core
+      {192000, 24000, 0x46198ddd0fc89e6d}, // two halvings
+      {8000, 96000, 0x829edf92e0967195},   // one doubling after the core
+      {12000, 192000, 0x7c79fdda14862db9}, // two doublings
+  };
+  for (const Case& c : cases) {
+    silk_resampler_state st;
+    ASSERT_EQ(SKP_Silk_resampler_init(&st, c.in, c.out, &test_tables()), 0);
+    const int block = c.in / 100;
+    std::vector<int16_t> y;
+    for (size_t at = 0; at + static_cast<size_t>(block) <= speech.size(); at += static_cast<size_t>(block)) {
+      std::vector<int16_t> out(static_cast<size_t>(static_cast<int64_t>(block) * c.out / c.in));
+      ASSERT_EQ(SKP_Silk_resampler(&st, out.data(), &speech[at], block), 0);
+      y.insert(y.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(testing::digest16(y), c.digest)
+        << c.in << " -> " << c.out << ": 0x" << std::hex << testing::digest16(y);
+  }
+  // The pitch analysis' fixed decimators, in 480-sample calls.
+  struct Fixed {
+    const char* what;
+    void (*run)(int32_t*, int16_t*, const int16_t*, int32_t);
+    int num, den;
+    uint64_t digest;
+  };
+  const Fixed fixed[] = {{"2:1", SKP_Silk_resampler_down2, 1, 2, 0x782af0551742858b},
+                         {"3:2", SKP_Silk_resampler_down2_3, 2, 3, 0x67a429d9d701e26d},
+                         {"3:1", SKP_Silk_resampler_down3, 1, 3, 0xcc28c14268ff5bac}};
+  for (const Fixed& f : fixed) {
+    int32_t state[8] = {};
+    std::vector<int16_t> y;
+    for (size_t at = 0; at + 480 <= speech.size(); at += 480) {
+      std::vector<int16_t> out(static_cast<size_t>(480 * f.num / f.den));
+      f.run(state, out.data(), &speech[at], 480);
+      y.insert(y.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(testing::digest16(y), f.digest) << f.what << ": 0x" << std::hex << testing::digest16(y);
   }
 }
 
