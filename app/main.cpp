@@ -14,6 +14,7 @@
 #include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "media/codecs/TableSetCodecs.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -147,6 +148,12 @@ int main(int argc, char** argv) {
   defaults.synchronize();
   zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "zorva {} (previous start: {}), documents in {}",
                      kBundleVersion, lastBoot.empty() ? "none" : lastBoot, folders.documents().string());
+  // The codecs' table files: from the folder the setting "CodecTablesFolder" names, else data/codecs.
+  std::string codecTables = defaults.string("CodecTablesFolder");
+  if (codecTables.empty()) codecTables = (folders.resources() / "codecs").string();
+  for (const auto& set : zorva::media::codec_load_table_sets(codecTables)) {
+    zorva::Utils::logf(zorva::LogModule::kAudio, zorva::LogLevel::kInfo, "{}", zorva::media::describe(set));
+  }
 
   // A Qt platform chosen in the environment (QT_QPA_PLATFORM=vnc, xcb…) asks for the window too.
   const char* qpa = std::getenv("QT_QPA_PLATFORM");

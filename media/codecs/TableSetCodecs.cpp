@@ -1,11 +1,17 @@
 #include "media/codecs/TableSetCodecs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "media/codecs/aac/AacDecoder.h"
+#include "media/codecs/aac/AacTableFile.h"
 #include "media/codecs/silk/SilkDecoder.h"
 #include "media/codecs/silk/SilkEncoder.h"
+#include "media/codecs/silk/SilkTableFile.h"
 
 namespace zorva::media {
 namespace {
@@ -30,6 +36,75 @@ const silk::SilkTables* silk_real_tables() {
 const aac::AacTables* aac_real_tables() {
   const aac::AacTables* t = g_aac_tables;
   return t && !t->test_set ? t : nullptr;
+}
+
+namespace {
+
+// Every set ever installed stays alive: a codec started on one keeps a pointer to it.
+template <typename Tables>
+const Tables* keep(std::unique_ptr<const Tables> tables) {
+  static std::mutex lock;
+  static std::vector<std::unique_ptr<const Tables>> kept;
+  const std::lock_guard<std::mutex> guard(lock);
+  kept.push_back(std::move(tables));
+  return kept.back().get();
+}
+
+// The files of one codec in `folder`, in name order.
+std::vector<std::filesystem::path> table_files(const std::string& folder, const std::string& prefix) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(ec) && name.rfind(prefix, 0) == 0 && entry.path().extension() == ".txt")
+      files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+template <typename Tables, typename Load>
+CodecTableSet load_codec(const std::string& folder, const char* codec, const char* prefix, Load load,
+                         void (*install)(const Tables*)) {
+  CodecTableSet set;
+  set.codec = codec;
+  std::unique_ptr<const Tables> best;
+  for (const auto& file : table_files(folder, prefix)) {
+    auto loaded = load(file.string());
+    if (!loaded.tables) {
+      set.refused.push_back(file.string() + ": " + loaded.error);
+      continue;
+    }
+    if (!best || (best->test_set && !loaded.tables->test_set)) {
+      best = std::move(loaded.tables);
+      set.path = file.string();
+    }
+  }
+  if (best) {
+    set.test_set = best->test_set;
+    install(keep(std::move(best)));
+  }
+  return set;
+}
+
+}  // namespace
+
+std::vector<CodecTableSet> codec_load_table_sets(const std::string& folder) {
+  return {load_codec<silk::SilkTables>(folder, "SILK", "silk", silk::load_silk_tables_file, codec_install_silk_tables),
+          load_codec<aac::AacTables>(folder, "AAC", "aac", aac::load_aac_tables_file, codec_install_aac_tables)};
+}
+
+std::string describe(const CodecTableSet& set) {
+  std::string line = set.codec + " tables: ";
+  if (set.path.empty()) {
+    line += "none installed (its payloads are not played)";
+  } else if (set.test_set) {
+    line += "test set from " + set.path + " (its payloads are not played)";
+  } else {
+    line += "published set from " + set.path;
+  }
+  for (const std::string& r : set.refused) line += "; refused " + r;
+  return line;
 }
 
 SilkFrame silk_frame_at(const std::uint8_t* data, int remaining) {

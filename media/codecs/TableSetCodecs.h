@@ -2,6 +2,7 @@
 // The wrappers of the two codecs that run on table files, SILK and AAC. They start only when a real
 // table set has been installed: on a generated test set their Start fails, so the factory reports
 // them as not available and the engine drops their payloads as not played.
+#include <string>
 #include <vector>
 
 #include "media/codecs/Codec.h"
@@ -16,6 +17,20 @@ void codec_install_aac_tables(const aac::AacTables* tables);
 // The installed set when it is a real one, else nullptr.
 const silk::SilkTables* silk_real_tables();
 const aac::AacTables* aac_real_tables();
+
+// One codec's table set as found in a folder at start.
+struct CodecTableSet {
+  std::string codec;            // "SILK" or "AAC"
+  std::string path;             // the file installed; empty when none was
+  bool test_set = false;        // the installed set is a generated test set (its payloads are not played)
+  std::vector<std::string> refused;  // "<file>: <reason>" for each file of this codec that did not load
+};
+// Loads the codecs' table files from `folder` (files named silk*.txt and aac*.txt) and installs one
+// set per codec, a published set before a test set (in name order among equals). The sets stay
+// loaded for the life of the process. Returns what was found, SILK first.
+std::vector<CodecTableSet> codec_load_table_sets(const std::string& folder);
+// One line for the log, e.g. "SILK tables: published set from data/codecs/silk_tables.txt".
+std::string describe(const CodecTableSet& set);
 
 // SILK framing: a 16-bit little-endian word, then the payload. A word with the top six bits set
 // carries the payload length in its low ten bits; any other word marks 20 ms of silence.

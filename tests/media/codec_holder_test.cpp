@@ -10,6 +10,7 @@
 #include "media/codecs/SpeexCodec.h"
 #include "media/codecs/TableSetCodecs.h"
 #include "tests/media/SpeechSamples.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::media {
 namespace {
@@ -192,6 +193,97 @@ TEST(CodecHolder, CodecsWithoutWorkingTablesAreNotAvailable) {
   codec_install_aac_tables(nullptr);
   EXPECT_TRUE(codec_decoder_available(kCodecSpeex));
   EXPECT_TRUE(codec_decoder_available(kCodecAmrWb));
+}
+
+// The table files found at start: a test set installs but plays nothing; a published set (here the
+// test set relabelled) makes SILK and AAC playable with no rebuild; a damaged file is refused with
+// its reason and never replaces a good set.
+TEST(CodecTableSets, LoadedFromAFolderAtStart) {
+  const std::string data = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
+  const std::string silk_text = test::readWholeFile(data + "/codecs/silk_test_tables.txt");
+  const std::string aac_text = test::readWholeFile(data + "/codecs/aac_test_tables.txt");
+  ASSERT_FALSE(silk_text.empty());
+  ASSERT_FALSE(aac_text.empty());
+  auto relabelled = [](std::string text) {
+    const size_t at = text.find("\nset test\n");
+    EXPECT_NE(at, std::string::npos);
+    return text.replace(at, 10, "\nset published\n");
+  };
+  struct File {
+    const char* name;
+    std::string text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    bool silk_playable, aac_playable;
+    std::vector<const char*> log;  // pieces of the two log lines, SILK then AAC
+  };
+  const Case cases[] = {
+      {"empty folder", {}, false, false, {"SILK tables: none installed", "AAC tables: none installed"}},
+      {"test sets",
+       {{"silk_test_tables.txt", silk_text}, {"aac_test_tables.txt", aac_text}},
+       false,
+       false,
+       {"SILK tables: test set from", "AAC tables: test set from"}},
+      {"published beside test sets",
+       {{"silk_test_tables.txt", silk_text},
+        {"aac_test_tables.txt", aac_text},
+        {"silk_tables.txt", relabelled(silk_text)},
+        {"aac_tables.txt", relabelled(aac_text)}},
+       true,
+       true,
+       {"SILK tables: published set from", "silk_tables.txt", "AAC tables: published set from", "aac_tables.txt"}},
+      {"a damaged published file",
+       {{"silk_test_tables.txt", silk_text},
+        {"silk_tables.txt", relabelled(silk_text).substr(0, 4000)},
+        {"aac_tables.txt", relabelled(aac_text)},
+        {"aac_tables.md", "not a table file"}},
+       false,
+       true,
+       {"SILK tables: test set from", "refused", "silk_tables.txt: ", "AAC tables: published set from"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    codec_install_silk_tables(nullptr);
+    codec_install_aac_tables(nullptr);
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path());
+    for (const File& f : c.files) test::writeWholeFile(dir / f.name, f.text);
+    const std::vector<CodecTableSet> sets = codec_load_table_sets(dir.path().string());
+    ASSERT_EQ(sets.size(), 2u);
+    const std::string log = describe(sets[0]) + "\n" + describe(sets[1]);
+    size_t from = 0;
+    for (const char* piece : c.log) {
+      const size_t at = log.find(piece, from);
+      EXPECT_NE(at, std::string::npos) << piece << " in " << log;
+      from = at == std::string::npos ? from : at;
+    }
+    EXPECT_EQ(codec_decoder_available(kCodecSilk), c.silk_playable);
+    EXPECT_EQ(codec_encoder_available(kCodecSilk), c.silk_playable);
+    EXPECT_EQ(codec_decoder_available(kCodecAac), c.aac_playable);
+    if (c.silk_playable) {
+      // Speech through the SILK wrappers: 20 ms frames out for the packets in.
+      const auto speech = testing::speech_at(16000, 0.4);
+      CAudioEncoder enc;
+      ASSERT_GT(enc.Prepare(kCodecSilk, 16000, 1, 16, 5), 0);
+      Collected packets;
+      auto sink = packets.sink();
+      enc.Encode(bytes(speech), static_cast<unsigned>(speech.size() * 2), sink);
+      ASSERT_FALSE(packets.frames.empty());
+      CAudioDecoder dec;
+      ASSERT_NE(dec.Prepare(kCodecSilk, 0, 16000, 1, 16, 0), 0);
+      std::vector<std::uint8_t> stream;
+      for (auto& f : packets.frames) stream.insert(stream.end(), f.begin(), f.end());
+      Collected out;
+      auto out_sink = out.sink();
+      EXPECT_GT(dec.Decode(stream.data(), static_cast<int>(stream.size()), out_sink), 0);
+      EXPECT_FALSE(out.frames.empty());
+      for (const auto& f : out.frames) EXPECT_EQ(f.size(), 640u);
+    }
+  }
+  codec_install_silk_tables(nullptr);
+  codec_install_aac_tables(nullptr);
 }
 
 TEST(CodecFraming, SilkWordsAndAdtsLengths) {
