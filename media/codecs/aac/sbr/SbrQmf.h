@@ -2,7 +2,9 @@
 // The QMF banks of SBR: a 32-band analysis of the core signal and a 64-band synthesis (32-band
 // in down-sampled mode), each complex-valued (mono streams) or real-valued (the low-complexity
 // path of stereo streams). The windows come from the table file's prototype, normalised to unit
-// gain; the modulation tables are computed from their formulas once.
+// gain. The modulations run as fast transforms: each bank is a DCT-IV/DST-IV pair (32 or 64 points,
+// through a complex FFT of half that size, 64-bit values and rounded Q30 twiddles) after a phase
+// turn per band, within two units of the direct modulation sums over Q24 tables.
 //
 // Scales: a core sinusoid gives complex subband samples of 2^9 times the standard's analysis
 // (X_k = 2 sum u_n exp(i pi (k + 1/2)(2n - 1/2) / 64)); the real bank gives 2^10 times

@@ -1,10 +1,13 @@
-// The SBR QMF banks: analysis against the direct sum in doubles, analysis followed by synthesis
-// returning the signal at unit gain on all four paths, silence, band limits and saturation.
+// The SBR QMF banks: the fast transforms against the direct modulation sums, analysis against the
+// direct sum in doubles, analysis followed by synthesis returning the signal at unit gain on all
+// four paths, silence, band limits and saturation.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "media/codecs/aac/sbr/SbrQmf.h"
@@ -76,6 +79,109 @@ Fit fit_tone(const std::vector<int16_t>& y, double cycles) {
   const double a = (yc * ss - ys * cs) / det, b = (ys * cc - yc * cs) / det;
   const double fitted = a * yc + b * ys;
   return {std::hypot(a, b), (yy - fitted) / std::max(fitted, 1.0)};
+}
+
+// The banks' modulations as direct sums over Q24 cosine tables (64-bit, floor shifts): what the
+// fast transforms replace, at the scales they keep.
+struct DirectQmf {
+  static int32_t q24(double v) { return static_cast<int32_t>(std::lround(std::ldexp(v, 24))); }
+  static int32_t sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+  // Analysis of 64 folded values u (Q14): 32 bands.
+  static void analysis(const int32_t* u, bool complex, int32_t* re, int32_t* im) {
+    for (int k = 0; k < 32; ++k) {
+      int64_t ar = 0, ai = 0;
+      for (int n = 0; n < 64; ++n) {
+        if (complex) {
+          const double a = kPi * (k + 0.5) * (2 * n - 0.5) / 64;
+          ar += int64_t{u[n]} * q24(std::cos(a));
+          ai += int64_t{u[n]} * q24(std::sin(a));
+        } else {
+          ar += int64_t{u[n]} * q24(std::cos(kPi * (k + 0.5) * (2 * n - 96) / 64));
+        }
+      }
+      re[k] = sat(ar >> (complex ? 28 : 27));
+      if (complex) im[k] = sat(ai >> 28);
+    }
+  }
+  // The new delay-line values of one synthesis slot.
+  static std::vector<int32_t> synthesis(const int32_t* re, const int32_t* im, bool down) {
+    const int bands = down ? 32 : 64;
+    std::vector<int32_t> v(static_cast<size_t>(2 * bands));
+    for (int n = 0; n < 2 * bands; ++n) {
+      int64_t acc = 0;
+      for (int k = 0; k < bands; ++k) {
+        if (im != nullptr) {
+          const double a = down ? kPi * (k + 0.5) * (2 * n - 127) / 64 : kPi * (k + 0.5) * (2 * n - 255) / 128;
+          acc += int64_t{re[k]} * q24(std::cos(a)) - int64_t{im[k]} * q24(std::sin(a));
+        } else {
+          const double a = down ? kPi * (k + 0.5) * (2 * n - 32) / 64 : kPi * (k + 0.5) * (2 * n - 64) / 128;
+          acc += int64_t{re[k]} * q24(std::cos(a));
+        }
+      }
+      v[static_cast<size_t>(n)] = sat(acc >> (im != nullptr ? 32 : 22));
+    }
+    return v;
+  }
+};
+
+// Random subband and folded values over the whole range the banks see (down to single units and up
+// to the saturating ends) through the fast transforms and the direct sums: on every path and band
+// they agree within 2 units plus the direct sums' own error (each Q24 table entry is off by up to
+// half a unit: the sum of the inputs' magnitudes, halved, at the output's scale).
+TEST(SbrQmf, FastTransformsMatchTheDirectSums) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int bits = 4 + trial % 28;  // magnitudes up to 2^bits
+    std::uniform_int_distribution<int64_t> value(-(int64_t{1} << bits), (int64_t{1} << bits) - 1);
+    for (const Path& p : kPaths) {
+      SCOPED_TRACE(::testing::Message() << p.name << ", values of " << bits << " bits");
+      const int bands = p.down ? 32 : 64;
+      int32_t re[64], im[64];
+      for (int k = 0; k < 64; ++k) {
+        re[k] = static_cast<int32_t>(value(rng));
+        im[k] = static_cast<int32_t>(value(rng));
+      }
+      const std::vector<int32_t> want = DirectQmf::synthesis(re, p.complex ? im : nullptr, p.down);
+      std::vector<int32_t> v(static_cast<size_t>(2 * bands) + (p.down ? kQmfSynthesisStateDown : kQmfSynthesisState));
+      std::vector<int16_t> out(static_cast<size_t>(bands));
+      qmf_synthesis(test_tables(), re, p.complex ? im : nullptr, p.down, v.data(), out.data(), 1);
+      int64_t magnitude = 0;
+      for (int k = 0; k < bands; ++k) magnitude += std::abs(int64_t{re[k]}) + (p.complex ? std::abs(int64_t{im[k]}) : 0);
+      const int64_t tolerance = 2 + (magnitude >> (p.complex ? 33 : 23));
+      for (int n = 0; n < 2 * bands; ++n) {
+        ASSERT_NEAR(v[static_cast<size_t>(n)], want[static_cast<size_t>(n)], tolerance) << "delay-line value " << n;
+      }
+    }
+  }
+  // Analysis: a window of random samples; the reference folds it the same way (Q14).
+  const auto& w = test_tables().qmf_window_q24;
+  for (int trial = 0; trial < 40; ++trial) {
+    const int amplitude = trial % 4 == 0 ? 32767 : 1 << (trial % 15);
+    std::uniform_int_distribution<int> sample(-amplitude - 1, amplitude);
+    std::vector<int16_t> x(320);
+    for (auto& s : x) s = static_cast<int16_t>(sample(rng));
+    int32_t u[64];
+    for (int n = 0; n < 64; ++n) {
+      int64_t acc = 0;
+      for (int j = 0; j < 5; ++j) acc += int64_t{x[static_cast<size_t>(319 - n - 64 * j)]} * w[static_cast<size_t>(2 * (n + 64 * j))];
+      u[n] = DirectQmf::sat(acc >> 10);
+    }
+    int64_t magnitude = 0;
+    for (const int32_t v : u) magnitude += std::abs(int64_t{v});
+    for (bool complex : {true, false}) {
+      const int64_t tolerance = 2 + (magnitude >> (complex ? 29 : 28));
+      int32_t want_re[32], want_im[32], re[32], im[32];
+      DirectQmf::analysis(u, complex, want_re, want_im);
+      qmf_analysis(test_tables(), x.data() + 319, 32, re, complex ? im : nullptr);
+      for (int k = 0; k < 32; ++k) {
+        ASSERT_NEAR(re[k], want_re[k], tolerance) << "band " << k << (complex ? " complex" : " real") << ", amplitude " << amplitude;
+        if (complex) {
+          ASSERT_NEAR(im[k], want_im[k], tolerance) << "band " << k << ", amplitude " << amplitude;
+        }
+      }
+    }
+  }
 }
 
 TEST(SbrQmf, AnalysisMatchesTheDirectSumInDoubles) {
