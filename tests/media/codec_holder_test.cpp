@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media/base/AudioBuffer.h"
 #include "media/codecs/AmrWbCodec.h"
 #include "media/codecs/Codec.h"
 #include "media/codecs/SpeexCodec.h"
@@ -245,6 +246,7 @@ TEST(CodecTableSets, LoadedFromAFolderAtStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    buf_pool_destroy();  // the process's 16 buffer size classes may all be taken by earlier tests
     codec_install_silk_tables(nullptr);
     codec_install_aac_tables(nullptr);
     test::TempDir dir;

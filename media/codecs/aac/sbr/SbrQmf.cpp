@@ -4,22 +4,41 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace zorva::aac {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr int kTwiddleBits = 30;
-constexpr int kHeadroom = 8;  // bits the transforms carry below the inputs' unit
+constexpr int kHeadroom = 8;     // at most this many bits are carried below the inputs' unit
+constexpr int kNarrowBits = 26;  // transform inputs below 2^26 never take a product past 2^63
 
 int64_t q30(double v) { return std::llround(std::ldexp(v, kTwiddleBits)); }
 
 int32_t sat32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// a * t + b * u in Q30, rounded (128-bit products: the transform values use up to 48 bits).
+// a * t + b * u in Q30, rounded: in 64 bits (Wide false) when the values stay below 2^33, else
+// with 128-bit products. Both give the same result wherever the narrow one applies.
+template <bool Wide = true>
 int64_t mac2(int64_t a, int64_t t, int64_t b, int64_t u) {
-  const __int128 s = static_cast<__int128>(a) * t + static_cast<__int128>(b) * u;
-  return static_cast<int64_t>((s + (__int128{1} << (kTwiddleBits - 1))) >> kTwiddleBits);
+  if constexpr (Wide) {
+    const __int128 s = static_cast<__int128>(a) * t + static_cast<__int128>(b) * u;
+    return static_cast<int64_t>((s + (__int128{1} << (kTwiddleBits - 1))) >> kTwiddleBits);
+  } else {
+    return (a * t + b * u + (int64_t{1} << (kTwiddleBits - 1))) >> kTwiddleBits;
+  }
+}
+
+int bit_length(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
+
+// The left shift that brings the largest of `n` values just below 2^26, at most kHeadroom; -1 when
+// they are too large for that (the transforms then run with 128-bit products, unshifted).
+int narrow_shift(const int64_t* v, int n) {
+  uint64_t m = 0;
+  for (int i = 0; i < n; ++i) m |= static_cast<uint64_t>(v[i] < 0 ? -v[i] : v[i]);
+  const int h = kNarrowBits - bit_length(m);
+  return h < 0 ? -1 : std::min(h, kHeadroom);
 }
 
 // DCT-IV of N = 32 or 64 points, y_k = sum_n x_n cos(pi / N (n + 1/2)(k + 1/2)), through a complex
@@ -43,13 +62,15 @@ class Dct4 {
   }
 
   // y = DCT-IV(x); with `sine`, y = DST-IV(x): y_k = sum_n x_n sin(...) = (-1)^k DCT-IV(x reversed)_k.
-  void run(const int64_t* x, int64_t* y, bool sine = false) const {
-    std::array<int64_t, 32> re{}, im{};
+  // Narrow (Wide false) needs |x| < 2^26: the values then grow to at most 2^31.5 inside.
+  template <bool Wide, bool Sine = false>
+  void run(const int64_t* x, int64_t* y) const {
+    std::array<int64_t, 32> re, im;
     for (int j = 0; j < m_; ++j) {
-      const int64_t a = sine ? x[n_ - 1 - 2 * j] : x[2 * j];
-      const int64_t b = sine ? x[2 * j] : x[n_ - 1 - 2 * j];
-      re[rev_[j]] = mac2(a, pre_re_[j], b, -pre_im_[j]);
-      im[rev_[j]] = mac2(a, pre_im_[j], b, pre_re_[j]);
+      const int64_t a = Sine ? x[n_ - 1 - 2 * j] : x[2 * j];
+      const int64_t b = Sine ? x[2 * j] : x[n_ - 1 - 2 * j];
+      re[rev_[j]] = mac2<Wide>(a, pre_re_[j], b, -pre_im_[j]);
+      im[rev_[j]] = mac2<Wide>(a, pre_im_[j], b, pre_re_[j]);
     }
     for (int len = 2; len <= m_; len <<= 1) {
       const int step = m_ / len;
@@ -57,8 +78,8 @@ class Dct4 {
         for (int j = 0; j < len / 2; ++j) {
           const int p = i + j, q = p + len / 2;
           const int64_t wr = root_re_[j * step], wi = root_im_[j * step];
-          const int64_t tr = mac2(re[q], wr, im[q], -wi);
-          const int64_t ti = mac2(re[q], wi, im[q], wr);
+          const int64_t tr = mac2<Wide>(re[q], wr, im[q], -wi);
+          const int64_t ti = mac2<Wide>(re[q], wi, im[q], wr);
           re[q] = re[p] - tr;
           im[q] = im[p] - ti;
           re[p] += tr;
@@ -67,12 +88,12 @@ class Dct4 {
       }
     }
     for (int k = 0; k < m_; ++k) {
-      const int64_t wr = mac2(re[k], post_re_[k], im[k], -post_im_[k]);
-      const int64_t wi = mac2(re[k], post_im_[k], im[k], post_re_[k]);
+      const int64_t wr = mac2<Wide>(re[k], post_re_[k], im[k], -post_im_[k]);
+      const int64_t wi = mac2<Wide>(re[k], post_im_[k], im[k], post_re_[k]);
       y[2 * k] = wr;
       y[n_ - 1 - 2 * k] = -wi;
     }
-    if (sine) {
+    if constexpr (Sine) {
       for (int k = 1; k < n_; k += 2) y[k] = -y[k];
     }
   }
@@ -110,10 +131,11 @@ const Kernels& kernels() {
 // The synthesis modulation y_n = sum_k p_k cos(theta_nk) - q_k sin(theta_nk), theta_nk = pi / N
 // (k + 1/2)(n + 1/2), for n = 0 .. 2N - 1: the second half mirrors the first with the two
 // transforms' signs turned, since theta for n = N + m is theta_mk + pi (k + 1/2).
+template <bool Wide>
 void modulate_synthesis(const Dct4& dct, int n, const int64_t* p, const int64_t* q, int64_t* y) {
-  std::array<int64_t, 64> c{}, s{};
-  dct.run(p, c.data());
-  dct.run(q, s.data(), true);
+  std::array<int64_t, 64> c, s;
+  dct.run<Wide>(p, c.data());
+  dct.run<Wide, true>(q, s.data());
   for (int i = 0; i < n; ++i) {
     y[i] = c[static_cast<size_t>(i)] - s[static_cast<size_t>(i)];
     y[n + i] = -c[static_cast<size_t>(n - 1 - i)] - s[static_cast<size_t>(n - 1 - i)];
@@ -127,25 +149,36 @@ void qmf_analysis(const AacTables& t, const int16_t* newest, int bands, int32_t*
   const auto& w = t.qmf_window_q24;
   bands = std::clamp(bands, 0, 32);
   // Fold: sample x(n) = newest[-n] weighted by the even prototype taps, five taps 64 apart.
-  std::array<int64_t, 64> u{};
+  std::array<int64_t, 64> u;
   for (int n = 0; n < 64; ++n) {
     int64_t acc = 0;
     for (int j = 0; j < 5; ++j) {
       const int i = n + 64 * j;
       acc += int64_t{newest[-i]} * w[static_cast<size_t>(2 * i)];
     }
-    u[static_cast<size_t>(n)] = int64_t{sat32(acc >> 10)} << kHeadroom;  // Q14, with headroom
+    u[static_cast<size_t>(n)] = sat32(acc >> 10);  // Q14
+  }
+  const int h = narrow_shift(u.data(), 64);
+  if (h > 0) {
+    for (int64_t& v : u) v <<= h;
   }
   // sum_n u_n e^(i theta_nk) over 64 inputs from the two halves a, b: theta for n = 32 + m is
   // theta_mk + pi (k + 1/2), so it is (Ca - (-1)^k Sb) + i (Sa + (-1)^k Cb).
-  std::array<int64_t, 32> ca{}, sa{}, cb{}, sb{};
-  kr.dct32.run(u.data(), ca.data());
-  kr.dct32.run(u.data(), sa.data(), true);
-  kr.dct32.run(u.data() + 32, cb.data());
-  kr.dct32.run(u.data() + 32, sb.data(), true);
+  std::array<int64_t, 32> ca, sa, cb, sb;
+  auto transforms = [&](auto wide) {
+    kr.dct32.run<decltype(wide)::value>(u.data(), ca.data());
+    kr.dct32.run<decltype(wide)::value, true>(u.data(), sa.data());
+    kr.dct32.run<decltype(wide)::value>(u.data() + 32, cb.data());
+    kr.dct32.run<decltype(wide)::value, true>(u.data() + 32, sb.data());
+  };
+  if (h < 0) {
+    transforms(std::true_type{});
+  } else {
+    transforms(std::false_type{});
+  }
   const Rotations& rot = im != nullptr ? kr.ana_complex : kr.ana_real;
   // Outputs: 2^9 (complex) and 2^10 (real) times the standard's scale.
-  const int shift = kHeadroom + (im != nullptr ? 4 : 3);
+  const int shift = std::max(h, 0) + (im != nullptr ? 4 : 3);
   for (int k = 0; k < 32; ++k) {
     if (k >= bands) {
       re[k] = 0;
@@ -166,24 +199,39 @@ void qmf_synthesis(const AacTables& t, const int32_t* re, const int32_t* im, boo
   const int bands = down ? 32 : 64;
   // New delay-line values in Q8 of the output scale: the complex banks' phase turn is a plain
   // negation; the real banks turn each band by its own phase.
-  std::array<int64_t, 64> p{}, q{};
+  std::array<int64_t, 64> p, q;
+  for (int k = 0; k < bands; ++k) {
+    p[static_cast<size_t>(k)] = re[k];
+    q[static_cast<size_t>(k)] = im != nullptr ? im[k] : 0;
+  }
+  const int h = std::min(narrow_shift(p.data(), bands), narrow_shift(q.data(), bands));
+  const int up = std::max(h, 0);
   if (im != nullptr) {
     for (int k = 0; k < bands; ++k) {
-      p[static_cast<size_t>(k)] = -(int64_t{re[k]} << kHeadroom);
-      q[static_cast<size_t>(k)] = -(int64_t{im[k]} << kHeadroom);
+      p[static_cast<size_t>(k)] = -(p[static_cast<size_t>(k)] << up);
+      q[static_cast<size_t>(k)] = -(q[static_cast<size_t>(k)] << up);
     }
   } else {
     const Rotations& rot = down ? kr.down_real : kr.syn_real;
     for (int k = 0; k < bands; ++k) {
       const size_t i = static_cast<size_t>(k);
-      p[i] = mac2(int64_t{re[k]} << kHeadroom, rot.cos[i], 0, 0);
-      q[i] = mac2(int64_t{re[k]} << kHeadroom, rot.sin[i], 0, 0);
+      const int64_t x = int64_t{re[k]} << up;
+      p[i] = h < 0 ? mac2(x, rot.cos[i], 0, 0) : mac2<false>(x, rot.cos[i], 0, 0);
+      q[i] = h < 0 ? mac2(x, rot.sin[i], 0, 0) : mac2<false>(x, rot.sin[i], 0, 0);
     }
   }
-  std::array<int64_t, 128> y{};
-  modulate_synthesis(down ? kr.dct32 : kr.dct64, bands, p.data(), q.data(), y.data());
-  const int shift = im != nullptr ? kHeadroom + 8 : kHeadroom - 2;
-  for (int n = 0; n < 2 * bands; ++n) v[n] = sat32(y[static_cast<size_t>(n)] >> shift);
+  std::array<int64_t, 128> y;
+  const Dct4& dct = down ? kr.dct32 : kr.dct64;
+  if (h < 0) {
+    modulate_synthesis<true>(dct, bands, p.data(), q.data(), y.data());
+  } else {
+    modulate_synthesis<false>(dct, bands, p.data(), q.data(), y.data());
+  }
+  const int shift = up + (im != nullptr ? 8 : -2);
+  for (int n = 0; n < 2 * bands; ++n) {
+    const int64_t value = y[static_cast<size_t>(n)];
+    v[n] = sat32(shift >= 0 ? value >> shift : value * (int64_t{1} << -shift));
+  }
 
   // Window: output j sums ten delay-line values under the prototype (every second tap when down).
   const auto& w = t.qmf_window_q24;

@@ -4,7 +4,8 @@
 // path of stereo streams). The windows come from the table file's prototype, normalised to unit
 // gain. The modulations run as fast transforms: each bank is a DCT-IV/DST-IV pair (32 or 64 points,
 // through a complex FFT of half that size, 64-bit values and rounded Q30 twiddles) after a phase
-// turn per band, within two units of the direct modulation sums over Q24 tables.
+// turn per band; they match the direct modulation sums over Q24 tables (the tests' reference) within
+// two units plus those sums' own table rounding.
 //
 // Scales: a core sinusoid gives complex subband samples of 2^9 times the standard's analysis
 // (X_k = 2 sum u_n exp(i pi (k + 1/2)(2n - 1/2) / 64)); the real bank gives 2^10 times
