@@ -32,12 +32,12 @@ int64_t mac2(int64_t a, int64_t t, int64_t b, int64_t u) {
 
 int bit_length(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
 
-// The left shift that brings the largest of `n` values just below 2^26, at most kHeadroom; -1 when
-// they are too large for that (the transforms then run with 128-bit products, unshifted).
-int narrow_shift(const int64_t* v, int n) {
+// The left shift that brings the largest of `n` values just below 2^bits, at most kHeadroom; -1
+// when they are too large for that (the transforms then run with 128-bit products, unshifted).
+int narrow_shift(const int64_t* v, int n, int bits = kNarrowBits) {
   uint64_t m = 0;
   for (int i = 0; i < n; ++i) m |= static_cast<uint64_t>(v[i] < 0 ? -v[i] : v[i]);
-  const int h = kNarrowBits - bit_length(m);
+  const int h = bits - bit_length(m);
   return h < 0 ? -1 : std::min(h, kHeadroom);
 }
 
@@ -118,14 +118,113 @@ struct Rotations {
   }
 };
 
+// cos(pi / 8 (n + 1/2) r) in Q30, [r][n]: the 8-point DCT-II matrix; its transpose is the DCT-III.
+struct Cos8 {
+  std::array<std::array<int64_t, 8>, 8> c{};
+  Cos8() {
+    for (int r = 0; r < 8; ++r)
+      for (int n = 0; n < 8; ++n) c[static_cast<size_t>(r)][static_cast<size_t>(n)] = q30(std::cos(kPi / 8 * (n + 0.5) * r));
+  }
+};
+
 struct Kernels {
-  Dct4 dct32{32}, dct64{64};
-  Rotations ana_complex{32, -0.25}, ana_real{32, -48}, syn_real{64, -32}, down_real{32, -16};
+  Dct4 dct8{8}, dct16{16}, dct32{32}, dct64{64};
+  Cos8 cos8;
+  Rotations ana_complex{32, -0.25};
 };
 
 const Kernels& kernels() {
   static const Kernels k;
   return k;
+}
+
+template <bool Wide>
+using Acc = std::conditional_t<Wide, __int128, int64_t>;
+
+template <bool Wide>
+int64_t round_q30(Acc<Wide> acc) {
+  return static_cast<int64_t>((acc + (Acc<Wide>{1} << (kTwiddleBits - 1))) >> kTwiddleBits);
+}
+
+// 8-point DCT-II, X_r = sum_n x_n cos(pi / 8 (n + 1/2) r), and DCT-III, y_k = sum_j x_j
+// cos(pi / 8 j (k + 1/2)), as sums rounded once. Narrow: |x| < 2^26.
+template <bool Wide>
+void dct2_8(const Cos8& t, const int64_t* x, int64_t* y) {
+  for (int r = 0; r < 8; ++r) {
+    Acc<Wide> acc = 0;
+    for (int n = 0; n < 8; ++n) acc += static_cast<Acc<Wide>>(x[n]) * t.c[static_cast<size_t>(r)][static_cast<size_t>(n)];
+    y[r] = round_q30<Wide>(acc);
+  }
+}
+template <bool Wide>
+void dct3_8(const Cos8& t, const int64_t* x, int64_t* y) {
+  for (int k = 0; k < 8; ++k) {
+    Acc<Wide> acc = 0;
+    for (int j = 0; j < 8; ++j) acc += static_cast<Acc<Wide>>(x[j]) * t.c[static_cast<size_t>(j)][static_cast<size_t>(k)];
+    y[k] = round_q30<Wide>(acc);
+  }
+}
+
+const Dct4& dct4_of(const Kernels& kr, int n) {
+  return n == 8 ? kr.dct8 : n == 16 ? kr.dct16 : n == 32 ? kr.dct32 : kr.dct64;
+}
+
+// DCT-II of 16, 32 or 64 points by halving: X_2r = DCT-II_(N/2)(x_n + x_(N-1-n)) and X_(2r+1) =
+// DCT-IV_(N/2)(x_n - x_(N-1-n)). Narrow: |x| < 2^(26 - levels), the sums doubling at each level.
+template <bool Wide>
+void dct2(const Kernels& kr, int n, const int64_t* x, int64_t* y) {
+  const int half = n / 2;
+  std::array<int64_t, 32> sum, diff, even{}, odd{};
+  for (int i = 0; i < half; ++i) {
+    sum[static_cast<size_t>(i)] = x[i] + x[n - 1 - i];
+    diff[static_cast<size_t>(i)] = x[i] - x[n - 1 - i];
+  }
+  if (half > 8) {
+    dct2<Wide>(kr, half, sum.data(), even.data());
+  } else {
+    dct2_8<Wide>(kr.cos8, sum.data(), even.data());
+  }
+  dct4_of(kr, half).run<Wide>(diff.data(), odd.data());
+  for (int r = 0; r < half; ++r) {
+    y[2 * r] = even[static_cast<size_t>(r)];
+    y[2 * r + 1] = odd[static_cast<size_t>(r)];
+  }
+}
+
+// DCT-III of 16 or 32 points from its even inputs (a DCT-III of half the size) and odd ones (a
+// DCT-IV of half the size): y_k = E_k + O_k and y_(N-1-k) = E_k - O_k. Narrow: |x| < 2^26.
+template <bool Wide>
+void dct3(const Kernels& kr, int n, const int64_t* x, int64_t* y) {
+  const int half = n / 2;
+  std::array<int64_t, 16> ev, od, e, o;
+  for (int i = 0; i < half; ++i) {
+    ev[static_cast<size_t>(i)] = x[2 * i];
+    od[static_cast<size_t>(i)] = x[2 * i + 1];
+  }
+  if (half > 8) {
+    dct3<Wide>(kr, half, ev.data(), e.data());
+  } else {
+    dct3_8<Wide>(kr.cos8, ev.data(), e.data());
+  }
+  dct4_of(kr, half).run<Wide>(od.data(), o.data());
+  for (int k = 0; k < half; ++k) {
+    y[k] = e[static_cast<size_t>(k)] + o[static_cast<size_t>(k)];
+    y[n - 1 - k] = e[static_cast<size_t>(k)] - o[static_cast<size_t>(k)];
+  }
+}
+
+// The real analysis: X_k = sum_n u_n cos(pi / 32 (k + 1/2)(n - 48)) over 64 values is a 32-point
+// DCT-III of w_j, folding m = n - 48 onto 0..31 (cos is even in m; m and m + 64 differ in sign;
+// m = -32 contributes 0): w_j = u_(48+j) (j < 16) + u_(48-j) (j > 0) - u_(j-16) (j >= 16).
+template <bool Wide>
+void real_analysis(const Kernels& kr, const int64_t* u, int64_t* x) {
+  std::array<int64_t, 32> w;
+  for (int j = 0; j < 32; ++j) {
+    int64_t v = j < 16 ? u[48 + j] : -u[j - 16];
+    if (j > 0) v += u[48 - j];
+    w[static_cast<size_t>(j)] = v;
+  }
+  dct3<Wide>(kr, 32, w.data(), x);
 }
 
 // The synthesis modulation y_n = sum_k p_k cos(theta_nk) - q_k sin(theta_nk), theta_nk = pi / N
@@ -149,18 +248,28 @@ void qmf_analysis(const AacTables& t, const int16_t* newest, int bands, int32_t*
   const auto& w = t.qmf_window_q24;
   bands = std::clamp(bands, 0, 32);
   // Fold: sample x(n) = newest[-n] weighted by the even prototype taps, five taps 64 apart.
-  std::array<int64_t, 64> u;
-  for (int n = 0; n < 64; ++n) {
-    int64_t acc = 0;
-    for (int j = 0; j < 5; ++j) {
-      const int i = n + 64 * j;
-      acc += int64_t{newest[-i]} * w[static_cast<size_t>(2 * i)];
-    }
-    u[static_cast<size_t>(n)] = sat32(acc >> 10);  // Q14
+  std::array<int64_t, 64> u{};
+  for (int j = 0; j < 5; ++j) {
+    const int16_t* x = newest - 64 * j;
+    const int32_t* c = &w[static_cast<size_t>(128 * j)];
+    for (int n = 0; n < 64; ++n) u[static_cast<size_t>(n)] += int64_t{x[-n]} * c[2 * n];
   }
-  const int h = narrow_shift(u.data(), 64);
+  for (int64_t& v : u) v = sat32(v >> 10);  // Q14
+  const int h = narrow_shift(u.data(), 64, im != nullptr ? kNarrowBits : kNarrowBits - 1);
   if (h > 0) {
     for (int64_t& v : u) v <<= h;
+  }
+  if (im == nullptr) {
+    // Real-valued: 2^10 times the standard's scale.
+    std::array<int64_t, 32> x;
+    if (h < 0) {
+      real_analysis<true>(kr, u.data(), x.data());
+    } else {
+      real_analysis<false>(kr, u.data(), x.data());
+    }
+    const int shift = std::max(h, 0) + 3;
+    for (int k = 0; k < 32; ++k) re[k] = k < bands ? sat32(x[static_cast<size_t>(k)] >> shift) : 0;
+    return;
   }
   // sum_n u_n e^(i theta_nk) over 64 inputs from the two halves a, b: theta for n = 32 + m is
   // theta_mk + pi (k + 1/2), so it is (Ca - (-1)^k Sb) + i (Sa + (-1)^k Cb).
@@ -176,20 +285,19 @@ void qmf_analysis(const AacTables& t, const int16_t* newest, int bands, int32_t*
   } else {
     transforms(std::false_type{});
   }
-  const Rotations& rot = im != nullptr ? kr.ana_complex : kr.ana_real;
-  // Outputs: 2^9 (complex) and 2^10 (real) times the standard's scale.
-  const int shift = std::max(h, 0) + (im != nullptr ? 4 : 3);
+  const Rotations& rot = kr.ana_complex;
+  // Outputs: 2^9 times the standard's scale.
+  const int shift = std::max(h, 0) + 4;
   for (int k = 0; k < 32; ++k) {
     if (k >= bands) {
-      re[k] = 0;
-      if (im != nullptr) im[k] = 0;
+      re[k] = im[k] = 0;
       continue;
     }
     const size_t i = static_cast<size_t>(k);
     const int64_t e_re = (k & 1) ? ca[i] + sb[i] : ca[i] - sb[i];
     const int64_t e_im = (k & 1) ? sa[i] - cb[i] : sa[i] + cb[i];
     re[k] = sat32(mac2(e_re, rot.cos[i], e_im, -rot.sin[i]) >> shift);
-    if (im != nullptr) im[k] = sat32(mac2(e_re, rot.sin[i], e_im, rot.cos[i]) >> shift);
+    im[k] = sat32(mac2(e_re, rot.sin[i], e_im, rot.cos[i]) >> shift);
   }
 }
 
@@ -197,37 +305,55 @@ void qmf_synthesis(const AacTables& t, const int32_t* re, const int32_t* im, boo
                    int stride) {
   const Kernels& kr = kernels();
   const int bands = down ? 32 : 64;
-  // New delay-line values in Q8 of the output scale: the complex banks' phase turn is a plain
-  // negation; the real banks turn each band by its own phase.
+  // New delay-line values in Q8 of the output scale.
   std::array<int64_t, 64> p, q;
   for (int k = 0; k < bands; ++k) {
     p[static_cast<size_t>(k)] = re[k];
     q[static_cast<size_t>(k)] = im != nullptr ? im[k] : 0;
   }
-  const int h = std::min(narrow_shift(p.data(), bands), narrow_shift(q.data(), bands));
-  const int up = std::max(h, 0);
+  std::array<int64_t, 128> y;
+  int shift = 0;
   if (im != nullptr) {
+    // Complex: the phase turn is a plain negation, then the DCT-IV/DST-IV pair.
+    const int h = std::min(narrow_shift(p.data(), bands), narrow_shift(q.data(), bands));
+    const int up = std::max(h, 0);
     for (int k = 0; k < bands; ++k) {
       p[static_cast<size_t>(k)] = -(p[static_cast<size_t>(k)] << up);
       q[static_cast<size_t>(k)] = -(q[static_cast<size_t>(k)] << up);
     }
-  } else {
-    const Rotations& rot = down ? kr.down_real : kr.syn_real;
-    for (int k = 0; k < bands; ++k) {
-      const size_t i = static_cast<size_t>(k);
-      const int64_t x = int64_t{re[k]} << up;
-      p[i] = h < 0 ? mac2(x, rot.cos[i], 0, 0) : mac2<false>(x, rot.cos[i], 0, 0);
-      q[i] = h < 0 ? mac2(x, rot.sin[i], 0, 0) : mac2<false>(x, rot.sin[i], 0, 0);
+    const Dct4& dct = down ? kr.dct32 : kr.dct64;
+    if (h < 0) {
+      modulate_synthesis<true>(dct, bands, p.data(), q.data(), y.data());
+    } else {
+      modulate_synthesis<false>(dct, bands, p.data(), q.data(), y.data());
     }
-  }
-  std::array<int64_t, 128> y;
-  const Dct4& dct = down ? kr.dct32 : kr.dct64;
-  if (h < 0) {
-    modulate_synthesis<true>(dct, bands, p.data(), q.data(), y.data());
+    shift = up + 8;
   } else {
-    modulate_synthesis<false>(dct, bands, p.data(), q.data(), y.data());
+    // Real: v_n = sum_k x_k cos(pi / N (k + 1/2) m) with m = n - N/2 is the DCT-II Y_m of the
+    // inputs, read with cos even in m, Y_N = 0 and Y_(2N - m) = -Y_m.
+    const int h = narrow_shift(p.data(), bands, kNarrowBits - (down ? 2 : 3));
+    const int up = std::max(h, 0);
+    for (int k = 0; k < bands; ++k) p[static_cast<size_t>(k)] <<= up;
+    std::array<int64_t, 64> dct;
+    if (h < 0) {
+      dct2<true>(kr, bands, p.data(), dct.data());
+    } else {
+      dct2<false>(kr, bands, p.data(), dct.data());
+    }
+    for (int n = 0; n < 2 * bands; ++n) {
+      const int m = n - bands / 2;
+      int64_t value = 0;
+      if (m < 0) {
+        value = dct[static_cast<size_t>(-m)];
+      } else if (m < bands) {
+        value = dct[static_cast<size_t>(m)];
+      } else if (m > bands) {
+        value = -dct[static_cast<size_t>(2 * bands - m)];
+      }
+      y[static_cast<size_t>(n)] = value;
+    }
+    shift = up - 2;
   }
-  const int shift = up + (im != nullptr ? 8 : -2);
   for (int n = 0; n < 2 * bands; ++n) {
     const int64_t value = y[static_cast<size_t>(n)];
     v[n] = sat32(shift >= 0 ? value >> shift : value * (int64_t{1} << -shift));
@@ -236,16 +362,20 @@ void qmf_synthesis(const AacTables& t, const int32_t* re, const int32_t* im, boo
   // Window: output j sums ten delay-line values under the prototype (every second tap when down).
   const auto& w = t.qmf_window_q24;
   const int step = down ? 2 : 1;
-  for (int j = 0; j < bands; ++j) {
-    int64_t acc = int64_t{1} << 31;  // rounding
-    for (int i = 0; i < 5; ++i) {
-      const int g0 = 4 * bands * i + j;              // g(2 M i + j) = v(4 M i + j)
-      const int g1 = 4 * bands * i + 3 * bands + j;  // g(2 M i + M + j) = v(4 M i + 3 M + j)
-      acc += int64_t{v[g0]} * w[static_cast<size_t>(step * (2 * bands * i + j))];
-      acc += int64_t{v[g1]} * w[static_cast<size_t>(step * (2 * bands * i + bands + j))];
+  std::array<int64_t, 64> acc;
+  acc.fill(int64_t{1} << 31);  // rounding
+  for (int i = 0; i < 5; ++i) {
+    const int32_t* g0 = v + 4 * bands * i;  // g(2 M i + j) = v(4 M i + j)
+    const int32_t* g1 = g0 + 3 * bands;     // g(2 M i + M + j) = v(4 M i + 3 M + j)
+    const int32_t* c0 = &w[static_cast<size_t>(step * 2 * bands * i)];
+    const int32_t* c1 = c0 + step * bands;
+    for (int j = 0; j < bands; ++j) {
+      acc[static_cast<size_t>(j)] += int64_t{g0[j]} * c0[step * j] + int64_t{g1[j]} * c1[step * j];
     }
-    // Saturated to 16 bits on every path (a full-scale signal must clip, never wrap).
-    out[j * stride] = static_cast<int16_t>(std::clamp<int64_t>(acc >> 32, -32768, 32767));
+  }
+  // Saturated to 16 bits on every path (a full-scale signal must clip, never wrap).
+  for (int j = 0; j < bands; ++j) {
+    out[j * stride] = static_cast<int16_t>(std::clamp<int64_t>(acc[static_cast<size_t>(j)] >> 32, -32768, 32767));
   }
 }
 

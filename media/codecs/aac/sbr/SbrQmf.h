@@ -2,10 +2,12 @@
 // The QMF banks of SBR: a 32-band analysis of the core signal and a 64-band synthesis (32-band
 // in down-sampled mode), each complex-valued (mono streams) or real-valued (the low-complexity
 // path of stereo streams). The windows come from the table file's prototype, normalised to unit
-// gain. The modulations run as fast transforms: each bank is a DCT-IV/DST-IV pair (32 or 64 points,
-// through a complex FFT of half that size, 64-bit values and rounded Q30 twiddles) after a phase
-// turn per band; they match the direct modulation sums over Q24 tables (the tests' reference) within
-// two units plus those sums' own table rounding.
+// gain. The modulations run as fast transforms in 64-bit integers with rounded Q30 twiddles: the
+// complex banks as a DCT-IV/DST-IV pair (through a complex FFT of half the size) after a phase turn
+// per band, the real banks as a DCT-III (analysis) or DCT-II (synthesis) split down to 8 points.
+// Values are shifted up to 26 significant bits per block (128-bit products above that). They match
+// the direct modulation sums over Q24 tables (the tests' reference) within two units plus those
+// sums' own table rounding.
 //
 // Scales: a core sinusoid gives complex subband samples of 2^9 times the standard's analysis
 // (X_k = 2 sum u_n exp(i pi (k + 1/2)(2n - 1/2) / 64)); the real bank gives 2^10 times
