@@ -105,8 +105,8 @@ class Dct4 {
   std::array<uint8_t, 32> rev_{};
 };
 
-// Per-band rotations: the modulations of the four banks written as a DCT-IV/DST-IV pair after a
-// phase turn of each band, e^(i phi_k) with phi_k = pi / N (k + 1/2)(alpha - 1/2).
+// Per-band rotations: a complex modulation written as a DCT-IV/DST-IV pair after a phase turn of
+// each band, e^(i phi_k) with phi_k = pi / N (k + 1/2)(alpha - 1/2).
 struct Rotations {
   std::array<int64_t, 64> cos{}, sin{};
   Rotations(int n, double alpha) {
@@ -146,22 +146,17 @@ int64_t round_q30(Acc<Wide> acc) {
   return static_cast<int64_t>((acc + (Acc<Wide>{1} << (kTwiddleBits - 1))) >> kTwiddleBits);
 }
 
-// 8-point DCT-II, X_r = sum_n x_n cos(pi / 8 (n + 1/2) r), and DCT-III, y_k = sum_j x_j
-// cos(pi / 8 j (k + 1/2)), as sums rounded once. Narrow: |x| < 2^26.
-template <bool Wide>
-void dct2_8(const Cos8& t, const int64_t* x, int64_t* y) {
+// 8-point DCT-II, X_r = sum_n x_n cos(pi / 8 (n + 1/2) r), or (Transposed) DCT-III, y_k = sum_j
+// x_j cos(pi / 8 j (k + 1/2)), as sums rounded once. Narrow: |x| < 2^26.
+template <bool Wide, bool Transposed>
+void dct8(const Cos8& t, const int64_t* x, int64_t* y) {
   for (int r = 0; r < 8; ++r) {
     Acc<Wide> acc = 0;
-    for (int n = 0; n < 8; ++n) acc += static_cast<Acc<Wide>>(x[n]) * t.c[static_cast<size_t>(r)][static_cast<size_t>(n)];
+    for (int n = 0; n < 8; ++n) {
+      const auto& c = Transposed ? t.c[static_cast<size_t>(n)][static_cast<size_t>(r)] : t.c[static_cast<size_t>(r)][static_cast<size_t>(n)];
+      acc += static_cast<Acc<Wide>>(x[n]) * c;
+    }
     y[r] = round_q30<Wide>(acc);
-  }
-}
-template <bool Wide>
-void dct3_8(const Cos8& t, const int64_t* x, int64_t* y) {
-  for (int k = 0; k < 8; ++k) {
-    Acc<Wide> acc = 0;
-    for (int j = 0; j < 8; ++j) acc += static_cast<Acc<Wide>>(x[j]) * t.c[static_cast<size_t>(j)][static_cast<size_t>(k)];
-    y[k] = round_q30<Wide>(acc);
   }
 }
 
@@ -182,7 +177,7 @@ void dct2(const Kernels& kr, int n, const int64_t* x, int64_t* y) {
   if (half > 8) {
     dct2<Wide>(kr, half, sum.data(), even.data());
   } else {
-    dct2_8<Wide>(kr.cos8, sum.data(), even.data());
+    dct8<Wide, false>(kr.cos8, sum.data(), even.data());
   }
   dct4_of(kr, half).run<Wide>(diff.data(), odd.data());
   for (int r = 0; r < half; ++r) {
@@ -204,7 +199,7 @@ void dct3(const Kernels& kr, int n, const int64_t* x, int64_t* y) {
   if (half > 8) {
     dct3<Wide>(kr, half, ev.data(), e.data());
   } else {
-    dct3_8<Wide>(kr.cos8, ev.data(), e.data());
+    dct8<Wide, true>(kr.cos8, ev.data(), e.data());
   }
   dct4_of(kr, half).run<Wide>(od.data(), o.data());
   for (int k = 0; k < half; ++k) {
