@@ -363,6 +363,10 @@ std::shared_ptr<const Image> Image::fromFile(const fs::path& path) {
 
 std::shared_ptr<const Image> Image::fromBitmap(Bitmap bitmap) {
   const Size size{double(bitmap.width()), double(bitmap.height())};
+  return fromBitmap(std::move(bitmap), size);
+}
+
+std::shared_ptr<const Image> Image::fromBitmap(Bitmap bitmap, Size size) {
   auto source = std::make_shared<Source>();
   source->given = std::move(bitmap);
   return ImageMaker::make({}, size, ImageKind::Image, false, source);

@@ -68,6 +68,8 @@ class Image {
   // Null when the file is missing or is not an image.
   static std::shared_ptr<const Image> fromFile(const std::filesystem::path& path);
   static std::shared_ptr<const Image> fromBitmap(Bitmap bitmap);
+  // A bitmap shown at a size in points (a bitmap drawn for a display of scale 2 has twice the pixels).
+  static std::shared_ptr<const Image> fromBitmap(Bitmap bitmap, Size points);
   // The pixels per point of the window or pictures drawn (1 unless set); changing it forgets the
   // cached named images.
   static void setDisplayScale(double scale);
