@@ -137,7 +137,7 @@ void TableViewCell::setEditing(bool editing, bool /*animated*/) {
     editControl_ = std::make_shared<Button>(Rect::make(8, 0, 24, 24), ButtonType::Custom);
     editControl_->setTitle("−", ControlState::Normal);
     editControl_->setTitleColor(Color::white(), ControlState::Normal);
-    editControl_->setBackgroundColor(Color::rgb255(204, 0, 0));
+    editControl_->setBackgroundColor(style::color::negative);
     editControl_->layer().cornerRadius = 12;
     editControl_->addAction([this](Control&) {
       if (editControlTapped_) editControlTapped_(*this);
@@ -152,7 +152,7 @@ void TableViewCell::showDeleteConfirmation(std::function<void()> onDelete) {
   deleteButton_ = std::make_shared<Button>(Rect{}, ButtonType::Custom);
   deleteButton_->setTitle("删除", ControlState::Normal);
   deleteButton_->setTitleColor(Color::white(), ControlState::Normal);
-  deleteButton_->setBackgroundColor(Color::rgb255(204, 0, 0));
+  deleteButton_->setBackgroundColor(style::color::negative);
   deleteButton_->layer().cornerRadius = 4;
   deleteButton_->addAction([onDelete = std::move(onDelete)](Control&) { onDelete(); }, ControlEvent::TouchUpInside);
   addSubview(deleteButton_);

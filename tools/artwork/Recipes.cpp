@@ -114,8 +114,8 @@ void backgrounds(std::map<std::string, Painter>& r) {
   r["bg_setting_xingbie_nan"] = segmented(1, c::brand, c::neutral);
   // Table cells' accessories.
   r["ui_cell_check"] = icon("check", c::brand, 1.0);
-  r["ui_cell_disclosure"] = icon("chevron_right", c::textTertiary, 1.0);
-  r["ui_cell_disclosure_on"] = icon("chevron_right", White, 1.0);
+  r["ui_cell_disclosure"] = icon("chevron_right", c::textTertiary, 1.6);
+  r["ui_cell_disclosure_on"] = icon("chevron_right", White, 1.6);
 }
 
 // Icons, marks and illustrations.
