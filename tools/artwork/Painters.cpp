@@ -161,17 +161,7 @@ Painter bar(Color fill) {
   };
 }
 
-Painter tabBar(int selectedTab, int tabs) {
-  return [=](Canvas& c) {
-    bar(st::color::surface)(c);
-    const double third = c.size.width() / tabs;
-    const double accentWidth = 28;
-    const QRectF accent(third * selectedTab + (third - accentWidth) / 2, 0, accentWidth, 3);
-    QPainterPath path;
-    path.addRoundedRect(accent.adjusted(0, -1.5, 0, 0), 1.5, 1.5);
-    c.painter.fillPath(path, qcolor(st::color::brand));
-  };
-}
+Painter tabBar() { return bar(ui::style::color::surface); }
 
 Painter segmented(int chosen, Color accent, Color other) {
   return [=](Canvas& c) {

@@ -36,9 +36,10 @@ Painter hairlineRule(Color color, bool atTop);              // a one-pixel line 
 Painter shadowFade(double opacity);                         // black fading downwards
 Painter pattern();                                          // the window's faint dotted paper
 
-// Bars: a plain bar with a top hairline; the tab bar with an accent over the selected third.
+// Bars: a plain bar with a top hairline; the tab bar's (the selected tab shows by its indicator,
+// icon and title, which follow every selection, where the bar's picture follows only taps).
 Painter bar(Color fill);
-Painter tabBar(int selectedTab, int tabs);
+Painter tabBar();
 // A two-part choice, one half in the accent (0 left, 1 right), the other in `other`; the titles are
 // the buttons' own.
 Painter segmented(int chosen, Color accent, Color other);

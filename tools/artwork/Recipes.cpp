@@ -99,9 +99,9 @@ void backgrounds(std::map<std::string, Painter>& r) {
   r["icon_conv_leftbubble"] = bubble(false, c::surface, c::separator);
   r["icon_conv_rightbubble"] = bubble(true, c::brandTint, Color::clear());
   // The tab bar: one background per selected tab, the indicator, and the tabs' icons.
-  r["bg_common_bottom_tab_haoyou"] = tabBar(0, 3);
-  r["bg_common_bottom_tab_yuyin"] = tabBar(1, 3);
-  r["bg_common_bottom_tab_shezhi"] = tabBar(2, 3);
+  r["bg_common_bottom_tab_haoyou"] = tabBar();
+  r["bg_common_bottom_tab_yuyin"] = tabBar();
+  r["bg_common_bottom_tab_shezhi"] = tabBar();
   r["bg_common_bottom_tab_down"] = roundedFill(c::brandTint.withAlpha(0.55), 10);
   const std::pair<const char*, const char*> tabs[] = {
       {"icon_tab_haoyou", "people"}, {"icon_tab_yuyin", "headset"}, {"icon_tab_shezhi", "settings"}};
