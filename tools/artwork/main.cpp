@@ -1,6 +1,7 @@
 // Draws every picture of the image manifest into a folder at 1x ("name.png") and 2x
-// ("name@2x.png"), from the recipes and the client's style. Fails, naming them, when a manifest
-// name has no recipe; removes pictures the manifest no longer lists.
+// ("name@2x.png"), from the recipes and the client's style; removes pictures the manifest no
+// longer lists. A name without a recipe is named in a warning and left to its placeholder (the
+// images lint of the UI tests fails on it); a picture that cannot be drawn fails the run.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -122,11 +123,10 @@ int main(int argc, char** argv) {
     if (it->path().extension() == ".png" && !written.contains(file)) fs::remove(it->path(), error);
   }
   if (!missing.empty()) {
-    std::cerr << "artwork: no recipe for these names of " << manifest.string()
+    std::cerr << "artwork: warning: no recipe for these names of " << manifest.string()
               << " (add one to tools/artwork/Recipes.cpp):";
     for (const auto& key : missing) std::cerr << " " << key;
     std::cerr << "\n";
-    return 1;
   }
   return failures == 0 ? 0 : 1;
 }
