@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/qt/QtSession.h"
 #include "protocol/envelope/ProtocolLog.h"
 #include "service/biz/DemoSession.h"
@@ -201,6 +202,8 @@ int main(int argc, char** argv) {
   }
   const zorva::app::ServiceAddress service{options.server, options.port};
 
+  // Named images come at 2x for a window or pictures of scale 2 or more.
+  zorva::ui::Image::setDisplayScale(options.scale);
   int status = 0;
   if (drawing) {
     status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service);

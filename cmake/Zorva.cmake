@@ -29,6 +29,8 @@ endif()
 
 # Directory holding the shipped tables and templates, for tests run from the build tree.
 set(ZORVA_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+# Folder the artwork generator (tools/artwork) draws the named images into.
+set(ZORVA_ART_DIR ${PROJECT_BINARY_DIR}/artwork)
 
 # zorva_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One library per source directory; its headers are included as "<dir>/<file>.h" from the project root.

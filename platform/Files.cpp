@@ -39,7 +39,8 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-AppFolders::AppFolders(fs::path root, fs::path resources) : root_(std::move(root)), resources_(std::move(resources)) {}
+AppFolders::AppFolders(fs::path root, fs::path resources, fs::path art)
+    : root_(std::move(root)), resources_(std::move(resources)), art_(std::move(art)) {}
 
 AppFolders AppFolders::fromEnvironment() {
   fs::path root;
@@ -62,7 +63,15 @@ AppFolders AppFolders::fromEnvironment() {
   } else {
     resources = ZORVA_SOURCE_DATA_DIR;
   }
-  return AppFolders(root, resources);
+  fs::path art;
+  if (const char* folder = std::getenv("ZORVA_ART_DIR"); folder != nullptr && *folder != '\0') {
+    art = folder;
+  } else if (auto beside = executableFolder() / "artwork"; !beside.empty() && fs::is_directory(beside, error)) {
+    art = beside;
+  } else {
+    art = ZORVA_BUILD_ART_DIR;
+  }
+  return AppFolders(root, resources, art);
 }
 
 const AppFolders& AppFolders::shared() {

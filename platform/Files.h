@@ -12,10 +12,11 @@ namespace zorva {
 // bundle resources (the shipped data/ folder). The folders are created on first use.
 class AppFolders {
  public:
-  AppFolders(std::filesystem::path root, std::filesystem::path resources);
+  AppFolders(std::filesystem::path root, std::filesystem::path resources, std::filesystem::path art = {});
 
   // Root from ZORVA_HOME, else $XDG_DATA_HOME/zorva, else ~/.local/share/zorva; resources from
-  // ZORVA_DATA_DIR, else "data" beside the executable, else the source tree's data folder.
+  // ZORVA_DATA_DIR, else "data" beside the executable, else the source tree's data folder; the
+  // artwork from ZORVA_ART_DIR, else "artwork" beside the executable, else the build's art folder.
   static AppFolders fromEnvironment();
   static const AppFolders& shared();
   static void setShared(std::shared_ptr<const AppFolders> folders);
@@ -25,6 +26,8 @@ class AppFolders {
   std::filesystem::path caches() const;
   std::filesystem::path temporary() const;
   const std::filesystem::path& resources() const { return resources_; }
+  // The generated artwork's folder (pictures by image name); empty when there is none.
+  const std::filesystem::path& art() const { return art_; }
   // A bundle resource by file name; empty when it is not shipped.
   std::filesystem::path resource(std::string_view name) const;
 
@@ -32,6 +35,7 @@ class AppFolders {
   std::filesystem::path ensure(const char* name) const;
   std::filesystem::path root_;
   std::filesystem::path resources_;
+  std::filesystem::path art_;
 };
 
 namespace files {

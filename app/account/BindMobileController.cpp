@@ -5,6 +5,7 @@
 #include "foundation/device/AccountHelpers.h"
 #include "platform/Text.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Style.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/PhoneBook.h"
@@ -70,7 +71,7 @@ BindMobileController::~BindMobileController() {
 
 void BindMobileController::loadView() {
   auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
-  root->setBackgroundColor(Color::rgb255(240, 240, 244));
+  root->setBackgroundColor(style::color::page);
   auto title = makeLabel({}, "关联手机号", 18);
   mExitLoginViewButton_ = makeButton({}, "退出");
   mExitLoginViewButton_->addAction([this](Control&) { backButtonPressed(); }, ControlEvent::TouchUpInside);

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Toaster.h"
+#include "platform/ui/Style.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "service/biz/ImBiz.h"
 #include "store/DBCenter.h"
@@ -59,7 +60,7 @@ ChangePasswordController::~ChangePasswordController() {
 
 void ChangePasswordController::loadView() {
   auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
-  root->setBackgroundColor(Color::rgb255(240, 240, 244));
+  root->setBackgroundColor(style::color::page);
   mTitle_ = makeLabel({}, "设置密码", 18);
   back_ = makeButton({}, "返回");
   back_->addAction([this](Control&) { onBack(); }, ControlEvent::TouchUpInside);

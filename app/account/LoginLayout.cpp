@@ -3,6 +3,7 @@
 #include "app/account/LoginController.h"
 #include "foundation/device/DeviceInfo.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::app {
 
@@ -10,10 +11,10 @@ using namespace ui;
 
 namespace {
 
-constexpr Color kBackground = Color::rgb255(236, 238, 242);
-constexpr Color kTitleBar = Color::rgb255(46, 110, 180);
-constexpr Color kNoticeColor = Color::rgb255(90, 90, 90);
-constexpr Color kMarkColor = Color::rgb255(210, 40, 40);
+constexpr Color kBackground = style::color::page;
+constexpr Color kTitleBar = style::color::brand;
+constexpr Color kNoticeColor = style::color::textSecondary;
+constexpr Color kMarkColor = style::color::negative;
 constexpr double kPageTop = 44;
 
 std::shared_ptr<Label> makeLabel(Rect frame, Font font, Color color, int lines = 1) {
@@ -124,7 +125,7 @@ void NewLoginController::loadView() {
 void NewLoginController::buildAccountPage() {
   mViewInputUserPass = makePage();
   mAlreadyRegistedView = std::make_shared<View>(Rect::make(10, 4, 300, 60));
-  mAlreadyRegistedView->setBackgroundColor(Color::rgb255(255, 248, 220));
+  mAlreadyRegistedView->setBackgroundColor(style::color::noticeTint);
   auto notice = makeLabel(Rect::make(8, 4, 284, 52), Font::system(14), kNoticeColor, 2);
   notice->setText("该手机号已经注册，请直接用手机号和密码登录");
   mAlreadyRegistedView->addSubview(notice);
@@ -160,7 +161,7 @@ void NewLoginController::buildAccountPage() {
   mViewSelectExistUserView = std::make_shared<View>(Rect::make(20, 94, 244, kPickerRowHeight * 2));
   mViewSelectExistUserView->setBackgroundColor(Color::white());
   mViewSelectExistUserView->layer().borderWidth = 1;
-  mViewSelectExistUserView->layer().borderColor = Color::rgb255(180, 180, 180);
+  mViewSelectExistUserView->layer().borderColor = style::color::fieldBorder;
   mViewTableViewInSelectExistUserView = std::make_shared<TableView>(Rect::make(0, 0, 244, kPickerRowHeight));
   mViewTableViewInSelectExistUserView->setRowHeight(kPickerRowHeight);
   mViewTableViewInSelectExistUserView->allowsSelectionDuringEditing = true;

@@ -4,6 +4,7 @@
 #include "foundation/device/AccountHelpers.h"
 #include "platform/Text.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Style.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 
@@ -16,7 +17,7 @@ OneKeyRegOk::OneKeyRegOk(std::shared_ptr<ImBiz> biz, Actions actions)
 
 void OneKeyRegOk::loadView() {
   auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
-  root->setBackgroundColor(Color::rgb255(240, 240, 244));
+  root->setBackgroundColor(style::color::page);
   root->addSubview(makeTitleBar(makeLabel({}, "注册成功", 18), nullptr));
   mIconView_ = std::make_shared<ImageView>(Rect::make(110, 60, 100, 100));
   mLabUserName_ = makeLabel(Rect::make(20, 170, 280, 24), "");

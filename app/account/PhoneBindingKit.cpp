@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Toaster.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::app {
 
@@ -103,13 +104,13 @@ std::shared_ptr<TextField> makeField(Rect frame, const std::string& placeholder)
 
 std::shared_ptr<View> makePage() {
   auto page = std::make_shared<View>(Rect::make(0, kTitleBarHeight, kScreenWidth, 416));
-  page->setBackgroundColor(Color::rgb255(240, 240, 244));
+  page->setBackgroundColor(style::color::page);
   return page;
 }
 
 std::shared_ptr<View> makeTitleBar(const std::shared_ptr<Label>& title, const std::shared_ptr<Button>& back) {
   auto bar = std::make_shared<View>(Rect::make(0, 0, kScreenWidth, kTitleBarHeight));
-  bar->setBackgroundColor(Color::rgb255(52, 120, 196));
+  bar->setBackgroundColor(style::color::brand);
   title->setFrame(Rect::make(60, 0, 200, kTitleBarHeight));
   title->setTextAlignment(TextAlignment::Center);
   title->setTextColor(Color::white());

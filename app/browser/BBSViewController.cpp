@@ -4,6 +4,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::app {
 
@@ -52,7 +53,7 @@ void BBSViewController::loadView() {
   root->addSubview(WebViewForBBS_);
 
   topView_ = std::make_shared<View>(Rect::make(0, 0, 320, 44));
-  topView_->setBackgroundColor(Color::rgb255(52, 120, 196));
+  topView_->setBackgroundColor(style::color::brand);
   mTitleLabel_ = std::make_shared<Label>(Rect::make(60, 0, 200, 44));
   mTitleLabel_->setText(kDefaultTitle);
   mTitleLabel_->setFont(Font::boldSystem(18));
@@ -69,7 +70,7 @@ void BBSViewController::loadView() {
   root->addSubview(topView_);
 
   bottomView_ = std::make_shared<View>(Rect::make(0, 416, 320, 44));
-  bottomView_->setBackgroundColor(Color::rgb255(40, 40, 48));
+  bottomView_->setBackgroundColor(style::color::night);
   webViewBackButton_ = barButton(Rect::make(10, 7, 60, 30), "后退");
   webViewBackButton_->addAction([this](Control&) { webViewBack(); }, ControlEvent::TouchUpInside);
   webViewForwardButton_ = barButton(Rect::make(80, 7, 60, 30), "前进");

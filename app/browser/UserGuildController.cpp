@@ -1,6 +1,7 @@
 #include "app/browser/UserGuildController.h"
 
 #include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::app {
 
@@ -11,7 +12,7 @@ UserGuildController::UserGuildController(std::function<void(int)> openLogin)
 
 void UserGuildController::loadView() {
   auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
-  root->setBackgroundColor(Color::rgb255(36, 98, 170, 0.95));
+  root->setBackgroundColor(style::color::brand);
   auto welcome = std::make_shared<Label>(Rect::make(20, 120, 280, 60));
   welcome->setText("欢迎使用手机Zorva\n和好友一起语音聊天");
   welcome->setNumberOfLines(2);
@@ -22,7 +23,7 @@ void UserGuildController::loadView() {
   root->addSubview(welcome);
   mLoginBtn_ = std::make_shared<Button>(Rect::make(40, 300, 240, 44), ButtonType::Custom);
   mLoginBtn_->setTitle(std::string("登录"), ControlState::Normal);
-  mLoginBtn_->setBackgroundColor(Color::rgb255(76, 178, 76));
+  mLoginBtn_->setBackgroundColor(style::color::positive);
   mLoginBtn_->addAction([this](Control&) { onLogin(); }, ControlEvent::TouchUpInside);
   try_ = std::make_shared<Button>(Rect::make(40, 360, 240, 44), ButtonType::Custom);
   try_->setTitle(std::string("先随便看看"), ControlState::Normal);

@@ -24,6 +24,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebEngine.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Style.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "service/biz/ImBiz.h"
 #include "widgets/AlertWindow.h"
@@ -160,7 +161,7 @@ std::shared_ptr<Window> oneKeyScreen(State state) {
   auto overlay = std::make_shared<OneKeyRegController>(std::move(env));
   auto host = std::make_shared<ViewController>();
   auto window = screenWindow(host, biz, overlay);
-  host->view().setBackgroundColor(Color::rgb255(240, 240, 244));
+  host->view().setBackgroundColor(style::color::page);
   overlay->show(host.get());
   if (state == State::Filled) {
     pb::ClientConfigAck numbers;

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::app {
 
@@ -28,10 +29,10 @@ std::shared_ptr<Label> label(Rect frame, std::string text, Font font, Color colo
 
 std::shared_ptr<Window> makeDemoScreen(std::function<void(int taps)> onTap) {
   auto window = std::make_shared<Window>(Rect::make(0, 0, ScreenWidth, ScreenHeight));
-  window->setBackgroundColor(Color::rgb255(235, 238, 242));
+  window->setBackgroundColor(style::color::page);
 
   auto bar = std::make_shared<View>(Rect::make(0, StatusBarHeight, ScreenWidth, 44));
-  bar->setBackgroundColor(Color::rgb255(46, 110, 180));
+  bar->setBackgroundColor(style::color::brand);
   auto title = label(Rect::make(0, 0, ScreenWidth, 44), "界面演示", Font::boldSystem(20), Color::white());
   title->setTextAlignment(TextAlignment::Center);
   bar->addSubview(title);
@@ -39,7 +40,7 @@ std::shared_ptr<Window> makeDemoScreen(std::function<void(int taps)> onTap) {
 
   window->addSubview(label(Rect::make(12, 74, 296, 24), "Hello, zorva! 你好，世界", Font::system(17), Color::black()));
   auto notice = label(Rect::make(12, 102, 200, 60), "系统通知：您的好友申请已经通过，现在可以开始聊天了。",
-                      Font::system(14), Color::darkGray());
+                      Font::system(14), style::color::textSecondary);
   notice->setNumberOfLines(0);
   notice->setLineBreakMode(LineBreak::CharacterWrap);
   window->addSubview(notice);
@@ -50,7 +51,7 @@ std::shared_ptr<Window> makeDemoScreen(std::function<void(int taps)> onTap) {
   avatar->setClipsToBounds(true);
   window->addSubview(avatar);
 
-  auto taps = label(Rect::make(12, 180, 296, 20), "按钮还没有被点过", Font::system(14), Color::rgb255(46, 110, 180));
+  auto taps = label(Rect::make(12, 180, 296, 20), "按钮还没有被点过", Font::system(14), style::color::link);
   auto button = std::make_shared<Button>(Rect::make(12, 206, 140, 40), ButtonType::RoundedRect);
   button->setTitle("点我 Tap", ControlState::Normal);
   auto count = std::make_shared<int>(0);
@@ -73,9 +74,9 @@ std::shared_ptr<Window> makeDemoScreen(std::function<void(int taps)> onTap) {
   window->addSubview(custom);
 
   auto turned = std::make_shared<View>(Rect::make(30, 280, 120, 60));
-  turned->setBackgroundColor(Color::rgb255(250, 200, 80));
+  turned->setBackgroundColor(style::color::noticeTint);
   turned->layer().borderWidth = 2;
-  turned->layer().borderColor = Color::rgb255(180, 120, 20);
+  turned->layer().borderColor = style::color::notice;
   turned->setTransform(AffineTransform::rotation(-12 * M_PI / 180));
   auto turnedText = label(Rect::make(0, 0, 120, 60), "转了 12°", Font::system(16), Color::black());
   turnedText->setTextAlignment(TextAlignment::Center);
@@ -83,10 +84,10 @@ std::shared_ptr<Window> makeDemoScreen(std::function<void(int taps)> onTap) {
   window->addSubview(turned);
 
   auto under = std::make_shared<View>(Rect::make(180, 280, 110, 60));
-  under->setBackgroundColor(Color::rgb255(200, 40, 40));
+  under->setBackgroundColor(style::color::negative);
   window->addSubview(under);
   auto faded = std::make_shared<View>(Rect::make(210, 300, 100, 60));
-  faded->setBackgroundColor(Color::rgb255(40, 40, 200));
+  faded->setBackgroundColor(style::color::brand);
   faded->setAlpha(0.5);
   faded->addSubview(label(Rect::make(6, 20, 90, 20), "alpha 0.5", Font::system(14), Color::white()));
   window->addSubview(faded);
@@ -96,7 +97,7 @@ std::shared_ptr<Window> makeDemoScreen(std::function<void(int taps)> onTap) {
   spinner->setCenter(Point{160, 400});
   window->addSubview(spinner);
   spinner->startAnimating();
-  auto footer = label(Rect::make(0, 440, ScreenWidth, 20), "zorva · 320×480", Font::system(12), Color::gray());
+  auto footer = label(Rect::make(0, 440, ScreenWidth, 20), "zorva · 320×480", Font::system(12), style::color::textTertiary);
   footer->setTextAlignment(TextAlignment::Center);
   window->addSubview(footer);
   return window;

@@ -8,6 +8,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::app {
 
@@ -53,7 +54,7 @@ std::shared_ptr<Window> tableScreen() {
 
 std::shared_ptr<Window> chineseInputScreen() {
   auto window = std::make_shared<Window>();
-  window->setBackgroundColor(Color::rgb255(235, 235, 241));
+  window->setBackgroundColor(style::color::page);
   auto title = std::make_shared<Label>(Rect::make(20, 40, 280, 24));
   title->setText("给好友留言");
   title->setFont(Font::boldSystem(18));

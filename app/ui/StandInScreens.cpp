@@ -6,6 +6,7 @@
 #include "app/account/LoginScreenFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBookContacts.h"
 
@@ -98,7 +99,7 @@ void StandInScreen::SetImg(const std::any& source, const std::any& image, const 
 void StandInScreen::loadView() {
   const auto frame = ui::Application::shared().applicationFrame();
   auto view = std::make_shared<ui::View>(frame);
-  view->setBackgroundColor(ui::Color::rgb255(0xee, 0xee, 0xf2));
+  view->setBackgroundColor(ui::style::color::page);
   auto name = std::make_shared<ui::Label>(ui::Rect::make(10, frame.size.height / 2 - 40, frame.size.width - 20, 30));
   name->setText(className());
   name->setFont(ui::Font::boldSystem(16));
@@ -110,7 +111,7 @@ void StandInScreen::loadView() {
   auto note = std::make_shared<ui::Label>(ui::Rect::make(10, frame.size.height / 2 - 8, frame.size.width - 20, 20));
   note->setText("(not built yet)");
   note->setFont(ui::Font::system(13));
-  note->setTextColor(ui::Color::rgb255(0x77, 0x77, 0x80));
+  note->setTextColor(ui::style::color::textSecondary);
   note->setTextAlignment(ui::TextAlignment::Center);
   note->setBackgroundColor(ui::Color::clear());
   view->addSubview(note);

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/Style.h"
 #include "store/DBCenter.h"
 
 namespace zorva::app {
 namespace {
-// The tab bar's colour, also behind its items.
-const ui::Color kBarColour = ui::Color::rgb(0.086, 0.09, 0.149);
+// Each tab's icon, unselected and selected.
+constexpr std::pair<const char*, const char*> kTabIcons[] = {
+    {"icon_tab_haoyou.png", "icon_tab_haoyou_on.png"},
+    {"icon_tab_yuyin.png", "icon_tab_yuyin_on.png"},
+    {"icon_tab_shezhi.png", "icon_tab_shezhi_on.png"},
+};
 }  // namespace
 
 TabViewController::TabViewController(std::shared_ptr<ui::ViewController> friends,
@@ -71,8 +78,16 @@ bool TabViewController::shouldSelect(ui::ViewController& controller) {
 
 void TabViewController::viewDidLoad() {
   TabBarController::viewDidLoad();
-  tabBar().tintColor = kBarColour;
-  tabBar().selectedImageTintColor = ui::Color::white();
+  tabBar().tintColor = ui::style::color::surface;
+  tabBar().selectedImageTintColor = ui::style::color::brand;
+  const auto& controllers = viewControllers();
+  for (std::size_t i = 0; i < controllers.size() && i < std::size(kTabIcons); ++i) {
+    if (!controllers[i]) continue;
+    controllers[i]->tabBarItem().image = ui::Image::named(kTabIcons[i].first);
+    controllers[i]->tabBarItem().selectedImage = ui::Image::named(kTabIcons[i].second);
+  }
+  // The first selection is not a tap: show its bar too.
+  if (auto picture = ui::Image::named(backgroundImageNameForTab(selectedIndex()))) tabBar().backgroundImage = picture;
   tabBar().selectionIndicatorImage = ui::Image::named("bg_common_bottom_tab_down.png");
   setSelectedIndex(selectedIndex());
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Style.h"
 #include "widgets/AlertWindow.h"
 #include "widgets/EGORefreshTableHeaderView.h"
 #include "widgets/SmileIconViewController.h"
@@ -18,7 +19,7 @@ namespace {
 
 using namespace ui;
 
-constexpr Color Backdrop = Color::rgb255(235, 235, 241);
+constexpr Color Backdrop = style::color::page;
 
 // The window is key before anything is shown in it: the toast and the overlay go to the key window.
 std::shared_ptr<Window> keyWindow() {

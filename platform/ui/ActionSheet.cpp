@@ -8,6 +8,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::ui {
 
@@ -25,9 +26,9 @@ std::vector<ActionSheet*>& shown() {
 }  // namespace
 
 ActionSheet::ActionSheet() : titleLabel_(std::make_shared<Label>()) {
-  setBackgroundColor(Color::rgb(0.1, 0.1, 0.1, 0.9));
+  setBackgroundColor(style::color::page);
   titleLabel_->setFont(TitleFont);
-  titleLabel_->setTextColor(Color::lightGray());
+  titleLabel_->setTextColor(style::color::textSecondary);
   titleLabel_->setBackgroundColor(Color::clear());
   titleLabel_->setTextAlignment(TextAlignment::Center);
   titleLabel_->setNumberOfLines(0);
@@ -68,11 +69,11 @@ void ActionSheet::layoutSubviews() {
   // Buttons in index order; the cancel button last, a little apart.
   const auto styleOf = [&](std::size_t i) {
     Button& b = *buttons_[i];
-    b.layer().cornerRadius = 8;
+    b.layer().cornerRadius = style::radius::medium;
     const bool destructive = static_cast<int>(i) == destructiveIndex_;
     const bool cancel = static_cast<int>(i) == cancelIndex_;
-    b.setBackgroundColor(destructive ? Color::rgb(0.8, 0.1, 0.1) : cancel ? Color::darkGray() : Color::white());
-    b.setTitleColor(destructive || cancel ? Color::white() : Color::black(), ControlState::Normal);
+    b.setBackgroundColor(destructive ? style::color::negative : cancel ? style::color::surfacePressed : style::color::surface);
+    b.setTitleColor(destructive ? style::color::textOnBrand : style::color::text, ControlState::Normal);
   };
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     if (static_cast<int>(i) == cancelIndex_) continue;

@@ -8,6 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::ui {
 
@@ -19,7 +20,7 @@ constexpr double ButtonGap = 8;
 constexpr double FadeDuration = 0.2;
 constexpr Font TitleFont = Font::boldSystem(18);
 constexpr Font MessageFont = Font::system(16);
-constexpr Color BoxColor = Color::rgb(0.08, 0.16, 0.36, 0.92);
+constexpr Color BoxColor = style::color::surface;
 
 std::vector<AlertView*>& shown() {
   static std::vector<AlertView*> list;
@@ -29,7 +30,7 @@ std::vector<AlertView*>& shown() {
 std::shared_ptr<Label> makeLabel(Font font) {
   auto label = std::make_shared<Label>();
   label->setFont(font);
-  label->setTextColor(Color::white());
+  label->setTextColor(style::color::text);
   label->setBackgroundColor(Color::clear());
   label->setTextAlignment(TextAlignment::Center);
   label->setNumberOfLines(0);
@@ -42,7 +43,7 @@ AlertView::AlertView() : titleLabel_(makeLabel(TitleFont)), bodyLabel_(makeLabel
   setBackgroundColor(Color::clear());
   addSubview(titleLabel_);
   addSubview(bodyLabel_);
-  layer().cornerRadius = 10;
+  layer().cornerRadius = style::radius::large;
 }
 
 AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> alertDelegate,
@@ -79,10 +80,10 @@ int AlertView::firstOtherButtonIndex() const {
 void AlertView::layoutSubviews() {
   const auto& buttons_ = buttons();
   for (const auto& button : buttons_) {
-    button->setBackgroundColor(Color::rgb(1, 1, 1, 0.2));
-    button->layer().cornerRadius = 6;
-    button->layer().borderWidth = 1;
-    button->layer().borderColor = Color::rgb(1, 1, 1, 0.5);
+    button->setBackgroundColor(style::color::brandTint);
+    button->setTitleColor(style::color::brand, ControlState::Normal);
+    button->layer().cornerRadius = style::radius::medium;
+    button->layer().borderWidth = 0;
   }
   const auto& metrics = TextMetrics::shared();
   const double inner = Width - 2 * Margin;

@@ -6,13 +6,14 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextMetrics.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/detail/Properties.h"
 
 namespace zorva::ui {
 
 namespace {
 constexpr Font DefaultTitleFont = Font::boldSystem(15);
-constexpr Color RoundedRectTitle = Color::rgb(0.196, 0.310, 0.522);
+constexpr Color RoundedRectTitle = style::color::brand;
 constexpr double RoundedRectRadius = 8;
 constexpr double GlowRadius = 20;
 
@@ -186,8 +187,8 @@ void Button::drawContent(Canvas& canvas) const {
     canvas.drawImage(background, b);
   } else if (type_ == ButtonType::RoundedRect) {
     const Rect box = b.insetBy(0.5, 0.5);
-    canvas.fillRoundedRect(box, RoundedRectRadius, highlighted() ? Color::rgb(0.02, 0.45, 0.95) : Color::white());
-    canvas.strokeRect(box, Color::rgb(0.6, 0.6, 0.6), 1, RoundedRectRadius);
+    canvas.fillRoundedRect(box, RoundedRectRadius, highlighted() ? style::color::brand : style::color::surface);
+    canvas.strokeRect(box, style::color::fieldBorder, 1, RoundedRectRadius);
   }
   if (const auto image = currentImage()) canvas.drawImage(image, imageRect());
   if (highlighted() && showsTouchWhenHighlighted()) {

@@ -151,6 +151,7 @@ struct Registry {
   bool filesRead = false;
   std::map<std::string, fs::path> files;
   std::map<std::string, std::shared_ptr<const Image>, std::less<>> named;
+  double displayScale = 1;
 };
 
 Registry& registry() {
@@ -195,17 +196,29 @@ std::string fileKey(std::string_view name) {
   return std::string(name.substr(0, dot)) + text::asciiLower(name.substr(dot));
 }
 
-// The images folder's files by fileKey, read once (the folder is part of the shipped resources).
+// The image files by fileKey, read once: the shipped resources' images/ folder first, then the
+// generated artwork.
 const std::map<std::string, fs::path>& imageFiles(Registry& r) {
   if (!r.filesRead) {
     r.filesRead = true;
-    std::error_code error;
-    for (fs::directory_iterator it(AppFolders::shared().resources() / "images", error), end; !error && it != end;
-         it.increment(error)) {
-      if (regularFile(it->path())) r.files.emplace(fileKey(it->path().filename().string()), it->path());
+    const AppFolders& folders = AppFolders::shared();
+    for (const fs::path& folder : {folders.resources() / "images", folders.art()}) {
+      if (folder.empty()) continue;
+      std::error_code error;
+      for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (regularFile(it->path())) r.files.emplace(fileKey(it->path().filename().string()), it->path());
+      }
     }
   }
   return r.files;
+}
+
+// The picture with twice the pixels of a name ("name@2x.png"), for a display of scale 2 or more.
+std::optional<fs::path> findDoubleFile(Registry& r, std::string_view name) {
+  if (name.empty() || r.displayScale < 1.5) return std::nullopt;
+  const auto& files = imageFiles(r);
+  if (auto found = files.find(manifestKey(name) + "@2x.png"); found != files.end()) return found->second;
+  return std::nullopt;
 }
 
 // The shipped file for a name: as given, then with ".png"; the extension's case is ignored.
@@ -281,7 +294,18 @@ std::shared_ptr<const Image> Image::named(std::string_view name) {
   readManifest(r);
   std::shared_ptr<const Image> image;
   const auto entry = r.manifest.find(manifestKey(name));
-  if (auto file = findFile(r, name)) {
+  if (auto file = findDoubleFile(r, name)) {
+    // Sized in points: the manifest's size, else half the picture's.
+    auto size = headerSize(*file);
+    if (size) {
+      auto source = std::make_shared<Source>();
+      source->file = *file;
+      const bool listed = entry != r.manifest.end();
+      image = ImageMaker::make(std::string(name), listed ? entry->second.size : Size{size->width / 2, size->height / 2},
+                               listed ? entry->second.kind : ImageKind::Image, false, source);
+    }
+  }
+  if (auto file = image ? std::nullopt : findFile(r, name)) {
     auto size = headerSize(*file);
     if (size) {
       auto source = std::make_shared<Source>();
@@ -302,6 +326,20 @@ bool Image::inManifest(std::string_view name) {
   std::lock_guard lock(r.mutex);
   readManifest(r);
   return r.manifest.contains(manifestKey(name));
+}
+
+void Image::setDisplayScale(double scale) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  if (r.displayScale == scale) return;
+  r.displayScale = scale;
+  r.named.clear();
+}
+
+double Image::displayScale() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  return r.displayScale;
 }
 
 void Image::clearCache() {
@@ -325,6 +363,10 @@ std::shared_ptr<const Image> Image::fromFile(const fs::path& path) {
 
 std::shared_ptr<const Image> Image::fromBitmap(Bitmap bitmap) {
   const Size size{double(bitmap.width()), double(bitmap.height())};
+  return fromBitmap(std::move(bitmap), size);
+}
+
+std::shared_ptr<const Image> Image::fromBitmap(Bitmap bitmap, Size size) {
   auto source = std::make_shared<Source>();
   source->given = std::move(bitmap);
   return ImageMaker::make({}, size, ImageKind::Image, false, source);

@@ -60,13 +60,20 @@ enum class ImageKind { Image, Stretch, Pattern };
 // the artwork is not shipped yet.
 class Image {
  public:
-  // Looks in the resources' images/ folder (the name as given, then with ".png"; the extension's
-  // case is ignored) and in the manifest ui/images.tsv. Null when neither knows the name.
-  // Images are cached by name.
+  // Looks in the resources' images/ folder and then in the generated artwork's folder (the name as
+  // given, then with ".png"; the extension's case is ignored), and in the manifest ui/images.tsv.
+  // At a display scale of 2 or more a "name@2x.png" picture is taken first, sized in points.
+  // Null when nothing knows the name. Images are cached by name.
   static std::shared_ptr<const Image> named(std::string_view name);
   // Null when the file is missing or is not an image.
   static std::shared_ptr<const Image> fromFile(const std::filesystem::path& path);
   static std::shared_ptr<const Image> fromBitmap(Bitmap bitmap);
+  // A bitmap shown at a size in points (a bitmap drawn for a display of scale 2 has twice the pixels).
+  static std::shared_ptr<const Image> fromBitmap(Bitmap bitmap, Size points);
+  // The pixels per point of the window or pictures drawn (1 unless set); changing it forgets the
+  // cached named images.
+  static void setDisplayScale(double scale);
+  static double displayScale();
   // Forgets cached named images and the manifest (after the resources folder changed).
   static void clearCache();
   // Whether the manifest lists the name (with or without ".png", in either case).

@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::ui {
 
@@ -22,7 +23,7 @@ class NavigationBar : public View {
   NavigationBar();
   Label& titleLabel() { return *titleLabel_; }
   Button* backButton() const { return backButton_.get(); }
-  Color tintColor = Color::rgb255(0x2d, 0x6a, 0xb0);
+  Color tintColor = style::color::brand;
   std::shared_ptr<const Image> backgroundImage;
   void drawContent(Canvas& canvas) const override;
 

@@ -1,4 +1,5 @@
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/Style.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -45,7 +46,7 @@ SearchBar::~SearchBar() {
 }
 
 void SearchBar::setup() {
-  setBackgroundColor(Color::rgb255(176, 188, 205));
+  setBackgroundColor(style::color::page);
   field_ = std::make_shared<TextField>();
   field_->borderStyle = TextBorderStyle::RoundedRect;
   field_->returnKeyType = ReturnKeyType::Search;

@@ -1,4 +1,5 @@
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/Style.h"
 
 #include <algorithm>
 
@@ -7,6 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace zorva::ui {
 
@@ -40,7 +42,7 @@ void TabBar::setItems(std::vector<TabBarItem*> items, std::function<void(int)> t
     auto badge = std::make_shared<Label>();
     badge->setFont(BadgeFont);
     badge->setTextColor(Color::white());
-    badge->setBackgroundColor(Color::rgb(0.86, 0.08, 0.08));
+    badge->setBackgroundColor(style::color::negative);
     badge->setTextAlignment(TextAlignment::Center);
     badge->layer().cornerRadius = BadgeHeight / 2;
     badge->layer().borderWidth = 1.5;
@@ -59,7 +61,7 @@ void TabBar::refresh() {
     button.setSelected(selected);
     button.setEnabled(item.enabled);
     button.setTitle(item.title.empty() ? std::nullopt : std::optional<std::string>(item.title), ControlState::Normal);
-    button.setTitleColor(Color::gray(), ControlState::Normal);
+    button.setTitleColor(titleColor, ControlState::Normal);
     button.setTitleColor(selectedImageTintColor, ControlState::Selected);
     button.setImage(item.image, ControlState::Normal);
     button.setImage(item.selectedImage ? item.selectedImage : item.image, ControlState::Selected);
@@ -77,11 +79,22 @@ void TabBar::layoutSubviews() {
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     const Rect cell = Rect::make(w * static_cast<double>(i), 0, w, b.size.height);
     buttons_[i]->setFrame(cell);
-    // Image above the title, as the toolkit draws tab items.
+    // Image above the title, both centred across the item, as the toolkit draws tab items. Insets
+    // move a rectangle without resizing it when opposite sides get opposite values.
     const auto image = items_[i]->image;
-    const double imageHeight = image ? image->size().height : 0;
-    buttons_[i]->imageEdgeInsets = EdgeInsets{-(b.size.height - imageHeight) / 2 + ImageTop, 0, 0, 0};
-    buttons_[i]->titleEdgeInsets = EdgeInsets{imageHeight ? imageHeight + ImageTop : 0, 0, 0, 0};
+    const Size imageSize = image ? image->size() : Size{};
+    const Size titleSize = items_[i]->title.empty() ? Size{} : TextMetrics::shared().size(items_[i]->title, ItemFont);
+    if (image && titleSize.width > 0) {
+      const double up = (b.size.height - imageSize.height) / 2 - ImageTop;
+      const double right = titleSize.width / 2;
+      buttons_[i]->imageEdgeInsets = EdgeInsets{-up, right, up, -right};
+      const double down = ImageTop + imageSize.height + 1 - (b.size.height - titleSize.height) / 2;
+      const double left = (imageSize.width + titleSize.width) / 2;
+      buttons_[i]->titleEdgeInsets = EdgeInsets{down, -left, -down, left};
+    } else {
+      buttons_[i]->imageEdgeInsets = EdgeInsets{};
+      buttons_[i]->titleEdgeInsets = EdgeInsets{};
+    }
     Label& badge = *badges_[i];
     const double bw = std::max(BadgeHeight, badge.sizeThatFits({}).width + 10);
     badge.setFrame(Rect::make(cell.midX() + 8, 1, bw, BadgeHeight));
@@ -92,14 +105,14 @@ void TabBar::drawContent(Canvas& canvas) const {
   if (backgroundImage) {
     canvas.drawImage(backgroundImage, bounds());
   } else {
-    canvas.fillRect(bounds(), Color::rgb(0.1, 0.1, 0.1));
+    canvas.fillRect(bounds(), style::color::surface);
   }
   if (selected_ >= 0 && static_cast<std::size_t>(selected_) < buttons_.size()) {
     const Rect cell = buttons_[static_cast<std::size_t>(selected_)]->frame().insetBy(2, 2);
     if (selectionIndicatorImage) {
       canvas.drawImage(selectionIndicatorImage, cell);
     } else {
-      canvas.fillRoundedRect(cell, 3, Color::rgb(1, 1, 1, 0.15));
+      canvas.fillRoundedRect(cell, style::radius::medium, style::color::brandTint);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::ui {
 
@@ -21,8 +22,9 @@ class TabBar : public View {
   // One button per item, in order (index i is item i); rebuilt when the items change.
   const std::vector<std::shared_ptr<Button>>& itemButtons() const { return buttons_; }
   int selectedIndex() const { return selected_; }
-  Color tintColor = Color::rgb255(0x2d, 0x6a, 0xb0);
+  Color tintColor = style::color::brand;
   Color selectedImageTintColor = Color::white();
+  Color titleColor = style::color::textSecondary;  // an unselected item's title
   std::shared_ptr<const Image> backgroundImage;
   std::shared_ptr<const Image> selectionIndicatorImage;
   // The badge text shown on item i (none when empty).

@@ -1,4 +1,5 @@
 #include "platform/ui/TableView.h"
+#include "platform/ui/Style.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +26,11 @@ std::vector<int> rowsIn(const std::vector<IndexPath>& paths, int section) {
 
 std::shared_ptr<View> defaultHeader(const std::string& title) {
   auto header = std::make_shared<View>();
-  header->setBackgroundColor(Color::rgb255(160, 170, 180, 0.9));
+  header->setBackgroundColor(style::color::page);
   auto label = std::make_shared<Label>(Rect::make(12, 0, ScreenWidth - 24, 22));
   label->setText(title);
-  label->setFont(Font::boldSystem(18));
-  label->setTextColor(Color::white());
+  label->setFont(Font::boldSystem(style::fontSize::footnote));
+  label->setTextColor(style::color::textSecondary);
   label->setBackgroundColor(Color::clear());
   header->addSubview(label);
   return header;
@@ -46,7 +47,7 @@ TableView::~TableView() = default;
 
 void TableView::setup() {
   alwaysBounceVertical = true;
-  setBackgroundColor(style_ == TableViewStyle::Grouped ? Color::rgb255(197, 204, 212) : Color::white());
+  setBackgroundColor(style_ == TableViewStyle::Grouped ? style::color::page : style::color::surface);
 }
 
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {

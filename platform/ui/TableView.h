@@ -14,6 +14,7 @@
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::ui {
 
@@ -80,7 +81,7 @@ class TableView : public ScrollView {
   void setRowHeight(double height);
   double sectionHeaderHeight = 22;
   SeparatorStyle separatorStyle = SeparatorStyle::SingleLine;
-  Color separatorColor = Color::rgb255(224, 224, 224);
+  Color separatorColor = style::color::separator;
   bool allowsSelection = true;
   bool allowsSelectionDuringEditing = false;
   std::shared_ptr<View> tableHeaderView() const { return header_; }

@@ -5,13 +5,14 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::ui {
 
 namespace {
-constexpr Color BlueSelection = Color::rgb255(4, 125, 233);
-constexpr Color GraySelection = Color::rgb255(200, 200, 200);
-constexpr Color MarkColor = Color::rgb255(50, 79, 133);
+constexpr Color BlueSelection = style::color::brand;
+constexpr Color GraySelection = style::color::surfacePressed;
+constexpr Color MarkColor = style::color::textSecondary;
 constexpr double Margin = 10;
 }  // namespace
 
@@ -136,7 +137,7 @@ void TableViewCell::setEditing(bool editing, bool /*animated*/) {
     editControl_ = std::make_shared<Button>(Rect::make(8, 0, 24, 24), ButtonType::Custom);
     editControl_->setTitle("−", ControlState::Normal);
     editControl_->setTitleColor(Color::white(), ControlState::Normal);
-    editControl_->setBackgroundColor(Color::rgb255(204, 0, 0));
+    editControl_->setBackgroundColor(style::color::negative);
     editControl_->layer().cornerRadius = 12;
     editControl_->addAction([this](Control&) {
       if (editControlTapped_) editControlTapped_(*this);
@@ -151,7 +152,7 @@ void TableViewCell::showDeleteConfirmation(std::function<void()> onDelete) {
   deleteButton_ = std::make_shared<Button>(Rect{}, ButtonType::Custom);
   deleteButton_->setTitle("删除", ControlState::Normal);
   deleteButton_->setTitleColor(Color::white(), ControlState::Normal);
-  deleteButton_->setBackgroundColor(Color::rgb255(204, 0, 0));
+  deleteButton_->setBackgroundColor(style::color::negative);
   deleteButton_->layer().cornerRadius = 4;
   deleteButton_->addAction([onDelete = std::move(onDelete)](Control&) { onDelete(); }, ControlEvent::TouchUpInside);
   addSubview(deleteButton_);
@@ -210,16 +211,18 @@ void TableViewCell::drawContent(Canvas& canvas) const {
   if (!separator_.isClear()) canvas.fillRect(Rect::make(0, b.size.height - 1, b.size.width, 1), separator_);
   if (accessoryView_ || deleteButton_ || accessory_ == CellAccessory::None) return;
   const double cx = b.size.width - Margin - AccessoryWidth / 2, cy = b.size.height / 2;
+  const auto centredAt = [&](const char* name) {
+    const auto image = Image::named(name);
+    if (image) canvas.drawImage(image, Rect::make(cx - image->size().width / 2, cy - image->size().height / 2,
+                                                  image->size().width, image->size().height));
+  };
   if (accessory_ == CellAccessory::Checkmark) {
-    canvas.drawLine({cx - 7, cy}, {cx - 2, cy + 6}, MarkColor, 2.5);
-    canvas.drawLine({cx - 2, cy + 6}, {cx + 8, cy - 7}, MarkColor, 2.5);
+    centredAt("ui_cell_check.png");
   } else if (accessory_ == CellAccessory::DisclosureIndicator) {
-    canvas.drawLine({cx - 3, cy - 6}, {cx + 3, cy}, Color::gray(), 2.5);
-    canvas.drawLine({cx + 3, cy}, {cx - 3, cy + 6}, Color::gray(), 2.5);
+    centredAt("ui_cell_disclosure.png");
   } else {
     canvas.fillEllipse(Rect::make(cx - 10, cy - 10, 20, 20), BlueSelection);
-    canvas.drawLine({cx - 3, cy - 5}, {cx + 2, cy}, Color::white(), 2.5);
-    canvas.drawLine({cx + 2, cy}, {cx - 3, cy + 5}, Color::white(), 2.5);
+    centredAt("ui_cell_disclosure_on.png");
   }
 }
 

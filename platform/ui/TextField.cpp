@@ -6,11 +6,12 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextMetrics.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::ui {
 
 namespace {
-constexpr Color CaretColor = Color::rgb255(66, 107, 242);
+constexpr Color CaretColor = style::color::brand;
 }
 
 TextField::TextField() : TextInput(static_cast<View&>(*this)) {}
@@ -81,10 +82,10 @@ void TextField::drawContent(Canvas& canvas) const {
   if (background_) {
     canvas.drawImage(background_, Rect::make(0, 0, b.size.width, b.size.height));
   } else if (borderStyle == TextBorderStyle::RoundedRect) {
-    canvas.fillRoundedRect(Rect::make(0, 0, b.size.width, b.size.height), 6, Color::white());
-    canvas.strokeRect(Rect::make(0, 0, b.size.width, b.size.height), Color::gray(), 1, 6);
+    canvas.fillRoundedRect(Rect::make(0, 0, b.size.width, b.size.height), style::radius::medium, style::color::surface);
+    canvas.strokeRect(Rect::make(0, 0, b.size.width, b.size.height), style::color::fieldBorder, 1, style::radius::medium);
   } else if (borderStyle != TextBorderStyle::None) {
-    canvas.strokeRect(Rect::make(0, 0, b.size.width, b.size.height), Color::darkGray(), 1);
+    canvas.strokeRect(Rect::make(0, 0, b.size.width, b.size.height), style::color::fieldBorder, 1);
   }
   const auto& metrics = TextMetrics::shared();
   const double lineHeight = metrics.lineHeight(font());

@@ -1,15 +1,18 @@
-// Lint: every image the program names is in the size manifest, and the manifest is well formed.
+// Lint: every image the program names is in the size manifest, the manifest is well formed, every
+// name of it has art (drawn by tools/artwork or shipped in data/images), and no art is unlisted.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -23,6 +26,7 @@ namespace fs = std::filesystem;
 
 const fs::path kRoot = fs::path(ZORVA_TEST_SOURCE_DIR) / ".." / ".." / "..";
 const fs::path kData = ZORVA_TEST_DATA_DIR;
+const fs::path kArt = ZORVA_TEST_ART_DIR;
 
 std::string manifestKey(std::string name) {
   if (name.size() > 4 && text::equalsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".png")) {
@@ -70,6 +74,37 @@ void collect(const nlohmann::json& node, bool underImageKey, const std::string& 
   }
 }
 
+struct ManifestLine {
+  std::string name;
+  double width = 0, height = 0;
+};
+
+std::vector<ManifestLine> manifestLines() {
+  std::vector<ManifestLine> lines;
+  std::ifstream in(kData / "ui" / "images.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    ManifestLine entry;
+    if (fields >> entry.name >> entry.width >> entry.height) lines.push_back(entry);
+  }
+  return lines;
+}
+
+// The picture files of a folder by their manifest key (without "@2x" and ".png").
+std::map<std::string, std::string> picturesIn(const fs::path& folder) {
+  std::map<std::string, std::string> pictures;  // key -> file name
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string key = manifestKey(it->path().filename().string());
+    if (key.starts_with(".")) continue;  // the generator's stamp
+    if (key.size() > 3 && key.ends_with("@2x")) key.resize(key.size() - 3);
+    pictures.emplace(key, it->path().filename().string());
+  }
+  return pictures;
+}
+
 std::map<std::string, std::string> namesInInterfaceFiles() {
   std::map<std::string, std::string> names;
   std::error_code error;
@@ -103,6 +138,39 @@ TEST(ImageManifest, IsWellFormedWithOneLinePerName) {
     EXPECT_TRUE(seen.insert(manifestKey(name)).second) << "listed twice";
   }
   EXPECT_FALSE(seen.empty());
+}
+
+TEST(ImageManifest, EveryNameHasArtAtBothScalesAndNoArtIsUnlisted) {
+  test::TempDir home;
+  AppFolders::setShared(std::make_shared<AppFolders>(home.path(), kData, kArt));
+  const auto lines = manifestLines();
+  ASSERT_FALSE(lines.empty());
+  std::set<std::string> listed;
+  for (const auto& entry : lines) {
+    SCOPED_TRACE(entry.name);
+    const std::string key = manifestKey(entry.name);
+    listed.insert(key);
+    for (const double scale : {1.0, 2.0}) {
+      Image::setDisplayScale(scale);
+      const auto image = Image::named(entry.name);
+      ASSERT_NE(image, nullptr);
+      EXPECT_FALSE(image->isPlaceholder()) << "no art for \"" << entry.name << "\" at scale " << scale
+                                           << ": add a recipe to tools/artwork/Recipes.cpp";
+      EXPECT_EQ(image->size(), (Size{entry.width, entry.height})) << "at scale " << scale;
+      if (fs::exists(kData / "images" / (key + ".png"))) continue;  // a shipped picture has its own pixels
+      EXPECT_EQ(image->bitmap().width(), static_cast<int>(std::lround(entry.width * scale))) << "at scale " << scale;
+      EXPECT_EQ(image->bitmap().height(), static_cast<int>(std::lround(entry.height * scale))) << "at scale " << scale;
+    }
+  }
+  for (const fs::path& folder : {kArt, kData / "images"}) {
+    for (const auto& [key, file] : picturesIn(folder)) {
+      EXPECT_TRUE(listed.contains(key)) << folder.filename().string() << "/" << file
+                                        << " is not listed in data/ui/images.tsv";
+    }
+  }
+  Image::setDisplayScale(1);
+  AppFolders::setShared(nullptr);
+  Image::clearCache();
 }
 
 TEST(ImageManifest, EveryImageNamedInTheProgramIsListed) {

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Style.h"
 
 #include <gtest/gtest.h>
 
@@ -376,9 +377,11 @@ TEST_F(TableViewTest, RowsScrollUnderThePinnedSectionHeader) {
   const Bitmap picture = renderView(*window, 1, clock->now());
   const std::uint32_t pixel = picture.pixel(300, 20 + 11);
   const int r = int(pixel >> 24), g = int((pixel >> 16) & 0xff), b = int((pixel >> 8) & 0xff);
-  EXPECT_LT(r, 200) << "the header's grey, not a row's white";
-  EXPECT_LT(g, 200);
-  EXPECT_LT(b, 220);
+  const Color header = style::color::page;  // a default header's background; rows are the surface's white
+  ASSERT_NE(header, style::color::surface);
+  EXPECT_NEAR(r, header.red * 255, 1) << "the header's colour, not a row's";
+  EXPECT_NEAR(g, header.green * 255, 1);
+  EXPECT_NEAR(b, header.blue * 255, 1);
 }
 
 TEST_F(TableViewTest, ScrollToRowPutsItWhereAsked) {
