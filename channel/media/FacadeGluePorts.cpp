@@ -45,6 +45,8 @@ void FacadeGluePorts::onMain(std::function<void()> work) {
 
 void FacadeGluePorts::speaker_changed(std::uint32_t uid, std::uint32_t ssid, bool started) {
   if (started) ++speakers_started_;
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "speaker {} {} in sub-channel {}", uid, started ? "started" : "ended",
+              ssid);
   if (const auto f = facade()) {
     f->mikeBaby(uid, ssid, started);
     if (f->activeStub() == media::kStubCall) f->noteCallActivity();
@@ -58,7 +60,12 @@ void FacadeGluePorts::set_media_front_ip(const std::string& ip) {
 }
 
 void FacadeGluePorts::login_channel_audio_fail(int code) {
-  if (code == kEventUdpLogin) ++udp_logins_;
+  if (code == kEventUdpLogin) {
+    ++udp_logins_;
+    Utils::log(LogModule::kChannel, LogLevel::kInfo, "media login: udp");
+  } else {
+    Utils::logf(LogModule::kChannel, LogLevel::kInfo, "media channel event {}", code);
+  }
   if (code == kEventTcpLogin) ++tcp_logins_;
   const auto f = facade();
   if (!f) return;

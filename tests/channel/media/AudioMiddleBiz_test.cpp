@@ -233,6 +233,28 @@ TEST_F(FacadeTest, StatisticsStringAndByteCountsOfARealRun) {
   facade->leaveChannelInMedia(kStubVoiceChannel);
 }
 
+TEST_F(FacadeTest, TheCallTargetIsOnlineWhileItGivesSigns) {
+  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "no call";
+  ASSERT_TRUE(facade->turnOffChannelVoiceBy1on1());
+  const std::vector<media::MediaServerRecord> servers = {
+      {media::ip_loopback(), {peer.udp_port(0)}, {peer.tcp_port()}}};
+  ASSERT_EQ(facade->openCallMedia(servers, 600, 601), 0);
+  EXPECT_TRUE(facade->isCallTargetStillOnline()) << "just opened";
+  clock->advance(AudioMiddleBiz::kCallSilenceLimit - std::chrono::seconds(1));
+  EXPECT_TRUE(facade->isCallTargetStillOnline());
+  clock->advance(std::chrono::seconds(2));
+  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "silent for longer than the limit";
+  ports->post_notification("kPhoneWasAcceptedNotification");  // as the glue posts a sign of the peer
+  EXPECT_TRUE(facade->isCallTargetStillOnline());
+  EXPECT_EQ(facade->getCallRtt(), 0);
+  EXPECT_EQ(facade->getCallRttc(), 0);
+  EXPECT_TRUE(facade->startSpeak(8)) << "the call's media is open now";
+  facade->leaveChannelInMedia(kStubCall);
+  EXPECT_FALSE(facade->getSpeakingState());
+  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "the call's media was left";
+  EXPECT_TRUE(facade->turnOnChannelVoiceBy1on1());
+}
+
 // The main thread speaks, stops and parks the channel for calls while the network thread's
 // callbacks read and note the same flags; every pair read is a consistent one.
 TEST_F(FacadeTest, FlagsUnderTheMainAndTheNetworkThread) {

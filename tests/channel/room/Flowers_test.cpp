@@ -4,7 +4,11 @@
 
 #include "channel/room/ChannelFlowerModel.h"
 #include "channel/room/FlowerView.h"
+#include "platform/ui/qt/Renderer.h"
 #include "protocol/messages/channel/ChannelRoom.pb.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace zorva::channel {
 namespace {
@@ -204,6 +208,20 @@ TEST_F(FlowerViewTest, ADragGivesEveryFlowerAtHandInOneRequest) {
   room->calls.clear();
   view->handlePan(ui::GestureState::Changed, {-5, 0});
   EXPECT_EQ(room->calls, std::vector<std::string>{"remove"}) << "no flower: nothing moves";
+}
+
+// Draws the button with and without flowers at hand when ZORVA_WIDGET_PICTURES names a folder.
+TEST_F(FlowerViewTest, Pictures) {
+  const char* folder = std::getenv("ZORVA_WIDGET_PICTURES");
+  for (const int count : {0, 3}) {
+    shared->setUser_current_count(count, true);
+    shared->timeInterval_get_user_current_count -= 130;
+    view->refreshView();
+    const auto picture = ui::renderView(*view, 2, clock->now());
+    EXPECT_EQ(picture.width(), 2 * static_cast<int>(FlowerView::kWidth));
+    if (folder)
+      picture.savePng(std::filesystem::path(folder) / ("FlowerView_" + std::to_string(count) + ".png"));
+  }
 }
 
 }  // namespace
