@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "channel/room/MajiaType.h"
+#include "foundation/device/AccountHelpers.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Text.h"
@@ -12,10 +14,22 @@ namespace {
 std::mutex g_sharedLock;
 std::shared_ptr<CurrentChannelInfo> g_shared;
 
-bool isManager(const std::optional<ChannelRole>& role) { return ChannelRoleClass::isManager(role ? &*role : nullptr); }
-bool isGuest(const std::optional<ChannelRole>& role) { return ChannelRoleClass::isGuest(role ? &*role : nullptr); }
-
 }  // namespace
+
+std::int32_t CurrentChannelInfo::effectiveRole(const std::optional<ChannelRole>& role) {
+  MajiaType::Context context;
+  context.inChannel = isInChannel(currentSid());
+  context.parentOf = [this](std::int32_t sid) -> std::optional<std::int32_t> {
+    const auto record = port_->subchannel(sid);
+    return record ? std::optional(record->pid) : std::nullopt;
+  };
+  return MajiaType::getRealRoleNew(role ? &*role : nullptr, currentSid(), topSid(), asid(), context);
+}
+
+bool CurrentChannelInfo::isManager(const std::optional<ChannelRole>& role) { return effectiveRole(role) > 100; }
+bool CurrentChannelInfo::isGuest(const std::optional<ChannelRole>& role) { return effectiveRole(role) <= 25; }
+
+bool CurrentChannelInfo::isGuestUser() { return port_->isGuestLogin() || Utils::uidIsGuest(port_->myUid()); }
 
 CurrentChannelInfo::CurrentChannelInfo(std::shared_ptr<ChannelModelPort> port, std::shared_ptr<Clock> clock)
     : port_(std::move(port)), clock_(std::move(clock)) {}
@@ -205,7 +219,7 @@ void CurrentChannelInfo::closeText() {
 }
 
 bool CurrentChannelInfo::checkRecorder() {
-  if (port_->isGuestLogin()) return false;
+  if (isGuestUser()) return false;
   const auto sub = port_->subchannel(currentSid());
   const auto role = port_->roleOf(port_->myUid());
   if (!role) {

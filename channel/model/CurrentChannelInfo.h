@@ -77,6 +77,10 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   void openText();
   void closeText();
 
+  // The one guest test of the channel feature: a guest login or a guest's uid (never the stored
+  // password).
+  bool isGuestUser();
+
   // May the user speak now.
   bool checkRecorder();
   bool checkRecorderMember();
@@ -100,6 +104,10 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
 
  private:
   std::int64_t now() const;
+  // The role classes of a record in the sub-channel the user is in, from this model's ids.
+  std::int32_t effectiveRole(const std::optional<ChannelRole>& role);
+  bool isManager(const std::optional<ChannelRole>& role);
+  bool isGuest(const std::optional<ChannelRole>& role);
   TextInPubType ownLine(const std::string& text) const;
 
   std::shared_ptr<ChannelModelPort> port_;

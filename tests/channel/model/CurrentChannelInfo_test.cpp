@@ -99,6 +99,15 @@ TEST_F(ModelTest, TextRulesAnswerWithTheirCodeFiguresAndMessage) {
     EXPECT_EQ(info.maxAllowedLength, c.info.maxAllowedLength);
     EXPECT_EQ(CurrentChannelInfo::textRuleMessage(c.code, info), c.message);
   }
+  // A member who manages this first-level sub-channel (150 here, 175 in effect) is a manager.
+  port->subs.clear();
+  sub().text_limit_mode = 2;
+  port->roles[kMe] = ChannelRole{kMe, {{kTop, 100}, {kSub, 150}}};
+  SImInfo info;
+  EXPECT_EQ(model->prepareSendText(3, info), 1);
+  port->roles[kMe] = ChannelRole{kMe, {{kTop, 100}, {12, 150}}};
+  EXPECT_EQ(model->prepareSendText(3, info), 7) << "managing another sub-channel does not count";
+
   port->subs.clear();
   SImInfo none;
   EXPECT_EQ(model->prepareSendText(1, none), 1) << "without a sub-channel record the text may go";
@@ -245,6 +254,16 @@ TEST_F(ModelTest, WhoMaySpeak) {
     port->roomState = RoomState{0, c.holdsMicrophone};
     EXPECT_EQ(model->checkRecorder(), c.maySpeak);
   }
+  // A guest is known by the uid too, whatever the login said.
+  port->subs.clear();
+  sub();
+  setRole(200);
+  port->guestLogin = false;
+  EXPECT_TRUE(model->checkRecorder());
+  port->uid = 2'140'000'001;
+  port->roles[port->uid] = roleWith(200);
+  EXPECT_TRUE(model->isGuestUser());
+  EXPECT_FALSE(model->checkRecorder());
 }
 
 TEST_F(ModelTest, WithoutItsOwnRoleTheModelAsksForIt) {
