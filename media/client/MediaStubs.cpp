@@ -213,6 +213,8 @@ bool MediaStubs::reset_sub_chan(int index, std::uint32_t ssid) {
 
 bool MediaStubs::stat_edit(int index, const std::function<void(net_stream_stat&)>& edit) {
   if (index != kStubVoiceChannel && index != kStubCall) return false;
+  // Under the stub's lock, as the stream is started and stopped under it.
+  std::lock_guard guard(stubs_[index].lock);
   return streams_->stat_edit(stubs_[index].kind, edit);
 }
 
