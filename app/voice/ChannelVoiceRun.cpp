@@ -13,7 +13,7 @@
 #include "service/biz/ImBizNetBridge.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
 #include "service/incoming/ImReceivedPakHandler.h"
-#include "service/incoming/LockedCurrentChannelInfo.h"
+#include "channel/model/CurrentChannelInfo.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 
@@ -30,7 +30,7 @@ class JoinAnswer : public ImBizNotificationToUIDelegate {
 };
 
 // The media part of the run, once the guest is in the channel.
-void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const LockedCurrentChannelInfo& channel,
+void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const channel::CurrentChannelInfo& channel,
                     ChannelVoiceResult& result) {
   const auto me = DBMyInfo::ShareDBCenter();
   const auto uid = static_cast<std::uint32_t>(me->uid());
@@ -40,7 +40,8 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
   const auto servers = media::stub_server_list_build(channel.mediaServer());
   const auto sid = static_cast<std::uint32_t>(channel.topSid());
   const auto ssid = static_cast<std::uint32_t>(channel.currentSid());
-  if (voice->stubs().open_media_server(media::kStubVoiceChannel, servers, {uid, cookie}, sid, ssid, false) != 0) {
+  auto& facade = voice->facade();
+  if (facade.callOpenCurrentChannelMediaServer() != 0) {
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the channel's media could not be opened");
     return;
   }
@@ -57,7 +58,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
     return;
   }
   const int sentBefore = options.voice_at_proxy ? options.voice_at_proxy(uid) : 0;
-  if (voice->stubs().speak_start(media::kStubVoiceChannel, 0, 8) != 0) {
+  if (!facade.startSpeak(8)) {
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: speaking could not start");
     return;
   }
@@ -74,7 +75,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
         return longEnough && listener.frames_heard() >= options.frames_wanted && playing && latencyKnown;
       },
       options.bound);
-  voice->stubs().speak_stop(media::kStubVoiceChannel);
+  facade.stopSpeak(media::kStubVoiceChannel);
   const auto spoke = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   result.voiceHeard = listening ? listener.frames_heard() : 0;
   if (options.voice_at_proxy) {
@@ -88,7 +89,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const Loc
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice received: member {} said {} frames back, {}", uid + 1,
               listener.frames_echoed(), result.listenerHeardBack ? "played by the engine" : "not played");
   listener.leave();
-  voice->stubs().leave(media::kStubVoiceChannel);
+  facade.leaveChannelInMedia(media::kStubVoiceChannel);
 }
 
 }  // namespace
@@ -103,7 +104,8 @@ ChannelVoiceResult runChannelVoice(RunLoop& mainLoop, const std::string& address
   }
   auto biz = std::make_shared<ImBiz>(mainLoop);
   auto bridge = installFixedAddressBridge(*biz, address, port);
-  auto channel = std::make_shared<LockedCurrentChannelInfo>();
+  // The process's channel model: the facade opens the media of the channel it holds.
+  auto channel = zorva::channel::CurrentChannelInfo::sharePtr();
   IncomingServices services;
   services.channel = channel;
   biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));

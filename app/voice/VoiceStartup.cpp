@@ -51,13 +51,30 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   audio.note_player = std::make_shared<media::EngineNotePlayer>(*v->engine_);
   audio.client = std::make_shared<AppAudioClient>(uid);
   v->audio_ = std::make_unique<media::AudioMgr>(std::move(audio));
-  if (!v->audio_->initAudio()) Utils::log(LogModule::kChannel, LogLevel::kWarning, "voice: the audio manager has no player");
+  channel::AudioMiddleBizParts parts;
+  parts.stubs = v->stubs_.get();
+  parts.session = &v->session_;
+  parts.audio = v->audio_.get();
+  v->facade_ = channel::AudioMiddleBiz::install(std::move(parts));
+  if (!v->facade_) Utils::log(LogModule::kChannel, LogLevel::kWarning, "voice: the audio manager has no player");
+  if (!v->facade_) {
+    channel::AudioMiddleBizParts plain;
+    plain.stubs = v->stubs_.get();
+    plain.session = &v->session_;
+    v->facade_ = std::make_shared<channel::AudioMiddleBiz>(std::move(plain));
+  }
+  v->ports_->setFacade(v->facade_);
+  v->ports_->setDeviceLostHandler([audio = v->audio_.get()](bool lost) { audio->setDeviceLost(lost); });
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice: media engine up on the {} device", v->device_->name());
   return v;
 }
 
 VoiceStartup::~VoiceStartup() {
   // The users of the engine go first, the device's pacing thread before the engine it calls.
+  if (channel::AudioMiddleBiz::shareObj() == facade_) channel::AudioMiddleBiz::setShared(nullptr);
+  ports_->setFacade({});
+  ports_->setDeviceLostHandler({});
+  facade_.reset();
   audio_.reset();
   stubs_.reset();
   streams_.reset();

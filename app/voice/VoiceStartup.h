@@ -1,7 +1,7 @@
 #pragma once
 // The media side of the program, made once: the sound device (the sound server when one answers,
 // else the null device; a file device when a WAV file is given), the engine on it with voice
-// processing, the glue's two stub channels and the audio manager. Device and speaker events reach
+// processing, the glue's two stub channels, the audio manager and the media facade over them. Device and speaker events reach
 // the glue's ports. The sound server's measured playback latency goes to the audio session when
 // playback starts and stops, and when asked.
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/voice/AppVoicePorts.h"
+#include "channel/media/AudioMiddleBiz.h"
+#include "channel/media/FacadeGluePorts.h"
 #include "app/voice/LatencyReportingDevice.h"
 #include "media/client/AudioMgr.h"
 #include "media/client/EngineStreamPort.h"
@@ -40,7 +42,8 @@ class VoiceStartup {
 
   media::MediaStubs& stubs() { return *stubs_; }
   media::AudioMgr& audio() { return *audio_; }
-  AppGluePorts& ports() { return *ports_; }
+  channel::FacadeGluePorts& ports() { return *ports_; }
+  channel::AudioMiddleBiz& facade() { return *facade_; }
   media::MediaEngine& engine() { return *engine_; }
   const char* device_name() const { return device_->name(); }
   // A paced (file or null) device's capture ran out of input.
@@ -60,10 +63,11 @@ class VoiceStartup {
   LatencyReportingDevice* latency_ = nullptr;  // device_ when it measures its latency
   media::AudioSession session_;
   std::unique_ptr<media::MediaEngine> engine_;
-  std::shared_ptr<AppGluePorts> ports_ = std::make_shared<AppGluePorts>();
+  std::shared_ptr<channel::FacadeGluePorts> ports_ = std::make_shared<channel::FacadeGluePorts>();
   std::shared_ptr<media::EngineStreamPort> streams_;
   std::unique_ptr<media::MediaStubs> stubs_;
   std::unique_ptr<media::AudioMgr> audio_;
+  std::shared_ptr<channel::AudioMiddleBiz> facade_;
 };
 
 }  // namespace zorva::app

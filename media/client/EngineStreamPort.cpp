@@ -45,6 +45,16 @@ void EngineStreamPort::stop(int kind) {
   slots_[kind] = -1;
 }
 
+bool EngineStreamPort::stat_edit(int kind, const std::function<void(net_stream_stat&)>& edit) {
+  if (kind < 0 || kind > 1) return false;
+  if (slots_[kind] < 0) {
+    edit(stats_[kind]);  // no stream: the media thread does not write it
+  } else {
+    engine_.network_stream_locked(slots_[kind], [&] { edit(stats_[kind]); });
+  }
+  return true;
+}
+
 bool EngineStreamPort::upload_start(int kind, int quality, int) {
   if (kind < 0 || kind > 1 || slots_[kind] < 0 || uploads_[kind]) return false;
   capture_params speex;

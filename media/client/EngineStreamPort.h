@@ -22,6 +22,7 @@ class EngineStreamPort final : public StreamPort {
   // Speex at 8000 Hz, one channel, at the quality given as the capture setting.
   bool upload_start(int kind, int quality, int) override;
   void upload_stop(int kind) override;
+  bool stat_edit(int kind, const std::function<void(net_stream_stat&)>& edit) override;
 
  private:
   MediaEngine& engine_;

@@ -134,6 +134,7 @@ void glue_device_event(GluePorts& ports, int event, int value, const speaker_eve
 }
 
 int glue_capture_state() { return g_capture_state; }
+void glue_reset_capture_state() { g_capture_state = 0; }
 
 int stub_codec_payload_type(int codec, int mode) { return codec_payload_type(codec, mode); }
 

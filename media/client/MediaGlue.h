@@ -71,6 +71,8 @@ inline constexpr int kEventDeviceLost = 4;  // kEventSpeaker (5) and kEventCaptu
 void glue_device_event(GluePorts& ports, int event, int value, const speaker_event* speaker = nullptr);
 // The capture state last reported by device event 6 (1 no voice, 2 voice).
 int glue_capture_state();
+// Back to 0 (nothing captured) when the user stops speaking.
+void glue_reset_capture_state();
 
 // The payload type of a codec in a mode, -1 for none.
 int stub_codec_payload_type(int codec, int mode);

@@ -193,6 +193,31 @@ bool MediaStubs::playing(int index) {
   return stubs_[index].playing;
 }
 
+int MediaStubs::with_channel(int index, const std::function<int(mc_handle)>& call) {
+  if (index != kStubVoiceChannel && index != kStubCall) return -1;
+  Stub& s = stubs_[index];
+  if (channel(index) == kNoChannel) return -1;
+  std::lock_guard guard(s.lock);
+  if (s.channel == kNoChannel) return -1;
+  return call(s.channel);
+}
+
+bool MediaStubs::reset_sub_chan(int index, std::uint32_t ssid) {
+  if (index != kStubVoiceChannel && index != kStubCall) return false;
+  Stub& s = stubs_[index];
+  std::lock_guard guard(s.lock);
+  if (s.channel == kNoChannel || mc_reset_sub_chan(s.channel, ssid) != 0) return false;
+  s.ssid = ssid;
+  return true;
+}
+
+bool MediaStubs::stat_edit(int index, const std::function<void(net_stream_stat&)>& edit) {
+  if (index != kStubVoiceChannel && index != kStubCall) return false;
+  // Under the stub's lock, as the stream is started and stopped under it.
+  std::lock_guard guard(stubs_[index].lock);
+  return streams_->stat_edit(stubs_[index].kind, edit);
+}
+
 int MediaStubs::on_event(mc_handle, int code, const char* text, int value) {
   std::lock_guard guard(g_current_lock);
   return g_current ? glue_channel_event(*g_current->ports_, code, text, value) : 500;

@@ -5,6 +5,7 @@
 // through the glue's callbacks (MediaGlue.h) to GluePorts. Players and network streams belong to
 // the media thread, reached through StreamPort.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "media/client/MediaGlue.h"
 #include "media/net/MediaClient.h"
+#include "media/stream/NetworkStream.h"
 
 namespace zorva::pb {
 class ServerInfo;
@@ -37,6 +39,9 @@ class StreamPort {
   // The user's voice into the channel; false when no upload could be started.
   virtual bool upload_start(int kind, int capture_setting, int a) = 0;
   virtual void upload_stop(int kind) = 0;
+  // Reads or changes the statistics record of a kind's network stream while the media thread
+  // cannot add to it; false when the port keeps no statistics.
+  virtual bool stat_edit(int /*kind*/, const std::function<void(net_stream_stat&)>& /*edit*/) { return false; }
 };
 
 // One media server of a join answer.
@@ -76,6 +81,13 @@ class MediaStubs {
   int speak_start(int index, int a, int capture_setting);
   void speak_stop(int index);
   mc_handle channel(int index);
+  // Runs an mc_* call on a stub's channel under the stub's lock, the handle checked before and
+  // after taking it; -1 without a channel, else the call's result.
+  int with_channel(int index, const std::function<int(mc_handle)>& call);
+  // Moves a stub's channel to another sub-channel; true when the channel took it.
+  bool reset_sub_chan(int index, std::uint32_t ssid);
+  // The statistics record of a stub's stream (StreamPort::stat_edit); false without one.
+  bool stat_edit(int index, const std::function<void(net_stream_stat&)>& edit);
   std::uint32_t ssid(int index);
   bool playing(int index);
 

@@ -202,6 +202,12 @@ void MediaEngine::network_stream_stop(int slot) {
   stream_ops_ = nullptr;
 }
 
+void MediaEngine::network_stream_locked(int slot, const std::function<void()>& work) {
+  if (slot < 0 || slot >= kNetStreamSlots) return;
+  std::lock_guard guard(slot_locks_[slot]);
+  work();
+}
+
 capture_writer* MediaEngine::network_stream_upload_start(int slot, const capture_params& params) {
   capture_writer* writer = nullptr;
   if (slot >= 0 && slot < kNetStreamSlots) {

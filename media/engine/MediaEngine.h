@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,6 +83,9 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
   // Network streams: slot 0 or 1, or -1.
   int network_stream_play(const net_stream_config& config, player* p, net_stream_stat* stat);
   void network_stream_stop(int slot);
+  // Runs work under a network stream slot's lock, which the media thread holds while it adds to the
+  // slot's statistics record (the record a caller gave network_stream_play).
+  void network_stream_locked(int slot, const std::function<void()>& work);
   capture_writer* network_stream_upload_start(int slot, const capture_params& params);
   void network_stream_upload_stop(capture_writer* writer);
   int network_active_uids(std::uint32_t ssid, std::uint32_t* uids, int capacity);

@@ -66,21 +66,19 @@ std::shared_ptr<DBTSubchannel> ImReceivedPakHandler::getSubChannelInfo(const pb:
     if (detail.has_description()) row.title = detail.description();
     if (detail.has_isprotect()) row.hasPassword = detail.isprotect();
     if (detail.has_sort()) row.sort = detail.sort();
-  });
-  subChannelDetails_.update(sid, [&](SubChannelDetail& rules) {
-    if (detail.has_codec()) rules.codec = detail.codec();
-    if (detail.has_style()) rules.style = detail.style();
-    if (detail.has_submemberonly()) rules.sub_member_only = detail.submemberonly();
-    if (detail.has_istextlimit()) rules.is_text_limit = detail.istextlimit();
-    if (detail.has_textlimitintervel()) rules.text_limit_intervel = detail.textlimitintervel();
-    if (detail.has_textlimitguestonly()) rules.text_limit_guest_only = detail.textlimitguestonly();
-    if (detail.has_isguestlimit()) rules.is_guest_limit = detail.isguestlimit();
-    if (detail.has_guestmaxtext()) rules.guest_max_text = detail.guestmaxtext();
-    if (detail.has_guestwaittime()) rules.guest_wait_time = detail.guestwaittime();
-    if (detail.has_guestjoinmicqueue()) rules.guest_join_mic_queue = detail.guestjoinmicqueue();
-    if (detail.has_guestnospeak()) rules.guest_no_speak = detail.guestnospeak();
-    if (detail.has_guestnoenter()) rules.guest_no_enter = detail.guestnoenter();
-    if (detail.has_topaccesslimit()) rules.topAccessLimit = detail.topaccesslimit();
+    if (detail.has_codec()) row.codec = detail.codec();
+    if (detail.has_style()) row.style = detail.style();
+    if (detail.has_submemberonly()) row.sub_member_only = detail.submemberonly();
+    if (detail.has_istextlimit()) row.is_text_limit = detail.istextlimit();
+    if (detail.has_textlimitintervel()) row.text_limit_intervel = detail.textlimitintervel();
+    if (detail.has_textlimitguestonly()) row.text_limit_guest_only = detail.textlimitguestonly();
+    if (detail.has_isguestlimit()) row.is_guest_limit = detail.isguestlimit();
+    if (detail.has_guestmaxtext()) row.guest_max_text = detail.guestmaxtext();
+    if (detail.has_guestwaittime()) row.guest_wait_time = detail.guestwaittime();
+    if (detail.has_guestjoinmicqueue()) row.guest_join_mic_queue = detail.guestjoinmicqueue();
+    if (detail.has_guestnospeak()) row.guest_no_speak = detail.guestnospeak();
+    if (detail.has_guestnoenter()) row.guest_no_enter = detail.guestnoenter();
+    if (detail.has_topaccesslimit()) row.topAccessLimit = detail.topaccesslimit();
   });
   return record;
 }
@@ -100,12 +98,10 @@ std::int32_t ImReceivedPakHandler::SessionFaceAck(const pb::ZProto& envelope, Bi
   channel.logoUrl = ack.url();
   directory.AddChannel(channel);
   for (const auto sid : ack.textdisabledsubsessionlist()) {
-    editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel&) {});
-    subChannelDetails_.update(static_cast<std::int32_t>(sid), [](SubChannelDetail& rules) { rules.text_limit_mode = 2; });
+    editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel& row) { row.text_limit_mode = 2; });
   }
   for (const auto sid : ack.guesttextdisabledsubsessionlist()) {
-    editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel&) {});
-    subChannelDetails_.update(static_cast<std::int32_t>(sid), [](SubChannelDetail& rules) { rules.text_limit_mode = 3; });
+    editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel& row) { row.text_limit_mode = 3; });
   }
   return 0;
 }
@@ -358,11 +354,11 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
 std::int32_t ImReceivedPakHandler::SessionUserCapabilityChanged(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& notice = envelope.sessionusercapabilitychanged();
   const auto sid = static_cast<std::int32_t>(notice.sid());
-  auto record = editSubchannel(sid, [sid](DBTSubchannel& row) { row.sid = sid; });
   const auto code = notice.has_capability() ? static_cast<std::int32_t>(notice.capability()) : kNoResult;
-  subChannelDetails_.update(sid, [code](SubChannelDetail& rules) {
-    if (code == 0 || code == 1) rules.deny_text = code;
-    if (code == 2 || code == 3) rules.deny_voice = code - 2;
+  auto record = editSubchannel(sid, [sid, code](DBTSubchannel& row) {
+    row.sid = sid;
+    if (code == 0 || code == 1) row.deny_text = code;
+    if (code == 2 || code == 3) row.deny_voice = code - 2;
   });
   data.emplace_back(record);
   return code;
@@ -371,9 +367,11 @@ std::int32_t ImReceivedPakHandler::SessionUserCapabilityChanged(const pb::ZProto
 std::int32_t ImReceivedPakHandler::SessionTextLimitModeChanged(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& notice = envelope.sessiontextlimitmodechanged();
   const auto sid = static_cast<std::int32_t>(notice.sid());
-  auto record = editSubchannel(sid, [sid](DBTSubchannel& row) { row.sid = sid; });
   const auto mode = notice.has_textlimitmode() ? static_cast<std::int32_t>(notice.textlimitmode()) : kNoResult;
-  if (notice.has_textlimitmode()) subChannelDetails_.update(sid, [mode](SubChannelDetail& rules) { rules.text_limit_mode = mode; });
+  auto record = editSubchannel(sid, [&](DBTSubchannel& row) {
+    row.sid = sid;
+    if (notice.has_textlimitmode()) row.text_limit_mode = mode;
+  });
   data.emplace_back(record);
   return mode;
 }

@@ -43,7 +43,6 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   void resetFetchesAfterLogin() override;
 
   IncomingServices& services() { return services_; }
-  SubChannelDetails& subChannelDetails() { return subChannelDetails_; }
   static bool hasHandler(std::int32_t uri);
 
   // ---- fetches after login
@@ -221,7 +220,6 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
 
   ImBiz& biz_;
   IncomingServices services_;
-  SubChannelDetails subChannelDetails_;
   mutable std::mutex fetchMutex_;
   FetchState fetch_;
 };

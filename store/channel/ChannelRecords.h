@@ -30,7 +30,9 @@ struct DBTChannel {
   std::vector<MediaServerInfo> mediaProxyList;
 };
 
-// A sub-channel of the current top channel.
+// A sub-channel of the current top channel: its place in the tree and its speaking, text and guest
+// rules. `topSid`, `timeStamp` and `hasPassword` are the record's "top_sid", "time_stamp" and
+// "is_protect" (the names its archive keys carry, SubchannelCoding.h).
 struct DBTSubchannel {
   std::int32_t sid = 0;
   std::int32_t pid = 0;
@@ -38,7 +40,30 @@ struct DBTSubchannel {
   std::int32_t timeStamp = 0;
   std::int32_t sort = 0;
   bool hasPassword = false;
-  std::optional<std::string> title;
+  std::optional<std::string> title;  // none until the names answer
+
+  std::int32_t codec = 0;  // as the service gives it
+  // 0 free speech; 2 microphone queue (only the first in the queue speaks); any other value: only
+  // managers speak. A new record reads as free speech until the service says otherwise: the service
+  // decides who may speak, and a sub-channel whose details carried no style stays usable.
+  std::int32_t style = 0;
+  bool sub_member_only = false;          // on a top channel: only members enter its sub-channels
+  std::int32_t text_limit_mode = 0;      // 2: only managers write; 3: guests may not write
+  bool is_text_limit = false;            // the rate limit is on
+  std::int32_t text_limit_intervel = 0;  // seconds between two texts of one user
+  bool text_limit_guest_only = false;    // the rate limit applies to guests only
+  bool is_guest_limit = false;           // the guest rules below are on
+  std::int32_t guest_wait_time = 0;      // minutes a guest waits before writing
+  std::int32_t guest_max_text = 0;       // longest text of a guest; 0 no limit
+  bool guest_join_mic_queue = false;
+  bool guest_no_speak = false;  // guests may not speak in free speech
+  bool guest_no_enter = false;  // kept; nothing enforces it
+  std::int32_t count = 0;       // carried and archived, never read
+  std::int32_t deny_text = 0;   // not 0: nobody writes here, managers included
+  std::int32_t deny_voice = 0;  // not 0: nobody speaks here
+  bool topAccessLimit = false;  // on a top channel: role 99 and below may not enter it
+
+  bool operator==(const DBTSubchannel&) const = default;
 };
 
 // A member seen in the current channel.

@@ -9,42 +9,18 @@
 #include "platform/KeyedArchive.h"
 #include "store/DBCenter.h"
 #include "store/channel/MemberRoleBuffer.h"
+#include "store/channel/SubchannelCoding.h"
 
 namespace zorva {
 namespace {
 
 std::string onlineKey(std::int32_t sid) { return fmt::format("onLineCount_{}", sid); }
 
-Value encodeRecord(const DBTSubchannel& record) {
-  return Value{{"sid", record.sid},     {"pid", record.pid},   {"topSid", record.topSid},
-               {"timeStamp", record.timeStamp}, {"sort", record.sort}, {"hasPassword", record.hasPassword},
-               {"title", record.title ? Value(*record.title) : Value()}};
-}
-
 std::optional<std::int32_t> keyNumber(const std::string& key) {
   std::int32_t value = 0;
   const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), value);
   if (error != std::errc() || end != key.data() + key.size()) return std::nullopt;
   return value;
-}
-
-std::optional<std::int32_t> int32Of(const Value& value) {
-  if (!value.is_number_integer()) return std::nullopt;
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
-    return static_cast<std::int32_t>(number);
-  }
-  const auto number = value.get<std::int64_t>();
-  if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(number);
-}
-
-// A record's number: 0 when absent, none when it is not a 32-bit integer.
-std::optional<std::int32_t> numberField(const Value& item, const char* key) {
-  const auto found = item.find(key);
-  return found == item.end() ? std::optional<std::int32_t>(0) : int32Of(*found);
 }
 
 // Each decoder answers none for anything that is not the expected shape, so a bad file reads as missing.
@@ -54,22 +30,9 @@ std::optional<std::map<std::int32_t, std::shared_ptr<DBTSubchannel>>> decodeReco
   for (const auto& [key, item] : root.items()) {
     const auto sid = keyNumber(key);
     if (!sid || !item.is_object()) return std::nullopt;
-    auto record = std::make_shared<DBTSubchannel>();
-    for (auto [name, field] : {std::pair{"sid", &record->sid}, {"pid", &record->pid}, {"topSid", &record->topSid},
-                               {"timeStamp", &record->timeStamp}, {"sort", &record->sort}}) {
-      const auto number = numberField(item, name);
-      if (!number) return std::nullopt;
-      *field = *number;
-    }
-    if (const auto flag = item.find("hasPassword"); flag != item.end()) {
-      if (!flag->is_boolean()) return std::nullopt;
-      record->hasPassword = flag->get<bool>();
-    }
-    if (const auto title = item.find("title"); title != item.end() && !title->is_null()) {
-      if (!title->is_string()) return std::nullopt;
-      record->title = title->get<std::string>();
-    }
-    records[*sid] = std::move(record);
+    auto record = decodeSubchannel(item);
+    if (!record) return std::nullopt;
+    records[*sid] = std::make_shared<DBTSubchannel>(std::move(*record));
   }
   return records;
 }
@@ -86,12 +49,12 @@ std::optional<std::map<std::int32_t, SubChannelBuffer::Relation>> decodeRelation
     if (!sorts.is_object() || !order.is_array()) return std::nullopt;
     for (const auto& [child, sort] : sorts.items()) {
       const auto sid = keyNumber(child);
-      const auto number = int32Of(sort);
+      const auto number = int32OfValue(sort);
       if (!sid || !number) return std::nullopt;
       entry.sortOf[*sid] = *number;
     }
     for (const auto& sid : order) {
-      const auto number = int32Of(sid);
+      const auto number = int32OfValue(sid);
       if (!number) return std::nullopt;
       entry.order.push_back(*number);
     }
@@ -302,7 +265,7 @@ void SubChannelBuffer::saveLocked() {
   if (!subChDic_ || !channelRelationDic_ || !currSubChannelSidDic_) return;
   files::createDirectories(folder());
   Value records = Value::object();
-  for (const auto& [sid, record] : *subChDic_) records[std::to_string(sid)] = encodeRecord(*record);
+  for (const auto& [sid, record] : *subChDic_) records[std::to_string(sid)] = encodeSubchannel(*record);
   Value relation = Value::object();
   for (const auto& [pid, entry] : *channelRelationDic_) {
     Value sorts = Value::object();

@@ -184,6 +184,7 @@ void icons(std::map<std::string, Painter>& r) {
   r["icon_channel_menu_kqwz"] = icon("speaker_notes", c::text);
   r["icon_channel_bigrose"] = emoji("\U0001F339");
   r["icon_channel_huashua"] = emoji("\U0001F490");
+  r["icon_channel_flower"] = emoji("\U0001F339");
   // The flower gift's bubble: empty, growing by quarters, ready.
   r["icon_channel_huiqipao"] = growth(0, Rose);
   r["icon_channel_qipao1"] = growth(0.25, Rose);

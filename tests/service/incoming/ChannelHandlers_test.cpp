@@ -94,7 +94,7 @@ TEST_F(ChannelHandlersTest, NamesKeepTheOldTitleWhenEmptyButTakeProtectionAndSor
   changed.mutable_sessiondetail()->set_codec(pb::SessionDetail_Codec_Codec4);
   BizDataArray data;
   EXPECT_EQ(dispatch(29, changed, data), 0);
-  EXPECT_EQ(handler->subChannelDetails().get(11)->codec, 4);
+  EXPECT_EQ(store->subChannels().GetSubchannel(11)->codec, 4);
 
   pb::SubSessionNamesAck names;
   names.set_result(ok<pb::SubSessionNamesAck_Result>());
@@ -218,7 +218,7 @@ TEST_F(ChannelHandlersTest, CapabilityCodesSetOneFlagEach) {
     BizDataArray data;
     EXPECT_EQ(dispatch(48, notice, data), row.code);
     EXPECT_EQ(data.size(), 1u);
-    const auto rules = handler->subChannelDetails().get(30);
+    const auto rules = store->subChannels().GetSubchannel(30);
     EXPECT_EQ(rules->deny_text, row.denyText);
     EXPECT_EQ(rules->deny_voice, row.denyVoice);
   }
@@ -294,8 +294,8 @@ TEST_F(ChannelHandlersTest, FaceAnswerFilesTheChannelAndTheTextLimits) {
   ASSERT_TRUE(channel);
   EXPECT_EQ(channel->title, "Top room");
   EXPECT_EQ(channel->logoUrl, "http://logo/10");
-  EXPECT_EQ(handler->subChannelDetails().get(11)->text_limit_mode, 2);
-  EXPECT_EQ(handler->subChannelDetails().get(12)->text_limit_mode, 3);
+  EXPECT_EQ(store->subChannels().GetSubchannel(11)->text_limit_mode, 2);
+  EXPECT_EQ(store->subChannels().GetSubchannel(12)->text_limit_mode, 3);
 }
 
 }  // namespace

@@ -119,8 +119,8 @@ TEST_F(SubChannelTest, AWronglyTypedFieldMakesTheCachedTreeReadAsMissing) {
   const std::vector<Case> cases = {
       {"subChDic_1.plist", Value{{"30", {{"sid", "30"}, {"pid", 1}}}}},
       {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"sort", 1.5}}}}},
-      {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"timeStamp", 4294967296LL}}}}},
-      {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"hasPassword", 1}}}}},
+      {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"time_stamp", 4294967296LL}}}}},
+      {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"is_protect", 1}}}}},
       {"subChDic_1.plist", Value{{"30", {{"sid", 30}, {"title", 7}}}}},
       {"subChDic_1.plist", Value{{" 30", {{"sid", 30}}}}},
       {"channelRelationDic_1.plist", Value{{"1", {{"sid", {{"30", "5"}}}, {"order", {30}}}}}},

@@ -1,0 +1,118 @@
+#include "channel/media/FacadeGluePorts.h"
+
+#include <ctime>
+
+#include "channel/model/ChannelModelPort.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+
+namespace zorva::channel {
+namespace {
+
+constexpr int kEventTcpLogin = 3;
+constexpr int kEventUdpLogin = 5;
+// Call events: the peer is in the call's channel, accepted, or answered the handshake.
+constexpr int kFirstCallEvent = 6, kLastCallEvent = 8;
+
+}  // namespace
+
+FacadeGluePorts::FacadeGluePorts(std::function<bool(const std::string&)> needFilter)
+    : needFilter_(std::move(needFilter)) {}
+
+void FacadeGluePorts::setFacade(std::weak_ptr<AudioMiddleBiz> facade) {
+  std::lock_guard lock(lock_);
+  facade_ = std::move(facade);
+}
+
+void FacadeGluePorts::setDeviceLostHandler(std::function<void(bool)> handler) {
+  std::lock_guard lock(lock_);
+  deviceLost_ = std::move(handler);
+}
+
+std::shared_ptr<AudioMiddleBiz> FacadeGluePorts::facade() const {
+  std::lock_guard lock(lock_);
+  return facade_.lock();
+}
+
+void FacadeGluePorts::onMain(std::function<void()> work) {
+  if (RunLoop* loop = RunLoop::main())
+    loop->post(std::move(work));
+  else
+    work();
+}
+
+void FacadeGluePorts::speaker_changed(std::uint32_t uid, std::uint32_t ssid, bool started) {
+  if (started) ++speakers_started_;
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "speaker {} {} in sub-channel {}", uid, started ? "started" : "ended",
+              ssid);
+  if (const auto f = facade()) {
+    f->mikeBaby(uid, ssid, started);
+    if (f->activeStub() == media::kStubCall) f->noteCallActivity();
+  }
+}
+
+void FacadeGluePorts::set_media_front_ip(const std::string& ip) {
+  ++tcp_logins_;
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "media login: tcp at {}", ip);
+  if (const auto f = facade()) f->setMediaFrontIp(ip);
+}
+
+void FacadeGluePorts::login_channel_audio_fail(int code) {
+  if (code == kEventUdpLogin) {
+    ++udp_logins_;
+    Utils::log(LogModule::kChannel, LogLevel::kInfo, "media login: udp");
+  } else {
+    Utils::logf(LogModule::kChannel, LogLevel::kInfo, "media channel event {}", code);
+  }
+  if (code == kEventTcpLogin) ++tcp_logins_;
+  const auto f = facade();
+  if (!f) return;
+  if (code >= kFirstCallEvent && code <= kLastCallEvent) f->noteCallActivity();
+  std::weak_ptr<AudioMiddleBiz> weak = f;
+  onMain([weak, code] {
+    if (const auto target = weak.lock()) target->loginChannelAudioFail(code);
+  });
+}
+
+void FacadeGluePorts::post_notification(const std::string& name) {
+  if (const auto f = facade()) f->noteCallActivity();
+  NotificationCenter::defaultCenter().post(name);
+}
+
+void FacadeGluePorts::media_server_switch(bool voice, bool text) {
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "media switches: voice {}, text {}", voice ? "on" : "off",
+              text ? "on" : "off");
+}
+
+void FacadeGluePorts::public_text(const media::PubTextLine& line) {
+  TextInPubType shown(line.uid, std::nullopt, line.text, line.time_text,
+                      ui::Color::rgb(line.red / 256.0, line.green / 256.0, line.blue / 256.0), line.channel_id);
+  onMain([shown] {
+    if (const auto& hook = ChannelModelHooks::shared().addNewTextInPub) hook(shown);
+  });
+}
+
+bool FacadeGluePorts::text_needs_filter(const std::string& text) { return needFilter_ && needFilter_(text); }
+
+std::string FacadeGluePorts::time_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "(%H:%M:%S)", &local);
+  return text;
+}
+
+void FacadeGluePorts::device_lost(bool lost) {
+  Utils::logf(LogModule::kChannel, LogLevel::kWarning, "sound device {}", lost ? "lost" : "back");
+  std::function<void(bool)> handler;
+  {
+    std::lock_guard lock(lock_);
+    handler = deviceLost_;
+  }
+  if (handler) handler(lost);
+}
+
+}  // namespace zorva::channel

@@ -1,0 +1,294 @@
+// The media facade on the real glue and engine (speech from a WAV file through the file device)
+// against the media proxy peer on loopback: opening the channel's media, speaking, the voice and
+// text switches, parking the channel for a call and a recording and resuming it, the statistics
+// string and byte counts of a real run, leaving; and the facade's flags under two threads.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <thread>
+
+#include "channel/media/AudioMiddleBiz.h"
+#include "channel/media/FacadeGluePorts.h"
+#include "media/base/MediaClock.h"
+#include "media/client/EngineStreamPort.h"
+#include "media/device/EntryPool.h"
+#include "media/device/Wav.h"
+#include "media/engine/EngineApi.h"
+#include "media/net/Sockets.h"
+#include "media/protocol/Messages.h"
+#include "protocol/messages/common/Common.pb.h"
+#include "tests/channel/model/FakeModelPort.h"
+#include "tests/media/SpeechSamples.h"
+#include "tests/support/TempDir.h"
+#include "tools/mediapeer/PeerServer.h"
+
+namespace zorva::channel {
+namespace {
+
+using media::kStubCall;
+using media::kStubVoiceChannel;
+
+// Waits for what another thread does (the bound only keeps a broken test from hanging).
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+int countOf(const mediapeer::PeerServer::State& s, std::uint32_t number) {
+  int n = 0;
+  for (const auto& seen : s.seen) n += seen.number == number ? 1 : 0;
+  return n;
+}
+
+int seenCount(mediapeer::PeerServer& peer, std::uint32_t number) {
+  int n = 0;
+  peer.inspect([&](const mediapeer::PeerServer::State& s) { n = countOf(s, number); });
+  return n;
+}
+
+struct FacadeTest : ::testing::Test {
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  zorva::test::TempDir dir;
+  mediapeer::PeerServer peer;
+  std::unique_ptr<media::FileDevice> device;
+  media::AudioSession session;
+  std::unique_ptr<media::MediaEngine> engine;
+  std::shared_ptr<FacadeGluePorts> ports = std::make_shared<FacadeGluePorts>();
+  std::shared_ptr<media::EngineStreamPort> streams;
+  std::unique_ptr<media::MediaStubs> stubs;
+  std::shared_ptr<test::FakeModelPort> modelPort = std::make_shared<test::FakeModelPort>();
+  std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>(modelPort, clock);
+  std::shared_ptr<AudioMiddleBiz> facade;
+
+  void SetUp() override {
+    media::media_clock_use(clock);
+    clock->advance(std::chrono::seconds(1000));
+    ASSERT_EQ(media::entry_init(8), 0);
+    media::backend_init();
+    const auto wav = (dir / "speech.wav").string();
+    const auto speech = media::testing::speech_at(8000, 2.0);
+    const auto header = media::wav_header({1, 8000, 16}, static_cast<std::uint32_t>(speech.size() * 2));
+    zorva::test::writeWholeFile(wav, std::string(header.begin(), header.end()) +
+                                         std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
+    device = std::make_unique<media::FileDevice>(wav, "", clock);
+    media::engine_options options;
+    options.media_thread = false;  // the test runs the media thread's passes
+    options.render_format = {1, 8000, 16};
+    engine = std::make_unique<media::MediaEngine>(*device, session, options);
+    streams = std::make_shared<media::EngineStreamPort>(*engine);
+    stubs = std::make_unique<media::MediaStubs>(ports, streams);
+
+    CurrentChannelInfo::setShared(model);
+    pb::ServerInfo proxy;
+    proxy.set_ipv4(media::ip_loopback());
+    proxy.mutable_tcpports()->add_port(peer.tcp_port());
+    proxy.mutable_udpports()->add_port(peer.udp_port(0));
+    model->setMediaServer({proxy});
+    model->setTopSid(500);
+    model->setCurrentSid(501);
+
+    AudioMiddleBizParts parts;
+    parts.stubs = stubs.get();
+    parts.session = &session;
+    parts.channel = model;
+    parts.credentials = [] { return media::StubCredentials{7, "cookie-7"}; };
+    parts.clock = clock;
+    facade = std::make_shared<AudioMiddleBiz>(parts);
+    ports->setFacade(facade);
+  }
+  void TearDown() override {
+    facade.reset();
+    stubs.reset();
+    streams.reset();
+    engine.reset();
+    media::backend_cleanup();
+    CurrentChannelInfo::setShared(nullptr);
+    media::media_clock_use(nullptr);
+  }
+  void open() {
+    ASSERT_EQ(facade->callOpenCurrentChannelMediaServer(), 0);
+    ASSERT_TRUE(eventually([&] { return ports->udp_logged_in(); }));
+    EXPECT_EQ(facade->mediaFrontIp().substr(0, 10), "127.0.0.1:");
+  }
+  // Time passes for the devices, the network thread and the media thread's passes; with a
+  // speaker, member 9 (made up by the proxy) speaks in sub-channel 501 meanwhile.
+  void run(int ms, bool speaker = false) {
+    for (int t = 0; t < ms; t += 20) {
+      clock->advance(std::chrono::milliseconds(20));
+      device->pump();
+      if (t % 80 != 0) continue;
+      if (speaker) peer.send_udp(mediapeer::PeerCore().voice_message(9, 501, seq_ += 2, 0, std::string(4 * 38, '\0')));
+      engine->pass();
+    }
+  }
+  std::uint32_t seq_ = 0;
+  std::string lastLine() const { return modelPort->lines.empty() ? "" : modelPort->lines.back().content; }
+};
+
+TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
+  open();
+  EXPECT_EQ(facade->callOpenCurrentChannelMediaServer(), -1) << "the channel's media is open already";
+
+  EXPECT_TRUE(facade->startSpeak(8));
+  EXPECT_FALSE(facade->startSpeak(8)) << "already speaking";
+  EXPECT_TRUE(facade->getSpeakingState());
+  run(1000);
+  EXPECT_TRUE(peer.wait([](const mediapeer::PeerServer::State& s) {
+    int n = 0;
+    for (const auto& seen : s.seen) n += seen.datagram && seen.number == media::kMsgQualityVoice ? 1 : 0;
+    return n >= 12;
+  })) << "the user's speech reaches the proxy";
+
+  const int switches = seenCount(peer, media::kMsgSwitch);
+  facade->switchAudio(false);
+  EXPECT_EQ(lastLine(), "频道声音已关闭");
+  facade->switchText(false);
+  EXPECT_EQ(lastLine(), "频道文字已关闭");
+  EXPECT_TRUE(peer.wait([&](const auto& s) { return countOf(s, media::kMsgSwitch) >= switches + 2; }));
+  EXPECT_TRUE(facade->sendText("你好"));
+  EXPECT_TRUE(peer.wait([&](const auto& s) { return countOf(s, media::kMsgChatText) >= 1; }));
+
+  // A call takes the device: the channel is parked and speaking stops.
+  facade->stopSpeak(kStubCall);
+  EXPECT_TRUE(facade->getSpeakingState()) << "the index of the inactive stub does nothing";
+  EXPECT_TRUE(facade->turnOffChannelVoiceBy1on1());
+  EXPECT_EQ(facade->activeStub(), kStubCall);
+  EXPECT_FALSE(facade->getSpeakingState());
+  EXPECT_FALSE(facade->turnOffChannelVoiceBy1on1()) << "a call is active already";
+  EXPECT_FALSE(facade->startSpeak(8)) << "the call has no media yet";
+  EXPECT_FALSE(facade->turnOffChannelVoiceByConversation());
+  EXPECT_FALSE(facade->hasTurnOffChannelVoice()) << "no stale flag from a refusal during a call";
+  EXPECT_EQ(facade->getPhoneCallStrength(), 4) << "no peer round trips yet";
+  EXPECT_EQ(facade->getCallLac(), -1) << "no voice received in the call";
+  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "no call media: nobody is online in it";
+
+  // The call ends: the channel's voice and text come back on.
+  const auto lines = modelPort->lines.size();
+  EXPECT_TRUE(facade->turnOnChannelVoiceBy1on1());
+  EXPECT_FALSE(facade->turnOnChannelVoiceBy1on1());
+  EXPECT_EQ(facade->activeStub(), kStubVoiceChannel);
+  ASSERT_EQ(modelPort->lines.size(), lines + 2);
+  EXPECT_EQ(modelPort->lines[lines].content, "频道声音已开启");
+  EXPECT_EQ(modelPort->lines[lines + 1].content, "频道文字已开启");
+  EXPECT_EQ(facade->getPhoneCallStrength(), 3) << "no call";
+
+  // A recording takes the device and gives it back.
+  EXPECT_TRUE(facade->turnOffChannelVoiceByConversation());
+  EXPECT_TRUE(facade->hasTurnOffChannelVoice());
+  EXPECT_EQ(lastLine(), "频道声音已关闭");
+  EXPECT_TRUE(facade->turnOffChannelVoiceByConversation());
+  EXPECT_TRUE(facade->turnOnChannelVoiceByConversation());
+  EXPECT_FALSE(facade->hasTurnOffChannelVoice());
+  EXPECT_EQ(lastLine(), "频道声音已开启");
+
+  EXPECT_TRUE(facade->resetSubChannelToAudio(502));
+  EXPECT_EQ(stubs->ssid(kStubVoiceChannel), 502u);
+
+  EXPECT_TRUE(facade->startSpeak(8));
+  facade->leaveChannelInMedia(kStubVoiceChannel);
+  EXPECT_FALSE(facade->getSpeakingState());
+  EXPECT_EQ(stubs->channel(kStubVoiceChannel), media::kNoChannel);
+  EXPECT_FALSE(facade->sendText("after"));
+  EXPECT_FALSE(facade->resetSubChannelToAudio(503));
+  facade->leaveChannelInMedia(kStubVoiceChannel);  // a second leave only logs
+}
+
+TEST_F(FacadeTest, StatisticsStringAndByteCountsOfARealRun) {
+  open();
+  ASSERT_TRUE(facade->startSpeak(8));
+  run(17000, true);  // past the first 15-second statistics period
+  const auto stat = facade->getStat();
+  ASSERT_TRUE(stat);
+  ASSERT_GT(stat->bytes_out, 0) << "the voice sent is counted";
+
+  const auto bytes = facade->getByteOfAudioTextStream(true);
+  EXPECT_EQ(bytes, static_cast<std::int64_t>(stat->bytes_in) + stat->bytes_out);
+  EXPECT_EQ(facade->getByteOfAudioTextStream(true), 0) << "nothing new since";
+  EXPECT_EQ(facade->getByteOfAudioTextStream(false), 0) << "no call";
+
+  ASSERT_GT(stat->frames_in, 0) << "member 9's voice was received";
+  const auto text = facade->getChannelStatString();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, fmt::format("501:{}:{}:{}", stat->peer_rtt_count ? stat->peer_rtt_sum / stat->peer_rtt_count : 0,
+                               stat->frames_lost, stat->frames_in));
+  EXPECT_FALSE(facade->getChannelStatString()) << "the string was taken and the counters restarted";
+  const auto restarted = facade->getStat();
+  ASSERT_TRUE(restarted);
+  EXPECT_EQ(restarted->bytes_out, 0);
+  EXPECT_EQ(restarted->frames_in, 0);
+  EXPECT_EQ(facade->getByteOfAudioTextStream(true), 0) << "below the stored total after the restart";
+
+  run(16000);
+  const auto later = facade->getStat();
+  ASSERT_TRUE(later);
+  if (later->bytes_in + later->bytes_out > bytes) {
+    EXPECT_EQ(facade->getByteOfAudioTextStream(true), later->bytes_in + later->bytes_out - bytes);
+  }
+  facade->leaveChannelInMedia(kStubVoiceChannel);
+}
+
+TEST_F(FacadeTest, TheCallTargetIsOnlineWhileItGivesSigns) {
+  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "no call";
+  ASSERT_TRUE(facade->turnOffChannelVoiceBy1on1());
+  const std::vector<media::MediaServerRecord> servers = {
+      {media::ip_loopback(), {peer.udp_port(0)}, {peer.tcp_port()}}};
+  ASSERT_EQ(facade->openCallMedia(servers, 600, 601), 0);
+  EXPECT_TRUE(facade->isCallTargetStillOnline()) << "just opened";
+  clock->advance(AudioMiddleBiz::kCallSilenceLimit - std::chrono::seconds(1));
+  EXPECT_TRUE(facade->isCallTargetStillOnline());
+  clock->advance(std::chrono::seconds(2));
+  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "silent for longer than the limit";
+  ports->post_notification("kPhoneWasAcceptedNotification");  // as the glue posts a sign of the peer
+  EXPECT_TRUE(facade->isCallTargetStillOnline());
+  EXPECT_EQ(facade->getCallRtt(), 0);
+  EXPECT_EQ(facade->getCallRttc(), 0);
+  EXPECT_TRUE(facade->startSpeak(8)) << "the call's media is open now";
+  facade->leaveChannelInMedia(kStubCall);
+  EXPECT_FALSE(facade->getSpeakingState());
+  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "the call's media was left";
+  EXPECT_TRUE(facade->turnOnChannelVoiceBy1on1());
+}
+
+// The main thread speaks, stops and parks the channel for calls while the network thread's
+// callbacks read and note the same flags; every pair read is a consistent one.
+TEST_F(FacadeTest, FlagsUnderTheMainAndTheNetworkThread) {
+  open();
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::thread network([&] {
+    while (!stop) {
+      ports->speaker_changed(9, 501, reads % 2 == 0);
+      ports->login_channel_audio_fail(7);
+      ports->set_media_front_ip("127.0.0.1:1");
+      (void)facade->getSpeakingState();
+      (void)facade->activeStub();
+      (void)facade->getAllCurrentMikeUid(501);
+      ++reads;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_TRUE(facade->startSpeak(8));
+    if (i % 2) facade->stopSpeak(kStubVoiceChannel);
+    EXPECT_TRUE(facade->turnOffChannelVoiceBy1on1());
+    EXPECT_FALSE(facade->getSpeakingState()) << "parking stops the speaking";
+    EXPECT_TRUE(facade->turnOnChannelVoiceBy1on1());
+    EXPECT_FALSE(facade->turnOffChannelVoiceByConversation() && facade->activeStub() != kStubVoiceChannel);
+    facade->turnOnChannelVoiceByConversation();
+  }
+  ASSERT_TRUE(eventually([&] { return reads > 100; }));
+  stop = true;
+  network.join();
+  EXPECT_EQ(facade->activeStub(), kStubVoiceChannel);
+  EXPECT_FALSE(facade->getSpeakingState());
+  EXPECT_FALSE(facade->hasTurnOffChannelVoice());
+  facade->leaveChannelInMedia(kStubVoiceChannel);
+}
+
+}  // namespace
+}  // namespace zorva::channel

@@ -1,0 +1,175 @@
+// The records of the channel: a sub-channel's archive read back field by field, damaged archives
+// reading as missing, a role record's own update rule, the role classes on values, and the
+// microphone queue taken from a full-queue notice.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "channel/model/ChannelRecords.h"
+#include "platform/KeyedArchive.h"
+#include "protocol/messages/channel/ChannelRoom.pb.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva::channel {
+namespace {
+
+DBTSubchannel everyFieldSet() {
+  DBTSubchannel r;
+  r.sid = 11;
+  r.pid = 10;
+  r.title = "大厅 Lobby";
+  r.codec = 4;
+  r.style = 2;
+  r.hasPassword = true;
+  r.sort = -3;
+  r.sub_member_only = true;
+  r.text_limit_mode = 3;
+  r.is_text_limit = true;
+  r.text_limit_intervel = 10;
+  r.text_limit_guest_only = true;
+  r.is_guest_limit = true;
+  r.guest_wait_time = 3;
+  r.guest_max_text = 40;
+  r.guest_join_mic_queue = true;
+  r.guest_no_speak = true;
+  r.guest_no_enter = true;
+  r.timeStamp = 1'700'000'000;
+  r.topSid = 10;
+  r.count = 99;
+  r.deny_text = 1;
+  r.deny_voice = 1;
+  r.topAccessLimit = true;
+  return r;
+}
+
+TEST(SubchannelArchive, ReadsBackEveryFieldAndANewRecordIsFreeSpeech) {
+  test::TempDir dir;
+  const auto file = dir / "sub.plist";
+  const auto record = everyFieldSet();
+  ASSERT_TRUE(archiveSubchannel(record, file));
+  EXPECT_EQ(unarchiveSubchannel(file), record);
+
+  // Keys are the field names the stored format uses.
+  const auto coded = encodeSubchannel(record);
+  for (const char* key : {"title", "sid", "pid", "codec", "style", "is_protect", "sort", "sub_member_only",
+                          "text_limit_mode", "is_text_limit", "text_limit_intervel", "text_limit_guest_only",
+                          "is_guest_limit", "guest_wait_time", "guest_max_text", "guest_join_mic_queue",
+                          "guest_no_speak", "guest_no_enter", "time_stamp", "top_sid", "count", "deny_text",
+                          "deny_voice", "topAccessLimit"})
+    EXPECT_TRUE(coded.contains(key)) << key;
+  EXPECT_EQ(coded.size(), 24u);
+
+  DBTSubchannel fresh;
+  EXPECT_EQ(fresh.style, 0);
+  EXPECT_FALSE(fresh.title);
+  ASSERT_TRUE(archiveSubchannel(fresh, file));
+  EXPECT_EQ(unarchiveSubchannel(file), fresh) << "no title stays no title";
+}
+
+TEST(SubchannelArchive, ADamagedArchiveReadsAsMissing) {
+  test::TempDir dir;
+  const auto file = dir / "sub.plist";
+  ASSERT_TRUE(archiveSubchannel(everyFieldSet(), file));
+  const std::string whole = test::readWholeFile(file);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string flipped = whole;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x40);
+  std::vector<Case> cases = {
+      {"truncated", whole.substr(0, whole.size() - 5)},
+      {"a byte changed", flipped},
+      {"empty", ""},
+      {"not an archive", "<plist/>"},
+  };
+  for (const auto& [key, value] : std::vector<std::pair<const char*, Value>>{
+           {"sid", "11"}, {"style", 1.5}, {"count", 4294967296LL}, {"is_protect", 1}, {"title", 7}}) {
+    Value coded = encodeSubchannel(everyFieldSet());
+    coded[key] = value;
+    cases.push_back({key, KeyedArchive::encode(coded)});
+  }
+  cases.push_back({"a list, not a record", KeyedArchive::encode(Value::array({1, 2}))});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::writeWholeFile(file, c.bytes);
+    EXPECT_FALSE(unarchiveSubchannel(file));
+  }
+  EXPECT_FALSE(unarchiveSubchannel(dir / "absent.plist"));
+}
+
+TEST(ChannelRole, ARoleNoticeChangesTheRecordByItsOwnRule) {
+  constexpr std::int32_t top = 10, asid = 555, sub = 11;
+  struct Case {
+    const char* name;
+    std::map<std::int32_t, std::int32_t> before;
+    std::int32_t role, sid;
+    std::map<std::int32_t, std::int32_t> after;
+  };
+  const std::vector<Case> cases = {
+      {"top channel: replaces everything", {{top, 100}, {sub, 150}}, 200, top, {{top, 200}}},
+      {"short id counts as the top channel", {{sub, 150}}, 88, asid, {{asid, 88}}},
+      {"150 in the top channel changes nothing", {{top, 100}}, 150, top, {{top, 100}}},
+      {"member in a sub-channel", {}, 100, sub, {{sub, 100}}},
+      {"150 in a sub-channel makes a member of the top", {}, 150, sub, {{top, 100}, {sub, 150}}},
+      {"other sub-channel roles change nothing", {{sub, 100}}, 200, sub, {{sub, 100}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelRole record;
+    record.roles = c.before;
+    receiveNewRole(record, c.role, c.sid, top, asid);
+    EXPECT_EQ(record.roles, c.after);
+  }
+}
+
+TEST(ChannelRole, ClassesOfKnownValuesCompareUnsigned) {
+  struct Case {
+    std::int32_t role;
+    bool guest, belowMember, manager;
+  };
+  for (const auto& c : std::vector<Case>{{0, true, true, false},
+                                         {25, true, true, false},
+                                         {26, false, true, false},
+                                         {99, false, true, false},
+                                         {100, false, false, false},
+                                         {101, false, false, true},
+                                         {-1, false, false, true}}) {
+    SCOPED_TRACE(c.role);
+    EXPECT_EQ(ChannelRoleClass::isGuestClass(c.role), c.guest);
+    EXPECT_EQ(ChannelRoleClass::lessThenMemberClass(c.role), c.belowMember);
+    EXPECT_EQ(ChannelRoleClass::isManagerClass(c.role), c.manager);
+  }
+}
+
+TEST(MyMicqueueInfo, AQueueNoticeWithoutTheDisableFieldKeepsIt) {
+  MyMicqueueInfo queue;
+  pb::SessionMicqueueInfo notice;
+  notice.set_ismute(true);
+  notice.set_isdisable(true);
+  notice.set_spendtime(12);
+  notice.set_totaltime(300);
+  notice.add_uids(5);
+  notice.add_uids(6);
+  queue.copyFromMicqueue(notice);
+  EXPECT_TRUE(queue.isMute);
+  EXPECT_TRUE(queue.isDisable);
+  EXPECT_EQ(queue.spendTime, 12);
+  EXPECT_EQ(queue.totalTime, 300);
+  EXPECT_EQ(queue.uidsList(), (std::vector<std::int32_t>{5, 6}));
+
+  pb::SessionMicqueueInfo partial;
+  partial.set_ismute(false);
+  partial.set_spendtime(0);
+  partial.set_totaltime(120);
+  queue.copyFromMicqueue(partial);
+  EXPECT_TRUE(queue.isDisable) << "kept";
+  EXPECT_FALSE(queue.isMute);
+  EXPECT_TRUE(queue.uidsList().empty());
+  MyMicqueueInfo fresh;
+  fresh.copyFromMicqueue(partial);
+  EXPECT_FALSE(fresh.isDisable);
+}
+
+}  // namespace
+}  // namespace zorva::channel
