@@ -19,7 +19,8 @@ constexpr double ButtonGap = 8;
 constexpr double FadeDuration = 0.2;
 constexpr Font TitleFont = Font::boldSystem(18);
 constexpr Font MessageFont = Font::system(16);
-constexpr Color BoxColor = Color::rgb(0.08, 0.16, 0.36, 0.92);
+// Opaque: the screen below never shows through the alert's text.
+constexpr Color BoxColor = Color::rgb(0.08, 0.16, 0.36, 1);
 
 std::vector<AlertView*>& shown() {
   static std::vector<AlertView*> list;
