@@ -68,6 +68,9 @@ class SwitchableScreen {
 
   // The buddy tab: its groups and its login progress line.
   virtual void resetGroup() {}
+  // The buddy tab's recent group: a conversation (type 1 buddy, 2 group) moved to its top, and a reload.
+  virtual void addUserToRecentGroup(std::int32_t /*uid*/, std::int32_t /*timestamp*/, std::int32_t /*type*/) {}
+  virtual void reloadRecentGroup() {}
   virtual void showLoginProgressStatus(const std::string& /*text*/) {}
 
   // The channel tab's root screen: its content navigator, a channel's special page, and joining.
@@ -99,6 +102,11 @@ class SwitchViewPort {
   void switchToPreviousViewNoAnimated() { popAndShowViewFromStackNoAnimated(); }
   virtual ui::ViewController* getTopViewController() const = 0;
   virtual void refreshTabView() {}
+  // Whether the top screen is the login screen.
+  virtual bool isLoginViewOnTop() const = 0;
+  // Forwarded unchanged to the buddy tab's screen.
+  virtual void addUserToRecentGroup(std::int32_t uid, std::int32_t timestamp, std::int32_t type) = 0;
+  virtual void reloadRecentGroup() = 0;
 
   // ---- buddies, chats and search
   virtual void switchToFriendInfoView(const std::shared_ptr<DBTUser_UI>& user) = 0;

@@ -167,7 +167,7 @@ void ChangePasswordController::onSubmit() {
   }
   if (!biz_->IsOnline(true)) return;
   mPassword_ = mPassword2_->text();
-  biz_->ChangePasswordReq(mPassword_, mMobile_.value_or(""));
+  biz_->ChangePasswordReq(mPassword_, mMobile_);
   startTest();
 }
 

@@ -26,8 +26,12 @@ int NewLoginController::numberOfRowsInSection(TableView&, int) {
   return std::min<int>(static_cast<int>(pickerData.size()), kMaxPickerRows);
 }
 
-std::shared_ptr<TableViewCell> NewLoginController::cellForRowAtIndexPath(TableView&, IndexPath path) {
-  auto cell = std::make_shared<TableViewCell>(CellStyle::Default, kPickerCellIdentifier);
+std::shared_ptr<TableViewCell> NewLoginController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
+  // A reused cell gets every property set again: its check mark and background may be another row's.
+  auto cell = table.dequeueReusableCellWithIdentifier(kPickerCellIdentifier);
+  if (!cell) cell = std::make_shared<TableViewCell>(CellStyle::Default, kPickerCellIdentifier);
+  cell->setAccessoryType(CellAccessory::None);
+  cell->setBackgroundView(nullptr);
   const auto& account = pickerData.at(static_cast<std::size_t>(path.row));
   cell->textLabel()->setText(account.name);
   cell->textLabel()->setBackgroundColor(Color::clear());
@@ -63,7 +67,7 @@ void NewLoginController::pickRow(int row) {
   mIfOneKeyReg = false;
   userNameTextField->setText(account.name);
   passTextField->setText(kMask);
-  realPassword = account.password;
+  realPassword = account.password.value_or("");
   mViewSelectExistUserView->setHidden(true);
   // loginUserPickedFromPicker
   if (!DBCenter::AccountFileNameFor(account.name)) return;

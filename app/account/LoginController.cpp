@@ -83,10 +83,14 @@ void NewLoginController::viewDidLoad() {
   host_->reportLoginViewEntered(Utils::getMacAddress());
 }
 
+void NewLoginController::touchesEnded(const TouchSet&, const Event&) {
+  if (avoider_) avoider_->backgroundTapped();
+}
+
 void NewLoginController::viewDidAppear(bool) {
-  if (auto last = accounts_->GetLastLoginInfo(); last && !last->name.empty() && !last->password.empty()) {
+  if (auto last = accounts_->GetLastLoginInfo(); last && !last->name.empty() && !last->password.value_or("").empty()) {
     userNameTextField->setText(last->name);
-    realPassword = last->password;
+    realPassword = *last->password;
     passTextField->setText(kMask);
     host_->setLastLoginUser(last);
   }
@@ -188,6 +192,7 @@ void NewLoginController::startLogin() {
   mLoginTimer = loop().scheduleTimer(kLoginTimeout, false, [weak](Timer&) {
     if (auto screen = weak.lock()) screen->onLoginTimeout();
   });
+  ownLoginPending_ = true;
   biz_->loginFromUI(host_->loginUserName(), host_->loginPassword().value_or(std::string{}));
   showWaitCyleTip("正在登录...");
 }
@@ -198,6 +203,8 @@ void NewLoginController::onLoginTimeout() {
 }
 
 void NewLoginController::loginAnswer(std::int32_t result, const BizDataArray&) {
+  if (!ownLoginPending_) return;
+  ownLoginPending_ = false;
   closeWaiterCyleTip();
   if (mLoginTimer) mLoginTimer->invalidate();
   mLoginTimer.reset();
@@ -345,7 +352,7 @@ void NewLoginController::TransView(const std::shared_ptr<View>& page, int leftTo
     mAlreadyRegistedView->setHidden(true);
   }
   const auto last = host_->lastLoginUser();
-  if (last && !last->name.empty() && !last->password.empty() && host_->didAutoLoginStatus()) {
+  if (last && !last->name.empty() && !last->password.value_or("").empty() && host_->didAutoLoginStatus()) {
     std::weak_ptr<NewLoginController> weak = self();
     loop().performAfter(
         Duration::zero(),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/account/KeyboardAvoider.h"
 #include "app/account/LoginHost.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
@@ -73,6 +74,10 @@ class NewLoginController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
+  // A tap on the screen's background puts the keyboard away.
+  void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
+  // Keeps the focused field and its page's submit button above the keyboard.
+  const KeyboardAvoider* keyboardAvoider() const { return avoider_.get(); }
 
   // ---- the navigation facade's calls
   void setMOpenedByRegisterBtn(bool on) override { mOpenedByRegisterBtn = on; }
@@ -195,6 +200,10 @@ class NewLoginController : public ui::ViewController,
   std::shared_ptr<DBMyInfo> accounts_;
   std::shared_ptr<DBCenter> store_;
   bool listening_ = false;
+  // A login this screen started waits for its answer (late ones included); the answers to other
+  // logins (the automatic login at start, a relogin) are not this screen's to act on.
+  bool ownLoginPending_ = false;
+  std::unique_ptr<KeyboardAvoider> avoider_;
 };
 
 }  // namespace zorva::app

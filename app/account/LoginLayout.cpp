@@ -105,6 +105,13 @@ void NewLoginController::loadView() {
   auto root = std::make_shared<View>(Rect::make(0, 0, ScreenWidth, ScreenHeight - StatusBarHeight));
   root->setBackgroundColor(kBackground);
   setView(root);
+  // Each page's fields go with the page's submit button.
+  avoider_ = std::make_unique<KeyboardAvoider>(root, [this](const View& field) -> View* {
+    if (mViewVerifyPhone && field.isDescendantOfView(mViewVerifyPhone.get())) return mBtnMobileNextInVerifyView.get();
+    if (mViewInputPhone && field.isDescendantOfView(mViewInputPhone.get())) return mBtnMobileNextInPhoneView.get();
+    if (mViewInputUserPass && field.isDescendantOfView(mViewInputUserPass.get())) return loginButton.get();
+    return nullptr;
+  });
 
   mViewTop = std::make_shared<View>(Rect::make(0, 0, ScreenWidth, kPageTop));
   mViewTop->setBackgroundColor(kTitleBar);

@@ -39,6 +39,7 @@ void OneKeyRegOk::loadView() {
                                                                         mGirl_, mBoy_, mBtnOk_})
     root->addSubview(view);
   setView(root);
+  avoider_ = std::make_unique<KeyboardAvoider>(root, [this](const View&) -> View* { return mBtnOk_.get(); });
 }
 
 void OneKeyRegOk::viewDidLoad() {
@@ -76,6 +77,10 @@ void OneKeyRegOk::onSelBoy() {
 
 bool OneKeyRegOk::shouldChangeCharactersInRange(TextField& field, Range16, std::string_view replacement) {
   return static_cast<std::size_t>(field.length16()) + text::utf16Length(replacement) <= kMaxNickname;
+}
+
+void OneKeyRegOk::touchesEnded(const TouchSet&, const Event&) {
+  if (avoider_) avoider_->backgroundTapped();
 }
 
 bool OneKeyRegOk::textFieldShouldReturn(TextField& field) {

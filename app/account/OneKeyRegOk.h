@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/account/KeyboardAvoider.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -49,6 +50,8 @@ class OneKeyRegOk : public ui::ViewController, public ui::TextFieldDelegate, pub
   bool shouldChangeCharactersInRange(ui::TextField& field, ui::Range16 range, std::string_view replacement) override;
   // Return puts the keyboard away, uncovering the gender choice and the button.
   bool textFieldShouldReturn(ui::TextField& field) override;
+  // A tap on the background puts the keyboard away too.
+  void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
 
   bool isGirl() const { return mIsGirl_; }
   ui::Label& accountLabel() { return *mLabUserName_; }
@@ -67,6 +70,8 @@ class OneKeyRegOk : public ui::ViewController, public ui::TextFieldDelegate, pub
   std::shared_ptr<ui::TextField> mNickname_;
   std::shared_ptr<ui::Label> mLabUserName_;
   bool mIsGirl_ = true;
+  // The nickname field and the button stay above the keyboard.
+  std::unique_ptr<KeyboardAvoider> avoider_;
 };
 
 }  // namespace zorva::app

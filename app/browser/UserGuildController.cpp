@@ -12,6 +12,7 @@ UserGuildController::UserGuildController(std::function<void(int)> openLogin)
 
 void UserGuildController::loadView() {
   auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
+  // Opaque: the tabs below never show through the guide.
   root->setBackgroundColor(style::color::brand);
   auto welcome = std::make_shared<Label>(Rect::make(20, 120, 280, 60));
   welcome->setText("欢迎使用手机Zorva\n和好友一起语音聊天");

@@ -4,6 +4,7 @@
 
 #include "app/delegate/AppShell.h"
 #include "app/delegate/BackgroundDaemon.h"
+#include "app/delegate/DesktopSystemServices.h"
 #include "app/delegate/PushServiceStandIn.h"
 #include "app/delegate/VersionRules.h"
 #include "app/ui/TabViewController.h"
@@ -99,6 +100,8 @@ void AppDelegate::installStartupPorts() {
   AppDelegatePort::setShared(std::make_shared<WeakAppDelegatePort>(weak_from_this()));
   if (!application_.remoteRegistrationSink)
     PushServiceStandIn::install(application_, AppFolders::shared().caches() / PushServiceStandIn::kTokenFileName);
+  // Sounds (the group-message chime) and local notifications, unless the device's are in place.
+  if (!SystemServicesPort::shared()) SystemServicesPort::setShared(std::make_shared<DesktopSystemServices>(application_.runLoop()));
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
@@ -143,9 +146,9 @@ void AppDelegate::doAutoLoginWhenStartUp() {
   loginUser_.reset();
   userInfo_.resetUserInfoDictionary();
 
-  // An empty password is a password; a record without a name is no account.
+  // An empty password is a password; a record without a name or without a password is no account.
   bool opened = false;
-  if (saved && !saved->name.empty()) {
+  if (saved && !saved->name.empty() && saved->password) {
     opened = store->InitAndCopyDBFile(DBCenter::kTemplateName, saved->name, true);
     // A saved name that cannot name a database file, or a file that will not open, starts a guest.
     if (!opened) Utils::log(LogModule::kUserList, LogLevel::kError, "cannot open the saved account's database");

@@ -113,6 +113,9 @@ class AppDelegate : public ui::ApplicationDelegate,
   void readProvinceCityFromXml();
   void loadLoginUserInfoFromDB();
   void refreshTabView() {}
+  // Passed to the channel navigator when it exists (the attribute "channelNav_obj").
+  void changeLoginUserSuccess();
+  void userLogoutSuccess();
 
   // ---- the login state
   std::optional<std::string> loginUserName() const override { return loginUserName_; }

@@ -26,6 +26,9 @@ class AppNeighbours {
   virtual void clearCallAllowedPeer() {}
   // The channel navigator, when it exists, re-lays its views after the application's frame changed.
   virtual void channelFrameChanged() {}
+  // The channel navigator checks for an account change, or leaves and resets after a logout.
+  virtual void channelLoginUserChanged() {}
+  virtual void channelUserLoggedOut() {}
 
   virtual void initAudio() {}
   virtual void audioEnterBackground() {}

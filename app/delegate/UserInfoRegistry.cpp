@@ -41,7 +41,8 @@ void UserInfoRegistry::removeDelegate(const DBTUser_UI_Delegate* delegate) {
 }
 
 void UserInfoRegistry::setLoginProgressStatusText(const std::string& text) {
-  if (text == loginProgressStatusText_) return;
+  // Only the stored text handed back changes nothing: an equal text of a new attempt is news.
+  if (&text == &loginProgressStatusText_) return;
   loginProgressStatusText_ = text;
   signal_.emit();
 }

@@ -46,7 +46,8 @@ class UserInfoRegistry {
 
   // ---- the login progress text
   const std::string& loginProgressStatusText() const { return loginProgressStatusText_; }
-  // Stores the text and emits the signal, unless the text is already the one shown.
+  // Stores the text and emits the signal, unless the text given is the stored one itself (an equal
+  // text from elsewhere emits again).
   void setLoginProgressStatusText(const std::string& text);
   SignalLoginStatusTextChanged& signalLoginStatusTextChanged() { return signal_; }
 

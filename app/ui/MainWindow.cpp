@@ -169,11 +169,13 @@ void MainWindow::switchToColonyTalkView(std::int32_t colonyId) {
 
 // ---- login
 
+bool MainWindow::isLoginViewOnTop() const {
+  const auto* top = getTopViewController();
+  return top != nullptr && top->isKindOf("NewLoginController");
+}
+
 std::shared_ptr<ui::ViewController> MainWindow::switchToLoginView(bool animated) {
-  if (auto* top = getTopViewController(); top && top->isKindOf("NewLoginController")) {
-    const auto& stack = navigation_->viewControllers();
-    return stack.back();
-  }
+  if (isLoginViewOnTop()) return navigation_->viewControllers().back();
   Utils::log(LogModule::kUserList, LogLevel::kDebug, "Into SwitchToLoginView");
   if (services_.dropLoginState) services_.dropLoginState();
   if (services_.user) services_.user->resetUserInfoDictionary();
@@ -195,6 +197,14 @@ std::shared_ptr<ui::ViewController> MainWindow::switchToLoginView(bool animated)
 }
 
 // ---- tabs and channels
+
+void MainWindow::addUserToRecentGroup(std::int32_t uid, std::int32_t timestamp, std::int32_t type) {
+  if (auto* friends = tabScreen(TabViewController::kFriendTab)) friends->addUserToRecentGroup(uid, timestamp, type);
+}
+
+void MainWindow::reloadRecentGroup() {
+  if (auto* friends = tabScreen(TabViewController::kFriendTab)) friends->reloadRecentGroup();
+}
 
 SwitchableScreen* MainWindow::tabScreen(int index) const {
   if (!tabController_) return nullptr;

@@ -79,6 +79,9 @@ class MainWindow : public ui::Window, public SwitchViewPort {
 
   // ---- the stack
   ui::ViewController* getTopViewController() const override;
+  bool isLoginViewOnTop() const override;
+  void addUserToRecentGroup(std::int32_t uid, std::int32_t timestamp, std::int32_t type) override;
+  void reloadRecentGroup() override;
   // Pushes the controller, or pops back to it when it is on the stack already.
   void pushView(std::shared_ptr<ui::ViewController> controller, bool animated);
   void popView(bool animated);

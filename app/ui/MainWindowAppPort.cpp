@@ -1,5 +1,6 @@
 #include "app/ui/MainWindowAppPort.h"
 
+#include "app/browser/UserGuildController.h"
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TabViewController.h"
@@ -58,6 +59,15 @@ bool MainWindowAppPort::dismissFirstRunGuide() {
   firstRunGuide_->viewPtr()->removeFromSuperview();
   firstRunGuide_.reset();
   return true;
+}
+
+void MainWindowAppPort::openLoginScreen(bool animated) {
+  if (auto* guide = dynamic_cast<UserGuildController*>(firstRunGuide_.get()); guide && guide->view().superview()) {
+    const auto keep = std::move(firstRunGuide_);
+    guide->onLogin();
+    return;
+  }
+  window_->switchToLoginView(animated);
 }
 
 TabViewController* MainWindowAppPort::tabController() { return window_->tabController().get(); }

@@ -27,6 +27,9 @@ class MainWindowAppPort : public AppWindowPort {
   void showFirstRunGuide() override;
   // Takes the guide off the home tabs, as its own buttons do; false when none is shown.
   bool dismissFirstRunGuide();
+  // Opens the login screen as a person would: through the guide's own log-in button while the
+  // guide is up (it leaves the tabs), else through the facade.
+  void openLoginScreen(bool animated);
   TabViewController* tabController() override;
   bool hasFriendListView() const override;
   void refreshFriendIndicator() override;

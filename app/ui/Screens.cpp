@@ -161,14 +161,16 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
   auto& application = ui::Application::shared();
   int status = 0;
   {
+    // The host first: the client launches while the window is not yet up (inactive), and becomes
+    // active when the window is shown and focused.
+    ui::WindowHost host(*session, application, scale);
     ClientStart::Options options{service, {}, nullptr, true};
     options.settings.quit = [&loop] { loop.stop(); };
     ClientStart client(loop, std::move(options));
     if (!client.start()) {
       status = 1;
     } else {
-      if (openLogin) client.window().switchToLoginView(false);
-      ui::WindowHost host(*session, application, scale);
+      if (openLogin) client.windowPort().openLoginScreen(false);
       application.iconBadgeSink = [&host](int badge) {
         host.setTitle(badge > 0 ? "zorva (" + std::to_string(badge) + ")" : "zorva");
       };

@@ -19,12 +19,6 @@ ScreenRegistry::Factory standIn() {
   return [](const ScreenInit& init) { return std::make_shared<Screen>(init); };
 }
 
-std::string describe(bool value) { return value ? "YES" : "NO"; }
-template <class T>
-std::string describe(const T& value) {
-  return fmt::format("{}", value);
-}
-
 }  // namespace
 
 // The screens table: one line per class the facade (or the tab bar) makes.
@@ -68,10 +62,10 @@ StandInScreen::StandInScreen(ScreenInit init) : ui::ViewController(), init_(std:
 
 void StandInScreen::note(const std::string& call) { calls_.push_back({call, navigationController() != nullptr}); }
 
-template <class T>
-void StandInScreen::note(const std::string& call, const T& value) {
-  note(call + " " + describe(value));
-}
+void StandInScreen::note(const std::string& call, bool value) { note(call + (value ? " YES" : " NO")); }
+void StandInScreen::note(const std::string& call, std::int32_t value) { note(fmt::format("{} {}", call, value)); }
+void StandInScreen::note(const std::string& call, std::int64_t value) { note(fmt::format("{} {}", call, value)); }
+void StandInScreen::note(const std::string& call, const std::string& value) { note(call + " " + value); }
 
 void StandInScreen::setUserUI(const std::shared_ptr<DBTUser_UI>& user) {
   note("setUserUI", user ? user->userInfo.uid : 0);
@@ -86,6 +80,9 @@ void StandInScreen::setMFriendUid(std::int32_t uid) {
 void StandInScreen::setMColonyId(std::int32_t id) {
   colonyId_ = id;
   note("setMColonyId", id);
+}
+void StandInScreen::addUserToRecentGroup(std::int32_t uid, std::int32_t timestamp, std::int32_t type) {
+  note(fmt::format("addUserToRecentGroup {} {} {}", uid, timestamp, type));
 }
 void StandInScreen::setContact(const PhoneBookContact& contact) { note("setContact", contact.phone); }
 void StandInScreen::SetImg(const std::any& source, const std::any& image, const std::any& delegate) {

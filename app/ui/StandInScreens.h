@@ -5,6 +5,7 @@
 // the push) and shows a labelled empty view. The screens table (StandInScreens.cpp) registers them;
 // a real screen replaces its stand-in's line there.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ class StandInScreen : public ui::ViewController, public SwitchableScreen {
   void SetImg(const std::any& source, const std::any& image, const std::any& delegate) override;
   void resetGroup() override { note("resetGroup"); }
   void showLoginProgressStatus(const std::string& text) override { note("showLoginProgressStatus", text); }
+  void addUserToRecentGroup(std::int32_t uid, std::int32_t timestamp, std::int32_t type) override;
+  void reloadRecentGroup() override { note("reloadRecentGroup"); }
   void popContentNavigatorToRoot() override { note("popContentNavigatorToRoot"); }
   void showNotLoginSuccess(std::int32_t sid) override { note("showNotLoginSuccess", sid); }
   void setFileName(const std::string& name) override { note("setFileName", name); }
@@ -72,9 +75,13 @@ class StandInScreen : public ui::ViewController, public SwitchableScreen {
   void setRecordingInfo(const Value& recording) override { note("setRecordingInfo", recording.dump()); }
 
  protected:
+  // Defined out of line for every value type the setters take, so a caller compiled elsewhere
+  // (an inlined setter) always finds them.
   void note(const std::string& call);
-  template <class T>
-  void note(const std::string& call, const T& value);
+  void note(const std::string& call, bool value);
+  void note(const std::string& call, std::int32_t value);
+  void note(const std::string& call, std::int64_t value);
+  void note(const std::string& call, const std::string& value);
 
  private:
   ScreenInit init_;

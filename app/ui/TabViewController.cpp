@@ -25,9 +25,8 @@ TabViewController::TabViewController(std::shared_ptr<ui::ViewController> friends
                                      std::function<UnreadCounts()> counts)
     : counts_(std::move(counts)) {
   setViewControllers({std::move(friends), std::move(channels), std::move(selfSetting)});
-  shouldSelectViewController = [this](ui::TabBarController&, ui::ViewController& controller) {
-    return shouldSelect(controller);
-  };
+  // The bar's current look (tint and selection picture, set when the view loads) is the only one:
+  // no should-select answer swaps in the older look's background pictures.
   setSelectedIndex(kChannelTab);
 }
 
@@ -47,15 +46,6 @@ std::optional<std::string> TabViewController::countBadge(std::int32_t count) {
   return std::to_string(count);
 }
 
-const char* TabViewController::backgroundImageNameForTab(int index) {
-  switch (index) {
-    case kFriendTab: return "bg_common_bottom_tab_haoyou.png";
-    case kChannelTab: return "bg_common_bottom_tab_yuyin.png";
-    case kSelfSettingTab: return "bg_common_bottom_tab_shezhi.png";
-    default: return "";
-  }
-}
-
 void TabViewController::refreshMessageCountData() {
   const UnreadCounts counts = counts_ ? counts_() : UnreadCounts{};
   // Summed in 64 bits: two large counts must not wrap to a negative (hidden) badge.
@@ -64,16 +54,6 @@ void TabViewController::refreshMessageCountData() {
   };
   setFriendBarItemText(countBadge(clamp(std::int64_t{counts.friendMessages} + counts.groupsWithUnread)));
   setChannelBarItemText(countBadge(clamp(std::int64_t{counts.colonyInvites} + counts.communityMessages)));
-}
-
-bool TabViewController::shouldSelect(ui::ViewController& controller) {
-  const auto& controllers = viewControllers();
-  for (std::size_t i = 0; i < controllers.size(); ++i) {
-    if (controllers[i].get() != &controller) continue;
-    backgroundName_ = backgroundImageNameForTab(static_cast<int>(i));
-    if (auto picture = ui::Image::named(backgroundName_)) tabBar().backgroundImage = picture;
-  }
-  return true;
 }
 
 void TabViewController::viewDidLoad() {

@@ -36,8 +36,6 @@ class TabViewController : public ui::TabBarController {
   static UnreadCounts storeUnreadCounts();
   // "%d" for a count above 0, else no badge.
   static std::optional<std::string> countBadge(std::int32_t count);
-  // The tab bar's background picture while tab `index` is selected (older tab bar look).
-  static const char* backgroundImageNameForTab(int index);
 
   // Recomputes the buddy and channel tabs' badges.
   void refreshMessageCountData();
@@ -47,9 +45,6 @@ class TabViewController : public ui::TabBarController {
   // The Me tab's "new" while the update check knows a newer version.
   void setNewVersionKnown(bool known) { setSelfSettingBarItemText(known ? std::optional<std::string>(kNewVersionBadge) : std::nullopt); }
 
-  // Answers every tab yes and sets the background picture of the tab about to be selected.
-  bool shouldSelect(ui::ViewController& controller);
-  const std::string& tabBackgroundImageName() const { return backgroundName_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -58,7 +53,6 @@ class TabViewController : public ui::TabBarController {
   void setBadge(int index, std::optional<std::string> text);
 
   std::function<UnreadCounts()> counts_;
-  std::string backgroundName_;
 };
 
 }  // namespace zorva::app

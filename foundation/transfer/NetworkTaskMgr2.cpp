@@ -18,7 +18,14 @@ namespace zorva {
 namespace {
 
 std::mutex sharedMutex;
-std::shared_ptr<NetworkTaskMgr2> sharedManager;
+
+// The shared manager observes the default notification centre: the centre is made first, so that
+// at the process's exit it goes after the manager (static objects go in the reverse order).
+std::shared_ptr<NetworkTaskMgr2>& sharedManager() {
+  NotificationCenter::defaultCenter();
+  static std::shared_ptr<NetworkTaskMgr2> manager;
+  return manager;
+}
 
 constexpr std::size_t kMinImageUrlLength = 5;
 
@@ -50,13 +57,14 @@ NetworkTaskMgr2::~NetworkTaskMgr2() {
 
 NetworkTaskMgr2& NetworkTaskMgr2::shareNetworkTaskMgr() {
   std::lock_guard lock(sharedMutex);
-  if (!sharedManager) sharedManager = std::make_shared<NetworkTaskMgr2>();
-  return *sharedManager;
+  auto& manager = sharedManager();
+  if (!manager) manager = std::make_shared<NetworkTaskMgr2>();
+  return *manager;
 }
 
 void NetworkTaskMgr2::setShared(std::shared_ptr<NetworkTaskMgr2> manager) {
   std::lock_guard lock(sharedMutex);
-  sharedManager = std::move(manager);
+  sharedManager() = std::move(manager);
 }
 
 bool NetworkTaskMgr2::isTaskAlreadyExisted(const std::string& key) const {

@@ -20,6 +20,7 @@ constexpr double ButtonGap = 8;
 constexpr double FadeDuration = 0.2;
 constexpr Font TitleFont = Font::boldSystem(18);
 constexpr Font MessageFont = Font::system(16);
+// Opaque: the screen below never shows through the alert's text.
 constexpr Color BoxColor = style::color::surface;
 
 std::vector<AlertView*>& shown() {

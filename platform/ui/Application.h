@@ -102,6 +102,11 @@ class Application : public Responder {
   AppState applicationState() const { return state_; }
   // Moves between states, telling the delegate and observers in the toolkit's order.
   void setApplicationState(AppState state);
+  // The state of an application still launching, before its window is up and focused: inactive,
+  // with nobody told (nothing has been active yet). The window host calls it before the launch.
+  void startInactive() {
+    if (state_ == AppState::Active) state_ = AppState::Inactive;
+  }
   int applicationIconBadgeNumber() const { return badge_; }
   void setApplicationIconBadgeNumber(int number);
   std::function<void(int)> iconBadgeSink;  // shows the badge (the window title on a desktop)

@@ -143,6 +143,7 @@ void Keyboard::addKey(View& pad, Rect frame, const std::string& name, const std:
   key->addAction([this, raw](Control&) {
     if (!input_) return;
     KeyInput press;
+    press.onScreenKey = true;
     if (raw->interactionType() == "Delete") {
       press.kind = KeyInput::Kind::Backspace;
     } else if (raw->interactionType() == "Return") {

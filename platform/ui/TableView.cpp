@@ -26,6 +26,7 @@ std::vector<int> rowsIn(const std::vector<IndexPath>& paths, int section) {
 
 std::shared_ptr<View> defaultHeader(const std::string& title) {
   auto header = std::make_shared<View>();
+  // Opaque: rows scrolling under a sticky header never show through it.
   header->setBackgroundColor(style::color::page);
   auto label = std::make_shared<Label>(Rect::make(12, 0, ScreenWidth - 24, 22));
   label->setText(title);
@@ -191,7 +192,11 @@ void TableView::clearVisible() {
 void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
   cell->hideDeleteConfirmation();
   cell->removeFromSuperview();
-  if (!cell->reuseIdentifier().empty()) reusable_[cell->reuseIdentifier()].push_back(cell);
+  if (cell->reuseIdentifier().empty()) return;
+  // No more kept per identifier than one screen of rows needs (plus a few for a scroll's turn): a
+  // data source that makes its cells afresh must not fill the pool without end.
+  auto& pool = reusable_[cell->reuseIdentifier()];
+  if (pool.size() < std::max(visible_.size(), mostVisible_) + kPoolSlack) pool.push_back(cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(std::string_view identifier) {
@@ -258,6 +263,7 @@ void TableView::tile() {
       if (delegate) delegate->willDisplayCell(*this, cell, path);
     }
   }
+  mostVisible_ = std::max(mostVisible_, visible_.size());
   placeHeaders();
   tiling_ = false;
 }

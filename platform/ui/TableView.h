@@ -176,6 +176,9 @@ class TableView : public ScrollView {
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
   std::map<int, std::shared_ptr<View>> headers_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>, std::less<>> reusable_;
+  // The most cells shown at once so far: the reuse pool keeps no more per identifier (plus slack).
+  std::size_t mostVisible_ = 0;
+  static constexpr std::size_t kPoolSlack = 4;
   std::optional<IndexPath> selected_;
   std::optional<IndexPath> touched_;
   std::optional<IndexPath> swiped_;

@@ -72,9 +72,29 @@ void TextField::returnKey() {
 }
 
 void TextField::touchesEnded(const TouchSet& touches, const Event& event) {
-  const bool inside = touchIsInside(*touches.front());
+  const Touch& touch = *touches.front();
+  const bool inside = touchIsInside(touch);
+  const double along = touch.locationInView(this).x - textOrigin().x;
+  const bool editing = isFirstResponder();
   Control::touchesEnded(touches, event);
-  if (inside && enabled()) focus();
+  if (!inside || !enabled() || !focus()) return;
+  // The tap that starts editing leaves the caret at the end, as the phone does; a tap while editing
+  // moves it.
+  setSelectedRange(Range16{editing ? locationNearOffset(along) : length16(), 0});
+}
+
+Point TextField::textOrigin() const {
+  const Rect b = bounds();
+  const double lineHeight = TextMetrics::shared().lineHeight(font());
+  const double visible = std::max(0.0, b.size.width - 2 * TextInset);
+  const double caretX = isFirstResponder() ? caretOffset() : 0;
+  const double slide = std::max(0.0, caretX + 2 - visible);
+  return Point{TextInset - slide, (b.size.height - lineHeight) / 2};
+}
+
+Rect TextField::caretRect() const {
+  const Point origin = textOrigin();
+  return Rect::make(origin.x + caretOffset(), origin.y, 2, TextMetrics::shared().lineHeight(font()));
 }
 
 void TextField::drawContent(Canvas& canvas) const {
@@ -89,17 +109,20 @@ void TextField::drawContent(Canvas& canvas) const {
   }
   const auto& metrics = TextMetrics::shared();
   const double lineHeight = metrics.lineHeight(font());
-  // While editing, text longer than the field slides left so the caret stays in sight.
   const double visible = std::max(0.0, b.size.width - 2 * TextInset);
   const double caretX = isFirstResponder() ? caretOffset() : 0;
-  const double slide = std::max(0.0, caretX + 2 - visible);
-  const Point origin{TextInset - slide, (b.size.height - lineHeight) / 2};
+  const Point origin = textOrigin();
   canvas.save();
   canvas.clip(Rect::make(TextInset, 0, visible, b.size.height));
   if (text16().empty() && !placeholder().empty()) {
     canvas.drawText(placeholder(), font(), placeholderColor, origin);
   } else {
     canvas.drawText(displayText(), font(), enabled() ? textColor : textColor.withAlpha(0.5), origin);
+  }
+  if (!markedText().empty()) {
+    // The composition is underlined where it will go.
+    const double from = markedOffset();
+    canvas.fillRect(Rect::make(origin.x + from, origin.y + lineHeight - 1, caretX - from, 1), textColor);
   }
   if (isFirstResponder()) drawCaret(canvas, *this, origin, caretX, lineHeight);
   canvas.restore();

@@ -53,8 +53,11 @@ class TextField : public Control, public TextInput {
 
   bool canBecomeFirstResponder() const override;
   bool canResignFirstResponder() const override;
+  // A tap takes the focus (the caret at the end); a tap while editing puts the caret at the
+  // character boundary nearest to it.
   void touchesEnded(const TouchSet& touches, const Event& event) override;
   void drawContent(Canvas& canvas) const override;
+  Rect caretRect() const override;
   bool applyProperty(std::string_view key, const Value& value, std::string& error) override;
   bool connectProperty(std::string_view property, const std::shared_ptr<Object>& target) override;
 
@@ -68,6 +71,9 @@ class TextField : public Control, public TextInput {
   void didResignFirstResponder() override;
 
  private:
+  // Where the text line starts: long text slides left while editing so the caret stays in sight.
+  Point textOrigin() const;
+
   std::weak_ptr<TextFieldDelegate> delegate_;
   std::shared_ptr<const Image> background_;
 };

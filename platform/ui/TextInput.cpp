@@ -1,10 +1,12 @@
 #include "platform/ui/TextInput.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/SystemServices.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/View.h"
 #include "platform/ui/qt/WindowHost.h"
@@ -47,6 +49,7 @@ bool TextInput::replaceRange(Range16 range, std::string_view utf8) {
   const Range16 clamped = selection_;
   selection_ = saved;
   if (!shouldChange(clamped, utf8)) return false;
+  marked_.clear();
   const std::u16string insert = toUtf16(utf8);
   text_.replace(static_cast<std::size_t>(clamped.location), static_cast<std::size_t>(clamped.length), insert);
   selection_ = Range16{clamped.location + static_cast<int>(insert.size()), 0};
@@ -71,7 +74,28 @@ bool TextInput::handleKey(const KeyInput& key) {
   const Range16 sel = selection_;
   switch (key.kind) {
     case KeyInput::Kind::Text:
-      return !key.text.empty() && replaceRange(sel, key.text);
+      if (key.fromInputMethod) setMarkedText({});
+      // The on-screen keys type what they show (a screen may make one a "." key); a physical
+      // keyboard types only what the field's keyboard type offers.
+      return !key.text.empty() && (key.onScreenKey || acceptsTyped(key.text)) && replaceRange(sel, key.text);
+    case KeyInput::Kind::Preedit:
+      setMarkedText(key.text);
+      return true;
+    case KeyInput::Kind::SelectAll:
+      setSelectedRange(Range16{0, length16()});
+      return true;
+    case KeyInput::Kind::Copy:
+    case KeyInput::Kind::Cut: {
+      // A password is never copied out of its field.
+      if (sel.length == 0 || secure_) return false;
+      Pasteboard::general().setString(toUtf8(std::u16string_view(text_).substr(static_cast<std::size_t>(sel.location),
+                                                                                static_cast<std::size_t>(sel.length))));
+      return key.kind == KeyInput::Kind::Copy || replaceRange(sel, "");
+    }
+    case KeyInput::Kind::Paste: {
+      const std::string pasted = Pasteboard::general().string();
+      return !pasted.empty() && acceptsTyped(pasted) && replaceRange(sel, pasted);
+    }
     case KeyInput::Kind::Backspace: {
       if (sel.length > 0) return replaceRange(sel, "");
       if (sel.location == 0) return false;
@@ -86,6 +110,9 @@ bool TextInput::handleKey(const KeyInput& key) {
     case KeyInput::Kind::Return:
       returnKey();
       return true;
+    case KeyInput::Kind::Escape:
+      // Puts the keyboard away, unless the input's delegate keeps the focus.
+      return owner_.resignFirstResponder();
     case KeyInput::Kind::Left:
       setSelectedRange(Range16{sel.length > 0 ? sel.location : sel.location - unitsBefore(sel.location), 0});
       return true;
@@ -103,6 +130,42 @@ bool TextInput::handleKey(const KeyInput& key) {
     default:
       return false;
   }
+}
+
+void TextInput::setMarkedText(std::string text) {
+  if (text == marked_) return;
+  marked_ = std::move(text);
+  changed();
+}
+
+bool TextInput::acceptsTyped(std::string_view typed) const {
+  const auto allowed = [&](char c) {
+    if (c >= '0' && c <= '9') return true;
+    return keyboardType == KeyboardType::PhonePad && (c == '+' || c == '*' || c == '#');
+  };
+  if (keyboardType != KeyboardType::NumberPad && keyboardType != KeyboardType::PhonePad) return true;
+  return std::all_of(typed.begin(), typed.end(), allowed);
+}
+
+Rect TextInput::caretRect() const {
+  const double lineHeight = TextMetrics::shared().lineHeight(font_);
+  return Rect::make(caretOffset(), (owner_.bounds().size.height - lineHeight) / 2, 2, lineHeight);
+}
+
+int TextInput::locationNearOffset(double x) const {
+  int best = 0;
+  double bestDistance = std::abs(x);
+  for (int at = 0; at < length16();) {
+    at += unitsAfter(at);
+    const std::size_t dots = static_cast<std::size_t>(std::count_if(text_.begin(), text_.begin() + at, [](char16_t c) { return !isLow(c); }));
+    const std::string prefix = secure_ ? displayText().substr(0, dots * 3) : toUtf8(std::u16string_view(text_).substr(0, static_cast<std::size_t>(at)));
+    const double distance = std::abs(TextMetrics::shared().width(prefix, font_) - x);
+    if (distance < bestDistance) {
+      best = at;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 void TextInput::setPlaceholder(std::string text) {
@@ -138,10 +201,17 @@ bool TextInput::focus() {
 
 void TextInput::beganEditing() { Keyboard::shared().inputBegan(*this); }
 
-void TextInput::endedEditing() { Keyboard::shared().inputEnded(*this); }
+void TextInput::endedEditing() {
+  setMarkedText({});
+  Keyboard::shared().inputEnded(*this);
+}
 
 std::string TextInput::displayText() const {
-  if (!secure_) return toUtf8(text_);
+  if (!secure_) {
+    if (marked_.empty()) return toUtf8(text_);
+    const auto at = static_cast<std::size_t>(selection_.location);
+    return toUtf8(std::u16string_view(text_).substr(0, at)) + marked_ + toUtf8(std::u16string_view(text_).substr(at));
+  }
   std::string dots;
   for (std::size_t i = 0; i < text_.size(); ++i) {
     if (!isLow(text_[i])) dots += "●";
@@ -149,13 +219,18 @@ std::string TextInput::displayText() const {
   return dots;
 }
 
-double TextInput::caretOffset(double /*limitWidth*/) const {
+double TextInput::markedOffset() const {
   const auto upTo = static_cast<std::size_t>(selection_.location);
   if (secure_) {
     const auto dots = std::count_if(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(upTo), [](char16_t c) { return !isLow(c); });
     return TextMetrics::shared().width(displayText().substr(0, static_cast<std::size_t>(dots) * 3), font_);
   }
   return TextMetrics::shared().width(toUtf8(std::u16string_view(text_).substr(0, upTo)), font_);
+}
+
+double TextInput::caretOffset(double /*limitWidth*/) const {
+  if (secure_ || marked_.empty()) return markedOffset();
+  return markedOffset() + TextMetrics::shared().width(marked_, font_);
 }
 
 std::size_t TextInput::caretByte() const {

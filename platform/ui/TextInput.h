@@ -73,6 +73,17 @@ class TextInput {
   std::shared_ptr<View> inputAccessoryView;
   void reloadInputViews();
 
+  // An input method's composition, not yet part of the text: drawn at the caret. Cleared by any edit.
+  const std::string& markedText() const { return marked_; }
+  void setMarkedText(std::string text);
+  // The caret as drawn, in the owner's coordinates (where an input method puts its candidates).
+  virtual Rect caretRect() const;
+  // The location (UTF-16 units) of the character boundary nearest to x along the drawn line.
+  int locationNearOffset(double x) const;
+  // Whether text typed on a physical keyboard (or pasted) suits the keyboard type: a number pad
+  // takes digits only, a phone pad digits and "+*#".
+  bool acceptsTyped(std::string_view text) const;
+
   // Takes the focus (the keyboard moves to this input without hiding between two inputs).
   bool focus();
   bool isEditing() const;
@@ -89,9 +100,11 @@ class TextInput {
   // For the owners' focus hooks: show or hide the keyboard.
   void beganEditing();
   void endedEditing();
-  // The text as drawn (bullets when secure) and the caret's x in it.
+  // The text as drawn (bullets when secure, the marked text at the caret) and the caret's x in it
+  // (after the marked text); markedOffset is where the marked text begins.
   std::string displayText() const;
   double caretOffset(double limitWidth = 0) const;
+  double markedOffset() const;
   // UTF-16 units of the character just before / after a location (2 for a pair, 0 at the ends).
   int unitsBefore(int location) const;
   int unitsAfter(int location) const;
@@ -103,6 +116,7 @@ class TextInput {
   View& owner_;
   std::u16string text_;
   Range16 selection_{};
+  std::string marked_;
   std::string placeholder_;
   Font font_{17};
   bool secure_ = false;

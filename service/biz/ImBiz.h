@@ -210,7 +210,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void ImUpdateMyBuddyVerifyMethod(pb::VerifyType type, std::int32_t minExp, const std::optional<std::string>& question,
                                    const std::optional<std::string>& answer, bool checkWhenRight);
   void BindMobile(const std::string& mobile, const std::string& verify, std::int32_t op);
-  void ChangePasswordReq(const std::string& newPassword, const std::string& mobile);
+  // Without a phone number (a passport that is none) the request leaves `mobile` out.
+  void ChangePasswordReq(const std::string& newPassword, const std::optional<std::string>& mobile);
   // Requests no screen makes at present.
   void phoneVerify(const std::string& phoneNumber, std::int32_t op);
   void phoneUpdate(const std::string& phoneNumberDigest);

@@ -293,8 +293,10 @@ void ImBiz::BindMobile(const std::string& mobile, const std::string& verify, std
   send(RequestEnvelope::finish(envelope), true);
 }
 
-void ImBiz::ChangePasswordReq(const std::string& newPassword, const std::string& mobile) {
-  send(toProtobuf::toChangePasswordReq(Utils::getSHA1Hashed(newPassword), mobile, "verify", getIntLocalIp()));
+void ImBiz::ChangePasswordReq(const std::string& newPassword, const std::optional<std::string>& mobile) {
+  std::optional<std::string_view> number;
+  if (mobile) number = *mobile;
+  send(toProtobuf::toChangePasswordReq(Utils::getSHA1Hashed(newPassword), number, "verify", getIntLocalIp()));
 }
 
 void ImBiz::phoneVerify(const std::string& phoneNumber, std::int32_t op) {

@@ -101,7 +101,9 @@ bool DBMyInfo::SaveMyInfo() {
 }
 
 std::optional<LoginInfo> DBMyInfo::readInfo(const Statement& stmt) const {
-  return LoginInfo{stmt.getInt(0), stmt.getInt(1), stmt.getText(2), stmt.getText(3)};
+  std::optional<std::string> password;
+  if (!stmt.isNull(3)) password = stmt.getText(3);
+  return LoginInfo{stmt.getInt(0), stmt.getInt(1), stmt.getText(2), std::move(password)};
 }
 
 std::optional<LoginInfo> DBMyInfo::GetLastLoginInfo() {

@@ -20,7 +20,8 @@ struct LoginInfo {
   std::int32_t last_login_time = 0;
   std::int32_t uid = 0;
   std::string name;
-  std::string password;
+  // Absent when the row holds no password (NULL); an empty password is a password.
+  std::optional<std::string> password;
 };
 
 // The device-wide accounts database "pdata" (from the template "public.db") and, in its shared instance,

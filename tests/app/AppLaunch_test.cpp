@@ -111,10 +111,21 @@ TEST_F(AppLaunchTest, ASavedAccountStartsWithItsOwnDatabaseUserAndPassword) {
   EXPECT_EQ(traceNet->logins.back(), (std::pair<std::string, std::optional<std::string>>("alice", "secret")));
 }
 
-TEST_F(AppLaunchTest, AnEmptyPasswordIsStillAPasswordAndAnUnusableNameStartsAGuest) {
+TEST_F(AppLaunchTest, AnEmptyPasswordIsStillAPasswordAnAbsentOneOrAnUnusableNameStartsAGuest) {
   world().saveAccount(500, "bob", "");
   launch();
   EXPECT_EQ(traceNet->logins.back(), (std::pair<std::string, std::optional<std::string>>("bob", "")));
+
+  // A row whose password is absent (NULL) is no account to log in with.
+  restart();
+  world().saveAccount(502, "carol", "x");
+  ASSERT_TRUE(world().accounts->exeSql("update t_myinfo set password=NULL where uid=502"));
+  launch();
+  EXPECT_TRUE(biz->state.is_guest);
+  EXPECT_EQ(delegate->loginUserName(), "在线好友");
+  EXPECT_FALSE(delegate->lastLoginUser());
+  EXPECT_EQ(world().store->mDBFileDocName(), DBCenter::kGuestName);
+  EXPECT_EQ(traceNet->logins.back().second, std::nullopt) << "no login with an empty password";
 
   restart();
   world().saveAccount(501, "../pdata", "secret");

@@ -2,9 +2,14 @@
 // each statistic, and the link drop reaching the delegate's background task through the core.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "app/delegate/AppShell.h"
+#include "app/delegate/DesktopSystemServices.h"
+#include "foundation/ports/SystemServicesPort.h"
+#include "media/device/Wav.h"
 #include "foundation/ports/AppDelegatePort.h"
 #include "foundation/ports/TransferPorts.h"
 #include "service/biz/ImBizNetBridge.h"
@@ -39,6 +44,48 @@ TEST_F(AppStartupInstallsTest, TheLaunchInstallsTheReporterStorePortToastShellAn
   EXPECT_FALSE(AppDelegatePort::shared()->loginUserName());
   EXPECT_TRUE(ui::Application::shared().remoteRegistrationSink);
 
+  AppDelegatePort::setShared(nullptr);
+  TransferStatisticPort::setShared(nullptr);
+  ui::Toaster::setShared(toaster);
+}
+
+// The program plays the group-message chime: the launch installs the desktop's device services,
+// the chime is shipped with the program, and the shell's sound reaches the speakers' output.
+TEST_F(AppStartupInstallsTest, TheGroupMessageChimeIsShippedAndPlaysThroughTheInstalledServices) {
+  SystemServicesPort::setShared(nullptr);
+  auto collaborators = test::fakeCollaborators(loop, biz, window, neighbours, statistics);
+  collaborators.installPorts = true;
+  collaborators.settings.updateFileUrl = updateFileUrl;
+  delegate = AppDelegate::create(std::move(collaborators));
+  ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
+  EXPECT_NE(dynamic_cast<DesktopSystemServices*>(SystemServicesPort::shared().get()), nullptr);
+
+  const auto chime = AppFolders::shared().resource("message.wav");
+  ASSERT_FALSE(chime.empty()) << "message.wav is shipped";
+  const auto read = media::wav_read_file(chime.string());
+  ASSERT_TRUE(read.wav) << read.error;
+  const double seconds = static_cast<double>(read.wav->samples.size()) / read.wav->format.channels / read.wav->format.rate;
+  EXPECT_GT(seconds, 0.1);
+  EXPECT_LT(seconds, 2.0) << "a short chime";
+
+  std::mutex mutex;
+  std::vector<std::filesystem::path> played;
+  auto sounds = std::make_shared<SoundEffects>([&](const std::filesystem::path& file) {
+    std::lock_guard lock(mutex);
+    played.push_back(file);
+    return true;
+  });
+  SystemServicesPort::setShared(std::make_shared<DesktopSystemServices>(loop, sounds));
+  delegate->shell()->playVoice("message", "wav");
+  sounds->drain();
+  EXPECT_EQ(played, std::vector<std::filesystem::path>{chime});
+
+  // A local notification reaches the application, as the desktop shows it.
+  SystemServicesPort::shared()->scheduleLocalNotification("新消息", "查看", "message.wav", 3);
+  loop.runUntilIdle();
+  ASSERT_FALSE(ui::Application::shared().presentedLocalNotifications().empty());
+  EXPECT_EQ(ui::Application::shared().presentedLocalNotifications().back().alertBody, "新消息");
+  SystemServicesPort::setShared(nullptr);
   AppDelegatePort::setShared(nullptr);
   TransferStatisticPort::setShared(nullptr);
   ui::Toaster::setShared(toaster);

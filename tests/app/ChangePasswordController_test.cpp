@@ -114,7 +114,7 @@ TEST_F(ChangePasswordTest, RefusalsShowTheirTextKeepThePasswordAndEndTheWait) {
     EXPECT_EQ(warnings(), std::vector<std::string>{text});
     EXPECT_FALSE(screen->waiting());
   }
-  EXPECT_EQ(net->sentOf(pb::ZProto_TypeChangePasswordReq).back().changepasswordreq().mobile(), "")
+  EXPECT_FALSE(net->sentOf(pb::ZProto_TypeChangePasswordReq).back().changepasswordreq().has_mobile())
       << "a passport that is no phone number sends none";
   EXPECT_EQ(store.info->password(), std::optional<std::string>("old-pass1"));
   EXPECT_EQ(pops, 0);

@@ -3,10 +3,14 @@
 // badges they give, and the facade reaching the delegate's login state.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/ClientStart.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Toaster.h"
 #include "service/biz/ImBiz.h"
 #include "service/statistics/HttpStatisticUtil.h"
@@ -81,6 +85,33 @@ TEST_F(ClientStartTest, GuestLaunchSignsInAndTheTabsCountTheWorldsMessages) {
   ASSERT_NE(client.delegate().loginUser(), nullptr);
   EXPECT_EQ(client.delegate().loginUser()->userInfo.uid, 0);
   EXPECT_EQ(client.delegate().userInfo().loginProgressStatusText(), MainWindow::kLoggingInText);
+}
+
+// The program's --login on a fresh home: the first-run guide is over the tabs and the login screen
+// is opened through the guide's own button, so the guide is gone when the login screen closes.
+TEST_F(ClientStartTest, OpeningTheLoginOnTheFirstStartGoesThroughTheGuide) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  auto& tabs = client.window().tabController()->view();
+  // The guide's try-as-guest button somewhere over the tabs.
+  std::function<bool(const ui::View&)> holdsGuide = [&](const ui::View& view) {
+    for (const auto& sub : view.subviews()) {
+      auto* button = dynamic_cast<const ui::Button*>(sub.get());
+      if ((button && button->currentTitle() == "先随便看看") || holdsGuide(*sub)) return true;
+    }
+    return false;
+  };
+  const auto guideShown = [&] { return holdsGuide(tabs); };
+  ASSERT_TRUE(guideShown()) << "a fresh home shows the guide";
+  client.windowPort().openLoginScreen(false);
+  loop.runUntilIdle();
+  EXPECT_TRUE(client.window().isLoginViewOnTop());
+  EXPECT_FALSE(guideShown());
+  client.window().popAndShowViewFromStack();
+  clock->advance(std::chrono::seconds(1));
+  loop.runUntilIdle();
+  EXPECT_EQ(client.window().getTopViewController(), client.window().tabController().get());
+  EXPECT_FALSE(guideShown()) << "the tabs are left without the guide";
 }
 
 TEST(GuestWorldTest, UserInformationIsAnsweredForKnownUsersOnly) {

@@ -58,10 +58,23 @@ TEST_F(MainWindowOpenersTest, LoginAndRegisterOpenTheLoginScreen) {
     EXPECT_EQ(login->mOpenedByRegisterBtn, registering);
     EXPECT_EQ(login->mIfOneKeyReg, registering);
     EXPECT_TRUE(login->isViewLoaded());
+    EXPECT_TRUE(window->isLoginViewOnTop());
     window->popAndShowViewFromStack();
     settle();
+    EXPECT_FALSE(window->isLoginViewOnTop());
   }
   ReachabilitySource::setFactory(nullptr);
+}
+
+// Chat and call screens move a conversation up the buddy tab's recent group through the facade.
+TEST_F(MainWindowOpenersTest, RecentGroupCallsReachTheBuddyTabUnchanged) {
+  window->addUserToRecentGroup(7, 1'700'000'000, 1);
+  window->addUserToRecentGroup(30, 1'700'000'005, 2);
+  window->reloadRecentGroup();
+  EXPECT_EQ(tab(TabViewController::kFriendTab).calls(),
+            (std::vector<StandInCall>{{"addUserToRecentGroup 7 1700000000 1", true},
+                                      {"addUserToRecentGroup 30 1700000005 2", true},
+                                      {"reloadRecentGroup", true}}));
 }
 
 TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {

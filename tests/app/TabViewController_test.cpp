@@ -77,19 +77,17 @@ TEST_F(TabViewControllerTest, AppearingRefreshesTheBadges) {
 
 TEST_F(TabViewControllerTest, ChannelTabStartsSelectedAndEveryTapIsAllowed) {
   EXPECT_EQ(tabs->selectedIndex(), TabViewController::kChannelTab);
-  struct Case {
-    int tab;
-    const char* background;
-  };
-  const Case cases[] = {{0, "bg_common_bottom_tab_haoyou.png"},
-                        {2, "bg_common_bottom_tab_shezhi.png"},
-                        {1, "bg_common_bottom_tab_yuyin.png"},
-                        {1, "bg_common_bottom_tab_yuyin.png"}};
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.tab);
-    ASSERT_TRUE(driver.tap(*tabs->tabBar().itemButtons()[static_cast<std::size_t>(row.tab)])) << driver.lastError();
-    EXPECT_EQ(tabs->selectedIndex(), row.tab);
-    EXPECT_EQ(tabs->tabBackgroundImageName(), row.background);
+  auto& bar = tabs->tabBar();
+  const auto indicator = bar.selectionIndicatorImage;
+  ASSERT_NE(indicator, nullptr);
+  // One look throughout: taps select and leave the bar as it loaded (no older look's background).
+  for (int tab : {0, 2, 1, 1}) {
+    SCOPED_TRACE(tab);
+    ASSERT_TRUE(driver.tap(*bar.itemButtons()[static_cast<std::size_t>(tab)])) << driver.lastError();
+    EXPECT_EQ(tabs->selectedIndex(), tab);
+    EXPECT_EQ(bar.backgroundImage, nullptr);
+    EXPECT_EQ(bar.selectionIndicatorImage, indicator);
+    EXPECT_EQ(bar.selectedImageTintColor, ui::Color::white());
   }
 }
 

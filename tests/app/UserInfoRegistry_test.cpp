@@ -123,7 +123,7 @@ TEST_F(UserInfoRegistryTest, UsersAreCachedByUidUntilReset) {
   EXPECT_EQ(registry.userCount(), 0U);
 }
 
-TEST_F(UserInfoRegistryTest, StatusTextChangesAreSignalledOnALaterTurn) {
+TEST_F(UserInfoRegistryTest, StatusTextChangesAreSignalledOnALaterTurnEvenForAnEqualNewText) {
   auto listener = std::make_shared<StatusListener>();
   registry.signalLoginStatusTextChanged().connect(listener, &StatusListener::changed);
   registry.setLoginProgressStatusText("正在登录....");
@@ -132,13 +132,17 @@ TEST_F(UserInfoRegistryTest, StatusTextChangesAreSignalledOnALaterTurn) {
   EXPECT_EQ(listener->changes, 1);
   EXPECT_EQ(registry.loginProgressStatusText(), "正在登录....");
 
-  registry.setLoginProgressStatusText("正在登录....");  // the text already shown
+  // The stored text itself changes nothing; an equal but new text (the next attempt's) is news.
+  registry.setLoginProgressStatusText(registry.loginProgressStatusText());
   loop.runUntilIdle();
   EXPECT_EQ(listener->changes, 1);
+  registry.setLoginProgressStatusText(std::string("正在登录...."));
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->changes, 2);
 
   registry.setLoginProgressStatusText("iPhone在线");
   loop.runUntilIdle();
-  EXPECT_EQ(listener->changes, 2);
+  EXPECT_EQ(listener->changes, 3);
   EXPECT_EQ(registry.loginProgressStatusText(), "iPhone在线");
 }
 

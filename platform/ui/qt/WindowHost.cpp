@@ -1,9 +1,11 @@
 #include "platform/ui/qt/WindowHost.h"
 
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPainter>
@@ -16,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
 #include "platform/ui/qt/Painter.h"
 #include "platform/ui/qt/QtInterop.h"
@@ -27,6 +30,11 @@ namespace zorva::ui {
 namespace {
 
 constexpr auto kFrameInterval = std::chrono::microseconds(1'000'000 / 60);
+
+// The minute the status-bar clock shows at a wall time.
+std::int64_t wallMinute(WallTime wall) {
+  return std::chrono::duration_cast<std::chrono::minutes>(wall.time_since_epoch()).count();
+}
 
 std::optional<KeyInput::Kind> specialKey(int key) {
   switch (key) {
@@ -46,6 +54,15 @@ std::optional<KeyInput::Kind> specialKey(int key) {
   }
 }
 
+// The desktop's editing shortcuts (Ctrl+A, C, X, V and their platform equivalents).
+std::optional<KeyInput::Kind> editingShortcut(const QKeyEvent& event) {
+  if (event.matches(QKeySequence::SelectAll)) return KeyInput::Kind::SelectAll;
+  if (event.matches(QKeySequence::Copy)) return KeyInput::Kind::Copy;
+  if (event.matches(QKeySequence::Cut)) return KeyInput::Kind::Cut;
+  if (event.matches(QKeySequence::Paste)) return KeyInput::Kind::Paste;
+  return std::nullopt;
+}
+
 }  // namespace
 
 class WindowHost::Surface : public QRasterWindow {
@@ -55,9 +72,17 @@ class WindowHost::Surface : public QRasterWindow {
     resizeToScale();
     setTitle(QStringLiteral("zorva"));
     session_.setBeforeWait([this] { afterTurn(); });
+    // Until the window is shown and focused the application is launching: inactive, as on the phone.
+    application_.startInactive();
+    // Some platforms change a window's state without an event: its signals say so too.
+    QObject::connect(this, &QWindow::visibilityChanged, this, [this] { lifeCyclePending(); });
+    QObject::connect(this, &QWindow::activeChanged, this, [this] { lifeCyclePending(); });
+    QObject::connect(this, &QWindow::windowStateChanged, this, [this] { lifeCyclePending(); });
   }
   ~Surface() override {
+    QObject::disconnect(this, nullptr, this, nullptr);
     session_.setBeforeWait({});
+    application_.runLoop().cancel(this);
     *alive_ = false;
   }
 
@@ -69,9 +94,11 @@ class WindowHost::Surface : public QRasterWindow {
   }
 
   void afterTurn() {
+    tellInputMethod();
     const TimePoint now = application_.clock()->now();
     const bool animating = application_.animator().hasRunningAnimations(now);
-    if (!animating && View::treeGeneration() == paintedGeneration_ && !animatedLastPaint_) return;
+    const bool clockChanged = wallMinute(application_.clock()->wallNow()) != paintedMinute_;
+    if (!animating && View::treeGeneration() == paintedGeneration_ && !animatedLastPaint_ && !clockChanged) return;
     if (!isExposed() || repaintPending_) return;
     const auto since = std::chrono::steady_clock::now() - lastPaint_;
     if (since >= kFrameInterval) {
@@ -95,6 +122,7 @@ class WindowHost::Surface : public QRasterWindow {
   WindowHost::KeyHandler keyHandler;
   std::function<void()> closeHandler;
   int paints = 0;
+  int inputMethodTold = 0;
   QImage picture;
 
  protected:
@@ -104,6 +132,9 @@ class WindowHost::Surface : public QRasterWindow {
     paintedGeneration_ = View::treeGeneration();
     const TimePoint now = application_.clock()->now();
     animatedLastPaint_ = application_.animator().hasRunningAnimations(now);
+    const WallTime wall = application_.clock()->wallNow();
+    paintedMinute_ = wallMinute(wall);
+    wakeAtNextMinute(wall);
 
     Canvas canvas;
     recordScreen(application_, canvas, now);
@@ -150,9 +181,12 @@ class WindowHost::Surface : public QRasterWindow {
 
   void keyPressEvent(QKeyEvent* event) override {
     KeyInput key;
-    if (auto kind = specialKey(event->key())) {
+    if (auto kind = editingShortcut(*event)) {
       key.kind = *kind;
-    } else if (!event->text().isEmpty() && event->text()[0].isPrint()) {
+    } else if (auto special = specialKey(event->key())) {
+      key.kind = *special;
+    } else if (!event->text().isEmpty() && event->text()[0].isPrint() &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
       key.text = event->text().toStdString();
     } else {
       return;
@@ -162,22 +196,33 @@ class WindowHost::Surface : public QRasterWindow {
 
   bool event(QEvent* event) override {
     switch (event->type()) {
-      case QEvent::InputMethodQuery: {
-        auto* query = static_cast<QInputMethodQueryEvent*>(event);
-        query->setValue(Qt::ImEnabled, application_.firstResponder() != nullptr && static_cast<bool>(keyHandler));
-        query->accept();
+      case QEvent::InputMethodQuery:
+        answerInputMethod(*static_cast<QInputMethodQueryEvent*>(event));
         return true;
-      }
       case QEvent::InputMethod: {
         auto* input = static_cast<QInputMethodEvent*>(event);
         if (!input->commitString().isEmpty()) {
           deliver(KeyInput{KeyInput::Kind::Text, input->commitString().toStdString(), true});
+        }
+        // What is still being composed is drawn in the field, not yet part of its text (a commit
+        // alone ends the composition by itself).
+        if (!input->preeditString().isEmpty() || input->commitString().isEmpty()) {
+          deliver(KeyInput{KeyInput::Kind::Preedit, input->preeditString().toStdString(), true});
         }
         input->accept();
         return true;
       }
       case QEvent::Close:
         if (closeHandler) closeHandler();
+        break;
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Expose:
+      case QEvent::WindowStateChange:
+        // Read once Qt has settled the window's state, on a later turn, never inside Qt's handling.
+        lifeCyclePending();
         break;
       case QEvent::UpdateRequest: {
         // Painted now if anything was dirty; either way a later change may ask again.
@@ -206,6 +251,86 @@ class WindowHost::Surface : public QRasterWindow {
     afterTurn();
   }
 
+  // What the input method asks of the focused input: whether it takes text, where the caret is (for
+  // the candidate window, in the window's pixels), the text around it and what kind of text it is.
+  void answerInputMethod(QInputMethodQueryEvent& query) {
+    TextInput* input = textInputOf(application_.firstResponder());
+    query.setValue(Qt::ImEnabled, input != nullptr && static_cast<bool>(keyHandler));
+    if (input != nullptr) {
+      const Rect caret = input->owner().convertRectToView(input->caretRect(), nullptr);
+      query.setValue(Qt::ImCursorRectangle, QRectF(caret.origin.x * scale_, caret.origin.y * scale_,
+                                                   caret.size.width * scale_, caret.size.height * scale_));
+      const Range16 selection = input->selectedRange();
+      Qt::InputMethodHints hints = Qt::ImhNone;
+      if (input->keyboardType == KeyboardType::NumberPad) hints |= Qt::ImhDigitsOnly;
+      if (input->keyboardType == KeyboardType::PhonePad) hints |= Qt::ImhDialableCharactersOnly;
+      if (input->secureTextEntry()) {
+        hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
+      } else {
+        query.setValue(Qt::ImSurroundingText, QString::fromStdU16String(input->text16()));
+      }
+      query.setValue(Qt::ImCursorPosition, selection.location + selection.length);
+      query.setValue(Qt::ImAnchorPosition, selection.location);
+      query.setValue(Qt::ImHints, static_cast<int>(hints));
+    }
+    query.accept();
+  }
+
+  // The input method follows the focus: a new first responder drops any composition and is asked
+  // about afresh; a moved caret moves the candidate window.
+  void tellInputMethod() {
+    Responder* responder = application_.firstResponder();
+    QInputMethod* method = QGuiApplication::inputMethod();
+    if (responder != imResponder_) {
+      imResponder_ = responder;
+      if (method != nullptr) {
+        method->reset();
+        method->update(Qt::ImQueryAll);
+      }
+      ++inputMethodTold;
+    } else if (method != nullptr && responder != nullptr && View::treeGeneration() != imGeneration_) {
+      method->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImSurroundingText);
+    }
+    imGeneration_ = View::treeGeneration();
+  }
+
+  // The application's state follows the window: shown and focused is active, shown without the
+  // focus inactive, minimised or hidden in the background.
+  void lifeCyclePending() {
+    if (lifeCyclePending_) return;
+    lifeCyclePending_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    application_.runLoop().post(
+        [this, alive] {
+          if (alive.expired() || !*alive.lock()) return;
+          lifeCyclePending_ = false;
+          application_.setApplicationState(windowState());
+          afterTurn();
+        },
+        this, "lifeCycle");
+  }
+  AppState windowState() const {
+    if (!isVisible() || (windowStates() & Qt::WindowMinimized)) return AppState::Background;
+    return isActive() ? AppState::Active : AppState::Inactive;
+  }
+
+  // The status-bar clock changes with the minute: look again just after the next one begins.
+  void wakeAtNextMinute(WallTime wall) {
+    if (minuteCheckPending_) return;
+    minuteCheckPending_ = true;
+    const auto intoMinute = wall.time_since_epoch() % std::chrono::minutes(1);
+    const auto wait = std::chrono::duration_cast<Duration>(std::chrono::minutes(1) - intoMinute) + std::chrono::milliseconds(5);
+    std::weak_ptr<bool> alive = alive_;
+    application_.runLoop().performAfter(
+        wait,
+        [this, alive] {
+          if (alive.expired() || !*alive.lock()) return;
+          minuteCheckPending_ = false;
+          afterTurn();
+        },
+        this, "minute");
+  }
+
   void deliver(const KeyInput& key) {
     Responder* responder = application_.firstResponder();
     if (responder != nullptr && keyHandler) keyHandler(*responder, key);
@@ -219,6 +344,11 @@ class WindowHost::Surface : public QRasterWindow {
   bool animatedLastPaint_ = false;
   bool repaintPending_ = false;
   bool recheckPending_ = false;
+  bool lifeCyclePending_ = false;
+  Responder* imResponder_ = nullptr;
+  std::uint64_t imGeneration_ = 0;
+  bool minuteCheckPending_ = false;
+  std::int64_t paintedMinute_ = 0;
   std::chrono::steady_clock::time_point lastPaint_{};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
@@ -228,7 +358,11 @@ WindowHost::WindowHost(QtSession& session, Application& application, double scal
 
 WindowHost::~WindowHost() = default;
 
-void WindowHost::show() { surface_->show(); }
+void WindowHost::show() {
+  surface_->show();
+  // A desktop without a window manager gives no focus by itself.
+  surface_->requestActivate();
+}
 bool WindowHost::visible() const { return surface_->isVisible(); }
 double WindowHost::scale() const { return surface_->scale(); }
 void WindowHost::setScale(double scale) { surface_->setScale(scale); }
@@ -237,6 +371,7 @@ void WindowHost::setKeyHandler(KeyHandler handler) { surface_->keyHandler = std:
 void WindowHost::setCloseHandler(std::function<void()> handler) { surface_->closeHandler = std::move(handler); }
 void WindowHost::afterTurn() { surface_->afterTurn(); }
 int WindowHost::paintCount() const { return surface_->paints; }
+int WindowHost::inputMethodUpdates() const { return surface_->inputMethodTold; }
 Bitmap WindowHost::lastPicture() const { return qt::bitmap(surface_->picture); }
 
 }  // namespace zorva::ui

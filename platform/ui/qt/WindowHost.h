@@ -21,10 +21,15 @@ class Responder;
 
 // A key or a finished input-method composition, as the first responder's edit path sees it.
 struct KeyInput {
-  enum class Kind { Text, Backspace, DeleteForward, Return, Tab, Escape, Left, Right, Up, Down, Home, End };
+  enum class Kind {
+    Text, Backspace, DeleteForward, Return, Tab, Escape, Left, Right, Up, Down, Home, End,
+    SelectAll, Copy, Cut, Paste,  // Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V through the pasteboard
+    Preedit,                      // an input method's composition so far (text; empty: none)
+  };
   Kind kind = Kind::Text;
-  std::string text;             // Kind::Text: what to insert (typed characters or a commit)
+  std::string text;             // Kind::Text: what to insert (typed characters or a commit); Kind::Preedit
   bool fromInputMethod = false; // text committed by an input method (one replaceRange)
+  bool onScreenKey = false;     // typed on the on-screen keyboard (its keys type what they show)
 };
 
 class WindowHost {
@@ -53,6 +58,8 @@ class WindowHost {
   void afterTurn();
   // How many times the window has painted.
   int paintCount() const;
+  // How many times the input method was told of a new first responder.
+  int inputMethodUpdates() const;
   // The window's picture as last painted, at its scale.
   Bitmap lastPicture() const;
 

@@ -21,10 +21,11 @@ void setPhoneVerifyOp(pb::ImPhoneVerifyReq& request, std::int32_t op) {
 }
 
 pb::ChangePasswordReq* beginChangePassword(pb::ZProto& envelope, std::string newPasswordDigest,
-                                           std::string_view mobile, std::string_view verify, std::uint32_t lanIp) {
+                                           std::optional<std::string_view> mobile, std::string_view verify,
+                                           std::uint32_t lanIp) {
   pb::ChangePasswordReq* request = envelope.mutable_changepasswordreq();
   request->set_newpassword(std::move(newPasswordDigest));
-  request->set_mobile(std::string(mobile));
+  if (mobile) request->set_mobile(std::string(*mobile));
   request->set_verify(std::string(verify));
   request->set_lanip(lanIp);
   return request;
@@ -85,7 +86,7 @@ std::string toImUpdateMyInfoReq(const OwnProfile& profile) {
   return RequestEnvelope::finish(envelope);
 }
 
-std::string toChangePasswordReq(std::string_view newPasswordDigest, std::string_view mobile,
+std::string toChangePasswordReq(std::string_view newPasswordDigest, std::optional<std::string_view> mobile,
                                 std::string_view verify, std::int32_t lanIp) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeChangePasswordReq);
   beginChangePassword(envelope, std::string(newPasswordDigest), mobile, verify, static_cast<std::uint32_t>(lanIp));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,8 +35,9 @@ std::string toImPhoneVerifyReqVerifyOp(std::string_view phoneNumber, std::int32_
 std::string toImPhoneVerifyReqOp(std::string_view phoneNumber, std::int32_t op);
 std::string toImPhoneUpdateReq(std::string_view phoneNumberDigest);
 std::string toImUpdateMyInfoReq(const OwnProfile& profile);
-// `newPasswordDigest` is already the SHA-1 text of the new password.
-std::string toChangePasswordReq(std::string_view newPasswordDigest, std::string_view mobile,
+// `newPasswordDigest` is already the SHA-1 text of the new password; without a phone number the
+// request carries no `mobile`.
+std::string toChangePasswordReq(std::string_view newPasswordDigest, std::optional<std::string_view> mobile,
                                 std::string_view verify, std::int32_t lanIp);
 // `newPassword` is the clear password; only its digest goes out.
 std::string toResetPasswordReq(std::string_view newPassword, std::string_view mobile, std::string_view verify,

@@ -109,6 +109,32 @@ TEST_F(LoginScreenAccounts, PickerShowsEightOfNineAccountsAndLogsInWithAPickedRo
   EXPECT_EQ(screen->passTextField->text(), NewLoginController::kMask);
 }
 
+// Opening the picker again and again reuses its cells: the table holds no more than its rows and a
+// bounded pool, and a reused cell carries no mark or background of the row it showed before.
+TEST_F(LoginScreenAccounts, ReopeningThePickerReusesItsCellsAndResetsThem) {
+  for (int k = 1; k <= 3; ++k) saveAccount(1000 + k, "user" + std::to_string(k), "pw");
+  open();
+  auto& table = *screen->mViewTableViewInSelectExistUserView;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const std::string marked = "user" + std::to_string(round % 3 + 1);
+    host->setLoginUserName(marked);
+    screen->selectLoginUserButtonPressed();
+    driver.settle();
+    int marks = 0;
+    for (int row = 0; row < 3; ++row) {
+      auto* cell = table.cellForRowAtIndexPath({0, row});
+      ASSERT_NE(cell, nullptr);
+      const bool mine = cell->textLabel()->text() == marked;
+      EXPECT_EQ(cell->accessoryType() == ui::CellAccessory::Checkmark, mine) << cell->textLabel()->text();
+      marks += mine ? 1 : 0;
+    }
+    EXPECT_EQ(marks, 1);
+    screen->mViewSelectExistUserView->setHidden(true);
+  }
+  EXPECT_LE(table.cellsAlive(), 3 + 4);
+}
+
 // The row backgrounds: one account alone, else top, middle and bottom, row 7 always at the bottom.
 TEST_F(LoginScreenAccounts, PickerRowBackgrounds) {
   struct Case {
@@ -362,6 +388,27 @@ TEST_F(LoginScreenAccounts, NoNetworkAlertsAndSendsNothing) {
   driver.settle();
   EXPECT_EQ(screen->spinner, nullptr);
   EXPECT_EQ(lastToast(), "没有找到可用网络，请检查网络连接");
+}
+
+// The person opened the screen while the saved account's automatic login was under way: its answer
+// belongs to the tabs, not to this screen, which stays open for the person's own login.
+TEST_F(LoginScreenAccounts, AnAnswerToALoginTheScreenDidNotStartLeavesItOpen) {
+  saveAccount(1001, "alice", "a1");
+  open();
+  for (int result : {0, 3}) {
+    SCOPED_TRACE(result);
+    answerLogin(result, 1001);
+    EXPECT_TRUE(onTop());
+    EXPECT_EQ(host->pops, 0);
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(screen->passTextField->text(), NewLoginController::kMask) << "the saved password stays";
+  }
+  screen->userNameTextField->setText("bob");
+  screen->passTextField->setText("b0bpass");
+  tap(screen->loginButton);
+  answerLogin(0, 2002);
+  EXPECT_FALSE(onTop());
+  EXPECT_EQ(accounts->GetLastLoginInfo()->name, "bob");
 }
 
 TEST_F(LoginScreenAccounts, AfterTheOneKeyOverlayASuccessfulLoginLeavesTheScreenOpen) {

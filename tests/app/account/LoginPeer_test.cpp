@@ -2,6 +2,9 @@
 // a password reset and a phone registration end to end.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/qt/WindowHost.h"
 #include "protocol/envelope/requests/PasswordDigest.h"
 #include "tests/app/account/LoginTestSupport.h"
 #include "tests/support/LogTrap.h"
@@ -79,6 +82,67 @@ TEST_F(LoginOverPeer, ASilentServiceTimesOutAfterSixtySeconds) {
   seconds(1);
   EXPECT_EQ(lastToast(), "连接超时");
   EXPECT_EQ(screen->spinner, nullptr);
+}
+
+// A person resets the password with clicks and keys only: every field and button is reached by a
+// tap the keyboard does not cover (the page scrolls it into view), Esc or a tap on the background
+// puts the keyboard away, and nothing is set behind the person's back.
+TEST_F(LoginOverPeer, APersonFinishesTheResetWithClicksAndKeysOnly) {
+  world.addAccount("bob", "old1pass", 2002, "13800000000");
+  open();
+  const auto person = [&](const std::shared_ptr<ui::View>& view) {
+    const bool reached = driver.tap(*view);
+    EXPECT_TRUE(reached) << driver.lastError();
+    driver.settle();
+    return reached;
+  };
+  const auto keys = [&](std::string_view text) {
+    EXPECT_TRUE(input.type(text));
+    driver.settle();
+  };
+  const auto press = [&](ui::KeyInput::Kind kind) {
+    auto* responder = application->firstResponder();
+    ASSERT_NE(responder, nullptr);
+    ui::handleKeyInput(*responder, ui::KeyInput{kind, {}, false});
+    driver.settle();
+  };
+  const auto aboveKeyboard = [&](const ui::View& view) {
+    const ui::Rect r = view.convertRectToView(view.bounds(), nullptr);
+    return !ui::Keyboard::shared().visible() || r.maxY() <= ui::Keyboard::shared().frame().minY();
+  };
+  ASSERT_TRUE(person(screen->forgetPassButton));
+  ASSERT_TRUE(person(screen->mPhoneTextFieldInPhoneView));
+  keys("13800000000");
+  EXPECT_TRUE(aboveKeyboard(*screen->mBtnMobileNextInPhoneView));
+  ASSERT_TRUE(person(screen->mBtnMobileNextInPhoneView));
+  ASSERT_TRUE(runUntil([&] { return screen->mViewCur == screen->mViewVerifyPhone; })) << lastToast();
+  driver.settle();
+  ASSERT_TRUE(screen->mVerifyCodeTextFieldInVerifyView->isEditing()) << "the page focuses the code field";
+  EXPECT_FALSE(input.type("ab")) << "a number pad takes no letters from the keyboard";
+  keys("1234");
+  EXPECT_EQ(screen->mVerifyCodeTextFieldInVerifyView->text(), "1234");
+  ASSERT_TRUE(person(screen->mNewPasswordTextField)) << "the password field comes into view above the keyboard";
+  keys("n3wPass9");
+  EXPECT_TRUE(aboveKeyboard(*screen->mNewPasswordTextField));
+  EXPECT_TRUE(aboveKeyboard(*screen->mBtnMobileNextInVerifyView));
+  EXPECT_GT(screen->keyboardAvoider()->shift(), 0);
+  ASSERT_TRUE(driver.tap(*screen->mBackButton)) << "the title bar stays in place: " << driver.lastError();
+  driver.settle();
+  ASSERT_EQ(screen->mViewCur, screen->mViewInputPhone) << "back on the phone page";
+  ASSERT_TRUE(person(screen->mBtnMobileNextInPhoneView)) << "the count-down runs: only the page changes";
+  ASSERT_TRUE(screen->mViewCur == screen->mViewVerifyPhone);
+  ASSERT_TRUE(person(screen->mNewPasswordTextField));
+  press(ui::KeyInput::Kind::Escape);
+  EXPECT_FALSE(ui::Keyboard::shared().visible()) << "Esc puts the keyboard away";
+  EXPECT_EQ(screen->keyboardAvoider()->shift(), 0) << "and the page comes back";
+  ASSERT_TRUE(person(screen->mVerifyCodeTextFieldInVerifyView));
+  driver.tapAt(ui::Point{300, 120});  // the page's background
+  driver.settle();
+  EXPECT_FALSE(ui::Keyboard::shared().visible()) << "a tap on the background puts it away too";
+  ASSERT_TRUE(person(screen->mBtnMobileNextInVerifyView));
+  ASSERT_TRUE(closed()) << lastToast();
+  EXPECT_TRUE(world.passwordIs("bob", "n3wPass9"));
+  EXPECT_EQ(accounts->GetLastLoginInfo()->name, "13800000000");
 }
 
 TEST_F(LoginOverPeer, PasswordResetByCodeThenLoginWithTheNumber) {

@@ -182,7 +182,12 @@ class LoginScreenBase : public ui::test::UiFixture {
     return reached;
   }
   bool typeInto(const std::shared_ptr<ui::TextField>& field, std::string_view text) {
-    if (!field->isEditing() && !input.focus(*field)) return false;
+    if (!field->isEditing() && !input.focus(*field)) {
+      // Scrolled out of the page for the keyboard: a person puts the keyboard away (Esc) first.
+      if (auto* responder = application->firstResponder()) responder->resignFirstResponder();
+      driver.settle();
+      if (!input.focus(*field)) return false;
+    }
     const bool typed = input.type(text);
     driver.settle();
     return typed;

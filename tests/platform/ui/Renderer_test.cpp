@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/View.h"
 
 namespace zorva::ui {
@@ -126,6 +130,73 @@ TEST_F(RendererTest, HiddenAndTransparentViewsDrawNothing) {
       for (int x = 0; x < picture.width(); ++x) drawn += isWhite(at(picture, x, y)) ? 0 : 1;
     }
     EXPECT_EQ(drawn, 0);
+  }
+}
+
+// Overlays drawn opaque: whatever text lies below, the pixels inside the overlay are the same.
+TEST_F(RendererTest, OpaqueOverlaysLetNothingOfTheScreenBelowShowThrough) {
+  struct Rows : TableViewDataSource {
+    std::string text;
+    int numberOfRowsInSection(TableView&, int) override { return 30; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath) override {
+      auto cell = table.dequeueReusableCellWithIdentifier("r");
+      if (!cell) cell = std::make_shared<TableViewCell>(CellStyle::Default, "r");
+      cell->setBackgroundColor(Color::clear());
+      cell->textLabel()->setBackgroundColor(Color::clear());
+      cell->textLabel()->setText(text);
+      return cell;
+    }
+    std::optional<std::string> titleForHeaderInSection(TableView&, int) override { return std::string("A"); }
+  };
+  struct Case {
+    const char* name;
+    // Builds the screen: the text below and the overlay; returns the overlay's area to compare.
+    std::function<Rect(View& root, const std::string& below)> build;
+  };
+  const Case cases[] = {
+      {"alert panel",
+       [](View& root, const std::string& below) {
+         auto text = std::make_shared<Label>(Rect::make(0, 0, 320, 480));
+         text->setNumberOfLines(0);
+         text->setText(below);
+         root.addSubview(text);
+         auto alert = std::make_shared<AlertView>("标题", "正文", std::weak_ptr<AlertViewDelegate>{}, "确定");
+         alert->layoutIfNeeded();
+         root.addSubview(alert);
+         return alert->frame().insetBy(12, 12);
+       }},
+      {"sticky table header",
+       [](View& root, const std::string& below) {
+         static auto rows = std::make_shared<Rows>();
+         rows->text = below;
+         auto table = std::make_shared<TableView>(Rect::make(0, 0, 320, 480));
+         table->setBackgroundColor(Color::clear());
+         table->setDataSource(rows);
+         table->reloadData();
+         table->setContentOffset(Point{0, 100});  // rows pass under the header held at the top
+         table->layoutIfNeeded();
+         root.addSubview(table);
+         return Rect::make(40, 2, 270, 18);
+       }},
+  };
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += "字W";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap pictures[2];
+    Rect area;
+    for (int k = 0; k < 2; ++k) {
+      auto root = whiteRoot(320, 480);
+      area = c.build(*root, k == 0 ? many : std::string());
+      pictures[k] = renderView(*root, 1, now());
+    }
+    int differing = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+      for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+        differing += pictures[0].pixel(x, y) != pictures[1].pixel(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 

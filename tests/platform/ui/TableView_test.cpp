@@ -166,6 +166,34 @@ TEST_F(TableViewTest, AThousandRowsScrollTopToBottomWithOnlyVisibleCellsAlive) {
   EXPECT_LE(most, 14);
 }
 
+// A data source that never dequeues (it makes every cell afresh) must not fill the reuse pool
+// without end: reloads and scrolls keep no more cells than a screen of rows needs.
+TEST_F(TableViewTest, TheReusePoolStaysBoundedWhenTheDataSourceNeverDequeues) {
+  struct Fresh : Rows {
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath p) override {
+      auto cell = std::make_shared<CountingCell>(&reuses);
+      made.push_back(cell);
+      cell->textLabel()->setText(std::to_string(p.row));
+      return cell;
+    }
+  };
+  auto fresh = std::make_shared<Fresh>();
+  fresh->counts = {100};
+  table->setDataSource(fresh);
+  table->setDelegate(fresh);
+  table->reloadData();
+  const int visible = static_cast<int>(visibleRows().size());
+  ASSERT_GT(visible, 5);
+  for (int i = 0; i < 40; ++i) {
+    table->reloadData();
+    table->setContentOffset(Point{0, static_cast<double>((i * 37) % 2000)});
+    table->layoutIfNeeded();
+  }
+  // On screen, plus a pool of at most a screen of rows and a few.
+  EXPECT_LE(table->cellsAlive(), 2 * (visible + 1) + 4);
+  EXPECT_LE(fresh->alive(), 2 * (visible + 1) + 4);
+}
+
 TEST_F(TableViewTest, UpdatesWhoseCountsDisagreeAreRefusedAndChangeNothing) {
   rows->counts = {5, 3};
   visibleRows();

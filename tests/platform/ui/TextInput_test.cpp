@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/SystemServices.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/TextView.h"
@@ -186,6 +188,136 @@ TEST_F(TextInputTest, ALongTextSlidesSoTheCaretStaysInTheField) {
   input.commit("这是一段很长很长的文字，比输入框宽得多，光标应该一直看得见");
   EXPECT_GT(caretX(), 200);
   EXPECT_LE(caretX() + 2, 280 - TextField::TextInset + 0.001);
+}
+
+// A click in a field being edited puts the caret at the character boundary nearest to it; the
+// click that starts the editing leaves it at the end.
+TEST_F(TextInputTest, AClickMovesTheCaretToTheNearestBoundary) {
+  field->setText("abcdef");
+  const Font font = field->font();
+  const double origin = field->frame().minX() + TextField::TextInset;
+  const double middle = field->frame().midY();
+  const auto widthOf = [&](const char* prefix) { return TextMetrics::shared().width(prefix, font); };
+  struct Case {
+    const char* name;
+    double x;  // from the start of the text
+    int caret;
+  };
+  const Case cases[] = {{"before the text", -3, 0},
+                        {"just past the third letter", widthOf("abc") + 1, 3},
+                        {"just before the second", widthOf("a") + 0.4 * (widthOf("ab") - widthOf("a")), 1},
+                        {"beyond the end", widthOf("abcdef") + 40, 6}};
+  for (const bool focusedFirst : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (focusedFirst ? ", focused" : ", unfocused"));
+      if (focusedFirst) {
+        ASSERT_TRUE(input.focus(*field));
+      } else {
+        field->resignFirstResponder();
+      }
+      field->setSelectedRange(Range16{2, 0});
+      driver.tapAt(Point{origin + c.x, middle});
+      EXPECT_TRUE(field->isFirstResponder());
+      EXPECT_EQ(field->selectedRange(), (Range16{focusedFirst ? c.caret : 6, 0}));
+    }
+  }
+  // Typing goes where the click put the caret.
+  driver.tapAt(Point{origin + widthOf("abc") + 1, middle});
+  input.type("X");
+  EXPECT_EQ(field->text(), "abcXdef");
+}
+
+// The desktop's editing keys go through the pasteboard and the field's veto; a password is never
+// copied out; a number pad takes digits only from a physical keyboard; Esc puts the keyboard away.
+TEST_F(TextInputTest, DesktopEditingKeysAndNumberPadFields) {
+  const auto key = [&](KeyInput::Kind kind, std::string text = {}) { return handleKeyInput(*field, KeyInput{kind, std::move(text), false}); };
+  ASSERT_TRUE(input.focus(*field));
+  field->setText("你好world");
+  Pasteboard::general().setString("before");
+  EXPECT_FALSE(key(KeyInput::Kind::Copy)) << "nothing selected";
+  EXPECT_EQ(Pasteboard::general().string(), "before");
+  EXPECT_TRUE(key(KeyInput::Kind::SelectAll));
+  EXPECT_EQ(field->selectedRange(), (Range16{0, 7}));
+  EXPECT_TRUE(key(KeyInput::Kind::Copy));
+  EXPECT_EQ(Pasteboard::general().string(), "你好world");
+  field->setSelectedRange(Range16{2, 5});
+  EXPECT_TRUE(key(KeyInput::Kind::Cut));
+  EXPECT_EQ(field->text(), "你好");
+  EXPECT_EQ(Pasteboard::general().string(), "world");
+  field->setSelectedRange(Range16{1, 0});
+  EXPECT_TRUE(key(KeyInput::Kind::Paste));
+  EXPECT_EQ(field->text(), "你world好");
+  journal->maxLength = 9;
+  EXPECT_FALSE(key(KeyInput::Kind::Paste)) << "the delegate's length limit holds for a paste";
+  EXPECT_EQ(field->text(), "你world好");
+  journal->maxLength = 1000;
+
+  field->setSecureTextEntry(true);
+  field->setText("s3cret");
+  key(KeyInput::Kind::SelectAll);
+  EXPECT_FALSE(key(KeyInput::Kind::Copy));
+  EXPECT_FALSE(key(KeyInput::Kind::Cut));
+  EXPECT_EQ(Pasteboard::general().string(), "world");
+  EXPECT_EQ(field->text(), "s3cret");
+  field->setSecureTextEntry(false);
+
+  struct Typed {
+    KeyboardType keyboard;
+    const char* text;
+    bool taken;
+  };
+  const Typed typed[] = {{KeyboardType::NumberPad, "7", true},  {KeyboardType::NumberPad, "a", false},
+                         {KeyboardType::NumberPad, "1a", false}, {KeyboardType::NumberPad, "+", false},
+                         {KeyboardType::PhonePad, "+", true},   {KeyboardType::PhonePad, "x", false},
+                         {KeyboardType::Default, "x", true}};
+  for (const auto& t : typed) {
+    SCOPED_TRACE(std::string(t.text) + " on keyboard " + std::to_string(static_cast<int>(t.keyboard)));
+    field->keyboardType = t.keyboard;
+    field->setText("");
+    EXPECT_EQ(key(KeyInput::Kind::Text, t.text), t.taken);
+    EXPECT_EQ(field->text(), t.taken ? t.text : "");
+    Pasteboard::general().setString(t.text);
+    field->setText("");
+    EXPECT_EQ(key(KeyInput::Kind::Paste), t.taken);
+  }
+  field->keyboardType = KeyboardType::Default;
+
+  EXPECT_TRUE(Keyboard::shared().visible());
+  EXPECT_TRUE(key(KeyInput::Kind::Escape));
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(Keyboard::shared().visible());
+}
+
+// An input method's composition shows at the caret without being text; the commit replaces it.
+TEST_F(TextInputTest, ACompositionIsDrawnAtTheCaretUntilCommitted) {
+  ASSERT_TRUE(input.focus(*field));
+  field->setText("ab");
+  field->setSelectedRange(Range16{1, 0});
+  const auto im = [&](KeyInput::Kind kind, const char* text) { handleKeyInput(*field, KeyInput{kind, text, true}); };
+  im(KeyInput::Kind::Preedit, "ni");
+  EXPECT_EQ(field->text(), "ab");
+  EXPECT_EQ(field->markedText(), "ni");
+  const double before = TextMetrics::shared().width("a", field->font());
+  const double composed = TextMetrics::shared().width("ani", field->font());
+  EXPECT_NEAR(field->caretRect().minX(), TextField::TextInset + composed, 0.01) << "the caret follows the composition";
+  Canvas canvas;
+  field->drawContent(canvas);
+  bool drawn = false, underlined = false;
+  for (const auto& op : canvas.ops()) {
+    if (const auto* text = std::get_if<draw::Text>(&op)) drawn |= text->text == "anib";
+    if (const auto* fill = std::get_if<draw::FillRect>(&op)) {
+      underlined |= fill->rect.size.height == 1 && std::abs(fill->rect.minX() - (TextField::TextInset + before)) < 0.01;
+    }
+  }
+  EXPECT_TRUE(drawn) << "the composition is drawn in the field";
+  EXPECT_TRUE(underlined);
+  im(KeyInput::Kind::Text, "你");
+  EXPECT_EQ(field->text(), "a你b");
+  EXPECT_EQ(field->markedText(), "");
+  im(KeyInput::Kind::Preedit, "hao");
+  field->resignFirstResponder();
+  EXPECT_EQ(field->markedText(), "") << "a composition ends with the editing";
+  EXPECT_EQ(field->text(), "a你b");
 }
 
 TEST_F(TextInputTest, EditingEventsComeInTheToolkitsOrder) {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/QtSession.h"
 
@@ -30,6 +34,36 @@ class FocusView : public View {
  public:
   using View::View;
   bool canBecomeFirstResponder() const override { return true; }
+};
+
+// Real time for timers; a calendar reading the test may set (the status-bar clock reads it).
+class SettableWallClock : public Clock {
+ public:
+  TimePoint now() const override { return Clock::system()->now(); }
+  WallTime wallNow() const override {
+    std::lock_guard lock(mutex_);
+    return wall_ ? *wall_ + (now() - setAt_) : Clock::system()->wallNow();
+  }
+  void setWallTime(WallTime wall) {
+    std::lock_guard lock(mutex_);
+    wall_ = wall;
+    setAt_ = now();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<WallTime> wall_;
+  TimePoint setAt_{};
+};
+
+// What the application delegate hears of the life cycle, in order.
+class LifeCycleRecorder : public ApplicationDelegate {
+ public:
+  void applicationDidBecomeActive() override { calls.push_back("active"); }
+  void applicationWillResignActive() override { calls.push_back("resign"); }
+  void applicationDidEnterBackground() override { calls.push_back("background"); }
+  void applicationWillEnterForeground() override { calls.push_back("foreground"); }
+  std::vector<std::string> calls;
 };
 
 // The window host on the offscreen platform, with Qt's events reaching it only through the run
@@ -81,7 +115,8 @@ class WindowHostTest : public ::testing::Test {
     QCoreApplication::postEvent(surface_, new QMouseEvent(type, pixels, pixels, Qt::LeftButton, held, Qt::NoModifier));
   }
 
-  RunLoop loop_;
+  std::shared_ptr<SettableWallClock> clock_ = std::make_shared<SettableWallClock>();
+  RunLoop loop_{clock_};
   std::unique_ptr<QtSession> session_;
   std::shared_ptr<Window> window_;
   std::shared_ptr<Button> button_;
@@ -138,6 +173,57 @@ TEST_F(WindowHostTest, RepaintsAfterATurnThatChangedTheTree) {
   EXPECT_EQ(host_->lastPicture().height(), 960);
 }
 
+// The window's real states drive the application: shown and focused is active, the focus lost
+// resigns, minimised or hidden goes to the background, shown again comes back and becomes active.
+TEST_F(WindowHostTest, TheWindowsStatesDriveTheApplicationsLifeCycle) {
+  auto recorder = std::make_shared<LifeCycleRecorder>();
+  Application& application = Application::shared();
+  application.delegate = recorder;
+  const auto reaches = [&](AppState state) { return runUntil([&] { return application.applicationState() == state; }); };
+  ASSERT_TRUE(reaches(AppState::Active)) << "the shown window takes the focus";
+  EXPECT_EQ(recorder->calls, std::vector<std::string>{"active"});
+
+  QWindow other;
+  other.resize(50, 50);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(reaches(AppState::Inactive)) << "another window took the focus";
+  surface_->requestActivate();
+  ASSERT_TRUE(reaches(AppState::Active));
+  surface_->hide();
+  ASSERT_TRUE(reaches(AppState::Background));
+  host_->show();
+  ASSERT_TRUE(reaches(AppState::Active));
+  surface_->showMinimized();
+  ASSERT_TRUE(reaches(AppState::Background));
+  surface_->showNormal();
+  surface_->requestActivate();
+  ASSERT_TRUE(reaches(AppState::Active));
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"active", "resign", "active", "resign", "background", "foreground",
+                                                       "active", "resign", "background", "foreground", "active"}));
+}
+
+// The status bar shows the time of day: a new minute is drawn although nothing else changed.
+TEST_F(WindowHostTest, TheStatusBarClockIsRedrawnWhenTheMinuteChanges) {
+  // 10:00:59.9 UTC: the next minute begins a tenth of a second from now.
+  clock_->setWallTime(WallTime(std::chrono::seconds(1'700'042'459) + std::chrono::milliseconds(900)));
+  ASSERT_TRUE(runUntil([&] { return host_->paintCount() > 0; }));
+  const int painted = host_->paintCount();
+  const Bitmap before = host_->lastPicture();
+  ASSERT_TRUE(runUntil([&] { return host_->paintCount() > painted; })) << "no picture for the new minute";
+  const Bitmap after = host_->lastPicture();
+  int changed = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 640; ++x) changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_GT(changed, 0) << "the clock in the status bar (40 pixels at scale 2) shows the new minute";
+  int below = 0;
+  for (int y = 40; y < 960; ++y) {
+    for (int x = 0; x < 640; ++x) below += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(below, 0);
+}
+
 TEST_F(WindowHostTest, ClosingTheWindowRunsTheCloseHandler) {
   bool closed = false;
   host_->setCloseHandler([&] { closed = true; });
@@ -169,8 +255,53 @@ TEST_F(WindowHostTest, KeysAndInputMethodCommitsGoToTheFirstResponder) {
   commit->setCommitString(QStringLiteral("你好"));
   QCoreApplication::postEvent(surface_, commit);
   QCoreApplication::postEvent(surface_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
-  ASSERT_TRUE(runUntil([&] { return received.size() >= 4; }));
-  EXPECT_EQ(received, (std::vector<std::string>{"b", "#1", "你好 (im)", "#3"}));
+  // The editing shortcuts arrive as their own keys, never as the letters they hold.
+  for (const auto& [key, letter] : {std::pair{Qt::Key_A, "a"}, {Qt::Key_C, "c"}, {Qt::Key_X, "x"}, {Qt::Key_V, "v"}}) {
+    QCoreApplication::postEvent(surface_, new QKeyEvent(QEvent::KeyPress, key, Qt::ControlModifier, letter));
+  }
+  ASSERT_TRUE(runUntil([&] { return received.size() >= 8; }));
+  EXPECT_EQ(received, (std::vector<std::string>{"b", "#1", "你好 (im)", "#3", "#12", "#13", "#14", "#15"}));
+}
+
+// The input method learns where the focused field's caret is and what the field takes, and its
+// composition shows in the field until committed.
+TEST_F(WindowHostTest, TheInputMethodFollowsTheFocusedField) {
+  host_->setKeyHandler(&handleKeyInput);
+  auto phone = std::make_shared<TextField>(Rect::make(20, 200, 200, 30));
+  phone->keyboardType = KeyboardType::NumberPad;
+  auto secret = std::make_shared<TextField>(Rect::make(20, 240, 200, 30));
+  secret->setSecureTextEntry(true);
+  window_->addSubview(phone);
+  window_->addSubview(secret);
+  ASSERT_TRUE(runUntil([&] { return host_->paintCount() > 0; }));
+  const int told = host_->inputMethodUpdates();
+  ASSERT_TRUE(phone->focus());
+  phone->setText("138");
+  ASSERT_TRUE(runUntil([&] { return host_->inputMethodUpdates() > told; })) << "told of the new first responder";
+
+  QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImCursorRectangle | Qt::ImHints | Qt::ImSurroundingText);
+  QCoreApplication::sendEvent(surface_, &query);
+  EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+  const QRectF caret = query.value(Qt::ImCursorRectangle).toRectF();
+  const Rect expected = phone->convertRectToView(phone->caretRect(), nullptr);
+  EXPECT_NEAR(caret.x(), expected.minX() * 2, 0.01) << "in the window's pixels at scale 2";
+  EXPECT_NEAR(caret.y(), expected.minY() * 2, 0.01);
+  EXPECT_GT(caret.height(), 20);
+  EXPECT_TRUE(query.value(Qt::ImHints).toInt() & Qt::ImhDigitsOnly);
+  EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QStringLiteral("138"));
+
+  ASSERT_TRUE(secret->focus());
+  ASSERT_TRUE(runUntil([&] { return host_->inputMethodUpdates() > told + 1; }));
+  QInputMethodQueryEvent hidden(Qt::ImHints | Qt::ImSurroundingText);
+  QCoreApplication::sendEvent(surface_, &hidden);
+  EXPECT_TRUE(hidden.value(Qt::ImHints).toInt() & Qt::ImhHiddenText);
+  EXPECT_FALSE(hidden.value(Qt::ImSurroundingText).isValid()) << "a password is not handed out";
+
+  ASSERT_TRUE(phone->focus());
+  QList<QInputMethodEvent::Attribute> none;
+  QCoreApplication::postEvent(surface_, new QInputMethodEvent(QStringLiteral("zhong"), none));
+  ASSERT_TRUE(runUntil([&] { return phone->markedText() == "zhong"; }));
+  EXPECT_EQ(phone->text(), "138");
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "app/delegate/DesktopSystemServices.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "media/device/Wav.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
+
+namespace zorva::app {
+
+bool playOnSoundServer(const std::filesystem::path& file) {
+  const auto read = media::wav_read_file(file.string());
+  if (!read.wav) {
+    Utils::logf(LogModule::kService, LogLevel::kWarning, "sound {} not played: {}", file.filename().string(), read.error);
+    return false;
+  }
+  const auto& wav = *read.wav;
+  pa_sample_spec spec{};
+  spec.format = PA_SAMPLE_S16LE;
+  spec.rate = static_cast<std::uint32_t>(wav.format.rate);
+  spec.channels = static_cast<std::uint8_t>(wav.format.channels);
+  int error = 0;
+  pa_simple* stream = pa_simple_new(nullptr, "zorva", PA_STREAM_PLAYBACK, nullptr, "event sound", &spec, nullptr, nullptr, &error);
+  if (stream == nullptr) {
+    Utils::logf(LogModule::kService, LogLevel::kInfo, "sound {} not played: {}", file.filename().string(), pa_strerror(error));
+    return false;
+  }
+  const bool played = pa_simple_write(stream, wav.samples.data(), wav.samples.size() * sizeof(std::int16_t), &error) == 0 &&
+                      pa_simple_drain(stream, &error) == 0;
+  if (!played) Utils::logf(LogModule::kService, LogLevel::kInfo, "sound {} cut short: {}", file.filename().string(), pa_strerror(error));
+  pa_simple_free(stream);
+  return played;
+}
+
+SoundEffects::SoundEffects(Output output) : output_(output ? std::move(output) : Output(playOnSoundServer)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+SoundEffects::~SoundEffects() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void SoundEffects::play(const std::filesystem::path& file) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(file);
+  }
+  wake_.notify_one();
+}
+
+void SoundEffects::drain() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void SoundEffects::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    const auto file = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    output_(file);
+    lock.lock();
+    busy_ = false;
+    if (queue_.empty()) idle_.notify_all();
+  }
+}
+
+DesktopSystemServices::DesktopSystemServices(RunLoop& mainLoop, std::shared_ptr<SoundEffects> sounds)
+    : loop_(mainLoop), sounds_(std::move(sounds)) {}
+
+void DesktopSystemServices::cancelAllLocalNotifications() {
+  loop_.perform([] { ui::Application::shared().cancelAllLocalNotifications(); }, false);
+}
+
+void DesktopSystemServices::scheduleLocalNotification(const std::string& alertBody, const std::string& alertAction,
+                                                      const std::string& soundName, int badgeNumber) {
+  ui::LocalNotification notification;
+  notification.alertBody = alertBody;
+  notification.alertAction = alertAction;
+  notification.soundName = soundName;
+  notification.applicationIconBadgeNumber = badgeNumber;
+  loop_.perform([notification] { ui::Application::shared().presentLocalNotificationNow(notification); }, false);
+}
+
+void DesktopSystemServices::playSystemSound(const std::filesystem::path& file) { sounds_->play(file); }
+
+void DesktopSystemServices::playVibrate(int soundId) {
+  Utils::logf(LogModule::kService, LogLevel::kDebug, "no vibration on this device (sound id {})", soundId);
+}
+
+}  // namespace zorva::app
