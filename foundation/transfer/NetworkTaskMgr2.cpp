@@ -18,7 +18,14 @@ namespace zorva {
 namespace {
 
 std::mutex sharedMutex;
-std::shared_ptr<NetworkTaskMgr2> sharedManager;
+
+// The shared manager unregisters from the notification centre when it goes, also at exit: the
+// centre is made first, so that it is destroyed after the slot.
+std::shared_ptr<NetworkTaskMgr2>& sharedSlot() {
+  NotificationCenter::defaultCenter();
+  static std::shared_ptr<NetworkTaskMgr2> slot;
+  return slot;
+}
 
 constexpr std::size_t kMinImageUrlLength = 5;
 
@@ -50,13 +57,14 @@ NetworkTaskMgr2::~NetworkTaskMgr2() {
 
 NetworkTaskMgr2& NetworkTaskMgr2::shareNetworkTaskMgr() {
   std::lock_guard lock(sharedMutex);
-  if (!sharedManager) sharedManager = std::make_shared<NetworkTaskMgr2>();
-  return *sharedManager;
+  auto& slot = sharedSlot();
+  if (!slot) slot = std::make_shared<NetworkTaskMgr2>();
+  return *slot;
 }
 
 void NetworkTaskMgr2::setShared(std::shared_ptr<NetworkTaskMgr2> manager) {
   std::lock_guard lock(sharedMutex);
-  sharedManager = std::move(manager);
+  sharedSlot() = std::move(manager);
 }
 
 bool NetworkTaskMgr2::isTaskAlreadyExisted(const std::string& key) const {

@@ -182,6 +182,8 @@ TEST_F(RichTextTest, HeadAndTailViewsAndAnOversizedView) {
   auto tail = std::make_shared<View>(Rect::make(0, 0, 10, 10));
   view->setText("\r\nab", head, tail);
   EXPECT_EQ(describe(*view), "V L() L(ab) V") << "the head replaces the first character";
+  view->setText("", std::make_shared<View>(Rect::make(0, 0, 30, 10)), std::make_shared<View>(Rect::make(0, 0, 10, 10)));
+  EXPECT_EQ(describe(*view), "V V") << "an empty text keeps both";
   auto wide = std::make_shared<View>(Rect::make(0, 0, 300, 50));
   view->setText("Xcd", wide, nullptr);
   EXPECT_EQ(describe(*view), "V L(cd)");
@@ -247,6 +249,20 @@ TEST_F(RichTextTest, MaskTables) {
     EXPECT_EQ(view->isAction(), c.text == call && (c.mask & ZRichEdit::kCallRecord)) << c.mask << " " << c.text;
     EXPECT_EQ(view->isImage(), c.text == picture && (c.mask & ZRichEdit::kPictures)) << c.mask << " " << c.text;
   }
+}
+
+// A row measured with its drawing mask is as large as the drawn view, in the window's font too,
+// and measuring starts no fetch.
+TEST_F(RichTextTest, RowSizeIsTheDrawnSize) {
+  const std::string text = "看这个 http://www.zorva.com/a/very/long/path/to/page 吧/{wx" +
+                           Utils::formatImageTag("http://127.0.0.1:1/p.png");
+  auto drawn = edit(31, 100);
+  drawn->setText(text);
+  EXPECT_EQ(ZRichEdit::rowSize(text, 31 | ZRichEdit::kFetch, 100, false, std::nullopt, &kFixed), drawn->frame().size);
+  EXPECT_FALSE(NetworkTaskMgr2::shareNetworkTaskMgr().isTaskAlreadyExisted("http://127.0.0.1:1/p.png"));
+  drawn->setMeasure(RichTextMeasure::platform());
+  drawn->setText(text);
+  EXPECT_EQ(ZRichEdit::rowSize(text, 31, 100, false), drawn->frame().size);
 }
 
 TEST_F(RichTextTest, PicturesAreHalvedToFitAndBadFilesRemoved) {

@@ -108,6 +108,16 @@ void ZRichEdit::setText(std::string_view text, std::shared_ptr<View> headView, s
   layout(span);
 }
 
+Size ZRichEdit::rowSize(std::string_view text, std::int32_t feature, std::int32_t maxWidth, bool leftSide,
+                       std::optional<Font> font, const RichTextMeasure* measure) {
+  ZRichEdit view(0, maxWidth, feature & ~(kFetch | kShowLoading));
+  if (measure) view.setMeasure(*measure);
+  if (font) view.setMFont(*font);
+  view.setMIsOnLeftSide(leftSide);
+  view.setText(text);
+  return view.frame().size;
+}
+
 void ZRichEdit::reset() {
   if (mAudioPlayer && mAudioPlayer->isPlaying()) {
     if (auto audio = VoiceNoteAudioPort::shared()) audio->detachVoicePlayerUI();

@@ -106,6 +106,12 @@ class ZRichEdit : public View {
   void touchesEnded(const TouchSet& touches, const Event& event) override;
   void longPress(GestureRecognizer& recognizer);
 
+  // The size a row's text takes when drawn with this mask: the layout of the drawing itself, with
+  // fetches left out, so a row is measured with the mask it is drawn with (heights and drawing
+  // cannot disagree). The font and colour are the defaults unless given.
+  static Size rowSize(std::string_view text, std::int32_t feature, std::int32_t maxWidth, bool leftSide,
+                      std::optional<Font> font = std::nullopt, const RichTextMeasure* measure = nullptr);
+
   // Loads a picture file scaled by halving to at most kMaxPictureSide each way; null when the
   // file does not decode.
   static std::shared_ptr<const Image> loadImageFromPath(const std::filesystem::path& path);

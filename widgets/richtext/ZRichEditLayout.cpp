@@ -52,8 +52,9 @@ void ZRichEdit::layout(const Spannable& span) {
   const auto length = static_cast<std::int32_t>(text.size());
   std::int32_t pos = 0;
   for (const SegInfo& segment : span.segments()) {
-    // A segment inside one already drawn (a smiley code in a picture's address) is dropped.
-    if (segment.mStart < pos || segment.mStart < 0) continue;
+    // A segment inside one already drawn (a smiley code in a picture's address) is dropped; a tail
+    // view after the last character always follows.
+    if (segment.mStart < 0 || (segment.mStart < pos && segment.mStart < length)) continue;
     if (segment.mStart > pos) {
       const auto end = std::min(segment.mStart, length);
       if (end > pos) processTextWithUrl(text.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(end - pos)));
