@@ -134,6 +134,15 @@ TEST(LineInfoTest, FitEqualsTryingEveryPrefixOnRandomChatText) {
     }
     if (free < 0) expected = 0;
     EXPECT_EQ(line.fitText(text, font, measure), expected) << text::toUtf8(text) << " in " << free;
+    // The layout's fit over the run's prefix widths from one shaping gives the same answer, from
+    // any position of the run.
+    const auto widths = measure.prefixWidths(text, font);
+    EXPECT_EQ(line.fitPrefix(text, widths, 0), expected) << text::toUtf8(text) << " in " << free;
+    const std::size_t from = text.empty() ? 0 : random() % text.size();
+    if (from < text.size() && !(text[from] >= 0xDC00 && text[from] <= 0xDFFF)) {
+      EXPECT_EQ(line.fitPrefix(text, widths, from), line.fitText(std::u16string_view(text).substr(from), font, measure))
+          << text::toUtf8(text) << " from " << from << " in " << free;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 // platform's measurement is the one the window draws with.
 
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 
@@ -15,6 +16,9 @@ class RichTextMeasure {
   virtual ~RichTextMeasure() = default;
   // The text on one line: its advance and one line's height (line breaks count as spaces).
   [[nodiscard]] virtual Size size(std::u16string_view text, Font font) const = 0;
+  // The advance of every prefix of the text ([0] is 0, [n] the whole text), for fitting many
+  // prefixes of one run; by default each prefix is measured alone.
+  [[nodiscard]] virtual std::vector<double> prefixWidths(std::u16string_view text, Font font) const;
 
   // TextMetrics (main thread; needs the Qt application).
   static const RichTextMeasure& platform();

@@ -127,7 +127,8 @@ class ZRichEdit : public View {
   void processTextWithUrl(std::u16string_view run);
   void processSocialMsgTag(std::u16string_view tag);
   void processText(std::u16string_view run, const std::optional<std::string>& url);
-  std::shared_ptr<View> addTextView(std::u16string_view text, const std::optional<std::string>& url);
+  // A label of the text, as wide as given (its measured width) and one line high.
+  std::shared_ptr<View> addTextView(std::u16string_view text, const std::optional<std::string>& url, double width);
   void processView(const std::shared_ptr<View>& view);
   void moveToNextLine();
 

@@ -2,6 +2,7 @@
 // lines no wider than the maximum width; lines are bottom-aligned and follow each other without
 // spacing. Every pass ends: a character wider than a whole line stands alone on its line.
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/text/ChatMarkup.h"
 #include "platform/Text.h"
@@ -101,26 +102,31 @@ void ZRichEdit::processSocialMsgTag(std::u16string_view tag) {
 }
 
 void ZRichEdit::processText(std::u16string_view run, const std::optional<std::string>& url) {
+  // The run is shaped once; each line's fit searches its prefix widths, and each label takes its
+  // width from them (rounded up, as a single measurement is).
+  const std::vector<double> widths = measure_->prefixWidths(run, mFont);
+  const auto widthOf = [&](std::size_t from, std::size_t to) { return std::ceil(widths[to] - widths[from] - 1e-6); };
   std::size_t pos = 0;
   while (pos < run.size()) {
     const std::u16string_view rest = run.substr(pos);
-    std::int32_t n = mLineInfo->fitText(rest, mFont, *measure_);
+    std::int32_t n = mLineInfo->fitPrefix(run, widths, pos);
     // A character wider than a whole line still has to go somewhere: alone on an empty line.
     if (n == 0 && mLineInfo->empty()) n = firstCharacterLength(rest);
     const std::size_t b = firstNewline(rest);
     if (b != std::u16string_view::npos && b < static_cast<std::size_t>(n)) {
-      mLineInfo->addViewItem(addTextView(rest.substr(0, b), url), true);
+      mLineInfo->addViewItem(addTextView(rest.substr(0, b), url, widthOf(pos, pos + b)), true);
       pos += b + 1;
       moveToNextLine();
       continue;
     }
-    mLineInfo->addViewItem(addTextView(rest.substr(0, static_cast<std::size_t>(n)), url), true);
+    mLineInfo->addViewItem(addTextView(rest.substr(0, static_cast<std::size_t>(n)), url, widthOf(pos, pos + n)), true);
     pos += static_cast<std::size_t>(n);
     if (static_cast<std::size_t>(n) < rest.size() || mLineInfo->isFull()) moveToNextLine();
   }
 }
 
-std::shared_ptr<View> ZRichEdit::addTextView(std::u16string_view text, const std::optional<std::string>& url) {
+std::shared_ptr<View> ZRichEdit::addTextView(std::u16string_view text, const std::optional<std::string>& url,
+                                             double width) {
   std::shared_ptr<Label> label;
   if (url) {
     label = std::make_shared<UIUrlLabel>(*url);
@@ -134,7 +140,7 @@ std::shared_ptr<View> ZRichEdit::addTextView(std::u16string_view text, const std
   label->setNumberOfLines(0);
   label->setLineBreakMode(LineBreak::CharacterWrap);
   label->setText(text::toUtf8(text));
-  label->setFrame(Rect{{0, 0}, measure_->size(text, mFont)});
+  label->setFrame(Rect::make(0, 0, std::max(0.0, width), measure_->size(std::u16string_view{}, mFont).height));
   addSubview(label);
   return label;
 }
