@@ -14,6 +14,7 @@
 #include "app/ui/StandInScreens.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/ScrollingDemoScreens.h"
+#include "app/ui/ImViewScreens.h"
 #include "app/ui/WidgetScreens.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -30,6 +31,7 @@ const std::vector<NamedScreen>& namedScreens() {
     std::vector<NamedScreen> all{{"demo", [] { return makeDemoScreen(); }}};
     for (auto& screen : scrollingDemoScreens()) all.push_back(std::move(screen));
     for (auto& screen : widgetScreens()) all.push_back(std::move(screen));
+    for (auto& screen : imViewScreens()) all.push_back(std::move(screen));
     for (auto& screen : accountMoreScreens()) all.push_back(std::move(screen));
     for (auto& screen : loginScreens()) all.push_back(std::move(screen));
     return all;

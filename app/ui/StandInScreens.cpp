@@ -9,6 +9,7 @@
 #include "platform/ui/Style.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBookContacts.h"
+#include "widgets/BroadcastImgShow.h"
 
 namespace zorva::app {
 
@@ -34,7 +35,7 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("SearchNewFriendByPhoneViewController", standIn<SearchNewFriendByPhoneViewController>());
   r.add("InvitePhonbookFriend", standIn<InvitePhonbookFriend>());
   r.add("AddBuddyViewController", standIn<AddBuddyViewController>());
-  r.add("BroadcastImgShow", standIn<BroadcastImgShow>());
+  r.add("BroadcastImgShow", [](const ScreenInit&) { return std::make_shared<ui::BroadcastImgShow>(); });
   r.add("NewLoginController", loginScreenFactory());
   registerAccountMoreScreens(r);
   r.add("PhoneCallController", standIn<PhoneCallController>());

@@ -118,7 +118,6 @@ ZORVA_STAND_IN(SearchNewFriendByZorvaViewController)
 ZORVA_STAND_IN(SearchNewFriendByPhoneViewController)
 ZORVA_STAND_IN(InvitePhonbookFriend)
 ZORVA_STAND_IN(AddBuddyViewController)
-ZORVA_STAND_IN(BroadcastImgShow)
 // Account screens and the in-app browser.
 // Calls.
 ZORVA_STAND_IN(PhoneCallController)

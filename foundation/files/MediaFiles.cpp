@@ -26,9 +26,22 @@ std::filesystem::path documentsFolder() {
 }
 
 std::optional<std::filesystem::path> localMediaPath(const std::filesystem::path& folder, std::string_view address) {
-  const std::string name = getFilenameFromPath(address);
-  if (!isSafeFileName(name)) return std::nullopt;
-  return folder / name;
+  auto name = mediaFileNameForAddress(address);
+  if (!name) return std::nullopt;
+  return folder / *name;
+}
+
+// A short extension of letters and digits, kept so that a file's kind still shows in its name.
+std::string_view safeExtension(std::string_view name) {
+  constexpr std::size_t kLongestExtension = 5;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  const std::string_view extension = name.substr(dot);
+  if (extension.size() < 2 || extension.size() > kLongestExtension + 1) return {};
+  for (const char c : extension.substr(1)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return {};
+  }
+  return extension;
 }
 
 // Removes one downloaded media file; a folder found under the name is left alone.
@@ -73,6 +86,24 @@ std::string getFilenameFromPath(std::string_view path) {
 
 bool isSafeFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::optional<std::string> mediaFileNameForAddress(std::string_view address) {
+  const std::string last = getFilenameFromPath(address);
+  if (!isSafeFileName(last)) return std::nullopt;
+  const auto digest = strMd5(address);
+  if (!digest) return std::nullopt;
+  return *digest + std::string(safeExtension(last));
+}
+
+bool removeFetchedMediaFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto parent = std::filesystem::weakly_canonical(path.parent_path(), error);
+  if (error) return false;
+  const bool inMediaFolder = parent == std::filesystem::weakly_canonical(getImageDir(), error) ||
+                             parent == std::filesystem::weakly_canonical(getAudioDir(), error);
+  if (!inMediaFolder || !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return false;
+  return std::filesystem::remove(path, error);
 }
 
 std::optional<std::filesystem::path> getLocalImageFilePath(std::string_view address) {

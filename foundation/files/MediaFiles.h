@@ -25,8 +25,15 @@ std::optional<std::filesystem::path> renameTempImageFileToUniqueName();
 std::string getFilenameFromPath(std::string_view path);
 // A name that may stand as one file inside a folder: not empty, ".", "..", nor holding a separator.
 bool isSafeFileName(std::string_view name);
-// The local file of a downloaded picture / voice note, named by the last component of its address;
-// nothing for an address whose name is not a safe file name.
+// The local name of a fetched file: the MD5 of the whole address, then the extension of its last
+// path component when that is a short one of letters and digits. Nothing for an address whose last
+// component is empty, "." or "..", or holds a separator (it names no file).
+std::optional<std::string> mediaFileNameForAddress(std::string_view address);
+// Removes a fetched file only when it is a plain file (not a folder or a link) directly inside the
+// picture or voice folder; false otherwise.
+bool removeFetchedMediaFile(const std::filesystem::path& path);
+// The local file of a downloaded picture / voice note, named by mediaFileNameForAddress inside its
+// media folder; nothing for an address that names no file.
 std::optional<std::filesystem::path> getLocalImageFilePath(std::string_view address);
 std::optional<std::filesystem::path> getLocalAudioFilePath(std::string_view address);
 std::filesystem::path getLocalAlbumFilePath(std::int32_t uid, std::int32_t picId, std::string_view type);

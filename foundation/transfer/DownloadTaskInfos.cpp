@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/files/MediaFiles.h"
 #include "foundation/ports/TransferPorts.h"
 
 namespace zorva {
@@ -22,9 +23,10 @@ std::vector<std::string> prefixedThenBare(const std::vector<std::string>& server
 
 }  // namespace
 
+// Without an installed paths port, fetched media go where the client's own lookups find them.
 std::optional<std::string> DownloadImageTaskInfo::getTargetFileName() const {
   const auto paths = MediaPathPort::shared();
-  return paths ? pathText(paths->getLocalImageFilePath(mUrl)) : std::nullopt;
+  return pathText(paths ? paths->getLocalImageFilePath(mUrl) : Utils::getLocalImageFilePath(mUrl));
 }
 
 std::vector<std::string> DownloadImageTaskInfo::getServerUrls() const {
@@ -49,7 +51,7 @@ std::vector<std::string> DownloadAlbumTaskInfo::getServerUrls() const {
 
 std::optional<std::string> DownloadAudioTaskInfo::getTargetFileName() const {
   const auto paths = MediaPathPort::shared();
-  return paths ? pathText(paths->getLocalAudioFilePath(mUrl)) : std::nullopt;
+  return pathText(paths ? paths->getLocalAudioFilePath(mUrl) : Utils::getLocalAudioFilePath(mUrl));
 }
 
 std::vector<std::string> DownloadAudioTaskInfo::getServerUrls() const {

@@ -145,6 +145,25 @@ double TextMetrics::width(std::string_view utf8, Font font) const {
   return cached(font).metrics.horizontalAdvance(text);
 }
 
+std::vector<double> TextMetrics::prefixWidths(std::u16string_view utf16, Font font) const {
+  std::vector<double> widths(utf16.size() + 1, 0.0);
+  if (utf16.empty()) return widths;
+  QString text(reinterpret_cast<const QChar*>(utf16.data()), static_cast<qsizetype>(utf16.size()));
+  for (auto& c : text) {
+    if (isBreak(c)) c = u' ';
+  }
+  QTextLayout layout(text, cached(font).font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return widths;
+  for (std::size_t i = 1; i <= utf16.size(); ++i) widths[i] = line.cursorToX(static_cast<int>(i));
+  return widths;
+}
+
 double TextMetrics::lineHeight(Font font) const { return cached(font).metrics.height(); }
 
 double TextMetrics::ascent(Font font) const { return cached(font).metrics.ascent(); }

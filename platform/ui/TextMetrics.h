@@ -37,6 +37,9 @@ class TextMetrics {
   std::vector<TextLine> lines(std::string_view utf8, Font font, double width, LineBreak mode, int maxLines) const;
   // The advance of a single unwrapped run, not rounded (prefix searches measure with this).
   double width(std::string_view utf8, Font font) const;
+  // The advance of every prefix of one unwrapped run at once, by UTF-16 position (n + 1 values,
+  // the first 0), from a single shaping of the run; line breaks count as spaces.
+  std::vector<double> prefixWidths(std::u16string_view text, Font font) const;
   // Distance from one line's top to the next line's top.
   double lineHeight(Font font) const;
   // Distance from a line's top to its baseline.

@@ -14,6 +14,9 @@
 #include "foundation/net/ReachabilitySource.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBookContacts.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "widgets/BroadcastImgShow.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "widgets/WaitingViewController.h"
 
@@ -123,8 +126,15 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
          w.switchToInvitePhonebookFriendView(ann); },
        "InvitePhonbookFriend", nib("InvitePhonbookFriend"), {{"setContact 13800000000", before}}},
       {"picture show",
-       [](MainWindow& w, auto&) { w.switchToBroadcastImgShow(std::string("a.jpg"), std::string("img"), {}); },
-       "BroadcastImgShow", nib("BroadcastImgShow"), {{"SetImg a.jpg img -", after}}},
+       [](MainWindow& w, auto&) {
+         w.switchToBroadcastImgShow(std::any{}, std::any{ui::Image::fromBitmap(ui::Bitmap(40, 30))}, {});
+       },
+       "BroadcastImgShow", nib("BroadcastImgShow"), {},
+       [](ui::ViewController& s) {
+         auto& viewer = dynamic_cast<ui::BroadcastImgShow&>(s);
+         ASSERT_NE(viewer.mImgView().image(), nullptr);
+         EXPECT_EQ(viewer.mImgView().image()->size(), (ui::Size{40, 30}));
+       }},
       {"feedback", [](MainWindow& w, auto&) { w.switchToFeedbakcView(true); }, "FeedbackController",
        nib("FeedbackController"), {{"setMSelLog YES", before}}},
       {"report recording", [](MainWindow& w, auto&) { w.switchToReportBadSocRecording(123456789012LL); },

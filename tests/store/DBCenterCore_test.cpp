@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "foundation/digest/Digest.h"
+
 #include <sys/stat.h>
 
+#include "foundation/digest/Digest.h"
 #include "foundation/ports/DBCenterPort.h"
 #include "platform/Files.h"
 #include "tests/store/StoreFixture.h"
@@ -161,16 +164,19 @@ TEST_F(StoreTest, TransactionsNestAndTheBatchCommitsWhateverIsLeftOpen) {
 namespace zorva::test {
 namespace {
 
-TEST_F(StoreTest, PicturesAreNamedByTheLastComponentAndUnsafeNamesRefused) {
+// Two addresses that end alike are two files: a peer's picture never replaces another one.
+TEST_F(StoreTest, PicturesAreNamedByTheDigestOfTheirAddressAndUnsafeNamesRefused) {
   EXPECT_TRUE(store->SaveDBImage("http://host/a/pic.jpg", "bytes"));
-  EXPECT_EQ(store->ReadDBImage("pic.jpg"), "bytes");
-  EXPECT_TRUE(std::filesystem::exists(documents() / "image" / "pic.jpg"));
+  EXPECT_EQ(store->ReadDBImage("http://host/a/pic.jpg"), "bytes");
+  EXPECT_FALSE(store->ReadDBImage("http://other/pic.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(documents() / "image" / (*Utils::strMd5("http://host/a/pic.jpg") + ".jpg")));
   for (const char* bad : {"http://host/..", "", "http://host/"}) {
     EXPECT_FALSE(store->SaveDBImage(bad, "x")) << bad;
     EXPECT_FALSE(store->DelDBImage(bad)) << bad;
   }
-  EXPECT_TRUE(store->DelDBImage("http://other/pic.jpg"));
-  EXPECT_FALSE(store->ReadDBImage("pic.jpg"));
+  EXPECT_FALSE(store->DelDBImage("http://other/pic.jpg"));
+  EXPECT_TRUE(store->DelDBImage("http://host/a/pic.jpg"));
+  EXPECT_FALSE(store->ReadDBImage("http://host/a/pic.jpg"));
   EXPECT_FALSE(store->DelUserIcon("../alice"));
   EXPECT_TRUE(std::filesystem::exists(documents() / "alice"));
 }

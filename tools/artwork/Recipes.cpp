@@ -60,6 +60,7 @@ void buttons(std::map<std::string, Painter>& r) {
   r["icon_huiyin_listpause"] = iconTile("pause", White, c::brand);
   r["icon_voice_bg"] = capsule(c::brandTint);
   r["icon_voice_play"] = icon("play_arrow", c::brand);
+  r["icon_voice_mic"] = iconTile("mic", White, Color::rgb255(0, 0, 0, 0.55));
   r["icon_voice_pause"] = icon("pause", c::brand);
   r["icon_voice_download"] = icon("cloud_download", c::textSecondary, 0.8);
   r["icon_record_volume"] = levelBar(c::positive, c::notice, 100);

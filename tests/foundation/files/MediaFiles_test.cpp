@@ -43,55 +43,93 @@ TEST_F(MediaFilesTest, LocalPathsOfDownloadAddresses) {
   EXPECT_EQ(Utils::getFilenameFromPath("/a/b/c.jpg"), "c.jpg");
   EXPECT_EQ(Utils::getFilenameFromPath("http://h/a/"), "");
 
+  // A fetched file is named by the MD5 of its whole address and keeps a short plain extension, so
+  // neither a peer's name nor two addresses ending alike can reach another file.
   const struct {
     const char* address;
-    const char* name;  // nullptr: refused
+    const char* extension;  // nullptr: refused
   } cases[] = {
-      {"http://h/upl/3d/2c/p.jpg", "p.jpg"}, {"p.jpg", "p.jpg"},        {"http://h/a/", nullptr},
-      {"http://h/..", nullptr},              {"http://h/.", nullptr},     {"..", nullptr},
-      {"http://h/a\\..\\b", nullptr},        {"", nullptr},               {"http://h/...", "..."},
+      {"http://h/upl/3d/2c/p.jpg", ".jpg"}, {"p.jpg", ".jpg"},          {"http://h/a/", nullptr},
+      {"http://h/..", nullptr},             {"http://h/.", nullptr},    {"..", nullptr},
+      {"http://h/a\\..\\b", nullptr},       {"", nullptr},              {"http://h/...", ""},
+      {"http://h/x.jp;g", ""},              {"http://h/x.jpeg12", ""},  {"http://h/get_pic.php?id=3", ""},
+      {"http://h/clip.AUD", ".AUD"},        {"http://h/.png", ""},
   };
   for (const auto& c : cases) {
     const auto image = Utils::getLocalImageFilePath(c.address);
     const auto audio = Utils::getLocalAudioFilePath(c.address);
-    if (c.name == nullptr) {
+    if (c.extension == nullptr) {
       EXPECT_EQ(image, std::nullopt) << c.address;
       EXPECT_EQ(audio, std::nullopt) << c.address;
     } else {
-      EXPECT_EQ(image, documents / "image" / c.name) << c.address;
-      EXPECT_EQ(audio, documents / "voice" / c.name) << c.address;
+      const std::string name = *Utils::strMd5(c.address) + c.extension;
+      EXPECT_EQ(image, documents / "image" / name) << c.address;
+      EXPECT_EQ(audio, documents / "voice" / name) << c.address;
     }
   }
+  EXPECT_NE(Utils::getLocalImageFilePath("http://a/p.jpg"), Utils::getLocalImageFilePath("http://b/p.jpg"));
   EXPECT_EQ(Utils::getLocalAlbumFilePath(5, 7, "s"), documents / "image" / "5_7_s.jpg");
   EXPECT_EQ(Utils::getTempAudioFilePath(), AppFolders::shared().temporary() / "record.aud");
   EXPECT_EQ(Utils::getTempImageFilePath(), AppFolders::shared().temporary() / "sendpic.jpg");
 }
 
 TEST_F(MediaFilesTest, RemovingMessageMediaTouchesOnlyItsFiles) {
-  test::writeWholeFile(documents / "voice" / "n.aud", "v");
-  test::writeWholeFile(documents / "image" / "a.jpg", "a");
-  test::writeWholeFile(documents / "image" / "b.jpg", "b");
-  test::writeWholeFile(documents / "image" / "keep.jpg", "k");
+  const auto voice = *Utils::getLocalAudioFilePath("http://h/n.aud");
+  const auto a = *Utils::getLocalImageFilePath("http://h/a.jpg");
+  const auto b = *Utils::getLocalImageFilePath("http://h/b.jpg");
+  const auto keep = *Utils::getLocalImageFilePath("http://h/keep.jpg");
+  test::writeWholeFile(voice, "v");
+  test::writeWholeFile(a, "a");
+  test::writeWholeFile(b, "b");
+  test::writeWholeFile(keep, "k");
   fs::create_directories(documents / "image" / "folder");
+  fs::create_directories(*Utils::getLocalImageFilePath("http://h/folder"));
 
   Utils::removeRelatedMediaFileForMsg("  00:03  " + Utils::formatAudioTag("http://h/n.aud") +
                                       Utils::formatImageTag("http://h/keep.jpg"));
-  EXPECT_FALSE(fs::exists(documents / "voice" / "n.aud"));
-  EXPECT_TRUE(fs::exists(documents / "image" / "keep.jpg")) << "a voice note's other pictures stay";
+  EXPECT_FALSE(fs::exists(voice));
+  EXPECT_TRUE(fs::exists(keep)) << "a voice note's other pictures stay";
 
   Utils::removeRelatedMediaFileForMsg(Utils::formatImageTag("http://h/a.jpg") + " " +
                                       Utils::formatImageTag("http://h/b.jpg") + Utils::formatImageTag("http://h/gone.jpg"));
-  EXPECT_FALSE(fs::exists(documents / "image" / "a.jpg"));
-  EXPECT_FALSE(fs::exists(documents / "image" / "b.jpg"));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(b));
 
   for (const char* hostile : {"http://h/..", "http://h/.", "http://h/", "http://h/folder", "..\\..\\"}) {
     Utils::removeRelatedMediaFileForMsg(Utils::formatImageTag(hostile));
     Utils::removeRelatedMediaFileForMsg(Utils::formatAudioTag(hostile));
   }
   EXPECT_TRUE(fs::exists(documents / "db_account"));
-  EXPECT_TRUE(fs::exists(documents / "image" / "keep.jpg"));
+  EXPECT_TRUE(fs::exists(keep));
   EXPECT_TRUE(fs::is_directory(documents / "image" / "folder"));
+  EXPECT_TRUE(fs::is_directory(*Utils::getLocalImageFilePath("http://h/folder")));
   EXPECT_TRUE(fs::is_directory(documents / "voice"));
+}
+
+// A fetched file that does not decode is deleted only when it is a plain file the client keeps in
+// its media folders.
+TEST_F(MediaFilesTest, OnlyFetchedFilesInTheMediaFoldersAreRemoved) {
+  const auto picture = *Utils::getLocalImageFilePath("http://h/p.jpg");
+  test::writeWholeFile(picture, "not a picture");
+  test::writeWholeFile(documents / "db_account", "database");
+  fs::create_directories(documents / "image" / "sub");
+  test::writeWholeFile(documents / "image" / "sub" / "deeper.jpg", "x");
+  fs::create_symlink(documents / "db_account", documents / "image" / "link.jpg");
+  const struct {
+    fs::path path;
+    bool removed;
+  } cases[] = {
+      {picture, true},
+      {documents / "db_account", false},
+      {documents / "image" / "sub", false},
+      {documents / "image" / "sub" / "deeper.jpg", false},
+      {documents / "image" / "link.jpg", false},
+      {documents / "image" / ".." / "db_account", false},
+      {documents / "image" / "missing.jpg", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utils::removeFetchedMediaFile(c.path), c.removed) << c.path;
+  EXPECT_TRUE(fs::exists(documents / "db_account"));
+  EXPECT_TRUE(fs::exists(documents / "image" / "sub" / "deeper.jpg"));
 }
 
 TEST_F(MediaFilesTest, SentMediaAreNamedByTheirDigest) {

@@ -1,0 +1,27 @@
+#pragma once
+
+// Single-line text measurement for the rich-text layout, over UTF-16 text as the layout indexes
+// it. The layout measures only through this, so that tests can give fixed advances; the
+// platform's measurement is the one the window draws with.
+
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace zorva::ui {
+
+class RichTextMeasure {
+ public:
+  virtual ~RichTextMeasure() = default;
+  // The text on one line: its advance and one line's height (line breaks count as spaces).
+  [[nodiscard]] virtual Size size(std::u16string_view text, Font font) const = 0;
+  // The advance of every prefix of the text ([0] is 0, [n] the whole text), for fitting many
+  // prefixes of one run; by default each prefix is measured alone.
+  [[nodiscard]] virtual std::vector<double> prefixWidths(std::u16string_view text, Font font) const;
+
+  // TextMetrics (main thread; needs the Qt application).
+  static const RichTextMeasure& platform();
+};
+
+}  // namespace zorva::ui
