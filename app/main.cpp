@@ -220,9 +220,9 @@ int main(int argc, char** argv) {
     voice.voice.capture_wav = options.voiceWav;
     if (peers) voice.voice_at_proxy = [&peers](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
     const auto run = zorva::app::runChannelVoice(mainLoop, options.server, options.port, voice);
-    std::printf("guest: %s channel %u, media login %s, %d voice packets sent, %lld frames heard, echo %s\n",
+    std::printf("guest: %s channel %u, media login %s, %d voice packets sent, %lld frames heard, %lld echo frames played\n",
                 run.joined ? "joined" : "did not join", voice.channel, run.mediaLoggedIn ? "done" : "failed",
-                run.voiceSent, static_cast<long long>(run.voiceHeard), run.listenerHeardBack ? "played" : "not played");
+                run.voiceSent, static_cast<long long>(run.voiceHeard), static_cast<long long>(run.framesPlayed));
     if (!run.ok()) status = 1;
   }
   bindings.reset();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test.
+# UndefinedBehaviorSanitizer) and runs every test; then builds the race tests and the program with
+# ThreadSanitizer and runs them and the program's headless run (ZORVA_SKIP_TSAN=1 leaves that out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,3 +12,17 @@ cmake --build build/ci -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build/ci -j "$jobs" --output-on-failure --timeout 300 "$@"
+
+# ThreadSanitizer: only the race tests and the program, whose headless run (sign-in, channel, voice
+# both ways) exercises the threads of the service link, the store and the media engine.
+if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
+  tsan_start=$(date +%s)
+  cmake --preset tsan >/dev/null
+  cmake --build build/tsan -j "$jobs" --target media_race_tests zorva
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  build/tsan/tests/media/media_race_tests --gtest_brief=1
+  tsan_home=$(mktemp -d)
+  build/tsan/app/zorva --home "$tsan_home" --headless --sound null | grep -E "^guest: joined .* [1-9][0-9]* echo frames played$"
+  rm -rf "$tsan_home"
+  echo "ThreadSanitizer step: $(( $(date +%s) - tsan_start )) s"
+fi

@@ -7,6 +7,7 @@
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "media/base/MediaPacket.h"
+#include "media/protocol/Decoder.h"
 
 namespace zorva::app {
 namespace {
@@ -66,15 +67,29 @@ void ChannelListener::echo(media::audio_buffer* frames) {
     media::media_packet_header header{};
     std::memcpy(&header, b->data, sizeof header);
     if (header.uid == uid_) continue;
-    ++heard_;
-    if (!echo_) continue;
-    const std::int32_t length = b->length - media::kMediaHeaderSize;
-    media::audio_buffer* frame = media::buf_alloc2(length);
-    if (!frame) return;
-    std::memcpy(frame->data, b->data + media::kMediaHeaderSize, static_cast<std::size_t>(length));
-    if (!speaking_) speaking_ = media::mc_push_audio(channel_, 0, nullptr, 1, 0) == 0;
-    if (media::mc_push_audio(channel_, static_cast<std::int32_t>(header.payload_type), frame, 0, 0) == 0) ++echoed_;
+    // A voice message carries all its frames in one media packet: each is heard, and said back,
+    // on its own, as the engine sends its frames.
+    const auto payload_type = static_cast<std::int32_t>(header.payload_type);
+    const std::uint8_t* bytes = b->data + media::kMediaHeaderSize;
+    std::int32_t left = b->length - media::kMediaHeaderSize;
+    while (left > 0) {
+      std::int32_t length = media::proto_frame_length(payload_type, bytes, left);
+      if (length <= 0) length = left;  // no rule for this payload type: the rest is one frame
+      ++heard_;
+      if (echo_ && !say(payload_type, bytes, length)) return;
+      bytes += length;
+      left -= length;
+    }
   }
+}
+
+bool ChannelListener::say(std::int32_t payload_type, const std::uint8_t* bytes, std::int32_t length) {
+  media::audio_buffer* frame = media::buf_alloc2(length);
+  if (!frame) return false;
+  std::memcpy(frame->data, bytes, static_cast<std::size_t>(length));
+  if (!speaking_) speaking_ = media::mc_push_audio(channel_, 0, nullptr, 1, 0) == 0;
+  if (media::mc_push_audio(channel_, payload_type, frame, 0, 0) == 0) ++echoed_;
+  return true;
 }
 
 void ChannelListener::leave() {

@@ -25,9 +25,9 @@ class ChannelListener {
   bool enter(const std::vector<media::MediaServerRecord>& servers, std::uint32_t uid, std::uint32_t sid,
              std::uint32_t ssid, const std::string& cookie);
   bool logged_in() const { return udp_logins_.load() > 0; }
-  // Voice frames of other members heard so far; due frames are taken out of the caches and dropped,
-  // or with echo on sent back into the channel as this member's own voice (never its own frames, which
-  // the proxy may hand back on another link).
+  // Voice frames of other members heard so far (each frame of a packet counts); due frames are taken
+  // out of the caches and dropped, or with echo on sent back into the channel one by one as this
+  // member's own voice (never its own frames, which the proxy may hand back on another link).
   std::int64_t frames_heard();
   void set_echo(bool on) { echo_ = on; }
   std::int64_t frames_echoed() const { return echoed_; }
@@ -39,6 +39,8 @@ class ChannelListener {
 
   media::ReceiveCaches caches_;
   void echo(media::audio_buffer* frames);
+  // Says one frame back into the channel; false when no buffer could be had.
+  bool say(std::int32_t payload_type, const std::uint8_t* bytes, std::int32_t length);
 
   media::mc_handle channel_ = media::kNoChannel;
   std::uint32_t uid_ = 0;

@@ -67,12 +67,14 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
   const auto started = std::chrono::steady_clock::now();
   loop.runUntil(
       [&] {
-        const bool playing = ports.speakers_started() > 0;
-        // While the member's echo plays, the sound server's playback latency becomes known.
-        const bool latencyKnown = !voice->measures_latency() || (playing && voice->refresh_render_latency() >= 0);
+        // The member's echo counts once its frames were decoded and played at this device.
+        const bool played = static_cast<std::int64_t>(voice->engine().speaker_frames_played()) >= options.frames_wanted;
+        // Once the engine renders the member, the sound server's playback latency becomes known.
+        const bool rendering = ports.speakers_started() > 0;
+        const bool latencyKnown = !voice->measures_latency() || (rendering && voice->refresh_render_latency() >= 0);
         const bool longEnough = std::chrono::steady_clock::now() - started >= options.speak_for;
         if (!listening) return longEnough;  // nobody to hear: speak for the time asked
-        return longEnough && listener.frames_heard() >= options.frames_wanted && playing && latencyKnown;
+        return longEnough && listener.frames_heard() >= options.frames_wanted && played && latencyKnown;
       },
       options.bound);
   facade.stopSpeak(media::kStubVoiceChannel);
@@ -83,13 +85,21 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
     Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice sent: {} voice packets reached the media proxy in {} ms",
                 result.voiceSent, spoke.count());
   }
-  result.listenerHeardBack = ports.speakers_started() > 0;
+  // The echo still on its way plays out before the channel is left.
+  loop.runUntil(
+      [&] {
+        return static_cast<std::int64_t>(voice->engine().speaker_frames_played()) >= listener.frames_echoed();
+      },
+      std::chrono::milliseconds(1000));
+  result.framesPlayed = static_cast<std::int64_t>(voice->engine().speaker_frames_played());
+  result.listenerHeardBack = result.framesPlayed > 0;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice received: {} frames from {} heard by member {}",
               result.voiceHeard, uid, uid + 1);
-  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice received: member {} said {} frames back, {}", uid + 1,
-              listener.frames_echoed(), result.listenerHeardBack ? "played by the engine" : "not played");
-  listener.leave();
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo,
+              "voice received: member {} said {} frames back, {} decoded and played at this device", uid + 1,
+              listener.frames_echoed(), result.framesPlayed);
   facade.leaveChannelInMedia(media::kStubVoiceChannel);
+  listener.leave();
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ namespace app {
 struct ChannelVoiceOptions {
   std::uint32_t channel = 87001;
   VoiceStartupOptions voice;
-  // Speaking lasts at least this long, until the listener has heard `frames_wanted` frames and the
-  // engine has played the listener's echo.
+  // Speaking lasts at least this long, until the listener has heard `frames_wanted` frames and this
+  // device has played as many frames of the listener's echo.
   std::chrono::milliseconds speak_for{3000};
   std::int64_t frames_wanted = 20;
   // Every wait gives up after this long.
@@ -37,7 +37,8 @@ struct ChannelVoiceResult {
   bool mediaLoggedIn = false;  // TCP and UDP at the media proxy
   int voiceSent = -1;          // voice packets at the proxy, -1 when not known
   std::int64_t voiceHeard = 0; // frames the listener heard
-  bool listenerHeardBack = false;  // the engine played the listener's echo as a speaker
+  std::int64_t framesPlayed = 0;   // frames of the listener's echo decoded and played at the device
+  bool listenerHeardBack = false;  // some of them were
   bool ok() const {
     return signedIn && joined && mediaLoggedIn && voiceHeard > 0 && voiceSent != 0 && listenerHeardBack;
   }

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "foundation/logging/Log.h"
+
 namespace zorva::media {
 
 namespace {
@@ -20,12 +22,10 @@ void media_log(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof(line), format, args);
   va_end(args);
-  if (media_log_hook hook = g_hook.load()) {
-    hook("%s\n", line);
-  } else {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-  }
+  // Until the client installs its own hook, lines go to the client's logger: standard output
+  // belongs to the program's report.
+  media_log_hook hook = g_hook.load();
+  (hook ? hook : mediaLogSink)("%s\n", line);
 }
 
 }  // namespace zorva::media

@@ -1,7 +1,8 @@
 #pragma once
 
-// The media library's log hook. The client installs a printf-style function; until it does,
-// lines go to standard output. Every engine line ends with a line feed added here.
+// The media library's log hook. The client installs a printf-style function; until it does (or
+// after it installs none), lines go to the client's logger, never to standard output. Every engine
+// line ends with a line feed added here.
 namespace zorva::media {
 
 using media_log_hook = int (*)(const char* format, ...);

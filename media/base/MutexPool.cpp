@@ -5,6 +5,10 @@
 
 #include "media/base/MediaLog.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace zorva::media {
 
 namespace {
@@ -55,6 +59,13 @@ void mutex_put(std::int32_t* handle) {
   std::lock_guard guard(p.mutexes[0]);
   std::int32_t slot = *handle;
   if (slot <= 0 || slot >= kMutexPoolSlots) return;
+#if defined(__SANITIZE_THREAD__)
+  // The slot's next user is another lock: ThreadSanitizer forgets this one's lock order, which would
+  // otherwise join two unrelated locks into one (a false deadlock report).
+  void* m = &p.mutexes[static_cast<std::size_t>(slot)];
+  __tsan_mutex_destroy(m, 0);
+  __tsan_mutex_create(m, 0);
+#endif
   p.next_free[static_cast<std::size_t>(slot)] = p.free_head;
   p.free_head = slot;
   --p.bound;

@@ -152,10 +152,12 @@ void MediaStubs::leave(int index) {
   Stub& s = stubs_[index];
   std::lock_guard guard(s.lock);
   if (s.channel == kNoChannel) return;
+  // The capture writer and the network stream use the channel from their own threads: they stop
+  // before the channel goes.
+  stop(s);
   mc_leave_chan(s.channel);
   s.channel = kNoChannel;
   s.udp_links = 0;
-  stop(s);
 }
 
 int MediaStubs::speak_start(int index, int a, int capture_setting) {

@@ -89,7 +89,9 @@ bool VoiceNoteWriter::open(const std::string& path, const VoiceNoteHeader& heade
   if (get16(header.data() + 8) != kVoiceNoteMagic) return false;
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return false;
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+  // The header is in the file from the start: a process killed while recording leaves a note that
+  // opens.
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() || std::fflush(file_) != 0) {
     close();
     return false;
   }
@@ -99,7 +101,11 @@ bool VoiceNoteWriter::open(const std::string& path, const VoiceNoteHeader& heade
 int VoiceNoteWriter::write(const std::uint8_t* data, int length) {
   if (!file_) return -1;
   if (!data || length <= 0) return 0;
-  return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(length), file_));
+  // Every packet goes to the file as it comes (a few dozen a second): what was recorded survives a
+  // killed process, not only what filled the stream's buffer.
+  const auto written = std::fwrite(data, 1, static_cast<std::size_t>(length), file_);
+  if (std::fflush(file_) != 0) return -1;
+  return static_cast<int>(written);
 }
 
 bool VoiceNoteWriter::finish(std::uint32_t duration_ms) {

@@ -64,7 +64,7 @@ bool PacedDevice::read_capture(std::int16_t* samples, int frames) {
 void PacedDevice::run_period() {
   ++periods_;
   if (capturing_) {
-    int frames = capture_.rate * period_ms_ / 1000;
+    int frames = capture_.rate * period_ms_.load() / 1000;
     if (!read_capture(capture_buf_.data(), frames)) {
       capturing_ = false;
     } else if (cb_.capture) {
@@ -72,7 +72,7 @@ void PacedDevice::run_period() {
     }
   }
   if (rendering_) {
-    int frames = render_.rate * period_ms_ / 1000;
+    int frames = render_.rate * period_ms_.load() / 1000;
     std::fill(render_buf_.begin(), render_buf_.end(), 0);
     if (cb_.render) cb_.render(cb_.user, render_buf_.data(), frames);
     write_render(render_buf_.data(), frames);
@@ -82,7 +82,7 @@ void PacedDevice::run_period() {
 int PacedDevice::pump() {
   std::lock_guard guard(lock_);
   if (!opened_ || (!capturing_ && !rendering_)) return 0;
-  const auto period = std::chrono::milliseconds(period_ms_);
+  const auto period = std::chrono::milliseconds(period_ms_.load());
   TimePoint now = clock_->now();
   int ran = 0;
   while (next_ + period <= now) {
@@ -108,7 +108,8 @@ void PacedDevice::start_thread() {
       lk.unlock();
       pump();
       lk.lock();
-      wake_.wait_for(lk, std::chrono::milliseconds(period_ms_ / 2 > 0 ? period_ms_ / 2 : 1));
+      const int period_ms = period_ms_.load();
+      wake_.wait_for(lk, std::chrono::milliseconds(period_ms / 2 > 0 ? period_ms / 2 : 1));
     }
   });
 }

@@ -56,7 +56,7 @@ class PacedDevice : public AudioDevice {
   // Real-time pacing from a thread of the device's own (on the system clock).
   void start_thread();
   void stop_thread();
-  std::int64_t periods_run() const { return periods_; }
+  std::int64_t periods_run() const { return periods_.load(); }
 
  protected:
   // Fills one period of capture (default: silence); false ends capture (e.g. the file ran out).
@@ -72,12 +72,13 @@ class PacedDevice : public AudioDevice {
   std::shared_ptr<Clock> clock_;
   std::mutex lock_;  // guards the running flags and the period work
   audio_format capture_{}, render_{};
-  int period_ms_ = 20;
+  // Read by the pacing thread between periods, written by open on its caller's thread.
+  std::atomic<int> period_ms_{20};
   DeviceCallbacks cb_;
   bool opened_ = false, capturing_ = false, rendering_ = false;
   TimePoint next_{};
   std::vector<std::int16_t> capture_buf_, render_buf_;
-  std::int64_t periods_ = 0;
+  std::atomic<std::int64_t> periods_{0};
   std::thread thread_;
   std::mutex thread_lock_;
   std::condition_variable wake_;

@@ -5,6 +5,7 @@
 
 #include "media/base/MediaLog.h"
 #include "media/codecs/Codec.h"
+#include "media/stream/DecodingStream.h"
 
 namespace zorva::media {
 
@@ -276,6 +277,14 @@ net_stream_slot MediaEngine::slot_state(int slot) {
 std::vector<render_slot> MediaEngine::render_slots() {
   std::lock_guard guard(render_lock_);
   return {std::begin(render_), std::end(render_)};
+}
+
+std::uint64_t MediaEngine::speaker_frames_played() {
+  std::lock_guard guard(render_lock_);
+  std::uint64_t played = frames_played_closed_;
+  for (const render_slot& r : render_)
+    if (r.uid != -1) played += backend_frames_played(r.stream);
+  return played;
 }
 
 }  // namespace zorva::media

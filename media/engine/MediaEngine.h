@@ -99,6 +99,9 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
   // What tests and the glue look at.
   net_stream_slot slot_state(int slot);
   std::vector<render_slot> render_slots();
+  // Frames of other members decoded and pulled whole by the device's render, since the engine
+  // started.
+  std::uint64_t speaker_frames_played();
   AudioControl& control() { return control_; }
   OutputUnit& output() { return output_; }
   CaptureFanout& writers() { return fanout_; }
@@ -157,6 +160,7 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
 
   std::mutex render_lock_;
   render_slot render_[kRenderSlots];
+  std::uint64_t frames_played_closed_ = 0;  // by the speakers' streams already destroyed
   bool cache_started_ = false;
   std::uint32_t cache_at_ms_ = 0;
 

@@ -195,6 +195,7 @@ class channel {
   int requeue_locked(output_packet* p);
   void cache_packet(output_packet* p, std::uint32_t seq);
   int schedule_resp_packet(std::uint32_t seq);
+  void schedule_resp_range(std::uint32_t first, std::uint32_t count);
   int queue_on_link_locked(int link, audio_buffer* packet, bool wake);
   int queue_phone_message(int kind, bool wake);
   void schedule_traffic(std::uint32_t s, events_t& events);
@@ -266,7 +267,7 @@ class channel {
   // RTT and time totals
   std::uint32_t rtt_interval_s_ = 15, rtt_at_ = kNever;
   std::int32_t best_rtt_ms_ = 0;
-  std::uint32_t best_stamp_ = 0, rtt_counter_ = 0;
+  std::uint32_t best_stamp_ = 0;
   std::int32_t time_lock_ = 0;  // the speaking-time totals' lock (pool mutex)
   std::uint32_t speak_start_ms_ = kNever;
   std::uint64_t speak_total_ms_ = 0;

@@ -54,6 +54,9 @@ channel* channel::new_obj(channel_event_fn event, channel_data_fn data, const Id
 void channel::delete_obj(channel* c) {
   if (c == nullptr) return;
   c->user_logout();
+  // A frame that a caller pushed while the leave ran must not outlive the channel in the caches
+  // under its address.
+  c->caches().cache_clear2(c);
   delete c;
 }
 

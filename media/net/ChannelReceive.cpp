@@ -31,7 +31,8 @@ void channel::on_login_answer(int link, events_t& events) {
   if (link == 0) {
     media_log("login resp from tcp");
     l.ping_at = s;
-    l.statis_at = s + 60;
+    // Statistics packets count what was queued on a UDP link, so that the proxy can tell what it
+    // lost; the TCP link loses nothing and sends none.
     set_udp_links_locked(udp_links_, events);
     wakeup_locked();  // the UDP logins are due now: run the next pass at once
     events.push_back({MC_EVENT_TCP_LOGGED_IN, link_text(0)});
@@ -165,8 +166,9 @@ int channel::packet_arrive(audio_buffer* message, std::int32_t uri, int link) {
   {
     std::lock_guard<std::mutex> lock(mutex_get(&lock_));
     server_conn& l = links_[link];
+    // A ping answer counts only when it is not a repeat of the last one (below).
     if (uri != static_cast<std::int32_t>(kMsgSignalDetectPing) && uri != static_cast<std::int32_t>(kMsgResend) &&
-        uri != static_cast<std::int32_t>(kMsgResend2))
+        uri != static_cast<std::int32_t>(kMsgResend2) && uri != static_cast<std::int32_t>(kMsgPingRes))
       l.pings_unanswered = 0;
     switch (uri) {
       case kMsgExchangeKeyRes:
@@ -213,8 +215,9 @@ int channel::packet_arrive(audio_buffer* message, std::int32_t uri, int link) {
         break;
       case kMsgMediaParam:
         if (enable_compress_ == -1) {
-          std::uint32_t pairs[32];
-          const std::int32_t n = proto_media_param(message, pairs, 32);
+          // One pair: the parameter with the smallest key, which is the one the proxy sets.
+          std::uint32_t pairs[2];
+          const std::int32_t n = proto_media_param(message, pairs, 2);
           for (std::int32_t k = 0; k < n; ++k) {
             if (pairs[2 * k] != kParamCompactVoice) continue;
             enable_compress_ = pairs[2 * k + 1] != 0 ? 1 : 0;
@@ -240,11 +243,9 @@ int channel::packet_arrive(audio_buffer* message, std::int32_t uri, int link) {
       case kMsgResend:
         schedule_resp_packet(word(message, 1));
         break;
-      case kMsgResend2: {
-        const std::uint32_t first = word(message, 1), count = word(message, 2);
-        for (std::uint32_t k = 0; k < count && k < kResendSlots; ++k) schedule_resp_packet(first + 2 * k);
+      case kMsgResend2:
+        schedule_resp_range(word(message, 1), word(message, 2));
         break;
-      }
       case 2:  // the proxy's compact voice
       case kMsgChatVoice:
       case kMsgQualityVoiceRes:

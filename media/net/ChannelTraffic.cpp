@@ -1,6 +1,7 @@
 // What travels on the channel's links once they are up: voice packing and the resend cache,
 // public text, the voice and text switch, the sub-channel notice, statistics and RTT packets, and
 // the call handshake.
+#include <atomic>
 #include <cstring>
 
 #include "media/base/MediaClock.h"
@@ -17,6 +18,10 @@ namespace {
 
 bool due(std::uint32_t at, std::uint32_t s) { return at != kNever && static_cast<std::int32_t>(s - at) >= 0; }
 bool seq_before(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
+
+// Round-trip reports are numbered across the process, from 0.
+std::atomic<std::uint32_t> g_rtt_reports{0};
+std::uint32_t next_rtt_report() { return g_rtt_reports.fetch_add(1); }
 
 }  // namespace
 
@@ -220,6 +225,19 @@ int channel::schedule_resp_packet(std::uint32_t q) {
   return requeue_locked(p);
 }
 
+// The proxy asks for the packets numbered first to first + count - 1. The packets of the resend
+// window whose numbers lie in that range are served in order, each once (packets are numbered by
+// 2); a range reaching outside the window is out of date there, said in one line whatever its count.
+void channel::schedule_resp_range(std::uint32_t first, std::uint32_t count) {
+  if (count == 0) return;
+  const std::uint32_t last = first + (count - 1);
+  const auto in_window = [this](std::uint32_t q) { return !seq_before(q, resend_lo_) && seq_before(q, resend_hi_); };
+  if (count > 0x7FFFFFFFu || !in_window(first) || !in_window(last))
+    media_log("%u/%u: request out of date voice packets %u to %u, ignore them", resend_lo_, resend_hi_, first, last);
+  for (std::uint32_t q = resend_lo_; seq_before(q, resend_hi_); q += 2)
+    if (q - first < count) schedule_resp_packet(q);
+}
+
 int channel::push_text(const char* utf8, std::uint32_t color, std::uint32_t height) {
   if (!running_) return -1;
   audio_buffer* text = proto_pubtext_packet(who_.uid, ssid_, now(), color, height, utf8);
@@ -342,7 +360,7 @@ void channel::schedule_traffic(std::uint32_t s, events_t&) {
       if (links_[i].logged_in()) link = i;
     if (link < 0 && tcp_in) link = 0;
     if (link >= 0 &&
-        queue_on_link_locked(link, proto_rtt_req(who_.uid, who_.sid, ++rtt_counter_,
+        queue_on_link_locked(link, proto_rtt_req(who_.uid, who_.sid, next_rtt_report(),
                                                  static_cast<std::uint32_t>(best_rtt_ms_)),
                              false) == 0)
       rtt_at_ = s + rtt_interval_s_;

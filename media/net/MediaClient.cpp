@@ -1,9 +1,10 @@
 #include "media/net/MediaClient.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 
 #include "media/base/MediaLog.h"
 #include "media/net/ReceiveCache.h"
@@ -12,21 +13,30 @@ namespace zorva::media {
 
 namespace {
 
-// The channels entered and not yet left: a handle is used only while it names one of them.
+// The channels entered and not yet left, by handle. A caller holds a channel only for the length of
+// one operation, through its own reference: leaving takes the channel out of the table and ends its
+// network thread, and the channel is freed when the last operation still running on another thread
+// (a statistics request of the media thread, a frame of the capture thread) lets go of it.
+// Handles are numbers never given twice, so a handle kept after its channel was left names no
+// channel entered later.
 std::mutex& live_lock() {
   static std::mutex m;
   return m;
 }
-std::set<channel*>& live() {
-  static std::set<channel*> s;
+std::map<mc_handle, std::shared_ptr<channel>>& live() {
+  static std::map<mc_handle, std::shared_ptr<channel>> s;
   return s;
 }
+mc_handle next_handle() {
+  static mc_handle next = 0x1000;
+  return next++;  // under live_lock
+}
 
-channel* find(mc_handle h) {
+std::shared_ptr<channel> find(mc_handle h) {
   if (h == kNoChannel) return nullptr;
-  auto* c = reinterpret_cast<channel*>(h);
   std::lock_guard<std::mutex> lock(live_lock());
-  return live().count(c) ? c : nullptr;
+  const auto it = live().find(h);
+  return it == live().end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -63,71 +73,70 @@ mc_handle mc_enter_chan(mc_event_fn event, mc_data_fn data, const mc_server_addr
   who.ssid = ssid;
   who.mode = mode;
   if (cookie != nullptr && cookie_len > 0) who.cookie.assign(static_cast<const char*>(cookie), static_cast<std::size_t>(cookie_len));
-  // The callbacks learn the handle, which is the channel's address.
-  auto holder = std::make_shared<mc_handle>(kNoChannel);
-  channel* c = channel::new_obj(
-      [event, holder](int code, const char* text, int value) { return event ? event(*holder, code, text, value) : 0; },
+  // The callbacks learn the handle, which is known once the channel is in the table.
+  auto holder = std::make_shared<std::atomic<mc_handle>>(kNoChannel);
+  channel* made = channel::new_obj(
+      [event, holder](int code, const char* text, int value) { return event ? event(holder->load(), code, text, value) : 0; },
       [data, holder](int kind, audio_buffer* b) {
         if (data) {
-          data(*holder, kind, b);
+          data(holder->load(), kind, b);
         } else {
           b->release(b);
         }
       },
       who);
   std::fill(who.cookie.begin(), who.cookie.end(), '\0');
-  if (c == nullptr) return kNoChannel;
-  *holder = reinterpret_cast<mc_handle>(c);
+  if (made == nullptr) return kNoChannel;
+  const std::shared_ptr<channel> c(made, channel::delete_obj);
   const auto list = mc_convert_addresses(servers, count);
-  if (list.empty() || c->addr_config(list) != 0) {
-    channel::delete_obj(c);
-    return kNoChannel;
-  }
+  if (list.empty() || c->addr_config(list) != 0) return kNoChannel;
   std::lock_guard<std::mutex> lock(live_lock());
-  live().insert(c);
-  return *holder;
+  const mc_handle h = next_handle();
+  holder->store(h);
+  live().emplace(h, c);
+  return h;
 }
 
 int mc_address_config(mc_handle h, const mc_server_addr* const* servers, int count) {
-  channel* c = find(h);
+  const auto c = find(h);
   if (c == nullptr) return -1;
   const auto list = mc_convert_addresses(servers, count);
   return list.empty() ? -1 : c->addr_config(list);
 }
 
 int mc_set_udplink_nr(mc_handle h, int n) {
-  channel* c = find(h);
+  const auto c = find(h);
   return c == nullptr ? -1 : c->set_udp_links(n);
 }
 
 int mc_adjust_cache(mc_handle h, int group_step, int delay_ms) {
-  channel* c = find(h);
+  const auto c = find(h);
   return c == nullptr ? -1 : c->adjust_cache(group_step, delay_ms);
 }
 
 int mc_audio_packts_format(mc_handle h, int mode, int frames) {
-  channel* c = find(h);
+  const auto c = find(h);
   return c == nullptr ? -1 : c->packts_format(mode, frames);
 }
 
 int mc_active_network(mc_handle h, int via_gateway, const char* gateway_ip, std::uint16_t gateway_port, int timeout_ms) {
-  channel* c = find(h);
+  const auto c = find(h);
   if (c == nullptr) return -1;
   return c->user_login(via_gateway ? 1 : 0, via_gateway ? gateway_ip : nullptr, gateway_port, timeout_ms);
 }
 
 int mc_reject(mc_handle h, int reject_text, int reject_voice, int mask) {
-  channel* c = find(h);
+  const auto c = find(h);
   return c == nullptr ? -1 : c->reject(reject_text, reject_voice, mask);
 }
 
 int mc_accept_call(mc_handle h) {
-  channel* c = find(h);
+  const auto c = find(h);
   return c == nullptr ? -1 : c->active_local();
 }
 
 int mc_push_audio(mc_handle h, std::int32_t payload_type, audio_buffer* frame, int command, int send_flag) {
-  channel* c = find(h);
+  const auto c = find(h);
   if (c == nullptr) {
     buf_release(frame);
     return -1;
@@ -136,7 +145,7 @@ int mc_push_audio(mc_handle h, std::int32_t payload_type, audio_buffer* frame, i
 }
 
 int mc_push_text(mc_handle h, const char* utf8, std::uint32_t color, std::uint32_t height) {
-  channel* c = find(h);
+  const auto c = find(h);
   return c == nullptr || utf8 == nullptr ? -1 : c->push_text(utf8, color, height);
 }
 
@@ -146,23 +155,26 @@ int mc_pull(audio_buffer* out, audio_buffer* late) {
 }
 
 int mc_stat(mc_handle h, chan_stat* out) {
-  channel* c = find(h);
+  const auto c = find(h);
   return c == nullptr || out == nullptr ? -1 : c->stat(out);
 }
 
 int mc_reset_sub_chan(mc_handle h, std::uint32_t ssid) {
-  channel* c = find(h);
+  const auto c = find(h);
   return c == nullptr ? -1 : c->reset_ssid(ssid);
 }
 
 void mc_leave_chan(mc_handle h) {
-  channel* c = find(h);
-  if (c == nullptr) return;
+  std::shared_ptr<channel> c;
   {
     std::lock_guard<std::mutex> lock(live_lock());
-    live().erase(c);
+    const auto it = live().find(h);
+    if (it == live().end()) return;
+    c = std::move(it->second);
+    live().erase(it);
   }
-  channel::delete_obj(c);
+  // From here no caller finds the channel; those already in an operation see the thread gone.
+  c->user_logout();
 }
 
 const mc_net_ops kMcNetOps = {mc_stat, mc_set_udplink_nr, mc_adjust_cache, mc_pull, mc_push_audio};

@@ -256,7 +256,13 @@ Outcome unpack_full(audio_buffer* packet, std::uint32_t number, const key_opener
       protocol::login::PExchangeKeyRes m;
       if (!open_message(packet, m) || !opener || !*opener) return fail();
       const std::optional<std::string> key = (*opener)(m.key);
-      if (!key || key->size() > 4096) return fail();
+      if (!key) return fail();
+      // The proxy's key is the 16-byte RC4 key; a key of another length (none at all, say) would
+      // make a cipher the proxy does not share, or none: the link breaks instead.
+      if (key->size() != kLinkKeyBytes) {
+        media_log("link key of %d bytes refused", static_cast<int>(key->size()));
+        return fail();
+      }
       audio_buffer* b = buf_alloc2(static_cast<std::int32_t>(key->size()));
       if (b && !key->empty()) std::memcpy(b->data, key->data(), key->size());
       return made(b);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,6 +46,9 @@ enum : std::uint32_t {
   kMsgQualityVoice2 = 279,
   kMsgQualityVoice2Res = 280,
 };
+
+// The length of the RC4 key that the proxy's key exchange answer carries.
+constexpr std::size_t kLinkKeyBytes = 16;
 
 // The parameter key of compact voice in the proxy's parameters.
 constexpr std::uint16_t kParamCompactVoice = 0x1001;

@@ -12,11 +12,16 @@ namespace zorva::media {
 namespace {
 
 struct Stream {
+  // The decoder's lock, held while a frame decodes (taken before `lock`); `lock` guards the queue
+  // and the counters and is held only for short copies, so the render's try never finds it busy
+  // because a frame is decoding.
+  std::mutex decode_lock;
   std::mutex lock;
   int kind = 0, channels = 0, generation = 0;
   audio_buffer queue{};
   CAudioDecoder* decoder = nullptr;
   std::uint64_t pulled = 0, decoded = 0;
+  std::uint64_t frames_played = 0;  // decoded frames the render pulled whole
   int bytes_per_second = 0;
   int limit = 30, count = 0, min_count = -1, underruns = 0;
   bool playing = false;
@@ -42,6 +47,7 @@ int start_level(const Stream& s) { return s.limit < 0 ? 1 : std::max(s.limit / 4
 
 void reset_counters(Stream& s) {
   s.pulled = s.decoded = 0;
+  s.frames_played = 0;
   s.bytes_per_second = 0;
   s.count = 0;
   s.min_count = -1;
@@ -54,9 +60,10 @@ void reset_counters(Stream& s) {
   s.drops = 0;
 }
 
-// Receives decoded buffers; runs inside backend_input with the stream's lock held.
+// Receives decoded buffers; runs inside backend_input with the decoder's lock held.
 void on_decoded(double rate, std::int32_t handle, audio_buffer* b) {
   Stream& s = g_streams[handle % kStreamSlots];
+  std::lock_guard guard(s.lock);
   if (!s.decoder || s.generation != handle / kStreamSlots || (s.limit >= 0 && s.count >= s.limit)) {
     if (s.drops < 8 || s.drops % 8 == 0)
       media_log("drop audio stream %d:%d:%d:%d", s.decoder ? 0 : 1, s.generation != handle / kStreamSlots ? 1 : 0,
@@ -127,6 +134,7 @@ int fill(Stream& s, std::uint8_t* dst, int length, std::uint8_t* copy) {
     if (b->length == 0) {
       buf_unlink(b);
       buf_release(b);
+      ++s.frames_played;
       --s.count;
       if (s.min_count > s.count || s.min_count < 0) s.min_count = s.count;
     }
@@ -171,6 +179,7 @@ void backend_init() {
 int backend_create(int limit, const decoder_format& format, const int* profile) {
   for (int i = 0; i < kStreamSlots; ++i) {
     Stream& s = g_streams[i];
+    std::lock_guard decoding(s.decode_lock);
     std::lock_guard guard(s.lock);
     if (!s.queue.next) buf_list_init(&s.queue);
     if (s.decoder) continue;
@@ -201,25 +210,32 @@ int backend_create(int limit, const decoder_format& format, const int* profile) 
 int backend_input(const media_packet_header* header, int handle, const std::uint8_t* frame, int length) {
   if (handle < 0) return -1;
   Stream& s = g_streams[handle % kStreamSlots];
-  std::lock_guard guard(s.lock);
-  if (find(handle) != &s) return -1;
-  DecodeCallback sink;
-  sink.user = handle;
-  sink.fn = on_decoded;
-  if (header) {
-    int frames = concealment(s, *header);
+  std::lock_guard decoding(s.decode_lock);
+  CAudioDecoder* decoder = nullptr;
+  int recover = 0;
+  {
+    std::lock_guard guard(s.lock);
+    if (find(handle) != &s) return -1;
+    decoder = s.decoder;
+    const int frames = header ? concealment(s, *header) : 0;
     if (frames > 0) {
       std::uint32_t t = now();
       bool allowed = !s.has_recover || static_cast<std::int32_t>(t - s.last_recover) > 9999;
       s.has_recover = true;
       s.last_recover = t;  // a dropped request still counts as the last one
-      if (allowed) {
-        media_log("recovery %d frames", frames);
-        s.decoder->Recover(frames, sink);
-      }
+      if (allowed) recover = frames;
     }
   }
-  int taken = s.decoder->Decode(frame, static_cast<unsigned>(length), sink);
+  // The decoder runs outside the stream's lock: the render may copy meanwhile. It is not deleted
+  // under us: destroying takes the decoder's lock first.
+  DecodeCallback sink;
+  sink.user = handle;
+  sink.fn = on_decoded;
+  if (recover > 0) {
+    media_log("recovery %d frames", recover);
+    decoder->Recover(recover, sink);
+  }
+  int taken = decoder->Decode(frame, static_cast<unsigned>(length), sink);
   if (taken != length) media_log("input not a frame %d:%d", taken, length);
   return taken;
 }
@@ -286,6 +302,13 @@ const std::uint64_t* backend_pullpos(int handle) {
   return find(handle) == &s ? &s.pulled : nullptr;
 }
 
+std::uint64_t backend_frames_played(int handle) {
+  if (handle < 0) return 0;
+  Stream& s = g_streams[handle % kStreamSlots];
+  std::lock_guard guard(s.lock);
+  return find(handle) == &s ? s.frames_played : 0;
+}
+
 bool backend_playing(int handle) {
   if (handle < 0) return false;
   Stream& s = g_streams[handle % kStreamSlots];
@@ -296,12 +319,14 @@ bool backend_playing(int handle) {
 void backend_destroy(int handle) {
   if (handle < 0) return;
   Stream& s = g_streams[handle % kStreamSlots];
+  std::lock_guard decoding(s.decode_lock);
   std::lock_guard guard(s.lock);
   if (find(handle) == &s) clear(s);
 }
 
 void backend_cleanup() {
   for (Stream& s : g_streams) {
+    std::lock_guard decoding(s.decode_lock);
     std::lock_guard guard(s.lock);
     if (!s.queue.next) buf_list_init(&s.queue);
     if (s.decoder) clear(s);

@@ -34,6 +34,8 @@ int backend_mixer_pull(void* user, audio_buffer* list, audio_buffer* copy);
 int backend_stat(int handle, int* limit, int* count, int* min_count, int* underruns);
 int backend_cached(int handle, int limit);
 const std::uint64_t* backend_pullpos(int handle);
+// Decoded frames that the render has pulled whole from the stream since it was made.
+std::uint64_t backend_frames_played(int handle);
 bool backend_playing(int handle);
 void backend_destroy(int handle);
 void backend_cleanup();

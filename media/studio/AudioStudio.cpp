@@ -64,9 +64,12 @@ bool CAudioStudio::finish_file() {
   return ok;
 }
 
-bool CAudioStudio::write_packet(std::uint32_t time, const audio_buffer* packet) {
+bool CAudioStudio::write_packet(std::uint32_t time, const audio_buffer* packet, bool flush) {
   const auto length = static_cast<std::uint32_t>(packet->length);
   if (!record_write(record_file_, time, packet->data, length)) return false;
+  // Each live packet reaches the file as it is written (packets come a few dozen a second at
+  // most), so a killed process leaves every packet recorded before it.
+  if (flush && std::fflush(record_file_) != 0) return false;
   ++record_header_.packets;
   record_header_.stop = now();
   record_counts_.add_packet(packet->data, length);
@@ -94,7 +97,7 @@ int CAudioStudio::RecordFeed(audio_buffer* packet, audio_buffer* late) {
       cache_.push_back(entry);
     }
     if (recording_) {
-      if (!write_packet(entry.time, packet)) {
+      if (!write_packet(entry.time, packet, true)) {
         media_log("CAudioStudio::RecordFeedAudioBuffer write failed");
         finish_file();
         ended = kStudioFileError;
@@ -142,9 +145,11 @@ int CAudioStudio::RecordStart(const char* path, IAudioStudioRecordObserver* obse
     if (!ok) break;
     if (time_after(record_header_.start, entry.time) || time_after(entry.time, record_header_.stop)) continue;
     const std::uint32_t keep_stop = record_header_.stop;
-    ok = write_packet(entry.time, entry.packet);
+    ok = write_packet(entry.time, entry.packet, false);
     record_header_.stop = keep_stop;
   }
+  // The header and the pre-recorded packets are in the file before the first live one.
+  ok = ok && std::fflush(record_file_) == 0;
   if (!ok) {
     std::fclose(record_file_);
     record_file_ = nullptr;

@@ -88,7 +88,8 @@ class CAudioStudio {
 
   void drop_old_cache(std::uint32_t t);
   void release_cache();
-  bool write_packet(std::uint32_t time, const audio_buffer* packet);
+  // flush: the record goes to the file at once (live packets).
+  bool write_packet(std::uint32_t time, const audio_buffer* packet, bool flush);
   // Ends the recording with the header rewritten; false when finishing the file failed.
   bool finish_file();
   void clear_recording_state();

@@ -140,7 +140,8 @@ bool ImBiz::handleArrivedUnguarded(NotificationTaskData& task) {
 }
 
 bool ImBiz::holdSend(std::string& envelope, bool watched) {
-  if (!holdingSends_ || !mTaskQueue_.isWorkerThread()) return false;
+  // Only the worker reads the flag: any other thread sends at once.
+  if (!mTaskQueue_.isWorkerThread() || !holdingSends_) return false;
   heldSends_.emplace_back(std::move(envelope), watched);
   return true;
 }

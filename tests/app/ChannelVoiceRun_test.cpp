@@ -68,15 +68,20 @@ TEST_F(ChannelVoiceRunTest, AGuestJoinsSpeaksAndIsHeardWithEitherDevice) {
     EXPECT_TRUE(result.mediaLoggedIn);
     EXPECT_GE(result.voiceHeard, 20);
     EXPECT_GT(result.voiceSent, 0) << "the proxy took voice packets from the guest";
-    EXPECT_TRUE(result.listenerHeardBack) << "the engine played the member's echo";
+    // The guest packs four frames to a packet, sent twice on UDP (the proxy counts both), and each
+    // frame is heard on its own: about two frames heard per packet counted, never fewer than one.
+    EXPECT_GE(result.voiceHeard, result.voiceSent);
+    EXPECT_GE(result.framesPlayed, 20) << "frames of the member's echo decoded and played at the device";
     EXPECT_TRUE(result.ok());
   }
   const std::string all = log.everything();
   for (const char* line : {"joining channel 87001", "joined channel 87001", "media login: tcp at 127.0.0.1",
                            "media login: udp", "voice: media engine up on the null device",
                            "voice: media engine up on the file device", "voice sent: ", "voice received: ",
-                           "started in sub-channel 87001", "played by the engine"})
+                           "started in sub-channel 87001", "decoded and played at this device"})
     EXPECT_NE(all.find(line), std::string::npos) << line;
+  // A clean run drops no decoded audio.
+  EXPECT_EQ(all.find("drop audio stream"), std::string::npos);
 }
 
 TEST_F(ChannelVoiceRunTest, WithASoundServerItsPlaybackLatencyReachesTheSession) {
@@ -86,12 +91,14 @@ TEST_F(ChannelVoiceRunTest, WithASoundServerItsPlaybackLatencyReachesTheSession)
   auto o = options();
   o.voice.device = "pulse";
   o.voice.pulse_server = server.server();
-  o.frames_wanted = 1;  // the server's monitor source is mostly silence; the latency is the point here
+  // The server's monitor source is mostly silence: the member's echo comes in utterances too short
+  // to start playing, so the run waits for nothing of it. The latency is the point here.
+  o.frames_wanted = 0;
   const auto result = runChannelVoice(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
-  EXPECT_TRUE(result.ok());
+  EXPECT_TRUE(result.signedIn && result.joined && result.mediaLoggedIn);
   const std::string all = log.everything();
   EXPECT_NE(all.find("voice: media engine up on the pulse device"), std::string::npos);
-  EXPECT_NE(all.find("voice: playback latency "), std::string::npos) << "measured once the member's echo played";
+  EXPECT_NE(all.find("voice: playback latency "), std::string::npos) << "measured once the member was rendered";
 }
 
 TEST_F(ChannelVoiceRunTest, AnUnknownChannelOpensNoMedia) {

@@ -13,6 +13,8 @@
 #include "media/base/MediaPacket.h"
 #include "media/base/MutexPool.h"
 #include "media/base/TrackedAlloc.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::media {
 namespace {
@@ -96,6 +98,19 @@ TEST(TrackedAllocatorDeathTest, SecondReleaseStopsTheProcess) {
         debug_free(block);
       },
       "trying free for the second time");
+}
+
+TEST(MediaLog, WithoutAHookEngineLinesGoToTheClientLogNeverToStandardOutput) {
+  test::TempDir dir;
+  test::LogTrap log(dir / "log");
+  const media_log_hook before = media_get_log_hook();
+  media_set_log_hook(nullptr);
+  ::testing::internal::CaptureStdout();
+  media_log("bugs: stream_4 has no ts field %d", 7);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  media_set_log_hook(before);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(log.everything().find("bugs: stream_4 has no ts field 7"), std::string::npos);
 }
 
 TEST(MediaClock, ManualClockDrivesMilliseconds) {

@@ -125,7 +125,7 @@ TEST_F(ChannelTraffic, ResendIsServedOnlyWithinTheWindow) {
   peer.send_tcp(mediapeer::PeerCore().resend_request(40, 0));
   peer.send_tcp(mediapeer::PeerCore().resend_request(0, 0));
   ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 6)));
-  peer.send_tcp(mediapeer::PeerCore().resend_request(0, 2));
+  peer.send_tcp(mediapeer::PeerCore().resend_request(0, 3));  // numbers 0 to 2: packets 0 and 2
   ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 10)));
   // A new turn refuses requests for everything sent before; the new packet is served. The
   // client handles requests in order, so a wrongly served 2 would arrive before the 4.
@@ -168,7 +168,7 @@ TEST_F(ChannelTraffic, SubChannelNoticeGoesEncrypted) {
   peer.inspect([](const PeerServer::State& s) { EXPECT_EQ(s.streams_refused, 0); });
 }
 
-TEST_F(ChannelTraffic, StatisticsEverySixtySecondsOnEveryLink) {
+TEST_F(ChannelTraffic, StatisticsEverySixtySecondsOnEveryUdpLinkAndNoneOnTcp) {
   PeerServer peer;
   channel* c = login(peer, rec_, 1);
   ASSERT_NE(c, nullptr);
@@ -178,9 +178,10 @@ TEST_F(ChannelTraffic, StatisticsEverySixtySecondsOnEveryLink) {
   advance(c, 59);
   advance(c, 1);
   ASSERT_TRUE(peer.wait([](const PeerServer::State& s) {
-    return seen_count(s, kMsgStatistics, true) == 1 && seen_count(s, kMsgStatistics, false) == 1 &&
-           seen_count(s, kMsgPing, false) == 2;
+    return seen_count(s, kMsgStatistics, true) == 1 && seen_count(s, kMsgPing, false) == 2;
   })) << dump(peer);
+  // The TCP ping of that pass went after anything the same pass queued on TCP.
+  EXPECT_EQ(count(peer, kMsgStatistics, false), 0);
   settle(c);
   const int pings = count(peer, kMsgPing, true);
   advance(c, 59);
@@ -189,6 +190,8 @@ TEST_F(ChannelTraffic, StatisticsEverySixtySecondsOnEveryLink) {
   EXPECT_EQ(count(peer, kMsgStatistics, true), 1);
   advance(c, 1);
   ASSERT_TRUE(peer.wait(seen(kMsgStatistics, true, 2))) << dump(peer);
+  settle(c);
+  EXPECT_EQ(count(peer, kMsgStatistics, false), 0);
 }
 
 TEST_F(ChannelTraffic, TextIsRefusedBeforeKeyingAndRelayedAfter) {
@@ -448,10 +451,8 @@ TEST_F(ChannelTraffic, StatisticsPacketsCarryTheFramesHeardAndLost) {
   buf_list_release(&late);
   settle(c);
   advance(c, 60);
-  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) {
-    return seen_count(s, kMsgStatistics, true) == 1 && seen_count(s, kMsgStatistics, false) == 1;
-  }));
-  // Both links report the same period's values: uid, frames heard, frames lost.
+  ASSERT_TRUE(peer.wait(seen(kMsgStatistics, true, 1)));
+  // The UDP link reports the period's values: uid, frames heard, frames lost.
   peer.inspect([&](const PeerServer::State& s) {
     for (const auto& e : s.seen) {
       if (e.number != kMsgStatistics) continue;
@@ -463,6 +464,118 @@ TEST_F(ChannelTraffic, StatisticsPacketsCarryTheFramesHeardAndLost) {
       EXPECT_EQ(w[3], 1u);
     }
   });
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+std::uint32_t word_at(const mediapeer::Bytes& packet, std::size_t offset) {
+  std::uint32_t v = 0;
+  if (packet.size() >= offset + 4) std::memcpy(&v, packet.data() + offset, 4);
+  return v;
+}
+
+TEST_F(ChannelTraffic, LongResendRequestServesThePacketsNumberedInItsRange) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  speak(c, 12);  // packets 0, 2 and 4, each sent twice on UDP
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 6)));
+  struct Case {
+    std::uint32_t first, count;
+    std::vector<std::uint32_t> served;
+  };
+  const Case cases[] = {
+      {0, 1, {0}},
+      {0, 3, {0, 2}},     // numbers 0, 1, 2
+      {2, 4, {2, 4}},     // 2 to 5
+      {3, 1, {}},         // names no packet
+      {6, 2, {}},         // never sent
+      {4, 1000, {4}},     // reaches past the window
+      {0xFFFFFFFEu, 4, {0}},  // wraps round to 0 and 1
+  };
+  std::vector<std::uint32_t> expected;
+  for (const Case& k : cases) {
+    expected.insert(expected.end(), k.served.begin(), k.served.end());
+    peer.send_tcp(mediapeer::PeerCore().resend_request(k.first, k.count));
+    // Each resend goes out twice; the next request waits until they left (a queued packet is not
+    // served again).
+    ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 6 + 2 * static_cast<int>(expected.size()))))
+        << k.first << "+" << k.count;
+    ASSERT_TRUE(hear_on_tcp(peer, 9, 2 + 2 * static_cast<std::uint32_t>(detect_answers_)));
+  }
+  settle(c);
+  std::vector<std::uint32_t> resent;
+  peer.inspect([&](const PeerServer::State& s) {
+    int n = 0;
+    for (const auto& e : s.seen) {
+      if (e.number != kMsgQualityVoice || !e.datagram) continue;
+      if (n++ >= 6 && n % 2 == 0) resent.push_back(word_at(e.packet, 10));  // seq; one per pair
+    }
+  });
+  EXPECT_EQ(resent, expected);
+}
+
+TEST_F(ChannelTraffic, ARepeatedPingAnswerLeavesTheCountersUntouched) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, false, 1)));
+  settle(c);  // the first answer is read and its period taken
+  std::uint32_t first_stamp = 0;
+  peer.inspect([&](const PeerServer::State& s) {
+    for (const auto& e : s.seen)
+      if (e.number == kMsgPing && !e.datagram) first_stamp = word_at(e.packet, 18);
+  });
+  peer.withhold_pings(true, false);
+  advance(c, 20);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, false, 2)));
+  // The proxy says the first answer again; the second ping stays unanswered.
+  peer.send_tcp(mediapeer::PeerCore().ping_answer(first_stamp));
+  // A detection ping behind it says it has been read (and answers no ping itself).
+  peer.send_tcp(mediapeer::PeerCore().detect_ping({{1, "a"}}));
+  ASSERT_TRUE(peer.wait(seen(kMsgMediaDetectPing, false, 1)));
+  chan_stat st{};
+  c->stat(&st);
+  ASSERT_GE(st.link_count, 1);
+  EXPECT_EQ(st.links[0].ping_answers, 0);
+  EXPECT_EQ(st.links[0].rtt_sum_ms, 0);
+  EXPECT_EQ(st.links[0].pings_lost, 1);
+  // So the TCP link breaks when the third ping falls due with the second unanswered.
+  advance(c, 20);
+  EXPECT_TRUE(rec_.wait_count(MC_EVENT_TCP_BROKEN, 1)) << dump(peer);
+}
+
+TEST_F(ChannelTraffic, RoundTripReportsAreNumberedAcrossTheProcess) {
+  PeerServer peer;
+  std::vector<std::uint32_t> counters;
+  testing::Recorder* recorders[] = {&rec_, &rec2_};
+  for (std::uint32_t uid : {7u, 8u}) {
+    SCOPED_TRACE(uid);
+    const int reports = static_cast<int>(counters.size());
+    peer.hold_pings(true);
+    channel* c = login(peer, *recorders[uid - 7], 1, uid);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+    ASSERT_TRUE(peer.wait(seen(kMsgPing, true, reports + 1)));  // its first UDP ping, answer held
+    clock_->advance(std::chrono::milliseconds(50));
+    peer.hold_pings(false);
+    peer.release_pings();
+    ASSERT_TRUE(peer.wait(seen(kMsgRttReport, true, reports + 1)));
+    peer.inspect([&](const PeerServer::State& s) {
+      counters.clear();
+      for (const auto& e : s.seen)
+        if (e.number == kMsgRttReport && e.datagram) counters.push_back(word_at(e.packet, 18));
+    });
+    ASSERT_EQ(c->push_audio(0, nullptr, 0, 0), 0);
+  }
+  // The second channel's first report follows the first channel's.
+  ASSERT_EQ(counters.size(), 2u);
+  EXPECT_EQ(counters[1], counters[0] + 1);
 }
 
 }  // namespace

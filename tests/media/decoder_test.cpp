@@ -200,6 +200,22 @@ TEST(PacketDecoder, KeyAnswerIsOpenedWithTheChannelKey) {
   packet->release(packet);
 }
 
+TEST(PacketDecoder, AKeyOfAnyLengthButTheExchangedOneIsRefused) {
+  // The proxy sends a 16-byte RC4 key; anything else opened from its answer never keys a link.
+  for (const std::size_t length : {0u, 1u, 15u, 17u, 32u, 256u}) {
+    audio_buffer* packet = buffer_of(from_hex("0f000000 02870000 c800 0300 736561"));
+    const key_opener opener = [length](const std::string&) -> std::optional<std::string> {
+      return std::string(length, 'k');
+    };
+    std::int32_t uri = 0;
+    unpack_status status = unpack_status::ok;
+    EXPECT_EQ(proto_packet_unpack(packet, &uri, &opener, &status), nullptr) << length;
+    EXPECT_EQ(uri, static_cast<std::int32_t>(kMsgExchangeKeyRes)) << length;
+    EXPECT_EQ(status, unpack_status::failed) << length;
+    packet->release(packet);
+  }
+}
+
 TEST(PacketDecoder, ParametersAndDetectionPingsComeBackAsReceived) {
   const std::string params = from_hex("26000000 02b13600 c800 00000000 00000000 03000000 0500 09000000 0110 01000000 0200 07000000");
   audio_buffer* packet = buffer_of(params);

@@ -2,7 +2,10 @@
 // speaker and payload counts, write failures, and a stop racing the 6-minute stop.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -144,19 +147,26 @@ TEST_F(StudioRecord, IdleStudioLeavesBuffersWithTheCallerAndSwitchingRules) {
 }
 
 TEST_F(StudioRecord, WriteFailureEndsTheRecordingWithObserver2) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  CAudioStudio studio;
-  ASSERT_EQ(studio.RecordStart("/dev/full", &observer, nullptr), 1);
-  feed_for(studio, 10000);  // the buffered writes reach the device and fail
-  EXPECT_FALSE(studio.RecordState());
-  EXPECT_EQ(observer.calls, 1);
-  EXPECT_EQ(observer.last, kStudioFileError);
-
-  CountingObserver second;
-  ASSERT_EQ(studio.RecordStart("/dev/full", &second, nullptr), 1);
-  EXPECT_EQ(studio.RecordStop(nullptr, nullptr), 0) << "finishing the file fails";
-  EXPECT_EQ(second.last, kStudioFileError);
-  EXPECT_FALSE(studio.RecordState());
+  // A file that cannot take even the header refuses the recording at its start.
+  if (std::filesystem::exists("/dev/full")) {
+    CAudioStudio full;
+    EXPECT_EQ(full.RecordStart("/dev/full", &observer, nullptr), 0);
+    EXPECT_FALSE(full.RecordState());
+    EXPECT_EQ(observer.calls, 0);
+  }
+  // A file that may grow no further than its first packets fails the next packet written (in a
+  // process of its own: the size limit holds for every file of the process).
+  const auto fill_a_small_file = [this] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t bytes = kRecordHeaderSize + 10 * 56;
+    const rlimit small{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    CAudioStudio studio;
+    if (studio.RecordStart(path.c_str(), &observer, nullptr) != 1) std::_Exit(2);
+    feed_for(studio, 1000);
+    std::_Exit(!studio.RecordState() && observer.calls == 1 && observer.last == kStudioFileError ? 0 : 1);
+  };
+  EXPECT_EXIT(fill_a_small_file(), ::testing::ExitedWithCode(0), "");
 }
 
 // A stop from the client and the 6-minute stop on the feeding thread meet: exactly one of them

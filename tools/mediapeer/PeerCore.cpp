@@ -138,9 +138,7 @@ std::vector<Outgoing> PeerCore::handle_full(int client, const Message& m) {
       r.u32();
       auto sent = r.u32();
       if (!sent) break;
-      Writer answer;
-      answer.u32(*sent).u32(0).u32(0);
-      out.push_back({client, answer.message(kPingRes)});
+      out.push_back({client, ping_answer(*sent)});
       break;
     }
     case kLeave:
@@ -212,6 +210,12 @@ Bytes PeerCore::voice_message(std::uint32_t uid, std::uint32_t ssid, std::uint32
   Writer w;
   w.u32(seq).u32(seq * 10).u32(uid).u32(ssid).str16(std::string(inner.begin(), inner.end())).u32(0);
   return w.message(kVoiceRes);
+}
+
+Bytes PeerCore::ping_answer(std::uint32_t send_ms) const {
+  Writer answer;
+  answer.u32(send_ms).u32(0).u32(0);
+  return answer.message(kPingRes);
 }
 
 Bytes PeerCore::resend_request(std::uint32_t seq, std::uint32_t count) const {

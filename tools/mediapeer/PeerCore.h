@@ -41,6 +41,8 @@ class PeerCore {
   Bytes voice_message(std::uint32_t uid, std::uint32_t ssid, std::uint32_t seq, std::uint32_t payload_type,
                       const std::string& frames) const;
   Bytes resend_request(std::uint32_t seq, std::uint32_t count) const;  // count 0: the short form
+  // A ping answer echoing send_ms (a late or repeated answer, when the test sends it itself).
+  Bytes ping_answer(std::uint32_t send_ms) const;
 
   bool logged_in(int client) const;
   // The uid a client logged in with; 0 before its login.

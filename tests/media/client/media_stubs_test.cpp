@@ -45,16 +45,20 @@ struct JournalStreams : StreamPort {
     return can_start;
   }
   void engine_stop() override { journal.add("engine stop"); }
-  bool play(int kind, mc_handle) override {
+  bool play(int kind, mc_handle channel) override {
     journal.add("play " + std::to_string(kind));
+    channels[kind] = channel;
     return true;
   }
-  void stop(int kind) override { journal.add("stop " + std::to_string(kind)); }
+  // The stream and the upload use the channel until they stop: it must still be entered then.
+  std::string entered(int kind) { return mc_adjust_cache(channels[kind], -1, -1) == 0 ? "" : " after the leave"; }
+  void stop(int kind) override { journal.add("stop " + std::to_string(kind) + entered(kind)); }
   bool upload_start(int kind, int setting, int) override {
     journal.add("upload " + std::to_string(kind) + "/" + std::to_string(setting));
     return true;
   }
-  void upload_stop(int kind) override { journal.add("upload stop " + std::to_string(kind)); }
+  void upload_stop(int kind) override { journal.add("upload stop " + std::to_string(kind) + entered(kind)); }
+  mc_handle channels[2] = {kNoChannel, kNoChannel};
 };
 
 // A second member of the channel, entered with the plain interface.
