@@ -9,6 +9,7 @@
 #include "protocol/recordings/RecordingsSocial.pb.h"
 #include "protocol/recordings/ZSocCodec.h"
 #include "protocol/recordings/ZSocFields.h"
+#include "recordings/SocRecordingRequestAgent.h"
 #include "recordings/SocSignals.h"
 
 namespace zorva {
@@ -27,6 +28,11 @@ void addAll(List* list, const Values& values) {
 std::shared_ptr<SocBiz> SocBiz::create(std::shared_ptr<SocBizHost> host, RunLoop& mainLoop,
                                        std::shared_ptr<FileService> files) {
   std::shared_ptr<SocBiz> biz(new SocBiz(std::move(host), mainLoop, std::move(files)));
+  const std::int32_t categories[] = {SocRecordingRequestAgent::kHot, SocRecordingRequestAgent::kLatest,
+                                     SocRecordingRequestAgent::kSubscribe, SocRecordingRequestAgent::kHis};
+  for (int kind = kHotList; kind <= kHisList; ++kind)
+    biz->loaders_[kind] =
+        SocRecordingRequestAgent::create(categories[kind], std::chrono::seconds(30), biz, biz->files_, mainLoop);
   SignalSocRecordingPublishAck::defaultInstance().connect(biz, &SocBiz::onPublishAck);
   biz->queryTagList();
   return biz;

@@ -64,6 +64,12 @@ ZORVA_SOC_SIGNAL(SignalSocSingerPhotoAck, std::string, pb::SingerPhotoAck)
 ZORVA_SOC_SIGNAL(SignalSocRecordingCountByUser, std::int32_t, std::int32_t)
 ZORVA_SOC_SIGNAL(SignalSocFollowCountByUser, std::int32_t, std::int32_t)
 
+// Page signals of the paged lists: page status, start position.
+ZORVA_SOC_SIGNAL(SignalSocHotSegNotify, std::int32_t, std::int32_t)
+ZORVA_SOC_SIGNAL(SignalSocLatestSegNotify, std::int32_t, std::int32_t)
+ZORVA_SOC_SIGNAL(SignalSocSubscribeListPageNotify, std::int32_t, std::int32_t)
+ZORVA_SOC_SIGNAL(SignalSocHisPageNotify, std::int32_t, std::int32_t)
+
 #undef ZORVA_SOC_SIGNAL
 
 }  // namespace zorva

@@ -16,38 +16,14 @@
 #include "recordings/SocBiz.h"
 #include "recordings/SocReceivedPakHandler.h"
 #include "recordings/SocSignals.h"
-#include "tests/support/TempDir.h"
+#include "tests/recordings/RecordingsTestSupport.h"
 
 namespace zorva {
 namespace {
 
 using IdList = SocReceivedPakHandler::IdList;
 
-// Receives one signal kind and keeps each delivery's values.
-template <class Kind, class... Args>
-struct Recorder : std::enable_shared_from_this<Recorder<Kind, Args...>> {
-  static std::shared_ptr<Recorder> connect() {
-    auto recorder = std::make_shared<Recorder>();
-    Kind::defaultInstance().connect(recorder, &Recorder::on);
-    return recorder;
-  }
-  ~Recorder() { Kind::defaultInstance().disconnectAll(this); }
-  void on(const Args&... args) { got.emplace_back(args...); }
-  std::vector<std::tuple<Args...>> got;
-};
-
-class Host : public SocBizHost {
- public:
-  bool loginedSuccess() const override { return true; }
-  bool isGuest() const override { return false; }
-  std::int32_t myUid() const override { return 77; }
-  void sendDataWithEncrypt(std::string payload) override {
-    auto envelope = ZProtoCodec::parse(payload);
-    auto soc = ZSocCodec::parse(envelope.value().transmitdatasend().data());
-    uris.push_back(soc.value().uri());
-  }
-  std::vector<std::int32_t> uris;
-};
+using test::Recorder;
 
 class Loader : public SocRecordingListLoader {
  public:
@@ -62,33 +38,12 @@ pb::ZSoc envelopeOf(std::int32_t uri) {
   return envelope;
 }
 
-struct HandlerFixture : ::testing::Test {
-  HandlerFixture() {
-    loop.bindToCurrentThread();
-    FileService::Environment env;
-    env.documents = dir.path();
-    env.myUid = [] { return 77; };
-    env.clock = clock;
-    files = std::make_shared<FileService>(env);
-    biz = SocBiz::create(host, loop, files);
+struct HandlerFixture : ::testing::Test, test::RecordingsWorld {
+  HandlerFixture() : RecordingsWorld([this](bool ok) { toasts.push_back(ok); }) {
     biz->setListLoader(SocBiz::kSubscribeList, subscribe);
-    handler = std::make_shared<SocReceivedPakHandler>(biz, files, loop, [this](bool ok) { toasts.push_back(ok); });
-    loop.runUntilIdle();
-    host->uris.clear();
-  }
-  void receive(const pb::ZSoc& envelope) {
-    handler->processPack(envelope);
-    loop.runUntilIdle();
   }
 
-  test::TempDir dir;
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  RunLoop loop{clock};
-  std::shared_ptr<Host> host = std::make_shared<Host>();
   std::shared_ptr<Loader> subscribe = std::make_shared<Loader>();
-  std::shared_ptr<FileService> files;
-  std::shared_ptr<SocBiz> biz;
-  std::shared_ptr<SocReceivedPakHandler> handler;
   std::vector<bool> toasts;
 };
 
@@ -475,14 +430,14 @@ TEST_F(HandlerFixture, PublishAnswersAskForTheCountOnlyOnSuccess) {
                {std::nullopt, -1, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.emitted);
-    host->uris.clear();
+    host->sent.clear();
     biz->clearAllRequestHistory();
     pb::ZSoc envelope = envelopeOf(8);
     if (c.result) envelope.mutable_recordingpublishack()->set_result(*c.result);
     envelope.mutable_recordingpublishack()->set_requestid(4);
     envelope.mutable_recordingpublishack()->mutable_info()->set_recordingid(1);
     receive(envelope);
-    EXPECT_EQ(host->uris, c.countAsked ? std::vector<std::int32_t>{15} : std::vector<std::int32_t>{});
+    EXPECT_EQ(host->uris(), c.countAsked ? std::vector<std::int32_t>{15} : std::vector<std::int32_t>{});
     ASSERT_FALSE(signal->got.empty());
     EXPECT_EQ(std::get<0>(signal->got.back()), c.emitted);
     EXPECT_EQ(std::get<1>(signal->got.back()), 4);
