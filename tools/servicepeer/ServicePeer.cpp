@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ int connectWithin(const std::string& address, std::uint16_t port, int waitMs, bo
 
 ServicePeer::ServicePeer(std::shared_ptr<Clock> clock) : clock_(std::move(clock)), loop_(clock_) {
   thread_ = std::thread([this] { loop_.run(); });
+  ::pthread_setname_np(thread_.native_handle(), "service-peer");
 }
 
 ServicePeer::~ServicePeer() {
