@@ -10,6 +10,7 @@
 #include "foundation/logging/LogTypes.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "recordings/RecordingsInstall.h"
 #include "service/biz/FileMsgHandlerStarter.h"
 #include "service/biz/ImBiz.h"
 #include "service/biz/ImBizNetBridge.h"
@@ -101,6 +102,7 @@ bool ClientStart::start() {
   incoming.app = delegate_;
   incoming.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz_);
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
+  installRecordings(biz_);
 
   listener_ = TabViewListener::attach(tabs, *biz_, delegate_->userInfo());
   listener_->setActiveColonyId([delegate] {

@@ -14,6 +14,7 @@
 #include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "media/base/MediaLog.h"
 #include "media/codecs/TableSetCodecs.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
   zorva::ProtocolLog::setSink([](int module, int level, std::string_view text) {
     zorva::Utils::log(static_cast<std::uint32_t>(module), static_cast<std::uint32_t>(level), text);
   });
+  // The media engine says what it does through the log from the start, not on standard output.
+  zorva::media::media_set_log_hook(zorva::mediaLogSink);
   const auto& folders = zorva::AppFolders::shared();
   auto& defaults = zorva::UserDefaults::standard();
   std::string lastBoot = defaults.string("LastBootVersion");

@@ -142,7 +142,7 @@ bool DBCenter::CopyTemplate(const std::filesystem::path& documents, const std::f
     std::filesystem::remove(building);
     return false;
   }
-  std::printf("strDocDBPath:%s\n", targetPath.c_str());
+  Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "strDocDBPath:{}", targetPath.string());
   return true;
 }
 

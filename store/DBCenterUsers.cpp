@@ -222,8 +222,8 @@ void DBCenter::AddStrangerIfNeeded(std::int32_t uid) {
   if (uid == 0 || uid == ownUid() || IsFriend(uid) || IsInStrangerTable(uid)) return;
   port_->queryUserPortrait({uid});
   auto guard = lock();
-  if (!runLogged("INSERT OR IGNORE INTO t_stranger(UID) VALUES (?)", {uid})) std::printf("Add stranger:%d to db failed\n", uid);
-  if (!db_.run("INSERT OR IGNORE INTO t_user(uid) VALUES (?)", {uid})) std::printf("Add stranger:%d to db failed at 2\n", uid);
+  if (!runLogged("INSERT OR IGNORE INTO t_stranger(UID) VALUES (?)", {uid})) Utils::logf(LogModule::kDatabase, LogLevel::kError, "Add stranger:{} to db failed", uid);
+  if (!db_.run("INSERT OR IGNORE INTO t_user(uid) VALUES (?)", {uid})) Utils::logf(LogModule::kDatabase, LogLevel::kError, "Add stranger:{} to db failed at 2", uid);
 }
 
 bool DBCenter::IsAddedFriend(std::int32_t uid) {

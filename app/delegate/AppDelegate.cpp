@@ -215,7 +215,7 @@ void AppDelegate::loadLoginUserInfoFromDB() {
   Utils::logf(LogModule::kUserList, LogLevel::kDebug, "UID In DBMyInfo:{} loadLoginUserInfoFromDB", uid);
   auto row = DBCenter::ShareDBCenter()->GetUserByUid(uid);
   if (!row) {
-    std::printf("loadLoginUserInfoFromDB UID:%d selfInfo Read From DB is nil\n", uid);
+    Utils::logf(LogModule::kUserList, LogLevel::kWarning, "loadLoginUserInfoFromDB UID:{} selfInfo Read From DB is nil", uid);
     return;
   }
   if (loginUser_) {

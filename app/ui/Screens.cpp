@@ -1,5 +1,7 @@
 #include "app/ui/Screens.h"
 
+#include <asio/signal_set.hpp>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -50,9 +52,6 @@ void installApplication(RunLoop& loop) {
 }  // namespace
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-void onStopSignal(int) { stopRequested = 1; }
 
 // One picture of the screen as it stands now; false when it could not be written.
 bool savePicture(ui::Application& application, RunLoop& loop, const std::filesystem::path& folder,
@@ -179,20 +178,16 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
       host.setCloseHandler([&loop] { loop.stop(); });
       host.setKeyHandler(&ui::handleKeyInput);
       // Ctrl+C or a polite kill ends the client as closing the window does: through its termination.
-      stopRequested = 0;
-      std::signal(SIGINT, onStopSignal);
-      std::signal(SIGTERM, onStopSignal);
-      auto watch = loop.scheduleTimer(std::chrono::milliseconds(200), true, [&loop](Timer&) {
-        if (stopRequested) loop.stop();
+      asio::signal_set stopSignals(loop.io(), SIGINT, SIGTERM);
+      stopSignals.async_wait([&loop](const std::error_code& error, int) {
+        if (!error) loop.stop();
       });
       host.show();
       std::printf("window shown on the %s platform at scale %g; signing in to %s:%u\n",
                   session->platformName().c_str(), scale, service.address.c_str(), static_cast<unsigned>(service.port));
       std::fflush(stdout);
       loop.run();
-      watch->invalidate();
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGTERM, SIG_DFL);
+      stopSignals.cancel();
       application.iconBadgeSink = nullptr;
     }
   }

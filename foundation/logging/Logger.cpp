@@ -99,9 +99,12 @@ std::optional<std::filesystem::path> Logger::logFileNameLocked(WallTime now) {
   const auto previous = folder_ / kPreviousFileName;
   if (today != currentDay_) {
     if (files::exists(previous)) files::remove(previous);
-    std::error_code error;
-    std::filesystem::rename(current, previous, error);
-    if (error) echo(fmt::format("Unable to move file: {}", error.message()));
+    // Nothing to keep before the first line of a new installation: no file, no complaint.
+    if (files::exists(current)) {
+      std::error_code error;
+      std::filesystem::rename(current, previous, error);
+      if (error) echo(fmt::format("Unable to move file: {}", error.message()));
+    }
     previousDay_ = currentDay_;
     currentDay_ = today;
 

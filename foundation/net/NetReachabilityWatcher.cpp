@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/NotificationCenter.h"
+#include "foundation/logging/Log.h"
 
 namespace zorva {
 
@@ -24,14 +25,14 @@ void NetReachabilityWatcher::StartWatcher() {
 }
 
 void NetReachabilityWatcher::StopWatcher() {
-  std::fprintf(stderr, "net watch being stopped\n");
+  Utils::log(LogModule::kNetwork, LogLevel::kInfo, "net watch being stopped");
   if (hostReach) hostReach->stopNotifier();
   hostReach.reset();
   NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void NetReachabilityWatcher::reachabilityChanged(const Notification& notification) {
-  std::fprintf(stderr, "reachability really changed\n");
+  Utils::log(LogModule::kNetwork, LogLevel::kInfo, "reachability really changed");
   const auto* reachability = static_cast<const Reachability*>(notification.sender);
   if (reachability == nullptr) return;
   const auto status = reachability->currentReachabilityStatus();

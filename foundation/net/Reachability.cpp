@@ -114,7 +114,7 @@ std::string ReachabilityFlagsTrace(std::uint32_t flags, std::string_view comment
                                 letter(kConnectionRequired, 'c'), letter(kConnectionOnTraffic, 'C'),
                                 letter(kInterventionRequired, 'i'), letter(kConnectionOnDemand, 'D'),
                                 letter(kIsLocalAddress, 'l'), letter(kIsDirect, 'd'), comment);
-  std::fprintf(stderr, "%s\n", line.c_str());
+  Utils::log(LogModule::kNetwork, LogLevel::kInfo, line);
   return line;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/net/NetReachabilityWatcher.h"
+#include "foundation/logging/Log.h"
 
 namespace zorva {
 
@@ -39,14 +40,14 @@ std::int32_t nettype::GetCurrentMobileType() { return mobileTypeFor(SPName(), Co
 
 std::int32_t nettype::mobileTypeFor(const std::optional<std::string>& name, const std::optional<std::string>& country,
                                     const std::optional<std::string>& code) {
-  std::fprintf(stderr, "SPName=%s\n", name ? name->c_str() : "(null)");
+  Utils::logf(LogModule::kNetwork, LogLevel::kInfo, "SPName={}", name ? *name : "(null)");
   if (name) {
     if (contains(*name, "联通")) return kUnicom;
     if (contains(*name, "移动")) return kMobile;
     if (contains(*name, "电信")) return kTelecom;
   }
-  std::fprintf(stderr, "CountryCode=%s SPCode=%s\n", country ? country->c_str() : "(null)",
-               code ? code->c_str() : "(null)");
+  Utils::logf(LogModule::kNetwork, LogLevel::kInfo, "CountryCode={} SPCode={}", country ? *country : "(null)",
+              code ? *code : "(null)");
   if (!country || !code || !contains(*country, "460")) return kOtherOperator;
   static constexpr std::pair<const char*, std::int32_t> kCodes[] = {
       {"01", kUnicom}, {"06", kUnicom}, {"00", kMobile}, {"02", kMobile},

@@ -215,7 +215,7 @@ bool NetworkTaskMgr2::addGalleryTask(std::shared_ptr<UploadGalleryImageInfo> tas
   task->mPicId = picId;
   task->mAction = "kUploadGalleryNotification";
   if (isTaskAlreadyExisted(key) || !addUploadTask(task)) {
-    std::fprintf(stderr, "upload task already existed:%s\n", key.c_str());
+    Utils::logf(LogModule::kNetwork, LogLevel::kWarning, "upload task already existed:{}", key);
     return false;
   }
   return true;
@@ -292,7 +292,7 @@ std::string NetworkTaskMgr2::caculateDownloadUrl(const std::filesystem::path& fi
 }
 
 void NetworkTaskMgr2::reachabilityChanged(const Notification& notification) {
-  std::fprintf(stderr, "reachability really changed\n");
+  Utils::log(LogModule::kNetwork, LogLevel::kInfo, "reachability really changed");
   const auto* reachability = static_cast<const Reachability*>(notification.sender);
   if (reachability == nullptr || reachability->currentReachabilityStatus() != kNotReachable) return;
   std::lock_guard lock(registryMutex_);

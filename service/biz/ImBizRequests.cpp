@@ -59,7 +59,7 @@ void ImBiz::QuerySomeBuddyRemark(const std::vector<std::int32_t>& uids) {
 
 void ImBiz::QueryUserDetail(std::int32_t uid) {
   if (uid == ownUid()) {
-    std::puts("query your own info");
+    Utils::log(LogModule::kUserInfo, LogLevel::kInfo, "query your own info");
     return;
   }
   send(toProtobuf::toImUserDetailReq(uid));
@@ -186,7 +186,7 @@ void ImBiz::queryAllSubChannels() { send(toProtobuf::toSubSessionListAllReq()); 
 void ImBiz::querySubChannelNames(const std::vector<std::int32_t>& sids) { send(toProtobuf::toSubSessionNamesReq(sids)); }
 void ImBiz::querySubChannelDetail(std::int32_t sid) { send(toProtobuf::toSubSessionDetailReq(sid)); }
 void ImBiz::querySubChannelUserList(std::int32_t sid) {
-  std::printf("querySubChannelUserList = %d\n", sid);
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "querySubChannelUserList = {}", sid);
   send(toProtobuf::toSubSessionUserListReq(sid));
 }
 

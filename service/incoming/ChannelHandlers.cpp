@@ -258,7 +258,7 @@ std::int32_t ImReceivedPakHandler::SubsessionUserListAck(const pb::ZProto& envel
   const auto& ack = envelope.subsessionuserlistack();
   const auto result = resultOf(ack);
   if (result != 0) {
-    std::fprintf(stderr, "failed=%d\n", result);
+    Utils::logf(LogModule::kChannel, LogLevel::kError, "failed={}", result);
     return result;
   }
   const auto sid = static_cast<std::int32_t>(ack.subsessionid());
@@ -378,7 +378,8 @@ std::int32_t ImReceivedPakHandler::SessionTextLimitModeChanged(const pb::ZProto&
 
 std::int32_t ImReceivedPakHandler::SessionUserSubsessionAck(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& ack = envelope.sessionusersubsessionack();
-  std::fprintf(stderr, "uid=%u,sid=%u,ssid=%u\n", ack.info().uid(), ack.info().topsid(), ack.info().subsid());
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "uid={},sid={},ssid={}", ack.info().uid(), ack.info().topsid(),
+              ack.info().subsid());
   data.emplace_back(ack);
   return 0;
 }

@@ -283,7 +283,7 @@ void ImReceivedPakHandler::FetchLeftUserinfosAfterLogined() {
   }
   if (batch.empty()) return;
   biz_.QueryImUserByUid(batch);
-  std::fprintf(stderr, "QueryImUserByUid: uids num:%zu\n", batch.size());
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "QueryImUserByUid: uids num:{}", batch.size());
 }
 
 void ImReceivedPakHandler::FetchLeftPortraitsAfterLogined() {

@@ -223,7 +223,7 @@ std::int32_t ImReceivedPakHandler::ImBuddyAdded(const pb::ZProto& envelope, BizD
 std::int32_t ImReceivedPakHandler::ImUserImidAck(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& ack = envelope.imuserimidack();
   for (const auto& pair : ack.idlist()) data.emplace_back(pair);
-  std::fprintf(stderr, "ImUserImidAck num: %d\n", ack.idlist_size());
+  Utils::logf(LogModule::kUserInfo, LogLevel::kInfo, "ImUserImidAck num: {}", ack.idlist_size());
   auto store = DBCenter::ShareDBCenter();
   for (const auto& pair : ack.idlist()) {
     const auto uid = static_cast<std::int32_t>(pair.uid());
@@ -272,7 +272,7 @@ std::int32_t ImReceivedPakHandler::ImUserDetailAck(const pb::ZProto& envelope, B
   const auto result = resultOf(ack);
   if (result != 0) return result;
   if (static_cast<std::int32_t>(ack.userdetail().imuserinfo().userinfo().uid()) == ownUid())
-    std::fprintf(stderr, "this is your own info\n");
+    Utils::log(LogModule::kUserInfo, LogLevel::kInfo, "this is your own info");
   data.emplace_back(writeImUserDetailToDB(ack.userdetail()));
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "service/link/SingleInstanceGuard.h"
+#include "foundation/logging/Log.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +15,7 @@ SingleInstanceGuard::SingleInstanceGuard(std::vector<std::uint16_t> ports, EndPr
     : ports_(std::move(ports)), endProcess_(std::move(endProcess)) {
   if (!endProcess_) {
     endProcess_ = [] {
-      std::fputs("another client instance is running on this host\n", stderr);
+      Utils::log(LogModule::kService, LogLevel::kError, "another client instance is running on this host");
       std::exit(EXIT_FAILURE);
     };
   }
@@ -47,7 +48,7 @@ int SingleInstanceGuard::isMultiInstance() {
     }
   }
   const int answer = state_ < 0 ? 1 : 0;
-  std::printf("Is multiinstance = %d\n", answer);
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "Is multiinstance = {}", answer);
   return answer;
 }
 

@@ -20,6 +20,7 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   world.channels = std::move(options.channels);
   world.acceptCalls = options.acceptCalls;
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
+  peers->recordings_ = std::make_unique<servicepeer::RecordingsWorld>(*peers->service_);
   return peers;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/mediapeer/PeerServer.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/ChannelWorld.h"
+#include "tools/servicepeer/RecordingsWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::localpeers {
@@ -52,6 +53,7 @@ class LocalPeers {
   std::unique_ptr<servicepeer::ServicePeer> service_;
   std::unique_ptr<servicepeer::BuddyResponder> buddies_;
   std::unique_ptr<servicepeer::ChannelWorld> channels_;
+  std::unique_ptr<servicepeer::RecordingsWorld> recordings_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;
 };

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ PeerServer::PeerServer(PeerCore::Options options) : core_(options) {
   udp_[0] = bound_socket(SOCK_DGRAM, &udp_port_[0]);
   udp_[1] = bound_socket(SOCK_DGRAM, &udp_port_[1]);
   thread_ = std::thread([this] { run(); });
+  ::pthread_setname_np(thread_.native_handle(), "media-peer");
 }
 
 PeerServer::~PeerServer() {
@@ -199,7 +201,8 @@ void PeerServer::run() {
       std::lock_guard<std::mutex> lock(mutex_);
       for (auto& [fd, c] : conns_) fds.push_back({fd, POLLIN, 0});
     }
-    if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
+    // No time-out: every command and the stop write to the wake pipe.
+    if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
     if (fds[0].revents) {
       char drain[64];
       while (::read(wake_[0], drain, sizeof drain) > 0) {

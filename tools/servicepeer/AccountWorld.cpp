@@ -1,17 +1,15 @@
 #include "tools/servicepeer/AccountWorld.h"
 
-#include <chrono>
-
 #include "protocol/envelope/requests/PasswordDigest.h"
 #include "tools/servicepeer/BindingWorld.h"
 
 namespace zorva::servicepeer {
 
-AccountWorld::AccountWorld(ServicePeer& peer) : peer_(peer), thread_([this] { run(); }) {}
-
-AccountWorld::~AccountWorld() {
-  stop_ = true;
-  thread_.join();
+AccountWorld::AccountWorld(ServicePeer& peer) : handlers_(peer) {
+  for (const int uri : {pb::ZProto_TypeLoginReq, pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeChangePasswordReq,
+                        pb::ZProto_TypeRegisterReq}) {
+    handlers_.on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
+  }
 }
 
 std::unique_ptr<AccountWorld> AccountWorld::withDemoAccount(ServicePeer& peer) {
@@ -63,16 +61,7 @@ bool AccountWorld::hasAccount(const std::string& nameOrPhone) const {
   return find(nameOrPhone) != nullptr;
 }
 
-void AccountWorld::run() {
-  std::size_t seen = 0;
-  while (!stop_) {
-    const auto received = peer_.received();
-    for (; seen < received.size(); ++seen) answer(received[seen]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-void AccountWorld::answer(const pb::ZProto& request) {
+void AccountWorld::answer(const pb::ZProto& request, SessionId session) {
   pb::ZProto reply;
   if (leaveBinding_ && request.uri() != pb::ZProto_TypeLoginReq && isBindingRequest(request)) return;
   switch (request.uri()) {
@@ -92,7 +81,7 @@ void AccountWorld::answer(const pb::ZProto& request) {
     default:
       return;
   }
-  peer_.sendEnvelope(reply);
+  handlers_.send(session, reply);
 }
 
 pb::ZProto AccountWorld::loginAnswer(const pb::LoginReq& request) {

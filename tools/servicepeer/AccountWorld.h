@@ -7,23 +7,23 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::servicepeer {
 
 // The accounts of the local service peer: answers logins (by name or bound phone number and the
 // password digest), verify-code requests, password resets and phone registrations with scripted
-// results; guest logins stay the peer's. Watches the peer's recorded envelopes on a thread of its
-// own; the peer's own answers to account logins must be off (behaviour()).
+// results; guest logins stay the peer's. Handlers on the peer's loop; the peer's own answers to
+// account logins must be off (behaviour()).
 class AccountWorld {
  public:
   // The code every SMS "sends".
   static constexpr const char* kVerifyCode = "1234";
 
   explicit AccountWorld(ServicePeer& peer);
-  ~AccountWorld();
+  ~AccountWorld() = default;
   AccountWorld(const AccountWorld&) = delete;
   AccountWorld& operator=(const AccountWorld&) = delete;
 
@@ -55,8 +55,7 @@ class AccountWorld {
     std::uint32_t uid = 0;
     std::string phone;
   };
-  void run();
-  void answer(const pb::ZProto& request);
+  void answer(const pb::ZProto& request, SessionId session);
   pb::ZProto loginAnswer(const pb::LoginReq& request);
   pb::ZProto verifyAnswer(const pb::ImPhoneVerifyReq& request);
   pb::ZProto resetAnswer(const pb::ChangePasswordReq& request);
@@ -64,7 +63,6 @@ class AccountWorld {
   Account* find(const std::string& nameOrPhone);
   const Account* find(const std::string& nameOrPhone) const;
 
-  ServicePeer& peer_;
   mutable std::mutex mutex_;
   std::map<std::string, Account> accounts_;  // by name
   std::map<std::string, int> loginScripts_;
@@ -72,8 +70,7 @@ class AccountWorld {
   std::uint32_t nextUid_ = 30001;
   std::atomic<bool> silentLogins_{false};
   std::atomic<bool> leaveBinding_{false};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  PeerHandlers handlers_;  // last: goes first
 };
 
 }  // namespace zorva::servicepeer

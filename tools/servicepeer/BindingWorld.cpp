@@ -1,15 +1,14 @@
 #include "tools/servicepeer/BindingWorld.h"
 
-#include <chrono>
+#include <algorithm>
 
 namespace zorva::servicepeer {
 
-BindingWorld::BindingWorld(ServicePeer& peer, AccountScript script)
-    : peer_(peer), script_(std::move(script)), thread_([this] { run(); }) {}
-
-BindingWorld::~BindingWorld() {
-  stop_ = true;
-  thread_.join();
+BindingWorld::BindingWorld(ServicePeer& peer, AccountScript script) : script_(std::move(script)), handlers_(peer) {
+  for (const int uri : {pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeRegisterReq, pb::ZProto_TypeChangePasswordReq,
+                        pb::ZProto_TypeClientConfigReq, pb::ZProto_TypeQueryUserPassReq}) {
+    handlers_.on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
+  }
 }
 
 void BindingWorld::setScript(AccountScript script) {
@@ -21,15 +20,6 @@ int BindingWorld::answered(int uri) const {
   std::lock_guard lock(mutex_);
   const auto found = answered_.find(uri);
   return found == answered_.end() ? 0 : found->second;
-}
-
-void BindingWorld::run() {
-  std::size_t seen = 0;
-  while (!stop_) {
-    auto received = peer_.received();
-    for (; seen < received.size(); ++seen) answer(received[seen]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
 }
 
 bool isBindingRequest(const pb::ZProto& request) {
@@ -50,7 +40,7 @@ bool isBindingRequest(const pb::ZProto& request) {
   }
 }
 
-void BindingWorld::answer(const pb::ZProto& request) {
+void BindingWorld::answer(const pb::ZProto& request, SessionId session) {
   pb::ZProto reply;
   {
     std::lock_guard lock(mutex_);
@@ -106,7 +96,7 @@ void BindingWorld::answer(const pb::ZProto& request) {
     }
     ++answered_[reply.uri()];
   }
-  peer_.sendEnvelope(reply);
+  handlers_.send(session, reply);
 }
 
 }  // namespace zorva::servicepeer

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::servicepeer {
@@ -42,12 +41,11 @@ struct AccountScript {
 bool isBindingRequest(const pb::ZProto& request);
 
 // Answers, beside the local service peer, the account requests of registration, password change
-// and phone binding with scripted results. Watches the peer's recorded envelopes on a thread of
-// its own, like the buddy responder.
+// and phone binding with scripted results. Handlers on the peer's loop, like the buddy responder.
 class BindingWorld {
  public:
   explicit BindingWorld(ServicePeer& peer, AccountScript script = {});
-  ~BindingWorld();
+  ~BindingWorld() = default;
   BindingWorld(const BindingWorld&) = delete;
   BindingWorld& operator=(const BindingWorld&) = delete;
 
@@ -56,17 +54,14 @@ class BindingWorld {
   int answered(int uri) const;
 
  private:
-  void run();
-  void answer(const pb::ZProto& request);
+  void answer(const pb::ZProto& request, SessionId session);
 
-  ServicePeer& peer_;
   mutable std::mutex mutex_;
   AccountScript script_;
   std::map<int, int> answered_;
   int bindsSeen_ = 0;
   int queriesSeen_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  PeerHandlers handlers_;  // last: goes first
 };
 
 }  // namespace zorva::servicepeer

@@ -1,27 +1,29 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::servicepeer {
 
 // Answers, beside the local service peer, what the messaging core sends after a login: the IM
-// login and the buddy list after each login answer, user information for 54, and an
-// acknowledgement for each buddy message sent. Watches the peer's recorded envelopes on a thread
-// of its own.
+// login and the buddy list after each successful login answer (none after a refused one), and an
+// acknowledgement for each buddy message sent. Handlers on the peer's loop.
 class BuddyResponder {
  public:
   BuddyResponder(ServicePeer& peer, std::vector<std::uint32_t> buddies)
-      : peer_(peer), buddies_(std::move(buddies)), thread_([this] { run(); }) {}
-  ~BuddyResponder() {
-    stop_ = true;
-    thread_.join();
+      : peer_(peer), buddies_(std::move(buddies)), handlers_(peer) {
+    handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
+      if (answer.loginack().result() == 0) imLogin(session);
+    });
+    handlers_.on(pb::ZProto_TypeImMsgSendReq, [this](const pb::ZProto& request, SessionId session) {
+      pb::ZProto reply;
+      reply.set_uri(pb::ZProto_TypeImMsgSendAck);
+      for (const auto& msg : request.immsgsendreq().msglist()) *reply.mutable_immsgsendack()->add_msglist() = msg.id();
+      handlers_.send(session, reply);
+    });
   }
 
   // Pushes buddy messages to the client as one live (62) or offline (66) envelope.
@@ -50,43 +52,20 @@ class BuddyResponder {
   }
 
  private:
-  void run() {
-    std::size_t seen = 0;
-    while (!stop_) {
-      auto received = peer_.received();
-      for (; seen < received.size(); ++seen) answer(received[seen]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-
-  void answer(const pb::ZProto& request) {
+  void imLogin(SessionId session) {
     pb::ZProto reply;
-    switch (request.uri()) {
-      case pb::ZProto_TypeLoginReq: {
-        reply.set_uri(pb::ZProto_TypeImLoginAck);
-        reply.mutable_imloginack()->set_result(pb::ImLoginAck_Result_Result0);
-        peer_.sendEnvelope(reply);
-        pb::ZProto list;
-        list.set_uri(pb::ZProto_TypeImBuddyList);
-        for (auto uid : buddies_) list.mutable_imbuddylist()->add_uidlist(uid);
-        peer_.sendEnvelope(list);
-        return;
-      }
-      case pb::ZProto_TypeImMsgSendReq: {
-        reply.set_uri(pb::ZProto_TypeImMsgSendAck);
-        for (const auto& msg : request.immsgsendreq().msglist()) *reply.mutable_immsgsendack()->add_msglist() = msg.id();
-        peer_.sendEnvelope(reply);
-        return;
-      }
-      default:
-        return;
-    }
+    reply.set_uri(pb::ZProto_TypeImLoginAck);
+    reply.mutable_imloginack()->set_result(pb::ImLoginAck_Result_Result0);
+    handlers_.send(session, reply);
+    pb::ZProto list;
+    list.set_uri(pb::ZProto_TypeImBuddyList);
+    for (auto uid : buddies_) list.mutable_imbuddylist()->add_uidlist(uid);
+    handlers_.send(session, list);
   }
 
   ServicePeer& peer_;
   std::vector<std::uint32_t> buddies_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  PeerHandlers handlers_;  // last: goes first
 };
 
 }  // namespace zorva::servicepeer

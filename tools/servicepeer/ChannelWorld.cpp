@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 
 namespace zorva::servicepeer {
@@ -23,13 +22,17 @@ ChannelWorld::ChannelWorld(ServicePeer* peer, Options options) : peer_(peer), op
   for (const auto& proxy : options_.proxies) {
     if (auto info = serverInfo(proxy)) servers_.push_back(std::move(*info));
   }
-  if (peer_ != nullptr) thread_ = std::thread([this] { run(); });
+  if (peer_ == nullptr) return;
+  handlers_ = std::make_unique<PeerHandlers>(*peer_);
+  for (const int uri : {pb::ZProto_TypeJoinSessionReq, pb::ZProto_TypeQuitSessionReq, pb::ZProto_TypeSession1On1CallReq,
+                        pb::ZProto_TypeSession1On1CancelReq}) {
+    handlers_->on(uri, [this](const pb::ZProto& request, SessionId session) {
+      for (const auto& reply : answer(request)) handlers_->send(session, reply);
+    });
+  }
 }
 
-ChannelWorld::~ChannelWorld() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-}
+ChannelWorld::~ChannelWorld() = default;
 
 std::optional<pb::ServerInfo> ChannelWorld::serverInfo(const MediaProxy& proxy) {
   in_addr address{};
@@ -45,17 +48,6 @@ std::optional<pb::ServerInfo> ChannelWorld::serverInfo(const MediaProxy& proxy) 
 
 void ChannelWorld::addProxies(google::protobuf::RepeatedPtrField<pb::ServerInfo>& list) const {
   for (const auto& server : servers_) *list.Add() = server;
-}
-
-void ChannelWorld::run() {
-  std::size_t seen = 0;
-  while (!stop_) {
-    const auto received = peer_->received();
-    for (; seen < received.size(); ++seen) {
-      for (const auto& reply : answer(received[seen])) peer_->sendEnvelope(reply);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
 }
 
 pb::ZProto ChannelWorld::callMedia(std::uint32_t peerUid) {

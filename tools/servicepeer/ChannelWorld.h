@@ -1,13 +1,13 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::servicepeer {
@@ -39,7 +39,7 @@ class ChannelWorld {
     bool acceptCalls = true;
   };
 
-  // Watches the peer's received envelopes on a thread of its own (a null peer: answers only).
+  // Answers on the peer's loop, each link what it asked (a null peer: answer() only).
   ChannelWorld(ServicePeer* peer, Options options);
   ~ChannelWorld();
   ChannelWorld(const ChannelWorld&) = delete;
@@ -59,7 +59,6 @@ class ChannelWorld {
   static constexpr std::uint32_t kFirstCallChannel = 700001;
 
  private:
-  void run();
   void addProxies(google::protobuf::RepeatedPtrField<pb::ServerInfo>& list) const;
   pb::ZProto callMedia(std::uint32_t peerUid);
 
@@ -68,8 +67,7 @@ class ChannelWorld {
   std::vector<pb::ServerInfo> servers_;
   std::mutex mutex_;
   std::uint32_t nextCall_ = kFirstCallChannel;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::unique_ptr<PeerHandlers> handlers_;  // last: goes first
 };
 
 }  // namespace zorva::servicepeer

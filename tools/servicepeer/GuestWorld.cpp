@@ -1,7 +1,5 @@
 #include "tools/servicepeer/GuestWorld.h"
 
-#include <chrono>
-
 namespace zorva::servicepeer {
 
 namespace {
@@ -39,11 +37,15 @@ const std::vector<GuestWorld::Note>& GuestWorld::offlineNotes() {
   return notes;
 }
 
-GuestWorld::GuestWorld(ServicePeer& peer) : peer_(peer), thread_([this] { run(); }) {}
-
-GuestWorld::~GuestWorld() {
-  stop_ = true;
-  thread_.join();
+GuestWorld::GuestWorld(ServicePeer& peer) : handlers_(peer) {
+  // After the login answer has gone out on the link, whoever answered it.
+  handlers_.onSent(pb::ZProto_TypeGuestLoginAck, [this](const pb::ZProto& answer, SessionId session) {
+    if (answer.guestloginack().result() != pb::GuestLoginAckResultSuccess) return;
+    for (const auto& envelope : afterGuestLogin()) handlers_.send(session, envelope);
+  });
+  handlers_.on(pb::ZProto_TypeImUserInfoReq, [this](const pb::ZProto& request, SessionId session) {
+    handlers_.send(session, userInfoAnswer(request.imuserinforeq()));
+  });
 }
 
 std::vector<pb::ZProto> GuestWorld::afterGuestLogin() {
@@ -105,29 +107,6 @@ pb::ZProto GuestWorld::userInfoAnswer(const pb::ImUserInfoReq& request) {
     }
   }
   return reply;
-}
-
-void GuestWorld::run() {
-  std::size_t seen = 0;
-  while (!stop_) {
-    const auto received = peer_.received();
-    for (; seen < received.size(); ++seen) answer(received[seen]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-void GuestWorld::answer(const pb::ZProto& request) {
-  switch (request.uri()) {
-    case pb::ZProto_TypeGuestLoginReq:
-      // The peer's session answers the login itself, before anything sent from here.
-      for (const auto& envelope : afterGuestLogin()) peer_.sendEnvelope(envelope);
-      return;
-    case pb::ZProto_TypeImUserInfoReq:
-      peer_.sendEnvelope(userInfoAnswer(request.imuserinforeq()));
-      return;
-    default:
-      return;
-  }
 }
 
 }  // namespace zorva::servicepeer

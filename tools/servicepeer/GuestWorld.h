@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::servicepeer {
@@ -14,8 +13,7 @@ namespace zorva::servicepeer {
 // answered, three users with names, their buddy list (which the client ignores for a guest), a
 // couple of offline messages from them and a group the guest was let into with one message, so that
 // the home tabs' badges have something to count; the users' information again whenever it is asked
-// for.
-// Watches the peer's recorded envelopes on a thread of its own.
+// for. Handlers on the peer's loop.
 class GuestWorld {
  public:
   struct Person {
@@ -33,7 +31,7 @@ class GuestWorld {
   static const std::vector<Note>& offlineNotes();
 
   explicit GuestWorld(ServicePeer& peer);
-  ~GuestWorld();
+  ~GuestWorld() = default;
   GuestWorld(const GuestWorld&) = delete;
   GuestWorld& operator=(const GuestWorld&) = delete;
 
@@ -43,12 +41,7 @@ class GuestWorld {
   static pb::ZProto userInfoAnswer(const pb::ImUserInfoReq& request);
 
  private:
-  void run();
-  void answer(const pb::ZProto& request);
-
-  ServicePeer& peer_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  PeerHandlers handlers_;
 };
 
 }  // namespace zorva::servicepeer

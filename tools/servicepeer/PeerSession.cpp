@@ -9,8 +9,8 @@
 
 namespace zorva::servicepeer {
 
-PeerSession::PeerSession(asio::ip::tcp::socket socket, ServicePeer& peer, PeerBehaviour behaviour)
-    : socket_(std::move(socket)), peer_(peer), behaviour_(std::move(behaviour)) {
+PeerSession::PeerSession(asio::ip::tcp::socket socket, ServicePeer& peer, SessionId id, PeerBehaviour behaviour)
+    : socket_(std::move(socket)), peer_(peer), id_(id), behaviour_(std::move(behaviour)) {
   tunnelPending_ = behaviour_.gatewayAnswer.has_value();
 }
 
@@ -25,6 +25,7 @@ void PeerSession::close() {
   closed_ = true;
   asio::error_code ignored;
   socket_.close(ignored);
+  peer_.dispatchClosed(id_);
 }
 
 void PeerSession::readMore() {
@@ -79,7 +80,8 @@ void PeerSession::onBytes(std::string_view bytes) {
     std::string rest = clearBuffer_.substr(4 + length);
     clearBuffer_.clear();
     onKeyExchange(request);
-    if (!rest.empty() && ready_) onBytes(rest);
+    peer_.dispatchReceived(request, id_);
+    if (!rest.empty() && ready_ && !closed_) onBytes(rest);
     return;
   }
   std::string plain(bytes);
@@ -138,6 +140,12 @@ void PeerSession::onKeyExchange(const pb::ZProto& request) {
 
 void PeerSession::onEnvelope(const pb::ZProto& envelope) {
   peer_.recordEnvelope(envelope);
+  // The peer's own answer goes first, then the worlds' (a guest login's answer before the guest's world).
+  answerOwn(envelope);
+  if (!closed_) peer_.dispatchReceived(envelope, id_);
+}
+
+void PeerSession::answerOwn(const pb::ZProto& envelope) {
   switch (envelope.uri()) {
     case pb::ZProto_TypeHeartBeatReq:
       if (behaviour_.answerHeartbeats) {
@@ -193,6 +201,12 @@ std::string PeerSession::encryptedFrame(const pb::ZProto& envelope, bool compres
 void PeerSession::sendEnvelope(const pb::ZProto& envelope, bool compress) {
   if (!ready_ || closed_) return;
   write(encryptedFrame(envelope, compress));
+  if (envelope.uri() == pb::ZProto_TypeLoginAck && envelope.loginack().result() == 0) uid_ = envelope.loginack().uid();
+  if (envelope.uri() == pb::ZProto_TypeGuestLoginAck &&
+      envelope.guestloginack().result() == pb::GuestLoginAckResultSuccess) {
+    uid_ = envelope.guestloginack().uid();
+  }
+  peer_.dispatchSent(envelope, id_);
 }
 
 void PeerSession::sendRaw(std::string plain) {

@@ -17,10 +17,10 @@
 
 namespace zorva::servicepeer {
 
-// One accepted link, on the peer's thread. Its cipher is OpenSSL's RC4, independent of the client's.
+// One accepted link, on the peer's loop. Its cipher is OpenSSL's RC4, independent of the client's.
 class PeerSession : public std::enable_shared_from_this<PeerSession> {
  public:
-  PeerSession(asio::ip::tcp::socket socket, ServicePeer& peer, PeerBehaviour behaviour);
+  PeerSession(asio::ip::tcp::socket socket, ServicePeer& peer, SessionId id, PeerBehaviour behaviour);
 
   void start();
   void sendEnvelope(const pb::ZProto& envelope, bool compress);
@@ -28,12 +28,16 @@ class PeerSession : public std::enable_shared_from_this<PeerSession> {
   void sendRaw(std::string plain);
   void close();
   bool ready() const { return ready_; }
+  SessionId id() const { return id_; }
+  // The uid of the last successful login answer sent on the link; 0 before.
+  std::uint32_t uid() const { return uid_; }
 
  private:
   void readMore();
   void onBytes(std::string_view bytes);
   void onKeyExchange(const pb::ZProto& request);
   void onEnvelope(const pb::ZProto& envelope);
+  void answerOwn(const pb::ZProto& envelope);
   std::string encryptedFrame(const pb::ZProto& envelope, bool compress);
   void write(std::string bytes);
   void writeLater(std::string bytes, std::chrono::milliseconds delay);
@@ -41,7 +45,9 @@ class PeerSession : public std::enable_shared_from_this<PeerSession> {
 
   asio::ip::tcp::socket socket_;
   ServicePeer& peer_;
+  const SessionId id_;
   PeerBehaviour behaviour_;
+  std::uint32_t uid_ = 0;
   std::array<char, 4096> readBuffer_{};
   std::string clearBuffer_;
   bool tunnelPending_ = false;

@@ -4,11 +4,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <asio/executor_work_guard.hpp>
-#include <asio/post.hpp>
 
 #include <future>
 
@@ -61,11 +59,9 @@ int connectWithin(const std::string& address, std::uint16_t port, int waitMs, bo
 
 }  // namespace
 
-ServicePeer::ServicePeer() {
-  thread_ = std::thread([this] {
-    auto guard = asio::make_work_guard(io_);
-    io_.run();
-  });
+ServicePeer::ServicePeer(std::shared_ptr<Clock> clock) : clock_(std::move(clock)), loop_(clock_) {
+  thread_ = std::thread([this] { loop_.run(); });
+  ::pthread_setname_np(thread_.native_handle(), "service-peer");
 }
 
 ServicePeer::~ServicePeer() {
@@ -74,27 +70,30 @@ ServicePeer::~ServicePeer() {
       asio::error_code ignored;
       listener->acceptor.close(ignored);
     }
-    for (auto& weak : sessions_) {
-      if (auto session = weak.lock()) session->close();
-    }
+    const auto open = sessions_;
+    for (const auto& [id, session] : open) session->close();
+    sessions_.clear();
   });
-  io_.stop();
+  loop_.stop();
   thread_.join();
   for (const int fd : blackholeFds_) ::close(fd);
 }
 
 template <class F>
 void ServicePeer::runOnPeer(F&& task) {
+  // Inline on the loop's thread (a handler sending), otherwise queued and waited for.
+  loop_.perform([&] { task(); }, true);
+}
+
+void ServicePeer::settle() {
+  // Queued behind everything already due now: timers due at this very reading come first.
   std::promise<void> done;
-  asio::post(io_, [&] {
-    task();
-    done.set_value();
-  });
+  loop_.performAfter(Duration::zero(), [&] { done.set_value(); });
   done.get_future().wait();
 }
 
 std::uint16_t ServicePeer::listen(const std::string& address, std::uint16_t port, PeerBehaviour behaviour) {
-  auto listener = std::make_shared<Listener>(io_);
+  auto listener = std::make_shared<Listener>(loop_.io());
   listener->behaviour = std::move(behaviour);
   asio::error_code error;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(address, error), port);
@@ -119,12 +118,13 @@ void ServicePeer::setBehaviour(const PeerBehaviour& behaviour) {
 void ServicePeer::accept(const std::shared_ptr<Listener>& listener) {
   listener->acceptor.async_accept([this, listener](const asio::error_code& error, asio::ip::tcp::socket socket) {
     if (error) return;
-    auto session = std::make_shared<PeerSession>(std::move(socket), *this, override_ ? *override_ : listener->behaviour);
+    const SessionId id = nextSession_++;
+    auto session = std::make_shared<PeerSession>(std::move(socket), *this, id, override_ ? *override_ : listener->behaviour);
     {
       std::lock_guard lock(mutex_);
       ++accepted_;
     }
-    sessions_.push_back(session);
+    sessions_.emplace(id, session);
     session->start();
     accept(listener);
   });
@@ -159,35 +159,125 @@ std::uint16_t ServicePeer::refusingPort(const std::string& address) {
 
 void ServicePeer::sendEnvelope(const pb::ZProto& envelope, bool compress) {
   runOnPeer([&] {
-    for (auto& weak : sessions_) {
-      if (auto session = weak.lock()) session->sendEnvelope(envelope, compress);
+    // A copy: a handler of what is sent may close a link on the way.
+    const auto open = sessions_;
+    for (const auto& [id, session] : open) session->sendEnvelope(envelope, compress);
+  });
+}
+
+void ServicePeer::send(SessionId session, const pb::ZProto& envelope, bool compress) {
+  runOnPeer([&] {
+    if (const auto found = sessions_.find(session); found != sessions_.end()) {
+      const auto link = found->second;
+      link->sendEnvelope(envelope, compress);
     }
   });
 }
 
 void ServicePeer::sendHeartbeatRequest(std::optional<std::string> challenge, bool needFastResponse) {
   runOnPeer([&] {
-    for (auto& weak : sessions_) {
-      if (auto session = weak.lock()) session->sendHeartbeatRequest(challenge, needFastResponse);
-    }
+    for (const auto& [id, session] : sessions_) session->sendHeartbeatRequest(challenge, needFastResponse);
   });
 }
 
 void ServicePeer::sendRaw(const std::string& plain) {
   runOnPeer([&] {
-    for (auto& weak : sessions_) {
-      if (auto session = weak.lock()) session->sendRaw(plain);
-    }
+    for (const auto& [id, session] : sessions_) session->sendRaw(plain);
   });
 }
 
 void ServicePeer::closeAll() {
   runOnPeer([&] {
-    for (auto& weak : sessions_) {
-      if (auto session = weak.lock()) session->close();
-    }
+    const auto open = sessions_;
+    for (const auto& [id, session] : open) session->close();
     sessions_.clear();
   });
+}
+
+std::vector<SessionId> ServicePeer::sessions() const {
+  std::vector<SessionId> ids;
+  const_cast<ServicePeer*>(this)->runOnPeer([&] {
+    for (const auto& [id, session] : sessions_) {
+      if (session->ready()) ids.push_back(id);
+    }
+  });
+  return ids;
+}
+
+std::uint32_t ServicePeer::uidOf(SessionId session) const {
+  std::uint32_t uid = 0;
+  const_cast<ServicePeer*>(this)->runOnPeer([&] {
+    if (const auto found = sessions_.find(session); found != sessions_.end()) uid = found->second->uid();
+  });
+  return uid;
+}
+
+std::vector<SessionId> ServicePeer::sessionsOf(std::uint32_t uid) const {
+  std::vector<SessionId> ids;
+  const_cast<ServicePeer*>(this)->runOnPeer([&] {
+    for (const auto& [id, session] : sessions_) {
+      if (uid != 0 && session->uid() == uid) ids.push_back(id);
+    }
+  });
+  return ids;
+}
+
+void ServicePeer::addReceivedHandler(int uri, const void* owner, EnvelopeHandler handler) {
+  runOnPeer([&] {
+    receivedHandlers_[uri].push_back(std::make_shared<Registered<EnvelopeHandler>>(owner, std::move(handler)));
+  });
+}
+
+void ServicePeer::addSentHandler(int uri, const void* owner, EnvelopeHandler handler) {
+  runOnPeer([&] {
+    sentHandlers_[uri].push_back(std::make_shared<Registered<EnvelopeHandler>>(owner, std::move(handler)));
+  });
+}
+
+void ServicePeer::addClosedHandler(const void* owner, ClosedHandler handler) {
+  runOnPeer([&] { closedHandlers_.push_back(std::make_shared<Registered<ClosedHandler>>(owner, std::move(handler))); });
+}
+
+void ServicePeer::removeHandlers(const void* owner) {
+  runOnPeer([&] {
+    // Marked as well as dropped: a dispatch under way holds its own list and skips them.
+    const auto drop = [owner](auto& list) {
+      std::erase_if(list, [owner](const auto& registered) {
+        if (registered->owner != owner) return false;
+        registered->removed = true;
+        return true;
+      });
+    };
+    for (auto& [uri, list] : receivedHandlers_) drop(list);
+    for (auto& [uri, list] : sentHandlers_) drop(list);
+    drop(closedHandlers_);
+  });
+}
+
+void ServicePeer::dispatch(const Handlers& handlers, const pb::ZProto& envelope, SessionId session) {
+  const auto found = handlers.find(envelope.uri());
+  if (found == handlers.end()) return;
+  // A copy: a handler may register or remove handlers, or send and so dispatch again.
+  const auto list = found->second;
+  for (const auto& registered : list) {
+    if (!registered->removed) registered->handler(envelope, session);
+  }
+}
+
+void ServicePeer::dispatchReceived(const pb::ZProto& envelope, SessionId session) {
+  dispatch(receivedHandlers_, envelope, session);
+}
+
+void ServicePeer::dispatchSent(const pb::ZProto& envelope, SessionId session) {
+  dispatch(sentHandlers_, envelope, session);
+}
+
+void ServicePeer::dispatchClosed(SessionId session) {
+  if (sessions_.erase(session) == 0) return;
+  const auto list = closedHandlers_;
+  for (const auto& registered : list) {
+    if (!registered->removed) registered->handler(session);
+  }
 }
 
 void ServicePeer::recordEnvelope(const pb::ZProto& envelope) {

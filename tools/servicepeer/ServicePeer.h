@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,11 +14,22 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
 #include "protocol/envelope/ZProto.pb.h"
 
 namespace zorva::servicepeer {
 
 class PeerSession;
+
+// One accepted link as handlers name it: numbered from 1 in the order the links were accepted,
+// never reused while the peer lives.
+using SessionId = std::uint64_t;
+// Called on the peer's loop with an envelope and the link it came from (for handlers of sent
+// envelopes: the link it went to).
+using EnvelopeHandler = std::function<void(const pb::ZProto& envelope, SessionId session)>;
+// Called on the peer's loop when a link has closed.
+using ClosedHandler = std::function<void(SessionId session)>;
 
 // How the peer treats the links accepted on one listener.
 struct PeerBehaviour {
@@ -44,11 +56,16 @@ struct PeerBehaviour {
 };
 
 // The server side of the service link on loopback: key exchange, RC4 framing both ways, heartbeats
-// with challenges, login answers, and scripted faults. Runs its own thread; every member is safe to
-// call from any thread.
+// with challenges, login answers, and scripted faults. Everything runs on the peer's own run loop
+// (a thread of its own, idle between events); every member is safe to call from any thread.
+//
+// Worlds answer what the peer does not: they register handlers by uri (see PeerHandlers), and the
+// peer hands each received envelope once to each handler of its uri, on its loop, after its own
+// answer to it. Timed behaviour uses the loop's timers, read from the peer's clock: with a
+// ManualClock a test moves time itself and calls settle().
 class ServicePeer {
  public:
-  ServicePeer();
+  explicit ServicePeer(std::shared_ptr<Clock> clock = Clock::system());
   ~ServicePeer();
   ServicePeer(const ServicePeer&) = delete;
   ServicePeer& operator=(const ServicePeer&) = delete;
@@ -62,8 +79,10 @@ class ServicePeer {
   // A port on the address that refuses connections (bound once, then closed).
   static std::uint16_t refusingPort(const std::string& address);
 
-  // To every link past its key exchange.
+  // To every link past its key exchange (a broadcast).
   void sendEnvelope(const pb::ZProto& envelope, bool compress = false);
+  // To one link, when it is open and past its key exchange.
+  void send(SessionId session, const pb::ZProto& envelope, bool compress = false);
   void sendHeartbeatRequest(std::optional<std::string> challenge, bool needFastResponse = false);
   // Plain bytes, encrypted and sent as they are (for broken frames).
   void sendRaw(const std::string& plain);
@@ -81,10 +100,33 @@ class ServicePeer {
   // Polls the predicate until it holds or the real time-out passes.
   static bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
 
-  asio::io_context& io() { return io_; }
+  // The open links past their key exchange, in the order they were accepted.
+  std::vector<SessionId> sessions() const;
+  // The uid a link logged in as (the last successful LoginAck or GuestLoginAck sent on it); 0 before.
+  std::uint32_t uidOf(SessionId session) const;
+  // The open links logged in as the uid.
+  std::vector<SessionId> sessionsOf(std::uint32_t uid) const;
+
+  // The peer's loop and the clock its timers read.
+  RunLoop& loop() { return loop_; }
+  const std::shared_ptr<Clock>& clock() const { return clock_; }
+  // Waits until the loop has run every timer and task due by the clock's reading now: after a
+  // test moved a ManualClock, the world's timed behaviour up to then has happened. Not from the loop.
+  void settle();
+  asio::io_context& io() { return loop_.io(); }
+
+  // Handler registration, on the loop (PeerHandlers wraps these): every handler of an owner goes
+  // with removeHandlers(owner).
+  void addReceivedHandler(int uri, const void* owner, EnvelopeHandler handler);
+  void addSentHandler(int uri, const void* owner, EnvelopeHandler handler);
+  void addClosedHandler(const void* owner, ClosedHandler handler);
+  void removeHandlers(const void* owner);
 
   // Called by the sessions on the peer's thread.
   void recordEnvelope(const pb::ZProto& envelope);
+  void dispatchReceived(const pb::ZProto& envelope, SessionId session);
+  void dispatchSent(const pb::ZProto& envelope, SessionId session);
+  void dispatchClosed(SessionId session);
   void recordReady();
   void checkAnswer(const std::string& challenge, const std::string& response);
   void recordTunnelRequest(const std::string& request);
@@ -92,15 +134,28 @@ class ServicePeer {
 
  private:
   struct Listener;
+  template <class H>
+  struct Registered {
+    const void* owner;
+    H handler;
+    bool removed = false;
+  };
+  using Handlers = std::map<int, std::vector<std::shared_ptr<Registered<EnvelopeHandler>>>>;
   void accept(const std::shared_ptr<Listener>& listener);
   template <class F>
   void runOnPeer(F&& task);
+  static void dispatch(const Handlers& handlers, const pb::ZProto& envelope, SessionId session);
 
-  asio::io_context io_;
+  std::shared_ptr<Clock> clock_;
+  RunLoop loop_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Listener>> listeners_;
-  std::vector<std::weak_ptr<PeerSession>> sessions_;
+  // The loop's only: the open links by id, and the handlers.
+  std::map<SessionId, std::shared_ptr<PeerSession>> sessions_;
+  SessionId nextSession_ = 1;
+  Handlers receivedHandlers_, sentHandlers_;
+  std::vector<std::shared_ptr<Registered<ClosedHandler>>> closedHandlers_;
   std::optional<PeerBehaviour> override_;
   std::vector<pb::ZProto> received_;
   std::vector<std::string> tunnelRequests_;

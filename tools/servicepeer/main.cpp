@@ -1,23 +1,24 @@
 // zorva-service-peer: the local service peer on loopback, until interrupted.
-#include <csignal>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
-
-namespace {
-volatile std::sig_atomic_t stopRequested = 0;
-void onSignal(int) { stopRequested = 1; }
-}  // namespace
 
 int main(int argc, char** argv) {
   // Usage: zorva-service-peer [address] [port base] [port count]
   const std::string address = argc > 1 ? argv[1] : "127.0.0.1";
   const int base = argc > 2 ? std::atoi(argv[2]) : 800;
   const int count = argc > 3 ? std::atoi(argv[3]) : 7;
+  // Blocked before the peer's thread starts, so that only the wait below takes them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   zorva::servicepeer::ServicePeer peer;
   const auto accounts = zorva::servicepeer::AccountWorld::withDemoAccount(peer);
   int listening = 0;
@@ -31,8 +32,8 @@ int main(int argc, char** argv) {
     }
   }
   if (listening == 0) return EXIT_FAILURE;
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::fflush(stdout);
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
   return EXIT_SUCCESS;
 }

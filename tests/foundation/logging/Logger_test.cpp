@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
 #include <cstdlib>
 #include <regex>
@@ -125,8 +126,23 @@ TEST_F(LoggerTest, FirstLineAfterInstallationCreatesDayFileAndRotatesOnce) {
   EXPECT_EQ(test::readWholeFile(dir / "loglog.log"), dayFileBytes(kStartDay, 0));
   EXPECT_FALSE(std::filesystem::exists(dir / "logfile2.log"));
   EXPECT_EQ(current().size(), 2u);
-  ASSERT_FALSE(console.empty());
-  EXPECT_EQ(console[1].rfind("Unable to move file: ", 0), 0u) << console[1];
+  // A new installation has no log to keep: the rotation moves nothing and says nothing.
+  for (const auto& line : console) EXPECT_EQ(line.find("Unable to move file"), std::string::npos) << line;
+}
+
+TEST_F(LoggerTest, AMoveThatFailsAtRotationIsReportedOnTheConsoleOnly) {
+  auto logger = makeLogger();
+  logger->log(LogModule::kService, LogLevel::kInfo, "day one");
+  // A folder in the previous log's place: it cannot be removed, so the current log cannot be moved there.
+  std::filesystem::create_directories(dir / "logfile2.log" / "kept");
+  setDay(1);
+  logger->log(LogModule::kService, LogLevel::kInfo, "day two");
+  const auto reported = std::count_if(console.begin(), console.end(), [](const std::string& line) {
+    return line.rfind("Unable to move file: ", 0) == 0;
+  });
+  EXPECT_EQ(reported, 1);
+  for (const auto& line : current()) EXPECT_EQ(line.find("Unable to move file"), std::string::npos) << line;
+  EXPECT_NE(current().back().find("day two"), std::string::npos);
 }
 
 TEST_F(LoggerTest, RotationKeepsThePreviousLoggingDay) {

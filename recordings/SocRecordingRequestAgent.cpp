@@ -1,0 +1,259 @@
+#include "recordings/SocRecordingRequestAgent.h"
+
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "foundation/files/FileOps.h"
+#include "recordings/SocSignals.h"
+
+namespace zorva {
+
+std::shared_ptr<SocRecordingRequestAgent> SocRecordingRequestAgent::create(std::int32_t category,
+                                                                           std::chrono::seconds timeOut,
+                                                                           std::weak_ptr<SocBiz> biz,
+                                                                           std::shared_ptr<FileService> files,
+                                                                           RunLoop& mainLoop) {
+  std::shared_ptr<SocRecordingRequestAgent> agent(
+      new SocRecordingRequestAgent(category, timeOut, std::move(biz), std::move(files), mainLoop));
+  agent->connectSignals();
+  return agent;
+}
+
+SocRecordingRequestAgent::SocRecordingRequestAgent(std::int32_t category, std::chrono::seconds timeOut,
+                                                   std::weak_ptr<SocBiz> biz, std::shared_ptr<FileService> files,
+                                                   RunLoop& mainLoop)
+    : category_(category), timeOut_(timeOut), biz_(std::move(biz)), files_(std::move(files)), mainLoop_(mainLoop) {}
+
+void SocRecordingRequestAgent::connectSignals() {
+  auto self = shared_from_this();
+  SignalSocRecordingTopCommentAck::defaultInstance().connect(self, &SocRecordingRequestAgent::topCommentAck);
+  SignalSocRecordingDetailAck::defaultInstance().connect(self, &SocRecordingRequestAgent::recordingDetailAck);
+  switch (category_) {
+    case kHot:
+      SignalSocRecordingHotListAck::defaultInstance().connect(self, &SocRecordingRequestAgent::onListAck);
+      break;
+    case kLatest:
+      SignalSocRecordingRecentListAck::defaultInstance().connect(self, &SocRecordingRequestAgent::onListAck);
+      break;
+    case kSubscribe:
+      SignalSocRecordingFollowListAck::defaultInstance().connect(self, &SocRecordingRequestAgent::onListAck);
+      break;
+    case kHis:
+      SignalSocRecordingQueryByOwnerAck::defaultInstance().connect(self, &SocRecordingRequestAgent::onListAck);
+      break;
+    default:
+      break;
+  }
+}
+
+SocRecordingRequestAgent::~SocRecordingRequestAgent() {
+  SignalSocRecordingTopCommentAck::defaultInstance().disconnectAll(this);
+  SignalSocRecordingDetailAck::defaultInstance().disconnectAll(this);
+  SignalSocRecordingHotListAck::defaultInstance().disconnectAll(this);
+  SignalSocRecordingRecentListAck::defaultInstance().disconnectAll(this);
+  SignalSocRecordingFollowListAck::defaultInstance().disconnectAll(this);
+  SignalSocRecordingQueryByOwnerAck::defaultInstance().disconnectAll(this);
+  if (mRequestTimer_) mRequestTimer_->invalidate();
+}
+
+void SocRecordingRequestAgent::queryFrom(std::int32_t start, std::int32_t count, std::int32_t prefetchCount,
+                                         bool refreshList) {
+  auto biz = biz_.lock();
+  if (!biz || !biz->host().loginedSuccess()) {
+    sendSignal(3, start);
+    return;
+  }
+  startRequestTimer();
+  const bool prefetched = !refreshList && prefetchRecordingStatus_.mRequestId == start + category_ &&
+                          prefetchRecordingStatus_.mStatus == 1 && prefetchTopCommentsStatus_.mStatus == 1 &&
+                          count <= prefetchedCount_;
+  if (prefetched) {
+    sendSignal(0, start);
+  } else if (!fetchFrom(start, count, fetchRecordingStatus_, fetchTopCommentsStatus_, refreshList, true)) {
+    if (cachedFetchPos_ == -1)
+      sendSignal(1, 0);
+    else
+      cachedPrefetchCount_ = prefetchCount;
+    return;
+  }
+  prefetchedCount_ = prefetchCount;
+  if (!fetchFrom(start + count, prefetchCount, prefetchRecordingStatus_, prefetchTopCommentsStatus_, false, false))
+    prefetchRecordingStatus_.mRequestId = 0;
+}
+
+bool SocRecordingRequestAgent::fetchFrom(std::int32_t start, std::int32_t count, RequestStatus& details,
+                                         RequestStatus& comments, bool forceRefresh, bool mayDownload) {
+  details.mRequestId = start + category_;
+  comments.mRequestId = start + category_;
+  auto ids = getRecordingListFrom(start, count, forceRefresh, mayDownload);
+  if (!ids) {
+    details.mStatus = 2;
+    return false;
+  }
+  std::vector<std::uint64_t> topComments;
+  std::vector<std::uint64_t> missingDetails;
+  for (std::uint64_t id : *ids) (files_->isRecordingExists(id) ? topComments : missingDetails).push_back(id);
+  auto biz = biz_.lock();
+  if (topComments.empty()) {
+    comments.mStatus = 1;
+  } else {
+    Utils::consoleLog(fmt::format("query top comment, request id={}", start + category_));
+    if (biz) biz->queryTopComment(topComments, kHotCommentCount, start + category_);
+    comments.mStatus = 2;
+  }
+  if (missingDetails.empty()) {
+    details.mStatus = 1;
+  } else {
+    if (biz) biz->queryRecordingDetail(missingDetails, kHotCommentCount, start + category_);
+    details.mStatus = 2;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::uint64_t>> SocRecordingRequestAgent::cachedList() const {
+  switch (category_) {
+    case kHot:
+      return files_->getHotestIdList();
+    case kLatest:
+      return files_->getLatestIdList();
+    case kSubscribe: {
+      auto biz = biz_.lock();
+      return files_->getSubscriberRecordingList(biz ? biz->host().myUid() : 0);
+    }
+    case kHis:
+      return files_->getPublishedIdList(mUid_);
+    default:
+      return std::nullopt;
+  }
+}
+
+void SocRecordingRequestAgent::askForList(std::int32_t from, std::int32_t count) {
+  auto biz = biz_.lock();
+  if (!biz) return;
+  switch (category_) {
+    case kHot:
+      return biz->queryHotListFrom(from, count);
+    case kLatest:
+      return biz->queryRecentListFrom(from, count);
+    case kSubscribe:
+      return biz->queryRecentActionByFollowListFrom(from, count);
+    case kHis:
+      return biz->queryRecordingListByOwner(mUid_, from, count);
+    default:
+      return;
+  }
+}
+
+std::optional<std::vector<std::uint64_t>> SocRecordingRequestAgent::getRecordingListFrom(std::int32_t start,
+                                                                                        std::int32_t count,
+                                                                                        bool forceRefresh,
+                                                                                        bool mayDownload) {
+  if (!mCachedIdList_ || forceRefresh) {
+    mCachedIdList_ = cachedList();
+    if ((!mCachedIdList_ || forceRefresh) && mayDownload) {
+      if (category_ == kHis)
+        askForList(start, count);
+      else
+        askForList(0, kListChunk);
+      mCachedIdList_.reset();
+    }
+  }
+  if (mCachedIdList_) {
+    const auto length = static_cast<std::int64_t>(mCachedIdList_->size());
+    if (start >= 0 && start < length) {
+      const auto end = std::min<std::int64_t>(length, static_cast<std::int64_t>(start) + std::max(count, 0));
+      return std::vector<std::uint64_t>(mCachedIdList_->begin() + start, mCachedIdList_->begin() + end);
+    }
+    if (mayDownload) {
+      if (category_ == kHis)
+        askForList(static_cast<std::int32_t>(length), count);
+      else
+        askForList(static_cast<std::int32_t>(length), kListChunk);
+    }
+  }
+  if (mayDownload) {
+    cachedFetchPos_ = start;
+    cachedFetchCount_ = count;
+  }
+  return std::nullopt;
+}
+
+void SocRecordingRequestAgent::onListAck() {
+  if (cachedFetchPos_ == -1) return;
+  mCachedIdList_ = cachedList();
+  const std::int64_t length = mCachedIdList_ ? static_cast<std::int64_t>(mCachedIdList_->size()) : 0;
+  if (cachedFetchPos_ < length) {
+    const std::int32_t start = cachedFetchPos_;
+    cachedFetchPos_ = -1;
+    queryFrom(start, cachedFetchCount_, cachedPrefetchCount_, false);
+    return;
+  }
+  sendSignal(4, 0);
+}
+
+std::optional<std::int32_t> SocRecordingRequestAgent::answerId(const std::string& context) const {
+  std::int32_t value = 0;
+  const auto parsed = std::from_chars(context.data(), context.data() + context.size(), value);
+  if (parsed.ec != std::errc() || parsed.ptr != context.data() + context.size()) return std::nullopt;
+  // Our own requests carry start plus category: an answer to another list never matches.
+  if (value == 0 || value - category_ < 0) return std::nullopt;
+  return value;
+}
+
+void SocRecordingRequestAgent::recordingDetailAck(const std::string& context) {
+  answered(context, fetchRecordingStatus_, fetchTopCommentsStatus_, prefetchRecordingStatus_);
+}
+
+void SocRecordingRequestAgent::topCommentAck(const std::string& context, const std::vector<std::uint64_t>&) {
+  answered(context, fetchTopCommentsStatus_, fetchRecordingStatus_, prefetchTopCommentsStatus_);
+}
+
+void SocRecordingRequestAgent::answered(const std::string& context, RequestStatus& fetch, const RequestStatus& other,
+                                        RequestStatus& prefetch) {
+  auto id = answerId(context);
+  if (!id) return;
+  if (*id == fetch.mRequestId) {
+    fetch.mStatus = 1;
+    if (other.mStatus == 1) sendSignal(0, *id - category_);
+  } else if (*id == prefetch.mRequestId) {
+    prefetch.mStatus = 1;
+  }
+}
+
+void SocRecordingRequestAgent::sendSignal(std::int32_t status, std::int32_t start) {
+  stopTimer();
+  switch (category_) {
+    case kHot:
+      return SignalSocHotSegNotify::defaultInstance().emit(status, start);
+    case kLatest:
+      return SignalSocLatestSegNotify::defaultInstance().emit(status, start);
+    case kSubscribe:
+      return SignalSocSubscribeListPageNotify::defaultInstance().emit(status, start);
+    case kHis:
+      return SignalSocHisPageNotify::defaultInstance().emit(status, start);
+    default:
+      return;
+  }
+}
+
+void SocRecordingRequestAgent::startRequestTimer() {
+  stopTimer();
+  std::weak_ptr<SocRecordingRequestAgent> weak = weak_from_this();
+  mRequestTimer_ = mainLoop_.scheduleTimer(timeOut_, false, [weak](Timer&) {
+    if (auto self = weak.lock()) self->timeOut();
+  });
+}
+
+void SocRecordingRequestAgent::stopTimer() {
+  if (!mRequestTimer_) return;
+  mRequestTimer_->invalidate();
+  mRequestTimer_.reset();
+}
+
+void SocRecordingRequestAgent::timeOut() {
+  mRequestTimer_.reset();
+  sendSignal(2, 0);
+}
+
+}  // namespace zorva

@@ -1,0 +1,63 @@
+// The embedded world's recordings service answering the client's own requests and dispatch.
+#include <gtest/gtest.h>
+
+#include "recordings/SocSignals.h"
+#include "tests/recordings/RecordingsTestSupport.h"
+#include "tools/servicepeer/RecordingsWorld.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva {
+namespace {
+
+struct WorldFixture : ::testing::Test, test::RecordingsWorld {
+  // Hands every request sent so far to the world and its answers to the dispatch, until quiet.
+  void exchange() {
+    for (int round = 0; round < 20 && !host->sent.empty(); ++round) {
+      std::vector<pb::ZSoc> requests;
+      requests.swap(host->sent);
+      for (const pb::ZSoc& request : requests) {
+        auto reply = world.answer(request, 77);
+        ASSERT_TRUE(reply.has_value()) << request.uri();
+        EXPECT_EQ(reply->uri(), request.uri() + 1);
+        EXPECT_EQ(reply->context(), request.context());
+        receive(*reply);
+      }
+    }
+  }
+  servicepeer::ServicePeer peer{clock};
+  servicepeer::RecordingsWorld world{peer};
+};
+
+TEST_F(WorldFixture, AHotPageIsServedFromAnEmptyCache) {
+  auto page = test::Recorder<SignalSocHotSegNotify, std::int32_t, std::int32_t>::connect();
+  biz->queryHotListDetail(0, 20, 10, true);
+  exchange();
+  ASSERT_EQ(page->got, (std::vector<std::tuple<std::int32_t, std::int32_t>>{{0, 0}}));
+  const auto hot = files->getHotestIdList();
+  ASSERT_TRUE(hot.has_value());
+  EXPECT_EQ(hot->front(), 1001u);  // the most commented first
+  for (std::uint64_t id : *hot) EXPECT_TRUE(files->getRecordingInfo(id).has_value()) << id;
+  EXPECT_EQ(files->getRecordingInfo(1001)->commentCount, 2);
+  EXPECT_EQ(files->getCommentInfoDict(1001)->commentInfoDict->size(), 2u);
+}
+
+TEST_F(WorldFixture, FollowingAndCommentingChangeTheWorld) {
+  auto followed = test::Recorder<SignalSocFollowAddAck, bool, std::int32_t>::connect();
+  auto commented = test::Recorder<SignalSocCommentCreateAck, std::int32_t, std::uint64_t>::connect();
+  biz->addFollow(10003);
+  biz->createComment("不错", 1004);
+  biz->createComment("x", 42);  // no such recording
+  exchange();
+  EXPECT_EQ(followed->got, (std::vector<std::tuple<bool, std::int32_t>>{{true, 10003}}));
+  EXPECT_EQ(commented->got, (std::vector<std::tuple<std::int32_t, std::uint64_t>>{{0, 1004}, {1, 42}}));
+  EXPECT_EQ(biz->isUserFollowed(10003), 2);  // no list known yet: it is asked for
+  exchange();
+  EXPECT_EQ(files->getFollowList(77), std::vector<std::int32_t>{10003});
+  EXPECT_EQ(biz->isUserFollowed(10003), 0);
+  biz->queryRecentActionByFollowListFrom(0, 50);
+  exchange();
+  EXPECT_EQ(files->getSubscriberRecordingList(77), std::vector<std::uint64_t>{1004});
+}
+
+}  // namespace
+}  // namespace zorva

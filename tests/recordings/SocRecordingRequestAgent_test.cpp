@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
+#include "protocol/envelope/ZProtoCodec.h"
+#include "protocol/recordings/ZSocCodec.h"
+#include "recordings/FileService.h"
+#include "recordings/SocBiz.h"
+#include "recordings/SocReceivedPakHandler.h"
+#include "recordings/SocRecordingRequestAgent.h"
+#include "recordings/SocSignals.h"
+#include "tests/recordings/RecordingsTestSupport.h"
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+using IdList = std::vector<std::uint64_t>;
+using Page = std::tuple<std::int32_t, std::int32_t>;
+
+constexpr std::int32_t kHot = SocRecordingRequestAgent::kHot;
+constexpr std::int32_t kLatest = SocRecordingRequestAgent::kLatest;
+
+IdList range(std::uint64_t from, std::uint64_t to) {
+  IdList ids;
+  for (std::uint64_t id = from; id <= to; ++id) ids.push_back(id);
+  return ids;
+}
+
+template <class Kind>
+using PageRecorder = test::Recorder<Kind, std::int32_t, std::int32_t>;
+
+// One request as the service sees it: kind, context and the ids or positions it asks for.
+struct Sent {
+  std::int32_t uri;
+  std::string context;
+  IdList ids;
+  bool operator==(const Sent&) const = default;
+};
+
+struct AgentFixture : ::testing::Test, test::RecordingsWorld {
+  std::vector<Sent> takeSent() {
+    std::vector<Sent> out;
+    for (const pb::ZSoc& soc : host->sent) {
+      Sent sent{soc.uri(), soc.context(), {}};
+      switch (soc.uri()) {
+        case 3:
+          sent.ids = {soc.recordinghotlistreq().offset(), soc.recordinghotlistreq().count()};
+          break;
+        case 1:
+          sent.ids = {soc.recordingrecentlistreq().offset(), soc.recordingrecentlistreq().count()};
+          break;
+        case 51:
+          sent.ids = {soc.recordingquerybyownerreq().offset(), soc.recordingquerybyownerreq().count()};
+          break;
+        case 17:
+          EXPECT_EQ(soc.recordingdetailreq().hotcommentcount(), 100u);
+          sent.ids.assign(soc.recordingdetailreq().idlist().begin(), soc.recordingdetailreq().idlist().end());
+          break;
+        case 19:
+          EXPECT_EQ(soc.recordingtopcommentreq().hotcommentcount(), 100u);
+          sent.ids.assign(soc.recordingtopcommentreq().recordinglist().begin(),
+                          soc.recordingtopcommentreq().recordinglist().end());
+          break;
+        default:
+          break;
+      }
+      out.push_back(std::move(sent));
+    }
+    host->sent.clear();
+    return out;
+  }
+
+  void hotListReply(std::uint32_t offset, const IdList& ids) {
+    pb::ZSoc envelope;
+    envelope.set_uri(static_cast<pb::SocUri>(4));
+    envelope.mutable_recordinghotlistack()->set_offset(offset);
+    for (auto id : ids) envelope.mutable_recordinghotlistack()->add_recordinglist(id);
+    receive(envelope);
+  }
+  void latestListReply(const IdList& ids) {
+    pb::ZSoc envelope;
+    envelope.set_uri(static_cast<pb::SocUri>(2));
+    for (auto id : ids) envelope.mutable_recordingrecentlistack()->add_recordinglist(id);
+    receive(envelope);
+  }
+  void detailsReply(const std::string& context, const IdList& ids) {
+    pb::ZSoc envelope;
+    envelope.set_uri(static_cast<pb::SocUri>(18));
+    envelope.set_context(context);
+    for (auto id : ids) envelope.mutable_recordingdetailack()->add_recordinglist()->mutable_info()->set_recordingid(id);
+    receive(envelope);
+  }
+  void topCommentsReply(const std::string& context, const IdList& ids) {
+    pb::ZSoc envelope;
+    envelope.set_uri(static_cast<pb::SocUri>(20));
+    envelope.set_context(context);
+    for (auto id : ids) envelope.mutable_recordingtopcommentack()->add_commentlist()->set_recordingid(id);
+    receive(envelope);
+  }
+  void cacheDetails(const IdList& ids) {
+    for (auto id : ids) files->saveRecordingInfo(id, RecordingInfoCoder{});
+  }
+  static std::string id(std::int32_t category, std::int32_t start) { return std::to_string(category + start); }
+
+  std::shared_ptr<PageRecorder<SignalSocHotSegNotify>> hot = PageRecorder<SignalSocHotSegNotify>::connect();
+  std::shared_ptr<PageRecorder<SignalSocLatestSegNotify>> latest = PageRecorder<SignalSocLatestSegNotify>::connect();
+};
+
+TEST_F(AgentFixture, AColdHotListWaitsForItsIdsThenForItsDetails) {
+  biz->queryHotListDetail(0, 20, 10, true);
+  loop.runUntilIdle();
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{Sent{3, "", {0, 50}}}));
+  EXPECT_TRUE(hot->got.empty());
+
+  hotListReply(0, range(1, 60));
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{{17, id(kHot, 0), range(1, 20)}, {17, id(kHot, 20), range(21, 30)}}));
+  EXPECT_TRUE(hot->got.empty());
+  detailsReply(id(kHot, 0), range(1, 20));
+  EXPECT_EQ(hot->got, (std::vector<Page>{{0, 0}}));
+}
+
+TEST_F(AgentFixture, CachedDetailsOnlyRefreshTheirTopComments) {
+  files->saveHotestIdList(range(1, 45));
+  cacheDetails({41, 43});
+  biz->queryHotListDetail(40, 20, 10, false);  // ids 40..44 of the held 45
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{{19, id(kHot, 40), {41, 43}}, {17, id(kHot, 40), {42, 44, 45}}}));
+  topCommentsReply(id(kHot, 40), {41, 43});
+  EXPECT_TRUE(hot->got.empty());  // the details are still under way
+  detailsReply(id(kHot, 40), {42, 44, 45});
+  EXPECT_EQ(hot->got, (std::vector<Page>{{0, 40}}));
+}
+
+TEST_F(AgentFixture, APageBeyondTheListWaitsForMoreIds) {
+  files->saveHotestIdList(range(1, 45));
+  biz->queryHotListDetail(60, 20, 10, false);
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{Sent{3, "", {45, 50}}}));
+  hotListReply(45, {});  // nothing more
+  EXPECT_EQ(hot->got, (std::vector<Page>{{4, 0}}));
+  hotListReply(45, {45});  // grown, but not past the waiting start
+  EXPECT_EQ(hot->got, (std::vector<Page>{{4, 0}, {4, 0}}));
+  hotListReply(45, range(45, 70));
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{{17, id(kHot, 60), range(61, 70)}}));
+  detailsReply(id(kHot, 60), range(61, 70));
+  EXPECT_EQ(hot->got.back(), Page(0, 60));
+}
+
+TEST_F(AgentFixture, SignedOutPagesAreRefusedWithTheirStart) {
+  host->loggedIn = false;
+  biz->queryHotListDetail(20, 20, 10, false);
+  loop.runUntilIdle();
+  EXPECT_EQ(hot->got, (std::vector<Page>{{3, 20}}));
+  EXPECT_TRUE(takeSent().empty());
+}
+
+TEST_F(AgentFixture, ATimeOutIsReportedAndALateAnswerStillCompletesThePage) {
+  files->saveHotestIdList(range(1, 20));
+  biz->queryHotListDetail(0, 20, 10, false);
+  clock->advance(29s);
+  loop.runUntilIdle();
+  EXPECT_TRUE(hot->got.empty());
+  clock->advance(1s);
+  loop.runUntilIdle();
+  EXPECT_EQ(hot->got, (std::vector<Page>{{2, 0}}));
+  detailsReply(id(kHot, 0), range(1, 20));
+  EXPECT_EQ(hot->got, (std::vector<Page>{{2, 0}, {0, 0}}));
+  clock->advance(60s);
+  loop.runUntilIdle();
+  EXPECT_EQ(hot->got.size(), 2u);  // a completed page stops the timer
+}
+
+TEST_F(AgentFixture, APrefetchedPageIsReadyAtOnceForTheRowsItHolds) {
+  files->saveHotestIdList(range(1, 60));
+  biz->queryHotListDetail(0, 20, 10, false);
+  detailsReply(id(kHot, 0), range(1, 20));
+  detailsReply(id(kHot, 20), range(21, 30));
+  takeSent();
+  biz->queryHotListDetail(20, 10, 10, false);
+  loop.runUntilIdle();
+  EXPECT_EQ(hot->got, (std::vector<Page>{{0, 0}, {0, 20}}));
+  // Only the next prefetch goes out.
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{{17, id(kHot, 30), range(31, 40)}}));
+
+  // More rows than were prefetched: the page is fetched, not reported at once.
+  detailsReply(id(kHot, 30), range(31, 40));
+  biz->queryHotListDetail(30, 20, 10, false);
+  loop.runUntilIdle();
+  EXPECT_EQ(hot->got.size(), 2u);
+  EXPECT_EQ(takeSent().front(), (Sent{19, id(kHot, 30), range(31, 40)}));
+}
+
+TEST_F(AgentFixture, AnAnswerCompletesOnlyTheAgentThatAsked) {
+  files->saveHotestIdList(range(1, 20));
+  files->saveLatestIdList(range(101, 120));
+  biz->queryHotListDetail(0, 20, 10, false);
+  biz->queryRecentListDetail(0, 20, 10, false);
+  detailsReply(id(kHot, 0), range(1, 20));
+  EXPECT_EQ(hot->got, (std::vector<Page>{{0, 0}}));
+  EXPECT_TRUE(latest->got.empty());
+  detailsReply("0", range(101, 120));  // an id no agent of ours uses
+  detailsReply("-1", {});
+  EXPECT_TRUE(latest->got.empty());
+  detailsReply(id(kLatest, 0), range(101, 120));
+  EXPECT_EQ(latest->got, (std::vector<Page>{{0, 0}}));
+  EXPECT_EQ(hot->got.size(), 1u);
+}
+
+TEST_F(AgentFixture, ANewPageLeavesAnswersOfTheOldOneUnmatched) {
+  files->saveHotestIdList(range(1, 60));
+  biz->queryHotListDetail(0, 20, 0, false);
+  biz->queryHotListDetail(40, 20, 0, false);
+  detailsReply(id(kHot, 0), range(1, 20));
+  EXPECT_TRUE(hot->got.empty());
+  detailsReply(id(kHot, 40), range(41, 60));
+  EXPECT_EQ(hot->got, (std::vector<Page>{{0, 40}}));
+}
+
+TEST_F(AgentFixture, AUsersListAsksFromThePageStart) {
+  auto his = PageRecorder<SignalSocHisPageNotify>::connect();
+  biz->queryHisListDetail(5, 20, 10, 10, false);
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{Sent{51, "", {20, 10}}}));
+  EXPECT_TRUE(his->got.empty());
+}
+
+TEST_F(AgentFixture, ARefreshAsksForTheListAgainAndAnEmptyListEndsThePage) {
+  latestListReply({});
+  files->saveLatestIdList({});
+  // A refresh never serves from the held list: it asks again and waits.
+  biz->queryRecentListDetail(0, 20, 10, true);
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{Sent{1, "", {0, 50}}}));
+  latestListReply({});
+  EXPECT_EQ(latest->got, (std::vector<Page>{{4, 0}}));
+}
+
+}  // namespace
+}  // namespace zorva

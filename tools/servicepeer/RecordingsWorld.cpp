@@ -1,0 +1,252 @@
+#include "tools/servicepeer/RecordingsWorld.h"
+
+#include <algorithm>
+
+#include "protocol/envelope/ZProto.pb.h"
+#include "protocol/recordings/RecordingsSocial.pb.h"
+#include "protocol/recordings/ZSocCodec.h"
+#include "protocol/recordings/ZSocFields.h"
+
+namespace zorva::servicepeer {
+namespace {
+
+template <class Out>
+void page(const std::vector<std::uint64_t>& ids, std::uint32_t offset, std::uint32_t count, Out* out) {
+  for (std::size_t i = offset; i < ids.size() && i < std::size_t{offset} + count; ++i) out->Add(ids[i]);
+}
+
+}  // namespace
+
+RecordingsWorld::RecordingsWorld(ServicePeer& peer)
+    : recordings_{{1001, 10001, "晚风", 1, 185, 1600000000}, {1002, 10002, "小城故事", 2, 212, 1600003600},
+                  {1003, 10001, "月亮代表我的心", 1, 240, 1600007200}, {1004, 10003, "童年", 3, 198, 1600010800}},
+      comments_{{9001, 1001, 10002, "好听！", 1600000100}, {9002, 1001, 10003, "再来一首", 1600000200},
+                {9003, 1003, 10002, "经典", 1600007300}},
+      follows_{{10002, {10001}}},
+      handlers_(peer) {
+  handlers_.on(pb::ZProto_TypeTransmitDataSend, [this](const pb::ZProto& envelope, SessionId from) {
+    const auto& transmit = envelope.transmitdatasend();
+    if (transmit.type() != pb::TransmitDataType1) return;
+    auto request = ZSocCodec::parse(transmit.data());
+    if (!request.ok()) return;
+    auto reply = answer(request.value(), handlers_.peer().uidOf(from));
+    if (!reply) return;
+    pb::ZProto notify;
+    notify.set_uri(pb::ZProto_TypeTransmitDataNotify);
+    notify.mutable_transmitdatanotify()->set_type(pb::TransmitDataType1);
+    notify.mutable_transmitdatanotify()->set_data(ZSocCodec::serialize(*reply));
+    handlers_.send(from, notify);
+  });
+}
+
+const RecordingsWorld::Recording* RecordingsWorld::find(std::uint64_t id) const {
+  for (const Recording& r : recordings_)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+std::vector<const RecordingsWorld::Comment*> RecordingsWorld::commentsOf(std::uint64_t recording) const {
+  std::vector<const Comment*> out;
+  for (const Comment& c : comments_)
+    if (c.recording == recording) out.push_back(&c);
+  return out;
+}
+
+std::vector<std::uint64_t> RecordingsWorld::latestOrder() const {
+  std::vector<const Recording*> sorted;
+  for (const Recording& r : recordings_) sorted.push_back(&r);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Recording* a, const Recording* b) { return a->publishTime > b->publishTime; });
+  std::vector<std::uint64_t> ids;
+  for (const Recording* r : sorted) ids.push_back(r->id);
+  return ids;
+}
+
+std::vector<std::uint64_t> RecordingsWorld::hotOrder() const {
+  std::vector<std::uint64_t> ids = latestOrder();
+  std::stable_sort(ids.begin(), ids.end(),
+                   [this](std::uint64_t a, std::uint64_t b) { return commentsOf(a).size() > commentsOf(b).size(); });
+  return ids;
+}
+
+std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::uint32_t uid) {
+  const std::int32_t uri = request.uri();
+  if (uri <= 0 || uri > 55 || uri % 2 == 0 || uri == 43) return std::nullopt;
+  pb::ZSoc reply;
+  reply.set_uri(static_cast<pb::SocUri>(uri + 1));
+  if (request.has_context()) reply.set_context(request.context());
+  // Every answer is present, also the ones this world has nothing to say in.
+  ZSocFields::forUri(uri + 1)->mutableMessage(reply);
+  auto fillInfo = [](const Recording& r, pb::RecordingInfo* info) {
+    info->set_recordingid(r.id);
+    info->set_publisheruid(r.publisher);
+    info->set_title(r.title);
+    info->set_tagid(r.tag);
+    info->set_recordingurl("/rec/" + std::to_string(r.id) + ".rec");
+    info->set_publishtime(r.publishTime);
+    info->add_starlist(r.publisher);
+    info->set_duration(r.duration);
+  };
+  auto fillComment = [](const Comment& c, pb::CommentDetail* detail) {
+    detail->set_commentid(c.id);
+    detail->set_authoruid(c.author);
+    detail->set_content(c.text);
+    detail->set_authortime(c.time);
+  };
+  switch (uri) {
+    case 1: {
+      const auto& q = request.recordingrecentlistreq();
+      reply.mutable_recordingrecentlistack()->set_offset(q.offset());
+      page(latestOrder(), q.offset(), q.count(), reply.mutable_recordingrecentlistack()->mutable_recordinglist());
+      break;
+    }
+    case 3: {
+      const auto& q = request.recordinghotlistreq();
+      reply.mutable_recordinghotlistack()->set_offset(q.offset());
+      page(hotOrder(), q.offset(), q.count(), reply.mutable_recordinghotlistack()->mutable_recordinglist());
+      break;
+    }
+    case 5: {
+      const auto& q = request.recordingfollowlistreq();
+      std::vector<std::uint64_t> ids;
+      for (std::uint64_t id : latestOrder())
+        if (follows_[uid].count(find(id)->publisher)) ids.push_back(id);
+      auto* ack = reply.mutable_recordingfollowlistack();
+      ack->set_offset(q.offset());
+      for (std::size_t i = q.offset(); i < ids.size() && i < std::size_t{q.offset()} + q.count(); ++i)
+        ack->add_recordinglist()->set_recordingid(ids[i]);
+      break;
+    }
+    case 7: {
+      const auto& q = request.recordingpublishreq();
+      Recording r{nextRecordingId_++, uid, q.info().title(), q.info().tagid(), q.info().duration(),
+                  q.info().publishtime()};
+      recordings_.push_back(r);
+      auto* ack = reply.mutable_recordingpublishack();
+      ack->set_result(pb::SocResult0);
+      ack->set_requestid(q.requestid());
+      *ack->mutable_info() = q.info();
+      ack->mutable_info()->set_recordingid(r.id);
+      ack->mutable_info()->set_publisheruid(uid);
+      break;
+    }
+    case 17: {
+      const auto& q = request.recordingdetailreq();
+      for (std::uint64_t id : q.idlist()) {
+        const Recording* r = find(id);
+        if (!r) continue;
+        auto* detail = reply.mutable_recordingdetailack()->add_recordinglist();
+        fillInfo(*r, detail->mutable_info());
+        const auto comments = commentsOf(id);
+        detail->set_commentcount(static_cast<std::uint32_t>(comments.size()));
+        for (std::size_t i = 0; i < comments.size() && i < q.hotcommentcount(); ++i)
+          fillComment(*comments[i], detail->add_topcommentlist());
+      }
+      break;
+    }
+    case 19: {
+      const auto& q = request.recordingtopcommentreq();
+      for (std::uint64_t id : q.recordinglist()) {
+        auto* entry = reply.mutable_recordingtopcommentack()->add_commentlist();
+        entry->set_recordingid(id);
+        const auto comments = commentsOf(id);
+        entry->set_commentcount(static_cast<std::uint32_t>(comments.size()));
+        for (std::size_t i = 0; i < comments.size() && i < q.hotcommentcount(); ++i)
+          entry->add_topcommentlist(comments[i]->id);
+      }
+      break;
+    }
+    case 21: {
+      const auto& q = request.commentlistwithdetailreq();
+      auto* ack = reply.mutable_commentlistwithdetailack();
+      ack->set_recordingid(q.recordingid());
+      ack->set_offset(q.offset());
+      const auto comments = commentsOf(q.recordingid());
+      for (std::size_t i = q.offset(); i < comments.size() && i < std::size_t{q.offset()} + q.count(); ++i)
+        fillComment(*comments[i], ack->add_commentlist());
+      break;
+    }
+    case 25:
+      for (std::uint64_t id : request.commentdetailbyidreq().commentidlist())
+        for (const Comment& c : comments_)
+          if (c.id == id) fillComment(c, reply.mutable_commentdetailbyidack()->add_commentlist());
+      break;
+    case 27: {
+      const auto& q = request.commentcreatereq();
+      auto* ack = reply.mutable_commentcreateack();
+      ack->set_recordingid(q.recordingid());
+      if (!find(q.recordingid())) {
+        ack->set_result(pb::SocResult1);
+        break;
+      }
+      comments_.push_back({nextCommentId_++, q.recordingid(), uid, q.comment(), 1600100000});
+      ack->set_result(pb::SocResult0);
+      ack->set_commentid(comments_.back().id);
+      break;
+    }
+    case 31: {
+      const char* names[] = {"流行", "民谣", "经典"};
+      for (std::uint32_t i = 0; i < 3; ++i) {
+        auto* tag = reply.mutable_taglistack()->add_taglist();
+        tag->set_id(i + 1);
+        tag->set_tag(names[i]);
+      }
+      break;
+    }
+    case 33: {
+      const auto& q = request.followlistreq();
+      reply.mutable_followlistack()->set_uid(q.uid());
+      for (std::uint32_t peer : follows_[q.uid()]) reply.mutable_followlistack()->add_followlist(peer);
+      break;
+    }
+    case 35:
+      follows_[uid].insert(request.followaddreq().peer());
+      reply.mutable_followaddack()->set_result(pb::SocResult0);
+      reply.mutable_followaddack()->set_peer(request.followaddreq().peer());
+      break;
+    case 37:
+      follows_[uid].erase(request.followremovereq().peer());
+      reply.mutable_followremoveack()->set_result(pb::SocResult0);
+      reply.mutable_followremoveack()->set_peer(request.followremovereq().peer());
+      break;
+    case 39: {
+      const std::uint32_t who = request.fanscountreq().has_uid() ? request.fanscountreq().uid() : uid;
+      std::uint32_t fans = 0;
+      for (const auto& [follower, performers] : follows_) fans += performers.count(who) ? 1 : 0;
+      reply.mutable_fanscountack()->set_uid(who);
+      reply.mutable_fanscountack()->set_fanscount(fans);
+      break;
+    }
+    case 45:
+      reply.mutable_reportrecordingack()->set_result(pb::SocResult0);
+      break;
+    case 51: {
+      const auto& q = request.recordingquerybyownerreq();
+      std::vector<std::uint64_t> ids;
+      for (std::uint64_t id : latestOrder())
+        if (find(id)->publisher == q.owneruid()) ids.push_back(id);
+      reply.mutable_recordingquerybyownerack()->set_owneruid(q.owneruid());
+      reply.mutable_recordingquerybyownerack()->set_offset(q.offset());
+      page(ids, q.offset(), q.count(), reply.mutable_recordingquerybyownerack()->mutable_recordinglist());
+      break;
+    }
+    case 53: {
+      const std::uint32_t owner = request.recordingcountbyownerreq().owneruid();
+      reply.mutable_recordingcountbyownerack()->set_owneruid(owner);
+      reply.mutable_recordingcountbyownerack()->set_totalcount(static_cast<std::uint32_t>(
+          std::count_if(recordings_.begin(), recordings_.end(), [owner](const Recording& r) { return r.publisher == owner; })));
+      break;
+    }
+    case 55: {
+      const std::uint32_t who = request.followcountreq().uid();
+      reply.mutable_followcountack()->set_uid(who);
+      reply.mutable_followcountack()->set_followcount(static_cast<std::uint32_t>(follows_[who].size()));
+      break;
+    }
+    default:
+      break;
+  }
+  return reply;
+}
+
+}  // namespace zorva::servicepeer

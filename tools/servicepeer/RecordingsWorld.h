@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/recordings/ZSoc.pb.h"
+#include "tools/servicepeer/PeerHandlers.h"
+
+namespace zorva::servicepeer {
+
+// The recordings service of the embedded world: a few recordings, their performers and comments,
+// follows and tags. Each recordings request (a TransmitDataSend of type 1) is answered on the link
+// that asked with a TransmitDataNotify of type 1 carrying the answer kind and the request's context.
+class RecordingsWorld {
+ public:
+  struct Recording {
+    std::uint64_t id;
+    std::uint32_t publisher;
+    std::string title;
+    std::uint32_t tag;
+    std::uint32_t duration;
+    std::uint32_t publishTime;
+  };
+  struct Comment {
+    std::uint64_t id;
+    std::uint64_t recording;
+    std::uint32_t author;
+    std::string text;
+    std::uint32_t time;
+  };
+
+  explicit RecordingsWorld(ServicePeer& peer);
+
+  // The answer to one request from the user `uid`; nothing for a kind that is no request.
+  std::optional<pb::ZSoc> answer(const pb::ZSoc& request, std::uint32_t uid);
+
+ private:
+  std::vector<std::uint64_t> hotOrder() const;
+  std::vector<std::uint64_t> latestOrder() const;
+  const Recording* find(std::uint64_t id) const;
+  std::vector<const Comment*> commentsOf(std::uint64_t recording) const;
+
+  std::vector<Recording> recordings_;
+  std::vector<Comment> comments_;
+  std::map<std::uint32_t, std::set<std::uint32_t>> follows_;  // follower -> performers
+  std::uint64_t nextRecordingId_ = 2001;
+  std::uint64_t nextCommentId_ = 9001;
+  PeerHandlers handlers_;
+};
+
+}  // namespace zorva::servicepeer
