@@ -66,8 +66,6 @@ void TabViewController::viewDidLoad() {
     controllers[i]->tabBarItem().image = ui::Image::named(kTabIcons[i].first);
     controllers[i]->tabBarItem().selectedImage = ui::Image::named(kTabIcons[i].second);
   }
-  // The first selection is not a tap: show its bar too.
-  if (auto picture = ui::Image::named(backgroundImageNameForTab(selectedIndex()))) tabBar().backgroundImage = picture;
   tabBar().selectionIndicatorImage = ui::Image::named("bg_common_bottom_tab_down.png");
   setSelectedIndex(selectedIndex());
 }
