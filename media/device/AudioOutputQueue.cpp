@@ -243,6 +243,9 @@ QueueStatus AudioOutputQueue::stop(bool immediate) {
   std::unique_lock lock(lock_);
   stopNow_ = true;
   rendering_ = false;
+  pcm_.clear();  // what was decoded is dropped at once; the queue's thread gives the buffers back
+  pcmRead_ = 0;
+  framesDecoded_ = framesPlayed_;
   wake_.notify_all();
   return QueueStatus::Ok;
 }
@@ -266,8 +269,7 @@ bool AudioOutputQueue::isRunning() const {
 void AudioOutputQueue::setRunning(std::unique_lock<std::mutex>&, bool running) {
   if (running_ == running) return;
   running_ = running;
-  runningNotice_ = true;
-  pendingRunning_ = running;
+  runningNotices_.push_back(running);  // every change is heard, even a start and a stop in one turn
   wake_.notify_all();
 }
 
@@ -371,13 +373,11 @@ void AudioOutputQueue::run() {
       stopDevice = true;
       setRunning(lock, false);
     }
-    if (runningNotice_) {
-      runningNotice_ = false;
-      events.emplace_back(pendingRunning_);
-    }
+    for (bool r : runningNotices_) events.emplace_back(r);
+    runningNotices_.clear();
     if (events.empty() && !stopDevice) {
       wake_.wait(lock, [&] {
-        return disposing_ || stopNow_ || flushRequested_ || runningNotice_ ||
+        return disposing_ || stopNow_ || flushRequested_ || !runningNotices_.empty() ||
                std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.decoded; }) ||
                (!pending_.empty() && pending_.front().endFrame <= framesPlayed_) ||
                (stopAfterQueued_ && pending_.empty() && framesPlayed_ >= framesDecoded_);

@@ -95,7 +95,7 @@ class AudioOutputQueue {
   std::uint64_t framesPlayed_ = 0;
   bool started_ = false, rendering_ = false, running_ = false;
   bool flushRequested_ = false, stopAfterQueued_ = false, stopNow_ = false, disposing_ = false;
-  bool runningNotice_ = false, pendingRunning_ = false;
+  std::vector<bool> runningNotices_;  // changes of the running state not yet told
   std::thread thread_;
 };
 

@@ -143,7 +143,12 @@ struct Harness {
         }
       }
       idle = 0;
+      double before = *queue->currentTime();
       device->pump_periods(1);
+      if (*queue->currentTime() == before) {  // nothing played: let the queue's thread run
+        std::unique_lock l(lock);
+        changed.wait_for(l, std::chrono::milliseconds(1));
+      }
     }
     return false;
   }
@@ -203,9 +208,7 @@ TEST(AudioOutputQueue, PauseHoldsThePositionAndStartResumes) {
   EXPECT_EQ(h.running, std::vector<bool>{true});  // one notice: pausing and resuming change nothing
 }
 
-// Disabled: in about half the runs no buffer comes back after stop(true) (the queue's thread gives
-// nothing back and sends no stopped notice); the fault in the queue is not found yet.
-TEST(AudioOutputQueue, DISABLED_StopNowGivesEveryBufferBack) {
+TEST(AudioOutputQueue, StopNowGivesEveryBufferBack) {
   const Buffered& f = file(Container::MP4);
   Harness h(f);
   h.enqueue(f);
