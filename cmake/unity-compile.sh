@@ -49,8 +49,6 @@ if [ ! -s "$work/members" ]; then
   cat "$work/batch.log" >&2
   exit 1
 fi
-reason=$(grep -m 1 -E '(error|warning):' "$work/batch.log" | cut -c 1-300)
-echo "unity-compile: $object: split, as the batch does not compile cleanly as one unit: $reason" >&2
 
 # compile_as <source> <object> <depfile> <command...>: the command with its -c, -o and -MF values replaced.
 compile_as() {
@@ -77,7 +75,7 @@ compile_as() {
 }
 
 # Groups: one line per member, "<group> <path>". A diagnostic in member X followed by notes in member
-# Y keeps X and Y apart; a member with a diagnostic but no partner named gets a group of its own; a
+# Y keeps X and Y apart (and two members kept apart from the same one); a member with a diagnostic but no partner named gets a group of its own; a
 # diagnostic in a header counts for the member whose #include line in the batch led to it.
 awk -v members="$work/members" -v unity="$source" '
   BEGIN {
@@ -113,6 +111,11 @@ awk -v members="$work/members" -v unity="$source" '
     if (member > 0) flagged[member] = 1; else unknown = 1
   }
   END {
+    # Files that clash with the same file mostly clash over the same name: keep them apart too.
+    for (x = 1; x <= n; x++)
+      for (y = x + 1; y <= n; y++)
+        for (z = 1; z <= n; z++)
+          if (((x, z) in apart) && ((y, z) in apart)) { apart[x, y] = 1; apart[y, x] = 1 }
     groups = 0
     for (k = 1; k <= n; k++) {
       if (unknown || (flagged[k] && !partnered[k])) { groups++; group_of[k] = groups; alone[groups] = 1; continue }
@@ -128,6 +131,9 @@ awk -v members="$work/members" -v unity="$source" '
     for (k = 1; k <= n; k++) print group_of[k], path[k]
   }
 ' "$work/batch.log" >"$work/groups" || exit 1
+parts_count=$(cut -d ' ' -f 1 "$work/groups" | sort -u | wc -l)
+reason=$(grep -m 1 -E '(error|warning):' "$work/batch.log" | cut -c 1-300)
+echo "unity-compile: $object: split into $parts_count parts, as the batch does not compile cleanly as one unit: $reason" >&2
 
 status=0
 parts=

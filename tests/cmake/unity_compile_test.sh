@@ -55,10 +55,21 @@ batch clash 0 \
   'd.cpp:int d() { return 4; }'
 defines _Z1av _Z1bv _Z1cv _Z1dv
 quiet
-grep -q 'split' "$dir/$case.out" || fail "the split is not reported"
+grep -q 'split into 2 parts' "$dir/$case.out" || fail "not split in two: $(cat "$dir/$case.out")"
 for member in a.cpp b.cpp c.cpp d.cpp; do
   grep -q "$dir/$case/$member" "$object.d" || fail "the dependency file misses $member"
 done
+
+# Three files defining the same name: each in a part of its own, the clean files with the first.
+batch three 0 \
+  'a.cpp:namespace { const int kCases[] = {1}; } int a() { return kCases[0]; }' \
+  'b.cpp:int b() { return 2; }' \
+  'c.cpp:namespace { const int kCases[] = {3}; } int c() { return kCases[0]; }' \
+  'd.cpp:namespace { const int kCases[] = {4}; } int d() { return kCases[0]; }' \
+  'e.cpp:int e() { return 5; }'
+defines _Z1av _Z1bv _Z1cv _Z1dv _Z1ev
+quiet
+grep -q 'split into 3 parts' "$dir/$case.out" || fail "not split in three: $(cat "$dir/$case.out")"
 
 batch macro 0 'a.cpp:#define LIMIT 1
 int a() { return LIMIT; }' 'b.cpp:#define LIMIT 2
