@@ -13,6 +13,25 @@ find_package(SQLite3 REQUIRED)
 find_package(Protobuf REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
+# Unity (jumbo) build: each target's sources are compiled in batches, so that the heavy headers every
+# file of a target shares (the generated protocol messages, asio, JSON, GoogleTest, the standard
+# library) are parsed, and their templates instantiated and emitted, once per batch instead of once
+# per file. A batch that does not compile cleanly as one unit (clashing anonymous-namespace or static
+# names, a macro leaking from one file into the next) is compiled file by file by the launcher, so
+# code needs nothing special to take part. Turn it off for quick rebuilds of single files.
+option(ZORVA_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(ZORVA_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+if(ZORVA_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZORVA_UNITY_BATCH_SIZE})
+  # In a batch every file is an included one, so GCC takes a type of a file's anonymous namespace
+  # used in a class of that file for one of a header, and warns.
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+  foreach(lang IN ITEMS C CXX)
+    set(CMAKE_${lang}_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/unity-compile.sh ${CMAKE_${lang}_COMPILER_LAUNCHER})
+  endforeach()
+endif()
+
 add_library(zorva_warnings INTERFACE)
 target_compile_options(zorva_warnings INTERFACE -Wall -Wextra)
 
@@ -21,6 +40,10 @@ if(ZORVA_SANITIZE)
   target_compile_options(zorva_sanitizers INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(zorva_sanitizers INTERFACE -fsanitize=address,undefined)
+  # Sanitized programs are linked at a fixed address: as position-independent executables they carry
+  # millions of relative relocations (one per sanitizer check's source location and per instrumented
+  # global), which the loader applied at every start, about half of a test's CPU time.
+  target_link_options(zorva_sanitizers INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(ZORVA_TSAN)
   target_compile_options(zorva_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

@@ -2,21 +2,32 @@
 # Installs what is missing, builds the test configuration (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test; then builds the race tests and the program with
 # ThreadSanitizer and runs them and the program's headless run (ZORVA_SKIP_TSAN=1 leaves that out).
+# Prints how long the build, the tests and the ThreadSanitizer step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 jobs=$(nproc)
+minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
+
+start=$SECONDS
 cmake --preset ci >/dev/null
 cmake --build build/ci -j "$jobs"
+build_time=$((SECONDS - start))
+echo "build took $(minutes "$build_time") on $jobs cores"
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir build/ci -j "$jobs" --output-on-failure --timeout 300 "$@"
+start=$SECONDS
+status=0
+ctest --test-dir build/ci -j "$jobs" --output-on-failure --timeout 300 "$@" || status=$?
+echo "tests took $(minutes $((SECONDS - start))) on $jobs cores (build took $(minutes "$build_time"))"
+[ "$status" = 0 ] || exit "$status"
 
 # ThreadSanitizer: only the race tests and the program, whose headless run (sign-in, channel, voice
 # both ways) exercises the threads of the service link, the store and the media engine.
 if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
-  tsan_start=$(date +%s)
+  start=$SECONDS
   cmake --preset tsan >/dev/null
   cmake --build build/tsan -j "$jobs" --target media_race_tests zorva
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
@@ -24,5 +35,5 @@ if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
   tsan_home=$(mktemp -d)
   build/tsan/app/zorva --home "$tsan_home" --headless --sound null | grep -E "^guest: joined .* [1-9][0-9]* echo frames played$"
   rm -rf "$tsan_home"
-  echo "ThreadSanitizer step: $(( $(date +%s) - tsan_start )) s"
+  echo "ThreadSanitizer step took $(minutes $((SECONDS - start)))"
 fi
