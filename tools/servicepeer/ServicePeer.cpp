@@ -59,8 +59,16 @@ int connectWithin(const std::string& address, std::uint16_t port, int waitMs, bo
 
 }  // namespace
 
-ServicePeer::ServicePeer(std::shared_ptr<Clock> clock) : clock_(std::move(clock)), loop_(clock_) {
-  thread_ = std::thread([this] { loop_.run(); });
+ServicePeer::ServicePeer(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
+  std::promise<void> made;
+  thread_ = std::thread([this, &made] {
+    loop_ = std::make_unique<RunLoop>(clock_);
+    made.set_value();
+    loop_->run();
+    // What is left on the loop's sockets goes with it, on this thread.
+    loop_.reset();
+  });
+  made.get_future().wait();
   ::pthread_setname_np(thread_.native_handle(), "service-peer");
 }
 
@@ -70,11 +78,12 @@ ServicePeer::~ServicePeer() {
       asio::error_code ignored;
       listener->acceptor.close(ignored);
     }
+    listeners_.clear();
     const auto open = sessions_;
     for (const auto& [id, session] : open) session->close();
     sessions_.clear();
   });
-  loop_.stop();
+  loop_->stop();
   thread_.join();
   for (const int fd : blackholeFds_) ::close(fd);
 }
@@ -82,18 +91,18 @@ ServicePeer::~ServicePeer() {
 template <class F>
 void ServicePeer::runOnPeer(F&& task) {
   // Inline on the loop's thread (a handler sending), otherwise queued and waited for.
-  loop_.perform([&] { task(); }, true);
+  loop_->perform([&] { task(); }, true);
 }
 
 void ServicePeer::settle() {
   // Queued behind everything already due now: timers due at this very reading come first.
   std::promise<void> done;
-  loop_.performAfter(Duration::zero(), [&] { done.set_value(); });
+  loop_->performAfter(Duration::zero(), [&] { done.set_value(); });
   done.get_future().wait();
 }
 
 std::uint16_t ServicePeer::listen(const std::string& address, std::uint16_t port, PeerBehaviour behaviour) {
-  auto listener = std::make_shared<Listener>(loop_.io());
+  auto listener = std::make_shared<Listener>(loop_->io());
   listener->behaviour = std::move(behaviour);
   asio::error_code error;
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(address, error), port);

@@ -108,12 +108,12 @@ class ServicePeer {
   std::vector<SessionId> sessionsOf(std::uint32_t uid) const;
 
   // The peer's loop and the clock its timers read.
-  RunLoop& loop() { return loop_; }
+  RunLoop& loop() { return *loop_; }
   const std::shared_ptr<Clock>& clock() const { return clock_; }
   // Waits until the loop has run every timer and task due by the clock's reading now: after a
   // test moved a ManualClock, the world's timed behaviour up to then has happened. Not from the loop.
   void settle();
-  asio::io_context& io() { return loop_.io(); }
+  asio::io_context& io() { return loop_->io(); }
 
   // Handler registration, on the loop (PeerHandlers wraps these): every handler of an owner goes
   // with removeHandlers(owner).
@@ -147,7 +147,8 @@ class ServicePeer {
   static void dispatch(const Handlers& handlers, const pb::ZProto& envelope, SessionId session);
 
   std::shared_ptr<Clock> clock_;
-  RunLoop loop_;
+  // Made, run and destroyed on the peer's thread: it is that thread's loop, never the creator's.
+  std::unique_ptr<RunLoop> loop_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Listener>> listeners_;
