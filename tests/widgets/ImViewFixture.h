@@ -47,6 +47,10 @@ class RecordingFacade : public SwitchViewPort {
   int pops = 0;
   std::shared_ptr<ViewController> top;
 
+  bool isLoginViewOnTop() const override { return false; }
+  void addUserToRecentGroup(std::int32_t, std::int32_t, std::int32_t) override {}
+  void reloadRecentGroup() override {}
+
   void switchToBBSView(const std::string& url, const std::string& title) override {
     EXPECT_EQ(title, "查看页面");
     pages.push_back(url);
