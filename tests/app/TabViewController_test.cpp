@@ -2,6 +2,7 @@
 // tab's "new", the channel tab selected at start, and should-select answering every tab.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Style.h"
 #include "app/ui/TabViewController.h"
 #include "tests/platform/ui/UiFixture.h"
 
@@ -87,7 +88,7 @@ TEST_F(TabViewControllerTest, ChannelTabStartsSelectedAndEveryTapIsAllowed) {
     EXPECT_EQ(tabs->selectedIndex(), tab);
     EXPECT_EQ(bar.backgroundImage, nullptr);
     EXPECT_EQ(bar.selectionIndicatorImage, indicator);
-    EXPECT_EQ(bar.selectedImageTintColor, ui::Color::white());
+    EXPECT_EQ(bar.selectedImageTintColor, ui::style::color::brand);
   }
 }
 

@@ -168,7 +168,9 @@ TEST_F(BizClientTest, FinishedPortraitDownloadsRecordTheFileOnlyWhenTheyArrived)
   NotificationCenter::defaultCenter().post(
       "kDownloadUserPortraitNotification", nullptr,
       Value{{"key_user_id", 42}, {"key_url", "http://p/a.jpg"}, {"key_result", "result_ok"}});
-  EXPECT_NE(store->GetUserByUid(42)->portraitFile.find("a.jpg"), std::string::npos);
+  // Named by a digest of the address, keeping its extension.
+  const std::string file = store->GetUserByUid(42)->portraitFile;
+  EXPECT_TRUE(file.size() > 4 && file.ends_with(".jpg")) << file;
   EXPECT_EQ(app->icons.size(), 1u);
   loop.runUntilIdle();
   EXPECT_EQ(recorder->portraits, (std::vector<std::pair<bool, std::int32_t>>{{false, 42}, {true, 42}}));
