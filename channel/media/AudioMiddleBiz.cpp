@@ -64,10 +64,7 @@ std::shared_ptr<MediaRoomPort> AudioMiddleBiz::room() const {
   return room_.lock();
 }
 
-int AudioMiddleBiz::activeStub() const {
-  std::lock_guard lock(flagsLock_);
-  return activeStub_;
-}
+int AudioMiddleBiz::activeStub() const { return activeStub_.load(); }
 
 bool AudioMiddleBiz::hasTurnOffChannelVoice() const {
   std::lock_guard lock(flagsLock_);

@@ -10,6 +10,7 @@
 // threads) and the readers of the flags (getSpeakingState, activeStub), which any thread may call:
 // the active stub and the speaking flag are kept under one lock, so a call parking the channel and
 // a speaker starting at the same time see one consistent pair.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -157,7 +158,9 @@ class AudioMiddleBiz {
   std::mutex objectLock_;    // leaving, saving and recovering the audio setting
 
   mutable std::mutex flagsLock_;  // the active stub, the speaking flag and the parking flags
-  int activeStub_ = media::kStubVoiceChannel;
+  // Written under flagsLock_; read without it by the engine's callbacks, which run while the
+  // engine holds its own locks (taking flagsLock_ there would invert the lock order).
+  std::atomic<int> activeStub_{media::kStubVoiceChannel};
   bool speaking_ = false;
   bool hasTurnOffChannelVoice_ = false;
   bool micOpenedByPhoneCall_ = false;

@@ -65,7 +65,9 @@ ServicePeer::ServicePeer(std::shared_ptr<Clock> clock) : clock_(std::move(clock)
     loop_ = std::make_unique<RunLoop>(clock_);
     made.set_value();
     loop_->run();
-    // What is left on the loop's sockets goes with it, on this thread.
+    // What is left on the loop's sockets goes with it, on this thread, once the destructor's
+    // stop has returned (it still reads the loop's state).
+    stopCalled_.get_future().wait();
     loop_.reset();
   });
   made.get_future().wait();
@@ -84,6 +86,7 @@ ServicePeer::~ServicePeer() {
     sessions_.clear();
   });
   loop_->stop();
+  stopCalled_.set_value();
   thread_.join();
   for (const int fd : blackholeFds_) ::close(fd);
 }

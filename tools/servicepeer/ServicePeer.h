@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
@@ -149,6 +150,8 @@ class ServicePeer {
   std::shared_ptr<Clock> clock_;
   // Made, run and destroyed on the peer's thread: it is that thread's loop, never the creator's.
   std::unique_ptr<RunLoop> loop_;
+  // Set once the destructor has stopped the loop: only then does the peer's thread destroy it.
+  std::promise<void> stopCalled_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Listener>> listeners_;
