@@ -54,6 +54,7 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
 
   void setView(std::weak_ptr<RoomView> view) { view_ = std::move(view); }
   RoomNavigation& nav() { return *nav_; }
+  RoomPort& port() { return *port_; }
   CurrentChannelInfo& channel() { return *channel_; }
 
   // ---- the listener (every channel answer and notice of listenedUris)
