@@ -107,6 +107,7 @@ RoomJoinResult runRoomJoin(RunLoop& mainLoop, const std::string& address, std::u
       room->viewDidLoad();
       room->getCurrentSubChannelArray();
       room->getCurrentMajiaList();
+      if (options.inRoom) options.inRoom(*room);
       std::set<std::uint32_t> heard;
       bool queued = false, speaking = false;
       const auto started = std::chrono::steady_clock::now();
@@ -157,6 +158,7 @@ RoomJoinResult runRoomJoin(RunLoop& mainLoop, const std::string& address, std::u
       if (voice) result.framesPlayed = static_cast<std::int64_t>(voice->engine().speaker_frames_played());
       if (auto facade = channel::AudioMiddleBiz::shareObj()) facade->leaveChannelInMedia(media::kStubVoiceChannel);
       biz->leaveChannel(static_cast<std::int32_t>(options.channel));
+      channel->Reset();  // the ids, media servers and sub-channel passwords of the channel left
     } else {
       Utils::logf(LogModule::kChannel, LogLevel::kError, "room: channel {} was not joined ({})", options.channel,
                   listener->joinAnswer ? fmt::format("answer {}", *listener->joinAnswer) : std::string("no answer"));

@@ -4,6 +4,7 @@
 // microphone when the queue gives it a turn (if asked to speak), and reports what it heard and
 // saw: the members, the speakers heard, the public text lines.
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 namespace zorva {
 
 class RunLoop;
+
+namespace channel {
+class RoomController;
+}
 
 namespace app {
 
@@ -26,6 +31,8 @@ struct RoomJoinOptions {
   std::chrono::seconds speak{0};  // 0: never queue for the microphone
   VoiceStartupOptions voice;
   std::chrono::milliseconds bound{20000};  // each wait for the service gives up after this long
+  // Runs once the channel is joined, before the stay (what a person would do in the room).
+  std::function<void(channel::RoomController&)> inRoom;
 };
 
 struct RoomJoinResult {

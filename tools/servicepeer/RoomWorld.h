@@ -36,7 +36,7 @@ class RoomWorld {
   struct Options {
     std::uint32_t topSid = 87001;
     std::string title = "Zorva 演示频道";
-    std::vector<SubChannel> subs{{87002, "K歌房", false, ""}, {87003, "密室", false, "zorva"}};
+    std::vector<SubChannel> subs{{87002, "K歌房", false, ""}, {87003, "密室", false, "open-sesame"}};
     std::vector<Member> members{{87101, "小雨"}, {87102, "阿杰"}};
     std::chrono::seconds turn{8};      // seconds each speaker holds the microphone
     std::chrono::seconds textEvery{5}; // a member's line of public text
