@@ -8,6 +8,7 @@
 #include <any>
 #include <chrono>
 
+#include "channel/controller/PasswordDialog.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
@@ -558,6 +559,29 @@ TEST_F(RoomTest, OfflineSpanInIdleModeDoesNotCountAsIdleTime) {
   room->setStartOffline(port->nowSeconds());
   join();
   EXPECT_EQ(room->startOffline(), port->nowSeconds());
+}
+
+}  // namespace
+}  // namespace zorva::channel
+
+namespace zorva::channel {
+namespace {
+
+TEST_F(RoomTest, PasswordDialogOnTheAlertViewAnswersTheRoom) {
+  port->addSub(kSub, 0, true);
+  port->addMember(kMe, "me", 100);
+  auto dialog = std::make_shared<PasswordDialog>(room);
+  room->inputPassword(kSub);
+  dialog->show();
+  ASSERT_NE(dialog->alert(), nullptr);
+  EXPECT_EQ(dialog->alert()->title(), "该频道需要输入密码");
+  EXPECT_EQ(dialog->field()->tag(), PasswordDialog::kFieldTag);
+  EXPECT_TRUE(dialog->field()->secureTextEntry());
+  dialog->field()->setText("pw-1");
+  dialog->alert()->dismissWithClickedButtonIndex(1, false);
+  ASSERT_EQ(port->changes.size(), 1u);
+  EXPECT_EQ(port->changes[0], std::make_pair(kSub, std::optional<std::string>("pw-1")));
+  EXPECT_EQ(dialog->field()->text(), "") << "the typed text does not stay in the field";
 }
 
 }  // namespace
