@@ -7,7 +7,7 @@
 
 namespace zorva::channel {
 
-void PasswordDialog::show() {
+void PasswordDialog::make() {
   alert_ = std::make_shared<ui::AlertView>("该频道需要输入密码", "\n\n\n", weak_from_this(), std::string("取消"),
                                            std::vector<std::string>{"进入"});
   alert_->setTag(kAlertTag);
@@ -17,6 +17,10 @@ void PasswordDialog::show() {
   field_->setPlaceholder("请输入频道密码");
   field_->setSecureTextEntry(true);
   alert_->addSubview(field_);
+}
+
+void PasswordDialog::show() {
+  make();
   alert_->show();
   if (RunLoop* loop = RunLoop::main()) {
     std::weak_ptr<ui::TextField> field = field_;

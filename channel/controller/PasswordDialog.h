@@ -19,7 +19,9 @@ class PasswordDialog : public ui::AlertViewDelegate, public std::enable_shared_f
   static constexpr int kFieldTag = 2012;
 
   explicit PasswordDialog(std::weak_ptr<RoomController> room) : room_(std::move(room)) {}
-  // Shows the dialog (the field takes the focus half a second later).
+  // Builds the alert and its field (not shown yet).
+  void make();
+  // Makes and shows the dialog (the field takes the focus half a second later).
   void show();
   void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
   ui::AlertView* alert() const { return alert_.get(); }

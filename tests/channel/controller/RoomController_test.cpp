@@ -572,13 +572,13 @@ TEST_F(RoomTest, PasswordDialogOnTheAlertViewAnswersTheRoom) {
   port->addMember(kMe, "me", 100);
   auto dialog = std::make_shared<PasswordDialog>(room);
   room->inputPassword(kSub);
-  dialog->show();
+  dialog->make();
   ASSERT_NE(dialog->alert(), nullptr);
   EXPECT_EQ(dialog->alert()->title(), "该频道需要输入密码");
   EXPECT_EQ(dialog->field()->tag(), PasswordDialog::kFieldTag);
   EXPECT_TRUE(dialog->field()->secureTextEntry());
   dialog->field()->setText("pw-1");
-  dialog->alert()->dismissWithClickedButtonIndex(1, false);
+  dialog->clickedButtonAtIndex(*dialog->alert(), 1);  // "进入"
   ASSERT_EQ(port->changes.size(), 1u);
   EXPECT_EQ(port->changes[0], std::make_pair(kSub, std::optional<std::string>("pw-1")));
   EXPECT_EQ(dialog->field()->text(), "") << "the typed text does not stay in the field";
