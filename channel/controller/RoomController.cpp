@@ -199,7 +199,7 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   port_->readBufferFromDisk();
   // Back to the sub-channel the user was in before the link went away.
   const auto last = nav_->lastCurrentSid;
-  if (last >= 1 && channelType_ != 1) {
+  if (isInChannel(last) && channelType_ != 1) {
     if (last != channel_->currentSid()) joinSubChannelSid(last, nav_->passwordIsRight ? lastPassword_ : std::nullopt);
   } else {
     const auto followSid = port_->attr("macro_followSid").value_or(0);
@@ -229,7 +229,7 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
   }
   const auto cur = channel_->currentSid();
   // The password typed for this sub-channel was right: it is reused from now on (memory only).
-  if (cur >= 1 && typedPassword_ && typedPassword_->first == cur) channel_->rememberPassword(cur, typedPassword_->second);
+  if (isInChannel(cur) && typedPassword_ && typedPassword_->first == cur) channel_->rememberPassword(cur, typedPassword_->second);
   typedPassword_.reset();
   port_->stopSpeak();
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "加入子频道 sid = {}", cur);
@@ -252,7 +252,7 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
   port_->querySubChannelDetail(cur);
   withView([](RoomView& v) { v.removeSplash(); });
   const auto last = nav_->lastCurrentSid;
-  if (last >= 1 && channelType_ != 1 && last != cur) {
+  if (isInChannel(last) && channelType_ != 1 && last != cur) {
     joinSubChannelSid(last, nav_->passwordIsRight ? lastPassword_ : std::nullopt);
   }
   const auto topSid = channel_->topSid();

@@ -405,7 +405,7 @@ void RoomController::onQueueNotice(std::int32_t uri, const BizDataArray& data) {
   const bool doubleTime = uri == pb::ZProto_TypeSessionMicqueueDoubleTime;
   if (!micqueueInfo_ && !doubleTime) micqueueInfo_.emplace();
   if (micqueueInfo_ && micqueueInfo_->sid == 0) micqueueInfo_->sid = notice->channelId;
-  if (channel_->currentSid() < 1) channel_->setCurrentSid(notice->channelId);
+  if (!isInChannel(channel_->currentSid())) channel_->setCurrentSid(notice->channelId);
   if (notice->channelId != channel_->currentSid()) return done();
   if (!micqueueInfo_) micqueueInfo_.emplace();
   auto& queue = *micqueueInfo_;

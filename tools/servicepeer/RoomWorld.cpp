@@ -7,7 +7,7 @@
 namespace zorva::servicepeer {
 namespace {
 
-pb::ZProto envelopeOf(pb::ZProto_Type uri) {
+pb::ZProto roomEnvelope(pb::ZProto_Type uri) {
   pb::ZProto envelope;
   envelope.set_uri(uri);
   return envelope;
@@ -68,7 +68,7 @@ std::string RoomWorld::nicknameOf(std::uint32_t uid) const {
 }
 
 pb::ZProto RoomWorld::queueNotice() const {
-  auto envelope = envelopeOf(pb::ZProto_TypeSessionMicqueueNotify);
+  auto envelope = roomEnvelope(pb::ZProto_TypeSessionMicqueueNotify);
   auto* notice = envelope.mutable_sessionmicqueuelistnotify();
   notice->set_channelid(options_.topSid);
   auto* q = notice->mutable_micqueueinfo();
@@ -90,8 +90,8 @@ void RoomWorld::toChannel(const pb::ZProto& envelope) {
 void RoomWorld::onJoin(SessionId session) {
   clients_[session] = Client{handlers_->peer().uidOf(session), options_.topSid};
   handlers_->send(session, queueNotice());
-  handlers_->send(session, envelopeOf(pb::ZProto_TypeAppAddedNotify));
-  auto flowers = envelopeOf(pb::ZProto_TypeFlowerConfigNotify);
+  handlers_->send(session, roomEnvelope(pb::ZProto_TypeAppAddedNotify));
+  auto flowers = roomEnvelope(pb::ZProto_TypeFlowerConfigNotify);
   flowers.mutable_flowerconfignotify()->set_currentcount(3);
   flowers.mutable_flowerconfignotify()->set_grownperiod(300);
   flowers.mutable_flowerconfignotify()->set_maxcount(5);
@@ -109,7 +109,7 @@ void RoomWorld::onLeave(SessionId session) {
 void RoomWorld::startTurn() {
   turnStart_ = handlers_->clock()->now();
   if (queue_.empty()) return;
-  auto turn = envelopeOf(pb::ZProto_TypeSessionMicqueueTurn);
+  auto turn = roomEnvelope(pb::ZProto_TypeSessionMicqueueTurn);
   turn.mutable_sessionmicqueueturn()->set_channelid(options_.topSid);
   turn.mutable_sessionmicqueueturn()->set_uid(queue_.front());
   turn.mutable_sessionmicqueueturn()->set_time(static_cast<std::uint32_t>(options_.turn.count()));
@@ -119,7 +119,7 @@ void RoomWorld::startTurn() {
 void RoomWorld::joinQueue(std::uint32_t uid) {
   if (std::find(queue_.begin(), queue_.end(), uid) != queue_.end()) return;
   queue_.push_back(uid);
-  auto join = envelopeOf(pb::ZProto_TypeSessionMicqueueJoin);
+  auto join = roomEnvelope(pb::ZProto_TypeSessionMicqueueJoin);
   join.mutable_sessionmicqueuejoin()->set_channelid(options_.topSid);
   join.mutable_sessionmicqueuejoin()->add_uids(uid);
   toChannel(join);
@@ -131,7 +131,7 @@ void RoomWorld::leaveQueue(std::uint32_t uid) {
   if (at == queue_.end()) return;
   const bool wasSpeaking = at == queue_.begin();
   queue_.erase(at);
-  auto leave = envelopeOf(pb::ZProto_TypeSessionMicqueueLeave);
+  auto leave = roomEnvelope(pb::ZProto_TypeSessionMicqueueLeave);
   leave.mutable_sessionmicqueueleave()->set_channelid(options_.topSid);
   leave.mutable_sessionmicqueueleave()->add_uids(uid);
   toChannel(leave);
@@ -144,13 +144,13 @@ void RoomWorld::nextTurn() {
   if (queue_.empty()) return;
   const auto done = queue_.front();
   queue_.erase(queue_.begin());
-  auto timeout = envelopeOf(pb::ZProto_TypeSessionMicqueueTimeout);
+  auto timeout = roomEnvelope(pb::ZProto_TypeSessionMicqueueTimeout);
   timeout.mutable_sessionmicqueuetimeout()->set_channelid(options_.topSid);
   timeout.mutable_sessionmicqueuetimeout()->set_uid(done);
   toChannel(timeout);
   if (simulated(done)) {
     queue_.push_back(done);
-    auto join = envelopeOf(pb::ZProto_TypeSessionMicqueueJoin);
+    auto join = roomEnvelope(pb::ZProto_TypeSessionMicqueueJoin);
     join.mutable_sessionmicqueuejoin()->set_channelid(options_.topSid);
     join.mutable_sessionmicqueuejoin()->add_uids(done);
     toChannel(join);
@@ -199,7 +199,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
   };
   switch (request.uri()) {
     case pb::ZProto_TypeSessionFaceReq: {
-      auto reply = envelopeOf(pb::ZProto_TypeSessionFaceAck);
+      auto reply = roomEnvelope(pb::ZProto_TypeSessionFaceAck);
       auto* ack = reply.mutable_sessionfaceack();
       ack->set_result(pb::SessionFaceAck_Result_ResultSuccess);
       ack->set_topsid(top);
@@ -208,7 +208,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       return;
     }
     case pb::ZProto_TypeSubsessionListallReq: {
-      auto reply = envelopeOf(pb::ZProto_TypeSubsessionListallAck);
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionListallAck);
       auto* ack = reply.mutable_subsessionlistallack();
       ack->set_result(pb::SubSessionListAllAck_Result_ResultSuccess);
       for (const auto& s : options_.subs) {
@@ -220,7 +220,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       return;
     }
     case pb::ZProto_TypeSubsessionNamesReq: {
-      auto reply = envelopeOf(pb::ZProto_TypeSubsessionNamesAck);
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionNamesAck);
       auto* ack = reply.mutable_subsessionnamesack();
       ack->set_result(pb::SubSessionNamesAck_Result_ResultSuccess);
       for (const auto sid : request.subsessionnamesreq().subsessionids()) {
@@ -237,7 +237,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       return;
     }
     case pb::ZProto_TypeSubsessionDetailReq: {
-      auto reply = envelopeOf(pb::ZProto_TypeSubsessionDetailAck);
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionDetailAck);
       auto* ack = reply.mutable_subsessiondetailack();
       const auto sid = request.subsessiondetailreq().sid();
       const bool known = sid == top || sub(sid);
@@ -248,7 +248,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
     }
     case pb::ZProto_TypeVisitSubsession: {
       const auto sid = request.visitsubsessionreq().targetsid();
-      auto reply = envelopeOf(pb::ZProto_TypeSubsessionChanged);
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionChanged);
       auto* changed = reply.mutable_subsessionchanged();
       const auto* s = sub(sid);
       if (sid != top && !s) {
@@ -269,7 +269,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
     }
     case pb::ZProto_TypeSubsessionUserListReq: {
       const auto sid = request.subsessionuserlistreq().subsessionid();
-      auto reply = envelopeOf(pb::ZProto_TypeSubsessionUserListAck);
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionUserListAck);
       auto* ack = reply.mutable_subsessionuserlistack();
       ack->set_result(pb::SubSessionUserListAck_Result_ResultSuccess);
       ack->set_subsessionid(sid);
@@ -283,7 +283,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       return;
     }
     case pb::ZProto_TypeSessionUserInfoReq: {
-      auto reply = envelopeOf(pb::ZProto_TypeSessionUserInfoAck);
+      auto reply = roomEnvelope(pb::ZProto_TypeSessionUserInfoAck);
       auto* ack = reply.mutable_sessionuserinfoack();
       ack->set_result(pb::SessionUserInfoAck_Result_ResultSuccess);
       for (const auto uid : request.sessionuserinforeq().uidlist()) {
@@ -293,7 +293,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       return;
     }
     case pb::ZProto_TypeSessionOnlineCountReq: {
-      auto reply = envelopeOf(pb::ZProto_TypeSessionOnlineCountAck);
+      auto reply = roomEnvelope(pb::ZProto_TypeSessionOnlineCountAck);
       auto* ack = reply.mutable_sessiononlinecountack();
       ack->set_result(pb::SessionOnlineCountAck_Result_ResultSuccess);
       auto* count = ack->add_countlist();
@@ -303,7 +303,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       return;
     }
     case pb::ZProto_TypeUpdateIgnorePushReq: {
-      auto reply = envelopeOf(pb::ZProto_TypeUpdateIgnorePushAck);
+      auto reply = roomEnvelope(pb::ZProto_TypeUpdateIgnorePushAck);
       reply.mutable_updateignorepushack()->set_result(pb::UpdateIgnorePushAck_Result_Result0);
       reply.mutable_updateignorepushack()->set_isignore(request.updateignorepushreq().isignore());
       handlers_->send(session, reply);
@@ -316,7 +316,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       leaveQueue(client->second.uid);
       return;
     case pb::ZProto_TypeFlowerGiftReq: {
-      auto reply = envelopeOf(pb::ZProto_TypeFlowerGiftNotify);
+      auto reply = roomEnvelope(pb::ZProto_TypeFlowerGiftNotify);
       auto* item = reply.mutable_flowergiftnotify()->add_giftitems();
       item->set_peeruid(request.flowergiftreq().peeruid());
       item->set_count(request.flowergiftreq().count());
