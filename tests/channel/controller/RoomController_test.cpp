@@ -335,6 +335,17 @@ TEST_F(RoomTest, TurnClockStopsWhileMuted) {
   turn.set_time(20);
   notify(0, pb::ZProto_TypeSessionMicqueueTurn, {turn});
   EXPECT_EQ(room->turnSecondsLeft(), 20);
+  // A manager doubles the speaker's time: the clock shows the service's figure; for anyone but the
+  // speaker it is not touched.
+  pb::SessionMicqueueDoubleTime twice;
+  twice.set_channelid(kTop);
+  twice.set_uid(1);
+  twice.set_time(50);
+  notify(0, pb::ZProto_TypeSessionMicqueueDoubleTime, {twice});
+  EXPECT_EQ(room->turnSecondsLeft(), 20);
+  twice.set_uid(2);
+  notify(0, pb::ZProto_TypeSessionMicqueueDoubleTime, {twice});
+  EXPECT_EQ(room->turnSecondsLeft(), 50);
 }
 
 TEST_F(RoomTest, MissingMemberRecordsAreAskedInOneBatchAndTheListIsRebuiltWhenTheyArrive) {
