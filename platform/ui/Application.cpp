@@ -32,12 +32,12 @@ bool isEnabledControlBetween(const View* hit, const View* owner) {
 }
 }  // namespace
 
-Application::Application(RunLoop& loop) : loop_(loop), animator_(loop) {}
+Application::Application(RunLoop& loop) : loop_(loop), loopRef_(loop.ref()), animator_(loop) {}
 
 Application::~Application() {
   ModalPanel::releaseAll();
   *alive_ = false;
-  loop_.cancel(this);
+  if (loopRef_.alive()) loop_.cancel(this);
 }
 
 Application& Application::shared() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/RunLoop.h"
 #include "platform/Value.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Geometry.h"
@@ -167,6 +168,8 @@ class Application : public Responder {
   void scheduleExpiry();
 
   RunLoop& loop_;
+  // Whether loop_ still exists: at process exit the thread's own loop goes before this.
+  RunLoopRef loopRef_;
   Animator animator_;
   std::vector<std::weak_ptr<Window>> windows_;
   Window* key_ = nullptr;

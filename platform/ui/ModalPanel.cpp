@@ -8,9 +8,11 @@
 namespace zorva::ui {
 
 namespace {
+// Never destroyed: the shared application, which may outlive any other static at exit, releases
+// the panels still shown when it goes.
 std::vector<ModalPanel*>& shownPanels() {
-  static std::vector<ModalPanel*> list;
-  return list;
+  static auto* list = new std::vector<ModalPanel*>;
+  return *list;
 }
 }  // namespace
 

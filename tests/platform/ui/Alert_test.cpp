@@ -56,6 +56,20 @@ TEST(AlertIndices, CancelFirstThenOthers) {
   EXPECT_EQ(alert.addButtonWithTitle("再试"), 1);
 }
 
+// The process ends with an alert still shown: the shared application goes last of all, after the
+// thread's run loop and the list of shown panels, and must reach neither.
+TEST(AlertLifetimeDeathTest, LeavingTheProcessWithAnAlertShownEndsCleanly) {
+  EXPECT_EXIT(
+      {
+        Application::setShared(nullptr);
+        RunLoop::current().bindToCurrentThread();
+        auto alert = std::make_shared<AlertView>("标题", "内容", std::weak_ptr<AlertViewDelegate>{}, "取消", Titles{});
+        alert->show();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(SheetIndices, DestructiveThenOthersThenCancel) {
   struct Case {
     std::optional<std::string> cancel;
