@@ -32,6 +32,14 @@ if(ZORVA_UNITY)
   endforeach()
 endif()
 
+# Programs are linked with LLVM's linker where it is installed (scripts/extra-packages.txt has it): a
+# test program with its sanitizers and debug information links several times faster than with the
+# default linker, whose one thread made the links the build's tail.
+find_program(ZORVA_LLD ld.lld)
+if(ZORVA_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(zorva_warnings INTERFACE)
 target_compile_options(zorva_warnings INTERFACE -Wall -Wextra)
 

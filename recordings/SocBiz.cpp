@@ -16,7 +16,7 @@ namespace zorva {
 namespace {
 
 // Seconds between 1970-01-01 and 2001-01-01 (UTC), the reference date of the history's times.
-constexpr std::int64_t kReferenceDateOffset = 978307200;
+constexpr std::int64_t kSocReferenceDateOffset = 978307200;
 
 template <class List, class Values>
 void addAll(List* list, const Values& values) {
@@ -76,7 +76,7 @@ void SocBiz::send(std::int32_t uri, const google::protobuf::MessageLite& message
 std::int32_t SocBiz::historyNow() const {
   const auto unixSeconds =
       std::chrono::duration_cast<std::chrono::seconds>(mainLoop_.clock()->wallNow().time_since_epoch()).count();
-  return static_cast<std::int32_t>(unixSeconds - kReferenceDateOffset);
+  return static_cast<std::int32_t>(unixSeconds - kSocReferenceDateOffset);
 }
 
 bool SocBiz::addRequestHistory(std::int64_t key, std::int32_t uri) {

@@ -12,9 +12,18 @@ minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
 start=$SECONDS
 cmake --preset ci >/dev/null
-cmake --build build/ci -j "$jobs"
+build_log=$(mktemp)
+trap 'rm -f "$build_log"' EXIT
+cmake --build build/ci -j "$jobs" 2>&1 | tee "$build_log"
 build_time=$((SECONDS - start))
 echo "build took $(minutes "$build_time") on $jobs cores"
+# A unity batch the launcher had to split (two files' anonymous-namespace or static names clash)
+# costs a second compile of its headers: name the files so that the clash gets renamed.
+split=$(grep -c "^unity-compile: .* split into" "$build_log" || true)
+if [ "$split" -gt 0 ]; then
+  echo "warning: $split unity batches split, each compiled more than once; rename the clashing names they show:"
+  grep "^unity-compile: .* split into" "$build_log" | sed 's/^/  /'
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -67,7 +67,7 @@ std::shared_ptr<Window> loginWindow(int savedAccounts, const std::function<void(
                                     bool keepKeyboard = false) {
   auto& w = world();
   w.saveAccounts(savedAccounts);
-  AlertWindow::installAsToaster();
+  ui::AlertWindow::installAsToaster();
   auto window = std::make_shared<Window>();
   window->makeKeyAndVisible();
   auto screen = std::make_shared<NewLoginController>(std::make_shared<LoginScreenHost>(), w.biz, w.accounts, w.store);

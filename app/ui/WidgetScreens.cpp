@@ -51,7 +51,7 @@ std::shared_ptr<Label> caption(const std::string& text, Rect frame) {
 std::shared_ptr<Window> toastScreen() {
   auto window = keyWindow();
   window->addSubview(caption("提示框", Rect::make(20, 40, 280, 22)));
-  auto toast = std::make_shared<AlertWindow>();
+  auto toast = std::make_shared<ui::AlertWindow>();
   toast->showOK("保存成功，这是一条比较长的提示文字");
   return window;
 }

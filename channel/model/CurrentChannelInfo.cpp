@@ -11,8 +11,8 @@
 namespace zorva::channel {
 namespace {
 
-std::mutex g_sharedLock;
-std::shared_ptr<CurrentChannelInfo> g_shared;
+std::mutex g_sharedInfoLock;
+std::shared_ptr<CurrentChannelInfo> g_sharedInfo;
 
 }  // namespace
 
@@ -35,14 +35,14 @@ CurrentChannelInfo::CurrentChannelInfo(std::shared_ptr<ChannelModelPort> port, s
     : port_(std::move(port)), clock_(std::move(clock)) {}
 
 std::shared_ptr<CurrentChannelInfo> CurrentChannelInfo::sharePtr() {
-  std::lock_guard lock(g_sharedLock);
-  if (!g_shared) g_shared = std::make_shared<CurrentChannelInfo>();
-  return g_shared;
+  std::lock_guard lock(g_sharedInfoLock);
+  if (!g_sharedInfo) g_sharedInfo = std::make_shared<CurrentChannelInfo>();
+  return g_sharedInfo;
 }
 
 void CurrentChannelInfo::setShared(std::shared_ptr<CurrentChannelInfo> model) {
-  std::lock_guard lock(g_sharedLock);
-  g_shared = std::move(model);
+  std::lock_guard lock(g_sharedInfoLock);
+  g_sharedInfo = std::move(model);
 }
 
 std::int64_t CurrentChannelInfo::now() const {

@@ -16,7 +16,7 @@ namespace zorva {
 
 namespace {
 
-constexpr std::uint32_t kLinkLocalNet = 0xA9FE0000;  // 169.254.0.0
+constexpr std::uint32_t kSourceLinkLocalNet = 0xA9FE0000;  // 169.254.0.0
 constexpr std::uint32_t kLoopbackNet = 0x7F000000;
 constexpr unsigned kRouteUp = 0x1;
 
@@ -65,7 +65,7 @@ std::optional<std::uint32_t> LinuxReachabilitySource::readFlags() {
   if (target_.address) {
     const auto address = *target_.address;
     if ((address & 0xFF000000) == kLoopbackNet) return kReachable | kIsLocalAddress | kIsDirect;
-    if ((address & 0xFFFF0000) == kLinkLocalNet) return hasUpIpv4Interface() ? kReachable | kIsDirect : 0u;
+    if ((address & 0xFFFF0000) == kSourceLinkLocalNet) return hasUpIpv4Interface() ? kReachable | kIsDirect : 0u;
   }
   const auto device = defaultRouteDevice();
   if (!device) return std::nullopt;

@@ -5,19 +5,19 @@
 namespace zorva {
 namespace {
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isUrlDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isHostChar(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c == u'-' || c == u'_';
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isUrlDigit(c) || c == u'-' || c == u'_';
 }
 bool isTailChar(char16_t c) {
   return isHostChar(c) || std::u16string_view(u".:/+%?&=#|;~!@$^\\`").find(c) != std::u16string_view::npos;
 }
-char16_t lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t urlLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
 bool startsWithFolded(std::u16string_view text, std::size_t at, std::u16string_view word) {
   if (at + word.size() > text.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (lower(text[at + i]) != word[i]) return false;
+    if (urlLower(text[at + i]) != word[i]) return false;
   }
   return true;
 }
@@ -38,11 +38,11 @@ std::optional<std::size_t> matchAt(std::u16string_view text, std::size_t at, std
       [&]() -> std::size_t {
         if (!startsWithFolded(text, at, u"www")) return 0;
         std::size_t i = at + 3;
-        while (i < text.size() && isDigit(text[i])) ++i;
+        while (i < text.size() && isUrlDigit(text[i])) ++i;
         return (i < text.size() && text[i] == u'.') ? i + 1 : 0;
       }(),
       startsWithFolded(text, at, u"wap.") ? at + 4 : 0,
-      (digitRunEnd > at && digitRunEnd + 1 < text.size() && lower(text[digitRunEnd]) == u'g' &&
+      (digitRunEnd > at && digitRunEnd + 1 < text.size() && urlLower(text[digitRunEnd]) == u'g' &&
        text[digitRunEnd + 1] == u'.')
           ? digitRunEnd + 2
           : 0,
@@ -61,7 +61,7 @@ std::vector<TextRange> UrlScanner::findAll(std::u16string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     if (digitRunEnd <= at) {
       digitRunEnd = at;
-      while (digitRunEnd < text.size() && isDigit(text[digitRunEnd])) ++digitRunEnd;
+      while (digitRunEnd < text.size() && isUrlDigit(text[digitRunEnd])) ++digitRunEnd;
     }
     if (!matchAt(text, at, digitRunEnd)) {
       ++at;

@@ -27,7 +27,7 @@ struct Pool {
   }
 };
 
-Pool& pool() {
+Pool& mutexPool() {
   static Pool* instance = new Pool();  // lives for the whole process, as static mutexes do
   return *instance;
 }
@@ -35,7 +35,7 @@ Pool& pool() {
 }  // namespace
 
 std::mutex& mutex_get(std::int32_t* handle) {
-  Pool& p = pool();
+  Pool& p = mutexPool();
   std::int32_t slot = __atomic_load_n(handle, __ATOMIC_ACQUIRE);
   if (slot == 0) {
     std::lock_guard guard(p.mutexes[0]);
@@ -55,7 +55,7 @@ std::mutex& mutex_get(std::int32_t* handle) {
 }
 
 void mutex_put(std::int32_t* handle) {
-  Pool& p = pool();
+  Pool& p = mutexPool();
   std::lock_guard guard(p.mutexes[0]);
   std::int32_t slot = *handle;
   if (slot <= 0 || slot >= kMutexPoolSlots) return;
@@ -73,13 +73,13 @@ void mutex_put(std::int32_t* handle) {
 }
 
 void atomic_sub_func(std::int32_t* value, std::int32_t amount) {
-  std::lock_guard guard(pool().mutexes[0]);
+  std::lock_guard guard(mutexPool().mutexes[0]);
   *value -= amount;
 }
 
 int mutex_pool_bound() {
-  std::lock_guard guard(pool().mutexes[0]);
-  return pool().bound;
+  std::lock_guard guard(mutexPool().mutexes[0]);
+  return mutexPool().bound;
 }
 
 }  // namespace zorva::media

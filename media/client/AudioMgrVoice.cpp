@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kFrameMs = 20;  // every captured Speex frame holds 20 ms
 
-void log(std::uint32_t level, std::string_view text) { Utils::log(LogModule::kAudio, level, text); }
+void voiceLog(std::uint32_t level, std::string_view text) { Utils::log(LogModule::kAudio, level, text); }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ void AudioMgr::keepPlayerUsingHighQuality(bool high) {
   if (cached_player_) ports_.engine->close_cached_player();
   cached_player_ = ports_.engine->engine_up() && ports_.engine->open_cached_player(high);
   cached_high_ = high;
-  if (!cached_player_) log(LogLevel::kError, "failed to create mixter in keepPlayerUsingHighQuality");
+  if (!cached_player_) voiceLog(LogLevel::kError, "failed to create mixter in keepPlayerUsingHighQuality");
 }
 
 std::string AudioMgr::getRecordFileName() const { return temp_record_file_; }
@@ -99,11 +99,11 @@ void AudioMgr::captured(void* context, audio_buffer* packet, int level) {
 
 bool AudioMgr::startRecordToFile(int type) {
   if (recording_) {
-    log(LogLevel::kWarning, "Start record to file while recording is already on");
+    voiceLog(LogLevel::kWarning, "Start record to file while recording is already on");
     return false;
   }
   if (type != kRecordVoiceNote && type != kRecordChannel) {
-    log(LogLevel::kError, "bad recording type");
+    voiceLog(LogLevel::kError, "bad recording type");
     return false;
   }
   {
@@ -118,7 +118,7 @@ bool AudioMgr::startRecordToFile(int type) {
   }
   decoder_format format;
   if (!ports_.capture->start(kVoiceNoteQuality, captured, this, &format)) {
-    log(LogLevel::kError, "Failed to create audio capture");
+    voiceLog(LogLevel::kError, "Failed to create audio capture");
     if (type == kRecordChannel) stopSocRecord(nullptr);
     return false;
   }
@@ -131,7 +131,7 @@ bool AudioMgr::startRecordToFile(int type) {
     }
     if (!ok) {
       ports_.capture->stop();
-      log(LogLevel::kError, "Failed to prepare audio output file");
+      voiceLog(LogLevel::kError, "Failed to prepare audio output file");
       return false;
     }
   }

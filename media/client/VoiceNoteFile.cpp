@@ -31,7 +31,7 @@ const StoredType* stored_by_payload(int payload_type) {
 }
 
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const std::uint8_t* p) {
+std::uint32_t noteGet32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 void put32(std::uint8_t* p, std::uint32_t v) {
@@ -63,7 +63,7 @@ int voice_note_make_header(VoiceNoteHeader& header, int codec, int channels, int
 std::optional<VoiceNoteFields> voice_note_fields(const std::uint8_t* header, std::size_t length) {
   if (!header || length < static_cast<std::size_t>(kVoiceNoteHeaderSize)) return std::nullopt;
   if (get16(header + 8) != kVoiceNoteMagic) return std::nullopt;
-  return VoiceNoteFields{header[12], get16(header + 14), get32(header + 16)};
+  return VoiceNoteFields{header[12], get16(header + 14), noteGet32(header + 16)};
 }
 
 std::optional<VoiceNotePlayFormat> voice_note_play_format(const VoiceNoteHeader& header) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -163,7 +165,7 @@ class channel {
   // the network thread
   void network_loop();
   int schedule_by_time();
-  int read_or_write(const struct pollfd* fds, int count);
+  int read_or_write(const pollfd* fds, int count);
   int read_pipe();
   int net_read_tcp();
   int net_read_udp(int i);

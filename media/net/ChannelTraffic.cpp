@@ -16,7 +16,7 @@ namespace zorva::media {
 
 namespace {
 
-bool due(std::uint32_t at, std::uint32_t s) { return at != kNever && static_cast<std::int32_t>(s - at) >= 0; }
+bool trafficDue(std::uint32_t at, std::uint32_t s) { return at != kNever && static_cast<std::int32_t>(s - at) >= 0; }
 bool seq_before(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
 
 // Round-trip reports are numbered across the process, from 0.
@@ -354,7 +354,7 @@ void channel::schedule_traffic(std::uint32_t s, events_t&) {
   }
   if (tcp_in && switch_state_ == 2)
     queue_tcp_locked(proto_media_conf(who_.uid, accept_text_ ? 1 : 0, accept_voice_ ? 1 : 0, 3), true, false);
-  if (due(rtt_at_, s) && best_rtt_ms_ > 0) {
+  if (trafficDue(rtt_at_, s) && best_rtt_ms_ > 0) {
     int link = -1;
     for (int i = udp_links_; i >= 1 && link < 0; --i)
       if (links_[i].logged_in()) link = i;
@@ -366,7 +366,7 @@ void channel::schedule_traffic(std::uint32_t s, events_t&) {
       rtt_at_ = s + rtt_interval_s_;
   }
   for (int i = 0; i <= udp_links_; ++i) {
-    if (links_[i].logged_in() && due(links_[i].statis_at, s)) {
+    if (links_[i].logged_in() && trafficDue(links_[i].statis_at, s)) {
       schedule_statis_packet(i);
       links_[i].statis_at = s + 60;
     }

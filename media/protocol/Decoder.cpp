@@ -17,7 +17,7 @@ namespace {
 std::atomic<std::uint64_t> g_malformed{0};
 
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
-constexpr std::int32_t kPayloadAac = 1;
+constexpr std::int32_t kDecoderPayloadAac = 1;
 
 std::uint32_t le32(const std::uint8_t* at) {
   return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[3]} << 24);
@@ -107,7 +107,7 @@ split_result split_frames(FrameSource src, audio_buffer** out) {
     audio_buffer* b;
     media_packet_header h = src.header;
     h.frame_seq = first_seq + (index & 0x0F);
-    if (src.compact && static_cast<std::int32_t>(h.payload_type) == kPayloadAac) {
+    if (src.compact && static_cast<std::int32_t>(h.payload_type) == kDecoderPayloadAac) {
       // A shortened AAC frame: a u16 L, then (L & 0x3FF) bytes; its 7-byte header is restored.
       if (src.left <= 2) return split_result::failed;
       const std::uint16_t l = le16(frame);

@@ -13,17 +13,17 @@
 namespace zorva::ui {
 
 namespace {
-constexpr double Margin = 12;
+constexpr double AlertMargin = 12;
 constexpr double TopMargin = 16;
-constexpr double ButtonHeight = 43;
+constexpr double AlertButtonHeight = 43;
 constexpr double ButtonGap = 8;
 constexpr double FadeDuration = 0.2;
-constexpr Font TitleFont = Font::boldSystem(18);
+constexpr Font AlertTitleFont = Font::boldSystem(18);
 constexpr Font MessageFont = Font::system(16);
 // Opaque: the screen below never shows through the alert's text.
 constexpr Color BoxColor = style::color::surface;
 
-std::vector<AlertView*>& shown() {
+std::vector<AlertView*>& shownAlerts() {
   static std::vector<AlertView*> list;
   return list;
 }
@@ -40,7 +40,7 @@ std::shared_ptr<Label> makeLabel(Font font) {
 }
 }  // namespace
 
-AlertView::AlertView() : titleLabel_(makeLabel(TitleFont)), bodyLabel_(makeLabel(MessageFont)) {
+AlertView::AlertView() : titleLabel_(makeLabel(AlertTitleFont)), bodyLabel_(makeLabel(MessageFont)) {
   setBackgroundColor(Color::clear());
   addSubview(titleLabel_);
   addSubview(bodyLabel_);
@@ -57,7 +57,7 @@ AlertView::AlertView(std::string title, std::string message, std::weak_ptr<Alert
   for (auto& other : otherButtonTitles) addButtonWithTitle(std::move(other));
 }
 
-AlertView::~AlertView() { std::erase(shown(), this); }
+AlertView::~AlertView() { std::erase(shownAlerts(), this); }
 
 void AlertView::setTitle(std::string title) {
   title_ = std::move(title);
@@ -87,39 +87,39 @@ void AlertView::layoutSubviews() {
     button->layer().borderWidth = 0;
   }
   const auto& metrics = TextMetrics::shared();
-  const double inner = Width - 2 * Margin;
+  const double inner = Width - 2 * AlertMargin;
   double y = TopMargin;
   const auto place = [&](Label& label, Font font) {
     if (label.text().empty()) {
-      label.setFrame(Rect::make(Margin, y, inner, 0));
+      label.setFrame(Rect::make(AlertMargin, y, inner, 0));
       return;
     }
     const double h = metrics.size(label.text(), font, Size{inner, 1e6}, LineBreak::WordWrap).height;
-    label.setFrame(Rect::make(Margin, y, inner, h));
+    label.setFrame(Rect::make(AlertMargin, y, inner, h));
     y += h + ButtonGap;
   };
-  place(*titleLabel_, TitleFont);
+  place(*titleLabel_, AlertTitleFont);
   place(*bodyLabel_, MessageFont);
   y += ButtonGap;
   // Two buttons sit side by side (cancel on the left); otherwise they stack, cancel at the bottom.
   if (buttons_.size() == 2) {
     const double w = (inner - ButtonGap) / 2;
     const std::size_t left = cancelIndex_ == 1 ? 1 : 0;
-    buttons_[left]->setFrame(Rect::make(Margin, y, w, ButtonHeight));
-    buttons_[1 - left]->setFrame(Rect::make(Margin + w + ButtonGap, y, w, ButtonHeight));
-    y += ButtonHeight + ButtonGap;
+    buttons_[left]->setFrame(Rect::make(AlertMargin, y, w, AlertButtonHeight));
+    buttons_[1 - left]->setFrame(Rect::make(AlertMargin + w + ButtonGap, y, w, AlertButtonHeight));
+    y += AlertButtonHeight + ButtonGap;
   } else {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
       if (static_cast<int>(i) == cancelIndex_) continue;
-      buttons_[i]->setFrame(Rect::make(Margin, y, inner, ButtonHeight));
-      y += ButtonHeight + ButtonGap;
+      buttons_[i]->setFrame(Rect::make(AlertMargin, y, inner, AlertButtonHeight));
+      y += AlertButtonHeight + ButtonGap;
     }
     if (cancelIndex_ >= 0 && static_cast<std::size_t>(cancelIndex_) < buttons_.size()) {
-      buttons_[static_cast<std::size_t>(cancelIndex_)]->setFrame(Rect::make(Margin, y, inner, ButtonHeight));
-      y += ButtonHeight + ButtonGap;
+      buttons_[static_cast<std::size_t>(cancelIndex_)]->setFrame(Rect::make(AlertMargin, y, inner, AlertButtonHeight));
+      y += AlertButtonHeight + ButtonGap;
     }
   }
-  const double height = y + Margin - ButtonGap;
+  const double height = y + AlertMargin - ButtonGap;
   if (bounds().size.height != height || bounds().size.width != Width) {
     const Rect screen = Rect::make(0, 0, ScreenWidth, ScreenHeight);
     setFrame(Rect::make((screen.size.width - Width) / 2, std::round((screen.size.height - height) / 2), Width, height));
@@ -131,7 +131,7 @@ void AlertView::drawContent(Canvas& canvas) const { canvas.fillRoundedRect(bound
 void AlertView::show() {
   if (isVisible()) return;
   present();
-  shown().push_back(this);
+  shownAlerts().push_back(this);
 }
 
 void AlertView::buttonPressed(int index) {
@@ -141,13 +141,13 @@ void AlertView::buttonPressed(int index) {
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
   if (!isVisible()) return;
-  std::erase(shown(), this);
+  std::erase(shownAlerts(), this);
   if (auto d = delegate.lock()) d->willDismissWithButtonIndex(*this, index);
   close(animated, FadeDuration, {}, [this, index] {
     if (auto d = delegate.lock()) d->didDismissWithButtonIndex(*this, index);
   });
 }
 
-std::vector<AlertView*> AlertView::visibleAlerts() { return shown(); }
+std::vector<AlertView*> AlertView::visibleAlerts() { return shownAlerts(); }
 
 }  // namespace zorva::ui

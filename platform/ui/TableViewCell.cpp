@@ -13,7 +13,7 @@ namespace {
 constexpr Color BlueSelection = style::color::brand;
 constexpr Color GraySelection = style::color::surfacePressed;
 constexpr Color MarkColor = style::color::textSecondary;
-constexpr double Margin = 10;
+constexpr double CellMargin = 10;
 }  // namespace
 
 TableViewCell::TableViewCell() : TableViewCell(CellStyle::Default, {}) {}
@@ -174,10 +174,10 @@ void TableViewCell::layoutSubviews() {
     right -= DeleteButtonWidth + 12;
   } else if (accessoryView_) {
     const Size s = accessoryView_->bounds().size;
-    accessoryView_->setFrame(Rect::make(right - s.width - Margin, (b.size.height - s.height) / 2, s.width, s.height));
-    right -= s.width + Margin;
+    accessoryView_->setFrame(Rect::make(right - s.width - CellMargin, (b.size.height - s.height) / 2, s.width, s.height));
+    right -= s.width + CellMargin;
   } else if (accessory_ != CellAccessory::None) {
-    right -= AccessoryWidth + Margin;
+    right -= AccessoryWidth + CellMargin;
   }
   if (background_) background_->setFrame(Rect::make(0, 0, b.size.width, b.size.height));
   if (selectedBackground_) selectedBackground_->setFrame(Rect::make(0, 0, b.size.width, b.size.height));
@@ -187,13 +187,13 @@ void TableViewCell::layoutSubviews() {
     left = EditingIndent;
   }
   content_->setFrame(Rect::make(left, 0, std::max(0.0, right - left), b.size.height));
-  double x = Margin;
+  double x = CellMargin;
   if (image_ && image_->image()) {
     const Size s = image_->image()->size();
-    image_->setFrame(Rect::make(Margin, (b.size.height - s.height) / 2, s.width, s.height));
-    x += s.width + Margin;
+    image_->setFrame(Rect::make(CellMargin, (b.size.height - s.height) / 2, s.width, s.height));
+    x += s.width + CellMargin;
   }
-  const double width = std::max(0.0, right - x - Margin);
+  const double width = std::max(0.0, right - x - CellMargin);
   if (style_ == CellStyle::Subtitle && detail_) {
     if (text_) text_->setFrame(Rect::make(x, 2, width, b.size.height * 0.55 - 2));
     detail_->setFrame(Rect::make(x, b.size.height * 0.55, width, b.size.height * 0.45 - 2));
@@ -210,7 +210,7 @@ void TableViewCell::drawContent(Canvas& canvas) const {
   const Rect b = bounds();
   if (!separator_.isClear()) canvas.fillRect(Rect::make(0, b.size.height - 1, b.size.width, 1), separator_);
   if (accessoryView_ || deleteButton_ || accessory_ == CellAccessory::None) return;
-  const double cx = b.size.width - Margin - AccessoryWidth / 2, cy = b.size.height / 2;
+  const double cx = b.size.width - CellMargin - AccessoryWidth / 2, cy = b.size.height / 2;
   const auto centredAt = [&](const char* name) {
     const auto image = Image::named(name);
     if (image) canvas.drawImage(image, Rect::make(cx - image->size().width / 2, cy - image->size().height / 2,

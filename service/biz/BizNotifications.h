@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/envelope/ZProto.pb.h"
+#include "protocol/envelope/ZProtoFwd.h"
 
 namespace zorva {
 

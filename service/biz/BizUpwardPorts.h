@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/envelope/ZProto.pb.h"
+#include "protocol/envelope/ZProtoFwd.h"
 #include "service/biz/BizNotifications.h"
 
 namespace zorva {

@@ -5,6 +5,7 @@
 #include "foundation/text/ChatMarkup.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "platform/Text.h"
+#include "protocol/envelope/ZProto.pb.h"
 #include "service/biz/ImBiz.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"

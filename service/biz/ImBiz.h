@@ -15,7 +15,7 @@
 #include "foundation/ports/TransferPorts.h"
 #include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
-#include "protocol/envelope/ZorvaCsEnums.pb.h"
+#include "protocol/envelope/ZProtoFwd.h"
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "protocol/envelope/requests/ProfileRequests.h"
 #include "service/biz/BizNetCenter.h"

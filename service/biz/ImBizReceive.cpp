@@ -6,6 +6,7 @@
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "protocol/envelope/ZProto.pb.h"
 #include "protocol/envelope/requests/ImRequests.h"
 #include "protocol/envelope/requests/ProfileRequests.h"
 #include "service/biz/ImBiz.h"

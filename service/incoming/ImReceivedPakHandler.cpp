@@ -79,13 +79,13 @@ constexpr Entry kEntries[] = {
 };
 // clang-format on
 
-std::mutex sharedMutex;
+std::mutex sharedHandlerMutex;
 std::shared_ptr<ImReceivedPakHandler> sharedHandler;
 
 }  // namespace
 
 std::shared_ptr<ImReceivedPakHandler> ImReceivedPakHandler::shareImReceivedPakHandler() {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(sharedHandlerMutex);
   if (!sharedHandler) {
     auto biz = ImBiz::shareImBiz();
     sharedHandler = std::make_shared<ImReceivedPakHandler>(*biz);
@@ -95,7 +95,7 @@ std::shared_ptr<ImReceivedPakHandler> ImReceivedPakHandler::shareImReceivedPakHa
 }
 
 void ImReceivedPakHandler::setShared(std::shared_ptr<ImReceivedPakHandler> handler) {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(sharedHandlerMutex);
   sharedHandler = std::move(handler);
 }
 

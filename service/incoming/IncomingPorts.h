@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Value.h"
-#include "protocol/envelope/ZProto.pb.h"
+#include "protocol/envelope/ZProtoFwd.h"
 #include "store/DBBaseMessage.h"
 
 namespace zorva {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "protocol/messages/common/Common.pb.h"
 #include "service/incoming/IncomingPorts.h"
 
 namespace zorva {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/envelope/ZProto.pb.h"
+#include "protocol/envelope/ZProtoFwd.h"
 
 namespace zorva {
 

@@ -22,7 +22,7 @@ namespace {
 std::string writeSpeechWav(const std::filesystem::path& path) {
   const auto speech = media::testing::speech_at(8000, 4.0);
   const auto header = media::wav_header({1, 8000, 16}, static_cast<std::uint32_t>(speech.size() * 2));
-  test::writeWholeFile(path, std::string(header.begin(), header.end()) +
+  zorva::test::writeWholeFile(path, std::string(header.begin(), header.end()) +
                                  std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
   return path.string();
 }
@@ -45,8 +45,8 @@ class ChannelVoiceRunTest : public ::testing::Test {
     return o;
   }
 
-  test::TempDir dir;
-  test::LogTrap log{dir / "log"};
+  zorva::test::TempDir dir;
+  zorva::test::LogTrap log{dir / "log"};
   testing::TestStore store{"guest"};
   RunLoop loop;
   std::unique_ptr<localpeers::LocalPeers> peers = localpeers::LocalPeers::start();

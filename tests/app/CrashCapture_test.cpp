@@ -57,10 +57,10 @@ class CrashCaptureTest : public ::testing::Test {
     return end;
   }
 
-  std::string log() const { return test::readWholeFile(dir_ / "logfile1.log"); }
+  std::string log() const { return zorva::test::readWholeFile(dir_ / "logfile1.log"); }
   bool indicatorExists() const { return std::filesystem::exists(dir_ / "caches" / "crash_happened"); }
 
-  test::TempDir dir_;
+  zorva::test::TempDir dir_;
 };
 
 int frameLines(const std::string& report) {
@@ -95,7 +95,7 @@ TEST_F(CrashCaptureTest, EachFatalSignalEndsWithFailureStatusIndicatorAndReport)
     EXPECT_NE(report.find("Stack trace (##):\n"), std::string::npos);
     EXPECT_GE(frameLines(report), 2) << report;
     // The same report reaches standard error.
-    EXPECT_NE(test::readWholeFile(dir_ / "stderr.txt").find("Stack trace (##):\n"), std::string::npos);
+    EXPECT_NE(zorva::test::readWholeFile(dir_ / "stderr.txt").find("Stack trace (##):\n"), std::string::npos);
   }
 }
 
@@ -127,11 +127,11 @@ TEST_F(CrashCaptureTest, UncaughtExceptionReportsNameReasonAndStack) {
 }
 
 TEST_F(CrashCaptureTest, AnEarlierIndicatorIsOverwrittenAndTheReportAppended) {
-  test::writeWholeFile(dir_ / "caches" / "crash_happened", "old");
-  test::writeWholeFile(dir_ / "logfile1.log", "earlier line\n");
+  zorva::test::writeWholeFile(dir_ / "caches" / "crash_happened", "old");
+  zorva::test::writeWholeFile(dir_ / "logfile1.log", "earlier line\n");
   ChildEnd end = runChild([] { ::raise(SIGABRT); });
   EXPECT_EQ(end.status, kCrashExitStatus);
-  EXPECT_EQ(test::readWholeFile(dir_ / "caches" / "crash_happened"), "");
+  EXPECT_EQ(zorva::test::readWholeFile(dir_ / "caches" / "crash_happened"), "");
   EXPECT_EQ(log().rfind("earlier line\nVEzer version", 0), 0U) << log();
 }
 

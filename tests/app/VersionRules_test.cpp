@@ -1,6 +1,8 @@
 // The version rules of the start-up statistic and the update check, and the update file's reading.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "app/delegate/VersionRules.h"
 
 namespace zorva::app {
@@ -71,10 +73,10 @@ TEST(VersionRulesTest, OnlyAJsonObjectOfTenCharactersOrMoreIsAnUpdateFile) {
 }
 
 TEST(VersionRulesTest, OnlyHttpAndHttpsAddressesWithAHostMayBeOpened) {
-  for (const char* url : {"http://www.zorva.invalid/download", "HTTPS://a.b/c?d=e", "http://127.0.0.1:8080/"})
+  for (std::string_view url : {"http://www.zorva.invalid/download", "HTTPS://a.b/c?d=e", "http://127.0.0.1:8080/"})
     EXPECT_TRUE(isWebAddress(url)) << url;
-  for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "ftp://a.b/", "http://", "http:///x",
-                          "https://a b/", "zorva://123", "", "data:text/html,hi"})
+  for (std::string_view url : {"javascript:alert(1)", "file:///etc/passwd", "ftp://a.b/", "http://", "http:///x",
+                               "https://a b/", "zorva://123", "", "data:text/html,hi"})
     EXPECT_FALSE(isWebAddress(url)) << url;
 }
 

@@ -101,8 +101,8 @@ TEST(TrackedAllocatorDeathTest, SecondReleaseStopsTheProcess) {
 }
 
 TEST(MediaLog, WithoutAHookEngineLinesGoToTheClientLogNeverToStandardOutput) {
-  test::TempDir dir;
-  test::LogTrap log(dir / "log");
+  zorva::test::TempDir dir;
+  zorva::test::LogTrap log(dir / "log");
   const media_log_hook before = media_get_log_hook();
   media_set_log_hook(nullptr);
   ::testing::internal::CaptureStdout();

@@ -201,8 +201,8 @@ TEST(CodecHolder, CodecsWithoutWorkingTablesAreNotAvailable) {
 // its reason and never replaces a good set.
 TEST(CodecTableSets, LoadedFromAFolderAtStart) {
   const std::string data = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
-  const std::string silk_text = test::readWholeFile(data + "/codecs/silk_test_tables.txt");
-  const std::string aac_text = test::readWholeFile(data + "/codecs/aac_test_tables.txt");
+  const std::string silk_text = zorva::test::readWholeFile(data + "/codecs/silk_test_tables.txt");
+  const std::string aac_text = zorva::test::readWholeFile(data + "/codecs/aac_test_tables.txt");
   ASSERT_FALSE(silk_text.empty());
   ASSERT_FALSE(aac_text.empty());
   auto relabelled = [](std::string text) {
@@ -249,9 +249,9 @@ TEST(CodecTableSets, LoadedFromAFolderAtStart) {
     buf_pool_destroy();  // the process's 16 buffer size classes may all be taken by earlier tests
     codec_install_silk_tables(nullptr);
     codec_install_aac_tables(nullptr);
-    test::TempDir dir;
+    zorva::test::TempDir dir;
     std::filesystem::create_directories(dir.path());
-    for (const File& f : c.files) test::writeWholeFile(dir / f.name, f.text);
+    for (const File& f : c.files) zorva::test::writeWholeFile(dir / f.name, f.text);
     const std::vector<CodecTableSet> sets = codec_load_table_sets(dir.path().string());
     ASSERT_EQ(sets.size(), 2u);
     const std::string log = describe(sets[0]) + "\n" + describe(sets[1]);

@@ -14,7 +14,7 @@
 namespace zorva::media {
 namespace {
 
-constexpr int kRate = 16000;
+constexpr int kEchoRate = 16000;
 constexpr int kFarRate = 44100;
 
 double energy(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
@@ -35,24 +35,24 @@ struct EchoRun {
 // Far speech for the first `far_s` seconds, then a near talker (the same voice, higher and
 // faster) alone for the rest. Played audio goes out in 20 ms buffers, capture comes in 15 ms.
 EchoRun run_echo(double far_s, double total_s) {
-  const auto far16 = testing::speech_at(kRate, far_s);
+  const auto far16 = testing::speech_at(kEchoRate, far_s);
   const auto far44 = testing::speech_at(kFarRate, far_s);
   // Resampled for 12.8 kHz and taken as 16 kHz: a different, higher voice.
   const auto near_voice = testing::speech_at(12800, total_s);
-  const std::size_t total = static_cast<std::size_t>(total_s * kRate);
-  const std::size_t delay = 60 * kRate / 1000;
+  const std::size_t total = static_cast<std::size_t>(total_s * kEchoRate);
+  const std::size_t delay = 60 * kEchoRate / 1000;
 
   EchoRun r;
   r.echo.assign(total, 0);
   r.talker.assign(total, 0);
   r.near_in.assign(total, 0);
   for (std::size_t i = 0; i + delay < total && i < far16.size(); ++i) r.echo[i + delay] = static_cast<std::int16_t>(far16[i] / 2);
-  const std::size_t talk_from = static_cast<std::size_t>(far_s * kRate) + kRate / 2;
+  const std::size_t talk_from = static_cast<std::size_t>(far_s * kEchoRate) + kEchoRate / 2;
   for (std::size_t i = talk_from; i < total && i - talk_from < near_voice.size(); ++i) r.talker[i] = near_voice[i - talk_from];
   for (std::size_t i = 0; i < total; ++i) r.near_in[i] = static_cast<std::int16_t>(r.echo[i] + r.talker[i]);
 
   CAProcessor p;
-  p.InitAudioP(kRate);
+  p.InitAudioP(kEchoRate);
   p.EnableAec(true, 0);
   std::vector<std::int16_t> played(static_cast<std::size_t>(total_s * kFarRate) * 2, 0);
   for (std::size_t i = 0; i < far44.size(); ++i) played[2 * i] = played[2 * i + 1] = far44[i];
@@ -81,15 +81,15 @@ EchoRun run_echo(double far_s, double total_s) {
 TEST(EchoControl, EchoReducedByTenDecibelsAfterConvergenceAndNearSpeechKept) {
   const double far_s = 6.0, total_s = 9.0;
   const EchoRun r = run_echo(far_s, total_s);
-  ASSERT_GE(r.out.size(), static_cast<std::size_t>((total_s - 0.1) * kRate));
+  ASSERT_GE(r.out.size(), static_cast<std::size_t>((total_s - 0.1) * kEchoRate));
 
   // Echo only, after three seconds to converge.
-  const std::size_t from = 3 * kRate, to = static_cast<std::size_t>(far_s * kRate);
+  const std::size_t from = 3 * kEchoRate, to = static_cast<std::size_t>(far_s * kEchoRate);
   const double erle = db(energy(r.echo, from, to) / std::max(energy(r.out, from, to), 1.0));
   EXPECT_GE(erle, 10.0) << "echo return loss enhancement in dB";
 
   // The near talker alone: still there, about as loud and with the same shape.
-  const std::size_t talk_from = static_cast<std::size_t>((far_s + 0.5) * kRate), talk_to = r.out.size();
+  const std::size_t talk_from = static_cast<std::size_t>((far_s + 0.5) * kEchoRate), talk_to = r.out.size();
   const double kept = db(energy(r.out, talk_from, talk_to) / energy(r.talker, talk_from, talk_to));
   EXPECT_GT(kept, -6.0) << "near speech level change in dB";
   const std::vector<std::int16_t> talker(r.talker.begin() + static_cast<long>(talk_from), r.talker.begin() + static_cast<long>(talk_to));
@@ -100,8 +100,8 @@ TEST(EchoControl, EchoReducedByTenDecibelsAfterConvergenceAndNearSpeechKept) {
 // Noise suppression and voice detection on the same path: one second of speech, one of steady
 // noise, one of digital silence, one of speech again.
 TEST(EchoControl, SteadyNoiseIsSuppressedAndVoiceIsDetected) {
-  const auto speech = testing::speech_at(kRate, 2.5);
-  const std::size_t second = kRate;
+  const auto speech = testing::speech_at(kEchoRate, 2.5);
+  const std::size_t second = kEchoRate;
   std::vector<std::int16_t> in(4 * second, 0);
   unsigned noise_state = 12345;
   for (std::size_t i = 0; i < second; ++i) {
@@ -111,7 +111,7 @@ TEST(EchoControl, SteadyNoiseIsSuppressedAndVoiceIsDetected) {
     in[3 * second + i] = speech[i + second + second / 2];
   }
   CAProcessor p;
-  p.InitAudioP(kRate);
+  p.InitAudioP(kEchoRate);
   p.EnableAec(true, 0);
   std::vector<std::int16_t> out;
   std::vector<int> voice;  // per 10 ms buffer

@@ -30,7 +30,7 @@ struct CountingObserver : IAudioStudioRecordObserver {
 
 struct StudioRecord : ::testing::Test {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   std::string path = (dir / "rec.zrec").string();
   CountingObserver observer;
   std::uint32_t seq = 0;

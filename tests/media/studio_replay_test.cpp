@@ -57,7 +57,7 @@ struct StudioReplay : ::testing::Test {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<ClockSleeper> sleeper = std::make_shared<ClockSleeper>(clock);
   std::shared_ptr<FakeLocalOutput> output = std::make_shared<FakeLocalOutput>();
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   std::string path = (dir / "ten.zrec").string();
   ReplayObserver observer;
 
@@ -272,21 +272,21 @@ TEST_F(StudioReplay, CutOffAndDamagedFilesKeepWhatTheyHold) {
   ASSERT_EQ(studio.ReplayClose(), 1);
 
   // A record claiming 4 GB: the file ends there.
-  std::string bytes = test::readWholeFile(path);
+  std::string bytes = zorva::test::readWholeFile(path);
   bytes.resize(20 + 10 * (8 + 48));
   const std::uint8_t huge[8] = {0, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF};
   bytes.append(reinterpret_cast<const char*>(huge), 8);
   bytes.append(std::string(100, '\0'));
-  test::writeWholeFile(path, bytes);
+  zorva::test::writeWholeFile(path, bytes);
   ASSERT_EQ(studio.ReplayPrepare(path.c_str(), &length), 1);
   EXPECT_EQ(length, 9u * 20);
   EXPECT_EQ(studio.ReplayUids(uids, 4), 2);
   ASSERT_EQ(studio.ReplayClose(), 1);
 
   // Not a record file at all.
-  test::writeWholeFile(path, "ZRE");
+  zorva::test::writeWholeFile(path, "ZRE");
   EXPECT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 0);
-  test::writeWholeFile(path, std::string(40, 'x'));
+  zorva::test::writeWholeFile(path, std::string(40, 'x'));
   EXPECT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 0);
   EXPECT_EQ(studio.ReplayPrepare((dir / "none.zrec").string().c_str(), nullptr), 0);
 }

@@ -21,14 +21,14 @@ namespace zorva {
 namespace {
 
 using namespace std::chrono_literals;
-using IdList = std::vector<std::uint64_t>;
+using AgentIdList = std::vector<std::uint64_t>;
 using Page = std::tuple<std::int32_t, std::int32_t>;
 
 constexpr std::int32_t kHot = SocRecordingRequestAgent::kHot;
 constexpr std::int32_t kLatest = SocRecordingRequestAgent::kLatest;
 
-IdList range(std::uint64_t from, std::uint64_t to) {
-  IdList ids;
+AgentIdList range(std::uint64_t from, std::uint64_t to) {
+  AgentIdList ids;
   for (std::uint64_t id = from; id <= to; ++id) ids.push_back(id);
   return ids;
 }
@@ -40,7 +40,7 @@ using PageRecorder = test::Recorder<Kind, std::int32_t, std::int32_t>;
 struct Sent {
   std::int32_t uri;
   std::string context;
-  IdList ids;
+  AgentIdList ids;
   bool operator==(const Sent&) const = default;
 };
 
@@ -77,34 +77,34 @@ struct AgentFixture : ::testing::Test, test::RecordingsWorld {
     return out;
   }
 
-  void hotListReply(std::uint32_t offset, const IdList& ids) {
+  void hotListReply(std::uint32_t offset, const AgentIdList& ids) {
     pb::ZSoc envelope;
     envelope.set_uri(static_cast<pb::SocUri>(4));
     envelope.mutable_recordinghotlistack()->set_offset(offset);
     for (auto id : ids) envelope.mutable_recordinghotlistack()->add_recordinglist(id);
     receive(envelope);
   }
-  void latestListReply(const IdList& ids) {
+  void latestListReply(const AgentIdList& ids) {
     pb::ZSoc envelope;
     envelope.set_uri(static_cast<pb::SocUri>(2));
     for (auto id : ids) envelope.mutable_recordingrecentlistack()->add_recordinglist(id);
     receive(envelope);
   }
-  void detailsReply(const std::string& context, const IdList& ids) {
+  void detailsReply(const std::string& context, const AgentIdList& ids) {
     pb::ZSoc envelope;
     envelope.set_uri(static_cast<pb::SocUri>(18));
     envelope.set_context(context);
     for (auto id : ids) envelope.mutable_recordingdetailack()->add_recordinglist()->mutable_info()->set_recordingid(id);
     receive(envelope);
   }
-  void topCommentsReply(const std::string& context, const IdList& ids) {
+  void topCommentsReply(const std::string& context, const AgentIdList& ids) {
     pb::ZSoc envelope;
     envelope.set_uri(static_cast<pb::SocUri>(20));
     envelope.set_context(context);
     for (auto id : ids) envelope.mutable_recordingtopcommentack()->add_commentlist()->set_recordingid(id);
     receive(envelope);
   }
-  void cacheDetails(const IdList& ids) {
+  void cacheDetails(const AgentIdList& ids) {
     for (auto id : ids) files->saveRecordingInfo(id, RecordingInfoCoder{});
   }
   static std::string id(std::int32_t category, std::int32_t start) { return std::to_string(category + start); }

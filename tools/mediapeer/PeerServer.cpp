@@ -19,8 +19,8 @@ namespace zorva::mediapeer {
 namespace {
 
 constexpr std::uint32_t kKeyAnswer = 135;
-constexpr std::uint32_t kPing = 814;
-constexpr std::uint32_t kVoice = 179, kVoice2 = 279;
+constexpr std::uint32_t kServerPing = 814;
+constexpr std::uint32_t kServerVoice = 179, kServerVoice2 = 279;
 constexpr std::uint32_t kExchange = 17;
 constexpr std::size_t kLargestPacket = 70000;
 
@@ -294,7 +294,7 @@ bool PeerServer::handle_tcp_packet(Conn& c, Bytes packet) {
   }
   const std::uint32_t number = number_of(packet);
   seen_.push_back({number, false, c.client, packet});
-  if ((number == kPing && withhold_tcp_pings_) || (number == kExchange && withhold_key_)) return true;
+  if ((number == kServerPing && withhold_tcp_pings_) || (number == kExchange && withhold_key_)) return true;
   const auto out = core_.handle(c.client, packet, false);
   // A client's answers go out in one write (a login answer and the parameters arrive together).
   Bytes own;
@@ -355,13 +355,13 @@ void PeerServer::read_udp(int index) {
   Bytes packet(datagram, datagram + n);
   const std::uint32_t number = number_of(packet);
   seen_.push_back({number, true, id->second, packet});
-  if (number == kPing && withhold_udp_pings_) return;
+  if (number == kServerPing && withhold_udp_pings_) return;
   auto out = core_.handle(id->second, packet, true);
-  if (number == kPing && hold_pings_) {
+  if (number == kServerPing && hold_pings_) {
     held_.insert(held_.end(), out.begin(), out.end());
     return;
   }
-  const bool voice = number == kVoice || number == kVoice2 || number >= 0x10000;
+  const bool voice = number == kServerVoice || number == kServerVoice2 || number >= 0x10000;
   if (voice && hold_voice_ > 0) {
     --hold_voice_;
     held_voice_.insert(held_voice_.end(), out.begin(), out.end());

@@ -1,6 +1,9 @@
 #pragma once
 
+// RC4 is what the service speaks. The peer's own sources have this from their target (CMakeLists.txt).
+#ifndef OPENSSL_SUPPRESS_DEPRECATED
 #define OPENSSL_SUPPRESS_DEPRECATED
+#endif
 #include <openssl/rc4.h>
 
 #include <asio/ip/tcp.hpp>

@@ -43,7 +43,7 @@ DBTSubchannel everyFieldSet() {
 }
 
 TEST(SubchannelArchive, ReadsBackEveryFieldAndANewRecordIsFreeSpeech) {
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   const auto file = dir / "sub.plist";
   const auto record = everyFieldSet();
   ASSERT_TRUE(archiveSubchannel(record, file));
@@ -67,10 +67,10 @@ TEST(SubchannelArchive, ReadsBackEveryFieldAndANewRecordIsFreeSpeech) {
 }
 
 TEST(SubchannelArchive, ADamagedArchiveReadsAsMissing) {
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   const auto file = dir / "sub.plist";
   ASSERT_TRUE(archiveSubchannel(everyFieldSet(), file));
-  const std::string whole = test::readWholeFile(file);
+  const std::string whole = zorva::test::readWholeFile(file);
   struct Case {
     const char* name;
     std::string bytes;
@@ -92,7 +92,7 @@ TEST(SubchannelArchive, ADamagedArchiveReadsAsMissing) {
   cases.push_back({"a list, not a record", KeyedArchive::encode(Value::array({1, 2}))});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::writeWholeFile(file, c.bytes);
+    zorva::test::writeWholeFile(file, c.bytes);
     EXPECT_FALSE(unarchiveSubchannel(file));
   }
   EXPECT_FALSE(unarchiveSubchannel(dir / "absent.plist"));

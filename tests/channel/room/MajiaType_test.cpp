@@ -8,14 +8,14 @@
 namespace zorva::channel {
 namespace {
 
-constexpr std::int32_t kTop = 10, kShort = 555, kFirst = 11, kSecond = 12;
+constexpr std::int32_t kMajiaTop = 10, kShort = 555, kFirst = 11, kSecond = 12;
 
 TEST(MajiaType, EffectiveRoleInASubChannel) {
   MajiaType::Context inChannel;
   inChannel.inChannel = true;
   // 11 is a first-level sub-channel, 12 is below 11.
   inChannel.parentOf = [](std::int32_t sid) -> std::optional<std::int32_t> {
-    if (sid == kFirst) return kTop;
+    if (sid == kFirst) return kMajiaTop;
     if (sid == kSecond) return kFirst;
     return std::nullopt;
   };
@@ -27,18 +27,18 @@ TEST(MajiaType, EffectiveRoleInASubChannel) {
     std::int32_t role;
   };
   const std::vector<Case> cases = {
-      {"member, 150 in a first-level sub-channel", std::map<int, int>{{kTop, 100}, {kFirst, 150}}, kFirst, true, 175},
-      {"200 in the top is not raised by 1000 below", std::map<int, int>{{kTop, 200}, {kFirst, 1000}}, kFirst, true,
+      {"member, 150 in a first-level sub-channel", std::map<int, int>{{kMajiaTop, 100}, {kFirst, 150}}, kFirst, true, 175},
+      {"200 in the top is not raised by 1000 below", std::map<int, int>{{kMajiaTop, 200}, {kFirst, 1000}}, kFirst, true,
        200},
       {"the short id when the top id has none", std::map<int, int>{{kShort, 300}}, kFirst, true, 300},
       {"no record", std::nullopt, kFirst, true, 25},
       {"no top role", std::map<int, int>{{kFirst, 150}}, kFirst, true, 25},
-      {"out of any channel", std::map<int, int>{{kTop, 1000}}, kFirst, false, 25},
-      {"member in the top channel itself", std::map<int, int>{{kTop, 100}, {kFirst, 150}}, kTop, true, 100},
-      {"150 two levels down stays 150", std::map<int, int>{{kTop, 100}, {kSecond, 150}}, kSecond, true, 150},
-      {"the parent's 150 counts as 175", std::map<int, int>{{kTop, 100}, {kFirst, 150}}, kSecond, true, 175},
-      {"a sub-channel the store does not know", std::map<int, int>{{kTop, 100}, {99, 230}}, 99, true, 230},
-      {"a plain member with nothing below", std::map<int, int>{{kTop, 100}}, kSecond, true, 100},
+      {"out of any channel", std::map<int, int>{{kMajiaTop, 1000}}, kFirst, false, 25},
+      {"member in the top channel itself", std::map<int, int>{{kMajiaTop, 100}, {kFirst, 150}}, kMajiaTop, true, 100},
+      {"150 two levels down stays 150", std::map<int, int>{{kMajiaTop, 100}, {kSecond, 150}}, kSecond, true, 150},
+      {"the parent's 150 counts as 175", std::map<int, int>{{kMajiaTop, 100}, {kFirst, 150}}, kSecond, true, 175},
+      {"a sub-channel the store does not know", std::map<int, int>{{kMajiaTop, 100}, {99, 230}}, 99, true, 230},
+      {"a plain member with nothing below", std::map<int, int>{{kMajiaTop, 100}}, kSecond, true, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,7 +46,7 @@ TEST(MajiaType, EffectiveRoleInASubChannel) {
     context.inChannel = c.inChannel;
     std::optional<ChannelRole> record;
     if (c.roles) record = ChannelRole{7, *c.roles};
-    EXPECT_EQ(MajiaType::getRealRoleNew(record ? &*record : nullptr, c.sid, kTop, kShort, context), c.role);
+    EXPECT_EQ(MajiaType::getRealRoleNew(record ? &*record : nullptr, c.sid, kMajiaTop, kShort, context), c.role);
   }
 }
 

@@ -6,7 +6,7 @@
 namespace zorva::test {
 namespace {
 
-constexpr const char* kB = "----------V1234567890abcD";
+constexpr const char* kRecordBoundary = "----------V1234567890abcD";
 
 std::string recording() {
   std::string bytes(250000, '\0');
@@ -55,10 +55,10 @@ TEST_F(RecordTest, LastChunkIsTheRemainderAndTheReplyNamesTheNextBlock) {
                                     {"key_result", "result_ok"}}));
   const auto requests = capture.requests();
   ASSERT_EQ(requests.size(), 1u);
-  const auto expected = std::string("--") + kB + "\r\nContent-Disposition: form-data; name=\"block\"\r\n\r\n2\r\n" +
-                        "--" + kB + "\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"rec.amr\"\r\n" +
+  const auto expected = std::string("--") + kRecordBoundary + "\r\nContent-Disposition: form-data; name=\"block\"\r\n\r\n2\r\n" +
+                        "--" + kRecordBoundary + "\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"rec.amr\"\r\n" +
                         "Content-Type: application/octect-stream\r\n\r\n" + recording().substr(204800) + "\r\n" +
-                        "--" + kB + "--\r\n";
+                        "--" + kRecordBoundary + "--\r\n";
   EXPECT_EQ(requests[0].body, expected);
   EXPECT_EQ(requests[0].header("User-Agent"), "Apache-HttpClient/iphone");
   EXPECT_TRUE(stats->snapshot().empty());

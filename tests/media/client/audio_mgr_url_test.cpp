@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 constexpr const char* kUrl = "http://rec.example/a/b/song.mp3";
 
 struct UrlPlayback : ::testing::Test {
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<ClockSleeper> sleeper = std::make_shared<ClockSleeper>(clock);
   std::shared_ptr<FakeLocalOutput> output = std::make_shared<FakeLocalOutput>();
@@ -114,9 +114,9 @@ TEST_F(UrlPlayback, DownloadedFilePlaysThroughTheSoundPlayerOrIsDeleted) {
   EXPECT_NE(local, local_audio_path_for_url(client->voice_folder(), kUrl));
   EXPECT_EQ(std::filesystem::path(local_audio_path_for_url(client->voice_folder(), "http://h/a.m4a")).extension(), ".m4a");
 
-  test::writeWholeFile(local, "mp3 bytes");
+  zorva::test::writeWholeFile(local, "mp3 bytes");
   const auto keep = (dir / "keep.mp3").string();
-  test::writeWholeFile(keep, "not ours");
+  zorva::test::writeWholeFile(keep, "not ours");
   AudioMgr mgr(ports);
   ASSERT_TRUE(mgr.startPlayUrl(tricky, &delegate, 0, 5));
   EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlSoundFile);
@@ -256,13 +256,13 @@ TEST_F(UrlPlayback, AManagerThatGoesEndsWhatItRanInTheStudio) {
 }
 
 TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   auto tone_samples = testing::tone(8000, 440, 4000);  // 0.5 s
   auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(tone_samples.size() * 2));
-  test::writeWholeFile(dir / "ring.wav", std::string(header.begin(), header.end()) +
+  zorva::test::writeWholeFile(dir / "ring.wav", std::string(header.begin(), header.end()) +
                                              std::string(reinterpret_cast<const char*>(tone_samples.data()),
                                                          tone_samples.size() * 2));
-  test::writeWholeFile(dir / "bad.wav", "RIFF....WAVEjunk");
+  zorva::test::writeWholeFile(dir / "bad.wav", "RIFF....WAVEjunk");
   auto clock = std::make_shared<ManualClock>();
   NullDevice* device = nullptr;
   auto sounds = std::make_shared<SoundFilePlayer>([&] {
@@ -313,7 +313,7 @@ TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
   device->pump();
   EXPECT_FALSE(sounds->playing());
   EXPECT_NEAR(sounds->current_seconds(), 0.5, 0.2);
-  test::writeWholeFile(dir / "song.m4a", std::string(64, '\0'));
+  zorva::test::writeWholeFile(dir / "song.m4a", std::string(64, '\0'));
   EXPECT_FALSE(mgr.playLocalSoundFile((dir / "song.m4a").string(), 0));
 }
 

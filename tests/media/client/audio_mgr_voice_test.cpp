@@ -25,7 +25,7 @@ struct RecordCounter : RecordProtocol {
 };
 
 struct VoiceNotes : ::testing::Test {
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   std::shared_ptr<FakeClient> client = std::make_shared<FakeClient>();
   std::shared_ptr<FakeNotePlayer> player = std::make_shared<FakeNotePlayer>();
   AudioMgrPorts ports;
@@ -41,14 +41,14 @@ struct VoiceNotes : ::testing::Test {
     const auto path = (dir / name).string();
     std::string bytes = from_hex("00000000 00000000 aaaa0100 15001400") + std::string(4, '\0');
     bytes += std::string(static_cast<std::size_t>(frames) * 20, '\x5a');
-    test::writeWholeFile(path, bytes);
+    zorva::test::writeWholeFile(path, bytes);
     return path;
   }
 };
 
 void write_wav(const std::string& path, const std::vector<std::int16_t>& samples) {
   auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(samples.size() * 2));
-  test::writeWholeFile(path, std::string(header.begin(), header.end()) +
+  zorva::test::writeWholeFile(path, std::string(header.begin(), header.end()) +
                                  std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
 }
 
@@ -102,7 +102,7 @@ TEST_F(VoiceNotes, ThreeSecondsFromTheFileDeviceGiveAbout3000Ms) {
   EXPECT_TRUE(r.refused_second) << "already recording";
   EXPECT_NEAR(r.ms, 3000, 40);
 
-  const std::string bytes = test::readWholeFile(r.path);
+  const std::string bytes = zorva::test::readWholeFile(r.path);
   ASSERT_GE(bytes.size(), 20u);
   const auto fields = voice_note_fields(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   ASSERT_TRUE(fields);
@@ -208,7 +208,7 @@ TEST_F(VoiceNotes, RecordsThroughTheEnginesCapture) {
   }
   media_clock_use(nullptr);
   EXPECT_NEAR(ms, 3000, 40);
-  const std::string bytes = test::readWholeFile(path);
+  const std::string bytes = zorva::test::readWholeFile(path);
   const auto fields = voice_note_fields(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   ASSERT_TRUE(fields);
   EXPECT_EQ(fields->payload_type, kPayloadSpeexQ4);
@@ -243,7 +243,7 @@ TEST_F(VoiceNotes, UnplayableAndEmptyNotes) {
   AudioMgr mgr(ports);
   // A wrong magic ends at once and never mutes the channel.
   const auto bad = (dir / "bad.aud").string();
-  test::writeWholeFile(bad, from_hex("00000000 00000000 aaab0100 15001400 00000000") + std::string(200, 'x'));
+  zorva::test::writeWholeFile(bad, from_hex("00000000 00000000 aaab0100 15001400 00000000") + std::string(200, 'x'));
   auto d = std::make_shared<PlayDelegate>();
   ASSERT_TRUE(mgr.startPlayFile(bad, d));
   mgr.waitForPlayback();

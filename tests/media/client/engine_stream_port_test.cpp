@@ -48,11 +48,11 @@ TEST(EngineStreamPort, SpeakingSendsCapturedSpeechToTheProxy) {
   clock->advance(std::chrono::seconds(1000));
   ASSERT_EQ(entry_init(8), 0);
   backend_init();
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   const auto wav = (dir / "speech.wav").string();
   const auto speech = testing::speech_at(8000, 2.0);
   const auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(speech.size() * 2));
-  test::writeWholeFile(wav, std::string(header.begin(), header.end()) +
+  zorva::test::writeWholeFile(wav, std::string(header.begin(), header.end()) +
                                 std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
   mediapeer::PeerServer peer;
   {
@@ -126,7 +126,7 @@ TEST(EngineStreamPort, AudioManagerLifeCycleOnTheEngine) {
 TEST(EngineStreamPort, StudioHookFeedsTheStudio) {
   auto clock = std::make_shared<ManualClock>();
   media_clock_use(clock);
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   CAudioStudio studio;
   audio_buffer* idle = testing::packet_buffer(3, 21, 1);
   EXPECT_EQ(studio_engine_feed(studio, 1, idle), 0) << "an idle studio leaves the frame to the engine";

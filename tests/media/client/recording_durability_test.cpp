@@ -160,7 +160,7 @@ TEST(RecordingDurability, AKilledRecorderLeavesAFileHoldingWhatItRecorded) {
     std::uint32_t kill_after;  // packets reported before the kill (the child goes on meanwhile)
   };
   const Case cases[] = {{"studio", 1}, {"studio", 75}, {"note", 1}, {"note", 200}};
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " killed after " + std::to_string(c.kill_after));

@@ -25,7 +25,7 @@ struct Ended : IAudioStudioReplayObserver {
 
 struct StudioPlayback : ::testing::Test {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   std::vector<std::int16_t> speech = speech_at(8000, 3.0);
   std::string record = (dir / "speech.zrec").string();
   std::string out = (dir / "replayed.wav").string();

@@ -46,7 +46,7 @@ TEST(VoiceNoteHeader, PayloadTypeAndFrameSizePerCaptureFormat) {
 // A voice note recorded the way the client records one: 2.5 s of speech through Speex at quality 4,
 // each packet written as it comes and its duration added up.
 TEST(VoiceNoteFile, SpeechAtQuality4GivesTheGoldenHeaderAnd125Frames) {
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   const auto path = (dir / "record.aud").string();
   VoiceNoteHeader header{};
   ASSERT_EQ(voice_note_make_header(header, kCodecSpeex, 1, kVoiceNoteQuality), 0);
@@ -76,7 +76,7 @@ TEST(VoiceNoteFile, SpeechAtQuality4GivesTheGoldenHeaderAnd125Frames) {
   ASSERT_TRUE(writer.finish(static_cast<std::uint32_t>(sink.duration)));
   EXPECT_EQ(sink.frames, 125);
 
-  const std::string bytes = test::readWholeFile(path);
+  const std::string bytes = zorva::test::readWholeFile(path);
   ASSERT_EQ(bytes.size(), 20u + 125u * 20u);
   EXPECT_EQ(to_hex(bytes.substr(8, 12)), "aaaa010015001400c4090000");
   EXPECT_EQ(to_hex(bytes.substr(0, 8)), "0000000000000000");
@@ -104,11 +104,11 @@ TEST(VoiceNoteFile, SpeechAtQuality4GivesTheGoldenHeaderAnd125Frames) {
 }
 
 TEST(VoiceNoteFile, SilkAt24kHzIsReadIn255ByteChunksUntilAShortOne) {
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   const auto path = (dir / "silk.aud").string();
   std::string bytes = from_hex("00000000 00000000 aaaa0100 1600ff00 e8030000");
   bytes += std::string(600, '\x11');
-  test::writeWholeFile(path, bytes);
+  zorva::test::writeWholeFile(path, bytes);
 
   VoiceNoteReader reader;
   const auto format = voice_note_open_for_play(reader, path);
@@ -130,7 +130,7 @@ TEST(VoiceNoteFile, SilkAt24kHzIsReadIn255ByteChunksUntilAShortOne) {
 }
 
 TEST(VoiceNoteFile, EmptyNoteHasDurationZeroAndCountsAsPlayedThrough) {
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   const auto path = (dir / "empty.aud").string();
   VoiceNoteHeader header{};
   ASSERT_EQ(voice_note_make_header(header, kCodecSpeex, 1, 4), 0);
@@ -138,7 +138,7 @@ TEST(VoiceNoteFile, EmptyNoteHasDurationZeroAndCountsAsPlayedThrough) {
   ASSERT_TRUE(writer.open(path, header));
   ASSERT_TRUE(writer.finish(0));
   EXPECT_EQ(writer.write(reinterpret_cast<const std::uint8_t*>("x"), 1), -1);
-  const std::string bytes = test::readWholeFile(path);
+  const std::string bytes = zorva::test::readWholeFile(path);
   ASSERT_EQ(bytes.size(), 20u);
   const auto fields = voice_note_fields(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   ASSERT_TRUE(fields);
@@ -170,10 +170,10 @@ TEST(VoiceNoteFile, UnplayableNotesAreRefused) {
        from_hex("00000000 00000000 aaaa0100 0100ff00 00000000 fff15080 00a0fffc") + std::string(40, 'a'), true},
       {"ADTS header cut off", from_hex("00000000 00000000 aaaa0100 0100ff00 00000000 fff150"), true},
   };
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   for (const auto& c : cases) {
     const auto path = (dir / "note.aud").string();
-    test::writeWholeFile(path, c.bytes);
+    zorva::test::writeWholeFile(path, c.bytes);
     EXPECT_EQ(voice_note_file_valid(path), c.valid) << c.name;
     VoiceNoteReader reader;
     EXPECT_FALSE(voice_note_open_for_play(reader, path)) << c.name;
@@ -182,7 +182,7 @@ TEST(VoiceNoteFile, UnplayableNotesAreRefused) {
   }
   // A well-formed ADTS frame (length 0x105) in the same kind of file plays.
   const auto path = (dir / "aac.aud").string();
-  test::writeWholeFile(path, from_hex("00000000 00000000 aaaa0100 0100ff00 00000000 fff15080 20bffc") +
+  zorva::test::writeWholeFile(path, from_hex("00000000 00000000 aaaa0100 0100ff00 00000000 fff15080 20bffc") +
                                  std::string(300, 'a'));
   VoiceNoteReader reader;
   const auto format = voice_note_open_for_play(reader, path);
@@ -195,7 +195,7 @@ TEST(VoiceNoteFile, UnplayableNotesAreRefused) {
 }
 
 TEST(VoiceNoteFile, WriterRefusesAHeaderWithoutMagicAndAnUncreatableFile) {
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   VoiceNoteHeader blank{};
   VoiceNoteWriter writer;
   EXPECT_FALSE(writer.open((dir / "a.aud").string(), blank));

@@ -59,7 +59,7 @@ class ArtworkTest : public ::testing::Test {
     AppFolders::setShared(nullptr);
     Image::clearCache();
   }
-  test::TempDir home_;
+  zorva::test::TempDir home_;
 };
 
 TEST_F(ArtworkTest, StretchableBackgroundsKeepTheirCapsAtThreeWidths) {

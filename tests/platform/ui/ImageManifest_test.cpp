@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kRoot = fs::path(ZORVA_TEST_SOURCE_DIR) / ".." / ".." / "..";
-const fs::path kData = ZORVA_TEST_DATA_DIR;
-const fs::path kArt = ZORVA_TEST_ART_DIR;
+const fs::path kManifestData = ZORVA_TEST_DATA_DIR;
+const fs::path kManifestArt = ZORVA_TEST_ART_DIR;
 
 std::string manifestKey(std::string name) {
   if (name.size() > 4 && text::equalsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".png")) {
@@ -81,7 +81,7 @@ struct ManifestLine {
 
 std::vector<ManifestLine> manifestLines() {
   std::vector<ManifestLine> lines;
-  std::ifstream in(kData / "ui" / "images.tsv");
+  std::ifstream in(kManifestData / "ui" / "images.tsv");
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -108,7 +108,7 @@ std::map<std::string, std::string> picturesIn(const fs::path& folder) {
 std::map<std::string, std::string> namesInInterfaceFiles() {
   std::map<std::string, std::string> names;
   std::error_code error;
-  for (fs::directory_iterator it(kData / "ui", error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(kManifestData / "ui", error), end; !error && it != end; it.increment(error)) {
     if (it->path().extension() != ".json") continue;
     std::ifstream in(it->path());
     auto json = nlohmann::json::parse(in, nullptr, false);
@@ -118,7 +118,7 @@ std::map<std::string, std::string> namesInInterfaceFiles() {
 }
 
 TEST(ImageManifest, IsWellFormedWithOneLinePerName) {
-  std::ifstream in(kData / "ui" / "images.tsv");
+  std::ifstream in(kManifestData / "ui" / "images.tsv");
   ASSERT_TRUE(in) << "data/ui/images.tsv is missing";
   std::set<std::string> seen;
   std::string line;
@@ -141,8 +141,8 @@ TEST(ImageManifest, IsWellFormedWithOneLinePerName) {
 }
 
 TEST(ImageManifest, EveryNameHasArtAtBothScalesAndNoArtIsUnlisted) {
-  test::TempDir home;
-  AppFolders::setShared(std::make_shared<AppFolders>(home.path(), kData, kArt));
+  zorva::test::TempDir home;
+  AppFolders::setShared(std::make_shared<AppFolders>(home.path(), kManifestData, kManifestArt));
   const auto lines = manifestLines();
   ASSERT_FALSE(lines.empty());
   std::set<std::string> listed;
@@ -157,12 +157,12 @@ TEST(ImageManifest, EveryNameHasArtAtBothScalesAndNoArtIsUnlisted) {
       EXPECT_FALSE(image->isPlaceholder()) << "no art for \"" << entry.name << "\" at scale " << scale
                                            << ": add a recipe to tools/artwork/Recipes.cpp";
       EXPECT_EQ(image->size(), (Size{entry.width, entry.height})) << "at scale " << scale;
-      if (fs::exists(kData / "images" / (key + ".png"))) continue;  // a shipped picture has its own pixels
+      if (fs::exists(kManifestData / "images" / (key + ".png"))) continue;  // a shipped picture has its own pixels
       EXPECT_EQ(image->bitmap().width(), static_cast<int>(std::lround(entry.width * scale))) << "at scale " << scale;
       EXPECT_EQ(image->bitmap().height(), static_cast<int>(std::lround(entry.height * scale))) << "at scale " << scale;
     }
   }
-  for (const fs::path& folder : {kArt, kData / "images"}) {
+  for (const fs::path& folder : {kManifestArt, kManifestData / "images"}) {
     for (const auto& [key, file] : picturesIn(folder)) {
       EXPECT_TRUE(listed.contains(key)) << folder.filename().string() << "/" << file
                                         << " is not listed in data/ui/images.tsv";
@@ -174,8 +174,8 @@ TEST(ImageManifest, EveryNameHasArtAtBothScalesAndNoArtIsUnlisted) {
 }
 
 TEST(ImageManifest, EveryImageNamedInTheProgramIsListed) {
-  test::TempDir home;
-  AppFolders::setShared(std::make_shared<AppFolders>(home.path(), kData));
+  zorva::test::TempDir home;
+  AppFolders::setShared(std::make_shared<AppFolders>(home.path(), kManifestData));
   Image::clearCache();
   auto names = namesInSources();
   ASSERT_FALSE(names.empty()) << "no Image::named call found under " << kRoot;

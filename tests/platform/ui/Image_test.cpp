@@ -29,8 +29,8 @@ class ImageTest : public ::testing::Test {
     std::filesystem::create_directories(resources_ / "images");
     ASSERT_TRUE(solid(30, 20, kRed).savePng(resources_ / "images" / "btn_ok.png"));
     ASSERT_TRUE(solid(8, 6, kBlue).savePng(resources_ / "images" / "Upper.PNG"));
-    test::writeWholeFile(resources_ / "images" / "broken.png", "not a picture");
-    test::writeWholeFile(resources_ / "ui" / "images.tsv",
+    zorva::test::writeWholeFile(resources_ / "images" / "broken.png", "not a picture");
+    zorva::test::writeWholeFile(resources_ / "ui" / "images.tsv",
                          "# name width height kind\n"
                          "btn_ok.png\t40\t40\timage\n"
                          "icon_conv_bq_yuan\t24\t24\timage\n"
@@ -46,7 +46,7 @@ class ImageTest : public ::testing::Test {
     Image::clearCache();
   }
 
-  test::TempDir home_;
+  zorva::test::TempDir home_;
   std::filesystem::path resources_ = home_ / "resources";
 };
 

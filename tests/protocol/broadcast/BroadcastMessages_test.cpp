@@ -11,7 +11,7 @@ namespace {
 
 using namespace wiretest;
 
-const MessageWireCase kCases[] = {
+const MessageWireCase kBroadcastMessagesCases[] = {
     {"list topics from 0, 20", message<pb::ImBroadcastListTopicReq>([](auto& m) {
        m.set_starttopicid(0);
        m.set_msgcount(20);
@@ -100,10 +100,10 @@ const MessageWireCase kCases[] = {
 };
 
 TEST(BroadcastMessages, EncodeAndDecodeTheirBytes) {
-  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
+  for (const MessageWireCase& c : kBroadcastMessagesCases) checkMessageWireCase(c);
 }
 
-const ReencodeCase kReencode[] = {
+const ReencodeCase kBroadcastReencode[] = {
     // Results outside a list answer's set come back under field 1 after the known fields.
     {"list-id result 3", fresh<pb::ImBroadcastListIdAck>, "08 03 10 01", "10 01 08 03"},
     {"index result 3", fresh<pb::ImBroadcastGetIndexAck>, "08 03", "08 03"},
@@ -115,7 +115,7 @@ const ReencodeCase kReencode[] = {
 };
 
 TEST(BroadcastMessages, OutOfSetValuesAndUnknownFieldsSurvive) {
-  for (const ReencodeCase& c : kReencode) checkReencodeCase(c);
+  for (const ReencodeCase& c : kBroadcastReencode) checkReencodeCase(c);
 }
 
 TEST(BroadcastMessages, ResultValidityFollowsEachAnswersOwnSet) {

@@ -14,7 +14,7 @@ void fillCard(pb::CardBody& card) {
   card.set_brief("");
 }
 
-const MessageWireCase kCases[] = {
+const MessageWireCase kCardMessagesCases[] = {
     {"card get request rides in field 140", message<pb::GetCardReq>([](auto& m) { m.set_uid(5); }), "08 05", 143,
      "08 8F 01 E2 08 02 08 05"},
     {"card with an empty brief", message<pb::CardBody>(fillCard), "0A 03 61 62 63 10 01 3A 00"},
@@ -102,10 +102,10 @@ const MessageWireCase kCases[] = {
 };
 
 TEST(CardMessages, EncodeAndDecodeTheirBytes) {
-  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
+  for (const MessageWireCase& c : kCardMessagesCases) checkMessageWireCase(c);
 }
 
-const ReencodeCase kReencode[] = {
+const ReencodeCase kCardReencode[] = {
     {"refused response comes after the known fields", fresh<pb::CardExchangeAck>, "08 07 10 04 18 01",
      "08 07 18 01 10 04"},
     {"response 0 is refused too", fresh<pb::CardExchangeAck>, "10 00", "10 00"},
@@ -114,7 +114,7 @@ const ReencodeCase kReencode[] = {
 };
 
 TEST(CardMessages, RefusedValuesAndWrongWireTypesSurvive) {
-  for (const ReencodeCase& c : kReencode) checkReencodeCase(c);
+  for (const ReencodeCase& c : kCardReencode) checkReencodeCase(c);
 }
 
 TEST(CardMessages, DefaultsAndPresence) {

@@ -8,7 +8,7 @@ namespace {
 
 using namespace channeltest;
 
-const WireCase kCases[] = {
+const WireCase kChannelMessagesCases[] = {
     // Joining.
     {"join, fields set out of order", 17,
      message<pb::JoinSessionReq>([](auto& m) { m.set_isrejoin(true); m.set_topsid(12345); }), "08 B9 60 20 01"},
@@ -138,7 +138,7 @@ const WireCase kCases[] = {
 };
 
 TEST(ChannelMessages, WriteAndReadTheirBytes) {
-  for (const WireCase& c : kCases) checkWireCase(c);
+  for (const WireCase& c : kChannelMessagesCases) checkWireCase(c);
 }
 
 // Values outside an enumeration's set are kept as unknown fields, the field reads as absent at its

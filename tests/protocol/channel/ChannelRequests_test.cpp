@@ -15,7 +15,7 @@ namespace {
 using namespace channeltest;
 namespace tp = toProtobuf;
 
-struct RequestCase {
+struct ChannelRequestCase {
   const char* name;
   std::string (*build)();
   const char* envelope;
@@ -25,7 +25,7 @@ const std::int32_t kFiveSevenFive[] = {5, 7, 5};
 const std::int32_t kFive[] = {5};
 const std::int32_t kNamesIds[] = {101, 102};
 
-const RequestCase kCases[] = {
+const ChannelRequestCase kChannelRequestsCases[] = {
     {"favourites", [] { return tp::toFavoriteReq(); }, "08 0B 62 00"},
     {"guilds", [] { return tp::toGuildReq(); }, "08 0D 72 00"},
     {"channel face", [] { return tp::toSessionFaceReq(); }, "08 13 A2 01 00"},
@@ -66,7 +66,7 @@ const RequestCase kCases[] = {
 };
 
 TEST(ChannelRequests, BuildTheirEnvelopes) {
-  for (const RequestCase& c : kCases) {
+  for (const ChannelRequestCase& c : kChannelRequestsCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(hex(c.build()), hex(bytes(c.envelope)));
   }

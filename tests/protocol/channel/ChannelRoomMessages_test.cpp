@@ -9,7 +9,7 @@ namespace {
 
 using namespace channeltest;
 
-const WireCase kCases[] = {
+const WireCase kChannelRoomMessagesCases[] = {
     // Roles, capabilities and text limits (user 1001, channel 300, sub-channel 301).
     {"role changed", 47,
      message<pb::SessionUserRoleChanged>([](auto& m) { m.set_uid(1001); m.set_sid(300); m.set_role(pb::ChannelRole100); }),
@@ -180,7 +180,7 @@ const WireCase kCases[] = {
 };
 
 TEST(ChannelRoomMessages, WriteAndReadTheirBytes) {
-  for (const WireCase& c : kCases) checkWireCase(c);
+  for (const WireCase& c : kChannelRoomMessagesCases) checkWireCase(c);
 }
 
 TEST(ChannelRoomMessages, ValidatorsHoldExactlyTheirSets) {

@@ -18,7 +18,7 @@ void fillServer(pb::ServerInfo& m) {
   m.mutable_tcpports()->add_port(443);
 }
 
-const MessageWireCase kCases[] = {
+const MessageWireCase kServerInfoCases[] = {
     {"server with two packed TCP ports", message<pb::ServerInfo>(fillServer), "0D 0A 00 00 01 12 06 0A 04 90 3F BB 03"},
     {"with its operator class", message<pb::ServerInfo>([](auto& m) {
        fillServer(m);
@@ -29,7 +29,7 @@ const MessageWireCase kCases[] = {
 };
 
 TEST(ServerInfo, EncodesAndDecodes) {
-  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
+  for (const MessageWireCase& c : kServerInfoCases) checkMessageWireCase(c);
 }
 
 TEST(ServerInfo, RefusedOperatorClassIsKeptAtTheEnd) {

@@ -17,8 +17,8 @@ namespace tp = toProtobuf;
 using wiretest::FieldsCase;
 
 constexpr std::uint32_t kAddress = 0x0D0C0B0A;
-const LoginEnvironment kWifi{1, kAddress, "4.5.6"};
-const LoginEnvironment kCellular{2, kAddress, "7.8.9"};
+const LoginEnvironment kFieldsWifi{1, kAddress, "4.5.6"};
+const LoginEnvironment kFieldsCellular{2, kAddress, "7.8.9"};
 const std::vector<std::int32_t> kUids{3, -1, 3};
 
 template <class Fill>
@@ -58,13 +58,13 @@ std::function<void(pb::ZProto&)> guestLogin(std::string imei, std::string from, 
   });
 }
 
-const FieldsCase kCases[] = {
-    {"login on Wi-Fi", [] { return tp::toLoginReq("abc", "secret", "mac-1", true, kWifi); },
+const FieldsCase kAccountRequestFieldsCases[] = {
+    {"login on Wi-Fi", [] { return tp::toLoginReq("abc", "secret", "mac-1", true, kFieldsWifi); },
      login("abc", "secret", "mac-1", true, "zorvamip,w", "4.5.6")},
-    {"login on cellular", [] { return tp::toLoginReq("n", "p", "mac-2", false, kCellular); },
+    {"login on cellular", [] { return tp::toLoginReq("n", "p", "mac-2", false, kFieldsCellular); },
      login("n", "p", "mac-2", false, "zorvamip,2", "7.8.9")},
-    {"guest login on Wi-Fi", [] { return tp::toGuestLoginReq("mac-3", kWifi); }, guestLogin("mac-3", "zorvamip,w", "4.5.6")},
-    {"guest login on cellular", [] { return tp::toGuestLoginReq("mac-4", kCellular); },
+    {"guest login on Wi-Fi", [] { return tp::toGuestLoginReq("mac-3", kFieldsWifi); }, guestLogin("mac-3", "zorvamip,w", "4.5.6")},
+    {"guest login on cellular", [] { return tp::toGuestLoginReq("mac-4", kFieldsCellular); },
      guestLogin("mac-4", "zorvamip,2", "7.8.9")},
     {"phone verification before login", [] { return tp::toImPhoneVerifyReqVerifyOp("13800000001", 2); },
      envelope(pb::ZProto_TypeImPhoneVerifyReq, [](pb::ZProto& e) {
@@ -155,7 +155,7 @@ const FieldsCase kCases[] = {
 };
 
 TEST(AccountRequestFields, EachValueGoesIntoItsOwnField) {
-  for (const FieldsCase& c : kCases) wiretest::checkFieldsCase(c);
+  for (const FieldsCase& c : kAccountRequestFieldsCases) wiretest::checkFieldsCase(c);
 }
 
 TEST(AccountRequestFields, EachClientConfigurationFlagGoesIntoItsOwnField) {

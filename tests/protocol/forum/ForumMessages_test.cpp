@@ -8,7 +8,7 @@ namespace {
 
 using namespace wiretest;
 
-const MessageWireCase kCases[] = {
+const MessageWireCase kForumMessagesCases[] = {
     {"chat window open", message<pb::UpdateForumChatWindowStateReq>([](auto& m) {
        m.set_open(true);
        m.set_forumid(300);
@@ -161,7 +161,7 @@ const MessageWireCase kCases[] = {
 };
 
 TEST(ForumMessages, EncodeAndDecodeTheirBytes) {
-  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
+  for (const MessageWireCase& c : kForumMessagesCases) checkMessageWireCase(c);
 }
 
 const ReencodeCase kReencode[] = {

@@ -16,7 +16,7 @@ using namespace wiretest;
 // The post's type is required: a plain number, possibly outside the set, does not compile.
 static_assert(!std::is_invocable_v<decltype(&toProtobuf::toImBroadcastSendReq), std::int64_t, int, std::string_view>);
 
-const RequestCase kCases[] = {
+const RequestCase kForumRequestsCases[] = {
     {"broadcast topic post", [] { return toProtobuf::toImBroadcastSendReq(1, pb::BroadcastType0, "abc"); }, 126,
      "08 7E FA 07 09 08 01 10 00 1A 03 61 62 63"},
     {"broadcast reply widens -1 and sends the empty text",
@@ -56,7 +56,7 @@ const RequestCase kCases[] = {
 };
 
 TEST(ForumAndBroadcastRequests, BuildTheirEnvelopes) {
-  for (const RequestCase& c : kCases) checkRequestCase(c);
+  for (const RequestCase& c : kForumRequestsCases) checkRequestCase(c);
 }
 
 }  // namespace

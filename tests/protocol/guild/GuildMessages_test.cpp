@@ -8,7 +8,7 @@ namespace {
 
 using namespace wiretest;
 
-const MessageWireCase kCases[] = {
+const MessageWireCase kGuildMessagesCases[] = {
     {"send with majia flags", message<pb::GuildNoticeSendReq>([](auto& m) {
        m.set_gid(1);
        m.add_receivermajialist(true);
@@ -53,7 +53,7 @@ const MessageWireCase kCases[] = {
 };
 
 TEST(GuildMessages, EncodeAndDecodeTheirBytes) {
-  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
+  for (const MessageWireCase& c : kGuildMessagesCases) checkMessageWireCase(c);
 }
 
 TEST(GuildMessages, DecodingRules) {

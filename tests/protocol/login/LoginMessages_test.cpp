@@ -101,115 +101,115 @@ std::function<void(const MessageLite&)> expect(std::function<void(const T&)> che
 }
 
 template <class T>
-std::function<std::unique_ptr<MessageLite>()> fresh() {
+std::function<std::unique_ptr<MessageLite>()> freshLoginMessage() {
   return [] { return std::unique_ptr<MessageLite>(new T()); };
 }
 
 TEST(LoginMessagesTest, DecodeVectors) {
   const DecodeCase cases[] = {
-      {"ExchangeKeyAckInvalidResult", fresh<pb::ExchangeKeyAck>(), "08 07",
+      {"ExchangeKeyAckInvalidResult", freshLoginMessage<pb::ExchangeKeyAck>(), "08 07",
        expect<pb::ExchangeKeyAck>([](const auto& m) {
          EXPECT_FALSE(m.has_result());
          EXPECT_EQ(m.result(), 0);
          EXPECT_FALSE(m.IsInitialized());
        }),
        "08 07"},
-      {"LoginAckResult10", fresh<pb::LoginAck>(), "08 0A",
+      {"LoginAckResult10", freshLoginMessage<pb::LoginAck>(), "08 0A",
        expect<pb::LoginAck>([](const auto& m) { EXPECT_EQ(m.result(), pb::LoginAckResultVersionTooOld); }), "08 0A"},
-      {"LoginAckResult13IsUnknown", fresh<pb::LoginAck>(), "08 0D",
+      {"LoginAckResult13IsUnknown", freshLoginMessage<pb::LoginAck>(), "08 0D",
        expect<pb::LoginAck>([](const auto& m) {
          EXPECT_FALSE(m.has_result());
          EXPECT_EQ(m.result(), pb::LoginAckResultSuccess);
        }),
        "08 0D"},
-      {"LoginAckMinusOneIsUnknown", fresh<pb::LoginAck>(), "08 FF FF FF FF 0F",
+      {"LoginAckMinusOneIsUnknown", freshLoginMessage<pb::LoginAck>(), "08 FF FF FF FF 0F",
        expect<pb::LoginAck>([](const auto& m) { EXPECT_FALSE(m.has_result()); }), "08 FF FF FF FF 0F"},
-      {"LoginAckAddressLists", fresh<pb::LoginAck>(), "08 00 32 01 61 32 01 62",
+      {"LoginAckAddressLists", freshLoginMessage<pb::LoginAck>(), "08 00 32 01 61 32 01 62",
        expect<pb::LoginAck>([](const auto& m) {
          ASSERT_EQ(m.imagedownloadurllist_size(), 2);
          EXPECT_EQ(m.imagedownloadurllist(0), "a");
          EXPECT_EQ(m.imagedownloadurllist(1), "b");
        }),
        "08 00 32 01 61 32 01 62"},
-      {"LoginAckInvalidIsp", fresh<pb::LoginAck>(), "08 00 28 03",
+      {"LoginAckInvalidIsp", freshLoginMessage<pb::LoginAck>(), "08 00 28 03",
        expect<pb::LoginAck>([](const auto& m) { EXPECT_FALSE(m.has_clientisp()); }), "08 00 28 03"},
-      {"LoginAckIsp16", fresh<pb::LoginAck>(), "08 00 28 10",
+      {"LoginAckIsp16", freshLoginMessage<pb::LoginAck>(), "08 00 28 10",
        expect<pb::LoginAck>([](const auto& m) { EXPECT_EQ(m.clientisp(), pb::IspType16); }), "08 00 28 10"},
-      {"LoginAckIncompleteProxy", fresh<pb::LoginAck>(), "08 00 6A 00",
+      {"LoginAckIncompleteProxy", freshLoginMessage<pb::LoginAck>(), "08 00 6A 00",
        expect<pb::LoginAck>([](const auto& m) {
          EXPECT_EQ(m.mediaproxyentry_size(), 1);
          EXPECT_FALSE(m.IsInitialized());
        }),
        "08 00 6A 00"},
-      {"GuestLoginAckResult5", fresh<pb::GuestLoginAck>(), "08 05",
+      {"GuestLoginAckResult5", freshLoginMessage<pb::GuestLoginAck>(), "08 05",
        expect<pb::GuestLoginAck>([](const auto& m) { EXPECT_EQ(m.result(), pb::GuestLoginAckResultVersionTooOld); }), "08 05"},
-      {"GuestLoginAckResult7IsUnknown", fresh<pb::GuestLoginAck>(), "08 07",
+      {"GuestLoginAckResult7IsUnknown", freshLoginMessage<pb::GuestLoginAck>(), "08 07",
        expect<pb::GuestLoginAck>([](const auto& m) { EXPECT_FALSE(m.has_result()); }), "08 07"},
-      {"MyInfoReqKeepsUnknown", fresh<pb::MyInfoReq>(), "08 01", expect<pb::MyInfoReq>([](const auto&) {}), "08 01"},
-      {"MyInfoAckWithoutDetail", fresh<pb::MyInfoAck>(), "08 00",
+      {"MyInfoReqKeepsUnknown", freshLoginMessage<pb::MyInfoReq>(), "08 01", expect<pb::MyInfoReq>([](const auto&) {}), "08 01"},
+      {"MyInfoAckWithoutDetail", freshLoginMessage<pb::MyInfoAck>(), "08 00",
        expect<pb::MyInfoAck>([](const auto& m) {
          EXPECT_FALSE(m.has_mydetail());
          EXPECT_TRUE(m.IsInitialized());
        }),
        "08 00"},
-      {"MyInfoAckEmptyDetail", fresh<pb::MyInfoAck>(), "08 00 12 00",
+      {"MyInfoAckEmptyDetail", freshLoginMessage<pb::MyInfoAck>(), "08 00 12 00",
        expect<pb::MyInfoAck>([](const auto& m) {
          EXPECT_TRUE(m.has_mydetail());
          EXPECT_FALSE(m.IsInitialized());
        }),
        "08 00 12 00"},
-      {"LoginEventDefaultsToOne", fresh<pb::LoginEvent>(), "",
+      {"LoginEventDefaultsToOne", freshLoginMessage<pb::LoginEvent>(), "",
        expect<pb::LoginEvent>([](const auto& m) {
          EXPECT_FALSE(m.has_event());
          EXPECT_EQ(m.event(), pb::LoginEventEvent1);
        }),
        ""},
-      {"LoginEventZeroIsUnknown", fresh<pb::LoginEvent>(), "08 00",
+      {"LoginEventZeroIsUnknown", freshLoginMessage<pb::LoginEvent>(), "08 00",
        expect<pb::LoginEvent>([](const auto& m) { EXPECT_EQ(m.event(), pb::LoginEventEvent1); }), "08 00"},
-      {"ClientConfigReqDefaultsToTrue", fresh<pb::ClientConfigReq>(), "",
+      {"ClientConfigReqDefaultsToTrue", freshLoginMessage<pb::ClientConfigReq>(), "",
        expect<pb::ClientConfigReq>([](const auto& m) { EXPECT_TRUE(m.spnum()); }), ""},
-      {"QueryUserPassReqDefaultsToOne", fresh<pb::QueryUserPassReq>(), "",
+      {"QueryUserPassReqDefaultsToOne", freshLoginMessage<pb::QueryUserPassReq>(), "",
        expect<pb::QueryUserPassReq>([](const auto& m) { EXPECT_EQ(m.from(), pb::QueryUserPassReqFrom1); }), ""},
-      {"QueryUserPassAckAbsentReadsSuccess", fresh<pb::QueryUserPassAck>(), "",
+      {"QueryUserPassAckAbsentReadsSuccess", freshLoginMessage<pb::QueryUserPassAck>(), "",
        expect<pb::QueryUserPassAck>([](const auto& m) { EXPECT_EQ(m.result(), pb::QueryUserPassAckResultSuccess); }), ""},
       // Both the five-byte and the ten-byte form of a negative enum are read.
-      {"QueryUserPassAckMinus8Short", fresh<pb::QueryUserPassAck>(), "08 F8 FF FF FF 0F",
+      {"QueryUserPassAckMinus8Short", freshLoginMessage<pb::QueryUserPassAck>(), "08 F8 FF FF FF 0F",
        expect<pb::QueryUserPassAck>([](const auto& m) { EXPECT_EQ(m.result(), pb::QueryUserPassAckResultMinus8); }),
        "08 F8 FF FF FF FF FF FF FF FF 01"},
-      {"QueryUserPassAckMinus2IsUnknown", fresh<pb::QueryUserPassAck>(), "08 FE FF FF FF 0F",
+      {"QueryUserPassAckMinus2IsUnknown", freshLoginMessage<pb::QueryUserPassAck>(), "08 FE FF FF FF 0F",
        expect<pb::QueryUserPassAck>([](const auto& m) { EXPECT_FALSE(m.has_result()); }), "08 FE FF FF FF 0F"},
-      {"TransmitDataNotifyBadTypeReadsOne", fresh<pb::TransmitDataNotify>(), "08 02 12 01 61",
+      {"TransmitDataNotifyBadTypeReadsOne", freshLoginMessage<pb::TransmitDataNotify>(), "08 02 12 01 61",
        expect<pb::TransmitDataNotify>([](const auto& m) {
          EXPECT_FALSE(m.has_type());
          EXPECT_EQ(m.type(), pb::TransmitDataType1);
        }),
        "12 01 61 08 02"},
-      {"ChangePasswordAckResult5IsUnknown", fresh<pb::ChangePasswordAck>(), "08 05",
+      {"ChangePasswordAckResult5IsUnknown", freshLoginMessage<pb::ChangePasswordAck>(), "08 05",
        expect<pb::ChangePasswordAck>([](const auto& m) { EXPECT_FALSE(m.has_result()); }), "08 05"},
-      {"StatisticsInfoRuns", fresh<pb::StatisticsInfo>(), "0A 03 05 AC 02 0A 01 07",
+      {"StatisticsInfoRuns", freshLoginMessage<pb::StatisticsInfo>(), "0A 03 05 AC 02 0A 01 07",
        expect<pb::StatisticsInfo>([](const auto& m) { EXPECT_EQ(m.item_size(), 3); }), "0A 04 05 AC 02 07"},
-      {"StatisticsInfoEmptyRun", fresh<pb::StatisticsInfo>(), "0A 00",
+      {"StatisticsInfoEmptyRun", freshLoginMessage<pb::StatisticsInfo>(), "0A 00",
        expect<pb::StatisticsInfo>([](const auto& m) { EXPECT_EQ(m.item_size(), 0); }), ""},
       // The standard runtime reads a packed field sent unpacked as items too (older decoders kept
       // them as unknown fields) and writes them back packed.
-      {"StatisticsInfoUnpackedAccepted", fresh<pb::StatisticsInfo>(), "08 05 08 AC 02",
+      {"StatisticsInfoUnpackedAccepted", freshLoginMessage<pb::StatisticsInfo>(), "08 05 08 AC 02",
        expect<pb::StatisticsInfo>([](const auto& m) { EXPECT_EQ(m.item_size(), 2); }), "0A 03 05 AC 02"},
-      {"UploadStatisticsPackWithoutAct", fresh<pb::UploadStatistics>(), "0A 02 10 03",
+      {"UploadStatisticsPackWithoutAct", freshLoginMessage<pb::UploadStatistics>(), "0A 02 10 03",
        expect<pb::UploadStatistics>([](const auto& m) {
          ASSERT_EQ(m.infos_size(), 1);
          EXPECT_FALSE(m.infos(0).has_act());
          EXPECT_EQ(m.infos(0).ctp(), 3u);
        }),
        "0A 02 10 03"},
-      {"SpeedTestAckEmptyData", fresh<pb::SpeedTestAck>(), "0A 00",
+      {"SpeedTestAckEmptyData", freshLoginMessage<pb::SpeedTestAck>(), "0A 00",
        expect<pb::SpeedTestAck>([](const auto& m) { EXPECT_TRUE(m.has_data()); }), "0A 00"},
-      {"ServerInfoInvalidIsp", fresh<pb::ServerInfo>(), "0D 0A 00 00 01 12 06 0A 04 90 3F BB 03 20 03",
+      {"ServerInfoInvalidIsp", freshLoginMessage<pb::ServerInfo>(), "0D 0A 00 00 01 12 06 0A 04 90 3F BB 03 20 03",
        expect<pb::ServerInfo>([](const auto& m) {
          EXPECT_FALSE(m.has_isptype());
          EXPECT_EQ(m.tcpports().port_size(), 2);
        }),
        "0D 0A 00 00 01 12 06 0A 04 90 3F BB 03 20 03"},
-      {"ServerInfoPortsMerge", fresh<pb::ServerInfo>(), "12 03 0A 01 01 12 03 0A 01 02",
+      {"ServerInfoPortsMerge", freshLoginMessage<pb::ServerInfo>(), "12 03 0A 01 01 12 03 0A 01 02",
        expect<pb::ServerInfo>([](const auto& m) {
          ASSERT_EQ(m.tcpports().port_size(), 2);
          EXPECT_EQ(m.tcpports().port(1), 2u);

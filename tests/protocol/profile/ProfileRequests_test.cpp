@@ -12,7 +12,7 @@ namespace {
 namespace tp = toProtobuf;
 using wiretest::RequestCase;
 
-const std::vector<std::int32_t> kNone{};
+const std::vector<std::int32_t> kNoProfileIds{};
 const std::vector<std::int32_t> kFive{5};
 const std::vector<std::int32_t> kFiveSix{5, 6};
 const std::vector<std::int32_t> kFive300{5, 300};
@@ -20,7 +20,7 @@ const std::vector<std::string> kOneTag{"t"};
 
 const RequestCase kProfileRequests[] = {
     {"lookup by number 0", [] { return tp::toImUserInfoFromImidReq(0); }, 68, "08 44 AA 04 02 08 00"},
-    {"status of nobody", [] { return tp::toImUserStausReq(kNone); }, 171, "08 AB 01 E2 0A 00"},
+    {"status of nobody", [] { return tp::toImUserStausReq(kNoProfileIds); }, 171, "08 AB 01 E2 0A 00"},
     {"square portraits", [] { return tp::toImUserPortrait1X1Req(kFive300); }, 184, "08 B8 01 CA 0B 05 08 05 08 AC 02"},
     {"own square portrait", [] { return tp::toImUpdateMyPortrait1X1Req("a"); }, 186, "08 BA 01 DA 0B 03 0A 01 61"},
     {"friend-site profiles", [] { return tp::toFriendUserInfoReq(kFive); }, 174, "08 AE 01 FA 0A 02 08 05"},
@@ -30,7 +30,7 @@ const RequestCase kProfileRequests[] = {
      "08 B4 01 AA 0B 0B 08 FF FF FF FF FF FF FF FF FF 01"},
     {"channels of two users", [] { return tp::toImQueryUserChannelReq(kFiveSix); }, 244,
      "08 F4 01 AA 0F 0C 0A 08 05 00 00 00 06 00 00 00 10 01"},
-    {"channels after sign-in", [] { return tp::toImQueryUserChannelReq(kNone); }, 244, "08 F4 01 AA 0F 02 10 01"},
+    {"channels after sign-in", [] { return tp::toImQueryUserChannelReq(kNoProfileIds); }, 244, "08 F4 01 AA 0F 02 10 01"},
     {"contact batch 0", [] { return tp::toUpdateContactReq(0, kOneTag); }, 209, "08 D1 01 92 0D 05 0A 01 74 18 00"},
     {"contact search", [] { return tp::toSearchContactReq(); }, 197, "08 C5 01 B2 0C 00"},
 };

@@ -22,7 +22,7 @@ void fillQueryAck(Ack& m) {
   m.set_existmore(true);
 }
 
-const MessageWireCase kCases[] = {
+const MessageWireCase kRecordingMessagesCases[] = {
     {"empty recording", message<pb::RecordingInfo>([](auto&) {}), ""},
     {"empty title is present", message<pb::RecordingInfo>([](auto& m) { m.set_title(""); }), "1A 00"},
     {"stars one tag each", message<pb::RecordingInfo>([](auto& m) {
@@ -166,7 +166,7 @@ const MessageWireCase kCases[] = {
 };
 
 TEST(RecordingMessages, EncodeAndDecodeTheirBytes) {
-  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
+  for (const MessageWireCase& c : kRecordingMessagesCases) checkMessageWireCase(c);
 }
 
 const ReencodeCase kReencode[] = {

@@ -8,7 +8,7 @@ namespace {
 
 using namespace wiretest;
 
-const MessageWireCase kCases[] = {
+const MessageWireCase kSocialMessagesCases[] = {
     {"comment page request", message<pb::CommentListWithDetailReq>([](auto& m) {
        m.set_recordingid(1000);
        m.set_offset(0);
@@ -113,7 +113,7 @@ const MessageWireCase kCases[] = {
 };
 
 TEST(SocialMessages, EncodeAndDecodeTheirBytes) {
-  for (const MessageWireCase& c : kCases) checkMessageWireCase(c);
+  for (const MessageWireCase& c : kSocialMessagesCases) checkMessageWireCase(c);
 }
 
 const ReencodeCase kReencode[] = {

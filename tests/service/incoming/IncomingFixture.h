@@ -151,7 +151,7 @@ class IncomingTest : public BizLoopTest {
     return dispatch(envelopeWith(uri, message), data);
   }
 
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   std::shared_ptr<test::FakeStorePort> storePort;
   std::shared_ptr<DBCenter> store;
   std::shared_ptr<DBMyInfo> myInfo;

@@ -80,7 +80,7 @@ class StatisticsRole {
   std::size_t count() const { return lines().size(); }
 
  private:
-  test::LoopbackHttpServer http_;
+  zorva::test::LoopbackHttpServer http_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> lines_;
@@ -182,7 +182,7 @@ class StatisticsTest : public ::testing::Test {
 
   std::shared_ptr<ManualClock> clock;
   RunLoop loop;
-  test::TempDir documents;
+  zorva::test::TempDir documents;
   StatisticsRole statisticsHost;
   StatisticsRole core;
   StatisticsRole collectors[5];

@@ -38,7 +38,7 @@ struct TestStore {
     DBMyInfo::setShared(nullptr);
   }
 
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   std::shared_ptr<DBCenter> store;
   std::shared_ptr<DBMyInfo> info;
   bool ok = false;

@@ -24,7 +24,7 @@ struct Path {
   bool complex;
   bool down;
 };
-constexpr Path kPaths[] = {{"complex 64", true, false}, {"real 64", false, false}, {"complex 32", true, true},
+constexpr Path kQmfPaths[] = {{"complex 64", true, false}, {"real 64", false, false}, {"complex 32", true, true},
                            {"real 32", false, true}};
 
 // Runs `in` (core rate) through analysis and synthesis as the SBR driver feeds them with an
@@ -134,7 +134,7 @@ TEST(SbrQmf, FastTransformsMatchTheDirectSums) {
   for (int trial = 0; trial < 60; ++trial) {
     const int bits = 4 + trial % 28;  // magnitudes up to 2^bits
     std::uniform_int_distribution<int64_t> value(-(int64_t{1} << bits), (int64_t{1} << bits) - 1);
-    for (const Path& p : kPaths) {
+    for (const Path& p : kQmfPaths) {
       SCOPED_TRACE(::testing::Message() << p.name << ", values of " << bits << " bits");
       const int bands = p.down ? 32 : 64;
       int32_t re[64], im[64];
@@ -219,7 +219,7 @@ TEST(SbrQmf, AnalysisMatchesTheDirectSumInDoubles) {
 }
 
 TEST(SbrQmf, AnalysisThenSynthesisReturnsTonesAtUnitGain) {
-  for (const Path& p : kPaths) {
+  for (const Path& p : kQmfPaths) {
     // Band centres low and high in the core band, and one between two bands.
     for (double band : {3.5, 12.5, 27.5, 9.25}) {
       const double cycles = band / 64;  // per core sample
@@ -232,7 +232,7 @@ TEST(SbrQmf, AnalysisThenSynthesisReturnsTonesAtUnitGain) {
 }
 
 TEST(SbrQmf, SilenceAndEmptyBands) {
-  for (const Path& p : kPaths) {
+  for (const Path& p : kQmfPaths) {
     const auto y = round_trip(std::vector<int16_t>(32 * 40, 0), p);
     for (int16_t s : y) ASSERT_EQ(s, 0) << p.name;
   }
@@ -252,7 +252,7 @@ TEST(SbrQmf, FullScaleInputClipsInsteadOfWrapping) {
   for (size_t i = 0; i < clipped.size(); ++i) {
     clipped[i] = static_cast<int16_t>(std::clamp(std::lround(60000 * std::sin(2 * kPi * static_cast<double>(i) / 512)), -32768L, 32767L));
   }
-  for (const Path& p : kPaths) {
+  for (const Path& p : kQmfPaths) {
     const auto y = round_trip(clipped, p);
     int worst = 0, top = 0;
     for (size_t i = 1; i < y.size(); ++i) {
