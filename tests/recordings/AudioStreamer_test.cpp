@@ -21,6 +21,8 @@
 #include "tests/platform/audio/AudioFileFixtures.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
+#include "tools/recordingfiles/RecordingFileServer.h"
+#include "tools/servicepeer/RecordingsWorld.h"
 
 namespace zorva {
 namespace {
@@ -371,6 +373,31 @@ TEST_F(StreamerTest, DownloadedRecordingsPlayThroughTheParserAndOthersGoToTheirP
   EXPECT_TRUE(player.play((dir.path() / "ring.wav").string(), 1, {}));
   EXPECT_EQ(others->played, std::vector<std::string>{(dir.path() / "ring.wav").string()});
   EXPECT_FALSE(player.play((dir.path() / "none.m4a").string(), 0, {}));
+}
+
+TEST_F(StreamerTest, TheEmbeddedWorldServesItsRecordingsAsTheirRecordsSay) {
+  std::string dataDir = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
+  std::vector<recordingfiles::RecordingFileServer::File> served;
+  const auto& records = servicepeer::RecordingsWorld::initialRecordings();
+  for (const auto& r : records) served.push_back({servicepeer::RecordingsWorld::audioPath(r.id), double(r.duration)});
+  auto server = recordingfiles::RecordingFileServer::start(served, dataDir + "/codecs/speech_22050.raw", nullptr);
+  ASSERT_TRUE(server);
+  for (const auto& r : records) {
+    const auto bytes = server->fileBytes(servicepeer::RecordingsWorld::audioPath(r.id));
+    std::size_t packets = 0;
+    platform::audio::AudioFileStream parser(platform::audio::AudioFileType::M4A,
+                                            {{}, [&](auto, std::span<const platform::audio::PacketDescription> p) { packets += p.size(); }});
+    ASSERT_EQ(parser.parse(bytes), platform::audio::FileStreamError::None);
+    ASSERT_EQ(parser.finish(), platform::audio::FileStreamError::None);
+    EXPECT_NEAR(packets * 1024.0 / 22050, r.duration, 0.2) << r.id;
+  }
+  // The shortest one plays from its address.
+  const auto shortest = std::min_element(records.begin(), records.end(), [](auto& a, auto& b) { return a.duration < b.duration; });
+  AudioStreamer& s = make(servicepeer::RecordingsWorld::audioPath(shortest->id), {server->address()});
+  s.start();
+  ASSERT_TRUE(waitForState(S::kIdle));
+  EXPECT_EQ(s.errorCode(), S::kNoError);
+  EXPECT_NEAR(s.progress(), shortest->duration, 0.2);
 }
 
 }  // namespace

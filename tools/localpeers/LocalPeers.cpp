@@ -1,6 +1,7 @@
 #include "tools/localpeers/LocalPeers.h"
 
 #include "media/protocol/Messages.h"
+#include "platform/Files.h"
 
 namespace zorva::localpeers {
 
@@ -21,6 +22,12 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   world.acceptCalls = options.acceptCalls;
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
   peers->recordings_ = std::make_unique<servicepeer::RecordingsWorld>(*peers->service_);
+  std::vector<recordingfiles::RecordingFileServer::File> files;
+  for (const auto& r : servicepeer::RecordingsWorld::initialRecordings())
+    files.push_back({servicepeer::RecordingsWorld::audioPath(r.id), static_cast<double>(r.duration)});
+  if (options.speechFile.empty()) options.speechFile = AppFolders::shared().resources() / "codecs" / "speech_22050.raw";
+  peers->recordingFiles_ = recordingfiles::RecordingFileServer::start(std::move(files), options.speechFile, peers->service_.get());
+  if (!peers->recordingFiles_) return nullptr;
   return peers;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/mediapeer/PeerServer.h"
+#include "tools/recordingfiles/RecordingFileServer.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
@@ -23,6 +24,8 @@ class LocalPeers {
     bool acceptCalls = true;
     // How the service peer answers what no watcher answers (e.g. account logins left to a world).
     servicepeer::PeerBehaviour behaviour;
+    // The raw speech the recordings' audio is made from (empty: the shipped data/codecs file).
+    std::filesystem::path speechFile;
   };
 
   // Both peers listening, or none when a port could not be had.
@@ -44,6 +47,7 @@ class LocalPeers {
   servicepeer::ServicePeer& service() { return *service_; }
   mediapeer::PeerServer& media() { return *media_; }
   servicepeer::ChannelWorld& channels() { return *channels_; }
+  recordingfiles::RecordingFileServer& recordingFiles() { return *recordingFiles_; }
 
  private:
   LocalPeers() = default;
@@ -54,6 +58,7 @@ class LocalPeers {
   std::unique_ptr<servicepeer::BuddyResponder> buddies_;
   std::unique_ptr<servicepeer::ChannelWorld> channels_;
   std::unique_ptr<servicepeer::RecordingsWorld> recordings_;
+  std::unique_ptr<recordingfiles::RecordingFileServer> recordingFiles_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;
 };
