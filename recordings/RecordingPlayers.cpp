@@ -46,7 +46,10 @@ bool StreamedRecordingPlayer::start(const std::string& url, std::function<void(i
 
 void StreamedRecordingPlayer::stop() {
   center_.removeObserver(this);
-  if (streamer_) streamer_->stop();
+  if (streamer_) {
+    streamer_->stop();
+    lastSeconds_ = streamer_->progress();
+  }
   streamer_.reset();
 }
 

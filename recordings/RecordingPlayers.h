@@ -35,13 +35,15 @@ class StreamedRecordingPlayer final : public media::StreamerPort {
   // `changed` hears 1 while the streamer waits, 2 while it plays and 0 once it is idle again.
   bool start(const std::string& url, std::function<void(int state)> changed) override;
   void stop() override;
-  double progress_seconds() override { return streamer_ ? streamer_->progress() : 0; }
+  // The position of the recording playing, or where the last one stopped.
+  double progress_seconds() override { return streamer_ ? streamer_->progress() : lastSeconds_; }
   AudioStreamer* streamer() { return streamer_.get(); }
 
  private:
   RecordingPlayerOptions options_;
   NotificationCenter center_;
   std::unique_ptr<AudioStreamer> streamer_;
+  double lastSeconds_ = 0;
 };
 
 // Plays local recordings through a streamer reading the file; hands everything else to `others`.
