@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/text/ChatMarkup.h"
 #include "platform/HttpReadStream.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr auto kRunLoopSlice = std::chrono::milliseconds(250);
 constexpr const char* kAlertTitle = "File Error";
 constexpr const char* kAlertMessage = "Unable to configure network read stream.";
-
-void console(std::string_view line) { Utils::log(LogModule::kService, LogLevel::kInfo, line); }
 
 // The extension of the path's last component, without a query.
 std::string extensionOf(const std::string& path) {
@@ -131,13 +130,13 @@ void AudioStreamer::wakeStreamingThread() {
 }
 
 void AudioStreamer::start() {
-  console("starting");
+  Utils::consoleLog("starting");
   std::lock_guard lock(lock_);
   if (state_ == kPaused) {
-    console("starting1");
+    Utils::consoleLog("starting1");
     pause();
   } else if (state_ == kIdle) {
-    console("starting2");
+    Utils::consoleLog("starting2");
     if (thread_.joinable()) thread_.join();  // a finished run: its thread no longer needs the lock
     {
       std::lock_guard buffers(queueBuffersMutex_);
@@ -158,7 +157,7 @@ void AudioStreamer::startInternal() {
     std::lock_guard lock(lock_);
     if (state_ != kStarting) {
       if (state_ != kStopping && state_ != kStopped)
-        Utils::logf(LogModule::kService, LogLevel::kInfo, "### Not starting audio thread. State code is: {}", state_.load());
+        Utils::consoleLog(fmt::format("### Not starting audio thread. State code is: {}", state_.load()));
       setState(kIdle);
       return;
     }
@@ -481,7 +480,7 @@ void AudioStreamer::handlePropertyChangeForQueue(bool running) {
   } else if (state_ == kWaitingForQueue) {
     if (running) setState(kPlaying);
   } else {
-    console("AudioQueue changed state in unexpected way.");
+    Utils::consoleLog("AudioQueue changed state in unexpected way.");
   }
 }
 
@@ -494,7 +493,7 @@ void AudioStreamer::pause() {
     }
     setState(kPaused);
   } else if (state_ == kPaused) {
-    console("play again");
+    Utils::consoleLog("play again");
     if (audioQueue_->start() != media::QueueStatus::Ok) {
       failWithErrorCode(kAudioQueueStartFailed);
       return;
@@ -545,7 +544,7 @@ void AudioStreamer::failWithErrorCode(int code) {
   if (errorCode_ != kNoError) return;
   errorCode_ = code;
   const std::string text = stringForErrorCode(code);
-  console(text);
+  Utils::consoleLog(text);
   const int s = state_;
   if (s == kPlaying || s == kPaused || s == kBuffering) {
     stopReason_ = kStoppingError;

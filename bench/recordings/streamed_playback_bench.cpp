@@ -52,8 +52,8 @@ double cpuSeconds(int who) {
   return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
-// Takes rendered audio as fast as the queue gives it; waits a little when a period came out silent
-// (the queue is still decoding) instead of spinning.
+// Takes rendered audio as fast as the queue gives it, counting the periods that carried sound; waits
+// a little after a silent period (the queue may still be decoding) instead of spinning.
 class CountingSink final : public media::AudioDevice {
  public:
   explicit CountingSink(std::atomic<std::uint64_t>* frames) : frames_(frames) {}
@@ -127,7 +127,7 @@ void BM_Streamer(benchmark::State& state) {
     streamer.stop();
     state.SetIterationTime(cpuSeconds(RUSAGE_SELF) - before);
     if (streamer.errorCode() != 0) state.SkipWithError("the streamer failed");
-    state.counters["audio_s"] = static_cast<double>(frames.load()) / 22050;
+    state.counters["audio_s"] = streamer.progress();
   }
 }
 

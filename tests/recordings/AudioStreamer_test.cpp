@@ -214,9 +214,9 @@ TEST_F(StreamerTest, PlaysWholeRecordingsAndKeepsTheDownload) {
     std::size_t chunk;
     bool playsBeforeTheEnd;  // the download lasts long enough for the queue to report running
   } cases[] = {
-      {"index first, throttled", Container::MP4FastStart, "/rec/a.m4a", "/rec/a.m4a", 1024, true},
+      {"index first, throttled", Container::MP4FastStart, "/rec/a.m4a", "/rec/a.m4a", 512, true},
       {"index last", Container::MP4, "/rec/b.m4a", "/rec/b.m4a", 0, false},
-      {"adts, throttled", Container::ADTS, "/rec/c.aac", "/rec/c.aac", 1024, true},
+      {"adts, throttled", Container::ADTS, "/rec/c.aac", "/rec/c.aac", 512, true},
       {"redirected", Container::MP4FastStart, "/rec/d.m4a", "/old/d.m4a", 0, false},
   };
   for (const Case& c : cases) {

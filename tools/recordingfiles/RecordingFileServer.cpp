@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+
 #include "protocol/envelope/ZProto.pb.h"
 #include "tools/recordingfiles/SpeechFiles.h"
 
@@ -24,8 +26,13 @@ std::unique_ptr<RecordingFileServer> RecordingFileServer::start(std::vector<File
   });
   s->port_ = s->server_->bind_to_any_port("127.0.0.1");
   if (s->port_ <= 0) return nullptr;
-  s->thread_ = std::thread([self] { self->server_->listen_after_bind(); });
-  while (!s->server_->is_running()) std::this_thread::yield();
+  auto listening = std::make_shared<std::atomic<bool>>(true);
+  s->thread_ = std::thread([self, listening] {
+    self->server_->listen_after_bind();
+    *listening = false;
+  });
+  while (!s->server_->is_running() && *listening) std::this_thread::yield();
+  if (!*listening) return nullptr;
   if (peer) {
     s->handlers_ = std::make_unique<servicepeer::PeerHandlers>(*peer);
     s->handlers_->on(pb::ZProto_TypeClientConfigReq, [self](const pb::ZProto& request, servicepeer::SessionId from) {
@@ -53,7 +60,9 @@ std::vector<std::uint8_t> RecordingFileServer::fileBytes(const std::string& path
   std::lock_guard lock(lock_);
   auto& made = made_[path];
   if (!made) {
-    auto file = encodeSpeech(Container::MP4FastStart, speech22050(speechFile_, wanted->second));
+    const auto speech = speech22050(speechFile_, wanted->second);
+    if (speech.empty()) return {};  // no speech to make it from: not served
+    auto file = encodeSpeech(Container::MP4FastStart, speech);
     made = std::make_shared<const std::vector<std::uint8_t>>(std::move(file.bytes));
   }
   return *made;
