@@ -3,6 +3,7 @@
 // service is named, then either shows the client's window (on a display, or when asked), draws the
 // screens to PNG files (--screens), or signs in, reports the buddy list it received and signs out
 // (--headless). Without a display and without any of these it says what works instead.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "app/CrashCapture.h"
 #include "app/voice/ChannelVoiceRun.h"
+#include "app/voice/RoomJoinRun.h"
 #include "app/voice/RecordingPlayRun.h"
 #include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
@@ -48,6 +50,9 @@ struct Options {
   bool login = false;     // open the login screen over the home tabs at start
   std::string platform;   // Qt platform of the window
   double scale = 1;
+  std::uint32_t join = 0;  // --join: the room run in this channel instead of the sign-in job
+  int stay = 15;
+  int speak = 0;
 };
 
 void printUsage() {
@@ -56,6 +61,7 @@ void printUsage() {
       "             [--platform <qt platform>] [--scale <factor>]\n"
       "       zorva --screens <folder> [--scale <factor>]\n"
       "       zorva --headless [--account <name>] [--sound <device>] [--voice-wav <file>]\n"
+      "       zorva --headless --join <sid> [--stay <seconds>] [--speak <seconds>] [--server ...]\n"
       "       zorva --headless --play <address> [--sound <device>]\n"
       "  --home <folder>     keep documents, caches and settings there\n"
       "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
@@ -65,6 +71,9 @@ void printUsage() {
       "  --sound <device>    the voice run's sound device: pulse, null or file (default: the sound\n"
       "                      server when one answers, else null)\n"
       "  --voice-wav <file>  the voice run speaks this WAV file (8000 Hz mono) through the file device\n"
+      "  --join <sid>        the account joins that channel, stays --stay seconds (default 15), takes the\n"
+      "                      microphone for --speak seconds when the queue gives a turn, and reports\n"
+      "                      the members, the speakers heard and the public text lines\n"
       "  --play <address>    sign in as a guest and play a recording by its address (\"/rec/1001.m4a\"\n"
       "                      of the embedded world, or an http(s) address), reporting its progress\n"
       "  --account <name>    the account --headless signs in with (default: alice); the password is\n"
@@ -114,6 +123,16 @@ bool parse(int argc, char** argv, Options& options) {
     } else if (flag == "--voice-wav") {
       options.voiceWav = value;
       options.headless = true;
+    } else if (flag == "--join") {
+      options.join = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+      options.headless = true;
+      if (options.join == 0) return false;
+    } else if (flag == "--stay") {
+      options.stay = std::atoi(value.c_str());
+      if (options.stay < 1) return false;
+    } else if (flag == "--speak") {
+      options.speak = std::atoi(value.c_str());
+      if (options.speak < 0) return false;
     } else if (flag == "--screens") {
       options.screens = value;
     } else if (flag == "--platform" || flag == "-platform") {
@@ -127,6 +146,33 @@ bool parse(int argc, char** argv, Options& options) {
     }
   }
   return options.server.empty() || options.port != 0;
+}
+
+// The room run and its report lines.
+int runRoom(zorva::RunLoop& mainLoop, const Options& options) {
+  zorva::app::RoomJoinOptions room;
+  room.channel = options.join;
+  room.stay = std::chrono::seconds(options.stay);
+  room.speak = std::chrono::seconds(options.speak);
+  room.voice.device = options.sound;
+  room.voice.capture_wav = options.voiceWav;
+  room.account = options.account;
+  room.password = options.password;
+  const auto run = zorva::app::runRoomJoin(mainLoop, options.server, options.port, room);
+  std::printf("room: %s (%u) %s channel %u\n", options.account.c_str(), run.uid, run.joined ? "joined" : "did not join", options.join);
+  for (const auto& member : run.members) std::printf("room: member %s\n", member.c_str());
+  for (const auto& speaker : run.speakers) std::printf("room: speaker heard %s\n", speaker.c_str());
+  for (const auto& line : run.textLines) std::printf("room: text %s\n", line.c_str());
+  std::printf("room: %lld voice frames played", static_cast<long long>(run.framesPlayed));
+  if (options.speak > 0) {
+    if (run.gotTurn) {
+      std::printf(", spoke %.1f s on the microphone", run.spokeSeconds);
+    } else {
+      std::printf(", no turn on the microphone");
+    }
+  }
+  std::printf("\n");
+  return run.ok(options.speak > 0) ? 0 : 1;
 }
 
 }  // namespace
@@ -192,6 +238,7 @@ int main(int argc, char** argv) {
     local.buddies.clear();
     for (const auto& person : zorva::servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
     local.behaviour = zorva::servicepeer::AccountWorld::behaviour();
+    local.room = true;  // the demonstration channel's living room
     peers = zorva::localpeers::LocalPeers::start(local);
     if (!peers) {
       std::fprintf(stderr, "cannot start the local peers\n");
@@ -220,6 +267,8 @@ int main(int argc, char** argv) {
     status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service);
   } else if (window) {
     status = zorva::app::runWindow(mainLoop, options.platform, options.scale, service, options.login);
+  } else if (options.join != 0) {
+    status = runRoom(mainLoop, options);
   } else if (!options.play.empty()) {
     zorva::app::RecordingPlayOptions play;
     play.address = options.play;

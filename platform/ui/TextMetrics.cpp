@@ -145,23 +145,41 @@ double TextMetrics::width(std::string_view utf8, Font font) const {
   return cached(font).metrics.horizontalAdvance(text);
 }
 
-std::vector<double> TextMetrics::prefixWidths(std::u16string_view utf16, Font font) const {
-  std::vector<double> widths(utf16.size() + 1, 0.0);
-  if (utf16.empty()) return widths;
+PrefixWidths::PrefixWidths(std::size_t length, std::function<double(std::size_t)> measure)
+    : measure_(std::move(measure)), widths_(length + 1, 0.0), known_(length + 1, false) {
+  known_[0] = true;
+}
+
+PrefixWidths::PrefixWidths(std::vector<double> widths) : widths_(std::move(widths)), known_(widths_.size(), true) {}
+
+double PrefixWidths::operator[](std::size_t position) const {
+  if (!known_[position]) {
+    widths_[position] = measure_(position);
+    known_[position] = true;
+  }
+  return widths_[position];
+}
+
+PrefixWidths TextMetrics::prefixWidths(std::u16string_view utf16, Font font) const {
+  if (utf16.empty()) return PrefixWidths(std::vector<double>{0.0});
   QString text(reinterpret_cast<const QChar*>(utf16.data()), static_cast<qsizetype>(utf16.size()));
   for (auto& c : text) {
     if (isBreak(c)) c = u' ';
   }
-  QTextLayout layout(text, cached(font).font);
+  // One shaping of the whole run; a prefix's advance is the caret's place after it on the line.
+  auto layout = std::make_shared<QTextLayout>(text, cached(font).font);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  layout.endLayout();
-  if (!line.isValid()) return widths;
-  for (std::size_t i = 1; i <= utf16.size(); ++i) widths[i] = line.cursorToX(static_cast<int>(i));
-  return widths;
+  layout->setTextOption(option);
+  // Kept after the layout, or every caret query would shape the run again.
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  const QTextLine line = layout->createLine();
+  layout->endLayout();
+  if (!line.isValid()) return PrefixWidths(std::vector<double>(utf16.size() + 1, 0.0));
+  return PrefixWidths(utf16.size(), [layout](std::size_t position) {
+    return layout->lineAt(0).cursorToX(static_cast<int>(position));
+  });
 }
 
 double TextMetrics::lineHeight(Font font) const { return cached(font).metrics.height(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,23 @@ struct TextLine {
   std::size_t length = 0;  // bytes of the measured text the line covers (trailing spaces included)
   std::string text;        // what is drawn: the covered text without its trailing break, or an elided form
   double width = 0;        // advance of `text` in points
+};
+
+// The advances of the prefixes of one unwrapped run by UTF-16 position (n + 1 values, the first
+// 0). Each is measured when first read and kept: fitting a line reads only a few of them.
+class PrefixWidths {
+ public:
+  PrefixWidths(std::size_t length, std::function<double(std::size_t)> measure);
+  // Values known already.
+  explicit PrefixWidths(std::vector<double> widths);
+
+  [[nodiscard]] std::size_t size() const { return widths_.size(); }
+  double operator[](std::size_t position) const;
+
+ private:
+  std::function<double(std::size_t)> measure_;
+  mutable std::vector<double> widths_;
+  mutable std::vector<bool> known_;
 };
 
 // The one place text is measured. It uses the font the window draws with (WenQuanYi Micro Hei,
@@ -37,9 +55,9 @@ class TextMetrics {
   std::vector<TextLine> lines(std::string_view utf8, Font font, double width, LineBreak mode, int maxLines) const;
   // The advance of a single unwrapped run, not rounded (prefix searches measure with this).
   double width(std::string_view utf8, Font font) const;
-  // The advance of every prefix of one unwrapped run at once, by UTF-16 position (n + 1 values,
-  // the first 0), from a single shaping of the run; line breaks count as spaces.
-  std::vector<double> prefixWidths(std::u16string_view text, Font font) const;
+  // The advance of every prefix of one unwrapped run, by UTF-16 position, from a single shaping
+  // of the run; line breaks count as spaces. Read on the main thread while the font cache lives.
+  PrefixWidths prefixWidths(std::u16string_view text, Font font) const;
   // Distance from one line's top to the next line's top.
   double lineHeight(Font font) const;
   // Distance from a line's top to its baseline.

@@ -25,10 +25,33 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   std::vector<recordingfiles::RecordingFileServer::File> files;
   for (const auto& r : servicepeer::RecordingsWorld::initialRecordings())
     files.push_back({servicepeer::RecordingsWorld::audioPath(r.id), static_cast<double>(r.duration)});
-  if (options.speechFile.empty()) options.speechFile = AppFolders::shared().resources() / "codecs" / "speech_22050.raw";
-  peers->recordingFiles_ = recordingfiles::RecordingFileServer::start(std::move(files), options.speechFile, peers->service_.get());
+  const std::filesystem::path speech = options.speechFile.empty()
+                                           ? AppFolders::shared().resources() / "codecs" / "speech_22050.raw"
+                                           : std::filesystem::path(options.speechFile);
+  peers->recordingFiles_ = recordingfiles::RecordingFileServer::start(std::move(files), speech, peers->service_.get());
   if (!peers->recordingFiles_) return nullptr;
+  if (options.room) peers->startRoom(std::move(options.roomOptions), options.speechFile);
   return peers;
+}
+
+// The room's members speak and write through the media peer, to every client of the channel.
+void LocalPeers::startRoom(servicepeer::RoomWorld::Options room, std::string speechFile) {
+  if (speechFile.empty()) speechFile = (AppFolders::shared().resources() / "codecs" / "speech_22050.raw").string();
+  speech_ = std::make_shared<mediapeer::PeerSpeech>(speechFile);
+  auto* media = media_.get();
+  if (!speech_->empty()) {
+    std::weak_ptr<mediapeer::PeerSpeech> speech = speech_;
+    room.speak = [media, speech](std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet) {
+      const auto s = speech.lock();
+      if (!s) return;
+      const mediapeer::PeerCore core;
+      media->send_udp(core.voice_message(uid, ssid, packet + 1, mediapeer::PeerSpeech::kPayloadType, s->packet(packet)));
+    };
+  }
+  room.write = [media](std::uint32_t uid, std::uint32_t ssid, const std::string& text) {
+    media->send_tcp(mediapeer::chat_text_message(uid, ssid, text, 0));
+  };
+  room_ = std::make_unique<servicepeer::RoomWorld>(*service_, std::move(room));
 }
 
 LocalPeers::~LocalPeers() = default;

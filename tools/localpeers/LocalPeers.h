@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "tools/mediapeer/PeerServer.h"
+#include "tools/mediapeer/PeerSpeech.h"
 #include "tools/recordingfiles/RecordingFileServer.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
+#include "tools/servicepeer/RoomWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::localpeers {
@@ -24,8 +26,11 @@ class LocalPeers {
     bool acceptCalls = true;
     // How the service peer answers what no watcher answers (e.g. account logins left to a world).
     servicepeer::PeerBehaviour behaviour;
-    // The raw speech the recordings' audio is made from (empty: the shipped data/codecs file).
-    std::filesystem::path speechFile;
+    // The demonstration channel's room: its simulated members speak the speech file (16-bit mono
+    // at 22050 Hz; empty: the shipped one) through the media peer.
+    bool room = false;
+    servicepeer::RoomWorld::Options roomOptions;
+    std::string speechFile;
   };
 
   // Both peers listening, or none when a port could not be had.
@@ -47,10 +52,12 @@ class LocalPeers {
   servicepeer::ServicePeer& service() { return *service_; }
   mediapeer::PeerServer& media() { return *media_; }
   servicepeer::ChannelWorld& channels() { return *channels_; }
+  servicepeer::RoomWorld* room() { return room_.get(); }
   recordingfiles::RecordingFileServer& recordingFiles() { return *recordingFiles_; }
 
  private:
   LocalPeers() = default;
+  void startRoom(servicepeer::RoomWorld::Options room, std::string speechFile);
 
   // Declared in the order they start; they stop in reverse, the watchers before the peers.
   std::unique_ptr<mediapeer::PeerServer> media_;
@@ -58,6 +65,8 @@ class LocalPeers {
   std::unique_ptr<servicepeer::BuddyResponder> buddies_;
   std::unique_ptr<servicepeer::ChannelWorld> channels_;
   std::unique_ptr<servicepeer::RecordingsWorld> recordings_;
+  std::shared_ptr<mediapeer::PeerSpeech> speech_;
+  std::unique_ptr<servicepeer::RoomWorld> room_;
   std::unique_ptr<recordingfiles::RecordingFileServer> recordingFiles_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;

@@ -12,17 +12,15 @@ class PlatformMeasure : public RichTextMeasure {
   Size size(std::u16string_view text, Font font) const override {
     return TextMetrics::shared().size(text::toUtf8(text), font);
   }
-  std::vector<double> prefixWidths(std::u16string_view text, Font font) const override {
+  PrefixWidths prefixWidths(std::u16string_view text, Font font) const override {
     return TextMetrics::shared().prefixWidths(text, font);
   }
 };
 
 }  // namespace
 
-std::vector<double> RichTextMeasure::prefixWidths(std::u16string_view text, Font font) const {
-  std::vector<double> widths(text.size() + 1, 0.0);
-  for (std::size_t i = 1; i <= text.size(); ++i) widths[i] = size(text.substr(0, i), font).width;
-  return widths;
+PrefixWidths RichTextMeasure::prefixWidths(std::u16string_view text, Font font) const {
+  return PrefixWidths(text.size(), [this, text, font](std::size_t i) { return size(text.substr(0, i), font).width; });
 }
 
 const RichTextMeasure& RichTextMeasure::platform() {

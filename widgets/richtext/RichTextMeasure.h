@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace zorva::ui {
 
@@ -16,9 +17,10 @@ class RichTextMeasure {
   virtual ~RichTextMeasure() = default;
   // The text on one line: its advance and one line's height (line breaks count as spaces).
   [[nodiscard]] virtual Size size(std::u16string_view text, Font font) const = 0;
-  // The advance of every prefix of the text ([0] is 0, [n] the whole text), for fitting many
-  // prefixes of one run; by default each prefix is measured alone.
-  [[nodiscard]] virtual std::vector<double> prefixWidths(std::u16string_view text, Font font) const;
+  // The advance of every prefix of the text ([0] is 0, [n] the whole text), each measured when
+  // read, for fitting many prefixes of one run; by default each prefix is measured alone (the
+  // text must outlive the values).
+  [[nodiscard]] virtual PrefixWidths prefixWidths(std::u16string_view text, Font font) const;
 
   // TextMetrics (main thread; needs the Qt application).
   static const RichTextMeasure& platform();

@@ -64,7 +64,7 @@ std::size_t pairBoundary(std::u16string_view text, std::size_t k) {
 
 }  // namespace
 
-std::int32_t LineInfo::fitPrefix(std::u16string_view run, const std::vector<double>& widths, std::size_t from) const {
+std::int32_t LineInfo::fitPrefix(std::u16string_view run, const PrefixWidths& widths, std::size_t from) const {
   if (from >= run.size() || widths.size() != run.size() + 1 || mRestLineWidth < 0) return 0;
   const std::size_t n = std::min<std::size_t>(run.size() - from, std::numeric_limits<std::int32_t>::max());
   const auto fits = [&](std::size_t k) {

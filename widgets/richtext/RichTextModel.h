@@ -15,6 +15,8 @@
 
 namespace zorva::ui {
 
+class PrefixWidths;
+
 class View;
 class RichTextMeasure;
 
@@ -65,8 +67,9 @@ class LineInfo {
   // fits. Costs about 2·log2 of the answer measurements, none longer than twice the answer.
   [[nodiscard]] std::int32_t fitText(std::u16string_view text, Font font, const RichTextMeasure& measure) const;
   // The same fit over a run whose prefix widths are known (RichTextMeasure::prefixWidths of the
-  // whole run): how many units of the run from `from` on fit, by a halving search without measuring.
-  [[nodiscard]] std::int32_t fitPrefix(std::u16string_view run, const std::vector<double>& widths, std::size_t from) const;
+  // whole run): how many units of the run from `from` on fit, by a halving search reading a few
+  // of the widths.
+  [[nodiscard]] std::int32_t fitPrefix(std::u16string_view run, const PrefixWidths& widths, std::size_t from) const;
   // Aligns every view of the line to the line's bottom.
   void resetItemYPosition();
 

@@ -1,6 +1,7 @@
 #include "widgets/richtext/ZRichEdit.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "foundation/files/FileOps.h"
 #include "foundation/files/MediaFiles.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "widgets/SwitchViewPort.h"
 #include "widgets/richtext/LinkViews.h"
@@ -124,7 +126,12 @@ void ZRichEdit::reset() {
   }
   if (mAudioLoadingPlayerView) mAudioLoadingPlayerView->stopLoadingAnim();
   const auto children = subviews();
-  for (const auto& child : children) child->removeFromSuperview();
+  for (const auto& child : children) {
+    child->removeFromSuperview();
+    // Plain text labels are made again by the next layout: keep a few to set anew.
+    if (typeid(*child) == typeid(Label) && mSpareLabels.size() < kSpareLabels && child.use_count() == 1)
+      mSpareLabels.push_back(std::static_pointer_cast<Label>(child));
+  }
   mLoadingAnimView.reset();
   mAudioPlayer.reset();
   mAudioLoadingPlayerView.reset();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/View.h"
 #include "widgets/richtext/RichTextModel.h"
@@ -162,6 +163,9 @@ class ZRichEdit : public View {
   Font mFont = Font::system(16);
   std::optional<Color> mTextColor;
   const RichTextMeasure* measure_ = nullptr;
+  // Labels of the previous layout, taken again by the next (a row's text is set many times).
+  static constexpr std::size_t kSpareLabels = 16;
+  std::vector<std::shared_ptr<Label>> mSpareLabels;
 };
 
 }  // namespace zorva::ui

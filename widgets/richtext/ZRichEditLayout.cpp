@@ -51,6 +51,7 @@ void ZRichEdit::layout(const Spannable& span) {
   mLineInfo = std::make_unique<LineInfo>(mMaxWidth);
   const std::u16string_view text = span.text();
   const auto length = static_cast<std::int32_t>(text.size());
+
   std::int32_t pos = 0;
   for (const SegInfo& segment : span.segments()) {
     // A segment inside one already drawn (a smiley code in a picture's address) is dropped; a tail
@@ -102,9 +103,9 @@ void ZRichEdit::processSocialMsgTag(std::u16string_view tag) {
 }
 
 void ZRichEdit::processText(std::u16string_view run, const std::optional<std::string>& url) {
-  // The run is shaped once; each line's fit searches its prefix widths, and each label takes its
-  // width from them (rounded up, as a single measurement is).
-  const std::vector<double> widths = measure_->prefixWidths(run, mFont);
+  // The run is shaped once; each line's fit searches its prefix widths (reading a few of them),
+  // and each label takes its width from them (rounded up, as a single measurement is).
+  const PrefixWidths widths = measure_->prefixWidths(run, mFont);
   const auto widthOf = [&](std::size_t from, std::size_t to) { return std::ceil(widths[to] - widths[from] - 1e-6); };
   std::size_t pos = 0;
   while (pos < run.size()) {
@@ -131,6 +132,10 @@ std::shared_ptr<View> ZRichEdit::addTextView(std::u16string_view text, const std
   if (url) {
     label = std::make_shared<UIUrlLabel>(*url);
     label->setTextColor(kLinkColor);
+  } else if (!mSpareLabels.empty()) {
+    label = std::move(mSpareLabels.back());
+    mSpareLabels.pop_back();
+    label->setTextColor(mTextColor.value_or(kPlainColor));
   } else {
     label = std::make_shared<Label>();
     label->setTextColor(mTextColor.value_or(kPlainColor));

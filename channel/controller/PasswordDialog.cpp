@@ -1,0 +1,41 @@
+#include "channel/controller/PasswordDialog.h"
+
+#include <chrono>
+
+#include "channel/controller/RoomController.h"
+#include "platform/RunLoop.h"
+
+namespace zorva::channel {
+
+void PasswordDialog::make() {
+  alert_ = std::make_shared<ui::AlertView>("该频道需要输入密码", "\n\n\n", weak_from_this(), std::string("取消"),
+                                           std::vector<std::string>{"进入"});
+  alert_->setTag(kAlertTag);
+  field_ = std::make_shared<ui::TextField>(ui::Rect{12, 55, 260, 25});
+  field_->setTag(kFieldTag);
+  field_->setBackgroundColor(ui::Color::white());
+  field_->setPlaceholder("请输入频道密码");
+  field_->setSecureTextEntry(true);
+  alert_->addSubview(field_);
+}
+
+void PasswordDialog::show() {
+  make();
+  alert_->show();
+  if (RunLoop* loop = RunLoop::main()) {
+    std::weak_ptr<ui::TextField> field = field_;
+    loop->performAfter(std::chrono::milliseconds(500), [field] {
+      if (auto f = field.lock()) f->becomeFirstResponder();
+    });
+  }
+}
+
+void PasswordDialog::clickedButtonAtIndex(ui::AlertView& alert, int index) {
+  if (alert.tag() != kAlertTag) return;
+  std::optional<std::string> text;
+  if (field_) text = field_->text();
+  if (field_) field_->setText("");
+  if (auto room = room_.lock()) room->passwordDialogAnswer(index, text);
+}
+
+}  // namespace zorva::channel

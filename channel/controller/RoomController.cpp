@@ -1,0 +1,481 @@
+// The room controller: registration, the notice dispatcher, the join answer, the sub-channel change
+// answer, channel events, roles, the follow answer, flowers, the basketball push, the view's life
+// cycle, the switches, the volume overlay, the idle mode and its time correction.
+#include "channel/controller/RoomController.h"
+
+#include <fmt/format.h>
+
+#include <any>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/Value.h"
+#include "protocol/envelope/ZProto.pb.h"
+
+namespace zorva::channel {
+namespace {
+
+std::int32_t g_lastMediaOpenedTopSid = 0;
+
+template <class T>
+const T* itemAt(const BizDataArray& data, std::size_t index) {
+  if (index >= data.size()) return nullptr;
+  return std::any_cast<T>(&data[index]);
+}
+
+void trace(std::string_view text) { Utils::log(LogModule::kChannel, LogLevel::kDebug, text); }
+
+}  // namespace
+
+const std::vector<std::int32_t>& RoomController::listenedUris() {
+  static const std::vector<std::int32_t> uris{
+      20,  18,  22,  24,  26,  28,  29,  30,  31,  33,  35,  37,  39,  40,  43,  47,  48,  49,
+      112, 113, 115, 117, 118, 119, 121, 122, 123, 136, 169, 42,  214, 157, 158, 159, 160, 161,
+      162, 163, 164, 165, 166, 167, 168, 219, 220, 222, 224, 225, 226, 227, 247, 251};
+  return uris;
+}
+
+std::int32_t RoomController::lastMediaOpenedTopSid() { return g_lastMediaOpenedTopSid; }
+void RoomController::resetLastMediaOpenedTopSid() { g_lastMediaOpenedTopSid = 0; }
+
+RoomController::RoomController(std::shared_ptr<RoomPort> port, std::shared_ptr<CurrentChannelInfo> channel,
+                               std::shared_ptr<RoomNavigation> nav)
+    : port_(std::move(port)),
+      channel_(std::move(channel)),
+      nav_(nav ? std::move(nav) : std::make_shared<RoomNavigation>()),
+      flowerModel_(std::make_shared<ChannelFlowerModel>()) {
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController initWithNibName, self={}",
+              static_cast<const void*>(this));
+  flowerModel_->redrawBubble = [this] { withView([](RoomView& v) { v.refreshFlowerView(); }); };
+}
+
+RoomController::~RoomController() {
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController dealloc: self={}",
+              static_cast<const void*>(this));
+  flowerModel_->redrawBubble = nullptr;
+  port_->cancelPerform("flushMemberAsks");
+  port_->cancelPerform("removeVolumeView");
+}
+
+// ---- the dispatcher
+
+void RoomController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
+  if (port_->joinCancelled()) return;
+  trace(fmt::format("singleChannelController BizNotificationToUI  type = {}    result = {}", uri, result));
+  switch (uri) {
+    case pb::ZProto_TypeJoinSessionAck:
+      onJoinAnswer(result, data);
+      return;
+    case pb::ZProto_TypeSessionFaceAck:
+      Utils::logf(LogModule::kChannel, LogLevel::kInfo, "ZProto_TypeSessionFaceAck currentSid = {}  asid = {}",
+                  channel_->currentSid(), channel_->asid());
+      withView([](RoomView& v) {
+        v.refreshSubViews();
+        v.setNewChannelImage();
+      });
+      return;
+    case pb::ZProto_TypeSubsessionListAck:
+      if (channelType_ != 1) withView([](RoomView& v) { v.refreshSubChannelView(); });
+      return;
+    case pb::ZProto_TypeSubsessionListallAck:
+      getCurrentSubChannelArray();
+      port_->queryChannelOnlineCount(channel_->topSid());
+      return;
+    case pb::ZProto_TypeSubsessionNamesAck:
+      withView([this](RoomView& v) {
+        v.refreshSubViews();
+        if (channelType_ != 1) v.refreshSubChannelView();
+      });
+      return;
+    case pb::ZProto_TypeSubsessionDetailAck:
+    case pb::ZProto_TypeSubsessionDetailChanged:
+      withView([](RoomView& v) { v.refreshSubViews(); });
+      return;
+    case pb::ZProto_TypeSubsessionChanged:
+      onSubsessionChanged(result);
+      return;
+    case pb::ZProto_TypeSubsessionUserListAck:
+      onMemberList(result, data);
+      return;
+    case pb::ZProto_TypeSessionUserInfoAck:
+      onMemberRecords(data);
+      return;
+    case pb::ZProto_TypeSessionEvent:
+      onSessionEvent(result);
+      return;
+    case pb::ZProto_TypeSessionOnlineCountAck:
+      withView([](RoomView& v) { v.refreshOnlineCount(); });
+      return;
+    case pb::ZProto_TypeSessionUserRoleChanged:
+      onRoleChanged(data);
+      return;
+    case pb::ZProto_TypeSessionUserCapabilityChanged:
+    case pb::ZProto_TypeSessionTextLimitModeChanged:
+      for (const auto& item : data) {
+        const auto* record = std::any_cast<std::shared_ptr<DBTSubchannel>>(&item);
+        if (record && *record && (*record)->sid == channel_->currentSid()) {
+          withView([](RoomView& v) { v.refreshSubViews(); });
+          break;
+        }
+      }
+      return;
+    case pb::ZProto_TypeUpdateIgnorePushAck:
+      return;
+    case pb::ZProto_TypeApplicationDownLink:
+      onBasketballPush(data);
+      return;
+    case pb::ZProto_TypeSessionUserSubsessionAck:
+      onFollowAnswer(result, data);
+      return;
+    default:
+      break;
+  }
+  if (uri >= pb::ZProto_TypeSessionMicqueueDisable && uri <= pb::ZProto_TypeSessionMicqueueNotify) {
+    onQueueNotice(uri, data);
+  } else if (uri >= 219 && uri <= 227) {
+    onFlowerNotice(uri, data);
+  } else {
+    trace(fmt::format("ZProto = {} 没有处理", uri));
+  }
+}
+
+// ---- joining
+
+void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data) {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "ZProto_TypeJoinSessionAck 处理");
+  const auto joinSid = port_->attr("macro_joinChannelSid").value_or(0);
+  if (result != 0) {
+    if (!joinEverSucceeded_) {
+      Utils::log(LogModule::kChannel, LogLevel::kInfo, "join(firstly) channel fail, clear");
+      Utils::logf(LogModule::kChannel, LogLevel::kInfo, "进入频道发生错误 {}", result);
+      port_->joinChannelError(static_cast<std::int32_t>(joinSid), result);
+      channel_->setAsid(0);
+      channel_->setTopSid(0);
+      channel_->setCurrentSid(0);
+      nav_->loginFail(result);
+    } else {
+      Utils::log(LogModule::kChannel, LogLevel::kInfo, "join(non-1st) channel fail, retry re-join");
+      std::weak_ptr<RoomNavigation> nav = nav_;
+      port_->performAfter("reLoginChannel", kReJoinDelay, [nav] {
+        if (auto n = nav.lock()) n->reLoginChannel();
+      });
+    }
+    return;
+  }
+  const auto topSid = channel_->topSid();
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "join succ, self={}", static_cast<const void*>(this));
+  joinEverSucceeded_ = true;
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "成功进入频道 sid = {}", topSid);
+  port_->setAttr("NewJoinChannel_topSid", topSid);
+  channel_->alreadJoinChannel();
+  const int opened = port_->openChannelMedia();
+  if (!flagOfShowVoice_) port_->switchAudio(false);
+  if (!flagOfShowText_) port_->switchText(false);
+  if (guajiFlag_) {
+    port_->guaji();
+    port_->sendUpdateSessionIgnorePushReq(true);
+  }
+  setNewGuajiTime_reLogin();
+  if (opened == -1) {
+    if (g_lastMediaOpenedTopSid == topSid) {
+      Utils::logf(LogModule::kChannel, LogLevel::kInfo, "重复进频道，打开媒体失败 ret == {}", opened);
+      channel_->addTextToMessage("没有声音？请重新进入频道试试 ！");
+    } else {
+      Utils::logf(LogModule::kChannel, LogLevel::kInfo, "打开媒体失败 ret = {}", opened);
+      channel_->addTextToMessage("没有声音？请重新进入频道试试！");
+    }
+    return;
+  }
+  g_lastMediaOpenedTopSid = topSid;
+  const auto* ack = itemAt<pb::JoinSessionAck>(data, 0);
+  const int appType = ack && ack->has_apptype() ? static_cast<int>(ack->apptype()) : 0;
+  channelType_ = appType == 1 ? 1 : 0;
+  isBasketballClub_ = appType == 2;
+  if (channelType_ == 1) port_->queryChannelOnlineCount(topSid);
+  withView([](RoomView& v) { v.refreshForBasketball(); });
+  if (!nav_->roomShown()) nav_->pushRoom();
+  port_->resetSubChannelToAudio(channel_->currentSid());
+  sendJoinSuccessStatistics();
+  port_->readBufferFromDisk();
+  // Back to the sub-channel the user was in before the link went away.
+  const auto last = nav_->lastCurrentSid;
+  if (isInChannel(last) && channelType_ != 1) {
+    if (last != channel_->currentSid()) joinSubChannelSid(last, nav_->passwordIsRight ? lastPassword_ : std::nullopt);
+  } else {
+    const auto followSid = port_->attr("macro_followSid").value_or(0);
+    const auto followSubSid = port_->attr("macro_followSubSid").value_or(0);
+    if (followSid != 0 && (followSid == topSid || followSid == channel_->asid())) {
+      clickJoinSubChannel(static_cast<std::int32_t>(followSubSid));
+    }
+    port_->removeAttr("macro_followSid");
+    port_->removeAttr("macro_followSubSid");
+  }
+}
+
+void RoomController::onSubsessionChanged(std::int32_t result) {
+  if (result != 0) {
+    withView([](RoomView& v) { v.removeSplash(); });
+    std::string text;
+    switch (result) {
+      case 1: text = "未知错误，请稍后重试"; break;
+      case 3: text = "连接服务器失败，请稍后重试"; break;
+      case 4: text = "子频道人数已满"; break;
+      case 5: text = "没有权限访问"; break;
+      default: text = "进入子频道失败"; break;
+    }
+    typedPassword_.reset();
+    port_->showWarning(text);
+    return;
+  }
+  const auto cur = channel_->currentSid();
+  // The password typed for this sub-channel was right: it is reused from now on (memory only).
+  if (isInChannel(cur) && typedPassword_ && typedPassword_->first == cur) channel_->rememberPassword(cur, typedPassword_->second);
+  typedPassword_.reset();
+  port_->stopSpeak();
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "加入子频道 sid = {}", cur);
+  port_->setAttr("NewJoinChannel_currentSid", cur);
+  if (micqueueInfo_ && micqueueInfo_->sid != cur) micqueueInfo_.reset();
+  port_->queryChannelUserInfo({myUid()});
+  const bool otherQueue = !micqueueInfo_ || micqueueInfo_->sid != cur;
+  if (otherQueue) {
+    startMuteTime_.reset();
+    port_->removeMemberAndRoleBuffer();
+    maixuArray_.clear();
+  }
+  if (nav_->lastPasswordSubChannelId == cur) nav_->passwordIsRight = true;
+  withView([](RoomView& v) { v.refreshMaixuTableView(); });
+  channel_->changesubChannel();
+  port_->resetSubChannelToAudio(cur);
+  withView([](RoomView& v) { v.refreshSubViews(); });
+  const auto sub = port_->subchannel(cur);
+  if (!sub || !sub->title) port_->querySubChannelNames({cur});
+  port_->querySubChannelDetail(cur);
+  withView([](RoomView& v) { v.removeSplash(); });
+  const auto last = nav_->lastCurrentSid;
+  if (isInChannel(last) && channelType_ != 1 && last != cur) {
+    joinSubChannelSid(last, nav_->passwordIsRight ? lastPassword_ : std::nullopt);
+  }
+  const auto topSid = channel_->topSid();
+  std::weak_ptr<RoomPort> port = port_;
+  port_->performAfter("storeOnlineCount", kOnlineCountDelay, [port, topSid] {
+    if (auto p = port.lock()) p->storeQueryChannelOnlineCount(topSid);
+  });
+  if (!port_->isSocRecording()) {
+    port_->switchPrerecordOn(false);
+    port_->switchPrerecordOn(true);
+  }
+  if (channelType_ != 1) withView([](RoomView& v) { v.showTextPage(); });
+}
+
+void RoomController::onSessionEvent(std::int32_t code) {
+  std::string text;
+  switch (code) {
+    case 1: text = "发生未知错误"; break;
+    case 2: text = "被踢出频道"; break;
+    case 3: text = "你被禁止进入此频道"; break;
+    case 4: text = "你所在的网段被禁止进入此频道"; break;
+    case 5: text = "被踢出子频道"; break;
+    default: text = "频道服务器错误"; break;
+  }
+  if (code == 5) {
+    port_->showWarning(text);
+    return;
+  }
+  // Keep the navigation controller: leaving drops this room.
+  auto nav = nav_;
+  nav->setListError(text);
+  nav->leaveChannel();
+  nav->popToRoot();
+}
+
+void RoomController::onRoleChanged(const BizDataArray& data) {
+  bool changed = false, mine = false;
+  for (const auto& item : data) {
+    const auto* role = std::any_cast<std::shared_ptr<ChannelRole>>(&item);
+    if (!role || !*role) continue;
+    if ((*role)->uid == myUid()) mine = true;
+    if (!changed && foundUidInMaixuArray((*role)->uid) >= 0) changed = true;
+  }
+  if (changed || mine) {
+    withView([](RoomView& v) {
+      v.refreshSubViews();
+      v.refreshMaixuTableView();
+    });
+  }
+}
+
+void RoomController::onFollowAnswer(std::int32_t result, const BizDataArray& data) {
+  if (result != 0) {
+    Utils::logf(LogModule::kChannel, LogLevel::kError, "query user subsession error, ret={}", result);
+    return;
+  }
+  const auto* ack = itemAt<pb::SessionUserSubsessionAck>(data, 0);
+  if (!ack) return;
+  const auto top = static_cast<std::int64_t>(ack->info().topsid());
+  const auto sub = static_cast<std::int64_t>(ack->info().subsid());
+  const auto cur = port_->attr("NewJoinChannel_topSid").value_or(0);
+  if (cur == top) {
+    clickJoinSubChannel(static_cast<std::int32_t>(sub));
+  } else if (cur == 0) {
+    port_->setAttr("macro_followSubSid", sub);
+    port_->setAttr("macro_followSid", top);
+  }
+}
+
+void RoomController::onFlowerNotice(std::int32_t uri, const BizDataArray& data) {
+  auto& model = *flowerModel_;
+  switch (uri) {
+    case pb::ZProto_TypeAppAddedNotify:
+      model.onAppAdded(channel_->currentSid());
+      break;
+    case pb::ZProto_TypeAppRemovedNotify:
+      model.onAppRemoved();
+      break;
+    case pb::ZProto_TypeFlowerConfigNotify:
+      model.onFlowerConfig(itemAt<pb::FlowerConfigNotify>(data, 0));
+      break;
+    case pb::ZProto_TypeFlowerGiftNotify:
+      model.onFlowerGift();
+      break;
+    case pb::ZProto_TypeFlowerSyncMyData:
+      model.onFlowerSyncMyData(itemAt<pb::FlowerSyncMyData>(data, 0));
+      break;
+    case pb::ZProto_TypeFlowerChannelConfigNotify:
+      model.onFlowerChannelConfig(itemAt<pb::FlowerChannelConfigNotify>(data, 0));
+      break;
+    case pb::ZProto_TypeCardMicqueueNotify:
+      model.onCardMicqueue(itemAt<pb::CardMicqueueNotify>(data, 0));
+      break;
+    default:
+      return;
+  }
+  withView([](RoomView& v) { v.refreshFlowerView(); });
+}
+
+void RoomController::onBasketballPush(const BizDataArray& data) {
+  if (data.empty()) return;
+  const auto* item = std::any_cast<pb::ApplicationDownLink>(&data.back());
+  if (!item || item->type() != 0) return;
+  const auto parsed = Value::parse(item->pkg(), nullptr, false);
+  if (!parsed.is_object()) return;
+  withView([&](RoomView& v) { v.basketballPush(item->pkg()); });
+}
+
+// ---- life cycle and switches
+
+void RoomController::viewDidLoad() { port_->querySessionFace(); }
+
+void RoomController::viewWillAppear() {
+  viewDidLoad();
+  if (guajiFlag_) {
+    withView([](RoomView& v) { v.showGuajiCover(); });
+    nav_->startGuajiTimer(1);
+  } else {
+    withView([](RoomView& v) { v.removeGuajiCover(); });
+    nav_->stopGuajiTimer();
+  }
+  nav_->refreshGuaji();
+}
+
+void RoomController::viewDidAppear(double volume) {
+  if (!hasShownVolumeView_) {
+    hasShownVolumeView_ = true;
+    if (volume < kQuietVolume) {
+      volumeShown_ = true;
+      withView([volume](RoomView& v) { v.showVolumeOverlay(volume); });
+      std::weak_ptr<RoomController> self = weak_from_this();
+      port_->performAfter("removeVolumeView", kVolumeOverlaySeconds, [self] {
+        if (auto room = self.lock()) room->removeVolumeView();
+      });
+    }
+  }
+  nav_->startRefreshTimers();
+}
+
+void RoomController::viewDidDisappear() {
+  if (guajiFlag_) nav_->stopGuajiTimer();
+  nav_->releaseRefreshTimers();
+}
+
+void RoomController::removeVolumeView() {
+  if (!volumeShown_) return;
+  volumeShown_ = false;
+  withView([](RoomView& v) { v.removeVolumeOverlay(); });
+}
+
+void RoomController::clickOnVoice(bool on) {
+  flagOfShowVoice_ = on;
+  port_->switchAudio(on);
+}
+
+void RoomController::clickOnText(bool on) {
+  flagOfShowText_ = on;
+  port_->switchText(on);
+}
+
+void RoomController::restoreVoiceAndText() {
+  port_->switchText(flagOfShowText_);
+  port_->switchAudio(flagOfShowVoice_);
+}
+
+void RoomController::setNewGuajiTime_reLogin() {
+  if (startOffline_ >= 2 && guajiTime_ >= 2) {
+    const auto off = port_->nowSeconds() - startOffline_;
+    startOffline_ = 0;
+    guajiTime_ += off;
+    nav_->refreshGuaji();
+  }
+}
+
+void RoomController::sendJoinSuccessStatistics() {
+  const auto sid = port_->attr("macro_joinChannelSid");
+  const auto ip = port_->mediaFrontIp();
+  if (!sid || ip.empty()) return;
+  const auto start = port_->attr("macro_startJoinChannelDate");
+  const std::int64_t ms = start ? static_cast<std::int32_t>(port_->uptimeMs() - *start) : 0;
+  const auto category = port_->attr("macro_channelCategoryString").value_or(0);
+  port_->joinChannelStatistic(ip, static_cast<std::int32_t>(*sid), ms, static_cast<std::int32_t>(category));
+  port_->removeAttr("macro_joinChannelSid");
+}
+
+// ---- idle mode
+
+void RoomController::enterGuaji() {
+  if (guajiFlag_) return;
+  guajiFlag_ = true;
+  port_->switchPrerecordOn(false);
+  guajiTime_ = port_->nowSeconds();
+  startOffline_ = 0;
+  withView([](RoomView& v) { v.closeKeyboard(); });
+  port_->channelBeginGuaJi(channel_->topSid(),
+                           static_cast<std::int32_t>(port_->attr("macro_channelCategoryString").value_or(0)));
+  port_->guaji();
+  port_->sendUpdateSessionIgnorePushReq(true);
+  nav_->popToRoot();
+  nav_->releaseRefreshTimers();
+}
+
+void RoomController::clickCancelGuaji() {
+  if (!guajiFlag_) return;
+  const auto d = port_->nowSeconds() - guajiTime_;
+  if (guajiTime_ > 1) port_->channelExitGuaJi(channel_->topSid(), d);
+  channel_->minusGuajiTimeLong(d);
+  guajiFlag_ = false;
+  port_->switchPrerecordOn(true);
+  port_->cancelGuaji();
+  restoreVoiceAndText();
+  guajiTime_ = 0;
+  withView([](RoomView& v) { v.removeGuajiCover(); });
+  nav_->stopGuajiTimer();
+  nav_->startRefreshTimers();
+  port_->sendUpdateSessionIgnorePushReq(false);
+}
+
+std::string RoomController::guajiText(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  if (seconds < 60) return fmt::format("{}秒", seconds);
+  if (seconds < 3600) return fmt::format("{}分钟", seconds / 60);
+  return fmt::format("{}小时{}分钟", seconds / 3600, seconds % 3600 / 60);
+}
+
+}  // namespace zorva::channel

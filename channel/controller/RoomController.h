@@ -1,0 +1,230 @@
+#pragma once
+// The controller of the voice channel the user is in (the "room"), without its screens: it
+// listens to the messaging core's channel answers and notices and turns them into changes of the
+// channel model, of its microphone queue, of the media facade and of what the room's screens
+// draw (RoomView). It keeps the queue and the speakers, the public text per sub-channel (lines
+// whose sender is not known yet wait for the member record), the sub-channel entry checks with the
+// password dialog, the voice, text and idle switches and the idle-time correction.
+//
+// Everything runs on the main thread. Bounded: shown lines per sub-channel, waiting lines and the
+// sub-channels with lines are capped; a burst of unknown senders is asked for in one request per
+// main-loop turn. Sub-channel passwords live in memory only (the channel model forgets them on
+// leave and on a change of user) and are never logged.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "channel/controller/RoomPorts.h"
+#include "channel/model/CurrentChannelInfo.h"
+#include "channel/room/ChannelFlowerModel.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+
+namespace zorva::channel {
+
+class RoomController : public ImBizNotificationToUIDelegate, public std::enable_shared_from_this<RoomController> {
+ public:
+  // The kinds the room listens to, in its registration order.
+  static const std::vector<std::int32_t>& listenedUris();
+
+  static constexpr std::size_t kMaxShownLines = 200;       // per sub-channel
+  static constexpr std::size_t kMaxWaitingLines = 100;     // per sub-channel
+  static constexpr std::size_t kMaxTextSubchannels = 32;   // sub-channels with lines kept
+  static constexpr double kReJoinDelay = 10.0;
+  static constexpr double kOnlineCountDelay = 2.0;
+  static constexpr double kVolumeOverlaySeconds = 2.0;
+  static constexpr double kQuietVolume = 0.3125;
+
+  // One row of the displayed queue and speakers.
+  struct QueueEntry {
+    std::shared_ptr<ChannelMember> member;
+    std::shared_ptr<ChannelRole> role;
+    bool isSpeaking = false;
+    bool originalInMaixuBeforeAddSpeaking = false;  // a queue member (else only a speaker)
+  };
+
+  RoomController(std::shared_ptr<RoomPort> port, std::shared_ptr<CurrentChannelInfo> channel,
+                 std::shared_ptr<RoomNavigation> nav = nullptr);
+  ~RoomController() override;
+
+  void setView(std::weak_ptr<RoomView> view) { view_ = std::move(view); }
+  RoomNavigation& nav() { return *nav_; }
+  RoomPort& port() { return *port_; }
+  CurrentChannelInfo& channel() { return *channel_; }
+
+  // ---- the listener (every channel answer and notice of listenedUris)
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+
+  // ---- joining
+  bool joinEverSucceeded() const { return joinEverSucceeded_; }
+  std::int32_t channelType() const { return channelType_; }
+  bool isBasketballClub() const { return isBasketballClub_; }
+  // The top channel whose media was last opened by a successful join (all rooms of the process).
+  static std::int32_t lastMediaOpenedTopSid();
+  static void resetLastMediaOpenedTopSid();
+
+  // ---- the microphone queue and speaking
+  const std::optional<MyMicqueueInfo>& micqueueInfo() const { return micqueueInfo_; }
+  const std::vector<QueueEntry>& maixuArray() const { return maixuArray_; }
+  int foundUidInMicqueueInfo(std::int32_t uid) const;
+  int foundUidInMaixuArray(std::int32_t uid) const;
+  void addUidToMicqueueInFirst(std::int32_t uid);
+  void addUidToMicqueue(std::int32_t uid);
+  void removeMaixuMemberInMicqueue(std::int32_t uid);
+  void removeMaixuMember(std::int32_t uid);
+  void removeMaixuInAll(std::int32_t uid);
+  // The view's countdown ran out: the first in line goes.
+  void removeFirstMaixuBaby();
+  void moveMaixuUid(std::int32_t uid, bool down);
+  void removeAllMaixu();
+  bool maixuUidArrayDo();
+  bool addAllMemberToMaixuInData();
+  void addAllMemberToMaixu();
+  void addMember(const std::shared_ptr<ChannelMember>& member, const std::shared_ptr<ChannelRole>& role, bool speaking);
+  void insertUidAryToFirst(const std::vector<std::int32_t>& uids);
+  void changeToNotSpeak(bool notSpeaking);
+  void removeSpeakingUserNotInMaixu();
+  void removeSpeakingUserStateInMaixu();
+  void removeSelfSpeakingUserNotInMaixu();
+  std::optional<std::string> getMikeBabyNameOfSpeaking() const;
+  void setNewMikeBaby(const std::string& name);
+  const std::string& currMikeBabyName() const { return currMikeBabyName_; }
+  bool selfIsFirstInMaixuArray();
+  bool selfIsSecondInMaixuArray();
+  bool selfIsManager();
+  bool canJoinMicQueue();
+  // 0: may join, 1: no queue action, 2: in the queue.
+  int getMicQueueStatus();
+  // The microphone button: stops the user's speaking, or starts it.
+  void clickMike();
+  // The queue button: joins the queue or leaves it.
+  void clickQueue();
+  void startMute();
+  void stopMute();
+  bool muted() const { return startMuteTime_.has_value(); }
+  // Seconds left of the current turn (totalTime minus the unmuted time spent); none without a queue.
+  std::optional<std::int64_t> turnSecondsLeft();
+  bool alreadyAddSelfToMike = false;
+  bool foundInSentDic(std::int32_t uid) const { return sentUserInfoDic_.count(uid) != 0; }
+  void addUidToSentDic(std::int32_t uid) { sentUserInfoDic_.insert(uid); }
+  void removeUidInSentDic(const std::vector<std::int32_t>& uids);
+  const std::set<std::int32_t>& pendingQueueRecords() const { return maixuSendRequestDic_; }
+
+  // ---- sub-channels and passwords
+  void clickJoinSubChannel(std::int32_t sid);
+  bool canJoinSubChannel(std::int32_t sid);
+  void inputPassword(std::int32_t sid);
+  // The password dialog's answer: index 1 "进入" with the text typed, any other index cancels.
+  void passwordDialogAnswer(int index, const std::optional<std::string>& text);
+  void joinSubChannelSid(std::int32_t sid, const std::optional<std::string>& password);
+  std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> getCurrentSubChannelArray();
+  bool getCurrentMajiaList();
+  std::int32_t tempJoinSid() const { return tempJoinSid_; }
+
+  // ---- public text
+  // Every shown line, received or own, comes here.
+  void pubTextFromServer(TextInPubType line);
+  void onSessionUserChanged(const ChannelMember& member);
+  const std::deque<TextInPubType>* getTextAry() const;
+  const std::deque<TextInPubType>* getNotSentTextAry() const;
+  bool sendTextOfUser(const std::string& text) { return channel_->sendTextOfUser(text); }
+
+  // ---- life cycle, switches, overlays
+  void viewDidLoad();
+  void viewWillAppear();
+  // volume: the system output volume 0..1 at the first appearance.
+  void viewDidAppear(double volume);
+  void viewDidDisappear();
+  void clickOnVoice(bool on);
+  void clickOnText(bool on);
+  void restoreVoiceAndText();
+  void removeVolumeView();
+  bool volumeViewShown() const { return volumeShown_; }
+  void setNewGuajiTime_reLogin();
+  void sendJoinSuccessStatistics();
+  bool flagOfShowVoice() const { return flagOfShowVoice_; }
+  bool flagOfShowText() const { return flagOfShowText_; }
+
+  // ---- idle mode
+  bool guajiFlag() const { return guajiFlag_; }
+  std::int64_t guajiTime() const { return guajiTime_; }
+  std::int64_t startOffline() const { return startOffline_; }
+  // The link went away (now) or came back is told by the navigation controller.
+  void setStartOffline(std::int64_t seconds) { startOffline_ = seconds; }
+  void enterGuaji();
+  void clickCancelGuaji();
+  // The idle time as the cover shows it.
+  static std::string guajiText(std::int64_t seconds);
+
+  ChannelFlowerModel& flowerModel() { return *flowerModel_; }
+
+ private:
+  std::shared_ptr<RoomView> view() const { return view_.lock(); }
+  template <class F>
+  void withView(F&& f) const {
+    if (auto v = view()) f(*v);
+  }
+  void onJoinAnswer(std::int32_t result, const BizDataArray& data);
+  void onSubsessionChanged(std::int32_t result);
+  void onSessionEvent(std::int32_t code);
+  void onRoleChanged(const BizDataArray& data);
+  void onFollowAnswer(std::int32_t result, const BizDataArray& data);
+  void onFlowerNotice(std::int32_t uri, const BizDataArray& data);
+  void onBasketballPush(const BizDataArray& data);
+  void onQueueNotice(std::int32_t uri, const BizDataArray& data);
+  void onMemberRecords(const BizDataArray& data);
+  void onMemberList(std::int32_t result, const BizDataArray& data);
+  void stopOwnVoice(bool affected);
+  void rebuildAndRefresh(bool refresh);
+  void setMuteTimeToNow();
+  void restartTurnClock();
+  std::int64_t nowMs();
+  std::int32_t myUid() { return port_->myUid(); }
+  bool hasRecords(std::int32_t uid);
+  void askMembers(std::int32_t uid);
+  void flushMemberAsks();
+  std::deque<TextInPubType>& linesOf(std::map<std::int32_t, std::deque<TextInPubType>>& lists, std::int32_t sid);
+
+  std::shared_ptr<RoomPort> port_;
+  std::shared_ptr<CurrentChannelInfo> channel_;
+  std::shared_ptr<RoomNavigation> nav_;
+  std::weak_ptr<RoomView> view_;
+  std::shared_ptr<ChannelFlowerModel> flowerModel_;
+
+  std::int32_t channelType_ = 0;
+  bool isBasketballClub_ = false;
+  bool joinEverSucceeded_ = false;
+  bool flagOfShowVoice_ = true;
+  bool flagOfShowText_ = true;
+  bool guajiFlag_ = false;
+  std::int64_t guajiTime_ = 0;
+  std::int64_t startOffline_ = 0;
+  bool volumeShown_ = false;
+  bool hasShownVolumeView_ = false;
+
+  std::optional<MyMicqueueInfo> micqueueInfo_;
+  std::vector<QueueEntry> maixuArray_;
+  std::set<std::int32_t> maixuSendRequestDic_;
+  std::set<std::int32_t> sentUserInfoDic_;
+  // Turn clock in milliseconds of the run loop's clock.
+  std::optional<std::int64_t> timeOfGetMicqueuInfo_;
+  std::optional<std::int64_t> startMuteTime_;
+  std::string currMikeBabyName_;
+
+  std::map<std::int32_t, std::deque<TextInPubType>> dicOfChannelMessage_;
+  std::map<std::int32_t, std::deque<TextInPubType>> dicOfNotSentMessage_;
+  std::vector<std::int32_t> sendersToAsk_;  // unknown senders, asked together
+  std::set<std::int32_t> sendersAsked_;
+  std::int32_t tempJoinSid_ = 0;
+  // Typed for a sub-channel and not yet accepted (memory only).
+  std::optional<std::pair<std::int32_t, std::string>> typedPassword_;
+  // The password of the last attempt (the navigation controller's memory, kept here).
+  std::optional<std::string> lastPassword_;
+};
+
+}  // namespace zorva::channel

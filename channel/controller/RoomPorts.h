@@ -1,0 +1,152 @@
+#pragma once
+// What the room controller reaches outside itself. RoomPort is the messaging core's requests, the
+// store's channel buffers, the media facade, the statistics, the process attributes and the main
+// run loop; RoomView is what the room's screens draw from (every operation optional). The
+// standard port wires the process's shared objects; tests put their own in its place.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channel/model/ChannelRecords.h"
+#include "channel/model/TextInPubType.h"
+
+namespace zorva::channel {
+
+class RoomPort {
+ public:
+  virtual ~RoomPort() = default;
+
+  // ---- the messaging core
+  virtual bool loginedSuccess() = 0;
+  virtual bool isGuestLogin() = 0;
+  virtual std::int32_t myUid() = 0;
+  virtual void querySessionFace() = 0;
+  // The password never goes to a log on this road.
+  virtual void changeSubChannel(std::int32_t sid, const std::optional<std::string>& password) = 0;
+  virtual void queryAllSubChannels() = 0;
+  virtual void querySubChannelNames(const std::vector<std::int32_t>& sids) = 0;
+  virtual void querySubChannelDetail(std::int32_t sid) = 0;
+  virtual void querySubChannelUserList(std::int32_t sid) = 0;
+  virtual void queryChannelUserInfo(const std::vector<std::int32_t>& uids) = 0;
+  virtual void queryChannelOnlineCount(std::int32_t topSid) = 0;
+  virtual void sendUpdateSessionIgnorePushReq(bool ignore) = 0;
+  virtual void joinMicQueue(std::int32_t sid) = 0;
+  virtual void leaveMicQueue(std::int32_t sid) = 0;
+
+  // ---- the store's channel buffers
+  virtual std::shared_ptr<ChannelMember> memberOf(std::int32_t uid) = 0;
+  virtual std::shared_ptr<ChannelRole> roleOf(std::int32_t uid) = 0;
+  virtual std::shared_ptr<DBTSubchannel> subchannel(std::int32_t sid) = 0;
+  // The effective role of a record in a sub-channel of the current channel (none: a guest).
+  virtual std::int32_t effectiveRole(const ChannelRole* role, std::int32_t sid) = 0;
+  virtual std::int32_t subChannelGetState() = 0;
+  virtual std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> subChannelArray(std::int32_t topSid) = 0;
+  virtual std::vector<std::int32_t> subChannelsWithoutNames() = 0;
+  // The member list of a sub-channel has arrived whole.
+  virtual bool hasMemberList(std::int32_t sid) = 0;
+  virtual void removeMemberAndRoleBuffer() = 0;
+  virtual void readBufferFromDisk() = 0;
+  virtual void storeQueryChannelOnlineCount(std::int32_t topSid) = 0;
+
+  // ---- the media facade
+  virtual int openChannelMedia() = 0;  // 0 or -1
+  virtual void switchAudio(bool on) = 0;
+  virtual void switchText(bool on) = 0;
+  virtual void guaji() = 0;
+  virtual void cancelGuaji() = 0;
+  virtual void resetSubChannelToAudio(std::int32_t sid) = 0;
+  virtual bool startSpeak() = 0;
+  virtual void stopSpeak() = 0;
+  virtual bool speaking() = 0;
+  virtual std::string mediaFrontIp() = 0;
+  // The recorder's pre-record cache (off while idle or while a recording runs).
+  virtual bool isSocRecording() = 0;
+  virtual void switchPrerecordOn(bool on) = 0;
+
+  // ---- statistics
+  virtual void joinChannelStatistic(const std::string& ip, std::int32_t sid, std::int64_t ms, std::int32_t category) = 0;
+  virtual void joinChannelError(std::int32_t sid, std::int32_t code) = 0;
+  virtual void channelBeginGuaJi(std::int32_t topSid, std::int32_t category) = 0;
+  virtual void channelExitGuaJi(std::int32_t topSid, std::int64_t seconds) = 0;
+
+  // ---- process attributes (numbers only: passwords never go there)
+  virtual std::optional<std::int64_t> attr(const std::string& key) = 0;
+  virtual void setAttr(const std::string& key, std::int64_t value) = 0;
+  virtual void removeAttr(const std::string& key) = 0;
+  // The user cancelled the join in progress ("clickCancelJoinChannelButton").
+  virtual bool joinCancelled() = 0;
+
+  // ---- the main run loop: work after a delay, replacing pending work of the same name
+  virtual void performAfter(const std::string& name, double seconds, std::function<void()> work) = 0;
+  virtual void cancelPerform(const std::string& name) = 0;
+  // Calendar seconds since 1970 and a monotonic reading in milliseconds.
+  virtual std::int64_t nowSeconds() = 0;
+  virtual std::int64_t uptimeMs() = 0;
+
+  virtual void showWarning(const std::string& text) = 0;
+};
+
+// The navigation controller as the room reaches it: the channel list, the room's timers, and what
+// it remembers across a re-join (the last sub-channel and the password tried there).
+class RoomNavigation {
+ public:
+  virtual ~RoomNavigation() = default;
+  virtual bool roomShown() { return false; }
+  virtual void pushRoom() {}
+  virtual void popToRoot() {}
+  virtual void reLoginChannel() {}
+  // Leaves media, store buffers and service and drops the room.
+  virtual void leaveChannel() {}
+  virtual void setListError(const std::string& /*text*/) {}
+  virtual void loginFail(int /*code*/) {}
+  virtual void refreshGuaji() {}
+  virtual void startGuajiTimer(double /*firstSeconds*/) {}
+  virtual void stopGuajiTimer() {}
+  virtual void startRefreshTimers() {}
+  virtual void releaseRefreshTimers() {}
+  virtual void resetAllChannelSid() {}
+  virtual void setNewMikeBaby(const std::string& /*name*/) {}
+
+  std::int32_t lastCurrentSid = 0;
+  std::int32_t lastPasswordSubChannelId = 0;
+  bool passwordIsRight = false;
+};
+
+// What the room's screens draw from; the controller tells it what changed.
+class RoomView {
+ public:
+  virtual ~RoomView() = default;
+  virtual void refreshSubViews() {}
+  virtual void setNewChannelImage() {}
+  virtual void refreshSubChannelView() {}
+  virtual void refreshOnlineCount() {}
+  virtual void refreshMajiaView() {}
+  virtual void refreshMaixuTableView() {}
+  virtual void refreshMikeBaby() {}
+  virtual void refreshMuteMike() {}
+  virtual void refreshGeCi() {}
+  virtual void refreshFlowerView() {}
+  virtual void refreshForBasketball() {}
+  virtual void showTextPage() {}
+  // A public text line to append (own: the user's own line).
+  virtual void addNewText(bool /*own*/) {}
+  // The waiting overlay during a sub-channel change.
+  virtual void showSplash() {}
+  virtual void removeSplash() {}
+  // The password dialog for a protected sub-channel; the answer comes back through
+  // RoomController::passwordDialogAnswer.
+  virtual void showPasswordDialog(std::int32_t /*sid*/) {}
+  virtual void showGuajiCover() {}
+  virtual void removeGuajiCover() {}
+  virtual void closeKeyboard() {}
+  // The system-volume overlay (level 0..1) and its removal.
+  virtual void showVolumeOverlay(double /*volume*/) {}
+  virtual void removeVolumeOverlay() {}
+  virtual void offerLogin() {}
+  virtual void basketballPush(const std::string& /*json*/) {}
+};
+
+}  // namespace zorva::channel

@@ -1,0 +1,206 @@
+// The room's sub-channels (entry checks, the password dialog, the change request, the sub-channel
+// and member lists) and its public text, per sub-channel, with sender names filled in late.
+#include <algorithm>
+
+#include "channel/controller/RoomController.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+
+namespace zorva::channel {
+
+void RoomController::clickJoinSubChannel(std::int32_t sid) {
+  if (sid == channel_->currentSid()) return;
+  const auto own = port_->roleOf(myUid());
+  const auto myRole = port_->effectiveRole(own.get(), sid);
+  const auto top = port_->subchannel(channel_->topSid());
+  const auto sub = port_->subchannel(sid);
+  if (top && top->sid == sid && top->topAccessLimit && myRole <= 99) {
+    port_->showWarning("当前设置不允许游客或嘉宾进入顶级频道");
+  } else if (sub && sub->hasPassword && myRole <= kRoleMember) {
+    inputPassword(sid);
+  } else {
+    joinSubChannelSid(sid, std::nullopt);
+  }
+}
+
+bool RoomController::canJoinSubChannel(std::int32_t sid) {
+  const auto topSid = channel_->topSid();
+  if (sid == topSid) return true;
+  const auto top = port_->subchannel(topSid);
+  if (top && top->sub_member_only) {
+    const auto own = port_->roleOf(myUid());
+    if (port_->effectiveRole(own.get(), topSid) <= 65) {
+      port_->showWarning("你没有进入这个频道的权限");
+      return false;
+    }
+  }
+  return true;
+}
+
+void RoomController::inputPassword(std::int32_t sid) {
+  tempJoinSid_ = sid;
+  withView([sid](RoomView& v) { v.showPasswordDialog(sid); });
+}
+
+void RoomController::passwordDialogAnswer(int index, const std::optional<std::string>& text) {
+  if (index != 1) {
+    tempJoinSid_ = 0;
+    return;
+  }
+  if (!text || text->empty()) {
+    inputPassword(tempJoinSid_);
+    return;
+  }
+  // A new password replaces the one accepted before, once the service accepts it.
+  typedPassword_.emplace(tempJoinSid_, *text);
+  joinSubChannelSid(tempJoinSid_, *text);
+}
+
+void RoomController::joinSubChannelSid(std::int32_t sid, const std::optional<std::string>& password) {
+  if (!port_->loginedSuccess()) {
+    port_->showWarning("你还处于未登录状态，无法切换子频道");
+    return;
+  }
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "current sid = {}   joinSubChannelSid  {}  password {}",
+              channel_->currentSid(), sid, password ? "given" : "none");
+  withView([](RoomView& v) { v.showSplash(); });
+  lastPassword_ = password;
+  nav_->passwordIsRight = false;
+  nav_->lastPasswordSubChannelId = sid;
+  std::optional<std::string> sent = password;
+  // A password typed just now wins; otherwise the one accepted before is reused.
+  if (!(typedPassword_ && typedPassword_->first == sid)) {
+    if (auto accepted = channel_->passwordOf(sid)) sent = std::move(accepted);
+  }
+  port_->changeSubChannel(sid, sent);
+}
+
+std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> RoomController::getCurrentSubChannelArray() {
+  switch (port_->subChannelGetState()) {
+    case 3:
+    case 4:
+      return port_->subChannelArray(channel_->topSid()).value_or(std::vector<std::shared_ptr<DBTSubchannel>>{});
+    case 2:
+      port_->querySubChannelNames(port_->subChannelsWithoutNames());
+      return std::nullopt;
+    case 0:
+      if (channelType_ == 0) port_->queryAllSubChannels();
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool RoomController::getCurrentMajiaList() {
+  const auto cur = channel_->currentSid();
+  if (cur == 0) return false;
+  if (port_->hasMemberList(cur)) return true;
+  port_->querySubChannelUserList(cur);
+  return false;
+}
+
+void RoomController::onMemberList(std::int32_t result, const BizDataArray& data) {
+  if (result == 1 || result == 2 || result != channel_->currentSid()) return;
+  std::vector<std::int32_t> uids;
+  for (const auto& item : data) {
+    if (const auto* m = std::any_cast<std::shared_ptr<ChannelMember>>(&item); m && *m) uids.push_back((*m)->uid);
+  }
+  removeUidInSentDic(uids);
+  withView([](RoomView& v) { v.refreshMajiaView(); });
+}
+
+std::deque<TextInPubType>& RoomController::linesOf(std::map<std::int32_t, std::deque<TextInPubType>>& lists,
+                                                    std::int32_t sid) {
+  auto found = lists.find(sid);
+  if (found != lists.end()) return found->second;
+  // Lists of sub-channels left long ago go first when too many are kept (never the current one).
+  while (lists.size() >= kMaxTextSubchannels) {
+    auto victim = lists.begin();
+    if (victim->first == channel_->currentSid()) ++victim;
+    if (victim == lists.end()) break;
+    lists.erase(victim);
+  }
+  return lists[sid];
+}
+
+void RoomController::pubTextFromServer(TextInPubType line) {
+  if (!flagOfShowText_) return;
+  const auto cur = channel_->currentSid();
+  if (static_cast<std::int32_t>(line.channelId) != cur) return;
+  const bool own = static_cast<std::int32_t>(line.uid) == myUid();
+  std::optional<std::string> name;
+  if (own || line.category != TextInPubType::kSpoken) {
+    name = line.name;
+  } else if (const auto member = port_->memberOf(static_cast<std::int32_t>(line.uid))) {
+    name = member->nickname;
+  }
+  if (name || own || line.category != TextInPubType::kSpoken) {
+    line.name = name;
+    auto& shown = linesOf(dicOfChannelMessage_, cur);
+    shown.push_back(std::move(line));
+    while (shown.size() > kMaxShownLines) shown.pop_front();
+    withView([own](RoomView& v) { v.addNewText(own); });
+    return;
+  }
+  auto& waiting = linesOf(dicOfNotSentMessage_, cur);
+  const auto uid = static_cast<std::int32_t>(line.uid);
+  waiting.push_back(std::move(line));
+  while (waiting.size() > kMaxWaitingLines) waiting.pop_front();
+  askMembers(uid);
+}
+
+// Unknown senders are asked for together: one request per main-loop turn, each uid once until its
+// record arrives.
+void RoomController::askMembers(std::int32_t uid) {
+  if (!sendersAsked_.insert(uid).second) return;
+  sendersToAsk_.push_back(uid);
+  if (sendersToAsk_.size() > 1) return;
+  std::weak_ptr<RoomController> self = weak_from_this();
+  port_->performAfter("flushMemberAsks", 0, [self] {
+    if (auto room = self.lock()) room->flushMemberAsks();
+  });
+}
+
+void RoomController::flushMemberAsks() {
+  if (sendersToAsk_.empty()) return;
+  port_->queryChannelUserInfo(sendersToAsk_);
+  sendersToAsk_.clear();
+}
+
+void RoomController::onSessionUserChanged(const ChannelMember& member) {
+  sendersAsked_.erase(member.uid);
+  const auto cur = channel_->currentSid();
+  auto found = dicOfNotSentMessage_.find(cur);
+  if (found != dicOfNotSentMessage_.end()) {
+    auto& waiting = found->second;
+    bool named = false;
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      if (static_cast<std::int32_t>(it->uid) != member.uid || it->name) {
+        ++it;
+        continue;
+      }
+      it->name = member.nickname;
+      named = true;
+      if (flagOfShowText_) {
+        auto& shown = linesOf(dicOfChannelMessage_, cur);
+        shown.push_back(std::move(*it));
+        while (shown.size() > kMaxShownLines) shown.pop_front();
+      }
+      it = waiting.erase(it);
+    }
+    if (named) withView([](RoomView& v) { v.addNewText(false); });
+  }
+  if (member.uid == myUid()) withView([](RoomView& v) { v.refreshSubViews(); });
+}
+
+const std::deque<TextInPubType>* RoomController::getTextAry() const {
+  const auto found = dicOfChannelMessage_.find(channel_->currentSid());
+  return found == dicOfChannelMessage_.end() ? nullptr : &found->second;
+}
+
+const std::deque<TextInPubType>* RoomController::getNotSentTextAry() const {
+  const auto found = dicOfNotSentMessage_.find(channel_->currentSid());
+  return found == dicOfNotSentMessage_.end() ? nullptr : &found->second;
+}
+
+}  // namespace zorva::channel

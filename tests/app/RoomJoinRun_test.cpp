@@ -1,0 +1,130 @@
+// The room run against the local peers in this process, with the demonstration channel's room:
+// the room controller on the messaging core joins, sees the members and the queue, goes into the
+// password-closed sub-channel through the password dialog's answers; the simulated members are
+// heard, their public text shows with names asked for late, and the user gets a turn on the
+// microphone. Every wait for the service is on a condition with a generous bound.
+#include "app/voice/RoomJoinRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "channel/controller/RoomController.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Toaster.h"
+#include "tests/service/support/BizTestSupport.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
+#include "tools/localpeers/LocalPeers.h"
+
+namespace zorva::app {
+namespace {
+
+class ToastJournal : public ui::Toaster {
+ public:
+  void showToast(ui::ToastKind, const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+class RoomJoinRunTest : public ::testing::Test {
+ protected:
+  RoomJoinRunTest() {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+  }
+  ~RoomJoinRunTest() override { RunLoop::setMain(nullptr); }
+
+  std::unique_ptr<localpeers::LocalPeers> start(std::chrono::seconds turn) {
+    localpeers::LocalPeers::Options o;
+    o.room = true;
+    o.roomOptions.turn = turn;
+    o.roomOptions.textEvery = std::chrono::seconds(1);
+    return localpeers::LocalPeers::start(std::move(o));
+  }
+  RoomJoinOptions options() {
+    RoomJoinOptions o;
+    o.voice.device = "null";
+    o.bound = std::chrono::seconds(30);
+    return o;
+  }
+  static bool has(const std::vector<std::string>& list, const std::string& part) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; });
+  }
+
+  test::TempDir dir;
+  test::LogTrap log{dir / "log"};
+  RunLoop loop;
+};
+
+TEST_F(RoomJoinRunTest, MembersQueueAndThePasswordClosedSubChannel) {
+  testing::TestStore store{"guest"};
+  auto peers = start(std::chrono::seconds(60));
+  ASSERT_TRUE(peers);
+  const std::string secret = "open-sesame";  // the world's password of 密室 (87003)
+  auto o = options();
+  o.stay = std::chrono::seconds(1);
+  auto toasts = std::make_shared<ToastJournal>();
+  ui::Toaster::setShared(toasts);
+  bool queueNamed = false, movedIn = false;
+  std::optional<std::string> remembered;
+  o.inRoom = [&](channel::RoomController& room) {
+    // The queue of the two members is listed once their records have come.
+    queueNamed = loop.runUntil(
+        [&] {
+          const auto& list = room.maixuArray();
+          return list.size() == 2 && list[0].member->nickname == "小雨" && list[1].member->nickname == "阿杰";
+        },
+        std::chrono::seconds(20));
+    room.getCurrentSubChannelArray();  // the sub-channel tree: asked for, then stored
+    loop.runUntil([&] { return room.port().subchannel(87003) && room.port().subchannel(87003)->hasPassword; },
+                  std::chrono::seconds(20));
+    room.clickJoinSubChannel(87003);
+    EXPECT_EQ(room.tempJoinSid(), 87003) << "the password dialog is up";
+    room.passwordDialogAnswer(1, std::string("not-it"));
+    EXPECT_TRUE(loop.runUntil([&] { return !toasts->texts.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(toasts->texts, (std::vector<std::string>{"没有权限访问"}));
+    EXPECT_FALSE(room.channel().passwordOf(87003));
+    EXPECT_EQ(room.channel().currentSid(), 87001);
+    room.passwordDialogAnswer(1, secret);
+    // The core moves the model before the room hears the answer: wait for the room's part too.
+    movedIn = loop.runUntil(
+        [&] { return room.channel().currentSid() == 87003 && room.channel().passwordOf(87003).has_value(); },
+        std::chrono::seconds(20));
+    remembered = room.channel().passwordOf(87003);
+  };
+  const auto result = runRoomJoin(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
+  EXPECT_TRUE(result.signedIn);
+  EXPECT_TRUE(result.joined);
+  EXPECT_TRUE(has(result.members, "小雨 (87101)"));
+  EXPECT_TRUE(has(result.members, "阿杰 (87102)"));
+  EXPECT_TRUE(queueNamed);
+  EXPECT_TRUE(movedIn);
+  EXPECT_EQ(remembered, secret);
+  const auto all = log.everything();
+  EXPECT_NE(all.find("ZProto_TypeSubsessionChanged"), std::string::npos);
+  EXPECT_EQ(all.find(secret), std::string::npos);
+  EXPECT_EQ(all.find("not-it"), std::string::npos) << "a typed password never reaches a log";
+  ui::Toaster::setShared(nullptr);
+}
+
+TEST_F(RoomJoinRunTest, SimulatedMembersAreHeardWriteAndLetTheUserSpeak) {
+  testing::TestStore store{"bob"};
+  auto peers = start(std::chrono::seconds(1));
+  ASSERT_TRUE(peers);
+  auto o = options();
+  o.account = "bob";
+  o.password = "pw";
+  o.stay = std::chrono::seconds(4);
+  o.speak = std::chrono::seconds(1);
+  const auto result = runRoomJoin(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
+  ASSERT_TRUE(result.joined);
+  EXPECT_TRUE(has(result.speakers, "(87101)") || has(result.speakers, "(87102)"));
+  EXPECT_GT(result.framesPlayed, 0);
+  EXPECT_TRUE(has(result.textLines, "小雨: ") || has(result.textLines, "阿杰: ")) << "lines named once the records came";
+  EXPECT_TRUE(result.gotTurn);
+  EXPECT_GT(result.spokeSeconds, 0.5);
+  EXPECT_TRUE(result.ok(true));
+}
+
+}  // namespace
+}  // namespace zorva::app

@@ -1,0 +1,205 @@
+#pragma once
+// The room controller's outside world for tests: a store of members, roles and sub-channels, a
+// manual clock, delayed work the test runs itself, and journals of every request, media call,
+// statistic and warning; a navigation controller and a room view that count what they are told.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "channel/controller/RoomController.h"
+#include "platform/Clock.h"
+
+namespace zorva::channel::test {
+
+class FakeRoomPort : public RoomPort {
+ public:
+  explicit FakeRoomPort(std::shared_ptr<ManualClock> clock) : clock_(std::move(clock)) {}
+
+  // ---- the store
+  std::map<std::int32_t, std::shared_ptr<ChannelMember>> members;
+  std::map<std::int32_t, std::shared_ptr<ChannelRole>> roles;
+  std::map<std::int32_t, std::shared_ptr<DBTSubchannel>> subs;
+  void addMember(std::int32_t uid, const std::string& nick, std::int32_t role = 100) {
+    members[uid] = std::make_shared<ChannelMember>(ChannelMember{uid, nick, 0});
+    auto r = std::make_shared<ChannelRole>();
+    r->uid = uid;
+    r->roles[0] = role;
+    roles[uid] = r;
+  }
+  void addSub(std::int32_t sid, std::int32_t style, bool password = false) {
+    auto s = std::make_shared<DBTSubchannel>();
+    s->sid = sid;
+    s->style = style;
+    s->hasPassword = password;
+    s->title = "sub";
+    subs[sid] = s;
+  }
+
+  // ---- state the test sets
+  bool logined = true, guest = false, speakingNow = false, cancelled = false;
+  std::int32_t uid = 7;
+  int mediaResult = 0;
+  std::string frontIp = "127.0.0.1";
+  std::map<std::string, std::int64_t> attrs;
+
+  // ---- journals
+  std::vector<std::string> calls;  // media, switches and queue requests, in order
+  std::vector<std::vector<std::int32_t>> userInfoQueries;
+  std::vector<std::pair<std::int32_t, std::optional<std::string>>> changes;
+  std::vector<std::string> warnings;
+  std::vector<std::string> stats;
+  std::map<std::string, std::function<void()>> delayed;
+  std::map<std::string, double> delays;
+
+  void runDelayed(const std::string& name) {
+    auto found = delayed.find(name);
+    if (found == delayed.end()) return;
+    auto work = std::move(found->second);
+    delayed.erase(found);
+    work();
+  }
+
+  bool loginedSuccess() override { return logined; }
+  bool isGuestLogin() override { return guest; }
+  std::int32_t myUid() override { return uid; }
+  void querySessionFace() override { calls.push_back("face"); }
+  void changeSubChannel(std::int32_t sid, const std::optional<std::string>& password) override {
+    changes.emplace_back(sid, password);
+  }
+  void queryAllSubChannels() override { calls.push_back("allSubs"); }
+  void querySubChannelNames(const std::vector<std::int32_t>&) override { calls.push_back("names"); }
+  void querySubChannelDetail(std::int32_t) override { calls.push_back("detail"); }
+  void querySubChannelUserList(std::int32_t) override { calls.push_back("userList"); }
+  void queryChannelUserInfo(const std::vector<std::int32_t>& uids) override { userInfoQueries.push_back(uids); }
+  void queryChannelOnlineCount(std::int32_t) override { calls.push_back("onlineCount"); }
+  void sendUpdateSessionIgnorePushReq(bool ignore) override { calls.push_back(ignore ? "ignorePush" : "resumePush"); }
+  void joinMicQueue(std::int32_t) override { calls.push_back("joinQueue"); }
+  void leaveMicQueue(std::int32_t) override { calls.push_back("leaveQueue"); }
+
+  std::shared_ptr<ChannelMember> memberOf(std::int32_t who) override {
+    const auto f = members.find(who);
+    return f == members.end() ? nullptr : f->second;
+  }
+  std::shared_ptr<ChannelRole> roleOf(std::int32_t who) override {
+    const auto f = roles.find(who);
+    return f == roles.end() ? nullptr : f->second;
+  }
+  std::shared_ptr<DBTSubchannel> subchannel(std::int32_t sid) override {
+    const auto f = subs.find(sid);
+    return f == subs.end() ? nullptr : f->second;
+  }
+  std::int32_t effectiveRole(const ChannelRole* role, std::int32_t) override {
+    return role && !role->roles.empty() ? role->roles.begin()->second : 25;
+  }
+  std::int32_t subChannelGetState() override { return 3; }
+  std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> subChannelArray(std::int32_t) override {
+    return std::nullopt;
+  }
+  std::vector<std::int32_t> subChannelsWithoutNames() override { return {}; }
+  bool hasMemberList(std::int32_t) override { return false; }
+  void removeMemberAndRoleBuffer() override { calls.push_back("dropMembers"); }
+  void readBufferFromDisk() override {}
+  void storeQueryChannelOnlineCount(std::int32_t) override {}
+
+  int openChannelMedia() override {
+    calls.push_back("openMedia");
+    return mediaResult;
+  }
+  void switchAudio(bool on) override { calls.push_back(on ? "audioOn" : "audioOff"); }
+  void switchText(bool on) override { calls.push_back(on ? "textOn" : "textOff"); }
+  void guaji() override { calls.push_back("guaji"); }
+  void cancelGuaji() override { calls.push_back("cancelGuaji"); }
+  void resetSubChannelToAudio(std::int32_t) override {}
+  bool startSpeak() override {
+    speakingNow = true;
+    calls.push_back("startSpeak");
+    return true;
+  }
+  void stopSpeak() override {
+    if (speakingNow) calls.push_back("stopSpeak");
+    speakingNow = false;
+  }
+  bool speaking() override { return speakingNow; }
+  std::string mediaFrontIp() override { return frontIp; }
+  bool isSocRecording() override { return false; }
+  void switchPrerecordOn(bool) override {}
+
+  void joinChannelStatistic(const std::string& ip, std::int32_t sid, std::int64_t, std::int32_t) override {
+    stats.push_back("join " + ip + " " + std::to_string(sid));
+  }
+  void joinChannelError(std::int32_t sid, std::int32_t code) override {
+    stats.push_back("joinError " + std::to_string(sid) + " " + std::to_string(code));
+  }
+  void channelBeginGuaJi(std::int32_t topSid, std::int32_t) override {
+    stats.push_back("beginGuaji " + std::to_string(topSid));
+  }
+  void channelExitGuaJi(std::int32_t topSid, std::int64_t seconds) override {
+    stats.push_back("exitGuaji " + std::to_string(topSid) + " " + std::to_string(seconds));
+  }
+
+  std::optional<std::int64_t> attr(const std::string& key) override {
+    const auto f = attrs.find(key);
+    return f == attrs.end() ? std::nullopt : std::optional(f->second);
+  }
+  void setAttr(const std::string& key, std::int64_t value) override { attrs[key] = value; }
+  void removeAttr(const std::string& key) override { attrs.erase(key); }
+  bool joinCancelled() override { return cancelled; }
+
+  void performAfter(const std::string& name, double seconds, std::function<void()> work) override {
+    delayed[name] = std::move(work);
+    delays[name] = seconds;
+  }
+  void cancelPerform(const std::string& name) override { delayed.erase(name); }
+  std::int64_t nowSeconds() override {
+    return std::chrono::duration_cast<std::chrono::seconds>(clock_->wallNow().time_since_epoch()).count();
+  }
+  std::int64_t uptimeMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now().time_since_epoch()).count();
+  }
+  void showWarning(const std::string& text) override { warnings.push_back(text); }
+
+ private:
+  std::shared_ptr<ManualClock> clock_;
+};
+
+class FakeNav : public RoomNavigation {
+ public:
+  bool shown = false;
+  int pushes = 0, reLogins = 0, leaves = 0, pops = 0, refreshGuajis = 0;
+  std::vector<int> loginFails;
+  std::string listError;
+  bool roomShown() override { return shown; }
+  void pushRoom() override {
+    shown = true;
+    ++pushes;
+  }
+  void popToRoot() override { ++pops; }
+  void reLoginChannel() override { ++reLogins; }
+  void leaveChannel() override { ++leaves; }
+  void setListError(const std::string& text) override { listError = text; }
+  void loginFail(int code) override { loginFails.push_back(code); }
+  void refreshGuaji() override { ++refreshGuajis; }
+};
+
+class FakeView : public RoomView {
+ public:
+  int texts = 0, splashes = 0, splashRemovals = 0, mikeBabies = 0, flowers = 0;
+  std::vector<std::int32_t> passwordDialogs;
+  std::vector<double> volumes;
+  bool cover = false;
+  void addNewText(bool) override { ++texts; }
+  void showSplash() override { ++splashes; }
+  void removeSplash() override { ++splashRemovals; }
+  void refreshMikeBaby() override { ++mikeBabies; }
+  void refreshFlowerView() override { ++flowers; }
+  void showPasswordDialog(std::int32_t sid) override { passwordDialogs.push_back(sid); }
+  void showVolumeOverlay(double volume) override { volumes.push_back(volume); }
+  void showGuajiCover() override { cover = true; }
+  void removeGuajiCover() override { cover = false; }
+};
+
+}  // namespace zorva::channel::test

@@ -1,0 +1,599 @@
+// The room controller fed the results the messaging core hands its listeners, with a fake store,
+// media facade and navigation controller on a manual clock.
+#include "channel/controller/RoomController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <any>
+#include <chrono>
+
+#include "channel/controller/PasswordDialog.h"
+#include "protocol/envelope/ZProto.pb.h"
+#include "tests/channel/controller/FakeRoomPort.h"
+#include "tests/channel/model/FakeModelPort.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva::channel {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr std::int32_t kTop = 87001;
+constexpr std::int32_t kSub = 87002;
+constexpr std::int32_t kMe = 7;
+
+class RoomTest : public ::testing::Test {
+ protected:
+  RoomTest() {
+    model->setTopSid(kTop);
+    model->setCurrentSid(kTop);
+    port->uid = kMe;
+    room->setView(view);
+    RoomController::resetLastMediaOpenedTopSid();
+  }
+
+  void notify(std::int32_t result, std::int32_t uri, BizDataArray data = {}) {
+    room->BizNotificationToUI(result, uri, data);
+  }
+  void join(std::int32_t result = 0, int appType = 0) {
+    pb::JoinSessionAck ack;
+    ack.set_result(static_cast<pb::JoinSessionAck_Result>(result == 0 ? 0 : 1));
+    ack.set_topsid(kTop);
+    ack.set_apptype(static_cast<pb::JoinSessionAck_AppType>(appType));
+    notify(result, pb::ZProto_TypeJoinSessionAck, {ack});
+  }
+  std::vector<std::int32_t> listed() const {
+    std::vector<std::int32_t> uids;
+    for (const auto& e : room->maixuArray()) uids.push_back(e.member->uid);
+    return uids;
+  }
+  std::vector<std::int32_t> queue() const {
+    return room->micqueueInfo() ? room->micqueueInfo()->mutableUidsList : std::vector<std::int32_t>{};
+  }
+  // The full queue of the current sub-channel: uids, a turn of `total` seconds, `spent` gone.
+  void fullQueue(std::vector<std::uint32_t> uids, std::uint32_t total = 60, std::uint32_t spent = 0, bool mute = false) {
+    pb::SessionMicqueueListNotify n;
+    n.set_channelid(static_cast<std::uint32_t>(model->currentSid()));
+    auto* q = n.mutable_micqueueinfo();
+    q->set_ismute(mute);
+    q->set_isdisable(false);
+    q->set_spendtime(spent);
+    q->set_totaltime(total);
+    for (auto u : uids) q->add_uids(u);
+    notify(0, pb::ZProto_TypeSessionMicqueueNotify, {n});
+  }
+  int count(const std::string& call) const {
+    return static_cast<int>(std::count(port->calls.begin(), port->calls.end(), call));
+  }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<test::FakeModelPort> modelPort = std::make_shared<test::FakeModelPort>();
+  std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>(modelPort, clock);
+  std::shared_ptr<test::FakeRoomPort> port = std::make_shared<test::FakeRoomPort>(clock);
+  std::shared_ptr<test::FakeNav> nav = std::make_shared<test::FakeNav>();
+  std::shared_ptr<test::FakeView> view = std::make_shared<test::FakeView>();
+  std::shared_ptr<RoomController> room = std::make_shared<RoomController>(port, model, nav);
+};
+
+// ---- joining
+
+TEST_F(RoomTest, FirstJoinOpensMediaShowsRoomAndSendsTheStatisticOnce) {
+  port->attrs["macro_joinChannelSid"] = kTop;
+  join();
+  EXPECT_TRUE(room->joinEverSucceeded());
+  EXPECT_EQ(count("openMedia"), 1);
+  EXPECT_EQ(nav->pushes, 1);
+  EXPECT_EQ(port->attrs["NewJoinChannel_topSid"], kTop);
+  EXPECT_EQ(port->stats, (std::vector<std::string>{"join 127.0.0.1 87001"}));
+  EXPECT_FALSE(port->attrs.count("macro_joinChannelSid"));
+  EXPECT_EQ(RoomController::lastMediaOpenedTopSid(), kTop);
+
+  // A re-join after a relogin: not pushed again, no second statistic, the switches re-applied.
+  room->clickOnVoice(false);
+  room->clickOnText(false);
+  room->enterGuaji();
+  port->calls.clear();
+  join();
+  EXPECT_EQ(nav->pushes, 1);
+  EXPECT_EQ(port->stats.size(), 2u);  // the idle start only
+  for (const char* call : {"openMedia", "audioOff", "textOff", "guaji", "ignorePush"}) EXPECT_EQ(count(call), 1) << call;
+}
+
+TEST_F(RoomTest, FirstJoinFailureClearsTheModelAndReportsRejoinFailureRetriesAfterTenSeconds) {
+  port->attrs["macro_joinChannelSid"] = kTop;
+  join(5);
+  EXPECT_EQ(model->topSid(), 0);
+  EXPECT_EQ(model->currentSid(), 0);
+  EXPECT_EQ(nav->loginFails, (std::vector<int>{5}));
+  EXPECT_EQ(port->stats, (std::vector<std::string>{"joinError 87001 5"}));
+  EXPECT_TRUE(port->delayed.empty());
+
+  model->setTopSid(kTop);
+  model->setCurrentSid(kTop);
+  join();
+  join(1);
+  EXPECT_EQ(nav->loginFails.size(), 1u);
+  ASSERT_TRUE(port->delayed.count("reLoginChannel"));
+  EXPECT_EQ(port->delays["reLoginChannel"], 10.0);
+  port->runDelayed("reLoginChannel");
+  EXPECT_EQ(nav->reLogins, 1);
+}
+
+TEST_F(RoomTest, MediaFailureLeavesTheRoomSilentWithANotice) {
+  struct Case {
+    bool openedBefore;
+    const char* notice;
+  };
+  for (const Case& c : {Case{false, "没有声音？请重新进入频道试试！"}, Case{true, "没有声音？请重新进入频道试试 ！"}}) {
+    RoomController::resetLastMediaOpenedTopSid();
+    if (c.openedBefore) {
+      auto first = std::make_shared<RoomController>(port, model, std::make_shared<test::FakeNav>());
+      port->mediaResult = 0;
+      first->BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {pb::JoinSessionAck()});
+    }
+    modelPort->lines.clear();
+    auto fresh = std::make_shared<RoomController>(port, model, nav);
+    port->mediaResult = -1;
+    nav->pushes = 0;
+    fresh->BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {pb::JoinSessionAck()});
+    ASSERT_EQ(modelPort->lines.size(), 1u);
+    EXPECT_EQ(modelPort->lines[0].content, c.notice);
+    EXPECT_EQ(nav->pushes, 0);  // stopped before the room is shown
+  }
+}
+
+TEST_F(RoomTest, CancelledJoinIgnoresEveryNotice) {
+  port->cancelled = true;
+  join();
+  EXPECT_FALSE(room->joinEverSucceeded());
+  EXPECT_EQ(count("openMedia"), 0);
+  EXPECT_EQ(nav->pushes, 0);
+}
+
+TEST_F(RoomTest, FollowAnswerBeforeTheJoinIsAppliedAfterIt) {
+  port->addSub(kSub, 0);
+  pb::SessionUserSubsessionAck ack;
+  ack.mutable_info()->set_uid(99);
+  ack.mutable_info()->set_topsid(kTop);
+  ack.mutable_info()->set_subsid(kSub);
+  notify(0, pb::ZProto_TypeSessionUserSubsessionAck, {ack});
+  EXPECT_TRUE(port->changes.empty());
+  join();
+  ASSERT_EQ(port->changes.size(), 1u);
+  EXPECT_EQ(port->changes[0].first, kSub);
+  EXPECT_FALSE(port->attrs.count("macro_followSid"));
+}
+
+// ---- sub-channel change answers and channel events
+
+TEST_F(RoomTest, RefusedSubChannelChangeShowsTheReason) {
+  const std::vector<std::pair<int, std::string>> cases{{1, "未知错误，请稍后重试"}, {2, "进入子频道失败"},
+                                                       {3, "连接服务器失败，请稍后重试"}, {4, "子频道人数已满"},
+                                                       {5, "没有权限访问"}, {77, "进入子频道失败"}};
+  for (const auto& [result, text] : cases) {
+    port->warnings.clear();
+    notify(result, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kSub}});
+    EXPECT_EQ(port->warnings, (std::vector<std::string>{text})) << result;
+  }
+  EXPECT_EQ(view->splashRemovals, static_cast<int>(cases.size()));
+  EXPECT_EQ(count("dropMembers"), 0);
+}
+
+TEST_F(RoomTest, AcceptedSubChannelChangeStopsSpeakingAndDropsTheOldQueue) {
+  port->addMember(1, "a");
+  fullQueue({1});
+  ASSERT_EQ(listed(), (std::vector<std::int32_t>{1}));
+  port->speakingNow = true;
+  model->setCurrentSid(kSub);  // as the messaging core does before the listeners hear it
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kSub}});
+  EXPECT_EQ(count("stopSpeak"), 1);
+  EXPECT_FALSE(room->micqueueInfo().has_value());
+  EXPECT_TRUE(room->maixuArray().empty());
+  EXPECT_EQ(count("dropMembers"), 1);
+  EXPECT_EQ(port->attrs["NewJoinChannel_currentSid"], kSub);
+  EXPECT_EQ(port->userInfoQueries.back(), (std::vector<std::int32_t>{kMe}));
+  EXPECT_EQ(port->delays["storeOnlineCount"], 2.0);
+}
+
+TEST_F(RoomTest, ChannelEventsKickOutOrWarn) {
+  const std::vector<std::pair<int, std::string>> cases{{1, "发生未知错误"}, {2, "被踢出频道"}, {3, "你被禁止进入此频道"},
+                                                       {4, "你所在的网段被禁止进入此频道"}, {5, "被踢出子频道"},
+                                                       {9, "频道服务器错误"}};
+  for (const auto& [code, text] : cases) {
+    auto fresh = std::make_shared<test::FakeNav>();
+    auto r = std::make_shared<RoomController>(port, model, fresh);
+    port->warnings.clear();
+    r->BizNotificationToUI(code, pb::ZProto_TypeSessionEvent, {std::int32_t{kTop}});
+    if (code == 5) {
+      EXPECT_EQ(port->warnings, (std::vector<std::string>{text}));
+      EXPECT_EQ(fresh->leaves, 0);
+    } else {
+      EXPECT_EQ(fresh->listError, text) << code;
+      EXPECT_EQ(fresh->leaves, 1);
+      EXPECT_EQ(fresh->pops, 1);
+    }
+  }
+}
+
+TEST_F(RoomTest, FlowerNoticesReachTheModelAndRedraw) {
+  pb::FlowerChannelConfigNotify config;
+  config.set_channelid(kTop);
+  config.set_isallowed(0);
+  notify(0, pb::ZProto_TypeAppAddedNotify, {});
+  EXPECT_EQ(room->flowerModel().flowerCurrentChannelSid, kTop);
+  notify(0, pb::ZProto_TypeFlowerChannelConfigNotify, {config});
+  EXPECT_EQ(room->flowerModel().flowerFunctionEnable, ChannelFlowerModel::kFlowersOff);
+  EXPECT_GE(view->flowers, 2);
+}
+
+// ---- the microphone queue
+
+// The queue notices as one table: a starting queue, one notice, the queue and the list after it,
+// and whether the user's own voice was stopped.
+TEST_F(RoomTest, QueueNoticesEditTheQueue) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> start;
+    std::function<std::pair<int, std::any>()> notice;
+    std::vector<std::int32_t> after;
+    bool ownVoiceStopped;
+  };
+  const auto ch = static_cast<std::uint32_t>(kTop);
+  const std::vector<Case> cases{
+      {"join", {1}, [&] { pb::SessionMicqueueJoin n; n.set_channelid(ch); n.add_uids(2); n.add_uids(1); n.add_uids(3);
+                          return std::pair<int, std::any>{160, n}; }, {1, 2, 3}, false},
+      {"drag", {1}, [&] { pb::SessionMicqueueDrag n; n.set_channelid(ch); n.set_uid(kMe);
+                          return std::pair<int, std::any>{158, n}; }, {1, kMe}, false},
+      {"leave self", {kMe, 2}, [&] { pb::SessionMicqueueLeave n; n.set_channelid(ch); n.add_uids(kMe);
+                                     return std::pair<int, std::any>{159, n}; }, {2}, true},
+      {"kick other", {kMe, 2}, [&] { pb::SessionMicqueueKick n; n.set_channelid(ch); n.set_uid(2);
+                                     return std::pair<int, std::any>{161, n}; }, {kMe}, false},
+      {"kick self", {kMe, 2}, [&] { pb::SessionMicqueueKick n; n.set_channelid(ch); n.set_uid(kMe);
+                                    return std::pair<int, std::any>{161, n}; }, {2}, true},
+      {"kick all with self", {1, kMe}, [&] { pb::SessionMicqueueKickAll n; n.set_channelid(ch);
+                                             return std::pair<int, std::any>{162, n}; }, {}, true},
+      {"kick all without self", {1, 2}, [&] { pb::SessionMicqueueKickAll n; n.set_channelid(ch);
+                                              return std::pair<int, std::any>{162, n}; }, {}, false},
+      {"mute", {1, 2}, [&] { pb::SessionMicqueueMute n; n.set_channelid(ch); n.set_ismute(true);
+                             return std::pair<int, std::any>{164, n}; }, {1, 2}, true},
+      {"move second up", {1, 2, 3}, [&] { pb::SessionMicqueueMove n; n.set_channelid(ch); n.set_uid(2); n.set_isdown(false);
+                                          return std::pair<int, std::any>{165, n}; }, {2, 1, 3}, false},
+      {"move first down", {1, 2, 3}, [&] { pb::SessionMicqueueMove n; n.set_channelid(ch); n.set_uid(1); n.set_isdown(true);
+                                           return std::pair<int, std::any>{165, n}; }, {2, 1, 3}, false},
+      {"move last down", {1, 2, 3}, [&] { pb::SessionMicqueueMove n; n.set_channelid(ch); n.set_uid(3); n.set_isdown(true);
+                                          return std::pair<int, std::any>{165, n}; }, {1, 2, 3}, false},
+      {"turn", {1, 2, 3}, [&] { pb::SessionMicqueueTurn n; n.set_channelid(ch); n.set_uid(3); n.set_time(60);
+                                return std::pair<int, std::any>{166, n}; }, {3, 1, 2}, false},
+      {"timeout self", {kMe, 2}, [&] { pb::SessionMicqueueTimeout n; n.set_channelid(ch); n.set_uid(kMe);
+                                       return std::pair<int, std::any>{167, n}; }, {2}, true},
+      {"top in queue", {1, 2, 3}, [&] { pb::SessionMicqueueTop n; n.set_channelid(ch); n.set_uid(3);
+                                        return std::pair<int, std::any>{168, n}; }, {1, 3, 2}, false},
+      {"top empty queue", {}, [&] { pb::SessionMicqueueTop n; n.set_channelid(ch); n.set_uid(3);
+                                    return std::pair<int, std::any>{168, n}; }, {3}, false},
+      {"other sub-channel", {1, 2}, [&] { pb::SessionMicqueueJoin n; n.set_channelid(ch + 5); n.add_uids(3);
+                                          return std::pair<int, std::any>{160, n}; }, {1, 2}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = std::make_shared<RoomController>(port, model, nav);
+    for (std::int32_t uid : {1, 2, 3, kMe}) port->addMember(uid, "m" + std::to_string(uid));
+    pb::SessionMicqueueListNotify full;
+    full.set_channelid(ch);
+    full.mutable_micqueueinfo()->set_ismute(false);
+    full.mutable_micqueueinfo()->set_isdisable(false);
+    full.mutable_micqueueinfo()->set_spendtime(0);
+    full.mutable_micqueueinfo()->set_totaltime(60);
+    for (auto u : c.start) full.mutable_micqueueinfo()->add_uids(u);
+    r->BizNotificationToUI(0, pb::ZProto_TypeSessionMicqueueNotify, {full});
+    port->speakingNow = true;
+    port->calls.clear();
+    const auto [uri, notice] = c.notice();
+    r->BizNotificationToUI(0, uri, {notice});
+    EXPECT_EQ(r->micqueueInfo()->mutableUidsList, c.after);
+    std::vector<std::int32_t> shown;
+    for (const auto& e : r->maixuArray()) shown.push_back(e.member->uid);
+    EXPECT_EQ(shown, c.after);
+    EXPECT_EQ(count("stopSpeak"), c.ownVoiceStopped ? 1 : 0);
+  }
+}
+
+TEST_F(RoomTest, DisableForAnotherSubChannelStillRedrawsAndEmptyNoticesAreDropped) {
+  pb::SessionMicqueueDisable other;
+  other.set_channelid(kSub);
+  other.set_isdisable(true);
+  notify(0, pb::ZProto_TypeSessionMicqueueDisable, {other});
+  EXPECT_EQ(view->mikeBabies, 1);
+  EXPECT_FALSE(room->micqueueInfo()->isDisable);
+  notify(0, pb::ZProto_TypeSessionMicqueueJoin, {});
+  EXPECT_EQ(room->micqueueInfo()->mutableUidsList.size(), 0u);
+}
+
+TEST_F(RoomTest, TurnClockStopsWhileMuted) {
+  port->addMember(1, "a");
+  fullQueue({1, 2}, 60, 10);
+  EXPECT_EQ(room->turnSecondsLeft(), 50);
+  clock->advance(seconds(5));
+  EXPECT_EQ(room->turnSecondsLeft(), 45);
+  pb::SessionMicqueueMute mute;
+  mute.set_channelid(kTop);
+  mute.set_ismute(true);
+  notify(0, pb::ZProto_TypeSessionMicqueueMute, {mute});
+  clock->advance(seconds(30));
+  EXPECT_TRUE(room->muted());
+  EXPECT_EQ(room->turnSecondsLeft(), 45);
+  mute.set_ismute(false);
+  notify(0, pb::ZProto_TypeSessionMicqueueMute, {mute});
+  EXPECT_EQ(room->turnSecondsLeft(), 45);
+  clock->advance(seconds(5));
+  EXPECT_EQ(room->turnSecondsLeft(), 40);
+  // A turn notice sets the clock from the service's figure.
+  pb::SessionMicqueueTurn turn;
+  turn.set_channelid(kTop);
+  turn.set_uid(2);
+  turn.set_time(20);
+  notify(0, pb::ZProto_TypeSessionMicqueueTurn, {turn});
+  EXPECT_EQ(room->turnSecondsLeft(), 20);
+  // A manager doubles the speaker's time: the clock shows the service's figure; for anyone but the
+  // speaker it is not touched.
+  pb::SessionMicqueueDoubleTime twice;
+  twice.set_channelid(kTop);
+  twice.set_uid(1);
+  twice.set_time(50);
+  notify(0, pb::ZProto_TypeSessionMicqueueDoubleTime, {twice});
+  EXPECT_EQ(room->turnSecondsLeft(), 20);
+  twice.set_uid(2);
+  notify(0, pb::ZProto_TypeSessionMicqueueDoubleTime, {twice});
+  EXPECT_EQ(room->turnSecondsLeft(), 50);
+}
+
+TEST_F(RoomTest, MissingMemberRecordsAreAskedInOneBatchAndTheListIsRebuiltWhenTheyArrive) {
+  port->addMember(1, "a");
+  port->addMember(3, "c");
+  fullQueue({1});
+  ASSERT_EQ(listed(), (std::vector<std::int32_t>{1}));
+  port->userInfoQueries.clear();
+  pb::SessionMicqueueJoin join3;
+  join3.set_channelid(kTop);
+  for (std::uint32_t u : {2u, 3u, 4u}) join3.add_uids(u);
+  notify(0, pb::ZProto_TypeSessionMicqueueJoin, {join3});
+  EXPECT_EQ(queue(), (std::vector<std::int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(port->userInfoQueries, (std::vector<std::vector<std::int32_t>>{{2, 4}}));
+  EXPECT_EQ(listed(), (std::vector<std::int32_t>{1}));  // unchanged until the records come
+
+  port->addMember(2, "b");
+  notify(0, pb::ZProto_TypeSessionUserInfoAck, {port->members[2]});
+  EXPECT_EQ(listed(), (std::vector<std::int32_t>{1}));  // 4 is still on its way
+  port->addMember(4, "d");
+  notify(0, pb::ZProto_TypeSessionUserInfoAck, {port->members[4]});
+  EXPECT_EQ(listed(), (std::vector<std::int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(RoomTest, SpeakersComeFirstInFreeSpeechButNotInQueueMode) {
+  port->addSub(kTop, 0);
+  port->addMember(1, "a");
+  port->addMember(2, "b");
+  fullQueue({1});
+  room->addMember(port->members[2], port->roles[2], true);
+  EXPECT_EQ(listed(), (std::vector<std::int32_t>{2, 1}));
+  EXPECT_EQ(room->getMikeBabyNameOfSpeaking(), "b");
+  port->subs[kTop]->style = 2;
+  room->removeSpeakingUserNotInMaixu();
+  room->addMember(port->members[2], port->roles[2], true);
+  EXPECT_EQ(listed(), (std::vector<std::int32_t>{1}));
+}
+
+TEST_F(RoomTest, QueueButtonByRoleAndState) {
+  port->addSub(kTop, 2);
+  port->addMember(kMe, "me", 25);
+  fullQueue({});
+  EXPECT_EQ(room->getMicQueueStatus(), 0);
+  port->subs[kTop]->is_guest_limit = true;
+  EXPECT_EQ(room->getMicQueueStatus(), 1);  // guests may not join here
+  port->roles[kMe]->roles[0] = 200;
+  EXPECT_EQ(room->getMicQueueStatus(), 0);  // managers always may
+  room->clickQueue();
+  EXPECT_EQ(count("joinQueue"), 1);
+  pb::SessionMicqueueJoin j;
+  j.set_channelid(kTop);
+  j.add_uids(kMe);
+  notify(0, pb::ZProto_TypeSessionMicqueueJoin, {j});
+  EXPECT_EQ(room->getMicQueueStatus(), 2);
+  EXPECT_TRUE(room->selfIsFirstInMaixuArray());
+  port->guest = true;
+  EXPECT_EQ(room->getMicQueueStatus(), 1);
+}
+
+// ---- sub-channels and passwords
+
+TEST_F(RoomTest, PasswordDialogPathNeverLogsThePassword) {
+  zorva::test::TempDir folder;
+  zorva::test::LogTrap trap(folder.path());
+  const std::string secret = "s3cr3t-pass";
+  port->addSub(kTop, 0);
+  port->addSub(kSub, 0, true);
+  port->addMember(kMe, "me", 100);
+  room->clickJoinSubChannel(kSub);
+  EXPECT_EQ(view->passwordDialogs, (std::vector<std::int32_t>{kSub}));
+  room->passwordDialogAnswer(1, std::string());  // empty: asked again
+  EXPECT_EQ(view->passwordDialogs.size(), 2u);
+  EXPECT_TRUE(port->changes.empty());
+  room->passwordDialogAnswer(1, std::string("wrong"));
+  notify(5, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kSub}});
+  EXPECT_FALSE(model->passwordOf(kSub));
+  room->passwordDialogAnswer(1, secret);
+  ASSERT_EQ(port->changes.size(), 2u);
+  EXPECT_EQ(port->changes[1], std::make_pair(kSub, std::optional<std::string>(secret)));
+  model->setCurrentSid(kSub);
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kSub}});
+  EXPECT_EQ(model->passwordOf(kSub), secret);
+  EXPECT_TRUE(nav->passwordIsRight);
+  // Back to the top and in again without the dialog: the accepted password goes with the request.
+  model->setCurrentSid(kTop);
+  room->joinSubChannelSid(kSub, std::nullopt);
+  EXPECT_EQ(port->changes.back(), std::make_pair(kSub, std::optional<std::string>(secret)));
+  // Cancel forgets the pending sub-channel.
+  room->inputPassword(kSub);
+  room->passwordDialogAnswer(0, std::nullopt);
+  EXPECT_EQ(room->tempJoinSid(), 0);
+  EXPECT_EQ(trap.everything().find(secret), std::string::npos);
+  EXPECT_EQ(trap.everything().find("wrong"), std::string::npos);
+}
+
+TEST_F(RoomTest, SubChannelEntryChecks) {
+  port->addSub(kTop, 0);
+  port->addSub(kSub, 0, true);
+  port->addMember(kMe, "boss", 200);
+  room->clickJoinSubChannel(kSub);  // a manager passes the password
+  EXPECT_TRUE(view->passwordDialogs.empty());
+  EXPECT_EQ(port->changes.size(), 1u);
+
+  model->setCurrentSid(kSub);
+  port->subs[kTop]->topAccessLimit = true;
+  port->roles[kMe]->roles[0] = 88;
+  room->clickJoinSubChannel(kTop);
+  EXPECT_EQ(port->warnings, (std::vector<std::string>{"当前设置不允许游客或嘉宾进入顶级频道"}));
+  port->subs[kTop]->sub_member_only = true;
+  port->roles[kMe]->roles[0] = 60;
+  EXPECT_FALSE(room->canJoinSubChannel(kSub + 1));
+  EXPECT_TRUE(room->canJoinSubChannel(kTop));
+  port->logined = false;
+  room->joinSubChannelSid(kSub + 1, std::nullopt);
+  EXPECT_EQ(port->warnings.back(), "你还处于未登录状态，无法切换子频道");
+  EXPECT_EQ(port->changes.size(), 1u);
+}
+
+// ---- public text
+
+TEST_F(RoomTest, LinesOfUnknownSendersWaitForOneBatchedRequest) {
+  port->addMember(1, "known");
+  const auto line = [](std::uint32_t uid, std::uint32_t sid, const char* text) {
+    return TextInPubType(uid, std::nullopt, text, "(12:00:00)", ui::Color::black(), sid);
+  };
+  room->pubTextFromServer(line(1, kTop, "hi"));
+  room->pubTextFromServer(line(5, kTop, "a"));
+  room->pubTextFromServer(line(6, kTop, "b"));
+  room->pubTextFromServer(line(5, kTop, "c"));
+  room->pubTextFromServer(line(1, kSub, "elsewhere"));  // another sub-channel: dropped
+  room->pubTextFromServer(TextInPubType(kMe, std::string("me"), "mine", "", ui::Color::black(), kTop));
+  ASSERT_EQ(room->getTextAry()->size(), 2u);
+  EXPECT_EQ(room->getTextAry()->at(0).name, "known");
+  EXPECT_EQ(room->getTextAry()->at(1).name, "me");
+  EXPECT_EQ(room->getNotSentTextAry()->size(), 3u);
+  EXPECT_TRUE(port->userInfoQueries.empty());
+  port->runDelayed("flushMemberAsks");
+  EXPECT_EQ(port->userInfoQueries, (std::vector<std::vector<std::int32_t>>{{5, 6}}));
+
+  port->addMember(5, "five");
+  notify(0, pb::ZProto_TypeSessionUserInfoAck, {port->members[5]});
+  ASSERT_EQ(room->getTextAry()->size(), 4u);
+  EXPECT_EQ(room->getTextAry()->at(2).content, "a");
+  EXPECT_EQ(room->getTextAry()->at(3).name, "five");
+  EXPECT_EQ(room->getNotSentTextAry()->size(), 1u);
+
+  // Text switched off: nothing is shown, not even lines named later.
+  room->clickOnText(false);
+  room->pubTextFromServer(line(1, kTop, "off"));
+  port->addMember(6, "six");
+  notify(0, pb::ZProto_TypeSessionUserInfoAck, {port->members[6]});
+  EXPECT_EQ(room->getTextAry()->size(), 4u);
+  EXPECT_TRUE(room->getNotSentTextAry()->empty());
+}
+
+TEST_F(RoomTest, TextListsAreBounded) {
+  port->addMember(1, "known");
+  for (std::size_t i = 0; i < RoomController::kMaxShownLines + 10; ++i) {
+    room->pubTextFromServer(TextInPubType(1, std::nullopt, std::to_string(i), "", ui::Color::black(), kTop));
+  }
+  for (std::uint32_t uid = 100; uid < 100 + RoomController::kMaxWaitingLines + 10; ++uid) {
+    room->pubTextFromServer(TextInPubType(uid, std::nullopt, "x", "", ui::Color::black(), kTop));
+  }
+  EXPECT_EQ(room->getTextAry()->size(), RoomController::kMaxShownLines);
+  EXPECT_EQ(room->getTextAry()->front().content, "10");
+  EXPECT_EQ(room->getNotSentTextAry()->size(), RoomController::kMaxWaitingLines);
+  port->runDelayed("flushMemberAsks");
+  EXPECT_EQ(port->userInfoQueries.size(), 1u);
+}
+
+// ---- overlays and idle mode
+
+TEST_F(RoomTest, VolumeOverlayOnlyOnAQuietFirstAppearance) {
+  room->viewDidAppear(0.5);
+  EXPECT_TRUE(view->volumes.empty());
+  auto other = std::make_shared<RoomController>(port, model, nav);
+  other->setView(view);
+  other->viewDidAppear(0.25);
+  other->viewDidAppear(0.1);
+  EXPECT_EQ(view->volumes, (std::vector<double>{0.25}));
+  EXPECT_TRUE(other->volumeViewShown());
+  EXPECT_EQ(port->delays["removeVolumeView"], 2.0);
+  port->runDelayed("removeVolumeView");
+  EXPECT_FALSE(other->volumeViewShown());
+}
+
+TEST_F(RoomTest, IdleEnterAndLeaveReportTheIdleTimeAndTakeItOffTheChannelTime) {
+  join();
+  const auto before = model->recordForSendLogFirstTime();
+  port->attrs["macro_channelCategoryString"] = 3;
+  room->enterGuaji();
+  EXPECT_TRUE(room->guajiFlag());
+  for (const char* call : {"guaji", "ignorePush"}) EXPECT_EQ(count(call), 1) << call;
+  EXPECT_EQ(nav->pops, 1);
+  room->viewWillAppear();
+  EXPECT_TRUE(view->cover);
+  clock->advance(seconds(180));
+  room->clickCancelGuaji();
+  EXPECT_FALSE(room->guajiFlag());
+  EXPECT_EQ(room->guajiTime(), 0);
+  EXPECT_FALSE(view->cover);
+  EXPECT_EQ(port->stats.back(), "exitGuaji 87001 180");
+  EXPECT_EQ(model->recordForSendLogFirstTime(), before + 180);
+  for (const char* call : {"cancelGuaji", "textOn", "audioOn", "resumePush"}) EXPECT_EQ(count(call), 1) << call;
+  EXPECT_EQ(RoomController::guajiText(59), "59秒");
+  EXPECT_EQ(RoomController::guajiText(60), "1分钟");
+  EXPECT_EQ(RoomController::guajiText(3600), "1小时0分钟");
+}
+
+TEST_F(RoomTest, OfflineSpanInIdleModeDoesNotCountAsIdleTime) {
+  join();
+  room->enterGuaji();
+  const auto start = room->guajiTime();
+  clock->advance(seconds(10));
+  room->setStartOffline(port->nowSeconds());
+  clock->advance(seconds(300));
+  join();
+  EXPECT_EQ(room->guajiTime(), start + 300);
+  EXPECT_EQ(room->startOffline(), 0);
+  // Not idle: the offline mark stays.
+  room->clickCancelGuaji();
+  room->setStartOffline(port->nowSeconds());
+  join();
+  EXPECT_EQ(room->startOffline(), port->nowSeconds());
+}
+
+}  // namespace
+}  // namespace zorva::channel
+
+namespace zorva::channel {
+namespace {
+
+TEST_F(RoomTest, PasswordDialogOnTheAlertViewAnswersTheRoom) {
+  port->addSub(kSub, 0, true);
+  port->addMember(kMe, "me", 100);
+  auto dialog = std::make_shared<PasswordDialog>(room);
+  room->inputPassword(kSub);
+  dialog->make();
+  ASSERT_NE(dialog->alert(), nullptr);
+  EXPECT_EQ(dialog->alert()->title(), "该频道需要输入密码");
+  EXPECT_EQ(dialog->field()->tag(), PasswordDialog::kFieldTag);
+  EXPECT_TRUE(dialog->field()->secureTextEntry());
+  dialog->field()->setText("pw-1");
+  dialog->clickedButtonAtIndex(*dialog->alert(), 1);  // "进入"
+  ASSERT_EQ(port->changes.size(), 1u);
+  EXPECT_EQ(port->changes[0], std::make_pair(kSub, std::optional<std::string>("pw-1")));
+  EXPECT_EQ(dialog->field()->text(), "") << "the typed text does not stay in the field";
+}
+
+}  // namespace
+}  // namespace zorva::channel

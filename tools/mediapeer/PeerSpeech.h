@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mediapeer/PeerWire.h"
+
+// What the simulated members of the local world say: the committed speech file (16-bit mono at
+// 22050 Hz) encoded once as Speex narrowband frames of 20 bytes per 20 ms (payload type 21), handed
+// out four frames a packet, and the message a line of their public text travels in.
+namespace zorva::mediapeer {
+
+class PeerSpeech {
+ public:
+  static constexpr std::uint32_t kPayloadType = 21;
+  static constexpr int kFramesPerPacket = 4;
+  static constexpr int kFrameBytes = 20;
+  static constexpr int kPacketMs = 80;
+
+  // Reads and encodes the file; empty() when it cannot be read.
+  explicit PeerSpeech(const std::string& rawPath);
+  bool empty() const { return frames_.empty(); }
+  std::size_t packets() const { return frames_.size() / kFramesPerPacket; }
+  // The frames of packet `index`, counted around the end of the speech.
+  std::string packet(std::size_t index) const;
+
+ private:
+  std::vector<std::string> frames_;
+};
+
+// A member's line of public text as the proxy relays it (PChatText: uid, sub-channel and the text
+// record with its UTF-16 text).
+Bytes chat_text_message(std::uint32_t uid, std::uint32_t ssid, const std::string& utf8, std::uint32_t send_ms);
+
+}  // namespace zorva::mediapeer

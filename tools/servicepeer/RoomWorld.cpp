@@ -1,0 +1,331 @@
+#include "tools/servicepeer/RoomWorld.h"
+
+#include <algorithm>
+
+#include "foundation/digest/Digest.h"
+
+namespace zorva::servicepeer {
+namespace {
+
+pb::ZProto roomEnvelope(pb::ZProto_Type uri) {
+  pb::ZProto envelope;
+  envelope.set_uri(uri);
+  return envelope;
+}
+
+void fillUser(pb::SessionUserInfo& info, std::uint32_t uid, const std::string& nickname, std::uint32_t sid,
+              int role) {
+  info.mutable_userinfo()->set_uid(uid);
+  info.mutable_userinfo()->set_nickname(nickname);
+  auto* granted = info.add_roles();
+  granted->set_sid(sid);
+  granted->set_role(static_cast<pb::ChannelRole>(role));
+}
+
+}  // namespace
+
+RoomWorld::RoomWorld(ServicePeer& peer, Options options)
+    : options_(std::move(options)), handlers_(std::make_unique<PeerHandlers>(peer)) {
+  handlers_->on(pb::ZProto_TypeJoinSessionReq, [this](const pb::ZProto& request, SessionId session) {
+    if (request.has_joinsessionreq() && request.joinsessionreq().topsid() == options_.topSid) onJoin(session);
+  });
+  handlers_->on(pb::ZProto_TypeQuitSessionReq, [this](const pb::ZProto&, SessionId session) { onLeave(session); });
+  handlers_->onClosed([this](SessionId session) { onLeave(session); });
+  for (const int uri : {pb::ZProto_TypeSessionFaceReq, pb::ZProto_TypeSubsessionListallReq,
+                        pb::ZProto_TypeSubsessionNamesReq, pb::ZProto_TypeSubsessionDetailReq,
+                        pb::ZProto_TypeVisitSubsession, pb::ZProto_TypeSubsessionUserListReq,
+                        pb::ZProto_TypeSessionUserInfoReq, pb::ZProto_TypeSessionOnlineCountReq,
+                        pb::ZProto_TypeUpdateIgnorePushReq, pb::ZProto_TypeSessionMicqueueJoin,
+                        pb::ZProto_TypeSessionMicqueueLeave, pb::ZProto_TypeFlowerGiftReq}) {
+    handlers_->on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
+  }
+  for (const auto& member : options_.members) queue_.push_back(member.uid);
+  turnStart_ = handlers_->clock()->now();
+  handlers_->every(std::chrono::seconds(1), [this] { tick(); });
+  if (options_.speak) handlers_->every(kPacketPeriod, [this] { speakTick(); });
+  if (options_.write && !options_.lines.empty()) handlers_->every(options_.textEvery, [this] { writeTick(); });
+}
+
+RoomWorld::~RoomWorld() { handlers_.reset(); }
+
+std::vector<std::uint32_t> RoomWorld::queue() {
+  std::vector<std::uint32_t> copy;
+  handlers_->perform([&] { copy = queue_; });
+  return copy;
+}
+
+const RoomWorld::SubChannel* RoomWorld::sub(std::uint32_t sid) const {
+  const auto found = std::find_if(options_.subs.begin(), options_.subs.end(),
+                                  [sid](const SubChannel& s) { return s.sid == sid; });
+  return found == options_.subs.end() ? nullptr : &*found;
+}
+
+std::string RoomWorld::nicknameOf(std::uint32_t uid) const {
+  for (const auto& m : options_.members) {
+    if (m.uid == uid) return m.nickname;
+  }
+  return "听众" + std::to_string(uid);
+}
+
+pb::ZProto RoomWorld::queueNotice() const {
+  auto envelope = roomEnvelope(pb::ZProto_TypeSessionMicqueueNotify);
+  auto* notice = envelope.mutable_sessionmicqueuelistnotify();
+  notice->set_channelid(options_.topSid);
+  auto* q = notice->mutable_micqueueinfo();
+  q->set_ismute(false);
+  q->set_isdisable(false);
+  const auto spent = std::chrono::duration_cast<std::chrono::seconds>(handlers_->clock()->now() - turnStart_);
+  q->set_spendtime(queue_.empty() ? 0 : static_cast<std::uint32_t>(spent.count()));
+  q->set_totaltime(static_cast<std::uint32_t>(options_.turn.count()));
+  for (const auto uid : queue_) q->add_uids(uid);
+  return envelope;
+}
+
+void RoomWorld::toChannel(const pb::ZProto& envelope) {
+  for (const auto& [session, client] : clients_) {
+    if (client.sid == options_.topSid) handlers_->send(session, envelope);
+  }
+}
+
+void RoomWorld::onJoin(SessionId session) {
+  clients_[session] = Client{handlers_->peer().uidOf(session), options_.topSid};
+  handlers_->send(session, queueNotice());
+  handlers_->send(session, roomEnvelope(pb::ZProto_TypeAppAddedNotify));
+  auto flowers = roomEnvelope(pb::ZProto_TypeFlowerConfigNotify);
+  flowers.mutable_flowerconfignotify()->set_currentcount(3);
+  flowers.mutable_flowerconfignotify()->set_grownperiod(300);
+  flowers.mutable_flowerconfignotify()->set_maxcount(5);
+  handlers_->send(session, flowers);
+}
+
+void RoomWorld::onLeave(SessionId session) {
+  const auto found = clients_.find(session);
+  if (found == clients_.end()) return;
+  const auto uid = found->second.uid;
+  clients_.erase(found);
+  leaveQueue(uid);
+}
+
+void RoomWorld::startTurn() {
+  turnStart_ = handlers_->clock()->now();
+  if (queue_.empty()) return;
+  auto turn = roomEnvelope(pb::ZProto_TypeSessionMicqueueTurn);
+  turn.mutable_sessionmicqueueturn()->set_channelid(options_.topSid);
+  turn.mutable_sessionmicqueueturn()->set_uid(queue_.front());
+  turn.mutable_sessionmicqueueturn()->set_time(static_cast<std::uint32_t>(options_.turn.count()));
+  toChannel(turn);
+}
+
+void RoomWorld::joinQueue(std::uint32_t uid) {
+  if (std::find(queue_.begin(), queue_.end(), uid) != queue_.end()) return;
+  queue_.push_back(uid);
+  auto join = roomEnvelope(pb::ZProto_TypeSessionMicqueueJoin);
+  join.mutable_sessionmicqueuejoin()->set_channelid(options_.topSid);
+  join.mutable_sessionmicqueuejoin()->add_uids(uid);
+  toChannel(join);
+  if (queue_.size() == 1) startTurn();
+}
+
+void RoomWorld::leaveQueue(std::uint32_t uid) {
+  const auto at = std::find(queue_.begin(), queue_.end(), uid);
+  if (at == queue_.end()) return;
+  const bool wasSpeaking = at == queue_.begin();
+  queue_.erase(at);
+  auto leave = roomEnvelope(pb::ZProto_TypeSessionMicqueueLeave);
+  leave.mutable_sessionmicqueueleave()->set_channelid(options_.topSid);
+  leave.mutable_sessionmicqueueleave()->add_uids(uid);
+  toChannel(leave);
+  if (wasSpeaking) startTurn();
+}
+
+// The speaker's turn is over: it leaves the microphone (a simulated member lines up again at the
+// end) and the next in line gets a full turn.
+void RoomWorld::nextTurn() {
+  if (queue_.empty()) return;
+  const auto done = queue_.front();
+  queue_.erase(queue_.begin());
+  auto timeout = roomEnvelope(pb::ZProto_TypeSessionMicqueueTimeout);
+  timeout.mutable_sessionmicqueuetimeout()->set_channelid(options_.topSid);
+  timeout.mutable_sessionmicqueuetimeout()->set_uid(done);
+  toChannel(timeout);
+  if (simulated(done)) {
+    queue_.push_back(done);
+    auto join = roomEnvelope(pb::ZProto_TypeSessionMicqueueJoin);
+    join.mutable_sessionmicqueuejoin()->set_channelid(options_.topSid);
+    join.mutable_sessionmicqueuejoin()->add_uids(done);
+    toChannel(join);
+  }
+  startTurn();
+}
+
+bool RoomWorld::simulated(std::uint32_t uid) const {
+  return std::any_of(options_.members.begin(), options_.members.end(), [uid](const Member& m) { return m.uid == uid; });
+}
+
+void RoomWorld::tick() {
+  if (queue_.empty()) return;
+  if (handlers_->clock()->now() - turnStart_ >= options_.turn) nextTurn();
+}
+
+void RoomWorld::speakTick() {
+  if (queue_.empty() || clients_.empty()) return;
+  const auto speaker = queue_.front();
+  if (simulated(speaker)) options_.speak(speaker, options_.topSid, packet_++);
+}
+
+void RoomWorld::writeTick() {
+  if (clients_.empty() || options_.members.empty()) return;
+  const auto& member = options_.members[nextWriter_++ % options_.members.size()];
+  options_.write(member.uid, options_.topSid, options_.lines[nextLine_++ % options_.lines.size()]);
+}
+
+void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
+  const auto client = clients_.find(session);
+  if (client == clients_.end()) return;  // only what a member of the channel asks
+  const auto top = options_.topSid;
+  auto detailOf = [this, top](pb::SessionDetail& detail, std::uint32_t sid) {
+    detail.set_sid(sid);
+    if (sid == top) {
+      detail.set_description(options_.title);
+      detail.set_style(pb::SessionDetail_Style_StyleQueue);
+      return;
+    }
+    const auto* s = sub(sid);
+    if (!s) return;
+    detail.set_description(s->name);
+    detail.set_pid(top);
+    detail.set_isprotect(!s->password.empty());
+    detail.set_style(s->queue ? pb::SessionDetail_Style_StyleQueue : pb::SessionDetail_Style_StyleFree);
+  };
+  switch (request.uri()) {
+    case pb::ZProto_TypeSessionFaceReq: {
+      auto reply = roomEnvelope(pb::ZProto_TypeSessionFaceAck);
+      auto* ack = reply.mutable_sessionfaceack();
+      ack->set_result(pb::SessionFaceAck_Result_ResultSuccess);
+      ack->set_topsid(top);
+      detailOf(*ack->mutable_topdetail(), top);
+      handlers_->send(session, reply);
+      return;
+    }
+    case pb::ZProto_TypeSubsessionListallReq: {
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionListallAck);
+      auto* ack = reply.mutable_subsessionlistallack();
+      ack->set_result(pb::SubSessionListAllAck_Result_ResultSuccess);
+      for (const auto& s : options_.subs) {
+        auto* pair = ack->add_idlist();
+        pair->set_sid(s.sid);
+        pair->set_pid(top);
+      }
+      handlers_->send(session, reply);
+      return;
+    }
+    case pb::ZProto_TypeSubsessionNamesReq: {
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionNamesAck);
+      auto* ack = reply.mutable_subsessionnamesack();
+      ack->set_result(pb::SubSessionNamesAck_Result_ResultSuccess);
+      for (const auto sid : request.subsessionnamesreq().subsessionids()) {
+        auto* name = ack->add_sessionnames();
+        name->set_sid(sid);
+        if (sid == top) {
+          name->set_sessionname(options_.title);
+        } else if (const auto* s = sub(sid)) {
+          name->set_sessionname(s->name);
+          name->set_haspassword(!s->password.empty());
+        }
+      }
+      handlers_->send(session, reply);
+      return;
+    }
+    case pb::ZProto_TypeSubsessionDetailReq: {
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionDetailAck);
+      auto* ack = reply.mutable_subsessiondetailack();
+      const auto sid = request.subsessiondetailreq().sid();
+      const bool known = sid == top || sub(sid);
+      ack->set_result(known ? pb::SubSessionDetailAck_Result_ResultSuccess : pb::SubSessionDetailAck_Result_Result1);
+      if (known) detailOf(*ack->mutable_sessiondetail(), sid);
+      handlers_->send(session, reply);
+      return;
+    }
+    case pb::ZProto_TypeVisitSubsession: {
+      const auto sid = request.visitsubsessionreq().targetsid();
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionChanged);
+      auto* changed = reply.mutable_subsessionchanged();
+      const auto* s = sub(sid);
+      if (sid != top && !s) {
+        changed->set_result(pb::SubSessionChanged_Result_ResultEnterFailed);
+      } else if (s && !s->password.empty() &&
+                 request.visitsubsessionreq().password() != Utils::strMd5(s->password).value_or("")) {
+        changed->set_result(pb::SubSessionChanged_Result_ResultNoPermission);
+      } else {
+        changed->set_result(pb::SubSessionChanged_Result_ResultMoved);
+        changed->set_newsid(sid);
+        const auto uid = client->second.uid;
+        if (client->second.sid == top && sid != top) leaveQueue(uid);
+        client->second.sid = sid;
+      }
+      handlers_->send(session, reply);
+      if (changed->result() == 0 && sid == top) handlers_->send(session, queueNotice());
+      return;
+    }
+    case pb::ZProto_TypeSubsessionUserListReq: {
+      const auto sid = request.subsessionuserlistreq().subsessionid();
+      auto reply = roomEnvelope(pb::ZProto_TypeSubsessionUserListAck);
+      auto* ack = reply.mutable_subsessionuserlistack();
+      ack->set_result(pb::SubSessionUserListAck_Result_ResultSuccess);
+      ack->set_subsessionid(sid);
+      if (sid == top) {
+        for (const auto& m : options_.members) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 100);
+      }
+      for (const auto& [other, c] : clients_) {
+        if (c.sid == sid && c.uid != 0) fillUser(*ack->add_userinfolist(), c.uid, nicknameOf(c.uid), top, 25);
+      }
+      handlers_->send(session, reply);
+      return;
+    }
+    case pb::ZProto_TypeSessionUserInfoReq: {
+      auto reply = roomEnvelope(pb::ZProto_TypeSessionUserInfoAck);
+      auto* ack = reply.mutable_sessionuserinfoack();
+      ack->set_result(pb::SessionUserInfoAck_Result_ResultSuccess);
+      for (const auto uid : request.sessionuserinforeq().uidlist()) {
+        fillUser(*ack->add_userinfolist(), uid, nicknameOf(uid), top, simulated(uid) ? 100 : 25);
+      }
+      handlers_->send(session, reply);
+      return;
+    }
+    case pb::ZProto_TypeSessionOnlineCountReq: {
+      auto reply = roomEnvelope(pb::ZProto_TypeSessionOnlineCountAck);
+      auto* ack = reply.mutable_sessiononlinecountack();
+      ack->set_result(pb::SessionOnlineCountAck_Result_ResultSuccess);
+      auto* count = ack->add_countlist();
+      count->set_sid(top);
+      count->set_count(static_cast<std::uint32_t>(options_.members.size() + clients_.size()));
+      handlers_->send(session, reply);
+      return;
+    }
+    case pb::ZProto_TypeUpdateIgnorePushReq: {
+      auto reply = roomEnvelope(pb::ZProto_TypeUpdateIgnorePushAck);
+      reply.mutable_updateignorepushack()->set_result(pb::UpdateIgnorePushAck_Result_Result0);
+      reply.mutable_updateignorepushack()->set_isignore(request.updateignorepushreq().isignore());
+      handlers_->send(session, reply);
+      return;
+    }
+    case pb::ZProto_TypeSessionMicqueueJoin:
+      if (client->second.sid == top && client->second.uid != 0) joinQueue(client->second.uid);
+      return;
+    case pb::ZProto_TypeSessionMicqueueLeave:
+      leaveQueue(client->second.uid);
+      return;
+    case pb::ZProto_TypeFlowerGiftReq: {
+      auto reply = roomEnvelope(pb::ZProto_TypeFlowerGiftNotify);
+      auto* item = reply.mutable_flowergiftnotify()->add_giftitems();
+      item->set_peeruid(request.flowergiftreq().peeruid());
+      item->set_count(request.flowergiftreq().count());
+      toChannel(reply);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace zorva::servicepeer

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/servicepeer/PeerHandlers.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva::servicepeer {
+
+// The inside of the local service's demonstration channel once a client has joined it: the
+// channel face, the sub-channel tree (one sub-channel closed by a password), members and roles,
+// the microphone queue with its notices, online counts, flowers. Simulated members sit in the top
+// channel and take turns on the microphone: while one holds it, the world asks the media side to
+// say the next packet of speech as that member every 80 ms, and now and then a member writes a
+// line of public text (the media side sends both to the channel's clients). A client that joins
+// the queue gets its turn like anyone else.
+class RoomWorld {
+ public:
+  struct Member {
+    std::uint32_t uid;
+    std::string nickname;
+  };
+  struct SubChannel {
+    std::uint32_t sid;
+    std::string name;
+    bool queue = false;
+    std::string password;  // empty: open (the world's own demonstration setting)
+  };
+  struct Options {
+    std::uint32_t topSid = 87001;
+    std::string title = "Zorva 演示频道";
+    std::vector<SubChannel> subs{{87002, "K歌房", false, ""}, {87003, "密室", false, "open-sesame"}};
+    std::vector<Member> members{{87101, "小雨"}, {87102, "阿杰"}};
+    std::chrono::seconds turn{8};      // seconds each speaker holds the microphone
+    std::chrono::seconds textEvery{5}; // a member's line of public text
+    std::vector<std::string> lines{"大家好，欢迎来到演示频道！", "下一首谁来唱？", "声音清楚吗？", "排麦的朋友准备好哦"};
+    // Says one packet of speech as the member into the sub-channel (the media side's work).
+    std::function<void(std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet)> speak;
+    // Writes a line of public text as the member into the sub-channel.
+    std::function<void(std::uint32_t uid, std::uint32_t ssid, const std::string& text)> write;
+  };
+  static constexpr std::chrono::milliseconds kPacketPeriod{80};
+
+  RoomWorld(ServicePeer& peer, Options options);
+  ~RoomWorld();
+  RoomWorld(const RoomWorld&) = delete;
+  RoomWorld& operator=(const RoomWorld&) = delete;
+
+  // The microphone queue of the top channel now (from any thread).
+  std::vector<std::uint32_t> queue();
+
+ private:
+  struct Client {
+    std::uint32_t uid = 0;
+    std::uint32_t sid = 0;  // the sub-channel the client is in
+  };
+  void onJoin(SessionId session);
+  void onLeave(SessionId session);
+  void answer(const pb::ZProto& request, SessionId session);
+  void toChannel(const pb::ZProto& envelope);
+  void joinQueue(std::uint32_t uid);
+  void leaveQueue(std::uint32_t uid);
+  void nextTurn();
+  // The first in line takes the microphone for a full turn.
+  void startTurn();
+  void tick();
+  void speakTick();
+  void writeTick();
+  const SubChannel* sub(std::uint32_t sid) const;
+  bool simulated(std::uint32_t uid) const;
+  std::string nicknameOf(std::uint32_t uid) const;
+  pb::ZProto queueNotice() const;
+
+  Options options_;
+  std::map<SessionId, Client> clients_;
+  std::vector<std::uint32_t> queue_;  // first: on the microphone
+  std::chrono::steady_clock::time_point turnStart_{};
+  std::uint32_t packet_ = 0;
+  std::size_t nextLine_ = 0;
+  std::size_t nextWriter_ = 0;
+  std::unique_ptr<PeerHandlers> handlers_;  // last: goes first
+};
+
+}  // namespace zorva::servicepeer
