@@ -13,6 +13,7 @@
 #include "app/CrashCapture.h"
 #include "app/voice/ChannelVoiceRun.h"
 #include "app/voice/RoomJoinRun.h"
+#include "app/voice/RecordingPlayRun.h"
 #include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -43,6 +44,7 @@ struct Options {
   bool headless = false;  // the sign-in job and its report, then the guest's voice run
   std::string sound;      // the voice run's sound device: "" (the sound server, else null), null, file
   std::string voiceWav;   // a WAV file (8000 Hz mono) the voice run speaks from
+  std::string play;       // a recording's address: the headless job plays it instead
   std::string screens;    // draw the screens to this folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
   bool login = false;     // open the login screen over the home tabs at start
@@ -60,6 +62,7 @@ void printUsage() {
       "       zorva --screens <folder> [--scale <factor>]\n"
       "       zorva --headless [--account <name>] [--sound <device>] [--voice-wav <file>]\n"
       "       zorva --headless --join <sid> [--stay <seconds>] [--speak <seconds>] [--server ...]\n"
+      "       zorva --headless --play <address> [--sound <device>]\n"
       "  --home <folder>     keep documents, caches and settings there\n"
       "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
       "  --server, --port    use that service instead of the embedded local peer\n"
@@ -71,6 +74,8 @@ void printUsage() {
       "  --join <sid>        the account joins that channel, stays --stay seconds (default 15), takes the\n"
       "                      microphone for --speak seconds when the queue gives a turn, and reports\n"
       "                      the members, the speakers heard and the public text lines\n"
+      "  --play <address>    sign in as a guest and play a recording by its address (\"/rec/1001.m4a\"\n"
+      "                      of the embedded world, or an http(s) address), reporting its progress\n"
       "  --account <name>    the account --headless signs in with (default: alice); the password is\n"
       "                      read from $ZORVA_PASSWORD\n"
       "  --window            show the client's window (the default on a display or with\n"
@@ -111,6 +116,9 @@ bool parse(int argc, char** argv, Options& options) {
       options.headless = true;
     } else if (flag == "--sound") {
       options.sound = value;
+      options.headless = true;
+    } else if (flag == "--play") {
+      options.play = value;
       options.headless = true;
     } else if (flag == "--voice-wav") {
       options.voiceWav = value;
@@ -261,6 +269,12 @@ int main(int argc, char** argv) {
     status = zorva::app::runWindow(mainLoop, options.platform, options.scale, service, options.login);
   } else if (options.join != 0) {
     status = runRoom(mainLoop, options);
+  } else if (!options.play.empty()) {
+    zorva::app::RecordingPlayOptions play;
+    play.address = options.play;
+    play.voice.device = options.sound;
+    play.report = [](const std::string& line) { std::printf("%s\n", line.c_str()); std::fflush(stdout); };
+    status = zorva::app::runRecordingPlay(mainLoop, options.server, options.port, play).ok() ? 0 : 1;
   } else {
     auto result = zorva::runDemoLogin(mainLoop, options.server, options.port, options.account, options.password);
     std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",

@@ -3,7 +3,9 @@
 // media facade, main-thread work to the main loop, files to the application's folders. (The glue's
 // side is the channel feature's FacadeGluePorts.)
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "media/client/AudioPorts.h"
 
@@ -13,20 +15,23 @@ namespace zorva::app {
 // also switches the loudspeaker; work for the main thread goes to the main loop.
 class AppAudioClient final : public media::AudioClientPort {
  public:
-  explicit AppAudioClient(std::uint32_t uid) : uid_(uid) {}
+  // `downloadUrls`: the recordings download addresses (the account's list).
+  AppAudioClient(std::uint32_t uid, std::function<std::vector<std::string>()> downloadUrls)
+      : uid_(uid), downloadUrls_(std::move(downloadUrls)) {}
   void channel_voice(bool on) override;
   void loudspeaker(bool on) override;
   void toast(const std::string& text) override;
   void post_main(std::function<void()> work) override;
   std::uint32_t uid() override { return uid_; }
   bool online() override { return true; }
-  bool has_record_download_urls() override { return false; }
+  bool has_record_download_urls() override { return downloadUrls_ && !downloadUrls_().empty(); }
   std::string cached_record_path(const std::string& url) override;
   std::string temp_voice_note_path() override;
   std::string voice_folder() override;
 
  private:
   std::uint32_t uid_;
+  std::function<std::vector<std::string>()> downloadUrls_;
 };
 
 }  // namespace zorva::app

@@ -3,10 +3,15 @@
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "media/client/AudioAdapters.h"
 #include "media/device/EntryPool.h"
 #include "media/device/PulseDevice.h"
 #include "media/engine/VoiceSeam.h"
 #include "media/stream/DecodingStream.h"
+#include "platform/Files.h"
+#include "platform/RunLoop.h"
+#include "recordings/RecordingPlayers.h"
+#include "store/accounts/DBMyInfo.h"
 
 namespace zorva::app {
 
@@ -49,7 +54,29 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   audio.engine = std::make_shared<media::EngineAudioPort>(*v->engine_, v->session_);
   audio.capture = std::make_shared<media::EngineVoiceCapture>(*v->engine_);
   audio.note_player = std::make_shared<media::EngineNotePlayer>(*v->engine_);
-  audio.client = std::make_shared<AppAudioClient>(uid);
+  auto downloadUrls = [base = options.recording_download_base]() -> std::vector<std::string> {
+    if (!base.empty()) return {base};
+    return DBMyInfo::ShareDBCenter()->urlList("recordDownloadUrlList");
+  };
+  auto client = std::make_shared<AppAudioClient>(uid, downloadUrls);
+  audio.client = client;
+  // Recordings play through output queues of their own on devices like the engine's.
+  const std::string recordingDevice = name == "file" ? "null" : name;
+  auto makeDevice = [recordingDevice, pulse = options.pulse_server]() {
+    auto device = media::make_audio_device(recordingDevice, {}, {}, pulse);
+    if (auto* paced = dynamic_cast<media::PacedDevice*>(device.get())) paced->start_thread();
+    return device;
+  };
+  RecordingPlayerOptions recordings;
+  recordings.downloadUrls = downloadUrls;
+  recordings.tempFile = AppFolders::shared().temporary() / "streamed-recording.part";
+  recordings.voiceFolder = client->voice_folder();
+  recordings.makeDevice = makeDevice;
+  recordings.postMain = [](std::function<void()> work) { RunLoop::performOnMain(std::move(work), false); };
+  recordings.showError = [client](const std::string& text) { client->toast(text); };
+  recordings.showAlert = [client](const std::string& title, const std::string& text) { client->toast(title + ": " + text); };
+  audio.streamer = std::make_shared<StreamedRecordingPlayer>(recordings);
+  audio.sounds = std::make_shared<RecordingSoundPlayer>(recordings, std::make_shared<media::SoundFilePlayer>(makeDevice));
   v->audio_ = std::make_unique<media::AudioMgr>(std::move(audio));
   channel::AudioMiddleBizParts parts;
   parts.stubs = v->stubs_.get();

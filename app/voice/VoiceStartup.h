@@ -30,6 +30,8 @@ struct VoiceStartupOptions {
   std::string render_wav;
   // The sound server to use (empty: the user's default).
   std::string pulse_server;
+  // Where recordings are downloaded from (empty: the account's recordings download addresses).
+  std::string recording_download_base;
 };
 
 class VoiceStartup {

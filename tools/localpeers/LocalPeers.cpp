@@ -22,6 +22,14 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   world.acceptCalls = options.acceptCalls;
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
   peers->recordings_ = std::make_unique<servicepeer::RecordingsWorld>(*peers->service_);
+  std::vector<recordingfiles::RecordingFileServer::File> files;
+  for (const auto& r : servicepeer::RecordingsWorld::initialRecordings())
+    files.push_back({servicepeer::RecordingsWorld::audioPath(r.id), static_cast<double>(r.duration)});
+  const std::filesystem::path speech = options.speechFile.empty()
+                                           ? AppFolders::shared().resources() / "codecs" / "speech_22050.raw"
+                                           : std::filesystem::path(options.speechFile);
+  peers->recordingFiles_ = recordingfiles::RecordingFileServer::start(std::move(files), speech, peers->service_.get());
+  if (!peers->recordingFiles_) return nullptr;
   if (options.room) peers->startRoom(std::move(options.roomOptions), options.speechFile);
   return peers;
 }

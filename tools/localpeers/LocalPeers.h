@@ -6,6 +6,7 @@
 
 #include "tools/mediapeer/PeerServer.h"
 #include "tools/mediapeer/PeerSpeech.h"
+#include "tools/recordingfiles/RecordingFileServer.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
@@ -52,6 +53,7 @@ class LocalPeers {
   mediapeer::PeerServer& media() { return *media_; }
   servicepeer::ChannelWorld& channels() { return *channels_; }
   servicepeer::RoomWorld* room() { return room_.get(); }
+  recordingfiles::RecordingFileServer& recordingFiles() { return *recordingFiles_; }
 
  private:
   LocalPeers() = default;
@@ -65,6 +67,7 @@ class LocalPeers {
   std::unique_ptr<servicepeer::RecordingsWorld> recordings_;
   std::shared_ptr<mediapeer::PeerSpeech> speech_;
   std::unique_ptr<servicepeer::RoomWorld> room_;
+  std::unique_ptr<recordingfiles::RecordingFileServer> recordingFiles_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;
 };

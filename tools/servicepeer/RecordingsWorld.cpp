@@ -17,9 +17,17 @@ void page(const std::vector<std::uint64_t>& ids, std::uint32_t offset, std::uint
 
 }  // namespace
 
+// Their durations are the lengths of the audio the world's download server makes for them.
+const std::vector<RecordingsWorld::Recording>& RecordingsWorld::initialRecordings() {
+  static const std::vector<Recording> recordings{{1001, 10001, "晚风", 1, 14, 1600000000},
+                                                 {1002, 10002, "小城故事", 2, 17, 1600003600},
+                                                 {1003, 10001, "月亮代表我的心", 1, 20, 1600007200},
+                                                 {1004, 10003, "童年", 3, 9, 1600010800}};
+  return recordings;
+}
+
 RecordingsWorld::RecordingsWorld(ServicePeer& peer)
-    : recordings_{{1001, 10001, "晚风", 1, 185, 1600000000}, {1002, 10002, "小城故事", 2, 212, 1600003600},
-                  {1003, 10001, "月亮代表我的心", 1, 240, 1600007200}, {1004, 10003, "童年", 3, 198, 1600010800}},
+    : recordings_(initialRecordings()),
       comments_{{9001, 1001, 10002, "好听！", 1600000100}, {9002, 1001, 10003, "再来一首", 1600000200},
                 {9003, 1003, 10002, "经典", 1600007300}},
       follows_{{10002, {10001}}},
@@ -82,7 +90,7 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
     info->set_publisheruid(r.publisher);
     info->set_title(r.title);
     info->set_tagid(r.tag);
-    info->set_recordingurl("/rec/" + std::to_string(r.id) + ".rec");
+    info->set_recordingurl(audioPath(r.id));
     info->set_publishtime(r.publishTime);
     info->add_starlist(r.publisher);
     info->set_duration(r.duration);

@@ -38,6 +38,11 @@ class RecordingsWorld {
   // The answer to one request from the user `uid`; nothing for a kind that is no request.
   std::optional<pb::ZSoc> answer(const pb::ZSoc& request, std::uint32_t uid);
 
+  // The recordings the world starts with, and where a recording's audio is served (its address,
+  // relative to the recordings download address).
+  static const std::vector<Recording>& initialRecordings();
+  static std::string audioPath(std::uint64_t id) { return "/rec/" + std::to_string(id) + ".m4a"; }
+
  private:
   std::vector<std::uint64_t> hotOrder() const;
   std::vector<std::uint64_t> latestOrder() const;

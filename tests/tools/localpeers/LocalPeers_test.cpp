@@ -11,6 +11,7 @@
 
 #include "media/base/MediaClock.h"
 #include "media/net/MediaClient.h"
+#include "platform/HttpClient.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/media/support/ChannelFixture.h"
 #include "tests/service/support/PeerBizFixture.h"
@@ -164,6 +165,23 @@ TEST_F(LocalPeersTest, AGuestJoinsAndTwoMembersHearAndReadEachOtherAtTheNamedMed
   std::string utf16;  // the text travels as UTF-16LE after the record's head
   for (const char c : std::string("hello channel")) utf16 += {c, '\0'};
   EXPECT_EQ(text.substr(20), utf16);
+}
+
+TEST_F(LocalPeersTest, AGuestLearnsTheRecordingsDownloadServerThatServesTheWorldsRecordings) {
+  ASSERT_TRUE(peers);
+  biz->login("guest", std::nullopt);
+  ASSERT_TRUE(loop.runUntil([&] { return !store.info->urlList("recordDownloadUrlList").empty(); }, std::chrono::seconds(30)));
+  const std::string base = store.info->urlList("recordDownloadUrlList").front();
+  EXPECT_EQ(base, peers->recordingFiles().address());
+  HttpRequest request;
+  request.url = base + servicepeer::RecordingsWorld::audioPath(1004);
+  const HttpResponse served = HttpClient::send(request);
+  EXPECT_EQ(served.status, 200);
+  EXPECT_GT(served.body.size(), 10000u);
+  const auto bytes = peers->recordingFiles().fileBytes(servicepeer::RecordingsWorld::audioPath(1004));
+  EXPECT_EQ(served.body, std::string(bytes.begin(), bytes.end()));
+  request.url = base + "/rec/9999.m4a";
+  EXPECT_EQ(HttpClient::send(request).status, 404);
 }
 
 TEST(LocalPeers, StartsOnFreshPortsEachTime) {

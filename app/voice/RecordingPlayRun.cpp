@@ -1,0 +1,81 @@
+#include "app/voice/RecordingPlayRun.h"
+
+#include <fmt/format.h>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/RunLoop.h"
+#include "service/biz/DemoSession.h"
+#include "service/biz/ImBiz.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+
+namespace zorva::app {
+namespace {
+
+class PlayEnd final : public media::SocAudioPlayProtocol {
+ public:
+  void onStopped(int reason) override { stopped = reason; }
+  std::optional<int> stopped;
+};
+
+// "http://host:port/a/b.m4a" -> {"http://host:port", "/a/b.m4a"}; a bare address stays as it is.
+std::pair<std::string, std::string> splitAddress(const std::string& address) {
+  const auto scheme = address.find("://");
+  if (address.rfind("http", 0) != 0 || scheme == std::string::npos) return {{}, address};
+  const auto path = address.find('/', scheme + 3);
+  if (path == std::string::npos) return {address, "/"};
+  return {address.substr(0, path), address.substr(path)};
+}
+
+}  // namespace
+
+RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& address, std::uint16_t port,
+                                     RecordingPlayOptions options) {
+  RecordingPlayResult result;
+  auto report = [&](const std::string& line) {
+    if (options.report) options.report(line);
+  };
+  auto store = DBCenter::ShareDBCenter();
+  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "guest")) {
+    Utils::log(LogModule::kLogin, LogLevel::kError, "cannot open the guest's database");
+    return result;
+  }
+  auto biz = std::make_shared<ImBiz>(mainLoop);
+  auto bridge = installFixedAddressBridge(*biz, address, port);
+  biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
+  biz->login("guest", std::nullopt);
+  result.signedIn = mainLoop.runUntil([&] { return biz->state.loginedSuccess; }, std::chrono::seconds(30));
+  auto [base, path] = splitAddress(options.address);
+  options.voice.recording_download_base = base;
+  // The download address comes with the client configuration that follows the login.
+  if (result.signedIn && base.empty())
+    mainLoop.runUntil([] { return !DBMyInfo::ShareDBCenter()->urlList("recordDownloadUrlList").empty(); },
+                      std::chrono::seconds(10));
+  auto voice = result.signedIn ? VoiceStartup::start(options.voice, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()))
+                               : nullptr;
+  if (voice) {
+    PlayEnd end;
+    auto& audio = voice->audio();
+    result.started = audio.startPlayUrl(path, &end, 0, 1);
+    const char* how = audio.urlPlayType() == media::AudioMgr::kUrlStream ? "streamed" : "from the kept download";
+    if (result.started) report(fmt::format("play: {} {}", path, how));
+    const auto until = std::chrono::steady_clock::now() + options.bound;
+    while (result.started && !end.stopped && std::chrono::steady_clock::now() < until) {
+      mainLoop.runUntil([&] { return end.stopped.has_value(); }, std::chrono::seconds(1));
+      const double now = audio.getPlayUrlTime();
+      if (now > result.seconds) result.seconds = now;
+      if (!end.stopped) report(fmt::format("play: {:.1f} s", result.seconds));
+    }
+    result.finished = end.stopped.has_value();
+    audio.stopPlayUrl();
+    report(fmt::format("play: {} {} after {:.1f} s", path, result.finished ? "ended" : "did not end", result.seconds));
+  }
+  biz->logout();
+  mainLoop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
+  mainLoop.runUntilIdle();
+  return result;
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,404 @@
+// Streamed playback against a loopback HTTP server: recordings made in the test from the speech
+// fixture (AAC-LC in MP4, index first and last, and ADTS) served whole, throttled, cut, redirected,
+// missing and over-size; the output queue plays through a paced device that the test pumps as fast
+// as it likes (or not at all).
+#include "recordings/AudioStreamer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "media/device/AudioDevice.h"
+#include "platform/NotificationCenter.h"
+#include "recordings/RecordingPlayers.h"
+#include "tests/platform/audio/AudioFileFixtures.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
+#include "tools/recordingfiles/RecordingFileServer.h"
+#include "tools/servicepeer/RecordingsWorld.h"
+
+namespace zorva {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::audio::testing::Container;
+using platform::audio::testing::EncodedFile;
+using platform::audio::testing::encodeSpeech;
+using S = AudioStreamer;
+
+constexpr double kSeconds = 3;
+
+const EncodedFile& file(Container c) {
+  static std::map<Container, EncodedFile> files;
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  auto found = files.find(c);
+  if (found == files.end()) found = files.emplace(c, encodeSpeech(c, kSeconds)).first;
+  return found->second;
+}
+
+// An ADTS file whose sixth frame is padded to `size` bytes (its header says so).
+std::vector<std::uint8_t> adtsWithFrameOf(std::size_t size) {
+  std::vector<std::uint8_t> bytes = file(Container::ADTS).bytes, out;
+  std::size_t at = 0;
+  for (int frame = 0; at + 7 <= bytes.size(); ++frame) {
+    const std::size_t length = ((bytes[at + 3] & 3u) << 11) | (bytes[at + 4] << 3) | (bytes[at + 5] >> 5);
+    std::vector<std::uint8_t> f(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    if (frame == 5) {
+      f.resize(size, 0);
+      f[3] = static_cast<std::uint8_t>((f[3] & ~3u) | ((size >> 11) & 3u));
+      f[4] = static_cast<std::uint8_t>(size >> 3);
+      f[5] = static_cast<std::uint8_t>((f[5] & 0x1f) | ((size & 7u) << 5));
+    }
+    out.insert(out.end(), f.begin(), f.end());
+    at += length;
+  }
+  return out;
+}
+
+// A paced device on a manual clock: it plays only when the test pumps it.
+class PumpedDevice final : public media::PacedDevice {
+ public:
+  PumpedDevice() : PacedDevice(std::make_shared<ManualClock>()) {}
+  const char* name() const override { return "pumped"; }
+};
+
+// What the queue opens: the test keeps the device to pump it after the queue is gone.
+class DeviceHandle final : public media::AudioDevice {
+ public:
+  explicit DeviceHandle(std::shared_ptr<PumpedDevice> d) : d_(std::move(d)) {}
+  ~DeviceHandle() override { d_->stop_render(); }
+  const char* name() const override { return d_->name(); }
+  bool open(const media::audio_format& c, const media::audio_format& r, int ms, media::DeviceCallbacks cb) override {
+    return d_->open(c, r, ms, cb);
+  }
+  bool start_capture() override { return false; }
+  void stop_capture() override {}
+  bool start_render() override { return d_->start_render(); }
+  void stop_render() override { d_->stop_render(); }
+
+ private:
+  std::shared_ptr<PumpedDevice> d_;
+};
+
+struct Served {
+  std::vector<std::uint8_t> bytes;
+  std::size_t chunk = 0;  // 0: all at once
+  std::chrono::milliseconds pause{0};
+  std::size_t cutAt = 0;  // 0: whole; else the connection drops after this many bytes
+};
+
+struct StreamerTest : ::testing::Test {
+  test::TempDir dir;
+  test::LoopbackHttpServer http;
+  std::map<std::string, Served> files;
+  std::atomic<int> requests{0};
+  std::shared_ptr<PumpedDevice> device = std::make_shared<PumpedDevice>();
+  std::atomic<bool> pumping{true}, ending{false};
+  std::thread pump;
+  NotificationCenter center;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<int> states;
+  std::vector<std::string> toasts;
+  std::unique_ptr<AudioStreamer> streamer;
+
+  void SetUp() override {
+    http.server().Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      ++requests;
+      if (req.path.rfind("/old/", 0) == 0) {
+        res.set_redirect("/rec/" + req.path.substr(5));
+        return;
+      }
+      auto found = files.find(req.path);
+      if (found == files.end()) {
+        res.status = 404;
+        return;
+      }
+      const Served* s = &found->second;
+      if (s->bytes.empty()) {
+        res.set_content("", "audio/mp4");
+        return;
+      }
+      res.set_content_provider(s->bytes.size(), "audio/mp4", [s](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (s->cutAt && offset >= s->cutAt) return false;
+        std::size_t n = s->chunk ? std::min(s->chunk, s->bytes.size() - offset) : s->bytes.size() - offset;
+        if (s->cutAt) n = std::min(n, s->cutAt - offset);
+        if (s->pause.count()) std::this_thread::sleep_for(s->pause);
+        sink.write(reinterpret_cast<const char*>(s->bytes.data() + offset), n);
+        return true;
+      });
+    });
+    http.start();
+    pump = std::thread([this] {
+      while (!ending) {
+        if (pumping) device->pump_periods(1);
+        std::this_thread::yield();
+      }
+    });
+  }
+  void TearDown() override {
+    streamer.reset();
+    ending = true;
+    pump.join();
+  }
+
+  std::filesystem::path temp() const { return dir.path() / "tmp" / "streamer.part"; }
+  std::filesystem::path local() const { return dir.path() / "voice" / "kept.m4a"; }
+
+  AudioStreamer& make(const std::string& path, std::vector<std::string> urls = {}) {
+    if (urls.empty()) urls.push_back(http.url(""));
+    AudioStreamerEnvironment env;
+    env.downloadUrls = [urls] { return urls; };
+    env.tempFile = temp();
+    env.localFile = local();
+    env.makeDevice = [this] { return std::make_unique<DeviceHandle>(device); };
+    env.showError = [this](const std::string& text) {
+      std::lock_guard g(lock);
+      toasts.push_back(text);
+    };
+    env.center = &center;
+    streamer = std::make_unique<AudioStreamer>(path, std::move(env));
+    observe();
+    return *streamer;
+  }
+  void observe() {
+    AudioStreamer* s = streamer.get();
+    center.addObserver(this, S::kStatusChangedNotification, s, [this, s](const Notification&) {
+      std::lock_guard g(lock);
+      states.push_back(s->state());
+      changed.notify_all();
+    });
+  }
+  bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    std::unique_lock g(lock);
+    return changed.wait_for(g, limit, done);
+  }
+  bool waitForState(int state) {
+    return waitFor([&] { return std::find(states.begin(), states.end(), state) != states.end(); });
+  }
+  // The states seen, each "buffering, playing" pair of an underrun taken out.
+  std::vector<int> statesWithoutUnderruns() {
+    std::lock_guard g(lock);
+    std::vector<int> out;
+    for (int s : states) {
+      if (s == S::kPlaying && !out.empty() && out.back() == S::kBuffering) {
+        out.pop_back();
+        continue;
+      }
+      out.push_back(s);
+    }
+    return out;
+  }
+  static std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+double fileSeconds(const EncodedFile& f) { return f.packetSizes.size() * 1024.0 / f.sampleRate; }
+
+TEST_F(StreamerTest, PlaysWholeRecordingsAndKeepsTheDownload) {
+  struct Case {
+    const char* name;
+    Container container;
+    const char* served;  // where the file is
+    const char* asked;   // the path the streamer is given
+    std::size_t chunk;
+    bool playsBeforeTheEnd;  // the download lasts long enough for the queue to report running
+  } cases[] = {
+      {"index first, throttled", Container::MP4FastStart, "/rec/a.m4a", "/rec/a.m4a", 512, true},
+      {"index last", Container::MP4, "/rec/b.m4a", "/rec/b.m4a", 0, false},
+      {"adts, throttled", Container::ADTS, "/rec/c.aac", "/rec/c.aac", 512, true},
+      {"redirected", Container::MP4FastStart, "/rec/d.m4a", "/old/d.m4a", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EncodedFile& f = file(c.container);
+    ASSERT_TRUE(f.ok);
+    files[c.served] = {f.bytes, c.chunk, c.chunk ? 8ms : 0ms, 0};
+    states.clear();
+    std::filesystem::remove(local());
+    AudioStreamer& s = make(c.asked);
+    s.start();
+    ASSERT_TRUE(waitForState(S::kIdle));
+    EXPECT_EQ(s.errorCode(), S::kNoError);
+    std::vector<int> seen = statesWithoutUnderruns();
+    if (!c.playsBeforeTheEnd) std::erase(seen, S::kPlaying);
+    const std::vector<int> expected = c.playsBeforeTheEnd
+                                          ? std::vector<int>{S::kStarting, S::kWaitingForData, S::kWaitingForQueue, S::kPlaying,
+                                                             S::kStopping, S::kStopped, S::kIdle}
+                                          : std::vector<int>{S::kStarting, S::kWaitingForData, S::kWaitingForQueue,
+                                                             S::kStopping, S::kStopped, S::kIdle};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
+    EXPECT_NEAR(s.progress(), fileSeconds(f), 1024.0 / f.sampleRate);
+    EXPECT_NE(s.bitRate(), 0u);
+    EXPECT_EQ(readFile(local()), f.bytes);
+    EXPECT_FALSE(std::filesystem::exists(temp()));
+    streamer.reset();
+  }
+  EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(StreamerTest, FailuresReportTheFirstCodeOnceAndDiscardTheDownload) {
+  const auto& m4a = file(Container::MP4FastStart).bytes;
+  struct Case {
+    const char* name;
+    const char* path;
+    Served served;
+    int code;
+  } cases[] = {
+      {"cut off", "/rec/cut.m4a", {m4a, 1024, 0ms, m4a.size() / 2}, S::kAudioDataNotFound},
+      {"missing", "/rec/none.m4a", {}, S::kAudioDataNotFound},
+      {"empty", "/rec/empty.m4a", {{}, 0, 0ms, 0}, S::kAudioDataNotFound},
+      {"over-size packet", "/rec/big.aac", {adtsWithFrameOf(3000), 0, 0ms, 0}, S::kAudioBufferTooSmall},
+      {"no audio in the file", "/rec/junk.m4a", {std::vector<std::uint8_t>(100000, 0x5a), 0, 0ms, 0}, S::kAudioDataNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.path) != "/rec/none.m4a") files[c.path] = c.served;
+    states.clear();
+    toasts.clear();
+    AudioStreamer& s = make(c.path);
+    s.start();
+    ASSERT_TRUE(waitForState(S::kIdle));
+    EXPECT_EQ(s.errorCode(), c.code);
+    EXPECT_EQ(toasts, std::vector<std::string>{S::stringForErrorCode(c.code)});
+    EXPECT_FALSE(std::filesystem::exists(temp()));
+    EXPECT_FALSE(std::filesystem::exists(local()));
+    streamer.reset();
+  }
+}
+
+TEST_F(StreamerTest, BuffersWhenTheDownloadIsSlowerThanPlayback) {
+  const EncodedFile& f = file(Container::MP4FastStart);
+  files["/rec/slow.m4a"] = {f.bytes, 600, 15ms, 0};
+  AudioStreamer& s = make("/rec/slow.m4a");
+  s.start();
+  ASSERT_TRUE(waitForState(S::kIdle));
+  EXPECT_EQ(s.errorCode(), S::kNoError);
+  std::lock_guard g(lock);
+  const auto underrun = std::adjacent_find(states.begin(), states.end(),
+                                           [](int a, int b) { return a == S::kBuffering && b == S::kPlaying; });
+  EXPECT_NE(underrun, states.end()) << "no underrun seen";
+  EXPECT_NEAR(s.progress(), fileSeconds(f), 1024.0 / f.sampleRate);
+}
+
+TEST_F(StreamerTest, PauseHoldsThePositionAndResumeFinishesTheRecording) {
+  const EncodedFile& f = file(Container::ADTS);
+  files["/rec/p.aac"] = {f.bytes, 512, 10ms, 0};
+  AudioStreamer& s = make("/rec/p.aac");
+  s.pause();  // idle: nothing
+  s.start();
+  ASSERT_TRUE(waitForState(S::kPlaying));
+  s.start();  // playing: nothing
+  s.pause();
+  EXPECT_EQ(s.state(), S::kPaused);
+  const double held = s.progress();
+  device->pump_periods(50);
+  EXPECT_EQ(s.progress(), held);
+  s.start();  // resumes
+  EXPECT_NE(s.state(), S::kPaused);
+  ASSERT_TRUE(waitForState(S::kIdle));
+  EXPECT_EQ(s.errorCode(), S::kNoError);
+  EXPECT_NEAR(s.progress(), fileSeconds(f), 1024.0 / f.sampleRate);
+}
+
+TEST_F(StreamerTest, StopReturnsPromptlyWhileTheStreamingThreadWaitsForABuffer) {
+  pumping = false;  // nothing plays, so no buffer comes back
+  const EncodedFile& f = file(Container::ADTS);
+  files["/rec/w.aac"] = {f.bytes, 0, 0ms, 0};
+  AudioStreamer& s = make("/rec/w.aac");
+  s.start();
+  ASSERT_TRUE(waitForState(S::kPlaying));
+  // The fourth buffer is filled and queued; the thread now waits for the first to come back.
+  ASSERT_TRUE(waitFor([&] { return s.isPlaying() && s.progress() == 0; }));
+  std::this_thread::sleep_for(50ms);
+  const auto before = std::chrono::steady_clock::now();
+  s.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_TRUE(s.isIdle());
+  EXPECT_EQ(s.stopReason(), S::kStoppingUserAction);
+  EXPECT_EQ(s.errorCode(), S::kNoError);
+  EXPECT_FALSE(std::filesystem::exists(local()));
+}
+
+TEST_F(StreamerTest, NoDownloadAddressEndsTheThreadWithoutARequest) {
+  AudioStreamerEnvironment env;
+  env.center = &center;
+  streamer = std::make_unique<AudioStreamer>("/rec/a.m4a", std::move(env));
+  observe();
+  streamer->start();
+  ASSERT_TRUE(waitForState(S::kIdle));
+  EXPECT_EQ(states, (std::vector<int>{S::kStarting, S::kIdle}));
+  EXPECT_EQ(requests, 0);
+}
+
+TEST_F(StreamerTest, DownloadedRecordingsPlayThroughTheParserAndOthersGoToTheirPlayer) {
+  struct OtherSounds : media::SoundPlayerPort {
+    std::vector<std::string> played;
+    bool play(const std::string& path, int, std::function<void(bool)>) override {
+      played.push_back(path);
+      return true;
+    }
+    void stop() override {}
+    bool playing() override { return false; }
+    double current_seconds() override { return 0; }
+  };
+  auto others = std::make_shared<OtherSounds>();
+  RecordingPlayerOptions options;
+  options.makeDevice = [this] { return std::make_unique<DeviceHandle>(device); };
+  RecordingSoundPlayer player(options, others);
+  const EncodedFile& f = file(Container::MP4);
+  const auto path = dir.path() / "voice" / "a b.m4a";
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+  std::optional<bool> finished;
+  ASSERT_TRUE(player.play(path.string(), 0, [&](bool ok) {
+    std::lock_guard g(lock);
+    finished = ok;
+    changed.notify_all();
+  }));
+  ASSERT_TRUE(waitFor([&] { return finished.has_value(); }));
+  EXPECT_TRUE(*finished);
+  EXPECT_NEAR(player.current_seconds(), fileSeconds(f), 1024.0 / f.sampleRate);
+  EXPECT_TRUE(player.play((dir.path() / "ring.wav").string(), 1, {}));
+  EXPECT_EQ(others->played, std::vector<std::string>{(dir.path() / "ring.wav").string()});
+  EXPECT_FALSE(player.play((dir.path() / "none.m4a").string(), 0, {}));
+}
+
+TEST_F(StreamerTest, TheEmbeddedWorldServesItsRecordingsAsTheirRecordsSay) {
+  std::string dataDir = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
+  std::vector<recordingfiles::RecordingFileServer::File> served;
+  const auto& records = servicepeer::RecordingsWorld::initialRecordings();
+  for (const auto& r : records) served.push_back({servicepeer::RecordingsWorld::audioPath(r.id), double(r.duration)});
+  auto server = recordingfiles::RecordingFileServer::start(served, dataDir + "/codecs/speech_22050.raw", nullptr);
+  ASSERT_TRUE(server);
+  for (const auto& r : records) {
+    const auto bytes = server->fileBytes(servicepeer::RecordingsWorld::audioPath(r.id));
+    std::size_t packets = 0;
+    platform::audio::AudioFileStream parser(platform::audio::AudioFileType::M4A,
+                                            {{}, [&](auto, std::span<const platform::audio::PacketDescription> p) { packets += p.size(); }});
+    ASSERT_EQ(parser.parse(bytes), platform::audio::FileStreamError::None);
+    ASSERT_EQ(parser.finish(), platform::audio::FileStreamError::None);
+    EXPECT_NEAR(packets * 1024.0 / 22050, r.duration, 0.2) << r.id;
+  }
+  // The shortest one plays from its address.
+  const auto shortest = std::min_element(records.begin(), records.end(), [](auto& a, auto& b) { return a.duration < b.duration; });
+  AudioStreamer& s = make(servicepeer::RecordingsWorld::audioPath(shortest->id), {server->address()});
+  s.start();
+  ASSERT_TRUE(waitForState(S::kIdle));
+  EXPECT_EQ(s.errorCode(), S::kNoError);
+  EXPECT_NEAR(s.progress(), shortest->duration, 0.2);
+}
+
+}  // namespace
+}  // namespace zorva
