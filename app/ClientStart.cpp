@@ -6,6 +6,7 @@
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
+#include "channel/call/PhoneCallService.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/RunLoop.h"
@@ -24,6 +25,16 @@ namespace {
 class NoLookup : public HostResolver {
  public:
   std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
+};
+
+// The shell's view of the call service: the process's PhoneCallService.
+class SharedCallService : public PhoneCallServicePort {
+ public:
+  std::int32_t mAllowedPeerId() const override { return channel::PhoneCallService::sharePhoneCallService()->mAllowedPeerId(); }
+  void setMAllowedPeerId(std::int32_t uid) override {
+    channel::PhoneCallService::sharePhoneCallService()->setMAllowedPeerId(uid);
+  }
+  void cleanUp() override { channel::PhoneCallService::sharePhoneCallService()->cleanUp(); }
 };
 
 }  // namespace
@@ -52,6 +63,11 @@ ClientStart::~ClientStart() {
   window_.reset();
   // The one-key overlay is process-wide and listens to this core: it goes with the core's loop.
   OneKeyRegController::setShared(nullptr);
+  if (calls_) {
+    calls_->waitForMediaWork();
+    if (channel::PhoneCallService::sharePhoneCallService() == calls_) channel::PhoneCallService::setShared(nullptr);
+    calls_.reset();
+  }
   if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
 }
 
@@ -68,8 +84,14 @@ bool ClientStart::start() {
   link.imei = "02:00:00:00:00:01";
   bridge_ = ImBizNetBridge::install(*biz_, link);
 
+  channel::PhoneCallService::Parts calls;
+  calls.biz = biz_;
+  calls_ = channel::PhoneCallService::create(std::move(calls));
+  channel::PhoneCallService::setShared(calls_);
+
   MainWindow::Services facade;
   facade.biz = biz_.get();
+  facade.callService = std::make_shared<SharedCallService>();
   window_ = std::make_shared<MainWindow>(std::move(facade));
   setStaticSwitchViewController(window_.get());
   auto tabs = MainWindow::makeTabs(window_->screens());
@@ -101,6 +123,7 @@ bool ClientStart::start() {
   IncomingServices incoming;
   incoming.app = delegate_;
   incoming.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz_);
+  incoming.call = calls_->current1On1ChannelInfo();
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
   installRecordings(biz_);
 

@@ -19,6 +19,9 @@ class ImBiz;
 class ImBizNetBridge;
 class RunLoop;
 }  // namespace zorva
+namespace zorva::channel {
+class PhoneCallService;
+}
 
 namespace zorva::app {
 
@@ -59,6 +62,7 @@ class ClientStart {
   RunLoop& loop_;
   Options options_;
   std::shared_ptr<ImBiz> biz_;
+  std::shared_ptr<channel::PhoneCallService> calls_;
   std::shared_ptr<ImBizNetBridge> bridge_;
   std::shared_ptr<MainWindow> window_;
   std::shared_ptr<MainWindowAppPort> windowPort_;

@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
     local.buddies.clear();
     for (const auto& person : zorva::servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
     local.behaviour = zorva::servicepeer::AccountWorld::behaviour();
+    local.callWorld.emplace();
+    // A user of the world calls once, this many seconds after the login.
+    if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER")) local.callWorld->ringAfterLogin = std::chrono::seconds(std::atoi(ring));
     peers = zorva::localpeers::LocalPeers::start(local);
     if (!peers) {
       std::fprintf(stderr, "cannot start the local peers\n");

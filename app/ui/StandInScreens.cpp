@@ -4,6 +4,7 @@
 
 #include "app/ui/AccountMoreScreens.h"
 #include "app/account/LoginScreenFactory.h"
+#include "channel/call/PhoneCallController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
@@ -38,7 +39,10 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("BroadcastImgShow", [](const ScreenInit&) { return std::make_shared<ui::BroadcastImgShow>(); });
   r.add("NewLoginController", loginScreenFactory());
   registerAccountMoreScreens(r);
-  r.add("PhoneCallController", standIn<PhoneCallController>());
+  r.add("PhoneCallController", [](const ScreenInit& init) {
+    return std::make_shared<channel::PhoneCallController>(init.isDialedByMe, channel::PhoneCallService::sharePhoneCallService(),
+                                                          channel::liveCallScreenPorts(nullptr));
+  });
   r.add("BuddyInfoViewController", standIn<BuddyInfoViewController>());
   r.add("AboutViewController", standIn<AboutViewController>());
   r.add("TakePictureViewController", standIn<TakePictureViewController>());

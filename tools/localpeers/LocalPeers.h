@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tools/mediapeer/PeerServer.h"
 #include "tools/servicepeer/BuddyResponder.h"
+#include "tools/servicepeer/CallWorld.h"
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
@@ -21,6 +23,8 @@ class LocalPeers {
     std::vector<std::uint32_t> buddies{1001, 1002, 1003};
     std::vector<servicepeer::ChannelWorld::Channel> channels{servicepeer::ChannelWorld::kDemoChannel};
     bool acceptCalls = true;
+    // The world's users answer calls themselves (ring, answer, hang up later) instead of at once.
+    std::optional<servicepeer::CallWorld::Options> callWorld;
     // How the service peer answers what no watcher answers (e.g. account logins left to a world).
     servicepeer::PeerBehaviour behaviour;
   };
@@ -54,6 +58,7 @@ class LocalPeers {
   std::unique_ptr<servicepeer::BuddyResponder> buddies_;
   std::unique_ptr<servicepeer::ChannelWorld> channels_;
   std::unique_ptr<servicepeer::RecordingsWorld> recordings_;
+  std::unique_ptr<servicepeer::CallWorld> calls_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;
 };
