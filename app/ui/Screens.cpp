@@ -10,6 +10,7 @@
 #include "app/ClientStart.h"
 #include "app/account/LoginScreens.h"
 #include "app/ui/AccountMoreScreens.h"
+#include "app/ui/CallScreens.h"
 #include "app/ui/DemoScreen.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
@@ -36,6 +37,7 @@ const std::vector<NamedScreen>& namedScreens() {
     for (auto& screen : imViewScreens()) all.push_back(std::move(screen));
     for (auto& screen : accountMoreScreens()) all.push_back(std::move(screen));
     for (auto& screen : loginScreens()) all.push_back(std::move(screen));
+    for (auto& screen : callScreens()) all.push_back(std::move(screen));
     return all;
   }();
   return screens;

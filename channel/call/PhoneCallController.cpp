@@ -26,6 +26,7 @@ std::shared_ptr<Label> callLabel(Rect frame, double size, bool bold = false, Col
   label->setFont(Font{size, bold});
   label->setTextColor(color);
   label->setTextAlignment(TextAlignment::Center);
+  label->setBackgroundColor(Color::clear());
   return label;
 }
 
