@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/CrashCapture.h"
+#include "app/voice/CallRun.h"
 #include "app/voice/ChannelVoiceRun.h"
 #include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
@@ -41,6 +42,8 @@ struct Options {
   bool headless = false;  // the sign-in job and its report, then the guest's voice run
   std::string sound;      // the voice run's sound device: "" (the sound server, else null), null, file
   std::string voiceWav;   // a WAV file (8000 Hz mono) the voice run speaks from
+  std::int32_t call = 0;  // the call run's callee (0: the channel voice run)
+  int stay = 8;           // the call's talk time in seconds
   std::string screens;    // draw the screens to this folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
   bool login = false;     // open the login screen over the home tabs at start
@@ -62,6 +65,9 @@ void printUsage() {
       "  --sound <device>    the voice run's sound device: pulse, null or file (default: the sound\n"
       "                      server when one answers, else null)\n"
       "  --voice-wav <file>  the voice run speaks this WAV file (8000 Hz mono) through the file device\n"
+      "  --call <uid>        instead of the voice run, the guest calls that user (1001: a user of the\n"
+      "                      embedded world), reports each state and the quality values, and hangs up\n"
+      "  --stay <seconds>    the call's talk time (default 8)\n"
       "  --account <name>    the account --headless signs in with (default: alice); the password is\n"
       "                      read from $ZORVA_PASSWORD\n"
       "  --window            show the client's window (the default on a display or with\n"
@@ -106,6 +112,11 @@ bool parse(int argc, char** argv, Options& options) {
     } else if (flag == "--voice-wav") {
       options.voiceWav = value;
       options.headless = true;
+    } else if (flag == "--call") {
+      options.call = std::atoi(value.c_str());
+      options.headless = true;
+    } else if (flag == "--stay") {
+      options.stay = std::atoi(value.c_str());
     } else if (flag == "--screens") {
       options.screens = value;
     } else if (flag == "--platform" || flag == "-platform") {
@@ -220,6 +231,17 @@ int main(int argc, char** argv) {
     std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",
                 result.buddies.size());
     status = result.loggedIn ? 0 : 1;
+    if (options.call != 0) {
+      // The call run: the guest calls a user of the world, talks and hangs up.
+      zorva::app::CallRunOptions call;
+      call.callee = options.call;
+      call.voice.device = options.sound;
+      call.voice.capture_wav = options.voiceWav;
+      call.stay = std::chrono::seconds(options.stay);
+      call.report = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+      const auto run = zorva::app::runCall(mainLoop, options.server, options.port, call);
+      if (!run.ok()) status = 1;
+    } else {
     // The voice run: a guest joins the demonstration channel, speaks and is heard.
     zorva::app::ChannelVoiceOptions voice;
     voice.voice.device = options.sound;
@@ -230,6 +252,7 @@ int main(int argc, char** argv) {
                 run.joined ? "joined" : "did not join", voice.channel, run.mediaLoggedIn ? "done" : "failed",
                 run.voiceSent, static_cast<long long>(run.voiceHeard), static_cast<long long>(run.framesPlayed));
     if (!run.ok()) status = 1;
+    }
   }
   bindings.reset();
   accounts.reset();
