@@ -28,6 +28,7 @@ namespace zorva::app {
 class MainWindowAppPort;
 
 class MainWindow;
+class VoiceStartup;
 class TabViewListener;
 
 class ClientStart {
@@ -39,6 +40,8 @@ class ClientStart {
     std::shared_ptr<HttpStatisticUtil> statistics;
     // Tests that keep the process-wide ports (statistics, push, toasts) untouched turn this off.
     bool installPorts = true;
+    // Starts the media engine for calls (the window; the default sound device).
+    bool voice = false;
   };
 
   ClientStart(RunLoop& loop, Options options);
@@ -63,6 +66,7 @@ class ClientStart {
   Options options_;
   std::shared_ptr<ImBiz> biz_;
   std::shared_ptr<channel::PhoneCallService> calls_;
+  std::unique_ptr<VoiceStartup> voice_;
   std::shared_ptr<ImBizNetBridge> bridge_;
   std::shared_ptr<MainWindow> window_;
   std::shared_ptr<MainWindowAppPort> windowPort_;

@@ -169,6 +169,7 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
     ui::WindowHost host(*session, application, scale);
     ClientStart::Options options{service, {}, nullptr, true};
     options.settings.quit = [&loop] { loop.stop(); };
+    options.voice = true;  // calls
     ClientStart client(loop, std::move(options));
     if (!client.start()) {
       status = 1;

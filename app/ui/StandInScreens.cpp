@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
+#include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBookContacts.h"
 #include "widgets/BroadcastImgShow.h"
@@ -40,7 +41,10 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("NewLoginController", loginScreenFactory());
   registerAccountMoreScreens(r);
   r.add("PhoneCallController", [](const ScreenInit& init) {
-    return std::make_shared<channel::PhoneCallController>(init.isDialedByMe, channel::PhoneCallService::sharePhoneCallService(),
+    // The client's call service; a screen made without a client (pictures, tests) gets one of its own.
+    auto calls = channel::PhoneCallService::installed();
+    if (!calls) calls = channel::PhoneCallService::create({ImBiz::shareImBiz(), nullptr, nullptr, nullptr});
+    return std::make_shared<channel::PhoneCallController>(init.isDialedByMe, std::move(calls),
                                                           channel::liveCallScreenPorts(nullptr));
   });
   r.add("BuddyInfoViewController", standIn<BuddyInfoViewController>());

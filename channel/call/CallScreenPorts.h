@@ -77,7 +77,9 @@ class CallScreenPorts {
   virtual void callStatistic(const HttpStatisticUtil::OneToOneCall& call) = 0;
 };
 
-// Ring tones and the headset through the audio manager given (none: silent, no headset).
+// Ring tones and the headset through the audio manager given, else through the one installed with
+// setCallScreenAudio (none: silent, no headset).
 std::shared_ptr<CallScreenPorts> liveCallScreenPorts(media::AudioMgr* audio);
+void setCallScreenAudio(media::AudioMgr* audio);
 
 }  // namespace zorva::channel

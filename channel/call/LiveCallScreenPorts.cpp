@@ -1,5 +1,6 @@
 // The call screen's ports over the real objects: the media facade, the audio manager it was given,
 // the messaging core, the store, the navigation facade and the statistics.
+#include <atomic>
 #include <filesystem>
 
 #include "channel/call/CallScreenPorts.h"
@@ -21,9 +22,11 @@ namespace zorva::channel {
 
 namespace {
 
+std::atomic<media::AudioMgr*> g_callAudio{nullptr};
+
 class LiveCallScreenPorts : public CallScreenPorts {
  public:
-  explicit LiveCallScreenPorts(media::AudioMgr* audio) : audio_(audio) {}
+  explicit LiveCallScreenPorts(media::AudioMgr* audio) : given_(audio) {}
 
   std::shared_ptr<AudioMiddleBiz> facade() { return AudioMiddleBiz::shareObj(); }
 
@@ -79,12 +82,16 @@ class LiveCallScreenPorts : public CallScreenPorts {
     if (auto f = facade()) f->switchOuterSpeakerOn(on);
   }
 
-  bool headsetPluggedIn() override { return audio_ && audio_->isHeadsetPluggedIn(); }
+  media::AudioMgr* audio() const { return given_ ? given_ : g_callAudio.load(); }
+  bool headsetPluggedIn() override {
+    auto* a = audio();
+    return a && a->isHeadsetPluggedIn();
+  }
   void playRingTone(const std::string& name, int loops) override {
-    if (audio_) audio_->playRingTone(name, "wav", loops);
+    if (auto* a = audio()) a->playRingTone(name, "wav", loops);
   }
   void stopRingTone() override {
-    if (audio_) audio_->stopPlayRingTone();
+    if (auto* a = audio()) a->stopPlayRingTone();
   }
   void ringOnce() override {
     if (const auto services = SystemServicesPort::shared()) {
@@ -147,10 +154,12 @@ class LiveCallScreenPorts : public CallScreenPorts {
   }
 
  private:
-  media::AudioMgr* audio_;
+  media::AudioMgr* given_;
 };
 
 }  // namespace
+
+void setCallScreenAudio(media::AudioMgr* audio) { g_callAudio = audio; }
 
 std::shared_ptr<CallScreenPorts> liveCallScreenPorts(media::AudioMgr* audio) {
   return std::make_shared<LiveCallScreenPorts>(audio);

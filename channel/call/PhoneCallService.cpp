@@ -100,6 +100,11 @@ std::shared_ptr<PhoneCallService> PhoneCallService::sharePhoneCallService() {
   return slot;
 }
 
+std::shared_ptr<PhoneCallService> PhoneCallService::installed() {
+  std::lock_guard lock(sharedLock());
+  return sharedSlot();
+}
+
 void PhoneCallService::setShared(std::shared_ptr<PhoneCallService> service) {
   std::lock_guard lock(sharedLock());
   sharedSlot() = std::move(service);

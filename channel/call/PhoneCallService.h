@@ -89,6 +89,8 @@ class PhoneCallService : public ImBizNotificationToUIDelegate,
   // The process's service: the one installed, else one made on first use over ImBiz::shareImBiz().
   static std::shared_ptr<PhoneCallService> sharePhoneCallService();
   static void setShared(std::shared_ptr<PhoneCallService> service);
+  // The installed service, or null (makes none).
+  static std::shared_ptr<PhoneCallService> installed();
 
   ~PhoneCallService() override;
   PhoneCallService(const PhoneCallService&) = delete;

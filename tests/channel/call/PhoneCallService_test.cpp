@@ -9,6 +9,7 @@
 #include "protocol/envelope/ZProtoFields.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/service/support/PeerBizFixture.h"
+#include "tools/servicepeer/CallWorld.h"
 
 namespace zorva::channel {
 namespace {
@@ -329,6 +330,83 @@ TEST(PhoneCallServiceValues, MilliSecondsFromSeconds) {
   for (const Case c : {Case{0, 0}, Case{1.2345, 1234}, Case{0.0009, 0}, Case{-0.001, -1}, Case{1e12, 2147483647}}) {
     EXPECT_EQ(PhoneCallService::getMilliSecondsFromSecond(c.seconds), c.ms) << c.seconds;
   }
+}
+
+}  // namespace
+}  // namespace zorva::channel
+
+namespace zorva::channel {
+namespace {
+
+// The embedded world's calls with the call service: its users answer, talk and hang up, and one of
+// them calls once after the login.
+class CallWorldTest : public testing::PeerBizTest {
+ protected:
+  CallWorldTest() {
+    biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
+    servicepeer::ChannelWorld::Options channelOptions;
+    channelOptions.proxies = {{"127.0.0.1", {4000}, {4001}}};
+    channelOptions.acceptCalls = false;
+    channels = std::make_unique<servicepeer::ChannelWorld>(&peer, channelOptions);
+    servicepeer::CallWorld::Options options;
+    options.answerAfter = std::chrono::seconds(0);
+    options.hangUpAfter = std::chrono::seconds(0);
+    options.ringAfterLogin = std::chrono::seconds(0);
+    world = std::make_unique<servicepeer::CallWorld>(peer, *channels, options);
+    PhoneCallService::Parts parts;
+    parts.biz = biz;
+    parts.media = media;
+    parts.openCallScreen = [this](std::int32_t uid, bool dial) { screens.emplace_back(uid, dial); };
+    service = PhoneCallService::create(std::move(parts));
+    token = NotificationCenter::defaultCenter().addObserver(this, PhoneCallService::kServiceEvent, nullptr,
+                                                            [this](const Notification& n) {
+                                                              events.push_back(n.userInfo.get<int>());
+                                                            });
+  }
+  ~CallWorldTest() override {
+    NotificationCenter::defaultCenter().removeObserverToken(token);
+    service->waitForMediaWork();
+    service.reset();
+    settle();
+    world.reset();
+    channels.reset();
+    biz->setIncomingHandler(nullptr);
+  }
+
+  std::shared_ptr<FakeCallMedia> media = std::make_shared<FakeCallMedia>();
+  std::unique_ptr<servicepeer::ChannelWorld> channels;
+  std::unique_ptr<servicepeer::CallWorld> world;
+  std::shared_ptr<PhoneCallService> service;
+  std::vector<std::pair<std::int32_t, bool>> screens;
+  std::vector<int> events;
+  std::uint64_t token = 0;
+};
+
+TEST_F(CallWorldTest, AUserCallsOnceAfterTheLoginAndTheCalledUsersAnswerAndHangUp) {
+  biz->login("alice", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return biz->state.loginedSuccess; }));
+  // The world's caller rings: the call service takes the request and opens the call's media.
+  ASSERT_TRUE(runUntil([&] {
+    service->waitForMediaWork();
+    return !screens.empty();
+  }));
+  EXPECT_EQ(screens[0], (std::pair<std::int32_t, bool>{1001, false}));
+  EXPECT_EQ(service->mTargetClientVersion(), 0) << "an old client: the screen rings at once";
+  service->acceptPhoneCall();
+  ASSERT_TRUE(runUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, std::vector<int>{PhoneCallService::kPeerHungUp});
+  EXPECT_EQ(service->mAllowedPeerId(), 0);
+  EXPECT_EQ(world->hungUp(), 1);
+
+  // Calling a user of the world: it answers, then hangs up.
+  events.clear();
+  service->setMAllowedPeerId(1002);
+  service->makePhoneCall(1002);
+  ASSERT_TRUE(runUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events, (std::vector<int>{PhoneCallService::kAccepted, PhoneCallService::kPeerHungUp}));
+  EXPECT_EQ(world->answered(), 1);
+  service->waitForMediaWork();
+  EXPECT_EQ(media->calls().back(), "leave");
 }
 
 }  // namespace
