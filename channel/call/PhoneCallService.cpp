@@ -22,10 +22,11 @@ class FacadeCallMedia : public CallMediaPort {
   void turnOffChannelVoice() override {
     if (auto facade = AudioMiddleBiz::shareObj()) facade->turnOffChannelVoiceBy1on1();
   }
-  int open(const std::vector<pb::ServerInfo>& servers, std::uint32_t sid, std::uint32_t ssid) override {
+  int open(const std::vector<pb::ServerInfo>& servers, std::uint32_t sid, std::uint32_t ssid,
+           std::uint32_t peerUid) override {
     auto facade = AudioMiddleBiz::shareObj();
     if (!facade) return -1;
-    return facade->openCallMedia(media::stub_server_list_build(servers), sid, ssid);
+    return facade->openCallMedia(media::stub_server_list_build(servers), sid, ssid, peerUid);
   }
   void leave() override {
     auto facade = AudioMiddleBiz::shareObj();
@@ -138,11 +139,12 @@ void PhoneCallService::connectMediaServer(std::int32_t result) {
     const auto servers = channel_->mediaServer();
     const auto sid = static_cast<std::uint32_t>(channel_->topSid());
     const auto ssid = static_cast<std::uint32_t>(channel_->asid());
+    const auto peer = static_cast<std::uint32_t>(friendUid_);
     auto media = parts_.media;
     const auto mainRef = loop_.ref();
-    mediaWork_.add([weak, generation, servers, sid, ssid, media, mainRef] {
+    mediaWork_.add([weak, generation, servers, sid, ssid, peer, media, mainRef] {
       media->turnOffChannelVoice();
-      const int opened = media->open(servers, sid, ssid);
+      const int opened = media->open(servers, sid, ssid, peer);
       mainRef.post([weak, generation, opened] {
         auto self = weak.lock();
         if (!self) return;

@@ -34,8 +34,9 @@ class CallMediaPort {
   virtual ~CallMediaPort() = default;
   // Parks the user's channel voice and makes the call's stub the active one.
   virtual void turnOffChannelVoice() = 0;
-  // Opens the call's media channel; 0 on success, -1 on failure.
-  virtual int open(const std::vector<pb::ServerInfo>& servers, std::uint32_t sid, std::uint32_t ssid) = 0;
+  // Opens the call's media channel with the peer as its only other party; 0 on success, -1 on failure.
+  virtual int open(const std::vector<pb::ServerInfo>& servers, std::uint32_t sid, std::uint32_t ssid,
+                   std::uint32_t peerUid) = 0;
   // Leaves the call's media channel and gives the channel its voice back.
   virtual void leave() = 0;
 };

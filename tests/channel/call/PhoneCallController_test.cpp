@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 class NoMedia : public CallMediaPort {
  public:
   void turnOffChannelVoice() override {}
-  int open(const std::vector<pb::ServerInfo>&, std::uint32_t, std::uint32_t) override { return 0; }
+  int open(const std::vector<pb::ServerInfo>&, std::uint32_t, std::uint32_t, std::uint32_t) override { return 0; }
   void leave() override {}
 };
 

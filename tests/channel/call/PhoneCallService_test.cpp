@@ -23,10 +23,11 @@ class FakeCallMedia : public CallMediaPort {
     std::lock_guard lock(mutex);
     log.push_back("off");
   }
-  int open(const std::vector<pb::ServerInfo>& servers, std::uint32_t sid, std::uint32_t ssid) override {
+  int open(const std::vector<pb::ServerInfo>& servers, std::uint32_t sid, std::uint32_t ssid, std::uint32_t peer) override {
     std::unique_lock lock(mutex);
     released.wait(lock, [this] { return !held; });
-    log.push_back("open " + std::to_string(sid) + "/" + std::to_string(ssid) + " x" + std::to_string(servers.size()));
+    log.push_back("open " + std::to_string(sid) + "/" + std::to_string(ssid) + " x" + std::to_string(servers.size()) +
+                  " with " + std::to_string(peer));
     return openResult;
   }
   void leave() override {
@@ -164,7 +165,7 @@ TEST_F(PhoneCallServiceTest, OutgoingCallAnsweredOpensTheMediaAndStampsEachStep)
   clock->advance(100ms);
   media->release();
   mediaSettled();
-  EXPECT_EQ(media->calls(), (std::vector<std::string>{"off", "open 77/78 x1"}));
+  EXPECT_EQ(media->calls(), (std::vector<std::string>{"off", "open 77/78 x1 with 1001"}));
   EXPECT_TRUE(service->mChannelJoinSuccessed());
   EXPECT_EQ(service->current1On1ChannelInfo()->timestamp(), 1234u);
   EXPECT_TRUE(screens.empty()) << "an outgoing call's screen is already open";
