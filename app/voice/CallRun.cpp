@@ -111,7 +111,15 @@ CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16
       if (facade.startSpeak(2)) facade.setMicOpenedByPhoneCall(true);
       const auto started = std::chrono::steady_clock::now();
       auto nextTick = started + std::chrono::seconds(1);
-      while (std::chrono::steady_clock::now() - started < options.stay && signals.endedBy == 0) {
+      // At least the talk time, and until voice went both ways and the call's figures counted it.
+      const auto enough = [&] {
+        const auto talked = std::chrono::steady_clock::now() - started;
+        if (talked >= options.bound) return true;
+        const bool traffic = result.bytes > 0 && result.framesHeardByPeer > 0 &&
+                             voice->engine().speaker_frames_played() > 0;
+        return talked >= options.stay && traffic;
+      };
+      while (!enough() && signals.endedBy == 0) {
         mainLoop.runUntil([&] { return std::chrono::steady_clock::now() >= nextTick; }, options.bound);
         nextTick += std::chrono::seconds(1);
         result.framesHeardByPeer = other.frames_heard();

@@ -20,7 +20,7 @@ namespace app {
 struct CallRunOptions {
   std::int32_t callee = 1001;
   VoiceStartupOptions voice;
-  // Talk time once connected.
+  // Talk time once connected (longer until voice went both ways and was counted, within bound).
   std::chrono::milliseconds stay{8000};
   // Every wait gives up after this long.
   std::chrono::milliseconds bound{30000};

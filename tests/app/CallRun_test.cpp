@@ -37,7 +37,7 @@ TEST(CallRunTest, VoiceGoesBothWaysThroughTheMediaPeer) {
   CallRunOptions options;
   options.callee = 1001;
   options.voice.capture_wav = (dir / "speech.wav").string();
-  options.stay = std::chrono::milliseconds(4000);
+  options.stay = std::chrono::milliseconds(1000);
   options.bound = std::chrono::seconds(60);
   std::vector<std::string> lines;
   options.report = [&](const std::string& line) { lines.push_back(line); };
