@@ -6,6 +6,10 @@
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
+#include "app/voice/VoiceStartup.h"
+#include "channel/call/CallScreenPorts.h"
+#include "channel/call/PhoneCallService.h"
+#include "store/accounts/DBMyInfo.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/RunLoop.h"
@@ -24,6 +28,25 @@ namespace {
 class NoLookup : public HostResolver {
  public:
   std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
+};
+
+// The shell's view of the call service: the process's PhoneCallService.
+class SharedCallService : public PhoneCallServicePort {
+ public:
+  explicit SharedCallService(std::weak_ptr<channel::PhoneCallService> calls) : calls_(std::move(calls)) {}
+  std::int32_t mAllowedPeerId() const override {
+    auto calls = calls_.lock();
+    return calls ? calls->mAllowedPeerId() : 0;
+  }
+  void setMAllowedPeerId(std::int32_t uid) override {
+    if (auto calls = calls_.lock()) calls->setMAllowedPeerId(uid);
+  }
+  void cleanUp() override {
+    if (auto calls = calls_.lock()) calls->cleanUp();
+  }
+
+ private:
+  std::weak_ptr<channel::PhoneCallService> calls_;
 };
 
 }  // namespace
@@ -52,6 +75,15 @@ ClientStart::~ClientStart() {
   window_.reset();
   // The one-key overlay is process-wide and listens to this core: it goes with the core's loop.
   OneKeyRegController::setShared(nullptr);
+  if (calls_) {
+    calls_->waitForMediaWork();
+    if (channel::PhoneCallService::installed() == calls_) channel::PhoneCallService::setShared(nullptr);
+    calls_.reset();
+  }
+  if (voice_) {
+    channel::setCallScreenAudio(nullptr);
+    voice_.reset();
+  }
   if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
 }
 
@@ -68,8 +100,18 @@ bool ClientStart::start() {
   link.imei = "02:00:00:00:00:01";
   bridge_ = ImBizNetBridge::install(*biz_, link);
 
+  if (options_.voice) {
+    voice_ = VoiceStartup::start({}, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
+    if (voice_) channel::setCallScreenAudio(&voice_->audio());
+  }
+  channel::PhoneCallService::Parts calls;
+  calls.biz = biz_;
+  calls_ = channel::PhoneCallService::create(std::move(calls));
+  channel::PhoneCallService::setShared(calls_);
+
   MainWindow::Services facade;
   facade.biz = biz_.get();
+  facade.callService = std::make_shared<SharedCallService>(calls_);
   window_ = std::make_shared<MainWindow>(std::move(facade));
   setStaticSwitchViewController(window_.get());
   auto tabs = MainWindow::makeTabs(window_->screens());
@@ -101,6 +143,7 @@ bool ClientStart::start() {
   IncomingServices incoming;
   incoming.app = delegate_;
   incoming.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz_);
+  incoming.call = calls_->current1On1ChannelInfo();
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
   installRecordings(biz_);
 

@@ -19,12 +19,16 @@ class ImBiz;
 class ImBizNetBridge;
 class RunLoop;
 }  // namespace zorva
+namespace zorva::channel {
+class PhoneCallService;
+}
 
 namespace zorva::app {
 
 class MainWindowAppPort;
 
 class MainWindow;
+class VoiceStartup;
 class TabViewListener;
 
 class ClientStart {
@@ -36,6 +40,8 @@ class ClientStart {
     std::shared_ptr<HttpStatisticUtil> statistics;
     // Tests that keep the process-wide ports (statistics, push, toasts) untouched turn this off.
     bool installPorts = true;
+    // Starts the media engine for calls (the window; the default sound device).
+    bool voice = false;
   };
 
   ClientStart(RunLoop& loop, Options options);
@@ -59,6 +65,8 @@ class ClientStart {
   RunLoop& loop_;
   Options options_;
   std::shared_ptr<ImBiz> biz_;
+  std::shared_ptr<channel::PhoneCallService> calls_;
+  std::unique_ptr<VoiceStartup> voice_;
   std::shared_ptr<ImBizNetBridge> bridge_;
   std::shared_ptr<MainWindow> window_;
   std::shared_ptr<MainWindowAppPort> windowPort_;

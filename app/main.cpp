@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/CrashCapture.h"
+#include "app/voice/CallRun.h"
 #include "app/voice/ChannelVoiceRun.h"
 #include "app/voice/RoomJoinRun.h"
 #include "app/voice/RecordingPlayRun.h"
@@ -45,13 +46,14 @@ struct Options {
   std::string sound;      // the voice run's sound device: "" (the sound server, else null), null, file
   std::string voiceWav;   // a WAV file (8000 Hz mono) the voice run speaks from
   std::string play;       // a recording's address: the headless job plays it instead
+  std::int32_t call = 0;  // the call run's callee (0: the channel voice run)
   std::string screens;    // draw the screens to this folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
   bool login = false;     // open the login screen over the home tabs at start
   std::string platform;   // Qt platform of the window
   double scale = 1;
   std::uint32_t join = 0;  // --join: the room run in this channel instead of the sign-in job
-  int stay = 15;
+  int stay = 0;            // seconds in the room or the call (0: 15 in a room, 8 in a call)
   int speak = 0;
 };
 
@@ -76,6 +78,9 @@ void printUsage() {
       "                      the members, the speakers heard and the public text lines\n"
       "  --play <address>    sign in as a guest and play a recording by its address (\"/rec/1001.m4a\"\n"
       "                      of the embedded world, or an http(s) address), reporting its progress\n"
+      "  --call <uid>        instead of the voice run, the guest calls that user (1001: a user of the\n"
+      "                      embedded world), reports each state and the quality values, and hangs up\n"
+      "  --stay <seconds>    the time in the room (default 15) or the call's talk time (default 8)\n"
       "  --account <name>    the account --headless signs in with (default: alice); the password is\n"
       "                      read from $ZORVA_PASSWORD\n"
       "  --window            show the client's window (the default on a display or with\n"
@@ -133,6 +138,10 @@ bool parse(int argc, char** argv, Options& options) {
     } else if (flag == "--speak") {
       options.speak = std::atoi(value.c_str());
       if (options.speak < 0) return false;
+    } else if (flag == "--call") {
+      options.call = std::atoi(value.c_str());
+      options.headless = true;
+      if (options.call <= 0) return false;
     } else if (flag == "--screens") {
       options.screens = value;
     } else if (flag == "--platform" || flag == "-platform") {
@@ -152,7 +161,7 @@ bool parse(int argc, char** argv, Options& options) {
 int runRoom(zorva::RunLoop& mainLoop, const Options& options) {
   zorva::app::RoomJoinOptions room;
   room.channel = options.join;
-  room.stay = std::chrono::seconds(options.stay);
+  room.stay = std::chrono::seconds(options.stay > 0 ? options.stay : 15);
   room.speak = std::chrono::seconds(options.speak);
   room.voice.device = options.sound;
   room.voice.capture_wav = options.voiceWav;
@@ -239,6 +248,10 @@ int main(int argc, char** argv) {
     for (const auto& person : zorva::servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
     local.behaviour = zorva::servicepeer::AccountWorld::behaviour();
     local.room = true;  // the demonstration channel's living room
+    local.callWorld.emplace();
+    // A user of the world calls once, this many seconds after the login.
+    if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))
+      local.callWorld->ringAfterLogin = std::chrono::seconds(std::atoi(ring));
     peers = zorva::localpeers::LocalPeers::start(local);
     if (!peers) {
       std::fprintf(stderr, "cannot start the local peers\n");
@@ -280,6 +293,17 @@ int main(int argc, char** argv) {
     std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",
                 result.buddies.size());
     status = result.loggedIn ? 0 : 1;
+    if (options.call != 0) {
+      // The call run: the guest calls a user of the world, talks and hangs up.
+      zorva::app::CallRunOptions call;
+      call.callee = options.call;
+      call.voice.device = options.sound;
+      call.voice.capture_wav = options.voiceWav;
+      call.stay = std::chrono::seconds(options.stay > 0 ? options.stay : 8);
+      call.report = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+      const auto run = zorva::app::runCall(mainLoop, options.server, options.port, call);
+      if (!run.ok()) status = 1;
+    } else {
     // The voice run: a guest joins the demonstration channel, speaks and is heard.
     zorva::app::ChannelVoiceOptions voice;
     voice.voice.device = options.sound;
@@ -290,6 +314,7 @@ int main(int argc, char** argv) {
                 run.joined ? "joined" : "did not join", voice.channel, run.mediaLoggedIn ? "done" : "failed",
                 run.voiceSent, static_cast<long long>(run.voiceHeard), static_cast<long long>(run.framesPlayed));
     if (!run.ok()) status = 1;
+    }
   }
   bindings.reset();
   accounts.reset();

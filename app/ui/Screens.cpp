@@ -10,6 +10,7 @@
 #include "app/ClientStart.h"
 #include "app/account/LoginScreens.h"
 #include "app/ui/AccountMoreScreens.h"
+#include "app/ui/CallScreens.h"
 #include "app/ui/DemoScreen.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
@@ -36,6 +37,7 @@ const std::vector<NamedScreen>& namedScreens() {
     for (auto& screen : imViewScreens()) all.push_back(std::move(screen));
     for (auto& screen : accountMoreScreens()) all.push_back(std::move(screen));
     for (auto& screen : loginScreens()) all.push_back(std::move(screen));
+    for (auto& screen : callScreens()) all.push_back(std::move(screen));
     return all;
   }();
   return screens;
@@ -167,6 +169,7 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
     ui::WindowHost host(*session, application, scale);
     ClientStart::Options options{service, {}, nullptr, true};
     options.settings.quit = [&loop] { loop.stop(); };
+    options.voice = true;  // calls
     ClientStart client(loop, std::move(options));
     if (!client.start()) {
       status = 1;

@@ -4,9 +4,11 @@
 
 #include "app/ui/AccountMoreScreens.h"
 #include "app/account/LoginScreenFactory.h"
+#include "channel/call/PhoneCallController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
+#include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBookContacts.h"
 #include "widgets/BroadcastImgShow.h"
@@ -38,7 +40,13 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("BroadcastImgShow", [](const ScreenInit&) { return std::make_shared<ui::BroadcastImgShow>(); });
   r.add("NewLoginController", loginScreenFactory());
   registerAccountMoreScreens(r);
-  r.add("PhoneCallController", standIn<PhoneCallController>());
+  r.add("PhoneCallController", [](const ScreenInit& init) {
+    // The client's call service; a screen made without a client (pictures, tests) gets one of its own.
+    auto calls = channel::PhoneCallService::installed();
+    if (!calls) calls = channel::PhoneCallService::create({ImBiz::shareImBiz(), nullptr, nullptr, nullptr});
+    return std::make_shared<channel::PhoneCallController>(init.isDialedByMe, std::move(calls),
+                                                          channel::liveCallScreenPorts(nullptr));
+  });
   r.add("BuddyInfoViewController", standIn<BuddyInfoViewController>());
   r.add("AboutViewController", standIn<AboutViewController>());
   r.add("TakePictureViewController", standIn<TakePictureViewController>());

@@ -120,7 +120,6 @@ ZORVA_STAND_IN(InvitePhonbookFriend)
 ZORVA_STAND_IN(AddBuddyViewController)
 // Account screens and the in-app browser.
 // Calls.
-ZORVA_STAND_IN(PhoneCallController)
 // Profiles, pictures and settings.
 ZORVA_STAND_IN(BuddyInfoViewController)
 ZORVA_STAND_IN(AboutViewController)

@@ -23,7 +23,7 @@ ChannelListener::ChannelListener() = default;
 ChannelListener::~ChannelListener() { leave(); }
 
 bool ChannelListener::enter(const std::vector<media::MediaServerRecord>& servers, std::uint32_t uid, std::uint32_t sid,
-                            std::uint32_t ssid, const std::string& cookie) {
+                            std::uint32_t ssid, const std::string& cookie, int mode) {
   if (channel_ != media::kNoChannel) return false;
   std::vector<media::mc_server_addr> addresses;
   for (const auto& r : servers)
@@ -32,7 +32,7 @@ bool ChannelListener::enter(const std::vector<media::MediaServerRecord>& servers
   std::vector<const media::mc_server_addr*> list;
   for (const auto& a : addresses) list.push_back(&a);
   const media::mc_handle h = media::mc_enter_chan(on_event, on_data, list.data(), static_cast<int>(list.size()), uid, sid,
-                                                  ssid, cookie.data(), static_cast<int>(cookie.size()), 0, &caches_);
+                                                  ssid, cookie.data(), static_cast<int>(cookie.size()), mode, &caches_);
   if (h == media::kNoChannel) return false;
   {
     std::lock_guard guard(g_lock);
@@ -49,6 +49,8 @@ bool ChannelListener::enter(const std::vector<media::MediaServerRecord>& servers
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "listener {} entering channel {} sub-channel {}", uid, sid, ssid);
   return true;
 }
+
+bool ChannelListener::accept_call() { return channel_ != media::kNoChannel && media::mc_accept_call(channel_) == 0; }
 
 std::int64_t ChannelListener::frames_heard() {
   media::audio_buffer out, late;

@@ -84,10 +84,13 @@ int AudioMiddleBiz::callOpenCurrentChannelMediaServer() {
 }
 
 int AudioMiddleBiz::openCallMedia(const std::vector<media::MediaServerRecord>& servers, std::uint32_t sid,
-                                  std::uint32_t ssid) {
+                                  std::uint32_t ssid, std::uint32_t peerUid) {
   const int result =
       parts_.stubs->open_media_server(kStubCall, servers, parts_.credentials(), sid, ssid, parts_.serviceViaGateway());
   if (result == 0) {
+    if (peerUid != 0) {
+      parts_.stubs->with_channel(kStubCall, [peerUid](media::mc_handle h) { return media::mc_set_call_peer(h, peerUid); });
+    }
     std::lock_guard lock(stateLock_);
     lastCallActivity_ = parts_.clock->now();
     lastCallFramesIn_ = 0;

@@ -79,7 +79,9 @@ class AudioMiddleBiz {
   // sub-channel (the previous channel's statistics are closed first); 0 or -1.
   int callOpenCurrentChannelMediaServer();
   // Opens the call stub's media for a call (sid and ssid as the call service gives them); 0 or -1.
-  int openCallMedia(const std::vector<media::MediaServerRecord>& servers, std::uint32_t sid, std::uint32_t ssid);
+  // With the peer's uid, call messages and voice of anybody else in that channel are dropped.
+  int openCallMedia(const std::vector<media::MediaServerRecord>& servers, std::uint32_t sid, std::uint32_t ssid,
+                    std::uint32_t peerUid = 0);
   void leaveChannelInMedia(int index);
   bool resetSubChannelToAudio(std::uint32_t ssid);
   bool sendText(const std::string& text);

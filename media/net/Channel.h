@@ -132,6 +132,8 @@ class channel {
   // again in every case.
   int reject(int reject_text, int reject_voice, int mask);
   int active_local();
+  // A call's other party: its call messages and voice only count (0: anybody in the call's channel).
+  void set_call_peer(std::uint32_t uid) { call_peer_ = uid; }
   int reset_ssid(std::uint32_t ssid);
   int packts_format(int mode, int frames);
   int adjust_cache(int group_step, int delay_ms);
@@ -261,6 +263,10 @@ class channel {
   bool accept_text_ = true, accept_voice_ = true;
   std::int32_t switch_state_ = 0;
   std::atomic<std::uint32_t> ssid_{0};
+  std::atomic<std::uint32_t> call_peer_{0};
+  std::uint32_t last_stranger_ = 0;
+  // False for a call's packet from someone else than its other party (logged once per sender).
+  bool from_call_peer(std::uint32_t uid);
   std::uint32_t announced_ssid_ = 0;
   bool announced_any_ = false;
   std::int32_t local_state_ = 2, remote_state_ = 2;

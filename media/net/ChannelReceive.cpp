@@ -52,6 +52,16 @@ void channel::on_login_answer(int link, events_t& events) {
   if (remote_state_ != 2 && notify_at_ == kNever) notify_at_ = ms;
 }
 
+bool channel::from_call_peer(std::uint32_t uid) {
+  const std::uint32_t peer = call_peer_;
+  if (peer == 0 || uid == peer) return true;
+  if (uid != last_stranger_) {
+    last_stranger_ = uid;
+    media_log("call packet from %u dropped, the call is with %u", uid, peer);
+  }
+  return false;
+}
+
 void channel::on_phone_message(std::uint32_t payload, events_t& events) {
   const int kind = static_cast<int>((payload >> 8) & 0xFF);
   const int peer_link = static_cast<int>((payload >> 4) & 0xF);
@@ -88,6 +98,11 @@ int channel::voice_arrive(audio_buffer* message, int link, events_t& events) {
   media_packet_header h = packet_header(first);
   if (h.ssid != ssid_) {
     media_log("recived voice from unkown ssid %d", static_cast<int>(h.ssid));
+    buf_list_release(message);
+    message->release(message);
+    return 0;
+  }
+  if (who_.mode != 0 && !from_call_peer(h.uid)) {
     buf_list_release(message);
     message->release(message);
     return 0;
@@ -255,7 +270,8 @@ int channel::packet_arrive(audio_buffer* message, std::int32_t uri, int link) {
         break;
       case kMsgOpaque:
         if (!l.logged_in()) break;
-        if (message->length >= kMediaHeaderSize && packet_header(message).ssid == ssid_) {
+        if (message->length >= kMediaHeaderSize && packet_header(message).ssid == ssid_ &&
+            (who_.mode == 0 || from_call_peer(packet_header(message).uid))) {
           std::uint32_t payload = 0;
           if (message->length >= kMediaHeaderSize + 4) std::memcpy(&payload, message->data + kMediaHeaderSize, 4);
           on_phone_message(payload, events);

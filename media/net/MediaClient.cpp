@@ -135,6 +135,13 @@ int mc_accept_call(mc_handle h) {
   return c == nullptr ? -1 : c->active_local();
 }
 
+int mc_set_call_peer(mc_handle h, std::uint32_t uid) {
+  const auto c = find(h);
+  if (c == nullptr) return -1;
+  c->set_call_peer(uid);
+  return 0;
+}
+
 int mc_push_audio(mc_handle h, std::int32_t payload_type, audio_buffer* frame, int command, int send_flag) {
   const auto c = find(h);
   if (c == nullptr) {

@@ -44,6 +44,8 @@ int mc_audio_packts_format(mc_handle h, int mode, int frames);
 int mc_active_network(mc_handle h, int via_gateway, const char* gateway_ip, std::uint16_t gateway_port, int timeout_ms);
 int mc_reject(mc_handle h, int reject_text, int reject_voice, int mask);
 int mc_accept_call(mc_handle h);
+// A call's other party: call messages and voice of anybody else in the call's channel are dropped.
+int mc_set_call_peer(mc_handle h, std::uint32_t uid);
 // A frame (ownership passes) or, with frame nullptr, the command 1 start, 0 stop, -1 cancel.
 int mc_push_audio(mc_handle h, std::int32_t payload_type, audio_buffer* frame, int command, int send_flag);
 int mc_push_text(mc_handle h, const char* utf8, std::uint32_t color, std::uint32_t height);

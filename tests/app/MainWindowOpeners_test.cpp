@@ -8,6 +8,7 @@
 #include "app/account/ChangePasswordController.h"
 #include "app/account/OneKeyRegOk.h"
 #include "app/browser/BBSViewController.h"
+#include "channel/call/PhoneCallController.h"
 #include "platform/ui/WebEngine.h"
 #include "app/account/LoginController.h"
 #include "foundation/net/Reachability.h"
@@ -165,9 +166,19 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
        "PublishAudioRecordController", nib("PublishAudioRecordController"),
        {{"setFileName a.rec", before}, {"setFrom 2", before}}},
       {"incoming call", [](MainWindow& w, auto&) { w.switchToCallView(7, false); }, "PhoneCallController",
-       nib("PhoneCallController"), {{"setMFriendUid 7", before}}},
+       nib("PhoneCallController"), {},
+       [](ui::ViewController& s) {
+         auto& call = dynamic_cast<channel::PhoneCallController&>(s);
+         EXPECT_EQ(call.mFriendUid(), 7);
+         EXPECT_EQ(call.mState(), channel::PhoneCallController::kRinging);
+       }},
       {"outgoing call", [](MainWindow& w, auto&) { w.switchToCallView(7, true); }, "PhoneCallController",
-       ScreenInit{"PhoneCallController", {}, {}, true}, {{"setMFriendUid 7", before}}},
+       ScreenInit{"PhoneCallController", {}, {}, true}, {},
+       [](ui::ViewController& s) {
+         auto& call = dynamic_cast<channel::PhoneCallController&>(s);
+         EXPECT_EQ(call.mFriendUid(), 7);
+         EXPECT_EQ(call.mState(), channel::PhoneCallController::kConnecting);
+       }},
       {"add buddy", [](MainWindow& w, auto&) { w.switchToAddBuddyView(7); }, "AddBuddyViewController",
        nib("AddBuddyViewController"), {{"setUid 7", before}}},
       {"photo album", [](MainWindow& w, auto& u) { w.switchToSelfPhotoAlbum(u, 3); }, "PhotoAlbumViewController",

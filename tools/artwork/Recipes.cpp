@@ -163,6 +163,8 @@ void icons(std::map<std::string, Painter>& r) {
   r["icon_call_weiyingda"] = icon("call_missed_outgoing", c::notice, 1.0);
   r["icon_call_xinhao_black"] = icon("signal_cellular_4_bar", White);
   r["icon_call_xinhao_red"] = icon("signal_cellular_4_bar", c::negative);
+  r["icon_call_xinhao_green"] = icon("signal_cellular_4_bar", c::positive);
+  r["icon_call_xinhao_orange"] = icon("signal_cellular_4_bar", c::notice);
   // The channel room.
   r["icon_channel_alert"] = icon("campaign", c::notice, 1.0);
   r["icon_channel_close"] = icon("close", c::textSecondary, 0.7);

@@ -19,8 +19,11 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   servicepeer::ChannelWorld::Options world;
   world.proxies = {peers->proxy_};
   world.channels = std::move(options.channels);
-  world.acceptCalls = options.acceptCalls;
+  world.acceptCalls = options.acceptCalls && !options.callWorld;
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
+  if (options.callWorld) {
+    peers->calls_ = std::make_unique<servicepeer::CallWorld>(*peers->service_, *peers->channels_, *options.callWorld);
+  }
   peers->recordings_ = std::make_unique<servicepeer::RecordingsWorld>(*peers->service_);
   std::vector<recordingfiles::RecordingFileServer::File> files;
   for (const auto& r : servicepeer::RecordingsWorld::initialRecordings())

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tools/mediapeer/PeerServer.h"
 #include "tools/mediapeer/PeerSpeech.h"
 #include "tools/recordingfiles/RecordingFileServer.h"
 #include "tools/servicepeer/BuddyResponder.h"
+#include "tools/servicepeer/CallWorld.h"
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
 #include "tools/servicepeer/RoomWorld.h"
@@ -24,6 +26,8 @@ class LocalPeers {
     std::vector<std::uint32_t> buddies{1001, 1002, 1003};
     std::vector<servicepeer::ChannelWorld::Channel> channels{servicepeer::ChannelWorld::kDemoChannel};
     bool acceptCalls = true;
+    // The world's users answer calls themselves (ring, answer, hang up later) instead of at once.
+    std::optional<servicepeer::CallWorld::Options> callWorld;
     // How the service peer answers what no watcher answers (e.g. account logins left to a world).
     servicepeer::PeerBehaviour behaviour;
     // The demonstration channel's room: its simulated members speak the speech file (16-bit mono
@@ -68,6 +72,7 @@ class LocalPeers {
   std::shared_ptr<mediapeer::PeerSpeech> speech_;
   std::unique_ptr<servicepeer::RoomWorld> room_;
   std::unique_ptr<recordingfiles::RecordingFileServer> recordingFiles_;
+  std::unique_ptr<servicepeer::CallWorld> calls_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;
 };

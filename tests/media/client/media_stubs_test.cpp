@@ -190,6 +190,28 @@ TEST_F(Stubs, CallNoticesArePostedOnTheNetworkThread) {
   EXPECT_NE(std::find(entries.begin(), entries.end(), "event 8"), entries.end());
 }
 
+// A call's channel takes the call messages of its other party only: a stranger in the same
+// channel neither shows as present nor accepts the call.
+TEST_F(Stubs, CallNoticesOfAnotherUserAreDropped) {
+  MediaStubs stubs(ports, streams);
+  ASSERT_EQ(stubs.open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, false), 0);
+  ASSERT_EQ(stubs.with_channel(kStubCall, [](mc_handle h) { return mc_set_call_peer(h, 9); }), 0);
+  ports->journal.wait_for("event 5");
+  const mc_handle stranger = enter_member(1, true);  // uid 8
+  ASSERT_NE(stranger, kNoChannel);
+  member_events.wait_for("event 5");
+  ASSERT_EQ(mc_accept_call(stranger), 0);
+  for (int i = 0; i < 5; ++i) {
+    clock->advance(std::chrono::milliseconds(201));
+    chan_stat st;
+    mc_stat(stubs.channel(kStubCall), &st);
+    mc_stat(stranger, &st);
+  }
+  const auto entries = ports->journal.entries();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "post kJoinPHoneMediaOkNotification"), 0);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "post kPhoneWasAcceptedNotification"), 0);
+}
+
 TEST_F(Stubs, AnEngineThatCannotStartIsTriedAgain) {
   streams->can_start = false;
   MediaStubs stubs(ports, streams);

@@ -1,0 +1,64 @@
+// A one-to-one call end to end against the local peers in this process: a guest calls a user of
+// the embedded world through the call service; the world answers the request with the call's media
+// channel, the callee's client (a second media member) enters it, takes the call and says back
+// what it hears; speech captured from a WAV file reaches the callee and the callee's voice is
+// played here, and the call's figures come from that traffic.
+#include "app/voice/CallRun.h"
+
+#include <gtest/gtest.h>
+
+#include "media/device/Wav.h"
+#include "platform/RunLoop.h"
+#include "tests/media/SpeechSamples.h"
+#include "tests/service/support/BizTestSupport.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
+#include "tools/localpeers/LocalPeers.h"
+
+namespace zorva::app {
+namespace {
+
+TEST(CallRunTest, VoiceGoesBothWaysThroughTheMediaPeer) {
+  test::TempDir dir;
+  test::LogTrap log{dir / "log"};
+  testing::TestStore store{"guest"};
+  RunLoop loop;
+  loop.bindToCurrentThread();
+  RunLoop::setMain(&loop);
+  localpeers::LocalPeers::Options local;
+  local.callWorld.emplace();
+  auto peers = localpeers::LocalPeers::start(local);
+  ASSERT_TRUE(peers);
+
+  const auto speech = media::testing::speech_at(8000, 3.0);
+  const auto header = media::wav_header({1, 8000, 16}, static_cast<std::uint32_t>(speech.size() * 2));
+  test::writeWholeFile(dir / "speech.wav", std::string(header.begin(), header.end()) +
+                                               std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
+  CallRunOptions options;
+  options.callee = 1001;
+  options.voice.capture_wav = (dir / "speech.wav").string();
+  options.stay = std::chrono::milliseconds(1000);
+  options.bound = std::chrono::seconds(60);
+  std::vector<std::string> lines;
+  options.report = [&](const std::string& line) { lines.push_back(line); };
+  const auto result = runCall(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), options);
+
+  EXPECT_TRUE(result.signedIn);
+  EXPECT_EQ(result.states, (std::vector<std::string>{"connecting", "dialling", "connected", "ended"}));
+  EXPECT_TRUE(result.mediaJoined);
+  EXPECT_GT(result.framesHeardByPeer, 0) << "the user's speech reached the callee";
+  EXPECT_GT(result.framesPlayed, 0) << "the callee's voice was played here";
+  EXPECT_GT(result.bytes, 0);
+  EXPECT_NE(result.strength, 3) << "the call's channel was the active one";
+  // The service saw the call placed and, at the end, cancelled by the user.
+  bool cancelled = false;
+  for (const auto& e : peers->service().received())
+    cancelled |= e.uri() == pb::ZProto_TypeSession1On1CancelReq && e.session1on1cancelreq().calleeuid() == 1001u &&
+                 e.session1on1cancelreq().reason() == 0;
+  EXPECT_TRUE(cancelled);
+  peers.reset();
+  RunLoop::setMain(nullptr);
+}
+
+}  // namespace
+}  // namespace zorva::app

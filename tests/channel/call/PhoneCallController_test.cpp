@@ -1,0 +1,340 @@
+#include "channel/call/PhoneCallController.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/ui/Image.h"
+#include "service/biz/ImBiz.h"
+
+namespace zorva::channel {
+namespace {
+
+using namespace std::chrono_literals;
+
+class NoMedia : public CallMediaPort {
+ public:
+  void turnOffChannelVoice() override {}
+  int open(const std::vector<pb::ServerInfo>&, std::uint32_t, std::uint32_t, std::uint32_t) override { return 0; }
+  void leave() override {}
+};
+
+// Records what the screen asks of the client.
+class FakePorts : public CallScreenPorts {
+ public:
+  bool speaking() override { return speaking_; }
+  bool startSpeak(int quality) override {
+    quality_ = quality;
+    if (micFails) return false;
+    speaking_ = true;
+    return true;
+  }
+  void stopSpeak() override { speaking_ = false; }
+  void setMicOpenedByPhoneCall(bool) override {}
+  void acceptCallMedia() override { ++accepts; }
+  void turnOffChannelVoice() override {}
+  bool isCallTargetStillOnline() override { return online; }
+  std::int64_t callBytesSinceLast() override { return bytesPerTick; }
+  int callStrength() override { return strength; }
+  int callRttc() override { return 7; }
+  int callRtt() override { return 120; }
+  int callLac() override { return 3; }
+  std::string mediaFrontIp() override { return "127.0.0.1"; }
+  void switchOuterSpeakerOn(bool on) override { routes.push_back(on); }
+  bool headsetPluggedIn() override { return headset; }
+  void playRingTone(const std::string& name, int loops) override { tones.push_back(name + "/" + std::to_string(loops)); }
+  void stopRingTone() override { tones.push_back("stop"); }
+  void ringOnce() override { ++rings; }
+  void setProximityMonitoring(bool on) override { proximity.push_back(on); }
+  void toast(const std::string& text) override { toasts.push_back(text); }
+  CallPeer peer(std::int32_t) override {
+    CallPeer p;
+    p.name = "小熊";
+    p.status = status;
+    return p;
+  }
+  std::int32_t myUid() override { return 500; }
+  std::int32_t netMediaType() override { return 1; }
+  std::shared_ptr<ImBiz> biz() override { return nullptr; }
+  void cancelCall(std::int32_t uid, std::int32_t reason) override { cancels.emplace_back(uid, reason); }
+  void lastLogoutQuery(std::int32_t uid) override { logoutQueries.push_back(uid); }
+  void addLocalMessage(const std::string& text, std::int32_t conversation, std::int32_t from, std::int32_t to,
+                       std::int32_t state) override {
+    records.push_back({text, conversation, from, to, state});
+  }
+  void refreshUnreadCount(std::int32_t uid) override { unreadRefreshed.push_back(uid); }
+  void addUserToRecentGroup(std::int32_t uid, std::int32_t, std::int32_t) override { recent.push_back(uid); }
+  void closeCallScreen() override { ++closes; }
+  void openChat(std::int32_t uid) override { chats.push_back(uid); }
+  void callEvent(const std::string& kind, std::int32_t, std::int64_t seconds) override {
+    statEvents.push_back(kind + ":" + std::to_string(seconds));
+  }
+  void callStatistic(const HttpStatisticUtil::OneToOneCall& call) override { statistics.push_back(call); }
+
+  struct Record {
+    std::string text;
+    std::int32_t conversation, from, to, state;
+  };
+  bool speaking_ = false, micFails = false, online = true, headset = false;
+  int quality_ = 0, accepts = 0, rings = 0, closes = 0, strength = 4;
+  std::int64_t bytesPerTick = 0;
+  std::optional<pb::UserStatus> status;
+  std::vector<bool> routes, proximity;
+  std::vector<std::string> tones, toasts, statEvents;
+  std::vector<std::pair<std::int32_t, std::int32_t>> cancels;
+  std::vector<std::int32_t> logoutQueries, unreadRefreshed, recent, chats;
+  std::vector<Record> records;
+  std::vector<HttpStatisticUtil::OneToOneCall> statistics;
+};
+
+class PhoneCallControllerTest : public ::testing::Test {
+ public:
+  static constexpr std::int32_t kPeer = 1001;
+
+  PhoneCallControllerTest() {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    biz = std::make_shared<ImBiz>(loop);
+    PhoneCallService::Parts parts;
+    parts.biz = biz;
+    parts.media = std::make_shared<NoMedia>();
+    parts.openCallScreen = [](std::int32_t, bool) {};
+    service = PhoneCallService::create(std::move(parts));
+  }
+  ~PhoneCallControllerTest() override {
+    screen.reset();
+    service->waitForMediaWork();
+    loop.runUntilIdle();
+    service.reset();
+    biz.reset();
+    RunLoop::setMain(nullptr);
+  }
+
+  void open(bool dialled) {
+    service->setMAllowedPeerId(kPeer);
+    screen = std::make_shared<PhoneCallController>(dialled, service, ports);
+    screen->setMFriendUid(kPeer);
+    screen->view();
+  }
+  // Second by second, as a repeating timer skips the beats it missed.
+  void advance(Duration step) {
+    for (Duration moved{}; moved < step; moved += std::chrono::seconds(1)) {
+      clock->advance(std::min<Duration>(std::chrono::seconds(1), step - moved));
+      loop.runUntilIdle();
+    }
+  }
+  // An outgoing call through to the connected state: the callee rang and answered.
+  void connectOutgoing() {
+    open(true);
+    screen->joinChannelOk();
+    screen->callWasAccepted();  // the media join has not been reported yet
+    EXPECT_EQ(screen->mState(), PhoneCallController::kDialling);
+    screen->joinChannelOk();
+    ASSERT_EQ(screen->mState(), PhoneCallController::kConnected);
+  }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  std::shared_ptr<ImBiz> biz;
+  std::shared_ptr<PhoneCallService> service;
+  std::shared_ptr<FakePorts> ports = std::make_shared<FakePorts>();
+  std::shared_ptr<PhoneCallController> screen;
+};
+
+// How each ending looks: the status line, what is left to tap, the call record and the statistic.
+TEST_F(PhoneCallControllerTest, EndReasonsShowTheirTextRecordAndStatistic) {
+  struct Case {
+    const char* name;
+    std::function<void(PhoneCallControllerTest&)> run;
+    int reason;
+    const char* message;  // null: the screen closes at once
+    const char* record;
+    int messageState;
+    int callResult;
+    int connected;  // the statistic's cr
+  };
+  const auto status = [](int imState) {
+    pb::UserStatus s;
+    s.set_uid(kPeer);
+    s.set_imstate(static_cast<pb::ImState>(imState));
+    s.set_platform(pb::UserStatus_Platform_Platform1);
+    return s;
+  };
+  const std::vector<Case> cases{
+      {"connect time-out", [](auto& t) { t.open(true), t.advance(20s); }, 0, "连接失败，请稍后再试",
+       "[dyset]1[/dyset]@ 无人接听", 4, 11, 2},
+      {"dial time-out", [](auto& t) { t.open(true), t.screen->joinChannelOk(), t.advance(50s); }, 2, "对方无应答",
+       "[dyset]1[/dyset]@ 无人接听", 4, 14, 2},
+      {"refused", [](auto& t) { t.open(true), t.screen->processServiceEvent(2); }, 7, "对方正忙，请稍后再拨",
+       "[dyset]1[/dyset]@ 无人接听", 4, 0, 2},
+      {"busy", [](auto& t) { t.open(true), t.screen->processServiceEvent(6); }, 6, "对方正在通话",
+       "[dyset]0[/dyset]@ 对方占线", 4, 0, 2},
+      {"out of service", [](auto& t) { t.open(true), t.screen->processServiceEvent(5); }, 12, "对方不在服务区",
+       "[dyset]0[/dyset]@ 未接通", 4, 0, 2},
+      {"user cancels", [](auto& t) { t.open(true), t.screen->onCancel(); }, 10, nullptr, "[dyset]1[/dyset]@ 无人接听", 4,
+       15, 2},
+      {"offline before connecting", [&](auto& t) { t.open(true), t.screen->userStatusChanged(status(2)); }, 1,
+       "连接失败，对方可能不在线", "[dyset]0[/dyset]@ 未接通", 4, 6, 2},
+      {"media join failed", [](auto& t) { t.open(true), t.screen->joinChannelFailed(); }, 14, "连接失败，请稍后再试",
+       "[dyset]0[/dyset]@ 未接通", 4, 0, 2},
+      {"peer cancels while ringing", [](auto& t) { t.open(false), t.screen->processServiceEvent(3); }, 8, nullptr,
+       "[dyset]1[/dyset]@ 未接来电", 4, 0, 2},
+      {"peer hangs up while ringing", [](auto& t) { t.open(false), t.screen->processServiceEvent(4); }, 9,
+       "对方取消呼叫", "[dyset]0[/dyset]@ 未接来电", 0, 0, 2},
+      {"incoming time-out", [](auto& t) { t.open(false), t.advance(60s); }, 3, nullptr, "[dyset]1[/dyset]@ 未接来电", 4,
+       0, 2},
+      {"user refuses", [](auto& t) { t.open(false), t.screen->onReject(); }, 11, nullptr, "[dyset]0[/dyset]@ 挂断来电", 4,
+       0, 2},
+      {"peer hangs up while connected",
+       [](auto& t) { t.ports->bytesPerTick = 2048, t.connectOutgoing(), t.advance(65s), t.screen->processServiceEvent(4); },
+       9, "通话结束", "[dyset]3[/dyset]@ 通话时长 1分5秒\r\nWIFI流量: ", 4, 0, 1},
+      {"user hangs up", [](auto& t) { t.connectOutgoing(), t.advance(3s), t.screen->onCancel(); }, 10, nullptr,
+       "[dyset]3[/dyset]@ 通话时长 3秒\r\nWIFI流量: ", 4, 15, 1},
+      {"peer offline while connected", [&](auto& t) { t.connectOutgoing(), t.screen->userStatusChanged(status(2)); }, 5,
+       "对方网络中断", "[dyset]3[/dyset]@ 通话时长 0秒\r\nWIFI流量: ", 4, 6, 1},
+      {"link dropped while connected", [](auto& t) { t.connectOutgoing(), t.screen->serviceEvent(10008); }, 4,
+       "网络中断，请稍后再拨", "[dyset]3[/dyset]@ 通话时长 0秒\r\nWIFI流量: ", 4, 4, 1},
+      {"microphone fails", [](auto& t) { t.ports->micFails = true, t.connectOutgoing(); }, 15, nullptr,
+       "[dyset]0[/dyset]@ 未接通", 4, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ports = std::make_shared<FakePorts>();
+    service->resetStat();
+    c.run(*this);
+    EXPECT_TRUE(screen->ended());
+    EXPECT_EQ(screen->mFaileReason(), c.reason);
+    if (c.message) {
+      EXPECT_EQ(screen->statusLine().text(), c.message);
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(ports->closes, c.message ? 0 : 1);
+    ASSERT_EQ(ports->records.size(), 1u);
+    EXPECT_EQ(ports->records[0].text.rfind(c.record, 0), 0u) << ports->records[0].text;
+    EXPECT_EQ(ports->records[0].state, c.messageState);
+    EXPECT_EQ(ports->unreadRefreshed.size(), c.messageState == 0 ? 1u : 0u);
+    const bool dialled = screen->mState() != PhoneCallController::kRinging;
+    EXPECT_EQ(ports->records[0].from, dialled ? 500 : kPeer);
+    ASSERT_EQ(ports->statistics.size(), 1u);
+    EXPECT_EQ(ports->statistics[0].ec, c.callResult);
+    EXPECT_EQ(ports->statistics[0].cr, c.connected);
+    EXPECT_EQ(ports->statistics[0].ct, dialled ? 2 : 1);
+    EXPECT_EQ(ports->tones.back(), "busy/3") << "every ending plays the busy tone";
+    EXPECT_EQ(service->mCallResult(), 0) << "the statistic is reset once sent";
+    screen.reset();
+  }
+}
+
+TEST_F(PhoneCallControllerTest, EndingsThatAskOfferALeftMessageAndTheRestAClose) {
+  open(true);
+  screen->processServiceEvent(2);
+  EXPECT_FALSE(screen->leaveMessageButton().hidden());
+  EXPECT_FALSE(screen->quitButton().hidden());
+  EXPECT_TRUE(screen->closeButton().hidden());
+  screen->onLeaveMessage();
+  loop.runUntilIdle();
+  EXPECT_EQ(ports->closes, 1);
+  EXPECT_EQ(ports->chats, std::vector<std::int32_t>{kPeer});
+  // After the end the screen no longer reacts.
+  screen->processServiceEvent(1);
+  screen->joinChannelOk();
+  EXPECT_EQ(screen->mState(), PhoneCallController::kConnecting);
+}
+
+TEST_F(PhoneCallControllerTest, IncomingCallRingsEveryThreeSecondsUntilAccepted) {
+  open(false);
+  EXPECT_EQ(screen->mState(), PhoneCallController::kRinging);
+  EXPECT_EQ(ports->rings, 1);
+  advance(6s);
+  EXPECT_EQ(ports->rings, 3);
+  screen->onAccept();
+  EXPECT_EQ(screen->mState(), PhoneCallController::kConnected);
+  EXPECT_EQ(ports->accepts, 1);
+  EXPECT_TRUE(ports->speaking_);
+  advance(9s);
+  EXPECT_EQ(ports->rings, 3);
+  EXPECT_EQ(ports->statEvents, std::vector<std::string>{"recv_succ:0"});
+  EXPECT_EQ(screen->timeText().text(), "00:09");
+}
+
+TEST_F(PhoneCallControllerTest, HandsFreeFollowsTheHeadsetRule) {
+  for (const bool headset : {false, true}) {
+    SCOPED_TRACE(headset ? "headset" : "no headset");
+    ports = std::make_shared<FakePorts>();
+    connectOutgoing();
+    ports->headset = headset;
+    const auto routes = ports->routes.size();
+    const auto proximity = ports->proximity.size();
+    const auto image = screen->handFreeButton().imageForState(ui::ControlState::Normal);
+    screen->onHandFree();
+    EXPECT_TRUE(screen->mSwitchToSpeaker());
+    if (headset) {
+      EXPECT_EQ(ports->routes.size(), routes);
+      EXPECT_EQ(ports->proximity.size(), proximity);
+      EXPECT_EQ(screen->handFreeButton().imageForState(ui::ControlState::Normal), image);
+    } else {
+      EXPECT_EQ(ports->routes.back(), true);
+      EXPECT_EQ(ports->proximity.back(), false);
+      EXPECT_EQ(screen->handFreeButton().imageForState(ui::ControlState::Normal),
+                ui::Image::named("btn_call_handfree_down.png"));
+    }
+    screen->onCancel();
+    screen.reset();
+  }
+}
+
+TEST_F(PhoneCallControllerTest, MuteStopsAndRestartsTheCallsMicrophone) {
+  ports->status = pb::UserStatus();
+  ports->status->set_uid(kPeer);
+  ports->status->set_net(pb::UserStatus_Net_Net1);
+  connectOutgoing();
+  EXPECT_EQ(ports->quality_, 8) << "both sides on Wi-Fi";
+  screen->onMute();
+  EXPECT_FALSE(ports->speaking_);
+  EXPECT_EQ(screen->muteButton().imageForState(ui::ControlState::Normal), ui::Image::named("btn_call_mute_down.png"));
+  screen->onMute();
+  EXPECT_TRUE(ports->speaking_);
+  EXPECT_EQ(screen->muteButton().imageForState(ui::ControlState::Normal), ui::Image::named("btn_call_mute.png"));
+}
+
+TEST_F(PhoneCallControllerTest, QualityAndDataFollowTheTicksAndASilentPeerEndsTheCall) {
+  connectOutgoing();
+  ports->bytesPerTick = 100;
+  struct Tick {
+    int strength;
+    const char* icon;
+  };
+  for (const Tick t : {Tick{4, "icon_call_xinhao_black.png"}, Tick{0, "icon_call_xinhao_green.png"},
+                       Tick{4, "icon_call_xinhao_green.png"}, Tick{1, "icon_call_xinhao_orange.png"},
+                       Tick{2, "icon_call_xinhao_red.png"}}) {
+    ports->strength = t.strength;
+    advance(1s);
+    EXPECT_EQ(screen->signalIndicator().image(), ui::Image::named(t.icon)) << t.strength;
+  }
+  EXPECT_EQ(screen->mFlowUsed(), 500);
+  ports->online = false;
+  advance(5s);  // the tenth tick still counts
+  EXPECT_FALSE(screen->ended());
+  advance(1s);  // the eleventh asks whether the peer is still there
+  EXPECT_TRUE(screen->ended());
+  EXPECT_EQ(screen->mFaileReason(), PhoneCallController::kPeerOfflineConnected);
+  EXPECT_EQ(ports->statistics.at(0).ec, PhoneCallService::kResultPeerSilent);
+  EXPECT_EQ(ports->statistics.at(0).size, 1000);
+  EXPECT_EQ(ports->statistics.at(0).rtt, 120);
+}
+
+TEST(PhoneCallTalkTime, ShortAndLongForms) {
+  struct Case {
+    std::int64_t seconds;
+    const char* shortForm;
+    const char* longForm;
+  };
+  for (const Case c : {Case{0, "00:00", "0秒"}, Case{59, "00:59", "59秒"}, Case{65, "01:05", "1分5秒"},
+                       Case{3599, "59:59", "59分59秒"}, Case{3600, "60:00", "1小时0分"}, Case{7325, "122:05", "2小时2分"}}) {
+    EXPECT_EQ(PhoneCallController::shortTalkTime(c.seconds), c.shortForm);
+    EXPECT_EQ(PhoneCallController::longTalkTime(c.seconds), c.longForm);
+  }
+}
+
+}  // namespace
+}  // namespace zorva::channel
