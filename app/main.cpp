@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/CrashCapture.h"
+#include "app/upload/HeadlessUpload.h"
 #include "app/voice/ChannelVoiceRun.h"
 #include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
@@ -41,6 +42,8 @@ struct Options {
   bool headless = false;  // the sign-in job and its report, then the guest's voice run
   std::string sound;      // the voice run's sound device: "" (the sound server, else null), null, file
   std::string voiceWav;   // a WAV file (8000 Hz mono) the voice run speaks from
+  std::string upload;      // a recording the headless job uploads (instead of its other runs)
+  std::string uploadHost;  // the recordings upload service's address
   std::string screens;    // draw the screens to this folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
   bool login = false;     // open the login screen over the home tabs at start
@@ -54,6 +57,7 @@ void printUsage() {
       "             [--platform <qt platform>] [--scale <factor>]\n"
       "       zorva --screens <folder> [--scale <factor>]\n"
       "       zorva --headless [--account <name>] [--sound <device>] [--voice-wav <file>]\n"
+      "       zorva --headless --upload <file> [--upload-host <base URL>] [--account <name>]\n"
       "  --home <folder>     keep documents, caches and settings there\n"
       "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
       "  --server, --port    use that service instead of the embedded local peer\n"
@@ -62,6 +66,10 @@ void printUsage() {
       "  --sound <device>    the voice run's sound device: pulse, null or file (default: the sound\n"
       "                      server when one answers, else null)\n"
       "  --voice-wav <file>  the voice run speaks this WAV file (8000 Hz mono) through the file device\n"
+      "  --upload <file>     sign in and upload the recording in chunks, reporting progress and where\n"
+      "                      it was saved; an upload cut off goes on at the next run\n"
+      "  --upload-host <url> the upload service (default: the setting RecordUploadHost, else the\n"
+      "                      embedded world's, else the service's list)\n"
       "  --account <name>    the account --headless signs in with (default: alice); the password is\n"
       "                      read from $ZORVA_PASSWORD\n"
       "  --window            show the client's window (the default on a display or with\n"
@@ -105,6 +113,12 @@ bool parse(int argc, char** argv, Options& options) {
       options.headless = true;
     } else if (flag == "--voice-wav") {
       options.voiceWav = value;
+      options.headless = true;
+    } else if (flag == "--upload") {
+      options.upload = value;
+      options.headless = true;
+    } else if (flag == "--upload-host") {
+      options.uploadHost = value;
       options.headless = true;
     } else if (flag == "--screens") {
       options.screens = value;
@@ -184,6 +198,7 @@ int main(int argc, char** argv) {
     local.buddies.clear();
     for (const auto& person : zorva::servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
     local.behaviour = zorva::servicepeer::AccountWorld::behaviour();
+    local.uploadFolder = folders.caches() / "world-uploads";
     peers = zorva::localpeers::LocalPeers::start(local);
     if (!peers) {
       std::fprintf(stderr, "cannot start the local peers\n");
@@ -199,6 +214,7 @@ int main(int argc, char** argv) {
     if (!accounts->hasAccount(options.account)) accounts->addAccount(options.account, options.password, 20001);
     zorva::servicepeer::AccountScript bindingScript;
     bindingScript.onlyBindingRequests = true;
+    bindingScript.recordingUpload = {peers->uploadUrl()};
     bindings = std::make_unique<zorva::servicepeer::BindingWorld>(peer, bindingScript);
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
@@ -212,6 +228,23 @@ int main(int argc, char** argv) {
     status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service);
   } else if (window) {
     status = zorva::app::runWindow(mainLoop, options.platform, options.scale, service, options.login);
+  } else if (!options.upload.empty()) {
+    zorva::app::HeadlessUploadOptions job;
+    job.server = options.server;
+    job.port = options.port;
+    job.account = options.account;
+    job.password = options.password;
+    job.file = options.upload;
+    job.uploadHost = options.uploadHost;
+    if (job.uploadHost.empty()) job.uploadHost = defaults.string("RecordUploadHost");
+    if (job.uploadHost.empty() && peers) job.uploadHost = peers->uploadUrl();
+    job.report = [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    };
+    const auto result = zorva::app::runHeadlessUpload(mainLoop, job);
+    std::printf("%s: %s\n", options.account.c_str(), result.signedIn ? "signed in" : "not signed in");
+    status = result.uploaded ? 0 : 1;
   } else {
     auto result = zorva::runDemoLogin(mainLoop, options.server, options.port, options.account, options.password);
     std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",

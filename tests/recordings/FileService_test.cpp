@@ -80,6 +80,9 @@ TEST_F(CacheFixture, EachCacheEntryIsWrittenAtItsTemplatePath) {
        [&] { return service.getCommentedFriendListForRecording(bigId)->at(0).mCommentId == std::int64_t(bigId); }},
       {"tags", [&] { service.saveTagList(TagListCoder{.tagArray = {{7, "民谣"}}}); }, "soc/pub/tag_list.dat",
        [&] { return service.getTagList()->at(0).tagValue == "民谣"; }},
+      {"upload state", [&] { service.saveUploadingInfoCoder(negativeUid, "5_9.rec", {.proxyUrl = {}, .chunkIndex = 4, .fileName = "5_9.rec"}); },
+       "soc_local/uploading_meta/-42/5_9.rec.uploading",
+       [&] { return service.getUploadingInfoCoder(negativeUid, "5_9.rec")->chunkIndex == 4; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +313,12 @@ TEST(SocRecords, EveryRecordRoundTrips) {
   EXPECT_EQ(roundTrip(profile), profile);
   const FriendCommentCoder friendComment(-3, std::int64_t{1} << 40);
   EXPECT_EQ(roundTrip(friendComment), friendComment);
+
+  const UploadingInfoCoder upload{.proxyUrl = "http://u/up", .lastUploadingTs = 1600000000, .chunkSize = 102400,
+                                  .chunkIndex = 9, .fileSize = 1048576, .fileName = "3_4.rec"};
+  EXPECT_EQ(roundTrip(upload), upload);
+  EXPECT_EQ(upload.encode()["values"], Value::array({"http://u/up", 1600000000, 102400, 9, 1048576, "3_4.rec"}));
+  EXPECT_EQ(roundTrip(UploadingInfoCoder{}), UploadingInfoCoder{});
 }
 
 TEST(SocRecords, CommentCountKeepsItsLowThirtyTwoBits) {

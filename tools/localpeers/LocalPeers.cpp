@@ -1,5 +1,7 @@
 #include "tools/localpeers/LocalPeers.h"
 
+#include <unistd.h>
+
 #include "media/protocol/Messages.h"
 
 namespace zorva::localpeers {
@@ -21,10 +23,23 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   world.acceptCalls = options.acceptCalls;
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
   peers->recordings_ = std::make_unique<servicepeer::RecordingsWorld>(*peers->service_);
+  if (options.uploadFolder.empty()) {
+    peers->temporaryUploads_ = std::filesystem::temp_directory_path() /
+                               ("zorva-uploads-" + std::to_string(::getpid()) + "-" + std::to_string(peers->servicePort_));
+    options.uploadFolder = peers->temporaryUploads_;
+  }
+  peers->uploads_ = std::make_unique<uploadpeer::UploadPeer>(options.uploadFolder);
+  if (peers->uploads_->start() == 0) return nullptr;
   return peers;
 }
 
-LocalPeers::~LocalPeers() = default;
+LocalPeers::~LocalPeers() {
+  uploads_.reset();
+  if (!temporaryUploads_.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(temporaryUploads_, error);
+  }
+}
 
 int LocalPeers::voicePacketsFrom(std::uint32_t uid) {
   int n = 0;

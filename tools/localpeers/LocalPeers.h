@@ -9,6 +9,7 @@
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
+#include "tools/uploadpeer/UploadPeer.h"
 
 namespace zorva::localpeers {
 
@@ -23,6 +24,8 @@ class LocalPeers {
     bool acceptCalls = true;
     // How the service peer answers what no watcher answers (e.g. account logins left to a world).
     servicepeer::PeerBehaviour behaviour;
+    // Where the recordings upload service keeps what it received; a temporary folder when empty.
+    std::filesystem::path uploadFolder;
   };
 
   // Both peers listening, or none when a port could not be had.
@@ -44,6 +47,9 @@ class LocalPeers {
   servicepeer::ServicePeer& service() { return *service_; }
   mediapeer::PeerServer& media() { return *media_; }
   servicepeer::ChannelWorld& channels() { return *channels_; }
+  // The recordings upload service on loopback HTTP, and the address its uploads go to.
+  uploadpeer::UploadPeer& uploads() { return *uploads_; }
+  std::string uploadUrl() const { return uploads_->url(); }
 
  private:
   LocalPeers() = default;
@@ -54,6 +60,8 @@ class LocalPeers {
   std::unique_ptr<servicepeer::BuddyResponder> buddies_;
   std::unique_ptr<servicepeer::ChannelWorld> channels_;
   std::unique_ptr<servicepeer::RecordingsWorld> recordings_;
+  std::filesystem::path temporaryUploads_;
+  std::unique_ptr<uploadpeer::UploadPeer> uploads_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;
 };
