@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyedArchive.h"
 #include "recordings/FileService.h"
+#include "recordings/FollowInfo.h"
 #include "recordings/SocRecords.h"
 #include "tests/support/TempDir.h"
 
@@ -371,6 +372,28 @@ TEST(SocRecords, RecordingInfoTravelsToTheMessageAndBack) {
   coder.commentCount = 4;
   coder.fileSize = 9;
   EXPECT_EQ(coder.getInfo().SerializeAsString(), message.SerializeAsString());
+}
+
+// A row waits for the answer of the request it sent: an unfollow for a followed user, else a follow;
+// only a successful answer turns the flag.
+TEST(SocRecords, FollowRowWaitsForItsAnswer) {
+  struct Case {
+    bool followed;
+    bool ok;
+    std::int32_t waiting;
+    bool followedAfter;
+  };
+  for (const Case& c : {Case{true, true, FollowInfo::kUnfollowSent, false}, Case{true, false, FollowInfo::kUnfollowSent, true},
+                        Case{false, true, FollowInfo::kFollowSent, true}, Case{false, false, FollowInfo::kFollowSent, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.followed << c.ok);
+    FollowInfo row{.isFollowed = c.followed, .myUserInfo = nullptr, .waitFollowedBack = FollowInfo::kNoRequest};
+    row.requestSent();
+    EXPECT_EQ(row.waitFollowedBack, c.waiting);
+    EXPECT_EQ(row.isFollowed, c.followed);
+    row.answered(c.ok);
+    EXPECT_EQ(row.waitFollowedBack, FollowInfo::kNoRequest);
+    EXPECT_EQ(row.isFollowed, c.followedAfter);
+  }
 }
 
 }  // namespace
