@@ -43,6 +43,18 @@ class StoreMyInfoPort : public MyInfoPort {
   }
 };
 
+// The process-wide door to the upload delegate, which lives with the client's request service.
+class InstalledUploadDelegate : public UploadRecordDelegatePort {
+ public:
+  explicit InstalledUploadDelegate(std::weak_ptr<UploadRecordDelegate> delegate) : delegate_(std::move(delegate)) {}
+  void startUploadingUnfinished() override {
+    if (auto delegate = delegate_.lock()) delegate->startUploadingUnfinished();
+  }
+
+ private:
+  std::weak_ptr<UploadRecordDelegate> delegate_;
+};
+
 }  // namespace
 
 bool ImBizSocHost::loginedSuccess() const {
@@ -102,8 +114,9 @@ std::shared_ptr<SocBiz> installRecordings(const std::shared_ptr<ImBiz>& biz) {
     return core ? core->state.netMediaType : 0;
   };
   auto delegate = UploadRecordDelegate::create(std::move(uploads));
+  soc->setUploads(delegate);
   UploadRecordDelegate::setShared(delegate);
-  UploadRecordDelegatePort::install(delegate);
+  UploadRecordDelegatePort::install(std::make_shared<InstalledUploadDelegate>(delegate));
   return soc;
 }
 

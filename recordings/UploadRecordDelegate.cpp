@@ -20,7 +20,7 @@ constexpr const char* kUploadRecordNotification = "kUploadRecordNotification";
 constexpr const char* kQueryNotification = "kQueryNotification";
 
 std::mutex uploadSharedMutex;
-std::shared_ptr<UploadRecordDelegate> uploadShared;
+std::weak_ptr<UploadRecordDelegate> uploadShared;
 
 void logLine(std::uint32_t level, std::string_view text) { Utils::log(LogModule::kBizClient, level, text); }
 
@@ -111,18 +111,18 @@ void UploadRecordDelegate::observe() {
 
 UploadRecordDelegate::~UploadRecordDelegate() {
   SignalSocSingerPhotoAck::defaultInstance().disconnectAll(this);
+  // Delayed steps still queued find the delegate gone and do nothing (the loop may be gone already).
   NotificationCenter::defaultCenter().removeObserver(this);
-  if (env_.loop != nullptr) env_.loop->cancel(this);
 }
 
 std::shared_ptr<UploadRecordDelegate> UploadRecordDelegate::shared() {
   std::lock_guard lock(uploadSharedMutex);
-  return uploadShared;
+  return uploadShared.lock();
 }
 
-void UploadRecordDelegate::setShared(std::shared_ptr<UploadRecordDelegate> delegate) {
+void UploadRecordDelegate::setShared(const std::shared_ptr<UploadRecordDelegate>& delegate) {
   std::lock_guard lock(uploadSharedMutex);
-  uploadShared = std::move(delegate);
+  uploadShared = delegate;
 }
 
 // ---- helpers
@@ -314,7 +314,7 @@ void UploadRecordDelegate::querySingerPhoto(const std::string& fileName) {
   const auto meta = env_.files->getRecordingMetaInfo(fileName);
   const std::vector<std::int32_t> performers =
       meta && meta->performer_list ? *meta->performer_list : std::vector<std::int32_t>{};
-  if (env_.soc) env_.soc->querySingerPhoto(performers, fileName);
+  if (auto soc = env_.soc.lock()) soc->querySingerPhoto(performers, fileName);
   ++mQueriedSingerPhotoFileNames_[fileName];
   performLater(kSingerPhotoTimeout, "photo:" + fileName,
                [fileName](UploadRecordDelegate& self) { self.onQuerySingerPhotoTimeOut(fileName); });
@@ -521,7 +521,7 @@ void UploadRecordDelegate::querySaveUploadFileFinished(const Value& task) {
   meta->recordingUrl = url;
   env_.files->saveRecordingMetaInfo(*meta, uploadedName);
   if (uploadedName != fileName) env_.files->removeRecordingMetaInfo(fileName);
-  if (env_.soc) env_.soc->sendUnpublishedRecords();
+  if (auto soc = env_.soc.lock()) soc->sendUnpublishedRecords();
   env_.files->removeUploadingInfoCoder(uid(), fileName);
 }
 

@@ -62,7 +62,8 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
 
   struct Environment {
     std::shared_ptr<FileService> files;
-    std::shared_ptr<SocBiz> soc;
+    // Not owned: the request service keeps the delegate (SocBiz::setUploads).
+    std::weak_ptr<SocBiz> soc;
     RunLoop* loop = nullptr;
     // The signed-in user's uid: the folders of the upload.
     std::function<std::int32_t()> myUid;
@@ -78,8 +79,9 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
   UploadRecordDelegate(const UploadRecordDelegate&) = delete;
   UploadRecordDelegate& operator=(const UploadRecordDelegate&) = delete;
 
+  // The delegate of the running client, while its request service lives.
   static std::shared_ptr<UploadRecordDelegate> shared();
-  static void setShared(std::shared_ptr<UploadRecordDelegate> delegate);
+  static void setShared(const std::shared_ptr<UploadRecordDelegate>& delegate);
 
   // ---- for the screens
   // Starts the upload of a finished recording; false when its upload exists already, the file is

@@ -82,8 +82,6 @@ HeadlessUploadResult runHeadlessUpload(RunLoop& loop, const HeadlessUploadOption
         std::max(deadline - loop.clock()->now(), std::chrono::steady_clock::duration::zero()));
   };
   auto signOut = [&] {
-    UploadRecordDelegatePort::install(nullptr);
-    UploadRecordDelegate::setShared(nullptr);
     biz->logout();
     loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
     loop.runUntilIdle();
