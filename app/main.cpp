@@ -12,6 +12,7 @@
 
 #include "app/CrashCapture.h"
 #include "app/voice/CallRun.h"
+#include "app/upload/HeadlessUpload.h"
 #include "app/voice/ChannelVoiceRun.h"
 #include "app/voice/RoomJoinRun.h"
 #include "app/voice/RecordingPlayRun.h"
@@ -47,6 +48,8 @@ struct Options {
   std::string voiceWav;   // a WAV file (8000 Hz mono) the voice run speaks from
   std::string play;       // a recording's address: the headless job plays it instead
   std::int32_t call = 0;  // the call run's callee (0: the channel voice run)
+  std::string upload;      // a recording the headless job uploads (instead of its other runs)
+  std::string uploadHost;  // the recordings upload service's address
   std::string screens;    // draw the screens to this folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
   bool login = false;     // open the login screen over the home tabs at start
@@ -65,6 +68,7 @@ void printUsage() {
       "       zorva --headless [--account <name>] [--sound <device>] [--voice-wav <file>]\n"
       "       zorva --headless --join <sid> [--stay <seconds>] [--speak <seconds>] [--server ...]\n"
       "       zorva --headless --play <address> [--sound <device>]\n"
+      "       zorva --headless --upload <file> [--upload-host <base URL>] [--account <name>]\n"
       "  --home <folder>     keep documents, caches and settings there\n"
       "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
       "  --server, --port    use that service instead of the embedded local peer\n"
@@ -81,6 +85,10 @@ void printUsage() {
       "  --call <uid>        instead of the voice run, the guest calls that user (1001: a user of the\n"
       "                      embedded world), reports each state and the quality values, and hangs up\n"
       "  --stay <seconds>    the time in the room (default 15) or the call's talk time (default 8)\n"
+      "  --upload <file>     sign in and upload the recording in chunks, reporting progress and where\n"
+      "                      it was saved; an upload cut off goes on at the next run\n"
+      "  --upload-host <url> the upload service (default: the setting RecordUploadHost, else the\n"
+      "                      embedded world's, else the service's list)\n"
       "  --account <name>    the account --headless signs in with (default: alice); the password is\n"
       "                      read from $ZORVA_PASSWORD\n"
       "  --window            show the client's window (the default on a display or with\n"
@@ -142,6 +150,12 @@ bool parse(int argc, char** argv, Options& options) {
       options.call = std::atoi(value.c_str());
       options.headless = true;
       if (options.call <= 0) return false;
+    } else if (flag == "--upload") {
+      options.upload = value;
+      options.headless = true;
+    } else if (flag == "--upload-host") {
+      options.uploadHost = value;
+      options.headless = true;
     } else if (flag == "--screens") {
       options.screens = value;
     } else if (flag == "--platform" || flag == "-platform") {
@@ -252,6 +266,7 @@ int main(int argc, char** argv) {
     // A user of the world calls once, this many seconds after the login.
     if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))
       local.callWorld->ringAfterLogin = std::chrono::seconds(std::atoi(ring));
+    local.uploadFolder = folders.caches() / "world-uploads";
     peers = zorva::localpeers::LocalPeers::start(local);
     if (!peers) {
       std::fprintf(stderr, "cannot start the local peers\n");
@@ -267,6 +282,7 @@ int main(int argc, char** argv) {
     if (!accounts->hasAccount(options.account)) accounts->addAccount(options.account, options.password, 20001);
     zorva::servicepeer::AccountScript bindingScript;
     bindingScript.onlyBindingRequests = true;
+    bindingScript.recordingUpload = {peers->uploadUrl()};
     bindings = std::make_unique<zorva::servicepeer::BindingWorld>(peer, bindingScript);
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
@@ -288,6 +304,23 @@ int main(int argc, char** argv) {
     play.voice.device = options.sound;
     play.report = [](const std::string& line) { std::printf("%s\n", line.c_str()); std::fflush(stdout); };
     status = zorva::app::runRecordingPlay(mainLoop, options.server, options.port, play).ok() ? 0 : 1;
+  } else if (!options.upload.empty()) {
+    zorva::app::HeadlessUploadOptions job;
+    job.server = options.server;
+    job.port = options.port;
+    job.account = options.account;
+    job.password = options.password;
+    job.file = options.upload;
+    job.uploadHost = options.uploadHost;
+    if (job.uploadHost.empty()) job.uploadHost = defaults.string("RecordUploadHost");
+    if (job.uploadHost.empty() && peers) job.uploadHost = peers->uploadUrl();
+    job.report = [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    };
+    const auto result = zorva::app::runHeadlessUpload(mainLoop, job);
+    std::printf("%s: %s\n", options.account.c_str(), result.signedIn ? "signed in" : "not signed in");
+    status = result.uploaded ? 0 : 1;
   } else {
     auto result = zorva::runDemoLogin(mainLoop, options.server, options.port, options.account, options.password);
     std::printf("%s: %s, %zu buddies\n", options.account.c_str(), result.loggedIn ? "signed in" : "not signed in",

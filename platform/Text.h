@@ -23,5 +23,8 @@ std::string asciiUpper(std::string_view text);
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Position of needle in haystack ignoring ASCII case, or npos.
 std::size_t findIgnoringAsciiCase(std::string_view haystack, std::string_view needle);
+// Percent-escapes every byte but the unreserved ones (letters, digits, "-", ".", "_", "~"), so a
+// value can neither add a parameter nor end the address.
+std::string percentEscape(std::string_view text);
 
 }  // namespace zorva::text

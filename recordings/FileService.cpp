@@ -307,6 +307,35 @@ FileService::Path FileService::metaPath(const std::string& name, std::int32_t ui
   return getRecordMetaDir(uid) / name;
 }
 
+std::optional<UploadingInfoCoder> FileService::getUploadingInfoCoder(std::int32_t uid, const std::string& name) const {
+  if (!isPlainName(name)) return std::nullopt;
+  return readRecord<UploadingInfoCoder>(getUploadingMetaDir(uid) / (name + ".uploading"));
+}
+
+void FileService::saveUploadingInfoCoder(std::int32_t uid, const std::string& name, const UploadingInfoCoder& info) {
+  if (!isPlainName(name)) return;
+  write(getUploadingMetaDir(uid) / (name + ".uploading"), info.encode());
+}
+
+void FileService::removeUploadingInfoCoder(std::int32_t uid, const std::string& name) {
+  if (!isPlainName(name)) return;
+  std::lock_guard lock(mutex_);
+  std::error_code error;
+  fs::remove(getUploadingMetaDir(uid) / (name + ".uploading"), error);
+}
+
+bool FileService::hasUploadingInfoFile(std::int32_t uid, const std::string& name) const {
+  return isPlainName(name) && Utils::isFileExisted(getUploadingMetaDir(uid) / (name + ".uploading"));
+}
+
+void FileService::removeRecordingMetaInfo(const Path& file) {
+  const std::string name = getFilenameFromPath(file.string());
+  if (!isPlainName(name)) return;
+  std::lock_guard lock(mutex_);
+  std::error_code error;
+  fs::remove(metaPath(name, env_.myUid()), error);
+}
+
 void FileService::saveRecordingMetaInfo(const RecordingInfoCoder& info, const Path& file) {
   const std::string name = getFilenameFromPath(file.string());
   if (!isPlainName(name)) return;

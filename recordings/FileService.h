@@ -112,7 +112,16 @@ class FileService {
   // Names of the plain files of a folder, sorted; nothing when it cannot be listed.
   static std::optional<std::vector<std::string>> listNames(const Path& folder);
 
+  // The upload-state record of {name}: "{name}.uploading" in the uploading-meta folder of the uid.
+  std::optional<UploadingInfoCoder> getUploadingInfoCoder(std::int32_t uid, const std::string& name) const;
+  void saveUploadingInfoCoder(std::int32_t uid, const std::string& name, const UploadingInfoCoder& info);
+  void removeUploadingInfoCoder(std::int32_t uid, const std::string& name);
+  // Whether an upload-state record file exists for the name, readable or not.
+  bool hasUploadingInfoFile(std::int32_t uid, const std::string& name) const;
+
   void saveRecordingMetaInfo(const RecordingInfoCoder& info, const Path& file);
+  // Deletes the meta record of the name in the signed-in user's meta folder.
+  void removeRecordingMetaInfo(const Path& file);
   Path getMetaFullPath(const Path& file, std::int32_t uid) const;
   std::optional<RecordingInfoCoder> getRecordingMetaInfo(const Path& file) const;
   // Whether a meta record file exists for the name, readable or not.

@@ -2,8 +2,10 @@
 
 #include "foundation/device/InterfaceHelpers.h"
 #include "foundation/files/MediaFiles.h"
+#include "foundation/ports/TransferPorts.h"
 #include "platform/Files.h"
 #include "recordings/SocReceivedPakHandler.h"
+#include "recordings/UploadRecordDelegate.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/MUser.h"
 #include "store/accounts/DBMyInfo.h"
@@ -16,6 +18,42 @@ std::int32_t ownUid() {
   auto info = DBMyInfo::ShareDBCenter();
   return info ? info->uid() : 0;
 }
+
+// The transfers' view of the signed-in account: its credentials and server lists as the store keeps them.
+class StoreMyInfoPort : public MyInfoPort {
+ public:
+  std::int32_t uid() const override { return ownUid(); }
+  std::int64_t imid() const override { return info() ? info()->imid() : 0; }
+  std::string name() const override { return info() ? info()->name().value_or("") : ""; }
+  std::string password() const override { return info() ? info()->password().value_or("") : ""; }
+  std::string cookie() const override { return info() ? info()->cookie() : ""; }
+  std::vector<std::string> imageDownloadUrlList() const override { return list("imageDownloadUrlList"); }
+  std::vector<std::string> voiceDownloadUrlList() const override { return list("voiceDownloadUrlList"); }
+  std::vector<std::string> pictureDownloadUrlList() const override { return list("pictureDownloadUrlList"); }
+  std::vector<std::string> imageUploadUrlList() const override { return list("imageUploadUrlList"); }
+  std::vector<std::string> voiceUploadUrlList() const override { return list("voiceUploadUrlList"); }
+  std::vector<std::string> recordUploadUrlList() const override { return list("recordUploadUrlList"); }
+  std::vector<std::string> pictureUploadUrlList() const override { return list("pictureUploadUrlList"); }
+
+ private:
+  static std::shared_ptr<DBMyInfo> info() { return DBMyInfo::ShareDBCenter(); }
+  static std::vector<std::string> list(const char* name) {
+    auto store = info();
+    return store ? store->urlList(name) : std::vector<std::string>{};
+  }
+};
+
+// The process-wide door to the upload delegate, which lives with the client's request service.
+class InstalledUploadDelegate : public UploadRecordDelegatePort {
+ public:
+  explicit InstalledUploadDelegate(std::weak_ptr<UploadRecordDelegate> delegate) : delegate_(std::move(delegate)) {}
+  void startUploadingUnfinished() override {
+    if (auto delegate = delegate_.lock()) delegate->startUploadingUnfinished();
+  }
+
+ private:
+  std::weak_ptr<UploadRecordDelegate> delegate_;
+};
 
 }  // namespace
 
@@ -62,6 +100,23 @@ std::shared_ptr<SocBiz> installRecordings(const std::shared_ptr<ImBiz>& biz) {
       ui::AlertWindow::shareAlert()->showWarning("举报失改，请重试");
   }));
   biz->setSocBiz(soc);
+
+  // The recording upload, with the account's server lists unless the application installed its own.
+  if (!MyInfoPort::shared()) MyInfoPort::setShared(std::make_shared<StoreMyInfoPort>());
+  UploadRecordDelegate::Environment uploads;
+  uploads.files = files;
+  uploads.soc = soc;
+  uploads.loop = &biz->mainLoop();
+  uploads.myUid = ownUid;
+  std::weak_ptr<ImBiz> weak = biz;
+  uploads.netMediaType = [weak] {
+    auto core = weak.lock();
+    return core ? core->state.netMediaType : 0;
+  };
+  auto delegate = UploadRecordDelegate::create(std::move(uploads));
+  soc->setUploads(delegate);
+  UploadRecordDelegate::setShared(delegate);
+  UploadRecordDelegatePort::install(std::make_shared<InstalledUploadDelegate>(delegate));
   return soc;
 }
 

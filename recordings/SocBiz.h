@@ -70,6 +70,8 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
 
   void setListLoader(ListKind kind, std::shared_ptr<SocRecordingListLoader> loader);
   void setPackHandler(std::shared_ptr<SocPackHandler> handler) { handler_ = std::move(handler); }
+  // Keeps the recording upload for as long as this service lives.
+  void setUploads(std::shared_ptr<void> uploads) { uploads_ = std::move(uploads); }
   // Signed-in uids for which creating a comment vibrates the device (a setting; none by default).
   void setVibrateUids(std::vector<std::int32_t> uids) { vibrateUids_ = std::move(uids); }
 
@@ -153,6 +155,7 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   RunLoop& mainLoop_;
   std::shared_ptr<FileService> files_;
   std::shared_ptr<SocPackHandler> handler_;
+  std::shared_ptr<void> uploads_;
   std::array<std::shared_ptr<SocRecordingListLoader>, 4> loaders_;
   std::vector<std::int32_t> vibrateUids_;
 

@@ -315,6 +315,30 @@ std::optional<FriendCommentCoder> FriendCommentCoder::decode(const Value& value)
   });
 }
 
+Value UploadingInfoCoder::encode() const {
+  return archived(kClassName, Value::array({textValue(proxyUrl), lastUploadingTs, chunkSize, chunkIndex, fileSize,
+                                            textValue(fileName)}));
+}
+
+std::optional<UploadingInfoCoder> UploadingInfoCoder::decode(const Value& value) {
+  return readRecord<UploadingInfoCoder>(value, kClassName, [](ValueReader& r, UploadingInfoCoder& c) {
+    auto proxy = r.text();
+    auto started = r.int32();
+    auto size = r.int32();
+    auto index = r.int32();
+    auto length = r.int32();
+    auto name = r.text();
+    if (!name) return false;
+    c.proxyUrl = *proxy;
+    c.lastUploadingTs = *started;
+    c.chunkSize = *size;
+    c.chunkIndex = *index;
+    c.fileSize = *length;
+    c.fileName = *name;
+    return true;
+  });
+}
+
 Value encodeIdList(const std::vector<std::uint64_t>& ids) { return Value(ids); }
 
 std::optional<std::vector<std::uint64_t>> decodeIdList(const Value& value) {

@@ -138,6 +138,27 @@ struct FriendCommentCoder {
   bool operator==(const FriendCommentCoder&) const = default;
 };
 
+// The state of one recording upload, kept while the upload runs and across restarts.
+struct UploadingInfoCoder {
+  static constexpr const char* kClassName = "UploadingInfoCoder";
+  static constexpr std::int32_t kChunkSize = 102400;
+  // The upload address that accepted the last chunk; empty until one was accepted.
+  std::optional<std::string> proxyUrl;
+  // Seconds since 1970 when the upload started.
+  std::int32_t lastUploadingTs = 0;
+  std::int32_t chunkSize = kChunkSize;
+  // The next chunk to send: the bytes from chunkIndex x chunkSize on.
+  std::int32_t chunkIndex = 0;
+  // The file's length when the upload started.
+  std::int32_t fileSize = 0;
+  // The file's name, the upload's key.
+  std::optional<std::string> fileName;
+
+  Value encode() const;
+  static std::optional<UploadingInfoCoder> decode(const Value& archived);
+  bool operator==(const UploadingInfoCoder&) const = default;
+};
+
 // Lists stored without a record class.
 Value encodeIdList(const std::vector<std::uint64_t>& ids);
 std::optional<std::vector<std::uint64_t>> decodeIdList(const Value& archived);

@@ -238,7 +238,8 @@ bool NetworkTaskMgr2::addQueryTask(const std::string& fileName, const std::strin
   task->mOperation = operation;
   task->mFileName = fileName;
   task->mProxyUrl = proxyUrl;
-  task->mParams = paramsPrefix + fileName;
+  // The name goes into the query escaped: whatever it holds, it stays the one value of "f".
+  task->mParams = paramsPrefix + text::percentEscape(fileName);
   if (!registerKey(task->mKey)) {
     Utils::logf(LogModule::kNetwork, LogLevel::kWarning, "{} key {} already exist", refusalLog, task->mKey);
     return false;

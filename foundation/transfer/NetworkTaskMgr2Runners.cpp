@@ -113,6 +113,7 @@ void NetworkTaskMgr2::runQueryTask(QueryTaskInfo& task) {
   request.url = url;
   request.timeout = kDownloadTimeout;
   request.maxResponseBytes = TransferSettings::shared()->maxDownloadBytes;
+  request.headers = {{"User-Agent", TransferSettings::shared()->userAgent}};
   const auto response = HttpClient::send(request);
   task.mSuccessed = false;
   if (response.status == 200) {

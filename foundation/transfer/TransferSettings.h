@@ -22,6 +22,8 @@ struct TransferSettings {
   // The upload servers check the stored password in the forms' "password" part beside the cookie; a
   // deployment whose servers accept the cookie alone turns this off and the part goes out empty.
   bool sendPasswordInUploadForms = true;
+  // The "User-Agent" of the upload forms and of the recording upload queries.
+  std::string userAgent = "Apache-HttpClient/iphone";
 
   static TransferSettings defaults();
   static std::shared_ptr<const TransferSettings> shared();

@@ -78,7 +78,7 @@ HttpRequest postTo(const std::string& url, std::string body) {
 void UploadRequestBuilder::setPostHead(HttpRequest& request) {
   request.method = "POST";
   request.headers = {
-      {"User-Agent", "Apache-HttpClient/iphone"},
+      {"User-Agent", TransferSettings::shared()->userAgent},
       {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;"},
       {"Accept-Charset", "GB2312,utf-8;q=0.7,*;q=0.7"},
       {"Cache-Control", "no-cache"},

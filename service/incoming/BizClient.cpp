@@ -23,6 +23,14 @@ constexpr const char* kNicknameTooLong = "昵称超过20个汉字，请重新编
 std::mutex sharedMutex;
 std::shared_ptr<BizClient> sharedClient;
 
+// Hands the work to the upload delegate installed at the time of the call.
+class InstalledUploads : public UploadRecordDelegatePort {
+ public:
+  void startUploadingUnfinished() override {
+    if (auto uploads = UploadRecordDelegatePort::installed()) uploads->startUploadingUnfinished();
+  }
+};
+
 template <class T>
 const T* first(const BizDataArray& data) {
   return data.empty() ? nullptr : std::any_cast<T>(&data.front());
@@ -47,7 +55,7 @@ BizClientPorts::BizClientPorts()
       audio(std::make_shared<AudioMgr>()),
       alert(std::make_shared<AlertWindow>()),
       app(std::make_shared<ZorvaIPhoneAppDelegate>()),
-      uploads(std::make_shared<UploadRecordDelegatePort>()) {}
+      uploads(std::make_shared<InstalledUploads>()) {}
 
 BizClient::BizClient(ImBiz& biz, BizClientPorts ports) : biz_(biz), ports_(std::move(ports)) {}
 

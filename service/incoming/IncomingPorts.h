@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ports/Port.h"
 #include "platform/Value.h"
 #include "protocol/envelope/ZProtoFwd.h"
 #include "store/DBBaseMessage.h"
@@ -119,6 +120,12 @@ class UploadRecordDelegatePort {
  public:
   virtual ~UploadRecordDelegatePort() = default;
   virtual void startUploadingUnfinished() {}
+
+  // The delegate the recordings side installed; none until then.
+  static std::shared_ptr<UploadRecordDelegatePort> installed() { return PortSlot<UploadRecordDelegatePort>::get(); }
+  static void install(std::shared_ptr<UploadRecordDelegatePort> port) {
+    PortSlot<UploadRecordDelegatePort>::set(std::move(port));
+  }
 };
 
 }  // namespace zorva

@@ -34,25 +34,6 @@ Value StatisticRecord::toValue() const {
   return dictionary;
 }
 
-std::string percentEscape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                            byte == '-' || byte == '.' || byte == '_' || byte == '~';
-    if (unreserved) {
-      out.push_back(c);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0x0F]);
-    }
-  }
-  return out;
-}
-
 std::string statisticCommonTail(std::string_view version) { return "&sys=0&ver=" + percentEscape(version); }
 
 std::string statisticSubmitParam(std::string_view act, const StatisticRecord& record, std::string_view version) {

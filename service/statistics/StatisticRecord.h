@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/Text.h"
 #include "platform/Value.h"
 
 namespace zorva {
@@ -33,9 +34,7 @@ class StatisticRecord {
   std::vector<std::pair<std::string, StatisticValue>> pairs_;
 };
 
-// Percent-escapes every byte but the unreserved ones (letters, digits, "-", ".", "_", "~"), so a
-// value can neither add a parameter nor end the address.
-std::string percentEscape(std::string_view text);
+using text::percentEscape;
 
 // "&sys=0&ver=" and the client's version.
 std::string statisticCommonTail(std::string_view version);

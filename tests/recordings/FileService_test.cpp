@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyedArchive.h"
 #include "recordings/FileService.h"
+#include "recordings/FollowInfo.h"
 #include "recordings/SocRecords.h"
 #include "tests/support/TempDir.h"
 
@@ -80,6 +81,9 @@ TEST_F(CacheFixture, EachCacheEntryIsWrittenAtItsTemplatePath) {
        [&] { return service.getCommentedFriendListForRecording(bigId)->at(0).mCommentId == std::int64_t(bigId); }},
       {"tags", [&] { service.saveTagList(TagListCoder{.tagArray = {{7, "民谣"}}}); }, "soc/pub/tag_list.dat",
        [&] { return service.getTagList()->at(0).tagValue == "民谣"; }},
+      {"upload state", [&] { service.saveUploadingInfoCoder(negativeUid, "5_9.rec", {.proxyUrl = {}, .chunkIndex = 4, .fileName = "5_9.rec"}); },
+       "soc_local/uploading_meta/-42/5_9.rec.uploading",
+       [&] { return service.getUploadingInfoCoder(negativeUid, "5_9.rec")->chunkIndex == 4; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +314,12 @@ TEST(SocRecords, EveryRecordRoundTrips) {
   EXPECT_EQ(roundTrip(profile), profile);
   const FriendCommentCoder friendComment(-3, std::int64_t{1} << 40);
   EXPECT_EQ(roundTrip(friendComment), friendComment);
+
+  const UploadingInfoCoder upload{.proxyUrl = "http://u/up", .lastUploadingTs = 1600000000, .chunkSize = 102400,
+                                  .chunkIndex = 9, .fileSize = 1048576, .fileName = "3_4.rec"};
+  EXPECT_EQ(roundTrip(upload), upload);
+  EXPECT_EQ(upload.encode()["values"], Value::array({"http://u/up", 1600000000, 102400, 9, 1048576, "3_4.rec"}));
+  EXPECT_EQ(roundTrip(UploadingInfoCoder{}), UploadingInfoCoder{});
 }
 
 TEST(SocRecords, CommentCountKeepsItsLowThirtyTwoBits) {
@@ -362,6 +372,28 @@ TEST(SocRecords, RecordingInfoTravelsToTheMessageAndBack) {
   coder.commentCount = 4;
   coder.fileSize = 9;
   EXPECT_EQ(coder.getInfo().SerializeAsString(), message.SerializeAsString());
+}
+
+// A row waits for the answer of the request it sent: an unfollow for a followed user, else a follow;
+// only a successful answer turns the flag.
+TEST(SocRecords, FollowRowWaitsForItsAnswer) {
+  struct Case {
+    bool followed;
+    bool ok;
+    std::int32_t waiting;
+    bool followedAfter;
+  };
+  for (const Case& c : {Case{true, true, FollowInfo::kUnfollowSent, false}, Case{true, false, FollowInfo::kUnfollowSent, true},
+                        Case{false, true, FollowInfo::kFollowSent, true}, Case{false, false, FollowInfo::kFollowSent, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.followed << c.ok);
+    FollowInfo row{.isFollowed = c.followed, .myUserInfo = nullptr, .waitFollowedBack = FollowInfo::kNoRequest};
+    row.requestSent();
+    EXPECT_EQ(row.waitFollowedBack, c.waiting);
+    EXPECT_EQ(row.isFollowed, c.followed);
+    row.answered(c.ok);
+    EXPECT_EQ(row.waitFollowedBack, FollowInfo::kNoRequest);
+    EXPECT_EQ(row.isFollowed, c.followedAfter);
+  }
 }
 
 }  // namespace

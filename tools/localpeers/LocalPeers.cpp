@@ -1,5 +1,7 @@
 #include "tools/localpeers/LocalPeers.h"
 
+#include <unistd.h>
+
 #include "media/protocol/Messages.h"
 #include "platform/Files.h"
 
@@ -33,6 +35,13 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
                                            : std::filesystem::path(options.speechFile);
   peers->recordingFiles_ = recordingfiles::RecordingFileServer::start(std::move(files), speech, peers->service_.get());
   if (!peers->recordingFiles_) return nullptr;
+  if (options.uploadFolder.empty()) {
+    peers->temporaryUploads_ = std::filesystem::temp_directory_path() /
+                               ("zorva-uploads-" + std::to_string(::getpid()) + "-" + std::to_string(peers->servicePort_));
+    options.uploadFolder = peers->temporaryUploads_;
+  }
+  peers->uploads_ = std::make_unique<uploadpeer::UploadPeer>(options.uploadFolder);
+  if (peers->uploads_->start() == 0) return nullptr;
   if (options.room) peers->startRoom(std::move(options.roomOptions), options.speechFile);
   return peers;
 }
@@ -57,7 +66,13 @@ void LocalPeers::startRoom(servicepeer::RoomWorld::Options room, std::string spe
   room_ = std::make_unique<servicepeer::RoomWorld>(*service_, std::move(room));
 }
 
-LocalPeers::~LocalPeers() = default;
+LocalPeers::~LocalPeers() {
+  uploads_.reset();
+  if (!temporaryUploads_.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(temporaryUploads_, error);
+  }
+}
 
 int LocalPeers::voicePacketsFrom(std::uint32_t uid) {
   int n = 0;

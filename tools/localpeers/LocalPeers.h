@@ -14,6 +14,7 @@
 #include "tools/servicepeer/RecordingsWorld.h"
 #include "tools/servicepeer/RoomWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
+#include "tools/uploadpeer/UploadPeer.h"
 
 namespace zorva::localpeers {
 
@@ -35,6 +36,8 @@ class LocalPeers {
     bool room = false;
     servicepeer::RoomWorld::Options roomOptions;
     std::string speechFile;
+    // Where the recordings upload service keeps what it received; a temporary folder when empty.
+    std::filesystem::path uploadFolder;
   };
 
   // Both peers listening, or none when a port could not be had.
@@ -58,6 +61,9 @@ class LocalPeers {
   servicepeer::ChannelWorld& channels() { return *channels_; }
   servicepeer::RoomWorld* room() { return room_.get(); }
   recordingfiles::RecordingFileServer& recordingFiles() { return *recordingFiles_; }
+  // The recordings upload service on loopback HTTP, and the address its uploads go to.
+  uploadpeer::UploadPeer& uploads() { return *uploads_; }
+  std::string uploadUrl() const { return uploads_->url(); }
 
  private:
   LocalPeers() = default;
@@ -73,6 +79,8 @@ class LocalPeers {
   std::unique_ptr<servicepeer::RoomWorld> room_;
   std::unique_ptr<recordingfiles::RecordingFileServer> recordingFiles_;
   std::unique_ptr<servicepeer::CallWorld> calls_;
+  std::filesystem::path temporaryUploads_;
+  std::unique_ptr<uploadpeer::UploadPeer> uploads_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;
 };

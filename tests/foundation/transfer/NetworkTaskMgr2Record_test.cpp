@@ -120,5 +120,22 @@ TEST_F(RecordTest, ProxyQueriesDeliverTheirRecordWithTheReply) {
   EXPECT_EQ(capture.requests().at(1).target, "/down?o=s&f=rec.amr");
 }
 
+// A name is one value of "f" whatever it holds; the agent the recording requests name is a setting.
+TEST_F(RecordTest, QueryNamesAreEscapedAndTheAgentIsASetting) {
+  auto settings = TransferSettings::defaults();
+  settings.userAgent = "zorva-test/1";
+  TransferSettings::setShared(std::make_shared<const TransferSettings>(settings));
+  setReply("progress:1");
+  DeliveryRecorder results({"kQueryNotification"});
+  ASSERT_TRUE(manager->addQueryUploadProgressTask("a b&o=s#.rec", capture.url("/q")));
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+  EXPECT_EQ(results.all()[0].values["mFileName"], "a b&o=s#.rec");
+  uploadChunk(capture.url("/proxy"), 0);
+  const auto requests = capture.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/q?o=c&f=a%20b%26o%3Ds%23.rec");
+  for (const auto& request : requests) EXPECT_EQ(request.header("User-Agent"), "zorva-test/1");
+}
+
 }  // namespace
 }  // namespace zorva::test

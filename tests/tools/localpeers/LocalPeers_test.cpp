@@ -14,7 +14,9 @@
 #include "platform/HttpClient.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/media/support/ChannelFixture.h"
+#include "platform/HttpClient.h"
 #include "tests/service/support/PeerBizFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva {
 namespace {
@@ -195,6 +197,48 @@ TEST(LocalPeers, StartsOnFreshPortsEachTime) {
   EXPECT_EQ(proxy.address, LocalPeers::kAddress);
   EXPECT_EQ(proxy.tcpPorts, std::vector<std::uint16_t>{first->media().tcp_port()});
   EXPECT_EQ(proxy.udpPorts, (std::vector<std::uint16_t>{first->media().udp_port(0), first->media().udp_port(1)}));
+}
+
+// The world's upload service: chunks in, progress, save; what it received survives a restart of the
+// world, which listens on its former port again, so an upload cut off with the program goes on.
+TEST(LocalPeersUploads, ChunksProgressAndSaveSurviveARestart) {
+  HttpClient::initialise();
+  test::TempDir dir;
+  LocalPeers::Options options;
+  options.uploadFolder = dir.path() / "uploads";
+  auto get = [](const std::string& url) {
+    HttpRequest request;
+    request.url = url;
+    return HttpClient::send(request).body;
+  };
+  auto postChunk = [](const std::string& url, int block, const std::string& bytes) {
+    MultipartForm form("b0undary");
+    form.addField("block", std::to_string(block));
+    form.addFile("file1", "7_1.rec", "application/octet-stream", bytes);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {{"Content-Type", form.contentType()}};
+    request.body = form.body();
+    return HttpClient::send(request).body;
+  };
+  std::string url;
+  {
+    auto peers = LocalPeers::start(options);
+    ASSERT_TRUE(peers);
+    url = peers->uploadUrl();
+    EXPECT_EQ(postChunk(url, 0, "first "), "block:0");
+    EXPECT_EQ(postChunk(url, 1, std::string("second\0", 7)), "block:1");
+    EXPECT_EQ(postChunk(url, -1, "x"), "bad chunk");
+  }
+  auto peers = LocalPeers::start(options);
+  ASSERT_TRUE(peers);
+  EXPECT_EQ(peers->uploadUrl(), url);
+  EXPECT_EQ(get(url + "?o=c&f=7_1.rec"), "progress:2");
+  const std::string saved = get(url + "?o=s&f=7_1.rec");
+  ASSERT_EQ(saved.rfind("recpath:/recordings/", 0), 0u) << saved;
+  EXPECT_EQ(peers->uploads().savedRecording(saved.substr(8)), std::string("first second\0", 13));
+  EXPECT_EQ(get(url + "?o=c&f=7_1.rec"), "progress:done");
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+#include "app/upload/HeadlessUpload.h"
+
+#include <fmt/format.h>
+
+#include <set>
+#include <system_error>
+
+#include "foundation/files/FileOps.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/RunLoop.h"
+#include "recordings/RecordingsInstall.h"
+#include "recordings/SocSignals.h"
+#include "recordings/UploadRecordDelegate.h"
+#include "service/biz/DemoSession.h"
+#include "service/biz/FileMsgHandlerStarter.h"
+#include "service/biz/ImBiz.h"
+#include "service/biz/ImBizNetBridge.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+
+namespace zorva::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Follows the upload of one file and the publish answers, on the main loop.
+struct HeadlessUploadWatch : std::enable_shared_from_this<HeadlessUploadWatch> {
+  void onProgress(const std::string& name, const std::int32_t& percent) {
+    if (name == file) report(fmt::format("upload: {} {}%", name, percent));
+  }
+  void onFailed(const std::string& name) {
+    if (name != file) return;
+    failed = true;
+    report(fmt::format("upload: {} failed", name));
+  }
+  void onPublished(const std::int32_t& result, const std::int32_t&, const pb::RecordingInfo& info) {
+    if (result == 0 || result == 3) publishedUrls.insert(info.recordingurl());
+  }
+
+  std::function<void(const std::string&)> report;
+  std::string file;
+  std::string url;
+  bool failed = false;
+  // The addresses whose publish answer arrived (it may come before the upload's end is seen).
+  std::set<std::string> publishedUrls;
+};
+
+std::int32_t unixNow(RunLoop& loop) {
+  return static_cast<std::int32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(loop.clock()->wallNow().time_since_epoch()).count());
+}
+
+// The meta record of an upload of the source: the same title and creation time.
+bool sameTake(const RecordingInfoCoder& meta, const std::string& title, std::int32_t createTime) {
+  return meta.title == title && meta.createTime == createTime;
+}
+
+}  // namespace
+
+HeadlessUploadResult runHeadlessUpload(RunLoop& loop, const HeadlessUploadOptions& options) {
+  HeadlessUploadResult result;
+  auto report = options.report ? options.report : [](const std::string&) {};
+  auto store = DBCenter::ShareDBCenter();
+  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, options.account)) {
+    report(fmt::format("upload: cannot open the account database of {}", options.account));
+    return result;
+  }
+  auto biz = std::make_shared<ImBiz>(loop);
+  auto bridge = installFixedAddressBridge(*biz, options.server, options.port);
+  IncomingServices services;
+  services.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz);
+  biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));
+  auto soc = installRecordings(biz);
+  auto uploads = UploadRecordDelegate::shared();
+  auto files = FileService::shareFileService();
+
+  const auto deadline = loop.clock()->now() + options.bound;
+  auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(deadline - loop.clock()->now(), std::chrono::steady_clock::duration::zero()));
+  };
+  auto signOut = [&] {
+    biz->logout();
+    loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
+    loop.runUntilIdle();
+  };
+
+  biz->login(options.account, options.password);
+  loop.runUntil([&] { return biz->state.loginedSuccess; }, std::min(left(), std::chrono::milliseconds(10'000)));
+  // The answers that follow the login (configuration, lists) come in a burst.
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  result.signedIn = biz->state.loginedSuccess;
+  if (!result.signedIn) {
+    signOut();
+    return result;
+  }
+  auto info = DBMyInfo::ShareDBCenter();
+  if (!options.uploadHost.empty()) info->setUrlList("recordUploadUrlList", {options.uploadHost});
+  const std::int32_t uid = info->uid();
+
+  auto watch = std::make_shared<HeadlessUploadWatch>();
+  watch->report = report;
+  uploads->signalChannelRecordUploadProgress().connect(watch, &HeadlessUploadWatch::onProgress);
+  uploads->signalUploadFailed().connect(watch, &HeadlessUploadWatch::onFailed);
+  SignalSocRecordingPublishAck::defaultInstance().connect(watch, &HeadlessUploadWatch::onPublished);
+
+  // An upload of this source cut off in an earlier run is resumed instead of started again.
+  const std::string title = options.file.filename().string();
+  std::int32_t createTime = 0;
+  for (const std::string& name : files->getUploadingFiles(uid).value_or(std::vector<std::string>{})) {
+    const auto meta = files->getRecordingMetaInfo(name);
+    if (!options.file.empty() && meta && meta->title == title && watch->file.empty()) {
+      watch->file = name;
+      createTime = meta->createTime;
+      result.resumed = true;
+      report(fmt::format("upload: resuming {} ({}% sent)", name,
+                         static_cast<int>(uploads->queryUPloadFileProgress(name))));
+    }
+  }
+  uploads->startUploadingUnfinished();
+
+  if (!options.file.empty() && watch->file.empty()) {
+    const auto size = Utils::getFileSize(options.file);
+    const fs::path copy = files->generateLocalRecordFileName(uid, info->imid());
+    std::error_code error;
+    if (!size || !fs::copy_file(options.file, copy, error)) {
+      report(fmt::format("upload: cannot read {}", options.file.string()));
+      SignalSocRecordingPublishAck::defaultInstance().disconnectAll(watch.get());
+      signOut();
+      return result;
+    }
+    RecordingInfoCoder meta;
+    meta.title = title;
+    createTime = unixNow(loop);
+    meta.createTime = createTime;
+    meta.fileSize = static_cast<std::int32_t>(*size);
+    meta.performer_list = std::vector<std::int32_t>{uid};
+    files->saveRecordingMetaInfo(meta, copy);
+    watch->file = copy.filename().string();
+    if (!uploads->uploadChannelRecord(copy.string())) {
+      report(fmt::format("upload: cannot start the upload of {}", options.file.string()));
+      watch->file.clear();
+    } else {
+      report(fmt::format("upload: started {} ({} bytes) as {}", title, *size, watch->file));
+    }
+  }
+
+  if (!watch->file.empty()) {
+    loop.runUntil([&] { return watch->failed || !files->hasUploadingInfoFile(uid, watch->file); }, left());
+    if (!watch->failed && !files->hasUploadingInfoFile(uid, watch->file)) {
+      for (const std::string& name : FileService::listNames(files->getRecordMetaDir(uid)).value_or(
+               std::vector<std::string>{})) {
+        const auto meta = files->getRecordingMetaInfo(name);
+        if (meta && meta->recordingUrl && sameTake(*meta, title, createTime)) watch->url = *meta->recordingUrl;
+      }
+    }
+    if (!watch->url.empty()) {
+      result.uploaded = true;
+      result.recordingUrl = watch->url;
+      loop.runUntil([&] { return watch->publishedUrls.count(watch->url) > 0; },
+                    std::min(left(), std::chrono::milliseconds(10'000)));
+      result.published = watch->publishedUrls.count(watch->url) > 0;
+      const fs::path published = files->getLocalFormatAudioFilePathFromUrl(watch->url);
+      const fs::path local = Utils::isFileExisted(published)
+                                 ? published
+                                 : files->getUploadedDir(uid) / FileService::getFilenameFromPath(watch->url);
+      report(fmt::format("upload: {} saved at {} (local copy {})", watch->file, watch->url, local.string()));
+      report(fmt::format("upload: {} {}", watch->file, result.published ? "published" : "not published yet"));
+    } else if (!watch->failed) {
+      report(fmt::format("upload: {} not finished in time", watch->file));
+    }
+  }
+  SignalSocRecordingPublishAck::defaultInstance().disconnectAll(watch.get());
+  signOut();
+  return result;
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,547 @@
+#include "recordings/UploadRecordDelegate.h"
+
+#include <cctype>
+#include <limits>
+#include <mutex>
+
+#include "foundation/files/FileOps.h"
+#include "foundation/logging/Log.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
+#include "foundation/transfer/TaskInfo.h"
+#include "platform/NotificationCenter.h"
+#include "recordings/SocBiz.h"
+#include "recordings/SocSignals.h"
+
+namespace zorva {
+namespace {
+
+constexpr const char* kUploadRecordNotification = "kUploadRecordNotification";
+constexpr const char* kQueryNotification = "kQueryNotification";
+
+std::mutex uploadSharedMutex;
+std::weak_ptr<UploadRecordDelegate> uploadShared;
+
+void logLine(std::uint32_t level, std::string_view text) { Utils::log(LogModule::kBizClient, level, text); }
+
+template <class... Args>
+void logLine(std::uint32_t level, fmt::format_string<Args...> format, Args&&... args) {
+  Utils::logf(LogModule::kBizClient, level, format, std::forward<Args>(args)...);
+}
+
+// Logs the entry and the exit of an operation at DEBUG.
+class Traced {
+ public:
+  explicit Traced(const char* operation) : operation_(operation) {
+    logLine(LogLevel::kDebug, "UploadRecordDelegate {} Enter:", operation_);
+  }
+  ~Traced() { logLine(LogLevel::kDebug, "UploadRecordDelegate {} Exit:", operation_); }
+  Traced(const Traced&) = delete;
+  Traced& operator=(const Traced&) = delete;
+
+ private:
+  const char* operation_;
+};
+
+std::string textOf(const Value& values, const char* key) {
+  if (!values.is_object()) return {};
+  const auto found = values.find(key);
+  return found != values.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// A decimal integer as the service writes it after "progress:": white space, an optional sign, digits
+// up to the first non-digit; 0 when no digit follows. Saturates far beyond any chunk index.
+std::int64_t progressNumber(std::string_view text) {
+  constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min(value * 10 + (c - '0'), kSaturated);
+  }
+  return negative ? -value : value;
+}
+
+NetworkTaskMgr2& transferOf(NetworkTaskMgr2* transfer) {
+  return transfer != nullptr ? *transfer : NetworkTaskMgr2::shareNetworkTaskMgr();
+}
+
+std::int64_t offsetOf(const UploadingInfoCoder& info) {
+  return static_cast<std::int64_t>(info.chunkIndex) * static_cast<std::int64_t>(info.chunkSize);
+}
+
+}  // namespace
+
+std::shared_ptr<UploadRecordDelegate> UploadRecordDelegate::create(Environment environment) {
+  std::shared_ptr<UploadRecordDelegate> delegate(new UploadRecordDelegate(std::move(environment)));
+  delegate->observe();
+  return delegate;
+}
+
+UploadRecordDelegate::UploadRecordDelegate(Environment environment) : env_(std::move(environment)) {
+  if (env_.loop == nullptr) env_.loop = RunLoop::main();
+  if (!env_.myUid) env_.myUid = [] { return 0; };
+  if (!env_.netMediaType) env_.netMediaType = [] { return 0; };
+}
+
+void UploadRecordDelegate::observe() {
+  SignalSocSingerPhotoAck::defaultInstance().connect(shared_from_this(), &UploadRecordDelegate::onSingerPhotoAck);
+  auto& center = NotificationCenter::defaultCenter();
+  std::weak_ptr<UploadRecordDelegate> weak = weak_from_this();
+  center.addObserver(this, kUploadRecordNotification, nullptr, [weak](const Notification& n) {
+    if (auto self = weak.lock()) self->uploadRecordChunkFinished(n.userInfo);
+  });
+  center.addObserver(this, kQueryNotification, nullptr, [weak](const Notification& n) {
+    auto self = weak.lock();
+    if (!self) return;
+    const std::string operation = textOf(n.userInfo, "mOperation");
+    if (operation == kQueryOperationProgress)
+      self->queryUploadFileProgressFinished(n.userInfo);
+    else if (operation == kQueryOperationSave)
+      self->querySaveUploadFileFinished(n.userInfo);
+  });
+  center.addObserver(this, kNetworkReachabilityChangedNotification, nullptr, [weak](const Notification& n) {
+    auto self = weak.lock();
+    const auto* reachability = static_cast<const Reachability*>(n.sender);
+    if (self && reachability != nullptr) self->reachabilityChanged(reachability->currentReachabilityStatus());
+  });
+}
+
+UploadRecordDelegate::~UploadRecordDelegate() {
+  SignalSocSingerPhotoAck::defaultInstance().disconnectAll(this);
+  // Delayed steps still queued find the delegate gone and do nothing (the loop may be gone already).
+  NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::shared_ptr<UploadRecordDelegate> UploadRecordDelegate::shared() {
+  std::lock_guard lock(uploadSharedMutex);
+  return uploadShared.lock();
+}
+
+void UploadRecordDelegate::setShared(const std::shared_ptr<UploadRecordDelegate>& delegate) {
+  std::lock_guard lock(uploadSharedMutex);
+  uploadShared = delegate;
+}
+
+// ---- helpers
+
+std::uint32_t UploadRecordDelegate::getMaxRetryCount() const {
+  return env_.netMediaType() == 1 ? kWifiRetryCount : kCellularRetryCount;
+}
+
+FileService::Path UploadRecordDelegate::uploadingPath(const std::string& fileName) const {
+  return env_.files->getUploadingDir(uid()) / fileName;
+}
+
+std::int64_t UploadRecordDelegate::currentLength(const std::string& fileName) const {
+  const auto size = Utils::getFileSize(uploadingPath(fileName));
+  return size ? static_cast<std::int64_t>(*size) : 0;
+}
+
+std::optional<UploadingInfoCoder> UploadRecordDelegate::record(const std::string& fileName) {
+  if (!FileService::isPlainName(fileName)) return std::nullopt;
+  auto info = env_.files->getUploadingInfoCoder(uid(), fileName);
+  if (info && info->chunkSize > 0 && info->fileName == fileName && info->chunkIndex >= 0) return info;
+  if (!Utils::isFileExisted(uploadingPath(fileName))) return std::nullopt;
+  const std::int64_t length = currentLength(fileName);
+  if (length <= 0 || length > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  logLine(LogLevel::kWarning, "upload state of {} missing or damaged, the upload starts over", fileName);
+  UploadingInfoCoder fresh;
+  fresh.lastUploadingTs = static_cast<std::int32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(env_.loop->clock()->wallNow().time_since_epoch()).count());
+  fresh.fileSize = static_cast<std::int32_t>(length);
+  fresh.fileName = fileName;
+  store(fresh);
+  return fresh;
+}
+
+void UploadRecordDelegate::store(const UploadingInfoCoder& info) {
+  env_.files->saveUploadingInfoCoder(uid(), info.fileName.value_or(""), info);
+}
+
+bool UploadRecordDelegate::isChunkIndexValid(const UploadingInfoCoder& info, std::int64_t index) const {
+  if (index < 0 || index > std::numeric_limits<std::int32_t>::max()) return false;
+  const std::int64_t length = currentLength(info.fileName.value_or(""));
+  const std::int64_t chunks = (length + info.chunkSize - 1) / info.chunkSize;
+  return index <= chunks;
+}
+
+std::int32_t UploadRecordDelegate::percentOf(const UploadingInfoCoder& info) {
+  const std::int64_t offset = offsetOf(info);
+  if (offset >= info.fileSize) return 100;
+  return static_cast<std::int32_t>(static_cast<double>(offset) * 100.0 / static_cast<double>(info.fileSize));
+}
+
+void UploadRecordDelegate::performLater(std::chrono::seconds delay, const std::string& action,
+                                        std::function<void(UploadRecordDelegate&)> step) {
+  std::weak_ptr<UploadRecordDelegate> weak = weak_from_this();
+  env_.loop->performAfter(
+      delay,
+      [weak, step = std::move(step)] {
+        if (auto self = weak.lock()) step(*self);
+      },
+      this, action);
+}
+
+bool UploadRecordDelegate::queueChunk(const UploadingInfoCoder& info) {
+  const std::string name = info.fileName.value_or("");
+  return transferOf(env_.transfer)
+      .addUploadRecordTask(uploadingPath(name).string(), info.proxyUrl.value_or(""), info.chunkSize, info.chunkIndex);
+}
+
+bool UploadRecordDelegate::queueProgressQuery(const UploadingInfoCoder& info) {
+  logLine(LogLevel::kDebug, "fileName:{} proxyUrl:{}", info.fileName.value_or(""), info.proxyUrl.value_or(""));
+  return transferOf(env_.transfer).addQueryUploadProgressTask(info.fileName.value_or(""), info.proxyUrl.value_or(""));
+}
+
+bool UploadRecordDelegate::querySave(const UploadingInfoCoder& info) {
+  logLine(LogLevel::kDebug, "fileName:{} proxyUrl:{}", info.fileName.value_or(""), info.proxyUrl.value_or(""));
+  return transferOf(env_.transfer).addQuerySaveUploadFileTask(info.fileName.value_or(""), info.proxyUrl.value_or(""));
+}
+
+void UploadRecordDelegate::stepFailed(const std::string& fileName, const std::function<void()>& retry,
+                                      const char* warning) {
+  const auto found = mValidRetryCount_.find(fileName);
+  const std::uint32_t left = found == mValidRetryCount_.end() ? 0 : found->second;
+  if (left == 0) {
+    logLine(LogLevel::kError, "no valid retry count for use, stop retry");
+    if (found != mValidRetryCount_.end()) found->second = 0;
+    signalUploadFailed_.emit(fileName);
+    return;
+  }
+  logLine(LogLevel::kWarning, "{}", warning);
+  retry();
+  mValidRetryCount_[fileName] = left - 1;
+}
+
+// ---- the screens' operations
+
+bool UploadRecordDelegate::uploadChannelRecord(const std::string& path) {
+  Traced traced("uploadChannelRecord");
+  const std::string name = FileService::getFilenameFromPath(path);
+  if (!FileService::isPlainName(name)) {
+    logLine(LogLevel::kError, "no file name in {}", path);
+    return false;
+  }
+  if (env_.files->hasUploadingInfoFile(uid(), name)) return false;
+  const auto size = Utils::getFileSize(path);
+  // The record keeps the length in 32 bits; an empty file has nothing to upload.
+  if (!size || *size == 0 || *size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    logLine(LogLevel::kError, "cannot upload {}: length {}", path, size ? std::to_string(*size) : "unknown");
+    return false;
+  }
+  UploadingInfoCoder info;
+  info.lastUploadingTs = static_cast<std::int32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(env_.loop->clock()->wallNow().time_since_epoch()).count());
+  info.proxyUrl = std::string();
+  info.fileSize = static_cast<std::int32_t>(*size);
+  info.fileName = name;
+  const auto target = uploadingPath(name);
+  if (!Utils::renameFile(path, target)) {
+    logLine(LogLevel::kError, "rename from {} to {} failed!", path, target.string());
+    return false;
+  }
+  store(info);
+  querySingerPhoto(name);
+  resetCount(name);
+  return true;
+}
+
+void UploadRecordDelegate::continueUpload(const std::string& fileName) {
+  Traced traced("continueUpload");
+  auto info = record(fileName);
+  if (!info) {
+    logLine(LogLevel::kError, "UploadingInfoCoder for {} not exist!!", fileName);
+    uploadChannelRecord(fileName);
+    return;
+  }
+  if (info->proxyUrl && !info->proxyUrl->empty()) {
+    queueProgressQuery(*info);
+  } else {
+    logLine(LogLevel::kInfo, "No proxyUrl found! start upload directly for fileName:{}", fileName);
+    if (offsetOf(*info) < currentLength(fileName))
+      doNextUploadChunk(fileName);
+    else
+      querySave(*info);
+  }
+  resetCount(fileName);
+  signalStartUpload_.emit(fileName);
+}
+
+void UploadRecordDelegate::startUploadingUnfinished() {
+  Traced traced("startUploadingUnfinished");
+  for (const std::string& name : env_.files->getUploadingFiles(uid()).value_or(std::vector<std::string>{})) {
+    const auto meta = env_.files->getRecordingMetaInfo(name);
+    if (meta && meta->performerCardUrl && !meta->performerCardUrl->empty()) {
+      if (name.front() != '.' && name != "meta") continueUpload(name);
+    } else {
+      querySingerPhoto(name);
+    }
+  }
+}
+
+float UploadRecordDelegate::queryUPloadFileProgress(const std::string& path) const {
+  const auto info = env_.files->getUploadingInfoCoder(uid(), FileService::getFilenameFromPath(path));
+  if (!info || info->fileSize == 0) return 0;
+  return static_cast<float>(static_cast<double>(offsetOf(*info)) * 100.0 / info->fileSize);
+}
+
+std::int32_t UploadRecordDelegate::queryUploadStatus(const std::string& path) const {
+  const auto found = mValidRetryCount_.find(FileService::getFilenameFromPath(path));
+  if (found == mValidRetryCount_.end()) return -1;
+  return found->second > 0 ? 0 : 1;
+}
+
+std::uint32_t UploadRecordDelegate::queryUploadFailCount() const {
+  std::uint32_t failed = 0;
+  for (const auto& [name, count] : mValidRetryCount_) failed += count == 0 ? 1 : 0;
+  return failed;
+}
+
+std::uint32_t UploadRecordDelegate::queryUploadingCount() const {
+  std::uint32_t running = 0;
+  for (const auto& [name, count] : mValidRetryCount_)
+    running += count > 0 && env_.files->getRecordingMetaInfo(name) ? 1 : 0;
+  return running;
+}
+
+// ---- performer photos
+
+void UploadRecordDelegate::querySingerPhoto(const std::string& fileName) {
+  logLine(LogLevel::kDebug, "query singer photo for {}", fileName);
+  const auto meta = env_.files->getRecordingMetaInfo(fileName);
+  const std::vector<std::int32_t> performers =
+      meta && meta->performer_list ? *meta->performer_list : std::vector<std::int32_t>{};
+  if (auto soc = env_.soc.lock()) soc->querySingerPhoto(performers, fileName);
+  ++mQueriedSingerPhotoFileNames_[fileName];
+  performLater(kSingerPhotoTimeout, "photo:" + fileName,
+               [fileName](UploadRecordDelegate& self) { self.onQuerySingerPhotoTimeOut(fileName); });
+}
+
+void UploadRecordDelegate::onQuerySingerPhotoTimeOut(const std::string& fileName) {
+  const auto found = mQueriedSingerPhotoFileNames_.find(fileName);
+  if (found != mQueriedSingerPhotoFileNames_.end() && found->second >= kMaxSingerPhotoQueries) {
+    // The photo is a decoration: an upload does not wait for it for ever.
+    logLine(LogLevel::kWarning, "no singer photo for {} after {} queries, upload without it", fileName, found->second);
+    mQueriedSingerPhotoFileNames_.erase(found);
+    doNextUploadChunk(fileName);
+    return;
+  }
+  querySingerPhoto(fileName);
+}
+
+void UploadRecordDelegate::onSingerPhotoAck(const std::string& context, const pb::SingerPhotoAck& ack) {
+  Traced traced("onSingerPhotoAck");
+  const std::string& fileName = context;
+  if (mQueriedSingerPhotoFileNames_.erase(fileName) > 0) {
+    logLine(LogLevel::kDebug, "try cancel previous perform request");
+    env_.loop->cancel(this, "photo:" + fileName);
+    logLine(LogLevel::kDebug, "cancel success");
+  }
+  if (auto meta = env_.files->getRecordingMetaInfo(fileName); meta && meta->performer_list) {
+    bool found = false;
+    for (const std::int32_t performer : *meta->performer_list) {
+      for (const auto& singer : ack.singnerlist()) {
+        if (static_cast<std::int32_t>(singer.uid()) != performer) continue;
+        logLine(LogLevel::kDebug, "performer card url found!!!");
+        meta->performerCardUrl = singer.photourl();
+        env_.files->saveRecordingMetaInfo(*meta, fileName);
+        found = true;
+        break;
+      }
+      if (found) break;
+    }
+  }
+  doNextUploadChunk(fileName);
+}
+
+// ---- chunks
+
+void UploadRecordDelegate::doNextUploadChunk(const std::string& fileName) {
+  Traced traced("doNextUploadChunk");
+  logLine(LogLevel::kDebug, "fileName:{}", fileName);
+  const auto info = record(fileName);
+  if (!info) {
+    logLine(LogLevel::kError, "no UploadingInfoCoder found!!!!");
+    return;
+  }
+  if (offsetOf(*info) < currentLength(fileName))
+    queueChunk(*info);
+  else
+    logLine(LogLevel::kWarning, "all data has been uploaded!!!!");
+}
+
+void UploadRecordDelegate::uploadRecordChunkFinished(const Value& result) {
+  Traced traced("uploadRecordChunkFinished");
+  const std::string fileName = FileService::getFilenameFromPath(textOf(result, "key_upload_filename"));
+  bool ok = textOf(result, "key_result") == "result_ok";
+  std::int64_t block = -1;
+  if (ok) {
+    const auto index = result.find("key_block_index");
+    if (index != result.end() && index->is_number_integer()) block = index->get<std::int64_t>();
+  }
+  auto info = record(fileName);
+  if (!info) {
+    logLine(LogLevel::kError, "no UploadingInfoCoder found!!!!");
+    return;
+  }
+  logLine(LogLevel::kDebug, "upload record {} with chunkindex {} result:{}", fileName, info->chunkIndex, ok ? 1 : 0);
+  if (ok && (block < 0 || !isChunkIndexValid(*info, block + 1))) {
+    // A chunk number past the end would skip the file's rest or point nowhere: the chunk failed.
+    logLine(LogLevel::kError, "upload server named chunk {} of {}, which has no such chunk", block, fileName);
+    ok = false;
+  }
+  if (ok) {
+    resetCount(fileName);
+    info->proxyUrl = textOf(result, "key_using_upload_proxy");
+    info->chunkIndex = static_cast<std::int32_t>(block + 1);
+    logLine(LogLevel::kDebug, "info.chunkIndex:{}", info->chunkIndex);
+    const std::int32_t percent = percentOf(*info);
+    signalChannelRecordUploadProgress_.emit(fileName, percent);
+    store(*info);
+    doNextUploadChunk(fileName);
+  } else {
+    const std::string warning = fmt::format("upload record {} with chunkindex {} failed! retry later after {}",
+                                            fileName, info->chunkIndex, kRetryDelay.count());
+    stepFailed(
+        fileName,
+        [this, &fileName] {
+          performLater(kRetryDelay, "retry:" + fileName,
+                       [fileName](UploadRecordDelegate& self) { self.doNextUploadChunk(fileName); });
+        },
+        warning.c_str());
+  }
+  if (offsetOf(*info) >= currentLength(fileName)) saveUploadFile(*info);
+}
+
+// ---- progress and save
+
+void UploadRecordDelegate::getUploadProgress(const UploadingInfoCoder& info) { queueProgressQuery(info); }
+
+void UploadRecordDelegate::saveUploadFile(const UploadingInfoCoder& info) { querySave(info); }
+
+void UploadRecordDelegate::queryFailed(const std::string& fileName, QueryStep again, const char* warning) {
+  stepFailed(
+      fileName,
+      [this, &fileName, again] {
+        performLater(kRetryDelay, "retry:" + fileName, [fileName, again](UploadRecordDelegate& self) {
+          if (auto record = self.record(fileName)) (self.*again)(*record);
+        });
+      },
+      warning);
+}
+
+std::optional<UploadRecordDelegate::QueryAnswer> UploadRecordDelegate::answerOf(const Value& task, QueryStep again,
+                                                                                const char* warning,
+                                                                                std::string_view word) {
+  QueryAnswer answer;
+  answer.fileName = textOf(task, "mFileName");
+  const std::string text = textOf(task, "mResponseStr");
+  const bool success = task.is_object() && task.value("mSuccessed", false);
+  auto info = record(answer.fileName);
+  if (!info) {
+    logLine(LogLevel::kError, "UploadingInfoCoder not found");
+    return std::nullopt;
+  }
+  answer.info = std::move(*info);
+  if (!success) {
+    queryFailed(answer.fileName, again, warning);
+    return std::nullopt;
+  }
+  if (text.rfind(word, 0) != 0) {
+    logLine(LogLevel::kError, "no valid {} found!!!", word);
+    return std::nullopt;
+  }
+  // "progress" or "recpath" without the colon and what follows it tells nothing: the step failed.
+  if (text.size() <= word.size() || text[word.size()] != ':') {
+    queryFailed(answer.fileName, again, warning);
+    return std::nullopt;
+  }
+  answer.rest = text.substr(word.size() + 1);
+  return answer;
+}
+
+void UploadRecordDelegate::queryUploadFileProgressFinished(const Value& task) {
+  Traced traced("queryUploadFileProgressFinished");
+  constexpr const char* kWarning = "query upload file progress failed!!! retry later";
+  auto answer = answerOf(task, &UploadRecordDelegate::getUploadProgress, kWarning, "progress");
+  if (!answer) return;
+  const std::string& fileName = answer->fileName;
+  UploadingInfoCoder& info = answer->info;
+  if (answer->rest != "done") {
+    const std::int64_t next = progressNumber(answer->rest);
+    if (!isChunkIndexValid(info, next)) {
+      logLine(LogLevel::kError, "upload server named chunk {} of {}, which has no such chunk", next, fileName);
+      return queryFailed(fileName, &UploadRecordDelegate::getUploadProgress, kWarning);
+    }
+    info.chunkIndex = static_cast<std::int32_t>(next);
+    store(info);
+  }
+  resetCount(fileName);
+  std::int32_t percent = 100;
+  if (offsetOf(info) < info.fileSize) {
+    percent = percentOf(info);
+    doNextUploadChunk(fileName);
+  } else {
+    saveUploadFile(info);
+  }
+  logLine(LogLevel::kDebug, "upload progress for {} is {}", fileName, percent);
+  signalChannelRecordUploadProgress_.emit(fileName, percent);
+}
+
+void UploadRecordDelegate::querySaveUploadFileFinished(const Value& task) {
+  Traced traced("querySaveUploadFileFinished");
+  constexpr const char* kWarning = "query save upload file failed!!! retry later";
+  auto answer = answerOf(task, &UploadRecordDelegate::saveUploadFile, kWarning, "recpath");
+  if (!answer) return;
+  const std::string& fileName = answer->fileName;
+  const std::string& url = answer->rest;
+  // The uploaded file takes the last part of the address, which must be one plain name: the
+  // address never chooses a folder, and the move never replaces a file.
+  const std::string uploadedName = FileService::getFilenameFromPath(url);
+  if (!FileService::isPlainName(uploadedName) || uploadedName.front() == '.') {
+    logLine(LogLevel::kError, "recpath {} names no file, upload of {} not finished", url, fileName);
+    return queryFailed(fileName, &UploadRecordDelegate::saveUploadFile, kWarning);
+  }
+  mValidRetryCount_.erase(fileName);
+  auto meta = env_.files->getRecordingMetaInfo(uploadingPath(fileName));
+  if (!meta) {
+    logLine(LogLevel::kError, "RecordingInfoCoder not found");
+    return;
+  }
+  if (!env_.files->localAudioFileUploadOkForUser(uid(), fileName, uploadedName)) {
+    // The file stays in the uploading folder with its record: nothing is lost, the user may retry.
+    logLine(LogLevel::kError, "cannot move {} to the uploaded folder as {}", fileName, uploadedName);
+    mValidRetryCount_[fileName] = 0;
+    signalUploadFailed_.emit(fileName);
+    return;
+  }
+  meta->recordingUrl = url;
+  env_.files->saveRecordingMetaInfo(*meta, uploadedName);
+  if (uploadedName != fileName) env_.files->removeRecordingMetaInfo(fileName);
+  if (auto soc = env_.soc.lock()) soc->sendUnpublishedRecords();
+  env_.files->removeUploadingInfoCoder(uid(), fileName);
+}
+
+// ---- network changes
+
+void UploadRecordDelegate::reachabilityChanged(int status) {
+  if (status == kReachableViaWiFi) {
+    const std::uint32_t maximum = getMaxRetryCount();
+    std::vector<std::string> names;
+    for (const auto& [name, count] : mValidRetryCount_) names.push_back(name);
+    for (const std::string& name : names) {
+      const auto found = mValidRetryCount_.find(name);
+      if (found == mValidRetryCount_.end()) continue;
+      if (found->second == 0) continueUpload(name);
+      mValidRetryCount_[name] = maximum;
+    }
+  } else if (status == kReachableViaWWAN) {
+    const std::uint32_t maximum = getMaxRetryCount();
+    for (auto& [name, count] : mValidRetryCount_) count = std::min(count, maximum);
+  }
+}
+
+}  // namespace zorva

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "foundation/signals/Signal.h"
+#include "platform/RunLoop.h"
+#include "platform/Value.h"
+#include "protocol/recordings/RecordingsSocial.pb.h"
+#include "recordings/FileService.h"
+#include "service/incoming/IncomingPorts.h"
+
+namespace zorva {
+
+class NetworkTaskMgr2;
+class SocBiz;
+
+class SignalChannelRecordUploaded : public SignalKind<SignalChannelRecordUploaded, std::string, std::string> {
+ public:
+  using SignalKind::SignalKind;
+};
+// file name, percent 0..100
+class SignalChannelRecordUploadProgress
+    : public SignalKind<SignalChannelRecordUploadProgress, std::string, std::int32_t> {
+ public:
+  using SignalKind::SignalKind;
+};
+// file name
+class SignalStartUpload : public SignalKind<SignalStartUpload, std::string> {
+ public:
+  using SignalKind::SignalKind;
+};
+class SignalUploadFailed : public SignalKind<SignalUploadFailed, std::string> {
+ public:
+  using SignalKind::SignalKind;
+};
+
+// Uploads finished local recordings to the recordings upload service in chunks of 102400 bytes:
+// first the performers' photo address for the meta record, then the chunks one after the other,
+// then the save query; the file and its meta record then move to the uploaded folder and the
+// recording is handed to publishing. The upload-state record on disk lets an upload go on after a
+// failure, a network change or a restart; the retry budget lives in memory.
+//
+// Everything runs on the main loop: the transfer manager's results arrive there as notifications,
+// the photo answer as a signal delivery, and every wait is a delayed perform on the loop's clock.
+class UploadRecordDelegate : public UploadRecordDelegatePort,
+                             public std::enable_shared_from_this<UploadRecordDelegate> {
+ public:
+  static constexpr std::int32_t kChunkSize = UploadingInfoCoder::kChunkSize;
+  static constexpr auto kRetryDelay = std::chrono::seconds(10);
+  static constexpr auto kSingerPhotoTimeout = std::chrono::seconds(5);
+  // Photo queries sent for one file before the upload goes on without the photo.
+  static constexpr int kMaxSingerPhotoQueries = 3;
+  static constexpr std::uint32_t kWifiRetryCount = 4294967295u;
+  static constexpr std::uint32_t kCellularRetryCount = 3;
+
+  struct Environment {
+    std::shared_ptr<FileService> files;
+    // Not owned: the request service keeps the delegate (SocBiz::setUploads).
+    std::weak_ptr<SocBiz> soc;
+    RunLoop* loop = nullptr;
+    // The signed-in user's uid: the folders of the upload.
+    std::function<std::int32_t()> myUid;
+    // 1 when the service link last connected over Wi-Fi.
+    std::function<int()> netMediaType;
+    // The shared manager when null.
+    NetworkTaskMgr2* transfer = nullptr;
+  };
+
+  // Connects to the photo answers and observes the transfer results and reachability changes.
+  static std::shared_ptr<UploadRecordDelegate> create(Environment environment);
+  ~UploadRecordDelegate() override;
+  UploadRecordDelegate(const UploadRecordDelegate&) = delete;
+  UploadRecordDelegate& operator=(const UploadRecordDelegate&) = delete;
+
+  // The delegate of the running client, while its request service lives.
+  static std::shared_ptr<UploadRecordDelegate> shared();
+  static void setShared(const std::shared_ptr<UploadRecordDelegate>& delegate);
+
+  // ---- for the screens
+  // Starts the upload of a finished recording; false when its upload exists already, the file is
+  // empty or too large, or it cannot be moved to the uploading folder.
+  bool uploadChannelRecord(const std::string& path);
+  void continueUpload(const std::string& fileName);
+  void startUploadingUnfinished() override;
+  float queryUPloadFileProgress(const std::string& path) const;
+  // -1 not tracked in this run, 0 under way, 1 failed.
+  std::int32_t queryUploadStatus(const std::string& path) const;
+  std::uint32_t queryUploadFailCount() const;
+  std::uint32_t queryUploadingCount() const;
+
+  SignalChannelRecordUploaded& signalChannelRecordUploaded() { return signalChannelRecordUploaded_; }
+  SignalChannelRecordUploadProgress& signalChannelRecordUploadProgress() { return signalChannelRecordUploadProgress_; }
+  SignalStartUpload& signalStartUpload() { return signalStartUpload_; }
+  SignalUploadFailed& signalUploadFailed() { return signalUploadFailed_; }
+
+  // ---- results (the notification handlers call these)
+  void uploadRecordChunkFinished(const Value& result);
+  void queryUploadFileProgressFinished(const Value& task);
+  void querySaveUploadFileFinished(const Value& task);
+  // The new status of the reporting reachability: 1 Wi-Fi, 2 cellular.
+  void reachabilityChanged(int status);
+
+  // ---- internal steps
+  void doNextUploadChunk(const std::string& fileName);
+  void getUploadProgress(const UploadingInfoCoder& info);
+  void saveUploadFile(const UploadingInfoCoder& info);
+  void onSingerPhotoAck(const std::string& context, const pb::SingerPhotoAck& ack);
+  void onQuerySingerPhotoTimeOut(const std::string& fileName);
+  std::uint32_t getMaxRetryCount() const;
+
+ private:
+  explicit UploadRecordDelegate(Environment environment);
+  void observe();
+
+  std::int32_t uid() const { return env_.myUid(); }
+  FileService::Path uploadingPath(const std::string& fileName) const;
+  // The record of the file; one that cannot be read while the file waits in the uploading folder
+  // is made again from the file (the upload starts over) instead of stranding the file.
+  std::optional<UploadingInfoCoder> record(const std::string& fileName);
+  void store(const UploadingInfoCoder& info);
+  std::int64_t currentLength(const std::string& fileName) const;
+  // Whether k can be the next chunk of the file: 0 up to one past its last chunk.
+  bool isChunkIndexValid(const UploadingInfoCoder& info, std::int64_t index) const;
+  static std::int32_t percentOf(const UploadingInfoCoder& info);
+
+  void querySingerPhoto(const std::string& fileName);
+  // A failed step: retries it after kRetryDelay while the budget lasts, else reports the failure.
+  void stepFailed(const std::string& fileName, const std::function<void()>& retry, const char* warning);
+  void resetCount(const std::string& fileName) { mValidRetryCount_[fileName] = getMaxRetryCount(); }
+  void performLater(std::chrono::seconds delay, const std::string& action, std::function<void(UploadRecordDelegate&)> step);
+
+  // A query answer that arrived well: its file, record and the text after "<word>:". Nothing when
+  // the answer was handled already (no record, a failure retried or reported, a foreign text).
+  using QueryStep = void (UploadRecordDelegate::*)(const UploadingInfoCoder&);
+  struct QueryAnswer {
+    std::string fileName;
+    UploadingInfoCoder info;
+    std::string rest;
+  };
+  std::optional<QueryAnswer> answerOf(const Value& task, QueryStep again, const char* warning, std::string_view word);
+  void queryFailed(const std::string& fileName, QueryStep again, const char* warning);
+
+  bool queueChunk(const UploadingInfoCoder& info);
+  bool queueProgressQuery(const UploadingInfoCoder& info);
+  bool querySave(const UploadingInfoCoder& info);
+
+  Environment env_;
+  SignalChannelRecordUploaded signalChannelRecordUploaded_{"signalUploadRecord"};
+  SignalChannelRecordUploadProgress signalChannelRecordUploadProgress_{"signalUploadRecord"};
+  SignalStartUpload signalStartUpload_{"signalStartUpload"};
+  SignalUploadFailed signalUploadFailed_{"signalUploadFailed"};
+
+  // Files tracked in this run: retries left (0: failed).
+  std::map<std::string, std::uint32_t> mValidRetryCount_;
+  // Files whose photo query is outstanding, with the queries sent so far.
+  std::map<std::string, int> mQueriedSingerPhotoFileNames_;
+};
+
+}  // namespace zorva

@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/transfer/NetworkTaskMgr2.h"
+#include "recordings/SocSignals.h"
+#include "recordings/UploadRecordDelegate.h"
+#include "tests/foundation/transfer/TransferFakes.h"
+#include "tests/recordings/RecordingsTestSupport.h"
+#include "tools/uploadpeer/UploadPeer.h"
+
+namespace zorva::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = uploadpeer::UploadPeer::Kind;
+using Reply = uploadpeer::UploadPeer::Reply;
+
+constexpr std::int32_t kMe = 77;
+constexpr std::int32_t kPerformer = 10001;
+
+std::string recordingBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  return bytes;
+}
+
+// Keeps every delivery of a delegate's signal.
+template <class... Args>
+struct Heard : std::enable_shared_from_this<Heard<Args...>> {
+  void on(const Args&... args) { got.emplace_back(args...); }
+  std::vector<std::tuple<Args...>> got;
+};
+
+// The upload delegate of user 77 on a manual clock, with the real transfer manager sending to the
+// embedded world's upload service on a loopback HTTP server, and a request service recording what
+// it sends on the service link.
+class UploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunLoop::setMain(&loop);
+    loop.bindToCurrentThread();
+    TransferSettings::setShared(std::make_shared<const TransferSettings>(TransferSettings::defaults()));
+    MyInfoPort::setShared(info);
+    peer.install(server.server());
+    server.start();
+    info->recordUpload = {server.url(uploadpeer::UploadPeer::kPath)};
+    FileService::Environment env;
+    env.documents = dir.path() / "client";
+    env.myUid = [] { return kMe; };
+    env.clock = clock;
+    files = std::make_shared<FileService>(env);
+    soc = SocBiz::create(host, loop, files);
+    loop.runUntilIdle();
+    host->sent.clear();
+    startRun();
+  }
+  void TearDown() override {
+    peer.setOverride({});
+    loop.runUntil([&] { return manager->pendingTaskCount() == 0; }, std::chrono::seconds(20));
+    loop.runUntilIdle();
+    delegate.reset();
+    manager.reset();
+    server.stop();
+    MyInfoPort::setShared(nullptr);
+    TransferSettings::setShared(nullptr);
+    RunLoop::setMain(nullptr);
+  }
+
+  // A run of the program: a delegate with nothing tracked in memory.
+  void startRun() {
+    UploadRecordDelegate::Environment env;
+    env.files = files;
+    env.soc = soc;
+    env.loop = &loop;
+    env.myUid = [] { return kMe; };
+    env.netMediaType = [this] { return netType.load(); };
+    env.transfer = manager.get();
+    delegate = UploadRecordDelegate::create(env);
+    progress = std::make_shared<Heard<std::string, std::int32_t>>();
+    failed = std::make_shared<Heard<std::string>>();
+    started = std::make_shared<Heard<std::string>>();
+    delegate->signalChannelRecordUploadProgress().connect(progress, &Heard<std::string, std::int32_t>::on);
+    delegate->signalUploadFailed().connect(failed, &Heard<std::string>::on);
+    delegate->signalStartUpload().connect(started, &Heard<std::string>::on);
+  }
+  // The program ends: what runs is dropped, what is on disk stays.
+  void cutOff() {
+    loop.runUntil([&] { return manager->pendingTaskCount() == 0; }, std::chrono::seconds(20));
+    delegate.reset();
+    loop.runUntilIdle();
+  }
+
+  // A finished take in the unpublished folder with its meta record.
+  fs::path take(const std::string& name, const std::string& bytes) {
+    const fs::path file = files->getUnpublishedDir(kMe) / name;
+    writeWholeFile(file, bytes);
+    RecordingInfoCoder meta;
+    meta.title = "take";
+    meta.createTime = 1600000000;
+    meta.performer_list = std::vector<std::int32_t>{kPerformer};
+    files->saveRecordingMetaInfo(meta, file);
+    return file;
+  }
+  void answerPhoto(const std::string& name) {
+    pb::SingerPhotoAck ack;
+    auto* singer = ack.add_singnerlist();
+    singer->set_uid(kPerformer);
+    singer->set_photourl("http://cards/10001.png");
+    SignalSocSingerPhotoAck::defaultInstance().emit(name, ack);
+  }
+  // Runs the loop until the transfers have gone quiet (every result handled).
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      loop.runUntil([&] { return manager->pendingTaskCount() == 0; }, std::chrono::seconds(20));
+      loop.runUntilIdle();
+    }
+  }
+  void advance(std::chrono::seconds step) {
+    clock->advance(step);
+    loop.runUntilIdle();
+    settle();
+  }
+  bool finished(const std::string& name) { return !files->hasUploadingInfoFile(kMe, name); }
+  std::vector<std::int32_t> percents() const {
+    std::vector<std::int32_t> out;
+    for (const auto& [name, percent] : progress->got) out.push_back(percent);
+    return out;
+  }
+  std::vector<std::int32_t> sentUris() const { return host->uris(); }
+
+  TempDir dir;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+  std::shared_ptr<FakeMyInfo> info = std::make_shared<FakeMyInfo>();
+  LoopbackHttpServer server;
+  uploadpeer::UploadPeer peer{dir.path() / "server"};
+  std::shared_ptr<FileService> files;
+  std::shared_ptr<SocBiz> soc;
+  std::atomic<int> netType{2};
+  std::unique_ptr<NetworkTaskMgr2> manager = std::make_unique<NetworkTaskMgr2>();
+  std::shared_ptr<UploadRecordDelegate> delegate;
+  std::shared_ptr<Heard<std::string, std::int32_t>> progress;
+  std::shared_ptr<Heard<std::string>> failed;
+  std::shared_ptr<Heard<std::string>> started;
+};
+
+// The whole road: photo query, chunks, save, move, publish; the service gets the file byte for byte.
+TEST_F(UploadTest, AFileIsSentInChunksSavedMovedAndHandedToPublishing) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::int32_t> percents;  // empty: only the last is checked
+  };
+  for (const Case& c : {Case{250000, {40, 81, 100}}, Case{1 << 20, {}}}) {
+    SCOPED_TRACE(c.size);
+    const std::string name = "5_" + std::to_string(c.size) + ".rec";
+    const std::string bytes = recordingBytes(c.size);
+    progress->got.clear();
+    host->sent.clear();
+    const auto chunksBefore = peer.callCount(Kind::kChunk);
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+    EXPECT_FALSE(delegate->uploadChannelRecord((files->getUploadingDir(kMe) / name).string()));  // its record exists
+    EXPECT_TRUE(fs::exists(files->getUploadingDir(kMe) / name));
+    EXPECT_EQ(delegate->queryUploadStatus(name), 0);
+    ASSERT_EQ(sentUris(), std::vector<std::int32_t>{47});
+    EXPECT_EQ(host->sent[0].context(), name);
+    EXPECT_EQ(host->sent[0].singerphotoreq().uidlist(0), static_cast<std::uint32_t>(kPerformer));
+    settle();
+    EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);  // nothing before the photo answer
+
+    answerPhoto(name);
+    loop.runUntilIdle();
+    settle();
+    ASSERT_TRUE(finished(name));
+    const std::size_t chunks = (c.size + 102399) / 102400;
+    EXPECT_EQ(peer.callCount(Kind::kChunk) - chunksBefore, chunks);
+    if (!c.percents.empty()) {
+      EXPECT_EQ(percents(), c.percents);
+    }
+    EXPECT_EQ(percents().back(), 100);
+
+    // Saved: the meta record carries the address and the photo, under the uploaded file's name.
+    const auto meta = [&]() -> std::optional<RecordingInfoCoder> {
+      for (const auto& entry : fs::directory_iterator(files->getUploadedDir(kMe))) {
+        auto found = files->getRecordingMetaInfo(entry.path().filename().string());
+        if (found && found->recordingUrl && found->recordingUrl->ends_with(entry.path().filename().string()) &&
+            test::readWholeFile(entry.path()) == bytes)
+          return found;
+      }
+      return std::nullopt;
+    }();
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_EQ(peer.savedRecording(*meta->recordingUrl), bytes);
+    EXPECT_EQ(meta->performerCardUrl, "http://cards/10001.png");
+    EXPECT_FALSE(files->hasRecordingMetaFile(name));  // the old name's meta record went with the file
+    EXPECT_FALSE(fs::exists(files->getUploadingDir(kMe) / name));
+    EXPECT_EQ(delegate->queryUploadStatus(name), -1);
+
+    // Handed to publishing: the publish request for the saved address, and its resend timer.
+    loop.runUntilIdle();
+    bool published = false;
+    for (const pb::ZSoc& sent : host->sent)
+      published |= sent.uri() == 7 && sent.recordingpublishreq().info().recordingurl() == *meta->recordingUrl;
+    EXPECT_TRUE(published);
+    EXPECT_TRUE(soc->publishTimerRunning());
+    soc->stopPublishTimer();
+    fs::remove(files->getUploadedDir(kMe) / FileService::getFilenameFromPath(*meta->recordingUrl));
+  }
+}
+
+// A program cut off mid-upload goes on at the next run from where the service stands: through the
+// progress query once a proxy took chunks, from the stored index otherwise. The name needs escaping
+// in the queries; a wrong name would make the service answer 0 and the chunks go again.
+TEST_F(UploadTest, AnUploadCutOffResumesAtTheNextRun) {
+  struct Case {
+    const char* what;
+    bool photoKnown;  // the meta record has the card: resumed at once through the progress query
+  };
+  for (const Case& c : {Case{"after a photo answer", true}, Case{"photo still missing", false}}) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("take 1&f=x") + (c.photoKnown ? "a" : "b") + ".rec";
+    const std::string bytes = recordingBytes(1 << 20);
+    const auto chunksBefore = peer.callCount(Kind::kChunk);
+    // Chunk 4 never gets through in this run.
+    peer.setOverride([](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+      if (call.kind == Kind::kChunk && call.block == 4) return Reply{503, "busy"};
+      return std::nullopt;
+    });
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+    if (c.photoKnown) {
+      answerPhoto(name);
+    } else {
+      // Without a photo answer the upload goes on after the bounded photo step.
+      for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) advance(std::chrono::seconds(5));
+    }
+    loop.runUntilIdle();
+    settle();
+    ASSERT_EQ(peer.chunksOf(name), (std::vector<std::int64_t>{0, 1, 2, 3}));
+    ASSERT_EQ(files->getUploadingInfoCoder(kMe, name)->chunkIndex, 4);
+    cutOff();
+
+    peer.setOverride({});
+    startRun();
+    const auto progressQueries = peer.callCount(Kind::kProgress);
+    delegate->startUploadingUnfinished();
+    if (!c.photoKnown) answerPhoto(name);
+    loop.runUntilIdle();
+    settle();
+    ASSERT_TRUE(finished(name));
+    EXPECT_EQ(peer.callCount(Kind::kProgress) - progressQueries, c.photoKnown ? 1u : 0u);
+    if (c.photoKnown) {
+      EXPECT_EQ(started->got, (std::vector<std::tuple<std::string>>{{name}}));
+    }
+    // Chunks 0-3 once, chunk 4 refused once, then 4-10 once each.
+    EXPECT_EQ(peer.callCount(Kind::kChunk) - chunksBefore, 4u + 1u + 7u);
+    EXPECT_EQ(percents().back(), 100);
+    soc->stopPublishTimer();
+  }
+}
+
+// Failures in a row stop an upload on a cellular link after the first try and three retries, 10 s
+// apart; a success in between gives the full budget back; on Wi-Fi it keeps going.
+TEST_F(UploadTest, RetryBudgetDependsOnTheLinkAndResetsOnSuccess) {
+  struct Case {
+    const char* what;
+    int netType;
+    std::set<std::int64_t> failingTries;  // the chunk tries (counted from 1) answered 503
+    bool gaveUp;
+    std::size_t tries;  // chunk tries until the end
+  };
+  const std::vector<Case> cases = {
+      {"cellular, four in a row", 2, {1, 2, 3, 4, 5, 6}, true, 4},
+      {"cellular, three then a success", 2, {1, 2, 3, 5, 6, 7}, false, 3 + 1 + 3 + 2},
+      {"wifi, six in a row", 1, {1, 2, 3, 4, 5, 6}, false, 6 + 3},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    netType = c.netType;
+    failed->got.clear();
+    const std::string name = "7_" + std::to_string(++round) + ".rec";
+    auto tries = std::make_shared<std::atomic<std::int64_t>>(0);
+    peer.setOverride([tries, failing = c.failingTries](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+      if (call.kind != Kind::kChunk) return std::nullopt;
+      if (failing.count(++*tries)) return Reply{503, "busy"};
+      return std::nullopt;
+    });
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, recordingBytes(250000)).string()));
+    answerPhoto(name);
+    loop.runUntilIdle();
+    settle();
+    for (int wait = 0; wait < 12 && !finished(name) && failed->got.empty(); ++wait)
+      advance(UploadRecordDelegate::kRetryDelay);
+    EXPECT_EQ(static_cast<std::size_t>(tries->load()), c.tries);
+    if (c.gaveUp) {
+      EXPECT_EQ(failed->got, (std::vector<std::tuple<std::string>>{{name}}));
+      EXPECT_EQ(delegate->queryUploadStatus(name), 1);
+      EXPECT_EQ(delegate->queryUploadFailCount(), 1u);
+      EXPECT_TRUE(fs::exists(files->getUploadingDir(kMe) / name));
+      // Wi-Fi comes up: the failed upload starts again and finishes.
+      peer.setOverride({});
+      netType = 1;
+      delegate->reachabilityChanged(1);
+      loop.runUntilIdle();
+      settle();
+      EXPECT_EQ(started->got.back(), std::tuple<std::string>{name});
+    } else {
+      EXPECT_TRUE(failed->got.empty());
+    }
+    EXPECT_TRUE(finished(name));
+    EXPECT_EQ(delegate->queryUploadFailCount(), 0u);
+    peer.setOverride({});
+    soc->stopPublishTimer();
+  }
+}
+
+// Chunk numbers and progress answers that point before the file or past its end are refused like a
+// failed step: nothing outside the file is asked for, the record keeps its place, and the retry
+// budget ends it.
+TEST_F(UploadTest, HostileChunkIndexesAreRefused) {
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"block far past the end", Kind::kChunk, "block:500"},
+      {"block one past the last", Kind::kChunk, "block:3"},
+      {"negative block", Kind::kChunk, "block:-1"},
+      {"block beyond 32 bits", Kind::kChunk, "block:4294967296"},
+      {"progress past the end", Kind::kProgress, "progress:4"},
+      {"negative progress", Kind::kProgress, "progress:-2"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    failed->got.clear();
+    const std::string name = "9_" + std::to_string(++round) + ".rec";
+    const std::string bytes = recordingBytes(250000);  // chunks 0, 1 and 2
+    auto asked = std::make_shared<std::vector<std::int64_t>>();
+    peer.setOverride([asked, c](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+      if (call.kind == Kind::kChunk) asked->push_back(call.block);
+      if (call.kind == c.kind && (c.kind == Kind::kProgress || call.block == 1)) return Reply{200, c.answer};
+      // The resume case: the first two chunks are taken, then the program is cut off.
+      if (c.kind == Kind::kProgress && call.kind == Kind::kChunk && call.block >= 2) return Reply{503, "busy"};
+      return std::nullopt;
+    });
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+    answerPhoto(name);
+    loop.runUntilIdle();
+    settle();
+    if (c.kind == Kind::kProgress) {
+      cutOff();
+      startRun();
+      delegate->continueUpload(name);
+      loop.runUntilIdle();
+      settle();
+    }
+    for (int wait = 0; wait < 6 && failed->got.empty(); ++wait) advance(UploadRecordDelegate::kRetryDelay);
+    EXPECT_EQ(failed->got, (std::vector<std::tuple<std::string>>{{name}}));
+    for (const std::int64_t block : *asked) EXPECT_LE(block, 2);
+    const auto record = files->getUploadingInfoCoder(kMe, name);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_LE(record->chunkIndex, 2);
+    EXPECT_EQ(test::readWholeFile(files->getUploadingDir(kMe) / name), bytes);
+    peer.setOverride({});
+  }
+}
+
+// The save answer's address names the uploaded file only as one plain name, and the move never
+// replaces a file: otherwise the upload stays where it is, with its record, and is reported failed.
+TEST_F(UploadTest, SaveAnswersThatNameNoPlainNewFileMoveNothing) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool occupied;  // a file of that name waits in the uploaded folder already
+  };
+  const std::vector<Case> cases = {
+      {"climbs out", "recpath:/x/..", false},
+      {"ends in a slash", "recpath:/recordings/", false},
+      {"empty", "recpath:", false},
+      {"hidden name", "recpath:/r/.profile", false},
+      {"name taken", "recpath:/r/taken.rec", true},
+  };
+  writeWholeFile(files->getUploadedDir(kMe) / "taken.rec", "older upload");
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    failed->got.clear();
+    const std::string name = "3_" + std::to_string(++round) + ".rec";
+    peer.setOverride([answer = c.answer](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+      if (call.kind == Kind::kSave) return Reply{200, answer};
+      return std::nullopt;
+    });
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, "one small chunk").string()));
+    answerPhoto(name);
+    loop.runUntilIdle();
+    settle();
+    for (int wait = 0; wait < 6 && failed->got.empty(); ++wait) advance(UploadRecordDelegate::kRetryDelay);
+    EXPECT_EQ(failed->got, (std::vector<std::tuple<std::string>>{{name}}));
+    EXPECT_EQ(test::readWholeFile(files->getUploadingDir(kMe) / name), "one small chunk");
+    EXPECT_TRUE(files->getUploadingInfoCoder(kMe, name).has_value());
+    EXPECT_TRUE(files->getRecordingMetaInfo(name).has_value());
+  }
+  EXPECT_EQ(test::readWholeFile(files->getUploadedDir(kMe) / "taken.rec"), "older upload");
+  EXPECT_EQ(FileService::listNames(files->getUploadedDir(kMe))->size(), 1u);
+  EXPECT_EQ(FileService::listNames(files->getLocalRecordRootDir())->size(), 0u);
+  EXPECT_FALSE(soc->publishTimerRunning());
+}
+
+// The photo query repeats every 5 s, a bounded number of times; signed out, nothing goes on the
+// service link, and the upload goes on without the photo either way.
+TEST_F(UploadTest, ThePhotoStepIsBounded) {
+  for (const bool signedIn : {true, false}) {
+    SCOPED_TRACE(signedIn);
+    host->loggedIn = signedIn;
+    host->sent.clear();
+    const std::string name = std::string("4_") + (signedIn ? "in" : "out") + ".rec";
+    const auto chunksBefore = peer.callCount(Kind::kChunk);
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, recordingBytes(1000)).string()));
+    for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) {
+      EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);
+      advance(std::chrono::seconds(5));
+    }
+    const auto uris = sentUris();
+    EXPECT_EQ(std::count(uris.begin(), uris.end(), 47), signedIn ? UploadRecordDelegate::kMaxSingerPhotoQueries : 0);
+    if (!signedIn) {
+      EXPECT_TRUE(uris.empty());
+    }
+    settle();
+    EXPECT_TRUE(finished(name));
+    EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore + 1);
+    soc->stopPublishTimer();
+  }
+}
+
+// An upload-state record that cannot be read does not strand the file: the upload starts over.
+TEST_F(UploadTest, ADamagedUploadRecordStartsTheUploadOver) {
+  const std::string name = "6_1.rec";
+  const std::string bytes = recordingBytes(300000);
+  ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+  cutOff();
+  writeWholeFile(files->getUploadingMetaDir(kMe) / (name + ".uploading"), "garbage");
+  startRun();
+  delegate->startUploadingUnfinished();
+  answerPhoto(name);
+  loop.runUntilIdle();
+  settle();
+  EXPECT_TRUE(finished(name));
+  EXPECT_EQ(peer.chunksOf(name), std::vector<std::int64_t>{});  // joined and cleared by the save
+  soc->stopPublishTimer();
+}
+
+}  // namespace
+}  // namespace zorva::test
