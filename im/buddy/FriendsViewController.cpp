@@ -205,6 +205,7 @@ void FriendsViewController::refreshData() {
 void FriendsViewController::doRefreshData() {
   Utils::log(LogModule::kUserList, LogLevel::kDebug, "into FriendsViewController refreshData");
   refreshTimer_.reset();
+  ++rebuilds_;
   refreshIndicator();
   refreshPlaceHolder();
   refreshSelfNickName();

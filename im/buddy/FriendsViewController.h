@@ -131,6 +131,8 @@ class FriendsViewController : public ui::ViewController,
   ui::Button& loginButton() { return *loginButton_; }
   ui::Button& searchCancelButton() { return *cancelButton_; }
   bool refreshPending() const { return refreshTimer_ != nullptr; }
+  // How many coalesced refreshes have rebuilt the list.
+  int rebuildCount() const { return rebuilds_; }
   OnTopSearchUserCell* onTopSearchUserCell() const { return onTopSearchUserCell_.get(); }
   std::shared_ptr<OnTopSearchUserCell> getSearchFriendCell();
 
@@ -169,6 +171,7 @@ class FriendsViewController : public ui::ViewController,
   std::uint64_t cacheGeneration_ = 1;
   std::uint64_t indexedGeneration_ = 0;
   bool attached_ = false;
+  int rebuilds_ = 0;
 };
 
 }  // namespace im
