@@ -182,7 +182,10 @@ void CustomCell::refreshNameAndPortraitAndMsg() {
   }
   std::shared_ptr<const ui::Image> image;
   bool fetchPortrait = false;
-  if (!info.portraitUrl.empty()) {
+  if (info.uid == static_cast<std::int32_t>(SECY::secyUid())) {
+    // The secretary's portrait is the application's own picture, never downloaded.
+    image = ui::Image::named("icon_common_face_mishu.png");
+  } else if (!info.portraitUrl.empty()) {
     if (!user.iconImage) {
       if (const auto path = Utils::getLocalImageFilePath(info.portraitUrl); path && std::filesystem::exists(*path)) {
         if (auto bytes = files::read(*path)) user.iconImage = std::move(*bytes);

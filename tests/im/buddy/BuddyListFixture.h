@@ -13,6 +13,7 @@
 
 #include "im/buddy/BuddyListHost.h"
 #include "im/buddy/FriendsViewController.h"
+#include "im/buddy/MemoryBuddyListHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/Window.h"
@@ -45,40 +46,18 @@ class BuddyFacade : public ui::test::RecordingFacade {
   }
 };
 
-class FakeBuddyHost : public BuddyListHost {
+class FakeBuddyHost : public MemoryBuddyListHost {
  public:
-  std::shared_ptr<DBTUser_UI> getUserByUID(std::int32_t uid) const override {
-    const auto found = cache.find(uid);
-    return found == cache.end() ? nullptr : found->second;
-  }
-  std::vector<std::shared_ptr<DBTUser_UI>> cachedUsers() const override {
-    std::vector<std::shared_ptr<DBTUser_UI>> all;
-    for (const auto& [uid, user] : cache) all.push_back(user);
-    return all;
-  }
-  void putUser(const std::shared_ptr<DBTUser_UI>& user) override { cache[user->userInfo.uid] = user; }
-  void removeUser(std::int32_t uid) override { cache.erase(uid); }
-  void replaceUsers(const std::vector<std::shared_ptr<DBTUser_UI>>& users) override {
-    cache.clear();
-    for (const auto& user : users) cache[user->userInfo.uid] = user;
-  }
-  std::string loginProgressStatusText() const override { return status; }
-  void setLoginProgressStatusText(const std::string& text) override { status = text; }
-  std::string loginUserName() const override { return "10001"; }
-  std::string loginPassword() const override { return "zorva123"; }
-  std::shared_ptr<DBTUser_UI> loginUser() const override { return me; }
-  void setLoginUserInfo(const DBTUser& user) override {
-    if (me) me->userInfo = user;
+  FakeBuddyHost() {
+    userName = "10001";
+    password = "zorva123";
+    nav = facade.get();
   }
   void saveLoggedInAccount() override { ++saves; }
   bool isTabViewOnTop() const override { return tabOnTop; }
-  SwitchViewPort* navigator() const override { return facade.get(); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
   std::int32_t nowSeconds() const override { return now; }
 
-  std::map<std::int32_t, std::shared_ptr<DBTUser_UI>> cache;
-  std::string status;
-  std::shared_ptr<DBTUser_UI> me;
   int saves = 0;
   bool tabOnTop = true;
   std::shared_ptr<BuddyFacade> facade = std::make_shared<BuddyFacade>();
