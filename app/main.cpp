@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
   }
   bindings.reset();
   accounts.reset();
+  buddyWorld.reset();
   world.reset();
   peers.reset();
   zorva::RunLoop::setMain(nullptr);

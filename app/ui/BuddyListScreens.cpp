@@ -63,6 +63,7 @@ std::shared_ptr<Window> buddyWindow(const std::function<void(im::FriendsViewCont
   screen->model().refreshFriendListFromDB();
   w.demo.applyPresence(w.host);
   screen->model().sortFriendGroups();
+  for (const auto& section : screen->model().groupInfo()) section->resetTitle(w.host);
   for (const auto& section : screen->model().groupInfo()) {
     if (section->groupId != im::kColonySectionId) section->open = true;
   }
@@ -80,7 +81,7 @@ std::vector<NamedScreen> buddyListScreens() {
       {"buddy-search",
        [] {
          return buddyWindow([](im::FriendsViewController& screen) {
-           screen.searchBarInTable().setText("zhang");
+           screen.searchBarInTable().setText("l");
            screen.textFieldValueChanged();
          });
        }},

@@ -63,6 +63,10 @@ void BuddyListModel::copyFriendArray(const std::vector<DBTUser>& records) {
     } else {
       user = DBTUser_UI::getDBTUser_UI(record, std::nullopt, biz_);
     }
+    if (const auto early = earlyStatus_.find(record.uid); early != earlyStatus_.end()) {
+      if (!user->status) user->status = early->second;
+      earlyStatus_.erase(early);
+    }
     fresh.push_back(std::move(user));
   }
   host_.replaceUsers(fresh);

@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "im/buddy/BuddyListHost.h"
 #include "im/buddy/SectionInfo.h"
 #include "platform/ui/TableView.h"
+#include "protocol/messages/profile/Profile.pb.h"
 
 namespace zorva {
 
@@ -61,6 +63,10 @@ class BuddyListModel {
   // Every group from index 2 on sorted.
   void sortFriendGroups();
 
+  // A presence record for a buddy not in the cache yet (it arrived before the list was built): kept
+  // and given to the buddy when the next build caches it.
+  void keepStatus(const pb::UserStatus& status) { earlyStatus_[static_cast<std::int32_t>(status.uid())] = status; }
+
   std::vector<std::shared_ptr<DBTUser_UI>>& getAdditionalFriendArray() { return additionalFriendArray_; }
   std::int32_t getDisplayFriendListCount();
   static std::int32_t getOnTopUserCount() { return 1; }
@@ -91,6 +97,7 @@ class BuddyListModel {
   SectionInfo* commonSection_ = nullptr;
   SectionInfo* colonySection_ = nullptr;
   std::vector<std::shared_ptr<DBTUser_UI>> additionalFriendArray_;
+  std::map<std::int32_t, pb::UserStatus> earlyStatus_;
 };
 
 }  // namespace im

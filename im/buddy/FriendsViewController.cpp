@@ -29,7 +29,8 @@ constexpr std::uint32_t kQueryFlags = 3;
 }  // namespace
 
 FriendsViewController::FriendsViewController(ImBiz& biz, std::shared_ptr<DBCenter> store, BuddyListHost& host)
-    : biz_(biz), store_(store), host_(host), model_(biz, store, host) {
+    : biz_(biz), bizAlive_(biz.weak_from_this()), bizShared_(!bizAlive_.expired()), store_(store), host_(host),
+      model_(biz, store, host) {
   cellContext_.store = store_;
   cellContext_.cache = &host_;
   cellContext_.searchText = [this] { return searchField_ ? searchField_->text() : std::string{}; };
@@ -54,7 +55,7 @@ FriendsViewController::FriendsViewController(ImBiz& biz, std::shared_ptr<DBCente
 
 FriendsViewController::~FriendsViewController() {
   if (refreshTimer_) refreshTimer_->invalidate();
-  if (attached_) biz_.removeListener(this);
+  if (attached_ && (!bizShared_ || !bizAlive_.expired())) biz_.removeListener(this);
   DBTUserUIRegistry::shared().removeDelegate(this);
   Utils::log(LogModule::kUserList, LogLevel::kDebug, "FriendsAndStrangersViewController will dealloc,remove delegate");
   Utils::log(LogModule::kUserList, LogLevel::kDebug, "FriendsViewController dealloc");
@@ -121,7 +122,7 @@ void FriendsViewController::loadView() {
 
   searchBackground_ = std::make_shared<ui::ImageView>(ui::Rect::make(6, kTopBarHeight + 7, 308, 30));
   root->addSubview(searchBackground_);
-  searchField_ = std::make_shared<ui::TextField>(ui::Rect::make(16, kTopBarHeight + 7, 262, 30));
+  searchField_ = std::make_shared<ui::TextField>(ui::Rect::make(26, kTopBarHeight + 7, 252, 30));
   searchField_->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self));
   searchField_->addTarget(self, [weak](ui::Control&) {
     if (auto screen = weak.lock()) screen->textFieldValueChanged();

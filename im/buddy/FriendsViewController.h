@@ -152,6 +152,10 @@ class FriendsViewController : public ui::ViewController,
   std::shared_ptr<SectionInfo> section(int index) const;
 
   ImBiz& biz_;
+  // A core owned by a shared pointer may be gone before the screen (at shutdown): the screen then
+  // leaves its registry alone.
+  std::weak_ptr<ImBiz> bizAlive_;
+  bool bizShared_ = false;
   std::shared_ptr<DBCenter> store_;
   BuddyListHost& host_;
   BuddyListModel model_;

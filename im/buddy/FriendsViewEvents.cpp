@@ -17,7 +17,10 @@ namespace zorva::im {
 void FriendsViewController::buddyStatus(const pb::UserStatus& status, bool change) {
   const auto uid = static_cast<std::int32_t>(status.uid());
   auto user = host_.getUserByUID(uid);
-  if (!user) return;
+  if (!user) {
+    model_.keepStatus(status);
+    return;
+  }
   const bool online = status.imstate() == 0;
   if (online) {
     user->lastLoginTime = 0;
@@ -87,6 +90,9 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
           if (user->userInfo.nickname != record->nickname || user->userInfo.remark != record->remark) user->pinyin.reset();
           user->userInfo = *record;
           ++cacheGeneration_;
+        } else if (record->uid > 9 && store_->IsFriend(record->uid)) {
+          // A buddy whose stored record came only now (after the buddy list): the list takes it in.
+          refreshData();
         }
       }
       if (host_.isTabViewOnTop()) redraw();

@@ -127,7 +127,7 @@ void initFixedContacts(DBCenter& store) {
 // ---- OnTopSearchUserCell
 
 OnTopSearchUserCell::OnTopSearchUserCell(ImBiz& biz, std::shared_ptr<DBCenter> store)
-    : ui::TableViewCell(ui::CellStyle::Default, "OnTopSearchUserCell"), biz_(biz), store_(std::move(store)) {
+    : ui::TableViewCell(ui::CellStyle::Default, "OnTopSearchUserCell"), biz_(biz), bizAlive_(biz.weak_from_this()), bizShared_(!bizAlive_.expired()), store_(std::move(store)) {
   setFrame({{0, 0}, {320, 55}});
   setBackgroundColor(ui::style::color::surface);
   icon_ = std::make_shared<ui::ImageView>(ui::Rect{{10, 7}, {41, 41}});
@@ -156,7 +156,7 @@ OnTopSearchUserCell::OnTopSearchUserCell(ImBiz& biz, std::shared_ptr<DBCenter> s
 }
 
 OnTopSearchUserCell::~OnTopSearchUserCell() {
-  if (listening_) biz_.removeListener(this);
+  if (listening_ && (!bizShared_ || !bizAlive_.expired())) biz_.removeListener(this);
 }
 
 void OnTopSearchUserCell::listen(std::int32_t uri) {

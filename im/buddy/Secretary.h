@@ -92,6 +92,8 @@ class OnTopSearchUserCell : public ui::TableViewCell, public ImBizNotificationTo
   void setNotice(const std::string& text, bool orange);
 
   ImBiz& biz_;
+  std::weak_ptr<ImBiz> bizAlive_;
+  bool bizShared_ = false;
   std::shared_ptr<DBCenter> store_;
   std::shared_ptr<ui::ImageView> icon_;
   std::shared_ptr<ui::Label> name_;

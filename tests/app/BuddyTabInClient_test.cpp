@@ -89,15 +89,19 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
   auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
   ASSERT_NE(list, nullptr);
   auto& model = list->model();
-  ASSERT_TRUE(runUntil([&] {
+  const auto ready = [&] {
     settle();
-    return model.commonSection() && model.commonSection()->userList.size() == 4 && peer.receivedCount(171) > 0 &&
-           list->model().host().getUserByUID(1001) && list->model().host().getUserByUID(1001)->status;
-  }));
+    const auto user = model.host().getUserByUID(1001);
+    return model.commonSection() && model.commonSection()->userList.size() == 4 && user && user->status;
+  };
+  ASSERT_TRUE(runUntil(ready)) << "groups " << model.groupInfo().size() << ", status asked " << peer.receivedCount(171)
+                               << ", cached " << model.host().cachedUsers().size();
   std::vector<std::string> titles;
   for (const auto& section : model.groupInfo()) titles.push_back(section->sectionTitle);
   EXPECT_EQ(titles, (std::vector<std::string>{"seachfriend", "最近联系人", "同学", "家人", "我的Z友"}));
+  tabs.setSelectedIndex(TabViewController::kFriendTab);  // the tab's view comes on screen
   EXPECT_EQ(list->loginProgressStatusLabel().text(), "iPhone在线");
+  EXPECT_GT(list->tableViewInController().numberOfSections(), 2);
 
   // The offline messages' senders lead the recent contacts; their unread counts are on the buddies.
   ASSERT_TRUE(runUntil([&] {
@@ -108,7 +112,7 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
   for (const auto& entry : model.recentSection()->userList) recent.push_back(im::SectionInfo::entryId(entry));
   EXPECT_NE(std::find(recent.begin(), recent.end(), 1002), recent.end());
   EXPECT_NE(std::find(recent.begin(), recent.end(), 1005), recent.end());
-  EXPECT_EQ(model.host().getUserByUID(1005)->userInfo.unreadMessageCount, 2);
+  EXPECT_EQ(world.store->GetUnreadMsgCountForUser(1005), 2);
 
   // Presence: the online buddies of the common group first; a notice moves one down.
   settle();

@@ -8,6 +8,7 @@ namespace zorva::servicepeer {
 namespace {
 
 constexpr std::uint32_t kOfflineRequestId = 21;
+constexpr auto kAfterLoginDelay = std::chrono::milliseconds(500);
 constexpr std::uint32_t kFirstSendTime = 1'700'000'000;
 
 const char* const kLines[] = {"在吗？", "今晚八点频道见", "刚唱完一首，来听听", "周末一起开黑吗", "哈哈，太好笑了"};
@@ -54,7 +55,11 @@ const std::vector<BuddyListWorld::Group>& BuddyListWorld::groups() {
 BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options) : people_(initialPeople()), handlers_(peer) {
   handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
     if (answer.loginack().result() != 0) return;
-    for (const auto& envelope : afterLogin()) handlers_.send(session, envelope);
+    // A moment later: a client switching accounts opens the account's store on the login answer,
+    // and what comes before that lands in the store it leaves.
+    handlers_.after(kAfterLoginDelay, [this, session] {
+      for (const auto& envelope : afterLogin()) handlers_.send(session, envelope);
+    });
   });
   handlers_.on(pb::ZProto_TypeImUserStatusReq, [this](const pb::ZProto& request, SessionId session) {
     handlers_.send(session, statusAnswer(request.imuserstatusreq()));

@@ -10,8 +10,8 @@
 
 namespace zorva::servicepeer {
 
-// A buddy list with something going on, for an account login against the local peer: after each
-// successful login answer, the users' names, a buddy list in friend groups and two offline
+// A buddy list with something going on, for an account login against the local peer: half a second
+// after each successful login answer, the users' names, a buddy list in friend groups and two offline
 // messages; presence answered when asked for; then every few seconds one buddy goes on- or
 // offline, and now and then an online buddy sends a message. Handlers and timers on the peer's
 // loop.
