@@ -13,17 +13,17 @@
 namespace zorva::im {
 namespace {
 
-const char* const kFamily[] = {"张", "李", "王", "赵", "陈", "刘", "杨", "黄", "周", "吴", "徐", "孙", "马", "朱", "胡", "郭"};
-const char* const kGiven[] = {"小明", "晓红", "伟", "芳", "强", "静", "磊", "婷", "军", "洋", "敏", "杰", "丽", "涛"};
-const char* const kLatin[] = {"Lucy", "Tom", "amy", "Jack", "Zoe", "ben"};
-const char* const kSignatures[] = {"今晚八点频道见", "唱歌的来", "", "努力工作中", "K歌之王", "周末有空"};
-const char* const kGroupNames[] = {"同学", "家人", "同事", "球友", "K歌", "老乡", "驴友", "网友", "邻居", "战友"};
-const char* const kLines[] = {"晚上一起进频道吗？", "新歌录好了，记得听", "哈哈，太好笑了", "明天见"};
+const char* const kDemoFamily[] = {"张", "李", "王", "赵", "陈", "刘", "杨", "黄", "周", "吴", "徐", "孙", "马", "朱", "胡", "郭"};
+const char* const kDemoGiven[] = {"小明", "晓红", "伟", "芳", "强", "静", "磊", "婷", "军", "洋", "敏", "杰", "丽", "涛"};
+const char* const kDemoLatin[] = {"Lucy", "Tom", "amy", "Jack", "Zoe", "ben"};
+const char* const kDemoSignatures[] = {"今晚八点频道见", "唱歌的来", "", "努力工作中", "K歌之王", "周末有空"};
+const char* const kDemoGroupNames[] = {"同学", "家人", "同事", "球友", "K歌", "老乡", "驴友", "网友", "邻居", "战友"};
+const char* const kDemoLines[] = {"晚上一起进频道吗？", "新歌录好了，记得听", "哈哈，太好笑了", "明天见"};
 
-std::string nameOf(int i) {
-  if (i % 7 == 6) return kLatin[i % std::size(kLatin)];
-  std::string name = std::string(kFamily[i % std::size(kFamily)]) + kGiven[(i / 3) % std::size(kGiven)];
-  if (i >= static_cast<int>(std::size(kFamily) * std::size(kGiven))) name += std::to_string(i);
+std::string demoNameOf(int i) {
+  if (i % 7 == 6) return kDemoLatin[i % std::size(kDemoLatin)];
+  std::string name = std::string(kDemoFamily[i % std::size(kDemoFamily)]) + kDemoGiven[(i / 3) % std::size(kDemoGiven)];
+  if (i >= static_cast<int>(std::size(kDemoFamily) * std::size(kDemoGiven))) name += std::to_string(i);
   return name;
 }
 
@@ -35,17 +35,17 @@ void BuddyListDemo::writeTo(DBCenter& store) const {
   for (int i = 0; i < buddies; ++i) {
     DBTUser user;
     user.uid = firstUid + i;
-    user.nickname = nameOf(i);
-    user.signature = kSignatures[i % std::size(kSignatures)];
-    if (i % 5 == 2) user.remark = "老" + std::string(kFamily[i % std::size(kFamily)]);
+    user.nickname = demoNameOf(i);
+    user.signature = kDemoSignatures[i % std::size(kDemoSignatures)];
+    if (i % 5 == 2) user.remark = "老" + std::string(kDemoFamily[i % std::size(kDemoFamily)]);
     user.gender = i % 2;
     store.AddFriend(user);
     members[static_cast<std::size_t>(i % groups)].push_back(user.uid);
   }
   store.clearGroupInfo();
   for (int g = 0; g < groups; ++g) {
-    const std::string name = g == 0 ? "我的好友" : g - 1 < static_cast<int>(std::size(kGroupNames))
-                                                       ? kGroupNames[g - 1]
+    const std::string name = g == 0 ? "我的好友" : g - 1 < static_cast<int>(std::size(kDemoGroupNames))
+                                                       ? kDemoGroupNames[g - 1]
                                                        : fmt::format("分组{}", g);
     store.addGroupInfo(g + 1, name, members[static_cast<std::size_t>(g)]);
   }
@@ -54,7 +54,7 @@ void BuddyListDemo::writeTo(DBCenter& store) const {
   for (int i = 0; i < talkers; ++i) {
     const std::int32_t uid = firstUid + i * 2 % std::max(1, buddies);
     const bool own = i == 2;
-    auto message = DBTMessage::allocWithContent(kLines[i % std::size(kLines)], uid, own ? me : uid, own ? uid : me);
+    auto message = DBTMessage::allocWithContent(kDemoLines[i % std::size(kDemoLines)], uid, own ? me : uid, own ? uid : me);
     message.state = own ? 2 : 0;
     message.timeStamp = 1'700'000'000 + 600 * (talkers - i);
     store.AddMsg(message);

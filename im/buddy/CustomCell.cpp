@@ -28,15 +28,15 @@
 namespace zorva::im {
 namespace {
 
-constexpr ui::Font kNameFont = ui::Font::system(16);
-constexpr ui::Font kDetailFont = ui::Font::system(13);
-constexpr ui::Font kSmallFont = ui::Font::system(11);
+constexpr ui::Font kRowNameFont = ui::Font::system(16);
+constexpr ui::Font kRowDetailFont = ui::Font::system(13);
+constexpr ui::Font kRowSmallFont = ui::Font::system(11);
 constexpr ui::Size kBadgeSize{20, 18};
 constexpr double kNameX = 70;
 constexpr std::int32_t kSportsChannel = 96;
 
 // Decoded portraits by uid, with the size of the bytes they came from; grey copies by picture.
-struct PortraitCache {
+struct RowPortraitCache {
   std::map<std::int32_t, std::pair<std::size_t, std::shared_ptr<const ui::Image>>> decoded;
   std::map<const ui::Image*, std::pair<std::weak_ptr<const ui::Image>, std::shared_ptr<const ui::Image>>> grey;
   static constexpr std::size_t kMax = 512;
@@ -62,14 +62,14 @@ struct PortraitCache {
   }
 };
 
-PortraitCache& portraits() {
-  static PortraitCache cache;
+RowPortraitCache& rowPortraits() {
+  static RowPortraitCache cache;
   return cache;
 }
 
-double textWidth(const std::string& text, ui::Font font) { return ui::TextMetrics::shared().width(text, font); }
+double rowTextWidth(const std::string& text, ui::Font font) { return ui::TextMetrics::shared().width(text, font); }
 
-std::shared_ptr<ui::Label> label(ui::Rect frame, ui::Font font, ui::Color color) {
+std::shared_ptr<ui::Label> rowLabel(ui::Rect frame, ui::Font font, ui::Color color) {
   auto made = std::make_shared<ui::Label>(frame);
   made->setFont(font);
   made->setTextColor(color);
@@ -93,29 +93,29 @@ CustomCell::CustomCell(CustomCellContext context)
   bubble_->setImage(bubbleImage);
   bubble_->setHighlightedImage(bubbleImage);
   content.addSubview(bubble_);
-  nameLabel_ = label({{kNameX, 5}, {222, 29}}, kNameFont, kOnlineName);
+  nameLabel_ = rowLabel({{kNameX, 5}, {222, 29}}, kRowNameFont, kOnlineName);
   content.addSubview(nameLabel_);
-  matchedLabel_ = label({{kNameX, 5}, {0, 29}}, kNameFont, ui::style::color::brand);
+  matchedLabel_ = rowLabel({{kNameX, 5}, {0, 29}}, kRowNameFont, ui::style::color::brand);
   matchedLabel_->setBackgroundColor(ui::style::color::noticeTint);
   matchedLabel_->setHidden(true);
   content.addSubview(matchedLabel_);
-  detailLabel_ = label({{kNameX, 32}, {222, 29}}, kDetailFont, kOnlineDetail);
+  detailLabel_ = rowLabel({{kNameX, 32}, {222, 29}}, kRowDetailFont, kOnlineDetail);
   content.addSubview(detailLabel_);
   typeTip_ = std::make_shared<ui::ImageView>(ui::Rect{{kNameX, 39}, {15, 15}});
   content.addSubview(typeTip_);
   channelIcon_ = std::make_shared<ui::ImageView>(ui::Rect{{296, 24}, {16, 16}});
   content.addSubview(channelIcon_);
-  lastTimeLabel_ = label({{238, 8}, {74, 18}}, kSmallFont, ui::style::color::textTertiary);
+  lastTimeLabel_ = rowLabel({{238, 8}, {74, 18}}, kRowSmallFont, ui::style::color::textTertiary);
   lastTimeLabel_->setTextAlignment(ui::TextAlignment::Right);
   content.addSubview(lastTimeLabel_);
-  msgStateLabel_ = label({{262, 34}, {50, 18}}, kSmallFont, ui::style::color::textSecondary);
+  msgStateLabel_ = rowLabel({{262, 34}, {50, 18}}, kRowSmallFont, ui::style::color::textSecondary);
   msgStateLabel_->setTextAlignment(ui::TextAlignment::Right);
   content.addSubview(msgStateLabel_);
   unreadBackground_ = std::make_shared<ui::ImageView>(ui::Rect{{0, 0}, kBadgeSize});
   unreadBackground_->setBackgroundColor(ui::style::color::negative);
   unreadBackground_->layer().cornerRadius = kBadgeSize.height / 2;
   content.addSubview(unreadBackground_);
-  totalMessageLabel_ = label({{0, 0}, kBadgeSize}, ui::Font::boldSystem(12), ui::style::color::textOnBrand);
+  totalMessageLabel_ = rowLabel({{0, 0}, kBadgeSize}, ui::Font::boldSystem(12), ui::style::color::textOnBrand);
   totalMessageLabel_->setTextAlignment(ui::TextAlignment::Center);
   content.addSubview(totalMessageLabel_);
   resetCell();
@@ -191,7 +191,7 @@ void CustomCell::refreshNameAndPortraitAndMsg() {
         if (auto bytes = files::read(*path)) user.iconImage = std::move(*bytes);
       }
     }
-    if (user.iconImage) image = portraits().portrait(info.uid, *user.iconImage);
+    if (user.iconImage) image = rowPortraits().portrait(info.uid, *user.iconImage);
     fetchPortrait = image == nullptr;
   } else {
     fetchPortrait = true;
@@ -212,7 +212,7 @@ void CustomCell::refreshNameAndPortraitAndMsg() {
     detailLabel_->setTextColor(kOnlineDetail);
     portrait_->setImage(image);
   } else {
-    portrait_->setImage(portraits().greyOf(image));
+    portrait_->setImage(rowPortraits().greyOf(image));
     nameLabel_->setTextColor(kOffline);
     detailLabel_->setTextColor(kOffline);
   }
@@ -221,10 +221,10 @@ void CustomCell::refreshNameAndPortraitAndMsg() {
 void CustomCell::refreshUnreadMsgCount(int maxNameWidth, int y) {
   const std::int32_t count = colonyInfo ? colonyInfo->unread_msg_count : (userInfoUI ? userInfoUI->userInfo.unreadMessageCount : 0);
   if (count < 1) return;
-  const double nameWidth = std::min<double>(textWidth(nameLabel_->text(), nameLabel_->font()), maxNameWidth);
+  const double nameWidth = std::min<double>(rowTextWidth(nameLabel_->text(), nameLabel_->font()), maxNameWidth);
   const double x = nameWidth + kNameX;
   totalMessageLabel_->setText(count < 100 ? fmt::format("{}", count) : std::string("99"));
-  const double width = std::max(kBadgeSize.width, textWidth(totalMessageLabel_->text(), totalMessageLabel_->font()) + 10);
+  const double width = std::max(kBadgeSize.width, rowTextWidth(totalMessageLabel_->text(), totalMessageLabel_->font()) + 10);
   const ui::Rect frame{{x + 4, static_cast<double>(y)}, {width, kBadgeSize.height}};
   totalMessageLabel_->setFrame(frame);
   unreadBackground_->setFrame(frame);
@@ -384,9 +384,9 @@ void CustomCell::highlightSearchKeyWord(const std::optional<std::string>& text) 
   }
   const std::string matched = name.substr(at, text->size());
   const auto nameFrame = nameLabel_->frame();
-  const double x = nameFrame.origin.x + textWidth(name.substr(0, at), matchedLabel_->font());
+  const double x = nameFrame.origin.x + rowTextWidth(name.substr(0, at), matchedLabel_->font());
   matchedLabel_->setText(matched);
-  matchedLabel_->setFrame({{x, nameFrame.origin.y}, {textWidth(matched, matchedLabel_->font()), nameFrame.size.height}});
+  matchedLabel_->setFrame({{x, nameFrame.origin.y}, {rowTextWidth(matched, matchedLabel_->font()), nameFrame.size.height}});
   matchedLabel_->setHidden(x > nameFrame.origin.x + nameFrame.size.width);
 }
 

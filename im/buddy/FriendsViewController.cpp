@@ -19,7 +19,7 @@
 namespace zorva::im {
 namespace {
 
-constexpr ui::Color kTableBackground{0.921, 0.937, 0.96, 1};
+constexpr ui::Color kBuddyTableBackground{0.921, 0.937, 0.96, 1};
 constexpr double kTopBarHeight = 44;
 constexpr double kSearchRowHeight = 44;
 // Sentence flag and query flags of the buddy search.
@@ -86,7 +86,7 @@ std::shared_ptr<FriendsViewController> FriendsViewController::make(ImBiz& biz, s
 
 void FriendsViewController::loadView() {
   auto root = std::make_shared<ui::View>(ui::Rect::make(0, 0, ui::ScreenWidth, 411));
-  root->setBackgroundColor(kTableBackground);
+  root->setBackgroundColor(kBuddyTableBackground);
   auto self = std::static_pointer_cast<FriendsViewController>(shared_from_this());
 
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 0, ui::ScreenWidth, kTopBarHeight));
@@ -147,7 +147,7 @@ void FriendsViewController::loadView() {
 }
 
 void FriendsViewController::viewDidLoad() {
-  table_->setBackgroundColor(kTableBackground);
+  table_->setBackgroundColor(kBuddyTableBackground);
   searchBackground_->setImage(ui::Image::named("bg_channel_searchBar.png")->stretchable(20, 0));
   indicator_->startAnimating();
   showOrHideCancelButton();

@@ -24,8 +24,8 @@ namespace {
 constexpr const char* kNoticeRequest = "{}请求添加你为好友";
 constexpr const char* kNoticeJoined = "{}安装了手机Zorva，点击查看";
 constexpr const char* kNoticePending = "还有{}条未处理的好友请求，点击查看";
-constexpr ui::Color kOrange = ui::Color::rgb255(243, 128, 51);
-constexpr ui::Color kGray = ui::Color::rgb255(100, 100, 100);
+constexpr ui::Color kNoticeOrange = ui::Color::rgb255(243, 128, 51);
+constexpr ui::Color kNoticeGray = ui::Color::rgb255(100, 100, 100);
 // The phone-book marker at the end of a friend request's text: U+0001.
 constexpr char kPhoneBookMarker = '\x01';
 
@@ -42,7 +42,7 @@ void storeLocalMessage(DBCenter& store, const std::string& text, std::int32_t fr
                                            Value{{"msgId", message.msgId}, {"conversationId", conversation}});
 }
 
-std::int32_t wallSeconds(ImBiz& biz) {
+std::int32_t cellWallSeconds(ImBiz& biz) {
   const auto now = biz.mainLoop().clock()->wallNow();
   return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
 }
@@ -166,11 +166,11 @@ void OnTopSearchUserCell::listen(std::int32_t uri) {
 
 void OnTopSearchUserCell::setNotice(const std::string& text, bool orange) {
   inviteNotificationLabel_->setText(text);
-  inviteNotificationLabel_->setTextColor(orange ? kOrange : kGray);
+  inviteNotificationLabel_->setTextColor(orange ? kNoticeOrange : kNoticeGray);
 }
 
 void OnTopSearchUserCell::setCell() {
-  const auto now = wallSeconds(biz_);
+  const auto now = cellWallSeconds(biz_);
   const auto bound = store_->ReadParam("PhoneBindToZorva");
   if (bound && !bound->empty() && biz_.state.loginedSuccess && now - last_search_phonebook_time > kPhoneBookSearchPeriod) {
     last_search_phonebook_time = now;
