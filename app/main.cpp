@@ -30,6 +30,7 @@
 #include "service/biz/DemoSession.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
+#include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
   // their offline messages; the media proxy carries the channels' voice.
   std::unique_ptr<zorva::localpeers::LocalPeers> peers;
   std::unique_ptr<zorva::servicepeer::GuestWorld> world;
+  std::unique_ptr<zorva::servicepeer::BuddyListWorld> buddyWorld;  // an account's buddies, presence and messages
   std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;  // logins, resets and registrations
   std::unique_ptr<zorva::servicepeer::BindingWorld> bindings;  // one-key registration, password and binding answers
   if (options.server.empty()) {
@@ -276,6 +278,7 @@ int main(int argc, char** argv) {
     options.port = peers->servicePort();
     auto& peer = peers->service();
     world = std::make_unique<zorva::servicepeer::GuestWorld>(peer);
+    buddyWorld = std::make_unique<zorva::servicepeer::BuddyListWorld>(peer);
     accounts = zorva::servicepeer::AccountWorld::withDemoAccount(peer);
     accounts->setLeaveBindingRequests(true);
     // The account the headless job signs in with exists in the embedded world too.
@@ -351,6 +354,7 @@ int main(int argc, char** argv) {
   }
   bindings.reset();
   accounts.reset();
+  buddyWorld.reset();
   world.reset();
   peers.reset();
   zorva::RunLoop::setMain(nullptr);

@@ -16,6 +16,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "service/biz/ImBiz.h"
+#include "im/buddy/BuddyStorePort.h"
 #include "service/contacts/AttributeStorePort.h"
 #include "service/contacts/PhoneBook.h"
 #include "service/contacts/MUser.h"
@@ -93,8 +94,13 @@ std::optional<std::int32_t> AppDelegate::loginUid() const {
 
 void AppDelegate::installStartupPorts() {
   reporter_->installPorts();
-  if (auto store = DBCenter::ShareDBCenter(); !dynamic_cast<AttributeStorePort*>(&store->port()))
-    store->setPort(std::make_shared<AttributeStorePort>());
+  if (auto store = DBCenter::ShareDBCenter(); !dynamic_cast<AttributeStorePort*>(&store->port())) {
+    // With the buddy list's built-in contacts and its cache of buddies.
+    store->setPort(std::make_shared<im::BuddyStorePort>([self = weak_from_this()](std::int32_t uid) {
+      const auto delegate = self.lock();
+      return delegate ? delegate->userInfo().getUserByUID(uid) : nullptr;
+    }));
+  }
   ui::AlertWindow::installAsToaster();
   biz_->setShell(shell_);
   AppDelegatePort::setShared(std::make_shared<WeakAppDelegatePort>(weak_from_this()));

@@ -22,6 +22,13 @@ void UserInfoRegistry::setUser(const std::shared_ptr<DBTUser_UI>& user) {
 
 void UserInfoRegistry::resetUserInfoDictionary() { userInfoDictionary_.clear(); }
 
+std::vector<std::shared_ptr<DBTUser_UI>> UserInfoRegistry::users() const {
+  std::vector<std::shared_ptr<DBTUser_UI>> all;
+  all.reserve(userInfoDictionary_.size());
+  for (const auto& [uid, user] : userInfoDictionary_) all.push_back(user);
+  return all;
+}
+
 void UserInfoRegistry::addDelegate(const std::shared_ptr<DBTUser_UI_Delegate>& delegate, std::int32_t uid) {
   DBTUserUIRegistry::shared().addDelegate(delegate, uid);
 }

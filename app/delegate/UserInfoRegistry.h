@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/signals/Signal.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -37,6 +38,8 @@ class UserInfoRegistry {
   std::shared_ptr<DBTUser_UI> getUserByUID(std::int32_t uid) const;
   void setUser(const std::shared_ptr<DBTUser_UI>& user);
   void resetUserInfoDictionary();
+  void removeUser(std::int32_t uid) { userInfoDictionary_.erase(uid); }
+  std::vector<std::shared_ptr<DBTUser_UI>> users() const;
   std::size_t userCount() const { return userInfoDictionary_.size(); }
 
   // ---- the screens waiting for users: one record per (screen, uid)

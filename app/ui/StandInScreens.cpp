@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/ui/AccountMoreScreens.h"
+#include "app/ui/FriendsScreen.h"
 #include "app/account/LoginScreenFactory.h"
 #include "channel/call/PhoneCallController.h"
 #include "platform/ui/Application.h"
@@ -27,7 +28,7 @@ ScreenRegistry::Factory standIn() {
 // The screens table: one line per class the facade (or the tab bar) makes.
 ScreenRegistry ScreenRegistry::withAllScreens() {
   ScreenRegistry r;
-  r.add("FriendsViewController", standIn<FriendsViewController>());
+  r.add("FriendsViewController", friendsScreenFactory());
   r.add("ChannelNavController", [](const ScreenInit&) { return std::make_shared<ChannelNavController>(); });
   r.add("SelfSettingViewController", standIn<SelfSettingViewController>());
   r.add("ConversationController", standIn<ConversationController>());

@@ -107,7 +107,6 @@ class ChannelNavController : public ui::NavigationController, public SwitchableS
   };
 
 // The tabs.
-ZORVA_STAND_IN(FriendsViewController)
 ZORVA_STAND_IN(ChannelViewController)
 ZORVA_STAND_IN(SelfSettingViewController)
 // Buddies, chats and search.

@@ -7,6 +7,7 @@
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/KickOffPrompt.h"
 #include "app/ui/TabViewController.h"
+#include "widgets/SwitchViewPort.h"
 #include "foundation/logging/Log.h"
 #include "platform/ui/Toaster.h"
 #include "platform/ui/Application.h"
@@ -65,6 +66,7 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
       if (result != 0) return;
       user_.setLoginProgressStatusText(kOnlineText);
       if (auto store = DBCenter::installed()) store->setNewLoginStatusText(kOnlineText);
+      if (auto* friends = friendsTab()) friends->showLoginProgressStatus(kOnlineText);
       biz_.sendImGetBindMobileReq();
       refreshUnreadMsg();
       return;
@@ -73,6 +75,7 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
       if (auto store = DBCenter::installed()) {
         for (std::size_t i = 0; i < data.size(); ++i) biz_.shell().addFriend(store->ownUid(), kAddFriendAnswered);
       }
+      if (auto* friends = friendsTab()) friends->reload();
       if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();
       return;
     case 62:
@@ -99,6 +102,7 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
         biz_.QueryImUserStatus(uids);
       }
       addBuddyAnswer(result);
+      if (auto* friends = friendsTab()) friends->reload();
       return;
     case 15:
       loginEvent(result, data);
@@ -127,6 +131,12 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
     default:
       return;
   }
+}
+
+SwitchableScreen* TabViewListener::friendsTab() const {
+  const auto tabs = tabs_.lock();
+  if (!tabs || tabs->viewControllers().size() <= static_cast<std::size_t>(TabViewController::kFriendTab)) return nullptr;
+  return dynamic_cast<SwitchableScreen*>(tabs->viewControllers()[TabViewController::kFriendTab].get());
 }
 
 void TabViewListener::myInfoUpdated(std::int32_t result) {

@@ -9,6 +9,7 @@
 namespace zorva {
 class DBTUser_UI;
 class ImBiz;
+class SwitchableScreen;
 }
 
 namespace zorva::app {
@@ -45,6 +46,8 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
 
  private:
+  // The buddy tab's screen, for its status line (refreshIndicator) and redraw (refreshFriendView).
+  SwitchableScreen* friendsTab() const;
   void refreshUnreadMsg();
   void addBuddyAnswer(std::int32_t result);
   void bindMobileAnswer(std::int32_t result, const BizDataArray& data);

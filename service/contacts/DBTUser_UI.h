@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Value.h"
+#include "protocol/messages/profile/Profile.pb.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
 #include "service/contacts/DBTUserUIRegistry.h"
 #include "store/ColonyRecords.h"
@@ -61,6 +62,14 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
   MicStatus micStatus;
   std::atomic<std::int32_t> curChannelId{0};
   std::string curChannelName;
+  // The buddy list's presence: the latest status record from the service (none before the first
+  // status answer), when the buddy went offline (0 while online), and its sorting key, made from
+  // the display name at the first sort that needs it.
+  std::optional<pb::UserStatus> status;
+  std::int32_t lastLoginTime = 0;
+  std::optional<std::string> pinyin;
+  // A status record says imState 0.
+  bool isOnline() const { return status && status->imstate() == 0; }
 
  private:
   enum class Part { Info, Detail, Portrait, PhotoAlbum };

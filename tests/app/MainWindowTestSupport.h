@@ -58,6 +58,8 @@ class MainWindowTest : public testing::BizLoopTest {
     services.dropLoginState = [this] { ++loginStateDrops; };
     window = std::make_shared<MainWindow>(std::move(services));
     window->makeKeyAndVisible();
+    // The buddy tab as a stand-in that notes the facade's calls.
+    window->screens().add("FriendsViewController", [](const ScreenInit& init) { return std::make_shared<StandInScreen>(init); });
     window->setTabController(MainWindow::makeTabs(window->screens()));
     window->switchToTabView(false);
     settle();

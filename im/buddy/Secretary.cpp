@@ -1,0 +1,270 @@
+#include "im/buddy/Secretary.h"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "foundation/files/MediaFiles.h"
+#include "foundation/logging/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/BitmapOps.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/PhoneBook.h"
+#include "store/DBBaseMessage.h"
+#include "store/DBCenter.h"
+
+namespace zorva::im {
+namespace {
+
+constexpr const char* kNoticeRequest = "{}请求添加你为好友";
+constexpr const char* kNoticeJoined = "{}安装了手机Zorva，点击查看";
+constexpr const char* kNoticePending = "还有{}条未处理的好友请求，点击查看";
+constexpr ui::Color kNoticeOrange = ui::Color::rgb255(243, 128, 51);
+constexpr ui::Color kNoticeGray = ui::Color::rgb255(100, 100, 100);
+// The phone-book marker at the end of a friend request's text: U+0001.
+constexpr char kPhoneBookMarker = '\x01';
+
+void storeLocalMessage(DBCenter& store, const std::string& text, std::int32_t from, std::int32_t to,
+                       std::int32_t state) {
+  const auto conversation = static_cast<std::int32_t>(SECY::secyUid());
+  DBTMessage message = DBTMessage::allocWithContent(text, conversation, from, to);
+  message.conversationId = conversation;
+  message.state = state;
+  store.AddMsg(message);
+  store.UpdateLastMsgTimestamp(message.timeStamp, conversation);
+  store.UpdateLastMsg(text, conversation, message.msgId);
+  NotificationCenter::defaultCenter().post("kLocalMessageAddedNotification", nullptr,
+                                           Value{{"msgId", message.msgId}, {"conversationId", conversation}});
+}
+
+std::int32_t cellWallSeconds(ImBiz& biz) {
+  const auto now = biz.mainLoop().clock()->wallNow();
+  return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+}
+
+}  // namespace
+
+// ---- SECY
+
+DBTUser SECY::getSecyInfo() {
+  DBTUser user;
+  user.uid = static_cast<std::int32_t>(secyUid());
+  user.imid = user.uid;
+  user.nickname = "Zorva小秘书";
+  user.signature = "手机Zorva小助理，任何问题帮助你^_^";
+  user.birthday = "19920101";
+  user.exp = 4185;
+  user.portraitUrl = std::string("http://") + kPortraitName;
+  return user;
+}
+
+std::string SECY::greeting(int index) {
+  switch (index) {
+    case 0:
+      return "很高兴认识你，欢迎使用手机Zorva。希望多提宝贵意见。\n 我的Zorva号是10，仅此一号，其他为冒充，请勿添加";
+    case 1:
+      return "你知道吗？你可以给好友发送文字、图片、语音留言，还可以直接免费通话";
+    case 2:
+      return fmt::format("[dyimg]{}/m/zorvamkf_res/47e1aeabaa4f9b65cc309a0d79ee0e03.jpg[/dyimg]", kGreetingHost);
+    default:
+      return fmt::format("  00:15  [dyimg][dysnd]{}/m/zorvamkf_res/01f83405d7cb6a4e519e79a47b13acef.aud[/dysnd][/dyimg]",
+                         kGreetingHost);
+  }
+}
+
+void SECY::initSECYToDB(DBCenter& store) {
+  store.AddFriend(getSecyInfo());
+  if (!store.ReadParam(kFirstSendParam)) {
+    if (Utils::isFirstBoot(false)) pushFirstLoginMsg(store);
+    store.WriteParam(kFirstSendParam, std::string("no"));
+  }
+  // The portrait: the application image as JPEG, under the name its address ends with.
+  if (const auto image = ui::Image::named("icon_common_face_mishu.png")) {
+    if (const auto jpeg = ui::encodeJpeg(image->bitmap(), 1.0)) store.SaveDBImage(kPortraitName, *jpeg);
+  }
+}
+
+void SECY::pushFirstLoginMsg(DBCenter& store) {
+  for (int i = 0; i < 4; ++i) sendMsgToUser(store, greeting(i), 0);
+  store.UpdateUnreadMsgCount(4, static_cast<std::int32_t>(secyUid()));
+}
+
+void SECY::sendMsgToUser(DBCenter& store, const std::string& text, std::int32_t state) {
+  storeLocalMessage(store, text, static_cast<std::int32_t>(secyUid()), store.ownUid(), state);
+}
+
+void SECY::sendMsgToSecy(DBCenter& store, const std::string& text, std::int32_t state) {
+  storeLocalMessage(store, text, store.ownUid(), static_cast<std::int32_t>(secyUid()), state);
+}
+
+void SECY::sendMsg(DBCenter& store) {
+  sendMsgToSecy(store, "你好啊！Zorva小秘书为你服务！", 1);
+  if (auto target = delegate.lock()) target->SECYToUi(nullptr);
+}
+
+// ---- OnTopSearchUser
+
+DBTUser OnTopSearchUser::info() {
+  DBTUser user;
+  user.uid = static_cast<std::int32_t>(secyUid());
+  user.nickname = "找到更多好友";
+  user.signature = "添加好友，就来找我吧";
+  return user;
+}
+
+void OnTopSearchUser::initOnTopSearchUserToDB(DBCenter& store) { store.AddFriend(info()); }
+
+void initFixedContacts(DBCenter& store) {
+  SECY::initSECYToDB(store);
+  OnTopSearchUser::initOnTopSearchUserToDB(store);
+}
+
+// ---- OnTopSearchUserCell
+
+OnTopSearchUserCell::OnTopSearchUserCell(ImBiz& biz, std::shared_ptr<DBCenter> store)
+    : ui::TableViewCell(ui::CellStyle::Default, "OnTopSearchUserCell"), biz_(biz), bizAlive_(biz.weak_from_this()), bizShared_(!bizAlive_.expired()), store_(std::move(store)) {
+  setFrame({{0, 0}, {320, 55}});
+  setBackgroundColor(ui::style::color::surface);
+  icon_ = std::make_shared<ui::ImageView>(ui::Rect{{10, 7}, {41, 41}});
+  icon_->setImage(ui::Image::named("icon_friends_add.png"));
+  contentView().addSubview(icon_);
+  name_ = std::make_shared<ui::Label>(ui::Rect{{62, 6}, {180, 22}});
+  name_->setFont(ui::Font::boldSystem(ui::style::fontSize::body));
+  name_->setTextColor(ui::style::color::text);
+  name_->setText(OnTopSearchUser::info().nickname);
+  contentView().addSubview(name_);
+  inviteNotificationLabel_ = std::make_shared<ui::Label>(ui::Rect{{62, 29}, {220, 20}});
+  inviteNotificationLabel_->setFont(ui::Font::system(ui::style::fontSize::footnote));
+  contentView().addSubview(inviteNotificationLabel_);
+  totalInviteCountBackground_ = std::make_shared<ui::ImageView>(ui::Rect{{276, 17}, {24, 20}});
+  totalInviteCountBackground_->setBackgroundColor(ui::style::color::negative);
+  totalInviteCountBackground_->layer().cornerRadius = 10;
+  totalInviteCountBackground_->setHidden(true);
+  contentView().addSubview(totalInviteCountBackground_);
+  totalInviteCountLabel_ = std::make_shared<ui::Label>(ui::Rect{{276, 17}, {24, 20}});
+  totalInviteCountLabel_->setFont(ui::Font::boldSystem(ui::style::fontSize::footnote));
+  totalInviteCountLabel_->setTextColor(ui::style::color::textOnBrand);
+  totalInviteCountLabel_->setTextAlignment(ui::TextAlignment::Center);
+  totalInviteCountLabel_->setHidden(true);
+  contentView().addSubview(totalInviteCountLabel_);
+  setNotice(kIdleText, false);
+}
+
+OnTopSearchUserCell::~OnTopSearchUserCell() {
+  if (listening_ && (!bizShared_ || !bizAlive_.expired())) biz_.removeListener(this);
+}
+
+void OnTopSearchUserCell::listen(std::int32_t uri) {
+  biz_.addProtocolListener(std::shared_ptr<ImBizNotificationToUIDelegate>(shared_from_this(), this), {uri});
+  listening_ = true;
+}
+
+void OnTopSearchUserCell::setNotice(const std::string& text, bool orange) {
+  inviteNotificationLabel_->setText(text);
+  inviteNotificationLabel_->setTextColor(orange ? kNoticeOrange : kNoticeGray);
+}
+
+void OnTopSearchUserCell::setCell() {
+  const auto now = cellWallSeconds(biz_);
+  const auto bound = store_->ReadParam("PhoneBindToZorva");
+  if (bound && !bound->empty() && biz_.state.loginedSuccess && now - last_search_phonebook_time > kPhoneBookSearchPeriod) {
+    last_search_phonebook_time = now;
+    listen(51);
+    biz_.phoneBook().startSearchContact();
+  }
+
+  const auto invites = store_->GetInvitesList().value_or(std::vector<DBInviteInfo>{});
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "OnTopSearchUserCell Invite Count:{}", invites.size());
+  int pending = 0, unread = 0, matched = 0;
+  std::string matchedName;
+  bool haveMatchedName = false;
+  common_zorva_uid = 0;
+  has_my_phone_uid = 0;
+  const auto contacts = biz_.phoneBook().contactsCopy();
+  for (const auto& invite : invites) {
+    if (store_->IsFriend(invite.uid)) {
+      Utils::logf(LogModule::kUserList, LogLevel::kInfo, "OnTopSearchUserCell One Invite Already friend uid:{}", invite.uid);
+      continue;
+    }
+    if (invite.read_status == 0) {
+      Utils::logf(LogModule::kUserList, LogLevel::kInfo, "OnTopSearchUserCell One Invite not readed uid:{}", invite.uid);
+      ++unread;
+      common_zorva_uid = invite.uid;
+      for (const auto& contact : contacts) {
+        if (contact.uid != invite.uid) continue;
+        ++matched;
+        if (!haveMatchedName) {
+          matchedName = contact.name;
+          haveMatchedName = true;
+        }
+      }
+      if (!invite.inviteMsg.empty() && invite.inviteMsg.back() == kPhoneBookMarker) has_my_phone_uid = invite.uid;
+    }
+    if (invite.deal_status == 0) ++pending;
+  }
+  int newCount = 0;
+  std::int32_t joinerUid = 0;
+  std::string joinerName;
+  for (const auto& contact : contacts) {
+    if (contact.userStatus != 1 || contact.isNewZorvaReaded != 0) continue;
+    ++newCount;
+    joinerUid = contact.uid;
+    joinerName = contact.name;
+  }
+
+  const auto total = store_->GetUnReadInvitesCount() + newCount;
+  totalInviteCountLabel_->setHidden(total < 1);
+  totalInviteCountBackground_->setHidden(total < 1);
+  if (total >= 1) totalInviteCountLabel_->setText(fmt::format("{}", total));
+
+  const auto named = [this](std::int32_t uid) {
+    const auto user = store_->GetUserByUid(uid);
+    if (user && !user->nickname.empty()) {
+      setNotice(fmt::format(kNoticeRequest, user->nickname), true);
+      return;
+    }
+    // The nickname is asked for; the line keeps its text until the answer.
+    if (biz_.state.loginedSuccess) {
+      listen(55);
+      biz_.QueryImUserByUid({uid});
+    }
+  };
+  if (matched >= 1) {
+    setNotice(fmt::format(kNoticeRequest, matchedName), true);
+  } else if (joinerUid != 0) {
+    setNotice(fmt::format(kNoticeJoined, joinerName), true);
+  } else if (has_my_phone_uid != 0) {
+    named(has_my_phone_uid);
+  } else if (unread >= 1) {
+    named(common_zorva_uid);
+  } else if (pending >= 1) {
+    setNotice(fmt::format(kNoticePending, pending), false);
+  } else {
+    setNotice(kIdleText, false);
+  }
+}
+
+void OnTopSearchUserCell::serviceEventNotificationHandler(std::int32_t code) {
+  if (code == 10018) setCell();
+}
+
+void OnTopSearchUserCell::BizNotificationToUI(std::int32_t, std::int32_t uri, const BizDataArray& data) {
+  if (uri != 55) return;
+  for (const auto& element : data) {
+    const auto* user = std::any_cast<DBTUser>(&element);
+    if (!user || (user->uid != common_zorva_uid && user->uid != has_my_phone_uid)) continue;
+    const auto stored = store_->GetUserByUid(user->uid);
+    const std::string nickname = stored ? stored->nickname : user->nickname;
+    Utils::logf(LogModule::kUserList, LogLevel::kInfo, "User Nickname Query From Server:{}", nickname);
+    setNotice(fmt::format(kNoticeRequest, nickname), true);
+    biz_.removeListener(this);
+    listening_ = false;
+  }
+}
+
+}  // namespace zorva::im

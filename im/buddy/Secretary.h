@@ -1,0 +1,107 @@
+#pragma once
+
+// The two built-in pseudo contacts every account's store holds: the secretary (uid 10), a buddy who
+// greets a new installation and keeps on the device what the user sends it, and the find-more-
+// friends entry (uid 9), whose cell opens the buddy list and sums up friend requests and new
+// phone-book joiners. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "store/DBTUser.h"
+
+namespace zorva {
+
+class DBCenter;
+class ImBiz;
+
+namespace ui {
+class ImageView;
+class Label;
+}  // namespace ui
+
+namespace im {
+
+class SECYDelegate {
+ public:
+  virtual ~SECYDelegate() = default;
+  virtual void SECYToUi(const void* object) = 0;
+};
+
+class SECY {
+ public:
+  static constexpr const char* kFirstSendParam = "zorvaxiaomishu_first_send";
+  static constexpr const char* kPortraitName = "zorvaxiaomishutouxiang.png";
+  // The host of the greeting's picture and voice note: the update-file host.
+  static constexpr const char* kGreetingHost = "http://update.zorva.invalid";
+
+  static std::uint32_t secyUid() { return 10; }
+  static DBTUser getSecyInfo();
+  // Run at every open of an account's (or the guest's) store: the secretary as a buddy, the
+  // greeting on the application's first start (once per store), the portrait file.
+  static void initSECYToDB(DBCenter& store);
+  static void pushFirstLoginMsg(DBCenter& store);
+  static void sendMsgToUser(DBCenter& store, const std::string& text, std::int32_t state);
+  static void sendMsgToSecy(DBCenter& store, const std::string& text, std::int32_t state);
+  // The four greeting texts, in order.
+  static std::string greeting(int index);
+
+  std::weak_ptr<SECYDelegate> delegate;
+  void sendMsg(DBCenter& store);
+};
+
+class OnTopSearchUser {
+ public:
+  static std::uint32_t secyUid() { return 9; }
+  static DBTUser info();
+  static void initOnTopSearchUserToDB(DBCenter& store);
+};
+
+// Both pseudo contacts, in the store's order: the secretary, then the find-more-friends entry.
+void initFixedContacts(DBCenter& store);
+
+// The find-more-friends row at the top of the buddy list.
+class OnTopSearchUserCell : public ui::TableViewCell, public ImBizNotificationToUIDelegate {
+  ZORVA_UI_CLASS(OnTopSearchUserCell, ui::TableViewCell)
+ public:
+  static constexpr std::int32_t kPhoneBookSearchPeriod = 86400;
+  static constexpr const char* kIdleText = "添加好友，就来找我吧";
+
+  OnTopSearchUserCell(ImBiz& biz, std::shared_ptr<DBCenter> store);
+  ~OnTopSearchUserCell() override;
+
+  // The badge and the notice line; a phone-book search when one is due.
+  void setCell();
+  void serviceEventNotificationHandler(std::int32_t code) override;
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+
+  ui::Label& totalInviteCountLabel() { return *totalInviteCountLabel_; }
+  ui::ImageView& totalInviteCountBackground() { return *totalInviteCountBackground_; }
+  ui::Label& inviteNotificationLabel() { return *inviteNotificationLabel_; }
+  std::int32_t common_zorva_uid = 0;
+  std::int32_t has_my_phone_uid = 0;
+  std::int32_t last_search_phonebook_time = 0;
+
+ private:
+  void listen(std::int32_t uri);
+  void setNotice(const std::string& text, bool orange);
+
+  ImBiz& biz_;
+  std::weak_ptr<ImBiz> bizAlive_;
+  bool bizShared_ = false;
+  std::shared_ptr<DBCenter> store_;
+  std::shared_ptr<ui::ImageView> icon_;
+  std::shared_ptr<ui::Label> name_;
+  std::shared_ptr<ui::Label> totalInviteCountLabel_;
+  std::shared_ptr<ui::ImageView> totalInviteCountBackground_;
+  std::shared_ptr<ui::Label> inviteNotificationLabel_;
+  bool listening_ = false;
+};
+
+}  // namespace im
+}  // namespace zorva

@@ -1,0 +1,133 @@
+// The buddy tab inside the running client against the local service peer's buddy-list world: after
+// an account login the tab shows the world's users in their friend groups with presence, the
+// offline messages' senders lead the recent contacts with their unread counts, and a presence
+// notice reorders the group.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/ClientStart.h"
+#include "app/account/LoginController.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/TabViewController.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/net/ReachabilitySource.h"
+#include "im/buddy/FriendsViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Toaster.h"
+#include "service/contacts/DBTUser_UI.h"
+#include "service/statistics/HttpStatisticUtil.h"
+#include "tests/app/DelegateTestSupport.h"
+#include "tools/servicepeer/AccountWorld.h"
+#include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/GuestWorld.h"
+
+namespace zorva::app {
+namespace {
+
+class ReachableNet : public ReachabilitySource {
+ public:
+  std::optional<std::uint32_t> readFlags() override { return ReachabilityFlag::kReachable; }
+  bool start(RunLoop&, ChangeHandler) override { return false; }
+  void stop() override {}
+};
+
+class BuddyTabInClientTest : public ::testing::Test {
+ protected:
+  BuddyTabInClientTest() {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    ui::Application::setShared(std::make_unique<ui::Application>(loop));
+    ReachabilitySource::setFactory([](const ReachabilityTarget&) { return std::make_unique<ReachableNet>(); });
+    port = peer.listen("127.0.0.1", 0, servicepeer::AccountWorld::behaviour());
+    HttpStatisticUtil::Options reports;
+    reports.documents = world.documents();
+    reports.transport = [](const std::string&) { return 200; };
+    options.statistics = std::make_shared<HttpStatisticUtil>(loop, std::move(reports));
+    options.service = ServiceAddress{"127.0.0.1", port};
+    options.installPorts = false;
+  }
+  ~BuddyTabInClientTest() override {
+    ReachabilitySource::setFactory(nullptr);
+    ui::Toaster::setShared(nullptr);
+    ui::Application::setShared(nullptr);
+    RunLoop::setMain(nullptr);
+  }
+  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, std::chrono::seconds(10)); }
+  // Lets the list's coalesced refresh run.
+  void settle() {
+    clock->advance(std::chrono::milliseconds(150));
+    loop.runUntilIdle();
+  }
+
+  test::DelegateWorld world;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  servicepeer::ServicePeer peer;
+  servicepeer::GuestWorld guestWorld{peer};
+  std::unique_ptr<servicepeer::AccountWorld> accounts = servicepeer::AccountWorld::withDemoAccount(peer);
+  // The world's own timers are left out: the test sends the presence notice itself.
+  servicepeer::BuddyListWorld buddies{peer, {std::chrono::hours(24), std::chrono::hours(24)}};
+  std::uint16_t port = 0;
+  ClientStart::Options options;
+};
+
+TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnreadMessages) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  auto opened = client.window().switchToLoginView(false);
+  loop.runUntilIdle();
+  auto* login = dynamic_cast<NewLoginController*>(opened.get());
+  ASSERT_NE(login, nullptr);
+  login->userNameTextField->setText("10001");
+  login->passTextField->setText("zorva123");
+  login->onBtnLoginWithUserPass();
+  ASSERT_TRUE(runUntil([&] { return client.window().getTopViewController() != login; }));
+
+  auto& tabs = *client.window().tabController();
+  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  ASSERT_NE(list, nullptr);
+  auto& model = list->model();
+  const auto ready = [&] {
+    settle();
+    const auto user = model.host().getUserByUID(1001);
+    return model.commonSection() && model.commonSection()->userList.size() == 4 && user && user->status;
+  };
+  ASSERT_TRUE(runUntil(ready)) << "groups " << model.groupInfo().size() << ", status asked " << peer.receivedCount(171)
+                               << ", cached " << model.host().cachedUsers().size();
+  std::vector<std::string> titles;
+  for (const auto& section : model.groupInfo()) titles.push_back(section->sectionTitle);
+  EXPECT_EQ(titles, (std::vector<std::string>{"seachfriend", "最近联系人", "同学", "家人", "我的Z友"}));
+  tabs.setSelectedIndex(TabViewController::kFriendTab);  // the tab's view comes on screen
+  EXPECT_EQ(list->loginProgressStatusLabel().text(), "iPhone在线");
+  EXPECT_GT(list->tableViewInController().numberOfSections(), 2);
+
+  // The offline messages' senders lead the recent contacts; their unread counts are on the buddies.
+  ASSERT_TRUE(runUntil([&] {
+    settle();
+    return model.recentSection() && model.recentSection()->userList.size() >= 2;
+  }));
+  std::vector<std::int32_t> recent;
+  for (const auto& entry : model.recentSection()->userList) recent.push_back(im::SectionInfo::entryId(entry));
+  EXPECT_NE(std::find(recent.begin(), recent.end(), 1002), recent.end());
+  EXPECT_NE(std::find(recent.begin(), recent.end(), 1005), recent.end());
+  EXPECT_EQ(world.store->GetUnreadMsgCountForUser(1005), 2);
+
+  // Presence: the online buddies of the common group first; a notice moves one down.
+  settle();
+  const auto order = [&] {
+    std::vector<std::int32_t> ids;
+    for (const auto& entry : model.commonSection()->userList) ids.push_back(im::SectionInfo::entryId(entry));
+    return ids;
+  };
+  EXPECT_EQ(order(), (std::vector<std::int32_t>{1005, 1002, 1001, 1004}));  // 李四, 小红, 小明 online; 张三 not
+  peer.sendEnvelope(buddies.flipNext());  // 小明 goes offline
+  peer.sendEnvelope(buddies.flipNext());  // 张三 comes online
+  ASSERT_TRUE(runUntil([&] { return model.host().getUserByUID(1004)->isOnline(); }));
+  EXPECT_FALSE(model.host().getUserByUID(1001)->isOnline());
+  EXPECT_EQ(order(), (std::vector<std::int32_t>{1005, 1002, 1004, 1001}));
+}
+
+}  // namespace
+}  // namespace zorva::app

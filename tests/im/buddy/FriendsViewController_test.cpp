@@ -1,0 +1,348 @@
+// The buddy list screen and its rows: the coalesced refresh, browsing and search modes, selection,
+// the deletion rules, the status line and the row layout.
+#include <gtest/gtest.h>
+
+#include "im/buddy/CustomCell.h"
+#include "im/buddy/FriendsViewController.h"
+#include "im/buddy/Secretary.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/UiDriverInput.h"
+#include "tests/im/buddy/BuddyListFixture.h"
+
+namespace zorva::im::test {
+namespace {
+
+TEST_F(BuddyListTest, RefreshRequestsWithinATenthOfASecondRebuildOnce) {
+  writeGroups();
+  auto& list = show();
+  const int before = list.rebuildCount();
+  for (int i = 0; i < 3; ++i) {
+    list.refreshData();
+    advance(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(list.rebuildCount(), before);
+  advance(std::chrono::milliseconds(70));  // 95 ms after the last call
+  EXPECT_EQ(list.rebuildCount(), before);
+  advance(std::chrono::milliseconds(10));
+  EXPECT_EQ(list.rebuildCount(), before + 1);
+  // A burst of a thousand status notices' refreshes: one rebuild.
+  for (int i = 0; i < 1000; ++i) list.refreshData();
+  advance(std::chrono::milliseconds(200));
+  EXPECT_EQ(list.rebuildCount(), before + 2);
+}
+
+TEST_F(BuddyListTest, TypingSwitchesToOneSectionOfMatchesAndBackspaceRestoresTheGroups) {
+  buddy(101, "张三");
+  buddy(102, "李四");
+  buddy(103, "Zoe");
+  writeGroups();
+  auto& list = show();
+  ui::UiInput input(*driver, ui::Application::shared());
+  const int groupsShown = list.tableViewInController().numberOfSections();
+  EXPECT_TRUE(list.searchCancelButton().hidden());
+  ASSERT_TRUE(input.focus(list.searchBarInTable()));
+  ASSERT_TRUE(input.type("zs"));  // pinyin initials of 张三
+  EXPECT_FALSE(list.searchCancelButton().hidden());
+  auto& table = list.tableViewInController();
+  ASSERT_EQ(table.numberOfSections(), 1);
+  ASSERT_EQ(table.numberOfRowsInSection(0), 1);
+  EXPECT_EQ(table.rectForRowAtIndexPath({0, 0}).size.height, CustomCell::kHeight);
+  auto* row = dynamic_cast<CustomCell*>(table.cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->nameLabel().text(), "张三");
+  input.backspace(2);
+  EXPECT_EQ(table.numberOfSections(), groupsShown);
+  EXPECT_TRUE(list.searchCancelButton().hidden());
+  EXPECT_EQ(list.friendArrayForSearch(), nullptr);
+}
+
+TEST_F(BuddyListTest, SearchFindsNewBuddiesAfterARebuild) {
+  buddy(101, "alice");
+  writeGroups();
+  auto& list = show();
+  list.doSearch("bo");
+  EXPECT_TRUE(list.friendArrayForSearch()->empty());
+  buddy(102, "bob");
+  writeGroups();
+  list.refreshData();
+  advance(std::chrono::milliseconds(150));
+  list.doSearch("bo");
+  ASSERT_EQ(list.friendArrayForSearch()->size(), 1u);
+  EXPECT_EQ(list.friendArrayForSearch()->front()->userInfo.uid, 102);
+}
+
+TEST_F(BuddyListTest, PlaceholderCountsBuddiesButNotTheBuiltInContacts) {
+  initFixedContacts(db());
+  for (std::int32_t uid = 101; uid <= 112; ++uid) buddy(uid, "u" + std::to_string(uid));
+  writeGroups();
+  auto& list = show();
+  EXPECT_EQ(list.searchBarInTable().placeholder(), "在12个好友中查找");
+}
+
+TEST_F(BuddyListTest, SelectionOpensChatsProfilesAndTheFriendSearch) {
+  buddy(101, "alice");
+  DBTUser pending;
+  pending.uid = 900;
+  pending.nickname = "pending";
+  db().AddUser(pending);
+  db().AddFriendHistory(900, "hi", 1, 1);
+  colony(3001, "K歌群");
+  writeGroups();
+  db().UpdateLastMsgTimestamp(1'600'000'000, 101);
+  auto& list = show();
+  auto& table = list.tableViewInController();
+  auto& model = list.model();
+  for (auto& section : model.groupInfo()) section->open = true;
+  list.redraw();
+  const int common = static_cast<int>(model.groupInfo().size()) - 2;
+  const int colonies = common + 1;
+  ASSERT_EQ(model.groupInfo()[static_cast<std::size_t>(colonies)]->groupId, kColonySectionId);
+  for (const auto path : {ui::IndexPath{0, 0}, ui::IndexPath{1, 0}, ui::IndexPath{common, 0}, ui::IndexPath{common, 1},
+                          ui::IndexPath{colonies, 0}})
+    list.didSelectRowAtIndexPath(table, path);
+  EXPECT_EQ(host.facade->opened,
+            (std::vector<std::string>{"search", "talk 101", "talk 101", "profile 900", "colony 3001"}));
+}
+
+TEST_F(BuddyListTest, DeletionRules) {
+  initFixedContacts(db());
+  buddy(101, "alice");
+  buddy(10, "Zorva小秘书");
+  colony(3001, "K歌群");
+  writeGroups();
+  db().UpdateLastMsgTimestamp(1'600'000'000, 101);
+  auto& list = show();
+  auto& table = list.tableViewInController();
+  auto& model = list.model();
+  for (auto& section : model.groupInfo()) section->open = true;
+  list.redraw();
+  const int common = static_cast<int>(model.groupInfo().size()) - 2;
+  const int colonies = common + 1;
+  // No delete for the find-friends row or a group chat; the secretary offers one but stays.
+  EXPECT_EQ(list.editingStyleForRowAtIndexPath(table, {0, 0}), ui::CellEditingStyle::None);
+  EXPECT_EQ(list.editingStyleForRowAtIndexPath(table, {colonies, 0}), ui::CellEditingStyle::None);
+  const auto secretaryRow = ids(*model.commonSection())[0] == 10 ? 0 : 1;
+  EXPECT_EQ(list.editingStyleForRowAtIndexPath(table, {common, secretaryRow}), ui::CellEditingStyle::Delete);
+  list.commitEditingStyle(table, ui::CellEditingStyle::Delete, {common, secretaryRow});
+  EXPECT_TRUE(model.commonSection()->holdsNumber(10));
+
+  // Logged out: a warning, nothing removed.
+  const int aliceRow = 1 - secretaryRow;
+  list.commitEditingStyle(table, ui::CellEditingStyle::Delete, {common, aliceRow});
+  EXPECT_EQ(host.warnings, std::vector<std::string>{"你未登录，请登录后再试"});
+  EXPECT_TRUE(model.commonSection()->holdsNumber(101));
+
+  // A recent conversation: only that row goes, and the store forgets its time.
+  const auto recentBefore = ids(*model.recentSection());
+  const auto aliceRecent = std::find(recentBefore.begin(), recentBefore.end(), 101) - recentBefore.begin();
+  list.commitEditingStyle(table, ui::CellEditingStyle::Delete, {1, static_cast<int>(aliceRecent)});
+  EXPECT_EQ(ids(*model.recentSection()).size(), recentBefore.size() - 1);
+  EXPECT_FALSE(std::get<DBRecent>(model.recentSection()->userList.empty() ? SectionEntry{DBRecent{}}
+                                                                          : model.recentSection()->userList.front()).uid == 101);
+  EXPECT_EQ(table.numberOfRowsInSection(1), static_cast<int>(recentBefore.size()) - 1);
+  EXPECT_TRUE(model.commonSection()->holdsNumber(101));
+  EXPECT_EQ(db().GetUserByUid(101)->timestamp, 0);
+
+  // Logged in: the service is asked, the buddy leaves the cache and its rows.
+  biz->state.loginedSuccess = true;
+  const auto sent = net->sentCount();
+  list.commitEditingStyle(table, ui::CellEditingStyle::Delete, {common, aliceRow});
+  EXPECT_EQ(net->sentCount(), sent + 1);
+  EXPECT_FALSE(model.commonSection()->holdsNumber(101));
+  EXPECT_EQ(cached(101), nullptr);
+  EXPECT_EQ(table.numberOfRowsInSection(common), 1);
+}
+
+TEST_F(BuddyListTest, StatusLineForAccountsAndGuests) {
+  struct Case {
+    bool guest;
+    std::string text;
+    bool indicator, status, login;
+    double nameY, nameHeight;
+  };
+  const Case cases[] = {
+      {false, "正在登录....", true, true, false, 7, 22},
+      {false, "iPhone在线", false, true, false, 7, 22},
+      {true, "正在登录....", false, false, true, 0, 44},
+  };
+  writeGroups();
+  auto& list = show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + (c.guest ? " guest" : ""));
+    biz->state.is_guest = c.guest;
+    host.status = c.text;
+    list.refreshIndicator();
+    EXPECT_EQ(list.loginProgressStatusLabel().text(), c.text);
+    EXPECT_EQ(list.loginProgressStatusIndicator().hidden(), !c.indicator);
+    EXPECT_EQ(list.loginProgressStatusLabel().hidden(), !c.status);
+    EXPECT_EQ(list.loginButton().hidden(), !c.login);
+    EXPECT_EQ(list.userNameLabel().frame(), ui::Rect::make(57, c.nameY, 207, c.nameHeight));
+  }
+}
+
+// ---- rows
+
+class RowTest : public BuddyListTest {
+ protected:
+  std::shared_ptr<CustomCell> row(std::string search = {}) {
+    CustomCellContext context;
+    context.store = store.store;
+    context.cache = &host;
+    context.searchText = [search] { return search; };
+    auto cell = std::make_shared<CustomCell>(context);
+    window->addSubview(cell);
+    return cell;
+  }
+  std::shared_ptr<DBTUser_UI> user(std::int32_t uid, const std::string& nickname, const std::string& remark = {}) {
+    DBTUser record;
+    record.uid = uid;
+    record.nickname = nickname;
+    record.remark = remark;
+    record.signature = "签名";
+    record.portraitUrl = "http://pictures.invalid/p.png";
+    auto made = DBTUser_UI::getDBTUser_UI(record, std::string("x"), *biz);
+    host.putUser(made);
+    return made;
+  }
+};
+
+TEST_F(RowTest, UnreadBadgeIsCappedAtNinetyNine) {
+  const std::pair<int, const char*> cases[] = {{5, "5"}, {99, "99"}, {100, "99"}, {250, "99"}, {0, nullptr}};
+  for (const auto& [count, text] : cases) {
+    auto cell = row();
+    cell->userInfoUI = user(101, "alice");
+    cell->userInfoUI->userInfo.unreadMessageCount = count;
+    cell->refreshData();
+    EXPECT_EQ(cell->totalMessageLabel().hidden(), text == nullptr) << count;
+    EXPECT_EQ(cell->unreadMessageBackGroundImage().hidden(), text == nullptr) << count;
+    if (text) {
+      EXPECT_EQ(cell->totalMessageLabel().text(), text);
+    }
+  }
+}
+
+TEST_F(RowTest, NameShowsTheRemarkAndTheNicknameWhileSearching) {
+  struct Case {
+    std::string remark, search, name;
+  };
+  const Case cases[] = {{"老同学", "", "老同学"}, {"老同学", "a", "老同学(alice)"}, {"", "a", "alice"}, {"", "", "alice"}};
+  for (const auto& c : cases) {
+    auto cell = row(c.search);
+    cell->userInfoUI = user(101, "alice", c.remark);
+    cell->refreshData();
+    EXPECT_EQ(cell->nameLabel().text(), c.name);
+  }
+}
+
+TEST_F(RowTest, SecondLineShowsTheChannelOfAnOnlineBuddyOnly) {
+  struct Case {
+    bool online;
+    std::int32_t sid;
+    std::string line;
+    ui::Color color;
+  };
+  const Case cases[] = {{true, 96, "     TA正在听体育直播", CustomCell::kChannel},
+                        {true, 1234, "     欢乐频道", CustomCell::kChannel},
+                        {false, 1234, "签名", CustomCell::kOffline}};
+  for (const auto& c : cases) {
+    auto cell = row();
+    cell->userInfoUI = user(101, "alice");
+    setOnline(101, c.online);
+    cell->userInfoUI->curChannelId = c.sid;
+    cell->userInfoUI->curChannelName = "欢乐频道";
+    cell->refreshData();
+    EXPECT_EQ(cell->detailLabel().text(), c.line);
+    EXPECT_EQ(cell->detailLabel().textColor(), c.color);
+    EXPECT_EQ(cell->typeTipImageView().hidden(), !c.online);
+  }
+}
+
+TEST_F(RowTest, RowLayoutByKind) {
+  colony(3001, "K歌群", 0);
+  colony(3002, "球迷群", 1);
+  auto buddyRow = row();
+  buddyRow->userInfoUI = user(101, "alice");
+  buddyRow->refreshData();
+  EXPECT_EQ(buddyRow->nameLabel().frame(), ui::Rect::make(70, 5, 222, 29));
+  EXPECT_EQ(buddyRow->detailLabel().frame(), ui::Rect::make(70, 32, 222, 29));
+  for (const auto& [id, muted] : {std::pair{3001, true}, std::pair{3002, false}}) {
+    auto colonyRow = row();
+    colonyRow->colonyInfo = db().GetColonyById(id);
+    colonyRow->refreshColonyData();
+    EXPECT_EQ(colonyRow->nameLabel().frame(), ui::Rect::make(70, 18, 222, 29));
+    EXPECT_EQ(colonyRow->detailLabel().text(), "");
+    EXPECT_EQ(colonyRow->channelIcon().hidden(), !muted) << id;
+  }
+  // A pending request (not in the cache) says so on its second line.
+  auto pendingRow = row();
+  DBTUser stranger;
+  stranger.uid = 900;
+  stranger.nickname = "stranger";
+  pendingRow->userInfoUI = DBTUser_UI::getDBTUser_UI(stranger, std::nullopt, *biz);
+  pendingRow->refreshData();
+  EXPECT_EQ(pendingRow->detailLabel().text(), "好友请求待确认");
+}
+
+TEST_F(RowTest, RecentRowShowsTheLastMessageKind) {
+  struct Case {
+    std::string text;
+    bool own;
+    std::string line;
+    bool icon, state;
+  };
+  const Case cases[] = {
+      {"[dyset]2[/dyset]通话", true, "     呼入电话", true, false},
+      {"[dyset]3[/dyset]通话", false, "     呼出电话", true, false},
+      {"[dyimg]http://p.invalid/a.jpg[/dyimg]", false, "图片消息", false, false},
+      {"晚上见", true, "晚上见", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    db().DelFriendMsg(101);
+    auto message = DBTMessage::allocWithContent(c.text, 101, c.own ? db().ownUid() : 101, c.own ? 101 : db().ownUid());
+    message.state = 2;
+    db().AddMsg(message);
+    auto cell = row();
+    cell->userInfoUI = user(101, "alice");
+    cell->refreshRecentCell();
+    EXPECT_EQ(cell->detailLabel().text(), c.line);
+    EXPECT_EQ(cell->typeTipImageView().hidden(), !c.icon);
+    EXPECT_EQ(cell->msgStateLabel().hidden(), !c.state);
+    EXPECT_EQ(cell->detailLabel().frame().size.width, c.state ? 190 : 222);
+    EXPECT_EQ(cell->nameLabel().frame(), ui::Rect::make(70, 8, 180, 29));
+  }
+}
+
+TEST_F(RowTest, SearchHighlightCoversTheMatchAsWrittenInTheName) {
+  auto cell = row("ALI");
+  cell->userInfoUI = user(101, "Malice");
+  cell->refreshData();
+  cell->highlightSearchKeyWord(std::string("ALI"));
+  auto& overlay = cell->nameLabelSearchMatchedLabel();
+  EXPECT_FALSE(overlay.hidden());
+  EXPECT_EQ(overlay.text(), "ali");
+  EXPECT_GT(overlay.frame().origin.x, cell->nameLabel().frame().origin.x);
+  cell->highlightSearchKeyWord(std::string("zzz"));
+  EXPECT_TRUE(overlay.hidden());
+  // A match that starts beyond the name line is not highlighted.
+  cell->userInfoUI = user(102, std::string(80, 'w') + "tail");
+  cell->refreshData();
+  cell->highlightSearchKeyWord(std::string("tail"));
+  EXPECT_TRUE(overlay.hidden());
+}
+
+TEST_F(RowTest, OfflineBuddiesLookGreyButTheSecretaryNever) {
+  for (const auto& [uid, online] : {std::pair{101, false}, std::pair{101, true}, std::pair{10, false}}) {
+    auto cell = row();
+    cell->userInfoUI = user(uid, "name");
+    if (uid != 10) setOnline(uid, online);
+    cell->refreshData();
+    const bool looksOnline = online || uid == 10;
+    EXPECT_EQ(cell->nameLabel().textColor(), looksOnline ? CustomCell::kOnlineName : CustomCell::kOffline) << uid;
+  }
+}
+
+}  // namespace
+}  // namespace zorva::im::test

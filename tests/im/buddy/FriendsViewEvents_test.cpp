@@ -1,0 +1,362 @@
+// The buddy list's service events: each uri kind fed with the data its handler puts in the array,
+// the link events, and the built-in contacts.
+#include <gtest/gtest.h>
+
+#include "foundation/files/MediaFiles.h"
+#include "im/buddy/FriendsViewController.h"
+#include "im/buddy/Secretary.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "protocol/messages/forum/Forum.pb.h"
+#include "protocol/messages/profile/Profile.pb.h"
+#include "tests/im/buddy/BuddyListFixture.h"
+
+namespace zorva::im::test {
+namespace {
+
+pb::UserStatus statusOf(std::int32_t uid, int state) {
+  pb::UserStatus status;
+  status.set_uid(static_cast<std::uint32_t>(uid));
+  status.set_imstate(static_cast<pb::ImState>(state));
+  return status;
+}
+
+class EventsTest : public BuddyListTest {
+ protected:
+  void SetUp() override {
+    buddy(101, "alice");
+    buddy(102, "bob");
+    buddy(103, "carol", 5);
+    writeGroups({{kCommonGroup, "我的好友"}, {5, "同学"}});
+    colony(3001, "K歌群", 1);
+    colony(3002, "球迷群", 0);
+    show();
+  }
+  void deliver(std::int32_t uri, BizDataArray data = {}, std::int32_t result = 0) {
+    screen->BizNotificationToUI(result, uri, data);
+  }
+  std::vector<std::int32_t> recent() { return ids(*screen->model().recentSection()); }
+};
+
+TEST_F(EventsTest, LoginAnswers) {
+  struct Case {
+    std::int32_t uri, result;
+    bool loginOnTop;
+    std::string status;
+    int saves;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {
+      {8, 0, false, "iPhone在线", 1, {}},
+      {8, 5, false, "", 0, {"login"}},
+      {8, 5, true, "", 0, {}},
+      {8, 1, false, "", 0, {}},
+      {229, 0, false, "iPhone在线", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uri) + "/" + std::to_string(c.result));
+    host.status.clear();
+    host.saves = 0;
+    host.facade->opened.clear();
+    host.facade->loginOnTop = c.loginOnTop;
+    deliver(c.uri, {}, c.result);
+    EXPECT_EQ(host.status, c.status);
+    EXPECT_EQ(host.saves, c.saves);
+    EXPECT_EQ(host.facade->opened, c.opened);
+    if (!c.status.empty()) {
+      EXPECT_EQ(screen->loginProgressStatusLabel().text(), c.status);
+    }
+  }
+  EXPECT_TRUE(screen->refreshPending());  // the guest's login rebuilds the list
+}
+
+TEST_F(EventsTest, BuddyListAndProfileAnswersRefresh) {
+  deliver(52);
+  EXPECT_TRUE(screen->refreshPending());
+  advance(std::chrono::milliseconds(150));
+  EXPECT_FALSE(screen->refreshPending());
+
+  DBTUser renamed = *db().GetUserByUid(101);
+  renamed.nickname = "alice2";
+  DBTUser mine;
+  mine.uid = db().ownUid();
+  mine.nickname = "me";
+  host.me = DBTUser_UI::getDBTUser_UI(mine, std::nullopt, *biz);
+  mine.nickname = "myself";
+  deliver(55, {renamed, mine});
+  EXPECT_EQ(cached(101)->userInfo.nickname, "alice2");
+  EXPECT_EQ(screen->userNameLabel().text(), "myself");
+  deliver(55, {userRow(102, "ignored")}, 1);
+  EXPECT_EQ(cached(102)->userInfo.nickname, "bob");
+}
+
+TEST_F(EventsTest, MessagesMoveTheirSendersUpTheRecentContacts) {
+  const ImMsgNotification fromBob{102, 0, 1, 0};
+  const ImMsgNotification fromStranger{999, 0, 2, 0};
+  for (const std::int32_t uri : {62, 66}) {
+    SCOPED_TRACE(uri);
+    screen->model().recentSection()->userList.clear();
+    deliver(uri, {fromBob, fromBob, fromStranger});
+    EXPECT_EQ(recent(), std::vector<std::int32_t>{102});
+  }
+}
+
+TEST_F(EventsTest, GroupMessagesJoinTheRecentContactsUnlessMuted) {
+  pb::ImForumMsgReceivedReq muted;
+  muted.set_forumid(3002);
+  muted.mutable_msg()->set_sendtime(50);
+  deliver(261, {muted});
+  EXPECT_TRUE(recent().empty());
+  pb::ImForumMsgReceivedReq open = muted;
+  open.set_forumid(3001);
+  deliver(261, {open});
+  EXPECT_EQ(recent(), std::vector<std::int32_t>{3001});
+
+  pb::ImForumReceivedMsg last;
+  last.set_sendtime(60);
+  screen->model().recentSection()->userList.clear();
+  deliver(274, {std::int32_t{3001}});
+  EXPECT_TRUE(recent().empty());
+  deliver(274, {std::int32_t{3002}, last});
+  EXPECT_TRUE(recent().empty());
+  deliver(274, {std::int32_t{3001}, last});
+  EXPECT_EQ(recent(), std::vector<std::int32_t>{3001});
+  EXPECT_EQ(std::get<DBRecent>(screen->model().recentSection()->userList.front()).timestamp, 60);
+}
+
+TEST_F(EventsTest, PresenceAnswersSortAndStampTheBuddies) {
+  setOnline(101, true);
+  auto& common = *screen->model().commonSection();
+  common.userList = {101, 102};
+  deliver(172, {statusOf(101, 1), statusOf(102, 0)});
+  EXPECT_EQ(ids(common), (std::vector<std::int32_t>{102, 101}));
+  EXPECT_EQ(cached(101)->lastLoginTime, 0);  // an answer is no change: no stamp
+
+  struct Case {
+    int from, to;
+    std::int32_t stamp;
+  };
+  const Case cases[] = {{0, 1, 1'700'000'000}, {1, 2, 42}, {2, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to));
+    cached(101)->status = statusOf(101, c.from);
+    cached(101)->lastLoginTime = 42;
+    deliver(173, {statusOf(101, c.to)});
+    EXPECT_EQ(cached(101)->lastLoginTime, c.stamp);
+    EXPECT_EQ(cached(101)->status->imstate(), c.to);
+  }
+  EXPECT_EQ(ids(common), (std::vector<std::int32_t>{101, 102}));  // 101 online again, by name first
+}
+
+TEST_F(EventsTest, ChannelNoticesAndAnswers) {
+  setOnline(101, true);
+  pb::ImUserChannelChanged moved;
+  moved.set_uid(101);
+  moved.set_sid(1234);
+  moved.set_description("欢乐频道");
+  deliver(243, {moved});
+  EXPECT_EQ(cached(101)->curChannelId.load(), 1234);
+  EXPECT_EQ(cached(101)->curChannelName, "欢乐频道");
+
+  pb::ImQueryUserChannelAck answer;
+  answer.set_result(pb::ImQueryUserChannelAck_Result_Result0);
+  auto* where = answer.add_channeldata();
+  where->set_uid(102);
+  where->set_sid(77);
+  where->set_description("夜聊");
+  deliver(245, {answer});
+  EXPECT_EQ(cached(101)->curChannelId.load(), -1);
+  EXPECT_EQ(cached(101)->curChannelName, "");
+  EXPECT_EQ(cached(102)->curChannelName, "夜聊");
+
+  // An empty answer clears every channel, and the rows show it at once.
+  screen->model().commonSection()->open = true;
+  screen->redraw();
+  deliver(245, {pb::ImQueryUserChannelAck{}});
+  EXPECT_EQ(cached(102)->curChannelName, "");
+  const auto rows = screen->tableViewInController().visibleCells();
+  ASSERT_FALSE(rows.empty());
+  for (auto* cell : rows) {
+    if (auto* row = dynamic_cast<CustomCell*>(cell)) {
+      EXPECT_EQ(row->detailLabel().text().find("夜聊"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(EventsTest, BuddiesAddedRenamedAndRemoved) {
+  DBTUser newcomer = userRow(104, "dave");
+  db().AddFriend(newcomer);
+  deliver(79, {ImUserNotification{104, 9, "dave", {}}});
+  EXPECT_EQ(ids(*screen->model().commonSection()).front(), 104);
+  EXPECT_NE(cached(104), nullptr);
+
+  auto renamed = *db().GetUserByUid(101);
+  renamed.remark = "老同学";
+  db().UpdateUser(renamed);
+  deliver(88, {ImUserNotification{101, 0, {}, {}}}, 1);
+  EXPECT_EQ(cached(101)->userInfo.remark, "");
+  deliver(88, {ImUserNotification{101, 0, {}, {}}});
+  EXPECT_EQ(cached(101)->userInfo.remark, "老同学");
+
+  deliver(92, {ImUserNotification{102, 0, {}, {}}}, 2);
+  EXPECT_NE(cached(102), nullptr);
+  deliver(92, {ImUserNotification{102, 0, {}, {}}});
+  EXPECT_EQ(cached(102), nullptr);
+  EXPECT_FALSE(screen->model().commonSection()->holdsNumber(102));
+}
+
+TEST_F(EventsTest, GroupChatsComeAndGo) {
+  auto& model = screen->model();
+  ASSERT_NE(model.colonySection(), nullptr);
+  colony(3003, "新群");
+  deliver(270);
+  EXPECT_EQ(ids(*model.colonySection()), (std::vector<std::int32_t>{3001, 3002, 3003}));
+  pb::ImForumKickoutNotify kicked;
+  kicked.set_forumid(3001);
+  deliver(264, {kicked});
+  pb::ImForumDeleteNotify gone;
+  gone.set_forumid(3003);
+  deliver(272, {gone});
+  EXPECT_EQ(ids(*model.colonySection()), std::vector<std::int32_t>{3002});
+}
+
+TEST_F(EventsTest, LinkEventsWriteTheStatusLine) {
+  struct Case {
+    std::int32_t code;
+    std::string status;
+    std::vector<std::string> warnings;
+    bool indicator;
+  };
+  const Case cases[] = {
+      {10001, "正在登录....", {}, true},
+      {10002, "无可用网络", {"没有找到可用网络，请检查网络连接"}, false},
+      {10003, "连接服务器失败", {"网络连接失败，请稍后再试"}, false},
+      {10008, "unchanged", {}, false},
+  };
+  for (const auto& c : cases) {
+    host.status = "unchanged";
+    host.warnings.clear();
+    screen->serviceEventNotificationHandler(c.code);
+    EXPECT_EQ(host.status, c.status) << c.code;
+    EXPECT_EQ(host.warnings, c.warnings) << c.code;
+    if (c.status != "unchanged") {
+      EXPECT_EQ(screen->loginProgressStatusIndicator().hidden(), !c.indicator) << c.code;
+    }
+  }
+}
+
+TEST_F(EventsTest, ListensToItsThirtyKinds) {
+  EXPECT_EQ(FriendsViewController::listenedUris().size(), 30u);
+  // A delivery through the core reaches the screen.
+  auto envelope = std::make_shared<pb::ZProto>();
+  envelope->set_uri(pb::ZProto_TypeImBuddyList);
+  biz->DispatchNotification(NotificationTaskData{52, {}, 0, envelope, std::nullopt, 0});
+  EXPECT_TRUE(screen->refreshPending());
+  // And a link event.
+  biz->eventNotify(10003);
+  EXPECT_EQ(host.status, "连接服务器失败");
+}
+
+// ---- the built-in contacts
+
+TEST(SecretaryTest, GreetingIsStoredOnceAndTheSecretaryIsAlwaysABuddy) {
+  testing::TestStore first;
+  auto& store = *first.store;
+  // On the application's first start the first store opened gets the greeting, once.
+  const int greeting = Utils::isFirstBoot(false) ? 4 : 0;
+  initFixedContacts(store);
+  EXPECT_TRUE(store.IsFriend(10));
+  EXPECT_EQ(store.ReadParam(SECY::kFirstSendParam), std::optional<std::string>("no"));
+  EXPECT_EQ(store.GetUnreadMsgCountForUser(10), greeting);
+  initFixedContacts(store);
+  EXPECT_EQ(store.GetUnreadMsgCountForUser(10), greeting);
+
+  // The greeting's four messages, in order, from the secretary, unread.
+  store.DelFriendMsg(10);
+  SECY::pushFirstLoginMsg(store);
+  EXPECT_EQ(store.GetUnreadMsgCountForUser(10), 4);
+  const auto last = store.GetLastMessageForUser(10);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->text, SECY::greeting(3));
+  EXPECT_EQ(last->fromUid, 10);
+  EXPECT_EQ(last->state, 0);
+  // The pseudo contacts: the secretary is listed but not counted, the find-more-friends entry neither.
+  const auto shown = store.GetDisplayFriendList();
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const DBTUser& u) { return u.uid == 10; }));
+  EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](const DBTUser& u) { return u.uid == 9; }));
+  EXPECT_EQ(store.GetDisplayFriendListCount(), 0);
+  // A buddy list from the service without the secretary: it is a buddy again.
+  store.UpdateFriendList({1001});
+  EXPECT_TRUE(store.IsFriend(10));
+}
+
+DBInviteInfo inviteRow(std::int32_t uid, const std::string& text, std::int32_t read, std::int32_t deal) {
+  DBInviteInfo info;
+  info.uid = uid;
+  info.inviteMsg = text;
+  info.read_status = read;
+  info.deal_status = deal;
+  return info;
+}
+
+class FindFriendsCellTest : public BuddyListTest {
+ protected:
+  void invite(const DBInviteInfo& info) {
+    db().AddInvite(info.uid, info.inviteMsg, 1);
+    db().exeSqlWith("update zorva_invites set read_status=?, deal_status=? where uid=?",
+                    {info.read_status, info.deal_status, info.uid});
+  }
+};
+
+TEST_F(FindFriendsCellTest, NoticeLineNamesWhatWaits) {
+  struct Case {
+    const char* name;
+    std::vector<DBInviteInfo> invites;
+    std::string line;
+    bool orange;
+    std::string badge;
+  };
+  const Case cases[] = {
+      {"nothing", {}, "添加好友，就来找我吧", false, ""},
+      {"read, not dealt", {inviteRow(201, "hi", 1, 0)},
+       "还有1条未处理的好友请求，点击查看", false, ""},
+      {"unread", {inviteRow(201, "hi", 0, 0)}, "requester请求添加你为好友",
+       true, "1"},
+      {"from a buddy", {inviteRow(101, "hi", 0, 0)}, "添加好友，就来找我吧",
+       false, ""},
+  };
+  buddy(101, "alice");
+  DBTUser requester = userRow(201, "requester");
+  db().AddUser(requester);
+  db().AddStrangerIfNeeded(201);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().exeSql("delete from zorva_invites");
+    for (const auto& one : c.invites) invite(one);
+    auto cell = std::make_shared<OnTopSearchUserCell>(*biz, store.store);
+    cell->setCell();
+    EXPECT_EQ(cell->inviteNotificationLabel().text(), c.line);
+    EXPECT_EQ(cell->inviteNotificationLabel().textColor(),
+              c.orange ? ui::Color::rgb255(243, 128, 51) : ui::Color::rgb255(100, 100, 100));
+    EXPECT_EQ(cell->totalInviteCountLabel().hidden(), c.badge.empty());
+    if (!c.badge.empty()) {
+      EXPECT_EQ(cell->totalInviteCountLabel().text(), c.badge);
+    }
+  }
+}
+
+TEST_F(FindFriendsCellTest, UnknownRequesterIsAskedForAndNamedByTheAnswer) {
+  biz->state.loginedSuccess = true;
+  invite(inviteRow(202, std::string("hi\x01"), 0, 0));
+  auto cell = std::make_shared<OnTopSearchUserCell>(*biz, store.store);
+  cell->setCell();
+  EXPECT_EQ(cell->inviteNotificationLabel().text(), OnTopSearchUserCell::kIdleText);
+  EXPECT_EQ(cell->has_my_phone_uid, 202);
+  EXPECT_EQ(net->sentOf(54).size(), 1u);
+  db().AddUser(userRow(202, "bound"));
+  cell->BizNotificationToUI(0, 55, {userRow(202, "bound")});
+  EXPECT_EQ(cell->inviteNotificationLabel().text(), "bound请求添加你为好友");
+}
+
+}  // namespace
+}  // namespace zorva::im::test

@@ -1,0 +1,163 @@
+#include "tools/servicepeer/BuddyListWorld.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
+namespace zorva::servicepeer {
+namespace {
+
+constexpr std::uint32_t kOfflineRequestId = 21;
+constexpr auto kAfterLoginDelay = std::chrono::milliseconds(500);
+constexpr std::uint32_t kFirstSendTime = 1'700'000'000;
+
+const char* const kLines[] = {"在吗？", "今晚八点频道见", "刚唱完一首，来听听", "周末一起开黑吗", "哈哈，太好笑了"};
+
+pb::UserStatus statusOf(const BuddyListWorld::Person& person) {
+  pb::UserStatus status;
+  status.set_uid(person.uid);
+  status.set_imstate(person.online ? pb::ImState0 : pb::ImState1);
+  status.set_platform(pb::UserStatus_Platform_Platform1);
+  return status;
+}
+
+pb::ImMsg messageFrom(std::uint32_t uid, std::uint32_t msgId, std::uint32_t sendTime, const std::string& text) {
+  pb::ImMsg msg;
+  msg.mutable_id()->set_msgid(msgId);
+  msg.mutable_id()->set_peerid(uid);
+  msg.set_sendtime(sendTime);
+  msg.set_msgtext(text);
+  return msg;
+}
+
+std::uint32_t nowSeconds() {
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+const std::vector<BuddyListWorld::Person>& BuddyListWorld::initialPeople() {
+  static const std::vector<Person> people{
+      {1001, "小明", "今晚八点频道见", 1, true},    {1002, "小红", "唱歌的来", 1, true},
+      {1003, "老王", "", 5, false},                 {1004, "张三", "努力工作中", 1, false},
+      {1005, "李四", "K歌之王", 1, true},           {1006, "王五", "周末有空", 5, true},
+      {1007, "赵六", "在听体育直播", 6, false},     {1008, "Lucy", "hello", 6, true},
+  };
+  return people;
+}
+
+const std::vector<BuddyListWorld::Group>& BuddyListWorld::groups() {
+  static const std::vector<Group> groups{{1, "我的好友"}, {5, "同学"}, {6, "家人"}};
+  return groups;
+}
+
+BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options) : people_(initialPeople()), handlers_(peer) {
+  handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
+    if (answer.loginack().result() != 0) return;
+    // A moment later: a client switching accounts opens the account's store on the login answer,
+    // and what comes before that lands in the store it leaves.
+    handlers_.after(kAfterLoginDelay, [this, session] {
+      for (const auto& envelope : afterLogin()) handlers_.send(session, envelope);
+    });
+  });
+  handlers_.on(pb::ZProto_TypeImUserStatusReq, [this](const pb::ZProto& request, SessionId session) {
+    handlers_.send(session, statusAnswer(request.imuserstatusreq()));
+  });
+  handlers_.on(pb::ZProto_TypeImUserInfoReq, [this](const pb::ZProto& request, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUserInfoAck);
+    auto* ack = reply.mutable_imuserinfoack();
+    ack->set_result(pb::ImUserInfoAck_Result_Result0);
+    for (const auto uid : request.imuserinforeq().uidlist()) {
+      for (const auto& person : people_) {
+        if (person.uid != uid) continue;
+        auto* info = ack->add_infolist();
+        info->mutable_userinfo()->set_uid(person.uid);
+        info->mutable_userinfo()->set_nickname(person.nickname);
+        info->set_signature(person.signature);
+      }
+    }
+    if (ack->infolist_size() > 0) handlers_.send(session, reply);
+  });
+  handlers_.every(options.presencePeriod, [this] { handlers_.broadcast(flipNext()); });
+  handlers_.every(options.messagePeriod, [this] {
+    if (auto message = nextMessage()) handlers_.broadcast(*message);
+  });
+}
+
+std::vector<pb::ZProto> BuddyListWorld::afterLogin() const {
+  std::vector<pb::ZProto> out;
+  pb::ZProto infos;
+  infos.set_uri(pb::ZProto_TypeImUserInfoAck);
+  auto* ack = infos.mutable_imuserinfoack();
+  ack->set_result(pb::ImUserInfoAck_Result_Result0);
+  for (const auto& person : people_) {
+    auto* info = ack->add_infolist();
+    info->mutable_userinfo()->set_uid(person.uid);
+    info->mutable_userinfo()->set_nickname(person.nickname);
+    info->set_signature(person.signature);
+  }
+  out.push_back(infos);
+
+  pb::ZProto list;
+  list.set_uri(pb::ZProto_TypeImBuddyList);
+  auto* buddies = list.mutable_imbuddylist();
+  for (const auto& person : people_) buddies->add_uidlist(person.uid);
+  for (const auto& group : groups()) {
+    auto* info = buddies->add_grouplist();
+    info->set_fid(group.fid);
+    info->set_remark(group.remark);
+    for (const auto& person : people_) {
+      if (person.group == group.fid) info->add_uidlist(person.uid);
+    }
+  }
+  out.push_back(list);
+
+  pb::ZProto offline;
+  offline.set_uri(pb::ZProto_TypeImOfflineMsgReq);
+  auto* request = offline.mutable_imofflinemsgreq();
+  request->set_requestid(kOfflineRequestId);
+  *request->add_msglist() = messageFrom(1002, 6001, kFirstSendTime + 10, "晚上一起进频道吗？");
+  *request->add_msglist() = messageFrom(1005, 6002, kFirstSendTime + 20, "新歌录好了");
+  *request->add_msglist() = messageFrom(1005, 6003, kFirstSendTime + 30, "记得听哦");
+  out.push_back(offline);
+  return out;
+}
+
+pb::ZProto BuddyListWorld::statusAnswer(const pb::ImUserStatusReq& request) const {
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeImUserStatusAck);
+  auto* ack = reply.mutable_imuserstatusack();
+  for (const auto& person : people_) {
+    const bool asked = request.uidlist().empty() ||
+                       std::find(request.uidlist().begin(), request.uidlist().end(), person.uid) != request.uidlist().end();
+    if (asked) *ack->add_statuslist() = statusOf(person);
+  }
+  return reply;
+}
+
+pb::ZProto BuddyListWorld::flipNext() {
+  auto& person = people_[nextFlip_ % people_.size()];
+  nextFlip_ += 3;  // walks every person in turn (3 and 8 are coprime)
+  person.online = !person.online;
+  pb::ZProto notice;
+  notice.set_uri(pb::ZProto_TypeImUserStatusChange);
+  *notice.mutable_imuserstatuschange()->mutable_newstatus() = statusOf(person);
+  return notice;
+}
+
+std::optional<pb::ZProto> BuddyListWorld::nextMessage() {
+  for (std::size_t tried = 0; tried < people_.size(); ++tried) {
+    const auto& person = people_[nextSpeaker_++ % people_.size()];
+    if (!person.online) continue;
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeImMsgReceivedReq);
+    const auto* line = kLines[nextMsgId_ % std::size(kLines)];
+    *envelope.mutable_immsgreceivedreq()->add_msglist() = messageFrom(person.uid, nextMsgId_++, nowSeconds(), line);
+    return envelope;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zorva::servicepeer

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/servicepeer/PeerHandlers.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva::servicepeer {
+
+// A buddy list with something going on, for an account login against the local peer: half a second
+// after each successful login answer, the users' names, a buddy list in friend groups and two offline
+// messages; presence answered when asked for; then every few seconds one buddy goes on- or
+// offline, and now and then an online buddy sends a message. Handlers and timers on the peer's
+// loop.
+class BuddyListWorld {
+ public:
+  struct Person {
+    std::uint32_t uid;
+    std::string nickname;
+    std::string signature;
+    std::uint32_t group;
+    bool online;
+  };
+  struct Group {
+    std::uint32_t fid;
+    std::string remark;
+  };
+  struct Options {
+    Duration presencePeriod = std::chrono::seconds(7);
+    Duration messagePeriod = std::chrono::seconds(23);
+  };
+
+  static const std::vector<Person>& initialPeople();
+  static const std::vector<Group>& groups();
+
+  explicit BuddyListWorld(ServicePeer& peer) : BuddyListWorld(peer, Options{}) {}
+  BuddyListWorld(ServicePeer& peer, Options options);
+  ~BuddyListWorld() = default;
+  BuddyListWorld(const BuddyListWorld&) = delete;
+  BuddyListWorld& operator=(const BuddyListWorld&) = delete;
+
+  // The envelopes sent after a successful account login, in order.
+  std::vector<pb::ZProto> afterLogin() const;
+  pb::ZProto statusAnswer(const pb::ImUserStatusReq& request) const;
+  // One presence change: the next person in turn flips; the notice that tells it.
+  pb::ZProto flipNext();
+  // A message from the next online person, or nothing when nobody is online.
+  std::optional<pb::ZProto> nextMessage();
+
+ private:
+  std::vector<Person> people_;
+  std::size_t nextFlip_ = 0;
+  std::size_t nextSpeaker_ = 0;
+  std::uint32_t nextMsgId_ = 7001;
+  PeerHandlers handlers_;  // last: goes first
+};
+
+}  // namespace zorva::servicepeer
