@@ -296,6 +296,12 @@ void BaseConversationController::voicePlayFinished(const Notification& notice) {
   const auto row = rowOfMessage(text->mTaskId(), mFriendUid_);
   if (!row) return;
   auto& message = mModel_[static_cast<std::size_t>(*row)];
+  // Starting the playback has usually marked the note already (through the bubble's played mark).
+  if (store()) {
+    if (auto now = store()->getOneMessageFromSql("SELECT * FROM t_message where msgId = ? and fromUid = ?",
+                                                 {message.msgId, message.fromUid}))
+      message.state = now->state;
+  }
   if (message.state == MessageState::kVoiceShown) {
     if (auto* mark = cellPart(*row, UIMsgCell::kUnplayedTag)) mark->setHidden(true);
     markVoiceNotePlayed(biz(), store(), mFriendUid_, message.msgId, message.uuid, message.toUid);
@@ -303,9 +309,12 @@ void BaseConversationController::voicePlayFinished(const Notification& notice) {
   }
   const auto next = *row + 1;
   if (next >= static_cast<std::int32_t>(mModel_.size())) return;
-  const auto& following = mModel_[static_cast<std::size_t>(next)];
+  auto& following = mModel_[static_cast<std::size_t>(next)];
   if (!isIncoming(following) || following.state != MessageState::kVoiceShown) return;
-  if (auto* nextText = dynamic_cast<ZRichEdit*>(cellPart(next, UIMsgCell::kTextTag))) nextText->playAudio();
+  if (auto* nextText = dynamic_cast<ZRichEdit*>(cellPart(next, UIMsgCell::kTextTag))) {
+    nextText->playAudio();
+    following.state = 3;  // its bubble sent the read mark as it started
+  }
 }
 
 void BaseConversationController::audioDownloaded(const Notification& notice) {
