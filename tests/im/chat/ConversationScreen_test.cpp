@@ -12,6 +12,7 @@
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "widgets/SmileIconViewController.h"
@@ -464,14 +465,15 @@ TEST_F(ChatScreenTest, AlbumPictureGoesThroughThePreviewScaledThenUploadedAndSen
   zorva::test::LoopbackHttpServer http;
   std::string uploaded;
   http.server().Post("/upload", [&](const httplib::Request& request, httplib::Response& response) {
-    for (const auto& [name, file] : request.files) uploaded = file.content;
+    for (const auto& [name, file] : request.files)
+      if (!file.filename.empty()) uploaded = file.content;
     response.set_content("ok", "text/plain");
   });
   http.start();
   // The account's upload server is the loopback one; the upload's end reaches the send queue.
   struct UploadAccount : MyInfoPort {
     explicit UploadAccount(std::string server) : server_(std::move(server)) {}
-    std::int32_t uid() const override { return kOwn; }
+    std::int32_t uid() const override { return DBMyInfo::ShareDBCenter()->uid(); }
     std::int64_t imid() const override { return 0; }
     std::string name() const override { return "alice"; }
     std::string password() const override { return {}; }
@@ -528,7 +530,9 @@ TEST_F(ChatScreenTest, AlbumPictureGoesThroughThePreviewScaledThenUploadedAndSen
   EXPECT_EQ(chat.mModel()[0].state, -10);
   EXPECT_TRUE(chat.mModel()[0].text.starts_with("[dyimg]http://"));
 
-  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgSendReq) == 1; }));
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgSendReq) == 1; }))
+      << uploaded.size() << " bytes uploaded; state " << stateOf(chat.mModel()[0].msgId, chat.mModel()[0].fromUid) << "; pending "
+      << NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount();
   const auto sent = peer.received().back().immsgsendreq().msglist(0);
   EXPECT_EQ(sent.msgtext(), chat.mModel()[0].text);
   const auto decoded = ui::Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(uploaded.data()), uploaded.size()));
