@@ -6,6 +6,8 @@
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
+#include "app/voice/VoiceStartup.h"
+#include "im/chat/VoiceNoteAdapters.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/RunLoop.h"
@@ -53,6 +55,8 @@ ClientStart::~ClientStart() {
   // The one-key overlay is process-wide and listens to this core: it goes with the core's loop.
   OneKeyRegController::setShared(nullptr);
   if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
+  im::removeVoiceNoteAdapters();
+  voice_.reset();
 }
 
 bool ClientStart::start() {
@@ -103,6 +107,10 @@ bool ClientStart::start() {
   incoming.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz_);
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
   installRecordings(biz_);
+  // Voice notes of the chats (the read marks need no sound device; recording and playing do).
+  if (options_.voiceNotes) voice_ = VoiceStartup::start(VoiceStartupOptions{}, 0);
+  im::installVoiceNoteAdapters(
+      voice_ ? std::shared_ptr<media::AudioMgr>(voice_, &voice_->audio()) : std::shared_ptr<media::AudioMgr>{});
 
   listener_ = TabViewListener::attach(tabs, *biz_, delegate_->userInfo());
   listener_->setActiveColonyId([delegate] {

@@ -26,6 +26,7 @@ class MainWindowAppPort;
 
 class MainWindow;
 class TabViewListener;
+class VoiceStartup;
 
 class ClientStart {
  public:
@@ -36,6 +37,8 @@ class ClientStart {
     std::shared_ptr<HttpStatisticUtil> statistics;
     // Tests that keep the process-wide ports (statistics, push, toasts) untouched turn this off.
     bool installPorts = true;
+    // The window's chats record and play voice notes through the sound device.
+    bool voiceNotes = false;
   };
 
   ClientStart(RunLoop& loop, Options options);
@@ -64,6 +67,7 @@ class ClientStart {
   std::shared_ptr<MainWindowAppPort> windowPort_;
   std::shared_ptr<AppDelegate> delegate_;
   std::shared_ptr<TabViewListener> listener_;
+  std::shared_ptr<VoiceStartup> voice_;
 };
 
 }  // namespace zorva::app

@@ -4,6 +4,7 @@
 
 #include "app/ui/AccountMoreScreens.h"
 #include "app/account/LoginScreenFactory.h"
+#include "im/chat/BaseConversationController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
@@ -28,7 +29,7 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("FriendsViewController", standIn<FriendsViewController>());
   r.add("ChannelNavController", [](const ScreenInit&) { return std::make_shared<ChannelNavController>(); });
   r.add("SelfSettingViewController", standIn<SelfSettingViewController>());
-  r.add("ConversationController", standIn<ConversationController>());
+  r.add("ConversationController", [](const ScreenInit&) { return std::make_shared<im::ConversationController>(); });
   r.add("ColonyConversationController", standIn<ColonyConversationController>());
   r.add("SearchNewFriendViewController", standIn<SearchNewFriendViewController>());
   r.add("SearchNewFriendByZorvaViewController", standIn<SearchNewFriendByZorvaViewController>());

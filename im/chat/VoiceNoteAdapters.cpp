@@ -90,4 +90,10 @@ void installVoiceNoteAdapters(std::shared_ptr<media::AudioMgr> audio) {
   ui::VoiceNoteReadPort::setShared(std::make_shared<ChatVoiceNoteReadMarks>());
 }
 
+void removeVoiceNoteAdapters() {
+  ChatRecorderPort::setShared(nullptr);
+  ui::VoiceNoteAudioPort::setShared(nullptr);
+  ui::VoiceNoteReadPort::setShared(nullptr);
+}
+
 }  // namespace zorva::im

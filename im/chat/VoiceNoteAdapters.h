@@ -52,5 +52,7 @@ void markVoiceNotePlayed(ImBiz* biz, DBCenter* store, std::int32_t peer, std::in
 
 // Installs both adapters as the views' ports (null audio: only the read marks).
 void installVoiceNoteAdapters(std::shared_ptr<media::AudioMgr> audio);
+// Takes all three out again.
+void removeVoiceNoteAdapters();
 
 }  // namespace zorva::im
