@@ -25,6 +25,8 @@
 #include "service/biz/DemoSession.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
+#include "tools/servicepeer/ChatMediaServer.h"
+#include "tools/servicepeer/ChatWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 
@@ -177,6 +179,8 @@ int main(int argc, char** argv) {
   // their offline messages; the media proxy carries the channels' voice.
   std::unique_ptr<zorva::localpeers::LocalPeers> peers;
   std::unique_ptr<zorva::servicepeer::GuestWorld> world;
+  std::unique_ptr<zorva::servicepeer::ChatMediaServer> chatMedia;  // chat pictures and voice notes
+  std::unique_ptr<zorva::servicepeer::ChatWorld> chats;            // the world's users answer chats
   std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;  // logins, resets and registrations
   std::unique_ptr<zorva::servicepeer::BindingWorld> bindings;  // one-key registration, password and binding answers
   if (options.server.empty()) {
@@ -184,6 +188,11 @@ int main(int argc, char** argv) {
     local.buddies.clear();
     for (const auto& person : zorva::servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
     local.behaviour = zorva::servicepeer::AccountWorld::behaviour();
+    chatMedia = zorva::servicepeer::ChatMediaServer::start();
+    if (chatMedia) {
+      local.behaviour.mediaUploadUrls = {chatMedia->uploadUrl()};
+      local.behaviour.mediaDownloadUrls = {chatMedia->downloadPrefix()};
+    }
     peers = zorva::localpeers::LocalPeers::start(local);
     if (!peers) {
       std::fprintf(stderr, "cannot start the local peers\n");
@@ -193,6 +202,9 @@ int main(int argc, char** argv) {
     options.port = peers->servicePort();
     auto& peer = peers->service();
     world = std::make_unique<zorva::servicepeer::GuestWorld>(peer);
+    chats = std::make_unique<zorva::servicepeer::ChatWorld>(
+        peer, zorva::servicepeer::ChatWorld::Options{local.buddies, local.buddies.front(), std::chrono::milliseconds(1500),
+                                                     chatMedia.get()});
     accounts = zorva::servicepeer::AccountWorld::withDemoAccount(peer);
     accounts->setLeaveBindingRequests(true);
     // The account the headless job signs in with exists in the embedded world too.
@@ -230,8 +242,10 @@ int main(int argc, char** argv) {
   }
   bindings.reset();
   accounts.reset();
+  chats.reset();
   world.reset();
   peers.reset();
+  chatMedia.reset();
   zorva::RunLoop::setMain(nullptr);
   return status;
 }
