@@ -3,6 +3,7 @@
 #include "tests/im/chat/ChatFixture.h"
 #include "im/chat/ConversationImgPreview.h"
 #include "im/chat/UIMsgCell.h"
+#include "foundation/device/DisplayText.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -15,6 +16,8 @@
 #include "store/accounts/DBMyInfo.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tools/servicepeer/BuddyResponder.h"
+#include "tools/servicepeer/ChatMediaServer.h"
+#include "tools/servicepeer/ChatWorld.h"
 #include "widgets/SmileIconViewController.h"
 #include "widgets/richtext/VoiceNoteViews.h"
 #include "widgets/richtext/ZRichEdit.h"
@@ -556,6 +559,104 @@ TEST_F(ChatScreenTest, BackFromThePreviewSendsNothing) {
   bare->onUse();
   driver->settle();
   EXPECT_EQ(facade.pops, 2) << "without a callback the use button only closes";
+}
+
+}  // namespace
+}  // namespace zorva::im::test
+
+namespace zorva::im::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The embedded world's side of a conversation: receipts, the echo, its picture once, and the
+// user's first voice note back, over the world's own media server.
+TEST_F(ChatScreenTest, TheWorldAnswersTextsWithReceiptsAnEchoAPictureAndAVoiceNote) {
+  auto media = servicepeer::ChatMediaServer::start();
+  ASSERT_TRUE(media);
+  servicepeer::ChatWorld world(peer, {{kPeer, 1002}, kPeer, 20ms, media.get()});
+  struct WorldAccount : MyInfoPort {
+    explicit WorldAccount(const servicepeer::ChatMediaServer& media) : up(media.uploadUrl()), down(media.downloadPrefix()) {}
+    std::int32_t uid() const override { return DBMyInfo::ShareDBCenter()->uid(); }
+    std::int64_t imid() const override { return 0; }
+    std::string name() const override { return "alice"; }
+    std::string password() const override { return {}; }
+    std::string cookie() const override { return {}; }
+    std::vector<std::string> imageDownloadUrlList() const override { return {down}; }
+    std::vector<std::string> voiceDownloadUrlList() const override { return {down}; }
+    std::vector<std::string> pictureDownloadUrlList() const override { return {}; }
+    std::vector<std::string> imageUploadUrlList() const override { return {up}; }
+    std::vector<std::string> voiceUploadUrlList() const override { return {up}; }
+    std::vector<std::string> recordUploadUrlList() const override { return {}; }
+    std::vector<std::string> pictureUploadUrlList() const override { return {}; }
+    std::string up, down;
+  };
+  MyInfoPort::setShared(std::make_shared<WorldAccount>(*media));
+  NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
+  biz->installPorts();
+  login();
+  auto& chat = open();
+
+  chat.sendMessage("你好", 0);
+  ASSERT_TRUE(runUntil([&] { return chat.mModel().size() == 3; })) << chat.mModel().size();
+  EXPECT_EQ(chat.mModel()[1].text, "收到：你好");
+  EXPECT_TRUE(chat.mModel()[2].text.find("/media/world-sunset.png") != std::string::npos);
+  ASSERT_TRUE(runUntil([&] { return stateOf(chat.mModel()[0].msgId, chat.mModel()[0].fromUid) == 4; }));
+  const auto picture = Utils::getLocalImageFilePath(
+      Utils::substringForRange(chat.mModel()[2].text, Utils::parseImageUrl(chat.mModel()[2].text)->front()));
+  ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(*picture); })) << "the picture was fetched";
+
+  chat.onStartRecord();
+  audio->recorder()->recordInfo(4, 2'000);
+  driver->advance(2500ms);
+  chat.onStopRecord();
+  ASSERT_EQ(chat.mModel().size(), 4u);
+  ASSERT_TRUE(runUntil([&] { return chat.mModel().size() == 6; })) << "the note is uploaded, sent and answered";
+  EXPECT_EQ(chat.mModel()[4].text, "收到你的语音了");
+  EXPECT_TRUE(chat.mModel()[5].text.find("[dysnd]") != std::string::npos);
+  EXPECT_EQ(chat.mModel()[5].state, 2) << "shown, not yet played";
+
+  // Another text: no second picture.
+  chat.sendMessage("再见", 0);
+  ASSERT_TRUE(runUntil([&] { return chat.mModel().size() == 8; }));
+  driver->settle();
+  loop.runUntil([] { return false; }, 100ms);
+  EXPECT_EQ(chat.mModel().size(), 8u);
+  loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
+  NetworkTaskMgr2::setShared(nullptr);
+  MyInfoPort::setShared(nullptr);
+  OutgoingMessagePort::setShared(nullptr);
+  ImBizPort::setShared(nullptr);
+}
+
+}  // namespace
+}  // namespace zorva::im::test
+
+namespace zorva::im::test {
+namespace {
+
+TEST(ChatTextsTest, PresenceLineTable) {
+  const auto now = std::chrono::system_clock::from_time_t(1'700'003'600);
+  struct Case {
+    std::optional<PeerPresence> presence;
+    std::int32_t lastLogin;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {PeerPresence{0, 2, 3}, 0, "Android 3G 在线"},
+      {PeerPresence{0, 3, 2}, 0, "iPhone 2G/3G 在线"},
+      {PeerPresence{0, 1, 2}, 0, "PC 2G 在线"},
+      {PeerPresence{0, 4, 1}, 0, "Symbian WiFi 在线"},
+      {PeerPresence{0, std::nullopt, std::nullopt}, 0, "手机 在线"},  // a platform outside the set, no network
+      {PeerPresence{0, 2, 4}, 0, "Android 在线"},
+      {PeerPresence{1, 3, 1}, 0, "离线"},
+      {PeerPresence{1, 3, 1}, 1'700'000'000, "上次在线:" + Utils::getDisplayTime(1'700'000'000, true, now)},
+      {PeerPresence{std::nullopt, 3, 1}, 0, "离线"},  // an unknown state is not "online"
+      {std::nullopt, 1'700'000'000, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(presenceText(c.presence, c.lastLogin, now), c.text);
+  EXPECT_EQ(channelBarText(96), "正在听体育直播");
+  EXPECT_EQ(channelBarText(87001), "正在频道87001里Happy!");
 }
 
 }  // namespace
