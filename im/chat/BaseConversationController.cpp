@@ -563,12 +563,7 @@ void BaseConversationController::showCopyButtonOnCell(std::int32_t row) {
 
 void BaseConversationController::onDoCopy() {
   if (auto* text = dynamic_cast<ZRichEdit*>(cellPart(mCopyCellId, UIMsgCell::kTextTag))) {
-    std::string copied = SmileyUtil::convertSmileyToDisplayMode(text->text());
-    const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
-    while (!copied.empty() && blank(copied.back())) copied.pop_back();
-    std::size_t start = 0;
-    while (start < copied.size() && blank(copied[start])) ++start;
-    Pasteboard::general().setString(copied.substr(start));
+    Pasteboard::general().setString(trimmed(SmileyUtil::convertSmileyToDisplayMode(text->text())));
   }
   mCopyButton->setHidden(true);
   mBackgroundButton->setEnabled(false);

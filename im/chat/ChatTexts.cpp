@@ -65,4 +65,12 @@ std::string voiceNoteText(std::string_view duration, std::string_view address) {
   return fmt::format("  {}  {}", duration, Utils::formatAudioTag(address));
 }
 
+std::string trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  std::size_t start = 0, end = text.size();
+  while (start < end && blank(text[start])) ++start;
+  while (end > start && blank(text[end - 1])) --end;
+  return std::string(text.substr(start, end - start));
+}
+
 }  // namespace zorva::im

@@ -43,6 +43,9 @@ inline constexpr std::int32_t kTimeLineGap = 60;
 // The stored text of a voice note: two blanks, the duration "mm:ss", two blanks and the voice tag.
 std::string voiceNoteText(std::string_view duration, std::string_view address);
 
+// The text without blanks, tabs and line ends at either end.
+std::string trimmed(std::string_view text);
+
 // The height of a message row from the height of its body.
 inline double rowHeight(double bodyHeight, bool hasTimeLine) { return bodyHeight + (hasTimeLine ? 62 : 32); }
 

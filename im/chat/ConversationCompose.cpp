@@ -35,14 +35,6 @@ using namespace ui;
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
-  std::size_t start = 0, end = text.size();
-  while (start < end && blank(text[start])) ++start;
-  while (end > start && blank(text[end - 1])) --end;
-  return text.substr(start, end - start);
-}
-
 // Moves a new media file to the name the chat's views and the send queue look it up by (the name
 // derived from its future address); false when it cannot be moved.
 bool placeForAddress(const std::filesystem::path& file, const std::optional<std::filesystem::path>& target) {
