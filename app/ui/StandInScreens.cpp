@@ -29,7 +29,9 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("FriendsViewController", standIn<FriendsViewController>());
   r.add("ChannelNavController", [](const ScreenInit&) { return std::make_shared<ChannelNavController>(); });
   r.add("SelfSettingViewController", standIn<SelfSettingViewController>());
-  r.add("ConversationController", [](const ScreenInit&) { return std::make_shared<im::ConversationController>(); });
+  r.add("ConversationController", [](const ScreenInit& init) {
+    return std::make_shared<im::ConversationController>(im::BaseConversationController::Services{}, init.nibName);
+  });
   r.add("ColonyConversationController", standIn<ColonyConversationController>());
   r.add("SearchNewFriendViewController", standIn<SearchNewFriendViewController>());
   r.add("SearchNewFriendByZorvaViewController", standIn<SearchNewFriendByZorvaViewController>());

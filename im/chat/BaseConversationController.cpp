@@ -55,7 +55,8 @@ std::shared_ptr<Button> iconButton(Rect frame, const char* image) {
 
 }  // namespace
 
-BaseConversationController::BaseConversationController(Services services) : services_(std::move(services)) {
+BaseConversationController::BaseConversationController(Services services, std::string nibName)
+    : ViewController(std::move(nibName)), services_(std::move(services)) {
   if (!services_.biz) services_.biz = ImBiz::shareImBiz();
   if (!services_.store) services_.store = DBCenter::ShareDBCenter();
 }

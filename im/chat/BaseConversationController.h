@@ -80,7 +80,7 @@ class BaseConversationController : public ui::ViewController,
   static constexpr const char* kBecomeActiveNotification = "kBecomeActiveNotification";
   static constexpr const char* kBecomeInactiveNotification = "kBecomeInactiveNotification";
 
-  explicit BaseConversationController(Services services = {});
+  explicit BaseConversationController(Services services = {}, std::string nibName = {});
   ~BaseConversationController() override;
 
   // ---- set up by the navigation facade before the view loads
