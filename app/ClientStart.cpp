@@ -10,6 +10,7 @@
 #include "channel/call/CallScreenPorts.h"
 #include "channel/call/PhoneCallService.h"
 #include "store/accounts/DBMyInfo.h"
+#include "im/chat/VoiceNoteAdapters.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/RunLoop.h"
@@ -80,11 +81,10 @@ ClientStart::~ClientStart() {
     if (channel::PhoneCallService::installed() == calls_) channel::PhoneCallService::setShared(nullptr);
     calls_.reset();
   }
-  if (voice_) {
-    channel::setCallScreenAudio(nullptr);
-    voice_.reset();
-  }
+  if (voice_ && options_.voice) channel::setCallScreenAudio(nullptr);
   if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
+  im::removeVoiceNoteAdapters();
+  voice_.reset();
 }
 
 bool ClientStart::start() {
@@ -100,9 +100,9 @@ bool ClientStart::start() {
   link.imei = "02:00:00:00:00:01";
   bridge_ = ImBizNetBridge::install(*biz_, link);
 
-  if (options_.voice) {
+  if (options_.voice || options_.voiceNotes) {
     voice_ = VoiceStartup::start({}, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
-    if (voice_) channel::setCallScreenAudio(&voice_->audio());
+    if (voice_ && options_.voice) channel::setCallScreenAudio(&voice_->audio());
   }
   channel::PhoneCallService::Parts calls;
   calls.biz = biz_;
@@ -146,6 +146,9 @@ bool ClientStart::start() {
   incoming.call = calls_->current1On1ChannelInfo();
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
   installRecordings(biz_);
+  // Voice notes of the chats (the read marks need no sound device; recording and playing do).
+  im::installVoiceNoteAdapters(
+      voice_ ? std::shared_ptr<media::AudioMgr>(voice_, &voice_->audio()) : std::shared_ptr<media::AudioMgr>{});
 
   listener_ = TabViewListener::attach(tabs, *biz_, delegate_->userInfo());
   listener_->setActiveColonyId([delegate] {

@@ -30,6 +30,7 @@ class MainWindowAppPort;
 class MainWindow;
 class VoiceStartup;
 class TabViewListener;
+class VoiceStartup;
 
 class ClientStart {
  public:
@@ -42,6 +43,8 @@ class ClientStart {
     bool installPorts = true;
     // Starts the media engine for calls (the window; the default sound device).
     bool voice = false;
+    // The window's chats record and play voice notes through the sound device.
+    bool voiceNotes = false;
   };
 
   ClientStart(RunLoop& loop, Options options);
@@ -66,12 +69,13 @@ class ClientStart {
   Options options_;
   std::shared_ptr<ImBiz> biz_;
   std::shared_ptr<channel::PhoneCallService> calls_;
-  std::unique_ptr<VoiceStartup> voice_;
   std::shared_ptr<ImBizNetBridge> bridge_;
   std::shared_ptr<MainWindow> window_;
   std::shared_ptr<MainWindowAppPort> windowPort_;
   std::shared_ptr<AppDelegate> delegate_;
   std::shared_ptr<TabViewListener> listener_;
+  // The sound device and media engine of calls and voice notes (the window only).
+  std::shared_ptr<VoiceStartup> voice_;
 };
 
 }  // namespace zorva::app

@@ -31,6 +31,8 @@
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
 #include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/ChatMediaServer.h"
+#include "tools/servicepeer/ChatWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 
@@ -256,6 +258,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<zorva::localpeers::LocalPeers> peers;
   std::unique_ptr<zorva::servicepeer::GuestWorld> world;
   std::unique_ptr<zorva::servicepeer::BuddyListWorld> buddyWorld;  // an account's buddies, presence and messages
+  std::unique_ptr<zorva::servicepeer::ChatMediaServer> chatMedia;  // chat pictures and voice notes
+  std::unique_ptr<zorva::servicepeer::ChatWorld> chats;            // the world's users answer chats
   std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;  // logins, resets and registrations
   std::unique_ptr<zorva::servicepeer::BindingWorld> bindings;  // one-key registration, password and binding answers
   if (options.server.empty()) {
@@ -269,6 +273,11 @@ int main(int argc, char** argv) {
     if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))
       local.callWorld->ringAfterLogin = std::chrono::seconds(std::atoi(ring));
     local.uploadFolder = folders.caches() / "world-uploads";
+    chatMedia = zorva::servicepeer::ChatMediaServer::start();
+    if (chatMedia) {
+      local.behaviour.mediaUploadUrls = {chatMedia->uploadUrl()};
+      local.behaviour.mediaDownloadUrls = {chatMedia->downloadPrefix()};
+    }
     peers = zorva::localpeers::LocalPeers::start(local);
     if (!peers) {
       std::fprintf(stderr, "cannot start the local peers\n");
@@ -279,6 +288,9 @@ int main(int argc, char** argv) {
     auto& peer = peers->service();
     world = std::make_unique<zorva::servicepeer::GuestWorld>(peer);
     buddyWorld = std::make_unique<zorva::servicepeer::BuddyListWorld>(peer);
+    chats = std::make_unique<zorva::servicepeer::ChatWorld>(
+        peer, zorva::servicepeer::ChatWorld::Options{local.buddies, local.buddies.front(), std::chrono::milliseconds(1500),
+                                                     chatMedia.get()});
     accounts = zorva::servicepeer::AccountWorld::withDemoAccount(peer);
     accounts->setLeaveBindingRequests(true);
     // The account the headless job signs in with exists in the embedded world too.
@@ -355,8 +367,10 @@ int main(int argc, char** argv) {
   bindings.reset();
   accounts.reset();
   buddyWorld.reset();
+  chats.reset();
   world.reset();
   peers.reset();
+  chatMedia.reset();
   zorva::RunLoop::setMain(nullptr);
   return status;
 }

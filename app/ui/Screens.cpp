@@ -9,6 +9,7 @@
 
 #include "app/ClientStart.h"
 #include "app/account/LoginScreens.h"
+#include "app/ui/ChatScreens.h"
 #include "app/ui/AccountMoreScreens.h"
 #include "app/ui/CallScreens.h"
 #include "app/ui/DemoScreen.h"
@@ -107,6 +108,9 @@ int drawClientScreens(ui::Application& application, RunLoop& loop, const std::fi
     if (!savePicture(application, loop, folder, name, scale)) ++failures;
   }
   tabs.setSelectedIndex(TabViewController::kChannelTab);
+  failures += drawChatScreens(window, loop, [&](const std::string& name) {
+    return savePicture(application, loop, folder, name, scale);
+  });
   for (const auto& className : window.screens().classNames()) {
     auto screen = window.screens().make(className, ScreenInit{className, {}, {}, false});
     if (!dynamic_cast<StandInScreen*>(screen.get())) continue;  // built already, or a tab
@@ -170,6 +174,7 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
     // active when the window is shown and focused.
     ui::WindowHost host(*session, application, scale);
     ClientStart::Options options{service, {}, nullptr, true};
+    options.voiceNotes = true;
     options.settings.quit = [&loop] { loop.stop(); };
     options.voice = true;  // calls
     ClientStart client(loop, std::move(options));

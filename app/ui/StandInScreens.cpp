@@ -6,6 +6,7 @@
 #include "app/ui/FriendsScreen.h"
 #include "app/account/LoginScreenFactory.h"
 #include "channel/call/PhoneCallController.h"
+#include "im/chat/BaseConversationController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
@@ -31,7 +32,9 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("FriendsViewController", friendsScreenFactory());
   r.add("ChannelNavController", [](const ScreenInit&) { return std::make_shared<ChannelNavController>(); });
   r.add("SelfSettingViewController", standIn<SelfSettingViewController>());
-  r.add("ConversationController", standIn<ConversationController>());
+  r.add("ConversationController", [](const ScreenInit& init) {
+    return std::make_shared<im::ConversationController>(im::BaseConversationController::Services{}, init.nibName);
+  });
   r.add("ColonyConversationController", standIn<ColonyConversationController>());
   r.add("SearchNewFriendViewController", standIn<SearchNewFriendViewController>());
   r.add("SearchNewFriendByZorvaViewController", standIn<SearchNewFriendByZorvaViewController>());

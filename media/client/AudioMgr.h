@@ -16,24 +16,11 @@
 
 #include "media/client/AudioPorts.h"
 #include "media/client/VoiceNoteFile.h"
+#include "media/client/VoiceNoteProtocols.h"
 #include "media/studio/AudioStudio.h"
 #include "platform/OperationQueue.h"
 
 namespace zorva::media {
-
-class RecordProtocol {
- public:
-  virtual ~RecordProtocol() = default;
-  virtual void recordInfo(int level, double milliseconds) = 0;
-};
-
-class AudioPlayProgressProtocol {
- public:
-  virtual ~AudioPlayProgressProtocol() = default;
-  virtual void playDidStarted() = 0;
-  virtual void progressInfo(int percent) = 0;
-  virtual void playDidStopped(bool completed) = 0;
-};
 
 class SocAudioRecordProtocol {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/MainWindowAppPort.h"
+#include "im/chat/BaseConversationController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiDriver.h"
@@ -102,7 +103,12 @@ TEST_F(MainWindowNavigationTest, LoginScreenDropsTheLoginStateOnceAndIsNotOpened
 TEST_F(MainWindowNavigationTest, BuddyChatMakesAMissingUserRowAndIsNotOpenedTwiceForOneBuddy) {
   addUser(7, "Bob", "老王");
   window->switchToTalkView(7);
-  EXPECT_EQ(top()->calls(), (std::vector<StandInCall>{{"setMFriendUid 7", false}, {"setMTitleText 老王", false}}));
+  settle();
+  auto* chat = dynamic_cast<im::ConversationController*>(window->getTopViewController());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->mFriendUid(), 7);
+  ASSERT_NE(chat->mTitle(), nullptr);
+  EXPECT_EQ(chat->mTitle()->text(), "老王") << "the remark before the nickname";
   window->switchToTalkView(7);
   EXPECT_EQ(window->navigation().viewControllers().size(), 2u);
 
@@ -112,7 +118,7 @@ TEST_F(MainWindowNavigationTest, BuddyChatMakesAMissingUserRowAndIsNotOpenedTwic
   settle();
   EXPECT_EQ(window->navigation().viewControllers().size(), 3u);
   ASSERT_TRUE(store.store->GetUserByUid(9).has_value());
-  EXPECT_EQ(top()->mFriendUid(), 9);
+  EXPECT_EQ(dynamic_cast<SwitchableScreen*>(window->getTopViewController())->mFriendUid(), 9);
 }
 
 TEST_F(MainWindowNavigationTest, ChatScreenWithATitleLabelGetsTheTitleThere) {

@@ -2,6 +2,8 @@
 // in order, each before or after the push.
 #include <gtest/gtest.h>
 
+#include "im/chat/BaseConversationController.h"
+
 #include <functional>
 
 #include "app/account/BindMobileController.h"
@@ -95,7 +97,13 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
       {"stranger info", [](MainWindow& w, auto& u) { w.switchToStrangerInfoView(u); }, "BuddyInfoViewController",
        nib("BuddyInfoViewController"), {{"setUserUI 7", before}}},
       {"buddy chat", [](MainWindow& w, auto&) { w.switchToTalkView(7); }, "ConversationController",
-       nib("ConversationView"), {{"setMFriendUid 7", before}, {"setMTitleText Bob", before}}},
+       nib("ConversationView"), {},
+       [](ui::ViewController& s) {
+         auto& chat = dynamic_cast<im::ConversationController&>(s);
+         EXPECT_EQ(chat.mFriendUid(), 7);
+         ASSERT_NE(chat.mTitle(), nullptr);
+         EXPECT_EQ(chat.mTitle()->text(), "Bob");
+       }},
       {"group chat", [](MainWindow& w, auto&) { w.switchToColonyTalkView(30); }, "ColonyConversationController",
        nib("ConversationView"), {{"setMColonyId 30", before}, {"setMTitleText Band", before}}},
       {"about", [](MainWindow& w, auto&) { w.switchToAboutView(); }, "AboutViewController",

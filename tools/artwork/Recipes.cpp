@@ -200,6 +200,15 @@ void icons(std::map<std::string, Painter>& r) {
   // Conversations.
   r["icon_conv_keybroad"] = icon("keyboard", c::textSecondary);
   r["icon_conv_smiley"] = icon("insert_emoticon", c::textSecondary);
+  // The one-to-one chat's header, input bar and picture preview.
+  r["icon_conv_profile"] = icon("person", White);
+  r["icon_conv_call"] = icon("call", White);
+  r["icon_conv_addfriend"] = icon("person_add", White);
+  r["icon_conv_picture"] = icon("photo", c::textSecondary);
+  r["btn_conv_talk"] = roundedOutline(c::surface, c::fieldBorder, radius::medium);
+  r["btn_conv_talk_down"] = roundedOutline(c::surfacePressed, c::fieldBorder, radius::medium);
+  r["btn_takepicture_use"] = roundedFill(c::positive, radius::medium);
+  r["btn_takepicture_use_down"] = roundedFill(c::positivePressed, radius::medium);
   r["icon_conv_loading"] = ring(c::brand, 0.9);
   r["icon_conv_qun_kaiqi"] = toggle(true);
   r["icon_conv_qun_guanbi"] = toggle(false);

@@ -9,6 +9,23 @@
 
 namespace zorva::servicepeer {
 
+namespace {
+
+// The world's media servers in a login answer (a login or a guest login).
+template <class Ack>
+void addMediaUrls(Ack& ack, const PeerBehaviour& behaviour) {
+  for (const auto& url : behaviour.mediaUploadUrls) {
+    ack.add_imageuploadurllist(url);
+    ack.add_voiceuploadurllist(url);
+  }
+  for (const auto& url : behaviour.mediaDownloadUrls) {
+    ack.add_imagedownloadurllist(url);
+    ack.add_voicedownloadurllist(url);
+  }
+}
+
+}  // namespace
+
 PeerSession::PeerSession(asio::ip::tcp::socket socket, ServicePeer& peer, SessionId id, PeerBehaviour behaviour)
     : socket_(std::move(socket)), peer_(peer), id_(id), behaviour_(std::move(behaviour)) {
   tunnelPending_ = behaviour_.gatewayAnswer.has_value();
@@ -168,6 +185,7 @@ void PeerSession::answerOwn(const pb::ZProto& envelope) {
         auto* login = ack.mutable_loginack();
         login->set_result(static_cast<pb::LoginAckResult>(behaviour_.loginResult));
         login->set_uid(10001);
+        addMediaUrls(*login, behaviour_);
         login->set_cookie(randomBytes(8));
         peer_.recordSecret(login->cookie());
         sendEnvelope(ack, false);
@@ -180,6 +198,7 @@ void PeerSession::answerOwn(const pb::ZProto& envelope) {
         auto* login = ack.mutable_guestloginack();
         login->set_result(pb::GuestLoginAckResultSuccess);
         login->set_uid(20001);
+        addMediaUrls(*login, behaviour_);
         login->set_cookie(randomBytes(8));
         peer_.recordSecret(login->cookie());
         sendEnvelope(ack, false);

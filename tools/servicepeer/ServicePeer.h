@@ -54,6 +54,8 @@ struct PeerBehaviour {
   // tunnel opens when the answer's status is 200.
   std::optional<std::string> gatewayAnswer;
   int loginResult = 0;
+  // The picture and voice-note upload proxies and download prefixes the login answers name.
+  std::vector<std::string> mediaUploadUrls, mediaDownloadUrls;
 };
 
 // The server side of the service link on loopback: key exchange, RC4 framing both ways, heartbeats

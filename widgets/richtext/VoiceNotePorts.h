@@ -1,34 +1,21 @@
 #pragma once
 
-// What the voice-note views ask of the audio manager, and what it reports back to them. The
-// application installs the audio manager behind VoiceNoteAudioPort; tests install a fake.
-//
-// Threads: the port is called on the main thread. RecordProtocol reports come on the recording
-// thread, AudioPlayProgressProtocol reports on the playing thread; receivers store plain values
-// and hand drawing to the main thread without waiting.
+// What the voice-note views ask of the audio manager. The views receive its reports through the
+// audio manager's own interfaces (media/client/VoiceNoteProtocols.h). The application installs the
+// audio manager behind VoiceNoteAudioPort (im/chat/VoiceNoteAdapters.h); tests install a fake.
+// The port is called on the main thread.
 
 #include <filesystem>
 #include <memory>
 
 #include "foundation/ports/Port.h"
+#include "media/client/VoiceNoteProtocols.h"
 
 namespace zorva::ui {
 
-class RecordProtocol {
- public:
-  virtual ~RecordProtocol() = default;
-  // The level and the milliseconds recorded so far, each time a piece was written.
-  virtual void recordInfo(int level, double milliseconds) = 0;
-};
-
-class AudioPlayProgressProtocol {
- public:
-  virtual ~AudioPlayProgressProtocol() = default;
-  virtual void playDidStarted() = 0;
-  virtual void progressInfo(int percent) = 0;
-  // completed: the note played to its end (false: stopped or failed).
-  virtual void playDidStopped(bool completed) = 0;
-};
+// The views implement the audio manager's own report interfaces.
+using media::AudioPlayProgressProtocol;
+using media::RecordProtocol;
 
 class VoiceNoteAudioPort {
  public:

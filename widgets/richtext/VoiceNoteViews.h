@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "media/client/VoiceNoteProtocols.h"
 #include "platform/ui/View.h"
 
 namespace zorva {
@@ -21,8 +22,6 @@ namespace zorva::ui {
 class Image;
 class ImageView;
 class Label;
-class AudioPlayProgressProtocol;
-class RecordProtocol;
 
 inline constexpr const char* kVoicePlayFinishedNotification = "kVoicePlayFinishedNotification";
 
@@ -84,7 +83,7 @@ class UIAudioPlayer : public View {
   void setMIsPlaying(bool playing);
 
   // What the audio manager reports to (lives as long as the button).
-  std::shared_ptr<AudioPlayProgressProtocol> progressReceiver();
+  std::shared_ptr<media::AudioPlayProgressProtocol> progressReceiver();
 
   void drawRect(Canvas& canvas, Rect rect) override;
   // The loading ring's angle, shared by every play button (main thread).

@@ -1,0 +1,241 @@
+#pragma once
+
+// The chat screen: the messages of one conversation as bubbles, oldest at the top, with the input
+// bar (text, smileys, pictures, voice notes) under the list and the header (title, presence line,
+// channel bar, call, add-buddy and profile buttons) above it. The one-to-one screen
+// (ConversationController) binds it to one peer.
+//
+// History is paged by message, not by position: each older page is the 25 messages stored before
+// the oldest row shown, and arrivals are the peer's unread messages stored after the newest row
+// shown, so sends, arrivals and deletes in between never repeat or skip a row. A voice note played
+// to its end is found by its message id, never by a row number.
+//
+// Main thread only: listener calls, notifications, the table's calls and the buttons.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "im/chat/ChatTexts.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/GrowingTextView.h"
+#include "platform/ui/SystemServices.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "store/DBBaseMessage.h"
+#include "widgets/SwitchViewPort.h"
+#include "widgets/richtext/RichTextPorts.h"
+
+namespace zorva {
+class DBCenter;
+class ImBiz;
+struct Notification;
+}  // namespace zorva
+
+namespace zorva::ui {
+class Button;
+class ImageView;
+class Label;
+class SmileIconViewController;
+class UIRecordView;
+class ZRichEdit;
+}  // namespace zorva::ui
+
+namespace zorva::im {
+
+class BaseConversationController : public ui::ViewController,
+                                   public ImBizNotificationToUIDelegate,
+                                   public ui::TableViewDataSource,
+                                   public ui::TableViewDelegate,
+                                   public ui::GrowingTextViewDelegate,
+                                   public ui::ActionSheetDelegate,
+                                   public ui::ImagePickerDelegate,
+                                   public ui::ChatScreenHooks,
+                                   public SwitchableScreen {
+  ZORVA_UI_CLASS(BaseConversationController, ui::ViewController)
+ public:
+  // The services the screen uses; empty members are taken from the shared instances.
+  struct Services {
+    std::shared_ptr<ImBiz> biz;
+    std::shared_ptr<DBCenter> store;
+  };
+
+  static constexpr std::int32_t kPageSize = 25;
+  static constexpr double kContentHeight = 460;
+  static constexpr double kHeaderHeight = 40;
+  static constexpr double kToolBarHeight = 44;
+  static constexpr double kChannelBarHeight = 30;
+  static constexpr std::int32_t kMinTextWidth = 24;
+  static constexpr std::int32_t kMaxTextWidth = 220;
+  static constexpr auto kRecordLimit = std::chrono::seconds(60);
+  static constexpr std::int32_t kSecretaryUid = 10;
+  static constexpr const char* kCellIdentifier = "Cell";
+  static constexpr const char* kLocalMessageAddedNotification = "kLocalMessageAddedNotification";
+  static constexpr const char* kDownloadImImageNotification = "kDownloadImImageNotification";
+  static constexpr const char* kDownloadImAudioNotification = "kDownloadImAudioNotification";
+  static constexpr const char* kBecomeActiveNotification = "kBecomeActiveNotification";
+  static constexpr const char* kBecomeInactiveNotification = "kBecomeInactiveNotification";
+
+  explicit BaseConversationController(Services services = {}, std::string nibName = {});
+  ~BaseConversationController() override;
+
+  // ---- set up by the navigation facade before the view loads
+  void setMFriendUid(std::int32_t uid) override { mFriendUid_ = uid; }
+  std::int32_t mFriendUid() const override { return mFriendUid_; }
+  std::int32_t mColonyId() const override { return 0; }
+  ui::Label* mTitle() const override { return mTitle_.get(); }
+  void setMTitleText(const std::string& title) override { mTitleText = title; }
+
+  void loadView() override;
+  void viewDidLoad() override;
+
+  // ---- history and reading
+  // Adds the next older page at the top; with scroll, the list ends at its last row.
+  void LoadDlgMsg(bool needScroll);
+  void onLoadMoreMsg() { LoadDlgMsg(false); }
+  void localReadMessage(DBTMessage& message);
+  void localDisplayedAudioMessage(DBTMessage& message);
+  // Appends the peer's unread messages stored after the newest row shown.
+  void retrieveAndAddUnreadMessageFromDB();
+  std::int32_t getTimestampForRow(std::int32_t row) const;
+  // The row's time line; nothing when it has none.
+  std::optional<std::string> convertTimestampWhenNeededForRow(std::int32_t row) const;
+
+  // ---- composing and sending
+  // Stores, shows and queues a text (0), a picture's path (1) or a voice note ("mm:ss" then its
+  // path, 2).
+  void sendMessage(const std::string& content, std::int32_t kind);
+  virtual bool canSendMessage();
+  void onSend();
+  void onPickSmiley();
+  void keyboardInputSmile(const std::string& text);
+  void doActionSheet();
+  void SendImgCallback(const std::optional<std::string>& path);
+  void updateMessageStatusModel(const std::vector<ImMsgNotification>& notices);
+  static constexpr std::int32_t bottomBarHeight() { return 40; }
+  void hideBottomBar(bool hide);
+
+  // ---- voice notes
+  void onStartRecord();
+  void onStopRecord();
+  void doStopRecord();
+  bool isRecording() const { return mRecoderTimer != nullptr; }
+
+  // ---- header
+  void updateOnlineStatus(std::int32_t lastLogout);
+  void showChannelBar();
+  void onJoinChannel();
+  void onAddFriend();
+  void onCall();
+  void onCheckDetail();
+  void onCancelEdit();
+  void onReturnDlg();
+
+  // ---- copying and deleting
+  void showCopyButtonOnCell(std::int32_t row) override;
+  void reloadView() override;
+  void onDoCopy();
+  void onBackgroundTap();
+  void onDeleteAll();
+  void deleteRow(std::int32_t row);
+
+  // ---- the service core
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+
+  // ---- table
+  int numberOfRowsInSection(ui::TableView& table, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  void commitEditingStyle(ui::TableView& table, ui::CellEditingStyle style, ui::IndexPath path) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  std::optional<ui::IndexPath> willSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  void willBeginEditingRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  void didEndEditingRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+
+  // ---- input field, sheets, picker
+  void willChangeHeight(ui::GrowingTextView& view, double height) override;
+  std::optional<bool> growingTextViewShouldReturn(ui::GrowingTextView& view) override;
+  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+  void didFinishPickingImage(ui::ImagePickerController& picker, std::shared_ptr<const ui::Image> image) override;
+  void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+
+  // ---- state, for the screens built on this one and for tests
+  const std::vector<DBTMessage>& mModel() const { return mModel_; }
+  bool mHasMoreSeg() const { return mHasMoreSeg_; }
+  std::int32_t mUndisplayedUnreadMsgCount() const { return mUndisplayedUnreadMsgCount_; }
+  std::int32_t mLastPageRowId() const { return mLastPageRowId_; }
+  std::int32_t mCurrentSegNo() const { return mCurrentSegNo_; }
+  bool mIsStranger = false;
+  std::string mTitleText;
+  // The peer's presence and channel as the notices tell them.
+  std::optional<PeerPresence> peerPresence;
+  std::int32_t peerLastLoginTime = 0;
+  std::int32_t peerChannelId = 0;
+  std::optional<std::string> peerChannelName;
+
+  // Views (made by loadView).
+  std::shared_ptr<ui::TableView> mDlgTable;
+  std::shared_ptr<ui::GrowingTextView> mMsgEdit;
+  std::shared_ptr<ui::Label> mTitle_;
+  std::shared_ptr<ui::Label> mOnlineState;
+  std::shared_ptr<ui::View> mHeaderBar, mToolBar, mBottomBar, mTopToolView, mTopChannelBar;
+  std::shared_ptr<ui::Button> mBackgroundButton, mAddFriendButton, mPhoneCallButton, mSmileyButton, mTalkButton,
+      mMediaButton, mCopyButton, mCheckDetailButton, mDisplayMoreButton, mEditAll, mRemoveAllButton,
+      mCancelEditButton, mBackButton, mJoinChannelButton;
+  std::shared_ptr<ui::SmileIconViewController> mSmileIconView;
+  std::shared_ptr<ui::UIRecordView> mRecordView;
+
+ protected:
+  ImBiz* biz() const { return services_.biz.get(); }
+  DBCenter* store() const { return services_.store.get(); }
+  std::shared_ptr<BaseConversationController> self();
+  bool isIncoming(const DBTMessage& message) const { return message.fromUid == mFriendUid_; }
+  // The row of a loaded message, searched from the newest back.
+  std::optional<std::int32_t> rowOfMessage(std::int32_t msgId, std::int32_t fromUid) const;
+  ui::View* cellPart(std::int32_t row, int tag) const;
+  void layoutForKeyboard(std::optional<double> keyboardHeight);
+  void storeUnreadCount(std::int32_t count);
+  void appendRows(std::vector<DBTMessage> messages, ui::RowAnimation animation);
+  void setHeaderView();
+  void customizeCell(std::int32_t row, ui::TableViewCell& cell);
+  void voicePlayFinished(const Notification& notice);
+  void audioDownloaded(const Notification& notice);
+  void imageDownloaded(const Notification& notice);
+  void localMsgAdded(const Notification& notice);
+  void scrollToBottom(bool animated);
+  void endEditingInput();
+
+  Services services_;
+  std::int32_t mFriendUid_ = 0;
+  std::int32_t mMyselfUid = 0;
+  std::vector<DBTMessage> mModel_;
+  bool mModelLoaded_ = false;
+  std::int32_t mCurrentSegNo_ = 0;
+  bool mHasMoreSeg_ = false;
+  std::int32_t mUndisplayedUnreadMsgCount_ = -1;
+  std::int32_t mLastPageRowId_ = 0;
+  bool mKeyboardShown = false;
+  bool mKeyboardHeightChanged = false;
+  std::int32_t mCopyCellId = 0;
+  std::shared_ptr<Timer> mRecoderTimer;
+  std::shared_ptr<ui::ImagePickerController> picker_;
+};
+
+// The one-to-one chat screen.
+class ConversationController : public BaseConversationController {
+  ZORVA_UI_CLASS(ConversationController, BaseConversationController)
+ public:
+  using BaseConversationController::BaseConversationController;
+  void viewDidLoad() override;
+  // Back on top of the screen stack: the header buttons again, and an emptied conversation.
+  void viewWillAppear(bool animated) override;
+  void setHeaderButtons();
+
+ private:
+  bool firstAppearance_ = false;
+};
+
+}  // namespace zorva::im

@@ -1,0 +1,158 @@
+// The chat header: the presence line, the channel bar, the add-buddy, call and profile buttons,
+// leaving edit mode and the screen; and the one-to-one screen's own loading.
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "im/chat/BaseConversationController.h"
+#include "im/chat/ChatPorts.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+#include "service/biz/ImBiz.h"
+#include "service/statistics/HttpStatisticUtil.h"
+#include "store/DBCenter.h"
+
+namespace zorva::im {
+
+using namespace ui;
+
+void BaseConversationController::updateOnlineStatus(std::int32_t lastLogout) {
+  if (lastLogout != 0 && peerLastLoginTime < lastLogout) peerLastLoginTime = lastLogout;
+  const auto text = presenceText(peerPresence, peerLastLoginTime, Clock::system()->wallNow());
+  if (!mTitle_ || !mOnlineState) return;
+  const Rect title = mTitle_->frame();
+  mOnlineState->setHidden(!text);
+  if (text) mOnlineState->setText(*text);
+  mTitle_->setFrame(Rect::make(title.minX(), title.minY(), title.size.width, text ? 18 : 30));
+}
+
+void BaseConversationController::showChannelBar() {
+  if (!mTopChannelBar || !mDlgTable) return;
+  const bool offline = peerPresence && peerPresence->imState && *peerPresence->imState != 0;
+  const bool wanted = peerChannelName.has_value() && !offline && peerChannelId != -1 && peerChannelId != 0;
+  const double barHeight = mTopChannelBar->frame().size.height;
+  double d = 0;
+  if (wanted) {
+    const std::string title = channelBarText(peerChannelId);
+    mJoinChannelButton->setTitle(title, ControlState::Normal);
+    mJoinChannelButton->setTitle(title, ControlState::Highlighted);
+    if (mTopChannelBar->hidden()) d = -barHeight;
+    mTopChannelBar->setHidden(false);
+  } else {
+    if (!mTopChannelBar->hidden()) d = barHeight;
+    mTopChannelBar->setHidden(true);
+  }
+  if (d == 0) return;
+  const Rect list = mDlgTable->frame();
+  mDlgTable->setFrame(Rect::make(list.minX(), list.minY() - d, list.size.width, list.size.height + d));
+  mBackgroundButton->setFrame(mDlgTable->frame());
+}
+
+void BaseConversationController::onJoinChannel() {
+  if (peerChannelId == 0 || peerChannelId == -1) return;
+  if (auto* facade = getStaticSwitchViewController()) facade->switchToChannelWithSidFollowUid(peerChannelId, mFriendUid_);
+}
+
+void BaseConversationController::onAddFriend() {
+  std::optional<DBInviteInfo> invite = store() ? store()->GetInviteInfoForUser(mFriendUid_) : std::nullopt;
+  if (invite) {
+    auto sheet = std::make_shared<ActionSheet>("该用户已经向你提出添加好友的邀请，是否同意？", self(), std::string("取消"),
+                                               std::string("同意"));
+    sheet->showInView(view());
+    return;
+  }
+  if (auto* facade = getStaticSwitchViewController()) facade->switchToAddBuddyView(mFriendUid_);
+}
+
+void BaseConversationController::onCall() {
+  onStopRecord();
+  endEditingInput();
+  if (auto statistics = HttpStatisticUtil::Share()) statistics->phoneStartCall(2);
+  if (auto* facade = getStaticSwitchViewController()) facade->switchToCallView(mFriendUid_, true);
+}
+
+void BaseConversationController::onCheckDetail() {
+  if (auto* facade = getStaticSwitchViewController()) facade->showFriendOrStrangerInfoViewByUid(mFriendUid_);
+}
+
+void BaseConversationController::onCancelEdit() {
+  mRemoveAllButton->setHidden(true);
+  mCancelEditButton->setHidden(true);
+  mBackButton->setHidden(false);
+  mPhoneCallButton->setHidden(false);
+  view().setBackgroundColor(Color::rgb(0.859, 0.886, 0.929, 1.0));
+  mDlgTable->separatorStyle = SeparatorStyle::None;
+  setHeaderView();
+  LoadDlgMsg(false);
+  mDlgTable->setEditing(false, true);
+}
+
+void BaseConversationController::onReturnDlg() {
+  onStopRecord();
+  auto& center = NotificationCenter::defaultCenter();
+  center.removeObserver(this, KeyboardWillShowNotification);
+  center.removeObserver(this, KeyboardWillHideNotification);
+  center.removeObserver(this, KeyboardWillChangeFrameNotification);
+  endEditingInput();
+  if (auto* facade = getStaticSwitchViewController()) facade->switchFromConversationView();
+}
+
+// ---- the one-to-one screen
+
+void ConversationController::setHeaderButtons() {
+  if (!store()) return;
+  const bool isFriend = store()->IsFriend(mFriendUid_) || mFriendUid_ == kSecretaryUid;
+  if (isFriend) {
+    mAddFriendButton->setHidden(true);
+    mPhoneCallButton->setHidden(false);
+  } else if (store()->GetInviteInfoForUser(mFriendUid_)) {
+    mAddFriendButton->setHidden(true);
+    mPhoneCallButton->setHidden(true);
+  } else {
+    mAddFriendButton->setHidden(false);
+    mPhoneCallButton->setHidden(true);
+  }
+}
+
+void ConversationController::viewDidLoad() {
+  BaseConversationController::viewDidLoad();
+  mIsStranger = store() && !(store()->IsFriend(mFriendUid_) || mFriendUid_ == kSecretaryUid);
+  setHeaderButtons();
+  LoadDlgMsg(true);
+  if (biz()) {
+    biz()->addProtocolListener(std::static_pointer_cast<ConversationController>(shared_from_this()),
+                               {pb::ZProto_TypeImLoginAck, pb::ZProto_TypeImMsgReceivedReq,
+                                pb::ZProto_TypeImMsgReachedServer, pb::ZProto_TypeImMsgSendAck,
+                                pb::ZProto_TypeImMsgPeerRead, pb::ZProto_TypeImOfflineMsgReq,
+                                pb::ZProto_TypeLastLogoutQueryAck, pb::ZProto_TypeImUserStatusChange,
+                                pb::ZProto_TypeImUserChannelChanged, pb::ZProto_TypeImUserStatusAck});
+    biz()->QueryImUserStatus({mFriendUid_});
+  }
+  if (mFriendUid_ == kSecretaryUid) {
+    mAddFriendButton->setHidden(true);
+    mPhoneCallButton->setHidden(true);
+  }
+  firstAppearance_ = true;
+}
+
+void ConversationController::viewWillAppear(bool animated) {
+  BaseConversationController::viewWillAppear(animated);
+  // The first appearance follows the load, which already decided (the secretary hides both).
+  if (firstAppearance_) {
+    firstAppearance_ = false;
+    return;
+  }
+  setHeaderButtons();
+  if (!mCancelEditButton->hidden()) {
+    mAddFriendButton->setHidden(true);
+    mPhoneCallButton->setHidden(true);
+  }
+  if (store() && store()->GetMsgCountByConversationId(mFriendUid_) == 0 && !mModel_.empty()) {
+    mModel_.clear();
+    reloadView();
+  }
+}
+
+}  // namespace zorva::im

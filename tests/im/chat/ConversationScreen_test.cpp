@@ -1,0 +1,663 @@
+#include <gtest/gtest.h>
+
+#include "tests/im/chat/ChatFixture.h"
+#include "im/chat/ConversationImgPreview.h"
+#include "im/chat/UIMsgCell.h"
+#include "foundation/device/DisplayText.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextView.h"
+#include "foundation/ports/ImBizPort.h"
+#include "foundation/ports/TransferPorts.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tools/servicepeer/BuddyResponder.h"
+#include "tools/servicepeer/ChatMediaServer.h"
+#include "tools/servicepeer/ChatWorld.h"
+#include "widgets/SmileIconViewController.h"
+#include "widgets/richtext/VoiceNoteViews.h"
+#include "widgets/richtext/ZRichEdit.h"
+
+namespace zorva::im::test {
+namespace {
+
+using namespace std::chrono_literals;
+using servicepeer::BuddyResponder;
+constexpr std::int32_t kT0 = 1'700'000'000;
+
+// ---- history pages
+
+TEST_F(ChatScreenTest, FirstPageAndTheShowHistoryButton) {
+  struct Case {
+    int stored;
+    std::size_t firstPage;
+    bool button;
+  };
+  for (const Case c : {Case{25, 25, false}, Case{26, 25, true}, Case{3, 3, false}}) {
+    SCOPED_TRACE(c.stored);
+    store.store->DelFriendMsg(kPeer);
+    for (int i = 0; i < c.stored; ++i) stored(kOwn, 100 + i, "m" + std::to_string(i), 3, kT0 + i * 600);
+    auto& chat = open();
+    EXPECT_EQ(chat.mModel().size(), c.firstPage);
+    EXPECT_EQ(chat.mHasMoreSeg(), c.button);
+    EXPECT_EQ(!chat.mDisplayMoreButton->hidden(), c.button);
+    EXPECT_EQ(chat.mDlgTable->tableHeaderView()->frame().size.height, c.button ? 92 : 56);
+    EXPECT_EQ(chat.mModel().back().text, "m" + std::to_string(c.stored - 1)) << "the newest row is at the bottom";
+  }
+}
+
+TEST_F(ChatScreenTest, OlderPageGoesOnTopWithAFullDateTimeLine) {
+  for (int i = 0; i < 26; ++i) stored(kOwn, 100 + i, "m" + std::to_string(i), 3, kT0 + i * 600);
+  auto& chat = open();
+  chat.mDlgTable->setContentOffset(ui::Point{0, 0});  // scrolled up to the header
+  ASSERT_TRUE(driver->tap(*chat.mDisplayMoreButton)) << driver->lastError();
+  ASSERT_EQ(chat.mModel().size(), 26u);
+  EXPECT_EQ(chat.mModel().front().text, "m0");
+  EXPECT_EQ(chat.mLastPageRowId(), 1);
+  EXPECT_FALSE(chat.mHasMoreSeg());
+  EXPECT_TRUE(chat.mDisplayMoreButton->hidden());
+  EXPECT_EQ(chat.convertTimestampWhenNeededForRow(1), formattedTime(kT0 + 600));
+  EXPECT_EQ(chat.convertTimestampWhenNeededForRow(0), formattedTime(kT0));
+}
+
+// Pages are keyed by message: what arrives, is sent or deleted while pages are shown neither
+// repeats nor hides an older row.
+TEST_F(ChatScreenTest, PagingStaysWholeAcrossArrivalsSendsAndDeletes) {
+  login();
+  for (int i = 0; i < 30; ++i) stored(i % 2 ? kPeer : kOwn, 100 + i, "m" + std::to_string(i), i % 2 ? 1 : 3, kT0 + i);
+  auto& chat = open();
+  ASSERT_EQ(chat.mModel().size(), 25u);
+  chat.sendMessage("new", 0);
+  responder.pushMessages({BuddyResponder::message(kPeer, 900, "arrived")}, false);
+  ASSERT_TRUE(runUntil([&] { return chat.mModel().size() == 27; }));
+  chat.deleteRow(3);
+  chat.onLoadMoreMsg();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 30; ++i)
+    if (i != 8) expected.push_back("m" + std::to_string(i));  // row 3 of the first page was m8
+  expected.push_back("new");
+  expected.push_back("arrived");
+  EXPECT_EQ(rowTexts(), expected);
+}
+
+TEST_F(ChatScreenTest, TimeLinesFromSixtySecondsApart) {
+  stored(kOwn, 1, "a", 3, kT0);
+  stored(kOwn, 2, "b", 3, kT0 + 59);
+  stored(kOwn, 3, "c", 3, kT0 + 119);
+  auto& chat = open();
+  EXPECT_EQ(chat.convertTimestampWhenNeededForRow(0), formattedTime(kT0));
+  EXPECT_FALSE(chat.convertTimestampWhenNeededForRow(1)) << "59 s after the row before";
+  EXPECT_TRUE(chat.convertTimestampWhenNeededForRow(2)) << "60 s after the row before";
+  EXPECT_FALSE(chat.convertTimestampWhenNeededForRow(3));
+  // The rows' heights follow: a time line adds 30 points.
+  const double withLine = *chat.heightForRowAtIndexPath(*chat.mDlgTable, {0, 0});
+  const double without = *chat.heightForRowAtIndexPath(*chat.mDlgTable, {0, 1});
+  EXPECT_EQ(withLine - without, 30);
+}
+
+// ---- unread accounting and read marks
+
+TEST_F(ChatScreenTest, OpeningMarksTextsReadAndVoiceNotesShown) {
+  login();
+  stored(kPeer, 1, "t1", 0, kT0);
+  stored(kPeer, 2, voiceNote("a"), 0, kT0 + 1);
+  stored(kPeer, 3, "t2", 0, kT0 + 2);
+  stored(kPeer, 4, voiceNote("b"), 0, kT0 + 3);
+  stored(kPeer, 5, "t3", 0, kT0 + 4);
+  store.store->UpdateUnreadMsgCount(5, kPeer);
+  open();
+  ASSERT_TRUE(runUntil([&] { return readMarks().size() == 3; }));
+  settle();
+  EXPECT_EQ(readMarks(), (std::vector<std::int32_t>{1, 3, 5}));
+  EXPECT_EQ(stateOf(2, kPeer), 2);
+  EXPECT_EQ(stateOf(4, kPeer), 2);
+  EXPECT_EQ(store.store->GetUserByUid(kPeer)->unreadMessageCount, 2);
+  // The unplayed marks show on the two voice rows.
+  for (int row : {1, 3}) {
+    auto* cell = screen->mDlgTable->cellForRowAtIndexPath({0, row});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->viewWithTag(UIMsgCell::kUnplayedTag)->hidden());
+  }
+}
+
+TEST_F(ChatScreenTest, UnreadBeyondTheFirstPageAreCountedOnTheButton) {
+  for (int i = 0; i < 5; ++i) stored(kOwn, 50 + i, "old", 3, kT0 + i);
+  for (int i = 0; i < 30; ++i) stored(kPeer, 100 + i, "u" + std::to_string(i), 0, kT0 + 100 + i);
+  auto& chat = open();
+  EXPECT_EQ(chat.mDisplayMoreButton->titleForState(ui::ControlState::Normal), "查看历史消息(还有5条未读消息)");
+  EXPECT_EQ(store.store->GetUnreadMsgCountForUser(kPeer), 5);
+  chat.onLoadMoreMsg();
+  EXPECT_EQ(chat.mModel().size(), 35u);
+  EXPECT_EQ(store.store->GetUnreadMsgCountForUser(kPeer), 0) << "older unread rows are marked once, when shown";
+}
+
+// ---- arrivals
+
+TEST_F(ChatScreenTest, ArrivalsAreAddedWhileActiveAndOnBecomingActive) {
+  login();
+  auto& chat = open();
+  responder.pushMessages({BuddyResponder::message(kPeer, 7, "hello")}, false);
+  ASSERT_TRUE(runUntil([&] { return chat.mModel().size() == 1; }));
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"hello"}));
+  ASSERT_TRUE(runUntil([&] { return readMarks() == std::vector<std::int32_t>{7}; }));
+
+  shell->active = false;
+  responder.pushMessages({BuddyResponder::message(kPeer, 8, "later")}, false);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgReceivedAck) == 2; }));
+  settle();
+  EXPECT_EQ(chat.mModel().size(), 1u) << "nothing is added in the background";
+  EXPECT_EQ(stateOf(8, kPeer), 0);
+  shell->active = true;
+  NotificationCenter::defaultCenter().post(BaseConversationController::kBecomeActiveNotification);
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"hello", "later"}));
+  EXPECT_EQ(stateOf(8, kPeer), 1);
+  // Another peer's message and a repeat of a shown one add nothing.
+  responder.pushMessages({BuddyResponder::message(1002, 9, "other"), BuddyResponder::message(kPeer, 8, "later")}, false);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgReceivedAck) == 3; }));
+  settle();
+  EXPECT_EQ(chat.mModel().size(), 2u);
+}
+
+// ---- deleting and copying
+
+TEST_F(ChatScreenTest, DeletingAnUnreadVoiceNoteLowersTheCountAndKeepsSharedFiles) {
+  login();
+  const std::string shared = voiceNote("shared");
+  const std::string own = voiceNote("own");
+  stored(kPeer, 1, shared, 0, kT0);
+  stored(kPeer, 2, shared, 0, kT0 + 1);
+  stored(kPeer, 3, own, 0, kT0 + 2);
+  store.store->UpdateUnreadMsgCount(3, kPeer);
+  auto& chat = open();  // the three become state 2: still unread
+  EXPECT_EQ(store.store->GetUserByUid(kPeer)->unreadMessageCount, 3);
+  const auto fileOf = [](const std::string& text) {
+    return *Utils::getLocalAudioFilePath(Utils::substringForRange(text, Utils::parseAudioUrl(text)));
+  };
+  ASSERT_TRUE(input().swipeToDelete(*chat.mDlgTable, {0, 0})) << driver->lastError();
+  EXPECT_EQ(store.store->GetUserByUid(kPeer)->unreadMessageCount, 2);
+  EXPECT_TRUE(std::filesystem::exists(fileOf(shared))) << "another message still uses the file";
+  chat.deleteRow(1);  // the own note
+  EXPECT_FALSE(std::filesystem::exists(fileOf(own)));
+  EXPECT_EQ(store.store->GetMsgCountByConversationId(kPeer), 1);
+  store.store->UpdateUnreadMsgCount(0, kPeer);
+  chat.deleteRow(0);
+  EXPECT_EQ(store.store->GetUserByUid(kPeer)->unreadMessageCount, 0) << "never below 0";
+  EXPECT_FALSE(std::filesystem::exists(fileOf(shared)));
+}
+
+TEST_F(ChatScreenTest, DeleteAllEmptiesTheConversation) {
+  for (int i = 0; i < 30; ++i) stored(kOwn, 100 + i, "m", 3, kT0 + i);
+  auto& chat = open();
+  chat.onDeleteAll();
+  ASSERT_NE(driver->actionSheet(), nullptr);
+  EXPECT_EQ(driver->actionSheet()->title(), "删除全部历史消息？");
+  ASSERT_TRUE(driver->pressSheetButton("删除"));
+  EXPECT_TRUE(chat.mModel().empty());
+  EXPECT_EQ(store.store->GetMsgCountByConversationId(kPeer), 0);
+  EXPECT_TRUE(chat.mDisplayMoreButton->hidden());
+  EXPECT_EQ(chat.mDlgTable->tableHeaderView()->frame().size.height, 56);
+}
+
+TEST_F(ChatScreenTest, CopyGivesSmileyNamesTrimmed) {
+  stored(kPeer, 1, "  你好/{wx  ", 1, kT0);
+  auto& chat = open();
+  auto* text = chat.mDlgTable->cellForRowAtIndexPath({0, 0})->viewWithTag(UIMsgCell::kTextTag);
+  ASSERT_NE(text, nullptr);
+  driver->longPress(*text);
+  ASSERT_FALSE(chat.mCopyButton->hidden());
+  EXPECT_GE(chat.mCopyButton->frame().minY(), 1 - chat.view().convertRectToView(chat.view().bounds(), nullptr).minY());
+  ASSERT_TRUE(driver->tap(*chat.mCopyButton)) << driver->lastError();
+  EXPECT_EQ(ui::Pasteboard::general().string(), "你好[微笑]");
+  EXPECT_TRUE(chat.mCopyButton->hidden());
+}
+
+// ---- composing
+
+TEST_F(ChatScreenTest, SendKeySendsTrimmedTextWithSmileyCodesAndIgnoresBlanks) {
+  login();
+  auto& chat = open();
+  auto& field = chat.mMsgEdit->internalTextView();
+  chat.mMsgEdit->setText("  \n ");
+  ASSERT_TRUE(input().focus(field));
+  ASSERT_TRUE(input().pressReturn());
+  EXPECT_TRUE(chat.mModel().empty());
+  EXPECT_EQ(chat.mMsgEdit->text(), "  \n ") << "a blank text stays in the field";
+
+  chat.mMsgEdit->setText("");
+  ASSERT_TRUE(input().type("你好"));
+  chat.onPickSmiley();
+  ASSERT_TRUE(chat.mSmileIconView);
+  EXPECT_EQ(field.inputView, chat.mSmileIconView);
+  chat.keyboardInputSmile("[微笑]");
+  EXPECT_EQ(field.inputView, nullptr) << "a chosen smiley brings the keyboard back";
+  ASSERT_TRUE(input().pressReturn());
+  ASSERT_EQ(chat.mModel().size(), 1u);
+  EXPECT_EQ(chat.mModel()[0].text, "你好/{wx");
+  EXPECT_EQ(chat.mMsgEdit->text(), "");
+  EXPECT_TRUE(store.store->GetUserByUid(kPeer)->latestMessage.ends_with("你好[微笑]"));
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgSendReq) >= 1; }));
+  EXPECT_EQ(peer.received().back().immsgsendreq().msglist(0).msgtext(), "你好/{wx");
+}
+
+TEST_F(ChatScreenTest, StatusLabelOnlyRises) {
+  login();
+  auto& chat = open();
+  chat.sendMessage("hi", 0);
+  const auto msgId = chat.mModel()[0].msgId;
+  auto* status = dynamic_cast<ui::Label*>(chat.mDlgTable->cellForRowAtIndexPath({0, 0})->viewWithTag(UIMsgCell::kStatusTag));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), "待发");
+  const auto notice = [&](pb::ZProto_Type uri) {
+    pb::ZProto envelope;
+    envelope.set_uri(uri);
+    pb::ImMsgIdentifier* id = uri == pb::ZProto_TypeImMsgPeerRead ? envelope.mutable_immsgpeerread()->add_msglist()
+                                                                  : envelope.mutable_immsgreachedserver()->add_msglist();
+    id->set_msgid(static_cast<std::uint32_t>(msgId));
+    id->set_peerid(kPeer);
+    peer.sendEnvelope(envelope);
+  };
+  notice(pb::ZProto_TypeImMsgPeerRead);
+  ASSERT_TRUE(runUntil([&] { return chat.mModel()[0].state == 4; }));
+  EXPECT_EQ(status->text(), "已读");
+  notice(pb::ZProto_TypeImMsgReachedServer);
+  settle();
+  EXPECT_EQ(chat.mModel()[0].state, 4);
+  EXPECT_EQ(status->text(), "已读");
+}
+
+TEST_F(ChatScreenTest, StrangerIsRefusedAndSecretaryMessagesStayOnTheDevice) {
+  login();
+  auto& stranger = open(4242);
+  EXPECT_TRUE(stranger.mIsStranger);
+  EXPECT_FALSE(stranger.mAddFriendButton->hidden());
+  EXPECT_TRUE(stranger.mPhoneCallButton->hidden());
+  stranger.mMsgEdit->setText("hi");
+  stranger.onSend();
+  EXPECT_EQ(toasts->texts, (std::vector<std::string>{"你还未成为Ta的好友"}));
+  EXPECT_EQ(stranger.mMsgEdit->text(), "hi");
+  EXPECT_EQ(store.store->GetMsgCountByConversationId(4242), 0);
+
+  auto& secretary = open(BaseConversationController::kSecretaryUid);
+  EXPECT_TRUE(secretary.mAddFriendButton->hidden());
+  EXPECT_TRUE(secretary.mPhoneCallButton->hidden());
+  secretary.sendMessage("hello", 0);
+  EXPECT_EQ(secretary.mModel()[0].state, 2);
+  EXPECT_EQ(secretary.mModel()[0].getStringFromState(), "已发");
+}
+
+// ---- voice notes
+
+TEST_F(ChatScreenTest, RecordingLimitsAndTheStoredVoiceText) {
+  login();
+  auto& chat = open();
+  // 0.8 s: a toast and nothing sent.
+  ASSERT_TRUE(driver->press(*chat.mTalkButton)) << driver->lastError();
+  ASSERT_TRUE(chat.mRecordView);
+  driver->advance(800ms);
+  driver->release(*chat.mTalkButton);
+  EXPECT_EQ(toasts->texts, (std::vector<std::string>{"录音时长不能小于一秒"}));
+  EXPECT_TRUE(chat.mModel().empty());
+  EXPECT_FALSE(chat.mRecordView);
+
+  // 75 s held: sent when 60 s have passed; the later release does nothing.
+  ASSERT_TRUE(driver->press(*chat.mTalkButton));
+  audio->recorder()->recordInfo(5, 59'400);
+  driver->advance(60s);
+  ASSERT_EQ(chat.mModel().size(), 1u);
+  EXPECT_FALSE(chat.isRecording());
+  driver->advance(15s);
+  driver->release(*chat.mTalkButton);
+  EXPECT_EQ(chat.mModel().size(), 1u);
+  EXPECT_EQ(recorder->stops, 2);
+
+  const auto& text = chat.mModel()[0].text;
+  const auto range = Utils::parseAudioUrl(text);
+  ASSERT_GT(range.length, 0u);
+  const std::string address = Utils::substringForRange(text, range);
+  EXPECT_EQ(text, "  00:59  [dyimg][dysnd]" + address + "[/dysnd][/dyimg]");
+  EXPECT_EQ(chat.mModel()[0].state, -10);
+  EXPECT_TRUE(std::filesystem::exists(*Utils::getLocalAudioFilePath(address)))
+      << "the file is where the send queue and the bubble look for it";
+  EXPECT_TRUE(store.store->GetUserByUid(kPeer)->latestMessage.ends_with("语音留言"));
+}
+
+TEST_F(ChatScreenTest, RecordingThatCannotStartShowsAToast) {
+  login();
+  auto& chat = open();
+  recorder->works = false;
+  chat.onStartRecord();
+  EXPECT_EQ(toasts->texts, (std::vector<std::string>{"初始化录音设备失败"}));
+  EXPECT_FALSE(chat.mRecordView);
+  EXPECT_FALSE(chat.isRecording());
+}
+
+TEST_F(ChatScreenTest, LeavingTheAppEndsAndSendsTheRecording) {
+  login();
+  auto& chat = open();
+  chat.onStartRecord();
+  driver->advance(3s);
+  NotificationCenter::defaultCenter().post(BaseConversationController::kBecomeInactiveNotification);
+  EXPECT_FALSE(chat.isRecording());
+  EXPECT_EQ(chat.mModel().size(), 1u);
+}
+
+// Playing a note to its end marks that note (found by its message id) and starts the next one.
+TEST_F(ChatScreenTest, PlayToTheEndMarksTheNoteAndPlaysTheNext) {
+  login();
+  stored(kPeer, 21, voiceNote("first"), 0, kT0);
+  stored(kPeer, 22, voiceNote("second"), 0, kT0 + 1);
+  auto& chat = open();
+  auto* first = dynamic_cast<ui::ZRichEdit*>(chat.mDlgTable->cellForRowAtIndexPath({0, 0})->viewWithTag(UIMsgCell::kTextTag));
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->isAudio());
+  first->playAudio();
+  ASSERT_EQ(audio->started.size(), 1u);
+  // A row added above while it plays does not confuse which note ended.
+  stored(kPeer, 5, "older", 1, kT0 - 100);
+  auto player = audio->player();
+  ASSERT_TRUE(player);
+  player->playDidStopped(true);
+  driver->settle();
+  EXPECT_EQ(stateOf(21, kPeer), 3);
+  EXPECT_EQ(chat.mModel()[0].state, 3);
+  ASSERT_EQ(audio->started.size(), 2u) << "the next unplayed note starts";
+  ASSERT_TRUE(runUntil([&] { return readMarks().size() == 2; }));
+  settle();
+  EXPECT_EQ(readMarks(), (std::vector<std::int32_t>{21, 22})) << "one read mark per note, each when it starts";
+  EXPECT_NE(audio->started[1], audio->started[0]);
+  EXPECT_EQ(stateOf(22, kPeer), 3) << "starting it marks it played";
+  EXPECT_EQ(store.store->GetUnreadMsgCountForUser(kPeer), 0);
+}
+
+// ---- header
+
+TEST_F(ChatScreenTest, PresenceLineFollowsStatusNoticesWithOneLogoutQuery) {
+  login();
+  auto& chat = open();
+  const auto status = [&](std::optional<int> imState, int platform, std::optional<int> net) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeImUserStatusChange);
+    auto* s = envelope.mutable_imuserstatuschange()->mutable_newstatus();
+    s->set_uid(kPeer);
+    if (imState) s->set_imstate(static_cast<pb::ImState>(*imState));
+    s->set_platform(static_cast<pb::UserStatus_Platform>(platform));
+    if (net) s->set_net(static_cast<pb::UserStatus_Net>(*net));
+    peer.sendEnvelope(envelope);
+  };
+  status(0, 2, 3);
+  ASSERT_TRUE(runUntil([&] { return !chat.mOnlineState->hidden(); }));
+  EXPECT_EQ(chat.mOnlineState->text(), "Android 3G 在线");
+  EXPECT_EQ(chat.mTitle_->frame().size.height, 18);
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLastLogoutQueryReq), 0u);
+
+  status(1, 3, std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return chat.mOnlineState->text() == "离线"; }));
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeLastLogoutQueryReq) == 1; }));
+  const auto logout = [&](std::uint32_t time) {
+    pb::ZProto answer;
+    answer.set_uri(pb::ZProto_TypeLastLogoutQueryAck);
+    auto* log = answer.mutable_lastlogoutqueryack()->add_logs();
+    log->set_uid(kPeer);
+    log->set_logout(time);
+    peer.sendEnvelope(answer);
+  };
+  const auto now = static_cast<std::uint32_t>(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+  logout(now - 7200);
+  ASSERT_TRUE(runUntil([&] { return chat.peerLastLoginTime != 0; }));
+  EXPECT_TRUE(chat.mOnlineState->text().starts_with("上次在线:"));
+  logout(now - 90000);
+  settle();
+  EXPECT_EQ(chat.peerLastLoginTime, static_cast<std::int32_t>(now - 7200)) << "an older time leaves the newer";
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLastLogoutQueryReq), 1u);
+}
+
+TEST_F(ChatScreenTest, ChannelBarShowsAndHidesWithTheListFrame) {
+  auto& chat = open();
+  const double top = chat.mDlgTable->frame().minY();
+  const double height = chat.mDlgTable->frame().size.height;
+  const auto moved = [&](std::int32_t sid) {
+    pb::ImUserChannelChanged notice;
+    notice.set_uid(kPeer);
+    notice.set_sid(static_cast<std::uint32_t>(sid));
+    notice.set_description("频道");
+    chat.BizNotificationToUI(0, pb::ZProto_TypeImUserChannelChanged, {notice});
+  };
+  moved(96);
+  EXPECT_FALSE(chat.mTopChannelBar->hidden());
+  EXPECT_EQ(chat.mJoinChannelButton->titleForState(ui::ControlState::Normal), "正在听体育直播");
+  EXPECT_EQ(chat.mDlgTable->frame().minY(), top + 30);
+  EXPECT_EQ(chat.mDlgTable->frame().size.height, height - 30);
+  moved(1234);
+  EXPECT_EQ(chat.mJoinChannelButton->titleForState(ui::ControlState::Normal), "正在频道1234里Happy!");
+  EXPECT_EQ(chat.mDlgTable->frame().minY(), top + 30) << "a second show moves nothing";
+  chat.onJoinChannel();
+  EXPECT_EQ(facade.joined, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1234, kPeer}}));
+  moved(0);
+  EXPECT_TRUE(chat.mTopChannelBar->hidden());
+  EXPECT_EQ(chat.mDlgTable->frame().minY(), top);
+  EXPECT_EQ(chat.mDlgTable->frame().size.height, height);
+  moved(0);
+  EXPECT_EQ(chat.mDlgTable->frame().minY(), top);
+}
+
+TEST_F(ChatScreenTest, HeaderButtonsCallAndProfile) {
+  login();
+  store.store->AddInvite(kPeer, "code:hi", kT0);
+  const auto queries = peer.receivedCount(pb::ZProto_TypeImUserStatusReq);
+  auto& chat = open();
+  EXPECT_TRUE(chat.mAddFriendButton->hidden()) << "a buddy with an invitation: the buddy rule first";
+  EXPECT_FALSE(chat.mPhoneCallButton->hidden());
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImUserStatusReq) == queries + 1; }));
+  chat.onStartRecord();
+  ASSERT_TRUE(driver->tap(*chat.mPhoneCallButton)) << driver->lastError();
+  EXPECT_EQ(facade.calls, (std::vector<std::pair<std::int32_t, bool>>{{kPeer, true}}));
+  EXPECT_FALSE(chat.isRecording()) << "the call ends the recording";
+  ASSERT_TRUE(driver->tap(*chat.mCheckDetailButton)) << driver->lastError();
+  EXPECT_EQ(facade.profiles, (std::vector<std::int32_t>{kPeer}));
+  ASSERT_TRUE(driver->tap(*chat.mBackButton));
+  EXPECT_EQ(facade.closedChats, 1);
+}
+
+// ---- pictures
+
+TEST_F(ChatScreenTest, AlbumPictureGoesThroughThePreviewScaledThenUploadedAndSent) {
+  zorva::test::LoopbackHttpServer http;
+  std::string uploaded;
+  http.server().Post("/upload", [&](const httplib::Request& request, httplib::Response& response) {
+    for (const auto& [name, file] : request.files)
+      if (!file.filename.empty()) uploaded = file.content;
+    response.set_content("ok", "text/plain");
+  });
+  http.start();
+  // The account's upload server is the loopback one; the upload's end reaches the send queue.
+  struct UploadAccount : MyInfoPort {
+    explicit UploadAccount(std::string server) : server_(std::move(server)) {}
+    std::int32_t uid() const override { return DBMyInfo::ShareDBCenter()->uid(); }
+    std::int64_t imid() const override { return 0; }
+    std::string name() const override { return "alice"; }
+    std::string password() const override { return {}; }
+    std::string cookie() const override { return {}; }
+    std::vector<std::string> imageDownloadUrlList() const override { return {}; }
+    std::vector<std::string> voiceDownloadUrlList() const override { return {}; }
+    std::vector<std::string> pictureDownloadUrlList() const override { return {}; }
+    std::vector<std::string> imageUploadUrlList() const override { return {server_}; }
+    std::vector<std::string> voiceUploadUrlList() const override { return {server_}; }
+    std::vector<std::string> recordUploadUrlList() const override { return {}; }
+    std::vector<std::string> pictureUploadUrlList() const override { return {}; }
+    std::string server_;
+  };
+  struct Ports {
+    Ports(ImBiz& biz, const std::string& server, RunLoop& loop) : loop(loop) {
+      MyInfoPort::setShared(std::make_shared<UploadAccount>(server));
+      NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
+      biz.installPorts();
+    }
+    ~Ports() {
+      loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
+      NetworkTaskMgr2::setShared(nullptr);
+      MyInfoPort::setShared(nullptr);
+      OutgoingMessagePort::setShared(nullptr);
+      ImBizPort::setShared(nullptr);
+    }
+    RunLoop& loop;
+  } ports(*biz, http.url("/upload"), loop);
+  login();
+  ui::Bitmap big(1600, 1200);
+  big.fill(0x3366CCFF);
+  const auto albumFile = ui::PhotoAlbum::save(big);
+  ASSERT_TRUE(albumFile);
+
+  auto& chat = open();
+  chat.doActionSheet();
+  ASSERT_NE(driver->actionSheet(), nullptr);
+  EXPECT_EQ(driver->actionSheet()->title(), "发送图片");
+  ASSERT_TRUE(driver->pressSheetButton("选择相册图片"));
+  auto* picker = dynamic_cast<ui::ImagePickerController*>(driver->top());
+  ASSERT_NE(picker, nullptr) << driver->dump();
+  ASSERT_TRUE(picker->pick(*albumFile));
+  driver->settle();
+  ASSERT_EQ(facade.pushed.size(), 1u);
+  auto preview = std::dynamic_pointer_cast<ConversationImgPreview>(facade.pushed[0]);
+  ASSERT_TRUE(preview);
+  EXPECT_TRUE(chat.mModel().empty()) << "nothing is sent before the use button";
+  preview->view();
+  preview->onUse();
+  EXPECT_EQ(facade.pops, 1);
+  EXPECT_TRUE(chat.mModel().empty()) << "the callback runs on the next turn";
+  driver->settle();
+  ASSERT_EQ(chat.mModel().size(), 1u);
+  EXPECT_EQ(chat.mModel()[0].state, -10);
+  EXPECT_TRUE(chat.mModel()[0].text.starts_with("[dyimg]http://"));
+
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgSendReq) == 1; }))
+      << uploaded.size() << " bytes uploaded; state " << stateOf(chat.mModel()[0].msgId, chat.mModel()[0].fromUid) << "; pending "
+      << NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount();
+  const auto sent = peer.received().back().immsgsendreq().msglist(0);
+  EXPECT_EQ(sent.msgtext(), chat.mModel()[0].text);
+  const auto decoded = ui::Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(uploaded.data()), uploaded.size()));
+  ASSERT_TRUE(decoded) << "a JPEG reached the server";
+  EXPECT_EQ(decoded->width(), 800);
+  EXPECT_EQ(decoded->height(), 600);
+  EXPECT_TRUE(uploaded.starts_with("\xFF\xD8"));
+}
+
+TEST_F(ChatScreenTest, BackFromThePreviewSendsNothing) {
+  auto preview = std::make_shared<ConversationImgPreview>();
+  int used = 0;
+  preview->SetOnUseTarger([&](const std::string&) { ++used; }, "/tmp/x.jpg");
+  preview->view();
+  preview->onBack();
+  driver->settle();
+  EXPECT_EQ(used, 0);
+  EXPECT_EQ(facade.pops, 1);
+  auto bare = std::make_shared<ConversationImgPreview>();
+  bare->view();
+  bare->onUse();
+  driver->settle();
+  EXPECT_EQ(facade.pops, 2) << "without a callback the use button only closes";
+}
+
+}  // namespace
+}  // namespace zorva::im::test
+
+namespace zorva::im::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The embedded world's side of a conversation: receipts, the echo, its picture once, and the
+// user's first voice note back, over the world's own media server.
+TEST_F(ChatScreenTest, TheWorldAnswersTextsWithReceiptsAnEchoAPictureAndAVoiceNote) {
+  auto media = servicepeer::ChatMediaServer::start();
+  ASSERT_TRUE(media);
+  servicepeer::ChatWorld world(peer, {{kPeer, 1002}, kPeer, 20ms, media.get()});
+  struct WorldAccount : MyInfoPort {
+    explicit WorldAccount(const servicepeer::ChatMediaServer& media) : up(media.uploadUrl()), down(media.downloadPrefix()) {}
+    std::int32_t uid() const override { return DBMyInfo::ShareDBCenter()->uid(); }
+    std::int64_t imid() const override { return 0; }
+    std::string name() const override { return "alice"; }
+    std::string password() const override { return {}; }
+    std::string cookie() const override { return {}; }
+    std::vector<std::string> imageDownloadUrlList() const override { return {down}; }
+    std::vector<std::string> voiceDownloadUrlList() const override { return {down}; }
+    std::vector<std::string> pictureDownloadUrlList() const override { return {}; }
+    std::vector<std::string> imageUploadUrlList() const override { return {up}; }
+    std::vector<std::string> voiceUploadUrlList() const override { return {up}; }
+    std::vector<std::string> recordUploadUrlList() const override { return {}; }
+    std::vector<std::string> pictureUploadUrlList() const override { return {}; }
+    std::string up, down;
+  };
+  MyInfoPort::setShared(std::make_shared<WorldAccount>(*media));
+  NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
+  biz->installPorts();
+  login();
+  auto& chat = open();
+
+  chat.sendMessage("你好", 0);
+  ASSERT_TRUE(runUntil([&] { return chat.mModel().size() == 3; })) << chat.mModel().size();
+  EXPECT_EQ(chat.mModel()[1].text, "收到：你好");
+  EXPECT_TRUE(chat.mModel()[2].text.find("/media/world-sunset.png") != std::string::npos);
+  ASSERT_TRUE(runUntil([&] { return stateOf(chat.mModel()[0].msgId, chat.mModel()[0].fromUid) == 4; }));
+  const auto picture = Utils::getLocalImageFilePath(
+      Utils::substringForRange(chat.mModel()[2].text, Utils::parseImageUrl(chat.mModel()[2].text)->front()));
+  ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(*picture); })) << "the picture was fetched";
+
+  chat.onStartRecord();
+  audio->recorder()->recordInfo(4, 2'000);
+  driver->advance(2500ms);
+  chat.onStopRecord();
+  ASSERT_EQ(chat.mModel().size(), 4u);
+  ASSERT_TRUE(runUntil([&] { return chat.mModel().size() == 6; })) << "the note is uploaded, sent and answered";
+  EXPECT_EQ(chat.mModel()[4].text, "收到你的语音了");
+  EXPECT_TRUE(chat.mModel()[5].text.find("[dysnd]") != std::string::npos);
+  EXPECT_EQ(chat.mModel()[5].state, 2) << "shown, not yet played";
+
+  // Another text: no second picture.
+  chat.sendMessage("再见", 0);
+  ASSERT_TRUE(runUntil([&] { return chat.mModel().size() == 8; }));
+  driver->settle();
+  loop.runUntil([] { return false; }, 100ms);
+  EXPECT_EQ(chat.mModel().size(), 8u);
+  loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
+  NetworkTaskMgr2::setShared(nullptr);
+  MyInfoPort::setShared(nullptr);
+  OutgoingMessagePort::setShared(nullptr);
+  ImBizPort::setShared(nullptr);
+}
+
+}  // namespace
+}  // namespace zorva::im::test
+
+namespace zorva::im::test {
+namespace {
+
+TEST(ChatTextsTest, PresenceLineTable) {
+  const auto now = std::chrono::system_clock::from_time_t(1'700'003'600);
+  struct Case {
+    std::optional<PeerPresence> presence;
+    std::int32_t lastLogin;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {PeerPresence{0, 2, 3}, 0, "Android 3G 在线"},
+      {PeerPresence{0, 3, 2}, 0, "iPhone 2G/3G 在线"},
+      {PeerPresence{0, 1, 2}, 0, "PC 2G 在线"},
+      {PeerPresence{0, 4, 1}, 0, "Symbian WiFi 在线"},
+      {PeerPresence{0, std::nullopt, std::nullopt}, 0, "手机 在线"},  // a platform outside the set, no network
+      {PeerPresence{0, 2, 4}, 0, "Android 在线"},
+      {PeerPresence{1, 3, 1}, 0, "离线"},
+      {PeerPresence{1, 3, 1}, 1'700'000'000, "上次在线:" + Utils::getDisplayTime(1'700'000'000, true, now)},
+      {PeerPresence{std::nullopt, 3, 1}, 0, "离线"},  // an unknown state is not "online"
+      {std::nullopt, 1'700'000'000, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(presenceText(c.presence, c.lastLogin, now), c.text);
+  EXPECT_EQ(channelBarText(96), "正在听体育直播");
+  EXPECT_EQ(channelBarText(87001), "正在频道87001里Happy!");
+}
+
+}  // namespace
+}  // namespace zorva::im::test

@@ -1,0 +1,119 @@
+#include "tools/servicepeer/ChatMediaServer.h"
+
+#include <httplib.h>
+#include <zlib.h>
+
+#include <vector>
+
+namespace zorva::servicepeer {
+
+namespace {
+
+// A safe single name: what follows the last "/" of an address, without a query.
+std::string lastComponent(const std::string& address) {
+  std::string name = address.substr(address.rfind('/') + 1);
+  name = name.substr(0, name.find('?'));
+  if (name == "." || name == "..") return {};
+  return name;
+}
+
+void putU32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void chunk(std::string& png, const char* type, const std::string& data) {
+  putU32(png, static_cast<std::uint32_t>(data.size()));
+  std::string body = std::string(type, 4) + data;
+  png += body;
+  putU32(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+std::string sunsetPng(int width, int height) {
+  std::string raw;
+  for (int y = 0; y < height; ++y) {
+    raw += '\0';  // no filter
+    const bool water = y > height * 6 / 10;
+    for (int x = 0; x < width; ++x) {
+      const int sky = 90 + 120 * y / height;
+      raw += static_cast<char>(water ? 40 + x * 60 / width : 250 - sky / 3);
+      raw += static_cast<char>(water ? 90 : sky);
+      raw += static_cast<char>(water ? 150 : 200);
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  std::string header;
+  putU32(header, static_cast<std::uint32_t>(width));
+  putU32(header, static_cast<std::uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", packed);
+  chunk(png, "IEND", {});
+  return png;
+}
+
+ChatMediaServer::ChatMediaServer() : server_(std::make_unique<httplib::Server>()) {}
+
+std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
+  std::unique_ptr<ChatMediaServer> media(new ChatMediaServer());
+  auto* self = media.get();
+  media->server_->Post("/upload", [self](const httplib::Request& request, httplib::Response& response) {
+    for (const auto& [field, file] : request.files) {
+      const std::string name = lastComponent(file.filename);
+      if (name.empty()) continue;
+      self->put(name, file.content);
+      std::lock_guard lock(self->mutex_);
+      self->uploads_.push_back(name);
+    }
+    response.set_content("ok", "text/plain");
+  });
+  const auto serve = [self](const httplib::Request& request, httplib::Response& response) {
+    const auto bytes = self->get(lastComponent(request.path));
+    if (!bytes) {
+      response.status = 404;
+      return;
+    }
+    response.set_content(*bytes, "application/octet-stream");
+  };
+  media->server_->Get("/get/.*", serve);
+  media->server_->Get("/media/.*", serve);
+  media->port_ = media->server_->bind_to_any_port("127.0.0.1");
+  if (media->port_ <= 0) return nullptr;
+  media->thread_ = std::thread([self] { self->server_->listen_after_bind(); });
+  return media;
+}
+
+ChatMediaServer::~ChatMediaServer() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string ChatMediaServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void ChatMediaServer::put(const std::string& name, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  files_[name] = std::move(bytes);
+}
+
+std::optional<std::string> ChatMediaServer::get(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(name);
+  if (found == files_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> ChatMediaServer::firstUploadEndingWith(const std::string& suffix) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& name : uploads_)
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) return name;
+  return std::nullopt;
+}
+
+}  // namespace zorva::servicepeer

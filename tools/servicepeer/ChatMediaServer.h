@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace zorva::servicepeer {
+
+// The embedded world's picture and voice-note server on 127.0.0.1 and an ephemeral port: it takes
+// the client's chat uploads (a multipart form whose file part names the file) and serves every file
+// it holds by its name, under "/get/<any address ending in the name>" (the client's download
+// prefix) and "/media/<name>" (the world's own files). Files are kept in memory.
+class ChatMediaServer {
+ public:
+  // Listening, or null when no port could be had.
+  static std::unique_ptr<ChatMediaServer> start();
+  ~ChatMediaServer();
+  ChatMediaServer(const ChatMediaServer&) = delete;
+  ChatMediaServer& operator=(const ChatMediaServer&) = delete;
+
+  // "http://127.0.0.1:<port><path>"
+  std::string url(const std::string& path) const;
+  // The client's upload proxy and download prefix, as the login answers name them.
+  std::string uploadUrl() const { return url("/upload"); }
+  std::string downloadPrefix() const { return url("/get/"); }
+
+  void put(const std::string& name, std::string bytes);
+  std::optional<std::string> get(const std::string& name) const;
+  // The first file uploaded whose name ends in the suffix (".aud", ".jpg").
+  std::optional<std::string> firstUploadEndingWith(const std::string& suffix) const;
+
+ private:
+  ChatMediaServer();
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> files_;
+  std::vector<std::string> uploads_;
+};
+
+// A small PNG of a sunset over water (width × height), for the world's picture message.
+std::string sunsetPng(int width, int height);
+
+}  // namespace zorva::servicepeer

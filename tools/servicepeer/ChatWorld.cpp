@@ -1,0 +1,90 @@
+#include "tools/servicepeer/ChatWorld.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "tools/servicepeer/ChatMediaServer.h"
+
+namespace zorva::servicepeer {
+
+namespace {
+
+bool hasMedia(const std::string& text) { return text.find("[dyimg]") != std::string::npos; }
+
+pb::ZProto receipt(pb::ZProto_Type uri, std::uint32_t msgId, std::uint32_t person) {
+  pb::ZProto envelope;
+  envelope.set_uri(uri);
+  auto* list = uri == pb::ZProto_TypeImMsgPeerRead ? envelope.mutable_immsgpeerread()->mutable_msglist()
+                                                   : envelope.mutable_immsgreachedserver()->mutable_msglist();
+  auto* id = list->Add();
+  id->set_msgid(msgId);
+  id->set_peerid(person);
+  return envelope;
+}
+
+}  // namespace
+
+ChatWorld::ChatWorld(ServicePeer& peer, Options options) : options_(std::move(options)), handlers_(peer) {
+  handlers_.on(pb::ZProto_TypeImMsgSendReq, [this](const pb::ZProto& request, SessionId session) {
+    for (const auto& message : request.immsgsendreq().msglist()) {
+      const auto person = message.id().peerid();
+      if (!knows(person)) continue;
+      handlers_.send(session, receipt(pb::ZProto_TypeImMsgReachedServer, message.id().msgid(), person));
+      handlers_.after(options_.delay, [this, session, person, msgId = message.id().msgid(), text = message.msgtext()] {
+        answer(session, person, msgId, text);
+      });
+    }
+  });
+}
+
+bool ChatWorld::knows(std::uint32_t uid) const {
+  return std::find(options_.people.begin(), options_.people.end(), uid) != options_.people.end();
+}
+
+void ChatWorld::push(SessionId session, std::uint32_t from, const std::string& text) {
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeImMsgReceivedReq);
+  auto* msg = envelope.mutable_immsgreceivedreq()->add_msglist();
+  msg->mutable_id()->set_msgid(++nextMsgId_);
+  msg->mutable_id()->set_peerid(from);
+  msg->set_sendtime(static_cast<std::uint32_t>(std::time(nullptr)));
+  msg->set_msgtext(text);
+  handlers_.send(session, envelope);
+}
+
+void ChatWorld::answer(SessionId session, std::uint32_t person, std::uint32_t msgId, const std::string& text) {
+  handlers_.send(session, receipt(pb::ZProto_TypeImMsgPeerRead, msgId, person));
+  const bool voice = text.find("[dysnd]") != std::string::npos;
+  if (!hasMedia(text)) {
+    push(session, person, kEchoPrefix + text);
+  } else {
+    push(session, person, voice ? "收到你的语音了" : "收到你的图片了");
+  }
+  if (!options_.media) return;
+  if (!pictureSent_ && person == options_.pictureSender) {
+    pictureSent_ = true;
+    options_.media->put(kPictureName, sunsetPng(320, 200));
+    push(session, person, "[dyimg]" + options_.media->url(std::string("/media/") + kPictureName) + "[/dyimg]");
+  }
+  if (!voiceSent_ && voice) {
+    // The note the client uploaded, as this user's own: a real note that the client can play.
+    if (const auto name = options_.media->firstUploadEndingWith(".aud")) {
+      voiceSent_ = true;
+      const auto bytes = options_.media->get(*name);
+      const std::string copy = "world-" + *name;
+      if (bytes) options_.media->put(copy, *bytes);
+      // The header's duration (milliseconds, little-endian at 16..19) as "mm:ss".
+      std::uint32_t ms = 0;
+      if (bytes && bytes->size() >= 20)
+        for (int i = 3; i >= 0; --i) ms = (ms << 8) | static_cast<unsigned char>((*bytes)[16 + static_cast<std::size_t>(i)]);
+      const auto seconds = ms / 1000;
+      char duration[16];
+      std::snprintf(duration, sizeof duration, "%02u:%02u", seconds / 60 % 100, seconds % 60);
+      push(session, person, std::string("  ") + duration + "  [dyimg][dysnd]" + options_.media->url("/media/" + copy) +
+                                "[/dysnd][/dyimg]");
+    }
+  }
+}
+
+}  // namespace zorva::servicepeer

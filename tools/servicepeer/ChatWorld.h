@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/servicepeer/PeerHandlers.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva::servicepeer {
+
+class ChatMediaServer;
+
+// The users of the embedded world answer chats: each message the client sends to one of them is
+// reported as reached at once; after a short delay it is reported read and a text is answered with
+// an echo ("收到：" and the text, media markup answered in words). The first time the client writes
+// to the picture sender, that user also sends a picture once; and the first voice note the client
+// uploads comes back once as that user's voice note. Handlers and timers on the peer's loop.
+class ChatWorld {
+ public:
+  struct Options {
+    std::vector<std::uint32_t> people;
+    std::uint32_t pictureSender = 0;
+    std::chrono::milliseconds delay{1500};
+    ChatMediaServer* media = nullptr;  // null: no picture and no voice note
+  };
+  static constexpr const char* kEchoPrefix = "收到：";
+  static constexpr const char* kPictureName = "world-sunset.png";
+
+  ChatWorld(ServicePeer& peer, Options options);
+  ChatWorld(const ChatWorld&) = delete;
+  ChatWorld& operator=(const ChatWorld&) = delete;
+
+ private:
+  void answer(SessionId session, std::uint32_t person, std::uint32_t msgId, const std::string& text);
+  void push(SessionId session, std::uint32_t from, const std::string& text);
+  bool knows(std::uint32_t uid) const;
+
+  Options options_;
+  std::uint32_t nextMsgId_ = 70000;
+  bool pictureSent_ = false;
+  bool voiceSent_ = false;
+  PeerHandlers handlers_;
+};
+
+}  // namespace zorva::servicepeer
