@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace zorva {
@@ -230,13 +231,21 @@ void RunLoop::rescheduleTimer(Timer& timer, TimePoint from) {
   timer.entryId_ = id;
 }
 
+namespace {
+// The time by which timed work must have been due to run in the current batch of run() (see there);
+// set for one runOneDue call, so work it runs (a nested runUntil) is not bound by it.
+thread_local std::optional<TimePoint> t_batchHorizon;
+}  // namespace
+
 bool RunLoop::runOneDue() {
+  const std::optional<TimePoint> horizon = std::exchange(t_batchHorizon, std::nullopt);
   Entry entry;
   TimePoint due;
   {
     std::lock_guard lock(mutex_);
     auto first = entries_.begin();
-    bool timedDue = first != entries_.end() && first->first.first <= clock_->now();
+    bool timedDue = first != entries_.end() && first->first.first <= clock_->now() &&
+                    (!horizon || first->first.first <= *horizon);
     if (!posted_.empty() && (!timedDue || posted_.front().postedAt <= first->first.first)) {
       entry = std::move(posted_.front().entry);
       posted_.pop_front();
@@ -306,9 +315,17 @@ void RunLoop::run() {
   if (io_.stopped()) io_.restart();
   auto guard = asio::make_work_guard(io_);
   while (!stopped_) {
-    // Sockets get a turn after every batch of due work, so a busy queue cannot starve them.
+    // Sockets get a turn after every batch of due work, so a busy queue cannot starve them. Timed
+    // work is what was due when the batch began: a repeating timer whose action outlasts its
+    // interval is due again at once, and would otherwise keep the wait hooks (the window's events
+    // and repaints) from ever running.
     int batch = 0;
-    while (!stopped_ && runOneDue()) {
+    const TimePoint horizon = clock_->now();
+    const auto runOneDueByHorizon = [&] {
+      t_batchHorizon = horizon;
+      return runOneDue();
+    };
+    while (!stopped_ && runOneDueByHorizon()) {
       if (++batch == 64) {
         batch = 0;
         io_.poll();

@@ -50,6 +50,14 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
   const bool listening = listener.enter(servers, uid + 1, sid, ssid, cookie);
   if (!listening) Utils::log(LogModule::kChannel, LogLevel::kWarning, "voice: no second member to listen");
   listener.set_echo(true);
+  // The member hears, and says back, the voice as it arrives: on a timer of its own, not only when
+  // a wait below happens to ask how much it heard (a wait that first waits out the speaking time
+  // would let the whole echo come back in one burst, more than the speaker's render queue holds).
+  const auto hearing = loop.scheduleTimer(std::chrono::milliseconds(10), true, [&listener](Timer&) { listener.frames_heard(); });
+  const struct StopHearing {
+    const std::shared_ptr<Timer>& timer;
+    ~StopHearing() { timer->invalidate(); }
+  } stopHearing{hearing};
   result.mediaLoggedIn = loop.runUntil(
       [&] { return ports.tcp_logged_in() && ports.udp_logged_in() && (!listening || listener.logged_in()); },
       options.bound);
@@ -92,6 +100,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
       },
       std::chrono::milliseconds(1000));
   result.framesPlayed = static_cast<std::int64_t>(voice->engine().speaker_frames_played());
+  result.framesEchoed = listener.frames_echoed();
   result.listenerHeardBack = result.framesPlayed > 0;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice received: {} frames from {} heard by member {}",
               result.voiceHeard, uid, uid + 1);

@@ -38,6 +38,7 @@ struct ChannelVoiceResult {
   int voiceSent = -1;          // voice packets at the proxy, -1 when not known
   std::int64_t voiceHeard = 0; // frames the listener heard
   std::int64_t framesPlayed = 0;   // frames of the listener's echo decoded and played at the device
+  std::int64_t framesEchoed = 0;   // frames the listener said back
   bool listenerHeardBack = false;  // some of them were
   bool ok() const {
     return signedIn && joined && mediaLoggedIn && voiceHeard > 0 && voiceSent != 0 && listenerHeardBack;

@@ -86,7 +86,10 @@ class AudioMgr {
   bool isRecording() const { return recording_.load(); }
   static bool isValidAudioFile(const std::string& path) { return voice_note_file_valid(path); }
   bool startPlayFile(const std::string& path, std::shared_ptr<AudioPlayProgressProtocol> delegate);
-  void stopPlayFile() { cancel_ = true; }
+  void stopPlayFile() {
+    cancel_ = true;
+    ports_.sleeper->wake();
+  }
   bool attachVoicePlayerUI(std::shared_ptr<AudioPlayProgressProtocol> delegate, const std::string& path);
   void detachVoicePlayerUI();
   void reset();

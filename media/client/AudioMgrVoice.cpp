@@ -25,6 +25,7 @@ AudioMgr::AudioMgr(AudioMgrPorts ports)
 AudioMgr::~AudioMgr() {
   *alive_ = false;
   cancel_ = true;
+  ports_.sleeper->wake();
   task_queue_.waitUntilAllFinished();
   if (recording_) stopRecordToFile(record_type_);
   if (ports_.sounds) ports_.sounds->stop();
@@ -167,6 +168,7 @@ bool AudioMgr::startPlayFile(const std::string& path, std::shared_ptr<AudioPlayP
     next_file_ = path;
     next_delegate_ = std::move(delegate);
     cancel_ = true;
+    ports_.sleeper->wake();
     return true;
   }
   playing_file_ = true;

@@ -125,6 +125,7 @@ int CAudioStudio::ReplayStop() {
     return 0;
   }
   replaying_ = false;
+  sleeper_->wake();  // the replay thread's tick or tail wait ends now
   join_finished_replay();
   position_ = range_start_;
   replay_observer_ = nullptr;

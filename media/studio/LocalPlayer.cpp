@@ -1,8 +1,9 @@
 #include "media/studio/LocalPlayer.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <thread>
+#include <mutex>
 
 #include "media/base/MediaLog.h"
 #include "media/codecs/Codec.h"
@@ -23,7 +24,23 @@ constexpr ReplayRow kReplayRows[] = {
 
 class RealSleeper final : public StudioSleeper {
  public:
-  void sleep_ms(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void sleep_ms(std::uint32_t ms) override {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t started = wakes_;
+    woken_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return wakes_ != started; });
+  }
+  void wake() override {
+    {
+      std::lock_guard lock(mutex_);
+      ++wakes_;
+    }
+    woken_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  std::uint64_t wakes_ = 0;
 };
 
 }  // namespace
@@ -43,10 +60,7 @@ std::optional<ReplayFormat> replay_format(int payload_type) {
   return std::nullopt;
 }
 
-std::shared_ptr<StudioSleeper> StudioSleeper::real() {
-  static auto instance = std::make_shared<RealSleeper>();
-  return instance;
-}
+std::shared_ptr<StudioSleeper> StudioSleeper::real() { return std::make_shared<RealSleeper>(); }
 
 CLocalPlayer::CLocalPlayer(std::shared_ptr<LocalOutput> output, std::shared_ptr<StudioSleeper> sleeper)
     : output_(std::move(output)), sleeper_(sleeper ? std::move(sleeper) : StudioSleeper::real()) {}

@@ -37,6 +37,9 @@ class StudioSleeper {
  public:
   virtual ~StudioSleeper() = default;
   virtual void sleep_ms(std::uint32_t ms) = 0;
+  // Ends the waits under way at once (their loop is told to stop); a later wait is not shortened.
+  virtual void wake() {}
+  // Real time, on a condition that wake() signals; one per owner, so a wake reaches only its own.
   static std::shared_ptr<StudioSleeper> real();
 };
 

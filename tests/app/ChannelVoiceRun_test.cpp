@@ -57,10 +57,15 @@ TEST_F(ChannelVoiceRunTest, AGuestJoinsSpeaksAndIsHeardWithEitherDevice) {
   struct Case {
     const char* name;
     bool speech;  // a file device capturing speech, else the null device's silence
+    // Speaking goes on at least this long: longer than the speaker's render queue holds (80 frames
+    // of 20 ms), so an echo that came back in one burst instead of as it is said overflows it.
+    std::chrono::milliseconds speak_for;
   };
-  for (const Case& c : {Case{"null device", false}, Case{"file device", true}}) {
+  for (const Case& c : {Case{"null device", false, std::chrono::milliseconds(0)},
+                        Case{"file device, speaking 2 s", true, std::chrono::milliseconds(2000)}}) {
     SCOPED_TRACE(c.name);
     auto o = options();
+    o.speak_for = c.speak_for;
     if (c.speech) o.voice.capture_wav = writeSpeechWav(dir / "speech.wav");
     const auto result = runChannelVoice(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
     EXPECT_TRUE(result.signedIn);
@@ -72,6 +77,9 @@ TEST_F(ChannelVoiceRunTest, AGuestJoinsSpeaksAndIsHeardWithEitherDevice) {
     // frame is heard on its own: about two frames heard per packet counted, never fewer than one.
     EXPECT_GE(result.voiceHeard, result.voiceSent);
     EXPECT_GE(result.framesPlayed, 20) << "frames of the member's echo decoded and played at the device";
+    // The echo plays out whole: every frame said back is decoded and played, none dropped.
+    EXPECT_GE(result.framesEchoed, result.voiceHeard);
+    EXPECT_GE(result.framesPlayed, result.framesEchoed - 4);
     EXPECT_TRUE(result.ok());
   }
   const std::string all = log.everything();

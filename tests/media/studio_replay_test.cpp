@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "tests/media/support/StudioFixture.h"
@@ -289,6 +290,20 @@ TEST_F(StudioReplay, CutOffAndDamagedFilesKeepWhatTheyHold) {
   zorva::test::writeWholeFile(path, std::string(40, 'x'));
   EXPECT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 0);
   EXPECT_EQ(studio.ReplayPrepare((dir / "none.zrec").string().c_str(), nullptr), 0);
+}
+
+// The real-time waits of the replay and of a voice note's playback end as soon as their owner stops
+// them, not at the end of the tick.
+TEST(StudioSleeperTest, AWakeEndsTheRealWaitUnderWay) {
+  const auto sleeper = StudioSleeper::real();
+  auto slept = std::async(std::launch::async, [&] { sleeper->sleep_ms(60'000); });
+  // A wake before the wait began does not shorten it: wake until the wait has ended.
+  bool ended = false;
+  for (int i = 0; i < 5000 && !ended; ++i) {
+    sleeper->wake();
+    ended = slept.wait_for(2ms) == std::future_status::ready;
+  }
+  EXPECT_TRUE(ended) << "the minute's wait was not ended by wake()";
 }
 
 }  // namespace

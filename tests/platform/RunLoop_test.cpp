@@ -254,5 +254,24 @@ TEST(RunLoopWaits, RunSleepsUntilDelayedWorkIsDue) {
   EXPECT_GE(waits, 2);
 }
 
+// A repeating timer whose action takes longer than its interval is due again as soon as it ends;
+// run() still waits between its firings (where a window's events and repaints are handled) instead
+// of running it over and over.
+TEST(RunLoopWaits, ATimerThatOutlastsItsIntervalLeavesRoomForTheWaits) {
+  auto clock = std::make_shared<ManualClock>();
+  RunLoop loop(clock);
+  int waits = 0, fired = 0;
+  loop.setWaitHooks({[&] { ++waits; }, {}});
+  auto slow = loop.scheduleTimer(std::chrono::milliseconds(2), true, [&](Timer&) {
+    clock->advance(std::chrono::milliseconds(5));
+    if (++fired == 20) loop.stop();
+  });
+  clock->advance(std::chrono::milliseconds(2));
+  loop.run();
+  slow->invalidate();
+  EXPECT_EQ(fired, 20);
+  EXPECT_GE(waits, 19) << "one wait between firings";
+}
+
 }  // namespace
 }  // namespace zorva

@@ -79,7 +79,11 @@ PeerServer::PeerServer(PeerCore::Options options) : core_(options) {
 }
 
 PeerServer::~PeerServer() {
-  stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();  // a gateway pausing between the parts of its answer
   notify();
   if (thread_.joinable()) thread_.join();
   {
@@ -399,8 +403,16 @@ void PeerServer::gateway(int fd) {
   const std::string rest = "Proxy-agent: mediapeer\r\n\r\n";
   if (answer == GatewayAnswer::split) {
     send_all(fd, reinterpret_cast<const std::uint8_t*>(first.data()), first.size());
-    // The rest of the header comes as a later segment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The rest of the header comes as a later segment, 50 ms on, or not at all when the server stops.
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (changed_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping_.load(); })) {
+        lock.unlock();
+        ::close(target);
+        ::shutdown(fd, SHUT_RDWR);
+        return;
+      }
+    }
     send_all(fd, reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
   } else {
     const std::string whole = first + rest;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <future>
 
 #include "service/link/HeartbeatKey.h"
@@ -136,6 +137,7 @@ void ServicePeer::accept(const std::shared_ptr<Listener>& listener) {
       std::lock_guard lock(mutex_);
       ++accepted_;
     }
+    changed();
     sessions_.emplace(id, session);
     session->start();
     accept(listener);
@@ -204,6 +206,7 @@ void ServicePeer::closeAll() {
     for (const auto& [id, session] : open) session->close();
     sessions_.clear();
   });
+  changed();
 }
 
 std::vector<SessionId> ServicePeer::sessions() const {
@@ -282,10 +285,12 @@ void ServicePeer::dispatchReceived(const pb::ZProto& envelope, SessionId session
 
 void ServicePeer::dispatchSent(const pb::ZProto& envelope, SessionId session) {
   dispatch(sentHandlers_, envelope, session);
+  changed();  // a login answer names the link's uid
 }
 
 void ServicePeer::dispatchClosed(SessionId session) {
   if (sessions_.erase(session) == 0) return;
+  changed();
   const auto list = closedHandlers_;
   for (const auto& registered : list) {
     if (!registered->removed) registered->handler(session);
@@ -293,28 +298,40 @@ void ServicePeer::dispatchClosed(SessionId session) {
 }
 
 void ServicePeer::recordEnvelope(const pb::ZProto& envelope) {
-  std::lock_guard lock(mutex_);
-  received_.push_back(envelope);
+  {
+    std::lock_guard lock(mutex_);
+    received_.push_back(envelope);
+  }
+  changed();
 }
 
 void ServicePeer::recordReady() {
-  std::lock_guard lock(mutex_);
-  ++ready_;
+  {
+    std::lock_guard lock(mutex_);
+    ++ready_;
+  }
+  changed();
 }
 
 void ServicePeer::checkAnswer(const std::string& challenge, const std::string& response) {
   const auto expected = HeartbeatKey::answerChallenge(challenge);
-  std::lock_guard lock(mutex_);
-  if (expected && *expected == response) {
-    ++verified_;
-  } else {
-    ++wrong_;
+  {
+    std::lock_guard lock(mutex_);
+    if (expected && *expected == response) {
+      ++verified_;
+    } else {
+      ++wrong_;
+    }
   }
+  changed();
 }
 
 void ServicePeer::recordTunnelRequest(const std::string& request) {
-  std::lock_guard lock(mutex_);
-  tunnelRequests_.push_back(request);
+  {
+    std::lock_guard lock(mutex_);
+    tunnelRequests_.push_back(request);
+  }
+  changed();
 }
 
 std::vector<std::string> ServicePeer::tunnelRequests() const {
@@ -323,8 +340,11 @@ std::vector<std::string> ServicePeer::tunnelRequests() const {
 }
 
 void ServicePeer::recordSecret(const std::string& secret) {
-  std::lock_guard lock(mutex_);
-  secrets_.push_back(secret);
+  {
+    std::lock_guard lock(mutex_);
+    secrets_.push_back(secret);
+  }
+  changed();
 }
 
 std::vector<std::string> ServicePeer::issuedSecrets() const {
@@ -364,13 +384,49 @@ int ServicePeer::wrongAnswers() const {
   return wrong_;
 }
 
-bool ServicePeer::waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() >= deadline) return predicate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+namespace {
+
+// What any peer of the process records: waitFor looks again at each change.
+struct PeerChanges {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t generation = 0;
+};
+
+PeerChanges& peerChanges() {
+  static PeerChanges changes;
+  return changes;
+}
+
+}  // namespace
+
+void ServicePeer::changed() {
+  PeerChanges& changes = peerChanges();
+  {
+    std::lock_guard lock(changes.mutex);
+    ++changes.generation;
   }
-  return true;
+  changes.changed.notify_all();
+}
+
+bool ServicePeer::waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+  PeerChanges& changes = peerChanges();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    // The generation is read before the predicate runs, so a change meanwhile ends the next wait at
+    // once; the predicate runs unlocked, as it may wait for a peer's loop that is recording a change.
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard lock(changes.mutex);
+      seen = changes.generation;
+    }
+    if (predicate()) return true;
+    std::unique_lock lock(changes.mutex);
+    if (!changes.changed.wait_until(lock, deadline, [&] { return changes.generation != seen; })) {
+      lock.unlock();
+      return predicate();
+    }
+  }
 }
 
 }  // namespace zorva::servicepeer

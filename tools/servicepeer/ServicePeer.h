@@ -100,7 +100,9 @@ class ServicePeer {
   std::vector<std::string> tunnelRequests() const;
   // Every link key and login cookie handed to a client, in the order they went out.
   std::vector<std::string> issuedSecrets() const;
-  // Polls the predicate until it holds or the real time-out passes.
+  // Waits until the predicate holds or the real time-out passes, looking again each time a peer of
+  // the process records something (an envelope, a link opened, ready or closed, an answer sent): the
+  // predicate reads the peers' state.
   static bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
 
   // The open links past their key exchange, in the order they were accepted.
@@ -136,6 +138,8 @@ class ServicePeer {
   void recordSecret(const std::string& secret);
 
  private:
+  // Wakes waitFor.
+  static void changed();
   struct Listener;
   template <class H>
   struct Registered {

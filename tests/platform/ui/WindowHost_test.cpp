@@ -36,24 +36,23 @@ class FocusView : public View {
   bool canBecomeFirstResponder() const override { return true; }
 };
 
-// Real time for timers; a calendar reading the test may set (the status-bar clock reads it).
+// Real time for timers; a calendar reading the test may set, which stands still until it is set
+// again (the status-bar clock reads it).
 class SettableWallClock : public Clock {
  public:
   TimePoint now() const override { return Clock::system()->now(); }
   WallTime wallNow() const override {
     std::lock_guard lock(mutex_);
-    return wall_ ? *wall_ + (now() - setAt_) : Clock::system()->wallNow();
+    return wall_ ? *wall_ : Clock::system()->wallNow();
   }
   void setWallTime(WallTime wall) {
     std::lock_guard lock(mutex_);
     wall_ = wall;
-    setAt_ = now();
   }
 
  private:
   mutable std::mutex mutex_;
   std::optional<WallTime> wall_;
-  TimePoint setAt_{};
 };
 
 // What the application delegate hears of the life cycle, in order.
@@ -203,14 +202,16 @@ TEST_F(WindowHostTest, TheWindowsStatesDriveTheApplicationsLifeCycle) {
                                                        "active", "resign", "background", "foreground", "active"}));
 }
 
-// The status bar shows the time of day: a new minute is drawn although nothing else changed.
-// Off until the host's minute wake-up reads the wall clock the test sets: with the merged window
-// host no picture with the next minute arrives within the guard.
-TEST_F(WindowHostTest, DISABLED_TheStatusBarClockIsRedrawnWhenTheMinuteChanges) {
-  // 10:00:59.9 UTC: the next minute begins a tenth of a second from now.
-  clock_->setWallTime(WallTime(std::chrono::seconds(1'700'042'459) + std::chrono::milliseconds(900)));
+// The status bar shows the time of day: a new minute is drawn although nothing else changed. The
+// wait's check copies the picture twice, which takes longer than its 2 ms interval under the
+// sanitizers: the loop must still leave room for the window's repaint between the checks.
+TEST_F(WindowHostTest, TheStatusBarClockIsRedrawnWhenTheMinuteChanges) {
+  clock_->setWallTime(WallTime(std::chrono::seconds(1'700'042'430)));  // 10:00:30 UTC
   ASSERT_TRUE(runUntil([&] { return host_->paintCount() > 0; }));
   const Bitmap before = host_->lastPicture();
+  // The next minute begins while the wait below is checking.
+  loop_.performAfter(std::chrono::milliseconds(30),
+                     [&] { clock_->setWallTime(WallTime(std::chrono::seconds(1'700'042'460))); });
   // Other pictures may come first (the window settling); wait for one whose clock differs.
   auto clockChanged = [&] {
     const Bitmap now = host_->lastPicture();

@@ -165,6 +165,23 @@ TEST_F(PeerHandlersTest, LinksAreKnownByTheirLoginAndTheirClosing) {
   EXPECT_EQ(closed, std::vector<SessionId>{sessions[0]});
 }
 
+// A test's wait on the peers looks again when a peer records something, not on a timer of its own.
+TEST_F(PeerHandlersTest, WaitingForThePeerLooksAgainOnlyWhenItRecordsSomething) {
+  int looks = 0;
+  EXPECT_FALSE(ServicePeer::waitFor([&] { return ++looks < 0; }, 100ms));
+  EXPECT_LE(looks, 2) << "nothing changed: one look, and one at the time-out";
+
+  looks = 0;
+  peer.loop().post([this] { peer.recordTunnelRequest("CONNECT 127.0.0.1:1 HTTP/1.1"); });
+  EXPECT_TRUE(ServicePeer::waitFor(
+      [&] {
+        ++looks;
+        return peer.tunnelRequests().size() == 1;
+      },
+      5s));
+  EXPECT_LE(looks, 3);
+}
+
 TEST_F(PeerHandlersTest, TimersFollowThePeersClock) {
   std::atomic<int> once{0}, ticks{0}, cancelled{0};
   auto world = std::make_unique<PeerHandlers>(peer);
