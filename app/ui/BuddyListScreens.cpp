@@ -48,9 +48,10 @@ struct BuddyPictureWorld {
   im::BuddyListDemo demo;
 };
 
+// Never destroyed: its users and messaging core would go at exit after the run loop they post to.
 BuddyPictureWorld& world() {
-  static BuddyPictureWorld instance;
-  return instance;
+  static auto* instance = new BuddyPictureWorld;
+  return *instance;
 }
 
 std::shared_ptr<Window> buddyWindow(const std::function<void(im::FriendsViewController&)>& setup) {

@@ -11,6 +11,7 @@
 #include "im/chat/ChatPorts.h"
 #include "im/chat/UIMsgCell.h"
 #include "platform/NotificationCenter.h"
+#include "protocol/envelope/ZProto.pb.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"

@@ -19,8 +19,8 @@ namespace zorva::app {
 namespace {
 
 TEST(CallRunTest, VoiceGoesBothWaysThroughTheMediaPeer) {
-  test::TempDir dir;
-  test::LogTrap log{dir / "log"};
+  zorva::test::TempDir dir;
+  zorva::test::LogTrap log{dir / "log"};
   testing::TestStore store{"guest"};
   RunLoop loop;
   loop.bindToCurrentThread();
@@ -32,7 +32,7 @@ TEST(CallRunTest, VoiceGoesBothWaysThroughTheMediaPeer) {
 
   const auto speech = media::testing::speech_at(8000, 3.0);
   const auto header = media::wav_header({1, 8000, 16}, static_cast<std::uint32_t>(speech.size() * 2));
-  test::writeWholeFile(dir / "speech.wav", std::string(header.begin(), header.end()) +
+  zorva::test::writeWholeFile(dir / "speech.wav", std::string(header.begin(), header.end()) +
                                                std::string(reinterpret_cast<const char*>(speech.data()), speech.size() * 2));
   CallRunOptions options;
   options.callee = 1001;

@@ -51,8 +51,8 @@ class RoomJoinRunTest : public ::testing::Test {
     return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; });
   }
 
-  test::TempDir dir;
-  test::LogTrap log{dir / "log"};
+  zorva::test::TempDir dir;
+  zorva::test::LogTrap log{dir / "log"};
   RunLoop loop;
 };
 

@@ -7,7 +7,7 @@
 namespace zorva::servicepeer {
 namespace {
 
-constexpr std::uint32_t kOfflineRequestId = 21;
+constexpr std::uint32_t kBuddyListOfflineRequestId = 21;
 constexpr auto kAfterLoginDelay = std::chrono::milliseconds(500);
 constexpr std::uint32_t kFirstSendTime = 1'700'000'000;
 
@@ -117,7 +117,7 @@ std::vector<pb::ZProto> BuddyListWorld::afterLogin() const {
   pb::ZProto offline;
   offline.set_uri(pb::ZProto_TypeImOfflineMsgReq);
   auto* request = offline.mutable_imofflinemsgreq();
-  request->set_requestid(kOfflineRequestId);
+  request->set_requestid(kBuddyListOfflineRequestId);
   *request->add_msglist() = messageFrom(1002, 6001, kFirstSendTime + 10, "晚上一起进频道吗？");
   *request->add_msglist() = messageFrom(1005, 6002, kFirstSendTime + 20, "新歌录好了");
   *request->add_msglist() = messageFrom(1005, 6003, kFirstSendTime + 30, "记得听哦");

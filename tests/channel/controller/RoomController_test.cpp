@@ -20,16 +20,16 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr std::int32_t kTop = 87001;
-constexpr std::int32_t kSub = 87002;
-constexpr std::int32_t kMe = 7;
+constexpr std::int32_t kRoomTop = 87001;
+constexpr std::int32_t kRoomSub = 87002;
+constexpr std::int32_t kRoomMe = 7;
 
 class RoomTest : public ::testing::Test {
  protected:
   RoomTest() {
-    model->setTopSid(kTop);
-    model->setCurrentSid(kTop);
-    port->uid = kMe;
+    model->setTopSid(kRoomTop);
+    model->setCurrentSid(kRoomTop);
+    port->uid = kRoomMe;
     room->setView(view);
     RoomController::resetLastMediaOpenedTopSid();
   }
@@ -40,7 +40,7 @@ class RoomTest : public ::testing::Test {
   void join(std::int32_t result = 0, int appType = 0) {
     pb::JoinSessionAck ack;
     ack.set_result(static_cast<pb::JoinSessionAck_Result>(result == 0 ? 0 : 1));
-    ack.set_topsid(kTop);
+    ack.set_topsid(kRoomTop);
     ack.set_apptype(static_cast<pb::JoinSessionAck_AppType>(appType));
     notify(result, pb::ZProto_TypeJoinSessionAck, {ack});
   }
@@ -80,15 +80,15 @@ class RoomTest : public ::testing::Test {
 // ---- joining
 
 TEST_F(RoomTest, FirstJoinOpensMediaShowsRoomAndSendsTheStatisticOnce) {
-  port->attrs["macro_joinChannelSid"] = kTop;
+  port->attrs["macro_joinChannelSid"] = kRoomTop;
   join();
   EXPECT_TRUE(room->joinEverSucceeded());
   EXPECT_EQ(count("openMedia"), 1);
   EXPECT_EQ(nav->pushes, 1);
-  EXPECT_EQ(port->attrs["NewJoinChannel_topSid"], kTop);
+  EXPECT_EQ(port->attrs["NewJoinChannel_topSid"], kRoomTop);
   EXPECT_EQ(port->stats, (std::vector<std::string>{"join 127.0.0.1 87001"}));
   EXPECT_FALSE(port->attrs.count("macro_joinChannelSid"));
-  EXPECT_EQ(RoomController::lastMediaOpenedTopSid(), kTop);
+  EXPECT_EQ(RoomController::lastMediaOpenedTopSid(), kRoomTop);
 
   // A re-join after a relogin: not pushed again, no second statistic, the switches re-applied.
   room->clickOnVoice(false);
@@ -102,7 +102,7 @@ TEST_F(RoomTest, FirstJoinOpensMediaShowsRoomAndSendsTheStatisticOnce) {
 }
 
 TEST_F(RoomTest, FirstJoinFailureClearsTheModelAndReportsRejoinFailureRetriesAfterTenSeconds) {
-  port->attrs["macro_joinChannelSid"] = kTop;
+  port->attrs["macro_joinChannelSid"] = kRoomTop;
   join(5);
   EXPECT_EQ(model->topSid(), 0);
   EXPECT_EQ(model->currentSid(), 0);
@@ -110,8 +110,8 @@ TEST_F(RoomTest, FirstJoinFailureClearsTheModelAndReportsRejoinFailureRetriesAft
   EXPECT_EQ(port->stats, (std::vector<std::string>{"joinError 87001 5"}));
   EXPECT_TRUE(port->delayed.empty());
 
-  model->setTopSid(kTop);
-  model->setCurrentSid(kTop);
+  model->setTopSid(kRoomTop);
+  model->setCurrentSid(kRoomTop);
   join();
   join(1);
   EXPECT_EQ(nav->loginFails.size(), 1u);
@@ -153,16 +153,16 @@ TEST_F(RoomTest, CancelledJoinIgnoresEveryNotice) {
 }
 
 TEST_F(RoomTest, FollowAnswerBeforeTheJoinIsAppliedAfterIt) {
-  port->addSub(kSub, 0);
+  port->addSub(kRoomSub, 0);
   pb::SessionUserSubsessionAck ack;
   ack.mutable_info()->set_uid(99);
-  ack.mutable_info()->set_topsid(kTop);
-  ack.mutable_info()->set_subsid(kSub);
+  ack.mutable_info()->set_topsid(kRoomTop);
+  ack.mutable_info()->set_subsid(kRoomSub);
   notify(0, pb::ZProto_TypeSessionUserSubsessionAck, {ack});
   EXPECT_TRUE(port->changes.empty());
   join();
   ASSERT_EQ(port->changes.size(), 1u);
-  EXPECT_EQ(port->changes[0].first, kSub);
+  EXPECT_EQ(port->changes[0].first, kRoomSub);
   EXPECT_FALSE(port->attrs.count("macro_followSid"));
 }
 
@@ -174,7 +174,7 @@ TEST_F(RoomTest, RefusedSubChannelChangeShowsTheReason) {
                                                        {5, "没有权限访问"}, {77, "进入子频道失败"}};
   for (const auto& [result, text] : cases) {
     port->warnings.clear();
-    notify(result, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kSub}});
+    notify(result, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
     EXPECT_EQ(port->warnings, (std::vector<std::string>{text})) << result;
   }
   EXPECT_EQ(view->splashRemovals, static_cast<int>(cases.size()));
@@ -186,14 +186,14 @@ TEST_F(RoomTest, AcceptedSubChannelChangeStopsSpeakingAndDropsTheOldQueue) {
   fullQueue({1});
   ASSERT_EQ(listed(), (std::vector<std::int32_t>{1}));
   port->speakingNow = true;
-  model->setCurrentSid(kSub);  // as the messaging core does before the listeners hear it
-  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kSub}});
+  model->setCurrentSid(kRoomSub);  // as the messaging core does before the listeners hear it
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
   EXPECT_EQ(count("stopSpeak"), 1);
   EXPECT_FALSE(room->micqueueInfo().has_value());
   EXPECT_TRUE(room->maixuArray().empty());
   EXPECT_EQ(count("dropMembers"), 1);
-  EXPECT_EQ(port->attrs["NewJoinChannel_currentSid"], kSub);
-  EXPECT_EQ(port->userInfoQueries.back(), (std::vector<std::int32_t>{kMe}));
+  EXPECT_EQ(port->attrs["NewJoinChannel_currentSid"], kRoomSub);
+  EXPECT_EQ(port->userInfoQueries.back(), (std::vector<std::int32_t>{kRoomMe}));
   EXPECT_EQ(port->delays["storeOnlineCount"], 2.0);
 }
 
@@ -205,7 +205,7 @@ TEST_F(RoomTest, ChannelEventsKickOutOrWarn) {
     auto fresh = std::make_shared<test::FakeNav>();
     auto r = std::make_shared<RoomController>(port, model, fresh);
     port->warnings.clear();
-    r->BizNotificationToUI(code, pb::ZProto_TypeSessionEvent, {std::int32_t{kTop}});
+    r->BizNotificationToUI(code, pb::ZProto_TypeSessionEvent, {std::int32_t{kRoomTop}});
     if (code == 5) {
       EXPECT_EQ(port->warnings, (std::vector<std::string>{text}));
       EXPECT_EQ(fresh->leaves, 0);
@@ -219,10 +219,10 @@ TEST_F(RoomTest, ChannelEventsKickOutOrWarn) {
 
 TEST_F(RoomTest, FlowerNoticesReachTheModelAndRedraw) {
   pb::FlowerChannelConfigNotify config;
-  config.set_channelid(kTop);
+  config.set_channelid(kRoomTop);
   config.set_isallowed(0);
   notify(0, pb::ZProto_TypeAppAddedNotify, {});
-  EXPECT_EQ(room->flowerModel().flowerCurrentChannelSid, kTop);
+  EXPECT_EQ(room->flowerModel().flowerCurrentChannelSid, kRoomTop);
   notify(0, pb::ZProto_TypeFlowerChannelConfigNotify, {config});
   EXPECT_EQ(room->flowerModel().flowerFunctionEnable, ChannelFlowerModel::kFlowersOff);
   EXPECT_GE(view->flowers, 2);
@@ -240,19 +240,19 @@ TEST_F(RoomTest, QueueNoticesEditTheQueue) {
     std::vector<std::int32_t> after;
     bool ownVoiceStopped;
   };
-  const auto ch = static_cast<std::uint32_t>(kTop);
+  const auto ch = static_cast<std::uint32_t>(kRoomTop);
   const std::vector<Case> cases{
       {"join", {1}, [&] { pb::SessionMicqueueJoin n; n.set_channelid(ch); n.add_uids(2); n.add_uids(1); n.add_uids(3);
                           return std::pair<int, std::any>{160, n}; }, {1, 2, 3}, false},
-      {"drag", {1}, [&] { pb::SessionMicqueueDrag n; n.set_channelid(ch); n.set_uid(kMe);
-                          return std::pair<int, std::any>{158, n}; }, {1, kMe}, false},
-      {"leave self", {kMe, 2}, [&] { pb::SessionMicqueueLeave n; n.set_channelid(ch); n.add_uids(kMe);
+      {"drag", {1}, [&] { pb::SessionMicqueueDrag n; n.set_channelid(ch); n.set_uid(kRoomMe);
+                          return std::pair<int, std::any>{158, n}; }, {1, kRoomMe}, false},
+      {"leave self", {kRoomMe, 2}, [&] { pb::SessionMicqueueLeave n; n.set_channelid(ch); n.add_uids(kRoomMe);
                                      return std::pair<int, std::any>{159, n}; }, {2}, true},
-      {"kick other", {kMe, 2}, [&] { pb::SessionMicqueueKick n; n.set_channelid(ch); n.set_uid(2);
-                                     return std::pair<int, std::any>{161, n}; }, {kMe}, false},
-      {"kick self", {kMe, 2}, [&] { pb::SessionMicqueueKick n; n.set_channelid(ch); n.set_uid(kMe);
+      {"kick other", {kRoomMe, 2}, [&] { pb::SessionMicqueueKick n; n.set_channelid(ch); n.set_uid(2);
+                                     return std::pair<int, std::any>{161, n}; }, {kRoomMe}, false},
+      {"kick self", {kRoomMe, 2}, [&] { pb::SessionMicqueueKick n; n.set_channelid(ch); n.set_uid(kRoomMe);
                                     return std::pair<int, std::any>{161, n}; }, {2}, true},
-      {"kick all with self", {1, kMe}, [&] { pb::SessionMicqueueKickAll n; n.set_channelid(ch);
+      {"kick all with self", {1, kRoomMe}, [&] { pb::SessionMicqueueKickAll n; n.set_channelid(ch);
                                              return std::pair<int, std::any>{162, n}; }, {}, true},
       {"kick all without self", {1, 2}, [&] { pb::SessionMicqueueKickAll n; n.set_channelid(ch);
                                               return std::pair<int, std::any>{162, n}; }, {}, false},
@@ -266,7 +266,7 @@ TEST_F(RoomTest, QueueNoticesEditTheQueue) {
                                           return std::pair<int, std::any>{165, n}; }, {1, 2, 3}, false},
       {"turn", {1, 2, 3}, [&] { pb::SessionMicqueueTurn n; n.set_channelid(ch); n.set_uid(3); n.set_time(60);
                                 return std::pair<int, std::any>{166, n}; }, {3, 1, 2}, false},
-      {"timeout self", {kMe, 2}, [&] { pb::SessionMicqueueTimeout n; n.set_channelid(ch); n.set_uid(kMe);
+      {"timeout self", {kRoomMe, 2}, [&] { pb::SessionMicqueueTimeout n; n.set_channelid(ch); n.set_uid(kRoomMe);
                                        return std::pair<int, std::any>{167, n}; }, {2}, true},
       {"top in queue", {1, 2, 3}, [&] { pb::SessionMicqueueTop n; n.set_channelid(ch); n.set_uid(3);
                                         return std::pair<int, std::any>{168, n}; }, {1, 3, 2}, false},
@@ -278,7 +278,7 @@ TEST_F(RoomTest, QueueNoticesEditTheQueue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = std::make_shared<RoomController>(port, model, nav);
-    for (std::int32_t uid : {1, 2, 3, kMe}) port->addMember(uid, "m" + std::to_string(uid));
+    for (std::int32_t uid : {1, 2, 3, kRoomMe}) port->addMember(uid, "m" + std::to_string(uid));
     pb::SessionMicqueueListNotify full;
     full.set_channelid(ch);
     full.mutable_micqueueinfo()->set_ismute(false);
@@ -301,7 +301,7 @@ TEST_F(RoomTest, QueueNoticesEditTheQueue) {
 
 TEST_F(RoomTest, DisableForAnotherSubChannelStillRedrawsAndEmptyNoticesAreDropped) {
   pb::SessionMicqueueDisable other;
-  other.set_channelid(kSub);
+  other.set_channelid(kRoomSub);
   other.set_isdisable(true);
   notify(0, pb::ZProto_TypeSessionMicqueueDisable, {other});
   EXPECT_EQ(view->mikeBabies, 1);
@@ -317,7 +317,7 @@ TEST_F(RoomTest, TurnClockStopsWhileMuted) {
   clock->advance(seconds(5));
   EXPECT_EQ(room->turnSecondsLeft(), 45);
   pb::SessionMicqueueMute mute;
-  mute.set_channelid(kTop);
+  mute.set_channelid(kRoomTop);
   mute.set_ismute(true);
   notify(0, pb::ZProto_TypeSessionMicqueueMute, {mute});
   clock->advance(seconds(30));
@@ -330,7 +330,7 @@ TEST_F(RoomTest, TurnClockStopsWhileMuted) {
   EXPECT_EQ(room->turnSecondsLeft(), 40);
   // A turn notice sets the clock from the service's figure.
   pb::SessionMicqueueTurn turn;
-  turn.set_channelid(kTop);
+  turn.set_channelid(kRoomTop);
   turn.set_uid(2);
   turn.set_time(20);
   notify(0, pb::ZProto_TypeSessionMicqueueTurn, {turn});
@@ -338,7 +338,7 @@ TEST_F(RoomTest, TurnClockStopsWhileMuted) {
   // A manager doubles the speaker's time: the clock shows the service's figure; for anyone but the
   // speaker it is not touched.
   pb::SessionMicqueueDoubleTime twice;
-  twice.set_channelid(kTop);
+  twice.set_channelid(kRoomTop);
   twice.set_uid(1);
   twice.set_time(50);
   notify(0, pb::ZProto_TypeSessionMicqueueDoubleTime, {twice});
@@ -355,7 +355,7 @@ TEST_F(RoomTest, MissingMemberRecordsAreAskedInOneBatchAndTheListIsRebuiltWhenTh
   ASSERT_EQ(listed(), (std::vector<std::int32_t>{1}));
   port->userInfoQueries.clear();
   pb::SessionMicqueueJoin join3;
-  join3.set_channelid(kTop);
+  join3.set_channelid(kRoomTop);
   for (std::uint32_t u : {2u, 3u, 4u}) join3.add_uids(u);
   notify(0, pb::ZProto_TypeSessionMicqueueJoin, {join3});
   EXPECT_EQ(queue(), (std::vector<std::int32_t>{1, 2, 3, 4}));
@@ -371,33 +371,33 @@ TEST_F(RoomTest, MissingMemberRecordsAreAskedInOneBatchAndTheListIsRebuiltWhenTh
 }
 
 TEST_F(RoomTest, SpeakersComeFirstInFreeSpeechButNotInQueueMode) {
-  port->addSub(kTop, 0);
+  port->addSub(kRoomTop, 0);
   port->addMember(1, "a");
   port->addMember(2, "b");
   fullQueue({1});
   room->addMember(port->members[2], port->roles[2], true);
   EXPECT_EQ(listed(), (std::vector<std::int32_t>{2, 1}));
   EXPECT_EQ(room->getMikeBabyNameOfSpeaking(), "b");
-  port->subs[kTop]->style = 2;
+  port->subs[kRoomTop]->style = 2;
   room->removeSpeakingUserNotInMaixu();
   room->addMember(port->members[2], port->roles[2], true);
   EXPECT_EQ(listed(), (std::vector<std::int32_t>{1}));
 }
 
 TEST_F(RoomTest, QueueButtonByRoleAndState) {
-  port->addSub(kTop, 2);
-  port->addMember(kMe, "me", 25);
+  port->addSub(kRoomTop, 2);
+  port->addMember(kRoomMe, "me", 25);
   fullQueue({});
   EXPECT_EQ(room->getMicQueueStatus(), 0);
-  port->subs[kTop]->is_guest_limit = true;
+  port->subs[kRoomTop]->is_guest_limit = true;
   EXPECT_EQ(room->getMicQueueStatus(), 1);  // guests may not join here
-  port->roles[kMe]->roles[0] = 200;
+  port->roles[kRoomMe]->roles[0] = 200;
   EXPECT_EQ(room->getMicQueueStatus(), 0);  // managers always may
   room->clickQueue();
   EXPECT_EQ(count("joinQueue"), 1);
   pb::SessionMicqueueJoin j;
-  j.set_channelid(kTop);
-  j.add_uids(kMe);
+  j.set_channelid(kRoomTop);
+  j.add_uids(kRoomMe);
   notify(0, pb::ZProto_TypeSessionMicqueueJoin, {j});
   EXPECT_EQ(room->getMicQueueStatus(), 2);
   EXPECT_TRUE(room->selfIsFirstInMaixuArray());
@@ -411,30 +411,30 @@ TEST_F(RoomTest, PasswordDialogPathNeverLogsThePassword) {
   zorva::test::TempDir folder;
   zorva::test::LogTrap trap(folder.path());
   const std::string secret = "s3cr3t-pass";
-  port->addSub(kTop, 0);
-  port->addSub(kSub, 0, true);
-  port->addMember(kMe, "me", 100);
-  room->clickJoinSubChannel(kSub);
-  EXPECT_EQ(view->passwordDialogs, (std::vector<std::int32_t>{kSub}));
+  port->addSub(kRoomTop, 0);
+  port->addSub(kRoomSub, 0, true);
+  port->addMember(kRoomMe, "me", 100);
+  room->clickJoinSubChannel(kRoomSub);
+  EXPECT_EQ(view->passwordDialogs, (std::vector<std::int32_t>{kRoomSub}));
   room->passwordDialogAnswer(1, std::string());  // empty: asked again
   EXPECT_EQ(view->passwordDialogs.size(), 2u);
   EXPECT_TRUE(port->changes.empty());
   room->passwordDialogAnswer(1, std::string("wrong"));
-  notify(5, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kSub}});
-  EXPECT_FALSE(model->passwordOf(kSub));
+  notify(5, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+  EXPECT_FALSE(model->passwordOf(kRoomSub));
   room->passwordDialogAnswer(1, secret);
   ASSERT_EQ(port->changes.size(), 2u);
-  EXPECT_EQ(port->changes[1], std::make_pair(kSub, std::optional<std::string>(secret)));
-  model->setCurrentSid(kSub);
-  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kSub}});
-  EXPECT_EQ(model->passwordOf(kSub), secret);
+  EXPECT_EQ(port->changes[1], std::make_pair(kRoomSub, std::optional<std::string>(secret)));
+  model->setCurrentSid(kRoomSub);
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+  EXPECT_EQ(model->passwordOf(kRoomSub), secret);
   EXPECT_TRUE(nav->passwordIsRight);
   // Back to the top and in again without the dialog: the accepted password goes with the request.
-  model->setCurrentSid(kTop);
-  room->joinSubChannelSid(kSub, std::nullopt);
-  EXPECT_EQ(port->changes.back(), std::make_pair(kSub, std::optional<std::string>(secret)));
+  model->setCurrentSid(kRoomTop);
+  room->joinSubChannelSid(kRoomSub, std::nullopt);
+  EXPECT_EQ(port->changes.back(), std::make_pair(kRoomSub, std::optional<std::string>(secret)));
   // Cancel forgets the pending sub-channel.
-  room->inputPassword(kSub);
+  room->inputPassword(kRoomSub);
   room->passwordDialogAnswer(0, std::nullopt);
   EXPECT_EQ(room->tempJoinSid(), 0);
   EXPECT_EQ(trap.everything().find(secret), std::string::npos);
@@ -442,24 +442,24 @@ TEST_F(RoomTest, PasswordDialogPathNeverLogsThePassword) {
 }
 
 TEST_F(RoomTest, SubChannelEntryChecks) {
-  port->addSub(kTop, 0);
-  port->addSub(kSub, 0, true);
-  port->addMember(kMe, "boss", 200);
-  room->clickJoinSubChannel(kSub);  // a manager passes the password
+  port->addSub(kRoomTop, 0);
+  port->addSub(kRoomSub, 0, true);
+  port->addMember(kRoomMe, "boss", 200);
+  room->clickJoinSubChannel(kRoomSub);  // a manager passes the password
   EXPECT_TRUE(view->passwordDialogs.empty());
   EXPECT_EQ(port->changes.size(), 1u);
 
-  model->setCurrentSid(kSub);
-  port->subs[kTop]->topAccessLimit = true;
-  port->roles[kMe]->roles[0] = 88;
-  room->clickJoinSubChannel(kTop);
+  model->setCurrentSid(kRoomSub);
+  port->subs[kRoomTop]->topAccessLimit = true;
+  port->roles[kRoomMe]->roles[0] = 88;
+  room->clickJoinSubChannel(kRoomTop);
   EXPECT_EQ(port->warnings, (std::vector<std::string>{"当前设置不允许游客或嘉宾进入顶级频道"}));
-  port->subs[kTop]->sub_member_only = true;
-  port->roles[kMe]->roles[0] = 60;
-  EXPECT_FALSE(room->canJoinSubChannel(kSub + 1));
-  EXPECT_TRUE(room->canJoinSubChannel(kTop));
+  port->subs[kRoomTop]->sub_member_only = true;
+  port->roles[kRoomMe]->roles[0] = 60;
+  EXPECT_FALSE(room->canJoinSubChannel(kRoomSub + 1));
+  EXPECT_TRUE(room->canJoinSubChannel(kRoomTop));
   port->logined = false;
-  room->joinSubChannelSid(kSub + 1, std::nullopt);
+  room->joinSubChannelSid(kRoomSub + 1, std::nullopt);
   EXPECT_EQ(port->warnings.back(), "你还处于未登录状态，无法切换子频道");
   EXPECT_EQ(port->changes.size(), 1u);
 }
@@ -471,12 +471,12 @@ TEST_F(RoomTest, LinesOfUnknownSendersWaitForOneBatchedRequest) {
   const auto line = [](std::uint32_t uid, std::uint32_t sid, const char* text) {
     return TextInPubType(uid, std::nullopt, text, "(12:00:00)", ui::Color::black(), sid);
   };
-  room->pubTextFromServer(line(1, kTop, "hi"));
-  room->pubTextFromServer(line(5, kTop, "a"));
-  room->pubTextFromServer(line(6, kTop, "b"));
-  room->pubTextFromServer(line(5, kTop, "c"));
-  room->pubTextFromServer(line(1, kSub, "elsewhere"));  // another sub-channel: dropped
-  room->pubTextFromServer(TextInPubType(kMe, std::string("me"), "mine", "", ui::Color::black(), kTop));
+  room->pubTextFromServer(line(1, kRoomTop, "hi"));
+  room->pubTextFromServer(line(5, kRoomTop, "a"));
+  room->pubTextFromServer(line(6, kRoomTop, "b"));
+  room->pubTextFromServer(line(5, kRoomTop, "c"));
+  room->pubTextFromServer(line(1, kRoomSub, "elsewhere"));  // another sub-channel: dropped
+  room->pubTextFromServer(TextInPubType(kRoomMe, std::string("me"), "mine", "", ui::Color::black(), kRoomTop));
   ASSERT_EQ(room->getTextAry()->size(), 2u);
   EXPECT_EQ(room->getTextAry()->at(0).name, "known");
   EXPECT_EQ(room->getTextAry()->at(1).name, "me");
@@ -494,7 +494,7 @@ TEST_F(RoomTest, LinesOfUnknownSendersWaitForOneBatchedRequest) {
 
   // Text switched off: nothing is shown, not even lines named later.
   room->clickOnText(false);
-  room->pubTextFromServer(line(1, kTop, "off"));
+  room->pubTextFromServer(line(1, kRoomTop, "off"));
   port->addMember(6, "six");
   notify(0, pb::ZProto_TypeSessionUserInfoAck, {port->members[6]});
   EXPECT_EQ(room->getTextAry()->size(), 4u);
@@ -504,10 +504,10 @@ TEST_F(RoomTest, LinesOfUnknownSendersWaitForOneBatchedRequest) {
 TEST_F(RoomTest, TextListsAreBounded) {
   port->addMember(1, "known");
   for (std::size_t i = 0; i < RoomController::kMaxShownLines + 10; ++i) {
-    room->pubTextFromServer(TextInPubType(1, std::nullopt, std::to_string(i), "", ui::Color::black(), kTop));
+    room->pubTextFromServer(TextInPubType(1, std::nullopt, std::to_string(i), "", ui::Color::black(), kRoomTop));
   }
   for (std::uint32_t uid = 100; uid < 100 + RoomController::kMaxWaitingLines + 10; ++uid) {
-    room->pubTextFromServer(TextInPubType(uid, std::nullopt, "x", "", ui::Color::black(), kTop));
+    room->pubTextFromServer(TextInPubType(uid, std::nullopt, "x", "", ui::Color::black(), kRoomTop));
   }
   EXPECT_EQ(room->getTextAry()->size(), RoomController::kMaxShownLines);
   EXPECT_EQ(room->getTextAry()->front().content, "10");
@@ -579,10 +579,10 @@ namespace zorva::channel {
 namespace {
 
 TEST_F(RoomTest, PasswordDialogOnTheAlertViewAnswersTheRoom) {
-  port->addSub(kSub, 0, true);
-  port->addMember(kMe, "me", 100);
+  port->addSub(kRoomSub, 0, true);
+  port->addMember(kRoomMe, "me", 100);
   auto dialog = std::make_shared<PasswordDialog>(room);
-  room->inputPassword(kSub);
+  room->inputPassword(kRoomSub);
   dialog->make();
   ASSERT_NE(dialog->alert(), nullptr);
   EXPECT_EQ(dialog->alert()->title(), "该频道需要输入密码");
@@ -591,7 +591,7 @@ TEST_F(RoomTest, PasswordDialogOnTheAlertViewAnswersTheRoom) {
   dialog->field()->setText("pw-1");
   dialog->clickedButtonAtIndex(*dialog->alert(), 1);  // "进入"
   ASSERT_EQ(port->changes.size(), 1u);
-  EXPECT_EQ(port->changes[0], std::make_pair(kSub, std::optional<std::string>("pw-1")));
+  EXPECT_EQ(port->changes[0], std::make_pair(kRoomSub, std::optional<std::string>("pw-1")));
   EXPECT_EQ(dialog->field()->text(), "") << "the typed text does not stay in the field";
 }
 

@@ -129,7 +129,7 @@ TEST_F(FlowerTest, GivingRestartsGrowthOnlyFromTheMaximum) {
   };
   for (const auto& c : std::vector<Case>{{5, 5, 1, 1, 4, true}, {3, 5, 1, 1, 2, false}, {2, 5, 4, 2, 0, false},
                                          {0, 5, 1, 0, 0, false}}) {
-    SCOPED_TRACE(testing::Message() << c.count << " of " << c.max << ", giving " << c.give);
+    SCOPED_TRACE(::testing::Message() << c.count << " of " << c.max << ", giving " << c.give);
     model.user_max_count = c.max;
     model.setUser_current_count(c.count, true);
     model.timeInterval_get_user_current_count -= 100;

@@ -58,7 +58,7 @@ TEST(MajiaType, RoleIcons) {
   for (const auto& c : std::vector<Case>{{1000, 1, 1}, {1000, 0, 2}, {300, 2, 3}, {200, 1, 9}, {175, 1, 11},
                                          {175, 0, 12}, {150, 1, 13}, {100, 0, 16}, {88, 1, 17}, {66, 0, 20},
                                          {50, 1, 21}, {25, 1, 21}, {25, 0, 22}, {0, 0, 22}, {7777, 1, 21}}) {
-    SCOPED_TRACE(testing::Message() << c.role << "/" << c.gender);
+    SCOPED_TRACE(::testing::Message() << c.role << "/" << c.gender);
     EXPECT_EQ(MajiaType::getMajia24ImageCol(c.role, c.gender), c.index);
   }
   EXPECT_EQ(MajiaType::getMajia24ImageName(175, 1), "majia_image_11.png");

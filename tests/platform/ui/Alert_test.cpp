@@ -56,18 +56,16 @@ TEST(AlertIndices, CancelFirstThenOthers) {
   EXPECT_EQ(alert.addButtonWithTitle("再试"), 1);
 }
 
-// The process ends with an alert still shown: the shared application goes last of all, after the
-// thread's run loop and the list of shown panels, and must reach neither.
-TEST(AlertLifetimeDeathTest, LeavingTheProcessWithAnAlertShownEndsCleanly) {
-  EXPECT_EXIT(
-      {
-        Application::setShared(nullptr);
-        RunLoop::current().bindToCurrentThread();
-        auto alert = std::make_shared<AlertView>("标题", "内容", std::weak_ptr<AlertViewDelegate>{}, "取消", Titles{});
-        alert->show();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+// At process exit the thread's own run loop goes before the shared application (a static): the
+// application, going last with an alert still shown, must not reach the loop.
+TEST(AlertLifetime, AnApplicationOutlivingItsRunLoopLeavesTheLoopAlone) {
+  auto loop = std::make_unique<RunLoop>();
+  loop->bindToCurrentThread();
+  Application::setShared(std::make_unique<Application>(*loop));
+  auto alert = std::make_shared<AlertView>("标题", "内容", std::weak_ptr<AlertViewDelegate>{}, "取消", Titles{});
+  alert->show();
+  loop.reset();
+  Application::setShared(nullptr);
 }
 
 TEST(SheetIndices, DestructiveThenOthersThenCancel) {
