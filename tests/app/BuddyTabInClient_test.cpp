@@ -17,6 +17,7 @@
 #include "platform/ui/Toaster.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "tests/app/AccountClientFixture.h"
 #include "tests/app/DelegateTestSupport.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BuddyListWorld.h"
@@ -25,51 +26,16 @@
 namespace zorva::app {
 namespace {
 
-class ReachableNet : public ReachabilitySource {
- public:
-  std::optional<std::uint32_t> readFlags() override { return ReachabilityFlag::kReachable; }
-  bool start(RunLoop&, ChangeHandler) override { return false; }
-  void stop() override {}
-};
-
-class BuddyTabInClientTest : public ::testing::Test {
+class BuddyTabInClientTest : public test::AccountClientFixture {
  protected:
-  BuddyTabInClientTest() {
-    loop.bindToCurrentThread();
-    RunLoop::setMain(&loop);
-    ui::Application::setShared(std::make_unique<ui::Application>(loop));
-    ReachabilitySource::setFactory([](const ReachabilityTarget&) { return std::make_unique<ReachableNet>(); });
-    port = peer.listen("127.0.0.1", 0, servicepeer::AccountWorld::behaviour());
-    HttpStatisticUtil::Options reports;
-    reports.documents = world.documents();
-    reports.transport = [](const std::string&) { return 200; };
-    options.statistics = std::make_shared<HttpStatisticUtil>(loop, std::move(reports));
-    options.service = ServiceAddress{"127.0.0.1", port};
-    options.installPorts = false;
-  }
-  ~BuddyTabInClientTest() override {
-    ReachabilitySource::setFactory(nullptr);
-    ui::Toaster::setShared(nullptr);
-    ui::Application::setShared(nullptr);
-    RunLoop::setMain(nullptr);
-  }
-  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, std::chrono::seconds(10)); }
   // Lets the list's coalesced refresh run.
   void settle() {
     clock->advance(std::chrono::milliseconds(150));
     loop.runUntilIdle();
   }
 
-  test::DelegateWorld world;
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  RunLoop loop{clock};
-  servicepeer::ServicePeer peer;
-  servicepeer::GuestWorld guestWorld{peer};
-  std::unique_ptr<servicepeer::AccountWorld> accounts = servicepeer::AccountWorld::withDemoAccount(peer);
   // The world's own timers are left out: the test sends the presence notice itself.
   servicepeer::BuddyListWorld buddies{peer, {std::chrono::hours(24), std::chrono::hours(24)}};
-  std::uint16_t port = 0;
-  ClientStart::Options options;
 };
 
 TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnreadMessages) {

@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Toaster.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "tests/app/AccountClientFixture.h"
 #include "tests/app/DelegateTestSupport.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
@@ -19,49 +20,7 @@
 namespace zorva::app {
 namespace {
 
-class Reachable : public ReachabilitySource {
- public:
-  std::optional<std::uint32_t> readFlags() override { return ReachabilityFlag::kReachable; }
-  bool start(RunLoop&, ChangeHandler) override { return false; }
-  void stop() override {}
-};
-
-class LoginInClientTest : public ::testing::Test {
- protected:
-  LoginInClientTest() {
-    loop.bindToCurrentThread();
-    RunLoop::setMain(&loop);
-    ui::Application::setShared(std::make_unique<ui::Application>(loop));
-    ReachabilitySource::setFactory([](const ReachabilityTarget&) { return std::make_unique<Reachable>(); });
-    port = peer.listen("127.0.0.1", 0, servicepeer::AccountWorld::behaviour());
-    HttpStatisticUtil::Options reports;
-    reports.documents = world.documents();
-    reports.transport = [this](const std::string& address) {
-      reported.push_back(address);
-      return 200;
-    };
-    options.statistics = std::make_shared<HttpStatisticUtil>(loop, std::move(reports));
-    options.service = ServiceAddress{"127.0.0.1", port};
-    options.installPorts = false;
-  }
-  ~LoginInClientTest() override {
-    ReachabilitySource::setFactory(nullptr);
-    ui::Toaster::setShared(nullptr);
-    ui::Application::setShared(nullptr);
-    RunLoop::setMain(nullptr);
-  }
-  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, std::chrono::seconds(10)); }
-
-  test::DelegateWorld world;
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  RunLoop loop{clock};
-  servicepeer::ServicePeer peer;
-  servicepeer::GuestWorld guestWorld{peer};
-  std::unique_ptr<servicepeer::AccountWorld> accounts = servicepeer::AccountWorld::withDemoAccount(peer);
-  std::uint16_t port = 0;
-  std::vector<std::string> reported;
-  ClientStart::Options options;
-};
+using LoginInClientTest = test::AccountClientFixture;
 
 TEST_F(LoginInClientTest, FromTheGuestStartTheLoginScreenSignsInTheAccount) {
   ClientStart client(loop, options);
