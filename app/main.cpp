@@ -34,6 +34,7 @@
 #include "tools/servicepeer/ChatMediaServer.h"
 #include "tools/servicepeer/ChatWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
+#include "tools/servicepeer/GroupWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 
 namespace {
@@ -260,6 +261,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<zorva::servicepeer::BuddyListWorld> buddyWorld;  // an account's buddies, presence and messages
   std::unique_ptr<zorva::servicepeer::ChatMediaServer> chatMedia;  // chat pictures and voice notes
   std::unique_ptr<zorva::servicepeer::ChatWorld> chats;            // the world's users answer chats
+  std::unique_ptr<zorva::servicepeer::GroupWorld> group;           // the group chat, its requests and notices
   std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;  // logins, resets and registrations
   std::unique_ptr<zorva::servicepeer::BindingWorld> bindings;  // one-key registration, password and binding answers
   if (options.server.empty()) {
@@ -291,6 +293,11 @@ int main(int argc, char** argv) {
     chats = std::make_unique<zorva::servicepeer::ChatWorld>(
         peer, zorva::servicepeer::ChatWorld::Options{local.buddies, local.buddies.front(), std::chrono::milliseconds(1500),
                                                      chatMedia.get()});
+    zorva::servicepeer::GroupWorld::Options groupOptions;
+    // Scripted group events, e.g. ZORVA_WORLD_GROUP_EVENTS=bar@30,kick@90 (seconds after a login).
+    if (const char* events = std::getenv("ZORVA_WORLD_GROUP_EVENTS"))
+      groupOptions.events = zorva::servicepeer::GroupWorld::eventsFromText(events);
+    group = std::make_unique<zorva::servicepeer::GroupWorld>(peer, groupOptions);
     accounts = zorva::servicepeer::AccountWorld::withDemoAccount(peer);
     accounts->setLeaveBindingRequests(true);
     // The account the headless job signs in with exists in the embedded world too.

@@ -10,6 +10,7 @@
 #include "app/ClientStart.h"
 #include "app/account/LoginScreens.h"
 #include "app/ui/ChatScreens.h"
+#include "app/ui/GroupScreens.h"
 #include "app/ui/AccountMoreScreens.h"
 #include "app/ui/CallScreens.h"
 #include "app/ui/DemoScreen.h"
@@ -109,6 +110,9 @@ int drawClientScreens(ui::Application& application, RunLoop& loop, const std::fi
   }
   tabs.setSelectedIndex(TabViewController::kChannelTab);
   failures += drawChatScreens(window, loop, [&](const std::string& name) {
+    return savePicture(application, loop, folder, name, scale);
+  });
+  failures += drawGroupScreens(window, loop, [&](const std::string& name) {
     return savePicture(application, loop, folder, name, scale);
   });
   for (const auto& className : window.screens().classNames()) {

@@ -4,10 +4,12 @@
 
 #include "app/ui/AccountMoreScreens.h"
 #include "app/ui/FriendsScreen.h"
+#include "app/ui/GroupScreens.h"
 #include "app/account/LoginScreenFactory.h"
 #include "channel/call/PhoneCallController.h"
 #include "im/chat/BaseConversationController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "service/biz/ImBiz.h"
@@ -35,7 +37,7 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("ConversationController", [](const ScreenInit& init) {
     return std::make_shared<im::ConversationController>(im::BaseConversationController::Services{}, init.nibName);
   });
-  r.add("ColonyConversationController", standIn<ColonyConversationController>());
+  registerGroupScreens(r);
   r.add("SearchNewFriendViewController", standIn<SearchNewFriendViewController>());
   r.add("SearchNewFriendByZorvaViewController", standIn<SearchNewFriendByZorvaViewController>());
   r.add("SearchNewFriendByPhoneViewController", standIn<SearchNewFriendByPhoneViewController>());
@@ -125,6 +127,16 @@ void StandInScreen::loadView() {
   note->setTextAlignment(ui::TextAlignment::Center);
   note->setBackgroundColor(ui::Color::clear());
   view->addSubview(note);
+  if (className() == std::string("ChannelViewController")) {
+    // The channel tab's group notices (join requests and notices of the user's groups).
+    auto notices = std::make_shared<ui::Button>(ui::Rect::make(frame.size.width / 2 - 60, frame.size.height / 2 + 30, 120, 32));
+    notices->setTitle("群通知", ui::ControlState::Normal);
+    notices->setTitleColor(ui::style::color::link, ui::ControlState::Normal);
+    notices->addAction([this](ui::Control&) {
+      if (auto* nav = navigationController()) nav->pushViewController(makeColonyInviteList(), true);
+    }, ui::ControlEvent::TouchUpInside);
+    view->addSubview(notices);
+  }
   setView(std::move(view));
 }
 

@@ -368,9 +368,8 @@ void BaseConversationController::appendRows(std::vector<DBTMessage> messages, Ro
 }
 
 void BaseConversationController::scrollToBottom(bool animated) {
-  if (!mDlgTable || mModel_.empty()) return;
-  mDlgTable->scrollToRowAtIndexPath(IndexPath{0, static_cast<int>(mModel_.size()) - 1}, ScrollPosition::Bottom,
-                                    animated);
+  if (!mDlgTable || rowCount() == 0) return;
+  mDlgTable->scrollToRowAtIndexPath(IndexPath{0, rowCount() - 1}, ScrollPosition::Bottom, animated);
 }
 
 std::int32_t BaseConversationController::getTimestampForRow(std::int32_t row) const {
@@ -379,7 +378,7 @@ std::int32_t BaseConversationController::getTimestampForRow(std::int32_t row) co
 }
 
 std::optional<std::string> BaseConversationController::convertTimestampWhenNeededForRow(std::int32_t row) const {
-  if (row < 0 || row >= static_cast<std::int32_t>(mModel_.size())) return std::nullopt;
+  if (row < 0 || row >= rowCount()) return std::nullopt;
   const std::int32_t stamp = getTimestampForRow(row);
   if (row == 0 || row == mLastPageRowId_) return formattedTime(stamp);
   if (static_cast<std::int64_t>(stamp) - getTimestampForRow(row - 1) >= kTimeLineGap)
@@ -565,7 +564,7 @@ void BaseConversationController::showCopyButtonOnCell(std::int32_t row) {
 
 void BaseConversationController::onDoCopy() {
   if (auto* text = dynamic_cast<ZRichEdit*>(cellPart(mCopyCellId, UIMsgCell::kTextTag))) {
-    Pasteboard::general().setString(trimmed(SmileyUtil::convertSmileyToDisplayMode(text->text())));
+    Pasteboard::general().setString(customizeCopyText(trimmed(SmileyUtil::convertSmileyToDisplayMode(text->text()))));
   }
   mCopyButton->setHidden(true);
   mBackgroundButton->setEnabled(false);

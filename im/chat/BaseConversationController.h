@@ -95,20 +95,22 @@ class BaseConversationController : public ui::ViewController,
 
   // ---- history and reading
   // Adds the next older page at the top; with scroll, the list ends at its last row.
-  void LoadDlgMsg(bool needScroll);
+  virtual void LoadDlgMsg(bool needScroll);
   void onLoadMoreMsg() { LoadDlgMsg(false); }
   void localReadMessage(DBTMessage& message);
   void localDisplayedAudioMessage(DBTMessage& message);
   // Appends the peer's unread messages stored after the newest row shown.
-  void retrieveAndAddUnreadMessageFromDB();
-  std::int32_t getTimestampForRow(std::int32_t row) const;
+  virtual void retrieveAndAddUnreadMessageFromDB();
+  virtual std::int32_t getTimestampForRow(std::int32_t row) const;
+  // The rows the table shows.
+  virtual std::int32_t rowCount() const { return static_cast<std::int32_t>(mModel_.size()); }
   // The row's time line; nothing when it has none.
   std::optional<std::string> convertTimestampWhenNeededForRow(std::int32_t row) const;
 
   // ---- composing and sending
   // Stores, shows and queues a text (0), a picture's path (1) or a voice note ("mm:ss" then its
   // path, 2).
-  void sendMessage(const std::string& content, std::int32_t kind);
+  virtual void sendMessage(const std::string& content, std::int32_t kind);
   virtual bool canSendMessage();
   void onSend();
   void onPickSmiley();
@@ -116,8 +118,8 @@ class BaseConversationController : public ui::ViewController,
   void doActionSheet();
   void SendImgCallback(const std::optional<std::string>& path);
   void updateMessageStatusModel(const std::vector<ImMsgNotification>& notices);
-  static constexpr std::int32_t bottomBarHeight() { return 40; }
-  void hideBottomBar(bool hide);
+  virtual double bottomBarHeight() const { return 40; }
+  virtual void hideBottomBar(bool hide);
 
   // ---- voice notes
   void onStartRecord();
@@ -139,6 +141,9 @@ class BaseConversationController : public ui::ViewController,
   void showCopyButtonOnCell(std::int32_t row) override;
   void reloadView() override;
   void onDoCopy();
+  // What the copy button puts on the pasteboard for the row being copied (mCopyCellId), given the
+  // row's text in display form.
+  virtual std::string customizeCopyText(const std::string& text) { return text; }
   void onBackgroundTap();
   void onDeleteAll();
   void deleteRow(std::int32_t row);
@@ -203,7 +208,7 @@ class BaseConversationController : public ui::ViewController,
   void customizeCell(std::int32_t row, ui::TableViewCell& cell);
   void voicePlayFinished(const Notification& notice);
   void audioDownloaded(const Notification& notice);
-  void imageDownloaded(const Notification& notice);
+  virtual void imageDownloaded(const Notification& notice);
   void localMsgAdded(const Notification& notice);
   void scrollToBottom(bool animated);
   void endEditingInput();

@@ -33,20 +33,6 @@ namespace zorva::im {
 
 using namespace ui;
 
-namespace {
-
-// Moves a new media file to the name the chat's views and the send queue look it up by (the name
-// derived from its future address); false when it cannot be moved.
-bool placeForAddress(const std::filesystem::path& file, const std::optional<std::filesystem::path>& target) {
-  if (!target) return false;
-  if (file == *target) return true;
-  std::error_code error;
-  std::filesystem::rename(file, *target, error);
-  return !error;
-}
-
-}  // namespace
-
 // ---- sending
 
 void BaseConversationController::sendMessage(const std::string& content, std::int32_t kind) {

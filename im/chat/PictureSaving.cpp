@@ -27,4 +27,12 @@ std::optional<std::filesystem::path> saveAndResizeImageToFile(const ui::Image& i
   return Utils::renameTempImageFileToUniqueName();
 }
 
+bool placeForAddress(const std::filesystem::path& file, const std::optional<std::filesystem::path>& target) {
+  if (!target) return false;
+  if (file == *target) return true;
+  std::error_code error;
+  std::filesystem::rename(file, *target, error);
+  return !error;
+}
+
 }  // namespace zorva::im

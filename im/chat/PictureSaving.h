@@ -16,4 +16,8 @@ namespace zorva::im {
 std::optional<std::filesystem::path> saveAndResizeImageToFile(const ui::Image& image, std::int32_t maxWidth,
                                                               std::int32_t maxHeight);
 
+// Moves a new media file to the name the chat's views and the send queue look it up by (the name
+// derived from its future address); false when it cannot be moved.
+bool placeForAddress(const std::filesystem::path& file, const std::optional<std::filesystem::path>& target);
+
 }  // namespace zorva::im

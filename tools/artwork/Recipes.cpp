@@ -214,6 +214,13 @@ void icons(std::map<std::string, Painter>& r) {
   r["icon_conv_qun_guanbi"] = toggle(false);
   r["icon_conv_qun_pingbi"] = icon("notifications_off", c::textTertiary, 1.0);
   r["icon_conv_unread_audio"] = dot(c::negative, 0.8);
+  // The group join requests and notices.
+  r["icon_yuyin_tongzhi"] = iconTile("campaign", White, c::notice, true);
+  r["btn_colony_agree"] = roundedFill(c::brand, radius::medium);
+  r["btn_colony_agree_down"] = roundedFill(c::brandPressed, radius::medium);
+  r["btn_colony_reject"] = roundedOutline(c::surface, c::fieldBorder, radius::medium);
+  r["btn_colony_reject_down"] = roundedOutline(c::surfacePressed, c::fieldBorder, radius::medium);
+  r["bg_colony_cell_line"] = hairlineRule(c::separator, false);
   const auto picture = [](const char* glyph) {
     return layered({roundedFill(c::surfacePressed, radius::medium), icon(glyph, c::textTertiary, 0.4)});
   };

@@ -1,0 +1,108 @@
+#pragma once
+
+// The group screens on the chat screen's headless fixture: the messaging core signed in to the local
+// service peer, whose group world answers the group's requests (sends, window state, display mode,
+// unread fetch, join answers) and sends the join request of user 1010 after the login.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "im/group/ColonyConversationController.h"
+#include "im/group/ColonyInviteViewController.h"
+#include "platform/ui/AlertView.h"
+#include "tests/im/chat/ChatFixture.h"
+#include "tools/servicepeer/GroupWorld.h"
+
+namespace zorva::im::test {
+
+class GroupScreenTest : public ChatScreenTest {
+ protected:
+  static constexpr std::int32_t kGroup = static_cast<std::int32_t>(servicepeer::GroupWorld::kGroupId);
+  static constexpr const char* kName = servicepeer::GroupWorld::kGroupName;
+  static constexpr const char* kTail = "\r\n—— 来自Zorva群聊";
+
+  GroupScreenTest() {
+    DBColony colony;
+    colony.colony_id = kGroup;
+    colony.colony_name = kName;
+    colony.receive_msg_flag = 1;
+    store.store->addColony(colony);
+    biz->colonyTailText = kTail;
+  }
+  ~GroupScreenTest() override {
+    for (auto* alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+    driver->settle();
+    group.reset();
+    list.reset();
+  }
+
+  // A group message stored directly; the sender's name as given.
+  DBColonyMsg storedLine(std::int32_t from, const std::string& name, const std::string& text, std::int32_t time,
+                         std::int32_t state = 1) {
+    DBColonyMsg message;
+    message.colonyId = kGroup;
+    message.msgId = ++seq_;
+    message.fromUid = from;
+    message.senderNickname = name;
+    message.text = text;
+    message.state = state;
+    message.timeStamp = time;
+    message.uniqueId = seq_;
+    EXPECT_TRUE(store.store->saveColonyMessage(message));
+    return message;
+  }
+
+  ColonyConversationController& openGroup() {
+    group = std::make_shared<ColonyConversationController>(BaseConversationController::Services{biz, store.store}, host);
+    group->setMColonyId(kGroup);
+    group->setMTitleText(kName);
+    auto nav = std::make_shared<ui::NavigationController>(group);
+    nav->setNavigationBarHidden(true, false);
+    window->setRootViewController(nav);
+    facade.top = group;
+    driver->settle();
+    return *group;
+  }
+
+  ColonyInviteViewController& openList() {
+    list = std::make_shared<ColonyInviteViewController>(ColonyInviteViewController::Services{biz, store.store, host});
+    auto nav = std::make_shared<ui::NavigationController>(list);
+    nav->setNavigationBarHidden(true, false);
+    window->setRootViewController(nav);
+    facade.top = list;
+    driver->settle();
+    return *list;
+  }
+
+  // The envelopes of a kind the peer has received so far.
+  std::vector<pb::ZProto> sent(int uri) const {
+    std::vector<pb::ZProto> out;
+    for (const auto& envelope : peer.received())
+      if (envelope.uri() == uri) out.push_back(envelope);
+    return out;
+  }
+  std::vector<std::string> alertTexts() const {
+    std::vector<std::string> texts;
+    for (auto* alert : ui::AlertView::visibleAlerts()) texts.push_back(alert->title() + "|" + alert->message());
+    return texts;
+  }
+  // Seconds since 1970 on the test clock.
+  std::int32_t now() const {
+    return static_cast<std::int32_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(clock->wallNow().time_since_epoch()).count());
+  }
+
+  std::shared_ptr<GroupHost> host = std::make_shared<GroupHost>();
+  servicepeer::GroupWorld world{peer, servicepeer::GroupWorld::Options{std::chrono::hours(1), std::chrono::milliseconds(50),
+                                                                       std::chrono::milliseconds(50), {}, {}}};
+  std::shared_ptr<ColonyConversationController> group;
+  std::shared_ptr<ColonyInviteViewController> list;
+
+ private:
+  std::int32_t seq_ = 5000;
+};
+
+}  // namespace zorva::im::test

@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include "im/chat/UIMsgCell.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextView.h"
+#include "store/DBCenter.h"
+#include "tests/im/group/GroupFixture.h"
+#include "widgets/richtext/ZRichEdit.h"
+
+namespace zorva::im::test {
+namespace {
+
+using namespace std::chrono_literals;
+using servicepeer::GroupWorld;
+constexpr std::int64_t kSince2001 = 978307200;
+
+// ---- sending
+
+// The throttle counts whole seconds on the clock that starts in 2001, shared by every group screen.
+TEST_F(GroupScreenTest, SendThrottleRefusesWithinTwoWholeSecondsAndKeepsTheText) {
+  auto& chat = openGroup();
+  struct Case {
+    std::int32_t lastSendAgo;  // whole seconds between the previous send and now
+    bool sent;
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{30, true}}) {
+    SCOPED_TRACE(c.lastSendAgo);
+    toasts->texts.clear();
+    const auto before = chat.colonyModel().size();
+    biz->send_colony_msg_time = static_cast<std::int32_t>(now() - kSince2001) - c.lastSendAgo;
+    chat.mMsgEdit->setText("一起唱");
+    chat.onSend();
+    EXPECT_EQ(chat.colonyModel().size(), before + (c.sent ? 1 : 0));
+    EXPECT_EQ(chat.mMsgEdit->text(), c.sent ? "" : "一起唱") << "a refused text stays in the input";
+    EXPECT_EQ(toasts->texts, c.sent ? std::vector<std::string>{}
+                                    : std::vector<std::string>{ColonyConversationController::kTooFastText});
+  }
+  // 1.5 s apart can still pass when the two sends fall into whole seconds that differ by 2.
+  clock->setWallTime(WallTime(std::chrono::seconds(1'700'000'000)) + 900ms);
+  biz->send_colony_msg_time = 0;
+  ASSERT_TRUE(chat.canSendMessage());
+  clock->advance(1500ms);
+  EXPECT_TRUE(chat.canSendMessage());
+}
+
+TEST_F(GroupScreenTest, TailTextAfterAnHourOrOnceOutOfTheLastNineRows) {
+  struct Case {
+    const char* name;
+    std::int32_t sendStampAgo;  // -1: never
+    int ownRowsWithTailBack;    // an own row with the tail this many rows from the end (0: none)
+    int rows;
+    bool tail;
+  };
+  const Case cases[] = {
+      {"never sent with the tail", -1, 0, 0, true},
+      {"a minute ago, fewer than ten rows", 60, 0, 5, false},
+      {"an hour and a second ago", 3601, 3, 12, true},
+      {"within the hour, tail in the last nine", 600, 9, 12, false},
+      {"within the hour, tail scrolled out of the last nine", 600, 10, 12, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.store->exeSql("delete from t_colony_msg");
+    store.store->updateSendTimestamp(c.sendStampAgo < 0 ? 0 : now() - c.sendStampAgo, kGroup);
+    for (int i = 0; i < c.rows; ++i) {
+      const bool tailed = c.ownRowsWithTailBack != 0 && i == c.rows - c.ownRowsWithTailBack;
+      storedLine(tailed ? kOwn : 1001, "小明", tailed ? std::string("唱") + kTail : "听", now() - 100 + i);
+    }
+    auto& chat = openGroup();
+    EXPECT_EQ(chat.showAddColonyTailText(), c.tail);
+    EXPECT_EQ(store.store->GetColonyById(kGroup)->sendtimestamp,
+              c.tail ? now() : (c.sendStampAgo < 0 ? 0 : now() - c.sendStampAgo));
+  }
+}
+
+TEST_F(GroupScreenTest, SentTextGoesOutAndIsAnsweredAndGreeted) {
+  login();
+  auto& chat = openGroup();
+  biz->send_colony_msg_time = 0;
+  chat.mMsgEdit->setText("大家好/{wx");
+  chat.onSend();
+  ASSERT_EQ(chat.colonyModel().size(), 1u);
+  const auto own = chat.colonyModel().back();
+  EXPECT_EQ(own.state, MessageState::kWaitingSend);
+  EXPECT_EQ(own.text, std::string("大家好/{wx") + kTail) << "the first message ever carries the tail";
+  ASSERT_TRUE(runUntil([&] { return !sent(pb::ZProto_TypeImForumMsgSendReq).empty(); }));
+  const auto request = sent(pb::ZProto_TypeImForumMsgSendReq).front().imforummsgsendreq();
+  EXPECT_EQ(request.forumid(), static_cast<std::uint32_t>(kGroup));
+  EXPECT_EQ(static_cast<std::int32_t>(request.seqid()), own.msgId);
+  // The world's answer marks it sent; a member's greeting arrives as a row.
+  ASSERT_TRUE(runUntil([&] { return chat.colonyModel().size() == 2; }));
+  const auto stored = store.store->getColonyMsgFromSql("select * from t_colony_msg where sender_uid=?", {kOwn});
+  ASSERT_TRUE(stored && stored->size() == 1);
+  EXPECT_EQ(stored->front().state, 1);
+  EXPECT_NE(chat.colonyModel().back().fromUid, kOwn);
+  EXPECT_EQ(chat.colonyModel().back().state, 1) << "an arrival shown on the open screen is read";
+}
+
+// ---- rows
+
+TEST_F(GroupScreenTest, RowFramesForOwnAndOthersMessages) {
+  const auto t = now();
+  storedLine(1001, "小明", "你好", t - 600);
+  storedLine(kOwn, "我", "晚上好", t - 590);
+  storedLine(4242, "", "没有名字的人", t - 580);
+  auto& chat = openGroup();
+  ASSERT_EQ(chat.colonyModel().size(), 3u);
+  struct Case {
+    int row;
+    bool mine;
+    bool timeLine;
+  };
+  for (const Case c : {Case{0, false, true}, Case{1, true, false}, Case{2, false, false}}) {
+    SCOPED_TRACE(c.row);
+    auto* cell = chat.mDlgTable->cellForRowAtIndexPath({0, c.row});
+    ASSERT_NE(cell, nullptr);
+    auto* row = dynamic_cast<UIMsgCell*>(cell->viewWithTag(UIMsgCell::kCellTag));
+    ASSERT_NE(row, nullptr);
+    const auto text = row->mBubbleText().frame();
+    const auto bubble = row->mBubbleImageView().frame();
+    const double t0 = c.timeLine ? 20 : 0;
+    EXPECT_EQ(text.minY(), c.timeLine ? t0 + 10 : 20);
+    EXPECT_EQ(bubble.minY(), text.minY() - 5);
+    EXPECT_EQ(bubble.size.width, text.size.width + 25);
+    EXPECT_EQ(bubble.size.height, text.size.height + 15);
+    EXPECT_TRUE(row->mStatusText().hidden());
+    EXPECT_EQ(row->mTimeText().hidden(), !c.timeLine);
+    const auto portrait = row->mPortraitImgView().frame();
+    if (c.mine) {
+      EXPECT_EQ(text.minX(), std::floor(320 - 70 - text.size.width));
+      EXPECT_EQ(bubble.minX(), text.minX() - 10);
+      EXPECT_EQ(portrait, ui::Rect::make(270, bubble.minY(), 40, 40));
+    } else {
+      EXPECT_EQ(text.minX(), 70);
+      EXPECT_EQ(bubble.minX(), 55);
+      EXPECT_EQ(portrait, ui::Rect::make(10, bubble.minY(), 40, 40));
+    }
+    EXPECT_EQ(row->frame(), ui::Rect::make(0, 0, 320, t0 + text.size.height + 35));
+    EXPECT_GE(*chat.heightForRowAtIndexPath(*chat.mDlgTable, {0, c.row}), 60);
+  }
+  // Others' rows start with the sender's name; one without a name or buddy record gets an empty one.
+  auto* unnamed = chat.mDlgTable->cellForRowAtIndexPath({0, 2});
+  auto& rich = dynamic_cast<UIMsgCell*>(unnamed->viewWithTag(UIMsgCell::kCellTag))->mBubbleText();
+  EXPECT_EQ(rich.text(), "\r\n没有名字的人");
+  EXPECT_TRUE(store.store->GetUserByUid(4242).has_value()) << "a bare record is made for an unknown sender";
+}
+
+TEST_F(GroupScreenTest, CopyDropsAnEndingTailAndNamesOthers) {
+  const auto t = now();
+  storedLine(kOwn, "我", std::string("唱一首") + kTail, t - 30);
+  storedLine(kOwn, "我", std::string("前") + kTail + "后", t - 20);
+  storedLine(1002, "小红", "好听", t - 10);
+  auto& chat = openGroup();
+  struct Case {
+    int row;
+    std::string shown;  // the row's text as the copy button gives it
+    std::string copied;
+  };
+  const Case cases[] = {
+      {0, "唱一首\r\n—— 来自Zorva群聊", "唱一首"},
+      {1, "前\r\n—— 来自Zorva群聊后", "前\r\n—— 来自Zorva群聊后"},
+      {2, "好听", "小红\r\n好听"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    chat.showCopyButtonOnCell(c.row);
+    EXPECT_EQ(chat.customizeCopyText(c.shown), c.copied);
+  }
+}
+
+// ---- pages
+
+TEST_F(GroupScreenTest, PullToRefreshKeepsTheRowsInPlace) {
+  const auto t = now();
+  for (int i = 0; i < 60; ++i) storedLine(1001 + i % 2, i % 2 ? "小红" : "小明", "第" + std::to_string(i) + "条", t - 6000 + i * 90);
+  auto& chat = openGroup();
+  ASSERT_EQ(chat.colonyModel().size(), 25u);
+  EXPECT_TRUE(chat.mHasMoreSeg());
+  EXPECT_EQ(chat.colonyModel().front().text, "第35条");
+  for (const int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    chat.mDlgTable->setContentOffset(ui::Point{0, 0});
+    const double before = chat.mDlgTable->contentSize().height;
+    chat.doneLoadingTableViewData();
+    const double after = chat.mDlgTable->contentSize().height;
+    const double kept = std::floor(after - before - chat.mDlgTable->contentInset().top);
+    // The second older page adds 20 points; the first does not.
+    EXPECT_EQ(chat.mDlgTable->contentOffset().y, kept + (page == 2 ? 20 : 0));
+    EXPECT_EQ(chat.mCurrentSegNo(), page + 1);
+  }
+  EXPECT_EQ(chat.colonyModel().size(), 60u);
+  EXPECT_EQ(chat.mLastPageRowId(), 10);
+  EXPECT_FALSE(chat.mHasMoreSeg());
+  EXPECT_EQ(chat.colonyModel().front().text, "第0条");
+}
+
+// ---- the window state and the block switch
+
+TEST_F(GroupScreenTest, BlockSwitchStoresTheModeMovesTheTableAndTellsTheService) {
+  login();
+  store.store->updateTimestamp(now(), kGroup);
+  auto& chat = openGroup();
+  EXPECT_TRUE(chat.mIsAutoReceive());
+  EXPECT_EQ(chat.mDlgTable->frame(), ui::Rect::make(0, 44, 320, 383));
+  EXPECT_TRUE(chat.mTopChannelBar->hidden());
+  ASSERT_TRUE(driver->tap(*chat.mColonySwitch)) << driver->lastError();
+  EXPECT_FALSE(chat.mIsAutoReceive());
+  const auto colony = store.store->GetColonyById(kGroup);
+  EXPECT_EQ(colony->receive_msg_flag & 1, 0);
+  EXPECT_EQ(colony->timestamp, 0);
+  EXPECT_FALSE(chat.mTopChannelBar->hidden());
+  EXPECT_EQ(chat.mJoinChannelButton->titleForState(ui::ControlState::Normal).value_or(""), ColonyConversationController::kBlockedText);
+  EXPECT_EQ(chat.mDlgTable->frame(), ui::Rect::make(0, 77, 320, 350)) << "33 points down, 350 high";
+  ASSERT_TRUE(runUntil([&] { return !sent(pb::ZProto_TypeSaveForumDisplayModeReq).empty(); }));
+  EXPECT_FALSE(sent(pb::ZProto_TypeSaveForumDisplayModeReq).back().saveforumdisplaymodereq().autodisplay());
+  ASSERT_TRUE(driver->tap(*chat.mColonySwitch));
+  EXPECT_EQ(store.store->GetColonyById(kGroup)->receive_msg_flag & 1, 1);
+  EXPECT_EQ(chat.mDlgTable->frame(), ui::Rect::make(0, 44, 320, 383));
+  ASSERT_TRUE(runUntil([&] { return sent(pb::ZProto_TypeSaveForumDisplayModeReq).size() == 2; }));
+  EXPECT_TRUE(sent(pb::ZProto_TypeSaveForumDisplayModeReq).back().saveforumdisplaymodereq().autodisplay());
+}
+
+// Opening tells the service the window is open (and fetches unread lines of a blocked group);
+// any group's unread count and closing tell it the window is closed.
+TEST_F(GroupScreenTest, WindowStateRequests) {
+  login();
+  store.store->updateFlag(0, kGroup);
+  auto& chat = openGroup();
+  ASSERT_TRUE(runUntil([&] { return !sent(pb::ZProto_TypeUpdateForumChatWindowStateReq).empty(); }));
+  EXPECT_TRUE(sent(pb::ZProto_TypeUpdateForumChatWindowStateReq).back().updateforumchatwindowstatereq().open());
+  ASSERT_TRUE(runUntil([&] { return !sent(pb::ZProto_TypeImForumGetUnreadMsgReq).empty(); }));
+  EXPECT_EQ(host->activeColonyId(), kGroup);
+
+  pb::ZProto count;
+  count.set_uri(pb::ZProto_TypeImForumUnreadMsgCountNotify);
+  count.mutable_imforumunreadmsgcountnotify()->set_forumid(9999);  // another group
+  count.mutable_imforumunreadmsgcountnotify()->set_msgcount(0);
+  peer.sendEnvelope(count);
+  ASSERT_TRUE(runUntil([&] { return sent(pb::ZProto_TypeUpdateForumChatWindowStateReq).size() == 2; }));
+  const auto closed = sent(pb::ZProto_TypeUpdateForumChatWindowStateReq).back().updateforumchatwindowstatereq();
+  EXPECT_FALSE(closed.open());
+  EXPECT_EQ(closed.forumid(), static_cast<std::uint32_t>(kGroup));
+  (void)chat;
+}
+
+// ---- notices
+
+TEST_F(GroupScreenTest, BarredAlertOnlyForThisGroupsRefusal) {
+  login();
+  auto& chat = openGroup();
+  struct Case {
+    std::uint32_t forum;
+    pb::ImForumMsgSendAck_Result result;
+    bool alert;
+  };
+  for (const Case c : {Case{9999, pb::ImForumMsgSendAck_Result_Result3, false},
+                       Case{static_cast<std::uint32_t>(kGroup), pb::ImForumMsgSendAck_Result_Result0, false},
+                       Case{static_cast<std::uint32_t>(kGroup), pb::ImForumMsgSendAck_Result_Result4, true}}) {
+    SCOPED_TRACE(c.result);
+    pb::ZProto answer;
+    answer.set_uri(pb::ZProto_TypeImForumMsgSendAck);
+    answer.mutable_imforummsgsendack()->set_result(c.result);
+    answer.mutable_imforummsgsendack()->set_forumid(c.forum);
+    answer.mutable_imforummsgsendack()->set_seqid(1);
+    peer.sendEnvelope(answer);
+    settle();
+    EXPECT_EQ(alertTexts(), c.alert ? std::vector<std::string>{std::string("群通知|") + ColonyConversationController::kBarredText}
+                                    : std::vector<std::string>{});
+  }
+  // The world's scripted bar: the next send is refused with result 3, and the alert tells it.
+  for (auto* alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+  world.fire(GroupWorld::EventKind::Bar);
+  biz->send_colony_msg_time = 0;
+  chat.sendMessage("还能发吗", 0);
+  ASSERT_TRUE(runUntil([&] { return !alertTexts().empty(); }));
+  EXPECT_EQ(alertTexts().front(), std::string("群通知|") + ColonyConversationController::kBarredText);
+}
+
+TEST_F(GroupScreenTest, KickAndDissolveCloseTheScreenAndMarkTheGroupsNoticesRead) {
+  struct Case {
+    GroupWorld::EventKind kind;
+    std::string text;
+  };
+  for (const auto& c : {Case{GroupWorld::EventKind::Kick, std::string("您已被请出") + kName + "群"},
+                        Case{GroupWorld::EventKind::Dissolve, std::string(kName) + "群已被解散"}}) {
+    SCOPED_TRACE(c.text);
+    DBColony colony;
+    colony.colony_id = kGroup;
+    colony.colony_name = kName;
+    colony.receive_msg_flag = 1;
+    store.store->addColony(colony);
+    DBColony twin = colony;  // another group of the same name stays
+    twin.colony_id = 4004;
+    store.store->addColony(twin);
+    login();
+    openGroup();
+    const int closedBefore = facade.closedChats;
+    world.fire(c.kind);
+    ASSERT_TRUE(runUntil([&] { return facade.closedChats == closedBefore + 1; }));
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"群通知|" + c.text});
+    EXPECT_FALSE(store.store->GetColonyById(kGroup));
+    EXPECT_TRUE(store.store->GetColonyById(4004)) << "only the group named by id goes";
+    for (const auto& notice : store.store->GetCommunityMessageList())
+      if (notice.reserve1 == kGroup) EXPECT_EQ(notice.read_status, 1) << notice.title;
+    for (auto* alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+    group.reset();
+    settle();
+  }
+}
+
+// ---- the join-request and notice list
+
+TEST(ColonyInviteMerge, NoticesGoBeforeTheFirstOlderEntryRequestsFirstOnTies) {
+  const auto request = [](std::int32_t uid, std::int32_t time) {
+    DBColonyInvite invite;
+    invite.uid = uid;
+    invite.time = time;
+    return invite;
+  };
+  const auto notice = [](std::int32_t id, std::int32_t time) {
+    DBCommunityMessage message;
+    message.messageid = id;
+    message.time = time;
+    return message;
+  };
+  const auto order = [](const std::vector<ColonyInviteEntry>& list) {
+    std::string text;
+    for (const auto& entry : list) {
+      if (const auto* r = std::get_if<DBColonyInvite>(&entry)) text += "r" + std::to_string(r->uid) + " ";
+      else text += "n" + std::to_string(std::get<DBCommunityMessage>(entry).messageid) + " ";
+    }
+    return text;
+  };
+  struct Case {
+    std::vector<DBColonyInvite> requests;  // newest first, as the store gives them
+    std::vector<DBCommunityMessage> notices;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, {}, ""},
+      {{}, {notice(1, 50), notice(2, 40)}, "n1 n2 "},
+      {{request(7, 100), request(8, 50)}, {notice(1, 50)}, "r7 r8 n1 "},
+      {{request(7, 100), request(8, 50)}, {notice(1, 120), notice(2, 70), notice(3, 10)}, "n1 r7 n2 r8 n3 "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(order(mergeInvitesAndNotices(c.requests, c.notices)), c.expected);
+}
+
+TEST_F(GroupScreenTest, RequestRowWaitsForTheApplicantsNameThenShowsIt) {
+  DBColonyInvite invite;
+  invite.uid = GroupWorld::kApplicant;
+  invite.colony_id = kGroup;
+  invite.inviteMsg = "求加入";
+  invite.time = now() - 10;
+  store.store->addColonyInvite(invite);
+  DBCommunityMessage notice;
+  notice.title = "社区消息";
+  notice.content = "短";
+  notice.time = now() - 20;
+  store.store->addCommunityMessage(notice);
+  login();
+  auto& screen = openList();
+  ASSERT_EQ(screen.colonyInviteArray().size(), 2u);
+  EXPECT_EQ(store.store->getUnReadColonyInviteCount(), 0) << "opening marks everything read";
+  EXPECT_EQ(store.store->getUnReadCommunityMessageCount(), 0);
+  // Both rows are short: neither goes below 76.
+  for (int row : {0, 1}) EXPECT_EQ(*screen.heightForRowAtIndexPath(*screen.tableViewInController, {0, row}), 76);
+  auto* cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->isColonyInviteView->hidden());
+  EXPECT_EQ(cell->colonyNameLabel->text(), std::string("[群通知]") + kName);
+  // The world answers the fetch of the applicant's information.
+  ASSERT_TRUE(runUntil([&] {
+    return cell->inviteMsgLabel->text() == std::string(GroupWorld::kApplicantName) + "申请加入群：求加入";
+  }));
+  auto* noticeCell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(noticeCell, nullptr);
+  EXPECT_TRUE(noticeCell->isColonyInviteView->hidden());
+  noticeCell->agreeButtonPressed();
+  EXPECT_TRUE(noticeCell->agreeIndicator->hidden()) << "a notice row's agree does nothing";
+}
+
+TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
+  auto& screen = openList();
+  // Logged out: the alert and nothing sent.
+  DBColonyInvite invite;
+  invite.uid = GroupWorld::kApplicant;
+  invite.colony_id = kGroup;
+  invite.inviteMsg = "求加入";
+  invite.time = now();
+  store.store->addColonyInvite(invite);
+  screen.loadArrayFromDB();
+  screen.tableViewInController->reloadData();
+  auto* cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  cell->agreeButtonPressed();
+  EXPECT_EQ(alertTexts(), std::vector<std::string>{std::string(ColonyInviteViewController::kNotLoggedIn) +
+                                                   "|你未登录，请登录后再试"});
+  for (auto* alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+
+  // Logged in: the world's join request arrives and lists itself; agreeing sends uri 267.
+  login();
+  ASSERT_TRUE(runUntil([&] { return !screen.colonyInviteArray().empty() && !sent(pb::ZProto_TypeImUserInfoReq).empty(); }));
+  cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  cell->agreeButtonPressed();
+  EXPECT_FALSE(cell->agreeIndicator->hidden());
+  ASSERT_TRUE(runUntil([&] { return !sent(pb::ZProto_TypeImForumAddForumAck).empty(); }));
+  const auto answer = sent(pb::ZProto_TypeImForumAddForumAck).front().imforumaddforumack();
+  EXPECT_EQ(answer.forumid(), static_cast<std::uint32_t>(kGroup));
+  EXPECT_EQ(answer.requestoruid(), GroupWorld::kApplicant);
+  EXPECT_TRUE(answer.approved());
+  // The service's answer (268) stops the spinner and the agreed request leaves the list.
+  ASSERT_TRUE(runUntil([&] { return cell->agreeIndicator->hidden(); }));
+  ASSERT_TRUE(runUntil([&] { return screen.colonyInviteArray().empty(); }));
+
+  // Rejecting drops the request here and sends nothing.
+  store.store->addColonyInvite(invite);
+  screen.loadArrayFromDB();
+  screen.tableViewInController->reloadData();
+  cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  const auto answers = sent(pb::ZProto_TypeImForumAddForumAck).size();
+  cell->rejectButtonPressed();
+  settle();
+  EXPECT_TRUE(screen.colonyInviteArray().empty());
+  EXPECT_FALSE(store.store->GetColonyInviteByUid(GroupWorld::kApplicant, kGroup));
+  EXPECT_EQ(sent(pb::ZProto_TypeImForumAddForumAck).size(), answers);
+}
+
+}  // namespace
+}  // namespace zorva::im::test

@@ -1,0 +1,256 @@
+#include "tools/servicepeer/GroupWorld.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace zorva::servicepeer {
+
+namespace {
+
+const std::vector<std::string>& groupChatter() {
+  static const std::vector<std::string> lines{
+      "今晚八点频道见，不见不散！", "谁来接龙唱《后来》/{wx", "我先练练嗓子",      "新歌录好了，大家来听听",
+      "周末有人一起去KTV吗？",      "刚才那首唱得太好了/{zan", "明天晚上还有活动吗？",
+  };
+  return lines;
+}
+
+pb::ZProto envelopeOf(pb::ZProto_Type uri) {
+  pb::ZProto envelope;
+  envelope.set_uri(uri);
+  return envelope;
+}
+
+}  // namespace
+
+const std::vector<GroupWorld::Member>& GroupWorld::members() {
+  static const std::vector<Member> members{{1001, "小明"}, {1002, "小红"}, {1003, "老王"}};
+  return members;
+}
+
+std::vector<GroupWorld::Event> GroupWorld::eventsFromText(const std::string& text) {
+  std::vector<Event> events;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto end = std::min(text.find(',', start), text.size());
+    const std::string part = text.substr(start, end - start);
+    const auto at = part.find('@');
+    if (at != std::string::npos) {
+      const std::string kind = part.substr(0, at);
+      const std::string seconds = part.substr(at + 1);
+      char* rest = nullptr;
+      const long value = std::strtol(seconds.c_str(), &rest, 10);
+      const bool number = !seconds.empty() && rest && *rest == '\0' && value >= 0 && value < 86400;
+      std::optional<EventKind> which;
+      if (kind == "bar") which = EventKind::Bar;
+      if (kind == "kick") which = EventKind::Kick;
+      if (kind == "dissolve") which = EventKind::Dissolve;
+      if (which && number) events.push_back(Event{*which, std::chrono::seconds(value)});
+    }
+    start = end + 1;
+  }
+  return events;
+}
+
+GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(options)), handlers_(peer) {
+  handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
+    if (answer.loginack().result() == 0) onLogin(session);
+  });
+  handlers_.onSent(pb::ZProto_TypeGuestLoginAck, [this](const pb::ZProto& answer, SessionId session) {
+    if (answer.guestloginack().result() == pb::GuestLoginAckResultSuccess) onLogin(session);
+  });
+  handlers_.on(pb::ZProto_TypeImForumMsgSendReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto& message = request.imforummsgsendreq();
+    if (message.forumid() != kGroupId) return;
+    auto answer = envelopeOf(pb::ZProto_TypeImForumMsgSendAck);
+    auto* ack = answer.mutable_imforummsgsendack();
+    ack->set_result(barred_ ? pb::ImForumMsgSendAck_Result_Result3 : pb::ImForumMsgSendAck_Result_Result0);
+    ack->set_forumid(kGroupId);
+    ack->set_seqid(message.seqid());
+    ack->set_sendtime(now());
+    handlers_.send(session, answer);
+    if (barred_) return;
+    // Someone in the group reacts a moment later.
+    handlers_.after(options_.replyDelay, [this, name = message.nickname()] {
+      const auto& member = members()[nextSpeaker_++ % members().size()];
+      say(member, (name.empty() ? std::string("欢迎") : name + "，欢迎") + "来群里聊天！");
+    });
+  });
+  handlers_.on(pb::ZProto_TypeUpdateForumChatWindowStateReq, [this](const pb::ZProto& request, SessionId) {
+    const auto& state = request.updateforumchatwindowstatereq();
+    if (state.forumid() == kGroupId) windowOpen_ = state.open();
+  });
+  handlers_.on(pb::ZProto_TypeSaveForumDisplayModeReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto& mode = request.saveforumdisplaymodereq();
+    auto answer = envelopeOf(pb::ZProto_TypeSaveForumDisplayModeAck);
+    auto* ack = answer.mutable_saveforumdisplaymodeack();
+    ack->set_forumid(mode.forumid());
+    ack->set_autodisplay(mode.autodisplay());
+    if (mode.forumid() == kGroupId) {
+      autoDisplay_ = mode.autodisplay();
+      ack->set_result(pb::SaveForumDisplayModeAck_Result_Result0);
+    } else {
+      ack->set_result(pb::SaveForumDisplayModeAck_Result_Result1);
+    }
+    handlers_.send(session, answer);
+  });
+  handlers_.on(pb::ZProto_TypeGetForumDisplayModeReq, [this](const pb::ZProto&, SessionId session) {
+    auto answer = envelopeOf(pb::ZProto_TypeGetForumDisplayModeAck);
+    auto* ack = answer.mutable_getforumdisplaymodeack();
+    ack->set_result(pb::GetForumDisplayModeAck_Result_Result0);
+    ack->add_forumlist(kGroupId);
+    ack->add_displaylist(autoDisplay_);
+    handlers_.send(session, answer);
+  });
+  handlers_.on(pb::ZProto_TypeImForumGetUnreadMsgReq, [this](const pb::ZProto& request, SessionId session) {
+    if (request.imforumgetunreadmsgreq().forumid() != kGroupId) return;
+    auto answer = envelopeOf(pb::ZProto_TypeImForumGetUnreadMsgAck);
+    auto* ack = answer.mutable_imforumgetunreadmsgack();
+    ack->set_result(pb::ImForumGetUnreadMsgAck_Result_Result0);
+    ack->set_forumid(kGroupId);
+    for (const auto& message : waiting_) *ack->add_msglist() = message;
+    waiting_.clear();
+    handlers_.send(session, answer);
+  });
+  handlers_.on(pb::ZProto_TypeImForumAddForumAck, [this](const pb::ZProto& request, SessionId session) {
+    const auto& decision = request.imforumaddforumack();
+    auto answer = envelopeOf(pb::ZProto_TypeImForumAddForumAckRes);
+    auto* ack = answer.mutable_imforumaddforumackres();
+    const bool known = decision.forumid() == kGroupId && decision.requestoruid() == kApplicant;
+    ack->set_result(known ? pb::ImForumAddForumAckRes_Result_Result0 : pb::ImForumAddForumAckRes_Result_Result1);
+    ack->set_forumid(decision.forumid());
+    ack->set_requestoruid(decision.requestoruid());
+    handlers_.send(session, answer);
+    if (known && decision.approved())
+      handlers_.after(options_.replyDelay, [this] { say(Member{kApplicant, kApplicantName}, "谢谢群主，大家好！"); });
+  });
+  handlers_.on(pb::ZProto_TypeImUserInfoReq, [this](const pb::ZProto& request, SessionId session) {
+    for (const auto uid : request.imuserinforeq().uidlist()) {
+      if (uid != kApplicant) continue;
+      auto reply = envelopeOf(pb::ZProto_TypeImUserInfoAck);
+      auto* ack = reply.mutable_imuserinfoack();
+      ack->set_result(pb::ImUserInfoAck_Result_Result0);
+      auto* info = ack->add_infolist();
+      info->mutable_userinfo()->set_uid(kApplicant);
+      info->mutable_userinfo()->set_nickname(kApplicantName);
+      info->set_signature("爱唱歌");
+      handlers_.send(session, reply);
+    }
+  });
+  handlers_.every(options_.chatterPeriod, [this] {
+    const auto& member = members()[nextSpeaker_++ % members().size()];
+    say(member, groupChatter()[nextLine_++ % groupChatter().size()]);
+  });
+}
+
+std::uint32_t GroupWorld::now() const {
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(handlers_.clock()->wallNow().time_since_epoch()).count());
+}
+
+void GroupWorld::onLogin(SessionId session) {
+  barred_ = false;
+  const bool first = !noticeSent_;
+  noticeSent_ = true;
+  handlers_.after(options_.afterLoginDelay, [this, session, first] {
+    for (const auto& envelope : afterLogin(first)) handlers_.send(session, envelope);
+  });
+  for (const auto& event : options_.events) {
+    handlers_.after(event.after, [this, kind = event.kind] { run(kind); });
+  }
+}
+
+std::vector<pb::ZProto> GroupWorld::afterLogin(bool first) const {
+  std::vector<pb::ZProto> out;
+  auto groups = envelopeOf(pb::ZProto_TypeForumInfoNotify);
+  auto* forum = groups.mutable_foruminfonotify()->add_foruminfo();
+  forum->set_forumid(kGroupId);
+  forum->set_forumname(kGroupName);
+  out.push_back(groups);
+
+  auto tail = envelopeOf(pb::ZProto_TypeImForumTailNotify);
+  tail.mutable_imforumtailnotify()->set_tail(kTail);
+  out.push_back(tail);
+
+  auto request = envelopeOf(pb::ZProto_TypeImForumAddForumReq);
+  auto* join = request.mutable_imforumaddforumreq();
+  join->set_forumid(kGroupId);
+  join->set_requestoruid(kApplicant);
+  join->set_authmsg(kApplicantMessage);
+  out.push_back(request);
+
+  if (first) {
+    auto notice = envelopeOf(pb::ZProto_TypeSystemMessageInfo2Notify);
+    auto* system = notice.mutable_systemmessageinfo2notify();
+    system->set_id(kGroupId);
+    system->set_type(1);
+    std::string text = "<platform>all</platform><from_version>0.0.1</from_version><title>";
+    text += kNoticeTitle;
+    text += "</title>";
+    if (!options_.noticeLogoUrl.empty()) text += "<logo>" + options_.noticeLogoUrl + "</logo>";
+    text += "<content><message>";
+    text += kNoticeText;
+    text += "</message></content>";
+    system->set_message(text);
+    out.push_back(notice);
+  }
+  return out;
+}
+
+pb::ZProto GroupWorld::memberLine(const Member& member, const std::string& text, std::uint32_t seqId) const {
+  auto envelope = envelopeOf(pb::ZProto_TypeImForumMsgReceivedReq);
+  auto* line = envelope.mutable_imforummsgreceivedreq();
+  line->set_forumid(kGroupId);
+  line->set_seqid(seqId);
+  auto* body = line->mutable_msg();
+  body->set_msgtext(text);
+  body->set_senderuid(member.uid);
+  body->set_nickname(member.nickname);
+  body->set_sendtime(now());
+  body->set_timestamp(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     handlers_.clock()->wallNow().time_since_epoch())
+                                                     .count()) +
+                      seqId % 1000);
+  return envelope;
+}
+
+void GroupWorld::say(const Member& member, const std::string& text) {
+  auto line = memberLine(member, text, ++nextSeq_);
+  if (autoDisplay_ || windowOpen_) {
+    handlers_.broadcast(line);
+    return;
+  }
+  // Blocked and closed: the line waits to be fetched; the count tells the client it is there.
+  waiting_.push_back(line.imforummsgreceivedreq().msg());
+  auto count = envelopeOf(pb::ZProto_TypeImForumUnreadMsgCountNotify);
+  count.mutable_imforumunreadmsgcountnotify()->set_forumid(kGroupId);
+  count.mutable_imforumunreadmsgcountnotify()->set_msgcount(static_cast<std::uint32_t>(waiting_.size()));
+  handlers_.broadcast(count);
+}
+
+void GroupWorld::fire(EventKind kind) {
+  handlers_.perform([this, kind] { run(kind); });
+}
+
+void GroupWorld::run(EventKind kind) {
+  switch (kind) {
+    case EventKind::Bar:
+      barred_ = true;
+      break;
+    case EventKind::Kick: {
+      auto notice = envelopeOf(pb::ZProto_TypeImForumKickoutNotify);
+      notice.mutable_imforumkickoutnotify()->set_forumid(kGroupId);
+      notice.mutable_imforumkickoutnotify()->set_kickeruid(members().front().uid);
+      handlers_.broadcast(notice);
+      break;
+    }
+    case EventKind::Dissolve: {
+      auto notice = envelopeOf(pb::ZProto_TypeImForumDeleteNotify);
+      notice.mutable_imforumdeletenotify()->set_forumid(kGroupId);
+      handlers_.broadcast(notice);
+      break;
+    }
+  }
+}
+
+}  // namespace zorva::servicepeer
