@@ -375,6 +375,7 @@ int main(int argc, char** argv) {
   accounts.reset();
   buddyWorld.reset();
   chats.reset();
+  group.reset();
   world.reset();
   peers.reset();
   chatMedia.reset();

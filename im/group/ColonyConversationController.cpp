@@ -104,6 +104,7 @@ void ColonyConversationController::loadView() {
   mHeaderBar->addSubview(mColonySwitch);
   mTopChannelBar->setFrame(Rect::make(0, kTableAutoReceive.minY(), 320, kTopBarHeight));
   mJoinChannelButton->setFrame(Rect::make(0, 0, 320, kTopBarHeight));
+  mJoinChannelButton->titleLabel().setFont(Font::system(12));
   mChannelBarLeftIcon = std::make_shared<ImageView>(Image::named("icon_conv_qun_pingbi.png"));
   mChannelBarLeftIcon->setFrame(Rect::make(8, 8, 17, 17));
   mChannelBarRightIcon = std::make_shared<ImageView>(Image::named("icon_conv_qun_pingbi.png"));

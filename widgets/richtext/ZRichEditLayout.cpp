@@ -145,7 +145,8 @@ std::shared_ptr<View> ZRichEdit::addTextView(std::u16string_view text, const std
   label->setNumberOfLines(0);
   label->setLineBreakMode(LineBreak::CharacterWrap);
   label->setText(text::toUtf8(text));
-  label->setFrame(Rect::make(0, 0, std::max(0.0, width), measure_->size(std::u16string_view{}, mFont).height));
+  // The line height (an empty run measures nothing).
+  label->setFrame(Rect::make(0, 0, std::max(0.0, width), measure_->size(u" ", mFont).height));
   addSubview(label);
   return label;
 }

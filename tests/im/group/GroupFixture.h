@@ -89,6 +89,13 @@ class GroupScreenTest : public ChatScreenTest {
     for (auto* alert : ui::AlertView::visibleAlerts()) texts.push_back(alert->title() + "|" + alert->message());
     return texts;
   }
+  // The list's first request row, or -1.
+  static int requestRow(const ColonyInviteViewController& screen) {
+    const auto& rows = screen.colonyInviteArray();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (std::holds_alternative<DBColonyInvite>(rows[i])) return static_cast<int>(i);
+    return -1;
+  }
   // Seconds since 1970 on the test clock.
   std::int32_t now() const {
     return static_cast<std::int32_t>(

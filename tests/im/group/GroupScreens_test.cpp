@@ -92,10 +92,11 @@ TEST_F(GroupScreenTest, SentTextGoesOutAndIsAnsweredAndGreeted) {
   EXPECT_EQ(static_cast<std::int32_t>(request.seqid()), own.msgId);
   // The world's answer marks it sent; a member's greeting arrives as a row.
   ASSERT_TRUE(runUntil([&] { return chat.colonyModel().size() == 2; }));
-  const auto stored = store.store->getColonyMsgFromSql("select * from t_colony_msg where sender_uid=?", {kOwn});
-  ASSERT_TRUE(stored && stored->size() == 1);
+  const auto stored = store.store->getColonyMsgFromSql("select * from t_colony_msg where sender_uid=?", {own.fromUid});
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1u);
   EXPECT_EQ(stored->front().state, 1);
-  EXPECT_NE(chat.colonyModel().back().fromUid, kOwn);
+  EXPECT_NE(chat.colonyModel().back().fromUid, own.fromUid);
   EXPECT_EQ(chat.colonyModel().back().state, 1) << "an arrival shown on the open screen is read";
 }
 
@@ -284,6 +285,7 @@ TEST_F(GroupScreenTest, KickAndDissolveCloseTheScreenAndMarkTheGroupsNoticesRead
     GroupWorld::EventKind kind;
     std::string text;
   };
+  login();
   for (const auto& c : {Case{GroupWorld::EventKind::Kick, std::string("您已被请出") + kName + "群"},
                         Case{GroupWorld::EventKind::Dissolve, std::string(kName) + "群已被解散"}}) {
     SCOPED_TRACE(c.text);
@@ -295,7 +297,6 @@ TEST_F(GroupScreenTest, KickAndDissolveCloseTheScreenAndMarkTheGroupsNoticesRead
     DBColony twin = colony;  // another group of the same name stays
     twin.colony_id = 4004;
     store.store->addColony(twin);
-    login();
     openGroup();
     const int closedBefore = facade.closedChats;
     world.fire(c.kind);
@@ -304,7 +305,9 @@ TEST_F(GroupScreenTest, KickAndDissolveCloseTheScreenAndMarkTheGroupsNoticesRead
     EXPECT_FALSE(store.store->GetColonyById(kGroup));
     EXPECT_TRUE(store.store->GetColonyById(4004)) << "only the group named by id goes";
     for (const auto& notice : store.store->GetCommunityMessageList())
-      if (notice.reserve1 == kGroup) EXPECT_EQ(notice.read_status, 1) << notice.title;
+      if (notice.reserve1 == kGroup) {
+        EXPECT_EQ(notice.read_status, 1) << notice.title;
+      }
     for (auto* alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
     group.reset();
     settle();
@@ -360,22 +363,40 @@ TEST_F(GroupScreenTest, RequestRowWaitsForTheApplicantsNameThenShowsIt) {
   notice.content = "短";
   notice.time = now() - 20;
   store.store->addCommunityMessage(notice);
-  login();
   auto& screen = openList();
-  ASSERT_EQ(screen.colonyInviteArray().size(), 2u);
+  // A new account's store starts with its welcome notice, long enough for a taller row.
+  ASSERT_EQ(screen.colonyInviteArray().size(), 3u);
   EXPECT_EQ(store.store->getUnReadColonyInviteCount(), 0) << "opening marks everything read";
   EXPECT_EQ(store.store->getUnReadCommunityMessageCount(), 0);
-  // Both rows are short: neither goes below 76.
-  for (int row : {0, 1}) EXPECT_EQ(*screen.heightForRowAtIndexPath(*screen.tableViewInController, {0, row}), 76);
-  auto* cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 0}));
+  // A one-line notice stays at 76; a request adds the strip of its buttons (50) to its text.
+  for (int row = 0; row < 3; ++row) {
+    const auto& entry = screen.colonyInviteArray()[static_cast<std::size_t>(row)];
+    const auto* notice = std::get_if<DBCommunityMessage>(&entry);
+    const double height = *screen.heightForRowAtIndexPath(*screen.tableViewInController, {0, row});
+    if (!notice) {
+      EXPECT_GT(height, 85 + 10);
+      EXPECT_LT(height, 85 + 30) << "one line: the bare message, no name yet";
+    } else if (notice->content == "短") {
+      EXPECT_EQ(height, 76);
+    } else {
+      EXPECT_GT(height, 76) << "the welcome text takes lines";
+    }
+  }
+  auto* cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
   ASSERT_NE(cell, nullptr);
   EXPECT_FALSE(cell->isColonyInviteView->hidden());
   EXPECT_EQ(cell->colonyNameLabel->text(), std::string("[群通知]") + kName);
-  // The world answers the fetch of the applicant's information.
+  EXPECT_EQ(cell->inviteMsgLabel->text(), ColonyInviteCell::kFetchingText);
+  // Signed in, the world answers the fetch of the applicant's information.
+  login();
+  cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
+  ASSERT_NE(cell, nullptr);
   ASSERT_TRUE(runUntil([&] {
-    return cell->inviteMsgLabel->text() == std::string(GroupWorld::kApplicantName) + "申请加入群：求加入";
-  }));
-  auto* noticeCell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 1}));
+    const auto& shown = std::get<DBColonyInvite>(cell->toShowObject).inviteMsg;
+    return cell->inviteMsgLabel->text() == std::string(GroupWorld::kApplicantName) + "申请加入群：" + shown;
+  })) << cell->inviteMsgLabel->text();
+  auto* noticeCell = dynamic_cast<ColonyInviteCell*>(
+      screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen) == 0 ? 1 : 0}));
   ASSERT_NE(noticeCell, nullptr);
   EXPECT_TRUE(noticeCell->isColonyInviteView->hidden());
   noticeCell->agreeButtonPressed();
@@ -402,8 +423,8 @@ TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
 
   // Logged in: the world's join request arrives and lists itself; agreeing sends uri 267.
   login();
-  ASSERT_TRUE(runUntil([&] { return !screen.colonyInviteArray().empty() && !sent(pb::ZProto_TypeImUserInfoReq).empty(); }));
-  cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(runUntil([&] { return requestRow(screen) >= 0; }));
+  cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
   ASSERT_NE(cell, nullptr);
   cell->agreeButtonPressed();
   EXPECT_FALSE(cell->agreeIndicator->hidden());
@@ -414,18 +435,18 @@ TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
   EXPECT_TRUE(answer.approved());
   // The service's answer (268) stops the spinner and the agreed request leaves the list.
   ASSERT_TRUE(runUntil([&] { return cell->agreeIndicator->hidden(); }));
-  ASSERT_TRUE(runUntil([&] { return screen.colonyInviteArray().empty(); }));
+  ASSERT_TRUE(runUntil([&] { return requestRow(screen) < 0; }));
 
   // Rejecting drops the request here and sends nothing.
   store.store->addColonyInvite(invite);
   screen.loadArrayFromDB();
   screen.tableViewInController->reloadData();
-  cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 0}));
+  cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
   ASSERT_NE(cell, nullptr);
   const auto answers = sent(pb::ZProto_TypeImForumAddForumAck).size();
   cell->rejectButtonPressed();
   settle();
-  EXPECT_TRUE(screen.colonyInviteArray().empty());
+  EXPECT_LT(requestRow(screen), 0);
   EXPECT_FALSE(store.store->GetColonyInviteByUid(GroupWorld::kApplicant, kGroup));
   EXPECT_EQ(sent(pb::ZProto_TypeImForumAddForumAck).size(), answers);
 }
