@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "foundation/files/MediaFiles.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "im/chat/UIMsgCell.h"
+#include "platform/Files.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -8,6 +14,7 @@
 #include "platform/ui/TextView.h"
 #include "store/DBCenter.h"
 #include "tests/im/group/GroupFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "widgets/richtext/ZRichEdit.h"
 
 namespace zorva::im::test {
@@ -449,6 +456,63 @@ TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
   EXPECT_LT(requestRow(screen), 0);
   EXPECT_FALSE(store.store->GetColonyInviteByUid(GroupWorld::kApplicant, kGroup));
   EXPECT_EQ(sent(pb::ZProto_TypeImForumAddForumAck).size(), answers);
+}
+
+}  // namespace
+}  // namespace zorva::im::test
+
+namespace zorva::im::test {
+namespace {
+
+// A notice's own icon is fetched once however often its rows are drawn, into the picture folder
+// under the digest of its address; an address that names no file is never fetched.
+TEST_F(GroupScreenTest, NoticeIconsAreFetchedOncePerAddressUnderTheirDigest) {
+  zorva::test::LoopbackHttpServer http;
+  std::atomic<int> hits{0};
+  ui::Bitmap icon(45, 45);
+  icon.fill(0xE08030FF);
+  const std::string png = icon.encodePng().value_or(std::string());
+  http.server().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& response) {
+    ++hits;
+    response.set_content(png, "image/png");
+  });
+  http.start();
+  NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
+  const std::string address = http.url("/notice-icon.png");
+  for (const auto& [logo, time] : {std::pair{address, now() - 10}, std::pair{address, now() - 20},
+                                   std::pair{http.url("/.."), now() - 30}}) {
+    DBCommunityMessage notice;
+    notice.title = "社区消息";
+    notice.content = "活动";
+    notice.reserve3 = logo;
+    notice.time = time;
+    store.store->addCommunityMessage(notice);
+  }
+  auto& screen = openList();
+  const auto file = Utils::getLocalImageFilePath(address);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->filename().string(), *Utils::mediaFileNameForAddress(address));
+  ASSERT_TRUE(runUntil([&] { return files::exists(*file); }));
+  settle();
+  for (int i = 0; i < 3; ++i) {
+    screen.tableViewInController->reloadData();
+    settle();
+  }
+  EXPECT_EQ(hits.load(), 1);
+  // The rows of that address now show the fetched icon; the others keep the default one.
+  const auto& rows = screen.colonyInviteArray();
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const auto* notice = std::get_if<DBCommunityMessage>(&rows[row]);
+    ASSERT_NE(notice, nullptr);
+    auto* cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, static_cast<int>(row)}));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->colonyIconImageView->image(), nullptr);
+    EXPECT_EQ(cell->colonyIconImageView->image()->resourceName(),
+              notice->reserve3 == address ? std::string() : std::string("icon_yuyin_tongzhi.png"))
+        << row;
+  }
+  loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
+  NetworkTaskMgr2::setShared(nullptr);
 }
 
 }  // namespace
