@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "im/chat/BaseConversationController.h"
+#include "im/group/ColonyConversationController.h"
 
 #include <functional>
 
@@ -105,7 +106,13 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
          EXPECT_EQ(chat.mTitle()->text(), "Bob");
        }},
       {"group chat", [](MainWindow& w, auto&) { w.switchToColonyTalkView(30); }, "ColonyConversationController",
-       nib("ConversationView"), {{"setMColonyId 30", before}, {"setMTitleText Band", before}}},
+       nib("ConversationView"), {},
+       [](ui::ViewController& s) {
+         auto& chat = dynamic_cast<im::ColonyConversationController&>(s);
+         EXPECT_EQ(chat.mColonyId(), 30);
+         ASSERT_NE(chat.mTitle(), nullptr);
+         EXPECT_EQ(chat.mTitle()->text(), "Band");
+       }},
       {"about", [](MainWindow& w, auto&) { w.switchToAboutView(); }, "AboutViewController",
        nib("AboutViewController"), {}},
       {"bind mobile", [](MainWindow& w, auto&) { w.switchToBindMobileView(); }, "BindMobileController",
