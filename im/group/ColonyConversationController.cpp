@@ -41,7 +41,7 @@ namespace {
 
 // Seconds from 1970-01-01 to 2001-01-01: the send throttle counts on the clock that starts there.
 constexpr std::int64_t kSince2001 = 978307200;
-constexpr double kTopBarHeight = 33;
+constexpr double kNoticeBarHeight = 33;
 constexpr Rect kTableAutoReceive = Rect::make(0, 44, 320, 383);
 constexpr Rect kTableBlocked = Rect::make(0, 77, 320, 350);
 constexpr Color kChannelBarTitle = Color::rgb(0.6, 0.4, 0.2, 1);
@@ -102,8 +102,8 @@ void ColonyConversationController::loadView() {
   mColonySwitch->setBackgroundImage(Image::named("icon_conv_qun_kaiqi.png")->stretchable(5, 5), ControlState::Normal);
   mColonySwitch->addAction([this](Control&) { onColonySwitchChanged(); }, ControlEvent::TouchUpInside);
   mHeaderBar->addSubview(mColonySwitch);
-  mTopChannelBar->setFrame(Rect::make(0, kTableAutoReceive.minY(), 320, kTopBarHeight));
-  mJoinChannelButton->setFrame(Rect::make(0, 0, 320, kTopBarHeight));
+  mTopChannelBar->setFrame(Rect::make(0, kTableAutoReceive.minY(), 320, kNoticeBarHeight));
+  mJoinChannelButton->setFrame(Rect::make(0, 0, 320, kNoticeBarHeight));
   mJoinChannelButton->titleLabel().setFont(Font::system(12));
   mChannelBarLeftIcon = std::make_shared<ImageView>(Image::named("icon_conv_qun_pingbi.png"));
   mChannelBarLeftIcon->setFrame(Rect::make(8, 8, 17, 17));

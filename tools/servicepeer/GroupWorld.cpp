@@ -15,7 +15,7 @@ const std::vector<std::string>& groupChatter() {
   return lines;
 }
 
-pb::ZProto envelopeOf(pb::ZProto_Type uri) {
+pb::ZProto groupEnvelope(pb::ZProto_Type uri) {
   pb::ZProto envelope;
   envelope.set_uri(uri);
   return envelope;
@@ -62,7 +62,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
   handlers_.on(pb::ZProto_TypeImForumMsgSendReq, [this](const pb::ZProto& request, SessionId session) {
     const auto& message = request.imforummsgsendreq();
     if (message.forumid() != kGroupId) return;
-    auto answer = envelopeOf(pb::ZProto_TypeImForumMsgSendAck);
+    auto answer = groupEnvelope(pb::ZProto_TypeImForumMsgSendAck);
     auto* ack = answer.mutable_imforummsgsendack();
     ack->set_result(barred_ ? pb::ImForumMsgSendAck_Result_Result3 : pb::ImForumMsgSendAck_Result_Result0);
     ack->set_forumid(kGroupId);
@@ -82,7 +82,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
   });
   handlers_.on(pb::ZProto_TypeSaveForumDisplayModeReq, [this](const pb::ZProto& request, SessionId session) {
     const auto& mode = request.saveforumdisplaymodereq();
-    auto answer = envelopeOf(pb::ZProto_TypeSaveForumDisplayModeAck);
+    auto answer = groupEnvelope(pb::ZProto_TypeSaveForumDisplayModeAck);
     auto* ack = answer.mutable_saveforumdisplaymodeack();
     ack->set_forumid(mode.forumid());
     ack->set_autodisplay(mode.autodisplay());
@@ -95,7 +95,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
     handlers_.send(session, answer);
   });
   handlers_.on(pb::ZProto_TypeGetForumDisplayModeReq, [this](const pb::ZProto&, SessionId session) {
-    auto answer = envelopeOf(pb::ZProto_TypeGetForumDisplayModeAck);
+    auto answer = groupEnvelope(pb::ZProto_TypeGetForumDisplayModeAck);
     auto* ack = answer.mutable_getforumdisplaymodeack();
     ack->set_result(pb::GetForumDisplayModeAck_Result_Result0);
     ack->add_forumlist(kGroupId);
@@ -104,7 +104,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
   });
   handlers_.on(pb::ZProto_TypeImForumGetUnreadMsgReq, [this](const pb::ZProto& request, SessionId session) {
     if (request.imforumgetunreadmsgreq().forumid() != kGroupId) return;
-    auto answer = envelopeOf(pb::ZProto_TypeImForumGetUnreadMsgAck);
+    auto answer = groupEnvelope(pb::ZProto_TypeImForumGetUnreadMsgAck);
     auto* ack = answer.mutable_imforumgetunreadmsgack();
     ack->set_result(pb::ImForumGetUnreadMsgAck_Result_Result0);
     ack->set_forumid(kGroupId);
@@ -114,7 +114,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
   });
   handlers_.on(pb::ZProto_TypeImForumAddForumAck, [this](const pb::ZProto& request, SessionId session) {
     const auto& decision = request.imforumaddforumack();
-    auto answer = envelopeOf(pb::ZProto_TypeImForumAddForumAckRes);
+    auto answer = groupEnvelope(pb::ZProto_TypeImForumAddForumAckRes);
     auto* ack = answer.mutable_imforumaddforumackres();
     const bool known = decision.forumid() == kGroupId && decision.requestoruid() == kApplicant;
     ack->set_result(known ? pb::ImForumAddForumAckRes_Result_Result0 : pb::ImForumAddForumAckRes_Result_Result1);
@@ -127,7 +127,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
   handlers_.on(pb::ZProto_TypeImUserInfoReq, [this](const pb::ZProto& request, SessionId session) {
     for (const auto uid : request.imuserinforeq().uidlist()) {
       if (uid != kApplicant) continue;
-      auto reply = envelopeOf(pb::ZProto_TypeImUserInfoAck);
+      auto reply = groupEnvelope(pb::ZProto_TypeImUserInfoAck);
       auto* ack = reply.mutable_imuserinfoack();
       ack->set_result(pb::ImUserInfoAck_Result_Result0);
       auto* info = ack->add_infolist();
@@ -162,17 +162,17 @@ void GroupWorld::onLogin(SessionId session) {
 
 std::vector<pb::ZProto> GroupWorld::afterLogin(bool first) const {
   std::vector<pb::ZProto> out;
-  auto groups = envelopeOf(pb::ZProto_TypeForumInfoNotify);
+  auto groups = groupEnvelope(pb::ZProto_TypeForumInfoNotify);
   auto* forum = groups.mutable_foruminfonotify()->add_foruminfo();
   forum->set_forumid(kGroupId);
   forum->set_forumname(kGroupName);
   out.push_back(groups);
 
-  auto tail = envelopeOf(pb::ZProto_TypeImForumTailNotify);
+  auto tail = groupEnvelope(pb::ZProto_TypeImForumTailNotify);
   tail.mutable_imforumtailnotify()->set_tail(kTail);
   out.push_back(tail);
 
-  auto request = envelopeOf(pb::ZProto_TypeImForumAddForumReq);
+  auto request = groupEnvelope(pb::ZProto_TypeImForumAddForumReq);
   auto* join = request.mutable_imforumaddforumreq();
   join->set_forumid(kGroupId);
   join->set_requestoruid(kApplicant);
@@ -180,7 +180,7 @@ std::vector<pb::ZProto> GroupWorld::afterLogin(bool first) const {
   out.push_back(request);
 
   if (first) {
-    auto notice = envelopeOf(pb::ZProto_TypeSystemMessageInfo2Notify);
+    auto notice = groupEnvelope(pb::ZProto_TypeSystemMessageInfo2Notify);
     auto* system = notice.mutable_systemmessageinfo2notify();
     system->set_id(kGroupId);
     system->set_type(1);
@@ -198,7 +198,7 @@ std::vector<pb::ZProto> GroupWorld::afterLogin(bool first) const {
 }
 
 pb::ZProto GroupWorld::memberLine(const Member& member, const std::string& text, std::uint32_t seqId) const {
-  auto envelope = envelopeOf(pb::ZProto_TypeImForumMsgReceivedReq);
+  auto envelope = groupEnvelope(pb::ZProto_TypeImForumMsgReceivedReq);
   auto* line = envelope.mutable_imforummsgreceivedreq();
   line->set_forumid(kGroupId);
   line->set_seqid(seqId);
@@ -222,7 +222,7 @@ void GroupWorld::say(const Member& member, const std::string& text) {
   }
   // Blocked and closed: the line waits to be fetched; the count tells the client it is there.
   waiting_.push_back(line.imforummsgreceivedreq().msg());
-  auto count = envelopeOf(pb::ZProto_TypeImForumUnreadMsgCountNotify);
+  auto count = groupEnvelope(pb::ZProto_TypeImForumUnreadMsgCountNotify);
   count.mutable_imforumunreadmsgcountnotify()->set_forumid(kGroupId);
   count.mutable_imforumunreadmsgcountnotify()->set_msgcount(static_cast<std::uint32_t>(waiting_.size()));
   handlers_.broadcast(count);
@@ -238,14 +238,14 @@ void GroupWorld::run(EventKind kind) {
       barred_ = true;
       break;
     case EventKind::Kick: {
-      auto notice = envelopeOf(pb::ZProto_TypeImForumKickoutNotify);
+      auto notice = groupEnvelope(pb::ZProto_TypeImForumKickoutNotify);
       notice.mutable_imforumkickoutnotify()->set_forumid(kGroupId);
       notice.mutable_imforumkickoutnotify()->set_kickeruid(members().front().uid);
       handlers_.broadcast(notice);
       break;
     }
     case EventKind::Dissolve: {
-      auto notice = envelopeOf(pb::ZProto_TypeImForumDeleteNotify);
+      auto notice = groupEnvelope(pb::ZProto_TypeImForumDeleteNotify);
       notice.mutable_imforumdeletenotify()->set_forumid(kGroupId);
       handlers_.broadcast(notice);
       break;
