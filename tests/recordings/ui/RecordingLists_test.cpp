@@ -17,42 +17,6 @@
 namespace zorva::test {
 namespace {
 
-// A list page on its own table in the window, as the recordings page attaches it.
-template <class Page>
-struct AttachedList {
-  explicit AttachedList(ui::Window& window) {
-    table = std::make_shared<ui::TableView>(ui::Rect::make(0, 20, 320, 460));
-    window.addSubview(table);
-    page = std::make_shared<Page>();
-    page->setTableViewInController(table);
-    table->setDelegate(page);
-    table->setDataSource(page);
-    empty = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 460));
-    page->setNothingToShowView(empty);
-    table->addSubview(empty);
-    empty->setHidden(true);
-    page->viewDidLoad();
-  }
-  ~AttachedList() {
-    table->setDelegate({});
-    table->setDataSource({});
-    table->removeFromSuperview();
-  }
-  RecordingListCell* cell(int row) const {
-    return dynamic_cast<RecordingListCell*>(table->cellForRowAtIndexPath(ui::IndexPath{0, row}));
-  }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (const auto& view : empty->subviews()) {
-      if (auto* label = dynamic_cast<ui::Label*>(view.get())) out.push_back(label->text());
-    }
-    return out;
-  }
-  std::shared_ptr<ui::TableView> table;
-  std::shared_ptr<Page> page;
-  std::shared_ptr<ui::View> empty;
-};
-
 class RecordingLists : public RecordingScreensFixture {};
 
 TEST_F(RecordingLists, TheWhoLineNamesThePublisherOrTheFollowedPeople) {

@@ -15,10 +15,13 @@
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/Window.h"
 #include "recordings/FileService.h"
 #include "recordings/SocBiz.h"
+#include "recordings/ui/RecordingListCell.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "tests/support/TempDir.h"
 #include "tests/widgets/ImViewFixture.h"
@@ -184,6 +187,42 @@ class NoSendHost : public SocBizHost {
   std::int32_t myUid() const override { return 77; }
   void sendDataWithEncrypt(std::string) override {}
   bool guest = false;
+};
+
+// A list page on its own table in the window, as the recordings page attaches it.
+template <class Page>
+struct AttachedList {
+  explicit AttachedList(ui::Window& window) {
+    table = std::make_shared<ui::TableView>(ui::Rect::make(0, 20, 320, 460));
+    window.addSubview(table);
+    page = std::make_shared<Page>();
+    page->setTableViewInController(table);
+    table->setDelegate(page);
+    table->setDataSource(page);
+    empty = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 460));
+    page->setNothingToShowView(empty);
+    table->addSubview(empty);
+    empty->setHidden(true);
+    page->viewDidLoad();
+  }
+  ~AttachedList() {
+    table->setDelegate({});
+    table->setDataSource({});
+    table->removeFromSuperview();
+  }
+  RecordingListCell* cell(int row) const {
+    return dynamic_cast<RecordingListCell*>(table->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+  }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto& view : empty->subviews()) {
+      if (auto* label = dynamic_cast<ui::Label*>(view.get())) out.push_back(label->text());
+    }
+    return out;
+  }
+  std::shared_ptr<ui::TableView> table;
+  std::shared_ptr<Page> page;
+  std::shared_ptr<ui::View> empty;
 };
 
 class RecordingScreensFixture : public ::testing::Test {
