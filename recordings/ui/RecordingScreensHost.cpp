@@ -98,11 +98,12 @@ std::optional<ShownUser> storeUser(std::int32_t uid, std::function<void()> fetch
   ShownUser shown{uid, user.nickname, iconOf(user)};
   auto biz = ImBiz::shareImBiz();
   if (biz && (shown.nickname.empty() || !shown.icon)) {
-    static std::vector<std::shared_ptr<DBTUser_UI_Delegate>> listeners;
+    // The fetches under way, kept until they answer (the most recent 200).
+    static std::vector<std::pair<std::shared_ptr<DBTUser_UI>, std::shared_ptr<DBTUser_UI_Delegate>>> fetches;
     auto listener = std::make_shared<FetchedUser>(std::move(fetched));
-    listeners.push_back(listener);
-    if (listeners.size() > 200) listeners.erase(listeners.begin());
     auto record = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
+    fetches.emplace_back(record, listener);
+    if (fetches.size() > 200) fetches.erase(fetches.begin());
     record->startFetchUserInfo(listener, shown.nickname.empty(), false, !shown.icon, user.portraitUrl.empty(), false,
                                false);
   }

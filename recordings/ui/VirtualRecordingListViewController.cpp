@@ -45,7 +45,7 @@ VirtualRecordingListViewController::~VirtualRecordingListViewController() {
   }
   stopDurationTimer();
   if (auto audio = host().audio; audio && audio->socAudioReplayDelegate() == this) audio->setSocAudioReplayDelegate(nullptr);
-  ui::Application::shared().runLoop().cancel(this);
+  if (ui::Application::hasShared()) ui::Application::shared().runLoop().cancel(this);
 }
 
 int VirtualRecordingListViewController::liveListCount() { return liveLists(); }
