@@ -18,7 +18,6 @@ namespace c = ui::style::color;
 constexpr double kSliderHeight = 44;
 constexpr double kContainerWidth = 44, kContainerHeight = 60;
 
-RecordingScreensHost& host() { return RecordingScreensHost::shared(); }
 
 double rightOf(const ui::View& view) { return view.frame().origin.x + view.frame().size.width; }
 
@@ -40,9 +39,9 @@ AudioClipSliderContainer::AudioClipSliderContainer(ui::Rect frame) : ui::View(fr
 
 AudioClipSliderContainer::~AudioClipSliderContainer() {
   *alive_ = false;
-  host().channelVoice(true);
+  screensHost().channelVoice(true);
   closeProgressTimer();
-  if (host().audio && host().audio->socAudioReplayDelegate() == this) host().audio->setSocAudioReplayDelegate(nullptr);
+  if (screensHost().audio && screensHost().audio->socAudioReplayDelegate() == this) screensHost().audio->setSocAudioReplayDelegate(nullptr);
 }
 
 void AudioClipSliderContainer::buildContent() {
@@ -125,11 +124,11 @@ void AudioClipSliderContainer::setRightSliderGroupFrame(ui::Rect frame) {
 
 void AudioClipSliderContainer::setFileName(const std::optional<std::string>& path) {
   setPlayingState(false);
-  if (host().audio) host().audio->closeSocReplay();
+  if (screensHost().audio) screensHost().audio->closeSocReplay();
   fileName_ = path;
   if (!path) return;
   std::uint32_t totalMs = 0;
-  const bool prepared = host().audio && host().audio->prepareSocReplay(*path, &totalMs);
+  const bool prepared = screensHost().audio && screensHost().audio->prepareSocReplay(*path, &totalMs);
   maxTimeInterval_ = prepared ? totalMs / 1000 : 0;
   playButton_->setEnabled(prepared);
   pauseButton_->setEnabled(prepared);
@@ -314,7 +313,7 @@ void AudioClipSliderContainer::closeProgressTimer() {
 }
 
 void AudioClipSliderContainer::setPlayingState(bool playing) {
-  auto audio = host().audio;
+  auto audio = screensHost().audio;
   if (playing) {
     if (!audio) return;
     const bool ranged = audio->setSocReplayRange(static_cast<std::uint32_t>(startTimeInterval_) * 1000,
@@ -430,16 +429,16 @@ void AudioClipSliderContainer::updateAnimation() {
 
 std::optional<std::string> AudioClipSliderContainer::exportFile() {
   setPlayingState(false);
-  auto audio = host().audio;
-  auto* files = host().fileService();
+  auto audio = screensHost().audio;
+  auto* files = screensHost().fileService();
   if (!audio || !files || !fileName_) return std::nullopt;
   const bool ranged = audio->setSocReplayRange(static_cast<std::uint32_t>(std::max(0, startTimeInterval_)) * 1000,
                                                static_cast<std::uint32_t>(std::max(0, stopTimeInterval_)) * 1000);
-  const auto newPath = files->generateLocalRecordFileName(host().myUid(), host().myImid());
+  const auto newPath = files->generateLocalRecordFileName(screensHost().myUid(), screensHost().myImid());
   if (!ranged || !audio->exportSocReplay(newPath.string())) {
     Utils::logf(LogModule::kAudio, LogLevel::kError, "AudioClipSliderContainer exportFile failed to set range or export {}",
                 newPath.string());
-    if (ranged) host().removeFile(newPath);
+    if (ranged) screensHost().removeFile(newPath);
     return std::nullopt;
   }
   std::vector<std::int32_t> performers;
@@ -448,11 +447,11 @@ std::optional<std::string> AudioClipSliderContainer::exportFile() {
   const std::int32_t duration = stopTimeInterval_ - startTimeInterval_;
   setFileName(std::nullopt);
   // The cut file takes the original's place in one step; the original stays whole until then.
-  const bool renamed = host().renameFile(newPath, oldPath);
+  const bool renamed = screensHost().renameFile(newPath, oldPath);
   Utils::logf(LogModule::kAudio, LogLevel::kDebug, "AudioClipSliderContainer exportFile renameFile from {} to {} {}",
               newPath.string(), oldPath, renamed ? 1 : 0);
   if (!renamed) {
-    host().removeFile(newPath);
+    screensHost().removeFile(newPath);
     setFileName(oldPath);
     return std::nullopt;
   }

@@ -25,7 +25,6 @@ constexpr const char* kTooShortNotice = "录音时间太短了";
 constexpr const char* kSaveFailedNotice = "保存录音失败";
 constexpr double kPaneHeight = 300;
 
-RecordingScreensHost& host() { return RecordingScreensHost::shared(); }
 
 // The open panels: each keeps itself until it closes.
 std::set<std::shared_ptr<MyPerformViewController>>& openPanels() {
@@ -48,17 +47,17 @@ MyPerformViewController::MyPerformViewController() : ui::ViewController("MyPerfo
 MyPerformViewController::~MyPerformViewController() {
   *alive_ = false;
   if (autoRefreshUiTimer_) autoRefreshUiTimer_->invalidate();
-  if (audRecordStarted_ && host().audio) host().audio->stopRecordToFile(1);
+  if (audRecordStarted_ && screensHost().audio) screensHost().audio->stopRecordToFile(1);
   if (chChannelMuted_) ch_ChannelUnmute();
 }
 
 void MyPerformViewController::ch_ChannelMute() {
-  host().channelVoice(false);
+  screensHost().channelVoice(false);
   chChannelMuted_ = true;
 }
 
 void MyPerformViewController::ch_ChannelUnmute() {
-  host().channelVoice(true);
+  screensHost().channelVoice(true);
   chChannelMuted_ = false;
 }
 
@@ -135,16 +134,16 @@ void MyPerformViewController::onStopBtnClicked() {
 }
 
 bool MyPerformViewController::aud_StartRecording() {
-  if (!host().audio || !host().audio->startRecordToFile(1)) return false;
+  if (!screensHost().audio || !screensHost().audio->startRecordToFile(1)) return false;
   audRecordStarted_ = true;
   return true;
 }
 
 bool MyPerformViewController::aud_StopRecording() {
   audRecordStarted_ = false;
-  if (!host().audio) return false;
-  const int ms = host().audio->stopRecordToFile(1);
-  recordedFile_ = host().audio->getRecordFileName();
+  if (!screensHost().audio) return false;
+  const int ms = screensHost().audio->stopRecordToFile(1);
+  recordedFile_ = screensHost().audio->getRecordFileName();
   recordedSpan_ = std::min(ms / 1000.0, kLimitSeconds);
   return ms != 0;
 }
@@ -170,7 +169,7 @@ int MyPerformViewController::_stopRec() {
 }
 
 bool MyPerformViewController::db_SaveRecordingAsUnpub() {
-  auto* files = host().fileService();
+  auto* files = screensHost().fileService();
   if (!files) return false;
   auto moved = files->moveTempPerformToUnpublished();
   if (!moved) return false;
@@ -180,9 +179,9 @@ bool MyPerformViewController::db_SaveRecordingAsUnpub() {
   const std::int64_t bytes = error ? 0 : static_cast<std::int64_t>(size);
   if (bytes < kMinimumFileBytes) return false;
   RecordingInfoCoder info;
-  info.publisherUid = host().myUid();
+  info.publisherUid = screensHost().myUid();
   info.createTime = static_cast<std::int32_t>(recordingWallSeconds());
-  info.performer_list = std::vector<std::int32_t>{host().myUid()};
+  info.performer_list = std::vector<std::int32_t>{screensHost().myUid()};
   info.duration = std::min(static_cast<std::int32_t>(recordedSpan_ + 0.5), static_cast<std::int32_t>(kLimitSeconds));
   info.fileSize = static_cast<std::int32_t>(bytes);
   files->saveRecordingMetaInfo(info, *moved);
@@ -227,7 +226,7 @@ void MyPerformViewController::_endRec(int code) {
   if (code == kFiled) ui_OpenPublishingView(limit ? 3 : 1);
 }
 
-void MyPerformViewController::ui_ShowNotice(const std::string& text) { host().warning(text); }
+void MyPerformViewController::ui_ShowNotice(const std::string& text) { screensHost().warning(text); }
 
 void MyPerformViewController::ui_OpenPublishingView(std::int32_t from) {
   if (auto* facade = getStaticSwitchViewController()) facade->switchToPublishRecordView(unpubRecordingFile_, from);

@@ -20,7 +20,6 @@ namespace c = ui::style::color;
 constexpr double kAnimationSeconds = 0.15;
 constexpr const char* kSaveFailedToast = "保存录音失败";
 
-RecordingScreensHost& host() { return RecordingScreensHost::shared(); }
 
 }  // namespace
 
@@ -100,8 +99,8 @@ void RecordAudioView::showRecording(bool recording) {
 void RecordAudioView::onStartButtonClicked() { tryStartRecord(); }
 
 void RecordAudioView::tryStartRecord() {
-  auto* files = host().fileService();
-  auto audio = host().audio;
+  auto* files = screensHost().fileService();
+  auto audio = screensHost().audio;
   if (files && audio) {
     files->clearLocalRecordTmpFile();
     const auto path = files->getLocalRecordTmpFileName();
@@ -146,7 +145,7 @@ void RecordAudioView::onStopButtonClicked() {
   if (takeSeconds() > kMinimumSeconds - 1) {
     stopRecord(kFromUser);
   } else {
-    host().warning(kTooShortToast);
+    screensHost().warning(kTooShortToast);
   }
 }
 
@@ -167,35 +166,35 @@ void RecordAudioView::closeTimer() {
 
 void RecordAudioView::stopRecord(std::int32_t from) {
   closeTimer();
-  if (host().audio) host().audio->stopSocRecord(nullptr);
-  auto* files = host().fileService();
-  const auto path = files ? files->generateLocalRecordFileName(host().myUid(), host().myImid()) : FileService::Path{};
+  if (screensHost().audio) screensHost().audio->stopSocRecord(nullptr);
+  auto* files = screensHost().fileService();
+  const auto path = files ? files->generateLocalRecordFileName(screensHost().myUid(), screensHost().myImid()) : FileService::Path{};
   const bool saved = files && saveLocalRecordAs(path.string());
   if (saved) {
     if (auto* facade = getStaticSwitchViewController()) facade->switchToPublishRecordView(path.string(), from);
   } else {
     // A take the studio could not write (or export) is not handed on as if it were whole.
     Utils::log(LogModule::kAudio, LogLevel::kError, "RecordAudioView the take could not be exported");
-    host().warning(kSaveFailedToast);
+    screensHost().warning(kSaveFailedToast);
   }
   showRecording(false);
 }
 
 bool RecordAudioView::saveLocalRecordAs(const std::string& path) {
-  auto audio = host().audio;
-  auto* files = host().fileService();
+  auto audio = screensHost().audio;
+  auto* files = screensHost().fileService();
   std::uint32_t totalMs = 0;
   const bool prepared = audio->prepareSocReplay(files->getLocalRecordTmpFileName().string(), &totalMs);
   audio->stopSocReplay();
   const bool exported = prepared && audio->exportSocReplay(path);
   if (!exported) {
     audio->closeSocReplay();
-    host().removeFile(path);
+    screensHost().removeFile(path);
     return false;
   }
   RecordingInfoCoder info;
-  info.publisherUid = host().myUid();
-  info.sid = host().channelSid();
+  info.publisherUid = screensHost().myUid();
+  info.sid = screensHost().channelSid();
   info.createTime = static_cast<std::int32_t>(recordingWallSeconds());
   info.performer_list = std::vector<std::int32_t>{};
   for (int uid : audio->getSocReplayUids(25)) info.performer_list->push_back(uid);
@@ -235,7 +234,7 @@ void RecordAudioView::startCloseAnimation() {
       [this, alive](bool) {
         if (!alive.lock()) return;
         closeTimer();
-        if (host().audio) host().audio->stopSocRecord(nullptr);
+        if (screensHost().audio) screensHost().audio->stopSocRecord(nullptr);
         auto keep = sharedFromThis();
         removeFromSuperview();
       });

@@ -21,7 +21,6 @@ namespace zorva {
 namespace {
 
 namespace c = ui::style::color;
-RecordingScreensHost& host() { return RecordingScreensHost::shared(); }
 
 std::shared_ptr<const ui::Image> imageFromFile(const std::optional<std::filesystem::path>& path) {
   if (!path) return nullptr;
@@ -179,9 +178,9 @@ void RecordingListCell::refreshShow() {
 }
 
 std::optional<ShownUser> RecordingListCell::getUserByUid(std::int32_t uid, VirtualRecordingListViewController* controller) {
-  if (uid == 0 || !host().user) return std::nullopt;
+  if (uid == 0 || !screensHost().user) return std::nullopt;
   std::weak_ptr<ui::Object> list = controller ? controller->weak_from_this() : std::weak_ptr<ui::Object>{};
-  return host().user(uid, [list, uid] {
+  return screensHost().user(uid, [list, uid] {
     if (auto owner = std::dynamic_pointer_cast<VirtualRecordingListViewController>(list.lock())) {
       owner->userInfoUiArray().erase(uid);
       owner->infoFetched();
@@ -202,7 +201,7 @@ ShownUser RecordingListCell::personFor(std::int32_t uid) {
 }
 
 bool RecordingListCell::scanFollowed(const std::vector<std::int32_t>& uids, const char* ending) {
-  auto* soc = host().socBiz();
+  auto* soc = screensHost().socBiz();
   std::string text;
   bool found = false;
   for (const auto uid : uids) {
@@ -262,11 +261,11 @@ void RecordingListCell::doRefreshShow() {
 
   if (!inSubscribeListView) {
     if (hasName) {
-      const bool recordedMe = list.isInMyListView() && record.publisherUid != host().myUid();
+      const bool recordedMe = list.isInMyListView() && record.publisherUid != screensHost().myUid();
       setWhoLine(recordedMe ? fmt::format(kRecordedMe, nickname) : nickname);
     }
   } else {
-    auto* soc = host().socBiz();
+    auto* soc = screensHost().socBiz();
     bool found = soc && soc->isUserFollowed(record.publisherUid) == 0;
     if (found && hasName) setWhoLine(fmt::format(kPublished, nickname));
     if (!found) found = scanFollowed(record.performer_list.value_or(std::vector<std::int32_t>{}), kPerformed);
@@ -279,7 +278,7 @@ void RecordingListCell::doRefreshShow() {
   }
 
   std::string title = record.title.value_or("");
-  if (auto* files = host().fileService()) {
+  if (auto* files = screensHost().fileService()) {
     for (const auto& tag : files->getTagList().value_or(std::vector<RecordingTag>{})) {
       if (tag.tagId != record.tagId) continue;
       title = fmt::format("[{}] {}", tag.tagValue.value_or(""), title);
@@ -291,7 +290,7 @@ void RecordingListCell::doRefreshShow() {
   createTimeLabel_->setText(Utils::getDisplayTime(record.createTime, true, now));
   recordingCommentCountLabel_->setText(fmt::format("{}人评论", static_cast<std::int32_t>(record.commentCount)));
 
-  const auto me = host().myUid();
+  const auto me = screensHost().myUid();
   bool ownComment = false;
   if (commentIdList && commentDict && commentDict->commentInfoDict) {
     for (const auto id : *commentIdList) {
@@ -317,7 +316,7 @@ void RecordingListCell::showPerformerCardImage() {
     return;
   }
   if (!url.empty()) {
-    if (auto picture = imageFromFile(host().localImageFile(url))) pictures[url] = picture;
+    if (auto picture = imageFromFile(screensHost().localImageFile(url))) pictures[url] = picture;
   }
   performerIconImage_->setImage(list.defaultPerformerCardImage());
   if (url.empty() || observingCard_) return;
@@ -327,7 +326,7 @@ void RecordingListCell::showPerformerCardImage() {
                                                   [this, alive](const Notification& note) {
                                                     if (alive.lock()) downloadPerformerCardFinished(note.userInfo);
                                                   });
-  if (host().downloadPerformerCard) host().downloadPerformerCard(url, recordingId);
+  if (screensHost().downloadPerformerCard) screensHost().downloadPerformerCard(url, recordingId);
 }
 
 void RecordingListCell::downloadPerformerCardFinished(const Value& result) {
@@ -339,7 +338,7 @@ void RecordingListCell::downloadPerformerCardFinished(const Value& result) {
   observingCard_ = false;
   if (!result.contains("key_result") || result["key_result"] != "result_ok" || !recordingInfo || !viewController) return;
   const auto url = recordingInfo->performerCardUrl.value_or("");
-  if (auto picture = imageFromFile(host().localImageFile(url))) {
+  if (auto picture = imageFromFile(screensHost().localImageFile(url))) {
     performerIconImage_->setImage(picture);
     viewController->performerCardImageDict()[url] = picture;
   }
@@ -348,10 +347,10 @@ void RecordingListCell::downloadPerformerCardFinished(const Value& result) {
 void RecordingListCell::durationTimeout() {
   if (!viewController) return;
   auto& list = *viewController;
-  const auto soundId = host().audio ? host().audio->getSoundId() : 0;
+  const auto soundId = screensHost().audio ? screensHost().audio->getSoundId() : 0;
   const bool mine = soundId != 0 && soundId == recordingId;
   if (mine) {
-    if (host().audio) host().audio->setSocAudioReplayDelegate(&list);
+    if (screensHost().audio) screensHost().audio->setSocAudioReplayDelegate(&list);
     if (list.playStatus() == 0) {
       list.setPlayStatus(1);
       list.startDurationTimer();
@@ -406,12 +405,12 @@ void RecordingListCell::userIconButtonPressed() {
   const auto person = performerOrCommentUid != 0 ? performerOrCommentUid : recordingInfo->publisherUid;
   auto* facade = getStaticSwitchViewController();
   if (!facade) return;
-  if (person == host().myUid()) facade->popAndShowViewFromStackNoAnimated();
+  if (person == screensHost().myUid()) facade->popAndShowViewFromStackNoAnimated();
   facade->showFriendOrStrangerInfoViewByUid(person);
 }
 
 void RecordingListCell::onTopCommentAck(const std::string& /*context*/, const SocIdList& ids) {
-  auto* files = host().fileService();
+  auto* files = screensHost().fileService();
   for (const auto id : ids) {
     if (static_cast<std::int64_t>(id) != recordingId || !files) continue;
     recordingInfo = files->getRecordingInfo(id);

@@ -21,7 +21,6 @@ namespace c = ui::style::color;
 constexpr const char* kTabTitles[] = {"我的收听", "热音排行", "最新录音", "我的录音"};
 constexpr double kTabWidth = 80;
 
-RecordingScreensHost& host() { return RecordingScreensHost::shared(); }
 
 }  // namespace
 
@@ -121,8 +120,8 @@ void RecordingListViewController::viewDidLoad() {
   mine_ = std::make_shared<MyListViewController>();
   initOneViewController(mine_, tables_[kMyTab]);
   if (currentTabIndex_ != kMyTab) {
-    auto* files = host().fileService();
-    const auto profile = files ? files->getPersonProfile(host().myUid()) : std::nullopt;
+    auto* files = screensHost().fileService();
+    const auto profile = files ? files->getPersonProfile(screensHost().myUid()) : std::nullopt;
     if (profile && profile->hasNewMsg) {
       switchToSubscriberButtomPressed();
     } else {
@@ -157,7 +156,7 @@ void RecordingListViewController::setPulishNewBtnBackGround() {
 
 void RecordingListViewController::switchToHotestButtomPressed() {
   if (hotest_) {
-    auto* files = host().fileService();
+    auto* files = screensHost().fileService();
     hotest_->setHotestIdArray(recordingRowsOf(files ? files->getHotestIdList() : std::nullopt));
   }
   currentTabIndex_ = kHotestTab;
@@ -168,7 +167,7 @@ void RecordingListViewController::switchToHotestButtomPressed() {
 
 void RecordingListViewController::switchToLatestButtomPressed() {
   if (latest_) {
-    auto* files = host().fileService();
+    auto* files = screensHost().fileService();
     latest_->setLatestIdArray(recordingRowsOf(files ? files->getLatestIdList() : std::nullopt));
   }
   currentTabIndex_ = kLatestTab;
@@ -180,8 +179,8 @@ void RecordingListViewController::switchToLatestButtomPressed() {
 void RecordingListViewController::switchToMyButtonPressed() {
   currentTabIndex_ = kMyTab;
   if (!mine_) return;
-  auto* files = host().fileService();
-  auto rows = recordingRowsOf(files ? files->getPublishedIdList(host().myUid()) : std::nullopt);
+  auto* files = screensHost().fileService();
+  auto rows = recordingRowsOf(files ? files->getPublishedIdList(screensHost().myUid()) : std::nullopt);
   mine_->setMyIdArray(rows ? *rows : RecordingRows{});
   const auto published = mine_->myIdArray()->size();
   mine_->addTipsCountToArray();
@@ -194,17 +193,17 @@ void RecordingListViewController::switchToMyButtonPressed() {
 }
 
 void RecordingListViewController::switchToSubscriberButtomPressed() {
-  auto* files = host().fileService();
+  auto* files = screensHost().fileService();
   if (subscribe_) {
     subscribe_->setSubscribeIdArray(
-        recordingRowsOf(files ? files->getSubscriberRecordingList(host().myUid()) : std::nullopt));
+        recordingRowsOf(files ? files->getSubscriberRecordingList(screensHost().myUid()) : std::nullopt));
   }
   currentTabIndex_ = kSubscribeTab;
   showHideView();
   if (tables_[kSubscribeTab]) tables_[kSubscribeTab]->reloadData();
   if (files) {
-    const auto profile = files->updatePersonProfile(host().myUid(), [](PersonProfile& p) { p.hasNewMsg = false; });
-    host().showHideNewRecordingTip(profile.hasNewMsg);
+    const auto profile = files->updatePersonProfile(screensHost().myUid(), [](PersonProfile& p) { p.hasNewMsg = false; });
+    screensHost().showHideNewRecordingTip(profile.hasNewMsg);
   }
   if (publishNewButton_) {
     publishNewButton_->setImage(ui::Image::named("icon_huiyin_top_shouting.png"), ui::ControlState::Normal);
@@ -235,9 +234,9 @@ void RecordingListViewController::switchTo(std::int32_t index) {
 void RecordingListViewController::viewWillAppear(bool) {
   if (currentTabIndex_ == kSubscribeTab) switchToSubscriberButtomPressed();
   if (currentTabIndex_ == kMyTab) switchToMyButtonPressed();
-  auto* files = host().fileService();
+  auto* files = screensHost().fileService();
   if (!files) return;
-  const auto uid = host().myUid();
+  const auto uid = screensHost().myUid();
   auto profile = files->getPersonProfile(uid);
   if (!profile) {
     profile = PersonProfile{};
@@ -256,7 +255,7 @@ void RecordingListViewController::viewWillAppear(bool) {
 }
 
 void RecordingListViewController::publishNewButtonPressed() {
-  if (host().isGuest()) {
+  if (screensHost().isGuest()) {
     sheet_ = std::make_shared<ui::ActionSheet>(
         kLoginSheetTitle,
         std::static_pointer_cast<RecordingListViewController>(shared_from_this()), "取消", std::nullopt,
@@ -264,14 +263,14 @@ void RecordingListViewController::publishNewButtonPressed() {
     sheet_->showInView(view());
     return;
   }
-  if (!host().isOnline(true)) return;
-  if (host().audio) host().audio->stopPlayUrl();
+  if (!screensHost().isOnline(true)) return;
+  if (screensHost().audio) screensHost().audio->stopPlayUrl();
   for (VirtualRecordingListViewController* list : std::initializer_list<VirtualRecordingListViewController*>{
            subscribe_.get(), hotest_.get(), latest_.get(), mine_.get()}) {
     if (list) list->setPlayStatus(0);
   }
   if (currentTabIndex_ == kSubscribeTab) {
-    if (auto* facade = getStaticSwitchViewController()) facade->switchToMyFollowedListView(host().myUid());
+    if (auto* facade = getStaticSwitchViewController()) facade->switchToMyFollowedListView(screensHost().myUid());
   } else {
     MyPerformViewController::openMyPerformView(view());
   }

@@ -21,7 +21,7 @@
 namespace zorva {
 namespace {
 
-constexpr const char* kPerformerCardAction = "kDownloadUserPortraitNotification";
+constexpr const char* kCardDownloadAction = "kDownloadUserPortraitNotification";
 
 class AudioMgrRecordingAudio final : public RecordingAudio {
  public:
@@ -143,7 +143,7 @@ RecordingScreensHost defaults() {
   };
   host.downloadPerformerCard = [](const std::string& url, std::int64_t recordingId) {
     NetworkTaskMgr2::shareNetworkTaskMgr().addDownloadImageTask(url, Value{{"key_user_id", recordingId}},
-                                                                kPerformerCardAction, false, nullptr);
+                                                                kCardDownloadAction, false, nullptr);
   };
   host.localImageFile = [](const std::string& url) { return Utils::getLocalImageFilePath(url); };
   host.removeFile = [](const std::filesystem::path& path) { return Utils::removeFile(path); };
@@ -153,7 +153,7 @@ RecordingScreensHost defaults() {
   return host;
 }
 
-RecordingScreensHost& installed() {
+RecordingScreensHost& installedHost() {
   static RecordingScreensHost host = defaults();
   return host;
 }
@@ -164,7 +164,7 @@ std::shared_ptr<RecordingAudio> makeAudioMgrRecordingAudio(media::AudioMgr& audi
   return std::make_shared<AudioMgrRecordingAudio>(audio);
 }
 
-RecordingScreensHost& RecordingScreensHost::shared() { return installed(); }
+RecordingScreensHost& RecordingScreensHost::shared() { return installedHost(); }
 
 void RecordingScreensHost::install(RecordingScreensHost host) {
   // Whatever the installer leaves out keeps its default.
@@ -190,10 +190,10 @@ void RecordingScreensHost::install(RecordingScreensHost host) {
   take(base.localImageFile, host.localImageFile);
   take(base.removeFile, host.removeFile);
   take(base.renameFile, host.renameFile);
-  installed() = std::move(base);
+  installedHost() = std::move(base);
 }
 
-void RecordingScreensHost::reset() { installed() = defaults(); }
+void RecordingScreensHost::reset() { installedHost() = defaults(); }
 
 FileService* RecordingScreensHost::fileService() const {
   if (files) return files.get();

@@ -108,6 +108,8 @@ struct RecordingScreensHost {
   SocBiz* socBiz() const;
 };
 
+inline RecordingScreensHost& screensHost() { return RecordingScreensHost::shared(); }
+
 // "mm:ss" of a number of seconds (negative reads as 0).
 std::string recordingClockText(std::int64_t seconds);
 // Seconds since 1970 on the main loop's clock.
