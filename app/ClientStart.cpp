@@ -16,6 +16,8 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "recordings/RecordingsInstall.h"
+#include "recordings/ui/RecordingScreensHost.h"
+#include "channel/model/CurrentChannelInfo.h"
 #include "service/biz/FileMsgHandlerStarter.h"
 #include "service/biz/ImBiz.h"
 #include "service/biz/ImBizNetBridge.h"
@@ -84,7 +86,31 @@ ClientStart::~ClientStart() {
   if (voice_ && options_.voice) channel::setCallScreenAudio(nullptr);
   if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
   im::removeVoiceNoteAdapters();
+  RecordingScreensHost::reset();
   voice_.reset();
+}
+
+// The recording screens record and play through the client's audio manager and mute the
+// channel through its media facade.
+void ClientStart::installRecordingScreens() {
+  RecordingScreensHost screens;
+  if (voice_) {
+    screens.audio = makeAudioMgrRecordingAudio(voice_->audio());
+    auto* facade = &voice_->facade();
+    screens.channelVoice = [facade](bool on) {
+      if (on) {
+        facade->turnOnChannelVoiceByConversation();
+      } else {
+        facade->turnOffChannelVoiceByConversation();
+      }
+    };
+  }
+  screens.channelSid = [] {
+    auto channel = channel::CurrentChannelInfo::sharePtr();
+    if (!channel) return 0;
+    return channel->asid() != 0 ? channel->asid() : channel->topSid();
+  };
+  RecordingScreensHost::install(std::move(screens));
 }
 
 bool ClientStart::start() {
@@ -146,6 +172,7 @@ bool ClientStart::start() {
   incoming.call = calls_->current1On1ChannelInfo();
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
   installRecordings(biz_);
+  installRecordingScreens();
   // Voice notes of the chats (the read marks need no sound device; recording and playing do).
   im::installVoiceNoteAdapters(
       voice_ ? std::shared_ptr<media::AudioMgr>(voice_, &voice_->audio()) : std::shared_ptr<media::AudioMgr>{});

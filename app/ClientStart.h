@@ -65,6 +65,8 @@ class ClientStart {
   MainWindowAppPort& windowPort() { return *windowPort_; }
 
  private:
+  void installRecordingScreens();
+
   RunLoop& loop_;
   Options options_;
   std::shared_ptr<ImBiz> biz_;

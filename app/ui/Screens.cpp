@@ -16,6 +16,7 @@
 #include "app/ui/DemoScreen.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
+#include "app/ui/RecordingScreens.h"
 #include "app/ui/StandInScreens.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/ScrollingDemoScreens.h"
@@ -42,6 +43,7 @@ const std::vector<NamedScreen>& namedScreens() {
     for (auto& screen : accountMoreScreens()) all.push_back(std::move(screen));
     for (auto& screen : loginScreens()) all.push_back(std::move(screen));
     for (auto& screen : callScreens()) all.push_back(std::move(screen));
+    for (auto& screen : recordingScreens()) all.push_back(std::move(screen));
     return all;
   }();
   return screens;
@@ -113,6 +115,9 @@ int drawClientScreens(ui::Application& application, RunLoop& loop, const std::fi
     return savePicture(application, loop, folder, name, scale);
   });
   failures += drawGroupScreens(window, loop, [&](const std::string& name) {
+    return savePicture(application, loop, folder, name, scale);
+  });
+  failures += drawRecordingsPages(window, loop, [&](const std::string& name) {
     return savePicture(application, loop, folder, name, scale);
   });
   for (const auto& className : window.screens().classNames()) {

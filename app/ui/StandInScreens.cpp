@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
+#include "recordings/ui/RecordingListViewController.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBookContacts.h"
@@ -20,6 +21,27 @@
 namespace zorva::app {
 
 namespace {
+
+// The channel directory stands in still; its recordings entry already leads to the recordings page.
+class ChannelDirectoryStandIn : public ChannelViewController {
+ public:
+  ChannelDirectoryStandIn() : ChannelViewController(ScreenInit{}) {}
+  void loadView() override {
+    ChannelViewController::loadView();
+    const auto width = view().frame().size.width;
+    auto entry = std::make_shared<ui::Button>(ui::Rect::make(width / 2 - 90, 60, 180, 40));
+    entry->setTitle("热音 · 听听大家的录音", ui::ControlState::Normal);
+    entry->setTitleColor(ui::style::color::textOnBrand, ui::ControlState::Normal);
+    entry->setBackgroundColor(ui::style::color::brand);
+    entry->layer().cornerRadius = ui::style::radius::medium;
+    entry->addAction(
+        [](ui::Control&) {
+          if (auto* facade = getStaticSwitchViewController()) facade->switchToRecordingViewController();
+        },
+        ui::ControlEvent::TouchUpInside);
+    view().addSubview(entry);
+  }
+};
 
 template <class Screen>
 ScreenRegistry::Factory standIn() {
@@ -68,7 +90,8 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("PublishAudioRecordController", standIn<PublishAudioRecordController>());
   r.add("LocalRecordingListViewController", standIn<LocalRecordingListViewController>());
   r.add("MyFollowedListViewController", standIn<MyFollowedListViewController>());
-  r.add("RecordingListViewController", standIn<RecordingListViewController>());
+  r.add("RecordingListViewController",
+        [](const ScreenInit&) { return std::make_shared<zorva::RecordingListViewController>(); });
   r.add("RecordingDetailViewController", standIn<RecordingDetailViewController>());
   return r;
 }
@@ -140,7 +163,8 @@ void StandInScreen::loadView() {
   setView(std::move(view));
 }
 
-ChannelNavController::ChannelNavController() : ui::NavigationController(std::make_shared<ChannelViewController>()) {
+ChannelNavController::ChannelNavController()
+    : ui::NavigationController(std::make_shared<ChannelDirectoryStandIn>()) {
   setNavigationBarHidden(true, false);
 }
 

@@ -136,7 +136,6 @@ ZORVA_STAND_IN(AntiDisturbQuestionViewController)
 ZORVA_STAND_IN(PublishAudioRecordController)
 ZORVA_STAND_IN(LocalRecordingListViewController)
 ZORVA_STAND_IN(MyFollowedListViewController)
-ZORVA_STAND_IN(RecordingListViewController)
 ZORVA_STAND_IN(RecordingDetailViewController)
 
 #undef ZORVA_STAND_IN

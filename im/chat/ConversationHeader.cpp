@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 #include "protocol/envelope/ZProto.pb.h"
+#include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "service/biz/ImBiz.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"

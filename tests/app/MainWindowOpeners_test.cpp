@@ -13,6 +13,7 @@
 #include "app/browser/BBSViewController.h"
 #include "channel/call/PhoneCallController.h"
 #include "platform/ui/WebEngine.h"
+#include "recordings/ui/RecordingListViewController.h"
 #include "app/account/LoginController.h"
 #include "foundation/net/Reachability.h"
 #include "foundation/net/ReachabilitySource.h"
@@ -214,10 +215,19 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
       {"fans", [](MainWindow& w, auto&) { w.switchToFansList(7); }, "MyFollowedListViewController",
        nib("MyFollowedListViewController"), {{"setUid 7", before}, {"setNTableMode 1", before}}},
       {"recordings", [](MainWindow& w, auto&) { w.switchToRecordingViewController(); },
-       "RecordingListViewController", nib("RecordingListViewController"), {}},
+       "RecordingListViewController", nib("RecordingListViewController"), {},
+       [](ui::ViewController& s) {
+         auto& page = dynamic_cast<RecordingListViewController&>(s);
+         EXPECT_EQ(page.currentTabIndex(), RecordingListViewController::kHotestTab);
+         EXPECT_FALSE(page.backBySwitchOrPop());
+       }},
       {"own recordings", [](MainWindow& w, auto&) { w.switchToRecordingViewControllerOnMyTab(true); },
-       "RecordingListViewController", nib("RecordingListViewController"),
-       {{"setBackBySwitchOrPop YES", before}, {"switchToMyButtonPressed", before}}},
+       "RecordingListViewController", nib("RecordingListViewController"), {},
+       [](ui::ViewController& s) {
+         auto& page = dynamic_cast<RecordingListViewController&>(s);
+         EXPECT_EQ(page.currentTabIndex(), RecordingListViewController::kMyTab);
+         EXPECT_TRUE(page.backBySwitchOrPop());
+       }},
       {"recording detail", [](MainWindow& w, auto&) { w.switchToRecordingDetailViewController(Value{{"id", 5}}); },
        "RecordingDetailViewController", nib("RecordingDetailViewController"),
        {{R"(setRecordingInfo {"id":5})", before}}},

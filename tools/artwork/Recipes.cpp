@@ -263,6 +263,28 @@ void roles(std::map<std::string, Painter>& r) {
   }
 }
 
+// The recordings screens: the record and perform panels, the clip editor, the list rows and tabs.
+void recordingScreens(std::map<std::string, Painter>& r) {
+  const Color curtain = Color::rgb255(150, 32, 48);
+  r["icon_huiyin_record_dot"] = dot(c::negative);
+  r["bg_huiyin_perform_stage"] = layered({bar(c::night), iconAt("mic", White.withAlpha(0.25), QRectF(136, 64, 48, 48))});
+  r["bg_huiyin_mu_left"] = roundedFill(curtain, 0);
+  r["bg_huiyin_mu_right"] = roundedFill(curtain, 0);
+  r["bg_huiyin_clip_total"] = roundedFill(c::separator, radius::small);
+  r["bg_huiyin_clip_selected"] = roundedFill(c::brandTint, radius::small);
+  r["bg_huiyin_clip_played"] = roundedFill(c::brand.withAlpha(0.35), 0);
+  r["icon_huiyin_clip_prog"] = roundedFill(c::notice, 2);
+  r["icon_huiyin_clip_slider_l"] = roundedFill(c::brand, radius::small);
+  r["icon_huiyin_clip_slider_r"] = roundedFill(c::brand, radius::small);
+  r["bg_huiyin_list_cell"] = roundedOutline(c::surface, c::separator, radius::medium);
+  r["icon_huiyin_tab_jt"] = roundedFill(c::brand, 1);
+  r["icon_huiyin_new_tip"] = dot(c::negative);
+  r["icon_huiyin_top_by"] = icon("mic", White);
+  r["bg_huiyin_top_by"] = roundedOutline(White.withAlpha(0.14), White.withAlpha(0.6), 6);
+  r["bg_huiyin_top_by_down"] = roundedOutline(White.withAlpha(0.3), White.withAlpha(0.8), 6);
+  r["bg_common_right_btn_down"] = roundedOutline(White.withAlpha(0.3), White.withAlpha(0.8), 6);
+}
+
 const std::map<std::string, Painter>& table() {
   static const std::map<std::string, Painter> recipes = [] {
     std::map<std::string, Painter> r;
@@ -270,6 +292,7 @@ const std::map<std::string, Painter>& table() {
     backgrounds(r);
     icons(r);
     roles(r);
+    recordingScreens(r);
     return r;
   }();
   return recipes;

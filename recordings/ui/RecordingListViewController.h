@@ -1,0 +1,90 @@
+#pragma once
+// The recordings page: four lists of recordings in one view (subscribed, hot, latest, own), one
+// shown at a time under four tab buttons, a tip on the subscribed tab when it has something new,
+// and an action button that opens the perform screen, or on the subscribed tab the list of
+// people the user follows. Guests are asked to log in or register. Main thread.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ViewController.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva::ui {
+class Button;
+class ImageView;
+class TableView;
+}  // namespace zorva::ui
+
+namespace zorva {
+
+class HotestListViewController;
+class LatestListViewController;
+class MyListViewController;
+class SubscribeListViewController;
+class VirtualRecordingListViewController;
+
+class RecordingListViewController : public ui::ViewController,
+                                    public ui::ActionSheetDelegate,
+                                    public SwitchableScreen {
+  ZORVA_UI_CLASS(RecordingListViewController, ui::ViewController)
+ public:
+  enum Tab : std::int32_t { kSubscribeTab = 0, kHotestTab = 1, kLatestTab = 2, kMyTab = 3 };
+  static constexpr const char* kLoginSheetTitle = "此功能需要登录后使用";
+  static constexpr double kBarHeight = 44, kTabHeight = 36;
+  static constexpr ui::Color kTabGrey = ui::Color::rgb255(170, 170, 170);
+  static constexpr ui::Color kTabDark = ui::Color::rgb255(60, 60, 60);
+
+  RecordingListViewController();
+  ~RecordingListViewController() override;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  void switchToSubscriberButtomPressed();
+  void switchToHotestButtomPressed();
+  void switchToLatestButtomPressed();
+  void switchToMyButtonPressed() override;
+  void publishNewButtonPressed();
+  void backButtonPressed();
+  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+  void setBackBySwitchOrPop(bool flag) override { backBySwitchOrPop_ = flag; }
+  bool backBySwitchOrPop() const { return backBySwitchOrPop_; }
+
+  std::int32_t currentTabIndex() const { return currentTabIndex_; }
+  ui::Button& tabButton(int index) const { return *tabButtons_[static_cast<std::size_t>(index)]; }
+  ui::ImageView& tabMarker(int index) const { return *markers_[static_cast<std::size_t>(index)]; }
+  ui::TableView& table(int index) const { return *tables_[static_cast<std::size_t>(index)]; }
+  ui::ImageView& aNewRecordingTipImageView() const { return *newTip_; }
+  ui::Button& publishNewButton() const { return *publishNewButton_; }
+  SubscribeListViewController& subscribeViewController() const { return *subscribe_; }
+  HotestListViewController& hotestViewController() const { return *hotest_; }
+  LatestListViewController& latestViewController() const { return *latest_; }
+  MyListViewController& myViewController() const { return *mine_; }
+
+ private:
+  void showHideView();
+  void setPulishNewBtnBackGround();
+  std::shared_ptr<ui::TableView> cloneOneTableView(const ui::TableView* tableTemplate);
+  void initOneViewController(const std::shared_ptr<VirtualRecordingListViewController>& controller,
+                             const std::shared_ptr<ui::TableView>& table);
+  void switchTo(std::int32_t index);
+
+  std::int32_t currentTabIndex_ = kSubscribeTab;
+  bool backBySwitchOrPop_ = false;
+  std::shared_ptr<ui::TableView> template_;
+  std::array<std::shared_ptr<ui::TableView>, 4> tables_;
+  std::array<std::shared_ptr<ui::Button>, 4> tabButtons_;
+  std::array<std::shared_ptr<ui::ImageView>, 4> markers_;
+  std::shared_ptr<ui::ImageView> newTip_;
+  std::shared_ptr<ui::Button> publishNewButton_, backButton_;
+  std::shared_ptr<SubscribeListViewController> subscribe_;
+  std::shared_ptr<HotestListViewController> hotest_;
+  std::shared_ptr<LatestListViewController> latest_;
+  std::shared_ptr<MyListViewController> mine_;
+  std::shared_ptr<ui::ActionSheet> sheet_;
+};
+
+}  // namespace zorva

@@ -1,0 +1,405 @@
+// The recordings page, its four lists and their rows: who-lines, duration texts, coalesced
+// redraws, performer-card downloads, the own list's tip, empty views, paging and tab switching.
+#include <gtest/gtest.h>
+
+#include "platform/NotificationCenter.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "recordings/ui/MyPerformViewController.h"
+#include "recordings/ui/RecordingListCell.h"
+#include "recordings/ui/RecordingListPages.h"
+#include "recordings/ui/RecordingListViewController.h"
+#include "tests/recordings/ui/RecordingScreensFixture.h"
+
+namespace zorva::test {
+namespace {
+
+class RecordingLists : public RecordingScreensFixture {};
+
+TEST_F(RecordingLists, TheWhoLineNamesThePublisherOrTheFollowedPeople) {
+  names = {{1, "阿杰"}, {2, "小美"}, {3, "老王"}, {4, ""}, {5, ""}, {kMe, "我自己"}};
+  struct Case {
+    const char* name;
+    bool subscribed;
+    bool ownList;
+    std::int32_t publisher;
+    std::vector<std::int32_t> performers;
+    std::vector<std::int32_t> commenters;
+    std::vector<std::int32_t> followed;
+    std::string whoLine;
+    std::int32_t tapOpens;
+  } cases[] = {
+      {"plain list", false, false, 1, {2}, {}, {}, "阿杰", 1},
+      {"followed publisher", true, false, 1, {2}, {}, {1}, "阿杰 发布了", 1},
+      {"two followed performers", true, false, 1, {2, 3}, {}, {2, 3}, "小美,老王 表演了", 2},
+      {"followed performers without names", true, false, 1, {4, 5}, {}, {4, 5}, " 表演了", 4},
+      {"followed commenter", true, false, 1, {2}, {3}, {3}, "老王 评论了", 3},
+      {"nobody followed", true, false, 1, {2}, {3}, {}, "阿杰", 1},
+      {"own list, another's recording", false, true, 1, {kMe}, {}, {}, "阿杰 录制了我", 1},
+      {"own list, own recording", false, true, kMe, {kMe}, {}, {}, "我自己", kMe},
+      {"publisher 0", false, false, 0, {}, {}, {}, "未知", 0},
+  };
+  std::uint64_t id = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++id;
+    cacheRecording(id, c.publisher, c.performers);
+    std::vector<FriendCommentCoder> commenters;
+    for (auto uid : c.commenters) commenters.push_back(FriendCommentCoder{uid, 1});
+    if (!commenters.empty()) files->saveCommentedFriendList(commenters, id);
+    soc->setMFollowList(c.followed);
+    facade.opened.clear();
+    const auto rows = RecordingRows{id};
+    std::unique_ptr<AttachedList<SubscribeListViewController>> subscribed;
+    std::unique_ptr<AttachedList<MyListViewController>> own;
+    std::unique_ptr<AttachedList<HotestListViewController>> hot;
+    RecordingListCell* cell = nullptr;
+    if (c.subscribed) {
+      subscribed = std::make_unique<AttachedList<SubscribeListViewController>>(*window);
+      subscribed->page->setSubscribeIdArray(rows);
+      subscribed->table->reloadData();
+      cell = subscribed->cell(0);
+    } else if (c.ownList) {
+      own = std::make_unique<AttachedList<MyListViewController>>(*window);
+      own->page->setMyIdArray(rows);
+      own->table->reloadData();
+      cell = own->cell(0);
+    } else {
+      hot = std::make_unique<AttachedList<HotestListViewController>>(*window);
+      hot->page->setHotestIdArray(rows);
+      hot->table->reloadData();
+      cell = hot->cell(0);
+    }
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->nameLabel().text(), c.whoLine);
+    cell->userIconButtonPressed();
+    const auto expected = c.tapOpens == kMe ? std::vector<std::string>{"pop", "user " + std::to_string(kMe)}
+                                            : std::vector<std::string>{"user " + std::to_string(c.tapOpens)};
+    EXPECT_EQ(facade.opened, expected);
+  }
+}
+
+TEST_F(RecordingLists, ARowShowsItsTitleCountAndDurationOrProgress) {
+  names = {{1, "阿杰"}};
+  auto record = cacheRecording(7, 1, {}, 200);
+  record.tagId = 3;
+  record.commentCount = 12;
+  files->saveRecordingInfo(7, record);
+  TagListCoder tags;
+  tags.tagArray = {RecordingTag{2, "民谣"}, RecordingTag{3, "翻唱"}};
+  tags.count = 2;
+  files->saveTagList(tags);
+  AttachedList<HotestListViewController> hot(*window);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{7}});
+  hot.table->reloadData();
+  auto* cell = hot.cell(0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->recordingTitle().text(), "[翻唱] 歌7");
+  EXPECT_EQ(cell->recordingCommentCountLabel().text(), "12人评论");
+  EXPECT_EQ(cell->createTimeLabel().text(), "2分钟前");
+  struct Step {
+    std::int64_t sound;
+    double played;
+    std::string text;
+    std::string mark;
+  } steps[] = {{0, 0, "03:20", "icon_huiyin_listplay.png"},
+               {7, 0, "加载中...", "icon_huiyin_listpause.png"},
+               {7, 65.4, "01:05/03:20", "icon_huiyin_listpause.png"},
+               {8, 10, "03:20", "icon_huiyin_listplay.png"}};
+  for (const auto& step : steps) {
+    audio->soundId_ = step.sound;
+    audio->played = step.played;
+    hot.page->durationTimeout();
+    EXPECT_EQ(cell->recordingDurationLabel().text(), step.text) << step.sound << " " << step.played;
+    EXPECT_EQ(cell->playButton().backgroundImageForState(ui::ControlState::Normal)->resourceName(), step.mark);
+  }
+  // A title whose tag has no match shows plain.
+  record.tagId = 9;
+  files->saveRecordingInfo(7, record);
+  cell->recordingInfo = record;
+  cell->doRefreshShow();
+  EXPECT_EQ(cell->recordingTitle().text(), "歌7");
+}
+
+TEST_F(RecordingLists, CommentResultsWithinATenthOfASecondGiveOneRedraw) {
+  cacheRecording(7, 1);
+  AttachedList<HotestListViewController> hot(*window);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{7}});
+  hot.table->reloadData();
+  auto* cell = hot.cell(0);
+  ASSERT_NE(cell, nullptr);
+  const int before = cell->redraws();
+  CommentInfoDictCoder dict;
+  dict.commentInfoDict = std::map<std::string, CommentInfoCoder>{{"55", CommentInfoCoder{55, 3, "好听", 0, 0}}};
+  for (int i = 0; i < 10; ++i) SignalSocCommentDetailByIDAck::defaultInstance().emit(7, dict);
+  loop->runUntilIdle();
+  seconds(0.1);
+  EXPECT_EQ(cell->redraws(), before + 1);
+  cell->commentIdList = std::vector<std::uint64_t>{55};
+  cell->doRefreshShow();
+  EXPECT_EQ(cell->commentsView().lines(), std::vector<std::string>{"好听"});
+}
+
+TEST_F(RecordingLists, EachCellWaitsForItsOwnPerformerCard) {
+  auto first = cacheRecording(7, 1);
+  first.performerCardUrl = "http://cards/7.jpg";
+  files->saveRecordingInfo(7, first);
+  auto second = cacheRecording(8, 1);
+  second.performerCardUrl = "http://cards/8.jpg";
+  files->saveRecordingInfo(8, second);
+  AttachedList<HotestListViewController> hot(*window);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{7}, std::uint64_t{8}});
+  hot.table->reloadData();
+  auto* cell7 = hot.cell(0);
+  auto* cell8 = hot.cell(1);
+  ASSERT_TRUE(cell7 && cell8);
+  EXPECT_EQ(cardDownloads, (std::vector<std::string>{"http://cards/7.jpg 7", "http://cards/8.jpg 8"}));
+  EXPECT_EQ(cell7->performerIconImage().image()->resourceName(), "icon_huiyin_maipian.png");
+  NotificationCenter::defaultCenter().post(RecordingListCell::kPerformerCardAction, nullptr,
+                                           Value{{"key_user_id", 8}, {"key_result", "result_ok"}});
+  EXPECT_TRUE(cell7->observingPerformerCard());
+  EXPECT_FALSE(cell8->observingPerformerCard());
+  NotificationCenter::defaultCenter().post(RecordingListCell::kPerformerCardAction, nullptr,
+                                           Value{{"key_user_id", 7}, {"key_result", "failed"}});
+  EXPECT_FALSE(cell7->observingPerformerCard());
+}
+
+TEST_F(RecordingLists, TheOwnListShowsOneTipAboutLocalRecordings) {
+  struct Case {
+    const char* name;
+    int published;
+    std::int32_t failed, running;
+    int unpublished;
+    RecordingRows rows;
+  } cases[] = {
+      {"nothing at all", 0, 0, 0, 0, {}},
+      {"failed and running uploads", 0, 1, 2, 0, {std::string("1个任务发布失败"), NoShareYet{}}},
+      {"running uploads", 0, 0, 2, 0, {std::string("2条录音上传中，点此查看"), NoShareYet{}}},
+      {"unpublished takes and published ones",
+       3,
+       0,
+       0,
+       2,
+       {std::string("还有2条录音未发布，点此查看"), std::uint64_t{301}, std::uint64_t{302}, std::uint64_t{303}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint64_t> ids;
+    for (int i = 0; i < c.published; ++i) ids.push_back(301 + static_cast<std::uint64_t>(i));
+    files->savePublishedList(kMe, ids);
+    std::filesystem::remove_all(files->getUnpublishedDir(kMe));
+    std::filesystem::create_directories(files->getUnpublishedDir(kMe));
+    for (int i = 0; i < c.unpublished; ++i) {
+      writeAll(files->getUnpublishedDir(kMe) / ("5077_" + std::to_string(i) + ".rec"), "take:9000");
+    }
+    uploadsFailed = c.failed;
+    uploadsRunning = c.running;
+    AttachedList<MyListViewController> own(*window);
+    own.page->refreshShowByUpdate();
+    EXPECT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(c.rows));
+    EXPECT_EQ(own.empty->hidden(), !c.rows.empty());
+    if (c.rows.empty()) {
+      EXPECT_EQ(own.texts(), (std::vector<std::string>{"你还没有任何分享哦", MyListViewController::kGoRecord, "频道内录制",
+                                                       MyListViewController::kOrElse, "现场秀一段"}));
+    }
+  }
+}
+
+TEST_F(RecordingLists, EmptyListsShowTheirOwnViews) {
+  AttachedList<SubscribeListViewController> subscribed(*window);
+  subscribed.table->reloadData();
+  EXPECT_FALSE(subscribed.empty->hidden());
+  EXPECT_EQ(subscribed.texts(),
+            (std::vector<std::string>{"你还没收听任何人哦", SubscribeListViewController::kGoListen, "热音排行"}));
+  AttachedList<HotestListViewController> hot(*window);
+  hot.table->reloadData();
+  EXPECT_FALSE(hot.empty->hidden());
+  ASSERT_EQ(hot.empty->subviews().size(), 2u);
+  EXPECT_EQ(hot.empty->subviews()[0]->frame(), ui::Rect::make(32, 56, 250, 160));
+  cacheRecording(7, 1);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{7}});
+  hot.table->reloadData();
+  EXPECT_TRUE(hot.empty->hidden());
+  EXPECT_EQ(hot.table->numberOfRowsInSection(0), 1);
+}
+
+TEST_F(RecordingLists, PagesAreAskedForInStepsOfTen) {
+  AttachedList<HotestListViewController> hot(*window);
+  using Q = KeptLoader::Query;
+  EXPECT_EQ(loaders[SocBiz::kHotList]->queries, (std::vector<Q>{{0, 20, 10, true}}));
+  std::vector<std::uint64_t> ids;
+  for (std::uint64_t id = 1; id <= 45; ++id) {
+    ids.push_back(id);
+    cacheRecording(id, 1);
+  }
+  files->saveHotestIdList(ids);
+  SignalSocHotSegNotify::defaultInstance().emit(0, 0);
+  loop->runUntilIdle();
+  EXPECT_EQ(hot.page->currentShowRowNumber(), 20);
+  EXPECT_EQ(hot.table->numberOfRowsInSection(0), 20);
+  hot.page->fetchMore(hot.page->currentShowRowNumber() + 10);
+  EXPECT_EQ(loaders[SocBiz::kHotList]->queries.back(), (Q{20, 10, 10, false}));
+  SignalSocHotSegNotify::defaultInstance().emit(0, 20);
+  loop->runUntilIdle();
+  EXPECT_EQ(hot.page->currentShowRowNumber(), 30);
+  hot.page->fetchMore(40);
+  SignalSocHotSegNotify::defaultInstance().emit(0, 30);
+  loop->runUntilIdle();
+  EXPECT_EQ(hot.table->numberOfRowsInSection(0), 40);
+  hot.page->refreshListArrayFromServer();
+  EXPECT_EQ(loaders[SocBiz::kHotList]->queries.back(), (Q{0, 20, 10, true}));
+  EXPECT_EQ(hot.page->currentShowRowNumber(), 20);
+  // A page the signed-out user could not get warns only past the first page.
+  SignalSocHotSegNotify::defaultInstance().emit(3, 0);
+  SignalSocHotSegNotify::defaultInstance().emit(3, 20);
+  loop->runUntilIdle();
+  EXPECT_EQ(toasts, std::vector<std::string>{"请登录后再试"});
+}
+
+TEST_F(RecordingLists, AGuestsSubscribedListAsksNothingUntilPulled) {
+  socHost->guest = true;
+  AttachedList<SubscribeListViewController> subscribed(*window);
+  EXPECT_TRUE(loaders[SocBiz::kSubscribeList]->queries.empty());
+  subscribed.page->refreshListArrayFromServer();
+  EXPECT_EQ(loaders[SocBiz::kSubscribeList]->queries.size(), 1u);
+}
+
+TEST_F(RecordingLists, APublishResultReloadsTheOwnList) {
+  AttachedList<MyListViewController> own(*window);
+  loaders[SocBiz::kHisList]->queries.clear();
+  files->savePublishedList(kMe, {301});
+  cacheRecording(301, kMe);
+  SignalSocRecordingPublishAck::defaultInstance().emit(0, 1, pb::RecordingInfo{});
+  loop->runUntilIdle();
+  EXPECT_EQ(loaders[SocBiz::kHisList]->queries.size(), 1u);
+  EXPECT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(RecordingRows{std::uint64_t{301}}));
+}
+
+TEST_F(RecordingLists, PlayingARowStreamsItAndASecondTapStopsIt) {
+  cacheRecording(7, 1, {}, 200);
+  AttachedList<HotestListViewController> hot(*window);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{7}});
+  hot.table->reloadData();
+  auto* cell = hot.cell(0);
+  ASSERT_NE(cell, nullptr);
+  driver.tap(cell->performerIconButton());
+  EXPECT_EQ(audio->calls.back(), "startPlayUrl /rec/7.m4a");
+  EXPECT_EQ(hot.page->playStatus(), 1);
+  EXPECT_TRUE(hot.page->durationTimerRunning());
+  driver.tap(cell->performerIconButton());
+  EXPECT_EQ(audio->calls.back(), "stopPlayUrl");
+  EXPECT_EQ(hot.page->playStatus(), 0);
+}
+
+class RecordingsPage : public RecordingScreensFixture {
+ protected:
+  std::shared_ptr<RecordingListViewController> open(bool onOwnTab = false) {
+    auto page = std::make_shared<RecordingListViewController>();
+    if (onOwnTab) page->switchToMyButtonPressed();
+    page->view();
+    window->addSubview(page->viewPtr());
+    page->viewWillAppear(false);
+    return page;
+  }
+  void setNews(bool news) {
+    PersonProfile profile;
+    profile.hasNewMsg = news;
+    files->savePersonProfile(profile, kMe);
+  }
+};
+
+TEST_F(RecordingsPage, NewsLandsOnTheSubscribedTabAndClearsBothTips) {
+  setNews(true);
+  auto page = open();
+  EXPECT_EQ(page->currentTabIndex(), RecordingListViewController::kSubscribeTab);
+  EXPECT_FALSE(files->getPersonProfile(kMe)->hasNewMsg);
+  EXPECT_TRUE(page->aNewRecordingTipImageView().hidden());
+  ASSERT_FALSE(directoryTips.empty());
+  EXPECT_FALSE(directoryTips.back());
+  EXPECT_FALSE(page->table(0).hidden());
+  EXPECT_TRUE(page->table(1).hidden());
+  EXPECT_EQ(page->tabButton(0).titleForState(ui::ControlState::Normal), "我的收听");
+}
+
+TEST_F(RecordingsPage, NewsWhileAnotherTabIsShownPutsTheTipUp) {
+  auto page = open();
+  EXPECT_EQ(page->currentTabIndex(), RecordingListViewController::kHotestTab);
+  EXPECT_TRUE(page->aNewRecordingTipImageView().hidden());
+  setNews(true);
+  page->viewWillAppear(false);
+  EXPECT_FALSE(page->aNewRecordingTipImageView().hidden());
+  page->viewWillAppear(false);
+  EXPECT_FALSE(page->aNewRecordingTipImageView().hidden());
+  driver.tap(page->tabButton(0));
+  EXPECT_TRUE(page->aNewRecordingTipImageView().hidden());
+  EXPECT_FALSE(files->getPersonProfile(kMe)->hasNewMsg);
+}
+
+TEST_F(RecordingsPage, TabsShowTheirTableMarkerAndTitleColour) {
+  auto page = open();
+  for (int tab : {2, 3, 0, 1}) {
+    driver.tap(page->tabButton(tab));
+    EXPECT_EQ(page->currentTabIndex(), tab);
+    for (int other = 0; other < 4; ++other) {
+      EXPECT_EQ(page->table(other).hidden(), other != tab);
+      EXPECT_EQ(page->tabMarker(other).hidden(), other != tab);
+      EXPECT_EQ(page->tabButton(other).currentTitleColor(),
+                other == tab ? RecordingListViewController::kTabDark : RecordingListViewController::kTabGrey);
+    }
+  }
+}
+
+TEST_F(RecordingsPage, OpeningOnTheOwnTabKeepsItAndShowsTheTipRows) {
+  setNews(true);
+  uploadsRunning = 2;
+  auto page = open(true);
+  EXPECT_EQ(page->currentTabIndex(), RecordingListViewController::kMyTab);
+  EXPECT_EQ(page->myViewController().myIdArray(),
+            std::optional<RecordingRows>(RecordingRows{std::string("2条录音上传中，点此查看"), NoShareYet{}}));
+  EXPECT_EQ(page->table(3).numberOfRowsInSection(0), 2);
+  EXPECT_FALSE(page->aNewRecordingTipImageView().hidden());
+}
+
+TEST_F(RecordingsPage, TheActionButtonOpensWhatTheTabAsksFor) {
+  auto page = open();
+  struct Case {
+    int tab;
+    bool guest;
+    std::vector<std::string> opened;
+    bool sheet;
+    bool perform;
+  } cases[] = {{0, false, {"followed 77"}, false, false},
+               {1, false, {}, false, true},
+               {3, false, {}, false, true},
+               {0, true, {}, true, false},
+               {2, true, {}, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tab " << c.tab << (c.guest ? " guest" : ""));
+    facade.opened.clear();
+    socHost->guest = c.guest;
+    driver.tap(page->tabButton(c.tab));
+    const auto before = page->view().subviews().size();
+    driver.tap(page->publishNewButton());
+    EXPECT_EQ(facade.opened, c.opened);
+    EXPECT_EQ(driver.actionSheet() != nullptr, c.sheet);
+    if (c.sheet) {
+      EXPECT_EQ(driver.actionSheet()->title(), "此功能需要登录后使用");
+      driver.pressSheetButton("登录");
+      EXPECT_EQ(facade.opened, std::vector<std::string>{"login"});
+    }
+    EXPECT_EQ(page->view().subviews().size(), before + (c.perform ? 1 : 0));
+    if (c.perform) {
+      EXPECT_EQ(audio->calls.back(), "stopPlayUrl");
+      auto* panel = dynamic_cast<MyPerformViewController*>(page->view().subviews().back()->viewController());
+      ASSERT_NE(panel, nullptr);
+      panel->ui_CloseMe(false);
+    }
+    driver.settle();
+  }
+}
+
+}  // namespace
+}  // namespace zorva::test

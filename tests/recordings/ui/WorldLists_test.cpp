@@ -1,0 +1,79 @@
+// The recordings lists filled by the embedded world's recordings service: the pages the lists ask
+// for are answered by the world and its replies go through the client's dispatch into the cache.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "recordings/SocReceivedPakHandler.h"
+#include "recordings/ui/RecordingListCell.h"
+#include "recordings/ui/RecordingListPages.h"
+#include "tests/recordings/RecordingsTestSupport.h"
+#include "tests/recordings/ui/RecordingScreensFixture.h"
+#include "tools/servicepeer/RecordingsWorld.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace zorva::test {
+namespace {
+
+class WorldLists : public RecordingScreensFixture {
+ protected:
+  WorldLists() {
+    worldSoc = SocBiz::create(sender, *loop, files);
+    handler = std::make_shared<SocReceivedPakHandler>(worldSoc, files, *loop, SocReceivedPakHandler::ReportToast{});
+    RecordingScreensHost::shared().soc = worldSoc;
+    loop->runUntilIdle();
+  }
+  ~WorldLists() override { RecordingScreensHost::shared().soc.reset(); }
+
+  // Hands every request sent so far to the world and its answers to the dispatch, until quiet.
+  void exchange() {
+    for (int round = 0; round < 20 && !sender->sent.empty(); ++round) {
+      std::vector<pb::ZSoc> requests;
+      requests.swap(sender->sent);
+      for (const pb::ZSoc& request : requests) {
+        if (auto reply = world.answer(request, kMe)) handler->processPack(*reply);
+        loop->runUntilIdle();
+      }
+    }
+    seconds(0.2);
+  }
+
+  std::shared_ptr<RecordingHost> sender = std::make_shared<RecordingHost>();
+  std::shared_ptr<SocBiz> worldSoc;
+  std::shared_ptr<SocReceivedPakHandler> handler;
+  servicepeer::ServicePeer peer{clock};
+  servicepeer::RecordingsWorld world{peer};
+};
+
+TEST_F(WorldLists, TheHotAndLatestListsShowTheWorldsRecordingsWithTheirComments) {
+  AttachedList<HotestListViewController> hot(*window);
+  AttachedList<LatestListViewController> latest(*window);
+  exchange();
+  auto& hotTable = hot.table;
+  const auto& recordings = servicepeer::RecordingsWorld::initialRecordings();
+  ASSERT_EQ(hotTable->numberOfRowsInSection(0), static_cast<int>(recordings.size()));
+  EXPECT_EQ(latest.table->numberOfRowsInSection(0), static_cast<int>(recordings.size()));
+  EXPECT_TRUE(hot.empty->hidden());
+  // The most commented first, drawn with its top comments.
+  auto* first = hot.cell(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->recordingId, 1001);
+  EXPECT_FALSE(first->recordingContentView().hidden());
+  EXPECT_EQ(first->recordingCommentCountLabel().text(), "2人评论");
+  EXPECT_EQ(first->commentsView().lines().size(), 2u);
+  EXPECT_FALSE(first->recordingTitle().text().empty());
+  // Tapping its card streams it from the world's address.
+  first->startPlayButtonPressed();
+  EXPECT_EQ(audio->calls.back(), "startPlayUrl /rec/1001.m4a");
+}
+
+TEST_F(WorldLists, NobodyFollowedLeavesTheSubscribedListEmpty) {
+  AttachedList<SubscribeListViewController> subscribed(*window);
+  exchange();
+  subscribed.table->reloadData();
+  EXPECT_EQ(subscribed.table->numberOfRowsInSection(0), 0);
+  EXPECT_FALSE(subscribed.empty->hidden());
+}
+
+}  // namespace
+}  // namespace zorva::test
