@@ -255,6 +255,9 @@ class DBCenter {
   void clearGroupInfo();
   std::optional<std::map<std::string, std::int32_t>> getGroupInfo();
   std::optional<std::vector<std::int32_t>> getFriendListByGroupId(std::int32_t gid);
+  // Every group's members in one pass over the list: gid -> uids, each group's in the order
+  // getFriendListByGroupId gives them (ascending uid).
+  std::optional<std::map<std::int32_t, std::vector<std::int32_t>>> getFriendListsByGroup();
   std::optional<std::vector<DBRecent>> getRecentContacts();
   std::optional<std::vector<DBRecent>> getRecentColonys();
 

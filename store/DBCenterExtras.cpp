@@ -101,6 +101,24 @@ std::optional<std::vector<std::int32_t>> DBCenter::getFriendListByGroupId(std::i
   return getIntArrayFromSql("select uid from t_group_list where gid=?", {gid});
 }
 
+std::optional<std::map<std::int32_t, std::vector<std::int32_t>>> DBCenter::getFriendListsByGroup() {
+  auto guard = lock();
+  auto stmt = db_.prepare("select gid,uid from t_group_list order by uid");
+  if (!stmt) return std::nullopt;
+  std::map<std::int32_t, std::vector<std::int32_t>> members;
+  std::int32_t lastGid = 0;
+  std::vector<std::int32_t>* last = nullptr;
+  while (stmt.step() == SQLITE_ROW) {
+    const auto gid = stmt.getInt(0);
+    if (!last || gid != lastGid) {
+      last = &members[gid];
+      lastGid = gid;
+    }
+    last->push_back(stmt.getInt(1));
+  }
+  return members;
+}
+
 // Groups whose flag word has the receive bit are listed; other bits of the word do not hide a group.
 std::optional<std::vector<DBRecent>> DBCenter::getRecentContacts() {
   auto guard = lock();

@@ -139,9 +139,11 @@ void DBCenter::GetFriendListUsingSql(std::string_view sql, const std::vector<Sql
 
 std::vector<DBTUser> DBCenter::GetDisplayFriendList() {
   std::vector<DBTUser> users;
+  // Only the columns a display record holds: the sort then moves 20 columns a row instead of 31.
   GetFriendListUsingSql(
-      "select * from t_user where uid>9 and uid IN (SELECT uid FROM t_friend) ORDER BY unreadmsgcount>0 desc, "
-      "timestamp desc",
+      "select uid,imid,nickname,signature,remark,gender,portraiturl,portraitfile,distance,state,birthday,exp,area,"
+      "province,city,version,intro,timestamp,unreadmsgcount,latestmessage from t_user where uid>9 and uid IN (SELECT "
+      "uid FROM t_friend) ORDER BY unreadmsgcount>0 desc, timestamp desc",
       {}, users);
   return users;
 }

@@ -35,6 +35,8 @@ SectionInfo* BuddyListModel::recentSection() const {
 
 void BuddyListModel::refreshFriendListFromDB() {
   const auto records = getDisplayFriendList();
+  lastBuildFriendCount_ = static_cast<std::int32_t>(std::count_if(
+      records.begin(), records.end(), [](const DBTUser& record) { return record.uid > DBCenter::kSecyUid; }));
   Utils::logf(LogModule::kUserList, LogLevel::kDebug, "Friend Count Read From DB:{}", records.size());
   copyFriendArray(records);
   redrawTable();
@@ -102,10 +104,12 @@ void BuddyListModel::loadGroupDataModel() {
   recent->resetTitle(host_);
 
   std::shared_ptr<SectionInfo> common;
+  // Every group's members from one read of the list.
+  auto members = store_->getFriendListsByGroup().value_or(std::map<std::int32_t, std::vector<std::int32_t>>{});
   for (const auto& [title, id] : *groups) {
     auto section = makeSection(title, id, false);
-    for (const auto uid : store_->getFriendListByGroupId(id).value_or(std::vector<std::int32_t>{}))
-      section->userList.emplace_back(uid);
+    if (const auto found = members.find(id); found != members.end())
+      section->userList.assign(found->second.begin(), found->second.end());
     if (title == kCommonGroupStored) {
       section->sectionTitle = kCommonGroupShown;
       common = section;

@@ -69,6 +69,8 @@ class BuddyListModel {
 
   std::vector<std::shared_ptr<DBTUser_UI>>& getAdditionalFriendArray() { return additionalFriendArray_; }
   std::int32_t getDisplayFriendListCount();
+  // getDisplayFriendListCount as of the last full build's read (the secretary left out).
+  std::int32_t lastBuildFriendCount() const { return lastBuildFriendCount_; }
   static std::int32_t getOnTopUserCount() { return 1; }
 
   // The groups; empty until the first build.
@@ -98,6 +100,7 @@ class BuddyListModel {
   SectionInfo* colonySection_ = nullptr;
   std::vector<std::shared_ptr<DBTUser_UI>> additionalFriendArray_;
   std::map<std::int32_t, pb::UserStatus> earlyStatus_;
+  std::int32_t lastBuildFriendCount_ = 0;
 };
 
 }  // namespace im

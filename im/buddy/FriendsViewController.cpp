@@ -190,9 +190,9 @@ void FriendsViewController::refreshSelfNickName() {
   userNameLabel_->setText(user && !user->userInfo.nickname.empty() ? user->userInfo.nickname : host_.loginUserName());
 }
 
-void FriendsViewController::refreshPlaceHolder() {
+void FriendsViewController::refreshPlaceHolder(std::optional<std::int32_t> friendCount) {
   if (!isViewLoaded()) return;
-  searchField_->setPlaceholder(fmt::format("在{}个好友中查找", model_.getDisplayFriendListCount()));
+  searchField_->setPlaceholder(fmt::format("在{}个好友中查找", friendCount ? *friendCount : model_.getDisplayFriendListCount()));
 }
 
 void FriendsViewController::refreshData() {
@@ -208,9 +208,10 @@ void FriendsViewController::doRefreshData() {
   refreshTimer_.reset();
   ++rebuilds_;
   refreshIndicator();
-  refreshPlaceHolder();
   refreshSelfNickName();
   model_.refreshFriendListFromDB();
+  // The count from the rows just read (the same snapshot, no second query).
+  refreshPlaceHolder(model_.lastBuildFriendCount());
   ++cacheGeneration_;
   redraw();
   if (searching()) doSearch(searchField_->text());

@@ -72,7 +72,8 @@ class FriendsViewController : public ui::ViewController,
   // ---- header and refresh
   void refreshIndicator();
   void refreshSelfNickName();
-  void refreshPlaceHolder();
+  // "在N个好友中查找", N read from the store unless given.
+  void refreshPlaceHolder(std::optional<std::int32_t> friendCount = std::nullopt);
   // Coalesced: any number of calls within 0.1 s rebuild once.
   void refreshData() override;
   void doRefreshData();

@@ -130,7 +130,16 @@ TEST_F(StoreTest, BuddyGroupsKeepAMemberInItsFirstGroup) {
   EXPECT_EQ(store->getFriendListByGroupId(1), (std::vector<std::int32_t>{20, 21}));
   EXPECT_EQ(store->getFriendListByGroupId(2), (std::vector<std::int32_t>{22}));
   EXPECT_EQ(store->getGroupInfo()->at("family's"), 1);
+  // The one-pass read of every group gives each group's members as its own read does (ascending
+  // uid, whatever order they were added in).
+  store->addGroupInfo(3, "team", {40, 30, 35});
+  const auto all = store->getFriendListsByGroup();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), 3u);
+  for (const std::int32_t gid : {1, 2, 3}) EXPECT_EQ(all->at(gid), store->getFriendListByGroupId(gid)) << "group " << gid;
+  EXPECT_EQ(all->at(3), (std::vector<std::int32_t>{30, 35, 40}));
   store->clearGroupInfo();
+  EXPECT_TRUE(store->getFriendListsByGroup()->empty());
   EXPECT_TRUE(store->getGroupInfo()->empty());
 }
 

@@ -59,6 +59,47 @@ TEST_F(StoreTest, DisplayListShowsTheSecretaryButTheCountLeavesItOut) {
   EXPECT_TRUE(store->GetDisplayFriendList()[0].height == 0);
 }
 
+TEST_F(StoreTest, DisplayRecordsCarryEveryShownFieldFromItsOwnColumn) {
+  DBTUser user = userOf(30, "nick");
+  user.imid = 1;
+  user.signature = "sig";
+  user.remark = "rem";
+  user.gender = 2;
+  user.portraitUrl = "http://p/u";
+  user.portraitFile = "u.png";
+  user.distance = 3;
+  user.state = 4;
+  user.birthday = "1990-01-02";
+  user.exp = 5;
+  user.area = 6;
+  user.province = 7;
+  user.city = 8;
+  user.version = 9;
+  user.intro = "intro";
+  user.timestamp = 10;
+  user.unreadMessageCount = 11;
+  user.latestMessage = "last";
+  ASSERT_TRUE(store->AddFriend(user));
+  const auto shown = store->GetDisplayFriendList();
+  ASSERT_EQ(shown.size(), 1u);
+  const DBTUser& r = shown[0];
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {r.nickname, user.nickname}, {r.signature, user.signature}, {r.remark, user.remark},
+      {r.portraitUrl, user.portraitUrl}, {r.portraitFile, user.portraitFile}, {r.birthday, user.birthday},
+      {r.intro, user.intro}, {r.latestMessage, user.latestMessage}};
+  for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> numbers = {
+      {r.uid, user.uid},     {r.imid, user.imid},         {r.gender, user.gender},   {r.distance, user.distance},
+      {r.state, user.state}, {r.exp, user.exp},           {r.area, user.area},       {r.province, user.province},
+      {r.city, user.city},   {r.version, user.version},   {r.timestamp, user.timestamp},
+      {r.unreadMessageCount, user.unreadMessageCount}};
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i].first, numbers[i].second) << "number " << i;
+  // A buddy whose user row is missing is not shown; a user who is no buddy is not shown either.
+  ASSERT_TRUE(store->exeSqlWith("INSERT INTO t_friend(uid) VALUES (?)", {31}));
+  ASSERT_TRUE(store->AddUser(userOf(32)));
+  EXPECT_EQ(uidsOf(store->GetDisplayFriendList()), (std::vector<std::int32_t>{30}));
+}
+
 TEST_F(StoreTest, DisplayListPutsUnreadFirstThenNewest) {
   for (std::int32_t uid : {20, 21, 22}) store->AddFriend(userOf(uid));
   store->UpdateLastMsgTimestamp(300, 20);

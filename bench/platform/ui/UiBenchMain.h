@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,7 +47,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
-inline int runUiBenchmarks(int argc, char** argv, std::vector<Ratio> ratios) {
+// `teardown` runs while the run loop and the application still stand (state a benchmark keeps for
+// the whole run goes there, not to static destruction after main).
+inline int runUiBenchmarks(int argc, char** argv, std::vector<Ratio> ratios, const std::function<void()>& teardown = {}) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
@@ -58,6 +61,7 @@ inline int runUiBenchmarks(int argc, char** argv, std::vector<Ratio> ratios) {
   RatioReporter reporter(std::move(ratios));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (teardown) teardown();
   ui::Application::setShared(nullptr);
   RunLoop::setMain(nullptr);
   return 0;

@@ -236,20 +236,74 @@ void modulate_synthesis(const Dct4& dct, int n, const int64_t* p, const int64_t*
   }
 }
 
+// The banks' plain 64-bit sums: the analysis fold and the synthesis window. Exact integer sums, so
+// the same code built for AVX2 (taken when the processor has it) gives the same values, faster.
+// Fold: sample x(n) = newest[-n] weighted by the even prototype taps, five taps 64 apart; Q14.
+[[gnu::always_inline]] inline void fold_sums(const int16_t* newest, const int32_t* w, int64_t* u) {
+  for (int n = 0; n < 64; ++n) u[n] = 0;
+  for (int j = 0; j < 5; ++j) {
+    const int16_t* x = newest - 64 * j;
+    const int32_t* c = w + 128 * j;
+    for (int n = 0; n < 64; ++n) u[n] += int64_t{x[-n]} * c[2 * n];
+  }
+  for (int n = 0; n < 64; ++n) u[n] = std::clamp<int64_t>(u[n] >> 10, INT32_MIN, INT32_MAX);
+}
+
+// Window: output j of M bands sums ten delay-line values under the prototype (every second tap
+// when down-sampled), rounded and saturated to 16 bits on every path (a full-scale signal must
+// clip, never wrap).
+template <int Bands>
+[[gnu::always_inline]] inline void window_sums(const int32_t* v, const int32_t* w, int16_t* out) {
+  constexpr int step = 64 / Bands;
+  int64_t acc[Bands];
+  for (int j = 0; j < Bands; ++j) acc[j] = int64_t{1} << 31;  // rounding
+  for (int i = 0; i < 5; ++i) {
+    const int32_t* g0 = v + 4 * Bands * i;  // g(2 M i + j) = v(4 M i + j)
+    const int32_t* g1 = g0 + 3 * Bands;     // g(2 M i + M + j) = v(4 M i + 3 M + j)
+    const int32_t* c0 = w + step * 2 * Bands * i;
+    const int32_t* c1 = c0 + step * Bands;
+    for (int j = 0; j < Bands; ++j) acc[j] += int64_t{g0[j]} * c0[step * j] + int64_t{g1[j]} * c1[step * j];
+  }
+  for (int j = 0; j < Bands; ++j) out[j] = static_cast<int16_t>(std::clamp<int64_t>(acc[j] >> 32, -32768, 32767));
+}
+
+struct QmfSums {
+  void (*fold)(const int16_t*, const int32_t*, int64_t*);
+  void (*window)(const int32_t*, const int32_t*, int16_t*);
+  void (*window_down)(const int32_t*, const int32_t*, int16_t*);
+};
+
+void fold_plain(const int16_t* x, const int32_t* w, int64_t* u) { fold_sums(x, w, u); }
+void window_plain(const int32_t* v, const int32_t* w, int16_t* out) { window_sums<64>(v, w, out); }
+void window_down_plain(const int32_t* v, const int32_t* w, int16_t* out) { window_sums<32>(v, w, out); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZORVA_QMF_WIDE_SUMS 1
+[[gnu::target("avx2")]] void fold_avx2(const int16_t* x, const int32_t* w, int64_t* u) { fold_sums(x, w, u); }
+[[gnu::target("avx2")]] void window_avx2(const int32_t* v, const int32_t* w, int16_t* out) { window_sums<64>(v, w, out); }
+[[gnu::target("avx2")]] void window_down_avx2(const int32_t* v, const int32_t* w, int16_t* out) {
+  window_sums<32>(v, w, out);
+}
+#endif
+
+const QmfSums& qmf_sums() {
+  static const QmfSums sums = [] {
+#ifdef ZORVA_QMF_WIDE_SUMS
+    if (__builtin_cpu_supports("avx2")) return QmfSums{fold_avx2, window_avx2, window_down_avx2};
+#endif
+    return QmfSums{fold_plain, window_plain, window_down_plain};
+  }();
+  return sums;
+}
+
 }  // namespace
 
 void qmf_analysis(const AacTables& t, const int16_t* newest, int bands, int32_t* re, int32_t* im) {
   const Kernels& kr = kernels();
   const auto& w = t.qmf_window_q24;
   bands = std::clamp(bands, 0, 32);
-  // Fold: sample x(n) = newest[-n] weighted by the even prototype taps, five taps 64 apart.
-  std::array<int64_t, 64> u{};
-  for (int j = 0; j < 5; ++j) {
-    const int16_t* x = newest - 64 * j;
-    const int32_t* c = &w[static_cast<size_t>(128 * j)];
-    for (int n = 0; n < 64; ++n) u[static_cast<size_t>(n)] += int64_t{x[-n]} * c[2 * n];
-  }
-  for (int64_t& v : u) v = sat32(v >> 10);  // Q14
+  std::array<int64_t, 64> u;
+  qmf_sums().fold(newest, w.data(), u.data());
   const int h = narrow_shift(u.data(), 64, im != nullptr ? kNarrowBits : kNarrowBits - 1);
   if (h > 0) {
     for (int64_t& v : u) v <<= h;
@@ -354,24 +408,13 @@ void qmf_synthesis(const AacTables& t, const int32_t* re, const int32_t* im, boo
     v[n] = sat32(shift >= 0 ? value >> shift : value * (int64_t{1} << -shift));
   }
 
-  // Window: output j sums ten delay-line values under the prototype (every second tap when down).
-  const auto& w = t.qmf_window_q24;
-  const int step = down ? 2 : 1;
-  std::array<int64_t, 64> acc;
-  acc.fill(int64_t{1} << 31);  // rounding
-  for (int i = 0; i < 5; ++i) {
-    const int32_t* g0 = v + 4 * bands * i;  // g(2 M i + j) = v(4 M i + j)
-    const int32_t* g1 = g0 + 3 * bands;     // g(2 M i + M + j) = v(4 M i + 3 M + j)
-    const int32_t* c0 = &w[static_cast<size_t>(step * 2 * bands * i)];
-    const int32_t* c1 = c0 + step * bands;
-    for (int j = 0; j < bands; ++j) {
-      acc[static_cast<size_t>(j)] += int64_t{g0[j]} * c0[step * j] + int64_t{g1[j]} * c1[step * j];
-    }
+  std::array<int16_t, 64> samples;
+  if (down) {
+    qmf_sums().window_down(v, t.qmf_window_q24.data(), samples.data());
+  } else {
+    qmf_sums().window(v, t.qmf_window_q24.data(), samples.data());
   }
-  // Saturated to 16 bits on every path (a full-scale signal must clip, never wrap).
-  for (int j = 0; j < bands; ++j) {
-    out[j * stride] = static_cast<int16_t>(std::clamp<int64_t>(acc[static_cast<size_t>(j)] >> 32, -32768, 32767));
-  }
+  for (int j = 0; j < bands; ++j) out[j * stride] = samples[static_cast<size_t>(j)];
 }
 
 }  // namespace zorva::aac
