@@ -65,7 +65,7 @@ TEST(CallRunTest, VoiceGoesBothWaysThroughTheMediaPeer) {
   }
   EXPECT_GT(loud, 10) << "20 ms stretches of speech played";
   EXPECT_GT(result.bytes, 0);
-  EXPECT_NE(result.strength, 3) << "the call's channel was the active one";
+  EXPECT_EQ(result.strength, 0) << "the call's channel was the active one and the callee's round trips arrived";
   // The service saw the call placed and, at the end, cancelled by the user.
   bool cancelled = false;
   for (const auto& e : peers->service().received())

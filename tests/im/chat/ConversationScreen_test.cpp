@@ -671,7 +671,7 @@ TEST_F(ChatScreenTest, TheWorldAnswersTextsWithReceiptsAnEchoAPictureAndAVoiceNo
     ui::VoiceNoteAudioPort::setShared(std::make_shared<AudioMgrVoiceNotePort>(playback.audio));
     auto* note = dynamic_cast<ui::ZRichEdit*>(chat.mDlgTable->cellForRowAtIndexPath({0, 5})->viewWithTag(UIMsgCell::kTextTag));
     ASSERT_NE(note, nullptr);
-    ASSERT_TRUE(note->isAudio());
+    EXPECT_FALSE(note->isAudio()) << "not fetched yet";
     note->playAudio();
     ASSERT_TRUE(runUntil([&] { return chat.mModel()[5].state == 3; })) << "downloaded and started";
     playback.audio->waitForPlayback();
