@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     buddyWorld = std::make_unique<zorva::servicepeer::BuddyListWorld>(peer);
     chats = std::make_unique<zorva::servicepeer::ChatWorld>(
         peer, zorva::servicepeer::ChatWorld::Options{local.buddies, local.buddies.front(), std::chrono::milliseconds(1500),
-                                                     chatMedia.get()});
+                                                     chatMedia.get(), peers->worldVoiceNote()});
     zorva::servicepeer::GroupWorld::Options groupOptions;
     // Scripted group events, e.g. ZORVA_WORLD_GROUP_EVENTS=bar@30,kick@90 (seconds after a login).
     if (const char* events = std::getenv("ZORVA_WORLD_GROUP_EVENTS"))
@@ -356,6 +356,7 @@ int main(int argc, char** argv) {
       call.voice.capture_wav = options.voiceWav;
       call.stay = std::chrono::seconds(options.stay > 0 ? options.stay : 8);
       call.report = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+      if (peers) call.voice_at_proxy = [&peers](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
       const auto run = zorva::app::runCall(mainLoop, options.server, options.port, call);
       if (!run.ok()) status = 1;
     } else {

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "app/voice/ChannelListener.h"
 #include "channel/call/PhoneCallService.h"
 #include "channel/media/AudioMiddleBiz.h"
 #include "foundation/logging/Log.h"
+#include "media/client/MediaStubs.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -78,51 +78,41 @@ CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16
   result.signedIn = mainLoop.runUntil([&] { return biz->state.loginedSuccess; }, options.bound);
   const auto uid = static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid());
   std::unique_ptr<VoiceStartup> voice = result.signedIn ? VoiceStartup::start(options.voice, uid) : nullptr;
-  ChannelListener other;
   if (voice) {
     auto& facade = voice->facade();
     calls->setMAllowedPeerId(options.callee);
     state("connecting");
     calls->makePhoneCall(options.callee);
-    // The call's media channel arrives with the service's answer; the other party enters it too.
-    const bool channelKnown =
-        mainLoop.runUntil([&] { return calls->current1On1ChannelInfo()->topSid() != 0 || signals.failed; }, options.bound);
-    const auto model = calls->current1On1ChannelInfo();
-    if (channelKnown && !signals.failed) {
-      other.enter(media::stub_server_list_build(model->mediaServer()), static_cast<std::uint32_t>(options.callee),
-                  static_cast<std::uint32_t>(model->topSid()), static_cast<std::uint32_t>(model->asid()), "world-user",
-                  1);
-      other.set_echo(true);
-    }
+    const auto over = [&] { return signals.failed || signals.endedBy != 0; };
+    // The call's media channel arrives with the service's answer; the callee says it is there in
+    // that channel, and takes the call later.
     mainLoop.runUntil(
-        [&] {
-          return (signals.peerInChannel && calls->mChannelJoinSuccessed()) || signals.failed || signals.endedBy != 0;
-        },
+        [&] { return ((signals.peerInChannel || signals.accepted) && calls->mChannelJoinSuccessed()) || over(); },
         options.bound);
     result.mediaJoined = calls->mChannelJoinSuccessed();
-    if (signals.peerInChannel && result.mediaJoined) {
+    if (result.mediaJoined && !signals.accepted && !over()) {
       state("dialling");
-      other.accept_call();
-      mainLoop.runUntil([&] { return signals.accepted || signals.endedBy != 0; }, options.bound);
+      mainLoop.runUntil([&] { return signals.accepted || over(); }, options.bound);
     }
-    if (signals.accepted && result.mediaJoined && signals.endedBy == 0) {
+    if (signals.accepted && result.mediaJoined && !over()) {
       state("connected");
       (void)facade.getByteOfAudioTextStream(false);  // counts from now
       if (facade.startSpeak(2)) facade.setMicOpenedByPhoneCall(true);
       const auto started = std::chrono::steady_clock::now();
       auto nextTick = started + std::chrono::seconds(1);
+      if (options.voice_at_proxy) result.voiceAtProxy = 0;
       // At least the talk time, and until voice went both ways and the call's figures counted it.
       const auto enough = [&] {
         const auto talked = std::chrono::steady_clock::now() - started;
         if (talked >= options.bound) return true;
-        const bool traffic = result.bytes > 0 && result.framesHeardByPeer > 0 &&
-                             voice->engine().speaker_frames_played() > 0;
+        const bool traffic = result.bytes > 0 && result.voiceAtProxy != 0 && voice->engine().speaker_frames_played() > 0;
         return talked >= options.stay && traffic;
       };
       while (!enough() && signals.endedBy == 0) {
-        mainLoop.runUntil([&] { return std::chrono::steady_clock::now() >= nextTick; }, options.bound);
+        mainLoop.runUntil([&] { return std::chrono::steady_clock::now() >= nextTick || signals.endedBy != 0; },
+                          options.bound);
         nextTick += std::chrono::seconds(1);
-        result.framesHeardByPeer = other.frames_heard();
+        if (options.voice_at_proxy) result.voiceAtProxy = options.voice_at_proxy(uid);
         result.bytes += facade.getByteOfAudioTextStream(false);
         const int level = facade.getPhoneCallStrength();
         if (level != 4 || result.strength == 3) result.strength = level;
@@ -134,8 +124,9 @@ CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16
       report(fmt::format("quality: strength {}, own rtt {} ms, peer rtt {} ms, loss {}%, {} bytes, front {}",
                          result.strength == 4 ? std::string("unknown") : std::to_string(result.strength), result.rttc,
                          result.rtt, result.lac, result.bytes, facade.mediaFrontIp()));
-      report(fmt::format("voice: {} frames heard by {}, {} frames of {} played here", result.framesHeardByPeer,
-                         options.callee, result.framesPlayed, options.callee));
+      report(fmt::format("voice: {} frames of {} played here, {} voice packets at the proxy", result.framesPlayed,
+                         options.callee,
+                         result.voiceAtProxy < 0 ? std::string("unknown") : std::to_string(result.voiceAtProxy)));
       facade.stopSpeak(media::kStubCall);
       facade.setMicOpenedByPhoneCall(false);
     }
@@ -143,7 +134,6 @@ CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16
     biz->Session1On1CancelReq(options.callee, channel::PhoneCallService::kCancelByUser);
     calls->cleanUp();
     calls->waitForMediaWork();
-    other.leave();
     state("ended");
   }
   center.removeObserverToken(token);

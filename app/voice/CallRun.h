@@ -1,8 +1,8 @@
 #pragma once
 // The program's headless call run: signs in as a guest, calls a user of the world through the call
-// service, opens the call's media through the facade, and, with the world's user standing in at
-// the media proxy (it enters the call's channel, takes the call and says back what it hears),
-// talks for a while, reporting each state and the call's quality values; then hangs up.
+// service, opens the call's media through the facade and, once the callee has taken the call (the
+// embedded world's users answer, speak and hang up by themselves), talks for a while, reporting each
+// state, the call's quality values and the voice heard; then hangs up.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -24,6 +24,9 @@ struct CallRunOptions {
   std::chrono::milliseconds stay{8000};
   // Every wait gives up after this long.
   std::chrono::milliseconds bound{30000};
+  // Voice packets of a user that the media proxy has received so far (the embedded proxy counts
+  // them; none: not known).
+  std::function<int(std::uint32_t uid)> voice_at_proxy;
   // One report line (states, quality values); the program prints them.
   std::function<void(const std::string&)> report;
 };
@@ -32,13 +35,13 @@ struct CallRunResult {
   bool signedIn = false;
   std::vector<std::string> states;  // "connecting", "dialling", "connected", "ended"
   bool mediaJoined = false;
-  std::int64_t framesHeardByPeer = 0;  // the user's voice at the other party
-  std::int64_t framesPlayed = 0;       // the other party's voice played at this device
+  int voiceAtProxy = -1;          // the user's voice packets that reached the proxy (-1: not known)
+  std::int64_t framesPlayed = 0;  // the other party's voice played at this device
   std::int64_t bytes = 0;              // call audio in and out while connected
   // The facade's figures: strength 0-2 from the peer's reported RTT (4: none reported yet, 3: no
   // call), rtt the peer's reported RTT, rttc this side's own ping RTT, lac the loss in percent.
   int strength = 3, rtt = 0, rttc = 0, lac = 0;
-  bool ok() const { return signedIn && mediaJoined && framesHeardByPeer > 0 && framesPlayed > 0 && bytes > 0; }
+  bool ok() const { return signedIn && mediaJoined && voiceAtProxy != 0 && framesPlayed > 0 && bytes > 0; }
 };
 
 // Runs on the main loop's thread; the account database is the application's "guest" one.

@@ -214,7 +214,9 @@ int channel::packet_arrive(audio_buffer* message, std::int32_t uri, int link) {
           l.last_rtt_ms = rtt;
           if (link != 0 && static_cast<std::int32_t>(stamp - best_stamp_) > 0) {
             best_stamp_ = stamp;
-            best_rtt_ms_ = rtt;
+            // 0 stands for "no round trip known": an answer within the clock's millisecond (a
+            // near proxy, loopback) counts as 1 ms, else this side's figure would never be reported.
+            best_rtt_ms_ = rtt > 0 ? rtt : 1;
           }
         }
         break;

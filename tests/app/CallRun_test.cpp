@@ -1,11 +1,13 @@
 // A one-to-one call end to end against the local peers in this process: a guest calls a user of
 // the embedded world through the call service; the world answers the request with the call's media
-// channel, the callee's client (a second media member) enters it, takes the call and says back
-// what it hears; speech captured from a WAV file reaches the callee and the callee's voice is
-// played here, and the call's figures come from that traffic.
+// channel, its user says it is there, takes the call and speaks the speech fixture through the media
+// peer. Speech captured from a WAV file reaches the proxy, the callee's speech is decoded and played
+// here, and the call's figures come from that traffic.
 #include "app/voice/CallRun.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "media/device/Wav.h"
 #include "platform/RunLoop.h"
@@ -37,6 +39,8 @@ TEST(CallRunTest, VoiceGoesBothWaysThroughTheMediaPeer) {
   CallRunOptions options;
   options.callee = 1001;
   options.voice.capture_wav = (dir / "speech.wav").string();
+  options.voice.render_wav = (dir / "heard.wav").string();
+  options.voice_at_proxy = [&peers](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
   options.stay = std::chrono::milliseconds(1000);
   options.bound = std::chrono::seconds(60);
   std::vector<std::string> lines;
@@ -46,10 +50,22 @@ TEST(CallRunTest, VoiceGoesBothWaysThroughTheMediaPeer) {
   EXPECT_TRUE(result.signedIn);
   EXPECT_EQ(result.states, (std::vector<std::string>{"connecting", "dialling", "connected", "ended"}));
   EXPECT_TRUE(result.mediaJoined);
-  EXPECT_GT(result.framesHeardByPeer, 0) << "the user's speech reached the callee";
+  EXPECT_GT(result.voiceAtProxy, 0) << "the user's speech reached the proxy";
   EXPECT_GT(result.framesPlayed, 0) << "the callee's voice was played here";
+  // What was played is the world's speech, decoded: loud stretches, not silence.
+  const auto heard = media::wav_read_file((dir / "heard.wav").string());
+  ASSERT_TRUE(heard.wav) << heard.error;
+  int loud = 0;
+  const auto& samples = heard.wav->samples;
+  const auto window = static_cast<std::size_t>(heard.wav->format.rate / 50 * heard.wav->format.channels);
+  for (std::size_t at = 0; window > 0 && at + window <= samples.size(); at += window) {
+    double energy = 0;
+    for (std::size_t i = at; i < at + window; ++i) energy += double(samples[i]) * samples[i];
+    loud += std::sqrt(energy / double(window)) > 300 ? 1 : 0;
+  }
+  EXPECT_GT(loud, 10) << "20 ms stretches of speech played";
   EXPECT_GT(result.bytes, 0);
-  EXPECT_NE(result.strength, 3) << "the call's channel was the active one";
+  EXPECT_EQ(result.strength, 0) << "the call's channel was the active one and the callee's round trips arrived";
   // The service saw the call placed and, at the end, cancelled by the user.
   bool cancelled = false;
   for (const auto& e : peers->service().received())

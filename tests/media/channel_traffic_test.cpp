@@ -578,5 +578,22 @@ TEST_F(ChannelTraffic, RoundTripReportsAreNumberedAcrossTheProcess) {
   EXPECT_EQ(counters[1], counters[0] + 1);
 }
 
+TEST_F(ChannelTraffic, ARoundTripWithinTheMillisecondIsKnownAndReportedAsOne) {
+  // Loopback answers within the clock's millisecond: measured as 0 ms, which must not read as
+  // "no round trip known" (the peer would never learn this side's figure).
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  ASSERT_TRUE(peer.wait(seen(kMsgRttReport, true, 1), 5000)) << dump(peer);
+  std::vector<std::uint32_t> reported;
+  peer.inspect([&](const PeerServer::State& s) {
+    for (const auto& e : s.seen)
+      if (e.number == kMsgRttReport && e.datagram) reported.push_back(word_at(e.packet, e.packet.size() - 4));
+  });
+  EXPECT_EQ(reported, std::vector<std::uint32_t>{1});
+  ASSERT_EQ(c->push_audio(0, nullptr, 0, 0), 0);
+}
+
 }  // namespace
 }  // namespace zorva::media

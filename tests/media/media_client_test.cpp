@@ -2,6 +2,7 @@
 // between two clients through the media proxy peer on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -54,7 +55,7 @@ class MediaClient : public testing::ChannelFixture {
     ChannelFixture::TearDown();
   }
 
-  mc_handle enter(PeerServer& peer, testing::Recorder& rec, std::uint32_t uid, int mode, int udp) {
+  mc_handle enter(PeerServer& peer, testing::Recorder& rec, std::uint32_t uid, int mode, int udp, bool via_gateway = false) {
     const std::uint16_t tcp[] = {peer.tcp_port()};
     const std::uint16_t ports[] = {peer.udp_port(0)};
     const mc_server_addr proxy{ip_loopback(), 1, ports, 1, tcp};
@@ -69,7 +70,9 @@ class MediaClient : public testing::ChannelFixture {
     mc_set_udplink_nr(h, udp);
     mc_adjust_cache(h, -1, 400);
     mc_audio_packts_format(h, 0, 4);
-    if (mc_active_network(h, 0, nullptr, 0, 5000) != 0) return kNoChannel;
+    const int login = via_gateway ? mc_active_network(h, 1, "127.0.0.1", peer.gateway_port(), 5000)
+                                  : mc_active_network(h, 0, nullptr, 0, 5000);
+    if (login != 0) return kNoChannel;
     const bool in = udp ? rec.wait_count(MC_EVENT_UDP_LOGGED_IN, 1) : rec.wait_count(MC_EVENT_TCP_LOGGED_IN, 1);
     return in ? h : kNoChannel;
   }
@@ -88,6 +91,13 @@ class MediaClient : public testing::ChannelFixture {
       std::memset(f->data, 'a' + i, 38);
       ASSERT_EQ(mc_push_audio(h, 0, f, 0, 0), 0);
     }
+  }
+
+  void leave(mc_handle h) {
+    mc_leave_chan(h);
+    handles_.erase(std::remove(handles_.begin(), handles_.end(), h), handles_.end());
+    std::lock_guard<std::mutex> lock(recorders_lock);
+    recorders.erase(h);
   }
 
   std::vector<mc_handle> handles_;
@@ -221,6 +231,42 @@ TEST_F(MediaClient, CallHandshakeBetweenTwoClients) {
   ASSERT_TRUE(rec2_.wait_count(MC_EVENT_CALL_ACTIVE * 100 + 1, 1));
   const auto eb = rec2_.events();
   EXPECT_EQ(std::count(eb.begin(), eb.end(), MC_EVENT_PEER_ACCEPTED * 100), 0);
+}
+
+TEST_F(MediaClient, EachCallsMessagesCarryThatCallsOwnLinkKind) {
+  // One call after another in one process: the other party learns how this call's side is linked
+  // (0 direct, 1 through a gateway), not how the process's first call was.
+  PeerServer peer;
+  struct Case {
+    const char* name;
+    bool via_gateway;
+    int link_kind;
+  };
+  for (const Case c : {Case{"direct", false, 0}, Case{"through the gateway", true, 1}, Case{"direct again", false, 0}}) {
+    SCOPED_TRACE(c.name);
+    testing::Recorder caller, callee;
+    const mc_handle a = enter(peer, caller, 7, 1, c.via_gateway ? 0 : 1, c.via_gateway);
+    ASSERT_NE(a, kNoChannel);
+    const mc_handle b = enter(peer, callee, 8, 1, 1);
+    ASSERT_NE(b, kNoChannel);
+    clock_->advance(std::chrono::milliseconds(201));
+    ASSERT_TRUE(callee.wait([](const std::vector<int>& e) {
+      return std::any_of(e.begin(), e.end(), [](int code) { return code / 100 == MC_EVENT_PEER_PRESENT; });
+    }));
+    ASSERT_TRUE(caller.wait_count(MC_EVENT_PEER_PRESENT * 100, 1));
+    EXPECT_EQ(mc_accept_call(b), 0);
+    ASSERT_TRUE(caller.wait([](const std::vector<int>& e) {
+      return std::any_of(e.begin(), e.end(), [](int code) { return code / 100 == MC_EVENT_PEER_ACCEPTED; });
+    }));
+    const auto heard = callee.events();
+    const auto present = std::find_if(heard.begin(), heard.end(), [](int code) { return code / 100 == MC_EVENT_PEER_PRESENT; });
+    EXPECT_EQ(*present % 100, c.link_kind) << "the caller's presence";
+    const auto said = caller.events();
+    const auto accepted = std::find_if(said.begin(), said.end(), [](int code) { return code / 100 == MC_EVENT_PEER_ACCEPTED; });
+    EXPECT_EQ(*accepted % 100, 0) << "the callee's answer, always direct";
+    leave(a);
+    leave(b);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "media/protocol/Messages.h"
 #include "platform/Files.h"
 
@@ -14,6 +16,7 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   if (media.tcp_port() == 0 || media.udp_port(0) == 0 || media.udp_port(1) == 0) return nullptr;
   peers->proxy_ = {kAddress, {media.tcp_port()}, {media.udp_port(0), media.udp_port(1)}};
 
+  peers->speechFile_ = options.speechFile;
   peers->service_ = std::make_unique<servicepeer::ServicePeer>();
   peers->servicePort_ = peers->service_->listen(kAddress, 0, options.behaviour);
   if (peers->servicePort_ == 0) return nullptr;
@@ -24,6 +27,8 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   world.acceptCalls = options.acceptCalls && !options.callWorld;
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
   if (options.callWorld) {
+    if (!options.callWorld->voice.speak && !options.callWorld->voice.signal)
+      options.callWorld->voice = peers->worldVoice();
     peers->calls_ = std::make_unique<servicepeer::CallWorld>(*peers->service_, *peers->channels_, *options.callWorld);
   }
   peers->recordings_ = std::make_unique<servicepeer::RecordingsWorld>(*peers->service_);
@@ -42,24 +47,54 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   }
   peers->uploads_ = std::make_unique<uploadpeer::UploadPeer>(options.uploadFolder);
   if (peers->uploads_->start() == 0) return nullptr;
-  if (options.room) peers->startRoom(std::move(options.roomOptions), options.speechFile);
+  if (options.room) {
+    options.roomOptions.speak = peers->worldVoice().speak;
+    peers->startRoom(std::move(options.roomOptions));
+  }
   return peers;
 }
 
-// The room's members speak and write through the media peer, to every client of the channel.
-void LocalPeers::startRoom(servicepeer::RoomWorld::Options room, std::string speechFile) {
-  if (speechFile.empty()) speechFile = (AppFolders::shared().resources() / "codecs" / "speech_22050.raw").string();
-  speech_ = std::make_shared<mediapeer::PeerSpeech>(speechFile);
-  auto* media = media_.get();
-  if (!speech_->empty()) {
-    std::weak_ptr<mediapeer::PeerSpeech> speech = speech_;
-    room.speak = [media, speech](std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet) {
-      const auto s = speech.lock();
-      if (!s) return;
-      const mediapeer::PeerCore core;
-      media->send_udp(core.voice_message(uid, ssid, packet + 1, mediapeer::PeerSpeech::kPayloadType, s->packet(packet)));
-    };
+const mediapeer::PeerSpeech& LocalPeers::speech() {
+  if (!speech_) {
+    speech_ = std::make_shared<mediapeer::PeerSpeech>(
+        speechFile_.empty() ? (AppFolders::shared().resources() / "codecs" / "speech_22050.raw").string() : speechFile_);
   }
+  return *speech_;
+}
+
+servicepeer::WorldVoice LocalPeers::worldVoice() {
+  servicepeer::WorldVoice voice;
+  if (speech().empty()) return voice;
+  auto* media = media_.get();
+  std::weak_ptr<mediapeer::PeerSpeech> speech = speech_;
+  voice.speak = [media, speech](std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet) {
+    const auto s = speech.lock();
+    if (!s) return;
+    const mediapeer::PeerCore core;
+    media->send_udp(core.voice_message(uid, ssid, packet + 1, mediapeer::PeerSpeech::kPayloadType, s->packet(packet)));
+  };
+  // The call's signals go to the call's channel only: a round-trip report names no sub-channel.
+  auto reports = std::make_shared<std::atomic<std::uint32_t>>(0);
+  voice.signal = [media, reports](std::uint32_t uid, std::uint32_t ssid, servicepeer::WorldVoice::Signal signal) {
+    const mediapeer::PeerCore core;
+    switch (signal) {
+      case servicepeer::WorldVoice::Signal::present:
+        media->send_udp_to_channel(ssid, core.call_message(uid, ssid, 4, 0));
+        break;
+      case servicepeer::WorldVoice::Signal::accepted:
+        media->send_udp_to_channel(ssid, core.call_message(uid, ssid, 2, 0));
+        break;
+      case servicepeer::WorldVoice::Signal::roundTrip:
+        media->send_udp_to_channel(ssid, core.rtt_report(uid, ssid, (*reports)++, servicepeer::WorldVoice::kRoundTripMs));
+        break;
+    }
+  };
+  return voice;
+}
+
+// The room's members speak and write through the media peer, to every client of the channel.
+void LocalPeers::startRoom(servicepeer::RoomWorld::Options room) {
+  auto* media = media_.get();
   room.write = [media](std::uint32_t uid, std::uint32_t ssid, const std::string& text) {
     media->send_tcp(mediapeer::chat_text_message(uid, ssid, text, 0));
   };

@@ -27,7 +27,9 @@ class LocalPeers {
     std::vector<std::uint32_t> buddies{1001, 1002, 1003};
     std::vector<servicepeer::ChannelWorld::Channel> channels{servicepeer::ChannelWorld::kDemoChannel};
     bool acceptCalls = true;
-    // The world's users answer calls themselves (ring, answer, hang up later) instead of at once.
+    // The world's users answer calls themselves (ring, answer, hang up later) instead of at once;
+    // once a call is taken they speak the speech file into its media channel through the media peer
+    // (unless the options bring a voice of their own).
     std::optional<servicepeer::CallWorld::Options> callWorld;
     // How the service peer answers what no watcher answers (e.g. account logins left to a world).
     servicepeer::PeerBehaviour behaviour;
@@ -61,13 +63,21 @@ class LocalPeers {
   servicepeer::ChannelWorld& channels() { return *channels_; }
   servicepeer::RoomWorld* room() { return room_.get(); }
   recordingfiles::RecordingFileServer& recordingFiles() { return *recordingFiles_; }
+  // The speech file as a voice note of the world's users (a whole ".aud" file; empty when the
+  // speech cannot be read).
+  std::string worldVoiceNote() { return speech().voice_note(); }
   // The recordings upload service on loopback HTTP, and the address its uploads go to.
   uploadpeer::UploadPeer& uploads() { return *uploads_; }
   std::string uploadUrl() const { return uploads_->url(); }
 
  private:
   LocalPeers() = default;
-  void startRoom(servicepeer::RoomWorld::Options room, std::string speechFile);
+  void startRoom(servicepeer::RoomWorld::Options room);
+  // The world's users heard through the media peer, speaking the speech file (empty when it
+  // cannot be read: they stay silent).
+  servicepeer::WorldVoice worldVoice();
+  // The speech file encoded once, on first use.
+  const mediapeer::PeerSpeech& speech();
 
   // Declared in the order they start; they stop in reverse, the watchers before the peers.
   std::unique_ptr<mediapeer::PeerServer> media_;
@@ -75,6 +85,7 @@ class LocalPeers {
   std::unique_ptr<servicepeer::BuddyResponder> buddies_;
   std::unique_ptr<servicepeer::ChannelWorld> channels_;
   std::unique_ptr<servicepeer::RecordingsWorld> recordings_;
+  std::string speechFile_;  // empty: the shipped one
   std::shared_ptr<mediapeer::PeerSpeech> speech_;
   std::unique_ptr<servicepeer::RoomWorld> room_;
   std::unique_ptr<recordingfiles::RecordingFileServer> recordingFiles_;

@@ -27,6 +27,8 @@ enum : std::uint32_t {
   kResend = 73,
   kResend2 = 88,
   kOpaque = 14002,
+  kRttReport = 161,
+  kPhoneMessagePayload = 98,
 };
 
 }  // namespace
@@ -176,7 +178,8 @@ std::vector<Outgoing> PeerCore::handle_full(int client, const Message& m) {
     }
     case kText:
     case kStop:
-    case kOpaque: {
+    case kOpaque:
+    case kRttReport: {
       if (!session.logged_in) break;
       Writer same;
       same.raw(m.body);
@@ -184,7 +187,7 @@ std::vector<Outgoing> PeerCore::handle_full(int client, const Message& m) {
       break;
     }
     default:
-      break;  // statistics, reports, resend requests, detection answers: taken note of only
+      break;  // statistics, resend requests, detection answers: taken note of only
   }
   return out;
 }
@@ -210,6 +213,19 @@ Bytes PeerCore::voice_message(std::uint32_t uid, std::uint32_t ssid, std::uint32
   Writer w;
   w.u32(seq).u32(seq * 10).u32(uid).u32(ssid).str16(std::string(inner.begin(), inner.end())).u32(0);
   return w.message(kVoiceRes);
+}
+
+Bytes PeerCore::call_message(std::uint32_t uid, std::uint32_t ssid, std::uint32_t kind, std::uint32_t link_kind) const {
+  const std::uint32_t word = ((kind & 0xFF) << 8) | ((link_kind & 0xF) << 4) | 1;
+  std::string payload(4, '\0');
+  for (int i = 0; i < 4; ++i) payload[static_cast<std::size_t>(i)] = static_cast<char>(word >> (8 * i));
+  return voice_message(uid, ssid, 0, kPhoneMessagePayload, payload);
+}
+
+Bytes PeerCore::rtt_report(std::uint32_t uid, std::uint32_t sid, std::uint32_t counter, std::uint32_t rtt_ms) const {
+  Writer w;
+  w.u32(sid).u32(uid).u32(counter).u8(1).u32(1).u32(0).u32(0).u32(rtt_ms);
+  return w.message(kRttReport);
 }
 
 Bytes PeerCore::ping_answer(std::uint32_t send_ms) const {

@@ -12,7 +12,7 @@
 // random 16-byte RC4 key sealed to the client's RSA key), logins, pings, switch
 // answers, parameters, detection pings, resend requests; voice relayed between the logged-in
 // clients of a channel (179 as 180, 279 as 280, the client's compact form as the proxy's, with
-// the speaker's uid), text and stop messages relayed as they are.
+// the speaker's uid), text, stop and round-trip report messages relayed as they are.
 namespace zorva::mediapeer {
 
 struct Outgoing {
@@ -40,11 +40,22 @@ class PeerCore {
   // Voice of a member the proxy makes up (message 180): frames of one payload type.
   Bytes voice_message(std::uint32_t uid, std::uint32_t ssid, std::uint32_t seq, std::uint32_t payload_type,
                       const std::string& frames) const;
+  // A one-to-one call's message of a member the proxy makes up: voice (message 180) of payload
+  // type 98 whose one word holds the kind (1 asks whether the other party is there, 2 takes the
+  // call, 4 says the sender is there) and the sender's link kind (0 direct, 1 through a gateway).
+  Bytes call_message(std::uint32_t uid, std::uint32_t ssid, std::uint32_t kind, std::uint32_t link_kind) const;
+  // A member's round-trip report (message 161): one value, rtt_ms.
+  Bytes rtt_report(std::uint32_t uid, std::uint32_t sid, std::uint32_t counter, std::uint32_t rtt_ms) const;
   Bytes resend_request(std::uint32_t seq, std::uint32_t count) const;  // count 0: the short form
   // A ping answer echoing send_ms (a late or repeated answer, when the test sends it itself).
   Bytes ping_answer(std::uint32_t send_ms) const;
 
   bool logged_in(int client) const;
+  // The channel a client logged in to; 0 before its login.
+  std::uint32_t client_sid(int client) const {
+    const auto it = sessions_.find(client);
+    return it == sessions_.end() || !it->second.logged_in ? 0 : it->second.sid;
+  }
   // The uid a client logged in with; 0 before its login.
   std::uint32_t client_uid(int client) const {
     const auto it = sessions_.find(client);

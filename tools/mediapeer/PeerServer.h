@@ -67,6 +67,8 @@ class PeerServer {
   // Sends a message to every keyed TCP client, or to every UDP source.
   void send_tcp(const Bytes& message);
   void send_udp(const Bytes& message);
+  // To every UDP source logged in to the channel sid.
+  void send_udp_to_channel(std::uint32_t sid, const Bytes& message);
   // The same from the other UDP port than the one each source talks to (a stranger's datagram).
   void send_udp_from_other_port(const Bytes& message);
 

@@ -97,6 +97,19 @@ std::string PeerSpeech::packet(std::size_t index) const {
   return out;
 }
 
+std::string PeerSpeech::voice_note() const {
+  if (frames_.empty()) return {};
+  const auto duration_ms = static_cast<std::uint32_t>(frames_.size() * kFrameSamples * 1000 / kRate);
+  std::string note(20, '\0');
+  note[8] = note[9] = static_cast<char>(0xAA);
+  note[10] = 1;
+  note[12] = static_cast<char>(kPayloadType);
+  note[14] = static_cast<char>(kFrameBytes);
+  for (int i = 0; i < 4; ++i) note[16 + static_cast<std::size_t>(i)] = static_cast<char>(duration_ms >> (8 * i));
+  for (const auto& frame : frames_) note += frame;
+  return note;
+}
+
 Bytes chat_text_message(std::uint32_t uid, std::uint32_t ssid, const std::string& utf8, std::uint32_t send_ms) {
   Writer text;
   text.u32(0).str32("A").u32(0).u32(0).str32(utf16le(utf8)).u32(send_ms);

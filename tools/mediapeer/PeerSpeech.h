@@ -8,7 +8,8 @@
 
 // What the simulated members of the local world say: the committed speech file (16-bit mono at
 // 22050 Hz) encoded once as Speex narrowband frames of 20 bytes per 20 ms (payload type 21), handed
-// out four frames a packet, and the message a line of their public text travels in.
+// out four frames a packet or whole as a voice note, and the message a line of their public text
+// travels in.
 namespace zorva::mediapeer {
 
 class PeerSpeech {
@@ -24,6 +25,10 @@ class PeerSpeech {
   std::size_t packets() const { return frames_.size() / kFramesPerPacket; }
   // The frames of packet `index`, counted around the end of the speech.
   std::string packet(std::size_t index) const;
+  // The whole speech as a voice-note file (".aud"): the 20-byte little-endian header (magic
+  // 0xAAAA at 8, version 1, the payload type at 12, the frame size at 14, the duration in ms at 16)
+  // and the frames back to back. Empty when there is no speech.
+  std::string voice_note() const;
 
  private:
   std::vector<std::string> frames_;

@@ -13,14 +13,14 @@ pb::ZProto callEnvelope(pb::ZProto_Type uri) {
 }  // namespace
 
 CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
-    : channels_(channels), options_(options), handlers_(peer) {
+    : channels_(channels), options_(std::move(options)), handlers_(peer) {
   handlers_.on(pb::ZProto_TypeSession1On1CallReq, [this](const pb::ZProto& request, SessionId session) {
     if (!request.has_session1on1callreq() || request.session1on1callreq().calleeuid() == 0) return;
     placeAnswer(session, request.session1on1callreq().calleeuid());
   });
   handlers_.on(pb::ZProto_TypeSession1On1CancelReq, [this](const pb::ZProto& request, SessionId) {
     if (callee_ && request.session1on1cancelreq().calleeuid() == *callee_) {
-      callee_.reset();
+      endCall();
       ++callNumber_;  // the pending answer and hang-up belong to the call that ended
     }
   });
@@ -28,22 +28,31 @@ CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
     const auto& answer = request.session1on1incomingcallack();
     if (!callee_ || answer.calleruid() != *callee_) return;
     if (answer.response() != 0) {
-      callee_.reset();
+      endCall();
       return;
     }
     // The caller talks for a while, then hangs up.
-    const auto number = callNumber_;
-    const auto caller = *callee_;
-    handlers_.after(options_.hangUpAfter, [this, session, number, caller] {
-      if (number != callNumber_) return;
-      auto notice = callEnvelope(pb::ZProto_TypeSession1On1Event);
-      notice.mutable_session1on1event()->set_event(pb::Session1On1Event_Event_Event2);
-      notice.mutable_session1on1event()->set_peeruid(caller);
-      handlers_.send(session, notice);
-      ++hungUp_;
-      callee_.reset();
-    });
+    session_ = session;
+    startTalking();
+    hangUpLater(session, *callee_, callNumber_);
   });
+  // Every call's media channel goes out in a join answer naming the world's user.
+  handlers_.onSent(pb::ZProto_TypeSession1On1JoinAck, [this](const pb::ZProto& answer, SessionId) {
+    const auto& media = answer.session1on1joinack();
+    if (media.has_peerid() && media.result() == 0) mediaChannel_[media.peerid()] = media.topsid();
+  });
+  handlers_.onClosed([this](SessionId session) {
+    if (callee_ && session_ == session) {
+      endCall();
+      ++callNumber_;
+    }
+  });
+  if (options_.voice.speak || options_.voice.signal) handlers_.every(WorldVoice::kPacketPeriod, [this] { voiceTick(); });
+  if (options_.voice.signal) {
+    handlers_.every(WorldVoice::kRoundTripPeriod, [this] {
+      if (talking_) signal(WorldVoice::Signal::roundTrip);
+    });
+  }
   if (options_.ringAfterLogin) {
     for (const int uri : {pb::ZProto_TypeLoginAck, pb::ZProto_TypeGuestLoginAck}) {
       handlers_.onSent(uri, [this](const pb::ZProto&, SessionId) {
@@ -59,6 +68,9 @@ CallWorld::~CallWorld() = default;
 
 void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
   callee_ = callee;
+  session_ = session;
+  talking_ = false;
+  announce_ = true;
   const auto number = ++callNumber_;
   handlers_.after(options_.answerAfter, [this, session, callee, number] {
     if (number != callNumber_) return;
@@ -67,21 +79,55 @@ void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
     reply.mutable_session1on1callresponse()->set_calleeuid(callee);
     handlers_.send(session, reply);
     ++answered_;
-    handlers_.after(options_.hangUpAfter, [this, session, callee, number] {
-      if (number != callNumber_) return;
-      auto notice = callEnvelope(pb::ZProto_TypeSession1On1Event);
-      notice.mutable_session1on1event()->set_event(pb::Session1On1Event_Event_Event2);
-      notice.mutable_session1on1event()->set_peeruid(callee);
-      handlers_.send(session, notice);
-      ++hungUp_;
-      callee_.reset();
-    });
+    startTalking();
+    hangUpLater(session, callee, number);
   });
+}
+
+void CallWorld::hangUpLater(SessionId session, std::uint32_t user, std::uint64_t number) {
+  handlers_.after(options_.hangUpAfter, [this, session, user, number] {
+    if (number != callNumber_) return;
+    auto notice = callEnvelope(pb::ZProto_TypeSession1On1Event);
+    notice.mutable_session1on1event()->set_event(pb::Session1On1Event_Event_Event2);
+    notice.mutable_session1on1event()->set_peeruid(user);
+    handlers_.send(session, notice);
+    ++hungUp_;
+    endCall();
+  });
+}
+
+void CallWorld::startTalking() {
+  talking_ = true;
+  packet_ = 0;
+  signal(WorldVoice::Signal::accepted);
+  signal(WorldVoice::Signal::roundTrip);
+}
+
+void CallWorld::signal(WorldVoice::Signal what) {
+  const auto channel = callee_ ? mediaChannel_.find(*callee_) : mediaChannel_.end();
+  if (options_.voice.signal && channel != mediaChannel_.end()) options_.voice.signal(*callee_, channel->second, what);
+}
+
+void CallWorld::endCall() {
+  callee_.reset();
+  session_.reset();
+  talking_ = false;
+}
+
+void CallWorld::voiceTick() {
+  if (!talking_) {
+    if (announce_) signal(WorldVoice::Signal::present);
+    return;
+  }
+  const auto channel = callee_ ? mediaChannel_.find(*callee_) : mediaChannel_.end();
+  if (options_.voice.speak && channel != mediaChannel_.end()) options_.voice.speak(*callee_, channel->second, packet_++);
 }
 
 void CallWorld::ringNow() {
   if (callee_) return;  // one call at a time
   callee_ = options_.caller;
+  talking_ = false;
+  announce_ = false;  // an old client: it does not say it is there
   ++callNumber_;
   auto envelopes = channels_.incomingCall(options_.caller);
   // The caller reports no version: the client rings once its own media join is done.

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
+#include "tools/servicepeer/WorldVoice.h"
 
 namespace zorva::servicepeer {
 
@@ -16,15 +18,19 @@ namespace zorva::servicepeer {
 // hangs up after a while; a cancel from the client ends the call. On request, one user of the world
 // calls the signed-in person once, some seconds after the client's login, so that the incoming
 // path can be tried; that caller reports no client version, so the client rings as soon as its own
-// media join is done.
+// media join is done. With a voice, the world's user is heard in the call's media channel: a
+// called user says it is there until it takes the call; from the moment the call is taken the
+// world's user speaks (and reports its round trip) until the call ends.
 class CallWorld {
  public:
   struct Options {
-    std::chrono::seconds answerAfter{3};
-    std::chrono::seconds hangUpAfter{40};
+    std::chrono::milliseconds answerAfter{std::chrono::seconds(3)};
+    std::chrono::milliseconds hangUpAfter{std::chrono::seconds(40)};
     // The user who calls in, and when after the first login (none: nobody calls).
     std::uint32_t caller = 1001;
     std::optional<std::chrono::seconds> ringAfterLogin;
+    // The media side (empty: the world's users are not heard).
+    WorldVoice voice;
   };
 
   // The channel world answers the call requests; it must outlive this world.
@@ -39,10 +45,24 @@ class CallWorld {
 
  private:
   void placeAnswer(SessionId session, std::uint32_t callee);
+  // The world's user hangs up `hangUpAfter` from now, unless the call ended before.
+  void hangUpLater(SessionId session, std::uint32_t user, std::uint64_t number);
+  // The world's user takes the call: it is heard from now on.
+  void startTalking();
+  void endCall();
+  // Says the signal in the call's media channel, once that channel is known.
+  void signal(WorldVoice::Signal what);
+  void voiceTick();
 
   ChannelWorld& channels_;
   Options options_;
   std::optional<std::uint32_t> callee_;  // the call under way, by the world's user
+  std::optional<SessionId> session_;     // the client's link, once known
+  bool talking_ = false;
+  bool announce_ = false;  // says it is there while the call rings (the called user does)
+  std::uint32_t packet_ = 0;  // the next packet of the call's speech
+  // The media channel of the latest call with each of the world's users.
+  std::map<std::uint32_t, std::uint32_t> mediaChannel_;
   std::uint64_t callNumber_ = 0;
   bool rang_ = false;
   std::atomic<int> answered_{0}, hungUp_{0};

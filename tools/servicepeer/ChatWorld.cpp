@@ -67,23 +67,18 @@ void ChatWorld::answer(SessionId session, std::uint32_t person, std::uint32_t ms
     options_.media->put(kPictureName, sunsetPng(320, 200));
     push(session, person, "[dyimg]" + options_.media->url(std::string("/media/") + kPictureName) + "[/dyimg]");
   }
-  if (!voiceSent_ && voice) {
-    // The note the client uploaded, as this user's own: a real note that the client can play.
-    if (const auto name = options_.media->firstUploadEndingWith(".aud")) {
-      voiceSent_ = true;
-      const auto bytes = options_.media->get(*name);
-      const std::string copy = "world-" + *name;
-      if (bytes) options_.media->put(copy, *bytes);
-      // The header's duration (milliseconds, little-endian at 16..19) as "mm:ss".
-      std::uint32_t ms = 0;
-      if (bytes && bytes->size() >= 20)
-        for (int i = 3; i >= 0; --i) ms = (ms << 8) | static_cast<unsigned char>((*bytes)[16 + static_cast<std::size_t>(i)]);
-      const auto seconds = ms / 1000;
-      char duration[16];
-      std::snprintf(duration, sizeof duration, "%02u:%02u", seconds / 60 % 100, seconds % 60);
-      push(session, person, std::string("  ") + duration + "  [dyimg][dysnd]" + options_.media->url("/media/" + copy) +
-                                "[/dysnd][/dyimg]");
-    }
+  if (!voiceSent_ && voice && options_.voiceNote.size() >= 20) {
+    voiceSent_ = true;
+    options_.media->put(kVoiceNoteName, options_.voiceNote);
+    // The header's duration (milliseconds, little-endian at 16..19) as "mm:ss".
+    std::uint32_t ms = 0;
+    for (int i = 3; i >= 0; --i)
+      ms = (ms << 8) | static_cast<unsigned char>(options_.voiceNote[16 + static_cast<std::size_t>(i)]);
+    const auto seconds = ms / 1000;
+    char duration[16];
+    std::snprintf(duration, sizeof duration, "%02u:%02u", seconds / 60 % 100, seconds % 60);
+    push(session, person, std::string("  ") + duration + "  [dyimg][dysnd]" +
+                              options_.media->url(std::string("/media/") + kVoiceNoteName) + "[/dysnd][/dyimg]");
   }
 }
 

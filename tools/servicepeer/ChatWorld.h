@@ -17,7 +17,7 @@ class ChatMediaServer;
 // reported as reached at once; after a short delay it is reported read and a text is answered with
 // an echo ("收到：" and the text, media markup answered in words). The first time the client writes
 // to the picture sender, that user also sends a picture once; and the first voice note the client
-// uploads comes back once as that user's voice note. Handlers and timers on the peer's loop.
+// sends is answered once with that user's own voice note. Handlers and timers on the peer's loop.
 class ChatWorld {
  public:
   struct Options {
@@ -25,9 +25,12 @@ class ChatWorld {
     std::uint32_t pictureSender = 0;
     std::chrono::milliseconds delay{1500};
     ChatMediaServer* media = nullptr;  // null: no picture and no voice note
+    // The world's own voice note, a whole voice-note file (empty: none).
+    std::string voiceNote;
   };
   static constexpr const char* kEchoPrefix = "收到：";
   static constexpr const char* kPictureName = "world-sunset.png";
+  static constexpr const char* kVoiceNoteName = "world-voice.aud";
 
   ChatWorld(ServicePeer& peer, Options options);
   ChatWorld(const ChatWorld&) = delete;

@@ -11,6 +11,7 @@
 
 #include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
+#include "tools/servicepeer/WorldVoice.h"
 
 namespace zorva::servicepeer {
 
@@ -42,11 +43,11 @@ class RoomWorld {
     std::chrono::seconds textEvery{5}; // a member's line of public text
     std::vector<std::string> lines{"大家好，欢迎来到演示频道！", "下一首谁来唱？", "声音清楚吗？", "排麦的朋友准备好哦"};
     // Says one packet of speech as the member into the sub-channel (the media side's work).
-    std::function<void(std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet)> speak;
+    decltype(WorldVoice::speak) speak;
     // Writes a line of public text as the member into the sub-channel.
     std::function<void(std::uint32_t uid, std::uint32_t ssid, const std::string& text)> write;
   };
-  static constexpr std::chrono::milliseconds kPacketPeriod{80};
+  static constexpr std::chrono::milliseconds kPacketPeriod = WorldVoice::kPacketPeriod;
 
   RoomWorld(ServicePeer& peer, Options options);
   ~RoomWorld();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/im/chat/ChatFixture.h"
+#include "im/chat/VoiceNoteAdapters.h"
 #include "im/chat/ConversationImgPreview.h"
 #include "im/chat/UIMsgCell.h"
 #include "foundation/device/DisplayText.h"
@@ -14,6 +15,13 @@
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
+#include "media/client/AudioAdapters.h"
+#include "media/client/AudioMgr.h"
+#include "media/device/AudioDevice.h"
+#include "media/device/Wav.h"
+#include "tests/media/SpeechSamples.h"
+#include "tests/media/client/AudioMgrFakes.h"
+#include "tools/mediapeer/PeerSpeech.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/ChatMediaServer.h"
@@ -569,12 +577,52 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The embedded world's side of a conversation: receipts, the echo, its picture once, and the
-// user's first voice note back, over the world's own media server.
+// The real audio manager behind the chat's voice notes, playing them through a file device into a
+// WAV file; the device runs only while the manager's playback loop waits.
+struct RecordedPlayback {
+  struct PumpingSleeper : media::StudioSleeper {
+    media::FileDevice** device = nullptr;
+    void sleep_ms(std::uint32_t ms) override {
+      if (*device) (*device)->pump_periods(static_cast<int>(ms / 20));
+    }
+  };
+  // What the manager hands to the main thread runs on the test's loop, as in the program.
+  struct LoopClient : media::testing::FakeClient {
+    RunLoopRef loop;
+    void post_main(std::function<void()> work) override { loop.post(std::move(work)); }
+  };
+  RecordedPlayback(std::string wav, RunLoop& loop) : path(std::move(wav)) {
+    auto client = std::make_shared<LoopClient>();
+    client->loop = loop.ref();
+    client->folder = std::filesystem::path(path).parent_path().string();
+    media::AudioMgrPorts ports;
+    ports.client = client;
+    ports.note_player = std::make_shared<media::DeviceNotePlayer>([this] {
+      auto made = std::make_unique<media::FileDevice>("", path, clock);
+      device = made.get();
+      return made;
+    });
+    auto sleeper = std::make_shared<PumpingSleeper>();
+    sleeper->device = &device;
+    ports.sleeper = sleeper;
+    audio = std::make_shared<media::AudioMgr>(ports);
+  }
+  std::string path;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  media::FileDevice* device = nullptr;
+  std::shared_ptr<media::AudioMgr> audio;
+};
+
+// The embedded world's side of a conversation: receipts, the echo, its picture once, and a voice
+// note of its own (the speech fixture, Speex-encoded by the world) answering the user's first,
+// over the world's own media server; the client fetches and plays it.
 TEST_F(ChatScreenTest, TheWorldAnswersTextsWithReceiptsAnEchoAPictureAndAVoiceNote) {
   auto media = servicepeer::ChatMediaServer::start();
   ASSERT_TRUE(media);
-  servicepeer::ChatWorld world(peer, {{kPeer, 1002}, kPeer, 20ms, media.get()});
+  const auto speechFile = (AppFolders::shared().resources() / "codecs" / "speech_22050.raw").string();
+  const auto worldNote = mediapeer::PeerSpeech(speechFile).voice_note();
+  ASSERT_FALSE(worldNote.empty());
+  servicepeer::ChatWorld world(peer, {{kPeer, 1002}, kPeer, 20ms, media.get(), worldNote});
   struct WorldAccount : MyInfoPort {
     explicit WorldAccount(const servicepeer::ChatMediaServer& media) : up(media.uploadUrl()), down(media.downloadPrefix()) {}
     std::int32_t uid() const override { return DBMyInfo::ShareDBCenter()->uid(); }
@@ -613,8 +661,28 @@ TEST_F(ChatScreenTest, TheWorldAnswersTextsWithReceiptsAnEchoAPictureAndAVoiceNo
   ASSERT_EQ(chat.mModel().size(), 4u);
   ASSERT_TRUE(runUntil([&] { return chat.mModel().size() == 6; })) << "the note is uploaded, sent and answered";
   EXPECT_EQ(chat.mModel()[4].text, "收到你的语音了");
-  EXPECT_TRUE(chat.mModel()[5].text.find("[dysnd]") != std::string::npos);
+  EXPECT_TRUE(chat.mModel()[5].text.starts_with("  00:08  [dyimg][dysnd]http://")) << chat.mModel()[5].text;
   EXPECT_EQ(chat.mModel()[5].state, 2) << "shown, not yet played";
+
+  // Played by the real audio manager: fetched from the world's server and decoded, it is the
+  // speech it was made from.
+  {
+    RecordedPlayback playback((home.path() / "world-note.wav").string(), loop);
+    ui::VoiceNoteAudioPort::setShared(std::make_shared<AudioMgrVoiceNotePort>(playback.audio));
+    auto* note = dynamic_cast<ui::ZRichEdit*>(chat.mDlgTable->cellForRowAtIndexPath({0, 5})->viewWithTag(UIMsgCell::kTextTag));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isAudio()) << "not fetched yet";
+    note->playAudio();
+    ASSERT_TRUE(runUntil([&] { return chat.mModel()[5].state == 3; })) << "downloaded and started";
+    playback.audio->waitForPlayback();
+    driver->settle();
+    ui::VoiceNoteAudioPort::setShared(audio);
+    const auto played = media::wav_read_file(playback.path);
+    ASSERT_TRUE(played.wav) << played.error;
+    const auto speech = media::testing::speech_at(8000, 8.72);
+    EXPECT_GE(played.wav->samples.size(), speech.size() - 320);
+    EXPECT_GT(media::testing::envelope_correlation(speech, played.wav->samples, 160, 60), 0.8);
+  }
 
   // Another text: no second picture.
   chat.sendMessage("再见", 0);

@@ -1,0 +1,203 @@
+// The embedded world's user heard in a one-to-one call, on the peer's manual clock, with the
+// messaging core placing, taking and ending the calls: a called user says it is there while the
+// call rings; the user speaks (and reports its round trip) from the moment the call is taken, and
+// is silent once the call has ended, however it ends.
+#include "tools/servicepeer/CallWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "tests/service/support/PeerBizFixture.h"
+
+namespace zorva::servicepeer {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Said {
+  std::string what;  // "present", "accepted", "round trip" or "speech"
+  std::uint32_t uid = 0, ssid = 0, packet = 0;
+};
+
+// The service peer on a manual clock with the channel and call worlds, the world's voice recorded,
+// and the messaging core logged in at it.
+class VoiceWorld {
+ public:
+  static constexpr std::chrono::milliseconds kAnswerAfter{400}, kHangUpAfter{2000};
+
+  // The world's caller rings right after the login when `ringIn`.
+  explicit VoiceWorld(bool ringIn) {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    port = peer.listen("127.0.0.1", 0);
+    ChannelWorld::Options channelOptions;
+    channelOptions.proxies = {{"127.0.0.1", {4000}, {4001}}};
+    channelOptions.acceptCalls = false;
+    channels = std::make_unique<ChannelWorld>(&peer, channelOptions);
+    CallWorld::Options options;
+    options.answerAfter = kAnswerAfter;
+    options.hangUpAfter = kHangUpAfter;
+    if (ringIn) options.ringAfterLogin = 0s;
+    options.voice.speak = [this](std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet) {
+      record({"speech", uid, ssid, packet});
+    };
+    options.voice.signal = [this](std::uint32_t uid, std::uint32_t ssid, WorldVoice::Signal signal) {
+      record({signal == WorldVoice::Signal::present    ? "present"
+              : signal == WorldVoice::Signal::accepted ? "accepted"
+                                                       : "round trip",
+              uid, ssid, 0});
+    };
+    world = std::make_unique<CallWorld>(peer, *channels, options);
+    biz = std::make_shared<ImBiz>(loop);
+    biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
+    bridge = testing::bridgeToPeer(*biz, port);
+    biz->login("alice", std::string("secret"));
+    loggedIn = loop.runUntil([&] { return biz->state.loginedSuccess; }, 5s);
+  }
+  ~VoiceWorld() {
+    testing::logOutAndRelease(loop, biz, bridge);
+    world.reset();
+    channels.reset();
+  }
+
+  std::vector<Said> said() {
+    std::lock_guard lock(mutex);
+    return log;
+  }
+  // The peer has taken in `count` envelopes of the uri (and run the world's handlers for them).
+  bool peerGot(int uri, std::size_t count) {
+    const bool got = loop.runUntil([&] { return peer.receivedCount(uri) >= count; }, 5s);
+    peer.settle();
+    return got;
+  }
+  // Moves the peer's clock in steps of the speech's packet period.
+  void pass(std::chrono::milliseconds time) {
+    for (auto left = time; left > 0ms; left -= WorldVoice::kPacketPeriod) {
+      clock->advance(WorldVoice::kPacketPeriod);
+      peer.settle();
+    }
+  }
+
+  testing::TestStore store;
+  // The client's loop and the peer run on clocks of their own: the peer's moves only when the test moves it.
+  RunLoop loop{std::make_shared<ManualClock>()};
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  ServicePeer peer{clock};
+  BuddyResponder responder{peer, {1001, 1002}};
+  std::uint16_t port = 0;
+  std::unique_ptr<ChannelWorld> channels;
+  std::unique_ptr<CallWorld> world;
+  std::shared_ptr<ImBiz> biz;
+  std::shared_ptr<ImBizNetBridge> bridge;
+  bool loggedIn = false;
+
+ private:
+  void record(Said said) {
+    std::lock_guard lock(mutex);
+    log.push_back(std::move(said));
+  }
+  std::mutex mutex;
+  std::vector<Said> log;
+};
+
+TEST(CallWorldVoice, TheUserIsPresentWhileRingingSpeaksOnceTakenAndIsSilentAfterTheEnd) {
+  struct Case {
+    const char* name;
+    bool incoming;  // the world's user calls; else the client calls 1002
+    // Ends the call at once (none: the world hangs up when its time comes).
+    std::function<void(VoiceWorld&)> end;
+    bool taken = true;
+  };
+  const std::vector<Case> cases = {
+      {"the world hangs up its answered call", false, nullptr},
+      {"the client cancels the answered call", false,
+       [](VoiceWorld& w) {
+         w.biz->Session1On1CancelReq(1002, 0);
+         EXPECT_TRUE(w.peerGot(pb::ZProto_TypeSession1On1CancelReq, 1));
+       }},
+      {"the client's link closes", false,
+       [](VoiceWorld& w) {
+         w.peer.closeAll();
+         w.peer.settle();
+       }},
+      {"the world hangs up the call the client took", true, nullptr},
+      {"the client refuses the world's call", true, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VoiceWorld w(c.incoming);
+    ASSERT_TRUE(w.loggedIn);
+    const std::uint32_t user = c.incoming ? 1001 : 1002;
+    if (c.incoming) {
+      w.pass(WorldVoice::kPacketPeriod);  // the ring falls due
+    } else {
+      w.biz->Session1On1CallReq(1002);
+      ASSERT_TRUE(w.peerGot(pb::ZProto_TypeSession1On1CallReq, 1));
+    }
+    w.pass(3 * WorldVoice::kPacketPeriod);
+    const auto ringing = w.said();
+    // The world's caller stands for an old client, which does not say it is there.
+    if (c.incoming) {
+      EXPECT_TRUE(ringing.empty());
+    } else {
+      EXPECT_GE(ringing.size(), 3u);
+    }
+    for (const auto& s : ringing) {
+      EXPECT_EQ(s.what, "present");
+      EXPECT_EQ(s.uid, user);
+      EXPECT_EQ(s.ssid, ChannelWorld::kFirstCallChannel) << "the call's media channel";
+    }
+    if (c.incoming) {
+      w.biz->acceptIncomingCall(c.taken, 1001);
+      ASSERT_TRUE(w.peerGot(pb::ZProto_TypeSession1On1IncomingCallAck, 1));
+    } else {
+      w.pass(VoiceWorld::kAnswerAfter);
+    }
+    w.pass(5 * WorldVoice::kPacketPeriod);
+    const auto talking = w.said();
+    std::vector<std::uint32_t> packets;
+    bool accepted = false;
+    int roundTrips = 0;
+    for (std::size_t i = ringing.size(); i < talking.size(); ++i) {
+      EXPECT_EQ(talking[i].uid, user);
+      EXPECT_EQ(talking[i].ssid, ChannelWorld::kFirstCallChannel);
+      if (talking[i].what == "accepted") {
+        EXPECT_TRUE(packets.empty()) << "the call is taken before the first word";
+        accepted = true;
+      }
+      if (talking[i].what == "speech") packets.push_back(talking[i].packet);
+      if (talking[i].what == "round trip") {
+        EXPECT_TRUE(accepted) << "a round trip is reported once the call is taken";
+        ++roundTrips;
+      }
+    }
+    EXPECT_EQ(accepted, c.taken);
+    EXPECT_EQ(roundTrips, c.taken ? 1 : 0) << "reported when the call is taken, then every few seconds";
+    if (c.taken) {
+      ASSERT_GE(packets.size(), 4u);
+      for (std::size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i], i) << "the speech from its start";
+    } else {
+      EXPECT_TRUE(packets.empty());
+    }
+    if (c.end) {
+      c.end(w);
+      w.pass(WorldVoice::kPacketPeriod);
+    } else {
+      w.pass(VoiceWorld::kHangUpAfter);
+    }
+    const auto ended = w.said().size();
+    w.pass(1s);
+    EXPECT_EQ(w.said().size(), ended) << "nothing once the call has ended";
+    if (!c.end && c.taken) {
+      EXPECT_EQ(w.world->hungUp(), 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorva::servicepeer
