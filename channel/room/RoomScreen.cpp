@@ -117,6 +117,7 @@ std::shared_ptr<SingleChannelController> SingleChannelController::create(std::sh
 }
 
 std::shared_ptr<SingleChannelController> SingleChannelController::create(RoomScreenHooks hooks, media::AudioMgr* audio) {
+  if (!audio) audio = g_roomAudio;
   auto channel = CurrentChannelInfo::sharePtr();
   auto screen = create(makeStandardRoomPort(audio), channel, makeStandardRoomScreenPort(), std::move(hooks), true);
   screen->nav_->leave = [channel] {

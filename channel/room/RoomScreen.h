@@ -39,7 +39,8 @@ class SingleChannelController : public ui::ViewController {
  public:
   static constexpr double kCountdownSeconds = 1, kSpeakersSeconds = 2, kFlowerSeconds = 10;
 
-  // The room on the process's shared objects (the standard ports), installed at once.
+  // The room on the process's shared objects (the standard ports), installed at once; without a
+  // sound device, the one given to setRoomScreenAudio.
   static std::shared_ptr<SingleChannelController> create(RoomScreenHooks hooks, media::AudioMgr* audio = nullptr);
   // A room on given ports (tests and pictures); install: register it on the messaging core.
   static std::shared_ptr<SingleChannelController> create(std::shared_ptr<RoomPort> port,

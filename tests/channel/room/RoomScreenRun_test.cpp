@@ -25,7 +25,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/localpeers/LocalPeers.h"
 
-namespace zorva::app {
+namespace zorva::channel {
 namespace {
 
 using namespace std::chrono_literals;
@@ -66,9 +66,9 @@ TEST_F(RoomScreenRunTest, JoinSeeMembersAndQueueWriteWithASmileyAndGiveAFlower) 
   biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));
   biz->login("bob", std::string("pw"));
   ASSERT_TRUE(wait([&] { return biz->state.loginedSuccess; }));
-  VoiceStartupOptions voiceOptions;
+  app::VoiceStartupOptions voiceOptions;
   voiceOptions.device = "null";
-  auto voice = VoiceStartup::start(voiceOptions, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
+  auto voice = app::VoiceStartup::start(voiceOptions, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
 
   auto window = std::make_shared<ui::Window>();
   window->makeKeyAndVisible();
@@ -138,4 +138,4 @@ TEST_F(RoomScreenRunTest, JoinSeeMembersAndQueueWriteWithASmileyAndGiveAFlower) 
 }
 
 }  // namespace
-}  // namespace zorva::app
+}  // namespace zorva::channel
