@@ -4,6 +4,7 @@
 
 #include "channel/controller/RoomController.h"
 #include "channel/room/MajiaType.h"
+#include "channel/room/RoomTables.h"
 #include "channel/room/SingleChannelView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableViewCell.h"
@@ -83,18 +84,9 @@ void MajiaView::initSubViews() {
   std::stable_sort(orderAry.begin(), orderAry.end(),
                    [](const auto& a, const auto& b) { return compareRoleDescending(a.second, b.second); });
   if (!myTableView) {
-    myTableView = std::make_shared<ui::TableView>(bounds());
-    auto self = std::static_pointer_cast<MajiaView>(sharedFromThis());
-    myTableView->setDataSource(self);
-    myTableView->setDelegate(self);
-    addSubview(myTableView);
-  }
-  myTableView->reloadData();
-  if (!refreshHeaderView) {
-    const auto h = myTableView->bounds().size.height;
-    refreshHeaderView = std::make_shared<ui::EGORefreshTableHeaderView>(ui::Rect::make(0, -h, 320, h));
-    refreshHeaderView->setDelegate(std::static_pointer_cast<MajiaView>(sharedFromThis()));
-    myTableView->addSubview(refreshHeaderView);
+    myTableView = addPageTable(*this, refreshHeaderView);
+  } else {
+    myTableView->reloadData();
   }
   if (reloading) {
     reloading = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "channel/controller/RoomController.h"
+#include "channel/room/RoomTables.h"
 #include "channel/room/SingleChannelView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableViewCell.h"
@@ -228,19 +229,8 @@ void SubChannelListView::initSubViews() {
 
 void SubChannelListView::addTableView() {
   if (const auto r = room()) r->unFoldSubChannelSid = -1;
-  myTableView = std::make_shared<ui::TableView>(bounds());
+  myTableView = addPageTable(*this, refreshHeaderView);
   myTableView->separatorStyle = ui::SeparatorStyle::None;
-  auto self = std::static_pointer_cast<SubChannelListView>(sharedFromThis());
-  myTableView->setDataSource(self);
-  myTableView->setDelegate(self);
-  addSubview(myTableView);
-  myTableView->reloadData();
-  if (!refreshHeaderView) {
-    const auto h = myTableView->bounds().size.height;
-    refreshHeaderView = std::make_shared<ui::EGORefreshTableHeaderView>(ui::Rect::make(0, -h, 320, h));
-    refreshHeaderView->setDelegate(self);
-    myTableView->addSubview(refreshHeaderView);
-  }
   reloading = false;
   refreshHeaderView->egoRefreshScrollViewDataSourceDidFinishedLoading(*myTableView);
   if (const auto r = room()) r->port().queryChannelOnlineCount(r->channel().topSid());

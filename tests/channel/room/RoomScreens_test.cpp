@@ -426,8 +426,9 @@ TEST_F(RoomScreensTest, UserInASecondLevelSubChannelSeesItsParentUnfoldedAndBoth
   addSub(kTop, 0);
   addSub(1001, 0);
   addSub(1004, 0);
+  addSub(1005, 0);
   addSub(2002, 0, 1004);
-  port->firstLevel = std::vector{port->subs[1001], port->subs[1004]};
+  port->firstLevel = std::vector{port->subs[1001], port->subs[1004], port->subs[1005]};
   screens->kids[1004] = {port->subs[2002]};
   model->setCurrentSid(2002);
   open();
@@ -441,7 +442,7 @@ TEST_F(RoomScreensTest, UserInASecondLevelSubChannelSeesItsParentUnfoldedAndBoth
   }
   EXPECT_EQ(colours[2002], ui::Color::rgb255(221, 53, 0));
   EXPECT_EQ(colours[1004], ui::Color::rgb255(221, 53, 0));
-  EXPECT_EQ(colours[1001], ui::Color::rgb255(71, 71, 71));
+  EXPECT_EQ(colours[1005], ui::Color::rgb255(71, 71, 71));
 
   // Without a tree the page shows only the loading header.
   port->firstLevel.reset();
@@ -560,8 +561,10 @@ TEST_F(RoomScreensTest, FlowerTapAndDragBookTheGiftAndFly) {
   EXPECT_FALSE(v.myTextMsgView->flowerViewInCenter);
   ASSERT_TRUE(v.flowerViewToMikeBaby);
   EXPECT_EQ(v.flowerViewToMikeBaby->frame(), v.flowerTarget());
-  driver.advanceSeconds(3.1);
-  EXPECT_FALSE(v.flowerViewToMikeBaby) << "gone three seconds after its flight";
+  driver.advanceSeconds(3.0);
+  EXPECT_TRUE(v.flowerViewToMikeBaby) << "its flight takes half a second, then it stays three";
+  driver.advanceSeconds(0.5);
+  EXPECT_FALSE(v.flowerViewToMikeBaby);
 
   // Dragging shows the bunch for two flowers; letting go gives them all and flies.
   bar.flowerView->handlePan(ui::GestureState::Began, {});
