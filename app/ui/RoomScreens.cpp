@@ -302,7 +302,7 @@ std::vector<NamedScreen> roomScreens() {
          return roomWindow([](SingleChannelController& s, PictureWorld&) {
            someLines(s.room());
            s.room().channel().addTextToMessage("欢迎来到演示频道，请文明发言");
-           line(s.room(), 87104, "老王", "这首歌真好听/{gz/{gz/{gz", "(20:15:01)");
+           line(s.room(), 87104, "老王", "这首歌真好听/{wx/{dx", "(20:15:01)");
            auto& bar = *s.myContentView()->myTextMsgView->inputView;
            bar.myTextField->setText("[微笑]");
            bar.clickSend();

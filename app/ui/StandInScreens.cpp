@@ -143,7 +143,7 @@ void ChannelNavController::viewWillAppear(bool animated) {
   auto* root = viewControllers().empty() ? nullptr : viewControllers().front().get();
   if (!root || root->view().viewWithTag(kDemoChannelButtonTag)) return;
   const auto frame = root->view().bounds();
-  auto button = std::make_shared<ui::Button>(ui::Rect::make(60, frame.size.height / 2 + 30, frame.size.width - 120, 36));
+  auto button = std::make_shared<ui::Button>(ui::Rect::make(60, frame.size.height / 2 + 40, frame.size.width - 120, 36));
   button->setTag(kDemoChannelButtonTag);
   button->setTitle("进入演示频道 87001", ui::ControlState::Normal);
   button->setTitleColor(ui::Color::white(), ui::ControlState::Normal);

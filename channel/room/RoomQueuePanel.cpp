@@ -137,7 +137,7 @@ void SingleChannelView::buildQueuePanel() {
   maixuButton->setBackgroundImage(ui::Image::named("bg_channel_maixu_down.png")->stretchable(8, 8), ui::ControlState::Highlighted);
   maixuButton->addAction([this](ui::Control&) { clickMaixuButton(); }, ui::ControlEvent::TouchUpInside);
   topParentView->addSubview(maixuButton);
-  channelModeLabel = panelLabel(ui::Rect::make(0, 0, 60, 17), 13, ui::style::color::text);
+  channelModeLabel = panelLabel(ui::Rect::make(0, 0, 50, 17), 12, ui::style::color::text);
   maixuNoUserLabel = panelLabel(ui::Rect::make(0, 0, 200, 17), 13, ui::style::color::textSecondary);
   maixuNoUserLabel->setText("麦序模式，当前无人排麦");
   maixuNoUserLabel->setHidden(true);

@@ -93,7 +93,10 @@ class SingleChannelController::ScreenPort : public RoomScreenPort {
   SingleChannelController* screen_;
 };
 
-SingleChannelController::SingleChannelController() : ui::ViewController() {}
+SingleChannelController::SingleChannelController() : ui::ViewController() {
+  // The room takes the whole screen: the tab bar goes while it is shown.
+  hidesBottomBarWhenPushed = true;
+}
 
 SingleChannelController::~SingleChannelController() {
   releaseRefreshTimers();

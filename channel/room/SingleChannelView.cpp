@@ -172,8 +172,13 @@ void SingleChannelView::refreshSubViews() {
     asidLabel->setText(fmt::format("{}", model.asid()));
   }
   if (room->isBasketballClub()) asidLabel->setText("球迷俱乐部");
+  // The directory's record of the top channel, else the top channel's own sub-channel record.
   const auto top = screens_->topChannel();
-  topChannelTitleLabel->setText(top ? top->title : std::string());
+  std::string topTitle = top ? top->title : std::string();
+  if (topTitle.empty()) {
+    if (const auto self = room->port().subchannel(model.topSid())) topTitle = self->title.value_or(std::string());
+  }
+  topChannelTitleLabel->setText(topTitle);
   const auto sub = currentSub();
   subChannelTitleLabel->setText(sub ? sub->title.value_or(std::string()) : std::string());
   if (sub) {

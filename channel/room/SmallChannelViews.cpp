@@ -78,7 +78,7 @@ CustomSearchBarView::CustomSearchBarView(ui::Rect frame) : ui::View(frame) {
   backgroundImageView = std::make_shared<ui::ImageView>(ui::Rect::make(6, 6, frame.size.width - 12, 30));
   backgroundImageView->setImage(ui::Image::named("bg_conmmon_seach_bg.png")->stretchable(25, 0));
   contentView->addSubview(backgroundImageView);
-  textField = std::make_shared<ui::TextField>(ui::Rect::make(20, 6, frame.size.width - 100, 30));
+  textField = std::make_shared<ui::TextField>(ui::Rect::make(34, 6, frame.size.width - 114, 30));
   textField->setPlaceholder("输入频道号进入频道");
   textField->keyboardType = ui::KeyboardType::NumberPad;
   textField->addAction([this](ui::Control&) { valueChanged(); }, ui::ControlEvent::EditingChanged);

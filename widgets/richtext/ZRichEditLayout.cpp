@@ -145,7 +145,8 @@ std::shared_ptr<View> ZRichEdit::addTextView(std::u16string_view text, const std
   label->setNumberOfLines(0);
   label->setLineBreakMode(LineBreak::CharacterWrap);
   label->setText(text::toUtf8(text));
-  label->setFrame(Rect::make(0, 0, std::max(0.0, width), measure_->size(std::u16string_view{}, mFont).height));
+  // As high as the run it shows (one line): an empty sample measures no height.
+  label->setFrame(Rect::make(0, 0, std::max(0.0, width), measure_->size(text, mFont).height));
   addSubview(label);
   return label;
 }

@@ -20,6 +20,7 @@
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/SmileIconViewController.h"
+#include "widgets/richtext/ZRichEdit.h"
 
 namespace zorva::channel {
 namespace {
@@ -607,6 +608,26 @@ TEST(SmallChannelViewsTest, BadgeAndChannelNumber) {
   for (const auto& c : {Case{"12ab", 12}, Case{"abc", 0}, Case{"87001", 87001}, Case{"99999999999", 2147483647}}) {
     EXPECT_EQ(CustomSearchBarView::channelNumber(c.text), c.sid) << c.text;
   }
+}
+
+}  // namespace
+}  // namespace zorva::channel
+
+namespace zorva::channel {
+namespace {
+
+TEST(TextMessageRowsTest, ASpokenLineHoldsItsNameLineAndItsText) {
+  const double line = TextMessageCell::lineHeight();
+  EXPECT_GT(line, 10);
+  const double plain = TextMessageCell::heightOfContentStr("大家好");
+  const double smiley = TextMessageCell::heightOfContentStr("大家好/{wx");
+  EXPECT_GE(plain, line + 15 + 16) << "line " << line;
+  EXPECT_GE(smiley, line + 15 + 32);
+  EXPECT_EQ(TextMessageCell::heightOfContentStrWithOutNameAndTime("大家好"), plain - line - 5);
+  TextInPubType data(1, std::string("小雨"), "大家好", "(12:00:00)", ui::Color::black(), 1);
+  TextMessageCell cell(ui::Rect::make(0, 0, 320, plain), data);
+  EXPECT_EQ(cell.textView->frame().origin.y, line + 15);
+  EXPECT_LE(cell.textView->frame().origin.y + cell.textView->frame().size.height, plain);
 }
 
 }  // namespace
