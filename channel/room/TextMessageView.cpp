@@ -126,7 +126,8 @@ void TextMessageCell::refreshView() {
   const auto& metrics = ui::TextMetrics::shared();
   const double line = lineHeight();
   const double timeWidth = metrics.width(myData.timeStr, font);
-  const std::string name = myData.name.value_or(std::to_string(myData.uid));
+  // A sender whose name is not known (or empty) shows his number.
+  const std::string name = myData.name && !myData.name->empty() ? *myData.name : std::to_string(myData.uid);
   const double nameWidth = std::min(metrics.width(name, font), 309 - timeWidth - 8);
   nameLabel = std::make_shared<ui::Label>(ui::Rect::make(8, 10, nameWidth, line));
   nameLabel->setFont(font);
