@@ -21,12 +21,12 @@ namespace {
 
 using namespace channel;
 
-constexpr std::int32_t kTop = 87001, kSong = 87002, kSecret = 87003, kMe = 20001;
-constexpr std::int32_t kXiaoyu = 87101, kAjie = 87102;
+constexpr std::int32_t kPictureTop = 87001, kPictureSong = 87002, kPictureSecret = 87003, kPictureMe = 20001;
+constexpr std::int32_t kPictureXiaoyu = 87101, kPictureAjie = 87102;
 
 // The demonstration channel as the pictures show it: a queue sub-channel, two members taking
 // turns, the user second in line.
-struct PictureWorld {
+struct RoomPictureWorld {
   std::map<std::int32_t, std::shared_ptr<ChannelMember>> members;
   std::map<std::int32_t, std::shared_ptr<ChannelRole>> roles;
   std::map<std::int32_t, std::shared_ptr<DBTSubchannel>> subs;
@@ -35,14 +35,14 @@ struct PictureWorld {
     members[uid] = std::make_shared<ChannelMember>(ChannelMember{uid, nick, gender});
     auto r = std::make_shared<ChannelRole>();
     r->uid = uid;
-    r->roles[kTop] = role;
+    r->roles[kPictureTop] = role;
     roles[uid] = r;
   }
   void sub(std::int32_t sid, std::int32_t pid, const std::string& title, std::int32_t style, bool password = false) {
     auto s = std::make_shared<DBTSubchannel>();
     s->sid = sid;
     s->pid = pid;
-    s->topSid = kTop;
+    s->topSid = kPictureTop;
     s->title = title;
     s->style = style;
     s->hasPassword = password;
@@ -50,18 +50,18 @@ struct PictureWorld {
   }
 };
 
-std::shared_ptr<PictureWorld> makeWorld() {
-  auto w = std::make_shared<PictureWorld>();
-  w->member(kMe, "在线好友", 100);
-  w->member(kXiaoyu, "小雨", 100, 1);
-  w->member(kAjie, "阿杰", 100);
+std::shared_ptr<RoomPictureWorld> makeWorld() {
+  auto w = std::make_shared<RoomPictureWorld>();
+  w->member(kPictureMe, "在线好友", 100);
+  w->member(kPictureXiaoyu, "小雨", 100, 1);
+  w->member(kPictureAjie, "阿杰", 100);
   w->member(87103, "频道管理员", 230);
   w->member(87104, "老王", 200);
   w->member(2140000123, "游客", 25);
-  w->sub(kTop, 0, "演示频道", 2);
-  w->sub(kSong, kTop, "K歌房", 0);
-  w->sub(kSecret, kTop, "密室", 0, true);
-  w->sub(87004, kTop, "聊天大厅", 1);
+  w->sub(kPictureTop, 0, "演示频道", 2);
+  w->sub(kPictureSong, kPictureTop, "K歌房", 0);
+  w->sub(kPictureSecret, kPictureTop, "密室", 0, true);
+  w->sub(87004, kPictureTop, "聊天大厅", 1);
   w->sub(87005, 87004, "闲聊一区", 0);
   w->sub(87006, 87004, "闲聊二区", 0);
   return w;
@@ -69,10 +69,10 @@ std::shared_ptr<PictureWorld> makeWorld() {
 
 class PictureRoomPort : public RoomPort {
  public:
-  explicit PictureRoomPort(std::shared_ptr<PictureWorld> world) : world_(std::move(world)) {}
+  explicit PictureRoomPort(std::shared_ptr<RoomPictureWorld> world) : world_(std::move(world)) {}
   bool loginedSuccess() override { return true; }
   bool isGuestLogin() override { return false; }
-  std::int32_t myUid() override { return kMe; }
+  std::int32_t myUid() override { return kPictureMe; }
   void querySessionFace() override {}
   void changeSubChannel(std::int32_t, const std::optional<std::string>&) override {}
   void queryAllSubChannels() override {}
@@ -103,7 +103,7 @@ class PictureRoomPort : public RoomPort {
   std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> subChannelArray(std::int32_t topSid) override {
     std::vector<std::shared_ptr<DBTSubchannel>> first;
     for (const auto& [sid, sub] : world_->subs) {
-      if (sid != kTop && sub->pid == topSid) first.push_back(sub);
+      if (sid != kPictureTop && sub->pid == topSid) first.push_back(sub);
     }
     return first;
   }
@@ -142,13 +142,13 @@ class PictureRoomPort : public RoomPort {
   void showWarning(const std::string&) override {}
 
  private:
-  std::shared_ptr<PictureWorld> world_;
+  std::shared_ptr<RoomPictureWorld> world_;
   bool speaking_ = false;
 };
 
 class PictureModelPort : public ChannelModelPort {
  public:
-  explicit PictureModelPort(std::shared_ptr<PictureWorld> world) : world_(std::move(world)) {}
+  explicit PictureModelPort(std::shared_ptr<RoomPictureWorld> world) : world_(std::move(world)) {}
   std::optional<DBTSubchannel> subchannel(std::int32_t sid) override {
     const auto f = world_->subs.find(sid);
     return f == world_->subs.end() ? std::nullopt : std::optional(*f->second);
@@ -157,7 +157,7 @@ class PictureModelPort : public ChannelModelPort {
     const auto f = world_->roles.find(uid);
     return f == world_->roles.end() ? std::nullopt : std::optional(*f->second);
   }
-  std::int32_t myUid() override { return kMe; }
+  std::int32_t myUid() override { return kPictureMe; }
   std::string myNickname() override { return "在线好友"; }
   bool isGuestLogin() override { return false; }
   std::optional<RoomState> room() override { return RoomState{}; }
@@ -178,21 +178,21 @@ class PictureModelPort : public ChannelModelPort {
   std::function<void(const TextInPubType&)> onLine;
 
  private:
-  std::shared_ptr<PictureWorld> world_;
+  std::shared_ptr<RoomPictureWorld> world_;
 };
 
 class PictureScreens : public RoomScreenPort {
  public:
-  explicit PictureScreens(std::shared_ptr<PictureWorld> world) : world_(std::move(world)) {}
+  explicit PictureScreens(std::shared_ptr<RoomPictureWorld> world) : world_(std::move(world)) {}
   std::vector<std::int32_t> currentMikeUids(std::int32_t) override { return world_->heard; }
   std::optional<std::vector<std::shared_ptr<ChannelMember>>> memberList(std::int32_t) override {
     std::vector<std::shared_ptr<ChannelMember>> list;
-    for (const auto uid : {2140000123, kAjie, 87103, kMe, kXiaoyu, 87104}) list.push_back(world_->members[uid]);
+    for (const auto uid : {2140000123, kPictureAjie, 87103, kPictureMe, kPictureXiaoyu, 87104}) list.push_back(world_->members[uid]);
     return list;
   }
   std::optional<DBTChannel> topChannel() override {
     DBTChannel top;
-    top.sid = kTop;
+    top.sid = kPictureTop;
     top.asid = 87001;
     top.title = "演示频道";
     return top;
@@ -200,7 +200,7 @@ class PictureScreens : public RoomScreenPort {
   std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> children(std::int32_t sid) override {
     std::vector<std::shared_ptr<DBTSubchannel>> kids;
     for (const auto& [id, sub] : world_->subs) {
-      if (id != kTop && sub->pid == sid) kids.push_back(sub);
+      if (id != kPictureTop && sub->pid == sid) kids.push_back(sub);
     }
     return kids;
   }
@@ -208,7 +208,7 @@ class PictureScreens : public RoomScreenPort {
     const auto kids = children(sid);
     return kids && !kids->empty();
   }
-  std::int32_t subChannelOnlineCount(std::int32_t sid) override { return sid == kTop ? 6 : 2; }
+  std::int32_t subChannelOnlineCount(std::int32_t sid) override { return sid == kPictureTop ? 6 : 2; }
   void markSubChannelsNotFetched() override {}
   void flowerGiftReq(std::int32_t, std::int32_t) override {}
   void openProfile(std::int32_t) override {}
@@ -216,7 +216,7 @@ class PictureScreens : public RoomScreenPort {
   void fetchLogo(const std::string&, std::function<void(bool)>) override {}
 
  private:
-  std::shared_ptr<PictureWorld> world_;
+  std::shared_ptr<RoomPictureWorld> world_;
 };
 
 // Keeps the picture's room alive with its window.
@@ -230,7 +230,7 @@ class RoomKeeper : public ui::View {
 
 void queueNotice(RoomController& room, std::vector<std::uint32_t> uids, std::uint32_t total, std::uint32_t spent) {
   pb::SessionMicqueueListNotify n;
-  n.set_channelid(kTop);
+  n.set_channelid(kPictureTop);
   auto* q = n.mutable_micqueueinfo();
   q->set_ismute(false);
   q->set_isdisable(false);
@@ -240,16 +240,16 @@ void queueNotice(RoomController& room, std::vector<std::uint32_t> uids, std::uin
   room.BizNotificationToUI(0, pb::ZProto_TypeSessionMicqueueNotify, {n});
 }
 
-void line(RoomController& room, std::int32_t uid, const std::string& name, const std::string& text, const std::string& at) {
-  room.pubTextFromServer(TextInPubType(static_cast<std::uint32_t>(uid), name, text, at, ui::Color::black(), kTop));
+void roomLine(RoomController& room, std::int32_t uid, const std::string& name, const std::string& text, const std::string& at) {
+  room.pubTextFromServer(TextInPubType(static_cast<std::uint32_t>(uid), name, text, at, ui::Color::black(), kPictureTop));
 }
 
-std::shared_ptr<ui::Window> roomWindow(const std::function<void(SingleChannelController&, PictureWorld&)>& steps) {
+std::shared_ptr<ui::Window> roomWindow(const std::function<void(SingleChannelController&, RoomPictureWorld&)>& steps) {
   auto world = makeWorld();
   auto modelPort = std::make_shared<PictureModelPort>(world);
   auto model = std::make_shared<channel::CurrentChannelInfo>(modelPort);
-  model->setTopSid(kTop);
-  model->setCurrentSid(kTop);
+  model->setTopSid(kPictureTop);
+  model->setCurrentSid(kPictureTop);
   model->setAsid(87001);
   auto screen = SingleChannelController::create(std::make_shared<PictureRoomPort>(world), model,
                                                 std::make_shared<PictureScreens>(world), {}, false);
@@ -264,9 +264,9 @@ std::shared_ptr<ui::Window> roomWindow(const std::function<void(SingleChannelCon
   r.flowerModel().setFlowerEnable(ChannelFlowerModel::kFlowersOn);
   r.flowerModel().user_max_count = 5;
   r.flowerModel().setUser_current_count(3, false);
-  world->heard = {kXiaoyu};
-  queueNotice(r, {static_cast<std::uint32_t>(kXiaoyu), kMe, static_cast<std::uint32_t>(kAjie)}, 60, 12);
-  r.flowerModel().micqueue_uid = kXiaoyu;
+  world->heard = {kPictureXiaoyu};
+  queueNotice(r, {static_cast<std::uint32_t>(kPictureXiaoyu), kPictureMe, static_cast<std::uint32_t>(kPictureAjie)}, 60, 12);
+  r.flowerModel().micqueue_uid = kPictureXiaoyu;
   r.flowerModel().micqueue_flower_count = 8;
   screen->myContentView()->refreshSubViews();
   ui::Application::shared().runLoop().runUntilIdle();
@@ -277,8 +277,8 @@ std::shared_ptr<ui::Window> roomWindow(const std::function<void(SingleChannelCon
 }
 
 void someLines(RoomController& room) {
-  line(room, kXiaoyu, "小雨", "大家好，今晚一起唱歌吧/{wx", "(20:14:02)");
-  line(room, kAjie, "阿杰", "我先来一首/{dx/{dx", "(20:14:30)");
+  roomLine(room, kPictureXiaoyu, "小雨", "大家好，今晚一起唱歌吧/{wx", "(20:14:02)");
+  roomLine(room, kPictureAjie, "阿杰", "我先来一首/{dx/{dx", "(20:14:30)");
 }
 
 }  // namespace
@@ -287,11 +287,11 @@ std::vector<NamedScreen> roomScreens() {
   return {
       {"room-joined",
        [] {
-         return roomWindow([](SingleChannelController& s, PictureWorld&) { someLines(s.room()); });
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) { someLines(s.room()); });
        }},
       {"room-queue",
        [] {
-         return roomWindow([](SingleChannelController& s, PictureWorld&) {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
            s.room().unfoldMaixu = true;
            s.myContentView()->refreshMikeCountAndTime(false);
            s.myContentView()->refreshMaixuTableView();
@@ -299,10 +299,10 @@ std::vector<NamedScreen> roomScreens() {
        }},
       {"room-text",
        [] {
-         return roomWindow([](SingleChannelController& s, PictureWorld&) {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
            someLines(s.room());
            s.room().channel().addTextToMessage("欢迎来到演示频道，请文明发言");
-           line(s.room(), 87104, "老王", "这首歌真好听/{wx/{dx", "(20:15:01)");
+           roomLine(s.room(), 87104, "老王", "这首歌真好听/{wx/{dx", "(20:15:01)");
            auto& bar = *s.myContentView()->myTextMsgView->inputView;
            bar.myTextField->setText("[微笑]");
            bar.clickSend();
@@ -310,7 +310,7 @@ std::vector<NamedScreen> roomScreens() {
        }},
       {"room-subchannels",
        [] {
-         return roomWindow([](SingleChannelController& s, PictureWorld&) {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
            auto& v = *s.myContentView();
            v.clickCategoryButton(v.subChannelButton.get());
            v.mySubChannelView->unfoldChannelWithViewChange(87004);
@@ -319,7 +319,7 @@ std::vector<NamedScreen> roomScreens() {
        }},
       {"room-members",
        [] {
-         return roomWindow([](SingleChannelController& s, PictureWorld&) {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
            auto& v = *s.myContentView();
            v.clickCategoryButton(v.majiaButton.get());
          });

@@ -17,7 +17,7 @@
 namespace zorva::channel {
 namespace {
 
-constexpr int kQueueStyle = 2;
+constexpr int kRoomQueueStyle = 2;
 constexpr ui::Color kAdviceGrey = ui::Color::rgb(0.278, 0.278, 0.278);
 constexpr ui::Color kPlaceholderGrey = ui::Color::rgb(0.392, 0.392, 0.392);
 constexpr ui::Color kQueueButtonGrey = ui::Color::rgb(0.706, 0.729, 0.761);
@@ -218,12 +218,12 @@ void SingleChannelView::setNewFrameOfAllView() {
   const bool second = room && room->selfIsSecondInMaixuArray();
   const bool manager = room && room->selfIsManager();
   bool tall = true;
-  if (style == kQueueStyle) tall = first || second || manager || model.checkRecorder();
+  if (style == kRoomQueueStyle) tall = first || second || manager || model.checkRecorder();
   const ui::Rect panel = tall ? ui::Rect::make(5, y1, 250, 48) : ui::Rect::make(5, y1, 310, 28);
   maixuButton->setFrame(panel);
   if (tall) mikeButton->setFrame(ui::Rect::make(263, y1, 52, 48));
-  maixuButton->setUserInteractionEnabled(style == kQueueStyle);
-  arrowImage->setHidden(style != kQueueStyle);
+  maixuButton->setUserInteractionEnabled(style == kRoomQueueStyle);
+  arrowImage->setHidden(style != kRoomQueueStyle);
 
   const auto at = [&](ui::View& v, double dx) {
     auto f = v.frame();
@@ -297,7 +297,7 @@ void SingleChannelView::setNewFrameOfAllView() {
     maixuBorderBgView->setHidden(true);
   }
 
-  const bool hint = !maixuBorderBgView->hidden() && style == kQueueStyle && room && room->maixuArray().empty() &&
+  const bool hint = !maixuBorderBgView->hidden() && style == kRoomQueueStyle && room && room->maixuArray().empty() &&
                     room->getMicQueueStatus() == 0;
   if (hint && !maixuIsZeroLabel) {
     maixuIsZeroLabel = panelLabel(ui::Rect::make(0, 190, 320, 18), 14, ui::Color::rgb(0.51, 0.51, 0.51));
@@ -327,7 +327,7 @@ void SingleChannelView::refreshMikeCountAndTime(bool flag) {
   const auto n = room->maixuArray().size();
   maixuUserCount->setText(n == 0 ? std::string() : fmt::format("{}人", n));
   const auto sub = currentSub();
-  const bool queueMode = sub && sub->style == kQueueStyle;
+  const bool queueMode = sub && sub->style == kRoomQueueStyle;
   const bool empty = queueMode && n == 0;
   maixuNoUserLabel->setHidden(!empty);
   channelModeLabel->setHidden(empty);
@@ -489,13 +489,13 @@ void SingleChannelView::refreshMikeBaby(bool force) {
   if (const auto sub = currentSub()) {
     std::vector<std::int32_t> listed;
     for (const auto& e : room->maixuArray()) {
-      if (e.member && (sub->style != kQueueStyle || e.isSpeaking)) listed.push_back(e.member->uid);
+      if (e.member && (sub->style != kRoomQueueStyle || e.isSpeaking)) listed.push_back(e.member->uid);
     }
     differs = listed.size() != heard.size() ||
               std::any_of(listed.begin(), listed.end(),
                           [&](std::int32_t uid) { return std::find(heard.begin(), heard.end(), uid) == heard.end(); });
     if (differs) {
-      if (sub->style == kQueueStyle) {
+      if (sub->style == kRoomQueueStyle) {
         room->removeSpeakingUserNotInMaixu();
       } else {
         room->removeAllMaixu();
@@ -565,7 +565,7 @@ void SingleChannelView::setNewCurrMikeBabyView() {
   currMikeBabyView->setHidden(true);
   currTextOfMikeBabyView->setHidden(false);
   const auto sub = currentSub();
-  currTextOfMikeBabyView->setText(sub && sub->style == kQueueStyle ? "当前无人排麦" : "当前无人说话");
+  currTextOfMikeBabyView->setText(sub && sub->style == kRoomQueueStyle ? "当前无人排麦" : "当前无人说话");
 }
 
 int SingleChannelView::numberOfRowsInSection(ui::TableView&, int) {

@@ -25,10 +25,10 @@
 namespace zorva::channel {
 namespace {
 
-constexpr std::int32_t kTop = 87001;
-constexpr std::int32_t kMe = 7;
-constexpr std::int32_t kXiaoyu = 87101;
-constexpr std::int32_t kAjie = 87102;
+constexpr std::int32_t kScreensTop = 87001;
+constexpr std::int32_t kScreensMe = 7;
+constexpr std::int32_t kScreensXiaoyu = 87101;
+constexpr std::int32_t kScreensAjie = 87102;
 
 // What the screens read besides the controller, and what they asked.
 class FakeScreens : public RoomScreenPort {
@@ -75,18 +75,18 @@ class TreePort : public test::FakeRoomPort {
 class RoomScreensTest : public ui::test::UiFixture {
  protected:
   RoomScreensTest() {
-    model->setTopSid(kTop);
-    model->setCurrentSid(kTop);
-    modelPort->uid = kMe;
-    port->uid = kMe;
+    model->setTopSid(kScreensTop);
+    model->setCurrentSid(kScreensTop);
+    modelPort->uid = kScreensMe;
+    port->uid = kScreensMe;
     modelPort->roomState = RoomState{};
     DBTChannel channel;
-    channel.sid = kTop;
+    channel.sid = kScreensTop;
     channel.title = "演示频道";
     screens->top = channel;
-    addMember(kMe, "我");
-    addMember(kXiaoyu, "小雨");
-    addMember(kAjie, "阿杰");
+    addMember(kScreensMe, "我");
+    addMember(kScreensXiaoyu, "小雨");
+    addMember(kScreensAjie, "阿杰");
   }
   ~RoomScreensTest() override { close(); }
   void close() {
@@ -95,7 +95,7 @@ class RoomScreensTest : public ui::test::UiFixture {
     screen.reset();
   }
 
-  void addSub(std::int32_t sid, std::int32_t style, std::int32_t pid = kTop, bool password = false) {
+  void addSub(std::int32_t sid, std::int32_t style, std::int32_t pid = kScreensTop, bool password = false) {
     port->addSub(sid, style, password);
     port->subs[sid]->pid = pid;
     port->subs[sid]->title = "子频道" + std::to_string(sid);
@@ -105,7 +105,7 @@ class RoomScreensTest : public ui::test::UiFixture {
     port->addMember(uid, nick, role);
     ChannelRole r;
     r.uid = uid;
-    r.roles[kTop] = role;
+    r.roles[kScreensTop] = role;
     modelPort->roles[uid] = r;
   }
   // The room screen shown in the window, as the join answer shows it.
@@ -127,7 +127,7 @@ class RoomScreensTest : public ui::test::UiFixture {
     q->set_totaltime(total);
     for (auto u : uids) q->add_uids(u);
     room().BizNotificationToUI(0, pb::ZProto_TypeSessionMicqueueNotify, {n});
-    modelPort->roomState->selfIsFirstInMaixuArray = !uids.empty() && uids[0] == static_cast<std::uint32_t>(kMe);
+    modelPort->roomState->selfIsFirstInMaixuArray = !uids.empty() && uids[0] == static_cast<std::uint32_t>(kScreensMe);
     view().refreshSubViews();
     driver.settle();
   }
@@ -174,16 +174,16 @@ TEST_F(RoomScreensTest, LayoutPassPerQueueState) {
       {"free, guest", 0, {}, 25, true, tall, "注册后才可发言", false, true, false, 111, "注册后才可排麦"},
       {"chairman, member", 1, {}, 100, false, tall, "只有管理员可以说话", false, true, false, 111, "当前禁止排麦"},
       {"chairman, manager", 1, {}, 200, false, tall, "管理员可以点击右侧按钮直接说话", false, true, false, 111, "当前禁止排麦"},
-      {"queue, first", 2, {kMe, kXiaoyu}, 100, false, tall, "是时候上麦了，点击右侧按钮说话", true, true, false, 111, "下 麦"},
-      {"queue, second", 2, {kXiaoyu, kMe}, 100, false, tall, "下一个就轮到你了，请准备上麦", true, false, true, 111, "下 麦"},
-      {"queue, second manager", 2, {kXiaoyu, kMe}, 200, false, tall, "下一个就轮到你了，请准备上麦", true, true, false, 111, "下 麦"},
-      {"queue, manager further back", 2, {kXiaoyu, kAjie}, 200, false, tall, "管理员可以点击右侧按钮直接说话", true, true, false, 111, "排 麦"},
-      {"queue, member not queued", 2, {kXiaoyu, kAjie}, 100, false, wide, nullptr, false, false, false, 91, "排 麦"},
+      {"queue, first", 2, {kScreensMe, kScreensXiaoyu}, 100, false, tall, "是时候上麦了，点击右侧按钮说话", true, true, false, 111, "下 麦"},
+      {"queue, second", 2, {kScreensXiaoyu, kScreensMe}, 100, false, tall, "下一个就轮到你了，请准备上麦", true, false, true, 111, "下 麦"},
+      {"queue, second manager", 2, {kScreensXiaoyu, kScreensMe}, 200, false, tall, "下一个就轮到你了，请准备上麦", true, true, false, 111, "下 麦"},
+      {"queue, manager further back", 2, {kScreensXiaoyu, kScreensAjie}, 200, false, tall, "管理员可以点击右侧按钮直接说话", true, true, false, 111, "排 麦"},
+      {"queue, member not queued", 2, {kScreensXiaoyu, kScreensAjie}, 100, false, wide, nullptr, false, false, false, 91, "排 麦"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    addSub(kTop, c.style);
-    addMember(kMe, "我", c.myRole);
+    addSub(kScreensTop, c.style);
+    addMember(kScreensMe, "我", c.myRole);
     modelPort->guestLogin = port->guest = c.guest;
     open();
     queue(c.queue);
@@ -215,7 +215,7 @@ TEST_F(RoomScreensTest, LayoutPassPerQueueState) {
 }
 
 TEST_F(RoomScreensTest, UnfoldedPanelTakesThePageAndPointsAnEmptyQueueToItsButton) {
-  addSub(kTop, 2);
+  addSub(kScreensTop, 2);
   open();
   queue({});
   auto& v = view();
@@ -234,7 +234,7 @@ TEST_F(RoomScreensTest, UnfoldedPanelTakesThePageAndPointsAnEmptyQueueToItsButto
   EXPECT_EQ(port->calls.back(), "joinQueue");
 
   // A mode other than the queue folds the list again.
-  addSub(kTop, 0);
+  addSub(kScreensTop, 0);
   v.refreshSubViews();
   driver.settle();
   EXPECT_FALSE(room().unfoldMaixu);
@@ -243,9 +243,9 @@ TEST_F(RoomScreensTest, UnfoldedPanelTakesThePageAndPointsAnEmptyQueueToItsButto
 }
 
 TEST_F(RoomScreensTest, CountdownShowsTheSecondsLeftAndDropsTheSpeakerAfterZero) {
-  addSub(kTop, 2);
+  addSub(kScreensTop, 2);
   open();
-  queue({kXiaoyu, kMe}, 25, 0);
+  queue({kScreensXiaoyu, kScreensMe}, 25, 0);
   auto& v = view();
   EXPECT_EQ(v.maixuTime->text(), "25s");
   ASSERT_TRUE(v.remainView);
@@ -258,21 +258,21 @@ TEST_F(RoomScreensTest, CountdownShowsTheSecondsLeftAndDropsTheSpeakerAfterZero)
   driver.advanceSeconds(1);
   driver.settle();
   ASSERT_EQ(room().maixuArray().size(), 1u) << "dropped locally on the tick after 0";
-  EXPECT_EQ(room().maixuArray()[0].member->uid, kMe);
+  EXPECT_EQ(room().maixuArray()[0].member->uid, kScreensMe);
   EXPECT_FALSE(v.remainView) << "first now: the microphone button is back";
   EXPECT_FALSE(v.mikeButton->hidden());
   EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), "是时候上麦了，点击右侧按钮说话");
   EXPECT_EQ(v.maixuUserCount->text(), "1人");
 
   // A turn of ten seconds or less never changes the time text.
-  queue({kXiaoyu, kAjie}, 10, 0);
+  queue({kScreensXiaoyu, kScreensAjie}, 10, 0);
   const auto before = v.maixuTime->text();
   driver.advanceSeconds(3);
   EXPECT_EQ(v.maixuTime->text(), before);
 }
 
 TEST_F(RoomScreensTest, QueueListShowsAtMostAHundredRowsAndFindsTheOwnRow) {
-  addSub(kTop, 2);
+  addSub(kScreensTop, 2);
   struct Case {
     std::size_t myPlace;  // 1-based
     bool scrolled;
@@ -281,8 +281,8 @@ TEST_F(RoomScreensTest, QueueListShowsAtMostAHundredRowsAndFindsTheOwnRow) {
     SCOPED_TRACE(c.myPlace);
     std::vector<std::uint32_t> uids;
     for (std::uint32_t i = 1; i <= 150; ++i) {
-      const auto uid = i == c.myPlace ? static_cast<std::uint32_t>(kMe) : 90000 + i;
-      if (uid != static_cast<std::uint32_t>(kMe)) addMember(static_cast<std::int32_t>(uid), "成员" + std::to_string(i));
+      const auto uid = i == c.myPlace ? static_cast<std::uint32_t>(kScreensMe) : 90000 + i;
+      if (uid != static_cast<std::uint32_t>(kScreensMe)) addMember(static_cast<std::int32_t>(uid), "成员" + std::to_string(i));
       uids.push_back(uid);
     }
     open();
@@ -302,13 +302,13 @@ TEST_F(RoomScreensTest, QueueListShowsAtMostAHundredRowsAndFindsTheOwnRow) {
 }
 
 TEST_F(RoomScreensTest, SpeakerRowAndOwnRowNamesColoursAndFlowers) {
-  addSub(kTop, 2);
+  addSub(kScreensTop, 2);
   open();
   room().flowerModel().setFlowerEnable(ChannelFlowerModel::kFlowersOn);
-  room().flowerModel().micqueue_uid = kMe;
+  room().flowerModel().micqueue_uid = kScreensMe;
   room().flowerModel().micqueue_flower_count = 4;
   room().unfoldMaixu = true;
-  queue({kMe, kXiaoyu});
+  queue({kScreensMe, kScreensXiaoyu});
   auto& v = view();
   EXPECT_EQ(v.currMikeBabyView->nameLabel->text(), "我");
   EXPECT_EQ(v.currMikeBabyView->nameLabel->textColor(), ui::Color::black()) << "the speaker row is black";
@@ -327,12 +327,12 @@ TEST_F(RoomScreensTest, SpeakerRowAndOwnRowNamesColoursAndFlowers) {
   EXPECT_TRUE(other->flowerCountLabel->hidden()) << "flowers only on the first row";
 
   // A member heard on the microphone in free mode goes to the top of the list.
-  addSub(kTop, 0);
-  screens->heard[kTop] = {kAjie, kXiaoyu};
+  addSub(kScreensTop, 0);
+  screens->heard[kScreensTop] = {kScreensAjie, kScreensXiaoyu};
   v.refreshMikeBaby(false);
   driver.settle();
   ASSERT_EQ(room().maixuArray().size(), 2u);
-  EXPECT_EQ(room().maixuArray()[0].member->uid, kXiaoyu) << "the one reported last at the top";
+  EXPECT_EQ(room().maixuArray()[0].member->uid, kScreensXiaoyu) << "the one reported last at the top";
   EXPECT_TRUE(room().maixuArray()[0].isSpeaking);
   EXPECT_EQ(v.currMikeBabyView->nameLabel->text(), "小雨");
   EXPECT_EQ(v.currMikeBabyView->dotImageView->image(), ui::Image::named("icon_channel_green10.png"));
@@ -341,7 +341,7 @@ TEST_F(RoomScreensTest, SpeakerRowAndOwnRowNamesColoursAndFlowers) {
 // ---- pages
 
 TEST_F(RoomScreensTest, TabsSwitchPagesAndAPressedTabIsDisabled) {
-  addSub(kTop, 2);
+  addSub(kScreensTop, 2);
   open();
   auto& v = view();
   EXPECT_FALSE(v.messageParentView->hidden());
@@ -359,10 +359,10 @@ TEST_F(RoomScreensTest, TabsSwitchPagesAndAPressedTabIsDisabled) {
 }
 
 TEST_F(RoomScreensTest, SubChannelTreeFoldsUnfoldsAndPinsTheParentRow) {
-  addSub(kTop, 0);
+  addSub(kScreensTop, 0);
   std::vector<std::shared_ptr<DBTSubchannel>> first;
   for (std::int32_t sid : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010}) {
-    addSub(sid, 0, kTop, sid == 1004);
+    addSub(sid, 0, kScreensTop, sid == 1004);
     first.push_back(port->subs[sid]);
   }
   port->firstLevel = first;
@@ -424,7 +424,7 @@ TEST_F(RoomScreensTest, SubChannelTreeFoldsUnfoldsAndPinsTheParentRow) {
 }
 
 TEST_F(RoomScreensTest, UserInASecondLevelSubChannelSeesItsParentUnfoldedAndBothInOrange) {
-  addSub(kTop, 0);
+  addSub(kScreensTop, 0);
   addSub(1001, 0);
   addSub(1004, 0);
   addSub(1005, 0);
@@ -453,14 +453,14 @@ TEST_F(RoomScreensTest, UserInASecondLevelSubChannelSeesItsParentUnfoldedAndBoth
 }
 
 TEST_F(RoomScreensTest, MemberListIsSortedStablyByEffectiveRole) {
-  addSub(kTop, 0);
+  addSub(kScreensTop, 0);
   constexpr std::int32_t kGuestId = 2140000005;
   addMember(501, "一号", 100);
   addMember(502, "二号", 200);
   addMember(503, "三号", 100);
   addMember(504, "四号", 255);
   port->members[kGuestId] = std::make_shared<ChannelMember>(ChannelMember{kGuestId, "游客昵称", 0});
-  for (std::int32_t uid : {kGuestId, 501, 502, 503, 504}) screens->lists[kTop].push_back(port->memberOf(uid));
+  for (std::int32_t uid : {kGuestId, 501, 502, 503, 504}) screens->lists[kScreensTop].push_back(port->memberOf(uid));
   open();
   driver.tap(*view().majiaButton);
   auto& members = *view().myMajiaView;
@@ -470,19 +470,19 @@ TEST_F(RoomScreensTest, MemberListIsSortedStablyByEffectiveRole) {
   EXPECT_EQ(screens->profiles, (std::vector<std::int32_t>{502}));
 
   // An empty list is an empty table, not the loading header.
-  screens->lists[kTop].clear();
+  screens->lists[kScreensTop].clear();
   members.initSubViews();
   EXPECT_EQ(members.myTableView->numberOfRowsInSection(0), 0);
   EXPECT_FALSE(members.firstHeaderView);
 }
 
 TEST_F(RoomScreensTest, TextPageHoldsAtMostThirtyLines) {
-  addSub(kTop, 0);
+  addSub(kScreensTop, 0);
   open();
   auto& text = *view().myTextMsgView;
   for (int i = 1; i <= 35; ++i) {
-    TextInPubType line(kXiaoyu, std::string("小雨"), "第" + std::to_string(i) + "行", "(12:00:00)", ui::Color::black(),
-                       static_cast<std::uint32_t>(kTop));
+    TextInPubType line(kScreensXiaoyu, std::string("小雨"), "第" + std::to_string(i) + "行", "(12:00:00)", ui::Color::black(),
+                       static_cast<std::uint32_t>(kScreensTop));
     room().pubTextFromServer(line);
     ASSERT_LE(text.currAry().size(), TextMessageView::kMaxLines);
   }
@@ -495,12 +495,12 @@ TEST_F(RoomScreensTest, TextPageHoldsAtMostThirtyLines) {
 
   // While another page is shown the text page is not reloaded; the next line at the bottom is.
   driver.tap(*view().majiaButton);
-  room().pubTextFromServer(TextInPubType(kAjie, std::string("阿杰"), "看不见", "(12:00:01)", ui::Color::black(), kTop));
+  room().pubTextFromServer(TextInPubType(kScreensAjie, std::string("阿杰"), "看不见", "(12:00:01)", ui::Color::black(), kScreensTop));
   EXPECT_EQ(text.currAry().back().content, "第35行");
 }
 
 TEST_F(RoomScreensTest, InputBarSmileyPickerSendAndFlowerSwitch) {
-  addSub(kTop, 2);
+  addSub(kScreensTop, 2);
   open();
   auto& bar = *view().myTextMsgView->inputView;
   EXPECT_FALSE(bar.sendButton->hidden());
@@ -519,33 +519,33 @@ TEST_F(RoomScreensTest, InputBarSmileyPickerSendAndFlowerSwitch) {
   EXPECT_EQ(bar.myTextField->text(), "");
 
   // A text the model refuses (text closed in the sub-channel) stays in the field.
-  modelPort->subs[kTop].text_limit_mode = 2;
+  modelPort->subs[kScreensTop].text_limit_mode = 2;
   bar.myTextField->setText("   ");
   bar.clickSend();
   EXPECT_EQ(bar.myTextField->text(), "   ");
   EXPECT_EQ(modelPort->sent.size(), 1u);
-  modelPort->subs[kTop].text_limit_mode = 0;
+  modelPort->subs[kScreensTop].text_limit_mode = 0;
 
   // Flowers on, a queue sub-channel and someone else speaking: the give-flower button instead.
   room().flowerModel().setFlowerEnable(ChannelFlowerModel::kFlowersOn);
-  queue({kXiaoyu});
+  queue({kScreensXiaoyu});
   bar.refreshFlower();
   EXPECT_FALSE(bar.flowerView->hidden());
   EXPECT_TRUE(bar.sendButton->hidden());
-  queue({kMe});
+  queue({kScreensMe});
   bar.refreshFlower();
   EXPECT_TRUE(bar.flowerView->hidden()) << "the user's own turn";
 }
 
 TEST_F(RoomScreensTest, FlowerTapAndDragBookTheGiftAndFly) {
-  addSub(kTop, 2);
+  addSub(kScreensTop, 2);
   open();
   auto& flowers = room().flowerModel();
   flowers.setFlowerEnable(ChannelFlowerModel::kFlowersOn);
   flowers.user_max_count = 3;
   flowers.setUser_current_count(3, false);
   flowers.timeInterval_get_user_current_count = 100;
-  queue({kXiaoyu});
+  queue({kScreensXiaoyu});
   auto& v = view();
   auto& bar = *v.myTextMsgView->inputView;
   bar.refreshFlower();
@@ -553,7 +553,7 @@ TEST_F(RoomScreensTest, FlowerTapAndDragBookTheGiftAndFly) {
 
   // A tap gives one flower from the full stock: regrowth starts now, the rose flies.
   bar.flowerView->handleTap(ui::GestureState::Ended);
-  EXPECT_EQ(screens->gifts, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, kXiaoyu}}));
+  EXPECT_EQ(screens->gifts, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, kScreensXiaoyu}}));
   EXPECT_EQ(flowers.user_current_count, 2);
   EXPECT_NE(flowers.timeInterval_get_user_current_count, 100);
   const auto regrowth = flowers.timeInterval_get_user_current_count;
@@ -573,7 +573,7 @@ TEST_F(RoomScreensTest, FlowerTapAndDragBookTheGiftAndFly) {
   ASSERT_TRUE(v.moveFlowerView);
   EXPECT_EQ(v.moveFlowerView->frame().size, (ui::Size{86, 107}));
   bar.flowerView->handlePan(ui::GestureState::Ended, {10, -40});
-  EXPECT_EQ(screens->gifts.back(), (std::pair<std::int32_t, std::int32_t>{2, kXiaoyu}));
+  EXPECT_EQ(screens->gifts.back(), (std::pair<std::int32_t, std::int32_t>{2, kScreensXiaoyu}));
   EXPECT_EQ(flowers.user_current_count, 0);
   EXPECT_EQ(flowers.timeInterval_get_user_current_count, regrowth) << "not a full stock: regrowth unchanged";
   EXPECT_FALSE(v.moveFlowerView);
