@@ -9,6 +9,8 @@
 #include "app/voice/VoiceStartup.h"
 #include "channel/call/CallScreenPorts.h"
 #include "channel/call/PhoneCallService.h"
+#include "channel/model/CurrentChannelInfo.h"
+#include "channel/room/RoomScreen.h"
 #include "store/accounts/DBMyInfo.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "foundation/logging/Log.h"
@@ -84,6 +86,7 @@ ClientStart::~ClientStart() {
     calls_.reset();
   }
   if (voice_ && options_.voice) channel::setCallScreenAudio(nullptr);
+  if (voice_ && options_.voice) channel::setRoomScreenAudio(nullptr);
   if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
   im::removeVoiceNoteAdapters();
   RecordingScreensHost::reset();
@@ -129,6 +132,7 @@ bool ClientStart::start() {
   if (options_.voice || options_.voiceNotes) {
     voice_ = VoiceStartup::start({}, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
     if (voice_ && options_.voice) channel::setCallScreenAudio(&voice_->audio());
+    if (voice_ && options_.voice) channel::setRoomScreenAudio(&voice_->audio());
   }
   channel::PhoneCallService::Parts calls;
   calls.biz = biz_;
@@ -170,6 +174,7 @@ bool ClientStart::start() {
   incoming.app = delegate_;
   incoming.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz_);
   incoming.call = calls_->current1On1ChannelInfo();
+  incoming.channel = channel::CurrentChannelInfo::sharePtr();
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
   installRecordings(biz_);
   installRecordingScreens();

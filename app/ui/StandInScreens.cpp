@@ -7,9 +7,11 @@
 #include "app/ui/GroupScreens.h"
 #include "app/account/LoginScreenFactory.h"
 #include "channel/call/PhoneCallController.h"
-#include "im/chat/BaseConversationController.h"
-#include "platform/ui/Application.h"
+#include "channel/room/RoomScreen.h"
 #include "platform/ui/Button.h"
+#include "im/chat/BaseConversationController.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "recordings/ui/RecordingListViewController.h"
@@ -42,6 +44,8 @@ class ChannelDirectoryStandIn : public ChannelViewController {
     view().addSubview(entry);
   }
 };
+constexpr int kDemoChannelButtonTag = 87001;
+constexpr std::int32_t kDemoChannel = 87001;
 
 template <class Screen>
 ScreenRegistry::Factory standIn() {
@@ -166,6 +170,45 @@ void StandInScreen::loadView() {
 ChannelNavController::ChannelNavController()
     : ui::NavigationController(std::make_shared<ChannelDirectoryStandIn>()) {
   setNavigationBarHidden(true, false);
+}
+
+void ChannelNavController::viewWillAppear(bool animated) {
+  ui::NavigationController::viewWillAppear(animated);
+  auto* root = viewControllers().empty() ? nullptr : viewControllers().front().get();
+  if (!root || root->view().viewWithTag(kDemoChannelButtonTag)) return;
+  const auto frame = root->view().bounds();
+  auto button = std::make_shared<ui::Button>(ui::Rect::make(60, frame.size.height / 2 + 40, frame.size.width - 120, 36));
+  button->setTag(kDemoChannelButtonTag);
+  button->setTitle("进入演示频道 87001", ui::ControlState::Normal);
+  button->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
+  button->setBackgroundColor(ui::style::color::brand);
+  button->layer().cornerRadius = ui::style::radius::medium;
+  button->addAction([this](ui::Control&) { joinDemoChannel(); }, ui::ControlEvent::TouchUpInside);
+  root->view().addSubview(button);
+}
+
+void ChannelNavController::joinDemoChannel() {
+  if (room) {  // joined already: back into the room
+    if (topViewController() != room.get()) pushViewController(room, true);
+    return;
+  }
+  channel::RoomScreenHooks hooks;
+  hooks.show = [this](std::shared_ptr<ui::ViewController> screen) {
+    if (topViewController() != screen.get()) pushViewController(std::move(screen), true);
+  };
+  hooks.back = [this] { popToRootViewControllerAnimated(true); };
+  hooks.left = [this] {
+    popToRootViewControllerAnimated(true);
+    std::weak_ptr<ui::Object> weak = weak_from_this();
+    if (auto* loop = RunLoop::main()) {
+      loop->post([weak] {
+        if (auto self = std::static_pointer_cast<ChannelNavController>(weak.lock())) self->room.reset();
+      });
+    }
+  };
+  auto screen = channel::SingleChannelController::create(std::move(hooks));
+  room = screen;
+  screen->joinChannel(kDemoChannel);
 }
 
 }  // namespace zorva::app

@@ -96,7 +96,12 @@ class ChannelNavController : public ui::NavigationController, public SwitchableS
  public:
   ChannelNavController();
   void shouldJoinChannel(std::int32_t sid) override { shouldJoin.push_back(sid); }
+  void viewWillAppear(bool animated) override;
+  // Until the channel directory is built: the stand-in offers the demonstration channel, whose room
+  // is pushed here when the join answer comes.
+  void joinDemoChannel();
   std::vector<std::int32_t> shouldJoin;
+  std::shared_ptr<ui::ViewController> room;
 };
 
 #define ZORVA_STAND_IN(Name)                    \

@@ -131,6 +131,8 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   void pubTextFromServer(TextInPubType line);
   void onSessionUserChanged(const ChannelMember& member);
   const std::deque<TextInPubType>* getTextAry() const;
+  // The same list for the text page, which trims it and keeps the row heights it measured.
+  std::deque<TextInPubType>* textAryForPage();
   const std::deque<TextInPubType>* getNotSentTextAry() const;
   bool sendTextOfUser(const std::string& text) { return channel_->sendTextOfUser(text); }
 
@@ -162,6 +164,13 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   static std::string guajiText(std::int64_t seconds);
 
   ChannelFlowerModel& flowerModel() { return *flowerModel_; }
+  const std::shared_ptr<ChannelFlowerModel>& flowerModelPtr() const { return flowerModel_; }
+
+  // ---- what the room's screens keep here: the page shown (0 text, 1 sub-channels, 2 members),
+  // whether the queue list is unfolded, the unfolded sub-channel of the tree (-1: none)
+  int currentSubViewIndex = 0;
+  bool unfoldMaixu = false;
+  std::int32_t unFoldSubChannelSid = -1;
 
  private:
   std::shared_ptr<RoomView> view() const { return view_.lock(); }

@@ -198,6 +198,11 @@ const std::deque<TextInPubType>* RoomController::getTextAry() const {
   return found == dicOfChannelMessage_.end() ? nullptr : &found->second;
 }
 
+std::deque<TextInPubType>* RoomController::textAryForPage() {
+  const auto found = dicOfChannelMessage_.find(channel_->currentSid());
+  return found == dicOfChannelMessage_.end() ? nullptr : &found->second;
+}
+
 const std::deque<TextInPubType>* RoomController::getNotSentTextAry() const {
   const auto found = dicOfNotSentMessage_.find(channel_->currentSid());
   return found == dicOfNotSentMessage_.end() ? nullptr : &found->second;

@@ -101,7 +101,7 @@ std::string FacadeGluePorts::time_text() {
   std::tm local{};
   localtime_r(&now, &local);
   char text[16];
-  std::strftime(text, sizeof text, "(%H:%M:%S)", &local);
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);  // the glue puts it between parentheses
   return text;
 }
 

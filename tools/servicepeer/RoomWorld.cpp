@@ -321,6 +321,14 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       item->set_peeruid(request.flowergiftreq().peeruid());
       item->set_count(request.flowergiftreq().count());
       toChannel(reply);
+      // The receiver's card: the flowers he has been given, shown at his row.
+      const auto peer = request.flowergiftreq().peeruid();
+      auto& received = flowersReceived_[peer];
+      received += request.flowergiftreq().count();
+      auto card = roomEnvelope(pb::ZProto_TypeCardMicqueueNotify);
+      card.mutable_cardmicqueuenotify()->set_micqueueuid(peer);
+      card.mutable_cardmicqueuenotify()->set_flowercount(received);
+      toChannel(card);
       return;
     }
     default:

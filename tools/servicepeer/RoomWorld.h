@@ -86,6 +86,7 @@ class RoomWorld {
   std::uint32_t packet_ = 0;
   std::size_t nextLine_ = 0;
   std::size_t nextWriter_ = 0;
+  std::map<std::uint32_t, std::uint32_t> flowersReceived_;  // uid -> flowers given to him
   std::unique_ptr<PeerHandlers> handlers_;  // last: goes first
 };
 

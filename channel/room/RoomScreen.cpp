@@ -1,0 +1,196 @@
+#include "channel/room/RoomScreen.h"
+
+#include "channel/controller/StandardRoomPort.h"
+#include "channel/media/AudioMiddleBiz.h"
+#include "channel/room/SingleChannelView.h"
+#include "channel/room/TextMessageView.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "service/biz/ImBiz.h"
+
+namespace zorva::channel {
+namespace {
+
+media::AudioMgr* g_roomAudio = nullptr;
+
+Duration secondsOf(double seconds) {
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+void setRoomScreenAudio(media::AudioMgr* audio) { g_roomAudio = audio; }
+
+// The room controller's navigation controller: the screen in the channel tab.
+class SingleChannelController::Navigation : public RoomNavigation {
+ public:
+  explicit Navigation(SingleChannelController& screen) : screen_(&screen) {}
+  void detach() { screen_ = nullptr; }
+
+  bool roomShown() override { return screen_ && screen_->navigationController() != nullptr; }
+  void pushRoom() override {
+    if (!screen_ || !screen_->hooks_.show) return;
+    screen_->hooks_.show(std::static_pointer_cast<ui::ViewController>(screen_->shared_from_this()));
+  }
+  void popToRoot() override {
+    if (screen_ && screen_->hooks_.back) screen_->hooks_.back();
+  }
+  void leaveChannel() override {
+    if (!screen_) return;
+    if (leave) leave();
+    if (screen_->hooks_.left) screen_->hooks_.left();
+  }
+  void loginFail(int code) override {
+    Utils::logf(LogModule::kChannel, LogLevel::kWarning, "room: the join failed ({})", code);
+    if (screen_ && screen_->hooks_.left) screen_->hooks_.left();
+  }
+  void startRefreshTimers() override {
+    if (screen_) screen_->startRefreshTimers();
+  }
+  void releaseRefreshTimers() override {
+    if (screen_) screen_->releaseRefreshTimers();
+  }
+
+  std::function<void()> leave;
+
+ private:
+  SingleChannelController* screen_;
+};
+
+// The screens' port with the tab's back action and the own-speaking clock added.
+class SingleChannelController::ScreenPort : public RoomScreenPort {
+ public:
+  ScreenPort(std::shared_ptr<RoomScreenPort> inner, SingleChannelController& screen) : inner_(std::move(inner)), screen_(&screen) {}
+  void detach() { screen_ = nullptr; }
+
+  std::vector<std::int32_t> currentMikeUids(std::int32_t sid) override { return inner_->currentMikeUids(sid); }
+  std::optional<std::vector<std::shared_ptr<ChannelMember>>> memberList(std::int32_t sid) override {
+    return inner_->memberList(sid);
+  }
+  std::optional<DBTChannel> topChannel() override { return inner_->topChannel(); }
+  std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> children(std::int32_t sid) override {
+    return inner_->children(sid);
+  }
+  bool isParentSubChannel(std::int32_t sid) override { return inner_->isParentSubChannel(sid); }
+  std::int32_t subChannelOnlineCount(std::int32_t sid) override { return inner_->subChannelOnlineCount(sid); }
+  void markSubChannelsNotFetched() override { inner_->markSubChannelsNotFetched(); }
+  bool isWifi() override { return inner_->isWifi(); }
+  void flowerGiftReq(std::int32_t count, std::int32_t peerUid) override { inner_->flowerGiftReq(count, peerUid); }
+  void openProfile(std::int32_t uid) override { inner_->openProfile(uid); }
+  void textSentStatistic(std::int32_t topSid, std::int32_t mode) override { inner_->textSentStatistic(topSid, mode); }
+  std::optional<std::filesystem::path> logoFile(const std::string& address) override { return inner_->logoFile(address); }
+  void fetchLogo(const std::string& address, std::function<void(bool)> done) override {
+    inner_->fetchLogo(address, std::move(done));
+  }
+  void popRoom() override {
+    if (screen_ && screen_->hooks_.back) screen_->hooks_.back();
+  }
+
+ private:
+  std::shared_ptr<RoomScreenPort> inner_;
+  SingleChannelController* screen_;
+};
+
+SingleChannelController::SingleChannelController() : ui::ViewController() {
+  // The room takes the whole screen: the tab bar goes while it is shown.
+  hidesBottomBarWhenPushed = true;
+}
+
+SingleChannelController::~SingleChannelController() {
+  releaseRefreshTimers();
+  if (nav_) nav_->detach();
+  if (auto* port = dynamic_cast<ScreenPort*>(screens_.get())) port->detach();
+  if (view_) view_->clearParentController();
+  installed_.reset();
+}
+
+std::shared_ptr<SingleChannelController> SingleChannelController::create(std::shared_ptr<RoomPort> port,
+                                                                         std::shared_ptr<CurrentChannelInfo> channel,
+                                                                         std::shared_ptr<RoomScreenPort> screens,
+                                                                         RoomScreenHooks hooks, bool install) {
+  auto screen = std::make_shared<SingleChannelController>();
+  screen->hooks_ = std::move(hooks);
+  screen->nav_ = std::make_shared<Navigation>(*screen);
+  screen->screens_ = std::make_shared<ScreenPort>(std::move(screens), *screen);
+  screen->room_ = std::make_shared<RoomController>(std::move(port), std::move(channel), screen->nav_);
+  if (install) screen->installed_ = std::make_unique<InstalledRoom>(screen->room_);
+  return screen;
+}
+
+std::shared_ptr<SingleChannelController> SingleChannelController::create(RoomScreenHooks hooks, media::AudioMgr* audio) {
+  if (!audio) audio = g_roomAudio;
+  auto channel = CurrentChannelInfo::sharePtr();
+  auto screen = create(makeStandardRoomPort(audio), channel, makeStandardRoomScreenPort(), std::move(hooks), true);
+  screen->nav_->leave = [channel] {
+    if (const auto facade = AudioMiddleBiz::shareObj()) facade->leaveChannelInMedia(media::kStubVoiceChannel);
+    if (const auto biz = ImBiz::shareImBiz()) biz->leaveChannel(channel->topSid());
+    channel->Reset();
+  };
+  return screen;
+}
+
+void SingleChannelController::joinChannel(std::int32_t sid) {
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "room: joining channel {}", sid);
+  room_->port().setAttr("macro_joinChannelSid", sid);
+  if (const auto biz = ImBiz::shareImBiz()) biz->joinChannel(sid);
+}
+
+void SingleChannelController::loadView() {
+  const auto frame = ui::Application::shared().applicationFrame();
+  auto root = std::make_shared<ui::View>(frame);
+  view_ = SingleChannelView::create(ui::Rect::make(0, 0, SingleChannelView::kWidth, SingleChannelView::kHeight), room_,
+                                    screens_);
+  room_->setView(view_);
+  root->addSubview(view_);
+  setView(std::move(root));
+}
+
+void SingleChannelController::viewDidLoad() { room_->viewDidLoad(); }
+
+void SingleChannelController::viewWillAppear(bool) {
+  room_->viewWillAppear();
+  if (view_) view_->refreshSubViews();
+}
+
+void SingleChannelController::viewDidAppear(bool) {
+  if (view_ && view_->myTextMsgView && view_->myTextMsgView->inputView) {
+    view_->myTextMsgView->inputView->loginSuccessOrNot();
+    view_->myTextMsgView->inputView->refreshFlower();
+  }
+  room_->viewDidAppear(1.0);
+}
+
+void SingleChannelController::viewDidDisappear(bool) {
+  room_->viewDidDisappear();
+  if (view_) view_->recoverFromTempState();
+}
+
+void SingleChannelController::startRefreshTimers() {
+  releaseRefreshTimers();
+  auto& loop = ui::Application::shared().runLoop();
+  std::weak_ptr<SingleChannelController> weak = std::static_pointer_cast<SingleChannelController>(shared_from_this());
+  countdown_ = loop.scheduleTimer(secondsOf(kCountdownSeconds), true, [weak](Timer&) {
+    if (auto self = weak.lock(); self && self->view_) self->view_->refreshMikeCountAndTime(true);
+  });
+  speakers_ = loop.scheduleTimer(secondsOf(kSpeakersSeconds), true, [weak](Timer&) {
+    if (auto self = weak.lock(); self && self->view_) self->view_->refreshMikeBaby(false);
+  });
+  flowers_ = loop.scheduleTimer(secondsOf(kFlowerSeconds), true, [weak](Timer&) {
+    if (auto self = weak.lock()) self->room_->flowerModel().refreshFlowerLevel();
+  });
+}
+
+void SingleChannelController::releaseRefreshTimers() {
+  for (auto* timer : {&countdown_, &speakers_, &flowers_}) {
+    if (*timer) (*timer)->invalidate();
+    timer->reset();
+  }
+}
+
+std::shared_ptr<ui::ViewController> makeRoomScreen(RoomScreenHooks hooks) {
+  return SingleChannelController::create(std::move(hooks), g_roomAudio);
+}
+
+}  // namespace zorva::channel

@@ -1,0 +1,91 @@
+#pragma once
+// The room's screen controller: it owns the room controller (installed on the process's messaging
+// core, store and media facade while it lives), creates the room view when its view loads, runs
+// the room's refresh clocks (the speaker's countdown every second, the speakers heard every two
+// seconds, the flowers every ten) and is the room's navigation controller towards the channel tab
+// through three hooks: show the room, go back under it, leave the channel.
+//
+// Typical use by the channel tab: make the screen, then ask the messaging core to join; the join
+// answer pushes the screen through the show hook.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "channel/controller/RoomController.h"
+#include "channel/room/RoomScreenPort.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/ViewController.h"
+
+namespace zorva::media {
+class AudioMgr;
+}
+
+namespace zorva::channel {
+
+class InstalledRoom;
+class SingleChannelView;
+
+struct RoomScreenHooks {
+  // Shows the room screen (pushes it on the channel tab's navigation stack).
+  std::function<void(std::shared_ptr<ui::ViewController> room)> show;
+  // Back to the screen under the room; the channel stays joined.
+  std::function<void()> back;
+  // The room is over (left, kicked, or the join failed); the screen may go.
+  std::function<void()> left;
+};
+
+class SingleChannelController : public ui::ViewController {
+  ZORVA_UI_CLASS(SingleChannelController, ui::ViewController)
+ public:
+  static constexpr double kCountdownSeconds = 1, kSpeakersSeconds = 2, kFlowerSeconds = 10;
+
+  // The room on the process's shared objects (the standard ports), installed at once; without a
+  // sound device, the one given to setRoomScreenAudio.
+  static std::shared_ptr<SingleChannelController> create(RoomScreenHooks hooks, media::AudioMgr* audio = nullptr);
+  // A room on given ports (tests and pictures); install: register it on the messaging core.
+  static std::shared_ptr<SingleChannelController> create(std::shared_ptr<RoomPort> port,
+                                                         std::shared_ptr<CurrentChannelInfo> channel,
+                                                         std::shared_ptr<RoomScreenPort> screens, RoomScreenHooks hooks,
+                                                         bool install);
+  SingleChannelController();
+  ~SingleChannelController() override;
+
+  // Asks the messaging core to join a channel (the answer comes to the room).
+  void joinChannel(std::int32_t sid);
+
+  RoomController& room() { return *room_; }
+  const std::shared_ptr<RoomController>& roomPtr() const { return room_; }
+  std::shared_ptr<SingleChannelView> myContentView() const { return view_; }
+  RoomScreenPort& screens() { return *screens_; }
+  RoomScreenHooks& hooks() { return hooks_; }
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  // The refresh clocks (the navigation controller's timers of the room).
+  void startRefreshTimers();
+  void releaseRefreshTimers();
+  bool timersRunning() const { return countdown_ != nullptr; }
+
+ private:
+  class Navigation;
+  class ScreenPort;
+  std::shared_ptr<RoomController> room_;
+  std::shared_ptr<RoomScreenPort> screens_;
+  std::shared_ptr<Navigation> nav_;
+  std::unique_ptr<InstalledRoom> installed_;
+  std::shared_ptr<SingleChannelView> view_;
+  RoomScreenHooks hooks_;
+  std::shared_ptr<Timer> countdown_, speakers_, flowers_;
+};
+
+// The sound device of rooms opened from the window (none: rooms are silent).
+void setRoomScreenAudio(media::AudioMgr* audio);
+
+// The room screen as the channel tab pushes it.
+std::shared_ptr<ui::ViewController> makeRoomScreen(RoomScreenHooks hooks);
+
+}  // namespace zorva::channel

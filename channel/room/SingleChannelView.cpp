@@ -1,0 +1,434 @@
+#include "channel/room/SingleChannelView.h"
+
+#include <fmt/format.h>
+
+#include "channel/controller/PasswordDialog.h"
+#include "channel/room/MajiaView.h"
+#include "channel/room/SubChannelListView.h"
+#include "channel/room/TextMessageView.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Style.h"
+#include "platform/ui/Toaster.h"
+#include "widgets/SplashView.h"
+
+namespace zorva::channel {
+namespace {
+
+constexpr ui::Color kTopAreaColor = ui::Color::rgb(0.922, 0.933, 0.949);
+constexpr ui::Color kTextHolderColor = ui::Color::rgb(0.969, 0.969, 0.984);
+constexpr ui::Color kTitleColor = ui::Color::rgb255(37, 110, 214);
+
+std::shared_ptr<ui::Label> roomLabel(ui::Rect frame, double size, ui::Color color, bool bold = false) {
+  auto label = std::make_shared<ui::Label>(frame);
+  label->setFont(bold ? ui::Font::boldSystem(size) : ui::Font::system(size));
+  label->setTextColor(color);
+  label->setBackgroundColor(ui::Color::clear());
+  return label;
+}
+
+}  // namespace
+
+std::shared_ptr<SingleChannelView> SingleChannelView::create(ui::Rect frame, std::weak_ptr<RoomController> room,
+                                                             std::shared_ptr<RoomScreenPort> screens) {
+  auto view = std::make_shared<SingleChannelView>(frame, std::move(room), std::move(screens));
+  // Creation, in the order of the room: kind, header, queue panel, speaker row, layout pass.
+  view->refreshForBasketball();
+  view->initMySubViews();
+  view->setNewChannelImage();
+  view->setNewCurrMikeBabyView();
+  view->setNewFrameOfAllView();
+  return view;
+}
+
+SingleChannelView::SingleChannelView(ui::Rect frame, std::weak_ptr<RoomController> room,
+                                     std::shared_ptr<RoomScreenPort> screens)
+    : ui::View(frame), room_(std::move(room)), screens_(std::move(screens)) {
+  setBackgroundColor(ui::style::color::page);
+  contentView = std::make_shared<ui::View>(bounds());
+  addSubview(contentView);
+  buildTitleArea();
+  buildTabRow();
+  buildPages();
+  buildQueuePanel();
+  buildSpeakerRow();
+}
+
+SingleChannelView::~SingleChannelView() { unRegisterForKeyboardNotifications(); }
+
+std::shared_ptr<SingleChannelView> SingleChannelView::self() {
+  return std::static_pointer_cast<SingleChannelView>(shared_from_this());
+}
+
+bool SingleChannelView::frozen() const {
+  const auto room = room_.lock();
+  return room && room->guajiFlag();
+}
+
+std::shared_ptr<DBTSubchannel> SingleChannelView::currentSub() {
+  const auto room = room_.lock();
+  return room ? room->port().subchannel(room->channel().currentSid()) : nullptr;
+}
+
+// ---- building
+
+void SingleChannelView::buildTitleArea() {
+  titleView = std::make_shared<ui::View>(ui::Rect::make(0, 0, kWidth, kTitleHeight));
+  titleView->setBackgroundColor(kTitleColor);
+  contentView->addSubview(titleView);
+  backButton = std::make_shared<ui::Button>(ui::Rect::make(4, 7, 48, 30));
+  backButton->setTitle("返回", ui::ControlState::Normal);
+  backButton->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
+  backButton->titleLabel().setFont(ui::Font::system(15));
+  backButton->addAction([this](ui::Control&) { clickBackBtn(); }, ui::ControlEvent::TouchUpInside);
+  titleView->addSubview(backButton);
+  channelImageView = std::make_shared<ZorvaImageView>(ui::Rect::make(56, 5, 34, 34), screens_);
+  titleView->addSubview(channelImageView);
+  topChannelTitleLabel = roomLabel(ui::Rect::make(96, 4, 218, 20), 16, ui::Color::white(), true);
+  titleView->addSubview(topChannelTitleLabel);
+  asidLabel = roomLabel(ui::Rect::make(96, 25, 218, 15), 12, ui::Color::rgb255(220, 232, 250));
+  titleView->addSubview(asidLabel);
+}
+
+void SingleChannelView::buildTabRow() {
+  middleParentView = std::make_shared<ui::View>(ui::Rect::make(0, kTitleHeight, kWidth, kTabHeight));
+  middleParentView->setBackgroundColor(ui::style::color::surface);
+  contentView->addSubview(middleParentView);
+  const ui::Rect frames[] = {ui::Rect::make(0, 0, 107, 28), ui::Rect::make(107, 0, 108, 28),
+                             ui::Rect::make(214, 0, 107, 28)};
+  const char* captions[] = {"公屏", "子频道", "成员"};
+  std::shared_ptr<ui::Button>* buttons[] = {&textMessageButton, &subChannelButton, &majiaButton};
+  for (int i = 0; i < 3; ++i) {
+    auto button = std::make_shared<ui::Button>(frames[i]);
+    button->setTag(i);
+    button->setTitle(captions[i], ui::ControlState::Normal);
+    button->setTitleColor(ui::style::color::textSecondary, ui::ControlState::Normal);
+    button->setTitleColor(ui::style::color::brand, ui::ControlState::Selected);
+    button->setTitleColor(ui::style::color::brand, ui::ControlState::Selected | ui::ControlState::Disabled);
+    button->titleLabel().setFont(ui::Font::system(14));
+    ui::Button* raw = button.get();
+    button->addAction([this, raw](ui::Control&) { clickCategoryButton(raw); }, ui::ControlEvent::TouchUpInside);
+    middleParentView->addSubview(button);
+    *buttons[i] = std::move(button);
+  }
+}
+
+void SingleChannelView::buildPages() {
+  const auto pageTop = kTitleHeight + kTabHeight;
+  bottomParentView = std::make_shared<ui::View>(ui::Rect::make(0, pageTop, kWidth, kHeight - pageTop));
+  contentView->addSubview(bottomParentView);
+  const auto page = bottomParentView->bounds();
+  messageParentView = std::make_shared<ui::View>(page);
+  bottomParentView->addSubview(messageParentView);
+  subChannelListParentView = std::make_shared<ui::View>(page);
+  subChannelListParentView->setHidden(true);
+  bottomParentView->addSubview(subChannelListParentView);
+  majiaListParentView = std::make_shared<ui::View>(page);
+  majiaListParentView->setHidden(true);
+  bottomParentView->addSubview(majiaListParentView);
+
+  realMessageParentView = std::make_shared<ui::View>(page);
+  realMessageParentView->setBackgroundColor(kTextHolderColor);
+  messageParentView->addSubview(realMessageParentView);
+  topParentView = std::make_shared<ui::View>(ui::Rect::make(0, 0, kWidth, 111));
+  topParentView->setBackgroundColor(kTopAreaColor);
+  // The parked queue button of a folded panel lies below the area: clipped, it cannot be seen.
+  topParentView->setClipsToBounds(true);
+  messageParentView->addSubview(topParentView);
+  subChannelTitleLabel = roomLabel(ui::Rect::make(10, 4, 300, 20), 14, ui::style::color::text, true);
+  topParentView->addSubview(subChannelTitleLabel);
+  mikeBabyLabel = roomLabel(ui::Rect::make(0, 0, 0, 0), 12, ui::style::color::text);
+  mikeBabyLabel->setHidden(true);
+  topParentView->addSubview(mikeBabyLabel);
+  mikeBabyHeadImageView = std::make_shared<ui::ImageView>(ui::Rect::make(0, 0, 0, 0));
+  mikeBabyHeadImageView->setHidden(true);
+  topParentView->addSubview(mikeBabyHeadImageView);
+  bottomLineInTopParentView = std::make_shared<ui::ImageView>(ui::Rect::make(0, 109, kWidth, 2));
+  bottomLineInTopParentView->setHidden(true);
+  topParentView->addSubview(bottomLineInTopParentView);
+}
+
+// ---- header
+
+void SingleChannelView::initMySubViews() { refreshSubViews(); }
+
+void SingleChannelView::refreshAsidLabel() {
+  const auto room = room_.lock();
+  if (!room) return;
+  const auto count = room->port().attr(fmt::format("onLineCount_{}", room->channel().currentSid())).value_or(0);
+  asidLabel->setText(fmt::format("{}人在线", count));
+}
+
+void SingleChannelView::refreshSubViews() {
+  const auto room = room_.lock();
+  if (!room || room->guajiFlag()) return;
+  auto& model = room->channel();
+  if (room->channelType() == 1) {
+    refreshAsidLabel();
+  } else {
+    asidLabel->setText(fmt::format("{}", model.asid()));
+  }
+  if (room->isBasketballClub()) asidLabel->setText("球迷俱乐部");
+  // The directory's record of the top channel, else the top channel's own sub-channel record.
+  const auto top = screens_->topChannel();
+  std::string topTitle = top ? top->title : std::string();
+  if (topTitle.empty()) {
+    if (const auto self = room->port().subchannel(model.topSid())) topTitle = self->title.value_or(std::string());
+  }
+  topChannelTitleLabel->setText(topTitle);
+  const auto sub = currentSub();
+  subChannelTitleLabel->setText(sub ? sub->title.value_or(std::string()) : std::string());
+  if (sub) {
+    static const char* const modes[] = {"自由模式", "主席模式", "麦序模式"};
+    channelModeLabel->setText(sub->style >= 0 && sub->style <= 2 ? modes[sub->style] : "");
+  } else {
+    channelModeLabel->setText("");
+    room->port().querySubChannelDetail(model.currentSid());
+  }
+  if (!sub || sub->style != 2) {
+    if (room->unfoldMaixu) {
+      room->unfoldMaixu = false;
+      setNewFrameOfAllView();
+    }
+  }
+  refreshMikeBaby(true);
+  clickCurrentButton();
+  refreshMikeButtonView();
+  refreshQiangmaiButton();
+}
+
+void SingleChannelView::setNewChannelImage() {
+  if (frozen()) return;
+  const auto top = screens_->topChannel();
+  channelImageView->setNewImageUrl(top ? top->logoUrl : std::string());
+}
+
+void SingleChannelView::refreshForBasketball() {
+  const auto room = room_.lock();
+  const bool basketball = room && room->channelType() == 1;
+  topParentViewY = basketball ? 32 : 0;
+  middleParentView->setFrame(ui::Rect::make(0, kTitleHeight, kWidth, kTabHeight));
+  const auto pageTop = kTitleHeight + kTabHeight;
+  bottomParentView->setFrame(ui::Rect::make(0, pageTop, kWidth, kHeight - pageTop));
+  const auto page = bottomParentView->bounds();
+  for (auto* holder : {&messageParentView, &subChannelListParentView, &majiaListParentView}) (*holder)->setFrame(page);
+  if (basketball) {
+    clickCategoryButton(subChannelButton.get());
+    return;
+  }
+  setNewCurrMikeBabyView();
+  setNewFrameOfAllView();
+}
+
+// ---- pages
+
+void SingleChannelView::refreshSubChannelView() {
+  if (frozen() || !mySubChannelView) return;
+  mySubChannelView->initSubViews();
+}
+
+void SingleChannelView::refreshCurrVisableCellInSubChannel() {
+  if (frozen() || !mySubChannelView) return;
+  mySubChannelView->findNewSubChannelInCurrentTableViewAndChangeCell();
+}
+
+void SingleChannelView::refreshOnlineCount() {
+  if (mySubChannelView) mySubChannelView->refreshCurrentCellOnlineCount();
+  const auto room = room_.lock();
+  if (room && room->channelType() == 1) refreshAsidLabel();
+}
+
+void SingleChannelView::refreshMajiaView() {
+  if (frozen()) return;
+  if (myMajiaView) myMajiaView->initSubViews();
+  refreshQiangmaiButton();
+}
+
+void SingleChannelView::clickCategoryButton(ui::Button* button) {
+  for (auto* tab : {textMessageButton.get(), subChannelButton.get(), majiaButton.get()}) {
+    tab->setEnabled(true);
+    tab->setSelected(false);
+  }
+  int index = 0;
+  if (button) {
+    button->setSelected(true);
+    button->setEnabled(false);
+    index = button->tag();
+  }
+  if (const auto room = room_.lock()) room->currentSubViewIndex = index;
+  clickCategoryIndex(index);
+}
+
+void SingleChannelView::clickCategoryIndex(int index) {
+  const auto room = room_.lock();
+  if (index == 0) {
+    if (!myTextMsgView) {
+      myTextMsgView = std::make_shared<TextMessageView>(realMessageParentView->bounds(), self());
+      realMessageParentView->addSubview(myTextMsgView);
+      myTextMsgView->setBackgroundColor(kTopAreaColor);
+      myTextMsgView->initSubViews();
+    }
+    registerForKeyboardNotifications();
+  } else if (index == 1) {
+    if (!mySubChannelView) {
+      mySubChannelView = std::make_shared<SubChannelListView>(subChannelListParentView->bounds(), self());
+      subChannelListParentView->addSubview(mySubChannelView);
+      refreshSubChannelView();
+    }
+  } else if (index == 2) {
+    if (!myMajiaView) {
+      auto frame = majiaListParentView->bounds();
+      if (room && room->channelType() == 1) frame = ui::Rect::make(0, 76, frame.size.width, frame.size.height - 76);
+      myMajiaView = std::make_shared<MajiaView>(frame, self());
+      majiaListParentView->addSubview(myMajiaView);
+    }
+    myMajiaView->initSubViews();
+  }
+  messageParentView->setHidden(index != 0);
+  subChannelListParentView->setHidden(index != 1);
+  majiaListParentView->setHidden(index != 2);
+  if (index != 0) {
+    if (myTextMsgView) myTextMsgView->clickHideKeyboardButton();
+    unRegisterForKeyboardNotifications();
+  }
+}
+
+void SingleChannelView::clickCurrentButton() {
+  const auto room = room_.lock();
+  const int index = room ? room->currentSubViewIndex : 0;
+  switch (index) {
+    case 2: clickCategoryButton(majiaButton.get()); break;
+    case 1: clickCategoryButton(subChannelButton.get()); break;
+    case 0: clickCategoryButton(textMessageButton.get()); break;
+    default: clickCategoryButton(nullptr); break;
+  }
+}
+
+void SingleChannelView::showTextPage() {
+  if (!messageParentView->hidden()) return;
+  clickCategoryButton(textMessageButton.get());
+}
+
+// ---- keyboard
+
+void SingleChannelView::registerForKeyboardNotifications() {
+  unRegisterForKeyboardNotifications();
+  auto& center = NotificationCenter::defaultCenter();
+  center.addObserver(this, ui::KeyboardWillShowNotification, nullptr, [this](const Notification& notice) {
+    keyboardWasShown(ui::Keyboard::notice(notice.userInfo).frameEnd.size.height);
+  });
+  center.addObserver(this, ui::KeyboardWillHideNotification, nullptr, [this](const Notification&) { keyboardWasHidden(); });
+  keyboardFollowed_ = true;
+}
+
+void SingleChannelView::unRegisterForKeyboardNotifications() {
+  if (!keyboardFollowed_) return;
+  auto& center = NotificationCenter::defaultCenter();
+  center.removeObserver(this, ui::KeyboardWillShowNotification);
+  center.removeObserver(this, ui::KeyboardWillHideNotification);
+  keyboardFollowed_ = false;
+}
+
+void SingleChannelView::keyboardLayout() {
+  const int extra = keyboardHeight - kDefaultKeyboardHeight;
+  const auto page = messageParentView->bounds();
+  if (topParentViewY == 0) {
+    auto top = topParentView->frame();
+    top.origin.y = -(top.size.height + extra);
+    topParentView->setFrame(top);
+    realMessageParentView->setFrame(ui::Rect::make(0, 0, kWidth, 172 - extra));
+  } else {
+    const auto h = topParentView->frame().size.height;
+    topParentView->setFrame(ui::Rect::make(0, 76 - h, kWidth, h));
+    realMessageParentView->setFrame(ui::Rect::make(0, 76, kWidth, page.size.height - 216 - 76 - extra));
+  }
+  if (myTextMsgView) myTextMsgView->setNewFrame(realMessageParentView->bounds());
+}
+
+void SingleChannelView::keyboardWasShown(double height) {
+  keyboardShowedFlag = true;
+  if (height > 0) keyboardHeight = static_cast<int>(height);
+  ui::Application::shared().animator().animate(
+      ui::AnimationOptions(0.25),
+      [this] {
+        keyboardLayout();
+        if (myTextMsgView) myTextMsgView->copyFromControllerAndReload();
+      },
+      [weak = std::weak_ptr<ui::View>(self())](bool) {
+        if (auto v = std::static_pointer_cast<SingleChannelView>(weak.lock()); v && v->keyboardShowedFlag) {
+          v->topParentView->setHidden(true);
+        }
+      });
+}
+
+void SingleChannelView::keyboardWasHidden() {
+  if (!keyboardShowedFlag) return;
+  keyboardShowedFlag = false;
+  if (frozen()) return;
+  ui::Application::shared().animator().animate(ui::AnimationOptions(0.3), [this] { resizeAllViewInMessageView(); });
+}
+
+void SingleChannelView::resizeAllViewInMessageView() {
+  if (frozen()) return;
+  if (keyboardShowedFlag) {
+    topParentView->setHidden(true);
+    keyboardLayout();
+  } else {
+    topParentView->setHidden(false);
+    auto top = topParentView->frame();
+    top.origin.y = topParentViewY;
+    topParentView->setFrame(top);
+  }
+  const auto area = topParentView->bounds();
+  bottomLineInTopParentView->setFrame(ui::Rect::make(0, area.size.height - 2, kWidth, 2));
+  bottomLineInTopParentView->setHidden(true);
+  if (!keyboardShowedFlag) setNewFrameOfAllView();
+}
+
+void SingleChannelView::recoverFromTempState() {
+  if (myTextMsgView && !myTextMsgView->isInTableViewBottom()) myTextMsgView->copyFromControllerAndReload();
+}
+
+void SingleChannelView::clickBackBtn() {
+  closeKeyboard();
+  screens_->popRoom();
+}
+
+void SingleChannelView::closeKeyboard() {
+  if (myTextMsgView) myTextMsgView->clickHideKeyboardButton();
+}
+
+void SingleChannelView::addNewText(bool own) {
+  if (myTextMsgView) myTextMsgView->addNewText(own);
+}
+
+// ---- overlays
+
+void SingleChannelView::showSplash() {
+  removeSplash();
+  auto splash = std::make_shared<ui::SplashView>(bounds(), "正在进入子频道...");
+  splashView = splash;
+  addSubview(splash);
+}
+
+void SingleChannelView::removeSplash() {
+  if (!splashView) return;
+  splashView->removeFromSuperview();
+  splashView.reset();
+}
+
+void SingleChannelView::showPasswordDialog(std::int32_t) {
+  auto dialog = std::make_shared<PasswordDialog>(room_);
+  dialog->show();
+  passwordDialog_ = dialog;
+}
+
+void SingleChannelView::offerLogin() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "room: a guest is offered to sign in");
+  ui::Toaster::showWarning("登录后可以发言");
+}
+
+}  // namespace zorva::channel

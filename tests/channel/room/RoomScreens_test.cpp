@@ -1,0 +1,634 @@
+// The room's screens on the room controller, with a fake store, media and navigation on the manual
+// clock, in a headless window: the layout pass per queue state, the countdown, the queue list's
+// cap, the sub-channel tree's folding and pinned row, the member list's order, the text page's
+// bound, the input bar and the flower gifts.
+#include "channel/room/RoomScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "channel/room/MajiaView.h"
+#include "channel/room/SingleChannelView.h"
+#include "channel/room/SmallChannelViews.h"
+#include "channel/room/SubChannelListView.h"
+#include "channel/room/TextMessageView.h"
+#include "platform/ui/Image.h"
+#include "protocol/envelope/ZProto.pb.h"
+#include "tests/channel/controller/FakeRoomPort.h"
+#include "tests/channel/model/FakeModelPort.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "widgets/SmileIconViewController.h"
+#include "widgets/richtext/ZRichEdit.h"
+
+namespace zorva::channel {
+namespace {
+
+constexpr std::int32_t kScreensTop = 87001;
+constexpr std::int32_t kScreensMe = 7;
+constexpr std::int32_t kScreensXiaoyu = 87101;
+constexpr std::int32_t kScreensAjie = 87102;
+
+// What the screens read besides the controller, and what they asked.
+class FakeScreens : public RoomScreenPort {
+ public:
+  std::map<std::int32_t, std::vector<std::int32_t>> heard;
+  std::map<std::int32_t, std::vector<std::shared_ptr<ChannelMember>>> lists;
+  std::optional<DBTChannel> top;
+  std::map<std::int32_t, std::vector<std::shared_ptr<DBTSubchannel>>> kids;
+  std::vector<std::pair<std::int32_t, std::int32_t>> gifts;
+  std::vector<std::int32_t> profiles;
+  int backs = 0;
+
+  std::vector<std::int32_t> currentMikeUids(std::int32_t sid) override { return heard[sid]; }
+  std::optional<std::vector<std::shared_ptr<ChannelMember>>> memberList(std::int32_t sid) override {
+    const auto f = lists.find(sid);
+    return f == lists.end() ? std::nullopt : std::optional(f->second);
+  }
+  std::optional<DBTChannel> topChannel() override { return top; }
+  std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> children(std::int32_t sid) override {
+    const auto f = kids.find(sid);
+    return f == kids.end() ? std::nullopt : std::optional(f->second);
+  }
+  bool isParentSubChannel(std::int32_t sid) override { return kids.count(sid) && !kids[sid].empty(); }
+  std::int32_t subChannelOnlineCount(std::int32_t) override { return 3; }
+  void markSubChannelsNotFetched() override {}
+  void flowerGiftReq(std::int32_t count, std::int32_t peerUid) override { gifts.emplace_back(count, peerUid); }
+  void openProfile(std::int32_t uid) override { profiles.push_back(uid); }
+  std::optional<std::filesystem::path> logoFile(const std::string&) override { return std::nullopt; }
+  void fetchLogo(const std::string&, std::function<void(bool)>) override {}
+  void popRoom() override { ++backs; }
+};
+
+// The fake store also answers the sub-channel tree of the current channel.
+class TreePort : public test::FakeRoomPort {
+ public:
+  using FakeRoomPort::FakeRoomPort;
+  std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> firstLevel;
+  std::int32_t subChannelGetState() override { return firstLevel ? 3 : 0; }
+  std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> subChannelArray(std::int32_t) override {
+    return firstLevel;
+  }
+};
+
+class RoomScreensTest : public ui::test::UiFixture {
+ protected:
+  RoomScreensTest() {
+    model->setTopSid(kScreensTop);
+    model->setCurrentSid(kScreensTop);
+    modelPort->uid = kScreensMe;
+    port->uid = kScreensMe;
+    modelPort->roomState = RoomState{};
+    DBTChannel channel;
+    channel.sid = kScreensTop;
+    channel.title = "演示频道";
+    screens->top = channel;
+    addMember(kScreensMe, "我");
+    addMember(kScreensXiaoyu, "小雨");
+    addMember(kScreensAjie, "阿杰");
+  }
+  ~RoomScreensTest() override { close(); }
+  void close() {
+    window->setRootViewController(nullptr);
+    driver.settle();
+    screen.reset();
+  }
+
+  void addSub(std::int32_t sid, std::int32_t style, std::int32_t pid = kScreensTop, bool password = false) {
+    port->addSub(sid, style, password);
+    port->subs[sid]->pid = pid;
+    port->subs[sid]->title = "子频道" + std::to_string(sid);
+    modelPort->subs[sid] = *port->subs[sid];
+  }
+  void addMember(std::int32_t uid, const std::string& nick, std::int32_t role = 100) {
+    port->addMember(uid, nick, role);
+    ChannelRole r;
+    r.uid = uid;
+    r.roles[kScreensTop] = role;
+    modelPort->roles[uid] = r;
+  }
+  // The room screen shown in the window, as the join answer shows it.
+  void open() {
+    close();
+    screen = SingleChannelController::create(port, model, screens, {}, false);
+    window->setRootViewController(screen);
+    driver.settle();
+  }
+  SingleChannelView& view() { return *screen->myContentView(); }
+  RoomController& room() { return screen->room(); }
+  void queue(std::vector<std::uint32_t> uids, std::uint32_t total = 60, std::uint32_t spent = 0) {
+    pb::SessionMicqueueListNotify n;
+    n.set_channelid(static_cast<std::uint32_t>(model->currentSid()));
+    auto* q = n.mutable_micqueueinfo();
+    q->set_ismute(false);
+    q->set_isdisable(false);
+    q->set_spendtime(spent);
+    q->set_totaltime(total);
+    for (auto u : uids) q->add_uids(u);
+    room().BizNotificationToUI(0, pb::ZProto_TypeSessionMicqueueNotify, {n});
+    modelPort->roomState->selfIsFirstInMaixuArray = !uids.empty() && uids[0] == static_cast<std::uint32_t>(kScreensMe);
+    view().refreshSubViews();
+    driver.settle();
+  }
+  std::vector<std::string> rowNames(ui::TableView& table) {
+    std::vector<std::string> names;
+    for (const auto& path : table.indexPathsForVisibleRows()) {
+      if (auto* cell = table.cellForRowAtIndexPath(path)) {
+        for (const auto& v : cell->contentView().subviews()) {
+          if (auto* row = dynamic_cast<MaixuBabyCellView*>(v.get())) names.push_back(row->nameLabel->text());
+          if (auto* row = dynamic_cast<MajiaItemCellView*>(v.get())) names.push_back(row->nameLabel->text());
+        }
+      }
+    }
+    return names;
+  }
+
+  std::shared_ptr<test::FakeModelPort> modelPort = std::make_shared<test::FakeModelPort>();
+  std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>(modelPort, clock);
+  std::shared_ptr<TreePort> port = std::make_shared<TreePort>(clock);
+  std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
+  std::shared_ptr<SingleChannelController> screen;
+};
+
+// ---- the queue panel
+
+TEST_F(RoomScreensTest, LayoutPassPerQueueState) {
+  struct Case {
+    const char* name;
+    std::int32_t style;
+    std::vector<std::uint32_t> queue;
+    std::int32_t myRole;
+    bool guest;
+    ui::Rect panel;          // zero: no panel
+    const char* advice;      // null: no advice line
+    bool orange;
+    bool micShown, remainShown;
+    double topHeight;
+    const char* queueButton;
+  };
+  const ui::Rect tall = ui::Rect::make(5, 60, 250, 48), wide = ui::Rect::make(5, 60, 310, 28);
+  const std::vector<Case> cases = {
+      {"no mode yet", 7, {}, 100, false, {}, nullptr, false, false, false, 56, "当前禁止排麦"},
+      {"free, member", 0, {}, 100, false, tall, "任何人可以发言，点击右侧按钮说话", false, true, false, 111, "当前禁止排麦"},
+      {"free, guest", 0, {}, 25, true, tall, "注册后才可发言", false, true, false, 111, "注册后才可排麦"},
+      {"chairman, member", 1, {}, 100, false, tall, "只有管理员可以说话", false, true, false, 111, "当前禁止排麦"},
+      {"chairman, manager", 1, {}, 200, false, tall, "管理员可以点击右侧按钮直接说话", false, true, false, 111, "当前禁止排麦"},
+      {"queue, first", 2, {kScreensMe, kScreensXiaoyu}, 100, false, tall, "是时候上麦了，点击右侧按钮说话", true, true, false, 111, "下 麦"},
+      {"queue, second", 2, {kScreensXiaoyu, kScreensMe}, 100, false, tall, "下一个就轮到你了，请准备上麦", true, false, true, 111, "下 麦"},
+      {"queue, second manager", 2, {kScreensXiaoyu, kScreensMe}, 200, false, tall, "下一个就轮到你了，请准备上麦", true, true, false, 111, "下 麦"},
+      {"queue, manager further back", 2, {kScreensXiaoyu, kScreensAjie}, 200, false, tall, "管理员可以点击右侧按钮直接说话", true, true, false, 111, "排 麦"},
+      {"queue, member not queued", 2, {kScreensXiaoyu, kScreensAjie}, 100, false, wide, nullptr, false, false, false, 91, "排 麦"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    addSub(kScreensTop, c.style);
+    addMember(kScreensMe, "我", c.myRole);
+    modelPort->guestLogin = port->guest = c.guest;
+    open();
+    queue(c.queue);
+    auto& v = view();
+    if (c.panel.size.width > 0) {
+      EXPECT_FALSE(v.maixuButton->hidden());
+      EXPECT_EQ(v.maixuButton->frame(), c.panel);
+    } else {
+      EXPECT_TRUE(v.maixuButton->hidden());
+    }
+    EXPECT_EQ(!v.maixuButtonDescriptionLabel->hidden(), c.advice != nullptr);
+    if (c.advice) {
+      EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), c.advice);
+      EXPECT_EQ(v.maixuButtonDescriptionLabel->frame(), ui::Rect::make(c.panel.origin.x + 5, c.panel.origin.y + 24, 230, 20));
+      EXPECT_EQ(v.maixuButtonDescriptionLabel->textColor() == kRoomOrange, c.orange);
+    }
+    EXPECT_EQ(!v.mikeButton->hidden(), c.micShown);
+    EXPECT_EQ(v.remainView != nullptr, c.remainShown);
+    if (c.remainShown) {
+      EXPECT_EQ(v.remainView->frame(), ui::Rect::make(263, 60, 52, 48));
+    }
+    EXPECT_EQ(v.topParentView->frame().size.height, c.topHeight);
+    EXPECT_EQ(v.realMessageParentView->frame().origin.y, c.topHeight) << "the public text starts under the top area";
+    EXPECT_EQ(v.qiangmaiButton->currentTitle(), c.queueButton);
+    EXPECT_EQ(v.qiangmaiButton->frame(), ui::Rect::make(60, 318, 200, 34)) << "parked while folded";
+    EXPECT_EQ(v.arrowImage->hidden(), c.style != 2 || c.panel.size.width == 0);
+    close();
+  }
+}
+
+TEST_F(RoomScreensTest, UnfoldedPanelTakesThePageAndPointsAnEmptyQueueToItsButton) {
+  addSub(kScreensTop, 2);
+  open();
+  queue({});
+  auto& v = view();
+  driver.tap(*v.maixuButton);
+  driver.settle();
+  EXPECT_TRUE(room().unfoldMaixu);
+  EXPECT_EQ(v.topParentView->frame(), ui::Rect::make(0, 0, 320, 388));
+  EXPECT_EQ(v.qiangmaiButton->frame(), ui::Rect::make(60, 344, 200, 34));
+  EXPECT_FALSE(v.maixuTableView->hidden());
+  ASSERT_TRUE(v.maixuIsZeroLabel);
+  EXPECT_EQ(v.maixuIsZeroLabel->text(), "请点击下面按钮排麦，然后发言");
+  EXPECT_EQ(v.realMessageParentView->frame().size.height, 0) << "no room for the public text while unfolded";
+  EXPECT_EQ(v.currTextOfMikeBabyView->text(), "当前无人排麦");
+
+  driver.tap(*v.qiangmaiButton);
+  EXPECT_EQ(port->calls.back(), "joinQueue");
+
+  // A mode other than the queue folds the list again.
+  addSub(kScreensTop, 0);
+  v.refreshSubViews();
+  driver.settle();
+  EXPECT_FALSE(room().unfoldMaixu);
+  EXPECT_TRUE(v.maixuTableView->hidden());
+  EXPECT_FALSE(v.maixuIsZeroLabel);
+}
+
+TEST_F(RoomScreensTest, CountdownShowsTheSecondsLeftAndDropsTheSpeakerAfterZero) {
+  addSub(kScreensTop, 2);
+  open();
+  queue({kScreensXiaoyu, kScreensMe}, 25, 0);
+  auto& v = view();
+  EXPECT_EQ(v.maixuTime->text(), "25s");
+  ASSERT_TRUE(v.remainView);
+  driver.advanceSeconds(1);
+  EXPECT_EQ(v.maixuTime->text(), "24s");
+  EXPECT_EQ(v.remainView->timeLabel->text(), "24s") << "the time view shows the panel's text";
+  driver.advanceSeconds(24);
+  EXPECT_EQ(v.maixuTime->text(), "0s");
+  EXPECT_EQ(room().maixuArray().size(), 2u);
+  driver.advanceSeconds(1);
+  driver.settle();
+  ASSERT_EQ(room().maixuArray().size(), 1u) << "dropped locally on the tick after 0";
+  EXPECT_EQ(room().maixuArray()[0].member->uid, kScreensMe);
+  EXPECT_FALSE(v.remainView) << "first now: the microphone button is back";
+  EXPECT_FALSE(v.mikeButton->hidden());
+  EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), "是时候上麦了，点击右侧按钮说话");
+  EXPECT_EQ(v.maixuUserCount->text(), "1人");
+
+  // A turn of ten seconds or less never changes the time text.
+  queue({kScreensXiaoyu, kScreensAjie}, 10, 0);
+  const auto before = v.maixuTime->text();
+  driver.advanceSeconds(3);
+  EXPECT_EQ(v.maixuTime->text(), before);
+}
+
+TEST_F(RoomScreensTest, QueueListShowsAtMostAHundredRowsAndFindsTheOwnRow) {
+  addSub(kScreensTop, 2);
+  struct Case {
+    std::size_t myPlace;  // 1-based
+    bool scrolled;
+  };
+  for (const auto c : {Case{120, false}, Case{40, true}}) {
+    SCOPED_TRACE(c.myPlace);
+    std::vector<std::uint32_t> uids;
+    for (std::uint32_t i = 1; i <= 150; ++i) {
+      const auto uid = i == c.myPlace ? static_cast<std::uint32_t>(kScreensMe) : 90000 + i;
+      if (uid != static_cast<std::uint32_t>(kScreensMe)) addMember(static_cast<std::int32_t>(uid), "成员" + std::to_string(i));
+      uids.push_back(uid);
+    }
+    open();
+    room().unfoldMaixu = true;
+    queue(uids);
+    auto& v = view();
+    EXPECT_EQ(room().maixuArray().size(), 150u);
+    EXPECT_EQ(v.maixuTableView->numberOfRowsInSection(0), 100);
+    EXPECT_EQ(v.maixuTableView->contentOffset().y > 0, c.scrolled);
+    const auto names = rowNames(*v.maixuTableView);
+    ASSERT_FALSE(names.empty());
+    if (!c.scrolled) {
+      EXPECT_EQ(names.front(), "1.成员1");
+    }
+    close();
+  }
+}
+
+TEST_F(RoomScreensTest, SpeakerRowAndOwnRowNamesColoursAndFlowers) {
+  addSub(kScreensTop, 2);
+  open();
+  room().flowerModel().setFlowerEnable(ChannelFlowerModel::kFlowersOn);
+  room().flowerModel().micqueue_uid = kScreensMe;
+  room().flowerModel().micqueue_flower_count = 4;
+  room().unfoldMaixu = true;
+  queue({kScreensMe, kScreensXiaoyu});
+  auto& v = view();
+  EXPECT_EQ(v.currMikeBabyView->nameLabel->text(), "我");
+  EXPECT_EQ(v.currMikeBabyView->nameLabel->textColor(), ui::Color::black()) << "the speaker row is black";
+  EXPECT_FALSE(v.currMikeBabyView->flowerCountLabel->hidden());
+  EXPECT_EQ(v.currMikeBabyView->flowerCountLabel->text(), "4");
+  EXPECT_EQ(v.currMikeBabyView->nameLabel->frame(), ui::Rect::make(51, 3, 177, 21));
+  auto* own = v.maixuTableView->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(own);
+  auto* row = dynamic_cast<MaixuBabyCellView*>(own->contentView().subviews().front().get());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->nameLabel->text(), "1.我");
+  EXPECT_EQ(row->nameLabel->textColor(), kRoomOrange);
+  auto* second = v.maixuTableView->cellForRowAtIndexPath({0, 1});
+  ASSERT_TRUE(second);
+  auto* other = dynamic_cast<MaixuBabyCellView*>(second->contentView().subviews().front().get());
+  EXPECT_TRUE(other->flowerCountLabel->hidden()) << "flowers only on the first row";
+
+  // A member heard on the microphone in free mode goes to the top of the list.
+  addSub(kScreensTop, 0);
+  screens->heard[kScreensTop] = {kScreensAjie, kScreensXiaoyu};
+  v.refreshMikeBaby(false);
+  driver.settle();
+  ASSERT_EQ(room().maixuArray().size(), 2u);
+  EXPECT_EQ(room().maixuArray()[0].member->uid, kScreensXiaoyu) << "the one reported last at the top";
+  EXPECT_TRUE(room().maixuArray()[0].isSpeaking);
+  EXPECT_EQ(v.currMikeBabyView->nameLabel->text(), "小雨");
+  EXPECT_EQ(v.currMikeBabyView->dotImageView->image(), ui::Image::named("icon_channel_green10.png"));
+}
+
+// ---- pages
+
+TEST_F(RoomScreensTest, TabsSwitchPagesAndAPressedTabIsDisabled) {
+  addSub(kScreensTop, 2);
+  open();
+  auto& v = view();
+  EXPECT_FALSE(v.messageParentView->hidden());
+  EXPECT_FALSE(v.textMessageButton->enabled());
+  driver.tap(*v.subChannelButton);
+  EXPECT_TRUE(v.messageParentView->hidden()) << "the queue panel goes with the text page";
+  EXPECT_FALSE(v.subChannelListParentView->hidden());
+  EXPECT_FALSE(v.subChannelButton->enabled());
+  EXPECT_TRUE(v.textMessageButton->enabled());
+  EXPECT_EQ(room().currentSubViewIndex, 1);
+  room().currentSubViewIndex = 5;
+  v.clickCurrentButton();
+  EXPECT_FALSE(v.messageParentView->hidden());
+  EXPECT_FALSE(v.textMessageButton->selected() || v.subChannelButton->selected() || v.majiaButton->selected());
+}
+
+TEST_F(RoomScreensTest, SubChannelTreeFoldsUnfoldsAndPinsTheParentRow) {
+  addSub(kScreensTop, 0);
+  std::vector<std::shared_ptr<DBTSubchannel>> first;
+  for (std::int32_t sid : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010}) {
+    addSub(sid, 0, kScreensTop, sid == 1004);
+    first.push_back(port->subs[sid]);
+  }
+  port->firstLevel = first;
+  for (std::int32_t sid : {2001, 2002, 2003}) {
+    addSub(sid, 0, 1004);
+    screens->kids[1004].push_back(port->subs[sid]);
+  }
+  for (std::int32_t sid : {3001, 3002}) {
+    addSub(sid, 0, 1006);
+    screens->kids[1006].push_back(port->subs[sid]);
+  }
+  open();
+  auto& v = view();
+  driver.tap(*v.subChannelButton);
+  auto& tree = *v.mySubChannelView;
+  ASSERT_TRUE(tree.myTableView);
+  ASSERT_EQ(tree.myDataArray.size(), 11u);  // the home row and ten sub-channels
+  EXPECT_TRUE(tree.myDataArray[0].home);
+
+  // The password-protected parent at row 4 still folds out.
+  auto* cell = tree.myTableView->cellForRowAtIndexPath({0, 4});
+  ASSERT_TRUE(cell);
+  auto* row = dynamic_cast<SubChannelCellView*>(cell->contentView().subviews().front().get());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->iconImageView->image(), ui::Image::named("icon_channel_lock.png"));
+  ASSERT_FALSE(row->iconButton->hidden());
+  driver.tap(*row->iconButton);
+  EXPECT_EQ(room().unFoldSubChannelSid, 1004);
+  EXPECT_EQ(tree.unFoldParentCellRect.origin.y, 168);
+  EXPECT_EQ(tree.lastUnFoldSecCellRect.origin.y, 276);
+  ASSERT_EQ(tree.myDataArray.size(), 14u);
+  EXPECT_EQ(tree.myTableView->rectForRowAtIndexPath({0, 5}).size.height, 33);
+  EXPECT_TRUE(tree.isFirstSec(5));
+  EXPECT_FALSE(tree.isFirstSec(6));
+
+  struct Pin {
+    double offset;
+    std::optional<double> top;  // none: not pinned
+  };
+  for (const auto& p : {Pin{168, std::nullopt}, Pin{200, 0.0}, Pin{250, -16.0}, Pin{276, std::nullopt}, Pin{100, std::nullopt}}) {
+    SCOPED_TRACE(p.offset);
+    tree.myTableView->setContentOffset(ui::Point{0, p.offset});
+    tree.scrollViewDidScroll(*tree.myTableView);
+    ASSERT_EQ(tree.tumbleView != nullptr, p.top.has_value());
+    if (p.top) {
+      EXPECT_EQ(tree.tumbleView->frame(), ui::Rect::make(0, *p.top, 320, 42));
+      EXPECT_EQ(tree.tumbleView->superview(), &tree);
+    }
+  }
+
+  // Unfolding a second parent folds the first; its fold button folds it.
+  tree.unfoldChannelWithViewChange(1006);
+  EXPECT_EQ(room().unFoldSubChannelSid, 1006);
+  EXPECT_EQ(tree.myDataArray.size(), 13u);
+  tree.foldChannelAndViewChange(1006);
+  EXPECT_EQ(room().unFoldSubChannelSid, -1);
+  EXPECT_EQ(tree.myDataArray.size(), 11u);
+  EXPECT_EQ(tree.unFoldParentCellRect.size.width, 0);
+}
+
+TEST_F(RoomScreensTest, UserInASecondLevelSubChannelSeesItsParentUnfoldedAndBothInOrange) {
+  addSub(kScreensTop, 0);
+  addSub(1001, 0);
+  addSub(1004, 0);
+  addSub(1005, 0);
+  addSub(2002, 0, 1004);
+  port->firstLevel = std::vector{port->subs[1001], port->subs[1004], port->subs[1005]};
+  screens->kids[1004] = {port->subs[2002]};
+  model->setCurrentSid(2002);
+  open();
+  driver.tap(*view().subChannelButton);
+  auto& tree = *view().mySubChannelView;
+  EXPECT_EQ(room().unFoldSubChannelSid, 1004);
+  std::map<std::int32_t, ui::Color> colours;
+  for (auto* cell : tree.myTableView->visibleCells()) {
+    auto* row = dynamic_cast<SubChannelCellView*>(cell->contentView().subviews().front().get());
+    colours[row->mySubChannelData.sid()] = row->nameLabel->textColor();
+  }
+  EXPECT_EQ(colours[2002], ui::Color::rgb255(221, 53, 0));
+  EXPECT_EQ(colours[1004], ui::Color::rgb255(221, 53, 0));
+  EXPECT_EQ(colours[1005], ui::Color::rgb255(71, 71, 71));
+
+  // Without a tree the page shows only the loading header.
+  port->firstLevel.reset();
+  tree.initSubViews();
+  EXPECT_TRUE(tree.firstHeaderView);
+  EXPECT_FALSE(tree.myTableView);
+}
+
+TEST_F(RoomScreensTest, MemberListIsSortedStablyByEffectiveRole) {
+  addSub(kScreensTop, 0);
+  constexpr std::int32_t kGuestId = 2140000005;
+  addMember(501, "一号", 100);
+  addMember(502, "二号", 200);
+  addMember(503, "三号", 100);
+  addMember(504, "四号", 255);
+  port->members[kGuestId] = std::make_shared<ChannelMember>(ChannelMember{kGuestId, "游客昵称", 0});
+  for (std::int32_t uid : {kGuestId, 501, 502, 503, 504}) screens->lists[kScreensTop].push_back(port->memberOf(uid));
+  open();
+  driver.tap(*view().majiaButton);
+  auto& members = *view().myMajiaView;
+  ASSERT_TRUE(members.myTableView);
+  EXPECT_EQ(rowNames(*members.myTableView), (std::vector<std::string>{"四号", "二号", "一号", "三号", "手机游客"}));
+  driver.tap(*members.myTableView->cellForRowAtIndexPath({0, 1}));
+  EXPECT_EQ(screens->profiles, (std::vector<std::int32_t>{502}));
+
+  // An empty list is an empty table, not the loading header.
+  screens->lists[kScreensTop].clear();
+  members.initSubViews();
+  EXPECT_EQ(members.myTableView->numberOfRowsInSection(0), 0);
+  EXPECT_FALSE(members.firstHeaderView);
+}
+
+TEST_F(RoomScreensTest, TextPageHoldsAtMostThirtyLines) {
+  addSub(kScreensTop, 0);
+  open();
+  auto& text = *view().myTextMsgView;
+  for (int i = 1; i <= 35; ++i) {
+    TextInPubType line(kScreensXiaoyu, std::string("小雨"), "第" + std::to_string(i) + "行", "(12:00:00)", ui::Color::black(),
+                       static_cast<std::uint32_t>(kScreensTop));
+    room().pubTextFromServer(line);
+    ASSERT_LE(text.currAry().size(), TextMessageView::kMaxLines);
+  }
+  EXPECT_EQ(text.currAry().size(), 30u);
+  EXPECT_EQ(text.currAry().back().content, "第35行");
+  EXPECT_EQ(text.currAry().front().content, "第6行");
+  ASSERT_TRUE(room().getTextAry());
+  EXPECT_EQ(room().getTextAry()->size(), 30u) << "the controller's list is trimmed too";
+  EXPECT_GT(room().getTextAry()->back().allHeight, 1) << "measured once, kept";
+
+  // While another page is shown the text page is not reloaded; the next line at the bottom is.
+  driver.tap(*view().majiaButton);
+  room().pubTextFromServer(TextInPubType(kScreensAjie, std::string("阿杰"), "看不见", "(12:00:01)", ui::Color::black(), kScreensTop));
+  EXPECT_EQ(text.currAry().back().content, "第35行");
+}
+
+TEST_F(RoomScreensTest, InputBarSmileyPickerSendAndFlowerSwitch) {
+  addSub(kScreensTop, 2);
+  open();
+  auto& bar = *view().myTextMsgView->inputView;
+  EXPECT_FALSE(bar.sendButton->hidden());
+  EXPECT_TRUE(bar.flowerView->hidden());
+
+  bar.clickSmileButton();
+  EXPECT_TRUE(bar.pickerShown());
+  EXPECT_EQ(bar.buttonChangeSmileAndKeyboard->imageForState(ui::ControlState::Normal), ui::Image::named("icon_conv_keybroad.png"));
+  bar.keyboardInputSmile("[微笑]");
+  EXPECT_FALSE(bar.pickerShown()) << "back to the keyboard after a smiley";
+  EXPECT_EQ(bar.buttonChangeSmileAndKeyboard->imageForState(ui::ControlState::Normal), ui::Image::named("icon_conv_smiley.png"));
+  EXPECT_EQ(bar.myTextField->text(), "[微笑]");
+  bar.myTextField->setText("[微笑]你好");
+  bar.clickSend();
+  EXPECT_EQ(modelPort->sent, (std::vector<std::string>{"/{wx你好"}));
+  EXPECT_EQ(bar.myTextField->text(), "");
+
+  // A text the model refuses (text closed in the sub-channel) stays in the field.
+  modelPort->subs[kScreensTop].text_limit_mode = 2;
+  bar.myTextField->setText("   ");
+  bar.clickSend();
+  EXPECT_EQ(bar.myTextField->text(), "   ");
+  EXPECT_EQ(modelPort->sent.size(), 1u);
+  modelPort->subs[kScreensTop].text_limit_mode = 0;
+
+  // Flowers on, a queue sub-channel and someone else speaking: the give-flower button instead.
+  room().flowerModel().setFlowerEnable(ChannelFlowerModel::kFlowersOn);
+  queue({kScreensXiaoyu});
+  bar.refreshFlower();
+  EXPECT_FALSE(bar.flowerView->hidden());
+  EXPECT_TRUE(bar.sendButton->hidden());
+  queue({kScreensMe});
+  bar.refreshFlower();
+  EXPECT_TRUE(bar.flowerView->hidden()) << "the user's own turn";
+}
+
+TEST_F(RoomScreensTest, FlowerTapAndDragBookTheGiftAndFly) {
+  addSub(kScreensTop, 2);
+  open();
+  auto& flowers = room().flowerModel();
+  flowers.setFlowerEnable(ChannelFlowerModel::kFlowersOn);
+  flowers.user_max_count = 3;
+  flowers.setUser_current_count(3, false);
+  flowers.timeInterval_get_user_current_count = 100;
+  queue({kScreensXiaoyu});
+  auto& v = view();
+  auto& bar = *v.myTextMsgView->inputView;
+  bar.refreshFlower();
+  ASSERT_FALSE(bar.flowerView->hidden());
+
+  // A tap gives one flower from the full stock: regrowth starts now, the rose flies.
+  bar.flowerView->handleTap(ui::GestureState::Ended);
+  EXPECT_EQ(screens->gifts, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, kScreensXiaoyu}}));
+  EXPECT_EQ(flowers.user_current_count, 2);
+  EXPECT_NE(flowers.timeInterval_get_user_current_count, 100);
+  const auto regrowth = flowers.timeInterval_get_user_current_count;
+  ASSERT_TRUE(v.myTextMsgView->flowerViewInCenter);
+  driver.advanceSeconds(0.6);
+  EXPECT_FALSE(v.myTextMsgView->flowerViewInCenter);
+  ASSERT_TRUE(v.flowerViewToMikeBaby);
+  EXPECT_EQ(v.flowerViewToMikeBaby->frame(), v.flowerTarget());
+  driver.advanceSeconds(3.0);
+  EXPECT_TRUE(v.flowerViewToMikeBaby) << "its flight takes half a second, then it stays three";
+  driver.advanceSeconds(0.5);
+  EXPECT_FALSE(v.flowerViewToMikeBaby);
+
+  // Dragging shows the bunch for two flowers; letting go gives them all and flies.
+  bar.flowerView->handlePan(ui::GestureState::Began, {});
+  bar.flowerView->handlePan(ui::GestureState::Changed, {10, -40});
+  ASSERT_TRUE(v.moveFlowerView);
+  EXPECT_EQ(v.moveFlowerView->frame().size, (ui::Size{86, 107}));
+  bar.flowerView->handlePan(ui::GestureState::Ended, {10, -40});
+  EXPECT_EQ(screens->gifts.back(), (std::pair<std::int32_t, std::int32_t>{2, kScreensXiaoyu}));
+  EXPECT_EQ(flowers.user_current_count, 0);
+  EXPECT_EQ(flowers.timeInterval_get_user_current_count, regrowth) << "not a full stock: regrowth unchanged";
+  EXPECT_FALSE(v.moveFlowerView);
+  ASSERT_TRUE(v.moveFlowerViewOfAnimation);
+  driver.advanceSeconds(0.6);
+  EXPECT_FALSE(v.moveFlowerViewOfAnimation);
+
+  // With an empty queue letting go sends nothing but still flies.
+  flowers.setUser_current_count(1, false);
+  queue({});
+  v.setNewMoveFlowerPositionInFlowerView({0, -30});
+  EXPECT_EQ(v.moveFlowerView->frame().size, (ui::Size{70, 70})) << "one flower: the single rose";
+  v.showMoveFlowerOfAnimation();
+  EXPECT_EQ(screens->gifts.size(), 2u);
+  EXPECT_TRUE(v.moveFlowerViewOfAnimation);
+}
+
+// ---- small views
+
+TEST(SmallChannelViewsTest, BadgeAndChannelNumber) {
+  ChannelTipsIconView badge(ui::Rect::make(0, 0, 20, 20));
+  badge.setNewCount(0);
+  EXPECT_TRUE(badge.bgView->hidden());
+  EXPECT_EQ(badge.label->text(), "");
+  badge.setNewCount(12);
+  EXPECT_FALSE(badge.label->hidden());
+  EXPECT_EQ(badge.label->text(), "12");
+  struct Case {
+    const char* text;
+    std::int32_t sid;
+  };
+  for (const auto& c : {Case{"12ab", 12}, Case{"abc", 0}, Case{"87001", 87001}, Case{"99999999999", 2147483647}}) {
+    EXPECT_EQ(CustomSearchBarView::channelNumber(c.text), c.sid) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace zorva::channel
+
+namespace zorva::channel {
+namespace {
+
+TEST(TextMessageRowsTest, ASpokenLineHoldsItsNameLineAndItsText) {
+  const double line = TextMessageCell::lineHeight();
+  EXPECT_GT(line, 10);
+  const double plain = TextMessageCell::heightOfContentStr("大家好");
+  const double smiley = TextMessageCell::heightOfContentStr("大家好/{wx");
+  EXPECT_GE(plain, line + 15 + 16) << "line " << line;
+  EXPECT_GE(smiley, line + 15 + 32);
+  EXPECT_EQ(TextMessageCell::heightOfContentStrWithOutNameAndTime("大家好"), plain - line - 5);
+  TextInPubType data(1, std::string("小雨"), "大家好", "(12:00:00)", ui::Color::black(), 1);
+  TextMessageCell cell(ui::Rect::make(0, 0, 320, plain), data);
+  EXPECT_EQ(cell.textView->frame().origin.y, line + 15);
+  EXPECT_LE(cell.textView->frame().origin.y + cell.textView->frame().size.height, plain);
+}
+
+}  // namespace
+}  // namespace zorva::channel
