@@ -162,9 +162,10 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   static std::string guajiText(std::int64_t seconds);
 
   ChannelFlowerModel& flowerModel() { return *flowerModel_; }
+  // The room's screens while they are shown (the navigation's refresh timers draw through it).
+  std::shared_ptr<RoomView> view() const { return view_.lock(); }
 
  private:
-  std::shared_ptr<RoomView> view() const { return view_.lock(); }
   template <class F>
   void withView(F&& f) const {
     if (auto v = view()) f(*v);
