@@ -9,6 +9,7 @@
 #include "app/voice/VoiceStartup.h"
 #include "channel/call/CallScreenPorts.h"
 #include "channel/call/PhoneCallService.h"
+#include "channel/directory/ChannelNavPort.h"
 #include "store/accounts/DBMyInfo.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "foundation/logging/Log.h"
@@ -144,6 +145,7 @@ bool ClientStart::start() {
   incoming.app = delegate_;
   incoming.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz_);
   incoming.call = calls_->current1On1ChannelInfo();
+  incoming.channelNav = channel::makeDirectoryOnlineCounts();
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
   installRecordings(biz_);
   // Voice notes of the chats (the read marks need no sound device; recording and playing do).

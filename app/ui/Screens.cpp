@@ -12,6 +12,7 @@
 #include "app/ui/ChatScreens.h"
 #include "app/ui/AccountMoreScreens.h"
 #include "app/ui/CallScreens.h"
+#include "app/ui/DirectoryScreens.h"
 #include "app/ui/DemoScreen.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
@@ -41,6 +42,7 @@ const std::vector<NamedScreen>& namedScreens() {
     for (auto& screen : accountMoreScreens()) all.push_back(std::move(screen));
     for (auto& screen : loginScreens()) all.push_back(std::move(screen));
     for (auto& screen : callScreens()) all.push_back(std::move(screen));
+    for (auto& screen : directoryScreens()) all.push_back(std::move(screen));
     return all;
   }();
   return screens;

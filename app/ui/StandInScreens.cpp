@@ -6,6 +6,7 @@
 #include "app/ui/FriendsScreen.h"
 #include "app/account/LoginScreenFactory.h"
 #include "channel/call/PhoneCallController.h"
+#include "channel/directory/ChannelNavController.h"
 #include "im/chat/BaseConversationController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -30,7 +31,12 @@ ScreenRegistry::Factory standIn() {
 ScreenRegistry ScreenRegistry::withAllScreens() {
   ScreenRegistry r;
   r.add("FriendsViewController", friendsScreenFactory());
-  r.add("ChannelNavController", [](const ScreenInit&) { return std::make_shared<ChannelNavController>(); });
+  r.add("ChannelNavController", [](const ScreenInit&) {
+    auto nav = std::make_shared<channel::ChannelNavController>(channel::makeStandardChannelNavPort(),
+                                                               channel::directoryHostSetting());
+    nav->attach(ImBiz::shareImBiz());
+    return nav;
+  });
   r.add("SelfSettingViewController", standIn<SelfSettingViewController>());
   r.add("ConversationController", [](const ScreenInit& init) {
     return std::make_shared<im::ConversationController>(im::BaseConversationController::Services{}, init.nibName);
@@ -128,7 +134,7 @@ void StandInScreen::loadView() {
   setView(std::move(view));
 }
 
-ChannelNavController::ChannelNavController() : ui::NavigationController(std::make_shared<ChannelViewController>()) {
+ChannelTabStandIn::ChannelTabStandIn() : ui::NavigationController(std::make_shared<ChannelDirectoryStandIn>()) {
   setNavigationBarHidden(true, false);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/localpeers/LocalPeers.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include "media/protocol/Messages.h"
@@ -21,6 +23,13 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   servicepeer::ChannelWorld::Options world;
   world.proxies = {peers->proxy_};
   world.channels = std::move(options.channels);
+  if (options.directory) {
+    for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
+      const bool known = std::any_of(world.channels.begin(), world.channels.end(),
+                                     [&](const auto& channel) { return channel.topSid == listed.sid; });
+      if (!known) world.channels.push_back({listed.sid, listed.asid});
+    }
+  }
   world.acceptCalls = options.acceptCalls && !options.callWorld;
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
   if (options.callWorld) {
@@ -42,6 +51,10 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   }
   peers->uploads_ = std::make_unique<uploadpeer::UploadPeer>(options.uploadFolder);
   if (peers->uploads_->start() == 0) return nullptr;
+  if (options.directory) {
+    peers->directory_ = std::make_unique<directorypeer::DirectoryPeer>();
+    if (peers->directory_->start() == 0) return nullptr;
+  }
   if (options.room) peers->startRoom(std::move(options.roomOptions), options.speechFile);
   return peers;
 }
@@ -67,6 +80,7 @@ void LocalPeers::startRoom(servicepeer::RoomWorld::Options room, std::string spe
 }
 
 LocalPeers::~LocalPeers() {
+  directory_.reset();
   uploads_.reset();
   if (!temporaryUploads_.empty()) {
     std::error_code error;
