@@ -292,6 +292,7 @@ int main(int argc, char** argv) {
     if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))
       local.callWorld->ringAfterLogin = std::chrono::seconds(std::atoi(ring));
     local.uploadFolder = folders.caches() / "world-uploads";
+    local.directoryPortFile = folders.caches() / "world-directory.port";
     chatMedia = zorva::servicepeer::ChatMediaServer::start();
     if (chatMedia) {
       local.behaviour.mediaUploadUrls = {chatMedia->uploadUrl()};

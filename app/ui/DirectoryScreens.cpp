@@ -10,6 +10,7 @@
 #include "channel/model/CurrentChannelInfo.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
+#include "service/contacts/MUser.h"
 #include "store/channel/ChannelDirectory.h"
 #include "store/StorePorts.h"
 
@@ -23,7 +24,10 @@ using channel::ChannelNavController;
 class PictureNavPort : public channel::ChannelNavPort {
  public:
   explicit PictureNavPort(fs::path folder)
-      : folder_(std::move(folder)), directory_(folder_ / ChannelDirectory::kFileName, std::make_shared<StorePort>()) {}
+      : folder_(std::move(folder)), directory_(folder_ / ChannelDirectory::kFileName, std::make_shared<StorePort>()) {
+    std::error_code error;
+    fs::create_directories(folder_, error);  // the directory file opens on first use
+  }
   ~PictureNavPort() override {
     std::error_code error;
     fs::remove_all(folder_, error);
@@ -59,24 +63,41 @@ class PictureNavPort : public channel::ChannelNavPort {
 // Keeps the picture's navigator alive with its window and puts the channel model back after.
 class DirectoryKeeper : public ui::View {
  public:
-  explicit DirectoryKeeper(std::shared_ptr<ChannelNavController> nav) : nav_(std::move(nav)) { setHidden(true); }
+  DirectoryKeeper(std::shared_ptr<ChannelNavController> nav, std::shared_ptr<PictureNavPort> port)
+      : nav_(std::move(nav)), port_(std::move(port)) {
+    setHidden(true);
+  }
   ~DirectoryKeeper() override { channel::CurrentChannelInfo::sharePtr()->Reset(); }
 
  private:
   std::shared_ptr<ChannelNavController> nav_;
+  std::shared_ptr<PictureNavPort> port_;
 };
 
-std::shared_ptr<ui::Window> directoryWindow(bool inChannel, const std::function<void(ChannelNavController&)>& steps) {
-  static int made = 0;
+// One directory for all the pictures: the first fetches the lists into it, the others read them.
+std::shared_ptr<PictureNavPort> picturePort() {
+  static std::shared_ptr<PictureNavPort> shared;  // kept to the end of the program
+  if (shared) return shared;
   auto port = std::make_shared<PictureNavPort>(fs::temp_directory_path() /
-                                               ("zorva-directory-pictures-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(++made)));
+                                               ("zorva-directory-pictures-" + std::to_string(::getpid())));
+  // The lists are fetched in full into the new directory.
+  auto user = MUser::sharedUser();
+  for (int v = 0; v < channel::ChannelCategoryLists::kCategories; ++v) {
+    user->removeAppAttr(channel::directoryHostSetting() + channel::ChannelCategoryLists::kPath +
+                        std::to_string(channel::ChannelCategoryLists::actualIndex(v)));
+  }
+  shared = port;
+  return port;
+}
+
+std::shared_ptr<ui::Window> directoryWindow(bool inChannel, const std::function<void(ChannelNavController&)>& steps) {
+  auto port = picturePort();
   auto nav = std::make_shared<ChannelNavController>(port, channel::directoryHostSetting());
   nav->attach(nullptr);
   auto window = std::make_shared<ui::Window>();
   window->makeKeyAndVisible();
   window->setRootViewController(nav);
-  window->addSubview(std::make_shared<DirectoryKeeper>(nav));
+  window->addSubview(std::make_shared<DirectoryKeeper>(nav, port));
   auto* loop = RunLoop::main();
   // The lists and the recommendations as the directory host answers them.
   (void)nav->listPage().view();

@@ -74,6 +74,24 @@ void joinFromList(const std::weak_ptr<ChannelNavController>& nav, std::int32_t s
   if (auto owner = nav.lock()) owner->showNotLoginSuccess(sid);
 }
 
+// A page whose table takes all the height below its bars, whatever height the page gets.
+class DirectoryPage : public ui::View {
+ public:
+  DirectoryPage(ui::Rect frame, double top) : ui::View(frame), top_(top) { setBackgroundColor(style::color::page); }
+  void setFiller(std::weak_ptr<ui::View> filler) {
+    filler_ = std::move(filler);
+    layoutSubviews();
+  }
+  void layoutSubviews() override {
+    const auto size = bounds().size;
+    if (auto filler = filler_.lock()) filler->setFrame(ui::Rect::make(0, top_, size.width, std::max(0.0, size.height - top_)));
+  }
+
+ private:
+  double top_;
+  std::weak_ptr<ui::View> filler_;
+};
+
 }  // namespace
 
 // ---- the channel row
@@ -257,13 +275,12 @@ void SingleNineGridView::refreshUnreadMessageCount(std::int64_t count) {
 Channel9GridController::Channel9GridController(std::weak_ptr<ChannelNavController> nav) : nav_(std::move(nav)) {}
 
 void Channel9GridController::loadView() {
-  auto view = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 367));
-  view->setBackgroundColor(style::color::page);
+  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 68);
   // The search bar: a number field and its button.
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 44));
   bar->setBackgroundColor(style::color::surface);
   searchField_ = std::make_shared<ui::TextField>(ui::Rect::make(8, 7, 196, 30));
-  searchField_->setBackground(ui::Image::named("bg_channel_searchBar.png"));
+  searchField_->borderStyle = ui::TextBorderStyle::RoundedRect;
   searchField_->setPlaceholder("输入频道号进入频道");
   searchField_->setFont(ui::Font::system(style::fontSize::body));
   searchField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
@@ -308,6 +325,7 @@ void Channel9GridController::loadView() {
   table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
   table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
   view->addSubview(table_);
+  view->setFiller(table_);
   setView(view);
   loginSuccessOrNot();
   if (auto text = MUser::sharedUser()->getLoginProgressText()) setNewStatusTitle(*text);
@@ -452,8 +470,7 @@ std::shared_ptr<ui::View> directoryTitleBar(const std::string& title, std::funct
 }
 
 void ChannelCategoryController::loadView() {
-  auto view = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 367));
-  view->setBackgroundColor(style::color::page);
+  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 44);
   std::weak_ptr<ui::ViewController> weak = std::static_pointer_cast<ui::ViewController>(shared_from_this());
   view->addSubview(directoryTitleBar(gridEntry(index_).title, [weak] {
     auto self = weak.lock();
@@ -463,6 +480,7 @@ void ChannelCategoryController::loadView() {
   table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
   table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
   view->addSubview(table_);
+  view->setFiller(table_);
   setView(view);
   reloadTableData();
 }
@@ -570,8 +588,7 @@ std::vector<DBTChannel> ChannelSearchController::match(const std::vector<DBTChan
 }
 
 void ChannelSearchController::loadView() {
-  auto view = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 367));
-  view->setBackgroundColor(style::color::page);
+  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 88);
   std::weak_ptr<ui::ViewController> weak = std::static_pointer_cast<ui::ViewController>(shared_from_this());
   view->addSubview(directoryTitleBar("频道号搜索", [weak] {
     auto self = weak.lock();
@@ -580,7 +597,7 @@ void ChannelSearchController::loadView() {
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 44, 320, 44));
   bar->setBackgroundColor(style::color::surface);
   inputField_ = std::make_shared<ui::TextField>(ui::Rect::make(8, 7, 304, 30));
-  inputField_->setBackground(ui::Image::named("bg_channel_searchBar.png"));
+  inputField_->borderStyle = ui::TextBorderStyle::RoundedRect;
   inputField_->setPlaceholder("输入频道号");
   inputField_->setFont(ui::Font::system(style::fontSize::body));
   inputField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
@@ -595,6 +612,7 @@ void ChannelSearchController::loadView() {
   table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
   table_->setHidden(true);
   view->addSubview(table_);
+  view->setFiller(table_);
   setView(view);
 }
 

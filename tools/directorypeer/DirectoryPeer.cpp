@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace zorva::directorypeer {
@@ -130,13 +131,21 @@ void DirectoryPeer::install(httplib::Server& server) {
   });
 }
 
-std::uint16_t DirectoryPeer::start() {
+std::uint16_t DirectoryPeer::start(const std::filesystem::path& portFile) {
   own_ = std::make_unique<httplib::Server>();
   install(*own_);
-  const int port = own_->bind_to_any_port("127.0.0.1");
+  int port = 0;
+  if (!portFile.empty()) {
+    std::ifstream in(portFile);
+    int last = 0;
+    if (in >> last && last > 0 && last < 65536 && own_->bind_to_port("127.0.0.1", last)) port = last;
+  }
+  if (port == 0) port = own_->bind_to_any_port("127.0.0.1");
   if (port <= 0) return 0;
   port_ = static_cast<std::uint16_t>(port);
+  if (!portFile.empty()) std::ofstream(portFile, std::ios::trunc) << port;
   thread_ = std::thread([this] { own_->listen_after_bind(); });
+  while (!own_->is_running()) std::this_thread::yield();
   return port_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,8 +44,10 @@ class DirectoryPeer {
 
   // Serves on a server of the caller.
   void install(httplib::Server& server);
-  // Serves on its own server on 127.0.0.1 and an ephemeral port; 0 when it cannot listen.
-  std::uint16_t start();
+  // Serves on its own server on 127.0.0.1: on the port written in portFile by its last run when that
+  // is free (so the client's stored stamps, keyed by address, hold across runs), else on any; 0
+  // when it cannot listen.
+  std::uint16_t start(const std::filesystem::path& portFile = {});
   // "http://127.0.0.1:<port>"
   std::string url() const;
   // The lists change (a new Last-Modified stamp).

@@ -53,7 +53,7 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   if (peers->uploads_->start() == 0) return nullptr;
   if (options.directory) {
     peers->directory_ = std::make_unique<directorypeer::DirectoryPeer>();
-    if (peers->directory_->start() == 0) return nullptr;
+    if (peers->directory_->start(options.directoryPortFile) == 0) return nullptr;
   }
   if (options.room) peers->startRoom(std::move(options.roomOptions), options.speechFile);
   return peers;

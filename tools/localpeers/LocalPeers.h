@@ -39,8 +39,10 @@ class LocalPeers {
     std::string speechFile;
     // Where the recordings upload service keeps what it received; a temporary folder when empty.
     std::filesystem::path uploadFolder;
-    // The channel directory on loopback HTTP; its channels join the channel world.
+    // The channel directory on loopback HTTP; its channels join the channel world. It takes the
+    // port written in directoryPortFile by its last run when that is free.
     bool directory = true;
+    std::filesystem::path directoryPortFile;
   };
 
   // Both peers listening, or none when a port could not be had.
