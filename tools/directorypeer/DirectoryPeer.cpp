@@ -67,7 +67,7 @@ const std::vector<DirectoryPeer::Channel>& DirectoryPeer::channels() {
 std::string DirectoryPeer::categoryJson(int cid) {
   const auto found = categories().find(cid);
   if (found == categories().end()) return "[]";
-  if (found->second.size() == 1) return channelJson(found->second.front());
+  if (cid == 4) return channelJson(found->second.front());  // answered as one object, not a list
   std::string out = "[";
   for (std::size_t i = 0; i < found->second.size(); ++i) {
     if (i) out += ",";
@@ -102,16 +102,19 @@ void DirectoryPeer::bumpVersion() {
 }
 
 void DirectoryPeer::install(httplib::Server& server) {
+  // The type with its charset: the HTTP library compresses only bare "application/json" itself, so
+  // the bodies go out exactly as compressed here.
+  static constexpr const char* kType = "application/json; charset=utf-8";
   const auto answer = [](const httplib::Request& request, httplib::Response& response, const std::string& body) {
     const auto accept = request.get_header_value("Accept-Encoding");
     if (accept.find("gzip") != std::string::npos) {
       response.set_header("Content-Encoding", "gzip");
-      response.set_content(gzip(body), "application/json");
+      response.set_content(gzip(body), kType);
     } else if (accept.find("deflate") != std::string::npos) {
       response.set_header("Content-Encoding", "deflate");
-      response.set_content(deflateWith(body, 15), "application/json");
+      response.set_content(deflateWith(body, 15), kType);
     } else {
-      response.set_content(body, "application/json");
+      response.set_content(body, kType);
     }
   };
   server.Get("/commend_channel/recommendcell.php", [this, answer](const httplib::Request& request, httplib::Response& response) {

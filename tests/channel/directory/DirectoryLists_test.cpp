@@ -68,7 +68,8 @@ class DirectoryListsTest : public ::testing::Test {
       if (reply.encoding == "deflate") body = gzipDeflate(body).value_or("");
       // "gzip-raw": the body is sent as given under a gzip header (a cut stream).
       if (!reply.encoding.empty()) response.set_header("Content-Encoding", reply.encoding == "gzip-raw" ? "gzip" : reply.encoding);
-      response.set_content(body, "application/json");
+      // With its charset the HTTP library leaves the body as it is (it compresses bare JSON itself).
+      response.set_content(body, "application/json; charset=utf-8");
     });
     server.server().Get("/recommendcell1", [this](const httplib::Request&, httplib::Response& response) {
       std::lock_guard lock(mutex);
