@@ -45,7 +45,7 @@ std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, double size, ui::Color colo
   return label;
 }
 
-std::optional<std::int64_t> numberOf(const std::any& value) {
+std::optional<std::int64_t> attrCount(const std::any& value) {
   if (const auto* v = std::any_cast<Value>(&value)) {
     if (v->is_number()) return v->get<std::int64_t>();
     return std::nullopt;
@@ -158,8 +158,8 @@ void ChannelItemContentView::refreshViewWithData() {
   idFrame.size.width = 120;
   closureIndicator_->setHidden(false);
   idLabel_->setText(fmt::format("{}", data_.asid));
-  if (const auto online = MUser::sharedUser()->attr(fmt::format("onLineCount_{}", data_.sid)); online && numberOf(*online)) {
-    data_.count = static_cast<std::int32_t>(*numberOf(*online));
+  if (const auto online = MUser::sharedUser()->attr(fmt::format("onLineCount_{}", data_.sid)); online && attrCount(*online)) {
+    data_.count = static_cast<std::int32_t>(*attrCount(*online));
     countLabel_->setText(fmt::format("在线: {}", data_.count));
   } else {
     countLabel_->setText("");

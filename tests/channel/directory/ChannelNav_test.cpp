@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using Journal = std::vector<std::string>;
 
-constexpr std::int32_t kTop = 87001, kSub = 87002, kAsid = 8701;
+constexpr std::int32_t kNavTop = 87001, kNavSub = 87002, kNavAsid = 8701;
 
 // Notes every request of the navigation in one journal.
 class FakeNavPort : public ChannelNavPort {
@@ -93,8 +93,8 @@ class ChannelNavTest : public ::testing::Test {
     nav = std::make_shared<ChannelNavController>(port, "http://127.0.0.1:" + std::to_string(zorva::test::unusedLoopbackPort()));
     nav->attach(nullptr);
     DBTChannel channel;
-    channel.sid = kTop;
-    channel.asid = kAsid;
+    channel.sid = kNavTop;
+    channel.asid = kNavAsid;
     channel.title = "语音大厅";
     port->directory()->AddChannel(channel);
   }
@@ -113,13 +113,13 @@ class ChannelNavTest : public ::testing::Test {
     port->guest = guest;
     nav->BizNotificationToUI(result, 51, {});
   }
-  // The user joined channel kTop and went into sub-channel kSub (what the room's join answer leaves).
+  // The user joined channel kNavTop and went into sub-channel kNavSub (what the room's join answer leaves).
   void enterChannel() {
-    nav->listPage().joinChannel(kTop);
-    model->setTopSid(kTop);
-    model->setCurrentSid(kSub);
-    MUser::sharedUser()->setAttr(std::int64_t{kTop}, "NewJoinChannel_topSid");
-    MUser::sharedUser()->setAttr(std::int64_t{kSub}, "NewJoinChannel_currentSid");
+    nav->listPage().joinChannel(kNavTop);
+    model->setTopSid(kNavTop);
+    model->setCurrentSid(kNavSub);
+    MUser::sharedUser()->setAttr(std::int64_t{kNavTop}, "NewJoinChannel_topSid");
+    MUser::sharedUser()->setAttr(std::int64_t{kNavSub}, "NewJoinChannel_currentSid");
     port->journal.clear();
   }
   std::optional<Value> storedUid() { return MUser::sharedUser()->appAttr("channel_currentUid"); }
@@ -150,10 +150,10 @@ TEST_F(ChannelNavTest, LoginsDecideBetweenReJoinResetAndNothing) {
   Journal anotherAccount = kLeaveAndReset;
   anotherAccount.push_back("deleteFavGuild");
   const std::vector<Case> cases = {
-      {"the same account again re-joins", 500, false, 500, false, 0, kReJoin, kTop},
+      {"the same account again re-joins", 500, false, 500, false, 0, kReJoin, kNavTop},
       {"another account resets", 500, false, 600, false, 0, anotherAccount, 0},
       {"an account after a guest never re-joins", 9001, true, 600, false, 0, kLeaveAndReset, 0},
-      {"a guest after a guest re-joins", 9001, true, 9002, true, 0, kReJoin, kTop},
+      {"a guest after a guest re-joins", 9001, true, 9002, true, 0, kReJoin, kNavTop},
       {"a failed login only logs", 500, false, 500, false, 1, {}, 0},
   };
   for (const auto& c : cases) {
@@ -169,7 +169,7 @@ TEST_F(ChannelNavTest, LoginsDecideBetweenReJoinResetAndNothing) {
     EXPECT_EQ(port->journal, c.journal);
     EXPECT_EQ(nav->lastTopSid(), c.lastTop);
     if (c.lastTop != 0) {
-      EXPECT_EQ(nav->lastCurrentSid(), kSub);  // the room returns to the sub-channel
+      EXPECT_EQ(nav->lastCurrentSid(), kNavSub);  // the room returns to the sub-channel
     }
     EXPECT_EQ(*storedUid(), c.result == 0 ? c.uid : c.firstUid);
   }
@@ -184,7 +184,7 @@ TEST_F(ChannelNavTest, LoginEventsThreeFourAndFiveLeaveOthersDoNothing) {
     const bool leaves = event >= 3 && event <= 5;
     EXPECT_EQ(port->journal, leaves ? kLeaveAndReset : Journal{});
     EXPECT_EQ(nav->room() == nullptr, leaves);
-    EXPECT_EQ(model->topSid(), leaves ? 0 : kTop);
+    EXPECT_EQ(model->topSid(), leaves ? 0 : kNavTop);
     if (!leaves) nav->leaveChannel();
   }
 }
@@ -219,7 +219,7 @@ TEST_F(ChannelNavTest, ForgettingTheLastChannelStopsTheReJoin) {
   imLogin(500, false);
   enterChannel();
   nav->recordCurrentChannelInfo();
-  EXPECT_EQ(nav->lastTopSid(), kTop);
+  EXPECT_EQ(nav->lastTopSid(), kNavTop);
   nav->resetAllChannelSid();
   port->journal.clear();
   nav->reLoginChannel();
@@ -302,7 +302,7 @@ TEST_F(ChannelNavTest, JoinErrorsAndChannelEventsBecomeToasts) {
 TEST_F(ChannelNavTest, JoiningTheChannelTheUserIsInOpensItsRoom) {
   imLogin(500, false);
   enterChannel();
-  for (const std::int32_t number : {kTop, kAsid}) {
+  for (const std::int32_t number : {kNavTop, kNavAsid}) {
     SCOPED_TRACE(number);
     nav->popToRootViewControllerAnimated(false);
     nav->listPage().joinChannel(number);
