@@ -11,6 +11,7 @@
 #include "channel/call/PhoneCallService.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/RoomScreen.h"
+#include "channel/directory/ChannelNavPort.h"
 #include "store/accounts/DBMyInfo.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "foundation/logging/Log.h"
@@ -175,6 +176,7 @@ bool ClientStart::start() {
   incoming.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz_);
   incoming.call = calls_->current1On1ChannelInfo();
   incoming.channel = channel::CurrentChannelInfo::sharePtr();
+  incoming.channelNav = channel::makeDirectoryOnlineCounts();
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
   installRecordings(biz_);
   installRecordingScreens();

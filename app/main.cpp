@@ -12,7 +12,9 @@
 
 #include "app/CrashCapture.h"
 #include "app/voice/CallRun.h"
+#include "app/directory/HeadlessDirectory.h"
 #include "app/upload/HeadlessUpload.h"
+#include "channel/directory/ChannelNavController.h"
 #include "app/voice/ChannelVoiceRun.h"
 #include "app/voice/RoomJoinRun.h"
 #include "app/voice/RecordingPlayRun.h"
@@ -54,6 +56,8 @@ struct Options {
   std::int32_t call = 0;  // the call run's callee (0: the channel voice run)
   std::string upload;      // a recording the headless job uploads (instead of its other runs)
   std::string uploadHost;  // the recordings upload service's address
+  bool directory = false;     // the headless job reads the channel directory
+  std::string directoryHost;  // the channel directory's address
   std::string screens;    // draw the screens to this folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
   bool login = false;     // open the login screen over the home tabs at start
@@ -73,6 +77,7 @@ void printUsage() {
       "       zorva --headless --join <sid> [--stay <seconds>] [--speak <seconds>] [--server ...]\n"
       "       zorva --headless --play <address> [--sound <device>]\n"
       "       zorva --headless --upload <file> [--upload-host <base URL>] [--account <name>]\n"
+      "       zorva --headless --directory [--directory-host <base URL>] [--account <name>]\n"
       "  --home <folder>     keep documents, caches and settings there\n"
       "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
       "  --server, --port    use that service instead of the embedded local peer\n"
@@ -93,6 +98,11 @@ void printUsage() {
       "                      it was saved; an upload cut off goes on at the next run\n"
       "  --upload-host <url> the upload service (default: the setting RecordUploadHost, else the\n"
       "                      embedded world's, else the service's list)\n"
+      "  --directory         sign in, fetch the channel directory's five category lists and the\n"
+      "                      recommended channels and print one line per list (a list kept from an\n"
+      "                      earlier run is asked for with If-Modified-Since)\n"
+      "  --directory-host <url> the channel directory (default: the setting ChannelDirectoryHost, else\n"
+      "                      the embedded world's)\n"
       "  --account <name>    the account --headless signs in with (default: alice); the password is\n"
       "                      read from $ZORVA_PASSWORD\n"
       "  --window            show the client's window (the default on a display or with\n"
@@ -117,6 +127,11 @@ bool parse(int argc, char** argv, Options& options) {
       continue;
     }
     if (flag == "--headless") {
+      options.headless = true;
+      continue;
+    }
+    if (flag == "--directory") {
+      options.directory = true;
       options.headless = true;
       continue;
     }
@@ -159,6 +174,10 @@ bool parse(int argc, char** argv, Options& options) {
       options.headless = true;
     } else if (flag == "--upload-host") {
       options.uploadHost = value;
+      options.headless = true;
+    } else if (flag == "--directory-host") {
+      options.directoryHost = value;
+      options.directory = true;
       options.headless = true;
     } else if (flag == "--screens") {
       options.screens = value;
@@ -275,6 +294,7 @@ int main(int argc, char** argv) {
     if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))
       local.callWorld->ringAfterLogin = std::chrono::seconds(std::atoi(ring));
     local.uploadFolder = folders.caches() / "world-uploads";
+    local.directoryPortFile = folders.caches() / "world-directory.port";
     chatMedia = zorva::servicepeer::ChatMediaServer::start();
     if (chatMedia) {
       local.behaviour.mediaUploadUrls = {chatMedia->uploadUrl()};
@@ -308,6 +328,7 @@ int main(int argc, char** argv) {
     bindings = std::make_unique<zorva::servicepeer::BindingWorld>(peer, bindingScript);
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
+    zorva::channel::setEmbeddedDirectoryHost(peers->directoryUrl());
   }
   const zorva::app::ServiceAddress service{options.server, options.port};
 
@@ -320,6 +341,18 @@ int main(int argc, char** argv) {
     status = zorva::app::runWindow(mainLoop, options.platform, options.scale, service, options.login);
   } else if (options.join != 0) {
     status = runRoom(mainLoop, options);
+  } else if (options.directory) {
+    zorva::app::HeadlessDirectoryOptions job;
+    job.server = options.server;
+    job.port = options.port;
+    job.account = options.account;
+    job.password = options.password;
+    job.host = options.directoryHost.empty() ? zorva::channel::directoryHostSetting() : options.directoryHost;
+    job.report = [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    };
+    status = zorva::app::runHeadlessDirectory(mainLoop, job).ok() ? 0 : 1;
   } else if (!options.play.empty()) {
     zorva::app::RecordingPlayOptions play;
     play.address = options.play;

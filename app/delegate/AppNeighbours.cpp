@@ -1,6 +1,8 @@
 #include "app/delegate/AppNeighbours.h"
 
+#include "channel/directory/ChannelNavController.h"
 #include "foundation/transfer/FeedbackUpload.h"
+#include "service/contacts/MUser.h"
 #include "service/statistics/HttpStatisticUtil.h"
 
 namespace zorva::app {
@@ -27,6 +29,20 @@ void ProgramNeighbours::sendStatistic(AppStatistic event) {
 
 void ProgramNeighbours::uploadLog(const std::string& tag) {
   Utils::uploadLogFile(tag, /*showAlertToUser=*/false, /*attachLog=*/true, /*uploadDB=*/false);
+}
+
+void ProgramNeighbours::cleanDataWhenVersionIsNotEqual() {
+  auto user = MUser::sharedUser();
+  user->checkHighKeywordVersion();
+  channel::ChannelCategoryLists::cleanDataWhenVersionIsNotEqual(*user, channel::directoryHostSetting());
+}
+
+void ProgramNeighbours::channelLoginUserChanged() {
+  if (auto nav = channel::ChannelNavController::installed()) nav->changeLoginUserSuccess();
+}
+
+void ProgramNeighbours::channelUserLoggedOut() {
+  if (auto nav = channel::ChannelNavController::installed()) nav->userLogoutSuccess();
 }
 
 }  // namespace zorva::app

@@ -50,6 +50,10 @@ class ProgramNeighbours : public AppNeighbours {
 
   void sendStatistic(AppStatistic event) override;
   void uploadLog(const std::string& tag) override;
+  // The channel tab's navigator.
+  void cleanDataWhenVersionIsNotEqual() override;
+  void channelLoginUserChanged() override;
+  void channelUserLoggedOut() override;
 
  private:
   std::shared_ptr<HttpStatisticUtil> statistics_;

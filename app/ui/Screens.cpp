@@ -14,6 +14,7 @@
 #include "app/ui/AccountMoreScreens.h"
 #include "app/ui/CallScreens.h"
 #include "app/ui/RoomScreens.h"
+#include "app/ui/DirectoryScreens.h"
 #include "app/ui/DemoScreen.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
@@ -46,6 +47,7 @@ const std::vector<NamedScreen>& namedScreens() {
     for (auto& screen : callScreens()) all.push_back(std::move(screen));
     for (auto& screen : recordingScreens()) all.push_back(std::move(screen));
     for (auto& screen : roomScreens()) all.push_back(std::move(screen));
+    for (auto& screen : directoryScreens()) all.push_back(std::move(screen));
     return all;
   }();
   return screens;

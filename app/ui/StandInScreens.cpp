@@ -4,17 +4,16 @@
 
 #include "app/ui/AccountMoreScreens.h"
 #include "app/ui/FriendsScreen.h"
-#include "app/ui/GroupScreens.h"
 #include "app/account/LoginScreenFactory.h"
 #include "channel/call/PhoneCallController.h"
+#include "channel/directory/ChannelNavController.h"
 #include "channel/room/RoomScreen.h"
-#include "platform/ui/Button.h"
+#include "app/ui/GroupScreens.h"
+#include "recordings/ui/RecordingListViewController.h"
 #include "im/chat/BaseConversationController.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
-#include "recordings/ui/RecordingListViewController.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBookContacts.h"
@@ -23,29 +22,6 @@
 namespace zorva::app {
 
 namespace {
-
-// The channel directory stands in still; its recordings entry already leads to the recordings page.
-class ChannelDirectoryStandIn : public ChannelViewController {
- public:
-  ChannelDirectoryStandIn() : ChannelViewController(ScreenInit{}) {}
-  void loadView() override {
-    ChannelViewController::loadView();
-    const auto width = view().frame().size.width;
-    auto entry = std::make_shared<ui::Button>(ui::Rect::make(width / 2 - 90, 60, 180, 40));
-    entry->setTitle("热音 · 听听大家的录音", ui::ControlState::Normal);
-    entry->setTitleColor(ui::style::color::textOnBrand, ui::ControlState::Normal);
-    entry->setBackgroundColor(ui::style::color::brand);
-    entry->layer().cornerRadius = ui::style::radius::medium;
-    entry->addAction(
-        [](ui::Control&) {
-          if (auto* facade = getStaticSwitchViewController()) facade->switchToRecordingViewController();
-        },
-        ui::ControlEvent::TouchUpInside);
-    view().addSubview(entry);
-  }
-};
-constexpr int kDemoChannelButtonTag = 87001;
-constexpr std::int32_t kDemoChannel = 87001;
 
 template <class Screen>
 ScreenRegistry::Factory standIn() {
@@ -58,7 +34,24 @@ ScreenRegistry::Factory standIn() {
 ScreenRegistry ScreenRegistry::withAllScreens() {
   ScreenRegistry r;
   r.add("FriendsViewController", friendsScreenFactory());
-  r.add("ChannelNavController", [](const ScreenInit&) { return std::make_shared<ChannelNavController>(); });
+  r.add("ChannelNavController", [](const ScreenInit&) {
+    // The room's screen around the navigator's room controller.
+    channel::ChannelNavController::setRoomScreenFactory(
+        [](channel::RoomController& room) { return channel::SingleChannelController::forRoom(room); });
+    auto nav = std::make_shared<channel::ChannelNavController>(channel::makeStandardChannelNavPort(),
+                                                               channel::directoryHostSetting());
+    // The grid's cells that lead out of the channel side: the group notices and the recordings page.
+    std::weak_ptr<channel::ChannelNavController> weak = nav;
+    channel::ChannelNavController::setBasketballStandIn([weak](const std::string& what) {
+      if (what == "community messages") {
+        if (auto self = weak.lock()) self->pushViewController(makeColonyInviteList(), true);
+      } else if (what == "recordings tab") {
+        if (auto* facade = getStaticSwitchViewController()) facade->switchToRecordingViewController();
+      }
+    });
+    nav->attach(ImBiz::shareImBiz());
+    return nav;
+  });
   r.add("SelfSettingViewController", standIn<SelfSettingViewController>());
   r.add("ConversationController", [](const ScreenInit& init) {
     return std::make_shared<im::ConversationController>(im::BaseConversationController::Services{}, init.nibName);
@@ -154,61 +147,11 @@ void StandInScreen::loadView() {
   note->setTextAlignment(ui::TextAlignment::Center);
   note->setBackgroundColor(ui::Color::clear());
   view->addSubview(note);
-  if (className() == std::string("ChannelViewController")) {
-    // The channel tab's group notices (join requests and notices of the user's groups).
-    auto notices = std::make_shared<ui::Button>(ui::Rect::make(frame.size.width / 2 - 60, frame.size.height / 2 + 30, 120, 32));
-    notices->setTitle("群通知", ui::ControlState::Normal);
-    notices->setTitleColor(ui::style::color::link, ui::ControlState::Normal);
-    notices->addAction([this](ui::Control&) {
-      if (auto* nav = navigationController()) nav->pushViewController(makeColonyInviteList(), true);
-    }, ui::ControlEvent::TouchUpInside);
-    view->addSubview(notices);
-  }
   setView(std::move(view));
 }
 
-ChannelNavController::ChannelNavController()
-    : ui::NavigationController(std::make_shared<ChannelDirectoryStandIn>()) {
+ChannelTabStandIn::ChannelTabStandIn() : ui::NavigationController(std::make_shared<ChannelDirectoryStandIn>()) {
   setNavigationBarHidden(true, false);
-}
-
-void ChannelNavController::viewWillAppear(bool animated) {
-  ui::NavigationController::viewWillAppear(animated);
-  auto* root = viewControllers().empty() ? nullptr : viewControllers().front().get();
-  if (!root || root->view().viewWithTag(kDemoChannelButtonTag)) return;
-  const auto frame = root->view().bounds();
-  auto button = std::make_shared<ui::Button>(ui::Rect::make(60, frame.size.height / 2 + 40, frame.size.width - 120, 36));
-  button->setTag(kDemoChannelButtonTag);
-  button->setTitle("进入演示频道 87001", ui::ControlState::Normal);
-  button->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
-  button->setBackgroundColor(ui::style::color::brand);
-  button->layer().cornerRadius = ui::style::radius::medium;
-  button->addAction([this](ui::Control&) { joinDemoChannel(); }, ui::ControlEvent::TouchUpInside);
-  root->view().addSubview(button);
-}
-
-void ChannelNavController::joinDemoChannel() {
-  if (room) {  // joined already: back into the room
-    if (topViewController() != room.get()) pushViewController(room, true);
-    return;
-  }
-  channel::RoomScreenHooks hooks;
-  hooks.show = [this](std::shared_ptr<ui::ViewController> screen) {
-    if (topViewController() != screen.get()) pushViewController(std::move(screen), true);
-  };
-  hooks.back = [this] { popToRootViewControllerAnimated(true); };
-  hooks.left = [this] {
-    popToRootViewControllerAnimated(true);
-    std::weak_ptr<ui::Object> weak = weak_from_this();
-    if (auto* loop = RunLoop::main()) {
-      loop->post([weak] {
-        if (auto self = std::static_pointer_cast<ChannelNavController>(weak.lock())) self->room.reset();
-      });
-    }
-  };
-  auto screen = channel::SingleChannelController::create(std::move(hooks));
-  room = screen;
-  screen->joinChannel(kDemoChannel);
 }
 
 }  // namespace zorva::app

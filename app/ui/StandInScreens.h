@@ -90,18 +90,14 @@ class StandInScreen : public ui::ViewController, public SwitchableScreen {
   std::int32_t colonyId_ = 0;
 };
 
-// The channel tab's navigator: a navigation stack with the channel directory's stand-in at its root.
-class ChannelNavController : public ui::NavigationController, public SwitchableScreen {
-  ZORVA_UI_CLASS(ChannelNavController, ui::NavigationController)
+// A channel tab that notes what the application asks of it (tests): a navigation stack with a
+// stand-in of the channel directory at its root.
+class ChannelTabStandIn : public ui::NavigationController, public SwitchableScreen {
+  ZORVA_UI_CLASS(ChannelTabStandIn, ui::NavigationController)
  public:
-  ChannelNavController();
+  ChannelTabStandIn();
   void shouldJoinChannel(std::int32_t sid) override { shouldJoin.push_back(sid); }
-  void viewWillAppear(bool animated) override;
-  // Until the channel directory is built: the stand-in offers the demonstration channel, whose room
-  // is pushed here when the join answer comes.
-  void joinDemoChannel();
   std::vector<std::int32_t> shouldJoin;
-  std::shared_ptr<ui::ViewController> room;
 };
 
 #define ZORVA_STAND_IN(Name)                    \
@@ -112,7 +108,7 @@ class ChannelNavController : public ui::NavigationController, public SwitchableS
   };
 
 // The tabs.
-ZORVA_STAND_IN(ChannelViewController)
+ZORVA_STAND_IN(ChannelDirectoryStandIn)
 ZORVA_STAND_IN(SelfSettingViewController)
 // Buddies, chats and search.
 ZORVA_STAND_IN(ConversationController)

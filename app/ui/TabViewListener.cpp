@@ -7,6 +7,7 @@
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/KickOffPrompt.h"
 #include "app/ui/TabViewController.h"
+#include "channel/directory/ChannelNavController.h"
 #include "widgets/SwitchViewPort.h"
 #include "foundation/logging/Log.h"
 #include "platform/ui/Toaster.h"
@@ -212,6 +213,8 @@ void TabViewListener::colonyMessage(const BizDataArray& data) {
 
 void TabViewListener::refreshUnreadMsg() {
   if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();
+  // The channel grid's community cell counts the same unread invitations and messages.
+  if (auto nav = channel::ChannelNavController::installed()) nav->refreshUnreadMessageCount();
 }
 
 }  // namespace zorva::app

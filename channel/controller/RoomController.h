@@ -171,9 +171,10 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   int currentSubViewIndex = 0;
   bool unfoldMaixu = false;
   std::int32_t unFoldSubChannelSid = -1;
+  // The room's screens while they are shown (the navigation's refresh timers draw through it).
+  std::shared_ptr<RoomView> view() const { return view_.lock(); }
 
  private:
-  std::shared_ptr<RoomView> view() const { return view_.lock(); }
   template <class F>
   void withView(F&& f) const {
     if (auto v = view()) f(*v);

@@ -131,6 +131,18 @@ std::shared_ptr<SingleChannelController> SingleChannelController::create(RoomScr
   return screen;
 }
 
+std::shared_ptr<SingleChannelController> SingleChannelController::forRoom(RoomController& room) {
+  auto screen = std::make_shared<SingleChannelController>();
+  std::weak_ptr<SingleChannelController> weak = screen;
+  screen->hooks_.back = [weak] {
+    if (auto self = weak.lock(); self && self->navigationController())
+      self->navigationController()->popToRootViewControllerAnimated(true);
+  };
+  screen->screens_ = std::make_shared<ScreenPort>(makeStandardRoomScreenPort(), *screen);
+  screen->room_ = room.shared_from_this();
+  return screen;
+}
+
 void SingleChannelController::joinChannel(std::int32_t sid) {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "room: joining channel {}", sid);
   room_->port().setAttr("macro_joinChannelSid", sid);

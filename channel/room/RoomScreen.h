@@ -47,6 +47,9 @@ class SingleChannelController : public ui::ViewController {
                                                          std::shared_ptr<CurrentChannelInfo> channel,
                                                          std::shared_ptr<RoomScreenPort> screens, RoomScreenHooks hooks,
                                                          bool install);
+  // The screen of a room controller someone else owns (the channel tab's navigator, which is also
+  // its navigation and runs its refresh clocks); back returns to the root of the tab.
+  static std::shared_ptr<SingleChannelController> forRoom(RoomController& room);
   SingleChannelController();
   ~SingleChannelController() override;
 

@@ -197,6 +197,20 @@ bool ChannelDirectory::AddChannel(const DBTChannel& channel) {
   return true;
 }
 
+std::vector<DBTChannel> ChannelDirectory::allChannels() {
+  std::lock_guard guard(mutex_);
+  std::vector<DBTChannel> all;
+  if (!openLocked()) return all;
+  std::vector<std::int32_t> sids;
+  auto stmt = db_.prepare("select sid from z_channel order by rowid");
+  if (!stmt) return all;
+  while (stmt.step() == SQLITE_ROW) sids.push_back(stmt.getInt(0));
+  for (const auto sid : sids) {
+    if (auto channel = channelLocked(sid)) all.push_back(std::move(*channel));
+  }
+  return all;
+}
+
 std::optional<DBTChannel> ChannelDirectory::getCurrentTopChannel() { return GetChannel(port_->currentTopSid()); }
 
 std::optional<std::string> ChannelDirectory::listTextLocked(std::string_view name) {

@@ -43,6 +43,8 @@ class ChannelDirectory {
   bool AddChannel(const DBTChannel& channel);
   bool UpdateChannel(const DBTChannel& channel) { return AddChannel(channel); }
   std::optional<DBTChannel> getCurrentTopChannel();
+  // Every stored channel, by id.
+  std::vector<DBTChannel> allChannels();
 
   bool updateTopList(std::string_view name, const std::vector<std::int32_t>& sids);
   bool UpdateMyFavorite(const std::vector<DBTChannel>& channels);

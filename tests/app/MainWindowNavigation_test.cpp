@@ -193,7 +193,7 @@ TEST_F(MainWindowNavigationTest, FollowingIntoAChannel) {
       window->switchToChannelWithSidAndSubSid(c.sid, c.second);
     }
     settle();
-    auto& nav = dynamic_cast<ChannelNavController&>(*window->tabController()->viewControllers()[1]);
+    auto& nav = dynamic_cast<ChannelTabStandIn&>(*window->tabController()->viewControllers()[1]);
     auto& root = dynamic_cast<StandInScreen&>(*nav.viewControllers().front());
     EXPECT_EQ(window->tabController()->selectedIndex() == TabViewController::kChannelTab && stackClasses().size() == 1,
               c.opened);
@@ -214,7 +214,7 @@ TEST_F(MainWindowNavigationTest, FollowingIntoAChannel) {
 }
 
 TEST_F(MainWindowNavigationTest, ChannelTabPopsItsStackAndTakesTheRoomOverlayAway) {
-  auto& nav = dynamic_cast<ChannelNavController&>(*window->tabController()->viewControllers()[1]);
+  auto& nav = dynamic_cast<ChannelTabStandIn&>(*window->tabController()->viewControllers()[1]);
   nav.pushViewController(std::make_shared<StandInScreen>(), false);
   auto room = std::make_shared<StandInScreen>();
   auto overlay = std::make_shared<ui::View>();

@@ -60,6 +60,8 @@ class MainWindowTest : public testing::BizLoopTest {
     window->makeKeyAndVisible();
     // The buddy tab as a stand-in that notes the facade's calls.
     window->screens().add("FriendsViewController", [](const ScreenInit& init) { return std::make_shared<StandInScreen>(init); });
+    // The channel tab as a stand-in that notes the facade's calls.
+    window->screens().add("ChannelNavController", [](const ScreenInit&) { return std::make_shared<ChannelTabStandIn>(); });
     window->setTabController(MainWindow::makeTabs(window->screens()));
     window->switchToTabView(false);
     settle();

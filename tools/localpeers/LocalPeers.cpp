@@ -1,5 +1,7 @@
 #include "tools/localpeers/LocalPeers.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +26,13 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   servicepeer::ChannelWorld::Options world;
   world.proxies = {peers->proxy_};
   world.channels = std::move(options.channels);
+  if (options.directory) {
+    for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
+      const bool known = std::any_of(world.channels.begin(), world.channels.end(),
+                                     [&](const auto& channel) { return channel.topSid == listed.sid; });
+      if (!known) world.channels.push_back({listed.sid, listed.asid});
+    }
+  }
   world.acceptCalls = options.acceptCalls && !options.callWorld;
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
   if (options.callWorld) {
@@ -50,6 +59,10 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   if (options.room) {
     options.roomOptions.speak = peers->worldVoice().speak;
     peers->startRoom(std::move(options.roomOptions));
+  }
+  if (options.directory) {
+    peers->directory_ = std::make_unique<directorypeer::DirectoryPeer>();
+    if (peers->directory_->start(options.directoryPortFile) == 0) return nullptr;
   }
   return peers;
 }
@@ -102,6 +115,7 @@ void LocalPeers::startRoom(servicepeer::RoomWorld::Options room) {
 }
 
 LocalPeers::~LocalPeers() {
+  directory_.reset();
   uploads_.reset();
   if (!temporaryUploads_.empty()) {
     std::error_code error;

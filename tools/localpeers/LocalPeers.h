@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "tools/directorypeer/DirectoryPeer.h"
 #include "tools/mediapeer/PeerServer.h"
 #include "tools/mediapeer/PeerSpeech.h"
 #include "tools/recordingfiles/RecordingFileServer.h"
@@ -40,6 +41,10 @@ class LocalPeers {
     std::string speechFile;
     // Where the recordings upload service keeps what it received; a temporary folder when empty.
     std::filesystem::path uploadFolder;
+    // The channel directory on loopback HTTP; its channels join the channel world. It takes the
+    // port written in directoryPortFile by its last run when that is free.
+    bool directory = true;
+    std::filesystem::path directoryPortFile;
   };
 
   // Both peers listening, or none when a port could not be had.
@@ -69,6 +74,9 @@ class LocalPeers {
   // The recordings upload service on loopback HTTP, and the address its uploads go to.
   uploadpeer::UploadPeer& uploads() { return *uploads_; }
   std::string uploadUrl() const { return uploads_->url(); }
+  // The channel directory's base address; empty when it does not run.
+  std::string directoryUrl() const { return directory_ ? directory_->url() : std::string(); }
+  directorypeer::DirectoryPeer* directory() { return directory_.get(); }
 
  private:
   LocalPeers() = default;
@@ -92,6 +100,7 @@ class LocalPeers {
   std::unique_ptr<servicepeer::CallWorld> calls_;
   std::filesystem::path temporaryUploads_;
   std::unique_ptr<uploadpeer::UploadPeer> uploads_;
+  std::unique_ptr<directorypeer::DirectoryPeer> directory_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;
 };

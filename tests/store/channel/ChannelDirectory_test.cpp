@@ -41,6 +41,11 @@ TEST_F(ChannelDirectoryTest, ChannelsAndTheirServersSurviveAReopen) {
   ASSERT_EQ(stored->mediaProxyList.size(), 1u);
   EXPECT_EQ(stored->mediaProxyList[0].tcpPorts, (std::vector<std::int32_t>{80, 443}));
   EXPECT_EQ(sids(directory.getFavorite()), (std::vector<std::int32_t>{5}));
+  // Every stored channel, by id, with its servers.
+  directory.AddChannel(channel(3));
+  const auto all = directory.allChannels();
+  EXPECT_EQ(sids(all), (std::vector<std::int32_t>{3, 5}));
+  EXPECT_EQ(all.at(1).mediaProxyList.size(), 1u);
 }
 
 TEST_F(ChannelDirectoryTest, ListsSkipBadPiecesAndMissingChannels) {

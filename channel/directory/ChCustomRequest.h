@@ -1,0 +1,87 @@
+#pragma once
+// The directory's HTTP GETs: one category list (ChCustomRequest, conditional on the stored
+// Last-Modified stamp by the caller) and the recommended channels (FetchRecommendChannelList).
+// Both send on a worker and answer on the main run loop; compressed bodies (gzip, deflate) come
+// back inflated.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/HttpClient.h"
+#include "platform/Value.h"
+#include "store/channel/ChannelRecords.h"
+
+namespace zorva {
+class ChannelDirectory;
+class OperationQueue;
+class RunLoop;
+}  // namespace zorva
+
+namespace zorva::channel {
+
+struct DirectoryChannel;
+
+// What one category request brought: the body's JSON ("real", none when the body did not parse or
+// no answer came) and the answer's Last-Modified header ("lastM").
+struct ChCustomAnswer {
+  std::optional<Value> real;
+  std::optional<std::string> lastM;
+  int status = 0;
+};
+
+class ChCustomRequestDelegate {
+ public:
+  virtual ~ChCustomRequestDelegate() = default;
+  // Called once per request on the main loop; error is set when the transfer failed.
+  virtual void customCallBack(const ChCustomAnswer& answer, const std::optional<std::string>& error,
+                              const std::string& url) = 0;
+};
+
+class ChCustomRequest : public std::enable_shared_from_this<ChCustomRequest> {
+ public:
+  static constexpr std::chrono::seconds kTimeout{30};
+  static constexpr std::size_t kMaxBodyBytes = 4u << 20;
+
+  ChCustomRequest(std::weak_ptr<ChCustomRequestDelegate> delegate, std::string url);
+  void setNewDelegate(std::weak_ptr<ChCustomRequestDelegate> delegate) { delegate_ = std::move(delegate); }
+  const std::string& url() const { return url_; }
+  // The GET as it goes out: no cache, 30 s, gzip and deflate accepted.
+  static HttpRequest makeRequest(const std::string& url);
+  void sendRequest(OperationQueue& queue, RunLoop& deliverOn);
+  // Turns an answer into the callback's arguments.
+  static std::pair<ChCustomAnswer, std::optional<std::string>> readAnswer(const HttpResponse& response);
+
+ private:
+  std::weak_ptr<ChCustomRequestDelegate> delegate_;
+  std::string url_;
+};
+
+// Writes checked channels into the channel directory (a stored record keeps its logo when the
+// answer's is null) and answers the records in the answer's order.
+std::vector<DBTChannel> storeDirectoryChannels(ChannelDirectory& directory, const std::vector<DirectoryChannel>& channels);
+
+// The recommended channels ("/recommendcell1" on the directory host): a non-empty JSON list of
+// channel objects, stored in the directory and handed on as records; anything else hands on none.
+// A failed transfer is only logged.
+class FetchRecommendChannelList : public std::enable_shared_from_this<FetchRecommendChannelList> {
+ public:
+  using Delegate = std::function<void(std::optional<std::vector<DBTChannel>>)>;
+  static constexpr const char* kSongPath = "/recommendcell1";
+  static constexpr const char* kAmusementPath = "/recommendcell2";
+
+  FetchRecommendChannelList(std::string host, std::function<ChannelDirectory*()> directory);
+  void FetchRecommendSongList(Delegate delegate, OperationQueue& queue, RunLoop& deliverOn);
+  // The records of a body, or none (not JSON, not a non-empty list, a malformed channel).
+  std::optional<std::vector<DBTChannel>> ParseChannelJason(const std::string& body, std::string* error = nullptr);
+
+ private:
+  std::string host_;
+  std::function<ChannelDirectory*()> directory_;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace zorva::channel

@@ -1,0 +1,252 @@
+#include "channel/directory/ChannelCategoryLists.h"
+
+#include <fmt/format.h>
+
+#include "channel/directory/DirectoryJson.h"
+#include "foundation/logging/Log.h"
+#include "platform/RunLoop.h"
+#include "service/contacts/MUser.h"
+#include "store/channel/ChannelDirectory.h"
+
+namespace zorva::channel {
+namespace {
+
+constexpr int kCids[ChannelCategoryLists::kCategories] = {1, 4, 3, 7, 8};
+
+std::string listKey(int cid) { return fmt::format("nineChannelList_{}", cid); }
+std::string sortKey(int cid) { return fmt::format("nineChannelListSort_{}", cid); }
+std::string dateKey(int cid) { return fmt::format("nineGetDate_{}", cid); }
+std::string diskCountKey(std::int32_t sid) { return fmt::format("onLineCountInDisk_{}", sid); }
+
+std::int64_t wholeSeconds(RunLoop* loop) {
+  const auto now = loop ? loop->clock()->wallNow() : std::chrono::system_clock::now();
+  return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+}
+
+std::optional<std::int64_t> numberIn(const Value& value) {
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_float()) return static_cast<std::int64_t>(value.get<double>());
+  if (value.is_string()) {
+    try {
+      return std::stoll(value.get<std::string>());
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string sidText(const Value& sid) { return sid.is_string() ? sid.get<std::string>() : sid.dump(); }
+
+}  // namespace
+
+ChannelCategoryLists::ChannelCategoryLists(Parts parts) : parts_(std::move(parts)) {
+  if (!parts_.needRefetch) parts_.needRefetch = &MUser::needRefetchURL;
+  for (const int cid : kCids) cidOfUrl_[categoryUrl(cid)] = cid;
+}
+
+ChannelCategoryLists::~ChannelCategoryLists() {
+  for (auto& [url, request] : nineReqDic_) request->setNewDelegate({});
+  work_.cancelAll();
+  work_.waitUntilAllFinished();
+}
+
+int ChannelCategoryLists::actualIndex(int viewIndex) {
+  return viewIndex >= 0 && viewIndex < kCategories ? kCids[viewIndex] : 0;
+}
+
+int ChannelCategoryLists::viewIndex(int cid) {
+  for (int i = 0; i < kCategories; ++i) {
+    if (kCids[i] == cid) return i;
+  }
+  return 0;
+}
+
+std::string ChannelCategoryLists::categoryUrl(int cid) const { return fmt::format("{}{}{}", parts_.host, kPath, cid); }
+
+void ChannelCategoryLists::send9All() {
+  const auto now = wholeSeconds(parts_.mainLoop);
+  for (int v = 0; v < kCategories; ++v) {
+    // A stored date in the future (a clock set back) skips the category. The date is kept per
+    // category id.
+    const auto date = parts_.user->appAttr(dateKey(actualIndex(v)));
+    if (date) {
+      const auto stamp = numberIn(*date);
+      if (stamp && *stamp > 1 && *stamp > now) continue;
+    }
+    send9Request(v);
+  }
+}
+
+void ChannelCategoryLists::send9Request(int v) {
+  if (v < 0 || v >= kCategories) return;
+  const auto url = categoryUrl(actualIndex(v));
+  if (nineReqDic_.count(url) || checking_.count(url)) return;
+  std::string stamp;
+  if (const auto stored = parts_.user->appAttr(url); stored && stored->is_string()) stamp = stored->get<std::string>();
+  checking_.insert(url);
+  auto* loop = parts_.mainLoop;
+  std::weak_ptr<ChannelCategoryLists> weak = weak_from_this();
+  auto check = parts_.needRefetch;
+  work_.add([weak, loop, url, stamp, check] {
+    const bool refetch = check(url, stamp);
+    if (!loop) return;
+    loop->post([weak, url, refetch] {
+      if (auto self = weak.lock()) self->checked(url, refetch);
+    });
+  });
+}
+
+void ChannelCategoryLists::checked(const std::string& url, bool refetch) {
+  checking_.erase(url);
+  if (refetch) {
+    send9RequestDo(url);
+    return;
+  }
+  Outcome outcome;
+  outcome.cid = cidOfUrl_.count(url) ? cidOfUrl_.at(url) : 0;
+  outcome.unchanged = true;
+  if (const auto ary = getCategoryAryOfIndex(viewIndex(outcome.cid)); ary && ary->is_array()) outcome.channels = ary->size();
+  finish(std::move(outcome));
+}
+
+void ChannelCategoryLists::send9RequestDo(const std::string& url) {
+  if (nineReqDic_.count(url) || !parts_.mainLoop) return;
+  auto request = std::make_shared<ChCustomRequest>(weak_from_this(), url);
+  nineReqDic_[url] = request;
+  request->sendRequest(work_, *parts_.mainLoop);
+}
+
+void ChannelCategoryLists::customCallBack(const ChCustomAnswer& answer, const std::optional<std::string>& error,
+                                          const std::string& url) {
+  nineReqDic_.erase(url);
+  const auto known = cidOfUrl_.find(url);
+  if (known == cidOfUrl_.end()) return;
+  const int cid = known->second;
+  Outcome outcome;
+  outcome.cid = cid;
+  if (error || !answer.real) {
+    Utils::logf(LogModule::kService, LogLevel::kInfo, "9宫格获取失败 Url = {}", url);
+    outcome.error = error ? *error : std::string("the answer is not JSON");
+    finish(outcome);
+    resend9Request(url);
+    return;
+  }
+  auto parse = parseDirectoryChannels(*answer.real);
+  if (!parse.ok()) {
+    // A malformed answer stores nothing; it is said once per category and run.
+    if (errorShown_.insert(url).second) {
+      Utils::logf(LogModule::kService, LogLevel::kError, "channel list {} refused: {}", cid, parse.error);
+    }
+    outcome.error = parse.error;
+    finish(outcome);
+    resend9Request(url);
+    return;
+  }
+  const bool empty = parse.channels.empty();
+  if (empty) {
+    Utils::logf(LogModule::kService, LogLevel::kInfo, "9宫格获取失败 count = 0   Url = {}", url);
+  } else {
+    // A list arrived: later failures get their three retries again.
+    resendCount_.erase(url);
+  }
+  auto& user = *parts_.user;
+  Value counts = Value::object();
+  Value sorted = Value::array();
+  for (const auto& channel : parse.channels) {
+    user.setAttr(Value(channel.users), fmt::format("onLineCount_{}", channel.sid));
+    user.setAppAttr(Value(channel.users), diskCountKey(channel.sid));
+    counts[sidText(channel.sidValue)] = channel.users;
+    sorted.push_back(channel.sidValue);
+  }
+  if (!parse.channels.empty()) user.setAttr(Value(), kRefreshMarker);
+  if (auto* directory = parts_.directory ? parts_.directory() : nullptr) {
+    storeDirectoryChannels(*directory, parse.channels);
+  }
+  user.setAppAttr(sorted, sortKey(cid));
+  user.setAppAttr(counts, listKey(cid));
+  user.setAppAttr(Value(wholeSeconds(parts_.mainLoop)), dateKey(cid));
+  if (answer.lastM) user.setAppAttr(Value(*answer.lastM), url);
+  user.synchronize();
+  if (auto* directory = parts_.directory ? parts_.directory() : nullptr) directory->saveContext();
+  outcome.channels = parse.channels.size();
+  if (empty) outcome.error = "an empty list";
+  if (parts_.listsChanged) parts_.listsChanged();
+  finish(outcome);
+  if (empty) resend9Request(url);
+}
+
+void ChannelCategoryLists::finish(Outcome outcome) {
+  if (parts_.outcome) parts_.outcome(outcome);
+}
+
+void ChannelCategoryLists::resend9Request(const std::string& url) {
+  const auto count = ++resendCount_[url];
+  if (count > static_cast<std::size_t>(kMaxRetries)) return;
+  parts_.user->removeAppAttr(url);
+  const auto known = cidOfUrl_.find(url);
+  if (known != cidOfUrl_.end()) send9Request(viewIndex(known->second));
+}
+
+std::size_t ChannelCategoryLists::retriesOf(const std::string& url) const {
+  const auto found = resendCount_.find(url);
+  return found == resendCount_.end() ? 0 : std::min<std::size_t>(found->second, kMaxRetries);
+}
+
+std::optional<Value> ChannelCategoryLists::getCategoryAryOfIndex(int v) const {
+  const int cid = actualIndex(v);
+  if (cid == 0) return std::nullopt;
+  auto stored = parts_.user->appAttr(sortKey(cid));
+  if (!stored || !stored->is_array()) return std::nullopt;
+  return stored;
+}
+
+std::int64_t ChannelCategoryLists::onlineCountOfIndex(int v) const {
+  std::int64_t sum = 0;
+  const auto ary = getCategoryAryOfIndex(v);
+  if (!ary) return 0;
+  for (const auto& sid : *ary) {
+    const auto id = numberIn(sid);
+    if (!id) continue;
+    if (const auto count = parts_.user->appAttr(diskCountKey(static_cast<std::int32_t>(*id)))) sum += numberIn(*count).value_or(0);
+  }
+  return sum;
+}
+
+void ChannelCategoryLists::setChannelOnlineCount(MUser& user, ChannelDirectory* directory, std::int32_t sid,
+                                                 std::int32_t count) {
+  bool shown = directory && directory->getGuildDic().count(sid) != 0;
+  // Every category is consulted.
+  for (int i = 0; i < kCategories && !shown; ++i) {
+    const auto list = user.appAttr(listKey(kCids[i]));
+    shown = list && list->is_object() && list->contains(std::to_string(sid));
+  }
+  if (!shown) return;
+  user.setAppAttr(Value(count), diskCountKey(sid));
+  user.setAttr(Value(), kRefreshMarker);
+}
+
+void ChannelCategoryLists::cleanDataWhenVersionIsNotEqual(MUser& user, const std::string& host) {
+  bool damaged = false;
+  for (int cid = 1; cid <= 9 && !damaged; ++cid) {
+    const auto list = user.appAttr(listKey(cid));
+    if (!list) continue;
+    damaged = list->is_array() || !user.appAttr(sortKey(cid)).has_value();
+  }
+  const auto version = user.appAttr(kVersionKey);
+  if (!damaged && version && version->is_string() && version->get<std::string>() == kVersion) return;
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "channel lists: version {} {}, stored lists dropped",
+              version ? version->dump() : std::string("none"), damaged ? "damaged" : "old");
+  user.setAppAttr(Value(kVersion), kVersionKey);
+  // Every category's list goes, the damaged one included.
+  for (const int cid : kCids) {
+    user.removeAppAttr(listKey(cid));
+    user.removeAppAttr(fmt::format("diskNineCount_{}", cid));
+    user.removeAppAttr(dateKey(cid));
+    user.removeAppAttr(sortKey(cid));
+    user.removeAppAttr(fmt::format("{}{}{}", host, kPath, cid));
+  }
+  user.synchronize();
+}
+
+}  // namespace zorva::channel

@@ -1,0 +1,687 @@
+#include "channel/directory/ChannelDirectoryViews.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <any>
+
+#include "channel/directory/ChannelListPage.h"
+#include "channel/directory/ChannelNavController.h"
+#include "channel/model/CurrentChannelInfo.h"
+#include "channel/model/InChannel.h"
+#include "foundation/logging/Log.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Style.h"
+#include "service/contacts/MUser.h"
+#include "store/DBCenter.h"
+#include "store/channel/ChannelDirectory.h"
+
+namespace zorva::channel {
+namespace {
+
+namespace style = ui::style;
+
+constexpr ui::Color kIdBlue = ui::Color::rgb255(31, 48, 172);
+constexpr ui::Color kIdOrange = ui::Color::rgb255(228, 97, 62);
+constexpr ui::Color kBarColour = ui::Color::rgb255(163, 67, 29);
+constexpr ui::Color kIdleGrey = ui::Color::rgb255(67, 69, 75);
+constexpr ui::Color kDescription = ui::Color::rgb255(66, 67, 77);
+constexpr ui::Color kCount = ui::Color::rgb255(137, 140, 153);
+
+constexpr GridEntry kGrid[9] = {
+    {"动听现场", "icon_channel_kgwt.png", 2}, {"MC吼麦", "icon_channel_mc.png", 7},
+    {"互动聊吧", "icon_channel_dt.png", 6},   {"学习充电", "icon_channel_xxcd.png", 3},
+    {"劲爆体育", "icon_channel_lanqiu.png", 10}, {"最近访问", "icon_channel_zjll.png", 0},
+    {"社区消息", "icon_yuyin_xiaoxi.png", 0},  {"我的频道", "icon_yuyin_pindao.png", 1},
+    {"voz", "icon_yuyin_huiyin.png", -1},
+};
+
+std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, double size, ui::Color colour, bool bold = false) {
+  auto label = std::make_shared<ui::Label>(frame);
+  label->setFont(bold ? ui::Font::boldSystem(size) : ui::Font::system(size));
+  label->setTextColor(colour);
+  label->setBackgroundColor(ui::Color::clear());
+  return label;
+}
+
+std::optional<std::int64_t> attrCount(const std::any& value) {
+  if (const auto* v = std::any_cast<Value>(&value)) {
+    if (v->is_number()) return v->get<std::int64_t>();
+    return std::nullopt;
+  }
+  if (const auto* i = std::any_cast<std::int32_t>(&value)) return *i;
+  if (const auto* l = std::any_cast<std::int64_t>(&value)) return *l;
+  return std::nullopt;
+}
+
+std::int32_t currentTopSid() {
+  const auto model = CurrentChannelInfo::sharePtr();
+  return model ? model->topSid() : 0;
+}
+
+ChannelDirectory* directoryOf(const std::weak_ptr<ChannelNavController>& nav) {
+  auto owner = nav.lock();
+  return owner ? owner->port().directory() : nullptr;
+}
+
+std::shared_ptr<ChannelItemCell> channelCell(ui::TableView& table, const char* identifier) {
+  auto reused = std::dynamic_pointer_cast<ChannelItemCell>(table.dequeueReusableCellWithIdentifier(identifier));
+  return reused ? reused : std::make_shared<ChannelItemCell>(identifier);
+}
+
+void joinFromList(const std::weak_ptr<ChannelNavController>& nav, std::int32_t sid) {
+  if (auto owner = nav.lock()) owner->showNotLoginSuccess(sid);
+}
+
+// A page whose table takes all the height below its bars, whatever height the page gets.
+class DirectoryPage : public ui::View {
+ public:
+  DirectoryPage(ui::Rect frame, double top) : ui::View(frame), top_(top) { setBackgroundColor(style::color::page); }
+  void setFiller(std::weak_ptr<ui::View> filler) {
+    filler_ = std::move(filler);
+    layoutSubviews();
+  }
+  void layoutSubviews() override {
+    const auto size = bounds().size;
+    if (auto filler = filler_.lock()) filler->setFrame(ui::Rect::make(0, top_, size.width, std::max(0.0, size.height - top_)));
+  }
+
+ private:
+  double top_;
+  std::weak_ptr<ui::View> filler_;
+};
+
+}  // namespace
+
+// ---- the channel row
+
+ChannelItemContentView::ChannelItemContentView(ui::Rect frame) : ui::View(frame) {
+  setBackgroundColor(style::color::surface);
+  imageView_ = std::make_shared<ui::ImageView>(ui::Rect::make(8, 5, 40, 40));
+  imageView_->setImage(ui::Image::named("icon_channel_pindao_default.png"));
+  addSubview(imageView_);
+  idLabel_ = makeLabel(ui::Rect::make(56, 5, 120, 20), style::fontSize::body, kIdBlue, true);
+  addSubview(idLabel_);
+  descriptionLabel_ = makeLabel(ui::Rect::make(56, 26, 200, 18), style::fontSize::footnote, kDescription);
+  addSubview(descriptionLabel_);
+  countLabel_ = makeLabel(ui::Rect::make(200, 5, 96, 20), style::fontSize::footnote, kCount);
+  countLabel_->setTextAlignment(ui::TextAlignment::Right);
+  addSubview(countLabel_);
+  closureIndicator_ = std::make_shared<ui::ImageView>(ui::Rect::make(300, 19, 12, 12));
+  closureIndicator_->setImage(ui::Image::named("icon_channel_maixu_r.png"));
+  addSubview(closureIndicator_);
+  auto line = std::make_shared<ui::View>(ui::Rect::make(0, frame.size.height - 0.5, frame.size.width, 0.5));
+  line->setBackgroundColor(style::color::separator);
+  addSubview(line);
+}
+
+void ChannelItemContentView::setNewData(const DBTChannel& channel) {
+  data_ = channel;
+  refreshViewWithData();
+}
+
+void ChannelItemContentView::refreshViewWithData() {
+  if (listeningLabel_) {
+    listeningLabel_->removeFromSuperview();
+    listeningLabel_.reset();
+  }
+  if (roleImageView_) {
+    roleImageView_->removeFromSuperview();
+    roleImageView_.reset();
+  }
+  auto idFrame = idLabel_->frame();
+  idFrame.origin.x = 56;
+  if (isBottomView) {
+    idFrame.size.width = 220;
+    idLabel_->setFrame(idFrame);
+    auto description = descriptionLabel_->frame();
+    description.size.width = 220;
+    descriptionLabel_->setFrame(description);
+    if (guajiFlag) {
+      idLabel_->setText(fmt::format("{}", data_.asid));
+      descriptionLabel_->setText("正在挂机");
+      idLabel_->setTextColor(kIdleGrey);
+      descriptionLabel_->setTextColor(kIdleGrey);
+    } else {
+      idLabel_->setText(fmt::format("[{}]{}", data_.asid, data_.title));
+      descriptionLabel_->setText(!showVoiceFlag          ? std::string("频道声音已关闭")
+                                 : !mikeBabyName.empty() ? mikeBabyName
+                                                         : std::string("麦上无人"));
+      idLabel_->setTextColor(kBarColour);
+      descriptionLabel_->setTextColor(kBarColour);
+    }
+    closureIndicator_->setHidden(true);
+    countLabel_->setHidden(true);
+    return;
+  }
+  idFrame.size.width = 120;
+  closureIndicator_->setHidden(false);
+  idLabel_->setText(fmt::format("{}", data_.asid));
+  if (const auto online = MUser::sharedUser()->attr(fmt::format("onLineCount_{}", data_.sid)); online && attrCount(*online)) {
+    data_.count = static_cast<std::int32_t>(*attrCount(*online));
+    countLabel_->setText(fmt::format("在线: {}", data_.count));
+  } else {
+    countLabel_->setText("");
+  }
+  descriptionLabel_->setText(data_.title);
+  if (isFav) {
+    roleImageView_ = std::make_shared<ui::ImageView>(ui::Rect::make(56, 8, 16, 16));
+    roleImageView_->setImage(ui::Image::named("icon_channel_shoucang.png"));
+    addSubview(roleImageView_);
+    idFrame.origin.x = 56 + 16 + 3;
+  }
+  if (isInChannel(currentTopSid()) && data_.sid == currentTopSid()) {
+    idLabel_->setTextColor(kIdOrange);
+    idFrame.size.width = std::min(120.0, idLabel_->sizeThatFits(ui::Size{120, idFrame.size.height}).width + 2);
+    listeningLabel_ = makeLabel(ui::Rect::make(idFrame.origin.x + idFrame.size.width + 5, idFrame.origin.y, 90, idFrame.size.height),
+                                14, kIdOrange);
+    listeningLabel_->setText("正在收听...");
+    addSubview(listeningLabel_);
+  } else {
+    idLabel_->setTextColor(kIdBlue);
+  }
+  idLabel_->setFrame(idFrame);
+  countLabel_->setHidden(false);
+}
+
+void ChannelItemContentView::setSelectState(bool selected) {
+  if (isBottomView) {
+    closureIndicator_->setHidden(true);
+    return;
+  }
+  closureIndicator_->setHidden(false);
+  const bool current = isInChannel(currentTopSid()) && data_.sid == currentTopSid();
+  idLabel_->setTextColor(selected ? style::color::textOnBrand : current ? kIdOrange : kIdBlue);
+  descriptionLabel_->setTextColor(selected ? style::color::textOnBrand : kDescription);
+  countLabel_->setTextColor(selected ? style::color::textOnBrand : kCount);
+  setBackgroundColor(selected ? style::color::brand : style::color::surface);
+}
+
+ChannelItemCell::ChannelItemCell(std::string reuseIdentifier) : ui::TableViewCell(ui::CellStyle::Default, std::move(reuseIdentifier)) {
+  row_ = std::make_shared<ChannelItemContentView>();
+  contentView().addSubview(row_);
+}
+
+void ChannelItemCell::setSelected(bool selected, bool animated) {
+  ui::TableViewCell::setSelected(selected, animated);
+  row_->setSelectState(selected);
+}
+
+void ChannelItemCell::setHighlighted(bool highlighted, bool animated) {
+  ui::TableViewCell::setHighlighted(highlighted, animated);
+  row_->setSelectState(highlighted);
+}
+
+// ---- the grid
+
+const GridEntry& gridEntry(int index) { return kGrid[std::clamp(index, 0, 8)]; }
+
+std::string gridCountText(std::int64_t count) { return fmt::format("{}人", count); }
+
+std::string badgeText(std::int64_t count) {
+  if (count <= 0) return {};
+  return count > 99 ? std::string("99+") : fmt::format("{}", count);
+}
+
+SingleNineGridView::SingleNineGridView(int index, std::weak_ptr<ChannelNavController> nav)
+    : ui::View(ui::Rect::make(0, 0, 64, 96)), index_(index), nav_(std::move(nav)) {
+  setTag(index);
+  const auto& entry = gridEntry(index);
+  imageButton_ = std::make_shared<ui::Button>(ui::Rect::make(3, 0, 57, 57));
+  imageButton_->setImage(ui::Image::named(entry.image), ui::ControlState::Normal);
+  imageButton_->addAction(
+      [weak = nav_, index](ui::Control&) {
+        auto nav = weak.lock();
+        if (!nav) return;
+        if (gridEntry(index).categoryCode >= 0) {
+          MUser::sharedUser()->setAttr(std::int32_t{gridEntry(index).categoryCode}, "macro_channelCategoryString");
+        }
+        nav->pushIndexCategory(index);
+      },
+      ui::ControlEvent::TouchUpInside);
+  addSubview(imageButton_);
+  titleLabel_ = makeLabel(ui::Rect::make(-8, 59, 80, 18), style::fontSize::footnote, style::color::text);
+  titleLabel_->setTextAlignment(ui::TextAlignment::Center);
+  titleLabel_->setText(entry.title);
+  addSubview(titleLabel_);
+  countLabel_ = makeLabel(ui::Rect::make(-8, 77, 80, 16), style::fontSize::caption, style::color::textSecondary);
+  countLabel_->setTextAlignment(ui::TextAlignment::Center);
+  countLabel_->setHidden(index >= 5);
+  addSubview(countLabel_);
+  badge_ = makeLabel(ui::Rect::make(46, -6, 24, 18), style::fontSize::caption, style::color::textOnBrand, true);
+  badge_->setTextAlignment(ui::TextAlignment::Center);
+  badge_->setBackgroundColor(style::color::negative);
+  badge_->layer().cornerRadius = 9;
+  badge_->setHidden(true);
+  addSubview(badge_);
+}
+
+void SingleNineGridView::refreshAll() {
+  if (index_ >= 5) return;
+  auto nav = nav_.lock();
+  countLabel_->setText(gridCountText(nav ? nav->lists().onlineCountOfIndex(index_) : 0));
+}
+
+void SingleNineGridView::refreshUnreadMessageCount(std::int64_t count) {
+  const auto text = badgeText(count);
+  badge_->setHidden(text.empty());
+  badge_->setText(text);
+  auto frame = badge_->frame();
+  frame.size.width = text.size() <= 1 ? 18 : text.size() == 2 ? 24 : 30;
+  badge_->setFrame(frame);
+}
+
+Channel9GridController::Channel9GridController(std::weak_ptr<ChannelNavController> nav) : nav_(std::move(nav)) {}
+
+void Channel9GridController::loadView() {
+  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 68);
+  // The search bar: a number field and its button.
+  auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 44));
+  bar->setBackgroundColor(style::color::surface);
+  searchField_ = std::make_shared<ui::TextField>(ui::Rect::make(8, 7, 196, 30));
+  searchField_->borderStyle = ui::TextBorderStyle::RoundedRect;
+  searchField_->setPlaceholder("输入频道号进入频道");
+  searchField_->setFont(ui::Font::system(style::fontSize::body));
+  searchField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
+  searchField_->addAction([weak = std::weak_ptr<Channel9GridController>(std::static_pointer_cast<Channel9GridController>(shared_from_this()))](ui::Control&) {
+    if (auto self = weak.lock()) self->searchTextChanged();
+  }, ui::ControlEvent::EditingChanged);
+  bar->addSubview(searchField_);
+  searchButton_ = std::make_shared<ui::Button>(ui::Rect::make(206, 7, 52, 30));
+  searchButton_->setTitle("取消", ui::ControlState::Normal);
+  searchButton_->setTitleColor(style::color::brand, ui::ControlState::Normal);
+  searchButton_->addAction([weak = std::weak_ptr<Channel9GridController>(std::static_pointer_cast<Channel9GridController>(shared_from_this()))](ui::Control&) {
+    if (auto self = weak.lock()) self->clickSearchButton();
+  }, ui::ControlEvent::TouchUpInside);
+  bar->addSubview(searchButton_);
+  // The channel-number search with its list of matches.
+  auto find = std::make_shared<ui::Button>(ui::Rect::make(260, 7, 54, 30));
+  find->setTitle("查找", ui::ControlState::Normal);
+  find->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
+  find->setBackgroundColor(style::color::brand);
+  find->layer().cornerRadius = style::radius::medium;
+  find->addAction([nav = nav_](ui::Control&) {
+    if (auto owner = nav.lock()) owner->listPage().openSearch();
+  }, ui::ControlEvent::TouchUpInside);
+  bar->addSubview(find);
+  view->addSubview(bar);
+
+  loginStatusLabel_ = makeLabel(ui::Rect::make(10, 48, 300, 20), style::fontSize::footnote, style::color::textSecondary);
+  loginStatusLabel_->setTextAlignment(ui::TextAlignment::Center);
+  view->addSubview(loginStatusLabel_);
+
+  gridView_ = std::make_shared<ui::View>(ui::Rect::make(29, 6, 261, 321));
+  const ui::Point places[9] = {{0, 0}, {99, 0}, {198, 0}, {0, 104}, {99, 104}, {0, 225}, {99, 225}, {198, 225}, {198, 104}};
+  for (int i = 0; i < 9; ++i) {
+    auto cell = std::make_shared<SingleNineGridView>(i, nav_);
+    cell->setFrame(ui::Rect::make(places[i].x, places[i].y, 64, 96));
+    gridView_->addSubview(cell);
+    cells_.push_back(std::move(cell));
+  }
+  table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 68, 320, 299));
+  table_->setBackgroundColor(style::color::page);
+  table_->separatorStyle = ui::SeparatorStyle::None;
+  table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
+  table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
+  view->addSubview(table_);
+  view->setFiller(table_);
+  setView(view);
+  loginSuccessOrNot();
+  if (auto text = MUser::sharedUser()->getLoginProgressText()) setNewStatusTitle(*text);
+  if (auto nav = nav_.lock()) nav->lists().send9All();
+}
+
+void Channel9GridController::viewWillAppear(bool) {
+  loginSuccessOrNot();
+  refreshAll();
+}
+
+void Channel9GridController::loginSuccessOrNot() {
+  if (!loginStatusLabel_) return;
+  auto nav = nav_.lock();
+  const bool guest = !nav || nav->port().isGuest();
+  const bool online = nav && nav->port().loginedSuccess();
+  if (statusTitle_.empty()) {
+    loginStatusLabel_->setText(!online ? "正在登录..." : guest ? "游客身份: 登录后可收藏频道" : "已登录");
+  }
+}
+
+void Channel9GridController::setNewStatusTitle(const std::string& text) {
+  statusTitle_ = text;
+  if (loginStatusLabel_) loginStatusLabel_->setText(text);
+}
+
+void Channel9GridController::refreshAll() {
+  auto user = MUser::sharedUser();
+  bool recount = user->attr(ChannelCategoryLists::kRefreshMarker).has_value();
+  for (int i = 0; i < 5 && !recount && i < static_cast<int>(cells_.size()); ++i) recount = cells_[i]->countLabel().text().empty();
+  if (recount) {
+    user->removeAttr(ChannelCategoryLists::kRefreshMarker);
+    for (int i = 0; i < 5 && i < static_cast<int>(cells_.size()); ++i) cells_[i]->refreshAll();
+  }
+  if (auto nav = nav_.lock()) nav->refreshUnreadMessageCount();
+}
+
+void Channel9GridController::setRecommended(std::vector<DBTChannel> channels) {
+  recommended_ = std::move(channels);
+  if (table_) table_->reloadData();
+}
+
+SingleNineGridView* Channel9GridController::cell(int index) const {
+  return index >= 0 && index < static_cast<int>(cells_.size()) ? cells_[index].get() : nullptr;
+}
+
+void Channel9GridController::searchTextChanged() {
+  searchButton_->setTitle(searchField_->text().empty() ? "取消" : "进入", ui::ControlState::Normal);
+}
+
+void Channel9GridController::clickSearchButton() {
+  auto user = MUser::sharedUser();
+  user->removeAttr("cancelJoinChannel");
+  user->removeAttr("clickCancelJoinChannelButton");
+  const auto text = searchField_->text();
+  if (text.empty()) {
+    searchField_->resignFirstResponder();
+    return;
+  }
+  Utils::log(LogModule::kChannel, LogLevel::kDebug,
+             "clear MUser's NewJoinChannel_XXX (in Channel9GridController::searchBarCancelButtonClicked:)");
+  for (const char* key : {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"}) user->removeAttr(key);
+  std::int32_t number = 0;
+  try {
+    number = static_cast<std::int32_t>(std::stol(text));
+  } catch (...) {
+    number = 0;
+  }
+  searchField_->resignFirstResponder();
+  if (number > 0) joinFromList(nav_, number);
+}
+
+bool Channel9GridController::textFieldShouldReturn(ui::TextField&) {
+  clickSearchButton();
+  return true;
+}
+
+int Channel9GridController::numberOfSectionsInTableView(ui::TableView&) { return recommended_.empty() ? 1 : 2; }
+
+int Channel9GridController::numberOfRowsInSection(ui::TableView&, int section) {
+  return section == 0 ? 1 : static_cast<int>(recommended_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> Channel9GridController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
+  if (path.section == 0) {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Default, "nineGrid");
+    cell->setSelectionStyle(ui::CellSelectionStyle::None);
+    cell->contentView().setBackgroundColor(style::color::page);
+    gridView_->removeFromSuperview();
+    cell->contentView().addSubview(gridView_);
+    return cell;
+  }
+  auto cell = channelCell(table, "channelItemCell");
+  cell->row().setNewData(recommended_.at(static_cast<std::size_t>(path.row)));
+  return cell;
+}
+
+std::optional<double> Channel9GridController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath path) {
+  return path.section == 0 ? 330.0 : ChannelItemContentView::kHeight;
+}
+
+std::optional<double> Channel9GridController::heightForHeaderInSection(ui::TableView&, int section) {
+  return section == 1 ? 26.0 : 0.0;
+}
+
+std::shared_ptr<ui::View> Channel9GridController::viewForHeaderInSection(ui::TableView&, int section) {
+  if (section != 1) return nullptr;
+  auto header = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 26));
+  header->setBackgroundColor(style::color::brandTint);
+  auto label = makeLabel(ui::Rect::make(12, 4, 296, 18), style::fontSize::footnote, style::color::brand, true);
+  label->setText("推荐频道");
+  header->addSubview(label);
+  return header;
+}
+
+void Channel9GridController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
+  table.deselectRowAtIndexPath(path, true);
+  if (path.section != 1 || path.row >= static_cast<int>(recommended_.size())) return;
+  joinFromList(nav_, recommended_[static_cast<std::size_t>(path.row)].sid);
+}
+
+// ---- a category's list
+
+ChannelCategoryController::ChannelCategoryController(int index, std::weak_ptr<ChannelNavController> nav)
+    : index_(index), nav_(std::move(nav)) {}
+
+std::shared_ptr<ui::View> directoryTitleBar(const std::string& title, std::function<void()> back) {
+  auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 44));
+  bar->setBackgroundColor(style::color::brand);
+  auto label = makeLabel(ui::Rect::make(70, 0, 180, 44), style::fontSize::barTitle, style::color::textOnBrand, true);
+  label->setTextAlignment(ui::TextAlignment::Center);
+  label->setText(title);
+  bar->addSubview(label);
+  if (back) {
+    auto button = std::make_shared<ui::Button>(ui::Rect::make(4, 6, 60, 32));
+    button->setTitle("返回", ui::ControlState::Normal);
+    button->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
+    button->addAction([back = std::move(back)](ui::Control&) { back(); }, ui::ControlEvent::TouchUpInside);
+    bar->addSubview(button);
+  }
+  return bar;
+}
+
+void ChannelCategoryController::loadView() {
+  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 44);
+  std::weak_ptr<ui::ViewController> weak = std::static_pointer_cast<ui::ViewController>(shared_from_this());
+  view->addSubview(directoryTitleBar(gridEntry(index_).title, [weak] {
+    auto self = weak.lock();
+    if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
+  }));
+  table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 44, 320, 323));
+  table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
+  table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
+  view->addSubview(table_);
+  view->setFiller(table_);
+  setView(view);
+  reloadTableData();
+}
+
+void ChannelCategoryController::viewWillAppear(bool) {
+  if (table_) table_->reloadData();
+}
+
+void ChannelCategoryController::reloadOfIndex(int index) {
+  if (index != -1 && index != index_) return;
+  reloadTableData();
+  if (table_) table_->reloadData();
+}
+
+void ChannelCategoryController::reloadTableData() {
+  auto* directory = directoryOf(nav_);
+  favOnly_.clear();
+  if (index_ == 5) {
+    myAry_.clear();
+    if (directory) {
+      if (auto recent = directory->getRecent()) {
+        for (const auto& channel : *recent) myAry_.push_back(channel.sid);
+      }
+    }
+  } else if (index_ == 7) {
+    myAry_.clear();
+    if (directory) {
+      const auto guild = directory->getGuild().value_or(std::vector<DBTChannel>{});
+      for (const auto& channel : guild) myAry_.push_back(channel.sid);
+      for (const auto& channel : directory->getFavorite().value_or(std::vector<DBTChannel>{})) {
+        if (std::find(myAry_.begin(), myAry_.end(), channel.sid) != myAry_.end()) continue;
+        myAry_.push_back(channel.sid);
+        favOnly_.push_back(channel.sid);
+      }
+    }
+  } else if (index_ < ChannelCategoryLists::kCategories) {
+    auto nav = nav_.lock();
+    const auto ary = nav ? nav->lists().getCategoryAryOfIndex(index_) : std::nullopt;
+    if (ary) {
+      myAry_.clear();
+      for (const auto& sid : *ary) {
+        if (sid.is_number_integer()) myAry_.push_back(sid.get<std::int32_t>());
+        else if (sid.is_string()) myAry_.push_back(static_cast<std::int32_t>(std::atol(sid.get<std::string>().c_str())));
+      }
+    }
+  }
+}
+
+int ChannelCategoryController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(myAry_.size()); }
+
+std::shared_ptr<ui::TableViewCell> ChannelCategoryController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
+  auto cell = channelCell(table, "channelItemCell");
+  const auto sid = myAry_.at(static_cast<std::size_t>(path.row));
+  auto* directory = directoryOf(nav_);
+  DBTChannel channel = directory ? directory->GetChannel(sid).value_or(DBTChannel{}) : DBTChannel{};
+  if (channel.sid == 0) channel.sid = sid;
+  cell->row().isFav = index_ == 7 && std::find(favOnly_.begin(), favOnly_.end(), sid) != favOnly_.end();
+  cell->row().setNewData(channel);
+  return cell;
+}
+
+bool ChannelCategoryController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) { return index_ == 5; }
+
+void ChannelCategoryController::commitEditingStyle(ui::TableView& table, ui::CellEditingStyle style, ui::IndexPath path) {
+  if (index_ != 5 || style != ui::CellEditingStyle::Delete || path.row >= static_cast<int>(myAry_.size())) return;
+  if (auto* directory = directoryOf(nav_)) directory->removeChannelInRecent(myAry_[static_cast<std::size_t>(path.row)]);
+  myAry_.erase(myAry_.begin() + path.row);
+  if (!table.deleteRowsAtIndexPaths({path}, ui::RowAnimation::Fade)) table.reloadData();
+}
+
+std::optional<double> ChannelCategoryController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) {
+  return ChannelItemContentView::kHeight;
+}
+
+void ChannelCategoryController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
+  auto user = MUser::sharedUser();
+  user->removeAttr("cancelJoinChannel");
+  user->removeAttr("clickCancelJoinChannelButton");
+  table.deselectRowAtIndexPath(path, true);
+  if (path.row >= static_cast<int>(myAry_.size())) return;
+  const auto sid = myAry_[static_cast<std::size_t>(path.row)];
+  auto nav = nav_.lock();
+  if (!nav || !nav->shouldJoinChannelSid(sid)) return;
+  if (isInChannel(currentTopSid()) && currentTopSid() == sid) {
+    nav->goSingleController();
+    return;
+  }
+  Utils::log(LogModule::kChannel, LogLevel::kDebug,
+             "clear MUser's NewJoinChannel_XXX (in CHannelCategoryController::tableView:didSelectRowAtIndexPath:");
+  for (const char* key : {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"}) user->removeAttr(key);
+  nav->showNotLoginSuccess(sid);
+}
+
+// ---- search
+
+ChannelSearchController::ChannelSearchController(std::weak_ptr<ChannelNavController> nav) : nav_(std::move(nav)) {}
+
+std::vector<DBTChannel> ChannelSearchController::match(const std::vector<DBTChannel>& all, const std::string& text) {
+  std::vector<DBTChannel> found;
+  if (text.empty()) return found;
+  for (const auto& channel : all) {
+    if (std::to_string(channel.asid).find(text) != std::string::npos) found.push_back(channel);
+  }
+  return found;
+}
+
+void ChannelSearchController::loadView() {
+  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 88);
+  std::weak_ptr<ui::ViewController> weak = std::static_pointer_cast<ui::ViewController>(shared_from_this());
+  view->addSubview(directoryTitleBar("频道号搜索", [weak] {
+    auto self = weak.lock();
+    if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
+  }));
+  auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 44, 320, 44));
+  bar->setBackgroundColor(style::color::surface);
+  inputField_ = std::make_shared<ui::TextField>(ui::Rect::make(8, 7, 304, 30));
+  inputField_->borderStyle = ui::TextBorderStyle::RoundedRect;
+  inputField_->setPlaceholder("输入频道号");
+  inputField_->setFont(ui::Font::system(style::fontSize::body));
+  inputField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
+  inputField_->addAction([weak](ui::Control& field) {
+    auto self = std::static_pointer_cast<ChannelSearchController>(weak.lock());
+    if (self) self->searchText(static_cast<ui::TextField&>(field).text());
+  }, ui::ControlEvent::EditingChanged);
+  bar->addSubview(inputField_);
+  view->addSubview(bar);
+  table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 88, 320, 279));
+  table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
+  table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
+  table_->setHidden(true);
+  view->addSubview(table_);
+  view->setFiller(table_);
+  setView(view);
+}
+
+void ChannelSearchController::viewWillAppear(bool) {
+  if (auto* directory = directoryOf(nav_)) allChannelAry_ = directory->allChannels();
+}
+
+void ChannelSearchController::searchText(const std::string& text) {
+  if (allChannelAry_.empty()) {
+    if (auto* directory = directoryOf(nav_)) allChannelAry_ = directory->allChannels();
+  }
+  dataAry_ = match(allChannelAry_, text);
+  if (table_) {
+    table_->setHidden(text.empty());
+    table_->reloadData();
+  }
+}
+
+void ChannelSearchController::clickJoinChannel() {
+  const auto text = inputField_->text();
+  if (text.empty()) return;
+  std::int32_t number = 0;
+  try {
+    number = static_cast<std::int32_t>(std::stol(text));
+  } catch (...) {
+    number = 0;
+  }
+  auto nav = nav_.lock();
+  if (nav && nav->port().isOnline()) myJoinChannelDo(number);
+}
+
+void ChannelSearchController::myJoinChannelDo(std::int32_t number) {
+  if (number == 0) return;
+  auto nav = nav_.lock();
+  if (!nav) return;
+  const auto top = currentTopSid();
+  std::optional<DBTChannel> current;
+  if (isInChannel(top) && nav->port().directory()) current = nav->port().directory()->GetChannel(top);
+  if (isInChannel(top) && (number == top || (current && current->asid == number))) {
+    nav->goSingleController();
+    return;
+  }
+  nav->resetAllChannelSid();
+  nav->listPage().joinChannel(number);
+}
+
+int ChannelSearchController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(dataAry_.size()); }
+
+std::shared_ptr<ui::TableViewCell> ChannelSearchController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
+  auto cell = channelCell(table, "channelItemCellsearch");
+  cell->row().setNewData(dataAry_.at(static_cast<std::size_t>(path.row)));
+  return cell;
+}
+
+std::optional<double> ChannelSearchController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) {
+  return ChannelItemContentView::kHeight;
+}
+
+void ChannelSearchController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
+  table.deselectRowAtIndexPath(path, true);
+  if (path.row >= static_cast<int>(dataAry_.size())) return;
+  const auto sid = dataAry_[static_cast<std::size_t>(path.row)].sid;
+  auto nav = nav_.lock();
+  if (nav && nav->port().isOnline()) myJoinChannelDo(sid);
+}
+
+bool ChannelSearchController::textFieldShouldReturn(ui::TextField&) {
+  clickJoinChannel();
+  return true;
+}
+
+}  // namespace zorva::channel

@@ -1,0 +1,208 @@
+#pragma once
+// The channel directory's screens under the home view: the channel row (list mode in tables,
+// bottom mode in the current-channel bar) and its cell, the nine-cell grid with its search bar and
+// the recommended channels, a category's channel list, and the channel-number search.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "store/channel/ChannelRecords.h"
+
+namespace zorva::channel {
+
+class ChannelNavController;
+
+// One channel: logo, short id, title or the current speaker, online count, the listening mark of
+// the channel the user is in, and the favourite mark of the user's own channels.
+class ChannelItemContentView : public ui::View {
+  ZORVA_UI_CLASS(ChannelItemContentView, ui::View)
+ public:
+  static constexpr double kHeight = 50;
+  explicit ChannelItemContentView(ui::Rect frame = ui::Rect::make(0, 0, 320, kHeight));
+
+  void setNewData(const DBTChannel& channel);
+  const DBTChannel& data() const { return data_; }
+  void refreshViewWithData();
+  void setSelectState(bool selected);
+
+  // The current-channel bar's mode and what it shows.
+  bool isBottomView = false;
+  bool showVoiceFlag = true;
+  bool guajiFlag = false;
+  std::string mikeBabyName;
+  bool isFav = false;
+
+  const ui::Label& idLabel() const { return *idLabel_; }
+  const ui::Label& descriptionLabel() const { return *descriptionLabel_; }
+  const ui::Label& countLabel() const { return *countLabel_; }
+  bool listening() const { return listeningLabel_ != nullptr; }
+
+ private:
+  DBTChannel data_;
+  std::shared_ptr<ui::ImageView> imageView_;
+  std::shared_ptr<ui::Label> idLabel_, descriptionLabel_, countLabel_;
+  std::shared_ptr<ui::ImageView> closureIndicator_, roleImageView_;
+  std::shared_ptr<ui::Label> listeningLabel_;
+};
+
+class ChannelItemCell : public ui::TableViewCell {
+  ZORVA_UI_CLASS(ChannelItemCell, ui::TableViewCell)
+ public:
+  explicit ChannelItemCell(std::string reuseIdentifier);
+  ChannelItemContentView& row() { return *row_; }
+  void setSelected(bool selected, bool animated) override;
+  void setHighlighted(bool highlighted, bool animated) override;
+
+ private:
+  std::shared_ptr<ChannelItemContentView> row_;
+};
+
+// The grid entries (index 0..8): title, image and whether the cell shows a count.
+struct GridEntry {
+  const char* title;
+  const char* image;
+  int categoryCode;  // stored as "macro_channelCategoryString" when tapped (-1: unchanged)
+};
+const GridEntry& gridEntry(int index);
+// "%d人" for a count; the badge text ("" hidden, "99+" above 99).
+std::string gridCountText(std::int64_t count);
+std::string badgeText(std::int64_t count);
+
+class SingleNineGridView : public ui::View {
+  ZORVA_UI_CLASS(SingleNineGridView, ui::View)
+ public:
+  SingleNineGridView(int index, std::weak_ptr<ChannelNavController> nav);
+  void refreshAll();
+  void refreshUnreadMessageCount(std::int64_t count);
+  const ui::Label& countLabel() const { return *countLabel_; }
+  const ui::Label& badgeLabel() const { return *badge_; }
+
+ private:
+  int index_;
+  std::weak_ptr<ChannelNavController> nav_;
+  std::shared_ptr<ui::Button> imageButton_;
+  std::shared_ptr<ui::Label> titleLabel_, countLabel_, badge_;
+};
+
+// The grid's root screen: the search bar with its enter button, the nine cells, the login status
+// line and the recommended channels below.
+class Channel9GridController : public ui::ViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate,
+                               public ui::TextFieldDelegate {
+  ZORVA_UI_CLASS(Channel9GridController, ui::ViewController)
+ public:
+  explicit Channel9GridController(std::weak_ptr<ChannelNavController> nav);
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+
+  void loginSuccessOrNot();
+  void setNewStatusTitle(const std::string& text);
+  void refreshAll();
+  void setRecommended(std::vector<DBTChannel> channels);
+  const std::vector<DBTChannel>& recommended() const { return recommended_; }
+  SingleNineGridView* cell(int index) const;
+  // The search bar: "取消" while empty, "进入" with text; the button joins the typed number.
+  void searchTextChanged();
+  void clickSearchButton();
+  ui::TextField& searchField() { return *searchField_; }
+  ui::TableView& table() { return *table_; }
+
+  int numberOfSectionsInTableView(ui::TableView& table) override;
+  int numberOfRowsInSection(ui::TableView& table, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  std::optional<double> heightForHeaderInSection(ui::TableView& table, int section) override;
+  std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& table, int section) override;
+  void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  bool textFieldShouldReturn(ui::TextField& field) override;
+
+ private:
+  std::weak_ptr<ChannelNavController> nav_;
+  std::shared_ptr<ui::TableView> table_;
+  std::shared_ptr<ui::View> gridView_;
+  std::vector<std::shared_ptr<SingleNineGridView>> cells_;
+  std::shared_ptr<ui::TextField> searchField_;
+  std::shared_ptr<ui::Button> searchButton_;
+  std::shared_ptr<ui::Label> loginStatusLabel_;
+  std::string statusTitle_;
+  std::vector<DBTChannel> recommended_;
+};
+
+// A grid entry's channel list: a category's channels (0..4), the recent channels (5) or the
+// user's own channels (7, guild channels first, then the favourites that are not guild channels).
+class ChannelCategoryController : public ui::ViewController,
+                                  public ui::TableViewDataSource,
+                                  public ui::TableViewDelegate {
+  ZORVA_UI_CLASS(ChannelCategoryController, ui::ViewController)
+ public:
+  ChannelCategoryController(int index, std::weak_ptr<ChannelNavController> nav);
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+  void reloadOfIndex(int index);
+  void reloadTableData();
+  int index() const { return index_; }
+  const std::vector<std::int32_t>& channels() const { return myAry_; }
+
+  int numberOfRowsInSection(ui::TableView& table, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  bool canEditRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  void commitEditingStyle(ui::TableView& table, ui::CellEditingStyle style, ui::IndexPath path) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+
+ private:
+  int index_;
+  std::weak_ptr<ChannelNavController> nav_;
+  std::vector<std::int32_t> myAry_;
+  std::vector<std::int32_t> favOnly_;
+  std::shared_ptr<ui::TableView> table_;
+};
+
+// The channel-number search: the directory's channels whose short id contains the typed digits;
+// a result or the typed number joins (or opens the room of the channel the user is in).
+class ChannelSearchController : public ui::ViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate,
+                                public ui::TextFieldDelegate {
+  ZORVA_UI_CLASS(ChannelSearchController, ui::ViewController)
+ public:
+  explicit ChannelSearchController(std::weak_ptr<ChannelNavController> nav);
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+  // Channels of `all` whose short id contains text, in order.
+  static std::vector<DBTChannel> match(const std::vector<DBTChannel>& all, const std::string& text);
+  void searchText(const std::string& text);
+  void clickJoinChannel();
+  void myJoinChannelDo(std::int32_t number);
+  const std::vector<DBTChannel>& results() const { return dataAry_; }
+  ui::TextField& inputField() { return *inputField_; }
+
+  int numberOfRowsInSection(ui::TableView& table, int section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  bool textFieldShouldReturn(ui::TextField& field) override;
+
+ private:
+  std::weak_ptr<ChannelNavController> nav_;
+  std::shared_ptr<ui::TextField> inputField_;
+  std::shared_ptr<ui::TableView> table_;
+  std::vector<DBTChannel> allChannelAry_;
+  std::vector<DBTChannel> dataAry_;
+};
+
+// A bar with a back button and a title, at the top of the pushed directory screens.
+std::shared_ptr<ui::View> directoryTitleBar(const std::string& title, std::function<void()> back);
+
+}  // namespace zorva::channel

@@ -1,0 +1,375 @@
+#include "channel/directory/ChannelListPage.h"
+
+#include <fmt/format.h>
+
+#include "channel/controller/RoomController.h"
+#include "channel/directory/ChannelNavController.h"
+#include "channel/model/CurrentChannelInfo.h"
+#include "channel/model/InChannel.h"
+#include "foundation/logging/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Style.h"
+#include "service/contacts/MUser.h"
+#include "store/channel/ChannelDirectory.h"
+
+namespace zorva::channel {
+namespace {
+
+namespace style = ui::style;
+
+constexpr double kBarHeight = 50;
+
+std::int32_t modelTopSid() {
+  const auto model = CurrentChannelInfo::sharePtr();
+  return model ? model->topSid() : 0;
+}
+
+}  // namespace
+
+std::string joinErrorText(int code) {
+  switch (code) {
+    case 2: return "无效的请求";
+    case 3: return "频道不存在";
+    case 4: return "频道被删除";
+    case 5: return "频道被冻结";
+    case 6: return "频道人数达到上限，请稍候再试";
+    case 7: return "同时进频道人数过多，请稍候重试";
+    default: return "进入频道失败";
+  }
+}
+
+std::string sessionEventText(int event) {
+  switch (event) {
+    case 1: return "发生未知错误";
+    case 2: return "被踢出频道";
+    case 3: return "你被禁止进入此频道";
+    case 4: return "你所在的网段被禁止进入此频道";
+    case 5: return "被踢出子频道";
+    default: return "频道服务器错误";
+  }
+}
+
+// ---- the home view
+
+ChannelRootView::ChannelRootView(ui::Rect frame, std::weak_ptr<ChannelNavController> nav)
+    : ui::View(frame), nav_(std::move(nav)) {
+  setBackgroundColor(style::color::page);
+  listArea_ = std::make_shared<ui::View>(ui::Rect::make(0, 0, frame.size.width, frame.size.height));
+  addSubview(listArea_);
+  bar_ = std::make_shared<ui::View>(ui::Rect::make(0, frame.size.height - kBarHeight, frame.size.width, kBarHeight));
+  barImage_ = std::make_shared<ui::ImageView>(ui::Rect::make(0, 0, frame.size.width, kBarHeight));
+  bar_->addSubview(barImage_);
+  bar_->setHidden(true);
+  addSubview(bar_);
+}
+
+void ChannelRootView::initMySubViews() {
+  if (!contentNav_) {
+    grid_ = std::make_shared<Channel9GridController>(nav_);
+    contentNav_ = std::make_shared<ui::NavigationController>(grid_);
+    contentNav_->setNavigationBarHidden(true, false);
+  }
+  if (listArea_->subviews().empty()) listArea_->addSubview(std::static_pointer_cast<ui::View>(contentNav_->view().shared_from_this()));
+  showCurrentChannelView();
+}
+
+bool ChannelRootView::barShown() const { return !bar_->hidden(); }
+
+void ChannelRootView::initTableViewFrame() {
+  const auto size = bounds().size;
+  const double listHeight = isInChannel(modelTopSid()) ? size.height - kBarHeight : size.height;
+  listArea_->setFrame(ui::Rect::make(0, 0, size.width, listHeight));
+  for (const auto& subview : listArea_->subviews()) subview->setFrame(ui::Rect::make(0, 0, size.width, listHeight));
+  bar_->setFrame(ui::Rect::make(0, size.height - kBarHeight, size.width, kBarHeight));
+}
+
+void ChannelRootView::showCurrentChannelView() {
+  const auto top = modelTopSid();
+  if (!isInChannel(top)) {
+    bar_->setHidden(true);
+    if (currentRow_) currentRow_->removeFromSuperview();
+    currentRow_.reset();
+    initTableViewFrame();
+    return;
+  }
+  bar_->setHidden(false);
+  auto nav = nav_.lock();
+  RoomController* room = nav ? nav->room() : nullptr;
+  auto* directory = nav ? nav->port().directory() : nullptr;
+  DBTChannel channel = directory ? directory->GetChannel(top).value_or(DBTChannel{}) : DBTChannel{};
+  if (channel.sid == 0) channel.sid = top;
+  const bool idle = room && room->guajiFlag();
+  const std::string speaker = room ? (!room->currMikeBabyName().empty() ? room->currMikeBabyName()
+                                                                         : room->getMikeBabyNameOfSpeaking().value_or(""))
+                                   : std::string();
+  const bool voice = room ? room->flagOfShowVoice() : true;
+  const bool rebuild = !currentRow_ || currentRow_->data().sid != top || currentRow_->guajiFlag != idle ||
+                       currentRow_->mikeBabyName != speaker || currentRow_->data().title != channel.title ||
+                       currentRow_->showVoiceFlag != voice;
+  if (rebuild) {
+    if (close_) close_->removeFromSuperview();
+    close_.reset();
+    if (currentRow_) {
+      Utils::logf(LogModule::kChannel, LogLevel::kDebug, "Remove currentChannelContentView:{}", currentRow_->data().sid);
+      currentRow_->removeFromSuperview();
+    }
+    currentRow_ = std::make_shared<ChannelItemContentView>(ui::Rect::make(0, 0, bounds().size.width, kBarHeight));
+    currentRow_->setUserInteractionEnabled(false);
+    currentRow_->isBottomView = true;
+    currentRow_->showVoiceFlag = voice;
+    currentRow_->guajiFlag = idle;
+    currentRow_->mikeBabyName = speaker;
+    currentRow_->setBackgroundColor(ui::Color::clear());
+    currentRow_->setNewData(channel);
+    bar_->addSubview(currentRow_);
+    close_ = std::make_shared<ui::Button>(ui::Rect::make(bounds().size.width - 50, 0, 50, 50));
+    close_->setImage(ui::Image::named("icon_channel_close.png"), ui::ControlState::Normal);
+    close_->setImage(ui::Image::named("icon_channel_close_down.png"), ui::ControlState::Highlighted);
+    close_->setImage(ui::Image::named("icon_channel_close_down.png"), ui::ControlState::Selected);
+    std::weak_ptr<ChannelRootView> weak = std::static_pointer_cast<ChannelRootView>(shared_from_this());
+    close_->addAction([weak](ui::Control&) {
+      if (auto self = weak.lock()) self->clickLeaveChannelCleanSidBuffer();
+    }, ui::ControlEvent::TouchUpInside);
+    bar_->addSubview(close_);
+  }
+  barBackground_ = idle ? "bg_channel_guaji_bg.png" : "bg_channel_currentChannel.png";
+  barImage_->setImage(ui::Image::named(barBackground_));
+  initTableViewFrame();
+}
+
+void ChannelRootView::clickLeaveChannelCleanSidBuffer() {
+  auto user = MUser::sharedUser();
+  user->removeAttr("cancelJoinChannel");
+  user->removeAttr("clickCancelJoinChannelButton");
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "clear MUser's NewJoinChannel_XXX (in ChannelRootView::clickLeaveChannelCleanSidBuffer)");
+  for (const char* key : {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"}) user->removeAttr(key);
+  clickLeaveChannel();
+}
+
+void ChannelRootView::clickLeaveChannel() {
+  auto nav = nav_.lock();
+  if (nav) nav->port().sendUsedTimeInChannel();
+  if (nav) nav->resetAllChannelSid();
+  bar_->setHidden(true);
+  if (nav) nav->leaveChannel();
+  if (currentRow_) currentRow_->removeFromSuperview();
+  currentRow_.reset();
+  showCurrentChannelView();
+  if (contentNav_) {
+    for (const auto& controller : contentNav_->viewControllers()) controller->viewWillAppear(false);
+  }
+}
+
+// ---- the page
+
+ChannelViewController::ChannelViewController(std::weak_ptr<ChannelNavController> nav) : nav_(std::move(nav)) {}
+
+void ChannelViewController::loadView() {
+  auto frame = ui::Application::shared().applicationFrame();
+  const double height = frame.size.height - 49;
+  root_ = std::make_shared<ChannelRootView>(ui::Rect::make(0, 0, 320, height), nav_);
+  setView(root_);
+  root_->initMySubViews();
+}
+
+void ChannelViewController::viewWillAppear(bool) {
+  (void)view();
+  root_->showCurrentChannelView();
+  for (const auto& controller : root_->contentNavController().viewControllers()) controller->viewWillAppear(false);
+  getRecommendations();
+}
+
+void ChannelViewController::viewDidAppear(bool) {
+  if (errMessage_) {
+    if (auto nav = nav_.lock()) nav->port().showWarning(*errMessage_);
+    errMessage_.reset();
+  }
+}
+
+void ChannelViewController::getRecommendations() {
+  auto nav = nav_.lock();
+  if (!nav || recommendationsAsked_ || !RunLoop::main()) return;
+  recommendationsAsked_ = true;
+  std::weak_ptr<ChannelViewController> weak = std::static_pointer_cast<ChannelViewController>(shared_from_this());
+  nav->recommendations().FetchRecommendSongList(
+      [weak](std::optional<std::vector<DBTChannel>> channels) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!channels) {
+          self->recommendationsAsked_ = false;  // asked again when the page next shows
+          return;
+        }
+        if (auto nav = self->nav_.lock(); nav && nav->port().directory()) nav->port().directory()->UpdateRecommend(*channels);
+        MUser::sharedUser()->setAttr(true, "macro_RecommendListGetFlag");
+        if (self->root_) self->root_->grid().setRecommended(std::move(*channels));
+      },
+      nav->httpQueue(), *RunLoop::main());
+}
+
+void ChannelViewController::popContentNavigatorToRoot() {
+  if (auto nav = nav_.lock()) nav->popContentNavigatorToRoot();
+}
+
+void ChannelViewController::showNotLoginSuccess(std::int32_t sid) {
+  if (auto nav = nav_.lock()) nav->showNotLoginSuccess(sid);
+}
+
+void ChannelViewController::openSearch() {
+  if (!root_) return;
+  auto search = std::make_shared<ChannelSearchController>(nav_);
+  root_->contentNavController().pushViewController(search, false);
+}
+
+void ChannelViewController::goSingleController() {
+  if (auto nav = nav_.lock()) nav->goSingleController();
+}
+
+void ChannelViewController::showOverlay() {
+  if (overlay_ || !root_) return;
+  overlay_ = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 416));
+  overlay_->setBackgroundColor(style::color::dim);
+  auto panel = std::make_shared<ui::View>(ui::Rect::make(40, 150, 240, 110));
+  panel->setBackgroundColor(style::color::overlay);
+  panel->layer().cornerRadius = style::radius::large;
+  auto label = std::make_shared<ui::Label>(ui::Rect::make(10, 14, 220, 30));
+  label->setText("正在进入频道...");
+  label->setTextColor(style::color::textOnBrand);
+  label->setBackgroundColor(ui::Color::clear());
+  label->setTextAlignment(ui::TextAlignment::Center);
+  panel->addSubview(label);
+  auto cancel = std::make_shared<ui::Button>(ui::Rect::make(80, 60, 80, 34));
+  cancel->setBackgroundImage(ui::Image::named("btn_channel_loading_cancel.png"), ui::ControlState::Normal);
+  cancel->setTitle("取消", ui::ControlState::Normal);
+  cancel->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
+  std::weak_ptr<ChannelViewController> weak = std::static_pointer_cast<ChannelViewController>(shared_from_this());
+  cancel->addAction([weak](ui::Control&) {
+    MUser::sharedUser()->setAttr(true, "clickCancelJoinChannelButton");
+    if (auto self = weak.lock()) self->cancelJoinChannel();
+  }, ui::ControlEvent::TouchUpInside);
+  panel->addSubview(cancel);
+  overlay_->addSubview(panel);
+  root_->addSubview(overlay_);
+}
+
+void ChannelViewController::removeOverlay() {
+  if (overlay_) overlay_->removeFromSuperview();
+  overlay_.reset();
+}
+
+void ChannelViewController::joinChannel(std::int32_t sid) {
+  auto nav = nav_.lock();
+  if (!nav) return;
+  auto user = MUser::sharedUser();
+  user->removeAttr("clickCancelJoinChannelButton");
+  if (sid == 0) return;
+  auto& port = nav->port();
+  const auto top = port.topSid();
+  if (isInChannel(top)) {
+    const auto current = port.directory() ? port.directory()->GetChannel(top) : std::nullopt;
+    if (top == sid || (current && (current->sid == sid || current->asid == sid))) {
+      goSingleController();
+      return;
+    }
+  }
+  (void)view();
+  showOverlay();
+  if (isInChannel(top)) {
+    if (port.currentSid() > 0) port.sendUsedTimeInChannel();
+    nav->leaveChannel();
+  }
+  if (root_) root_->showCurrentChannelView();
+  port.initBuffer();
+  nav->createSingleController();
+  user->setAttr(static_cast<std::uint64_t>(port.uptimeMs()), "macro_startJoinChannelDate");
+  user->setAttr(sid, "macro_joinChannelSid");
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "join channel {}", sid);
+  port.joinChannel(sid);
+}
+
+void ChannelViewController::joinBasketballClub(std::int32_t sid, std::int32_t subSid, bool isReLogin) {
+  auto nav = nav_.lock();
+  if (!nav) return;
+  auto& port = nav->port();
+  if (!isReLogin && port.topSid() == sid && port.currentSid() == subSid) {
+    goSingleController();
+    return;
+  }
+  (void)view();
+  showOverlay();
+  if (isInChannel(port.topSid()) && port.currentSid() > 0) port.sendUsedTimeInChannel();
+  nav->leaveChannel();
+  nav->popToRootViewControllerAnimated(true);
+  if (root_) root_->showCurrentChannelView();
+  port.initBuffer();
+  nav->createSingleController();
+  auto user = MUser::sharedUser();
+  user->setAttr(static_cast<std::uint64_t>(port.uptimeMs()), "macro_startJoinChannelDate");
+  user->setAttr(sid, "macro_joinChannelSid");
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "join sid = {}   subsid = {}", sid, subSid);
+  port.joinChannelSubChannel(sid, subSid);
+}
+
+void ChannelViewController::joinAnswer(std::int32_t result) {
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "channelViewController ZProto_TypeJoinSessionAck");
+  if (MUser::sharedUser()->attr("clickCancelJoinChannelButton")) return;
+  removeOverlay();
+  auto nav = nav_.lock();
+  if (result == 0 && nav) {
+    nav->createSingleController();
+    auto& port = nav->port();
+    const auto top = port.topSid();
+    if (isInChannel(top) && port.directory()) {
+      if (!port.directory()->GetChannel(top)) {
+        DBTChannel channel;
+        channel.sid = top;
+        const auto model = CurrentChannelInfo::sharePtr();
+        channel.asid = model ? model->asid() : 0;
+        port.directory()->AddChannel(channel);
+      }
+      port.directory()->addChannelToRecent(top);
+    }
+    if (root_) root_->showCurrentChannelView();
+  }
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "login : {}", result);
+}
+
+void ChannelViewController::sessionEvent(std::int32_t event) {
+  if (MUser::sharedUser()->attr("clickCancelJoinChannelButton")) return;
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "ZProto_TypeSessionEvent 处理");
+  auto nav = nav_.lock();
+  if (nav && nav->viewControllers().size() <= 1) loginFailWithStr(sessionEventText(event));
+}
+
+void ChannelViewController::loginFail(int code) {
+  removeOverlay();
+  if (auto nav = nav_.lock()) nav->port().showWarning(joinErrorText(code));
+  if (root_) root_->showCurrentChannelView();
+}
+
+void ChannelViewController::loginFailWithStr(const std::optional<std::string>& text) {
+  removeOverlay();
+  if (auto nav = nav_.lock()) nav->port().showWarning(text.value_or("进入频道失败"));
+}
+
+void ChannelViewController::cancelJoinChannel() {
+  MUser::sharedUser()->setAttr(std::int32_t{0}, "cancelJoinChannel");
+  cancelJoinChannelDo();
+}
+
+void ChannelViewController::cancelJoinChannelDo() {
+  auto nav = nav_.lock();
+  if (!nav) return;
+  nav->popToRootViewControllerAnimated(false);
+  nav->leaveChannel();
+  removeOverlay();
+  if (root_) root_->showCurrentChannelView();
+}
+
+void ChannelViewController::refreshWhenLeave() {
+  if (!root_) return;
+  const auto& stack = root_->contentNavController().viewControllers();
+  if (stack.size() >= 2) stack[1]->viewWillAppear(false);
+}
+
+}  // namespace zorva::channel

@@ -1,0 +1,555 @@
+#include "channel/directory/ChannelNavController.h"
+
+#include <fmt/format.h>
+
+#include <any>
+
+#include "channel/controller/RoomController.h"
+#include "channel/directory/ChannelListPage.h"
+#include "channel/model/InChannel.h"
+#include "foundation/logging/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/AttributeStorePort.h"
+#include "service/contacts/MUser.h"
+#include "store/DBCenter.h"
+#include "store/channel/ChannelDirectory.h"
+
+namespace zorva::channel {
+namespace {
+
+ChannelNavController::RoomScreenFactory& roomScreenFactory() {
+  static ChannelNavController::RoomScreenFactory factory;
+  return factory;
+}
+ChannelNavController::GuajiTextSink& guajiSink() {
+  static ChannelNavController::GuajiTextSink sink;
+  return sink;
+}
+ChannelNavController::BasketballStandIn& basketballStandIn() {
+  static ChannelNavController::BasketballStandIn standIn;
+  return standIn;
+}
+std::weak_ptr<ChannelNavController>& installedNav() {
+  static std::weak_ptr<ChannelNavController> nav;
+  return nav;
+}
+
+constexpr const char* kReLogin = "reLoginChannel";
+constexpr const char* kNavAttr = "channelNav_obj";
+constexpr const char* kRoomAttr = "SingleChannelController_obj";
+constexpr const char* kNewJoinKeys[] = {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"};
+
+std::optional<std::int64_t> attrNumber(const std::string& key) {
+  const auto value = MUser::sharedUser()->attr(key);
+  if (!value) return std::nullopt;
+  if (const auto* v = std::any_cast<Value>(&*value)) return v->is_number() ? std::optional(v->get<std::int64_t>()) : std::nullopt;
+  if (const auto* i = std::any_cast<std::int32_t>(&*value)) return *i;
+  if (const auto* l = std::any_cast<std::int64_t>(&*value)) return *l;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> appNumber(const std::string& key) {
+  const auto value = MUser::sharedUser()->appAttr(key);
+  if (!value) return std::nullopt;
+  if (value->is_number()) return value->get<std::int64_t>();
+  if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
+  return std::nullopt;
+}
+
+// The room's screen until the application sets its own: the channel's name on a plain page.
+class PlainRoomScreen : public ui::ViewController {
+ public:
+  explicit PlainRoomScreen(std::int32_t sid) : sid_(sid) {}
+  void loadView() override {
+    auto view = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 460));
+    view->setBackgroundColor(ui::style::color::page);
+    std::weak_ptr<ui::ViewController> weak = std::static_pointer_cast<ui::ViewController>(shared_from_this());
+    view->addSubview(directoryTitleBar(fmt::format("频道 {}", sid_), [weak] {
+      auto self = weak.lock();
+      if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
+    }));
+    setView(view);
+  }
+
+ private:
+  std::int32_t sid_;
+};
+
+// What the store's login status text reaches through "channelNav_obj": the grid's status line.
+class TabTitle : public ChannelTabTitle {
+ public:
+  explicit TabTitle(std::weak_ptr<ChannelNavController> nav) : nav_(std::move(nav)) {}
+  void setNewStatusTitle(const std::string& text) override {
+    auto nav = nav_.lock();
+    if (!nav || nav->viewControllers().empty()) return;
+    if (auto* root = nav->listPage().myRealContentView()) root->grid().setNewStatusTitle(text);
+  }
+
+ private:
+  std::weak_ptr<ChannelNavController> nav_;
+};
+
+}  // namespace
+
+std::string& embeddedDirectoryHost() {
+  static std::string host;
+  return host;
+}
+
+void setEmbeddedDirectoryHost(std::string host) { embeddedDirectoryHost() = std::move(host); }
+
+std::string directoryHostSetting() {
+  auto host = UserDefaults::standard().string(kDirectoryHostSetting);
+  if (host.empty()) host = embeddedDirectoryHost();
+  if (host.empty()) host = kDefaultDirectoryHost;
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  return host;
+}
+
+// The room's view of this controller; the re-join fields live here.
+class ChannelNavController::Bridge : public RoomNavigation {
+ public:
+  explicit Bridge(std::weak_ptr<ChannelNavController> nav) : nav_(std::move(nav)) {}
+  bool roomShown() override {
+    auto nav = nav_.lock();
+    return nav && nav->roomShown();
+  }
+  void pushRoom() override {
+    if (auto nav = nav_.lock()) nav->goSingleController();
+  }
+  void popToRoot() override {
+    if (auto nav = nav_.lock()) nav->popToRootViewControllerAnimated(true);
+  }
+  void reLoginChannel() override {
+    if (auto nav = nav_.lock()) nav->reLoginChannel();
+  }
+  void leaveChannel() override {
+    if (auto nav = nav_.lock()) nav->leaveChannel();
+  }
+  void setListError(const std::string& text) override {
+    if (auto nav = nav_.lock()) nav->listPage().setNewErrMessage(text);
+  }
+  void loginFail(int code) override {
+    if (auto nav = nav_.lock()) nav->listPage().loginFail(code);
+  }
+  void refreshGuaji() override {
+    if (auto nav = nav_.lock()) nav->refreshGuaji();
+  }
+  void startGuajiTimer(double seconds) override {
+    if (auto nav = nav_.lock()) nav->startGuajiTimer(seconds);
+  }
+  void stopGuajiTimer() override {
+    if (auto nav = nav_.lock()) nav->stopGuajiTimer();
+  }
+  void startRefreshTimers() override {
+    if (auto nav = nav_.lock()) nav->startRefreshSingleViewTimer();
+  }
+  void releaseRefreshTimers() override {
+    if (auto nav = nav_.lock()) nav->releaseRefreshSingleViewTimer();
+  }
+  void resetAllChannelSid() override {
+    if (auto nav = nav_.lock()) nav->resetAllChannelSid();
+  }
+  void setNewMikeBaby(const std::string&) override {
+    auto nav = nav_.lock();
+    if (nav && nav->listPage().myRealContentView()) nav->listPage().myRealContentView()->showCurrentChannelView();
+  }
+
+ private:
+  std::weak_ptr<ChannelNavController> nav_;
+};
+
+void ChannelNavController::setRoomScreenFactory(RoomScreenFactory factory) { roomScreenFactory() = std::move(factory); }
+void ChannelNavController::setGuajiTextSink(GuajiTextSink sink) { guajiSink() = std::move(sink); }
+void ChannelNavController::setBasketballStandIn(BasketballStandIn standIn) { basketballStandIn() = std::move(standIn); }
+std::shared_ptr<ChannelNavController> ChannelNavController::installed() { return installedNav().lock(); }
+
+ChannelNavController::ChannelNavController(std::shared_ptr<ChannelNavPort> port, std::string directoryHost)
+    : port_(std::move(port)) {
+  setNavigationBarHidden(true, false);
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "clear lastXXX (in ChannelNavController::initWithCoder:)");
+  ChannelCategoryLists::Parts parts;
+  parts.host = directoryHost;
+  parts.mainLoop = RunLoop::main();
+  parts.user = MUser::sharedUser();
+  parts.directory = [port = port_] { return port->directory(); };
+  lists_ = std::make_shared<ChannelCategoryLists>(std::move(parts));
+  recommend_ = std::make_shared<FetchRecommendChannelList>(directoryHost, [port = port_] { return port->directory(); });
+}
+
+ChannelNavController::~ChannelNavController() {
+  if (auto biz = biz_.lock()) biz->removeListener(this);
+  if (RunLoop::main()) RunLoop::main()->cancel(this);
+  for (auto& [name, timer] : timers_) timer->invalidate();
+  http_.cancelAll();
+  http_.waitUntilAllFinished();
+}
+
+void ChannelNavController::attach(const std::shared_ptr<ImBiz>& biz) {
+  auto self = std::static_pointer_cast<ChannelNavController>(shared_from_this());
+  bridge_ = std::make_shared<Bridge>(self);
+  if (viewControllers().empty()) setViewControllers({std::make_shared<ChannelViewController>(self)}, false);
+  installedNav() = self;
+  MUser::sharedUser()->setAttr(std::shared_ptr<ChannelTabTitle>(std::make_shared<TabTitle>(self)), kNavAttr);
+  biz_ = biz;
+  if (biz) biz->addProtocolListener(self, {51, 15, 8, 18, 40});
+}
+
+ChannelViewController& ChannelNavController::listPage() const {
+  return static_cast<ChannelViewController&>(*viewControllers().front());
+}
+
+// ---- the messaging core
+
+void ChannelNavController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray&) {
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "ChannelNavController BizNotificationToUI  type = {}    result = {}", uri,
+              result);
+  switch (uri) {
+    case 8: loginAnswer(result); break;
+    case 51: imLoginAnswer(result); break;
+    case 15:
+      if (result == 3 || result == 4 || result == 5) userLogoutSuccess();
+      break;
+    case 18: listPage().joinAnswer(result); break;
+    case 40: listPage().sessionEvent(result); break;
+    default: break;
+  }
+}
+
+void ChannelNavController::loginAnswer(std::int32_t) {
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "ChannelNavController ZProto_TypeLoginAck ZProto_TypeLoginAck");
+  if (auto* root = listPage().myRealContentView()) root->grid().loginSuccessOrNot();
+}
+
+void ChannelNavController::imLoginAnswer(std::int32_t result) {
+  changeLoginUserSuccess();
+  if (result != 0) {
+    Utils::log(LogModule::kChannel, LogLevel::kInfo, "ZProto_TypeImLoginAck 重新登录 不是成功");
+    return;
+  }
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "ZProto_TypeImLoginAck 重新登录 成功");
+  port_->checkFilter();
+  const auto uid = port_->myUid();
+  const bool guest = port_->isGuest();
+  const auto storedUid = appNumber("channel_currentUid");
+  const bool storedGuest = appNumber("channel_currentUid_is_guest").value_or(0) != 0;
+  // The same account again, or a guest after a guest: the last channel is joined again. A login of
+  // another account (also after a guest) never re-joins the previous user's channel.
+  const bool same = (storedUid && *storedUid == uid && !guest) || (storedGuest && guest);
+  if (same) {
+    if (port_->currentSid() > 0) port_->sendUsedTimeInChannel();
+    loginSuccessDo();
+  } else {
+    if (storedGuest && !guest) {
+      userLogoutSuccess();
+      resetAllChannelSid();
+    }
+    changeLoginUserSuccess();
+  }
+  auto user = MUser::sharedUser();
+  user->setAppAttr(Value(uid), "channel_currentUid");
+  user->setAppAttr(Value(guest ? 1 : 0), "channel_currentUid_is_guest");
+  user->synchronize();
+}
+
+void ChannelNavController::serviceEventNotificationHandler(std::int32_t code) {
+  if (code == 10001 || code == 10002) port_->leaveChannelInMedia();
+  if (code != 10001 && code != 10002 && code != 10008) return;
+  if (!port_->loginedSuccess() && room_ && room_->startOffline() <= 0) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         (RunLoop::main() ? RunLoop::main()->clock()->wallNow() : std::chrono::system_clock::now())
+                             .time_since_epoch())
+                         .count();
+    room_->setStartOffline(now);
+  }
+}
+
+// ---- logins and the last channel
+
+void ChannelNavController::changeLoginUserSuccess() {
+  if (port_->isGuest()) return;
+  const auto uid = port_->myUid();
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "changeLoginUserSuccess set lastuid {} to {} and clear last channel info.",
+              lastUid_, uid);
+  if (lastUid_ != 0 && lastUid_ != uid) {
+    userLogoutSuccess();
+    port_->deleteUserFavoriteAndGuild();
+    auto user = MUser::sharedUser();
+    for (const char* key : kNewJoinKeys) user->removeAttr(key);
+    resetAllChannelSid();
+  }
+  lastUid_ = uid;
+}
+
+void ChannelNavController::userLogoutSuccess() {
+  popToRootViewControllerAnimated(false);
+  if (room_) {
+    if (auto* root = listPage().myRealContentView()) {
+      root->clickLeaveChannel();
+    } else {
+      port_->sendUsedTimeInChannel();
+      leaveChannel();
+    }
+  }
+  port_->resetChannelModel();
+}
+
+void ChannelNavController::loginSuccessDo() {
+  recordCurrentChannelInfo();
+  leaveChannelInData();
+  reLoginChannel();
+}
+
+std::shared_ptr<RoomNavigation> ChannelNavController::roomNavigation() const { return bridge_; }
+
+std::int32_t ChannelNavController::lastCurrentSid() const { return bridge_ ? bridge_->lastCurrentSid : 0; }
+
+void ChannelNavController::recordCurrentChannelInfo() {
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "recordCurrentChannelInfo");
+  if (lastTopSid_ < 1 || lastCurrentSid() < 1) {
+    lastTopSid_ = static_cast<std::int32_t>(attrNumber("NewJoinChannel_topSid").value_or(0));
+    if (bridge_) bridge_->lastCurrentSid = static_cast<std::int32_t>(attrNumber("NewJoinChannel_currentSid").value_or(0));
+    Utils::logf(LogModule::kChannel, LogLevel::kDebug,
+                "sync lastTopSid={} and lastCurrentSid={} to MUser's XXX (in ChannelNavController::recordCurrentChannelInfo)",
+                lastTopSid_, lastCurrentSid());
+  }
+  if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
+  reJoinPending_ = false;
+}
+
+void ChannelNavController::reLoginChannel() {
+  if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
+  reJoinPending_ = false;
+  if (!port_->loginedSuccess() || lastTopSid_ < 1) return;
+  if (lastTopSid_ == kClubTopSid && lastCurrentSid() == kClubSubSid) {
+    Utils::logf(LogModule::kChannel, LogLevel::kInfo, "reLoginChannel(club) lastTopSid={}", lastTopSid_);
+    listPage().joinBasketballClub(lastTopSid_, lastCurrentSid(), true);
+    return;
+  }
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "reLoginChannel(general) lastTopSid={}", lastTopSid_);
+  listPage().joinChannel(lastTopSid_);
+}
+
+void ChannelNavController::resetAllChannelSid() {
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "resetAllChannelSid");
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "clear lastXXX (in ChannelNavController::resetAllChannelSid)");
+  lastTopSid_ = 0;
+  if (bridge_) {
+    bridge_->lastCurrentSid = 0;
+    bridge_->lastPasswordSubChannelId = 0;
+    bridge_->passwordIsRight = false;
+  }
+  if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
+  reJoinPending_ = false;
+}
+
+// ---- the room
+
+void ChannelNavController::leaveChannelInData() {
+  port_->leaveChannelInMedia();
+  port_->removeBuffer();
+  port_->leaveChannelOnService(port_->topSid());
+}
+
+void ChannelNavController::leaveChannel() {
+  leaveChannelInData();
+  releaseRetainedSingleController();
+}
+
+void ChannelNavController::createSingleController() {
+  if (room_) return;
+  room_ = port_->createRoom(bridge_);
+}
+
+bool ChannelNavController::roomShown() const { return viewControllers().size() > 1; }
+
+void ChannelNavController::goSingleController() {
+  if (!room_ || viewControllers().size() > 1) return;
+  std::shared_ptr<ui::ViewController> screen;
+  if (roomScreenFactory()) screen = roomScreenFactory()(*room_);
+  if (!screen) screen = std::make_shared<PlainRoomScreen>(port_->topSid());
+  MUser::sharedUser()->setAttr(std::weak_ptr<ui::ViewController>(screen), kRoomAttr);
+  pushViewController(screen, true);
+}
+
+void ChannelNavController::releaseRetainedSingleController() {
+  releaseTimer();
+  MUser::sharedUser()->removeAttr(kRoomAttr);
+  if (room_) {
+    room_.reset();
+    port_->dropRoom();
+  }
+  if (viewControllers().size() > 1) popToRootViewControllerAnimated(false);
+}
+
+// ---- timers
+
+void ChannelNavController::startTimer(const std::string& name, double seconds, std::function<void()> tick) {
+  stopTimer(name);
+  auto* loop = RunLoop::main();
+  if (!loop) return;
+  timers_[name] = loop->scheduleTimer(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)), true,
+                                      [tick = std::move(tick)](Timer&) { tick(); });
+}
+
+void ChannelNavController::stopTimer(const std::string& name) {
+  const auto found = timers_.find(name);
+  if (found == timers_.end()) return;
+  found->second->invalidate();
+  timers_.erase(found);
+}
+
+bool ChannelNavController::timerRunning(const std::string& name) const { return timers_.count(name) != 0; }
+
+double ChannelNavController::guajiInterval() const {
+  const auto found = timers_.find("guaji");
+  if (found == timers_.end()) return 0;
+  return std::chrono::duration<double>(found->second->interval()).count();
+}
+
+void ChannelNavController::startGuajiTimer(double seconds) {
+  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
+  startTimer("guaji", seconds, [weak] {
+    if (auto self = weak.lock()) self->refreshGuaji();
+  });
+}
+
+void ChannelNavController::stopGuajiTimer() { stopTimer("guaji"); }
+
+void ChannelNavController::refreshGuaji() {
+  if (!room_) return;
+  auto* loop = RunLoop::main();
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       (loop ? loop->clock()->wallNow() : std::chrono::system_clock::now()).time_since_epoch())
+                       .count();
+  const auto elapsed = now - room_->guajiTime();
+  guajiText_ = RoomController::guajiText(elapsed);
+  // After the first minute the clock only changes once a minute.
+  if (elapsed > 59 && guajiInterval() > 0 && guajiInterval() < 50) startGuajiTimer(60);
+  if (!port_->loginedSuccess()) {
+    guajiText_ = "目前处于离线状态";
+    if (room_->startOffline() < 1) room_->setStartOffline(now);
+  }
+  if (guajiSink()) guajiSink()(guajiText_);
+}
+
+void ChannelNavController::initTimer() {
+  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
+  startTimer("mike", 2.0, [weak] {
+    auto self = weak.lock();
+    if (self && self->room_) {
+      if (auto view = self->room_->view()) view->refreshMikeBaby();
+    }
+  });
+  startTimer("currMikeInfo", 1.0, [weak] {
+    auto self = weak.lock();
+    if (self && self->room_) {
+      if (auto view = self->room_->view()) view->refreshMuteMike();
+    }
+  });
+  startTimer("geci", 5.0, [weak] {
+    if (auto self = weak.lock()) self->refreshGeCi();
+  });
+}
+
+void ChannelNavController::startRefreshSingleViewTimer() {
+  initTimer();
+  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
+  startTimer("flower", 10.0, [weak] {
+    auto self = weak.lock();
+    if (self && self->room_) {
+      if (auto view = self->room_->view()) view->refreshFlowerView();
+    }
+  });
+}
+
+void ChannelNavController::releaseRefreshSingleViewTimer() {
+  for (const char* name : {"selfSpeaking", "mike", "currMikeInfo", "geci", "flower"}) stopTimer(name);
+}
+
+void ChannelNavController::releaseTimer() {
+  releaseRefreshSingleViewTimer();
+  stopGuajiTimer();
+}
+
+void ChannelNavController::refreshGeCi() {
+  if (!room_ || room_->guajiFlag()) return;
+  const auto& queue = room_->maixuArray();
+  std::vector<std::int32_t> uids;
+  for (std::size_t i = 1; i < queue.size() && i <= 4; ++i) {
+    if (queue[i].member) uids.push_back(queue[i].member->uid);
+  }
+  if (!uids.empty()) port_->queryChannelUserInfo(uids);
+}
+
+// ---- the grid's screens
+
+void ChannelNavController::popContentNavigatorToRoot() {
+  if (viewControllers().empty()) return;
+  if (auto* root = listPage().myRealContentView()) root->contentNavController().popToRootViewControllerAnimated(false);
+}
+
+bool ChannelNavController::shouldJoinChannelSid(std::int32_t sid) {
+  if (sid != kBasketballListSid && sid != kClubTopSid) return true;
+  popContentNavigatorToRoot();
+  pushIndexCategory(4);
+  return false;
+}
+
+void ChannelNavController::showNotLoginSuccess(std::int32_t sid) {
+  auto user = MUser::sharedUser();
+  user->removeAttr("cancelJoinChannel");
+  user->removeAttr("clickCancelJoinChannelButton");
+  if (!port_->isOnline()) return;
+  resetAllChannelSid();
+  listPage().joinChannel(sid);
+}
+
+void ChannelNavController::pushIndexCategory(int index) {
+  if (viewControllers().empty()) return;
+  (void)listPage().view();
+  auto* root = listPage().myRealContentView();
+  if (!root) return;
+  auto self = std::static_pointer_cast<ChannelNavController>(shared_from_this());
+  switch (index) {
+    case 4:
+      if (basketballStandIn()) basketballStandIn()("basketball list");
+      Utils::log(LogModule::kChannel, LogLevel::kInfo, "the basketball list is not available");
+      return;
+    case 6:
+      if (basketballStandIn()) basketballStandIn()("community messages");
+      return;
+    case 8:
+      if (basketballStandIn()) basketballStandIn()("recordings tab");
+      return;
+    default:
+      root->contentNavController().pushViewController(std::make_shared<ChannelCategoryController>(index, self), true);
+  }
+}
+
+void ChannelNavController::pushSheQuXiaoXiCount(std::int32_t count) {
+  auto user = MUser::sharedUser();
+  user->setAppAttr(Value(count), "SheQuXiaoXiCount");
+  user->synchronize();
+  if (auto nav = installed()) nav->refreshUnreadMessageCount();
+}
+
+std::int32_t ChannelNavController::getSheQuXiaoXiCount() {
+  return static_cast<std::int32_t>(appNumber("SheQuXiaoXiCount").value_or(0));
+}
+
+void ChannelNavController::refreshUnreadMessageCount() {
+  if (viewControllers().empty()) return;
+  auto* root = listPage().myRealContentView();
+  if (!root) return;
+  std::int64_t unread = 0;
+  if (auto store = DBCenter::installed()) {
+    unread = std::int64_t{store->getUnReadColonyInviteCount()} + store->getUnReadCommunityMessageCount();
+  }
+  if (auto* cell = root->grid().cell(6)) cell->refreshUnreadMessageCount(unread);
+}
+
+}  // namespace zorva::channel

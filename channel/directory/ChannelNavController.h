@@ -1,0 +1,148 @@
+#pragma once
+// The channel tab's navigation controller: the one long-lived object of the channel side. It owns
+// the room controller of the channel the user is in (created when a join starts, dropped on
+// leave), remembers the last channel so that it is joined again after the service link comes back
+// (only for the same account), leaves and resets on logout and on another account, runs the room's
+// refresh timers and the idle clock, keeps the category lists of the grid and opens the grid's
+// screens. Its root is the channel list page; the room's screen is pushed on top of it through a
+// factory the application sets.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "channel/controller/RoomPorts.h"
+#include "channel/directory/ChCustomRequest.h"
+#include "channel/directory/ChannelCategoryLists.h"
+#include "channel/directory/ChannelNavPort.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva {
+class ImBiz;
+}
+
+namespace zorva::channel {
+
+class ChannelViewController;
+class RoomController;
+
+// The directory host (category lists and recommendations): the setting, else the host of the
+// embedded world when the program runs one, else the service's default.
+inline constexpr const char* kDirectoryHostSetting = "ChannelDirectoryHost";
+inline constexpr const char* kDefaultDirectoryHost = "http://directory.zorva.example";
+std::string directoryHostSetting();
+void setEmbeddedDirectoryHost(std::string host);
+
+class ChannelNavController : public ui::NavigationController,
+                             public SwitchableScreen,
+                             public ImBizNotificationToUIDelegate {
+  ZORVA_UI_CLASS(ChannelNavController, ui::NavigationController)
+ public:
+  static constexpr std::int32_t kClubTopSid = 31673686;
+  static constexpr std::int32_t kClubSubSid = 929903519;
+  static constexpr std::int32_t kBasketballListSid = 96;
+  static constexpr double kReJoinDelay = 10.0;
+
+  // The room's screen for a room controller; the default is a plain screen with the channel's name.
+  using RoomScreenFactory = std::function<std::shared_ptr<ui::ViewController>(RoomController& room)>;
+  static void setRoomScreenFactory(RoomScreenFactory factory);
+  // Where the idle clock's text goes (the room's idle cover).
+  using GuajiTextSink = std::function<void(const std::string& text)>;
+  static void setGuajiTextSink(GuajiTextSink sink);
+  // The basketball entries (the game list and its channels) are not built: they land here.
+  using BasketballStandIn = std::function<void(const std::string& what)>;
+  static void setBasketballStandIn(BasketballStandIn standIn);
+
+  ChannelNavController(std::shared_ptr<ChannelNavPort> port, std::string directoryHost);
+  ~ChannelNavController() override;
+  // Listens to the messaging core (when given) and publishes itself as "channelNav_obj".
+  void attach(const std::shared_ptr<ImBiz>& biz);
+  // The tab's navigator as other screens find it.
+  static std::shared_ptr<ChannelNavController> installed();
+
+  // ---- the messaging core
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+  void serviceEventNotificationHandler(std::int32_t code) override;
+
+  // ---- the tab as the application's navigation reaches it
+  void popContentNavigatorToRoot() override;
+  void shouldJoinChannel(std::int32_t sid) override { shouldJoinChannelSid(sid); }
+  bool shouldJoinChannelSid(std::int32_t sid);
+  void showNotLoginSuccess(std::int32_t sid) override;
+
+  // ---- logins and the last channel
+  void loginSuccessDo();
+  void changeLoginUserSuccess();
+  void userLogoutSuccess();
+  void recordCurrentChannelInfo();
+  void reLoginChannel();
+  void resetAllChannelSid();
+  std::int32_t lastTopSid() const { return lastTopSid_; }
+  std::int32_t lastCurrentSid() const;
+  std::int32_t lastUid() const { return lastUid_; }
+  bool reJoinPending() const { return reJoinPending_; }
+
+  // ---- the room
+  void leaveChannel();
+  void leaveChannelInData();
+  void createSingleController();
+  void goSingleController();
+  void releaseRetainedSingleController();
+  RoomController* room() const { return room_.get(); }
+  std::shared_ptr<RoomNavigation> roomNavigation() const;
+  bool roomShown() const;
+
+  // ---- the room's timers
+  void startGuajiTimer(double seconds);
+  void stopGuajiTimer();
+  void refreshGuaji();
+  void initTimer();
+  void startRefreshSingleViewTimer();
+  void releaseRefreshSingleViewTimer();
+  void releaseTimer();
+  void refreshGeCi();
+  const std::string& guajiText() const { return guajiText_; }
+  double guajiInterval() const;
+  bool timerRunning(const std::string& name) const;
+
+  // ---- the grid's lists and screens
+  ChannelCategoryLists& lists() { return *lists_; }
+  FetchRecommendChannelList& recommendations() { return *recommend_; }
+  OperationQueue& httpQueue() { return http_; }
+  void pushIndexCategory(int index);
+  static void pushSheQuXiaoXiCount(std::int32_t count);
+  static std::int32_t getSheQuXiaoXiCount();
+  void refreshUnreadMessageCount();
+
+  ChannelViewController& listPage() const;
+  ChannelNavPort& port() { return *port_; }
+
+ private:
+  class Bridge;
+  void loginAnswer(std::int32_t result);
+  void imLoginAnswer(std::int32_t result);
+  void joinAnswer(std::int32_t result);
+  void sessionEvent(std::int32_t event);
+  void startTimer(const std::string& name, double seconds, std::function<void()> tick);
+  void stopTimer(const std::string& name);
+
+  std::shared_ptr<ChannelNavPort> port_;
+  std::shared_ptr<Bridge> bridge_;
+  std::shared_ptr<RoomController> room_;
+  std::int32_t lastTopSid_ = 0;
+  std::int32_t lastUid_ = 0;
+  bool reJoinPending_ = false;
+  std::map<std::string, std::shared_ptr<Timer>> timers_;
+  std::string guajiText_;
+  OperationQueue http_{2, "ChannelDirectory"};
+  std::shared_ptr<ChannelCategoryLists> lists_;
+  std::shared_ptr<FetchRecommendChannelList> recommend_;
+  std::weak_ptr<ImBiz> biz_;
+};
+
+}  // namespace zorva::channel

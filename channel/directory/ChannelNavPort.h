@@ -1,0 +1,65 @@
+#pragma once
+// What the channel tab's navigation reaches outside itself: the messaging core's login state and
+// channel requests, the channel model, the media facade, the store's channel buffers and lists,
+// the room controller's life, toasts and the clock. The standard port wires the process's shared
+// objects; tests put their own in its place.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "store/channel/ChannelRecords.h"
+
+namespace zorva {
+class ChannelDirectory;
+class ChannelNavController;
+}
+
+namespace zorva::channel {
+
+class RoomController;
+class RoomNavigation;
+
+class ChannelNavPort {
+ public:
+  virtual ~ChannelNavPort() = default;
+
+  // ---- the messaging core
+  virtual bool loginedSuccess() = 0;
+  virtual bool isGuest() = 0;
+  virtual std::int32_t myUid() = 0;
+  // Online now; when not, the core says so and starts a relogin.
+  virtual bool isOnline() = 0;
+  virtual void checkFilter() = 0;
+  virtual void joinChannel(std::int32_t sid) = 0;
+  virtual void joinChannelSubChannel(std::int32_t sid, std::int32_t subSid) = 0;
+  virtual void leaveChannelOnService(std::int32_t topSid) = 0;
+  virtual void queryChannelUserInfo(const std::vector<std::int32_t>& uids) = 0;
+
+  // ---- the channel model
+  virtual std::int32_t topSid() = 0;
+  virtual std::int32_t currentSid() = 0;
+  virtual void sendUsedTimeInChannel() = 0;
+  virtual void resetChannelModel() = 0;
+
+  // ---- the media facade and the store
+  virtual void leaveChannelInMedia() = 0;
+  virtual void removeBuffer() = 0;
+  virtual void initBuffer() = 0;
+  virtual void deleteUserFavoriteAndGuild() = 0;
+  virtual ChannelDirectory* directory() = 0;
+
+  // ---- the room: made and installed (listener, model hooks), and dropped again
+  virtual std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) = 0;
+  virtual void dropRoom() = 0;
+
+  virtual void showWarning(const std::string& text) = 0;
+  virtual std::int64_t uptimeMs() = 0;
+};
+
+std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort();
+
+// The service's online-count answers, kept for the channels the directory's lists show.
+std::shared_ptr<zorva::ChannelNavController> makeDirectoryOnlineCounts();
+
+}  // namespace zorva::channel

@@ -1,0 +1,39 @@
+#pragma once
+// The channel objects of the directory's answers (category lists and recommendations), checked
+// before anything reaches the store or the defaults: "sid" a positive 32-bit id as a number or a
+// string of digits, "asid" read as 64-bit and within the store's range, "nick" and "logoUrl"
+// strings (the logo may be null: keep the stored one), "users" a count as a number or a string
+// (anything else counts 0). One bad object rejects the whole answer, so no list is half written.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Value.h"
+
+namespace zorva::channel {
+
+struct DirectoryChannel {
+  Value sidValue;  // "sid" in the answer's own form (number or string)
+  std::int32_t sid = 0;
+  std::int64_t asid = 0;
+  std::string nick;
+  std::optional<std::string> logoUrl;  // none: null or absent, the stored address stays
+  std::int32_t users = 0;
+};
+
+struct DirectoryParse {
+  std::vector<DirectoryChannel> channels;
+  std::string error;  // empty when the answer was sound
+  bool ok() const { return error.empty(); }
+};
+
+// An array of channel objects, or a single object (a list of one).
+DirectoryParse parseDirectoryChannels(const Value& json);
+// The body as UTF-8 JSON; a body that does not parse is an error.
+DirectoryParse parseDirectoryBody(std::string_view body);
+// The parsed body, or none when it is not JSON.
+std::optional<Value> parseJsonBody(std::string_view body);
+
+}  // namespace zorva::channel

@@ -1,0 +1,352 @@
+// The channel tab's navigation: what logins, login events and link events do to the channel the
+// user is in and to the remembered last channel; the list page's joins and their errors; the idle
+// clock; and the search and grid helpers the screens draw from.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "channel/directory/ChannelDirectoryViews.h"
+#include "channel/directory/ChannelListPage.h"
+#include "channel/directory/ChannelNavController.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "service/contacts/MUser.h"
+#include "store/channel/ChannelDirectory.h"
+#include "tests/channel/controller/FakeRoomPort.h"
+#include "tests/channel/model/FakeModelPort.h"
+#include "tests/store/StoreFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva::channel {
+namespace {
+
+using namespace std::chrono_literals;
+using Journal = std::vector<std::string>;
+
+constexpr std::int32_t kNavTop = 87001, kNavSub = 87002, kNavAsid = 8701;
+
+// Notes every request of the navigation in one journal.
+class FakeNavPort : public ChannelNavPort {
+ public:
+  FakeNavPort(std::shared_ptr<CurrentChannelInfo> model, std::shared_ptr<ManualClock> clock, std::filesystem::path file)
+      : roomPort(std::make_shared<test::FakeRoomPort>(clock)),
+        model_(std::move(model)),
+        directory_(std::move(file), std::make_shared<zorva::test::FakeStorePort>()) {}
+
+  bool logined = true, guest = false;
+  std::int32_t uid = 500;
+  Journal journal;
+  std::vector<std::string> warnings;
+  std::shared_ptr<test::FakeRoomPort> roomPort;
+
+  bool loginedSuccess() override { return logined; }
+  bool isGuest() override { return guest; }
+  std::int32_t myUid() override { return uid; }
+  bool isOnline() override { return logined; }
+  void checkFilter() override {}
+  void joinChannel(std::int32_t sid) override { journal.push_back(fmt::format("join {}", sid)); }
+  void joinChannelSubChannel(std::int32_t sid, std::int32_t sub) override {
+    journal.push_back(fmt::format("join {}/{}", sid, sub));
+  }
+  void leaveChannelOnService(std::int32_t top) override {
+    journal.push_back(fmt::format("leave {}", top));
+    model_->Reset();  // as the leave request does
+  }
+  void queryChannelUserInfo(const std::vector<std::int32_t>& uids) override {
+    journal.push_back(fmt::format("userInfo {}", uids.size()));
+  }
+  std::int32_t topSid() override { return model_->topSid(); }
+  std::int32_t currentSid() override { return model_->currentSid(); }
+  void sendUsedTimeInChannel() override { journal.push_back("usedTime"); }
+  void resetChannelModel() override {
+    journal.push_back("resetModel");
+    model_->Reset();
+  }
+  void leaveChannelInMedia() override { journal.push_back("leaveMedia"); }
+  void removeBuffer() override { journal.push_back("removeBuffer"); }
+  void initBuffer() override { journal.push_back("initBuffer"); }
+  void deleteUserFavoriteAndGuild() override { journal.push_back("deleteFavGuild"); }
+  ChannelDirectory* directory() override { return &directory_; }
+  std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) override {
+    journal.push_back("createRoom");
+    return std::make_shared<RoomController>(roomPort, model_, std::move(nav));
+  }
+  void dropRoom() override { journal.push_back("dropRoom"); }
+  void showWarning(const std::string& text) override { warnings.push_back(text); }
+  std::int64_t uptimeMs() override { return 1; }
+
+ private:
+  std::shared_ptr<CurrentChannelInfo> model_;
+  ChannelDirectory directory_;
+};
+
+class ChannelNavTest : public ::testing::Test {
+ protected:
+  ChannelNavTest() {
+    loop.bindToCurrentThread();
+    RunLoop::setMain(&loop);
+    UserDefaults::setStandard(std::make_shared<UserDefaults>(dir.path() / "defaults.json"));
+    MUser::setShared(std::make_shared<MUser>());
+    CurrentChannelInfo::setShared(model);
+    nav = std::make_shared<ChannelNavController>(port, "http://127.0.0.1:" + std::to_string(zorva::test::unusedLoopbackPort()));
+    nav->attach(nullptr);
+    DBTChannel channel;
+    channel.sid = kNavTop;
+    channel.asid = kNavAsid;
+    channel.title = "语音大厅";
+    port->directory()->AddChannel(channel);
+  }
+  ~ChannelNavTest() override {
+    nav.reset();
+    loop.runUntilIdle();
+    ui::Application::setShared(nullptr);
+    CurrentChannelInfo::setShared(nullptr);
+    MUser::setShared(nullptr);
+    UserDefaults::setStandard(nullptr);
+    RunLoop::setMain(nullptr);
+  }
+
+  void imLogin(std::int32_t uid, bool guest, std::int32_t result = 0) {
+    port->uid = uid;
+    port->guest = guest;
+    nav->BizNotificationToUI(result, 51, {});
+  }
+  // The user joined channel kNavTop and went into sub-channel kNavSub (what the room's join answer leaves).
+  void enterChannel() {
+    nav->listPage().joinChannel(kNavTop);
+    model->setTopSid(kNavTop);
+    model->setCurrentSid(kNavSub);
+    MUser::sharedUser()->setAttr(std::int64_t{kNavTop}, "NewJoinChannel_topSid");
+    MUser::sharedUser()->setAttr(std::int64_t{kNavSub}, "NewJoinChannel_currentSid");
+    port->journal.clear();
+  }
+  std::optional<Value> storedUid() { return MUser::sharedUser()->appAttr("channel_currentUid"); }
+
+  zorva::test::TempDir dir;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  std::shared_ptr<test::FakeModelPort> modelPort = std::make_shared<test::FakeModelPort>();
+  std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>(modelPort, clock);
+  std::shared_ptr<FakeNavPort> port = std::make_shared<FakeNavPort>(model, clock, dir.path() / ChannelDirectory::kFileName);
+  std::shared_ptr<ChannelNavController> nav;
+};
+
+const Journal kReJoin = {"usedTime", "leaveMedia", "removeBuffer", "leave 87001", "initBuffer", "join 87001"};
+const Journal kLeaveAndReset = {"usedTime", "leaveMedia", "removeBuffer", "leave 87001", "dropRoom", "resetModel"};
+
+TEST_F(ChannelNavTest, LoginsDecideBetweenReJoinResetAndNothing) {
+  struct Case {
+    const char* name;
+    std::int32_t firstUid;
+    bool firstGuest;
+    std::int32_t uid;
+    bool guest;
+    std::int32_t result;
+    Journal journal;
+    std::int32_t lastTop;  // remembered afterwards
+  };
+  Journal anotherAccount = kLeaveAndReset;
+  anotherAccount.push_back("deleteFavGuild");
+  const std::vector<Case> cases = {
+      {"the same account again re-joins", 500, false, 500, false, 0, kReJoin, kNavTop},
+      {"another account resets", 500, false, 600, false, 0, anotherAccount, 0},
+      {"an account after a guest never re-joins", 9001, true, 600, false, 0, kLeaveAndReset, 0},
+      {"a guest after a guest re-joins", 9001, true, 9002, true, 0, kReJoin, kNavTop},
+      {"a failed login only logs", 500, false, 500, false, 1, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MUser::setShared(std::make_shared<MUser>());
+    UserDefaults::standard().remove("channel_currentUid");
+    UserDefaults::standard().remove("channel_currentUid_is_guest");
+    nav = std::make_shared<ChannelNavController>(port, "http://127.0.0.1:1");
+    nav->attach(nullptr);
+    imLogin(c.firstUid, c.firstGuest);
+    enterChannel();
+    imLogin(c.uid, c.guest, c.result);
+    EXPECT_EQ(port->journal, c.journal);
+    EXPECT_EQ(nav->lastTopSid(), c.lastTop);
+    if (c.lastTop != 0) {
+      EXPECT_EQ(nav->lastCurrentSid(), kNavSub);  // the room returns to the sub-channel
+    }
+    EXPECT_EQ(*storedUid(), c.result == 0 ? c.uid : c.firstUid);
+  }
+}
+
+TEST_F(ChannelNavTest, LoginEventsThreeFourAndFiveLeaveOthersDoNothing) {
+  for (const std::int32_t event : {1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(event);
+    imLogin(500, false);
+    enterChannel();
+    nav->BizNotificationToUI(event, 15, {});
+    const bool leaves = event >= 3 && event <= 5;
+    EXPECT_EQ(port->journal, leaves ? kLeaveAndReset : Journal{});
+    EXPECT_EQ(nav->room() == nullptr, leaves);
+    EXPECT_EQ(model->topSid(), leaves ? 0 : kNavTop);
+    if (!leaves) nav->leaveChannel();
+  }
+}
+
+TEST_F(ChannelNavTest, LinkEventsCloseTheMediaAndMarkTheOfflineMomentOnce) {
+  struct Case {
+    std::int32_t code;
+    bool closesMedia;
+    bool marksOffline;
+  };
+  const std::vector<Case> cases = {{10001, true, true}, {10002, true, true}, {10008, false, true}, {10005, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    port->logined = true;
+    imLogin(500, false);
+    enterChannel();
+    nav->room()->setStartOffline(0);
+    port->logined = false;
+    nav->serviceEventNotificationHandler(c.code);
+    EXPECT_EQ(port->journal, c.closesMedia ? Journal{"leaveMedia"} : Journal{});
+    const auto first = nav->room()->startOffline();
+    EXPECT_EQ(first > 0, c.marksOffline);
+    clock->advance(30s);
+    nav->serviceEventNotificationHandler(c.code);
+    EXPECT_EQ(nav->room()->startOffline(), first);  // once
+    port->logined = true;
+    nav->leaveChannel();
+  }
+}
+
+TEST_F(ChannelNavTest, ForgettingTheLastChannelStopsTheReJoin) {
+  imLogin(500, false);
+  enterChannel();
+  nav->recordCurrentChannelInfo();
+  EXPECT_EQ(nav->lastTopSid(), kNavTop);
+  nav->resetAllChannelSid();
+  port->journal.clear();
+  nav->reLoginChannel();
+  EXPECT_EQ(port->journal, Journal{});
+  // Not logged in: nothing either.
+  nav->recordCurrentChannelInfo();
+  port->logined = false;
+  nav->reLoginChannel();
+  EXPECT_EQ(port->journal, Journal{});
+}
+
+TEST_F(ChannelNavTest, IdleClockTextsAndTheSlowerTimerAfterTheFirstMinute) {
+  imLogin(500, false);
+  enterChannel();
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  std::vector<std::string> shown;
+  ChannelNavController::setGuajiTextSink([&](const std::string& text) { shown.push_back(text); });
+  room->enterGuaji();
+  nav->startGuajiTimer(1);
+  const std::vector<std::tuple<std::chrono::seconds, const char*, double>> steps = {
+      {0s, "0秒", 1}, {59s, "59秒", 1}, {60s, "1分钟", 60}, {3599s, "59分钟", 60}, {3600s, "1小时0分钟", 60}, {7322s, "2小时2分钟", 60},
+  };
+  std::chrono::seconds at{0};
+  for (const auto& [when, text, interval] : steps) {
+    SCOPED_TRACE(text);
+    clock->advance(when - at);
+    at = when;
+    nav->refreshGuaji();
+    EXPECT_EQ(nav->guajiText(), text);
+    EXPECT_EQ(nav->guajiInterval(), interval);
+  }
+  port->logined = false;
+  nav->refreshGuaji();
+  EXPECT_EQ(nav->guajiText(), "目前处于离线状态");
+  EXPECT_GT(room->startOffline(), 0);
+  EXPECT_EQ(shown.back(), "目前处于离线状态");
+  ChannelNavController::setGuajiTextSink(nullptr);
+  nav->releaseTimer();
+  EXPECT_FALSE(nav->timerRunning("guaji"));
+}
+
+TEST_F(ChannelNavTest, JoinErrorsAndChannelEventsBecomeToasts) {
+  const std::vector<std::pair<int, const char*>> errors = {
+      {1, "进入频道失败"}, {2, "无效的请求"}, {3, "频道不存在"}, {4, "频道被删除"}, {5, "频道被冻结"},
+      {6, "频道人数达到上限，请稍候再试"}, {7, "同时进频道人数过多，请稍候重试"}, {42, "进入频道失败"},
+  };
+  auto& page = nav->listPage();
+  for (const auto& [code, text] : errors) {
+    page.joinChannel(99000 + code);
+    EXPECT_TRUE(page.joining());
+    page.loginFail(code);
+    EXPECT_FALSE(page.joining());
+    EXPECT_EQ(port->warnings.back(), text) << code;
+  }
+  const std::vector<std::pair<int, const char*>> events = {
+      {1, "发生未知错误"}, {2, "被踢出频道"}, {3, "你被禁止进入此频道"}, {4, "你所在的网段被禁止进入此频道"}, {5, "被踢出子频道"}, {9, "频道服务器错误"},
+  };
+  for (const auto& [event, text] : events) {
+    page.sessionEvent(event);
+    EXPECT_EQ(port->warnings.back(), text) << event;
+  }
+  // Inside the room the room shows the event; a cancelled join hears nothing.
+  const auto before = port->warnings.size();
+  imLogin(500, false);
+  enterChannel();
+  nav->goSingleController();
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  page.sessionEvent(2);
+  EXPECT_EQ(port->warnings.size(), before);
+  nav->leaveChannel();
+  page.joinChannel(87004);
+  MUser::sharedUser()->setAttr(true, "clickCancelJoinChannelButton");
+  page.joinAnswer(0);
+  page.sessionEvent(2);
+  EXPECT_TRUE(page.joining());
+  EXPECT_EQ(port->warnings.size(), before);
+}
+
+TEST_F(ChannelNavTest, JoiningTheChannelTheUserIsInOpensItsRoom) {
+  imLogin(500, false);
+  enterChannel();
+  for (const std::int32_t number : {kNavTop, kNavAsid}) {
+    SCOPED_TRACE(number);
+    nav->popToRootViewControllerAnimated(false);
+    nav->listPage().joinChannel(number);
+    EXPECT_EQ(port->journal, Journal{});
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+  }
+  nav->listPage().joinChannel(0);
+  EXPECT_EQ(port->journal, Journal{});
+  // Another channel: the current one is left first.
+  nav->popToRootViewControllerAnimated(false);
+  nav->listPage().joinChannel(87004);
+  EXPECT_EQ(port->journal, (Journal{"usedTime", "leaveMedia", "removeBuffer", "leave 87001", "dropRoom", "initBuffer",
+                                    "createRoom", "join 87004"}));
+  // Cancelling the pending join leaves again and drops the room.
+  port->journal.clear();
+  nav->listPage().cancelJoinChannel();
+  EXPECT_FALSE(nav->listPage().joining());
+  EXPECT_EQ(port->journal, (Journal{"leaveMedia", "removeBuffer", "leave 0", "dropRoom"}));
+}
+
+TEST_F(ChannelNavTest, SearchMatchesShortIdsAndGridTexts) {
+  std::vector<DBTChannel> all;
+  for (const std::int32_t asid : {1234, 8812, 5555, 120}) {
+    DBTChannel channel;
+    channel.sid = asid * 10;
+    channel.asid = asid;
+    all.push_back(channel);
+  }
+  const auto asids = [](const std::vector<DBTChannel>& found) {
+    std::vector<std::int32_t> out;
+    for (const auto& c : found) out.push_back(c.asid);
+    return out;
+  };
+  EXPECT_EQ(asids(ChannelSearchController::match(all, "12")), (std::vector<std::int32_t>{1234, 8812, 120}));
+  EXPECT_EQ(asids(ChannelSearchController::match(all, "9")), std::vector<std::int32_t>{});
+  EXPECT_EQ(asids(ChannelSearchController::match({}, "1")), std::vector<std::int32_t>{});
+  EXPECT_EQ(asids(ChannelSearchController::match(all, "")), std::vector<std::int32_t>{});
+  const std::vector<std::pair<std::int64_t, const char*>> badges = {{0, ""}, {-3, ""}, {1, "1"}, {99, "99"}, {100, "99+"}};
+  for (const auto& [count, text] : badges) EXPECT_EQ(badgeText(count), text) << count;
+  EXPECT_EQ(gridCountText(0), "0人");
+  EXPECT_FALSE(nav->shouldJoinChannelSid(96));
+  EXPECT_FALSE(nav->shouldJoinChannelSid(ChannelNavController::kClubTopSid));
+  EXPECT_TRUE(nav->shouldJoinChannelSid(97));
+}
+
+}  // namespace
+}  // namespace zorva::channel

@@ -1,0 +1,162 @@
+// The channel tab against the local service peer's channel world: joins through the list page
+// with the real messaging core, room controller and store, the join errors, the leave on a login
+// event and the re-join after a login of the same account.
+#include <gtest/gtest.h>
+
+#include "channel/controller/RoomController.h"
+#include "channel/directory/ChannelListPage.h"
+#include "channel/directory/ChannelNavController.h"
+#include "channel/model/CurrentChannelInfo.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "service/contacts/MUser.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "store/channel/ChannelDirectory.h"
+#include "tests/service/support/PeerBizFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tools/servicepeer/ChannelWorld.h"
+
+namespace zorva::channel {
+namespace {
+
+using servicepeer::ChannelWorld;
+
+// The standard port, with the toasts noted.
+class NotingPort : public ChannelNavPort {
+ public:
+  explicit NotingPort(std::shared_ptr<ChannelNavPort> real) : real_(std::move(real)) {}
+  std::vector<std::string> warnings;
+  int joins = 0;
+
+  bool loginedSuccess() override { return real_->loginedSuccess(); }
+  bool isGuest() override { return real_->isGuest(); }
+  std::int32_t myUid() override { return real_->myUid(); }
+  bool isOnline() override { return real_->isOnline(); }
+  void checkFilter() override {}
+  void joinChannel(std::int32_t sid) override {
+    ++joins;
+    real_->joinChannel(sid);
+  }
+  void joinChannelSubChannel(std::int32_t sid, std::int32_t sub) override { real_->joinChannelSubChannel(sid, sub); }
+  void leaveChannelOnService(std::int32_t top) override { real_->leaveChannelOnService(top); }
+  void queryChannelUserInfo(const std::vector<std::int32_t>& uids) override { real_->queryChannelUserInfo(uids); }
+  std::int32_t topSid() override { return real_->topSid(); }
+  std::int32_t currentSid() override { return real_->currentSid(); }
+  void sendUsedTimeInChannel() override { real_->sendUsedTimeInChannel(); }
+  void resetChannelModel() override { real_->resetChannelModel(); }
+  void leaveChannelInMedia() override { real_->leaveChannelInMedia(); }
+  void removeBuffer() override { real_->removeBuffer(); }
+  void initBuffer() override { real_->initBuffer(); }
+  void deleteUserFavoriteAndGuild() override { real_->deleteUserFavoriteAndGuild(); }
+  ChannelDirectory* directory() override { return real_->directory(); }
+  std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) override {
+    return real_->createRoom(std::move(nav));
+  }
+  void dropRoom() override { real_->dropRoom(); }
+  void showWarning(const std::string& text) override { warnings.push_back(text); }
+  std::int64_t uptimeMs() override { return real_->uptimeMs(); }
+
+ private:
+  std::shared_ptr<ChannelNavPort> real_;
+};
+
+const servicepeer::MediaProxy kProxy{"127.0.0.1", {4001}, {4002, 4003}};
+
+class ChannelTabPeerTest : public zorva::testing::PeerBizTest {
+ protected:
+  ChannelTabPeerTest() {
+    UserDefaults::setStandard(std::make_shared<UserDefaults>(dir.path() / "defaults.json"));
+    MUser::setShared(std::make_shared<MUser>());
+    ImBiz::setShared(biz);
+    CurrentChannelInfo::setShared(model);
+    IncomingServices services;
+    services.channel = model;
+    biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));
+    nav = std::make_shared<ChannelNavController>(port, "http://127.0.0.1:" + std::to_string(zorva::test::unusedLoopbackPort()));
+    nav->attach(biz);
+    biz->login("alice", std::string("secret"));
+    EXPECT_TRUE(runUntil([&] { return biz->state.loginedSuccess; }));
+    settle();
+  }
+  ~ChannelTabPeerTest() override {
+    nav->leaveChannel();
+    settle();
+    nav.reset();
+    loop.runUntilIdle();
+    ui::Application::setShared(nullptr);
+    CurrentChannelInfo::setShared(nullptr);
+    ImBiz::setShared(nullptr);
+    MUser::setShared(nullptr);
+    UserDefaults::setStandard(nullptr);
+  }
+  // Joined: the room controller took the service's yes (the room's screen follows once the media
+  // opens, which needs the media facade this test does not run).
+  bool joined() { return nav->room() && nav->room()->joinEverSucceeded() && model->topSid() != 0; }
+  void join(std::int32_t sid) {
+    nav->showNotLoginSuccess(sid);
+    loop.runUntil([&] { return joined() || !port->warnings.empty(); }, std::chrono::seconds(10));
+    settle();
+  }
+
+  zorva::test::TempDir dir;
+  std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>();
+  std::shared_ptr<NotingPort> port = std::make_shared<NotingPort>(makeStandardChannelNavPort());
+  ChannelWorld world{&peer, ChannelWorld::Options{{kProxy}, {ChannelWorld::kDemoChannel}}};
+  std::shared_ptr<ChannelNavController> nav;
+};
+
+TEST_F(ChannelTabPeerTest, JoinsOpenTheRoomOrShowTheServicesReason) {
+  struct Case {
+    const char* name;
+    std::int32_t sid;
+    bool opens;
+    const char* warning;
+  };
+  const std::vector<Case> cases = {
+      {"a channel the service does not have", 4242, false, "频道不存在"},
+      {"the demo channel", 87001, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    port->warnings.clear();
+    join(c.sid);
+    EXPECT_EQ(joined(), c.opens);
+    EXPECT_FALSE(nav->listPage().joining());
+    if (c.warning) {
+      ASSERT_EQ(port->warnings.size(), 1u);
+      EXPECT_EQ(port->warnings[0], c.warning);
+      EXPECT_EQ(model->topSid(), 0);
+    } else {
+      EXPECT_EQ(model->topSid(), c.sid);
+      const auto recent = port->directory()->getRecent();
+      ASSERT_TRUE(recent);
+      ASSERT_FALSE(recent->empty());
+      EXPECT_EQ(recent->front().sid, c.sid);
+    }
+  }
+}
+
+TEST_F(ChannelTabPeerTest, ASameAccountLoginReJoinsAndALoginEventLeaves) {
+  join(ChannelWorld::kDemoChannel.topSid);
+  ASSERT_TRUE(joined());
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  // The link came back and the same account logged in again: left and joined again, same room.
+  const auto joinsBefore = port->joins;
+  nav->BizNotificationToUI(0, 51, {});
+  ASSERT_TRUE(loop.runUntil([&] { return model->topSid() == 87001 && port->joins == joinsBefore + 1; }, std::chrono::seconds(10)));
+  settle();
+  EXPECT_EQ(nav->room(), room);
+  EXPECT_TRUE(joined());
+  EXPECT_EQ(nav->lastTopSid(), 87001);
+  // Logged in elsewhere: the channel is left and forgotten.
+  nav->BizNotificationToUI(4, 15, {});
+  settle();
+  EXPECT_EQ(nav->room(), nullptr);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_EQ(model->topSid(), 0);
+  EXPECT_EQ(port->joins, joinsBefore + 1);
+}
+
+}  // namespace
+}  // namespace zorva::channel

@@ -1,0 +1,56 @@
+// The embedded world's channel directory: what it serves is what the client's lists read, the
+// stamp decides between 304 and a full answer, and bodies are compressed when the client accepts.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/digest/Gzip.h"
+#include "tools/directorypeer/DirectoryPeer.h"
+#include "tools/servicepeer/ChannelWorld.h"
+
+namespace zorva::directorypeer {
+namespace {
+
+TEST(DirectoryPeerTest, ServesEveryCategoryWithItsStampAndCompression) {
+  DirectoryPeer peer;
+  ASSERT_NE(peer.start(), 0);
+  httplib::Client client(peer.url());
+  client.set_decompress(false);  // the test reads the bytes as sent
+  // cid 4 is a single object; the others are lists; the demo channel is listed.
+  bool demoListed = false;
+  for (const int cid : {1, 4, 3, 7, 8}) {
+    SCOPED_TRACE(cid);
+    const auto answer = client.Get("/commend_channel/recommendcell.php?cid=" + std::to_string(cid));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_FALSE(answer->get_header_value("Last-Modified").empty());
+    const auto json = nlohmann::json::parse(answer->body);
+    EXPECT_EQ(json.is_object(), cid == 4);
+    for (const auto& channel : json.is_array() ? json : nlohmann::json::array({json})) {
+      const auto sid = channel["sid"].is_string() ? std::stoi(channel["sid"].get<std::string>()) : channel["sid"].get<int>();
+      demoListed |= sid == static_cast<int>(servicepeer::ChannelWorld::kDemoChannel.topSid);
+    }
+  }
+  EXPECT_TRUE(demoListed);
+  // The same stamp: 304; a new version: the full list again.
+  const std::string path = "/commend_channel/recommendcell.php?cid=1";
+  const auto stamp = client.Get(path)->get_header_value("Last-Modified");
+  EXPECT_EQ(client.Get(path, {{"If-Modified-Since", stamp}})->status, 304);
+  peer.bumpVersion();
+  EXPECT_EQ(client.Get(path, {{"If-Modified-Since", stamp}})->status, 200);
+  // Compressed for a client that accepts it.
+  for (const char* encoding : {"gzip", "deflate"}) {
+    SCOPED_TRACE(encoding);
+    httplib::Headers headers{{"Accept-Encoding", encoding}};
+    const auto answer = client.Get("/recommendcell1", headers);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->get_header_value("Content-Encoding"), encoding);
+    const auto body = gzipInflate(answer->body);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(*body, DirectoryPeer::recommendJson());
+  }
+}
+
+}  // namespace
+}  // namespace zorva::directorypeer

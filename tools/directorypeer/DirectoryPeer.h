@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace zorva::directorypeer {
+
+// The channel directory of the embedded world on loopback HTTP: the five category lists
+// ("/commend_channel/recommendcell.php?cid=N", JSON, with Last-Modified and 304 for a matching
+// If-Modified-Since) and the recommended channels ("/recommendcell1"). Bodies are gzip- or
+// deflate-compressed when the client accepts it. The channels are ones the embedded service knows,
+// the demonstration channel among them.
+class DirectoryPeer {
+ public:
+  struct Channel {
+    std::uint32_t sid;
+    std::uint32_t asid;
+    std::string nick;
+    std::uint32_t users;
+  };
+  // The channels the lists name, for the service peer's channel world.
+  static const std::vector<Channel>& channels();
+  // The list of a category id as JSON text (the category of cid 4 is one object, not a list).
+  static std::string categoryJson(int cid);
+  static std::string recommendJson();
+  // gzip (RFC 1952) of the bytes.
+  static std::string gzip(const std::string& bytes);
+
+  DirectoryPeer();
+  ~DirectoryPeer();
+  DirectoryPeer(const DirectoryPeer&) = delete;
+  DirectoryPeer& operator=(const DirectoryPeer&) = delete;
+
+  // Serves on a server of the caller.
+  void install(httplib::Server& server);
+  // Serves on its own server on 127.0.0.1: on the port written in portFile by its last run when that
+  // is free (so the client's stored stamps, keyed by address, hold across runs), else on any; 0
+  // when it cannot listen.
+  std::uint16_t start(const std::filesystem::path& portFile = {});
+  // "http://127.0.0.1:<port>"
+  std::string url() const;
+  // The lists change (a new Last-Modified stamp).
+  void bumpVersion();
+  int fullAnswers() const { return full_; }
+  int notModified() const { return notModified_; }
+
+ private:
+  std::string stamp() const;
+
+  mutable std::mutex mutex_;
+  int version_ = 0;
+  std::atomic<int> full_{0}, notModified_{0};
+  std::unique_ptr<httplib::Server> own_;
+  std::thread thread_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace zorva::directorypeer
