@@ -1,11 +1,7 @@
-// FFmpeg's libraries are loaded on the first call into them, not when a program starts: with the
-// hundred-odd libraries they need in turn (video codecs, X11, GLib...) they cost every start of a
-// program linked with them, and most starts (every test program's, the client's until it plays a
-// recording) never decode a file. Each function the project calls is defined here once: it opens the
-// libraries on its first call, looks up FFmpeg's own function and calls it. Programs are linked
-// with this file instead of with FFmpeg's libraries; its names stay inside the program (hidden), so
-// FFmpeg's libraries keep calling one another directly. A function used for the first time anywhere
-// in the project is added here (the link fails until it is).
+// FFmpeg's libraries are opened on the first call into them (LazyLibraries.h): with the hundred-odd
+// libraries they need (video codecs, X11, GLib...) they cost every program start, and most starts
+// (every test program's, the client's until it plays a recording) never decode a file. A function
+// used for the first time anywhere in the project is added here (the link fails until it is).
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,61 +11,24 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <dlfcn.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-namespace zorva::audio {
-namespace {
+#include "platform/audio/LazyLibraries.h"
 
 #define ZORVA_FFMPEG_STRINGIFY_(x) #x
 #define ZORVA_FFMPEG_STRINGIFY(x) ZORVA_FFMPEG_STRINGIFY_(x)
 
-// The libraries in dependency order, by the names their version of the headers links against.
-constexpr std::array<const char*, 4> kFfmpegLibraries = {
-    "libavutil.so." ZORVA_FFMPEG_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
-    "libswresample.so." ZORVA_FFMPEG_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
-    "libavcodec.so." ZORVA_FFMPEG_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-    "libavformat.so." ZORVA_FFMPEG_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-};
+namespace {
 
-// A missing library is an installation fault, as it was for the loader when the program linked them.
-[[noreturn]] void ffmpegMissing(const std::string& what) {
-  std::fprintf(stderr, "zorva: %s (FFmpeg's libraries; scripts/install-deps.sh installs them)\n", what.c_str());
-  std::abort();
-}
-
-const std::array<void*, kFfmpegLibraries.size()>& ffmpegHandles() {
-  static const auto handles = [] {
-    std::array<void*, kFfmpegLibraries.size()> opened{};
-    for (std::size_t i = 0; i < kFfmpegLibraries.size(); ++i) {
-      opened[i] = ::dlopen(kFfmpegLibraries[i], RTLD_NOW | RTLD_LOCAL);
-      if (opened[i] == nullptr) ffmpegMissing(std::string("cannot load ") + kFfmpegLibraries[i] + ": " + ::dlerror());
-    }
-    return opened;
-  }();
-  return handles;
-}
-
-template <typename Function>
-Function ffmpegFunction(const char* name) {
-  for (void* handle : ffmpegHandles())
-    if (void* found = ::dlsym(handle, name)) return reinterpret_cast<Function>(found);
-  ffmpegMissing(std::string("FFmpeg's libraries lack ") + name);
-}
+// By the names this version of the headers links against.
+const zorva::audio::LazyLibraries kFfmpegLibraries{
+    {"libavutil.so." ZORVA_FFMPEG_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+     "libswresample.so." ZORVA_FFMPEG_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+     "libavcodec.so." ZORVA_FFMPEG_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+     "libavformat.so." ZORVA_FFMPEG_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR)},
+    "scripts/install-deps.sh"};
 
 }  // namespace
-}  // namespace zorva::audio
 
-// FFmpeg's own function of this name, looked up once.
-#define ZORVA_FFMPEG_CALL(name)                                                                  \
-  ([] {                                                                                          \
-    static const auto function = zorva::audio::ffmpegFunction<decltype(&::name)>(#name);        \
-    return function;                                                                             \
-  }())
+#define ZORVA_FFMPEG_CALL(name) ZORVA_LAZY_CALL(kFfmpegLibraries, name)
 
 extern "C" {
 

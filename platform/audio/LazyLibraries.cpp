@@ -1,0 +1,44 @@
+#include "platform/audio/LazyLibraries.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zorva::audio {
+namespace {
+
+[[noreturn]] void lazyLibraryMissing(const LazyLibraries& libraries, const std::string& what) {
+  std::fprintf(stderr, "zorva: %s (%s installs it)\n", what.c_str(), libraries.installedBy);
+  std::abort();
+}
+
+const std::vector<void*>& lazyHandles(const LazyLibraries& libraries) {
+  static std::mutex mutex;
+  static std::map<const LazyLibraries*, std::vector<void*>> opened;
+  std::lock_guard lock(mutex);
+  auto& handles = opened[&libraries];
+  if (handles.empty()) {
+    for (const char* file : libraries.files) {
+      if (file == nullptr) continue;
+      void* handle = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) lazyLibraryMissing(libraries, std::string("cannot load ") + file + ": " + ::dlerror());
+      handles.push_back(handle);
+    }
+  }
+  return handles;
+}
+
+}  // namespace
+
+void* lazyFunction(const LazyLibraries& libraries, const char* name) {
+  for (void* handle : lazyHandles(libraries))
+    if (void* found = ::dlsym(handle, name)) return found;
+  lazyLibraryMissing(libraries, std::string("no library defines ") + name);
+}
+
+}  // namespace zorva::audio
