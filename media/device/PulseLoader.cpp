@@ -1,4 +1,4 @@
-// The sound server's client libraries are opened on the first call into them (platform/audio/
+// The sound server's client libraries are opened on the first call into them (platform/
 // LazyLibraries.h): with what they need (D-Bus, systemd, X11, libsndfile and its codecs) they cost
 // every program start, and most starts (every test program's) never open a sound stream. A function
 // used for the first time anywhere in the project is added here (the link fails until it is).
@@ -9,11 +9,11 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
-#include "platform/audio/LazyLibraries.h"
+#include "platform/LazyLibraries.h"
 
 namespace {
 
-const zorva::audio::LazyLibraries kPulseLibraries{{"libpulse.so.0", "libpulse-simple.so.0"},
+const zorva::LazyLibraries kPulseLibraries{{"libpulse.so.0", "libpulse-simple.so.0"},
                                                   "scripts/install-deps.sh"};
 
 }  // namespace

@@ -11,7 +11,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "platform/audio/LazyLibraries.h"
+#include "platform/LazyLibraries.h"
 
 #define ZORVA_FFMPEG_STRINGIFY_(x) #x
 #define ZORVA_FFMPEG_STRINGIFY(x) ZORVA_FFMPEG_STRINGIFY_(x)
@@ -19,7 +19,7 @@ extern "C" {
 namespace {
 
 // By the names this version of the headers links against.
-const zorva::audio::LazyLibraries kFfmpegLibraries{
+const zorva::LazyLibraries kFfmpegLibraries{
     {"libavutil.so." ZORVA_FFMPEG_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
      "libswresample.so." ZORVA_FFMPEG_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
      "libavcodec.so." ZORVA_FFMPEG_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),

@@ -1,4 +1,4 @@
-#include "platform/audio/LazyLibraries.h"
+#include "platform/LazyLibraries.h"
 
 #include <dlfcn.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zorva::audio {
+namespace zorva {
 namespace {
 
 [[noreturn]] void lazyLibraryMissing(const LazyLibraries& libraries, const std::string& what) {
@@ -41,4 +41,4 @@ void* lazyFunction(const LazyLibraries& libraries, const char* name) {
   lazyLibraryMissing(libraries, std::string("no library defines ") + name);
 }
 
-}  // namespace zorva::audio
+}  // namespace zorva

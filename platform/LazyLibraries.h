@@ -8,7 +8,7 @@
 #include <array>
 #include <cstddef>
 
-namespace zorva::audio {
+namespace zorva {
 
 // The libraries behind a set of functions, by file name (so.N), in dependency order, and what
 // installs them (named when one is missing).
@@ -22,12 +22,12 @@ struct LazyLibraries {
 // them defines ends the program the same way.
 void* lazyFunction(const LazyLibraries& libraries, const char* name);
 
-}  // namespace zorva::audio
+}  // namespace zorva
 
 // The library's own function `name` (of the same type as the definition around it), looked up once.
 #define ZORVA_LAZY_CALL(libraries, name)                                                         \
   ([] {                                                                                          \
     static const auto function = reinterpret_cast<decltype(&::name)>(                           \
-        zorva::audio::lazyFunction(libraries, #name));                                           \
+        zorva::lazyFunction(libraries, #name));                                           \
     return function;                                                                             \
   }())
