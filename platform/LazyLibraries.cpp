@@ -18,8 +18,9 @@ namespace {
 }
 
 const std::vector<void*>& lazyHandles(const LazyLibraries& libraries) {
-  static std::mutex mutex;
-  static std::map<const LazyLibraries*, std::vector<void*>> opened;
+  // Never destroyed: worker threads may still call into a library while the program exits.
+  static auto& mutex = *new std::mutex;
+  static auto& opened = *new std::map<const LazyLibraries*, std::vector<void*>>;
   std::lock_guard lock(mutex);
   auto& handles = opened[&libraries];
   if (handles.empty()) {
