@@ -31,8 +31,10 @@ class HttpClientTest : public ::testing::Test {
       res.set_content("hello body", "text/plain");
     });
     s.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-    s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(1500ms);
+    // Answers only once the test lets it go (at the latest in TearDown).
+    s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(holdMutex);
+      released.wait(lock, [this] { return !holding; });
       res.set_content("late", "text/plain");
     });
     s.Get("/big", [this](const httplib::Request&, httplib::Response& res) { res.set_content(bigBody, "application/octet-stream"); });
@@ -218,6 +220,7 @@ TEST_F(HttpClientTest, AnAnswerAfterItsLoopIsGoneIsDropped) {
     HttpRequest slow = get(server.url("/slow"));
     HttpClient::sendAsync(slow, workers, shortLived, [&](HttpResponse) { delivered = true; });
   }
+  release();  // the answer comes after its loop is gone
   workers.waitUntilAllFinished();
   EXPECT_FALSE(delivered);
 }
