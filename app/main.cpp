@@ -369,6 +369,8 @@ int main(int argc, char** argv) {
     if (!run.ok()) status = 1;
     }
   }
+  zorva::PhoneBook::setProcessAddressBook(nullptr);
+  friends.reset();
   bindings.reset();
   accounts.reset();
   buddyWorld.reset();

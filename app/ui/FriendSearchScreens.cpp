@@ -135,11 +135,13 @@ FriendPictureWorld& world() {
 }
 
 template <class Screen>
-std::shared_ptr<Window> pictureOf(const std::function<void(Screen&)>& setup) {
+std::shared_ptr<Window> pictureOf(const std::function<void(Screen&)>& setup,
+                                  const std::function<void(Screen&)>& beforeLoading = {}) {
   auto& w = world();
   auto window = std::make_shared<Window>();
   window->makeKeyAndVisible();
   auto screen = std::make_shared<Screen>(w.services());
+  if (beforeLoading) beforeLoading(*screen);
   auto nav = std::make_shared<NavigationController>(screen);
   nav->setNavigationBarHidden(true, false);
   window->setRootViewController(nav);
@@ -164,18 +166,18 @@ std::vector<NamedScreen> friendSearchScreens() {
   return {
       {"add-buddy",
        [] {
+         // A user who is not in the phone book and asks a question.
          return pictureOf<im::AddBuddyViewController>([](im::AddBuddyViewController& screen) {
-           screen.setUid(30006);
-           (void)screen.view();
            pb::ImBuddyVerifyAck ack;
            ack.set_result(pb::ImBuddyVerifyAck_Result_Result0);
-           ack.set_uid(30006);
+           ack.set_uid(30007);
            ack.mutable_verify()->set_verifytype(pb::VerifyType4);
            ack.mutable_verify()->set_question("我最喜欢的颜色？");
            screen.BizNotificationToUI(0, pb::ZProto_TypeImBuddyVerifyAck, {ack});
            screen.memoTextView().setText("蓝色");
            screen.textViewDidChange(screen.memoTextView());
-         });
+           screen.memoTextView().resignFirstResponder();
+         }, [](im::AddBuddyViewController& screen) { screen.setUid(30007); });
        }},
       {"friend-requests",
        [] {

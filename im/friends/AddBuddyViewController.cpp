@@ -113,7 +113,10 @@ void AddBuddyViewController::viewDidLoad() {
   spinner_.timer().start(services_.loop(), kRuleTimeout, false, [this] { getVerifyTypeTimeOut(); });
 }
 
-bool AddBuddyViewController::isPhoneBookContact() const { return services_.biz->phoneBook().isUidInPhoneBook(uid_); }
+// A contact the matching has not found carries uid 0: no user is one.
+bool AddBuddyViewController::isPhoneBookContact() const {
+  return uid_ != 0 && services_.biz->phoneBook().isUidInPhoneBook(uid_);
+}
 
 void AddBuddyViewController::backToPrevView() {
   if (auto* nav = services_.navigator()) nav->switchFromAddBuddyView();

@@ -62,9 +62,9 @@ void SearchNewFriendViewController::loadView() {
   byNumber_->addAction([this](Control&) { searchFriendByZorva(); }, ControlEvent::TouchUpInside);
   byPhone_ = entryButton(104, "查找通讯录好友", "icon_friends_search_phone.png");
   byPhone_->addAction([this](Control&) { searchFriendByPhone(); }, ControlEvent::TouchUpInside);
-  notice_ = friendsLabel(Rect::make(64, 132, 230, 18), kDefaultNotice, style::fontSize::caption, kNoticeGray);
+  notice_ = friendsLabel(Rect::make(12, 156, 296, 20), kDefaultNotice, style::fontSize::footnote, kNoticeGray);
   notice_->setUserInteractionEnabled(false);
-  tableViewInController_ = std::make_shared<TableView>(Rect::make(0, 162, 320, 298));
+  tableViewInController_ = std::make_shared<TableView>(Rect::make(0, 180, 320, 280));
   tableViewInController_->setBackgroundColor(style::color::page);
   for (const std::shared_ptr<View>& view :
        std::initializer_list<std::shared_ptr<View>>{byNumber_, byPhone_, notice_, tableViewInController_})
