@@ -32,7 +32,7 @@ using namespace ui;
 
 namespace {
 
-MainWindow* mainWindow() { return dynamic_cast<MainWindow*>(getStaticSwitchViewController()); }
+MainWindow* friendsMainWindow() { return dynamic_cast<MainWindow*>(getStaticSwitchViewController()); }
 
 im::FriendServices appFriendServices() {
   im::FriendServices services;
@@ -40,14 +40,14 @@ im::FriendServices appFriendServices() {
   services.store = DBCenter::ShareDBCenter();
   services.host = appBuddyListHost();
   services.addPendingFriend = [](std::int32_t uid) {
-    auto* window = mainWindow();
+    auto* window = friendsMainWindow();
     if (!window || !window->tabController()) return;
     const auto& tabs = window->tabController()->viewControllers();
     if (tabs.empty()) return;
     if (auto* friends = dynamic_cast<im::FriendsViewController*>(tabs.front().get())) friends->model().addPendingFriend(uid);
   };
   services.refreshMessageCountData = [] {
-    if (auto* window = mainWindow(); window && window->tabController()) window->tabController()->refreshMessageCountData();
+    if (auto* window = friendsMainWindow(); window && window->tabController()) window->tabController()->refreshMessageCountData();
   };
   return services;
 }
@@ -59,9 +59,9 @@ ScreenRegistry::Factory friendScreen() {
 
 // ---- pictures
 
-constexpr std::int32_t kOwnUid = 20001;
+constexpr std::int32_t kFriendPictureOwnUid = 20001;
 
-DBTUser userRow(std::int32_t uid, const std::string& nickname, std::int32_t gender, const std::string& signature = {}) {
+DBTUser friendPictureUser(std::int32_t uid, const std::string& nickname, std::int32_t gender, const std::string& signature = {}) {
   DBTUser user;
   user.uid = uid;
   user.imid = uid;
@@ -71,7 +71,7 @@ DBTUser userRow(std::int32_t uid, const std::string& nickname, std::int32_t gend
   return user;
 }
 
-PhoneBookContact contact(const std::string& name, const std::string& phone, std::int32_t uid, std::int32_t status,
+PhoneBookContact friendPictureContact(const std::string& name, const std::string& phone, std::int32_t uid, std::int32_t status,
                          std::int32_t seen) {
   PhoneBookContact made;
   made.name = name;
@@ -95,13 +95,13 @@ struct FriendPictureWorld {
           std::filesystem::temp_directory_path() / ("zorva-friend-screens-" + std::to_string(::getpid())), ignored);
     });
     store = std::make_shared<DBCenter>(folder, AppFolders::shared().resources());
-    store->setOwnUid(kOwnUid);
-    store->InitAndCopyDBFile(DBCenter::kTemplateName, std::to_string(kOwnUid));
+    store->setOwnUid(kFriendPictureOwnUid);
+    store->InitAndCopyDBFile(DBCenter::kTemplateName, std::to_string(kFriendPictureOwnUid));
     biz = std::make_shared<ImBiz>(Application::shared().runLoop());
     biz->state.loginedSuccess = true;
     const std::int32_t now = 1'700'000'000;
-    store->AddFriend(userRow(30001, "阿杰", 1, "每天都要唱歌"));
-    for (const auto& user : {userRow(30005, "陈晓雨", 0), userRow(30008, "Tony", 1), userRow(30009, "小鹿", 0)})
+    store->AddFriend(friendPictureUser(30001, "阿杰", 1, "每天都要唱歌"));
+    for (const auto& user : {friendPictureUser(30005, "陈晓雨", 0), friendPictureUser(30008, "Tony", 1), friendPictureUser(30009, "小鹿", 0)})
       store->AddUser(user);
     store->AddInvite(30005, friendInviteText("inv:30005", "我是你的同事小雨"), now - 60);
     store->AddInvite(30008, friendInviteText("c1", std::string("周末一起唱歌吧") + kPhoneBookMarker), now - 3600);
@@ -109,16 +109,16 @@ struct FriendPictureWorld {
     store->AddInvite(30001, friendInviteText("c3", "加个好友"), now - 86400);
     for (std::int32_t uid : {30005, 30008, 30009, 30001}) store->AddStrangerIfNeeded(uid);
     PhoneBookContacts contacts;
-    for (const auto& made : {contact("花花", "13912340006", 30006, 1, 0), contact("陈晓雨", "13912340005", 30005, 1, 1),
-                             contact("阿杰", "13912340001", 30001, 2, 1), contact("王阿姨", "13700001111", 0, 0, 0),
-                             contact("刘老师", "13700002222", 0, 0, 0)})
+    for (const auto& made : {friendPictureContact("花花", "13912340006", 30006, 1, 0), friendPictureContact("陈晓雨", "13912340005", 30005, 1, 1),
+                             friendPictureContact("阿杰", "13912340001", 30001, 2, 1), friendPictureContact("王阿姨", "13700001111", 0, 0, 0),
+                             friendPictureContact("刘老师", "13700002222", 0, 0, 0)})
       contacts.phoneBookArray.push_back(std::make_shared<PhoneBookContact>(made));
     biz->phoneBook().setDocumentsFolder(folder);
     KeyedArchive::archiveRootObject(contacts.encode(), biz->phoneBook().cacheFile());
     biz->phoneBook().readPhoneBookContacts();
     host = std::make_shared<im::MemoryBuddyListHost>();
-    host->putUser(DBTUser_UI::getDBTUser_UI(userRow(30001, "阿杰", 1), std::nullopt, *biz));
-    host->me = DBTUser_UI::getDBTUser_UI(userRow(kOwnUid, "我", 1), std::nullopt, *biz);
+    host->putUser(DBTUser_UI::getDBTUser_UI(friendPictureUser(30001, "阿杰", 1), std::nullopt, *biz));
+    host->me = DBTUser_UI::getDBTUser_UI(friendPictureUser(kFriendPictureOwnUid, "我", 1), std::nullopt, *biz);
   }
   im::FriendServices services() const { return im::FriendServices{biz, store, host, {}, {}}; }
 
@@ -129,15 +129,15 @@ struct FriendPictureWorld {
 };
 
 // Never destroyed: its users and messaging core would go at exit after the run loop they post to.
-FriendPictureWorld& world() {
+FriendPictureWorld& friendPictureWorld() {
   static auto* instance = new FriendPictureWorld;
   return *instance;
 }
 
 template <class Screen>
-std::shared_ptr<Window> pictureOf(const std::function<void(Screen&)>& setup,
+std::shared_ptr<Window> friendPicture(const std::function<void(Screen&)>& setup,
                                   const std::function<void(Screen&)>& beforeLoading = {}) {
-  auto& w = world();
+  auto& w = friendPictureWorld();
   auto window = std::make_shared<Window>();
   window->makeKeyAndVisible();
   auto screen = std::make_shared<Screen>(w.services());
@@ -167,7 +167,7 @@ std::vector<NamedScreen> friendSearchScreens() {
       {"add-buddy",
        [] {
          // A user who is not in the phone book and asks a question.
-         return pictureOf<im::AddBuddyViewController>([](im::AddBuddyViewController& screen) {
+         return friendPicture<im::AddBuddyViewController>([](im::AddBuddyViewController& screen) {
            pb::ImBuddyVerifyAck ack;
            ack.set_result(pb::ImBuddyVerifyAck_Result_Result0);
            ack.set_uid(30007);
@@ -181,15 +181,15 @@ std::vector<NamedScreen> friendSearchScreens() {
        }},
       {"friend-requests",
        [] {
-         return pictureOf<im::SearchNewFriendViewController>([](im::SearchNewFriendViewController& screen) {
+         return friendPicture<im::SearchNewFriendViewController>([](im::SearchNewFriendViewController& screen) {
            screen.refreshFriendListFromDB();
          });
        }},
       {"find-friends",
        [] {
          // As a guest sees it: the login button, the notice naming a contact who has joined.
-         return pictureOf<im::SearchNewFriendViewController>([](im::SearchNewFriendViewController& screen) {
-           auto& biz = *world().biz;
+         return friendPicture<im::SearchNewFriendViewController>([](im::SearchNewFriendViewController& screen) {
+           auto& biz = *friendPictureWorld().biz;
            biz.state.is_guest = true;
            screen.viewDidActive();
            screen.refreshData();
@@ -198,15 +198,15 @@ std::vector<NamedScreen> friendSearchScreens() {
        }},
       {"find-by-number",
        [] {
-         return pictureOf<im::SearchNewFriendByZorvaViewController>([](im::SearchNewFriendByZorvaViewController& screen) {
+         return friendPicture<im::SearchNewFriendByZorvaViewController>([](im::SearchNewFriendByZorvaViewController& screen) {
            screen.zorvaNumberInputTextField().setText("30002");
            screen.showOrHideCancelButton();
-           screen.showSearchResultUserInfo(userRow(30002, "小雪", 0, "加我请说明来意"));
+           screen.showSearchResultUserInfo(friendPictureUser(30002, "小雪", 0, "加我请说明来意"));
          });
        }},
       {"phone-book-matching",
        [] {
-         return pictureOf<im::SearchNewFriendByPhoneViewController>(
+         return friendPicture<im::SearchNewFriendByPhoneViewController>(
              [](im::SearchNewFriendByPhoneViewController& screen) {
                screen.serviceEventNotificationHandler(10018);
              });

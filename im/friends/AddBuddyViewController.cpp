@@ -20,7 +20,7 @@ using namespace ui;
 
 namespace {
 
-constexpr Rect kOverlayFrame = Rect::make(0, 0, 320, 244);
+constexpr Rect kAddBuddyOverlayFrame = Rect::make(0, 0, 320, 244);
 
 void setUpField(TextView& view) {
   view.layer().borderWidth = 1.0;
@@ -109,7 +109,7 @@ void AddBuddyViewController::viewDidLoad() {
   }
   services_.biz->GetBuddyVerifyMethod(uid_);
   rulePending_ = true;
-  spinner_.show(view(), kOverlayFrame, "获取验证规则...");
+  spinner_.show(view(), kAddBuddyOverlayFrame, "获取验证规则...");
   spinner_.timer().start(services_.loop(), kRuleTimeout, false, [this] { getVerifyTypeTimeOut(); });
 }
 
@@ -150,7 +150,7 @@ void AddBuddyViewController::addBuddyOKButtonPressed() {
     spinner_.close();
   }
   statusLabel_->setText("");
-  spinner_.show(view(), kOverlayFrame, "正在提交验证信息...");
+  spinner_.show(view(), kAddBuddyOverlayFrame, "正在提交验证信息...");
   // What was typed never carries the marker; only this screen adds it.
   const std::string memo = withoutPhoneBookMarker(memoTextView_->text());
   std::string text = memo;

@@ -25,11 +25,11 @@ bool hasMarker(const FriendRequestRow& row) {
   return row.inviteInfo && endsWithPhoneBookMarker(row.inviteInfo->inviteMsg);
 }
 
-bool inPhoneBook(const FriendRequestRow& row, const std::vector<PhoneBookContact>& contacts) {
+bool requesterInPhoneBook(const FriendRequestRow& row, const std::vector<PhoneBookContact>& contacts) {
   return std::any_of(contacts.begin(), contacts.end(), [&](const auto& contact) { return contact.uid == row.uid(); });
 }
 
-void partition(std::vector<std::shared_ptr<FriendRequestRow>>& rows, const std::function<bool(FriendRequestRow&)>& test,
+void partitionRequests(std::vector<std::shared_ptr<FriendRequestRow>>& rows, const std::function<bool(FriendRequestRow&)>& test,
                const char* passed, const char* failed) {
   for (auto& row : rows) {
     const bool ok = test(*row);
@@ -50,12 +50,12 @@ void sortFriendRequests(std::vector<std::shared_ptr<FriendRequestRow>>& rows,
     if (shownInBuddyList && shownInBuddyList(row->uid())) row->inviteInfo->deal_status = 1;
   }
   // The partition run last decides most.
-  partition(rows, [](FriendRequestRow& row) { return hasMarker(row); }, "有我号码", nullptr);
+  partitionRequests(rows, [](FriendRequestRow& row) { return hasMarker(row); }, "有我号码", nullptr);
   if (contacts)
-    partition(rows, [contacts](FriendRequestRow& row) { return inPhoneBook(row, *contacts); }, "在通讯录里", nullptr);
-  partition(rows, [](FriendRequestRow& row) { return row.inviteInfo && row.inviteInfo->deal_status == 0; }, "未处理",
+    partitionRequests(rows, [contacts](FriendRequestRow& row) { return requesterInPhoneBook(row, *contacts); }, "在通讯录里", nullptr);
+  partitionRequests(rows, [](FriendRequestRow& row) { return row.inviteInfo && row.inviteInfo->deal_status == 0; }, "未处理",
             "已处理");
-  partition(rows, [](FriendRequestRow& row) { return row.inviteInfo && row.inviteInfo->read_status == 0; }, "未读",
+  partitionRequests(rows, [](FriendRequestRow& row) { return row.inviteInfo && row.inviteInfo->read_status == 0; }, "未读",
             "已读");
 }
 

@@ -22,7 +22,7 @@ using namespace ui;
 
 namespace {
 
-constexpr Rect kOverlayFrame = Rect::make(0, 0, 320, 244);
+constexpr Rect kMatchingOverlayFrame = Rect::make(0, 0, 320, 244);
 constexpr Color kNameColor = Color::rgb255(30, 30, 30);
 constexpr Color kPhoneColor = Color::rgb255(140, 140, 140);
 constexpr double kStatusHeight = 24;
@@ -71,7 +71,7 @@ void SearchNewFriendByPhoneViewController::viewDidLoad() {
   if (book.hasContacts()) {
     book.startSearchContact();
   } else {
-    spinner_.show(view(), kOverlayFrame, "正在刷新通讯录...");
+    spinner_.show(view(), kMatchingOverlayFrame, "正在刷新通讯录...");
     book.startGetAllContacts();
   }
   tableViewInController_->setBackgroundPattern(Image::named("zorva_win_bg.png"));

@@ -25,8 +25,8 @@ namespace {
 
 constexpr Rect kPageOverlayFrame = Rect::make(0, 0, 320, 460);
 constexpr Color kNewJoinerColor = Color::rgb255(243, 128, 51);
-constexpr Color kNoticeGray = Color::rgb255(160, 160, 160);
-constexpr const char* kBoundPhoneParam = "PhoneBindToZorva";
+constexpr Color kFindFriendsNoticeGray = Color::rgb255(160, 160, 160);
+constexpr const char* kFindFriendsBoundPhoneParam = "PhoneBindToZorva";
 
 std::shared_ptr<Button> entryButton(double y, const std::string& title, const char* icon) {
   auto button = std::make_shared<Button>(Rect::make(0, y, 320, 50), ButtonType::Custom);
@@ -62,7 +62,7 @@ void SearchNewFriendViewController::loadView() {
   byNumber_->addAction([this](Control&) { searchFriendByZorva(); }, ControlEvent::TouchUpInside);
   byPhone_ = entryButton(104, "查找通讯录好友", "icon_friends_search_phone.png");
   byPhone_->addAction([this](Control&) { searchFriendByPhone(); }, ControlEvent::TouchUpInside);
-  notice_ = friendsLabel(Rect::make(12, 156, 296, 20), kDefaultNotice, style::fontSize::footnote, kNoticeGray);
+  notice_ = friendsLabel(Rect::make(12, 156, 296, 20), kDefaultNotice, style::fontSize::footnote, kFindFriendsNoticeGray);
   notice_->setUserInteractionEnabled(false);
   tableViewInController_ = std::make_shared<TableView>(Rect::make(0, 180, 320, 280));
   tableViewInController_->setBackgroundColor(style::color::page);
@@ -113,7 +113,7 @@ void SearchNewFriendViewController::refreshData() {
     notice_->setTextColor(kNewJoinerColor);
   } else {
     notice_->setText(kDefaultNotice);
-    notice_->setTextColor(kNoticeGray);
+    notice_->setTextColor(kFindFriendsNoticeGray);
   }
 }
 
@@ -185,7 +185,7 @@ void SearchNewFriendViewController::didDismissWithButtonIndex(ActionSheet& sheet
 
 void SearchNewFriendViewController::startReadPhoneBook() {
   services_.store->WriteParam("NeedPhoneBookAlert", std::string("1"));
-  if (auto bound = services_.store->ReadParam(kBoundPhoneParam); bound && !bound->empty()) {
+  if (auto bound = services_.store->ReadParam(kFindFriendsBoundPhoneParam); bound && !bound->empty()) {
     if (auto* nav = services_.navigator()) nav->switchToSearchNewFriendByPhoneView();
     return;
   }
@@ -232,7 +232,7 @@ void SearchNewFriendViewController::BizNotificationToUI(std::int32_t result, std
       auto* nav = services_.navigator();
       if (result == 0) {
         const auto* ack = data.empty() ? nullptr : std::any_cast<pb::GetBindMobileAck>(&data.front());
-        if (ack) services_.store->WriteParam(kBoundPhoneParam, ack->mobile());
+        if (ack) services_.store->WriteParam(kFindFriendsBoundPhoneParam, ack->mobile());
         if (nav) nav->switchToSearchNewFriendByPhoneView();
       } else if (result == 1) {
         if (nav) nav->switchToBindMobileView();
