@@ -33,6 +33,8 @@
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
 #include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/FriendsWorld.h"
+#include "service/contacts/PhoneBook.h"
 #include "tools/servicepeer/ChatMediaServer.h"
 #include "tools/servicepeer/ChatWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
@@ -283,6 +285,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<zorva::servicepeer::GroupWorld> group;           // the group chat, its requests and notices
   std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;  // logins, resets and registrations
   std::unique_ptr<zorva::servicepeer::BindingWorld> bindings;  // one-key registration, password and binding answers
+  std::unique_ptr<zorva::servicepeer::FriendsWorld> friends;   // users to find and add, a friend request, the phone book
   if (options.server.empty()) {
     zorva::localpeers::LocalPeers::Options local;
     local.buddies.clear();
@@ -326,6 +329,8 @@ int main(int argc, char** argv) {
     bindingScript.onlyBindingRequests = true;
     bindingScript.recordingUpload = {peers->uploadUrl()};
     bindings = std::make_unique<zorva::servicepeer::BindingWorld>(peer, bindingScript);
+    friends = std::make_unique<zorva::servicepeer::FriendsWorld>(peer);
+    zorva::PhoneBook::setProcessAddressBook(zorva::servicepeer::FriendsWorld::addressBook());
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
     zorva::channel::setEmbeddedDirectoryHost(peers->directoryUrl());
@@ -405,6 +410,8 @@ int main(int argc, char** argv) {
     if (!run.ok()) status = 1;
     }
   }
+  zorva::PhoneBook::setProcessAddressBook(nullptr);
+  friends.reset();
   bindings.reset();
   accounts.reset();
   buddyWorld.reset();

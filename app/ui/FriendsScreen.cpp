@@ -97,6 +97,8 @@ class AppFriendsViewController : public im::FriendsViewController {
 
 }  // namespace
 
+std::shared_ptr<im::BuddyListHost> appBuddyListHost() { return std::make_shared<AppBuddyListHost>(); }
+
 ScreenRegistry::Factory friendsScreenFactory() {
   return [](const ScreenInit&) -> std::shared_ptr<ui::ViewController> {
     auto biz = ImBiz::shareImBiz();

@@ -23,6 +23,7 @@
 #include "app/ui/TabViewController.h"
 #include "app/ui/ScrollingDemoScreens.h"
 #include "app/ui/BuddyListScreens.h"
+#include "app/ui/FriendSearchScreens.h"
 #include "app/ui/ImViewScreens.h"
 #include "app/ui/WidgetScreens.h"
 #include "platform/RunLoop.h"
@@ -42,6 +43,7 @@ const std::vector<NamedScreen>& namedScreens() {
     for (auto& screen : widgetScreens()) all.push_back(std::move(screen));
     for (auto& screen : imViewScreens()) all.push_back(std::move(screen));
     for (auto& screen : buddyListScreens()) all.push_back(std::move(screen));
+    for (auto& screen : friendSearchScreens()) all.push_back(std::move(screen));
     for (auto& screen : accountMoreScreens()) all.push_back(std::move(screen));
     for (auto& screen : loginScreens()) all.push_back(std::move(screen));
     for (auto& screen : callScreens()) all.push_back(std::move(screen));

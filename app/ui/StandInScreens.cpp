@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/ui/AccountMoreScreens.h"
+#include "app/ui/FriendSearchScreens.h"
 #include "app/ui/FriendsScreen.h"
 #include "app/account/LoginScreenFactory.h"
 #include "channel/call/PhoneCallController.h"
@@ -57,11 +58,7 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
     return std::make_shared<im::ConversationController>(im::BaseConversationController::Services{}, init.nibName);
   });
   registerGroupScreens(r);
-  r.add("SearchNewFriendViewController", standIn<SearchNewFriendViewController>());
-  r.add("SearchNewFriendByZorvaViewController", standIn<SearchNewFriendByZorvaViewController>());
-  r.add("SearchNewFriendByPhoneViewController", standIn<SearchNewFriendByPhoneViewController>());
-  r.add("InvitePhonbookFriend", standIn<InvitePhonbookFriend>());
-  r.add("AddBuddyViewController", standIn<AddBuddyViewController>());
+  registerFriendSearchScreens(r);
   r.add("BroadcastImgShow", [](const ScreenInit&) { return std::make_shared<ui::BroadcastImgShow>(); });
   r.add("NewLoginController", loginScreenFactory());
   registerAccountMoreScreens(r);

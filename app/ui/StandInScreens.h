@@ -113,11 +113,6 @@ ZORVA_STAND_IN(SelfSettingViewController)
 // Buddies, chats and search.
 ZORVA_STAND_IN(ConversationController)
 ZORVA_STAND_IN(ColonyConversationController)
-ZORVA_STAND_IN(SearchNewFriendViewController)
-ZORVA_STAND_IN(SearchNewFriendByZorvaViewController)
-ZORVA_STAND_IN(SearchNewFriendByPhoneViewController)
-ZORVA_STAND_IN(InvitePhonbookFriend)
-ZORVA_STAND_IN(AddBuddyViewController)
 // Account screens and the in-app browser.
 // Calls.
 // Profiles, pictures and settings.

@@ -5,6 +5,7 @@
 #include "foundation/logging/LogTypes.h"
 #include "im/chat/BaseConversationController.h"
 #include "im/chat/ChatPorts.h"
+#include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"

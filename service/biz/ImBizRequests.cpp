@@ -19,6 +19,7 @@
 #include "protocol/envelope/requests/ProfileRequests.h"
 #include "protocol/envelope/requests/StatisticsRequests.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/FriendInvite.h"
 #include "service/contacts/PhoneBook.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
@@ -69,13 +70,15 @@ void ImBiz::acceptAddBuddyRequest(std::int32_t uid, bool accept) {
   auto store = DBCenter::ShareDBCenter();
   std::optional<std::string> inviteCode;
   if (auto invite = store->GetInviteInfoForUser(uid)) {
-    auto colon = invite->inviteMsg.find(':');
-    if (colon != std::string::npos) inviteCode = invite->inviteMsg.substr(0, colon);
+    std::string code;
+    if (friendInviteCode(invite->inviteMsg, code)) inviteCode = std::move(code);
   }
-  bool matched = false;
-  for (const auto& contact : phoneBook_->contactsCopy()) {
-    if (contact.uid != uid) continue;
-    matched = true;
+  // One answer per request: of several phone-book contacts with the uid the last one names it.
+  std::optional<PhoneBookContact> named;
+  for (const auto& contact : phoneBook_->contactsCopy())
+    if (contact.uid == uid) named = contact;
+  if (named) {
+    const auto& contact = *named;
     send(toProtobuf::toImAddBuddyResponseAck(uid, accept, inviteCode, kLargestFolderId, contact.name));
     if (auto user = store->GetUserByUid(uid)) {
       if (user->remark.empty()) {
@@ -88,8 +91,9 @@ void ImBiz::acceptAddBuddyRequest(std::int32_t uid, bool accept) {
       fresh.remark = contact.name;
       store->AddUser(fresh);
     }
+  } else {
+    send(toProtobuf::toImAddBuddyResponseAck(uid, accept, inviteCode));
   }
-  if (!matched) send(toProtobuf::toImAddBuddyResponseAck(uid, accept, inviteCode));
   shell_->addFriend(ownUid(), 1);
 }
 

@@ -28,7 +28,16 @@ std::string composeName(const AddressBookPerson& person, int accepted) {
   return fmt::format("未知{}", accepted);
 }
 
+std::shared_ptr<AddressBookSource>& processAddressBook() {
+  static std::shared_ptr<AddressBookSource> source;
+  return source;
+}
+
 }  // namespace
+
+void PhoneBook::setProcessAddressBook(std::shared_ptr<AddressBookSource> source) {
+  processAddressBook() = std::move(source);
+}
 
 void PhoneBook::setAddressBook(std::shared_ptr<AddressBookSource> source) { addressBook_ = std::move(source); }
 void PhoneBook::setDocumentsFolder(std::filesystem::path folder) { documents_ = std::move(folder); }
@@ -111,6 +120,7 @@ void PhoneBook::getAllContacts() {
 void PhoneBook::doReadAllContacts() {
   std::vector<std::shared_ptr<PhoneBookContact>> toUpdate;
   event(BizEvent::kPhoneBookReadingStarted);
+  if (!addressBook_) addressBook_ = processAddressBook();
   if (!addressBook_)
     addressBook_ = std::make_shared<VCardAddressBook>(documents() / VCardAddressBook::kFileName);
   auto people = addressBook_->copyAllPeople();
@@ -220,8 +230,8 @@ void PhoneBook::uploadOneBatchPhoneBookToServerOver(const pb::UpdateContactAck& 
 }
 
 void PhoneBook::startSearchContact() {
-  if (auto contacts = list())
-    for (const auto& contact : contacts->arrayCopy()) contact->userStatus = 0;
+  // The statuses of the last matching stay until an answer replaces them: a refused or lost
+  // matching keeps what was known.
   biz_.send(toProtobuf::toSearchContactReq(), true);
   event(BizEvent::kMatchingSent);
 }
@@ -242,6 +252,8 @@ void PhoneBook::searchContactDone(const pb::SearchContactAck& ack) {
   }
   Utils::logf(LogModule::kUserList, LogLevel::kInfo, "searchContactDone List Count:{}", ack.relationship_size());
   auto contacts = list();
+  if (contacts)
+    for (const auto& contact : contacts->arrayCopy()) contact->userStatus = 0;
   for (const auto& relationship : ack.relationship()) {
     const auto uid = static_cast<std::int32_t>(relationship.uid());
     std::shared_ptr<PhoneBookContact> contact;
@@ -281,6 +293,21 @@ bool PhoneBook::isUidInPhoneBook(std::int32_t uid) const {
   for (const auto& contact : contacts->arrayCopy())
     if (contact->uid == uid) return true;
   return false;
+}
+
+void PhoneBook::setContactStatus(const std::string& tag, std::int32_t userStatus) {
+  auto contacts = list();
+  if (!contacts) return;
+  for (const auto& contact : contacts->arrayCopy())
+    if (contact->tag == tag) contact->userStatus = userStatus;
+}
+
+void PhoneBook::markMatchedContactsSeen() {
+  auto contacts = list();
+  if (!contacts) return;
+  for (const auto& contact : contacts->arrayCopy())
+    if (contact->userStatus == 1 || contact->userStatus == 2) contact->isNewZorvaReaded = 1;
+  savePhoneBookContacts();
 }
 
 void PhoneBook::buddyRemoved(std::int32_t uid) {

@@ -39,6 +39,9 @@ class PhoneBook {
 
   // By default the vCard file of the store's documents folder.
   void setAddressBook(std::shared_ptr<AddressBookSource> source);
+  // The address book of every phone book that was given none (the embedded world's); none: the
+  // vCard file. Set before any reading starts.
+  static void setProcessAddressBook(std::shared_ptr<AddressBookSource> source);
   // By default the documents folder of the store.
   void setDocumentsFolder(std::filesystem::path folder);
 
@@ -54,10 +57,17 @@ class PhoneBook {
   void searchContactDone(const pb::SearchContactAck& ack);
   bool isUidInPhoneBook(std::int32_t uid) const;
 
+  // The matching screen's marks on the list (main thread): a contact already asked shows as such,
+  // and the contacts with an account have been seen (saved).
+  void setContactStatus(const std::string& tag, std::int32_t userStatus);
+  void markMatchedContactsSeen();
+
   // Removing a buddy makes its contact a registered non-buddy again.
   void buddyRemoved(std::int32_t uid);
   void dropContacts();
   bool hasContacts() const;
+  // Whether a list is loaded (it may be empty).
+  bool hasList() const { return list() != nullptr; }
   // Values of the contacts in display order.
   std::vector<PhoneBookContact> contactsCopy() const;
   std::size_t batchCount() const { return toUploadBatchArray_.size(); }

@@ -9,6 +9,7 @@
 #include "service/contacts/PhoneBook.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "service/incoming/IncomingResult.h"
+#include "service/contacts/FriendInvite.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 
@@ -188,7 +189,7 @@ std::int32_t ImReceivedPakHandler::ImAddBuddyResponseReq(const pb::ZProto& envel
   const auto uid = static_cast<std::int32_t>(request.requesteruid());
   data.emplace_back(ImUserNotification{uid, 0, request.verify(), request.nick()});
   auto store = DBCenter::ShareDBCenter();
-  store->AddInvite(uid, fmt::format("{}:{}", request.invitecode(), request.verify()), nowUnix());
+  store->AddInvite(uid, friendInviteText(request.invitecode(), request.verify()), nowUnix());
   store->AddStrangerIfNeeded(uid);
   const auto stored = store->GetUserByUid(uid);
   if (!stored || stored->nickname.empty()) biz_.QueryImUserByUid({uid});

@@ -4,6 +4,11 @@
 
 #include "im/chat/BaseConversationController.h"
 #include "im/group/ColonyConversationController.h"
+#include "im/friends/AddBuddyViewController.h"
+#include "im/friends/InvitePhonbookFriend.h"
+#include "im/friends/SearchNewFriendByPhoneViewController.h"
+#include "im/friends/SearchNewFriendByZorvaViewController.h"
+#include "im/friends/SearchNewFriendViewController.h"
 
 #include <functional>
 
@@ -132,16 +137,28 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
        "SeleterGenderViewController", nib("SeleterGenderView"),
        {{"setSelectType 1", before}, {"setSelectedValue 男", before}, {"refreshData", after}}},
       {"search friend", [](MainWindow& w, auto&) { w.switchToSearchNewFriendView(); },
-       "SearchNewFriendViewController", nib("SearchNewFriendViewController"), {{"refreshData", after}}},
+       "SearchNewFriendViewController", nib("SearchNewFriendViewController"), {},
+       [](ui::ViewController& s) {
+         // Loaded and refreshed: the notice line is set.
+         auto& page = dynamic_cast<im::SearchNewFriendViewController&>(s);
+         EXPECT_EQ(page.hasNewZorvaNotFriendNoticeLabel().text(), im::SearchNewFriendViewController::kDefaultNotice);
+       }},
       {"search by number", [](MainWindow& w, auto&) { w.switchToSearchNewFriendByZorvaView(); },
-       "SearchNewFriendByZorvaViewController", nib("SearchNewFriendByZorvaViewController"), {}},
+       "SearchNewFriendByZorvaViewController", nib("SearchNewFriendByZorvaViewController"), {},
+       [](ui::ViewController& s) { EXPECT_NE(dynamic_cast<im::SearchNewFriendByZorvaViewController*>(&s), nullptr); }},
       {"search by phone", [](MainWindow& w, auto&) { w.switchToSearchNewFriendByPhoneView(); },
-       "SearchNewFriendByPhoneViewController", nib("SearchNewFriendByPhoneViewController"), {}},
+       "SearchNewFriendByPhoneViewController", nib("SearchNewFriendByPhoneViewController"), {},
+       [](ui::ViewController& s) { EXPECT_NE(dynamic_cast<im::SearchNewFriendByPhoneViewController*>(&s), nullptr); }},
       {"invite contact",
        [](MainWindow& w, auto&) { PhoneBookContact ann;
          ann.phone = "13800000000";
          w.switchToInvitePhonebookFriendView(ann); },
-       "InvitePhonbookFriend", nib("InvitePhonbookFriend"), {{"setContact 13800000000", before}}},
+       "InvitePhonbookFriend", nib("InvitePhonbookFriend"), {},
+       [](ui::ViewController& s) {
+         auto& invite = dynamic_cast<im::InvitePhonbookFriend&>(s);
+         EXPECT_EQ(invite.contact().phone, "13800000000");
+         EXPECT_EQ(invite.friendMobileLabel().text(), "13800000000");
+       }},
       {"picture show",
        [](MainWindow& w, auto&) {
          w.switchToBroadcastImgShow(std::any{}, std::any{ui::Image::fromBitmap(ui::Bitmap(40, 30))}, {});
@@ -196,7 +213,13 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
          EXPECT_EQ(call.mState(), channel::PhoneCallController::kConnecting);
        }},
       {"add buddy", [](MainWindow& w, auto&) { w.switchToAddBuddyView(7); }, "AddBuddyViewController",
-       nib("AddBuddyViewController"), {{"setUid 7", before}}},
+       nib("AddBuddyViewController"), {},
+       [](ui::ViewController& s) {
+         // Given the uid before it loaded: it asked the service for that user's rule.
+         auto& add = dynamic_cast<im::AddBuddyViewController&>(s);
+         EXPECT_EQ(add.uid(), 7);
+         EXPECT_TRUE(add.rulePending());
+       }},
       {"photo album", [](MainWindow& w, auto& u) { w.switchToSelfPhotoAlbum(u, 3); }, "PhotoAlbumViewController",
        nib("PhotoAlbumViewController"), {{"setUserInfoUI 7", before}, {"setToShowIndex 3", before}}},
       {"buddy settings", [](MainWindow& w, auto&) { w.switchToBuddySettingView(7); }, "MySettingController",

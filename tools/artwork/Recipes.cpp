@@ -234,6 +234,12 @@ void icons(std::map<std::string, Painter>& r) {
   r["icon_friends_fenzu_jiantou1"] = icon("chevron_right", c::textSecondary, 1.2);
   r["icon_friends_fenzu_jiantou2"] = icon("expand_more", c::textSecondary, 1.2);
   r["icon_friends_list_pindao"] = icon("headset", c::positive, 1.0);
+  // Finding friends: the entries, the phone-book marks and the empty phone book.
+  r["icon_friends_txl_zorva"] = iconTile("call", c::brand, c::brandTint, true, 0.8);
+  r["icon_friends_phonebook_hint"] = icon("call", c::positive, 1.0);
+  r["icon_friends_search_number"] = iconTile("search", c::brand, c::brandTint, true);
+  r["icon_friends_search_phone"] = iconTile("people", c::brand, c::brandTint, true);
+  r["icon_friends_no_phone"] = iconTile("people", c::textTertiary, c::surfacePressed, true);
   // Shared recordings: tips and the empty pages' pictures.
   r["bg_huiyin_face30"] = circleOutline(White, 2);
   r["icon_huiyin_tips_jt"] = icon("chevron_right", c::textTertiary, 1.4);

@@ -135,7 +135,8 @@ class TwoEntries : public AddressBookSource {
   }
 };
 
-TEST_F(ImBizRequestsTest, AUidOfTwoPhoneBookContactsIsAnsweredOncePerContact) {
+// A request gets one answer, named after the last of the uid's contacts in the list.
+TEST_F(ImBizRequestsTest, AUidOfTwoPhoneBookContactsIsAnsweredOnce) {
   biz->phoneBook().setDocumentsFolder(store.dir.path());
   biz->phoneBook().setAddressBook(std::make_shared<TwoEntries>());
   biz->phoneBook().doReadAllContacts();
@@ -149,10 +150,9 @@ TEST_F(ImBizRequestsTest, AUidOfTwoPhoneBookContactsIsAnsweredOncePerContact) {
   biz->phoneBook().searchContactDone(ack);
   biz->acceptAddBuddyRequest(77, true);
   auto answers = net->sentOf(pb::ZProto_TypeImAddBuddyResponseAck);
-  ASSERT_EQ(answers.size(), 2u);
-  std::vector<std::string> remarks = {answers[0].imaddbuddyresponseack().remark(), answers[1].imaddbuddyresponseack().remark()};
-  std::sort(remarks.begin(), remarks.end());
-  EXPECT_EQ(remarks, (std::vector<std::string>{"Wang", "Work"}));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(biz->phoneBook().contactsCopy().back().name, "Wang");
+  EXPECT_EQ(answers[0].imaddbuddyresponseack().remark(), "Wang");
   EXPECT_EQ(answers[0].imaddbuddyresponseack().folderid(), 2147483647u);
   ASSERT_TRUE(store.store->GetUserByUid(77));
   EXPECT_FALSE(store.store->GetUserByUid(77)->remark.empty());

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "foundation/digest/Digest.h"
 #include "platform/Files.h"
+#include "platform/KeyedArchive.h"
+#include "service/contacts/FriendInvite.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/PhoneBook.h"
 #include "tests/service/support/BizTestSupport.h"
@@ -360,6 +363,129 @@ TEST_F(PhoneBookTest, AMatchingAnswerWithoutResultIsDoneAndOneOutsideTheSetFaile
   answerSearch(9, {{mobile(0), 4343}});
   EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10018, 10019}));
   EXPECT_EQ(book().contactsCopy()[1].uid, 0);
+}
+
+TEST_F(PhoneBookTest, AFailedOrUnansweredMatchingKeepsWhatTheLastOneFound) {
+  addPeople(2);
+  book().doReadAllContacts();
+  answerBatch(std::nullopt);
+  answerSearch(0, {{mobile(1), 4242}});
+  book().startSearchContact();
+  // Asked again: until an answer comes the list still shows the last matching.
+  EXPECT_EQ(book().contactsCopy()[0].userStatus, 1);
+  answerSearch(3, {});
+  EXPECT_EQ(book().contactsCopy()[0].uid, 4242);
+  EXPECT_EQ(book().contactsCopy()[0].userStatus, 1);
+}
+
+PhoneBookContact archived(const std::string& name, const std::string& phone, std::int32_t uid, std::int32_t status) {
+  PhoneBookContact contact;
+  contact.name = name;
+  contact.phone = phone;
+  contact.uid = uid;
+  contact.tag = "not the digest of the number";
+  contact.updatedToServer = uid != 0;
+  contact.userStatus = status;
+  contact.pinyin = "py" + name;
+  contact.isNewZorvaReaded = status == 2 ? 1 : 0;
+  return contact;
+}
+
+TEST_F(PhoneBookTest, TheArchiveRoundTripsPerAccountWithTagsRecomputedAndDuplicatesKept) {
+  PhoneBookContacts list;
+  for (const auto& contact : {archived("甲", mobile(1), 0, 0), archived("乙", mobile(2), 42, 2),
+                              archived("丙", mobile(1), 7, 1)})
+    list.phoneBookArray.push_back(std::make_shared<PhoneBookContact>(contact));
+  const auto file = book().cacheFile();
+  EXPECT_EQ(file, store.dir.path() / (*Utils::strMd5("alice") + "_phoneBookContacts.plist"));
+  ASSERT_TRUE(KeyedArchive::archiveRootObject(list.encode(), file));
+  book().readPhoneBookContacts();
+  const auto contacts = book().contactsCopy();
+  ASSERT_EQ(contacts.size(), 3u);
+  for (std::size_t i = 0; i < contacts.size(); ++i) {
+    const auto& before = *list.phoneBookArray[i];
+    SCOPED_TRACE(before.name);
+    EXPECT_EQ(contacts[i].name, before.name);
+    EXPECT_EQ(contacts[i].phone, before.phone);
+    EXPECT_EQ(contacts[i].uid, before.uid);
+    EXPECT_EQ(contacts[i].tag, phoneTag(before.phone));
+    EXPECT_EQ(contacts[i].updatedToServer, before.updatedToServer);
+    EXPECT_EQ(contacts[i].userStatus, before.userStatus);
+    EXPECT_EQ(contacts[i].pinyin, before.pinyin);
+    EXPECT_EQ(contacts[i].isNewZorvaReaded, before.isNewZorvaReaded);
+  }
+  // Both contacts of one number stay in the list; the later one is found by the tag.
+  auto decoded = PhoneBookContacts::decode(*KeyedArchive::unarchiveObjectWithFile(file));
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(decoded->phoneBookDictionaryTag.size(), 2u);
+  EXPECT_EQ(decoded->phoneBookDictionaryTag.at(phoneTag(mobile(1)))->name, "丙");
+  // Emptied, the file holds an empty list.
+  book().clearPhoneBookContacts();
+  book().readPhoneBookContacts();
+  EXPECT_TRUE(book().hasList());
+  EXPECT_FALSE(book().hasContacts());
+}
+
+TEST_F(PhoneBookTest, ADamagedArchiveReadsAsNone) {
+  PhoneBookContacts list;
+  list.phoneBookArray.push_back(std::make_shared<PhoneBookContact>(archived("甲", mobile(1), 5, 1)));
+  const Value good = list.encode();
+  const std::string bytes = KeyedArchive::encode(good);
+  struct Case {
+    const char* name;
+    std::function<std::string()> file;
+  };
+  auto withValue = [](std::function<void(Value&)> change, const Value& from) {
+    return [change, from] {
+      Value damaged = from;
+      change(damaged);
+      return KeyedArchive::encode(damaged);
+    };
+  };
+  const Case cases[] = {
+      {"truncated", [&] { return bytes.substr(0, bytes.size() / 2); }},
+      {"a byte changed", [&] { auto b = bytes; b[b.size() - 3] ^= 0x5a; return b; }},
+      {"not an archive", [] { return std::string("<plist>nothing</plist>"); }},
+      {"a count that is text", withValue([](Value& v) { v["userCount"] = "1"; }, good)},
+      {"a negative count", withValue([](Value& v) { v["userCount"] = -1; }, good)},
+      {"more counted than stored", withValue([](Value& v) { v["userCount"] = 1'000'000'000; }, good)},
+      {"a contact that is a number", withValue([](Value& v) { v["user0"] = 5; }, good)},
+      {"a name that is a number", withValue([](Value& v) { v["user0"]["name"] = 5; }, good)},
+      {"a root that is a list", withValue([](Value& v) { v = Value::array(); }, good)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(files::writeAtomically(book().cacheFile(), c.file()));
+    book().readPhoneBookContacts();
+    EXPECT_FALSE(book().hasList());
+  }
+}
+
+TEST(FriendInviteTest, TheCodeTravelsWholeAndTheTextFollowsTheFirstColon) {
+  struct Case {
+    const char* code;
+    const char* verify;
+  };
+  for (const auto& c : {Case{"inv:30005", "我是:小雨"}, Case{"100%", "a"}, Case{"%3A", ""}, Case{"", "hi"},
+                        Case{"plain", "x\x01"}}) {
+    SCOPED_TRACE(c.code);
+    const auto text = friendInviteText(c.code, c.verify);
+    std::string code = "before";
+    ASSERT_TRUE(friendInviteCode(text, code));
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(friendInviteVerifyText(text), c.verify);
+  }
+  std::string code = "kept";
+  EXPECT_FALSE(friendInviteCode("no colon", code));
+  EXPECT_EQ(code, "kept");
+  EXPECT_EQ(friendInviteVerifyText("no colon"), "no colon");
+  // Texts stored before the escaping read as they always did.
+  ASSERT_TRUE(friendInviteCode("c1:a:b", code));
+  EXPECT_EQ(code, "c1");
+  EXPECT_EQ(friendInviteVerifyText("c1:a:b"), "a:b");
+  EXPECT_TRUE(endsWithPhoneBookMarker("hi\x01"));
+  EXPECT_FALSE(endsWithPhoneBookMarker("\x01hi"));
+  EXPECT_EQ(withoutPhoneBookMarker("\x01h\x01i\x01"), "hi");
 }
 
 }  // namespace

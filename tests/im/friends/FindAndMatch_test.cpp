@@ -1,0 +1,339 @@
+// Finding a user by number and the phone-book matching screen against the local service peer's
+// world, and the SMS invitation screen with and without a composer.
+#include <gtest/gtest.h>
+
+#include "im/friends/InvitePhonbookFriend.h"
+#include "im/friends/SearchNewFriendByPhoneViewController.h"
+#include "im/friends/SearchNewFriendByZorvaViewController.h"
+#include "platform/ui/ImageView.h"
+#include "service/biz/BizNotifications.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+#include "tests/im/friends/FriendScreensFixture.h"
+
+namespace zorva::im::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FindAndMatchTest : public FriendScreensTest {
+ protected:
+  SearchNewFriendByZorvaViewController& openByNumber() {
+    facade.opened.clear();
+    return open(std::make_shared<SearchNewFriendByZorvaViewController>(services()));
+  }
+  void search(SearchNewFriendByZorvaViewController& screen, const std::string& text) {
+    screen.zorvaNumberInputTextField().setText(text);
+    screen.startSearchFriendButtonPressed();
+  }
+};
+
+TEST(LeadingIntegerTest, LeadingDigitsAfterSpacesAndASign) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"30002", 30002}, {"  42abc", 42}, {"-7", -7}, {"+8", 8}, {"abc", 0}, {"", 0}, {"1*", 1}, {"99999999999", 2147483647},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(leadingInteger(text), value) << text;
+}
+
+TEST_F(FindAndMatchTest, SearchTextsThatNeverReachTheService) {
+  login();
+  host->putUser(DBTUser_UI::getDBTUser_UI(friendRow(1001, "小明", 71001), std::nullopt, *biz));
+  struct Case {
+    const char* text;
+    const char* status;  // "" when a user shows
+  };
+  const Case cases[] = {
+      {"", "请输入对方Zorva号"},      {"0", "Zorva号不存在"}, {"1", "Zorva号不存在"},
+      {"1*", "Zorva号不存在"},        {"88500", "无法搜索你自己。"},
+      {"71001", ""},  // a buddy: shown at once
+  };
+  auto& screen = openByNumber();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    search(screen, c.text);
+    if (*c.status) {
+      EXPECT_EQ(screen.statusLabel().text(), c.status);
+      EXPECT_FALSE(screen.statusLabel().hidden());
+      EXPECT_TRUE(screen.friendInfoView().hidden());
+    } else {
+      EXPECT_TRUE(screen.statusLabel().hidden());
+      EXPECT_EQ(screen.nickNameLabel().text(), "小明");
+      EXPECT_EQ(screen.searchResultUID(), 1001);
+    }
+    EXPECT_FALSE(screen.tickerRunning());
+  }
+  settle();
+  EXPECT_TRUE(sent(pb::ZProto_TypeImUserInfoFromImidReq).empty());
+  // A buddy found is not asked again.
+  screen.addBuddyButtonPressed();
+  EXPECT_EQ(screen.statusLabel().text(), "已经是你的好友，无需再次添加该好友。");
+}
+
+TEST_F(FindAndMatchTest, AWorldUserIsFoundThenAddedAndAnUnknownNumberIsNot) {
+  auto& screen = openByNumber();
+  search(screen, "30002");
+  EXPECT_EQ(screen.statusLabel().text(), "你未登录，请登录后再试");
+  login();
+  search(screen, "30002");
+  EXPECT_EQ(screen.statusLabel().text(), "正在查找");
+  ASSERT_TRUE(waitFor([&] { return !screen.friendInfoView().hidden(); }));
+  EXPECT_EQ(screen.nickNameLabel().text(), "小雪");
+  EXPECT_EQ(screen.signatureLabel().text(), "加我请说明来意");
+  EXPECT_EQ(screen.searchResultUID(), 30002);
+  EXPECT_FALSE(screen.tickerRunning());
+  // The details of another user change nothing.
+  biz->QueryUserDetail(30001);
+  settle();
+  EXPECT_EQ(screen.nickNameLabel().text(), "小雪");
+  screen.addBuddyButtonPressed();
+  EXPECT_EQ(facade.opened, std::vector<std::string>{"add buddy 30002"});
+  search(screen, "99999");
+  ASSERT_TRUE(waitFor([&] { return screen.statusLabel().text() == "Zorva号不存在"; }));
+  // A text that does not start with digits searches for 0.
+  search(screen, "abc");
+  ASSERT_TRUE(waitFor([&] { return sent(pb::ZProto_TypeImUserInfoFromImidReq).size() == 3; }));
+  EXPECT_EQ(sent(pb::ZProto_TypeImUserInfoFromImidReq).back().imuserinfofromimidreq().imid(), 0u);
+}
+
+TEST_F(FindAndMatchTest, SilenceTimesOutAtTheSixteenthSecond) {
+  login();
+  world.setSilent(pb::ZProto_TypeImUserInfoFromImidReq, true);
+  auto& screen = openByNumber();
+  search(screen, "30002");
+  for (int tick = 1; tick < 16; ++tick) {
+    advance(1s);
+    EXPECT_EQ(screen.statusLabel().text(), "正在查找...") << tick;
+  }
+  advance(1s);
+  EXPECT_EQ(screen.statusLabel().text(), "查询超时，请检查网络连接！");
+  EXPECT_FALSE(screen.tickerRunning());
+}
+
+TEST_F(FindAndMatchTest, AUserWhoAlreadyAskedIsAgreedToAtOnceOrAskedAnew) {
+  login();
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree);
+    store.store->AddInvite(30002, "c:hi", 1'600'000'000);
+    auto& screen = openByNumber();
+    search(screen, "30002");
+    ASSERT_TRUE(waitFor([&] { return !screen.friendInfoView().hidden(); }));
+    screen.addBuddyButtonPressed();
+    auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->title(), "该用户已经向你提出添加好友的邀请，是否同意？");
+    sheets[0]->dismissWithClickedButtonIndex(agree ? sheets[0]->destructiveButtonIndex() : sheets[0]->cancelButtonIndex(),
+                                             false);
+    driver->settle();
+    EXPECT_EQ(facade.opened, std::vector<std::string>{agree ? "leave by number" : "add buddy 30002"});
+  }
+  ASSERT_TRUE(waitFor([&] { return sent(pb::ZProto_TypeImAddBuddyResponseAck).size() == 1; }));
+}
+
+TEST_F(FindAndMatchTest, AGuestPressingAddIsAskedToLogIn) {
+  auto& screen = openByNumber();
+  screen.showSearchResultUserInfo(friendRow(30002, "小雪"));
+  biz->state.is_guest = true;
+  screen.addBuddyButtonPressed();
+  auto sheets = ui::ActionSheet::visibleSheets();
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0]->title(), "此功能需要登录后使用");
+  sheets[0]->dismissWithClickedButtonIndex(sheets[0]->firstOtherButtonIndex(), false);
+  driver->settle();
+  EXPECT_EQ(facade.opened, std::vector<std::string>{"register"});
+}
+
+// ---- the phone-book matching screen
+
+class MatchingTest : public FindAndMatchTest {
+ protected:
+  // Records the status line after the screen handled each event.
+  struct StatusLog : ImBizNotificationToUIDelegate {
+    SearchNewFriendByPhoneViewController* screen = nullptr;
+    std::vector<std::string> lines;
+    void serviceEventNotificationHandler(std::int32_t code) override {
+      if (code >= BizEvent::kPhoneBookReadingStarted && code <= BizEvent::kNoBoundPhone && screen)
+        lines.push_back(std::to_string(code) + " " + screen->phoneBookNumberLabel().text());
+    }
+  };
+
+  SearchNewFriendByPhoneViewController& openMatching() {
+    auto screen = std::make_shared<SearchNewFriendByPhoneViewController>(services());
+    (void)screen->view();  // registered before the log
+    log->screen = screen.get();
+    biz->addProtocolListener(log, {pb::ZProto_TypeSearchContactAck});
+    return open(screen);
+  }
+  void writeAddressBook() {
+    ASSERT_TRUE(files::writeAtomically(home.path() / "contacts.vcf", servicepeer::FriendsWorld::contactsVCard()));
+  }
+  // What each row shows: "added", "add <uid>", "invite" (a disclosure indicator).
+  std::vector<std::string> rowStates(SearchNewFriendByPhoneViewController& screen) {
+    auto& table = screen.tableViewInController();
+    std::vector<std::string> states;
+    const int rows = screen.numberOfRowsInSection(table, 0);
+    for (int i = 0; i < rows; ++i) {
+      auto cell = screen.cellForRowAtIndexPath(table, {0, i});
+      std::string state;
+      for (const auto& view : cell->contentView().subviews()) {
+        if (auto* label = dynamic_cast<ui::Label*>(view.get()); label && label->text() == "已添加" && !label->hidden())
+          state = "added";
+        if (auto* button = dynamic_cast<ui::Button*>(view.get())) state = "add " + std::to_string(button->tag());
+      }
+      if (cell->accessoryType() == ui::CellAccessory::DisclosureIndicator) state = "invite";
+      states.push_back(screen.shownContacts()[static_cast<std::size_t>(i)].name + " " + state);
+    }
+    return states;
+  }
+
+  std::shared_ptr<StatusLog> log = std::make_shared<StatusLog>();
+};
+
+TEST_F(MatchingTest, AFirstOpeningReadsUploadsAndMatchesWithItsStatusPerEvent) {
+  login();
+  writeAddressBook();
+  store.store->AddFriendHistory(30006, "hi", 1'600'000'000, 1);  // asked before, not yet a buddy
+  auto& screen = openMatching();
+  EXPECT_EQ(screen.spinner().text(), "正在刷新通讯录...");
+  ASSERT_TRUE(waitFor([&] {
+    return std::any_of(log->lines.begin(), log->lines.end(), [](const auto& l) { return l.starts_with("10018"); });
+  }));
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"10010 ", "10012 通讯录:6人", "10013 通讯录:6人 刷新进度:1",
+                                                  "10015 通讯录:6 上传结束", "10017 通讯录:6 开始搜索Z友",
+                                                  "10018 通讯录:6 搜索Z友结束"}));
+  driver->settle();
+  EXPECT_FALSE(screen.spinner().shown());
+  EXPECT_TRUE(screen.noPhoneView().hidden());
+  // The users of the world first (the last matched on top, the one asked before behind them), the
+  // others after.
+  EXPECT_EQ(rowStates(screen), (std::vector<std::string>{"陈 晓雨 add 30005", "小 雪 add 30002", "阿 杰 add 30001",
+                                                          "花 花 added", "刘 老师 invite", "王 阿姨 invite"}));
+  // Every user is seen.
+  for (const auto& contact : biz->phoneBook().contactsCopy()) {
+    if (contact.uid == 30006) {
+      EXPECT_EQ(contact.userStatus, 2);
+    }
+    EXPECT_EQ(contact.isNewZorvaReaded, contact.uid != 0 ? 1 : 0) << contact.name;
+  }
+  // Choosing: the add button, a user, one not on the service.
+  auto& table = screen.tableViewInController();
+  screen.addFriendButtonPressed(30005);
+  EXPECT_FALSE(screen.willSelectRowAtIndexPath(table, {0, 1}).has_value());
+  EXPECT_FALSE(screen.willSelectRowAtIndexPath(table, {0, 4}).has_value());
+  EXPECT_EQ(facade.opened, (std::vector<std::string>{"add buddy 30005", "profile 30002", "invite 13700002222"}));
+}
+
+TEST_F(MatchingTest, AFilledCacheMatchesAtOnceAndAFailureKeepsWhatWasKnown) {
+  login();
+  const std::int32_t own = DBMyInfo::ShareDBCenter()->uid();
+  givePhoneBook({phoneContact("花花", "13912340006", 30006, 1, 1), phoneContact("自己", "13900000500", own, 1),
+                 phoneContact("王阿姨", "13700001111", 0, 0), phoneContact("阿杰", "13912340001", 30001, 1, 1)});
+  store.store->AddUser(friendRow(30001, "阿杰"));
+  store.store->AddFriendHistory(30001, "hi", 1'600'000'000, 1);  // asked before, not yet a buddy
+  world.setMatchResult(1);
+  auto& screen = openMatching();
+  EXPECT_FALSE(screen.spinner().shown());
+  ASSERT_TRUE(waitFor([&] { return log->lines.size() >= 2; }));
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"10017 通讯录:4 开始搜索Z友", "10019 通讯录:4 搜索Z友失败"}));
+  EXPECT_TRUE(hasToast("搜索安装Zorva的通讯录好友失败"));
+  // The statuses of the last matching stay; the one asked before shows as added and is marked so.
+  EXPECT_EQ(rowStates(screen),
+            (std::vector<std::string>{"花花 add 30006", "自己 add " + std::to_string(own), "王阿姨 invite", "阿杰 added"}));
+  EXPECT_EQ(biz->phoneBook().contactsCopy()[3].userStatus, 2);
+  screen.willSelectRowAtIndexPath(screen.tableViewInController(), {0, 1});
+  EXPECT_TRUE(hasToast("该用户为你自己"));
+  EXPECT_FALSE(screen.reloading());
+}
+
+TEST_F(MatchingTest, PullToRefreshReadsAgainAndEndsWithTheMatching) {
+  login();
+  writeAddressBook();
+  givePhoneBook({phoneContact("花花", "13912340006", 30006, 1, 1)});
+  auto& screen = openMatching();
+  ASSERT_TRUE(waitFor([&] { return log->lines.size() >= 2; }));
+  log->lines.clear();
+  screen.reloadTableViewDataSource();
+  EXPECT_TRUE(screen.reloading());
+  ASSERT_TRUE(waitFor([&] { return !screen.reloading(); }));
+  EXPECT_EQ(log->lines.back(), "10018 通讯录:6 搜索Z友结束");
+}
+
+TEST_F(MatchingTest, LosingTheBindingEmptiesTheCacheLeavesAndOpensTheBinding) {
+  login();
+  givePhoneBook({phoneContact("花花", "13912340006", 30006, 1, 1)});
+  store.store->WriteParam("PhoneBindToZorva", std::string("13800000000"));
+  world.setMatchResult(6);
+  auto& screen = openMatching();
+  ASSERT_TRUE(waitFor([&] { return facade.count("bind mobile") == 1; }));
+  EXPECT_EQ(facade.opened, (std::vector<std::string>{"leave by phone", "bind mobile"}));
+  EXPECT_FALSE(biz->phoneBook().hasContacts());
+  EXPECT_EQ(store.store->ReadParam("PhoneBindToZorva").value_or(""), "");
+  EXPECT_EQ(screen.numberOfRowsInSection(screen.tableViewInController(), 0), 0);
+  EXPECT_FALSE(screen.noPhoneView().hidden());
+}
+
+// ---- the SMS invitation
+
+class FakeComposer : public SmsComposer {
+ public:
+  bool canSendText() const override { return can; }
+  void present(ui::ViewController&, const std::vector<std::string>& recipients, const std::string& body,
+               std::function<void(int)> finished) override {
+    this->recipients = recipients;
+    this->body = body;
+    done = std::move(finished);
+  }
+  void dismiss() override { ++dismissed; }
+  bool can = true;
+  std::vector<std::string> recipients;
+  std::string body;
+  std::function<void(int)> done;
+  int dismissed = 0;
+};
+
+TEST_F(FindAndMatchTest, TheInvitationShowsTheContactAndSendsThroughTheComposer) {
+  struct Status {
+    std::int32_t userStatus;
+    const char* text;
+  };
+  for (const auto& s : {Status{0, "尚未安装手机Zorva"}, Status{1, "已经安装手机Zorva"}, Status{2, "已经成为好友"},
+                        Status{3, "尚未安装手机Zorva"}}) {
+    SCOPED_TRACE(s.userStatus);
+    auto screen = std::make_shared<InvitePhonbookFriend>(services());
+    if (s.userStatus == 3) {
+      // Another value keeps what the label had.
+      screen->setContact(phoneContact("王阿姨", "13700001111", 0, 0));
+      open(screen);
+      screen->setContact(phoneContact("王阿姨", "13700001111", 0, 3));
+      screen->viewWillAppear(false);
+    } else {
+      screen->setContact(phoneContact("王阿姨", "13700001111", 0, s.userStatus));
+      open(screen);
+    }
+    EXPECT_EQ(screen->friendNameLabel().text(), "王阿姨");
+    EXPECT_EQ(screen->friendMobileLabel().text(), "13700001111");
+    EXPECT_EQ(screen->friendStatusLabel().text(), s.text);
+  }
+  auto& screen = dynamic_cast<InvitePhonbookFriend&>(*shown);
+  // The desktop has no composer.
+  screen.sendSMSButtonPressed();
+  EXPECT_EQ(toasts->texts, std::vector<std::string>{"终端不支持短信"});
+  auto composer = std::make_shared<FakeComposer>();
+  SmsComposer::setShared(composer);
+  composer->can = false;
+  screen.sendSMSButtonPressed();
+  EXPECT_EQ(toasts->texts.back(), "终端不支持短信");
+  composer->can = true;
+  for (const auto& [result, text] : {std::pair{1, "短信发送成功"}, std::pair{0, "短信发送失败"}, std::pair{2, "短信发送失败"}}) {
+    screen.sendSMSButtonPressed();
+    EXPECT_EQ(composer->recipients, std::vector<std::string>{"13700001111"});
+    EXPECT_EQ(composer->body, "发现个好东西，手机Zorva，可以不花钱打电话。点此安装并加我为好友：http://m.zorva.example "
+                              "装完给我打个Zorva电话啊！");
+    composer->done(result);
+    EXPECT_EQ(toasts->texts.back(), text);
+  }
+  EXPECT_EQ(composer->dismissed, 3);
+  SmsComposer::setShared(nullptr);
+}
+
+}  // namespace
+}  // namespace zorva::im::test

@@ -1,0 +1,239 @@
+#include "tools/servicepeer/FriendsWorld.h"
+
+#include "foundation/digest/Digest.h"
+#include "platform/Files.h"
+#include "service/contacts/FriendInvite.h"
+#include "service/contacts/PhoneBookContacts.h"
+#include "service/contacts/VCardAddressBook.h"
+#include "store/DBCenter.h"
+
+namespace zorva::servicepeer {
+namespace {
+
+void fillInfo(pb::ImUserInfo& info, const FriendsWorld::User& user) {
+  info.mutable_userinfo()->set_uid(user.uid);
+  info.mutable_userinfo()->set_nickname(user.nickname);
+  info.mutable_userinfo()->set_gender(static_cast<pb::Gender>(user.gender));
+  info.set_signature(user.signature);
+  info.set_imid(user.imid);
+}
+
+// The contacts.vcf of the account now open, written from the world's address book when missing.
+class WorldAddressBook : public AddressBookSource {
+ public:
+  std::optional<std::vector<AddressBookPerson>> copyAllPeople() override {
+    auto store = DBCenter::ShareDBCenter();
+    if (!store) return std::nullopt;
+    const auto file = store->GetDBDocumentDir() / VCardAddressBook::kFileName;
+    if (!std::filesystem::exists(file)) files::writeAtomically(file, FriendsWorld::contactsVCard());
+    return VCardAddressBook(file).copyAllPeople();
+  }
+};
+
+}  // namespace
+
+const std::vector<FriendsWorld::User>& FriendsWorld::initialUsers() {
+  static const std::vector<User> users{
+      {30001, 30001, "阿杰", "每天都要唱歌", 1, 0, 0, false, "", "", "13912340001"},
+      {30002, 30002, "小雪", "加我请说明来意", 0, 1, 0, false, "", "", "13912340002"},
+      {30003, 30003, "老周", "不加好友", 1, 2, 0, false, "", "", ""},
+      {30004, 30004, "大鹏", "积分高的来", 1, 3, 500, false, "", "", ""},
+      {kRequester, kRequester, "陈晓雨", "同事一枚", 0, 1, 0, false, "", "", "13912340005"},
+      {30006, 30006, "花花", "先答题", 0, 4, 0, false, "我最喜欢的颜色？", "蓝色", "13912340006"},
+      {30007, 30007, "阿宝", "新手报到", 1, 3, 100, true, "", "", ""},
+  };
+  return users;
+}
+
+std::string FriendsWorld::contactsVCard() {
+  // N is family;given. The first four use the service; the last two do not.
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:阿;杰\r\nTEL;TYPE=CELL:139-1234-0001\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:小;雪\r\nTEL;TYPE=CELL:+86 139 1234 0002\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:陈;晓雨\r\nTEL;TYPE=CELL:13912340005\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:花;花\r\nTEL;TYPE=CELL:13912340006\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:王;阿姨\r\nTEL;TYPE=CELL:13700001111\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:刘;老师\r\nTEL;TYPE=CELL:(137) 0000-2222\r\nEND:VCARD\r\n";
+}
+
+std::shared_ptr<AddressBookSource> FriendsWorld::addressBook() { return std::make_shared<WorldAddressBook>(); }
+
+pb::ZProto FriendsWorld::friendRequest(const User& user, const std::string& inviteCode, const std::string& text) {
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeImAddBuddyResponseReq);
+  auto* request = envelope.mutable_imaddbuddyresponsereq();
+  request->set_requesteruid(user.uid);
+  request->set_verify(text);
+  request->set_nick(user.nickname);
+  request->set_invitecode(inviteCode);
+  return envelope;
+}
+
+pb::ZProto FriendsWorld::buddyAdded(const User& user) {
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeImBuddyAdded);
+  fillInfo(*envelope.mutable_imbuddyadded()->mutable_buddyinfo(), user);
+  return envelope;
+}
+
+FriendsWorld::FriendsWorld(ServicePeer& peer, Options options) : options_(std::move(options)), handlers_(peer) {
+  handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
+    if (answer.loginack().result() != 0 || options_.requester == 0) return;
+    handlers_.after(options_.requestAfter, [this, session] {
+      if (auto user = userByUid(options_.requester))
+        handlers_.send(session, friendRequest(*user, kRequestInviteCode, kRequestText));
+    });
+  });
+  on(pb::ZProto_TypeImUserInfoFromImidReq, [this](const pb::ZProto& request, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUserInfoFromImidAck);
+    auto* ack = reply.mutable_imuserinfofromimidack();
+    if (auto user = userByImid(request.imuserinfofromimidreq().imid())) {
+      ack->set_result(pb::ImUserInfoFromImidAck_Result_Result0);
+      fillInfo(*ack->mutable_userinfo(), *user);
+    } else {
+      ack->set_result(pb::ImUserInfoFromImidAck_Result_Result3);
+    }
+    handlers_.send(session, reply);
+  });
+  on(pb::ZProto_TypeImUserDetailReq, [this](const pb::ZProto& request, SessionId session) {
+    auto user = userByUid(request.imuserdetailreq().uid());
+    if (!user) return;
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUserDetailAck);
+    auto* ack = reply.mutable_imuserdetailack();
+    ack->set_result(pb::ImUserDetailAck_Result_Result0);
+    fillInfo(*ack->mutable_userdetail()->mutable_imuserinfo(), *user);
+    handlers_.send(session, reply);
+  });
+  on(pb::ZProto_TypeImUserInfoReq, [this](const pb::ZProto& request, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUserInfoAck);
+    auto* ack = reply.mutable_imuserinfoack();
+    ack->set_result(pb::ImUserInfoAck_Result_Result0);
+    for (const auto uid : request.imuserinforeq().uidlist())
+      if (auto user = userByUid(uid)) fillInfo(*ack->add_infolist(), *user);
+    if (ack->infolist_size() > 0) handlers_.send(session, reply);
+  });
+  on(pb::ZProto_TypeImBuddyVerifyReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto uid = request.imbuddyverifyreq().uid();
+    auto user = userByUid(uid);
+    if (!user) return;
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImBuddyVerifyAck);
+    auto* ack = reply.mutable_imbuddyverifyack();
+    ack->set_result(pb::ImBuddyVerifyAck_Result_Result0);
+    ack->set_uid(uid);
+    auto* rule = ack->mutable_verify();
+    rule->set_verifytype(static_cast<pb::VerifyType>(user->verifyType));
+    if (user->verifyType == 3) {
+      rule->set_minexp(user->minExp);
+      rule->set_canaddbyexp(user->canAddByExp);
+    }
+    if (user->verifyType == 4) rule->set_question(user->question);
+    handlers_.send(session, reply);
+  });
+  on(pb::ZProto_TypeImAddBuddyReq, [this](const pb::ZProto& request, SessionId session) {
+    answerAddBuddy(request.imaddbuddyreq(), session);
+  });
+  on(pb::ZProto_TypeImAddBuddyResponseAck, [this](const pb::ZProto& request, SessionId session) {
+    const auto& answer = request.imaddbuddyresponseack();
+    if (!answer.isaccepted()) return;
+    if (auto user = userByUid(answer.requesteruid())) handlers_.send(session, buddyAdded(*user));
+  });
+  on(pb::ZProto_TypeGetBindMobileReq, [this](const pb::ZProto&, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeGetBindMobileAck);
+    auto* ack = reply.mutable_getbindmobileack();
+    ack->set_result(static_cast<pb::GetBindMobileAckResult>(options_.bindResult));
+    if (options_.bindResult == 0) ack->set_mobile(options_.boundMobile);
+    handlers_.send(session, reply);
+  });
+  on(pb::ZProto_TypeUpdateContactReq, [this](const pb::ZProto& request, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeUpdateContactAck);
+    reply.mutable_updatecontactack()->set_result(pb::UpdateContactAck_Result_Result0);
+    reply.mutable_updatecontactack()->set_seq(request.updatecontactreq().seq());
+    handlers_.send(session, reply);
+  });
+  on(pb::ZProto_TypeSearchContactReq, [this](const pb::ZProto&, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeSearchContactAck);
+    auto* ack = reply.mutable_searchcontactack();
+    ack->set_result(static_cast<pb::SearchContactAck_Result>(options_.matchResult));
+    for (const auto& user : options_.users) {
+      if (options_.matchResult != 0) break;
+      if (user.phone.empty()) continue;
+      auto* relationship = ack->add_relationship();
+      relationship->set_tag(phoneTag(user.phone));
+      relationship->set_uid(user.uid);
+    }
+    handlers_.send(session, reply);
+  });
+}
+
+void FriendsWorld::setBindResult(int result) {
+  handlers_.perform([this, result] { options_.bindResult = result; });
+}
+
+void FriendsWorld::setMatchResult(int result) {
+  handlers_.perform([this, result] { options_.matchResult = result; });
+}
+
+void FriendsWorld::setSilent(int uri, bool silent) {
+  handlers_.perform([this, uri, silent] {
+    if (silent)
+      options_.silentUris.insert(uri);
+    else
+      options_.silentUris.erase(uri);
+  });
+}
+
+void FriendsWorld::on(int uri, EnvelopeHandler handler) {
+  handlers_.on(uri, [this, uri, handler = std::move(handler)](const pb::ZProto& request, SessionId session) {
+    if (!options_.silentUris.count(uri)) handler(request, session);
+  });
+}
+
+std::optional<FriendsWorld::User> FriendsWorld::userByUid(std::uint32_t uid) const {
+  for (const auto& user : options_.users)
+    if (user.uid == uid) return user;
+  return std::nullopt;
+}
+
+std::optional<FriendsWorld::User> FriendsWorld::userByImid(std::uint32_t imid) const {
+  for (const auto& user : options_.users)
+    if (user.imid == imid) return user;
+  return std::nullopt;
+}
+
+void FriendsWorld::answerAddBuddy(const pb::ImAddBuddyReq& request, SessionId session) {
+  const auto uid = request.inviteduid();
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeImAddBuddyAck);
+  auto* ack = reply.mutable_imaddbuddyack();
+  ack->set_inviteduid(uid);
+  auto user = userByUid(uid);
+  int response = 2;
+  bool confirms = false;
+  if (user) {
+    switch (user->verifyType) {
+      case 0: response = 1; confirms = true; break;
+      case 1: response = 1; confirms = true; break;
+      case 3: response = user->canAddByExp ? 1 : 4; confirms = user->canAddByExp; break;
+      case 4: {
+        const bool right = withoutPhoneBookMarker(request.verify()) == user->answer;
+        response = right ? 6 : 5;
+        confirms = right;
+        break;
+      }
+      default: response = 2; break;
+    }
+  }
+  ack->set_response(static_cast<pb::ImAddBuddyAck_Response>(response));
+  handlers_.send(session, reply);
+  if (!confirms) return;
+  const auto delay = user->verifyType == 0 ? Duration::zero() : options_.confirmAfter;
+  handlers_.after(delay, [this, session, added = buddyAdded(*user)] { handlers_.send(session, added); });
+}
+
+}  // namespace zorva::servicepeer
