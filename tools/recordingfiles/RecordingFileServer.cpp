@@ -47,6 +47,8 @@ std::unique_ptr<RecordingFileServer> RecordingFileServer::start(std::vector<File
 }
 
 RecordingFileServer::~RecordingFileServer() {
+  // The answers read handlers_: stop them while it still points at the handlers.
+  if (handlers_) handlers_->close();
   handlers_.reset();
   if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();

@@ -2,7 +2,9 @@
 
 namespace zorva::servicepeer {
 
-PeerHandlers::~PeerHandlers() {
+PeerHandlers::~PeerHandlers() { close(); }
+
+void PeerHandlers::close() {
   // On the loop: a handler or timer under way finishes first, and none starts afterwards.
   peer_.loop().perform(
       [this] {

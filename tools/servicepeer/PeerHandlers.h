@@ -35,6 +35,9 @@ class PeerHandlers {
 
   explicit PeerHandlers(ServicePeer& peer) : peer_(peer) {}
   ~PeerHandlers();
+  // Stops every handler and timer (waiting for one under way); an owner calls it before letting go
+  // of the object when its handlers read the owner's pointer to it.
+  void close();
   PeerHandlers(const PeerHandlers&) = delete;
   PeerHandlers& operator=(const PeerHandlers&) = delete;
 

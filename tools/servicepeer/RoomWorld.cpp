@@ -46,7 +46,12 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
   if (options_.write && !options_.lines.empty()) handlers_->every(options_.textEvery, [this] { writeTick(); });
 }
 
-RoomWorld::~RoomWorld() { handlers_.reset(); }
+// The timers read handlers_: stop them while it still points at the handlers (reset() nulls it
+// before the handlers wait for a timer under way).
+RoomWorld::~RoomWorld() {
+  handlers_->close();
+  handlers_.reset();
+}
 
 std::vector<std::uint32_t> RoomWorld::queue() {
   std::vector<std::uint32_t> copy;
