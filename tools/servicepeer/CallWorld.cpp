@@ -77,8 +77,8 @@ void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
     auto reply = callEnvelope(pb::ZProto_TypeSession1On1CallResponse);
     reply.mutable_session1on1callresponse()->set_response(pb::Session1On1CallResponse_Response_Response0);
     reply.mutable_session1on1callresponse()->set_calleeuid(callee);
+    ++answered_;  // counted before it is sent: whoever has the answer sees the count
     handlers_.send(session, reply);
-    ++answered_;
     startTalking();
     hangUpLater(session, callee, number);
   });
@@ -90,8 +90,8 @@ void CallWorld::hangUpLater(SessionId session, std::uint32_t user, std::uint64_t
     auto notice = callEnvelope(pb::ZProto_TypeSession1On1Event);
     notice.mutable_session1on1event()->set_event(pb::Session1On1Event_Event_Event2);
     notice.mutable_session1on1event()->set_peeruid(user);
+    ++hungUp_;  // counted before it is sent, as the answer
     handlers_.send(session, notice);
-    ++hungUp_;
     endCall();
   });
 }
