@@ -98,13 +98,11 @@ def save_png(path, frame, width, height):
 
 
 def find_window(frame, width, height):
-    # The client's screens not built yet have the background rgb(238, 238, 242) from y = 20 points
-    # (below the status bar) and from the window's left edge.
+    # The window is the first thing drawn on the black screen (its status bar is dark grey).
     for y in range(height):
         for x in range(width):
-            r, g, b = pixel(frame, width, x, y)
-            if abs(r - 238) < 3 and abs(g - 238) < 3 and abs(b - 242) < 3:
-                return x, y - 20
+            if pixel(frame, width, x, y) != (0, 0, 0):
+                return x, y
     raise RuntimeError("the window is not on the VNC screen")
 
 
@@ -112,8 +110,8 @@ def main():
     port, x, y, before, after = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
     sock, width, height = connect(port)
     frame = grab(sock, width, height)
-    left, top = find_window(frame, width, height)
     save_png(before, frame, width, height)
+    left, top = find_window(frame, width, height)
     at = (left + x, top + y)
     sock.sendall(struct.pack(">BBHH", 5, 0, *at))
     sock.sendall(struct.pack(">BBHH", 5, 1, *at))

@@ -131,14 +131,15 @@ std::shared_ptr<SingleChannelController> SingleChannelController::create(RoomScr
   return screen;
 }
 
-std::shared_ptr<SingleChannelController> SingleChannelController::forRoom(RoomController& room) {
+std::shared_ptr<SingleChannelController> SingleChannelController::forRoom(RoomController& room,
+                                                                         std::shared_ptr<RoomScreenPort> screens) {
   auto screen = std::make_shared<SingleChannelController>();
   std::weak_ptr<SingleChannelController> weak = screen;
   screen->hooks_.back = [weak] {
     if (auto self = weak.lock(); self && self->navigationController())
       self->navigationController()->popToRootViewControllerAnimated(true);
   };
-  screen->screens_ = std::make_shared<ScreenPort>(makeStandardRoomScreenPort(), *screen);
+  screen->screens_ = std::make_shared<ScreenPort>(screens ? std::move(screens) : makeStandardRoomScreenPort(), *screen);
   screen->room_ = room.shared_from_this();
   return screen;
 }
@@ -172,10 +173,14 @@ void SingleChannelController::viewDidAppear(bool) {
     view_->myTextMsgView->inputView->refreshFlower();
   }
   room_->viewDidAppear(1.0);
+  // Around a room someone else navigates, the screen keeps its own clocks while it is shown (the
+  // speaker's count-down among them; the navigator's timers do not draw it).
+  if (!nav_) startRefreshTimers();
 }
 
 void SingleChannelController::viewDidDisappear(bool) {
   room_->viewDidDisappear();
+  if (!nav_) releaseRefreshTimers();
   if (view_) view_->recoverFromTempState();
 }
 

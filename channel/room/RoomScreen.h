@@ -49,7 +49,9 @@ class SingleChannelController : public ui::ViewController {
                                                          bool install);
   // The screen of a room controller someone else owns (the channel tab's navigator, which is also
   // its navigation and runs its refresh clocks); back returns to the root of the tab.
-  static std::shared_ptr<SingleChannelController> forRoom(RoomController& room);
+  // `screens` (tests) replaces the standard screens' port.
+  static std::shared_ptr<SingleChannelController> forRoom(RoomController& room,
+                                                         std::shared_ptr<RoomScreenPort> screens = nullptr);
   SingleChannelController();
   ~SingleChannelController() override;
 

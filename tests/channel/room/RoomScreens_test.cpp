@@ -15,6 +15,7 @@
 #include "channel/room/SubChannelListView.h"
 #include "channel/room/TextMessageView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
@@ -150,6 +151,30 @@ class RoomScreensTest : public ui::test::UiFixture {
   std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
   std::shared_ptr<SingleChannelController> screen;
 };
+
+// ---- the screen around a room the channel tab's navigator owns
+
+TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomDrawsItCountsDownWhileShownAndGoesBackToTheTabsRoot) {
+  addSub(kScreensTop, 2);
+  auto navigation = std::make_shared<RoomNavigation>();
+  auto owned = std::make_shared<RoomController>(port, model, navigation);
+  auto tab = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  window->setRootViewController(tab);
+  screen = SingleChannelController::forRoom(*owned, screens);
+  tab->pushViewController(screen, false);
+  driver.settle();
+  ASSERT_EQ(owned->view().get(), screen->myContentView().get()) << "the room draws into this screen";
+  queue({kScreensXiaoyu, kScreensMe}, 25, 0);
+  EXPECT_EQ(view().maixuTime->text(), "25s");
+  driver.advanceSeconds(1);
+  EXPECT_EQ(view().maixuTime->text(), "24s") << "the screen's own clock counts down";
+  screen->hooks().back();
+  driver.advanceSeconds(1);  // the pop's animation
+  EXPECT_EQ(tab->viewControllers().size(), 1u) << "back returns to the tab's root";
+  EXPECT_FALSE(screen->timersRunning()) << "the clocks stop when the room is not shown";
+  window->setRootViewController(nullptr);
+  driver.settle();
+}
 
 // ---- the queue panel
 
