@@ -280,7 +280,9 @@ TEST_F(StreamerTest, FailuresReportTheFirstCodeOnceAndDiscardTheDownload) {
 
 TEST_F(StreamerTest, BuffersWhenTheDownloadIsSlowerThanPlayback) {
   const EncodedFile& f = file(Container::MP4FastStart);
-  files["/rec/slow.m4a"] = {f.bytes, 600, 15ms, 0};
+  // Each chunk waits long enough for the free-running device to play out what came before, even
+  // on a busy machine (15 ms between chunks missed the underrun now and then).
+  files["/rec/slow.m4a"] = {f.bytes, 600, 35ms, 0};
   AudioStreamer& s = make("/rec/slow.m4a");
   s.start();
   ASSERT_TRUE(waitForState(S::kIdle));
