@@ -236,6 +236,7 @@ void DBCenter::UpdateDB() {
 // ---- statements
 
 bool DBCenter::unsafeExeSql(std::string_view sql) {
+  auto guard = lock();
   if (!db_.isOpen()) return false;
   const int rc = db_.exec(sql);
   if (rc != SQLITE_OK) {

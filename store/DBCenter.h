@@ -128,7 +128,10 @@ class DBCenter {
   bool UpdateUserField(std::string_view column, const std::string& value, std::int32_t uid);
   void AddUserToDBIfNeeded(std::int32_t uid);
   void GetFriendListUsingSql(std::string_view sql, const std::vector<SqlValue>& values, std::vector<DBTUser>& out);
+  // The shown buddies (uid above 9): unread conversations first, then the latest conversation first.
   std::vector<DBTUser> GetDisplayFriendList();
+  // The same records in no particular order, for callers that key them by uid (no sort in SQLite).
+  std::vector<DBTUser> GetDisplayFriendSet();
   std::int32_t GetDisplayFriendListCount();
   std::vector<DBTUser> GetAllFriends();
   bool AddFriend(const DBTUser& user);

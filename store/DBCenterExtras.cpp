@@ -123,8 +123,10 @@ std::optional<std::map<std::int32_t, std::vector<std::int32_t>>> DBCenter::getFr
 std::optional<std::vector<DBRecent>> DBCenter::getRecentContacts() {
   auto guard = lock();
   auto buddies = db_.prepare(
-      "select uid,timestamp from t_user where timestamp>0 and uid IN (SELECT uid FROM t_friend) ORDER BY timestamp "
-      "desc limit 20");
+      // "+uid": walk the timestamp index from the latest and stop at 20 buddies, rather than look up
+      // every buddy by uid and sort them all.
+      "select uid,timestamp from t_user where timestamp>0 and +uid IN (SELECT uid FROM t_friend) ORDER BY "
+      "timestamp desc limit 20");
   if (!buddies) return std::nullopt;
   std::vector<DBRecent> recent;
   while (buddies.step() == SQLITE_ROW) recent.push_back({buddies.getInt(0), buddies.getInt(1), 1});

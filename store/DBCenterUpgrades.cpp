@@ -102,7 +102,7 @@ bool DBCenter::createCommunityMessageTable() {
   return addCommunityMessage(welcome);
 }
 
-// Indexes for the duplicate tests, paging and unread counts; they change no stored value. Created after
+// Indexes for the duplicate tests, paging, unread counts and the recent contacts; they change no stored value. Created after
 // the guarded steps, since the column tests read every creation text of a table, indexes included.
 bool DBCenter::createQueryIndexes() {
   return exeSql(
@@ -112,7 +112,8 @@ bool DBCenter::createQueryIndexes() {
       "CREATE INDEX IF NOT EXISTS t_message_conversation ON t_message(conversationId, id);"
       "CREATE INDEX IF NOT EXISTS t_message_sender ON t_message(fromUid, msgId);"
       "CREATE INDEX IF NOT EXISTS t_message_sender_state ON t_message(fromUid, state);"
-      "CREATE INDEX IF NOT EXISTS t_message_offline ON t_message(uuid)");
+      "CREATE INDEX IF NOT EXISTS t_message_offline ON t_message(uuid);"
+      "CREATE INDEX IF NOT EXISTS t_user_timestamp ON t_user(timestamp)");
 }
 
 // Own message ids already stored stay unique after a restart within the same seconds window.

@@ -137,14 +137,21 @@ void DBCenter::GetFriendListUsingSql(std::string_view sql, const std::vector<Sql
   while (stmt.step() == SQLITE_ROW) out.push_back(readUser(stmt, false));
 }
 
+// Only the columns a display record holds: the sort then moves 20 columns a row instead of 31.
+constexpr std::string_view kDisplayFriendsSql =
+    "select uid,imid,nickname,signature,remark,gender,portraiturl,portraitfile,distance,state,birthday,exp,area,"
+    "province,city,version,intro,timestamp,unreadmsgcount,latestmessage from t_user where uid>9 and uid IN (SELECT "
+    "uid FROM t_friend) ORDER BY unreadmsgcount>0 desc, timestamp desc";
+
 std::vector<DBTUser> DBCenter::GetDisplayFriendList() {
   std::vector<DBTUser> users;
-  // Only the columns a display record holds: the sort then moves 20 columns a row instead of 31.
-  GetFriendListUsingSql(
-      "select uid,imid,nickname,signature,remark,gender,portraiturl,portraitfile,distance,state,birthday,exp,area,"
-      "province,city,version,intro,timestamp,unreadmsgcount,latestmessage from t_user where uid>9 and uid IN (SELECT "
-      "uid FROM t_friend) ORDER BY unreadmsgcount>0 desc, timestamp desc",
-      {}, users);
+  GetFriendListUsingSql(kDisplayFriendsSql, {}, users);
+  return users;
+}
+
+std::vector<DBTUser> DBCenter::GetDisplayFriendSet() {
+  std::vector<DBTUser> users;
+  GetFriendListUsingSql(kDisplayFriendsSql.substr(0, kDisplayFriendsSql.find(" ORDER BY")), {}, users);
   return users;
 }
 

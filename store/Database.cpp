@@ -135,7 +135,11 @@ std::optional<std::string> Statement::getStr(int column) const {
   return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-std::string Statement::getText(int column) const { return getStr(column).value_or(std::string()); }
+std::string Statement::getText(int column) const {
+  const auto* text = sqlite3_column_text(stmt_, column);
+  if (!text) return std::string();
+  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
 
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
@@ -153,7 +157,10 @@ Database::~Database() { close(); }
 
 bool Database::open(const std::filesystem::path& file, bool create) {
   close();
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+  // No per-call mutex inside SQLite: every owner (DBCenter, DBMyInfo, ChannelDirectory) already
+  // serialises all use of its connection, statements included, under its own lock, and a
+  // connection made for one job stays on one thread. The library's own lock only cost time.
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     close();
     return false;

@@ -71,7 +71,9 @@ class Statement {
   std::string sql_;
 };
 
-// One SQLite connection. Not thread-safe by itself: owners serialise calls with their own lock.
+// One SQLite connection, opened without SQLite's own per-call mutex: not thread-safe by itself.
+// Owners serialise every call, and every Statement's whole life, with their own lock, or keep the
+// connection on one thread.
 class Database {
  public:
   Database() = default;

@@ -126,7 +126,9 @@ void SortSameRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBuddies);
 }
 
-// The store-reading peer: its own connection to the same file, statements prepared once.
+// The store-reading peer: its own connection to the same file, statements prepared once. It keeps
+// the display list's ORDER BY, which the rebuild no longer asks for (it keys the rows by uid), so
+// it does a little more than the rebuild's read.
 struct PlainStoreReader {
   explicit PlainStoreReader(const std::filesystem::path& file) {
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();

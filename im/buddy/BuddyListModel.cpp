@@ -34,16 +34,17 @@ SectionInfo* BuddyListModel::recentSection() const {
 // ---- the full build
 
 void BuddyListModel::refreshFriendListFromDB() {
-  const auto records = getDisplayFriendList();
+  auto records = getDisplayFriendList();
   lastBuildFriendCount_ = static_cast<std::int32_t>(std::count_if(
       records.begin(), records.end(), [](const DBTUser& record) { return record.uid > DBCenter::kSecyUid; }));
   Utils::logf(LogModule::kUserList, LogLevel::kDebug, "Friend Count Read From DB:{}", records.size());
-  copyFriendArray(records);
+  copyFriendArray(std::move(records));
   redrawTable();
 }
 
 std::vector<DBTUser> BuddyListModel::getDisplayFriendList() {
-  auto records = store_->GetDisplayFriendList();
+  // Keyed by uid from here on, so SQLite need not order them.
+  auto records = store_->GetDisplayFriendSet();
   Utils::logf(LogModule::kUserList, LogLevel::kInfo, "Friend count read from db FriendsViewController {}", records.size());
   additionalFriendArray_.clear();
   for (auto& pending : store_->GetUserInFriendHistoryByMeAndNotApproved())
@@ -52,22 +53,25 @@ std::vector<DBTUser> BuddyListModel::getDisplayFriendList() {
   return records;
 }
 
-void BuddyListModel::copyFriendArray(const std::vector<DBTUser>& records) {
+void BuddyListModel::copyFriendArray(std::vector<DBTUser> records) {
   // An entry already cached keeps its status, channel, portrait and sorting key; it only takes the
   // new record.
   std::vector<std::shared_ptr<DBTUser_UI>> fresh;
   fresh.reserve(records.size());
-  for (const auto& record : records) {
-    auto user = host_.getUserByUID(record.uid);
+  for (auto& record : records) {
+    const auto uid = record.uid;
+    auto user = host_.getUserByUID(uid);
     if (user) {
       if (user->userInfo.remark != record.remark || user->userInfo.nickname != record.nickname) user->pinyin.reset();
-      user->userInfo = record;
+      user->userInfo = std::move(record);
     } else {
-      user = DBTUser_UI::getDBTUser_UI(record, std::nullopt, biz_);
+      user = DBTUser_UI::getDBTUser_UI(std::move(record), std::nullopt, biz_);
     }
-    if (const auto early = earlyStatus_.find(record.uid); early != earlyStatus_.end()) {
-      if (!user->status) user->status = early->second;
-      earlyStatus_.erase(early);
+    if (!earlyStatus_.empty()) {
+      if (const auto early = earlyStatus_.find(uid); early != earlyStatus_.end()) {
+        if (!user->status) user->status = early->second;
+        earlyStatus_.erase(early);
+      }
     }
     fresh.push_back(std::move(user));
   }
@@ -135,17 +139,22 @@ void BuddyListModel::loadGroupDataModel() {
     }
     common->resetTitle(host_);
   }
-  loadColonyData();
+  // Every caller of the group build redraws the table after it.
+  loadColonyRows();
 }
 
 void BuddyListModel::loadColonyData() {
+  if (loadColonyRows()) redrawTable();
+}
+
+bool BuddyListModel::loadColonyRows() {
   if (!haveGroups_) {
     Utils::log(LogModule::kColony, LogLevel::kError, "groupInfo is nil when loading colony data");
-    return;
+    return false;
   }
   std::vector<SectionEntry> ids;
   for (const auto& colony : store_->GetColonyList()) ids.emplace_back(colony.colony_id);
-  if (ids.empty()) return;
+  if (ids.empty()) return false;
   if (!colonySection_) {
     const auto found = std::find_if(groupInfo_.begin(), groupInfo_.end(),
                                     [](const auto& section) { return section->groupId == kColonySectionId; });
@@ -158,7 +167,7 @@ void BuddyListModel::loadColonyData() {
   }
   colonySection_->userList = std::move(ids);
   colonySection_->resetTitle(host_);
-  redrawTable();
+  return true;
 }
 
 // ---- single operations

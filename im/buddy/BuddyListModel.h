@@ -43,8 +43,11 @@ class BuddyListModel {
 
   // ---- the full build
   void refreshFriendListFromDB();
+  // The shown buddies' records in no particular order (the groups give the order); also reloads
+  // the pending requests and the groups.
   std::vector<DBTUser> getDisplayFriendList();
-  void copyFriendArray(const std::vector<DBTUser>& records);
+  // The records become the buddy cache (taken, not copied).
+  void copyFriendArray(std::vector<DBTUser> records);
   void loadGroupDataModel();
   void resetGroup();
   void loadColonyData();
@@ -85,6 +88,8 @@ class BuddyListModel {
 
  private:
   std::shared_ptr<SectionInfo> makeSection(std::string title, std::int32_t groupId, bool open);
+  // The group-chat section from the store; false when there is none to show (nothing changed).
+  bool loadColonyRows();
   void redrawTable() {
     if (redraw) redraw();
   }

@@ -1,6 +1,8 @@
 #include "im/buddy/MemoryBuddyListHost.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -13,9 +15,11 @@ std::shared_ptr<DBTUser_UI> MemoryBuddyListHost::getUserByUID(std::int32_t uid) 
 }
 
 std::vector<std::shared_ptr<DBTUser_UI>> MemoryBuddyListHost::cachedUsers() const {
+  std::vector<std::pair<std::int32_t, std::shared_ptr<DBTUser_UI>>> byUid(cache.begin(), cache.end());
+  std::sort(byUid.begin(), byUid.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::shared_ptr<DBTUser_UI>> all;
-  all.reserve(cache.size());
-  for (const auto& [uid, user] : cache) all.push_back(user);
+  all.reserve(byUid.size());
+  for (auto& [uid, user] : byUid) all.push_back(std::move(user));
   return all;
 }
 
@@ -25,6 +29,7 @@ void MemoryBuddyListHost::putUser(const std::shared_ptr<DBTUser_UI>& user) {
 
 void MemoryBuddyListHost::replaceUsers(const std::vector<std::shared_ptr<DBTUser_UI>>& users) {
   cache.clear();
+  cache.reserve(users.size());
   for (const auto& user : users) putUser(user);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// A buddy-list host that keeps everything itself: the cache in a map, the status text, a fixed
+// A buddy-list host that keeps everything itself: the cache in a hash map, the status text, a fixed
 // login, no navigator unless given. For a list shown without an application delegate (pictures,
 // benchmarks, tests) and as the application's fallback.
 
-#include <map>
+#include <unordered_map>
 
 #include "im/buddy/BuddyListHost.h"
 
@@ -13,6 +13,7 @@ namespace zorva::im {
 class MemoryBuddyListHost : public BuddyListHost {
  public:
   std::shared_ptr<DBTUser_UI> getUserByUID(std::int32_t uid) const override;
+  // By uid.
   std::vector<std::shared_ptr<DBTUser_UI>> cachedUsers() const override;
   void putUser(const std::shared_ptr<DBTUser_UI>& user) override;
   void removeUser(std::int32_t uid) override { cache.erase(uid); }
@@ -29,7 +30,7 @@ class MemoryBuddyListHost : public BuddyListHost {
   void showWarning(const std::string& /*text*/) override {}
   std::int32_t nowSeconds() const override;
 
-  std::map<std::int32_t, std::shared_ptr<DBTUser_UI>> cache;
+  std::unordered_map<std::int32_t, std::shared_ptr<DBTUser_UI>> cache;
   std::string status;
   std::string userName;
   std::string password;

@@ -30,8 +30,16 @@ int compareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+// Made once per name and kept on the buddy, already folded to lower case (A-Z only, as
+// compareNoCase folds), so that sorting compares plain bytes.
 const std::string& sortingKey(DBTUser_UI& user) {
-  if (!user.pinyin) user.pinyin = Utils::getPinyinSortingKeyOfHanziString(std::string_view(user.getDispName()));
+  if (!user.pinyin) {
+    auto key = Utils::getPinyinSortingKeyOfHanziString(std::string_view(user.getDispName()));
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    user.pinyin = std::move(key);
+  }
   return *user.pinyin;
 }
 
@@ -160,26 +168,33 @@ void SectionInfo::resetTitle(const BuddyLookup& cache) {
 }
 
 void SectionInfo::sortAll(const BuddyLookup& cache) {
-  std::vector<std::shared_ptr<DBTUser_UI>> online;
-  std::vector<std::shared_ptr<DBTUser_UI>> offline;
+  // Each buddy looked up once and sorted by its kept key (the same order buddyGoesBefore gives:
+  // the keys are folded when made).
+  struct Keyed {
+    const std::string* key;
+    std::shared_ptr<DBTUser_UI> user;  // holds the key
+  };
+  std::vector<Keyed> online;
+  std::vector<Keyed> offline;
   std::vector<SectionEntry> uncached;
+  online.reserve(userList.size());
+  offline.reserve(userList.size());
   for (const auto& entry : userList) {
-    const auto user = cache.getUserByUID(entryId(entry));
+    auto user = cache.getUserByUID(entryId(entry));
     if (!user) {
       uncached.push_back(entry);
     } else {
-      (countsAsOnline(*user) ? online : offline).push_back(user);
+      const auto* key = &sortingKey(*user);
+      (countsAsOnline(*user) ? online : offline).push_back({key, std::move(user)});
     }
   }
-  const auto ascending = [](const std::shared_ptr<DBTUser_UI>& a, const std::shared_ptr<DBTUser_UI>& b) {
-    return buddyGoesBefore(*a, *b);
-  };
+  const auto ascending = [](const Keyed& a, const Keyed& b) { return *a.key < *b.key; };
   std::stable_sort(online.begin(), online.end(), ascending);
   std::stable_sort(offline.begin(), offline.end(), ascending);
   userList.clear();
   userList.reserve(online.size() + offline.size() + uncached.size());
-  addUidFromUserArray(online);
-  addUidFromUserArray(offline);
+  for (const auto& keyed : online) userList.emplace_back(keyed.user->userInfo.uid);
+  for (const auto& keyed : offline) userList.emplace_back(keyed.user->userInfo.uid);
   userList.insert(userList.end(), uncached.begin(), uncached.end());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/store/StoreFixture.h"
 
 namespace zorva::test {
@@ -141,6 +143,37 @@ TEST_F(StoreTest, BuddyGroupsKeepAMemberInItsFirstGroup) {
   store->clearGroupInfo();
   EXPECT_TRUE(store->getFriendListsByGroup()->empty());
   EXPECT_TRUE(store->getGroupInfo()->empty());
+}
+
+// The buddies come from the timestamp index walked from the latest: users who are no buddy and
+// buddies without a conversation are passed over, and the walk stops at the 20th buddy.
+TEST_F(StoreTest, RecentBuddiesAreTheTwentyLatestBuddiesOnly) {
+  for (std::int32_t i = 1; i <= 25; ++i) {
+    DBTUser user;
+    user.uid = 100 + i;
+    store->AddFriend(user);
+    store->UpdateLastMsgTimestamp(1000 + 10 * ((i * 7) % 25), 100 + i);  // not in uid order
+  }
+  DBTUser stranger;
+  stranger.uid = 300;
+  store->AddUser(stranger);
+  store->UpdateLastMsgTimestamp(9000, 300);
+  DBTUser silent;
+  silent.uid = 301;
+  store->AddFriend(silent);
+  const auto recent = store->getRecentContacts();
+  ASSERT_TRUE(recent);
+  std::vector<std::int32_t> got;
+  for (const auto& entry : *recent) {
+    EXPECT_EQ(entry.type, 1);
+    got.push_back(entry.uid);
+  }
+  std::vector<std::pair<std::int32_t, std::int32_t>> byTime;  // timestamp, uid
+  for (std::int32_t i = 1; i <= 25; ++i) byTime.emplace_back(1000 + 10 * ((i * 7) % 25), 100 + i);
+  std::sort(byTime.rbegin(), byTime.rend());
+  std::vector<std::int32_t> want;
+  for (std::size_t i = 0; i < 20; ++i) want.push_back(byTime[i].second);
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(StoreTest, RecentContactsMergeTwentyBuddiesAndTwentyGroups) {

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -30,21 +31,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration) times_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+    }
     ConsoleReporter::ReportRuns(runs);
   }
+  // With --benchmark_repetitions: the ratio of the best times, then that of the medians.
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const auto& ratio : ratios_) {
-      if (times_.contains(ratio.ours) && times_.contains(ratio.peer) && times_[ratio.peer] > 0) {
-        std::printf("ratio %s: %.2f\n", ratio.what.c_str(), times_[ratio.ours] / times_[ratio.peer]);
+      const auto ours = times_.find(ratio.ours);
+      const auto peer = times_.find(ratio.peer);
+      if (ours == times_.end() || peer == times_.end()) continue;
+      const double best = *std::min_element(peer->second.begin(), peer->second.end());
+      if (best <= 0) continue;
+      std::printf("ratio %s: %.2f\n", ratio.what.c_str(),
+                  *std::min_element(ours->second.begin(), ours->second.end()) / best);
+      if (ours->second.size() > 1 && peer->second.size() > 1) {
+        std::printf("ratio %s (medians of %zu): %.2f\n", ratio.what.c_str(), ours->second.size(),
+                    median(ours->second) / median(peer->second));
       }
     }
   }
 
  private:
+  static double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  }
   std::vector<Ratio> ratios_;
-  std::map<std::string, double> times_;
+  std::map<std::string, std::vector<double>> times_;
 };
 
 // `teardown` runs while the run loop and the application still stand (state a benchmark keeps for
