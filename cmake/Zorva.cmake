@@ -62,6 +62,19 @@ if(ZORVA_FUZZ)
   target_compile_options(zorva_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# Optimisation of the libraries' own code in a sanitized Debug build (the ci preset sets -O1): the
+# tests spend their time in it (codecs, the store, the peers), and optimised it also carries fewer
+# sanitizer checks and so fewer instrumented globals for every test program to register at start and
+# scan at exit. Test sources stay at the build type's level: GoogleTest's expansions cost a third
+# more to compile optimised and run once.
+set(ZORVA_LIBRARY_OPTIMIZATION "" CACHE STRING "Extra optimisation flag for the libraries (e.g. -O1), empty for none")
+# zorva_optimize(<target>): that flag on a library of the program or of the local peers.
+function(zorva_optimize name)
+  if(ZORVA_LIBRARY_OPTIMIZATION)
+    target_compile_options(${name} PRIVATE ${ZORVA_LIBRARY_OPTIMIZATION})
+  endif()
+endfunction()
+
 # Directory holding the shipped tables and templates, for tests run from the build tree.
 set(ZORVA_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 # Folder the artwork generator (tools/artwork) draws the named images into.
@@ -79,6 +92,7 @@ function(zorva_library name)
     return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
+  zorva_optimize(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} zorva_sanitizers PRIVATE ${ARG_PRIVATE_DEPS} zorva_warnings)
 endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test; then builds the race tests and the program with
-# ThreadSanitizer and runs them and the program's headless run (ZORVA_SKIP_TSAN=1 leaves that out).
+# ThreadSanitizer (built beside the tests) and runs them and the program's headless run
+# (ZORVA_SKIP_TSAN=1 leaves that out).
 # Prints how long the build, the tests and the ThreadSanitizer step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,24 +26,43 @@ if [ "$split" -gt 0 ]; then
   grep "^unity-compile: .* split into" "$build_log" | sed 's/^/  /'
 fi
 
+# The ThreadSanitizer build (below) starts now, at a lower priority, beside the tests: they wait on
+# sockets and clocks for part of their time, which the build fills.
+tsan_pid=
+if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
+  tsan_log=$(mktemp)
+  trap 'rm -f "$build_log" "$tsan_log"' EXIT
+  tsan_start=$SECONDS
+  # In a session of its own, so that a failed test run stops the whole build.
+  setsid sh -c "cmake --preset tsan >/dev/null && exec nice -n 10 cmake --build build/tsan -j $jobs --target media_race_tests zorva" \
+    >"$tsan_log" 2>&1 &
+  tsan_pid=$!
+fi
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 start=$SECONDS
 status=0
 ctest --test-dir build/ci -j "$jobs" --output-on-failure --timeout 300 "$@" || status=$?
 echo "tests took $(minutes $((SECONDS - start))) on $jobs cores (build took $(minutes "$build_time"))"
-[ "$status" = 0 ] || exit "$status"
+if [ "$status" != 0 ]; then
+  [ -z "$tsan_pid" ] || kill -- "-$tsan_pid" 2>/dev/null || true
+  exit "$status"
+fi
 
 # ThreadSanitizer: only the race tests and the program, whose headless run (sign-in, channel, voice
 # both ways) exercises the threads of the service link, the store and the media engine.
-if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
+if [ -n "$tsan_pid" ]; then
   start=$SECONDS
-  cmake --preset tsan >/dev/null
-  cmake --build build/tsan -j "$jobs" --target media_race_tests zorva
+  tsan_status=0
+  wait "$tsan_pid" || tsan_status=$?
+  cat "$tsan_log"
+  [ "$tsan_status" = 0 ] || exit "$tsan_status"
+  echo "ThreadSanitizer build took $(minutes $((SECONDS - tsan_start))) from its start beside the tests ($(minutes $((SECONDS - start))) after them)"
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   build/tsan/tests/media/media_race_tests --gtest_brief=1
   tsan_home=$(mktemp -d)
   build/tsan/app/zorva --home "$tsan_home" --headless --sound null | grep -E "^guest: joined .* [1-9][0-9]* echo frames played$"
   rm -rf "$tsan_home"
-  echo "ThreadSanitizer step took $(minutes $((SECONDS - start)))"
+  echo "ThreadSanitizer step took $(minutes $((SECONDS - start))) after the tests"
 fi
