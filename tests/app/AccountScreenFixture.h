@@ -25,18 +25,6 @@
 
 namespace zorva::app::test {
 
-// The default route as a test sets it.
-class FixedRoute : public ReachabilitySource {
- public:
-  explicit FixedRoute(std::optional<std::uint32_t> flags) : flags_(flags) {}
-  std::optional<std::uint32_t> readFlags() override { return flags_; }
-  bool start(RunLoop&, ChangeHandler) override { return false; }
-  void stop() override {}
-
- private:
-  std::optional<std::uint32_t> flags_;
-};
-
 class CoreShell : public BizShellPort {
  public:
   void showBad(const std::string& text) override { toasts.push_back(text); }

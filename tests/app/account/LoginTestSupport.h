@@ -96,17 +96,6 @@ class RecordingHost : public LoginScreenHost {
   std::string friendsTabName;
 };
 
-class FixedRoute : public ReachabilitySource {
- public:
-  explicit FixedRoute(std::optional<std::uint32_t> flags) : flags_(flags) {}
-  std::optional<std::uint32_t> readFlags() override { return flags_; }
-  bool start(RunLoop&, ChangeHandler) override { return false; }
-  void stop() override {}
-
- private:
-  std::optional<std::uint32_t> flags_;
-};
-
 // The screen pushed over a home screen in a navigation stack, shown in the key window.
 class LoginScreenBase : public ui::test::UiFixture {
  protected:

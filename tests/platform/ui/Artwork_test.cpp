@@ -30,20 +30,20 @@ namespace fs = std::filesystem;
 const fs::path kData = ZORVA_TEST_DATA_DIR;
 const fs::path kArt = ZORVA_TEST_ART_DIR;
 
-struct Rgba {
+struct ArtRgba {
   int r, g, b, a;
 };
-Rgba channels(std::uint32_t pixel) {
+ArtRgba channels(std::uint32_t pixel) {
   return {int(pixel >> 24), int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)};
 }
 bool near(std::uint32_t x, std::uint32_t y, int tolerance = 6) {
-  const Rgba a = channels(x), b = channels(y);
+  const ArtRgba a = channels(x), b = channels(y);
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
          std::abs(a.a - b.a) <= tolerance;
 }
 // A pixel over white, as the renderer leaves it.
 std::uint32_t overWhite(std::uint32_t pixel) {
-  const Rgba p = channels(pixel);
+  const ArtRgba p = channels(pixel);
   const auto mix = [&](int c) { return static_cast<std::uint32_t>((c * p.a + 255 * (255 - p.a) + 127) / 255); };
   return (mix(p.r) << 24) | (mix(p.g) << 16) | (mix(p.b) << 8) | 0xffu;
 }
@@ -161,7 +161,7 @@ TEST_F(ArtworkTest, SmileysAreColouredPicturesNotMissingGlyphBoxes) {
     std::set<std::uint32_t> tones;
     for (int y = 0; y < pixels.height(); ++y) {
       for (int x = 0; x < pixels.width(); ++x) {
-        const Rgba p = channels(pixels.pixel(x, y));
+        const ArtRgba p = channels(pixels.pixel(x, y));
         if (p.a < 128) continue;
         ++covered;
         if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 60) ++coloured;

@@ -14,7 +14,7 @@ namespace zorva::ui {
 namespace {
 
 // Records the delegate's calls with the offset each saw.
-struct Recorder : ScrollViewDelegate {
+struct ScrollRecorder : ScrollViewDelegate {
   std::vector<std::string> calls;
   View* zoomed = nullptr;
   std::function<void(ScrollView&)> onEndDragging;
@@ -42,7 +42,7 @@ class ScrollViewTest : public test::UiFixture {
     window->addSubview(scroll);
   }
   std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>(Rect::make(0, 20, 320, 400));
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<ScrollRecorder> recorder = std::make_shared<ScrollRecorder>();
   UiInput input{driver, app()};
 };
 

@@ -164,7 +164,7 @@ TEST(ForumMessages, EncodeAndDecodeTheirBytes) {
   for (const MessageWireCase& c : kForumMessagesCases) checkMessageWireCase(c);
 }
 
-const ReencodeCase kReencode[] = {
+const ReencodeCase kForumReencode[] = {
     {"muting result 2 is refused", fresh<pb::ImForumBannedNotify>, "08 02 10 01", "10 01 08 02"},
     {"join answer result 3 is refused", fresh<pb::ImForumAddForumAckRes>, "08 03", "08 03"},
     {"send answer result 7 is refused", fresh<pb::ImForumMsgSendAck>, "08 07 1D 02 00 00 00", "1D 02 00 00 00 08 07"},
@@ -175,7 +175,7 @@ const ReencodeCase kReencode[] = {
 };
 
 TEST(ForumMessages, RefusedValuesAndWrongWireTypesSurvive) {
-  for (const ReencodeCase& c : kReencode) checkReencodeCase(c);
+  for (const ReencodeCase& c : kForumReencode) checkReencodeCase(c);
 }
 
 TEST(ForumMessages, PresenceAndRequiredFields) {

@@ -169,7 +169,7 @@ TEST(RecordingMessages, EncodeAndDecodeTheirBytes) {
   for (const MessageWireCase& c : kRecordingMessagesCases) checkMessageWireCase(c);
 }
 
-const ReencodeCase kReencode[] = {
+const ReencodeCase kRecordingReencode[] = {
     {"publish result 9", fresh<pb::RecordingPublishAck>, "08 09", "08 09"},
     {"publish result 4", fresh<pb::RecordingPublishAck>, "08 04 10 01", "10 01 08 04"},
     {"report result 5", fresh<pb::ReportRecordingAck>, "08 05 10 07", "10 07 08 05"},
@@ -180,7 +180,7 @@ const ReencodeCase kReencode[] = {
 };
 
 TEST(RecordingMessages, RefusedValuesAndWrongWireTypesSurvive) {
-  for (const ReencodeCase& c : kReencode) checkReencodeCase(c);
+  for (const ReencodeCase& c : kRecordingReencode) checkReencodeCase(c);
 }
 
 TEST(RecordingMessages, ResultCode) {

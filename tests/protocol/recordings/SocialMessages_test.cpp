@@ -116,7 +116,7 @@ TEST(SocialMessages, EncodeAndDecodeTheirBytes) {
   for (const MessageWireCase& c : kSocialMessagesCases) checkMessageWireCase(c);
 }
 
-const ReencodeCase kReencode[] = {
+const ReencodeCase kSocialReencode[] = {
     {"comment result 7", fresh<pb::CommentCreateAck>, "08 07", "08 07"},
     {"follow result 7", fresh<pb::FollowAddAck>, "08 07 15 09 03 00 00", "15 09 03 00 00 08 07"},
     {"microphone result 5", fresh<pb::MicqueueStatusAck>, "08 05", "08 05"},
@@ -124,7 +124,7 @@ const ReencodeCase kReencode[] = {
 };
 
 TEST(SocialMessages, RefusedValuesAndWrongWireTypesSurvive) {
-  for (const ReencodeCase& c : kReencode) checkReencodeCase(c);
+  for (const ReencodeCase& c : kSocialReencode) checkReencodeCase(c);
 }
 
 TEST(SocialMessages, AnswersDecode) {
