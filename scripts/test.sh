@@ -26,10 +26,14 @@ if [ "$split" -gt 0 ]; then
   grep "^unity-compile: .* split into" "$build_log" | sed 's/^/  /'
 fi
 
-# The ThreadSanitizer build (below) starts now, at a lower priority, beside the tests: they wait on
-# sockets and clocks for part of their time, which the build fills.
+# On a machine of few cores the ThreadSanitizer build (below) starts now, at a lower priority, beside
+# the tests: they wait on sockets and clocks for part of their time, which the build fills (2 cores:
+# the build ended within the tests' 13 min 47 s instead of adding about 6 minutes after them). On
+# more cores the tests keep them busy and the build beside them slowed them by more than it took
+# alone (8 cores: tests 4 min 49 s alone, 8 min 03 s beside it, against the build's 2 minutes alone).
 tsan_pid=
-if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
+tsan_beside=$([ "$jobs" -le 4 ] && echo 1 || echo 0)
+if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ] && [ "${ZORVA_TSAN_BESIDE:-$tsan_beside}" = 1 ]; then
   tsan_log=$(mktemp)
   trap 'rm -f "$build_log" "$tsan_log"' EXIT
   tsan_start=$SECONDS
@@ -59,6 +63,12 @@ if [ -n "$tsan_pid" ]; then
   cat "$tsan_log"
   [ "$tsan_status" = 0 ] || exit "$tsan_status"
   echo "ThreadSanitizer build took $(minutes $((SECONDS - tsan_start))) from its start beside the tests ($(minutes $((SECONDS - start))) after them)"
+elif [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
+  start=$SECONDS
+  cmake --preset tsan >/dev/null
+  cmake --build build/tsan -j "$jobs" --target media_race_tests zorva
+fi
+if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   build/tsan/tests/media/media_race_tests --gtest_brief=1
   tsan_home=$(mktemp -d)

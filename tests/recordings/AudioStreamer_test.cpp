@@ -93,6 +93,7 @@ struct Served {
   std::size_t chunk = 0;  // 0: all at once
   std::chrono::milliseconds pause{0};
   std::size_t cutAt = 0;  // 0: whole; else the connection drops after this many bytes
+  std::size_t holdAt = 0;  // > 0: from this many bytes on, sends nothing until the streamer has run dry
 };
 
 struct StreamerTest : ::testing::Test {
@@ -127,8 +128,9 @@ struct StreamerTest : ::testing::Test {
         res.set_content("", "audio/mp4");
         return;
       }
-      res.set_content_provider(s->bytes.size(), "audio/mp4", [s](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      res.set_content_provider(s->bytes.size(), "audio/mp4", [this, s](std::size_t offset, std::size_t, httplib::DataSink& sink) {
         if (s->cutAt && offset >= s->cutAt) return false;
+        if (s->holdAt && offset >= s->holdAt) waitFor([this] { return ranDry(); });
         std::size_t n = s->chunk ? std::min(s->chunk, s->bytes.size() - offset) : s->bytes.size() - offset;
         if (s->cutAt) n = std::min(n, s->cutAt - offset);
         if (s->pause.count()) std::this_thread::sleep_for(s->pause);
@@ -176,6 +178,12 @@ struct StreamerTest : ::testing::Test {
       states.push_back(s->state());
       changed.notify_all();
     });
+  }
+  // The streamer went from playing to buffering: it played out all it had. Called with `lock` held.
+  bool ranDry() const {
+    return std::adjacent_find(states.begin(), states.end(), [](int a, int b) {
+             return a == S::kPlaying && b == S::kBuffering;
+           }) != states.end();
   }
   bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     std::unique_lock g(lock);
@@ -280,9 +288,10 @@ TEST_F(StreamerTest, FailuresReportTheFirstCodeOnceAndDiscardTheDownload) {
 
 TEST_F(StreamerTest, BuffersWhenTheDownloadIsSlowerThanPlayback) {
   const EncodedFile& f = file(Container::MP4FastStart);
-  // Each chunk waits long enough for the free-running device to play out what came before, even
-  // on a busy machine (15 ms between chunks missed the underrun now and then).
-  files["/rec/slow.m4a"] = {f.bytes, 600, 35ms, 0};
+  // Half-way the server holds the rest back until the streamer has played out what it had: a
+  // download paced by the clock alone raced the free-running device and, on a loaded machine, now and
+  // then stayed ahead of it.
+  files["/rec/slow.m4a"] = {f.bytes, 600, 5ms, 0, f.bytes.size() / 2};
   AudioStreamer& s = make("/rec/slow.m4a");
   s.start();
   ASSERT_TRUE(waitForState(S::kIdle));
