@@ -3,6 +3,7 @@
 #include <speex/speex_resampler.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <numeric>
@@ -18,6 +19,9 @@ enum class Convert { none, stereo_to_mono, mono_to_stereo };
 
 struct Slot {
   std::mutex lock;
+  // Mirrors num != 0 for the scans that look at a slot before locking it (the pull skips free
+  // slots, a new input looks for one); written under the lock, the fields themselves read under it.
+  std::atomic<bool> in_use{false};
   bool resampling = false;
   long long num = 0, den = 1;  // byte ratio input : output; num 0 marks a free slot
   int in_frame = 0;            // bytes of one input frame, before channel conversion
@@ -45,6 +49,7 @@ struct Mixer {
 void destroy_mixer(void* object) { delete static_cast<Mixer*>(object); }
 
 void free_slot(Slot& s) {
+  s.in_use.store(false, std::memory_order_relaxed);
   s.num = 0;
   s.den = 1;
   if (s.resampler) speex_resampler_destroy(s.resampler);
@@ -190,7 +195,7 @@ int generic_mixer_config_input(int handle, int slot, const audio_format* input, 
     int index = slot;
     if (index < 0) {
       for (std::size_t i = 0; i < m->slots.size() && index < 0; ++i)
-        if (m->slots[i].num == 0) index = static_cast<int>(i);
+        if (!m->slots[i].in_use.load(std::memory_order_relaxed)) index = static_cast<int>(i);
       if (index < 0) {
         media_log("too many streams for mixer");
         return -1;
@@ -241,6 +246,7 @@ int generic_mixer_config_input(int handle, int slot, const audio_format* input, 
     s.pull = pull;
     s.user = user;
     s.convert = convert;
+    s.in_use.store(true, std::memory_order_relaxed);
     return index;
   }
 }
@@ -259,7 +265,7 @@ int generic_mixer_pull(int handle, audio_buffer* outputs) {
   Slot* results[kMixerMaxMixed];
   int count = 0, largest = 0;
   for (Slot& s : m->slots) {
-    if (s.num == 0) continue;
+    if (!s.in_use.load(std::memory_order_relaxed)) continue;
     std::unique_lock guard(s.lock, std::try_to_lock);
     if (!guard.owns_lock() || s.num == 0) continue;  // busy: silent for this cycle
     // Inputs beyond the eighth are pulled (their streams keep time) but not heard.

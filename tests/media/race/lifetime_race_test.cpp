@@ -1,6 +1,7 @@
 // Objects that several threads reach at once, run as the threads of the program run them: a media
 // channel left while the media thread asks for its statistics and the capture thread pushes its
-// voice, and a paced device opened again while its pacing thread runs. These tests are built with
+// voice, a paced device opened again while its pacing thread runs, and a mixer whose inputs come
+// and go while the render thread pulls it. These tests are built with
 // AddressSanitizer (a channel freed under a user) and with ThreadSanitizer (unguarded fields).
 #include <gtest/gtest.h>
 
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "media/device/AudioDevice.h"
+#include "media/device/EntryPool.h"
 #include "media/net/MediaClient.h"
 #include "media/net/ReceiveCache.h"
+#include "media/processing/GenericMixer.h"
 #include "tests/media/support/ChannelFixture.h"
 
 namespace zorva::media {
@@ -142,6 +145,42 @@ TEST(PacedDeviceThreads, OpeningAgainWhileThePacingThreadRunsIsSafe) {
   }
   device.stop_thread();
   EXPECT_GE(device.periods_run(), 4);
+}
+
+// The render thread pulls while the media thread adds and drops speakers (at the device's rate and
+// at another, so resamplers are made and freed too): no pull fails or reads a slot being written.
+TEST(MixerThreads, InputsAddedAndDroppedWhileTheRenderThreadPullsAreSafe) {
+  ASSERT_EQ(entry_init(8), 0);
+  const audio_format out{1, 16000, 16};
+  const int mixer = generic_mixer_create(&out, 4);
+  ASSERT_GE(mixer, 0);
+  const mixer_pull_fn tone = [](void*, audio_buffer* list, audio_buffer*) {
+    for (int i = 0; i < list->length / 2; ++i) reinterpret_cast<std::int16_t*>(list->data)[i] = 1000;
+    return list->length;
+  };
+  User render;
+  std::vector<std::int16_t> samples(320);
+  render.start([&] {
+    audio_buffer head;
+    buf_list_init(&head);
+    audio_buffer b{nullptr, nullptr, 640, reinterpret_cast<std::uint8_t*>(samples.data()), [](audio_buffer*) {}};
+    buf_list_init(&b);
+    buf_link_tail(&head, &b);
+    const int got = generic_mixer_pull(mixer, &head);
+    return got >= 0 ? 0 : 1;
+  });
+  for (int round = 0; round < 400; ++round) {
+    const audio_format in{round % 3 == 0 ? 2 : 1, round % 2 == 0 ? 16000 : 8000, 16};
+    const int slot = generic_mixer_config_input(mixer, -1, &in, tone, nullptr);
+    ASSERT_GE(slot, 0);
+    if (round % 4 == 3) std::this_thread::yield();
+    ASSERT_EQ(generic_mixer_config_input(mixer, slot, nullptr, nullptr, nullptr), 0);
+  }
+  render.wait_calls(50);
+  render.finish();
+  EXPECT_EQ(render.refused, 0);
+  EXPECT_GT(render.calls, 0);
+  generic_mixer_destroy(mixer);
 }
 
 }  // namespace
