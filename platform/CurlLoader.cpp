@@ -18,6 +18,12 @@ const zorva::LazyLibraries kCurlLibraries{{"libcurl.so.4"}, "scripts/install-dep
 
 extern "C" {
 
+// The enum that names an option or a piece of information comes before the `...` as libcurl's
+// own prototypes have it; it is passed as the int it promotes to, which clang warns about.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The option's number says the type of its one value (as libcurl itself reads it).
 CURLcode curl_easy_setopt(CURL *curl, CURLoption option, ...) {
   va_list args;

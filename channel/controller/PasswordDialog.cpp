@@ -11,7 +11,7 @@ void PasswordDialog::make() {
   alert_ = std::make_shared<ui::AlertView>("该频道需要输入密码", "\n\n\n", weak_from_this(), std::string("取消"),
                                            std::vector<std::string>{"进入"});
   alert_->setTag(kAlertTag);
-  field_ = std::make_shared<ui::TextField>(ui::Rect{12, 55, 260, 25});
+  field_ = std::make_shared<ui::TextField>(ui::Rect{{12, 55}, {260, 25}});
   field_->setTag(kFieldTag);
   field_->setBackgroundColor(ui::Color::white());
   field_->setPlaceholder("请输入频道密码");

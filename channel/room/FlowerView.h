@@ -40,7 +40,7 @@ class FlowerView : public ui::View {
   static constexpr double kWidth = 62, kHeight = 40;
 
   // Loads the interface file "FlowerView" and installs the recognizers.
-  explicit FlowerView(ui::Rect frame = {0, 0, kWidth, kHeight});
+  explicit FlowerView(ui::Rect frame = {{0, 0}, {kWidth, kHeight}});
   void setRoom(std::shared_ptr<ChannelFlowerModel> model, std::weak_ptr<FlowerRoomPort> room);
 
   void refreshView();

@@ -140,6 +140,7 @@ class BaseConversationController : public ui::ViewController,
   // ---- copying and deleting
   void showCopyButtonOnCell(std::int32_t row) override;
   void reloadView() override;
+  using SwitchableScreen::reloadView;
   void onDoCopy();
   // What the copy button puts on the pasteboard for the row being copied (mCopyCellId), given the
   // row's text in display form.

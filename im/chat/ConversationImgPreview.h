@@ -29,6 +29,7 @@ class ConversationImgPreview : public ui::ViewController, public ui::ScrollViewD
   ConversationImgPreview() = default;
 
   void SetImg(std::shared_ptr<const ui::Image> image);
+  using SwitchableScreen::SetImg;
   // The use action and its argument (the saved file's path).
   void SetOnUseTarger(UseAction action, std::string object);
   void loadView() override;

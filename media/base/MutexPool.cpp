@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #include "media/base/MediaLog.h"
+#include "platform/Sanitizers.h"
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(ZORVA_THREAD_SANITIZER)
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -59,7 +60,7 @@ void mutex_put(std::int32_t* handle) {
   std::lock_guard guard(p.mutexes[0]);
   std::int32_t slot = *handle;
   if (slot <= 0 || slot >= kMutexPoolSlots) return;
-#if defined(__SANITIZE_THREAD__)
+#if defined(ZORVA_THREAD_SANITIZER)
   // The slot's next user is another lock: ThreadSanitizer forgets this one's lock order, which would
   // otherwise join two unrelated locks into one (a false deadlock report).
   void* m = &p.mutexes[static_cast<std::size_t>(slot)];

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/CrashCapture.h"
+#include "platform/Sanitizers.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::app {
@@ -193,7 +194,7 @@ TEST_F(CrashCaptureTest, CrashInsideTheAllocatorDoesNotHang) {
   EXPECT_TRUE(indicatorExists());
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(ZORVA_ADDRESS_SANITIZER)
 // Without the address sanitizer the C library's allocator finds a second free of a large block and
 // aborts from inside itself, its arena lock taken.
 TEST_F(CrashCaptureTest, AbortFromInsideTheAllocatorDoesNotHang) {

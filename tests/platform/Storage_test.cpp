@@ -28,7 +28,8 @@ TEST(UserDefaults, ValuesSurviveAReopenAfterSynchronize) {
   EXPECT_EQ(reopened.string("LastBootVersion"), "120");
   EXPECT_TRUE(reopened.boolean("DBKEY_PUSH_STATUS"));
   EXPECT_FALSE(reopened.contains("gone"));
-  EXPECT_EQ(reopened.object("blob").get_binary(), (std::vector<std::uint8_t>{0, 0xff, 1}));
+  const std::vector<std::uint8_t> blob = reopened.object("blob").get_binary();
+  EXPECT_EQ(blob, (std::vector<std::uint8_t>{0, 0xff, 1}));
   EXPECT_TRUE(reopened.object("missing").is_null());
   EXPECT_EQ(reopened.integer("missing"), 0);
 }

@@ -239,18 +239,18 @@ std::vector<SessionId> ServicePeer::sessionsOf(std::uint32_t uid) const {
 
 void ServicePeer::addReceivedHandler(int uri, const void* owner, EnvelopeHandler handler) {
   runOnPeer([&] {
-    receivedHandlers_[uri].push_back(std::make_shared<Registered<EnvelopeHandler>>(owner, std::move(handler)));
+    receivedHandlers_[uri].push_back(std::make_shared<Registered<EnvelopeHandler>>(Registered<EnvelopeHandler>{owner, std::move(handler)}));
   });
 }
 
 void ServicePeer::addSentHandler(int uri, const void* owner, EnvelopeHandler handler) {
   runOnPeer([&] {
-    sentHandlers_[uri].push_back(std::make_shared<Registered<EnvelopeHandler>>(owner, std::move(handler)));
+    sentHandlers_[uri].push_back(std::make_shared<Registered<EnvelopeHandler>>(Registered<EnvelopeHandler>{owner, std::move(handler)}));
   });
 }
 
 void ServicePeer::addClosedHandler(const void* owner, ClosedHandler handler) {
-  runOnPeer([&] { closedHandlers_.push_back(std::make_shared<Registered<ClosedHandler>>(owner, std::move(handler))); });
+  runOnPeer([&] { closedHandlers_.push_back(std::make_shared<Registered<ClosedHandler>>(Registered<ClosedHandler>{owner, std::move(handler)})); });
 }
 
 void ServicePeer::removeHandlers(const void* owner) {

@@ -129,7 +129,8 @@ void ZRichEdit::reset() {
   for (const auto& child : children) {
     child->removeFromSuperview();
     // Plain text labels are made again by the next layout: keep a few to set anew.
-    if (typeid(*child) == typeid(Label) && mSpareLabels.size() < kSpareLabels && child.use_count() == 1)
+    const ui::View& view = *child;
+    if (typeid(view) == typeid(Label) && mSpareLabels.size() < kSpareLabels && child.use_count() == 1)
       mSpareLabels.push_back(std::static_pointer_cast<Label>(child));
   }
   mLoadingAnimView.reset();

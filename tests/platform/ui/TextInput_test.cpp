@@ -41,6 +41,7 @@ struct Journal : TextFieldDelegate, TextViewDelegate, GrowingTextViewDelegate {
     log.push_back("should-return");
     return true;
   }
+  using GrowingTextViewDelegate::shouldChangeTextInRange;
   bool shouldChangeTextInRange(TextView&, Range16 r, std::string_view s) override {
     ranges.push_back(r);
     return s != "\n" || !sendOnReturn.value_or(false);

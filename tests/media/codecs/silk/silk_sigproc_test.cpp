@@ -52,7 +52,7 @@ TEST(SilkSigProc, InversePredictionGainMatchesStepDown) {
       for (int i = 0; i < order; ++i) {
         const double v = std::round(a[i] * 4096);
         fits = fits && std::fabs(v) < 32767;
-        a_q12[i] = static_cast<int16_t>(v);
+        if (fits) a_q12[i] = static_cast<int16_t>(v);
       }
       if (!fits) continue;
       std::vector<double> quantised(order);
