@@ -11,11 +11,39 @@ scripts/install-deps.sh
 jobs=$(nproc)
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
-start=$SECONDS
-cmake --preset ci >/dev/null
+# The ThreadSanitizer build (below) does not wait for the tests' build; how it runs beside it and the
+# tests depends on the cores (ZORVA_TSAN_BESIDE chooses: 0 after the tests, 1 beside the tests at a
+# lower priority, idle from the start in the idle scheduling class).
+# - Up to 4 cores: beside the tests, at nice 10. They wait on sockets and clocks for part of their
+#   time, which the build fills (2 cores: it ended within the tests' 13 min 47 s instead of adding
+#   about 6 minutes after them).
+# - More cores: from the start, in the idle class, so that it only takes what the tests' build and
+#   the tests leave (the configuration steps, the build's last links, the tests' waits) and never
+#   delays them. At nice 10 beside the tests it slowed them by more than it took alone (8 cores:
+#   tests 4 min 49 s alone, 8 min 03 s beside it, against the build's 2 minutes alone).
+tsan_pid=
+tsan_mode=${ZORVA_TSAN_BESIDE:-$([ "$jobs" -le 4 ] && echo 1 || echo idle)}
+[ "${ZORVA_SKIP_TSAN:-0}" != 1 ] || tsan_mode=skip
 build_log=$(mktemp)
-trap 'rm -f "$build_log"' EXIT
-cmake --build build/ci -j "$jobs" 2>&1 | tee "$build_log"
+tsan_log=$(mktemp)
+trap 'rm -f "$build_log" "$tsan_log"' EXIT
+start_tsan() {
+  tsan_start=$SECONDS
+  # In a session of its own, so that a failed build or test run stops the whole build.
+  setsid sh -c "cmake --preset tsan >/dev/null && exec $1 cmake --build build/tsan -j $jobs --target media_race_tests zorva" \
+    >"$tsan_log" 2>&1 &
+  tsan_pid=$!
+}
+stop_tsan() { [ -z "$tsan_pid" ] || kill -- "-$tsan_pid" 2>/dev/null || true; }
+
+start=$SECONDS
+[ "$tsan_mode" != idle ] || start_tsan "chrt --idle 0"
+build_status=0
+{ cmake --preset ci >/dev/null && cmake --build build/ci -j "$jobs"; } 2>&1 | tee "$build_log" || build_status=$?
+if [ "$build_status" != 0 ]; then
+  stop_tsan
+  exit "$build_status"
+fi
 build_time=$((SECONDS - start))
 echo "build took $(minutes "$build_time") on $jobs cores"
 # A unity batch the launcher had to split (two files' anonymous-namespace or static names clash)
@@ -25,23 +53,7 @@ if [ "$split" -gt 0 ]; then
   echo "warning: $split unity batches split, each compiled more than once; rename the clashing names they show:"
   grep "^unity-compile: .* split into" "$build_log" | sed 's/^/  /'
 fi
-
-# On a machine of few cores the ThreadSanitizer build (below) starts now, at a lower priority, beside
-# the tests: they wait on sockets and clocks for part of their time, which the build fills (2 cores:
-# the build ended within the tests' 13 min 47 s instead of adding about 6 minutes after them). On
-# more cores the tests keep them busy and the build beside them slowed them by more than it took
-# alone (8 cores: tests 4 min 49 s alone, 8 min 03 s beside it, against the build's 2 minutes alone).
-tsan_pid=
-tsan_beside=$([ "$jobs" -le 4 ] && echo 1 || echo 0)
-if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ] && [ "${ZORVA_TSAN_BESIDE:-$tsan_beside}" = 1 ]; then
-  tsan_log=$(mktemp)
-  trap 'rm -f "$build_log" "$tsan_log"' EXIT
-  tsan_start=$SECONDS
-  # In a session of its own, so that a failed test run stops the whole build.
-  setsid sh -c "cmake --preset tsan >/dev/null && exec nice -n 10 cmake --build build/tsan -j $jobs --target media_race_tests zorva" \
-    >"$tsan_log" 2>&1 &
-  tsan_pid=$!
-fi
+[ "$tsan_mode" != 1 ] || start_tsan "nice -n 10"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -50,7 +62,7 @@ status=0
 ctest --test-dir build/ci -j "$jobs" --output-on-failure --timeout 300 "$@" || status=$?
 echo "tests took $(minutes $((SECONDS - start))) on $jobs cores (build took $(minutes "$build_time"))"
 if [ "$status" != 0 ]; then
-  [ -z "$tsan_pid" ] || kill -- "-$tsan_pid" 2>/dev/null || true
+  stop_tsan
   exit "$status"
 fi
 
@@ -62,13 +74,13 @@ if [ -n "$tsan_pid" ]; then
   wait "$tsan_pid" || tsan_status=$?
   cat "$tsan_log"
   [ "$tsan_status" = 0 ] || exit "$tsan_status"
-  echo "ThreadSanitizer build took $(minutes $((SECONDS - tsan_start))) from its start beside the tests ($(minutes $((SECONDS - start))) after them)"
-elif [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
+  echo "ThreadSanitizer build took $(minutes $((SECONDS - tsan_start))) from its start beside the $([ "$tsan_mode" = idle ] && echo build || echo tests) ($(minutes $((SECONDS - start))) after the tests)"
+elif [ "$tsan_mode" != skip ]; then
   start=$SECONDS
   cmake --preset tsan >/dev/null
   cmake --build build/tsan -j "$jobs" --target media_race_tests zorva
 fi
-if [ "${ZORVA_SKIP_TSAN:-0}" != 1 ]; then
+if [ "$tsan_mode" != skip ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   build/tsan/tests/media/media_race_tests --gtest_brief=1
   tsan_home=$(mktemp -d)
