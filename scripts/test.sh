@@ -11,25 +11,24 @@ scripts/install-deps.sh
 jobs=$(nproc)
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
-# The ThreadSanitizer build (below) does not wait for the tests' build; how it runs beside it and the
-# tests depends on the cores (ZORVA_TSAN_BESIDE chooses: 0 after the tests, 1 beside the tests at a
-# lower priority, idle from the start in the idle scheduling class).
+# The ThreadSanitizer build (below) does not always wait for the tests (ZORVA_TSAN_BESIDE chooses: 0
+# after them, 1 beside them at a lower priority).
 # - Up to 4 cores: beside the tests, at nice 10. They wait on sockets and clocks for part of their
-#   time, which the build fills (2 cores: it ended within the tests' 13 min 47 s instead of adding
-#   about 6 minutes after them).
-# - More cores: from the start, in the idle class, so that it only takes what the tests' build and
-#   the tests leave (the configuration steps, the build's last links, the tests' waits) and never
-#   delays them. At nice 10 beside the tests it slowed them by more than it took alone (8 cores:
-#   tests 4 min 49 s alone, 8 min 03 s beside it, against the build's 2 minutes alone).
+#   time, which the build fills (2 cores: it ended within the tests' 12 min instead of adding about
+#   6 minutes after them).
+# - More cores: after the tests. Beside them at nice 10 it slowed them by more than it took alone
+#   (8 cores: tests 4 min 49 s alone, 8 min 03 s beside it, against the build's 2 minutes alone);
+#   started with the test build in the idle scheduling class, it still slowed that build from 4 min
+#   13 s to 7 min 49 s (compilers share caches and memory bandwidth, not only cores).
 tsan_pid=
-tsan_mode=${ZORVA_TSAN_BESIDE:-$([ "$jobs" -le 4 ] && echo 1 || echo idle)}
+tsan_mode=${ZORVA_TSAN_BESIDE:-$([ "$jobs" -le 4 ] && echo 1 || echo 0)}
 [ "${ZORVA_SKIP_TSAN:-0}" != 1 ] || tsan_mode=skip
 build_log=$(mktemp)
 tsan_log=$(mktemp)
 trap 'rm -f "$build_log" "$tsan_log"' EXIT
 start_tsan() {
   tsan_start=$SECONDS
-  # In a session of its own, so that a failed build or test run stops the whole build.
+  # In a session of its own, so that a failed test run stops the whole build.
   setsid sh -c "cmake --preset tsan >/dev/null && exec $1 cmake --build build/tsan -j $jobs --target media_race_tests zorva" \
     >"$tsan_log" 2>&1 &
   tsan_pid=$!
@@ -37,7 +36,6 @@ start_tsan() {
 stop_tsan() { [ -z "$tsan_pid" ] || kill -- "-$tsan_pid" 2>/dev/null || true; }
 
 start=$SECONDS
-[ "$tsan_mode" != idle ] || start_tsan "chrt --idle 0"
 build_status=0
 { cmake --preset ci >/dev/null && cmake --build build/ci -j "$jobs"; } 2>&1 | tee "$build_log" || build_status=$?
 if [ "$build_status" != 0 ]; then
@@ -74,7 +72,7 @@ if [ -n "$tsan_pid" ]; then
   wait "$tsan_pid" || tsan_status=$?
   cat "$tsan_log"
   [ "$tsan_status" = 0 ] || exit "$tsan_status"
-  echo "ThreadSanitizer build took $(minutes $((SECONDS - tsan_start))) from its start beside the $([ "$tsan_mode" = idle ] && echo build || echo tests) ($(minutes $((SECONDS - start))) after the tests)"
+  echo "ThreadSanitizer build took $(minutes $((SECONDS - tsan_start))) from its start beside the tests ($(minutes $((SECONDS - start))) after the tests)"
 elif [ "$tsan_mode" != skip ]; then
   start=$SECONDS
   cmake --preset tsan >/dev/null
