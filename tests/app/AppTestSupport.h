@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/net/ReachabilitySource.h"
+#include "tests/support/FixedRoute.h"
 #include "platform/ui/Toaster.h"
 
 namespace zorva::app::test {
@@ -20,16 +21,6 @@ class RecordingToaster : public ui::Toaster {
   std::vector<std::pair<ui::ToastKind, std::string>> shown;
 };
 
-// The default route as a test sets it.
-class FixedRoute : public ReachabilitySource {
- public:
-  explicit FixedRoute(std::optional<std::uint32_t> flags) : flags_(flags) {}
-  std::optional<std::uint32_t> readFlags() override { return flags_; }
-  bool start(RunLoop&, ChangeHandler) override { return false; }
-  void stop() override {}
-
- private:
-  std::optional<std::uint32_t> flags_;
-};
+using zorva::test::FixedRoute;
 
 }  // namespace zorva::app::test

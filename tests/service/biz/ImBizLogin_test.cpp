@@ -4,6 +4,7 @@
 #include "foundation/net/ReachabilitySource.h"
 #include "service/biz/ImBiz.h"
 #include "tests/service/support/BizTestSupport.h"
+#include "tests/support/FixedRoute.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace zorva {
@@ -18,18 +19,6 @@ class RecordingShell : public BizShellPort {
   std::vector<std::string> toasts;
 };
 
-// The default route's flags, as a test sets them.
-class FixedReachability : public ReachabilitySource {
- public:
-  explicit FixedReachability(std::optional<std::uint32_t> flags) : flags_(flags) {}
-  std::optional<std::uint32_t> readFlags() override { return flags_; }
-  bool start(RunLoop&, ChangeHandler) override { return false; }
-  void stop() override {}
-
- private:
-  std::optional<std::uint32_t> flags_;
-};
-
 class ImBizLoginTest : public BizLoopTest {
  protected:
   ImBizLoginTest() {
@@ -38,7 +27,7 @@ class ImBizLoginTest : public BizLoopTest {
   }
   ~ImBizLoginTest() override { ReachabilitySource::setFactory(nullptr); }
   void setRoute(std::optional<std::uint32_t> flags) {
-    ReachabilitySource::setFactory([flags](const ReachabilityTarget&) { return std::make_unique<FixedReachability>(flags); });
+    ReachabilitySource::setFactory([flags](const ReachabilityTarget&) { return std::make_unique<test::FixedRoute>(flags); });
   }
   std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
 };
