@@ -32,6 +32,29 @@ if(ZORVA_UNITY)
   endforeach()
 endif()
 
+# Precompiled headers: each library and test program parses the standard and third-party headers its
+# sources share (cmake/precompiled/) once, into a precompiled header its unity batches load; measured on
+# the test build, parsing was a third of the compilers' time. Turn it off to check that every source
+# includes what it uses. With clang only: GCC's precompiled headers made the ThreadSanitizer build
+# slower, not faster (115 -> 215 s on 8 cores).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ZORVA_PCH_DEFAULT ON)
+else()
+  set(ZORVA_PCH_DEFAULT OFF)
+endif()
+option(ZORVA_PCH "Precompile the shared standard and third-party headers of each target" ${ZORVA_PCH_DEFAULT})
+# zorva_precompile(<target> library|test): only for a target of more than one unity batch, where the
+# header's own compile (about as long as a batch's parse) is paid back.
+function(zorva_precompile name kind)
+  get_target_property(sources ${name} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc)$")
+  list(LENGTH sources count)
+  if(ZORVA_PCH AND count GREATER ZORVA_UNITY_BATCH_SIZE)
+    target_precompile_headers(${name} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/precompiled/${kind}.h>")
+  endif()
+endfunction()
+
 # Programs are linked with LLVM's linker where it is installed (scripts/extra-packages.txt has it): a
 # test program with its sanitizers and debug information links several times faster than with the
 # default linker, whose one thread made the links the build's tail.
@@ -102,6 +125,7 @@ function(zorva_library name)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   zorva_optimize(${name})
+  zorva_precompile(${name} library)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} zorva_sanitizers PRIVATE ${ARG_PRIVATE_DEPS} zorva_warnings)
 endfunction()
@@ -111,6 +135,7 @@ endfunction()
 function(zorva_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  zorva_precompile(${name} test)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorva_test_support GTest::gtest GTest::gmock
     zorva_warnings zorva_sanitizers)
   target_compile_definitions(${name} PRIVATE ZORVA_TEST_DATA_DIR="${ZORVA_DATA_DIR}"

@@ -206,8 +206,9 @@ int CSilkDecoder::GetStreamConfig(int* sample_rate, int* channels) {
   return 0;
 }
 
-CSilkEncoder::CSilkEncoder(int sample_rate, int channels, int bits, int quality)
-    : sample_rate_(sample_rate), channels_(channels), bits_(bits), quality_(clamp10(quality)) {}
+// SILK encodes one channel: the channel count is only the codec interface's.
+CSilkEncoder::CSilkEncoder(int sample_rate, int /*channels*/, int bits, int quality)
+    : sample_rate_(sample_rate), bits_(bits), quality_(clamp10(quality)) {}
 
 int CSilkEncoder::Start() {
   Stop();

@@ -81,7 +81,7 @@ class CSilkEncoder final : public AudioEncoderBase {
  private:
   bool encode_frame(const std::uint8_t* frame, DecodeCallback& sink);
 
-  int sample_rate_, channels_, bits_, quality_;
+  int sample_rate_, bits_, quality_;
   std::vector<std::uint8_t> state_;
   int frame_bytes_ = 0;
   std::vector<std::uint8_t> pending_;
