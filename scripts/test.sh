@@ -53,6 +53,13 @@ if [ "$split" -gt 0 ]; then
 fi
 [ "$tsan_mode" != 1 ] || start_tsan "nice -n 10"
 
+# CTest starts the costliest tests first when it has their times from an earlier run. A clean clone
+# has none, and the longest tests (the program's own runs, 6 to 10 s each, registered last) started
+# last and ran nearly alone at the end: tests/ctest-costs.txt (the tests of 2 s or more in a full run,
+# in CTest's own format) seeds those times where the build has none yet.
+costs=build/ci/Testing/Temporary/CTestCostData.txt
+[ -e "$costs" ] || { mkdir -p "$(dirname "$costs")" && cp tests/ctest-costs.txt "$costs"; }
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 start=$SECONDS
