@@ -140,7 +140,9 @@ function(zorva_test name)
     zorva_warnings zorva_sanitizers)
   target_compile_definitions(${name} PRIVATE ZORVA_TEST_DATA_DIR="${ZORVA_DATA_DIR}"
     ZORVA_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # The cases are listed when the program is linked, beside the rest of the build, rather than one
+  # program after another when CTest starts (some 4 s of a clean run's tests on one core).
+  gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ZORVA_DATA_DIR=${ZORVA_DATA_DIR}")
 endfunction()
 
