@@ -25,12 +25,29 @@ tsan_mode=${ZORVA_TSAN_BESIDE:-$([ "$jobs" -le 4 ] && echo 1 || echo 0)}
 [ "${ZORVA_SKIP_TSAN:-0}" != 1 ] || tsan_mode=skip
 build_log=$(mktemp)
 tsan_log=$(mktemp)
-trap 'rm -f "$build_log" "$tsan_log"' EXIT
+tsan_configure_log=$(mktemp)
+trap 'rm -f "$build_log" "$tsan_log" "$tsan_configure_log"' EXIT
+# The ThreadSanitizer build is configured beside the test build's configuration and build (some 10 s
+# on one core), so that its step after the tests does not wait for that.
+tsan_configure_pid=
+if [ "$tsan_mode" != skip ]; then
+  cmake --preset tsan >"$tsan_configure_log" 2>&1 &
+  tsan_configure_pid=$!
+fi
+# Waits for that configuration; on failure shows what it said.
+tsan_configured() {
+  [ -n "$tsan_configure_pid" ] || return 0
+  local status=0
+  wait "$tsan_configure_pid" || status=$?
+  tsan_configure_pid=
+  [ "$status" = 0 ] || cat "$tsan_configure_log"
+  return "$status"
+}
 start_tsan() {
   tsan_start=$SECONDS
+  tsan_configured
   # In a session of its own, so that a failed test run stops the whole build.
-  setsid sh -c "cmake --preset tsan >/dev/null && exec $1 cmake --build build/tsan -j $jobs --target media_race_tests zorva" \
-    >"$tsan_log" 2>&1 &
+  setsid $1 cmake --build build/tsan -j "$jobs" --target media_race_tests zorva >"$tsan_log" 2>&1 &
   tsan_pid=$!
 }
 stop_tsan() { [ -z "$tsan_pid" ] || kill -- "-$tsan_pid" 2>/dev/null || true; }
@@ -82,7 +99,7 @@ if [ -n "$tsan_pid" ]; then
   echo "ThreadSanitizer build took $(minutes $((SECONDS - tsan_start))) from its start beside the tests ($(minutes $((SECONDS - start))) after the tests)"
 elif [ "$tsan_mode" != skip ]; then
   start=$SECONDS
-  cmake --preset tsan >/dev/null
+  tsan_configured
   cmake --build build/tsan -j "$jobs" --target media_race_tests zorva
 fi
 if [ "$tsan_mode" != skip ]; then
