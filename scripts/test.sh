@@ -19,7 +19,10 @@ minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 # - More cores: after the tests. Beside them at nice 10 it slowed them by more than it took alone
 #   (8 cores: tests 4 min 49 s alone, 8 min 03 s beside it, against the build's 2 minutes alone);
 #   started with the test build in the idle scheduling class, it still slowed that build from 4 min
-#   13 s to 7 min 49 s (compilers share caches and memory bandwidth, not only cores).
+#   13 s to 7 min 49 s (compilers share caches and memory bandwidth, not only cores). The tests'
+#   throughput stops growing at about 5 at a time, yet the build on the other 3 cores did not fit
+#   there either: the tests took 326 s instead of 218 s and the build 349 s (313 s one after the
+#   other): starting processes and touching fresh memory is what both wait on here.
 tsan_pid=
 tsan_mode=${ZORVA_TSAN_BESIDE:-$([ "$jobs" -le 4 ] && echo 1 || echo 0)}
 [ "${ZORVA_SKIP_TSAN:-0}" != 1 ] || tsan_mode=skip
