@@ -131,7 +131,8 @@ function(zorva_library name)
 endfunction()
 
 # zorva_test(<target> SOURCES ... DEPS ...)
-# A GoogleTest program registered with CTest case by case.
+# A GoogleTest program registered with CTest suite by suite (cmake/gtest-suites.cmake says why): the
+# CTest test "Suite" runs the cases "Suite.*" in one process.
 function(zorva_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -140,10 +141,27 @@ function(zorva_test name)
     zorva_warnings zorva_sanitizers)
   target_compile_definitions(${name} PRIVATE ZORVA_TEST_DATA_DIR="${ZORVA_DATA_DIR}"
     ZORVA_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  # The cases are listed when the program is linked, beside the rest of the build, rather than one
-  # program after another when CTest starts (some 4 s of a clean run's tests on one core).
-  gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZORVA_DATA_DIR=${ZORVA_DATA_DIR}")
+  # The suites are listed when the program is linked, beside the rest of the build, rather than one
+  # program after another when CTest starts.
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS "${suites_file}"
+    COMMAND "${CMAKE_COMMAND}"
+      -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
+      -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+      -D "TEST_ENVIRONMENT=ZORVA_DATA_DIR=${ZORVA_DATA_DIR}"
+      -D "CTEST_FILE=${suites_file}"
+      -D "TEST_DISCOVERY_TIMEOUT=60"
+      -P "${PROJECT_SOURCE_DIR}/cmake/gtest-suites.cmake"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${suites_file}\")\n"
+    "  include(\"${suites_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # zorva_bench(<target> SOURCES ... DEPS ...)

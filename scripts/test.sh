@@ -86,6 +86,15 @@ start=$SECONDS
 status=0
 ctest --test-dir build/ci -j "$jobs" --output-on-failure --timeout 300 "$@" || status=$?
 echo "tests took $(minutes $((SECONDS - start))) on $jobs cores (build took $(minutes "$build_time"))"
+# CTest counts a GoogleTest program's suites (each runs its cases in one process): the cases they ran
+# are counted from GoogleTest's own summaries in CTest's log.
+awk '/^[0-9]+\/[0-9]+ Testing: /{tests++}
+     /^\[==========\] [0-9]+ tests? from .* ran\./{suites++}
+     /^\[  PASSED  \] [0-9]+ tests?\./{passed += $4}
+     /^\[  SKIPPED \] [0-9]+ tests?,/{skipped += $4}
+     /^\[  FAILED  \] [0-9]+ tests?,/{failed += $4}
+     END {printf "test cases: %d passed, %d skipped, %d failed (GoogleTest cases of %d suites) and %d other tests\n",
+                 passed, skipped, failed, suites, tests - suites}' build/ci/Testing/Temporary/LastTest.log || true
 if [ "$status" != 0 ]; then
   stop_tsan
   exit "$status"
