@@ -20,7 +20,7 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # names, a macro leaking from one file into the next) is compiled file by file by the launcher, so
 # code needs nothing special to take part. Turn it off for quick rebuilds of single files.
 option(ZORVA_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(ZORVA_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+set(ZORVA_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 if(ZORVA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZORVA_UNITY_BATCH_SIZE})

@@ -18,7 +18,7 @@
 namespace zorva {
 namespace {
 
-std::mutex& sharedMutex() {
+std::mutex& sharedCenterMutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -45,7 +45,7 @@ DBCenter::~DBCenter() {
 }
 
 std::shared_ptr<DBCenter> DBCenter::ShareDBCenter() {
-  std::lock_guard guard(sharedMutex());
+  std::lock_guard guard(sharedCenterMutex());
   auto& slot = sharedSlot();
   if (!slot) {
     const auto& folders = AppFolders::shared();
@@ -55,12 +55,12 @@ std::shared_ptr<DBCenter> DBCenter::ShareDBCenter() {
 }
 
 void DBCenter::setShared(std::shared_ptr<DBCenter> store) {
-  std::lock_guard guard(sharedMutex());
+  std::lock_guard guard(sharedCenterMutex());
   sharedSlot() = std::move(store);
 }
 
 std::shared_ptr<DBCenter> DBCenter::installed() {
-  std::lock_guard guard(sharedMutex());
+  std::lock_guard guard(sharedCenterMutex());
   return sharedSlot();
 }
 

@@ -27,7 +27,7 @@ std::shared_ptr<Label> makeLabel(Rect frame, Font font, Color color, int lines =
   return label;
 }
 
-std::shared_ptr<View> makePage() {
+std::shared_ptr<View> makeLoginPage() {
   auto page = std::make_shared<View>(Rect::make(0, kPageTop, ScreenWidth, 416));
   page->setBackgroundColor(kBackground);
   return page;
@@ -130,7 +130,7 @@ void NewLoginController::loadView() {
 }
 
 void NewLoginController::buildAccountPage() {
-  mViewInputUserPass = makePage();
+  mViewInputUserPass = makeLoginPage();
   mAlreadyRegistedView = std::make_shared<View>(Rect::make(10, 4, 300, 60));
   mAlreadyRegistedView->setBackgroundColor(style::color::noticeTint);
   auto notice = makeLabel(Rect::make(8, 4, 284, 52), Font::system(14), kNoticeColor, 2);
@@ -180,7 +180,7 @@ void NewLoginController::buildAccountPage() {
 }
 
 void NewLoginController::buildPhonePage() {
-  mViewInputPhone = makePage();
+  mViewInputPhone = makeLoginPage();
   mInputPhoneNoticeLabel = makeLabel(Rect::make(20, 12, 280, 40), Font::system(14), kNoticeColor, 2);
   mPhoneTextFieldInPhoneView = makeField(Rect::make(20, 60, 280, 40), "手机号码");
   mPhoneTextFieldInPhoneView->keyboardType = KeyboardType::NumberPad;
@@ -196,7 +196,7 @@ void NewLoginController::buildPhonePage() {
 }
 
 void NewLoginController::buildVerifyPage() {
-  mViewVerifyPhone = makePage();
+  mViewVerifyPhone = makeLoginPage();
   mSMSAlreadySendNoticeLabel = makeLabel(Rect::make(20, 10, 280, 40), Font::system(14), kNoticeColor, 2);
   mReInputPhoneNoticeLabel = makeLabel(Rect::make(20, 52, 280, 20), Font::system(13), Color::gray());
   mNewNameTextField = makeField(Rect::make(20, 142, 240, 40), "姓名");

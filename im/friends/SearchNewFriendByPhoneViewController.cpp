@@ -23,7 +23,7 @@ using namespace ui;
 namespace {
 
 constexpr Rect kMatchingOverlayFrame = Rect::make(0, 0, 320, 244);
-constexpr Color kNameColor = Color::rgb255(30, 30, 30);
+constexpr Color kContactNameColor = Color::rgb255(30, 30, 30);
 constexpr Color kPhoneColor = Color::rgb255(140, 140, 140);
 constexpr double kStatusHeight = 24;
 
@@ -193,7 +193,7 @@ std::shared_ptr<TableViewCell> SearchNewFriendByPhoneViewController::cellForRowA
   auto background = std::make_shared<ImageView>(Image::named("user_list_bg_66.png"));
   background->setFrame(Rect::make(0, 0, 320, 60));
   content.addSubview(background);
-  auto name = friendsLabel(Rect::make(10, 12, 250, 20), contact.name, 18, kNameColor);
+  auto name = friendsLabel(Rect::make(10, 12, 250, 20), contact.name, 18, kContactNameColor);
   name->setFont(Font::boldSystem(18));
   content.addSubview(name);
   if (contact.userStatus == 1 || contact.userStatus == 2) {
@@ -202,7 +202,7 @@ std::shared_ptr<TableViewCell> SearchNewFriendByPhoneViewController::cellForRowA
     icon->setFrame(Rect::make(name->frame().origin.x + width + 5, 15, 26, 16));
     content.addSubview(icon);
   }
-  auto added = friendsLabel(Rect::make(260, 20, 250, 16), "已添加", 16, kNameColor);
+  auto added = friendsLabel(Rect::make(260, 20, 250, 16), "已添加", 16, kContactNameColor);
   added->setHidden(true);
   content.addSubview(added);
   auto phone = friendsLabel(Rect::make(10, 38, 250, 16), contact.phone, 16, kPhoneColor);

@@ -45,7 +45,7 @@ constexpr double kNoticeBarHeight = 33;
 constexpr Rect kTableAutoReceive = Rect::make(0, 44, 320, 383);
 constexpr Rect kTableBlocked = Rect::make(0, 77, 320, 350);
 constexpr Color kChannelBarTitle = Color::rgb(0.6, 0.4, 0.2, 1);
-constexpr Color kNameColor = Color::rgb(0.5, 0.5, 0.5, 1);
+constexpr Color kSenderNameColor = Color::rgb(0.5, 0.5, 0.5, 1);
 
 bool hasOwnFlag(std::int32_t flag) { return (flag & 1) != 0; }
 
@@ -540,7 +540,7 @@ std::string ColonyConversationController::senderName(const DBColonyMsg& message)
 std::shared_ptr<Label> ColonyConversationController::allocTextLabel(const std::string& name) const {
   auto label = std::make_shared<Label>(Rect{});
   label->setBackgroundColor(Color::clear());
-  label->setTextColor(kNameColor);
+  label->setTextColor(kSenderNameColor);
   label->setFont(Font::boldSystem(12));
   label->setText(name);
   label->sizeToFit();

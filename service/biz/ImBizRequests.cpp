@@ -30,11 +30,6 @@ namespace {
 
 constexpr std::int32_t kLargestFolderId = 2147483647;
 
-std::int32_t ownUid() {
-  auto info = DBMyInfo::ShareDBCenter();
-  return info ? info->uid() : 0;
-}
-
 std::int32_t nowSeconds() {
   return static_cast<std::int32_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -47,7 +42,7 @@ void ImBiz::send(std::string envelope, bool watched) {
   if (netCenter_) netCenter_->sendDataWithEncrypt(std::move(envelope), watched);
 }
 
-std::vector<std::int32_t> ImBiz::ownUidList() const { return {ownUid()}; }
+std::vector<std::int32_t> ImBiz::ownUidList() const { return {DBMyInfo::sharedUid()}; }
 
 // ---- users, buddies and profiles
 
@@ -59,7 +54,7 @@ void ImBiz::QuerySomeBuddyRemark(const std::vector<std::int32_t>& uids) {
 }
 
 void ImBiz::QueryUserDetail(std::int32_t uid) {
-  if (uid == ownUid()) {
+  if (uid == DBMyInfo::sharedUid()) {
     Utils::log(LogModule::kUserInfo, LogLevel::kInfo, "query your own info");
     return;
   }
@@ -94,7 +89,7 @@ void ImBiz::acceptAddBuddyRequest(std::int32_t uid, bool accept) {
   } else {
     send(toProtobuf::toImAddBuddyResponseAck(uid, accept, inviteCode));
   }
-  shell_->addFriend(ownUid(), 1);
+  shell_->addFriend(DBMyInfo::sharedUid(), 1);
 }
 
 void ImBiz::addBuddy(std::int32_t uid, const std::optional<std::string>& memo, const std::string& remark,
@@ -110,7 +105,7 @@ void ImBiz::addBuddy(std::int32_t uid, const std::optional<std::string>& memo, c
   store->AddStrangerIfNeeded(uid);
   if (!store->UpdateUser(user)) store->AddUser(user);
   Utils::logf(LogModule::kUserList, LogLevel::kInfo, "Add Buddy,Update User Remark To{}", remark);
-  shell_->addFriend(ownUid(), 0);
+  shell_->addFriend(DBMyInfo::sharedUid(), 0);
 }
 
 void ImBiz::moveToGroup(std::int32_t uid, std::int32_t from, std::int32_t to) {
@@ -202,8 +197,12 @@ void ImBiz::queryChannelUserInfo(const std::vector<std::int32_t>& uids) {
 
 void ImBiz::queryChannelOnlineCount(std::int32_t topSid) { send(toProtobuf::toSessionOnlineCountReq(topSid)); }
 void ImBiz::queryFriendSubsession(std::int32_t uid) { send(toProtobuf::toSessionUserSubsessionReq(uid)); }
-void ImBiz::joinMicQueu(std::int32_t channelId) { send(toProtobuf::toSessionMicqueueJoinReq(channelId, ownUid())); }
-void ImBiz::leaveMicQueu(std::int32_t channelId) { send(toProtobuf::toSessionMicqueueLeaveReq(channelId, ownUid())); }
+void ImBiz::joinMicQueu(std::int32_t channelId) {
+  send(toProtobuf::toSessionMicqueueJoinReq(channelId, DBMyInfo::sharedUid()));
+}
+void ImBiz::leaveMicQueu(std::int32_t channelId) {
+  send(toProtobuf::toSessionMicqueueLeaveReq(channelId, DBMyInfo::sharedUid()));
+}
 void ImBiz::subscribeAppType(std::int32_t appType) { send(toProtobuf::toSubscribeChannelApp(appType)); }
 void ImBiz::flowerGiftReq(std::int32_t count, std::int32_t peerUid) { send(toProtobuf::toFlowerGiftReq(count, peerUid)); }
 
@@ -336,7 +335,7 @@ void ImBiz::querySubChannelIds(std::int32_t pid) { send(toProtobuf::toSubSession
 void ImBiz::queryOneChannelUserInfo(std::int32_t uid) { send(toProtobuf::toSessionOneUserInfoReq(uid)); }
 void ImBiz::callReady(std::int32_t topSid) { send(toProtobuf::toSession1On1CallReady(topSid)); }
 void ImBiz::getColonyAutoReceiveModes(std::int32_t) { send(toProtobuf::toGetForumDisplayModeReq()); }
-std::int64_t ImBiz::GetBroadcastReqId() const { return generateID::getBroadcastID(ownUid()); }
+std::int64_t ImBiz::GetBroadcastReqId() const { return generateID::getBroadcastID(DBMyInfo::sharedUid()); }
 
 std::int32_t ImBiz::getIntLocalIp() {
   if (localIP_ != 0) return localIP_;

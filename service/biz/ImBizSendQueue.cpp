@@ -23,11 +23,6 @@ std::int32_t secondsOf(const Clock& clock) {
       std::chrono::duration_cast<std::chrono::seconds>(clock.wallNow().time_since_epoch()).count());
 }
 
-std::int32_t ownUid() {
-  auto info = DBMyInfo::ShareDBCenter();
-  return info ? info->uid() : 0;
-}
-
 bool hasMedia(const std::string& text) {
   return Utils::parseAudioUrl(text).length > 0 || Utils::parseImageUrl(text).has_value();
 }
@@ -87,7 +82,7 @@ void ImBiz::sendUnsentMsg() {
     return;
   }
   auto store = DBCenter::ShareDBCenter();
-  const std::int32_t me = ownUid();
+  const std::int32_t me = DBMyInfo::sharedUid();
   auto buddyMessages = store->GetUnsentMessages(me);
   auto colonyMessages = store->GetUnsentColonyMessagesForUser(me).value_or(std::vector<DBColonyMsg>{});
   if (buddyMessages.empty() && colonyMessages.empty()) {

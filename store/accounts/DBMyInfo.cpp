@@ -10,7 +10,7 @@
 namespace zorva {
 namespace {
 
-std::mutex& sharedMutex() {
+std::mutex& sharedInfoMutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -28,7 +28,7 @@ DBMyInfo::DBMyInfo(std::filesystem::path documents, std::filesystem::path resour
       port_(port ? std::move(port) : std::make_shared<StorePort>()) {}
 
 std::shared_ptr<DBMyInfo> DBMyInfo::ShareDBCenter() {
-  std::lock_guard guard(sharedMutex());
+  std::lock_guard guard(sharedInfoMutex());
   auto& slot = sharedSlot();
   if (!slot) {
     const auto& folders = AppFolders::shared();
@@ -37,8 +37,13 @@ std::shared_ptr<DBMyInfo> DBMyInfo::ShareDBCenter() {
   return slot;
 }
 
+std::int32_t DBMyInfo::sharedUid() {
+  auto info = ShareDBCenter();
+  return info ? info->uid() : 0;
+}
+
 void DBMyInfo::setShared(std::shared_ptr<DBMyInfo> info) {
-  std::lock_guard guard(sharedMutex());
+  std::lock_guard guard(sharedInfoMutex());
   sharedSlot() = std::move(info);
 }
 

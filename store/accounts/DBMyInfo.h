@@ -36,6 +36,8 @@ class DBMyInfo {
 
   static std::shared_ptr<DBMyInfo> ShareDBCenter();
   static void setShared(std::shared_ptr<DBMyInfo> info);
+  // The signed-in user's uid in the shared store, 0 without one.
+  static std::int32_t sharedUid();
 
   // Creates "pdata" when missing, opens it and adds the phone columns. False when any step fails.
   bool InitAndCopy();

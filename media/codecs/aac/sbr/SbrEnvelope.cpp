@@ -11,7 +11,6 @@ constexpr int32_t kSqrt2 = 1518500224;  // sqrt(2) in Q30
 constexpr std::array<int32_t, 11> kBalance = {536870912, 715827904, 858993472, 954437184,  1010580544, 1041204224,
                                               1057222720, 1065418240, 1069563840, 1071648768, 1072694272};
 
-int envelopes_of(const SBR_FRAME_DATA& f) { return std::clamp(f.frameInfo[0], 0, kSbrMaxEnvelopes); }
 int resolution_of(const SBR_FRAME_DATA& f, int l) { return f.frameInfo[static_cast<size_t>(envelopes_of(f) + 2 + l)] ? 1 : 0; }
 int index_low_to_high(int offset, int j, int r) { return r == 1 || j < offset ? j : 2 * j - offset; }
 

@@ -2,6 +2,7 @@
 // Per-channel SBR frame data: what parsing and envelope decoding share, and the signal path's
 // history that links one frame to the next (QMF buffers, chirp factors, phases, smoothing).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -80,6 +81,9 @@ struct SBR_FRAME_DATA {
   std::array<std::array<Fx, 64>, kSbrSmoothRows> smoothGain{};   // oldest first
   std::array<std::array<Fx, 64>, kSbrSmoothRows> smoothNoise{};
 };
+
+// Number of envelopes of the frame's grid, bounded to what the tables hold.
+inline int envelopes_of(const SBR_FRAME_DATA& f) { return std::clamp(f.frameInfo[0], 0, kSbrMaxEnvelopes); }
 
 // Delta decoding of the frame's envelope values (in place) against the previous envelope.
 void sbr_decode_envelope(SBR_FRAME_DATA* f);

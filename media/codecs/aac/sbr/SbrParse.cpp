@@ -14,7 +14,6 @@ int decode(const AacTables& t, SbrBook book, BIT_BUFFER* b) {
   return sbr_decode_huff_cw(t.sbr_trees[static_cast<size_t>(book)], [b] { return buf_get_1bit(b); });
 }
 
-int envelopes_of(const SBR_FRAME_DATA& f) { return std::clamp(f.frameInfo[0], 0, kSbrMaxEnvelopes); }
 
 void sbr_get_dir_control_data(SBR_FRAME_DATA* f, BIT_BUFFER* b) {
   f->nNoiseEnvelopes = envelopes_of(*f) < 2 ? 1 : 2;
