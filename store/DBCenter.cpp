@@ -23,7 +23,7 @@ std::mutex& sharedCenterMutex() {
   return mutex;
 }
 
-std::shared_ptr<DBCenter>& sharedSlot() {
+std::shared_ptr<DBCenter>& centerSlot() {
   static std::shared_ptr<DBCenter> instance;
   return instance;
 }
@@ -46,7 +46,7 @@ DBCenter::~DBCenter() {
 
 std::shared_ptr<DBCenter> DBCenter::ShareDBCenter() {
   std::lock_guard guard(sharedCenterMutex());
-  auto& slot = sharedSlot();
+  auto& slot = centerSlot();
   if (!slot) {
     const auto& folders = AppFolders::shared();
     slot = std::make_shared<DBCenter>(folders.documents(), folders.resources());
@@ -56,12 +56,12 @@ std::shared_ptr<DBCenter> DBCenter::ShareDBCenter() {
 
 void DBCenter::setShared(std::shared_ptr<DBCenter> store) {
   std::lock_guard guard(sharedCenterMutex());
-  sharedSlot() = std::move(store);
+  centerSlot() = std::move(store);
 }
 
 std::shared_ptr<DBCenter> DBCenter::installed() {
   std::lock_guard guard(sharedCenterMutex());
-  return sharedSlot();
+  return centerSlot();
 }
 
 void DBCenter::setPort(std::shared_ptr<StorePort> port) {

@@ -11,7 +11,7 @@ namespace zorva::app {
 using namespace ui;
 
 namespace {
-constexpr double kSlideSeconds = 0.2;
+constexpr double kBindingSlideSeconds = 0.2;
 constexpr double kRemoveOldPageSeconds = 0.5;
 constexpr double kScreenWidth = 320;
 constexpr double kTitleBarHeight = 44;
@@ -28,7 +28,7 @@ void transView(View& host, std::shared_ptr<View>& current, const std::shared_ptr
   std::shared_ptr<View> old = current;
   auto& animator = Application::shared().animator();
   animator.beginAnimations("Curl");
-  animator.setAnimationDuration(kSlideSeconds);
+  animator.setAnimationDuration(kBindingSlideSeconds);
   animator.setAnimationCurve(AnimationCurve::EaseIn);
   Rect shown = page->frame();
   shown.origin.x = 0;

@@ -16,7 +16,7 @@ namespace {
 // Default group-message signature: CR LF, then the mobile client's note and the mobile site.
 constexpr const char* kDefaultColonyTail = "\r\n( 来自手机版Zorva,m.zorva.example )";
 
-std::mutex& sharedMutex() {
+std::mutex& bizMutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -45,7 +45,7 @@ ImBiz::~ImBiz() {
 }
 
 std::shared_ptr<ImBiz> ImBiz::shareImBiz() {
-  std::lock_guard lock(sharedMutex());
+  std::lock_guard lock(bizMutex());
   auto& slot = sharedSlot();
   if (!slot) {
     RunLoop* main = RunLoop::main();
@@ -57,7 +57,7 @@ std::shared_ptr<ImBiz> ImBiz::shareImBiz() {
 void ImBiz::setShared(std::shared_ptr<ImBiz> biz) {
   std::shared_ptr<ImBiz> old;
   {
-    std::lock_guard lock(sharedMutex());
+    std::lock_guard lock(bizMutex());
     old = std::exchange(sharedSlot(), std::move(biz));
   }
 }

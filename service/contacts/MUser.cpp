@@ -14,11 +14,11 @@
 namespace zorva {
 namespace {
 
-std::mutex& sharedMutex() {
+std::mutex& userMutex() {
   static std::mutex mutex;
   return mutex;
 }
-std::shared_ptr<MUser>& sharedSlot() {
+std::shared_ptr<MUser>& userSlot() {
   static std::shared_ptr<MUser> user;
   return user;
 }
@@ -46,14 +46,14 @@ MUser::MUser(Settings settings) : settings_(std::move(settings)) {}
 MUser::~MUser() { work_.waitUntilAllFinished(); }
 
 std::shared_ptr<MUser> MUser::sharedUser() {
-  std::lock_guard lock(sharedMutex());
-  if (!sharedSlot()) sharedSlot() = std::make_shared<MUser>();
-  return sharedSlot();
+  std::lock_guard lock(userMutex());
+  if (!userSlot()) userSlot() = std::make_shared<MUser>();
+  return userSlot();
 }
 
 void MUser::setShared(std::shared_ptr<MUser> user) {
-  std::lock_guard lock(sharedMutex());
-  sharedSlot() = std::move(user);
+  std::lock_guard lock(userMutex());
+  userSlot() = std::move(user);
 }
 
 RunLoop& MUser::mainLoop() const {

@@ -14,11 +14,11 @@ namespace {
 
 constexpr std::size_t kMaxCollectorAnswer = 1u << 20;
 
-std::mutex& sharedMutex() {
+std::mutex& statisticUtilMutex() {
   static std::mutex mutex;
   return mutex;
 }
-std::shared_ptr<HttpStatisticUtil>& sharedSlot() {
+std::shared_ptr<HttpStatisticUtil>& statisticUtilSlot() {
   static std::shared_ptr<HttpStatisticUtil> slot;
   return slot;
 }
@@ -57,8 +57,8 @@ HttpStatisticUtil::~HttpStatisticUtil() {
 }
 
 std::shared_ptr<HttpStatisticUtil> HttpStatisticUtil::Share() {
-  std::lock_guard lock(sharedMutex());
-  auto& slot = sharedSlot();
+  std::lock_guard lock(statisticUtilMutex());
+  auto& slot = statisticUtilSlot();
   if (!slot) {
     RunLoop* main = RunLoop::main();
     Options options;
@@ -72,8 +72,8 @@ std::shared_ptr<HttpStatisticUtil> HttpStatisticUtil::Share() {
 void HttpStatisticUtil::setShared(std::shared_ptr<HttpStatisticUtil> util) {
   std::shared_ptr<HttpStatisticUtil> old;
   {
-    std::lock_guard lock(sharedMutex());
-    old = std::exchange(sharedSlot(), std::move(util));
+    std::lock_guard lock(statisticUtilMutex());
+    old = std::exchange(statisticUtilSlot(), std::move(util));
   }
 }
 

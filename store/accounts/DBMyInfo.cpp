@@ -15,7 +15,7 @@ std::mutex& sharedInfoMutex() {
   return mutex;
 }
 
-std::shared_ptr<DBMyInfo>& sharedSlot() {
+std::shared_ptr<DBMyInfo>& infoSlot() {
   static std::shared_ptr<DBMyInfo> instance;
   return instance;
 }
@@ -29,7 +29,7 @@ DBMyInfo::DBMyInfo(std::filesystem::path documents, std::filesystem::path resour
 
 std::shared_ptr<DBMyInfo> DBMyInfo::ShareDBCenter() {
   std::lock_guard guard(sharedInfoMutex());
-  auto& slot = sharedSlot();
+  auto& slot = infoSlot();
   if (!slot) {
     const auto& folders = AppFolders::shared();
     slot = std::make_shared<DBMyInfo>(folders.documents(), folders.resources());
@@ -44,7 +44,7 @@ std::int32_t DBMyInfo::sharedUid() {
 
 void DBMyInfo::setShared(std::shared_ptr<DBMyInfo> info) {
   std::lock_guard guard(sharedInfoMutex());
-  sharedSlot() = std::move(info);
+  infoSlot() = std::move(info);
 }
 
 bool DBMyInfo::InitAndCopy() {
