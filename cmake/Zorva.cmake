@@ -94,13 +94,14 @@ if(ZORVA_FUZZ)
   target_compile_options(zorva_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# Optimisation of the libraries' own code in a sanitized Debug build (the ci preset sets -O1): the
-# tests spend their time in it (codecs, the store, the peers), and optimised it also carries fewer
-# sanitizer checks and so fewer instrumented globals for every test program to register at start and
-# scan at exit. Test sources stay at the build type's level: GoogleTest's expansions cost a third
-# more to compile optimised and run once.
-set(ZORVA_LIBRARY_OPTIMIZATION "" CACHE STRING "Extra optimisation flag for the libraries (e.g. -O1), empty for none")
-# zorva_optimize(<target>): that flag on a library of the program or of the local peers.
+# Optimisation of the sound-processing code in a sanitized Debug build (the ci preset sets -O1): the
+# tests run codecs, resamplers and voice processing over seconds of speech, which unoptimised and
+# instrumented take several times as long. Everything else stays at the build type's level: compiled
+# with the sanitizers, -O1 cost about three times the compile time of -O0 (the test build took 222 s
+# on 8 cores with every library at -O1, 152 s with none), and there the tests' time is mostly
+# starting, waiting on sockets and drawing, not the code's speed (81 s against 93 s).
+set(ZORVA_LIBRARY_OPTIMIZATION "" CACHE STRING "Extra optimisation flag for the sound-processing libraries (e.g. -O1), empty for none")
+# zorva_optimize(<target>): that flag on a library.
 function(zorva_optimize name)
   if(ZORVA_LIBRARY_OPTIMIZATION)
     target_compile_options(${name} PRIVATE ${ZORVA_LIBRARY_OPTIMIZATION})
@@ -124,7 +125,6 @@ function(zorva_library name)
     return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
-  zorva_optimize(${name})
   zorva_precompile(${name} library)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} zorva_sanitizers PRIVATE ${ARG_PRIVATE_DEPS} zorva_warnings)
