@@ -9,6 +9,7 @@
 
 #include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
+#include "protocol/envelope/ZProto.pb.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/PhoneBookContacts.h"
 

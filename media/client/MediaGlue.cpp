@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "foundation/logging/Log.h"
 #include "media/base/MediaClock.h"
@@ -48,7 +50,12 @@ void public_text(GluePorts& ports, TextBucket& bucket, const audio_buffer* data)
   line.text = utf8_from_utf16le(p + 20, data->length - 20);
   // A filtered line has used its token but shows nothing.
   if (ports.text_needs_filter(line.text)) return;
-  line.time_text = "(" + ports.time_text() + ")";
+  // Built apart and moved in: GCC 12 at -O2 warns falsely (-Wrestrict) on a string assigned or
+  // concatenated into the line in place.
+  std::string time_text(1, '(');
+  time_text += ports.time_text();
+  time_text += ')';
+  line.time_text = std::move(time_text);
   ports.public_text(line);
 }
 
