@@ -22,7 +22,9 @@ minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 #   13 s to 7 min 49 s (compilers share caches and memory bandwidth, not only cores). The tests'
 #   throughput stops growing at about 5 at a time, yet the build on the other 3 cores did not fit
 #   there either: the tests took 326 s instead of 218 s and the build 349 s (313 s one after the
-#   other): starting processes and touching fresh memory is what both wait on here.
+#   other): starting processes and touching fresh memory is what both wait on here. With a process
+#   per test suite instead of per case, still so: tests 1 min 38 s alone and 3 min 09 s beside it,
+#   the whole run 5 min 40 s against 6 min 21 s.
 tsan_pid=
 tsan_mode=${ZORVA_TSAN_BESIDE:-$([ "$jobs" -le 4 ] && echo 1 || echo 0)}
 [ "${ZORVA_SKIP_TSAN:-0}" != 1 ] || tsan_mode=skip
