@@ -18,7 +18,7 @@
 namespace zorva {
 namespace {
 
-std::mutex& sharedCenterMutex() {
+std::mutex& centerMutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -45,7 +45,7 @@ DBCenter::~DBCenter() {
 }
 
 std::shared_ptr<DBCenter> DBCenter::ShareDBCenter() {
-  std::lock_guard guard(sharedCenterMutex());
+  std::lock_guard guard(centerMutex());
   auto& slot = centerSlot();
   if (!slot) {
     const auto& folders = AppFolders::shared();
@@ -55,12 +55,12 @@ std::shared_ptr<DBCenter> DBCenter::ShareDBCenter() {
 }
 
 void DBCenter::setShared(std::shared_ptr<DBCenter> store) {
-  std::lock_guard guard(sharedCenterMutex());
+  std::lock_guard guard(centerMutex());
   centerSlot() = std::move(store);
 }
 
 std::shared_ptr<DBCenter> DBCenter::installed() {
-  std::lock_guard guard(sharedCenterMutex());
+  std::lock_guard guard(centerMutex());
   return centerSlot();
 }
 

@@ -20,7 +20,7 @@ std::mutex& bizMutex() {
   static std::mutex mutex;
   return mutex;
 }
-std::shared_ptr<ImBiz>& sharedSlot() {
+std::shared_ptr<ImBiz>& bizSlot() {
   static std::shared_ptr<ImBiz> instance;
   return instance;
 }
@@ -46,7 +46,7 @@ ImBiz::~ImBiz() {
 
 std::shared_ptr<ImBiz> ImBiz::shareImBiz() {
   std::lock_guard lock(bizMutex());
-  auto& slot = sharedSlot();
+  auto& slot = bizSlot();
   if (!slot) {
     RunLoop* main = RunLoop::main();
     slot = std::make_shared<ImBiz>(main ? *main : RunLoop::current());
@@ -58,7 +58,7 @@ void ImBiz::setShared(std::shared_ptr<ImBiz> biz) {
   std::shared_ptr<ImBiz> old;
   {
     std::lock_guard lock(bizMutex());
-    old = std::exchange(sharedSlot(), std::move(biz));
+    old = std::exchange(bizSlot(), std::move(biz));
   }
 }
 

@@ -10,7 +10,7 @@
 namespace zorva {
 namespace {
 
-std::mutex& sharedInfoMutex() {
+std::mutex& infoMutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -28,7 +28,7 @@ DBMyInfo::DBMyInfo(std::filesystem::path documents, std::filesystem::path resour
       port_(port ? std::move(port) : std::make_shared<StorePort>()) {}
 
 std::shared_ptr<DBMyInfo> DBMyInfo::ShareDBCenter() {
-  std::lock_guard guard(sharedInfoMutex());
+  std::lock_guard guard(infoMutex());
   auto& slot = infoSlot();
   if (!slot) {
     const auto& folders = AppFolders::shared();
@@ -43,7 +43,7 @@ std::int32_t DBMyInfo::sharedUid() {
 }
 
 void DBMyInfo::setShared(std::shared_ptr<DBMyInfo> info) {
-  std::lock_guard guard(sharedInfoMutex());
+  std::lock_guard guard(infoMutex());
   infoSlot() = std::move(info);
 }
 
