@@ -15,8 +15,7 @@ namespace zorva {
 namespace {
 
 std::int32_t ownUid() {
-  auto info = DBMyInfo::ShareDBCenter();
-  return info ? info->uid() : 0;
+  return DBMyInfo::sharedUid();
 }
 
 // The transfers' view of the signed-in account: its credentials and server lists as the store keeps them.

@@ -193,8 +193,7 @@ MainWindow* mainWindow() { return dynamic_cast<MainWindow*>(facade()); }
 
 // The signed-in user as the account database has it (a bare row of the uid when it has none).
 std::shared_ptr<DBTUser_UI> ownUser(ImBiz& biz) {
-  auto info = DBMyInfo::ShareDBCenter();
-  const std::int32_t uid = info ? info->uid() : 0;
+  const std::int32_t uid = DBMyInfo::sharedUid();
   auto store = DBCenter::ShareDBCenter();
   std::optional<DBTUser> row = store ? store->GetUserByUid(uid) : std::nullopt;
   if (!row) {

@@ -191,8 +191,7 @@ void BaseConversationController::viewDidLoad() {
   mCurrentSegNo_ = 0;
   mHasMoreSeg_ = false;
   mUndisplayedUnreadMsgCount_ = -1;
-  const auto info = DBMyInfo::ShareDBCenter();
-  mMyselfUid = info ? info->uid() : 0;
+  mMyselfUid = DBMyInfo::sharedUid();
 
   auto& center = NotificationCenter::defaultCenter();
   center.addObserver(this, KeyboardWillShowNotification, nullptr, [this](const Notification& notice) {

@@ -112,10 +112,7 @@ std::optional<ShownUser> storeUser(std::int32_t uid, std::function<void()> fetch
 
 RecordingScreensHost defaults() {
   RecordingScreensHost host;
-  host.myUid = [] {
-    auto info = DBMyInfo::ShareDBCenter();
-    return info ? info->uid() : 0;
-  };
+  host.myUid = [] { return DBMyInfo::sharedUid(); };
   host.myImid = [] {
     auto info = DBMyInfo::ShareDBCenter();
     return info ? info->imid() : 0;

@@ -79,8 +79,7 @@ void FileMsgHandler::finish(int attempt) {
   task.uri = uri_;
   task.pro = std::make_shared<pb::ZProto>();
   task.dataArray.emplace_back(ImMsgNotification{dmsg_.fromUid, 0, dmsg_.msgId, 0});
-  const auto info = DBMyInfo::ShareDBCenter();
-  const std::int32_t ownUid = info ? info->uid() : 0;
+  const std::int32_t ownUid = DBMyInfo::sharedUid();
   store->AddUserToDBIfNeeded(dmsg_.fromUid);
   store->AddStrangerIfNeeded(dmsg_.fromUid);
   store->UpdateIncomingMsgState(dmsg_.msgId, dmsg_.uuid, MessageState::kUnread, dmsg_.fromUid, ownUid);

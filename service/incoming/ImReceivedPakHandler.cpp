@@ -142,8 +142,7 @@ ImReceivedPakHandler::FetchState ImReceivedPakHandler::fetchState() const {
 void ImReceivedPakHandler::onMain(std::function<void()> work) const { RunLoop::performOnMain(std::move(work), true); }
 
 std::int32_t ImReceivedPakHandler::ownUid() const {
-  const auto info = DBMyInfo::ShareDBCenter();
-  return info ? info->uid() : 0;
+  return DBMyInfo::sharedUid();
 }
 
 std::int32_t ImReceivedPakHandler::nowUnix() const {

@@ -19,8 +19,7 @@ void ClientStatisticSources::setChannelStatReader(ChannelStatReader reader) {
 }
 
 std::int32_t ClientStatisticSources::ownUid() const {
-  const auto info = DBMyInfo::ShareDBCenter();
-  return info ? info->uid() : 0;
+  return DBMyInfo::sharedUid();
 }
 
 std::string ClientStatisticSources::macAddress() const { return Utils::getMacAddress(); }
