@@ -57,6 +57,26 @@ bool renameFile(const std::filesystem::path& from, const std::filesystem::path& 
   return false;
 }
 
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) {
+    consoleLog(std::string("Unable to replace file: ") + std::strerror(errno));
+    return false;
+  }
+  // Another file system: a whole copy beside the destination, then the same one-step replace.
+  std::filesystem::path staged = to;
+  staged += ".replacing";
+  std::error_code error;
+  std::filesystem::copy_file(from, staged, std::filesystem::copy_options::overwrite_existing, error);
+  if (error || ::rename(staged.c_str(), to.c_str()) != 0) {
+    consoleLog("Unable to replace file: " + (error ? error.message() : std::string(std::strerror(errno))));
+    std::filesystem::remove(staged, error);
+    return false;
+  }
+  std::filesystem::remove(from, error);
+  return true;
+}
+
 void consoleLog(const std::string& text) { std::cerr << text << '\n'; }
 
 }  // namespace zorva::Utils

@@ -15,6 +15,10 @@ std::optional<std::uint64_t> getFileSize(const std::filesystem::path& path);
 bool removeFile(const std::filesystem::path& path);
 // Moves an item; fails (and says so on the console) when the destination exists already.
 bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Puts the file at the destination's place in one step, replacing what is there: a reader sees the
+// old content or the new, never a part. Across file systems the copy is made beside the destination
+// first. Fails (and says so on the console) when the source cannot be moved; the destination stays.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // The same move, with the reason of a failure.
 bool moveItem(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
 // A line on the console only, not in the log file.

@@ -447,7 +447,7 @@ std::optional<std::string> AudioClipSliderContainer::exportFile() {
   const std::int32_t duration = stopTimeInterval_ - startTimeInterval_;
   setFileName(std::nullopt);
   // The cut file takes the original's place in one step; the original stays whole until then.
-  const bool renamed = screensHost().renameFile(newPath, oldPath);
+  const bool renamed = screensHost().replaceFile(newPath, oldPath);
   Utils::logf(LogModule::kAudio, LogLevel::kDebug, "AudioClipSliderContainer exportFile renameFile from {} to {} {}",
               newPath.string(), oldPath, renamed ? 1 : 0);
   if (!renamed) {

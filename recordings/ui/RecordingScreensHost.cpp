@@ -144,8 +144,8 @@ RecordingScreensHost defaults() {
   };
   host.localImageFile = [](const std::string& url) { return Utils::getLocalImageFilePath(url); };
   host.removeFile = [](const std::filesystem::path& path) { return Utils::removeFile(path); };
-  host.renameFile = [](const std::filesystem::path& from, const std::filesystem::path& to) {
-    return Utils::renameFile(from, to);
+  host.replaceFile = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+    return Utils::replaceFile(from, to);
   };
   return host;
 }
@@ -186,7 +186,7 @@ void RecordingScreensHost::install(RecordingScreensHost host) {
   take(base.downloadPerformerCard, host.downloadPerformerCard);
   take(base.localImageFile, host.localImageFile);
   take(base.removeFile, host.removeFile);
-  take(base.renameFile, host.renameFile);
+  take(base.replaceFile, host.replaceFile);
   installedHost() = std::move(base);
 }
 

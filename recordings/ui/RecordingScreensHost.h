@@ -97,7 +97,8 @@ struct RecordingScreensHost {
   std::function<std::optional<std::filesystem::path>(const std::string& url)> localImageFile;
   // The export's file operations.
   std::function<bool(const std::filesystem::path&)> removeFile;
-  std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> renameFile;
+  // Puts the first file in the second's place in one step.
+  std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> replaceFile;
 
   // The installed host (defaults that reach the client's shared objects until one is installed).
   static RecordingScreensHost& shared();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files/FileOps.h"
 #include "media/client/AudioMgr.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
@@ -271,11 +272,9 @@ class RecordingScreensFixture : public ::testing::Test {
       cardDownloads.push_back(url + " " + std::to_string(id));
     };
     host.localImageFile = [](const std::string&) { return std::optional<std::filesystem::path>{}; };
-    host.renameFile = [this](const std::filesystem::path& from, const std::filesystem::path& to) {
-      if (failRename) return false;
-      std::error_code error;
-      std::filesystem::rename(from, to, error);
-      return !error;
+    // The program's own replace, unless a case makes it fail.
+    host.replaceFile = [this](const std::filesystem::path& from, const std::filesystem::path& to) {
+      return !failRename && Utils::replaceFile(from, to);
     };
     RecordingScreensHost::install(std::move(host));
     setStaticSwitchViewController(&facade);
