@@ -205,11 +205,16 @@ void SocBiz::onPublishAck(const std::int32_t& result, const std::int32_t& /*requ
 
 std::int32_t SocBiz::isUserFollowed(std::int32_t uid) {
   const std::int32_t me = host_->myUid();
+  bool unknown = false;
   {
     std::lock_guard lock(mutex_);
-    if (!mFollowList_) mFollowList_ = files_->getFollowList(me);
+    if (!mFollowList_) {
+      unknown = true;
+      mFollowList_ = files_->getFollowList(me);
+    }
   }
-  queryFollowListForUser(me, 0, 0);
+  // Asked only while the list was unknown: each cell asks on every redraw, and each answer redraws.
+  if (unknown) queryFollowListForUser(me, 0, 0);
   std::lock_guard lock(mutex_);
   if (!mFollowList_) return 2;
   return std::find(mFollowList_->begin(), mFollowList_->end(), uid) != mFollowList_->end() ? 0 : 1;

@@ -273,13 +273,13 @@ TEST_F(SocBizFixture, HisListSetsTheUserBeforeItAsks) {
   EXPECT_EQ(loaders[SocBiz::kSubscribeList]->calls.size(), 1u);
 }
 
-TEST_F(SocBizFixture, FollowTestReadsTheCacheAndAsksAllTheSame) {
+TEST_F(SocBizFixture, FollowTestReadsTheCacheAndAsksOnlyWhileTheListIsUnknown) {
   EXPECT_EQ(biz->isUserFollowed(6), 2);
   EXPECT_EQ(host->uris(), std::vector<std::int32_t>{33});
   files->saveFollowList(77, {5, 6});
-  EXPECT_EQ(biz->isUserFollowed(6), 0);
-  EXPECT_EQ(biz->isUserFollowed(7), 1);
-  EXPECT_EQ(sentCount(), 3u);
+  EXPECT_EQ(biz->isUserFollowed(6), 0);  // from the cache, asked all the same
+  for (int redraw = 0; redraw < 10; ++redraw) EXPECT_EQ(biz->isUserFollowed(7), 1);
+  EXPECT_EQ(sentCount(), 2u);
   biz->changeFollowList(7, true);
   biz->changeFollowList(6, false);
   EXPECT_EQ(biz->mFollowList(), (std::vector<std::int32_t>{5, 7}));
