@@ -326,7 +326,7 @@ void UploadRecordDelegate::onQuerySingerPhotoTimeOut(const std::string& fileName
     // The photo is a decoration: an upload does not wait for it for ever.
     logLine(LogLevel::kWarning, "no singer photo for {} after {} queries, upload without it", fileName, found->second);
     mQueriedSingerPhotoFileNames_.erase(found);
-    doNextUploadChunk(fileName);
+    sendNextOrSave(fileName);
     return;
   }
   querySingerPhoto(fileName);
@@ -353,6 +353,17 @@ void UploadRecordDelegate::onSingerPhotoAck(const std::string& context, const pb
       }
       if (found) break;
     }
+  }
+  sendNextOrSave(fileName);
+}
+
+void UploadRecordDelegate::sendNextOrSave(const std::string& fileName) {
+  const auto info = record(fileName);
+  // Every chunk may have been taken before a restart: then the save is what is left to do.
+  if (info && offsetOf(*info) >= currentLength(fileName)) {
+    logLine(LogLevel::kInfo, "all chunks of {} were taken, asking to save it", fileName);
+    saveUploadFile(*info);
+    return;
   }
   doNextUploadChunk(fileName);
 }

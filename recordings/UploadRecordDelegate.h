@@ -131,6 +131,8 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
   static std::int32_t percentOf(const UploadingInfoCoder& info);
 
   void querySingerPhoto(const std::string& fileName);
+  // After the photo step: the next chunk, or the save when every chunk was taken already.
+  void sendNextOrSave(const std::string& fileName);
   // A failed step: retries it after kRetryDelay while the budget lasts, else reports the failure.
   void stepFailed(const std::string& fileName, const std::function<void()>& retry, const char* warning);
   void resetCount(const std::string& fileName) { mValidRetryCount_[fileName] = getMaxRetryCount(); }

@@ -265,6 +265,60 @@ TEST_F(UploadTest, AnUploadCutOffResumesAtTheNextRun) {
   }
 }
 
+// A program killed at any step of an upload finishes it at the next run, and the service keeps the
+// file byte for byte. With the photo unknown the next run takes the photo road, which must still go
+// on to the save when every chunk was taken already.
+TEST_F(UploadTest, AnUploadKilledAtAnyStepFinishesAtTheNextRun) {
+  enum Step { kBeforeAChunk, kAfterAChunk, kAfterTheLastChunk, kDuringTheSave };
+  // The same service on the same folder: saves while the answer to the client is lost.
+  uploadpeer::UploadPeer twin{dir.path() / "server"};
+  int round = 0;
+  for (const Step step : {kBeforeAChunk, kAfterAChunk, kAfterTheLastChunk, kDuringTheSave}) {
+    for (const bool photoKnown : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "step " << step << (photoKnown ? ", photo known" : ", no photo"));
+      const std::string name = "8_" + std::to_string(++round) + ".rec";
+      const std::string bytes = recordingBytes(250000);  // chunks 0, 1 and 2
+      peer.setOverride([&twin, step](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+        if (step == kAfterAChunk && call.kind == Kind::kChunk && call.block >= 1) return Reply{503, "busy"};
+        if (step == kAfterTheLastChunk && call.kind == Kind::kSave) return Reply{503, "busy"};
+        if (step == kDuringTheSave && call.kind == Kind::kSave) {
+          twin.handle(call, {});
+          return Reply{503, "cut off"};
+        }
+        return std::nullopt;
+      });
+      ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+      if (step != kBeforeAChunk) {
+        if (photoKnown)
+          answerPhoto(name);
+        else
+          for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) advance(std::chrono::seconds(5));
+        loop.runUntilIdle();
+        settle();
+      }
+      ASSERT_FALSE(finished(name));
+      cutOff();
+
+      peer.setOverride({});
+      startRun();
+      delegate->startUploadingUnfinished();
+      // The embedded world never answers the photo query: the bounded photo step runs out.
+      for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) advance(std::chrono::seconds(5));
+      settle();
+      ASSERT_TRUE(finished(name));
+      const auto uploaded = FileService::listNames(files->getUploadedDir(kMe)).value_or(std::vector<std::string>{});
+      ASSERT_EQ(uploaded.size(), 1u);
+      const auto meta = files->getRecordingMetaInfo(uploaded[0]);
+      ASSERT_TRUE(meta && meta->recordingUrl);
+      EXPECT_EQ(peer.savedRecording(*meta->recordingUrl), bytes);
+      EXPECT_EQ(test::readWholeFile(files->getUploadedDir(kMe) / uploaded[0]), bytes);
+      EXPECT_FALSE(files->getUploadingInfoCoder(kMe, name).has_value());
+      soc->stopPublishTimer();
+      fs::remove(files->getUploadedDir(kMe) / uploaded[0]);
+    }
+  }
+}
+
 // Failures in a row stop an upload on a cellular link after the first try and three retries, 10 s
 // apart; a success in between gives the full budget back; on Wi-Fi it keeps going.
 TEST_F(UploadTest, RetryBudgetDependsOnTheLinkAndResetsOnSuccess) {
