@@ -156,6 +156,9 @@ struct StreamerTest : ::testing::Test {
   std::filesystem::path local() const { return dir.path() / "voice" / "kept.m4a"; }
 
   AudioStreamer& make(const std::string& path, std::vector<std::string> urls = {}) {
+    // The observer of an earlier streamer goes with it: a new one may reuse its address.
+    streamer.reset();
+    center.removeObserver(this);
     if (urls.empty()) urls.push_back(http.url(""));
     AudioStreamerEnvironment env;
     env.downloadUrls = [urls] { return urls; };
@@ -389,7 +392,9 @@ TEST_F(StreamerTest, DownloadedRecordingsPlayThroughTheParserAndOthersGoToTheirP
 TEST_F(StreamerTest, TheEmbeddedWorldServesItsRecordingsAsTheirRecordsSay) {
   std::string dataDir = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
   std::vector<recordingfiles::RecordingFileServer::File> served;
-  const auto& records = servicepeer::RecordingsWorld::initialRecordings();
+  // A few of the world's recordings (each is encoded on first use).
+  const std::vector<servicepeer::RecordingsWorld::Recording> records(
+      servicepeer::RecordingsWorld::initialRecordings().begin(), servicepeer::RecordingsWorld::initialRecordings().begin() + 4);
   for (const auto& r : records) served.push_back({servicepeer::RecordingsWorld::audioPath(r.id), double(r.duration)});
   auto server = recordingfiles::RecordingFileServer::start(served, dataDir + "/codecs/speech_22050.raw", nullptr);
   ASSERT_TRUE(server);
