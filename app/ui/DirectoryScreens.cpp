@@ -46,6 +46,7 @@ class PictureNavPort : public channel::ChannelNavPort {
   void sendUsedTimeInChannel() override {}
   void resetChannelModel() override {}
   void leaveChannelInMedia() override {}
+  void stopAllPreviousSound() override {}
   void removeBuffer() override {}
   void initBuffer() override {}
   void deleteUserFavoriteAndGuild() override {}

@@ -324,6 +324,29 @@ std::vector<NamedScreen> roomScreens() {
            v.clickCategoryButton(v.majiaButton.get());
          });
        }},
+      {"room-menu",
+       [] {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
+           someLines(s.room());
+           s.myContentView()->clickMenuBtn();
+         });
+       }},
+      {"room-idle",
+       [] {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
+           auto& room = s.room();
+           room.enterGuaji();
+           room.viewWillAppear();
+           s.myContentView()->setGuajiText(RoomController::guajiText(754));
+         });
+       }},
+      {"room-volume",
+       [] {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
+           someLines(s.room());
+           s.myContentView()->showVolumeOverlay(0.25);
+         });
+       }},
       {"room-join-overlay",
        [] {
          auto window = std::make_shared<ui::Window>();

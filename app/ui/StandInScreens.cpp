@@ -8,8 +8,10 @@
 #include "app/account/LoginScreenFactory.h"
 #include "channel/call/PhoneCallController.h"
 #include "channel/directory/ChannelNavController.h"
+#include "channel/room/RoomMenuViews.h"
 #include "channel/room/RoomScreen.h"
 #include "app/ui/GroupScreens.h"
+#include "recordings/ui/RecordAudioView.h"
 #include "recordings/ui/RecordingListViewController.h"
 #include "im/chat/BaseConversationController.h"
 #include "platform/ui/Application.h"
@@ -39,6 +41,9 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
     // The room's screen around the navigator's room controller.
     channel::ChannelNavController::setRoomScreenFactory(
         [](channel::RoomController& room) { return channel::SingleChannelController::forRoom(room); });
+    // "Record and share" of the room's menu: the channel record panel over the room.
+    channel::NewSingleChannelMenuView::setRecordPanelFactory(
+        [](ui::Rect frame) -> std::shared_ptr<ui::View> { return RecordAudioView::load(frame); });
     auto nav = std::make_shared<channel::ChannelNavController>(channel::makeStandardChannelNavPort(),
                                                                channel::directoryHostSetting());
     // The grid's cells that lead out of the channel side: the group notices and the recordings page.

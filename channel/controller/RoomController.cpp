@@ -471,6 +471,19 @@ void RoomController::clickCancelGuaji() {
   port_->sendUpdateSessionIgnorePushReq(false);
 }
 
+void RoomController::quitChannel() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "clear MUser's NewJoinChannel_XXX (in NewSingleChannelMenuView::onClickQuitButton:)");
+  for (const char* key : {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"}) {
+    port_->removeAttr(key);
+  }
+  channel_->sendUsedTimeInChannel();
+  // The navigation may drop this room while leaving.
+  const auto keep = shared_from_this();
+  nav_->resetAllChannelSid();
+  if (channel_->topSid() > 1) nav_->leaveChannel();
+  nav_->popToRoot();
+}
+
 std::string RoomController::guajiText(std::int64_t seconds) {
   if (seconds < 0) seconds = 0;
   if (seconds < 60) return fmt::format("{}秒", seconds);

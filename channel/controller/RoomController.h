@@ -91,6 +91,10 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   void removeSpeakingUserNotInMaixu();
   void removeSpeakingUserStateInMaixu();
   void removeSelfSpeakingUserNotInMaixu();
+  // One tick of the own-speaking clock: while the user speaks, the user's own entry is among the
+  // speakers (the record asked for once when the store has none); otherwise it goes. False when
+  // the user no longer speaks (the clock stops then).
+  bool refreshSelfSpeaking();
   std::optional<std::string> getMikeBabyNameOfSpeaking() const;
   void setNewMikeBaby(const std::string& name);
   const std::string& currMikeBabyName() const { return currMikeBabyName_; }
@@ -160,6 +164,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   void setStartOffline(std::int64_t seconds) { startOffline_ = seconds; }
   void enterGuaji();
   void clickCancelGuaji();
+  // The menu's quit: the channel is forgotten (no re-join after a login), the time in it reported,
+  // the channel left when the user is in one, and the tab back at its list.
+  void quitChannel();
   // The idle time as the cover shows it.
   static std::string guajiText(std::int64_t seconds);
 

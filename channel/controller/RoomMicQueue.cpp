@@ -299,6 +299,34 @@ void RoomController::removeSelfSpeakingUserNotInMaixu() {
   });
 }
 
+bool RoomController::refreshSelfSpeaking() {
+  const auto dropSelf = [this] {
+    removeSelfSpeakingUserNotInMaixu();
+    changeToNotSpeak(true);
+    alreadyAddSelfToMike = false;
+    withView([](RoomView& v) { v.refreshMikeBaby(); });
+  };
+  if (!port_->speaking()) {
+    dropSelf();
+    return false;
+  }
+  if (!alreadyAddSelfToMike) {
+    const auto me = myUid();
+    const auto member = port_->memberOf(me);
+    const auto role = port_->roleOf(me);
+    if (member && role) {
+      alreadyAddSelfToMike = true;
+      addMember(member, role, true);
+      withView([](RoomView& v) { v.refreshMikeBaby(); });
+    } else if (!foundInSentDic(me)) {
+      addUidToSentDic(me);
+      port_->queryChannelUserInfo({me});
+    }
+  }
+  changeToNotSpeak(false);
+  return true;
+}
+
 std::optional<std::string> RoomController::getMikeBabyNameOfSpeaking() const {
   for (const auto& entry : maixuArray_) {
     if (entry.isSpeaking && entry.member) return entry.member->nickname;

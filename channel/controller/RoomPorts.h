@@ -109,6 +109,9 @@ class RoomNavigation {
   virtual void releaseRefreshTimers() {}
   virtual void resetAllChannelSid() {}
   virtual void setNewMikeBaby(const std::string& /*name*/) {}
+  // The clock that keeps the user's own entry among the speakers while the user speaks.
+  virtual void startSelfSpeakTimer() {}
+  virtual void stopSelfSpeakTimer() {}
 
   std::int32_t lastCurrentSid = 0;
   std::int32_t lastPasswordSubChannelId = 0;
@@ -127,6 +130,8 @@ class RoomView {
   virtual void refreshMaixuTableView() {}
   virtual void refreshMikeBaby() {}
   virtual void refreshMuteMike() {}
+  // The queue's count and the speaker's seconds left (once a second while the room is shown).
+  virtual void refreshMikeCountAndTime() {}
   virtual void refreshGeCi() {}
   virtual void refreshFlowerView() {}
   virtual void refreshForBasketball() {}
@@ -141,6 +146,8 @@ class RoomView {
   virtual void showPasswordDialog(std::int32_t /*sid*/) {}
   virtual void showGuajiCover() {}
   virtual void removeGuajiCover() {}
+  // The idle clock's text for the cover.
+  virtual void setGuajiText(const std::string& /*text*/) {}
   virtual void closeKeyboard() {}
   // The system-volume overlay (level 0..1) and its removal.
   virtual void showVolumeOverlay(double /*volume*/) {}

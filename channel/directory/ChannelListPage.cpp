@@ -260,10 +260,11 @@ void ChannelViewController::removeOverlay() {
 void ChannelViewController::joinChannel(std::int32_t sid) {
   auto nav = nav_.lock();
   if (!nav) return;
+  auto& port = nav->port();
+  port.stopAllPreviousSound();
   auto user = MUser::sharedUser();
   user->removeAttr("clickCancelJoinChannelButton");
   if (sid == 0) return;
-  auto& port = nav->port();
   const auto top = port.topSid();
   if (isInChannel(top)) {
     const auto current = port.directory() ? port.directory()->GetChannel(top) : std::nullopt;

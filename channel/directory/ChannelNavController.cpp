@@ -6,6 +6,7 @@
 
 #include "channel/controller/RoomController.h"
 #include "channel/directory/ChannelListPage.h"
+#include "channel/model/ChannelModelPort.h"
 #include "channel/model/InChannel.h"
 #include "foundation/logging/Log.h"
 #include "platform/UserDefaults.h"
@@ -153,6 +154,12 @@ class ChannelNavController::Bridge : public RoomNavigation {
   void resetAllChannelSid() override {
     if (auto nav = nav_.lock()) nav->resetAllChannelSid();
   }
+  void startSelfSpeakTimer() override {
+    if (auto nav = nav_.lock()) nav->startSelfSpeakTimer();
+  }
+  void stopSelfSpeakTimer() override {
+    if (auto nav = nav_.lock()) nav->stopSelfSpeakTimer();
+  }
   void setNewMikeBaby(const std::string&) override {
     auto nav = nav_.lock();
     if (nav && nav->listPage().myRealContentView()) nav->listPage().myRealContentView()->showCurrentChannelView();
@@ -176,11 +183,21 @@ ChannelNavController::ChannelNavController(std::shared_ptr<ChannelNavPort> port,
   parts.mainLoop = RunLoop::main();
   parts.user = MUser::sharedUser();
   parts.directory = [port = port_] { return port->directory(); };
+  // The grid redraws its online counts as soon as a list arrives.
+  parts.listsChanged = [self = self_] {
+    auto nav = self->lock();
+    if (nav && !nav->viewControllers().empty()) nav->listPage().viewWillAppear(false);
+  };
   lists_ = std::make_shared<ChannelCategoryLists>(std::move(parts));
   recommend_ = std::make_shared<FetchRecommendChannelList>(directoryHost, [port = port_] { return port->directory(); });
 }
 
 ChannelNavController::~ChannelNavController() {
+  auto& hooks = ChannelModelHooks::shared();
+  if (hooksSet_) {
+    hooks.cancelJoinChannelDo = nullptr;
+    hooks.refreshWhenLeave = nullptr;
+  }
   if (auto biz = biz_.lock()) biz->removeListener(this);
   if (RunLoop::main()) RunLoop::main()->cancel(this);
   for (auto& [name, timer] : timers_) timer->invalidate();
@@ -191,6 +208,20 @@ ChannelNavController::~ChannelNavController() {
 void ChannelNavController::attach(const std::shared_ptr<ImBiz>& biz) {
   auto self = std::static_pointer_cast<ChannelNavController>(shared_from_this());
   bridge_ = std::make_shared<Bridge>(self);
+  *self_ = self;
+  // The channel model undoes a join the user cancelled once the service confirms it, and tells the
+  // list page when the channel is left.
+  std::weak_ptr<ChannelNavController> weak = self;
+  auto& hooks = ChannelModelHooks::shared();
+  hooks.cancelJoinChannelDo = [weak] {
+    auto nav = weak.lock();
+    if (nav && !nav->viewControllers().empty()) nav->listPage().cancelJoinChannelDo();
+  };
+  hooks.refreshWhenLeave = [weak] {
+    auto nav = weak.lock();
+    if (nav && !nav->viewControllers().empty()) nav->listPage().refreshWhenLeave();
+  };
+  hooksSet_ = true;
   if (viewControllers().empty()) setViewControllers({std::make_shared<ChannelViewController>(self)}, false);
   installedNav() = self;
   MUser::sharedUser()->setAttr(std::shared_ptr<ChannelTabTitle>(std::make_shared<TabTitle>(self)), kNavAttr);
@@ -236,17 +267,14 @@ void ChannelNavController::imLoginAnswer(std::int32_t result) {
   const bool guest = port_->isGuest();
   const auto storedUid = appNumber("channel_currentUid");
   const bool storedGuest = appNumber("channel_currentUid_is_guest").value_or(0) != 0;
-  // The same account again, or a guest after a guest: the last channel is joined again. A login of
-  // another account (also after a guest) never re-joins the previous user's channel.
-  const bool same = (storedUid && *storedUid == uid && !guest) || (storedGuest && guest);
+  // The same account again, or the first login after a guest (the guest signing in keeps the
+  // channel): the last channel is joined again. Another account never re-joins the previous
+  // user's channel.
+  const bool same = (storedUid && *storedUid == uid) || storedGuest;
   if (same) {
     if (port_->currentSid() > 0) port_->sendUsedTimeInChannel();
     loginSuccessDo();
   } else {
-    if (storedGuest && !guest) {
-      userLogoutSuccess();
-      resetAllChannelSid();
-    }
     changeLoginUserSuccess();
   }
   auto user = MUser::sharedUser();
@@ -433,6 +461,7 @@ void ChannelNavController::refreshGuaji() {
     guajiText_ = "目前处于离线状态";
     if (room_->startOffline() < 1) room_->setStartOffline(now);
   }
+  if (auto view = room_->view()) view->setGuajiText(guajiText_);
   if (guajiSink()) guajiSink()(guajiText_);
 }
 
@@ -447,7 +476,7 @@ void ChannelNavController::initTimer() {
   startTimer("currMikeInfo", 1.0, [weak] {
     auto self = weak.lock();
     if (self && self->room_) {
-      if (auto view = self->room_->view()) view->refreshMuteMike();
+      if (auto view = self->room_->view()) view->refreshMikeCountAndTime();
     }
   });
   startTimer("geci", 5.0, [weak] {
@@ -457,14 +486,25 @@ void ChannelNavController::initTimer() {
 
 void ChannelNavController::startRefreshSingleViewTimer() {
   initTimer();
+  startSelfSpeakTimer();
   std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
   startTimer("flower", 10.0, [weak] {
     auto self = weak.lock();
-    if (self && self->room_) {
-      if (auto view = self->room_->view()) view->refreshFlowerView();
-    }
+    if (self && self->room_ && self->room_->flowerModel().flowerFunctionEnable == 1) self->room_->flowerModel().refreshFlowerLevel();
   });
 }
+
+void ChannelNavController::startSelfSpeakTimer() {
+  stopSelfSpeakTimer();
+  if (!room_ || !room_->port().speaking()) return;
+  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
+  startTimer("selfSpeaking", 1.0, [weak] {
+    auto self = weak.lock();
+    if (self && (!self->room_ || !self->room_->refreshSelfSpeaking())) self->stopSelfSpeakTimer();
+  });
+}
+
+void ChannelNavController::stopSelfSpeakTimer() { stopTimer("selfSpeaking"); }
 
 void ChannelNavController::releaseRefreshSingleViewTimer() {
   for (const char* name : {"selfSpeaking", "mike", "currMikeInfo", "geci", "flower"}) stopTimer(name);
@@ -476,7 +516,8 @@ void ChannelNavController::releaseTimer() {
 }
 
 void ChannelNavController::refreshGeCi() {
-  if (!room_ || room_->guajiFlag()) return;
+  // Only while the queue list is open: the rows shown are the ones kept fresh.
+  if (!room_ || room_->guajiFlag() || !room_->unfoldMaixu) return;
   const auto& queue = room_->maixuArray();
   std::vector<std::int32_t> uids;
   for (std::size_t i = 1; i < queue.size() && i <= 4; ++i) {

@@ -106,6 +106,8 @@ class ChannelNavController : public ui::NavigationController,
   void releaseRefreshSingleViewTimer();
   void releaseTimer();
   void refreshGeCi();
+  void startSelfSpeakTimer();
+  void stopSelfSpeakTimer();
   const std::string& guajiText() const { return guajiText_; }
   double guajiInterval() const;
   bool timerRunning(const std::string& name) const;
@@ -143,6 +145,9 @@ class ChannelNavController : public ui::NavigationController,
   std::shared_ptr<ChannelCategoryLists> lists_;
   std::shared_ptr<FetchRecommendChannelList> recommend_;
   std::weak_ptr<ImBiz> biz_;
+  // This controller as the list callbacks reach it (set by attach).
+  std::shared_ptr<std::weak_ptr<ChannelNavController>> self_ = std::make_shared<std::weak_ptr<ChannelNavController>>();
+  bool hooksSet_ = false;
 };
 
 }  // namespace zorva::channel

@@ -44,6 +44,8 @@ class ChannelNavPort {
 
   // ---- the media facade and the store
   virtual void leaveChannelInMedia() = 0;
+  // Every sound of the audio manager stops (a join starts).
+  virtual void stopAllPreviousSound() = 0;
   virtual void removeBuffer() = 0;
   virtual void initBuffer() = 0;
   virtual void deleteUserFavoriteAndGuild() = 0;

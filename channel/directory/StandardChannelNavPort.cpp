@@ -57,6 +57,9 @@ class StandardChannelNavPort : public ChannelNavPort {
   void leaveChannelInMedia() override {
     if (auto f = AudioMiddleBiz::shareObj()) f->leaveChannelInMedia(media::kStubVoiceChannel);
   }
+  void stopAllPreviousSound() override {
+    if (const auto facade = AudioMiddleBiz::shareObj()) facade->stopAllPreviousSound();
+  }
   void removeBuffer() override {
     if (auto s = store()) {
       s->subChannels().removeBuffer();

@@ -258,6 +258,12 @@ bool AudioMiddleBiz::turnOnChannelVoiceByConversation() {
   return true;
 }
 
+double AudioMiddleBiz::outputVolume() const { return parts_.session ? parts_.session->volume() : 1.0; }
+
+void AudioMiddleBiz::stopAllPreviousSound() {
+  if (parts_.audio) parts_.audio->stopAllPreviousSound();
+}
+
 bool AudioMiddleBiz::turnOffChannelVoiceBy1on1() {
   Utils::log(LogModule::kAudio, LogLevel::kInfo, "turn off channel voice ");
   {
@@ -270,7 +276,7 @@ bool AudioMiddleBiz::turnOffChannelVoiceBy1on1() {
       media::glue_reset_capture_state();
     }
   }
-  if (parts_.audio) parts_.audio->stopAllPreviousSound();
+  stopAllPreviousSound();
   const auto r = room();
   saveRoomFlags(r.get());
   guaji();  // still the voice channel: neither its voice nor its text reaches the user

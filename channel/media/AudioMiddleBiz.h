@@ -96,6 +96,10 @@ class AudioMiddleBiz {
   // Speakers played for a sub-channel (at most 100); the user first while speaking, unless channel
   // voice is off for a recording.
   std::vector<std::uint32_t> getAllCurrentMikeUid(std::uint32_t ssid) const;
+  // The output volume of the sound device, 0..1 (1 without a device: nothing to warn about).
+  double outputVolume() const;
+  // Stops every sound the audio manager plays (voice notes, recordings, tones).
+  void stopAllPreviousSound();
 
   // ---- switches
   void switchText(bool on);

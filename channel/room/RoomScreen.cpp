@@ -52,6 +52,12 @@ class SingleChannelController::Navigation : public RoomNavigation {
   void releaseRefreshTimers() override {
     if (screen_) screen_->releaseRefreshTimers();
   }
+  void startSelfSpeakTimer() override {
+    if (screen_) screen_->startSelfSpeakTimer();
+  }
+  void stopSelfSpeakTimer() override {
+    if (screen_) screen_->stopSelfSpeakTimer();
+  }
 
   std::function<void()> leave;
 
@@ -86,6 +92,13 @@ class SingleChannelController::ScreenPort : public RoomScreenPort {
   }
   void popRoom() override {
     if (screen_ && screen_->hooks_.back) screen_->hooks_.back();
+  }
+  // The own-speaking clock is the room's navigation's (the channel tab's navigator, or this screen).
+  void startSelfSpeakTimer() override {
+    if (screen_ && screen_->room_) screen_->room_->nav().startSelfSpeakTimer();
+  }
+  void stopSelfSpeakTimer() override {
+    if (screen_ && screen_->room_) screen_->room_->nav().stopSelfSpeakTimer();
   }
 
  private:
@@ -172,16 +185,19 @@ void SingleChannelController::viewDidAppear(bool) {
     view_->myTextMsgView->inputView->loginSuccessOrNot();
     view_->myTextMsgView->inputView->refreshFlower();
   }
-  room_->viewDidAppear(1.0);
-  // Around a room someone else navigates, the screen keeps its own clocks while it is shown (the
-  // speaker's count-down among them; the navigator's timers do not draw it).
-  if (!nav_) startRefreshTimers();
+  // The room's navigation runs the room's clocks (this screen's own, or the channel tab's
+  // navigator's): one set while the room is shown.
+  room_->viewDidAppear(outputVolume());
 }
 
 void SingleChannelController::viewDidDisappear(bool) {
   room_->viewDidDisappear();
-  if (!nav_) releaseRefreshTimers();
   if (view_) view_->recoverFromTempState();
+}
+
+double SingleChannelController::outputVolume() const {
+  const auto facade = AudioMiddleBiz::shareObj();
+  return facade ? facade->outputVolume() : 1.0;
 }
 
 void SingleChannelController::startRefreshTimers() {
@@ -199,7 +215,22 @@ void SingleChannelController::startRefreshTimers() {
   });
 }
 
+void SingleChannelController::startSelfSpeakTimer() {
+  stopSelfSpeakTimer();
+  if (!room_->port().speaking()) return;
+  std::weak_ptr<SingleChannelController> weak = std::static_pointer_cast<SingleChannelController>(shared_from_this());
+  selfSpeaking_ = ui::Application::shared().runLoop().scheduleTimer(secondsOf(1), true, [weak](Timer&) {
+    if (auto self = weak.lock(); self && !self->room_->refreshSelfSpeaking()) self->stopSelfSpeakTimer();
+  });
+}
+
+void SingleChannelController::stopSelfSpeakTimer() {
+  if (selfSpeaking_) selfSpeaking_->invalidate();
+  selfSpeaking_.reset();
+}
+
 void SingleChannelController::releaseRefreshTimers() {
+  stopSelfSpeakTimer();
   for (auto* timer : {&countdown_, &speakers_, &flowers_}) {
     if (*timer) (*timer)->invalidate();
     timer->reset();

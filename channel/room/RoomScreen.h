@@ -48,7 +48,7 @@ class SingleChannelController : public ui::ViewController {
                                                          std::shared_ptr<RoomScreenPort> screens, RoomScreenHooks hooks,
                                                          bool install);
   // The screen of a room controller someone else owns (the channel tab's navigator, which is also
-  // its navigation and runs its refresh clocks); back returns to the root of the tab.
+  // its navigation and runs its refresh clocks: the screen runs none); back returns to the root of the tab.
   // `screens` (tests) replaces the standard screens' port.
   static std::shared_ptr<SingleChannelController> forRoom(RoomController& room,
                                                          std::shared_ptr<RoomScreenPort> screens = nullptr);
@@ -74,6 +74,8 @@ class SingleChannelController : public ui::ViewController {
   void startRefreshTimers();
   void releaseRefreshTimers();
   bool timersRunning() const { return countdown_ != nullptr; }
+  void startSelfSpeakTimer();
+  void stopSelfSpeakTimer();
 
  private:
   class Navigation;
@@ -84,7 +86,8 @@ class SingleChannelController : public ui::ViewController {
   std::unique_ptr<InstalledRoom> installed_;
   std::shared_ptr<SingleChannelView> view_;
   RoomScreenHooks hooks_;
-  std::shared_ptr<Timer> countdown_, speakers_, flowers_;
+  double outputVolume() const;
+  std::shared_ptr<Timer> countdown_, speakers_, flowers_, selfSpeaking_;
 };
 
 // The sound device of rooms opened from the window (none: rooms are silent).

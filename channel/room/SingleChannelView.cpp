@@ -4,6 +4,7 @@
 
 #include "channel/controller/PasswordDialog.h"
 #include "channel/room/MajiaView.h"
+#include "channel/room/RoomMenuViews.h"
 #include "channel/room/SubChannelListView.h"
 #include "channel/room/TextMessageView.h"
 #include "foundation/logging/Log.h"
@@ -87,10 +88,14 @@ void SingleChannelView::buildTitleArea() {
   titleView->addSubview(backButton);
   channelImageView = std::make_shared<ZorvaImageView>(ui::Rect::make(56, 5, 34, 34), screens_);
   titleView->addSubview(channelImageView);
-  topChannelTitleLabel = roomLabel(ui::Rect::make(96, 4, 218, 20), 16, ui::Color::white(), true);
+  topChannelTitleLabel = roomLabel(ui::Rect::make(96, 4, 180, 20), 16, ui::Color::white(), true);
   titleView->addSubview(topChannelTitleLabel);
-  asidLabel = roomLabel(ui::Rect::make(96, 25, 218, 15), 12, ui::Color::rgb255(220, 232, 250));
+  asidLabel = roomLabel(ui::Rect::make(96, 25, 180, 15), 12, ui::Color::rgb255(220, 232, 250));
   titleView->addSubview(asidLabel);
+  menuButton = std::make_shared<ui::Button>(ui::Rect::make(kWidth - 44, 0, 44, kTitleHeight));
+  menuButton->setImage(ui::Image::named("icon_channel_menu.png"), ui::ControlState::Normal);
+  menuButton->addAction([this](ui::Control&) { clickMenuBtn(); }, ui::ControlEvent::TouchUpInside);
+  titleView->addSubview(menuButton);
 }
 
 void SingleChannelView::buildTabRow() {
@@ -429,6 +434,74 @@ void SingleChannelView::showPasswordDialog(std::int32_t) {
 void SingleChannelView::offerLogin() {
   Utils::log(LogModule::kChannel, LogLevel::kInfo, "room: a guest is offered to sign in");
   ui::Toaster::showWarning("登录后可以发言");
+}
+
+}  // namespace zorva::channel
+
+namespace zorva::channel {
+
+// ---- the menu, the idle cover and the volume overlay
+
+void SingleChannelView::clickMenuBtn() {
+  if (roomMenu) {
+    roomMenu->doEndMenu();
+    return;
+  }
+  closeKeyboard();
+  roomMenu = NewSingleChannelMenuView::create(*this);
+}
+
+void SingleChannelView::showGuajiCover() {
+  if (myGuajiView) return;
+  std::weak_ptr<SingleChannelView> weak = self();
+  myGuajiView = std::make_shared<GuajiView>(ui::Rect::make(0, kTitleHeight, kWidth, kHeight - kTitleHeight), [weak] {
+    if (auto view = weak.lock()) view->clickCancelGuaji();
+  });
+  addSubview(myGuajiView);
+}
+
+void SingleChannelView::removeGuajiCover() {
+  if (!myGuajiView) return;
+  myGuajiView->removeFromSuperview();
+  myGuajiView.reset();
+}
+
+void SingleChannelView::setGuajiText(const std::string& text) {
+  if (myGuajiView) myGuajiView->addDo(text);
+}
+
+void SingleChannelView::clickCancelGuaji() {
+  if (const auto room = room_.lock()) room->clickCancelGuaji();
+  refreshSubViews();
+}
+
+void SingleChannelView::showVolumeOverlay(double volume) {
+  removeVolumeOverlay();
+  volumeView = std::make_shared<ui::View>(bounds());
+  volumeView->setUserInteractionEnabled(false);
+  volumeView->setBackgroundColor(ui::Color::clear());
+  auto bg = std::make_shared<ui::ImageView>(ui::Rect::make(80, 158, 160, 160));
+  bg->setImage(ui::Image::named("bg_channel_sound_bg.png")->stretchable(20, 20));
+  bg->setAlpha(0.5);
+  volumeView->addSubview(bg);
+  auto speaker = std::make_shared<ui::ImageView>(ui::Rect::make(120, 202, 81, 75));
+  speaker->setImage(ui::Image::named(volume < 0.0625 ? "icon_channel_laba1.png" : "icon_channel_laba.png"));
+  volumeView->addSubview(speaker);
+  for (int i = 0; i < 16; ++i) {
+    auto mark = std::make_shared<ui::ImageView>(ui::Rect::make(89 + 9 * i, 296, 8, 8));
+    const bool lit = (i + 1) / 16.0 < volume + 0.00005;
+    mark->setImage(ui::Image::named(lit ? "icon_channel_sound_baibg.png" : "icon_channel_sound_heibg.png"));
+    mark->setTag(lit ? 1 : 0);
+    if (!lit) mark->setAlpha(0.8);
+    volumeView->addSubview(mark);
+  }
+  addSubview(volumeView);
+}
+
+void SingleChannelView::removeVolumeOverlay() {
+  if (!volumeView) return;
+  volumeView->removeFromSuperview();
+  volumeView.reset();
 }
 
 }  // namespace zorva::channel

@@ -30,6 +30,8 @@ class TableViewCell;
 namespace zorva::channel {
 
 class TextMessageView;
+class NewSingleChannelMenuView;
+class GuajiView;
 class SubChannelListView;
 class MajiaView;
 class ZorvaImageView;
@@ -126,9 +128,20 @@ class SingleChannelView : public ui::View,
   void showPasswordDialog(std::int32_t sid) override;
   void offerLogin() override;
 
+  // ---- the menu, the idle cover and the volume overlay
+  void clickMenuBtn();
+  void menuClosed() { roomMenu.reset(); }
+  void showGuajiCover() override;
+  void removeGuajiCover() override;
+  void setGuajiText(const std::string& text) override;
+  void clickCancelGuaji();
+  void showVolumeOverlay(double volume) override;
+  void removeVolumeOverlay() override;
+
   // ---- the queue panel and speaking controls (RoomQueuePanel.cpp)
   void setNewFrameOfAllView();
   void refreshMikeCountAndTime(bool flag);
+  void refreshMikeCountAndTime() override { refreshMikeCountAndTime(true); }
   void setMaixuTimeStr(const std::string& text);
   void refreshMuteMike() override;
   void refreshQiangmaiButton();
@@ -198,6 +211,10 @@ class SingleChannelView : public ui::View,
   std::shared_ptr<ui::ImageView> flowerViewToMikeBaby, moveFlowerView, moveFlowerViewOfAnimation;
   // Overlays.
   std::shared_ptr<ui::View> splashView;
+  std::shared_ptr<ui::Button> menuButton;
+  std::shared_ptr<NewSingleChannelMenuView> roomMenu;
+  std::shared_ptr<GuajiView> myGuajiView;
+  std::shared_ptr<ui::View> volumeView;
 
  private:
   void buildTitleArea();

@@ -137,6 +137,11 @@ void AudioSession::set_volume(double volume) {
   raise(kEventVolume, static_cast<int>(volume * 100), false);
 }
 
+double AudioSession::volume() const {
+  std::lock_guard guard(lock_);
+  return volume_;
+}
+
 void AudioSession::set_latency(double output_latency, double io_buffer_duration) {
   std::lock_guard guard(lock_);
   output_latency_ = output_latency;

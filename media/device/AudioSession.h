@@ -44,6 +44,7 @@ class AudioSession {
   void set_latency(double output_latency, double io_buffer_duration);
 
   bool input_available() const;
+  double volume() const;  // 0..1
   bool headset() const;
   std::string route() const;
   // Output latency plus I/O buffer duration in ms; 15 when either cannot be read.

@@ -6,6 +6,7 @@
 
 #include "media/base/TrackedAlloc.h"
 #include "tests/media/support/CacheFixture.h"
+#include "tools/mediapeer/PeerCore.h"
 
 namespace zorva::media {
 namespace {
@@ -205,6 +206,30 @@ TEST_F(ReceiveCache, ParityChangeIsLoggedAndTaken) {
   push(single(7, 2), &stat);
   push(single(7, 5), &stat);
   EXPECT_TRUE(log_.contains("seqlost: fatal error, the seq is unexpected"));
+}
+
+// A speaker keeps the parity it starts with, whichever it is: the embedded world's speakers number
+// their packets as a client does, and an odd-numbered speaker is as good.
+TEST_F(ReceiveCache, EachSpeakerKeepsItsOwnParity) {
+  struct Case {
+    const char* name;
+    std::uint32_t uid;
+    std::uint32_t (*seq)(std::uint32_t packet);
+  };
+  const Case cases[] = {
+      {"the world's speaker", 21, [](std::uint32_t p) { return mediapeer::PeerCore::speaker_seq(p); }},
+      {"an odd speaker", 22, [](std::uint32_t p) { return 2 * p + 1; }},
+  };
+  for (const auto& c : cases) {
+    for (std::uint32_t packet = 0; packet < 20; ++packet) {
+      packets_stat stat;
+      push(single(c.uid, c.seq(packet)), &stat);
+      EXPECT_EQ(stat.lost_seq, -1) << c.name << " at packet " << packet;
+    }
+    EXPECT_FALSE(log_.contains("the seq is unexpected")) << c.name;
+  }
+  EXPECT_EQ(mediapeer::PeerCore::speaker_seq(0) % 2, 0u);
+  EXPECT_EQ(mediapeer::PeerCore::speaker_seq(1) - mediapeer::PeerCore::speaker_seq(0), 2u);
 }
 
 TEST_F(ReceiveCache, OwnVoiceIsOrderedButNeverReported) {

@@ -185,6 +185,11 @@ void icons(std::map<std::string, Painter>& r) {
   r["icon_channel_menu_kqsy"] = icon("volume_up", c::text);
   r["icon_channel_menu_gbwz"] = icon("speaker_notes_off", c::text);
   r["icon_channel_menu_kqwz"] = icon("speaker_notes", c::text);
+  r["icon_channel_menu_gj"] = icon("notifications_off", c::text);
+  r["icon_channel_menu_ly"] = icon("record_voice_over", c::text);
+  r["icon_channel_menu_tc"] = icon("close", c::negative);
+  r["icon_channel_menu"] = icon("expand_more", White);
+  r["icon_channel_guaji"] = icon("notifications_off", White);
   r["icon_channel_bigrose"] = emoji("\U0001F339");
   r["icon_channel_huashua"] = emoji("\U0001F490");
   r["icon_channel_flower"] = emoji("\U0001F339");

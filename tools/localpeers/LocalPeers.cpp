@@ -84,7 +84,8 @@ servicepeer::WorldVoice LocalPeers::worldVoice() {
     const auto s = speech.lock();
     if (!s) return;
     const mediapeer::PeerCore core;
-    media->send_udp(core.voice_message(uid, ssid, packet + 1, mediapeer::PeerSpeech::kPayloadType, s->packet(packet)));
+    media->send_udp(core.voice_message(uid, ssid, mediapeer::PeerCore::speaker_seq(packet),
+                                       mediapeer::PeerSpeech::kPayloadType, s->packet(packet)));
   };
   // The call's signals go to the call's channel only: a round-trip report names no sub-channel.
   auto reports = std::make_shared<std::atomic<std::uint32_t>>(0);

@@ -40,6 +40,9 @@ class PeerCore {
   // Voice of a member the proxy makes up (message 180): frames of one payload type.
   Bytes voice_message(std::uint32_t uid, std::uint32_t ssid, std::uint32_t seq, std::uint32_t payload_type,
                       const std::string& frames) const;
+  // The sequence number a client puts on its packet `packet` (counted from 0): even numbers from
+  // 2, growing by 2, so that a receiver keeps the speaker's parity.
+  static constexpr std::uint32_t speaker_seq(std::uint32_t packet) { return 2 * (packet + 1); }
   // A one-to-one call's message of a member the proxy makes up: voice (message 180) of payload
   // type 98 whose one word holds the kind (1 asks whether the other party is there, 2 takes the
   // call, 4 says the sender is there) and the sender's link kind (0 direct, 1 through a gateway).

@@ -67,6 +67,7 @@ class FakeNavPort : public ChannelNavPort {
   void leaveChannelInMedia() override { journal.push_back("leaveMedia"); }
   void removeBuffer() override { journal.push_back("removeBuffer"); }
   void initBuffer() override { journal.push_back("initBuffer"); }
+  void stopAllPreviousSound() override { journal.push_back("stopSounds"); }
   void deleteUserFavoriteAndGuild() override { journal.push_back("deleteFavGuild"); }
   ChannelDirectory* directory() override { return &directory_; }
   std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) override {
@@ -133,7 +134,7 @@ class ChannelNavTest : public ::testing::Test {
   std::shared_ptr<ChannelNavController> nav;
 };
 
-const Journal kReJoin = {"usedTime", "leaveMedia", "removeBuffer", "leave 87001", "initBuffer", "join 87001"};
+const Journal kReJoin = {"usedTime", "leaveMedia", "removeBuffer", "leave 87001", "stopSounds", "initBuffer", "join 87001"};
 const Journal kLeaveAndReset = {"usedTime", "leaveMedia", "removeBuffer", "leave 87001", "dropRoom", "resetModel"};
 
 TEST_F(ChannelNavTest, LoginsDecideBetweenReJoinResetAndNothing) {
@@ -152,7 +153,7 @@ TEST_F(ChannelNavTest, LoginsDecideBetweenReJoinResetAndNothing) {
   const std::vector<Case> cases = {
       {"the same account again re-joins", 500, false, 500, false, 0, kReJoin, kNavTop},
       {"another account resets", 500, false, 600, false, 0, anotherAccount, 0},
-      {"an account after a guest never re-joins", 9001, true, 600, false, 0, kLeaveAndReset, 0},
+      {"a guest who signs in keeps the guest's channel", 9001, true, 600, false, 0, kReJoin, kNavTop},
       {"a guest after a guest re-joins", 9001, true, 9002, true, 0, kReJoin, kNavTop},
       {"a failed login only logs", 500, false, 500, false, 1, {}, 0},
   };
@@ -306,15 +307,17 @@ TEST_F(ChannelNavTest, JoiningTheChannelTheUserIsInOpensItsRoom) {
     SCOPED_TRACE(number);
     nav->popToRootViewControllerAnimated(false);
     nav->listPage().joinChannel(number);
-    EXPECT_EQ(port->journal, Journal{});
+    EXPECT_EQ(port->journal, Journal{"stopSounds"}) << "every join silences the audio manager";
     EXPECT_EQ(nav->viewControllers().size(), 2u);
+    port->journal.clear();
   }
   nav->listPage().joinChannel(0);
-  EXPECT_EQ(port->journal, Journal{});
+  EXPECT_EQ(port->journal, Journal{"stopSounds"});
+  port->journal.clear();
   // Another channel: the current one is left first.
   nav->popToRootViewControllerAnimated(false);
   nav->listPage().joinChannel(87004);
-  EXPECT_EQ(port->journal, (Journal{"usedTime", "leaveMedia", "removeBuffer", "leave 87001", "dropRoom", "initBuffer",
+  EXPECT_EQ(port->journal, (Journal{"stopSounds", "usedTime", "leaveMedia", "removeBuffer", "leave 87001", "dropRoom", "initBuffer",
                                     "createRoom", "join 87004"}));
   // Cancelling the pending join leaves again and drops the room.
   port->journal.clear();

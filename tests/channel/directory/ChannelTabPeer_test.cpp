@@ -47,6 +47,7 @@ class NotingPort : public ChannelNavPort {
   void leaveChannelInMedia() override { real_->leaveChannelInMedia(); }
   void removeBuffer() override { real_->removeBuffer(); }
   void initBuffer() override { real_->initBuffer(); }
+  void stopAllPreviousSound() override { real_->stopAllPreviousSound(); }
   void deleteUserFavoriteAndGuild() override { real_->deleteUserFavoriteAndGuild(); }
   ChannelDirectory* directory() override { return real_->directory(); }
   std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) override {

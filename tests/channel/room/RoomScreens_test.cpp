@@ -154,9 +154,15 @@ class RoomScreensTest : public ui::test::UiFixture {
 
 // ---- the screen around a room the channel tab's navigator owns
 
-TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomDrawsItCountsDownWhileShownAndGoesBackToTheTabsRoot) {
+TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomLeavesTheClocksToTheNavigatorAndGoesBackToTheTabsRoot) {
+  // The navigator's side of the room's clocks: started when the room shows, stopped when it goes.
+  struct ClockNavigation : RoomNavigation {
+    void startRefreshTimers() override { ++started; }
+    void releaseRefreshTimers() override { ++released; }
+    int started = 0, released = 0;
+  };
   addSub(kScreensTop, 2);
-  auto navigation = std::make_shared<RoomNavigation>();
+  auto navigation = std::make_shared<ClockNavigation>();
   auto owned = std::make_shared<RoomController>(port, model, navigation);
   auto tab = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
   window->setRootViewController(tab);
@@ -164,14 +170,17 @@ TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomDrawsItCountsDownWhileShownA
   tab->pushViewController(screen, false);
   driver.settle();
   ASSERT_EQ(owned->view().get(), screen->myContentView().get()) << "the room draws into this screen";
+  EXPECT_EQ(navigation->started, 1);
+  EXPECT_FALSE(screen->timersRunning()) << "one set of clocks: the navigator's";
   queue({kScreensXiaoyu, kScreensMe}, 25, 0);
   EXPECT_EQ(view().maixuTime->text(), "25s");
   driver.advanceSeconds(1);
-  EXPECT_EQ(view().maixuTime->text(), "24s") << "the screen's own clock counts down";
+  static_cast<RoomView&>(view()).refreshMikeCountAndTime();  // the navigator's once-a-second tick
+  EXPECT_EQ(view().maixuTime->text(), "24s");
   screen->hooks().back();
   driver.advanceSeconds(1);  // the pop's animation
   EXPECT_EQ(tab->viewControllers().size(), 1u) << "back returns to the tab's root";
-  EXPECT_FALSE(screen->timersRunning()) << "the clocks stop when the room is not shown";
+  EXPECT_EQ(navigation->released, 1) << "the clocks stop when the room is not shown";
   window->setRootViewController(nullptr);
   driver.settle();
 }

@@ -1,0 +1,71 @@
+#pragma once
+// The room's menu, dropped down by the menu button of the title area (public text on or off,
+// channel sound on or off, idle mode, record and share, quit), and the idle cover laid over the
+// room while the user is idle in the channel (how long, and the button to come back). Main thread.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+namespace zorva::channel {
+
+class SingleChannelView;
+
+class NewSingleChannelMenuView : public ui::View {
+  ZORVA_UI_CLASS(NewSingleChannelMenuView, ui::View)
+ public:
+  static constexpr double kItemHeight = 40, kMenuWidth = 176;
+  static constexpr int kRecordPanelTag = 9876;
+  // The channel record panel ("record and share") for a frame of the room; the recordings side
+  // of the program installs it (none: the item only closes the menu).
+  using RecordPanelFactory = std::function<std::shared_ptr<ui::View>(ui::Rect frame)>;
+  static void setRecordPanelFactory(RecordPanelFactory factory);
+  static bool hasRecordPanelFactory();
+
+  // The menu over the whole room view, laid out and dropping down.
+  static std::shared_ptr<NewSingleChannelMenuView> create(SingleChannelView& room);
+  NewSingleChannelMenuView(ui::Rect frame, std::weak_ptr<SingleChannelView> room);
+
+  // Item states and texts, then the drop-down.
+  void doLayout();
+  void onClickWenziButton();
+  void onClickYuyinButton();
+  void onClickGuajiButton();
+  void onClickRecordButton();
+  void onClickQuitButton();
+  void onCancelMenu() { doEndMenu(); }
+  void doEndMenu();
+
+  std::shared_ptr<ui::View> menuView, buttonsOwnerView, hrViewLast;
+  std::shared_ptr<ui::ImageView> menuBgImageView;
+  std::shared_ptr<ui::Button> backdropButton;
+  std::shared_ptr<ui::Button> wenziButton, yuyinButton, guajiButton, recordandshareButton, quitButton;
+
+ private:
+  void build();
+  std::shared_ptr<ui::Button> item(int index, void (NewSingleChannelMenuView::*action)());
+  std::weak_ptr<SingleChannelView> room_;
+};
+
+// The idle cover: the time idle and the button that ends idle mode.
+class GuajiView : public ui::View {
+  ZORVA_UI_CLASS(GuajiView, ui::View)
+ public:
+  GuajiView(ui::Rect frame, std::function<void()> unlock);
+  // The idle clock's text.
+  void addDo(const std::string& text);
+  void clickUnLock();
+
+  std::shared_ptr<ui::View> contentView;
+  std::shared_ptr<ui::Button> bgButton, unlockButton;
+  std::shared_ptr<ui::Label> timeLabel;
+
+ private:
+  std::function<void()> unlock_;
+};
+
+}  // namespace zorva::channel
