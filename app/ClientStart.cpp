@@ -15,6 +15,9 @@
 #include "store/accounts/DBMyInfo.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "foundation/logging/Log.h"
+#include "foundation/ports/HttpStatisticPort.h"
+#include "foundation/ports/TransferPorts.h"
+#include "service/statistics/HttpStatisticUtil.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -92,6 +95,13 @@ ClientStart::~ClientStart() {
   im::removeVoiceNoteAdapters();
   RecordingScreensHost::reset();
   voice_.reset();
+  // The shared statistics reporter drains its reports on a worker that reads this loop's clock:
+  // it goes with the loop (its destructor waits for a drain under way), not at the process's exit.
+  if (options_.installPorts && !options_.statistics) {
+    HttpStatisticPort::setShared(nullptr);
+    TransferStatisticPort::setShared(nullptr);
+    HttpStatisticUtil::setShared(nullptr);
+  }
 }
 
 // The recording screens record and play through the client's audio manager and mute the
@@ -131,7 +141,9 @@ bool ClientStart::start() {
   bridge_ = ImBizNetBridge::install(*biz_, link);
 
   if (options_.voice || options_.voiceNotes) {
-    voice_ = VoiceStartup::start({}, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
+    VoiceStartupOptions device;
+    device.device = options_.soundDevice;
+    voice_ = VoiceStartup::start(device, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
     if (voice_ && options_.voice) channel::setCallScreenAudio(&voice_->audio());
     if (voice_ && options_.voice) channel::setRoomScreenAudio(&voice_->audio());
   }

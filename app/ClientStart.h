@@ -45,6 +45,9 @@ class ClientStart {
     bool voice = false;
     // The window's chats record and play voice notes through the sound device.
     bool voiceNotes = false;
+    // The sound device of calls and voice notes: "" (the sound server, else the null device),
+    // "pulse", "null" or "file".
+    std::string soundDevice{};
   };
 
   ClientStart(RunLoop& loop, Options options);

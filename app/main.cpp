@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/CrashCapture.h"
+#include "app/ProgramStart.h"
 #include "app/voice/CallRun.h"
 #include "app/directory/HeadlessDirectory.h"
 #include "app/upload/HeadlessUpload.h"
@@ -21,30 +22,16 @@
 #include "app/ui/Screens.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
-#include "media/base/MediaLog.h"
-#include "media/codecs/TableSetCodecs.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/qt/QtSession.h"
-#include "protocol/envelope/ProtocolLog.h"
 #include "service/biz/DemoSession.h"
-#include "tools/servicepeer/AccountWorld.h"
-#include "tools/servicepeer/BindingWorld.h"
-#include "tools/servicepeer/BuddyListWorld.h"
-#include "tools/servicepeer/FriendsWorld.h"
-#include "service/contacts/PhoneBook.h"
-#include "tools/servicepeer/ChatMediaServer.h"
-#include "tools/servicepeer/ChatWorld.h"
-#include "tools/servicepeer/GuestWorld.h"
-#include "tools/servicepeer/GroupWorld.h"
+#include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 
 namespace {
-
-constexpr const char* kBundleVersion = "1.0.0";  // as data/Info.plist and the launch settings say
-constexpr const char* kBundleBuild = "1";
 
 struct Options {
   std::string server;  // empty: the embedded local peer
@@ -85,8 +72,9 @@ void printUsage() {
       "  --server, --port    use that service instead of the embedded local peer\n"
       "  --headless          sign in without a window, report the buddy list received and sign out;\n"
       "                      then a guest joins channel 87001, speaks and is heard (the voice run)\n"
-      "  --sound <device>    the voice run's sound device: pulse, null or file (default: the sound\n"
-      "                      server when one answers, else null)\n"
+      "  --sound <device>    the sound device of the voice run, or of the window's calls and voice\n"
+      "                      notes: pulse, null or file (default: the sound server when one answers,\n"
+      "                      else null); it chooses no mode\n"
       "  --voice-wav <file>  the voice run speaks this WAV file (8000 Hz mono) through the file device\n"
       "  --join <sid>        the account joins that channel, stays --stay seconds (default 15), takes the\n"
       "                      microphone for --speak seconds when the queue gives a turn, and reports\n"
@@ -147,16 +135,13 @@ bool parse(int argc, char** argv, Options& options) {
       options.port = static_cast<std::uint16_t>(std::atoi(value.c_str()));
     } else if (flag == "--account") {
       options.account = value;
-      options.headless = true;
     } else if (flag == "--sound") {
       options.sound = value;
-      options.headless = true;
     } else if (flag == "--play") {
       options.play = value;
       options.headless = true;
     } else if (flag == "--voice-wav") {
       options.voiceWav = value;
-      options.headless = true;
     } else if (flag == "--join") {
       options.join = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
       options.headless = true;
@@ -236,30 +221,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The crash handlers go in first, once the home folder (and so the log and caches folders) is known.
-  zorva::app::installCrashHandlers(zorva::app::defaultCrashCaptureSettings(kBundleVersion, kBundleBuild));
+  zorva::app::installCrashHandlers(zorva::app::defaultCrashCaptureSettings(zorva::app::kBundleVersion, zorva::app::kBundleBuild));
   if (const char* password = std::getenv("ZORVA_PASSWORD")) options.password = password;
   if (options.password.empty()) options.password = "demo-password";
 
   zorva::RunLoop mainLoop;
   zorva::RunLoop::setMain(&mainLoop);
-  zorva::ProtocolLog::setSink([](int module, int level, std::string_view text) {
-    zorva::Utils::log(static_cast<std::uint32_t>(module), static_cast<std::uint32_t>(level), text);
-  });
-  // The media engine says what it does through the log from the start, not on standard output.
-  zorva::media::media_set_log_hook(zorva::mediaLogSink);
+  zorva::app::prepareProgram();
   const auto& folders = zorva::AppFolders::shared();
   auto& defaults = zorva::UserDefaults::standard();
-  std::string lastBoot = defaults.string("LastBootVersion");
-  defaults.set("LastBootVersion", kBundleVersion);
-  defaults.synchronize();
-  zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "zorva {} (previous start: {}), documents in {}",
-                     kBundleVersion, lastBoot.empty() ? "none" : lastBoot, folders.documents().string());
-  // The codecs' table files: from the folder the setting "CodecTablesFolder" names, else data/codecs.
-  std::string codecTables = defaults.string("CodecTablesFolder");
-  if (codecTables.empty()) codecTables = (folders.resources() / "codecs").string();
-  for (const auto& set : zorva::media::codec_load_table_sets(codecTables)) {
-    zorva::Utils::logf(zorva::LogModule::kAudio, zorva::LogLevel::kInfo, "{}", zorva::media::describe(set));
-  }
 
   // A Qt platform chosen in the environment (QT_QPA_PLATFORM=vnc, xcb…) asks for the window too.
   const char* qpa = std::getenv("QT_QPA_PLATFORM");
@@ -277,64 +247,20 @@ int main(int argc, char** argv) {
   // The embedded peers on loopback: the service answers the key exchange, the logins, the buddy list,
   // channel joins (naming the media proxy peer) and, for a guest, a small world of three users and
   // their offline messages; the media proxy carries the channels' voice.
-  std::unique_ptr<zorva::localpeers::LocalPeers> peers;
-  std::unique_ptr<zorva::servicepeer::GuestWorld> world;
-  std::unique_ptr<zorva::servicepeer::BuddyListWorld> buddyWorld;  // an account's buddies, presence and messages
-  std::unique_ptr<zorva::servicepeer::ChatMediaServer> chatMedia;  // chat pictures and voice notes
-  std::unique_ptr<zorva::servicepeer::ChatWorld> chats;            // the world's users answer chats
-  std::unique_ptr<zorva::servicepeer::GroupWorld> group;           // the group chat, its requests and notices
-  std::unique_ptr<zorva::servicepeer::AccountWorld> accounts;  // logins, resets and registrations
-  std::unique_ptr<zorva::servicepeer::BindingWorld> bindings;  // one-key registration, password and binding answers
-  std::unique_ptr<zorva::servicepeer::FriendsWorld> friends;   // users to find and add, a friend request, the phone book
+  std::unique_ptr<zorva::localpeers::EmbeddedWorld> world;
   if (options.server.empty()) {
-    zorva::localpeers::LocalPeers::Options local;
-    local.buddies.clear();
-    for (const auto& person : zorva::servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
-    local.behaviour = zorva::servicepeer::AccountWorld::behaviour();
-    local.room = true;  // the demonstration channel's living room
-    local.callWorld.emplace();
-    // A user of the world calls once, this many seconds after the login.
-    if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))
-      local.callWorld->ringAfterLogin = std::chrono::seconds(std::atoi(ring));
-    local.uploadFolder = folders.caches() / "world-uploads";
-    local.directoryPortFile = folders.caches() / "world-directory.port";
-    chatMedia = zorva::servicepeer::ChatMediaServer::start();
-    if (chatMedia) {
-      local.behaviour.mediaUploadUrls = {chatMedia->uploadUrl()};
-      local.behaviour.mediaDownloadUrls = {chatMedia->downloadPrefix()};
-    }
-    peers = zorva::localpeers::LocalPeers::start(local);
-    if (!peers) {
+    world = zorva::localpeers::EmbeddedWorld::start({options.account, options.password, folders.caches()});
+    if (!world) {
       std::fprintf(stderr, "cannot start the local peers\n");
       return 1;
     }
-    options.server = zorva::localpeers::LocalPeers::kAddress;
-    options.port = peers->servicePort();
-    auto& peer = peers->service();
-    world = std::make_unique<zorva::servicepeer::GuestWorld>(peer);
-    buddyWorld = std::make_unique<zorva::servicepeer::BuddyListWorld>(peer);
-    chats = std::make_unique<zorva::servicepeer::ChatWorld>(
-        peer, zorva::servicepeer::ChatWorld::Options{local.buddies, local.buddies.front(), std::chrono::milliseconds(1500),
-                                                     chatMedia.get(), peers->worldVoiceNote()});
-    zorva::servicepeer::GroupWorld::Options groupOptions;
-    // Scripted group events, e.g. ZORVA_WORLD_GROUP_EVENTS=bar@30,kick@90 (seconds after a login).
-    if (const char* events = std::getenv("ZORVA_WORLD_GROUP_EVENTS"))
-      groupOptions.events = zorva::servicepeer::GroupWorld::eventsFromText(events);
-    group = std::make_unique<zorva::servicepeer::GroupWorld>(peer, groupOptions);
-    accounts = zorva::servicepeer::AccountWorld::withDemoAccount(peer);
-    accounts->setLeaveBindingRequests(true);
-    // The account the headless job signs in with exists in the embedded world too.
-    if (!accounts->hasAccount(options.account)) accounts->addAccount(options.account, options.password, 20001);
-    zorva::servicepeer::AccountScript bindingScript;
-    bindingScript.onlyBindingRequests = true;
-    bindingScript.recordingUpload = {peers->uploadUrl()};
-    bindings = std::make_unique<zorva::servicepeer::BindingWorld>(peer, bindingScript);
-    friends = std::make_unique<zorva::servicepeer::FriendsWorld>(peer);
-    zorva::PhoneBook::setProcessAddressBook(zorva::servicepeer::FriendsWorld::addressBook());
+    options.server = zorva::localpeers::EmbeddedWorld::address();
+    options.port = world->servicePort();
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
-    zorva::channel::setEmbeddedDirectoryHost(peers->directoryUrl());
+    zorva::channel::setEmbeddedDirectoryHost(world->peers().directoryUrl());
   }
+  zorva::localpeers::LocalPeers* peers = world ? &world->peers() : nullptr;
   const zorva::app::ServiceAddress service{options.server, options.port};
 
   // Named images come at 2x for a window or pictures of scale 2 or more.
@@ -343,7 +269,11 @@ int main(int argc, char** argv) {
   if (drawing) {
     status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service);
   } else if (window) {
-    status = zorva::app::runWindow(mainLoop, options.platform, options.scale, service, options.login);
+    zorva::app::WindowClientOptions client;
+    client.service = service;
+    client.openLogin = options.login;
+    client.soundDevice = options.sound;
+    status = zorva::app::runWindow(mainLoop, options.platform, options.scale, client);
   } else if (options.join != 0) {
     status = runRoom(mainLoop, options);
   } else if (options.directory) {
@@ -394,7 +324,7 @@ int main(int argc, char** argv) {
       call.voice.capture_wav = options.voiceWav;
       call.stay = std::chrono::seconds(options.stay > 0 ? options.stay : 8);
       call.report = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
-      if (peers) call.voice_at_proxy = [&peers](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
+      if (peers) call.voice_at_proxy = [peers](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
       const auto run = zorva::app::runCall(mainLoop, options.server, options.port, call);
       if (!run.ok()) status = 1;
     } else {
@@ -402,7 +332,7 @@ int main(int argc, char** argv) {
     zorva::app::ChannelVoiceOptions voice;
     voice.voice.device = options.sound;
     voice.voice.capture_wav = options.voiceWav;
-    if (peers) voice.voice_at_proxy = [&peers](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
+    if (peers) voice.voice_at_proxy = [peers](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
     const auto run = zorva::app::runChannelVoice(mainLoop, options.server, options.port, voice);
     std::printf("guest: %s channel %u, media login %s, %d voice packets sent, %lld frames heard, %lld echo frames played\n",
                 run.joined ? "joined" : "did not join", voice.channel, run.mediaLoggedIn ? "done" : "failed",
@@ -410,16 +340,7 @@ int main(int argc, char** argv) {
     if (!run.ok()) status = 1;
     }
   }
-  zorva::PhoneBook::setProcessAddressBook(nullptr);
-  friends.reset();
-  bindings.reset();
-  accounts.reset();
-  buddyWorld.reset();
-  chats.reset();
-  group.reset();
   world.reset();
-  peers.reset();
-  chatMedia.reset();
   zorva::RunLoop::setMain(nullptr);
   return status;
 }

@@ -169,8 +169,20 @@ int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale
   return failures == 0 ? 0 : 1;
 }
 
-int runWindow(RunLoop& loop, const std::string& platform, double scale, const ServiceAddress& service,
-              bool openLogin) {
+std::unique_ptr<ClientStart> startWindowClient(RunLoop& loop, WindowClientOptions options) {
+  ClientStart::Options start{options.service, {}, nullptr, true};
+  start.voiceNotes = true;
+  start.voice = true;  // calls
+  start.soundDevice = options.soundDevice;
+  start.settings.quit = std::move(options.quit);
+  auto client = std::make_unique<ClientStart>(loop, std::move(start));
+  if (!client->start()) return nullptr;
+  if (options.openLogin) client->windowPort().openLoginScreen(false);
+  return client;
+}
+
+int runWindow(RunLoop& loop, const std::string& platform, double scale, const WindowClientOptions& clientOptions) {
+  const ServiceAddress& service = clientOptions.service;
   std::string error;
   auto session = ui::QtSession::start(platform, error);
   if (!session) {
@@ -188,15 +200,12 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Se
     // The host first: the client launches while the window is not yet up (inactive), and becomes
     // active when the window is shown and focused.
     ui::WindowHost host(*session, application, scale);
-    ClientStart::Options options{service, {}, nullptr, true};
-    options.voiceNotes = true;
-    options.settings.quit = [&loop] { loop.stop(); };
-    options.voice = true;  // calls
-    ClientStart client(loop, std::move(options));
-    if (!client.start()) {
+    WindowClientOptions options = clientOptions;
+    options.quit = [&loop] { loop.stop(); };
+    auto client = startWindowClient(loop, std::move(options));
+    if (!client) {
       status = 1;
     } else {
-      if (openLogin) client.windowPort().openLoginScreen(false);
       application.iconBadgeSink = [&host](int badge) {
         host.setTitle(badge > 0 ? "zorva (" + std::to_string(badge) + ")" : "zorva");
       };

@@ -17,6 +17,8 @@ class Window;
 
 namespace zorva::app {
 
+class ClientStart;
+
 // A screen a person can look at without a display: built on demand, drawn to "<name>.png".
 struct NamedScreen {
   std::string name;
@@ -38,7 +40,20 @@ int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale
 // QT_QPA_PLATFORM), started and signed in to the service (a saved account, else a guest), until
 // the window is closed or the client quits; with openLogin the login screen is pushed over the home
 // tabs at start (leaving it keeps the guest session). Returns the exit status.
-int runWindow(RunLoop& loop, const std::string& platform, double scale, const ServiceAddress& service,
-              bool openLogin = false);
+struct WindowClientOptions {
+  ServiceAddress service;
+  // The login screen is pushed over the home tabs at start.
+  bool openLogin = false;
+  // The sound device of calls and voice notes ("": the sound server, else the null device).
+  std::string soundDevice;
+  // What the client's quit does (the window ends its loop).
+  std::function<void()> quit;
+};
+
+// The client as the window runs it (calls and voice notes on the sound device), started; null when
+// its start failed. The window and the journey tests start it alike.
+std::unique_ptr<ClientStart> startWindowClient(RunLoop& loop, WindowClientOptions options);
+
+int runWindow(RunLoop& loop, const std::string& platform, double scale, const WindowClientOptions& client);
 
 }  // namespace zorva::app

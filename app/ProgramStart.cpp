@@ -1,0 +1,37 @@
+#include "app/ProgramStart.h"
+
+#include <string>
+#include <string_view>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "media/base/MediaLog.h"
+#include "media/codecs/TableSetCodecs.h"
+#include "platform/Files.h"
+#include "platform/UserDefaults.h"
+#include "protocol/envelope/ProtocolLog.h"
+
+namespace zorva::app {
+
+void prepareProgram() {
+  ProtocolLog::setSink([](int module, int level, std::string_view text) {
+    Utils::log(static_cast<std::uint32_t>(module), static_cast<std::uint32_t>(level), text);
+  });
+  // The media engine says what it does through the log from the start, not on standard output.
+  media::media_set_log_hook(mediaLogSink);
+  const auto& folders = AppFolders::shared();
+  auto& defaults = UserDefaults::standard();
+  const std::string lastBoot = defaults.string("LastBootVersion");
+  defaults.set("LastBootVersion", kBundleVersion);
+  defaults.synchronize();
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "zorva {} (previous start: {}), documents in {}", kBundleVersion,
+              lastBoot.empty() ? "none" : lastBoot, folders.documents().string());
+  // The codecs' table files: from the folder the setting "CodecTablesFolder" names, else data/codecs.
+  std::string codecTables = defaults.string("CodecTablesFolder");
+  if (codecTables.empty()) codecTables = (folders.resources() / "codecs").string();
+  for (const auto& set : media::codec_load_table_sets(codecTables)) {
+    Utils::logf(LogModule::kAudio, LogLevel::kInfo, "{}", media::describe(set));
+  }
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,32 @@
+// The first start on a fresh home: the guide, the login as the demo account and the buddy tab with
+// its friend groups; the next start on the same home signs in by itself; a start with the login
+// screen signs in by the number bound to the account.
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class FirstStartJourney : public Journey {};
+
+TEST_F(FirstStartJourney, GuideLoginThenSignedInAgainThenByTheBoundNumber) {
+  // A fresh home shows the guide over the tabs; its login button opens the login screen.
+  startProgram(Start{.login = false});
+  ASSERT_TRUE(waitFor("先随便看看"));
+  ASSERT_TRUE(tap("登录"));
+  ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
+  endProgram();
+
+  // The next start, without the login screen: the saved account signs in by itself.
+  startProgram(Start{.login = false});
+  ASSERT_TRUE(tap("我的好友"));
+  ASSERT_TRUE(waitFor("家人 (", std::chrono::seconds(15), true));
+  EXPECT_FALSE(shows("先随便看看"));
+  endProgram();
+
+  // As the run command starts it: the login screen; the bound number signs in to the same account.
+  startProgram();
+  ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("13800000000"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys

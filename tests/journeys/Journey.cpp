@@ -1,0 +1,354 @@
+#include "tests/journeys/Journey.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "app/ClientStart.h"
+#include "app/ProgramStart.h"
+#include "app/ui/Screens.h"
+#include "channel/directory/ChannelNavController.h"
+#include "platform/Files.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/UiDriver.h"
+#include "platform/ui/UiDriverInput.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/qt/WindowHost.h"
+#include "service/contacts/MUser.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+
+namespace zorva::journeys {
+
+namespace {
+
+// What a new process would not have: the shared folders, defaults, databases and user of the last
+// start of the program in this process.
+void forgetProcessState() {
+  DBCenter::setShared(nullptr);
+  DBMyInfo::setShared(nullptr);
+  MUser::setShared(nullptr);
+  UserDefaults::setStandard(nullptr);
+  AppFolders::setShared(nullptr);
+}
+
+// The texts a view shows to a person: a label's text, a button's title, a field's text or placeholder.
+std::vector<std::string> journeyViewTexts(const ui::View& view) {
+  std::vector<std::string> texts;
+  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) texts.push_back(label->text());
+  if (const auto* button = dynamic_cast<const ui::Button*>(&view)) texts.push_back(button->currentTitle());
+  if (const auto* input = dynamic_cast<const ui::TextInput*>(&view)) {
+    // A field is known by its text (never a password's) and by its place, which its placeholder names.
+    if (!input->secureTextEntry()) texts.push_back(input->text());
+    texts.push_back(input->placeholder());
+  }
+  return texts;
+}
+
+std::vector<std::string> journeyViewImages(const ui::View& view) {
+  std::vector<std::string> names;
+  const auto add = [&](const std::shared_ptr<const ui::Image>& image) {
+    if (image && !image->resourceName().empty()) names.push_back(image->resourceName());
+  };
+  if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) add(imageView->image());
+  if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
+    add(button->currentImage());
+    add(button->currentBackgroundImage());
+  }
+  return names;
+}
+
+bool journeyShown(const ui::View& view) { return !view.hidden() && view.alpha() >= 0.01; }
+
+// Every shown view under the windows, front-most first (later windows and later subviews are in front).
+void journeyFrontFirst(const ui::View& view, const std::function<bool(const ui::View&)>& visit, bool& stop) {
+  if (stop || !journeyShown(view)) return;
+  const auto& subviews = view.subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend() && !stop; ++it) journeyFrontFirst(**it, visit, stop);
+  if (!stop && visit(view)) stop = true;
+}
+
+bool imageNameMatches(const std::string& name, std::string_view wanted) {
+  if (name == wanted) return true;
+  const auto strip = [](std::string_view n) {
+    return n.size() > 4 && n.substr(n.size() - 4) == ".png" ? n.substr(0, n.size() - 4) : n;
+  };
+  return strip(name) == strip(wanted);
+}
+
+}  // namespace
+
+Journey::Journey() = default;
+
+Journey::~Journey() { endProgram(); }
+
+void Journey::startProgram(Start how) {
+  endProgram();
+  // As a new process on this home folder: the program's folders, defaults and databases are made
+  // afresh from ZORVA_HOME.
+  ::setenv("ZORVA_HOME", home_.path().c_str(), 1);
+  forgetProcessState();
+  quit_ = false;
+  loop_ = std::make_unique<RunLoop>();
+  loop_->bindToCurrentThread();
+  RunLoop::setMain(loop_.get());
+  app::prepareProgram();
+  world_ = localpeers::EmbeddedWorld::start({"alice", "demo-password", AppFolders::shared().caches()});
+  ASSERT_NE(world_, nullptr) << "the embedded world did not start";
+  channel::setEmbeddedDirectoryHost(world_->peers().directoryUrl());
+  ui::Image::setDisplayScale(1);
+  ui::Application::setShared(std::make_unique<ui::Application>(*loop_));
+  auto& application = ui::Application::shared();
+  driver_ = std::make_unique<ui::UiDriver>(application, *driverClock_, *loop_);
+  input_ = std::make_unique<ui::UiInput>(*driver_, application);
+
+  app::WindowClientOptions options;
+  options.service = {localpeers::EmbeddedWorld::address(), world_->servicePort()};
+  options.openLogin = how.login;
+  options.soundDevice = "null";
+  options.quit = [this] { quit_ = true; };
+  client_ = app::startWindowClient(*loop_, std::move(options));
+  ASSERT_NE(client_, nullptr) << "the client did not start";
+  // The window comes up and takes the focus.
+  driver_->setAppState(ui::AppState::Active);
+  settle();
+}
+
+void Journey::endProgram() {
+  if (!loop_) return;
+  client_.reset();
+  input_.reset();
+  driver_.reset();
+  if (ui::Application::hasShared()) ui::Application::setShared(nullptr);
+  world_.reset();
+  channel::setEmbeddedDirectoryHost({});
+  RunLoop::setMain(nullptr);
+  loop_.reset();
+  forgetProcessState();
+}
+
+void Journey::settle() {
+  if (driver_) driver_->settle();
+}
+
+ui::View* Journey::frontMost(const std::function<bool(const ui::View&)>& matches, bool reachableOnly) const {
+  if (!ui::Application::hasShared()) return nullptr;
+  auto& application = ui::Application::shared();
+  ui::View* found = nullptr;
+  const auto windows = application.windows();
+  for (auto it = windows.rbegin(); it != windows.rend() && !found; ++it) {
+    bool stop = false;
+    journeyFrontFirst(
+        **it,
+        [&](const ui::View& view) {
+          if (!matches(view)) return false;
+          if (reachableOnly) {
+            // A label inside a control or a cell counts: the touch goes where the label is.
+            ui::Point at;
+            if (!driver_->screenCenter(view, at)) return false;
+            ui::View* hit = application.hitTest(at);
+            if (!hit || !(hit == &view || hit->isDescendantOfView(&view) || view.isDescendantOfView(hit))) return false;
+          }
+          found = const_cast<ui::View*>(&view);
+          return true;
+        },
+        stop);
+  }
+  return found;
+}
+
+ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly) const {
+  return frontMost(
+      [&](const ui::View& view) {
+        for (const auto& shown : journeyViewTexts(view)) {
+          if (partial ? (!text.empty() && shown.find(text) != std::string::npos) : shown == text) return true;
+        }
+        return false;
+      },
+      reachableOnly);
+}
+
+::testing::AssertionResult Journey::failure(std::string_view what) const {
+  return ::testing::AssertionFailure() << what << "\n  stack: " << ::testing::PrintToString(stack())
+                                       << "\n  on screen: " << screenTexts();
+}
+
+::testing::AssertionResult Journey::tapView(ui::View* view, std::string_view what) {
+  if (!view) return failure(std::string("nothing shows ") + std::string(what));
+  ui::Point at;
+  if (!driver_->screenCenter(*view, at)) return failure(std::string(what) + " is not in a window");
+  ui::View* hit = ui::Application::shared().hitTest(at);
+  if (!hit) return failure(std::string(what) + ": nothing takes a touch there");
+  if (!(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
+    if (!driver_->tap(*view)) return failure(std::string(what) + ": " + driver_->lastError());
+    return ::testing::AssertionSuccess();
+  }
+  driver_->tapAt(at);
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::tap(std::string_view text) {
+  settle();
+  ui::View* view = find(text, false, true);
+  if (!view) view = find(text, false, false);
+  return tapView(view, "\"" + std::string(text) + "\"");
+}
+
+::testing::AssertionResult Journey::tapImage(std::string_view imageName) {
+  settle();
+  const auto showsImage = [&](const ui::View& view) {
+    for (const auto& name : journeyViewImages(view))
+      if (imageNameMatches(name, imageName)) return true;
+    return false;
+  };
+  ui::View* view = frontMost(showsImage, true);
+  if (!view) view = frontMost(showsImage, false);
+  return tapView(view, "the image " + std::string(imageName));
+}
+
+::testing::AssertionResult Journey::type(std::string_view text) {
+  if (!input_->type(text)) return failure("typing \"" + std::string(text) + "\" was refused");
+  settle();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::typeInto(std::string_view field, std::string_view text) {
+  auto tapped = tap(field);
+  if (!tapped) return tapped;
+  if (!ui::textInputOf(ui::Application::shared().firstResponder()))
+    return failure("\"" + std::string(field) + "\" took no focus");
+  return type(text);
+}
+
+::testing::AssertionResult Journey::replaceIn(std::string_view field, std::string_view text) {
+  auto tapped = tap(field);
+  if (!tapped) return tapped;
+  auto* input = ui::textInputOf(ui::Application::shared().firstResponder());
+  if (!input) return failure("\"" + std::string(field) + "\" took no focus");
+  const int length = static_cast<int>(input->text16().size());
+  input->setSelectedRange(ui::Range16{length, 0});
+  // One key at a time: a password field empties itself at the first.
+  for (int i = 0; i < length && !input->text16().empty(); ++i) input_->backspace(1);
+  if (!input->text16().empty()) return failure("\"" + std::string(field) + "\" kept its text");
+  return type(text);
+}
+
+::testing::AssertionResult Journey::pressReturn() {
+  if (!input_->pressReturn()) return failure("the return key was not taken");
+  settle();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::hold(std::string_view text, std::chrono::milliseconds howLong) {
+  settle();
+  ui::View* view = find(text, false, true);
+  if (!view) return failure("nothing shows \"" + std::string(text) + "\" to hold");
+  if (!driver_->press(*view)) return failure("\"" + std::string(text) + "\": " + driver_->lastError());
+  rest(howLong);
+  driver_->release(*view, true);
+  return ::testing::AssertionSuccess();
+}
+
+bool Journey::shows(std::string_view text, bool partial) const { return find(text, partial, false) != nullptr; }
+
+::testing::AssertionResult Journey::waitUntil(const std::function<bool()>& condition, std::string_view what,
+                                              std::chrono::milliseconds limit) {
+  settle();
+  if (condition()) return ::testing::AssertionSuccess();
+  const bool met = loop_->runUntil(
+      [&] {
+        settle();
+        return condition();
+      },
+      limit);
+  if (met) return ::testing::AssertionSuccess();
+  return failure("waited " + std::to_string(limit.count()) + " ms for " + std::string(what));
+}
+
+::testing::AssertionResult Journey::waitFor(std::string_view text, std::chrono::milliseconds limit, bool partial) {
+  return waitUntil([&] { return shows(text, partial); }, "\"" + std::string(text) + "\"", limit);
+}
+
+::testing::AssertionResult Journey::waitUntilGone(std::string_view text, std::chrono::milliseconds limit) {
+  return waitUntil([&] { return !shows(text); }, "\"" + std::string(text) + "\" to go", limit);
+}
+
+::testing::AssertionResult Journey::back() {
+  settle();
+  if (find("返回", false, true)) return tap("返回");
+  return pressEscape();
+}
+
+::testing::AssertionResult Journey::pressEscape() {
+  auto& application = ui::Application::shared();
+  ui::KeyInput escape{ui::KeyInput::Kind::Escape, {}, false};
+  if (ui::Responder* responder = application.firstResponder(); responder && ui::handleKeyInput(*responder, escape)) {
+    settle();
+    return ::testing::AssertionSuccess();
+  }
+  return failure("the Esc key was not taken");
+}
+
+::testing::AssertionResult Journey::pressAlertButton(std::string_view title) {
+  settle();
+  if (!driver_->pressAlertButton(title)) return failure(driver_->lastError());
+  settle();
+  return ::testing::AssertionSuccess();
+}
+
+void Journey::rest(std::chrono::milliseconds howLong) {
+  loop_->runUntil(
+      [&] {
+        settle();
+        return false;
+      },
+      howLong);
+}
+
+std::string Journey::screenTexts() const {
+  if (!ui::Application::hasShared()) return "(the program is not running)";
+  std::ostringstream out;
+  for (ui::Window* window : ui::Application::shared().windows()) {
+    bool stop = false;
+    journeyFrontFirst(
+        *window,
+        [&](const ui::View& view) {
+          for (const auto& text : journeyViewTexts(view))
+            if (!text.empty()) out << "\"" << text << "\" ";
+          for (const auto& name : journeyViewImages(view)) out << "[" << name << "] ";
+          return false;
+        },
+        stop);
+  }
+  return out.str();
+}
+
+std::vector<std::string> Journey::stack() const { return driver_ ? driver_->stack() : std::vector<std::string>{}; }
+
+void Journey::signIn() {
+  startProgram();
+  ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
+}
+
+void Journey::logInOnTheLoginScreen(std::string_view account) {
+  ASSERT_TRUE(waitFor("忘记密码？"));
+  ASSERT_TRUE(replaceIn("帐号/手机号", account));
+  ASSERT_TRUE(replaceIn("密码", "zorva123"));
+  ASSERT_TRUE(tap("登录"));
+  ASSERT_TRUE(waitUntilGone("忘记密码？", std::chrono::seconds(15)));
+  ASSERT_TRUE(tap("我的好友"));
+  ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));  // a friend group with its online count
+}
+
+}  // namespace zorva::journeys

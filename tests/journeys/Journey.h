@@ -1,0 +1,139 @@
+#pragma once
+
+// Journeys: the program started as `scripts/run.sh` starts it and driven as a person drives it.
+//
+// A journey starts the program's own start-up (the same preparation, embedded world, client, main
+// window and openers as the window run, every real port) on Qt's offscreen platform, with the
+// sound on the null device and the real clock. It then does only what a person does in the window:
+// tap what shows a text or an image, type into the field that has the focus, hold a button, wait
+// until a text shows, go back. Nothing reaches inside a controller: when a journey cannot get
+// somewhere by touches, the program has a dead end, and that is what the journey is there to find.
+//
+// How to write one:
+//   - One journey is one test, in a test suite of its own (CTest runs each suite as one test, so the
+//     journeys run side by side): `class ChatJourney : public Journey {};` then
+//     `TEST_F(ChatJourney, TextSmileyPictureAndVoiceNote) { ... }`, in a file named after it
+//     (`ChatJourney_test.cpp`).
+//   - `startProgram()` starts the program on the journey's home folder (fresh for each test); a
+//     second call after `endProgram()` is the next start of the program on the same home.
+//     `Start{.login = false}` leaves out run.sh's `--login`.
+//   - Steps return an AssertionResult that says what was on the screen when it failed: write them
+//     as `ASSERT_TRUE(tap("登录"));`, `ASSERT_TRUE(waitFor("我的Z友"));`.
+//   - `signIn()` is the usual opening: the first start, the guide's login, the demo account.
+//   - Waits take a time limit (10 s by default), never a fixed pause; `rest(seconds)` lets the
+//     world's time pass when the step itself is a wait (holding a button, a call's talk time).
+//   - Keep a journey short: it runs under the sanitizers, and every second counts in CI.
+//   - A step the program cannot do yet is left out with a comment naming the missing behaviour.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva {
+class RunLoop;
+}
+namespace zorva::localpeers {
+class EmbeddedWorld;
+}
+namespace zorva::ui {
+class UiDriver;
+class UiInput;
+class View;
+}  // namespace zorva::ui
+namespace zorva::app {
+class ClientStart;
+}
+
+namespace zorva::journeys {
+
+class Journey : public ::testing::Test {
+ protected:
+  struct Start {
+    // run.sh passes --login: the login screen opens over the home tabs at start.
+    bool login = true;
+  };
+
+  Journey();
+  ~Journey() override;
+
+  // --- the program ---
+  void startProgram(Start how);
+  void startProgram() { startProgram(Start{}); }
+  // Ends the program as closing the window does.
+  void endProgram();
+  const std::filesystem::path& home() const { return home_.path(); }
+
+  // --- what a person does ---
+  // Taps the front-most view showing the text (a label, a button's title, a field's placeholder).
+  ::testing::AssertionResult tap(std::string_view text);
+  // Taps the front-most view showing the named image (an image view or a button's image).
+  ::testing::AssertionResult tapImage(std::string_view imageName);
+  // Types into the input that has the focus (tap the field first).
+  ::testing::AssertionResult type(std::string_view text);
+  // Taps the field showing the text or placeholder, then types.
+  ::testing::AssertionResult typeInto(std::string_view field, std::string_view text);
+  // Taps the field, deletes what it holds and types the text.
+  ::testing::AssertionResult replaceIn(std::string_view field, std::string_view text);
+  ::testing::AssertionResult pressReturn();
+  // Holds the view showing the text for so long, then lifts the finger on it.
+  ::testing::AssertionResult hold(std::string_view text, std::chrono::milliseconds howLong);
+  // Waits until a view shows the text (anywhere on screen, also inside a longer text when partial).
+  ::testing::AssertionResult waitFor(std::string_view text, std::chrono::milliseconds limit = kDefaultLimit,
+                                     bool partial = false);
+  // Waits until no view shows the text any more.
+  ::testing::AssertionResult waitUntilGone(std::string_view text, std::chrono::milliseconds limit = kDefaultLimit);
+  // Waits until the predicate over the screen holds.
+  ::testing::AssertionResult waitUntil(const std::function<bool()>& condition, std::string_view what,
+                                       std::chrono::milliseconds limit = kDefaultLimit);
+  // The screen's way back: its "返回" button, else the Esc key.
+  ::testing::AssertionResult back();
+  ::testing::AssertionResult pressEscape();
+  // Presses a button of the alert on top.
+  ::testing::AssertionResult pressAlertButton(std::string_view title);
+  // Lets the world's time pass while the program runs.
+  void rest(std::chrono::milliseconds howLong);
+
+  // --- what a person sees ---
+  bool shows(std::string_view text, bool partial = false) const;
+  // The texts on screen, front window last, for failure messages.
+  std::string screenTexts() const;
+  // The class names of the screens on the stack, bottom first.
+  std::vector<std::string> stack() const;
+
+  // The usual opening: the first start on this home, the guide's login, the demo account 10001
+  // signed in, the buddy tab with its friend groups.
+  void signIn();
+  // On the login screen: the account (or its bound number) with the demo password, then the buddy
+  // tab with its friend groups.
+  void logInOnTheLoginScreen(std::string_view account);
+
+  static constexpr std::chrono::milliseconds kDefaultLimit{10000};
+
+ private:
+  // The front-most shown view that matches (and that a touch at its centre reaches).
+  ui::View* frontMost(const std::function<bool(const ui::View&)>& matches, bool reachableOnly) const;
+  ui::View* find(std::string_view text, bool partial, bool reachableOnly) const;
+  ::testing::AssertionResult tapView(ui::View* view, std::string_view what);
+  ::testing::AssertionResult failure(std::string_view what) const;
+  void settle();
+
+  test::TempDir home_;
+  std::shared_ptr<ManualClock> driverClock_ = std::make_shared<ManualClock>();
+  std::unique_ptr<RunLoop> loop_;
+  std::unique_ptr<localpeers::EmbeddedWorld> world_;
+  std::unique_ptr<app::ClientStart> client_;
+  std::unique_ptr<ui::UiDriver> driver_;
+  std::unique_ptr<ui::UiInput> input_;
+  bool quit_ = false;
+};
+
+}  // namespace zorva::journeys

@@ -1,0 +1,82 @@
+#include "tools/localpeers/EmbeddedWorld.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "service/contacts/PhoneBook.h"
+#include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/AccountWorld.h"
+#include "tools/servicepeer/BindingWorld.h"
+#include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/ChatMediaServer.h"
+#include "tools/servicepeer/ChatWorld.h"
+#include "tools/servicepeer/FriendsWorld.h"
+#include "tools/servicepeer/GroupWorld.h"
+#include "tools/servicepeer/GuestWorld.h"
+
+namespace zorva::localpeers {
+
+EmbeddedWorld::EmbeddedWorld() = default;
+
+EmbeddedWorld::~EmbeddedWorld() {
+  PhoneBook::setProcessAddressBook(nullptr);
+  friends_.reset();
+  bindings_.reset();
+  accounts_.reset();
+  buddies_.reset();
+  chats_.reset();
+  group_.reset();
+  guests_.reset();
+  peers_.reset();
+  chatMedia_.reset();
+}
+
+const char* EmbeddedWorld::address() { return LocalPeers::kAddress; }
+
+std::uint16_t EmbeddedWorld::servicePort() const { return peers_->servicePort(); }
+
+std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
+  std::unique_ptr<EmbeddedWorld> world(new EmbeddedWorld());
+  LocalPeers::Options local;
+  local.buddies.clear();
+  for (const auto& person : servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
+  local.behaviour = servicepeer::AccountWorld::behaviour();
+  local.room = true;  // the demonstration channel's living room
+  local.callWorld.emplace();
+  // A user of the world calls once, this many seconds after the login.
+  if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))
+    local.callWorld->ringAfterLogin = std::chrono::seconds(std::atoi(ring));
+  local.uploadFolder = options.caches / "world-uploads";
+  local.directoryPortFile = options.caches / "world-directory.port";
+  world->chatMedia_ = servicepeer::ChatMediaServer::start();
+  if (world->chatMedia_) {
+    local.behaviour.mediaUploadUrls = {world->chatMedia_->uploadUrl()};
+    local.behaviour.mediaDownloadUrls = {world->chatMedia_->downloadPrefix()};
+  }
+  world->peers_ = LocalPeers::start(local);
+  if (!world->peers_) return nullptr;
+  auto& peer = world->peers_->service();
+  world->guests_ = std::make_unique<servicepeer::GuestWorld>(peer);
+  world->buddies_ = std::make_unique<servicepeer::BuddyListWorld>(peer);
+  world->chats_ = std::make_unique<servicepeer::ChatWorld>(
+      peer, servicepeer::ChatWorld::Options{local.buddies, local.buddies.front(), std::chrono::milliseconds(1500),
+                                            world->chatMedia_.get(), world->peers_->worldVoiceNote()});
+  servicepeer::GroupWorld::Options groupOptions;
+  // Scripted group events, e.g. ZORVA_WORLD_GROUP_EVENTS=bar@30,kick@90 (seconds after a login).
+  if (const char* events = std::getenv("ZORVA_WORLD_GROUP_EVENTS"))
+    groupOptions.events = servicepeer::GroupWorld::eventsFromText(events);
+  world->group_ = std::make_unique<servicepeer::GroupWorld>(peer, groupOptions);
+  world->accounts_ = servicepeer::AccountWorld::withDemoAccount(peer);
+  world->accounts_->setLeaveBindingRequests(true);
+  if (!options.account.empty() && !world->accounts_->hasAccount(options.account))
+    world->accounts_->addAccount(options.account, options.password, 20001);
+  servicepeer::AccountScript bindingScript;
+  bindingScript.onlyBindingRequests = true;
+  bindingScript.recordingUpload = {world->peers_->uploadUrl()};
+  world->bindings_ = std::make_unique<servicepeer::BindingWorld>(peer, bindingScript);
+  world->friends_ = std::make_unique<servicepeer::FriendsWorld>(peer);
+  PhoneBook::setProcessAddressBook(servicepeer::FriendsWorld::addressBook());
+  return world;
+}
+
+}  // namespace zorva::localpeers

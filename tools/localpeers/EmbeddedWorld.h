@@ -1,0 +1,63 @@
+#pragma once
+
+// The small scripted world the program runs against when no service is named: the local service
+// peer and media proxy peer with the guest's three users, the demo account's buddies, chats,
+// group, accounts, bindings and friends, and the chat pictures' HTTP server. The program and the
+// journey tests start it the same way. The world's own settings come from the environment
+// ("ZORVA_WORLD_CALL_AFTER", "ZORVA_WORLD_GROUP_EVENTS").
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace zorva::servicepeer {
+class AccountWorld;
+class BindingWorld;
+class BuddyListWorld;
+class ChatMediaServer;
+class ChatWorld;
+class FriendsWorld;
+class GroupWorld;
+class GuestWorld;
+}  // namespace zorva::servicepeer
+
+namespace zorva::localpeers {
+
+class LocalPeers;
+
+class EmbeddedWorld {
+ public:
+  struct Options {
+    // An account the world knows besides the demo account (the headless job's), with its password.
+    std::string account;
+    std::string password;
+    // Where the world keeps its uploads and port files (the program's caches folder).
+    std::filesystem::path caches;
+  };
+
+  // The world on loopback ports, or null when its peers could not be started.
+  static std::unique_ptr<EmbeddedWorld> start(const Options& options);
+  ~EmbeddedWorld();
+  EmbeddedWorld(const EmbeddedWorld&) = delete;
+  EmbeddedWorld& operator=(const EmbeddedWorld&) = delete;
+
+  LocalPeers& peers() { return *peers_; }
+  static const char* address();
+  std::uint16_t servicePort() const;
+
+ private:
+  EmbeddedWorld();
+
+  std::unique_ptr<servicepeer::ChatMediaServer> chatMedia_;  // chat pictures and voice notes
+  std::unique_ptr<LocalPeers> peers_;
+  std::unique_ptr<servicepeer::GuestWorld> guests_;
+  std::unique_ptr<servicepeer::BuddyListWorld> buddies_;  // an account's buddies, presence and messages
+  std::unique_ptr<servicepeer::ChatWorld> chats_;         // the world's users answer chats
+  std::unique_ptr<servicepeer::GroupWorld> group_;        // the group chat, its requests and notices
+  std::unique_ptr<servicepeer::AccountWorld> accounts_;   // logins, resets and registrations
+  std::unique_ptr<servicepeer::BindingWorld> bindings_;   // one-key registration, password and binding answers
+  std::unique_ptr<servicepeer::FriendsWorld> friends_;    // users to find and add, a friend request, the phone book
+};
+
+}  // namespace zorva::localpeers
