@@ -128,7 +128,11 @@ void SocBiz::onLoginOk() {
   if (!files_->getFollowList(me)) queryFollowListForUser(me, 0, 0);
 }
 
-void SocBiz::clearFollowList() { setMFollowList(std::nullopt); }
+void SocBiz::clearFollowList() {
+  std::lock_guard lock(mutex_);
+  mFollowList_.reset();
+  followListAskedAt_.reset();
+}
 
 // ---- publishing
 
@@ -205,16 +209,19 @@ void SocBiz::onPublishAck(const std::int32_t& result, const std::int32_t& /*requ
 
 std::int32_t SocBiz::isUserFollowed(std::int32_t uid) {
   const std::int32_t me = host_->myUid();
-  bool unknown = false;
+  bool ask = false;
   {
     std::lock_guard lock(mutex_);
     if (!mFollowList_) {
-      unknown = true;
       mFollowList_ = files_->getFollowList(me);
+      // Asked only while the list was unknown, and once while an answer may still come: each row
+      // asks on every redraw, and each answer redraws.
+      const auto now = mainLoop_.clock()->now();
+      ask = !followListAskedAt_ || now - *followListAskedAt_ >= kFollowListAnswerWait;
+      if (ask) followListAskedAt_ = now;
     }
   }
-  // Asked only while the list was unknown: each cell asks on every redraw, and each answer redraws.
-  if (unknown) queryFollowListForUser(me, 0, 0);
+  if (ask) queryFollowListForUser(me, 0, 0);
   std::lock_guard lock(mutex_);
   if (!mFollowList_) return 2;
   return std::find(mFollowList_->begin(), mFollowList_->end(), uid) != mFollowList_->end() ? 0 : 1;

@@ -58,6 +58,8 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
  public:
   static constexpr std::int32_t kHistoryWindowSeconds = 300;
   static constexpr auto kPublishPeriod = std::chrono::seconds(60);
+  // How long a follow-list query may go unanswered before the follow test asks again.
+  static constexpr auto kFollowListAnswerWait = std::chrono::seconds(10);
   // Categories of the four paged lists.
   enum ListKind { kHotList = 0, kLatestList = 1, kSubscribeList = 2, kHisList = 3 };
 
@@ -163,6 +165,7 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   mutable std::mutex mutex_;
   std::map<std::int32_t, std::map<std::int64_t, std::int32_t>> requestHistory_;
   std::optional<std::vector<std::int32_t>> mFollowList_;
+  std::optional<std::chrono::steady_clock::time_point> followListAskedAt_;
 
   std::shared_ptr<Timer> mPublishTimer_;  // main loop only
 };

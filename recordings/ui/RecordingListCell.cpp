@@ -181,10 +181,15 @@ std::optional<ShownUser> RecordingListCell::getUserByUid(std::int32_t uid, Virtu
   if (uid == 0 || !screensHost().user) return std::nullopt;
   std::weak_ptr<ui::Object> list = controller ? controller->weak_from_this() : std::weak_ptr<ui::Object>{};
   return screensHost().user(uid, [list, uid] {
-    if (auto owner = std::dynamic_pointer_cast<VirtualRecordingListViewController>(list.lock())) {
+    auto owner = std::dynamic_pointer_cast<VirtualRecordingListViewController>(list.lock());
+    if (!owner) return;
+    // What arrived is in the store now: the list's shared record is read again (without asking
+    // once more) and every row redraws from it.
+    if (auto fresh = screensHost().user(uid, nullptr))
+      owner->userInfoUiArray()[uid] = *fresh;
+    else
       owner->userInfoUiArray().erase(uid);
-      owner->infoFetched();
-    }
+    owner->infoFetched();
   });
 }
 
@@ -242,16 +247,17 @@ void RecordingListCell::doRefreshShow() {
   showPerformerCardImage();
 
   if (userInfoUI && userInfoUI->uid != record.publisherUid) userInfoUI.reset();
-  if (!userInfoUI) {
-    if (record.publisherUid == 0) {
-      userInfoUI = ShownUser{0, kUnknownName, list.defaultImage()};
-    } else {
-      auto& cache = list.userInfoUiArray();
-      if (auto found = cache.find(record.publisherUid); found != cache.end()) {
-        userInfoUI = found->second;
-      } else if ((userInfoUI = getUserByUid(record.publisherUid, &list))) {
-        cache[record.publisherUid] = *userInfoUI;
-      }
+  if (record.publisherUid == 0) {
+    if (!userInfoUI) userInfoUI = ShownUser{0, kUnknownName, list.defaultImage()};
+  } else {
+    // The list's shared record wins over the row's own copy: a name or picture that arrived later
+    // is there.
+    auto& cache = list.userInfoUiArray();
+    if (auto found = cache.find(record.publisherUid); found != cache.end()) {
+      userInfoUI = found->second;
+    } else if (auto fetched = getUserByUid(record.publisherUid, &list)) {
+      userInfoUI = fetched;
+      cache[record.publisherUid] = *fetched;
     }
   }
   const std::string nickname = userInfoUI ? userInfoUI->nickname : std::string();

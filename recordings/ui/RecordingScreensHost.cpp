@@ -97,7 +97,8 @@ std::optional<ShownUser> storeUser(std::int32_t uid, std::function<void()> fetch
   }
   ShownUser shown{uid, user.nickname, iconOf(user)};
   auto biz = ImBiz::shareImBiz();
-  if (biz && (shown.nickname.empty() || !shown.icon)) {
+  // Without a listener the store is only read again.
+  if (fetched && biz && (shown.nickname.empty() || !shown.icon)) {
     // The fetches under way, kept until they answer (the most recent 200).
     static std::vector<std::pair<std::shared_ptr<DBTUser_UI>, std::shared_ptr<DBTUser_UI_Delegate>>> fetches;
     auto listener = std::make_shared<FetchedUser>(std::move(fetched));

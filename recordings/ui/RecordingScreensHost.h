@@ -85,7 +85,7 @@ struct RecordingScreensHost {
   // The channel directory's new-recordings tip.
   std::function<void(bool shown)> showHideNewRecordingTip;
   // A user for display from the local store (none for uid 0); `fetched` runs once missing parts
-  // arrive from the service.
+  // arrive from the service. Without `fetched` the store is only read, nothing is asked.
   std::function<std::optional<ShownUser>(std::int32_t uid, std::function<void()> fetched)> user;
   // Failed uploads and uploads under way.
   std::function<std::int32_t()> uploadFailCount;

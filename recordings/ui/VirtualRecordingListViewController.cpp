@@ -203,12 +203,21 @@ std::optional<ui::IndexPath> VirtualRecordingListViewController::willSelectRowAt
   return std::nullopt;
 }
 
+ui::EGORefreshTableHeaderView* VirtualRecordingListViewController::refreshViewFor(const ui::ScrollView& scrollView) {
+  // Below the top, with more rows to load, a pull past the bottom is the footer's: it loads the
+  // next rows. Otherwise the header refreshes (also from the bottom of a list that has no footer).
+  const bool footerShown = refreshFooterView_ && !refreshFooterView_->hidden();
+  if (refreshHeaderView_) refreshHeaderView_->mRefeshWhenBottomBuncing = !footerShown;
+  if (footerShown && (scrollView.contentOffset().y > 0 || footerLoading_)) return refreshFooterView_.get();
+  return refreshHeaderView_.get();
+}
+
 void VirtualRecordingListViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-  if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+  if (auto* view = refreshViewFor(scrollView)) view->egoRefreshScrollViewDidScroll(scrollView);
 }
 
 void VirtualRecordingListViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) {
-  if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+  if (auto* view = refreshViewFor(scrollView)) view->egoRefreshScrollViewDidEndDragging(scrollView);
 }
 
 void VirtualRecordingListViewController::egoRefreshTableHeaderDidTriggerRefresh(ui::EGORefreshTableHeaderView& header) {
@@ -352,6 +361,10 @@ void VirtualRecordingListViewController::startOrStopPlaySound(const RecordingInf
 void VirtualRecordingListViewController::onStopped(int) {
   stopDurationTimer();
   playStatus_ = 0;
+  if (auto audio = host().audio) {
+    audio->stopSocReplay();
+    audio->closeSocReplay();
+  }
   refreshShow();
 }
 

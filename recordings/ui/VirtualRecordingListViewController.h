@@ -112,6 +112,8 @@ class VirtualRecordingListViewController : public ui::ViewController,
   std::shared_ptr<ui::TableViewCell> tipRow(ui::TableView& table, const std::string& text);
   std::shared_ptr<ui::TableViewCell> noShareRow(ui::TableView& table);
   void placeFooter();
+  // The refresh view a drag of the table belongs to.
+  ui::EGORefreshTableHeaderView* refreshViewFor(const ui::ScrollView& scrollView);
   void stopDurationTimer();
 
   std::shared_ptr<ui::TableView> table_;

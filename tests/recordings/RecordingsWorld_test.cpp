@@ -1,6 +1,8 @@
 // The embedded world's recordings service answering the client's own requests and dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "recordings/SocSignals.h"
 #include "tests/recordings/RecordingsTestSupport.h"
 #include "tools/servicepeer/RecordingsWorld.h"
@@ -36,7 +38,8 @@ TEST_F(WorldFixture, AHotPageIsServedFromAnEmptyCache) {
   const auto hot = files->getHotestIdList();
   ASSERT_TRUE(hot.has_value());
   EXPECT_EQ(hot->front(), 1001u);  // the most commented first
-  for (std::uint64_t id : *hot) EXPECT_TRUE(files->getRecordingInfo(id).has_value()) << id;
+  ASSERT_GE(hot->size(), 20u);
+  for (std::size_t i = 0; i < 20; ++i) EXPECT_TRUE(files->getRecordingInfo((*hot)[i]).has_value()) << (*hot)[i];
   EXPECT_EQ(files->getRecordingInfo(1001)->commentCount, 2);
   EXPECT_EQ(files->getCommentInfoDict(1001)->commentInfoDict->size(), 2u);
 }
@@ -56,7 +59,15 @@ TEST_F(WorldFixture, FollowingAndCommentingChangeTheWorld) {
   EXPECT_EQ(biz->isUserFollowed(10003), 0);
   biz->queryRecentActionByFollowListFrom(0, 50);
   exchange();
-  EXPECT_EQ(files->getSubscriberRecordingList(77), std::vector<std::uint64_t>{1004});
+  const auto recent = files->getSubscriberRecordingList(77);
+  ASSERT_TRUE(recent && !recent->empty());
+  EXPECT_EQ(recent->front(), 1004u);  // the newest of the followed performer's
+  const auto& all = servicepeer::RecordingsWorld::initialRecordings();
+  for (std::uint64_t id : *recent) {
+    const auto r = std::find_if(all.begin(), all.end(), [id](const auto& recording) { return recording.id == id; });
+    ASSERT_NE(r, all.end());
+    EXPECT_EQ(r->publisher, 10003u) << id;
+  }
 }
 
 }  // namespace

@@ -274,8 +274,9 @@ TEST_F(SocBizFixture, HisListSetsTheUserBeforeItAsks) {
 }
 
 TEST_F(SocBizFixture, FollowTestReadsTheCacheAndAsksOnlyWhileTheListIsUnknown) {
-  EXPECT_EQ(biz->isUserFollowed(6), 2);
-  EXPECT_EQ(host->uris(), std::vector<std::int32_t>{33});
+  for (int redraw = 0; redraw < 10; ++redraw) EXPECT_EQ(biz->isUserFollowed(6), 2);
+  EXPECT_EQ(host->uris(), std::vector<std::int32_t>{33}) << "once while the answer may still come";
+  advance(SocBiz::kFollowListAnswerWait);
   files->saveFollowList(77, {5, 6});
   EXPECT_EQ(biz->isUserFollowed(6), 0);  // from the cache, asked all the same
   for (int redraw = 0; redraw < 10; ++redraw) EXPECT_EQ(biz->isUserFollowed(7), 1);
@@ -283,9 +284,10 @@ TEST_F(SocBizFixture, FollowTestReadsTheCacheAndAsksOnlyWhileTheListIsUnknown) {
   biz->changeFollowList(7, true);
   biz->changeFollowList(6, false);
   EXPECT_EQ(biz->mFollowList(), (std::vector<std::int32_t>{5, 7}));
-  biz->clearFollowList();
+  biz->clearFollowList();  // signed out: the next test asks at once
   files->saveFollowList(77, {});
   EXPECT_EQ(biz->isUserFollowed(5), 1);  // an empty list is known
+  EXPECT_EQ(sentCount(), 3u);
 }
 
 struct PublishFixture : SocBizFixture {

@@ -42,8 +42,10 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   }
   peers->recordings_ = std::make_unique<servicepeer::RecordingsWorld>(*peers->service_);
   std::vector<recordingfiles::RecordingFileServer::File> files;
-  for (const auto& r : servicepeer::RecordingsWorld::initialRecordings())
+  for (const auto& r : servicepeer::RecordingsWorld::initialRecordings()) {
+    if (r.id == servicepeer::RecordingsWorld::kLostRecording) continue;
     files.push_back({servicepeer::RecordingsWorld::audioPath(r.id), static_cast<double>(r.duration)});
+  }
   const std::filesystem::path speech = options.speechFile.empty()
                                            ? AppFolders::shared().resources() / "codecs" / "speech_22050.raw"
                                            : std::filesystem::path(options.speechFile);

@@ -19,11 +19,26 @@ void page(const std::vector<std::uint64_t>& ids, std::uint32_t offset, std::uint
 
 // Their durations are the lengths of the audio the world's download server makes for them.
 const std::vector<RecordingsWorld::Recording>& RecordingsWorld::initialRecordings() {
-  static const std::vector<Recording> recordings{{1001, 10001, "晚风", 1, 14, 1600000000},
-                                                 {1002, 10002, "小城故事", 2, 17, 1600003600},
-                                                 {1003, 10001, "月亮代表我的心", 1, 20, 1600007200},
-                                                 {1004, 10003, "童年", 3, 9, 1600010800}};
+  static const std::vector<Recording> recordings = [] {
+    std::vector<Recording> all{{1001, 10001, "晚风", 1, 14, 1600000000},
+                               {1002, 10002, "小城故事", 2, 17, 1600003600},
+                               {1003, 10001, "月亮代表我的心", 1, 20, 1600007200},
+                               {1004, 10003, "童年", 3, 9, 1600010800}};
+    // Older ones, enough for lists that page: each an hour before the one above it.
+    const char* titles[] = {"丢失的磁带", "海边", "山歌", "夜曲", "旧时光", "雨巷", "远方", "白桦林", "小河淌水", "茉莉花", "春天里"};
+    for (std::uint32_t i = 0; i < kOlderRecordings; ++i) {
+      const std::string round = i < 11 ? "" : " " + std::to_string(i / 11 + 1);
+      all.push_back({1005 + i, 10001 + i % 4, titles[i % 11] + round, 1 + i % 3, 6 + (i * 7) % 15,
+                     1600000000 - 3600 * (i + 1)});
+    }
+    return all;
+  }();
   return recordings;
+}
+
+const std::vector<RecordingsWorld::Performer>& RecordingsWorld::performers() {
+  static const std::vector<Performer> performers{{10001, "晓风"}, {10002, "青禾"}, {10003, "老周"}, {10004, "米粒"}};
+  return performers;
 }
 
 RecordingsWorld::RecordingsWorld(ServicePeer& peer)
@@ -32,6 +47,22 @@ RecordingsWorld::RecordingsWorld(ServicePeer& peer)
                 {9003, 1003, 10002, "经典", 1600007300}},
       follows_{{10002, {10001}}},
       handlers_(peer) {
+  // The performers' names, for the lists' who-lines (other worlds answer for their own users).
+  handlers_.on(pb::ZProto_TypeImUserInfoReq, [this](const pb::ZProto& request, SessionId from) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUserInfoAck);
+    auto* ack = reply.mutable_imuserinfoack();
+    ack->set_result(pb::ImUserInfoAck_Result_Result0);
+    for (const auto uid : request.imuserinforeq().uidlist()) {
+      for (const Performer& performer : performers()) {
+        if (performer.uid != uid) continue;
+        auto* info = ack->add_infolist();
+        info->mutable_userinfo()->set_uid(performer.uid);
+        info->mutable_userinfo()->set_nickname(performer.nickname);
+      }
+    }
+    if (ack->infolist_size() > 0) handlers_.send(from, reply);
+  });
   handlers_.on(pb::ZProto_TypeTransmitDataSend, [this](const pb::ZProto& envelope, SessionId from) {
     const auto& transmit = envelope.transmitdatasend();
     if (transmit.type() != pb::TransmitDataType1) return;

@@ -12,9 +12,10 @@
 
 namespace zorva::servicepeer {
 
-// The recordings service of the embedded world: a few recordings, their performers and comments,
-// follows and tags. Each recordings request (a TransmitDataSend of type 1) is answered on the link
-// that asked with a TransmitDataNotify of type 1 carrying the answer kind and the request's context.
+// The recordings service of the embedded world: its recordings (more than two pages of them, one
+// whose audio is lost), their performers by name, comments, follows and tags. Each recordings
+// request (a TransmitDataSend of type 1) is answered on the link that asked with a
+// TransmitDataNotify of type 1 carrying the answer kind and the request's context.
 class RecordingsWorld {
  public:
   struct Recording {
@@ -33,6 +34,13 @@ class RecordingsWorld {
     std::uint32_t time;
   };
 
+  struct Performer {
+    std::uint32_t uid;
+    std::string nickname;
+  };
+  // Recordings beyond the first four: the lists hold more than two pages of 20.
+  static constexpr std::uint32_t kOlderRecordings = 44;
+
   explicit RecordingsWorld(ServicePeer& peer);
 
   // The answer to one request from the user `uid`; nothing for a kind that is no request.
@@ -42,6 +50,10 @@ class RecordingsWorld {
   // relative to the recordings download address).
   static const std::vector<Recording>& initialRecordings();
   static std::string audioPath(std::uint64_t id) { return "/rec/" + std::to_string(id) + ".m4a"; }
+  // The one recording whose audio the download server lost: playing it fails.
+  static constexpr std::uint64_t kLostRecording = 1005;
+  // The people who publish and perform, answered by name.
+  static const std::vector<Performer>& performers();
 
  private:
   std::vector<std::uint64_t> hotOrder() const;

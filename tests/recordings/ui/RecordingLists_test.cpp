@@ -17,7 +17,20 @@
 namespace zorva::test {
 namespace {
 
-class RecordingLists : public RecordingScreensFixture {};
+class RecordingLists : public RecordingScreensFixture {
+ protected:
+  // 45 recordings in the cache and the hot list, whose first page has just arrived.
+  void hotListOf45FirstPageArrived() {
+    std::vector<std::uint64_t> ids;
+    for (std::uint64_t id = 1; id <= 45; ++id) {
+      ids.push_back(id);
+      cacheRecording(id, 1);
+    }
+    files->saveHotestIdList(ids);
+    SignalSocHotSegNotify::defaultInstance().emit(0, 0);
+    loop->runUntilIdle();
+  }
+};
 
 TEST_F(RecordingLists, TheWhoLineNamesThePublisherOrTheFollowedPeople) {
   names = {{1, "阿杰"}, {2, "小美"}, {3, "老王"}, {4, ""}, {5, ""}, {kMe, "我自己"}};
@@ -230,14 +243,7 @@ TEST_F(RecordingLists, PagesAreAskedForInStepsOfTen) {
   AttachedList<HotestListViewController> hot(*window);
   using Q = KeptLoader::Query;
   EXPECT_EQ(loaders[SocBiz::kHotList]->queries, (std::vector<Q>{{0, 20, 10, true}}));
-  std::vector<std::uint64_t> ids;
-  for (std::uint64_t id = 1; id <= 45; ++id) {
-    ids.push_back(id);
-    cacheRecording(id, 1);
-  }
-  files->saveHotestIdList(ids);
-  SignalSocHotSegNotify::defaultInstance().emit(0, 0);
-  loop->runUntilIdle();
+  hotListOf45FirstPageArrived();
   EXPECT_EQ(hot.page->currentShowRowNumber(), 20);
   EXPECT_EQ(hot.table->numberOfRowsInSection(0), 20);
   hot.page->fetchMore(hot.page->currentShowRowNumber() + 10);
@@ -257,6 +263,69 @@ TEST_F(RecordingLists, PagesAreAskedForInStepsOfTen) {
   SignalSocHotSegNotify::defaultInstance().emit(3, 20);
   loop->runUntilIdle();
   EXPECT_EQ(toasts, std::vector<std::string>{"请登录后再试"});
+}
+
+// Paging as a person does it: dragging the table to its end and on past the bottom loads the next
+// rows; dragging down past the top refreshes from the first page.
+TEST_F(RecordingLists, DraggingPastTheEndLoadsMoreRowsAndPastTheTopRefreshes) {
+  AttachedList<HotestListViewController> hot(*window);
+  hotListOf45FirstPageArrived();
+  ASSERT_EQ(hot.table->numberOfRowsInSection(0), 20);
+  auto& table = *hot.table;
+  auto& queries = loaders[SocBiz::kHotList]->queries;
+  using Q = KeptLoader::Query;
+  for (const int shown : {20, 30, 40}) {
+    SCOPED_TRACE(shown);
+    queries.clear();
+    dragPastTheEnd(table, true);
+    ASSERT_EQ(queries, (std::vector<Q>{{shown, 10, 10, false}}));
+    SignalSocHotSegNotify::defaultInstance().emit(0, shown);
+    loop->runUntilIdle();
+    seconds(1);
+    EXPECT_EQ(table.numberOfRowsInSection(0), std::min(shown + 10, 45));
+  }
+  // Back at the top, a drag down past it asks for the first page again.
+  queries.clear();
+  dragPastTheEnd(table, false);
+  EXPECT_EQ(queries, (std::vector<Q>{{0, 20, 10, true}}));
+}
+
+// A list's rows stop the studio replay and close it when playback ends.
+TEST_F(RecordingLists, TheEndOfPlaybackStopsAndClosesTheReplay) {
+  cacheRecording(7, 1, {}, 200);
+  AttachedList<HotestListViewController> hot(*window);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{7}});
+  hot.table->reloadData();
+  hot.page->startOrStopPlaySound(*files->getRecordingInfo(7));
+  audio->calls.clear();
+  audio->prepared = "replayed.rec";
+  hot.page->onStopped(3);
+  EXPECT_EQ(audio->calls, (std::vector<std::string>{"stopSocReplay"}));
+  EXPECT_TRUE(audio->prepared.empty()) << "closed";
+  EXPECT_EQ(hot.page->playStatus(), 0);
+  EXPECT_FALSE(hot.page->durationTimerRunning());
+}
+
+// A publisher's name that the service sends after the row was drawn shows in the row, without
+// asking the service again.
+TEST_F(RecordingLists, APublishersNameThatArrivesLaterShows) {
+  cacheRecording(7, 1);
+  cacheRecording(8, 1);
+  AttachedList<HotestListViewController> hot(*window);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{7}, std::uint64_t{8}});
+  hot.table->reloadData();
+  ASSERT_NE(hot.cell(0), nullptr);
+  EXPECT_EQ(hot.cell(0)->nameLabel().text(), "");
+  ASSERT_TRUE(userFetches.count(1));
+  const int asked = userLookups;
+  names[1] = "阿杰";
+  auto arrived = userFetches[1];
+  userFetches.clear();
+  arrived();
+  seconds(0.2);
+  for (int row : {0, 1}) EXPECT_EQ(hot.cell(row)->nameLabel().text(), "阿杰") << row;
+  EXPECT_TRUE(userFetches.empty()) << "read again, not asked again";
+  EXPECT_LE(userLookups - asked, 1);
 }
 
 TEST_F(RecordingLists, AGuestsSubscribedListAsksNothingUntilPulled) {

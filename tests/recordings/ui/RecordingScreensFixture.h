@@ -260,8 +260,9 @@ class RecordingScreensFixture : public ::testing::Test {
     host.channelVoice = [this](bool on) { voice.push_back(on); };
     host.warning = [this](const std::string& text) { toasts.push_back(text); };
     host.showHideNewRecordingTip = [this](bool shown) { directoryTips.push_back(shown); };
-    host.user = [this](std::int32_t uid, std::function<void()>) -> std::optional<ShownUser> {
+    host.user = [this](std::int32_t uid, std::function<void()> fetched) -> std::optional<ShownUser> {
       ++userLookups;
+      if (fetched) userFetches[uid] = std::move(fetched);
       if (uid == 0) return std::nullopt;
       auto found = names.find(uid);
       return ShownUser{uid, found == names.end() ? "" : found->second, nullptr};
@@ -288,6 +289,19 @@ class RecordingScreensFixture : public ::testing::Test {
   }
 
   void seconds(double s) { driver.advanceSeconds(s); }
+  // Drags the table as a person does: up to its end, then on past the bottom (down to its top and
+  // past it), letting go each time.
+  void dragPastTheEnd(ui::TableView& table, bool up) {
+    const auto atEnd = [&] {
+      const double bottom = table.contentSize().height - table.frame().size.height;
+      return up ? table.contentOffset().y >= bottom - 1 : table.contentOffset().y <= 1;
+    };
+    for (int i = 0; i < 60 && !atEnd(); ++i) {
+      driver.pan(table, ui::Point{0, up ? -300.0 : 300.0});
+      seconds(1);
+    }
+    driver.pan(table, ui::Point{0, up ? -200.0 : 200.0});
+  }
   std::vector<std::string> unpublishedFiles() const {
     return FileService::listNames(files->getUnpublishedDir(kMe)).value_or(std::vector<std::string>{});
   }
@@ -324,6 +338,8 @@ class RecordingScreensFixture : public ::testing::Test {
   std::int32_t uploadsFailed = 0, uploadsRunning = 0;
   int userLookups = 0;
   std::map<std::int32_t, std::string> names;
+  // The last "missing parts arrived" callback asked for each user.
+  std::map<std::int32_t, std::function<void()>> userFetches;
   std::vector<bool> voice;
   std::vector<bool> directoryTips;
   std::vector<std::string> toasts;

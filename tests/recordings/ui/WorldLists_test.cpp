@@ -31,6 +31,7 @@ class WorldLists : public RecordingScreensFixture {
       std::vector<pb::ZSoc> requests;
       requests.swap(sender->sent);
       for (const pb::ZSoc& request : requests) {
+        if (request.uri() == 33) ++followListQueries;
         if (auto reply = world.answer(request, kMe)) handler->processPack(*reply);
         loop->runUntilIdle();
       }
@@ -43,6 +44,7 @@ class WorldLists : public RecordingScreensFixture {
   std::shared_ptr<SocReceivedPakHandler> handler;
   servicepeer::ServicePeer peer{clock};
   servicepeer::RecordingsWorld world{peer};
+  int followListQueries = 0;
 };
 
 TEST_F(WorldLists, TheHotAndLatestListsShowTheWorldsRecordingsWithTheirComments) {
@@ -50,9 +52,8 @@ TEST_F(WorldLists, TheHotAndLatestListsShowTheWorldsRecordingsWithTheirComments)
   AttachedList<LatestListViewController> latest(*window);
   exchange();
   auto& hotTable = hot.table;
-  const auto& recordings = servicepeer::RecordingsWorld::initialRecordings();
-  ASSERT_EQ(hotTable->numberOfRowsInSection(0), static_cast<int>(recordings.size()));
-  EXPECT_EQ(latest.table->numberOfRowsInSection(0), static_cast<int>(recordings.size()));
+  ASSERT_EQ(hotTable->numberOfRowsInSection(0), 20);  // the first page
+  EXPECT_EQ(latest.table->numberOfRowsInSection(0), 20);
   EXPECT_TRUE(hot.empty->hidden());
   // The most commented first, drawn with its top comments.
   auto* first = hot.cell(0);
@@ -73,6 +74,44 @@ TEST_F(WorldLists, NobodyFollowedLeavesTheSubscribedListEmpty) {
   subscribed.table->reloadData();
   EXPECT_EQ(subscribed.table->numberOfRowsInSection(0), 0);
   EXPECT_FALSE(subscribed.empty->hidden());
+}
+
+// Every recording of the world is reached by dragging past the end of the list, ten rows at a time.
+TEST_F(WorldLists, DraggingPastTheEndPagesThroughTheWholeWorld) {
+  AttachedList<LatestListViewController> latest(*window);
+  exchange();
+  const int all = static_cast<int>(servicepeer::RecordingsWorld::initialRecordings().size());
+  ASSERT_GT(all, 45);
+  int shown = latest.table->numberOfRowsInSection(0);
+  EXPECT_EQ(shown, 20);
+  for (int drag = 0; drag < 6 && shown < all; ++drag) {
+    dragPastTheEnd(*latest.table, true);
+    exchange();
+    const int now = latest.table->numberOfRowsInSection(0);
+    EXPECT_EQ(now, std::min(shown + 10, all));
+    shown = now;
+  }
+  EXPECT_EQ(shown, all);
+}
+
+// With a followed performer, each redraw of the subscribed rows asks whether people are followed:
+// the follow list is asked for once, not again on each reload that its answer causes.
+TEST_F(WorldLists, TenReloadsAskForTheFollowListOnce) {
+  worldSoc->addFollow(10001);
+  exchange();
+  worldSoc->queryRecentActionByFollowListFrom(0, 50);
+  AttachedList<SubscribeListViewController> subscribed(*window);
+  exchange();
+  subscribed.table->reloadData();
+  exchange();
+  ASSERT_GE(subscribed.table->numberOfRowsInSection(0), 2);
+  const int before = followListQueries;
+  EXPECT_LE(before, 1);
+  for (int reload = 0; reload < 10; ++reload) {
+    subscribed.table->reloadData();
+    exchange();
+  }
+  EXPECT_EQ(followListQueries - before, 0);
 }
 
 }  // namespace
