@@ -12,7 +12,9 @@
 namespace zorva::app {
 
 // The audio manager's client: a recording parks the channel's voice through the media facade, which
-// also switches the loudspeaker; work for the main thread goes to the main loop.
+// also switches the loudspeaker; work for the main thread goes to the main loop. Its toasts and
+// alerts reach the user through the installed toaster (the window's, or a headless run's report);
+// a published recording plays from the copy the recordings cache kept of it.
 class AppAudioClient final : public media::AudioClientPort {
  public:
   // `downloadUrls`: the recordings download addresses (the account's list).
@@ -20,7 +22,10 @@ class AppAudioClient final : public media::AudioClientPort {
       : uid_(uid), downloadUrls_(std::move(downloadUrls)) {}
   void channel_voice(bool on) override;
   void loudspeaker(bool on) override;
+  // A warning toast (the audio manager's), an error toast (a failed stream) and an alert box.
   void toast(const std::string& text) override;
+  void errorToast(const std::string& text);
+  void alert(const std::string& title, const std::string& text);
   void post_main(std::function<void()> work) override;
   std::uint32_t uid() override { return uid_; }
   bool online() override { return true; }

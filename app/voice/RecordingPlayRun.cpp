@@ -5,6 +5,7 @@
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Toaster.h"
 #include "service/biz/DemoSession.h"
 #include "service/biz/ImBiz.h"
 #include "service/incoming/ImReceivedPakHandler.h"
@@ -18,6 +19,16 @@ class PlayEnd final : public media::SocAudioPlayProtocol {
  public:
   void onStopped(int reason) override { stopped = reason; }
   std::optional<int> stopped;
+};
+
+// What the user would have seen in a toast, as a report line of the run.
+class PlayReportToaster final : public ui::Toaster {
+ public:
+  explicit PlayReportToaster(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
+  void showToast(ui::ToastKind, const std::string& text) override { report_("play: toast: " + text); }
+
+ private:
+  std::function<void(const std::string&)> report_;
 };
 
 // "http://host:port/a/b.m4a" -> {"http://host:port", "/a/b.m4a"}; a bare address stays as it is.
@@ -56,6 +67,8 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
   auto voice = result.signedIn ? VoiceStartup::start(options.voice, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()))
                                : nullptr;
   if (voice) {
+    // Toasts come from the main loop, so the toaster is in place until the loop has run them.
+    ui::Toaster::setShared(std::make_shared<PlayReportToaster>(report));
     PlayEnd end;
     auto& audio = voice->audio();
     result.started = audio.startPlayUrl(path, &end, 0, 1);
@@ -70,7 +83,9 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
     }
     result.finished = end.stopped.has_value();
     audio.stopPlayUrl();
+    mainLoop.runUntilIdle();
     report(fmt::format("play: {} {} after {:.1f} s", path, result.finished ? "ended" : "did not end", result.seconds));
+    ui::Toaster::setShared(nullptr);
   }
   biz->logout();
   mainLoop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));

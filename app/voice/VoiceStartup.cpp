@@ -73,8 +73,8 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   recordings.voiceFolder = client->voice_folder();
   recordings.makeDevice = makeDevice;
   recordings.postMain = [](std::function<void()> work) { RunLoop::performOnMain(std::move(work), false); };
-  recordings.showError = [client](const std::string& text) { client->toast(text); };
-  recordings.showAlert = [client](const std::string& title, const std::string& text) { client->toast(title + ": " + text); };
+  recordings.showError = [client](const std::string& text) { client->errorToast(text); };
+  recordings.showAlert = [client](const std::string& title, const std::string& text) { client->alert(title, text); };
   audio.streamer = std::make_shared<StreamedRecordingPlayer>(recordings);
   audio.sounds = std::make_shared<RecordingSoundPlayer>(recordings, std::make_shared<media::SoundFilePlayer>(makeDevice));
   v->audio_ = std::make_unique<media::AudioMgr>(std::move(audio));
