@@ -175,15 +175,17 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
   }
   stopAllPreviousSound();
   sound_id_ = sound_id;
-  if (!ends_with(url, ".mp3") && !ends_with(url, ".m4a")) {
+  // The kept copy of a recording published from here plays whatever its address ends in (".rec").
+  const std::string cached = ports_.client->cached_record_path(url);
+  std::error_code error;
+  const bool kept = !cached.empty() && std::filesystem::exists(cached, error);
+  if (!kept && !ends_with(url, ".mp3") && !ends_with(url, ".m4a")) {
     Utils::logf(LogModule::kAudio, LogLevel::kInfo, "try to play a sound not mp3/mp4,url={}", url);
     ports_.client->toast("无效的音频URL");
     sound_id_ = 0;
     return false;
   }
-  const std::string cached = ports_.client->cached_record_path(url);
-  std::error_code error;
-  if (!cached.empty() && std::filesystem::exists(cached, error)) {
+  if (kept) {
     if (prepareSocReplay(cached, &soc_sound_total_) && setSocReplayRange(0, soc_sound_total_) &&
         replaySocStart(delegate)) {
       url_play_type_ = kUrlStudio;

@@ -172,6 +172,29 @@ TEST_F(UrlPlayback, CachedRecordReplaysThroughTheStudio) {
   EXPECT_FALSE(mgr.stopPlayUrl());
 }
 
+// A recording published from here keeps its record file; the address the upload answered ends in
+// ".rec", and that copy plays. The same address without the kept copy is no audio address.
+TEST_F(UrlPlayback, TheKeptCopyOfAPublishedRecordingPlaysWhateverItsAddressEndsIn) {
+  const std::string published = "/recordings/5f3a.rec";
+  const auto record = (dir / "kept.zrec").string();
+  RecordHeader h;
+  h.start = 0;
+  h.stop = 2000;
+  std::vector<FileRecord> records;
+  for (std::uint32_t t = 0, seq = 0; t <= 2000; t += 20, ++seq) records.push_back({t, packet_bytes(3, 21, seq)});
+  write_record_file(record, h, records);
+  AudioMgr mgr(ports);
+  EXPECT_FALSE(mgr.startPlayUrl(published, &delegate, 0, 7));
+  EXPECT_EQ(client->journal.joined(), "toast 无效的音频URL");
+  client->cached[published] = record;
+  sleeper->hold();
+  ASSERT_TRUE(mgr.startPlayUrl(published, &delegate, 0, 7));
+  EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlStudio);
+  EXPECT_EQ(mgr.getSoundId(), 7);
+  sleeper->release();
+  EXPECT_TRUE(mgr.stopPlayUrl());
+}
+
 TEST_F(UrlPlayback, StudioRecordingThroughTheManager) {
   struct RecordStops : SocAudioRecordProtocol {
     std::vector<int> reasons;
