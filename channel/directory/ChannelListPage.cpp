@@ -316,11 +316,12 @@ void ChannelViewController::joinAnswer(std::int32_t result) {
   if (MUser::sharedUser()->attr("clickCancelJoinChannelButton")) return;
   removeOverlay();
   auto nav = nav_.lock();
-  if (result == 0 && nav) {
+  // A join the user cancelled has been undone by now (the model left the channel again): no room.
+  if (result == 0 && nav && isInChannel(nav->port().topSid())) {
     nav->createSingleController();
     auto& port = nav->port();
     const auto top = port.topSid();
-    if (isInChannel(top) && port.directory()) {
+    if (port.directory()) {
       if (!port.directory()->GetChannel(top)) {
         DBTChannel channel;
         channel.sid = top;

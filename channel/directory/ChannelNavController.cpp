@@ -38,6 +38,14 @@ std::weak_ptr<ChannelNavController>& installedNav() {
   return nav;
 }
 
+void onMainThread(std::function<void()> work) {
+  if (RunLoop::isMainThread() || !RunLoop::main()) {
+    work();
+  } else {
+    RunLoop::main()->post(std::move(work));
+  }
+}
+
 constexpr const char* kReLogin = "reLoginChannel";
 constexpr const char* kNavAttr = "channelNav_obj";
 constexpr const char* kRoomAttr = "SingleChannelController_obj";
@@ -213,13 +221,18 @@ void ChannelNavController::attach(const std::shared_ptr<ImBiz>& biz) {
   // list page when the channel is left.
   std::weak_ptr<ChannelNavController> weak = self;
   auto& hooks = ChannelModelHooks::shared();
+  // The model may be told on the receive thread: the list page hears of it on the main thread.
   hooks.cancelJoinChannelDo = [weak] {
-    auto nav = weak.lock();
-    if (nav && !nav->viewControllers().empty()) nav->listPage().cancelJoinChannelDo();
+    onMainThread([weak] {
+      auto nav = weak.lock();
+      if (nav && !nav->viewControllers().empty()) nav->listPage().cancelJoinChannelDo();
+    });
   };
   hooks.refreshWhenLeave = [weak] {
-    auto nav = weak.lock();
-    if (nav && !nav->viewControllers().empty()) nav->listPage().refreshWhenLeave();
+    onMainThread([weak] {
+      auto nav = weak.lock();
+      if (nav && !nav->viewControllers().empty()) nav->listPage().refreshWhenLeave();
+    });
   };
   hooksSet_ = true;
   if (viewControllers().empty()) setViewControllers({std::make_shared<ChannelViewController>(self)}, false);

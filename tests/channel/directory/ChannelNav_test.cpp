@@ -263,6 +263,59 @@ TEST_F(ChannelNavTest, IdleClockTextsAndTheSlowerTimerAfterTheFirstMinute) {
   EXPECT_FALSE(nav->timerRunning("guaji"));
 }
 
+TEST_F(ChannelNavTest, TheRoomsClocksDrawTheCountdownKeepTheSpeakerAndAskForQueueMembersOnlyWhileOpen) {
+  // The room's screens as the clocks reach them.
+  struct ClockView : RoomView {
+    void refreshMikeCountAndTime() override { ++countdowns; }
+    void setGuajiText(const std::string& text) override { idle = text; }
+    int countdowns = 0;
+    std::string idle;
+  };
+  imLogin(500, false);
+  enterChannel();
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  auto view = std::make_shared<ClockView>();
+  room->setView(view);
+  const auto tick = [&](int seconds) {
+    clock->advance(std::chrono::seconds(seconds));
+    loop.runUntilIdle();
+  };
+  // The queue: seven members, none of them speaking.
+  auto& store = *port->roomPort;
+  for (std::int32_t uid = 600; uid < 607; ++uid) {
+    store.addMember(uid, "m" + std::to_string(uid));
+    room->addMember(store.memberOf(uid), store.roleOf(uid), false);
+  }
+  store.addMember(500, "me");
+  store.uid = 500;
+  store.addSub(kNavSub, 0);  // free speech: a speaker goes first
+  nav->startRefreshSingleViewTimer();
+  EXPECT_FALSE(nav->timerRunning("selfSpeaking")) << "only while the user speaks";
+  tick(1);
+  EXPECT_EQ(view->countdowns, 1) << "the once-a-second tick draws the seconds left";
+  tick(5);
+  EXPECT_EQ(port->journal, Journal{}) << "the queue list is folded: no member records asked";
+  room->unfoldMaixu = true;
+  tick(5);
+  EXPECT_EQ(port->journal, Journal{"userInfo 4"}) << "entries 2 to 5 of the open list";
+  // The user speaks: the own entry joins the speakers until the voice stops.
+  store.speakingNow = true;
+  nav->startSelfSpeakTimer();
+  tick(1);
+  EXPECT_EQ(room->foundUidInMaixuArray(500), 0);
+  EXPECT_TRUE(room->alreadyAddSelfToMike);
+  store.speakingNow = false;
+  tick(1);
+  EXPECT_LT(room->foundUidInMaixuArray(500), 0);
+  EXPECT_FALSE(nav->timerRunning("selfSpeaking"));
+  // The idle clock writes into the room's cover.
+  room->enterGuaji();
+  nav->refreshGuaji();
+  EXPECT_EQ(view->idle, "0秒");
+  nav->releaseTimer();
+}
+
 TEST_F(ChannelNavTest, JoinErrorsAndChannelEventsBecomeToasts) {
   const std::vector<std::pair<int, const char*>> errors = {
       {1, "进入频道失败"}, {2, "无效的请求"}, {3, "频道不存在"}, {4, "频道被删除"}, {5, "频道被冻结"},

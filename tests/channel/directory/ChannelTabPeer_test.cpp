@@ -3,6 +3,8 @@
 // event and the re-join after a login of the same account.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "channel/controller/RoomController.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
@@ -26,6 +28,7 @@ class NotingPort : public ChannelNavPort {
  public:
   explicit NotingPort(std::shared_ptr<ChannelNavPort> real) : real_(std::move(real)) {}
   std::vector<std::string> warnings;
+  std::vector<std::int32_t> leaves;  // the leave requests, by top channel
   int joins = 0;
 
   bool loginedSuccess() override { return real_->loginedSuccess(); }
@@ -38,7 +41,10 @@ class NotingPort : public ChannelNavPort {
     real_->joinChannel(sid);
   }
   void joinChannelSubChannel(std::int32_t sid, std::int32_t sub) override { real_->joinChannelSubChannel(sid, sub); }
-  void leaveChannelOnService(std::int32_t top) override { real_->leaveChannelOnService(top); }
+  void leaveChannelOnService(std::int32_t top) override {
+    leaves.push_back(top);
+    real_->leaveChannelOnService(top);
+  }
   void queryChannelUserInfo(const std::vector<std::int32_t>& uids) override { real_->queryChannelUserInfo(uids); }
   std::int32_t topSid() override { return real_->topSid(); }
   std::int32_t currentSid() override { return real_->currentSid(); }
@@ -157,6 +163,44 @@ TEST_F(ChannelTabPeerTest, ASameAccountLoginReJoinsAndALoginEventLeaves) {
   EXPECT_EQ(nav->viewControllers().size(), 1u);
   EXPECT_EQ(model->topSid(), 0);
   EXPECT_EQ(port->joins, joinsBefore + 1);
+}
+
+TEST_F(ChannelTabPeerTest, AJoinCancelledWhileUnderWayIsUndoneWhenTheServiceConfirmsIt) {
+  auto& page = nav->listPage();
+  page.joinChannel(ChannelWorld::kDemoChannel.topSid);
+  ASSERT_TRUE(page.joining());
+  // The overlay's cancel, before the service has answered.
+  MUser::sharedUser()->setAttr(true, "clickCancelJoinChannelButton");
+  page.cancelJoinChannel();
+  EXPECT_FALSE(page.joining());
+  // The service's yes comes afterwards: the channel model hands it back to the list page, which
+  // leaves the channel on the service.
+  ASSERT_TRUE(loop.runUntil([&] { return std::count(port->leaves.begin(), port->leaves.end(), 87001) == 1; },
+                            std::chrono::seconds(10)))
+      << "the confirmed join is left";
+  settle();
+  EXPECT_EQ(model->topSid(), 0);
+  EXPECT_EQ(nav->room(), nullptr);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_FALSE(MUser::sharedUser()->attr("cancelJoinChannel").has_value());
+}
+
+TEST_F(ChannelTabPeerTest, AGuestWhoSignsInStaysInTheChannel) {
+  biz->logout();
+  settle();
+  biz->login("guest", std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return biz->state.loginedSuccess && biz->state.is_guest; }));
+  settle();
+  join(ChannelWorld::kDemoChannel.topSid);
+  ASSERT_TRUE(joined());
+  const auto joinsBefore = port->joins;
+  biz->login("alice", std::string("secret"));
+  ASSERT_TRUE(loop.runUntil([&] { return !biz->state.is_guest && port->joins == joinsBefore + 1 && joined(); },
+                            std::chrono::seconds(10)))
+      << "the signed-in user joins the guest's channel again";
+  settle();
+  EXPECT_EQ(model->topSid(), 87001);
+  EXPECT_EQ(nav->lastTopSid(), 87001);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "channel/room/MajiaView.h"
+#include "channel/room/RoomMenuViews.h"
 #include "channel/room/SingleChannelView.h"
 #include "channel/room/SmallChannelViews.h"
 #include "channel/room/SubChannelListView.h"
@@ -183,6 +184,200 @@ TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomLeavesTheClocksToTheNavigato
   EXPECT_EQ(navigation->released, 1) << "the clocks stop when the room is not shown";
   window->setRootViewController(nullptr);
   driver.settle();
+}
+
+// ---- the room menu, the idle cover and the volume overlay
+
+// The navigation the menu reaches: what it was asked.
+struct MenuNavigation : RoomNavigation {
+  void popToRoot() override { ++pops; }
+  void leaveChannel() override { ++leaves; }
+  void resetAllChannelSid() override { ++forgets; }
+  void releaseRefreshTimers() override { ++clocksStopped; }
+  void startRefreshTimers() override { ++clocksStarted; }
+  int pops = 0, leaves = 0, forgets = 0, clocksStopped = 0, clocksStarted = 0;
+};
+
+class RoomMenuTest : public RoomScreensTest {
+ protected:
+  RoomMenuTest() {
+    addSub(kScreensTop, 2);
+    room_ = std::make_shared<RoomController>(port, model, navigation);
+    screen = SingleChannelController::forRoom(*room_, screens);
+    window->setRootViewController(screen);
+    driver.settle();
+  }
+  ~RoomMenuTest() override {
+    NewSingleChannelMenuView::setRecordPanelFactory({});
+    close();
+  }
+  NewSingleChannelMenuView& openMenu() {
+    driver.tap(*view().menuButton);
+    driver.settle();
+    EXPECT_TRUE(view().roomMenu);
+    return *view().roomMenu;
+  }
+  bool menuShown() const { return screen->myContentView()->roomMenu != nullptr; }
+  std::shared_ptr<MenuNavigation> navigation = std::make_shared<MenuNavigation>();
+  std::shared_ptr<RoomController> room_;
+};
+
+TEST_F(RoomMenuTest, ItemsFollowTheTextSoundAndIdleStates) {
+  struct Case {
+    const char* name;
+    bool textOn, soundOn, idle;
+    const char* textTitle;
+    const char* soundTitle;
+    bool textEnabled, recordEnabled, idleShown;
+  };
+  const Case cases[] = {
+      {"all on", true, true, false, "关闭聊天文字", "关闭聊天声音", true, true, true},
+      {"text off", false, true, false, "开启聊天文字", "关闭聊天声音", true, true, true},
+      {"sound off: nothing to record", true, false, false, "关闭聊天文字", "开启聊天声音", true, false, true},
+      {"idle: only quit acts", true, true, true, "关闭聊天文字", "关闭聊天声音", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (room().guajiFlag()) room().clickCancelGuaji();
+    room().clickOnText(c.textOn);
+    room().clickOnVoice(c.soundOn);
+    if (c.idle) room().enterGuaji();
+    auto& menu = openMenu();
+    EXPECT_EQ(menu.wenziButton->currentTitle(), c.textTitle);
+    EXPECT_EQ(menu.yuyinButton->currentTitle(), c.soundTitle);
+    EXPECT_EQ(menu.wenziButton->enabled(), c.textEnabled);
+    EXPECT_EQ(menu.recordandshareButton->enabled(), c.recordEnabled);
+    EXPECT_TRUE(menu.quitButton->enabled());
+    EXPECT_EQ(!menu.guajiButton->hidden(), c.idleShown);
+    // Without the idle item, quit takes its place and the panel is one item shorter.
+    EXPECT_EQ(menu.quitButton->frame().origin.y, (c.idleShown ? 4 : 3) * NewSingleChannelMenuView::kItemHeight);
+    EXPECT_EQ(menu.menuView->frame().size.height, (c.idleShown ? 5 : 4) * NewSingleChannelMenuView::kItemHeight);
+    menu.onCancelMenu();
+    EXPECT_FALSE(menuShown());
+  }
+}
+
+TEST_F(RoomMenuTest, TextAndSoundItemsSwitchTheMediaAndClose) {
+  port->calls.clear();
+  driver.tap(*openMenu().wenziButton);
+  driver.tap(*openMenu().yuyinButton);
+  EXPECT_EQ(port->calls, (std::vector<std::string>{"textOff", "audioOff"}));
+  EXPECT_FALSE(room().flagOfShowText());
+  EXPECT_FALSE(room().flagOfShowVoice());
+  EXPECT_FALSE(menuShown());
+  driver.tap(*openMenu().yuyinButton);
+  EXPECT_EQ(port->calls.back(), "audioOn");
+  EXPECT_TRUE(openMenu().recordandshareButton->enabled());
+}
+
+TEST_F(RoomMenuTest, RecordAndShareLaysThePanelOverTheRoomOrOffersAGuestTheLogin) {
+  std::vector<ui::Rect> asked;
+  NewSingleChannelMenuView::setRecordPanelFactory([&](ui::Rect frame) {
+    asked.push_back(frame);
+    return std::make_shared<ui::View>(ui::Rect::make(0, 20, frame.size.width, 300));
+  });
+  const auto panels = [&] {
+    int n = 0;
+    for (const auto& v : view().subviews()) n += v->tag() == NewSingleChannelMenuView::kRecordPanelTag;
+    return n;
+  };
+  // Sound off: the item does nothing and the menu stays.
+  room().clickOnVoice(false);
+  openMenu().onClickRecordButton();
+  EXPECT_TRUE(menuShown());
+  EXPECT_TRUE(asked.empty());
+  view().roomMenu->onCancelMenu();
+  room().clickOnVoice(true);
+  // A guest from the member page: no panel, the login offer, and the text page again.
+  port->guest = true;
+  driver.tap(*view().majiaButton);
+  driver.tap(*openMenu().recordandshareButton);
+  EXPECT_EQ(panels(), 0);
+  EXPECT_EQ(room().currentSubViewIndex, 0);
+  // A member: the panel at the top of the room.
+  port->guest = false;
+  driver.tap(*openMenu().recordandshareButton);
+  ASSERT_EQ(panels(), 1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], view().bounds());
+  for (const auto& v : view().subviews()) {
+    if (v->tag() == NewSingleChannelMenuView::kRecordPanelTag) EXPECT_EQ(v->frame().origin.y, 0);
+  }
+  EXPECT_FALSE(menuShown());
+}
+
+TEST_F(RoomMenuTest, IdleItemCoversTheRoomUntilTheUserComesBack) {
+  port->calls.clear();
+  driver.tap(*openMenu().guajiButton);
+  EXPECT_TRUE(room().guajiFlag());
+  EXPECT_EQ(navigation->pops, 1) << "idle mode returns to the channel list";
+  EXPECT_EQ(port->calls, (std::vector<std::string>{"guaji", "ignorePush"}))
+      << "the media and the service's notices stop while idle";
+  // The room shown again: covered, with the idle clock the navigator writes.
+  room().viewWillAppear();
+  ASSERT_TRUE(view().myGuajiView);
+  EXPECT_EQ(view().myGuajiView->frame(), ui::Rect::make(0, 44, 320, 416));
+  view().setGuajiText(RoomController::guajiText(180));
+  EXPECT_EQ(view().myGuajiView->timeLabel->text(), "3分钟");
+  const auto started = navigation->clocksStarted;
+  driver.tap(*view().myGuajiView->unlockButton);
+  EXPECT_FALSE(room().guajiFlag());
+  EXPECT_FALSE(view().myGuajiView) << "the cover goes";
+  EXPECT_EQ(navigation->clocksStarted, started + 1) << "the room's clocks run again";
+  const std::vector<std::string> back(port->calls.end() - 4, port->calls.end());
+  EXPECT_EQ(back, (std::vector<std::string>{"cancelGuaji", "textOn", "audioOn", "resumePush"}));
+}
+
+TEST_F(RoomMenuTest, QuitForgetsTheChannelAndLeavesOnlyARealOne) {
+  for (const std::int32_t top : {kScreensTop, 1}) {
+    SCOPED_TRACE(top);
+    *navigation = MenuNavigation{};
+    model->setTopSid(top);
+    port->attrs["NewJoinChannel_topSid"] = top;
+    port->attrs["NewJoinChannel_currentSid"] = top;
+    driver.tap(*openMenu().quitButton);
+    EXPECT_FALSE(port->attrs.count("NewJoinChannel_topSid"));
+    EXPECT_FALSE(port->attrs.count("NewJoinChannel_currentSid"));
+    EXPECT_EQ(navigation->forgets, 1);
+    EXPECT_EQ(navigation->leaves, top > 1 ? 1 : 0);
+    EXPECT_EQ(navigation->pops, 1);
+  }
+}
+
+TEST_F(RoomScreensTest, ALowVolumeAtTheFirstAppearanceShowsItsLevelForTwoSeconds) {
+  struct Case {
+    double volume;
+    bool shown;
+    int lit;
+    bool muted;
+  };
+  const Case cases[] = {{0.5, false, 0, false}, {0.25, true, 4, false}, {0.04, true, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.volume);
+    open();
+    // The screen's own appearance read the device (none here: loud enough); a second one shows nothing.
+    EXPECT_FALSE(view().volumeView);
+    room().viewDidAppear(c.volume);
+    EXPECT_FALSE(view().volumeView) << "only the first appearance warns";
+    // A new room controller's first appearance.
+    auto fresh = std::make_shared<RoomController>(port, model, std::make_shared<RoomNavigation>());
+    fresh->setView(screen->myContentView());
+    fresh->viewDidAppear(c.volume);
+    ASSERT_EQ(view().volumeView != nullptr, c.shown);
+    if (!c.shown) continue;
+    int lit = 0;
+    bool muted = false;
+    for (const auto& v : view().volumeView->subviews()) {
+      if (v->frame().size.width == 8) lit += v->tag();
+      if (auto* image = dynamic_cast<ui::ImageView*>(v.get()); image && v->frame().size.width == 81) {
+        muted = image->image() == ui::Image::named("icon_channel_laba1.png");
+      }
+    }
+    EXPECT_EQ(lit, c.lit);
+    EXPECT_EQ(muted, c.muted);
+    port->runDelayed("removeVolumeView");
+    EXPECT_FALSE(view().volumeView) << "gone after two seconds";
+  }
 }
 
 // ---- the queue panel
