@@ -249,7 +249,7 @@ void icons(std::map<std::string, Painter>& r) {
   r["bg_huiyin_face30"] = circleOutline(White, 2);
   r["icon_huiyin_tips_jt"] = icon("chevron_right", c::textTertiary, 1.4);
   r["icon_huiyin_kong_jt"] = icon("chevron_right", c::textTertiary);
-  r["icon_huiyin_top_shouting"] = icon("campaign", c::brand);
+  r["icon_huiyin_top_shouting"] = icon("campaign", White);  // on the title bar's button
   r["icon_huiyin_kong_i1"] = iconTile("record_voice_over", c::brand, c::brandTint);
   r["icon_huiyin_kong_i2"] = iconTile("queue_music", c::brand, c::brandTint);
   r["icon_huiyin_kong_pic1"] = strip({"mic", "graphic_eq", "headset"}, c::brand, c::brandTint);

@@ -143,6 +143,54 @@ TEST_F(ArtworkTest, IconsAreDrawnWholeAndCentredInsideTheirBoxes) {
   }
 }
 
+// The title bar's right-hand buttons: each icon, drawn on its button over the bar's blue, stands
+// out from what is around it (a contrast of at least 3 to 1).
+TEST_F(ArtworkTest, TitleBarButtonIconsStandOutFromTheirButtons) {
+  const auto luminance = [](std::uint32_t pixel) {
+    const ArtRgba p = channels(pixel);
+    const auto linear = [](int c) {
+      const double v = c / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+  };
+  struct Case {
+    const char* icon;
+    const char* button;
+  } const cases[] = {{"icon_huiyin_top_shouting.png", "bg_common_right_btn.png"},
+                     {"icon_huiyin_top_by.png", "bg_huiyin_top_by.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.icon);
+    const auto icon = Image::named(c.icon);
+    const auto button = Image::named(c.button);
+    ASSERT_TRUE(icon && !icon->isPlaceholder() && button && !button->isPlaceholder());
+    const Size size{50, 30};
+    const Rect iconRect = Rect::make((size.width - icon->size().width) / 2, (size.height - icon->size().height) / 2,
+                                     icon->size().width, icon->size().height);
+    Canvas canvas;
+    canvas.fillRect(Rect::make(0, 0, size.width, size.height), style::color::brand);
+    canvas.drawImage(button->stretchable(8, 8), Rect::make(0, 0, size.width, size.height));
+    canvas.drawImage(icon, iconRect);
+    const Bitmap drawn = renderCanvas(canvas, size, 1);
+    // The icon's ink against the button beside it.
+    const Bitmap& ink = icon->bitmap();
+    double inkSum = 0;
+    int inkCount = 0;
+    for (int y = 0; y < ink.height(); ++y) {
+      for (int x = 0; x < ink.width(); ++x) {
+        if ((ink.pixel(x, y) & 0xff) < 200) continue;
+        inkSum += luminance(drawn.pixel(static_cast<int>(iconRect.origin.x) + x, static_cast<int>(iconRect.origin.y) + y));
+        ++inkCount;
+      }
+    }
+    ASSERT_GT(inkCount, 0);
+    const double inkLight = inkSum / inkCount;
+    const double around = luminance(drawn.pixel(4, static_cast<int>(size.height / 2)));
+    const double contrast = (std::max(inkLight, around) + 0.05) / (std::min(inkLight, around) + 0.05);
+    EXPECT_GE(contrast, 3.0);
+  }
+}
+
 TEST_F(ArtworkTest, SmileysAreColouredPicturesNotMissingGlyphBoxes) {
   std::vector<std::string> smileys;
   std::ifstream manifest(kData / "ui" / "images.tsv");
