@@ -1,11 +1,13 @@
 #include "app/ClientStart.h"
 
 #include "app/account/OneKeyRegController.h"
+#include "app/delegate/ProgramPorts.h"
 #include "app/ui/KickOffPrompt.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
+#include "app/voice/CoreAudioPort.h"
 #include "app/voice/VoiceStartup.h"
 #include "channel/call/CallScreenPorts.h"
 #include "channel/call/PhoneCallService.h"
@@ -19,6 +21,8 @@
 #include "foundation/ports/TransferPorts.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "foundation/logging/LogTypes.h"
+#include "foundation/ports/ImBizPort.h"
+#include "foundation/ports/TransferPorts.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "recordings/RecordingsInstall.h"
@@ -27,6 +31,7 @@
 #include "service/biz/FileMsgHandlerStarter.h"
 #include "service/biz/ImBiz.h"
 #include "service/biz/ImBizNetBridge.h"
+#include "service/incoming/BizClient.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "widgets/AlertWindow.h"
 
@@ -92,6 +97,11 @@ ClientStart::~ClientStart() {
   if (voice_ && options_.voice) channel::setCallScreenAudio(nullptr);
   if (voice_ && options_.voice) channel::setRoomScreenAudio(nullptr);
   if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
+  // The facade the login made listens to this core.
+  BizClient::setShared(nullptr);
+  // The core's ports hold the core, whose handlers hold the delegate: they go with the client.
+  if (biz_ && ImBizPort::shared() == biz_) ImBizPort::setShared(nullptr);
+  if (biz_ && OutgoingMessagePort::shared() == biz_) OutgoingMessagePort::setShared(nullptr);
   im::removeVoiceNoteAdapters();
   RecordingScreensHost::reset();
   voice_.reset();
@@ -167,6 +177,12 @@ bool ClientStart::start() {
   windowPort_ = std::make_shared<MainWindowAppPort>(window_);
   collaborators.window = windowPort_;
   collaborators.statistics = options_.statistics;
+  std::shared_ptr<media::AudioMgr> mediaAudio;
+  if (voice_) mediaAudio = std::shared_ptr<media::AudioMgr>(voice_, &voice_->audio());
+  std::shared_ptr<AudioMgr> audio = std::make_shared<NoAudioMgr>();
+  if (mediaAudio) audio = std::make_shared<CoreAudioPort>(mediaAudio);
+  collaborators.audio = audio;
+  collaborators.neighbours = std::make_shared<ProgramNeighbours>(options_.statistics, mediaAudio);
   collaborators.settings = options_.settings;
   collaborators.installPorts = options_.installPorts;
   delegate_ = AppDelegate::create(std::move(collaborators));
@@ -189,6 +205,7 @@ bool ClientStart::start() {
   incoming.call = calls_->current1On1ChannelInfo();
   incoming.channel = channel::CurrentChannelInfo::sharePtr();
   incoming.channelNav = channel::makeDirectoryOnlineCounts();
+  incoming.audio = audio;
   biz_->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz_, incoming));
   installRecordings(biz_);
   installRecordingScreens();
@@ -217,7 +234,12 @@ bool ClientStart::start() {
 
   Utils::logf(LogModule::kLogin, LogLevel::kInfo, "client start against {}:{}", options_.service.address,
               options_.service.port);
-  return delegate_->didFinishLaunchingWithOptions();
+  const bool launched = delegate_->didFinishLaunchingWithOptions();
+  if (options_.installPorts) {
+    for (const auto& slot : emptyPortSlots(voice_ != nullptr))
+      Utils::logf(LogModule::kService, LogLevel::kError, "the start-up left the port {} empty", slot);
+  }
+  return launched;
 }
 
 bool ClientStart::waitForLogin(std::chrono::milliseconds timeout) {

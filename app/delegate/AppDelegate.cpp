@@ -5,6 +5,7 @@
 #include "app/delegate/AppShell.h"
 #include "app/delegate/BackgroundDaemon.h"
 #include "app/delegate/DesktopSystemServices.h"
+#include "app/delegate/ProgramPorts.h"
 #include "app/delegate/PushServiceStandIn.h"
 #include "app/delegate/VersionRules.h"
 #include "app/ui/TabViewController.h"
@@ -16,7 +17,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "service/biz/ImBiz.h"
-#include "im/buddy/BuddyStorePort.h"
 #include "service/contacts/AttributeStorePort.h"
 #include "service/contacts/PhoneBook.h"
 #include "service/contacts/MUser.h"
@@ -54,7 +54,7 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Collaborators collaborators) {
   HttpClient::initialise();
   auto statistics = collaborators.statistics ? collaborators.statistics : HttpStatisticUtil::Share();
   std::shared_ptr<AppDelegate> delegate(new AppDelegate(std::move(collaborators), std::move(statistics)));
-  delegate->shell_ = std::make_shared<AppShell>(delegate, delegate->reporter_);
+  delegate->shell_ = std::make_shared<AppShell>(delegate, delegate->reporter_, delegate->bizAlive_, delegate->coreAudio_);
   delegate->application_.delegate = delegate;
   std::weak_ptr<AppDelegate> weak = delegate;
   NotificationCenter::defaultCenter().addObserver(delegate.get(), kVersionFileNotification, nullptr,
@@ -76,6 +76,7 @@ AppDelegate::AppDelegate(Collaborators collaborators, std::shared_ptr<HttpStatis
       settings_(std::move(collaborators.settings)),
       installPorts_(collaborators.installPorts),
       reporter_(std::move(statistics)),
+      coreAudio_(collaborators.audio ? std::move(collaborators.audio) : std::make_shared<NoAudioMgr>()),
       daemon_(std::make_unique<BackgroundDaemon>(application_)),
       userInfo_(*biz_) {}
 
@@ -94,13 +95,16 @@ std::optional<std::int32_t> AppDelegate::loginUid() const {
 
 void AppDelegate::installStartupPorts() {
   reporter_->installPorts();
-  if (auto store = DBCenter::ShareDBCenter(); !dynamic_cast<AttributeStorePort*>(&store->port())) {
+  if (auto store = DBCenter::ShareDBCenter(); !dynamic_cast<ProgramStorePort*>(&store->port())) {
     // With the buddy list's built-in contacts and its cache of buddies.
-    store->setPort(std::make_shared<im::BuddyStorePort>([self = weak_from_this()](std::int32_t uid) {
+    store->setPort(std::make_shared<ProgramStorePort>(bizAlive_, [self = weak_from_this()](std::int32_t uid) {
       const auto delegate = self.lock();
       return delegate ? delegate->userInfo().getUserByUID(uid) : nullptr;
     }));
   }
+  DBCenter::installFoundationPort(DBCenter::ShareDBCenter());
+  biz_->installPorts();
+  installProgramPorts(settings_.bundleVersion);
   ui::AlertWindow::installAsToaster();
   biz_->setShell(shell_);
   AppDelegatePort::setShared(std::make_shared<WeakAppDelegatePort>(weak_from_this()));

@@ -16,6 +16,7 @@
 #include "store/accounts/DBMyInfo.h"
 
 namespace zorva {
+class AudioMgr;
 class ImBiz;
 class RunLoop;
 class ProvinceAndCityUtils;
@@ -88,6 +89,8 @@ class AppDelegate : public ui::ApplicationDelegate,
     std::shared_ptr<AppWindowPort> window;   // required
     std::shared_ptr<AppNeighbours> neighbours;        // ProgramNeighbours when null
     std::shared_ptr<HttpStatisticUtil> statistics;    // HttpStatisticUtil::Share() when null
+    // The audio manager as the core and its facade see it; NoAudioMgr (no sound device) when null.
+    std::shared_ptr<AudioMgr> audio;
     AppDelegateSettings settings;
     // Tests that install their own ports turn this off.
     bool installPorts = true;
@@ -209,6 +212,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   AppDelegateSettings settings_;
   bool installPorts_;
   std::shared_ptr<HttpStatisticUtil> reporter_;
+  std::shared_ptr<AudioMgr> coreAudio_;
   std::shared_ptr<BizShellPort> shell_;
   std::unique_ptr<BackgroundDaemon> daemon_;
 

@@ -1,14 +1,17 @@
 #include "app/delegate/AppNeighbours.h"
 
+#include "channel/call/PhoneCallService.h"
 #include "channel/directory/ChannelNavController.h"
 #include "foundation/transfer/FeedbackUpload.h"
+#include "media/client/AudioMgr.h"
 #include "service/contacts/MUser.h"
 #include "service/statistics/HttpStatisticUtil.h"
 
 namespace zorva::app {
 
-ProgramNeighbours::ProgramNeighbours(std::shared_ptr<HttpStatisticUtil> statistics)
-    : statistics_(statistics ? std::move(statistics) : HttpStatisticUtil::Share()) {}
+ProgramNeighbours::ProgramNeighbours(std::shared_ptr<HttpStatisticUtil> statistics,
+                                     std::shared_ptr<media::AudioMgr> audio)
+    : statistics_(statistics ? std::move(statistics) : HttpStatisticUtil::Share()), audio_(std::move(audio)) {}
 
 void ProgramNeighbours::sendStatistic(AppStatistic event) {
   switch (event) {
@@ -35,6 +38,35 @@ void ProgramNeighbours::cleanDataWhenVersionIsNotEqual() {
   auto user = MUser::sharedUser();
   user->checkHighKeywordVersion();
   channel::ChannelCategoryLists::cleanDataWhenVersionIsNotEqual(*user, channel::directoryHostSetting());
+}
+
+void ProgramNeighbours::clearCallAllowedPeer() {
+  if (auto calls = channel::PhoneCallService::installed()) calls->setMAllowedPeerId(0);
+}
+
+void ProgramNeighbours::channelFrameChanged() {
+  const auto nav = channel::ChannelNavController::installed();
+  if (!nav) return;
+  for (const auto& controller : nav->viewControllers()) {
+    controller->view().setNeedsLayout();
+    controller->view().layoutIfNeeded();
+  }
+}
+
+void ProgramNeighbours::initAudio() {
+  if (audio_) audio_->initAudio();
+}
+
+void ProgramNeighbours::audioEnterBackground() {
+  if (audio_) audio_->enterBackground();
+}
+
+void ProgramNeighbours::audioEnterForeground() {
+  if (audio_) audio_->enterForeground();
+}
+
+void ProgramNeighbours::clearAudio() {
+  if (audio_) audio_->clearAudio();
 }
 
 void ProgramNeighbours::channelLoginUserChanged() {

@@ -6,6 +6,9 @@
 namespace zorva {
 class HttpStatisticUtil;
 }
+namespace zorva::media {
+class AudioMgr;
+}
 
 namespace zorva::app {
 
@@ -13,27 +16,26 @@ namespace zorva::app {
 enum class AppStatistic { AppCrash, AppStart, Update, ExitZorva };
 
 // What the application delegate asks, at launch and in the life cycle, of the subsystems beside it:
-// the channel side, the call service, the audio manager, the statistics and the log upload. Every
-// call but the statistics and the log upload defaults to nothing until its subsystem exists; the
+// the channel side, the call service, the audio manager, the statistics and the log upload; the
 // program uses ProgramNeighbours. Main thread only.
 class AppNeighbours {
  public:
   virtual ~AppNeighbours() = default;
 
   // The channel side drops its caches of an older version (the sensitive-word list, the grid lists).
-  virtual void cleanDataWhenVersionIsNotEqual() {}
+  virtual void cleanDataWhenVersionIsNotEqual() = 0;
   // The one-to-one call service forgets the peer allowed for the next outgoing call.
-  virtual void clearCallAllowedPeer() {}
+  virtual void clearCallAllowedPeer() = 0;
   // The channel navigator, when it exists, re-lays its views after the application's frame changed.
-  virtual void channelFrameChanged() {}
+  virtual void channelFrameChanged() = 0;
   // The channel navigator checks for an account change, or leaves and resets after a logout.
-  virtual void channelLoginUserChanged() {}
-  virtual void channelUserLoggedOut() {}
+  virtual void channelLoginUserChanged() = 0;
+  virtual void channelUserLoggedOut() = 0;
 
-  virtual void initAudio() {}
-  virtual void audioEnterBackground() {}
-  virtual void audioEnterForeground() {}
-  virtual void clearAudio() {}
+  virtual void initAudio() = 0;
+  virtual void audioEnterBackground() = 0;
+  virtual void audioEnterForeground() = 0;
+  virtual void clearAudio() = 0;
 
   // Fire-and-forget: the caller never learns the outcome.
   virtual void sendStatistic(AppStatistic event) = 0;
@@ -42,21 +44,29 @@ class AppNeighbours {
 };
 
 // The neighbours as the program has them: statistics through the reporter, the log through the
-// feedback upload, and nothing for the subsystems not built yet.
+// feedback upload, the channel tab's navigator, the process's call service and the audio manager
+// (none without a sound device: its calls then do nothing).
 class ProgramNeighbours : public AppNeighbours {
  public:
   // The shared reporter when none is given.
-  explicit ProgramNeighbours(std::shared_ptr<HttpStatisticUtil> statistics = nullptr);
+  explicit ProgramNeighbours(std::shared_ptr<HttpStatisticUtil> statistics = nullptr,
+                             std::shared_ptr<media::AudioMgr> audio = nullptr);
 
   void sendStatistic(AppStatistic event) override;
   void uploadLog(const std::string& tag) override;
-  // The channel tab's navigator.
   void cleanDataWhenVersionIsNotEqual() override;
+  void clearCallAllowedPeer() override;
+  void channelFrameChanged() override;
   void channelLoginUserChanged() override;
   void channelUserLoggedOut() override;
+  void initAudio() override;
+  void audioEnterBackground() override;
+  void audioEnterForeground() override;
+  void clearAudio() override;
 
  private:
   std::shared_ptr<HttpStatisticUtil> statistics_;
+  std::shared_ptr<media::AudioMgr> audio_;
 };
 
 }  // namespace zorva::app

@@ -1,9 +1,46 @@
 #include "app/delegate/AppShell.h"
 
 #include "app/delegate/AppDelegate.h"
+#include "channel/model/CurrentChannelInfo.h"
 #include "platform/ui/Toaster.h"
+#include "service/biz/ImBiz.h"
+#include "service/incoming/BizClient.h"
+#include "widgets/SmileyUtil.h"
 
 namespace zorva::app {
+namespace {
+
+// The facade's warnings (a nickname or signature too long) as toasts.
+class ToastWarnings : public ::zorva::AlertWindow {
+ public:
+  void showWarning(const std::string& text) override { ui::Toaster::showWarning(text); }
+};
+
+// The facade's one call on the delegate, which must not keep the delegate alive (the delegate
+// holds the shell, the shell the facade).
+class WeakDelegateIcon : public ZorvaIPhoneAppDelegate {
+ public:
+  explicit WeakDelegateIcon(std::weak_ptr<AppDelegate> delegate) : delegate_(std::move(delegate)) {}
+  void setLoginUserIcon(const std::string& path) override {
+    if (const auto delegate = delegate_.lock()) delegate->setLoginUserIcon(path);
+  }
+
+ private:
+  std::weak_ptr<AppDelegate> delegate_;
+};
+
+}  // namespace
+
+AppShell::AppShell(std::weak_ptr<AppDelegate> delegate, std::shared_ptr<HttpStatisticUtil> statistics,
+                   std::weak_ptr<ImBiz> biz, std::shared_ptr<AudioMgr> audio)
+    : StatisticReportingShell(std::move(statistics)),
+      delegate_(std::move(delegate)),
+      biz_(std::move(biz)),
+      audio_(std::move(audio)) {}
+
+AppShell::~AppShell() {
+  if (client_) BizClient::setShared(nullptr);
+}
 
 bool AppShell::isAppActive() const {
   const auto delegate = delegate_.lock();
@@ -44,5 +81,26 @@ std::string AppShell::loginUserName() const {
 void AppShell::startBackgroundDaemon() {
   if (const auto delegate = delegate_.lock()) delegate->startBackgroundDaemon();
 }
+
+std::string AppShell::convertSmileyToDisplayMode(const std::string& text) {
+  return ui::SmileyUtil::convertSmileyToDisplayMode(text);
+}
+
+void AppShell::ensureBizClient() {
+  if (client_) return;
+  const auto biz = biz_.lock();
+  if (!biz) return;
+  BizClientPorts ports;
+  ports.audio = audio_;
+  ports.alert = std::make_shared<ToastWarnings>();
+  ports.app = std::make_shared<WeakDelegateIcon>(delegate_);
+  client_ = std::make_shared<BizClient>(*biz, std::move(ports));
+  BizClient::setShared(client_);
+  client_->start();
+}
+
+void AppShell::resetCurrentChannel() { channel::CurrentChannelInfo::sharePtr()->Reset(); }
+
+void AppShell::keepPlayerUsingHighQuality(bool on) { audio_->keepPlayerUsingHighQuality(on); }
 
 }  // namespace zorva::app

@@ -52,7 +52,7 @@ std::string textOf(const Value& values, const char* key) {
 
 BizClientPorts::BizClientPorts()
     : transfer(std::make_shared<NetworkTaskTransferPort>()),
-      audio(std::make_shared<AudioMgr>()),
+      audio(std::make_shared<NoAudioMgr>()),
       alert(std::make_shared<AlertWindow>()),
       app(std::make_shared<ZorvaIPhoneAppDelegate>()),
       uploads(std::make_shared<InstalledUploads>()) {}

@@ -56,12 +56,22 @@ class ChannelNavController {
   virtual void setChannelOnlineCount(std::int32_t /*sid*/, std::int32_t /*count*/) {}
 };
 
+// The audio manager: the player's quality follows the channel's codec, the studio pre-records in a
+// joined channel.
 class AudioMgr {
  public:
   virtual ~AudioMgr() = default;
-  virtual void keepPlayerUsingHighQuality(bool /*on*/) {}
-  // What the studio answers (its own status code).
-  virtual std::int32_t switchPrerecordOn(bool /*on*/) { return 0; }
+  // Any thread.
+  virtual void keepPlayerUsingHighQuality(bool on) = 0;
+  // What the studio answers (its own status code). Main thread.
+  virtual std::int32_t switchPrerecordOn(bool on) = 0;
+};
+
+// A client without a sound device has no player to switch and no studio to pre-record.
+class NoAudioMgr final : public AudioMgr {
+ public:
+  void keepPlayerUsingHighQuality(bool) override {}
+  std::int32_t switchPrerecordOn(bool) override { return 0; }
 };
 
 // Short toasts of the screens.

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "foundation/transfer/NetworkTaskMgr2.h"
+#include "service/contacts/MUser.h"
 
 namespace zorva {
 
@@ -11,10 +12,11 @@ IncomingServices::IncomingServices() {
   channel = model;
   call = std::make_shared<LockedCurrentChannelInfo>();
   channelNav = std::make_shared<ChannelNavController>();
-  audio = std::make_shared<AudioMgr>();
+  audio = std::make_shared<NoAudioMgr>();
   app = std::make_shared<ZorvaIPhoneAppDelegate>();
   fileMsg = std::make_shared<FileMsgHandlerPort>();
   transfer = std::make_shared<NetworkTaskTransferPort>();
+  wordFilter = [](const std::string& text) { return MUser::sharedUser()->filteredOriginalString(text); };
   random = [] {
     static thread_local std::mt19937 engine{std::random_device{}()};
     return static_cast<std::uint32_t>(engine());

@@ -11,7 +11,8 @@
 namespace zorva {
 
 // The collaborators of the incoming handlers outside the messaging core and the store. Every member
-// starts with a working default, so tests and a partial application replace only what they need.
+// is filled at construction: the service's own parts (the sensitive-word list, the transfer tasks,
+// the core's picture fetch), plain models, and for the screens' sides parts that tell nobody.
 struct IncomingServices {
   IncomingServices();
 
@@ -22,7 +23,7 @@ struct IncomingServices {
   std::shared_ptr<ZorvaIPhoneAppDelegate> app;
   std::shared_ptr<FileMsgHandlerPort> fileMsg;
   std::shared_ptr<IncomingTransferPort> transfer;
-  // The sensitive-word filter applied to incoming text; none leaves it unchanged.
+  // The sensitive-word filter applied to incoming text: the shared user's list.
   std::function<std::string(const std::string&)> wordFilter;
   // Restarts the media downloads of stored messages that still lack their media (the messaging
   // core's FetchMsgPicture); called on the main thread after each IM login.

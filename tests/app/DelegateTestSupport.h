@@ -15,7 +15,13 @@
 
 #include "app/delegate/AppDelegate.h"
 #include "app/ui/TabViewController.h"
+#include "foundation/ports/AppDelegatePort.h"
+#include "foundation/ports/DBCenterPort.h"
 #include "foundation/ports/HttpStatisticPort.h"
+#include "foundation/ports/ImBizPort.h"
+#include "foundation/ports/SystemServicesPort.h"
+#include "foundation/ports/TransferPorts.h"
+#include "foundation/ports/UriNamePort.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
@@ -23,6 +29,7 @@
 #include "platform/ui/Toaster.h"
 #include "service/contacts/AttributeStorePort.h"
 #include "service/contacts/MUser.h"
+#include "service/incoming/IncomingPorts.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
@@ -34,6 +41,22 @@
 namespace zorva::app::test {
 
 using Trace = std::vector<std::string>;
+
+// Empties every process-wide port slot the program's launch fills, as in a fresh process.
+inline void clearProcessPorts() {
+  AppDelegatePort::setShared(nullptr);
+  DBCenterPort::setShared(nullptr);
+  FeedbackPort::setShared(nullptr);
+  HttpStatisticPort::setShared(nullptr);
+  ImBizPort::setShared(nullptr);
+  MediaPathPort::setShared(nullptr);
+  MyInfoPort::setShared(nullptr);
+  OutgoingMessagePort::setShared(nullptr);
+  SystemServicesPort::setShared(nullptr);
+  TransferStatisticPort::setShared(nullptr);
+  UploadRecordDelegatePort::install(nullptr);
+  UriNamePort::setShared(nullptr);
+}
 
 // The folders, defaults and databases of one test. Uninstalls everything it installed.
 struct DelegateWorld {
@@ -206,7 +229,7 @@ class DelegateTest : public testing::BizLoopTest {
     delegate.reset();
     window.reset();
     statistics.reset();
-    HttpStatisticPort::setShared(nullptr);
+    clearProcessPorts();
     ui::Toaster::setShared(nullptr);
     ui::Application::setShared(nullptr);
   }

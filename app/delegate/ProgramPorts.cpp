@@ -1,0 +1,114 @@
+#include "app/delegate/ProgramPorts.h"
+
+#include "channel/model/ChannelModelPort.h"
+#include "channel/model/CurrentChannelInfo.h"
+#include "channel/room/MajiaType.h"
+#include "foundation/device/DeviceInfo.h"
+#include "foundation/files/MediaFiles.h"
+#include "foundation/ports/AppDelegatePort.h"
+#include "foundation/ports/DBCenterPort.h"
+#include "foundation/ports/HttpStatisticPort.h"
+#include "foundation/ports/ImBizPort.h"
+#include "foundation/ports/SystemServicesPort.h"
+#include "im/chat/ChatPorts.h"
+#include "platform/ui/Toaster.h"
+#include "protocol/envelope/UriNameUtils.h"
+#include "service/biz/ImBiz.h"
+#include "service/incoming/IncomingPorts.h"
+#include "store/channel/ChannelRecords.h"
+#include "widgets/richtext/RichTextPorts.h"
+#include "widgets/richtext/VoiceNotePorts.h"
+
+namespace zorva::app {
+
+void ProgramStorePort::queryUserPortrait(const std::vector<std::int32_t>& uids) {
+  if (const auto biz = biz_.lock()) biz->queryUserPortrait(uids);
+}
+
+void ProgramStorePort::queryAllSubChannels() {
+  if (const auto biz = biz_.lock()) biz->queryAllSubChannels();
+}
+
+void ProgramStorePort::queryChannelOnlineCount(std::int32_t sid) {
+  if (const auto biz = biz_.lock()) biz->queryChannelOnlineCount(sid);
+}
+
+std::int32_t ProgramStorePort::currentTopSid() const { return channel::CurrentChannelInfo::sharePtr()->topSid(); }
+std::int32_t ProgramStorePort::currentSid() const { return channel::CurrentChannelInfo::sharePtr()->currentSid(); }
+std::int32_t ProgramStorePort::currentTopAsid() const { return channel::CurrentChannelInfo::sharePtr()->asid(); }
+
+std::int32_t ProgramStorePort::getRealRoleNew(const ChannelRole& role, std::int32_t sid, std::int32_t topSid,
+                                              std::int32_t topAsid) {
+  return channel::MajiaType::getRealRoleNew(&role, sid, topSid, topAsid);
+}
+
+void ProgramStorePort::pubTextFromServer(const std::string& text, std::int32_t type) {
+  const auto& room = channel::ChannelModelHooks::shared().addNewTextInPub;
+  if (!room) return;
+  channel::TextInPubType line;
+  line.content = text;
+  line.category = type;
+  line.channelId = static_cast<std::uint32_t>(currentSid());
+  room(line);
+}
+
+bool ProgramStorePort::isGuest() const {
+  const auto biz = biz_.lock();
+  return biz && biz->state.is_guest;
+}
+
+std::optional<std::string> ProtocolUriNames::getUriName(std::int32_t uri) const {
+  return std::string(UriNameUtils::getUriName(uri));
+}
+
+std::optional<std::filesystem::path> DocumentMediaPaths::getLocalImageFilePath(const std::string& url) const {
+  return Utils::getLocalImageFilePath(url);
+}
+
+std::optional<std::filesystem::path> DocumentMediaPaths::getLocalAudioFilePath(const std::string& url) const {
+  return Utils::getLocalAudioFilePath(url);
+}
+
+std::optional<std::filesystem::path> DocumentMediaPaths::getLocalAlbumFilePath(std::int32_t uid, std::int32_t picId,
+                                                                               const std::string& type) const {
+  if (!Utils::isSafeFileName(type)) return std::nullopt;
+  return Utils::getLocalAlbumFilePath(uid, picId, type);
+}
+
+std::string DeviceFeedback::macAddress() const { return Utils::getMacAddress(); }
+std::string DeviceFeedback::deviceModel() const { return Utils::getDeviceDisplayName(); }
+void DeviceFeedback::showOK(const std::string& text) { ui::Toaster::showOK(text); }
+void DeviceFeedback::showWarning(const std::string& text) { ui::Toaster::showWarning(text); }
+
+void installProgramPorts(const std::string& bundleVersion) {
+  UriNamePort::setShared(std::make_shared<ProtocolUriNames>());
+  MediaPathPort::setShared(std::make_shared<DocumentMediaPaths>());
+  FeedbackPort::setShared(std::make_shared<DeviceFeedback>(bundleVersion));
+}
+
+std::vector<std::string> emptyPortSlots(bool withSound) {
+  std::vector<std::string> empty;
+  const auto check = [&empty](bool filled, const char* name) {
+    if (!filled) empty.emplace_back(name);
+  };
+  check(AppDelegatePort::shared() != nullptr, "AppDelegatePort");
+  check(DBCenterPort::shared() != nullptr, "DBCenterPort");
+  check(FeedbackPort::shared() != nullptr, "FeedbackPort");
+  check(HttpStatisticPort::shared() != nullptr, "HttpStatisticPort");
+  check(ImBizPort::shared() != nullptr, "ImBizPort");
+  check(MediaPathPort::shared() != nullptr, "MediaPathPort");
+  check(MyInfoPort::shared() != nullptr, "MyInfoPort");
+  check(OutgoingMessagePort::shared() != nullptr, "OutgoingMessagePort");
+  check(SystemServicesPort::shared() != nullptr, "SystemServicesPort");
+  check(TransferStatisticPort::shared() != nullptr, "TransferStatisticPort");
+  check(UploadRecordDelegatePort::installed() != nullptr, "UploadRecordDelegatePort");
+  check(UriNamePort::shared() != nullptr, "UriNamePort");
+  check(ui::VoiceNoteReadPort::shared() != nullptr, "VoiceNoteReadPort");
+  if (withSound) {
+    check(im::ChatRecorderPort::shared() != nullptr, "ChatRecorderPort");
+    check(ui::VoiceNoteAudioPort::shared() != nullptr, "VoiceNoteAudioPort");
+  }
+  return empty;
+}
+
+}  // namespace zorva::app

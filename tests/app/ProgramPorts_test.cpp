@@ -1,0 +1,175 @@
+// The lower layers' ports as the program's start-up fills them, each shown through the client the
+// program starts (its launch installing the ports), signed in as the guest of the local world.
+#include <gtest/gtest.h>
+
+#include "app/ClientStart.h"
+#include "app/delegate/ProgramPorts.h"
+#include "channel/directory/ChannelNavController.h"
+#include "channel/model/ChannelModelPort.h"
+#include "channel/model/CurrentChannelInfo.h"
+#include "foundation/device/RequestHelpers.h"
+#include "foundation/files/MediaFiles.h"
+#include "platform/Text.h"
+#include "platform/UserDefaults.h"
+#include "protocol/envelope/ZProto.pb.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/MUser.h"
+#include "service/incoming/IncomingPorts.h"
+#include "store/channel/ChannelRecords.h"
+#include "tests/app/AccountClientFixture.h"
+#include "tools/servicepeer/GuestWorld.h"
+#include "widgets/SmileyUtil.h"
+#include "widgets/richtext/RichTextPorts.h"
+
+namespace zorva::app {
+namespace {
+
+using servicepeer::GuestWorld;
+
+class CountingUploads : public UploadRecordDelegatePort {
+ public:
+  void startUploadingUnfinished() override { ++resumed; }
+  int resumed = 0;
+};
+
+class ProgramPortsTest : public test::AccountClientFixture {
+ protected:
+  ProgramPortsTest() {
+    // As the program starts: the launch installs the process-wide ports.
+    options.installPorts = true;
+    channel::CurrentChannelInfo::setShared(nullptr);
+    // The channel tab's lists fail at once instead of waiting on a name lookup.
+    UserDefaults::standard().set(channel::kDirectoryHostSetting, "http://127.0.0.1:9");
+  }
+  ~ProgramPortsTest() override {
+    client.reset();
+    test::clearProcessPorts();
+    channel::CurrentChannelInfo::setShared(nullptr);
+  }
+
+  ClientStart& signedIn() {
+    client = std::make_unique<ClientStart>(loop, options);
+    EXPECT_TRUE(client->start());
+    EXPECT_TRUE(client->waitForLogin(std::chrono::seconds(10)));
+    return *client;
+  }
+  // Runs the loop until the peer has seen that many requests of a kind.
+  bool peerReceived(int uri, std::size_t count) {
+    loop.runUntil([&] { return peer.receivedCount(uri) >= count; }, std::chrono::seconds(5));
+    return peer.receivedCount(uri) >= count;
+  }
+
+  std::unique_ptr<ClientStart> client;
+};
+
+TEST_F(ProgramPortsTest, TheStartUpFillsEveryPortSlot) {
+  signedIn();
+  EXPECT_EQ(emptyPortSlots(false), std::vector<std::string>{});
+  EXPECT_NE(dynamic_cast<ProgramStorePort*>(&world.store->port()), nullptr);
+
+  // The request log names the envelope kind instead of "(null)".
+  ASSERT_TRUE(UriNamePort::shared());
+  EXPECT_EQ(UriNamePort::shared()->getUriName(pb::ZProto_TypeLoginReq), std::optional<std::string>("ZProto_TypeLoginReq"));
+  // Album photos are fetched into the picture folder; a type that would leave it names no file.
+  const auto paths = MediaPathPort::shared();
+  ASSERT_TRUE(paths);
+  const auto album = paths->getLocalAlbumFilePath(1001, 7, "small");
+  ASSERT_TRUE(album);
+  EXPECT_EQ(album->parent_path(), Utils::getImageDir());
+  EXPECT_FALSE(paths->getLocalAlbumFilePath(1001, 7, "../../x"));
+  EXPECT_EQ(paths->getLocalImageFilePath("/pic/a.jpg"), Utils::getLocalImageFilePath("/pic/a.jpg"));
+  // The feedback report carries the program's version.
+  ASSERT_TRUE(FeedbackPort::shared());
+  EXPECT_EQ(FeedbackPort::shared()->bundleVersion(), options.settings.bundleVersion);
+}
+
+// The store reads the channel the user is in and asks the service through the core.
+TEST_F(ProgramPortsTest, TheStorePortAnswersFromTheChannelModelAndAsksTheService) {
+  auto& started = signedIn();
+  auto model = channel::CurrentChannelInfo::sharePtr();
+  model->setTopSid(87001);
+  model->setCurrentSid(87002);
+  model->setAsid(555);
+  auto& storePort = world.store->port();
+  EXPECT_EQ(storePort.currentTopSid(), 87001);
+  EXPECT_EQ(storePort.currentSid(), 87002);
+  EXPECT_EQ(storePort.currentTopAsid(), 555);
+  EXPECT_TRUE(storePort.isGuest()) << "the launch signed in as the guest";
+
+  // The own role is the top channel's, not channel 0's.
+  ChannelRole role;
+  role.uid = 1;
+  role.roles = {{87001, 200}};
+  EXPECT_EQ(storePort.getRealRoleNew(role, storePort.currentSid(), storePort.currentTopSid(), storePort.currentTopAsid()),
+            200);
+
+  const auto subChannels = peer.receivedCount(pb::ZProto_TypeSubsessionListallReq);
+  const auto counts = peer.receivedCount(pb::ZProto_TypeSessionOnlineCountReq);
+  const auto portraits = peer.receivedCount(pb::ZProto_TypeImUserPortrait1X1Req);
+  storePort.queryAllSubChannels();
+  storePort.queryChannelOnlineCount(87001);
+  storePort.queryUserPortrait({1001});
+  EXPECT_TRUE(peerReceived(pb::ZProto_TypeSubsessionListallReq, subChannels + 1));
+  EXPECT_TRUE(peerReceived(pb::ZProto_TypeSessionOnlineCountReq, counts + 1));
+  EXPECT_TRUE(peerReceived(pb::ZProto_TypeImUserPortrait1X1Req, portraits + 1));
+
+  // A public text line reaches the open room; without a room nothing happens.
+  storePort.pubTextFromServer("nobody listens", 1);
+  std::vector<channel::TextInPubType> shown;
+  channel::ChannelModelHooks::shared().addNewTextInPub = [&](const channel::TextInPubType& line) { shown.push_back(line); };
+  storePort.pubTextFromServer("hello room", channel::TextInPubType::kNotice);
+  channel::ChannelModelHooks::shared().addNewTextInPub = nullptr;
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].content, "hello room");
+  EXPECT_EQ(shown[0].category, channel::TextInPubType::kNotice);
+  EXPECT_EQ(shown[0].channelId, 87002u);
+  model->Reset();
+  (void)started;
+}
+
+// The world's offline message is stored with the listed word masked.
+TEST_F(ProgramPortsTest, IncomingTextIsStoredThroughTheSensitiveWordList) {
+  const auto list = world.dir.path() / "words.txt";
+  std::string bytes;
+  for (char16_t unit : std::u16string(u"晚上")) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  zorva::test::writeWholeFile(list, bytes);
+  ASSERT_TRUE(MUser::sharedUser()->loadFilterBy(list));
+  signedIn();
+  const auto& note = GuestWorld::offlineNotes()[1];
+  ASSERT_NE(note.text.find("晚上"), std::string::npos);
+  const auto stored = world.store->GetMsgFromSql("select * from t_message where msgId = ?", {note.msgId});
+  ASSERT_TRUE(stored && stored->size() == 1);
+  EXPECT_EQ(stored->front().text.find("晚上"), std::string::npos) << stored->front().text;
+  EXPECT_NE(stored->front().text.find("一起进频道吗"), std::string::npos);
+}
+
+// The shell the launch gives the core: the facade made at the login resumes an interrupted upload
+// when the service names its upload servers; leaving a channel forgets it; notifications show
+// smileys as text.
+TEST_F(ProgramPortsTest, TheCoresShellMakesTheFacadeResetsTheChannelAndConvertsSmileys) {
+  auto& started = signedIn();
+  auto uploads = std::make_shared<CountingUploads>();
+  UploadRecordDelegatePort::install(uploads);
+  pb::ZProto config;
+  config.set_uri(pb::ZProto_TypeClientConfigAck);
+  config.mutable_clientconfigack()->add_recordingupload("http://127.0.0.1:1/upload");
+  peer.sendEnvelope(config);
+  loop.runUntil([&] { return uploads->resumed > 0; }, std::chrono::seconds(5));
+  EXPECT_EQ(uploads->resumed, 1);
+
+  auto model = channel::CurrentChannelInfo::sharePtr();
+  model->setTopSid(87001);
+  model->setCurrentSid(87002);
+  started.biz().leaveChannel(87001);
+  EXPECT_EQ(model->topSid(), 0);
+  EXPECT_EQ(model->currentSid(), 0);
+
+  const auto code = ui::SmileyUtil::GetSmileyFilename(0);
+  EXPECT_EQ(started.biz().shell().convertSmileyToDisplayMode(code), ui::SmileyUtil::GetSmileyText(0));
+}
+
+}  // namespace
+}  // namespace zorva::app
