@@ -52,7 +52,7 @@ std::vector<DBTChannel> storeDirectoryChannels(ChannelDirectory& directory, cons
   for (const auto& channel : channels) {
     DBTChannel record = directory.GetChannel(channel.sid).value_or(DBTChannel{});
     record.sid = channel.sid;
-    record.asid = static_cast<std::int32_t>(channel.asid);
+    record.asid = channel.asid;
     record.title = channel.nick;
     if (channel.logoUrl) record.logoUrl = *channel.logoUrl;
     record.count = channel.users;

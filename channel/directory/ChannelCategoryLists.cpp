@@ -144,12 +144,9 @@ void ChannelCategoryLists::customCallBack(const ChCustomAnswer& answer, const st
     return;
   }
   const bool empty = parse.channels.empty();
-  if (empty) {
-    Utils::logf(LogModule::kService, LogLevel::kInfo, "9宫格获取失败 count = 0   Url = {}", url);
-  } else {
-    // A list arrived: later failures get their three retries again.
-    resendCount_.erase(url);
-  }
+  // The retries are counted once a run, a list arriving or not: once they are used up, a failed
+  // fetch keeps the stamp of the stored list, and the next refresh asks whether it changed.
+  if (empty) Utils::logf(LogModule::kService, LogLevel::kInfo, "9宫格获取失败 count = 0   Url = {}", url);
   auto& user = *parts_.user;
   Value counts = Value::object();
   Value sorted = Value::array();

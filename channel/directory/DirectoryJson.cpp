@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+
 namespace zorva::channel {
 namespace {
 
@@ -37,7 +40,7 @@ std::string describe(const Value& value) {
   return text;
 }
 
-std::optional<std::string> checkChannel(const Value& item, DirectoryChannel& out) {
+std::optional<std::string> checkChannel(const Value& item, DirectoryChannel& out, std::optional<std::string>& dropped) {
   if (!item.is_object()) return fmt::format("a channel is not an object: {}", describe(item));
   const auto sid = item.find("sid");
   if (sid == item.end()) return std::string("a channel without \"sid\"");
@@ -48,10 +51,11 @@ std::optional<std::string> checkChannel(const Value& item, DirectoryChannel& out
   out.sidValue = *sid;
   out.sid = static_cast<std::int32_t>(*sidNumber);
   if (const auto asid = item.find("asid"); asid != item.end() && !asid->is_null()) {
+    // A 64-bit short id; one that is not a number or does not fit drops only its channel.
     const auto asidNumber = wholeNumber(*asid);
-    // Read as 64-bit; the store keeps 32 bits, so a larger id is refused rather than cut.
-    if (!asidNumber || *asidNumber < 0 || *asidNumber > std::numeric_limits<std::int32_t>::max()) {
-      return fmt::format("bad \"asid\" {} of channel {}", describe(*asid), out.sid);
+    if (!asidNumber || *asidNumber < 0) {
+      dropped = fmt::format("bad \"asid\" {} of channel {}", describe(*asid), out.sid);
+      return std::nullopt;
     }
     out.asid = *asidNumber;
   }
@@ -79,12 +83,22 @@ std::optional<std::string> checkChannel(const Value& item, DirectoryChannel& out
 
 DirectoryParse parseDirectoryChannels(const Value& json) {
   DirectoryParse parse;
+  // A channel whose short id cannot be kept is left out and said in the log; the rest is stored.
+  const auto keep = [&parse](DirectoryChannel channel, const std::optional<std::string>& dropped) {
+    if (dropped) {
+      Utils::logf(LogModule::kService, LogLevel::kWarning, "directory: a channel left out: {}", *dropped);
+      parse.dropped.push_back(*dropped);
+    } else {
+      parse.channels.push_back(std::move(channel));
+    }
+  };
   if (json.is_object()) {
     DirectoryChannel one;
-    if (auto error = checkChannel(json, one)) {
+    std::optional<std::string> dropped;
+    if (auto error = checkChannel(json, one, dropped)) {
       parse.error = *error;
     } else {
-      parse.channels.push_back(std::move(one));
+      keep(std::move(one), dropped);
     }
     return parse;
   }
@@ -95,12 +109,14 @@ DirectoryParse parseDirectoryChannels(const Value& json) {
   parse.channels.reserve(json.size());
   for (const auto& item : json) {
     DirectoryChannel channel;
-    if (auto error = checkChannel(item, channel)) {
+    std::optional<std::string> dropped;
+    if (auto error = checkChannel(item, channel, dropped)) {
       parse.channels.clear();
+      parse.dropped.clear();
       parse.error = *error;
       return parse;
     }
-    parse.channels.push_back(std::move(channel));
+    keep(std::move(channel), dropped);
   }
   return parse;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The channel objects of the directory's answers (category lists and recommendations), checked
 // before anything reaches the store or the defaults: "sid" a positive 32-bit id as a number or a
-// string of digits, "asid" read as 64-bit and within the store's range, "nick" and "logoUrl"
+// string of digits, "asid" a 64-bit short id as a number or a string, "nick" and "logoUrl"
 // strings (the logo may be null: keep the stored one), "users" a count as a number or a string
-// (anything else counts 0). One bad object rejects the whole answer, so no list is half written.
+// (anything else counts 0). A channel whose short id is not a number or does not fit 64 bits is
+// left out (and logged); any other bad object rejects the whole answer, so no list is half written.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct DirectoryChannel {
 
 struct DirectoryParse {
   std::vector<DirectoryChannel> channels;
+  std::vector<std::string> dropped;  // why each left-out channel was left out
   std::string error;  // empty when the answer was sound
   bool ok() const { return error.empty(); }
 };

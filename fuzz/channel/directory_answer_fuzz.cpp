@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parse.ok() && !parse.channels.empty()) std::abort();
   for (const auto& channel : parse.channels) {
     if (channel.sid < 1) std::abort();
-    if (channel.asid < 0 || channel.asid > std::numeric_limits<std::int32_t>::max()) std::abort();
+    if (channel.asid < 0) std::abort();
     if (channel.users < 0) std::abort();
     if (!channel.sidValue.is_string() && !channel.sidValue.is_number_integer()) std::abort();
   }

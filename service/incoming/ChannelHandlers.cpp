@@ -396,7 +396,7 @@ std::int32_t ImReceivedPakHandler::FavoriteAck(const pb::ZProto& envelope, BizDa
     channel.title = item.description();
     channel.logoUrl = item.url();
     channel.sid = sid;
-    channel.asid = static_cast<std::int32_t>(item.asid());
+    channel.asid = static_cast<std::int64_t>(item.asid());
     directory.AddChannel(channel);
     channels.push_back(channel);
     data.emplace_back(channel);
@@ -418,7 +418,7 @@ std::int32_t ImReceivedPakHandler::GuildAck(const pb::ZProto& envelope, BizDataA
     channel.title = item.description();
     if (item.has_role()) store->members().setMyRole(static_cast<std::int32_t>(item.role()), sid);
     channel.sid = sid;
-    channel.asid = static_cast<std::int32_t>(item.asid());
+    channel.asid = static_cast<std::int64_t>(item.asid());
     directory.AddChannel(channel);
     channels.push_back(channel);
     data.emplace_back(channel);

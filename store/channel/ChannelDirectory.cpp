@@ -153,7 +153,7 @@ std::optional<DBTChannel> ChannelDirectory::channelLocked(std::int32_t sid) {
   if (stmt.step() != SQLITE_ROW) return std::nullopt;
   DBTChannel channel;
   channel.sid = stmt.getInt(0);
-  channel.asid = stmt.getInt(1);
+  channel.asid = stmt.getInt64(1);
   channel.count = stmt.getInt(2);
   channel.role = stmt.getInt(3);
   channel.topSid = stmt.getInt(4);

@@ -19,7 +19,7 @@ struct MediaServerInfo {
 // A voice channel of the channel directory. A value: changes reach the store through AddChannel/UpdateChannel.
 struct DBTChannel {
   std::int32_t sid = 0;
-  std::int32_t asid = 0;
+  std::int64_t asid = 0;  // the short id people see and type
   std::int32_t count = 0;
   std::int32_t role = 0;
   std::int32_t topSid = 0;

@@ -196,7 +196,7 @@ TEST_F(DirectoryListsTest, AnswerFormsAndCompressedBodies) {
     Reply reply;
     Value sorted;
     std::int32_t sid;
-    std::int32_t asid;
+    std::int64_t asid;
     std::int32_t users;
     const char* logo;  // after a stored logo "http://old"
   };
@@ -209,8 +209,12 @@ TEST_F(DirectoryListsTest, AnswerFormsAndCompressedBodies) {
        43, 0, "http://old"},
       {"gzip body", {200, channelsJson(404, 1), "gzip"}, Value::array({404}), 404, 40, 5, "http://logo/404"},
       {"deflate body", {200, channelsJson(405, 1), "deflate"}, Value::array({405}), 405, 40, 5, "http://logo/405"},
-      {"64-bit short id within range", {200, R"([{"sid":406,"nick":"x","asid":2147483647,"users":1}])", ""},
+      {"short id at 32 bits", {200, R"([{"sid":406,"nick":"x","asid":2147483647,"users":1}])", ""},
        Value::array({406}), 406, 2147483647, 1, "http://old"},
+      {"short id past 32 bits", {200, R"([{"sid":407,"nick":"x","asid":1099511627776,"users":1}])", ""},
+       Value::array({407}), 407, 1099511627776, 1, "http://old"},
+      {"short id past 32 bits as a string", {200, R"([{"sid":408,"nick":"x","asid":"9223372036854775807","users":1}])", ""},
+       Value::array({408}), 408, 9223372036854775807, 1, "http://old"},
   };
   lists = makeLists();
   for (const auto& c : cases) {
@@ -238,6 +242,30 @@ TEST_F(DirectoryListsTest, AnswerFormsAndCompressedBodies) {
   }
 }
 
+TEST_F(DirectoryListsTest, AShortIdThatDoesNotFitLeavesOutOnlyItsChannel) {
+  {
+    std::lock_guard lock(mutex);
+    replies[7] = Reply{200,
+                       R"([{"sid":501,"nick":"a","asid":51,"users":1},)"
+                       R"({"sid":502,"nick":"b","asid":"123456789012345678901234","users":2},)"
+                       R"({"sid":503,"nick":"c","asid":123456789012345678901234,"users":3},)"
+                       R"({"sid":504,"nick":"d","asid":"5x","users":4},)"
+                       R"({"sid":505,"nick":"e","asid":4294967296,"users":5}])",
+                       ""};
+  }
+  zorva::test::LogTrap trap(dir.path() / "log" / "dropped");
+  lists = makeLists();
+  lists->send9Request(ChannelCategoryLists::viewIndex(7));
+  settle();
+  EXPECT_EQ(*sorted(7), (Value::array({501, 505})));
+  EXPECT_EQ(directory.GetChannel(505)->asid, 4294967296);
+  for (const std::int32_t sid : {502, 503, 504}) {
+    EXPECT_FALSE(directory.GetChannel(sid).has_value()) << sid;
+    EXPECT_NE(trap.everything().find(fmt::format("of channel {}", sid)), std::string::npos) << sid;
+  }
+  EXPECT_EQ(fetchesOf(7), 1) << "a stored list is not retried";
+}
+
 TEST_F(DirectoryListsTest, MalformedAnswersStoreNothingAndAreRetriedThreeTimes) {
   const auto gzipped = zorva::test::gzipFile(channelsJson(801, 3));
   struct Case {
@@ -255,9 +283,6 @@ TEST_F(DirectoryListsTest, MalformedAnswersStoreNothingAndAreRetriedThreeTimes) 
       {"sid beyond 32 bits", {200, R"([{"sid":4294967296,"nick":"x","asid":1}])", ""}, true},
       {"sid not digits", {200, R"([{"sid":"80x","nick":"x","asid":1}])", ""}, true},
       {"sid a fraction", {200, R"([{"sid":801.5,"nick":"x","asid":1}])", ""}, true},
-      {"asid beyond the store", {200, R"([{"sid":801,"nick":"x","asid":1099511627776}])", ""}, true},
-      {"asid beyond 64 bits", {200, R"([{"sid":801,"nick":"x","asid":"123456789012345678901234"}])", ""}, true},
-      {"asid beyond 64 bits as a number", {200, R"([{"sid":801,"nick":"x","asid":123456789012345678901234}])", ""}, true},
       {"nick a number", {200, R"([{"sid":801,"nick":5,"asid":1}])", ""}, true},
       {"logo an object", {200, R"([{"sid":801,"nick":"x","logoUrl":{},"asid":1}])", ""}, true},
       {"one bad among good", {200, R"([{"sid":801,"nick":"x","asid":1},{"nick":"no id"}])", ""}, true},
@@ -326,23 +351,45 @@ TEST_F(DirectoryListsTest, EmptyListIsStoredAndRetriedAtMostThreeTimes) {
   EXPECT_EQ(fetchesOf(1), 5);
 }
 
-TEST_F(DirectoryListsTest, ARetryCountStartsAgainAfterAListArrived) {
+TEST_F(DirectoryListsTest, RetriesAreCountedOnceARunAndAFailureAfterThemKeepsTheStamp) {
   queued[3] = {Reply{500, "", ""}, Reply{500, "", ""}};
   lists = makeLists();
   lists->send9Request(2);
   settle();
   EXPECT_EQ(fetchesOf(3), 3);  // two failures, then the list
   EXPECT_EQ(*sorted(3), (Value::array({30000, 30001})));
-  EXPECT_EQ(lists->retriesOf(url(3)), 0u);
-  // Later failures get three retries of their own.
+  EXPECT_EQ(lists->retriesOf(url(3)), 2u) << "a list arriving does not give the retries back";
+  // A failure takes the last retry (the stamp goes with it), the refetched list brings it back.
   {
     std::lock_guard lock(mutex);
-    replies[3] = Reply{503, "", ""};
-    stamps[3] = "changed";
+    queued[3] = {Reply{503, "", ""}};
+    stamps[3] = "v2";
   }
   lists->send9Request(2);
   settle();
-  EXPECT_EQ(fetchesOf(3), 3 + 4);
+  EXPECT_EQ(fetchesOf(3), 3 + 2);
+  EXPECT_EQ(*MUser::sharedUser()->appAttr(url(3)), Value("v2"));
+  // The retries are used up: a failure keeps the stored list and its stamp...
+  {
+    std::lock_guard lock(mutex);
+    replies[3] = Reply{503, "", ""};
+    stamps[3] = "v3";
+  }
+  lists->send9Request(2);
+  settle();
+  EXPECT_EQ(fetchesOf(3), 3 + 2 + 1);
+  EXPECT_EQ(*MUser::sharedUser()->appAttr(url(3)), Value("v2"));
+  EXPECT_EQ(*sorted(3), (Value::array({30000, 30001})));
+  // ...so a later refresh asks with it, and the host's "not modified" transfers nothing.
+  {
+    std::lock_guard lock(mutex);
+    stamps[3] = "v2";
+  }
+  lists->send9Request(2);
+  settle();
+  EXPECT_EQ(fetchesOf(3), 3 + 2 + 1);
+  ASSERT_FALSE(outcomes.empty());
+  EXPECT_TRUE(outcomes.back().unchanged);
 }
 
 TEST_F(DirectoryListsTest, AnUnreachableHostFailsEachCategoryAfterThreeRetries) {
