@@ -259,7 +259,8 @@ FileService::Path FileService::getPublishedDir() const { return localDir("publis
 bool FileService::takeNameInUse(std::int32_t uid, const std::string& name) const {
   for (const Path& folder : {getUnpublishedDir(uid), getUploadingDir(uid), getUploadedDir(uid), getRecordMetaDir(uid)})
     if (Utils::isFileExisted(folder / name)) return true;
-  return false;
+  // An upload record keeps its name too: a new take of that name could not start its upload.
+  return Utils::isFileExisted(getUploadingMetaDir(uid) / (name + ".uploading"));
 }
 
 std::string FileService::newTakeName(std::int32_t uid, std::int32_t imid) const {

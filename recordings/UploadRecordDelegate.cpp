@@ -272,6 +272,17 @@ void UploadRecordDelegate::continueUpload(const std::string& fileName) {
 
 void UploadRecordDelegate::startUploadingUnfinished() {
   Traced traced("startUploadingUnfinished");
+  // A record whose file has gone on (the program ended between the move and the record's removal)
+  // is finished: it would only hold the name.
+  const std::string suffix = ".uploading";
+  for (const std::string& entry :
+       FileService::listNames(env_.files->getUploadingMetaDir(uid())).value_or(std::vector<std::string>{})) {
+    if (!entry.ends_with(suffix)) continue;
+    const std::string name = entry.substr(0, entry.size() - suffix.size());
+    if (Utils::isFileExisted(uploadingPath(name))) continue;
+    logLine(LogLevel::kWarning, "upload record of {} without its file, removed", name);
+    env_.files->removeUploadingInfoCoder(uid(), name);
+  }
   for (const std::string& name : env_.files->getUploadingFiles(uid()).value_or(std::vector<std::string>{})) {
     const auto meta = env_.files->getRecordingMetaInfo(name);
     if (meta && meta->performerCardUrl && !meta->performerCardUrl->empty()) {
@@ -522,15 +533,21 @@ void UploadRecordDelegate::querySaveUploadFileFinished(const Value& task) {
     logLine(LogLevel::kError, "RecordingInfoCoder not found");
     return;
   }
-  if (!env_.files->localAudioFileUploadOkForUser(uid(), fileName, uploadedName)) {
+  const auto refuse = [&] {
     // The file stays in the uploading folder with its record: nothing is lost, the user may retry.
     logLine(LogLevel::kError, "cannot move {} to the uploaded folder as {}", fileName, uploadedName);
     mValidRetryCount_[fileName] = 0;
     signalUploadFailed_.emit(fileName);
-    return;
-  }
+  };
+  if (Utils::isFileExisted(env_.files->getUploadedDir(uid()) / uploadedName)) return refuse();
+  // The meta record goes first under the new name: a program ended right after the move leaves an
+  // uploaded file that publishing knows, never one it would throw away for want of a meta record.
   meta->recordingUrl = url;
   env_.files->saveRecordingMetaInfo(*meta, uploadedName);
+  if (!env_.files->localAudioFileUploadOkForUser(uid(), fileName, uploadedName)) {
+    if (uploadedName != fileName) env_.files->removeRecordingMetaInfo(uploadedName);
+    return refuse();
+  }
   if (uploadedName != fileName) env_.files->removeRecordingMetaInfo(fileName);
   if (auto soc = env_.soc.lock()) soc->sendUnpublishedRecords();
   env_.files->removeUploadingInfoCoder(uid(), fileName);

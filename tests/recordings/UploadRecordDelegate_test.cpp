@@ -319,6 +319,28 @@ TEST_F(UploadTest, AnUploadKilledAtAnyStepFinishesAtTheNextRun) {
   }
 }
 
+// A program ended between the move to the uploaded folder and the removal of the upload record
+// leaves a record without a file: it neither gives its name to a new take nor blocks the upload of
+// one, and the next run drops it.
+TEST_F(UploadTest, ARecordLeftWithoutItsFileHoldsNoNameAndIsDropped) {
+  const std::string name = files->generateLocalRecordFileName(kMe, 7).filename().string();
+  UploadingInfoCoder stale;
+  stale.fileName = name;
+  stale.fileSize = 10;
+  stale.proxyUrl = std::string("http://127.0.0.1:1/upload");
+  files->saveUploadingInfoCoder(kMe, name, stale);
+  EXPECT_NE(files->generateLocalRecordFileName(kMe, 7).filename().string(), name);
+
+  delegate->startUploadingUnfinished();
+  EXPECT_FALSE(files->hasUploadingInfoFile(kMe, name));
+  ASSERT_TRUE(delegate->uploadChannelRecord(take(name, "a new take").string()));
+  answerPhoto(name);
+  loop.runUntilIdle();
+  settle();
+  EXPECT_TRUE(finished(name));
+  soc->stopPublishTimer();
+}
+
 // Failures in a row stop an upload on a cellular link after the first try and three retries, 10 s
 // apart; a success in between gives the full budget back; on Wi-Fi it keeps going.
 TEST_F(UploadTest, RetryBudgetDependsOnTheLinkAndResetsOnSuccess) {
