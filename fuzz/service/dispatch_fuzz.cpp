@@ -31,6 +31,9 @@ class SilentNetCenter : public BizNetCenter {
   void Logout() override {}
   void ResetImTcp() override {}
   void ResetLastLoginTime() override {}
+  bool networkUnavailiable() const override { return false; }
+  void setNetworkUnavailiable(bool) override {}
+  void RestartNetWatcher() override {}
 };
 
 // No transfer starts: the handlers' downloads would reach out to the addresses in the input.

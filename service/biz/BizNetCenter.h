@@ -18,9 +18,11 @@ class BizNetCenter {
   virtual void Logout() = 0;
   virtual void ResetImTcp() = 0;
   virtual void ResetLastLoginTime() = 0;
-  virtual bool networkUnavailiable() const { return false; }
-  virtual void setNetworkUnavailiable(bool /*unavailable*/) {}
-  virtual void RestartNetWatcher() {}
+  // The reachability watcher said the net is gone; cleared when the application becomes active.
+  virtual bool networkUnavailiable() const = 0;
+  virtual void setNetworkUnavailiable(bool unavailable) = 0;
+  // The watcher starts the login when the net returns.
+  virtual void RestartNetWatcher() = 0;
   virtual std::optional<std::string> getFrontIp() const { return std::nullopt; }
   virtual void SendPhoneNumberFor(const std::string& /*mobile*/, std::int32_t /*op*/) {}
   virtual void ChangePassword(const std::string& /*newPassword*/, const std::string& /*mobile*/,

@@ -1,5 +1,6 @@
 #include "service/biz/ImBizNetBridge.h"
 
+#include "foundation/net/nettype.h"
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "protocol/envelope/requests/LinkRequests.h"
 #include "service/biz/ImBiz.h"
@@ -45,6 +46,8 @@ ImBizLinkState& ImBizNetBridge::linkState() { return biz_.state; }
 bool ImBizNetBridge::getAutoLogin() const { return biz_.getAutoLogin(); }
 void ImBizNetBridge::setAutoRelogin(bool on) { biz_.setAutoRelogin(on); }
 void ImBizNetBridge::logout() { biz_.logout(); }
+bool ImBizNetBridge::IsNetworkAvailiable() const { return biz_.IsNetworkAvailiable(); }
+int ImBizNetBridge::currentNetType() const { return nettype::GetCurrentNetType(); }
 
 void ImBizNetBridge::sendLoginStatistic() {
   biz_.shell().loginInfo(biz_.state.exchange_key_time, biz_.proxy_login_time, biz_.im_login_time,

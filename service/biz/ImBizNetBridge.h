@@ -40,6 +40,8 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   void ResetImTcp() override { centre_->ResetImTcp(); }
   void ResetLastLoginTime() override { centre_->ResetLastLoginTime(); }
   bool networkUnavailiable() const override { return centre_->networkUnavailiable(); }
+  void setNetworkUnavailiable(bool unavailable) override { centre_->setNetworkUnavailiable(unavailable); }
+  void RestartNetWatcher() override { centre_->RestartNetWatcher(); }
   std::optional<std::string> getFrontIp() const override { return centre_->getFrontIp(); }
   void SendPhoneNumberFor(const std::string& mobile, std::int32_t op) override { centre_->SendPhoneNumberFor(mobile, op); }
   void ChangePassword(const std::string& newPassword, const std::string& mobile, const std::string& verify) override {
@@ -55,9 +57,9 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   ImBizLinkState& linkState() override;
   bool getAutoLogin() const override;
   void setAutoRelogin(bool on) override;
-  bool IsNetworkAvailiable() const override { return true; }
+  bool IsNetworkAvailiable() const override;
   void logout() override;
-  int currentNetType() const override { return 1; }
+  int currentNetType() const override;
   std::string toLoginReq(const std::string& name, const std::string& password, bool ignoreBuddyList) override;
   std::string toGuestLoginReq() override;
   std::string toAccountRequest(AccountOperation operation) override;

@@ -51,7 +51,6 @@ class ImBizLink {
   virtual void logout() = 0;
   // 0 none, 1 Wi-Fi, 2 cellular.
   virtual int currentNetType() const = 0;
-  virtual void startNetWatcher() {}
   virtual void startBackgroundDaemon() {}
 
   // Request builders owned by the messaging core (they know the password digest and client facts).

@@ -9,6 +9,20 @@
 
 namespace zorva {
 
+namespace {
+
+// The watcher's changes reach the centre that owns it (and stops it before it goes).
+class CentreNetWatch : public NetWatcherDelegate {
+ public:
+  explicit CentreNetWatch(ImNetCenter& centre) : centre_(centre) {}
+  void NetWatcherAlert(ReachabilityStatus status) override { centre_.NetWatcherAlert(status); }
+
+ private:
+  ImNetCenter& centre_;
+};
+
+}  // namespace
+
 ImNetCenter::ImNetCenter(RunLoop& loop, ImBizLink& biz, LinkSettings settings, std::shared_ptr<HostResolver> resolver,
                          std::shared_ptr<ParamStore> params, LoginMgr::Random random)
     : loop_(loop),
@@ -19,6 +33,7 @@ ImNetCenter::ImNetCenter(RunLoop& loop, ImBizLink& biz, LinkSettings settings, s
       random_(std::move(random)) {}
 
 ImNetCenter::~ImNetCenter() {
+  if (netWatcher_) netWatcher_->StopWatcher();
   stopHeartBeat();
   StopCheckLoginStatusTimer();
   StopResponseTimer();
@@ -36,7 +51,7 @@ void ImNetCenter::loginAs(const std::string& name, std::optional<std::string> pa
   password_ = std::move(password);
   ResetImTcp();
   startSelectHost();
-  biz_.startNetWatcher();
+  StartNetWatcher();
   StartCheckLoginStatusTimer(kLoginCheckPeriod);
 }
 
@@ -223,7 +238,7 @@ void ImNetCenter::CheckLoginStatus() {
   if (networkUnavailiable_) {
     Utils::log(LogModule::kService, LogLevel::kInfo,
                "login failed and no network, stop check timer, and start a longer interval timer");
-    biz_.startNetWatcher();
+    StartNetWatcher();
     StartCheckLoginStatusTimer(kNoNetworkCheckPeriod);
     return;
   }
@@ -262,6 +277,19 @@ void ImNetCenter::OnDisconnected(ZTcp& link) {
     reloginImediaterly();
   }
   biz_.startBackgroundDaemon();
+}
+
+void ImNetCenter::StartNetWatcher() {
+  if (netWatcher_) return;
+  netWatcher_ = std::make_unique<NetReachabilityWatcher>();
+  netWatcher_->netWatcherDelegate = std::make_shared<CentreNetWatch>(*this);
+  netWatcher_->StartWatcher();
+}
+
+void ImNetCenter::RestartNetWatcher() {
+  if (netWatcher_) netWatcher_->StopWatcher();
+  netWatcher_.reset();
+  StartNetWatcher();
 }
 
 void ImNetCenter::NetWatcherAlert(int status) {

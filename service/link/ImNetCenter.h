@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/net/NetReachabilityWatcher.h"
 #include "platform/RunLoop.h"
 #include "service/link/FrameReassembler.h"
 #include "service/link/ImBizLink.h"
@@ -44,7 +45,12 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   void ResetImTcp();
   void ResetLastLoginTime() { lastLoginSuccessTimestamp_ = 0; }
   void reloginImediaterly();
+  // The reachability watcher of the public net: made once and kept; its changes come to
+  // NetWatcherAlert (0: not reachable). Restarting drops it and makes a new one.
+  void StartNetWatcher();
+  void RestartNetWatcher();
   void NetWatcherAlert(int status);
+  void setNetworkUnavailiable(bool unavailable) { networkUnavailiable_ = unavailable; }
   std::optional<std::string> getFrontIp() const;
 
   // Values a pending account operation carries.
@@ -63,6 +69,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   bool networkUnavailiable() const { return networkUnavailiable_; }
   int notReceivedAnyPakCount() const { return notReceivedAnyPakCount_; }
   bool heartBeatRunning() const { return heartBeatTimer_ != nullptr; }
+  bool netWatcherRunning() const { return netWatcher_ != nullptr; }
   bool loginWatchdogRunning() const { return checkLoginStatusTimer_ != nullptr; }
   Duration loginWatchdogPeriod() const { return checkLoginStatusTimer_ ? checkLoginStatusTimer_->interval() : Duration{}; }
   bool responseWatchdogRunning() const { return waitResponseTimer_ != nullptr; }
@@ -122,6 +129,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   std::int32_t registerTimestamp_ = 0;
   std::string usedSpNum_;
   bool networkUnavailiable_ = false;
+  std::unique_ptr<NetReachabilityWatcher> netWatcher_;
   int notReceivedAnyPakCount_ = 0;
   bool receivedHeartBeat_ = false;
   std::shared_ptr<Timer> heartBeatTimer_, checkLoginStatusTimer_, waitResponseTimer_;

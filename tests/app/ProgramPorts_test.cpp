@@ -9,6 +9,8 @@
 #include "channel/model/CurrentChannelInfo.h"
 #include "foundation/device/RequestHelpers.h"
 #include "foundation/files/MediaFiles.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/net/ReachabilitySource.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "protocol/envelope/ZProto.pb.h"
@@ -32,6 +34,36 @@ class CountingUploads : public UploadRecordDelegatePort {
   int resumed = 0;
 };
 
+// The device's network, switched by the test: every source reads its flags, and a change reaches
+// every started source.
+struct SwitchableNet {
+  std::uint32_t flags = ReachabilityFlag::kReachable;
+  std::vector<ReachabilitySource::ChangeHandler*> watching;
+
+  void set(std::uint32_t now) {
+    flags = now;
+    for (auto* handler : std::vector(watching)) (*handler)(now);
+  }
+};
+
+class SwitchableSource : public ReachabilitySource {
+ public:
+  explicit SwitchableSource(SwitchableNet& net) : net_(net) {}
+  ~SwitchableSource() override { stop(); }
+  std::optional<std::uint32_t> readFlags() override { return net_.flags; }
+  bool start(RunLoop&, ChangeHandler onChange) override {
+    stop();
+    handler_ = std::move(onChange);
+    net_.watching.push_back(&handler_);
+    return true;
+  }
+  void stop() override { std::erase(net_.watching, &handler_); }
+
+ private:
+  SwitchableNet& net_;
+  ChangeHandler handler_;
+};
+
 class ProgramPortsTest : public test::AccountClientFixture {
  protected:
   ProgramPortsTest() {
@@ -40,9 +72,12 @@ class ProgramPortsTest : public test::AccountClientFixture {
     channel::CurrentChannelInfo::setShared(nullptr);
     // The channel tab's lists fail at once instead of waiting on a name lookup.
     UserDefaults::standard().set(channel::kDirectoryHostSetting, "http://127.0.0.1:9");
+    ReachabilitySource::setFactory([this](const ReachabilityTarget&) { return std::make_unique<SwitchableSource>(net); });
+    Reachability::resetFirstChangePending();
   }
   ~ProgramPortsTest() override {
     client.reset();
+    ReachabilitySource::setFactory(nullptr);
     test::clearProcessPorts();
     channel::CurrentChannelInfo::setShared(nullptr);
   }
@@ -59,6 +94,7 @@ class ProgramPortsTest : public test::AccountClientFixture {
     return peer.receivedCount(uri) >= count;
   }
 
+  SwitchableNet net;
   std::unique_ptr<ClientStart> client;
 };
 
@@ -169,6 +205,25 @@ TEST_F(ProgramPortsTest, TheCoresShellMakesTheFacadeResetsTheChannelAndConvertsS
 
   const auto code = ui::SmileyUtil::GetSmileyFilename(0);
   EXPECT_EQ(started.biz().shell().convertSmileyToDisplayMode(code), ui::SmileyUtil::GetSmileyText(0));
+}
+
+// The network centre watches the net from the login on: losing it ends the login and tells the
+// screens; its return signs in again.
+TEST_F(ProgramPortsTest, TheReachabilityWatcherDropsTheLoginAndSignsInAgainWhenTheNetReturns) {
+  auto& started = signedIn();
+  ASSERT_TRUE(started.biz().state.loginedSuccess);
+  net.set(ReachabilityFlag::kReachable);  // the process's first change is only logged
+  loop.runUntilIdle();
+  const auto logins = peer.receivedCount(pb::ZProto_TypeGuestLoginReq);
+
+  net.set(0);
+  loop.runUntilIdle();
+  EXPECT_FALSE(started.biz().state.loginedSuccess);
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeGuestLoginReq), logins);
+
+  net.set(ReachabilityFlag::kReachable);
+  EXPECT_TRUE(peerReceived(pb::ZProto_TypeGuestLoginReq, logins + 1));
+  EXPECT_TRUE(started.waitForLogin(std::chrono::seconds(10)));
 }
 
 }  // namespace
