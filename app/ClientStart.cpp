@@ -13,6 +13,7 @@
 #include "channel/call/PhoneCallService.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/RoomScreen.h"
+#include "channel/directory/ChannelNavController.h"
 #include "channel/directory/ChannelNavPort.h"
 #include "store/accounts/DBMyInfo.h"
 #include "im/chat/VoiceNoteAdapters.h"
@@ -129,6 +130,7 @@ void ClientStart::installRecordingScreens() {
       }
     };
   }
+  screens.showHideNewRecordingTip = [](bool shown) { channel::ChannelNavController::showHideNewRecordingTip(shown); };
   screens.channelSid = [] {
     auto channel = channel::CurrentChannelInfo::sharePtr();
     if (!channel) return 0;

@@ -3,6 +3,8 @@
 #include "app/account/LoginController.h"
 #include "app/account/OneKeyRegController.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/ui/TabViewController.h"
+#include "im/buddy/FriendsViewController.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "widgets/SwitchViewPort.h"
 
@@ -80,6 +82,14 @@ void AppDelegateLoginHost::uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) 
 
 void AppDelegateLoginHost::reportLoginViewEntered(const std::string& imei) {
   if (auto* d = delegate(); d && d->statistics()) d->statistics()->regIntoLoginView(imei);
+}
+
+void AppDelegateLoginHost::showFriendsTabUserName(const std::string& name) {
+  auto* d = delegate();
+  auto* tabs = d ? d->window().tabController() : nullptr;
+  if (!tabs || tabs->viewControllers().empty()) return;
+  auto* friends = dynamic_cast<im::FriendsViewController*>(tabs->viewControllers().front().get());
+  if (friends && friends->isViewLoaded()) friends->userNameLabel().setText(name);
 }
 
 ScreenRegistry::Factory loginScreenFactory() {

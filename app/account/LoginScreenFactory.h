@@ -32,6 +32,8 @@ class AppDelegateLoginHost : public LoginScreenHost {
   void popOneKeyRegView(NewLoginController& screen) override;
   void uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) override;
   void reportLoginViewEntered(const std::string& imei) override;
+  // The buddy tab's own-name label, when the window has the tab.
+  void showFriendsTabUserName(const std::string& name) override;
 
  private:
   static AppDelegate* delegate();

@@ -184,6 +184,8 @@ class PictureModelPort : public ChannelModelPort {
 class PictureScreens : public RoomScreenPort {
  public:
   explicit PictureScreens(std::shared_ptr<RoomPictureWorld> world) : world_(std::move(world)) {}
+  // The pictures report no statistics.
+  void textSentStatistic(std::int32_t, std::int32_t) override {}
   std::vector<std::int32_t> currentMikeUids(std::int32_t) override { return world_->heard; }
   std::optional<std::vector<std::shared_ptr<ChannelMember>>> memberList(std::int32_t) override {
     std::vector<std::shared_ptr<ChannelMember>> list;

@@ -28,6 +28,7 @@ constexpr ui::Color kBarColour = ui::Color::rgb255(163, 67, 29);
 constexpr ui::Color kIdleGrey = ui::Color::rgb255(67, 69, 75);
 constexpr ui::Color kDescription = ui::Color::rgb255(66, 67, 77);
 constexpr ui::Color kCount = ui::Color::rgb255(137, 140, 153);
+constexpr ui::Size kNewRecordingTipSize{28, 16};
 
 constexpr GridEntry kGrid[9] = {
     {"动听现场", "icon_channel_kgwt.png", 2}, {"MC吼麦", "icon_channel_mc.png", 7},
@@ -319,6 +320,13 @@ void Channel9GridController::loadView() {
     gridView_->addSubview(cell);
     cells_.push_back(std::move(cell));
   }
+  // At the top right of the recordings entry (index 8).
+  newRecordingTip_ = std::make_shared<ui::ImageView>(
+      ui::Rect::make(places[8].x + 64 - kNewRecordingTipSize.width, places[8].y, kNewRecordingTipSize.width,
+                     kNewRecordingTipSize.height));
+  newRecordingTip_->setImage(ui::Image::named("icon_setting_topnew.png"));
+  newRecordingTip_->setHidden(true);
+  gridView_->addSubview(newRecordingTip_);
   table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 68, 320, 299));
   table_->setBackgroundColor(style::color::page);
   table_->separatorStyle = ui::SeparatorStyle::None;
@@ -371,6 +379,12 @@ void Channel9GridController::setRecommended(std::vector<DBTChannel> channels) {
 SingleNineGridView* Channel9GridController::cell(int index) const {
   return index >= 0 && index < static_cast<int>(cells_.size()) ? cells_[index].get() : nullptr;
 }
+
+void Channel9GridController::showHideNewRecordingTip(bool shown) {
+  if (newRecordingTip_) newRecordingTip_->setHidden(!shown);
+}
+
+bool Channel9GridController::newRecordingTipShown() const { return newRecordingTip_ && !newRecordingTip_->hidden(); }
 
 void Channel9GridController::searchTextChanged() {
   searchButton_->setTitle(searchField_->text().empty() ? "取消" : "进入", ui::ControlState::Normal);

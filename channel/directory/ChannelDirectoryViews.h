@@ -112,6 +112,9 @@ class Channel9GridController : public ui::ViewController,
   void setRecommended(std::vector<DBTChannel> channels);
   const std::vector<DBTChannel>& recommended() const { return recommended_; }
   SingleNineGridView* cell(int index) const;
+  // The "new" mark on the recordings entry, hidden until the recordings have news.
+  void showHideNewRecordingTip(bool shown);
+  bool newRecordingTipShown() const;
   // The search bar: "取消" while empty, "进入" with text; the button joins the typed number.
   void searchTextChanged();
   void clickSearchButton();
@@ -132,6 +135,7 @@ class Channel9GridController : public ui::ViewController,
   std::shared_ptr<ui::TableView> table_;
   std::shared_ptr<ui::View> gridView_;
   std::vector<std::shared_ptr<SingleNineGridView>> cells_;
+  std::shared_ptr<ui::ImageView> newRecordingTip_;
   std::shared_ptr<ui::TextField> searchField_;
   std::shared_ptr<ui::Button> searchButton_;
   std::shared_ptr<ui::Label> loginStatusLabel_;

@@ -591,6 +591,12 @@ void ChannelNavController::pushSheQuXiaoXiCount(std::int32_t count) {
   if (auto nav = installed()) nav->refreshUnreadMessageCount();
 }
 
+void ChannelNavController::showHideNewRecordingTip(bool shown) {
+  auto nav = installed();
+  if (!nav || nav->viewControllers().empty()) return;
+  if (auto* root = nav->listPage().myRealContentView()) root->grid().showHideNewRecordingTip(shown);
+}
+
 std::int32_t ChannelNavController::getSheQuXiaoXiCount() {
   return static_cast<std::int32_t>(appNumber("SheQuXiaoXiCount").value_or(0));
 }

@@ -118,6 +118,8 @@ class ChannelNavController : public ui::NavigationController,
   OperationQueue& httpQueue() { return http_; }
   void pushIndexCategory(int index);
   static void pushSheQuXiaoXiCount(std::int32_t count);
+  // Shows or hides the grid's "new" mark on the recordings entry; nothing without a grid.
+  static void showHideNewRecordingTip(bool shown);
   static std::int32_t getSheQuXiaoXiCount();
   void refreshUnreadMessageCount();
 

@@ -13,6 +13,7 @@
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "platform/NotificationCenter.h"
 #include "service/biz/ImBiz.h"
+#include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
 #include "widgets/SwitchViewPort.h"
 
@@ -66,6 +67,9 @@ class StandardRoomScreenPort : public RoomScreenPort, public std::enable_shared_
   }
   void flowerGiftReq(std::int32_t count, std::int32_t peerUid) override {
     if (const auto biz = ImBiz::shareImBiz()) biz->flowerGiftReq(count, peerUid);
+  }
+  void textSentStatistic(std::int32_t topSid, std::int32_t mode) override {
+    HttpStatisticUtil::Share()->channelInFreeChannel(topSid, mode);
   }
   void openProfile(std::int32_t uid) override {
     if (auto* facade = getStaticSwitchViewController()) facade->showFriendOrStrangerInfoViewByUid(uid);

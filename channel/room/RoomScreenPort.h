@@ -40,7 +40,7 @@ class RoomScreenPort {
   virtual void flowerGiftReq(std::int32_t count, std::int32_t peerUid) = 0;
   virtual void openProfile(std::int32_t uid) = 0;
   // A text said in a channel (top channel, the sub-channel's style plus one).
-  virtual void textSentStatistic(std::int32_t /*topSid*/, std::int32_t /*mode*/) {}
+  virtual void textSentStatistic(std::int32_t topSid, std::int32_t mode) = 0;
 
   // The local file of a downloaded logo (named by a digest of its address), none when the address
   // names no file; a queued fetch of the address answers through the callback (true: fetched).

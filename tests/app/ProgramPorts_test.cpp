@@ -2,21 +2,31 @@
 // program starts (its launch installing the ports), signed in as the guest of the local world.
 #include <gtest/gtest.h>
 
+
 #include "app/ClientStart.h"
+#include "app/account/LoginScreenFactory.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/TabViewController.h"
 #include "app/delegate/ProgramPorts.h"
+#include "channel/directory/ChannelDirectoryViews.h"
+#include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
 #include "channel/model/ChannelModelPort.h"
 #include "channel/model/CurrentChannelInfo.h"
+#include "channel/room/RoomScreenPort.h"
 #include "foundation/device/RequestHelpers.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/net/Reachability.h"
+#include "im/buddy/FriendsViewController.h"
 #include "foundation/net/ReachabilitySource.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "protocol/envelope/ZProto.pb.h"
+#include "recordings/ui/RecordingScreensHost.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/MUser.h"
 #include "service/incoming/IncomingPorts.h"
+#include "service/statistics/HttpStatisticUtil.h"
 #include "store/channel/ChannelRecords.h"
 #include "tests/app/AccountClientFixture.h"
 #include "tools/servicepeer/GuestWorld.h"
@@ -224,6 +234,51 @@ TEST_F(ProgramPortsTest, TheReachabilityWatcherDropsTheLoginAndSignsInAgainWhenT
   net.set(ReachabilityFlag::kReachable);
   EXPECT_TRUE(peerReceived(pb::ZProto_TypeGuestLoginReq, logins + 1));
   EXPECT_TRUE(started.waitForLogin(std::chrono::seconds(10)));
+}
+
+// The recordings list hides the channel grid's "new" mark once its news are seen.
+TEST_F(ProgramPortsTest, TheRecordingsScreensReachTheChannelGridsNewMark) {
+  signedIn();
+  auto nav = channel::ChannelNavController::installed();
+  ASSERT_TRUE(nav) << "the channel tab is made at start";
+  nav->view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  auto& grid = root->grid();
+  EXPECT_FALSE(grid.newRecordingTipShown());
+  RecordingScreensHost::shared().showHideNewRecordingTip(true);
+  EXPECT_TRUE(grid.newRecordingTipShown());
+  RecordingScreensHost::shared().showHideNewRecordingTip(false);
+  EXPECT_FALSE(grid.newRecordingTipShown());
+}
+
+// After a phone registration the login screen names the new user on the buddy tab.
+TEST_F(ProgramPortsTest, TheLoginScreensHostNamesTheUserOnTheBuddyTab) {
+  auto& started = signedIn();
+  auto* friends = dynamic_cast<im::FriendsViewController*>(started.window().tabController()->viewControllers().front().get());
+  ASSERT_NE(friends, nullptr);
+  friends->view();
+  AppDelegateLoginHost host;
+  host.showFriendsTabUserName("13800000000");
+  EXPECT_EQ(friends->userNameLabel().text(), "13800000000");
+}
+
+// A text said in a room is reported over the service link with its top channel and the
+// sub-channel's mode.
+TEST_F(ProgramPortsTest, TheRoomsTextStatisticReachesTheService) {
+  signedIn();
+  HttpStatisticUtil::setShared(options.statistics);
+  const auto before = peer.receivedCount(pb::ZProto_TypeUploadStatistics);
+  channel::makeStandardRoomScreenPort()->textSentStatistic(87001, 3);
+  options.statistics->waitUntilIdle();
+  HttpStatisticUtil::setShared(nullptr);
+  ASSERT_TRUE(peerReceived(pb::ZProto_TypeUploadStatistics, before + 1));
+  bool said = false;
+  for (const auto& envelope : peer.received()) {
+    if (envelope.uri() != pb::ZProto_TypeUploadStatistics) continue;
+    for (const auto& pack : envelope.uploadstatistics().infos()) said = said || pack.act() == "sjzorvaInFreeChan";
+  }
+  EXPECT_TRUE(said);
 }
 
 }  // namespace

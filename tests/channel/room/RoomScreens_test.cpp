@@ -39,7 +39,7 @@ class FakeScreens : public RoomScreenPort {
   std::map<std::int32_t, std::vector<std::shared_ptr<ChannelMember>>> lists;
   std::optional<DBTChannel> top;
   std::map<std::int32_t, std::vector<std::shared_ptr<DBTSubchannel>>> kids;
-  std::vector<std::pair<std::int32_t, std::int32_t>> gifts;
+  std::vector<std::pair<std::int32_t, std::int32_t>> gifts, textStatistics;
   std::vector<std::int32_t> profiles;
   int backs = 0;
 
@@ -58,6 +58,7 @@ class FakeScreens : public RoomScreenPort {
   void markSubChannelsNotFetched() override {}
   void flowerGiftReq(std::int32_t count, std::int32_t peerUid) override { gifts.emplace_back(count, peerUid); }
   void openProfile(std::int32_t uid) override { profiles.push_back(uid); }
+  void textSentStatistic(std::int32_t topSid, std::int32_t mode) override { textStatistics.emplace_back(topSid, mode); }
   std::optional<std::filesystem::path> logoFile(const std::string&) override { return std::nullopt; }
   void fetchLogo(const std::string&, std::function<void(bool)>) override {}
   void popRoom() override { ++backs; }
@@ -746,6 +747,8 @@ TEST_F(RoomScreensTest, InputBarSmileyPickerSendAndFlowerSwitch) {
   bar.clickSend();
   EXPECT_EQ(modelPort->sent, (std::vector<std::string>{"/{wx你好"}));
   EXPECT_EQ(bar.myTextField->text(), "");
+  // The statistic names the top channel and the sub-channel's style plus one.
+  EXPECT_EQ(screens->textStatistics, (std::vector<std::pair<std::int32_t, std::int32_t>>{{kScreensTop, 3}}));
 
   // A text the model refuses (text closed in the sub-channel) stays in the field.
   modelPort->subs[kScreensTop].text_limit_mode = 2;
