@@ -159,7 +159,8 @@ InputChannelMessageView::InputChannelMessageView(ui::Rect frame, std::weak_ptr<S
   roundBgView = std::make_shared<ui::ImageView>(ui::Rect::make(38, 5, 216, 30));
   roundBgView->setImage(ui::Image::named("bg_channel_searchBar.png")->stretchable(22, 0));
   contentView->addSubview(roundBgView);
-  myTextField = std::make_shared<ui::TextField>(ui::Rect::make(46, 5, 202, 30));
+  // Right of the background's magnifier (6 to 22 points into it).
+  myTextField = std::make_shared<ui::TextField>(ui::Rect::make(64, 5, 186, 30));
   myTextField->setFont(ui::Font::system(15));
   myTextField->returnKeyType = ui::ReturnKeyType::Send;
   myTextField->addAction([this](ui::Control&) { valueChanged(); }, ui::ControlEvent::EditingChanged);

@@ -229,12 +229,16 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
       continue;
     }
     const auto id = static_cast<std::int32_t>(uid);
-    auto member = buffer.generateOneChannelMember(id);
+    // New versions of the records: the main thread may be reading the ones it holds.
+    const auto oldMember = buffer.GetMemberByUid(id);
+    auto member = oldMember ? std::make_shared<ChannelMember>(*oldMember) : std::make_shared<ChannelMember>();
     member->uid = id;
     member->nickname = entry.userinfo().nickname();
     member->gender = static_cast<std::int32_t>(entry.userinfo().gender());
+    buffer.putMember(member);
     members.push_back(member);
-    auto role = buffer.generateOneChannelRole(id);
+    const auto oldRole = buffer.GetRoleByUid(id);
+    auto role = oldRole ? std::make_shared<ChannelRole>(*oldRole) : std::make_shared<ChannelRole>();
     role->uid = id;
     bool added = false;
     for (const auto& granted : entry.roles()) {
@@ -243,6 +247,7 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
       added = true;
     }
     if (!added) role->roles[topSid] = 25;
+    buffer.putRole(role);
     roles.push_back(role);
     buffer.setUidMyRole(id, *role, topSid);
   }
@@ -333,8 +338,9 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   if (uid != ownUid() && !buffer.GetMemberByUid(uid)) return 0;
   // A role outside the known set changes nothing.
   if (uid < 1 || !notice.has_role()) return 0;
-  auto record = buffer.GetRoleByUid(uid);
-  if (!record) record = buffer.generateOneChannelRole(uid);
+  const auto old = buffer.GetRoleByUid(uid);
+  auto record = old ? std::make_shared<ChannelRole>(*old) : std::make_shared<ChannelRole>();
+  record->uid = uid;
   const auto sid = static_cast<std::int32_t>(notice.sid());
   const auto role = static_cast<std::int32_t>(notice.role());
   auto& model = *services_.channel;
@@ -346,6 +352,7 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   } else {
     record->roles[sid] = role;
   }
+  buffer.putRole(record);
   buffer.setUidMyRole(uid, *record, sid);
   data.emplace_back(record);
   return 0;

@@ -153,14 +153,13 @@ std::int32_t ImReceivedPakHandler::nowUnix() const {
 std::shared_ptr<DBTSubchannel> ImReceivedPakHandler::editSubchannel(
     std::int32_t sid, const std::function<void(DBTSubchannel&)>& change) {
   auto& buffer = DBCenter::ShareDBCenter()->subChannels();
-  auto record = buffer.GetSubchannel(sid);
-  if (!record) {
-    record = buffer.newSubchannel();
-    record->sid = sid;
-    buffer.setSubChannelToDic(record);
-  }
-  // A record still waiting for the buffer is not shared with any reader yet.
-  if (!buffer.updateSubchannel(sid, change)) change(*record);
+  // A buffered record is replaced by a changed copy (the main thread may be reading it); a new one
+  // is complete before anyone sees it.
+  if (auto edited = buffer.replaceSubchannel(sid, change)) return edited;
+  auto record = buffer.newSubchannel();
+  record->sid = sid;
+  change(*record);
+  buffer.setSubChannelToDic(record);
   return record;
 }
 

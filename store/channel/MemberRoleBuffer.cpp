@@ -36,6 +36,34 @@ std::shared_ptr<ChannelRole> MemberRoleBuffer::generateOneChannelRole(std::int32
   return role;
 }
 
+namespace {
+
+// Files a record's new version under its uid and in place of the old one in a list.
+template <class Record>
+void fileVersion(std::shared_ptr<Record> record, std::map<std::int32_t, std::shared_ptr<Record>>& all,
+                 std::optional<std::vector<std::shared_ptr<Record>>>& list) {
+  if (list) {
+    for (auto& listed : *list) {
+      if (listed && listed->uid == record->uid) listed = record;
+    }
+  }
+  all[record->uid] = std::move(record);
+}
+
+}  // namespace
+
+void MemberRoleBuffer::putMember(std::shared_ptr<ChannelMember> member) {
+  if (!member) return;
+  std::lock_guard guard(mutex_);
+  fileVersion(std::move(member), memberAllDic_, memberAndRoleDic_.memberList);
+}
+
+void MemberRoleBuffer::putRole(std::shared_ptr<ChannelRole> role) {
+  if (!role) return;
+  std::lock_guard guard(mutex_);
+  fileVersion(std::move(role), roleAllDic_, memberAndRoleDic_.roleList);
+}
+
 std::shared_ptr<ChannelMember> MemberRoleBuffer::GetMemberByUid(std::int32_t uid) const {
   std::lock_guard guard(mutex_);
   const auto found = memberAllDic_.find(uid);

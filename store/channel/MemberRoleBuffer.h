@@ -27,6 +27,11 @@ class MemberRoleBuffer {
 
   std::shared_ptr<ChannelMember> generateOneChannelMember(std::int32_t uid);
   std::shared_ptr<ChannelRole> generateOneChannelRole(std::int32_t uid);
+  // Records are handed out as they are and never change afterwards: a change files a new version
+  // (putMember, putRole), in the buffer and in the sub-channel's lists, so a reader on another
+  // thread keeps reading the version it holds.
+  void putMember(std::shared_ptr<ChannelMember> member);
+  void putRole(std::shared_ptr<ChannelRole> role);
   std::shared_ptr<ChannelMember> GetMemberByUid(std::int32_t uid) const;
   std::shared_ptr<ChannelRole> GetRoleByUid(std::int32_t uid) const;
   bool SaveChannelMemberList(std::vector<std::shared_ptr<ChannelMember>> members);

@@ -136,6 +136,18 @@ bool SubChannelBuffer::updateSubchannel(std::int32_t sid, const std::function<vo
   return true;
 }
 
+std::shared_ptr<DBTSubchannel> SubChannelBuffer::replaceSubchannel(std::int32_t sid,
+                                                                  const std::function<void(DBTSubchannel&)>& change) {
+  std::lock_guard guard(mutex_);
+  if (!subChDic_) return nullptr;
+  const auto found = subChDic_->find(sid);
+  if (found == subChDic_->end() || !found->second) return nullptr;
+  auto copy = std::make_shared<DBTSubchannel>(*found->second);
+  change(*copy);
+  found->second = copy;
+  return copy;
+}
+
 bool SubChannelBuffer::SaveSubchannel(const std::vector<std::shared_ptr<DBTSubchannel>>& records, std::int32_t) {
   std::lock_guard guard(mutex_);
   initAllBufferWhenNil();
@@ -173,7 +185,9 @@ std::vector<std::int32_t> SubChannelBuffer::getAllSubChannelNum() const {
 bool SubChannelBuffer::SaveSubchannelNames(const std::vector<std::int32_t>& answeredSids) {
   std::lock_guard guard(mutex_);
   for (auto sid : answeredSids) {
-    if (auto record = GetSubchannel(sid); record && !record->title) record->title = std::string();
+    if (auto record = GetSubchannel(sid); record && !record->title) {
+      replaceSubchannel(sid, [](DBTSubchannel& row) { row.title = std::string(); });
+    }
   }
   if (state_ != AllSubChannelsGetState_alreadyGetListFromServer) return true;
   if (!listedSids(true).empty()) return true;

@@ -43,8 +43,11 @@ class SubChannelBuffer {
   std::shared_ptr<DBTSubchannel> GetSubchannel(std::int32_t sid) const;
   // Files the record under its sid (called once its sid is set).
   void setSubChannelToDic(const std::shared_ptr<DBTSubchannel>& record);
-  // Changes a buffered record under the buffer lock; false when the sid is not buffered.
+  // Reads a buffered record under the buffer lock; false when the sid is not buffered.
   bool updateSubchannel(std::int32_t sid, const std::function<void(DBTSubchannel&)>& change);
+  // Files a changed copy of a buffered record in its place and answers it (none when the sid is not
+  // buffered). Records handed out never change: a reader on another thread keeps its version.
+  std::shared_ptr<DBTSubchannel> replaceSubchannel(std::int32_t sid, const std::function<void(DBTSubchannel&)>& change);
   bool SaveSubchannel(const std::vector<std::shared_ptr<DBTSubchannel>>& records, std::int32_t topSid);
   // Sub-channels of a names answer that came without a name are filed with an empty one.
   bool SaveSubchannelNames(const std::vector<std::int32_t>& answeredSids = {});
