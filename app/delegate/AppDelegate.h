@@ -31,8 +31,9 @@ struct AppDelegateSettings {
   // The client's version as three numbers ("1.0.0"); the update statistic and the update check
   // compare it number by number. A version without two dots is never compared.
   std::string bundleVersion = "1.0.0";
-  // Where the update file is fetched, at most once a day (its path is "/m/iphone_update").
-  std::string updateFileUrl = "http://update.zorva.invalid/m/iphone_update";
+  // Where the update file is fetched, at most once a day; empty: "/m/iphone_update" on the update
+  // host setting.
+  std::string updateFileUrl;
   // Where "更新" leads until an update file names an http or https address.
   std::string storePageUrl = "http://www.zorva.invalid/download";
   // Ends the process after the version-too-old alert; nothing when empty.

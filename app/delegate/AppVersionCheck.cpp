@@ -6,6 +6,7 @@
 #include "app/ui/TabViewController.h"
 #include "foundation/logging/Log.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
+#include "foundation/transfer/UpdateHost.h"
 #include "platform/RunLoop.h"
 #include "store/DBCenter.h"
 
@@ -28,7 +29,8 @@ void AppDelegate::downloadVersionFile() {
     return;
   }
   version_.mStrVersionUpdateUrl = settings_.storePageUrl;
-  NetworkTaskMgr2::shareNetworkTaskMgr().addCommonDownloadTask(settings_.updateFileUrl, nullptr, kVersionFileNotification);
+  const std::string address = settings_.updateFileUrl.empty() ? updateFileUrlSetting() : settings_.updateFileUrl;
+  NetworkTaskMgr2::shareNetworkTaskMgr().addCommonDownloadTask(address, nullptr, kVersionFileNotification);
 }
 
 bool AppDelegate::needCheckUpdate() {

@@ -6,6 +6,7 @@
 
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
+#include "foundation/transfer/UpdateHost.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/BitmapOps.h"
@@ -70,10 +71,9 @@ std::string SECY::greeting(int index) {
     case 1:
       return "你知道吗？你可以给好友发送文字、图片、语音留言，还可以直接免费通话";
     case 2:
-      return fmt::format("[dyimg]{}/m/zorvamkf_res/47e1aeabaa4f9b65cc309a0d79ee0e03.jpg[/dyimg]", kGreetingHost);
+      return fmt::format("[dyimg]{}{}[/dyimg]", updateHostSetting(), kGreetingPicturePath);
     default:
-      return fmt::format("  00:15  [dyimg][dysnd]{}/m/zorvamkf_res/01f83405d7cb6a4e519e79a47b13acef.aud[/dysnd][/dyimg]",
-                         kGreetingHost);
+      return fmt::format("  00:15  [dyimg][dysnd]{}{}[/dysnd][/dyimg]", updateHostSetting(), kGreetingVoicePath);
   }
 }
 

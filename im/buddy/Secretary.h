@@ -37,8 +37,9 @@ class SECY {
  public:
   static constexpr const char* kFirstSendParam = "zorvaxiaomishu_first_send";
   static constexpr const char* kPortraitName = "zorvaxiaomishutouxiang.png";
-  // The host of the greeting's picture and voice note: the update-file host.
-  static constexpr const char* kGreetingHost = "http://update.zorva.invalid";
+  // The greeting's picture and voice note, on the update host.
+  static constexpr const char* kGreetingPicturePath = "/m/zorvamkf_res/47e1aeabaa4f9b65cc309a0d79ee0e03.jpg";
+  static constexpr const char* kGreetingVoicePath = "/m/zorvamkf_res/01f83405d7cb6a4e519e79a47b13acef.aud";
 
   static std::uint32_t secyUid() { return 10; }
   static DBTUser getSecyInfo();

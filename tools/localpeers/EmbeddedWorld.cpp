@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "foundation/transfer/UpdateHost.h"
 #include "service/contacts/PhoneBook.h"
 #include "tools/localpeers/LocalPeers.h"
 #include "tools/servicepeer/AccountWorld.h"
@@ -28,6 +29,7 @@ EmbeddedWorld::~EmbeddedWorld() {
   group_.reset();
   guests_.reset();
   peers_.reset();
+  if (chatMedia_) setEmbeddedUpdateHost({});
   chatMedia_.reset();
 }
 
@@ -52,6 +54,8 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   if (world->chatMedia_) {
     local.behaviour.mediaUploadUrls = {world->chatMedia_->uploadUrl()};
     local.behaviour.mediaDownloadUrls = {world->chatMedia_->downloadPrefix()};
+    // The update host's files (the secretary's greeting) come from the world's media server.
+    setEmbeddedUpdateHost(world->chatMedia_->url(""));
   }
   world->peers_ = LocalPeers::start(local);
   if (!world->peers_) return nullptr;

@@ -82,6 +82,7 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
   };
   media->server_->Get("/get/.*", serve);
   media->server_->Get("/media/.*", serve);
+  media->server_->Get("/m/.*", serve);
   media->port_ = media->server_->bind_to_any_port("127.0.0.1");
   if (media->port_ <= 0) return nullptr;
   media->thread_ = std::thread([self] { self->server_->listen_after_bind(); });

@@ -18,7 +18,8 @@ namespace zorva::servicepeer {
 // The embedded world's picture and voice-note server on 127.0.0.1 and an ephemeral port: it takes
 // the client's chat uploads (a multipart form whose file part names the file) and serves every file
 // it holds by its name, under "/get/<any address ending in the name>" (the client's download
-// prefix) and "/media/<name>" (the world's own files). Files are kept in memory.
+// prefix), "/media/<name>" (the world's own files) and "/m/<folders>/<name>" (the files the update
+// host serves). Files are kept in memory.
 class ChatMediaServer {
  public:
   // Listening, or null when no port could be had.

@@ -26,6 +26,10 @@ pb::ZProto receipt(pb::ZProto_Type uri, std::uint32_t msgId, std::uint32_t perso
 }  // namespace
 
 ChatWorld::ChatWorld(ServicePeer& peer, Options options) : options_(std::move(options)), handlers_(peer) {
+  if (options_.media) {
+    options_.media->put(kGreetingPictureName, sunsetPng(240, 150));
+    if (!options_.voiceNote.empty()) options_.media->put(kGreetingVoiceName, options_.voiceNote);
+  }
   handlers_.on(pb::ZProto_TypeImMsgSendReq, [this](const pb::ZProto& request, SessionId session) {
     for (const auto& message : request.immsgsendreq().msglist()) {
       const auto person = message.id().peerid();

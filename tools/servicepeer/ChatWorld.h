@@ -17,7 +17,9 @@ class ChatMediaServer;
 // reported as reached at once; after a short delay it is reported read and a text is answered with
 // an echo ("收到：" and the text, media markup answered in words). The first time the client writes
 // to the picture sender, that user also sends a picture once; and the first voice note the client
-// sends is answered once with that user's own voice note. Handlers and timers on the peer's loop.
+// sends is answered once with that user's own voice note. The media server also holds the
+// secretary's greeting picture and voice note, which the service hosts for every client.
+// Handlers and timers on the peer's loop.
 class ChatWorld {
  public:
   struct Options {
@@ -31,6 +33,8 @@ class ChatWorld {
   static constexpr const char* kEchoPrefix = "收到：";
   static constexpr const char* kPictureName = "world-sunset.png";
   static constexpr const char* kVoiceNoteName = "world-voice.aud";
+  static constexpr const char* kGreetingPictureName = "47e1aeabaa4f9b65cc309a0d79ee0e03.jpg";
+  static constexpr const char* kGreetingVoiceName = "01f83405d7cb6a4e519e79a47b13acef.aud";
 
   ChatWorld(ServicePeer& peer, Options options);
   ChatWorld(const ChatWorld&) = delete;
