@@ -160,6 +160,8 @@ class DBCenter {
                               std::int32_t toUid);
   bool DelFriendMsgWithMsgId(std::int32_t conversationId, std::int32_t msgId, std::int32_t timeStamp);
   bool DelFriendMsg(std::int32_t conversationId);
+  // Whether a stored message, one-to-one or group, still holds the media address in its text.
+  bool IsMediaAddressInUse(const std::string& address);
   std::vector<DBTMessage> GetMsgByConversationId(std::int32_t conversationId, std::int32_t segNo,
                                                  std::int32_t segLength);
   std::int32_t GetMsgCountByConversationId(std::int32_t conversationId);

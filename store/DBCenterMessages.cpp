@@ -97,6 +97,14 @@ bool DBCenter::DelFriendMsgWithMsgId(std::int32_t conversationId, std::int32_t m
                    {conversationId, msgId, timeStamp});
 }
 
+bool DBCenter::IsMediaAddressInUse(const std::string& address) {
+  auto guard = lock();
+  return db_.queryInt("SELECT 1 FROM t_message where instr(text, ?1) > 0 UNION ALL "
+                      "SELECT 1 FROM t_colony_msg where instr(text, ?1) > 0 limit 1",
+                      {address})
+      .has_value();
+}
+
 bool DBCenter::DelFriendMsg(std::int32_t conversationId) {
   Utils::logf(LogModule::kDatabase, LogLevel::kInfo,
               "DelFriendMsg: SELECT * FROM t_message where conversationid = {}", conversationId);

@@ -13,6 +13,7 @@
 #include "app/ui/GroupScreens.h"
 #include "recordings/ui/RecordAudioView.h"
 #include "recordings/ui/RecordingListViewController.h"
+#include "im/buddy/BuddyListHost.h"
 #include "im/chat/BaseConversationController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -60,7 +61,8 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   });
   r.add("SelfSettingViewController", standIn<SelfSettingViewController>());
   r.add("ConversationController", [](const ScreenInit& init) {
-    return std::make_shared<im::ConversationController>(im::BaseConversationController::Services{}, init.nibName);
+    return std::make_shared<im::ConversationController>(
+        im::BaseConversationController::Services{nullptr, nullptr, appBuddyListHost()}, init.nibName);
   });
   registerGroupScreens(r);
   registerFriendSearchScreens(r);

@@ -141,7 +141,7 @@ void CustomCell::resetCell() {
 }
 
 bool CustomCell::looksOnline() const {
-  return userInfoUI && (userInfoUI->isOnline() || userInfoUI->userInfo.uid == static_cast<std::int32_t>(SECY::secyUid()));
+  return userInfoUI && countsAsOnline(*userInfoUI);
 }
 
 void CustomCell::setDetail(const std::string& text, ui::Color color) {

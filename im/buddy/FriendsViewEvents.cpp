@@ -21,7 +21,7 @@ void FriendsViewController::buddyStatus(const pb::UserStatus& status, bool chang
     model_.keepStatus(status);
     return;
   }
-  const bool online = status.imstate() == 0;
+  const bool online = isOnlineStatus(status);
   if (online) {
     user->lastLoginTime = 0;
   } else if (change && user->isOnline()) {

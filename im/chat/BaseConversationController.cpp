@@ -9,6 +9,7 @@
 #include "foundation/logging/LogTypes.h"
 #include "foundation/text/ChatMarkup.h"
 #include "im/chat/ChatPorts.h"
+#include "im/buddy/SectionInfo.h"
 #include "im/chat/UIMsgCell.h"
 #include "platform/NotificationCenter.h"
 #include "protocol/envelope/ZProto.pb.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 #include "widgets/SmileIconViewController.h"
@@ -225,6 +227,7 @@ void BaseConversationController::viewDidLoad() {
   mMsgEdit->setFont(Font::system(style::fontSize::body));
   mMsgEdit->setDelegate(self());
   mToolBar->addSubview(mMsgEdit);
+  readPeerFromBuddyCache();
   showChannelBar();
   updateOnlineStatus(0);
 }
@@ -439,7 +442,7 @@ void BaseConversationController::customizeCell(std::int32_t row, TableViewCell& 
 
   auto& text = view->mBubbleText();
   text.setMIsOnLeftSide(incoming);
-  text.setFeature(UIMsgCell::kFeatures | ZRichEdit::kFetch);
+  text.setFeature(rowFeatures(UIMsgCell::kFeatures | ZRichEdit::kFetch, message.fromUid, message.msgId));
   text.setDownloadInfo(mFriendUid_, message.msgId);
   text.setAttachedCellId(row);
   std::shared_ptr<VoiceNoteMessage> attached;
@@ -523,21 +526,22 @@ void BaseConversationController::deleteRow(std::int32_t row) {
   if (isIncoming(message) && (message.state == MessageState::kUnread || message.state == MessageState::kVoiceShown))
     storeUnreadCount(store()->GetUnreadMsgCountForUser(mFriendUid_) - 1);
   store()->DelFriendMsgWithMsgId(mFriendUid_, message.msgId, message.timeStamp);
-  // The media file goes only when no other stored message still refers to it.
-  const TextRange audio = Utils::parseAudioUrl(message.text);
-  std::string address;
-  if (audio.length > 0) {
-    address = Utils::substringForRange(message.text, audio);
-  } else if (auto pictures = Utils::parseImageUrl(message.text); pictures && !pictures->empty()) {
-    address = Utils::substringForRange(message.text, pictures->front());
-  }
-  const bool shared = !address.empty() &&
-                      store()->getOneMessageFromSql("SELECT * FROM t_message where instr(text, ?) > 0 limit 1", {address})
-                          .has_value();
-  if (!shared) Utils::removeRelatedMediaFileForMsg(message.text);
+  removeMediaUnlessShared(message.text);
   mModel_.erase(mModel_.begin() + row);
   if (mDlgTable && !mDlgTable->deleteRowsAtIndexPaths({IndexPath{0, row}}, RowAnimation::Fade)) mDlgTable->reloadData();
   if (mLastPageRowId_ > row) --mLastPageRowId_;
+}
+
+void BaseConversationController::removeMediaUnlessShared(const std::string& text) {
+  const TextRange audio = Utils::parseAudioUrl(text);
+  std::string address;
+  if (audio.length > 0) {
+    address = Utils::substringForRange(text, audio);
+  } else if (auto pictures = Utils::parseImageUrl(text); pictures && !pictures->empty()) {
+    address = Utils::substringForRange(text, pictures->front());
+  }
+  if (address.empty() || (store() && store()->IsMediaAddressInUse(address))) return;
+  Utils::removeRelatedMediaFileForMsg(text);
 }
 
 void BaseConversationController::onDeleteAll() {
@@ -685,6 +689,16 @@ void BaseConversationController::imageDownloaded(const Notification& notice) {
   const Value& info = notice.userInfo;
   if (!info.is_object() || info.value("key_user_id", 0) != mFriendUid_) return;
   reloadView();
+}
+
+std::int32_t BaseConversationController::rowFeatures(std::int32_t features, std::int32_t fromUid, std::int32_t msgId) {
+  if (!fetchedRows_.emplace(fromUid, msgId).second) return features & ~ZRichEdit::kFetch;
+  return features;
+}
+
+bool BaseConversationController::fetchFailed(const Notification& notice) {
+  const Value& info = notice.userInfo;
+  return !info.is_object() || info.value("key_result", std::string()) != "result_ok";
 }
 
 }  // namespace zorva::im

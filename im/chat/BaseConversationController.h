@@ -13,8 +13,10 @@
 // Main thread only: listener calls, notifications, the table's calls and the buttons.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ class ZRichEdit;
 
 namespace zorva::im {
 
+class BuddyLookup;
+
 class BaseConversationController : public ui::ViewController,
                                    public ImBizNotificationToUIDelegate,
                                    public ui::TableViewDataSource,
@@ -62,6 +66,8 @@ class BaseConversationController : public ui::ViewController,
   struct Services {
     std::shared_ptr<ImBiz> biz;
     std::shared_ptr<DBCenter> store;
+    // The buddy cache the header reads the peer's presence and channel from when the screen opens.
+    std::shared_ptr<const BuddyLookup> buddies;
   };
 
   static constexpr std::int32_t kPageSize = 25;
@@ -148,6 +154,12 @@ class BaseConversationController : public ui::ViewController,
   void onBackgroundTap();
   void onDeleteAll();
   void deleteRow(std::int32_t row);
+  // A picture file to send moved to the place its address names; nothing, with the toast
+  // "图片发送失败", when it has no address or cannot be moved.
+  std::optional<std::string> placedPictureAddress(const std::filesystem::path& path);
+  // After a message is deleted from the store: its picture or voice file goes unless another
+  // stored message, one-to-one or group, still refers to it.
+  void removeMediaUnlessShared(const std::string& text);
 
   // ---- the service core
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
@@ -176,7 +188,7 @@ class BaseConversationController : public ui::ViewController,
   std::int32_t mCurrentSegNo() const { return mCurrentSegNo_; }
   bool mIsStranger = false;
   std::string mTitleText;
-  // The peer's presence and channel as the notices tell them.
+  // The peer's presence and channel: the buddy cache's when the screen opens, then the notices'.
   std::optional<PeerPresence> peerPresence;
   std::int32_t peerLastLoginTime = 0;
   std::int32_t peerChannelId = 0;
@@ -206,10 +218,17 @@ class BaseConversationController : public ui::ViewController,
   void storeUnreadCount(std::int32_t count);
   void appendRows(std::vector<DBTMessage> messages, ui::RowAnimation animation);
   void setHeaderView();
+  void readPeerFromBuddyCache();
   void customizeCell(std::int32_t row, ui::TableViewCell& cell);
   void voicePlayFinished(const Notification& notice);
   void audioDownloaded(const Notification& notice);
   virtual void imageDownloaded(const Notification& notice);
+  // A row's rich-text mask: a row fetches its missing picture or voice file the first time this
+  // screen draws it, never on a redraw (a failed fetch redraws the list), so a file that cannot be
+  // had is asked for once; a tap on its picture or voice note asks again.
+  std::int32_t rowFeatures(std::int32_t features, std::int32_t fromUid, std::int32_t msgId);
+  // Whether a download notice reports a failure.
+  static bool fetchFailed(const Notification& notice);
   void localMsgAdded(const Notification& notice);
   void scrollToBottom(bool animated);
   void endEditingInput();
@@ -228,6 +247,7 @@ class BaseConversationController : public ui::ViewController,
   std::int32_t mCopyCellId = 0;
   std::shared_ptr<Timer> mRecoderTimer;
   std::shared_ptr<ui::ImagePickerController> picker_;
+  std::set<std::pair<std::int32_t, std::int32_t>> fetchedRows_;  // (sender, message id)
 };
 
 // The one-to-one chat screen.

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "foundation/device/DisplayText.h"
 #include "foundation/text/ChatMarkup.h"
 #include "protocol/messages/profile/Profile.pb.h"
+#include "service/contacts/DBTUser_UI.h"
 
 namespace zorva::im {
 
@@ -17,6 +19,8 @@ PeerPresence PeerPresence::fromStatus(const pb::UserStatus& status) {
   if (status.has_net()) presence.net = static_cast<std::int32_t>(status.net());
   return presence;
 }
+
+bool PeerPresence::online() const { return isOnlineImState(imState); }
 
 std::string deviceText(std::optional<std::int32_t> platform) {
   switch (platform.value_or(0)) {
@@ -65,11 +69,46 @@ std::string voiceNoteText(std::string_view duration, std::string_view address) {
   return fmt::format("  {}  {}", duration, Utils::formatAudioTag(address));
 }
 
+namespace {
+
+// Unicode's white space, line ends included (U+3000 is what Chinese input types as a space).
+bool isBlankCodePoint(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point of the UTF-8 sequence text[at, at + length); a malformed one reads as U+FFFD.
+char32_t codePointAt(std::string_view text, std::size_t at, std::size_t length) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (length == 1) return lead < 0x80 ? lead : 0xFFFD;
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  return c;
+}
+
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
 std::string trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
   std::size_t start = 0, end = text.size();
-  while (start < end && blank(text[start])) ++start;
-  while (end > start && blank(text[end - 1])) --end;
+  while (start < end) {
+    const std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(text[start])), end - start);
+    if (!isBlankCodePoint(codePointAt(text, start, length))) break;
+    start += length;
+  }
+  while (end > start) {
+    std::size_t at = end - 1;
+    while (at > start && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    if (sequenceLength(static_cast<unsigned char>(text[at])) != end - at) break;
+    if (!isBlankCodePoint(codePointAt(text, at, end - at))) break;
+    end = at;
+  }
   return std::string(text.substr(start, end - start));
 }
 

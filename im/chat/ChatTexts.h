@@ -16,14 +16,14 @@ class UserStatus;
 
 namespace zorva::im {
 
-// The peer's presence as the status notices give it. Without a known state the peer is not online.
+// The peer's presence as the status notices give it; online by the one presence rule (isOnlineStatus).
 struct PeerPresence {
   std::optional<std::int32_t> imState;   // 0 online; anything else offline
   std::optional<std::int32_t> platform;  // 1 PC, 2 Android, 3 iPhone, 4 Symbian
   std::optional<std::int32_t> net;       // 1 WiFi, 2 2G (2G/3G on an iPhone), 3 3G
 
   static PeerPresence fromStatus(const pb::UserStatus& status);
-  [[nodiscard]] bool online() const { return imState && *imState == 0; }
+  [[nodiscard]] bool online() const;
 };
 
 std::string deviceText(std::optional<std::int32_t> platform);
@@ -43,7 +43,7 @@ inline constexpr std::int32_t kTimeLineGap = 60;
 // The stored text of a voice note: two blanks, the duration "mm:ss", two blanks and the voice tag.
 std::string voiceNoteText(std::string_view duration, std::string_view address);
 
-// The text without blanks, tabs and line ends at either end.
+// The text without white space and line ends at either end, Unicode's spaces (U+3000...) included.
 std::string trimmed(std::string_view text);
 
 // The height of a message row from the height of its body.

@@ -35,6 +35,16 @@ using namespace ui;
 
 // ---- sending
 
+std::optional<std::string> BaseConversationController::placedPictureAddress(const std::filesystem::path& path) {
+  const std::string address = caculateDownloadUrl(path, "/upl");
+  if (address.empty() || !placeForAddress(path, Utils::getLocalImageFilePath(address))) {
+    Utils::log(LogModule::kConversation, LogLevel::kWarning, "picture not sent: no address for its file");
+    Toaster::showWarning("图片发送失败");
+    return std::nullopt;
+  }
+  return address;
+}
+
 void BaseConversationController::sendMessage(const std::string& content, std::int32_t kind) {
   if (!store()) return;
   DBTMessage message = DBTMessage::allocWithContent(content, mFriendUid_, mMyselfUid, mFriendUid_);
@@ -46,13 +56,9 @@ void BaseConversationController::sendMessage(const std::string& content, std::in
     message.text = SmileyUtil::convertSmiley(content);
     lastText = SmileyUtil::convertSmileyToDisplayMode(message.text);
   } else if (kind == 1) {
-    const std::filesystem::path path(content);
-    const std::string address = caculateDownloadUrl(path, "/upl");
-    if (address.empty() || !placeForAddress(path, Utils::getLocalImageFilePath(address))) {
-      Utils::log(LogModule::kConversation, LogLevel::kWarning, "picture not sent: no address for its file");
-      return;
-    }
-    message.text = Utils::formatImageTag(address);
+    const auto address = placedPictureAddress(content);
+    if (!address) return;
+    message.text = Utils::formatImageTag(*address);
     message.state = MessageState::kWaitingUpload;
     lastText = "图片消息";
   } else if (kind == 2) {
@@ -158,9 +164,10 @@ void BaseConversationController::onPickSmiley() {
 }
 
 void BaseConversationController::keyboardInputSmile(const std::string& text) {
-  // At the cursor (the end of the text when the field was never touched).
+  // At the selection's start, the selected text kept (the end of the text when the field was never
+  // touched).
   auto& inner = mMsgEdit->internalTextView();
-  inner.replaceRange(mMsgEdit->selectedRange(), text);
+  inner.replaceRange(Range16{mMsgEdit->selectedRange().location, 0}, text);
   inner.inputView = nullptr;
   inner.reloadInputViews();
   mSmileyButton->setImage(Image::named("icon_conv_smiley.png"), ControlState::Normal);

@@ -13,7 +13,9 @@
 #include "platform/ui/TextView.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
+#include "im/buddy/SectionInfo.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
 
@@ -31,9 +33,19 @@ void BaseConversationController::updateOnlineStatus(std::int32_t lastLogout) {
   mTitle_->setFrame(Rect::make(title.minX(), title.minY(), title.size.width, text ? 18 : 30));
 }
 
+void BaseConversationController::readPeerFromBuddyCache() {
+  if (mFriendUid_ == 0 || !services_.buddies) return;
+  const auto user = services_.buddies->getUserByUID(mFriendUid_);
+  if (!user) return;
+  if (user->status) peerPresence = PeerPresence::fromStatus(*user->status);
+  peerLastLoginTime = user->lastLoginTime;
+  peerChannelId = user->curChannelId.load();
+  peerChannelName = user->curChannelName.empty() ? std::nullopt : std::optional(user->curChannelName);
+}
+
 void BaseConversationController::showChannelBar() {
   if (!mTopChannelBar || !mDlgTable) return;
-  const bool offline = peerPresence && peerPresence->imState && *peerPresence->imState != 0;
+  const bool offline = peerPresence && !peerPresence->online();
   const bool wanted = peerChannelName.has_value() && !offline && peerChannelId != -1 && peerChannelId != 0;
   const double barHeight = mTopChannelBar->frame().size.height;
   double d = 0;

@@ -315,14 +315,9 @@ void ColonyConversationController::sendMessage(const std::string& content, std::
   message.timeStamp = wallSeconds();
   message.state = MessageState::kWaitingSend;
   if (kind == 1) {
-    const std::filesystem::path path(content);
-    const std::string address = caculateDownloadUrl(path, "/upl");
-    if (address.empty() || !placeForAddress(path, Utils::getLocalImageFilePath(address))) {
-      Utils::log(LogModule::kConversation, LogLevel::kWarning, "picture not sent: no address for its file");
-      Toaster::showWarning("图片发送失败");
-      return;
-    }
-    message.text = Utils::formatImageTag(address);
+    const auto address = placedPictureAddress(content);
+    if (!address) return;
+    message.text = Utils::formatImageTag(*address);
     message.state = MessageState::kWaitingUpload;
   } else if (kind == 0) {
     message.text = SmileyUtil::convertSmiley(content);
@@ -405,8 +400,8 @@ std::string ColonyConversationController::customizeCopyText(const std::string& t
 void ColonyConversationController::deleteColonyRow(std::int32_t row) {
   if (row < 0 || row >= rowCount() || !store()) return;
   const DBColonyMsg message = mColonyModel_[static_cast<std::size_t>(row)];
-  Utils::removeRelatedMediaFileForMsg(message.text);
   store()->delColonyMsg(message.colonyId, message.msgId, message.fromUid);
+  removeMediaUnlessShared(message.text);
   mColonyModel_.erase(mColonyModel_.begin() + row);
   if (mDlgTable && !mDlgTable->deleteRowsAtIndexPaths({IndexPath{0, row}}, RowAnimation::Fade)) mDlgTable->reloadData();
   if (mLastPageRowId_ > row) --mLastPageRowId_;
@@ -518,11 +513,17 @@ std::shared_ptr<TableViewCell> ColonyConversationController::cellForRowAtIndexPa
 std::optional<double> ColonyConversationController::heightForRowAtIndexPath(TableView&, IndexPath path) {
   if (path.row < 0 || path.row >= rowCount()) return 0.0;
   const bool timeShown = convertTimestampWhenNeededForRow(path.row).has_value();
-  auto measure = ZRichEdit::initMinWidth(kMinTextWidth, kMaxTextWidth, kMeasureFeatures);
+  // Measured with the mask the row is drawn with, fetches left out.
+  auto measure = ZRichEdit::initMinWidth(kMinTextWidth, kMaxTextWidth,
+                                         rowMask() & ~(ZRichEdit::kFetch | ZRichEdit::kShowLoading));
   measure->setIsColony(true);
   setBubble(*measure, mColonyModel_[static_cast<std::size_t>(path.row)]);
   double height = std::floor(measure->frame().size.height) + 22 + (timeShown ? 20 : 10);
   return height <= 59 ? 60.0 : height;
+}
+
+std::int32_t ColonyConversationController::rowMask() const {
+  return biz() && biz()->isWifi() ? kFeaturesWifi : kFeaturesCellular;
 }
 
 void ColonyConversationController::commitEditingStyle(TableView&, CellEditingStyle style, IndexPath path) {
@@ -595,7 +596,7 @@ void ColonyConversationController::customizeColonyCell(std::int32_t row, TableVi
   if (!view || row < 0 || row >= rowCount()) return;
   const auto& message = mColonyModel_[static_cast<std::size_t>(row)];
   auto& text = view->mBubbleText();
-  text.setFeature(biz() && biz()->isWifi() ? kFeaturesWifi : kFeaturesCellular);
+  text.setFeature(rowFeatures(rowMask(), message.fromUid, message.msgId));
   auto& status = view->mStatusText();
   status.setHidden(true);
   view->mSenderUid = message.fromUid;
@@ -650,9 +651,7 @@ void ColonyConversationController::customizeColonyCell(std::int32_t row, TableVi
 
 void ColonyConversationController::imageDownloaded(const Notification& notice) {
   const Value& info = notice.userInfo;
-  if (!info.is_object() || info.value("key_user_id", 0) != mColonyId_ ||
-      info.value("key_result", std::string()) != "result_ok")
-    return;
+  if (!info.is_object() || info.value("key_user_id", 0) != mColonyId_ || fetchFailed(notice)) return;
   reloadView();
 }
 

@@ -40,7 +40,6 @@ class ColonyConversationController : public BaseConversationController, public u
   // Feature bits of a row's text: on Wi-Fi pictures are fetched at once.
   static constexpr std::int32_t kFeaturesWifi = 221;
   static constexpr std::int32_t kFeaturesCellular = 29;
-  static constexpr std::int32_t kMeasureFeatures = 13;
   // Two sends need at least this many whole seconds between them.
   static constexpr std::int32_t kSendGapSeconds = 2;
   static constexpr std::int32_t kTailTextPeriod = 3601;
@@ -117,6 +116,8 @@ class ColonyConversationController : public BaseConversationController, public u
   std::shared_ptr<ui::EGORefreshTableHeaderView> mRefreshHeaderView;
 
  protected:
+  // The rows' rich-text mask on the current network.
+  std::int32_t rowMask() const;
   void imageDownloaded(const Notification& notice) override;
 
  private:

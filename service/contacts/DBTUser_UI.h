@@ -18,6 +18,13 @@ namespace zorva {
 
 class ImBiz;
 
+// The one presence rule, for the buddy list, the chat header and the status events alike: a user
+// is online when the status's imState is 0; a status without an imState reads as 0, so online.
+inline bool isOnlineImState(std::optional<std::int32_t> imState) { return !imState || *imState == 0; }
+inline bool isOnlineStatus(const pb::UserStatus& status) {
+  return isOnlineImState(status.has_imstate() ? std::optional(static_cast<std::int32_t>(status.imstate())) : std::nullopt);
+}
+
 // Where a user is in a channel's microphone queue.
 struct MicStatus {
   std::int32_t peer = 0;
@@ -68,8 +75,8 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
   std::optional<pb::UserStatus> status;
   std::int32_t lastLoginTime = 0;
   std::optional<std::string> pinyin;
-  // A status record says imState 0.
-  bool isOnline() const { return status && status->imstate() == 0; }
+  // A status record says online (isOnlineStatus).
+  bool isOnline() const { return status && isOnlineStatus(*status); }
 
  private:
   enum class Part { Info, Detail, Portrait, PhotoAlbum };

@@ -14,6 +14,7 @@
 #include "foundation/files/MediaFiles.h"
 #include "foundation/text/ChatMarkup.h"
 #include "foundation/transfer/MediaServerAddress.h"
+#include "im/buddy/MemoryBuddyListHost.h"
 #include "im/chat/BaseConversationController.h"
 #include "im/chat/ChatPorts.h"
 #include "im/chat/VoiceNoteAdapters.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/UiDriverInput.h"
 #include "platform/ui/Window.h"
 #include "service/biz/FileMsgHandlerStarter.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/widgets/ImViewFixture.h"
@@ -158,7 +160,7 @@ class ChatScreenTest : public zorva::testing::PeerBizTest {
   }
 
   ConversationController& open(std::int32_t peer = kPeer) {
-    screen = std::make_shared<ConversationController>(BaseConversationController::Services{biz, store.store});
+    screen = std::make_shared<ConversationController>(BaseConversationController::Services{biz, store.store, buddies});
     screen->setMFriendUid(peer);
     screen->setMTitleText("小明");
     auto nav = std::make_shared<ui::NavigationController>(screen);
@@ -194,6 +196,7 @@ class ChatScreenTest : public zorva::testing::PeerBizTest {
   std::shared_ptr<FakeVoiceAudio> audio = std::make_shared<FakeVoiceAudio>();
   std::shared_ptr<FakeRecorder> recorder = std::make_shared<FakeRecorder>(clock);
   std::shared_ptr<Shell> shell = std::make_shared<Shell>();
+  std::shared_ptr<MemoryBuddyListHost> buddies = std::make_shared<MemoryBuddyListHost>();
   std::shared_ptr<ConversationController> screen;
   std::unique_ptr<ui::UiInput> input_;
 };

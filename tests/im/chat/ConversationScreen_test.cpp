@@ -4,6 +4,8 @@
 #include "im/chat/VoiceNoteAdapters.h"
 #include "im/chat/ConversationImgPreview.h"
 #include "im/chat/UIMsgCell.h"
+#include "im/buddy/Secretary.h"
+#include "foundation/transfer/UpdateHost.h"
 #include "foundation/device/DisplayText.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -27,6 +29,7 @@
 #include "tools/servicepeer/ChatMediaServer.h"
 #include "tools/servicepeer/ChatWorld.h"
 #include "widgets/SmileIconViewController.h"
+#include "widgets/richtext/LinkViews.h"
 #include "widgets/richtext/VoiceNoteViews.h"
 #include "widgets/richtext/ZRichEdit.h"
 
@@ -229,18 +232,23 @@ TEST_F(ChatScreenTest, SendKeySendsTrimmedTextWithSmileyCodesAndIgnoresBlanks) {
   login();
   auto& chat = open();
   auto& field = chat.mMsgEdit->internalTextView();
-  chat.mMsgEdit->setText("  \n ");
   ASSERT_TRUE(input().focus(field));
-  ASSERT_TRUE(input().pressReturn());
-  EXPECT_TRUE(chat.mModel().empty());
-  EXPECT_EQ(chat.mMsgEdit->text(), "  \n ") << "a blank text stays in the field";
+  for (const char* blank : {"  \n ", "\u3000\u3000", " \u00a0\t\u3000\r\n"}) {  // full-width spaces from Chinese input
+    chat.mMsgEdit->setText(blank);
+    ASSERT_TRUE(input().pressReturn());
+    EXPECT_TRUE(chat.mModel().empty()) << blank;
+    EXPECT_EQ(chat.mMsgEdit->text(), blank) << "a blank text stays in the field";
+  }
 
   chat.mMsgEdit->setText("");
   ASSERT_TRUE(input().type("你好"));
   chat.onPickSmiley();
   ASSERT_TRUE(chat.mSmileIconView);
   EXPECT_EQ(field.inputView, chat.mSmileIconView);
+  chat.mMsgEdit->setSelectedRange({1, 1});
   chat.keyboardInputSmile("[微笑]");
+  EXPECT_EQ(chat.mMsgEdit->text(), "你[微笑]好") << "at the selection's start, the selection kept";
+  chat.mMsgEdit->setText("\u3000你好[微笑]\u3000");
   EXPECT_EQ(field.inputView, nullptr) << "a chosen smiley brings the keyboard back";
   ASSERT_TRUE(input().pressReturn());
   ASSERT_EQ(chat.mModel().size(), 1u);
@@ -452,6 +460,30 @@ TEST_F(ChatScreenTest, ChannelBarShowsAndHidesWithTheListFrame) {
   EXPECT_EQ(chat.mDlgTable->frame().minY(), top);
 }
 
+// A buddy already online and in a channel when the chat opens: the buddy cache gives the presence
+// line and the channel bar at once, before any notice.
+TEST_F(ChatScreenTest, HeaderStartsFromTheBuddyCache) {
+  DBTUser record;
+  record.uid = kPeer;
+  auto cached = DBTUser_UI::getDBTUser_UI(record, std::nullopt, *biz);
+  pb::UserStatus status;
+  status.set_uid(kPeer);
+  status.set_imstate(pb::ImState0);
+  status.set_platform(pb::UserStatus_Platform_Platform3);
+  status.set_net(pb::UserStatus_Net_Net1);
+  cached->status = status;
+  cached->curChannelId = 1234;
+  cached->curChannelName = "欢乐K歌频道";
+  buddies->putUser(cached);
+  auto& chat = open();
+  EXPECT_FALSE(chat.mTopChannelBar->hidden());
+  EXPECT_EQ(chat.mJoinChannelButton->titleForState(ui::ControlState::Normal), "正在频道1234里Happy!");
+  EXPECT_FALSE(chat.mOnlineState->hidden());
+  EXPECT_EQ(chat.mOnlineState->text(), "iPhone WiFi 在线");
+  chat.onJoinChannel();
+  EXPECT_EQ(facade.joined, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1234, kPeer}}));
+}
+
 TEST_F(ChatScreenTest, HeaderButtonsCallAndProfile) {
   login();
   store.store->AddInvite(kPeer, "code:hi", kT0);
@@ -553,6 +585,53 @@ TEST_F(ChatScreenTest, AlbumPictureGoesThroughThePreviewScaledThenUploadedAndSen
   EXPECT_TRUE(uploaded.starts_with("\xFF\xD8"));
 }
 
+// A picture and a voice note whose server answers 404: each is asked for once when the rows are
+// drawn; the failure redraws the list without asking again, and only a tap asks once more.
+TEST_F(ChatScreenTest, AFailedFetchIsNotRetriedUntilTapped) {
+  zorva::test::LoopbackHttpServer http;
+  std::atomic<int> asked{0};
+  http.server().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+    ++asked;
+    response.status = 404;
+  });
+  http.start();
+  NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
+  auto& transfers = NetworkTaskMgr2::shareNetworkTaskMgr();
+  const auto quiet = [&](int expected) {
+    EXPECT_TRUE(runUntil([&] { return asked == expected && transfers.pendingTaskCount() == 0; })) << asked;
+    driver->settle();
+    loop.runUntil([] { return false; }, 300ms);
+    driver->settle();
+    EXPECT_EQ(asked, expected) << "no fetch loop";
+  };
+  stored(kPeer, 1, "[dyimg]" + http.url("/m/gone-picture.jpg") + "[/dyimg]", 1, kT0);
+  stored(kPeer, 2, "  00:05  " + Utils::formatAudioTag(http.url("/m/gone-note.aud")), 3, kT0 + 1);
+  auto& chat = open();
+  quiet(2);
+
+  auto* picture = dynamic_cast<ui::ZRichEdit*>(chat.mDlgTable->cellForRowAtIndexPath({0, 0})->viewWithTag(UIMsgCell::kTextTag));
+  ASSERT_NE(picture, nullptr);
+  ui::UIUrlImageView* link = nullptr;
+  for (const auto& child : picture->subviews())
+    if (auto* found = dynamic_cast<ui::UIUrlImageView*>(child.get())) link = found;
+  ASSERT_NE(link, nullptr);
+  link->onClicked(*picture);
+  quiet(3);
+  auto* note = dynamic_cast<ui::ZRichEdit*>(chat.mDlgTable->cellForRowAtIndexPath({0, 1})->viewWithTag(UIMsgCell::kTextTag));
+  ASSERT_NE(note, nullptr);
+  note->playAudio();
+  quiet(4);
+  NetworkTaskMgr2::setShared(nullptr);
+}
+
+TEST_F(ChatScreenTest, APictureThatCannotBePlacedIsNotSentAndSaysSo) {
+  login();
+  auto& chat = open();
+  chat.sendMessage((home.path() / "gone.jpg").string(), 1);
+  EXPECT_TRUE(chat.mModel().empty());
+  EXPECT_EQ(toasts->texts, std::vector<std::string>{"图片发送失败"});
+}
+
 TEST_F(ChatScreenTest, BackFromThePreviewSendsNothing) {
   auto preview = std::make_shared<ConversationImgPreview>();
   int used = 0;
@@ -612,6 +691,30 @@ struct RecordedPlayback {
   media::FileDevice* device = nullptr;
   std::shared_ptr<media::AudioMgr> audio;
 };
+
+// The secretary's greeting names the update host; against the embedded world, whose media server
+// holds the greeting's picture and voice note there, both are fetched when the chat shows them.
+TEST_F(ChatScreenTest, TheSecretarysGreetingMediaComeFromTheUpdateHost) {
+  auto media = servicepeer::ChatMediaServer::start();
+  ASSERT_TRUE(media);
+  servicepeer::ChatWorld world(peer, {{kPeer}, kPeer, 20ms, media.get(), std::string(FakeVoiceAudio::kHeader) + "hello"});
+  setEmbeddedUpdateHost(media->url(""));
+  NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
+  login();
+  SECY::pushFirstLoginMsg(*store.store);
+  auto& chat = open(static_cast<std::int32_t>(SECY::secyUid()));
+  ASSERT_EQ(chat.mModel().size(), 4u);
+  const auto& picture = chat.mModel()[2].text;
+  const auto pictureFile = Utils::getLocalImageFilePath(Utils::substringForRange(picture, Utils::parseImageUrl(picture)->front()));
+  const auto& note = chat.mModel()[3].text;
+  const auto noteFile = Utils::getLocalAudioFilePath(Utils::substringForRange(note, Utils::parseAudioUrl(note)));
+  EXPECT_TRUE(picture.starts_with("[dyimg]" + media->url("/m/"))) << picture;
+  ASSERT_TRUE(pictureFile && noteFile);
+  EXPECT_TRUE(runUntil([&] { return std::filesystem::exists(*pictureFile) && std::filesystem::exists(*noteFile); }));
+  setEmbeddedUpdateHost("");
+  loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
+  NetworkTaskMgr2::setShared(nullptr);
+}
 
 // The embedded world's side of a conversation: receipts, the echo, its picture once, and a voice
 // note of its own (the speech fixture, Speex-encoded by the world) answering the user's first,
@@ -719,7 +822,7 @@ TEST(ChatTextsTest, PresenceLineTable) {
       {PeerPresence{0, 2, 4}, 0, "Android 在线"},
       {PeerPresence{1, 3, 1}, 0, "离线"},
       {PeerPresence{1, 3, 1}, 1'700'000'000, "上次在线:" + Utils::getDisplayTime(1'700'000'000, true, now)},
-      {PeerPresence{std::nullopt, 3, 1}, 0, "离线"},  // an unknown state is not "online"
+      {PeerPresence{std::nullopt, 3, 1}, 0, "iPhone WiFi 在线"},  // no state reads as 0, as in the buddy list
       {std::nullopt, 1'700'000'000, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(presenceText(c.presence, c.lastLogin, now), c.text);

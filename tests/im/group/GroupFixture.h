@@ -56,7 +56,7 @@ class GroupScreenTest : public ChatScreenTest {
   }
 
   ColonyConversationController& openGroup() {
-    group = std::make_shared<ColonyConversationController>(BaseConversationController::Services{biz, store.store}, host);
+    group = std::make_shared<ColonyConversationController>(BaseConversationController::Services{biz, store.store, nullptr}, host);
     group->setMColonyId(kGroup);
     group->setMTitleText(kName);
     auto nav = std::make_shared<ui::NavigationController>(group);

@@ -15,6 +15,7 @@
 #include "store/DBCenter.h"
 #include "tests/im/group/GroupFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tools/servicepeer/ChatMediaServer.h"
 #include "widgets/richtext/ZRichEdit.h"
 
 namespace zorva::im::test {
@@ -114,14 +115,15 @@ TEST_F(GroupScreenTest, RowFramesForOwnAndOthersMessages) {
   storedLine(1001, "小明", "你好", t - 600);
   storedLine(kOwn, "我", "晚上好", t - 590);
   storedLine(4242, "", "没有名字的人", t - 580);
+  storedLine(1001, "小明", "看这个 http://www.example.com/a/very/long/path/that/goes/on/and/on/index.html 好玩", t - 570);
   auto& chat = openGroup();
-  ASSERT_EQ(chat.colonyModel().size(), 3u);
+  ASSERT_EQ(chat.colonyModel().size(), 4u);
   struct Case {
     int row;
     bool mine;
     bool timeLine;
   };
-  for (const Case c : {Case{0, false, true}, Case{1, true, false}, Case{2, false, false}}) {
+  for (const Case c : {Case{0, false, true}, Case{1, true, false}, Case{2, false, false}, Case{3, false, false}}) {
     SCOPED_TRACE(c.row);
     auto* cell = chat.mDlgTable->cellForRowAtIndexPath({0, c.row});
     ASSERT_NE(cell, nullptr);
@@ -147,13 +149,38 @@ TEST_F(GroupScreenTest, RowFramesForOwnAndOthersMessages) {
       EXPECT_EQ(portrait, ui::Rect::make(10, bubble.minY(), 40, 40));
     }
     EXPECT_EQ(row->frame(), ui::Rect::make(0, 0, 320, t0 + text.size.height + 35));
-    EXPECT_GE(*chat.heightForRowAtIndexPath(*chat.mDlgTable, {0, c.row}), 60);
+    // Measured as drawn (a web address is a link run in both).
+    EXPECT_EQ(*chat.heightForRowAtIndexPath(*chat.mDlgTable, {0, c.row}),
+              std::max(60.0, std::floor(text.size.height) + 22 + (c.timeLine ? 20 : 10)));
   }
   // Others' rows start with the sender's name; one without a name or buddy record gets an empty one.
   auto* unnamed = chat.mDlgTable->cellForRowAtIndexPath({0, 2});
   auto& rich = dynamic_cast<UIMsgCell*>(unnamed->viewWithTag(UIMsgCell::kCellTag))->mBubbleText();
   EXPECT_EQ(rich.text(), "\r\n没有名字的人");
   EXPECT_TRUE(store.store->GetUserByUid(4242).has_value()) << "a bare record is made for an unknown sender";
+}
+
+// A deleted group message's picture goes only when no other stored message, group or one-to-one,
+// still shows it.
+TEST_F(GroupScreenTest, DeletingAMessageKeepsAPictureAnotherMessageShows) {
+  const std::string address = "http://p.example/img_shared.jpg";
+  const auto file = *Utils::getLocalImageFilePath(address);
+  ASSERT_TRUE(files::writeAtomically(file, servicepeer::sunsetPng(16, 16)));
+  const std::string text = "[dyimg]" + address + "[/dyimg]";
+  storedLine(1001, "小明", text, now() - 600);
+  storedLine(1002, "小红", text, now() - 500);
+  stored(kPeer, 1, text, 1, now() - 400);
+  auto& chat = openGroup();
+  chat.deleteColonyRow(0);
+  EXPECT_TRUE(std::filesystem::exists(file)) << "the other group message shows it";
+  chat.deleteColonyRow(0);
+  EXPECT_TRUE(std::filesystem::exists(file)) << "the one-to-one message shows it";
+  store.store->DelFriendMsg(kPeer);
+  storedLine(1001, "小明", text, now() - 300);
+  auto& again = openGroup();
+  ASSERT_EQ(again.colonyModel().size(), 1u);
+  again.deleteColonyRow(0);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the last message took it along";
 }
 
 TEST_F(GroupScreenTest, CopyDropsAnEndingTailAndNamesOthers) {
