@@ -15,6 +15,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
@@ -215,6 +217,73 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
   ui::View* view = frontMost(showsImage, true);
   if (!view) view = frontMost(showsImage, false);
   return tapView(view, "the image " + std::string(imageName));
+}
+
+::testing::AssertionResult Journey::scrollUntil(std::string_view text, int drags) {
+  for (int drag = 0;; ++drag) {
+    settle();
+    if (find(text, false, true)) return ::testing::AssertionSuccess();
+    if (drag == drags) break;
+    auto* window = ui::Application::shared().keyWindow();
+    if (!window) return failure("no window to scroll in");
+    const auto bounds = window->bounds();
+    const ui::Point start{bounds.size.width / 2, bounds.size.height * 0.8};
+    ui::View* touched = ui::Application::shared().hitTest(start);
+    ui::View* list = touched;
+    while (list && !dynamic_cast<ui::ScrollView*>(list)) list = list->superview();
+    if (!list)
+      return failure("no list under the finger (a touch there lands on " +
+                     (touched ? touched->className() : std::string("nothing")) + ")");
+    // Most of the screen in small steps on the program's own clock, then the finger rests before it
+    // lifts: the list moves as far as the finger and does not fly on.
+    constexpr int kSteps = 12;
+    constexpr int kFinger = 9101;
+    const double distance = bounds.size.height * 0.6;
+    auto& application = ui::Application::shared();
+    application.dispatchTouch(ui::TouchPhase::Began, start, kFinger);
+    ui::Point at = start;
+    for (int step = 1; step <= kSteps; ++step) {
+      rest(std::chrono::milliseconds(15));
+      at = ui::Point{start.x, start.y - distance * step / kSteps};
+      application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
+    }
+    rest(std::chrono::milliseconds(100));
+    application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
+    application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
+    rest(std::chrono::milliseconds(250));
+  }
+  return failure("scrolled " + std::to_string(drags) + " times and \"" + std::string(text) + "\" never showed");
+}
+
+::testing::AssertionResult Journey::tapImageInRowOf(std::string_view imageName, std::string_view text) {
+  settle();
+  ui::View* row = find(text, false, true);
+  while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
+  if (!row) return failure("no row shows \"" + std::string(text) + "\"");
+  ui::View* image = nullptr;
+  bool stop = false;
+  journeyFrontFirst(
+      *row,
+      [&](const ui::View& view) {
+        for (const auto& name : journeyViewImages(view)) {
+          if (!imageNameMatches(name, imageName)) continue;
+          image = const_cast<ui::View*>(&view);
+          return true;
+        }
+        return false;
+      },
+      stop);
+  const std::string what = "the image " + std::string(imageName) + " in the row of \"" + std::string(text) + "\"";
+  // A picture under a clear button is tapped where it shows, as long as the touch stays in the row.
+  ui::Point at;
+  if (image && driver_->screenCenter(*image, at)) {
+    ui::View* hit = ui::Application::shared().hitTest(at);
+    if (hit && (hit == row || hit->isDescendantOfView(row))) {
+      driver_->tapAt(at);
+      return ::testing::AssertionSuccess();
+    }
+  }
+  return tapView(image, what);
 }
 
 ::testing::AssertionResult Journey::type(std::string_view text) {
