@@ -25,7 +25,11 @@ class PlayEnd final : public media::SocAudioPlayProtocol {
 class PlayReportToaster final : public ui::Toaster {
  public:
   explicit PlayReportToaster(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
-  void showToast(ui::ToastKind, const std::string& text) override { report_("play: toast: " + text); }
+  void showToast(ui::ToastKind kind, const std::string& text) override {
+    if (kind == ui::ToastKind::Bad) failed = true;
+    report_("play: toast: " + text);
+  }
+  bool failed = false;  // an error was shown: the play did not end well
 
  private:
   std::function<void(const std::string&)> report_;
@@ -68,7 +72,8 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
                                : nullptr;
   if (voice) {
     // Toasts come from the main loop, so the toaster is in place until the loop has run them.
-    ui::Toaster::setShared(std::make_shared<PlayReportToaster>(report));
+    auto toaster = std::make_shared<PlayReportToaster>(report);
+    ui::Toaster::setShared(toaster);
     PlayEnd end;
     auto& audio = voice->audio();
     result.started = audio.startPlayUrl(path, &end, 0, 1);
@@ -84,7 +89,9 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
     result.finished = end.stopped.has_value();
     audio.stopPlayUrl();
     mainLoop.runUntilIdle();
-    report(fmt::format("play: {} {} after {:.1f} s", path, result.finished ? "ended" : "did not end", result.seconds));
+    if (toaster->failed) result.finished = false;
+    report(fmt::format("play: {} {} after {:.1f} s", path,
+                       toaster->failed ? "failed" : (result.finished ? "ended" : "did not end"), result.seconds));
     ui::Toaster::setShared(nullptr);
   }
   biz->logout();
