@@ -1,6 +1,7 @@
 #include "app/voice/AppVoicePorts.h"
 
 #include "channel/media/AudioMiddleBiz.h"
+#include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Files.h"
@@ -55,9 +56,8 @@ std::string AppAudioClient::cached_record_path(const std::string& url) {
   return files->getLocalFormatAudioFilePathFromUrl(url).string();
 }
 
-std::string AppAudioClient::temp_voice_note_path() {
-  return (AppFolders::shared().temporary() / "voice-note.aud").string();
-}
+// The one temporary recording: the chat and the studio move it from there when it is done.
+std::string AppAudioClient::temp_voice_note_path() { return Utils::getTempAudioFilePath().string(); }
 
 std::string AppAudioClient::voice_folder() { return (AppFolders::shared().caches() / "voice").string(); }
 

@@ -158,6 +158,7 @@ void NetworkTaskMgr2::doRunUploadImAttachTask(TaskInfo& task) {
       task.mSuccessed = true;
       break;
     }
+    Utils::logf(LogModule::kNetwork, LogLevel::kInfo, "upload to {} answered {}", request->url, response.status);
     ++failed;
   }
   reportUpload(task, task.mSuccessed, failed, uptimeMs() - start, size);

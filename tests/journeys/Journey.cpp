@@ -192,30 +192,51 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
   if (!driver_->screenCenter(*view, at)) return failure(std::string(what) + " is not in a window");
   ui::View* hit = ui::Application::shared().hitTest(at);
   if (!hit) return failure(std::string(what) + ": nothing takes a touch there");
-  if (!(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
-    if (!driver_->tap(*view)) return failure(std::string(what) + ": " + driver_->lastError());
-    return ::testing::AssertionSuccess();
+  // A text that takes no touch itself (a bubble's duration, a row's name) is tapped where it shows:
+  // the touch goes to whatever of the same window takes it there.
+  const bool passesTouches = !view->userInteractionEnabled() && hit->window() == view->window();
+  if (!passesTouches && !(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
+    return failure(std::string(what) + ": covered by " + hit->describe());
   }
-  driver_->tapAt(at);
+  fingerTap(at);
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult Journey::tap(std::string_view text) {
+void Journey::fingerTap(ui::Point at) {
+  // As long as a finger's tap lasts: a scroll view holds a touch back a moment before its content gets it.
+  constexpr int kFinger = 9003;
+  auto& application = ui::Application::shared();
+  application.dispatchTouch(ui::TouchPhase::Began, at, kFinger);
+  rest(std::chrono::milliseconds(150));
+  application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
   settle();
-  ui::View* view = find(text, false, true);
-  if (!view) view = find(text, false, false);
+}
+
+::testing::AssertionResult Journey::tap(std::string_view text, bool partial) {
+  settle();
+  ui::View* view = find(text, partial, true);
+  if (!view) view = find(text, partial, false);
   return tapView(view, "\"" + std::string(text) + "\"");
 }
 
-::testing::AssertionResult Journey::tapImage(std::string_view imageName) {
-  settle();
-  const auto showsImage = [&](const ui::View& view) {
+namespace {
+std::function<bool(const ui::View&)> journeyShowsImage(std::string_view imageName) {
+  return [imageName](const ui::View& view) {
     for (const auto& name : journeyViewImages(view))
       if (imageNameMatches(name, imageName)) return true;
     return false;
   };
-  ui::View* view = frontMost(showsImage, true);
-  if (!view) view = frontMost(showsImage, false);
+}
+}  // namespace
+
+bool Journey::showsImage(std::string_view imageName) const {
+  return frontMost(journeyShowsImage(imageName), false) != nullptr;
+}
+
+::testing::AssertionResult Journey::tapImage(std::string_view imageName) {
+  settle();
+  ui::View* view = frontMost(journeyShowsImage(imageName), true);
+  if (!view) view = frontMost(journeyShowsImage(imageName), false);
   return tapView(view, "the image " + std::string(imageName));
 }
 
@@ -286,6 +307,15 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
   return tapView(image, what);
 }
 
+::testing::AssertionResult Journey::tapInput() {
+  settle();
+  const auto isInput = [](const ui::View& view) { return dynamic_cast<const ui::TextInput*>(&view) != nullptr; };
+  auto tapped = tapView(frontMost(isInput, true), "a text input");
+  if (!tapped) return tapped;
+  if (!ui::textInputOf(ui::Application::shared().firstResponder())) return failure("the text input took no focus");
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult Journey::type(std::string_view text) {
   if (!input_->type(text)) return failure("typing \"" + std::string(text) + "\" was refused");
   settle();
@@ -323,6 +353,11 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
   settle();
   ui::View* view = find(text, false, true);
   if (!view) return failure("nothing shows \"" + std::string(text) + "\" to hold");
+  // A button's title takes no touch itself: the finger is on the button.
+  ui::Point at;
+  if (driver_->screenCenter(*view, at)) {
+    if (ui::View* hit = ui::Application::shared().hitTest(at); hit && view->isDescendantOfView(hit)) view = hit;
+  }
   if (!driver_->press(*view)) return failure("\"" + std::string(text) + "\": " + driver_->lastError());
   rest(howLong);
   driver_->release(*view, true);
@@ -330,6 +365,22 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
 }
 
 bool Journey::shows(std::string_view text, bool partial) const { return find(text, partial, false) != nullptr; }
+
+int Journey::countShown(std::string_view text, bool partial) const {
+  int count = 0;
+  frontMost(
+      [&](const ui::View& view) {
+        for (const auto& shown : journeyViewTexts(view)) {
+          if (partial ? (!text.empty() && shown.find(text) != std::string::npos) : shown == text) {
+            ++count;
+            break;
+          }
+        }
+        return false;
+      },
+      false);
+  return count;
+}
 
 ::testing::AssertionResult Journey::waitUntil(const std::function<bool()>& condition, std::string_view what,
                                               std::chrono::milliseconds limit) {
@@ -402,6 +453,8 @@ std::string Journey::screenTexts() const {
   }
   return out.str();
 }
+
+std::string Journey::dumpViews() const { return driver_ ? driver_->dump() : std::string(); }
 
 std::vector<std::string> Journey::stack() const { return driver_ ? driver_->stack() : std::vector<std::string>{}; }
 

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/ui/Geometry.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva {
@@ -73,10 +74,13 @@ class Journey : public ::testing::Test {
   const std::filesystem::path& home() const { return home_.path(); }
 
   // --- what a person does ---
-  // Taps the front-most view showing the text (a label, a button's title, a field's placeholder).
-  ::testing::AssertionResult tap(std::string_view text);
+  // Taps the front-most view showing the text (a label, a button's title, a field's placeholder);
+  // partial: a text that holds it ("我的Z友 (" for the group's header, whatever its counts).
+  ::testing::AssertionResult tap(std::string_view text, bool partial = false);
   // Taps the front-most view showing the named image (an image view or a button's image).
   ::testing::AssertionResult tapImage(std::string_view imageName);
+  // Taps the front-most text input on screen (a chat's message field shows no text of its own).
+  ::testing::AssertionResult tapInput();
   // Types into the input that has the focus (tap the field first).
   ::testing::AssertionResult type(std::string_view text);
   // Taps the field showing the text or placeholder, then types.
@@ -109,8 +113,13 @@ class Journey : public ::testing::Test {
 
   // --- what a person sees ---
   bool shows(std::string_view text, bool partial = false) const;
+  bool showsImage(std::string_view imageName) const;
+  // How many views show the text (or a text that holds it, when partial).
+  int countShown(std::string_view text, bool partial = false) const;
   // The texts on screen, front window last, for failure messages.
   std::string screenTexts() const;
+  // One line per view, for a failure message.
+  std::string dumpViews() const;
   // The class names of the screens on the stack, bottom first.
   std::vector<std::string> stack() const;
 
@@ -130,6 +139,7 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult tapView(ui::View* view, std::string_view what);
   ::testing::AssertionResult failure(std::string_view what) const;
   void settle();
+  void fingerTap(ui::Point at);
 
   test::TempDir home_;
   std::shared_ptr<ManualClock> driverClock_ = std::make_shared<ManualClock>();

@@ -72,6 +72,7 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   world->group_ = std::make_unique<servicepeer::GroupWorld>(peer, groupOptions);
   world->accounts_ = servicepeer::AccountWorld::withDemoAccount(peer);
   world->accounts_->setLeaveBindingRequests(true);
+  world->accounts_->setMediaServers(local.behaviour);
   if (!options.account.empty() && !world->accounts_->hasAccount(options.account))
     world->accounts_->addAccount(options.account, options.password, 20001);
   servicepeer::AccountScript bindingScript;

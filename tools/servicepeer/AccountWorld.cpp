@@ -103,6 +103,7 @@ pb::ZProto AccountWorld::loginAnswer(const pb::LoginReq& request) {
     ack->set_uid(account->uid);
     ack->set_cookie("cookie-" + std::to_string(account->uid));
     ack->set_passport(account->name);
+    addMediaUrls(*ack, media_);
   }
   return reply;
 }

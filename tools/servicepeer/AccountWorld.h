@@ -38,6 +38,11 @@ class AccountWorld {
                   const std::string& phone = {});
   // A login of this name answers this result whatever the password (0: the normal check).
   void scriptLoginResult(const std::string& name, int result);
+  // The picture and voice-note servers a successful login names (the behaviour's media lists).
+  void setMediaServers(const PeerBehaviour& behaviour) {
+    std::lock_guard lock(mutex_);
+    media_ = behaviour;
+  }
   // Account logins go unanswered while set.
   void setSilentLogins(bool silent) { silentLogins_ = silent; }
   // Beside the binding world on one peer: leave the binding side of the shared requests to it.
@@ -55,6 +60,7 @@ class AccountWorld {
     std::uint32_t uid = 0;
     std::string phone;
   };
+  PeerBehaviour media_;
   void answer(const pb::ZProto& request, SessionId session);
   pb::ZProto loginAnswer(const pb::LoginReq& request);
   pb::ZProto verifyAnswer(const pb::ImPhoneVerifyReq& request);

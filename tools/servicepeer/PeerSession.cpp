@@ -9,23 +9,6 @@
 
 namespace zorva::servicepeer {
 
-namespace {
-
-// The world's media servers in a login answer (a login or a guest login).
-template <class Ack>
-void addMediaUrls(Ack& ack, const PeerBehaviour& behaviour) {
-  for (const auto& url : behaviour.mediaUploadUrls) {
-    ack.add_imageuploadurllist(url);
-    ack.add_voiceuploadurllist(url);
-  }
-  for (const auto& url : behaviour.mediaDownloadUrls) {
-    ack.add_imagedownloadurllist(url);
-    ack.add_voicedownloadurllist(url);
-  }
-}
-
-}  // namespace
-
 PeerSession::PeerSession(asio::ip::tcp::socket socket, ServicePeer& peer, SessionId id, PeerBehaviour behaviour)
     : socket_(std::move(socket)), peer_(peer), id_(id), behaviour_(std::move(behaviour)) {
   tunnelPending_ = behaviour_.gatewayAnswer.has_value();

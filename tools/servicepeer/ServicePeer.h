@@ -58,6 +58,19 @@ struct PeerBehaviour {
   std::vector<std::string> mediaUploadUrls, mediaDownloadUrls;
 };
 
+// The world's media servers in a login answer (an account or a guest login).
+template <class Ack>
+void addMediaUrls(Ack& ack, const PeerBehaviour& behaviour) {
+  for (const auto& url : behaviour.mediaUploadUrls) {
+    ack.add_imageuploadurllist(url);
+    ack.add_voiceuploadurllist(url);
+  }
+  for (const auto& url : behaviour.mediaDownloadUrls) {
+    ack.add_imagedownloadurllist(url);
+    ack.add_voicedownloadurllist(url);
+  }
+}
+
 // The server side of the service link on loopback: key exchange, RC4 framing both ways, heartbeats
 // with challenges, login answers, and scripted faults. Everything runs on the peer's own run loop
 // (a thread of its own, idle between events); every member is safe to call from any thread.
