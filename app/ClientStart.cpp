@@ -98,6 +98,12 @@ ClientStart::~ClientStart() {
   if (voice_ && options_.voice) channel::setCallScreenAudio(nullptr);
   if (voice_ && options_.voice) channel::setRoomScreenAudio(nullptr);
   if (ImBiz::shareImBiz() == biz_) ImBiz::setShared(nullptr);
+  // The core's incoming handler holds the delegate, which holds the core, and both hold the audio
+  // manager with the sound device's thread: the circle is cut so that all of them go with the client.
+  if (biz_) {
+    biz_->setIncomingHandler(nullptr);
+    biz_->setShell(nullptr);
+  }
   // The facade the login made listens to this core.
   BizClient::setShared(nullptr);
   // The core's ports hold the core, whose handlers hold the delegate: they go with the client.
