@@ -107,6 +107,37 @@ TEST_F(RoomJoinRunTest, MembersQueueAndThePasswordClosedSubChannel) {
   ui::Toaster::setShared(nullptr);
 }
 
+TEST_F(RoomJoinRunTest, IdleModeStopsTheChannelsNoticesUntilTheUserComesBack) {
+  testing::TestStore store{"guest"};
+  auto peers = start(std::chrono::seconds(1));  // the queue turns every second
+  ASSERT_TRUE(peers);
+  auto o = options();
+  o.stay = std::chrono::seconds(1);
+  std::optional<bool> turnedBefore, turnedWhileIdle, turnedAfter;
+  o.inRoom = [&](channel::RoomController& room) {
+    const auto head = [&] {
+      const auto& info = room.micqueueInfo();
+      return info && !info->mutableUidsList.empty() ? info->mutableUidsList.front() : 0;
+    };
+    // Whether the queue's head changes within a few seconds (a queue notice arrived).
+    const auto turns = [&] {
+      const auto first = head();
+      return loop.runUntil([&] { return head() != first; }, std::chrono::milliseconds(2500));
+    };
+    turnedBefore = turns();
+    room.enterGuaji();
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));  // the service hears it
+    turnedWhileIdle = turns();
+    room.clickCancelGuaji();
+    turnedAfter = turns();
+  };
+  const auto result = runRoomJoin(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
+  ASSERT_TRUE(result.joined);
+  EXPECT_EQ(turnedBefore, true);
+  EXPECT_EQ(turnedWhileIdle, false) << "no channel notices while idle";
+  EXPECT_EQ(turnedAfter, true) << "they come again after";
+}
+
 TEST_F(RoomJoinRunTest, SimulatedMembersAreHeardWriteAndLetTheUserSpeak) {
   testing::TestStore store{"bob"};
   auto peers = start(std::chrono::seconds(1));

@@ -88,7 +88,7 @@ pb::ZProto RoomWorld::queueNotice() const {
 
 void RoomWorld::toChannel(const pb::ZProto& envelope) {
   for (const auto& [session, client] : clients_) {
-    if (client.sid == options_.topSid) handlers_->send(session, envelope);
+    if (client.sid == options_.topSid && !client.idle) handlers_->send(session, envelope);
   }
 }
 
@@ -308,10 +308,16 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       return;
     }
     case pb::ZProto_TypeUpdateIgnorePushReq: {
+      // The channel's notices stop for a client in idle mode and resume when it comes back, with
+      // the whole queue as it is now (it missed the changes).
+      const auto& ignore = request.updateignorepushreq();
+      const bool back = ignore.type() == pb::IgnorePushType1 && client->second.idle && !ignore.isignore();
+      if (ignore.type() == pb::IgnorePushType1) client->second.idle = ignore.isignore();
       auto reply = roomEnvelope(pb::ZProto_TypeUpdateIgnorePushAck);
       reply.mutable_updateignorepushack()->set_result(pb::UpdateIgnorePushAck_Result_Result0);
-      reply.mutable_updateignorepushack()->set_isignore(request.updateignorepushreq().isignore());
+      reply.mutable_updateignorepushack()->set_isignore(ignore.isignore());
       handlers_->send(session, reply);
+      if (back && client->second.sid == top) handlers_->send(session, queueNotice());
       return;
     }
     case pb::ZProto_TypeSessionMicqueueJoin:

@@ -61,6 +61,7 @@ class RoomWorld {
   struct Client {
     std::uint32_t uid = 0;
     std::uint32_t sid = 0;  // the sub-channel the client is in
+    bool idle = false;      // asked for no channel notices (idle mode)
   };
   void onJoin(SessionId session);
   void onLeave(SessionId session);
