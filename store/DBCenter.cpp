@@ -33,7 +33,7 @@ std::shared_ptr<DBCenter>& centerSlot() {
 DBCenter::DBCenter(std::filesystem::path documents, std::filesystem::path resources, std::shared_ptr<StorePort> port)
     : documents_(std::move(documents)),
       resources_(std::move(resources)),
-      port_(port ? std::move(port) : std::make_shared<StorePort>()) {
+      port_(port ? std::move(port) : std::make_shared<DetachedStorePort>()) {
   channelDirectory_ = std::make_unique<ChannelDirectory>(documents_ / ChannelDirectory::kFileName, port_);
   members_ = std::make_unique<MemberRoleBuffer>(*this);
   subChannels_ = std::make_unique<SubChannelBuffer>(*this, documents_);
@@ -66,7 +66,7 @@ std::shared_ptr<DBCenter> DBCenter::installed() {
 
 void DBCenter::setPort(std::shared_ptr<StorePort> port) {
   auto guard = lock();
-  port_ = port ? std::move(port) : std::make_shared<StorePort>();
+  port_ = port ? std::move(port) : std::make_shared<DetachedStorePort>();
   channelDirectory_->setPort(port_);
 }
 

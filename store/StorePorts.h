@@ -15,50 +15,76 @@ struct DBTSubchannel;
 struct ChannelRole;
 
 // What the store asks of the layers above it (the messaging core, the screens' caches, the channel
-// model, the media files). Every call has a no-op default; the application installs the real one.
+// model, the media files). The application installs its port at launch; until then the store holds
+// a DetachedStorePort.
 class StorePort {
  public:
   virtual ~StorePort() = default;
 
   // Messaging core requests.
-  virtual void queryUserPortrait(const std::vector<std::int32_t>& /*uids*/) {}
-  virtual void queryAllSubChannels() {}
-  virtual void queryChannelOnlineCount(std::int32_t /*sid*/) {}
+  virtual void queryUserPortrait(const std::vector<std::int32_t>& uids) = 0;
+  virtual void queryAllSubChannels() = 0;
+  virtual void queryChannelOnlineCount(std::int32_t sid) = 0;
 
   // Written at every open of an account database: the fixed contacts and the basketball list.
-  virtual void initFixedContacts(DBCenter& /*store*/) {}
-  virtual void reloadBasketballList() {}
+  virtual void initFixedContacts(DBCenter& store) = 0;
+  virtual void reloadBasketballList() = 0;
 
   // The shell's user cache: a summary field of a cached user changed.
-  virtual void userSummaryChanged(std::int32_t /*uid*/, const std::optional<std::int32_t>& /*timestamp*/,
-                                  const std::optional<std::string>& /*latestMessage*/,
-                                  const std::optional<std::int32_t>& /*unreadCount*/) {}
+  virtual void userSummaryChanged(std::int32_t uid, const std::optional<std::int32_t>& timestamp,
+                                  const std::optional<std::string>& latestMessage,
+                                  const std::optional<std::int32_t>& unreadCount) = 0;
 
   // Removes the cached pictures and voice notes named in a message's markup.
   virtual void removeRelatedMediaFileForMsg(const std::string& text);
 
   // The current channel model.
-  virtual std::int32_t currentTopSid() const { return 0; }
-  virtual std::int32_t currentSid() const { return 0; }
-  virtual std::int32_t currentTopAsid() const { return 0; }
+  virtual std::int32_t currentTopSid() const = 0;
+  virtual std::int32_t currentSid() const = 0;
+  virtual std::int32_t currentTopAsid() const = 0;
   // The role mapping of the channel side; by default the role stored for the sub-channel.
   virtual std::int32_t getRealRoleNew(const ChannelRole& role, std::int32_t sid, std::int32_t topSid,
                                       std::int32_t topAsid);
 
   // The attribute store: in-memory and user-defaults attributes.
-  virtual std::optional<Value> getAttr(const std::string& /*key*/) const { return std::nullopt; }
-  virtual void setAttr(const std::string& /*key*/, const Value& /*value*/) {}
-  virtual void setAppAttr(const std::string& /*key*/, const Value& /*value*/) {}
-  virtual void removeAppAttr(const std::string& /*key*/) {}
+  virtual std::optional<Value> getAttr(const std::string& key) const = 0;
+  virtual void setAttr(const std::string& key, const Value& value) = 0;
+  virtual void setAppAttr(const std::string& key, const Value& value) = 0;
+  virtual void removeAppAttr(const std::string& key) = 0;
   // The login progress text ("NewLoginProgressText") in the attribute store.
-  virtual void setNewLoginProgressText(const std::string& /*text*/) {}
+  virtual void setNewLoginProgressText(const std::string& text) = 0;
   // The channel tab's status title.
-  virtual void setNewStatusTitle(const std::string& /*text*/) {}
+  virtual void setNewStatusTitle(const std::string& text) = 0;
 
   // The room controller: a public text line of the channel.
-  virtual void pubTextFromServer(const std::string& /*text*/, std::int32_t /*type*/) {}
+  virtual void pubTextFromServer(const std::string& text, std::int32_t type) = 0;
   // Is the running login a guest login.
-  virtual bool isGuest() const { return false; }
+  virtual bool isGuest() const = 0;
+};
+
+// The store's port before the application installs its own (and of stores that serve no screens,
+// such as the screen pictures' directory): nothing above it to ask or tell, no attributes, no
+// channel, no guest. The program's start-up check reports a store still holding it.
+class DetachedStorePort final : public StorePort {
+ public:
+  void queryUserPortrait(const std::vector<std::int32_t>&) override {}
+  void queryAllSubChannels() override {}
+  void queryChannelOnlineCount(std::int32_t) override {}
+  void initFixedContacts(DBCenter&) override {}
+  void reloadBasketballList() override {}
+  void userSummaryChanged(std::int32_t, const std::optional<std::int32_t>&, const std::optional<std::string>&,
+                          const std::optional<std::int32_t>&) override {}
+  std::int32_t currentTopSid() const override { return 0; }
+  std::int32_t currentSid() const override { return 0; }
+  std::int32_t currentTopAsid() const override { return 0; }
+  std::optional<Value> getAttr(const std::string&) const override { return std::nullopt; }
+  void setAttr(const std::string&, const Value&) override {}
+  void setAppAttr(const std::string&, const Value&) override {}
+  void removeAppAttr(const std::string&) override {}
+  void setNewLoginProgressText(const std::string&) override {}
+  void setNewStatusTitle(const std::string&) override {}
+  void pubTextFromServer(const std::string&, std::int32_t) override {}
+  bool isGuest() const override { return false; }
 };
 
 }  // namespace zorva

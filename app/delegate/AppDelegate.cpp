@@ -97,10 +97,12 @@ void AppDelegate::installStartupPorts() {
   reporter_->installPorts();
   if (auto store = DBCenter::ShareDBCenter(); !dynamic_cast<ProgramStorePort*>(&store->port())) {
     // With the buddy list's built-in contacts and its cache of buddies.
-    store->setPort(std::make_shared<ProgramStorePort>(bizAlive_, [self = weak_from_this()](std::int32_t uid) {
+    auto port = std::make_shared<ProgramStorePort>(bizAlive_, [self = weak_from_this()](std::int32_t uid) {
       const auto delegate = self.lock();
       return delegate ? delegate->userInfo().getUserByUID(uid) : nullptr;
-    }));
+    });
+    store->setPort(port);
+    DBMyInfo::ShareDBCenter()->setPort(std::move(port));
   }
   DBCenter::installFoundationPort(DBCenter::ShareDBCenter());
   biz_->installPorts();

@@ -15,6 +15,8 @@
 #include "protocol/envelope/UriNameUtils.h"
 #include "service/biz/ImBiz.h"
 #include "service/incoming/IncomingPorts.h"
+#include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
 #include "store/channel/ChannelRecords.h"
 #include "widgets/richtext/RichTextPorts.h"
 #include "widgets/richtext/VoiceNotePorts.h"
@@ -92,6 +94,9 @@ std::vector<std::string> emptyPortSlots(bool withSound) {
     if (!filled) empty.emplace_back(name);
   };
   check(AppDelegatePort::shared() != nullptr, "AppDelegatePort");
+  // The stores' ports: the account database's and the accounts file's.
+  check(!dynamic_cast<const DetachedStorePort*>(&DBCenter::ShareDBCenter()->port()), "StorePort of DBCenter");
+  check(!dynamic_cast<const DetachedStorePort*>(&DBMyInfo::ShareDBCenter()->port()), "StorePort of DBMyInfo");
   check(DBCenterPort::shared() != nullptr, "DBCenterPort");
   check(FeedbackPort::shared() != nullptr, "FeedbackPort");
   check(HttpStatisticPort::shared() != nullptr, "HttpStatisticPort");

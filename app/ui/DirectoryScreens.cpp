@@ -24,7 +24,7 @@ using channel::ChannelNavController;
 class PictureNavPort : public channel::ChannelNavPort {
  public:
   explicit PictureNavPort(fs::path folder)
-      : folder_(std::move(folder)), directory_(folder_ / ChannelDirectory::kFileName, std::make_shared<StorePort>()) {
+      : folder_(std::move(folder)), directory_(folder_ / ChannelDirectory::kFileName, std::make_shared<DetachedStorePort>()) {
     std::error_code error;
     fs::create_directories(folder_, error);  // the directory file opens on first use
   }

@@ -25,7 +25,7 @@ std::shared_ptr<DBMyInfo>& infoSlot() {
 DBMyInfo::DBMyInfo(std::filesystem::path documents, std::filesystem::path resources, std::shared_ptr<StorePort> port)
     : documents_(std::move(documents)),
       resources_(std::move(resources)),
-      port_(port ? std::move(port) : std::make_shared<StorePort>()) {}
+      port_(port ? std::move(port) : std::make_shared<DetachedStorePort>()) {}
 
 std::shared_ptr<DBMyInfo> DBMyInfo::ShareDBCenter() {
   std::lock_guard guard(infoMutex());
@@ -86,9 +86,19 @@ bool DBMyInfo::exeSqlWith(std::string_view sql, const std::vector<SqlValue>& val
   return db_.run(sql, values);
 }
 
-bool DBMyInfo::SaveMyInfo() {
-  if (port_->isGuest()) return false;
+void DBMyInfo::setPort(std::shared_ptr<StorePort> port) {
   std::lock_guard guard(mutex_);
+  port_ = port ? std::move(port) : std::make_shared<DetachedStorePort>();
+}
+
+const StorePort& DBMyInfo::port() const {
+  std::lock_guard guard(mutex_);
+  return *port_;
+}
+
+bool DBMyInfo::SaveMyInfo() {
+  std::lock_guard guard(mutex_);
+  if (port_->isGuest()) return false;
   if (!db_.isOpen() || !name_ || !password_) return false;
   const auto now = generateID::secondsSince1970();
   Transaction transaction(db_);

@@ -33,6 +33,9 @@ class DBMyInfo {
   static constexpr const char* kTemplateName = "public.db";
 
   DBMyInfo(std::filesystem::path documents, std::filesystem::path resources, std::shared_ptr<StorePort> port = nullptr);
+  // The application's port (a guest's account is never saved); DetachedStorePort when null.
+  void setPort(std::shared_ptr<StorePort> port);
+  const StorePort& port() const;
 
   static std::shared_ptr<DBMyInfo> ShareDBCenter();
   static void setShared(std::shared_ptr<DBMyInfo> info);

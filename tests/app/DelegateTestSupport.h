@@ -28,6 +28,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Toaster.h"
 #include "service/contacts/AttributeStorePort.h"
+#include "tests/service/support/AttributeOnlyStorePort.h"
 #include "service/contacts/MUser.h"
 #include "service/incoming/IncomingPorts.h"
 #include "service/statistics/HttpStatisticUtil.h"
@@ -67,7 +68,7 @@ struct DelegateWorld {
     UserDefaults::setStandard(std::make_shared<UserDefaults>(dir.path() / "defaults.plist"));
     MUser::setShared(std::make_shared<MUser>());
     const auto documents = AppFolders::shared().documents();
-    store = std::make_shared<DBCenter>(documents, resources, std::make_shared<AttributeStorePort>());
+    store = std::make_shared<DBCenter>(documents, resources, std::make_shared<zorva::test::AttributeOnlyStorePort>());
     DBCenter::setShared(store);
     accounts = std::make_shared<DBMyInfo>(documents, resources);
     DBMyInfo::setShared(accounts);

@@ -141,6 +141,11 @@ TEST_F(ProgramPortsTest, TheStorePortAnswersFromTheChannelModelAndAsksTheService
   EXPECT_EQ(storePort.currentSid(), 87002);
   EXPECT_EQ(storePort.currentTopAsid(), 555);
   EXPECT_TRUE(storePort.isGuest()) << "the launch signed in as the guest";
+  // The accounts file asks the same port: a guest's account is never saved.
+  ASSERT_TRUE(world.accounts->InitAndCopy());
+  world.accounts->setName("guest-name");
+  world.accounts->setPassword("guest-password");
+  EXPECT_FALSE(world.accounts->SaveMyInfo());
 
   // The own role is the top channel's, not channel 0's.
   ChannelRole role;

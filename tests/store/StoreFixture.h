@@ -27,6 +27,9 @@ class FakeStorePort : public StorePort {
     portraitRequests.insert(portraitRequests.end(), uids.begin(), uids.end());
   }
   void queryAllSubChannels() override { ++subChannelRequests; }
+  void queryChannelOnlineCount(std::int32_t sid) override { onlineCountRequests.push_back(sid); }
+  void initFixedContacts(DBCenter&) override { ++fixedContactWrites; }
+  void reloadBasketballList() override { ++basketballReloads; }
   void removeRelatedMediaFileForMsg(const std::string& text) override { removedMedia.push_back(text); }
   void userSummaryChanged(std::int32_t uid, const std::optional<std::int32_t>&, const std::optional<std::string>& latest,
                           const std::optional<std::int32_t>&) override {
@@ -34,6 +37,7 @@ class FakeStorePort : public StorePort {
   }
   std::int32_t currentTopSid() const override { return topSid; }
   std::int32_t currentSid() const override { return sid; }
+  std::int32_t currentTopAsid() const override { return topAsid; }
   std::optional<Value> getAttr(const std::string& key) const override {
     const auto found = attrs.find(key);
     if (found == attrs.end()) return std::nullopt;
@@ -42,15 +46,21 @@ class FakeStorePort : public StorePort {
   void setAttr(const std::string& key, const Value& value) override { attrs[key] = value; }
   void setAppAttr(const std::string& key, const Value& value) override { attrs[key] = value; }
   void removeAppAttr(const std::string& key) override { attrs.erase(key); }
+  void setNewLoginProgressText(const std::string& text) override { attrs["NewLoginProgressText"] = Value(text); }
+  void setNewStatusTitle(const std::string& text) override { statusTitles.push_back(text); }
   void pubTextFromServer(const std::string& text, std::int32_t) override { pubTexts.push_back(text); }
   bool isGuest() const override { return guest; }
 
   std::vector<std::int32_t> portraitRequests;
   int subChannelRequests = 0;
+  std::vector<std::int32_t> onlineCountRequests;
+  int fixedContactWrites = 0, basketballReloads = 0;
+  std::vector<std::string> statusTitles;
   std::vector<std::string> removedMedia;
   std::map<std::int32_t, std::string> cachedLatest;
   std::int32_t topSid = 0;
   std::int32_t sid = 0;
+  std::int32_t topAsid = 0;
   std::map<std::string, Value> attrs;
   std::vector<std::string> pubTexts;
   bool guest = false;

@@ -6,6 +6,7 @@
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "service/contacts/AttributeStorePort.h"
+#include "tests/service/support/AttributeOnlyStorePort.h"
 #include "service/contacts/MUser.h"
 #include "store/DBCenter.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -104,7 +105,7 @@ TEST_F(MUserTest, TheLoginStatusTextReachesTheAttributeStoreAndTheChannelTab) {
     std::vector<std::string> titles;
   };
   MUser::setShared(user);
-  DBCenter store(dir.path(), dir.path(), std::make_shared<AttributeStorePort>());
+  DBCenter store(dir.path(), dir.path(), std::make_shared<test::AttributeOnlyStorePort>());
   store.setNewLoginStatusText("正在登录....");  // no channel tab yet: the attribute store only
   EXPECT_EQ(user->getLoginProgressText(), std::optional<std::string>("正在登录...."));
   auto tab = std::make_shared<Tab>();
