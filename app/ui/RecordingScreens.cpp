@@ -152,6 +152,14 @@ int drawRecordingsPages(MainWindow& window, RunLoop& loop, const std::function<b
     loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
     if (!save(name)) ++failures;
   }
+  // The publish screen of a take that just ended.
+  const auto take = pictureFolder() / "publish.rec";
+  std::filesystem::create_directories(take.parent_path());
+  std::ofstream(take) << "take";
+  window.switchToPublishRecordView(take.string(), 0);
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  if (!save("recordings-publish")) ++failures;
+  window.popView(false);
   window.popView(false);
   return failures;
 }

@@ -11,6 +11,7 @@
 #include "channel/room/RoomMenuViews.h"
 #include "channel/room/RoomScreen.h"
 #include "app/ui/GroupScreens.h"
+#include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordAudioView.h"
 #include "recordings/ui/RecordingListViewController.h"
 #include "im/buddy/BuddyListHost.h"
@@ -88,7 +89,8 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("AntiDisturbMainViewController", standIn<AntiDisturbMainViewController>());
   r.add("AntiDisturbLowestExpViewController", standIn<AntiDisturbLowestExpViewController>());
   r.add("AntiDisturbQuestionViewController", standIn<AntiDisturbQuestionViewController>());
-  r.add("PublishAudioRecordController", standIn<PublishAudioRecordController>());
+  r.add("PublishAudioRecordController",
+        [](const ScreenInit&) { return std::make_shared<zorva::PublishAudioRecordController>(); });
   r.add("LocalRecordingListViewController", standIn<LocalRecordingListViewController>());
   r.add("MyFollowedListViewController", standIn<MyFollowedListViewController>());
   r.add("RecordingListViewController",

@@ -39,17 +39,10 @@ void RecordingListViewController::loadView() {
   const double width = frame.size.width;
   auto root = std::make_shared<ui::View>(ui::Rect::make(0, 0, width, frame.size.height));
   root->setBackgroundColor(c::page);
-  auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 0, width, kBarHeight));
-  bar->setBackgroundColor(c::brand);
+  auto [bar, back] = recui::titleBar(width, kBarHeight, "热音");
   root->addSubview(bar);
-  auto title = recui::label(ui::Rect::make(80, 10, width - 160, 24), ui::style::fontSize::barTitle, c::textOnBrand,
-                            ui::TextAlignment::Center);
-  title->setFont(ui::Font::boldSystem(ui::style::fontSize::barTitle));
-  title->setText("热音");
-  bar->addSubview(title);
-  backButton_ = recui::button(ui::Rect::make(8, 7, 52, 30), "返回", "bg_common_right_btn");
+  backButton_ = back;
   backButton_->addAction([this](ui::Control&) { backButtonPressed(); }, ui::ControlEvent::TouchUpInside);
-  bar->addSubview(backButton_);
   publishNewButton_ = std::make_shared<ui::Button>(ui::Rect::make(width - 58, 7, 50, 30));
   publishNewButton_->addAction([this](ui::Control&) { publishNewButtonPressed(); }, ui::ControlEvent::TouchUpInside);
   bar->addSubview(publishNewButton_);

@@ -131,6 +131,10 @@ RecordingScreensHost defaults() {
   host.warning = [](const std::string& text) { ui::AlertWindow::shareAlert()->showWarning(text); };
   host.showHideNewRecordingTip = [](bool) {};
   host.user = storeUser;
+  host.upload = [](const std::string& path) {
+    auto uploads = UploadRecordDelegate::shared();
+    return uploads && uploads->uploadChannelRecord(path);
+  };
   host.uploadFailCount = [] {
     auto uploads = UploadRecordDelegate::shared();
     return uploads ? static_cast<std::int32_t>(uploads->queryUploadFailCount()) : 0;
@@ -182,6 +186,7 @@ void RecordingScreensHost::install(RecordingScreensHost host) {
   take(base.warning, host.warning);
   take(base.showHideNewRecordingTip, host.showHideNewRecordingTip);
   take(base.user, host.user);
+  take(base.upload, host.upload);
   take(base.uploadFailCount, host.uploadFailCount);
   take(base.uploadingCount, host.uploadingCount);
   take(base.downloadPerformerCard, host.downloadPerformerCard);

@@ -87,6 +87,8 @@ struct RecordingScreensHost {
   // A user for display from the local store (none for uid 0); `fetched` runs once missing parts
   // arrive from the service. Without `fetched` the store is only read, nothing is asked.
   std::function<std::optional<ShownUser>(std::int32_t uid, std::function<void()> fetched)> user;
+  // Starts the upload of a finished take (publishing follows it); false when it cannot start.
+  std::function<bool(const std::string& path)> upload;
   // Failed uploads and uploads under way.
   std::function<std::int32_t()> uploadFailCount;
   std::function<std::int32_t()> uploadingCount;

@@ -1,6 +1,7 @@
 #include "recordings/ui/RecordingViews.h"
 
 #include "platform/ui/Image.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::recui {
 
@@ -29,6 +30,20 @@ std::shared_ptr<ui::Button> button(ui::Rect frame, const std::string& title, std
 std::shared_ptr<ui::ImageView> picture(ui::Rect frame, std::string_view name) {
   auto made = std::make_shared<ui::ImageView>(frame);
   made->setImage(ui::Image::named(name));
+  return made;
+}
+
+TitleBar titleBar(double width, double height, const std::string& title) {
+  TitleBar made;
+  made.bar = std::make_shared<ui::View>(ui::Rect::make(0, 0, width, height));
+  made.bar->setBackgroundColor(ui::style::color::brand);
+  auto text = label(ui::Rect::make(80, 10, width - 160, 24), ui::style::fontSize::barTitle, ui::style::color::textOnBrand,
+                    ui::TextAlignment::Center);
+  text->setFont(ui::Font::boldSystem(ui::style::fontSize::barTitle));
+  text->setText(title);
+  made.bar->addSubview(text);
+  made.back = button(ui::Rect::make(8, 7, 52, 30), "返回", "bg_common_right_btn");
+  made.bar->addSubview(made.back);
   return made;
 }
 

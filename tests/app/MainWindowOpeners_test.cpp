@@ -18,6 +18,7 @@
 #include "app/browser/BBSViewController.h"
 #include "channel/call/PhoneCallController.h"
 #include "platform/ui/WebEngine.h"
+#include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordingListViewController.h"
 #include "app/account/LoginController.h"
 #include "foundation/net/Reachability.h"
@@ -196,8 +197,12 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
       {"remark", [](MainWindow& w, auto&) { w.switchToRemarkView(7); }, "RemarkViewController",
        nib("RemarkViewController"), {{"setUid 7", before}}},
       {"publish recording", [](MainWindow& w, auto&) { w.switchToPublishRecordView("a.rec", 2); },
-       "PublishAudioRecordController", nib("PublishAudioRecordController"),
-       {{"setFileName a.rec", before}, {"setFrom 2", before}}},
+       "PublishAudioRecordController", nib("PublishAudioRecordController"), {},
+       [](ui::ViewController& s) {
+         auto& publish = dynamic_cast<zorva::PublishAudioRecordController&>(s);
+         EXPECT_EQ(publish.fileName(), "a.rec");
+         EXPECT_EQ(publish.tipLabel().text(), "请完善描述信息");
+       }},
       {"incoming call", [](MainWindow& w, auto&) { w.switchToCallView(7, false); }, "PhoneCallController",
        nib("PhoneCallController"), {},
        [](ui::ViewController& s) {

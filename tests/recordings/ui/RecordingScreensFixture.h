@@ -267,6 +267,10 @@ class RecordingScreensFixture : public ::testing::Test {
       auto found = names.find(uid);
       return ShownUser{uid, found == names.end() ? "" : found->second, nullptr};
     };
+    host.upload = [this](const std::string& path) {
+      uploads.push_back(path);
+      return uploadStarts;
+    };
     host.uploadFailCount = [this] { return uploadsFailed; };
     host.uploadingCount = [this] { return uploadsRunning; };
     host.downloadPerformerCard = [this](const std::string& url, std::int64_t id) {
@@ -336,6 +340,8 @@ class RecordingScreensFixture : public ::testing::Test {
   bool failRename = false;
   std::int32_t channelSid = 0;
   std::int32_t uploadsFailed = 0, uploadsRunning = 0;
+  std::vector<std::string> uploads;  // the takes handed to the upload
+  bool uploadStarts = true;
   int userLookups = 0;
   std::map<std::int32_t, std::string> names;
   // The last "missing parts arrived" callback asked for each user.

@@ -1,0 +1,113 @@
+#include "recordings/ui/PublishAudioRecordController.h"
+
+#include "foundation/logging/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Style.h"
+#include "platform/ui/TextField.h"
+#include "recordings/FileService.h"
+#include "recordings/ui/AudioClipSliderContainer.h"
+#include "recordings/ui/RecordingScreensHost.h"
+#include "recordings/ui/RecordingViews.h"
+
+namespace zorva {
+namespace {
+
+namespace c = ui::style::color;
+constexpr double kPublishBarHeight = 44;
+
+RecordingScreensHost& publishHost() { return RecordingScreensHost::shared(); }
+
+}  // namespace
+
+PublishAudioRecordController::PublishAudioRecordController() : ui::ViewController("PublishAudioRecordController") {}
+
+PublishAudioRecordController::~PublishAudioRecordController() = default;
+
+std::string PublishAudioRecordController::tipFor(std::int32_t from) {
+  switch (from) {
+    case 2: return "请完善描述信息";
+    case 3: return "达到最大时长，你可以将其分享给好友";
+    default: return "录音完毕，你可以将其分享给好友";
+  }
+}
+
+void PublishAudioRecordController::setFileName(const std::string& fileName) {
+  fileName_ = fileName;
+  if (clipSlider_) clipSlider_->setFileName(fileName_);
+}
+
+void PublishAudioRecordController::setFrom(std::int32_t from) {
+  from_ = from;
+  if (tipLabel_) tipLabel_->setText(tipFor(from_));
+}
+
+void PublishAudioRecordController::loadView() {
+  const auto frame = ui::Application::shared().applicationFrame();
+  const double width = frame.size.width;
+  auto root = std::make_shared<ui::View>(ui::Rect::make(0, 0, width, frame.size.height));
+  root->setBackgroundColor(c::page);
+  auto [bar, back] = recui::titleBar(width, kPublishBarHeight, "发布录音");
+  root->addSubview(bar);
+  backButton_ = back;
+  backButton_->addAction([this](ui::Control&) { backButtonPressed(); }, ui::ControlEvent::TouchUpInside);
+
+  double y = kPublishBarHeight + 16;
+  tipLabel_ = recui::label(ui::Rect::make(16, y, width - 32, 20), ui::style::fontSize::body, c::text);
+  tipLabel_->setText(tipFor(from_));
+  root->addSubview(tipLabel_);
+  y += 32;
+  titleField_ = std::make_shared<ui::TextField>(ui::Rect::make(16, y, width - 32, 36));
+  titleField_->setPlaceholder("给录音起个名字");
+  titleField_->setBackgroundColor(c::surface);
+  root->addSubview(titleField_);
+  y += 52;
+  clipSlider_ = std::make_shared<AudioClipSliderContainer>(
+      ui::Rect::make((width - AudioClipSliderContainer::kEditorWidth) / 2, y, AudioClipSliderContainer::kEditorWidth,
+                     AudioClipSliderContainer::kEditorHeight));
+  root->addSubview(clipSlider_);
+  y += AudioClipSliderContainer::kEditorHeight + 24;
+  publishButton_ = recui::button(ui::Rect::make(16, y, width - 32, 40), "发布", "btn_common_green32");
+  publishButton_->addAction([this](ui::Control&) { publishButtonPressed(); }, ui::ControlEvent::TouchUpInside);
+  root->addSubview(publishButton_);
+  setView(root);
+  if (!fileName_.empty()) clipSlider_->setFileName(fileName_);
+}
+
+void PublishAudioRecordController::closeTake() {
+  if (clipSlider_) clipSlider_->setFileName(std::nullopt);
+}
+
+void PublishAudioRecordController::publishButtonPressed() {
+  (void)view();
+  auto& host = publishHost();
+  if (clipSlider_->stopTimeInterval() - clipSlider_->startTimeInterval() <= kShortestStretch) {
+    if (host.warning) host.warning(kTooShort);
+    return;
+  }
+  const auto path = clipSlider_->exportFile();
+  if (!path) {
+    if (host.warning) host.warning(kFailed);
+    return;
+  }
+  if (auto* files = host.fileService()) {
+    auto meta = files->getRecordingMetaInfo(*path).value_or(RecordingInfoCoder{});
+    const std::string typed = titleField_->text();
+    meta.title = typed.empty() ? std::string(kDefaultTitle) : typed;
+    files->saveRecordingMetaInfo(meta, *path);
+  }
+  closeTake();
+  if (!host.upload || !host.upload(*path)) {
+    Utils::logf(LogModule::kUserList, LogLevel::kError, "the upload of {} did not start", *path);
+    if (host.warning) host.warning(kFailed);
+    return;
+  }
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "publishing {}", *path);
+  if (auto* facade = getStaticSwitchViewController()) facade->popAndShowViewFromStack();
+}
+
+void PublishAudioRecordController::backButtonPressed() {
+  closeTake();
+  if (auto* facade = getStaticSwitchViewController()) facade->popAndShowViewFromStack();
+}
+
+}  // namespace zorva

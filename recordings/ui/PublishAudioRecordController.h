@@ -1,0 +1,62 @@
+#pragma once
+// The publish screen: a finished take with its tip, a name for it, the clip editor to choose the
+// stretch to share, and the publish button, which cuts the take to that stretch, names it and hands
+// it to the upload (publishing follows the upload). Back leaves the take where it is. Main thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/ViewController.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva::ui {
+class Button;
+class Label;
+class TextField;
+}  // namespace zorva::ui
+
+namespace zorva {
+
+class AudioClipSliderContainer;
+
+class PublishAudioRecordController : public ui::ViewController, public SwitchableScreen {
+  ZORVA_UI_CLASS(PublishAudioRecordController, ui::ViewController)
+ public:
+  static constexpr const char* kTooShort = "发布内容太短";
+  static constexpr const char* kFailed = "发布失败，录音已保存在本地";
+  static constexpr const char* kDefaultTitle = "我的录音";
+  // A stretch this long or shorter is not published (seconds).
+  static constexpr std::int32_t kShortestStretch = 4;
+
+  PublishAudioRecordController();
+  ~PublishAudioRecordController() override;
+
+  // The tip over the take for the screen that opened it (0, 1: a finished take; 2: details to
+  // complete; 3: the longest take reached).
+  static std::string tipFor(std::int32_t from);
+
+  void setFileName(const std::string& fileName) override;
+  void setFrom(std::int32_t from) override;
+  const std::string& fileName() const { return fileName_; }
+
+  void loadView() override;
+  void publishButtonPressed();
+  void backButtonPressed();
+
+  AudioClipSliderContainer& clipSlider() const { return *clipSlider_; }
+  ui::Label& tipLabel() const { return *tipLabel_; }
+  ui::TextField& titleField() const { return *titleField_; }
+  ui::Button& publishButton() const { return *publishButton_; }
+
+ private:
+  void closeTake();
+
+  std::string fileName_;
+  std::int32_t from_ = 0;
+  std::shared_ptr<ui::Label> tipLabel_;
+  std::shared_ptr<ui::TextField> titleField_;
+  std::shared_ptr<AudioClipSliderContainer> clipSlider_;
+  std::shared_ptr<ui::Button> backButton_, publishButton_;
+};
+
+}  // namespace zorva

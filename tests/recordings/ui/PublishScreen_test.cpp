@@ -1,0 +1,86 @@
+// The publish screen: the tip for where the take came from, the shortest stretch it publishes, and
+// the publish that cuts the take, names it and hands it to the upload.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "recordings/ui/AudioClipSliderContainer.h"
+#include "recordings/ui/PublishAudioRecordController.h"
+#include "tests/recordings/ui/RecordingScreensFixture.h"
+
+namespace zorva::test {
+namespace {
+
+class PublishScreen : public RecordingScreensFixture {
+ protected:
+  // A take of the length in the unpublished folder with its meta record, on a shown publish screen.
+  std::shared_ptr<PublishAudioRecordController> open(std::int32_t milliseconds, std::int32_t from = 0) {
+    take = files->getUnpublishedDir(kMe) / "5077_9.rec";
+    std::filesystem::create_directories(take.parent_path());
+    writeAll(take, "take:" + std::to_string(milliseconds));
+    RecordingInfoCoder meta;
+    meta.publisherUid = kMe;
+    meta.createTime = 1800000000;
+    files->saveRecordingMetaInfo(meta, take);
+    auto screen = std::make_shared<PublishAudioRecordController>();
+    screen->setFileName(take.string());
+    screen->setFrom(from);
+    window->addSubview(screen->viewPtr());
+    loop->runUntilIdle();
+    return screen;
+  }
+  std::filesystem::path take;
+};
+
+TEST_F(PublishScreen, TheTipSaysWhereTheTakeCameFrom) {
+  const struct {
+    std::int32_t from;
+    const char* tip;
+  } cases[] = {{0, "录音完毕，你可以将其分享给好友"},
+               {1, "录音完毕，你可以将其分享给好友"},
+               {2, "请完善描述信息"},
+               {3, "达到最大时长，你可以将其分享给好友"}};
+  for (const auto& c : cases) EXPECT_EQ(open(10000, c.from)->tipLabel().text(), c.tip) << c.from;
+}
+
+TEST_F(PublishScreen, APublishedTakeIsCutNamedAndUploadedAndBackGoesBack) {
+  auto screen = open(30000);
+  EXPECT_EQ(screen->clipSlider().stopTimeInterval(), 30);
+  screen->titleField().setText("夜里的歌");
+  driver.tap(screen->publishButton());
+  EXPECT_EQ(uploads, std::vector<std::string>{take.string()});
+  const auto meta = files->getRecordingMetaInfo(take);
+  ASSERT_TRUE(meta);
+  EXPECT_EQ(meta->title, "夜里的歌");
+  EXPECT_EQ(meta->duration, 30);
+  EXPECT_EQ(facade.pops, 1);
+  EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(PublishScreen, AShortOrUnstartableTakeIsNotPublishedAndStays) {
+  const struct {
+    const char* name;
+    std::int32_t milliseconds;
+    bool uploadStarts;
+    const char* toast;
+    std::size_t uploadsAsked;
+  } cases[] = {{"four seconds", 4000, true, PublishAudioRecordController::kTooShort, 0},
+               {"the upload refuses", 9000, false, PublishAudioRecordController::kFailed, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uploads.clear();
+    toasts.clear();
+    facade.pops = 0;
+    uploadStarts = c.uploadStarts;
+    auto screen = open(c.milliseconds);
+    driver.tap(screen->publishButton());
+    EXPECT_EQ(toasts, std::vector<std::string>{c.toast});
+    EXPECT_EQ(uploads.size(), c.uploadsAsked);
+    EXPECT_EQ(facade.pops, 0);
+    EXPECT_TRUE(std::filesystem::exists(take));
+    screen->viewPtr()->removeFromSuperview();
+  }
+}
+
+}  // namespace
+}  // namespace zorva::test
