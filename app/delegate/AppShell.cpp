@@ -33,7 +33,7 @@ class WeakDelegateIcon : public ZorvaIPhoneAppDelegate {
 
 AppShell::AppShell(std::weak_ptr<AppDelegate> delegate, std::shared_ptr<HttpStatisticUtil> statistics,
                    std::weak_ptr<ImBiz> biz, std::shared_ptr<AudioMgr> audio)
-    : StatisticReportingShell(std::move(statistics)),
+    : StatisticReportingShell<>(std::move(statistics)),
       delegate_(std::move(delegate)),
       biz_(std::move(biz)),
       audio_(std::move(audio)) {}

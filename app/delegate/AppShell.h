@@ -20,7 +20,7 @@ class AppDelegate;
 // open on the next return to the foreground, toasts, sounds, local notifications and the core's
 // statistics, the channel and profile facade, the current channel model and the audio manager.
 // Answers harmlessly once the delegate or the core is gone. Main thread only.
-class AppShell : public StatisticReportingShell {
+class AppShell : public StatisticReportingShell<> {
  public:
   // `audio`: the audio manager as the core sees it.
   AppShell(std::weak_ptr<AppDelegate> delegate, std::shared_ptr<HttpStatisticUtil> statistics, std::weak_ptr<ImBiz> biz,

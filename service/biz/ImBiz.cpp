@@ -31,7 +31,7 @@ ImBiz::ImBiz(RunLoop& mainLoop, std::shared_ptr<BizNetCenter> netCenter)
     : mainLoop_(mainLoop),
       netCenter_(std::move(netCenter)),
       socBiz_(std::make_shared<SocBizPort>()),
-      shell_(std::make_shared<BizShellPort>()) {
+      shell_(std::make_shared<DetachedShell>()) {
   colonyTailText = kDefaultColonyTail;
   state.last_login_error = 1;
   textFilter_ = [](const std::string& text) { return MUser::sharedUser()->filteredOriginalString(text); };
@@ -71,7 +71,7 @@ void ImBiz::setNetCenter(std::shared_ptr<BizNetCenter> netCenter) { netCenter_ =
 void ImBiz::setIncomingHandler(std::shared_ptr<ImReceivedPakHandlerPort> handler) { incoming_ = std::move(handler); }
 void ImBiz::setSocBiz(std::shared_ptr<SocBizPort> soc) { socBiz_ = soc ? std::move(soc) : std::make_shared<SocBizPort>(); }
 void ImBiz::setShell(std::shared_ptr<BizShellPort> shell) {
-  shell_ = shell ? std::move(shell) : std::make_shared<BizShellPort>();
+  shell_ = shell ? std::move(shell) : std::make_shared<DetachedShell>();
 }
 
 PhoneBook& ImBiz::phoneBook() { return *phoneBook_; }

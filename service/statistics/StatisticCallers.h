@@ -29,8 +29,10 @@ class StatisticReportingAppDelegate : public ZorvaIPhoneAppDelegate {
 };
 
 // The messaging core's statistics calls through its shell: buddy requests, number look-ups and the
-// login report after every server failed. The application's shell derives from this.
-class StatisticReportingShell : public BizShellPort {
+// login report after every server failed. The application's shell derives from this over the bare
+// port (it fills the rest); a core without screens may take it over the DetachedShell.
+template <class Shell = BizShellPort>
+class StatisticReportingShell : public Shell {
  public:
   explicit StatisticReportingShell(std::shared_ptr<HttpStatisticUtil> statistics)
       : statistics_(std::move(statistics)) {}

@@ -25,7 +25,7 @@
 
 namespace zorva::app::test {
 
-class CoreShell : public BizShellPort {
+class CoreShell : public DetachedShell {
  public:
   void showBad(const std::string& text) override { toasts.push_back(text); }
   std::vector<std::string> toasts;

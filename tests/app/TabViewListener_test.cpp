@@ -231,7 +231,7 @@ TEST_F(TabViewListenerTest, ProfileAnswersReadTheOwnUserAgain) {
 
 // The answer to an add-buddy request: one statistic per answering buddy, with the own uid.
 TEST_F(TabViewListenerTest, AddBuddyAnswersAreCountedOncePerBuddy) {
-  struct AddFriendShell : BizShellPort {
+  struct AddFriendShell : DetachedShell {
     void addFriend(std::int32_t uid, std::int32_t type) override { calls.emplace_back(uid, type); }
     std::vector<std::pair<std::int32_t, std::int32_t>> calls;
   };

@@ -122,7 +122,7 @@ class ChatScreenTest : public zorva::testing::PeerBizTest {
     AppFolders::setShared(nullptr);
   }
 
-  struct Shell : BizShellPort {
+  struct Shell : DetachedShell {
     bool active = true;
     bool isAppActive() const override { return active; }
   };

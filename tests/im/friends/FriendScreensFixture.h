@@ -136,7 +136,7 @@ class FriendScreensTest : public zorva::testing::PeerBizTest {
     AppFolders::setShared(nullptr);
   }
 
-  struct Shell : BizShellPort {
+  struct Shell : DetachedShell {
     bool isAppActive() const override { return true; }
     std::string loginUserName() const override { return "alice"; }
   };

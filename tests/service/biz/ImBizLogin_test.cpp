@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::BizLoopTest;
 
-class RecordingShell : public BizShellPort {
+class RecordingShell : public DetachedShell {
  public:
   void showBad(const std::string& text) override { toasts.push_back(text); }
   std::vector<std::string> toasts;

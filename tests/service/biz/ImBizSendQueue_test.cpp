@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using testing::BizLoopTest;
 using testing::TestStore;
 
-class PushShell : public BizShellPort {
+class PushShell : public DetachedShell {
  public:
   bool isAppActive() const override { return active; }
   void playVoice(const std::string& name, const std::string&) override { sounds.push_back(name); }

@@ -27,7 +27,7 @@ class FakeAddressBook : public AddressBookSource {
   int reads = 0;
 };
 
-class AccountShell : public BizShellPort {
+class AccountShell : public DetachedShell {
  public:
   std::string loginUserName() const override { return "alice"; }
 };

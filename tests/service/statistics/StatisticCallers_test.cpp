@@ -9,6 +9,9 @@
 namespace zorva {
 namespace {
 
+// The statistics shell of a core without screens.
+using StatisticsOnlyShell = StatisticReportingShell<DetachedShell>;
+
 // The messaging core reporting through the statistics shell; the reports leave on its link.
 class StatisticShellTest : public testing::BizLoopTest {
  protected:
@@ -19,7 +22,7 @@ class StatisticShellTest : public testing::BizLoopTest {
     options.documents = documents.path();
     options.transport = [](const std::string&) { return 0; };
     util = std::make_shared<HttpStatisticUtil>(loop, std::move(options));
-    biz->setShell(std::make_shared<StatisticReportingShell>(util));
+    biz->setShell(std::make_shared<StatisticsOnlyShell>(util));
   }
 
   std::vector<pb::StatisticsPack> packs() const {
@@ -105,7 +108,7 @@ TEST(StatisticLoginFailureTest, FailedServerSelectionSendsTheLoginReport) {
     options.settings = settings;
     options.documents = documents.path();
     auto util = std::make_shared<HttpStatisticUtil>(loop, std::move(options));
-    biz->setShell(std::make_shared<StatisticReportingShell>(util));
+    biz->setShell(std::make_shared<StatisticsOnlyShell>(util));
 
     ImBizNetBridge::Options bridgeOptions;
     bridgeOptions.settings.useGateway = false;
