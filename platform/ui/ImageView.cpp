@@ -162,19 +162,37 @@ void ActivityIndicatorView::startAnimating() {
   if (animating_) return;
   animating_ = true;
   setHidden(false);
+  updateTicking();
+}
+
+void ActivityIndicatorView::stopAnimating() {
+  animating_ = false;
+  updateTicking();
+  if (hidesWhenStopped_) setHidden(true);
+}
+
+void ActivityIndicatorView::didMoveToWindow() { updateTicking(); }
+
+// The spokes turn only while the indicator animates in a window: one started and then hidden, or
+// kept by a screen that is not shown, costs no wake-ups and no repaints.
+void ActivityIndicatorView::updateTicking() {
+  const bool ticking = animating_ && window() != nullptr;
+  if (ticking == (timer_ != nullptr)) return;
+  if (!ticking) {
+    timer_->invalidate();
+    timer_.reset();
+    return;
+  }
   std::weak_ptr<Object> weak = weak_from_this();
   timer_ = Application::shared().runLoop().scheduleTimer(secondsToDuration(1.0 / 12), true, [this, weak](Timer&) {
     if (weak.expired()) return;
     phase_ = (phase_ + 1) % 12;
+    // A hidden indicator (or one under a hidden view) draws nothing: the screen is left as it is.
+    for (const View* at = this; at != nullptr; at = at->superview()) {
+      if (at->hidden()) return;
+    }
     markTreeChanged();
   });
-}
-
-void ActivityIndicatorView::stopAnimating() {
-  if (timer_) timer_->invalidate();
-  timer_.reset();
-  animating_ = false;
-  if (hidesWhenStopped_) setHidden(true);
 }
 
 void ActivityIndicatorView::setHidesWhenStopped(bool hides) {

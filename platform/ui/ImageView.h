@@ -90,8 +90,11 @@ class ActivityIndicatorView : public View {
   Size sizeThatFits(Size size) const override;
   void drawContent(Canvas& canvas) const override;
   bool applyProperty(std::string_view key, const Value& value, std::string& error) override;
+  void didMoveToWindow() override;
 
  private:
+  void updateTicking();
+
   ActivityIndicatorStyle style_ = ActivityIndicatorStyle::White;
   bool animating_ = false;
   bool hidesWhenStopped_ = true;

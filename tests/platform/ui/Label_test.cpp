@@ -138,5 +138,46 @@ TEST_F(ImageAnimation, FramesTurnOnTheClockAndStopAfterTheRepeats) {
   EXPECT_FALSE(view->isAnimating());
 }
 
+// A spinning indicator changes the screen only where it can be seen: hidden (itself or a view
+// above it) or out of any window it turns no spokes on the screen and keeps no timer.
+TEST_F(ImageAnimation, AnIndicatorRepaintsOnlyWhereItCanBeSeen) {
+  struct Case {
+    const char* name;
+    bool inWindow;
+    bool hideParent;
+    bool redraws;
+  };
+  const Case cases[] = {
+      {"shown in the window", true, false, true},
+      {"under a hidden view", true, true, false},
+      {"out of any window", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parent = std::make_shared<View>(Rect::make(0, 0, 100, 100));
+    if (c.inWindow) window->addSubview(parent);
+    auto indicator = std::make_shared<ActivityIndicatorView>();
+    parent->addSubview(indicator);
+    indicator->startAnimating();
+    parent->setHidden(c.hideParent);
+    driver.settle();
+    const auto pending = loop->pendingCount();
+    const auto before = View::treeGeneration();
+    seconds(0.5);
+    EXPECT_EQ(View::treeGeneration() != before, c.redraws);
+    EXPECT_TRUE(indicator->isAnimating());
+    if (!c.inWindow) {
+      EXPECT_EQ(pending, 0u) << "no timer off the window";
+      // Put in the window, it turns again.
+      window->addSubview(parent);
+      const auto shown = View::treeGeneration();
+      seconds(0.5);
+      EXPECT_NE(View::treeGeneration(), shown);
+    }
+    parent->removeFromSuperview();
+    indicator->stopAnimating();
+  }
+}
+
 }  // namespace
 }  // namespace zorva::ui
