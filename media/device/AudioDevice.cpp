@@ -35,6 +35,7 @@ bool PacedDevice::start_capture() {
   if (!opened_) return false;
   if (!capturing_ && !rendering_) next_ = clock_->now();
   capturing_ = true;
+  wake_thread();
   return true;
 }
 
@@ -48,6 +49,7 @@ bool PacedDevice::start_render() {
   if (!opened_) return false;
   if (!capturing_ && !rendering_) next_ = clock_->now();
   rendering_ = true;
+  wake_thread();
   return true;
 }
 
@@ -99,17 +101,39 @@ void PacedDevice::pump_periods(int periods) {
   for (int i = 0; i < periods; ++i) run_period();
 }
 
+std::optional<Duration> PacedDevice::until_next_period() {
+  std::lock_guard guard(lock_);
+  if (!opened_ || (!capturing_ && !rendering_)) return std::nullopt;
+  const auto due = next_ + std::chrono::milliseconds(period_ms_.load());
+  return std::max<Duration>(due - clock_->now(), Duration::zero());
+}
+
+void PacedDevice::wake_thread() {
+  {
+    std::lock_guard lk(thread_lock_);
+    ++thread_kicks_;
+  }
+  wake_.notify_all();
+}
+
 void PacedDevice::start_thread() {
   if (thread_.joinable()) return;
   thread_stop_ = false;
   thread_ = std::thread([this] {
     std::unique_lock lk(thread_lock_);
     while (!thread_stop_) {
+      const auto kicks = thread_kicks_;
       lk.unlock();
       pump();
+      const auto wait = until_next_period();
       lk.lock();
-      const int period_ms = period_ms_.load();
-      wake_.wait_for(lk, std::chrono::milliseconds(period_ms / 2 > 0 ? period_ms / 2 : 1));
+      const auto woken = [&] { return thread_stop_ || thread_kicks_ != kicks; };
+      // An idle device sleeps until it is started again; a running one until its next period is due.
+      if (!wait) {
+        wake_.wait(lk, woken);
+      } else if (*wait > Duration::zero()) {
+        wake_.wait_for(lk, *wait, woken);
+      }
     }
   });
 }

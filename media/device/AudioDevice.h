@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,10 @@ class PacedDevice : public AudioDevice {
 
  private:
   void run_period();
+  // How long until the next period is due, or nothing while the device neither captures nor renders.
+  std::optional<Duration> until_next_period();
+  // Tells the pacing thread that the device started.
+  void wake_thread();
 
   std::shared_ptr<Clock> clock_;
   std::mutex lock_;  // guards the running flags and the period work
@@ -83,6 +88,7 @@ class PacedDevice : public AudioDevice {
   std::mutex thread_lock_;
   std::condition_variable wake_;
   bool thread_stop_ = false;
+  std::uint64_t thread_kicks_ = 0;
 };
 
 class NullDevice final : public PacedDevice {

@@ -2,7 +2,9 @@
 // session's values and events.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "media/device/AudioDevice.h"
@@ -58,6 +60,35 @@ TEST(NullDevice, RunsOnePeriodPerPeriodOfTheClock) {
   EXPECT_EQ(device.pump(), 2);
   EXPECT_EQ(rec.capture_calls, 6);
   EXPECT_EQ(rec.render_calls, 8);
+}
+
+// The pacing thread sleeps while the device is idle: starting a direction must wake it, every
+// time, or the device stays silent.
+TEST(NullDevice, ItsThreadWakesWhenADirectionStarts) {
+  NullDevice device;
+  Recorder rec;
+  ASSERT_TRUE(device.open({1, 16000, 16}, {1, 16000, 16}, 20, rec.callbacks()));
+  device.start_thread();
+  const auto ranTo = [&](std::int64_t periods) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (device.periods_run() < periods && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return device.periods_run() >= periods;
+  };
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto before = device.periods_run();
+    if (round % 2 == 1) {
+      ASSERT_TRUE(device.start_render());
+    } else {
+      ASSERT_TRUE(device.start_capture());
+    }
+    EXPECT_TRUE(ranTo(before + 3));
+    device.stop_render();
+    device.stop_capture();
+  }
+  device.stop_thread();
 }
 
 TEST(NullDevice, RefusesFormatsItCannotServe) {
