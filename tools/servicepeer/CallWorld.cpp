@@ -47,12 +47,6 @@ CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
       ++callNumber_;
     }
   });
-  if (options_.voice.speak || options_.voice.signal) handlers_.every(WorldVoice::kPacketPeriod, [this] { voiceTick(); });
-  if (options_.voice.signal) {
-    handlers_.every(WorldVoice::kRoundTripPeriod, [this] {
-      if (talking_) signal(WorldVoice::Signal::roundTrip);
-    });
-  }
   if (options_.ringAfterLogin) {
     for (const int uri : {pb::ZProto_TypeLoginAck, pb::ZProto_TypeGuestLoginAck}) {
       handlers_.onSent(uri, [this](const pb::ZProto&, SessionId) {
@@ -71,6 +65,7 @@ void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
   session_ = session;
   talking_ = false;
   announce_ = true;
+  startVoiceTimers();
   const auto number = ++callNumber_;
   handlers_.after(options_.answerAfter, [this, session, callee, number] {
     if (number != callNumber_) return;
@@ -112,6 +107,26 @@ void CallWorld::endCall() {
   callee_.reset();
   session_.reset();
   talking_ = false;
+  stopVoiceTimers();
+}
+
+// The voice's clocks run only while a call rings or talks: an idle world wakes for nothing.
+void CallWorld::startVoiceTimers() {
+  if (voiceTimer_) return;
+  if (options_.voice.speak || options_.voice.signal)
+    voiceTimer_ = handlers_.every(WorldVoice::kPacketPeriod, [this] { voiceTick(); });
+  if (options_.voice.signal) {
+    roundTripTimer_ = handlers_.every(WorldVoice::kRoundTripPeriod, [this] {
+      if (talking_) signal(WorldVoice::Signal::roundTrip);
+    });
+  }
+}
+
+void CallWorld::stopVoiceTimers() {
+  for (auto* timer : {&voiceTimer_, &roundTripTimer_}) {
+    if (*timer) (*timer)->invalidate();
+    timer->reset();
+  }
 }
 
 void CallWorld::voiceTick() {
@@ -128,6 +143,7 @@ void CallWorld::ringNow() {
   callee_ = options_.caller;
   talking_ = false;
   announce_ = false;  // an old client: it does not say it is there
+  startVoiceTimers();
   ++callNumber_;
   auto envelopes = channels_.incomingCall(options_.caller);
   // The caller reports no version: the client rings once its own media join is done.

@@ -53,6 +53,8 @@ class CallWorld {
   // Says the signal in the call's media channel, once that channel is known.
   void signal(WorldVoice::Signal what);
   void voiceTick();
+  void startVoiceTimers();
+  void stopVoiceTimers();
 
   ChannelWorld& channels_;
   Options options_;
@@ -66,6 +68,7 @@ class CallWorld {
   std::uint64_t callNumber_ = 0;
   bool rang_ = false;
   std::atomic<int> answered_{0}, hungUp_{0};
+  std::shared_ptr<Timer> voiceTimer_, roundTripTimer_;  // while a call rings or talks
   PeerHandlers handlers_;
 };
 

@@ -40,10 +40,7 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
     handlers_->on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
   }
   for (const auto& member : options_.members) queue_.push_back(member.uid);
-  turnStart_ = handlers_->clock()->now();
-  handlers_->every(std::chrono::seconds(1), [this] { tick(); });
-  if (options_.speak) handlers_->every(kPacketPeriod, [this] { speakTick(); });
-  if (options_.write && !options_.lines.empty()) handlers_->every(options_.textEvery, [this] { writeTick(); });
+  handlers_->perform([this] { startTurn(); });
 }
 
 // The timers read handlers_: stop them while it still points at the handlers (reset() nulls it
@@ -94,6 +91,7 @@ void RoomWorld::toChannel(const pb::ZProto& envelope) {
 
 void RoomWorld::onJoin(SessionId session) {
   clients_[session] = Client{handlers_->peer().uidOf(session), options_.topSid};
+  startListenedTimers();
   handlers_->send(session, queueNotice());
   handlers_->send(session, roomEnvelope(pb::ZProto_TypeAppAddedNotify));
   auto flowers = roomEnvelope(pb::ZProto_TypeFlowerConfigNotify);
@@ -109,16 +107,36 @@ void RoomWorld::onLeave(SessionId session) {
   const auto uid = found->second.uid;
   clients_.erase(found);
   leaveQueue(uid);
+  if (clients_.empty()) stopListenedTimers();
+}
+
+// The members speak and write only while someone is in the channel: the timers run only then.
+void RoomWorld::startListenedTimers() {
+  if (!speakTimer_ && options_.speak) speakTimer_ = handlers_->every(kPacketPeriod, [this] { speakTick(); });
+  if (!writeTimer_ && options_.write && !options_.lines.empty())
+    writeTimer_ = handlers_->every(options_.textEvery, [this] { writeTick(); });
+}
+
+void RoomWorld::stopListenedTimers() {
+  for (auto* timer : {&speakTimer_, &writeTimer_}) {
+    if (*timer) (*timer)->invalidate();
+    timer->reset();
+  }
 }
 
 void RoomWorld::startTurn() {
   turnStart_ = handlers_->clock()->now();
+  const auto turn = ++turnNumber_;
   if (queue_.empty()) return;
-  auto turn = roomEnvelope(pb::ZProto_TypeSessionMicqueueTurn);
-  turn.mutable_sessionmicqueueturn()->set_channelid(options_.topSid);
-  turn.mutable_sessionmicqueueturn()->set_uid(queue_.front());
-  turn.mutable_sessionmicqueueturn()->set_time(static_cast<std::uint32_t>(options_.turn.count()));
-  toChannel(turn);
+  // The turn ends when its time is up, unless another began before.
+  handlers_->after(options_.turn, [this, turn] {
+    if (turn == turnNumber_) nextTurn();
+  });
+  auto notice = roomEnvelope(pb::ZProto_TypeSessionMicqueueTurn);
+  notice.mutable_sessionmicqueueturn()->set_channelid(options_.topSid);
+  notice.mutable_sessionmicqueueturn()->set_uid(queue_.front());
+  notice.mutable_sessionmicqueueturn()->set_time(static_cast<std::uint32_t>(options_.turn.count()));
+  toChannel(notice);
 }
 
 void RoomWorld::joinQueue(std::uint32_t uid) {
@@ -165,11 +183,6 @@ void RoomWorld::nextTurn() {
 
 bool RoomWorld::simulated(std::uint32_t uid) const {
   return std::any_of(options_.members.begin(), options_.members.end(), [uid](const Member& m) { return m.uid == uid; });
-}
-
-void RoomWorld::tick() {
-  if (queue_.empty()) return;
-  if (handlers_->clock()->now() - turnStart_ >= options_.turn) nextTurn();
 }
 
 void RoomWorld::speakTick() {

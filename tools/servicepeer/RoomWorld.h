@@ -72,8 +72,9 @@ class RoomWorld {
   void nextTurn();
   // The first in line takes the microphone for a full turn.
   void startTurn();
-  void tick();
   void speakTick();
+  void startListenedTimers();
+  void stopListenedTimers();
   void writeTick();
   const SubChannel* sub(std::uint32_t sid) const;
   bool simulated(std::uint32_t uid) const;
@@ -84,10 +85,12 @@ class RoomWorld {
   std::map<SessionId, Client> clients_;
   std::vector<std::uint32_t> queue_;  // first: on the microphone
   std::chrono::steady_clock::time_point turnStart_{};
+  std::uint64_t turnNumber_ = 0;
   std::uint32_t packet_ = 0;
   std::size_t nextLine_ = 0;
   std::size_t nextWriter_ = 0;
   std::map<std::uint32_t, std::uint32_t> flowersReceived_;  // uid -> flowers given to him
+  std::shared_ptr<Timer> speakTimer_, writeTimer_;  // while someone is in the channel
   std::unique_ptr<PeerHandlers> handlers_;  // last: goes first
 };
 
