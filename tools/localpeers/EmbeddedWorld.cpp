@@ -61,7 +61,10 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   if (!world->peers_) return nullptr;
   auto& peer = world->peers_->service();
   world->guests_ = std::make_unique<servicepeer::GuestWorld>(peer);
-  world->buddies_ = std::make_unique<servicepeer::BuddyListWorld>(peer);
+  // The demo account's buddies, e.g. ZORVA_WORLD_BUDDIES=500 for a long list (default: the eight).
+  servicepeer::BuddyListWorld::Options buddyOptions;
+  buddyOptions.buddies = servicepeer::BuddyListWorld::buddiesFromText(std::getenv("ZORVA_WORLD_BUDDIES"));
+  world->buddies_ = std::make_unique<servicepeer::BuddyListWorld>(peer, buddyOptions);
   world->chats_ = std::make_unique<servicepeer::ChatWorld>(
       peer, servicepeer::ChatWorld::Options{local.buddies, local.buddies.front(), std::chrono::milliseconds(1500),
                                             world->chatMedia_.get(), world->peers_->worldVoiceNote()});

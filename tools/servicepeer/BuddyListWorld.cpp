@@ -1,8 +1,13 @@
 #include "tools/servicepeer/BuddyListWorld.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <iterator>
+#include <numeric>
+
+#include <fmt/format.h>
 
 namespace zorva::servicepeer {
 namespace {
@@ -52,7 +57,32 @@ const std::vector<BuddyListWorld::Group>& BuddyListWorld::groups() {
   return groups;
 }
 
-BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options) : people_(initialPeople()), handlers_(peer) {
+std::vector<BuddyListWorld::Person> BuddyListWorld::peopleOf(std::size_t count) {
+  std::vector<Person> people = initialPeople();
+  const auto& friendGroups = groups();
+  for (std::size_t i = people.size(); i < count; ++i) {
+    const auto n = static_cast<std::uint32_t>(i - initialPeople().size());
+    people.push_back(Person{kFirstMadeUpUid + n, fmt::format("好友{:03}", n + 1), n % 4 == 0 ? "一起唱歌吧" : "",
+                            friendGroups[n % friendGroups.size()].fid, n % 7 < 3});
+  }
+  return people;
+}
+
+std::size_t BuddyListWorld::buddiesFromText(const char* text) {
+  if (text == nullptr) return 0;
+  std::size_t count = 0;
+  const auto* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, count);
+  // A bound well above any real list keeps a typo from filling the memory.
+  constexpr std::size_t kMostBuddies = 100'000;
+  if (error != std::errc{} || at != end || count > kMostBuddies) return 0;
+  return count;
+}
+
+BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
+    : people_(peopleOf(options.buddies)),
+      flipStride_(std::gcd(people_.size(), std::size_t{3}) == 1 ? 3 : 1),
+      handlers_(peer) {
   handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
     if (answer.loginack().result() != 0) return;
     // A moment later: a client switching accounts opens the account's store on the login answer,
@@ -139,7 +169,7 @@ pb::ZProto BuddyListWorld::statusAnswer(const pb::ImUserStatusReq& request) cons
 
 pb::ZProto BuddyListWorld::flipNext() {
   auto& person = people_[nextFlip_ % people_.size()];
-  nextFlip_ += 3;  // walks every person in turn (3 and 8 are coprime)
+  nextFlip_ += flipStride_;  // walks every person in turn (the stride and the count are coprime)
   person.online = !person.online;
   pb::ZProto notice;
   notice.set_uri(pb::ZProto_TypeImUserStatusChange);

@@ -31,9 +31,17 @@ class BuddyListWorld {
   struct Options {
     Duration presencePeriod = std::chrono::seconds(7);
     Duration messagePeriod = std::chrono::seconds(23);
+    // How many buddies the account has: the eight people first, then made-up ones (uids from
+    // kFirstMadeUpUid) spread over the friend groups; fewer than eight keeps the eight.
+    std::size_t buddies = 0;
   };
+  static constexpr std::uint32_t kFirstMadeUpUid = 50001;
 
   static const std::vector<Person>& initialPeople();
+  // The eight people and made-up buddies up to `count` in all.
+  static std::vector<Person> peopleOf(std::size_t count);
+  // The buddy count a setting asks for ("500"); 0 for none or a value that is no count.
+  static std::size_t buddiesFromText(const char* text);
   static const std::vector<Group>& groups();
 
   explicit BuddyListWorld(ServicePeer& peer) : BuddyListWorld(peer, Options{}) {}
@@ -52,6 +60,7 @@ class BuddyListWorld {
 
  private:
   std::vector<Person> people_;
+  std::size_t flipStride_;
   std::size_t nextFlip_ = 0;
   std::size_t nextSpeaker_ = 0;
   std::uint32_t nextMsgId_ = 7001;

@@ -1,0 +1,53 @@
+// The demo account's buddy list grown by a setting: the count read from its text, every buddy
+// listed once in a friend group, and the presence changes walking the whole list.
+#include "tools/servicepeer/BuddyListWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace zorva::servicepeer {
+namespace {
+
+TEST(BuddyListWorldSize, TheCountIsReadFromTheSetting) {
+  struct Case {
+    const char* text;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"500", 500}, {"8", 8}, {nullptr, 0}, {"", 0}, {"abc", 0}, {"50x", 0}, {"-3", 0}, {"99999999999", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    EXPECT_EQ(BuddyListWorld::buddiesFromText(c.text), c.count);
+  }
+}
+
+TEST(BuddyListWorldSize, EveryBuddyIsListedOnceInAFriendGroup) {
+  auto clock = std::make_shared<ManualClock>();
+  ServicePeer peer{clock};
+  for (const std::size_t count : {std::size_t{0}, std::size_t{3}, std::size_t{500}, std::size_t{501}}) {
+    SCOPED_TRACE(count);
+    const std::size_t expected = std::max(count, BuddyListWorld::initialPeople().size());
+    BuddyListWorld world(peer, {std::chrono::hours(24), std::chrono::hours(24), count});
+    const auto envelopes = world.afterLogin();
+    ASSERT_EQ(envelopes.size(), 3u);
+    EXPECT_EQ(static_cast<std::size_t>(envelopes[0].imuserinfoack().infolist_size()), expected) << "every name";
+    const auto& list = envelopes[1].imbuddylist();
+    std::set<std::uint32_t> listed(list.uidlist().begin(), list.uidlist().end());
+    EXPECT_EQ(listed.size(), expected);
+    EXPECT_EQ(static_cast<std::size_t>(list.uidlist_size()), expected) << "no uid twice";
+    std::multiset<std::uint32_t> grouped;
+    for (const auto& group : list.grouplist()) grouped.insert(group.uidlist().begin(), group.uidlist().end());
+    EXPECT_EQ(grouped, std::multiset<std::uint32_t>(listed.begin(), listed.end())) << "each in exactly one group";
+    EXPECT_EQ(list.uidlist(0), BuddyListWorld::initialPeople().front().uid) << "the eight people first";
+
+    // One round of presence changes flips every buddy once, whatever the count.
+    std::multiset<std::uint32_t> flipped;
+    for (std::size_t i = 0; i < expected; ++i) flipped.insert(world.flipNext().imuserstatuschange().newstatus().uid());
+    EXPECT_EQ(flipped, std::multiset<std::uint32_t>(listed.begin(), listed.end()));
+  }
+}
+
+}  // namespace
+}  // namespace zorva::servicepeer
