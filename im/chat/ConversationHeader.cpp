@@ -118,8 +118,12 @@ void BaseConversationController::onReturnDlg() {
 
 void ConversationController::setHeaderButtons() {
   if (!store()) return;
-  const bool isFriend = store()->IsFriend(mFriendUid_) || mFriendUid_ == kSecretaryUid;
-  if (isFriend) {
+  if (mFriendUid_ == kSecretaryUid) {  // nothing to add or call, also when the screen comes back
+    mAddFriendButton->setHidden(true);
+    mPhoneCallButton->setHidden(true);
+    return;
+  }
+  if (store()->IsFriend(mFriendUid_)) {
     mAddFriendButton->setHidden(true);
     mPhoneCallButton->setHidden(false);
   } else if (store()->GetInviteInfoForUser(mFriendUid_)) {

@@ -56,6 +56,9 @@ class Responder : public Object {
   bool becomeFirstResponder();
   bool resignFirstResponder();
   bool isFirstResponder() const;
+  // The Escape key, when no text input took it: true when this responder acted on it (the key
+  // goes up the responder chain until one does).
+  virtual bool escapePressed() { return false; }
 
  protected:
   // Hooks for inputs that show or hide the keyboard.

@@ -9,6 +9,9 @@
 
 #include "platform/Files.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
+#include "platform/ui/BitmapOps.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 
 namespace zorva::ui {
@@ -63,19 +66,22 @@ std::vector<std::filesystem::path> PhotoAlbum::pictures() {
 class ImagePickerController::List : public TableViewDataSource, public TableViewDelegate {
  public:
   explicit List(ImagePickerController& picker) : picker_(picker) {}
-  int numberOfRowsInSection(TableView&, int) override { return static_cast<int>(picker_.choices_.size()) + 1; }
+  int numberOfRowsInSection(TableView&, int) override { return static_cast<int>(picker_.choices_.size()); }
   std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath path) override {
     auto cell = table.dequeueReusableCellWithIdentifier("file");
     if (!cell) cell = std::make_shared<TableViewCell>(CellStyle::Default, "file");
     const auto row = static_cast<std::size_t>(path.row);
-    cell->textLabel()->setText(row < picker_.choices_.size() ? picker_.choices_[row].filename().string() : "取消");
+    if (row >= picker_.choices_.size()) return cell;
+    const auto& file = picker_.choices_[row];
+    cell->textLabel()->setText(file.filename().string());
+    cell->imageView()->setImage(picker_.thumbnail(file));
+    cell->setNeedsLayout();  // the label moves over for the thumbnail
     return cell;
   }
   void didSelectRowAtIndexPath(TableView& table, IndexPath path) override {
     table.deselectRowAtIndexPath(path, false);
     const auto row = static_cast<std::size_t>(path.row);
     if (row < picker_.choices_.size()) picker_.pick(picker_.choices_[row]);
-    else picker_.cancel();
   }
 
  private:
@@ -92,13 +98,43 @@ bool ImagePickerController::setSourceType(ImagePickerSourceType type) {
 }
 
 void ImagePickerController::loadView() {
+  constexpr double kBarHeight = 44;
   auto view = std::make_shared<View>(Rect::make(0, 0, ScreenWidth, ScreenHeight - StatusBarHeight));
   view->setBackgroundColor(Color::white());
-  table_ = std::make_shared<TableView>(view->bounds());
+  auto bar = std::make_shared<View>(Rect::make(0, 0, ScreenWidth, kBarHeight));
+  bar->setBackgroundColor(style::color::brand);
+  auto title = std::make_shared<Label>(Rect::make(80, 0, ScreenWidth - 160, kBarHeight));
+  title->setText("相册");
+  title->setFont(Font::boldSystem(style::fontSize::headline));
+  title->setTextColor(style::color::textOnBrand);
+  title->setTextAlignment(TextAlignment::Center);
+  title->setBackgroundColor(Color::clear());
+  bar->addSubview(title);
+  auto cancelButton = std::make_shared<Button>(Rect::make(ScreenWidth - 64, 6, 58, 32));
+  cancelButton->setTag(kCancelTag);
+  cancelButton->setTitle("取消", ControlState::Normal);
+  cancelButton->setTitleColor(style::color::textOnBrand, ControlState::Normal);
+  cancelButton->addAction([this](Control&) { cancel(); }, ControlEvent::TouchUpInside);
+  bar->addSubview(cancelButton);
+  view->addSubview(bar);
+
+  table_ = std::make_shared<TableView>(Rect::make(0, kBarHeight, ScreenWidth, view->bounds().size.height - kBarHeight));
+  table_->setTag(kListTag);
+  table_->setRowHeight(kThumbnailSide + 8);
   list_ = std::make_shared<List>(*this);
   table_->setDataSource(list_);
   table_->setDelegate(list_);
   view->addSubview(table_);
+
+  auto empty = std::make_shared<Label>(Rect::make(20, kBarHeight + 40, ScreenWidth - 40, 120));
+  empty->setTag(kEmptyTag);
+  empty->setNumberOfLines(0);
+  empty->setTextAlignment(TextAlignment::Center);
+  empty->setTextColor(style::color::textSecondary);
+  empty->setText("相册里还没有图片。\n把图片（png、jpg、gif）放进\n" + PhotoAlbum::folder().string() + "\n再来选择。");
+  empty->setHidden(true);
+  empty_ = empty;
+  view->addSubview(empty);
   setView(view);
 }
 
@@ -106,6 +142,37 @@ void ImagePickerController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   choices_ = PhotoAlbum::pictures();
   if (table_) table_->reloadData();
+  if (empty_) empty_->setHidden(!choices_.empty());
+}
+
+void ImagePickerController::viewDidAppear(bool animated) {
+  ViewController::viewDidAppear(animated);
+  becomeFirstResponder();
+}
+
+void ImagePickerController::viewWillDisappear(bool animated) {
+  if (isFirstResponder()) resignFirstResponder();
+  ViewController::viewWillDisappear(animated);
+}
+
+bool ImagePickerController::escapePressed() {
+  cancel();
+  return true;
+}
+
+std::shared_ptr<const Image> ImagePickerController::thumbnail(const std::filesystem::path& file) {
+  if (auto known = thumbnails_.find(file); known != thumbnails_.end()) return known->second;
+  std::shared_ptr<const Image> image;
+  if (auto bitmap = Bitmap::load(file)) {
+    if (auto small = resizeAspect(*bitmap, ImageOrientation::Up, Size{kThumbnailSide, kThumbnailSide},
+                                  ContentMode::ScaleAspectFit))
+    {
+      const Size points{static_cast<double>(small->width()), static_cast<double>(small->height())};
+      image = Image::fromBitmap(std::move(*small), points);
+    }
+  }
+  thumbnails_[file] = image;
+  return image;
 }
 
 bool ImagePickerController::pick(const std::filesystem::path& file) {

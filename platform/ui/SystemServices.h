@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,9 +41,16 @@ class PhotoAlbum {
   static std::vector<std::filesystem::path> pictures();
 };
 
+// The album's pictures as a list under a bar with "取消": each row shows the picture's thumbnail
+// and file name, and a tap picks it; an empty album says where pictures go. Escape cancels.
 class ImagePickerController : public ViewController {
   ZORVA_UI_CLASS(ImagePickerController, ViewController)
  public:
+  static constexpr int kListTag = 9101;
+  static constexpr int kCancelTag = 9102;
+  static constexpr int kEmptyTag = 9103;
+  static constexpr double kThumbnailSide = 56;
+
   ImagePickerController();
   ~ImagePickerController() override;
 
@@ -62,9 +70,16 @@ class ImagePickerController : public ViewController {
 
   void loadView() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  bool canBecomeFirstResponder() const override { return true; }
+  bool escapePressed() override;
 
  private:
   class List;
+  std::shared_ptr<const Image> thumbnail(const std::filesystem::path& file);
+  std::map<std::filesystem::path, std::shared_ptr<const Image>> thumbnails_;
+  std::shared_ptr<View> empty_;
   ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
   std::weak_ptr<ImagePickerDelegate> delegate_;
   std::vector<std::filesystem::path> choices_;

@@ -246,7 +246,11 @@ TextInput* textInputOf(Responder* responder) { return dynamic_cast<TextInput*>(r
 
 bool handleKeyInput(Responder& firstResponder, const KeyInput& key) {
   TextInput* input = textInputOf(&firstResponder);
-  return input != nullptr && input->handleKey(key);
+  if (input != nullptr) return input->handleKey(key);
+  if (key.kind != KeyInput::Kind::Escape) return false;
+  for (Responder* responder = &firstResponder; responder != nullptr; responder = responder->nextResponder())
+    if (responder->escapePressed()) return true;
+  return false;
 }
 
 }  // namespace zorva::ui

@@ -192,9 +192,16 @@ void ViewController::presentModalViewController(std::shared_ptr<ViewController> 
 }
 
 void ViewController::dismissModalViewControllerAnimated(bool animated) {
-  // Asked of the presented controller, it dismisses itself through its presenter.
+  // Asked of the presented controller, it dismisses itself through its presenter; asked of a
+  // controller inside a container, through the outermost container, which presented the modal.
   if (!modal_) {
-    if (presenting_) presenting_->dismissModalViewControllerAnimated(animated);
+    if (presenting_) {
+      presenting_->dismissModalViewControllerAnimated(animated);
+    } else if (parent_) {
+      ViewController* outermost = parent_;
+      while (outermost->parent_) outermost = outermost->parent_;
+      if (outermost->modal_) outermost->dismissModalViewControllerAnimated(animated);
+    }
     return;
   }
   auto modal = std::move(modal_);

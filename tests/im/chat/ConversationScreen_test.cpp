@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/qt/WindowHost.h"
 #include "foundation/ports/ImBizPort.h"
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
@@ -622,6 +623,51 @@ TEST_F(ChatScreenTest, AFailedFetchIsNotRetriedUntilTapped) {
   note->playAudio();
   quiet(4);
   NetworkTaskMgr2::setShared(nullptr);
+}
+
+// The album picker as a person meets it: rows with thumbnails that a tap picks, "取消" that a tap
+// closes, and an empty album that says where pictures go.
+TEST_F(ChatScreenTest, TheAlbumPickerAnswersTaps) {
+  login();
+  auto& chat = open();
+  const auto openPicker = [&]() -> ui::ImagePickerController* {
+    chat.doActionSheet();
+    if (!driver->pressSheetButton("选择相册图片")) return nullptr;
+    return dynamic_cast<ui::ImagePickerController*>(driver->top());
+  };
+  auto* empty = openPicker();
+  ASSERT_NE(empty, nullptr) << driver->dump();
+  EXPECT_NE(driver->dump().find(ui::PhotoAlbum::folder().string()), std::string::npos) << driver->dump();
+  auto* cancel = empty->view().viewWithTag(ui::ImagePickerController::kCancelTag);
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_TRUE(driver->tap(*cancel)) << driver->lastError();
+  EXPECT_EQ(driver->top(), static_cast<ui::ViewController*>(&chat)) << "取消 closes the picker";
+  ASSERT_NE(openPicker(), nullptr);
+  auto* focused = ui::Application::shared().firstResponder();
+  ASSERT_NE(focused, nullptr);
+  ui::KeyInput escape;
+  escape.kind = ui::KeyInput::Kind::Escape;
+  EXPECT_TRUE(ui::handleKeyInput(*focused, escape));
+  driver->settle();
+  EXPECT_EQ(driver->top(), static_cast<ui::ViewController*>(&chat)) << "Escape closes the picker";
+
+  ui::Bitmap blue(64, 48);
+  blue.fill(0x3366CCFF);
+  ASSERT_TRUE(ui::PhotoAlbum::save(blue));
+  auto* picker = openPicker();
+  ASSERT_NE(picker, nullptr);
+  auto* table = dynamic_cast<ui::TableView*>(picker->view().viewWithTag(ui::ImagePickerController::kListTag));
+  ASSERT_NE(table, nullptr);
+  auto* row = table->cellForRowAtIndexPath({0, 0});
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->imageView(), nullptr);
+  EXPECT_NE(row->imageView()->image(), nullptr) << "a thumbnail";
+  row->layoutIfNeeded();
+  EXPECT_GT(row->imageView()->frame().size.width, 0) << "laid out beside the name";
+  EXPECT_GT(row->textLabel()->frame().minX(), row->imageView()->frame().maxX());
+  ASSERT_TRUE(input().selectRow(*table, {0, 0})) << driver->lastError();
+  ASSERT_EQ(facade.pushed.size(), 1u) << "the picture goes to the preview";
+  EXPECT_TRUE(std::dynamic_pointer_cast<ConversationImgPreview>(facade.pushed[0]));
 }
 
 TEST_F(ChatScreenTest, APictureThatCannotBePlacedIsNotSentAndSaysSo) {

@@ -68,9 +68,14 @@ TEST_F(DesktopServices, ThePickerFlowWithoutACamera) {
     screen->presentModalViewController(picker, true);
     driver.settle();
     ASSERT_EQ(picker->choices().size(), 1u);
-    auto* table = dynamic_cast<TableView*>(picker->view().subviews().front().get());
+    auto* table = dynamic_cast<TableView*>(picker->view().viewWithTag(ImagePickerController::kListTag));
     ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(input.selectRow(*table, {0, c.choose ? 0 : 1}));
+    EXPECT_TRUE(picker->view().viewWithTag(ImagePickerController::kEmptyTag)->hidden());
+    if (c.choose) {
+      ASSERT_TRUE(input.selectRow(*table, {0, 0}));
+    } else {
+      ASSERT_TRUE(driver.tap(*picker->view().viewWithTag(ImagePickerController::kCancelTag))) << driver.lastError();
+    }
     seconds(1);
     EXPECT_EQ(screen->log, c.log);
     if (c.choose) {
