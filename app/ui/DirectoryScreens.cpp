@@ -123,6 +123,12 @@ std::shared_ptr<ui::Window> directoryWindow(bool inChannel, const std::function<
 std::vector<NamedScreen> directoryScreens() {
   return {
       {"channel-home", [] { return directoryWindow(true, [](ChannelNavController&) {}); }},
+      {"channel-home-new-recordings",
+       [] {
+         return directoryWindow(false, [](ChannelNavController& nav) {
+           nav.listPage().myRealContentView()->grid().showHideNewRecordingTip(true);
+         });
+       }},
       {"channel-recommendations",
        [] {
          return directoryWindow(false, [](ChannelNavController& nav) {
