@@ -76,6 +76,8 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   recordings.showError = [client](const std::string& text) { client->errorToast(text); };
   recordings.showAlert = [client](const std::string& title, const std::string& text) { client->alert(title, text); };
   audio.streamer = std::make_shared<StreamedRecordingPlayer>(recordings);
+  // Ring tones and call sounds are the shipped WAV files ("dial.wav", ...).
+  audio.resource_folder = AppFolders::shared().resources().string();
   audio.sounds = std::make_shared<RecordingSoundPlayer>(recordings, std::make_shared<media::SoundFilePlayer>(makeDevice));
   v->audio_ = std::make_unique<media::AudioMgr>(std::move(audio));
   channel::AudioMiddleBizParts parts;

@@ -35,10 +35,15 @@ std::shared_ptr<Button> callButton(Rect frame, const std::string& title, const c
   button->setTitle(title, ControlState::Normal);
   button->setTitleColor(Color::white(), ControlState::Normal);
   button->titleLabel().setFont(Font{style::fontSize::body, true});
-  button->setBackgroundImage(Image::named(std::string(image) + ".png")->stretchable(8, 2), ControlState::Normal);
+  // Stretched across the art's middle row and column, so that its rounded corners stay whole at any
+  // button size (a cap inside a corner's curve draws the corner twice, offset).
+  const auto stretched = [](const std::shared_ptr<const Image>& art) {
+    return art->stretchable(static_cast<int>(art->size().width / 2), static_cast<int>(art->size().height / 2));
+  };
+  const auto normal = Image::named(std::string(image) + ".png");
   const auto pressed = Image::named(std::string(image) + "_down.png");
-  button->setBackgroundImage((pressed ? pressed : Image::named(std::string(image) + ".png"))->stretchable(8, 2),
-                             ControlState::Highlighted);
+  button->setBackgroundImage(stretched(normal), ControlState::Normal);
+  button->setBackgroundImage(stretched(pressed ? pressed : normal), ControlState::Highlighted);
   return button;
 }
 

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
+
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
 
 namespace zorva::Utils {
 
@@ -77,6 +79,7 @@ bool replaceFile(const std::filesystem::path& from, const std::filesystem::path&
   return true;
 }
 
-void consoleLog(const std::string& text) { std::cerr << text << '\n'; }
+// Through the logger, like every other line: a console of its own would be a stray one.
+void consoleLog(const std::string& text) { log(LogModule::kService, LogLevel::kInfo, text); }
 
 }  // namespace zorva::Utils

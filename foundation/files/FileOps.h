@@ -17,11 +17,11 @@ bool removeFile(const std::filesystem::path& path);
 bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // Puts the file at the destination's place in one step, replacing what is there: a reader sees the
 // old content or the new, never a part. Across file systems the copy is made beside the destination
-// first. Fails (and says so on the console) when the source cannot be moved; the destination stays.
+// first. Fails (and says so in the log) when the source cannot be moved; the destination stays.
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // The same move, with the reason of a failure.
 bool moveItem(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
-// A line on the console only, not in the log file.
+// A line for the person at the console: it goes through the logger (console and log file).
 void consoleLog(const std::string& text);
 
 }  // namespace zorva::Utils

@@ -38,9 +38,16 @@ inline std::string test_table_path() {
 }
 
 // The test tables, loaded once for the whole program.
+// Without them nothing can run: the program says which file it missed and why, then stops.
 inline const SilkTables& test_tables() {
   static const SilkTableLoad load = load_silk_tables_file(test_table_path());
-  if (!load.tables) std::abort();
+  if (!load.tables) {
+    std::fprintf(stderr,
+                 "cannot load the SILK test tables %s: %s\n"
+                 "set ZORVA_DATA_DIR to the source tree's data folder\n",
+                 test_table_path().c_str(), load.error.c_str());
+    std::abort();
+  }
   return *load.tables;
 }
 

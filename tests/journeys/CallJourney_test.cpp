@@ -1,0 +1,37 @@
+// One-to-one calls: 1001 calls the demo account soon after the login and the call is answered
+// here; then the demo account calls 1001 from the chat, 1001 answers, and the call is hung up.
+#include <cstdlib>
+
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class CallJourney : public Journey {
+ protected:
+  // The world's user 1001 calls once, this many seconds after the login.
+  CallJourney() { ::setenv("ZORVA_WORLD_CALL_AFTER", "3", 1); }
+  ~CallJourney() override { ::unsetenv("ZORVA_WORLD_CALL_AFTER"); }
+};
+
+TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(waitFor("接听", std::chrono::seconds(15)));
+  ASSERT_TRUE(shows("拒绝"));
+  ASSERT_TRUE(tap("接听"));
+  ASSERT_TRUE(waitFor("正在通话中"));
+  ASSERT_TRUE(tap("挂断"));
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "FriendsViewController"; }, "the call screen closed"));
+
+  // 1001 now leads the recent contacts with the call.
+  ASSERT_TRUE(waitFor("     呼入电话"));
+  ASSERT_TRUE(tap("小明"));
+  ASSERT_TRUE(waitFor("按住 说话"));
+  ASSERT_TRUE(tapImage("icon_conv_call.png"));
+  ASSERT_TRUE(waitFor("正在通话中", std::chrono::seconds(15)));
+  ASSERT_TRUE(tap("挂断"));
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "ConversationController"; }, "back in the chat"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys
