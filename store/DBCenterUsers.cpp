@@ -187,7 +187,8 @@ bool DBCenter::AddFriend(const DBTUser& user) {
   } else {
     AddUser(user);
   }
-  return runLogged("INSERT INTO t_friend(uid) VALUES (?)", {user.uid});
+  // A buddy already in the list (the fixed contacts, written at every open) stays as it is.
+  return runLogged("INSERT OR IGNORE INTO t_friend(uid) VALUES (?)", {user.uid});
 }
 
 bool DBCenter::DelFriend(std::int32_t uid) { return runLogged("delete from t_friend where uid = ?", {uid}); }

@@ -74,7 +74,11 @@ std::int32_t ImReceivedPakHandler::SystemMessageInfo2Notify(const pb::ZProto& en
   message.content = *parts.shownText;
   message.time = nowUnix();
   if (parts.logo) message.reserve3 = *parts.logo;
-  DBCenter::ShareDBCenter()->addCommunityMessage(message);
+  message.reserve2 = static_cast<std::int32_t>(notice.id());
+  // A notice sent again (the service repeats it at a later login) is kept once.
+  auto store = DBCenter::ShareDBCenter();
+  if (store->HasSystemNotice(message.reserve2, message.title, message.content)) return 0;
+  store->addCommunityMessage(message);
   onMain([this] { services_.app->refreshUnreadMsg(); });
   return 0;
 }

@@ -137,6 +137,17 @@ TEST_F(StoreTest, AddFriendRefusesTheOwnUser) {
   EXPECT_FALSE(store->IsFriend(20));
 }
 
+// The fixed contacts are written as buddies at every open of the store: adding a buddy again
+// updates the user and is no failure.
+TEST_F(StoreTest, AddingABuddyAgainIsNoFailure) {
+  auto user = userOf(20);
+  ASSERT_TRUE(store->AddFriend(user));
+  user.nickname = "又一次";
+  EXPECT_TRUE(store->AddFriend(user));
+  EXPECT_TRUE(store->IsFriend(20));
+  EXPECT_EQ(store->GetUserByUid(20)->nickname, "又一次");
+}
+
 TEST_F(StoreTest, FriendListReplacement) {
   store->AddStrangerIfNeeded(20);
   ASSERT_TRUE(store->IsInStrangerTable(20));

@@ -1,5 +1,6 @@
 #include "tools/localpeers/EmbeddedWorld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -65,8 +66,12 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   servicepeer::BuddyListWorld::Options buddyOptions;
   buddyOptions.buddies = servicepeer::BuddyListWorld::buddiesFromText(std::getenv("ZORVA_WORLD_BUDDIES"));
   world->buddies_ = std::make_unique<servicepeer::BuddyListWorld>(peer, buddyOptions);
+  // Every user a client can chat with answers: the guest's three and the demo account's buddies.
+  std::vector<std::uint32_t> talkers = local.buddies;
+  for (const auto& person : servicepeer::BuddyListWorld::peopleOf(buddyOptions.buddies))
+    if (std::find(talkers.begin(), talkers.end(), person.uid) == talkers.end()) talkers.push_back(person.uid);
   world->chats_ = std::make_unique<servicepeer::ChatWorld>(
-      peer, servicepeer::ChatWorld::Options{local.buddies, local.buddies.front(), std::chrono::milliseconds(1500),
+      peer, servicepeer::ChatWorld::Options{talkers, local.buddies.front(), std::chrono::milliseconds(1500),
                                             world->chatMedia_.get(), world->peers_->worldVoiceNote()});
   servicepeer::GroupWorld::Options groupOptions;
   // Scripted group events, e.g. ZORVA_WORLD_GROUP_EVENTS=bar@30,kick@90 (seconds after a login).

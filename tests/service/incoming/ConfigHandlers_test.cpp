@@ -60,6 +60,21 @@ TEST_F(ConfigHandlersTest, SystemMessagesAreAcknowledgedAndShownForTheirVersions
   EXPECT_EQ(notice.reserve3, "http://logo");
 }
 
+// The same notice at every login (the community badge grew by one each time): kept once, answered
+// each time.
+TEST_F(ConfigHandlersTest, ANoticeSentAgainIsKeptOnce) {
+  app->version = "1.0.0";
+  pb::SystemMessageInfo2Notify notice;
+  notice.set_id(3001);
+  notice.set_message(systemText("all", "1.0.0", std::nullopt));
+  for (int login = 0; login < 3; ++login) {
+    BizDataArray data;
+    EXPECT_EQ(dispatch(249, notice, data), 0);
+  }
+  EXPECT_EQ(net->sentOf(kSystemAck).size(), 3u);
+  EXPECT_EQ(shownNotices(), 1u);
+}
+
 TEST_F(ConfigHandlersTest, ASystemMessageWithoutItsIdIsNeitherAnsweredNorKept) {
   pb::SystemMessageInfo2Notify notice;
   notice.set_message(systemText("all", "1.0.0", std::nullopt));
