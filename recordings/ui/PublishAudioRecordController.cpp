@@ -59,6 +59,7 @@ void PublishAudioRecordController::loadView() {
   titleField_ = std::make_shared<ui::TextField>(ui::Rect::make(16, y, width - 32, 36));
   titleField_->setPlaceholder("给录音起个名字");
   titleField_->setBackgroundColor(c::surface);
+  titleField_->setDelegate(std::static_pointer_cast<PublishAudioRecordController>(shared_from_this()));
   root->addSubview(titleField_);
   y += 52;
   clipSlider_ = std::make_shared<AudioClipSliderContainer>(
@@ -77,8 +78,14 @@ void PublishAudioRecordController::closeTake() {
   if (clipSlider_) clipSlider_->setFileName(std::nullopt);
 }
 
+bool PublishAudioRecordController::textFieldShouldReturn(ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
 void PublishAudioRecordController::publishButtonPressed() {
   (void)view();
+  titleField_->resignFirstResponder();
   auto& host = publishHost();
   if (clipSlider_->stopTimeInterval() - clipSlider_->startTimeInterval() <= kShortestStretch) {
     if (host.warning) host.warning(kTooShort);

@@ -6,20 +6,22 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "widgets/SwitchViewPort.h"
 
 namespace zorva::ui {
 class Button;
 class Label;
-class TextField;
 }  // namespace zorva::ui
 
 namespace zorva {
 
 class AudioClipSliderContainer;
 
-class PublishAudioRecordController : public ui::ViewController, public SwitchableScreen {
+class PublishAudioRecordController : public ui::ViewController,
+                                     public ui::TextFieldDelegate,
+                                     public SwitchableScreen {
   ZORVA_UI_CLASS(PublishAudioRecordController, ui::ViewController)
  public:
   static constexpr const char* kTooShort = "发布内容太短";
@@ -41,6 +43,8 @@ class PublishAudioRecordController : public ui::ViewController, public Switchabl
 
   void loadView() override;
   void publishButtonPressed();
+  // The return key ends the naming.
+  bool textFieldShouldReturn(ui::TextField& field) override;
   void backButtonPressed();
 
   AudioClipSliderContainer& clipSlider() const { return *clipSlider_; }

@@ -58,6 +58,7 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   }
   peers->uploads_ = std::make_unique<uploadpeer::UploadPeer>(options.uploadFolder);
   if (peers->uploads_->start() == 0) return nullptr;
+  peers->recordingFiles_->setUploadAddress(peers->uploads_->url());
   if (options.room) {
     options.roomOptions.speak = peers->worldVoice().speak;
     peers->startRoom(std::move(options.roomOptions));

@@ -36,10 +36,14 @@ std::unique_ptr<RecordingFileServer> RecordingFileServer::start(std::vector<File
   if (peer) {
     s->handlers_ = std::make_unique<servicepeer::PeerHandlers>(*peer);
     s->handlers_->on(pb::ZProto_TypeClientConfigReq, [self](const pb::ZProto& request, servicepeer::SessionId from) {
-      if (!request.clientconfigreq().recordingdownload()) return;
+      const auto& asked = request.clientconfigreq();
+      if (!asked.recordingdownload() && !asked.recordingupload()) return;
       pb::ZProto reply;
       reply.set_uri(pb::ZProto_TypeClientConfigAck);
-      reply.mutable_clientconfigack()->add_recordingdownload(self->address());
+      auto* ack = reply.mutable_clientconfigack();
+      if (asked.recordingdownload()) ack->add_recordingdownload(self->address());
+      if (const std::string upload = self->uploadAddress(); asked.recordingupload() && !upload.empty())
+        ack->add_recordingupload(upload);
       self->handlers_->send(from, reply);
     });
   }
@@ -55,6 +59,16 @@ RecordingFileServer::~RecordingFileServer() {
 }
 
 std::string RecordingFileServer::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void RecordingFileServer::setUploadAddress(std::string url) {
+  std::lock_guard guard(lock_);
+  uploadAddress_ = std::move(url);
+}
+
+std::string RecordingFileServer::uploadAddress() {
+  std::lock_guard guard(lock_);
+  return uploadAddress_;
+}
 
 std::vector<std::uint8_t> RecordingFileServer::fileBytes(const std::string& path) {
   const auto wanted = seconds_.find(path);

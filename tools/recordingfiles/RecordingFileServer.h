@@ -2,7 +2,8 @@
 // The embedded world's recordings download service: a loopback HTTP server serving the world's
 // recordings as ".m4a" files (AAC-LC made from the committed speech the first time each is asked
 // for), and, beside the local service peer, the answer that names it as the recordings download
-// address (the client configuration asked after a login).
+// address and the world's upload service as the upload address (the client configuration asked
+// after a login).
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -37,6 +38,9 @@ class RecordingFileServer {
 
   // "http://127.0.0.1:<port>": the download address recording paths are appended to.
   std::string address() const;
+  // The recordings upload address the configuration answers name beside the download address.
+  void setUploadAddress(std::string url);
+  std::string uploadAddress();
   // The bytes served for a path (made on first use); empty for a path that is not served.
   std::vector<std::uint8_t> fileBytes(const std::string& path);
 
@@ -45,7 +49,8 @@ class RecordingFileServer {
 
   std::map<std::string, double> seconds_;
   std::filesystem::path speechFile_;
-  std::mutex lock_;  // the files made so far
+  std::mutex lock_;  // the files made so far and the upload address
+  std::string uploadAddress_;
   std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> made_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;

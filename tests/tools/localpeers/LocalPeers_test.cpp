@@ -175,6 +175,8 @@ TEST_F(LocalPeersTest, AGuestLearnsTheRecordingsDownloadServerThatServesTheWorld
   ASSERT_TRUE(loop.runUntil([&] { return !store.info->urlList("recordDownloadUrlList").empty(); }, std::chrono::seconds(30)));
   const std::string base = store.info->urlList("recordDownloadUrlList").front();
   EXPECT_EQ(base, peers->recordingFiles().address());
+  // The same answer names the world's upload service, where the client's takes go.
+  EXPECT_EQ(store.info->urlList("recordUploadUrlList"), std::vector<std::string>{peers->uploadUrl()});
   HttpRequest request;
   request.url = base + servicepeer::RecordingsWorld::audioPath(1004);
   const HttpResponse served = HttpClient::send(request);

@@ -1,0 +1,41 @@
+// A take performed on the recordings page's own tab: saved, named and published from the publish
+// screen, shown in the own list and played from the copy kept of it.
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class PublishJourney : public Journey {};
+
+TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
+  ASSERT_TRUE(tap("我的录音"));
+  ASSERT_TRUE(tapImage("bg_huiyin_top_by"));  // the microphone button of the title bar
+  ASSERT_TRUE(waitFor("开始表演"));
+  rest(std::chrono::seconds(1));  // the curtains open
+  ASSERT_TRUE(tap("开始表演"));
+  ASSERT_TRUE(waitFor("完成"));
+  rest(std::chrono::seconds(7));
+  ASSERT_TRUE(tap("完成"));
+  ASSERT_TRUE(waitFor("发布录音"));
+  EXPECT_FALSE(shows("保存录音失败"));
+  ASSERT_TRUE(typeInto("给录音起个名字", "夜里的歌"));
+  ASSERT_TRUE(pressReturn());
+  ASSERT_TRUE(tap("发布"));
+  ASSERT_TRUE(waitUntilGone("发布录音"));
+  // Back on the perform panel, ready for another take: it closes.
+  ASSERT_TRUE(tap("取消"));
+  ASSERT_TRUE(waitUntilGone("开始表演"));
+  ASSERT_TRUE(tap("我的录音"));
+  ASSERT_TRUE(waitFor("夜里的歌", std::chrono::seconds(20), true));
+  ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "夜里的歌"));
+  // It plays from the kept copy (its address ends in ".rec", which only that copy can play).
+  ASSERT_TRUE(waitUntil([&] { return shows("加载中...") || shows("/00:07", true); }, "the take playing",
+                        std::chrono::seconds(10)));
+  EXPECT_FALSE(shows("无效的音频URL"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys
