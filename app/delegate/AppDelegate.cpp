@@ -65,7 +65,7 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Collaborators collaborators) {
 }
 
 AppDelegate::AppDelegate(Collaborators collaborators, std::shared_ptr<HttpStatisticUtil> statistics)
-    : StatisticReportingAppDelegate(statistics),
+    : StatisticReportingAppDelegate<>(statistics),
       loop_(collaborators.loop ? *collaborators.loop : (RunLoop::main() ? *RunLoop::main() : RunLoop::current())),
       application_(collaborators.application ? *collaborators.application : ui::Application::shared()),
       biz_(collaborators.biz ? collaborators.biz.get() : ImBiz::shareImBiz().get()),
@@ -254,6 +254,13 @@ void AppDelegate::showVersionTooOldAlert(const std::string& title, const std::st
 void AppDelegate::setLoginUserIcon(const std::string& path) {
   if (!loginUser_) return;
   if (auto bytes = files::read(path)) loginUser_->iconImage = std::move(*bytes);
+}
+
+void AppDelegate::setUserChannel(std::int32_t uid, std::int32_t sid, const std::string& name) {
+  const auto user = userInfo_.getUserByUID(uid);
+  if (!user) return;
+  user->curChannelId = sid;
+  user->curChannelName = name;
 }
 
 }  // namespace zorva::app

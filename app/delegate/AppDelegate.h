@@ -60,7 +60,7 @@ struct AppDelegateSettings {
 //     first activation's relogin is ignored by the core, so the launch's login is not doubled.
 //  5. Before exiting, `application.setApplicationState(Background)` then `applicationWillTerminate()`.
 class AppDelegate : public ui::ApplicationDelegate,
-                    public StatisticReportingAppDelegate,
+                    public StatisticReportingAppDelegate<>,
                     public AppDelegatePort,
                     public std::enable_shared_from_this<AppDelegate> {
  public:
@@ -186,6 +186,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   void refreshUnreadMsg() override;
   void showVersionTooOldAlert(const std::string& title, const std::string& message, const std::string& button) override;
   void setLoginUserIcon(const std::string& path) override;
+  // The cached user, when there is one, gets the channel it is in (the chat header's channel bar).
+  void setUserChannel(std::int32_t uid, std::int32_t sid, const std::string& name) override;
 
   // The messaging core's shell: application state, badge, pending conversation, statistics.
   const std::shared_ptr<BizShellPort>& shell() const { return shell_; }

@@ -18,7 +18,7 @@ class ToastWarnings : public ::zorva::AlertWindow {
 
 // The facade's one call on the delegate, which must not keep the delegate alive (the delegate
 // holds the shell, the shell the facade).
-class WeakDelegateIcon : public ZorvaIPhoneAppDelegate {
+class WeakDelegateIcon : public DetachedAppDelegate {
  public:
   explicit WeakDelegateIcon(std::weak_ptr<AppDelegate> delegate) : delegate_(std::move(delegate)) {}
   void setLoginUserIcon(const std::string& path) override {

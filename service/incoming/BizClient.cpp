@@ -53,8 +53,8 @@ std::string textOf(const Value& values, const char* key) {
 BizClientPorts::BizClientPorts()
     : transfer(std::make_shared<NetworkTaskTransferPort>()),
       audio(std::make_shared<NoAudioMgr>()),
-      alert(std::make_shared<AlertWindow>()),
-      app(std::make_shared<ZorvaIPhoneAppDelegate>()),
+      alert(std::make_shared<LoggedWarnings>()),
+      app(std::make_shared<DetachedAppDelegate>()),
       uploads(std::make_shared<InstalledUploads>()) {}
 
 BizClient::BizClient(ImBiz& biz, BizClientPorts ports) : biz_(biz), ports_(std::move(ports)) {}

@@ -17,7 +17,8 @@ namespace zorva {
 
 class ImBiz;
 
-// What the facade asks of the rest of the client; every member starts with a harmless default.
+// What the facade asks of the rest of the client; every member starts with the stand-in of a client
+// without that side (no screens, no delegate, no audio manager).
 struct BizClientPorts {
   BizClientPorts();
   std::shared_ptr<IncomingTransferPort> transfer;

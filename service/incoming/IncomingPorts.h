@@ -15,7 +15,8 @@ namespace zorva {
 
 // What the incoming handlers and the facade ask of the channel side, the audio manager, the screens
 // and the application shell. The channel and call subsystems, the audio manager and the shell
-// implement these; every call has a harmless default so a partial application still runs.
+// implement these; a client run without one of them (the headless runs, the tools) takes the
+// stand-in named beside each port.
 
 // The channel the user is in. Written by the handlers on the queue worker and read by the screens on
 // the main thread: implementations must be safe for both (LockedCurrentChannelInfo is).
@@ -53,7 +54,13 @@ class Current1On1ChannelInfo {
 class ChannelNavController {
  public:
   virtual ~ChannelNavController() = default;
-  virtual void setChannelOnlineCount(std::int32_t /*sid*/, std::int32_t /*count*/) {}
+  virtual void setChannelOnlineCount(std::int32_t sid, std::int32_t count) = 0;
+};
+
+// A client without the channel directory keeps no online counts.
+class NoDirectoryCounts final : public ChannelNavController {
+ public:
+  void setChannelOnlineCount(std::int32_t, std::int32_t) override {}
 };
 
 // The audio manager: the player's quality follows the channel's codec, the studio pre-records in a
@@ -78,7 +85,13 @@ class NoAudioMgr final : public AudioMgr {
 class AlertWindow {
  public:
   virtual ~AlertWindow() = default;
-  virtual void showWarning(const std::string& /*text*/) {}
+  virtual void showWarning(const std::string& text) = 0;
+};
+
+// Without screens a warning goes to the log.
+class LoggedWarnings final : public AlertWindow {
+ public:
+  void showWarning(const std::string& text) override;
 };
 
 // The application delegate and its statistics reports, as the handlers call them. Calls that touch
@@ -86,22 +99,38 @@ class AlertWindow {
 class ZorvaIPhoneAppDelegate {
  public:
   virtual ~ZorvaIPhoneAppDelegate() = default;
-  virtual void refreshUnreadMsg() {}
-  virtual void openPush(bool /*on*/) {}
-  virtual void stopBackgroundDaemon() {}
+  virtual void refreshUnreadMsg() = 0;
+  virtual void openPush(bool on) = 0;
+  virtual void stopBackgroundDaemon() = 0;
   // The one-button alert that the client is too old; its button opens the store page and ends the app.
-  virtual void showVersionTooOldAlert(const std::string& /*title*/, const std::string& /*message*/,
-                                      const std::string& /*button*/) {}
+  virtual void showVersionTooOldAlert(const std::string& title, const std::string& message,
+                                      const std::string& button) = 0;
   // The cached user of the screens (DBTUser_UI), when there is one, gets the channel the user is in.
-  virtual void setUserChannel(std::int32_t /*uid*/, std::int32_t /*sid*/, const std::string& /*name*/) {}
+  virtual void setUserChannel(std::int32_t uid, std::int32_t sid, const std::string& name) = 0;
   // The logged-in user's screen record gets its portrait picture.
-  virtual void setLoginUserIcon(const std::string& /*path*/) {}
+  virtual void setLoginUserIcon(const std::string& path) = 0;
   // "CFBundleVersion" of the client.
-  virtual std::string bundleVersion() const { return "0.0.0"; }
-  virtual void uploadDeviceInfoWhenLogin(std::int32_t /*uid*/) {}
-  virtual void loginInfo(std::int64_t /*exchangeKeyTime*/, std::int32_t /*proxyLoginTime*/,
-                         std::int32_t /*imLoginTime*/, std::int32_t /*sjp*/, std::int32_t /*loginType*/) {}
-  virtual void delFriend(std::int32_t /*uid*/) {}
+  virtual std::string bundleVersion() const = 0;
+  virtual void uploadDeviceInfoWhenLogin(std::int32_t uid) = 0;
+  virtual void loginInfo(std::int64_t exchangeKeyTime, std::int32_t proxyLoginTime, std::int32_t imLoginTime,
+                         std::int32_t sjp, std::int32_t loginType) = 0;
+  virtual void delFriend(std::int32_t uid) = 0;
+};
+
+// A client run without the application delegate: no screens, badge, push, statistics or cached
+// users to reach; the version is the one the resources' Info file names.
+class DetachedAppDelegate : public ZorvaIPhoneAppDelegate {
+ public:
+  void refreshUnreadMsg() override {}
+  void openPush(bool) override {}
+  void stopBackgroundDaemon() override {}
+  void showVersionTooOldAlert(const std::string&, const std::string&, const std::string&) override {}
+  void setUserChannel(std::int32_t, std::int32_t, const std::string&) override {}
+  void setLoginUserIcon(const std::string&) override {}
+  std::string bundleVersion() const override;
+  void uploadDeviceInfoWhenLogin(std::int32_t) override {}
+  void loginInfo(std::int64_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+  void delFriend(std::int32_t) override {}
 };
 
 // The media downloader of incoming buddy messages: rewrites the text for the media it fetches and
@@ -110,7 +139,13 @@ class FileMsgHandlerPort {
  public:
   virtual ~FileMsgHandlerPort() = default;
   // Returns the message as it must be stored (text rewritten by the downloader).
-  virtual DBTMessage startDownload(const DBTMessage& message, std::int32_t /*uri*/) { return message; }
+  virtual DBTMessage startDownload(const DBTMessage& message, std::int32_t uri) = 0;
+};
+
+// A client that fetches no chat media (the headless runs) stores the message as it came.
+class NoMediaDownloads final : public FileMsgHandlerPort {
+ public:
+  DBTMessage startDownload(const DBTMessage& message, std::int32_t) override { return message; }
 };
 
 // The transfer tasks the handlers and the facade start (NetworkTaskMgr2 by default).
@@ -129,7 +164,7 @@ class IncomingTransferPort {
 class UploadRecordDelegatePort {
  public:
   virtual ~UploadRecordDelegatePort() = default;
-  virtual void startUploadingUnfinished() {}
+  virtual void startUploadingUnfinished() = 0;
 
   // The delegate the recordings side installed; none until then.
   static std::shared_ptr<UploadRecordDelegatePort> installed() { return PortSlot<UploadRecordDelegatePort>::get(); }

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "foundation/device/InterfaceHelpers.h"
+#include "foundation/logging/Log.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "service/contacts/MUser.h"
 
@@ -11,16 +13,25 @@ IncomingServices::IncomingServices() {
   auto model = std::make_shared<LockedCurrentChannelInfo>();
   channel = model;
   call = std::make_shared<LockedCurrentChannelInfo>();
-  channelNav = std::make_shared<ChannelNavController>();
+  channelNav = std::make_shared<NoDirectoryCounts>();
   audio = std::make_shared<NoAudioMgr>();
-  app = std::make_shared<ZorvaIPhoneAppDelegate>();
-  fileMsg = std::make_shared<FileMsgHandlerPort>();
+  app = std::make_shared<DetachedAppDelegate>();
+  fileMsg = std::make_shared<NoMediaDownloads>();
   transfer = std::make_shared<NetworkTaskTransferPort>();
   wordFilter = [](const std::string& text) { return MUser::sharedUser()->filteredOriginalString(text); };
   random = [] {
     static thread_local std::mt19937 engine{std::random_device{}()};
     return static_cast<std::uint32_t>(engine());
   };
+}
+
+void LoggedWarnings::showWarning(const std::string& text) {
+  Utils::logf(LogModule::kService, LogLevel::kWarning, "warning: {}", text);
+}
+
+std::string DetachedAppDelegate::bundleVersion() const {
+  const auto version = Utils::readPList("Info", "CFBundleVersion");
+  return version && version->is_string() ? version->get<std::string>() : std::string();
 }
 
 bool NetworkTaskTransferPort::addDownloadImageTask(const std::string& url, Value values, const std::string& action,

@@ -11,8 +11,9 @@
 namespace zorva {
 
 // The collaborators of the incoming handlers outside the messaging core and the store. Every member
-// is filled at construction: the service's own parts (the sensitive-word list, the transfer tasks,
-// the core's picture fetch), plain models, and for the screens' sides parts that tell nobody.
+// is filled at construction: the service's own parts (the sensitive-word list, the transfer tasks;
+// the handler adds the core's picture fetch), plain models, and for the sides a client may run
+// without (screens, directory, audio, chat media) their named stand-ins.
 struct IncomingServices {
   IncomingServices();
 

@@ -11,8 +11,9 @@ namespace zorva {
 
 // The messaging core's statistics calls, as the application delegate makes them: the device
 // information after an IM login, the login report and the removed buddy. The application's
-// delegate derives from this.
-class StatisticReportingAppDelegate : public ZorvaIPhoneAppDelegate {
+// delegate derives from this over the bare port (it fills the rest).
+template <class Delegate = ZorvaIPhoneAppDelegate>
+class StatisticReportingAppDelegate : public Delegate {
  public:
   explicit StatisticReportingAppDelegate(std::shared_ptr<HttpStatisticUtil> statistics)
       : statistics_(std::move(statistics)) {}

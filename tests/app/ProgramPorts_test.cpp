@@ -241,6 +241,25 @@ TEST_F(ProgramPortsTest, TheReachabilityWatcherDropsTheLoginAndSignsInAgainWhenT
   EXPECT_TRUE(started.waitForLogin(std::chrono::seconds(10)));
 }
 
+// A user's channel change reaches the delegate's cached user, which the chat header's channel bar
+// reads.
+TEST_F(ProgramPortsTest, AUsersChannelChangeReachesTheCachedUser) {
+  auto& started = signedIn();
+  DBTUser row;
+  row.uid = 1001;
+  auto user = DBTUser_UI::getDBTUser_UI(row, std::nullopt, started.biz());
+  started.delegate().userInfo().setUser(user);
+  pb::ZProto notice;
+  notice.set_uri(pb::ZProto_TypeImUserChannelChanged);
+  notice.mutable_imuserchannelchanged()->set_uid(1001);
+  notice.mutable_imuserchannelchanged()->set_sid(87001);
+  notice.mutable_imuserchannelchanged()->set_description("语音大厅");
+  peer.sendEnvelope(notice);
+  loop.runUntil([&] { return user->curChannelId == 87001; }, std::chrono::seconds(5));
+  EXPECT_EQ(user->curChannelId, 87001);
+  EXPECT_EQ(user->curChannelName, "语音大厅");
+}
+
 // The recordings list hides the channel grid's "new" mark once its news are seen.
 TEST_F(ProgramPortsTest, TheRecordingsScreensReachTheChannelGridsNewMark) {
   signedIn();

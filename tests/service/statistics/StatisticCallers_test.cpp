@@ -67,7 +67,7 @@ TEST(StatisticAppDelegateTest, TheCoresCallsReachTheReporter) {
     return address.find("/c.gif?") == std::string::npos ? http(address) : 0;
   };
   auto util = std::make_shared<HttpStatisticUtil>(loop, std::move(options));
-  StatisticReportingAppDelegate delegate(util);
+  StatisticReportingAppDelegate<DetachedAppDelegate> delegate(util);
 
   delegate.loginInfo(5, 6, 7, 0, 2);
   util->waitUntilIdle();
