@@ -260,21 +260,27 @@ void FriendsViewController::showOrHideCancelButton() { cancelButton_->setHidden(
 
 void FriendsViewController::textFieldValueChanged() {
   showOrHideCancelButton();
-  doSearch(searchField_->text());
+  searchAsTyped();
 }
 
 bool FriendsViewController::textFieldShouldReturn(ui::TextField& field) {
   field.resignFirstResponder();
   showOrHideCancelButton();
-  doSearch(field.text());
+  searchAsTyped();
   return true;
 }
 
 void FriendsViewController::searchCancelButtonPressed() {
   searchField_->setText("");
   showOrHideCancelButton();
-  doSearch("");
+  searchAsTyped();
   searchField_->resignFirstResponder();
+}
+
+void FriendsViewController::searchAsTyped() {
+  doSearch(searchField_->text());
+  // A new text shows its matches from the first one, not at the offset the list had before.
+  if (table_) table_->setContentOffset(ui::Point{0, -table_->contentInset().top});
 }
 
 void FriendsViewController::doSearch(const std::string& text) {

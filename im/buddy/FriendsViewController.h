@@ -85,6 +85,8 @@ class FriendsViewController : public ui::ViewController,
   void showOrHideCancelButton();
   void textFieldValueChanged();
   void searchCancelButtonPressed();
+  // The search of the field's text, the list back at its top.
+  void searchAsTyped();
   void doSearch(const std::string& text);
   bool searching() const;
   const std::vector<std::shared_ptr<DBTUser_UI>>* friendArrayForSearch() const {

@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Style.h"
 #include "service/contacts/DBTUser_UI.h"
 
 namespace zorva::im {
@@ -74,6 +75,8 @@ void SectionHeaderView::build(ui::Rect frame, bool isOpen) {
   addGestureRecognizer(tap);
   setUserInteractionEnabled(true);
 
+  // Opaque: the header stays over the rows while they scroll under it.
+  setBackgroundColor(ui::style::color::page);
   auto background = std::make_shared<ui::ImageView>(ui::Rect{{0, 0}, frame.size});
   background->setImage(ui::Image::named("bg_friends_fenzubg.png"));
   insertSubviewAtIndex(background, 0);

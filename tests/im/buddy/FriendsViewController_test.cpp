@@ -58,6 +58,28 @@ TEST_F(BuddyListTest, TypingSwitchesToOneSectionOfMatchesAndBackspaceRestoresThe
   EXPECT_EQ(list.friendArrayForSearch(), nullptr);
 }
 
+// The list scrolled down, then a search: its matches show from the top, not at the old offset.
+TEST_F(BuddyListTest, SearchResultsStartAtTheTop) {
+  for (std::int32_t uid = 200; uid < 240; ++uid) buddy(uid, "好友" + std::to_string(uid));
+  buddy(101, "张三");
+  writeGroups();
+  auto& list = show();
+  auto& table = list.tableViewInController();
+  table.setContentOffset(ui::Point{0, 600});
+  ASSERT_GT(table.contentOffset().y, 0);
+  ui::UiInput input(*driver, ui::Application::shared());
+  ASSERT_TRUE(input.focus(list.searchBarInTable()));
+  ASSERT_TRUE(input.type("zs"));
+  ASSERT_EQ(table.numberOfRowsInSection(0), 1);
+  EXPECT_EQ(table.contentOffset().y, -table.contentInset().top);
+  input.backspace(2);
+  // The group headers stay over the rows scrolling under them: no row shows through.
+  for (int section = 1; section < table.numberOfSections(); ++section) {
+    const auto header = list.viewForHeaderInSection(table, section);
+    if (header) EXPECT_EQ(header->backgroundColor().alpha, 1.0) << section;
+  }
+}
+
 TEST_F(BuddyListTest, SearchFindsNewBuddiesAfterARebuild) {
   buddy(101, "alice");
   writeGroups();
