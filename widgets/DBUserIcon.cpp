@@ -94,6 +94,16 @@ void DBUserIcon::clear() {
   recency_.clear();
 }
 
+std::shared_ptr<const Image> DBUserIcon::portraitFromBytes(std::string_view bytes) {
+  if (bytes.empty()) return nullptr;
+  auto pixels = Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return pixels ? Image::fromBitmap(std::move(*pixels)) : nullptr;
+}
+
+std::shared_ptr<const Image> DBUserIcon::defaultPortrait(std::int32_t gender) {
+  return Image::named(gender == 0 ? kGirlImage : kBoyImage);
+}
+
 std::shared_ptr<const Image> DBUserIcon::createRoundedRectImage(const std::shared_ptr<const Image>& image, Size size) {
   if (!image) return nullptr;
   const double w = std::trunc(size.width);

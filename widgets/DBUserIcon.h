@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -48,6 +49,11 @@ class DBUserIcon {
 
   [[nodiscard]] const std::shared_ptr<const Image>& mBoyIcon() const { return boy_; }
   [[nodiscard]] const std::shared_ptr<const Image>& mGirlIcon() const { return girl_; }
+
+  // A portrait's bytes as a picture; null when they do not decode.
+  [[nodiscard]] static std::shared_ptr<const Image> portraitFromBytes(std::string_view bytes);
+  // The portrait of a user who has none: the bear of the gender (0 female).
+  [[nodiscard]] static std::shared_ptr<const Image> defaultPortrait(std::int32_t gender);
 
   // A copy of the image stretched to size (truncated to whole points) with corners of radius 5.
   [[nodiscard]] static std::shared_ptr<const Image> createRoundedRectImage(const std::shared_ptr<const Image>& image, Size size);

@@ -23,6 +23,7 @@
 #include "platform/ui/TextMetrics.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
+#include "widgets/DBUserIcon.h"
 #include "widgets/SmileyUtil.h"
 
 namespace zorva::im {
@@ -44,11 +45,10 @@ struct RowPortraitCache {
   std::shared_ptr<const ui::Image> portrait(std::int32_t uid, const std::string& bytes) {
     auto& slot = decoded[uid];
     if (slot.second && slot.first == bytes.size()) return slot.second;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    auto bitmap = ui::Bitmap::decode(std::span<const std::uint8_t>(data, bytes.size()));
+    auto image = ui::DBUserIcon::portraitFromBytes(bytes);
     if (decoded.size() > kMax) decoded.clear();
-    if (!bitmap) return nullptr;
-    slot = {bytes.size(), ui::Image::fromBitmap(std::move(*bitmap))};
+    if (!image) return nullptr;
+    slot = {bytes.size(), std::move(image)};
     return slot.second;
   }
   std::shared_ptr<const ui::Image> greyOf(const std::shared_ptr<const ui::Image>& image) {
@@ -205,7 +205,7 @@ void CustomCell::refreshNameAndPortraitAndMsg() {
     }
     user.startFetchUserInfo(delegate, fetchInfo, false, fetchPortrait, true, false);
   }
-  if (!image) image = ui::Image::named(info.gender != 0 ? "male_zorva_bear.png" : "female_zorva_bear.png");
+  if (!image) image = ui::DBUserIcon::defaultPortrait(info.gender);
   setSelectionStyle(ui::CellSelectionStyle::Blue);
   if (looksOnline()) {
     nameLabel_->setTextColor(kOnlineName);

@@ -10,6 +10,7 @@
 #include "platform/ui/Label.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/accounts/DBMyInfo.h"
+#include "widgets/DBUserIcon.h"
 #include "widgets/SwitchViewPort.h"
 #include "widgets/richtext/ZRichEdit.h"
 
@@ -91,9 +92,7 @@ void UIMsgCell::clickPortrait() {
 
 void UIMsgCell::portraitFetched(DBTUser_UI& user) {
   if (!user.iconImage) return;
-  const auto& bytes = *user.iconImage;
-  auto pixels = Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  if (pixels) portrait_->setImage(Image::fromBitmap(std::move(*pixels)), ControlState::Normal);
+  if (auto image = DBUserIcon::portraitFromBytes(*user.iconImage)) portrait_->setImage(image, ControlState::Normal);
 }
 
 // Black from alpha 0.1 at the centre through 0.3 at 40 % of the radius to 0.5 at its end, drawn

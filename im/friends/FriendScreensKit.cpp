@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Style.h"
 #include "service/biz/ImBiz.h"
+#include "widgets/DBUserIcon.h"
 #include "widgets/SwitchViewPort.h"
 
 namespace zorva::im {
@@ -49,11 +50,9 @@ std::string WaitOverlay::text() const { return view_ ? view_->label().text() : s
 
 std::shared_ptr<const Image> friendPortrait(const std::optional<std::string>& iconImage, std::int32_t gender) {
   if (iconImage) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(iconImage->data());
-    if (auto bitmap = Bitmap::decode(std::span<const std::uint8_t>(data, iconImage->size())))
-      return Image::fromBitmap(std::move(*bitmap));
+    if (auto image = DBUserIcon::portraitFromBytes(*iconImage)) return image;
   }
-  return Image::named(gender == 0 ? "female_zorva_bear.png" : "male_zorva_bear.png");
+  return DBUserIcon::defaultPortrait(gender);
 }
 
 void afterDelay(RunLoop& loop, Duration delay, std::weak_ptr<void> owner, std::function<void()> task) {

@@ -14,6 +14,7 @@
 #include "foundation/transfer/MediaServerAddress.h"
 #include "im/chat/PictureSaving.h"
 #include "im/chat/UIMsgCell.h"
+#include "widgets/DBUserIcon.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -62,9 +63,7 @@ std::optional<std::string> portraitBytes(const std::string& portraitUrl) {
 }
 
 std::shared_ptr<const Image> imageOfBytes(const std::optional<std::string>& bytes) {
-  if (!bytes || bytes->empty()) return nullptr;
-  auto pixels = Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-  return pixels ? Image::fromBitmap(std::move(*pixels)) : nullptr;
+  return bytes ? DBUserIcon::portraitFromBytes(*bytes) : nullptr;
 }
 
 }  // namespace
@@ -584,11 +583,11 @@ std::shared_ptr<DBTUser_UI> ColonyConversationController::senderRecord(std::int3
 std::shared_ptr<const Image> ColonyConversationController::getPortraitForColonyMsg(const DBColonyMsg& message,
                                                                                    UIMsgCell& cell) {
   auto user = senderRecord(message.fromUid);
-  if (!user) return Image::named("icon_conv_qun_face.png");
+  if (!user) return DBUserIcon::defaultPortrait(1);
   if (!user->iconImage) user->iconImage = portraitBytes(user->userInfo.portraitUrl);
   if (auto image = imageOfBytes(user->iconImage)) return image;
   user->startFetchUserInfo(std::static_pointer_cast<UIMsgCell>(cell.sharedFromThis()), false, false, true, true, false);
-  return Image::named("icon_conv_qun_face.png");
+  return DBUserIcon::defaultPortrait(user->userInfo.gender);
 }
 
 void ColonyConversationController::customizeColonyCell(std::int32_t row, TableViewCell& cell) {
@@ -637,7 +636,7 @@ void ColonyConversationController::customizeColonyCell(std::int32_t row, TableVi
   if (mine) {
     const auto me = host_->loginUser();
     auto image = me ? imageOfBytes(me->iconImage) : nullptr;
-    if (!image) image = Image::named("icon_conv_qun_face.png");
+    if (!image) image = DBUserIcon::defaultPortrait(me ? me->userInfo.gender : 1);
     portrait.setFrame(Rect::make(270, bubbleY, 40, 40));
     portrait.setImage(image, ControlState::Normal);
     portrait.setImage(image, ControlState::Highlighted);

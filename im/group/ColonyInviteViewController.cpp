@@ -26,6 +26,7 @@
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
+#include "widgets/DBUserIcon.h"
 #include "widgets/richtext/ZRichEdit.h"
 
 namespace zorva::im {
@@ -154,13 +155,9 @@ void ColonyInviteCell::refreshData() {
       if (screen->biz()) userInfoUIApply = DBTUser_UI::getDBTUser_UI(*record, bytes, *screen->biz());
     }
     std::shared_ptr<const Image> icon;
-    if (userInfoUIApply && userInfoUIApply->iconImage) {
-      const auto& raw = *userInfoUIApply->iconImage;
-      if (auto pixels = Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size())))
-        icon = Image::fromBitmap(std::move(*pixels));
-    }
+    if (userInfoUIApply && userInfoUIApply->iconImage) icon = DBUserIcon::portraitFromBytes(*userInfoUIApply->iconImage);
     const bool male = userInfoUIApply && userInfoUIApply->userInfo.gender == 1;
-    colonyIconImageView->setImage(icon ? icon : Image::named(male ? "male_zorva_bear.png" : "female_zorva_bear.png"));
+    colonyIconImageView->setImage(icon ? icon : DBUserIcon::defaultPortrait(male ? 1 : 0));
     const std::string nickname = userInfoUIApply ? userInfoUIApply->userInfo.nickname : std::string();
     inviteMsgLabel->setText(nickname.empty() ? kFetchingText
                                              : ColonyInviteViewController::requestText(nickname, request->inviteMsg));
@@ -263,9 +260,7 @@ void ColonyInviteCell::infoFetched(DBTUser_UI& user) {
 void ColonyInviteCell::portraitFetched(DBTUser_UI& user) {
   const auto* request = invite();
   if (!request || user.userInfo.uid != request->uid || !user.iconImage) return;
-  const auto& raw = *user.iconImage;
-  if (auto pixels = Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size())))
-    colonyIconImageView->setImage(Image::fromBitmap(std::move(*pixels)));
+  if (auto icon = DBUserIcon::portraitFromBytes(*user.iconImage)) colonyIconImageView->setImage(icon);
 }
 
 // ---- the list

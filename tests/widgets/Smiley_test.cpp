@@ -1,6 +1,10 @@
 // The smiley table, both conversions and the two-page picker.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/ui/Style.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +138,15 @@ TEST_F(PickerTest, SwipingPastHalfAPageSwitchesThePageAndTheDots) {
     EXPECT_EQ(dots[c.page]->image(), Image::named("icon_conv_bq_yuan"));
     EXPECT_EQ(dots[1 - c.page]->image(), Image::named("icon_conv_bq_yuan1"));
   }
+  // The current page's dot is the one in the brand colour.
+  const auto centre = [](const char* name) {
+    const auto& bitmap = Image::named(name)->bitmap();
+    return bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2);
+  };
+  const auto brand = style::color::brand;
+  const auto red = static_cast<std::uint32_t>(std::lround(brand.red * 255));
+  EXPECT_EQ(centre("icon_conv_bq_yuan") >> 24, red) << "the current page's dot";
+  EXPECT_NE(centre("icon_conv_bq_yuan1") >> 24, red);
 }
 
 TEST_F(PickerTest, ThePageControlScrollsAndHoldsTrackingUntilTheNextDrag) {

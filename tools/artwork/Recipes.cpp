@@ -132,8 +132,9 @@ void icons(std::map<std::string, Painter>& r) {
   r["icon_lantern"] = icon("local_fire_department", c::negative, 1.0);
   r["icon_dian"] = dot(c::neutral, 0.5);
   r["icon_shuxin_jiantou"] = icon("arrow_downward", c::textSecondary);
-  r["icon_conv_bq_yuan"] = dot(c::neutral);
-  r["icon_conv_bq_yuan1"] = dot(c::brand);
+  // The smiley picker's dots: the current page's is "icon_conv_bq_yuan", the others "…yuan1".
+  r["icon_conv_bq_yuan"] = dot(c::brand);
+  r["icon_conv_bq_yuan1"] = dot(c::neutral);
   r["icon_selfsetting_fx"] = icon("visibility", c::brand, 0.75);
   r["icon_selfsetting_fx1"] = icon("visibility_off", c::textTertiary, 0.75);
   r["female_zorva_bear"] = emojiTile("\U0001F43B", Pink);

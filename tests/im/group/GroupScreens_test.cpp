@@ -16,6 +16,7 @@
 #include "tests/im/group/GroupFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tools/servicepeer/ChatMediaServer.h"
+#include "widgets/DBUserIcon.h"
 #include "widgets/richtext/ZRichEdit.h"
 
 namespace zorva::im::test {
@@ -158,6 +159,10 @@ TEST_F(GroupScreenTest, RowFramesForOwnAndOthersMessages) {
   auto& rich = dynamic_cast<UIMsgCell*>(unnamed->viewWithTag(UIMsgCell::kCellTag))->mBubbleText();
   EXPECT_EQ(rich.text(), "\r\n没有名字的人");
   EXPECT_TRUE(store.store->GetUserByUid(4242).has_value()) << "a bare record is made for an unknown sender";
+  // A sender without a portrait shows the generated portrait of the gender, as in the buddy list.
+  auto& face = dynamic_cast<UIMsgCell*>(unnamed->viewWithTag(UIMsgCell::kCellTag))->mPortraitImgView();
+  EXPECT_EQ(face.imageForState(static_cast<std::uint32_t>(ui::ControlState::Normal)),
+            ui::DBUserIcon::defaultPortrait(store.store->GetUserByUid(4242)->gender));
 }
 
 // A deleted group message's picture goes only when no other stored message, group or one-to-one,
