@@ -60,8 +60,18 @@ ChannelRootView::ChannelRootView(ui::Rect frame, std::weak_ptr<ChannelNavControl
   bar_ = std::make_shared<ui::View>(ui::Rect::make(0, frame.size.height - kBarHeight, frame.size.width, kBarHeight));
   barImage_ = std::make_shared<ui::ImageView>(ui::Rect::make(0, 0, frame.size.width, kBarHeight));
   bar_->addSubview(barImage_);
+  // The row takes no touches: a tap anywhere on the bar but its close button opens the room.
+  barButton_ = std::make_shared<ui::Button>(barImage_->frame());
+  barButton_->addAction([this](ui::Control&) { clickCurrentChannelButton(); }, ui::ControlEvent::TouchUpInside);
+  bar_->addSubview(barButton_);
   bar_->setHidden(true);
   addSubview(bar_);
+}
+
+void ChannelRootView::clickCurrentChannelButton() {
+  auto nav = nav_.lock();
+  const auto top = modelTopSid();
+  if (nav && !nav->viewControllers().empty() && isInChannel(top)) nav->listPage().joinChannel(top);
 }
 
 void ChannelRootView::initMySubViews() {

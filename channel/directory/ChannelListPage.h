@@ -32,6 +32,8 @@ class ChannelRootView : public ui::View {
   void showCurrentChannelView();
   void clickLeaveChannelCleanSidBuffer();
   void clickLeaveChannel();
+  // The bar's tap: back into the room of the current channel.
+  void clickCurrentChannelButton();
   void initTableViewFrame();
   ui::NavigationController& contentNavController() { return *contentNav_; }
   Channel9GridController& grid() { return *grid_; }
@@ -44,6 +46,7 @@ class ChannelRootView : public ui::View {
   std::shared_ptr<ui::View> listArea_;
   std::shared_ptr<ui::View> bar_;
   std::shared_ptr<ui::ImageView> barImage_;
+  std::shared_ptr<ui::Button> barButton_;
   std::shared_ptr<ChannelItemContentView> currentRow_;
   std::shared_ptr<ui::Button> close_;
   std::shared_ptr<Channel9GridController> grid_;

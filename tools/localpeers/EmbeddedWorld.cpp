@@ -45,6 +45,8 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   for (const auto& person : servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
   local.behaviour = servicepeer::AccountWorld::behaviour();
   local.room = true;  // the demonstration channel's living room
+  // Turns long enough that the room counts the speaker's seconds down (it shows turns over 10 s).
+  local.roomOptions.turn = std::chrono::seconds(12);
   local.callWorld.emplace();
   // A user of the world calls once, this many seconds after the login.
   if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))

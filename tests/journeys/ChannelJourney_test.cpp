@@ -1,0 +1,103 @@
+// The voice channel from the channel tab: a category of the grid, the demonstration channel joined
+// from it, the speaker's seconds left, a line with a smiley, a flower for the speaker, the queue and
+// the turn on the microphone, the room's menu (text and sound off and on, idle mode and back from
+// the channel bar), the password-closed sub-channel with a wrong and then the right password and
+// back to the channel, and ten seconds recorded from the menu on to the publish step.
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class ChannelJourney : public Journey {};
+
+TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tapImage("icon_channel_kgwt.png"));  // 动听现场
+  ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15))) << screenTexts();
+  ASSERT_TRUE(tap("语音大厅"));
+  ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("小雨", std::chrono::seconds(15)));
+  // The speaker's seconds left count down.
+  ASSERT_TRUE(waitUntil([&] { return shows("11s") || shows("10s") || shows("9s"); }, "the speaker's seconds left"));
+
+  // A line with a smiley.
+  ASSERT_TRUE(tapImage("icon_conv_smiley.png"));
+  ASSERT_TRUE(tapImage("{wx.png"));
+  ASSERT_TRUE(tapInput());
+  ASSERT_TRUE(type("大家好"));
+  ASSERT_TRUE(pressReturn());  // the give-flower button stands where "发送" would: the keyboard sends
+  ASSERT_TRUE(waitUntilGone("[微笑]大家好"));
+  ASSERT_TRUE(waitFor("大家好", kDefaultLimit, true));
+
+  // A flower for the speaker.
+  ASSERT_TRUE(tapImage("icon_channel_flower.png"));
+  ASSERT_TRUE(waitFor("2"));  // of the user's three flowers
+  ASSERT_TRUE(tap("大家好", true));  // a touch on the text page puts the keyboard away
+
+  // Into the queue, then the turn: the microphone is the user's until the turn is over.
+  ASSERT_TRUE(tapImage("icon_channel_maixu_r.png"));  // the queue list unfolds with its button
+  ASSERT_TRUE(tap("排 麦"));
+  ASSERT_TRUE(waitFor("下 麦"));
+  ASSERT_TRUE(waitFor("是时候上麦了，点击右侧按钮说话", std::chrono::seconds(30)));
+  ASSERT_TRUE(tapImage("icon_channel_talk.png"));
+  rest(std::chrono::seconds(2));
+  ASSERT_TRUE(tap("下 麦"));
+  ASSERT_TRUE(waitFor("排 麦"));
+
+  // The room's menu: text and sound off and on again.
+  ASSERT_TRUE(tapImage("icon_channel_menu.png"));
+  ASSERT_TRUE(tap("关闭聊天文字"));
+  ASSERT_TRUE(tapImage("icon_channel_menu.png"));
+  ASSERT_TRUE(tap("开启聊天文字"));
+  ASSERT_TRUE(tapImage("icon_channel_menu.png"));
+  ASSERT_TRUE(tap("关闭聊天声音"));
+  ASSERT_TRUE(tapImage("icon_channel_menu.png"));
+  ASSERT_TRUE(tap("开启聊天声音"));
+  // Idle mode: back at the channel list; the room again is covered and its clock counts.
+  ASSERT_TRUE(tapImage("icon_channel_menu.png"));
+  ASSERT_TRUE(tap("挂机模式"));
+  ASSERT_TRUE(waitFor("正在挂机"));
+  ASSERT_TRUE(tap("正在挂机"));
+  ASSERT_TRUE(waitFor("取消挂机"));
+  ASSERT_TRUE(waitFor("秒", kDefaultLimit, true));  // the idle clock
+  ASSERT_TRUE(tap("取消挂机"));
+  ASSERT_TRUE(waitUntilGone("取消挂机"));
+
+  // The password-closed sub-channel: a wrong password is refused, the right one lets the user in.
+  ASSERT_TRUE(tap("子频道"));
+  ASSERT_TRUE(waitFor("密室", std::chrono::seconds(15)));
+  ASSERT_TRUE(tap("密室"));
+  ASSERT_TRUE(waitFor("请输入频道密码"));
+  ASSERT_TRUE(tapInput());
+  ASSERT_TRUE(type("not-it"));
+  ASSERT_TRUE(tap("进入"));
+  ASSERT_TRUE(waitFor("没有权限访问"));
+  ASSERT_TRUE(waitUntilGone("没有权限访问"));
+  rest(std::chrono::seconds(1));  // the toast fades out
+  ASSERT_TRUE(tap("密室"));
+  ASSERT_TRUE(waitFor("请输入频道密码"));
+  ASSERT_TRUE(tapInput());
+  ASSERT_TRUE(type("open-sesame"));
+  ASSERT_TRUE(tap("进入"));
+  ASSERT_TRUE(waitFor("自由模式"));  // 密室 lets anyone speak
+  // And back to the main channel through the tree.
+  ASSERT_TRUE(tap("子频道"));
+  ASSERT_TRUE(tapImage("icon_channel_parent_channel.png"));  // the tree's first row: the channel itself
+  ASSERT_TRUE(tap("公屏"));
+  ASSERT_TRUE(waitFor("麦序模式"));
+
+  // Ten seconds of the channel recorded from the menu, on to the publish step.
+  ASSERT_TRUE(tapImage("icon_channel_menu.png"));
+  ASSERT_TRUE(tap("录音分享"));
+  ASSERT_TRUE(waitFor("频道录音"));
+  ASSERT_TRUE(waitFor("停止录音"));
+  rest(std::chrono::seconds(10));
+  ASSERT_TRUE(tap("停止录音"));
+  ASSERT_TRUE(waitUntil([&] { return !stack().empty() && stack().back() == "PublishAudioRecordController"; },
+                        "the publish step of the take"));
+  // The publish step is a stand-in with no way back yet: the journey ends here.
+}
+
+}  // namespace
+}  // namespace zorva::journeys
