@@ -26,11 +26,14 @@ TEST_F(RecordingsJourney, ALostRecordingSaysSoTheListPagesOnAndARecordingPlaysTo
   ASSERT_TRUE(scrollUntil("[流行] 旧时光 2", 20));
   ASSERT_TRUE(scrollUntil("[民谣] 雨巷 2", 5));
 
-  // "雨巷 2" lasts 13 seconds: its row counts the time played, then shows its length again.
-  ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "[民谣] 雨巷 2"));
-  ASSERT_TRUE(waitFor("/00:13", std::chrono::seconds(15), true));
-  ASSERT_TRUE(waitUntil([&] { return !shows("/00:13", true); }, "the end of the play", std::chrono::seconds(30)));
-  EXPECT_TRUE(shows("00:13"));
+  // Further on, past the next page too: "小河淌水 3" lasts 6 seconds; its row counts the time
+  // played, then shows its length again.
+  ASSERT_TRUE(scrollUntil("[流行] 小河淌水 3", 12));
+  ASSERT_TRUE(scrollUntil("[民谣] 茉莉花 3", 2));  // the row after it: the whole row is on the screen
+  ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "[流行] 小河淌水 3"));
+  ASSERT_TRUE(waitFor("/00:06", std::chrono::seconds(15), true));
+  ASSERT_TRUE(waitUntil([&] { return !shows("/00:06", true); }, "the end of the play", std::chrono::seconds(30)));
+  EXPECT_TRUE(shows("00:06"));
   EXPECT_FALSE(shows("哎呀，网络不给力哦，稍后再试吧"));
 }
 
