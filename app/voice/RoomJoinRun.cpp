@@ -15,6 +15,7 @@
 #include "service/biz/ImBiz.h"
 #include "service/biz/ImBizNetBridge.h"
 #include "service/incoming/ImReceivedPakHandler.h"
+#include "app/delegate/ProgramPorts.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 #include "store/channel/MemberRoleBuffer.h"
@@ -72,6 +73,10 @@ RoomJoinResult runRoomJoin(RunLoop& mainLoop, const std::string& address, std::u
   }
   auto biz = std::make_shared<ImBiz>(mainLoop);
   ImBiz::setShared(biz);
+  // The store reads the channel model and asks the service as in the window (no buddy cache here).
+  auto storePort = std::make_shared<ProgramStorePort>(biz, nullptr);
+  store->setPort(storePort);
+  DBMyInfo::ShareDBCenter()->setPort(storePort);
   auto bridge = installFixedAddressBridge(*biz, address, port);
   auto channel = channel::CurrentChannelInfo::sharePtr();
   IncomingServices services;
