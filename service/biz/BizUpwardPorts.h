@@ -25,10 +25,20 @@ class ImReceivedPakHandlerPort {
 class SocBizPort {
  public:
   virtual ~SocBizPort() = default;
-  virtual void processPack(const std::string& /*socBytes*/) {}
-  virtual void onLoginOk() {}
-  virtual void clearFollowList() {}
-  virtual void queryMicStatus(const std::vector<std::int32_t>& /*uids*/) {}
+  virtual void processPack(const std::string& socBytes) = 0;
+  virtual void onLoginOk() = 0;
+  virtual void clearFollowList() = 0;
+  virtual void queryMicStatus(const std::vector<std::int32_t>& uids) = 0;
+};
+
+// A core run without the recordings feature (the headless runs, the tools): recordings envelopes
+// have no reader, there is no follow list and nobody asks for microphone states.
+class NoRecordingsClient : public SocBizPort {
+ public:
+  void processPack(const std::string&) override {}
+  void onLoginOk() override {}
+  void clearFollowList() override {}
+  void queryMicStatus(const std::vector<std::int32_t>&) override {}
 };
 
 // The application shell, the screens' facades, the channel model and the audio manager, as far as

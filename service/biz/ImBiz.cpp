@@ -30,7 +30,7 @@ std::shared_ptr<ImBiz>& bizSlot() {
 ImBiz::ImBiz(RunLoop& mainLoop, std::shared_ptr<BizNetCenter> netCenter)
     : mainLoop_(mainLoop),
       netCenter_(std::move(netCenter)),
-      socBiz_(std::make_shared<SocBizPort>()),
+      socBiz_(std::make_shared<NoRecordingsClient>()),
       shell_(std::make_shared<DetachedShell>()) {
   colonyTailText = kDefaultColonyTail;
   state.last_login_error = 1;
@@ -69,7 +69,7 @@ void ImBiz::installPorts() {
 
 void ImBiz::setNetCenter(std::shared_ptr<BizNetCenter> netCenter) { netCenter_ = std::move(netCenter); }
 void ImBiz::setIncomingHandler(std::shared_ptr<ImReceivedPakHandlerPort> handler) { incoming_ = std::move(handler); }
-void ImBiz::setSocBiz(std::shared_ptr<SocBizPort> soc) { socBiz_ = soc ? std::move(soc) : std::make_shared<SocBizPort>(); }
+void ImBiz::setSocBiz(std::shared_ptr<SocBizPort> soc) { socBiz_ = soc ? std::move(soc) : std::make_shared<NoRecordingsClient>(); }
 void ImBiz::setShell(std::shared_ptr<BizShellPort> shell) {
   shell_ = shell ? std::move(shell) : std::make_shared<DetachedShell>();
 }

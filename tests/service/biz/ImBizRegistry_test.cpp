@@ -28,7 +28,7 @@ class ScriptedHandler : public ImReceivedPakHandlerPort {
   int throwsOther = -1;
 };
 
-class RecordingSoc : public SocBizPort {
+class RecordingSoc : public NoRecordingsClient {
  public:
   void processPack(const std::string& bytes) override { packs.push_back(bytes); }
   std::vector<std::string> packs;
