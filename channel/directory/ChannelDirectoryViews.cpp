@@ -302,8 +302,9 @@ void Channel9GridController::loadView() {
   find->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
   find->setBackgroundColor(style::color::brand);
   find->layer().cornerRadius = style::radius::medium;
-  find->addAction([nav = nav_](ui::Control&) {
-    if (auto owner = nav.lock()) owner->listPage().openSearch();
+  find->addAction([nav = nav_, field = std::weak_ptr<ui::TextField>(searchField_)](ui::Control&) {
+    const auto typed = field.lock();
+    if (auto owner = nav.lock()) owner->listPage().openSearch(typed ? typed->text() : std::string());
   }, ui::ControlEvent::TouchUpInside);
   bar->addSubview(find);
   view->addSubview(bar);
@@ -495,18 +496,43 @@ void ChannelCategoryController::loadView() {
   table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
   view->addSubview(table_);
   view->setFiller(table_);
+  emptyLabel_ = makeLabel(ui::Rect::make(20, 120, 280, 60), style::fontSize::body, style::color::textSecondary);
+  emptyLabel_->setTextAlignment(ui::TextAlignment::Center);
+  emptyLabel_->setNumberOfLines(0);
+  view->addSubview(emptyLabel_);
   setView(view);
   reloadTableData();
 }
 
 void ChannelCategoryController::viewWillAppear(bool) {
   if (table_) table_->reloadData();
+  refreshEmptyLabel();
 }
 
 void ChannelCategoryController::reloadOfIndex(int index) {
   if (index != -1 && index != index_) return;
   reloadTableData();
   if (table_) table_->reloadData();
+  refreshEmptyLabel();
+}
+
+std::string ChannelCategoryController::emptyText() const {
+  if (!myAry_.empty()) return {};
+  const auto nav = nav_.lock();
+  switch (index_) {
+    case 5: return "还没有进过频道，去频道分类里看看吧";
+    case 7:
+      if (!nav || nav->port().isGuest()) return "登录后，你加入和收藏的频道会在这里";
+      return "你还没有加入或收藏频道";
+    default: return "这个分类的频道还没有取到，稍后再来看看";
+  }
+}
+
+void ChannelCategoryController::refreshEmptyLabel() {
+  if (!emptyLabel_) return;
+  const auto text = emptyText();
+  emptyLabel_->setText(text);
+  emptyLabel_->setHidden(text.empty());
 }
 
 void ChannelCategoryController::reloadTableData() {

@@ -157,6 +157,8 @@ class ChannelCategoryController : public ui::ViewController,
   void reloadTableData();
   int index() const { return index_; }
   const std::vector<std::int32_t>& channels() const { return myAry_; }
+  // What an empty page says in place of rows (empty while there are rows).
+  std::string emptyText() const;
 
   int numberOfRowsInSection(ui::TableView& table, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
@@ -171,6 +173,8 @@ class ChannelCategoryController : public ui::ViewController,
   std::vector<std::int32_t> myAry_;
   std::vector<std::int32_t> favOnly_;
   std::shared_ptr<ui::TableView> table_;
+  std::shared_ptr<ui::Label> emptyLabel_;
+  void refreshEmptyLabel();
 };
 
 // The channel-number search: the directory's channels whose short id contains the typed digits;

@@ -225,10 +225,15 @@ void ChannelViewController::showNotLoginSuccess(std::int32_t sid) {
   if (auto nav = nav_.lock()) nav->showNotLoginSuccess(sid);
 }
 
-void ChannelViewController::openSearch() {
+void ChannelViewController::openSearch(const std::string& typed) {
   if (!root_) return;
   auto search = std::make_shared<ChannelSearchController>(nav_);
   root_->contentNavController().pushViewController(search, false);
+  // The number typed on the grid goes on in the search page, its matches listed.
+  if (typed.empty()) return;
+  (void)search->view();
+  search->inputField().setText(typed);
+  search->searchText(typed);
 }
 
 void ChannelViewController::goSingleController() {

@@ -82,7 +82,8 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   bool joining() const { return overlay_ != nullptr; }
   // The recommended channels (fetched when the page is first shown).
   void getRecommendations();
-  void openSearch();
+  // The channel-number search page, going on with a number typed elsewhere.
+  void openSearch(const std::string& typed = {});
 
  private:
   void showOverlay();

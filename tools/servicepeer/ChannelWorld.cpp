@@ -72,12 +72,13 @@ std::vector<pb::ZProto> ChannelWorld::answer(const pb::ZProto& request) {
   switch (request.uri()) {
     case pb::ZProto_TypeJoinSessionReq: {
       if (!request.has_joinsessionreq()) return out;
-      const auto topSid = request.joinsessionreq().topsid();
+      // A join names the channel by its id or by the short id people type.
+      const auto asked = request.joinsessionreq().topsid();
       const auto channel = std::find_if(options_.channels.begin(), options_.channels.end(),
-                                        [&](const Channel& c) { return c.topSid == topSid; });
+                                        [&](const Channel& c) { return c.topSid == asked || c.asid == asked; });
       auto& reply = out.emplace_back(envelopeOf(pb::ZProto_TypeJoinSessionAck));
       auto* ack = reply.mutable_joinsessionack();
-      ack->set_topsid(topSid);
+      ack->set_topsid(channel == options_.channels.end() ? asked : channel->topSid);
       if (channel == options_.channels.end()) {
         ack->set_result(pb::JoinSessionAck_Result_ResultNoSuchChannel);
         return out;

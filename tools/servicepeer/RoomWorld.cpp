@@ -27,7 +27,9 @@ void fillUser(pb::SessionUserInfo& info, std::uint32_t uid, const std::string& n
 RoomWorld::RoomWorld(ServicePeer& peer, Options options)
     : options_(std::move(options)), handlers_(std::make_unique<PeerHandlers>(peer)) {
   handlers_->on(pb::ZProto_TypeJoinSessionReq, [this](const pb::ZProto& request, SessionId session) {
-    if (request.has_joinsessionreq() && request.joinsessionreq().topsid() == options_.topSid) onJoin(session);
+    if (!request.has_joinsessionreq()) return;
+    const auto asked = request.joinsessionreq().topsid();
+    if (asked == options_.topSid || asked == options_.asid) onJoin(session);
   });
   handlers_->on(pb::ZProto_TypeQuitSessionReq, [this](const pb::ZProto&, SessionId session) { onLeave(session); });
   handlers_->onClosed([this](SessionId session) { onLeave(session); });

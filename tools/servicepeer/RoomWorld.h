@@ -36,6 +36,7 @@ class RoomWorld {
   };
   struct Options {
     std::uint32_t topSid = 87001;
+    std::uint32_t asid = 8701;  // the short id people type; a join may name either
     std::string title = "Zorva 演示频道";
     std::vector<SubChannel> subs{{87002, "K歌房", false, ""}, {87003, "密室", false, "open-sesame"}};
     std::vector<Member> members{{87101, "小雨"}, {87102, "阿杰"}};

@@ -379,6 +379,54 @@ TEST_F(ChannelNavTest, JoiningTheChannelTheUserIsInOpensItsRoom) {
   EXPECT_EQ(port->journal, (Journal{"leaveMedia", "removeBuffer", "leave 0", "dropRoom"}));
 }
 
+TEST_F(ChannelNavTest, TheNumberTypedOnTheGridGoesOnInTheSearchPage) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  (void)root->grid().view();
+  root->grid().searchField().setText("870");
+  ui::Button* find = nullptr;
+  std::function<void(ui::View&)> walk = [&](ui::View& v) {
+    if (auto* b = dynamic_cast<ui::Button*>(&v); b && b->currentTitle() == "查找") find = b;
+    for (const auto& child : v.subviews()) walk(*child);
+  };
+  walk(root->grid().view());
+  ASSERT_NE(find, nullptr);
+  find->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  const auto& stack = root->contentNavController().viewControllers();
+  ASSERT_EQ(stack.size(), 2u);
+  auto* search = dynamic_cast<ChannelSearchController*>(stack.back().get());
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->inputField().text(), "870");
+  ui::TableView table(ui::Rect{});
+  EXPECT_EQ(search->numberOfRowsInSection(table, 0), 1) << "语音大厅, short id 8701, is listed";
+}
+
+TEST_F(ChannelNavTest, AnEmptyChannelPageSaysWhy) {
+  struct Case {
+    const char* name;
+    int index;
+    bool guest;
+    bool visited;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"my channels of a guest", 7, true, false, "登录后，你加入和收藏的频道会在这里"},
+      {"my channels of an account", 7, false, false, "你还没有加入或收藏频道"},
+      {"recent, none yet", 5, false, false, "还没有进过频道，去频道分类里看看吧"},
+      {"recent, one", 5, false, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    port->guest = c.guest;
+    if (c.visited) port->directory()->addChannelToRecent(kNavTop);
+    auto page = std::make_shared<ChannelCategoryController>(c.index, nav);
+    (void)page->view();
+    page->viewWillAppear(false);
+    EXPECT_EQ(page->emptyText(), c.text);
+  }
+}
+
 TEST_F(ChannelNavTest, SearchMatchesShortIdsAndGridTexts) {
   std::vector<DBTChannel> all;
   for (const std::int32_t asid : {1234, 8812, 5555, 120}) {

@@ -118,10 +118,12 @@ TEST_F(ChannelTabPeerTest, JoinsOpenTheRoomOrShowTheServicesReason) {
     std::int32_t sid;
     bool opens;
     const char* warning;
+    std::int32_t top = 0;  // the channel joined
   };
   const std::vector<Case> cases = {
       {"a channel the service does not have", 4242, false, "频道不存在"},
-      {"the demo channel", 87001, true, nullptr},
+      {"the demo channel", 87001, true, nullptr, 87001},
+      {"the demo channel by the short id people type", 8701, true, nullptr, 87001},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,11 +136,13 @@ TEST_F(ChannelTabPeerTest, JoinsOpenTheRoomOrShowTheServicesReason) {
       EXPECT_EQ(port->warnings[0], c.warning);
       EXPECT_EQ(model->topSid(), 0);
     } else {
-      EXPECT_EQ(model->topSid(), c.sid);
+      EXPECT_EQ(model->topSid(), c.top);
       const auto recent = port->directory()->getRecent();
       ASSERT_TRUE(recent);
       ASSERT_FALSE(recent->empty());
-      EXPECT_EQ(recent->front().sid, c.sid);
+      EXPECT_EQ(recent->front().sid, c.top);
+      nav->leaveChannel();
+      settle();
     }
   }
 }
