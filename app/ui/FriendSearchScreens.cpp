@@ -1,5 +1,7 @@
 #include "app/ui/FriendSearchScreens.h"
 
+#include "app/account/OneKeyRegController.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,6 +48,7 @@ im::FriendServices appFriendServices() {
     if (tabs.empty()) return;
     if (auto* friends = dynamic_cast<im::FriendsViewController*>(tabs.front().get())) friends->model().addPendingFriend(uid);
   };
+  services.popOneKeyReg = [](ui::ViewController& over) { OneKeyRegController::popOneKeyRegView(&over); };
   services.refreshMessageCountData = [] {
     if (auto* window = friendsMainWindow(); window && window->tabController()) window->tabController()->refreshMessageCountData();
   };
@@ -120,7 +123,7 @@ struct FriendPictureWorld {
     host->putUser(DBTUser_UI::getDBTUser_UI(friendPictureUser(30001, "阿杰", 1), std::nullopt, *biz));
     host->me = DBTUser_UI::getDBTUser_UI(friendPictureUser(kFriendPictureOwnUid, "我", 1), std::nullopt, *biz);
   }
-  im::FriendServices services() const { return im::FriendServices{biz, store, host, {}, {}}; }
+  im::FriendServices services() const { return im::FriendServices{biz, store, host, {}, {}, {}}; }
 
   std::filesystem::path folder;
   std::shared_ptr<DBCenter> store;

@@ -232,6 +232,8 @@ void AddBuddyViewController::applyRule(const BizDataArray& data) {
 void AddBuddyViewController::applyAnswer(std::int32_t result) {
   switch (result) {
     case 1:
+      // The request went out: say so before the screen leaves.
+      Toaster::showOK("好友请求已发送，等待对方确认");
       leaveLater(kLeaveAfterAnswer);
       break;
     case 4:

@@ -37,6 +37,8 @@ struct FriendServices {
   std::function<void(std::int32_t uid)> addPendingFriend;
   // The tab bar counts its badges again.
   std::function<void()> refreshMessageCountData;
+  // The one-key registration over the screen (the registration screen when empty).
+  std::function<void(ui::ViewController& over)> popOneKeyReg;
 
   SwitchViewPort* navigator() const;
   RunLoop& loop() const;

@@ -214,6 +214,8 @@ void SearchNewFriendByZorvaViewController::showSearchResultUserInfo(const std::o
   friendInfoView_->setHidden(false);
   nickNameLabel_->setText(user->nickname);
   signatureLabel_->setText(user->signature);
+  // A buddy already: nothing to add.
+  addButton_->setHidden(services_.store->IsFriend(user->uid));
   imageView_->setImage(friendPortrait(std::nullopt, user->gender));
   if (!services_.loggedIn()) return;
   if (!user->portraitUrl.empty()) {
@@ -265,21 +267,24 @@ void SearchNewFriendByZorvaViewController::didDismissWithButtonIndex(ActionSheet
   if (title == kLoginSheetTitle) {
     if (!nav || index == sheet.cancelButtonIndex()) return;
     const int chosen = index - sheet.firstOtherButtonIndex();
-    if (chosen == 0) nav->switchToRegisterView(true);
+    if (chosen == 0) {
+      if (services_.popOneKeyReg)
+        services_.popOneKeyReg(*this);
+      else
+        nav->switchToRegisterView(true);
+    }
     if (chosen == 1) nav->switchToLoginView(true);
     return;
   }
-  if (title != kAgreeSheetTitle || !searchResultUserUI_) return;
-  if (index == sheet.destructiveButtonIndex()) {
-    if (!services_.loggedIn()) {
-      showStatus("你未登录，请登录后再试");
-      return;
-    }
-    services_.biz->acceptAddBuddyRequest(searchResultUserUI_->userInfo.uid, true);
-    backToFriendListView();
+  // "取消" leaves things as they are.
+  if (title != kAgreeSheetTitle || !searchResultUserUI_ || index == sheet.cancelButtonIndex()) return;
+  if (index != sheet.destructiveButtonIndex()) return;
+  if (!services_.loggedIn()) {
+    showStatus("你未登录，请登录后再试");
     return;
   }
-  addNewBuddy(*searchResultUserUI_);
+  services_.biz->acceptAddBuddyRequest(searchResultUserUI_->userInfo.uid, true);
+  backToFriendListView();
 }
 
 void SearchNewFriendByZorvaViewController::addNewBuddy(const DBTUser_UI& user) {

@@ -170,7 +170,7 @@ TEST_F(AddBuddyScreenTest, EachAnswerOfTheService) {
     bool leaves;
   };
   const Case cases[] = {
-      {"the request stands", 30002, "hi", "", true},
+      {"the request stands", 30002, "hi", "好友请求已发送，等待对方确认", true},
       {"right answer", 30006, "蓝色", "回答问题正确，等待对方确认", true},
       {"wrong answer", 30006, "红色", "回答问题错误，加好友失败", false},
       {"score too low", 30004, "hi", "您的积分不够，加好友失败", false},

@@ -124,9 +124,19 @@ TEST_F(FindAndMatchTest, AUserWhoAlreadyAskedIsAgreedToAtOnceOrAskedAnew) {
     sheets[0]->dismissWithClickedButtonIndex(agree ? sheets[0]->destructiveButtonIndex() : sheets[0]->cancelButtonIndex(),
                                              false);
     driver->settle();
-    EXPECT_EQ(facade.opened, std::vector<std::string>{agree ? "leave by number" : "add buddy 30002"});
+    EXPECT_EQ(facade.opened, agree ? std::vector<std::string>{"leave by number"} : std::vector<std::string>{})
+        << "取消 leaves things as they are";
   }
   ASSERT_TRUE(waitFor([&] { return sent(pb::ZProto_TypeImAddBuddyResponseAck).size() == 1; }));
+}
+
+TEST_F(FindAndMatchTest, ABuddyFoundByNumberIsNotOfferedToBeAdded) {
+  login();
+  auto& screen = openByNumber();
+  screen.showSearchResultUserInfo(friendRow(1001, "小明"));
+  EXPECT_TRUE(screen.addButton().hidden()) << "a buddy already";
+  screen.showSearchResultUserInfo(friendRow(30002, "小雪"));
+  EXPECT_FALSE(screen.addButton().hidden());
 }
 
 TEST_F(FindAndMatchTest, AGuestPressingAddIsAskedToLogIn) {
@@ -139,7 +149,7 @@ TEST_F(FindAndMatchTest, AGuestPressingAddIsAskedToLogIn) {
   EXPECT_EQ(sheets[0]->title(), "此功能需要登录后使用");
   sheets[0]->dismissWithClickedButtonIndex(sheets[0]->firstOtherButtonIndex(), false);
   driver->settle();
-  EXPECT_EQ(facade.opened, std::vector<std::string>{"register"});
+  EXPECT_EQ(facade.opened, std::vector<std::string>{"one-key registration"}) << "over this screen";
 }
 
 // ---- the phone-book matching screen

@@ -430,10 +430,12 @@ TEST_F(GroupScreenTest, RequestRowWaitsForTheApplicantsNameThenShowsIt) {
   login();
   cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
   ASSERT_NE(cell, nullptr);
+  // The world's notices after the login reload the list: the request's cell is looked up each time.
   ASSERT_TRUE(runUntil([&] {
-    const auto& shown = std::get<DBColonyInvite>(cell->toShowObject).inviteMsg;
-    return cell->inviteMsgLabel->text() == std::string(GroupWorld::kApplicantName) + "申请加入群：" + shown;
-  })) << cell->inviteMsgLabel->text();
+    cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
+    const auto* shown = cell ? std::get_if<DBColonyInvite>(&cell->toShowObject) : nullptr;
+    return shown && cell->inviteMsgLabel->text() == std::string(GroupWorld::kApplicantName) + "申请加入群：" + shown->inviteMsg;
+  })) << (cell ? cell->inviteMsgLabel->text() : std::string("no cell"));
   auto* noticeCell = dynamic_cast<ColonyInviteCell*>(
       screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen) == 0 ? 1 : 0}));
   ASSERT_NE(noticeCell, nullptr);
