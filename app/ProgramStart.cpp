@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/browser/BBSViewController.h"
+#include "channel/directory/ChannelNavController.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "media/base/MediaLog.h"
@@ -32,6 +34,11 @@ void prepareProgram() {
   for (const auto& set : media::codec_load_table_sets(codecTables)) {
     Utils::logf(LogModule::kAudio, LogLevel::kInfo, "{}", media::describe(set));
   }
+}
+
+void useEmbeddedWorldHosts(std::string directoryHost, std::string registrationPage) {
+  channel::setEmbeddedDirectoryHost(std::move(directoryHost));
+  BBSViewController::setEmbeddedRegistrationPage(std::move(registrationPage));
 }
 
 }  // namespace zorva::app

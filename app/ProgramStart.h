@@ -1,8 +1,11 @@
 #pragma once
 
+#include <string>
+
 // What every start of the program does before it chooses its mode, shared by the program's entry
 // point and the journey tests so that both start alike: the protocol and media logs go to the
-// logger, the boot version is noted in the defaults and the codecs' table files are loaded.
+// logger, the boot version is noted in the defaults and the codecs' table files are loaded; and,
+// when the program runs against its embedded world, the world's web hosts.
 
 namespace zorva::app {
 
@@ -10,5 +13,9 @@ inline constexpr const char* kBundleVersion = "1.0.0";  // as data/Info.plist an
 inline constexpr const char* kBundleBuild = "1";
 
 void prepareProgram();
+
+// Points the program at the embedded world's web hosts (the channel directory and the registration
+// page); empty addresses put the built-in ones back.
+void useEmbeddedWorldHosts(std::string directoryHost, std::string registrationPage);
 
 }  // namespace zorva::app

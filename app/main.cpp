@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
     options.port = world->servicePort();
     zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
                        options.port);
-    zorva::channel::setEmbeddedDirectoryHost(world->peers().directoryUrl());
+    zorva::app::useEmbeddedWorldHosts(world->peers().directoryUrl(), world->registrationPage());
   }
   zorva::localpeers::LocalPeers* peers = world ? &world->peers() : nullptr;
   const zorva::app::ServiceAddress service{options.server, options.port};

@@ -1,6 +1,9 @@
 #include "app/browser/BBSViewController.h"
 
+#include <mutex>
+
 #include "platform/Text.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TabBarController.h"
@@ -44,7 +47,26 @@ BBSViewController::BBSViewController(std::optional<std::string> url, std::option
 
 BBSViewController::~BBSViewController() = default;
 
-std::string BBSViewController::getBBSUrl() const { return mUrl_ ? *mUrl_ : kDefaultPage; }
+namespace {
+std::mutex gRegistrationPageMutex;
+std::string& embeddedRegistrationPage() {
+  static std::string page;
+  return page;
+}
+}  // namespace
+
+std::string BBSViewController::registrationPage() {
+  if (std::string page = UserDefaults::standard().string("RegisterPageUrl"); !page.empty()) return page;
+  std::lock_guard lock(gRegistrationPageMutex);
+  return embeddedRegistrationPage().empty() ? std::string(kDefaultPage) : embeddedRegistrationPage();
+}
+
+void BBSViewController::setEmbeddedRegistrationPage(std::string url) {
+  std::lock_guard lock(gRegistrationPageMutex);
+  embeddedRegistrationPage() = std::move(url);
+}
+
+std::string BBSViewController::getBBSUrl() const { return mUrl_ ? *mUrl_ : registrationPage(); }
 
 void BBSViewController::loadView() {
   auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
@@ -85,6 +107,15 @@ void BBSViewController::loadView() {
     bottomView_->addSubview(view);
   root->addSubview(bottomView_);
 
+  failure_ = std::make_shared<Label>(Rect::make(20, kWebWithBars.origin.y + 40, 280, 120));
+  failure_->setNumberOfLines(0);
+  failure_->setTextAlignment(TextAlignment::Center);
+  failure_->setFont(Font::system(style::fontSize::body));
+  failure_->setTextColor(style::color::textSecondary);
+  failure_->setBackgroundColor(Color::clear());
+  failure_->setHidden(true);
+  root->addSubview(failure_);
+
   // Folds the bars away and back; it stays over the page so that the bars can come back.
   fold_ = barButton(Rect::make(270, 416, 44, 44), "全屏");
   fold_->addAction([this](Control&) { showHideBar(); }, ControlEvent::TouchUpInside);
@@ -110,6 +141,7 @@ void BBSViewController::checkIfCanDo() {
 }
 
 void BBSViewController::webViewDidStartLoad(WebView&) {
+  failure_->setHidden(true);
   loadingIndicator_->startAnimating();
   loadingIndicator_->setHidden(false);
 }
@@ -122,7 +154,12 @@ void BBSViewController::loadingEnded() {
 
 void BBSViewController::webViewDidFinishLoad(WebView&) { loadingEnded(); }
 
-void BBSViewController::didFailLoadWithError(WebView&, const std::string&) { loadingEnded(); }
+// A page that cannot be loaded says so, with the reason, instead of leaving the screen blank.
+void BBSViewController::didFailLoadWithError(WebView&, const std::string& error) {
+  loadingEnded();
+  failure_->setText(error.empty() ? std::string(kLoadFailed) : std::string(kLoadFailed) + "\n" + error);
+  failure_->setHidden(false);
+}
 
 void BBSViewController::backToPrevView() {
   if (actions_.close) actions_.close();

@@ -39,6 +39,13 @@ class BBSViewController : public ui::ViewController,
     std::function<ui::TabBar*()> tabBar;          // where the menu shows from (none: this screen)
   };
 
+  // The registration page: the setting "RegisterPageUrl", else the embedded world's page (set by
+  // the program when it runs against it), else kDefaultPage.
+  static std::string registrationPage();
+  static void setEmbeddedRegistrationPage(std::string url);
+  // What a page that cannot be loaded shows instead, above the reason.
+  static constexpr const char* kLoadFailed = "网页打不开";
+
   // No address opens the default page; no title keeps the screen's own.
   BBSViewController(std::optional<std::string> url, std::optional<std::string> title, Actions actions);
   ~BBSViewController() override;
@@ -68,6 +75,7 @@ class BBSViewController : public ui::ViewController,
   ui::Button& foldButton() { return *fold_; }
   ui::Button& menuButton() { return *menu_; }
   ui::ActivityIndicatorView& loadingIndicator() { return *loadingIndicator_; }
+  ui::Label& failureLabel() { return *failure_; }
   ui::Label& titleLabel() { return *mTitleLabel_; }
 
  private:
@@ -80,6 +88,8 @@ class BBSViewController : public ui::ViewController,
   std::shared_ptr<ui::WebView> WebViewForBBS_;
   std::shared_ptr<ui::Button> webViewBackButton_, webViewForwardButton_, webViewReloadButton_, close_, fold_, menu_;
   std::shared_ptr<ui::ActivityIndicatorView> loadingIndicator_;
+  // Over the page when it could not be loaded: kLoadFailed and the reason.
+  std::shared_ptr<ui::Label> failure_;
   std::shared_ptr<ui::Label> mTitleLabel_;
 };
 

@@ -16,6 +16,7 @@
 #include "app/ui/RoomScreens.h"
 #include "app/ui/DirectoryScreens.h"
 #include "app/ui/DemoScreen.h"
+#include "app/ui/EscapeKey.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/RecordingScreens.h"
@@ -211,6 +212,7 @@ int runWindow(RunLoop& loop, const std::string& platform, double scale, const Wi
       };
       host.setCloseHandler([&loop] { loop.stop(); });
       host.setKeyHandler(&ui::handleKeyInput);
+      host.setEscapeHandler([&application] { goBackOnEscape(application); });
       // Ctrl+C or a polite kill ends the client as closing the window does: through its termination.
       asio::signal_set stopSignals(loop.io(), SIGINT, SIGTERM);
       stopSignals.async_wait([&loop](const std::error_code& error, int) {

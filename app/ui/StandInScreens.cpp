@@ -153,7 +153,33 @@ void StandInScreen::loadView() {
   note->setTextAlignment(ui::TextAlignment::Center);
   note->setBackgroundColor(ui::Color::clear());
   view->addSubview(note);
+  back_ = std::make_shared<ui::Button>(ui::Rect::make(5, 5, 50, 30));
+  back_->setTitle("返回", ui::ControlState::Normal);
+  back_->setTitleColor(ui::style::color::link, ui::ControlState::Normal);
+  back_->titleLabel().setFont(ui::Font::system(ui::style::fontSize::body));
+  back_->addAction([this](ui::Control&) { goBack(); }, ui::ControlEvent::TouchUpInside);
+  back_->setHidden(true);
+  view->addSubview(back_);
   setView(std::move(view));
+}
+
+bool StandInScreen::canGoBack() {
+  if (auto* nav = navigationController(); nav && !nav->viewControllers().empty())
+    return nav->viewControllers().front().get() != this;
+  return presentingViewController() != nullptr;
+}
+
+void StandInScreen::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  if (back_) back_->setHidden(!canGoBack());
+}
+
+void StandInScreen::goBack() {
+  if (auto* nav = navigationController(); nav && !nav->viewControllers().empty() && nav->viewControllers().front().get() != this) {
+    nav->popViewControllerAnimated(true);
+  } else if (auto* presenting = presentingViewController()) {
+    presenting->dismissModalViewControllerAnimated(true);
+  }
 }
 
 ChannelTabStandIn::ChannelTabStandIn() : ui::NavigationController(std::make_shared<ChannelDirectoryStandIn>()) {

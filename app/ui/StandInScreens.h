@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ui/ScreenRegistry.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "widgets/SwitchViewPort.h"
@@ -30,8 +31,12 @@ class StandInScreen : public ui::ViewController, public SwitchableScreen {
 
   const ScreenInit& init() const { return init_; }
   const std::vector<StandInCall>& calls() const { return calls_; }
-  // A plain view with the class name and the values the screen was given.
+  // A plain view with the class name and a "返回" button, shown whenever there is a screen to go
+  // back to (pushed over another, or presented).
   void loadView() override;
+  void viewWillAppear(bool animated) override;
+  // Back to the screen below: popped, or dismissed when presented.
+  void goBack();
 
   void refreshData() override { note("refreshData"); }
   void refreshShow() override { note("refreshShow"); }
@@ -84,8 +89,11 @@ class StandInScreen : public ui::ViewController, public SwitchableScreen {
   void note(const std::string& call, const std::string& value);
 
  private:
+  bool canGoBack();
+
   ScreenInit init_;
   std::vector<StandInCall> calls_;
+  std::shared_ptr<ui::Button> back_;
   std::int32_t friendUid_ = 0;
   std::int32_t colonyId_ = 0;
 };

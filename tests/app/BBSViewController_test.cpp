@@ -104,6 +104,26 @@ TEST_F(BBSViewControllerTest, NoAddressOpensTheRegistrationPageUnderTheScreensOw
   EXPECT_EQ(browser->titleLabel().text(), BBSViewController::kDefaultTitle);
 }
 
+TEST_F(BBSViewControllerTest, TheEmbeddedWorldsRegistrationPageTakesThePlaceOfTheBuiltInOne) {
+  constexpr const char* kWorldPage = "http://127.0.0.1:8080/m_register.do";
+  BBSViewController::setEmbeddedRegistrationPage(kWorldPage);
+  auto browser = open(std::nullopt);
+  BBSViewController::setEmbeddedRegistrationPage({});
+  ASSERT_EQ(engine->fetched, std::vector<std::string>{kWorldPage});
+}
+
+TEST_F(BBSViewControllerTest, APageThatCannotLoadSaysWhyUntilTheNextPageLoads) {
+  auto browser = open(std::string(kTopic));
+  EXPECT_TRUE(browser->failureLabel().hidden());
+  ASSERT_TRUE(browser->webView().tapLink("坏链接"));
+  driver.settle();
+  EXPECT_FALSE(browser->failureLabel().hidden());
+  EXPECT_EQ(browser->failureLabel().text(), std::string(BBSViewController::kLoadFailed) + "\nnot found: https://bbs.example/missing");
+  ASSERT_TRUE(browser->webView().tapLink("回复"));  // the page of the link before is still shown
+  driver.settle();
+  EXPECT_TRUE(browser->failureLabel().hidden());
+}
+
 TEST_F(BBSViewControllerTest, AnAddressThatIsNoWebAddressLoadsNothing) {
   for (const char* url : {"", "not a url", "file:///etc/passwd", "javascript:alert(1)", "https://", "http:///x"}) {
     SCOPED_TRACE(url);

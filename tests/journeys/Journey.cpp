@@ -5,8 +5,8 @@
 
 #include "app/ClientStart.h"
 #include "app/ProgramStart.h"
+#include "app/ui/EscapeKey.h"
 #include "app/ui/Screens.h"
-#include "channel/directory/ChannelNavController.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -23,6 +23,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/UiDriverInput.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/WindowHost.h"
 #include "service/contacts/MUser.h"
@@ -50,6 +51,8 @@ std::vector<std::string> journeyViewTexts(const ui::View& view) {
   std::vector<std::string> texts;
   if (const auto* label = dynamic_cast<const ui::Label*>(&view)) texts.push_back(label->text());
   if (const auto* button = dynamic_cast<const ui::Button*>(&view)) texts.push_back(button->currentTitle());
+  // A web page is drawn as rich text: its text as a whole.
+  if (const auto* web = dynamic_cast<const ui::WebView*>(&view)) texts.push_back(web->page().text);
   if (const auto* input = dynamic_cast<const ui::TextInput*>(&view)) {
     // A field is known by its text (never a password's) and by its place, which its placeholder names.
     if (!input->secureTextEntry()) texts.push_back(input->text());
@@ -108,7 +111,7 @@ void Journey::startProgram(Start how) {
   app::prepareProgram();
   world_ = localpeers::EmbeddedWorld::start({"alice", "demo-password", AppFolders::shared().caches()});
   ASSERT_NE(world_, nullptr) << "the embedded world did not start";
-  channel::setEmbeddedDirectoryHost(world_->peers().directoryUrl());
+  app::useEmbeddedWorldHosts(world_->peers().directoryUrl(), world_->registrationPage());
   ui::Image::setDisplayScale(1);
   ui::Application::setShared(std::make_unique<ui::Application>(*loop_));
   auto& application = ui::Application::shared();
@@ -134,7 +137,7 @@ void Journey::endProgram() {
   driver_.reset();
   if (ui::Application::hasShared()) ui::Application::setShared(nullptr);
   world_.reset();
-  channel::setEmbeddedDirectoryHost({});
+  app::useEmbeddedWorldHosts({}, {});
   RunLoop::setMain(nullptr);
   loop_.reset();
   forgetProcessState();
@@ -142,6 +145,18 @@ void Journey::endProgram() {
 
 void Journey::settle() {
   if (driver_) driver_->settle();
+}
+
+void Journey::waitForStillness() {
+  // A person looks where the screen has come to rest: a pushed or popped screen slides for a moment.
+  if (!loop_ || !ui::Application::hasShared()) return;
+  auto& application = ui::Application::shared();
+  loop_->runUntil(
+      [&] {
+        settle();
+        return !application.animator().hasRunningAnimations(loop_->clock()->now());
+      },
+      std::chrono::seconds(2));
 }
 
 ui::View* Journey::frontMost(const std::function<bool(const ui::View&)>& matches, bool reachableOnly) const {
@@ -213,7 +228,7 @@ void Journey::fingerTap(ui::Point at) {
 }
 
 ::testing::AssertionResult Journey::tap(std::string_view text, bool partial) {
-  settle();
+  waitForStillness();
   ui::View* view = find(text, partial, true);
   if (!view) view = find(text, partial, false);
   return tapView(view, "\"" + std::string(text) + "\"");
@@ -234,7 +249,7 @@ bool Journey::showsImage(std::string_view imageName) const {
 }
 
 ::testing::AssertionResult Journey::tapImage(std::string_view imageName) {
-  settle();
+  waitForStillness();
   ui::View* view = frontMost(journeyShowsImage(imageName), true);
   if (!view) view = frontMost(journeyShowsImage(imageName), false);
   return tapView(view, "the image " + std::string(imageName));
@@ -308,7 +323,7 @@ bool Journey::showsImage(std::string_view imageName) const {
 }
 
 ::testing::AssertionResult Journey::tapInput() {
-  settle();
+  waitForStillness();
   const auto isInput = [](const ui::View& view) { return dynamic_cast<const ui::TextInput*>(&view) != nullptr; };
   auto tapped = tapView(frontMost(isInput, true), "a text input");
   if (!tapped) return tapped;
@@ -405,19 +420,20 @@ int Journey::countShown(std::string_view text, bool partial) const {
 }
 
 ::testing::AssertionResult Journey::back() {
-  settle();
+  waitForStillness();
   if (find("返回", false, true)) return tap("返回");
   return pressEscape();
 }
 
 ::testing::AssertionResult Journey::pressEscape() {
+  // As the window delivers it: to the first responder's chain, else the way back from the top screen.
   auto& application = ui::Application::shared();
   ui::KeyInput escape{ui::KeyInput::Kind::Escape, {}, false};
-  if (ui::Responder* responder = application.firstResponder(); responder && ui::handleKeyInput(*responder, escape)) {
-    settle();
-    return ::testing::AssertionSuccess();
-  }
-  return failure("the Esc key was not taken");
+  ui::Responder* responder = application.firstResponder();
+  const bool taken = (responder && ui::handleKeyInput(*responder, escape)) || app::goBackOnEscape(application);
+  settle();
+  if (!taken) return failure("the Esc key was not taken");
+  return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult Journey::pressAlertButton(std::string_view title) {

@@ -139,6 +139,8 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult tapView(ui::View* view, std::string_view what);
   ::testing::AssertionResult failure(std::string_view what) const;
   void settle();
+  // Runs the program until no animation is under way (at most a moment).
+  void waitForStillness();
   void fingerTap(ui::Point at);
 
   test::TempDir home_;

@@ -38,6 +38,8 @@ const char* EmbeddedWorld::address() { return LocalPeers::kAddress; }
 
 std::uint16_t EmbeddedWorld::servicePort() const { return peers_->servicePort(); }
 
+std::string EmbeddedWorld::registrationPage() const { return chatMedia_ ? chatMedia_->registrationPage() : std::string(); }
+
 std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   std::unique_ptr<EmbeddedWorld> world(new EmbeddedWorld());
   LocalPeers::Options local;

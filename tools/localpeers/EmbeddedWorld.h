@@ -45,6 +45,8 @@ class EmbeddedWorld {
   LocalPeers& peers() { return *peers_; }
   static const char* address();
   std::uint16_t servicePort() const;
+  // The world's account web page for registration (empty when its web server did not start).
+  std::string registrationPage() const;
 
  private:
   EmbeddedWorld();

@@ -80,6 +80,13 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
     }
     response.set_content(*bytes, "application/octet-stream");
   };
+  // The account web host's registration page, which the login screen's browser opens.
+  media->server_->Get(kRegistrationPath, [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(
+        "<html><head><title>Zorva注册</title></head><body><h1>注册Zorva帐号</h1>"
+        "<p>在登录页点“注册”，用手机号一键注册。</p></body></html>",
+        "text/html; charset=utf-8");
+  });
   media->server_->Get("/get/.*", serve);
   media->server_->Get("/media/.*", serve);
   media->server_->Get("/m/.*", serve);

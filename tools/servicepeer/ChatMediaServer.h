@@ -32,6 +32,9 @@ class ChatMediaServer {
   std::string url(const std::string& path) const;
   // The client's upload proxy and download prefix, as the login answers name them.
   std::string uploadUrl() const { return url("/upload"); }
+  // The registration page of the world's account web host.
+  static constexpr const char* kRegistrationPath = "/m_register.do";
+  std::string registrationPage() const { return url(kRegistrationPath); }
   std::string downloadPrefix() const { return url("/get/"); }
 
   void put(const std::string& name, std::string bytes);

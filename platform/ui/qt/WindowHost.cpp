@@ -121,6 +121,7 @@ class WindowHost::Surface : public QRasterWindow {
 
   WindowHost::KeyHandler keyHandler;
   std::function<void()> closeHandler;
+  std::function<void()> escapeHandler;
   int paints = 0;
   int inputMethodTold = 0;
   QImage picture;
@@ -333,7 +334,8 @@ class WindowHost::Surface : public QRasterWindow {
 
   void deliver(const KeyInput& key) {
     Responder* responder = application_.firstResponder();
-    if (responder != nullptr && keyHandler) keyHandler(*responder, key);
+    const bool taken = responder != nullptr && keyHandler && keyHandler(*responder, key);
+    if (!taken && key.kind == KeyInput::Kind::Escape && escapeHandler) escapeHandler();
     afterTurn();
   }
 
@@ -369,6 +371,7 @@ void WindowHost::setScale(double scale) { surface_->setScale(scale); }
 void WindowHost::setTitle(const std::string& title) { surface_->setTitle(QString::fromStdString(title)); }
 void WindowHost::setKeyHandler(KeyHandler handler) { surface_->keyHandler = std::move(handler); }
 void WindowHost::setCloseHandler(std::function<void()> handler) { surface_->closeHandler = std::move(handler); }
+void WindowHost::setEscapeHandler(std::function<void()> handler) { surface_->escapeHandler = std::move(handler); }
 void WindowHost::afterTurn() { surface_->afterTurn(); }
 int WindowHost::paintCount() const { return surface_->paints; }
 int WindowHost::inputMethodUpdates() const { return surface_->inputMethodTold; }

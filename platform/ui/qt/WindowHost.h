@@ -52,6 +52,8 @@ class WindowHost {
   void setKeyHandler(KeyHandler handler);
   // Runs when the person closes the window.
   void setCloseHandler(std::function<void()> handler);
+  // Runs for the Escape key when nothing took it (no first responder, or none on its chain acted).
+  void setEscapeHandler(std::function<void()> handler);
 
   // Checks whether the screen must be drawn again (the tree changed, or an animation runs) and
   // asks for a repaint when so. The session calls this before each wait of the run loop.
