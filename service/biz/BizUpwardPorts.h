@@ -18,7 +18,7 @@ class ImReceivedPakHandlerPort {
   virtual ~ImReceivedPakHandlerPort() = default;
   virtual std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) = 0;
   // The flags that mark the fetches after a login as finished.
-  virtual void resetFetchesAfterLogin() {}
+  virtual void resetFetchesAfterLogin() = 0;
 };
 
 // The recordings client and its dispatcher.
