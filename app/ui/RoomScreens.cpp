@@ -212,6 +212,8 @@ class PictureScreens : public RoomScreenPort {
   }
   std::int32_t subChannelOnlineCount(std::int32_t sid) override { return sid == kPictureTop ? 6 : 2; }
   void markSubChannelsNotFetched() override {}
+  // The guide was seen: a picture shows it only when asked.
+  std::optional<std::string> readParam(const std::string&) override { return "yes"; }
   void flowerGiftReq(std::int32_t, std::int32_t) override {}
   void openProfile(std::int32_t) override {}
   std::optional<std::filesystem::path> logoFile(const std::string&) override { return std::nullopt; }
@@ -340,6 +342,13 @@ std::vector<NamedScreen> roomScreens() {
            room.enterGuaji();
            room.viewWillAppear();
            s.myContentView()->setGuajiText(RoomController::guajiText(754));
+         });
+       }},
+      {"room-guide",
+       [] {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
+           someLines(s.room());
+           s.myContentView()->showGuildView();
          });
        }},
       {"room-volume",

@@ -210,6 +210,44 @@ void NewSingleChannelMenuView::doEndMenu() {
   if (auto view = room_.lock()) view->menuClosed();
 }
 
+// ---- the recording guide
+
+RecordGuideView::RecordGuideView(ui::Rect frame, std::function<void()> closed)
+    : ui::View(frame), closed_(std::move(closed)) {
+  setBackgroundColor(ui::style::color::dim);
+  const double width = bounds().size.width;
+  auto arrow = std::make_shared<ui::ImageView>(ui::Rect::make(width - 38, SingleChannelView::kTitleHeight - 12, 24, 24));
+  arrow->setImage(ui::Image::named("icon_channel_menu.png"));
+  addSubview(arrow);
+  auto panel = std::make_shared<ui::View>(ui::Rect::make(30, 90, width - 60, 170));
+  panel->setBackgroundColor(ui::style::color::surface);
+  panel->layer().cornerRadius = ui::style::radius::large;
+  addSubview(panel);
+  auto icon = std::make_shared<ui::ImageView>(ui::Rect::make(panel->bounds().size.width / 2 - 12, 14, 24, 24));
+  icon->setImage(ui::Image::named("icon_channel_menu_ly.png"));
+  panel->addSubview(icon);
+  auto text = std::make_shared<ui::Label>(ui::Rect::make(16, 44, panel->bounds().size.width - 32, 66));
+  text->setText("频道里的声音也能录下来：点右上角的菜单，选「录音分享」，录好后可以发布给大家听。");
+  text->setNumberOfLines(0);
+  text->setTextAlignment(ui::TextAlignment::Center);
+  text->setTextColor(ui::style::color::text);
+  text->setBackgroundColor(ui::Color::clear());
+  text->setFont(ui::Font::system(ui::style::fontSize::body));
+  panel->addSubview(text);
+  knownButton = std::make_shared<ui::Button>(ui::Rect::make(panel->bounds().size.width / 2 - 60, 120, 120, 36));
+  knownButton->setBackgroundImage(ui::Image::named("bg_channel_btn_guaji.png")->stretchable(20, 0), ui::ControlState::Normal);
+  knownButton->setTitle("知道了", ui::ControlState::Normal);
+  knownButton->setTitleColor(ui::style::color::textOnBrand, ui::ControlState::Normal);
+  knownButton->addAction([this](ui::Control&) { clickKnown(); }, ui::ControlEvent::TouchUpInside);
+  panel->addSubview(knownButton);
+}
+
+void RecordGuideView::clickKnown() {
+  const auto keep = shared_from_this();
+  removeFromSuperview();
+  if (closed_) closed_();
+}
+
 // ---- the idle cover
 
 GuajiView::GuajiView(ui::Rect frame, std::function<void()> unlock) : ui::View(frame), unlock_(std::move(unlock)) {

@@ -51,6 +51,19 @@ class NewSingleChannelMenuView : public ui::View {
   std::weak_ptr<SingleChannelView> room_;
 };
 
+// The recording guide over the room: where "record and share" is, and a button that closes it
+// (and shows the text page, where a take's channel voice is heard).
+class RecordGuideView : public ui::View {
+  ZORVA_UI_CLASS(RecordGuideView, ui::View)
+ public:
+  RecordGuideView(ui::Rect frame, std::function<void()> closed);
+  void clickKnown();
+  std::shared_ptr<ui::Button> knownButton;
+
+ private:
+  std::function<void()> closed_;
+};
+
 // The idle cover: the time idle and the button that ends idle mode.
 class GuajiView : public ui::View {
   ZORVA_UI_CLASS(GuajiView, ui::View)

@@ -93,6 +93,8 @@ class SingleChannelController::ScreenPort : public RoomScreenPort {
   void popRoom() override {
     if (screen_ && screen_->hooks_.back) screen_->hooks_.back();
   }
+  std::optional<std::string> readParam(const std::string& key) override { return inner_->readParam(key); }
+  void writeParam(const std::string& key, const std::string& value) override { inner_->writeParam(key, value); }
   // The own-speaking clock is the room's navigation's (the channel tab's navigator, or this screen).
   void startSelfSpeakTimer() override {
     if (screen_ && screen_->room_) screen_->room_->nav().startSelfSpeakTimer();

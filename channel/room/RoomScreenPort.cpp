@@ -58,6 +58,13 @@ class StandardRoomScreenPort : public RoomScreenPort, public std::enable_shared_
     const auto store = DBCenter::installed();
     return store ? store->subChannels().getMySubChannelOnLineCount(sid) : 0;
   }
+  std::optional<std::string> readParam(const std::string& key) override {
+    const auto store = DBCenter::installed();
+    return store ? store->ReadParam(key) : std::nullopt;
+  }
+  void writeParam(const std::string& key, const std::string& value) override {
+    if (const auto store = DBCenter::installed()) store->WriteParam(key, value);
+  }
   void markSubChannelsNotFetched() override {
     if (const auto store = DBCenter::installed()) store->subChannels().setNewStateToNoValue();
   }

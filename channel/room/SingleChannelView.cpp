@@ -42,6 +42,7 @@ std::shared_ptr<SingleChannelView> SingleChannelView::create(ui::Rect frame, std
   view->setNewChannelImage();
   view->setNewCurrMikeBabyView();
   view->setNewFrameOfAllView();
+  view->GuideOperation();
   return view;
 }
 
@@ -193,6 +194,8 @@ void SingleChannelView::refreshSubViews() {
     channelModeLabel->setText("");
     room->port().querySubChannelDetail(model.currentSid());
   }
+  // Only a microphone-queue sub-channel keeps a queue.
+  if (sub && sub->style != 2 && sub->style != -1) room->removeAllMaixu();
   if (!sub || sub->style != 2) {
     if (room->unfoldMaixu) {
       room->unfoldMaixu = false;
@@ -502,6 +505,28 @@ void SingleChannelView::removeVolumeOverlay() {
   if (!volumeView) return;
   volumeView->removeFromSuperview();
   volumeView.reset();
+}
+
+void SingleChannelView::GuideOperation() {
+  const auto room = room_.lock();
+  if (!room || room->port().isGuestLogin() || screens_->readParam("recordingGuide")) return;
+  screens_->writeParam("recordingGuide", "yes");
+  std::weak_ptr<SingleChannelView> weak = self();
+  ui::Application::shared().runLoop().post([weak] {
+    if (auto view = weak.lock()) view->showGuildView();
+  });
+}
+
+void SingleChannelView::showGuildView() {
+  if (viewWithTag(kRecordGuideTag)) return;
+  std::weak_ptr<SingleChannelView> weak = self();
+  auto guide = std::make_shared<RecordGuideView>(bounds(), [weak] {
+    auto view = weak.lock();
+    const auto room = view ? view->parentController() : nullptr;
+    if (room && room->currentSubViewIndex != 0) view->clickCategoryButton(view->textMessageButton.get());
+  });
+  guide->setTag(kRecordGuideTag);
+  addSubview(guide);
 }
 
 }  // namespace zorva::channel

@@ -137,6 +137,10 @@ class SingleChannelView : public ui::View,
   void clickCancelGuaji();
   void showVolumeOverlay(double volume) override;
   void removeVolumeOverlay() override;
+  // The recording guide, once per account and never to a guest.
+  static constexpr int kRecordGuideTag = 9878;
+  void GuideOperation();
+  void showGuildView();
 
   // ---- the queue panel and speaking controls (RoomQueuePanel.cpp)
   void setNewFrameOfAllView();

@@ -17,6 +17,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15))) << screenTexts();
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
+  ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
   ASSERT_TRUE(waitFor("小雨", std::chrono::seconds(15)));
   // The speaker's seconds left count down.
   ASSERT_TRUE(waitUntil([&] { return shows("11s") || shows("10s") || shows("9s"); }, "the speaker's seconds left"));

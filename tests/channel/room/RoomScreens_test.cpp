@@ -62,6 +62,13 @@ class FakeScreens : public RoomScreenPort {
   std::optional<std::filesystem::path> logoFile(const std::string&) override { return std::nullopt; }
   void fetchLogo(const std::string&, std::function<void(bool)>) override {}
   void popRoom() override { ++backs; }
+  // The account's parameters (the guide was seen unless a test says otherwise).
+  std::map<std::string, std::string> params{{"recordingGuide", "yes"}};
+  std::optional<std::string> readParam(const std::string& key) override {
+    const auto f = params.find(key);
+    return f == params.end() ? std::nullopt : std::optional(f->second);
+  }
+  void writeParam(const std::string& key, const std::string& value) override { params[key] = value; }
 };
 
 // The fake store also answers the sub-channel tree of the current channel.
@@ -342,6 +349,49 @@ TEST_F(RoomMenuTest, QuitForgetsTheChannelAndLeavesOnlyARealOne) {
     EXPECT_EQ(navigation->forgets, 1);
     EXPECT_EQ(navigation->leaves, top > 1 ? 1 : 0);
     EXPECT_EQ(navigation->pops, 1);
+  }
+}
+
+TEST_F(RoomScreensTest, TheRecordingGuideShowsOncePerAccountAndNeverToAGuest) {
+  const auto guide = [&] { return view().viewWithTag(SingleChannelView::kRecordGuideTag) != nullptr; };
+  struct Case {
+    const char* name;
+    bool guest;
+    std::optional<std::string> seen;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"an account's first room", false, std::nullopt, true},
+      {"the next room", false, "yes", false},
+      {"a guest", true, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screens->params.clear();
+    if (c.seen) screens->params["recordingGuide"] = *c.seen;
+    port->guest = c.guest;
+    open();
+    EXPECT_EQ(guide(), c.shown);
+    EXPECT_EQ(screens->params.count("recordingGuide") != 0, !c.guest);
+    if (!c.shown) continue;
+    // Closing it from the member page shows the text page.
+    driver.tap(*view().majiaButton);
+    auto* shown = static_cast<RecordGuideView*>(view().viewWithTag(SingleChannelView::kRecordGuideTag));
+    driver.tap(*shown->knownButton);
+    EXPECT_FALSE(guide());
+    EXPECT_EQ(room().currentSubViewIndex, 0);
+  }
+}
+
+TEST_F(RoomScreensTest, OnlyAQueueSubChannelKeepsAQueue) {
+  for (const std::int32_t style : {2, 0, 1}) {
+    SCOPED_TRACE(style);
+    addSub(kScreensTop, style);
+    open();
+    queue({kScreensXiaoyu, kScreensAjie});
+    view().refreshSubViews();
+    EXPECT_EQ(room().maixuArray().empty(), style != 2);
+    EXPECT_EQ(room().micqueueInfo()->mutableUidsList.empty(), style != 2);
   }
 }
 
