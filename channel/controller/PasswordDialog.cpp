@@ -1,9 +1,11 @@
 #include "channel/controller/PasswordDialog.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "channel/controller/RoomController.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Keyboard.h"
 
 namespace zorva::channel {
 
@@ -22,6 +24,10 @@ void PasswordDialog::make() {
 void PasswordDialog::show() {
   make();
   alert_->show();
+  // Above the keyboard that comes up for the password, not centred behind it.
+  auto frame = alert_->frame();
+  frame.origin.y = std::max(20.0, ui::ScreenHeight - ui::Keyboard::StandardHeight - frame.size.height - 8);
+  alert_->setFrame(frame);
   if (RunLoop* loop = RunLoop::main()) {
     std::weak_ptr<ui::TextField> field = field_;
     loop->performAfter(std::chrono::milliseconds(500), [field] {

@@ -248,6 +248,8 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
   port_->resetSubChannelToAudio(cur);
   withView([](RoomView& v) { v.refreshSubViews(); });
   const auto sub = port_->subchannel(cur);
+  // The tree marks the sub-channel the user is in now.
+  if (sub) withView([](RoomView& v) { v.refreshCurrVisableCellInSubChannel(); });
   if (!sub || !sub->title) port_->querySubChannelNames({cur});
   port_->querySubChannelDetail(cur);
   withView([](RoomView& v) { v.removeSplash(); });

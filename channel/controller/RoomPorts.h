@@ -125,6 +125,8 @@ class RoomView {
   virtual void refreshSubViews() {}
   virtual void setNewChannelImage() {}
   virtual void refreshSubChannelView() {}
+  // The sub-channel tree's visible rows drawn again (which one the user is in).
+  virtual void refreshCurrVisableCellInSubChannel() {}
   virtual void refreshOnlineCount() {}
   virtual void refreshMajiaView() {}
   virtual void refreshMaixuTableView() {}

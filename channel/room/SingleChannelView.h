@@ -107,7 +107,7 @@ class SingleChannelView : public ui::View,
   void setNewChannelImage() override;
   void refreshForBasketball() override;
   void refreshSubChannelView() override;
-  void refreshCurrVisableCellInSubChannel();
+  void refreshCurrVisableCellInSubChannel() override;
   void refreshOnlineCount() override;
   void refreshMajiaView() override;
   void clickCategoryButton(ui::Button* button);

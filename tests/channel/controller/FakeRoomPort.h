@@ -187,7 +187,7 @@ class FakeNav : public RoomNavigation {
 
 class FakeView : public RoomView {
  public:
-  int texts = 0, splashes = 0, splashRemovals = 0, mikeBabies = 0, flowers = 0;
+  int texts = 0, splashes = 0, splashRemovals = 0, mikeBabies = 0, flowers = 0, treeRefreshes = 0;
   std::vector<std::int32_t> passwordDialogs;
   std::vector<double> volumes;
   bool cover = false;
@@ -196,6 +196,7 @@ class FakeView : public RoomView {
   void removeSplash() override { ++splashRemovals; }
   void refreshMikeBaby() override { ++mikeBabies; }
   void refreshFlowerView() override { ++flowers; }
+  void refreshCurrVisableCellInSubChannel() override { ++treeRefreshes; }
   void showPasswordDialog(std::int32_t sid) override { passwordDialogs.push_back(sid); }
   void showVolumeOverlay(double volume) override { volumes.push_back(volume); }
   void showGuajiCover() override { cover = true; }

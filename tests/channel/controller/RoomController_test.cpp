@@ -195,6 +195,11 @@ TEST_F(RoomTest, AcceptedSubChannelChangeStopsSpeakingAndDropsTheOldQueue) {
   EXPECT_EQ(port->attrs["NewJoinChannel_currentSid"], kRoomSub);
   EXPECT_EQ(port->userInfoQueries.back(), (std::vector<std::int32_t>{kRoomMe}));
   EXPECT_EQ(port->delays["storeOnlineCount"], 2.0);
+  EXPECT_EQ(view->treeRefreshes, 0) << "no record of the new sub-channel yet";
+  // With its record known, the tree marks the sub-channel the user is in now.
+  port->addSub(kRoomSub, 0);
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+  EXPECT_EQ(view->treeRefreshes, 1);
 }
 
 TEST_F(RoomTest, ChannelEventsKickOutOrWarn) {

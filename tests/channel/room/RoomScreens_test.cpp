@@ -15,7 +15,9 @@
 #include "channel/room/SmallChannelViews.h"
 #include "channel/room/SubChannelListView.h"
 #include "channel/room/TextMessageView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "tests/channel/controller/FakeRoomPort.h"
@@ -381,6 +383,16 @@ TEST_F(RoomScreensTest, TheRecordingGuideShowsOncePerAccountAndNeverToAGuest) {
     EXPECT_FALSE(guide());
     EXPECT_EQ(room().currentSubViewIndex, 0);
   }
+}
+
+TEST_F(RoomScreensTest, ThePasswordDialogSitsAboveTheKeyboard) {
+  addSub(kScreensTop, 2);
+  open();
+  view().showPasswordDialog(kScreensTop);
+  const auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_LE(alerts.back()->frame().maxY(), ui::ScreenHeight - ui::Keyboard::StandardHeight);
+  alerts.back()->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(RoomScreensTest, OnlyAQueueSubChannelKeepsAQueue) {
