@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace zorva {
@@ -23,6 +24,12 @@ class Clock {
   // The process-wide real clock.
   static std::shared_ptr<Clock> system();
 };
+
+// Whole seconds since 1970 on the clock's calendar time (what stored times count).
+inline std::int32_t wallSeconds(const Clock& clock) {
+  return static_cast<std::int32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(clock.wallNow().time_since_epoch()).count());
+}
 
 // A clock that only moves when told to; both its readings advance together.
 class ManualClock final : public Clock {

@@ -14,6 +14,7 @@
 #include "store/channel/MemberRoleBuffer.h"
 #include "store/channel/SubChannelBuffer.h"
 #include "store/generateID.h"
+#include "foundation/device/Version.h"
 
 namespace zorva {
 namespace {
@@ -374,7 +375,7 @@ std::optional<std::string> DBCenter::ReadParam(std::string_view key) {
 bool DBCenter::ReadParamToInt(std::string_view key, std::int32_t& value) {
   const auto text = ReadParam(key);
   if (!text) return false;
-  value = static_cast<std::int32_t>(std::strtol(text->c_str(), nullptr, 10));
+  value = Utils::intValue(*text);
   return true;
 }
 
@@ -409,7 +410,7 @@ bool DBCenter::isPushOpened() {
     WriteParam("DBKEY_PUSH_STATUS", std::string("1"));
     return true;
   }
-  return std::strtol(value->c_str(), nullptr, 10) == 1;
+  return Utils::intValue(*value) == 1;
 }
 
 bool DBCenter::setPushOpened(bool opened) { return WriteParam("DBKEY_PUSH_STATUS", std::string(opened ? "1" : "0")); }

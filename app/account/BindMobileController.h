@@ -18,6 +18,7 @@
 #include "protocol/messages/login/Login.pb.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
 #include "widgets/SwitchViewPort.h"
+#include "service/contacts/PhoneBook.h"
 
 namespace zorva {
 class ImBiz;
@@ -55,7 +56,7 @@ class BindMobileController : public ui::ViewController,
                              public SwitchableScreen {
   ZORVA_UI_CLASS(BindMobileController, ViewController)
  public:
-  static constexpr const char* kPhoneBindParam = "PhoneBindToZorva";
+  static constexpr const char* kPhoneBindParam = PhoneBook::kBoundPhoneParam;
   static constexpr int kRequestTimeoutSeconds = 60;
   static constexpr int kTagBoundElsewhere = 1;   // the code request found the number taken
   static constexpr int kTagBindingRefused = 2;   // the binding found the number bound elsewhere

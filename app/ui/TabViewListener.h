@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "service/contacts/PhoneBook.h"
 
 namespace zorva {
 class DBTUser_UI;
@@ -25,7 +26,7 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
  public:
   static constexpr const char* kOnlineText = "iPhone在线";
   // The account database's parameter holding the bound phone number ("" when none).
-  static constexpr const char* kPhoneBindParam = "PhoneBindToZorva";
+  static constexpr const char* kPhoneBindParam = PhoneBook::kBoundPhoneParam;
   // The type of the add-buddy statistic sent for each answer to an add-buddy request.
   static constexpr std::int32_t kAddFriendAnswered = 2;
 

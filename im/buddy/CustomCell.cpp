@@ -25,6 +25,7 @@
 #include "store/DBCenter.h"
 #include "widgets/DBUserIcon.h"
 #include "widgets/SmileyUtil.h"
+#include "foundation/device/Version.h"
 
 namespace zorva::im {
 namespace {
@@ -321,7 +322,7 @@ void CustomCell::refreshRecentCell() {
   } else if (const auto action = Utils::parseActionStr(text); action.length > 0) {
     line = text;
     const auto kindText = text.substr(action.location, action.length);
-    const int kind = std::atoi(kindText.c_str());
+    const int kind = Utils::intValue(kindText);
     const char* icon = nullptr;
     const auto tail = [&text] {
       // The text's last four characters (UTF-8 aware).

@@ -18,6 +18,7 @@
 #include "service/contacts/PhoneBook.h"
 #include "store/DBBaseMessage.h"
 #include "store/DBCenter.h"
+#include "service/contacts/FriendInvite.h"
 
 namespace zorva::im {
 namespace {
@@ -27,26 +28,12 @@ constexpr const char* kNoticeJoined = "{}安装了手机Zorva，点击查看";
 constexpr const char* kNoticePending = "还有{}条未处理的好友请求，点击查看";
 constexpr ui::Color kNoticeOrange = ui::Color::rgb255(243, 128, 51);
 constexpr ui::Color kNoticeGray = ui::Color::rgb255(100, 100, 100);
-// The phone-book marker at the end of a friend request's text: U+0001.
-constexpr char kPhoneBookMarker = '\x01';
 
 void storeLocalMessage(DBCenter& store, const std::string& text, std::int32_t from, std::int32_t to,
                        std::int32_t state) {
-  const auto conversation = static_cast<std::int32_t>(SECY::secyUid());
-  DBTMessage message = DBTMessage::allocWithContent(text, conversation, from, to);
-  message.conversationId = conversation;
-  message.state = state;
-  store.AddMsg(message);
-  store.UpdateLastMsgTimestamp(message.timeStamp, conversation);
-  store.UpdateLastMsg(text, conversation, message.msgId);
-  NotificationCenter::defaultCenter().post("kLocalMessageAddedNotification", nullptr,
-                                           Value{{"msgId", message.msgId}, {"conversationId", conversation}});
+  ImBiz::addLocalMessage(store, text, static_cast<std::int32_t>(SECY::secyUid()), from, to, state);
 }
 
-std::int32_t cellWallSeconds(ImBiz& biz) {
-  const auto now = biz.mainLoop().clock()->wallNow();
-  return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
-}
 
 }  // namespace
 
@@ -170,8 +157,8 @@ void OnTopSearchUserCell::setNotice(const std::string& text, bool orange) {
 }
 
 void OnTopSearchUserCell::setCell() {
-  const auto now = cellWallSeconds(biz_);
-  const auto bound = store_->ReadParam("PhoneBindToZorva");
+  const auto now = wallSeconds(*biz_.mainLoop().clock());
+  const auto bound = store_->ReadParam(PhoneBook::kBoundPhoneParam);
   if (bound && !bound->empty() && biz_.state.loginedSuccess && now - last_search_phonebook_time > kPhoneBookSearchPeriod) {
     last_search_phonebook_time = now;
     listen(51);

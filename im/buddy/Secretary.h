@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "store/DBCenter.h"
 #include "store/DBTUser.h"
 
 namespace zorva {
@@ -41,7 +42,7 @@ class SECY {
   static constexpr const char* kGreetingPicturePath = "/m/zorvamkf_res/47e1aeabaa4f9b65cc309a0d79ee0e03.jpg";
   static constexpr const char* kGreetingVoicePath = "/m/zorvamkf_res/01f83405d7cb6a4e519e79a47b13acef.aud";
 
-  static std::uint32_t secyUid() { return 10; }
+  static std::uint32_t secyUid() { return static_cast<std::uint32_t>(DBCenter::kSecyUid); }
   static DBTUser getSecyInfo();
   // Run at every open of an account's (or the guest's) store: the secretary as a buddy, the
   // greeting on the application's first start (once per store), the portrait file.

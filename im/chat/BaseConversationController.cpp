@@ -78,6 +78,10 @@ BaseConversationController::~BaseConversationController() {
   NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+std::shared_ptr<Clock> BaseConversationController::clock() const {
+  return biz() ? biz()->mainLoop().clock() : Clock::system();
+}
+
 std::shared_ptr<BaseConversationController> BaseConversationController::self() {
   return std::static_pointer_cast<BaseConversationController>(shared_from_this());
 }
@@ -384,7 +388,7 @@ std::optional<std::string> BaseConversationController::convertTimestampWhenNeede
   const std::int32_t stamp = getTimestampForRow(row);
   if (row == 0 || row == mLastPageRowId_) return formattedTime(stamp);
   if (static_cast<std::int64_t>(stamp) - getTimestampForRow(row - 1) >= kTimeLineGap)
-    return Utils::getDisplayTime(stamp, false, Clock::system()->wallNow());
+    return Utils::getDisplayTime(stamp, false, clock()->wallNow());
   return std::nullopt;
 }
 

@@ -29,11 +29,11 @@
 #include "platform/ui/ViewController.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
 #include "store/DBBaseMessage.h"
+#include "store/DBCenter.h"
 #include "widgets/SwitchViewPort.h"
 #include "widgets/richtext/RichTextPorts.h"
 
 namespace zorva {
-class DBCenter;
 class ImBiz;
 struct Notification;
 }  // namespace zorva
@@ -78,7 +78,7 @@ class BaseConversationController : public ui::ViewController,
   static constexpr std::int32_t kMinTextWidth = 24;
   static constexpr std::int32_t kMaxTextWidth = 220;
   static constexpr auto kRecordLimit = std::chrono::seconds(60);
-  static constexpr std::int32_t kSecretaryUid = 10;
+  static constexpr std::int32_t kSecretaryUid = DBCenter::kSecyUid;
   static constexpr const char* kCellIdentifier = "Cell";
   static constexpr const char* kLocalMessageAddedNotification = "kLocalMessageAddedNotification";
   static constexpr const char* kDownloadImImageNotification = "kDownloadImImageNotification";
@@ -208,6 +208,8 @@ class BaseConversationController : public ui::ViewController,
 
  protected:
   ImBiz* biz() const { return services_.biz.get(); }
+  // The clock of the service core's loop (the real one without a core): times shown and stored.
+  std::shared_ptr<Clock> clock() const;
   DBCenter* store() const { return services_.store.get(); }
   std::shared_ptr<BaseConversationController> self();
   bool isIncoming(const DBTMessage& message) const { return message.fromUid == mFriendUid_; }

@@ -25,7 +25,7 @@ using namespace ui;
 
 void BaseConversationController::updateOnlineStatus(std::int32_t lastLogout) {
   if (lastLogout != 0 && peerLastLoginTime < lastLogout) peerLastLoginTime = lastLogout;
-  const auto text = presenceText(peerPresence, peerLastLoginTime, Clock::system()->wallNow());
+  const auto text = presenceText(peerPresence, peerLastLoginTime, clock()->wallNow());
   if (!mTitle_ || !mOnlineState) return;
   const Rect title = mTitle_->frame();
   mOnlineState->setHidden(!text);

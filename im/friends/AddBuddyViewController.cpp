@@ -35,11 +35,6 @@ void setUpField(TextView& view) {
   view.setFont(Font::system(style::fontSize::body));
 }
 
-std::int32_t nowUnixSeconds(RunLoop& loop) {
-  return static_cast<std::int32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(loop.clock()->wallNow().time_since_epoch()).count());
-}
-
 }  // namespace
 
 AddBuddyViewController::AddBuddyViewController(FriendServices services)
@@ -161,7 +156,7 @@ void AddBuddyViewController::addBuddyOKButtonPressed() {
   }
   services_.biz->addBuddy(uid_, text, remarkTextView_->text(), phoneNumber);
   // Stored in seconds since 1970, like the invitations.
-  services_.store->AddFriendHistory(uid_, memo, nowUnixSeconds(services_.loop()), 1);
+  services_.store->AddFriendHistory(uid_, memo, wallSeconds(*services_.loop().clock()), 1);
   if (services_.addPendingFriend) services_.addPendingFriend(uid_);
   services_.store->AddStrangerIfNeeded(uid_);
   spinner_.timer().start(services_.loop(), kAnswerTimeout, false, [this] { timeOut(); });

@@ -19,6 +19,7 @@
 #include "service/biz/ImBizNotificationToUIDelegate.h"
 #include "widgets/SwitchViewPort.h"
 #include "widgets/TextViews.h"
+#include "service/contacts/PhoneBook.h"
 
 namespace zorva::im {
 
@@ -34,7 +35,7 @@ class AddBuddyViewController : public ui::ViewController,
   static constexpr auto kAnswerTimeout = std::chrono::seconds(2);
   static constexpr auto kLeaveAfterAnswer = std::chrono::milliseconds(500);
   static constexpr auto kLeaveAfterRefusal = std::chrono::seconds(2);
-  static constexpr const char* kBoundPhoneParam = "PhoneBindToZorva";
+  static constexpr const char* kBoundPhoneParam = PhoneBook::kBoundPhoneParam;
 
   explicit AddBuddyViewController(FriendServices services);
   ~AddBuddyViewController() override;

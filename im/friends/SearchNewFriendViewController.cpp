@@ -26,7 +26,7 @@ namespace {
 constexpr Rect kPageOverlayFrame = Rect::make(0, 0, 320, 460);
 constexpr Color kNewJoinerColor = Color::rgb255(243, 128, 51);
 constexpr Color kFindFriendsNoticeGray = Color::rgb255(160, 160, 160);
-constexpr const char* kFindFriendsBoundPhoneParam = "PhoneBindToZorva";
+constexpr const char* kFindFriendsBoundPhoneParam = PhoneBook::kBoundPhoneParam;
 
 std::shared_ptr<Button> entryButton(double y, const std::string& title, const char* icon) {
   auto button = std::make_shared<Button>(Rect::make(0, y, 320, 50), ButtonType::Custom);

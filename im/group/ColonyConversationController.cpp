@@ -85,12 +85,7 @@ std::shared_ptr<ColonyConversationController> ColonyConversationController::colo
   return std::static_pointer_cast<ColonyConversationController>(shared_from_this());
 }
 
-std::int32_t ColonyConversationController::wallSeconds() const {
-  const auto clock = biz() ? biz()->mainLoop().clock() : Clock::system();
-  return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                       clock->wallNow().time_since_epoch())
-                                       .count());
-}
+std::int32_t ColonyConversationController::wallSeconds() const { return zorva::wallSeconds(*clock()); }
 
 // ---- the view
 

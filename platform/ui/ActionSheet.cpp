@@ -97,6 +97,8 @@ void ActionSheet::showInView(View& /*view*/) { show(); }
 
 void ActionSheet::show() {
   if (isVisible()) return;
+  // Keys belong to the sheet while it is up, not to a field behind it.
+  if (Responder* focused = Application::shared().firstResponder()) focused->resignFirstResponder();
   present();
   shown().push_back(this);
   // Slides up from the bottom edge.

@@ -248,6 +248,9 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
                          const std::string& nickname, std::int32_t retryCnt);
   void addLocalMessage(const std::string& text, std::int32_t conversationId, std::int32_t fromUid,
                        std::int32_t toUid, std::int32_t msgStat);
+  // The same in the given store (the secretary's messages, written while a store opens).
+  static void addLocalMessage(DBCenter& store, const std::string& text, std::int32_t conversationId,
+                              std::int32_t fromUid, std::int32_t toUid, std::int32_t msgStat);
   void notifyNewMessagesArrived(const std::string& text, std::int32_t fromUid, std::int32_t msgId);
   void notifyNewColonyMessagesArrived(const std::string& text, std::int32_t colonyId, std::int32_t msgId);
   // Outgoing text passes this filter unless it carries media markup; none installed: unchanged.

@@ -162,13 +162,17 @@ void ImBiz::sendColonyMessage(std::int32_t msgId, std::int32_t colonyId, const s
 
 void ImBiz::addLocalMessage(const std::string& text, std::int32_t conversationId, std::int32_t fromUid,
                             std::int32_t toUid, std::int32_t msgStat) {
+  addLocalMessage(*DBCenter::ShareDBCenter(), text, conversationId, fromUid, toUid, msgStat);
+}
+
+void ImBiz::addLocalMessage(DBCenter& store, const std::string& text, std::int32_t conversationId,
+                            std::int32_t fromUid, std::int32_t toUid, std::int32_t msgStat) {
   DBTMessage message = DBTMessage::allocWithContent(text, conversationId, fromUid, toUid);
   message.conversationId = conversationId;
   message.state = msgStat;
-  auto store = DBCenter::ShareDBCenter();
-  store->AddMsg(message);
-  store->UpdateLastMsgTimestamp(message.timeStamp, conversationId);
-  store->UpdateLastMsg(text, conversationId, message.msgId);
+  store.AddMsg(message);
+  store.UpdateLastMsgTimestamp(message.timeStamp, conversationId);
+  store.UpdateLastMsg(text, conversationId, message.msgId);
   NotificationCenter::defaultCenter().post(kLocalMessageAdded, nullptr,
                                            Value{{"msgId", message.msgId}, {"conversationId", conversationId}});
 }

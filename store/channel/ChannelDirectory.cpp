@@ -6,6 +6,7 @@
 
 #include "foundation/logging/Log.h"
 #include "platform/Files.h"
+#include "foundation/device/Version.h"
 
 namespace zorva {
 namespace {
@@ -51,7 +52,7 @@ std::string joinDots(const std::vector<std::string>& pieces) {
   return text;
 }
 
-std::int32_t pieceValue(const std::string& piece) { return static_cast<std::int32_t>(std::strtol(piece.c_str(), nullptr, 10)); }
+std::int32_t pieceValue(const std::string& piece) { return Utils::intValue(piece); }
 
 std::string portsText(const std::vector<std::int32_t>& ports) {
   std::string text;

@@ -8,6 +8,7 @@
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 #include "tests/platform/ui/UiFixture.h"
 
 namespace zorva::ui {
@@ -157,6 +158,17 @@ TEST_F(Alerts, SheetFromTheTabBar) {
   seconds(0.5);
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"click 从相册选择", "did 1"}));
   EXPECT_EQ(driver.actionSheet(), nullptr);
+}
+
+// Keys typed while a sheet is open do not reach the field behind it: the field loses the focus.
+TEST_F(Alerts, ASheetTakesTheFocusFromTheFieldBehindIt) {
+  auto field = std::make_shared<TextField>(Rect::make(10, 100, 200, 30));
+  window->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  auto sheet = std::make_shared<ActionSheet>("", recorder, "取消", std::nullopt, Titles{"拍照"});
+  sheet->showInView(*window);
+  EXPECT_FALSE(field->isFirstResponder());
+  sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
 }
 
 }  // namespace
