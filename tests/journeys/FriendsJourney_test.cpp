@@ -1,0 +1,40 @@
+// Friends: find 30005 by number and answer the request it sent; find 30001 and add it.
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class FriendsJourney : public Journey {};
+
+TEST_F(FriendsJourney, AcceptTheRequestOf30005ThenAdd30001) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tap("找到更多好友"));
+  ASSERT_TRUE(tap("按Zorva号查找"));
+  ASSERT_TRUE(typeInto("输入对方的Zorva号", "30005"));
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("陈晓雨"));
+  ASSERT_TRUE(tap("加为好友"));
+  ASSERT_TRUE(waitFor("该用户已经向你提出添加好友的邀请，是否同意？"));
+  ASSERT_TRUE(tap("同意"));
+  ASSERT_TRUE(waitFor("按Zorva号查找"));
+
+  // 30001 is found and added.
+  ASSERT_TRUE(tap("按Zorva号查找"));
+  ASSERT_TRUE(typeInto("输入对方的Zorva号", "30001"));
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("加为好友"));
+  ASSERT_TRUE(tap("加为好友"));
+  // 30001 asks for a verification line.
+  ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "我是10001"));
+  ASSERT_TRUE(tap("发送"));
+  ASSERT_TRUE(waitFor("阿杰"));  // back at the search result
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "FriendsViewController"; }, "the buddy list"));
+  // Both are buddies now: 30001 says so in the recent contacts, and the list counts ten.
+  ASSERT_TRUE(waitFor("阿杰已成为你的好友"));
+  ASSERT_TRUE(waitFor("在10个好友中查找"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys
