@@ -256,6 +256,12 @@ SingleNineGridView::SingleNineGridView(int index, std::weak_ptr<ChannelNavContro
   badge_->layer().cornerRadius = 9;
   badge_->setHidden(true);
   addSubview(badge_);
+  // The cell's name and count open it as its picture does.
+  auto nameButton = std::make_shared<ui::Button>(ui::Rect::make(-8, 59, 80, 34));
+  nameButton->addAction([picture = std::weak_ptr<ui::Button>(imageButton_)](ui::Control&) {
+    if (auto button = picture.lock()) button->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  }, ui::ControlEvent::TouchUpInside);
+  insertSubviewBelowSubview(nameButton, titleLabel_.get());
 }
 
 void SingleNineGridView::refreshAll() {

@@ -13,7 +13,7 @@ class ChannelJourney : public Journey {};
 TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
-  ASSERT_TRUE(tapImage("icon_channel_kgwt.png"));  // 动听现场
+  ASSERT_TRUE(tap("动听现场"));
   ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15))) << screenTexts();
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
