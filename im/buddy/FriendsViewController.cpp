@@ -108,6 +108,12 @@ void FriendsViewController::loadView() {
   statusLabel_->setTextColor(ui::style::color::textOnBrand);
   statusLabel_->setBackgroundColor(ui::Color::clear());
   bar->addSubview(statusLabel_);
+  // The icon and the own name: a tap shows the recent contacts.
+  selfInfoButton_ = std::make_shared<ui::Button>(ui::Rect::make(0, 0, 250, kTopBarHeight));
+  selfInfoButton_->addTarget(self, [weak = std::weak_ptr<FriendsViewController>(self)](ui::Control&) {
+    if (auto screen = weak.lock()) screen->showSelfInfo();
+  }, ui::ControlEvent::TouchUpInside);
+  bar->addSubview(selfInfoButton_);
   loginButton_ = std::make_shared<ui::Button>(ui::Rect::make(254, 8, 58, 28));
   loginButton_->setTitle("登录", ui::ControlState::Normal);
   loginButton_->setTitleColor(ui::style::color::textOnBrand, ui::ControlState::Normal);

@@ -127,6 +127,7 @@ class FriendsViewController : public ui::ViewController,
   // ---- parts
   BuddyListModel& model() { return model_; }
   ui::TableView& tableViewInController() { return *table_; }
+  ui::Button& selfInfoButton() { return *selfInfoButton_; }
   ui::TextField& searchBarInTable() { return *searchField_; }
   ui::Label& userNameLabel() { return *userNameLabel_; }
   ui::Label& loginProgressStatusLabel() { return *statusLabel_; }
@@ -163,6 +164,7 @@ class FriendsViewController : public ui::ViewController,
   BuddyListHost& host_;
   BuddyListModel model_;
   CustomCellContext cellContext_;
+  std::shared_ptr<ui::Button> selfInfoButton_;
   std::shared_ptr<ui::TableView> table_;
   std::shared_ptr<ui::TextField> searchField_;
   std::shared_ptr<ui::ImageView> searchBackground_;

@@ -80,6 +80,26 @@ TEST_F(BuddyListTest, SearchResultsStartAtTheTop) {
   }
 }
 
+// A tap on the header's icon or name opens the recent contacts and shows them from the top.
+TEST_F(BuddyListTest, TheHeaderShowsTheRecentContacts) {
+  buddy(101, "张三");
+  writeGroups();
+  db().UpdateLastMsgTimestamp(1'600'000'000, 101);
+  auto& list = show();
+  auto* recent = list.model().recentSection();
+  ASSERT_NE(recent, nullptr);
+  ASSERT_FALSE(recent->userList.empty());
+  if (recent->open) {
+    ASSERT_NE(recent->headerView, nullptr);
+    recent->headerView->toggleOpenWithUserAction(true);  // closed as a person would
+  }
+  ASSERT_FALSE(recent->open);
+  list.tableViewInController().setContentOffset(ui::Point{0, 200});
+  ASSERT_TRUE(driver->tap(list.selfInfoButton())) << driver->lastError();
+  EXPECT_TRUE(recent->open);
+  EXPECT_GT(list.tableViewInController().numberOfRowsInSection(1), 0);
+}
+
 TEST_F(BuddyListTest, SearchFindsNewBuddiesAfterARebuild) {
   buddy(101, "alice");
   writeGroups();
