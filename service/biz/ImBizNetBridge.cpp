@@ -1,6 +1,7 @@
 #include "service/biz/ImBizNetBridge.h"
 
 #include "foundation/net/nettype.h"
+#include "foundation/transfer/FeedbackUpload.h"
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "protocol/envelope/requests/LinkRequests.h"
 #include "service/biz/ImBiz.h"
@@ -48,6 +49,10 @@ void ImBizNetBridge::setAutoRelogin(bool on) { biz_.setAutoRelogin(on); }
 void ImBizNetBridge::logout() { biz_.logout(); }
 bool ImBizNetBridge::IsNetworkAvailiable() const { return biz_.IsNetworkAvailiable(); }
 int ImBizNetBridge::currentNetType() const { return nettype::GetCurrentNetType(); }
+
+void ImBizNetBridge::uploadFailureReport(const std::string& report) {
+  Utils::uploadLogFile(report, /*showAlertToUser=*/false, /*attachLog=*/true, /*uploadDB=*/false);
+}
 
 void ImBizNetBridge::sendLoginStatistic() {
   biz_.shell().loginInfo(biz_.state.exchange_key_time, biz_.proxy_login_time, biz_.im_login_time,

@@ -63,6 +63,8 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   std::string toLoginReq(const std::string& name, const std::string& password, bool ignoreBuddyList) override;
   std::string toGuestLoginReq() override;
   std::string toAccountRequest(AccountOperation operation) override;
+  // The report goes to the feedback service with the joined log, the user is shown nothing.
+  void uploadFailureReport(const std::string& report) override;
   void sendLoginStatistic() override;
   void startBackgroundDaemon() override;
 

@@ -59,8 +59,8 @@ class ImBizLink {
   virtual std::string toAccountRequest(AccountOperation operation) = 0;
 
   // A failed selection's report, and the login statistic when it is due.
-  virtual void uploadFailureReport(const std::string&) {}
-  virtual void sendLoginStatistic() {}
+  virtual void uploadFailureReport(const std::string& report) = 0;
+  virtual void sendLoginStatistic() = 0;
 };
 
 }  // namespace zorva

@@ -2,6 +2,8 @@
 // program starts (its launch installing the ports), signed in as the guest of the local world.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 
 #include "app/ClientStart.h"
 #include "app/account/LoginScreenFactory.h"
@@ -19,6 +21,7 @@
 #include "foundation/net/Reachability.h"
 #include "im/buddy/FriendsViewController.h"
 #include "foundation/net/ReachabilitySource.h"
+#include "foundation/transfer/TransferSettings.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "protocol/envelope/ZProto.pb.h"
@@ -29,6 +32,7 @@
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/channel/ChannelRecords.h"
 #include "tests/app/AccountClientFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tools/servicepeer/GuestWorld.h"
 #include "widgets/SmileyUtil.h"
 #include "widgets/richtext/RichTextPorts.h"
@@ -258,6 +262,34 @@ TEST_F(ProgramPortsTest, AUsersChannelChangeReachesTheCachedUser) {
   loop.runUntil([&] { return user->curChannelId == 87001; }, std::chrono::seconds(5));
   EXPECT_EQ(user->curChannelId, 87001);
   EXPECT_EQ(user->curChannelName, "语音大厅");
+}
+
+// When no server answers, the login failure's report goes to the feedback service with the log.
+TEST_F(ProgramPortsTest, AFailedServerSelectionSendsItsReportToTheFeedbackService) {
+  zorva::test::LoopbackHttpServer feedback;
+  std::mutex mutex;
+  std::vector<std::string> bodies;
+  feedback.server().Post("/post.action", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(mutex);
+    bodies.push_back(request.has_file("feedback") ? request.get_file_value("feedback").content : request.body);
+    response.status = 200;
+  });
+  feedback.start();
+  auto settings = TransferSettings::defaults();
+  settings.feedbackHost = feedback.hostPort();
+  TransferSettings::setShared(std::make_shared<const TransferSettings>(settings));
+  options.service.port = static_cast<std::uint16_t>(zorva::test::unusedLoopbackPort());
+  client = std::make_unique<ClientStart>(loop, options);
+  ASSERT_TRUE(client->start());
+  const auto reported = [&] {
+    std::lock_guard lock(mutex);
+    return !bodies.empty();
+  };
+  loop.runUntil(reported, std::chrono::seconds(10));
+  TransferSettings::setShared(nullptr);
+  std::lock_guard lock(mutex);
+  ASSERT_FALSE(bodies.empty());
+  EXPECT_NE(bodies.front().find("[LoginFail]"), std::string::npos);
 }
 
 // The recordings list hides the channel grid's "new" mark once its news are seen.

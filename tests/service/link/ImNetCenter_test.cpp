@@ -30,6 +30,8 @@ class FakeBiz : public ImBizLink {
     if (centre) centre->Logout();
   }
   int currentNetType() const override { return 1; }
+  void uploadFailureReport(const std::string& report) override { failureReports.push_back(report); }
+  void sendLoginStatistic() override { ++loginStatistics; }
   std::string toLoginReq(const std::string& name, const std::string& password, bool ignore) override {
     ignoreFlags.push_back(ignore);
     pb::ZProto envelope;
@@ -51,9 +53,9 @@ class FakeBiz : public ImBizLink {
   ImBizLinkState state;
   bool autoLogin = true;
   bool network = true;
-  int logouts = 0;
+  int logouts = 0, loginStatistics = 0;
   std::vector<int> uris, events;
-  std::vector<std::string> socs;
+  std::vector<std::string> socs, failureReports;
   std::vector<bool> ignoreFlags;
 };
 
