@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test; then builds the race tests and the program with
-# ThreadSanitizer (built beside the tests) and runs them and the program's headless run
-# (ZORVA_SKIP_TSAN=1 leaves that out).
+# UndefinedBehaviorSanitizer) and runs every test; then builds the race tests, the journeys and the
+# program with ThreadSanitizer (built beside the tests) and runs the race tests, the channel's journey
+# and the program's headless run (ZORVA_SKIP_TSAN=1 leaves that out).
 # Prints how long the build, the tests and the ThreadSanitizer step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,7 +52,7 @@ start_tsan() {
   tsan_start=$SECONDS
   tsan_configured
   # In a session of its own, so that a failed test run stops the whole build.
-  setsid $1 cmake --build build/tsan -j "$jobs" --target media_race_tests zorva >"$tsan_log" 2>&1 &
+  setsid $1 cmake --build build/tsan -j "$jobs" --target media_race_tests journeys_tests zorva >"$tsan_log" 2>&1 &
   tsan_pid=$!
 }
 stop_tsan() { [ -z "$tsan_pid" ] || kill -- "-$tsan_pid" 2>/dev/null || true; }
@@ -114,11 +114,14 @@ if [ -n "$tsan_pid" ]; then
 elif [ "$tsan_mode" != skip ]; then
   start=$SECONDS
   tsan_configured
-  cmake --build build/tsan -j "$jobs" --target media_race_tests zorva
+  cmake --build build/tsan -j "$jobs" --target media_race_tests journeys_tests zorva
 fi
 if [ "$tsan_mode" != skip ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   build/tsan/tests/media/media_race_tests --gtest_brief=1
+  # The channel's journey: the room's threads (service link, store, media) while a person uses it.
+  TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$PWD/tests/journeys/tsan-qt.supp" \
+    build/tsan/tests/journeys/journeys_tests --gtest_brief=1 --gtest_filter='ChannelJourney.*'
   tsan_home=$(mktemp -d)
   build/tsan/app/zorva --home "$tsan_home" --headless --sound null | grep -E "^guest: joined .* [1-9][0-9]* echo frames played$"
   rm -rf "$tsan_home"
