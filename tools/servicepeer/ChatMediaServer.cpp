@@ -84,7 +84,7 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
   media->server_->Get(kRegistrationPath, [](const httplib::Request&, httplib::Response& response) {
     response.set_content(
         "<html><head><title>Zorva注册</title></head><body><h1>注册Zorva帐号</h1>"
-        "<p>在登录页点“注册”，用手机号一键注册。</p></body></html>",
+        "<p>这是本地演示世界的注册页。</p></body></html>",
         "text/html; charset=utf-8");
   });
   media->server_->Get("/get/.*", serve);
