@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "channel/directory/ChannelCategoryLists.h"
 #include "channel/directory/ChannelDirectoryViews.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
@@ -400,6 +401,24 @@ TEST_F(ChannelNavTest, TheNumberTypedOnTheGridGoesOnInTheSearchPage) {
   EXPECT_EQ(search->inputField().text(), "870");
   ui::TableView table(ui::Rect{});
   EXPECT_EQ(search->numberOfRowsInSection(table, 0), 1) << "语音大厅, short id 8701, is listed";
+}
+
+TEST_F(ChannelNavTest, TheGridRedrawsItsOnlineCountsWhenAListArrives) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  (void)root->grid().view();
+  root->grid().viewWillAppear(false);
+  auto* cell = root->grid().cell(0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->countLabel().text(), "0人");
+  // The first category's list as the directory answers it (the grid's first cell).
+  const int cid = ChannelCategoryLists::actualIndex(0);
+  ChCustomAnswer answer;
+  answer.real = Value::parse(R"([{"sid":87001,"nick":"语音大厅","asid":8701,"users":128},)"
+                             R"({"sid":87004,"nick":"午夜K歌房","asid":8704,"users":56}])");
+  nav->lists().customCallBack(answer, std::nullopt, nav->lists().categoryUrl(cid));
+  EXPECT_EQ(cell->countLabel().text(), "184人") << "drawn at once, not when the grid appears again";
 }
 
 TEST_F(ChannelNavTest, AnEmptyChannelPageSaysWhy) {
