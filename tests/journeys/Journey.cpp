@@ -255,10 +255,10 @@ bool Journey::showsImage(std::string_view imageName) const {
   return tapView(view, "the image " + std::string(imageName));
 }
 
-::testing::AssertionResult Journey::scrollUntil(std::string_view text, int drags) {
+::testing::AssertionResult Journey::scrollUntil(std::string_view text, int drags, bool partial) {
   for (int drag = 0;; ++drag) {
     settle();
-    if (find(text, false, true)) return ::testing::AssertionSuccess();
+    if (find(text, partial, true)) return ::testing::AssertionSuccess();
     if (drag == drags) break;
     auto* window = ui::Application::shared().keyWindow();
     if (!window) return failure("no window to scroll in");

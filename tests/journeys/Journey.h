@@ -106,8 +106,9 @@ class Journey : public ::testing::Test {
   // Lets the world's time pass while the program runs.
   void rest(std::chrono::milliseconds howLong);
   // Drags the list in the lower middle of the screen up, most of a screen at a time, until a view
-  // shows the text (the list loads more rows when dragged past its end).
-  ::testing::AssertionResult scrollUntil(std::string_view text, int drags = 20);
+  // shows the text, or a text that holds it when partial (the list loads more rows when dragged past
+  // its end).
+  ::testing::AssertionResult scrollUntil(std::string_view text, int drags = 20, bool partial = false);
   // Taps the image in the list row that shows the text (a row's own play button, say).
   ::testing::AssertionResult tapImageInRowOf(std::string_view imageName, std::string_view text);
 
