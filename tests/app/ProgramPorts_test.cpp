@@ -286,6 +286,8 @@ TEST_F(ProgramPortsTest, AFailedServerSelectionSendsItsReportToTheFeedbackServic
     return !bodies.empty();
   };
   loop.runUntil(reported, std::chrono::seconds(10));
+  // The upload's answer comes back to the loop, where the upload lets itself go.
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
   TransferSettings::setShared(nullptr);
   std::lock_guard lock(mutex);
   ASSERT_FALSE(bodies.empty());

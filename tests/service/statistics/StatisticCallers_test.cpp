@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "foundation/transfer/TransferSettings.h"
 #include "service/biz/ImBizNetBridge.h"
 #include "service/statistics/StatisticCallers.h"
 #include "tests/service/statistics/StatisticsFixture.h"
@@ -90,13 +93,24 @@ class NoDns : public HostResolver {
   std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
 };
 
-// Every server refusing: the network centre's failure report reaches the statistics host once.
+// Every server refusing: the network centre's failure report reaches the statistics host once,
+// and the failure's report with the log reaches the feedback service.
 TEST(StatisticLoginFailureTest, FailedServerSelectionSendsTheLoginReport) {
   auto clock = std::make_shared<ManualClock>();
   RunLoop loop(clock);
   loop.bindToCurrentThread();
   RunLoop::setMain(&loop);
   {
+    test::LoopbackHttpServer feedback;
+    std::atomic<int> feedbackPosts{0};
+    feedback.server().Post("/post.action", [&](const httplib::Request&, httplib::Response& response) {
+      ++feedbackPosts;
+      response.status = 200;
+    });
+    feedback.start();
+    auto transfer = TransferSettings::defaults();
+    transfer.feedbackHost = feedback.hostPort();
+    TransferSettings::setShared(std::make_shared<const TransferSettings>(transfer));
     testing::TestStore store;
     test::TempDir documents;
     testing::StatisticsRole host;
@@ -127,6 +141,10 @@ TEST(StatisticLoginFailureTest, FailedServerSelectionSendsTheLoginReport) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("act=sjzorvalogin&pass=bob&uid=500&typ=1&"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find("secret"), std::string::npos);
+    EXPECT_TRUE(loop.runUntil([&] { return feedbackPosts > 0; }, std::chrono::seconds(10)));
+    // The upload's answer comes back to the loop, where the upload lets itself go.
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    TransferSettings::setShared(nullptr);
 
     biz->logout();
     loop.runUntilIdle();
