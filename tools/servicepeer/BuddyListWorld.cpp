@@ -91,6 +91,10 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
       for (const auto& envelope : afterLogin()) handlers_.send(session, envelope);
     });
   });
+  handlers_.on(pb::ZProto_TypeImQueryUserChannelReq, [this](const pb::ZProto&, SessionId session) {
+    // After the buddy list of the login (the client asks at once), so the buddies are known.
+    handlers_.after(2 * kAfterLoginDelay, [this, session] { handlers_.send(session, channelAnswer()); });
+  });
   handlers_.on(pb::ZProto_TypeImUserStatusReq, [this](const pb::ZProto& request, SessionId session) {
     handlers_.send(session, statusAnswer(request.imuserstatusreq()));
   });
@@ -188,6 +192,18 @@ std::optional<pb::ZProto> BuddyListWorld::nextMessage() {
     return envelope;
   }
   return std::nullopt;
+}
+
+pb::ZProto BuddyListWorld::channelAnswer() const {
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeImQueryUserChannelAck);
+  auto* ack = reply.mutable_imqueryuserchannelack();
+  ack->set_result(pb::ImQueryUserChannelAck_Result_Result0);
+  auto* channel = ack->add_channeldata();
+  channel->set_uid(people_.front().uid);
+  channel->set_sid(kChannelOfFirst);
+  channel->set_description(kChannelName);
+  return reply;
 }
 
 }  // namespace zorva::servicepeer

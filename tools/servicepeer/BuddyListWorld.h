@@ -53,6 +53,10 @@ class BuddyListWorld {
   // The envelopes sent after a successful account login, in order.
   std::vector<pb::ZProto> afterLogin() const;
   pb::ZProto statusAnswer(const pb::ImUserStatusReq& request) const;
+  // The answer to the query of the buddies' channels: 小明 is in the K song channel.
+  static constexpr std::uint32_t kChannelOfFirst = 2001;
+  static constexpr const char* kChannelName = "欢乐K歌频道";
+  pb::ZProto channelAnswer() const;
   // One presence change: the next person in turn flips; the notice that tells it.
   pb::ZProto flipNext();
   // A message from the next online person, or nothing when nobody is online.

@@ -49,5 +49,20 @@ TEST(BuddyListWorldSize, EveryBuddyIsListedOnceInAFriendGroup) {
   }
 }
 
+// A buddy is in a channel when the client asks, so a chat with him shows the channel bar at once.
+TEST(BuddyListWorldSize, TheFirstBuddyIsInAChannel) {
+  auto clock = std::make_shared<ManualClock>();
+  ServicePeer peer{clock};
+  BuddyListWorld world(peer, {std::chrono::hours(24), std::chrono::hours(24), 0});
+  const auto answer = world.channelAnswer();
+  ASSERT_EQ(answer.uri(), pb::ZProto_TypeImQueryUserChannelAck);
+  ASSERT_EQ(answer.imqueryuserchannelack().channeldata_size(), 1);
+  const auto& channel = answer.imqueryuserchannelack().channeldata(0);
+  EXPECT_EQ(channel.uid(), BuddyListWorld::initialPeople().front().uid);
+  EXPECT_TRUE(BuddyListWorld::initialPeople().front().online);
+  EXPECT_EQ(channel.sid(), BuddyListWorld::kChannelOfFirst);
+  EXPECT_EQ(channel.description(), BuddyListWorld::kChannelName);
+}
+
 }  // namespace
 }  // namespace zorva::servicepeer
