@@ -63,6 +63,13 @@ if(ZORVA_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# The release program keeps most of its code resident (the kernel maps the pages around each one a
+# start touches), so code that is never called costs memory too: each function and datum gets its
+# own section and the linker drops the ones nothing reaches. The release preset also compiles at -O2
+# and keeps -O3 for the sound-processing code only (ZORVA_LIBRARY_OPTIMIZATION).
+add_compile_options($<$<CONFIG:Release>:-ffunction-sections> $<$<CONFIG:Release>:-fdata-sections>)
+add_link_options($<$<CONFIG:Release>:LINKER:--gc-sections>)
+
 add_library(zorva_warnings INTERFACE)
 target_compile_options(zorva_warnings INTERFACE -Wall -Wextra)
 
