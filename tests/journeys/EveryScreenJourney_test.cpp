@@ -73,7 +73,8 @@ TEST_F(EveryScreenJourney, EachScreenOpensAndLeaves) {
   ASSERT_TRUE(waitFor("社区消息"));
   ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tapImage("icon_yuyin_xiaoxi.png"); }, "ColonyInviteViewController"));
   // The grid's pages over the channel tab's own screen: a category's channels, the user's channels,
-  // the channels visited lately; then the demonstration channel's room from its category.
+  // the channels visited lately; then the demonstration channel's room from its category, and a
+  // member's profile from the room's member list.
   for (const char* cell : {"icon_channel_dt.png", "icon_yuyin_pindao.png", "icon_channel_zjll.png"}) {
     SCOPED_TRACE(cell);
     const auto below = stack();
@@ -85,7 +86,18 @@ TEST_F(EveryScreenJourney, EachScreenOpensAndLeaves) {
   }
   ASSERT_TRUE(tapImage("icon_channel_dt.png"));
   ASSERT_TRUE(waitFor("语音大厅"));
-  ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tap("语音大厅"); }, "SingleChannelController"));
+  // In the room, a member of its member list (小雨, a buddy) opens the buddy's profile, left both ways.
+  const auto belowRoom = stack();
+  ASSERT_TRUE(tap("语音大厅"));
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SingleChannelController"; }, "the room on top"));
+  ASSERT_TRUE(waitFor("成员", std::chrono::seconds(15)));
+  if (waitFor("知道了", std::chrono::seconds(2))) ASSERT_TRUE(tap("知道了"));  // the first room's guide
+  ASSERT_TRUE(tap("成员"));
+  ASSERT_TRUE(waitFor("小雨", std::chrono::seconds(15)));
+  ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tap("小雨"); }, "BuddyInfoViewController"));
+  ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tap("小雨"); }, "BuddyInfoViewController", Leave::Escape));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntil([&] { return stack() == belowRoom; }, "the room's category list again"));
   // The channel stays on in the current-channel bar until its close button.
   ASSERT_TRUE(waitFor("正在收听..."));
   ASSERT_TRUE(tapImage("icon_channel_close.png"));
