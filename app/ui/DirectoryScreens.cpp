@@ -55,6 +55,8 @@ class PictureNavPort : public channel::ChannelNavPort {
   void dropRoom() override {}
   void showWarning(const std::string&) override {}
   std::int64_t uptimeMs() override { return 0; }
+  // A picture shows the "new" mark only where it asks for it.
+  bool ownRecordingsHaveNews() override { return false; }
 
  private:
   fs::path folder_;

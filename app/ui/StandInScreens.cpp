@@ -11,6 +11,7 @@
 #include "channel/room/RoomMenuViews.h"
 #include "channel/room/RoomScreen.h"
 #include "app/ui/GroupScreens.h"
+#include "recordings/FileService.h"
 #include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordAudioView.h"
 #include "recordings/ui/RecordingListViewController.h"
@@ -22,6 +23,7 @@
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBookContacts.h"
+#include "store/accounts/DBMyInfo.h"
 #include "widgets/BroadcastImgShow.h"
 
 namespace zorva::app {
@@ -46,7 +48,14 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
     // "Record and share" of the room's menu: the channel record panel over the room.
     channel::NewSingleChannelMenuView::setRecordPanelFactory(
         [](ui::Rect frame) -> std::shared_ptr<ui::View> { return RecordAudioView::load(frame); });
-    auto nav = std::make_shared<channel::ChannelNavController>(channel::makeStandardChannelNavPort(),
+    // The grid's "new" mark on the recordings entry: the own recordings profile's unseen news.
+    auto recordingNews = [] {
+      const auto files = FileService::shareFileService();
+      const auto me = DBMyInfo::ShareDBCenter();
+      const auto profile = files && me ? files->getPersonProfile(me->uid()) : std::nullopt;
+      return profile && profile->hasNewMsg;
+    };
+    auto nav = std::make_shared<channel::ChannelNavController>(channel::makeStandardChannelNavPort(recordingNews),
                                                                channel::directoryHostSetting());
     // The grid's cells that lead out of the channel side: the group notices and the recordings page.
     std::weak_ptr<channel::ChannelNavController> weak = nav;

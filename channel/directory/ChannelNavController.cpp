@@ -9,6 +9,7 @@
 #include "channel/model/ChannelModelPort.h"
 #include "channel/model/InChannel.h"
 #include "foundation/logging/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
@@ -240,6 +241,13 @@ void ChannelNavController::attach(const std::shared_ptr<ImBiz>& biz) {
   MUser::sharedUser()->setAttr(std::shared_ptr<ChannelTabTitle>(std::make_shared<TabTitle>(self)), kNavAttr);
   biz_ = biz;
   if (biz) biz->addProtocolListener(self, {51, 15, 8, 18, 40});
+}
+
+void ChannelNavController::viewWillAppear(bool animated) {
+  ui::NavigationController::viewWillAppear(animated);
+  NotificationCenter::defaultCenter().post(kEnterNotification);
+  (void)listPage().view();
+  if (auto* root = listPage().myRealContentView()) root->grid().showHideNewRecordingTip(port_->ownRecordingsHaveNews());
 }
 
 ChannelViewController& ChannelNavController::listPage() const {

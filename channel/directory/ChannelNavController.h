@@ -64,6 +64,12 @@ class ChannelNavController : public ui::NavigationController,
   void attach(const std::shared_ptr<ImBiz>& biz);
   // The tab's navigator as other screens find it.
   static std::shared_ptr<ChannelNavController> installed();
+  // Posted each time the tab comes into view (the group notices mark theirs read).
+  static constexpr const char* kEnterNotification = "kEnterChannelNavController";
+
+  // Coming into view: the enter notification, and the grid's "new" mark as the own recordings
+  // profile says.
+  void viewWillAppear(bool animated) override;
 
   // ---- the messaging core
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;

@@ -4,6 +4,7 @@
 // the room controller's life, toasts and the clock. The standard port wires the process's shared
 // objects; tests put their own in its place.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,9 +58,16 @@ class ChannelNavPort {
 
   virtual void showWarning(const std::string& text) = 0;
   virtual std::int64_t uptimeMs() = 0;
+
+  // ---- the recordings side: whether the user's own recordings profile has unseen news (the
+  // grid's "new" mark on the recordings entry)
+  virtual bool ownRecordingsHaveNews() = 0;
 };
 
-std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort();
+// The recordings side lives above the channel side: the program hands its answer in.
+using RecordingNewsSource = std::function<bool()>;
+// Throws std::invalid_argument when the recordings' news source is missing.
+std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort(RecordingNewsSource recordingNews);
 
 // The service's online-count answers, kept for the channels the directory's lists show.
 std::shared_ptr<zorva::ChannelNavController> makeDirectoryOnlineCounts();

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <stdexcept>
 
 #include "channel/controller/StandardRoomPort.h"
 #include "channel/directory/ChannelCategoryLists.h"
@@ -23,6 +24,9 @@ namespace {
 // The navigation's port on the process's shared objects.
 class StandardChannelNavPort : public ChannelNavPort {
  public:
+  explicit StandardChannelNavPort(RecordingNewsSource recordingNews) : recordingNews_(std::move(recordingNews)) {
+    if (!recordingNews_) throw std::invalid_argument("the channel tab needs the recordings' news source");
+  }
   static std::shared_ptr<ImBiz> biz() { return ImBiz::shareImBiz(); }
   static std::shared_ptr<DBCenter> store() { return DBCenter::installed(); }
   static std::shared_ptr<CurrentChannelInfo> model() { return CurrentChannelInfo::sharePtr(); }
@@ -84,8 +88,10 @@ class StandardChannelNavPort : public ChannelNavPort {
   void dropRoom() override { installed_.reset(); }
   void showWarning(const std::string& text) override { ui::Toaster::showWarning(text); }
   std::int64_t uptimeMs() override { return static_cast<std::int64_t>(MilliSecondClass::getUptimeInMilliseconds()); }
+  bool ownRecordingsHaveNews() override { return recordingNews_(); }
 
  private:
+  RecordingNewsSource recordingNews_;
   std::unique_ptr<InstalledRoom> installed_;
 };
 
@@ -101,6 +107,8 @@ class DirectoryOnlineCounts : public zorva::ChannelNavController {
 
 std::shared_ptr<zorva::ChannelNavController> makeDirectoryOnlineCounts() { return std::make_shared<DirectoryOnlineCounts>(); }
 
-std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort() { return std::make_shared<StandardChannelNavPort>(); }
+std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort(RecordingNewsSource recordingNews) {
+  return std::make_shared<StandardChannelNavPort>(std::move(recordingNews));
+}
 
 }  // namespace zorva::channel

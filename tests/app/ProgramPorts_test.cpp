@@ -22,14 +22,17 @@
 #include "im/buddy/FriendsViewController.h"
 #include "foundation/net/ReachabilitySource.h"
 #include "foundation/transfer/TransferSettings.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "protocol/envelope/ZProto.pb.h"
+#include "recordings/FileService.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/MUser.h"
 #include "service/incoming/IncomingPorts.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "store/accounts/DBMyInfo.h"
 #include "store/channel/ChannelRecords.h"
 #include "tests/app/AccountClientFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -294,16 +297,39 @@ TEST_F(ProgramPortsTest, AFailedServerSelectionSendsItsReportToTheFeedbackServic
   EXPECT_NE(bodies.front().find("[LoginFail]"), std::string::npos);
 }
 
-// The recordings list hides the channel grid's "new" mark once its news are seen.
-TEST_F(ProgramPortsTest, TheRecordingsScreensReachTheChannelGridsNewMark) {
-  signedIn();
+// The channel grid's "new" mark on the recordings entry: shown when the channel tab comes into view
+// with unseen news in the own recordings profile (the tab's enter notice goes out each time), and
+// hidden by the recordings list once they are seen.
+TEST_F(ProgramPortsTest, TheChannelGridsNewMarkFollowsTheOwnRecordingsProfile) {
+  auto& started = signedIn();
   auto nav = channel::ChannelNavController::installed();
   ASSERT_TRUE(nav) << "the channel tab is made at start";
   nav->view();
   auto* root = nav->listPage().myRealContentView();
   ASSERT_NE(root, nullptr);
   auto& grid = root->grid();
+  int entered = 0;
+  const int observer = 0;
+  NotificationCenter::defaultCenter().addObserver(&observer, "kEnterChannelNavController", nullptr,
+                                                  [&](const Notification&) { ++entered; });
+  const auto files = FileService::shareFileService();
+  ASSERT_TRUE(files);
+  const auto uid = DBMyInfo::ShareDBCenter()->uid();
+  const auto showChannelTab = [&](bool news) {
+    PersonProfile profile = files->getPersonProfile(uid).value_or(PersonProfile{});
+    profile.hasNewMsg = news;
+    files->savePersonProfile(profile, uid);
+    started.window().tabController()->setSelectedIndex(TabViewController::kFriendTab);
+    started.window().tabController()->setSelectedIndex(TabViewController::kChannelTab);
+  };
+  showChannelTab(true);
+  EXPECT_TRUE(grid.newRecordingTipShown());
+  EXPECT_EQ(entered, 1);
+  showChannelTab(false);
   EXPECT_FALSE(grid.newRecordingTipShown());
+  EXPECT_EQ(entered, 2);
+  NotificationCenter::defaultCenter().removeObserver(&observer);
+
   RecordingScreensHost::shared().showHideNewRecordingTip(true);
   EXPECT_TRUE(grid.newRecordingTipShown());
   RecordingScreensHost::shared().showHideNewRecordingTip(false);

@@ -78,6 +78,7 @@ class FakeNavPort : public ChannelNavPort {
   void dropRoom() override { journal.push_back("dropRoom"); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
   std::int64_t uptimeMs() override { return 1; }
+  bool ownRecordingsHaveNews() override { return false; }
 
  private:
   std::shared_ptr<CurrentChannelInfo> model_;

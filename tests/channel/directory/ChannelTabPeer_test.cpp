@@ -62,6 +62,7 @@ class NotingPort : public ChannelNavPort {
   void dropRoom() override { real_->dropRoom(); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
   std::int64_t uptimeMs() override { return real_->uptimeMs(); }
+  bool ownRecordingsHaveNews() override { return real_->ownRecordingsHaveNews(); }
 
  private:
   std::shared_ptr<ChannelNavPort> real_;
@@ -107,7 +108,7 @@ class ChannelTabPeerTest : public zorva::testing::PeerBizTest {
 
   zorva::test::TempDir dir;
   std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>();
-  std::shared_ptr<NotingPort> port = std::make_shared<NotingPort>(makeStandardChannelNavPort());
+  std::shared_ptr<NotingPort> port = std::make_shared<NotingPort>(makeStandardChannelNavPort([] { return false; }));
   ChannelWorld world{&peer, ChannelWorld::Options{{kProxy}, {ChannelWorld::kDemoChannel}}};
   std::shared_ptr<ChannelNavController> nav;
 };
