@@ -1,8 +1,9 @@
 #pragma once
 
 // What the login screen shares with the application delegate: the login state it fills in and
-// the navigation it asks for. The delegate implements it; tests and the screen pictures use the
-// plain form below, which pops the screen off its navigation stack.
+// the navigation it asks for. The delegate implements it; tests and the screen pictures fill the
+// delegate's operations with their own (the state and the plain pop off the navigation stack are
+// kept here).
 
 #include <memory>
 #include <optional>
@@ -39,17 +40,17 @@ class LoginScreenHost {
   virtual void setLoginUser(std::shared_ptr<DBTUser_UI> user) { loginUser_ = std::move(user); }
 
   // Reloads the login user from the account database after a successful login.
-  virtual void loadLoginUserInfoFromDB() {}
+  virtual void loadLoginUserInfoFromDB() = 0;
   // Closes the screen and shows what lies under it.
   virtual void popAndShowViewFromStack(ui::ViewController& screen);
   // Shows the one-key registration overlay over the screen.
-  virtual void popOneKeyRegView(NewLoginController& /*screen*/) {}
+  virtual void popOneKeyRegView(NewLoginController& screen) = 0;
   // Stores the own profile and sends it to the service (the delegate's user-info registry).
   virtual void uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user);
   // The buddy tab's own-name label after a phone registration.
-  virtual void showFriendsTabUserName(const std::string& /*name*/) {}
+  virtual void showFriendsTabUserName(const std::string& name) = 0;
   // The statistic of entering the login page, with the device identity.
-  virtual void reportLoginViewEntered(const std::string& /*imei*/) {}
+  virtual void reportLoginViewEntered(const std::string& imei) = 0;
 
  private:
   std::string loginUserName_;

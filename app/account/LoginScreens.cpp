@@ -61,6 +61,15 @@ PictureWorld& world() {
   return instance;
 }
 
+// The pictures' host: a still of the login screen loads, opens and reports nothing.
+class PictureLoginHost : public LoginScreenHost {
+ public:
+  void loadLoginUserInfoFromDB() override {}
+  void popOneKeyRegView(NewLoginController&) override {}
+  void showFriendsTabUserName(const std::string&) override {}
+  void reportLoginViewEntered(const std::string&) override {}
+};
+
 // A key window showing the screen pushed over a home screen; setup runs once the screen appeared.
 // The keyboard is put away afterwards unless asked to stay.
 std::shared_ptr<Window> loginWindow(int savedAccounts, const std::function<void(NewLoginController&)>& setup,
@@ -70,7 +79,7 @@ std::shared_ptr<Window> loginWindow(int savedAccounts, const std::function<void(
   ui::AlertWindow::installAsToaster();
   auto window = std::make_shared<Window>();
   window->makeKeyAndVisible();
-  auto screen = std::make_shared<NewLoginController>(std::make_shared<LoginScreenHost>(), w.biz, w.accounts, w.store);
+  auto screen = std::make_shared<NewLoginController>(std::make_shared<PictureLoginHost>(), w.biz, w.accounts, w.store);
   auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
   nav->setNavigationBarHidden(true, false);
   window->setRootViewController(nav);

@@ -215,9 +215,15 @@ class PictureScreens : public RoomScreenPort {
   // The guide was seen: a picture shows it only when asked.
   std::optional<std::string> readParam(const std::string&) override { return "yes"; }
   void flowerGiftReq(std::int32_t, std::int32_t) override {}
+  // A picture is a still of the room: it opens nothing, goes nowhere and runs no clock.
   void openProfile(std::int32_t) override {}
   std::optional<std::filesystem::path> logoFile(const std::string&) override { return std::nullopt; }
   void fetchLogo(const std::string&, std::function<void(bool)>) override {}
+  bool isWifi() override { return true; }
+  void popRoom() override {}
+  void startSelfSpeakTimer() override {}
+  void stopSelfSpeakTimer() override {}
+  void writeParam(const std::string&, const std::string&) override {}
 
  private:
   std::shared_ptr<RoomPictureWorld> world_;

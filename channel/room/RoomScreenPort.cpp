@@ -3,6 +3,7 @@
 #include <map>
 #include <system_error>
 
+#include "channel/directory/ChannelNavController.h"
 #include "channel/media/AudioMiddleBiz.h"
 #include "foundation/files/MediaFiles.h"
 #include "store/channel/ChannelDirectory.h"
@@ -80,6 +81,16 @@ class StandardRoomScreenPort : public RoomScreenPort, public std::enable_shared_
   }
   void openProfile(std::int32_t uid) override {
     if (auto* facade = getStaticSwitchViewController()) facade->showFriendOrStrangerInfoViewByUid(uid);
+  }
+  // The room lives on the channel tab: back is the tab's root, the speaking clock the navigator's.
+  void popRoom() override {
+    if (const auto nav = ChannelNavController::installed()) nav->popToRootViewControllerAnimated(true);
+  }
+  void startSelfSpeakTimer() override {
+    if (const auto nav = ChannelNavController::installed()) nav->startSelfSpeakTimer();
+  }
+  void stopSelfSpeakTimer() override {
+    if (const auto nav = ChannelNavController::installed()) nav->stopSelfSpeakTimer();
   }
   std::optional<std::filesystem::path> logoFile(const std::string& address) override {
     auto path = Utils::getLocalImageFilePath(address);

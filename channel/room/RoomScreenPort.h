@@ -34,7 +34,8 @@ class RoomScreenPort {
   virtual std::int32_t subChannelOnlineCount(std::int32_t sid) = 0;
   // The tree is to be fetched again.
   virtual void markSubChannelsNotFetched() = 0;
-  virtual bool isWifi() { return true; }
+  // The device is on Wi-Fi (a channel recording then keeps its higher quality).
+  virtual bool isWifi() = 0;
 
   // Gives flowers to a member (the service answers with flower notices).
   virtual void flowerGiftReq(std::int32_t count, std::int32_t peerUid) = 0;
@@ -49,13 +50,13 @@ class RoomScreenPort {
 
   // The channel tab: back to the screen under the room (the channel stays joined), the own
   // speaking timer of the navigation controller.
-  virtual void popRoom() {}
-  virtual void startSelfSpeakTimer() {}
-  virtual void stopSelfSpeakTimer() {}
+  virtual void popRoom() = 0;
+  virtual void startSelfSpeakTimer() = 0;
+  virtual void stopSelfSpeakTimer() = 0;
   // The account parameter "recordingGuide" of the recording guide, and whether the account is a
   // registered one (a guest never sees it).
-  virtual std::optional<std::string> readParam(const std::string& /*key*/) { return std::nullopt; }
-  virtual void writeParam(const std::string& /*key*/, const std::string& /*value*/) {}
+  virtual std::optional<std::string> readParam(const std::string& key) = 0;
+  virtual void writeParam(const std::string& key, const std::string& value) = 0;
 };
 
 // The port on the process's media facade, store, messaging core and transfer manager.

@@ -64,6 +64,10 @@ class FakeScreens : public RoomScreenPort {
   std::optional<std::filesystem::path> logoFile(const std::string&) override { return std::nullopt; }
   void fetchLogo(const std::string&, std::function<void(bool)>) override {}
   void popRoom() override { ++backs; }
+  bool wifi = true;
+  bool isWifi() override { return wifi; }
+  void startSelfSpeakTimer() override {}
+  void stopSelfSpeakTimer() override {}
   // The account's parameters (the guide was seen unless a test says otherwise).
   std::map<std::string, std::string> params{{"recordingGuide", "yes"}};
   std::optional<std::string> readParam(const std::string& key) override {
