@@ -1,5 +1,6 @@
 #include "app/delegate/AppDelegate.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "app/delegate/AppShell.h"
@@ -30,6 +31,17 @@ namespace {
 
 AppDelegate* staticSwitchViewController = nullptr;
 
+std::int64_t nextVersionFetchToken() {
+  static std::atomic<std::int64_t> next{1};
+  return next++;
+}
+
+bool isVersionFetchOf(const Value& result, std::int64_t token) {
+  if (!result.is_object()) return false;
+  const auto asker = result.find(AppDelegate::kVersionFetchTokenKey);
+  return asker != result.end() && asker->is_number_integer() && asker->get<std::int64_t>() == token;
+}
+
 // The foundation's view of the delegate; it does not keep the delegate alive.
 class WeakAppDelegatePort : public AppDelegatePort {
  public:
@@ -57,10 +69,16 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Collaborators collaborators) {
   delegate->shell_ = std::make_shared<AppShell>(delegate, delegate->reporter_, delegate->bizAlive_, delegate->coreAudio_);
   delegate->application_.delegate = delegate;
   std::weak_ptr<AppDelegate> weak = delegate;
-  NotificationCenter::defaultCenter().addObserver(delegate.get(), kVersionFileNotification, nullptr,
-                                                  [weak](const Notification& notification) {
-                                                    if (auto self = weak.lock()) self->onVersionFileFetched(notification.userInfo);
-                                                  });
+  // The answer is taken on the delegate's own loop, and only while both are there: a fetch that
+  // ends after its delegate or its loop is dropped.
+  NotificationCenter::defaultCenter().addObserver(
+      delegate.get(), kVersionFileNotification, nullptr,
+      [weak, loop = delegate->loop_.ref(), token = delegate->versionFetchToken_](const Notification& notification) {
+        if (!isVersionFetchOf(notification.userInfo, token)) return;
+        loop.post([weak, result = notification.userInfo] {
+          if (auto self = weak.lock()) self->onVersionFileFetched(result);
+        });
+      });
   return delegate;
 }
 
@@ -78,7 +96,8 @@ AppDelegate::AppDelegate(Collaborators collaborators, std::shared_ptr<HttpStatis
       reporter_(std::move(statistics)),
       coreAudio_(collaborators.audio ? std::move(collaborators.audio) : std::make_shared<NoAudioMgr>()),
       daemon_(std::make_unique<BackgroundDaemon>(application_)),
-      userInfo_(*biz_) {}
+      userInfo_(*biz_),
+      versionFetchToken_(nextVersionFetchToken()) {}
 
 AppDelegate::~AppDelegate() {
   NotificationCenter::defaultCenter().removeObserver(this);

@@ -68,6 +68,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   static constexpr const char* kLoggingInText = "正在登录....";
   static constexpr const char* kLastBootVersion = "LastBootVersion";
   static constexpr const char* kVersionFileNotification = "kDownloadVersionFileNotificaiton";
+  // In the fetch's dictionary (and so in its notification): which delegate asked for the file.
+  static constexpr const char* kVersionFetchTokenKey = "key_version_asker";
   static constexpr const char* kBecomeActiveNotification = "kBecomeActiveNotification";
   static constexpr const char* kBecomeInactiveNotification = "kBecomeInactiveNotification";
   static constexpr const char* kCrashAlertTitle = "你的Zorva上次异常关闭";
@@ -226,6 +228,9 @@ class AppDelegate : public ui::ApplicationDelegate,
   UserInfoRegistry userInfo_;
   std::unique_ptr<ProvinceAndCityUtils> provinceTools_;
   VersionState version_;
+  // Marks this delegate's own update-file fetches: the file's notification reaches every delegate
+  // alive, and only the one that asked takes the answer.
+  const std::int64_t versionFetchToken_;
 };
 
 }  // namespace zorva::app

@@ -30,7 +30,9 @@ void AppDelegate::downloadVersionFile() {
   }
   version_.mStrVersionUpdateUrl = settings_.storePageUrl;
   const std::string address = settings_.updateFileUrl.empty() ? updateFileUrlSetting() : settings_.updateFileUrl;
-  NetworkTaskMgr2::shareNetworkTaskMgr().addCommonDownloadTask(address, nullptr, kVersionFileNotification);
+  Value asker = Value::object();
+  asker[kVersionFetchTokenKey] = versionFetchToken_;
+  NetworkTaskMgr2::shareNetworkTaskMgr().addCommonDownloadTask(address, std::move(asker), kVersionFileNotification);
 }
 
 bool AppDelegate::needCheckUpdate() {

@@ -60,6 +60,8 @@ class AppVersionCheckTest : public test::DelegateTest {
     // count tells that one apart from no fetch at all.
     if (!transfers->isTaskAlreadyExisted(updateFileUrl) && hitCount() == hitsBefore) return false;
     EXPECT_TRUE(loop.runUntil([&] { return deliveries > before; }, 20s));
+    // The delegate takes the file on its loop, after the notification.
+    loop.runUntilIdle();
     return true;
   }
   std::optional<std::string> meBadge() { return window->tabs->tabBar().badgeAt(TabViewController::kSelfSettingTab); }
@@ -138,6 +140,19 @@ TEST_F(AppVersionCheckTest, TheFileIsFetchedAgainOnlyAfterMoreThanADay) {
 
   world().store->WriteParam(AppDelegate::kServerVersionParam, std::string());
   EXPECT_TRUE(activate()) << "no version known: every activation fetches";
+}
+
+// Every delegate alive hears the file's notification (an older client's delegate still held while
+// it closes, say); only the one that asked takes the file, so one alert shows.
+TEST_F(AppVersionCheckTest, OnlyTheDelegateThatAskedTakesTheFile) {
+  const auto bystander = delegate;
+  start();
+  ASSERT_NE(delegate, bystander);
+  serve(200, R"({"izorva_version":"2.1.0"})");
+  ASSERT_TRUE(activate());
+  EXPECT_EQ(window->alerts.size(), 1u);
+  EXPECT_EQ(delegate->versionState().mStrNewVersion, std::optional<std::string>("2.1.0"));
+  EXPECT_EQ(bystander->versionState().mStrNewVersion, std::nullopt);
 }
 
 TEST_F(AppVersionCheckTest, UpdateOpensOnlyAWebAddressAndOtherwiseTheStorePage) {
