@@ -77,7 +77,11 @@ ClientStart::~ClientStart() {
     biz_->logout();
     loop_.runUntil([&] { return biz_->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
     loop_.runUntilIdle();
+    // The link (its network watcher, timers and socket) goes with the client, even while a screen
+    // or a port still holds the core: a later network change must not reach an ended client.
+    biz_->setNetCenter(nullptr);
   }
+  bridge_.reset();
   if (window_) {
     window_->setVisible(false);
     if (ui::Application::hasShared()) ui::Application::shared().forgetWindow(window_.get());

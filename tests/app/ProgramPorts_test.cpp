@@ -248,6 +248,24 @@ TEST_F(ProgramPortsTest, TheReachabilityWatcherDropsTheLoginAndSignsInAgainWhenT
   EXPECT_TRUE(started.waitForLogin(std::chrono::seconds(10)));
 }
 
+// Whatever still holds the core after its client ends (a screen, a port), the client's link goes
+// with the client: nothing of it watches the network any more, so a change cannot sign it in again.
+TEST_F(ProgramPortsTest, AnEndedClientStopsWatchingTheNetworkEvenWhileItsCoreIsHeld) {
+  for (const bool holdCore : {false, true}) {
+    SCOPED_TRACE(holdCore ? "the core held" : "nothing held");
+    auto& started = signedIn();
+    ASSERT_FALSE(net.watching.empty()) << "the signed-in link watches the network";
+    const auto held = holdCore ? started.biz().shared_from_this() : nullptr;
+    client.reset();
+    EXPECT_TRUE(net.watching.empty());
+    const auto logins = peer.receivedCount(pb::ZProto_TypeGuestLoginReq);
+    net.set(0);
+    net.set(ReachabilityFlag::kReachable);
+    loop.runUntilIdle();
+    EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeGuestLoginReq), logins);
+  }
+}
+
 // A user's channel change reaches the delegate's cached user, which the chat header's channel bar
 // reads.
 TEST_F(ProgramPortsTest, AUsersChannelChangeReachesTheCachedUser) {
