@@ -139,6 +139,9 @@ void ClientStart::installRecordingScreens() {
         facade->turnOffChannelVoiceByConversation();
       }
     };
+  } else {
+    // Without a sound device no channel is heard: there is no voice to turn off and on.
+    screens.channelVoice = [](bool) {};
   }
   screens.showHideNewRecordingTip = [](bool shown) { channel::ChannelNavController::showHideNewRecordingTip(shown); };
   screens.channelSid = [] {

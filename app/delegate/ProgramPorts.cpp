@@ -13,6 +13,7 @@
 #include "im/chat/ChatPorts.h"
 #include "platform/ui/Toaster.h"
 #include "protocol/envelope/UriNameUtils.h"
+#include "recordings/ui/RecordingScreensHost.h"
 #include "service/biz/ImBiz.h"
 #include "service/incoming/IncomingPorts.h"
 #include "store/DBCenter.h"
@@ -109,6 +110,9 @@ std::vector<std::string> emptyPortSlots(bool withSound) {
   check(UploadRecordDelegatePort::installed() != nullptr, "UploadRecordDelegatePort");
   check(UriNamePort::shared() != nullptr, "UriNamePort");
   check(ui::VoiceNoteReadPort::shared() != nullptr, "VoiceNoteReadPort");
+  for (const auto& hook : channel::ChannelModelHooks::shared().missingTabHooks())
+    empty.push_back("ChannelModelHooks::" + hook);
+  for (const auto& hook : RecordingScreensHost::shared().missing()) empty.push_back("RecordingScreensHost::" + hook);
   if (withSound) {
     check(im::ChatRecorderPort::shared() != nullptr, "ChatRecorderPort");
     check(ui::VoiceNoteAudioPort::shared() != nullptr, "VoiceNoteAudioPort");

@@ -65,7 +65,10 @@ void installPictureHost() {
   env.myUid = [] { return 20001; };
   env.myImid = [] { return 5001; };
   host.files = std::make_shared<FileService>(env);
+  // A picture is outside channels, hears none and shows no channel grid.
   host.channelVoice = [](bool) {};
+  host.channelSid = [] { return 0; };
+  host.showHideNewRecordingTip = [](bool) {};
   RecordingScreensHost::install(std::move(host));
 }
 

@@ -116,6 +116,13 @@ std::shared_ptr<ChannelModelPort> ChannelModelPort::standard() {
   return port;
 }
 
+std::vector<std::string> ChannelModelHooks::missingTabHooks() const {
+  std::vector<std::string> names;
+  if (!cancelJoinChannelDo) names.emplace_back("cancelJoinChannelDo");
+  if (!refreshWhenLeave) names.emplace_back("refreshWhenLeave");
+  return names;
+}
+
 ChannelModelHooks& ChannelModelHooks::shared() {
   static ChannelModelHooks hooks;
   return hooks;

@@ -64,15 +64,19 @@ class ChannelModelPort {
   static std::shared_ptr<ChannelModelPort> standard();
 };
 
-// Where the standard port sends what only later parts of the client can take. Each may be set
-// once those parts exist; unset hooks do nothing (texts are then not sent, lines not shown).
+// Where the standard port sends what only later parts of the client can take.
 struct ChannelModelHooks {
+  // The room's: set all together by the installed room and cleared with it. Outside a room they
+  // are unset on purpose: there is no room state, no text is sent and no line shown.
   std::function<std::optional<RoomState>()> room;
   std::function<bool(const std::string&)> sendText;
   std::function<void(const TextInPubType&)> addNewTextInPub;
+  // The channel tab's: set by its navigator, which the program makes at start.
   std::function<void()> cancelJoinChannelDo;
   std::function<void()> refreshWhenLeave;
   static ChannelModelHooks& shared();
+  // The channel tab's hooks left unset, by name.
+  std::vector<std::string> missingTabHooks() const;
 };
 
 }  // namespace zorva::channel

@@ -39,7 +39,7 @@ AudioClipSliderContainer::AudioClipSliderContainer(ui::Rect frame) : ui::View(fr
 
 AudioClipSliderContainer::~AudioClipSliderContainer() {
   *alive_ = false;
-  screensHost().channelVoice(true);
+  if (screensHost().channelVoice) screensHost().channelVoice(true);
   closeProgressTimer();
   if (screensHost().audio && screensHost().audio->socAudioReplayDelegate() == this) screensHost().audio->setSocAudioReplayDelegate(nullptr);
 }

@@ -52,12 +52,12 @@ MyPerformViewController::~MyPerformViewController() {
 }
 
 void MyPerformViewController::ch_ChannelMute() {
-  screensHost().channelVoice(false);
+  if (screensHost().channelVoice) screensHost().channelVoice(false);
   chChannelMuted_ = true;
 }
 
 void MyPerformViewController::ch_ChannelUnmute() {
-  screensHost().channelVoice(true);
+  if (screensHost().channelVoice) screensHost().channelVoice(true);
   chChannelMuted_ = false;
 }
 

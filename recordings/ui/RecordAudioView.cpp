@@ -194,7 +194,7 @@ bool RecordAudioView::saveLocalRecordAs(const std::string& path) {
   }
   RecordingInfoCoder info;
   info.publisherUid = screensHost().myUid();
-  info.sid = screensHost().channelSid();
+  info.sid = screensHost().channelSid ? screensHost().channelSid() : 0;
   info.createTime = static_cast<std::int32_t>(recordingWallSeconds());
   info.performer_list = std::vector<std::int32_t>{};
   for (int uid : audio->getSocReplayUids(25)) info.performer_list->push_back(uid);

@@ -196,7 +196,7 @@ void RecordingListViewController::switchToSubscriberButtomPressed() {
   if (tables_[kSubscribeTab]) tables_[kSubscribeTab]->reloadData();
   if (files) {
     const auto profile = files->updatePersonProfile(screensHost().myUid(), [](PersonProfile& p) { p.hasNewMsg = false; });
-    screensHost().showHideNewRecordingTip(profile.hasNewMsg);
+    if (screensHost().showHideNewRecordingTip) screensHost().showHideNewRecordingTip(profile.hasNewMsg);
   }
   if (publishNewButton_) {
     publishNewButton_->setImage(ui::Image::named("icon_huiyin_top_shouting.png"), ui::ControlState::Normal);

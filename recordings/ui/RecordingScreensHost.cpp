@@ -126,10 +126,7 @@ RecordingScreensHost defaults() {
     auto biz = ImBiz::shareImBiz();
     return biz && biz->IsOnline(showAlert);
   };
-  host.channelSid = [] { return 0; };
-  host.channelVoice = [](bool) {};
   host.warning = [](const std::string& text) { ui::AlertWindow::shareAlert()->showWarning(text); };
-  host.showHideNewRecordingTip = [](bool) {};
   host.user = storeUser;
   host.upload = [](const std::string& path) {
     auto uploads = UploadRecordDelegate::shared();
@@ -197,6 +194,30 @@ void RecordingScreensHost::install(RecordingScreensHost host) {
 }
 
 void RecordingScreensHost::reset() { installedHost() = defaults(); }
+
+std::vector<std::string> RecordingScreensHost::missing() const {
+  std::vector<std::string> names;
+  const auto check = [&names](bool filled, const char* name) {
+    if (!filled) names.emplace_back(name);
+  };
+  check(static_cast<bool>(myUid), "myUid");
+  check(static_cast<bool>(myImid), "myImid");
+  check(static_cast<bool>(isGuest), "isGuest");
+  check(static_cast<bool>(isOnline), "isOnline");
+  check(static_cast<bool>(channelSid), "channelSid");
+  check(static_cast<bool>(channelVoice), "channelVoice");
+  check(static_cast<bool>(warning), "warning");
+  check(static_cast<bool>(showHideNewRecordingTip), "showHideNewRecordingTip");
+  check(static_cast<bool>(user), "user");
+  check(static_cast<bool>(upload), "upload");
+  check(static_cast<bool>(uploadFailCount), "uploadFailCount");
+  check(static_cast<bool>(uploadingCount), "uploadingCount");
+  check(static_cast<bool>(downloadPerformerCard), "downloadPerformerCard");
+  check(static_cast<bool>(localImageFile), "localImageFile");
+  check(static_cast<bool>(removeFile), "removeFile");
+  check(static_cast<bool>(replaceFile), "replaceFile");
+  return names;
+}
 
 FileService* RecordingScreensHost::fileService() const {
   if (files) return files.get();

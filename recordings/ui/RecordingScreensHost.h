@@ -102,10 +102,14 @@ struct RecordingScreensHost {
   // Puts the first file in the second's place in one step.
   std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> replaceFile;
 
-  // The installed host (defaults that reach the client's shared objects until one is installed).
+  // The installed host (defaults that reach the client's shared objects until one is installed;
+  // the channel's, the voice's and the channel grid's hooks have none: the program installs them).
   static RecordingScreensHost& shared();
   static void install(RecordingScreensHost host);
   static void reset();
+
+  // The hooks left unset, by name (the program's start-up fills them all).
+  std::vector<std::string> missing() const;
 
   FileService* fileService() const;
   SocBiz* socBiz() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
 
 
 #include "app/ClientStart.h"
@@ -119,6 +120,17 @@ TEST_F(ProgramPortsTest, TheStartUpFillsEveryPortSlot) {
   signedIn();
   EXPECT_EQ(emptyPortSlots(false), std::vector<std::string>{});
   EXPECT_NE(dynamic_cast<ProgramStorePort*>(&world.store->port()), nullptr);
+  // A hook of the hook sets left unset is named by the check.
+  {
+    auto& recordings = RecordingScreensHost::shared();
+    const auto voice = std::exchange(recordings.channelVoice, nullptr);
+    EXPECT_EQ(emptyPortSlots(false), std::vector<std::string>{"RecordingScreensHost::channelVoice"});
+    recordings.channelVoice = voice;
+    auto& model = channel::ChannelModelHooks::shared();
+    const auto leave = std::exchange(model.refreshWhenLeave, nullptr);
+    EXPECT_EQ(emptyPortSlots(false), std::vector<std::string>{"ChannelModelHooks::refreshWhenLeave"});
+    model.refreshWhenLeave = leave;
+  }
 
   // The request log names the envelope kind instead of "(null)".
   ASSERT_TRUE(UriNamePort::shared());
