@@ -1,5 +1,7 @@
 #include "channel/room/RoomScreen.h"
 
+#include <stdexcept>
+
 #include "channel/controller/StandardRoomPort.h"
 #include "channel/media/AudioMiddleBiz.h"
 #include "channel/room/SingleChannelView.h"
@@ -135,6 +137,8 @@ std::shared_ptr<SingleChannelController> SingleChannelController::create(std::sh
 }
 
 std::shared_ptr<SingleChannelController> SingleChannelController::create(RoomScreenHooks hooks, media::AudioMgr* audio) {
+  if (!hooks.show || !hooks.back || !hooks.left)
+    throw std::invalid_argument("a room screen of its own needs its show, back and left hooks");
   if (!audio) audio = g_roomAudio;
   auto channel = CurrentChannelInfo::sharePtr();
   auto screen = create(makeStandardRoomPort(audio), channel, makeStandardRoomScreenPort(), std::move(hooks), true);
@@ -237,10 +241,6 @@ void SingleChannelController::releaseRefreshTimers() {
     if (*timer) (*timer)->invalidate();
     timer->reset();
   }
-}
-
-std::shared_ptr<ui::ViewController> makeRoomScreen(RoomScreenHooks hooks) {
-  return SingleChannelController::create(std::move(hooks), g_roomAudio);
 }
 
 }  // namespace zorva::channel

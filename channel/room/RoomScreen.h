@@ -25,6 +25,9 @@ namespace zorva::channel {
 class InstalledRoom;
 class SingleChannelView;
 
+// What a room screen that is its own navigation asks of whoever shows it: all three are needed
+// (`create` refuses a set with one missing). The screen of the channel tab's navigator (`forRoom`)
+// is shown and dropped by the navigator and takes only `back`, which forRoom sets itself.
 struct RoomScreenHooks {
   // Shows the room screen (pushes it on the channel tab's navigation stack).
   std::function<void(std::shared_ptr<ui::ViewController> room)> show;
@@ -40,7 +43,8 @@ class SingleChannelController : public ui::ViewController {
   static constexpr double kCountdownSeconds = 1, kSpeakersSeconds = 2, kFlowerSeconds = 10;
 
   // The room on the process's shared objects (the standard ports), installed at once; without a
-  // sound device, the one given to setRoomScreenAudio.
+  // sound device, the one given to setRoomScreenAudio. Throws std::invalid_argument when a hook is
+  // missing.
   static std::shared_ptr<SingleChannelController> create(RoomScreenHooks hooks, media::AudioMgr* audio = nullptr);
   // A room on given ports (tests and pictures); install: register it on the messaging core.
   static std::shared_ptr<SingleChannelController> create(std::shared_ptr<RoomPort> port,
@@ -92,8 +96,5 @@ class SingleChannelController : public ui::ViewController {
 
 // The sound device of rooms opened from the window (none: rooms are silent).
 void setRoomScreenAudio(media::AudioMgr* audio);
-
-// The room screen as the channel tab pushes it.
-std::shared_ptr<ui::ViewController> makeRoomScreen(RoomScreenHooks hooks);
 
 }  // namespace zorva::channel

@@ -74,6 +74,8 @@ TEST_F(RoomScreenRunTest, JoinSeeMembersAndQueueWriteWithASmileyAndGiveAFlower) 
   window->makeKeyAndVisible();
   channel::RoomScreenHooks hooks;
   hooks.show = [&](std::shared_ptr<ui::ViewController> room) { window->setRootViewController(std::move(room)); };
+  hooks.back = [] {};  // the room is the window's root: nothing lies under it
+  hooks.left = [] {};  // the run ends with the leave: the test drops the screen itself
   auto screen = channel::SingleChannelController::create(std::move(hooks), voice ? &voice->audio() : nullptr);
   screen->joinChannel(87001);
   ASSERT_TRUE(wait([&] { return window->rootViewController() == screen.get() && screen->myContentView(); }));

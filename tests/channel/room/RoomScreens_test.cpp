@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <map>
 #include <set>
 
@@ -926,6 +928,14 @@ TEST(TextMessageRowsTest, ASpokenLineHoldsItsNameLineAndItsText) {
   TextMessageCell cell(ui::Rect::make(0, 0, 320, plain), data);
   EXPECT_EQ(cell.textView->frame().origin.y, line + 15);
   EXPECT_LE(cell.textView->frame().origin.y + cell.textView->frame().size.height, plain);
+}
+
+// A room screen of its own without one of its hooks would show nothing or never go: refused.
+TEST(RoomScreenHooksTest, AScreenOfItsOwnRefusesAMissingHook) {
+  RoomScreenHooks hooks;
+  hooks.show = [](std::shared_ptr<ui::ViewController>) {};
+  hooks.back = [] {};
+  EXPECT_THROW(SingleChannelController::create(hooks, nullptr), std::invalid_argument);
 }
 
 }  // namespace
