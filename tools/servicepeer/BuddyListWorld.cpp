@@ -172,8 +172,11 @@ pb::ZProto BuddyListWorld::statusAnswer(const pb::ImUserStatusReq& request) cons
 }
 
 pb::ZProto BuddyListWorld::flipNext() {
+  // Walks every person in turn (the stride and the count are coprime), but the first stays online:
+  // the channel answer puts him in a channel, and a chat shows the channel bar only for an online peer.
+  if (people_.size() > 1 && nextFlip_ % people_.size() == 0) nextFlip_ += flipStride_;
   auto& person = people_[nextFlip_ % people_.size()];
-  nextFlip_ += flipStride_;  // walks every person in turn (the stride and the count are coprime)
+  nextFlip_ += flipStride_;
   person.online = !person.online;
   pb::ZProto notice;
   notice.set_uri(pb::ZProto_TypeImUserStatusChange);

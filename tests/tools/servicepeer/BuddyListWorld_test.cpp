@@ -1,5 +1,5 @@
 // The demo account's buddy list grown by a setting: the count read from its text, every buddy
-// listed once in a friend group, and the presence changes walking the whole list.
+// listed once in a friend group, and the presence changes walking the list but the buddy in a channel.
 #include "tools/servicepeer/BuddyListWorld.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +42,16 @@ TEST(BuddyListWorldSize, EveryBuddyIsListedOnceInAFriendGroup) {
     EXPECT_EQ(grouped, std::multiset<std::uint32_t>(listed.begin(), listed.end())) << "each in exactly one group";
     EXPECT_EQ(list.uidlist(0), BuddyListWorld::initialPeople().front().uid) << "the eight people first";
 
-    // One round of presence changes flips every buddy once, whatever the count.
+    // One round of presence changes flips every buddy once, whatever the count, but the one in a
+    // channel: he stays online, so a chat with him shows the channel bar.
     std::multiset<std::uint32_t> flipped;
-    for (std::size_t i = 0; i < expected; ++i) flipped.insert(world.flipNext().imuserstatuschange().newstatus().uid());
-    EXPECT_EQ(flipped, std::multiset<std::uint32_t>(listed.begin(), listed.end()));
+    for (std::size_t round = 0; round < 2; ++round) {
+      flipped.clear();
+      for (std::size_t i = 0; i + 1 < expected; ++i)
+        flipped.insert(world.flipNext().imuserstatuschange().newstatus().uid());
+      listed.erase(BuddyListWorld::initialPeople().front().uid);
+      EXPECT_EQ(flipped, std::multiset<std::uint32_t>(listed.begin(), listed.end())) << "round " << round;
+    }
   }
 }
 
