@@ -230,6 +230,11 @@ void BaseConversationController::viewDidLoad() {
   mMsgEdit->setReturnKeyType(static_cast<int>(ReturnKeyType::Send));
   mMsgEdit->setFont(Font::system(style::fontSize::body));
   mMsgEdit->setDelegate(self());
+  // Outlined like the other text fields, so the bar reads as a place to type between its icons.
+  mMsgEdit->setBackgroundColor(style::color::surface);
+  mMsgEdit->layer().borderColor = style::color::fieldBorder;
+  mMsgEdit->layer().borderWidth = 1;
+  mMsgEdit->layer().cornerRadius = style::radius::medium;
   mToolBar->addSubview(mMsgEdit);
   readPeerFromBuddyCache();
   showChannelBar();
