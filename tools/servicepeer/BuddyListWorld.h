@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
 
@@ -53,8 +54,9 @@ class BuddyListWorld {
   // The envelopes sent after a successful account login, in order.
   std::vector<pb::ZProto> afterLogin() const;
   pb::ZProto statusAnswer(const pb::ImUserStatusReq& request) const;
-  // The answer to the query of the buddies' channels: 小明 is in the K song channel.
-  static constexpr std::uint32_t kChannelOfFirst = 2001;
+  // The answer to the query of the buddies' channels: 小明 is in the K song room of the demo
+  // channel, which the channel world lets the user join from the chat's channel bar.
+  static constexpr std::uint32_t kChannelOfFirst = ChannelWorld::kDemoChannel.topSid;
   static constexpr const char* kChannelName = "欢乐K歌频道";
   pb::ZProto channelAnswer() const;
   // One presence change: the next person in turn flips; the notice that tells it.

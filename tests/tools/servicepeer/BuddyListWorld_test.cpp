@@ -1,6 +1,7 @@
 // The demo account's buddy list grown by a setting: the count read from its text, every buddy
 // listed once in a friend group, and the presence changes walking the list but the buddy in a channel.
 #include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/ChannelWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,15 @@ TEST(BuddyListWorldSize, TheFirstBuddyIsInAChannel) {
   EXPECT_TRUE(BuddyListWorld::initialPeople().front().online);
   EXPECT_EQ(channel.sid(), BuddyListWorld::kChannelOfFirst);
   EXPECT_EQ(channel.description(), BuddyListWorld::kChannelName);
+
+  // The chat's join button follows him there: the channel world has that channel.
+  ChannelWorld channels(nullptr, {});
+  pb::ZProto join;
+  join.set_uri(pb::ZProto_TypeJoinSessionReq);
+  join.mutable_joinsessionreq()->set_topsid(channel.sid());
+  const auto answers = channels.answer(join);
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers.front().joinsessionack().result(), pb::JoinSessionAck_Result_ResultJoined);
 }
 
 }  // namespace
