@@ -88,11 +88,14 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
     return ids;
   };
   EXPECT_EQ(order(), (std::vector<std::int32_t>{1005, 1002, 1001, 1004}));  // 李四, 小红, 小明 online; 张三 not
-  peer.sendEnvelope(buddies.flipNext());  // 小明 goes offline
+  // The world's presence walk passes over 小明, who stays online in his channel.
   peer.sendEnvelope(buddies.flipNext());  // 张三 comes online
-  ASSERT_TRUE(runUntil([&] { return model.host().getUserByUID(1004)->isOnline(); }));
-  EXPECT_FALSE(model.host().getUserByUID(1001)->isOnline());
-  EXPECT_EQ(order(), (std::vector<std::int32_t>{1005, 1002, 1004, 1001}));
+  peer.sendEnvelope(buddies.flipNext());  // 赵六 (another group) comes online
+  peer.sendEnvelope(buddies.flipNext());  // 小红 goes offline
+  ASSERT_TRUE(runUntil([&] { return !model.host().getUserByUID(1002)->isOnline(); }));
+  EXPECT_TRUE(model.host().getUserByUID(1004)->isOnline());
+  EXPECT_TRUE(model.host().getUserByUID(1001)->isOnline());
+  EXPECT_EQ(order(), (std::vector<std::int32_t>{1005, 1001, 1004, 1002}));
 }
 
 }  // namespace
