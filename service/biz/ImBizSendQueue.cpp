@@ -90,12 +90,15 @@ void ImBiz::sendUnsentMsg() {
     return;
   }
   for (auto& message : buddyMessages) {
-    if (!doSendUnsentMsg(message, false)) {
-      store->UpdateMsg(message);
-      continue;
+    if (message.retryCount < kMaxSendRetries) {
+      // Counted before the hand-off: an upload that finishes on its worker thread marks the row ready
+      // to send, and writing this older copy after that would take it back (the note then waited for
+      // the next pass of the queue, a minute later).
+      auto counted = message;
+      counted.retryCount += 1;
+      store->UpdateMsg(counted);
     }
-    message.retryCount += 1;
-    store->UpdateMsg(message);
+    if (!doSendUnsentMsg(message, false)) store->UpdateMsg(message);
   }
   for (auto& message : colonyMessages) {
     if (!colonyWindow_.mayHandOff()) return;
