@@ -126,6 +126,7 @@ void AlertWindow::showByPos(const std::optional<std::string>& text, View* parent
   icon_->setFrame(Rect::make(50, 30, 64, 64));
 
   setHidden(false);
+  setUserInteractionEnabled(true);
   backdrop_->setAlpha(0);
   icon_->setAlpha(0);
   label_->setAlpha(0);
@@ -148,6 +149,8 @@ void AlertWindow::showByPos(const std::optional<std::string>& text, View* parent
 }
 
 void AlertWindow::hide() {
+  // A toast on its way out no longer covers the screen: touches reach what lies under it.
+  setUserInteractionEnabled(false);
   backdrop_->setAlpha(BackdropAlpha);
   icon_->setAlpha(1);
   label_->setAlpha(1);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
@@ -60,6 +61,24 @@ TEST_F(ToastTest, FadesInStaysTwoSecondsAndLeavesItsParent) {
   seconds(0.3);
   EXPECT_EQ(toast->superview(), nullptr);
   EXPECT_TRUE(toast->hidden());
+}
+
+TEST_F(ToastTest, TouchesPassUnderTheToastOnceItStartsFading) {
+  int taps = 0;
+  auto button = std::make_shared<Button>(Rect::make(0, 0, 320, 480));
+  button->addAction([&taps](Control&) { ++taps; }, ControlEvent::TouchUpInside);
+  window->addSubview(button);
+  const Point centre{160, 240};
+  toast->showWarning("已保存");
+  driver.tapAt(centre);
+  EXPECT_EQ(taps, 0) << "a toast being shown takes the touch";
+  seconds(2.05);  // fading out
+  ASSERT_TRUE(shownIn(*window));
+  driver.tapAt(centre);
+  EXPECT_EQ(taps, 1);
+  toast->showOK("again");
+  driver.tapAt(centre);
+  EXPECT_EQ(taps, 1) << "a toast shown again takes touches again";
 }
 
 TEST_F(ToastTest, ASecondToastReplacesTheFirstAndKeepsItsFullTwoSeconds) {
