@@ -136,8 +136,14 @@ bool AudioMgr::stopSocReplay() {
 bool AudioMgr::stopSocReplayWithOutRecoverChannel() {
   log(LogLevel::kDebug, "AudioMgr stopSocReplay");
   const bool ok = studio_.ReplayStop() == 1;
-  if (!ok) log(LogLevel::kError, "stopSocReplay failed!!!");
-  return ok;
+  // The studio answers no when nothing was replaying: the usual case when a take is opened only
+  // to be exported. Only a replay still running after the stop is a failure.
+  if (ok) return true;
+  if (studio_.ReplayState())
+    log(LogLevel::kError, "stopSocReplay failed!!!");
+  else
+    log(LogLevel::kDebug, "AudioMgr stopSocReplay: no replay running");
+  return false;
 }
 
 bool AudioMgr::exportSocReplay(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "media/device/Wav.h"
 #include "tests/media/client/AudioMgrFakes.h"
 #include "tests/media/support/StudioFixture.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::media {
@@ -226,6 +227,34 @@ TEST_F(UrlPlayback, StudioRecordingThroughTheManager) {
   EXPECT_TRUE(mgr.exportSocReplay((dir / "cut.zrec").string()));
   EXPECT_TRUE(mgr.closeSocReplay());
   EXPECT_FALSE(mgr.prepareSocReplay("", nullptr));
+}
+
+// A take opened only to be exported is stopped with nothing replaying: the stop answers no, the
+// channel voice is left alone, and nothing is reported as an error.
+TEST_F(UrlPlayback, StoppingAReplayThatIsNotRunningIsNoError) {
+  const auto path = (dir / "take.zrec").string();
+  {
+    AudioMgr recorder(ports);
+    ASSERT_TRUE(recorder.startSocRecord(path, nullptr, nullptr));
+    for (std::uint32_t i = 0; i < 10; ++i) {
+      clock->advance(20ms);
+      studio->RecordFeed(testing::packet_buffer(4, 21, i), nullptr);
+    }
+    ASSERT_TRUE(recorder.stopSocRecord(nullptr));
+  }
+  zorva::test::LogTrap trap(dir / "log");
+  AudioMgr mgr(ports);
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened);
+    if (opened) ASSERT_TRUE(mgr.prepareSocReplay(path, nullptr));
+    EXPECT_FALSE(mgr.stopSocReplay());
+    EXPECT_FALSE(mgr.stopSocReplayWithOutRecoverChannel());
+  }
+  EXPECT_TRUE(mgr.exportSocReplay((dir / "cut.zrec").string()));
+  EXPECT_TRUE(mgr.closeSocReplay());
+  EXPECT_EQ(client->journal.joined().find("voice on"), std::string::npos);
+  const std::string log = trap.everything();
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
 // The user's own voice recorded into the studio: each captured frame becomes a media packet of
