@@ -55,6 +55,7 @@ RoomController::~RoomController() {
   flowerModel_->redrawBubble = nullptr;
   port_->cancelPerform("flushMemberAsks");
   port_->cancelPerform("removeVolumeView");
+  port_->stopWatchingOutputVolume();
 }
 
 // ---- the dispatcher
@@ -385,8 +386,12 @@ void RoomController::viewDidAppear(double volume) {
     if (volume < kQuietVolume) {
       volumeShown_ = true;
       withView([volume](RoomView& v) { v.showVolumeOverlay(volume); });
+      // It goes after two seconds, or at once when the volume is changed.
       std::weak_ptr<RoomController> self = weak_from_this();
       port_->performAfter("removeVolumeView", kVolumeOverlaySeconds, [self] {
+        if (auto room = self.lock()) room->removeVolumeView();
+      });
+      port_->watchOutputVolume([self] {
         if (auto room = self.lock()) room->removeVolumeView();
       });
     }
@@ -402,6 +407,8 @@ void RoomController::viewDidDisappear() {
 void RoomController::removeVolumeView() {
   if (!volumeShown_) return;
   volumeShown_ = false;
+  port_->cancelPerform("removeVolumeView");
+  port_->stopWatchingOutputVolume();
   withView([](RoomView& v) { v.removeVolumeOverlay(); });
 }
 

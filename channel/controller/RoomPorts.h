@@ -82,6 +82,10 @@ class RoomPort {
   // ---- the main run loop: work after a delay, replacing pending work of the same name
   virtual void performAfter(const std::string& name, double seconds, std::function<void()> work) = 0;
   virtual void cancelPerform(const std::string& name) = 0;
+  // The hardware output volume: `changed` runs on the main run loop after each change until
+  // stopWatchingOutputVolume (a port with no sound device never calls it).
+  virtual void watchOutputVolume(std::function<void()> /*changed*/) {}
+  virtual void stopWatchingOutputVolume() {}
   // Calendar seconds since 1970 and a monotonic reading in milliseconds.
   virtual std::int64_t nowSeconds() = 0;
   virtual std::int64_t uptimeMs() = 0;

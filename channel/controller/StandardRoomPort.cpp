@@ -40,6 +40,7 @@ class StandardRoomPort final : public RoomPort {
  public:
   explicit StandardRoomPort(media::AudioMgr* audio) : audio_(audio) {}
   ~StandardRoomPort() override {
+    stopWatchingOutputVolume();
     if (RunLoop* loop = RunLoop::main()) loop->cancel(this);
   }
 
@@ -182,6 +183,22 @@ class StandardRoomPort final : public RoomPort {
   void cancelPerform(const std::string& name) override {
     if (RunLoop* loop = RunLoop::main()) loop->cancel(this, name);
   }
+  void watchOutputVolume(std::function<void()> changed) override {
+    stopWatchingOutputVolume();
+    const auto f = facade();
+    if (!f) return;
+    // The session tells of a change on the thread that makes it; the room hears of it on the main loop.
+    volumeWatch_ = f->addOutputVolumeListener([this, changed = std::move(changed)] {
+      performAfter("outputVolumeChanged", 0, changed);
+    });
+    volumeFacade_ = f;
+  }
+  void stopWatchingOutputVolume() override {
+    if (const auto f = volumeFacade_.lock()) f->removeOutputVolumeListener(volumeWatch_);
+    volumeFacade_.reset();
+    volumeWatch_ = 0;
+    cancelPerform("outputVolumeChanged");
+  }
   std::int64_t nowSeconds() override {
     const RunLoop* loop = RunLoop::main();
     const auto wall = loop ? loop->clock()->wallNow() : Clock::system()->wallNow();
@@ -196,6 +213,8 @@ class StandardRoomPort final : public RoomPort {
 
  private:
   media::AudioMgr* audio_;
+  std::weak_ptr<AudioMiddleBiz> volumeFacade_;
+  int volumeWatch_ = 0;
 };
 
 }  // namespace

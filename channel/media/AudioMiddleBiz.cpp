@@ -260,6 +260,15 @@ bool AudioMiddleBiz::turnOnChannelVoiceByConversation() {
 
 double AudioMiddleBiz::outputVolume() const { return parts_.session ? parts_.session->volume() : 1.0; }
 
+int AudioMiddleBiz::addOutputVolumeListener(std::function<void()> changed) {
+  if (!parts_.session) return 0;
+  return parts_.session->add_volume_listener([changed = std::move(changed)](double) { changed(); });
+}
+
+void AudioMiddleBiz::removeOutputVolumeListener(int id) {
+  if (parts_.session && id != 0) parts_.session->remove_volume_listener(id);
+}
+
 void AudioMiddleBiz::stopAllPreviousSound() {
   if (parts_.audio) parts_.audio->stopAllPreviousSound();
 }

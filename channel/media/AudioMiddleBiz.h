@@ -98,6 +98,10 @@ class AudioMiddleBiz {
   std::vector<std::uint32_t> getAllCurrentMikeUid(std::uint32_t ssid) const;
   // The output volume of the sound device, 0..1 (1 without a device: nothing to warn about).
   double outputVolume() const;
+  // Tells `changed` of each change of the output volume, on the thread that makes it, until the
+  // returned id is removed; 0 (nothing to remove) without a sound device.
+  int addOutputVolumeListener(std::function<void()> changed);
+  void removeOutputVolumeListener(int id);
   // Stops every sound the audio manager plays (voice notes, recordings, tones).
   void stopAllPreviousSound();
 

@@ -135,6 +135,20 @@ void AudioSession::set_volume(double volume) {
     volume_ = volume;
   }
   raise(kEventVolume, static_cast<int>(volume * 100), false);
+  std::lock_guard listening(listeners_lock_);
+  for (const auto& [id, listener] : volume_listeners_) listener(volume);
+}
+
+int AudioSession::add_volume_listener(std::function<void(double)> listener) {
+  std::lock_guard listening(listeners_lock_);
+  const int id = next_listener_++;
+  volume_listeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+void AudioSession::remove_volume_listener(int id) {
+  std::lock_guard listening(listeners_lock_);
+  volume_listeners_.erase(id);
 }
 
 double AudioSession::volume() const {

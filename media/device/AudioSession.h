@@ -3,6 +3,8 @@
 // route (a headset or the loudspeaker), the output volume, the output latency and I/O buffer
 // duration, and interruptions. A desktop sound server has no such session, so these are values of
 // our own that the device backend (or a test) sets; every change is reported as a device event.
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -40,6 +42,11 @@ class AudioSession {
   // Makes the platform refuse the override (a test's fault).
   void set_override_fails(bool fails);
   void set_volume(double volume);  // 0..1
+  // Listeners of the output volume, told each change (0..1) on the thread that makes it, besides
+  // the device event. Once remove_volume_listener returns, its listener runs no more; a listener
+  // neither adds nor removes listeners.
+  int add_volume_listener(std::function<void(double)> listener);
+  void remove_volume_listener(int id);
   // Seconds each; a negative value means the property cannot be read.
   void set_latency(double output_latency, double io_buffer_duration);
 
@@ -72,6 +79,10 @@ class AudioSession {
   void apply_category(bool play_and_record);
   int route_speaker(int on);
   int last_interrupt_ = 0;
+  // Held while listeners run, so that a removal waits for a call under way.
+  std::mutex listeners_lock_;
+  std::map<int, std::function<void(double)>> volume_listeners_;
+  int next_listener_ = 1;
 };
 
 // Whether an output route's name is a headset or headphones.

@@ -197,6 +197,20 @@ TEST(AudioSession, ReportsChangesByTheSessionsRules) {
 namespace zorva::media {
 namespace {
 
+TEST(AudioSessionVolume, ListenersHearEachChangeUntilRemoved) {
+  AudioSession session;
+  std::vector<std::pair<char, double>> heard;
+  const int a = session.add_volume_listener([&heard](double v) { heard.emplace_back('a', v); });
+  const int b = session.add_volume_listener([&heard](double v) { heard.emplace_back('b', v); });
+  EXPECT_NE(a, b);
+  session.set_volume(0.25);
+  session.remove_volume_listener(a);
+  session.remove_volume_listener(a);  // twice is harmless
+  session.set_volume(0.75);
+  EXPECT_EQ(heard, (std::vector<std::pair<char, double>>{{'a', 0.25}, {'b', 0.25}, {'b', 0.75}}));
+  EXPECT_DOUBLE_EQ(session.volume(), 0.75);
+}
+
 TEST(AudioSessionRoute, UnpluggingHeadphonesPutsTheLoudspeakerBack) {
   AudioSession session;
   session.set_route("Headphones");

@@ -154,6 +154,9 @@ class FakeRoomPort : public RoomPort {
     delays[name] = seconds;
   }
   void cancelPerform(const std::string& name) override { delayed.erase(name); }
+  std::function<void()> volumeWatcher;  // set while the room watches the output volume
+  void watchOutputVolume(std::function<void()> changed) override { volumeWatcher = std::move(changed); }
+  void stopWatchingOutputVolume() override { volumeWatcher = nullptr; }
   std::int64_t nowSeconds() override {
     return std::chrono::duration_cast<std::chrono::seconds>(clock_->wallNow().time_since_epoch()).count();
   }
@@ -198,7 +201,9 @@ class FakeView : public RoomView {
   void refreshFlowerView() override { ++flowers; }
   void refreshCurrVisableCellInSubChannel() override { ++treeRefreshes; }
   void showPasswordDialog(std::int32_t sid) override { passwordDialogs.push_back(sid); }
+  int volumesRemoved = 0;
   void showVolumeOverlay(double volume) override { volumes.push_back(volume); }
+  void removeVolumeOverlay() override { ++volumesRemoved; }
   void showGuajiCover() override { cover = true; }
   void removeGuajiCover() override { cover = false; }
 };

@@ -535,6 +535,18 @@ TEST_F(RoomTest, VolumeOverlayOnlyOnAQuietFirstAppearance) {
   EXPECT_EQ(port->delays["removeVolumeView"], 2.0);
   port->runDelayed("removeVolumeView");
   EXPECT_FALSE(other->volumeViewShown());
+  EXPECT_FALSE(port->volumeWatcher) << "the overlay gone, the volume is no longer watched";
+}
+
+TEST_F(RoomTest, AVolumeChangeTakesTheOverlayAwayAtOnce) {
+  room->viewDidAppear(0.1);
+  ASSERT_TRUE(room->volumeViewShown());
+  ASSERT_TRUE(port->volumeWatcher);
+  port->volumeWatcher();
+  EXPECT_FALSE(room->volumeViewShown());
+  EXPECT_EQ(view->volumesRemoved, 1);
+  EXPECT_FALSE(port->delayed.count("removeVolumeView")) << "its two seconds are cancelled";
+  EXPECT_FALSE(port->volumeWatcher);
 }
 
 TEST_F(RoomTest, IdleEnterAndLeaveReportTheIdleTimeAndTakeItOffTheChannelTime) {
