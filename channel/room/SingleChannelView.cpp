@@ -476,6 +476,8 @@ void SingleChannelView::setGuajiText(const std::string& text) {
 void SingleChannelView::clickCancelGuaji() {
   if (const auto room = room_.lock()) room->clickCancelGuaji();
   refreshSubViews();
+  // A room view made while idle never loaded the logo: it shows now that the view is live.
+  setNewChannelImage();
 }
 
 void SingleChannelView::showVolumeOverlay(double volume) {

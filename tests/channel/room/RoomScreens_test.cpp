@@ -344,6 +344,23 @@ TEST_F(RoomMenuTest, IdleItemCoversTheRoomUntilTheUserComesBack) {
   EXPECT_EQ(back, (std::vector<std::string>{"cancelGuaji", "textOn", "audioOn", "resumePush"}));
 }
 
+TEST_F(RoomMenuTest, ARoomShownAgainWhileIdleGetsItsLogoWhenTheUserComesBack) {
+  room_->enterGuaji();
+  close();
+  // The channel bar shows the idle room on a fresh screen: frozen, so no logo yet.
+  screen = SingleChannelController::forRoom(*room_, screens);
+  window->setRootViewController(screen);
+  driver.settle();
+  ASSERT_TRUE(view().myGuajiView);
+  const auto logo = [this] {
+    const auto& image = view().channelImageView->imageView;
+    return image && image->image();
+  };
+  EXPECT_FALSE(logo());
+  driver.tap(*view().myGuajiView->unlockButton);
+  EXPECT_TRUE(logo());
+}
+
 TEST_F(RoomMenuTest, QuitForgetsTheChannelAndLeavesOnlyARealOne) {
   for (const std::int32_t top : {kScreensTop, 1}) {
     SCOPED_TRACE(top);
