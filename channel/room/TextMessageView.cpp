@@ -313,7 +313,14 @@ void TextMessageView::setNewFrame(ui::Rect frame) {
 
 void TextMessageView::resetFrame() {
   const auto w = bounds().size.width, h = bounds().size.height;
-  if (myTableView) myTableView->setFrame(ui::Rect::make(0, 5, w, std::max(0.0, h - 45)));
+  if (myTableView) {
+    myTableView->setFrame(ui::Rect::make(0, 5, w, std::max(0.0, h - 45)));
+    // Scrolled to the bottom while the page had no height (a room opened with the queue
+    // unfolded), the list would stay past its end once the page grows: keep its last line in view.
+    const ui::Point offset = myTableView->contentOffset();
+    const double bottom = myTableView->maximumContentOffset().y;
+    if (offset.y > bottom) myTableView->setContentOffset(ui::Point{offset.x, bottom});
+  }
   if (inputView) inputView->setFrame(ui::Rect::make(0, h - 40, 320, 40));
   const auto view = roomView_.lock();
   if (view && view->keyboardShowedFlag) {

@@ -361,6 +361,37 @@ TEST_F(RoomMenuTest, ARoomShownAgainWhileIdleGetsItsLogoWhenTheUserComesBack) {
   EXPECT_TRUE(logo());
 }
 
+// A room view made with the queue unfolded lays out its text page with no height; folding the
+// queue later must show the latest lines, and lines that come later, not an empty page.
+TEST_F(RoomMenuTest, IdleWithTheQueueUnfoldedThenFoldedShowsThePublicText) {
+  for (int i = 1; i <= 30; ++i)
+    room_->pubTextFromServer(TextInPubType(kScreensXiaoyu, std::string("小雨"), "第" + std::to_string(i) + "行", "(12:00:00)",
+                                           ui::Color::black(), kScreensTop));
+  driver.tap(*view().maixuButton);
+  ASSERT_TRUE(room_->unfoldMaixu);
+  room_->enterGuaji();
+  close();
+  screen = SingleChannelController::forRoom(*room_, screens);
+  window->setRootViewController(screen);
+  driver.settle();
+  driver.tap(*view().myGuajiView->unlockButton);
+  driver.settle();
+  driver.tap(*view().maixuButton);
+  driver.settle();
+  ASSERT_FALSE(room_->unfoldMaixu);
+  auto& text = *view().myTextMsgView;
+  const auto lastShown = [&] {
+    const auto rows = text.myTableView->indexPathsForVisibleRows();
+    return rows.empty() ? -1 : rows.back().row;
+  };
+  EXPECT_EQ(lastShown(), 29) << "the latest line is in view";
+  room_->pubTextFromServer(TextInPubType(kScreensAjie, std::string("阿杰"), "看得见", "(12:00:01)", ui::Color::black(), kScreensTop));
+  driver.settle();
+  ASSERT_FALSE(text.currAry().empty());
+  EXPECT_EQ(text.currAry().back().content, "看得见");
+  EXPECT_EQ(lastShown(), static_cast<int>(text.currAry().size()) - 1);
+}
+
 TEST_F(RoomMenuTest, QuitForgetsTheChannelAndLeavesOnlyARealOne) {
   for (const std::int32_t top : {kScreensTop, 1}) {
     SCOPED_TRACE(top);
