@@ -34,6 +34,11 @@ class SilentNetCenter : public BizNetCenter {
   bool networkUnavailiable() const override { return false; }
   void setNetworkUnavailiable(bool) override {}
   void RestartNetWatcher() override {}
+  std::optional<std::string> getFrontIp() const override { return std::nullopt; }
+  void SendPhoneNumberFor(const std::string&, std::int32_t) override {}
+  void ChangePassword(const std::string&, const std::string&, const std::string&) override {}
+  void queryNewRegisteredUser(std::optional<std::int32_t>) override {}
+  void setUsedSpNum(const std::string&) override {}
 };
 
 // No transfer starts: the handlers' downloads would reach out to the addresses in the input.

@@ -23,12 +23,18 @@ class BizNetCenter {
   virtual void setNetworkUnavailiable(bool unavailable) = 0;
   // The watcher starts the login when the net returns.
   virtual void RestartNetWatcher() = 0;
-  virtual std::optional<std::string> getFrontIp() const { return std::nullopt; }
-  virtual void SendPhoneNumberFor(const std::string& /*mobile*/, std::int32_t /*op*/) {}
-  virtual void ChangePassword(const std::string& /*newPassword*/, const std::string& /*mobile*/,
-                              const std::string& /*verify*/) {}
-  virtual void queryNewRegisteredUser(std::optional<std::int32_t> /*timestamp*/) {}
-  virtual void setUsedSpNum(const std::string& /*text*/) {}
+  // The address of the server the current link is connected to; nothing without a link.
+  virtual std::optional<std::string> getFrontIp() const = 0;
+  // Each of these opens a link of its own (a fresh server selection) and sends its one request
+  // there instead of a login: the verify-code request for the number (registration, reset,
+  // binding), the password reset with the received code, the account query of a one-key
+  // registration (with the timestamp of its text message) or, without a timestamp, the service
+  // numbers the text message goes to.
+  virtual void SendPhoneNumberFor(const std::string& mobile, std::int32_t op) = 0;
+  virtual void ChangePassword(const std::string& newPassword, const std::string& mobile, const std::string& verify) = 0;
+  virtual void queryNewRegisteredUser(std::optional<std::int32_t> timestamp) = 0;
+  // The service number the registration message was sent to, carried by the account query.
+  virtual void setUsedSpNum(const std::string& text) = 0;
 };
 
 }  // namespace zorva

@@ -51,7 +51,9 @@ class ImBizLink {
   virtual void logout() = 0;
   // 0 none, 1 Wi-Fi, 2 cellular.
   virtual int currentNetType() const = 0;
-  virtual void startBackgroundDaemon() {}
+  // The link dropped while automatic relogin is on: the application keeps running in the
+  // background until the relogin is through.
+  virtual void startBackgroundDaemon() = 0;
 
   // Request builders owned by the messaging core (they know the password digest and client facts).
   virtual std::string toLoginReq(const std::string& name, const std::string& password, bool ignoreBuddyList) = 0;

@@ -1,6 +1,7 @@
 #include "service/link/ImNetCenter.h"
 
 #include "foundation/logging/Log.h"
+#include "foundation/net/nettype.h"
 #include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "protocol/envelope/requests/LinkRequests.h"
@@ -140,6 +141,9 @@ void ImNetCenter::selectionFailed(const std::string& report, bool sendStatistic)
   biz_.uploadFailureReport(report);
   if (sendStatistic) biz_.sendLoginStatistic();
 }
+
+// The failure report names the carrier ("uninet" where the device tells none).
+std::string ImNetCenter::spNameInEnglish() const { return nettype::SPNameInEnglish(); }
 
 void ImNetCenter::keyExchanged() {
   auto& state = biz_.linkState();

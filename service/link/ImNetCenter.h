@@ -85,6 +85,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   void SelectImHostResult(bool success, std::shared_ptr<ZTcp> link) override;
   void selectionStarted() override;
   int netMediaType() const override { return biz_.linkState().netMediaType; }
+  std::string spNameInEnglish() const override;
   void selectionFailed(const std::string& report, bool sendStatistic) override;
 
   // ztcpCallbackDelegate of the established link

@@ -35,7 +35,7 @@ class SelectImHostDelegate {
   virtual void selectionStarted() = 0;
   virtual int netMediaType() const = 0;
   // The carrier's name in English, for the failure report.
-  virtual std::string spNameInEnglish() const { return {}; }
+  virtual std::string spNameInEnglish() const = 0;
   // Both passes failed: the failure report text, and whether the login statistic is due.
   virtual void selectionFailed(const std::string& report, bool sendStatistic) = 0;
 };

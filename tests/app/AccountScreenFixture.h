@@ -31,15 +31,8 @@ class CoreShell : public DetachedShell {
   std::vector<std::string> toasts;
 };
 
-// Also records the account operations that go out on a fresh link.
-class AccountNetCenter : public testing::FakeNetCenter {
- public:
-  void queryNewRegisteredUser(std::optional<std::int32_t> timestamp) override { accountQueries.push_back(timestamp); }
-  void setUsedSpNum(const std::string& text) override { usedSpNum = text; }
-  // nullopt: the service numbers were asked for; a value: the account of that timestamp.
-  std::vector<std::optional<std::int32_t>> accountQueries;
-  std::string usedSpNum;
-};
+// The fake centre records the account operations that go out on a fresh link.
+using AccountNetCenter = testing::FakeNetCenter;
 
 class AccountScreenTest : public ui::test::UiFixture {
  protected:

@@ -2,8 +2,14 @@
 // program starts (its launch installing the ports), signed in as the guest of the local world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 
 #include "app/ClientStart.h"
@@ -30,6 +36,7 @@
 #include "recordings/FileService.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "service/biz/ImBiz.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
 #include "service/contacts/MUser.h"
 #include "service/incoming/IncomingPorts.h"
 #include "service/statistics/HttpStatisticUtil.h"
@@ -37,6 +44,8 @@
 #include "store/channel/ChannelRecords.h"
 #include "tests/app/AccountClientFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tools/servicepeer/AccountWorld.h"
+#include "tools/servicepeer/BindingWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
 #include "widgets/SmileyUtil.h"
 #include "widgets/richtext/RichTextPorts.h"
@@ -45,6 +54,13 @@ namespace zorva::app {
 namespace {
 
 using servicepeer::GuestWorld;
+
+// The answers the core hands to the screens, by uri.
+class SeenAnswers : public ImBizNotificationToUIDelegate {
+ public:
+  void BizNotificationToUI(std::int32_t, std::int32_t uri, const BizDataArray&) override { ++seen[uri]; }
+  std::map<std::int32_t, int> seen;
+};
 
 class CountingUploads : public UploadRecordDelegatePort {
  public:
@@ -297,6 +313,103 @@ TEST_F(ProgramPortsTest, AUsersChannelChangeReachesTheCachedUser) {
   EXPECT_EQ(user->curChannelName, "语音大厅");
 }
 
+// The account operations that need no login each open a link of their own to the service and
+// send their one request there; the service's answer reaches the screens. The binding side of the
+// world answers the service numbers and the account query, as in the embedded world.
+TEST_F(ProgramPortsTest, TheAccountOperationsReachTheServiceOnALinkOfTheirOwn) {
+  servicepeer::AccountScript script;
+  script.onlyBindingRequests = true;
+  servicepeer::BindingWorld bindings(peer, script);
+  auto& started = signedIn();
+  auto answers = std::make_shared<SeenAnswers>();
+  started.biz().addProtocolListener(answers, {pb::ZProto_TypeImPhoneVerifyAck, pb::ZProto_TypeChangePasswordAck,
+                                              pb::ZProto_TypeClientConfigAck, pb::ZProto_TypeQueryUserPassAck});
+  struct Case {
+    const char* what;
+    std::function<void(ImBiz&)> ask;
+    int request, answer;
+    std::function<void(const pb::ZProto&)> check;
+  };
+  const Case cases[] = {
+      {"a registration's verify code", [](ImBiz& core) { core.GetImPhoneVerifyFor("13900000001", pb::ImPhoneVerifyReqOpReg); },
+       pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeImPhoneVerifyAck,
+       [](const pb::ZProto& request) {
+         EXPECT_EQ(request.imphoneverifyreq().phonenumber(), "13900000001");
+         EXPECT_EQ(request.imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpReg);
+       }},
+      {"a password reset", [](ImBiz& core) { core.ResetPassword("n3w-pass", "13800000000", servicepeer::AccountWorld::kVerifyCode); },
+       pb::ZProto_TypeChangePasswordReq, pb::ZProto_TypeChangePasswordAck,
+       [](const pb::ZProto& request) {
+         EXPECT_EQ(request.changepasswordreq().mobile(), "13800000000");
+         EXPECT_EQ(request.changepasswordreq().verify(), servicepeer::AccountWorld::kVerifyCode);
+       }},
+      {"the service numbers", [](ImBiz& core) { core.QueryRegisterSPNumber(); }, pb::ZProto_TypeClientConfigReq,
+       pb::ZProto_TypeClientConfigAck, [](const pb::ZProto& request) { EXPECT_TRUE(request.clientconfigreq().spnum()); }},
+      {"a one-key registration's account",
+       [](ImBiz& core) {
+         core.setUsedSpNum("10657500000001");
+         core.QueryUserPass(1700000000);
+       },
+       pb::ZProto_TypeQueryUserPassReq, pb::ZProto_TypeQueryUserPassAck,
+       [](const pb::ZProto& request) {
+         EXPECT_EQ(request.queryuserpassreq().spnum(), "10657500000001");
+         EXPECT_EQ(request.queryuserpassreq().timestamp(), "1700000000");
+       }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    const auto links = peer.acceptedCount();
+    const auto requests = peer.receivedCount(row.request);
+    row.ask(started.biz());
+    ASSERT_TRUE(peerReceived(row.request, requests + 1));
+    EXPECT_GT(peer.acceptedCount(), links) << "a link of its own";
+    const auto received = peer.received();
+    const auto last = std::find_if(received.rbegin(), received.rend(), [&](const pb::ZProto& envelope) {
+      return envelope.uri() == row.request;
+    });
+    row.check(*last);
+    loop.runUntil([&] { return answers->seen[row.answer] > 0; }, std::chrono::seconds(5));
+    EXPECT_EQ(answers->seen[row.answer], 1);
+  }
+  started.biz().removeListener(answers.get());
+}
+
+// Statistics name the service server the link is connected to ("fip").
+TEST_F(ProgramPortsTest, StatisticsNameTheServerOfTheLink) {
+  auto& started = signedIn();
+  EXPECT_EQ(started.biz().getFrontIp(), std::optional<std::string>("127.0.0.1"));
+  HttpStatisticUtil::setShared(options.statistics);
+  const auto before = peer.receivedCount(pb::ZProto_TypeUploadStatistics);
+  options.statistics->joinChannelError(87001, 3);
+  options.statistics->waitUntilIdle();
+  HttpStatisticUtil::setShared(nullptr);
+  ASSERT_TRUE(peerReceived(pb::ZProto_TypeUploadStatistics, before + 1));
+  std::optional<std::string> fip;
+  for (const auto& envelope : peer.received()) {
+    if (envelope.uri() != pb::ZProto_TypeUploadStatistics) continue;
+    for (const auto& pack : envelope.uploadstatistics().infos())
+      if (pack.act() == "sjzorvachanerror" && pack.has_fip()) fip = pack.fip();
+  }
+  EXPECT_EQ(fip, std::optional<std::string>("127.0.0.1"));
+}
+
+// The link drops while the window is in the background: the application keeps a background task
+// until the relogin is through.
+TEST_F(ProgramPortsTest, ALinkDropInTheBackgroundHoldsABackgroundTaskUntilTheRelogin) {
+  auto& started = signedIn();
+  ui::Application::shared().setApplicationState(ui::AppState::Background);
+  loop.runUntilIdle();
+  ASSERT_EQ(started.delegate().bgTask(), ui::Application::InvalidTask);
+  const auto logins = peer.receivedCount(pb::ZProto_TypeGuestLoginReq);
+  peer.closeAll();
+  loop.runUntil([&] { return started.delegate().bgTask() != ui::Application::InvalidTask; }, std::chrono::seconds(5));
+  EXPECT_NE(started.delegate().bgTask(), ui::Application::InvalidTask);
+  ASSERT_TRUE(peerReceived(pb::ZProto_TypeGuestLoginReq, logins + 1));
+  loop.runUntil([&] { return started.delegate().bgTask() == ui::Application::InvalidTask; }, std::chrono::seconds(10));
+  EXPECT_EQ(started.delegate().bgTask(), ui::Application::InvalidTask) << "the relogin ends the task";
+  ui::Application::shared().setApplicationState(ui::AppState::Active);
+}
+
 // When no server answers, the login failure's report goes to the feedback service with the log.
 TEST_F(ProgramPortsTest, AFailedServerSelectionSendsItsReportToTheFeedbackService) {
   zorva::test::LoopbackHttpServer feedback;
@@ -324,7 +437,8 @@ TEST_F(ProgramPortsTest, AFailedServerSelectionSendsItsReportToTheFeedbackServic
   TransferSettings::setShared(nullptr);
   std::lock_guard lock(mutex);
   ASSERT_FALSE(bodies.empty());
-  EXPECT_NE(bodies.front().find("[LoginFail]"), std::string::npos);
+  // It names the carrier: a desktop tells none, which reports as "uninet".
+  EXPECT_NE(bodies.front().find("[LoginFail]uninet;"), std::string::npos) << bodies.front().substr(0, 200);
 }
 
 // The channel grid's "new" mark on the recordings entry: shown when the channel tab comes into view

@@ -66,21 +66,8 @@ class AccountAnswerReader : public ImReceivedPakHandlerPort {
   std::shared_ptr<DBMyInfo> accounts_;
 };
 
-// Also records the requests that go out on a link of their own.
-class AccountNet : public zorva::testing::FakeNetCenter {
- public:
-  void SendPhoneNumberFor(const std::string& mobile, std::int32_t op) override {
-    codeRequests.emplace_back(mobile, op);
-  }
-  void ChangePassword(const std::string& newPassword, const std::string& mobile, const std::string& verify) override {
-    resets.push_back({newPassword, mobile, verify});
-  }
-  struct Reset {
-    std::string password, mobile, verify;
-  };
-  std::vector<std::pair<std::string, std::int32_t>> codeRequests;
-  std::vector<Reset> resets;
-};
+// The fake centre records the requests that go out on a link of their own.
+using AccountNet = zorva::testing::FakeNetCenter;
 
 class RecordingHost : public LoginScreenHost {
  public:

@@ -32,6 +32,7 @@ class FakeBiz : public ImBizLink {
   int currentNetType() const override { return 1; }
   void uploadFailureReport(const std::string& report) override { failureReports.push_back(report); }
   void sendLoginStatistic() override { ++loginStatistics; }
+  void startBackgroundDaemon() override { ++daemonStarts; }
   std::string toLoginReq(const std::string& name, const std::string& password, bool ignore) override {
     ignoreFlags.push_back(ignore);
     pb::ZProto envelope;
@@ -53,7 +54,7 @@ class FakeBiz : public ImBizLink {
   ImBizLinkState state;
   bool autoLogin = true;
   bool network = true;
-  int logouts = 0, loginStatistics = 0;
+  int logouts = 0, loginStatistics = 0, daemonStarts = 0;
   std::vector<int> uris, events;
   std::vector<std::string> socs, failureReports;
   std::vector<bool> ignoreFlags;
@@ -172,6 +173,7 @@ TEST_F(ImNetCenterTest, DroppedConnectionStartsARelogin) {
   peer.closeAll();
   ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeGuestLoginAck) == 2; }));
   EXPECT_EQ(biz.events, (std::vector<int>{NetEvent::kDisconnected, NetEvent::kRelogin}));
+  EXPECT_EQ(biz.daemonStarts, 1) << "the application stays up in the background for the relogin";
 }
 
 TEST_F(ImNetCenterTest, KickOfAnAccountIsAcknowledgedThenLogsOutAndIsStillHandedOn) {
@@ -258,6 +260,7 @@ TEST_F(ImNetCenterTest, AnOverLongFrameClosesTheLinkWithAnError) {
   ASSERT_TRUE(runUntil([&] { return count(biz.events, NetEvent::kDisconnected) == 1; }));
   EXPECT_FALSE(biz.state.loginedSuccess);
   EXPECT_FALSE(centre->imTcp()->connected());
+  EXPECT_EQ(biz.daemonStarts, 0) << "no relogin to wait for";
 }
 
 TEST_F(ImNetCenterTest, UnansweredWatchedRequestStartsAReloginAfter45Seconds) {

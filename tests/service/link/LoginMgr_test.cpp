@@ -51,6 +51,7 @@ class Centre : public SelectImHostDelegate, public testing::RsaKeyContext {
   }
   void selectionStarted() override {}
   int netMediaType() const override { return 0; }
+  std::string spNameInEnglish() const override { return "cmnet"; }
   void selectionFailed(const std::string& report, bool sendStatistic) override {
     reports.push_back(report);
     statistics.push_back(sendStatistic);
@@ -149,7 +150,7 @@ TEST_F(LoginMgrTest, BothPassesFailingReportsAndLimitsTheStatistic) {
     EXPECT_FALSE(centre.results.back());
     EXPECT_EQ(centre.statistics.back(), statistic) << wait.count();
   }
-  EXPECT_EQ(centre.reports.back(), "[LoginFail];GPRS;127.0.0.1;127.0.0.5;127.0.0.6");
+  EXPECT_EQ(centre.reports.back(), "[LoginFail]cmnet;GPRS;127.0.0.1;127.0.0.5;127.0.0.6");
 }
 
 }  // namespace

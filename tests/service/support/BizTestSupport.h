@@ -65,6 +65,15 @@ class FakeNetCenter : public BizNetCenter {
   bool networkUnavailiable() const override { return unavailable; }
   void setNetworkUnavailiable(bool value) override { unavailable = value; }
   void RestartNetWatcher() override { ++watcherRestarts; }
+  std::optional<std::string> getFrontIp() const override { return frontIp; }
+  // The operations on a link of their own, recorded (main thread).
+  void SendPhoneNumberFor(const std::string& mobile, std::int32_t op) override { codeRequests.emplace_back(mobile, op); }
+  void ChangePassword(const std::string& newPassword, const std::string& mobile, const std::string& verify) override {
+    resets.push_back({newPassword, mobile, verify});
+  }
+  // nullopt: the service numbers were asked for; a value: the account of that timestamp.
+  void queryNewRegisteredUser(std::optional<std::int32_t> timestamp) override { accountQueries.push_back(timestamp); }
+  void setUsedSpNum(const std::string& text) override { usedSpNum = text; }
 
   std::vector<pb::ZProto> sentOf(int uri) const {
     std::lock_guard lock(mutex);
@@ -86,6 +95,14 @@ class FakeNetCenter : public BizNetCenter {
   std::function<void(const pb::ZProto&)> onSend;
   int logouts = 0, tcpResets = 0, loginTimeResets = 0, watcherRestarts = 0;
   bool unavailable = false;
+  std::optional<std::string> frontIp;
+  struct Reset {
+    std::string password, mobile, verify;
+  };
+  std::vector<std::pair<std::string, std::int32_t>> codeRequests;
+  std::vector<Reset> resets;
+  std::vector<std::optional<std::int32_t>> accountQueries;
+  std::string usedSpNum;
 };
 
 // A listener that records every call it gets, on the main thread.
