@@ -23,18 +23,39 @@
 namespace zorva::app {
 namespace {
 
-// The navigation controller of a run without screens: it notes what the room asks of it.
+// The navigation controller of a run without screens: it notes what the room asks of it. The
+// run has no channel list, no idle mode (no menu to enter it) and no screens whose clocks would
+// redraw them, so those operations have nothing to act on here.
 class RunNavigation : public channel::RoomNavigation {
  public:
   bool roomShown() override { return shown; }
   void pushRoom() override { shown = true; }
+  void popToRoot() override { shown = false; }
+  // A re-join after a failed one: the run's channel again.
+  void reLoginChannel() override {
+    Utils::log(LogModule::kChannel, LogLevel::kInfo, "room: joining the channel again");
+    if (rejoin) rejoin();
+  }
   void leaveChannel() override { left = true; }
   void loginFail(int code) override { failed = code; }
   void setListError(const std::string& text) override {
     Utils::logf(LogModule::kChannel, LogLevel::kWarning, "room: left the channel: {}", text);
   }
+  void refreshGuaji() override {}
+  void startGuajiTimer(double) override {}
+  void stopGuajiTimer() override {}
+  void startRefreshTimers() override {}
+  void releaseRefreshTimers() override {}
+  // The run's own entry is left out of the speakers it reports, so no clock keeps it there.
+  void startSelfSpeakTimer() override {}
+  void stopSelfSpeakTimer() override {}
+  void resetAllChannelSid() override { forgetReJoin(); }
+  void setNewMikeBaby(const std::string& name) override {
+    Utils::logf(LogModule::kChannel, LogLevel::kInfo, "room: {} has the microphone", name);
+  }
   bool shown = false, left = false;
   std::optional<int> failed;
+  std::function<void()> rejoin;
 };
 
 // The join answer and the member list of the current sub-channel, as they arrive.
@@ -100,6 +121,7 @@ RoomJoinResult runRoomJoin(RunLoop& mainLoop, const std::string& address, std::u
   auto voice = VoiceStartup::start(options.voice, result.uid);
 
   auto nav = std::make_shared<RunNavigation>();
+  nav->rejoin = [&biz, &options] { biz->joinChannel(static_cast<std::int32_t>(options.channel)); };
   auto room = std::make_shared<channel::RoomController>(
       channel::makeStandardRoomPort(voice ? &voice->audio() : nullptr), channel, nav);
   {

@@ -3,6 +3,8 @@
 // cycle, the switches, the volume overlay, the idle mode and its time correction.
 #include "channel/controller/RoomController.h"
 
+#include <stdexcept>
+
 #include <fmt/format.h>
 
 #include <any>
@@ -42,8 +44,9 @@ RoomController::RoomController(std::shared_ptr<RoomPort> port, std::shared_ptr<C
                                std::shared_ptr<RoomNavigation> nav)
     : port_(std::move(port)),
       channel_(std::move(channel)),
-      nav_(nav ? std::move(nav) : std::make_shared<RoomNavigation>()),
+      nav_(std::move(nav)),
       flowerModel_(std::make_shared<ChannelFlowerModel>()) {
+  if (!nav_) throw std::invalid_argument("a room needs its navigation");
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController initWithNibName, self={}",
               static_cast<const void*>(this));
   flowerModel_->redrawBubble = [this] { withView([](RoomView& v) { v.refreshFlowerView(); }); };
@@ -491,6 +494,12 @@ void RoomController::quitChannel() {
   nav_->resetAllChannelSid();
   if (channel_->topSid() > 1) nav_->leaveChannel();
   nav_->popToRoot();
+}
+
+std::string RoomController::idleClockText(std::int64_t now, bool signedIn) {
+  if (signedIn) return guajiText(now - guajiTime_);
+  if (startOffline_ < 1) startOffline_ = now;
+  return "目前处于离线状态";
 }
 
 std::string RoomController::guajiText(std::int64_t seconds) {

@@ -48,8 +48,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
     bool originalInMaixuBeforeAddSpeaking = false;  // a queue member (else only a speaker)
   };
 
+  // Throws std::invalid_argument without a navigation.
   RoomController(std::shared_ptr<RoomPort> port, std::shared_ptr<CurrentChannelInfo> channel,
-                 std::shared_ptr<RoomNavigation> nav = nullptr);
+                 std::shared_ptr<RoomNavigation> nav);
   ~RoomController() override;
 
   void setView(std::weak_ptr<RoomView> view) { view_ = std::move(view); }
@@ -169,6 +170,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   void quitChannel();
   // The idle time as the cover shows it.
   static std::string guajiText(std::int64_t seconds);
+  // The cover's clock at `now` (calendar seconds): the idle time, or "目前处于离线状态" while
+  // signed out, which notes when the offline time began.
+  std::string idleClockText(std::int64_t now, bool signedIn);
 
   ChannelFlowerModel& flowerModel() { return *flowerModel_; }
   const std::shared_ptr<ChannelFlowerModel>& flowerModelPtr() const { return flowerModel_; }

@@ -1,8 +1,8 @@
 #pragma once
 // What the room controller reaches outside itself. RoomPort is the messaging core's requests, the
 // store's channel buffers, the media facade, the statistics, the process attributes and the main
-// run loop; RoomView is what the room's screens draw from (every operation optional). The
-// standard port wires the process's shared objects; tests put their own in its place.
+// run loop; RoomView is what the room's screens draw from. The standard port wires the process's
+// shared objects; tests put their own in its place.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,25 +98,32 @@ class RoomPort {
 class RoomNavigation {
  public:
   virtual ~RoomNavigation() = default;
-  virtual bool roomShown() { return false; }
-  virtual void pushRoom() {}
-  virtual void popToRoot() {}
-  virtual void reLoginChannel() {}
+  virtual bool roomShown() = 0;
+  virtual void pushRoom() = 0;
+  virtual void popToRoot() = 0;
+  virtual void reLoginChannel() = 0;
   // Leaves media, store buffers and service and drops the room.
-  virtual void leaveChannel() {}
-  virtual void setListError(const std::string& /*text*/) {}
-  virtual void loginFail(int /*code*/) {}
-  virtual void refreshGuaji() {}
-  virtual void startGuajiTimer(double /*firstSeconds*/) {}
-  virtual void stopGuajiTimer() {}
-  virtual void startRefreshTimers() {}
-  virtual void releaseRefreshTimers() {}
-  virtual void resetAllChannelSid() {}
-  virtual void setNewMikeBaby(const std::string& /*name*/) {}
+  virtual void leaveChannel() = 0;
+  virtual void setListError(const std::string& text) = 0;
+  virtual void loginFail(int code) = 0;
+  virtual void refreshGuaji() = 0;
+  virtual void startGuajiTimer(double firstSeconds) = 0;
+  virtual void stopGuajiTimer() = 0;
+  virtual void startRefreshTimers() = 0;
+  virtual void releaseRefreshTimers() = 0;
+  virtual void resetAllChannelSid() = 0;
+  // A new speaker: the list's channel bar shows the room again.
+  virtual void setNewMikeBaby(const std::string& name) = 0;
   // The clock that keeps the user's own entry among the speakers while the user speaks.
-  virtual void startSelfSpeakTimer() {}
-  virtual void stopSelfSpeakTimer() {}
+  virtual void startSelfSpeakTimer() = 0;
+  virtual void stopSelfSpeakTimer() = 0;
 
+  // Nothing to go back to at a re-join.
+  void forgetReJoin() {
+    lastCurrentSid = 0;
+    lastPasswordSubChannelId = 0;
+    passwordIsRight = false;
+  }
   std::int32_t lastCurrentSid = 0;
   std::int32_t lastPasswordSubChannelId = 0;
   bool passwordIsRight = false;
@@ -126,40 +133,41 @@ class RoomNavigation {
 class RoomView {
  public:
   virtual ~RoomView() = default;
-  virtual void refreshSubViews() {}
-  virtual void setNewChannelImage() {}
-  virtual void refreshSubChannelView() {}
+  virtual void refreshSubViews() = 0;
+  virtual void setNewChannelImage() = 0;
+  virtual void refreshSubChannelView() = 0;
   // The sub-channel tree's visible rows drawn again (which one the user is in).
-  virtual void refreshCurrVisableCellInSubChannel() {}
-  virtual void refreshOnlineCount() {}
-  virtual void refreshMajiaView() {}
-  virtual void refreshMaixuTableView() {}
-  virtual void refreshMikeBaby() {}
-  virtual void refreshMuteMike() {}
+  virtual void refreshCurrVisableCellInSubChannel() = 0;
+  virtual void refreshOnlineCount() = 0;
+  virtual void refreshMajiaView() = 0;
+  virtual void refreshMaixuTableView() = 0;
+  virtual void refreshMikeBaby() = 0;
+  virtual void refreshMuteMike() = 0;
   // The queue's count and the speaker's seconds left (once a second while the room is shown).
-  virtual void refreshMikeCountAndTime() {}
-  virtual void refreshGeCi() {}
-  virtual void refreshFlowerView() {}
-  virtual void refreshForBasketball() {}
-  virtual void showTextPage() {}
+  virtual void refreshMikeCountAndTime() = 0;
+  virtual void refreshGeCi() = 0;
+  virtual void refreshFlowerView() = 0;
+  virtual void refreshForBasketball() = 0;
+  virtual void showTextPage() = 0;
   // A public text line to append (own: the user's own line).
-  virtual void addNewText(bool /*own*/) {}
+  virtual void addNewText(bool own) = 0;
   // The waiting overlay during a sub-channel change.
-  virtual void showSplash() {}
-  virtual void removeSplash() {}
+  virtual void showSplash() = 0;
+  virtual void removeSplash() = 0;
   // The password dialog for a protected sub-channel; the answer comes back through
   // RoomController::passwordDialogAnswer.
-  virtual void showPasswordDialog(std::int32_t /*sid*/) {}
-  virtual void showGuajiCover() {}
-  virtual void removeGuajiCover() {}
+  virtual void showPasswordDialog(std::int32_t sid) = 0;
+  virtual void showGuajiCover() = 0;
+  virtual void removeGuajiCover() = 0;
   // The idle clock's text for the cover.
-  virtual void setGuajiText(const std::string& /*text*/) {}
-  virtual void closeKeyboard() {}
+  virtual void setGuajiText(const std::string& text) = 0;
+  virtual void closeKeyboard() = 0;
   // The system-volume overlay (level 0..1) and its removal.
-  virtual void showVolumeOverlay(double /*volume*/) {}
-  virtual void removeVolumeOverlay() {}
-  virtual void offerLogin() {}
-  virtual void basketballPush(const std::string& /*json*/) {}
+  virtual void showVolumeOverlay(double volume) = 0;
+  virtual void removeVolumeOverlay() = 0;
+  virtual void offerLogin() = 0;
+  // A live-text update of a basketball channel's game (a JSON object).
+  virtual void basketballPush(const std::string& json) = 0;
 };
 
 }  // namespace zorva::channel

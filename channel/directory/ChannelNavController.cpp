@@ -386,11 +386,7 @@ void ChannelNavController::resetAllChannelSid() {
   Utils::log(LogModule::kChannel, LogLevel::kDebug, "resetAllChannelSid");
   Utils::log(LogModule::kChannel, LogLevel::kDebug, "clear lastXXX (in ChannelNavController::resetAllChannelSid)");
   lastTopSid_ = 0;
-  if (bridge_) {
-    bridge_->lastCurrentSid = 0;
-    bridge_->lastPasswordSubChannelId = 0;
-    bridge_->passwordIsRight = false;
-  }
+  if (bridge_) bridge_->forgetReJoin();
   if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
   reJoinPending_ = false;
 }
@@ -474,14 +470,9 @@ void ChannelNavController::refreshGuaji() {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        (loop ? loop->clock()->wallNow() : std::chrono::system_clock::now()).time_since_epoch())
                        .count();
-  const auto elapsed = now - room_->guajiTime();
-  guajiText_ = RoomController::guajiText(elapsed);
   // After the first minute the clock only changes once a minute.
-  if (elapsed > 59 && guajiInterval() > 0 && guajiInterval() < 50) startGuajiTimer(60);
-  if (!port_->loginedSuccess()) {
-    guajiText_ = "目前处于离线状态";
-    if (room_->startOffline() < 1) room_->setStartOffline(now);
-  }
+  if (now - room_->guajiTime() > 59 && guajiInterval() > 0 && guajiInterval() < 50) startGuajiTimer(60);
+  guajiText_ = room_->idleClockText(now, port_->loginedSuccess());
   if (auto view = room_->view()) view->setGuajiText(guajiText_);
   if (guajiSink()) guajiSink()(guajiText_);
 }

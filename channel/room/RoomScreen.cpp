@@ -48,6 +48,30 @@ class SingleChannelController::Navigation : public RoomNavigation {
     Utils::logf(LogModule::kChannel, LogLevel::kWarning, "room: the join failed ({})", code);
     if (screen_ && screen_->hooks_.left) screen_->hooks_.left();
   }
+  // A re-join after a failed one: the same channel again.
+  void reLoginChannel() override {
+    if (!screen_) return;
+    const auto topSid = screen_->room_->channel().topSid();
+    if (topSid > 0 && screen_->room_->port().loginedSuccess()) screen_->joinChannel(topSid);
+  }
+  // No channel list under this screen to carry the reason: the room's warning shows it.
+  void setListError(const std::string& text) override {
+    if (screen_) screen_->room_->port().showWarning(text);
+  }
+  void refreshGuaji() override {
+    if (screen_) screen_->refreshGuaji();
+  }
+  void startGuajiTimer(double seconds) override {
+    if (screen_) screen_->startGuajiTimer(seconds);
+  }
+  void stopGuajiTimer() override {
+    if (screen_) screen_->stopGuajiTimer();
+  }
+  // The channel is forgotten: no sub-channel or password to go back to at a re-join.
+  void resetAllChannelSid() override { forgetReJoin(); }
+  // The new speaker goes to the channel tab's channel bar; a room screen of its own has no tab
+  // under it, and its own speaker row is redrawn by the room view.
+  void setNewMikeBaby(const std::string&) override {}
   void startRefreshTimers() override {
     if (screen_) screen_->startRefreshTimers();
   }
@@ -117,6 +141,7 @@ SingleChannelController::SingleChannelController() : ui::ViewController() {
 
 SingleChannelController::~SingleChannelController() {
   releaseRefreshTimers();
+  stopGuajiTimer();
   if (nav_) nav_->detach();
   if (auto* port = dynamic_cast<ScreenPort*>(screens_.get())) port->detach();
   if (view_) view_->clearParentController();
@@ -233,6 +258,25 @@ void SingleChannelController::startSelfSpeakTimer() {
 void SingleChannelController::stopSelfSpeakTimer() {
   if (selfSpeaking_) selfSpeaking_->invalidate();
   selfSpeaking_.reset();
+}
+
+void SingleChannelController::startGuajiTimer(double seconds) {
+  stopGuajiTimer();
+  std::weak_ptr<SingleChannelController> weak = std::static_pointer_cast<SingleChannelController>(shared_from_this());
+  guaji_ = ui::Application::shared().runLoop().scheduleTimer(secondsOf(seconds), true, [weak](Timer&) {
+    if (auto self = weak.lock()) self->refreshGuaji();
+  });
+}
+
+void SingleChannelController::stopGuajiTimer() {
+  if (guaji_) guaji_->invalidate();
+  guaji_.reset();
+}
+
+void SingleChannelController::refreshGuaji() {
+  if (!view_) return;
+  auto& port = room_->port();
+  view_->setGuajiText(room_->idleClockText(port.nowSeconds(), port.loginedSuccess()));
 }
 
 void SingleChannelController::releaseRefreshTimers() {

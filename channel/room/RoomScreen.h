@@ -80,6 +80,11 @@ class SingleChannelController : public ui::ViewController {
   bool timersRunning() const { return countdown_ != nullptr; }
   void startSelfSpeakTimer();
   void stopSelfSpeakTimer();
+  // The idle cover's clock, drawn now and then every `seconds`.
+  void startGuajiTimer(double seconds);
+  void stopGuajiTimer();
+  void refreshGuaji();
+  bool guajiTimerRunning() const { return guaji_ != nullptr; }
 
  private:
   class Navigation;
@@ -91,7 +96,7 @@ class SingleChannelController : public ui::ViewController {
   std::shared_ptr<SingleChannelView> view_;
   RoomScreenHooks hooks_;
   double outputVolume() const;
-  std::shared_ptr<Timer> countdown_, speakers_, flowers_, selfSpeaking_;
+  std::shared_ptr<Timer> countdown_, speakers_, flowers_, selfSpeaking_, guaji_;
 };
 
 // The sound device of rooms opened from the window (none: rooms are silent).

@@ -439,6 +439,12 @@ void SingleChannelView::offerLogin() {
   ui::Toaster::showWarning("登录后可以发言");
 }
 
+// A basketball game's live text belongs to the game pages, which this client does not have (the
+// channel grid has no basketball cell): the update is only logged.
+void SingleChannelView::basketballPush(const std::string& json) {
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "room: basketball live text not shown: {}", json);
+}
+
 }  // namespace zorva::channel
 
 namespace zorva::channel {

@@ -127,6 +127,7 @@ class SingleChannelView : public ui::View,
   void removeSplash() override;
   void showPasswordDialog(std::int32_t sid) override;
   void offerLogin() override;
+  void basketballPush(const std::string& json) override;
 
   // ---- the menu, the idle cover and the volume overlay
   void clickMenuBtn();

@@ -21,6 +21,7 @@
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
 #include "channel/model/ChannelModelPort.h"
+#include "channel/controller/RoomController.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/RoomScreenPort.h"
 #include "foundation/device/RequestHelpers.h"
@@ -478,6 +479,33 @@ TEST_F(ProgramPortsTest, TheChannelGridsNewMarkFollowsTheOwnRecordingsProfile) {
   EXPECT_TRUE(grid.newRecordingTipShown());
   RecordingScreensHost::shared().showHideNewRecordingTip(false);
   EXPECT_FALSE(grid.newRecordingTipShown());
+}
+
+// The window's room, however it is opened (a grid cell or the search: the list page's join; a
+// chat's channel bar: the window's channel opener), is driven by the channel tab's navigator: its
+// clocks are the navigator's, and leaving drops it there.
+TEST_F(ProgramPortsTest, TheWindowsRoomIsNavigatedByTheChannelTab) {
+  auto& started = signedIn();
+  auto nav = channel::ChannelNavController::installed();
+  ASSERT_TRUE(nav) << "the channel tab is made at start";
+  nav->view();
+  const std::pair<const char*, std::function<void()>> opens[] = {
+      {"from the list page", [&] { nav->listPage().joinChannel(87001); }},
+      {"from a chat's channel bar", [&] { started.window().switchToChannelWithSidFollowUid(87001, 0); }},
+  };
+  for (const auto& [from, open] : opens) {
+    SCOPED_TRACE(from);
+    open();
+    auto* room = nav->room();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(&room->nav(), nav->roomNavigation().get());
+    room->nav().startGuajiTimer(1);
+    EXPECT_TRUE(nav->timerRunning("guaji"));
+    room->nav().stopGuajiTimer();
+    EXPECT_FALSE(nav->timerRunning("guaji"));
+    room->nav().leaveChannel();
+    EXPECT_EQ(nav->room(), nullptr);
+  }
 }
 
 // After a phone registration the login screen names the new user on the buddy tab.

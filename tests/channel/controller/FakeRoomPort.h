@@ -169,12 +169,15 @@ class FakeRoomPort : public RoomPort {
   std::shared_ptr<ManualClock> clock_;
 };
 
+// Counts what the room asks of its navigation controller.
 class FakeNav : public RoomNavigation {
  public:
   bool shown = false;
-  int pushes = 0, reLogins = 0, leaves = 0, pops = 0, refreshGuajis = 0;
+  int pushes = 0, reLogins = 0, leaves = 0, pops = 0, refreshGuajis = 0, forgets = 0;
+  int clocksStarted = 0, clocksStopped = 0, guajiStarts = 0, guajiStops = 0, selfSpeakStarts = 0, selfSpeakStops = 0;
   std::vector<int> loginFails;
   std::string listError;
+  std::vector<std::string> newSpeakers;
   bool roomShown() override { return shown; }
   void pushRoom() override {
     shown = true;
@@ -186,13 +189,25 @@ class FakeNav : public RoomNavigation {
   void setListError(const std::string& text) override { listError = text; }
   void loginFail(int code) override { loginFails.push_back(code); }
   void refreshGuaji() override { ++refreshGuajis; }
+  void startGuajiTimer(double) override { ++guajiStarts; }
+  void stopGuajiTimer() override { ++guajiStops; }
+  void startRefreshTimers() override { ++clocksStarted; }
+  void releaseRefreshTimers() override { ++clocksStopped; }
+  void resetAllChannelSid() override { ++forgets; }
+  void setNewMikeBaby(const std::string& name) override { newSpeakers.push_back(name); }
+  void startSelfSpeakTimer() override { ++selfSpeakStarts; }
+  void stopSelfSpeakTimer() override { ++selfSpeakStops; }
 };
 
+// Counts what the room tells its screens; the rest of the view's operations are taken and dropped.
 class FakeView : public RoomView {
  public:
-  int texts = 0, splashes = 0, splashRemovals = 0, mikeBabies = 0, flowers = 0, treeRefreshes = 0;
+  int texts = 0, splashes = 0, splashRemovals = 0, mikeBabies = 0, flowers = 0, treeRefreshes = 0, countdowns = 0;
+  int volumesRemoved = 0;
   std::vector<std::int32_t> passwordDialogs;
   std::vector<double> volumes;
+  std::vector<std::string> basketballPushes;
+  std::string idleText;
   bool cover = false;
   void addNewText(bool) override { ++texts; }
   void showSplash() override { ++splashes; }
@@ -200,12 +215,26 @@ class FakeView : public RoomView {
   void refreshMikeBaby() override { ++mikeBabies; }
   void refreshFlowerView() override { ++flowers; }
   void refreshCurrVisableCellInSubChannel() override { ++treeRefreshes; }
+  void refreshMikeCountAndTime() override { ++countdowns; }
   void showPasswordDialog(std::int32_t sid) override { passwordDialogs.push_back(sid); }
-  int volumesRemoved = 0;
   void showVolumeOverlay(double volume) override { volumes.push_back(volume); }
   void removeVolumeOverlay() override { ++volumesRemoved; }
   void showGuajiCover() override { cover = true; }
   void removeGuajiCover() override { cover = false; }
+  void setGuajiText(const std::string& text) override { idleText = text; }
+  void basketballPush(const std::string& json) override { basketballPushes.push_back(json); }
+  void refreshSubViews() override {}
+  void setNewChannelImage() override {}
+  void refreshSubChannelView() override {}
+  void refreshOnlineCount() override {}
+  void refreshMajiaView() override {}
+  void refreshMaixuTableView() override {}
+  void refreshMuteMike() override {}
+  void refreshGeCi() override {}
+  void refreshForBasketball() override {}
+  void showTextPage() override {}
+  void closeKeyboard() override {}
+  void offerLogin() override {}
 };
 
 }  // namespace zorva::channel::test

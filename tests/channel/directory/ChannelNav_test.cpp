@@ -267,17 +267,11 @@ TEST_F(ChannelNavTest, IdleClockTextsAndTheSlowerTimerAfterTheFirstMinute) {
 
 TEST_F(ChannelNavTest, TheRoomsClocksDrawTheCountdownKeepTheSpeakerAndAskForQueueMembersOnlyWhileOpen) {
   // The room's screens as the clocks reach them.
-  struct ClockView : RoomView {
-    void refreshMikeCountAndTime() override { ++countdowns; }
-    void setGuajiText(const std::string& text) override { idle = text; }
-    int countdowns = 0;
-    std::string idle;
-  };
   imLogin(500, false);
   enterChannel();
   auto* room = nav->room();
   ASSERT_NE(room, nullptr);
-  auto view = std::make_shared<ClockView>();
+  auto view = std::make_shared<test::FakeView>();
   room->setView(view);
   const auto tick = [&](int seconds) {
     clock->advance(std::chrono::seconds(seconds));
@@ -314,7 +308,7 @@ TEST_F(ChannelNavTest, TheRoomsClocksDrawTheCountdownKeepTheSpeakerAndAskForQueu
   // The idle clock writes into the room's cover.
   room->enterGuaji();
   nav->refreshGuaji();
-  EXPECT_EQ(view->idle, "0秒");
+  EXPECT_EQ(view->idleText, "0秒");
   nav->releaseTimer();
 }
 

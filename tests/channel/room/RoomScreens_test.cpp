@@ -173,13 +173,8 @@ class RoomScreensTest : public ui::test::UiFixture {
 
 TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomLeavesTheClocksToTheNavigatorAndGoesBackToTheTabsRoot) {
   // The navigator's side of the room's clocks: started when the room shows, stopped when it goes.
-  struct ClockNavigation : RoomNavigation {
-    void startRefreshTimers() override { ++started; }
-    void releaseRefreshTimers() override { ++released; }
-    int started = 0, released = 0;
-  };
   addSub(kScreensTop, 2);
-  auto navigation = std::make_shared<ClockNavigation>();
+  auto navigation = std::make_shared<test::FakeNav>();
   auto owned = std::make_shared<RoomController>(port, model, navigation);
   auto tab = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
   window->setRootViewController(tab);
@@ -187,7 +182,7 @@ TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomLeavesTheClocksToTheNavigato
   tab->pushViewController(screen, false);
   driver.settle();
   ASSERT_EQ(owned->view().get(), screen->myContentView().get()) << "the room draws into this screen";
-  EXPECT_EQ(navigation->started, 1);
+  EXPECT_EQ(navigation->clocksStarted, 1);
   EXPECT_FALSE(screen->timersRunning()) << "one set of clocks: the navigator's";
   queue({kScreensXiaoyu, kScreensMe}, 25, 0);
   EXPECT_EQ(view().maixuTime->text(), "25s");
@@ -197,7 +192,7 @@ TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomLeavesTheClocksToTheNavigato
   screen->hooks().back();
   driver.advanceSeconds(1);  // the pop's animation
   EXPECT_EQ(tab->viewControllers().size(), 1u) << "back returns to the tab's root";
-  EXPECT_EQ(navigation->released, 1) << "the clocks stop when the room is not shown";
+  EXPECT_EQ(navigation->clocksStopped, 1) << "the clocks stop when the room is not shown";
   window->setRootViewController(nullptr);
   driver.settle();
 }
@@ -205,14 +200,7 @@ TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomLeavesTheClocksToTheNavigato
 // ---- the room menu, the idle cover and the volume overlay
 
 // The navigation the menu reaches: what it was asked.
-struct MenuNavigation : RoomNavigation {
-  void popToRoot() override { ++pops; }
-  void leaveChannel() override { ++leaves; }
-  void resetAllChannelSid() override { ++forgets; }
-  void releaseRefreshTimers() override { ++clocksStopped; }
-  void startRefreshTimers() override { ++clocksStarted; }
-  int pops = 0, leaves = 0, forgets = 0, clocksStopped = 0, clocksStarted = 0;
-};
+using MenuNavigation = test::FakeNav;
 
 class RoomMenuTest : public RoomScreensTest {
  protected:
@@ -477,7 +465,7 @@ TEST_F(RoomScreensTest, ALowVolumeAtTheFirstAppearanceShowsItsLevelForTwoSeconds
     room().viewDidAppear(c.volume);
     EXPECT_FALSE(view().volumeView) << "only the first appearance warns";
     // A new room controller's first appearance.
-    auto fresh = std::make_shared<RoomController>(port, model, std::make_shared<RoomNavigation>());
+    auto fresh = std::make_shared<RoomController>(port, model, std::make_shared<test::FakeNav>());
     fresh->setView(screen->myContentView());
     fresh->viewDidAppear(c.volume);
     ASSERT_EQ(view().volumeView != nullptr, c.shown);
