@@ -157,7 +157,11 @@ bool AudioMgr::closeSocReplay() {
   log(LogLevel::kDebug, "AudioMgr closeSocReplay");
   soc_replay_delegate_ = nullptr;
   const bool ok = studio_.ReplayClose() == 1;
-  if (!ok) log(LogLevel::kError, "closeSocReplay failed!!!");
+  // Closing with nothing prepared is the editor's usual first step, not a failure.
+  if (!ok && studio_.ReplayPrepared())
+    log(LogLevel::kError, "closeSocReplay failed!!!");
+  else if (!ok)
+    log(LogLevel::kDebug, "AudioMgr closeSocReplay: nothing prepared");
   return ok;
 }
 

@@ -78,6 +78,8 @@ class CAudioStudio {
   int ReplayExport(const char* path);
   int ReplayClose();
   bool ReplayState() const { return replaying_.load(); }
+  // Whether a record file is prepared for replay (between ReplayPrepare and ReplayClose).
+  bool ReplayPrepared() const { return file_open_.load(); }
   std::uint32_t ReplayPosition() const { return position_.load(); }
 
  private:
@@ -109,7 +111,7 @@ class CAudioStudio {
 
   // replay
   std::mutex replay_lock_;  // the client's replay calls
-  bool file_open_ = false;
+  std::atomic<bool> file_open_{false};
   std::atomic<bool> replaying_{false};
   std::FILE* replay_file_ = nullptr;
   RecordHeader replay_header_;

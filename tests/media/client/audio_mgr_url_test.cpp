@@ -229,9 +229,10 @@ TEST_F(UrlPlayback, StudioRecordingThroughTheManager) {
   EXPECT_FALSE(mgr.prepareSocReplay("", nullptr));
 }
 
-// A take opened only to be exported is stopped with nothing replaying: the stop answers no, the
-// channel voice is left alone, and nothing is reported as an error.
-TEST_F(UrlPlayback, StoppingAReplayThatIsNotRunningIsNoError) {
+// A take opened only to be exported is stopped with nothing replaying, and an editor closes
+// before it prepares: the calls answer no, the channel voice is left alone, and nothing is
+// reported as an error.
+TEST_F(UrlPlayback, StoppingOrClosingAReplayThatIsNotThereIsNoError) {
   const auto path = (dir / "take.zrec").string();
   {
     AudioMgr recorder(ports);
@@ -244,6 +245,7 @@ TEST_F(UrlPlayback, StoppingAReplayThatIsNotRunningIsNoError) {
   }
   zorva::test::LogTrap trap(dir / "log");
   AudioMgr mgr(ports);
+  EXPECT_FALSE(mgr.closeSocReplay());
   for (const bool opened : {false, true}) {
     SCOPED_TRACE(opened);
     if (opened) ASSERT_TRUE(mgr.prepareSocReplay(path, nullptr));
