@@ -27,7 +27,8 @@ class SocBizHost {
   virtual std::int32_t myUid() const = 0;
   // Sends a service envelope without the response watchdog; any thread.
   virtual void sendDataWithEncrypt(std::string payload) = 0;
-  virtual void playVibrate() {}
+  // The device's vibration (after some comment requests).
+  virtual void playVibrate() = 0;
 };
 
 // A paged list loader of the request service (hot, latest, subscribed, one user's list).

@@ -132,7 +132,11 @@ void AppDelegate::installStartupPorts() {
   if (!application_.remoteRegistrationSink)
     PushServiceStandIn::install(application_, AppFolders::shared().caches() / PushServiceStandIn::kTokenFileName);
   // Sounds (the group-message chime) and local notifications, unless the device's are in place.
-  if (!SystemServicesPort::shared()) SystemServicesPort::setShared(std::make_shared<DesktopSystemServices>(application_.runLoop()));
+  if (!SystemServicesPort::shared()) {
+    auto services = std::make_shared<DesktopSystemServices>(application_.runLoop());
+    services->installVibrationBuzz();
+    SystemServicesPort::setShared(std::move(services));
+  }
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {

@@ -7,7 +7,9 @@
 #include "foundation/logging/LogTypes.h"
 #include "media/device/Wav.h"
 #include "platform/RunLoop.h"
+#include "platform/Files.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Vibration.h"
 
 namespace zorva::app {
 
@@ -96,8 +98,24 @@ void DesktopSystemServices::scheduleLocalNotification(const std::string& alertBo
 
 void DesktopSystemServices::playSystemSound(const std::filesystem::path& file) { sounds_->play(file); }
 
+void DesktopSystemServices::installVibrationBuzz() {
+  const auto buzz = AppFolders::shared().resource("vibrate.wav");
+  if (buzz.empty()) {
+    Utils::log(LogModule::kService, LogLevel::kWarning, "vibrate.wav is not shipped: a vibration only marks the window");
+    return;
+  }
+  ui::Vibration::setBuzz([sounds = sounds_, buzz] { sounds->play(buzz); });
+}
+
+// A desktop has no motor: the window asks for attention and the buzz plays (ui::Vibration).
 void DesktopSystemServices::playVibrate(int soundId) {
-  Utils::logf(LogModule::kService, LogLevel::kDebug, "no vibration on this device (sound id {})", soundId);
+  loop_.perform(
+      [soundId] {
+        const int outputs = ui::Vibration::vibrate();
+        Utils::logf(LogModule::kService, LogLevel::kDebug, "vibrate (sound id {}): {} of the window's attention and the buzz",
+                    soundId, outputs);
+      },
+      false);
 }
 
 }  // namespace zorva::app

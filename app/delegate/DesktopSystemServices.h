@@ -1,8 +1,9 @@
 #pragma once
 
 // The device services on a desktop: local notifications go to the application (whose sink shows
-// them or logs them), short sounds play on the sound server, there is no vibration and no text
-// messaging. Any thread may call; the application is reached on the main loop.
+// them or logs them), short sounds play on the sound server, a vibration marks the window and
+// buzzes (ui::Vibration), and there is no text messaging. Any thread may call; the application is
+// reached on the main loop.
 
 #include <condition_variable>
 #include <deque>
@@ -60,6 +61,8 @@ class DesktopSystemServices : public SystemServicesPort {
                                  const std::string& soundName, int badgeNumber) override;
   void playSystemSound(const std::filesystem::path& file) override;
   void playVibrate(int soundId) override;
+  // The vibration's buzz: "vibrate.wav" on this object's sounds.
+  void installVibrationBuzz();
   bool canSendText() const override { return false; }
 
  private:

@@ -12,6 +12,7 @@
 #include "foundation/ports/SystemServicesPort.h"
 #include "im/chat/ChatPorts.h"
 #include "platform/ui/Toaster.h"
+#include "platform/ui/Vibration.h"
 #include "protocol/envelope/UriNameUtils.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "service/biz/ImBiz.h"
@@ -106,6 +107,7 @@ std::vector<std::string> emptyPortSlots(bool withSound) {
   check(MyInfoPort::shared() != nullptr, "MyInfoPort");
   check(OutgoingMessagePort::shared() != nullptr, "OutgoingMessagePort");
   check(SystemServicesPort::shared() != nullptr, "SystemServicesPort");
+  check(ui::Vibration::hasBuzz(), "Vibration buzz");
   check(TransferStatisticPort::shared() != nullptr, "TransferStatisticPort");
   check(UploadRecordDelegatePort::installed() != nullptr, "UploadRecordDelegatePort");
   check(UriNamePort::shared() != nullptr, "UriNamePort");

@@ -8,7 +8,9 @@
 
 #include "app/delegate/AppShell.h"
 #include "app/delegate/DesktopSystemServices.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/ports/SystemServicesPort.h"
+#include "platform/ui/Vibration.h"
 #include "media/device/Wav.h"
 #include "foundation/ports/AppDelegatePort.h"
 #include "foundation/ports/TransferPorts.h"
@@ -50,7 +52,8 @@ TEST_F(AppStartupInstallsTest, TheLaunchInstallsTheReporterStorePortToastShellAn
 }
 
 // The program plays the group-message chime: the launch installs the desktop's device services,
-// the chime is shipped with the program, and the shell's sound reaches the speakers' output.
+// the chime is shipped with the program, and the shell's sound reaches the speakers' output. A
+// vibration marks the window and buzzes through the same sounds.
 TEST_F(AppStartupInstallsTest, TheGroupMessageChimeIsShippedAndPlaysThroughTheInstalledServices) {
   SystemServicesPort::setShared(nullptr);
   auto collaborators = test::fakeCollaborators(loop, biz, window, neighbours, statistics);
@@ -79,6 +82,23 @@ TEST_F(AppStartupInstallsTest, TheGroupMessageChimeIsShippedAndPlaysThroughTheIn
   delegate->shell()->playVoice("message", "wav");
   sounds->drain();
   EXPECT_EQ(played, std::vector<std::filesystem::path>{chime});
+
+  // A vibration marks the window and plays the shipped buzz, a short sound.
+  const auto buzz = AppFolders::shared().resource("vibrate.wav");
+  ASSERT_FALSE(buzz.empty()) << "vibrate.wav is shipped";
+  const auto buzzRead = media::wav_read_file(buzz.string());
+  ASSERT_TRUE(buzzRead.wav) << buzzRead.error;
+  EXPECT_LT(static_cast<double>(buzzRead.wav->samples.size()) / buzzRead.wav->format.rate, 1.0);
+  std::static_pointer_cast<DesktopSystemServices>(SystemServicesPort::shared())->installVibrationBuzz();
+  int attention = 0;
+  ui::Vibration::setAttention([&] { ++attention; });
+  Utils::playVibrate();
+  loop.runUntilIdle();
+  sounds->drain();
+  ui::Vibration::setAttention(nullptr);
+  ui::Vibration::setBuzz(nullptr);
+  EXPECT_EQ(attention, 1);
+  EXPECT_EQ(played, (std::vector<std::filesystem::path>{chime, buzz}));
 
   // A local notification reaches the application, as the desktop shows it.
   SystemServicesPort::shared()->scheduleLocalNotification("新消息", "查看", "message.wav", 3);

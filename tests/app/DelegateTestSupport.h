@@ -27,6 +27,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Toaster.h"
+#include "platform/ui/Vibration.h"
 #include "service/contacts/AttributeStorePort.h"
 #include "tests/service/support/AttributeOnlyStorePort.h"
 #include "service/contacts/MUser.h"
@@ -57,6 +58,7 @@ inline void clearProcessPorts() {
   TransferStatisticPort::setShared(nullptr);
   UploadRecordDelegatePort::install(nullptr);
   UriNamePort::setShared(nullptr);
+  ui::Vibration::setBuzz(nullptr);
 }
 
 // The folders, defaults and databases of one test. Uninstalls everything it installed.

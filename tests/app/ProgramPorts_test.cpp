@@ -24,6 +24,7 @@
 #include "channel/controller/RoomController.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/RoomScreenPort.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/device/RequestHelpers.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/net/Reachability.h"
@@ -33,6 +34,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Vibration.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "recordings/FileService.h"
 #include "recordings/ui/RecordingScreensHost.h"
@@ -160,6 +162,13 @@ TEST_F(ProgramPortsTest, TheStartUpFillsEveryPortSlot) {
   EXPECT_EQ(album->parent_path(), Utils::getImageDir());
   EXPECT_FALSE(paths->getLocalAlbumFilePath(1001, 7, "../../x"));
   EXPECT_EQ(paths->getLocalImageFilePath("/pic/a.jpg"), Utils::getLocalImageFilePath("/pic/a.jpg"));
+  // A vibration (a comment of the recordings, an incoming call) reaches the window.
+  int attention = 0;
+  ui::Vibration::setAttention([&] { ++attention; });
+  Utils::playVibrate();
+  loop.runUntilIdle();
+  ui::Vibration::setAttention(nullptr);
+  EXPECT_EQ(attention, 1);
   // The feedback report carries the program's version.
   ASSERT_TRUE(FeedbackPort::shared());
   EXPECT_EQ(FeedbackPort::shared()->bundleVersion(), options.settings.bundleVersion);

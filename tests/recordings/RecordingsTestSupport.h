@@ -45,8 +45,10 @@ class RecordingHost : public SocBizHost {
     for (const pb::ZSoc& soc : sent) out.push_back(soc.uri());
     return out;
   }
+  void playVibrate() override { ++vibrations; }
   bool loggedIn = true;
   std::vector<pb::ZSoc> sent;
+  int vibrations = 0;
 };
 
 // A request service, its reply dispatch and a cache in a temporary folder, on a manual clock.

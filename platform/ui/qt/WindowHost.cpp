@@ -19,6 +19,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/Vibration.h"
 #include "platform/ui/View.h"
 #include "platform/ui/qt/Painter.h"
 #include "platform/ui/qt/QtInterop.h"
@@ -356,9 +357,12 @@ class WindowHost::Surface : public QRasterWindow {
 };
 
 WindowHost::WindowHost(QtSession& session, Application& application, double scale)
-    : surface_(std::make_unique<Surface>(session, application, scale > 0 ? scale : 1)) {}
+    : surface_(std::make_unique<Surface>(session, application, scale > 0 ? scale : 1)) {
+  // A vibration asks for the person's attention for two seconds (nothing while the window is active).
+  Vibration::setAttention([surface = surface_.get()] { surface->alert(2000); });
+}
 
-WindowHost::~WindowHost() = default;
+WindowHost::~WindowHost() { Vibration::setAttention(nullptr); }
 
 void WindowHost::show() {
   surface_->show();

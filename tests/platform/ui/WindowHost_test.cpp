@@ -24,6 +24,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/Vibration.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/QtSession.h"
 
@@ -236,6 +237,15 @@ TEST_F(WindowHostTest, ClosingTheWindowRunsTheCloseHandler) {
   host_->setCloseHandler([&] { closed = true; });
   QCoreApplication::postEvent(surface_, new QCloseEvent());
   ASSERT_TRUE(runUntil([&] { return closed; }));
+}
+
+// A vibration reaches the person through the window while it lives, and not after.
+TEST_F(WindowHostTest, AVibrationAsksForAttentionThroughTheWindowWhileItLives) {
+  ASSERT_TRUE(Vibration::hasAttention());
+  EXPECT_EQ(Vibration::vibrate(), 1) << "the window's attention alone (no buzz installed)";
+  host_.reset();
+  EXPECT_FALSE(Vibration::hasAttention());
+  EXPECT_EQ(Vibration::vibrate(), 0);
 }
 
 TEST_F(WindowHostTest, KeysAndInputMethodCommitsGoToTheFirstResponder) {

@@ -187,7 +187,9 @@ class NoSendHost : public SocBizHost {
   bool isGuest() const override { return guest; }
   std::int32_t myUid() const override { return 77; }
   void sendDataWithEncrypt(std::string) override {}
+  void playVibrate() override { ++vibrations; }
   bool guest = false;
+  int vibrations = 0;
 };
 
 // A list page on its own table in the window, as the recordings page attaches it.
