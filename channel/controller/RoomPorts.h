@@ -84,8 +84,8 @@ class RoomPort {
   virtual void cancelPerform(const std::string& name) = 0;
   // The hardware output volume: `changed` runs on the main run loop after each change until
   // stopWatchingOutputVolume (a port with no sound device never calls it).
-  virtual void watchOutputVolume(std::function<void()> /*changed*/) {}
-  virtual void stopWatchingOutputVolume() {}
+  virtual void watchOutputVolume(std::function<void()> changed) = 0;
+  virtual void stopWatchingOutputVolume() = 0;
   // Calendar seconds since 1970 and a monotonic reading in milliseconds.
   virtual std::int64_t nowSeconds() = 0;
   virtual std::int64_t uptimeMs() = 0;
