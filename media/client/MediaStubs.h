@@ -41,7 +41,7 @@ class StreamPort {
   virtual void upload_stop(int kind) = 0;
   // Reads or changes the statistics record of a kind's network stream while the media thread
   // cannot add to it; false when the port keeps no statistics.
-  virtual bool stat_edit(int /*kind*/, const std::function<void(net_stream_stat&)>& /*edit*/) { return false; }
+  virtual bool stat_edit(int kind, const std::function<void(net_stream_stat&)>& edit) = 0;
 };
 
 // One media server of a join answer.

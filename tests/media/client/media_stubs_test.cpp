@@ -58,6 +58,8 @@ struct JournalStreams : StreamPort {
     return true;
   }
   void upload_stop(int kind) override { journal.add("upload stop " + std::to_string(kind) + entered(kind)); }
+  // No network stream, no statistics.
+  bool stat_edit(int, const std::function<void(net_stream_stat&)>&) override { return false; }
   mc_handle channels[2] = {kNoChannel, kNoChannel};
 };
 
