@@ -11,6 +11,7 @@
 #include "media/codecs/TableSetCodecs.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/UiLog.h"
 #include "protocol/envelope/ProtocolLog.h"
 
 namespace zorva::app {
@@ -21,6 +22,8 @@ void prepareProgram() {
   });
   // The media engine says what it does through the log from the start, not on standard output.
   media::media_set_log_hook(mediaLogSink);
+  // So does the UI toolkit (a broken interface file, a toast with no toaster).
+  ui::setUiLogSink([](std::string_view text) { Utils::logf(LogModule::kService, LogLevel::kWarning, "ui: {}", text); });
   const auto& folders = AppFolders::shared();
   auto& defaults = UserDefaults::standard();
   const std::string lastBoot = defaults.string("LastBootVersion");

@@ -13,6 +13,7 @@
 
 
 #include "app/ClientStart.h"
+#include "app/ProgramStart.h"
 #include "app/account/LoginScreenFactory.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TabViewController.h"
@@ -27,6 +28,7 @@
 #include "foundation/device/InterfaceHelpers.h"
 #include "foundation/device/RequestHelpers.h"
 #include "foundation/files/MediaFiles.h"
+#include "foundation/logging/Logger.h"
 #include "foundation/net/Reachability.h"
 #include "im/buddy/FriendsViewController.h"
 #include "foundation/net/ReachabilitySource.h"
@@ -34,6 +36,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Toaster.h"
+#include "platform/ui/UiLog.h"
 #include "platform/ui/Vibration.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "recordings/FileService.h"
@@ -172,6 +176,26 @@ TEST_F(ProgramPortsTest, TheStartUpFillsEveryPortSlot) {
   // The feedback report carries the program's version.
   ASSERT_TRUE(FeedbackPort::shared());
   EXPECT_EQ(FeedbackPort::shared()->bundleVersion(), options.settings.bundleVersion);
+}
+
+// The program's preparation routes the UI toolkit's reports (here a toast with no toaster) to the
+// log instead of standard error.
+TEST_F(ProgramPortsTest, TheUiToolkitsReportsGoToTheLog) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  Logger::setShared(std::make_shared<Logger>(world.dir.path() / "logs", Clock::system(), [&](std::string_view line) {
+    std::lock_guard lock(mutex);
+    lines.emplace_back(line);
+  }));
+  prepareProgram();
+  ui::Toaster::setShared(nullptr);
+  ui::Toaster::showWarning("no toaster here");
+  ui::setUiLogSink({});
+  Logger::setShared(nullptr);
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("ui: toast (warning): no toaster here") != std::string::npos;
+  }));
 }
 
 // The store reads the channel the user is in and asks the service through the core.
