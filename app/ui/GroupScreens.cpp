@@ -22,20 +22,20 @@ namespace {
 constexpr std::int32_t kPictureGroup = 3001;
 
 // The group screens' view of the application delegate; what no delegate is published for (a
-// screen made alone, e.g. for pictures) falls back to the default host.
-class AppGroupHost : public im::GroupHost {
+// screen made alone, e.g. for pictures) falls back to the stand-alone host.
+class AppGroupHost : public im::StandaloneGroupHost {
  public:
   std::shared_ptr<DBTUser_UI> loginUser() const override {
     if (auto* d = AppDelegate::getStaticSwitchViewController()) return d->loginUser();
     return nullptr;
   }
   void setActiveColonyId(std::int32_t colonyId) override {
-    GroupHost::setActiveColonyId(colonyId);
+    StandaloneGroupHost::setActiveColonyId(colonyId);
     if (auto* d = AppDelegate::getStaticSwitchViewController()) d->mActiveColonyConversationId = colonyId;
   }
   std::int32_t activeColonyId() const override {
     if (auto* d = AppDelegate::getStaticSwitchViewController()) return d->mActiveColonyConversationId;
-    return GroupHost::activeColonyId();
+    return StandaloneGroupHost::activeColonyId();
   }
   int selectedTabIndex() const override {
     auto* window = dynamic_cast<MainWindow*>(getStaticSwitchViewController());

@@ -71,7 +71,7 @@ std::shared_ptr<const Image> imageOfBytes(const std::optional<std::string>& byte
 ColonyConversationController::ColonyConversationController(Services services, std::shared_ptr<GroupHost> host,
                                                            std::string nibName)
     : BaseConversationController(std::move(services), std::move(nibName)), host_(std::move(host)) {
-  if (!host_) host_ = std::make_shared<GroupHost>();
+  if (!host_) host_ = std::make_shared<StandaloneGroupHost>();
 }
 
 ColonyConversationController::~ColonyConversationController() {

@@ -268,7 +268,7 @@ void ColonyInviteCell::portraitFetched(DBTUser_UI& user) {
 ColonyInviteViewController::ColonyInviteViewController(Services services) : services_(std::move(services)) {
   if (!services_.biz) services_.biz = ImBiz::shareImBiz();
   if (!services_.store) services_.store = DBCenter::ShareDBCenter();
-  if (!services_.host) services_.host = std::make_shared<GroupHost>();
+  if (!services_.host) services_.host = std::make_shared<StandaloneGroupHost>();
 }
 
 ColonyInviteViewController::~ColonyInviteViewController() {

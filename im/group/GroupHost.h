@@ -2,8 +2,7 @@
 
 // What the group screens need of the application around them: the signed-in user's display
 // record, the open group (while the app is active its messages raise no unread count), and the
-// tab bar's selected tab. The application installs its delegate behind it; a screen made without
-// one (pictures, tests) gets this default, which remembers the open group and knows no user.
+// tab bar's selected tab. The application installs its delegate behind it.
 
 #include <cstdint>
 #include <memory>
@@ -17,11 +16,21 @@ namespace zorva::im {
 class GroupHost {
  public:
   virtual ~GroupHost() = default;
-  virtual std::shared_ptr<DBTUser_UI> loginUser() const { return nullptr; }
-  virtual void setActiveColonyId(std::int32_t colonyId) { activeColonyId_ = colonyId; }
-  virtual std::int32_t activeColonyId() const { return activeColonyId_; }
+  virtual std::shared_ptr<DBTUser_UI> loginUser() const = 0;
+  virtual void setActiveColonyId(std::int32_t colonyId) = 0;
+  virtual std::int32_t activeColonyId() const = 0;
   // -1 when there is no tab bar.
-  virtual int selectedTabIndex() const { return -1; }
+  virtual int selectedTabIndex() const = 0;
+};
+
+// The host of a group screen made alone (pictures, tests, a screen made before the application's
+// delegate): it remembers the open group, knows no user and has no tab bar.
+class StandaloneGroupHost : public GroupHost {
+ public:
+  std::shared_ptr<DBTUser_UI> loginUser() const override { return nullptr; }
+  void setActiveColonyId(std::int32_t colonyId) override { activeColonyId_ = colonyId; }
+  std::int32_t activeColonyId() const override { return activeColonyId_; }
+  int selectedTabIndex() const override { return -1; }
 
  private:
   std::int32_t activeColonyId_ = 0;

@@ -102,7 +102,7 @@ class GroupScreenTest : public ChatScreenTest {
         std::chrono::duration_cast<std::chrono::seconds>(clock->wallNow().time_since_epoch()).count());
   }
 
-  std::shared_ptr<GroupHost> host = std::make_shared<GroupHost>();
+  std::shared_ptr<GroupHost> host = std::make_shared<StandaloneGroupHost>();
   servicepeer::GroupWorld world{peer, servicepeer::GroupWorld::Options{std::chrono::hours(1), std::chrono::milliseconds(50),
                                                                        std::chrono::milliseconds(50), {}, {}}};
   std::shared_ptr<ColonyConversationController> group;
