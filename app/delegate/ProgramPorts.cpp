@@ -1,5 +1,7 @@
 #include "app/delegate/ProgramPorts.h"
 
+#include <utility>
+
 #include "channel/model/ChannelModelPort.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/MajiaType.h"
@@ -11,6 +13,7 @@
 #include "foundation/ports/ImBizPort.h"
 #include "foundation/ports/SystemServicesPort.h"
 #include "im/chat/ChatPorts.h"
+#include "platform/ui/SystemServices.h"
 #include "platform/ui/Toaster.h"
 #include "platform/ui/Vibration.h"
 #include "protocol/envelope/UriNameUtils.h"
@@ -84,10 +87,41 @@ std::string DeviceFeedback::deviceModel() const { return Utils::getDeviceDisplay
 void DeviceFeedback::showOK(const std::string& text) { ui::Toaster::showOK(text); }
 void DeviceFeedback::showWarning(const std::string& text) { ui::Toaster::showWarning(text); }
 
+class PlatformSmsComposer::Finish : public ui::MessageComposeDelegate {
+ public:
+  explicit Finish(std::function<void(int)> finished) : finished_(std::move(finished)) {}
+  void didFinishWithResult(ui::MessageComposeViewController&, ui::MessageComposeResult result) override {
+    if (auto finished = std::exchange(finished_, nullptr)) finished(static_cast<int>(result));
+  }
+
+ private:
+  std::function<void(int)> finished_;
+};
+
+bool PlatformSmsComposer::canSendText() const { return ui::MessageComposeViewController::canSendText(); }
+
+void PlatformSmsComposer::present(ui::ViewController& over, const std::vector<std::string>& recipients,
+                                  const std::string& body, std::function<void(int result)> finished) {
+  auto composer = std::make_shared<ui::MessageComposeViewController>();
+  composer->recipients = recipients;
+  composer->body = body;
+  finish_ = std::make_shared<Finish>(std::move(finished));
+  composer->setDelegate(finish_);
+  over_ = std::static_pointer_cast<ui::ViewController>(over.shared_from_this());
+  over.presentModalViewController(composer, true);
+}
+
+void PlatformSmsComposer::dismiss() {
+  if (const auto over = over_.lock()) over->dismissModalViewControllerAnimated(true);
+  over_.reset();
+  finish_.reset();
+}
+
 void installProgramPorts(const std::string& bundleVersion) {
   UriNamePort::setShared(std::make_shared<ProtocolUriNames>());
   MediaPathPort::setShared(std::make_shared<DocumentMediaPaths>());
   FeedbackPort::setShared(std::make_shared<DeviceFeedback>(bundleVersion));
+  im::SmsComposer::setShared(std::make_shared<PlatformSmsComposer>());
 }
 
 std::vector<std::string> emptyPortSlots(bool withSound) {
@@ -106,6 +140,7 @@ std::vector<std::string> emptyPortSlots(bool withSound) {
   check(MediaPathPort::shared() != nullptr, "MediaPathPort");
   check(MyInfoPort::shared() != nullptr, "MyInfoPort");
   check(OutgoingMessagePort::shared() != nullptr, "OutgoingMessagePort");
+  check(im::SmsComposer::shared() != nullptr, "SmsComposer");
   check(SystemServicesPort::shared() != nullptr, "SystemServicesPort");
   check(ui::Vibration::hasBuzz(), "Vibration buzz");
   check(TransferStatisticPort::shared() != nullptr, "TransferStatisticPort");

@@ -13,6 +13,7 @@
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/ports/UriNamePort.h"
 #include "im/buddy/BuddyStorePort.h"
+#include "im/friends/InvitePhonbookFriend.h"
 
 namespace zorva {
 class ImBiz;
@@ -74,8 +75,24 @@ class DeviceFeedback : public FeedbackPort {
   std::string bundleVersion_;
 };
 
-// Fills the process-wide slots that no subsystem fills itself: envelope names, media paths and
-// the feedback report's device.
+// Text messages through the platform's composer. A desktop cannot send them (canSendText is
+// false, so the invitation page says so); a composer shown anyway is presented over the screen
+// that asked and dismissed from it.
+class PlatformSmsComposer : public im::SmsComposer {
+ public:
+  bool canSendText() const override;
+  void present(ui::ViewController& over, const std::vector<std::string>& recipients, const std::string& body,
+               std::function<void(int result)> finished) override;
+  void dismiss() override;
+
+ private:
+  class Finish;
+  std::weak_ptr<ui::ViewController> over_;
+  std::shared_ptr<Finish> finish_;
+};
+
+// Fills the process-wide slots that no subsystem fills itself: envelope names, media paths, the
+// feedback report's device and the text-message composer.
 void installProgramPorts(const std::string& bundleVersion);
 
 // The process-wide port slots still empty, by interface name. With withSound, also the voice-note

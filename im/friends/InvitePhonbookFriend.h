@@ -28,7 +28,8 @@ class SmsComposer {
   // result, after which the screen dismisses the composer.
   virtual void present(ui::ViewController& over, const std::vector<std::string>& recipients, const std::string& body,
                        std::function<void(int result)> finished) = 0;
-  virtual void dismiss() {}
+  // Takes the composer off the screen once its result is handled.
+  virtual void dismiss() = 0;
 
   // The process's composer; none until one is installed.
   static std::shared_ptr<SmsComposer> shared();

@@ -23,6 +23,7 @@
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/ports/UriNamePort.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
+#include "im/friends/InvitePhonbookFriend.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -59,6 +60,7 @@ inline void clearProcessPorts() {
   UploadRecordDelegatePort::install(nullptr);
   UriNamePort::setShared(nullptr);
   ui::Vibration::setBuzz(nullptr);
+  im::SmsComposer::setShared(nullptr);
 }
 
 // The folders, defaults and databases of one test. Uninstalls everything it installed.

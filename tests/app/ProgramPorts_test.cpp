@@ -31,6 +31,7 @@
 #include "foundation/logging/Logger.h"
 #include "foundation/net/Reachability.h"
 #include "im/buddy/FriendsViewController.h"
+#include "im/friends/InvitePhonbookFriend.h"
 #include "foundation/net/ReachabilitySource.h"
 #include "foundation/transfer/TransferSettings.h"
 #include "platform/NotificationCenter.h"
@@ -173,6 +174,9 @@ TEST_F(ProgramPortsTest, TheStartUpFillsEveryPortSlot) {
   loop.runUntilIdle();
   ui::Vibration::setAttention(nullptr);
   EXPECT_EQ(attention, 1);
+  // Text messages go through the platform's composer, which cannot send from a desktop.
+  ASSERT_TRUE(im::SmsComposer::shared());
+  EXPECT_FALSE(im::SmsComposer::shared()->canSendText());
   // The feedback report carries the program's version.
   ASSERT_TRUE(FeedbackPort::shared());
   EXPECT_EQ(FeedbackPort::shared()->bundleVersion(), options.settings.bundleVersion);
