@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "app/ui/AccountMoreScreens.h"
 #include "app/ui/FriendSearchScreens.h"
 #include "app/ui/FriendsScreen.h"
@@ -172,9 +174,14 @@ void StandInScreen::loadView() {
   setView(std::move(view));
 }
 
+// Only a screen pushed above another on its own stack, or a presented one, has one to go back to:
+// a tab's root (its stack is the main window's, where the tabs are) has none.
 bool StandInScreen::canGoBack() {
-  if (auto* nav = navigationController(); nav && !nav->viewControllers().empty())
-    return nav->viewControllers().front().get() != this;
+  if (auto* nav = navigationController()) {
+    const auto& stack = nav->viewControllers();
+    const auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; });
+    if (at != stack.end()) return at != stack.begin();
+  }
   return presentingViewController() != nullptr;
 }
 
@@ -184,10 +191,11 @@ void StandInScreen::viewWillAppear(bool animated) {
 }
 
 void StandInScreen::goBack() {
-  if (auto* nav = navigationController(); nav && !nav->viewControllers().empty() && nav->viewControllers().front().get() != this) {
-    nav->popViewControllerAnimated(true);
-  } else if (auto* presenting = presentingViewController()) {
+  if (!canGoBack()) return;
+  if (auto* presenting = presentingViewController()) {
     presenting->dismissModalViewControllerAnimated(true);
+  } else if (auto* nav = navigationController()) {
+    nav->popViewControllerAnimated(true);
   }
 }
 

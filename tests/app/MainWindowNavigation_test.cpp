@@ -5,6 +5,7 @@
 #include "app/ui/MainWindowAppPort.h"
 #include "im/chat/BaseConversationController.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiDriver.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -45,6 +46,27 @@ TEST_F(MainWindowNavigationTest, PushingAScreenOnTheStackPopsBackToIt) {
   settle();
   EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
   EXPECT_EQ(window->tabController()->selectedIndex(), TabViewController::kFriendTab);
+}
+
+// A stand-in's "返回" shows only where there is a screen to go back to, and takes the user there.
+TEST_F(MainWindowNavigationTest, AStandInOffersAWayBackOnlyAboveAnotherScreen) {
+  const auto backButton = [](ui::ViewController& screen) -> ui::Button* {
+    for (const auto& v : screen.view().subviews()) {
+      auto* button = dynamic_cast<ui::Button*>(v.get());
+      if (button && button->currentTitle() == "返回" && !button->hidden()) return button;
+    }
+    return nullptr;
+  };
+  window->switchToSelfSettingView();
+  settle();
+  EXPECT_EQ(backButton(tab(TabViewController::kSelfSettingTab)), nullptr) << "the Me tab is a root";
+  window->switchToAboutView();
+  settle();
+  ui::Button* back = backButton(*window->getTopViewController());
+  ASSERT_NE(back, nullptr);
+  back->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  settle();
+  EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
 }
 
 TEST_F(MainWindowNavigationTest, SearchByPhoneIsKeptUntilItsCloser) {
