@@ -142,6 +142,7 @@ void icons(std::map<std::string, Painter>& r) {
   r["demo_avatar"] = iconTile("person", White, tone(0), true);
   // Portraits and logos shown until a real one is loaded.
   r["icon_conv_qun_face"] = iconTile("person", White, c::neutral, true);
+  r["bg_huiyin_face30"] = iconTile("person", White, c::neutral, true);  // a recording row's person
   r["icon_common_face_mishu"] = iconTile("support_agent", White, c::positive, true);
   r["icon_conv_qun_logo"] = iconTile("group", White, tone(1), true);
   r["icon_channel_pindao_default"] = iconTile("headset", White, c::brand, true);
@@ -247,7 +248,6 @@ void icons(std::map<std::string, Painter>& r) {
   r["icon_friends_search_phone"] = iconTile("people", c::brand, c::brandTint, true);
   r["icon_friends_no_phone"] = iconTile("people", c::textTertiary, c::surfacePressed, true);
   // Shared recordings: tips and the empty pages' pictures.
-  r["bg_huiyin_face30"] = circleOutline(White, 2);
   r["icon_huiyin_tips_jt"] = icon("chevron_right", c::textTertiary, 1.4);
   r["icon_huiyin_kong_jt"] = icon("chevron_right", c::textTertiary);
   r["icon_huiyin_top_shouting"] = icon("campaign", White);  // on the title bar's button

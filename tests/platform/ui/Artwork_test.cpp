@@ -191,6 +191,22 @@ TEST_F(ArtworkTest, TitleBarButtonIconsStandOutFromTheirButtons) {
   }
 }
 
+// The pictures shown until a person's or a channel's own is loaded sit on white rows and cards:
+// most of each is seen there.
+TEST_F(ArtworkTest, StandInPortraitsShowOnAWhiteRow) {
+  for (const char* name : {"bg_huiyin_face30.png", "icon_conv_qun_face.png", "icon_conv_qun_logo.png",
+                           "icon_channel_pindao_default.png", "icon_huiyin_maipian.png"}) {
+    SCOPED_TRACE(name);
+    const auto image = Image::named(name);
+    ASSERT_TRUE(image && !image->isPlaceholder());
+    const Bitmap& pixels = image->bitmap();
+    int seen = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+      for (int x = 0; x < pixels.width(); ++x) seen += !near(overWhite(pixels.pixel(x, y)), 0xffffffffu, 24);
+    EXPECT_GE(seen, pixels.width() * pixels.height() / 2);
+  }
+}
+
 TEST_F(ArtworkTest, SmileysAreColouredPicturesNotMissingGlyphBoxes) {
   std::vector<std::string> smileys;
   std::ifstream manifest(kData / "ui" / "images.tsv");
