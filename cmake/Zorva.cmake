@@ -11,7 +11,6 @@ find_package(pugixml REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(Protobuf REQUIRED)
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 # Unity (jumbo) build: each target's sources are compiled in batches, so that the heavy headers every
 # file of a target shares (the generated protocol messages, asio, JSON, GoogleTest, the standard
@@ -82,15 +81,6 @@ if(ZORVA_SANITIZE)
   # millions of relative relocations (one per sanitizer check's source location and per instrumented
   # global), which the loader applied at every start, about half of a test's CPU time.
   target_link_options(zorva_sanitizers INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # clang's leak checker misreads the thread-local blocks of libraries loaded at run time (libcurl's
-    # gnutls and p11-kit, which the program loads on first use) and crashes in its scan at exit:
-    # sanitized programs load libcurl at start, where those blocks are part of the static ones. The
-    # program's own loader then finds it loaded.
-    find_library(ZORVA_CURL_LIBRARY NAMES curl REQUIRED)
-    target_link_options(zorva_sanitizers INTERFACE
-      $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--push-state,--no-as-needed,${ZORVA_CURL_LIBRARY},--pop-state>)
-  endif()
 endif()
 if(ZORVA_TSAN)
   target_compile_options(zorva_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

@@ -1,155 +1,140 @@
 #include "platform/HttpClient.h"
 
-#include <curl/curl.h>
+#include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 
+#include "platform/HttpClientLink.h"
 #include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
 
 namespace zorva {
 
-namespace {
-
-void initialiseCurlOnce() {
+void HttpClient::initialise() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { OPENSSL_init_ssl(0, nullptr); });
 }
-
-}  // namespace
-
-void HttpClient::initialise() { initialiseCurlOnce(); }
 
 namespace {
 
-// Bytes curl hands over per write: fewer, larger appends for big answers.
-constexpr long kReceiveBufferBytes = 256 * 1024;
+// Redirects followed per request before it fails.
+constexpr int kMaxRedirects = 5;
 
-struct Transfer {
-  CURL* curl;
-  HttpResponse* response;
-  std::size_t limit;
-  bool overflow = false;
-  bool sized = false;
-};
-
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  std::size_t bytes = size * count;
-  std::string& body = transfer->response->body;
-  if (!transfer->sized) {
-    // The announced length: an answer over the limit fails before it is read; one within it gets its
-    // whole buffer at once instead of growing by copies.
-    transfer->sized = true;
-    curl_off_t announced = -1;
-    if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-        announced > 0) {
-      if (static_cast<std::uint64_t>(announced) > transfer->limit) {
-        transfer->overflow = true;
-        return 0;
-      }
-      body.reserve(static_cast<std::size_t>(announced));
-    }
-  }
-  if (body.size() + bytes > transfer->limit) {
-    transfer->overflow = true;
-    return 0;  // makes curl stop with a write error
-  }
-  body.append(data, bytes);
-  return bytes;
-}
-
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* response = static_cast<HttpResponse*>(user);
-  std::size_t bytes = size * count;
-  std::string_view line(data, bytes);
-  if (line.starts_with("HTTP/")) {
-    response->headers.clear();  // a new response (after a redirect or a 100 Continue)
-    return bytes;
-  }
-  auto colon = line.find(':');
-  if (colon == std::string_view::npos) return bytes;
-  auto trim = [](std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-    return text;
-  };
-  response->headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
-  return bytes;
-}
+bool sameName(std::string_view a, std::string_view b) { return text::equalsIgnoringAsciiCase(a, b); }
 
 }  // namespace
 
 std::string HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (text::equalsIgnoringAsciiCase(key, name)) return value;
+    if (sameName(key, name)) return value;
   }
   return {};
 }
 
 HttpResponse HttpClient::send(const HttpRequest& request) {
-  initialiseCurlOnce();
+  using Clock = std::chrono::steady_clock;
   HttpResponse response;
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) {
-    response.error = "cannot create an HTTP handle";
+  std::optional<httplink::Url> url = httplink::parseUrl(request.url);
+  if (!url || url->scheme == "file") {
+    response.error = "not an http or https address: " + request.url;
     return response;
   }
-  Transfer transfer{curl, &response, request.maxResponseBytes};
-  curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request.headers) {
-    std::string line = name + ": " + value;
-    headers = curl_slist_append(headers, line.c_str());
-  }
-  // curl would otherwise add "Expect: 100-continue" to large posts, which some servers mishandle.
-  headers = curl_slist_append(headers, "Expect:");
-
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  if (request.acceptCompressed) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-  if (request.method == "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  } else if (request.method == "POST") {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-  } else if (request.method != "GET") {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (!request.body.empty()) {
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    }
-  }
-
-  CURLcode code = curl_easy_perform(curl);
-  if (code == CURLE_OK) {
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    response.status = static_cast<int>(status);
-  } else {
+  const Clock::time_point deadline = Clock::now() + request.timeout;
+  std::string method = request.method;
+  bool withBody = method != "GET" && method != "HEAD";
+  auto fail = [&response](std::string why, bool timedOut) {
     response.status = 0;
     response.body.clear();
-    response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
-    response.error = transfer.overflow ? "answer larger than " + std::to_string(request.maxResponseBytes) + " bytes"
-                                       : curl_easy_strerror(code);
+    response.headers.clear();
+    response.error = std::move(why);
+    response.timedOut = timedOut;
+    return response;
+  };
+  for (int redirects = 0;; ++redirects) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return fail("timed out after " + std::to_string(request.timeout.count()) + " ms", true);
+    auto client = httplink::openLink(*url, {std::min(request.connectTimeout, left), left, left});
+
+    httplib::Request req;
+    req.method = method;
+    req.path = url->target;
+    std::string contentType;
+    bool encodingAsked = false;
+    for (const auto& [name, value] : request.headers) {
+      if (sameName(name, "Content-Type")) {
+        contentType = value;
+        continue;
+      }
+      encodingAsked = encodingAsked || sameName(name, "Accept-Encoding");
+      req.headers.emplace(name, value);
+    }
+    if (!encodingAsked) req.headers.emplace("Accept-Encoding", request.acceptCompressed ? "gzip, deflate" : "identity");
+    if (withBody) {
+      req.body = request.body;
+      if (contentType.empty() && method == "POST") contentType = "application/x-www-form-urlencoded";
+    }
+    if (!contentType.empty()) req.headers.emplace("Content-Type", contentType);
+
+    int status = 0;
+    bool overflow = false, late = false;
+    response.body.clear();
+    req.response_handler = [&](const httplib::Response& answer) {
+      status = answer.status;
+      // The announced length: an answer over the limit fails before it is read; one within it
+      // gets its whole buffer at once instead of growing by copies.
+      const std::string length = answer.get_header_value("Content-Length");
+      if (!httplink::isRedirect(status) && !length.empty() && answer.get_header_value("Content-Encoding").empty()) {
+        const unsigned long long announced = std::strtoull(length.c_str(), nullptr, 10);
+        if (announced > request.maxResponseBytes) {
+          overflow = true;
+          return false;
+        }
+        response.body.reserve(static_cast<std::size_t>(announced));
+      }
+      return true;
+    };
+    req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
+      if (Clock::now() >= deadline) {
+        late = true;
+        return false;
+      }
+      if (httplink::isRedirect(status)) return true;  // the body of a redirect is not kept
+      if (response.body.size() + size > request.maxResponseBytes) {
+        overflow = true;
+        return false;
+      }
+      response.body.append(data, size);
+      return true;
+    };
+
+    httplib::Response answer;
+    httplib::Error error = httplib::Error::Success;
+    if (!client->send(req, answer, error)) {
+      if (overflow) return fail("answer larger than " + std::to_string(request.maxResponseBytes) + " bytes", false);
+      // A read that waited the whole time left ends at the deadline, after it.
+      const bool timedOut = late || error == httplib::Error::ConnectionTimeout ||
+                            Clock::now() + std::chrono::milliseconds(10) >= deadline;
+      return fail(timedOut ? "timed out after " + std::to_string(request.timeout.count()) + " ms" : httplink::describe(error),
+                  timedOut);
+    }
+    response.status = answer.status;
+    response.headers.assign(answer.headers.begin(), answer.headers.end());
+    const std::string location = answer.get_header_value("Location");
+    if (!httplink::isRedirect(answer.status) || location.empty()) return response;
+    if (redirects == kMaxRedirects) return fail("more than " + std::to_string(kMaxRedirects) + " redirects", false);
+    url = httplink::redirectTarget(*url, location);
+    if (!url) return fail("a redirect to an address that cannot be followed: " + location, false);
+    // After 301, 302 and 303 a post goes on as a plain GET, as browsers do.
+    if (answer.status != 307 && answer.status != 308 && method == "POST") {
+      method = "GET";
+      withBody = false;
+    }
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  return response;
 }
 
 void HttpClient::sendAsync(HttpRequest request, OperationQueue& queue, RunLoop& deliverOn, Completion completion) {

@@ -43,7 +43,8 @@ struct HttpResponse {
   bool ok() const { return status == 200; }
 };
 
-// HTTP/1.1 on libcurl. HTTPS checks certificates.
+// HTTP/1.1 on cpp-httplib. HTTPS checks certificates and host names; redirects (at most five) are
+// followed within http and https.
 class HttpClient {
  public:
   using Completion = std::function<void(HttpResponse)>;

@@ -1,56 +1,110 @@
 #include "platform/HttpReadStream.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/HttpClient.h"
+#include "platform/HttpClientLink.h"
 
 namespace zorva {
 
+// An http(s) download runs on a thread of its own (the library's requests block), handing what
+// comes to the owner under the lock; a local file is read by the owner's slices themselves.
 struct HttpReadStream::Transfer {
   std::string url;
   Options options;
-  CURLM* multi = nullptr;
-  CURL* easy = nullptr;
-  bool attached = false;  // the easy handle is on the multi handle
-  std::string pending;    // bytes come and not yet read
+  bool opened = false;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string pending;  // bytes come and not yet read
   std::size_t pendingRead = 0;
-  bool done = false, failed = false, told = false;
+  bool done = false, failed = false, told = false, woken = false, closing = false, finished = false;
   std::string error;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  std::atomic<bool> woken{false};
+  httplib::Client* link = nullptr;  // the running request's, to stop it from close()
+  std::thread worker;
+  std::ifstream file;  // a file:// address
 
-  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* t = static_cast<Transfer*>(self);
-    if (t->pendingRead > 0 && t->pendingRead == t->pending.size()) {
-      t->pending.clear();
-      t->pendingRead = 0;
+  void finish(std::string why) {
+    std::lock_guard lock(mutex);
+    done = true;
+    failed = !why.empty();
+    error = std::move(why);
+    changed.notify_all();
+  }
+  void append(const char* data, std::size_t size) {
+    if (pendingRead > 0 && pendingRead == pending.size()) {
+      pending.clear();
+      pendingRead = 0;
     }
-    t->pending.append(data, size * count);
-    return size * count;
+    pending.append(data, size);
   }
-
-  void detach() {
-    if (multi && easy && attached) curl_multi_remove_handle(multi, easy);
-    attached = false;
-  }
-  // Reads the transfer's end, if it ended.
-  void collect() {
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      done = true;
-      if (message->data.result != CURLE_OK) {
-        failed = true;
-        error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(message->data.result);
+  // The GET, its redirects followed; the end or the failure is told through finish().
+  void download(httplink::Url at) {
+    for (long redirects = 0;; ++redirects) {
+      auto client = httplink::openLink(at, {options.connectTimeout, options.stallTimeout, options.stallTimeout});
+      bool closed;
+      {
+        std::lock_guard lock(mutex);
+        closed = closing;
+        if (!closed) link = client.get();
       }
+      if (closed) return finish("closed");
+      httplib::Request req;
+      req.method = "GET";
+      req.path = at.target;
+      req.headers.emplace("Accept-Encoding", "identity");
+      int status = 0;
+      req.response_handler = [&](const httplib::Response& answer) {
+        status = answer.status;
+        return status < 400;
+      };
+      req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
+        std::lock_guard lock(mutex);
+        if (closing) return false;
+        if (httplink::isRedirect(status)) return true;  // the body of a redirect is not kept
+        append(data, size);
+        changed.notify_all();
+        return true;
+      };
+      httplib::Response answer;
+      httplib::Error error = httplib::Error::Success;
+      const bool answered = client->send(req, answer, error);
+      {
+        std::lock_guard lock(mutex);
+        link = nullptr;
+        closed = closing;
+      }
+      if (closed) return finish("closed");
+      if (status >= 400) return finish("the server answered " + std::to_string(status));
+      if (!answered) return finish(httplink::describe(error));
+      const std::string location = answer.get_header_value("Location");
+      if (!httplink::isRedirect(answer.status) || location.empty()) return finish({});
+      if (redirects == options.maxRedirects) return finish("more than " + std::to_string(options.maxRedirects) + " redirects");
+      std::optional<httplink::Url> next = httplink::redirectTarget(at, location);
+      if (!next) return finish("a redirect to an address that cannot be followed: " + location);
+      at = *next;
     }
-    if (done) detach();
+  }
+  // The next piece of a local file, owner's thread.
+  void readFilePiece() {
+    char buffer[64 * 1024];
+    file.read(buffer, sizeof buffer);
+    const auto got = static_cast<std::size_t>(file.gcount());
+    std::lock_guard lock(mutex);
+    append(buffer, got);
+    if (file.eof()) {
+      done = true;
+    } else if (!file) {
+      done = failed = true;
+      error = "cannot read " + url;
+    }
   }
 };
 
@@ -64,64 +118,63 @@ HttpReadStream::~HttpReadStream() { close(); }
 bool HttpReadStream::open() {
   HttpClient::initialise();
   Transfer& t = *transfer_;
-  if (t.multi) return false;
-  t.multi = curl_multi_init();
-  t.easy = curl_easy_init();
-  if (!t.multi || !t.easy) return false;
-  CURL* c = t.easy;
-  curl_easy_setopt(c, CURLOPT_URL, t.url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.errorBuffer);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, t.options.maxRedirects);
-  // A local file may be read; a redirect never leads to one.
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.options.connectTimeout.count()));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(t.options.stallTimeout.count() / 1000)));
-  if (curl_multi_add_handle(t.multi, c) != CURLM_OK) return false;
-  t.attached = true;
+  if (t.opened) return false;
+  t.opened = true;
+  std::optional<httplink::Url> url = httplink::parseUrl(t.url);
+  if (!url) {
+    t.finish("not an http, https or file address: " + t.url);
+  } else if (url->scheme == "file") {
+    t.file.open(url->target, std::ios::binary);
+    if (!t.file) t.finish("cannot open " + url->target);
+  } else {
+    t.worker = std::thread([&t, at = *url] {
+      t.download(at);
+      std::lock_guard lock(t.mutex);
+      t.finished = true;
+      t.changed.notify_all();
+    });
+  }
   return true;
 }
 
 bool HttpReadStream::runFor(std::chrono::milliseconds slice, const std::function<void(Event)>& client) {
   Transfer& t = *transfer_;
-  if (!t.multi || t.told) return false;
+  if (!t.opened || t.told) return false;
   const auto deadline = std::chrono::steady_clock::now() + slice;
-  bool woke = false;  // a wake is used up by the slice it ends
-  auto wokenNow = [&] { return woke = woke || t.woken.exchange(false); };
-  while (!wokenNow()) {
-    while (t.pendingRead < t.pending.size() && !wokenNow()) {
+  std::unique_lock lock(t.mutex);
+  for (;;) {
+    // A wake is used up by the slice it ends.
+    if (std::exchange(t.woken, false)) return true;
+    while (t.pendingRead < t.pending.size()) {
       const std::size_t before = t.pendingRead;
+      lock.unlock();
       client(Event::BytesAvailable);
+      lock.lock();
       if (t.pendingRead == before) return true;  // the client reads no more now
+      if (std::exchange(t.woken, false)) return true;
     }
-    if (wokenNow()) break;
     if (t.done) {
       t.told = true;
-      client(t.failed ? Event::ErrorOccurred : Event::EndEncountered);
+      const Event end = t.failed ? Event::ErrorOccurred : Event::EndEncountered;
+      lock.unlock();
+      client(end);
       return false;
     }
-    int running = 0;
-    curl_multi_perform(t.multi, &running);
-    t.collect();
-    if (t.pendingRead < t.pending.size() || t.done) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    curl_multi_poll(t.multi, nullptr, 0, static_cast<int>(left.count()), nullptr);
+    if (t.file.is_open()) {
+      lock.unlock();
+      t.readFilePiece();
+      lock.lock();
+      continue;
+    }
+    if (!t.changed.wait_until(lock, deadline, [&t] { return t.woken || t.done || t.pendingRead < t.pending.size(); })) {
+      return true;
+    }
   }
-  return true;
 }
 
 long HttpReadStream::read(std::uint8_t* out, std::size_t max) {
   Transfer& t = *transfer_;
+  std::lock_guard lock(t.mutex);
   const std::size_t n = std::min(max, t.pending.size() - t.pendingRead);
   if (n > 0) {
     std::memcpy(out, t.pending.data() + t.pendingRead, n);
@@ -133,19 +186,31 @@ long HttpReadStream::read(std::uint8_t* out, std::size_t max) {
 
 void HttpReadStream::wake() {
   Transfer& t = *transfer_;
+  std::lock_guard lock(t.mutex);
   t.woken = true;
-  if (t.multi) curl_multi_wakeup(t.multi);
+  t.changed.notify_all();
 }
 
 void HttpReadStream::close() {
   Transfer& t = *transfer_;
-  t.detach();
-  if (t.easy) curl_easy_cleanup(t.easy);
-  if (t.multi) curl_multi_cleanup(t.multi);
-  t.easy = nullptr;
-  t.multi = nullptr;
+  if (t.worker.joinable()) {
+    std::unique_lock lock(t.mutex);
+    t.closing = true;
+    // The request's socket is shut until the thread is done: a request that was only being set up
+    // at the first stop still meets one.
+    while (!t.finished) {
+      if (t.link) t.link->stop();
+      t.changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    lock.unlock();
+    t.worker.join();
+  }
+  t.file.close();
 }
 
-std::string HttpReadStream::error() const { return transfer_->error; }
+std::string HttpReadStream::error() const {
+  std::lock_guard lock(transfer_->mutex);
+  return transfer_->error;
+}
 
 }  // namespace zorva

@@ -1,7 +1,7 @@
 #pragma once
 // A download read as it arrives, driven by the thread that owns it (the streaming thread of a
-// player): an HTTP/1.1 GET on libcurl (any URL libcurl reads, file:// included), redirects
-// followed, certificates and host names checked for HTTPS, an answer of 400 or more an error.
+// player): an HTTP/1.1 GET (http, https, or a local file:// address), redirects followed within
+// http and https, certificates and host names checked for HTTPS, an answer of 400 or more an error.
 // The owner runs the transfer in slices; each slice hands it the stream's events, and the owner
 // reads the bytes that came. `wake` may be called from any thread: it ends the running slice early.
 #include <chrono>

@@ -4,9 +4,16 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
+#include "platform/HttpClientLink.h"
+#include "platform/HttpReadStream.h"
 #include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -70,6 +77,17 @@ class HttpClientTest : public ::testing::Test {
     s.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(10000, 'z'), "text/plain");  // the server compresses when asked
     });
+    // Redirects: to a path, relative to the folder, absolute, in a loop, out of http, after a post.
+    s.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    s.Get("/folder/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("next", 301); });
+    s.Get("/folder/next", [](const httplib::Request&, httplib::Response& res) { res.set_content("next body", "text/plain"); });
+    s.Get("/absolute", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(server.url("/hello")); });
+    s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    s.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1/file"); });
+    s.Post("/posted", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/method", 303); });
+    s.Post("/kept", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/method", 307); });
+    s.Get("/method", [](const httplib::Request&, httplib::Response& res) { res.set_content("GET", "text/plain"); });
+    s.Post("/method", [](const httplib::Request& req, httplib::Response& res) { res.set_content("POST " + req.body, "text/plain"); });
     server.start();
   }
 
@@ -101,14 +119,24 @@ TEST_F(HttpClientTest, StatusBodyAndHeadersOfSynchronousRequests) {
       {"GET", "/hello", 200, "hello body"},
       {"HEAD", "/hello", 200, ""},
       {"GET", "/missing", 404, ""},
+      // Redirects are followed within http, a bounded number of times.
+      {"GET", "/moved", 200, "hello body"},
+      {"GET", "/folder/moved", 200, "next body"},
+      {"GET", "/absolute", 200, "hello body"},
+      {"POST", "/posted", 200, "GET"},      // 303: the post goes on as a GET
+      {"POST", "/kept", 200, "POST form"},  // 307: the same post to the new address
+      {"GET", "/loop", 0, ""},
+      {"GET", "/to-ftp", 0, ""},
   };
   for (const auto& c : cases) {
     HttpRequest request;
     request.method = c.method;
     request.url = server.url(c.path);
+    request.body = "form";
     HttpResponse response = HttpClient::send(request);
     EXPECT_EQ(response.status, c.status) << c.method << " " << c.path << " " << response.error;
     EXPECT_EQ(response.body, c.body) << c.method << " " << c.path;
+    EXPECT_EQ(response.error.empty(), c.status != 0) << c.path << " " << response.error;
   }
   HttpResponse hello = HttpClient::send(get(server.url("/hello")));
   EXPECT_EQ(hello.header("last-modified"), "Tue, 01 Jan 2013 00:00:00 GMT");
@@ -223,6 +251,111 @@ TEST_F(HttpClientTest, AnAnswerAfterItsLoopIsGoneIsDropped) {
   release();  // the answer comes after its loop is gone
   workers.waitUntilAllFinished();
   EXPECT_FALSE(delivered);
+}
+
+TEST(HttpClientLink, AddressesAndRedirectTargets) {
+  struct Case {
+    const char* text;
+    bool valid;
+    const char* scheme;
+    const char* host;
+    int port;
+    const char* target;
+  } cases[] = {
+      {"http://example.com", true, "http", "example.com", 80, "/"},
+      {"HTTPS://user:pw@example.com:8443/a/b?x=1+2#part", true, "https", "example.com", 8443, "/a/b?x=1+2"},
+      {"http://[::1]:8080/v?q", true, "http", "::1", 8080, "/v?q"},
+      {"http://host/a b/\xe4\xbd\xa0", true, "http", "host", 80, "/a%20b/%E4%BD%A0"},
+      {"file:///tmp/a%20b.m4a", true, "file", "", 0, "/tmp/a b.m4a"},
+      {"file://elsewhere/tmp/x", false, "", "", 0, ""},
+      {"ftp://host/x", false, "", "", 0, ""},
+      {"http://host:0/", false, "", "", 0, ""},
+      {"http://host:99999/", false, "", "", 0, ""},
+      {"http://host:8x/", false, "", "", 0, ""},
+      {"http:///nohost", false, "", "", 0, ""},
+      {"example.com/x", false, "", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    auto url = httplink::parseUrl(c.text);
+    ASSERT_EQ(url.has_value(), c.valid) << c.text;
+    if (!url) continue;
+    EXPECT_EQ(url->scheme, c.scheme) << c.text;
+    EXPECT_EQ(url->host, c.host) << c.text;
+    EXPECT_EQ(url->port, c.port) << c.text;
+    EXPECT_EQ(url->target, c.target) << c.text;
+  }
+
+  const httplink::Url base = *httplink::parseUrl("https://example.com/a/b/c?q=1");
+  struct Redirect {
+    const char* location;
+    const char* expected;  // scheme://host:port target, or "" when it is not followed
+  } redirects[] = {
+      {"/root", "https://example.com:443/root"},
+      {"d?x", "https://example.com:443/a/b/d?x"},
+      {"//other.org/p", "https://other.org:443/p"},
+      {"http://other.org:81/p#frag", "http://other.org:81/p"},
+      {"file:///etc/passwd", ""},
+      {"  ", ""},
+  };
+  for (const auto& r : redirects) {
+    auto next = httplink::redirectTarget(base, r.location);
+    const std::string got = next ? next->scheme + "://" + next->host + ":" + std::to_string(next->port) + next->target : "";
+    EXPECT_EQ(got, r.expected) << r.location;
+  }
+}
+
+// The whole download through the owner's slices; the end or the error is told once.
+std::pair<std::string, HttpReadStream::Event> readAll(HttpReadStream& stream) {
+  std::string got;
+  HttpReadStream::Event last = HttpReadStream::Event::BytesAvailable;
+  EXPECT_TRUE(stream.open());
+  while (stream.runFor(100ms, [&](HttpReadStream::Event event) {
+    last = event;
+    std::uint8_t buffer[4096];
+    long n;
+    while ((n = stream.read(buffer, sizeof buffer)) > 0) got.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
+  })) {
+  }
+  EXPECT_FALSE(stream.runFor(10ms, [](HttpReadStream::Event) { ADD_FAILURE() << "told twice"; }));
+  return {got, last};
+}
+
+TEST_F(HttpClientTest, ReadStreamsDownloadFollowRedirectsAndReportFailures) {
+  using Event = HttpReadStream::Event;
+  HttpReadStream big(server.url("/big"));
+  EXPECT_EQ(readAll(big), std::make_pair(bigBody, Event::EndEncountered));
+
+  HttpReadStream moved(server.url("/folder/moved"));
+  EXPECT_EQ(readAll(moved), std::make_pair(std::string("next body"), Event::EndEncountered));
+
+  HttpReadStream missing(server.url("/missing"));
+  EXPECT_EQ(readAll(missing).second, Event::ErrorOccurred);
+  EXPECT_NE(missing.error().find("404"), std::string::npos) << missing.error();
+  std::uint8_t byte;
+  EXPECT_EQ(missing.read(&byte, 1), -1);
+
+  HttpReadStream looping(server.url("/loop"), {.maxRedirects = 3});
+  EXPECT_EQ(readAll(looping).second, Event::ErrorOccurred);
+
+  const auto file = std::filesystem::temp_directory_path() / ("read stream " + std::to_string(::getpid()) + ".bin");
+  std::ofstream(file, std::ios::binary) << bigBody.substr(0, 200'000);
+  HttpReadStream local("file://" + file.string());
+  EXPECT_EQ(readAll(local), std::make_pair(bigBody.substr(0, 200'000), Event::EndEncountered));
+  std::filesystem::remove(file);
+  HttpReadStream gone("file://" + file.string());
+  EXPECT_EQ(readAll(gone).second, Event::ErrorOccurred);
+}
+
+TEST_F(HttpClientTest, AReadStreamIsWokenAndClosedWhileItsServerHoldsTheAnswer) {
+  HttpReadStream held(server.url("/slow"));
+  ASSERT_TRUE(held.open());
+  std::thread waker([&] { held.wake(); });
+  // A woken slice ends without an event; a slice runs out without one too.
+  EXPECT_TRUE(held.runFor(60'000ms, [](HttpReadStream::Event) { ADD_FAILURE() << "no event while held"; }));
+  waker.join();
+  EXPECT_TRUE(held.runFor(20ms, [](HttpReadStream::Event) { ADD_FAILURE() << "no event while held"; }));
+  held.close();  // returns while the server still holds the answer
+  EXPECT_EQ(held.error(), "closed");
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+#include "platform/HttpClientLink.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace zorva::httplink {
+
+namespace {
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Bytes a request line cannot carry as they are.
+std::string encodedTarget(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size());
+  for (char c : target) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7f) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  if (out.empty() || out.front() != '/') out.insert(out.begin(), '/');
+  return out;
+}
+
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    int value = 0;
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16).ptr == text.data() + i + 3) {
+      out += static_cast<char>(value);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string_view withoutFragment(std::string_view text) { return text.substr(0, text.find('#')); }
+
+}  // namespace
+
+std::optional<Url> parseUrl(std::string_view text) {
+  text = withoutFragment(text);
+  const auto schemeEnd = text.find("://");
+  if (schemeEnd == std::string_view::npos || schemeEnd == 0) return std::nullopt;
+  Url url;
+  url.scheme = lowered(text.substr(0, schemeEnd));
+  std::string_view rest = text.substr(schemeEnd + 3);
+  if (url.scheme == "file") {
+    // file:///path or file://localhost/path: a local path, never another host's.
+    const auto slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string host = lowered(rest.substr(0, slash));
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    url.target = percentDecoded(rest.substr(slash));
+    return url;
+  }
+  if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
+  const auto authorityEnd = rest.find_first_of("/?");
+  std::string_view authority = rest.substr(0, authorityEnd);
+  const std::string_view target = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view portText;
+  if (authority.starts_with('[')) {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    url.host = std::string(authority.substr(1, close - 1));
+    const std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return std::nullopt;
+      portText = after.substr(1);
+    }
+  } else {
+    const auto colon = authority.find(':');
+    url.host = std::string(authority.substr(0, colon));
+    if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
+  }
+  if (url.host.empty()) return std::nullopt;
+  url.port = url.secure() ? 443 : 80;
+  if (!portText.empty()) {
+    int port = 0;
+    const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (error != std::errc() || end != portText.data() + portText.size() || port <= 0 || port > 65535) return std::nullopt;
+    url.port = port;
+  }
+  url.target = encodedTarget(target);
+  return url;
+}
+
+std::optional<Url> redirectTarget(const Url& base, std::string_view location) {
+  location = withoutFragment(location);
+  while (!location.empty() && std::isspace(static_cast<unsigned char>(location.back()))) location.remove_suffix(1);
+  while (!location.empty() && std::isspace(static_cast<unsigned char>(location.front()))) location.remove_prefix(1);
+  if (location.empty()) return std::nullopt;
+  std::optional<Url> next;
+  const auto scheme = location.find("://");
+  if (scheme != std::string_view::npos && location.find_first_of("/?") > scheme) {
+    next = parseUrl(location);
+  } else if (location.starts_with("//")) {
+    next = parseUrl(base.scheme + ":" + std::string(location));
+  } else {
+    next = base;
+    if (location.front() == '/') {
+      next->target = encodedTarget(location);
+    } else {
+      // Relative to the base's folder.
+      const std::string_view path = std::string_view(base.target).substr(0, base.target.find('?'));
+      next->target = encodedTarget(std::string(path.substr(0, path.rfind('/') + 1)) + std::string(location));
+    }
+  }
+  if (!next || (next->scheme != "http" && next->scheme != "https")) return std::nullopt;
+  return next;
+}
+
+bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+std::unique_ptr<httplib::Client> openLink(const Url& url, const LinkTimeouts& timeouts) {
+  const std::string host = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
+  auto client = std::make_unique<httplib::Client>(url.scheme + "://" + host + ":" + std::to_string(url.port));
+  client->set_connection_timeout(timeouts.connect);
+  client->set_read_timeout(timeouts.read);
+  client->set_write_timeout(timeouts.write);
+  client->set_keep_alive(false);
+  client->set_follow_location(false);
+  client->set_url_encode(false);  // the target is already encoded as it must go
+  client->enable_server_certificate_verification(true);
+  return client;
+}
+
+std::string describe(httplib::Error error) { return httplib::to_string(error); }
+
+}  // namespace zorva::httplink
