@@ -101,6 +101,7 @@ class SwitchViewPort {
   void switchToPreviousView() { popAndShowViewFromStack(); }
   void switchToPreviousViewNoAnimated() { popAndShowViewFromStackNoAnimated(); }
   virtual ui::ViewController* getTopViewController() const = 0;
+  // Does nothing: several screens call it after closing.
   virtual void refreshTabView() {}
   // Whether the top screen is the login screen.
   virtual bool isLoginViewOnTop() const = 0;

@@ -118,6 +118,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   void coredataCheck();
   void readProvinceCityFromXml();
   void loadLoginUserInfoFromDB();
+  // Does nothing: called after the login user changes, as the screens call the facade's.
   void refreshTabView() {}
   // Passed to the channel navigator when it exists (the attribute "channelNav_obj").
   void changeLoginUserSuccess();
