@@ -396,6 +396,42 @@ TEST_F(RoomMenuTest, QuitForgetsTheChannelAndLeavesOnlyARealOne) {
   }
 }
 
+// A room screen that is its own navigation runs the idle cover's clock itself, shows a list error
+// as a warning (there is no list under it), joins its channel again after a failed re-join and
+// forgets the sub-channel to go back to.
+TEST_F(RoomScreensTest, AScreenOfItsOwnRunsTheIdleClockWarnsAndJoinsAgain) {
+  open();
+  auto& nav = room().nav();
+  view().showGuajiCover();
+  ASSERT_TRUE(view().myGuajiView);
+  nav.startGuajiTimer(1);
+  EXPECT_TRUE(screen->guajiTimerRunning());
+  driver.advanceSeconds(1);
+  EXPECT_EQ(view().myGuajiView->timeLabel->text(), RoomController::guajiText(port->nowSeconds() - room().guajiTime()));
+  port->logined = false;
+  nav.refreshGuaji();
+  EXPECT_EQ(view().myGuajiView->timeLabel->text(), "目前处于离线状态");
+  nav.stopGuajiTimer();
+  EXPECT_FALSE(screen->guajiTimerRunning());
+
+  nav.setListError("被踢出频道");
+  ASSERT_FALSE(port->warnings.empty());
+  EXPECT_EQ(port->warnings.back(), "被踢出频道");
+
+  port->removeAttr("macro_joinChannelSid");
+  nav.reLoginChannel();
+  EXPECT_FALSE(port->attr("macro_joinChannelSid")) << "signed out: nothing to join";
+  port->logined = true;
+  nav.reLoginChannel();
+  EXPECT_EQ(port->attr("macro_joinChannelSid"), kScreensTop);
+
+  nav.lastCurrentSid = kScreensTop + 1;
+  nav.passwordIsRight = true;
+  nav.resetAllChannelSid();
+  EXPECT_EQ(nav.lastCurrentSid, 0);
+  EXPECT_FALSE(nav.passwordIsRight);
+}
+
 TEST_F(RoomScreensTest, TheRecordingGuideShowsOncePerAccountAndNeverToAGuest) {
   const auto guide = [&] { return view().viewWithTag(SingleChannelView::kRecordGuideTag) != nullptr; };
   struct Case {
