@@ -2,11 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Text.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/Toaster.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "service/biz/ImBiz.h"
@@ -49,13 +52,23 @@ void AddBuddyViewController::loadView() {
   auto root = friendsRootView();
   root->addSubview(friendsTitleBar("添加好友", [this] { addBuddyCancelButtonPressed(); }));
   firstLabel_ = friendsLabel(Rect::make(15, 54, 290, 20), "请填写验证信息：", style::fontSize::body, style::color::text);
-  memoTextField_ = std::make_shared<TextField>(Rect::make(15, 78, 290, 80));
+  // The placeholders sit behind the text views, on their first line and in their font.
+  const Font fieldFont = Font::system(style::fontSize::body);
+  const auto behindFirstLine = [&fieldFont](Rect viewFrame) {
+    const double inset = TextView::TextInset - TextField::TextInset;
+    const double line = TextMetrics::shared().lineHeight(fieldFont) + 2 * TextView::TextInset;
+    return Rect::make(viewFrame.origin.x + inset, viewFrame.origin.y, viewFrame.size.width - 2 * inset,
+                      std::min(line, viewFrame.size.height));
+  };
+  memoTextField_ = std::make_shared<TextField>(behindFirstLine(Rect::make(15, 78, 290, 80)));
+  memoTextField_->setFont(fieldFont);
   memoTextField_->setPlaceholder("请输入验证信息（80字以内）");
   memoTextField_->setUserInteractionEnabled(false);
   memoTextView_ = std::make_shared<HPAddBuddyTextView>(Rect::make(15, 78, 290, 80));
   memoTextView_->setBackgroundColor(Color::clear());
   auto remarkTitle = friendsLabel(Rect::make(15, 168, 290, 20), "备注：", style::fontSize::body, style::color::text);
-  remarkTextField_ = std::make_shared<TextField>(Rect::make(15, 192, 290, 36));
+  remarkTextField_ = std::make_shared<TextField>(behindFirstLine(Rect::make(15, 192, 290, 36)));
+  remarkTextField_->setFont(fieldFont);
   remarkTextField_->setPlaceholder("对方在好友列表中的名字（20字以内）");
   remarkTextField_->setUserInteractionEnabled(false);
   remarkTextView_ = std::make_shared<HPAddBuddyTextView>(Rect::make(15, 192, 290, 36));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "im/friends/AddBuddyViewController.h"
+#include "platform/ui/TextMetrics.h"
 #include "service/contacts/FriendInvite.h"
 #include "store/DBCenter.h"
 #include "tests/im/friends/FriendScreensFixture.h"
@@ -124,6 +125,22 @@ TEST_F(AddBuddyScreenTest, LimitsCountUtf16UnitsAndRefuseBeforeSending) {
       EXPECT_EQ(request.remark(), c.remark);
       EXPECT_EQ(request.verify(), c.memo);
     }
+  }
+}
+
+// Each placeholder is drawn whole, where the text typed over it will begin.
+TEST_F(AddBuddyScreenTest, PlaceholdersFitAndSitOnTheFirstLineOfTheirTextViews) {
+  auto& screen = openFor(30002);
+  const std::pair<ui::TextField*, ui::TextView*> pairs[] = {{&screen.memoTextField(), &screen.memoTextView()},
+                                                           {&screen.remarkTextField(), &screen.remarkTextView()}};
+  for (const auto& [field, view] : pairs) {
+    SCOPED_TRACE(field->placeholder());
+    const auto& metrics = ui::TextMetrics::shared();
+    const ui::Rect f = field->frame(), v = view->frame();
+    EXPECT_LE(metrics.size(field->placeholder(), field->font()).width, f.size.width - 2 * ui::TextField::TextInset);
+    EXPECT_NEAR(f.origin.x + ui::TextField::TextInset, v.origin.x + ui::TextView::TextInset, 0.5);
+    EXPECT_NEAR(f.origin.y + (f.size.height - metrics.lineHeight(field->font())) / 2, v.origin.y + ui::TextView::TextInset, 0.5);
+    EXPECT_EQ(field->font().size, view->font().size);
   }
 }
 
