@@ -15,6 +15,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/service/support/PeerBizFixture.h"
+#include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
 
 namespace zorva::app {
@@ -168,6 +169,43 @@ TEST_F(AccountPeerTest, OneKeyRegistrationGetsItsAccountOnFreshLinksAndLogsIn) {
     EXPECT_EQ(envelope.queryuserpassreq().timestamp(), std::to_string(overlay->sendTimestamp()));
   }
   EXPECT_TRUE(queried);
+}
+
+// The embedded world answers a one-key registration's account query with an account, and that
+// account signs in, as the service's would.
+TEST(EmbeddedWorldAccountsTest, TheAccountAOneKeyRegistrationIsGivenSignsIn) {
+  testing::TestStore store{"guest"};
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  loop.bindToCurrentThread();
+  RunLoop::setMain(&loop);
+  localpeers::EmbeddedWorld::Options options;
+  options.caches = store.dir.path() / "caches";
+  auto world = localpeers::EmbeddedWorld::start(options);
+  ASSERT_TRUE(world);
+  auto biz = std::make_shared<ImBiz>(loop);
+  auto bridge = testing::bridgeToPeer(*biz, world->servicePort());
+  biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
+  struct Accounts : ImBizNotificationToUIDelegate {
+    void BizNotificationToUI(std::int32_t, std::int32_t, const BizDataArray& data) override {
+      if (const auto* ack = data.empty() ? nullptr : std::any_cast<pb::QueryUserPassAck>(&data.front())) given = *ack;
+    }
+    std::optional<pb::QueryUserPassAck> given;
+  };
+  auto accounts = std::make_shared<Accounts>();
+  biz->addProtocolListener(accounts, {pb::ZProto_TypeQueryUserPassAck});
+  biz->setUsedSpNum("10657500000001");
+  biz->QueryUserPass(1700000000);
+  loop.runUntil([&] { return accounts->given.has_value(); }, std::chrono::seconds(10));
+  ASSERT_TRUE(accounts->given);
+  ASSERT_EQ(accounts->given->result(), pb::QueryUserPassAckResultSuccess);
+  biz->login(accounts->given->name(), accounts->given->password());
+  loop.runUntil([&] { return biz->state.loginedSuccess; }, std::chrono::seconds(10));
+  EXPECT_TRUE(biz->state.loginedSuccess);
+  biz->removeListener(accounts.get());
+  testing::logOutAndRelease(loop, biz, bridge);
+  world.reset();
+  RunLoop::setMain(nullptr);
 }
 
 }  // namespace

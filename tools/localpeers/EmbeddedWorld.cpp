@@ -91,6 +91,9 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   bindingScript.onlyBindingRequests = true;
   bindingScript.recordingUpload = {world->peers_->uploadUrl()};
   world->bindings_ = std::make_unique<servicepeer::BindingWorld>(peer, bindingScript);
+  // The account a one-key registration's query hands out signs in, as the service's does.
+  if (!world->accounts_->hasAccount(bindingScript.passport))
+    world->accounts_->addAccount(bindingScript.passport, bindingScript.password, 20002);
   world->friends_ = std::make_unique<servicepeer::FriendsWorld>(peer);
   PhoneBook::setProcessAddressBook(servicepeer::FriendsWorld::addressBook());
   return world;
