@@ -149,7 +149,8 @@ void BuddyListModel::loadColonyData() {
 
 bool BuddyListModel::loadColonyRows() {
   if (!haveGroups_) {
-    Utils::log(LogModule::kColony, LogLevel::kError, "groupInfo is nil when loading colony data");
+    // A colony notice before the first build of the groups: the build loads the colonies itself.
+    Utils::log(LogModule::kColony, LogLevel::kDebug, "groupInfo is nil when loading colony data");
     return false;
   }
   std::vector<SectionEntry> ids;

@@ -7,6 +7,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tests/im/buddy/BuddyListFixture.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::im::test {
 namespace {
@@ -245,6 +247,23 @@ TEST_F(BuddyListTest, PhoneBookGroupIsMadeWhenNeededAndStoredAnyway) {
   EXPECT_EQ(model.groupInfo()[2]->sectionTitle, "通讯录好友");
   EXPECT_EQ(ids(*model.groupInfo()[2]), std::vector<std::int32_t>{56});
   EXPECT_EQ(header->section(), 3);
+}
+
+// A colony notice can come before the list first builds its groups: nothing to load yet, no error,
+// and the build shows the colony.
+TEST_F(BuddyListTest, AColonyNoticeBeforeTheGroupsIsNoErrorAndTheBuildShowsTheColony) {
+  writeGroups();
+  colony(3001, "K歌群");
+  zorva::test::TempDir logs;
+  zorva::test::LogTrap trap(logs.path());
+  screen = FriendsViewController::make(*biz, store.store, host);
+  screen->model().loadColonyData();
+  EXPECT_EQ(trap.everything().find("ERROR"), std::string::npos);
+  window->setRootViewController(screen);
+  screen->model().refreshFriendListFromDB();
+  loop.runUntilIdle();
+  ASSERT_NE(screen->model().colonySection(), nullptr);
+  EXPECT_EQ(ids(*screen->model().colonySection()), std::vector<std::int32_t>{3001});
 }
 
 TEST_F(BuddyListTest, ColonySectionFollowsTheStoreButSurvivesAnEmptyList) {
