@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,7 @@ struct Options {
   bool directory = false;     // the headless job reads the channel directory
   std::string directoryHost;  // the channel directory's address
   std::string screens;    // draw the screens to this folder
+  bool home = false;      // --home named the home folder
   bool window = false;    // show the window even without a display variable (e.g. on VNC)
   bool login = false;     // open the login screen over the home tabs at start
   std::string platform;   // Qt platform of the window
@@ -102,7 +104,8 @@ void printUsage() {
       "  --platform <name>   the window's Qt platform; vnc:port=5900 serves it over VNC on 127.0.0.1\n"
       "                      only\n"
       "  --scale <factor>    window or picture pixels per point (default 1: 320x480)\n"
-      "  --screens <folder>  draw every screen to <folder>/<name>.png without a display");
+      "  --screens <folder>  draw every screen to <folder>/<name>.png without a display, on a fresh\n"
+      "                      home folder of their own unless --home names one");
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -129,6 +132,7 @@ bool parse(int argc, char** argv, Options& options) {
     std::string value = argv[++i];
     if (flag == "--home") {
       ::setenv("ZORVA_HOME", value.c_str(), 1);
+      options.home = true;
     } else if (flag == "--server") {
       options.server = value;
     } else if (flag == "--port") {
@@ -208,6 +212,26 @@ int runRoom(zorva::RunLoop& mainLoop, const Options& options) {
   return run.ok(options.speak > 0) ? 0 : 1;
 }
 
+// The pictures' own home folder, made fresh and removed at the end: drawing them never takes the
+// first start, the guest's database or the settings of the home the window uses.
+class PictureHome {
+ public:
+  bool make() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorva-screens-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return false;
+    folder_ = pattern;
+    ::setenv("ZORVA_HOME", folder_.c_str(), 1);
+    return true;
+  }
+  ~PictureHome() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +243,11 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, options)) {
     printUsage();
     return 2;
+  }
+  PictureHome pictureHome;
+  if (!options.screens.empty() && !options.home && !pictureHome.make()) {
+    std::fprintf(stderr, "cannot make a home folder for the pictures\n");
+    return 1;
   }
   // The crash handlers go in first, once the home folder (and so the log and caches folders) is known.
   zorva::app::installCrashHandlers(zorva::app::defaultCrashCaptureSettings(zorva::app::kBundleVersion, zorva::app::kBundleBuild));
