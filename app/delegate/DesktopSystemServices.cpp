@@ -5,6 +5,7 @@
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "media/device/PulseDevice.h"
 #include "media/device/Wav.h"
 #include "platform/RunLoop.h"
 #include "platform/Files.h"
@@ -14,6 +15,11 @@
 namespace zorva::app {
 
 bool playOnSoundServer(const std::filesystem::path& file) {
+  // Where no sound server can be, the client library is not loaded for nothing.
+  if (!media::pulse_server_may_answer("")) {
+    Utils::logf(LogModule::kService, LogLevel::kInfo, "sound {} not played: no sound server", file.filename().string());
+    return false;
+  }
   const auto read = media::wav_read_file(file.string());
   if (!read.wav) {
     Utils::logf(LogModule::kService, LogLevel::kWarning, "sound {} not played: {}", file.filename().string(), read.error);

@@ -218,6 +218,11 @@ std::unique_ptr<AudioDevice> make_audio_device(const std::string& name, const st
                                                const std::string& render_file, const std::string& pulse_server) {
   if (name == "file") return std::make_unique<FileDevice>(capture_file, render_file);
   if (name == "pulse" || name.empty() || name == "default") {
+    // Where no server can be, libpulse is not even loaded.
+    if (!pulse_server_may_answer(pulse_server)) {
+      media_log("no sound server (no socket or setting names one), using the null device");
+      return std::make_unique<NullDevice>();
+    }
     PulseDevice::Options options;
     options.server = pulse_server;
     auto pulse = std::make_unique<PulseDevice>(options);

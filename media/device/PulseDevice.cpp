@@ -9,8 +9,14 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <utility>
+#include <vector>
 
 #include "media/base/MediaLog.h"
 
@@ -63,6 +69,70 @@ std::uint32_t period_bytes(const audio_format& f, int period_ms) {
 bool servable(const audio_format& f) { return f.bits == 16 && f.channels >= 1 && f.channels <= 2 && f.rate > 0; }
 
 }  // namespace
+
+namespace {
+
+std::string pulse_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool is_unix_socket(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A client.conf line "default-server = <something>" or "auto-connect-localhost = yes".
+bool names_a_server(const std::filesystem::path& conf) {
+  std::ifstream in(conf);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    auto trimmed = [](std::string text) {
+      const auto first = text.find_first_not_of(" \t\r");
+      const auto last = text.find_last_not_of(" \t\r");
+      return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    const std::string key = trimmed(line.substr(0, equals)), value = trimmed(line.substr(equals + 1));
+    if (key == "default-server" && !value.empty()) return true;
+    if (key == "auto-connect-localhost" && (value == "yes" || value == "true" || value == "on" || value == "1")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool pulse_server_may_answer(const std::string& server) {
+  namespace fs = std::filesystem;
+  if (!server.empty() || !pulse_env("PULSE_SERVER").empty()) return true;
+  const std::string home = pulse_env("HOME");
+  const fs::path config = !pulse_env("XDG_CONFIG_HOME").empty() ? fs::path(pulse_env("XDG_CONFIG_HOME"))
+                          : !home.empty()                        ? fs::path(home) / ".config"
+                                                                 : fs::path();
+  std::vector<fs::path> confs{"/etc/pulse/client.conf"};
+  if (!pulse_env("PULSE_CLIENTCONFIG").empty()) confs.emplace_back(pulse_env("PULSE_CLIENTCONFIG"));
+  if (!config.empty()) confs.push_back(config / "pulse" / "client.conf");
+  if (!home.empty()) confs.push_back(fs::path(home) / ".pulse" / "client.conf");
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/etc/pulse/client.conf.d", error)) confs.push_back(entry.path());
+  for (const auto& conf : confs) {
+    if (names_a_server(conf)) return true;
+  }
+
+  std::vector<fs::path> sockets{"/run/pulse/native", "/var/run/pulse/native"};
+  if (!pulse_env("PULSE_RUNTIME_PATH").empty()) sockets.push_back(fs::path(pulse_env("PULSE_RUNTIME_PATH")) / "native");
+  if (!pulse_env("XDG_RUNTIME_DIR").empty()) sockets.push_back(fs::path(pulse_env("XDG_RUNTIME_DIR")) / "pulse" / "native");
+  if (!config.empty()) {
+    for (const auto& entry : fs::directory_iterator(config / "pulse", error)) {
+      if (entry.path().filename().string().ends_with("-runtime")) sockets.push_back(entry.path() / "native");
+    }
+  }
+  for (const auto& socket : sockets) {
+    if (is_unix_socket(socket)) return true;
+  }
+  return false;
+}
 
 PulseDevice::PulseDevice() : PulseDevice(Options{}) {}
 

@@ -74,4 +74,10 @@ class PulseDevice final : public AudioDevice {
   std::atomic<std::int64_t> captured_{0}, rendered_{0};
 };
 
+// Whether a sound server may answer without asking one (which loads libpulse): true for a named
+// server, a server named by PULSE_SERVER or a client.conf, or a socket where libpulse looks for
+// the user's or the system's server ($PULSE_RUNTIME_PATH, $XDG_RUNTIME_DIR/pulse, ~/.config/pulse/
+// *-runtime, /run/pulse). A server announced only on the X display's root window is not seen.
+bool pulse_server_may_answer(const std::string& server);
+
 }  // namespace zorva::media

@@ -1,6 +1,7 @@
 // The pulse backend against a real PulseAudio server started privately for the test (its own
 // runtime folder and socket, a null sink whose monitor is the default source): what is rendered
 // is captured back. Skipped, with the reason, where no such server can be started.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -145,6 +147,94 @@ TEST(PulseDevice, NoServerFallsBackToTheNullDevice) {
   EXPECT_FALSE(device.error().empty());
   EXPECT_FALSE(device.open({1, 16000, 16}, {1, 16000, 16}, 20, {}));
   EXPECT_STREQ(make_audio_device("", {}, {}, o.server)->name(), "null");
+}
+
+// The variables libpulse reads to find its server, set for one case and put back after it.
+class PulseEnvironment {
+ public:
+  PulseEnvironment() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+  }
+  ~PulseEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name, value->c_str(), 1);
+      else ::unsetenv(name);
+    }
+  }
+  static constexpr const char* kNames[] = {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_CLIENTCONFIG", "XDG_RUNTIME_DIR",
+                                           "XDG_CONFIG_HOME", "HOME"};
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+bool libpulse_loaded() {
+  void* handle = ::dlopen("libpulse.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (handle) ::dlclose(handle);
+  return handle != nullptr;
+}
+
+TEST(PulseServerProbe, TheDefaultServerIsLookedForWithoutLoadingTheClientLibrary) {
+  namespace fs = std::filesystem;
+  if (pulse_server_may_answer("")) {
+    PulseEnvironment cleared;
+    if (pulse_server_may_answer("")) GTEST_SKIP() << "this machine has a system-wide sound server or client.conf";
+  }
+  char tmpl[] = "/tmp/zorva-pulse-probe-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  fs::create_directories(dir / "config" / "pulse");
+  fs::create_directories(dir / "runtime" / "pulse");
+  std::ofstream(dir / "runtime" / "pulse" / "native") << "a file, not a socket";
+  const std::string commented = (dir / "commented.conf").string(), naming = (dir / "naming.conf").string();
+  std::ofstream(commented) << "; default-server = unix:/somewhere\n";
+  std::ofstream(naming) << "autospawn = no\n  default-server = unix:/somewhere \n";
+
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> environment;
+    bool may_answer;
+  } cases[] = {
+      {"nothing names a server", {{"HOME", dir.string()}}, false},
+      {"a runtime folder without a socket", {{"HOME", dir.string()}, {"XDG_RUNTIME_DIR", (dir / "runtime").string()}}, false},
+      {"a commented client.conf", {{"HOME", dir.string()}, {"PULSE_CLIENTCONFIG", commented}}, false},
+      {"PULSE_SERVER", {{"HOME", dir.string()}, {"PULSE_SERVER", "unix:/somewhere"}}, true},
+      {"a client.conf naming one", {{"HOME", dir.string()}, {"PULSE_CLIENTCONFIG", naming}}, true},
+  };
+  const bool loaded_before = libpulse_loaded();
+  for (const auto& c : cases) {
+    PulseEnvironment scope;
+    for (const auto& [name, value] : c.environment) ::setenv(name, value.c_str(), 1);
+    EXPECT_EQ(pulse_server_may_answer(""), c.may_answer) << c.what;
+    EXPECT_TRUE(pulse_server_may_answer("unix:/named/by/the/caller")) << c.what;
+    if (!c.may_answer) EXPECT_STREQ(make_audio_device("", {}, {}, "")->name(), "null") << c.what;
+  }
+  if (!loaded_before) EXPECT_FALSE(libpulse_loaded()) << "no server to ask, yet the client library was loaded";
+
+  // A real server's socket where libpulse looks for it: found, and the device is the server's.
+  PrivatePulseServer server;
+  if (server.ok()) {
+    for (const char* variable : {"PULSE_RUNTIME_PATH", "XDG_RUNTIME_DIR"}) {
+      PulseEnvironment scope;
+      ::setenv("HOME", dir.c_str(), 1);
+      const fs::path socket = server.server().substr(5);  // "unix:<folder>/native"
+      fs::path folder = socket.parent_path();
+      if (std::string(variable) == "XDG_RUNTIME_DIR") {
+        folder = dir / "xdg";
+        fs::create_directories(folder / "pulse");
+        fs::permissions(folder / "pulse", fs::perms::owner_all);  // the client wants it private
+        fs::create_symlink(socket, folder / "pulse" / "native");
+      }
+      ::setenv(variable, folder.c_str(), 1);
+      EXPECT_TRUE(pulse_server_may_answer("")) << variable;
+      EXPECT_STREQ(make_audio_device("", {}, {}, "")->name(), "pulse") << variable;
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
