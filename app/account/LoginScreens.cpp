@@ -117,7 +117,13 @@ std::vector<NamedScreen> loginScreens() {
       {"login-error",
        [] {
          return loginWindow(
-             3, [](NewLoginController& screen) { screen.BizNotificationToUI(3, 8, {}); }, true);
+             3,
+             [](NewLoginController& screen) {
+               // The screen's own login, answered with a wrong password.
+               screen.doLoginWithUserPass();
+               screen.BizNotificationToUI(3, 8, {});
+             },
+             true);
        }},
       {"login-waiting",
        [] { return loginWindow(3, [](NewLoginController& screen) { screen.showWaitCyleTip("正在登录..."); }); }},
