@@ -137,6 +137,7 @@ void AppDelegate::installStartupPorts() {
     services->installVibrationBuzz();
     SystemServicesPort::setShared(std::move(services));
   }
+  installDesktopApplicationSinks(application_);
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {

@@ -3,6 +3,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include "app/delegate/VersionRules.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "media/device/PulseDevice.h"
@@ -11,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Vibration.h"
+#include "platform/ui/qt/DesktopBrowser.h"
 
 namespace zorva::app {
 
@@ -122,6 +124,22 @@ void DesktopSystemServices::playVibrate(int soundId) {
                     soundId, outputs);
       },
       false);
+}
+
+void installDesktopApplicationSinks(ui::Application& application) {
+  if (!application.openURLSink) {
+    application.openURLSink = [](const std::string& url) { return isWebAddress(url) && ui::openInDesktopBrowser(url); };
+  }
+  if (!application.localNotificationSink) {
+    application.localNotificationSink = [](const ui::LocalNotification& notification) {
+      Utils::logf(LogModule::kService, LogLevel::kInfo, "notification: {}", notification.alertBody);
+      ui::Vibration::requestAttention();
+      const auto sound = notification.soundName.empty() ? std::filesystem::path()
+                                                        : AppFolders::shared().resource(notification.soundName);
+      const auto services = SystemServicesPort::shared();
+      if (!sound.empty() && services) services->playSystemSound(sound);
+    };
+  }
 }
 
 }  // namespace zorva::app

@@ -19,6 +19,10 @@ namespace zorva {
 class RunLoop;
 }
 
+namespace zorva::ui {
+class Application;
+}
+
 namespace zorva::app {
 
 // Plays short sound files one after another on a thread of its own, so a caller never waits for
@@ -51,6 +55,11 @@ class SoundEffects {
 
 // Plays a 16-bit PCM WAV file on the user's sound server; false (logged) when it cannot.
 bool playOnSoundServer(const std::filesystem::path& file);
+
+// The application's desktop sinks, where none is set: an address opens in the desktop's browser
+// (http and https only); a local notification is logged, asks for the window's attention and plays
+// its sound through the installed device services.
+void installDesktopApplicationSinks(ui::Application& application);
 
 class DesktopSystemServices : public SystemServicesPort {
  public:

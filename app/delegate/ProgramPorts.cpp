@@ -13,6 +13,7 @@
 #include "foundation/ports/ImBizPort.h"
 #include "foundation/ports/SystemServicesPort.h"
 #include "im/chat/ChatPorts.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/SystemServices.h"
 #include "platform/ui/Toaster.h"
 #include "platform/ui/Vibration.h"
@@ -141,6 +142,9 @@ std::vector<std::string> emptyPortSlots(bool withSound) {
   check(MyInfoPort::shared() != nullptr, "MyInfoPort");
   check(OutgoingMessagePort::shared() != nullptr, "OutgoingMessagePort");
   check(im::SmsComposer::shared() != nullptr, "SmsComposer");
+  check(ui::Application::hasShared() && ui::Application::shared().openURLSink, "Application::openURLSink");
+  check(ui::Application::hasShared() && ui::Application::shared().localNotificationSink,
+        "Application::localNotificationSink");
   check(SystemServicesPort::shared() != nullptr, "SystemServicesPort");
   check(ui::Vibration::hasBuzz(), "Vibration buzz");
   check(TransferStatisticPort::shared() != nullptr, "TransferStatisticPort");

@@ -33,4 +33,11 @@ int Vibration::vibrate() {
   return ran;
 }
 
+bool Vibration::requestAttention() {
+  const auto attention = vibrationOutputs().attention;
+  if (!attention) return false;
+  attention();
+  return true;
+}
+
 }  // namespace zorva::ui

@@ -20,6 +20,9 @@ class Vibration {
 
   // Runs the installed outputs; how many ran (0: nothing a person would notice).
   static int vibrate();
+  // The window's attention alone (a notification that arrives while the window is not in front);
+  // false when no window asks for it.
+  static bool requestAttention();
 };
 
 }  // namespace zorva::ui

@@ -53,7 +53,7 @@ TEST_F(AppStartupInstallsTest, TheLaunchInstallsTheReporterStorePortToastShellAn
 
 // The program plays the group-message chime: the launch installs the desktop's device services,
 // the chime is shipped with the program, and the shell's sound reaches the speakers' output. A
-// vibration marks the window and buzzes through the same sounds.
+// vibration marks the window and buzzes through the same sounds, and so does a local notification.
 TEST_F(AppStartupInstallsTest, TheGroupMessageChimeIsShippedAndPlaysThroughTheInstalledServices) {
   SystemServicesPort::setShared(nullptr);
   auto collaborators = test::fakeCollaborators(loop, biz, window, neighbours, statistics);
@@ -95,16 +95,24 @@ TEST_F(AppStartupInstallsTest, TheGroupMessageChimeIsShippedAndPlaysThroughTheIn
   Utils::playVibrate();
   loop.runUntilIdle();
   sounds->drain();
-  ui::Vibration::setAttention(nullptr);
   ui::Vibration::setBuzz(nullptr);
   EXPECT_EQ(attention, 1);
   EXPECT_EQ(played, (std::vector<std::filesystem::path>{chime, buzz}));
 
-  // A local notification reaches the application, as the desktop shows it.
+  // A local notification reaches the application, as the desktop shows it: the window asks for
+  // attention and the notification's sound plays.
   SystemServicesPort::shared()->scheduleLocalNotification("新消息", "查看", "message.wav", 3);
   loop.runUntilIdle();
+  sounds->drain();
+  ui::Vibration::setAttention(nullptr);
   ASSERT_FALSE(ui::Application::shared().presentedLocalNotifications().empty());
   EXPECT_EQ(ui::Application::shared().presentedLocalNotifications().back().alertBody, "新消息");
+  EXPECT_EQ(attention, 2);
+  EXPECT_EQ(played, (std::vector<std::filesystem::path>{chime, buzz, chime}));
+  // Addresses go to the desktop's browser, only web ones: nothing else is handed over.
+  ASSERT_TRUE(ui::Application::shared().openURLSink);
+  EXPECT_FALSE(ui::Application::shared().openURL("file:///etc/passwd"));
+  EXPECT_FALSE(ui::Application::shared().openURL("javascript:alert(1)"));
   SystemServicesPort::setShared(nullptr);
   AppDelegatePort::setShared(nullptr);
   TransferStatisticPort::setShared(nullptr);
