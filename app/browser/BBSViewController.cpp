@@ -118,6 +118,7 @@ void BBSViewController::loadView() {
 
   // Folds the bars away and back; it stays over the page so that the bars can come back.
   fold_ = barButton(Rect::make(270, 416, 44, 44), "全屏");
+  fold_->layer().cornerRadius = style::radius::medium;
   fold_->addAction([this](Control&) { showHideBar(); }, ControlEvent::TouchUpInside);
   root->addSubview(fold_);
   setView(root);
@@ -184,6 +185,9 @@ void BBSViewController::showHideBar() {
   topView_->setAlpha(alpha);
   bottomView_->setAlpha(alpha);
   WebViewForBBS_->setFrame(alpha == 0 ? kWebAlone : kWebWithBars);
+  // Without its bar under it the button sits on the page: it takes a dark backing of its own, or its
+  // white title would vanish on a white page and the bars could not be brought back.
+  fold_->setBackgroundColor(alpha == 0 ? style::color::overlay : Color::clear());
   animator.commitAnimations();
 }
 

@@ -3,6 +3,7 @@
 // guide's two buttons.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,25 @@ TEST_F(BBSViewControllerTest, FoldingTwiceBringsTheBarsAndTheFrameBack) {
   EXPECT_EQ(browser->topView().alpha(), 1);
   EXPECT_EQ(browser->bottomView().alpha(), 1);
   EXPECT_EQ(browser->webView().frame(), withBars);
+}
+
+// With the bars folded away the fold button sits on the page, which is white here: its white title
+// must still stand out (a contrast of at least 3 to 1), or the bars could never be brought back.
+TEST_F(BBSViewControllerTest, FoldedAwayTheFoldButtonStillShowsOnAWhitePage) {
+  const auto luminance = [](double r, double g, double b) {
+    const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+  };
+  auto browser = open(std::string(kHome));
+  ASSERT_TRUE(driver.tap(browser->foldButton()));
+  seconds(0.3);
+  const ui::Color back = browser->foldButton().backgroundColor();
+  const auto overWhite = [&](double c) { return c * back.alpha + (1 - back.alpha); };
+  const double backing = luminance(overWhite(back.red), overWhite(back.green), overWhite(back.blue));
+  EXPECT_GE((1.0 + 0.05) / (backing + 0.05), 3.0);
+  ASSERT_TRUE(driver.tap(browser->foldButton()));
+  seconds(0.3);
+  EXPECT_EQ(browser->foldButton().backgroundColor().alpha, 0) << "back on its bar, the button needs no backing";
 }
 
 TEST_F(BBSViewControllerTest, BackLeavesTheBrowser) {
