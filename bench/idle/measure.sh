@@ -1,6 +1,8 @@
 # The idle figures of a running program, sourced by the idle benchmarks: its CPU time and its
 # threads' voluntary context switches (each one a sleep that something had to end) over the
-# measured seconds, the threads that did the switching, and the peak of its resident memory.
+# measured seconds, the threads that did the switching, the peak of its resident memory and the
+# resident memory at the end (equal to the peak when the peak is the program's resting size, not a
+# moment of its start). With ZORVA_IDLE_MAPPINGS=1 the largest resident mappings follow.
 # Usage: idle_measure <pid> <seconds> <scratch folder>
 
 idle_measure() {
@@ -17,8 +19,10 @@ idle_measure() {
   sleep "$seconds"
   cpu1=$(cpu)
   wakes >"$scratch/wakes1"
-  local hwm
+  local hwm rss
   hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
+  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+  [ "${ZORVA_IDLE_MAPPINGS:-0}" = 1 ] && cp "/proc/$pid/smaps" "$scratch/smaps"
 
   local ticks
   ticks=$(getconf CLK_TCK)
@@ -32,4 +36,11 @@ idle_measure() {
       for (name in by) printf "  %-16s %.1f/s\n", name, by[name] / s
     }'
   awk -v k="$hwm" 'BEGIN { printf "peak resident memory (VmHWM): %.1f MB\n", k / 1024 }'
+  awk -v k="$rss" 'BEGIN { printf "resident memory at the end (VmRSS): %.1f MB\n", k / 1024 }'
+  if [ -f "$scratch/smaps" ]; then
+    # Resident kB by mapped file (anonymous memory as [heap], [anon], [stack]), largest first.
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $6 : "[anon]"; next }
+         /^Rss:/ { rss[name] += $2 }
+         END { for (n in rss) if (rss[n] >= 256) printf "  %7.1f MB  %s\n", rss[n] / 1024, n }' "$scratch/smaps" | sort -rn
+  fi
 }

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include "platform/HttpClientLink.h"
@@ -356,6 +359,59 @@ TEST_F(HttpClientTest, AReadStreamIsWokenAndClosedWhileItsServerHoldsTheAnswer) 
   EXPECT_TRUE(held.runFor(20ms, [](HttpReadStream::Event) { ADD_FAILURE() << "no event while held"; }));
   held.close();  // returns while the server still holds the answer
   EXPECT_EQ(held.error(), "closed");
+}
+
+// A certificate for 127.0.0.1 that signs itself, as PEM files: trusted by no one.
+void writeSelfSignedCertificate(const std::filesystem::path& certificate, const std::filesystem::path& key) {
+  EVP_PKEY* pkey = EVP_EC_gen("P-256");
+  ASSERT_NE(pkey, nullptr);
+  X509* x509 = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(x509), 1);
+  X509_gmtime_adj(X509_getm_notBefore(x509), 0);
+  X509_gmtime_adj(X509_getm_notAfter(x509), 3600);
+  X509_set_pubkey(x509, pkey);
+  X509_NAME* name = X509_get_subject_name(x509);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(x509, name);
+  ASSERT_GT(X509_sign(x509, pkey, EVP_sha256()), 0);
+  FILE* out = std::fopen(certificate.c_str(), "w");
+  PEM_write_X509(out, x509);
+  std::fclose(out);
+  out = std::fopen(key.c_str(), "w");
+  PEM_write_PrivateKey(out, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(out);
+  X509_free(x509);
+  EVP_PKEY_free(pkey);
+}
+
+TEST(HttpClientTls, AServerWhoseCertificateNoOneVouchesForIsRefused) {
+  const auto folder = std::filesystem::temp_directory_path() / ("zorva-tls-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  writeSelfSignedCertificate(folder / "cert.pem", folder / "key.pem");
+  httplib::SSLServer tls((folder / "cert.pem").c_str(), (folder / "key.pem").c_str());
+  ASSERT_TRUE(tls.is_valid());
+  tls.Get("/secret", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+  const int port = tls.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { tls.listen_after_bind(); });
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/secret";
+
+  // The server itself answers a client that checks nothing...
+  httplib::Client trusting("https://127.0.0.1:" + std::to_string(port));
+  trusting.enable_server_certificate_verification(false);
+  auto answer = trusting.Get("/secret");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "secret");
+  // ...and neither a request nor a download goes through.
+  HttpResponse refused = HttpClient::send(get(url));
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_TRUE(refused.body.empty());
+  EXPECT_FALSE(refused.error.empty());
+  HttpReadStream stream(url);
+  EXPECT_EQ(readAll(stream), std::make_pair(std::string(), HttpReadStream::Event::ErrorOccurred));
+
+  tls.stop();
+  serving.join();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
