@@ -646,6 +646,7 @@ void ChannelSearchController::loadView() {
   inputField_->borderStyle = ui::TextBorderStyle::RoundedRect;
   inputField_->setPlaceholder("输入频道号");
   inputField_->setFont(ui::Font::system(style::fontSize::body));
+  inputField_->returnKeyType = ui::ReturnKeyType::Join;
   inputField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
   inputField_->addAction([weak](ui::Control& field) {
     auto self = std::static_pointer_cast<ChannelSearchController>(weak.lock());
@@ -664,6 +665,10 @@ void ChannelSearchController::loadView() {
 
 void ChannelSearchController::viewWillAppear(bool) {
   if (auto* directory = directoryOf(nav_)) allChannelAry_ = directory->allChannels();
+}
+
+void ChannelSearchController::viewDidAppear(bool) {
+  if (inputField_) inputField_->focus();
 }
 
 void ChannelSearchController::searchText(const std::string& text) {
