@@ -127,6 +127,8 @@ void PhoneCallController::loadView() {
   mHandfreeBtn_->setImage(Image::named("btn_call_handfree.png"), ControlState::Normal);
   mBottomDividerLine_ = std::make_shared<ImageView>(Rect::make(0, 392, 320, 2));
   mBottomDividerLine_->setImage(Image::named("bg_yuyin_line2.png"));
+  // The rule is drawn for light pages: on the call's night background it stays faint.
+  mBottomDividerLine_->setAlpha(0.15);
   mCancelBtn_ = callButton(Rect::make(20, 404, 280, 44), "挂断", "btn_call_red");
   mAcceptBtn_ = callButton(Rect::make(20, 404, 132, 44), "接听", "btn_register_green");
   mRejectBtn_ = callButton(Rect::make(168, 404, 132, 44), "拒绝", "btn_call_red");

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/qt/Renderer.h"
 #include "service/biz/ImBiz.h"
 
 namespace zorva::channel {
@@ -140,6 +143,25 @@ class PhoneCallControllerTest : public ::testing::Test {
   std::shared_ptr<FakePorts> ports = std::make_shared<FakePorts>();
   std::shared_ptr<PhoneCallController> screen;
 };
+
+// The rule above the buttons is a faint line on the night background, not a bright stroke across
+// the screen (a contrast under 1.5 to 1 with the background just above it).
+TEST_F(PhoneCallControllerTest, TheRuleAboveTheButtonsStaysFaint) {
+  const auto luminance = [](std::uint32_t pixel) {
+    const auto linear = [](std::uint32_t c) {
+      const double v = c / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(pixel >> 24) + 0.7152 * linear((pixel >> 16) & 0xff) + 0.0722 * linear((pixel >> 8) & 0xff);
+  };
+  open(false);
+  const ui::Bitmap picture = ui::renderView(screen->view(), 1, clock->now());
+  double rule = 0;  // the brightest row where the rule lies (its frame is 392 to 394)
+  for (int y = 390; y < 397; ++y) rule = std::max(rule, luminance(picture.pixel(10, y)));
+  const double above = luminance(picture.pixel(10, 380));
+  EXPECT_LT((std::max(rule, above) + 0.05) / (std::min(rule, above) + 0.05), 1.5);
+  EXPECT_GT(rule, above) << "the rule is still there";
+}
 
 // How each ending looks: the status line, what is left to tap, the call record and the statistic.
 TEST_F(PhoneCallControllerTest, EndReasonsShowTheirTextRecordAndStatistic) {
