@@ -190,7 +190,13 @@ void ChannelViewController::viewWillAppear(bool) {
   getRecommendations();
 }
 
-void ChannelViewController::viewDidAppear(bool) {
+void ChannelViewController::viewDidAppear(bool animated) {
+  // The inner stack is no child of this page: the page on its top hears of the appearance from
+  // here, as it does of the one coming (the search page takes the keys again on the way back
+  // from a room).
+  if (root_) {
+    if (auto* top = root_->contentNavController().topViewController()) top->viewDidAppear(animated);
+  }
   if (errMessage_) {
     if (auto nav = nav_.lock()) nav->port().showWarning(*errMessage_);
     errMessage_.reset();
