@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "tools/servicepeer/WorldUsers.h"
+
 namespace zorva::servicepeer {
 namespace {
 
@@ -43,12 +45,21 @@ std::uint32_t nowSeconds() {
 }  // namespace
 
 const std::vector<BuddyListWorld::Person>& BuddyListWorld::initialPeople() {
-  static const std::vector<Person> people{
-      {1001, "小明", "今晚八点频道见", 1, true},    {1002, "小红", "唱歌的来", 1, true},
-      {1003, "老王", "", 5, false},                 {1004, "张三", "努力工作中", 1, false},
-      {1005, "李四", "K歌之王", 1, true},           {1006, "王五", "周末有空", 5, true},
-      {1007, "赵六", "在听体育直播", 6, false},     {1008, "Lucy", "hello", 6, true},
+  // Who is in which friend group and online at first; names and signatures are the world's.
+  struct Seat {
+    std::uint32_t uid, group;
+    bool online;
   };
+  static const std::vector<Person> people = [] {
+    const Seat seats[] = {{1001, 1, true},  {1002, 1, true}, {1003, 5, false}, {1004, 1, false},
+                          {1005, 1, true},  {1006, 5, true}, {1007, 6, false}, {1008, 6, true}};
+    std::vector<Person> all;
+    for (const auto& seat : seats) {
+      const auto& user = worldUser(seat.uid);
+      all.push_back(Person{seat.uid, user.nickname, user.signature, seat.group, seat.online});
+    }
+    return all;
+  }();
   return people;
 }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "tools/servicepeer/WorldUsers.h"
+
 namespace zorva::servicepeer {
 
 namespace {
@@ -24,7 +26,8 @@ pb::ZProto groupEnvelope(pb::ZProto_Type uri) {
 }  // namespace
 
 const std::vector<GroupWorld::Member>& GroupWorld::members() {
-  static const std::vector<Member> members{{1001, "小明"}, {1002, "小红"}, {1003, "老王"}};
+  static const std::vector<Member> members{{1001, worldUser(1001).nickname}, {1002, worldUser(1002).nickname},
+                                           {1003, worldUser(1003).nickname}};
   return members;
 }
 

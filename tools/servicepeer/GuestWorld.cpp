@@ -1,5 +1,7 @@
 #include "tools/servicepeer/GuestWorld.h"
 
+#include "tools/servicepeer/WorldUsers.h"
+
 namespace zorva::servicepeer {
 
 namespace {
@@ -21,11 +23,14 @@ pb::ImUserInfo infoOf(const GuestWorld::Person& person) {
 }  // namespace
 
 const std::vector<GuestWorld::Person>& GuestWorld::people() {
-  static const std::vector<Person> people{
-      {1001, "小明", "今晚八点频道见"},
-      {1002, "小红", "唱歌的来"},
-      {1003, "老王", ""},
-  };
+  static const std::vector<Person> people = [] {
+    std::vector<Person> all;
+    for (const std::uint32_t uid : {1001u, 1002u, 1003u}) {
+      const auto& user = worldUser(uid);
+      all.push_back(Person{uid, user.nickname, user.signature});
+    }
+    return all;
+  }();
   return people;
 }
 

@@ -6,6 +6,7 @@
 #include "protocol/recordings/RecordingsSocial.pb.h"
 #include "protocol/recordings/ZSocCodec.h"
 #include "protocol/recordings/ZSocFields.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::servicepeer {
 namespace {
@@ -37,7 +38,11 @@ const std::vector<RecordingsWorld::Recording>& RecordingsWorld::initialRecording
 }
 
 const std::vector<RecordingsWorld::Performer>& RecordingsWorld::performers() {
-  static const std::vector<Performer> performers{{10001, "晓风"}, {10002, "青禾"}, {10003, "老周"}, {10004, "米粒"}};
+  static const std::vector<Performer> performers = [] {
+    std::vector<Performer> all;
+    for (const std::uint32_t uid : {10001u, 10002u, 10003u, 10004u}) all.push_back({uid, worldUser(uid).nickname});
+    return all;
+  }();
   return performers;
 }
 

@@ -68,6 +68,8 @@ std::string RoomWorld::nicknameOf(std::uint32_t uid) const {
   for (const auto& m : options_.members) {
     if (m.uid == uid) return m.nickname;
   }
+  // Anyone else the world knows (the signed-in account, a buddy) by the name it has everywhere.
+  if (const auto* user = findWorldUser(uid)) return user->nickname;
   return "听众" + std::to_string(uid);
 }
 

@@ -11,6 +11,7 @@
 
 #include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
+#include "tools/servicepeer/WorldUsers.h"
 #include "tools/servicepeer/WorldVoice.h"
 
 namespace zorva::servicepeer {
@@ -39,7 +40,7 @@ class RoomWorld {
     std::uint32_t asid = 8701;  // the short id people type; a join may name either
     std::string title = "Zorva 演示频道";
     std::vector<SubChannel> subs{{87002, "K歌房", false, ""}, {87003, "密室", false, "open-sesame"}};
-    std::vector<Member> members{{87101, "小雨"}, {87102, "阿杰"}};
+    std::vector<Member> members{{87101, worldUser(87101).nickname}, {87102, worldUser(87102).nickname}};
     std::chrono::seconds turn{8};      // seconds each speaker holds the microphone
     std::chrono::seconds textEvery{5}; // a member's line of public text
     std::vector<std::string> lines{"大家好，欢迎来到演示频道！", "下一首谁来唱？", "声音清楚吗？", "排麦的朋友准备好哦"};

@@ -18,6 +18,7 @@
 #include "tests/service/support/RsaKeyContext.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BuddyResponder.h"
+#include "tests/tools/servicepeer/PeerClient.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::servicepeer {
@@ -31,47 +32,12 @@ pb::ZProto envelopeOf(pb::ZProto_Type uri) {
   return envelope;
 }
 
-// One client link: what it reads, decrypted and cut into envelopes.
-class Client : public ztcpCallbackDelegate {
- public:
-  Client(RunLoop& loop, std::uint16_t port) : link(std::make_shared<ZTcp>(loop, &context, LinkSettings{})) {
-    link->setCallbackDelegate(this);
-    link->Connect("127.0.0.1", port);
-  }
-  ~Client() override { link->setCallbackDelegate(nullptr); }
-
-  void OnConnected(int result, ZTcp&) override { ready = result == 0; }
-  void OnDisconnected(ZTcp&) override { ready = false; }
-  void OnReaded(std::string& chunk, int) override {
-    link->recvjRC4_doFinal(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size());
-    frames.feed(chunk, [&](Frame&& frame) {
-      pb::ZProto envelope;
-      if (!ZProtoCodec::mergeFrom(envelope, frame.payload)) received.push_back(envelope);
-    });
-  }
-  void send(const pb::ZProto& envelope) {
-    std::string payload = ZProtoCodec::serialize(envelope);
-    link->sendDataWithEncrypt(payload);
-  }
-  std::vector<int> uris() const {
-    std::vector<int> out;
-    for (const auto& envelope : received) out.push_back(envelope.uri());
-    return out;
-  }
-
-  testing::RsaKeyContext context;
-  std::shared_ptr<ZTcp> link;
-  FrameReassembler frames;
-  std::vector<pb::ZProto> received;
-  bool ready = false;
-};
-
 class PeerHandlersTest : public ::testing::Test {
  protected:
   PeerHandlersTest() { loop.bindToCurrentThread(); }
 
-  std::unique_ptr<Client> connect(const PeerBehaviour& behaviour = {}) {
-    auto client = std::make_unique<Client>(loop, peer.listen("127.0.0.1", 0, behaviour));
+  std::unique_ptr<PeerClient> connect(const PeerBehaviour& behaviour = {}) {
+    auto client = std::make_unique<PeerClient>(loop, peer.listen("127.0.0.1", 0, behaviour));
     EXPECT_TRUE(runUntil([&] { return client->ready; }));
     return client;
   }

@@ -1,10 +1,16 @@
 // The demonstration room's microphone on the peer's manual clock: the simulated members take turns,
 // each going to the end of the line when its turn is over; they say nothing while nobody listens.
+// The room names its people as the rest of the world does.
 #include "tools/servicepeer/RoomWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+
+#include "tests/tools/servicepeer/PeerClient.h"
+#include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/RecordingsWorld.h"
 
 namespace zorva::servicepeer {
 namespace {
@@ -30,6 +36,62 @@ TEST(RoomWorld, SimulatedMembersTakeTurnsOnThePeersClock) {
   peer.settle();
   EXPECT_EQ(world.queue(), (std::vector<std::uint32_t>{87101, 87102}));
   EXPECT_EQ(spoken, 0) << "no client in the channel: no voice";
+}
+
+pb::ZProto roomRequest(pb::ZProto_Type uri) {
+  pb::ZProto envelope;
+  envelope.set_uri(uri);
+  return envelope;
+}
+
+std::map<std::uint32_t, std::string> namesIn(const google::protobuf::RepeatedPtrField<pb::SessionUserInfo>& users) {
+  std::map<std::uint32_t, std::string> names;
+  for (const auto& user : users) names[user.userinfo().uid()] = user.userinfo().nickname();
+  return names;
+}
+
+// The signed-in account in the member list, and a buddy or a performer asked for by number, carry
+// the names the buddy list and the recordings give them; only a stranger is a numbered listener.
+TEST(RoomWorld, NamesItsPeopleAsTheBuddyListAndTheRecordingsDo) {
+  RunLoop loop{std::make_shared<ManualClock>()};
+  loop.bindToCurrentThread();
+  ServicePeer peer{std::make_shared<ManualClock>()};
+  RoomWorld world(peer, RoomWorld::Options{});
+  PeerClient client(loop, peer.listen("127.0.0.1", 0));
+  const auto answered = [&](int uri) { return loop.runUntil([&] { return client.last(uri) != nullptr; }, 5s); };
+  ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, 5s));
+  auto login = roomRequest(pb::ZProto_TypeLoginReq);
+  login.mutable_loginreq()->set_name("10001");
+  client.send(login);
+  ASSERT_TRUE(answered(pb::ZProto_TypeLoginAck));
+  auto join = roomRequest(pb::ZProto_TypeJoinSessionReq);
+  join.mutable_joinsessionreq()->set_topsid(87001);
+  client.send(join);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSessionMicqueueNotify));
+
+  std::map<std::uint32_t, std::string> elsewhere;  // the names the other worlds give
+  for (const auto& person : BuddyListWorld::initialPeople()) elsewhere[person.uid] = person.nickname;
+  for (const auto& performer : RecordingsWorld::performers()) elsewhere[performer.uid] = performer.nickname;
+
+  auto list = roomRequest(pb::ZProto_TypeSubsessionUserListReq);
+  list.mutable_subsessionuserlistreq()->set_subsessionid(87001);
+  client.send(list);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSubsessionUserListAck));
+  const auto members = namesIn(client.last(pb::ZProto_TypeSubsessionUserListAck)->subsessionuserlistack().userinfolist());
+  ASSERT_TRUE(members.count(10001));
+  EXPECT_EQ(members.at(10001), elsewhere.at(10001));
+
+  auto info = roomRequest(pb::ZProto_TypeSessionUserInfoReq);
+  const std::uint32_t asked[] = {10001, 1001, 1008, 10002, 424242};
+  for (const auto uid : asked) info.mutable_sessionuserinforeq()->add_uidlist(uid);
+  client.send(info);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSessionUserInfoAck));
+  const auto named = namesIn(client.last(pb::ZProto_TypeSessionUserInfoAck)->sessionuserinfoack().userinfolist());
+  for (const auto uid : asked) {
+    SCOPED_TRACE(uid);
+    ASSERT_TRUE(named.count(uid));
+    EXPECT_EQ(named.at(uid), elsewhere.count(uid) ? elsewhere.at(uid) : "听众424242");
+  }
 }
 
 }  // namespace

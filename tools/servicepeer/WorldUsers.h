@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorva::servicepeer {
+
+// The people of the local world, each with one name and one signature wherever a world shows
+// them: the account that signs in, its buddies (also the guest's and the group's people), the
+// channel's simulated members and the performers of the recordings. The worlds say who plays which
+// part by number and take the names from here.
+struct WorldUser {
+  std::uint32_t uid;
+  std::string nickname;
+  std::string signature;
+};
+
+const std::vector<WorldUser>& worldUsers();
+// The user numbered uid; nullptr for a number the world does not know.
+const WorldUser* findWorldUser(std::uint32_t uid);
+// One of the world's users, named by a world's own table (an unknown number is a fault of that
+// table: std::out_of_range).
+const WorldUser& worldUser(std::uint32_t uid);
+
+}  // namespace zorva::servicepeer
