@@ -6,6 +6,7 @@
 #include "service/contacts/PhoneBookContacts.h"
 #include "service/contacts/VCardAddressBook.h"
 #include "store/DBCenter.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::servicepeer {
 namespace {
@@ -33,15 +34,24 @@ class WorldAddressBook : public AddressBookSource {
 }  // namespace
 
 const std::vector<FriendsWorld::User>& FriendsWorld::initialUsers() {
-  static const std::vector<User> users{
-      {30001, 30001, "阿杰", "每天都要唱歌", 1, 0, 0, false, "", "", "13912340001"},
-      {30002, 30002, "小雪", "加我请说明来意", 0, 1, 0, false, "", "", "13912340002"},
-      {30003, 30003, "老周", "不加好友", 1, 2, 0, false, "", "", ""},
-      {30004, 30004, "大鹏", "积分高的来", 1, 3, 500, false, "", "", ""},
-      {kRequester, kRequester, "陈晓雨", "同事一枚", 0, 1, 0, false, "", "", "13912340005"},
-      {30006, 30006, "花花", "先答题", 0, 4, 0, false, "我最喜欢的颜色？", "蓝色", "13912340006"},
-      {30007, 30007, "阿宝", "新手报到", 1, 3, 100, true, "", "", ""},
-  };
+  // Their rules and numbers; their names and signatures are the world's.
+  static const std::vector<User> users = [] {
+    std::vector<User> all{
+        {30001, 30001, {}, {}, 1, 0, 0, false, "", "", "13912340001"},
+        {30002, 30002, {}, {}, 0, 1, 0, false, "", "", "13912340002"},
+        {30003, 30003, {}, {}, 1, 2, 0, false, "", "", ""},
+        {30004, 30004, {}, {}, 1, 3, 500, false, "", "", ""},
+        {kRequester, kRequester, {}, {}, 0, 1, 0, false, "", "", "13912340005"},
+        {30006, 30006, {}, {}, 0, 4, 0, false, "我最喜欢的颜色？", "蓝色", "13912340006"},
+        {30007, 30007, {}, {}, 1, 3, 100, true, "", "", ""},
+    };
+    for (auto& user : all) {
+      const auto& named = worldUser(user.uid);
+      user.nickname = named.nickname;
+      user.signature = named.signature;
+    }
+    return all;
+  }();
   return users;
 }
 

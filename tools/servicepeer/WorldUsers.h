@@ -8,7 +8,7 @@ namespace zorva::servicepeer {
 
 // The people of the local world, each with one name and one signature wherever a world shows
 // them: the account that signs in, its buddies (also the guest's and the group's people), the
-// channel's simulated members and the performers of the recordings. The worlds say who plays which
+// channel's simulated members, the performers of the recordings and the people one can find and add. The worlds say who plays which
 // part by number and take the names from here.
 struct WorldUser {
   std::uint32_t uid;

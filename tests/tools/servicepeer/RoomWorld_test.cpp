@@ -10,6 +10,7 @@
 
 #include "tests/tools/servicepeer/PeerClient.h"
 #include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/FriendsWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
 
 namespace zorva::servicepeer {
@@ -50,8 +51,9 @@ std::map<std::uint32_t, std::string> namesIn(const google::protobuf::RepeatedPtr
   return names;
 }
 
-// The signed-in account in the member list, and a buddy or a performer asked for by number, carry
-// the names the buddy list and the recordings give them; only a stranger is a numbered listener.
+// The signed-in account in the member list, and a buddy, a performer or a new friend asked for by
+// number, carry the names the buddy list, the recordings and the friend search give them; only a
+// stranger is a numbered listener.
 TEST(RoomWorld, NamesItsPeopleAsTheBuddyListAndTheRecordingsDo) {
   RunLoop loop{std::make_shared<ManualClock>()};
   loop.bindToCurrentThread();
@@ -72,6 +74,7 @@ TEST(RoomWorld, NamesItsPeopleAsTheBuddyListAndTheRecordingsDo) {
   std::map<std::uint32_t, std::string> elsewhere;  // the names the other worlds give
   for (const auto& person : BuddyListWorld::initialPeople()) elsewhere[person.uid] = person.nickname;
   for (const auto& performer : RecordingsWorld::performers()) elsewhere[performer.uid] = performer.nickname;
+  for (const auto& user : FriendsWorld::initialUsers()) elsewhere[user.uid] = user.nickname;
 
   auto list = roomRequest(pb::ZProto_TypeSubsessionUserListReq);
   list.mutable_subsessionuserlistreq()->set_subsessionid(87001);
@@ -82,7 +85,7 @@ TEST(RoomWorld, NamesItsPeopleAsTheBuddyListAndTheRecordingsDo) {
   EXPECT_EQ(members.at(10001), elsewhere.at(10001));
 
   auto info = roomRequest(pb::ZProto_TypeSessionUserInfoReq);
-  const std::uint32_t asked[] = {10001, 1001, 1008, 10002, 424242};
+  const std::uint32_t asked[] = {10001, 1001, 1008, 10002, FriendsWorld::kRequester, 424242};
   for (const auto uid : asked) info.mutable_sessionuserinforeq()->add_uidlist(uid);
   client.send(info);
   ASSERT_TRUE(answered(pb::ZProto_TypeSessionUserInfoAck));
