@@ -98,8 +98,8 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     if (answer.loginack().result() != 0) return;
     // A moment later: a client switching accounts opens the account's store on the login answer,
     // and what comes before that lands in the store it leaves.
-    handlers_.after(kAfterLoginDelay, [this, session] {
-      for (const auto& envelope : afterLogin()) handlers_.send(session, envelope);
+    handlers_.after(kAfterLoginDelay, [this, session, self = answer.loginack().uid()] {
+      for (const auto& envelope : afterLogin(self)) handlers_.send(session, envelope);
     });
   });
   handlers_.on(pb::ZProto_TypeImQueryUserChannelReq, [this](const pb::ZProto&, SessionId session) {
@@ -131,12 +131,18 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
   });
 }
 
-std::vector<pb::ZProto> BuddyListWorld::afterLogin() const {
+std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
   std::vector<pb::ZProto> out;
   pb::ZProto infos;
   infos.set_uri(pb::ZProto_TypeImUserInfoAck);
   auto* ack = infos.mutable_imuserinfoack();
   ack->set_result(pb::ImUserInfoAck_Result_Result0);
+  if (const auto* own = findWorldUser(self)) {
+    auto* info = ack->add_infolist();
+    info->mutable_userinfo()->set_uid(own->uid);
+    info->mutable_userinfo()->set_nickname(own->nickname);
+    info->set_signature(own->signature);
+  }
   for (const auto& person : people_) {
     auto* info = ack->add_infolist();
     info->mutable_userinfo()->set_uid(person.uid);

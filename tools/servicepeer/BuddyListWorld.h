@@ -51,8 +51,9 @@ class BuddyListWorld {
   BuddyListWorld(const BuddyListWorld&) = delete;
   BuddyListWorld& operator=(const BuddyListWorld&) = delete;
 
-  // The envelopes sent after a successful account login, in order.
-  std::vector<pb::ZProto> afterLogin() const;
+  // The envelopes sent after a successful account login of `self`, in order; the names that come
+  // first hold the account's own when the world knows it (its header shows it).
+  std::vector<pb::ZProto> afterLogin(std::uint32_t self = 0) const;
   pb::ZProto statusAnswer(const pb::ImUserStatusReq& request) const;
   // The answer to the query of the buddies' channels: 小明 is in the K song room of the demo
   // channel, which the channel world lets the user join from the chat's channel bar.

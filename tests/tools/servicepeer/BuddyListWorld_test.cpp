@@ -2,9 +2,12 @@
 // listed once in a friend group, and the presence changes walking the list but the buddy in a channel.
 #include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/ChannelWorld.h"
+#include "tools/servicepeer/RecordingsWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace zorva::servicepeer {
@@ -54,6 +57,28 @@ TEST(BuddyListWorldSize, EveryBuddyIsListedOnceInAFriendGroup) {
       EXPECT_EQ(flipped, std::multiset<std::uint32_t>(listed.begin(), listed.end())) << "round " << round;
     }
   }
+}
+
+// The account that signs in learns its own name with its buddies' names: the one the recordings
+// give it (its header shows it); an account the world does not know gets no name.
+TEST(BuddyListWorldLogin, TheNamesAfterALoginHoldTheAccountsOwn) {
+  ServicePeer peer{std::make_shared<ManualClock>()};
+  BuddyListWorld world(peer);
+  const auto namesAfter = [&](std::uint32_t self) {
+    std::map<std::uint32_t, std::string> names;
+    const auto envelopes = world.afterLogin(self);
+    for (const auto& info : envelopes.front().imuserinfoack().infolist())
+      names[info.userinfo().uid()] = info.userinfo().nickname();
+    return names;
+  };
+  const auto& performers = RecordingsWorld::performers();
+  const auto own = std::find_if(performers.begin(), performers.end(), [](const auto& p) { return p.uid == 10001; });
+  ASSERT_NE(own, performers.end());
+  const auto names = namesAfter(10001);
+  ASSERT_TRUE(names.count(10001));
+  EXPECT_EQ(names.at(10001), own->nickname);
+  EXPECT_EQ(names.size(), BuddyListWorld::initialPeople().size() + 1);
+  EXPECT_EQ(namesAfter(424242).size(), BuddyListWorld::initialPeople().size());
 }
 
 // A buddy is in a channel when the client asks, so a chat with him shows the channel bar at once.
