@@ -62,6 +62,17 @@ class AppBuddyListHost : public im::MemoryBuddyListHost {
     if (auto* d = delegate()) return d->loginUser();
     return MemoryBuddyListHost::loginUser();
   }
+  // The own record as the service sends it is the "me" the whole program shows (the store holds
+  // it already).
+  void setLoginUserInfo(const DBTUser& user) override {
+    auto* d = delegate();
+    if (!d) return MemoryBuddyListHost::setLoginUserInfo(user);
+    if (d->loginUser()) {
+      d->loginUser()->userInfo = user;
+    } else {
+      d->loadLoginUserInfoFromDB();
+    }
+  }
   void saveLoggedInAccount() override {
     auto* d = delegate();
     if (!d) return;

@@ -1,7 +1,7 @@
 // The buddy tab inside the running client against the local service peer's buddy-list world: after
-// an account login the tab shows the world's users in their friend groups with presence, the
-// offline messages' senders lead the recent contacts with their unread counts, and a presence
-// notice reorders the group.
+// an account login the tab shows the account's own name and the world's users in their friend
+// groups with presence, the offline messages' senders lead the recent contacts with their unread
+// counts, and a presence notice reorders the group.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::app {
 namespace {
@@ -67,6 +68,11 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
   EXPECT_EQ(titles, (std::vector<std::string>{"seachfriend", "最近联系人", "同学", "家人", "我的Z友"}));
   tabs.setSelectedIndex(TabViewController::kFriendTab);  // the tab's view comes on screen
   EXPECT_EQ(list->loginProgressStatusLabel().text(), "iPhone在线");
+  // The header names the account as the world does, once its own record has come with the buddies'.
+  EXPECT_TRUE(runUntil([&] {
+    settle();
+    return list->userNameLabel().text() == servicepeer::worldUser(10001).nickname;
+  })) << list->userNameLabel().text();
   EXPECT_GT(list->tableViewInController().numberOfSections(), 2);
 
   // The offline messages' senders lead the recent contacts; their unread counts are on the buddies.
