@@ -1,5 +1,5 @@
 #pragma once
-// Shared libraries that a program calls into only now and then (FFmpeg's, libcurl) are
+// Shared libraries that a program calls into only now and then (FFmpeg's, libpulse, libsndfile) are
 // opened on the first call into them instead of at every program start: with what they need in
 // turn they cost each start of a sanitized test program a large part of its time. A source file
 // defines each function the project calls with the library's own signature; the definition looks up
