@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libssl-dev zlib1g-dev libsqlite3-dev
   libprotobuf-dev protobuf-compiler
-  libasio-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev libfmt-dev
+  libasio-dev nlohmann-json3-dev libpugixml-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
 )
 if [ -f "$(dirname "$0")/extra-packages.txt" ]; then
