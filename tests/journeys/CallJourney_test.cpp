@@ -24,7 +24,7 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "FriendsViewController"; }, "the call screen closed"));
 
   // 1001 is now among the recent contacts; his row tells the channel he stays in, not the call.
-  ASSERT_TRUE(waitFor("     欢乐K歌频道"));
+  ASSERT_TRUE(waitFor("     语音大厅"));
   ASSERT_TRUE(tap("小明"));
   ASSERT_TRUE(waitFor("按住 说话"));
   ASSERT_TRUE(tapImage("icon_conv_call.png"));

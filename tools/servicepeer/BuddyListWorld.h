@@ -58,7 +58,7 @@ class BuddyListWorld {
   // The answer to the query of the buddies' channels: 小明 is in the K song room of the demo
   // channel, which the channel world lets the user join from the chat's channel bar.
   static constexpr std::uint32_t kChannelOfFirst = ChannelWorld::kDemoChannel.topSid;
-  static constexpr const char* kChannelName = "欢乐K歌频道";
+  static constexpr const char* kChannelName = ChannelWorld::kDemoChannelName;
   pb::ZProto channelAnswer() const;
   // One presence change: the next person in turn flips; the notice that tells it.
   pb::ZProto flipNext();

@@ -30,6 +30,8 @@ class ChannelWorld {
     std::uint32_t asid;
   };
   static constexpr Channel kDemoChannel{87001, 8701};
+  // Its one name: the directory lists it so, the room shows it, a buddy in it is seen there.
+  static constexpr const char* kDemoChannelName = "语音大厅";
 
   struct Options {
     std::vector<MediaProxy> proxies;

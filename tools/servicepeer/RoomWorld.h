@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
 #include "tools/servicepeer/WorldUsers.h"
@@ -38,7 +39,7 @@ class RoomWorld {
   struct Options {
     std::uint32_t topSid = 87001;
     std::uint32_t asid = 8701;  // the short id people type; a join may name either
-    std::string title = "Zorva 演示频道";
+    std::string title = ChannelWorld::kDemoChannelName;
     std::vector<SubChannel> subs{{87002, "K歌房", false, ""}, {87003, "密室", false, "open-sesame"}};
     std::vector<Member> members{{87101, worldUser(87101).nickname}, {87102, worldUser(87102).nickname}};
     std::chrono::seconds turn{8};      // seconds each speaker holds the microphone

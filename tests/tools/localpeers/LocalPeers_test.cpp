@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -199,6 +200,17 @@ TEST(LocalPeers, StartsOnFreshPortsEachTime) {
   EXPECT_EQ(proxy.address, LocalPeers::kAddress);
   EXPECT_EQ(proxy.tcpPorts, std::vector<std::uint16_t>{first->media().tcp_port()});
   EXPECT_EQ(proxy.udpPorts, (std::vector<std::uint16_t>{first->media().udp_port(0), first->media().udp_port(1)}));
+}
+
+// The demonstration channel has one name wherever the world shows it: the directory's lists, the
+// room's title and a buddy's channel in the chat.
+TEST(LocalPeers, TheDemoChannelHasOneNameInTheListsAndTheRoom) {
+  const auto& demo = servicepeer::ChannelWorld::kDemoChannel;
+  const auto& listed = directorypeer::DirectoryPeer::channels();
+  const auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& c) { return c.sid == demo.topSid; });
+  ASSERT_NE(found, listed.end());
+  EXPECT_EQ(found->asid, demo.asid);
+  EXPECT_EQ(found->nick, servicepeer::ChannelWorld::kDemoChannelName);
 }
 
 // The world's upload service: chunks in, progress, save; what it received survives a restart of the
