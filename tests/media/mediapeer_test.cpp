@@ -2,7 +2,11 @@
 // The peer reads and writes the wire with its own code, so the client's builders and decoder are
 // checked against a second, separate encoding.
 #define OPENSSL_SUPPRESS_DEPRECATED
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <openssl/bn.h>
 #include <openssl/rsa.h>
 
@@ -16,6 +20,7 @@
 #include "media/protocol/Messages.h"
 #include "tests/media/support/Hex.h"
 #include "tools/mediapeer/PeerCore.h"
+#include "tools/mediapeer/PeerServer.h"
 
 namespace zorva::media {
 namespace {
@@ -235,6 +240,51 @@ TEST_F(PeerRoundTrip, VoiceOfAClientNotLoggedInOrOfAnotherUidIsNotRelayed) {
   EXPECT_TRUE(send(1, proto_audio_packet({0xFFFFFFFF, 0, 0, 1002, 7, 10, 99}, {&frames, 0})).empty());
   buf_list_release(&frames);
   EXPECT_EQ(peer_.dropped(), 2u);
+}
+
+// The peer runs for the whole of a session in the embedded world: its record of what it has seen
+// keeps only the latest packets, while the totals (voice by client, packets in all) keep counting.
+TEST(MediaPeerServer, RecordKeepsTheLatestPacketsAndTheTotalsKeepCounting) {
+  mediapeer::PeerServer peer;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(peer.udp_port(0));
+
+  audio_buffer frames;
+  buf_list_init(&frames);
+  buf_link_tail(&frames, testing::buffer_of(std::string(38, 'v')));
+  const voice_meta meta{0xFFFFFFFF, 0, 3, 1001, 7, 10, 99};
+  const Bytes voice = to_bytes(proto_audio_packet(meta, {&frames, 0}));
+  buf_list_release(&frames);
+  const Bytes other = {1, 2, 3, 4, 5, 6, 7, 8};
+
+  // Every fourth datagram is voice; batches stay well inside the socket's receive buffer.
+  const long long total = mediapeer::PeerServer::kSeenKept + 1000;
+  long long sent = 0, voice_sent = 0;
+  while (sent < total) {
+    for (int i = 0; i < 200 && sent < total; ++i, ++sent) {
+      const Bytes& d = sent % 4 == 0 ? voice : other;
+      voice_sent += sent % 4 == 0 ? 1 : 0;
+      ASSERT_EQ(::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                static_cast<ssize_t>(d.size()));
+    }
+    ASSERT_TRUE(peer.wait([&](const mediapeer::PeerServer::State& s) { return s.packets_seen == sent; }, 20000))
+        << "after " << sent << " datagrams";
+  }
+  ::close(fd);
+
+  peer.inspect([&](const mediapeer::PeerServer::State& s) {
+    EXPECT_EQ(s.seen.size(), mediapeer::PeerServer::kSeenKept);
+    EXPECT_EQ(s.packets_seen, total);
+    ASSERT_EQ(s.voice_datagrams.size(), 1u);
+    EXPECT_EQ(s.voice_datagrams.begin()->second, voice_sent);
+    // The last datagram sent is the newest record (total - 1 is odd: not voice).
+    EXPECT_EQ(s.seen.back().packet, other);
+    EXPECT_TRUE(s.seen.back().datagram);
+  });
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <atomic>
 
-#include "media/protocol/Messages.h"
 #include "platform/Files.h"
 
 namespace zorva::localpeers {
@@ -130,8 +129,8 @@ LocalPeers::~LocalPeers() {
 int LocalPeers::voicePacketsFrom(std::uint32_t uid) {
   int n = 0;
   media_->inspect([&](const mediapeer::PeerServer::State& s) {
-    for (const auto& seen : s.seen)
-      n += seen.datagram && seen.number == media::kMsgQualityVoice && s.core.client_uid(seen.client) == uid ? 1 : 0;
+    for (const auto& [client, count] : s.voice_datagrams)
+      if (s.core.client_uid(client) == uid) n += static_cast<int>(count);
   });
   return n;
 }

@@ -103,8 +103,15 @@ void PeerServer::notify() {
 }
 
 PeerServer::State PeerServer::state() const {
-  return {core_,           seen_, tcp_accepted_, static_cast<int>(conns_.size()), streams_refused_, gateway_requests_,
-          static_cast<int>(held_voice_.size())};
+  return {core_,           seen_, packets_seen_, voice_datagrams_, tcp_accepted_, static_cast<int>(conns_.size()),
+          streams_refused_, gateway_requests_, static_cast<int>(held_voice_.size())};
+}
+
+void PeerServer::record(Seen seen) {
+  ++packets_seen_;
+  if (seen.datagram && seen.number == kServerVoice) ++voice_datagrams_[seen.client];
+  if (seen_.size() == kSeenKept) seen_.pop_front();
+  seen_.push_back(std::move(seen));
 }
 
 bool PeerServer::wait(const std::function<bool(const State&)>& pred, int bound_ms) {
@@ -310,7 +317,7 @@ bool PeerServer::handle_tcp_packet(Conn& c, Bytes packet) {
     return false;
   }
   const std::uint32_t number = number_of(packet);
-  seen_.push_back({number, false, c.client, packet});
+  record({number, false, c.client, packet});
   if ((number == kServerPing && withhold_tcp_pings_) || (number == kExchange && withhold_key_)) return true;
   const auto out = core_.handle(c.client, packet, false);
   // A client's answers go out in one write (a login answer and the parameters arrive together).
@@ -371,7 +378,7 @@ void PeerServer::read_udp(int index) {
   }
   Bytes packet(datagram, datagram + n);
   const std::uint32_t number = number_of(packet);
-  seen_.push_back({number, true, id->second, packet});
+  record({number, true, id->second, packet});
   if (number == kServerPing && withhold_udp_pings_) return;
   auto out = core_.handle(id->second, packet, true);
   if (number == kServerPing && hold_pings_) {

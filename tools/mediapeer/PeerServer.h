@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -22,7 +23,9 @@ class PeerServer {
  public:
   enum class GatewayAnswer { ok, forbidden, split };
 
-  // What the peer has seen, read under its lock.
+  // The latest packets the peer has seen, read under its lock: the record keeps the last
+  // kSeenKept, so a long session (the embedded world's) does not grow with every packet.
+  static constexpr std::size_t kSeenKept = 4096;
   struct Seen {
     std::uint32_t number;  // message number, compact voice as 0x10000 + its uri
     bool datagram;
@@ -31,7 +34,9 @@ class PeerServer {
   };
   struct State {
     const PeerCore& core;
-    const std::vector<Seen>& seen;
+    const std::deque<Seen>& seen;
+    long long packets_seen;                     // every packet since the start, dropped records included
+    const std::map<int, long long>& voice_datagrams;  // by client, since the start
     int tcp_accepted;
     int tcp_open;
     int streams_refused;  // TCP streams closed because a packet did not frame or read
@@ -122,7 +127,10 @@ class PeerServer {
   std::map<int, Conn> conns_;  // by descriptor
   std::map<int, UdpSource> udp_clients_;
   std::map<std::tuple<int, std::uint32_t, std::uint16_t>, int> udp_ids_;
-  std::vector<Seen> seen_;
+  void record(Seen seen);
+  std::deque<Seen> seen_;
+  long long packets_seen_ = 0;
+  std::map<int, long long> voice_datagrams_;
   std::vector<Outgoing> held_, held_voice_;
   std::atomic<int> hold_voice_{0};
   int next_client_ = 1;
