@@ -5,27 +5,27 @@
 namespace zorva::ui {
 namespace {
 
-struct VibrationOutputs {
+struct VibrationSinks {
   Vibration::Output attention, buzz;
 };
 
-VibrationOutputs& vibrationOutputs() {
-  static VibrationOutputs outputs;
-  return outputs;
+VibrationSinks& installedVibration() {
+  static VibrationSinks sinks;
+  return sinks;
 }
 
 }  // namespace
 
-void Vibration::setAttention(Output attention) { vibrationOutputs().attention = std::move(attention); }
-void Vibration::setBuzz(Output buzz) { vibrationOutputs().buzz = std::move(buzz); }
-bool Vibration::hasAttention() { return static_cast<bool>(vibrationOutputs().attention); }
-bool Vibration::hasBuzz() { return static_cast<bool>(vibrationOutputs().buzz); }
+void Vibration::setAttention(Output attention) { installedVibration().attention = std::move(attention); }
+void Vibration::setBuzz(Output buzz) { installedVibration().buzz = std::move(buzz); }
+bool Vibration::hasAttention() { return static_cast<bool>(installedVibration().attention); }
+bool Vibration::hasBuzz() { return static_cast<bool>(installedVibration().buzz); }
 
 int Vibration::vibrate() {
   // Copies: an output may install another while it runs.
-  const auto outputs = vibrationOutputs();
+  const auto sinks = installedVibration();
   int ran = 0;
-  for (const auto* output : {&outputs.attention, &outputs.buzz}) {
+  for (const auto* output : {&sinks.attention, &sinks.buzz}) {
     if (!*output) continue;
     (*output)();
     ++ran;
@@ -34,7 +34,7 @@ int Vibration::vibrate() {
 }
 
 bool Vibration::requestAttention() {
-  const auto attention = vibrationOutputs().attention;
+  const auto attention = installedVibration().attention;
   if (!attention) return false;
   attention();
   return true;
