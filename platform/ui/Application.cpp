@@ -113,6 +113,8 @@ void Application::dispatchTouch(TouchPhase phase, Point location, int touchId) {
     ActiveTouch active;
     active.touch = Touch{touchId, TouchPhase::Began, location, location, hit->window(), hit, now, 1};
     active.view = std::static_pointer_cast<View>(hit->shared_from_this());
+    for (View* at = hit->superview(); at; at = at->superview())
+      active.ancestors.push_back(std::static_pointer_cast<View>(at->shared_from_this()));
     for (View* at = hit; at; at = at->superview()) {
       for (const auto& recognizer : at->gestureRecognizers()) {
         if (!recognizer->enabled()) continue;
@@ -146,6 +148,22 @@ void Application::dispatchTouch(TouchPhase phase, Point location, int touchId) {
 
 void Application::deliver(ActiveTouch& active, TouchPhase phase, const Event& event) {
   const TouchSet set{&active.touch};
+  auto view = active.view.lock();
+  if (phase != TouchPhase::Began && (!view || !view->window())) {
+    // The touched view left the screen mid-touch (a row dropped or recycled by a reload): its
+    // former container still on screen hears the rest, as it would have through the responder chain.
+    std::shared_ptr<View> shown;
+    for (const auto& weak : active.ancestors) {
+      auto ancestor = weak.lock();
+      if (ancestor && ancestor->window() == active.touch.window) {
+        shown = std::move(ancestor);
+        break;
+      }
+    }
+    active.touch.view = shown.get();  // never a view that is gone
+    active.view = shown;
+    view = std::move(shown);
+  }
   // Recognisers first; they hold the touch's objects alive while they run.
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
   for (const auto& weak : active.recognizers) {
@@ -169,7 +187,6 @@ void Application::deliver(ActiveTouch& active, TouchPhase phase, const Event& ev
       recognized = true;
     }
   }
-  auto view = active.view.lock();
   if (!view || active.cancelledForView) return;
   if (recognized) {
     active.cancelledForView = true;

@@ -162,6 +162,9 @@ class Application : public Responder {
     Touch touch;
     std::vector<std::weak_ptr<GestureRecognizer>> recognizers;
     std::weak_ptr<View> view;
+    // The views the touch began in, innermost first: when a list refreshes under the finger and
+    // takes the touched row away, the rest of the touch goes to the nearest of them still shown.
+    std::vector<std::weak_ptr<View>> ancestors;
     bool cancelledForView = false;
   };
   void deliver(ActiveTouch& active, TouchPhase phase, const Event& event);

@@ -194,6 +194,35 @@ TEST_F(TableViewTest, TheReusePoolStaysBoundedWhenTheDataSourceNeverDequeues) {
   EXPECT_LE(fresh->alive(), 2 * (visible + 1) + 4);
 }
 
+// A list that refreshes while a finger is on a row (a status answer arriving mid-tap) still opens
+// the row the finger lifts from, whether its cells come back from the pool or are made afresh.
+TEST_F(TableViewTest, ARowTappedWhileTheListReloadsIsStillSelected) {
+  struct Fresh : Rows {
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath p) override {
+      auto cell = std::make_shared<TableViewCell>(CellStyle::Default, "");
+      cell->textLabel()->setText(std::to_string(p.row));
+      return cell;
+    }
+  };
+  for (const bool freshCells : {false, true}) {
+    SCOPED_TRACE(freshCells ? "cells made afresh" : "cells reused");
+    auto source = freshCells ? std::make_shared<Fresh>() : rows;
+    table->setDataSource(source);
+    table->setDelegate(source);
+    table->reloadData();
+    visibleRows();
+    source->calls.clear();
+    Point at;
+    ASSERT_TRUE(driver.screenCenter(*table->cellForRowAtIndexPath({0, 3}), at));
+    app().dispatchTouch(TouchPhase::Began, at, 1);
+    table->reloadData();
+    table->layoutIfNeeded();
+    app().dispatchTouch(TouchPhase::Ended, at, 1);
+    EXPECT_EQ(source->calls, std::vector<std::string>{"select 3"});
+    for (auto* cell : table->visibleCells()) EXPECT_FALSE(cell->highlighted());
+  }
+}
+
 TEST_F(TableViewTest, UpdatesWhoseCountsDisagreeAreRefusedAndChangeNothing) {
   rows->counts = {5, 3};
   visibleRows();
