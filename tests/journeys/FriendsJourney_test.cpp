@@ -16,7 +16,9 @@ TEST_F(FriendsJourney, AcceptTheRequestOf30005ThenAdd30001) {
   ASSERT_TRUE(tap("加为好友"));
   ASSERT_TRUE(waitFor("该用户已经向你提出添加好友的邀请，是否同意？"));
   ASSERT_TRUE(tap("同意"));
-  ASSERT_TRUE(waitFor("按Zorva号查找"));
+  // The answer goes to the service first; the search page comes back once it is through (the
+  // page on top until then has the same title).
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SearchNewFriendViewController"; }, "the search page"));
 
   // 30001 is found and added.
   ASSERT_TRUE(tap("按Zorva号查找"));
