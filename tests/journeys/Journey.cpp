@@ -7,6 +7,7 @@
 #include "app/ProgramStart.h"
 #include "app/ui/EscapeKey.h"
 #include "app/ui/Screens.h"
+#include "channel/model/CurrentChannelInfo.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -44,6 +45,7 @@ void forgetProcessState() {
   MUser::setShared(nullptr);
   UserDefaults::setStandard(nullptr);
   AppFolders::setShared(nullptr);
+  channel::CurrentChannelInfo::setShared(nullptr);
 }
 
 // The texts a view shows to a person: a label's text, a button's title, a field's text or placeholder.
