@@ -11,6 +11,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/CrashCapture.h"
 #include "app/ProgramStart.h"
 #include "app/voice/CallRun.h"
@@ -235,6 +239,12 @@ class PictureHome {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // One heap for every thread, set before the first thread starts. With an arena per thread a long
+  // session in a room grew without end (about 30 KB a minute, left behind in the network threads'
+  // arenas by lines made there and freed on the main thread); with one it stays flat.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   Options options;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     printUsage();
