@@ -73,6 +73,11 @@ void BuddyListModel::copyFriendArray(std::vector<DBTUser> records) {
         earlyStatus_.erase(early);
       }
     }
+    if (const auto early = earlyChannel_.find(uid); early != earlyChannel_.end()) {
+      user->curChannelId = early->second.first;
+      user->curChannelName = std::move(early->second.second);
+      earlyChannel_.erase(early);
+    }
     fresh.push_back(std::move(user));
   }
   host_.replaceUsers(fresh);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,9 @@ class BuddyListModel {
   // A presence record for a buddy not in the cache yet (it arrived before the list was built): kept
   // and given to the buddy when the next build caches it.
   void keepStatus(const pb::UserStatus& status) { earlyStatus_[static_cast<std::int32_t>(status.uid())] = status; }
+  // Likewise the channel a buddy not cached yet is in (the login's channel answer can come first).
+  void keepChannel(std::int32_t uid, std::int32_t sid, std::string name) { earlyChannel_[uid] = {sid, std::move(name)}; }
+  void forgetEarlyChannels() { earlyChannel_.clear(); }
 
   std::vector<std::shared_ptr<DBTUser_UI>>& getAdditionalFriendArray() { return additionalFriendArray_; }
   std::int32_t getDisplayFriendListCount();
@@ -105,6 +110,7 @@ class BuddyListModel {
   SectionInfo* colonySection_ = nullptr;
   std::vector<std::shared_ptr<DBTUser_UI>> additionalFriendArray_;
   std::map<std::int32_t, pb::UserStatus> earlyStatus_;
+  std::map<std::int32_t, std::pair<std::int32_t, std::string>> earlyChannel_;
   std::int32_t lastBuildFriendCount_ = 0;
 };
 

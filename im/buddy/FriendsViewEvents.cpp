@@ -188,7 +188,10 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
         const auto* notice = std::any_cast<pb::ImUserChannelChanged>(&element);
         if (!notice) continue;
         auto user = host_.getUserByUID(static_cast<std::int32_t>(notice->uid()));
-        if (!user) continue;
+        if (!user) {
+          model_.keepChannel(static_cast<std::int32_t>(notice->uid()), static_cast<std::int32_t>(notice->sid()), notice->description());
+          continue;
+        }
         user->curChannelId = static_cast<std::int32_t>(notice->sid());
         user->curChannelName = notice->description();
         redraw();
@@ -199,6 +202,7 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
         user->curChannelId = -1;
         user->curChannelName.clear();
       }
+      model_.forgetEarlyChannels();
       for (const auto& element : data) {
         const auto* answer = std::any_cast<pb::ImQueryUserChannelAck>(&element);
         if (!answer || result != 0) continue;
@@ -208,6 +212,8 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
           if (auto user = host_.getUserByUID(static_cast<std::int32_t>(channel.uid()))) {
             user->curChannelId = sid;
             user->curChannelName = channel.description();
+          } else {
+            model_.keepChannel(static_cast<std::int32_t>(channel.uid()), sid, channel.description());
           }
         }
       }

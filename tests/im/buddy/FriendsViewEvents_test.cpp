@@ -183,6 +183,38 @@ TEST_F(EventsTest, ChannelNoticesAndAnswers) {
   }
 }
 
+// The login's channel answer (or a notice) can come before the list has cached the buddy it names:
+// the channel is kept and shown once the list builds; a later answer that names none forgets it.
+TEST_F(EventsTest, ChannelsOfBuddiesNotCachedYetAreKeptForTheBuild) {
+  buddy(104, "dave");
+  buddy(105, "erin");
+  buddy(106, "fay");
+  ASSERT_EQ(cached(104), nullptr);
+  pb::ImQueryUserChannelAck answer;
+  answer.set_result(pb::ImQueryUserChannelAck_Result_Result0);
+  auto* where = answer.add_channeldata();
+  where->set_uid(104);
+  where->set_sid(77);
+  where->set_description("夜聊");
+  deliver(245, {answer});
+  pb::ImUserChannelChanged moved;
+  moved.set_uid(105);
+  moved.set_sid(1234);
+  moved.set_description("欢乐频道");
+  deliver(243, {moved});
+  screen->model().refreshFriendListFromDB();
+  ASSERT_NE(cached(104), nullptr);
+  EXPECT_EQ(cached(104)->curChannelId.load(), 77);
+  EXPECT_EQ(cached(104)->curChannelName, "夜聊");
+  EXPECT_EQ(cached(105)->curChannelName, "欢乐频道");
+
+  where->set_uid(106);
+  deliver(245, {answer});
+  deliver(245, {pb::ImQueryUserChannelAck{}});
+  screen->model().refreshFriendListFromDB();
+  EXPECT_EQ(cached(106)->curChannelName, "");
+}
+
 TEST_F(EventsTest, BuddiesAddedRenamedAndRemoved) {
   DBTUser newcomer = userRow(104, "dave");
   db().AddFriend(newcomer);
