@@ -21,6 +21,17 @@ pb::UserStatus statusOf(std::int32_t uid, int state) {
   return status;
 }
 
+// The service's answer to where the buddies are: one channel, for one buddy.
+pb::ImQueryUserChannelAck channelAnswer(std::int32_t uid, std::int32_t sid, const std::string& name) {
+  pb::ImQueryUserChannelAck answer;
+  answer.set_result(pb::ImQueryUserChannelAck_Result_Result0);
+  auto* where = answer.add_channeldata();
+  where->set_uid(static_cast<std::uint32_t>(uid));
+  where->set_sid(sid);
+  where->set_description(name);
+  return answer;
+}
+
 class EventsTest : public BuddyListTest {
  protected:
   void SetUp() override {
@@ -158,13 +169,7 @@ TEST_F(EventsTest, ChannelNoticesAndAnswers) {
   EXPECT_EQ(cached(101)->curChannelId.load(), 1234);
   EXPECT_EQ(cached(101)->curChannelName, "欢乐频道");
 
-  pb::ImQueryUserChannelAck answer;
-  answer.set_result(pb::ImQueryUserChannelAck_Result_Result0);
-  auto* where = answer.add_channeldata();
-  where->set_uid(102);
-  where->set_sid(77);
-  where->set_description("夜聊");
-  deliver(245, {answer});
+  deliver(245, {channelAnswer(102, 77, "夜聊")});
   EXPECT_EQ(cached(101)->curChannelId.load(), -1);
   EXPECT_EQ(cached(101)->curChannelName, "");
   EXPECT_EQ(cached(102)->curChannelName, "夜聊");
@@ -190,13 +195,7 @@ TEST_F(EventsTest, ChannelsOfBuddiesNotCachedYetAreKeptForTheBuild) {
   buddy(105, "erin");
   buddy(106, "fay");
   ASSERT_EQ(cached(104), nullptr);
-  pb::ImQueryUserChannelAck answer;
-  answer.set_result(pb::ImQueryUserChannelAck_Result_Result0);
-  auto* where = answer.add_channeldata();
-  where->set_uid(104);
-  where->set_sid(77);
-  where->set_description("夜聊");
-  deliver(245, {answer});
+  deliver(245, {channelAnswer(104, 77, "夜聊")});
   pb::ImUserChannelChanged moved;
   moved.set_uid(105);
   moved.set_sid(1234);
@@ -208,8 +207,7 @@ TEST_F(EventsTest, ChannelsOfBuddiesNotCachedYetAreKeptForTheBuild) {
   EXPECT_EQ(cached(104)->curChannelName, "夜聊");
   EXPECT_EQ(cached(105)->curChannelName, "欢乐频道");
 
-  where->set_uid(106);
-  deliver(245, {answer});
+  deliver(245, {channelAnswer(106, 77, "夜聊")});
   deliver(245, {pb::ImQueryUserChannelAck{}});
   screen->model().refreshFriendListFromDB();
   EXPECT_EQ(cached(106)->curChannelName, "");
