@@ -176,10 +176,13 @@ void TableView::contentOffsetDidChange() {
 }
 
 void TableView::reloadData() {
+  shownBefore_.clear();
+  for (const auto& [path, cell] : visible_) shownBefore_[path] = cell.get();
   clearVisible();
   measure();
   if (selected_ && !validRow(*selected_)) selected_.reset();
   tile();
+  shownBefore_.clear();
 }
 
 void TableView::clearVisible() {
@@ -202,8 +205,17 @@ void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(std::string_view identifier) {
   const auto it = reusable_.find(identifier);
   if (it == reusable_.end() || it->second.empty()) return nullptr;
-  auto cell = std::move(it->second.back());
-  it->second.pop_back();
+  auto& pool = it->second;
+  auto pick = std::prev(pool.end());
+  if (asking_) {
+    // The cell that showed this row before the reload, when it is in this pool.
+    if (const auto before = shownBefore_.find(*asking_); before != shownBefore_.end()) {
+      const auto same = std::find_if(pool.begin(), pool.end(), [&](const auto& c) { return c.get() == before->second; });
+      if (same != pool.end()) pick = same;
+    }
+  }
+  auto cell = std::move(*pick);
+  pool.erase(pick);
   cell->prepareForReuse();
   return cell;
 }
@@ -238,7 +250,9 @@ void TableView::tile() {
     auto& slot = visible_[path];
     const bool fresh = !slot;
     if (fresh) {
+      asking_ = path;
       slot = source ? source->cellForRowAtIndexPath(*this, path) : nullptr;
+      asking_.reset();
       if (!slot) {  // a data source that gives no cell leaves the row blank
         visible_.erase(path);
         continue;

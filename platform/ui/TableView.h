@@ -184,6 +184,11 @@ class TableView : public ScrollView {
   std::optional<IndexPath> swiped_;
   bool editing_ = false;
   bool tiling_ = false;
+  // Across a reload, the row being asked for and the cell each row showed before: the pool hands a
+  // row its own cell back, so a row's controls stay where they were (a finger on a row's button
+  // keeps its button).
+  std::optional<IndexPath> asking_;
+  std::map<IndexPath, const TableViewCell*> shownBefore_;
 };
 
 }  // namespace zorva::ui

@@ -84,6 +84,12 @@ class TableViewTest : public test::UiFixture {
     rows->table = table.get();
     window->addSubview(table);
   }
+  // The table shows another data source's rows.
+  void use(const std::shared_ptr<Rows>& source) {
+    table->setDataSource(source);
+    table->setDelegate(source);
+    table->reloadData();
+  }
   std::vector<int> visibleRows() {
     table->layoutIfNeeded();
     std::vector<int> out;
@@ -179,9 +185,7 @@ TEST_F(TableViewTest, TheReusePoolStaysBoundedWhenTheDataSourceNeverDequeues) {
   };
   auto fresh = std::make_shared<Fresh>();
   fresh->counts = {100};
-  table->setDataSource(fresh);
-  table->setDelegate(fresh);
-  table->reloadData();
+  use(fresh);
   const int visible = static_cast<int>(visibleRows().size());
   ASSERT_GT(visible, 5);
   for (int i = 0; i < 40; ++i) {
@@ -221,6 +225,39 @@ TEST_F(TableViewTest, ARowTappedWhileTheListReloadsIsStillSelected) {
     EXPECT_EQ(source->calls, std::vector<std::string>{"select 3"});
     for (auto* cell : table->visibleCells()) EXPECT_FALSE(cell->highlighted());
   }
+}
+
+// A row's own button keeps the finger through a reload (a list refreshed by a timer or a
+// notice): each row gets its own cell back from the pool, so the button lifted from is its row's.
+TEST_F(TableViewTest, AButtonInARowTakesItsTapThroughAReload) {
+  struct Buttons : Rows {
+    std::vector<std::string> pressed;
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t, IndexPath p) override {
+      auto cell = t.dequeueReusableCellWithIdentifier("row");
+      if (!cell) {
+        cell = std::make_shared<TableViewCell>(CellStyle::Default, "row");
+        auto button = std::make_shared<Button>(Rect::make(220, 5, 80, 30));
+        TableViewCell* owner = cell.get();
+        button->addAction([this, owner](Control&) { pressed.push_back(owner->textLabel()->text()); },
+                          ControlEvent::TouchUpInside);
+        cell->contentView().addSubview(button);
+      }
+      cell->textLabel()->setText(std::to_string(p.row));
+      return cell;
+    }
+  };
+  auto source = std::make_shared<Buttons>();
+  source->counts = {3};
+  use(source);
+  visibleRows();
+  const std::vector<TableViewCell*> before = table->visibleCells();
+  const Point at = table->cellForRowAtIndexPath({0, 0})->convertPointToView(Point{260, 20}, nullptr);
+  app().dispatchTouch(TouchPhase::Began, at, 1);
+  table->reloadData();
+  table->layoutIfNeeded();
+  app().dispatchTouch(TouchPhase::Ended, at, 1);
+  EXPECT_EQ(source->pressed, std::vector<std::string>{"0"});
+  EXPECT_EQ(table->visibleCells(), before);  // every row kept its cell
 }
 
 TEST_F(TableViewTest, UpdatesWhoseCountsDisagreeAreRefusedAndChangeNothing) {
