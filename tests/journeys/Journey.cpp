@@ -203,37 +203,64 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
                                        << "\n  on screen: " << screenTexts();
 }
 
-::testing::AssertionResult Journey::tapView(ui::View* view, std::string_view what) {
-  if (!view) return failure(std::string("nothing shows ") + std::string(what));
-  ui::Point at;
-  if (!driver_->screenCenter(*view, at)) return failure(std::string(what) + " is not in a window");
-  ui::View* hit = ui::Application::shared().hitTest(at);
-  if (!hit) return failure(std::string(what) + ": nothing takes a touch there");
-  // A text that takes no touch itself (a bubble's duration, a row's name) is tapped where it shows:
-  // the touch goes to whatever of the same window takes it there.
-  const bool passesTouches = !view->userInteractionEnabled() && hit->window() == view->window();
-  if (!passesTouches && !(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
-    return failure(std::string(what) + ": covered by " + hit->describe());
+::testing::AssertionResult Journey::tapView(ui::View* view, std::string_view what, const std::function<ui::View*()>& findAgain) {
+  // A list that refreshes under the finger (a notice arriving, a section opening) moves the row away
+  // before the finger lifts: a person sees it jump, lifts off and taps it again where it is now.
+  constexpr int kTries = 3;
+  for (int tries = 1;; ++tries) {
+    if (!view) return failure(std::string("nothing shows ") + std::string(what));
+    ui::Point at;
+    if (!driver_->screenCenter(*view, at)) return failure(std::string(what) + " is not in a window");
+    ui::View* hit = ui::Application::shared().hitTest(at);
+    if (!hit) return failure(std::string(what) + ": nothing takes a touch there");
+    // A text that takes no touch itself (a bubble's duration, a row's name) is tapped where it shows:
+    // the touch goes to whatever of the same window takes it there.
+    const bool passesTouches = !view->userInteractionEnabled() && hit->window() == view->window();
+    if (!passesTouches && !(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
+      return failure(std::string(what) + ": covered by " + hit->describe());
+    }
+    // Only what shows in a row is watched: a row acts when the finger lifts, so a cancelled touch
+    // did nothing (a section header, say, acts as the finger lands).
+    ui::View* row = findAgain ? view : nullptr;
+    while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
+    if (fingerTap(at, row ? view : nullptr)) return ::testing::AssertionSuccess();
+    if (tries == kTries) return failure(std::string(what) + " moved under the finger " + std::to_string(kTries) + " times");
+    waitForStillness();
+    view = findAgain();
   }
-  fingerTap(at);
-  return ::testing::AssertionSuccess();
 }
 
-void Journey::fingerTap(ui::Point at) {
+bool Journey::fingerTap(ui::Point at, ui::View* watched) {
   // As long as a finger's tap lasts: a scroll view holds a touch back a moment before its content gets it.
   constexpr int kFinger = 9003;
   auto& application = ui::Application::shared();
+  std::weak_ptr<ui::Object> alive;
+  if (watched) alive = watched->shared_from_this();
+  // Where it shows and what it says: a reload may hand its row's place to another record.
+  ui::Point before, now;
+  std::vector<std::string> said;
+  if (watched && !driver_->screenCenter(*watched, before)) watched = nullptr;
+  if (watched) said = journeyViewTexts(*watched);
   application.dispatchTouch(ui::TouchPhase::Began, at, kFinger);
   rest(std::chrono::milliseconds(150));
+  if (watched && (alive.expired() || !driver_->screenCenter(*watched, now) || now.x != before.x || now.y != before.y ||
+                  journeyViewTexts(*watched) != said)) {
+    application.dispatchTouch(ui::TouchPhase::Cancelled, at, kFinger);
+    settle();
+    return false;
+  }
   application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
   settle();
+  return true;
 }
 
 ::testing::AssertionResult Journey::tap(std::string_view text, bool partial) {
   waitForStillness();
-  ui::View* view = find(text, partial, true);
-  if (!view) view = find(text, partial, false);
-  return tapView(view, "\"" + std::string(text) + "\"");
+  const auto findText = [&] {
+    ui::View* view = find(text, partial, true);
+    return view ? view : find(text, partial, false);
+  };
+  return tapView(findText(), "\"" + std::string(text) + "\"", findText);
 }
 
 namespace {
@@ -252,9 +279,11 @@ bool Journey::showsImage(std::string_view imageName) const {
 
 ::testing::AssertionResult Journey::tapImage(std::string_view imageName) {
   waitForStillness();
-  ui::View* view = frontMost(journeyShowsImage(imageName), true);
-  if (!view) view = frontMost(journeyShowsImage(imageName), false);
-  return tapView(view, "the image " + std::string(imageName));
+  const auto findImage = [&] {
+    ui::View* view = frontMost(journeyShowsImage(imageName), true);
+    return view ? view : frontMost(journeyShowsImage(imageName), false);
+  };
+  return tapView(findImage(), "the image " + std::string(imageName), findImage);
 }
 
 ::testing::AssertionResult Journey::scrollUntil(std::string_view text, int drags, bool partial) {

@@ -137,12 +137,16 @@ class Journey : public ::testing::Test {
   // The front-most shown view that matches (and that a touch at its centre reaches).
   ui::View* frontMost(const std::function<bool(const ui::View&)>& matches, bool reachableOnly) const;
   ui::View* find(std::string_view text, bool partial, bool reachableOnly) const;
-  ::testing::AssertionResult tapView(ui::View* view, std::string_view what);
+  // Taps the view; when findAgain is given and the view moves under the finger, the touch is
+  // cancelled and the view found again is tapped (a few times at most).
+  ::testing::AssertionResult tapView(ui::View* view, std::string_view what, const std::function<ui::View*()>& findAgain = {});
   ::testing::AssertionResult failure(std::string_view what) const;
   void settle();
   // Runs the program until no animation is under way (at most a moment).
   void waitForStillness();
-  void fingerTap(ui::Point at);
+  // A finger's tap at a point; false (the touch cancelled) when the watched view moved or went
+  // while the finger was down.
+  bool fingerTap(ui::Point at, ui::View* watched = nullptr);
 
   test::TempDir home_;
   std::shared_ptr<ManualClock> driverClock_ = std::make_shared<ManualClock>();
