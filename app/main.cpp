@@ -241,8 +241,8 @@ class PictureHome {
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
   // One heap for every thread, set before the first thread starts. With an arena per thread a long
-  // session in a room grew without end (about 30 KB a minute, left behind in the network threads'
-  // arenas by lines made there and freed on the main thread); with one it stays flat.
+  // session in a room kept growing (16 to 38 KB a minute, left behind in the network threads'
+  // arenas by lines made there and freed on the main thread); with one the heap gives it back.
   mallopt(M_ARENA_MAX, 1);
 #endif
   Options options;
