@@ -2,7 +2,8 @@
 // defaults, the logger and the main run loop, starts the embedded local service peer unless another
 // service is named, then either shows the client's window (on a display, or when asked), draws the
 // screens to PNG files (--screens), or signs in, reports the buddy list it received and signs out
-// (--headless). Without a display and without any of these it says what works instead.
+// (--headless). Without a display and without any of these it says so, names the other ways that
+// work, and runs the headless job.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -278,9 +279,9 @@ int main(int argc, char** argv) {
   const bool window = !drawing && !options.headless &&
                       (options.window || qpaWindow || zorva::ui::QtSession::displayAvailable());
   if (!drawing && !window && !options.headless) {
-    std::printf("%s\n", zorva::app::kWaysWithoutDisplay);
-    zorva::RunLoop::setMain(nullptr);
-    return 0;
+    std::printf("%s\n", zorva::app::kHeadlessWithoutDisplay);
+    std::fflush(stdout);
+    options.headless = true;
   }
 
   // The embedded peers on loopback: the service answers the key exchange, the logins, the buddy list,

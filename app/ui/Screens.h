@@ -30,6 +30,10 @@ const std::vector<NamedScreen>& namedScreens();
 inline constexpr const char* kWaysWithoutDisplay =
     "no display: run with --headless (sign in and report), --screens <folder> (draw the screens to PNG files) "
     "or --platform vnc:port=5900 (serve the window over VNC on 127.0.0.1)";
+// The line of a start without a display and without a chosen mode, which then runs the headless job.
+inline constexpr const char* kHeadlessWithoutDisplay =
+    "no display: running the headless job (sign in and report); --screens <folder> draws the screens to PNG "
+    "files, --platform vnc:port=5900 serves the window over VNC on 127.0.0.1";
 
 // Draws every named screen to "<folder>/<name>.png" on Qt's offscreen platform, then, after the
 // client's start and login (a guest on a fresh home folder), the home tabs ("home-<tab>.png") and every screen still standing in for one
