@@ -1,6 +1,7 @@
 #include "im/buddy/BuddyListModel.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -67,20 +68,24 @@ void BuddyListModel::copyFriendArray(std::vector<DBTUser> records) {
     } else {
       user = DBTUser_UI::getDBTUser_UI(std::move(record), std::nullopt, biz_);
     }
-    if (!earlyStatus_.empty()) {
-      if (const auto early = earlyStatus_.find(uid); early != earlyStatus_.end()) {
-        if (!user->status) user->status = early->second;
-        earlyStatus_.erase(early);
+    if (const auto early = early_.find(uid); early != early_.end()) {
+      if (early->second.status && !user->status) user->status = early->second.status;
+      if (early->second.channel) {
+        user->curChannelId = early->second.channel->first;
+        user->curChannelName = std::move(early->second.channel->second);
       }
-    }
-    if (const auto early = earlyChannel_.find(uid); early != earlyChannel_.end()) {
-      user->curChannelId = early->second.first;
-      user->curChannelName = std::move(early->second.second);
-      earlyChannel_.erase(early);
+      early_.erase(early);
     }
     fresh.push_back(std::move(user));
   }
   host_.replaceUsers(fresh);
+}
+
+void BuddyListModel::forgetEarlyChannels() {
+  for (auto it = early_.begin(); it != early_.end();) {
+    it->second.channel.reset();
+    it = it->second.status ? std::next(it) : early_.erase(it);
+  }
 }
 
 void BuddyListModel::resetGroup() {

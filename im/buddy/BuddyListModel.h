@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,12 +69,14 @@ class BuddyListModel {
   // Every group from index 2 on sorted.
   void sortFriendGroups();
 
-  // A presence record for a buddy not in the cache yet (it arrived before the list was built): kept
-  // and given to the buddy when the next build caches it.
-  void keepStatus(const pb::UserStatus& status) { earlyStatus_[static_cast<std::int32_t>(status.uid())] = status; }
-  // Likewise the channel a buddy not cached yet is in (the login's channel answer can come first).
-  void keepChannel(std::int32_t uid, std::int32_t sid, std::string name) { earlyChannel_[uid] = {sid, std::move(name)}; }
-  void forgetEarlyChannels() { earlyChannel_.clear(); }
+  // What arrives for a buddy not in the cache yet (before the list was built: its presence, the
+  // channel it is in): kept and given to the buddy when the next build caches it.
+  void keepStatus(const pb::UserStatus& status) { early_[static_cast<std::int32_t>(status.uid())].status = status; }
+  void keepChannel(std::int32_t uid, std::int32_t sid, std::string name) {
+    early_[uid].channel = std::pair{sid, std::move(name)};
+  }
+  // A new channel answer replaces every channel, the kept ones too.
+  void forgetEarlyChannels();
 
   std::vector<std::shared_ptr<DBTUser_UI>>& getAdditionalFriendArray() { return additionalFriendArray_; }
   std::int32_t getDisplayFriendListCount();
@@ -109,8 +112,11 @@ class BuddyListModel {
   SectionInfo* commonSection_ = nullptr;
   SectionInfo* colonySection_ = nullptr;
   std::vector<std::shared_ptr<DBTUser_UI>> additionalFriendArray_;
-  std::map<std::int32_t, pb::UserStatus> earlyStatus_;
-  std::map<std::int32_t, std::pair<std::int32_t, std::string>> earlyChannel_;
+  struct EarlyRecord {
+    std::optional<pb::UserStatus> status;
+    std::optional<std::pair<std::int32_t, std::string>> channel;
+  };
+  std::map<std::int32_t, EarlyRecord> early_;
   std::int32_t lastBuildFriendCount_ = 0;
 };
 
