@@ -25,7 +25,9 @@
 #include "app/voice/ChannelVoiceRun.h"
 #include "app/voice/RoomJoinRun.h"
 #include "app/voice/RecordingPlayRun.h"
-#include "app/ui/Screens.h"
+#include "app/program/ProgramStartup.h"
+#include "app/screens/Screens.h"
+#include "app/ui/RunWindow.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Files.h"
@@ -34,7 +36,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/qt/QtSession.h"
 #include "service/biz/DemoSession.h"
-#include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 
 namespace {
@@ -267,8 +268,6 @@ int main(int argc, char** argv) {
 
   zorva::RunLoop mainLoop;
   zorva::RunLoop::setMain(&mainLoop);
-  zorva::app::prepareProgram();
-  const auto& folders = zorva::AppFolders::shared();
   auto& defaults = zorva::UserDefaults::standard();
 
   // A Qt platform chosen in the environment (QT_QPA_PLATFORM=vnc, xcb…) asks for the window too.
@@ -284,36 +283,35 @@ int main(int argc, char** argv) {
     options.headless = true;
   }
 
-  // The embedded peers on loopback: the service answers the key exchange, the logins, the buddy list,
-  // channel joins (naming the media proxy peer) and, for a guest, a small world of three users and
-  // their offline messages; the media proxy carries the channels' voice.
-  std::unique_ptr<zorva::localpeers::EmbeddedWorld> world;
-  if (options.server.empty()) {
-    world = zorva::localpeers::EmbeddedWorld::start({options.account, options.password, folders.caches()});
-    if (!world) {
-      std::fprintf(stderr, "cannot start the local peers\n");
-      return 1;
-    }
-    options.server = zorva::localpeers::EmbeddedWorld::address();
-    options.port = world->servicePort();
-    zorva::Utils::logf(zorva::LogModule::kService, zorva::LogLevel::kInfo, "local service peer on {}:{}", options.server,
-                       options.port);
-    zorva::app::useEmbeddedWorldHosts(world->peers().directoryUrl(), world->registrationPage());
+  // The shared start-up: the preparation and, unless another service is named, the embedded world.
+  std::string error;
+  auto startup = zorva::app::ProgramStartup::start(
+      {zorva::app::ServiceAddress{options.server, options.port}, options.account, options.password, options.scale}, error);
+  if (!startup) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
   }
-  zorva::localpeers::LocalPeers* peers = world ? &world->peers() : nullptr;
-  const zorva::app::ServiceAddress service{options.server, options.port};
+  options.server = startup->service().address;
+  options.port = startup->service().port;
+  zorva::localpeers::LocalPeers* peers = startup->peers();
+  const zorva::app::ServiceAddress& service = startup->service();
+  const auto printLine = [](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  };
 
-  // Named images come at 2x for a window or pictures of scale 2 or more.
-  zorva::ui::Image::setDisplayScale(options.scale);
   int status = 0;
   if (drawing) {
-    status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service);
+    status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service, printLine);
   } else if (window) {
-    zorva::app::WindowClientOptions client;
-    client.service = service;
-    client.openLogin = options.login;
-    client.soundDevice = options.sound;
-    status = zorva::app::runWindow(mainLoop, options.platform, options.scale, client);
+    zorva::app::ClientWindow::Options run;
+    run.platform = options.platform;
+    run.scale = options.scale;
+    run.client.service = service;
+    run.client.openLogin = options.login;
+    run.client.soundDevice = options.sound;
+    run.report = printLine;
+    status = zorva::app::runWindow(mainLoop, std::move(run));
   } else if (options.join != 0) {
     status = runRoom(mainLoop, options);
   } else if (options.directory) {
@@ -380,7 +378,7 @@ int main(int argc, char** argv) {
     if (!run.ok()) status = 1;
     }
   }
-  world.reset();
+  startup.reset();
   zorva::RunLoop::setMain(nullptr);
   return status;
 }

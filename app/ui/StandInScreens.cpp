@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "app/ui/AccountMoreScreens.h"
-#include "app/ui/FriendSearchScreens.h"
+#include "app/ui/AccountMoreScreenTable.h"
+#include "app/ui/FriendSearchScreenTable.h"
 #include "app/ui/FriendsScreen.h"
 #include "app/account/LoginScreenFactory.h"
 #include "channel/call/PhoneCallController.h"
 #include "channel/directory/ChannelNavController.h"
 #include "channel/room/RoomMenuViews.h"
 #include "channel/room/RoomScreen.h"
-#include "app/ui/GroupScreens.h"
+#include "app/ui/GroupScreenTable.h"
 #include "recordings/FileService.h"
 #include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordAudioView.h"

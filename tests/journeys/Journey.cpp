@@ -1,12 +1,17 @@
 #include "tests/journeys/Journey.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
 #include <cstdlib>
 #include <sstream>
 
 #include "app/ClientStart.h"
-#include "app/ProgramStart.h"
-#include "app/ui/EscapeKey.h"
-#include "app/ui/Screens.h"
+#include "app/program/ProgramStartup.h"
+#include "app/ui/RunWindow.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
@@ -86,6 +91,26 @@ void journeyFrontFirst(const ui::View& view, const std::function<bool(const ui::
   if (!stop && visit(view)) stop = true;
 }
 
+// The program's desktop window (the window host's), as the desktop lists it: titled "zorva", with the
+// unread count after it when there is one.
+QWindow* programWindow() {
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window->isVisible() && window->title().startsWith(QStringLiteral("zorva"))) return window;
+  }
+  return nullptr;
+}
+
+// A key pressed and released on the program's window, as the desktop delivers it.
+bool pressKeyOnWindow(int key, const QString& text = {}) {
+  QWindow* window = programWindow();
+  if (!window) return false;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(window, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(window, &release);
+  return true;
+}
+
 bool imageNameMatches(const std::string& name, std::string_view wanted) {
   if (name == wanted) return true;
   const auto strip = [](std::string_view n) {
@@ -106,46 +131,67 @@ void Journey::startProgram(Start how) {
   // afresh from ZORVA_HOME.
   ::setenv("ZORVA_HOME", home_.path().c_str(), 1);
   forgetProcessState();
-  quit_ = false;
   loop_ = std::make_unique<RunLoop>();
   loop_->bindToCurrentThread();
   RunLoop::setMain(loop_.get());
-  app::prepareProgram();
-  world_ = localpeers::EmbeddedWorld::start({"alice", "demo-password", AppFolders::shared().caches()});
-  ASSERT_NE(world_, nullptr) << "the embedded world did not start";
-  app::useEmbeddedWorldHosts(world_->peers().directoryUrl(), world_->registrationPage());
-  ui::Image::setDisplayScale(1);
-  ui::Application::setShared(std::make_unique<ui::Application>(*loop_));
+  // The program's own start-up and window, as `zorva --window --login` opens them; the sound on
+  // the null device, the window on Qt's offscreen platform.
+  std::string error;
+  startup_ = app::ProgramStartup::start({app::ServiceAddress{{}, 0}, "alice", "demo-password", 1}, error);
+  ASSERT_NE(startup_, nullptr) << error;
+  ASSERT_NE(startup_->world(), nullptr) << "the embedded world did not start";
+  app::ClientWindow::Options options;
+  options.platform = "offscreen";
+  options.client.service = startup_->service();
+  options.client.openLogin = how.login;
+  options.client.soundDevice = "null";
+  window_ = app::ClientWindow::open(*loop_, std::move(options), error);
+  ASSERT_NE(window_, nullptr) << error;
   auto& application = ui::Application::shared();
   driver_ = std::make_unique<ui::UiDriver>(application, *driverClock_, *loop_);
-  input_ = std::make_unique<ui::UiInput>(*driver_, application);
-
-  app::WindowClientOptions options;
-  options.service = {localpeers::EmbeddedWorld::address(), world_->servicePort()};
-  options.openLogin = how.login;
-  options.soundDevice = "null";
-  options.quit = [this] { quit_ = true; };
-  client_ = app::startWindowClient(*loop_, std::move(options));
-  ASSERT_NE(client_, nullptr) << "the client did not start";
-  // The window comes up and takes the focus.
-  driver_->setAppState(ui::AppState::Active);
-  settle();
+  // The window comes up and takes the focus: the client becomes active.
+  window_->show();
+  ASSERT_TRUE(waitUntil([&] { return application.applicationState() == ui::AppState::Active; }, "the window active"));
 }
 
 void Journey::endProgram() {
   if (!loop_) return;
-  client_.reset();
-  input_.reset();
+  if (window_) {
+    // The person closes the window: the program ends.
+    if (QWindow* window = programWindow()) {
+      QCloseEvent close;
+      QCoreApplication::sendEvent(window, &close);
+    }
+    EXPECT_TRUE(window_->ended()) << "closing the window did not end the program";
+  }
   driver_.reset();
-  if (ui::Application::hasShared()) ui::Application::setShared(nullptr);
-  world_.reset();
-  app::useEmbeddedWorldHosts({}, {});
+  window_.reset();
+  startup_.reset();
   RunLoop::setMain(nullptr);
   loop_.reset();
   forgetProcessState();
 }
 
+bool Journey::programEnded() const { return window_ && window_->ended(); }
+
+localpeers::EmbeddedWorld& Journey::world() { return *startup_->world(); }
+
+::testing::AssertionResult Journey::waitForWorld(std::string_view deed, std::chrono::milliseconds limit) {
+  auto waited = waitUntil([&] { return world().did(deed); }, "the world to record \"" + std::string(deed) + "\"", limit);
+  if (waited) return waited;
+  std::string deeds;
+  for (const auto& line : world().deeds()) deeds += "\n    " + line;
+  return waited << "\n  the world's record:" << deeds;
+}
+
+std::string Journey::windowTitle() const {
+  QWindow* window = programWindow();
+  return window ? window->title().toStdString() : std::string();
+}
+
 void Journey::settle() {
+  // The desktop's events reach the window as the run loop would hand them over between its turns.
+  QCoreApplication::processEvents();
   if (driver_) driver_->settle();
 }
 
@@ -363,7 +409,16 @@ bool Journey::showsImage(std::string_view imageName) const {
 }
 
 ::testing::AssertionResult Journey::type(std::string_view text) {
-  if (!input_->type(text)) return failure("typing \"" + std::string(text) + "\" was refused");
+  // Key by key on the window, as the desktop delivers them to the field that has the focus.
+  if (!ui::textInputOf(ui::Application::shared().firstResponder())) return failure("no field has the focus to type into");
+  const QString keys = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    const bool pair = keys[i].isHighSurrogate() && i + 1 < keys.size();
+    const QString key = keys.mid(i, pair ? 2 : 1);
+    if (pair) ++i;
+    const bool ok = key == QStringLiteral("\n") ? pressKeyOnWindow(Qt::Key_Return) : pressKeyOnWindow(0, key);
+    if (!ok) return failure("the program's window is not shown to type \"" + std::string(text) + "\"");
+  }
   settle();
   return ::testing::AssertionSuccess();
 }
@@ -384,13 +439,14 @@ bool Journey::showsImage(std::string_view imageName) const {
   const int length = static_cast<int>(input->text16().size());
   input->setSelectedRange(ui::Range16{length, 0});
   // One key at a time: a password field empties itself at the first.
-  for (int i = 0; i < length && !input->text16().empty(); ++i) input_->backspace(1);
+  for (int i = 0; i < length && !input->text16().empty(); ++i) pressKeyOnWindow(Qt::Key_Backspace);
   if (!input->text16().empty()) return failure("\"" + std::string(field) + "\" kept its text");
   return type(text);
 }
 
 ::testing::AssertionResult Journey::pressReturn() {
-  if (!input_->pressReturn()) return failure("the return key was not taken");
+  if (!ui::textInputOf(ui::Application::shared().firstResponder())) return failure("no field has the focus for the return key");
+  if (!pressKeyOnWindow(Qt::Key_Return)) return failure("the program's window is not shown");
   settle();
   return ::testing::AssertionSuccess();
 }
@@ -457,13 +513,10 @@ int Journey::countShown(std::string_view text, bool partial) const {
 }
 
 ::testing::AssertionResult Journey::pressEscape() {
-  // As the window delivers it: to the first responder's chain, else the way back from the top screen.
-  auto& application = ui::Application::shared();
-  ui::KeyInput escape{ui::KeyInput::Kind::Escape, {}, false};
-  ui::Responder* responder = application.firstResponder();
-  const bool taken = (responder && ui::handleKeyInput(*responder, escape)) || app::goBackOnEscape(application);
+  // On the window: its first responder's chain takes it, else the window's way back from the top
+  // screen. What it did, the journey sees on the screen.
+  if (!pressKeyOnWindow(Qt::Key_Escape)) return failure("the program's window is not shown");
   settle();
-  if (!taken) return failure("the Esc key was not taken");
   return ::testing::AssertionSuccess();
 }
 

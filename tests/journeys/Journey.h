@@ -2,12 +2,14 @@
 
 // Journeys: the program started as `scripts/run.sh` starts it and driven as a person drives it.
 //
-// A journey starts the program's own start-up (the same preparation, embedded world, client, main
-// window and openers as the window run, every real port) on Qt's offscreen platform, with the
-// sound on the null device and the real clock. It then does only what a person does in the window:
-// tap what shows a text or an image, type into the field that has the focus, hold a button, wait
-// until a text shows, go back. Nothing reaches inside a controller: when a journey cannot get
-// somewhere by touches, the program has a dead end, and that is what the journey is there to find.
+// A journey starts the program as its entry point does (the shared start-up with the embedded
+// world, then the client's window: the same window host with its key, Esc and close handlers and
+// its badge in the title, the same client, main window and openers, every real port) on Qt's
+// offscreen platform, with the sound on the null device and the real clock. It then does only what
+// a person does in the window: tap what shows a text or an image, type keys into the field that
+// has the focus, hold a button, wait until a text shows, press Esc, close the window. Nothing
+// reaches inside a controller: when a journey cannot get somewhere by touches, the program has a
+// dead end, and that is what the journey is there to find.
 //
 // How to write one:
 //   - One journey is one test, in a test suite of its own (CTest runs each suite as one test, so the
@@ -20,6 +22,11 @@
 //   - Steps return an AssertionResult that says what was on the screen when it failed: write them
 //     as `ASSERT_TRUE(tap("登录"));`, `ASSERT_TRUE(waitFor("我的Z友"));`.
 //   - `signIn()` is the usual opening: the first start, the guide's login, the demo account.
+//   - Every step that asks something of the service waits for the service's side of it:
+//     `waitForWorld("flower from 10001 to 1002")` waits for the world's record of what it received
+//     and did (see ServicePeer::deeds for its lines), or for the other party's visible reaction.
+//   - Assert what a person reads (a title, a badge, a toast's text), not which screen class is on
+//     top; `stack()` is for journeys about navigation itself.
 //   - Waits take a time limit (10 s by default), never a fixed pause; `rest(seconds)` lets the
 //     world's time pass when the step itself is a wait (holding a button, a call's talk time).
 //   - Keep a journey short: it runs under the sanitizers, and every second counts in CI.
@@ -47,12 +54,12 @@ class EmbeddedWorld;
 }
 namespace zorva::ui {
 class UiDriver;
-class UiInput;
 class View;
 }  // namespace zorva::ui
 namespace zorva::app {
-class ClientStart;
-}
+class ClientWindow;
+class ProgramStartup;
+}  // namespace zorva::app
 
 namespace zorva::journeys {
 
@@ -69,8 +76,16 @@ class Journey : public ::testing::Test {
   // --- the program ---
   void startProgram(Start how);
   void startProgram() { startProgram(Start{}); }
-  // Ends the program as closing the window does.
+  // Ends the program as a person does: closes its window (which must end the program).
   void endProgram();
+  // The window was closed or the client quit.
+  bool programEnded() const;
+  // The embedded world the program runs against.
+  localpeers::EmbeddedWorld& world();
+  // Waits until the world's record of what it received and did has a line holding the text.
+  ::testing::AssertionResult waitForWorld(std::string_view deed, std::chrono::milliseconds limit = kDefaultLimit);
+  // The title of the program's desktop window ("zorva", "zorva (3)" with unread messages).
+  std::string windowTitle() const;
   const std::filesystem::path& home() const { return home_.path(); }
 
   // --- what a person does ---
@@ -81,7 +96,7 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult tapImage(std::string_view imageName);
   // Taps the front-most text input on screen (a chat's message field shows no text of its own).
   ::testing::AssertionResult tapInput();
-  // Types into the input that has the focus (tap the field first).
+  // Types into the input that has the focus (tap the field first), key by key on the window.
   ::testing::AssertionResult type(std::string_view text);
   // Taps the field showing the text or placeholder, then types.
   ::testing::AssertionResult typeInto(std::string_view field, std::string_view text);
@@ -100,6 +115,7 @@ class Journey : public ::testing::Test {
                                        std::chrono::milliseconds limit = kDefaultLimit);
   // The screen's way back: its "返回" button, else the Esc key.
   ::testing::AssertionResult back();
+  // The Esc key on the window (what it did shows on the screen).
   ::testing::AssertionResult pressEscape();
   // Presses a button of the alert on top.
   ::testing::AssertionResult pressAlertButton(std::string_view title);
@@ -151,11 +167,9 @@ class Journey : public ::testing::Test {
   test::TempDir home_;
   std::shared_ptr<ManualClock> driverClock_ = std::make_shared<ManualClock>();
   std::unique_ptr<RunLoop> loop_;
-  std::unique_ptr<localpeers::EmbeddedWorld> world_;
-  std::unique_ptr<app::ClientStart> client_;
+  std::unique_ptr<app::ProgramStartup> startup_;
+  std::unique_ptr<app::ClientWindow> window_;
   std::unique_ptr<ui::UiDriver> driver_;
-  std::unique_ptr<ui::UiInput> input_;
-  bool quit_ = false;
 };
 
 }  // namespace zorva::journeys

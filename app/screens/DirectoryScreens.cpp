@@ -1,0 +1,159 @@
+#include "app/screens/DirectoryScreens.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "channel/controller/RoomController.h"
+#include "channel/directory/ChannelListPage.h"
+#include "channel/directory/ChannelNavController.h"
+#include "channel/model/CurrentChannelInfo.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Window.h"
+#include "service/contacts/MUser.h"
+#include "store/channel/ChannelDirectory.h"
+#include "store/StorePorts.h"
+
+namespace zorva::app {
+namespace {
+
+namespace fs = std::filesystem;
+using channel::ChannelNavController;
+
+// The pictures' own directory file and a signed-in user; nothing is sent to a service.
+class PictureNavPort : public channel::ChannelNavPort {
+ public:
+  explicit PictureNavPort(fs::path folder)
+      : folder_(std::move(folder)), directory_(folder_ / ChannelDirectory::kFileName, std::make_shared<DetachedStorePort>()) {
+    std::error_code error;
+    fs::create_directories(folder_, error);  // the directory file opens on first use
+  }
+  ~PictureNavPort() override {
+    std::error_code error;
+    fs::remove_all(folder_, error);
+  }
+  bool loginedSuccess() override { return true; }
+  bool isGuest() override { return false; }
+  std::int32_t myUid() override { return 20001; }
+  bool isOnline() override { return true; }
+  void checkFilter() override {}
+  void joinChannel(std::int32_t) override {}
+  void joinChannelSubChannel(std::int32_t, std::int32_t) override {}
+  void leaveChannelOnService(std::int32_t) override {}
+  void queryChannelUserInfo(const std::vector<std::int32_t>&) override {}
+  std::int32_t topSid() override { return channel::CurrentChannelInfo::sharePtr()->topSid(); }
+  std::int32_t currentSid() override { return channel::CurrentChannelInfo::sharePtr()->currentSid(); }
+  void sendUsedTimeInChannel() override {}
+  void resetChannelModel() override {}
+  void leaveChannelInMedia() override {}
+  void stopAllPreviousSound() override {}
+  void removeBuffer() override {}
+  void initBuffer() override {}
+  void deleteUserFavoriteAndGuild() override {}
+  ChannelDirectory* directory() override { return &directory_; }
+  std::shared_ptr<channel::RoomController> createRoom(std::shared_ptr<channel::RoomNavigation>) override { return nullptr; }
+  void dropRoom() override {}
+  void showWarning(const std::string&) override {}
+  std::int64_t uptimeMs() override { return 0; }
+  // A picture shows the "new" mark only where it asks for it.
+  bool ownRecordingsHaveNews() override { return false; }
+
+ private:
+  fs::path folder_;
+  ChannelDirectory directory_;
+};
+
+// Keeps the picture's navigator alive with its window and puts the channel model back after.
+class DirectoryKeeper : public ui::View {
+ public:
+  DirectoryKeeper(std::shared_ptr<ChannelNavController> nav, std::shared_ptr<PictureNavPort> port)
+      : nav_(std::move(nav)), port_(std::move(port)) {
+    setHidden(true);
+  }
+  ~DirectoryKeeper() override { channel::CurrentChannelInfo::sharePtr()->Reset(); }
+
+ private:
+  std::shared_ptr<ChannelNavController> nav_;
+  std::shared_ptr<PictureNavPort> port_;
+};
+
+// One directory for all the pictures: the first fetches the lists into it, the others read them.
+std::shared_ptr<PictureNavPort> picturePort() {
+  static std::shared_ptr<PictureNavPort> shared;  // kept to the end of the program
+  if (shared) return shared;
+  auto port = std::make_shared<PictureNavPort>(fs::temp_directory_path() /
+                                               ("zorva-directory-pictures-" + std::to_string(::getpid())));
+  // The lists are fetched in full into the new directory.
+  auto user = MUser::sharedUser();
+  for (int v = 0; v < channel::ChannelCategoryLists::kCategories; ++v) {
+    user->removeAppAttr(channel::directoryHostSetting() + channel::ChannelCategoryLists::kPath +
+                        std::to_string(channel::ChannelCategoryLists::actualIndex(v)));
+  }
+  shared = port;
+  return port;
+}
+
+std::shared_ptr<ui::Window> directoryWindow(bool inChannel, const std::function<void(ChannelNavController&)>& steps) {
+  auto port = picturePort();
+  auto nav = std::make_shared<ChannelNavController>(port, channel::directoryHostSetting());
+  nav->attach(nullptr);
+  auto window = std::make_shared<ui::Window>();
+  window->makeKeyAndVisible();
+  window->setRootViewController(nav);
+  window->addSubview(std::make_shared<DirectoryKeeper>(nav, port));
+  auto* loop = RunLoop::main();
+  // The lists and the recommendations as the directory host answers them.
+  (void)nav->listPage().view();
+  nav->listPage().viewWillAppear(false);
+  if (loop) {
+    loop->runUntil([&] { return nav->lists().idle() && !nav->listPage().myRealContentView()->grid().recommended().empty(); },
+                   std::chrono::seconds(5));
+  }
+  if (inChannel) {
+    auto model = channel::CurrentChannelInfo::sharePtr();
+    model->setTopSid(87001);
+    model->setCurrentSid(87001);
+  }
+  nav->listPage().viewWillAppear(false);
+  steps(*nav);
+  if (loop) loop->runUntilIdle();
+  return window;
+}
+
+}  // namespace
+
+std::vector<NamedScreen> directoryScreens() {
+  return {
+      {"channel-home", [] { return directoryWindow(true, [](ChannelNavController&) {}); }},
+      {"channel-home-new-recordings",
+       [] {
+         return directoryWindow(false, [](ChannelNavController& nav) {
+           nav.listPage().myRealContentView()->grid().showHideNewRecordingTip(true);
+         });
+       }},
+      {"channel-recommendations",
+       [] {
+         return directoryWindow(false, [](ChannelNavController& nav) {
+           auto& table = nav.listPage().myRealContentView()->grid().table();
+           table.scrollToRowAtIndexPath(ui::IndexPath{1, 0}, ui::ScrollPosition::Top, false);
+         });
+       }},
+      {"channel-category",
+       [] { return directoryWindow(false, [](ChannelNavController& nav) { nav.pushIndexCategory(0); }); }},
+      {"channel-search",
+       [] {
+         return directoryWindow(false, [](ChannelNavController& nav) {
+           nav.listPage().openSearch();
+           auto& inner = nav.listPage().myRealContentView()->contentNavController();
+           auto* search = dynamic_cast<channel::ChannelSearchController*>(inner.topViewController());
+           if (!search) return;
+           (void)search->view();
+           search->viewWillAppear(false);
+           search->inputField().setText("870");
+           search->searchText("870");
+         });
+       }},
+  };
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ServiceAddress.h"
+
+namespace zorva {
+class RunLoop;
+}
+namespace zorva::ui {
+class Window;
+}
+
+namespace zorva::app {
+
+// A screen a person can look at without a display: built on demand, drawn to "<name>.png".
+struct NamedScreen {
+  std::string name;
+  std::function<std::shared_ptr<ui::Window>()> build;
+};
+const std::vector<NamedScreen>& namedScreens();
+
+// Draws every named screen to "<folder>/<name>.png" on Qt's offscreen platform, then, after the
+// client's start and login (a guest on a fresh home folder), the home tabs ("home-<tab>.png") and every screen still standing in for one
+// not built yet ("standin-<class>.png"); reports one line per picture (its path). Returns the exit status.
+using ScreensReport = std::function<void(const std::string&)>;
+int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale, const ServiceAddress& service,
+                const ScreensReport& report);
+
+}  // namespace zorva::app

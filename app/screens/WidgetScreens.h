@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "app/screens/Screens.h"
+
+namespace zorva::app {
+
+// Screens showing the shared views: "toast", "waiting" (the wait overlay), "smiley-page0" and
+// "smiley-page1" (the smiley picker on both pages), "refresh" (a pulled refresh header) and
+// "level" (level badges for a few amounts of experience).
+std::vector<NamedScreen> widgetScreens();
+
+}  // namespace zorva::app
