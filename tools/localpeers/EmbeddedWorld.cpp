@@ -40,6 +40,22 @@ std::uint16_t EmbeddedWorld::servicePort() const { return peers_->servicePort();
 
 std::string EmbeddedWorld::registrationPage() const { return chatMedia_ ? chatMedia_->registrationPage() : std::string(); }
 
+bool EmbeddedWorld::signInElsewhere(std::uint32_t uid) {
+  auto& peer = peers_->service();
+  const auto sessions = peer.sessionsOf(uid);
+  if (sessions.empty()) return false;
+  pb::ZProto kick;
+  kick.set_uri(pb::ZProto_TypeLoginEvent);
+  kick.mutable_loginevent()->set_event(pb::LoginEventEventKick);
+  peer.recordDeed("account " + std::to_string(uid) + " signed in elsewhere");
+  for (const auto session : sessions) peer.send(session, kick);
+  return true;
+}
+
+std::vector<std::string> EmbeddedWorld::deeds() { return peers_->service().deeds(); }
+
+bool EmbeddedWorld::did(std::string_view text) { return peers_->service().did(text); }
+
 std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   std::unique_ptr<EmbeddedWorld> world(new EmbeddedWorld());
   LocalPeers::Options local;

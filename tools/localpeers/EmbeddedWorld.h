@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zorva::servicepeer {
 class AccountWorld;
@@ -47,6 +49,14 @@ class EmbeddedWorld {
   std::uint16_t servicePort() const;
   // The world's account web page for registration (empty when its web server did not start).
   std::string registrationPage() const;
+
+  // The account signs in on another device: each link signed in as the uid is told so (the login
+  // event of a kick-off). False when no link is signed in as the uid.
+  bool signInElsewhere(std::uint32_t uid);
+  // What the world received from the clients and did in answer, one line each, in order (see
+  // ServicePeer::deeds), and whether a line holds the text.
+  std::vector<std::string> deeds();
+  bool did(std::string_view text);
 
  private:
   EmbeddedWorld();

@@ -16,9 +16,11 @@ CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
     : channels_(channels), options_(std::move(options)), handlers_(peer) {
   handlers_.on(pb::ZProto_TypeSession1On1CallReq, [this](const pb::ZProto& request, SessionId session) {
     if (!request.has_session1on1callreq() || request.session1on1callreq().calleeuid() == 0) return;
+    handlers_.record("call to " + std::to_string(request.session1on1callreq().calleeuid()));
     placeAnswer(session, request.session1on1callreq().calleeuid());
   });
   handlers_.on(pb::ZProto_TypeSession1On1CancelReq, [this](const pb::ZProto& request, SessionId) {
+    handlers_.record("call with " + std::to_string(request.session1on1cancelreq().calleeuid()) + " ended by the client");
     if (callee_ && request.session1on1cancelreq().calleeuid() == *callee_) {
       endCall();
       ++callNumber_;  // the pending answer and hang-up belong to the call that ended
@@ -27,6 +29,7 @@ CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
   handlers_.on(pb::ZProto_TypeSession1On1IncomingCallAck, [this](const pb::ZProto& request, SessionId session) {
     const auto& answer = request.session1on1incomingcallack();
     if (!callee_ || answer.calleruid() != *callee_) return;
+    handlers_.record("call of " + std::to_string(answer.calleruid()) + (answer.response() == 0 ? " answered" : " refused"));
     if (answer.response() != 0) {
       endCall();
       return;
@@ -86,6 +89,7 @@ void CallWorld::hangUpLater(SessionId session, std::uint32_t user, std::uint64_t
     notice.mutable_session1on1event()->set_event(pb::Session1On1Event_Event_Event2);
     notice.mutable_session1on1event()->set_peeruid(user);
     ++hungUp_;  // counted before it is sent, as the answer
+    handlers_.record("call with " + std::to_string(user) + " hung up by the world");
     handlers_.send(session, notice);
     endCall();
   });

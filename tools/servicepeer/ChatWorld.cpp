@@ -34,6 +34,7 @@ ChatWorld::ChatWorld(ServicePeer& peer, Options options) : options_(std::move(op
     for (const auto& message : request.immsgsendreq().msglist()) {
       const auto person = message.id().peerid();
       if (!knows(person)) continue;
+      handlers_.record("message to " + std::to_string(person) + ": " + message.msgtext());
       handlers_.send(session, receipt(pb::ZProto_TypeImMsgReachedServer, message.id().msgid(), person));
       handlers_.after(options_.delay, [this, session, person, msgId = message.id().msgid(), text = message.msgtext()] {
         answer(session, person, msgId, text);

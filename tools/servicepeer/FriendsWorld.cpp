@@ -147,6 +147,7 @@ FriendsWorld::FriendsWorld(ServicePeer& peer, Options options) : options_(std::m
   });
   on(pb::ZProto_TypeImAddBuddyResponseAck, [this](const pb::ZProto& request, SessionId session) {
     const auto& answer = request.imaddbuddyresponseack();
+    handlers_.record("friend request of " + std::to_string(answer.requesteruid()) + (answer.isaccepted() ? " accepted" : " refused"));
     if (!answer.isaccepted()) return;
     if (auto user = userByUid(answer.requesteruid())) handlers_.send(session, buddyAdded(*user));
   });
@@ -218,6 +219,7 @@ std::optional<FriendsWorld::User> FriendsWorld::userByImid(std::uint32_t imid) c
 
 void FriendsWorld::answerAddBuddy(const pb::ImAddBuddyReq& request, SessionId session) {
   const auto uid = request.inviteduid();
+  handlers_.record("friend request to " + std::to_string(uid) + ": " + withoutPhoneBookMarker(request.verify()));
   pb::ZProto reply;
   reply.set_uri(pb::ZProto_TypeImAddBuddyAck);
   auto* ack = reply.mutable_imaddbuddyack();

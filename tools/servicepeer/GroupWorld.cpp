@@ -65,6 +65,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
   handlers_.on(pb::ZProto_TypeImForumMsgSendReq, [this](const pb::ZProto& request, SessionId session) {
     const auto& message = request.imforummsgsendreq();
     if (message.forumid() != kGroupId) return;
+    handlers_.record("group message: " + message.msgtext());
     auto answer = groupEnvelope(pb::ZProto_TypeImForumMsgSendAck);
     auto* ack = answer.mutable_imforummsgsendack();
     ack->set_result(barred_ ? pb::ImForumMsgSendAck_Result_Result3 : pb::ImForumMsgSendAck_Result_Result0);
@@ -120,6 +121,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
     auto answer = groupEnvelope(pb::ZProto_TypeImForumAddForumAckRes);
     auto* ack = answer.mutable_imforumaddforumackres();
     const bool known = decision.forumid() == kGroupId && decision.requestoruid() == kApplicant;
+    handlers_.record("join request of " + std::to_string(decision.requestoruid()) + (decision.approved() ? " agreed" : " refused"));
     ack->set_result(known ? pb::ImForumAddForumAckRes_Result_Result0 : pb::ImForumAddForumAckRes_Result_Result1);
     ack->set_forumid(decision.forumid());
     ack->set_requestoruid(decision.requestoruid());

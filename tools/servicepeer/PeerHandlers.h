@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -64,6 +65,9 @@ class PeerHandlers {
   // Answers one link; tells every link.
   void send(SessionId session, const pb::ZProto& envelope) { peer_.send(session, envelope); }
   void broadcast(const pb::ZProto& envelope) { peer_.sendEnvelope(envelope); }
+
+  // Notes what the world did in the peer's record of deeds.
+  void record(std::string line) { peer_.recordDeed(std::move(line)); }
 
   ServicePeer& peer() { return peer_; }
   const std::shared_ptr<Clock>& clock() const { return peer_.clock(); }

@@ -351,6 +351,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       toChannel(reply);
       // The receiver's card: the flowers he has been given, shown at his row.
       const auto peer = request.flowergiftreq().peeruid();
+      handlers_->record("flower from " + std::to_string(client->second.uid) + " to " + std::to_string(peer));
       auto& received = flowersReceived_[peer];
       received += request.flowergiftreq().count();
       auto card = roomEnvelope(pb::ZProto_TypeCardMicqueueNotify);

@@ -305,6 +305,26 @@ void ServicePeer::recordEnvelope(const pb::ZProto& envelope) {
   changed();
 }
 
+void ServicePeer::recordDeed(std::string line) {
+  {
+    std::lock_guard lock(mutex_);
+    deeds_.push_back(std::move(line));
+  }
+  changed();
+}
+
+std::vector<std::string> ServicePeer::deeds() const {
+  std::lock_guard lock(mutex_);
+  return deeds_;
+}
+
+bool ServicePeer::did(std::string_view text) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& line : deeds_)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
 void ServicePeer::recordReady() {
   {
     std::lock_guard lock(mutex_);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,13 @@ class ServicePeer {
   std::vector<std::string> tunnelRequests() const;
   // Every link key and login cookie handed to a client, in the order they went out.
   std::vector<std::string> issuedSecrets() const;
+  // What the world's users did in answer to the clients, one line each, in order ("flower from
+  // 10001 to 1002", "call of 1001 answered by 10001"): what a test waits on to know the service got
+  // a request and acted on it. Worlds add lines through PeerHandlers::record.
+  void recordDeed(std::string line);
+  std::vector<std::string> deeds() const;
+  // Whether a deed line holds the text.
+  bool did(std::string_view text) const;
   // Waits until the predicate holds or the real time-out passes, looking again each time a peer of
   // the process records something (an envelope, a link opened, ready or closed, an answer sent): the
   // predicate reads the peers' state.
@@ -183,6 +191,7 @@ class ServicePeer {
   std::vector<pb::ZProto> received_;
   std::vector<std::string> tunnelRequests_;
   std::vector<std::string> secrets_;
+  std::vector<std::string> deeds_;
   std::vector<int> blackholeFds_;
   std::size_t accepted_ = 0;
   std::size_t ready_ = 0;
