@@ -488,11 +488,21 @@ TEST_F(ChatScreenTest, HeaderStartsFromTheBuddyCache) {
 TEST_F(ChatScreenTest, HeaderButtonsCallAndProfile) {
   login();
   store.store->AddInvite(kPeer, "code:hi", kT0);
-  const auto queries = peer.receivedCount(pb::ZProto_TypeImUserStatusReq);
+  // The chat asks for its buddy's presence alone; the login's own query (for every buddy) may
+  // reach the peer before or after the chat opens, so only queries naming the buddy are counted.
+  const auto queriesForPeer = [&] {
+    std::size_t count = 0;
+    for (const auto& envelope : peer.received())
+      if (envelope.uri() == pb::ZProto_TypeImUserStatusReq && envelope.imuserstatusreq().uidlist_size() == 1 &&
+          envelope.imuserstatusreq().uidlist(0) == static_cast<std::uint32_t>(kPeer))
+        ++count;
+    return count;
+  };
+  const auto queries = queriesForPeer();
   auto& chat = open();
   EXPECT_TRUE(chat.mAddFriendButton->hidden()) << "a buddy with an invitation: the buddy rule first";
   EXPECT_FALSE(chat.mPhoneCallButton->hidden());
-  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImUserStatusReq) == queries + 1; }));
+  ASSERT_TRUE(runUntil([&] { return queriesForPeer() > queries; }));
   chat.onStartRecord();
   ASSERT_TRUE(driver->tap(*chat.mPhoneCallButton)) << driver->lastError();
   EXPECT_EQ(facade.calls, (std::vector<std::pair<std::int32_t, bool>>{{kPeer, true}}));
