@@ -137,8 +137,8 @@ bool EngineNotePlayer::input(const std::uint8_t* data, int length) {
 }
 
 void EngineNotePlayer::position(std::uint64_t* played, std::uint64_t* total) {
-  const std::uint64_t* pulled = stream_ < 0 ? nullptr : engine_.local_stream_position(stream_);
-  *played = pulled ? *pulled : 0;
+  const auto pulled = stream_ < 0 ? std::nullopt : engine_.local_stream_position(stream_);
+  *played = pulled.value_or(0);
   *total = total_;
 }
 

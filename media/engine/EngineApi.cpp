@@ -25,9 +25,9 @@ int local_stream_input(int handle, const std::uint8_t* frame, int length) {
   MediaEngine* e = media_engine();
   return e ? e->local_stream_input(handle, frame, length) : -1;
 }
-const std::uint64_t* local_stream_position(int handle) {
+std::optional<std::uint64_t> local_stream_position(int handle) {
   MediaEngine* e = media_engine();
-  return e ? e->local_stream_position(handle) : nullptr;
+  return e ? e->local_stream_position(handle) : std::nullopt;
 }
 void local_stream_destroy(int kind, player* p, int handle) {
   if (MediaEngine* e = media_engine()) e->local_stream_destroy(kind, p, handle);

@@ -13,7 +13,9 @@ player* player_create(const mixer_operations* ops, int channels, int bits, int r
 void player_destroy(player* p);
 int local_stream_play(int kind, player* p, const decoder_format& format, const int* profile);
 int local_stream_input(int handle, const std::uint8_t* frame, int length);
-const std::uint64_t* local_stream_position(int handle);
+// The bytes the render has pulled from the stream so far, read under the stream's lock (the
+// render thread moves it on); none for a handle that names no stream.
+std::optional<std::uint64_t> local_stream_position(int handle);
 void local_stream_destroy(int kind, player* p, int handle);
 capture_writer* local_stream_capture_start(capture_writer* writer, const capture_params& params);
 void local_stream_capture_stop(capture_writer* writer);

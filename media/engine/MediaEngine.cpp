@@ -124,7 +124,7 @@ int MediaEngine::local_stream_play(int kind, player* p, const decoder_format& fo
 int MediaEngine::local_stream_input(int handle, const std::uint8_t* frame, int length) {
   return player_.local_stream_input(handle, frame, length);
 }
-const std::uint64_t* MediaEngine::local_stream_position(int handle) { return player_.local_stream_position(handle); }
+std::optional<std::uint64_t> MediaEngine::local_stream_position(int handle) { return player_.local_stream_position(handle); }
 void MediaEngine::local_stream_destroy(int kind, player* p, int handle) { player_.local_stream_destroy(kind, p, handle); }
 
 capture_writer* MediaEngine::local_stream_capture_start(capture_writer* writer, const capture_params& params) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -75,7 +76,7 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
   void player_destroy(player* p);
   int local_stream_play(int kind, player* p, const decoder_format& format, const int* profile);
   int local_stream_input(int handle, const std::uint8_t* frame, int length);
-  const std::uint64_t* local_stream_position(int handle);
+  std::optional<std::uint64_t> local_stream_position(int handle);
   void local_stream_destroy(int kind, player* p, int handle);
   capture_writer* local_stream_capture_start(capture_writer* writer, const capture_params& params);
   void local_stream_capture_stop(capture_writer* writer);

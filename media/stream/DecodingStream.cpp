@@ -295,11 +295,13 @@ int backend_cached(int handle, int limit) {
   return 0;
 }
 
-const std::uint64_t* backend_pullpos(int handle) {
-  if (handle < 0) return nullptr;
+// A copy taken under the lock: the render thread moves the position on while a player reads it.
+std::optional<std::uint64_t> backend_pullpos(int handle) {
+  if (handle < 0) return std::nullopt;
   Stream& s = g_streams[handle % kStreamSlots];
   std::lock_guard guard(s.lock);
-  return find(handle) == &s ? &s.pulled : nullptr;
+  if (find(handle) != &s) return std::nullopt;
+  return s.pulled;
 }
 
 std::uint64_t backend_frames_played(int handle) {

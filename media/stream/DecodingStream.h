@@ -4,6 +4,7 @@
 // level is queued, and counts underruns so the media thread can size its queue. Eight streams;
 // a handle is slot + 8 × generation, so a handle of a destroyed stream is refused.
 #include <cstdint>
+#include <optional>
 
 #include "media/base/AudioBuffer.h"
 #include "media/base/MediaPacket.h"
@@ -33,7 +34,7 @@ int backend_pull(int handle, audio_buffer* destinations, audio_buffer* copies);
 int backend_mixer_pull(void* user, audio_buffer* list, audio_buffer* copy);
 int backend_stat(int handle, int* limit, int* count, int* min_count, int* underruns);
 int backend_cached(int handle, int limit);
-const std::uint64_t* backend_pullpos(int handle);
+std::optional<std::uint64_t> backend_pullpos(int handle);
 // Decoded frames that the render has pulled whole from the stream since it was made.
 std::uint64_t backend_frames_played(int handle);
 bool backend_playing(int handle);

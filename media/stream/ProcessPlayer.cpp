@@ -112,7 +112,7 @@ int ProcessPlayer::local_stream_input(int handle, const std::uint8_t* frame, int
   return backend_input(nullptr, handle, frame, length);
 }
 
-const std::uint64_t* ProcessPlayer::local_stream_position(int handle) { return backend_pullpos(handle); }
+std::optional<std::uint64_t> ProcessPlayer::local_stream_position(int handle) { return backend_pullpos(handle); }
 
 void ProcessPlayer::local_stream_destroy(int, player* p, int handle) {
   Local local;

@@ -4,6 +4,7 @@
 // audio switch counts the users of playback (local streams and speakers): the first switches
 // playback on, the last switches it off.
 #include <cstdint>
+#include <optional>
 #include <mutex>
 
 #include "media/device/AudioControl.h"
@@ -62,7 +63,7 @@ class ProcessPlayer {
   // A stream without queue limit on a new mixer input, playback switched on: handle or -1.
   int local_stream_play(int kind, player* p, const decoder_format& format, const int* profile);
   int local_stream_input(int handle, const std::uint8_t* frame, int length);
-  const std::uint64_t* local_stream_position(int handle);
+  std::optional<std::uint64_t> local_stream_position(int handle);
   void local_stream_destroy(int kind, player* p, int handle);
 
   AudioSwitch& audio_switch() { return switch_; }

@@ -214,7 +214,7 @@ TEST_F(MediaThread, ThePlainFunctionsActOnTheInstalledEngine) {
       {"player_create", player_create(nullptr, 1, 16, 8000) == nullptr},
       {"local_stream_play", local_stream_play(0, nullptr, speex, nullptr) == -1},
       {"local_stream_input", local_stream_input(0, nullptr, 0) == -1},
-      {"local_stream_position", local_stream_position(0) == nullptr},
+      {"local_stream_position", local_stream_position(0) == std::nullopt},
       {"capture_start", local_stream_capture_start(&w, {}) == nullptr},
       {"network_stream_play", network_stream_play({0, 1, FakeNet::ops()}, nullptr, nullptr) == -1},
       {"upload_start", network_stream_upload_start(0, {}) == nullptr},
@@ -232,11 +232,11 @@ TEST_F(MediaThread, ThePlainFunctionsActOnTheInstalledEngine) {
   const auto frames = testing::speex_tone_frames(3);
   for (const auto& f : frames) EXPECT_EQ(local_stream_input(note, f.data(), static_cast<int>(f.size())), 38);
   device_.pump_periods(2);
-  ASSERT_NE(local_stream_position(note), nullptr);
+  ASSERT_NE(local_stream_position(note), std::nullopt);
   EXPECT_EQ(*local_stream_position(note), 2u * 320);
   local_stream_destroy(0, player_, note);
   EXPECT_EQ(engine_->audio_switch().users(), 0);
-  EXPECT_EQ(local_stream_position(note), nullptr);
+  EXPECT_EQ(local_stream_position(note), std::nullopt);
   media_engine_install(nullptr);
 }
 
