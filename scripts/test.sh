@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test; then builds the race tests, the journeys and the
-# program with ThreadSanitizer (built beside the tests) and runs the race tests, the channel's journey
-# and the program's headless run (ZORVA_SKIP_TSAN=1 leaves that out).
+# program with ThreadSanitizer (built beside the tests) and runs the race tests, the canary of its
+# suppression file, the room's and the chat's journeys, and the program's directory
+# fetch and headless run (ZORVA_SKIP_TSAN=1 leaves that out).
 # Prints how long the build, the tests and the ThreadSanitizer step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,7 +53,7 @@ start_tsan() {
   tsan_start=$SECONDS
   tsan_configured
   # In a session of its own, so that a failed test run stops the whole build.
-  setsid $1 cmake --build build/tsan -j "$jobs" --target media_race_tests journeys_tests zorva >"$tsan_log" 2>&1 &
+  setsid $1 cmake --build build/tsan -j "$jobs" --target media_race_tests journeys_tests zorva tsan_canary >"$tsan_log" 2>&1 &
   tsan_pid=$!
 }
 stop_tsan() { [ -z "$tsan_pid" ] || kill -- "-$tsan_pid" 2>/dev/null || true; }
@@ -114,16 +115,33 @@ if [ -n "$tsan_pid" ]; then
 elif [ "$tsan_mode" != skip ]; then
   start=$SECONDS
   tsan_configured
-  cmake --build build/tsan -j "$jobs" --target media_race_tests journeys_tests zorva
+  cmake --build build/tsan -j "$jobs" --target media_race_tests journeys_tests zorva tsan_canary
 fi
 if [ "$tsan_mode" != skip ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  # What Qt, the X libraries and cpp-httplib's shared library do inside themselves is not
+  # instrumented and is left out (tests/tsan-libraries.supp); our own code is not.
+  libraries="suppressions=$PWD/tests/tsan-libraries.supp"
   build/tsan/tests/media/media_race_tests --gtest_brief=1
-  # The channel's journey: the room's threads (service link, store, media) while a person uses it.
-  TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$PWD/tests/journeys/tsan-qt.supp" \
-    build/tsan/tests/journeys/journeys_tests --gtest_brief=1 --gtest_filter='ChannelJourney.*'
+  # The check of that file: two deliberate races of ours, one below Qt's event loop and one on a
+  # QThread, must both be reported with it.
+  canary=$(TSAN_OPTIONS="$TSAN_OPTIONS:$libraries:halt_on_error=0:exitcode=0" QT_QPA_PLATFORM=offscreen \
+    build/tsan/tests/journeys/tsan_canary 2>&1 || true)
+  if [ "$(grep -c '^WARNING: ThreadSanitizer: data race' <<<"$canary")" != 2 ]; then
+    echo "$canary"
+    echo "ThreadSanitizer: the suppression file hid a race of ours (tests/journeys/TsanCanary.cpp)"
+    exit 1
+  fi
+  # The window in a room and in a chat: the room's threads (service link, store, media) and the
+  # voice notes' while a person uses them.
+  TSAN_OPTIONS="$TSAN_OPTIONS:$libraries" \
+    build/tsan/tests/journeys/journeys_tests --gtest_brief=1 --gtest_filter='ChannelJourney.*:ChatJourney.*'
   tsan_home=$(mktemp -d)
-  build/tsan/app/zorva --home "$tsan_home" --headless --sound null | grep -E "^guest: joined .* [1-9][0-9]* echo frames played$"
+  # The channel directory's fetch over HTTP from the embedded world's directory server.
+  TSAN_OPTIONS="$TSAN_OPTIONS:$libraries" build/tsan/app/zorva --home "$tsan_home" --headless --directory |
+    grep -E "^directory: recommended [1-9][0-9]* channels"
+  TSAN_OPTIONS="$TSAN_OPTIONS:$libraries" build/tsan/app/zorva --home "$tsan_home" --headless --sound null |
+    grep -E "^guest: joined .* [1-9][0-9]* echo frames played$"
   rm -rf "$tsan_home"
   echo "ThreadSanitizer step took $(minutes $((SECONDS - start))) after the tests"
 fi
