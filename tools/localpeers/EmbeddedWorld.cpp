@@ -105,6 +105,7 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     world->accounts_->addAccount(options.account, options.password, 20001);
   servicepeer::AccountScript bindingScript;
   bindingScript.onlyBindingRequests = true;
+  bindingScript.answerPasswordChanges = false;  // the account world changes the account's own
   bindingScript.recordingUpload = {world->peers_->uploadUrl()};
   world->bindings_ = std::make_unique<servicepeer::BindingWorld>(peer, bindingScript);
   // The account a one-key registration's query hands out signs in, as the service's does.

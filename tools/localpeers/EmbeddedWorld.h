@@ -49,6 +49,8 @@ class EmbeddedWorld {
   std::uint16_t servicePort() const;
   // The world's account web page for registration (empty when its web server did not start).
   std::string registrationPage() const;
+  // The accounts: logins, passwords, own information.
+  servicepeer::AccountWorld& accounts() { return *accounts_; }
 
   // The account signs in on another device: each link signed in as the uid is told so (the login
   // event of a kick-off). False when no link is signed in as the uid.
