@@ -5,6 +5,7 @@
 #include "app/account/PhoneBindingKit.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
@@ -137,7 +138,22 @@ void BuddyInfoViewController::refresh() {
 }
 
 void BuddyInfoViewController::onChat() {
-  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToTalkView(uid());
+  auto* facade = services_.facade ? services_.facade() : nullptr;
+  if (!facade) return;
+  // Opened from the chat with this user: back to that chat rather than a second one over it.
+  if (auto* nav = navigationController()) {
+    const auto& stack = nav->viewControllers();
+    for (std::size_t i = 1; i < stack.size(); ++i) {
+      if (stack[i].get() != this) continue;
+      auto* below = stack[i - 1].get();
+      auto* chat = dynamic_cast<SwitchableScreen*>(below);
+      if (chat && below->isKindOf("ConversationController") && chat->mFriendUid() == uid()) {
+        facade->popAndShowViewFromStack();
+        return;
+      }
+    }
+  }
+  facade->switchToTalkView(uid());
 }
 
 void BuddyInfoViewController::onCall() {

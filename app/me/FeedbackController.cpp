@@ -29,9 +29,14 @@ void FeedbackController::loadView() {
   back_->addAction([this](Control&) {
     if (actions_.pop) actions_.pop();
   }, ControlEvent::TouchUpInside);
-  root->addSubview(makeTitleBar(title_, back_));
+  auto bar = makeTitleBar(title_, back_);
+  // In the bar, so that the keyboard never covers it.
+  submit_ = makeButton(Rect::make(264, 7, 50, 30), "提交");
+  submit_->addAction([this](Control&) { onSubmit(); }, ControlEvent::TouchUpInside);
+  bar->addSubview(submit_);
+  root->addSubview(bar);
 
-  text_ = std::make_shared<TextView>(Rect::make(15, 60, 290, 150));
+  text_ = std::make_shared<TextView>(Rect::make(15, 60, 290, 140));
   text_->setPlaceholder(kPlaceholder);
   text_->setFont(Font::system(15));
   text_->setBackgroundColor(style::color::surface);
@@ -40,14 +45,10 @@ void FeedbackController::loadView() {
   text_->layer().cornerRadius = 6;
   root->addSubview(text_);
 
-  log_ = makeButton(Rect::make(15, 220, 290, 30), kLogOff);
+  log_ = makeButton(Rect::make(15, 210, 290, 30), kLogOff);
   log_->setTitleColor(style::color::link, ControlState::Normal);
   log_->addAction([this](Control&) { onToggleLog(); }, ControlEvent::TouchUpInside);
   root->addSubview(log_);
-  submit_ = makeButton(Rect::make(20, 262, 280, 40), "提交", "btn_register_green.png", "btn_register_green_down.png");
-  submit_->setTitleColor(Color::white(), ControlState::Normal);
-  submit_->addAction([this](Control&) { onSubmit(); }, ControlEvent::TouchUpInside);
-  root->addSubview(submit_);
   setView(root);
   showLogChoice();
 }

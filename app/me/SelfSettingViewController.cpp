@@ -72,7 +72,8 @@ void SelfSettingViewController::loadView() {
 void SelfSettingViewController::viewDidLoad() {
   if (services_.biz) {
     auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
-    services_.biz->addProtocolListener(self, {pb::ZProto_TypeLoginAck, pb::ZProto_TypeMyInfoAck, pb::ZProto_TypeImUserInfoAck});
+    services_.biz->addProtocolListener(self, {pb::ZProto_TypeLoginAck, pb::ZProto_TypeImLoginAck, pb::ZProto_TypeMyInfoAck,
+                                                 pb::ZProto_TypeImUserInfoAck});
   }
   refresh();
 }

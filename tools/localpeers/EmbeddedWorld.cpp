@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "foundation/transfer/TransferSettings.h"
 #include "foundation/transfer/UpdateHost.h"
 #include "service/contacts/PhoneBook.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -31,6 +32,7 @@ EmbeddedWorld::~EmbeddedWorld() {
   guests_.reset();
   peers_.reset();
   if (chatMedia_) setEmbeddedUpdateHost({});
+  if (transferBefore_) TransferSettings::setShared(transferBefore_);
   chatMedia_.reset();
 }
 
@@ -77,6 +79,11 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     local.behaviour.mediaDownloadUrls = {world->chatMedia_->downloadPrefix()};
     // The update host's files (the secretary's greeting) come from the world's media server.
     setEmbeddedUpdateHost(world->chatMedia_->url(""));
+    // Feedback reports go to the world too.
+    world->transferBefore_ = TransferSettings::shared();
+    auto transfer = std::make_shared<TransferSettings>(*world->transferBefore_);
+    transfer->feedbackHost = world->chatMedia_->hostPort();
+    TransferSettings::setShared(std::move(transfer));
   }
   world->peers_ = LocalPeers::start(local);
   if (!world->peers_) return nullptr;

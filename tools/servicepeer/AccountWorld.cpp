@@ -65,7 +65,7 @@ AccountWorld::AccountWorld(ServicePeer& peer) : peer_(peer), handlers_(peer) {
 
 std::unique_ptr<AccountWorld> AccountWorld::withDemoAccount(ServicePeer& peer) {
   auto world = std::make_unique<AccountWorld>(peer);
-  world->addAccount("10001", "zorva123", 10001, "13800000000", worldUser(10001).nickname);
+  world->addAccount("10001", "zorva123", 10001, "13800000000");
   return world;
 }
 
@@ -77,8 +77,10 @@ PeerBehaviour AccountWorld::behaviour() {
 
 void AccountWorld::addAccount(const std::string& name, const std::string& password, std::uint32_t uid,
                               const std::string& phone, const std::string& nickname) {
+  std::string shown = nickname;
+  if (const auto* user = findWorldUser(uid); shown.empty() && user) shown = user->nickname;
   std::lock_guard lock(mutex_);
-  accounts_[name] = Account{name, PasswordDigest::sha1Hex(password), uid, phone, nickname.empty() ? name : nickname};
+  accounts_[name] = Account{name, PasswordDigest::sha1Hex(password), uid, phone, shown.empty() ? name : shown};
 }
 
 void AccountWorld::scriptLoginResult(const std::string& name, int result) {
@@ -252,7 +254,7 @@ std::optional<pb::ZProto> AccountWorld::myInfoAnswer(SessionId session) {
   info->mutable_userinfo()->set_uid(account->uid);
   info->mutable_userinfo()->set_nickname(account->nickname);
   info->set_imid(account->uid);
-  info->set_signature("在Zorva唱歌交朋友");
+  if (const auto* user = findWorldUser(account->uid)) info->set_signature(user->signature);
   return reply;
 }
 

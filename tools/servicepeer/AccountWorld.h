@@ -35,7 +35,7 @@ class AccountWorld {
   static PeerBehaviour behaviour();
 
   // An account; phone: the number bound to it (it may log in with it too); nickname: the name its
-  // own information gives (the account's name when empty).
+  // own information gives (when empty: the world's name for the uid, else the account's name).
   void addAccount(const std::string& name, const std::string& password, std::uint32_t uid,
                   const std::string& phone = {}, const std::string& nickname = {});
   // A login of this name answers this result whatever the password (0: the normal check).
