@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/account/PhoneBindingKit.h"
+#include "foundation/device/DeviceInfo.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/ui/Style.h"
@@ -135,11 +136,32 @@ void SelfSettingViewController::refresh() {
   portrait_->setImage(DBUserIcon::createRoundedRectImage(DBUserIcon::defaultPortrait(own.gender), kPortraitFrame.size));
 }
 
+bool SelfSettingViewController::signedInOrAsk() {
+  if (shownUid_ != 0) return true;
+  auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
+  loginSheet_ = std::make_shared<ActionSheet>(kLoginSheetTitle, self, std::string("取消"), std::nullopt,
+                                              std::vector<std::string>{Utils::getRegTextByPlatform(), "登录"});
+  loginSheet_->showInView(view());
+  return false;
+}
+
+void SelfSettingViewController::didDismissWithButtonIndex(ActionSheet& sheet, int index) {
+  if (sheet.title() != kLoginSheetTitle) return;
+  auto keep = std::move(loginSheet_);  // the sheet lives until this call returns
+  auto* facade = services_.facade ? services_.facade() : nullptr;
+  if (!facade || index == sheet.cancelButtonIndex()) return;
+  const int chosen = index - sheet.firstOtherButtonIndex();
+  if (chosen == 0) facade->switchToRegisterView(true);
+  if (chosen == 1) facade->switchToLoginView(true);
+}
+
 void SelfSettingViewController::onSetPassword() {
+  if (!signedInOrAsk()) return;
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToChangePassword(true);
 }
 
 void SelfSettingViewController::onBindPhone() {
+  if (!signedInOrAsk()) return;
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToBindMobileView();
 }
 

@@ -3,7 +3,7 @@
 // The Me tab's root: the signed-in person's own record (portrait, name, IM number, signature) and
 // the entries that lead on from it: setting the password, binding a phone number, feedback and
 // switching the account (the current one logs out and the login screen opens). A guest sees
-// "游客" and the same entries. The record is read from the account's store whenever the tab
+// "游客"; the password and phone entries ask a guest to register or log in first. The record is read from the account's store whenever the tab
 // appears and whenever the service answers a login or the own information. Main thread.
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -27,7 +28,10 @@ struct DBTUser;
 
 namespace zorva::app {
 
-class SelfSettingViewController : public ui::ViewController, public ImBizNotificationToUIDelegate, public SwitchableScreen {
+class SelfSettingViewController : public ui::ViewController,
+                                  public ImBizNotificationToUIDelegate,
+                                  public ui::ActionSheetDelegate,
+                                  public SwitchableScreen {
   ZORVA_UI_CLASS(SelfSettingViewController, ViewController)
  public:
   static constexpr const char* kTitle = "我的设置";
@@ -36,6 +40,7 @@ class SelfSettingViewController : public ui::ViewController, public ImBizNotific
   static constexpr const char* kBindPhone = "绑定手机";
   static constexpr const char* kFeedback = "意见反馈";
   static constexpr const char* kSwitchAccount = "切换帐号";
+  static constexpr const char* kLoginSheetTitle = "此功能需要登录后使用";
 
   // Who is signed in: an account (its uid above the reserved numbers) with its stored row, or a guest.
   struct OwnRecord {
@@ -67,6 +72,7 @@ class SelfSettingViewController : public ui::ViewController, public ImBizNotific
   void onBindPhone();
   void onFeedback();
   void onSwitchAccount();
+  void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
 
   // The uid whose record the tab shows (0 for a guest).
   std::int32_t shownUid() const { return shownUid_; }
@@ -79,6 +85,8 @@ class SelfSettingViewController : public ui::ViewController, public ImBizNotific
   void refresh();
   // Asks the service for the own information once per signed-in account.
   void askOwnInfo();
+  // A guest is asked to register or log in first; true when the entry may go on.
+  bool signedInOrAsk();
 
   Services services_;
   std::int32_t shownUid_ = 0;
@@ -86,6 +94,7 @@ class SelfSettingViewController : public ui::ViewController, public ImBizNotific
   std::shared_ptr<ui::Label> title_, name_, number_, signature_;
   std::shared_ptr<ui::ImageView> portrait_;
   std::vector<std::shared_ptr<ui::Button>> entries_;
+  std::shared_ptr<ui::ActionSheet> loginSheet_;
 };
 
 }  // namespace zorva::app

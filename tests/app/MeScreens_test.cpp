@@ -243,6 +243,31 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
   EXPECT_EQ(stackClasses().back(), "NewLoginController");
 }
 
+TEST_F(MeTabTest, AGuestIsAskedToLogInBeforeThePasswordAndThePhone) {
+  biz->state.is_guest = true;
+  pb::ZProto answer;  // any answer the tab hears redraws it
+  answer.set_uri(pb::ZProto_TypeMyInfoAck);
+  answer.mutable_myinfoack()->set_result(pb::MyInfoAckResult1);
+  arrive(answer);
+  ASSERT_EQ(me->shownUid(), 0);
+  for (const char* entry : {SelfSettingViewController::kSetPassword, SelfSettingViewController::kBindPhone}) {
+    SCOPED_TRACE(entry);
+    ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(entry)));
+    ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+    auto* sheet = driver.actionSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), SelfSettingViewController::kLoginSheetTitle);
+    EXPECT_EQ(stackClasses().back(), "TabViewController") << "nothing opened";
+    driver.pressSheetButton("取消");
+    settle();
+  }
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kSetPassword)));
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+  driver.pressSheetButton("登录");
+  settle();
+  EXPECT_EQ(stackClasses().back(), "NewLoginController");
+}
+
 TEST_F(MeScreensTest, FeedbackSendsOnlyAText) {
   window->switchToFeedbakcView(false);
   settle();
