@@ -21,9 +21,9 @@ using namespace ui;
 // ---- pictures
 
 // Keeps the picture's core and user as long as its window.
-class Keeper : public View {
+class MePictureKeeper : public View {
  public:
-  Keeper(std::shared_ptr<ImBiz> biz, std::shared_ptr<DBTUser_UI> user) : biz_(std::move(biz)), user_(std::move(user)) {
+  MePictureKeeper(std::shared_ptr<ImBiz> biz, std::shared_ptr<DBTUser_UI> user) : biz_(std::move(biz)), user_(std::move(user)) {
     setHidden(true);
   }
 
@@ -32,7 +32,7 @@ class Keeper : public View {
   std::shared_ptr<DBTUser_UI> user_;
 };
 
-std::shared_ptr<Window> pictureWindow(const std::shared_ptr<ViewController>& root, std::shared_ptr<ImBiz> biz,
+std::shared_ptr<Window> mePictureWindow(const std::shared_ptr<ViewController>& root, std::shared_ptr<ImBiz> biz,
                                       std::shared_ptr<DBTUser_UI> user = nullptr) {
   ModalPanel::releaseAll();
   ui::AlertWindow::installAsToaster();
@@ -40,7 +40,7 @@ std::shared_ptr<Window> pictureWindow(const std::shared_ptr<ViewController>& roo
   window->setBackgroundColor(Color::white());
   window->makeKeyAndVisible();
   window->setRootViewController(root);
-  window->addSubview(std::make_shared<Keeper>(std::move(biz), std::move(user)));
+  window->addSubview(std::make_shared<MePictureKeeper>(std::move(biz), std::move(user)));
   return window;
 }
 
@@ -59,7 +59,7 @@ std::shared_ptr<Window> profileScreen(bool buddy) {
   if (buddy) user->curChannelName = "语音大厅";
   auto screen = std::make_shared<BuddyInfoViewController>(
       BuddyInfoViewController::Services{nullptr, [] { return nullptr; }, [buddy](std::int32_t) { return buddy; }});
-  auto window = pictureWindow(screen, biz, user);
+  auto window = mePictureWindow(screen, biz, user);
   screen->setUserUI(user);
   return window;
 }
@@ -73,12 +73,12 @@ std::shared_ptr<Window> meTabScreen(bool signedIn) {
     return own;
   };
   auto screen = std::make_shared<SelfSettingViewController>(std::move(services));
-  return pictureWindow(screen, nullptr);
+  return mePictureWindow(screen, nullptr);
 }
 
 std::shared_ptr<Window> feedbackScreen() {
   auto screen = std::make_shared<FeedbackController>(FeedbackController::Actions{});
-  auto window = pictureWindow(screen, nullptr);
+  auto window = mePictureWindow(screen, nullptr);
   screen->setMSelLog(true);
   screen->textView().setText("频道里的声音有时会断断续续。");
   return window;

@@ -14,9 +14,9 @@
 namespace zorva::app {
 namespace {
 
-SwitchViewPort* facade() { return getStaticSwitchViewController(); }
+SwitchViewPort* meFacade() { return getStaticSwitchViewController(); }
 
-bool isBuddy(std::int32_t uid) {
+bool isBuddyNow(std::int32_t uid) {
   auto store = DBCenter::installed();
   return store && store->IsFriend(uid);
 }
@@ -26,12 +26,12 @@ bool isBuddy(std::int32_t uid) {
 void registerMeScreens(ScreenRegistry& registry) {
   registry.add("BuddyInfoViewController", [](const ScreenInit&) {
     return std::make_shared<BuddyInfoViewController>(
-        BuddyInfoViewController::Services{BizClient::sharedInstance(), facade, isBuddy});
+        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow});
   });
   registry.add("SelfSettingViewController", [](const ScreenInit&) {
     SelfSettingViewController::Services services;
     services.biz = ImBiz::shareImBiz();
-    services.facade = facade;
+    services.facade = meFacade;
     services.regSwitchUser = [](std::int32_t uid) { HttpStatisticUtil::Share()->regSwitchUser(uid); };
     return std::make_shared<SelfSettingViewController>(std::move(services));
   });
@@ -41,7 +41,7 @@ void registerMeScreens(ScreenRegistry& registry) {
       Utils::uploadLogFile(text, /*showAlertToUser=*/true, attachLog, /*uploadDB=*/false);
     };
     actions.pop = [] {
-      if (auto* f = facade()) f->popAndShowViewFromStack();
+      if (auto* f = meFacade()) f->popAndShowViewFromStack();
     };
     return std::make_shared<FeedbackController>(std::move(actions));
   });

@@ -87,8 +87,6 @@ class Journey : public ::testing::Test {
   // The title of the program's desktop window ("zorva", "zorva (3)" with unread messages).
   std::string windowTitle() const;
   const std::filesystem::path& home() const { return home_.path(); }
-  // The embedded world of the running program, for waiting on what the service's side received.
-  localpeers::EmbeddedWorld& world() { return *world_; }
 
   // --- what a person does ---
   // Taps the front-most view showing the text (a label, a button's title, a field's placeholder);

@@ -1,9 +1,6 @@
 // Profiles: 小明's from his chat, with his number and signature as the service gives them, and a
 // call from it that 小明 takes; then a member's from the demonstration channel's member list.
 #include "tests/journeys/Journey.h"
-#include "tools/localpeers/EmbeddedWorld.h"
-#include "tools/localpeers/LocalPeers.h"
-#include "tools/servicepeer/CallWorld.h"
 
 namespace zorva::journeys {
 namespace {
@@ -24,9 +21,7 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_FALSE(shows("加为好友")) << "小明 is a buddy already";
 
   ASSERT_TRUE(tap("打电话"));
-  auto* calls = world().peers().calls();
-  ASSERT_NE(calls, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return calls->tookCallFromClient(1001); }, "小明 took the call", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitForWorld("call to 1001 taken", std::chrono::seconds(15)));
   ASSERT_TRUE(waitFor("正在通话中", std::chrono::seconds(15)));
   ASSERT_TRUE(tap("挂断"));
   ASSERT_TRUE(waitFor("Zorva:1001"));  // back on the profile

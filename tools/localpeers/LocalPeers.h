@@ -67,8 +67,6 @@ class LocalPeers {
   mediapeer::PeerServer& media() { return *media_; }
   servicepeer::ChannelWorld& channels() { return *channels_; }
   servicepeer::RoomWorld* room() { return room_.get(); }
-  // The world's users who answer calls (null without the call world).
-  servicepeer::CallWorld* calls() { return calls_.get(); }
   recordingfiles::RecordingFileServer& recordingFiles() { return *recordingFiles_; }
   // The speech file as a voice note of the world's users (a whole ".aud" file; empty when the
   // speech cannot be read).

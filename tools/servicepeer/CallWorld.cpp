@@ -63,11 +63,6 @@ CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
 
 CallWorld::~CallWorld() = default;
 
-bool CallWorld::tookCallFromClient(std::uint32_t user) const {
-  std::lock_guard lock(tookMutex_);
-  return took_.count(user) != 0;
-}
-
 void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
   callee_ = callee;
   session_ = session;
@@ -81,10 +76,7 @@ void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
     reply.mutable_session1on1callresponse()->set_response(pb::Session1On1CallResponse_Response_Response0);
     reply.mutable_session1on1callresponse()->set_calleeuid(callee);
     ++answered_;  // counted before it is sent: whoever has the answer sees the count
-    {
-      std::lock_guard lock(tookMutex_);
-      took_.insert(callee);
-    }
+    handlers_.record("call to " + std::to_string(callee) + " taken");
     handlers_.send(session, reply);
     startTalking();
     hangUpLater(session, callee, number);

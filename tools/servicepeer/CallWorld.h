@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/PeerHandlers.h"
@@ -43,8 +41,6 @@ class CallWorld {
   void ringNow();
   // Calls the world has answered and hung up so far.
   int answered() const { return answered_; }
-  // Whether the world's user has taken a call from the client (any link).
-  bool tookCallFromClient(std::uint32_t user) const;
   int hungUp() const { return hungUp_; }
 
  private:
@@ -72,8 +68,6 @@ class CallWorld {
   std::uint64_t callNumber_ = 0;
   bool rang_ = false;
   std::atomic<int> answered_{0}, hungUp_{0};
-  mutable std::mutex tookMutex_;
-  std::set<std::uint32_t> took_;  // the world's users who took a call from the client
   std::shared_ptr<Timer> voiceTimer_, roundTripTimer_;  // while a call rings or talks
   PeerHandlers handlers_;
 };
