@@ -13,6 +13,7 @@
 #include "app/screens/RoomScreens.h"
 #include "app/screens/DirectoryScreens.h"
 #include "app/screens/DemoScreen.h"
+#include "app/screens/MeScreens.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
 #include "app/screens/RecordingScreens.h"
@@ -40,6 +41,7 @@ const std::vector<NamedScreen>& namedScreens() {
     for (auto& screen : buddyListScreens()) all.push_back(std::move(screen));
     for (auto& screen : friendSearchScreens()) all.push_back(std::move(screen));
     for (auto& screen : accountMoreScreens()) all.push_back(std::move(screen));
+    for (auto& screen : meScreens()) all.push_back(std::move(screen));
     for (auto& screen : loginScreens()) all.push_back(std::move(screen));
     for (auto& screen : callScreens()) all.push_back(std::move(screen));
     for (auto& screen : recordingScreens()) all.push_back(std::move(screen));

@@ -13,6 +13,7 @@
 #include "channel/room/RoomMenuViews.h"
 #include "channel/room/RoomScreen.h"
 #include "app/ui/GroupScreenTable.h"
+#include "app/ui/MeScreenTable.h"
 #include "recordings/FileService.h"
 #include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordAudioView.h"
@@ -71,7 +72,6 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
     nav->attach(ImBiz::shareImBiz());
     return nav;
   });
-  r.add("SelfSettingViewController", standIn<SelfSettingViewController>());
   r.add("ConversationController", [](const ScreenInit& init) {
     return std::make_shared<im::ConversationController>(
         im::BaseConversationController::Services{nullptr, nullptr, appBuddyListHost()}, init.nibName);
@@ -81,6 +81,7 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("BroadcastImgShow", [](const ScreenInit&) { return std::make_shared<ui::BroadcastImgShow>(); });
   r.add("NewLoginController", loginScreenFactory());
   registerAccountMoreScreens(r);
+  registerMeScreens(r);
   r.add("PhoneCallController", [](const ScreenInit& init) {
     // The client's call service; a screen made without a client (pictures, tests) gets one of its own.
     auto calls = channel::PhoneCallService::installed();
@@ -88,11 +89,9 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
     return std::make_shared<channel::PhoneCallController>(init.isDialedByMe, std::move(calls),
                                                           channel::liveCallScreenPorts(nullptr));
   });
-  r.add("BuddyInfoViewController", standIn<BuddyInfoViewController>());
   r.add("AboutViewController", standIn<AboutViewController>());
   r.add("TakePictureViewController", standIn<TakePictureViewController>());
   r.add("SeleterGenderViewController", standIn<SeleterGenderViewController>());
-  r.add("FeedbackController", standIn<FeedbackController>());
   r.add("SetPushViewController", standIn<SetPushViewController>());
   r.add("RemarkViewController", standIn<RemarkViewController>());
   r.add("PhotoAlbumViewController", standIn<PhotoAlbumViewController>());

@@ -117,18 +117,15 @@ class ChannelTabStandIn : public ui::NavigationController, public SwitchableScre
 
 // The tabs.
 ZORVA_STAND_IN(ChannelDirectoryStandIn)
-ZORVA_STAND_IN(SelfSettingViewController)
 // Buddies, chats and search.
 ZORVA_STAND_IN(ConversationController)
 ZORVA_STAND_IN(ColonyConversationController)
 // Account screens and the in-app browser.
 // Calls.
 // Profiles, pictures and settings.
-ZORVA_STAND_IN(BuddyInfoViewController)
 ZORVA_STAND_IN(AboutViewController)
 ZORVA_STAND_IN(TakePictureViewController)
 ZORVA_STAND_IN(SeleterGenderViewController)
-ZORVA_STAND_IN(FeedbackController)
 ZORVA_STAND_IN(SetPushViewController)
 ZORVA_STAND_IN(RemarkViewController)
 ZORVA_STAND_IN(PhotoAlbumViewController)

@@ -43,6 +43,20 @@ class RecordingSystemServices : public SystemServicesPort {
   std::vector<std::string> notifications;
 };
 
+// The built profile, Me tab and feedback screens as stand-ins that note the facade's calls.
+namespace standin {
+#define ZORVA_TEST_STAND_IN(Name)            \
+  class Name : public StandInScreen {        \
+    ZORVA_UI_CLASS(Name, StandInScreen)      \
+   public:                                   \
+    using StandInScreen::StandInScreen;      \
+  };
+ZORVA_TEST_STAND_IN(BuddyInfoViewController)
+ZORVA_TEST_STAND_IN(SelfSettingViewController)
+ZORVA_TEST_STAND_IN(FeedbackController)
+#undef ZORVA_TEST_STAND_IN
+}  // namespace standin
+
 class MainWindowTest : public testing::BizLoopTest {
  protected:
   MainWindowTest() {
@@ -62,6 +76,9 @@ class MainWindowTest : public testing::BizLoopTest {
     window->screens().add("FriendsViewController", [](const ScreenInit& init) { return std::make_shared<StandInScreen>(init); });
     // The channel tab as a stand-in that notes the facade's calls.
     window->screens().add("ChannelNavController", [](const ScreenInit&) { return std::make_shared<ChannelTabStandIn>(); });
+    noteWith<standin::BuddyInfoViewController>("BuddyInfoViewController");
+    noteWith<standin::SelfSettingViewController>("SelfSettingViewController");
+    noteWith<standin::FeedbackController>("FeedbackController");
     window->setTabController(MainWindow::makeTabs(window->screens()));
     window->switchToTabView(false);
     settle();
@@ -76,6 +93,11 @@ class MainWindowTest : public testing::BizLoopTest {
     ui::Toaster::setShared(nullptr);
     ImBiz::reset();
     ui::Application::setShared(nullptr);
+  }
+
+  template <class Screen>
+  void noteWith(const char* className) {
+    window->screens().add(className, [](const ScreenInit& init) { return std::make_shared<Screen>(init); });
   }
 
   // Lets every slide end.

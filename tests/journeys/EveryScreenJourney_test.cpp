@@ -105,7 +105,7 @@ TEST_F(EveryScreenJourney, EachScreenOpensAndLeaves) {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("输入频道号进入频道"));
 
-  // The Me tab: a tab of its own (a stand-in), left by the tab bar.
+  // The Me tab: a tab of its own, left by the tab bar.
   ASSERT_TRUE(tap("我的设置"));
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "the Me tab"));
   ASSERT_TRUE(tap("我的好友"));

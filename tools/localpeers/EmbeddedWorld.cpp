@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "foundation/transfer/TransferSettings.h"
 #include "foundation/transfer/UpdateHost.h"
 #include "service/contacts/PhoneBook.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -31,6 +32,7 @@ EmbeddedWorld::~EmbeddedWorld() {
   guests_.reset();
   peers_.reset();
   if (chatMedia_) setEmbeddedUpdateHost({});
+  if (transferBefore_) TransferSettings::setShared(transferBefore_);
   chatMedia_.reset();
 }
 
@@ -77,6 +79,11 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     local.behaviour.mediaDownloadUrls = {world->chatMedia_->downloadPrefix()};
     // The update host's files (the secretary's greeting) come from the world's media server.
     setEmbeddedUpdateHost(world->chatMedia_->url(""));
+    // Feedback reports go to the world too.
+    world->transferBefore_ = TransferSettings::shared();
+    auto transfer = std::make_shared<TransferSettings>(*world->transferBefore_);
+    transfer->feedbackHost = world->chatMedia_->hostPort();
+    TransferSettings::setShared(std::move(transfer));
   }
   world->peers_ = LocalPeers::start(local);
   if (!world->peers_) return nullptr;
@@ -105,6 +112,7 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     world->accounts_->addAccount(options.account, options.password, 20001);
   servicepeer::AccountScript bindingScript;
   bindingScript.onlyBindingRequests = true;
+  bindingScript.answerPasswordChanges = false;  // the account world changes the account's own
   bindingScript.recordingUpload = {world->peers_->uploadUrl()};
   world->bindings_ = std::make_unique<servicepeer::BindingWorld>(peer, bindingScript);
   // The account a one-key registration's query hands out signs in, as the service's does.

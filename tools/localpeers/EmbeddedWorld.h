@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zorva {
+struct TransferSettings;
+}
+
 namespace zorva::servicepeer {
 class AccountWorld;
 class BindingWorld;
@@ -49,6 +53,10 @@ class EmbeddedWorld {
   std::uint16_t servicePort() const;
   // The world's account web page for registration (empty when its web server did not start).
   std::string registrationPage() const;
+  // The accounts: logins, passwords, own information.
+  servicepeer::AccountWorld& accounts() { return *accounts_; }
+  // The chat pictures', voice notes' and feedback reports' HTTP server (null when it did not start).
+  servicepeer::ChatMediaServer* chatMedia() { return chatMedia_.get(); }
 
   // The account signs in on another device: each link signed in as the uid is told so (the login
   // event of a kick-off). False when no link is signed in as the uid.
@@ -61,7 +69,8 @@ class EmbeddedWorld {
  private:
   EmbeddedWorld();
 
-  std::unique_ptr<servicepeer::ChatMediaServer> chatMedia_;  // chat pictures and voice notes
+  std::unique_ptr<servicepeer::ChatMediaServer> chatMedia_;  // chat pictures, voice notes, feedback
+  std::shared_ptr<const TransferSettings> transferBefore_;   // given back when the world ends
   std::unique_ptr<LocalPeers> peers_;
   std::unique_ptr<servicepeer::GuestWorld> guests_;
   std::unique_ptr<servicepeer::BuddyListWorld> buddies_;  // an account's buddies, presence and messages

@@ -1,15 +1,66 @@
 #include "tools/servicepeer/AccountWorld.h"
 
+#include <algorithm>
+
 #include "protocol/envelope/requests/PasswordDigest.h"
 #include "tools/servicepeer/BindingWorld.h"
+#include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/FriendsWorld.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::servicepeer {
 
-AccountWorld::AccountWorld(ServicePeer& peer) : handlers_(peer) {
+namespace {
+
+// The people to find and add keep their own records (FriendsWorld).
+bool findable(std::uint32_t uid) {
+  const auto& users = FriendsWorld::initialUsers();
+  return std::any_of(users.begin(), users.end(), [uid](const auto& user) { return user.uid == uid; });
+}
+
+bool buddyOfTheDemoAccount(std::uint32_t uid) {
+  const auto& people = BuddyListWorld::initialPeople();
+  return std::any_of(people.begin(), people.end(), [uid](const auto& person) { return person.uid == uid; });
+}
+
+void fillWorldUser(pb::ImUserInfo& info, const WorldUser& user) {
+  info.mutable_userinfo()->set_uid(user.uid);
+  info.mutable_userinfo()->set_nickname(user.nickname);
+  info.set_signature(user.signature);
+  info.set_imid(user.uid);
+}
+
+}  // namespace
+
+AccountWorld::AccountWorld(ServicePeer& peer) : peer_(peer), handlers_(peer) {
   for (const int uri : {pb::ZProto_TypeLoginReq, pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeChangePasswordReq,
-                        pb::ZProto_TypeRegisterReq}) {
+                        pb::ZProto_TypeRegisterReq, pb::ZProto_TypeMyInfoReq, pb::ZProto_TypeImUserImidReq}) {
     handlers_.on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
   }
+  // The records of the world's people whom no other world answers for: the accounts, the channel's
+  // members, the performers (the buddies' information comes with the buddy list's world).
+  handlers_.on(pb::ZProto_TypeImUserInfoReq, [this](const pb::ZProto& request, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUserInfoAck);
+    auto* ack = reply.mutable_imuserinfoack();
+    ack->set_result(pb::ImUserInfoAck_Result_Result0);
+    for (const auto uid : request.imuserinforeq().uidlist()) {
+      const auto* user = findWorldUser(uid);
+      if (user && !findable(uid) && !buddyOfTheDemoAccount(uid)) fillWorldUser(*ack->add_infolist(), *user);
+    }
+    if (ack->infolist_size() > 0) handlers_.send(session, reply);
+  });
+  handlers_.on(pb::ZProto_TypeImUserDetailReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto uid = request.imuserdetailreq().uid();
+    const auto* user = findWorldUser(uid);
+    if (!user || findable(uid)) return;
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUserDetailAck);
+    auto* ack = reply.mutable_imuserdetailack();
+    ack->set_result(pb::ImUserDetailAck_Result_Result0);
+    fillWorldUser(*ack->mutable_userdetail()->mutable_imuserinfo(), *user);
+    handlers_.send(session, reply);
+  });
 }
 
 std::unique_ptr<AccountWorld> AccountWorld::withDemoAccount(ServicePeer& peer) {
@@ -25,9 +76,11 @@ PeerBehaviour AccountWorld::behaviour() {
 }
 
 void AccountWorld::addAccount(const std::string& name, const std::string& password, std::uint32_t uid,
-                              const std::string& phone) {
+                              const std::string& phone, const std::string& nickname) {
+  std::string shown = nickname;
+  if (const auto* user = findWorldUser(uid); shown.empty() && user) shown = user->nickname;
   std::lock_guard lock(mutex_);
-  accounts_[name] = Account{name, PasswordDigest::sha1Hex(password), uid, phone};
+  accounts_[name] = Account{name, PasswordDigest::sha1Hex(password), uid, phone, shown.empty() ? name : shown};
 }
 
 void AccountWorld::scriptLoginResult(const std::string& name, int result) {
@@ -43,6 +96,12 @@ void AccountWorld::scriptVerifyResult(const std::string& phone, int result) {
 AccountWorld::Account* AccountWorld::find(const std::string& nameOrPhone) {
   for (auto& [name, account] : accounts_)
     if (name == nameOrPhone || (!account.phone.empty() && account.phone == nameOrPhone)) return &account;
+  return nullptr;
+}
+
+AccountWorld::Account* AccountWorld::findByUid(std::uint32_t uid) {
+  for (auto& [name, account] : accounts_)
+    if (uid != 0 && account.uid == uid) return &account;
   return nullptr;
 }
 
@@ -63,7 +122,12 @@ bool AccountWorld::hasAccount(const std::string& nameOrPhone) const {
 
 void AccountWorld::answer(const pb::ZProto& request, SessionId session) {
   pb::ZProto reply;
-  if (leaveBinding_ && request.uri() != pb::ZProto_TypeLoginReq && isBindingRequest(request)) return;
+  // The in-app password change is the signed-in account's own: it stays here.
+  const bool ownChange = request.uri() == pb::ZProto_TypeChangePasswordReq && isBindingRequest(request);
+  if (leaveBinding_ && request.uri() != pb::ZProto_TypeLoginReq && !ownChange &&
+      request.uri() != pb::ZProto_TypeMyInfoReq && request.uri() != pb::ZProto_TypeImUserImidReq &&
+      isBindingRequest(request))
+    return;
   switch (request.uri()) {
     case pb::ZProto_TypeLoginReq:
       if (silentLogins_) return;
@@ -73,7 +137,22 @@ void AccountWorld::answer(const pb::ZProto& request, SessionId session) {
       reply = verifyAnswer(request.imphoneverifyreq());
       break;
     case pb::ZProto_TypeChangePasswordReq:
+      if (ownChange && leaveBinding_) {
+        auto answer = changeAnswer(request.changepasswordreq(), session);
+        if (!answer) return;
+        reply = std::move(*answer);
+        break;
+      }
       reply = resetAnswer(request.changepasswordreq());
+      break;
+    case pb::ZProto_TypeMyInfoReq: {
+      auto answer = myInfoAnswer(session);
+      if (!answer) return;
+      reply = std::move(*answer);
+      break;
+    }
+    case pb::ZProto_TypeImUserImidReq:
+      reply = imidAnswer(request.imuserimidreq());
       break;
     case pb::ZProto_TypeRegisterReq:
       reply = registerAnswer(request.registerreq());
@@ -144,6 +223,55 @@ pb::ZProto AccountWorld::resetAnswer(const pb::ChangePasswordReq& request) {
   return reply;
 }
 
+// A change from a link signed in as one of the world's accounts becomes that account's password;
+// the request carries the new password's digest.
+std::optional<pb::ZProto> AccountWorld::changeAnswer(const pb::ChangePasswordReq& request, SessionId session) {
+  const auto uid = peer_.uidOf(session);
+  std::lock_guard lock(mutex_);
+  auto* account = findByUid(uid);
+  if (!account) return std::nullopt;
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeChangePasswordAck);
+  if (request.newpassword().empty()) {
+    reply.mutable_changepasswordack()->set_result(pb::ChangePasswordAckResultInvalidPassword);
+  } else {
+    account->passwordDigest = request.newpassword();
+    reply.mutable_changepasswordack()->set_result(pb::ChangePasswordAckResultSuccess);
+  }
+  return reply;
+}
+
+std::optional<pb::ZProto> AccountWorld::myInfoAnswer(SessionId session) {
+  const auto uid = peer_.uidOf(session);
+  std::lock_guard lock(mutex_);
+  const auto* account = findByUid(uid);
+  if (!account) return std::nullopt;
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeMyInfoAck);
+  auto* ack = reply.mutable_myinfoack();
+  ack->set_result(pb::MyInfoAckResultSuccess);
+  auto* info = ack->mutable_mydetail()->mutable_imuserinfo();
+  info->mutable_userinfo()->set_uid(account->uid);
+  info->mutable_userinfo()->set_nickname(account->nickname);
+  info->set_imid(account->uid);
+  if (const auto* user = findWorldUser(account->uid)) info->set_signature(user->signature);
+  return reply;
+}
+
+pb::ZProto AccountWorld::imidAnswer(const pb::ImUserImidReq& request) {
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeImUserImidAck);
+  auto* ack = reply.mutable_imuserimidack();
+  ack->set_result(pb::ImUserImidAck_Result_Result0);
+  for (const auto uid : request.uidlist()) {
+    if (uid == 0) continue;
+    auto* pair = ack->add_idlist();
+    pair->set_uid(uid);
+    pair->set_imid(uid);
+  }
+  return reply;
+}
+
 pb::ZProto AccountWorld::registerAnswer(const pb::RegisterReq& request) {
   pb::ZProto reply;
   reply.set_uri(pb::ZProto_TypeRegisterAck);
@@ -155,7 +283,7 @@ pb::ZProto AccountWorld::registerAnswer(const pb::RegisterReq& request) {
     ack->set_result(pb::RegisterAckResultMobileAlreadyBound);
   } else {
     accounts_[request.mobile()] =
-        Account{request.mobile(), PasswordDigest::sha1Hex(request.password()), nextUid_++, request.mobile()};
+        Account{request.mobile(), PasswordDigest::sha1Hex(request.password()), nextUid_++, request.mobile(), request.mobile()};
     ack->set_result(pb::RegisterAckResultSuccess);
     ack->set_user(request.mobile());
     ack->set_mobile(request.mobile());

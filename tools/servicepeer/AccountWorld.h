@@ -15,7 +15,8 @@ namespace zorva::servicepeer {
 
 // The accounts of the local service peer: answers logins (by name or bound phone number and the
 // password digest), verify-code requests, password resets and phone registrations with scripted
-// results; guest logins stay the peer's. Handlers on the peer's loop; the peer's own answers to
+// results, a signed-in account's own information and password change, and the IM number of any
+// user (the world numbers its users alike: the IM number is the uid); guest logins stay the peer's. Handlers on the peer's loop; the peer's own answers to
 // account logins must be off (behaviour()).
 class AccountWorld {
  public:
@@ -33,9 +34,10 @@ class AccountWorld {
   // A peer behaviour that leaves account logins to this world.
   static PeerBehaviour behaviour();
 
-  // An account; phone: the number bound to it (it may log in with it too).
+  // An account; phone: the number bound to it (it may log in with it too); nickname: the name its
+  // own information gives (when empty: the world's name for the uid, else the account's name).
   void addAccount(const std::string& name, const std::string& password, std::uint32_t uid,
-                  const std::string& phone = {});
+                  const std::string& phone = {}, const std::string& nickname = {});
   // A login of this name answers this result whatever the password (0: the normal check).
   void scriptLoginResult(const std::string& name, int result);
   // The picture and voice-note servers a successful login names (the behaviour's media lists).
@@ -45,7 +47,8 @@ class AccountWorld {
   }
   // Account logins go unanswered while set.
   void setSilentLogins(bool silent) { silentLogins_ = silent; }
-  // Beside the binding world on one peer: leave the binding side of the shared requests to it.
+  // Beside the binding world on one peer: leave the binding side of the shared requests to it,
+  // but for the signed-in account's password change, which changes the account here.
   void setLeaveBindingRequests(bool leave) { leaveBinding_ = leave; }
   // The next code request for the number answers this result instead of the world's own.
   void scriptVerifyResult(const std::string& phone, int result);
@@ -59,6 +62,7 @@ class AccountWorld {
     std::string passwordDigest;
     std::uint32_t uid = 0;
     std::string phone;
+    std::string nickname;
   };
   PeerBehaviour media_;
   void answer(const pb::ZProto& request, SessionId session);
@@ -66,6 +70,11 @@ class AccountWorld {
   pb::ZProto verifyAnswer(const pb::ImPhoneVerifyReq& request);
   pb::ZProto resetAnswer(const pb::ChangePasswordReq& request);
   pb::ZProto registerAnswer(const pb::RegisterReq& request);
+  // The signed-in account's own answers; nothing for a link that is not signed in as an account.
+  std::optional<pb::ZProto> changeAnswer(const pb::ChangePasswordReq& request, SessionId session);
+  std::optional<pb::ZProto> myInfoAnswer(SessionId session);
+  static pb::ZProto imidAnswer(const pb::ImUserImidReq& request);
+  Account* findByUid(std::uint32_t uid);
   Account* find(const std::string& nameOrPhone);
   const Account* find(const std::string& nameOrPhone) const;
 
@@ -73,6 +82,7 @@ class AccountWorld {
   std::map<std::string, Account> accounts_;  // by name
   std::map<std::string, int> loginScripts_;
   std::map<std::string, int> verifyScripts_;
+  ServicePeer& peer_;
   std::uint32_t nextUid_ = 30001;
   std::atomic<bool> silentLogins_{false};
   std::atomic<bool> leaveBinding_{false};

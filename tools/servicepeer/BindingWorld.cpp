@@ -67,6 +67,7 @@ void BindingWorld::answer(const pb::ZProto& request, SessionId session) {
         break;
       }
       case pb::ZProto_TypeChangePasswordReq:
+        if (!script_.answerPasswordChanges) return;
         reply.set_uri(pb::ZProto_TypeChangePasswordAck);
         reply.mutable_changepasswordack()->set_result(static_cast<pb::ChangePasswordAckResult>(script_.changePasswordResult));
         break;

@@ -19,8 +19,9 @@ struct AccountScript {
   std::string oldOwner;
   // Bindings (139): the results of successive requests; the last one repeats (0 when empty).
   std::vector<int> bindResults;
-  // Password changes (137).
+  // Password changes (137); unanswered when the account world beside keeps the passwords.
   int changePasswordResult = 0;
+  bool answerPasswordChanges = true;
   // Service numbers (241 asking for them); recording servers are added to the answer when set.
   std::string cmcc = "10657500000001", unicom = "10655000000001", ctl = "106590000000001";
   std::vector<std::string> recordingUpload;

@@ -16,7 +16,7 @@ class BuddyResponder {
   BuddyResponder(ServicePeer& peer, std::vector<std::uint32_t> buddies)
       : peer_(peer), buddies_(std::move(buddies)), handlers_(peer) {
     handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
-      if (answer.loginack().result() == 0) imLogin(session);
+      if (answer.loginack().result() == 0) imLogin(session, answer.loginack().uid());
     });
     handlers_.on(pb::ZProto_TypeImMsgSendReq, [this](const pb::ZProto& request, SessionId session) {
       pb::ZProto reply;
@@ -52,10 +52,12 @@ class BuddyResponder {
   }
 
  private:
-  void imLogin(SessionId session) {
+  // The world's IM number of a user is its uid.
+  void imLogin(SessionId session, std::uint32_t uid) {
     pb::ZProto reply;
     reply.set_uri(pb::ZProto_TypeImLoginAck);
     reply.mutable_imloginack()->set_result(pb::ImLoginAck_Result_Result0);
+    if (uid != 0) reply.mutable_imloginack()->set_imid(uid);
     handlers_.send(session, reply);
     pb::ZProto list;
     list.set_uri(pb::ZProto_TypeImBuddyList);

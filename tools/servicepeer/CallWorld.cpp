@@ -76,6 +76,7 @@ void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
     reply.mutable_session1on1callresponse()->set_response(pb::Session1On1CallResponse_Response_Response0);
     reply.mutable_session1on1callresponse()->set_calleeuid(callee);
     ++answered_;  // counted before it is sent: whoever has the answer sees the count
+    handlers_.record("call to " + std::to_string(callee) + " taken");
     handlers_.send(session, reply);
     startTalking();
     hangUpLater(session, callee, number);

@@ -72,6 +72,21 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
     }
     response.set_content("ok", "text/plain");
   });
+  media->server_->Post("/post.action", [self](const httplib::Request& request, httplib::Response& response) {
+    Feedback feedback;
+    for (const auto& [field, part] : request.files) {
+      if (part.filename.empty()) {
+        feedback.fields[field] = part.content;
+      } else {
+        feedback.withLog = !part.content.empty();
+      }
+    }
+    {
+      std::lock_guard lock(self->mutex_);
+      self->feedbacks_.push_back(std::move(feedback));
+    }
+    response.set_content("ok", "text/plain");
+  });
   const auto serve = [self](const httplib::Request& request, httplib::Response& response) {
     const auto bytes = self->get(lastComponent(request.path));
     if (!bytes) {
@@ -99,6 +114,13 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
 ChatMediaServer::~ChatMediaServer() {
   server_->stop();
   if (thread_.joinable()) thread_.join();
+}
+
+std::string ChatMediaServer::hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+
+std::vector<ChatMediaServer::Feedback> ChatMediaServer::feedbacks() const {
+  std::lock_guard lock(mutex_);
+  return feedbacks_;
 }
 
 std::string ChatMediaServer::url(const std::string& path) const {

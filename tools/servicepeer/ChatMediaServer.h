@@ -19,7 +19,8 @@ namespace zorva::servicepeer {
 // the client's chat uploads (a multipart form whose file part names the file) and serves every file
 // it holds by its name, under "/get/<any address ending in the name>" (the client's download
 // prefix), "/media/<name>" (the world's own files) and "/m/<folders>/<name>" (the files the update
-// host serves). Files are kept in memory.
+// host serves). Files are kept in memory. It is also the world's feedback host: it takes the
+// feedback reports ("/post.action", a multipart form of text fields and an optional log file).
 class ChatMediaServer {
  public:
   // Listening, or null when no port could be had.
@@ -42,6 +43,15 @@ class ChatMediaServer {
   // The first file uploaded whose name ends in the suffix (".aud", ".jpg").
   std::optional<std::string> firstUploadEndingWith(const std::string& suffix) const;
 
+  // "127.0.0.1:<port>", the feedback host.
+  std::string hostPort() const;
+  // One feedback report as received: its text fields by name, and whether a log came with it.
+  struct Feedback {
+    std::map<std::string, std::string> fields;
+    bool withLog = false;
+  };
+  std::vector<Feedback> feedbacks() const;
+
  private:
   ChatMediaServer();
   std::unique_ptr<httplib::Server> server_;
@@ -50,6 +60,7 @@ class ChatMediaServer {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> files_;
   std::vector<std::string> uploads_;
+  std::vector<Feedback> feedbacks_;
 };
 
 // A small PNG of a sunset over water (width × height), for the world's picture message.

@@ -7,8 +7,9 @@ namespace zorva::servicepeer {
 
 const std::vector<WorldUser>& worldUsers() {
   static const std::vector<WorldUser> users{
-      // The account of the run command.
+      // The account of the run command, and the one the headless job may sign in with.
       {10001, "晓风", ""},
+      {20001, "小鹿", "第一次来Zorva"},
       // Its buddies.
       {1001, "小明", "今晚八点频道见"},
       {1002, "小红", "唱歌的来"},

@@ -1,0 +1,172 @@
+#include "app/me/BuddyInfoViewController.h"
+
+#include <fmt/format.h>
+
+#include "app/account/PhoneBindingKit.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Style.h"
+#include "service/contacts/DBTUser_UI.h"
+#include "service/incoming/BizClient.h"
+#include "store/DBCenter.h"
+#include "widgets/DBUserIcon.h"
+
+namespace zorva::app {
+
+using namespace ui;
+
+namespace {
+
+constexpr Rect kPortraitFrame = Rect::make(15, 59, 70, 70);
+constexpr double kTextLeft = 100;
+constexpr double kButtonTop = 300;
+
+}  // namespace
+
+BuddyInfoViewController::BuddyInfoViewController(Services services) : services_(std::move(services)) {}
+
+BuddyInfoViewController::~BuddyInfoViewController() {
+  if (connected_ && services_.client) {
+    services_.client->signalImUserInfoAck.disconnectAll(this);
+    services_.client->signalImUserDetailAck.disconnectAll(this);
+    services_.client->signalImUserImidAck.disconnectAll(this);
+  }
+}
+
+std::int32_t BuddyInfoViewController::uid() const { return user_ ? user_->userInfo.uid : 0; }
+
+bool BuddyInfoViewController::isSecretary() const { return uid() == DBCenter::kSecyUid; }
+
+void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user) {
+  user_ = user;
+  if (!user_) return;
+  if (services_.client && !connected_) {
+    auto self = std::static_pointer_cast<BuddyInfoViewController>(shared_from_this());
+    services_.client->signalImUserInfoAck.connect(self, &BuddyInfoViewController::onInfoAck);
+    services_.client->signalImUserDetailAck.connect(self, &BuddyInfoViewController::onDetailAck);
+    services_.client->signalImUserImidAck.connect(self, &BuddyInfoViewController::onImidAck);
+    connected_ = true;
+  }
+  // The secretary's record is the application's own: nothing is asked for it.
+  if (!isSecretary() && services_.client) {
+    services_.client->queryImUserInfo(uid());
+    services_.client->queryImid(uid());
+    services_.client->queryImUserDetail(uid());
+  }
+  if (isViewLoaded()) refresh();
+}
+
+void BuddyInfoViewController::onInfoAck(std::int32_t /*result*/, std::int32_t answered) {
+  if (answered == uid()) reloadRow();
+}
+
+void BuddyInfoViewController::onDetailAck(std::int32_t /*result*/, std::int32_t answered) {
+  if (answered == uid()) reloadRow();
+}
+
+void BuddyInfoViewController::onImidAck() { reloadRow(); }
+
+void BuddyInfoViewController::reloadRow() {
+  if (!user_) return;
+  auto store = DBCenter::installed();
+  if (!store) return;
+  if (auto row = store->GetUserByUid(uid())) user_->userInfo = *row;
+  if (isViewLoaded()) refresh();
+}
+
+void BuddyInfoViewController::loadView() {
+  auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
+  root->setBackgroundColor(style::color::page);
+  title_ = makeLabel({}, kLoadingTitle, 18);
+  back_ = makeButton({}, "返回");
+  back_->addAction([this](Control&) { onBack(); }, ControlEvent::TouchUpInside);
+  root->addSubview(makeTitleBar(title_, back_));
+
+  portrait_ = std::make_shared<ImageView>(kPortraitFrame);
+  root->addSubview(portrait_);
+  name_ = makeLabel(Rect::make(kTextLeft, 62, 205, 26), "", 18);
+  name_->setFont(Font::boldSystem(18));
+  presence_ = makeLabel(Rect::make(kTextLeft, 94, 205, 20), "", 14, style::color::textSecondary);
+  signatureCaption_ = makeLabel(Rect::make(15, 150, 290, 20), "个性签名", 14, style::color::textSecondary);
+  signature_ = makeLabel(Rect::make(15, 170, 290, 40), "", 15);
+  signature_->setNumberOfLines(2);
+  for (const auto& label : {name_, presence_, signatureCaption_, signature_}) root->addSubview(label);
+
+  chat_ = makeButton(Rect::make(20, kButtonTop, 135, 40), kChatTitle, "btn_register_green.png", "btn_register_green_down.png");
+  chat_->addAction([this](Control&) { onChat(); }, ControlEvent::TouchUpInside);
+  call_ = makeButton(Rect::make(165, kButtonTop, 135, 40), kCallTitle, "btn_register_green.png", "btn_register_green_down.png");
+  call_->addAction([this](Control&) { onCall(); }, ControlEvent::TouchUpInside);
+  add_ = makeButton(Rect::make(20, kButtonTop + 52, 280, 40), kAddTitle, "btn_register_green.png", "btn_register_green_down.png");
+  add_->addAction([this](Control&) { onAddBuddy(); }, ControlEvent::TouchUpInside);
+  for (const auto& button : {chat_, call_, add_}) {
+    button->setTitleColor(Color::white(), ControlState::Normal);
+    root->addSubview(button);
+  }
+  setView(root);
+  refresh();
+}
+
+void BuddyInfoViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  // Back from the add-buddy screen the user may be a buddy now.
+  refresh();
+}
+
+void BuddyInfoViewController::refresh() {
+  if (!user_ || !title_) return;
+  const auto& info = user_->userInfo;
+  title_->setText(info.imid != 0 ? fmt::format("Zorva:{}", info.imid) : std::string(kLoadingTitle));
+  name_->setText(info.remark.empty() ? info.nickname
+                                     : (info.nickname.empty() ? info.remark : fmt::format("{}({})", info.remark, info.nickname)));
+  std::string presence;
+  if (isSecretary() || user_->status) presence = isSecretary() || user_->isOnline() ? kOnlineText : kOfflineText;
+  if (!user_->curChannelName.empty()) presence += (presence.empty() ? "" : "  ") + std::string("在 ") + user_->curChannelName;
+  presence_->setText(presence);
+  signature_->setText(info.signature.empty() ? std::string(kNoSignature) : info.signature);
+
+  std::shared_ptr<const Image> portrait;
+  if (isSecretary()) portrait = Image::named("icon_common_face_mishu.png");
+  if (!portrait && user_->iconImage) portrait = DBUserIcon::portraitFromBytes(*user_->iconImage);
+  if (!portrait) portrait = DBUserIcon::defaultPortrait(info.gender);
+  portrait_->setImage(DBUserIcon::createRoundedRectImage(portrait, kPortraitFrame.size));
+
+  // The secretary is written to but neither called nor asked; a buddy is not asked again.
+  const bool buddy = services_.isBuddy && services_.isBuddy(info.uid);
+  call_->setHidden(isSecretary());
+  add_->setHidden(isSecretary() || buddy);
+}
+
+void BuddyInfoViewController::onChat() {
+  auto* facade = services_.facade ? services_.facade() : nullptr;
+  if (!facade) return;
+  // Opened from the chat with this user: back to that chat rather than a second one over it.
+  if (auto* nav = navigationController()) {
+    const auto& stack = nav->viewControllers();
+    for (std::size_t i = 1; i < stack.size(); ++i) {
+      if (stack[i].get() != this) continue;
+      auto* below = stack[i - 1].get();
+      auto* chat = dynamic_cast<SwitchableScreen*>(below);
+      if (chat && below->isKindOf("ConversationController") && chat->mFriendUid() == uid()) {
+        facade->popAndShowViewFromStack();
+        return;
+      }
+    }
+  }
+  facade->switchToTalkView(uid());
+}
+
+void BuddyInfoViewController::onCall() {
+  Utils::logf(LogModule::kPhoneCall, LogLevel::kInfo, "call {} from the profile", uid());
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToCallView(uid(), true);
+}
+
+void BuddyInfoViewController::onAddBuddy() {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToAddBuddyView(uid());
+}
+
+void BuddyInfoViewController::onBack() {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->popAndShowViewFromStack();
+}
+
+}  // namespace zorva::app

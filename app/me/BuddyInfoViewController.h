@@ -1,0 +1,85 @@
+#pragma once
+
+// A user's profile page, for a buddy and for anyone else alike: the portrait, the name, the IM
+// number in the title, the presence and the signature, and what a person does from a profile:
+// write to the user, call the user, ask the user to be a buddy. Every time it is given a user it
+// asks the service for the user's information, IM number and details (not for the secretary,
+// whose stored record is shown as it is) and redraws from the stored row as each answer comes.
+// Main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva {
+class BizClient;
+class DBTUser_UI;
+}  // namespace zorva
+
+namespace zorva::app {
+
+class BuddyInfoViewController : public ui::ViewController, public SwitchableScreen {
+  ZORVA_UI_CLASS(BuddyInfoViewController, ViewController)
+ public:
+  static constexpr const char* kLoadingTitle = "正在加载...";
+  static constexpr const char* kOnlineText = "在线";
+  static constexpr const char* kOfflineText = "离线";
+  static constexpr const char* kNoSignature = "这个人很懒，什么也没留下";
+  static constexpr const char* kChatTitle = "发消息";
+  static constexpr const char* kCallTitle = "打电话";
+  static constexpr const char* kAddTitle = "加为好友";
+
+  struct Services {
+    std::shared_ptr<BizClient> client;          // the service's answers and the three requests
+    std::function<SwitchViewPort*()> facade;    // the screens it opens
+    std::function<bool(std::int32_t)> isBuddy;  // whether the user is a buddy now
+  };
+
+  explicit BuddyInfoViewController(Services services);
+  ~BuddyInfoViewController() override;
+
+  void setUserUI(const std::shared_ptr<DBTUser_UI>& user) override;
+  const std::shared_ptr<DBTUser_UI>& user() const { return user_; }
+
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+
+  void onChat();
+  void onCall();
+  void onAddBuddy();
+  void onBack();
+
+  ui::Label& titleLabel() { return *title_; }
+  ui::Label& nameLabel() { return *name_; }
+  ui::Label& presenceLabel() { return *presence_; }
+  ui::Label& signatureLabel() { return *signature_; }
+  ui::Button& chatButton() { return *chat_; }
+  ui::Button& callButton() { return *call_; }
+  ui::Button& addButton() { return *add_; }
+
+ private:
+  // The service's answers about a user: the shown one's row is read again.
+  void onInfoAck(std::int32_t result, std::int32_t uid);
+  void onDetailAck(std::int32_t result, std::int32_t uid);
+  void onImidAck();
+  void reloadRow();
+  void refresh();
+  [[nodiscard]] std::int32_t uid() const;
+  [[nodiscard]] bool isSecretary() const;
+
+  Services services_;
+  std::shared_ptr<DBTUser_UI> user_;
+  bool connected_ = false;
+  std::shared_ptr<ui::Label> title_, name_, presence_, signatureCaption_, signature_;
+  std::shared_ptr<ui::ImageView> portrait_;
+  std::shared_ptr<ui::Button> back_, chat_, call_, add_;
+};
+
+}  // namespace zorva::app

@@ -1,0 +1,180 @@
+#include "app/me/SelfSettingViewController.h"
+
+#include <fmt/format.h>
+
+#include "app/account/PhoneBindingKit.h"
+#include "foundation/device/DeviceInfo.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "platform/ui/Style.h"
+#include "protocol/envelope/ZorvaCsEnums.pb.h"
+#include "service/biz/ImBiz.h"
+#include "store/DBCenter.h"
+#include "store/DBTUser.h"
+#include "store/accounts/DBMyInfo.h"
+#include "widgets/DBUserIcon.h"
+
+namespace zorva::app {
+
+using namespace ui;
+
+namespace {
+
+constexpr Rect kPortraitFrame = Rect::make(15, 59, 70, 70);
+constexpr double kFirstEntryTop = 190;
+constexpr double kEntryHeight = 44;
+constexpr double kEntryGap = 8;
+
+}  // namespace
+
+SelfSettingViewController::SelfSettingViewController(Services services) : services_(std::move(services)) {}
+
+SelfSettingViewController::~SelfSettingViewController() {
+  if (services_.biz) services_.biz->removeListener(this);
+}
+
+void SelfSettingViewController::loadView() {
+  auto root = std::make_shared<View>(Rect::make(0, 0, 320, 411));
+  root->setBackgroundColor(style::color::page);
+  title_ = makeLabel({}, kTitle, 18);
+  root->addSubview(makeTitleBar(title_, nullptr));
+
+  portrait_ = std::make_shared<ImageView>(kPortraitFrame);
+  root->addSubview(portrait_);
+  name_ = makeLabel(Rect::make(100, 62, 205, 26), kGuestName, 18);
+  name_->setFont(Font::boldSystem(18));
+  number_ = makeLabel(Rect::make(100, 92, 205, 20), "", 14, style::color::textSecondary);
+  signature_ = makeLabel(Rect::make(100, 114, 205, 40), "", 14, style::color::textSecondary);
+  signature_->setNumberOfLines(2);
+  for (const auto& label : {name_, number_, signature_}) root->addSubview(label);
+
+  const std::pair<const char*, void (SelfSettingViewController::*)()> entries[] = {
+      {kSetPassword, &SelfSettingViewController::onSetPassword},
+      {kBindPhone, &SelfSettingViewController::onBindPhone},
+      {kFeedback, &SelfSettingViewController::onFeedback},
+      {kSwitchAccount, &SelfSettingViewController::onSwitchAccount},
+  };
+  double top = kFirstEntryTop;
+  for (const auto& [title, action] : entries) {
+    auto button = std::make_shared<Button>(Rect::make(10, top, 300, kEntryHeight));
+    button->setTitle(title, ControlState::Normal);
+    button->setTitleColor(style::color::text, ControlState::Normal);
+    button->titleLabel().setFont(Font::system(16));
+    button->setBackgroundColor(style::color::surface);
+    button->layer().cornerRadius = 6;
+    button->addAction([this, action = action](Control&) { (this->*action)(); }, ControlEvent::TouchUpInside);
+    root->addSubview(button);
+    entries_.push_back(button);
+    top += kEntryHeight + kEntryGap;
+  }
+  setView(root);
+}
+
+void SelfSettingViewController::viewDidLoad() {
+  if (services_.biz) {
+    auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
+    services_.biz->addProtocolListener(self, {pb::ZProto_TypeLoginAck, pb::ZProto_TypeImLoginAck, pb::ZProto_TypeMyInfoAck,
+                                                 pb::ZProto_TypeImUserInfoAck});
+  }
+  refresh();
+}
+
+void SelfSettingViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  askOwnInfo();
+  refresh();
+}
+
+Button& SelfSettingViewController::entry(const std::string& title) {
+  view();
+  for (const auto& button : entries_)
+    if (button->currentTitle() == title) return *button;
+  return *entries_.front();
+}
+
+void SelfSettingViewController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray&) {
+  if (uri == pb::ZProto_TypeLoginAck && result == 0) askOwnInfo();
+  if (isViewLoaded()) refresh();
+}
+
+void SelfSettingViewController::askOwnInfo() {
+  auto& biz = services_.biz;
+  if (!biz || !biz->state.loginedSuccess || biz->state.is_guest) return;
+  const auto uid = DBMyInfo::sharedUid();
+  if (uid == askedFor_) return;
+  askedFor_ = uid;
+  biz->getMyInfo();
+}
+
+SelfSettingViewController::OwnRecord SelfSettingViewController::storedOwnRecord(const ImBiz* biz) {
+  OwnRecord record;
+  const auto uid = DBMyInfo::sharedUid();
+  if (!biz || biz->state.is_guest || uid <= DBCenter::kSecyUid) return record;
+  record.uid = uid;
+  auto info = DBMyInfo::ShareDBCenter();
+  std::optional<DBTUser> row;
+  if (auto store = DBCenter::installed()) row = store->GetUserByUid(uid);
+  if (row) {
+    record.name = row->nickname;
+    record.imid = row->imid;
+    record.signature = row->signature;
+    record.gender = row->gender;
+  }
+  if (record.name.empty() && info) record.name = info->name().value_or("");
+  if (record.imid == 0 && info) record.imid = info->imid();
+  return record;
+}
+
+void SelfSettingViewController::refresh() {
+  if (!name_) return;
+  const auto own = services_.own ? services_.own() : storedOwnRecord(services_.biz.get());
+  shownUid_ = own.uid;
+  const bool account = own.uid != 0;
+  name_->setText(account ? own.name : std::string(kGuestName));
+  number_->setText(account && own.imid != 0 ? fmt::format("Zorva号：{}", own.imid) : std::string());
+  signature_->setText(own.signature);
+  portrait_->setImage(DBUserIcon::createRoundedRectImage(DBUserIcon::defaultPortrait(own.gender), kPortraitFrame.size));
+}
+
+bool SelfSettingViewController::signedInOrAsk() {
+  if (shownUid_ != 0) return true;
+  auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
+  loginSheet_ = std::make_shared<ActionSheet>(kLoginSheetTitle, self, std::string("取消"), std::nullopt,
+                                              std::vector<std::string>{Utils::getRegTextByPlatform(), "登录"});
+  loginSheet_->showInView(view());
+  return false;
+}
+
+void SelfSettingViewController::didDismissWithButtonIndex(ActionSheet& sheet, int index) {
+  if (sheet.title() != kLoginSheetTitle) return;
+  auto keep = std::move(loginSheet_);  // the sheet lives until this call returns
+  auto* facade = services_.facade ? services_.facade() : nullptr;
+  if (!facade || index == sheet.cancelButtonIndex()) return;
+  const int chosen = index - sheet.firstOtherButtonIndex();
+  if (chosen == 0) facade->switchToRegisterView(true);
+  if (chosen == 1) facade->switchToLoginView(true);
+}
+
+void SelfSettingViewController::onSetPassword() {
+  if (!signedInOrAsk()) return;
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToChangePassword(true);
+}
+
+void SelfSettingViewController::onBindPhone() {
+  if (!signedInOrAsk()) return;
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToBindMobileView();
+}
+
+void SelfSettingViewController::onFeedback() {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToFeedbakcView(true);
+}
+
+void SelfSettingViewController::onSwitchAccount() {
+  Utils::logf(LogModule::kLogin, LogLevel::kInfo, "switch account from {}", shownUid_);
+  if (services_.regSwitchUser) services_.regSwitchUser(shownUid_);
+  if (services_.biz) services_.biz->logout();
+  askedFor_ = 0;
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToLoginView(true);
+}
+
+}  // namespace zorva::app

@@ -1,0 +1,100 @@
+#pragma once
+
+// The Me tab's root: the signed-in person's own record (portrait, name, IM number, signature) and
+// the entries that lead on from it: setting the password, binding a phone number, feedback and
+// switching the account (the current one logs out and the login screen opens). A guest sees
+// "游客"; the password and phone entries ask a guest to register or log in first. The record is read from the account's store whenever the tab
+// appears and whenever the service answers a login or the own information. Main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva {
+class ImBiz;
+class BizClient;
+struct DBTUser;
+}  // namespace zorva
+
+namespace zorva::app {
+
+class SelfSettingViewController : public ui::ViewController,
+                                  public ImBizNotificationToUIDelegate,
+                                  public ui::ActionSheetDelegate,
+                                  public SwitchableScreen {
+  ZORVA_UI_CLASS(SelfSettingViewController, ViewController)
+ public:
+  static constexpr const char* kTitle = "我的设置";
+  static constexpr const char* kGuestName = "游客";
+  static constexpr const char* kSetPassword = "设置密码";
+  static constexpr const char* kBindPhone = "绑定手机";
+  static constexpr const char* kFeedback = "意见反馈";
+  static constexpr const char* kSwitchAccount = "切换帐号";
+  static constexpr const char* kLoginSheetTitle = "此功能需要登录后使用";
+
+  // Who is signed in: an account (its uid above the reserved numbers) with its stored row, or a guest.
+  struct OwnRecord {
+    std::int32_t uid = 0;  // 0: a guest
+    std::string name;      // the row's nickname, else the account's name
+    std::int32_t imid = 0;
+    std::string signature;
+    std::int32_t gender = 1;
+  };
+  // The record of the running login, from the account's store.
+  static OwnRecord storedOwnRecord(const ImBiz* biz);
+
+  struct Services {
+    std::shared_ptr<ImBiz> biz;                         // the login state, the logout, the own information
+    std::function<OwnRecord()> own;                     // the record shown
+    std::function<SwitchViewPort*()> facade;            // the screens it opens
+    std::function<void(std::int32_t)> regSwitchUser;    // the switch-account statistic, with the uid shown
+  };
+
+  explicit SelfSettingViewController(Services services);
+  ~SelfSettingViewController() override;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+
+  void onSetPassword();
+  void onBindPhone();
+  void onFeedback();
+  void onSwitchAccount();
+  void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
+
+  // The uid whose record the tab shows (0 for a guest).
+  std::int32_t shownUid() const { return shownUid_; }
+  ui::Label& nameLabel() { return *name_; }
+  ui::Label& numberLabel() { return *number_; }
+  ui::Label& signatureLabel() { return *signature_; }
+  ui::Button& entry(const std::string& title);
+
+ private:
+  void refresh();
+  // Asks the service for the own information once per signed-in account.
+  void askOwnInfo();
+  // A guest is asked to register or log in first; true when the entry may go on.
+  bool signedInOrAsk();
+
+  Services services_;
+  std::int32_t shownUid_ = 0;
+  std::int32_t askedFor_ = 0;
+  std::shared_ptr<ui::Label> title_, name_, number_, signature_;
+  std::shared_ptr<ui::ImageView> portrait_;
+  std::vector<std::shared_ptr<ui::Button>> entries_;
+  std::shared_ptr<ui::ActionSheet> loginSheet_;
+};
+
+}  // namespace zorva::app

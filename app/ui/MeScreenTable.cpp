@@ -1,0 +1,50 @@
+#include "app/ui/MeScreenTable.h"
+
+#include <memory>
+
+#include "app/me/BuddyInfoViewController.h"
+#include "app/me/FeedbackController.h"
+#include "app/me/SelfSettingViewController.h"
+#include "foundation/transfer/FeedbackUpload.h"
+#include "service/biz/ImBiz.h"
+#include "service/incoming/BizClient.h"
+#include "service/statistics/HttpStatisticUtil.h"
+#include "store/DBCenter.h"
+
+namespace zorva::app {
+namespace {
+
+SwitchViewPort* meFacade() { return getStaticSwitchViewController(); }
+
+bool isBuddyNow(std::int32_t uid) {
+  auto store = DBCenter::installed();
+  return store && store->IsFriend(uid);
+}
+
+}  // namespace
+
+void registerMeScreens(ScreenRegistry& registry) {
+  registry.add("BuddyInfoViewController", [](const ScreenInit&) {
+    return std::make_shared<BuddyInfoViewController>(
+        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow});
+  });
+  registry.add("SelfSettingViewController", [](const ScreenInit&) {
+    SelfSettingViewController::Services services;
+    services.biz = ImBiz::shareImBiz();
+    services.facade = meFacade;
+    services.regSwitchUser = [](std::int32_t uid) { HttpStatisticUtil::Share()->regSwitchUser(uid); };
+    return std::make_shared<SelfSettingViewController>(std::move(services));
+  });
+  registry.add("FeedbackController", [](const ScreenInit&) {
+    FeedbackController::Actions actions;
+    actions.upload = [](const std::string& text, bool attachLog) {
+      Utils::uploadLogFile(text, /*showAlertToUser=*/true, attachLog, /*uploadDB=*/false);
+    };
+    actions.pop = [] {
+      if (auto* f = meFacade()) f->popAndShowViewFromStack();
+    };
+    return std::make_shared<FeedbackController>(std::move(actions));
+  });
+}
+
+}  // namespace zorva::app

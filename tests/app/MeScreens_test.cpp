@@ -1,0 +1,290 @@
+// The profile page, the Me tab and the feedback page in the main window with the real facade: the
+// requests they send, what they show from the service's answers, and the screens they open.
+#include <gtest/gtest.h>
+
+#include "app/me/BuddyInfoViewController.h"
+#include "app/me/FeedbackController.h"
+#include "app/me/SelfSettingViewController.h"
+#include "platform/ui/UiDriver.h"
+#include "service/contacts/DBTUser_UI.h"
+#include "service/incoming/BizClient.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "tests/app/MainWindowTestSupport.h"
+
+namespace zorva::app {
+namespace {
+
+// The screens the profile and the Me tab open, as stand-ins that note their set-up.
+namespace opened {
+#define ZORVA_OPENED(Name)                  \
+  class Name : public StandInScreen {       \
+    ZORVA_UI_CLASS(Name, StandInScreen)     \
+   public:                                  \
+    using StandInScreen::StandInScreen;     \
+  };
+ZORVA_OPENED(PhoneCallController)
+ZORVA_OPENED(AddBuddyViewController)
+ZORVA_OPENED(ChangePasswordController)
+ZORVA_OPENED(BindMobileController)
+#undef ZORVA_OPENED
+}  // namespace opened
+
+class MeScreensTest : public test::MainWindowTest {
+ protected:
+  MeScreensTest() {
+    biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
+    client->start();
+    noteWith<ConversationController>("ConversationController");
+    noteWith<opened::PhoneCallController>("PhoneCallController");
+    noteWith<opened::AddBuddyViewController>("AddBuddyViewController");
+    noteWith<opened::ChangePasswordController>("ChangePasswordController");
+    noteWith<opened::BindMobileController>("BindMobileController");
+    window->screens().add("BuddyInfoViewController", [this](const ScreenInit&) {
+      return std::make_shared<BuddyInfoViewController>(BuddyInfoViewController::Services{
+          client, [this] { return window.get(); }, [this](std::int32_t uid) { return store.store->IsFriend(uid); }});
+    });
+    window->screens().add("FeedbackController", [this](const ScreenInit&) {
+      return std::make_shared<FeedbackController>(FeedbackController::Actions{
+          [this](const std::string& text, bool withLog) { uploads.emplace_back(text, withLog); },
+          [this] { window->popAndShowViewFromStack(); }});
+    });
+    biz->state.loginedSuccess = true;
+  }
+  ~MeScreensTest() override { client.reset(); }
+
+  void arrive(pb::ZProto envelope) {
+    biz->ProtocolPakArrived(std::move(envelope));
+    drain();
+    settle();
+  }
+  template <class Screen>
+  Screen& onTop() {
+    auto* screen = dynamic_cast<Screen*>(window->getTopViewController());
+    EXPECT_NE(screen, nullptr) << window->getTopViewController()->className();
+    return *screen;
+  }
+  void tapButton(ui::Button& button) {
+    ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+    ASSERT_TRUE(driver.tap(button)) << driver.lastError();
+    settle();
+  }
+  std::vector<std::uint32_t> asked(int uri) const {
+    std::vector<std::uint32_t> uids;
+    for (const auto& request : net->sentOf(uri)) {
+      if (uri == pb::ZProto_TypeImUserInfoReq)
+        for (auto uid : request.imuserinforeq().uidlist()) uids.push_back(uid);
+      if (uri == pb::ZProto_TypeImUserImidReq)
+        for (auto uid : request.imuserimidreq().uidlist()) uids.push_back(uid);
+      if (uri == pb::ZProto_TypeImUserDetailReq) uids.push_back(request.imuserdetailreq().uid());
+    }
+    return uids;
+  }
+
+  std::shared_ptr<BizClient> client = std::make_shared<BizClient>(*biz);
+  std::vector<std::pair<std::string, bool>> uploads;
+};
+
+TEST_F(MeScreensTest, AProfileAsksForTheUserAndShowsWhatTheServiceAnswers) {
+  addUser(1001, "小明");
+  DBTUser buddy;
+  buddy.uid = 1001;
+  buddy.nickname = "小明";
+  store.store->AddFriend(buddy);
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  for (const int uri : {pb::ZProto_TypeImUserInfoReq, pb::ZProto_TypeImUserImidReq, pb::ZProto_TypeImUserDetailReq})
+    EXPECT_EQ(asked(uri), std::vector<std::uint32_t>{1001}) << uri;
+  EXPECT_EQ(profile.nameLabel().text(), "小明");
+  EXPECT_EQ(profile.titleLabel().text(), BuddyInfoViewController::kLoadingTitle) << "no IM number yet";
+  EXPECT_TRUE(profile.addButton().hidden()) << "a buddy is not asked again";
+
+  pb::ZProto info;
+  info.set_uri(pb::ZProto_TypeImUserInfoAck);
+  info.mutable_imuserinfoack()->set_result(pb::ImUserInfoAck_Result_Result0);
+  auto* one = info.mutable_imuserinfoack()->add_infolist();
+  one->mutable_userinfo()->set_uid(1001);
+  one->mutable_userinfo()->set_nickname("小明明");
+  one->set_signature("今晚八点频道见");
+  arrive(info);
+  pb::ZProto imid;
+  imid.set_uri(pb::ZProto_TypeImUserImidAck);
+  imid.mutable_imuserimidack()->set_result(pb::ImUserImidAck_Result_Result0);
+  auto* pair = imid.mutable_imuserimidack()->add_idlist();
+  pair->set_uid(1001);
+  pair->set_imid(4242);
+  arrive(imid);
+  EXPECT_EQ(profile.nameLabel().text(), "小明明");
+  EXPECT_EQ(profile.signatureLabel().text(), "今晚八点频道见");
+  EXPECT_EQ(profile.titleLabel().text(), "Zorva:4242");
+
+  // Another user's answer leaves the page as it is.
+  one->mutable_userinfo()->set_uid(1002);
+  one->mutable_userinfo()->set_nickname("小红");
+  arrive(info);
+  EXPECT_EQ(profile.nameLabel().text(), "小明明");
+}
+
+TEST_F(MeScreensTest, TheSecretaryIsShownAsStoredAndOnlyWrittenTo) {
+  window->showFriendOrStrangerInfoViewByUid(DBCenter::kSecyUid);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  for (const int uri : {pb::ZProto_TypeImUserInfoReq, pb::ZProto_TypeImUserImidReq, pb::ZProto_TypeImUserDetailReq})
+    EXPECT_TRUE(asked(uri).empty()) << uri;
+  EXPECT_TRUE(profile.callButton().hidden());
+  EXPECT_TRUE(profile.addButton().hidden());
+  EXPECT_FALSE(profile.chatButton().hidden());
+}
+
+TEST_F(MeScreensTest, AProfilesButtonsOpenTheChatTheCallAndTheAddBuddyScreen) {
+  addUser(30001, "阿杰");
+  struct Case {
+    const char* what;
+    std::function<ui::Button&(BuddyInfoViewController&)> button;
+    const char* opened;
+    const char* setUp;
+  };
+  const Case cases[] = {
+      {"chat", [](auto& p) -> ui::Button& { return p.chatButton(); }, "ConversationController", "setMFriendUid 30001"},
+      {"call", [](auto& p) -> ui::Button& { return p.callButton(); }, "PhoneCallController", "setMFriendUid 30001"},
+      {"add", [](auto& p) -> ui::Button& { return p.addButton(); }, "AddBuddyViewController", "setUid 30001"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    window->showFriendOrStrangerInfoViewByUid(30001);
+    settle();
+    auto& profile = onTop<BuddyInfoViewController>();
+    EXPECT_FALSE(profile.addButton().hidden()) << "not a buddy";
+    ASSERT_NO_FATAL_FAILURE(tapButton(row.button(profile)));
+    ASSERT_EQ(stackClasses().back(), row.opened);
+    ASSERT_FALSE(top()->calls().empty());
+    EXPECT_EQ(top()->calls().front().text, row.setUp);
+    window->switchToTabView(false);
+    settle();
+  }
+  EXPECT_EQ(window->services().callService->mAllowedPeerId(), 30001) << "the call went through the facade's checks";
+}
+
+TEST_F(MeScreensTest, WriteFromAProfileOpenedFromTheSameChatGoesBackToIt) {
+  addUser(1001, "小明");
+  window->switchToTalkView(1001);
+  settle();
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  ASSERT_NO_FATAL_FAILURE(tapButton(onTop<BuddyInfoViewController>().chatButton()));
+  EXPECT_EQ(stackClasses(), (std::vector<std::string>{"TabViewController", "ConversationController"}));
+}
+
+class MeTabTest : public MeScreensTest {
+ protected:
+  MeTabTest() {
+    SelfSettingViewController::Services services;
+    services.biz = biz;
+    services.facade = [this] { return window.get(); };
+    services.regSwitchUser = [this](std::int32_t uid) { switchedFrom.push_back(uid); };
+    me = std::make_shared<SelfSettingViewController>(std::move(services));
+    window->screens().add("SelfSettingViewController", [this](const ScreenInit&) { return me; });
+    window->setTabController(MainWindow::makeTabs(window->screens()));
+    window->switchToSelfSettingView();
+    settle();
+  }
+  std::shared_ptr<SelfSettingViewController> me;
+  std::vector<std::int32_t> switchedFrom;
+};
+
+TEST_F(MeTabTest, TheOwnRecordComesFromTheServicesAnswerAfterTheLogin) {
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeMyInfoReq).size(), 1u) << "asked when the tab appears signed in";
+  pb::ZProto answer;
+  answer.set_uri(pb::ZProto_TypeMyInfoAck);
+  answer.mutable_myinfoack()->set_result(pb::MyInfoAckResultSuccess);
+  auto* info = answer.mutable_myinfoack()->mutable_mydetail()->mutable_imuserinfo();
+  info->mutable_userinfo()->set_uid(testing::TestStore::kOwnUid);
+  info->mutable_userinfo()->set_nickname("晓风");
+  info->set_signature("唱歌交朋友");
+  arrive(answer);
+  EXPECT_EQ(me->nameLabel().text(), "晓风");
+  EXPECT_EQ(me->signatureLabel().text(), "唱歌交朋友");
+  EXPECT_EQ(me->shownUid(), testing::TestStore::kOwnUid);
+
+  biz->state.is_guest = true;
+  arrive(answer);
+  EXPECT_EQ(me->nameLabel().text(), SelfSettingViewController::kGuestName);
+  EXPECT_EQ(me->shownUid(), 0);
+}
+
+TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
+  struct Case {
+    const char* entry;
+    const char* opened;
+    std::vector<StandInCall> calls;
+  };
+  const Case cases[] = {
+      {SelfSettingViewController::kSetPassword, "ChangePasswordController", {{"reloadView YES", true}}},
+      {SelfSettingViewController::kBindPhone, "BindMobileController", {}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.entry);
+    ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(row.entry)));
+    ASSERT_EQ(stackClasses().back(), row.opened);
+    EXPECT_EQ(top()->calls(), row.calls);
+    window->switchToSelfSettingView();
+    settle();
+  }
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kFeedback)));
+  ASSERT_EQ(stackClasses().back(), "FeedbackController");
+  EXPECT_TRUE(onTop<FeedbackController>().attachLog()) << "the Me tab's feedback starts with the logs";
+  window->switchToSelfSettingView();
+  settle();
+
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kSwitchAccount)));
+  EXPECT_EQ(switchedFrom, std::vector<std::int32_t>{testing::TestStore::kOwnUid});
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 1u);
+  EXPECT_FALSE(biz->getAutoLogin()) << "no relogin behind the login screen";
+  EXPECT_EQ(stackClasses().back(), "NewLoginController");
+}
+
+TEST_F(MeTabTest, AGuestIsAskedToLogInBeforeThePasswordAndThePhone) {
+  biz->state.is_guest = true;
+  pb::ZProto answer;  // any answer the tab hears redraws it
+  answer.set_uri(pb::ZProto_TypeMyInfoAck);
+  answer.mutable_myinfoack()->set_result(pb::MyInfoAckResult1);
+  arrive(answer);
+  ASSERT_EQ(me->shownUid(), 0);
+  for (const char* entry : {SelfSettingViewController::kSetPassword, SelfSettingViewController::kBindPhone}) {
+    SCOPED_TRACE(entry);
+    ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(entry)));
+    ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+    auto* sheet = driver.actionSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), SelfSettingViewController::kLoginSheetTitle);
+    EXPECT_EQ(stackClasses().back(), "TabViewController") << "nothing opened";
+    driver.pressSheetButton("取消");
+    settle();
+  }
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kSetPassword)));
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+  driver.pressSheetButton("登录");
+  settle();
+  EXPECT_EQ(stackClasses().back(), "NewLoginController");
+}
+
+TEST_F(MeScreensTest, FeedbackSendsOnlyAText) {
+  window->switchToFeedbakcView(false);
+  settle();
+  auto& page = onTop<FeedbackController>();
+  for (const char* nothing : {"", "   \n"}) {
+    page.textView().setText(nothing);
+    page.onSubmit();
+  }
+  EXPECT_TRUE(uploads.empty());
+  EXPECT_EQ(toaster->shown.back().second, FeedbackController::kEmptyText);
+  page.onToggleLog();
+  page.textView().setText("频道里有回声");
+  page.onSubmit();
+  settle();
+  EXPECT_EQ(uploads, (std::vector<std::pair<std::string, bool>>{{"频道里有回声", true}}));
+  EXPECT_EQ(stackClasses().back(), "TabViewController") << "the page closes";
+}
+
+}  // namespace
+}  // namespace zorva::app

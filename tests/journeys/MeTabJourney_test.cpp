@@ -1,0 +1,69 @@
+// The Me tab: the own record as the service gives it, a new password that the service keeps,
+// feedback that reaches the feedback host, and switching to the other account.
+#include <algorithm>
+
+#include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/AccountWorld.h"
+#include "tools/servicepeer/ChatMediaServer.h"
+
+namespace zorva::journeys {
+namespace {
+
+class MeTabJourney : public Journey {};
+
+TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tap("我的设置"));
+  ASSERT_TRUE(waitFor("晓风"));
+  ASSERT_TRUE(waitFor("Zorva号：10001"));
+
+  // A new password: the service keeps it for the account.
+  ASSERT_TRUE(tap("设置密码"));
+  ASSERT_TRUE(typeInto("新密码", "k8song99"));
+  ASSERT_TRUE(typeInto("再输入一次", "k8song99"));
+  ASSERT_TRUE(tap("提交"));
+  ASSERT_TRUE(waitUntil([&] { return world().accounts().passwordIs("10001", "k8song99"); }, "the service's new password"));
+  ASSERT_TRUE(waitFor("密码更改成功"));
+  ASSERT_TRUE(waitUntilGone("密码更改成功"));  // the toast lies over the entries for a moment
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
+
+  // Feedback with the logs.
+  ASSERT_TRUE(tap("意见反馈"));
+  ASSERT_TRUE(typeInto("请写下你的意见或遇到的问题", "频道里有回声"));
+  ASSERT_TRUE(tap("提交"));
+  auto* host = world().chatMedia();
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto received = host->feedbacks();
+        return std::any_of(received.begin(), received.end(), [](const auto& report) {
+          const auto text = report.fields.find("feedback");
+          const auto number = report.fields.find("zorvanumber");
+          return text != report.fields.end() && text->second.ends_with("频道里有回声") &&
+                 number != report.fields.end() && number->second == "10001";
+        });
+      },
+      "the feedback host's report"));
+  ASSERT_TRUE(waitFor("感谢你对Zorva的支持"));
+  ASSERT_TRUE(waitUntilGone("感谢你对Zorva的支持"));
+
+  // Switching the account: the service sees the demo account go, the other one signs in.
+  ASSERT_TRUE(tap("切换帐号"));
+  ASSERT_TRUE(waitFor("忘记密码？"));
+  auto& service = world().peers().service();
+  ASSERT_TRUE(waitUntil([&] { return service.sessionsOf(10001).empty(); }, "the demo account's link closed"));
+  ASSERT_TRUE(replaceIn("帐号/手机号", "alice"));
+  ASSERT_TRUE(replaceIn("密码", "demo-password"));
+  ASSERT_TRUE(tap("登录"));
+  ASSERT_TRUE(waitUntilGone("忘记密码？", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return !service.sessionsOf(20001).empty(); }, "the other account signed in"));
+  ASSERT_TRUE(tap("我的设置"));
+  ASSERT_TRUE(waitFor("小鹿"));
+  ASSERT_TRUE(waitFor("Zorva号：20001"));
+  ASSERT_FALSE(shows("晓风"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys
