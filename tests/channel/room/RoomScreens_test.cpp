@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 #include <map>
@@ -820,6 +822,27 @@ TEST_F(RoomScreensTest, UserInASecondLevelSubChannelSeesItsParentUnfoldedAndBoth
   tree.initSubViews();
   EXPECT_TRUE(tree.firstHeaderView);
   EXPECT_FALSE(tree.myTableView);
+}
+
+TEST_F(RoomScreensTest, AJoinAnswerHasTheMemberListAskAgainOnlyWhileItsPullStillLoads) {
+  addSub(kScreensTop, 0);
+  addMember(501, "一号", 100);
+  screens->lists[kScreensTop].push_back(port->memberOf(501));
+  open();
+  driver.tap(*view().majiaButton);
+  auto& members = *view().myMajiaView;
+  pb::JoinSessionAck ack;
+  ack.set_result(pb::JoinSessionAck_Result_ResultJoined);
+  ack.set_topsid(kScreensTop);
+  const auto askedAfterAJoin = [&](bool loading) {
+    members.reloading = loading;  // a pull under way when the link went away, or none
+    const auto before = std::count(port->calls.begin(), port->calls.end(), "userList");
+    room().BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {ack});
+    driver.settle();
+    return std::count(port->calls.begin(), port->calls.end(), "userList") - before;
+  };
+  const auto idle = askedAfterAJoin(false);
+  EXPECT_EQ(askedAfterAJoin(true), idle + 1) << "the loading list asks the service again";
 }
 
 TEST_F(RoomScreensTest, MemberListIsSortedStablyByEffectiveRole) {
