@@ -262,6 +262,7 @@ void ChannelViewController::getArrayFromNetworkOfIndex(int index) {
   auto nav = nav_.lock();
   if (!nav) return;
   auto& port = nav->port();
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "ask channel list {} (logged in: {})", index, port.loginedSuccess() ? 1 : 0);
   switch (index) {
     case 1:
       if (port.loginedSuccess()) port.queryFavoriteList();

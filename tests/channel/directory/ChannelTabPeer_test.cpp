@@ -214,7 +214,7 @@ TEST_F(ChannelTabPeerTest, AGuestWhoSignsInStaysInTheChannel) {
   EXPECT_EQ(nav->lastTopSid(), 87001);
 }
 
-TEST_F(ChannelTabPeerTest, MyChannelsAsksTheServiceForTheAccountsOwnListsAndShowsThem) {
+TEST_F(ChannelTabPeerTest, MyChannelsAsksTheServiceForTheOwnListsAndAGuestGetsItsOwnEmptyOnes) {
   // The tab has not been shown at the login: "我的频道" asks for the lists when it opens.
   EXPECT_EQ(lists.favouriteRequests(), 0);
   (void)nav->listPage().view();
@@ -237,6 +237,22 @@ TEST_F(ChannelTabPeerTest, MyChannelsAsksTheServiceForTheAccountsOwnListsAndShow
     titles.push_back(cell->row().descriptionLabel().text());
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"语音大厅", "深夜电台", "午夜K歌房"}));
+
+  // A guest signs in on the same client: its IM login asks again, and its lists are empty.
+  const auto asked = lists.favouriteRequests();
+  const auto askedGuild = lists.guildRequests();
+  biz->logout();
+  settle();
+  biz->login("guest", std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return biz->state.loginedSuccess && biz->state.is_guest && port->myUid() != 10001; }));
+  nav->BizNotificationToUI(0, 51, {});  // the guest's IM login answer, as the core hands it on
+  ASSERT_TRUE(loop.runUntil([&] { return lists.favouriteRequests() > asked && lists.guildRequests() > askedGuild; },
+                            std::chrono::seconds(10)));
+  EXPECT_NE(lists.lastAskedBy(), servicepeer::ChannelListsWorld::kDemoUid);
+  ASSERT_TRUE(loop.runUntil([&] { return page->channels().empty() && channelListGotFor(1, port->myUid()) &&
+                                         channelListGotFor(2, port->myUid()); },
+                            std::chrono::seconds(10)));
+  EXPECT_EQ(page->emptyText(), "登录后，你加入和收藏的频道会在这里");
 }
 
 }  // namespace
