@@ -270,10 +270,6 @@ void ChannelViewController::getArrayFromNetworkOfIndex(int index) {
     case 2:
       if (port.loginedSuccess()) port.queryGuildList();
       break;
-    case 3:
-      recommendationsAsked_ = false;
-      getRecommendations();
-      break;
     default: break;
   }
 }

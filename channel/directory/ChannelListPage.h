@@ -90,8 +90,8 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   bool joining() const { return overlay_ != nullptr; }
   // The recommended channels (fetched when the page is first shown).
   void getRecommendations();
-  // One of the home view's lists asked of the service again: 1 the favourites and 2 the guild
-  // channels (only while logged in), 3 the recommendations.
+  // One of the user's own lists asked of the service again, only while logged in: 1 the
+  // favourites, 2 the guild channels.
   void getArrayFromNetworkOfIndex(int index);
   // The service's favourite (uri 12) and guild (uri 14) list answers, already stored: the list is
   // marked as the user's and the "my channels" page on the inner stack shows it.
