@@ -1,5 +1,7 @@
 #include "tools/servicepeer/ChannelListsWorld.h"
 
+#include <string>
+
 #include "tools/servicepeer/ChannelWorld.h"
 
 namespace zorva::servicepeer {
@@ -28,7 +30,14 @@ ChannelListsWorld::ChannelListsWorld(ServicePeer& peer, std::map<std::uint32_t, 
     : byUid_(std::move(byUid)), handlers_(peer) {
   for (const int uri : {pb::ZProto_TypeFavoriteReq, pb::ZProto_TypeGuildReq}) {
     handlers_.on(uri, [this](const pb::ZProto& request, SessionId session) {
-      for (const auto& reply : answer(request, handlers_.peer().uidOf(session))) handlers_.send(session, reply);
+      const auto uid = handlers_.peer().uidOf(session);
+      for (const auto& reply : answer(request, uid)) {
+        handlers_.send(session, reply);
+        const bool favourites = reply.uri() == pb::ZProto_TypeFavoriteAck;
+        const int count = favourites ? reply.favoriteack().favoritelist_size() : reply.guildack().guildlist_size();
+        handlers_.record(std::string(favourites ? "favourite" : "guild") + " channels of " + std::to_string(uid) + " sent: " +
+                         std::to_string(count));
+      }
     });
   }
 }

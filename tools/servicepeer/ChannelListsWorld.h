@@ -14,7 +14,8 @@ namespace zorva::servicepeer {
 // An account's own channels on the local service: the channels it keeps as favourites and the
 // guild channels it belongs to (with its role there), answered to the list requests of the link
 // that asks, by the uid the link logged in as. A link of any other account, or of a guest, gets
-// two empty lists. Handlers on the peer's loop.
+// two empty lists. Each answer is recorded as a deed ("favourite channels of 10001 sent: 2",
+// "guild channels of 20001 sent: 0"). Handlers on the peer's loop.
 class ChannelListsWorld {
  public:
   struct Entry {
