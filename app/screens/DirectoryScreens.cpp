@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "channel/controller/RoomController.h"
 #include "channel/directory/ChannelListPage.h"
@@ -41,6 +43,11 @@ class PictureNavPort : public channel::ChannelNavPort {
   void joinChannelSubChannel(std::int32_t, std::int32_t) override {}
   void leaveChannelOnService(std::int32_t) override {}
   void queryChannelUserInfo(const std::vector<std::int32_t>&) override {}
+  // The picture's user keeps two channels of the directory as favourites and belongs to the guild
+  // of two: stored as the messaging core stores the service's answer, then the answer is heard.
+  void queryFavoriteList() override { answerOwnList(12, {87004, 87001}); }
+  void queryGuildList() override { answerOwnList(14, {87001, 87006}); }
+  std::function<void(std::int32_t uri)> listAnswered;
   std::int32_t topSid() override { return channel::CurrentChannelInfo::sharePtr()->topSid(); }
   std::int32_t currentSid() override { return channel::CurrentChannelInfo::sharePtr()->currentSid(); }
   void sendUsedTimeInChannel() override {}
@@ -51,6 +58,18 @@ class PictureNavPort : public channel::ChannelNavPort {
   void initBuffer() override {}
   void deleteUserFavoriteAndGuild() override {}
   ChannelDirectory* directory() override { return &directory_; }
+  void answerOwnList(std::int32_t uri, const std::vector<std::int32_t>& sids) {
+    std::vector<DBTChannel> channels;
+    for (const auto sid : sids) {
+      if (auto channel = directory_.GetChannel(sid)) channels.push_back(std::move(*channel));
+    }
+    if (uri == 12) {
+      directory_.UpdateMyFavorite(channels);
+    } else {
+      directory_.UpdateGuild(channels);
+    }
+    if (auto* loop = RunLoop::main(); loop && listAnswered) loop->post([answered = listAnswered, uri] { answered(uri); });
+  }
   std::shared_ptr<channel::RoomController> createRoom(std::shared_ptr<channel::RoomNavigation>) override { return nullptr; }
   void dropRoom() override {}
   void showWarning(const std::string&) override {}
@@ -97,6 +116,10 @@ std::shared_ptr<ui::Window> directoryWindow(bool inChannel, const std::function<
   auto port = picturePort();
   auto nav = std::make_shared<ChannelNavController>(port, channel::directoryHostSetting());
   nav->attach(nullptr);
+  std::weak_ptr<ChannelNavController> weakNav = nav;
+  port->listAnswered = [weakNav](std::int32_t uri) {
+    if (auto owner = weakNav.lock()) owner->BizNotificationToUI(0, uri, {});
+  };
   auto window = std::make_shared<ui::Window>();
   window->makeKeyAndVisible();
   window->setRootViewController(nav);
@@ -140,6 +163,17 @@ std::vector<NamedScreen> directoryScreens() {
        }},
       {"channel-category",
        [] { return directoryWindow(false, [](ChannelNavController& nav) { nav.pushIndexCategory(0); }); }},
+      // "我的频道": the page asks for the user's lists and shows them once they are answered.
+      {"channel-favourites",
+       [] {
+         return directoryWindow(false, [](ChannelNavController& nav) {
+           nav.pushIndexCategory(7);
+           if (auto* loop = RunLoop::main()) {
+             loop->runUntil([] { return channel::channelListGotFor(1, 20001) && channel::channelListGotFor(2, 20001); },
+                            std::chrono::seconds(5));
+           }
+         });
+       }},
       {"channel-search",
        [] {
          return directoryWindow(false, [](ChannelNavController& nav) {

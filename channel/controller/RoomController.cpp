@@ -201,6 +201,7 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   port_->resetSubChannelToAudio(channel_->currentSid());
   sendJoinSuccessStatistics();
   port_->readBufferFromDisk();
+  withView([](RoomView& v) { v.refreshListsStillLoading(); });
   // Back to the sub-channel the user was in before the link went away.
   const auto last = nav_->lastCurrentSid;
   if (isInChannel(last) && channelType_ != 1) {

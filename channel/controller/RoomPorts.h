@@ -148,6 +148,9 @@ class RoomView {
   virtual void refreshGeCi() = 0;
   virtual void refreshFlowerView() = 0;
   virtual void refreshForBasketball() = 0;
+  // The sub-channel and member lists whose pull-to-refresh still shows loading (the link went
+  // away under it) ask the service again.
+  virtual void refreshListsStillLoading() = 0;
   virtual void showTextPage() = 0;
   // A public text line to append (own: the user's own line).
   virtual void addNewText(bool own) = 0;

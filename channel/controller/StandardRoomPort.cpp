@@ -238,7 +238,10 @@ class MediaRoomPortBridge final : public MediaRoomPort {
     auto r = room_.lock();
     return !r || r->flagOfShowText();
   }
-  void setNewMikeBaby(int) override {}
+  // The room's voice was switched: the channel bar under the list draws the room again.
+  void setNewMikeBaby(int) override {
+    if (auto r = room_.lock()) r->nav().setNewMikeBaby(r->currMikeBabyName());
+  }
   void loginChannelAudioFail(int code) override {
     Utils::logf(LogModule::kChannel, LogLevel::kInfo, "loginChannelAudioFail {}", code);
   }

@@ -9,12 +9,14 @@
 #include "channel/directory/ChannelNavController.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/model/InChannel.h"
+#include "channel/room/MajiaType.h"
 #include "foundation/logging/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
 #include "service/contacts/MUser.h"
 #include "store/DBCenter.h"
+#include "store/accounts/DBMyInfo.h"
 #include "store/channel/ChannelDirectory.h"
 
 namespace zorva::channel {
@@ -122,6 +124,20 @@ void ChannelItemContentView::setNewData(const DBTChannel& channel) {
   refreshViewWithData();
 }
 
+std::string ChannelItemContentView::guildIconName() const {
+  constexpr const char* kFavourite = "icon_channel_shoucang.png";
+  if (isFav) return kFavourite;
+  // The user's own role in the channel, as the guild list left it.
+  const auto uid = DBMyInfo::sharedUid();
+  const auto stored = MUser::sharedUser()->appAttr(fmt::format("uid_sid_role_{}_{}", uid, data_.sid));
+  if (!stored || !stored->is_number_integer()) return kFavourite;
+  std::int32_t gender = 0;
+  if (auto store = DBCenter::installed()) {
+    if (const auto me = store->GetUserByUid(uid)) gender = me->gender;
+  }
+  return MajiaType::getMajia24ImageName(stored->get<std::int32_t>(), gender);
+}
+
 void ChannelItemContentView::refreshViewWithData() {
   if (listeningLabel_) {
     listeningLabel_->removeFromSuperview();
@@ -166,9 +182,9 @@ void ChannelItemContentView::refreshViewWithData() {
     countLabel_->setText("");
   }
   descriptionLabel_->setText(data_.title);
-  if (isFav) {
+  if (isGuild) {
     roleImageView_ = std::make_shared<ui::ImageView>(ui::Rect::make(56, 8, 16, 16));
-    roleImageView_->setImage(ui::Image::named("icon_channel_shoucang.png"));
+    roleImageView_->setImage(ui::Image::named(guildIconName()));
     addSubview(roleImageView_);
     idFrame.origin.x = 56 + 16 + 3;
   }
@@ -553,13 +569,23 @@ void ChannelCategoryController::reloadTableData() {
     }
   } else if (index_ == 7) {
     myAry_.clear();
-    if (directory) {
+    auto nav = nav_.lock();
+    const auto uid = nav ? nav->port().myUid() : 0;
+    // Only lists that arrived for this account: another account's stored lists are not shown.
+    const bool mine = channelListUidIs(1, uid) && channelListUidIs(2, uid);
+    if (directory && mine) {
       const auto guild = directory->getGuild().value_or(std::vector<DBTChannel>{});
       for (const auto& channel : guild) myAry_.push_back(channel.sid);
       for (const auto& channel : directory->getFavorite().value_or(std::vector<DBTChannel>{})) {
         if (std::find(myAry_.begin(), myAry_.end(), channel.sid) != myAry_.end()) continue;
         myAry_.push_back(channel.sid);
         favOnly_.push_back(channel.sid);
+      }
+    }
+    if (!channelListGotFor(1, uid) || !channelListGotFor(2, uid)) {
+      favOnly_.clear();
+      if (nav && !nav->viewControllers().empty()) {
+        if (auto* root = nav->listPage().myRealContentView()) root->reGetDataWhenLogin();
       }
     }
   } else if (index_ < ChannelCategoryLists::kCategories) {
@@ -583,6 +609,7 @@ std::shared_ptr<ui::TableViewCell> ChannelCategoryController::cellForRowAtIndexP
   auto* directory = directoryOf(nav_);
   DBTChannel channel = directory ? directory->GetChannel(sid).value_or(DBTChannel{}) : DBTChannel{};
   if (channel.sid == 0) channel.sid = sid;
+  cell->row().isGuild = index_ == 7;
   cell->row().isFav = index_ == 7 && std::find(favOnly_.begin(), favOnly_.end(), sid) != favOnly_.end();
   cell->row().setNewData(channel);
   return cell;

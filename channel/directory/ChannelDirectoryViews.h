@@ -40,7 +40,12 @@ class ChannelItemContentView : public ui::View {
   bool showVoiceFlag = true;
   bool guajiFlag = false;
   std::string mikeBabyName;
+  // A row of the user's own channels: the guild mark in front of the id, the favourite mark for a
+  // favourite, else the user's role icon in the channel (the favourite mark without a known role).
+  bool isGuild = false;
   bool isFav = false;
+  std::string guildIconName() const;
+  const ui::ImageView* roleImageView() const { return roleImageView_.get(); }
 
   const ui::Label& idLabel() const { return *idLabel_; }
   const ui::Label& descriptionLabel() const { return *descriptionLabel_; }

@@ -25,7 +25,33 @@ std::int32_t modelTopSid() {
   return model ? model->topSid() : 0;
 }
 
+// The attributes of the user's own lists: the answer's flag and the uid it arrived for.
+struct OwnListKeys {
+  const char* flag;
+  const char* uid;
+};
+std::optional<OwnListKeys> ownListKeys(int index) {
+  switch (index) {
+    case 1: return OwnListKeys{"macro_FavoriteListGetFlag", "oldUserId_fav"};
+    case 2: return OwnListKeys{"macro_guildListGetFlag", "oldUserId_guild"};
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
+
+bool channelListUidIs(int index, std::int32_t uid) {
+  const auto keys = ownListKeys(index);
+  if (!keys) return false;
+  const auto stored = MUser::sharedUser()->attr(keys->uid);
+  const auto* value = stored ? std::any_cast<std::int32_t>(&*stored) : nullptr;
+  return value && *value == uid;
+}
+
+bool channelListGotFor(int index, std::int32_t uid) {
+  const auto keys = ownListKeys(index);
+  return keys && MUser::sharedUser()->attr(keys->flag).has_value() && channelListUidIs(index, uid);
+}
 
 std::string joinErrorText(int code) {
   switch (code) {
@@ -148,6 +174,15 @@ void ChannelRootView::showCurrentChannelView() {
   initTableViewFrame();
 }
 
+void ChannelRootView::reGetDataWhenLogin() {
+  auto nav = nav_.lock();
+  if (!nav || nav->viewControllers().empty()) return;
+  const auto uid = nav->port().myUid();
+  for (const int index : {1, 2}) {
+    if (!channelListGotFor(index, uid)) nav->listPage().getArrayFromNetworkOfIndex(index);
+  }
+}
+
 void ChannelRootView::clickLeaveChannelCleanSidBuffer() {
   auto user = MUser::sharedUser();
   user->removeAttr("cancelJoinChannel");
@@ -221,6 +256,41 @@ void ChannelViewController::getRecommendations() {
         if (self->root_) self->root_->grid().setRecommended(std::move(*channels));
       },
       nav->httpQueue(), *RunLoop::main());
+}
+
+void ChannelViewController::getArrayFromNetworkOfIndex(int index) {
+  auto nav = nav_.lock();
+  if (!nav) return;
+  auto& port = nav->port();
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "ask channel list {} (logged in: {})", index, port.loginedSuccess() ? 1 : 0);
+  switch (index) {
+    case 1:
+      if (port.loginedSuccess()) port.queryFavoriteList();
+      break;
+    case 2:
+      if (port.loginedSuccess()) port.queryGuildList();
+      break;
+    default: break;
+  }
+}
+
+void ChannelViewController::channelListAnswer(std::int32_t uri, std::int32_t result) {
+  // A refused list is not the user's list: it stays unmarked and is asked for again.
+  if (result != 0) {
+    Utils::logf(LogModule::kChannel, LogLevel::kWarning, "channel list answer {} refused: {}", uri, result);
+    return;
+  }
+  auto nav = nav_.lock();
+  if (!nav) return;
+  const auto keys = ownListKeys(uri == 12 ? 1 : uri == 14 ? 2 : 0);
+  if (!keys) return;
+  auto user = MUser::sharedUser();
+  user->setAttr(true, keys->flag);
+  user->setAttr(nav->port().myUid(), keys->uid);
+  if (!root_) return;
+  const auto& stack = root_->contentNavController().viewControllers();
+  if (stack.size() < 2) return;
+  if (auto* list = dynamic_cast<ChannelCategoryController*>(stack[1].get())) list->reloadOfIndex(7);
 }
 
 void ChannelViewController::popContentNavigatorToRoot() {

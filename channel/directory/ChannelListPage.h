@@ -23,6 +23,12 @@ class ChannelNavController;
 std::string joinErrorText(int code);
 std::string sessionEventText(int event);
 
+// The user's own channel lists as the service hands them: 1 the favourites, 2 the guild channels.
+// Whether the list's answer has arrived for this uid (its flag is set and its stored uid is it),
+// and whether its stored uid alone is it.
+bool channelListGotFor(int index, std::int32_t uid);
+bool channelListUidIs(int index, std::int32_t uid);
+
 class ChannelRootView : public ui::View {
   ZORVA_UI_CLASS(ChannelRootView, ui::View)
  public:
@@ -35,6 +41,8 @@ class ChannelRootView : public ui::View {
   // The bar's tap: back into the room of the current channel.
   void clickCurrentChannelButton();
   void initTableViewFrame();
+  // After a login: the favourite and guild lists asked again unless they arrived for this user.
+  void reGetDataWhenLogin();
   ui::NavigationController& contentNavController() { return *contentNav_; }
   Channel9GridController& grid() { return *grid_; }
   bool barShown() const;
@@ -82,6 +90,12 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   bool joining() const { return overlay_ != nullptr; }
   // The recommended channels (fetched when the page is first shown).
   void getRecommendations();
+  // One of the user's own lists asked of the service again, only while logged in: 1 the
+  // favourites, 2 the guild channels.
+  void getArrayFromNetworkOfIndex(int index);
+  // The service's favourite (uri 12) and guild (uri 14) list answers, already stored: the list is
+  // marked as the user's and the "my channels" page on the inner stack shows it.
+  void channelListAnswer(std::int32_t uri, std::int32_t result);
   // The channel-number search page, going on with a number typed elsewhere.
   void openSearch(const std::string& typed = {});
 

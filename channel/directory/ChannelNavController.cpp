@@ -240,7 +240,7 @@ void ChannelNavController::attach(const std::shared_ptr<ImBiz>& biz) {
   installedNav() = self;
   MUser::sharedUser()->setAttr(std::shared_ptr<ChannelTabTitle>(std::make_shared<TabTitle>(self)), kNavAttr);
   biz_ = biz;
-  if (biz) biz->addProtocolListener(self, {51, 15, 8, 18, 40});
+  if (biz) biz->addProtocolListener(self, {51, 15, 8, 18, 40, 12, 14});
 }
 
 void ChannelNavController::viewWillAppear(bool animated) {
@@ -267,6 +267,8 @@ void ChannelNavController::BizNotificationToUI(std::int32_t result, std::int32_t
       break;
     case 18: listPage().joinAnswer(result); break;
     case 40: listPage().sessionEvent(result); break;
+    case 12:
+    case 14: listPage().channelListAnswer(uri, result); break;
     default: break;
   }
 }
@@ -302,6 +304,8 @@ void ChannelNavController::imLoginAnswer(std::int32_t result) {
   user->setAppAttr(Value(uid), "channel_currentUid");
   user->setAppAttr(Value(guest ? 1 : 0), "channel_currentUid_is_guest");
   user->synchronize();
+  // The user's own channel lists, unless they already arrived for this account.
+  if (auto* root = listPage().myRealContentView()) root->reGetDataWhenLogin();
 }
 
 void ChannelNavController::serviceEventNotificationHandler(std::int32_t code) {

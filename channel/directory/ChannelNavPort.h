@@ -36,6 +36,10 @@ class ChannelNavPort {
   virtual void joinChannelSubChannel(std::int32_t sid, std::int32_t subSid) = 0;
   virtual void leaveChannelOnService(std::int32_t topSid) = 0;
   virtual void queryChannelUserInfo(const std::vector<std::int32_t>& uids) = 0;
+  // The user's favourite and guild channels asked of the service; the answers (uri 12 and 14)
+  // are stored by the messaging core and reach the navigation controller as listener.
+  virtual void queryFavoriteList() = 0;
+  virtual void queryGuildList() = 0;
 
   // ---- the channel model
   virtual std::int32_t topSid() = 0;

@@ -50,6 +50,12 @@ class StandardChannelNavPort : public ChannelNavPort {
   void queryChannelUserInfo(const std::vector<std::int32_t>& uids) override {
     if (auto b = biz()) b->queryChannelUserInfo(uids);
   }
+  void queryFavoriteList() override {
+    if (auto b = biz()) b->queryFavoriteList();
+  }
+  void queryGuildList() override {
+    if (auto b = biz()) b->queryGuildList();
+  }
   std::int32_t topSid() override { return model() ? model()->topSid() : 0; }
   std::int32_t currentSid() override { return model() ? model()->currentSid() : 0; }
   void sendUsedTimeInChannel() override {

@@ -214,6 +214,11 @@ void SingleChannelView::setNewChannelImage() {
   channelImageView->setNewImageUrl(top ? top->logoUrl : std::string());
 }
 
+void SingleChannelView::refreshListsStillLoading() {
+  if (mySubChannelView && mySubChannelView->reloading) mySubChannelView->refreshData();
+  if (myMajiaView && myMajiaView->reloading) myMajiaView->refreshData();
+}
+
 void SingleChannelView::refreshForBasketball() {
   const auto room = room_.lock();
   const bool basketball = room && room->channelType() == 1;

@@ -106,6 +106,7 @@ class SingleChannelView : public ui::View,
   void refreshAsidLabel();
   void setNewChannelImage() override;
   void refreshForBasketball() override;
+  void refreshListsStillLoading() override;
   void refreshSubChannelView() override;
   void refreshCurrVisableCellInSubChannel() override;
   void refreshOnlineCount() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 
 #include "foundation/transfer/TransferSettings.h"
 #include "foundation/transfer/UpdateHost.h"
@@ -11,6 +12,7 @@
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
 #include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/ChannelListsWorld.h"
 #include "tools/servicepeer/ChatMediaServer.h"
 #include "tools/servicepeer/ChatWorld.h"
 #include "tools/servicepeer/FriendsWorld.h"
@@ -23,6 +25,7 @@ EmbeddedWorld::EmbeddedWorld() = default;
 
 EmbeddedWorld::~EmbeddedWorld() {
   PhoneBook::setProcessAddressBook(nullptr);
+  channelLists_.reset();
   friends_.reset();
   bindings_.reset();
   accounts_.reset();
@@ -120,6 +123,10 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     world->accounts_->addAccount(bindingScript.passport, bindingScript.password, 20002);
   world->friends_ = std::make_unique<servicepeer::FriendsWorld>(peer);
   PhoneBook::setProcessAddressBook(servicepeer::FriendsWorld::addressBook());
+  // The demo account's own channels; every other account and a guest have none.
+  world->channelLists_ = std::make_unique<servicepeer::ChannelListsWorld>(
+      peer, std::map<std::uint32_t, servicepeer::ChannelListsWorld::Lists>{
+                {servicepeer::ChannelListsWorld::kDemoUid, servicepeer::ChannelListsWorld::demoAccountLists()}});
   return world;
 }
 

@@ -21,6 +21,7 @@ namespace zorva::servicepeer {
 class AccountWorld;
 class BindingWorld;
 class BuddyListWorld;
+class ChannelListsWorld;
 class ChatMediaServer;
 class ChatWorld;
 class FriendsWorld;
@@ -79,6 +80,7 @@ class EmbeddedWorld {
   std::unique_ptr<servicepeer::AccountWorld> accounts_;   // logins, resets and registrations
   std::unique_ptr<servicepeer::BindingWorld> bindings_;   // one-key registration, password and binding answers
   std::unique_ptr<servicepeer::FriendsWorld> friends_;    // users to find and add, a friend request, the phone book
+  std::unique_ptr<servicepeer::ChannelListsWorld> channelLists_;  // the demo account's favourite and guild channels
 };
 
 }  // namespace zorva::localpeers

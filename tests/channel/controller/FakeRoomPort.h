@@ -203,7 +203,7 @@ class FakeNav : public RoomNavigation {
 class FakeView : public RoomView {
  public:
   int texts = 0, splashes = 0, splashRemovals = 0, mikeBabies = 0, flowers = 0, treeRefreshes = 0, countdowns = 0;
-  int volumesRemoved = 0;
+  int volumesRemoved = 0, loadingListsRefreshes = 0;
   std::vector<std::int32_t> passwordDialogs;
   std::vector<double> volumes;
   std::vector<std::string> basketballPushes;
@@ -232,6 +232,7 @@ class FakeView : public RoomView {
   void refreshMuteMike() override {}
   void refreshGeCi() override {}
   void refreshForBasketball() override {}
+  void refreshListsStillLoading() override { ++loadingListsRefreshes; }
   void showTextPage() override {}
   void closeKeyboard() override {}
   void offerLogin() override {}

@@ -101,6 +101,15 @@ TEST_F(RoomTest, FirstJoinOpensMediaShowsRoomAndSendsTheStatisticOnce) {
   for (const char* call : {"openMedia", "audioOff", "textOff", "guaji", "ignorePush"}) EXPECT_EQ(count(call), 1) << call;
 }
 
+TEST_F(RoomTest, EveryJoinAnswerLetsTheListsStillLoadingAskAgain) {
+  join();
+  EXPECT_EQ(view->loadingListsRefreshes, 1);
+  join();  // a re-join after the link came back
+  EXPECT_EQ(view->loadingListsRefreshes, 2);
+  join(3);  // refused: nothing to ask again
+  EXPECT_EQ(view->loadingListsRefreshes, 2);
+}
+
 TEST_F(RoomTest, FirstJoinFailureClearsTheModelAndReportsRejoinFailureRetriesAfterTenSeconds) {
   port->attrs["macro_joinChannelSid"] = kRoomTop;
   join(5);

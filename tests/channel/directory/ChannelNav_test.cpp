@@ -9,6 +9,7 @@
 #include "channel/directory/ChannelDirectoryViews.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
+#include "channel/room/MajiaType.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -58,6 +59,8 @@ class FakeNavPort : public ChannelNavPort {
   void queryChannelUserInfo(const std::vector<std::int32_t>& uids) override {
     journal.push_back(fmt::format("userInfo {}", uids.size()));
   }
+  void queryFavoriteList() override { journal.push_back("favorites?"); }
+  void queryGuildList() override { journal.push_back("guild?"); }
   std::int32_t topSid() override { return model_->topSid(); }
   std::int32_t currentSid() override { return model_->currentSid(); }
   void sendUsedTimeInChannel() override { journal.push_back("usedTime"); }
@@ -169,7 +172,10 @@ TEST_F(ChannelNavTest, LoginsDecideBetweenReJoinResetAndNothing) {
     imLogin(c.firstUid, c.firstGuest);
     enterChannel();
     imLogin(c.uid, c.guest, c.result);
-    EXPECT_EQ(port->journal, c.journal);
+    // Every successful login asks for the user's own lists, which have not arrived yet.
+    auto expected = c.journal;
+    if (c.result == 0) expected.insert(expected.end(), {"favorites?", "guild?"});
+    EXPECT_EQ(port->journal, expected);
     EXPECT_EQ(nav->lastTopSid(), c.lastTop);
     if (c.lastTop != 0) {
       EXPECT_EQ(nav->lastCurrentSid(), kNavSub);  // the room returns to the sub-channel
@@ -464,6 +470,113 @@ TEST_F(ChannelNavTest, SearchMatchesShortIdsAndGridTexts) {
   EXPECT_FALSE(nav->shouldJoinChannelSid(96));
   EXPECT_FALSE(nav->shouldJoinChannelSid(ChannelNavController::kClubTopSid));
   EXPECT_TRUE(nav->shouldJoinChannelSid(97));
+}
+
+}  // namespace
+}  // namespace zorva::channel
+
+namespace zorva::channel {
+namespace {
+
+// The service's answer to a list request (uri 12 favourites, 14 guild), stored first as the
+// messaging core stores it.
+void answerList(ChannelNavController& nav, FakeNavPort& port, std::int32_t uri, const std::vector<std::int32_t>& sids,
+                std::int32_t result = 0) {
+  std::vector<DBTChannel> channels;
+  for (const auto sid : sids) {
+    DBTChannel channel;
+    channel.sid = sid;
+    channel.asid = sid / 10;
+    channel.title = fmt::format("频道{}", sid);
+    port.directory()->AddChannel(channel);
+    channels.push_back(channel);
+  }
+  if (result == 0) {
+    if (uri == 12) port.directory()->UpdateMyFavorite(channels);
+    else port.directory()->UpdateGuild(channels);
+  }
+  nav.BizNotificationToUI(result, uri, {});
+}
+
+TEST_F(ChannelNavTest, TheOwnListsAreAskedUntilTheyArriveForThisAccount) {
+  (void)nav->listPage().view();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    Journal asked;
+  };
+  const std::vector<Step> steps = {
+      {"the first login asks for both", [&] { imLogin(500, false); }, {"favorites?", "guild?"}},
+      {"a refused favourite list stays unmarked", [&] { answerList(*nav, *port, 12, {}, 1); }, {}},
+      {"the guild list arrives", [&] { answerList(*nav, *port, 14, {870}); }, {}},
+      {"the next login asks only for what has not arrived", [&] { imLogin(500, false); }, {"favorites?"}},
+      {"the favourites arrive", [&] { answerList(*nav, *port, 12, {880}); }, {}},
+      {"the same account again asks for nothing", [&] { imLogin(500, false); }, {}},
+      {"another account asks for both again", [&] { imLogin(600, false); }, {"deleteFavGuild", "favorites?", "guild?"}},
+      {"nothing is asked while not logged in",
+       [&] {
+         port->logined = false;
+         nav->listPage().getArrayFromNetworkOfIndex(1);
+         nav->listPage().getArrayFromNetworkOfIndex(2);
+       },
+       {}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    port->journal.clear();
+    step.act();
+    Journal asked;
+    for (const auto& entry : port->journal) {
+      if (entry == "favorites?" || entry == "guild?" || entry == "deleteFavGuild") asked.push_back(entry);
+    }
+    EXPECT_EQ(asked, step.asked);
+  }
+}
+
+TEST_F(ChannelNavTest, MyChannelsShowsTheGuildFirstThenTheOtherFavouritesOfThisAccountOnly) {
+  (void)nav->listPage().view();
+  imLogin(500, false);
+  answerList(*nav, *port, 14, {870, 871});
+  answerList(*nav, *port, 12, {880, 870});
+  MUser::sharedUser()->setAppAttr(Value(200), "uid_sid_role_0_871");  // the user's role in 871
+  nav->pushIndexCategory(7);
+  auto& inner = nav->listPage().myRealContentView()->contentNavController();
+  auto* page = dynamic_cast<ChannelCategoryController*>(inner.topViewController());
+  ASSERT_NE(page, nullptr);
+  (void)page->view();
+  EXPECT_EQ(page->channels(), (std::vector<std::int32_t>{870, 871, 880})) << "870 is both: listed once, as a guild row";
+  ui::TableView table(ui::Rect::make(0, 0, 320, 300));
+  struct Row {
+    std::int32_t sid;
+    bool fav;
+    std::string icon;
+  };
+  const std::vector<Row> rows = {
+      {870, false, "icon_channel_shoucang.png"},  // no role known: the favourite mark
+      {871, false, MajiaType::getMajia24ImageName(200, 0)},
+      {880, true, "icon_channel_shoucang.png"},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].sid);
+    auto cell = std::dynamic_pointer_cast<ChannelItemCell>(page->cellForRowAtIndexPath(table, ui::IndexPath{0, static_cast<int>(i)}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->row().isGuild);
+    EXPECT_EQ(cell->row().isFav, rows[i].fav);
+    EXPECT_NE(cell->row().roleImageView(), nullptr);
+    EXPECT_EQ(cell->row().guildIconName(), rows[i].icon);
+    EXPECT_EQ(cell->row().descriptionLabel().text(), fmt::format("频道{}", rows[i].sid));
+  }
+
+  // Another account signs in: the lists stored for the first are not shown and are asked for again;
+  // its own (empty) answers then show an empty page.
+  port->journal.clear();
+  imLogin(600, false);
+  page->reloadOfIndex(7);
+  EXPECT_TRUE(page->channels().empty());
+  answerList(*nav, *port, 14, {});
+  answerList(*nav, *port, 12, {});
+  EXPECT_TRUE(page->channels().empty());
+  EXPECT_EQ(page->emptyText(), "你还没有加入或收藏频道");
 }
 
 }  // namespace

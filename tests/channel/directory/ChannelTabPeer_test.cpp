@@ -16,6 +16,7 @@
 #include "store/channel/ChannelDirectory.h"
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tools/servicepeer/ChannelListsWorld.h"
 #include "tools/servicepeer/ChannelWorld.h"
 
 namespace zorva::channel {
@@ -46,6 +47,8 @@ class NotingPort : public ChannelNavPort {
     real_->leaveChannelOnService(top);
   }
   void queryChannelUserInfo(const std::vector<std::int32_t>& uids) override { real_->queryChannelUserInfo(uids); }
+  void queryFavoriteList() override { real_->queryFavoriteList(); }
+  void queryGuildList() override { real_->queryGuildList(); }
   std::int32_t topSid() override { return real_->topSid(); }
   std::int32_t currentSid() override { return real_->currentSid(); }
   void sendUsedTimeInChannel() override { real_->sendUsedTimeInChannel(); }
@@ -110,6 +113,9 @@ class ChannelTabPeerTest : public zorva::testing::PeerBizTest {
   std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>();
   std::shared_ptr<NotingPort> port = std::make_shared<NotingPort>(makeStandardChannelNavPort([] { return false; }));
   ChannelWorld world{&peer, ChannelWorld::Options{{kProxy}, {ChannelWorld::kDemoChannel}}};
+  // The peer's account logins are uid 10001: the demo account's own channels.
+  servicepeer::ChannelListsWorld lists{
+      peer, {{servicepeer::ChannelListsWorld::kDemoUid, servicepeer::ChannelListsWorld::demoAccountLists()}}};
   std::shared_ptr<ChannelNavController> nav;
 };
 
@@ -206,6 +212,47 @@ TEST_F(ChannelTabPeerTest, AGuestWhoSignsInStaysInTheChannel) {
   settle();
   EXPECT_EQ(model->topSid(), 87001);
   EXPECT_EQ(nav->lastTopSid(), 87001);
+}
+
+TEST_F(ChannelTabPeerTest, MyChannelsAsksTheServiceForTheOwnListsAndAGuestGetsItsOwnEmptyOnes) {
+  // The tab has not been shown at the login: "我的频道" asks for the lists when it opens.
+  EXPECT_EQ(lists.favouriteRequests(), 0);
+  (void)nav->listPage().view();
+  nav->pushIndexCategory(7);
+  auto& inner = nav->listPage().myRealContentView()->contentNavController();
+  auto* page = dynamic_cast<ChannelCategoryController*>(inner.topViewController());
+  ASSERT_NE(page, nullptr);
+  (void)page->view();
+  ASSERT_TRUE(loop.runUntil([&] { return page->channels().size() == 3; }, std::chrono::seconds(10)))
+      << "the world's answers shown: " << page->channels().size();
+  EXPECT_EQ(lists.lastAskedBy(), servicepeer::ChannelListsWorld::kDemoUid);
+  // The guild's two channels, then the favourite that is not one of them.
+  EXPECT_EQ(page->channels(), (std::vector<std::int32_t>{87001, 87006, 87004}));
+  ui::TableView table(ui::Rect::make(0, 0, 320, 300));
+  std::vector<std::string> titles;
+  for (int row = 0; row < 3; ++row) {
+    auto cell = std::dynamic_pointer_cast<ChannelItemCell>(page->cellForRowAtIndexPath(table, ui::IndexPath{0, row}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->row().isGuild);
+    titles.push_back(cell->row().descriptionLabel().text());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"语音大厅", "深夜电台", "午夜K歌房"}));
+
+  // A guest signs in on the same client: its IM login asks again, and its lists are empty.
+  const auto asked = lists.favouriteRequests();
+  const auto askedGuild = lists.guildRequests();
+  biz->logout();
+  settle();
+  biz->login("guest", std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return biz->state.loginedSuccess && biz->state.is_guest && port->myUid() != 10001; }));
+  nav->BizNotificationToUI(0, 51, {});  // the guest's IM login answer, as the core hands it on
+  ASSERT_TRUE(loop.runUntil([&] { return lists.favouriteRequests() > asked && lists.guildRequests() > askedGuild; },
+                            std::chrono::seconds(10)));
+  EXPECT_NE(lists.lastAskedBy(), servicepeer::ChannelListsWorld::kDemoUid);
+  ASSERT_TRUE(loop.runUntil([&] { return page->channels().empty() && channelListGotFor(1, port->myUid()) &&
+                                         channelListGotFor(2, port->myUid()); },
+                            std::chrono::seconds(10)));
+  EXPECT_EQ(page->emptyText(), "登录后，你加入和收藏的频道会在这里");
 }
 
 }  // namespace

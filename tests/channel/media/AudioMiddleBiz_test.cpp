@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+#include "channel/controller/RoomController.h"
+#include "channel/controller/StandardRoomPort.h"
 #include "channel/media/AudioMiddleBiz.h"
 #include "channel/media/FacadeGluePorts.h"
 #include "media/base/MediaClock.h"
@@ -19,6 +21,7 @@
 #include "media/net/Sockets.h"
 #include "media/protocol/Messages.h"
 #include "protocol/messages/common/Common.pb.h"
+#include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/media/SpeechSamples.h"
 #include "tests/support/TempDir.h"
@@ -130,6 +133,22 @@ struct FacadeTest : ::testing::Test {
   std::uint32_t seq_ = 0;
   std::string lastLine() const { return modelPort->lines.empty() ? "" : modelPort->lines.back().content; }
 };
+
+TEST_F(FacadeTest, SwitchingTheRoomsVoiceRedrawsTheChannelBar) {
+  open();
+  // The room as the channel tab installs it: the facade reaches it through the installed room.
+  AudioMiddleBiz::setShared(facade);
+  auto nav = std::make_shared<test::FakeNav>();
+  auto room = std::make_shared<RoomController>(std::make_shared<test::FakeRoomPort>(clock), model, nav);
+  {
+    InstalledRoom installed(room);
+    facade->switchAudio(false);
+    EXPECT_EQ(nav->newSpeakers.size(), 1u) << "the bar redrawn with the voice off";
+    facade->switchAudio(true);
+    EXPECT_EQ(nav->newSpeakers.size(), 2u);
+  }
+  AudioMiddleBiz::setShared(nullptr);
+}
 
 TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
   open();

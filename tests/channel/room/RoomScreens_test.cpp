@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 #include <map>
@@ -820,6 +822,41 @@ TEST_F(RoomScreensTest, UserInASecondLevelSubChannelSeesItsParentUnfoldedAndBoth
   tree.initSubViews();
   EXPECT_TRUE(tree.firstHeaderView);
   EXPECT_FALSE(tree.myTableView);
+}
+
+TEST_F(RoomScreensTest, AJoinAnswerHasAListAskAgainOnlyWhileItsPullStillLoads) {
+  addSub(kScreensTop, 0);
+  addSub(88001, 0);
+  addMember(501, "一号", 100);
+  screens->lists[kScreensTop].push_back(port->memberOf(501));
+  open();
+  pb::JoinSessionAck ack;
+  ack.set_result(pb::JoinSessionAck_Result_ResultJoined);
+  ack.set_topsid(kScreensTop);
+  struct Case {
+    const char* list;
+    ui::Button* tab;
+    std::function<bool&()> reloading;  // the list's pull under way when the link went away
+    const char* request;               // what the list asks the service
+  };
+  const Case cases[] = {
+      {"members", view().majiaButton.get(), [&]() -> bool& { return view().myMajiaView->reloading; }, "userList"},
+      {"sub-channels", view().subChannelButton.get(), [&]() -> bool& { return view().mySubChannelView->reloading; },
+       "allSubs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    driver.tap(*c.tab);
+    const auto askedAfterAJoin = [&](bool loading) {
+      c.reloading() = loading;
+      const auto before = std::count(port->calls.begin(), port->calls.end(), c.request);
+      room().BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {ack});
+      driver.settle();
+      return std::count(port->calls.begin(), port->calls.end(), c.request) - before;
+    };
+    const auto idle = askedAfterAJoin(false);
+    EXPECT_EQ(askedAfterAJoin(true), idle + 1) << "the loading list asks the service again";
+  }
 }
 
 TEST_F(RoomScreensTest, MemberListIsSortedStablyByEffectiveRole) {
