@@ -19,18 +19,26 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
   ASSERT_TRUE(waitFor("接听", std::chrono::seconds(15)));
   ASSERT_TRUE(shows("拒绝"));
   ASSERT_TRUE(tap("接听"));
+  ASSERT_TRUE(waitForWorld("call of 1001 answered"));
   ASSERT_TRUE(waitFor("正在通话中"));
   ASSERT_TRUE(tap("挂断"));
-  ASSERT_TRUE(waitUntil([&] { return stack().back() == "FriendsViewController"; }, "the call screen closed"));
+  ASSERT_TRUE(waitForWorld("call with 1001 ended by the client"));
+  ASSERT_TRUE(waitUntilGone("挂断"));
+  ASSERT_TRUE(waitFor("我的好友"));
 
   // 1001 is now among the recent contacts; his row tells the channel he stays in, not the call.
   ASSERT_TRUE(waitFor("     语音大厅"));
   ASSERT_TRUE(tap("小明"));
   ASSERT_TRUE(waitFor("按住 说话"));
   ASSERT_TRUE(tapImage("icon_conv_call.png"));
+  ASSERT_TRUE(waitForWorld("call to 1001"));
   ASSERT_TRUE(waitFor("正在通话中", std::chrono::seconds(15)));
   ASSERT_TRUE(tap("挂断"));
-  ASSERT_TRUE(waitUntil([&] { return stack().back() == "ConversationController"; }, "back in the chat"));
+  ASSERT_TRUE(waitForWorld("call with 1001 ended by the client"));
+  // Back in the chat.
+  ASSERT_TRUE(waitUntilGone("挂断"));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));
+  EXPECT_NE(screenTitle().find("小明"), std::string::npos) << "the chat's header reads \"" << screenTitle() << "\"";
 }
 
 }  // namespace

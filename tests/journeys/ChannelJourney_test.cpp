@@ -33,17 +33,20 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
 
   // A flower for the speaker.
   ASSERT_TRUE(tapImage("icon_channel_flower.png"));
+  ASSERT_TRUE(waitForWorld("flower from 10001 to "));
   ASSERT_TRUE(waitFor("2"));  // of the user's three flowers
   ASSERT_TRUE(tap("大家好", true));  // a touch on the text page puts the keyboard away
 
   // Into the queue, then the turn: the microphone is the user's until the turn is over.
   ASSERT_TRUE(tapImage("icon_channel_maixu_r.png"));  // the queue list unfolds with its button
   ASSERT_TRUE(tap("排 麦"));
+  ASSERT_TRUE(waitForWorld("queue joined by 10001"));
   ASSERT_TRUE(waitFor("下 麦"));
   ASSERT_TRUE(waitFor("是时候上麦了，点击右侧按钮说话", std::chrono::seconds(30)));
   ASSERT_TRUE(tapImage("icon_channel_talk.png"));
   rest(std::chrono::seconds(2));
   ASSERT_TRUE(tap("下 麦"));
+  ASSERT_TRUE(waitForWorld("queue left by 10001"));
   ASSERT_TRUE(waitFor("排 麦"));
 
   // The room's menu: text and sound off and on again.
@@ -75,7 +78,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tap("进入"));
   ASSERT_TRUE(waitFor("没有权限访问"));
   ASSERT_TRUE(waitUntilGone("没有权限访问"));
-  rest(std::chrono::seconds(1));  // the toast fades out
+  ASSERT_TRUE(waitUntilTappable("密室"));  // the toast has faded out
   ASSERT_TRUE(tap("密室"));
   ASSERT_TRUE(waitFor("请输入频道密码"));
   ASSERT_TRUE(tapInput());

@@ -1,6 +1,9 @@
-// A chat with a buddy of the demo account: a text and a smiley answered; a picture from the album
-// (the picker shows it, can be cancelled, takes a tap) sent and answered; a voice note held for two
-// seconds, sent and answered with one, which a tap plays.
+// A chat with a buddy of the demo account, her unread line counted on the buddy tab and her name in
+// the chat's header: a text and a smiley answered; a picture from the album (the picker shows it,
+// can be cancelled, takes a tap) sent and answered; a voice note held for two seconds, sent and
+// answered with one, which a tap plays. Each reaches the world; her line read, the tab and the
+// window's title count what is left.
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/Files.h"
@@ -14,18 +17,24 @@ class ChatJourney : public Journey {};
 
 TEST_F(ChatJourney, TextSmileyPictureAndVoiceNote) {
   ASSERT_NO_FATAL_FAILURE(signIn());
+  // 小红's unread line and 李四's two: the buddy tab counts them.
+  ASSERT_TRUE(waitUntil([&] { return tabBadge("我的好友") == "3"; }, "the buddy tab's badge of three unread lines"));
   ASSERT_TRUE(tap("小红"));  // a recent contact, with her unread line
   ASSERT_TRUE(waitFor("按住 说话"));
+  // The chat's header names her.
+  EXPECT_NE(screenTitle().find("小红"), std::string::npos) << "the chat's header reads \"" << screenTitle() << "\"";
 
   // A text, answered.
   ASSERT_TRUE(tapInput());
   ASSERT_TRUE(type("今晚见"));
   ASSERT_TRUE(pressReturn());
+  ASSERT_TRUE(waitForWorld("message to 1002: 今晚见"));
   ASSERT_TRUE(waitFor("收到：今晚见", kDefaultLimit, true));
   // A smiley from the picker.
   ASSERT_TRUE(tapImage("icon_conv_smiley.png"));
   ASSERT_TRUE(tapImage("{wx.png"));
   ASSERT_TRUE(pressReturn());
+  ASSERT_TRUE(waitForWorld("message to 1002: "));
   ASSERT_TRUE(waitUntil([&] { return countShown("收到：", true) >= 2; }, "the smiley's answer"));
 
   // A picture from the album: the picker shows the album's picture, can be left without one, and
@@ -44,6 +53,7 @@ TEST_F(ChatJourney, TextSmileyPictureAndVoiceNote) {
   // The preview: "使用" sends it; the world's user answers a picture.
   ASSERT_TRUE(waitFor("使用"));
   ASSERT_TRUE(tap("使用"));
+  ASSERT_TRUE(waitForWorld("message to 1002: ", std::chrono::seconds(15)));
   ASSERT_TRUE(waitFor("收到你的图片了", std::chrono::seconds(15)));
 
   // A voice note held for two seconds, sent, and answered with one.
@@ -51,11 +61,33 @@ TEST_F(ChatJourney, TextSmileyPictureAndVoiceNote) {
   // too but leaves the messages' cover up, which then takes the next tap.)
   ASSERT_TRUE(tap("收到：今晚见"));
   ASSERT_TRUE(hold("按住 说话", std::chrono::seconds(2)));
+  ASSERT_TRUE(waitForWorld("message to 1002: "));
   ASSERT_TRUE(waitFor("收到你的语音了"));  // the world has it
   ASSERT_TRUE(waitUntil([&] { return showsImage("icon_conv_unread_audio.png"); }, "the answer's voice note"));
   // A tap plays it: its unplayed mark goes. (Its end shows only in the drawn progress ring.)
   ASSERT_TRUE(tap("  00:08  "));
   ASSERT_TRUE(waitUntil([&] { return !showsImage("icon_conv_unread_audio.png"); }, "the voice note marked played"));
+
+  // Back at the list, her row counts nothing unread (李四's two lines are still unread, and other
+  // buddies write meanwhile): the tab keeps a count, and so does the window's title once the window
+  // is minimized (the desktop's icon badge).
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitFor("李四"));
+  const auto isCount = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto row = rowTexts("小红");
+        return !row.empty() && std::none_of(row.begin(), row.end(), isCount);
+      },
+      "小红's row without an unread count"));
+  EXPECT_TRUE(isCount(tabBadge("我的好友"))) << "the buddy tab's badge reads \"" << tabBadge("我的好友") << "\"";
+  EXPECT_EQ(windowTitle(), "zorva");
+  minimizeWindow();
+  ASSERT_TRUE(waitUntil([&] { return windowTitle().rfind("zorva (", 0) == 0 && windowTitle().back() == ')'; },
+                        "the window's title counting the unread lines"));
+  restoreWindow();
 }
 
 }  // namespace

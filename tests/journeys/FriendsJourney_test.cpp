@@ -18,7 +18,8 @@ TEST_F(FriendsJourney, AcceptTheRequestOf30005ThenAdd30001) {
   ASSERT_TRUE(tap("同意"));
   // The answer goes to the service first; the search page comes back once it is through (the
   // page on top until then has the same title).
-  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SearchNewFriendViewController"; }, "the search page"));
+  ASSERT_TRUE(waitForWorld("friend request of 30005 accepted"));
+  ASSERT_TRUE(waitUntilTappable("按Zorva号查找"));
 
   // 30001 is found and added.
   ASSERT_TRUE(tap("按Zorva号查找"));
@@ -29,10 +30,11 @@ TEST_F(FriendsJourney, AcceptTheRequestOf30005ThenAdd30001) {
   // 30001 asks for a verification line.
   ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "我是10001"));
   ASSERT_TRUE(tap("发送"));
+  ASSERT_TRUE(waitForWorld("friend request to 30001: 我是10001"));
   ASSERT_TRUE(waitFor("阿杰"));  // back at the search result
   ASSERT_TRUE(back());
   ASSERT_TRUE(back());
-  ASSERT_TRUE(waitUntil([&] { return stack().back() == "FriendsViewController"; }, "the buddy list"));
+  ASSERT_TRUE(waitUntilTappable("找到更多好友"));
   // Both are buddies now: 30001 says so in the recent contacts, and the list counts ten.
   ASSERT_TRUE(waitFor("阿杰已成为你的好友"));
   ASSERT_TRUE(waitFor("在10个好友中查找"));

@@ -13,6 +13,7 @@ TEST_F(GroupJourney, JoinRequestAgreedAndALineGreeted) {
   ASSERT_TRUE(tapImage("icon_yuyin_xiaoxi.png"));  // "社区消息"
   ASSERT_TRUE(waitFor("小K申请加入群：我也喜欢唱歌，求加入"));
   ASSERT_TRUE(tap("同意"));
+  ASSERT_TRUE(waitForWorld("join request of 1010 agreed"));
   ASSERT_TRUE(waitUntilGone("小K申请加入群：我也喜欢唱歌，求加入"));
   ASSERT_TRUE(shows("群通知"));
   ASSERT_TRUE(back());
@@ -24,6 +25,7 @@ TEST_F(GroupJourney, JoinRequestAgreedAndALineGreeted) {
   ASSERT_TRUE(tapInput());
   ASSERT_TRUE(type("周六几点开唱？"));
   ASSERT_TRUE(pressReturn());
+  ASSERT_TRUE(waitForWorld("group message: 周六几点开唱？"));
   ASSERT_TRUE(waitFor("周六几点开唱？"));
   ASSERT_TRUE(waitFor("欢迎来群里聊天！", kDefaultLimit, true));
 }

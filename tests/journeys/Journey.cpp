@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -24,6 +25,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextView.h"
@@ -145,6 +148,7 @@ void Journey::startProgram(Start how) {
   options.client.service = startup_->service();
   options.client.openLogin = how.login;
   options.client.soundDevice = "null";
+  deedsSeen_ = 0;
   window_ = app::ClientWindow::open(*loop_, std::move(options), error);
   ASSERT_NE(window_, nullptr) << error;
   auto& application = ui::Application::shared();
@@ -177,11 +181,112 @@ bool Journey::programEnded() const { return window_ && window_->ended(); }
 localpeers::EmbeddedWorld& Journey::world() { return *startup_->world(); }
 
 ::testing::AssertionResult Journey::waitForWorld(std::string_view deed, std::chrono::milliseconds limit) {
-  auto waited = waitUntil([&] { return world().did(deed); }, "the world to record \"" + std::string(deed) + "\"", limit);
+  const auto found = [&] {
+    const auto deeds = world().deeds();
+    for (std::size_t i = deedsSeen_; i < deeds.size(); ++i) {
+      if (deeds[i].find(deed) == std::string::npos) continue;
+      deedsSeen_ = i + 1;
+      return true;
+    }
+    return false;
+  };
+  auto waited = waitUntil(found, "the world to record \"" + std::string(deed) + "\"", limit);
   if (waited) return waited;
   std::string deeds;
   for (const auto& line : world().deeds()) deeds += "\n    " + line;
-  return waited << "\n  the world's record:" << deeds;
+  return waited << "\n  the world's record (" << deedsSeen_ << " lines passed already):" << deeds;
+}
+
+std::string Journey::screenTitle() const {
+  // The labels of the title bar a touch reaches (the bar of a screen underneath is covered), left to
+  // right, without the bar's buttons.
+  if (!ui::Application::hasShared()) return {};
+  auto& application = ui::Application::shared();
+  constexpr double kBarBottom = 20 + 44;  // the status bar, then the title bar
+  std::vector<std::pair<double, std::string>> labels;
+  for (ui::Window* window : application.windows()) {
+    bool stop = false;
+    journeyFrontFirst(
+        *window,
+        [&](const ui::View& view) {
+          const auto* label = dynamic_cast<const ui::Label*>(&view);
+          if (!label || label->text().empty()) return false;
+          for (const auto* up = view.superview(); up; up = up->superview())
+            if (dynamic_cast<const ui::Button*>(up)) return false;
+          ui::Point at;
+          if (!driver_->screenCenter(view, at) || at.y >= kBarBottom) return false;
+          ui::View* hit = application.hitTest(at);
+          if (!hit || !(hit == &view || view.isDescendantOfView(hit))) return false;
+          labels.emplace_back(at.x, label->text());
+          return false;
+        },
+        stop);
+  }
+  std::sort(labels.begin(), labels.end());
+  std::string title;
+  for (const auto& [x, text] : labels) title += (title.empty() ? "" : " ") + text;
+  return title;
+}
+
+void Journey::minimizeWindow() {
+  if (QWindow* window = programWindow()) window->showMinimized();
+  settle();
+}
+
+void Journey::restoreWindow() {
+  if (QWindow* window = programWindow()) {
+    window->showNormal();
+    window->requestActivate();
+  }
+  settle();
+}
+
+std::string Journey::tabBadge(std::string_view tab) const {
+  const auto* bar = dynamic_cast<const ui::TabBar*>(
+      frontMost([](const ui::View& view) { return dynamic_cast<const ui::TabBar*>(&view) != nullptr; }, false));
+  if (!bar) return {};
+  for (const auto& button : bar->itemButtons()) {
+    if (button->currentTitle() != tab) continue;
+    const auto cell = button->frame();
+    for (const auto& view : bar->subviews()) {
+      const auto* badge = dynamic_cast<const ui::Label*>(view.get());
+      if (!badge || !journeyShown(*badge) || badge->text().empty()) continue;
+      const double middle = badge->frame().origin.x + badge->frame().size.width / 2;
+      if (middle >= cell.origin.x && middle < cell.origin.x + cell.size.width) return badge->text();
+    }
+  }
+  return {};
+}
+
+::testing::AssertionResult Journey::waitUntilTappable(std::string_view text, std::chrono::milliseconds limit) {
+  // As a tap finds it: the view itself takes the touch, or a text that takes none is in the window
+  // the touch goes to (nothing of another window, a toast, say, over it).
+  const auto tappable = [&] {
+    if (find(text, false, true)) return true;
+    ui::View* view = find(text, false, false);
+    ui::Point at;
+    if (!view || !driver_->screenCenter(*view, at)) return false;
+    ui::View* hit = ui::Application::shared().hitTest(at);
+    return hit && !view->userInteractionEnabled() && hit->window() == view->window();
+  };
+  return waitUntil(tappable, "\"" + std::string(text) + "\" to take a touch", limit);
+}
+
+std::vector<std::string> Journey::rowTexts(std::string_view text) const {
+  ui::View* row = find(text, false, false);
+  while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
+  std::vector<std::string> texts;
+  if (!row) return texts;
+  bool stop = false;
+  journeyFrontFirst(
+      *row,
+      [&](const ui::View& view) {
+        for (const auto& shown : journeyViewTexts(view))
+          if (!shown.empty()) texts.push_back(shown);
+        return false;
+      },
+      stop);
+  return texts;
 }
 
 std::string Journey::windowTitle() const {

@@ -82,10 +82,14 @@ class Journey : public ::testing::Test {
   bool programEnded() const;
   // The embedded world the program runs against.
   localpeers::EmbeddedWorld& world();
-  // Waits until the world's record of what it received and did has a line holding the text.
+  // Waits until the world's record of what it received and did has a line holding the text, after
+  // the line the last such wait found: each step waits for its own deed, in order.
   ::testing::AssertionResult waitForWorld(std::string_view deed, std::chrono::milliseconds limit = kDefaultLimit);
   // The title of the program's desktop window ("zorva", "zorva (3)" with unread messages).
   std::string windowTitle() const;
+  // Minimizes the program's window (the client goes to the background), and shows it again.
+  void minimizeWindow();
+  void restoreWindow();
   const std::filesystem::path& home() const { return home_.path(); }
 
   // --- what a person does ---
@@ -137,6 +141,15 @@ class Journey : public ::testing::Test {
   std::string screenTexts() const;
   // One line per view, for a failure message.
   std::string dumpViews() const;
+  // The title bar of the screen on top as it reads: its title (or title view's texts), without its
+  // buttons.
+  std::string screenTitle() const;
+  // The badge on the tab with the title ("" when it shows none).
+  std::string tabBadge(std::string_view tab) const;
+  // The texts shown in the list row that shows the text (none when no row does).
+  std::vector<std::string> rowTexts(std::string_view text) const;
+  // Waits until a touch on the view showing the text reaches it (nothing fading over it).
+  ::testing::AssertionResult waitUntilTappable(std::string_view text, std::chrono::milliseconds limit = kDefaultLimit);
   // The class names of the screens on the stack, bottom first.
   std::vector<std::string> stack() const;
 
@@ -170,6 +183,8 @@ class Journey : public ::testing::Test {
   std::unique_ptr<app::ProgramStartup> startup_;
   std::unique_ptr<app::ClientWindow> window_;
   std::unique_ptr<ui::UiDriver> driver_;
+  // How many lines of the world's record the journey's waits have passed.
+  std::size_t deedsSeen_ = 0;
 };
 
 }  // namespace zorva::journeys

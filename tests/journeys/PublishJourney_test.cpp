@@ -13,8 +13,7 @@ TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
   ASSERT_TRUE(tap("我的录音"));
   ASSERT_TRUE(tapImage("bg_huiyin_top_by"));  // the microphone button of the title bar
-  ASSERT_TRUE(waitFor("开始表演"));
-  rest(std::chrono::seconds(1));  // the curtains open
+  ASSERT_TRUE(waitUntilTappable("开始表演"));  // the curtains open
   ASSERT_TRUE(tap("开始表演"));
   ASSERT_TRUE(waitFor("完成"));
   rest(std::chrono::seconds(7));

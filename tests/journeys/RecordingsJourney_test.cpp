@@ -20,7 +20,7 @@ TEST_F(RecordingsJourney, ALostRecordingSaysSoTheListPagesOnAndARecordingPlaysTo
   ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "[流行] 丢失的磁带"));
   ASSERT_TRUE(waitFor("哎呀，网络不给力哦，稍后再试吧", std::chrono::seconds(15)));
   ASSERT_TRUE(waitUntilGone("哎呀，网络不给力哦，稍后再试吧"));
-  rest(std::chrono::seconds(1));  // the toast fades out
+  ASSERT_TRUE(waitUntilTappable("[民谣] 海边"));  // the toast has faded out
 
   // The twentieth row, then past it: the next rows come as the list is dragged past its end.
   ASSERT_TRUE(scrollUntil("[流行] 旧时光 2", 20));

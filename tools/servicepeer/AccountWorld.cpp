@@ -132,6 +132,7 @@ void AccountWorld::answer(const pb::ZProto& request, SessionId session) {
     case pb::ZProto_TypeLoginReq:
       if (silentLogins_) return;
       reply = loginAnswer(request.loginreq());
+      if (reply.loginack().result() == 0) handlers_.record("account " + std::to_string(reply.loginack().uid()) + " signed in");
       break;
     case pb::ZProto_TypeImPhoneVerifyReq:
       reply = verifyAnswer(request.imphoneverifyreq());

@@ -338,9 +338,13 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       return;
     }
     case pb::ZProto_TypeSessionMicqueueJoin:
-      if (client->second.sid == top && client->second.uid != 0) joinQueue(client->second.uid);
+      if (client->second.sid == top && client->second.uid != 0) {
+        handlers_->record("queue joined by " + std::to_string(client->second.uid));
+        joinQueue(client->second.uid);
+      }
       return;
     case pb::ZProto_TypeSessionMicqueueLeave:
+      handlers_->record("queue left by " + std::to_string(client->second.uid));
       leaveQueue(client->second.uid);
       return;
     case pb::ZProto_TypeFlowerGiftReq: {
