@@ -180,6 +180,7 @@ function(zorva_fuzz name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorva_warnings)
   string(REGEX REPLACE "_fuzz$" "_corpus" corpus ${name})
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${corpus})
-    add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 ${CMAKE_CURRENT_SOURCE_DIR}/${corpus})
+    # Whole: without -max_len the seeds would be cut at 1 MB, short of the size caps they test.
+    add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 -max_len=16777216 ${CMAKE_CURRENT_SOURCE_DIR}/${corpus})
   endif()
 endfunction()
