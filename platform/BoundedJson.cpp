@@ -68,12 +68,12 @@ std::optional<Value> parseBoundedJson(std::string_view text, const JsonBounds& b
     return std::nullopt;
   };
   if (text.size() > bounds.maxBytes) {
-    return fail("JSON of " + std::to_string(text.size()) + " bytes, more than " + std::to_string(bounds.maxBytes));
+    return fail("longer than " + std::to_string(bounds.maxBytes) + " bytes");
   }
   Value result;
   BoundedDomBuilder builder(result, bounds.maxDepth);
   const bool parsed = Value::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
-  if (builder.tooDeep()) return fail("JSON nested more than " + std::to_string(bounds.maxDepth) + " deep");
+  if (builder.tooDeep()) return fail("nested more than " + std::to_string(bounds.maxDepth) + " deep");
   if (!parsed || builder.syntaxError()) return fail("not JSON");
   return result;
 }

@@ -16,7 +16,8 @@ struct JsonBounds {
   std::size_t maxDepth = 64;  // lists and objects inside one another
 };
 
-// The value of the text, or none with the reason in *error (not JSON, too long, too deep).
+// The value of the text, or none with the reason in *error: "not JSON", "longer than <n> bytes" or
+// "nested more than <n> deep".
 std::optional<Value> parseBoundedJson(std::string_view text, const JsonBounds& bounds = {}, std::string* error = nullptr);
 
 // A short description of a value for an error message: a scalar as JSON (cut at 40 characters), a

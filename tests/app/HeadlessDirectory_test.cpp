@@ -56,11 +56,11 @@ TEST(HeadlessDirectory, ListsNested200000DeepFailAndTheRunEnds) {
   EXPECT_FALSE(result.recommended);
   EXPECT_FALSE(result.ok());
   const auto failed = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.find("failed: the answer is JSON nested more than") != std::string::npos;
+    return line.find("failed: the answer is nested more than 16 deep") != std::string::npos;
   });
   EXPECT_EQ(failed, 5) << ::testing::PrintToString(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "directory: recommended channels: none"), lines.end());
-  EXPECT_NE(log.everything().find("recommended channels refused: the answer is JSON nested more than"), std::string::npos);
+  EXPECT_NE(log.everything().find("recommended channels refused: the answer is nested more than 16 deep"), std::string::npos);
 
   MUser::setShared(nullptr);
   UserDefaults::setStandard(nullptr);

@@ -30,10 +30,10 @@ TEST(BoundedJson, RefusesWhatIsTooDeepTooLongOrNotJson) {
   const std::vector<Case> cases = {
       {"lists at the bound", nested(8, "[", "1", "]"), nullptr},
       {"objects at the bound", nested(8, R"({"a":)", "null", "}"), nullptr},
-      {"one list past the bound", nested(9, "[", "", "]"), "JSON nested more than 8 deep"},
-      {"objects and lists past the bound", nested(5, R"({"a":[)", "", "]}"), "JSON nested more than 8 deep"},
-      {"an unclosed list past the bound", nested(20, "[", "", ""), "JSON nested more than 8 deep"},
-      {"past the size bound", "\"" + std::string(63, 'x') + "\"", "JSON of 65 bytes, more than 64"},
+      {"one list past the bound", nested(9, "[", "", "]"), "nested more than 8 deep"},
+      {"objects and lists past the bound", nested(5, R"({"a":[)", "", "]}"), "nested more than 8 deep"},
+      {"an unclosed list past the bound", nested(20, "[", "", ""), "nested more than 8 deep"},
+      {"past the size bound", "\"" + std::string(63, 'x') + "\"", "longer than 64 bytes"},
       {"not JSON", "{\"a\":", "not JSON"},
       {"trailing bytes", "[1] [2]", "not JSON"},
       {"empty", "", "not JSON"},
@@ -56,9 +56,9 @@ TEST(BoundedJson, RefusesWhatIsTooDeepTooLongOrNotJson) {
 TEST(BoundedJson, AHugeNestingIsRefusedWithTheDefaultBounds) {
   std::string why;
   EXPECT_FALSE(parseBoundedJson(nested(200000, "[", "", "]"), {}, &why));
-  EXPECT_EQ(why, "JSON nested more than 64 deep");
+  EXPECT_EQ(why, "nested more than 64 deep");
   EXPECT_FALSE(parseBoundedJson(nested(200000, R"({"sid":)", "1", "}"), {}, &why));
-  EXPECT_EQ(why, "JSON nested more than 64 deep");
+  EXPECT_EQ(why, "nested more than 64 deep");
 }
 
 TEST(BoundedJson, DescriptionsAreShortAndNeverWalkIntoTheValue) {
