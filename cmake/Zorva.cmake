@@ -168,11 +168,19 @@ function(zorva_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark zorva_warnings)
 endfunction()
 
-# zorva_fuzz(<target> SOURCES ... DEPS ...): a libFuzzer target (clang only).
+# zorva_fuzz(<target> SOURCES ... DEPS ...): a libFuzzer target (clang only). Its seed corpus, the
+# folder <name without "_fuzz">_corpus beside the source, is replayed by a test of the same name
+# (`ctest --test-dir build/fuzz`), so that every seed, the deep and large ones included, is run
+# once under the sanitizers.
 function(zorva_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorva_warnings)
+  string(REGEX REPLACE "_fuzz$" "_corpus" corpus ${name})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${corpus})
+    # Whole: without -max_len the seeds would be cut at 1 MB, short of the size caps they test.
+    add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 -max_len=16777216 ${CMAKE_CURRENT_SOURCE_DIR}/${corpus})
+  endif()
 endfunction()

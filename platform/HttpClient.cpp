@@ -87,14 +87,13 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
       status = answer.status;
       // The announced length: an answer over the limit fails before it is read; one within it
       // gets its whole buffer at once instead of growing by copies.
-      const std::string length = answer.get_header_value("Content-Length");
-      if (!httplink::isRedirect(status) && !length.empty() && answer.get_header_value("Content-Encoding").empty()) {
-        const unsigned long long announced = std::strtoull(length.c_str(), nullptr, 10);
-        if (announced > request.maxResponseBytes) {
+      const auto announced = httplink::contentLength(answer.get_header_value("Content-Length"));
+      if (!httplink::isRedirect(status) && announced && answer.get_header_value("Content-Encoding").empty()) {
+        if (*announced > request.maxResponseBytes) {
           overflow = true;
           return false;
         }
-        response.body.reserve(static_cast<std::size_t>(announced));
+        response.body.reserve(static_cast<std::size_t>(*announced));
       }
       return true;
     };

@@ -32,14 +32,36 @@ std::string encodedTarget(std::string_view target) {
   return out;
 }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A host name, an IPv4 address or (inside the brackets) an IPv6 one with its zone: nothing that
+// could end the request line or a header.
+bool plainHost(std::string_view host, bool bracketed) {
+  if (host.empty()) return false;
+  for (const char c : host) {
+    const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~' ||
+                    (bracketed && (c == ':' || c == '%'));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string percentDecoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    int value = 0;
-    if (text[i] == '%' && i + 2 < text.size() &&
-        std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16).ptr == text.data() + i + 3) {
-      out += static_cast<char>(value);
+    // Exactly two hex digits follow: "%-1" or "%+f" is no escape.
+    const int high = text[i] == '%' && i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+    const int low = high >= 0 ? hexDigit(text[i + 2]) : -1;
+    if (low >= 0) {
+      out += static_cast<char>(high * 16 + low);
       i += 2;
     } else {
       out += text[i];
@@ -47,6 +69,18 @@ std::string percentDecoded(std::string_view text) {
   }
   return out;
 }
+
+std::optional<std::uint64_t> contentLength(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+namespace {
 
 std::string_view withoutFragment(std::string_view text) { return text.substr(0, text.find('#')); }
 
@@ -66,6 +100,8 @@ std::optional<Url> parseUrl(std::string_view text) {
     const std::string host = lowered(rest.substr(0, slash));
     if (!host.empty() && host != "localhost") return std::nullopt;
     url.target = percentDecoded(rest.substr(slash));
+    // A zero byte would cut the path the system opens short of the one named.
+    if (url.target.find('\0') != std::string::npos) return std::nullopt;
     return url;
   }
   if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
@@ -78,6 +114,7 @@ std::optional<Url> parseUrl(std::string_view text) {
     const auto close = authority.find(']');
     if (close == std::string_view::npos) return std::nullopt;
     url.host = std::string(authority.substr(1, close - 1));
+    if (!plainHost(url.host, true)) return std::nullopt;
     const std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
       if (after.front() != ':') return std::nullopt;
@@ -87,8 +124,8 @@ std::optional<Url> parseUrl(std::string_view text) {
     const auto colon = authority.find(':');
     url.host = std::string(authority.substr(0, colon));
     if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
+    if (!plainHost(url.host, false)) return std::nullopt;
   }
-  if (url.host.empty()) return std::nullopt;
   url.port = url.secure() ? 443 : 80;
   if (!portText.empty()) {
     int port = 0;

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,9 @@ struct Url {
   bool secure() const { return scheme == "https"; }
 };
 
-// An absolute http, https or file address; nullopt for anything else or a malformed one. The
-// fragment is dropped; spaces, control and non-ASCII bytes of the target are percent-encoded.
+// An absolute http, https or file address; nullopt for anything else or a malformed one (a host
+// with other than letters, digits and "-._~", a file path with a zero byte). The fragment is
+// dropped; spaces, control and non-ASCII bytes of the target are percent-encoded.
 std::optional<Url> parseUrl(std::string_view text);
 
 // Where a redirect's Location leads from `base` (absolute, scheme-relative or a path); nullopt when
@@ -31,6 +33,13 @@ std::optional<Url> parseUrl(std::string_view text);
 std::optional<Url> redirectTarget(const Url& base, std::string_view location);
 
 bool isRedirect(int status);
+
+// "%" and two hex digits as the byte they name; anything else as it is.
+std::string percentDecoded(std::string_view text);
+
+// A Content-Length header's value: decimal digits only (blanks around them allowed) within 64
+// bits; none for anything else.
+std::optional<std::uint64_t> contentLength(std::string_view text);
 
 struct LinkTimeouts {
   std::chrono::milliseconds connect{15'000};

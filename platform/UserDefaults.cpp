@@ -53,6 +53,11 @@ std::string UserDefaults::string(std::string_view key) const {
 
 std::int64_t UserDefaults::integer(std::string_view key) const {
   Value value = object(key);
+  if (value.is_number_float()) {
+    // A stored real outside the 64-bit range (a damaged file) reads as 0, not as whatever the cast makes.
+    const double real = value.get<double>();
+    return real >= -9223372036854775808.0 && real < 9223372036854775808.0 ? static_cast<std::int64_t>(real) : 0;
+  }
   if (value.is_number()) return value.get<std::int64_t>();
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
   if (value.is_string()) {

@@ -49,9 +49,29 @@ std::string textOf(const Value& values, const char* key) {
   return found != values.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// A decimal integer as the service writes it after "progress:": white space, an optional sign, digits
-// up to the first non-digit; 0 when no digit follows. Saturates far beyond any chunk index.
-std::int64_t progressNumber(std::string_view text) {
+NetworkTaskMgr2& transferOf(NetworkTaskMgr2* transfer) {
+  return transfer != nullptr ? *transfer : NetworkTaskMgr2::shareNetworkTaskMgr();
+}
+
+std::int64_t offsetOf(const UploadingInfoCoder& info) {
+  return static_cast<std::int64_t>(info.chunkIndex) * static_cast<std::int64_t>(info.chunkSize);
+}
+
+}  // namespace
+
+UploadQueryReply readUploadQueryReply(std::string_view text, std::string_view word) {
+  UploadQueryReply reply;
+  if (!text.starts_with(word)) return reply;
+  if (text.size() <= word.size() || text[word.size()] != ':') {
+    reply.form = UploadQueryReply::Form::kCut;
+    return reply;
+  }
+  reply.form = UploadQueryReply::Form::kComplete;
+  reply.rest = std::string(text.substr(word.size() + 1));
+  return reply;
+}
+
+std::int64_t uploadProgressNumber(std::string_view text) {
   constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   const bool negative = !text.empty() && text.front() == '-';
@@ -64,15 +84,12 @@ std::int64_t progressNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-NetworkTaskMgr2& transferOf(NetworkTaskMgr2* transfer) {
-  return transfer != nullptr ? *transfer : NetworkTaskMgr2::shareNetworkTaskMgr();
+std::optional<std::string> uploadedNameOf(const std::string& recpath) {
+  // The address never chooses a folder, and the move never replaces a file.
+  std::string name = FileService::getFilenameFromPath(recpath);
+  if (!FileService::isPlainName(name) || name.front() == '.') return std::nullopt;
+  return name;
 }
-
-std::int64_t offsetOf(const UploadingInfoCoder& info) {
-  return static_cast<std::int64_t>(info.chunkIndex) * static_cast<std::int64_t>(info.chunkSize);
-}
-
-}  // namespace
 
 std::shared_ptr<UploadRecordDelegate> UploadRecordDelegate::create(Environment environment) {
   std::shared_ptr<UploadRecordDelegate> delegate(new UploadRecordDelegate(std::move(environment)));
@@ -472,16 +489,17 @@ std::optional<UploadRecordDelegate::QueryAnswer> UploadRecordDelegate::answerOf(
     queryFailed(answer.fileName, again, warning);
     return std::nullopt;
   }
-  if (text.rfind(word, 0) != 0) {
+  auto reply = readUploadQueryReply(text, word);
+  if (reply.form == UploadQueryReply::Form::kOther) {
     logLine(LogLevel::kError, "no valid {} found!!!", word);
     return std::nullopt;
   }
   // "progress" or "recpath" without the colon and what follows it tells nothing: the step failed.
-  if (text.size() <= word.size() || text[word.size()] != ':') {
+  if (reply.form == UploadQueryReply::Form::kCut) {
     queryFailed(answer.fileName, again, warning);
     return std::nullopt;
   }
-  answer.rest = text.substr(word.size() + 1);
+  answer.rest = std::move(reply.rest);
   return answer;
 }
 
@@ -493,7 +511,7 @@ void UploadRecordDelegate::queryUploadFileProgressFinished(const Value& task) {
   const std::string& fileName = answer->fileName;
   UploadingInfoCoder& info = answer->info;
   if (answer->rest != "done") {
-    const std::int64_t next = progressNumber(answer->rest);
+    const std::int64_t next = uploadProgressNumber(answer->rest);
     if (!isChunkIndexValid(info, next)) {
       logLine(LogLevel::kError, "upload server named chunk {} of {}, which has no such chunk", next, fileName);
       return queryFailed(fileName, &UploadRecordDelegate::getUploadProgress, kWarning);
@@ -520,13 +538,13 @@ void UploadRecordDelegate::querySaveUploadFileFinished(const Value& task) {
   if (!answer) return;
   const std::string& fileName = answer->fileName;
   const std::string& url = answer->rest;
-  // The uploaded file takes the last part of the address, which must be one plain name: the
-  // address never chooses a folder, and the move never replaces a file.
-  const std::string uploadedName = FileService::getFilenameFromPath(url);
-  if (!FileService::isPlainName(uploadedName) || uploadedName.front() == '.') {
+  // The uploaded file takes the last part of the address, which must be one plain name.
+  const auto named = uploadedNameOf(url);
+  if (!named) {
     logLine(LogLevel::kError, "recpath {} names no file, upload of {} not finished", url, fileName);
     return queryFailed(fileName, &UploadRecordDelegate::saveUploadFile, kWarning);
   }
+  const std::string& uploadedName = *named;
   mValidRetryCount_.erase(fileName);
   auto meta = env_.files->getRecordingMetaInfo(uploadingPath(fileName));
   if (!meta) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "foundation/signals/Signal.h"
 #include "platform/RunLoop.h"
@@ -20,6 +21,24 @@ namespace zorva {
 
 class NetworkTaskMgr2;
 class SocBiz;
+
+// The upload service's answers to a progress or save query, read on their own.
+struct UploadQueryReply {
+  enum class Form {
+    kOther,     // does not begin with the word: no answer to this query
+    kCut,       // the word without ":" and a value: the query failed
+    kComplete,  // "<word>:<rest>"
+  };
+  Form form = Form::kOther;
+  std::string rest;
+};
+UploadQueryReply readUploadQueryReply(std::string_view text, std::string_view word);
+// The chunk index after "progress:": white space, an optional sign, digits up to the first
+// non-digit; 0 when no digit follows. Saturates far beyond any chunk index.
+std::int64_t uploadProgressNumber(std::string_view text);
+// The name the uploaded file takes from the "recpath:" address: its last part, one plain name not
+// beginning with "."; none when the address names no such file.
+std::optional<std::string> uploadedNameOf(const std::string& recpath);
 
 class SignalChannelRecordUploaded : public SignalKind<SignalChannelRecordUploaded, std::string, std::string> {
  public:

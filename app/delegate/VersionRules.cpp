@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "foundation/device/Version.h"
+#include "platform/BoundedJson.h"
 #include "platform/Value.h"
 
 namespace zorva::app {
@@ -34,8 +35,12 @@ std::string updateFileText(std::string_view bytes) {
 
 std::optional<UpdateFile> parseUpdateFile(const std::string& text) {
   if (text.size() < kMinUpdateFileText) return std::nullopt;
-  const Value json = Value::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  JsonBounds bounds;
+  bounds.maxBytes = kMaxUpdateFileBytes;
+  bounds.maxDepth = 16;
+  const auto parsed = parseBoundedJson(text, bounds);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Value& json = *parsed;
   const auto field = [&](const char* key) -> std::optional<std::string> {
     const auto found = json.find(key);
     if (found == json.end() || !found->is_string()) return std::nullopt;

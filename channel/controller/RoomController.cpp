@@ -9,6 +9,7 @@
 
 #include <any>
 
+#include "channel/controller/RoomPush.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Value.h"
@@ -363,8 +364,7 @@ void RoomController::onBasketballPush(const BizDataArray& data) {
   if (data.empty()) return;
   const auto* item = std::any_cast<pb::ApplicationDownLink>(&data.back());
   if (!item || item->type() != 0) return;
-  const auto parsed = Value::parse(item->pkg(), nullptr, false);
-  if (!parsed.is_object()) return;
+  if (!readRoomPush(item->pkg())) return;
   withView([&](RoomView& v) { v.basketballPush(item->pkg()); });
 }
 

@@ -33,7 +33,7 @@ std::pair<ChCustomAnswer, std::optional<std::string>> ChCustomRequest::readAnswe
   } else if (response.status != 200) {
     error = fmt::format("HTTP {}", response.status);
   } else {
-    answer.real = parseJsonBody(response.body);
+    answer.real = parseJsonBody(response.body, &answer.refused);
   }
   return {std::move(answer), std::move(error)};
 }
@@ -68,9 +68,10 @@ FetchRecommendChannelList::FetchRecommendChannelList(std::string host, std::func
 std::optional<std::vector<DBTChannel>> FetchRecommendChannelList::ParseChannelJason(const std::string& body,
                                                                                     std::string* error) {
   // Only a non-empty list of channels is a list.
-  const auto json = parseJsonBody(body);
+  std::string unread;
+  const auto json = parseJsonBody(body, &unread);
   if (!json || !json->is_array() || json->empty()) {
-    if (error) *error = !json ? std::string("the answer is not JSON") : std::string("the answer is not a list of channels");
+    if (error) *error = !json ? unread : std::string("the answer is not a list of channels");
     return std::nullopt;
   }
   const auto parse = parseDirectoryChannels(*json);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/directory/DirectoryJson.h"
 #include "platform/HttpClient.h"
 #include "platform/Value.h"
 #include "store/channel/ChannelRecords.h"
@@ -23,14 +24,13 @@ class RunLoop;
 
 namespace zorva::channel {
 
-struct DirectoryChannel;
-
 // What one category request brought: the body's JSON ("real", none when the body did not parse or
 // no answer came) and the answer's Last-Modified header ("lastM").
 struct ChCustomAnswer {
   std::optional<Value> real;
   std::optional<std::string> lastM;
   int status = 0;
+  std::string refused;  // why a body that came was not read (not JSON, too long, too deep)
 };
 
 class ChCustomRequestDelegate {
@@ -44,7 +44,7 @@ class ChCustomRequestDelegate {
 class ChCustomRequest : public std::enable_shared_from_this<ChCustomRequest> {
  public:
   static constexpr std::chrono::seconds kTimeout{30};
-  static constexpr std::size_t kMaxBodyBytes = 4u << 20;
+  static constexpr std::size_t kMaxBodyBytes = kMaxAnswerBytes;
 
   ChCustomRequest(std::weak_ptr<ChCustomRequestDelegate> delegate, std::string url);
   void setNewDelegate(std::weak_ptr<ChCustomRequestDelegate> delegate) { delegate_ = std::move(delegate); }

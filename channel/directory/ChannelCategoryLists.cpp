@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "channel/directory/DirectoryJson.h"
 #include "foundation/logging/Log.h"
 #include "platform/RunLoop.h"
@@ -24,8 +27,18 @@ std::int64_t wholeSeconds(RunLoop* loop) {
 }
 
 std::optional<std::int64_t> numberIn(const Value& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
   if (value.is_number_integer()) return value.get<std::int64_t>();
-  if (value.is_number_float()) return static_cast<std::int64_t>(value.get<double>());
+  if (value.is_number_float()) {
+    // Only a double inside the 64-bit range converts (2^63 itself does not; NaN is no number).
+    const double d = value.get<double>();
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+  }
   if (value.is_string()) {
     try {
       return std::stoll(value.get<std::string>());
@@ -127,7 +140,11 @@ void ChannelCategoryLists::customCallBack(const ChCustomAnswer& answer, const st
   outcome.cid = cid;
   if (error || !answer.real) {
     Utils::logf(LogModule::kService, LogLevel::kInfo, "9宫格获取失败 Url = {}", url);
-    outcome.error = error ? *error : std::string("the answer is not JSON");
+    outcome.error = error ? *error : answer.refused.empty() ? std::string("the answer is not JSON") : answer.refused;
+    // A body that came but could not be read is the server's fault: said once per category and run.
+    if (!error && errorShown_.insert(url).second) {
+      Utils::logf(LogModule::kService, LogLevel::kError, "channel list {} unreadable: {}", cid, outcome.error);
+    }
     finish(outcome);
     resend9Request(url);
     return;
@@ -204,8 +221,11 @@ std::int64_t ChannelCategoryLists::onlineCountOfIndex(int v) const {
   if (!ary) return 0;
   for (const auto& sid : *ary) {
     const auto id = numberIn(sid);
-    if (!id) continue;
-    if (const auto count = parts_.user->appAttr(diskCountKey(static_cast<std::int32_t>(*id)))) sum += numberIn(*count).value_or(0);
+    if (!id || *id < 1 || *id > std::numeric_limits<std::int32_t>::max()) continue;
+    // A stored count is a user count: anything outside 0..2^31-1 on disk is damage, not a count.
+    if (const auto count = parts_.user->appAttr(diskCountKey(static_cast<std::int32_t>(*id)))) {
+      sum += std::clamp<std::int64_t>(numberIn(*count).value_or(0), 0, std::numeric_limits<std::int32_t>::max());
+    }
   }
   return sum;
 }

@@ -8,6 +8,7 @@
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "platform/BoundedJson.h"
 
 namespace zorva::channel {
 namespace {
@@ -34,11 +35,7 @@ std::optional<std::int64_t> wholeNumber(const Value& value) {
   return std::nullopt;
 }
 
-std::string describe(const Value& value) {
-  auto text = value.dump();
-  if (text.size() > 40) text = text.substr(0, 40) + "...";
-  return text;
-}
+std::string describe(const Value& value) { return describeJson(value); }
 
 std::optional<std::string> checkChannel(const Value& item, DirectoryChannel& out, std::optional<std::string>& dropped) {
   if (!item.is_object()) return fmt::format("a channel is not an object: {}", describe(item));
@@ -121,17 +118,22 @@ DirectoryParse parseDirectoryChannels(const Value& json) {
   return parse;
 }
 
-std::optional<Value> parseJsonBody(std::string_view body) {
-  auto json = Value::parse(body.begin(), body.end(), nullptr, false);
-  if (json.is_discarded()) return std::nullopt;
+std::optional<Value> parseJsonBody(std::string_view body, std::string* error) {
+  JsonBounds bounds;
+  bounds.maxBytes = kMaxAnswerBytes;
+  bounds.maxDepth = kMaxAnswerDepth;
+  std::string why;
+  auto json = parseBoundedJson(body, bounds, &why);
+  if (!json && error) *error = fmt::format("the answer is {} ({} bytes)", why, body.size());
   return json;
 }
 
 DirectoryParse parseDirectoryBody(std::string_view body) {
-  auto json = parseJsonBody(body);
+  std::string error;
+  auto json = parseJsonBody(body, &error);
   if (!json) {
     DirectoryParse parse;
-    parse.error = fmt::format("the answer is not JSON ({} bytes)", body.size());
+    parse.error = std::move(error);
     return parse;
   }
   return parseDirectoryChannels(*json);

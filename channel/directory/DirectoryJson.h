@@ -5,6 +5,7 @@
 // strings (the logo may be null: keep the stored one), "users" a count as a number or a string
 // (anything else counts 0). A channel whose short id is not a number or does not fit 64 bits is
 // left out (and logged); any other bad object rejects the whole answer, so no list is half written.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,7 +36,12 @@ struct DirectoryParse {
 DirectoryParse parseDirectoryChannels(const Value& json);
 // The body as UTF-8 JSON; a body that does not parse is an error.
 DirectoryParse parseDirectoryBody(std::string_view body);
-// The parsed body, or none when it is not JSON.
-std::optional<Value> parseJsonBody(std::string_view body);
+// A directory answer is a list of channel objects: nothing sound is deeper than a few levels, and
+// the transfer itself is capped at 4 MB.
+inline constexpr std::size_t kMaxAnswerDepth = 16;
+inline constexpr std::size_t kMaxAnswerBytes = 4u << 20;
+// The parsed body, or none (with the reason in *error) when it is not JSON, longer than
+// kMaxAnswerBytes or nested deeper than kMaxAnswerDepth.
+std::optional<Value> parseJsonBody(std::string_view body, std::string* error = nullptr);
 
 }  // namespace zorva::channel

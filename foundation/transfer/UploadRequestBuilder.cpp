@@ -11,6 +11,7 @@
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/transfer/TransferSettings.h"
 #include "foundation/transfer/UploadTaskInfos.h"
+#include "platform/Text.h"
 #include "platform/Files.h"
 
 namespace zorva {
@@ -172,9 +173,12 @@ std::int32_t UploadRequestBuilder::getIntTimeFromString(std::string_view text) {
 }
 
 std::optional<std::int32_t> UploadRequestBuilder::nextChunkIndex(std::string_view reply) {
-  constexpr std::size_t kPrefixLength = std::string_view("block:").size();
-  if (reply.size() < kPrefixLength) return std::nullopt;
-  const auto index = leadingInteger(reply.substr(kPrefixLength));
+  constexpr std::string_view kPrefix = "block:";
+  // Any other answer (an error page, another word) names no chunk, whatever follows its sixth byte.
+  if (reply.size() < kPrefix.size() || !text::equalsIgnoringAsciiCase(reply.substr(0, kPrefix.size()), kPrefix)) {
+    return std::nullopt;
+  }
+  const auto index = leadingInteger(reply.substr(kPrefix.size()));
   if (!index || *index < 0 || *index > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(*index);
 }

@@ -70,6 +70,9 @@ TEST(VersionRulesTest, OnlyAJsonObjectOfTenCharactersOrMoreIsAnUpdateFile) {
   EXPECT_EQ(file->downloadUrl, "http://d/");
   EXPECT_EQ(file->updateText, "快更新");
   EXPECT_TRUE(parseUpdateFile("{\"other\": 12345}")) << "an object without the keys is a file that names nothing";
+  // Within the read cap, nothing nests deeper than the file's own fields need.
+  EXPECT_FALSE(parseUpdateFile("{\"izorva_version\":" + std::string(20, '[') + std::string(20, ']') + "}"));
+  EXPECT_FALSE(parseUpdateFile("{\"izorva_version\":\"" + std::string(600, '9') + "\"}"));
 }
 
 TEST(VersionRulesTest, OnlyHttpAndHttpsAddressesWithAHostMayBeOpened) {

@@ -277,6 +277,14 @@ TEST(HttpClientLink, AddressesAndRedirectTargets) {
       {"http://host:8x/", false, "", "", 0, ""},
       {"http:///nohost", false, "", "", 0, ""},
       {"example.com/x", false, "", "", 0, ""},
+      // A host that would end the request line or a header is no host.
+      {"http://a\r\nX-Injected: 1/p", false, "", "", 0, ""},
+      {"http://a b/", false, "", "", 0, ""},
+      {"http://[::1\n]/", false, "", "", 0, ""},
+      {"http://[fe80::1%25eth0]:81/", true, "http", "fe80::1%25eth0", 81, "/"},
+      // A zero byte would cut the path short of the one named; "%-1" is no escape.
+      {"file:///tmp/a%00.m4a", false, "", "", 0, ""},
+      {"file:///tmp/%-1%4g%41", true, "file", "", 0, "/tmp/%-1%4gA"},
   };
   for (const auto& c : cases) {
     auto url = httplink::parseUrl(c.text);
@@ -299,12 +307,29 @@ TEST(HttpClientLink, AddressesAndRedirectTargets) {
       {"http://other.org:81/p#frag", "http://other.org:81/p"},
       {"file:///etc/passwd", ""},
       {"  ", ""},
+      {"http://evil\tx/p", ""},
   };
   for (const auto& r : redirects) {
     auto next = httplink::redirectTarget(base, r.location);
     const std::string got = next ? next->scheme + "://" + next->host + ":" + std::to_string(next->port) + next->target : "";
     EXPECT_EQ(got, r.expected) << r.location;
   }
+}
+
+// Only digits are a length: anything else leaves the answer to its framing, never a wrong reserve.
+TEST(HttpClientLink, ContentLengths) {
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"0", 0},
+      {" 1024\t", 1024},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"-1", std::nullopt},
+      {"+5", std::nullopt},
+      {"12abc", std::nullopt},
+      {"", std::nullopt},
+      {"1 2", std::nullopt},
+  };
+  for (const auto& [text, length] : cases) EXPECT_EQ(httplink::contentLength(text), length) << text;
 }
 
 // The whole download through the owner's slices; the end or the error is told once.

@@ -34,6 +34,17 @@ TEST(UserDefaults, ValuesSurviveAReopenAfterSynchronize) {
   EXPECT_EQ(reopened.integer("missing"), 0);
 }
 
+// Reals on disk read as whole numbers only within the 64-bit range; beyond it (a damaged file) as 0.
+TEST(UserDefaults, StoredRealsOutOfRangeReadAsZero) {
+  test::TempDir dir;
+  UserDefaults defaults(dir / "defaults.plist");
+  const std::pair<double, std::int64_t> cases[] = {{12.9, 12}, {-3.5, -3}, {1e300, 0}, {-1e300, 0}, {9223372036854775808.0, 0}};
+  for (const auto& [stored, read] : cases) {
+    defaults.set("n", stored);
+    EXPECT_EQ(defaults.integer("n"), read) << stored;
+  }
+}
+
 TEST(UserDefaults, CorruptFileStartsEmptyAndIsReplacedOnSynchronize) {
   test::TempDir dir;
   auto file = dir / "defaults.plist";

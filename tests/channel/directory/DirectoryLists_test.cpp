@@ -287,6 +287,10 @@ TEST_F(DirectoryListsTest, MalformedAnswersStoreNothingAndAreRetriedThreeTimes) 
       {"logo an object", {200, R"([{"sid":801,"nick":"x","logoUrl":{},"asid":1}])", ""}, true},
       {"one bad among good", {200, R"([{"sid":801,"nick":"x","asid":1},{"nick":"no id"}])", ""}, true},
       {"server error", {500, "[]", ""}, false},
+      // A hostile server: nesting no reader of a list needs, far past any stack.
+      {"a list nested 200,000 deep", {200, std::string(200000, '[') + std::string(200000, ']'), ""}, false},
+      {"sid nested 200,000 deep", {200, R"([{"sid":)" + std::string(200000, '[') + std::string(200000, ']') + "}]", ""}, false},
+      {"sid a list", {200, R"([{"sid":[[1]],"nick":"x"}])", ""}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,6 +469,22 @@ TEST_F(DirectoryListsTest, OnlineCountsAreKeptForChannelsOfEveryList) {
   }
 }
 
+// What the user defaults hold may be damaged: numbers out of every range are no stamp, id or count.
+TEST_F(DirectoryListsTest, StoredNumbersOutOfRangeAreNoNumbers) {
+  auto& user = *MUser::sharedUser();
+  for (const int cid : {1, 4, 3, 7, 8}) user.setAppAttr(Value(1e300), fmt::format("nineGetDate_{}", cid));
+  user.setAppAttr(Value::array({1e300, -1e300, 18446744073709551615ull, "101", 102}), "nineChannelListSort_1");
+  user.setAppAttr(Value(1e300), "onLineCountInDisk_101");
+  user.setAppAttr(Value(-5), "onLineCountInDisk_102");
+  lists = makeLists();
+  EXPECT_EQ(lists->onlineCountOfIndex(ChannelCategoryLists::viewIndex(1)), 0);
+  user.setAppAttr(Value(7), "onLineCountInDisk_102");
+  EXPECT_EQ(lists->onlineCountOfIndex(ChannelCategoryLists::viewIndex(1)), 7);
+  // A date beyond every clock is no date: each category is fetched.
+  refreshAll();
+  for (const int cid : {1, 4, 3, 7, 8}) EXPECT_EQ(fetchesOf(cid), 1) << cid;
+}
+
 TEST_F(DirectoryListsTest, CategoryIndexesMapBothWays) {
   const int cids[] = {1, 4, 3, 7, 8};
   for (int v = 0; v < 5; ++v) {
@@ -492,6 +512,9 @@ TEST_F(DirectoryListsTest, RecommendedChannelsAreStoredOrRefused) {
       {"an object", 200, R"({"sid":1})", std::nullopt, true},
       {"not JSON", 200, "oops", std::nullopt, true},
       {"a bad channel", 200, R"([{"sid":"x"}])", std::nullopt, true},
+      {"nested 200,000 deep", 200, std::string(200000, '[') + std::string(200000, ']'), std::nullopt, true},
+      {"a channel nested 200,000 deep", 200, R"([{"sid":1,"nick":)" + std::string(200000, '[') + std::string(200000, ']') + "}]",
+       std::nullopt, true},
       {"a failed transfer", 404, "", std::nullopt, false},
   };
   OperationQueue queue(1, "test");

@@ -126,7 +126,10 @@ TEST(UploadRequestBuilder, ChunkReplies) {
       {"block:42ok", 42},  // digits up to the first non-digit
       {"block:+5", 5},
       {"block:007", 7},
-      {"BLOCK:9", 9},  // the first six characters are not read
+      {"BLOCK:9", 9},  // the word in any case
+      {"chunk:5", std::nullopt},  // another word names no chunk
+      {"<html>5</html>", std::nullopt},
+      {"blocks5", std::nullopt},
       {"block:2147483647", INT32_MAX},
       {"block:", std::nullopt},  // no number: malformed
       {"block: \r\n", std::nullopt},
