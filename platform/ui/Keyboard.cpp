@@ -219,6 +219,11 @@ void Keyboard::place(TextInput* input, bool show) {
   input_ = input;
   frame_ = shownFrame(heightFor(*input));
   rebuild(*input);
+  // Over the window of the field it types into: a field on an alert (whose window dims and takes
+  // every touch of the screen below it) must get its keys too.
+  double level = WindowLevel;
+  if (Window* host = input->owner().window(); host && host != window_.get()) level = std::max(level, host->windowLevel() + 1);
+  window_->setWindowLevel(level);
   window_->setVisible(true);
   if (wasUp && before == frame_) return;  // handed to another input of the same height: no notice
   Application::shared().runLoop().cancel(this, "didHide");
