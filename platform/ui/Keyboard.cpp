@@ -260,8 +260,18 @@ void Keyboard::dropWindow() {
   // Inputs own their input and accessory views: take them out of the panel.
   if (panel_) {
     for (const auto& view : std::vector<std::shared_ptr<View>>(panel_->subviews())) view->removeFromSuperview();
+    panel_->removeFromSuperview();
   }
   panel_.reset();
+  // What was shown over the keys (a toast) stays on screen when they go: it moves to the key window,
+  // at the same place (both cover the screen).
+  if (window_) {
+    Window* key = Application::hasShared() ? Application::shared().keyWindow() : nullptr;
+    for (const auto& view : std::vector<std::shared_ptr<View>>(window_->subviews())) {
+      view->removeFromSuperview();
+      if (key && key != window_.get()) key->addSubview(view);
+    }
+  }
   if (window_) window_->setVisible(false);
   window_.reset();
 }
