@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "channel/directory/ChannelDirectoryViews.h"
+#include "channel/room/SmallChannelViews.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "widgets/SwitchViewPort.h"
@@ -79,7 +80,11 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   void cancelJoinChannelDo();
   void refreshWhenLeave();
   void setNewErrMessage(const std::string& text) { errMessage_ = text; }
-  bool joining() const { return overlay_ != nullptr; }
+  bool joining() const { return joinAlertView_ != nullptr; }
+  // The joining overlay while a join is under way (null otherwise).
+  ShowAlertView* joinAlertView() const { return joinAlertView_.get(); }
+  // A channel picked from the search's results: the overlay's box moves up over the results.
+  void suitForSearch();
   // The recommended channels (fetched when the page is first shown).
   void getRecommendations();
   // The channel-number search page, going on with a number typed elsewhere.
@@ -90,7 +95,7 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   void removeOverlay();
   std::weak_ptr<ChannelNavController> nav_;
   std::shared_ptr<ChannelRootView> root_;
-  std::shared_ptr<ui::View> overlay_;
+  std::shared_ptr<ShowAlertView> joinAlertView_;
   std::optional<std::string> errMessage_;
   bool recommendationsAsked_ = false;
 };
