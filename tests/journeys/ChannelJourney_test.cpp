@@ -71,9 +71,9 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tap("密室"));
   ASSERT_TRUE(waitFor("请输入频道密码"));
   ASSERT_TRUE(tapInput());
-  ASSERT_TRUE(type("not-it"));
+  for (const char* key : {"w", "r", "o", "n", "g"}) ASSERT_TRUE(tap(key));  // on the keys shown under the dialog
   ASSERT_TRUE(tap("进入"));
-  ASSERT_TRUE(waitFor("没有权限访问"));
+  ASSERT_TRUE(waitFor("没有权限访问"));  // the service refused the password
   ASSERT_TRUE(waitUntilGone("没有权限访问"));
   rest(std::chrono::seconds(1));  // the toast fades out
   ASSERT_TRUE(tap("密室"));
