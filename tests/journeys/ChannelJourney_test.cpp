@@ -42,6 +42,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitFor("下 麦"));
   ASSERT_TRUE(waitFor("是时候上麦了，点击右侧按钮说话", std::chrono::seconds(30)));
   ASSERT_TRUE(tapImage("icon_channel_talk.png"));
+  ASSERT_TRUE(waitFor("正在说话，点击右侧按钮结束"));  // the advice while the user holds the microphone
   rest(std::chrono::seconds(2));
   ASSERT_TRUE(tap("下 麦"));
   ASSERT_TRUE(waitFor("排 麦"));
