@@ -74,6 +74,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tapInput());
   for (const char* key : {"w", "r", "o", "n", "g"}) ASSERT_TRUE(tap(key));  // on the keys shown under the dialog
   ASSERT_TRUE(tap("进入"));
+  ASSERT_TRUE(waitForWorld("wrong password for 87003 from 10001"));
   ASSERT_TRUE(waitFor("没有权限访问"));  // the service refused the password
   ASSERT_TRUE(waitUntilGone("没有权限访问"));
   rest(std::chrono::seconds(1));  // the toast fades out

@@ -280,6 +280,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       } else if (s && !s->password.empty() &&
                  request.visitsubsessionreq().password() != Utils::strMd5(s->password).value_or("")) {
         changed->set_result(pb::SubSessionChanged_Result_ResultNoPermission);
+        handlers_->record("wrong password for " + std::to_string(sid) + " from " + std::to_string(client->second.uid));
       } else {
         changed->set_result(pb::SubSessionChanged_Result_ResultMoved);
         changed->set_newsid(sid);
