@@ -10,11 +10,13 @@
 #include "channel/room/SubChannelListView.h"
 #include "channel/room/TextMessageView.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/Window.h"
 #include "protocol/envelope/ZProto.pb.h"
+#include "widgets/AlertWindow.h"
 
 namespace zorva::app {
 namespace {
@@ -113,8 +115,8 @@ class PictureRoomPort : public RoomPort {
   void readBufferFromDisk() override {}
   void storeQueryChannelOnlineCount(std::int32_t) override {}
   int openChannelMedia() override { return 0; }
-  void switchAudio(bool) override {}
-  void switchText(bool) override {}
+  void switchAudio(bool, bool) override {}
+  void switchText(bool, bool) override {}
   void guaji() override {}
   void cancelGuaji() override {}
   void resetSubChannelToAudio(std::int32_t) override {}
@@ -141,7 +143,7 @@ class PictureRoomPort : public RoomPort {
     const auto now = ui::Application::shared().runLoop().clock()->now();
     return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   }
-  void showWarning(const std::string&) override {}
+  void showWarning(const std::string& text) override { ui::AlertWindow::shareAlert()->showWarning(text); }
 
  private:
   std::shared_ptr<RoomPictureWorld> world_;
@@ -364,6 +366,21 @@ std::vector<NamedScreen> roomScreens() {
          return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
            someLines(s.room());
            s.myContentView()->showVolumeOverlay(0.25);
+         });
+       }},
+      {"subchannel-wrong-password",
+       [] {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
+           auto& v = *s.myContentView();
+           v.clickCategoryButton(v.subChannelButton.get());
+           // 密室 asks for its password; a wrong one is typed and the service refuses it.
+           s.room().clickJoinSubChannel(kPictureSecret);
+           ui::Application::shared().runLoop().runUntilIdle();
+           const auto alerts = ui::AlertView::visibleAlerts();
+           if (alerts.empty()) return;
+           if (auto* field = dynamic_cast<ui::TextField*>(alerts.back()->viewWithTag(2012))) field->setText("wrong");
+           if (auto* enter = alerts.back()->buttonAtIndex(1)) enter->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+           s.room().BizNotificationToUI(pb::SubSessionChanged_Result_ResultNoPermission, pb::ZProto_TypeSubsessionChanged, {});
          });
        }},
       {"room-join-overlay",

@@ -174,8 +174,8 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   port_->setAttr("NewJoinChannel_topSid", topSid);
   channel_->alreadJoinChannel();
   const int opened = port_->openChannelMedia();
-  if (!flagOfShowVoice_) port_->switchAudio(false);
-  if (!flagOfShowText_) port_->switchText(false);
+  if (!flagOfShowVoice_) port_->switchAudio(false, true);
+  if (!flagOfShowText_) port_->switchText(false, true);
   if (guajiFlag_) {
     port_->guaji();
     port_->sendUpdateSessionIgnorePushReq(true);
@@ -418,17 +418,18 @@ void RoomController::removeVolumeView() {
 
 void RoomController::clickOnVoice(bool on) {
   flagOfShowVoice_ = on;
-  port_->switchAudio(on);
+  port_->switchAudio(on, true);
 }
 
 void RoomController::clickOnText(bool on) {
   flagOfShowText_ = on;
-  port_->switchText(on);
+  port_->switchText(on, true);
 }
 
 void RoomController::restoreVoiceAndText() {
-  port_->switchText(flagOfShowText_);
-  port_->switchAudio(flagOfShowVoice_);
+  // The settings the user chose before idle mode, back as they were: no notice lines.
+  port_->switchText(flagOfShowText_, false);
+  port_->switchAudio(flagOfShowVoice_, false);
 }
 
 void RoomController::setNewGuajiTime_reLogin() {

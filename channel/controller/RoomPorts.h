@@ -53,8 +53,9 @@ class RoomPort {
 
   // ---- the media facade
   virtual int openChannelMedia() = 0;  // 0 or -1
-  virtual void switchAudio(bool on) = 0;
-  virtual void switchText(bool on) = 0;
+  // announce: the public text says so in a notice line (false when idle mode gives back the settings).
+  virtual void switchAudio(bool on, bool announce) = 0;
+  virtual void switchText(bool on, bool announce) = 0;
   virtual void guaji() = 0;
   virtual void cancelGuaji() = 0;
   virtual void resetSubChannelToAudio(std::int32_t sid) = 0;

@@ -117,11 +117,11 @@ class StandardRoomPort final : public RoomPort {
     const auto f = facade();
     return f ? f->callOpenCurrentChannelMediaServer() : -1;
   }
-  void switchAudio(bool on) override {
-    if (const auto f = facade()) f->switchAudio(on);
+  void switchAudio(bool on, bool announce) override {
+    if (const auto f = facade()) f->switchAudio(on, announce);
   }
-  void switchText(bool on) override {
-    if (const auto f = facade()) f->switchText(on);
+  void switchText(bool on, bool announce) override {
+    if (const auto f = facade()) f->switchText(on, announce);
   }
   void guaji() override {
     if (const auto f = facade()) f->guaji();

@@ -266,11 +266,7 @@ SingleNineGridView::SingleNineGridView(int index, std::weak_ptr<ChannelNavContro
   countLabel_->setTextAlignment(ui::TextAlignment::Center);
   countLabel_->setHidden(index >= 5);
   addSubview(countLabel_);
-  badge_ = makeLabel(ui::Rect::make(46, -6, 24, 18), style::fontSize::caption, style::color::textOnBrand, true);
-  badge_->setTextAlignment(ui::TextAlignment::Center);
-  badge_->setBackgroundColor(style::color::negative);
-  badge_->layer().cornerRadius = 9;
-  badge_->setHidden(true);
+  badge_ = std::make_shared<ChannelTipsIconView>(ui::Rect::make(46, -6, 18, 18));
   addSubview(badge_);
   // The cell's name and count open it as its picture does.
   auto nameButton = std::make_shared<ui::Button>(ui::Rect::make(-8, 59, 80, 34));
@@ -288,43 +284,42 @@ void SingleNineGridView::refreshAll() {
 
 void SingleNineGridView::refreshUnreadMessageCount(std::int64_t count) {
   const auto text = badgeText(count);
-  badge_->setHidden(text.empty());
-  badge_->setText(text);
+  badge_->setNewCount(text.empty() ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(count, 99)));
+  if (!text.empty()) badge_->label->setText(text);  // "99+" above 99
   auto frame = badge_->frame();
   frame.size.width = text.size() <= 1 ? 18 : text.size() == 2 ? 24 : 30;
   badge_->setFrame(frame);
+  badge_->layoutIfNeeded();
 }
 
 Channel9GridController::Channel9GridController(std::weak_ptr<ChannelNavController> nav) : nav_(std::move(nav)) {}
 
 void Channel9GridController::loadView() {
   auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 68);
-  // The search bar: a number field and its button.
+  // The search bar: the channel-number field with its enter button.
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 44));
   bar->setBackgroundColor(style::color::surface);
-  searchField_ = std::make_shared<ui::TextField>(ui::Rect::make(8, 7, 196, 30));
-  searchField_->borderStyle = ui::TextBorderStyle::RoundedRect;
-  searchField_->setPlaceholder("输入频道号进入频道");
-  searchField_->setFont(ui::Font::system(style::fontSize::body));
-  searchField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
-  searchField_->addAction([weak = std::weak_ptr<Channel9GridController>(std::static_pointer_cast<Channel9GridController>(shared_from_this()))](ui::Control&) {
-    if (auto self = weak.lock()) self->searchTextChanged();
-  }, ui::ControlEvent::EditingChanged);
-  bar->addSubview(searchField_);
-  searchButton_ = std::make_shared<ui::Button>(ui::Rect::make(206, 7, 52, 30));
-  searchButton_->setTitle("取消", ui::ControlState::Normal);
-  searchButton_->setTitleColor(style::color::brand, ui::ControlState::Normal);
-  searchButton_->addAction([weak = std::weak_ptr<Channel9GridController>(std::static_pointer_cast<Channel9GridController>(shared_from_this()))](ui::Control&) {
-    if (auto self = weak.lock()) self->clickSearchButton();
-  }, ui::ControlEvent::TouchUpInside);
-  bar->addSubview(searchButton_);
+  const std::weak_ptr<Channel9GridController> weak = std::static_pointer_cast<Channel9GridController>(shared_from_this());
+  searchBarView_ = std::make_shared<CustomSearchBarView>(ui::Rect::make(0, 0, 270, 44));
+  searchBarView_->textField->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
+  searchBarView_->shouldJoinChannel = [nav = nav_](std::int32_t sid) {
+    auto owner = nav.lock();
+    return owner && owner->shouldJoinChannelSid(sid);
+  };
+  searchBarView_->joinChannel = [weak](std::int32_t sid) {
+    if (auto self = weak.lock()) self->joinTypedChannel(sid);
+  };
+  searchBarView_->coverButtons = [weak](bool shown) {
+    if (auto self = weak.lock(); self && self->bgClickButton_) self->bgClickButton_->setHidden(!shown);
+  };
+  bar->addSubview(searchBarView_);
   // The channel-number search with its list of matches.
-  auto find = std::make_shared<ui::Button>(ui::Rect::make(260, 7, 54, 30));
+  auto find = std::make_shared<ui::Button>(ui::Rect::make(268, 7, 46, 30));
   find->setTitle("查找", ui::ControlState::Normal);
   find->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
   find->setBackgroundColor(style::color::brand);
   find->layer().cornerRadius = style::radius::medium;
-  find->addAction([nav = nav_, field = std::weak_ptr<ui::TextField>(searchField_)](ui::Control&) {
+  find->addAction([nav = nav_, field = std::weak_ptr<ui::TextField>(searchBarView_->textField)](ui::Control&) {
     const auto typed = field.lock();
     if (auto owner = nav.lock()) owner->listPage().openSearch(typed ? typed->text() : std::string());
   }, ui::ControlEvent::TouchUpInside);
@@ -357,6 +352,12 @@ void Channel9GridController::loadView() {
   table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
   view->addSubview(table_);
   view->setFiller(table_);
+  bgClickButton_ = std::make_shared<ui::Button>(ui::Rect::make(0, 44, 320, 323));
+  bgClickButton_->setHidden(true);
+  bgClickButton_->addAction([field = std::weak_ptr<ui::TextField>(searchBarView_->textField)](ui::Control&) {
+    if (auto f = field.lock(); f && f->isFirstResponder()) f->resignFirstResponder();
+  }, ui::ControlEvent::TouchUpInside);
+  view->addSubview(bgClickButton_);
   setView(view);
   loginSuccessOrNot();
   if (auto text = MUser::sharedUser()->getLoginProgressText()) setNewStatusTitle(*text);
@@ -409,34 +410,23 @@ void Channel9GridController::showHideNewRecordingTip(bool shown) {
 
 bool Channel9GridController::newRecordingTipShown() const { return newRecordingTip_ && !newRecordingTip_->hidden(); }
 
-void Channel9GridController::searchTextChanged() {
-  searchButton_->setTitle(searchField_->text().empty() ? "取消" : "进入", ui::ControlState::Normal);
-}
-
-void Channel9GridController::clickSearchButton() {
+void Channel9GridController::joinTypedChannel(std::int32_t sid) {
   auto user = MUser::sharedUser();
   user->removeAttr("cancelJoinChannel");
   user->removeAttr("clickCancelJoinChannelButton");
-  const auto text = searchField_->text();
-  if (text.empty()) {
-    searchField_->resignFirstResponder();
-    return;
-  }
   Utils::log(LogModule::kChannel, LogLevel::kDebug,
              "clear MUser's NewJoinChannel_XXX (in Channel9GridController::searchBarCancelButtonClicked:)");
   for (const char* key : {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"}) user->removeAttr(key);
-  std::int32_t number = 0;
-  try {
-    number = static_cast<std::int32_t>(std::stol(text));
-  } catch (...) {
-    number = 0;
-  }
-  searchField_->resignFirstResponder();
-  if (number > 0) joinFromList(nav_, number);
+  if (sid > 0) joinFromList(nav_, sid);
 }
 
+void Channel9GridController::textFieldDidBeginEditing(ui::TextField& field) { searchBarView_->textFieldDidBeginEditing(field); }
+
+void Channel9GridController::textFieldDidEndEditing(ui::TextField& field) { searchBarView_->textFieldDidEndEditing(field); }
+
 bool Channel9GridController::textFieldShouldReturn(ui::TextField&) {
-  clickSearchButton();
+  // The keyboard's key joins the typed number as the enter button does.
+  searchBarView_->clickEnterButton();
   return true;
 }
 
@@ -753,8 +743,12 @@ void ChannelSearchController::didSelectRowAtIndexPath(ui::TableView& table, ui::
   table.deselectRowAtIndexPath(path, true);
   if (path.row >= static_cast<int>(dataAry_.size())) return;
   const auto sid = dataAry_[static_cast<std::size_t>(path.row)].sid;
+  // Picked while the keys are up: the joining box stands over the results, above the keys.
+  const bool typing = inputField_ && inputField_->isFirstResponder();
   auto nav = nav_.lock();
-  if (nav && nav->port().isOnline()) myJoinChannelDo(sid);
+  if (!nav || !nav->port().isOnline()) return;
+  myJoinChannelDo(sid);
+  if (typing && !nav->viewControllers().empty()) nav->listPage().suitForSearch();
 }
 
 bool ChannelSearchController::textFieldShouldReturn(ui::TextField&) {

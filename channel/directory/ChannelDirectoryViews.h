@@ -16,6 +16,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "channel/room/SmallChannelViews.h"
 #include "store/channel/ChannelRecords.h"
 
 namespace zorva::channel {
@@ -90,13 +91,15 @@ class SingleNineGridView : public ui::View {
   void refreshAll();
   void refreshUnreadMessageCount(std::int64_t count);
   const ui::Label& countLabel() const { return *countLabel_; }
-  const ui::Label& badgeLabel() const { return *badge_; }
+  const ui::Label& badgeLabel() const { return *badge_->label; }
+  const ChannelTipsIconView& badge() const { return *badge_; }
 
  private:
   int index_;
   std::weak_ptr<ChannelNavController> nav_;
   std::shared_ptr<ui::Button> imageButton_;
-  std::shared_ptr<ui::Label> titleLabel_, countLabel_, badge_;
+  std::shared_ptr<ui::Label> titleLabel_, countLabel_;
+  std::shared_ptr<ChannelTipsIconView> badge_;
 };
 
 // The grid's root screen: the search bar with its enter button, the nine cells, the login status
@@ -120,10 +123,12 @@ class Channel9GridController : public ui::ViewController,
   // The "new" mark on the recordings entry, hidden until the recordings have news.
   void showHideNewRecordingTip(bool shown);
   bool newRecordingTipShown() const;
-  // The search bar: "取消" while empty, "进入" with text; the button joins the typed number.
-  void searchTextChanged();
-  void clickSearchButton();
-  ui::TextField& searchField() { return *searchField_; }
+  // The search bar's join of a typed channel number (its enter button and the keyboard's key).
+  void joinTypedChannel(std::int32_t sid);
+  CustomSearchBarView& searchBarView() { return *searchBarView_; }
+  ui::TextField& searchField() { return *searchBarView_->textField; }
+  // Over the grid while the number is typed: a touch on it takes the keyboard away.
+  ui::Button* bgClickButton() const { return bgClickButton_.get(); }
   ui::TableView& table() { return *table_; }
 
   int numberOfSectionsInTableView(ui::TableView& table) override;
@@ -134,6 +139,8 @@ class Channel9GridController : public ui::ViewController,
   std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& table, int section) override;
   void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   bool textFieldShouldReturn(ui::TextField& field) override;
+  void textFieldDidBeginEditing(ui::TextField& field) override;
+  void textFieldDidEndEditing(ui::TextField& field) override;
 
  private:
   std::weak_ptr<ChannelNavController> nav_;
@@ -141,8 +148,8 @@ class Channel9GridController : public ui::ViewController,
   std::shared_ptr<ui::View> gridView_;
   std::vector<std::shared_ptr<SingleNineGridView>> cells_;
   std::shared_ptr<ui::ImageView> newRecordingTip_;
-  std::shared_ptr<ui::TextField> searchField_;
-  std::shared_ptr<ui::Button> searchButton_;
+  std::shared_ptr<CustomSearchBarView> searchBarView_;
+  std::shared_ptr<ui::Button> bgClickButton_;
   std::shared_ptr<ui::Label> loginStatusLabel_;
   std::string statusTitle_;
   std::vector<DBTChannel> recommended_;

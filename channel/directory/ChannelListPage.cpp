@@ -317,35 +317,22 @@ void ChannelViewController::goSingleController() {
 }
 
 void ChannelViewController::showOverlay() {
-  if (overlay_ || !root_) return;
-  overlay_ = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 416));
-  overlay_->setBackgroundColor(style::color::dim);
-  auto panel = std::make_shared<ui::View>(ui::Rect::make(40, 150, 240, 110));
-  panel->setBackgroundColor(style::color::overlay);
-  panel->layer().cornerRadius = style::radius::large;
-  auto label = std::make_shared<ui::Label>(ui::Rect::make(10, 14, 220, 30));
-  label->setText("正在进入频道...");
-  label->setTextColor(style::color::textOnBrand);
-  label->setBackgroundColor(ui::Color::clear());
-  label->setTextAlignment(ui::TextAlignment::Center);
-  panel->addSubview(label);
-  auto cancel = std::make_shared<ui::Button>(ui::Rect::make(80, 60, 80, 34));
-  cancel->setBackgroundImage(ui::Image::named("btn_channel_loading_cancel.png"), ui::ControlState::Normal);
-  cancel->setTitle("取消", ui::ControlState::Normal);
-  cancel->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
-  std::weak_ptr<ChannelViewController> weak = std::static_pointer_cast<ChannelViewController>(shared_from_this());
-  cancel->addAction([weak](ui::Control&) {
-    MUser::sharedUser()->setAttr(true, "clickCancelJoinChannelButton");
-    if (auto self = weak.lock()) self->cancelJoinChannel();
-  }, ui::ControlEvent::TouchUpInside);
-  panel->addSubview(cancel);
-  overlay_->addSubview(panel);
-  root_->addSubview(overlay_);
+  if (joinAlertView_ || !root_) return;
+  joinAlertView_ = std::make_shared<ShowAlertView>(ui::Rect::make(0, 0, 320, 416));
+  // The cancel goes to the first screen of the channel tab, this page.
+  joinAlertView_->onCancel = [nav = nav_] {
+    if (auto owner = nav.lock(); owner && !owner->viewControllers().empty()) owner->listPage().cancelJoinChannel();
+  };
+  root_->addSubview(joinAlertView_);
 }
 
 void ChannelViewController::removeOverlay() {
-  if (overlay_) overlay_->removeFromSuperview();
-  overlay_.reset();
+  if (joinAlertView_) joinAlertView_->removeFromSuperview();
+  joinAlertView_.reset();
+}
+
+void ChannelViewController::suitForSearch() {
+  if (joinAlertView_) joinAlertView_->changeContentFrame(joinAlertView_->contentView->frame(), 76);
 }
 
 void ChannelViewController::joinChannel(std::int32_t sid) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "channel/directory/ChannelDirectoryViews.h"
+#include "channel/room/SmallChannelViews.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "widgets/SwitchViewPort.h"
@@ -87,7 +88,11 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   void cancelJoinChannelDo();
   void refreshWhenLeave();
   void setNewErrMessage(const std::string& text) { errMessage_ = text; }
-  bool joining() const { return overlay_ != nullptr; }
+  bool joining() const { return joinAlertView_ != nullptr; }
+  // The joining overlay while a join is under way (null otherwise).
+  ShowAlertView* joinAlertView() const { return joinAlertView_.get(); }
+  // A channel picked from the search's results: the overlay's box moves up over the results.
+  void suitForSearch();
   // The recommended channels (fetched when the page is first shown).
   void getRecommendations();
   // One of the user's own lists asked of the service again, only while logged in: 1 the
@@ -104,7 +109,7 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   void removeOverlay();
   std::weak_ptr<ChannelNavController> nav_;
   std::shared_ptr<ChannelRootView> root_;
-  std::shared_ptr<ui::View> overlay_;
+  std::shared_ptr<ShowAlertView> joinAlertView_;
   std::optional<std::string> errMessage_;
   bool recommendationsAsked_ = false;
 };

@@ -240,7 +240,7 @@ void ChannelNavController::attach(const std::shared_ptr<ImBiz>& biz) {
   installedNav() = self;
   MUser::sharedUser()->setAttr(std::shared_ptr<ChannelTabTitle>(std::make_shared<TabTitle>(self)), kNavAttr);
   biz_ = biz;
-  if (biz) biz->addProtocolListener(self, {51, 15, 8, 18, 40, 12, 14});
+  if (biz) biz->addProtocolListener(self, {51, 15, 8, 18, 40, 12, 14, 42});
 }
 
 void ChannelNavController::viewWillAppear(bool animated) {
@@ -269,6 +269,9 @@ void ChannelNavController::BizNotificationToUI(std::int32_t result, std::int32_t
     case 40: listPage().sessionEvent(result); break;
     case 12:
     case 14: listPage().channelListAnswer(uri, result); break;
+    case 42:
+      if (result == 0) refreshOnlineCounts();
+      break;
     default: break;
   }
 }
@@ -613,6 +616,26 @@ void ChannelNavController::refreshUnreadMessageCount() {
     unread = std::int64_t{store->getUnReadColonyInviteCount()} + store->getUnReadCommunityMessageCount();
   }
   if (auto* cell = root->grid().cell(6)) cell->refreshUnreadMessageCount(unread);
+}
+
+void ChannelNavController::refreshOnlineCounts() {
+  if (viewControllers().empty()) return;
+  auto* root = listPage().myRealContentView();
+  if (!root) return;
+  root->grid().refreshAll();
+  for (const auto& controller : root->contentNavController().viewControllers()) {
+    if (!controller->isViewLoaded()) continue;
+    std::vector<ui::View*> pending{&controller->view()};
+    while (!pending.empty()) {
+      ui::View* view = pending.back();
+      pending.pop_back();
+      if (auto* row = dynamic_cast<ChannelItemContentView*>(view); row && !row->isBottomView) {
+        row->refreshViewWithData();
+        continue;
+      }
+      for (const auto& sub : view->subviews()) pending.push_back(sub.get());
+    }
+  }
 }
 
 }  // namespace zorva::channel

@@ -128,6 +128,9 @@ class ChannelNavController : public ui::NavigationController,
   static void showHideNewRecordingTip(bool shown);
   static std::int32_t getSheQuXiaoXiCount();
   void refreshUnreadMessageCount();
+  // The service's online counts arrived: the grid recounts and the channel rows on show redraw, so
+  // that each shows the one count the service gave.
+  void refreshOnlineCounts();
 
   ChannelViewController& listPage() const;
   ChannelNavPort& port() { return *port_; }

@@ -184,26 +184,25 @@ int AudioMiddleBiz::reject(int rejectText, int rejectVoice, int mask) {
   });
 }
 
-void AudioMiddleBiz::switchText(bool on) {
+void AudioMiddleBiz::switchText(bool on, bool announce) {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "switchText {}", on ? 1 : 0);
   if (parts_.stubs->channel(activeStub()) == media::kNoChannel) return;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "switchText stub_network_reject {}", on ? 0 : 1);
   reject(on ? 0 : 1, 0, 2);
+  if (!announce) return;
   if (on)
     parts_.channel->openText();
   else
     parts_.channel->closeText();
 }
 
-void AudioMiddleBiz::switchAudio(bool on) {
+void AudioMiddleBiz::switchAudio(bool on, bool announce) {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "switchAudio {}", on ? 1 : 0);
   if (parts_.stubs->channel(activeStub()) == media::kNoChannel) return;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "switchAudio stub_network_reject {}", on ? 0 : 1);
   reject(0, on ? 0 : 1, 1);
-  if (on)
-    parts_.channel->openAudio();
-  else
-    parts_.channel->closeAudio();
+  if (announce && on) parts_.channel->openAudio();
+  if (announce && !on) parts_.channel->closeAudio();
   if (const auto r = room()) r->setNewMikeBaby(0);
 }
 

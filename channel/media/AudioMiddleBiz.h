@@ -106,8 +106,10 @@ class AudioMiddleBiz {
   void stopAllPreviousSound();
 
   // ---- switches
-  void switchText(bool on);
-  void switchAudio(bool on);
+  // Switch the channel's text or voice on or off; announce: a notice line in the public text says
+  // so (the user's own switch), not when idle mode ends and the room's settings come back as they were.
+  void switchText(bool on, bool announce = true);
+  void switchAudio(bool on, bool announce = true);
   void switchAudioIfNeeded(bool on);
   void guaji();
   void cancelGuaji();

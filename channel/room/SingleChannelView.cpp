@@ -170,7 +170,7 @@ void SingleChannelView::refreshAsidLabel() {
 
 void SingleChannelView::refreshSubViews() {
   const auto room = room_.lock();
-  if (!room || room->guajiFlag()) return;
+  if (!room) return;
   auto& model = room->channel();
   if (room->channelType() == 1) {
     refreshAsidLabel();
@@ -185,6 +185,8 @@ void SingleChannelView::refreshSubViews() {
     if (const auto self = room->port().subchannel(model.topSid())) topTitle = self->title.value_or(std::string());
   }
   topChannelTitleLabel->setText(topTitle);
+  // Idle mode freezes the room below the header; the header still names the channel over the cover.
+  if (room->guajiFlag()) return;
   const auto sub = currentSub();
   subChannelTitleLabel->setText(sub ? sub->title.value_or(std::string()) : std::string());
   if (sub) {

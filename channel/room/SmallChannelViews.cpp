@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
+#include "service/contacts/MUser.h"
 
 namespace zorva::channel {
 
@@ -49,6 +51,8 @@ void ShowAlertView::changeContentFrame(ui::Rect, double newY) {
 }
 
 void ShowAlertView::clickCancel() {
+  // Join answers and channel events that still come for this join are ignored from now on.
+  MUser::sharedUser()->setAttr(true, "clickCancelJoinChannelButton");
   if (onCancel) onCancel();
 }
 
@@ -66,6 +70,12 @@ ChannelTipsIconView::ChannelTipsIconView(ui::Rect frame) : ui::View(frame) {
   addSubview(label);
 }
 
+void ChannelTipsIconView::layoutSubviews() {
+  const auto size = bounds().size;
+  bgView->setFrame(ui::Rect::make(0, 0, size.width, size.height));
+  label->setFrame(ui::Rect::make(0, 0, size.width, std::max(0.0, size.height - 4)));
+}
+
 void ChannelTipsIconView::setNewCount(std::int32_t count) {
   bgView->setHidden(count == 0);
   label->setHidden(count == 0);
@@ -78,12 +88,12 @@ CustomSearchBarView::CustomSearchBarView(ui::Rect frame) : ui::View(frame) {
   backgroundImageView = std::make_shared<ui::ImageView>(ui::Rect::make(6, 6, frame.size.width - 12, 30));
   backgroundImageView->setImage(ui::Image::named("bg_conmmon_seach_bg.png")->stretchable(25, 0));
   contentView->addSubview(backgroundImageView);
-  textField = std::make_shared<ui::TextField>(ui::Rect::make(34, 6, frame.size.width - 114, 30));
+  textField = std::make_shared<ui::TextField>(ui::Rect::make(30, 6, frame.size.width - 100, 30));
   textField->setPlaceholder("输入频道号进入频道");
   textField->keyboardType = ui::KeyboardType::NumberPad;
   textField->addAction([this](ui::Control&) { valueChanged(); }, ui::ControlEvent::EditingChanged);
   contentView->addSubview(textField);
-  buttonToEnter = std::make_shared<ui::Button>(ui::Rect::make(frame.size.width - 74, 8, 62, 26));
+  buttonToEnter = std::make_shared<ui::Button>(ui::Rect::make(frame.size.width - 68, 8, 58, 26));
   buttonToEnter->setTitle("进入", ui::ControlState::Normal);
   buttonToEnter->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
   buttonToEnter->setBackgroundImage(ui::Image::named("btn_common_green32.png")->stretchable(8, 0), ui::ControlState::Normal);
@@ -114,6 +124,8 @@ std::int32_t CustomSearchBarView::channelNumber(std::string_view text) {
 }
 
 void CustomSearchBarView::clickEnterButton() {
+  // The way in that later joins and reports name: a number typed in.
+  MUser::sharedUser()->setAttr(std::int32_t{9}, "macro_channelCategoryString");
   if (textField->isFirstResponder()) textField->resignFirstResponder();
   if (coverButtons) coverButtons(false);
   const auto text = textField->text();

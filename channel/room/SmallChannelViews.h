@@ -25,7 +25,7 @@ class ShowAlertView : public ui::View {
   // Moves the box to the given top when it is above 0 (the rectangle is not used).
   void changeContentFrame(ui::Rect rect, double newY);
   void clickCancel();
-  // The channel tab's cancel of the join in progress.
+  // The channel tab's cancel of the join in progress (after the cancel mark is set).
   std::function<void()> onCancel;
 
   std::shared_ptr<ui::View> contentView;
@@ -39,6 +39,8 @@ class ChannelTipsIconView : public ui::View {
  public:
   explicit ChannelTipsIconView(ui::Rect frame);
   void setNewCount(std::int32_t count);
+  // Badge and label follow the view's size (it widens for longer counts).
+  void layoutSubviews() override;
   std::shared_ptr<ui::ImageView> bgView;
   std::shared_ptr<ui::Label> label;
 };

@@ -219,6 +219,11 @@ void Keyboard::place(TextInput* input, bool show) {
   input_ = input;
   frame_ = shownFrame(heightFor(*input));
   rebuild(*input);
+  // Over the window of the field it types into: a field on an alert (whose window dims and takes
+  // every touch of the screen below it) must get its keys too.
+  double level = WindowLevel;
+  if (Window* host = input->owner().window(); host && host != window_.get()) level = std::max(level, host->windowLevel() + 1);
+  window_->setWindowLevel(level);
   window_->setVisible(true);
   if (wasUp && before == frame_) return;  // handed to another input of the same height: no notice
   Application::shared().runLoop().cancel(this, "didHide");
@@ -255,8 +260,18 @@ void Keyboard::dropWindow() {
   // Inputs own their input and accessory views: take them out of the panel.
   if (panel_) {
     for (const auto& view : std::vector<std::shared_ptr<View>>(panel_->subviews())) view->removeFromSuperview();
+    panel_->removeFromSuperview();
   }
   panel_.reset();
+  // What was shown over the keys (a toast) stays on screen when they go: it moves to the key window,
+  // at the same place (both cover the screen).
+  if (window_) {
+    Window* key = Application::hasShared() ? Application::shared().keyWindow() : nullptr;
+    for (const auto& view : std::vector<std::shared_ptr<View>>(window_->subviews())) {
+      view->removeFromSuperview();
+      if (key && key != window_.get()) key->addSubview(view);
+    }
+  }
   if (window_) window_->setVisible(false);
   window_.reset();
 }

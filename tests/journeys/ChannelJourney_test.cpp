@@ -44,6 +44,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitFor("下 麦"));
   ASSERT_TRUE(waitFor("是时候上麦了，点击右侧按钮说话", std::chrono::seconds(30)));
   ASSERT_TRUE(tapImage("icon_channel_talk.png"));
+  ASSERT_TRUE(waitFor("正在说话，点击右侧按钮结束"));  // the advice while the user holds the microphone
   rest(std::chrono::seconds(2));
   ASSERT_TRUE(tap("下 麦"));
   ASSERT_TRUE(waitForWorld("queue left by 10001"));
@@ -74,9 +75,10 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tap("密室"));
   ASSERT_TRUE(waitFor("请输入频道密码"));
   ASSERT_TRUE(tapInput());
-  ASSERT_TRUE(type("not-it"));
+  for (const char* key : {"w", "r", "o", "n", "g"}) ASSERT_TRUE(tap(key));  // on the keys shown under the dialog
   ASSERT_TRUE(tap("进入"));
-  ASSERT_TRUE(waitFor("没有权限访问"));
+  ASSERT_TRUE(waitForWorld("wrong password for 87003 from 10001"));
+  ASSERT_TRUE(waitFor("没有权限访问"));  // the service refused the password
   ASSERT_TRUE(waitUntilGone("没有权限访问"));
   ASSERT_TRUE(waitUntilTappable("密室"));  // the toast has faded out
   ASSERT_TRUE(tap("密室"));

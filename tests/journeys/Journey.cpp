@@ -22,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Label.h"
@@ -61,6 +62,8 @@ std::vector<std::string> journeyViewTexts(const ui::View& view) {
   std::vector<std::string> texts;
   if (const auto* label = dynamic_cast<const ui::Label*>(&view)) texts.push_back(label->text());
   if (const auto* button = dynamic_cast<const ui::Button*>(&view)) texts.push_back(button->currentTitle());
+  // A key of the on-screen keyboard by the letter it shows.
+  if (const auto* key = dynamic_cast<const ui::KeyView*>(&view)) texts.push_back(key->displayString());
   // A web page is drawn as rich text: its text as a whole.
   if (const auto* web = dynamic_cast<const ui::WebView*>(&view)) texts.push_back(web->page().text);
   if (const auto* input = dynamic_cast<const ui::TextInput*>(&view)) {

@@ -142,6 +142,7 @@ TEST_F(ToastTest, WithTheKeyboardUpTheToastShowsAboveIt) {
   EXPECT_EQ(toast->superview(), host);
   EXPECT_EQ(host->subviews().back(), toast);
   field->resignFirstResponder();
+  EXPECT_TRUE(shownIn(*window)) << "the keys went down under the toast: it stays on screen";
   toast->showWarning("no keys");
   EXPECT_TRUE(shownIn(*window));
 }

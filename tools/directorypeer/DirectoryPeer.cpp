@@ -56,8 +56,10 @@ std::string deflateWith(const std::string& bytes, int windowBits) {
 }  // namespace
 
 const std::vector<DirectoryPeer::Channel>& DirectoryPeer::channels() {
+  // 语音大厅 is the service's demonstration room: its count is the people the room's member list
+  // holds before anyone joins (the service answers the same count).
   static const std::vector<Channel> all{
-      {87001, 8701, "语音大厅", 128}, {87004, 8704, "午夜K歌房", 56}, {87009, 8709, "原创音乐人", 17},
+      {87001, 8701, "语音大厅", 3}, {87004, 8704, "午夜K歌房", 56}, {87009, 8709, "原创音乐人", 17},
       {87005, 8705, "MC天团", 33},   {87006, 8706, "深夜电台", 21},  {87007, 8707, "英语角", 12},
       {87008, 8708, "篮球之夜", 45},
   };

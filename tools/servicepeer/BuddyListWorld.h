@@ -55,8 +55,8 @@ class BuddyListWorld {
   // first hold the account's own when the world knows it (its header shows it).
   std::vector<pb::ZProto> afterLogin(std::uint32_t self = 0) const;
   pb::ZProto statusAnswer(const pb::ImUserStatusReq& request) const;
-  // The answer to the query of the buddies' channels: 小明 is in the K song room of the demo
-  // channel, which the channel world lets the user join from the chat's channel bar.
+  // The answer to the query of the buddies' channels: 小明 is in the demo channel (its room lists
+  // him among its listeners), which the channel world lets the user join from the chat's channel bar.
   static constexpr std::uint32_t kChannelOfFirst = ChannelWorld::kDemoChannel.topSid;
   static constexpr const char* kChannelName = ChannelWorld::kDemoChannelName;
   pb::ZProto channelAnswer() const;

@@ -65,8 +65,10 @@ const RoomWorld::SubChannel* RoomWorld::sub(std::uint32_t sid) const {
 }
 
 std::string RoomWorld::nicknameOf(std::uint32_t uid) const {
-  for (const auto& m : options_.members) {
-    if (m.uid == uid) return m.nickname;
+  for (const auto* people : {&options_.members, &options_.listeners}) {
+    for (const auto& m : *people) {
+      if (m.uid == uid) return m.nickname;
+    }
   }
   // Anyone else the world knows (the signed-in account, a buddy) by the name it has everywhere.
   if (const auto* user = findWorldUser(uid)) return user->nickname;
@@ -278,6 +280,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       } else if (s && !s->password.empty() &&
                  request.visitsubsessionreq().password() != Utils::strMd5(s->password).value_or("")) {
         changed->set_result(pb::SubSessionChanged_Result_ResultNoPermission);
+        handlers_->record("wrong password for " + std::to_string(sid) + " from " + std::to_string(client->second.uid));
       } else {
         changed->set_result(pb::SubSessionChanged_Result_ResultMoved);
         changed->set_newsid(sid);
@@ -297,6 +300,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       ack->set_subsessionid(sid);
       if (sid == top) {
         for (const auto& m : options_.members) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 100);
+        for (const auto& m : options_.listeners) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 25);
       }
       for (const auto& [other, c] : clients_) {
         if (c.sid == sid && c.uid != 0) fillUser(*ack->add_userinfolist(), c.uid, nicknameOf(c.uid), top, 25);
@@ -320,7 +324,8 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       ack->set_result(pb::SessionOnlineCountAck_Result_ResultSuccess);
       auto* count = ack->add_countlist();
       count->set_sid(top);
-      count->set_count(static_cast<std::uint32_t>(options_.members.size() + clients_.size()));
+      // The people the member lists hold: the same count wherever it is shown.
+      count->set_count(static_cast<std::uint32_t>(options_.members.size() + options_.listeners.size() + clients_.size()));
       handlers_->send(session, reply);
       return;
     }

@@ -42,6 +42,9 @@ class RoomWorld {
     std::string title = ChannelWorld::kDemoChannelName;
     std::vector<SubChannel> subs{{87002, "K歌房", false, ""}, {87003, "密室", false, "open-sesame"}};
     std::vector<Member> members{{87101, worldUser(87101).nickname}, {87102, worldUser(87102).nickname}};
+    // People who sit in the top channel and only listen: 小明, whom the buddy list's channel answer
+    // places here (his chat's channel bar names this channel).
+    std::vector<Member> listeners{{1001, worldUser(1001).nickname}};
     std::chrono::seconds turn{8};      // seconds each speaker holds the microphone
     std::chrono::seconds textEvery{5}; // a member's line of public text
     std::vector<std::string> lines{"大家好，欢迎来到语音大厅！", "下一首谁来唱？", "声音清楚吗？", "排麦的朋友准备好哦"};

@@ -109,8 +109,15 @@ class FakeRoomPort : public RoomPort {
     calls.push_back("openMedia");
     return mediaResult;
   }
-  void switchAudio(bool on) override { calls.push_back(on ? "audioOn" : "audioOff"); }
-  void switchText(bool on) override { calls.push_back(on ? "textOn" : "textOff"); }
+  void switchAudio(bool on, bool announce) override {
+    calls.push_back(on ? "audioOn" : "audioOff");
+    if (!announce) quietSwitches.push_back(calls.back());
+  }
+  void switchText(bool on, bool announce) override {
+    calls.push_back(on ? "textOn" : "textOff");
+    if (!announce) quietSwitches.push_back(calls.back());
+  }
+  std::vector<std::string> quietSwitches;  // switches that put no notice line in the public text
   void guaji() override { calls.push_back("guaji"); }
   void cancelGuaji() override { calls.push_back("cancelGuaji"); }
   void resetSubChannelToAudio(std::int32_t) override {}

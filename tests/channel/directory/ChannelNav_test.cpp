@@ -422,6 +422,32 @@ TEST_F(ChannelNavTest, TheGridRedrawsItsOnlineCountsWhenAListArrives) {
   EXPECT_EQ(cell->countLabel().text(), "184人") << "drawn at once, not when the grid appears again";
 }
 
+// The community messages' badge on the grid: hidden at 0, the count, "99+" on a wider badge.
+TEST_F(ChannelNavTest, TheCommunityBadgeShowsTheUnreadCount) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  (void)root->grid().view();
+  auto* cell = root->grid().cell(6);
+  ASSERT_NE(cell, nullptr);
+  struct Case {
+    std::int64_t unread;
+    const char* text;  // null: hidden
+    double width;
+  };
+  for (const auto& c : {Case{7, "7", 18}, Case{100, "99+", 30}, Case{0, nullptr, 18}}) {
+    SCOPED_TRACE(c.unread);
+    cell->refreshUnreadMessageCount(c.unread);
+    const auto& badge = cell->badge();
+    EXPECT_EQ(badge.bgView->hidden(), c.text == nullptr);
+    EXPECT_EQ(badge.label->hidden(), c.text == nullptr);
+    if (!c.text) continue;
+    EXPECT_EQ(badge.label->text(), c.text);
+    EXPECT_EQ(badge.frame().size.width, c.width);
+    EXPECT_EQ(badge.bgView->frame().size.width, c.width) << "the badge's picture widens with it";
+  }
+}
+
 TEST_F(ChannelNavTest, AnEmptyChannelPageSaysWhy) {
   struct Case {
     const char* name;

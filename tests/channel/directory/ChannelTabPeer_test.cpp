@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "channel/controller/RoomController.h"
+#include "channel/directory/ChannelCategoryLists.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
 #include "channel/model/CurrentChannelInfo.h"
@@ -14,10 +15,12 @@
 #include "service/contacts/MUser.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "store/channel/ChannelDirectory.h"
+#include "tests/service/support/AttributeOnlyStorePort.h"
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tools/servicepeer/ChannelListsWorld.h"
 #include "tools/servicepeer/ChannelWorld.h"
+#include "tools/servicepeer/RoomWorld.h"
 
 namespace zorva::channel {
 namespace {
@@ -82,6 +85,7 @@ class ChannelTabPeerTest : public zorva::testing::PeerBizTest {
     CurrentChannelInfo::setShared(model);
     IncomingServices services;
     services.channel = model;
+    services.channelNav = makeDirectoryOnlineCounts();  // as the program's start-up fills it
     biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));
     nav = std::make_shared<ChannelNavController>(port, "http://127.0.0.1:" + std::to_string(zorva::test::unusedLoopbackPort()));
     nav->attach(biz);
@@ -253,6 +257,97 @@ TEST_F(ChannelTabPeerTest, MyChannelsAsksTheServiceForTheOwnListsAndAGuestGetsIt
                                          channelListGotFor(2, port->myUid()); },
                             std::chrono::seconds(10)));
   EXPECT_EQ(page->emptyText(), "登录后，你加入和收藏的频道会在这里");
+}
+
+// The rows a person reads on a category page, and the grid's count over them.
+ChannelItemContentView* rowOf(ui::View& view, std::int32_t sid) {
+  if (auto* row = dynamic_cast<ChannelItemContentView*>(&view); row && row->data().sid == sid) return row;
+  for (const auto& sub : view.subviews()) {
+    if (auto* found = rowOf(*sub, sid)) return found;
+  }
+  return nullptr;
+}
+
+// The directory's list gives a count; once the service answers with its own, the category page's
+// row and the grid's count show the service's, the one count of the channel.
+TEST_F(ChannelTabPeerTest, TheServicesOnlineCountIsTheOneTheRowsAndTheGridShow) {
+  servicepeer::RoomWorld::Options roomOptions;
+  roomOptions.speak = [](std::uint32_t, std::uint32_t, std::uint32_t) {};
+  roomOptions.write = [](std::uint32_t, std::uint32_t, const std::string&) {};
+  servicepeer::RoomWorld room(peer, roomOptions);
+  // The store keeps the service's counts in the attribute store, as in the program.
+  store.store->setPort(std::make_shared<zorva::test::AttributeOnlyStorePort>());
+  auto& page = nav->listPage();
+  (void)page.view();
+  auto* root = page.myRealContentView();
+  ASSERT_NE(root, nullptr);
+  (void)root->grid().view();
+  root->grid().viewWillAppear(false);
+  // A category whose counts the service's answers keep on disk for the grid.
+  constexpr int kCategory = 2;
+  const int cid = ChannelCategoryLists::actualIndex(kCategory);
+  ChCustomAnswer answer;
+  answer.real = Value::parse(R"([{"sid":87001,"nick":"语音大厅","asid":8701,"users":128},)"
+                             R"({"sid":87004,"nick":"午夜K歌房","asid":8704,"users":56}])");
+  nav->lists().customCallBack(answer, std::nullopt, nav->lists().categoryUrl(cid));
+  auto* cell = root->grid().cell(kCategory);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(cell->countLabel().text(), "184人");
+  nav->pushIndexCategory(kCategory);
+  settle();
+  auto* category = root->contentNavController().topViewController();
+  ASSERT_NE(category, nullptr);
+  category->view().layoutIfNeeded();
+  auto* row = rowOf(category->view(), 87001);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->countLabel().text(), "在线: 128");
+
+  // In the room the service counts its people, the user among them.
+  join(87001);
+  ASSERT_TRUE(joined());
+  biz->queryChannelOnlineCount(87001);
+  const auto people = roomOptions.members.size() + roomOptions.listeners.size() + 1;
+  ASSERT_TRUE(loop.runUntil([&] { return row->countLabel().text() == "在线: " + std::to_string(people); }, std::chrono::seconds(10)))
+      << row->countLabel().text();
+  EXPECT_EQ(cell->countLabel().text(), std::to_string(people + 56) + "人") << "the grid counts what the row shows";
+}
+
+
+// The joining box a person sees while the join is under way: its cancel button undoes the join, on
+// the service too, once the service has confirmed it.
+TEST_F(ChannelTabPeerTest, TheJoiningBoxsCancelButtonUndoesTheJoin) {
+  auto& page = nav->listPage();
+  page.joinChannel(ChannelWorld::kDemoChannel.topSid);
+  auto* box = page.joinAlertView();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->contentView->frame().size, (ui::Size{ShowAlertView::kBoxWidth, ShowAlertView::kBoxHeight}));
+  box->cancelButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  EXPECT_FALSE(page.joining());
+  EXPECT_TRUE(MUser::sharedUser()->attr("clickCancelJoinChannelButton").has_value());
+  ASSERT_TRUE(loop.runUntil([&] { return std::count(port->leaves.begin(), port->leaves.end(), 87001) == 1; },
+                            std::chrono::seconds(10)))
+      << "the join the service confirms afterwards is left";
+  settle();
+  EXPECT_EQ(model->topSid(), 0);
+}
+
+// The number typed into the grid's search bar: the enter button shows with text and joins it.
+TEST_F(ChannelTabPeerTest, TheGridsSearchBarJoinsTheTypedNumber) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  (void)root->grid().view();
+  auto& bar = root->grid().searchBarView();
+  EXPECT_TRUE(bar.buttonToEnter->hidden());
+  bar.textField->setText("8701");
+  bar.textField->sendActionsForControlEvents(ui::ControlEvent::EditingChanged);
+  ASSERT_FALSE(bar.buttonToEnter->hidden());
+  bar.buttonToEnter->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  ASSERT_TRUE(loop.runUntil([&] { return joined(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(model->topSid(), 87001) << "the short id joins its channel";
+  const auto way = MUser::sharedUser()->attr("macro_channelCategoryString");
+  ASSERT_TRUE(way.has_value());
+  EXPECT_EQ(std::any_cast<std::int32_t>(*way), 9) << "the way in: a number typed";
 }
 
 }  // namespace

@@ -150,6 +150,19 @@ TEST_F(FacadeTest, SwitchingTheRoomsVoiceRedrawsTheChannelBar) {
   AudioMiddleBiz::setShared(nullptr);
 }
 
+// Idle mode over: the settings come back to the media as they were, with no notice line (the user
+// switched nothing; a line per switch would say the sound came on twice).
+TEST_F(FacadeTest, SettingsGivenBackSwitchTheMediaWithoutANoticeLine) {
+  open();
+  const int switches = seenCount(peer, media::kMsgSwitch);
+  const auto lines = modelPort->lines.size();
+  facade->switchText(true, false);
+  facade->switchAudio(true, false);
+  EXPECT_TRUE(peer.wait([&](const auto& s) { return countOf(s, media::kMsgSwitch) >= switches + 2; }))
+      << "both switches reach the proxy";
+  EXPECT_EQ(modelPort->lines.size(), lines);
+}
+
 TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
   open();
   EXPECT_EQ(facade->callOpenCurrentChannelMediaServer(), -1) << "the channel's media is open already";

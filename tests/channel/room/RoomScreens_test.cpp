@@ -332,6 +332,7 @@ TEST_F(RoomMenuTest, IdleItemCoversTheRoomUntilTheUserComesBack) {
   EXPECT_EQ(navigation->clocksStarted, started + 1) << "the room's clocks run again";
   const std::vector<std::string> back(port->calls.end() - 4, port->calls.end());
   EXPECT_EQ(back, (std::vector<std::string>{"cancelGuaji", "textOn", "audioOn", "resumePush"}));
+  EXPECT_EQ(port->quietSwitches, (std::vector<std::string>{"textOn", "audioOn"})) << "given back without notice lines";
 }
 
 TEST_F(RoomMenuTest, ARoomShownAgainWhileIdleGetsItsLogoWhenTheUserComesBack) {
@@ -342,6 +343,7 @@ TEST_F(RoomMenuTest, ARoomShownAgainWhileIdleGetsItsLogoWhenTheUserComesBack) {
   window->setRootViewController(screen);
   driver.settle();
   ASSERT_TRUE(view().myGuajiView);
+  EXPECT_EQ(view().topChannelTitleLabel->text(), "演示频道") << "the header over the cover names the channel";
   const auto logo = [this] {
     const auto& image = view().channelImageView->imageView;
     return image && image->image();
@@ -584,6 +586,24 @@ TEST_F(RoomScreensTest, LayoutPassPerQueueState) {
     EXPECT_EQ(v.arrowImage->hidden(), c.style != 2 || c.panel.size.width == 0);
     close();
   }
+}
+
+// First in the queue the line says to take the microphone; once the user holds it, how to let it
+// go; and back when he lets it go.
+TEST_F(RoomScreensTest, AdviceFollowsTheMicrophoneTheUserHolds) {
+  addSub(kScreensTop, 2);
+  addMember(kScreensMe, "我", 100);
+  open();
+  queue({kScreensMe, kScreensXiaoyu});
+  auto& v = view();
+  ASSERT_EQ(v.maixuButtonDescriptionLabel->text(), "是时候上麦了，点击右侧按钮说话");
+  ASSERT_TRUE(driver.tap(*v.mikeButton)) << driver.lastError();
+  ASSERT_TRUE(port->speakingNow);
+  EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), "正在说话，点击右侧按钮结束");
+  ASSERT_TRUE(driver.tap(*v.mikeButton)) << driver.lastError();
+  EXPECT_FALSE(port->speakingNow);
+  EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), "是时候上麦了，点击右侧按钮说话");
+  close();
 }
 
 TEST_F(RoomScreensTest, UnfoldedPanelTakesThePageAndPointsAnEmptyQueueToItsButton) {

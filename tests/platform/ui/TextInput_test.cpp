@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/SystemServices.h"
@@ -432,6 +433,24 @@ TEST_F(TextInputTest, LetterKeysTypeAndTheReturnKeyIsTitledForTheField) {
   journal->log.clear();
   driver.tap(*send);
   EXPECT_EQ(journal->log, (std::vector<std::string>{"should-return", "event-exit"})) << "as the return key of a hardware keyboard";
+}
+
+// A field on an alert: the alert's window dims the screen and takes every touch below it, so the
+// keys must come up over it, and type.
+TEST_F(TextInputTest, KeysOfAFieldOnAnAlertComeUpOverItsWindowAndType) {
+  auto alert = std::make_shared<AlertView>("title", "\n\n\n", std::weak_ptr<AlertViewDelegate>{}, std::string("取消"),
+                                           std::vector<std::string>{"进入"});
+  auto onAlert = std::make_shared<TextField>(Rect::make(12, 55, 260, 25));
+  alert->addSubview(onAlert);
+  alert->show();
+  ASSERT_TRUE(input.focus(*onAlert));
+  for (const char* name : {"Letter-o", "Letter-k"}) {
+    KeyView* key = Keyboard::shared().findKeyView(name);
+    ASSERT_NE(key, nullptr) << name;
+    EXPECT_TRUE(driver.tap(*key)) << name << ": " << driver.lastError();
+  }
+  EXPECT_EQ(onAlert->text(), "ok");
+  alert->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(TextInputTest, GrowingViewGrowsToSixLinesAndAnnouncesTheHeightFirst) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
 #include "tests/tools/servicepeer/PeerClient.h"
+#include "tools/directorypeer/DirectoryPeer.h"
 #include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/FriendsWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
@@ -95,6 +97,53 @@ TEST(RoomWorld, NamesItsPeopleAsTheBuddyListAndTheRecordingsDo) {
     ASSERT_TRUE(named.count(uid));
     EXPECT_EQ(named.at(uid), elsewhere.count(uid) ? elsewhere.at(uid) : "听众424242");
   }
+}
+
+
+// The world tells one story of who is in the demo channel: the buddy the chat places there is in
+// its member list, and the service's online count and the directory's both count that list.
+TEST(RoomWorld, PresenceMembersAndOnlineCountsAgree) {
+  RunLoop loop{std::make_shared<ManualClock>()};
+  loop.bindToCurrentThread();
+  ServicePeer peer{std::make_shared<ManualClock>()};
+  RoomWorld world(peer, RoomWorld::Options{});
+  PeerClient client(loop, peer.listen("127.0.0.1", 0));
+  const auto answered = [&](int uri) { return loop.runUntil([&] { return client.last(uri) != nullptr; }, 5s); };
+  ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, 5s));
+  auto login = roomRequest(pb::ZProto_TypeLoginReq);
+  login.mutable_loginreq()->set_name("10001");
+  client.send(login);
+  ASSERT_TRUE(answered(pb::ZProto_TypeLoginAck));
+
+  ServicePeer buddyPeer{std::make_shared<ManualClock>()};
+  const auto presence = BuddyListWorld(buddyPeer).channelAnswer().imqueryuserchannelack();
+  ASSERT_EQ(presence.channeldata_size(), 1);
+  const auto buddy = presence.channeldata(0).uid();
+  const auto channel = presence.channeldata(0).sid();
+
+  auto join = roomRequest(pb::ZProto_TypeJoinSessionReq);
+  join.mutable_joinsessionreq()->set_topsid(channel);
+  client.send(join);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSessionMicqueueNotify));
+  auto list = roomRequest(pb::ZProto_TypeSubsessionUserListReq);
+  list.mutable_subsessionuserlistreq()->set_subsessionid(channel);
+  client.send(list);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSubsessionUserListAck));
+  const auto members = namesIn(client.last(pb::ZProto_TypeSubsessionUserListAck)->subsessionuserlistack().userinfolist());
+  EXPECT_TRUE(members.count(buddy)) << "the buddy the chat places in " << channel << " is in its member list";
+
+  auto count = roomRequest(pb::ZProto_TypeSessionOnlineCountReq);
+  count.mutable_sessiononlinecountreq()->set_topsid(channel);
+  count.mutable_sessiononlinecountreq()->add_sidlist(channel);
+  client.send(count);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSessionOnlineCountAck));
+  const auto& counted = client.last(pb::ZProto_TypeSessionOnlineCountAck)->sessiononlinecountack();
+  ASSERT_EQ(counted.countlist_size(), 1);
+  EXPECT_EQ(counted.countlist(0).count(), members.size());
+  const auto& listed = directorypeer::DirectoryPeer::channels();
+  const auto inDirectory = std::find_if(listed.begin(), listed.end(), [&](const auto& c) { return c.sid == channel; });
+  ASSERT_NE(inDirectory, listed.end());
+  EXPECT_EQ(static_cast<std::size_t>(inDirectory->users), members.size() - 1) << "the directory counts the room before the user came";
 }
 
 }  // namespace
