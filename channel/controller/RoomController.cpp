@@ -13,6 +13,7 @@
 #include "foundation/logging/LogTypes.h"
 #include "platform/Value.h"
 #include "protocol/envelope/ZProto.pb.h"
+#include "service/contacts/MUser.h"
 
 namespace zorva::channel {
 namespace {
@@ -197,6 +198,16 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   isBasketballClub_ = appType == 2;
   if (channelType_ == 1) port_->queryChannelOnlineCount(topSid);
   withView([](RoomView& v) { v.refreshForBasketball(); });
+  // The game is kept for the re-join after the link comes back.
+  if (myBasketballModel_) {
+    Utils::log(LogModule::kChannel, LogLevel::kDebug,
+               "assign MUser's NewJoinChannel_basketballModel (in SingleChannelController::BizNotificationToUI:type:data:)");
+    MUser::sharedUser()->setAttr(myBasketballModel_, "NewJoinChannel_basketballModel");
+  } else {
+    Utils::log(LogModule::kChannel, LogLevel::kDebug,
+               "unassign MUser's NewJoinChannel_basketballModel (in SingleChannelController::BizNotificationToUI:type:data:)");
+    port_->removeAttr("NewJoinChannel_basketballModel");
+  }
   if (!nav_->roomShown()) nav_->pushRoom();
   port_->resetSubChannelToAudio(channel_->currentSid());
   sendJoinSuccessStatistics();
@@ -363,8 +374,18 @@ void RoomController::onBasketballPush(const BizDataArray& data) {
   const auto* item = std::any_cast<pb::ApplicationDownLink>(&data.back());
   if (!item || item->type() != 0) return;
   const auto parsed = Value::parse(item->pkg(), nullptr, false);
-  if (!parsed.is_object()) return;
-  withView([&](RoomView& v) { v.basketballPush(item->pkg()); });
+  if (!parsed.is_object()) {
+    Utils::log(LogModule::kChannel, LogLevel::kWarning, "room: a basketball update that is not a JSON object is dropped");
+    return;
+  }
+  if (!myBasketballModel_) {
+    Utils::log(LogModule::kChannel, LogLevel::kDebug, "room: a basketball update without a game is dropped");
+    return;
+  }
+  const auto change = myBasketballModel_->addPushData(parsed);
+  if (!change.text && !change.score) return;
+  withView([&](RoomView& v) { v.refreshBasketball(change.score); });
+  if (change.score) nav_->refreshChannelBar();
 }
 
 // ---- life cycle and switches

@@ -117,6 +117,10 @@ ChannelItemContentView::ChannelItemContentView(ui::Rect frame) : ui::View(frame)
   addSubview(line);
 }
 
+void ChannelItemContentView::setIdText(const std::string& text) { idLabel_->setText(text); }
+void ChannelItemContentView::setDescriptionText(const std::string& text) { descriptionLabel_->setText(text); }
+void ChannelItemContentView::refreshOnlyImage(const std::string& image) { imageView_->setImage(ui::Image::named(image)); }
+
 void ChannelItemContentView::setNewData(const DBTChannel& channel) {
   data_ = channel;
   refreshViewWithData();

@@ -46,6 +46,10 @@ class ChannelItemContentView : public ui::View {
   const ui::Label& descriptionLabel() const { return *descriptionLabel_; }
   const ui::Label& countLabel() const { return *countLabel_; }
   bool listening() const { return listeningLabel_ != nullptr; }
+  // A basketball channel's bar: its own texts, and its logo in place of the channel's.
+  void setIdText(const std::string& text);
+  void setDescriptionText(const std::string& text);
+  void refreshOnlyImage(const std::string& image);
 
  private:
   DBTChannel data_;
