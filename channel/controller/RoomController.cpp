@@ -206,7 +206,7 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   } else {
     Utils::log(LogModule::kChannel, LogLevel::kDebug,
                "unassign MUser's NewJoinChannel_basketballModel (in SingleChannelController::BizNotificationToUI:type:data:)");
-    port_->removeAttr("NewJoinChannel_basketballModel");
+    MUser::sharedUser()->removeAttr("NewJoinChannel_basketballModel");
   }
   if (!nav_->roomShown()) nav_->pushRoom();
   port_->resetSubChannelToAudio(channel_->currentSid());
