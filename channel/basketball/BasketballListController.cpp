@@ -64,6 +64,10 @@ std::shared_ptr<BasketballListController> BasketballListController::share() {
 }
 
 void BasketballListController::resetShared() {
+  // A load under way has handed its answer to the main loop by the time the wait ends; the new
+  // generation makes it drop that answer.
+  httpQueue().cancelAll();
+  httpQueue().waitUntilAllFinished();
   auto& state = list();
   const auto generation = state.generation + 1;
   state = SharedList{};

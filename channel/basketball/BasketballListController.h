@@ -35,7 +35,7 @@ class BasketballListController : public ui::ViewController, public ui::TableView
 
   // The shared list (what was loaded last), made on first use.
   static std::shared_ptr<BasketballListController> share();
-  // Forgets what was loaded (a test's clean start).
+  // Forgets what was loaded and waits for a load under way (a test's clean start).
   static void resetShared();
 
   explicit BasketballListController(std::weak_ptr<ChannelNavController> nav = {});
