@@ -219,4 +219,20 @@ class ChannelSearchController : public ui::ViewController,
 // A bar with a back button and a title, at the top of the pushed directory screens.
 std::shared_ptr<ui::View> directoryTitleBar(const std::string& title, std::function<void()> back);
 
+// A page of the channel tab under its title bar: its one filler view (the list) takes the height
+// left below the bar, whatever height the tab gives the page.
+class DirectoryPage : public ui::View {
+ public:
+  DirectoryPage(ui::Rect frame, double top);
+  void setFiller(std::weak_ptr<ui::View> filler) {
+    filler_ = std::move(filler);
+    layoutSubviews();
+  }
+  void layoutSubviews() override;
+
+ private:
+  double top_;
+  std::weak_ptr<ui::View> filler_;
+};
+
 }  // namespace zorva::channel
