@@ -356,6 +356,15 @@ void ChannelViewController::joinWithSubChannel(std::int32_t sid, std::int32_t su
   if (root_) root_->showCurrentChannelView();
   port.initBuffer();
   nav->createSingleController();
+  // A game's channel that the directory has no name for is named after the game.
+  if (game && port.directory()) {
+    auto record = port.directory()->GetChannel(sid).value_or(DBTChannel{});
+    if (record.title.empty()) {
+      record.sid = sid;
+      record.title = game->teamsText();
+      port.directory()->AddChannel(record);
+    }
+  }
   if (auto* room = nav->room()) room->setMyBasketballModel(std::move(game));
   auto user = MUser::sharedUser();
   user->setAttr(static_cast<std::uint64_t>(port.uptimeMs()), "macro_startJoinChannelDate");

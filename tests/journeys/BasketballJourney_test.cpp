@@ -42,6 +42,9 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(shows("现场互动"));
   ASSERT_TRUE(shows("江城猛龙"));
   ASSERT_TRUE(shows("海港飞鹰"));
+  ASSERT_TRUE(shows("江城猛龙 vs 海港飞鹰"));  // the channel's title: the directory has no other name for it
+  // The game's crowd as the service counts it, the user among them.
+  ASSERT_TRUE(waitFor("1281人在线"));
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room leads to the text page
   ASSERT_TRUE(tap("直播间"));
   // The world pushes the game only to a client in the game's channel: the live text and the score

@@ -26,6 +26,25 @@ BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique
     }
     if (!watching_.empty() && !timer_) timer_ = handlers_->every(kPushEvery, [this] { push(); });
   });
+  // The game's crowd: the room shows it as the number online.
+  handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {
+    if (request.sessiononlinecountreq().topsid() != kGameChannel.topSid) return;
+    std::uint32_t watching = 0;
+    {
+      std::lock_guard lock(mutex_);
+      watching = static_cast<std::uint32_t>(watching_.size());
+    }
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeSessionOnlineCountAck);
+    auto* ack = reply.mutable_sessiononlinecountack();
+    ack->set_result(pb::SessionOnlineCountAck_Result_ResultSuccess);
+    for (const auto sid : {kGameChannel.topSid, kGameSubChannel}) {
+      auto* count = ack->add_countlist();
+      count->set_sid(sid);
+      count->set_count(kCrowd + watching);
+    }
+    handlers_->send(session, reply);
+  });
   handlers_->on(pb::ZProto_TypeQuitSessionReq, [this](const pb::ZProto&, SessionId session) {
     std::lock_guard lock(mutex_);
     watching_.erase(session);

@@ -33,6 +33,7 @@ class BasketballWorld {
   static constexpr const char* kHomeTeam = "江城猛龙";
   static constexpr const char* kVisitingTeam = "海港飞鹰";
   static constexpr std::chrono::seconds kPushEvery{3};
+  static constexpr std::uint32_t kCrowd = 1280;  // the game's channel's other listeners
 
   // The live text, in order; every second line scores.
   static const std::vector<std::string>& lines();

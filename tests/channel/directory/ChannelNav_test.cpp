@@ -536,6 +536,8 @@ TEST_F(BasketballNavTest, TheSportsCellAndTheEntryChannelsOpenTheGameListWhoseRo
   ASSERT_NE(nav->room(), nullptr);
   ASSERT_NE(nav->room()->myBasketballModel(), nullptr);
   EXPECT_EQ(nav->room()->myBasketballModel()->matchId(), 501);
+  // The directory had no name for the game's channel: the room's title names the game.
+  EXPECT_EQ(port->directory()->GetChannel(88001)->title, "猛龙 vs 飞鹰");
   list->openRow(0);
   EXPECT_EQ(port->journal.back(), "join 31673686/929903519");
   EXPECT_EQ(nav->room()->myBasketballModel(), nullptr);
