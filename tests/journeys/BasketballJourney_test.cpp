@@ -37,7 +37,9 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(shows("球迷俱乐部"));
   ASSERT_TRUE(tap("江城猛龙 vs 海港飞鹰"));
 
-  // The game's room: its own tabs and the head with both teams.
+  // The service took the join of the game's channel and sub-channel; the game's room shows its own
+  // tabs and the head with both teams.
+  ASSERT_TRUE(waitForWorld("game 501 joined by 10001 at 88002"));
   ASSERT_TRUE(waitFor("直播间", std::chrono::seconds(15)));
   ASSERT_TRUE(shows("现场互动"));
   ASSERT_TRUE(shows("江城猛龙"));
@@ -47,8 +49,7 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(waitFor("1281人在线"));
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room leads to the text page
   ASSERT_TRUE(tap("直播间"));
-  // The world pushes the game only to a client in the game's channel: the live text and the score
-  // arriving say the service took the join of that channel.
+  // The world pushes the game to the clients in the game's channel.
   ASSERT_TRUE(waitFor("比赛开始，猛龙率先控球", std::chrono::seconds(15)));
   ASSERT_TRUE(waitFor("猛龙中投命中！", std::chrono::seconds(15)));
   ASSERT_TRUE(scoreMoves());

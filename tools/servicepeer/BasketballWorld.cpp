@@ -17,10 +17,13 @@ const std::vector<std::string>& BasketballWorld::lines() {
 BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique<PeerHandlers>(peer)) {
   // A join of the game's channel starts the game for that link; leaving or closing stops it.
   handlers_->on(pb::ZProto_TypeJoinSessionReq, [this](const pb::ZProto& request, SessionId session) {
-    const auto top = request.joinsessionreq().topsid();
+    const auto& join = request.joinsessionreq();
+    const auto top = join.topsid();
     std::lock_guard lock(mutex_);
     if (top == kGameChannel.topSid || top == kGameChannel.asid) {
       watching_.insert(session);
+      handlers_->record("game " + std::to_string(kMatchId) + " joined by " + std::to_string(handlers_->peer().uidOf(session)) +
+                        " at " + std::to_string(join.subsessionid()));
     } else {
       watching_.erase(session);
     }
