@@ -1,5 +1,8 @@
 #include "app/delegate/ProgramPorts.h"
 
+#include "channel/basketball/BasketballListController.h"
+#include "platform/RunLoop.h"
+
 #include <utility>
 
 #include "channel/model/ChannelModelPort.h"
@@ -58,6 +61,12 @@ void ProgramStorePort::pubTextFromServer(const std::string& text, std::int32_t t
   line.category = type;
   line.channelId = static_cast<std::uint32_t>(currentSid());
   room(line);
+}
+
+void ProgramStorePort::reloadBasketballList() {
+  auto* loop = RunLoop::main();
+  if (!loop) return;
+  loop->post([] { channel::BasketballListController::share()->reloadBasketballData(); });
 }
 
 bool ProgramStorePort::isGuest() const {

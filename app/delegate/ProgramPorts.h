@@ -39,8 +39,8 @@ class ProgramStorePort : public im::BuddyStorePort {
   // Main thread: the line goes to the open room; nothing happens while no room is open.
   void pubTextFromServer(const std::string& text, std::int32_t type) override;
   bool isGuest() const override;
-  // The client has no basketball game list (its grid entry stands in): nothing to reload.
-  void reloadBasketballList() override {}
+  // The shared basketball game list loads again (on the main loop: the store may open off it).
+  void reloadBasketballList() override;
 
  private:
   std::weak_ptr<ImBiz> biz_;

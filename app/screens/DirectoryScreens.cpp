@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "channel/basketball/BasketballListController.h"
 #include "channel/controller/RoomController.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
@@ -148,6 +149,16 @@ std::shared_ptr<ui::Window> directoryWindow(bool inChannel, const std::function<
 std::vector<NamedScreen> directoryScreens() {
   return {
       {"channel-home", [] { return directoryWindow(true, [](ChannelNavController&) {}); }},
+      {"basketball-list",
+       [] {
+         return directoryWindow(false, [](ChannelNavController& nav) {
+           nav.pushIndexCategory(4);
+           if (auto* loop = RunLoop::main()) {
+             loop->runUntil([] { return channel::BasketballListController::share()->isDownloadPlayFill(); },
+                            std::chrono::seconds(5));
+           }
+         });
+       }},
       {"channel-home-new-recordings",
        [] {
          return directoryWindow(false, [](ChannelNavController& nav) {

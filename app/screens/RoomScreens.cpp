@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 
+#include "channel/basketball/BasketballModel.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/RoomScreen.h"
 #include "channel/room/SingleChannelView.h"
@@ -295,10 +296,41 @@ void someLines(RoomController& room) {
   roomLine(room, kPictureAjie, "阿杰", "我先来一首/{dx/{dx", "(20:14:30)");
 }
 
+
+// A game's channel joined, its game under way: a few pushed lines, the last with a score.
+void basketballGame(SingleChannelController& s) {
+  channel::BasketballPlaybill bill;
+  bill.sid = kPictureTop;
+  bill.subsid = kPictureTop;
+  bill.mid = 501;
+  bill.start_time = "19:30";
+  bill.h_tid = 11;
+  bill.h_name = "江城猛龙";
+  bill.g_tid = 12;
+  bill.g_name = "海港飞鹰";
+  auto& room = s.room();
+  room.setMyBasketballModel(std::make_shared<channel::BasketballModel>(channel::BasketballModel::fromPlaybill(bill)));
+  pb::JoinSessionAck ack;
+  ack.set_result(pb::JoinSessionAck_Result_ResultJoined);
+  ack.set_topsid(kPictureTop);
+  ack.set_apptype(pb::JoinSessionAck_AppType_AppType1);
+  room.BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {ack});
+  for (const char* update : {R"({"text":"比赛开始，猛龙率先控球","time":"第一节 10:00","status":1})",
+                             R"({"text":"猛龙中投命中！","time":"第一节 09:12","home_score":2,"visiting_score":0})",
+                             R"({"text":"飞鹰快攻上篮得手","time":"第一节 08:40","home_score":2,"visiting_score":2})",
+                             R"({"text":"猛龙三分出手——进了！","time":"第一节 08:05","home_score":5,"visiting_score":2})"}) {
+    pb::ApplicationDownLink down;
+    down.set_pkg(update);
+    down.set_type(pb::ApplicationDownLinkType0);
+    room.BizNotificationToUI(0, pb::ZProto_TypeApplicationDownLink, {down});
+  }
+}
+
 }  // namespace
 
 std::vector<NamedScreen> roomScreens() {
   return {
+      {"basketball-room", [] { return roomWindow([](SingleChannelController& s, RoomPictureWorld&) { basketballGame(s); }); }},
       {"room-joined",
        [] {
          return roomWindow([](SingleChannelController& s, RoomPictureWorld&) { someLines(s.room()); });

@@ -53,6 +53,8 @@ class RunNavigation : public channel::RoomNavigation {
   void setNewMikeBaby(const std::string& name) override {
     Utils::logf(LogModule::kChannel, LogLevel::kInfo, "room: {} has the microphone", name);
   }
+  // The run shows no channel bar; a game's score reaches its log through the room's pushes.
+  void refreshChannelBar() override {}
   bool shown = false, left = false;
   std::optional<int> failed;
   std::function<void()> rejoin;

@@ -14,6 +14,7 @@
 #include "foundation/logging/LogTypes.h"
 #include "platform/Value.h"
 #include "protocol/envelope/ZProto.pb.h"
+#include "service/contacts/MUser.h"
 
 namespace zorva::channel {
 namespace {
@@ -198,6 +199,16 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   isBasketballClub_ = appType == 2;
   if (channelType_ == 1) port_->queryChannelOnlineCount(topSid);
   withView([](RoomView& v) { v.refreshForBasketball(); });
+  // The game is kept for the re-join after the link comes back.
+  if (myBasketballModel_) {
+    Utils::log(LogModule::kChannel, LogLevel::kDebug,
+               "assign MUser's NewJoinChannel_basketballModel (in SingleChannelController::BizNotificationToUI:type:data:)");
+    MUser::sharedUser()->setAttr(myBasketballModel_, "NewJoinChannel_basketballModel");
+  } else {
+    Utils::log(LogModule::kChannel, LogLevel::kDebug,
+               "unassign MUser's NewJoinChannel_basketballModel (in SingleChannelController::BizNotificationToUI:type:data:)");
+    MUser::sharedUser()->removeAttr("NewJoinChannel_basketballModel");
+  }
   if (!nav_->roomShown()) nav_->pushRoom();
   port_->resetSubChannelToAudio(channel_->currentSid());
   sendJoinSuccessStatistics();
@@ -364,8 +375,17 @@ void RoomController::onBasketballPush(const BizDataArray& data) {
   if (data.empty()) return;
   const auto* item = std::any_cast<pb::ApplicationDownLink>(&data.back());
   if (!item || item->type() != 0) return;
-  if (!readRoomPush(item->pkg())) return;
-  withView([&](RoomView& v) { v.basketballPush(item->pkg()); });
+  // Read within fixed bounds; anything but an object (or too long, too deep) is dropped with a log line.
+  const auto parsed = readRoomPush(item->pkg());
+  if (!parsed) return;
+  if (!myBasketballModel_) {
+    Utils::log(LogModule::kChannel, LogLevel::kDebug, "room: a basketball update without a game is dropped");
+    return;
+  }
+  const auto change = myBasketballModel_->addPushData(*parsed);
+  if (!change.text && !change.score) return;
+  withView([&](RoomView& v) { v.refreshBasketball(change.score); });
+  if (change.score) nav_->refreshChannelBar();
 }
 
 // ---- life cycle and switches

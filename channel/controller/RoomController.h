@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/basketball/BasketballModel.h"
 #include "channel/controller/RoomPorts.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/ChannelFlowerModel.h"
@@ -65,6 +66,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   bool joinEverSucceeded() const { return joinEverSucceeded_; }
   std::int32_t channelType() const { return channelType_; }
   bool isBasketballClub() const { return isBasketballClub_; }
+  // The game of a basketball channel (set by the list page before the join), else none.
+  const std::shared_ptr<BasketballModel>& myBasketballModel() const { return myBasketballModel_; }
+  void setMyBasketballModel(std::shared_ptr<BasketballModel> model) { myBasketballModel_ = std::move(model); }
   // The top channel whose media was last opened by a successful join (all rooms of the process).
   static std::int32_t lastMediaOpenedTopSid();
   static void resetLastMediaOpenedTopSid();
@@ -219,6 +223,7 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
 
   std::int32_t channelType_ = 0;
   bool isBasketballClub_ = false;
+  std::shared_ptr<BasketballModel> myBasketballModel_;
   bool joinEverSucceeded_ = false;
   bool flagOfShowVoice_ = true;
   bool flagOfShowText_ = true;

@@ -115,6 +115,8 @@ class RoomNavigation {
   virtual void resetAllChannelSid() = 0;
   // A new speaker: the list's channel bar shows the room again.
   virtual void setNewMikeBaby(const std::string& name) = 0;
+  // The game's score or state changed: the channel bar shows it again.
+  virtual void refreshChannelBar() = 0;
   // The clock that keeps the user's own entry among the speakers while the user speaks.
   virtual void startSelfSpeakTimer() = 0;
   virtual void stopSelfSpeakTimer() = 0;
@@ -170,8 +172,9 @@ class RoomView {
   virtual void showVolumeOverlay(double volume) = 0;
   virtual void removeVolumeOverlay() = 0;
   virtual void offerLogin() = 0;
-  // A live-text update of a basketball channel's game (a JSON object).
-  virtual void basketballPush(const std::string& json) = 0;
+  // A pushed update reached the basketball channel's game: its live text, and its head when the
+  // score or the game's state changed.
+  virtual void refreshBasketball(bool scoreChanged) = 0;
 };
 
 }  // namespace zorva::channel

@@ -10,6 +10,7 @@
 #include "foundation/logging/LogTypes.h"
 #include "media/client/AudioMgr.h"
 #include "platform/RunLoop.h"
+#include "platform/Value.h"
 #include "platform/ui/Toaster.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/MUser.h"
@@ -26,6 +27,11 @@ std::optional<std::int64_t> numberOf(const std::any& value) {
   if (const auto* i = std::any_cast<std::int32_t>(&value)) return *i;
   if (const auto* l = std::any_cast<std::int64_t>(&value)) return *l;
   if (const auto* u = std::any_cast<std::uint64_t>(&value)) return static_cast<std::int64_t>(*u);
+  // What the store writes (the online counts) is a dynamic value.
+  if (const auto* v = std::any_cast<Value>(&value)) {
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    return std::nullopt;
+  }
   if (const auto* s = std::any_cast<std::string>(&value)) {
     try {
       return std::stoll(*s);

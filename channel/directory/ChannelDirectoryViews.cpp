@@ -77,25 +77,16 @@ void joinFromList(const std::weak_ptr<ChannelNavController>& nav, std::int32_t s
   if (auto owner = nav.lock()) owner->showNotLoginSuccess(sid);
 }
 
-// A page whose table takes all the height below its bars, whatever height the page gets.
-class DirectoryPage : public ui::View {
- public:
-  DirectoryPage(ui::Rect frame, double top) : ui::View(frame), top_(top) { setBackgroundColor(style::color::page); }
-  void setFiller(std::weak_ptr<ui::View> filler) {
-    filler_ = std::move(filler);
-    layoutSubviews();
-  }
-  void layoutSubviews() override {
-    const auto size = bounds().size;
-    if (auto filler = filler_.lock()) filler->setFrame(ui::Rect::make(0, top_, size.width, std::max(0.0, size.height - top_)));
-  }
-
- private:
-  double top_;
-  std::weak_ptr<ui::View> filler_;
-};
-
 }  // namespace
+
+DirectoryPage::DirectoryPage(ui::Rect frame, double top) : ui::View(frame), top_(top) {
+  setBackgroundColor(style::color::page);
+}
+
+void DirectoryPage::layoutSubviews() {
+  const auto size = bounds().size;
+  if (auto filler = filler_.lock()) filler->setFrame(ui::Rect::make(0, top_, size.width, std::max(0.0, size.height - top_)));
+}
 
 // ---- the channel row
 
@@ -118,6 +109,10 @@ ChannelItemContentView::ChannelItemContentView(ui::Rect frame) : ui::View(frame)
   line->setBackgroundColor(style::color::separator);
   addSubview(line);
 }
+
+void ChannelItemContentView::setIdText(const std::string& text) { idLabel_->setText(text); }
+void ChannelItemContentView::setDescriptionText(const std::string& text) { descriptionLabel_->setText(text); }
+void ChannelItemContentView::refreshOnlyImage(const std::string& image) { imageView_->setImage(ui::Image::named(image)); }
 
 void ChannelItemContentView::setNewData(const DBTChannel& channel) {
   data_ = channel;

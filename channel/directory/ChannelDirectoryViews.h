@@ -52,6 +52,10 @@ class ChannelItemContentView : public ui::View {
   const ui::Label& descriptionLabel() const { return *descriptionLabel_; }
   const ui::Label& countLabel() const { return *countLabel_; }
   bool listening() const { return listeningLabel_ != nullptr; }
+  // A basketball channel's bar: its own texts, and its logo in place of the channel's.
+  void setIdText(const std::string& text);
+  void setDescriptionText(const std::string& text);
+  void refreshOnlyImage(const std::string& image);
 
  private:
   DBTChannel data_;
@@ -226,5 +230,21 @@ class ChannelSearchController : public ui::ViewController,
 
 // A bar with a back button and a title, at the top of the pushed directory screens.
 std::shared_ptr<ui::View> directoryTitleBar(const std::string& title, std::function<void()> back);
+
+// A page of the channel tab under its title bar: its one filler view (the list) takes the height
+// left below the bar, whatever height the tab gives the page.
+class DirectoryPage : public ui::View {
+ public:
+  DirectoryPage(ui::Rect frame, double top);
+  void setFiller(std::weak_ptr<ui::View> filler) {
+    filler_ = std::move(filler);
+    layoutSubviews();
+  }
+  void layoutSubviews() override;
+
+ private:
+  double top_;
+  std::weak_ptr<ui::View> filler_;
+};
 
 }  // namespace zorva::channel

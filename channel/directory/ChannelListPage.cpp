@@ -1,5 +1,7 @@
 #include "channel/directory/ChannelListPage.h"
 
+#include "channel/basketball/BasketballModel.h"
+
 #include <fmt/format.h>
 
 #include "channel/controller/RoomController.h"
@@ -168,6 +170,16 @@ void ChannelRootView::showCurrentChannelView() {
       if (auto self = weak.lock()) self->clickLeaveChannelCleanSidBuffer();
     }, ui::ControlEvent::TouchUpInside);
     bar_->addSubview(close_);
+  }
+  // A game's bar reads its score and its teams; the fans' club its own name.
+  const auto game = room && room->channelType() == 1 ? room->myBasketballModel() : nullptr;
+  if (game) {
+    currentRow_->setDescriptionText(game->scoreText());
+    currentRow_->setIdText(game->teamsText());
+    currentRow_->refreshOnlyImage("icon_lanqiu_fudonglogo.png");
+  } else if (room && room->isBasketballClub()) {
+    currentRow_->setIdText("球迷俱乐部");
+    currentRow_->refreshOnlyImage("icon_lanqiu_qiumi.png");
   }
   barBackground_ = idle ? "bg_channel_guaji_bg.png" : "bg_channel_currentChannel.png";
   barImage_->setImage(ui::Image::named(barBackground_));
@@ -366,6 +378,17 @@ void ChannelViewController::joinChannel(std::int32_t sid) {
   port.joinChannel(sid);
 }
 
+void ChannelViewController::joinBasketballChannel(std::shared_ptr<BasketballModel> game, bool isReLogin) {
+  auto nav = nav_.lock();
+  if (!nav || !game) return;
+  const auto* room = nav->room();
+  if (!isReLogin && room && BasketballModel::compareNewModel(*game, room->myBasketballModel().get())) {
+    goSingleController();
+    return;
+  }
+  joinWithSubChannel(game->sid(), game->subSid(), std::move(game));
+}
+
 void ChannelViewController::joinBasketballClub(std::int32_t sid, std::int32_t subSid, bool isReLogin) {
   auto nav = nav_.lock();
   if (!nav) return;
@@ -374,6 +397,14 @@ void ChannelViewController::joinBasketballClub(std::int32_t sid, std::int32_t su
     goSingleController();
     return;
   }
+  joinWithSubChannel(sid, subSid, nullptr);
+}
+
+// The basketball entries always leave the channel the user is in, even the same one.
+void ChannelViewController::joinWithSubChannel(std::int32_t sid, std::int32_t subSid, std::shared_ptr<BasketballModel> game) {
+  auto nav = nav_.lock();
+  if (!nav) return;
+  auto& port = nav->port();
   (void)view();
   showOverlay();
   if (isInChannel(port.topSid()) && port.currentSid() > 0) port.sendUsedTimeInChannel();
@@ -382,6 +413,16 @@ void ChannelViewController::joinBasketballClub(std::int32_t sid, std::int32_t su
   if (root_) root_->showCurrentChannelView();
   port.initBuffer();
   nav->createSingleController();
+  // A game's channel that the directory has no name for is named after the game.
+  if (game && port.directory()) {
+    auto record = port.directory()->GetChannel(sid).value_or(DBTChannel{});
+    if (record.title.empty()) {
+      record.sid = sid;
+      record.title = game->teamsText();
+      port.directory()->AddChannel(record);
+    }
+  }
+  if (auto* room = nav->room()) room->setMyBasketballModel(std::move(game));
   auto user = MUser::sharedUser();
   user->setAttr(static_cast<std::uint64_t>(port.uptimeMs()), "macro_startJoinChannelDate");
   user->setAttr(sid, "macro_joinChannelSid");

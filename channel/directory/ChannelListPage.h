@@ -19,6 +19,7 @@
 namespace zorva::channel {
 
 class ChannelNavController;
+class BasketballModel;
 
 // The join errors (the room controller's first failed join) and the channel events shown here.
 std::string joinErrorText(int code);
@@ -78,6 +79,8 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
 
   void joinChannel(std::int32_t sid);
   void joinBasketballClub(std::int32_t sid, std::int32_t subSid, bool isReLogin);
+  // A game's channel and sub-channel; the new room gets the game.
+  void joinBasketballChannel(std::shared_ptr<BasketballModel> game, bool isReLogin);
   void goSingleController();
   // The service's join answer (uri 18) and channel events (uri 40).
   void joinAnswer(std::int32_t result);
@@ -106,6 +109,7 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
 
  private:
   void showOverlay();
+  void joinWithSubChannel(std::int32_t sid, std::int32_t subSid, std::shared_ptr<BasketballModel> game);
   void removeOverlay();
   std::weak_ptr<ChannelNavController> nav_;
   std::shared_ptr<ChannelRootView> root_;

@@ -4,6 +4,8 @@
 
 #include <any>
 
+#include "channel/basketball/BasketballListController.h"
+#include "channel/basketball/BasketballModel.h"
 #include "channel/controller/RoomController.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/model/ChannelModelPort.h"
@@ -33,6 +35,10 @@ ChannelNavController::GuajiTextSink& guajiSink() {
 ChannelNavController::BasketballStandIn& basketballStandIn() {
   static ChannelNavController::BasketballStandIn standIn;
   return standIn;
+}
+std::pair<std::int32_t, std::int32_t>& clubIds() {
+  static std::pair<std::int32_t, std::int32_t> ids{ChannelNavController::kClubTopSid, ChannelNavController::kClubSubSid};
+  return ids;
 }
 std::weak_ptr<ChannelNavController>& installedNav() {
   static std::weak_ptr<ChannelNavController> nav;
@@ -169,7 +175,8 @@ class ChannelNavController::Bridge : public RoomNavigation {
   void stopSelfSpeakTimer() override {
     if (auto nav = nav_.lock()) nav->stopSelfSpeakTimer();
   }
-  void setNewMikeBaby(const std::string&) override {
+  void setNewMikeBaby(const std::string&) override { refreshChannelBar(); }
+  void refreshChannelBar() override {
     auto nav = nav_.lock();
     if (nav && nav->listPage().myRealContentView()) nav->listPage().myRealContentView()->showCurrentChannelView();
   }
@@ -372,6 +379,13 @@ void ChannelNavController::recordCurrentChannelInfo() {
                 "sync lastTopSid={} and lastCurrentSid={} to MUser's XXX (in ChannelNavController::recordCurrentChannelInfo)",
                 lastTopSid_, lastCurrentSid());
   }
+  lastBasketballModel_.reset();
+  if (const auto value = MUser::sharedUser()->attr("NewJoinChannel_basketballModel")) {
+    if (const auto* model = std::any_cast<std::shared_ptr<BasketballModel>>(&*value)) lastBasketballModel_ = *model;
+  }
+  Utils::log(LogModule::kChannel, LogLevel::kDebug,
+             lastBasketballModel_ ? "sync lastBasketallModel to MUser's XXX (in ChannelNavController::recordCurrentChannelInfo)"
+                                  : "sync lastBasketallModel to nil (in ChannelNavController::recordCurrentChannelInfo)");
   if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
   reJoinPending_ = false;
 }
@@ -380,9 +394,15 @@ void ChannelNavController::reLoginChannel() {
   if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
   reJoinPending_ = false;
   if (!port_->loginedSuccess() || lastTopSid_ < 1) return;
-  if (lastTopSid_ == kClubTopSid && lastCurrentSid() == kClubSubSid) {
+  if (lastBasketballModel_) {
+    Utils::logf(LogModule::kChannel, LogLevel::kInfo, "reLoginChannel(basketball) lastTopSid={}", lastTopSid_);
+    lastBasketballModel_->resetAllLiveData();
+    listPage().joinBasketballChannel(lastBasketballModel_, true);
+    return;
+  }
+  if (lastTopSid_ == clubIds().first && lastCurrentSid() == clubIds().second) {
     Utils::logf(LogModule::kChannel, LogLevel::kInfo, "reLoginChannel(club) lastTopSid={}", lastTopSid_);
-    listPage().joinBasketballClub(lastTopSid_, lastCurrentSid(), true);
+    joinBasketballClub(lastTopSid_, lastCurrentSid());
     return;
   }
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "reLoginChannel(general) lastTopSid={}", lastTopSid_);
@@ -393,6 +413,7 @@ void ChannelNavController::resetAllChannelSid() {
   Utils::log(LogModule::kChannel, LogLevel::kDebug, "resetAllChannelSid");
   Utils::log(LogModule::kChannel, LogLevel::kDebug, "clear lastXXX (in ChannelNavController::resetAllChannelSid)");
   lastTopSid_ = 0;
+  lastBasketballModel_.reset();
   if (bridge_) bridge_->forgetReJoin();
   if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
   reJoinPending_ = false;
@@ -575,10 +596,12 @@ void ChannelNavController::pushIndexCategory(int index) {
   if (!root) return;
   auto self = std::static_pointer_cast<ChannelNavController>(shared_from_this());
   switch (index) {
-    case 4:
-      if (basketballStandIn()) basketballStandIn()("basketball list");
-      Utils::log(LogModule::kChannel, LogLevel::kInfo, "the basketball list is not available");
+    case 4: {
+      auto games = std::make_shared<BasketballListController>(self);
+      games->reloadBasketballData();
+      root->contentNavController().pushViewController(games, true);
       return;
+    }
     case 6:
       if (basketballStandIn()) basketballStandIn()("community messages");
       return;
@@ -588,6 +611,42 @@ void ChannelNavController::pushIndexCategory(int index) {
     default:
       root->contentNavController().pushViewController(std::make_shared<ChannelCategoryController>(index, self), true);
   }
+}
+
+// ---- the basketball entries
+
+std::pair<std::int32_t, std::int32_t> ChannelNavController::basketballClub() { return clubIds(); }
+
+void ChannelNavController::joinBasketballClub(std::int32_t sid, std::int32_t subSid) {
+  auto user = MUser::sharedUser();
+  user->removeAttr("cancelJoinChannel");
+  user->removeAttr("clickCancelJoinChannelButton");
+  user->removeAttr("NewJoinChannel_basketballModel");
+  Utils::log(LogModule::kChannel, LogLevel::kDebug,
+             "clear MUser's NewJoinChannel_basketballModel (in ChannelNavController::joinBasketballClub:subSid:)");
+  clubIds() = {sid, subSid};
+  if (port_->topSid() != sid || port_->currentSid() != subSid) {
+    user->removeAttr("NewJoinChannel_topSid");
+    user->removeAttr("NewJoinChannel_currentSid");
+    Utils::log(LogModule::kChannel, LogLevel::kDebug,
+               "clear MUser's NewJoinChannel_topSid and currentSid (in ChannelNavController::joinBasketballClub:subSid:)");
+  }
+  listPage().joinBasketballClub(sid, subSid, false);
+}
+
+void ChannelNavController::joinBasketballChannel(const BasketballPlaybill& playbill) {
+  auto user = MUser::sharedUser();
+  user->removeAttr("cancelJoinChannel");
+  user->removeAttr("clickCancelJoinChannelButton");
+  auto game = std::make_shared<BasketballModel>(BasketballModel::fromPlaybill(playbill));
+  if (const auto value = user->attr("NewJoinChannel_basketballModel")) {
+    const auto* held = std::any_cast<std::shared_ptr<BasketballModel>>(&*value);
+    if (held && !BasketballModel::compareNewModel(*game, held->get())) {
+      Utils::log(LogModule::kChannel, LogLevel::kDebug, "clear MUser's NewJoinChannel_XXX (in ChannelNavController::joinBasketballChannel:)");
+      for (const char* key : kNewJoinKeys) user->removeAttr(key);
+    }
+  }
+  listPage().joinBasketballChannel(std::move(game), false);
 }
 
 void ChannelNavController::pushSheQuXiaoXiCount(std::int32_t count) {

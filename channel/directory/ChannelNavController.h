@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "channel/controller/RoomPorts.h"
 #include "channel/directory/ChCustomRequest.h"
@@ -29,6 +30,8 @@ class ImBiz;
 namespace zorva::channel {
 
 class ChannelViewController;
+class BasketballModel;
+struct BasketballPlaybill;
 class RoomController;
 
 // The directory host (category lists and recommendations): the setting, else the host of the
@@ -54,7 +57,7 @@ class ChannelNavController : public ui::NavigationController,
   // Where the idle clock's text goes (the room's idle cover).
   using GuajiTextSink = std::function<void(const std::string& text)>;
   static void setGuajiTextSink(GuajiTextSink sink);
-  // The basketball entries (the game list and its channels) are not built: they land here.
+  // The grid's cells that lead out of the channel side (the group notices, the recordings tab).
   using BasketballStandIn = std::function<void(const std::string& what)>;
   static void setBasketballStandIn(BasketballStandIn standIn);
 
@@ -91,6 +94,13 @@ class ChannelNavController : public ui::NavigationController,
   std::int32_t lastTopSid() const { return lastTopSid_; }
   std::int32_t lastCurrentSid() const;
   std::int32_t lastUid() const { return lastUid_; }
+  const std::shared_ptr<BasketballModel>& lastBasketballModel() const { return lastBasketballModel_; }
+
+  // ---- the basketball entries: a game of the list, and the fans' club
+  void joinBasketballChannel(const BasketballPlaybill& playbill);
+  void joinBasketballClub(std::int32_t sid, std::int32_t subSid);
+  // The club's ids as the last join of it named them.
+  static std::pair<std::int32_t, std::int32_t> basketballClub();
   bool reJoinPending() const { return reJoinPending_; }
 
   // ---- the room
@@ -148,6 +158,7 @@ class ChannelNavController : public ui::NavigationController,
   std::shared_ptr<Bridge> bridge_;
   std::shared_ptr<RoomController> room_;
   std::int32_t lastTopSid_ = 0;
+  std::shared_ptr<BasketballModel> lastBasketballModel_;
   std::int32_t lastUid_ = 0;
   bool reJoinPending_ = false;
   std::map<std::string, std::shared_ptr<Timer>> timers_;

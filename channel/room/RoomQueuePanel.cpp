@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "channel/room/MajiaType.h"
+#include "channel/room/SubChannelListView.h"
 #include "channel/room/SingleChannelView.h"
 #include "channel/room/TextMessageView.h"
 #include "platform/RunLoop.h"
@@ -548,6 +549,7 @@ void SingleChannelView::reloadMaixuInMainThread() {
   maixuTableView->setDelegate(std::static_pointer_cast<SingleChannelView>(sharedFromThis()));
   maixuTableView->reloadData();
   refreshFlowerView();
+  if (mySubChannelView) mySubChannelView->refreshBasketballSpeaker();
   setNewCurrMikeBabyView();
   setNewFrameOfAllView();
   refreshMikeCountAndTime(false);

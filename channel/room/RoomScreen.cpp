@@ -72,6 +72,8 @@ class SingleChannelController::Navigation : public RoomNavigation {
   // The new speaker goes to the channel tab's channel bar; a room screen of its own has no tab
   // under it, and its own speaker row is redrawn by the room view.
   void setNewMikeBaby(const std::string&) override {}
+  // The same for a game's score: the room's own game head shows it.
+  void refreshChannelBar() override {}
   void startRefreshTimers() override {
     if (screen_) screen_->startRefreshTimers();
   }

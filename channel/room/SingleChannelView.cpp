@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "channel/basketball/BasketballViews.h"
 #include "channel/controller/PasswordDialog.h"
 #include "channel/room/MajiaView.h"
 #include "channel/room/RoomMenuViews.h"
@@ -230,10 +231,35 @@ void SingleChannelView::refreshForBasketball() {
   bottomParentView->setFrame(ui::Rect::make(0, pageTop, kWidth, kHeight - pageTop));
   const auto page = bottomParentView->bounds();
   for (auto* holder : {&messageParentView, &subChannelListParentView, &majiaListParentView}) (*holder)->setFrame(page);
+  // A game's tabs: the text page is the crowd's talk, the sub-channel page the live text.
+  const char* captions[] = {"公屏", "子频道", "成员"};
+  const char* gameCaptions[] = {"现场互动", "直播间", "现场球友"};
+  ui::Button* tabs[] = {textMessageButton.get(), subChannelButton.get(), majiaButton.get()};
+  for (int i = 0; i < 3; ++i) {
+    const char* caption = basketball ? gameCaptions[i] : captions[i];
+    for (auto state : {ui::ControlState::Normal, ui::ControlState::Highlighted, ui::ControlState::Selected})
+      tabs[i]->setTitle(caption, state);
+    if (!basketball) continue;
+    tabs[i]->setBackgroundImage(ui::Image::named("bg_lanqiu_tabbg.png"), ui::ControlState::Normal);
+    tabs[i]->setBackgroundImage(ui::Image::named("bg_lanqiu_tabbg_active.png"), ui::ControlState::Selected);
+  }
   if (basketball) {
+    if (!myBasketballHeadView) {
+      std::weak_ptr<RoomController> weak = room;
+      myBasketballHeadView = std::make_shared<BasketballHeadView>(
+          ui::Rect::make(0, 0, kWidth, BasketballHeadView::kHeight), [weak]() -> std::shared_ptr<BasketballModel> {
+            const auto r = weak.lock();
+            return r ? r->myBasketballModel() : nullptr;
+          });
+      bottomParentView->addSubview(myBasketballHeadView);
+    }
+    myBasketballHeadView->setHidden(false);
+    bottomParentView->bringSubviewToFront(myBasketballHeadView.get());
+    myBasketballHeadView->refreshView();
     clickCategoryButton(subChannelButton.get());
     return;
   }
+  if (myBasketballHeadView) myBasketballHeadView->setHidden(true);
   setNewCurrMikeBabyView();
   setNewFrameOfAllView();
 }
@@ -446,10 +472,10 @@ void SingleChannelView::offerLogin() {
   ui::Toaster::showWarning("登录后可以发言");
 }
 
-// A basketball game's live text belongs to the game pages, which this client does not have (the
-// channel grid has no basketball cell): the update is only logged.
-void SingleChannelView::basketballPush(const std::string& json) {
-  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "room: basketball live text not shown: {}", json);
+// The live text on the sub-channel page, and the game head when the score or the state changed.
+void SingleChannelView::refreshBasketball(bool scoreChanged) {
+  if (scoreChanged && myBasketballHeadView) myBasketballHeadView->refreshView();
+  if (mySubChannelView) mySubChannelView->refreshBasketballLive();
 }
 
 }  // namespace zorva::channel

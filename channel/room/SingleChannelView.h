@@ -33,6 +33,7 @@ class TextMessageView;
 class NewSingleChannelMenuView;
 class GuajiView;
 class SubChannelListView;
+class BasketballHeadView;
 class MajiaView;
 class ZorvaImageView;
 
@@ -128,7 +129,7 @@ class SingleChannelView : public ui::View,
   void removeSplash() override;
   void showPasswordDialog(std::int32_t sid) override;
   void offerLogin() override;
-  void basketballPush(const std::string& json) override;
+  void refreshBasketball(bool scoreChanged) override;
 
   // ---- the menu, the idle cover and the volume overlay
   void clickMenuBtn();
@@ -201,6 +202,7 @@ class SingleChannelView : public ui::View,
   std::shared_ptr<TextMessageView> myTextMsgView;
   std::shared_ptr<SubChannelListView> mySubChannelView;
   std::shared_ptr<MajiaView> myMajiaView;
+  std::shared_ptr<BasketballHeadView> myBasketballHeadView;  // a basketball channel's game head
   std::shared_ptr<ui::Button> backButton, textMessageButton, subChannelButton, majiaButton;
   std::shared_ptr<ui::Label> asidLabel, topChannelTitleLabel, subChannelTitleLabel, channelModeLabel, mikeBabyLabel;
   std::shared_ptr<ui::ImageView> mikeBabyHeadImageView, bottomLineInTopParentView;

@@ -1,5 +1,8 @@
 #include "channel/room/SubChannelListView.h"
 
+#include "channel/basketball/BasketballListController.h"
+#include "channel/basketball/BasketballViews.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -181,6 +184,25 @@ std::int32_t SubChannelListView::unfoldedSid() const {
   return r ? r->unFoldSubChannelSid : -1;
 }
 
+void SubChannelListView::refreshBasketballLive() {
+  if (myLiveView) myLiveView->refreshLive();
+}
+
+void SubChannelListView::refreshBasketballSpeaker() {
+  if (myLiveView) myLiveView->refreshSpeaker();
+}
+
+// The fans' club keeps its play-fill sub-channels out of sight, once the game list named them.
+void SubChannelListView::filterBasketball(std::vector<SubChannelRow>& rows) {
+  const auto list = BasketballListController::share();
+  if (!list->isDownloadPlayFill()) return;
+  const auto& fill = list->getPlayFillArray();
+  if (fill.empty()) return;
+  std::erase_if(rows, [&](const SubChannelRow& row) {
+    return row.sub && std::find(fill.begin(), fill.end(), row.sub->sid) != fill.end();
+  });
+}
+
 std::vector<SubChannelRow> SubChannelListView::freshList() {
   std::vector<SubChannelRow> rows;
   const auto view = roomView_.lock();
@@ -191,6 +213,7 @@ std::vector<SubChannelRow> SubChannelListView::freshList() {
     if (const auto subs = r->getCurrentSubChannelArray()) {
       for (const auto& sub : *subs) rows.push_back(SubChannelRow{std::nullopt, sub});
     }
+    if (r->isBasketballClub()) filterBasketball(rows);
   }
   return rows;
 }
@@ -200,6 +223,31 @@ void SubChannelListView::initSubViews() {
   initSubViewsExecuted = true;
   const auto r = room();
   if (!r) return;
+  if (r->channelType() == 1) {
+    if (!myLiveView) {
+      const double top = BasketballHeadView::kHeight;
+      std::weak_ptr<RoomController> weakRoom = r;
+      std::weak_ptr<SingleChannelView> weakView = roomView_;
+      myLiveView = std::make_shared<BasketballLiveView>(
+          ui::Rect::make(0, top, 320, bounds().size.height - top),
+          [weakRoom]() -> std::shared_ptr<BasketballModel> {
+            const auto room = weakRoom.lock();
+            return room ? room->myBasketballModel() : nullptr;
+          },
+          [weakView] {
+            std::vector<std::string> names;
+            if (const auto view = weakView.lock()) {
+              for (const auto& entry : view->maixuCacheAry()) {
+                if (entry.member && (entry.isSpeaking || names.empty())) names.push_back(entry.member->nickname);
+              }
+            }
+            return names;
+          });
+      addSubview(myLiveView);
+    }
+    myLiveView->initSubViews();
+    return;
+  }
   ui::removeAllSubViews(*this);
   myTableView.reset();
   refreshHeaderView.reset();

@@ -22,6 +22,7 @@ namespace zorva::channel {
 class RoomController;
 class SingleChannelView;
 class SubChannelListView;
+class BasketballLiveView;
 
 // One row of the tree: the top channel (the home row) or a sub-channel.
 struct SubChannelRow {
@@ -72,6 +73,10 @@ class SubChannelListView : public ui::View,
   std::shared_ptr<SubChannelCellView> getCurrentCellView();
   void refreshData();
   std::int32_t unfoldedSid() const;
+  // A basketball channel shows its game's live text instead of the tree.
+  void refreshBasketballLive();
+  void refreshBasketballSpeaker();
+  std::shared_ptr<BasketballLiveView> myLiveView;
 
   int numberOfRowsInSection(ui::TableView& table, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
@@ -92,6 +97,7 @@ class SubChannelListView : public ui::View,
  private:
   std::shared_ptr<RoomController> room() const;
   std::vector<SubChannelRow> freshList();
+  void filterBasketball(std::vector<SubChannelRow>& rows);
   void unfoldChannel(std::int32_t sid);
   void foldChannel();
   void addTableView();

@@ -18,6 +18,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/TabViewController.h"
 #include "app/delegate/ProgramPorts.h"
+#include "channel/basketball/BasketballListController.h"
 #include "channel/directory/ChannelDirectoryViews.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
@@ -48,6 +49,7 @@
 #include "service/contacts/MUser.h"
 #include "service/incoming/IncomingPorts.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 #include "store/channel/ChannelRecords.h"
 #include "tests/app/AccountClientFixture.h"
@@ -572,6 +574,47 @@ TEST_F(ProgramPortsTest, TheRoomsTextStatisticReachesTheService) {
     for (const auto& pack : envelope.uploadstatistics().infos()) said = said || pack.act() == "sjzorvaInFreeChan";
   }
   EXPECT_TRUE(said);
+}
+
+}  // namespace
+}  // namespace zorva::app
+
+namespace zorva::app {
+namespace {
+
+// Every open of an account database loads the basketball game list again, asking with the stamp
+// of the list in hand.
+TEST_F(ProgramPortsTest, AnAccountsOpenLoadsTheBasketballGameListWithItsStamp) {
+  channel::BasketballListController::resetShared();
+  zorva::test::LoopbackHttpServer pages;
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  pages.server().Get("/basketball/gamelist", [&](const httplib::Request& request, httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex);
+      asked.push_back(request.get_header_value("If-Modified-Since"));
+    }
+    response.set_header("Last-Modified", "Sun, 13 Dec 2026 08:05:00 GMT");
+    response.set_content(R"({"playfill":[88009],"games":[]})", "application/json");
+  });
+  pages.start();
+  UserDefaults::standard().set(channel::kDirectoryHostSetting, pages.url(""));
+  auto& started = signedIn();
+  const auto list = channel::BasketballListController::share();
+  ASSERT_TRUE(loop.runUntil([&] { return list->isDownloadPlayFill(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(list->getPlayFillArray(), std::vector<std::int32_t>{88009});
+  EXPECT_EQ(DBCenter::installed()->ReadParam(channel::BasketballListController::kStampKey),
+            std::optional<std::string>("Sun, 13 Dec 2026 08:05:00 GMT"));
+
+  world.store->port().reloadBasketballList();
+  ASSERT_TRUE(loop.runUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return !asked.empty() && asked.back() == "Sun, 13 Dec 2026 08:05:00 GMT";
+      },
+      std::chrono::seconds(10)));
+  channel::BasketballListController::resetShared();
+  (void)started;
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ void DirectoryPeer::install(httplib::Server& server) {
   server.Get("/recommendcell1", [answer](const httplib::Request& request, httplib::Response& response) {
     answer(request, response, recommendJson());
   });
+  for (const auto& pages : pages_) pages(server);
 }
 
 std::uint16_t DirectoryPeer::start(const std::filesystem::path& portFile) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,8 @@ class DirectoryPeer {
 
   // Serves on a server of the caller.
   void install(httplib::Server& server);
+  // Pages of other worlds served beside the lists (added before start).
+  void addPages(std::function<void(httplib::Server&)> pages) { pages_.push_back(std::move(pages)); }
   // Serves on its own server on 127.0.0.1: on the port written in portFile by its last run when that
   // is free (so the client's stored stamps, keyed by address, hold across runs), else on any; 0
   // when it cannot listen.
@@ -61,6 +64,7 @@ class DirectoryPeer {
   mutable std::mutex mutex_;
   int version_ = 0;
   std::atomic<int> full_{0}, notModified_{0};
+  std::vector<std::function<void(httplib::Server&)>> pages_;
   std::unique_ptr<httplib::Server> own_;
   std::thread thread_;
   std::uint16_t port_ = 0;

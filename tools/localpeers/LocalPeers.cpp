@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include <httplib.h>
+
 #include "platform/Files.h"
 
 namespace zorva::localpeers {
@@ -33,7 +35,10 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
     }
   }
   world.acceptCalls = options.acceptCalls && !options.callWorld;
+  for (const auto& channel : {servicepeer::BasketballWorld::kGameChannel, servicepeer::BasketballWorld::kClubChannel})
+    world.channels.push_back(channel);
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
+  peers->basketball_ = std::make_unique<servicepeer::BasketballWorld>(*peers->service_);
   if (options.callWorld) {
     if (!options.callWorld->voice.speak && !options.callWorld->voice.signal)
       options.callWorld->voice = peers->worldVoice();
@@ -64,6 +69,8 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   }
   if (options.directory) {
     peers->directory_ = std::make_unique<directorypeer::DirectoryPeer>();
+    auto* basketball = peers->basketball_.get();
+    peers->directory_->addPages([basketball](httplib::Server& server) { basketball->installPages(server); });
     if (peers->directory_->start(options.directoryPortFile) == 0) return nullptr;
   }
   return peers;

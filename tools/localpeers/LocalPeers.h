@@ -9,6 +9,7 @@
 #include "tools/mediapeer/PeerServer.h"
 #include "tools/mediapeer/PeerSpeech.h"
 #include "tools/recordingfiles/RecordingFileServer.h"
+#include "tools/servicepeer/BasketballWorld.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/CallWorld.h"
 #include "tools/servicepeer/ChannelWorld.h"
@@ -66,6 +67,7 @@ class LocalPeers {
   servicepeer::ServicePeer& service() { return *service_; }
   mediapeer::PeerServer& media() { return *media_; }
   servicepeer::ChannelWorld& channels() { return *channels_; }
+  servicepeer::BasketballWorld& basketball() { return *basketball_; }
   servicepeer::RoomWorld* room() { return room_.get(); }
   recordingfiles::RecordingFileServer& recordingFiles() { return *recordingFiles_; }
   // The speech file as a voice note of the world's users (a whole ".aud" file; empty when the
@@ -92,6 +94,7 @@ class LocalPeers {
   std::unique_ptr<servicepeer::ServicePeer> service_;
   std::unique_ptr<servicepeer::BuddyResponder> buddies_;
   std::unique_ptr<servicepeer::ChannelWorld> channels_;
+  std::unique_ptr<servicepeer::BasketballWorld> basketball_;  // a game, the fans' club, the game list
   std::unique_ptr<servicepeer::RecordingsWorld> recordings_;
   std::string speechFile_;  // empty: the shipped one
   std::shared_ptr<mediapeer::PeerSpeech> speech_;

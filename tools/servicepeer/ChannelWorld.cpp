@@ -85,6 +85,7 @@ std::vector<pb::ZProto> ChannelWorld::answer(const pb::ZProto& request) {
       }
       ack->set_result(pb::JoinSessionAck_Result_ResultJoined);
       ack->set_asid(channel->asid);
+      if (channel->appType != 0) ack->set_apptype(static_cast<pb::JoinSessionAck_AppType>(channel->appType));
       ack->set_timestamp(now());
       addProxies(*ack->mutable_mediaproxy());
       return out;

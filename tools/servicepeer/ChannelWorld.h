@@ -19,16 +19,20 @@ struct MediaProxy {
   std::vector<std::uint16_t> udpPorts;
 };
 
+// A channel of the local service.
+struct WorldChannel {
+  std::uint32_t topSid;
+  std::uint32_t asid;
+  std::uint32_t appType = 0;  // 1 a basketball game's channel, 2 the basketball fans' club
+};
+
 // The voice channels and one-to-one calls of the local service. Beside the peer, like the buddy
 // responder, it answers a channel join with the channel's ids and the media proxies, a leave with
 // its acknowledgement, and a call request with the call's acknowledgement, the call's media
 // channel (its proxies) and, when the callee picks up at once, the callee's acceptance.
 class ChannelWorld {
  public:
-  struct Channel {
-    std::uint32_t topSid;
-    std::uint32_t asid;
-  };
+  using Channel = WorldChannel;
   static constexpr Channel kDemoChannel{87001, 8701};
   // Its one name: the directory lists it so, the room shows it, a buddy in it is seen there.
   static constexpr const char* kDemoChannelName = "语音大厅";

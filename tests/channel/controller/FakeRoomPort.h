@@ -202,6 +202,8 @@ class FakeNav : public RoomNavigation {
   void releaseRefreshTimers() override { ++clocksStopped; }
   void resetAllChannelSid() override { ++forgets; }
   void setNewMikeBaby(const std::string& name) override { newSpeakers.push_back(name); }
+  void refreshChannelBar() override { ++barRefreshes; }
+  int barRefreshes = 0;
   void startSelfSpeakTimer() override { ++selfSpeakStarts; }
   void stopSelfSpeakTimer() override { ++selfSpeakStops; }
 };
@@ -213,7 +215,7 @@ class FakeView : public RoomView {
   int volumesRemoved = 0, loadingListsRefreshes = 0;
   std::vector<std::int32_t> passwordDialogs;
   std::vector<double> volumes;
-  std::vector<std::string> basketballPushes;
+  std::vector<bool> basketballRefreshes;  // whether each changed the score
   std::string idleText;
   bool cover = false;
   void addNewText(bool) override { ++texts; }
@@ -229,7 +231,7 @@ class FakeView : public RoomView {
   void showGuajiCover() override { cover = true; }
   void removeGuajiCover() override { cover = false; }
   void setGuajiText(const std::string& text) override { idleText = text; }
-  void basketballPush(const std::string& json) override { basketballPushes.push_back(json); }
+  void refreshBasketball(bool scoreChanged) override { basketballRefreshes.push_back(scoreChanged); }
   void refreshSubViews() override {}
   void setNewChannelImage() override {}
   void refreshSubChannelView() override {}

@@ -10,6 +10,7 @@
 
 #include "channel/controller/PasswordDialog.h"
 #include "protocol/envelope/ZProto.pb.h"
+#include "service/contacts/MUser.h"
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/support/LogTrap.h"
@@ -619,6 +620,80 @@ TEST_F(RoomTest, PasswordDialogOnTheAlertViewAnswersTheRoom) {
   ASSERT_EQ(port->changes.size(), 1u);
   EXPECT_EQ(port->changes[0], std::make_pair(kRoomSub, std::optional<std::string>("pw-1")));
   EXPECT_EQ(dialog->field()->text(), "") << "the typed text does not stay in the field";
+}
+
+}  // namespace
+}  // namespace zorva::channel
+
+namespace zorva::channel {
+namespace {
+
+// ---- basketball channels
+
+class BasketballRoomTest : public RoomTest {
+ protected:
+  BasketballRoomTest() { MUser::setShared(std::make_shared<MUser>()); }
+  ~BasketballRoomTest() override { MUser::setShared(nullptr); }
+  void push(const std::string& pkg) {
+    pb::ApplicationDownLink down;
+    down.set_pkg(pkg);
+    down.set_type(pb::ApplicationDownLinkType0);
+    notify(0, pb::ZProto_TypeApplicationDownLink, {down});
+  }
+  std::shared_ptr<BasketballModel> heldGame() {
+    const auto value = MUser::sharedUser()->attr("NewJoinChannel_basketballModel");
+    if (!value) return nullptr;
+    const auto* game = std::any_cast<std::shared_ptr<BasketballModel>>(&*value);
+    return game ? *game : nullptr;
+  }
+  std::shared_ptr<BasketballModel> game = std::make_shared<BasketballModel>(
+      kRoomTop, kRoomSub, 501, -1, "19:30", 0, "", 1, BasketballTeamModel{11, "猛龙", "", 9999},
+      BasketballTeamModel{12, "飞鹰", "", 9999});
+};
+
+TEST_F(BasketballRoomTest, AGameJoinKeepsTheGameForTheReJoinAndAnotherJoinDropsIt) {
+  room->setMyBasketballModel(game);
+  join(0, 1);
+  EXPECT_EQ(room->channelType(), 1);
+  EXPECT_FALSE(room->isBasketballClub());
+  EXPECT_EQ(heldGame(), game);
+
+  auto club = std::make_shared<RoomController>(port, model, nav);
+  club->BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {[] {
+                              pb::JoinSessionAck ack;
+                              ack.set_result(pb::JoinSessionAck_Result_ResultJoined);
+                              ack.set_apptype(pb::JoinSessionAck_AppType_AppType2);
+                              return ack;
+                            }()});
+  EXPECT_EQ(club->channelType(), 0);
+  EXPECT_TRUE(club->isBasketballClub());
+  EXPECT_EQ(heldGame(), nullptr);
+}
+
+TEST_F(BasketballRoomTest, PushesReachTheGameTheHeadAndTheChannelBar) {
+  room->setMyBasketballModel(game);
+  join(0, 1);
+  push(R"({"text":"跳球","time":"第一节 10:00"})");
+  push(R"({"text":"两分","status":1,"home_score":2,"visiting_score":0})");
+  EXPECT_EQ(view->basketballRefreshes, (std::vector<bool>{false, true}));
+  EXPECT_EQ(nav->barRefreshes, 1);
+  ASSERT_EQ(game->liveLines().size(), 2u);
+  EXPECT_EQ(game->liveLines().back().text, "两分");
+  EXPECT_EQ(game->scoreText(), "2 : 0");
+
+  // Text that is no JSON object, an update that changes nothing: nothing drawn.
+  push("not json");
+  push(R"(["text"])");
+  push(R"({"home_score":2,"visiting_score":0})");
+  EXPECT_EQ(view->basketballRefreshes.size(), 2u);
+  EXPECT_EQ(game->liveLines().size(), 2u);
+}
+
+TEST_F(BasketballRoomTest, APushWithoutAGameIsDropped) {
+  join(0, 0);
+  push(R"({"text":"跳球"})");
+  EXPECT_TRUE(view->basketballRefreshes.empty());
+  EXPECT_EQ(nav->barRefreshes, 0);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+
+#include "channel/basketball/BasketballListController.h"
+#include "channel/controller/RoomController.h"
 #include "channel/directory/ChannelCategoryLists.h"
 #include "channel/directory/ChannelDirectoryViews.h"
 #include "channel/directory/ChannelListPage.h"
@@ -603,6 +607,139 @@ TEST_F(ChannelNavTest, MyChannelsShowsTheGuildFirstThenTheOtherFavouritesOfThisA
   answerList(*nav, *port, 12, {});
   EXPECT_TRUE(page->channels().empty());
   EXPECT_EQ(page->emptyText(), "你还没有加入或收藏频道");
+}
+
+// ---- the basketball entries
+
+class BasketballNavTest : public ChannelNavTest {
+ protected:
+  BasketballNavTest() {
+    BasketballListController::resetShared();
+    pages.server().Get("/basketball/gamelist", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex);
+      asked.push_back(request.get_header_value("If-Modified-Since"));
+      response.set_header("Last-Modified", "Sun, 13 Dec 2026 08:00:00 GMT");
+      response.set_content(page, "application/json");
+    });
+    pages.start();
+    UserDefaults::standard().set(kDirectoryHostSetting, Value(pages.url("")));
+    bill.sid = 88001;
+    bill.subsid = 88002;
+    bill.mid = 501;
+    bill.h_name = "猛龙";
+    bill.g_name = "飞鹰";
+  }
+  ~BasketballNavTest() override { BasketballListController::resetShared(); }
+
+  // The join answer of the game's channel, as the room hears it.
+  void gameJoined(int appType = 1) {
+    model->setTopSid(bill.sid);
+    model->setCurrentSid(bill.subsid);
+    pb::JoinSessionAck ack;
+    ack.set_result(pb::JoinSessionAck_Result_ResultJoined);
+    ack.set_topsid(static_cast<std::uint32_t>(bill.sid));
+    ack.set_apptype(static_cast<pb::JoinSessionAck_AppType>(appType));
+    nav->room()->BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {ack});
+    nav->listPage().joinAnswer(0);
+  }
+  ChannelItemContentView& bar() { return *nav->listPage().myRealContentView()->currentChannelContentView(); }
+
+  zorva::test::LoopbackHttpServer pages;
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  std::string page = R"({"playfill":[88009],"club":{"sid":31673686,"subsid":929903519},
+    "games":[{"sid":88001,"subsid":88002,"mid":501,"status":0,"h_name":"猛龙","g_name":"飞鹰"}]})";
+  BasketballPlaybill bill;
+};
+
+TEST_F(BasketballNavTest, TheSportsCellAndTheEntryChannelsOpenTheGameListWhoseRowsJoin) {
+  nav->pushIndexCategory(4);
+  auto& inner = nav->listPage().myRealContentView()->contentNavController();
+  auto* list = dynamic_cast<BasketballListController*>(inner.topViewController());
+  ASSERT_NE(list, nullptr);
+  (void)list->view();
+  EXPECT_EQ(list->emptyText(), "正在载入赛程...");
+  ASSERT_TRUE(loop.runUntil([] { return BasketballListController::share()->isDownloadPlayFill(); }, 10s));
+  EXPECT_EQ(list->emptyText(), "");
+  EXPECT_EQ(list->getPlayFillArray(), std::vector<std::int32_t>{88009});
+
+  // Row 0 is the fans' club, row 1 the game.
+  list->openRow(1);
+  EXPECT_EQ(port->journal.back(), "join 88001/88002");
+  ASSERT_NE(nav->room(), nullptr);
+  ASSERT_NE(nav->room()->myBasketballModel(), nullptr);
+  EXPECT_EQ(nav->room()->myBasketballModel()->matchId(), 501);
+  // The directory had no name for the game's channel: the room's title names the game.
+  EXPECT_EQ(port->directory()->GetChannel(88001)->title, "猛龙 vs 飞鹰");
+  list->openRow(0);
+  EXPECT_EQ(port->journal.back(), "join 31673686/929903519");
+  EXPECT_EQ(nav->room()->myBasketballModel(), nullptr);
+
+  // The entry channels open the list instead of joining.
+  inner.popToRootViewControllerAnimated(false);
+  for (const std::int32_t sid : {96, 31673686}) {
+    EXPECT_FALSE(nav->shouldJoinChannelSid(sid));
+    EXPECT_NE(dynamic_cast<BasketballListController*>(inner.topViewController()), nullptr);
+  }
+  EXPECT_TRUE(nav->shouldJoinChannelSid(97));
+}
+
+TEST_F(BasketballNavTest, TheSameGameOpensItsRoomAgainAnotherGameLeavesAndJoins) {
+  nav->joinBasketballChannel(bill);
+  gameJoined();
+  port->journal.clear();
+  nav->joinBasketballChannel(bill);
+  EXPECT_TRUE(port->journal.empty()) << port->journal.front();
+  bill.mid = 502;
+  nav->joinBasketballChannel(bill);
+  EXPECT_EQ(port->journal.back(), "join 88001/88002");
+  EXPECT_NE(std::find(port->journal.begin(), port->journal.end(), "leave 88001"), port->journal.end());
+  EXPECT_EQ(nav->room()->myBasketballModel()->matchId(), 502);
+}
+
+TEST_F(BasketballNavTest, TheChannelBarReadsTheScoreAndTheTeams) {
+  nav->joinBasketballChannel(bill);
+  gameJoined();
+  EXPECT_EQ(bar().descriptionLabel().text(), "-- : --");
+  EXPECT_EQ(bar().idLabel().text(), "猛龙 vs 飞鹰");
+  pb::ApplicationDownLink down;
+  down.set_pkg(R"({"text":"两分","status":1,"home_score":2,"visiting_score":0})");
+  nav->room()->BizNotificationToUI(0, pb::ZProto_TypeApplicationDownLink, {down});
+  EXPECT_EQ(bar().descriptionLabel().text(), "2 : 0");
+  EXPECT_EQ(bar().idLabel().text(), "猛龙 vs 飞鹰");
+}
+
+TEST_F(BasketballNavTest, TheClubsBarNamesTheClub) {
+  nav->joinBasketballClub(31673686, 929903519);
+  bill.sid = 31673686;
+  bill.subsid = 929903519;
+  gameJoined(2);
+  EXPECT_EQ(bar().idLabel().text(), "球迷俱乐部");
+}
+
+TEST_F(BasketballNavTest, AReJoinAfterTheLinkComesBackJoinsTheGameOrTheClubWithItsSubChannel) {
+  nav->joinBasketballChannel(bill);
+  gameJoined();
+  MUser::sharedUser()->setAttr(std::int64_t{bill.sid}, "NewJoinChannel_topSid");
+  MUser::sharedUser()->setAttr(std::int64_t{bill.subsid}, "NewJoinChannel_currentSid");
+  nav->room()->myBasketballModel()->addPushData(Value{{"text", "跳球"}});
+  const auto game = nav->room()->myBasketballModel();
+  port->journal.clear();
+  nav->loginSuccessDo();
+  EXPECT_EQ(nav->lastBasketballModel(), game);
+  EXPECT_EQ(port->journal.back(), "join 88001/88002");
+  EXPECT_TRUE(game->liveLines().empty());  // the live text comes again
+  EXPECT_EQ(nav->room()->myBasketballModel(), game);
+
+  // The fans' club: its pair, through the club's own entry.
+  nav->resetAllChannelSid();
+  MUser::sharedUser()->removeAttr("NewJoinChannel_basketballModel");
+  MUser::sharedUser()->setAttr(std::int64_t{31673686}, "NewJoinChannel_topSid");
+  MUser::sharedUser()->setAttr(std::int64_t{929903519}, "NewJoinChannel_currentSid");
+  port->journal.clear();
+  nav->loginSuccessDo();
+  EXPECT_EQ(nav->lastBasketballModel(), nullptr);
+  EXPECT_EQ(port->journal.back(), "join 31673686/929903519");
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <map>
 #include <set>
 
+#include "channel/basketball/BasketballListController.h"
+#include "channel/basketball/BasketballModel.h"
+#include "channel/basketball/BasketballViews.h"
 #include "channel/room/MajiaView.h"
 #include "channel/room/RoomMenuViews.h"
 #include "channel/room/SingleChannelView.h"
@@ -1021,6 +1024,84 @@ TEST_F(RoomScreensTest, FlowerTapAndDragBookTheGiftAndFly) {
 }
 
 // ---- small views
+
+// ---- basketball channels
+
+class BasketballScreensTest : public RoomScreensTest {
+ protected:
+  ~BasketballScreensTest() override { BasketballListController::resetShared(); }
+  void joined(int appType) {
+    pb::JoinSessionAck ack;
+    ack.set_result(pb::JoinSessionAck_Result_ResultJoined);
+    ack.set_topsid(kScreensTop);
+    ack.set_apptype(static_cast<pb::JoinSessionAck_AppType>(appType));
+    room().BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {ack});
+    driver.settle();
+  }
+  void push(const std::string& pkg) {
+    pb::ApplicationDownLink down;
+    down.set_pkg(pkg);
+    room().BizNotificationToUI(0, pb::ZProto_TypeApplicationDownLink, {down});
+    driver.settle();
+  }
+};
+
+TEST_F(BasketballScreensTest, AGamesRoomShowsTheHeadTheLiveTextAndTheCommentator) {
+  open();
+  room().setMyBasketballModel(std::make_shared<BasketballModel>(kScreensTop, kScreensTop, 501, -1, "19:30", 0, "", 1,
+                                                                BasketballTeamModel{11, "猛龙", "", 9999},
+                                                                BasketballTeamModel{12, "飞鹰", "", 9999}));
+  joined(1);
+  auto& v = view();
+  ASSERT_TRUE(v.myBasketballHeadView);
+  EXPECT_FALSE(v.myBasketballHeadView->hidden());
+  EXPECT_EQ(v.myBasketballHeadView->homeLabel().text(), "猛龙");
+  EXPECT_EQ(v.myBasketballHeadView->scoreLabel().text(), "-- : --");
+  EXPECT_EQ(v.textMessageButton->currentTitle(), "现场互动");
+  EXPECT_EQ(v.subChannelButton->currentTitle(), "直播间");
+  EXPECT_EQ(v.majiaButton->currentTitle(), "现场球友");
+  // The live text takes the sub-channel page's place, under the head.
+  ASSERT_TRUE(v.mySubChannelView);
+  ASSERT_TRUE(v.mySubChannelView->myLiveView);
+  EXPECT_FALSE(v.mySubChannelView->myTableView);
+  EXPECT_EQ(v.mySubChannelView->myLiveView->frame().origin.y, BasketballHeadView::kHeight);
+
+  push(R"({"text":"跳球","time":"第一节 10:00","status":1})");
+  push(R"({"text":"猛龙两分","time":"第一节 09:30","home_score":2,"visiting_score":0})");
+  EXPECT_EQ(v.myBasketballHeadView->scoreLabel().text(), "2 : 0");
+  EXPECT_EQ(v.mySubChannelView->myLiveView->shownLines(),
+            (std::vector<std::string>{"第一节 09:30  猛龙两分", "第一节 10:00  跳球"}));
+
+  queue({static_cast<std::uint32_t>(kScreensXiaoyu)});
+  EXPECT_EQ(v.mySubChannelView->myLiveView->speakerLabel().text(), "解说：小雨");
+}
+
+TEST_F(BasketballScreensTest, TheFansClubHidesThePlayFillSubChannelsTheGameListNamed) {
+  addSub(kScreensTop, 0);
+  addSub(1001, 0);
+  addSub(88009, 0);
+  port->firstLevel = std::vector{port->subs[1001], port->subs[88009]};
+  HttpResponse page;
+  page.status = 200;
+  page.body = R"({"playfill":[88009],"games":[]})";
+  BasketballListController::takeAnswer(page);
+  open();
+  joined(2);
+  driver.tap(*view().subChannelButton);
+  std::vector<std::int32_t> rows;
+  for (const auto& row : view().mySubChannelView->myDataArray) rows.push_back(row.sid());
+  EXPECT_EQ(rows, (std::vector<std::int32_t>{kScreensTop, 1001}));
+  view().refreshSubViews();
+  EXPECT_EQ(view().asidLabel->text(), "球迷俱乐部");
+  EXPECT_FALSE(view().myBasketballHeadView);
+
+  // The same tree outside the club keeps every row.
+  BasketballListController::resetShared();
+  open();
+  joined(0);
+  driver.tap(*view().subChannelButton);
+  EXPECT_EQ(view().mySubChannelView->myDataArray.size(), 3u);
+}
 
 TEST(SmallChannelViewsTest, BadgeAndChannelNumber) {
   ChannelTipsIconView badge(ui::Rect::make(0, 0, 20, 20));

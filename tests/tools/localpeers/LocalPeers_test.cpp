@@ -213,6 +213,49 @@ TEST(LocalPeers, TheDemoChannelHasOneNameInTheListsAndTheRoom) {
   EXPECT_EQ(found->nick, servicepeer::ChannelWorld::kDemoChannelName);
 }
 
+// The basketball game: listed on the directory host with the fans' club and its play-fill
+// sub-channel, its channel and the club's answered with their app types, and its live pushes
+// carrying text and, every second one, a new score.
+TEST(LocalPeers, TheBasketballGameIsListedJoinedWithItsAppTypeAndPushesAMovingScore) {
+  auto peers = LocalPeers::start();
+  ASSERT_TRUE(peers);
+  HttpRequest request;
+  request.url = peers->directoryUrl() + "/basketball/gamelist";
+  const auto page = HttpClient::send(request);
+  ASSERT_EQ(page.status, 200);
+  const auto list = Value::parse(page.body);
+  ASSERT_EQ(list["games"].size(), 1u);
+  EXPECT_EQ(list["games"][0]["sid"], servicepeer::BasketballWorld::kGameChannel.topSid);
+  EXPECT_EQ(list["games"][0]["h_name"], servicepeer::BasketballWorld::kHomeTeam);
+  EXPECT_EQ(list["club"]["sid"], servicepeer::BasketballWorld::kClubChannel.topSid);
+  EXPECT_EQ(list["playfill"][0], servicepeer::BasketballWorld::kPlayFillSubChannel);
+
+  for (const auto& [channel, appType] : {std::pair{servicepeer::BasketballWorld::kGameChannel, 1},
+                                          std::pair{servicepeer::BasketballWorld::kClubChannel, 2},
+                                          std::pair{servicepeer::ChannelWorld::kDemoChannel, 0}}) {
+    pb::ZProto join;
+    join.set_uri(pb::ZProto_TypeJoinSessionReq);
+    join.mutable_joinsessionreq()->set_topsid(channel.topSid);
+    const auto answers = peers->channels().answer(join);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].joinsessionack().result(), pb::JoinSessionAck_Result_ResultJoined);
+    EXPECT_EQ(static_cast<int>(answers[0].joinsessionack().apptype()), appType) << channel.topSid;
+  }
+
+  std::vector<std::string> scores;
+  for (int i = 0; i < 5; ++i) {
+    const auto update = Value::parse(peers->basketball().nextUpdate());
+    EXPECT_TRUE(update["text"].is_string());
+    if (update.contains("home_score"))
+      scores.push_back(std::to_string(update["home_score"].get<int>()) + ":" + std::to_string(update["visiting_score"].get<int>()));
+  }
+  EXPECT_EQ(scores, (std::vector<std::string>{"2:0", "2:2"}));
+  // The list follows the game.
+  const auto later = Value::parse(HttpClient::send(request).body);
+  EXPECT_EQ(later["games"][0]["status"], 1);
+  EXPECT_EQ(later["games"][0]["g_team_score"], 2);
+}
+
 // The world's upload service: chunks in, progress, save; what it received survives a restart of the
 // world, which listens on its former port again, so an upload cut off with the program goes on.
 TEST(LocalPeersUploads, ChunksProgressAndSaveSurviveARestart) {

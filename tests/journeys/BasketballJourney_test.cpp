@@ -1,0 +1,69 @@
+// A basketball game from the channel tab: the sports cell's game list, the game's channel joined from
+// it, the game head whose score moves as the world's live pushes arrive, the live text, and the
+// channel bar with the teams and the score once the user is back at the list.
+#include <string>
+#include <vector>
+
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class BasketballJourney : public Journey {
+ protected:
+  // The score on screen ("h : v"), of the ones the world's game goes through; empty when none shows.
+  std::string score() const {
+    int home = 0, visiting = 0;
+    for (int step = 0; step < 40; ++step) {
+      const auto text = std::to_string(home) + " : " + std::to_string(visiting);
+      if (shows(text)) return text;
+      (step % 2 == 0 ? home : visiting) += 2;
+    }
+    return {};
+  }
+  // Waits until the score shown is another than the one shown now.
+  ::testing::AssertionResult scoreMoves() {
+    const auto before = score();
+    return waitUntil([&] { return !score().empty() && score() != before; }, "a new score after " + before,
+                     std::chrono::seconds(15));
+  }
+};
+
+TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tap("劲爆体育"));
+  ASSERT_TRUE(waitFor("江城猛龙 vs 海港飞鹰", std::chrono::seconds(15))) << screenTexts();
+  ASSERT_TRUE(shows("球迷俱乐部"));
+  ASSERT_TRUE(tap("江城猛龙 vs 海港飞鹰"));
+
+  // The service took the join of the game's channel and sub-channel; the game's room shows its own
+  // tabs and the head with both teams.
+  ASSERT_TRUE(waitForWorld("game 501 joined by 10001 at 88002"));
+  ASSERT_TRUE(waitFor("直播间", std::chrono::seconds(15)));
+  ASSERT_TRUE(shows("现场互动"));
+  ASSERT_TRUE(shows("江城猛龙"));
+  ASSERT_TRUE(shows("海港飞鹰"));
+  ASSERT_TRUE(shows("江城猛龙 vs 海港飞鹰"));  // the channel's title: the directory has no other name for it
+  // The game's crowd as the service counts it, the user among them.
+  ASSERT_TRUE(waitFor("1281人在线"));
+  ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room leads to the text page
+  ASSERT_TRUE(tap("直播间"));
+  // The world pushes the game to the clients in the game's channel.
+  ASSERT_TRUE(waitFor("比赛开始，猛龙率先控球", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("猛龙中投命中！", std::chrono::seconds(15)));
+  ASSERT_TRUE(scoreMoves());
+  ASSERT_TRUE(scoreMoves());
+  ASSERT_TRUE(shows("飞鹰快攻上篮得手"));
+
+  // Back at the grid the channel bar names the game and follows its score.
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("猛龙中投命中！"));  // the room has gone: the game list again
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("球迷俱乐部"));
+  ASSERT_TRUE(waitFor("江城猛龙 vs 海港飞鹰"));
+  ASSERT_TRUE(scoreMoves());
+}
+
+}  // namespace
+}  // namespace zorva::journeys

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/servicepeer/ChannelWorld.h"
+#include "tools/servicepeer/PeerHandlers.h"
+#include "tools/servicepeer/ServicePeer.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace zorva::servicepeer {
+
+// The basketball side of the local service: one game played in its own channel (a live channel,
+// app type 1), and the fans' club channel (app type 2). The game list is a page of the directory
+// host ("/basketball/gamelist"). While a client is in the game's channel the game goes on: every
+// few seconds the world pushes a line of live text, now and then with a new score, to that client
+// (the service's application push, one JSON object each).
+class BasketballWorld {
+ public:
+  static constexpr ChannelWorld::Channel kGameChannel{88001, 8801, 1};
+  static constexpr std::uint32_t kGameSubChannel = 88002;
+  static constexpr ChannelWorld::Channel kClubChannel{31673686, 8802, 2};
+  static constexpr std::uint32_t kClubSubChannel = 929903519;
+  static constexpr std::uint32_t kPlayFillSubChannel = 88009;
+  static constexpr std::uint32_t kMatchId = 501;
+  static constexpr const char* kHomeTeam = "江城猛龙";
+  static constexpr const char* kVisitingTeam = "海港飞鹰";
+  static constexpr std::chrono::seconds kPushEvery{3};
+  static constexpr std::uint32_t kCrowd = 1280;  // the game's channel's other listeners
+
+  // The live text, in order; every second line scores.
+  static const std::vector<std::string>& lines();
+
+  explicit BasketballWorld(ServicePeer& peer);
+  ~BasketballWorld();
+  BasketballWorld(const BasketballWorld&) = delete;
+  BasketballWorld& operator=(const BasketballWorld&) = delete;
+
+  // The game-list page on a directory server (answers from the server's threads).
+  void installPages(httplib::Server& server);
+  std::string gameListJson();
+  // The next update as the world would push it now (and the game moves on).
+  std::string nextUpdate();
+  // Pushes sent so far (any thread).
+  int pushes();
+
+ private:
+  void push();
+
+  std::mutex mutex_;
+  int home_ = 0, visiting_ = 0, status_ = 0;
+  std::size_t next_ = 0;
+  int pushes_ = 0;
+  std::set<SessionId> watching_;
+  std::shared_ptr<Timer> timer_;
+  std::unique_ptr<PeerHandlers> handlers_;  // last: goes first
+};
+
+}  // namespace zorva::servicepeer
