@@ -11,12 +11,16 @@
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "recordings/RecordingPlayers.h"
+#include "service/contacts/MUser.h"
 #include "store/accounts/DBMyInfo.h"
 
 namespace zorva::app {
 
 std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& options, std::uint32_t uid) {
   std::unique_ptr<VoiceStartup> v(new VoiceStartup());
+  // Public text received in a channel passes the service's sensitive-word list.
+  v->ports_ = std::make_shared<channel::FacadeGluePorts>(
+      [](const std::string& text) { return MUser::sharedUser()->needFilter(text); });
   const std::string name = options.capture_wav.empty() ? options.device : "file";
   v->device_ = media::make_audio_device(name, options.capture_wav, options.render_wav, options.pulse_server);
   if (auto* pulse = dynamic_cast<media::PulseDevice*>(v->device_.get())) {

@@ -65,7 +65,7 @@ class VoiceStartup {
   LatencyReportingDevice* latency_ = nullptr;  // device_ when it measures its latency
   media::AudioSession session_;
   std::unique_ptr<media::MediaEngine> engine_;
-  std::shared_ptr<channel::FacadeGluePorts> ports_ = std::make_shared<channel::FacadeGluePorts>();
+  std::shared_ptr<channel::FacadeGluePorts> ports_;
   std::shared_ptr<media::EngineStreamPort> streams_;
   std::unique_ptr<media::MediaStubs> stubs_;
   std::unique_ptr<media::AudioMgr> audio_;
