@@ -156,7 +156,12 @@ bool ClientStart::start() {
   biz_ = std::make_shared<ImBiz>(loop_);
   ImBiz::setShared(biz_);
   ImBizNetBridge::Options link;
-  link.settings.useGateway = false;
+  link.settings.useGateway = options_.gateway.has_value();
+  if (options_.gateway) {
+    link.settings.gatewayAddress = options_.gateway->address;
+    link.settings.gatewayPort = options_.gateway->port;
+    link.settings.tunnelPort = options_.gateway->tunnelPort;
+  }
   link.settings.fallbackList1 = {options_.service.address};
   link.settings.fallbackList2.clear();
   link.settings.portBase = options_.service.port;
@@ -168,6 +173,15 @@ bool ClientStart::start() {
   if (options_.voice || options_.voiceNotes) {
     VoiceStartupOptions device;
     device.device = options_.soundDevice;
+    // The media links go through the carrier's gateway while the service link does.
+    if (link.settings.useGateway) {
+      device.gateway_ip = link.settings.gatewayAddress;
+      device.gateway_port = link.settings.gatewayPort;
+    }
+    device.service_via_gateway = [biz = std::weak_ptr<ImBiz>(biz_)] {
+      const auto core = biz.lock();
+      return core && core->state.isConnectedByCMWAP;
+    };
     voice_ = VoiceStartup::start(device, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
     if (voice_ && options_.voice) channel::setCallScreenAudio(&voice_->audio());
     if (voice_ && options_.voice) channel::setRoomScreenAudio(&voice_->audio());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ServiceAddress.h"
@@ -48,6 +49,9 @@ class ClientStart {
     // The sound device of calls and voice notes: "" (the sound server, else the null device),
     // "pulse", "null" or "file".
     std::string soundDevice{};
+    // The carrier's gateway: the service link also races links through it, and the media links
+    // follow the service link through it (none: every link connects directly).
+    std::optional<GatewayAddress> gateway{};
   };
 
   ClientStart(RunLoop& loop, Options options);

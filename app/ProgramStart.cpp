@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/UiLog.h"
 #include "protocol/envelope/ProtocolLog.h"
+#include "service/contacts/MUser.h"
 
 namespace zorva::app {
 
@@ -40,6 +41,9 @@ void prepareProgram() {
 }
 
 void useEmbeddedWorldHosts(std::string directoryHost, std::string registrationPage) {
+  // The world's directory host publishes the sensitive-word list too.
+  MUser::sharedUser()->setWordListUrl(directoryHost.empty() ? MUser::Settings{}.wordListUrl
+                                                            : directoryHost + MUser::kWordListPath);
   channel::setEmbeddedDirectoryHost(std::move(directoryHost));
   BBSViewController::setEmbeddedRegistrationPage(std::move(registrationPage));
 }

@@ -14,8 +14,8 @@ inline constexpr const char* kBundleBuild = "1";
 
 void prepareProgram();
 
-// Points the program at the embedded world's web hosts (the channel directory and the registration
-// page); empty addresses put the built-in ones back.
+// Points the program at the embedded world's web hosts (the channel directory, which publishes the
+// sensitive-word list too, and the registration page); empty addresses put the built-in ones back.
 void useEmbeddedWorldHosts(std::string directoryHost, std::string registrationPage);
 
 }  // namespace zorva::app

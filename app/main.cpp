@@ -43,6 +43,7 @@ namespace {
 struct Options {
   std::string server;  // empty: the embedded local peer
   std::uint16_t port = 0;
+  std::string gateway;  // the carrier's gateway of the window ("address:port"; empty: none)
   std::string account = "alice";
   std::string password;
   bool headless = false;  // the sign-in job and its report, then the guest's voice run
@@ -67,7 +68,8 @@ struct Options {
 
 void printUsage() {
   std::puts(
-      "usage: zorva [--home <folder>] [--server <address> --port <port>] [--window] [--login]\n"
+      "usage: zorva [--home <folder>] [--server <address> --port <port>] [--gateway <address:port>]\n"
+      "             [--window] [--login]\n"
       "             [--platform <qt platform>] [--scale <factor>]\n"
       "       zorva --screens <folder> [--scale <factor>]\n"
       "       zorva --headless [--account <name>] [--sound <device>] [--voice-wav <file>]\n"
@@ -78,6 +80,9 @@ void printUsage() {
       "  --home <folder>     keep documents, caches and settings there\n"
       "                      (default: $ZORVA_HOME, else ~/.local/share/zorva)\n"
       "  --server, --port    use that service instead of the embedded local peer\n"
+      "  --gateway <address:port>  the window also reaches the service through this carrier's\n"
+      "                      gateway (an HTTP CONNECT proxy, tunnelling to the service's port), and\n"
+      "                      while its link does, the voice channels' media links go through it too\n"
       "  --headless          sign in without a window, report the buddy list received and sign out;\n"
       "                      then a guest joins channel 87001, speaks and is heard (the voice run)\n"
       "  --sound <device>    the sound device of the voice run, or of the window's calls and voice\n"
@@ -143,6 +148,11 @@ bool parse(int argc, char** argv, Options& options) {
       options.server = value;
     } else if (flag == "--port") {
       options.port = static_cast<std::uint16_t>(std::atoi(value.c_str()));
+    } else if (flag == "--gateway") {
+      const auto colon = value.rfind(':');
+      const int gatewayPort = colon == std::string::npos ? 0 : std::atoi(value.c_str() + colon + 1);
+      if (colon == 0 || gatewayPort <= 0 || gatewayPort > 65535) return false;
+      options.gateway = value;
     } else if (flag == "--account") {
       options.account = value;
     } else if (flag == "--sound") {
@@ -310,6 +320,12 @@ int main(int argc, char** argv) {
     run.client.service = service;
     run.client.openLogin = options.login;
     run.client.soundDevice = options.sound;
+    if (!options.gateway.empty()) {
+      const auto colon = options.gateway.rfind(':');
+      run.client.gateway = zorva::app::GatewayAddress{
+          options.gateway.substr(0, colon), static_cast<std::uint16_t>(std::atoi(options.gateway.c_str() + colon + 1)),
+          service.port};
+    }
     run.report = printLine;
     status = zorva::app::runWindow(mainLoop, std::move(run));
   } else if (options.join != 0) {

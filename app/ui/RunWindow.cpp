@@ -22,6 +22,7 @@ std::unique_ptr<ClientStart> startWindowClient(RunLoop& loop, WindowClientOption
   start.voiceNotes = true;
   start.voice = true;  // calls
   start.soundDevice = options.soundDevice;
+  start.gateway = options.gateway;
   start.settings.quit = std::move(options.quit);
   auto client = std::make_unique<ClientStart>(loop, std::move(start));
   if (!client->start()) return nullptr;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ServiceAddress.h"
@@ -40,6 +41,8 @@ struct WindowClientOptions {
   std::string soundDevice;
   // What the client's quit does (the window ends its loop).
   std::function<void()> quit;
+  // The carrier's gateway in front of the service (none: the links connect directly).
+  std::optional<GatewayAddress> gateway;
 };
 
 // The client as the window runs it (calls and voice notes on the sound device), started; null when

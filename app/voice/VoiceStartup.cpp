@@ -11,12 +11,16 @@
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "recordings/RecordingPlayers.h"
+#include "service/contacts/MUser.h"
 #include "store/accounts/DBMyInfo.h"
 
 namespace zorva::app {
 
 std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& options, std::uint32_t uid) {
   std::unique_ptr<VoiceStartup> v(new VoiceStartup());
+  // Public text received in a channel passes the service's sensitive-word list.
+  v->ports_ = std::make_shared<channel::FacadeGluePorts>(
+      [](const std::string& text) { return MUser::sharedUser()->needFilter(text); });
   const std::string name = options.capture_wav.empty() ? options.device : "file";
   v->device_ = media::make_audio_device(name, options.capture_wav, options.render_wav, options.pulse_server);
   if (auto* pulse = dynamic_cast<media::PulseDevice*>(v->device_.get())) {
@@ -45,7 +49,10 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   // A paced device keeps real time from a thread of its own; the sound server has its own.
   if (auto* paced = dynamic_cast<media::PacedDevice*>(v->device_.get())) paced->start_thread();
   v->streams_ = std::make_shared<media::EngineStreamPort>(*v->engine_);
-  v->stubs_ = std::make_unique<media::MediaStubs>(v->ports_, v->streams_);
+  media::GlueConfig glue;
+  glue.gateway_ip = options.gateway_ip;
+  glue.gateway_port = options.gateway_port;
+  v->stubs_ = std::make_unique<media::MediaStubs>(v->ports_, v->streams_, glue);
   if (v->stubs_->engine_ready() != 0) {
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the media engine did not start");
     return nullptr;
@@ -84,12 +91,14 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   parts.stubs = v->stubs_.get();
   parts.session = &v->session_;
   parts.audio = v->audio_.get();
+  parts.serviceViaGateway = options.service_via_gateway;
   v->facade_ = channel::AudioMiddleBiz::install(std::move(parts));
   if (!v->facade_) Utils::log(LogModule::kChannel, LogLevel::kWarning, "voice: the audio manager has no player");
   if (!v->facade_) {
     channel::AudioMiddleBizParts plain;
     plain.stubs = v->stubs_.get();
     plain.session = &v->session_;
+    plain.serviceViaGateway = options.service_via_gateway;
     v->facade_ = std::make_shared<channel::AudioMiddleBiz>(std::move(plain));
   }
   v->ports_->setFacade(v->facade_);

@@ -5,6 +5,7 @@
 // the glue's ports. The sound server's measured playback latency goes to the audio session when
 // playback starts and stops, and when asked.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,12 @@ struct VoiceStartupOptions {
   std::string pulse_server;
   // Where recordings are downloaded from (empty: the account's recordings download addresses).
   std::string recording_download_base;
+  // The carrier's gateway of the service link's settings: the media links go through it while the
+  // service link does (empty: they always connect directly).
+  std::string gateway_ip;
+  std::uint16_t gateway_port = 80;
+  // Whether the service link goes through the gateway now (none: it never does).
+  std::function<bool()> service_via_gateway;
 };
 
 class VoiceStartup {
@@ -65,7 +72,7 @@ class VoiceStartup {
   LatencyReportingDevice* latency_ = nullptr;  // device_ when it measures its latency
   media::AudioSession session_;
   std::unique_ptr<media::MediaEngine> engine_;
-  std::shared_ptr<channel::FacadeGluePorts> ports_ = std::make_shared<channel::FacadeGluePorts>();
+  std::shared_ptr<channel::FacadeGluePorts> ports_;
   std::shared_ptr<media::EngineStreamPort> streams_;
   std::unique_ptr<media::MediaStubs> stubs_;
   std::unique_ptr<media::AudioMgr> audio_;

@@ -7,6 +7,7 @@
 #include "service/incoming/IncomingPorts.h"
 #include "channel/media/AudioMiddleBiz.h"
 #include "channel/model/CurrentChannelInfo.h"
+#include "channel/room/RoomScreen.h"
 #include "foundation/device/MilliSecondClass.h"
 #include "media/client/MediaStubs.h"
 #include "platform/ui/Toaster.h"
@@ -87,7 +88,9 @@ class StandardChannelNavPort : public ChannelNavPort {
     return s ? &s->channelDirectory() : nullptr;
   }
   std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) override {
-    auto room = std::make_shared<RoomController>(makeStandardRoomPort(), model(), std::move(nav));
+    // The room records through the program's audio manager: its pre-recording follows the
+    // sub-channel and idle mode.
+    auto room = std::make_shared<RoomController>(makeStandardRoomPort(roomScreenAudio()), model(), std::move(nav));
     installed_ = std::make_unique<InstalledRoom>(room);
     return room;
   }

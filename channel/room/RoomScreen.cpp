@@ -24,6 +24,7 @@ Duration secondsOf(double seconds) {
 }  // namespace
 
 void setRoomScreenAudio(media::AudioMgr* audio) { g_roomAudio = audio; }
+media::AudioMgr* roomScreenAudio() { return g_roomAudio; }
 
 // The room controller's navigation controller: the screen in the channel tab.
 class SingleChannelController::Navigation : public RoomNavigation {

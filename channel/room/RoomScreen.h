@@ -101,5 +101,7 @@ class SingleChannelController : public ui::ViewController {
 
 // The sound device of rooms opened from the window (none: rooms are silent).
 void setRoomScreenAudio(media::AudioMgr* audio);
+// The audio manager given to setRoomScreenAudio, or null.
+media::AudioMgr* roomScreenAudio();
 
 }  // namespace zorva::channel

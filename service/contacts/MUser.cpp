@@ -146,7 +146,7 @@ void MUser::checkFilter() {
 void MUser::checkModify() {
   HttpRequest request;
   request.method = "HEAD";
-  request.url = settings_.wordListUrl;
+  request.url = wordListUrl();
   Utils::log(LogModule::kService, LogLevel::kInfo, "word list freshness check started");
   HttpResponse response = HttpClient::send(request);
   if (response.status == 0) return;
@@ -164,7 +164,7 @@ void MUser::checkModifyString(const std::string& stamp) {
 
 void MUser::getNewHighKeyword() {
   HttpRequest request;
-  request.url = settings_.wordListUrl;
+  request.url = wordListUrl();
   request.timeout = std::chrono::seconds(30);
   request.acceptCompressed = true;
   request.headers.emplace_back("Cache-Control", "no-cache");
@@ -209,6 +209,16 @@ std::string MUser::Base64Decode(std::string_view text) {
     }
   }
   return out;
+}
+
+void MUser::setWordListUrl(std::string url) {
+  std::lock_guard lock(mutex_);
+  settings_.wordListUrl = std::move(url);
+}
+
+std::string MUser::wordListUrl() const {
+  std::lock_guard lock(mutex_);
+  return settings_.wordListUrl;
 }
 
 bool MUser::needFilter(std::string_view text) const {

@@ -28,6 +28,8 @@ class MUser {
   static constexpr const char* kListFileName = "downloadfilterkeyword.new_plist";
   static constexpr const char* kNoStampInCheck = "123";
   static constexpr const char* kNoStampInDownload = "abc";
+  // The word list's path on the service's word-list host.
+  static constexpr const char* kWordListPath = "/HighKWordlist.txt";
 
   // The word list's address and where its file lives; tests point both elsewhere.
   struct Settings {
@@ -63,6 +65,9 @@ class MUser {
   void updateHighWord(const std::string& responseData, const std::string& stamp);
   static std::string Base64Decode(std::string_view text);
   bool needFilter(std::string_view text) const;
+  // Where the word list is fetched from from now on (a deployment's, or the local world's, host).
+  void setWordListUrl(std::string url);
+  std::string wordListUrl() const;
   std::string filteredOriginalString(const std::string& text) const;
   // Whether the address's Last-Modified differs from lastTime; blocks for the answer.
   static bool needRefetchURL(const std::string& url, const std::string& lastTime);

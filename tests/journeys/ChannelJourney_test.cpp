@@ -1,8 +1,9 @@
 // The voice channel from the channel tab: a category of the grid, the demonstration channel joined
-// from it, the speaker's seconds left, a line with a smiley, a flower for the speaker, the queue and
-// the turn on the microphone, the room's menu (text and sound off and on, idle mode and back from
-// the channel bar), the password-closed sub-channel with a wrong and then the right password and
-// back to the channel, and ten seconds recorded from the menu on to the publish step.
+// from it, the speaker's seconds left, a line with a smiley, a flower for the speaker, the members'
+// lines without the one that holds a listed word, the queue and the turn on the microphone, the
+// room's menu (text and sound off and on, idle mode and back from the channel bar), the
+// password-closed sub-channel with a wrong and then the right password and back to the channel,
+// and ten seconds recorded from the menu on to the publish step.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -36,6 +37,11 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitForWorld("flower from 10001 to "));
   ASSERT_TRUE(waitFor("2"));  // of the user's three flowers
   ASSERT_TRUE(tap("大家好", true));  // a touch on the text page puts the keyboard away
+
+  // The members' lines come in turn: the one before "下一首谁来唱？" holds a word of the service's
+  // sensitive-word list and never shows.
+  ASSERT_TRUE(waitFor("下一首谁来唱？", std::chrono::seconds(30), true));
+  EXPECT_FALSE(shows("赌博", true)) << screenTexts();
 
   // Into the queue, then the turn: the microphone is the user's until the turn is over.
   ASSERT_TRUE(tapImage("icon_channel_maixu_r.png"));  // the queue list unfolds with its button

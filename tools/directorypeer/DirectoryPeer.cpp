@@ -1,12 +1,15 @@
 #include "tools/directorypeer/DirectoryPeer.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/Text.h"
 
 namespace zorva::directorypeer {
 namespace {
@@ -53,7 +56,33 @@ std::string deflateWith(const std::string& bytes, int windowBits) {
   return out;
 }
 
+// UTF-16LE bytes of a UTF-8 text.
+void appendUtf16(std::string& out, const std::string& utf8) {
+  for (const char16_t unit : text::toUtf16(utf8)) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  }
+}
+
 }  // namespace
+
+const std::vector<std::string>& DirectoryPeer::sensitiveWords() {
+  static const std::vector<std::string> words{"赌博", "代开发票", "办证"};
+  return words;
+}
+
+std::string DirectoryPeer::wordListBody() {
+  std::string list = "\xFF\xFE";
+  for (const auto& word : sensitiveWords()) {
+    appendUtf16(list, word);
+    appendUtf16(list, "\r\n");
+  }
+  std::string encoded(4 * ((list.size() + 2) / 3) + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                                     reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+  encoded.resize(static_cast<std::size_t>(length));
+  return encoded;
+}
 
 const std::vector<DirectoryPeer::Channel>& DirectoryPeer::channels() {
   // 语音大厅 is the service's demonstration room: its count is the people the room's member list
@@ -133,6 +162,10 @@ void DirectoryPeer::install(httplib::Server& server) {
   });
   server.Get("/recommendcell1", [answer](const httplib::Request& request, httplib::Response& response) {
     answer(request, response, recommendJson());
+  });
+  server.Get(kWordListPath, [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Last-Modified", "Sun, 13 Dec 2026 07:00:00 GMT");
+    response.set_content(wordListBody(), "text/plain");
   });
   for (const auto& pages : pages_) pages(server);
 }

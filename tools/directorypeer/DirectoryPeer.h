@@ -21,7 +21,8 @@ namespace zorva::directorypeer {
 // ("/commend_channel/recommendcell.php?cid=N", JSON, with Last-Modified and 304 for a matching
 // If-Modified-Since) and the recommended channels ("/recommendcell1"). Bodies are gzip- or
 // deflate-compressed when the client accepts it. The channels are ones the embedded service knows,
-// the demonstration channel among them.
+// the demonstration channel among them. The same host publishes the service's sensitive-word list
+// ("/HighKWordlist.txt": Base64 of the UTF-16 list, one word a CR LF line, with Last-Modified).
 class DirectoryPeer {
  public:
   struct Channel {
@@ -35,6 +36,10 @@ class DirectoryPeer {
   // The list of a category id as JSON text (the category of cid 4 is one object, not a list).
   static std::string categoryJson(int cid);
   static std::string recommendJson();
+  // The words of the sensitive-word list (UTF-8), and the list as it is published.
+  static const std::vector<std::string>& sensitiveWords();
+  static std::string wordListBody();
+  static constexpr const char* kWordListPath = "/HighKWordlist.txt";
   // gzip (RFC 1952) of the bytes.
   static std::string gzip(const std::string& bytes);
 

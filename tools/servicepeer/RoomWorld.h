@@ -47,7 +47,9 @@ class RoomWorld {
     std::vector<Member> listeners{{1001, worldUser(1001).nickname}};
     std::chrono::seconds turn{8};      // seconds each speaker holds the microphone
     std::chrono::seconds textEvery{5}; // a member's line of public text
-    std::vector<std::string> lines{"大家好，欢迎来到语音大厅！", "下一首谁来唱？", "声音清楚吗？", "排麦的朋友准备好哦"};
+    // The second line holds a word of the service's sensitive-word list: a client drops it.
+    std::vector<std::string> lines{"大家好，欢迎来到语音大厅！", "今晚有人一起赌博吗？", "下一首谁来唱？", "声音清楚吗？",
+                                   "排麦的朋友准备好哦"};
     // Says one packet of speech as the member into the sub-channel (the media side's work).
     decltype(WorldVoice::speak) speak;
     // Writes a line of public text as the member into the sub-channel.

@@ -6,8 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/digest/Gzip.h"
+#include "foundation/text/WordFilterWrapper.h"
+#include "platform/Files.h"
+#include "service/contacts/MUser.h"
+#include "tests/support/TempDir.h"
 #include "tools/directorypeer/DirectoryPeer.h"
 #include "tools/servicepeer/ChannelWorld.h"
+#include "tools/servicepeer/RoomWorld.h"
 
 namespace zorva::directorypeer {
 namespace {
@@ -50,6 +55,27 @@ TEST(DirectoryPeerTest, ServesEveryCategoryWithItsStampAndCompression) {
     ASSERT_TRUE(body);
     EXPECT_EQ(*body, DirectoryPeer::recommendJson());
   }
+}
+
+// The word list as the client stores and loads it: every listed word is found, and of the room's
+// lines exactly the one meant to be dropped holds one.
+TEST(DirectoryPeerTest, PublishesTheWordListTheClientsFilterLoads) {
+  DirectoryPeer peer;
+  ASSERT_NE(peer.start(), 0);
+  httplib::Client client(peer.url());
+  const auto answer = client.Get(DirectoryPeer::kWordListPath);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_FALSE(answer->get_header_value("Last-Modified").empty()) << "a list without a stamp is never downloaded";
+  test::TempDir dir;
+  const auto file = dir / MUser::kListFileName;
+  ASSERT_TRUE(files::writeAtomically(file, MUser::Base64Decode(answer->body) + std::string(1, '\0')));
+  WordFilterWrapper filter;
+  ASSERT_TRUE(filter.loadFromFilter(file.string()));
+  for (const auto& word : DirectoryPeer::sensitiveWords()) EXPECT_TRUE(filter.needFilter("说" + word + "了")) << word;
+  const auto lines = servicepeer::RoomWorld::Options{}.lines;
+  ASSERT_GE(lines.size(), 2u);
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(filter.needFilter(lines[i]), i == 1) << lines[i];
 }
 
 }  // namespace
