@@ -132,6 +132,17 @@ void EGORefreshTableHeaderView::egoRefreshScrollViewDidEndDragging(ScrollView& s
     open.bottom = LoadingInset;
   else
     return;
+  startLoading(scrollView, open);
+}
+
+void EGORefreshTableHeaderView::egoRefreshScrollViewDidScrollToBottomByWheel(ScrollView& scrollView) {
+  if (!mRefeshWhenBottomBuncing || state_ == Loading || delegateIsLoading()) return;
+  EdgeInsets open{};
+  open.bottom = LoadingInset;
+  startLoading(scrollView, open);
+}
+
+void EGORefreshTableHeaderView::startLoading(ScrollView& scrollView, EdgeInsets open) {
   if (auto delegate = delegate_.lock()) delegate->egoRefreshTableHeaderDidTriggerRefresh(*this);
   setState(Loading);
   Application::shared().animator().animate(AnimationOptions(InsetOpenSeconds),

@@ -49,6 +49,9 @@ class EGORefreshTableHeaderView : public View {
 
   void egoRefreshScrollViewDidScroll(ScrollView& scrollView);
   void egoRefreshScrollViewDidEndDragging(ScrollView& scrollView);
+  // The wheel or the paging keys reached the bottom: a view that loads from there (with
+  // mRefeshWhenBottomBuncing) loads as a pull past it would, unless it is loading already.
+  void egoRefreshScrollViewDidScrollToBottomByWheel(ScrollView& scrollView);
   void egoRefreshScrollViewDataSourceDidFinishedLoading(ScrollView& scrollView);
   void setState(int state);
   void refreshLastUpdatedDate();
@@ -63,6 +66,8 @@ class EGORefreshTableHeaderView : public View {
  private:
   bool delegateIsLoading();
   bool pastBottom(double y, double frameHeight, double contentHeight) const;
+  // Asks the delegate to reload and keeps the loading inset open.
+  void startLoading(ScrollView& scrollView, EdgeInsets open);
   void turnArrow(double radians, bool animated);
 
   std::weak_ptr<EGORefreshTableHeaderDelegate> delegate_;

@@ -177,6 +177,20 @@ void ScrollView::scrollByWheel(Point delta) {
   if (!scrollEnabled || dragging_) return;
   const Point now = contentOffset();
   setContentOffset(clampOffset(Point{now.x + delta.x, now.y + delta.y}));
+  if (delta.y > 0 && contentOffset().y >= maximumContentOffset().y - 0.5) {
+    if (auto d = delegate()) d->scrollViewDidScrollToBottomByWheel(*this);
+  }
+}
+
+void ScrollView::scrollByPage(int pages) {
+  constexpr double kLine = 40;  // what one notch of the wheel scrolls
+  const double page = std::max(bounds().size.height - kLine, kLine);
+  scrollByWheel(Point{0, page * pages});
+}
+
+void ScrollView::scrollToEdgeByKey(bool end) {
+  const double span = contentSize().height + contentInset().top + contentInset().bottom + bounds().size.height;
+  scrollByWheel(Point{0, end ? span : -span});
 }
 
 View* ScrollView::viewForZooming() const {

@@ -31,6 +31,9 @@ class ScrollViewDelegate {
   virtual View* viewForZoomingInScrollView(ScrollView& /*scrollView*/) { return nullptr; }
   virtual void scrollViewDidZoom(ScrollView& /*scrollView*/) {}
   virtual void scrollViewDidEndZooming(ScrollView& /*scrollView*/, View* /*view*/, double /*scale*/) {}
+  // The desktop's wheel or keys (Page Down, End) brought the content to its bottom, or pushed on
+  // there: a list that loads more rows at its end loads them, as a finger's pull past it does.
+  virtual void scrollViewDidScrollToBottomByWheel(ScrollView& /*scrollView*/) {}
 };
 
 class ScrollView : public View {
@@ -74,8 +77,13 @@ class ScrollView : public View {
   void scrollRectToVisible(Rect rect, bool animated);
   // The status-bar tap: to the top, when scrollsToTop and the delegate agree. False when not.
   bool scrollToTop();
-  // One wheel step (points; positive y shows content further down), kept inside the edges.
+  // One wheel step (points; positive y shows content further down), kept inside the edges. A step
+  // down that ends at the bottom tells the delegate (scrollViewDidScrollToBottomByWheel).
   void scrollByWheel(Point delta);
+  // The desktop's paging keys: a screenful less one line (Page Down / Page Up), or to the very end
+  // or start (End / Home); as wheel steps.
+  void scrollByPage(int pages);
+  void scrollToEdgeByKey(bool end);
 
   // --- zoom: the delegate's view for zooming is scaled about its centre ---
   double zoomScale() const { return zoomScale_; }

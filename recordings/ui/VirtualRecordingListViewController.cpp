@@ -220,6 +220,14 @@ void VirtualRecordingListViewController::scrollViewDidEndDragging(ui::ScrollView
   if (auto* view = refreshViewFor(scrollView)) view->egoRefreshScrollViewDidEndDragging(scrollView);
 }
 
+// On the desktop the wheel and the paging keys reach the end without a pull: the footer loads the
+// next rows from there too.
+void VirtualRecordingListViewController::scrollViewDidScrollToBottomByWheel(ui::ScrollView& scrollView) {
+  if (auto* view = refreshViewFor(scrollView); view != nullptr && view == refreshFooterView_.get()) {
+    view->egoRefreshScrollViewDidScrollToBottomByWheel(scrollView);
+  }
+}
+
 void VirtualRecordingListViewController::egoRefreshTableHeaderDidTriggerRefresh(ui::EGORefreshTableHeaderView& header) {
   reloadTableViewDataSource(header);
 }

@@ -66,6 +66,7 @@ class VirtualRecordingListViewController : public ui::ViewController,
   std::optional<ui::IndexPath> willSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   void scrollViewDidScroll(ui::ScrollView& scrollView) override;
   void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
+  void scrollViewDidScrollToBottomByWheel(ui::ScrollView& scrollView) override;
   void egoRefreshTableHeaderDidTriggerRefresh(ui::EGORefreshTableHeaderView& header) override;
   bool egoRefreshTableHeaderDataSourceIsLoading(ui::EGORefreshTableHeaderView& header) override;
 

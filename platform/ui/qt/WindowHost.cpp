@@ -7,12 +7,13 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -165,23 +166,47 @@ class WindowHost::Surface : public QRasterWindow {
     touch(TouchPhase::Began, event);
   }
   void wheelEvent(QWheelEvent* event) override {
-    const QPointF at = event->position() / scale_;
-    for (View* view = application_.hitTest(Point{at.x(), at.y()}); view != nullptr; view = view->superview()) {
-      if (auto* scroll = dynamic_cast<ScrollView*>(view)) {
-        // One notch (120) scrolls 40 points.
-        const QPoint delta = event->angleDelta();
-        scroll->scrollByWheel(Point{-delta.x() / 3.0, -delta.y() / 3.0});
-        break;
-      }
+    pointer_ = event->position() / scale_;
+    if (ScrollView* scroll = scrollViewUnderPointer()) {
+      // One notch (120) scrolls 40 points.
+      const QPoint delta = event->angleDelta();
+      scroll->scrollByWheel(Point{-delta.x() / 3.0, -delta.y() / 3.0});
     }
     afterTurn();
   }
   void mouseMoveEvent(QMouseEvent* event) override {
+    pointer_ = event->position() / scale_;
     if (event->buttons() & Qt::LeftButton) touch(TouchPhase::Moved, event);
+  }
+
+  // The innermost scroll view under the pointer (the wheel's and the paging keys' target); before
+  // the pointer has been over the window, the one in the middle of the screen.
+  ScrollView* scrollViewUnderPointer() {
+    const QPointF at = pointer_.value_or(QPointF(ScreenWidth / 2, ScreenHeight / 2));
+    for (View* view = application_.hitTest(Point{at.x(), at.y()}); view != nullptr; view = view->superview()) {
+      if (auto* scroll = dynamic_cast<ScrollView*>(view); scroll != nullptr && scroll->scrollEnabled) return scroll;
+    }
+    return nullptr;
+  }
+  // Page Down / Page Up, and End / Home that no text field took: the list under the pointer pages.
+  bool pageByKey(int key) {
+    ScrollView* scroll = scrollViewUnderPointer();
+    if (scroll == nullptr) return false;
+    switch (key) {
+      case Qt::Key_PageDown: scroll->scrollByPage(1); return true;
+      case Qt::Key_PageUp: scroll->scrollByPage(-1); return true;
+      case Qt::Key_End: scroll->scrollToEdgeByKey(true); return true;
+      case Qt::Key_Home: scroll->scrollToEdgeByKey(false); return true;
+      default: return false;
+    }
   }
   void mouseReleaseEvent(QMouseEvent* event) override { touch(TouchPhase::Ended, event); }
 
   void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) {
+      if (pageByKey(event->key())) afterTurn();
+      return;
+    }
     KeyInput key;
     if (auto kind = editingShortcut(*event)) {
       key.kind = *kind;
@@ -193,7 +218,9 @@ class WindowHost::Surface : public QRasterWindow {
     } else {
       return;
     }
-    deliver(key);
+    if (!deliver(key) && (event->key() == Qt::Key_End || event->key() == Qt::Key_Home) && pageByKey(event->key())) {
+      afterTurn();
+    }
   }
 
   bool event(QEvent* event) override {
@@ -333,11 +360,13 @@ class WindowHost::Surface : public QRasterWindow {
         this, "minute");
   }
 
-  void deliver(const KeyInput& key) {
+  // True when the first responder took the key.
+  bool deliver(const KeyInput& key) {
     Responder* responder = application_.firstResponder();
     const bool taken = responder != nullptr && keyHandler && keyHandler(*responder, key);
     if (!taken && key.kind == KeyInput::Kind::Escape && escapeHandler) escapeHandler();
     afterTurn();
+    return taken;
   }
 
   QtSession& session_;
@@ -348,6 +377,7 @@ class WindowHost::Surface : public QRasterWindow {
   bool repaintPending_ = false;
   bool recheckPending_ = false;
   bool lifeCyclePending_ = false;
+  std::optional<QPointF> pointer_;  // where the pointer last was, in points
   Responder* imResponder_ = nullptr;
   std::uint64_t imGeneration_ = 0;
   bool minuteCheckPending_ = false;

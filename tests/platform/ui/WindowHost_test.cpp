@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Vibration.h"
@@ -278,6 +279,41 @@ TEST_F(WindowHostTest, KeysAndInputMethodCommitsGoToTheFirstResponder) {
   }
   ASSERT_TRUE(runUntil([&] { return received.size() >= 8; }));
   EXPECT_EQ(received, (std::vector<std::string>{"b", "#1", "你好 (im)", "#3", "#12", "#13", "#14", "#15"}));
+}
+
+// The paging keys move the list under the pointer, as the wheel does; End and Home only when no
+// field takes them (in a field they move the caret).
+TEST_F(WindowHostTest, PagingKeysScrollTheListUnderThePointerUnlessAFieldTakesThem) {
+  auto list = std::make_shared<ScrollView>(Rect::make(0, 200, ScreenWidth, 200));
+  list->setContentSize(Size{ScreenWidth, 1000});
+  window_->addSubview(list);
+  std::vector<KeyInput::Kind> taken;
+  bool fieldTakesKeys = false;
+  host_->setKeyHandler([&](Responder&, const KeyInput& key) {
+    if (fieldTakesKeys) taken.push_back(key.kind);
+    return fieldTakesKeys;
+  });
+  auto focus = std::make_shared<FocusView>(Rect::make(0, 420, 100, 30));
+  window_->addSubview(focus);
+  ASSERT_TRUE(focus->becomeFirstResponder());
+  // The pointer over the list (the window's scale is 2).
+  QCoreApplication::postEvent(surface_, new QMouseEvent(QEvent::MouseMove, QPointF(100, 600), QPointF(100, 600),
+                                                        Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+  const auto press = [&](Qt::Key key) {
+    QCoreApplication::postEvent(surface_, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    bool flushed = false;
+    loop_.post([&] { flushed = true; });
+    runUntil([&] { return flushed; });
+    return list->contentOffset().y;
+  };
+  EXPECT_EQ(press(Qt::Key_PageDown), 160) << "a screenful less one line";
+  EXPECT_EQ(press(Qt::Key_End), 800);
+  EXPECT_EQ(press(Qt::Key_PageUp), 640);
+  EXPECT_EQ(press(Qt::Key_Home), 0);
+  fieldTakesKeys = true;
+  EXPECT_EQ(press(Qt::Key_End), 0) << "the field's caret moves, not the list";
+  EXPECT_EQ(taken, std::vector<KeyInput::Kind>{KeyInput::Kind::End});
+  EXPECT_EQ(press(Qt::Key_PageDown), 160) << "no field pages";
 }
 
 // The input method learns where the focused field's caret is and what the field takes, and its

@@ -2,6 +2,8 @@
 // redraws, performer-card downloads, the own list's tip, empty views, paging and tab switching.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -288,6 +290,39 @@ TEST_F(RecordingLists, DraggingPastTheEndLoadsMoreRowsAndPastTheTopRefreshes) {
   queries.clear();
   dragPastTheEnd(table, false);
   EXPECT_EQ(queries, (std::vector<Q>{{0, 20, 10, true}}));
+}
+
+// On the desktop the wheel and the paging keys reach the end without a pull: each loads the next
+// rows there, once while they load, and a step that stops short of the end loads nothing.
+TEST_F(RecordingLists, TheWheelAndThePagingKeysReachingTheEndLoadMoreRows) {
+  using Q = KeptLoader::Query;
+  const struct {
+    const char* name;
+    std::function<void(ui::ScrollView&)> step;  // one turn of the wheel or one key
+    bool firstReachesTheEnd;
+  } ways[] = {
+      {"wheel", [](ui::ScrollView& view) { view.scrollByWheel(ui::Point{0, 120}); }, false},
+      {"Page Down", [](ui::ScrollView& view) { view.scrollByPage(1); }, false},
+      {"End", [](ui::ScrollView& view) { view.scrollToEdgeByKey(true); }, true},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    AttachedList<HotestListViewController> hot(*window);
+    hotListOf45FirstPageArrived();
+    auto& table = *hot.table;
+    auto& queries = loaders[SocBiz::kHotList]->queries;
+    queries.clear();
+    way.step(table);
+    EXPECT_EQ(queries.empty(), !way.firstReachesTheEnd) << "a step short of the end loads nothing";
+    for (int i = 0; i < 60 && queries.empty(); ++i) way.step(table);
+    ASSERT_EQ(queries, (std::vector<Q>{{20, 10, 10, false}}));
+    way.step(table);
+    EXPECT_EQ(queries.size(), 1u) << "a second step while the rows load asks again";
+    SignalSocHotSegNotify::defaultInstance().emit(0, 20);
+    loop->runUntilIdle();
+    seconds(1);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 30);
+  }
 }
 
 // A list's rows stop the studio replay and close it when playback ends.
