@@ -49,13 +49,13 @@ struct BuddyPictureWorld {
 };
 
 // Never destroyed: its users and messaging core would go at exit after the run loop they post to.
-BuddyPictureWorld& world() {
+BuddyPictureWorld& buddyPictureWorld() {
   static auto* instance = new BuddyPictureWorld;
   return *instance;
 }
 
 std::shared_ptr<Window> buddyWindow(const std::function<void(im::FriendsViewController&)>& setup) {
-  auto& w = world();
+  auto& w = buddyPictureWorld();
   auto window = std::make_shared<Window>();
   window->makeKeyAndVisible();
   auto screen = im::FriendsViewController::make(*w.biz, w.store, w.host);

@@ -56,7 +56,7 @@ struct PictureWorld {
   int saved = 0;
 };
 
-PictureWorld& world() {
+PictureWorld& loginPictureWorld() {
   static PictureWorld instance;
   return instance;
 }
@@ -74,7 +74,7 @@ class PictureLoginHost : public LoginScreenHost {
 // The keyboard is put away afterwards unless asked to stay.
 std::shared_ptr<Window> loginWindow(int savedAccounts, const std::function<void(NewLoginController&)>& setup,
                                     bool keepKeyboard = false) {
-  auto& w = world();
+  auto& w = loginPictureWorld();
   w.saveAccounts(savedAccounts);
   ui::AlertWindow::installAsToaster();
   auto window = std::make_shared<Window>();

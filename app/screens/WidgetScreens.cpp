@@ -22,7 +22,7 @@ using namespace ui;
 constexpr Color Backdrop = style::color::page;
 
 // The window is key before anything is shown in it: the toast and the overlay go to the key window.
-std::shared_ptr<Window> keyWindow() {
+std::shared_ptr<Window> widgetPageWindow() {
   auto window = std::make_shared<Window>();
   window->setBackgroundColor(Backdrop);
   window->makeKeyAndVisible();
@@ -49,7 +49,7 @@ std::shared_ptr<Label> caption(const std::string& text, Rect frame) {
 }
 
 std::shared_ptr<Window> toastScreen() {
-  auto window = keyWindow();
+  auto window = widgetPageWindow();
   window->addSubview(caption("提示框", Rect::make(20, 40, 280, 22)));
   auto toast = std::make_shared<ui::AlertWindow>();
   toast->showOK("保存成功，这是一条比较长的提示文字");
@@ -57,7 +57,7 @@ std::shared_ptr<Window> toastScreen() {
 }
 
 std::shared_ptr<Window> waitingScreen() {
-  auto window = keyWindow();
+  auto window = widgetPageWindow();
   window->addSubview(caption("等待浮层", Rect::make(20, 40, 280, 22)));
   auto overlay = std::make_shared<WaitingViewController>();
   overlay->text = "正在上传相片";
@@ -71,7 +71,7 @@ std::shared_ptr<Window> waitingScreen() {
 }
 
 std::shared_ptr<Window> smileyScreen(int page) {
-  auto window = keyWindow();
+  auto window = widgetPageWindow();
   window->addSubview(caption(page == 0 ? "表情：第 1 页" : "表情：第 2 页", Rect::make(20, 40, 280, 22)));
   auto picker = SmileIconViewController::create(
       Rect::make(0, ScreenHeight - SmileIconViewController::PageHeight, SmileIconViewController::PageWidth,
@@ -82,7 +82,7 @@ std::shared_ptr<Window> smileyScreen(int page) {
 }
 
 std::shared_ptr<Window> refreshScreen() {
-  auto window = keyWindow();
+  auto window = widgetPageWindow();
   auto scroll = std::make_shared<ScrollView>(Rect::make(0, StatusBarHeight, ScreenWidth, ScreenHeight - StatusBarHeight));
   scroll->setBackgroundColor(Color::white());
   scroll->setContentSize(Size{ScreenWidth, 1000});
@@ -100,7 +100,7 @@ std::shared_ptr<Window> refreshScreen() {
 }
 
 std::shared_ptr<Window> levelScreen() {
-  auto window = keyWindow();
+  auto window = widgetPageWindow();
   double y = 40;
   for (const int exp : {0, 120, 2600, 40000, 500000}) {
     window->addSubview(caption("经验 " + std::to_string(exp), Rect::make(20, y, 110, 22)));

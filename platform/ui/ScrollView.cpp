@@ -175,6 +175,10 @@ bool ScrollView::scrollToTop() {
 
 void ScrollView::scrollByWheel(Point delta) {
   if (!scrollEnabled || dragging_) return;
+  // The wheel catches a glide in flight (the bounce back from a pull past the end, say), as a
+  // finger does: the glide would put the offset back at its next frame.
+  ++glide_;
+  finishDeceleration();
   const Point now = contentOffset();
   setContentOffset(clampOffset(Point{now.x + delta.x, now.y + delta.y}));
   if (delta.y > 0 && contentOffset().y >= maximumContentOffset().y - 0.5) {

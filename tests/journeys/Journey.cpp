@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -474,6 +475,23 @@ bool Journey::showsImage(std::string_view imageName) const {
     rest(std::chrono::milliseconds(250));
   }
   return failure("scrolled " + std::to_string(drags) + " times and \"" + std::string(text) + "\" never showed");
+}
+
+::testing::AssertionResult Journey::wheelUntil(std::string_view text, int turns) {
+  for (int turn = 0;; ++turn) {
+    settle();
+    if (find(text, false, true)) return ::testing::AssertionSuccess();
+    if (turn == turns) break;
+    QWindow* window = programWindow();
+    if (!window) return failure("the program's window is not shown");
+    // Where a person's pointer rests over the list: the lower middle of the window.
+    const QPointF at(window->width() / 2.0, window->height() * 0.7);
+    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    settle();
+  }
+  return failure("turned the wheel " + std::to_string(turns) + " times and \"" + std::string(text) + "\" never showed");
 }
 
 ::testing::AssertionResult Journey::tapImageInRowOf(std::string_view imageName, std::string_view text) {

@@ -129,6 +129,9 @@ class Journey : public ::testing::Test {
   // shows the text, or a text that holds it when partial (the list loads more rows when dragged past
   // its end).
   ::testing::AssertionResult scrollUntil(std::string_view text, int drags = 20, bool partial = false);
+  // The same with the mouse wheel over the lower middle of the window, three notches a turn (the
+  // list loads more rows when the wheel brings it to its end).
+  ::testing::AssertionResult wheelUntil(std::string_view text, int turns = 40);
   // Taps the image in the list row that shows the text (a row's own play button, say).
   ::testing::AssertionResult tapImageInRowOf(std::string_view imageName, std::string_view text);
 

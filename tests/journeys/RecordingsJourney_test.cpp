@@ -1,5 +1,6 @@
 // The recordings page from the channel tab: a recording that cannot be played says so, the latest list
-// pages on past its first 20 rows as it is dragged, and a recording plays to its end.
+// pages on past its first 20 rows as it is dragged and as the mouse wheel turns, and a recording
+// plays to its end.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -22,9 +23,11 @@ TEST_F(RecordingsJourney, ALostRecordingSaysSoTheListPagesOnAndARecordingPlaysTo
   ASSERT_TRUE(waitUntilGone("哎呀，网络不给力哦，稍后再试吧"));
   ASSERT_TRUE(waitUntilTappable("[民谣] 海边"));  // the toast has faded out
 
-  // The twentieth row, then past it: the next rows come as the list is dragged past its end.
+  // The twentieth row, then past it: the next rows come as the list is dragged past its end, and
+  // the page after them as the mouse wheel brings the list to its end.
   ASSERT_TRUE(scrollUntil("[流行] 旧时光 2", 20));
   ASSERT_TRUE(scrollUntil("[民谣] 雨巷 2", 5));
+  ASSERT_TRUE(wheelUntil("[经典] 旧时光 3"));
 
   // Further on, past the next page too: "小河淌水 3" lasts 6 seconds; its row counts the time
   // played, then shows its length again.

@@ -262,6 +262,22 @@ TEST_F(ScrollViewTest, WheelAndScrollToTopStayInsideTheContent) {
   EXPECT_EQ(scroll->contentOffset().y, 0);
 }
 
+// The wheel turned while the content glides back from a pull past the end: the wheel takes over,
+// as a finger does, and the glide does not put the offset back at its next frame.
+TEST_F(ScrollViewTest, TheWheelCatchesAGlideInFlight) {
+  scroll->setContentOffset(Point{0, 600});
+  input.drag(*scroll, Point{0, -150});
+  ASSERT_TRUE(scroll->isDecelerating()) << "let go past the end, it glides back";
+  recorder->calls.clear();
+  input.wheel(*scroll, Point{0, -120});
+  EXPECT_FALSE(scroll->isDecelerating());
+  const double caught = scroll->contentOffset().y;
+  EXPECT_LE(caught, 600 - 120 + 150);
+  seconds(1);
+  EXPECT_EQ(scroll->contentOffset().y, caught);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"end-decelerate", "scroll"}));
+}
+
 TEST_F(ScrollViewTest, TheStatusBarTapScrollsTheOnlyScrollViewThatScrollsToTop) {
   scroll->setContentOffset(Point{0, 300});
   auto other = std::make_shared<ScrollView>(Rect::make(0, 430, 320, 50));
