@@ -40,11 +40,6 @@ namespace zorva::app {
 
 namespace {
 
-class NoLookup : public HostResolver {
- public:
-  std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
-};
-
 // The shell's view of the call service: the process's PhoneCallService.
 class SharedCallService : public PhoneCallServicePort {
  public:
@@ -161,8 +156,11 @@ bool ClientStart::start() {
   link.settings.fallbackList2.clear();
   link.settings.portBase = options_.service.port;
   link.settings.portCount = 1;
-  link.resolver = std::make_shared<NoLookup>();
-  link.imei = "02:00:00:00:00:01";
+  // The service's host name is looked up (off the main loop) and cached in the account's database;
+  // the given address is where the selection falls back to.
+  if (options_.serviceHostName) link.settings.proxyHostName = *options_.serviceHostName;
+  link.resolver = HostResolver::system();
+  link.params = ImBizNetBridge::accountParams();
   bridge_ = ImBizNetBridge::install(*biz_, link);
 
   if (options_.voice || options_.voiceNotes) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ServiceAddress.h"
@@ -48,6 +49,8 @@ class ClientStart {
     // The sound device of calls and voice notes: "" (the sound server, else the null device),
     // "pulse", "null" or "file".
     std::string soundDevice{};
+    // The name looked up before the service's address is tried; the service's own name when not given.
+    std::optional<std::string> serviceHostName{};
   };
 
   ClientStart(RunLoop& loop, Options options);
