@@ -15,7 +15,6 @@
 #include "channel/room/RoomScreen.h"
 #include "channel/directory/ChannelNavController.h"
 #include "channel/directory/ChannelNavPort.h"
-#include "store/accounts/DBMyInfo.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "foundation/logging/Log.h"
 #include "foundation/ports/HttpStatisticPort.h"
@@ -166,7 +165,7 @@ bool ClientStart::start() {
   if (options_.voice || options_.voiceNotes) {
     VoiceStartupOptions device;
     device.device = options_.soundDevice;
-    voice_ = VoiceStartup::start(device, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
+    voice_ = VoiceStartup::start(device);
     if (voice_ && options_.voice) channel::setCallScreenAudio(&voice_->audio());
     if (voice_ && options_.voice) channel::setRoomScreenAudio(&voice_->audio());
   }

@@ -16,6 +16,8 @@
 #include "service/biz/ImBiz.h"
 #include "service/link/SingleInstanceGuard.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "recordings/ui/RecordingScreensHost.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/DelegateTestSupport.h"
 #include "tools/servicepeer/GuestWorld.h"
 #include "widgets/SwitchViewPort.h"
@@ -151,6 +153,25 @@ TEST_F(ClientStartTest, TheLoginCarriesThisDevicesIdAndTheKeptLookupFindsTheServ
   ASSERT_TRUE(client.start());
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
   EXPECT_EQ(kept(), std::optional<std::string>("127.0.0.1"));
+}
+
+// The audio manager asks the link whether the user is online: with the service out of reach, a
+// recording neither cached nor downloaded is not streamed, and no "not logged in" toast stands in.
+TEST_F(ClientStartTest, OfflineARecordingThatIsNotKeptIsNotStreamed) {
+  options.service = ServiceAddress{"127.0.0.1", servicepeer::ServicePeer::refusingPort("127.0.0.1")};
+  options.voiceNotes = true;
+  options.soundDevice = "null";
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  auto toaster = std::make_shared<test::RecordingToaster>();
+  ui::Toaster::setShared(toaster);
+  auto audio = RecordingScreensHost::shared().audio;
+  ASSERT_NE(audio, nullptr);
+  EXPECT_FALSE(audio->startPlayUrl("http://127.0.0.1:1/recordings/absent.m4a", nullptr, 0, 7));
+  EXPECT_EQ(audio->getSoundId(), 0);
+  loop.runUntilIdle();
+  // (The failed login may say so on its own.)
+  for (const auto& [kind, text] : toaster->shown) EXPECT_NE(text, "播放URL不存在,请确认是否成功登录");
 }
 
 TEST(GuestWorldTest, UserInformationIsAnsweredForKnownUsersOnly) {
