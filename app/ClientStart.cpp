@@ -15,7 +15,6 @@
 #include "channel/room/RoomScreen.h"
 #include "channel/directory/ChannelNavController.h"
 #include "channel/directory/ChannelNavPort.h"
-#include "store/accounts/DBMyInfo.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "foundation/logging/Log.h"
 #include "foundation/ports/HttpStatisticPort.h"
@@ -39,11 +38,6 @@
 namespace zorva::app {
 
 namespace {
-
-class NoLookup : public HostResolver {
- public:
-  std::optional<std::vector<std::string>> resolve(const std::string&) override { return std::nullopt; }
-};
 
 // The shell's view of the call service: the process's PhoneCallService.
 class SharedCallService : public PhoneCallServicePort {
@@ -166,8 +160,11 @@ bool ClientStart::start() {
   link.settings.fallbackList2.clear();
   link.settings.portBase = options_.service.port;
   link.settings.portCount = 1;
-  link.resolver = std::make_shared<NoLookup>();
-  link.imei = "02:00:00:00:00:01";
+  // The service's host name is looked up (off the main loop) and cached in the account's database;
+  // the given address is where the selection falls back to.
+  if (options_.serviceHostName) link.settings.proxyHostName = *options_.serviceHostName;
+  link.resolver = HostResolver::system();
+  link.params = ImBizNetBridge::accountParams();
   bridge_ = ImBizNetBridge::install(*biz_, link);
 
   if (options_.voice || options_.voiceNotes) {
@@ -182,7 +179,7 @@ bool ClientStart::start() {
       const auto core = biz.lock();
       return core && core->state.isConnectedByCMWAP;
     };
-    voice_ = VoiceStartup::start(device, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
+    voice_ = VoiceStartup::start(device);
     if (voice_ && options_.voice) channel::setCallScreenAudio(&voice_->audio());
     if (voice_ && options_.voice) channel::setRoomScreenAudio(&voice_->audio());
   }

@@ -52,6 +52,8 @@ class ClientStart {
     // The carrier's gateway: the service link also races links through it, and the media links
     // follow the service link through it (none: every link connects directly).
     std::optional<GatewayAddress> gateway{};
+    // The name looked up before the service's address is tried; the service's own name when not given.
+    std::optional<std::string> serviceHostName{};
   };
 
   ClientStart(RunLoop& loop, Options options);

@@ -6,6 +6,7 @@
 #include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/text/ChatMarkup.h"
+#include "platform/HttpClient.h"
 #include "platform/HttpReadStream.h"
 #include "platform/NotificationCenter.h"
 
@@ -500,6 +501,30 @@ void AudioStreamer::pause() {
     }
     setState(endWhilePaused_ ? kStopping : kPlaying);
   }
+}
+
+void AudioStreamer::handleInterruptionChangeToState(int state) {
+  std::lock_guard lock(lock_);
+  if (state == 1) {
+    Utils::consoleLog("kAudioSessionBeginInterruption");
+    if (state_ != kPlaying) return;
+    pause();
+    pausedByInterruption_ = state_ == kPaused;
+    return;
+  }
+  Utils::consoleLog("kAudioSessionEndInterruption");
+  // Only the pause the interruption made is undone: a streamer stopped meanwhile stays idle.
+  if (!pausedByInterruption_) return;
+  pausedByInterruption_ = false;
+  if (state_ == kPaused) start();
+}
+
+bool AudioStreamer::isUrlExisted(const std::string& url) {
+  HttpRequest request;
+  request.method = "HEAD";
+  request.url = url;
+  Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection created in AudioStreamer");
+  return HttpClient::send(request).status != 0;
 }
 
 void AudioStreamer::stop() {

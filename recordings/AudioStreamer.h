@@ -103,6 +103,11 @@ class AudioStreamer {
 
   void start();
   void pause();
+  // The sound device taken over by another use (1) and given back (0): a playing streamer pauses,
+  // and one that the interruption paused plays on; a streamer paused for another reason stays so.
+  void handleInterruptionChangeToState(int state);
+  // Whether the address answers a HEAD request at all, whatever its status (blocking).
+  static bool isUrlExisted(const std::string& url);
   // Returns once the streamer is idle again; wakes a streaming thread that waits for a buffer.
   void stop();
   double progress();
@@ -158,7 +163,8 @@ class AudioStreamer {
   std::uint32_t packetsFilled_ = 0;
   bool discontinuous_ = false;
   bool endOfNetworkStream_ = false;
-  bool endWhilePaused_ = false;  // the download ended while paused: resuming plays the rest out
+  bool endWhilePaused_ = false;
+  bool pausedByInterruption_ = false;  // the download ended while paused: resuming plays the rest out
   double sampleRate_ = 0;
   double lastProgress_ = 0;
   std::ofstream cacheFile_;

@@ -441,7 +441,11 @@ bool FileService::localAudioFilePublishedOK(const std::string& name, std::int32_
 }
 
 FileService::Path FileService::getLocalFormatAudioFilePathFromUrl(const std::string& url) const {
-  const std::string name = getFilenameFromPath(url);
+  // The address's own file name, unless it cannot name a file here (a NUL byte, longer than a file
+  // name may be): then its digest, which always can.
+  constexpr std::size_t kMaxFileName = 255;
+  const std::string name = getFilenameFromPath(url) + "_dup";
+  if (name.size() <= kMaxFileName && isPlainName(name)) return getPublishedDir() / name;
   return getPublishedDir() / (Utils::strMd5(name).value_or(std::string("empty")) + "_dup");
 }
 

@@ -37,6 +37,9 @@ class StreamedRecordingPlayer final : public media::StreamerPort {
   void stop() override;
   // The position of the recording playing, or where the last one stopped.
   double progress_seconds() override { return streamer_ ? streamer_->progress() : lastSeconds_; }
+  void interruption(bool began) override {
+    if (streamer_) streamer_->handleInterruptionChangeToState(began ? 1 : 0);
+  }
   AudioStreamer* streamer() { return streamer_.get(); }
 
  private:

@@ -10,6 +10,7 @@
 #include "platform/ui/Style.h"
 #include "widgets/AlertWindow.h"
 #include "widgets/EGORefreshTableHeaderView.h"
+#include "widgets/SmileIconView.h"
 #include "widgets/SmileIconViewController.h"
 #include "widgets/UserLevel.h"
 #include "widgets/WaitingViewController.h"
@@ -81,6 +82,23 @@ std::shared_ptr<Window> smileyScreen(int page) {
   return window;
 }
 
+// The older picker with a finger on a smiley: the bubble previews it above the finger.
+std::shared_ptr<Window> oldSmileyScreen() {
+  auto window = keyWindow();
+  window->addSubview(caption("表情（旧版）", Rect::make(20, 40, 280, 22)));
+  constexpr double height = 216;
+  auto picker = SmileIconView::create(Rect::make(0, ScreenHeight - height, ScreenWidth, height), nullptr);
+  window->addSubview(picker);
+  Rect hit;
+  const int index = picker->GetImgID(Point{3 * 32 + 10, 2 * 40 + 12 + 10}, &hit);
+  picker->btnDown(index, hit);
+  // The bubble stands where a text view shows its accessory view: over the picker's top edge.
+  auto& bubble = picker->bubble();
+  bubble.setFrame(Rect::make(0, ScreenHeight - height, ScreenWidth, 0));
+  window->addSubview(bubble.sharedFromThis());
+  return window;
+}
+
 std::shared_ptr<Window> refreshScreen() {
   auto window = widgetPageWindow();
   auto scroll = std::make_shared<ScrollView>(Rect::make(0, StatusBarHeight, ScreenWidth, ScreenHeight - StatusBarHeight));
@@ -120,6 +138,7 @@ std::vector<NamedScreen> widgetScreens() {
       {"waiting", waitingScreen},
       {"smiley-page0", [] { return smileyScreen(0); }},
       {"smiley-page1", [] { return smileyScreen(1); }},
+      {"smiley-old-picker", oldSmileyScreen},
       {"refresh", refreshScreen},
       {"level", levelScreen},
   };

@@ -77,7 +77,7 @@ CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16
   biz->login("guest", std::nullopt);
   result.signedIn = mainLoop.runUntil([&] { return biz->state.loginedSuccess; }, options.bound);
   const auto uid = static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid());
-  std::unique_ptr<VoiceStartup> voice = result.signedIn ? VoiceStartup::start(options.voice, uid) : nullptr;
+  std::unique_ptr<VoiceStartup> voice = result.signedIn ? VoiceStartup::start(options.voice) : nullptr;
   if (voice) {
     auto& facade = voice->facade();
     calls->setMAllowedPeerId(options.callee);

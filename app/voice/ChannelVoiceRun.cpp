@@ -35,7 +35,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
   const auto me = DBMyInfo::ShareDBCenter();
   const auto uid = static_cast<std::uint32_t>(me->uid());
   const std::string cookie = me->cookie();
-  auto voice = VoiceStartup::start(options.voice, uid);
+  auto voice = VoiceStartup::start(options.voice);
   if (!voice) return;
   const auto servers = media::stub_server_list_build(channel.mediaServer());
   const auto sid = static_cast<std::uint32_t>(channel.topSid());

@@ -58,6 +58,8 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
     return result;
   }
   auto biz = std::make_shared<ImBiz>(mainLoop);
+  // The audio manager asks the shared core whether the user is online before it streams.
+  ImBiz::setShared(biz);
   auto bridge = installFixedAddressBridge(*biz, address, port);
   biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
   biz->login("guest", std::nullopt);
@@ -68,8 +70,7 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
   if (result.signedIn && base.empty())
     mainLoop.runUntil([] { return !DBMyInfo::ShareDBCenter()->urlList("recordDownloadUrlList").empty(); },
                       std::chrono::seconds(10));
-  auto voice = result.signedIn ? VoiceStartup::start(options.voice, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()))
-                               : nullptr;
+  auto voice = result.signedIn ? VoiceStartup::start(options.voice) : nullptr;
   if (voice) {
     // Toasts come from the main loop, so the toaster is in place until the loop has run them.
     auto toaster = std::make_shared<PlayReportToaster>(report);
@@ -97,6 +98,7 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
   biz->logout();
   mainLoop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
   mainLoop.runUntilIdle();
+  if (ImBiz::shareImBiz() == biz) ImBiz::setShared(nullptr);
   return result;
 }
 

@@ -120,7 +120,7 @@ RoomJoinResult runRoomJoin(RunLoop& mainLoop, const std::string& address, std::u
     return result;
   }
   result.uid = static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid());
-  auto voice = VoiceStartup::start(options.voice, result.uid);
+  auto voice = VoiceStartup::start(options.voice);
 
   auto nav = std::make_shared<RunNavigation>();
   nav->rejoin = [&biz, &options] { biz->joinChannel(static_cast<std::int32_t>(options.channel)); };

@@ -11,12 +11,13 @@
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "recordings/RecordingPlayers.h"
+#include "service/biz/ImBiz.h"
 #include "service/contacts/MUser.h"
 #include "store/accounts/DBMyInfo.h"
 
 namespace zorva::app {
 
-std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& options, std::uint32_t uid) {
+std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& options) {
   std::unique_ptr<VoiceStartup> v(new VoiceStartup());
   // Public text received in a channel passes the service's sensitive-word list.
   v->ports_ = std::make_shared<channel::FacadeGluePorts>(
@@ -65,7 +66,14 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
     if (!base.empty()) return {base};
     return DBMyInfo::ShareDBCenter()->urlList("recordDownloadUrlList");
   };
-  auto client = std::make_shared<AppAudioClient>(uid, downloadUrls);
+  // The account and the link as they are when asked: the launch signs in after the voice started.
+  auto client = std::make_shared<AppAudioClient>(
+      [] { return static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()); },
+      [] {
+        const auto biz = ImBiz::shareImBiz();
+        return biz && biz->IsOnline(false);
+      },
+      downloadUrls);
   audio.client = client;
   // Recordings play through output queues of their own on devices like the engine's.
   const std::string recordingDevice = name == "file" ? "null" : name;

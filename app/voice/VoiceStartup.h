@@ -44,7 +44,7 @@ struct VoiceStartupOptions {
 class VoiceStartup {
  public:
   // The engine started on its device, or null (logged) when it could not be.
-  static std::unique_ptr<VoiceStartup> start(const VoiceStartupOptions& options, std::uint32_t uid);
+  static std::unique_ptr<VoiceStartup> start(const VoiceStartupOptions& options);
   ~VoiceStartup();
   VoiceStartup(const VoiceStartup&) = delete;
   VoiceStartup& operator=(const VoiceStartup&) = delete;

@@ -26,7 +26,14 @@ std::atomic<media::AudioMgr*> g_callAudio{nullptr};
 
 class LiveCallScreenPorts : public CallScreenPorts {
  public:
-  explicit LiveCallScreenPorts(media::AudioMgr* audio) : given_(audio) {}
+  // A call, coming in or going out, takes the sound device over while its screen is open.
+  explicit LiveCallScreenPorts(media::AudioMgr* audio) : given_(audio), interrupted_(this->audio()) {
+    if (interrupted_) interrupted_->beginInterruption();
+  }
+  ~LiveCallScreenPorts() override {
+    // The audio manager is taken out of the slot before it goes.
+    if (interrupted_ && audio() == interrupted_) interrupted_->endInterruption();
+  }
 
   std::shared_ptr<AudioMiddleBiz> facade() { return AudioMiddleBiz::shareObj(); }
 
@@ -155,6 +162,7 @@ class LiveCallScreenPorts : public CallScreenPorts {
 
  private:
   media::AudioMgr* given_;
+  media::AudioMgr* interrupted_;
 };
 
 }  // namespace

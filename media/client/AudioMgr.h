@@ -128,6 +128,10 @@ class AudioMgr {
   std::int64_t getSoundId() const { return sound_id_; }
   int urlPlayType() const { return url_play_type_; }
   void stopAllPreviousSound();
+  // Another use takes the sound device over (a call, a voice note being recorded): the streamed
+  // recording pauses, and resumes when the last of them has ended. Main thread.
+  void beginInterruption();
+  void endInterruption();
   void stopPlayOnlineMp3();
   bool playLocalSoundFile(const std::string& path, int loops);
   bool playRingTone(const std::string& name, const std::string& type, int loops);
@@ -176,6 +180,7 @@ class AudioMgr {
   std::shared_ptr<RecordObserver> record_observer_;
   std::shared_ptr<ReplayObserver> replay_observer_;
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+  int interruptions_ = 0;
 };
 
 }  // namespace zorva::media

@@ -279,6 +279,15 @@ void AudioMgr::stopAllPreviousSound() {
   stopPlayUrl();
 }
 
+void AudioMgr::beginInterruption() {
+  if (++interruptions_ == 1 && ports_.streamer) ports_.streamer->interruption(true);
+}
+
+void AudioMgr::endInterruption() {
+  if (interruptions_ == 0) return;
+  if (--interruptions_ == 0 && ports_.streamer) ports_.streamer->interruption(false);
+}
+
 void AudioMgr::stopPlayOnlineMp3() {
   if (!ports_.streamer || !streaming_) return;
   ports_.streamer->stop();

@@ -138,6 +138,7 @@ bool AudioMgr::startRecordToFile(int type) {
   }
   recording_ = true;
   ports_.client->channel_voice(false);
+  if (type == kRecordVoiceNote) beginInterruption();
   return true;
 }
 
@@ -153,6 +154,7 @@ int AudioMgr::stopRecordToFile(int type) {
     duration = static_cast<int>(duration_ms_);
   }
   const bool was_recording = recording_.exchange(false);
+  if (was_recording && record_type_ == kRecordVoiceNote) endInterruption();
   if (was_recording && type == kRecordChannel) {
     std::uint32_t total = 0;
     if (stopSocRecord(&total)) duration = static_cast<int>(total);

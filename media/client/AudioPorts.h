@@ -64,6 +64,8 @@ class StreamerPort {
   virtual bool start(const std::string& url, std::function<void(int state)> changed) = 0;
   virtual void stop() = 0;
   virtual double progress_seconds() = 0;
+  // Another use took the sound device over (true) or gave it back (false).
+  virtual void interruption(bool began) = 0;
 };
 
 // Local sounds and ring tones.

@@ -332,7 +332,11 @@ int CPvAacDecoder::Decode(const std::uint8_t* data, int length, DecodeCallback& 
     ext.outputSamples2 = ext.outputSamples + 2048;
     ext.sbrEnabled = object_type_ == 5 || object_type_ == 29;
     if (aac::PVMP4AudioDecodeFrame(&ext, state_.data()) != aac::MP4AUDEC_SUCCESS) {
-      std::memset(b->data, 0, 2 * kAacFrameSamples);
+      // A frame that does not decode is not handed on: one concealment frame stands in for it, and
+      // the rest of this input waits for the next packet's start.
+      buf_release(b);
+      Recover(1, sink);
+      break;
     }
     b->length = 2 * kAacFrameSamples;
     sink.fn(176400.0, sink.user, b);

@@ -38,7 +38,6 @@ std::shared_ptr<ImBizNetBridge> installFixedAddressBridge(ImBiz& biz, const std:
   options.settings.portBase = port;
   options.settings.portCount = 1;
   options.resolver = std::make_shared<NoLookup>();
-  options.imei = "02:00:00:00:00:01";
   return ImBizNetBridge::install(biz, options);
 }
 

@@ -8,6 +8,7 @@
 #include "service/contacts/MUser.h"
 #include "service/contacts/PhoneBook.h"
 #include "service/link/HeartbeatKey.h"
+#include "service/link/SingleInstanceGuard.h"
 #include "store/DBCenter.h"
 
 namespace zorva {
@@ -202,7 +203,7 @@ std::optional<std::string> ImBiz::passport() const {
 
 int ImBiz::genKey(const std::uint8_t* challenge, std::size_t length, std::uint8_t* out, std::size_t outSize) {
   std::vector<std::uint8_t> input(challenge, challenge + length);
-  return HeartbeatKey::genKey(input.data(), input.size(), out, outSize);
+  return HeartbeatKey::genKey(input.data(), input.size(), out, outSize, &SingleInstanceGuard::process());
 }
 
 }  // namespace zorva

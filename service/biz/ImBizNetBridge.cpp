@@ -1,12 +1,31 @@
 #include "service/biz/ImBizNetBridge.h"
 
+#include "foundation/device/DeviceInfo.h"
 #include "foundation/net/nettype.h"
 #include "foundation/transfer/FeedbackUpload.h"
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "protocol/envelope/requests/LinkRequests.h"
 #include "service/biz/ImBiz.h"
+#include "store/DBCenter.h"
 
 namespace zorva {
+
+namespace {
+
+// Reads and writes whichever account database is open when the selection asks.
+class AccountParamStore : public ParamStore {
+ public:
+  std::optional<std::string> ReadParam(const std::string& key) override { return DBCenter::ShareDBCenter()->ReadParam(key); }
+  void WriteParam(const std::string& key, const std::string& value) override {
+    DBCenter::ShareDBCenter()->WriteParam(key, value);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ParamStore> ImBizNetBridge::accountParams() { return std::make_shared<AccountParamStore>(); }
+
+std::string ImBizNetBridge::imei() { return Utils::getMacAddress(); }
 
 std::shared_ptr<ImBizNetBridge> ImBizNetBridge::install(ImBiz& biz, Options options) {
   auto bridge = std::make_shared<ImBizNetBridge>(biz, std::move(options));
@@ -68,17 +87,17 @@ LoginEnvironment ImBizNetBridge::environment() const {
 }
 
 std::string ImBizNetBridge::toLoginReq(const std::string& name, const std::string& password, bool ignoreBuddyList) {
-  return toProtobuf::toLoginReq(name, password, options_.imei, ignoreBuddyList, environment());
+  return toProtobuf::toLoginReq(name, password, imei(), ignoreBuddyList, environment());
 }
 
 void ImBizNetBridge::startBackgroundDaemon() { biz_.shell().startBackgroundDaemon(); }
 
-std::string ImBizNetBridge::toGuestLoginReq() { return toProtobuf::toGuestLoginReq(options_.imei, environment()); }
+std::string ImBizNetBridge::toGuestLoginReq() { return toProtobuf::toGuestLoginReq(imei(), environment()); }
 
 std::string ImBizNetBridge::toAccountRequest(AccountOperation operation) {
   switch (operation) {
     case AccountOperation::QueryUserPass:
-      return toProtobuf::toQueryUserPassReq(centre_->registerTimestamp(), centre_->usedSpNum(), options_.imei);
+      return toProtobuf::toQueryUserPassReq(centre_->registerTimestamp(), centre_->usedSpNum(), imei());
     case AccountOperation::QuerySPNumber:
       return toProtobuf::toClientConfigReq(true, false, false);
     case AccountOperation::ResetPassword:

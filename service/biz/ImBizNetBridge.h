@@ -22,10 +22,11 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
     std::shared_ptr<HostResolver> resolver;
     std::shared_ptr<ParamStore> params;
     LoginMgr::Random random;
-    // The device's identity in login requests (its MAC address text).
-    std::string imei;
     std::string clientVersion = "1.0";
   };
+
+  // The lookup cache of the server selection in the open account database's parameters.
+  static std::shared_ptr<ParamStore> accountParams();
 
   // Creates the bridge and its network centre on the biz's main loop and installs it in the biz.
   static std::shared_ptr<ImBizNetBridge> install(ImBiz& biz, Options options);
@@ -70,6 +71,8 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
 
  private:
   LoginEnvironment environment() const;
+  // The device's identity in the login and account requests: its MAC address text.
+  static std::string imei();
 
   ImBiz& biz_;
   Options options_;

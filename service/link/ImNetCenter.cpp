@@ -163,7 +163,6 @@ void ImNetCenter::doSendDataWithEncrypt(std::string& payload) {
   if (imTcp_) imTcp_->sendDataWithEncrypt(payload);
 }
 
-void ImNetCenter::sendEnvelope(const pb::ZProto& envelope) { sendDataWithEncrypt(ZProtoCodec::serialize(envelope)); }
 
 void ImNetCenter::Logout() {
   stopHeartBeat();
@@ -201,10 +200,7 @@ void ImNetCenter::SendHeartBeat() {
     receivedHeartBeat_ = false;
     return;
   }
-  pb::ZProto request;
-  request.set_uri(pb::ZProto_TypeHeartBeatReq);
-  request.mutable_heartbeatreq();
-  sendEnvelope(request);
+  sendDataWithEncrypt(toProtobuf::toHeartBeatReq());
   ++notReceivedAnyPakCount_;
   if (notReceivedAnyPakCount_ < 2) {
     Utils::log(LogModule::kService, LogLevel::kInfo, "HeartBeatReq sent by client");
@@ -362,25 +358,18 @@ void ImNetCenter::dispatchProtocol(pb::ZProto& envelope) {
   Utils::logf(LogModule::kService, LogLevel::kInfo, "recv uri: {}", UriNameUtils::getUriName(envelope.uri()));
   if (envelope.has_fastresponse() && envelope.needfastresponse()) {
     Utils::log(LogModule::kService, LogLevel::kDebug, "received fast response request");
-    pb::ZProto ack;
-    ack.set_uri(pb::ZProto_TypeFastResponse);
-    ack.mutable_fastresponse();
-    sendEnvelope(ack);
+    sendDataWithEncrypt(toProtobuf::toFastResponseAck());
   }
   switch (envelope.uri()) {
     case pb::ZProto_TypeHeartBeatReq: {
-      pb::ZProto ack;
-      ack.set_uri(pb::ZProto_TypeHeartBeatAck);
-      auto* heartbeat = ack.mutable_heartbeatack();
-      if (envelope.heartbeatreq().has_challenge()) {
-        const auto answer = HeartbeatKey::answerChallenge(envelope.heartbeatreq().challenge(), guard_);
-        if (answer) {
-          heartbeat->set_response(*answer);
-        } else {
-          Utils::log(LogModule::kService, LogLevel::kWarning, "failed to gen heart beat key");
-        }
-      }
-      sendEnvelope(ack);
+      const auto& request = envelope.heartbeatreq();
+      std::optional<std::string> challenge;
+      if (request.has_challenge()) challenge = request.challenge();
+      sendDataWithEncrypt(toProtobuf::toHeartBeatAck(challenge, [this](std::string_view bytes) {
+        auto answer = HeartbeatKey::answerChallenge(bytes, guard_);
+        if (!answer) Utils::log(LogModule::kService, LogLevel::kError, "failed to gen heart beat key");
+        return answer;
+      }));
       receivedHeartBeat_ = true;
       Utils::log(LogModule::kLogin, LogLevel::kInfo, "heart beat request");
       break;

@@ -31,7 +31,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
               std::shared_ptr<ParamStore> params, LoginMgr::Random random = {});
   ~ImNetCenter() override;
 
-  // The guard run by every heartbeat answer; none by default.
+  // The guard run by every heartbeat answer; the process's by default.
   void setInstanceGuard(SingleInstanceGuard* guard) { guard_ = guard; }
 
   void loginAs(const std::string& name, std::optional<std::string> password);
@@ -109,7 +109,6 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   void doProtobufPakHandler(const std::string& payload);
   // Hands the envelope on to the messaging core (it is moved from).
   void dispatchProtocol(pb::ZProto& envelope);
-  void sendEnvelope(const pb::ZProto& envelope);
   std::int64_t nowSeconds() const;
 
   RunLoop& loop_;
@@ -118,7 +117,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   std::shared_ptr<HostResolver> resolver_;
   std::shared_ptr<ParamStore> params_;
   LoginMgr::Random random_;
-  SingleInstanceGuard* guard_ = nullptr;
+  SingleInstanceGuard* guard_ = &SingleInstanceGuard::process();
 
   std::shared_ptr<ZTcp> imTcp_;
   FrameReassembler leftData_;

@@ -56,6 +56,7 @@ LoginMgr::~LoginMgr() {
     std::lock_guard lock(handoff_->mutex);
     handoff_->loop = nullptr;
   }
+  if (lookupTimer_) lookupTimer_->invalidate();
   for (auto& racing : mTcpArray) racing.link->setCallbackDelegate(nullptr);
 }
 
@@ -78,6 +79,15 @@ void LoginMgr::startSelectHost() {
     addressesReady(generation, splitList(*cached), false);
     return;
   }
+  awaitingLookup_ = generation;
+  if (lookupTimer_) lookupTimer_->invalidate();
+  lookupTimer_ = loop_.scheduleTimer(kLookupWait, false, [this, generation](Timer&) {
+    if (awaitingLookup_ != generation) return;
+    Utils::logf(LogModule::kLogin, LogLevel::kInfo, "no answer from the name lookup of {} yet, trying the built-in addresses",
+                settings_.proxyHostName);
+    awaitingLookup_ = 0;
+    addressesReady(generation, std::nullopt, true);
+  });
   lookUpInBackground(generation, false);
 }
 
@@ -118,7 +128,11 @@ void LoginMgr::lookUpInBackground(int generation, bool refreshOnly) {
     handoff->loop->post([this, alive, generation, refreshOnly, netType, addresses = std::move(addresses)] {
       if (alive.expired()) return;
       dnsAnswered(generation, addresses, netType);
-      if (!refreshOnly) addressesReady(generation, addresses, true);
+      if (refreshOnly || awaitingLookup_ != generation) return;
+      awaitingLookup_ = 0;
+      if (lookupTimer_) lookupTimer_->invalidate();
+      lookupTimer_.reset();
+      addressesReady(generation, addresses, true);
     });
   }).detach();
 }

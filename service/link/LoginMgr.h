@@ -22,6 +22,9 @@ namespace zorva {
 class LoginMgr : public ztcpCallbackDelegate {
  public:
   using Random = std::function<std::uint32_t()>;
+  // How long a selection without a kept answer waits for the name lookup before it tries the
+  // built-in addresses; a later answer is still kept for the next selection.
+  static constexpr auto kLookupWait = std::chrono::seconds(3);
 
   LoginMgr(RunLoop& loop, SelectImHostDelegate& delegate, ZTcpContext* linkContext, LinkSettings settings,
            std::shared_ptr<HostResolver> resolver, std::shared_ptr<ParamStore> params, Random random = {});
@@ -88,6 +91,9 @@ class LoginMgr : public ztcpCallbackDelegate {
   std::size_t mNextIpIndex = 0;
   bool firstPass_ = true;
   std::optional<TimePoint> mLastSendStatTime;
+  // The selection waits for the lookup of this generation (0: waits for none).
+  int awaitingLookup_ = 0;
+  std::shared_ptr<Timer> lookupTimer_;
   int mUniqId = 0;
 };
 

@@ -1,32 +1,29 @@
 #include "service/link/SingleInstanceGuard.h"
-#include "foundation/logging/Log.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "foundation/logging/Log.h"
 
 namespace zorva {
 
-SingleInstanceGuard::SingleInstanceGuard(std::vector<std::uint16_t> ports, EndProcess endProcess)
-    : ports_(std::move(ports)), endProcess_(std::move(endProcess)) {
-  if (!endProcess_) {
-    endProcess_ = [] {
-      Utils::log(LogModule::kService, LogLevel::kError, "another client instance is running on this host");
-      std::exit(EXIT_FAILURE);
-    };
-  }
-}
+SingleInstanceGuard::SingleInstanceGuard(std::vector<std::uint16_t> ports) : ports_(std::move(ports)) {}
 
 SingleInstanceGuard::~SingleInstanceGuard() {
   if (socket_ >= 0) ::close(socket_);
 }
 
+SingleInstanceGuard& SingleInstanceGuard::process() {
+  static SingleInstanceGuard guard;
+  return guard;
+}
+
 int SingleInstanceGuard::createMutextSock(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -44,16 +41,27 @@ int SingleInstanceGuard::isMultiInstance() {
   if (state_ == -1) {
     for (const std::uint16_t port : ports_) {
       state_ = createMutextSock(port);
-      if (state_ == 0) break;
+      if (state_ == 0) {
+        heldPort_ = port;
+        break;
+      }
     }
   }
+  ++runs_;
   const int answer = state_ < 0 ? 1 : 0;
   Utils::logf(LogModule::kService, LogLevel::kInfo, "Is multiinstance = {}", answer);
   return answer;
 }
 
 void SingleInstanceGuard::check() {
-  if (isMultiInstance() == 1) endProcess_();
+  if (isMultiInstance() == 0) {
+    Utils::logf(LogModule::kService, LogLevel::kDebug, "this client holds port {} of the host", heldPort_);
+    return;
+  }
+  std::string ports;
+  for (const std::uint16_t port : ports_) ports += (ports.empty() ? "" : ", ") + std::to_string(port);
+  Utils::logf(LogModule::kService, LogLevel::kWarning,
+              "ports {} of the host are all taken: other clients (or other programs) run here; going on", ports);
 }
 
 }  // namespace zorva

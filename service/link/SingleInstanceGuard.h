@@ -1,34 +1,41 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace zorva {
 
-// Allows a few client processes per host: the first heartbeat answer claims one of a few fixed
-// TCP ports for the life of the process; a process that finds them all taken is ended.
+// Notes how many client processes share the host: the first heartbeat answer claims one of a few
+// fixed TCP ports for the life of the process. A process that finds them all taken says so in the
+// log and goes on; ports taken by whatever else runs on the host are no reason to end the client.
 class SingleInstanceGuard {
  public:
-  // Called when every port is taken; the default ends the process with a failure status.
-  using EndProcess = std::function<void()>;
-
-  explicit SingleInstanceGuard(std::vector<std::uint16_t> ports = {6, 25637, 528}, EndProcess endProcess = {});
+  explicit SingleInstanceGuard(std::vector<std::uint16_t> ports = {6, 25637, 528});
   ~SingleInstanceGuard();
+  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
-  // 1 when another instance holds every port, else 0. Claims a port on the first call only.
+  // The process's guard, the one every heartbeat answer runs.
+  static SingleInstanceGuard& process();
+
+  // 1 when every port was taken, else 0. Claims a port on the first call only.
   int isMultiInstance();
-  // Runs isMultiInstance and ends the process when it answers 1.
+  // Runs isMultiInstance and logs what it found; the process goes on either way.
   void check();
+  // How many times the answer was asked for.
+  int runs() const { return runs_; }
+  // The port this process holds, 0 when it holds none.
+  std::uint16_t heldPort() const { return heldPort_; }
 
   // The result of binding a fresh socket to the port on all local addresses: 0 or -1.
   int createMutextSock(std::uint16_t port);
 
  private:
   std::vector<std::uint16_t> ports_;
-  EndProcess endProcess_;
+  int runs_ = 0;
   int state_ = -1;
   int socket_ = -1;
+  std::uint16_t heldPort_ = 0;
 };
 
 }  // namespace zorva

@@ -8,6 +8,7 @@
 #include "foundation/digest/Gzip.h"
 #include "foundation/logging/Log.h"
 #include "protocol/envelope/ZProtoCodec.h"
+#include "protocol/envelope/requests/LinkRequests.h"
 #include "service/link/FrameReassembler.h"
 
 namespace zorva {
@@ -204,16 +205,10 @@ void ZTcp::handleTunnelAnswer(std::string_view chunk) {
 
 void ZTcp::SendExchangeKey() {
   Utils::logf(LogModule::kLogin, LogLevel::kDebug, "ZTcp {} begin send exchange key", static_cast<const void*>(this));
-  pb::ZProto envelope;
-  envelope.set_uri(pb::ZProto_TypeExchangeKeyReq);
-  auto* request = envelope.mutable_exchangekeyreq();
-  if (key_) {
-    std::string modulus, exponent;
-    key_->getPublicKey(modulus, exponent);
-    request->set_rsae(exponent);
-    request->set_rsan(modulus);
-  }
-  sendData(FrameReassembler::frame(ZProtoCodec::serialize(envelope)));
+  std::string modulus, exponent;
+  if (key_) key_->getPublicKey(modulus, exponent);
+  // The key exchange travels in the clear: no stream key exists yet.
+  sendData(FrameReassembler::frame(toProtobuf::toExchangeKeyReq(exponent, modulus)));
 }
 
 void ZTcp::handleExchangeKeyData(std::string_view chunk) {

@@ -34,7 +34,8 @@ class AppAudioClientTest : public ::testing::Test {
   zorva::test::TempDir dir;
   RunLoop loop;
   std::shared_ptr<test::RecordingToaster> toaster = std::make_shared<test::RecordingToaster>();
-  AppAudioClient client{77, [] { return std::vector<std::string>{"http://127.0.0.1:1"}; }};
+  AppAudioClient client{[] { return 77u; }, [] { return true; },
+                        [] { return std::vector<std::string>{"http://127.0.0.1:1"}; }};
 };
 
 TEST_F(AppAudioClientTest, ToastsAndAlertsReachTheUserFromAnyThread) {

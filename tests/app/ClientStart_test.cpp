@@ -9,11 +9,15 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
+#include "foundation/device/DeviceInfo.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Toaster.h"
 #include "service/biz/ImBiz.h"
+#include "service/link/SingleInstanceGuard.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "recordings/ui/RecordingScreensHost.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/DelegateTestSupport.h"
 #include "tools/servicepeer/GuestWorld.h"
 #include "widgets/SwitchViewPort.h"
@@ -112,6 +116,62 @@ TEST_F(ClientStartTest, OpeningTheLoginOnTheFirstStartGoesThroughTheGuide) {
   loop.runUntilIdle();
   EXPECT_EQ(client.window().getTopViewController(), client.window().tabController().get());
   EXPECT_FALSE(guideShown()) << "the tabs are left without the guide";
+}
+
+// The login carries this machine's own id; the service's name is looked up and kept in the
+// account's database, and that kept answer finds the service when the lookup fails on a later start;
+// the service's heartbeat challenge is answered through the process's instance guard.
+TEST_F(ClientStartTest, TheLoginCarriesThisDevicesIdAndTheKeptLookupFindsTheService) {
+  // Kept under the network type the selection started on (none known yet before the first link).
+  const auto kept = [&] {
+    auto wifi = world.store->ReadParam("LastDNSResult_WIFI");
+    return wifi ? wifi : world.store->ReadParam("LastDNSResult_WWAN");
+  };
+  // Nothing listens on this loopback address: only the looked-up one reaches the service.
+  options.service = ServiceAddress{"127.0.0.3", port};
+  options.serviceHostName = "localhost";
+  {
+    ClientStart client(loop, options);
+    ASSERT_TRUE(client.start());
+    ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+    std::vector<std::string> imeis;
+    for (const auto& envelope : peer.received())
+      if (envelope.uri() == pb::ZProto_TypeGuestLoginReq) imeis.push_back(envelope.guestloginreq().imei());
+    ASSERT_EQ(imeis.size(), 1u);
+    EXPECT_EQ(imeis.front(), Utils::getMacAddress());
+    EXPECT_NE(imeis.front(), "02:00:00:00:00:01");
+    EXPECT_EQ(kept(), std::optional<std::string>("127.0.0.1"));
+
+    const int guardRuns = SingleInstanceGuard::process().runs();
+    peer.sendHeartbeatRequest(std::string("challenge"));
+    ASSERT_TRUE(loop.runUntil([&] { return peer.verifiedAnswers() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(SingleInstanceGuard::process().runs(), guardRuns + 1);
+  }
+  // A name that does not resolve: the kept answer stands in.
+  options.serviceHostName = "no-such-host.invalid";
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  EXPECT_EQ(kept(), std::optional<std::string>("127.0.0.1"));
+}
+
+// The audio manager asks the link whether the user is online: with the service out of reach, a
+// recording neither cached nor downloaded is not streamed, and no "not logged in" toast stands in.
+TEST_F(ClientStartTest, OfflineARecordingThatIsNotKeptIsNotStreamed) {
+  options.service = ServiceAddress{"127.0.0.1", servicepeer::ServicePeer::refusingPort("127.0.0.1")};
+  options.voiceNotes = true;
+  options.soundDevice = "null";
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  auto toaster = std::make_shared<test::RecordingToaster>();
+  ui::Toaster::setShared(toaster);
+  auto audio = RecordingScreensHost::shared().audio;
+  ASSERT_NE(audio, nullptr);
+  EXPECT_FALSE(audio->startPlayUrl("http://127.0.0.1:1/recordings/absent.m4a", nullptr, 0, 7));
+  EXPECT_EQ(audio->getSoundId(), 0);
+  loop.runUntilIdle();
+  // (The failed login may say so on its own.)
+  for (const auto& [kind, text] : toaster->shown) EXPECT_NE(text, "播放URL不存在,请确认是否成功登录");
 }
 
 TEST(GuestWorldTest, UserInformationIsAnsweredForKnownUsersOnly) {

@@ -3,6 +3,11 @@
 // screen signs in by the number bound to the account.
 #include "tests/journeys/Journey.h"
 
+#include "foundation/device/DeviceInfo.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/ServicePeer.h"
+
 namespace zorva::journeys {
 namespace {
 
@@ -14,6 +19,12 @@ TEST_F(FirstStartJourney, GuideLoginThenSignedInAgainThenByTheBoundNumber) {
   ASSERT_TRUE(waitFor("先随便看看"));
   ASSERT_TRUE(tap("登录"));
   ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
+  // The login the service received carries this machine's own id, not a text every install shares.
+  std::vector<std::string> ids;
+  for (const auto& envelope : world().peers().service().received())
+    if (envelope.uri() == pb::ZProto_TypeLoginReq) ids.push_back(envelope.loginreq().imei());
+  ASSERT_FALSE(ids.empty());
+  for (const auto& id : ids) EXPECT_EQ(id, Utils::getMacAddress());
   endProgram();
 
   // The next start, without the login screen: the saved account signs in by itself.

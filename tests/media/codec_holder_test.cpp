@@ -288,6 +288,42 @@ TEST(CodecTableSets, LoadedFromAFolderAtStart) {
   codec_install_aac_tables(nullptr);
 }
 
+// A frame the AAC decoder refuses is not handed on as it was left: one silent concealment frame
+// stands in for it and the input ends there, the bad frame not counted as taken.
+TEST(CodecTableSets, AnAacFrameThatDoesNotDecodeGivesOneConcealmentFrameAndEndsTheInput) {
+  const std::string data = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
+  std::string tables = zorva::test::readWholeFile(data + "/codecs/aac_test_tables.txt");
+  const size_t at = tables.find("\nset test\n");
+  ASSERT_NE(at, std::string::npos);
+  tables.replace(at, 10, "\nset published\n");
+  buf_pool_destroy();
+  zorva::test::TempDir dir;
+  std::filesystem::create_directories(dir.path());
+  zorva::test::writeWholeFile(dir / "aac_tables.txt", tables);
+  codec_load_table_sets(dir.path().string());
+  ASSERT_TRUE(codec_decoder_available(kCodecAac));
+
+  CAudioDecoder dec;
+  ASSERT_NE(dec.Prepare(kCodecAac, 0, 44100, 1, 16, 2), 0);
+  // Two ADTS frames of 64 bytes whose payloads open a channel pair in a one-channel stream.
+  std::vector<std::uint8_t> input;
+  for (int frame = 0; frame < 2; ++frame) {
+    std::vector<std::uint8_t> f(64, 0xFF);
+    f[3] = 0x00;
+    f[4] = static_cast<std::uint8_t>(64 >> 3);
+    f[5] = static_cast<std::uint8_t>((64 & 7) << 5);
+    f[7] = 0x20;
+    input.insert(input.end(), f.begin(), f.end());
+  }
+  Collected out;
+  auto sink = out.sink();
+  EXPECT_EQ(dec.Decode(input.data(), static_cast<int>(input.size()), sink), 0);
+  ASSERT_EQ(out.frames.size(), 1u);
+  EXPECT_EQ(out.frames.front().size(), 2u * 4096u);
+  for (std::uint8_t byte : out.frames.front()) ASSERT_EQ(byte, 0);
+  codec_install_aac_tables(nullptr);
+}
+
 TEST(CodecFraming, SilkWordsAndAdtsLengths) {
   struct Case {
     std::vector<std::uint8_t> data;

@@ -326,6 +326,38 @@ TEST_F(StreamerTest, PauseHoldsThePositionAndResumeFinishesTheRecording) {
   EXPECT_NEAR(s.progress(), fileSeconds(f), 1024.0 / f.sampleRate);
 }
 
+// Another use of the sound device pauses a playing streamer and gives it back afterwards; a
+// streamer paused or stopped for its own reasons is left as it is.
+TEST_F(StreamerTest, AnInterruptionPausesPlaybackAndItsEndResumesOnlyWhatItPaused) {
+  const EncodedFile& f = file(Container::ADTS);
+  files["/rec/i.aac"] = {f.bytes, 512, 10ms, 0};
+  AudioStreamer& s = make("/rec/i.aac");
+  s.start();
+  ASSERT_TRUE(waitForState(S::kPlaying));
+  s.handleInterruptionChangeToState(1);
+  EXPECT_EQ(s.state(), S::kPaused);
+  const double held = s.progress();
+  device->pump_periods(50);
+  EXPECT_EQ(s.progress(), held);
+  s.handleInterruptionChangeToState(0);
+  EXPECT_NE(s.state(), S::kPaused);
+
+  // Paused by the user: the interruption's end does not start it.
+  s.pause();
+  ASSERT_EQ(s.state(), S::kPaused);
+  s.handleInterruptionChangeToState(1);
+  s.handleInterruptionChangeToState(0);
+  EXPECT_EQ(s.state(), S::kPaused);
+
+  // Stopped during an interruption: it stays stopped when the interruption ends.
+  s.start();
+  s.handleInterruptionChangeToState(1);
+  s.stop();
+  s.handleInterruptionChangeToState(0);
+  EXPECT_TRUE(s.isIdle());
+  EXPECT_EQ(s.stopReason(), S::kStoppingUserAction);
+}
+
 TEST_F(StreamerTest, StopReturnsPromptlyWhileTheStreamingThreadWaitsForABuffer) {
   pumping = false;  // nothing plays, so no buffer comes back
   const EncodedFile& f = file(Container::ADTS);

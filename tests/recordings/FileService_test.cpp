@@ -197,7 +197,7 @@ TEST_F(CacheFixture, MovesFailWhenTheSourceIsMissingOrTheTargetExists) {
 
   EXPECT_TRUE(service.localAudioFilePublishedOK("c.rec", 77));
   const fs::path copy = service.getLocalFormatAudioFilePathFromUrl("http://h/rec/2020/c.rec");
-  EXPECT_EQ(copy.parent_path(), local("published"));
+  EXPECT_EQ(copy, local("published/c.rec_dup"));
   EXPECT_EQ(test::readWholeFile(copy), "A");
   test::writeWholeFile(local("uploaded/77/c.rec"), "again");
   EXPECT_FALSE(service.localAudioFilePublishedOK("c.rec", 77));  // the local copy exists
@@ -212,8 +212,29 @@ TEST_F(CacheFixture, NamesThatAreNotOnePlainComponentAreRefused) {
     EXPECT_FALSE(service.localAudioFilePublishedOK(name, 77));
   }
   EXPECT_TRUE(fs::exists(local("uploaded/secret")));
-  const fs::path copy = service.getLocalFormatAudioFilePathFromUrl("http://h/../../etc/passwd");
-  EXPECT_EQ(copy.parent_path(), local("published"));
+  // The published copy is named by the address's last component: whatever the address holds, the
+  // copy stays a file of its folder; a component that cannot name a file gets its digest instead.
+  const std::string longName(300, 'n');
+  const std::string withNul("a\0b.rec", 7);
+  const struct {
+    std::string url;
+    std::string copyName;  // empty: a digest's name
+  } kCopies[] = {
+      {"http://h/../../etc/passwd", "passwd_dup"},
+      {"http://h/rec/..", ".._dup"},
+      {"http://h/rec/", "_dup"},
+      {"http://h/rec/" + longName, ""},
+      {"http://h/rec/" + withNul, ""},
+  };
+  for (const auto& c : kCopies) {
+    const fs::path copy = service.getLocalFormatAudioFilePathFromUrl(c.url);
+    EXPECT_EQ(copy.parent_path(), local("published"));
+    if (!c.copyName.empty()) {
+      EXPECT_EQ(copy.filename().string(), c.copyName);
+    } else {
+      EXPECT_EQ(copy.filename().string().size(), 32u + 4u) << "a digest and the suffix";
+    }
+  }
   EXPECT_TRUE(service.localAudioFilePublishedOK("x.rec", 77));
 }
 

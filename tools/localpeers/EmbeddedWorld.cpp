@@ -67,6 +67,7 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   local.buddies.clear();
   for (const auto& person : servicepeer::GuestWorld::people()) local.buddies.push_back(person.uid);
   local.behaviour = servicepeer::AccountWorld::behaviour();
+  local.behaviour.challengeAfterLogin = true;  // as the service does, a challenge follows the login
   local.room = true;  // the demonstration channel's living room
   // Turns long enough that the room counts the speaker's seconds down (it shows turns over 10 s).
   local.roomOptions.turn = std::chrono::seconds(12);

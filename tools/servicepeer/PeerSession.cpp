@@ -209,6 +209,10 @@ void PeerSession::sendEnvelope(const pb::ZProto& envelope, bool compress) {
     uid_ = envelope.guestloginack().uid();
   }
   peer_.dispatchSent(envelope, id_);
+  const bool loggedIn = (envelope.uri() == pb::ZProto_TypeLoginAck && envelope.loginack().result() == 0) ||
+                        (envelope.uri() == pb::ZProto_TypeGuestLoginAck &&
+                         envelope.guestloginack().result() == pb::GuestLoginAckResultSuccess);
+  if (loggedIn && behaviour_.challengeAfterLogin) sendHeartbeatRequest(randomBytes(16), false);
 }
 
 void PeerSession::sendRaw(std::string plain) {

@@ -48,6 +48,8 @@ struct PeerBehaviour {
   // Envelopes sent encrypted in the same write as the key-exchange reply.
   std::vector<pb::ZProto> behindReply;
   bool answerHeartbeats = true;
+  // Each successful login is followed by a heartbeat request with a fresh challenge.
+  bool challengeAfterLogin = false;
   bool answerLogin = true;
   // Off: account logins (not guest logins) are left to a world that answers them.
   bool answerAccountLogin = true;

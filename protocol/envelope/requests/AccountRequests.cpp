@@ -25,7 +25,8 @@ pb::ChangePasswordReq* beginChangePassword(pb::ZProto& envelope, std::string new
                                            std::uint32_t lanIp) {
   pb::ChangePasswordReq* request = envelope.mutable_changepasswordreq();
   request->set_newpassword(std::move(newPasswordDigest));
-  if (mobile) request->set_mobile(std::string(*mobile));
+  // The number is a required field: an account without one sends it empty.
+  request->set_mobile(mobile ? std::string(*mobile) : std::string());
   request->set_verify(std::string(verify));
   request->set_lanip(lanIp);
   return request;

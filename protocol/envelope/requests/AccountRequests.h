@@ -36,7 +36,7 @@ std::string toImPhoneVerifyReqOp(std::string_view phoneNumber, std::int32_t op);
 std::string toImPhoneUpdateReq(std::string_view phoneNumberDigest);
 std::string toImUpdateMyInfoReq(const OwnProfile& profile);
 // `newPasswordDigest` is already the SHA-1 text of the new password; without a phone number the
-// request carries no `mobile`.
+// request carries an empty `mobile`.
 std::string toChangePasswordReq(std::string_view newPasswordDigest, std::optional<std::string_view> mobile,
                                 std::string_view verify, std::int32_t lanIp);
 // `newPassword` is the clear password; only its digest goes out.

@@ -19,7 +19,6 @@
 #include "service/biz/ImBiz.h"
 #include "service/biz/ImBizNetBridge.h"
 #include "service/incoming/ImReceivedPakHandler.h"
-#include "store/accounts/DBMyInfo.h"
 #include "tests/service/support/BizTestSupport.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
@@ -68,7 +67,7 @@ TEST_F(RoomScreenRunTest, JoinSeeMembersAndQueueWriteWithASmileyAndGiveAFlower) 
   ASSERT_TRUE(wait([&] { return biz->state.loginedSuccess; }));
   app::VoiceStartupOptions voiceOptions;
   voiceOptions.device = "null";
-  auto voice = app::VoiceStartup::start(voiceOptions, static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid()));
+  auto voice = app::VoiceStartup::start(voiceOptions);
 
   auto window = std::make_shared<ui::Window>();
   window->makeKeyAndVisible();

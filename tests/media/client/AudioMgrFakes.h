@@ -160,6 +160,7 @@ struct FakeStreamer : StreamerPort {
   }
   void stop() override { changed = nullptr; }
   double progress_seconds() override { return 12.5; }
+  void interruption(bool began) override { journal->add(began ? "stream interrupted" : "stream given back"); }
 };
 
 struct FakeSounds : SoundPlayerPort {

@@ -136,6 +136,20 @@ TEST_F(UrlPlayback, DownloadedFilePlaysThroughTheSoundPlayerOrIsDeleted) {
   EXPECT_EQ(mgr.getSoundId(), 0);
 }
 
+// Overlapping takeovers of the device (a call, then a voice note in the middle of it) interrupt the
+// stream once; it is given back only when the last of them ends.
+TEST_F(UrlPlayback, OverlappingTakeoversInterruptTheStreamOnce) {
+  AudioMgr mgr(ports);
+  client->journal.clear();
+  mgr.beginInterruption();
+  mgr.beginInterruption();
+  mgr.endInterruption();
+  EXPECT_EQ(client->journal.joined(), "stream interrupted");
+  mgr.endInterruption();
+  mgr.endInterruption();  // one end too many changes nothing
+  EXPECT_EQ(client->journal.joined(), "stream interrupted, stream given back");
+}
+
 TEST_F(UrlPlayback, CachedRecordReplaysThroughTheStudio) {
   const auto record = (dir / "cached.zrec").string();
   RecordHeader h;

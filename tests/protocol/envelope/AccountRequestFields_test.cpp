@@ -113,6 +113,15 @@ const FieldsCase kAccountRequestFieldsCases[] = {
        m.set_verify("verify");
        m.set_lanip(0xFFFFFFFEu);
      })},
+    // An account without a number still sends the required field, empty: the request is built.
+    {"password change without a number", [] { return tp::toChangePasswordReq("hashed", std::nullopt, "verify", 7); },
+     envelope(pb::ZProto_TypeChangePasswordReq, [](pb::ZProto& e) {
+       auto& m = *e.mutable_changepasswordreq();
+       m.set_newpassword("hashed");
+       m.set_mobile("");
+       m.set_verify("verify");
+       m.set_lanip(7);
+     })},
     {"password reset", [] { return tp::toResetPasswordReq("clear", "13800000004", "4321", kAddress); },
      envelope(pb::ZProto_TypeChangePasswordReq, [](pb::ZProto& e) {
        auto& m = *e.mutable_changepasswordreq();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service/biz/ImBiz.h"
+#include "foundation/device/DeviceInfo.h"
 #include "foundation/digest/Digest.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/ports/TransferPorts.h"
@@ -81,7 +82,8 @@ TEST_F(ImBizPeerTest, AccountOperationsSendTheirOwnRequestsOnANewLink) {
   const auto query = lastOf(pb::ZProto_TypeQueryUserPassReq).queryuserpassreq();
   EXPECT_EQ(query.timestamp(), "1234");
   EXPECT_EQ(query.spnum(), "10690001");
-  EXPECT_EQ(query.imei(), "02:00:00:00:00:01");
+  // The same device identity as the registration SMS carried.
+  EXPECT_EQ(query.imei(), Utils::getMacAddress());
 
   biz->QueryRegisterSPNumber();
   ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeClientConfigReq) == 1; }));

@@ -87,21 +87,23 @@ TEST(HeartbeatKeyTest, RefusesEmptyAndOverLongChallenges) {
   EXPECT_TRUE(HeartbeatKey::answerChallenge(std::string(HeartbeatKey::kMaxChallengeSize, 'x')));
 }
 
-TEST(SingleInstanceGuardTest, EndsOnlyWhenEveryPortIsTaken) {
-  // Port 0 always binds (an ephemeral port), so the guard claims it and ends nothing.
-  int ended = 0;
-  SingleInstanceGuard free({0}, [&] { ++ended; });
-  free.check();
-  free.check();
-  EXPECT_EQ(ended, 0);
-
-  // A port held by this test makes the guard end its "process".
+TEST(SingleInstanceGuardTest, ClaimsTheFirstFreePortOnceAndGoesOnWhenAllAreTaken) {
+  // A port held by another "process" of the host.
   SingleInstanceGuard holder({0});
   ASSERT_EQ(holder.createMutextSock(0), 0);
-  SingleInstanceGuard blocked({}, [&] { ++ended; });
+  ASSERT_EQ(holder.isMultiInstance(), 0);
+
+  // Port 0 always binds (an ephemeral port): the guard claims it once and keeps it.
+  SingleInstanceGuard free({0});
+  free.check();
+  EXPECT_EQ(free.runs(), 1);
+  EXPECT_EQ(free.isMultiInstance(), 0);
+
+  // Every port taken: the answer says so, and the check only logs it (this test goes on).
+  SingleInstanceGuard blocked({});
   EXPECT_EQ(blocked.isMultiInstance(), 1);
   blocked.check();
-  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(blocked.heldPort(), 0);
 }
 
 }  // namespace

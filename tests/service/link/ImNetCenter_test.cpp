@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "protocol/envelope/ProtocolLog.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "service/link/ImNetCenter.h"
 #include "tools/servicepeer/ServicePeer.h"
@@ -135,6 +137,34 @@ TEST_F(ImNetCenterTest, HeartbeatChallengeIsAnsweredAfterTheFastResponse) {
   EXPECT_FALSE(received.back().heartbeatack().has_response());
   // Heartbeat requests are not handed on to the messaging core.
   EXPECT_EQ(count(biz.uris, pb::ZProto_TypeHeartBeatReq), 0u);
+}
+
+// The link's own requests come from the request builders, each with its "send uri" line: the key
+// exchange, the fast response, the heartbeat answer and the client's own heartbeat.
+TEST_F(ImNetCenterTest, TheLinksOwnRequestsAreBuiltAndLoggedLikeEveryOther) {
+  std::mutex mutex;
+  std::vector<std::string> sent;
+  ProtocolLog::setSink([&](int, int, std::string_view text) {
+    std::lock_guard lock(mutex);
+    if (text.starts_with("send uri ")) sent.emplace_back(text.substr(9));
+  });
+  const auto sentNames = [&] {
+    std::lock_guard lock(mutex);
+    return sent;
+  };
+  PeerBehaviour behaviour;
+  behaviour.answerHeartbeats = false;
+  start(behaviour);
+  ASSERT_TRUE(loggedInAsGuest());
+  peer.sendHeartbeatRequest(std::string("abc"), true);
+  ASSERT_TRUE(runUntil([&] { return peer.verifiedAnswers() == 1; }));
+  clock->advance(30s);  // the answered request counts as heard: this tick only clears the mark
+  loop.runUntilIdle();
+  clock->advance(30s);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeHeartBeatReq) == 1; }));
+  ProtocolLog::setSink(nullptr);
+  EXPECT_EQ(sentNames(), (std::vector<std::string>{"ZProto_TypeExchangeKeyReq", "ZProto_TypeFastResponse",
+                                                   "ZProto_TypeHeartBeatAck", "ZProto_TypeHeartBeatReq"}));
 }
 
 TEST_F(ImNetCenterTest, TwoUnansweredHeartbeatTicksStartARelogin) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <random>
 #include <set>
@@ -22,6 +24,31 @@ using namespace std::chrono_literals;
 class FakeResolver : public HostResolver {
  public:
   std::optional<std::vector<std::string>> resolve(const std::string&) override { return answer; }
+  std::optional<std::vector<std::string>> answer;
+};
+
+// A lookup that answers only when the test lets it (a name server that takes its time).
+class HeldResolver : public HostResolver {
+ public:
+  std::optional<std::vector<std::string>> resolve(const std::string&) override {
+    std::unique_lock lock(mutex);
+    asked = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+    return answer;
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  bool wasAsked() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 5s, [&] { return asked; });
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asked = false, released = false;
   std::optional<std::vector<std::string>> answer;
 };
 
@@ -151,6 +178,30 @@ TEST_F(LoginMgrTest, BothPassesFailingReportsAndLimitsTheStatistic) {
     EXPECT_EQ(centre.statistics.back(), statistic) << wait.count();
   }
   EXPECT_EQ(centre.reports.back(), "[LoginFail]cmnet;GPRS;127.0.0.1;127.0.0.5;127.0.0.6");
+}
+
+// A slow name server holds the selection up only so long: the built-in addresses are tried, and the
+// late answer is kept for the next selection.
+TEST_F(LoginMgrTest, ASlowLookupGivesWayToTheBuiltInAddressesAndItsAnswerIsKept) {
+  ServicePeer peer;
+  settings.portBase = peer.listen("127.0.0.1", 0);
+  settings.fallbackList1 = {"127.0.0.1"};
+  auto held = std::make_shared<HeldResolver>();
+  held->answer = std::vector<std::string>{"127.0.7.1", "127.0.7.2"};
+  auto selector = std::make_unique<LoginMgr>(loop, centre, &centre, settings, held, params, [] { return 0u; });
+  selector->startSelectHost();
+  ASSERT_TRUE(held->wasAsked());
+  loop.runUntilIdle();
+  EXPECT_EQ(selector->racingLinks(), 0u) << "nothing is tried while the lookup may still answer";
+  clock->advance(LoginMgr::kLookupWait);
+  ASSERT_TRUE(loop.runUntil([&] { return centre.results.size() == 1; }, 5s));
+  EXPECT_TRUE(centre.results.front());
+  EXPECT_EQ(selector->addressList(), (std::vector<std::string>{"127.0.0.1"}));
+
+  held->release();
+  ASSERT_TRUE(loop.runUntil([&] { return params->ReadParam("LastDNSResult_WWAN").has_value(); }, 5s));
+  EXPECT_EQ(params->ReadParam("LastDNSResult_WWAN"), std::optional<std::string>("127.0.7.1,127.0.7.2"));
+  EXPECT_EQ(centre.results.size(), 1u) << "the late answer starts no second race";
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ inline std::shared_ptr<ImBizNetBridge> bridgeToPeer(ImBiz& biz, std::uint16_t po
   options.settings.portCount = 1;
   options.resolver = std::make_shared<NoDns>();
   options.random = [] { return 0u; };
-  options.imei = "02:00:00:00:00:01";
   return ImBizNetBridge::install(biz, options);
 }
 
