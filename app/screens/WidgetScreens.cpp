@@ -84,7 +84,7 @@ std::shared_ptr<Window> smileyScreen(int page) {
 
 // The older picker with a finger on a smiley: the bubble previews it above the finger.
 std::shared_ptr<Window> oldSmileyScreen() {
-  auto window = keyWindow();
+  auto window = widgetPageWindow();
   window->addSubview(caption("表情（旧版）", Rect::make(20, 40, 280, 22)));
   constexpr double height = 216;
   auto picker = SmileIconView::create(Rect::make(0, ScreenHeight - height, ScreenWidth, height), nullptr);
