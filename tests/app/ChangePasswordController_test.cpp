@@ -114,8 +114,9 @@ TEST_F(ChangePasswordTest, RefusalsShowTheirTextKeepThePasswordAndEndTheWait) {
     EXPECT_EQ(warnings(), std::vector<std::string>{text});
     EXPECT_FALSE(screen->waiting());
   }
-  EXPECT_FALSE(net->sentOf(pb::ZProto_TypeChangePasswordReq).back().changepasswordreq().has_mobile())
-      << "a passport that is no phone number sends none";
+  const pb::ChangePasswordReq sent = net->sentOf(pb::ZProto_TypeChangePasswordReq).back().changepasswordreq();
+  EXPECT_TRUE(sent.has_mobile()) << "the required field goes out";
+  EXPECT_EQ(sent.mobile(), "") << "a passport that is no phone number sends it empty";
   EXPECT_EQ(store.info->password(), std::optional<std::string>("old-pass1"));
   EXPECT_EQ(pops, 0);
   toaster->shown.clear();
