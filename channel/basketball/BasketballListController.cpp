@@ -136,17 +136,7 @@ void BasketballListController::takeAnswer(const HttpResponse& response) {
 // ---- the screen
 
 void BasketballListController::loadView() {
-  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 44);
-  std::weak_ptr<ui::ViewController> weak = std::static_pointer_cast<ui::ViewController>(shared_from_this());
-  view->addSubview(directoryTitleBar("劲爆体育", [weak] {
-    auto self = weak.lock();
-    if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
-  }));
-  table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 44, 320, 323));
-  table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
-  table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
-  view->addSubview(table_);
-  view->setFiller(table_);
+  auto view = directoryListPage("劲爆体育", std::static_pointer_cast<ui::ViewController>(shared_from_this()), table_);
   emptyLabel_ = std::make_shared<ui::Label>(ui::Rect::make(20, 120, 280, 60));
   emptyLabel_->setFont(ui::Font::system(ui::style::fontSize::body));
   emptyLabel_->setTextColor(c::textSecondary);

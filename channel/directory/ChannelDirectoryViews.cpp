@@ -491,18 +491,24 @@ std::shared_ptr<ui::View> directoryTitleBar(const std::string& title, std::funct
   return bar;
 }
 
-void ChannelCategoryController::loadView() {
+std::shared_ptr<DirectoryPage> directoryListPage(const std::string& title, const std::shared_ptr<ui::ViewController>& controller,
+                                                 std::shared_ptr<ui::TableView>& table) {
   auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 44);
-  std::weak_ptr<ui::ViewController> weak = std::static_pointer_cast<ui::ViewController>(shared_from_this());
-  view->addSubview(directoryTitleBar(gridEntry(index_).title, [weak] {
+  std::weak_ptr<ui::ViewController> weak = controller;
+  view->addSubview(directoryTitleBar(title, [weak] {
     auto self = weak.lock();
     if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
   }));
-  table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 44, 320, 323));
-  table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
-  table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
-  view->addSubview(table_);
-  view->setFiller(table_);
+  table = std::make_shared<ui::TableView>(ui::Rect::make(0, 44, 320, 323));
+  table->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(controller));
+  table->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(controller));
+  view->addSubview(table);
+  view->setFiller(table);
+  return view;
+}
+
+void ChannelCategoryController::loadView() {
+  auto view = directoryListPage(gridEntry(index_).title, std::static_pointer_cast<ui::ViewController>(shared_from_this()), table_);
   emptyLabel_ = makeLabel(ui::Rect::make(20, 120, 280, 60), style::fontSize::body, style::color::textSecondary);
   emptyLabel_->setTextAlignment(ui::TextAlignment::Center);
   emptyLabel_->setNumberOfLines(0);

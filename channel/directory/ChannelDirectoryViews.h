@@ -247,4 +247,9 @@ class DirectoryPage : public ui::View {
   std::weak_ptr<ui::View> filler_;
 };
 
+// A list page of the channel tab: the title bar, whose back button pops the controller, over a table
+// that fills the rest; the controller is the table's data source and delegate. `table` is set.
+std::shared_ptr<DirectoryPage> directoryListPage(const std::string& title, const std::shared_ptr<ui::ViewController>& controller,
+                                                 std::shared_ptr<ui::TableView>& table);
+
 }  // namespace zorva::channel
