@@ -435,6 +435,14 @@ std::optional<FriendsViewController::RowTarget> FriendsViewController::targetOf(
   return RowTarget{SectionInfo::entryId(entry), group->groupId == kColonySectionId};
 }
 
+std::optional<std::string> FriendsViewController::identityForRowAtIndexPath(ui::TableView&, ui::IndexPath path) {
+  if (!searching() && path.section == 0 && path.row == 0) return std::string("find");
+  const auto target = targetOf(path);
+  if (!target) return std::nullopt;
+  const auto group = searching() ? nullptr : section(path.section);
+  return std::to_string(group ? group->groupId : -1) + (target->colony ? ":c" : ":u") + std::to_string(target->id);
+}
+
 void FriendsViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
   table.deselectRowAtIndexPath(path, true);
   auto* nav = host_.navigator();

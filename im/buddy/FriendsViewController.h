@@ -111,6 +111,8 @@ class FriendsViewController : public ui::ViewController,
   std::optional<double> heightForHeaderInSection(ui::TableView& table, int section) override;
   std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& table, int section) override;
   void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  // The section and the person or group a row shows: the recent list re-sorts as messages arrive.
+  std::optional<std::string> identityForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   std::optional<ui::CellEditingStyle> editingStyleForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   void willBeginEditingRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   void didEndEditingRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;

@@ -24,6 +24,8 @@ using namespace ui;
 namespace {
 
 constexpr Rect kAddBuddyOverlayFrame = Rect::make(0, 0, 320, 244);
+// Below the title bar: the form.
+constexpr double kFormTop = 44;
 
 void setUpField(TextView& view) {
   view.layer().borderWidth = 1.0;
@@ -219,11 +221,13 @@ void AddBuddyViewController::applyRule(const BizDataArray& data) {
     const auto& rule = ack->verify();
     switch (static_cast<int>(rule.verifytype())) {
       case 2:
+        withdrawForm();
         Toaster::showWarning("此用户拒绝任何人添加");
         leaveLater(kLeaveAfterRefusal);
         break;
       case 3:
         if (!rule.canaddbyexp()) {
+          withdrawForm();
           Toaster::showWarning(fmt::format("对方要求至少{}积分才可加好友", rule.minexp()));
           leaveLater(kLeaveAfterRefusal);
         }
@@ -234,6 +238,15 @@ void AddBuddyViewController::applyRule(const BizDataArray& data) {
       default:
         break;
     }
+  }
+}
+
+void AddBuddyViewController::withdrawForm() {
+  memoTextView_->resignFirstResponder();
+  remarkTextView_->resignFirstResponder();
+  for (const auto& shown : view().subviews()) {
+    if (shown != submitButton_ && shown->frame().origin.y < kFormTop) continue;  // the title bar stays
+    shown->setHidden(true);
   }
 }
 

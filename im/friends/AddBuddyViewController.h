@@ -74,6 +74,9 @@ class AddBuddyViewController : public ui::ViewController,
   // Leaves after the delay, when this screen is still the one on top.
   void leaveLater(Duration delay);
   bool isPhoneBookContact() const;
+  // A peer who takes no request: the form goes (the keyboard too) while the refusal shows and the
+  // screen waits to leave, so nothing offers to write a request that cannot be sent.
+  void withdrawForm();
 
   FriendServices services_;
   std::int32_t uid_ = 0;

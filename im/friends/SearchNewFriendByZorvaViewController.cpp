@@ -78,8 +78,11 @@ void SearchNewFriendByZorvaViewController::loadView() {
   signatureLabel_ = friendsLabel(Rect::make(84, 44, 220, 20), "", style::fontSize::footnote, style::color::textSecondary);
   addButton_ = friendsButton(Rect::make(12, 86, 296, 42), "加为好友", "btn_register_green.png", "btn_register_green_down.png");
   addButton_->addAction([this](Control&) { addBuddyButtonPressed(); }, ControlEvent::TouchUpInside);
-  for (const std::shared_ptr<View>& view :
-       std::initializer_list<std::shared_ptr<View>>{imageView_, profile, nickNameLabel_, signatureLabel_, addButton_})
+  buddyLabel_ = friendsLabel(addButton_->frame(), "已经成为你的好友", style::fontSize::body, style::color::positive);
+  buddyLabel_->setTextAlignment(TextAlignment::Center);
+  buddyLabel_->setHidden(true);
+  for (const std::shared_ptr<View>& view : std::initializer_list<std::shared_ptr<View>>{
+           imageView_, profile, nickNameLabel_, signatureLabel_, addButton_, buddyLabel_})
     friendInfoView_->addSubview(view);
   friendInfoView_->setHidden(true);
   for (const std::shared_ptr<View>& view : std::initializer_list<std::shared_ptr<View>>{
@@ -198,6 +201,13 @@ void SearchNewFriendByZorvaViewController::BizNotificationToUI(std::int32_t resu
     }
     return;
   }
+  if (uri == pb::ZProto_TypeImBuddyAdded) {
+    for (const auto& item : data) {
+      const auto* added = std::any_cast<ImUserNotification>(&item);
+      if (added && added->uid != 0 && added->uid == searchResultUID_ && !friendInfoView_->hidden()) showIsBuddy(true);
+    }
+    return;
+  }
   if (uri != pb::ZProto_TypeImUserDetailAck) return;
   for (const auto& item : data) {
     std::int32_t uid = 0;
@@ -215,7 +225,7 @@ void SearchNewFriendByZorvaViewController::showSearchResultUserInfo(const std::o
   nickNameLabel_->setText(user->nickname);
   signatureLabel_->setText(user->signature);
   // A buddy already: nothing to add.
-  addButton_->setHidden(services_.store->IsFriend(user->uid));
+  showIsBuddy(services_.store->IsFriend(user->uid));
   imageView_->setImage(friendPortrait(std::nullopt, user->gender));
   if (!services_.loggedIn()) return;
   if (!user->portraitUrl.empty()) {
@@ -227,6 +237,11 @@ void SearchNewFriendByZorvaViewController::showSearchResultUserInfo(const std::o
   auto self = std::static_pointer_cast<SearchNewFriendByZorvaViewController>(shared_from_this());
   searchResultUserUI_->startFetchUserInfo(std::shared_ptr<DBTUser_UI_Delegate>(self, this), false, false, true, true,
                                           false);
+}
+
+void SearchNewFriendByZorvaViewController::showIsBuddy(bool buddy) {
+  addButton_->setHidden(buddy);
+  buddyLabel_->setHidden(!buddy);
 }
 
 void SearchNewFriendByZorvaViewController::portraitFetched(DBTUser_UI& user) {

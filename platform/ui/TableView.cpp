@@ -503,7 +503,10 @@ void TableView::touchesBegan(const TouchSet& touches, const Event& /*event*/) {
   }
   if (!(editing_ ? allowsSelectionDuringEditing : allowsSelection)) return;
   touched_ = indexPathForRowAtPoint(touches.front()->locationInView(this));
+  touchedIdentity_.reset();
   if (!touched_) return;
+  touchedRect_ = rectForRowAtIndexPath(*touched_);
+  if (auto source = dataSource()) touchedIdentity_ = source->identityForRowAtIndexPath(*this, *touched_);
   if (auto* cell = cellForRowAtIndexPath(*touched_)) cell->setHighlighted(true, false);
 }
 
@@ -513,14 +516,36 @@ void TableView::touchesEnded(const TouchSet& touches, const Event& /*event*/) {
   if (!touched_) return;
   const IndexPath path = *touched_;
   touched_.reset();
+  const auto identity = std::move(touchedIdentity_);
+  touchedIdentity_.reset();
   if (auto* cell = cellForRowAtIndexPath(path)) cell->setHighlighted(false, false);
-  if (indexPathForRowAtPoint(touches.front()->locationInView(this)) == path) select(path);
+  if (!identity) {
+    if (indexPathForRowAtPoint(touches.front()->locationInView(this)) == path) select(path);
+    return;
+  }
+  // A list that re-sorts while the finger is down (a message arriving) moves rows under it: the tap
+  // is for the record that was touched, wherever it is now, and for nothing once it is gone.
+  if (!touchedRect_.contains(touches.front()->locationInView(this))) return;
+  if (const auto now = rowOfIdentity(*identity, path)) select(*now);
+}
+
+std::optional<IndexPath> TableView::rowOfIdentity(const std::string& identity, IndexPath hint) {
+  auto source = dataSource();
+  if (!source) return std::nullopt;
+  if (validRow(hint) && source->identityForRowAtIndexPath(*this, hint) == identity) return hint;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    for (int r = 0; r < numberOfRowsInSection(s); ++r) {
+      if (source->identityForRowAtIndexPath(*this, IndexPath{s, r}) == identity) return IndexPath{s, r};
+    }
+  }
+  return std::nullopt;
 }
 
 void TableView::touchesCancelled(const TouchSet& /*touches*/, const Event& /*event*/) {
   if (!touched_) return;
   if (auto* cell = cellForRowAtIndexPath(*touched_)) cell->setHighlighted(false, false);
   touched_.reset();
+  touchedIdentity_.reset();
 }
 
 // --- editing ---

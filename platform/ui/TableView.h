@@ -40,6 +40,10 @@ class TableViewDataSource {
   virtual std::optional<std::string> titleForHeaderInSection(TableView& /*table*/, int /*section*/) { return {}; }
   virtual bool canEditRowAtIndexPath(TableView& /*table*/, IndexPath /*path*/) { return true; }
   virtual void commitEditingStyle(TableView& /*table*/, CellEditingStyle /*style*/, IndexPath /*path*/) {}
+  // The record a row shows, when rows can move: a tap acts on the record under the finger when it
+  // went down, wherever a reload has put it since (and on nothing when it is gone). Nothing: rows
+  // have no identity of their own and a tap acts on the row where the finger lifts.
+  virtual std::optional<std::string> identityForRowAtIndexPath(TableView& /*table*/, IndexPath /*path*/) { return {}; }
 };
 
 // The scroll delegate's calls plus the table's; every call has a default.
@@ -164,6 +168,8 @@ class TableView : public ScrollView {
   bool applyUpdate(const std::vector<IndexPath>& inserted, const std::vector<IndexPath>& deleted, RowAnimation animation);
   void fadeOut(const std::shared_ptr<TableViewCell>& cell);
   void select(IndexPath path);
+  // Where the row showing the record is now, if any.
+  std::optional<IndexPath> rowOfIdentity(const std::string& identity, IndexPath hint);
 
   TableViewStyle style_ = TableViewStyle::Plain;
   std::weak_ptr<TableViewDataSource> dataSource_;
@@ -181,6 +187,9 @@ class TableView : public ScrollView {
   static constexpr std::size_t kPoolSlack = 4;
   std::optional<IndexPath> selected_;
   std::optional<IndexPath> touched_;
+  // The touched row's record and where the row was (content coordinates) when the finger went down.
+  std::optional<std::string> touchedIdentity_;
+  Rect touchedRect_;
   std::optional<IndexPath> swiped_;
   bool editing_ = false;
   bool tiling_ = false;

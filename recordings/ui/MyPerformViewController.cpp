@@ -7,10 +7,12 @@
 #include <fmt/format.h>
 
 #include "foundation/logging/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Style.h"
 #include "recordings/FileService.h"
+#include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "recordings/ui/RecordingViews.h"
 #include "widgets/SwitchViewPort.h"
@@ -42,9 +44,23 @@ std::shared_ptr<MyPerformViewController> MyPerformViewController::openMyPerformV
 
 MyPerformViewController::MyPerformViewController() : ui::ViewController("MyPerformViewController") {
   ch_ChannelMute();
+  // Once its take is published the panel has done its work: it closes, and the page it was opened
+  // on shows the take as uploading, then published (rather than the panel coming back as if the
+  // take had gone nowhere).
+  std::weak_ptr<bool> alive = alive_;
+  NotificationCenter::defaultCenter().addObserver(
+      this, PublishAudioRecordController::kTakePublishedNotification, nullptr, [this, alive](const Notification& note) {
+        if (!alive.lock() || !note.userInfo.is_object()) return;
+        const auto path = note.userInfo.value("path", std::string{});
+        if (path.empty() || path != unpubRecordingFile_ || recstat_ != kIdle) return;
+        unpubRecordingFile_.clear();
+        if (openPanels().count(std::static_pointer_cast<MyPerformViewController>(shared_from_this())))
+          ui_CloseMe(false);
+      });
 }
 
 MyPerformViewController::~MyPerformViewController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
   *alive_ = false;
   if (autoRefreshUiTimer_) autoRefreshUiTimer_->invalidate();
   if (audRecordStarted_ && screensHost().audio) screensHost().audio->stopRecordToFile(1);

@@ -1,6 +1,7 @@
 #include "recordings/ui/PublishAudioRecordController.h"
 
 #include "foundation/logging/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TextField.h"
@@ -109,7 +110,10 @@ void PublishAudioRecordController::publishButtonPressed() {
     return;
   }
   Utils::logf(LogModule::kUserList, LogLevel::kInfo, "publishing {}", *path);
+  const Value published = {{"path", fileName_}};
+  auto keep = shared_from_this();
   if (auto* facade = getStaticSwitchViewController()) facade->popAndShowViewFromStack();
+  NotificationCenter::defaultCenter().post(kTakePublishedNotification, this, published);
 }
 
 void PublishAudioRecordController::backButtonPressed() {

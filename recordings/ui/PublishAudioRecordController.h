@@ -27,6 +27,10 @@ class PublishAudioRecordController : public ui::ViewController,
   static constexpr const char* kTooShort = "发布内容太短";
   static constexpr const char* kFailed = "发布失败，录音已保存在本地";
   static constexpr const char* kDefaultTitle = "我的录音";
+  // Posted once a take's upload has started (publishing follows it), with {"path": the take's
+  // file as the screen was given it}: the panel that made the take says so instead of showing it
+  // again as if nothing had happened.
+  static constexpr const char* kTakePublishedNotification = "kTakePublishedNotification";
   // A stretch this long or shorter is not published (seconds).
   static constexpr std::int32_t kShortestStretch = 4;
 

@@ -5,10 +5,12 @@
 #include <fmt/format.h>
 
 #include "foundation/logging/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Style.h"
 #include "recordings/FileService.h"
+#include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "recordings/ui/RecordingViews.h"
 #include "widgets/SwitchViewPort.h"
@@ -36,11 +38,28 @@ RecordAudioView::RecordAudioView(ui::Rect frame) : ui::View(frame) {
   buildContent();
   startInitAnimation();
   updateTimeIntervalLabel();
+  std::weak_ptr<bool> alive = alive_;
+  NotificationCenter::defaultCenter().addObserver(
+      this, PublishAudioRecordController::kTakePublishedNotification, nullptr, [this, alive](const Notification& note) {
+        if (!alive.lock() || !note.userInfo.is_object()) return;
+        takePublished(note.userInfo.value("path", std::string{}));
+      });
 }
 
 RecordAudioView::~RecordAudioView() {
   *alive_ = false;
+  NotificationCenter::defaultCenter().removeObserver(this);
   closeTimer();
+}
+
+void RecordAudioView::takePublished(const std::string& path) {
+  if (path.empty() || path != handedOn_ || recording()) return;
+  // The panel is ready for another take: its clock starts again and it says where the last went.
+  handedOn_.clear();
+  recordTimeInterval_ = 0;
+  preRecordTimeInterval_ = 0;
+  updateTimeIntervalLabel();
+  readyLabel_->setText(kPublishedText);
 }
 
 void RecordAudioView::buildContent() {
@@ -61,10 +80,10 @@ void RecordAudioView::buildContent() {
   addSubview(timeIntervalLabel_);
 
   prepareInfoPane_ = std::make_shared<ui::View>(ui::Rect::make(0, height / 2, width, 40));
-  auto ready = recui::label(ui::Rect::make(0, 0, width, 20), ui::style::fontSize::footnote, c::textTertiary,
-                            ui::TextAlignment::Center);
-  ready->setText("正在准备录音…");
-  prepareInfoPane_->addSubview(ready);
+  readyLabel_ = recui::label(ui::Rect::make(0, 0, width, 20), ui::style::fontSize::footnote, c::textTertiary,
+                             ui::TextAlignment::Center);
+  readyLabel_->setText(kPreparingText);
+  prepareInfoPane_->addSubview(readyLabel_);
   addSubview(prepareInfoPane_);
 
   recordingInfoPane_ = std::make_shared<ui::View>(ui::Rect::make(0, height / 2, width, 40));
@@ -171,6 +190,8 @@ void RecordAudioView::stopRecord(std::int32_t from) {
   const auto path = files ? files->generateLocalRecordFileName(screensHost().myUid(), screensHost().myImid()) : FileService::Path{};
   const bool saved = files && saveLocalRecordAs(path.string());
   if (saved) {
+    handedOn_ = path.string();
+    readyLabel_->setText("");
     if (auto* facade = getStaticSwitchViewController()) facade->switchToPublishRecordView(path.string(), from);
   } else {
     // A take the studio could not write (or export) is not handed on as if it were whole.
@@ -233,8 +254,11 @@ void RecordAudioView::startCloseAnimation() {
       },
       [this, alive](bool) {
         if (!alive.lock()) return;
+        // Only a take under way is thrown away: a panel that records nothing has nothing to stop
+        // (and the studio would report the stop of nothing as a failure).
+        const bool wasRecording = recording();
         closeTimer();
-        if (screensHost().audio) screensHost().audio->stopSocRecord(nullptr);
+        if (wasRecording && screensHost().audio) screensHost().audio->stopSocRecord(nullptr);
         auto keep = sharedFromThis();
         removeFromSuperview();
       });

@@ -28,6 +28,9 @@ class RecordAudioView : public ui::View, public media::SocAudioRecordProtocol {
   static constexpr auto kTick = std::chrono::milliseconds(250);
   static constexpr const char* kPreRecordTip = "我们帮您预录了{}秒";
   static constexpr const char* kTooShortToast = "最小时长不能小于5秒";
+  // The ready pane's line before the first take, and once the take handed on was published.
+  static constexpr const char* kPreparingText = "正在准备录音…";
+  static constexpr const char* kPublishedText = "录音已发布";
   // The "from" values handed to the publish screen.
   static constexpr std::int32_t kFromUser = 0;
   static constexpr std::int32_t kFromEngine = 3;
@@ -52,6 +55,7 @@ class RecordAudioView : public ui::View, public media::SocAudioRecordProtocol {
   ui::Button& stopButton() const { return *stopButton_; }
   ui::Button& closeButton() const { return *closeButton_; }
   ui::View& prepareInfoPane() const { return *prepareInfoPane_; }
+  ui::Label& readyLabel() const { return *readyLabel_; }
   ui::View& recordingInfoPane() const { return *recordingInfoPane_; }
   ui::ImageView& redIcon() const { return *redIcon_; }
 
@@ -68,13 +72,16 @@ class RecordAudioView : public ui::View, public media::SocAudioRecordProtocol {
   void startInitAnimation();
   void startCloseAnimation();
   void closeTimer();
+  void takePublished(const std::string& path);
 
   std::shared_ptr<Timer> recordTimer_;
   double recordStartTime_ = 0;
   std::int32_t recordTimeInterval_ = 0;
   std::int32_t preRecordTimeInterval_ = 0;
   std::int32_t timerCountting_ = 0;
-  std::shared_ptr<ui::Label> timeIntervalLabel_, tipLabel_;
+  std::shared_ptr<ui::Label> timeIntervalLabel_, tipLabel_, readyLabel_;
+  // The take last handed to the publish screen.
+  std::string handedOn_;
   std::shared_ptr<ui::Button> startButton_, stopButton_, closeButton_;
   std::shared_ptr<ui::View> prepareInfoPane_, recordingInfoPane_;
   std::shared_ptr<ui::ImageView> redIcon_;

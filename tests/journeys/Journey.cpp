@@ -47,6 +47,9 @@ namespace zorva::journeys {
 
 namespace {
 
+// The finger that putFingerOn() lays on a view and liftFinger() lifts.
+constexpr int kHeldFinger = 9201;
+
 // What a new process would not have: the shared folders, defaults, databases and user of the last
 // start of the program in this process.
 void forgetProcessState() {
@@ -590,6 +593,25 @@ bool Journey::showsImage(std::string_view imageName) const {
   rest(howLong);
   driver_->release(*view, true);
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::putFingerOn(std::string_view text) {
+  waitForStillness();
+  ui::View* view = find(text, false, true);
+  if (!view) return failure("nothing shows \"" + std::string(text) + "\" to put a finger on");
+  ui::Point at;
+  if (!driver_->screenCenter(*view, at)) return failure("\"" + std::string(text) + "\" is not in a window");
+  fingerAt_ = at;
+  ui::Application::shared().dispatchTouch(ui::TouchPhase::Began, at, kHeldFinger);
+  settle();
+  return ::testing::AssertionSuccess();
+}
+
+void Journey::liftFinger() {
+  if (!fingerAt_) return;
+  ui::Application::shared().dispatchTouch(ui::TouchPhase::Ended, *fingerAt_, kHeldFinger);
+  fingerAt_.reset();
+  settle();
 }
 
 bool Journey::shows(std::string_view text, bool partial) const { return find(text, partial, false) != nullptr; }

@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,10 @@ class Journey : public ::testing::Test {
   // The same with the mouse wheel over the lower middle of the window, three notches a turn (the
   // list loads more rows when the wheel brings it to its end).
   ::testing::AssertionResult wheelUntil(std::string_view text, int turns = 40);
+  // A finger lands on the front-most view showing the text and stays there until liftFinger():
+  // what happens meanwhile (a message arriving) happens under the finger.
+  ::testing::AssertionResult putFingerOn(std::string_view text);
+  void liftFinger();
   // Taps the image in the list row that shows the text (a row's own play button, say).
   ::testing::AssertionResult tapImageInRowOf(std::string_view imageName, std::string_view text);
 
@@ -180,6 +185,7 @@ class Journey : public ::testing::Test {
   // while the finger was down.
   bool fingerTap(ui::Point at, ui::View* watched = nullptr);
 
+  std::optional<ui::Point> fingerAt_;
   test::TempDir home_;
   std::shared_ptr<ManualClock> driverClock_ = std::make_shared<ManualClock>();
   std::unique_ptr<RunLoop> loop_;

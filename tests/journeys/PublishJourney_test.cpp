@@ -1,5 +1,6 @@
 // A take performed on the recordings page's own tab: saved, named and published from the publish
-// screen, shown in the own list and played from the copy kept of it.
+// screen (the perform panel then closes instead of coming back as if nothing had happened), shown
+// in the own list and played from the copy kept of it.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -24,11 +25,13 @@ TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(tap("发布"));
   ASSERT_TRUE(waitUntilGone("发布录音"));
-  // Back on the perform panel, ready for another take: it closes.
-  ASSERT_TRUE(tap("取消"));
+  // The perform panel has done its work and does not come back; the service has the take.
   ASSERT_TRUE(waitUntilGone("开始表演"));
+  ASSERT_TRUE(waitForWorld("published by 10001: 夜里的歌", std::chrono::seconds(20)));
+  // The own list shows it as published.
   ASSERT_TRUE(tap("我的录音"));
   ASSERT_TRUE(waitFor("夜里的歌", std::chrono::seconds(20), true));
+  EXPECT_FALSE(shows("开始表演"));
   ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "夜里的歌"));
   // It plays from the kept copy (its address ends in ".rec", which only that copy can play).
   ASSERT_TRUE(waitUntil([&] { return shows("加载中...") || shows("/00:07", true); }, "the take playing",

@@ -1,6 +1,7 @@
 #include "tools/localpeers/EmbeddedWorld.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -54,6 +55,18 @@ bool EmbeddedWorld::signInElsewhere(std::uint32_t uid) {
   kick.mutable_loginevent()->set_event(pb::LoginEventEventKick);
   peer.recordDeed("account " + std::to_string(uid) + " signed in elsewhere");
   for (const auto session : sessions) peer.send(session, kick);
+  return true;
+}
+
+bool EmbeddedWorld::writeTo(std::uint32_t from, std::uint32_t to, const std::string& text) {
+  auto& peer = peers_->service();
+  const auto sessions = peer.sessionsOf(to);
+  if (sessions.empty()) return false;
+  // Ids of their own, apart from those of the world's answers.
+  static std::atomic<std::uint32_t> nextMsgId{90000};
+  const auto envelope = servicepeer::ChatWorld::messageEnvelope(++nextMsgId, from, text);
+  peer.recordDeed(std::to_string(from) + " wrote to " + std::to_string(to) + ": " + text);
+  for (const auto session : sessions) peer.send(session, envelope);
   return true;
 }
 

@@ -62,6 +62,9 @@ class EmbeddedWorld {
   // The account signs in on another device: each link signed in as the uid is told so (the login
   // event of a kick-off). False when no link is signed in as the uid.
   bool signInElsewhere(std::uint32_t uid);
+  // A user of the world writes a text to the account: each link signed in as `to` receives it.
+  // False when no link is signed in as `to`.
+  bool writeTo(std::uint32_t from, std::uint32_t to, const std::string& text);
   // What the world received from the clients and did in answer, one line each, in order (see
   // ServicePeer::deeds), and whether a line holds the text.
   std::vector<std::string> deeds();

@@ -47,15 +47,19 @@ bool ChatWorld::knows(std::uint32_t uid) const {
   return std::find(options_.people.begin(), options_.people.end(), uid) != options_.people.end();
 }
 
-void ChatWorld::push(SessionId session, std::uint32_t from, const std::string& text) {
+pb::ZProto ChatWorld::messageEnvelope(std::uint32_t msgId, std::uint32_t from, const std::string& text) {
   pb::ZProto envelope;
   envelope.set_uri(pb::ZProto_TypeImMsgReceivedReq);
   auto* msg = envelope.mutable_immsgreceivedreq()->add_msglist();
-  msg->mutable_id()->set_msgid(++nextMsgId_);
+  msg->mutable_id()->set_msgid(msgId);
   msg->mutable_id()->set_peerid(from);
   msg->set_sendtime(static_cast<std::uint32_t>(std::time(nullptr)));
   msg->set_msgtext(text);
-  handlers_.send(session, envelope);
+  return envelope;
+}
+
+void ChatWorld::push(SessionId session, std::uint32_t from, const std::string& text) {
+  handlers_.send(session, messageEnvelope(++nextMsgId_, from, text));
 }
 
 void ChatWorld::answer(SessionId session, std::uint32_t person, std::uint32_t msgId, const std::string& text) {

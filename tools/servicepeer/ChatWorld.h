@@ -37,6 +37,8 @@ class ChatWorld {
   static constexpr const char* kGreetingVoiceName = "01f83405d7cb6a4e519e79a47b13acef.aud";
 
   ChatWorld(ServicePeer& peer, Options options);
+  // The envelope that brings a client a message from a world user.
+  static pb::ZProto messageEnvelope(std::uint32_t msgId, std::uint32_t from, const std::string& text);
   ChatWorld(const ChatWorld&) = delete;
   ChatWorld& operator=(const ChatWorld&) = delete;
 

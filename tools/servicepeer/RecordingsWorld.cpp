@@ -172,6 +172,7 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       *ack->mutable_info() = q.info();
       ack->mutable_info()->set_recordingid(r.id);
       ack->mutable_info()->set_publisheruid(uid);
+      handlers_.record("recording " + std::to_string(r.id) + " published by " + std::to_string(uid) + ": " + r.title);
       break;
     }
     case 17: {

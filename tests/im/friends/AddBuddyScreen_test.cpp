@@ -57,6 +57,11 @@ TEST_F(AddBuddyScreenTest, EachRuleOfTheWorldsUsers) {
     EXPECT_FALSE(screen.spinner().shown());
     EXPECT_EQ(screen.firstLabel().text(), c.firstLabel);
     EXPECT_EQ(toasts->texts, *c.toast ? std::vector<std::string>{c.toast} : std::vector<std::string>{});
+    // A peer who takes no request shows no form to write one while the refusal shows.
+    for (ui::View* form : std::initializer_list<ui::View*>{&screen.memoTextView(), &screen.remarkTextView(),
+                                                          &screen.firstLabel(), &screen.submitButton()})
+      EXPECT_EQ(form->hidden(), c.leaves);
+    EXPECT_EQ(screen.memoTextView().isFirstResponder(), !c.leaves);
     advance(1900ms);
     EXPECT_EQ(leaves(), 0);
     advance(200ms);

@@ -135,8 +135,31 @@ TEST_F(FindAndMatchTest, ABuddyFoundByNumberIsNotOfferedToBeAdded) {
   auto& screen = openByNumber();
   screen.showSearchResultUserInfo(friendRow(1001, "小明"));
   EXPECT_TRUE(screen.addButton().hidden()) << "a buddy already";
+  EXPECT_FALSE(screen.buddyLabel().hidden());
+  EXPECT_EQ(screen.buddyLabel().text(), "已经成为你的好友");
   screen.showSearchResultUserInfo(friendRow(30002, "小雪"));
   EXPECT_FALSE(screen.addButton().hidden());
+  EXPECT_TRUE(screen.buddyLabel().hidden());
+  // The service adds a buddy while the result shows (a request accepted at once): only the found
+  // user's addition says so.
+  const auto added = [&](std::uint32_t uid) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeImBuddyAdded);
+    auto* info = envelope.mutable_imbuddyadded()->mutable_buddyinfo();
+    info->mutable_userinfo()->set_uid(uid);
+    info->mutable_userinfo()->set_nickname("someone");
+    peer.sendEnvelope(envelope);
+  };
+  search(screen, "30002");
+  ASSERT_TRUE(waitFor([&] { return screen.searchResultUID() == 30002 && !screen.friendInfoView().hidden(); }));
+  added(30004);
+  ASSERT_TRUE(waitFor([&] { return store.store->IsFriend(30004); }));
+  settle();
+  EXPECT_FALSE(screen.addButton().hidden());
+  EXPECT_TRUE(screen.buddyLabel().hidden());
+  added(30002);
+  ASSERT_TRUE(waitFor([&] { return !screen.buddyLabel().hidden(); }));
+  EXPECT_TRUE(screen.addButton().hidden());
 }
 
 TEST_F(FindAndMatchTest, AGuestPressingAddIsAskedToLogIn) {

@@ -229,6 +229,54 @@ TEST_F(TableViewTest, ARowTappedWhileTheListReloadsIsStillSelected) {
 
 // A row's own button keeps the finger through a reload (a list refreshed by a timer or a
 // notice): each row gets its own cell back from the pool, so the button lifted from is its row's.
+// Rows that show records, newest first, as a list of recent chats does: a message moves its
+// record to the top while a finger is on another row. The tap is for the record the finger went
+// down on, wherever it is now, and for nothing once it is gone.
+TEST_F(TableViewTest, ATapActsOnTheRecordTouchedThoughTheListReSortsUnderTheFinger) {
+  struct Records : Rows {
+    std::vector<std::string> names{"a", "b", "c", "d", "e"};
+    int numberOfRowsInSection(TableView&, int) override { return static_cast<int>(names.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t, IndexPath p) override {
+      auto cell = Rows::cellForRowAtIndexPath(t, p);
+      cell->textLabel()->setText(names[static_cast<std::size_t>(p.row)]);
+      return cell;
+    }
+    std::optional<std::string> identityForRowAtIndexPath(TableView&, IndexPath p) override {
+      return names[static_cast<std::size_t>(p.row)];
+    }
+    void didSelectRowAtIndexPath(TableView&, IndexPath p) override {
+      calls.push_back("select " + names[static_cast<std::size_t>(p.row)]);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> after;  // the records once the list re-sorted, the finger still on "c"
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"a message moves another record to the top", {"e", "a", "b", "c", "d"}, {"select c"}},
+      {"the touched record itself moves to the top", {"c", "a", "b", "d", "e"}, {"select c"}},
+      {"the touched record stays where it was", {"b", "a", "c", "d", "e"}, {"select c"}},
+      {"the touched record is gone", {"a", "b", "d", "e"}, {}},
+  };
+  auto source = std::make_shared<Records>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    source->names = {"a", "b", "c", "d", "e"};
+    source->calls.clear();
+    use(source);
+    visibleRows();
+    Point at;
+    ASSERT_TRUE(driver.screenCenter(*table->cellForRowAtIndexPath({0, 2}), at));
+    app().dispatchTouch(TouchPhase::Began, at, 1);
+    source->names = c.after;
+    table->reloadData();
+    table->layoutIfNeeded();
+    app().dispatchTouch(TouchPhase::Ended, at, 1);
+    EXPECT_EQ(source->calls, c.calls);
+  }
+}
+
 TEST_F(TableViewTest, AButtonInARowTakesItsTapThroughAReload) {
   struct Buttons : Rows {
     std::vector<std::string> pressed;

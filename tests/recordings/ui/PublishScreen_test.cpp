@@ -2,6 +2,7 @@
 // the publish that cuts the take, names it and hands it to the upload.
 #include <gtest/gtest.h>
 
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "recordings/ui/AudioClipSliderContainer.h"
@@ -47,7 +48,16 @@ TEST_F(PublishScreen, APublishedTakeIsCutNamedAndUploadedAndBackGoesBack) {
   auto screen = open(30000);
   EXPECT_EQ(screen->clipSlider().stopTimeInterval(), 30);
   screen->titleField().setText("夜里的歌");
+  // The panel that made the take hears that it went out, under the name it handed on.
+  std::vector<std::string> announced;
+  const int listener = 0;
+  NotificationCenter::defaultCenter().addObserver(&listener, PublishAudioRecordController::kTakePublishedNotification,
+                                                  nullptr, [&](const Notification& note) {
+                                                    announced.push_back(note.userInfo.value("path", std::string{}));
+                                                  });
   driver.tap(screen->publishButton());
+  NotificationCenter::defaultCenter().removeObserver(&listener);
+  EXPECT_EQ(announced, std::vector<std::string>{take.string()});
   EXPECT_EQ(uploads, std::vector<std::string>{take.string()});
   const auto meta = files->getRecordingMetaInfo(take);
   ASSERT_TRUE(meta);
@@ -73,7 +83,13 @@ TEST_F(PublishScreen, AShortOrUnstartableTakeIsNotPublishedAndStays) {
     facade.pops = 0;
     uploadStarts = c.uploadStarts;
     auto screen = open(c.milliseconds);
+    bool announced = false;
+    const int listener = 0;
+    NotificationCenter::defaultCenter().addObserver(&listener, PublishAudioRecordController::kTakePublishedNotification,
+                                                    nullptr, [&](const Notification&) { announced = true; });
     driver.tap(screen->publishButton());
+    NotificationCenter::defaultCenter().removeObserver(&listener);
+    EXPECT_FALSE(announced);
     EXPECT_EQ(toasts, std::vector<std::string>{c.toast});
     EXPECT_EQ(uploads.size(), c.uploadsAsked);
     EXPECT_EQ(facade.pops, 0);

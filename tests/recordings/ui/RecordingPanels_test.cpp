@@ -3,10 +3,14 @@
 // hand to the publish screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "recordings/ui/MyPerformViewController.h"
+#include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordAudioView.h"
 #include "tests/recordings/ui/RecordingScreensFixture.h"
 
@@ -171,6 +175,34 @@ TEST_F(RecordPanel, ClosingThrowsTheTakeAway) {
   EXPECT_EQ(audio->calls.back(), "stopSocRecord");
 }
 
+// What the publish screen says once it has started a take's upload.
+void announcePublished(const std::string& path) {
+  NotificationCenter::defaultCenter().post(PublishAudioRecordController::kTakePublishedNotification, nullptr,
+                                           Value{{"path", path}});
+}
+
+// Back from the publish screen the panel is ready for another take; once that take is published
+// it says so with its clock back at the start, and closing it then has no recording to stop.
+TEST_F(RecordPanel, APublishedTakeIsSaidSoAndClosingThenStopsNothing) {
+  auto panel = open();
+  EXPECT_EQ(panel->readyLabel().text(), RecordAudioView::kPreparingText);
+  seconds(9);
+  driver.tap(panel->stopButton());
+  ASSERT_FALSE(facade.publishedFile.empty());
+  EXPECT_FALSE(panel->prepareInfoPane().hidden());
+  EXPECT_NE(panel->readyLabel().text(), RecordAudioView::kPreparingText);  // nothing is being prepared
+  announcePublished(facade.publishedFile + ".other");  // another take's
+  EXPECT_NE(panel->readyLabel().text(), RecordAudioView::kPublishedText);
+  announcePublished(facade.publishedFile);
+  EXPECT_EQ(panel->readyLabel().text(), RecordAudioView::kPublishedText);
+  EXPECT_EQ(panel->timeIntervalLabel().text(), "00:00");
+  const auto stops = std::count(audio->calls.begin(), audio->calls.end(), "stopSocRecord");
+  driver.tap(panel->closeButton());
+  seconds(0.2);
+  EXPECT_EQ(panel->superview(), nullptr);
+  EXPECT_EQ(std::count(audio->calls.begin(), audio->calls.end(), "stopSocRecord"), stops);
+}
+
 class PerformScreen : public RecordingScreensFixture {
  protected:
   std::shared_ptr<MyPerformViewController> open() {
@@ -274,6 +306,21 @@ TEST_F(PerformScreen, ButtonsWaitForTheCurtainsAndCancelLeavesNothing) {
   EXPECT_TRUE(toasts.empty());
   panel.reset();
   EXPECT_EQ(voice, (std::vector<bool>{false, true}));
+}
+
+// The perform panel does not come back over the page once its take is published: it closes.
+TEST_F(PerformScreen, APublishedTakeClosesThePanel) {
+  auto panel = open();
+  record(*panel, 8);
+  driver.tap(panel->stopButton());
+  ASSERT_EQ(facade.opened, std::vector<std::string>{"publish 1"});
+  announcePublished(panel->unpubRecordingFile() + ".other");
+  EXPECT_NE(panel->view().superview(), nullptr);
+  announcePublished(facade.publishedFile);
+  seconds(0.5);
+  EXPECT_EQ(panel->view().superview(), nullptr);
+  EXPECT_EQ(facade.opened, std::vector<std::string>{"publish 1"});
+  EXPECT_TRUE(toasts.empty());
 }
 
 }  // namespace

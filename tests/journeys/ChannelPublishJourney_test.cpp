@@ -1,0 +1,39 @@
+// A take recorded in a voice channel from the room's menu, named and published: the service has it,
+// and the channel's record panel, back on top, says it was published with its clock at the start.
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class ChannelPublishJourney : public Journey {};
+
+TEST_F(ChannelPublishJourney, ATakeOfTheChannelIsPublishedAndThePanelSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tap("动听现场"));
+  ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15)));
+  ASSERT_TRUE(tap("语音大厅"));
+  ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
+  ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
+  ASSERT_TRUE(tapImage("icon_channel_menu.png"));
+  ASSERT_TRUE(tap("录音分享"));
+  ASSERT_TRUE(waitFor("停止录音"));
+  rest(std::chrono::seconds(7));
+  ASSERT_TRUE(tap("停止录音"));
+  ASSERT_TRUE(waitFor("发布录音"));
+  ASSERT_TRUE(typeInto("给录音起个名字", "频道里的歌"));
+  ASSERT_TRUE(pressReturn());
+  ASSERT_TRUE(tap("发布"));
+  ASSERT_TRUE(waitForWorld("published by 10001: 频道里的歌", std::chrono::seconds(20)));
+  ASSERT_TRUE(waitFor("录音已发布"));
+  EXPECT_TRUE(shows("频道录音"));
+  EXPECT_TRUE(shows("00:00"));
+  EXPECT_FALSE(shows("正在准备录音…"));
+  // Closing the panel leaves the room as it was.
+  ASSERT_TRUE(tap("关闭"));
+  ASSERT_TRUE(waitUntilGone("频道录音"));
+  EXPECT_TRUE(shows("公屏"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys

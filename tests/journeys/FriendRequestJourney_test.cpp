@@ -1,0 +1,36 @@
+// Friend requests as the peer answers them: 30007 accepts at once, which the search result says;
+// 30003 takes no request, and the add form never offers to write one.
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class FriendRequestJourney : public Journey {};
+
+TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalShowsNoForm) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tap("找到更多好友"));
+  ASSERT_TRUE(tap("按Zorva号查找"));
+  ASSERT_TRUE(typeInto("输入对方的Zorva号", "30007"));
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("阿宝"));
+  ASSERT_TRUE(tap("加为好友"));
+  ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "我是10001"));
+  ASSERT_TRUE(tap("发送"));
+  ASSERT_TRUE(waitForWorld("friend request to 30007: 我是10001"));
+  ASSERT_TRUE(waitFor("已经成为你的好友"));  // back at the result, in place of its add button
+  EXPECT_FALSE(shows("加为好友"));
+
+  ASSERT_TRUE(replaceIn("30007", "30003"));
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("老周"));
+  ASSERT_TRUE(tap("加为好友"));
+  ASSERT_TRUE(waitFor("此用户拒绝任何人添加"));
+  EXPECT_FALSE(shows("请输入验证信息（80字以内）"));
+  EXPECT_FALSE(shows("发送"));
+  ASSERT_TRUE(waitFor("老周", std::chrono::seconds(5)));  // the screen leaves: the result again
+  ASSERT_TRUE(waitUntilGone("添加好友"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys
