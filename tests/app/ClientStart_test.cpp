@@ -155,10 +155,12 @@ TEST_F(ClientStartTest, TheLoginCarriesThisDevicesIdAndTheKeptLookupFindsTheServ
   EXPECT_EQ(kept(), std::optional<std::string>("127.0.0.1"));
 }
 
-// The audio manager asks the link whether the user is online: with the service out of reach, a
+// The audio manager asks the link whether the user is online: with the service not answering, a
 // recording neither cached nor downloaded is not streamed, and no "not logged in" toast stands in.
+// (A service that takes the connection and says nothing: the login is still under way when the test
+// ends, so no failed selection sends its report to the feedback host meanwhile.)
 TEST_F(ClientStartTest, OfflineARecordingThatIsNotKeptIsNotStreamed) {
-  options.service = ServiceAddress{"127.0.0.1", servicepeer::ServicePeer::refusingPort("127.0.0.1")};
+  options.service = ServiceAddress{"127.0.0.1", peer.openBlackhole("127.0.0.1")};
   options.voiceNotes = true;
   options.soundDevice = "null";
   ClientStart client(loop, options);

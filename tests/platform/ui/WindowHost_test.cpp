@@ -299,21 +299,23 @@ TEST_F(WindowHostTest, PagingKeysScrollTheListUnderThePointerUnlessAFieldTakesTh
   // The pointer over the list (the window's scale is 2).
   QCoreApplication::postEvent(surface_, new QMouseEvent(QEvent::MouseMove, QPointF(100, 600), QPointF(100, 600),
                                                         Qt::NoButton, Qt::NoButton, Qt::NoModifier));
-  const auto press = [&](Qt::Key key) {
+  // Each key is pressed once the list rests where the key before left it, and the test waits for
+  // the list to get where the key takes it (Qt's events and the loop's own work come in no set order).
+  const auto press = [&](Qt::Key key, double to) {
     QCoreApplication::postEvent(surface_, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
-    bool flushed = false;
-    loop_.post([&] { flushed = true; });
-    runUntil([&] { return flushed; });
-    return list->contentOffset().y;
+    return runUntil([&] { return list->contentOffset().y == to; });
   };
-  EXPECT_EQ(press(Qt::Key_PageDown), 160) << "a screenful less one line";
-  EXPECT_EQ(press(Qt::Key_End), 800);
-  EXPECT_EQ(press(Qt::Key_PageUp), 640);
-  EXPECT_EQ(press(Qt::Key_Home), 0);
+  EXPECT_TRUE(press(Qt::Key_PageDown, 160)) << "a screenful less one line";
+  EXPECT_TRUE(press(Qt::Key_End, 800));
+  EXPECT_TRUE(press(Qt::Key_PageUp, 640));
+  EXPECT_TRUE(press(Qt::Key_Home, 0));
   fieldTakesKeys = true;
-  EXPECT_EQ(press(Qt::Key_End), 0) << "the field's caret moves, not the list";
+  QCoreApplication::postEvent(surface_, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
+  ASSERT_TRUE(runUntil([&] { return !taken.empty(); }));
   EXPECT_EQ(taken, std::vector<KeyInput::Kind>{KeyInput::Kind::End});
-  EXPECT_EQ(press(Qt::Key_PageDown), 160) << "no field pages";
+  EXPECT_EQ(list->contentOffset().y, 0) << "the field's caret moves, not the list";
+  EXPECT_TRUE(press(Qt::Key_PageDown, 160)) << "no field pages";
+  EXPECT_EQ(taken.size(), 1u);
 }
 
 // The input method learns where the focused field's caret is and what the field takes, and its
