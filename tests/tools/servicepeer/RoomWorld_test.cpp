@@ -53,21 +53,29 @@ std::map<std::uint32_t, std::string> namesIn(const google::protobuf::RepeatedPtr
   return names;
 }
 
+// A client of the room world signed in as the demo account.
+class SignedInRoomWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, 5s));
+    auto login = roomRequest(pb::ZProto_TypeLoginReq);
+    login.mutable_loginreq()->set_name("10001");
+    client.send(login);
+    ASSERT_TRUE(answered(pb::ZProto_TypeLoginAck));
+  }
+  bool answered(int uri) { return loop.runUntil([&] { return client.last(uri) != nullptr; }, 5s); }
+
+  RunLoop loop{std::make_shared<ManualClock>()};
+  bool bound_ = (loop.bindToCurrentThread(), true);  // before the client's link is made on it
+  ServicePeer peer{std::make_shared<ManualClock>()};
+  RoomWorld world{peer, RoomWorld::Options{}};
+  PeerClient client{loop, peer.listen("127.0.0.1", 0)};
+};
+
 // The signed-in account in the member list, and a buddy, a performer or a new friend asked for by
 // number, carry the names the buddy list, the recordings and the friend search give them; only a
 // stranger is a numbered listener.
-TEST(RoomWorld, NamesItsPeopleAsTheBuddyListAndTheRecordingsDo) {
-  RunLoop loop{std::make_shared<ManualClock>()};
-  loop.bindToCurrentThread();
-  ServicePeer peer{std::make_shared<ManualClock>()};
-  RoomWorld world(peer, RoomWorld::Options{});
-  PeerClient client(loop, peer.listen("127.0.0.1", 0));
-  const auto answered = [&](int uri) { return loop.runUntil([&] { return client.last(uri) != nullptr; }, 5s); };
-  ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, 5s));
-  auto login = roomRequest(pb::ZProto_TypeLoginReq);
-  login.mutable_loginreq()->set_name("10001");
-  client.send(login);
-  ASSERT_TRUE(answered(pb::ZProto_TypeLoginAck));
+TEST_F(SignedInRoomWorld, NamesItsPeopleAsTheBuddyListAndTheRecordingsDo) {
   auto join = roomRequest(pb::ZProto_TypeJoinSessionReq);
   join.mutable_joinsessionreq()->set_topsid(87001);
   client.send(join);
@@ -102,18 +110,7 @@ TEST(RoomWorld, NamesItsPeopleAsTheBuddyListAndTheRecordingsDo) {
 
 // The world tells one story of who is in the demo channel: the buddy the chat places there is in
 // its member list, and the service's online count and the directory's both count that list.
-TEST(RoomWorld, PresenceMembersAndOnlineCountsAgree) {
-  RunLoop loop{std::make_shared<ManualClock>()};
-  loop.bindToCurrentThread();
-  ServicePeer peer{std::make_shared<ManualClock>()};
-  RoomWorld world(peer, RoomWorld::Options{});
-  PeerClient client(loop, peer.listen("127.0.0.1", 0));
-  const auto answered = [&](int uri) { return loop.runUntil([&] { return client.last(uri) != nullptr; }, 5s); };
-  ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, 5s));
-  auto login = roomRequest(pb::ZProto_TypeLoginReq);
-  login.mutable_loginreq()->set_name("10001");
-  client.send(login);
-  ASSERT_TRUE(answered(pb::ZProto_TypeLoginAck));
+TEST_F(SignedInRoomWorld, PresenceMembersAndOnlineCountsAgree) {
 
   ServicePeer buddyPeer{std::make_shared<ManualClock>()};
   const auto presence = BuddyListWorld(buddyPeer).channelAnswer().imqueryuserchannelack();
