@@ -25,6 +25,7 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   const std::string name = options.capture_wav.empty() ? options.device : "file";
   v->device_ = media::make_audio_device(name, options.capture_wav, options.render_wav, options.pulse_server);
   if (auto* pulse = dynamic_cast<media::PulseDevice*>(v->device_.get())) {
+    v->pulse_ = pulse;
     auto measuring = std::make_unique<LatencyReportingDevice>(std::move(v->device_), v->session_,
                                                               [pulse] { return pulse->render_latency_ms(); });
     v->latency_ = measuring.get();
@@ -46,6 +47,12 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
     if (auto* file = dynamic_cast<media::FileDevice*>(v->device_.get())) why = ": " + file->error();
     Utils::logf(LogModule::kChannel, LogLevel::kError, "voice: the {} device cannot be opened{}", v->device_->name(), why);
     return nullptr;
+  }
+  if (v->pulse_) {
+    v->watcher_ = std::make_shared<media::SessionDeviceWatcher>(
+        v->session_, v->engine_->control(),
+        [](std::function<void()> work) { RunLoop::performOnMain(std::move(work), false); });
+    v->pulse_->watch(v->watcher_);
   }
   // A paced device keeps real time from a thread of its own; the sound server has its own.
   if (auto* paced = dynamic_cast<media::PacedDevice*>(v->device_.get())) paced->start_thread();
@@ -116,6 +123,9 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
 }
 
 VoiceStartup::~VoiceStartup() {
+  // The sound server's changes first: none reaches the session or the engine once they are gone.
+  if (pulse_) pulse_->watch(nullptr);
+  if (watcher_) watcher_->detach();
   // The users of the engine go first, the device's pacing thread before the engine it calls.
   if (channel::AudioMiddleBiz::shareObj() == facade_) channel::AudioMiddleBiz::setShared(nullptr);
   ports_->setFacade({});

@@ -2,7 +2,8 @@
 // The media side of the program, made once: the sound device (the sound server when one answers,
 // else the null device; a file device when a WAV file is given), the engine on it with voice
 // processing, the glue's two stub channels, the audio manager and the media facade over them. Device and speaker events reach
-// the glue's ports. The sound server's measured playback latency goes to the audio session when
+// the glue's ports; the sound server's own changes (a capture source gone, headphones, the volume,
+// another stream taking the device) reach the session and the engine's state machine on the main loop. The sound server's measured playback latency goes to the audio session when
 // playback starts and stops, and when asked.
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,8 @@
 #include "media/client/MediaStubs.h"
 #include "media/device/AudioDevice.h"
 #include "media/device/AudioSession.h"
+#include "media/device/PulseDevice.h"
+#include "media/device/SessionDeviceWatcher.h"
 #include "media/engine/MediaEngine.h"
 
 namespace zorva::app {
@@ -70,6 +73,9 @@ class VoiceStartup {
 
   std::unique_ptr<media::AudioDevice> device_;
   LatencyReportingDevice* latency_ = nullptr;  // device_ when it measures its latency
+  media::PulseDevice* pulse_ = nullptr;         // the sound server inside device_, when it is one
+  // Hands the sound server's device changes (microphone, route, volume, interruptions) to the session.
+  std::shared_ptr<media::SessionDeviceWatcher> watcher_;
   media::AudioSession session_;
   std::unique_ptr<media::MediaEngine> engine_;
   std::shared_ptr<channel::FacadeGluePorts> ports_;

@@ -28,6 +28,21 @@ struct DeviceCallbacks {
   void* user = nullptr;
 };
 
+// What a sound server says changed about the devices in use, told from the server's own thread (which
+// must not wait on a stream starting or stopping: pass the change on to another thread).
+class DeviceWatcher {
+ public:
+  virtual ~DeviceWatcher() = default;
+  // The capture source came (true) or went (false).
+  virtual void microphone(bool present) = 0;
+  // The playback route is now `name`: reason 1 a new device, 2 the old device went away.
+  virtual void route(const std::string& name, int reason) = 0;
+  // The playback volume, 0..1 (0 while muted).
+  virtual void volume(double level) = 0;
+  // Another use of the device asks us to pause (1) or lets us go on (0); 1 also when the server went away.
+  virtual void interruption(int state) = 0;
+};
+
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;

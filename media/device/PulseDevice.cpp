@@ -2,6 +2,10 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/operation.h>
+#include <pulse/subscribe.h>
+#include <pulse/volume.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -11,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -134,6 +140,104 @@ bool pulse_server_may_answer(const std::string& server) {
   return false;
 }
 
+
+// The device watch. A change event of the server starts a fresh read of the server's defaults, of the
+// source in use and of the sink in use; what differs from what the watcher was last told is told.
+// Replies come in the order of the requests, so each source answer ends (eol) before the next begins.
+// Everything here runs on the main loop's thread, or under its lock.
+struct PulseWatch {
+  static void unref(pa_operation* op) {
+    if (op) pa_operation_unref(op);
+  }
+
+  static void subscribe(PulseDevice& d) {
+    pa_context_set_subscribe_callback(d.context_, on_change, &d);
+    const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                                          PA_SUBSCRIPTION_MASK_SERVER);
+    unref(pa_context_subscribe(d.context_, mask, nullptr, nullptr));
+  }
+
+  static void refresh(PulseDevice& d) {
+    if (d.watcher_ && d.context_) unref(pa_context_get_server_info(d.context_, on_server_info, &d));
+  }
+
+  static void on_change(pa_context*, pa_subscription_event_type_t event, std::uint32_t index, void* self) {
+    auto& d = *static_cast<PulseDevice*>(self);
+    const int facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK, type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK && type == PA_SUBSCRIPTION_EVENT_REMOVE && index == d.seen_.sink_index)
+      d.seen_.sink_gone = true;
+    refresh(d);
+  }
+
+  static void on_server_info(pa_context* c, const pa_server_info* info, void* self) {
+    auto& d = *static_cast<PulseDevice*>(self);
+    if (!info || !d.watcher_) return;
+    auto chosen = [](const std::string& option, const char* fallback) {
+      return !option.empty() ? option : fallback ? fallback : "";
+    };
+    const std::string source = chosen(d.options_.source, info->default_source_name);
+    const std::string sink = chosen(d.options_.sink, info->default_sink_name);
+    if (source.empty()) tell_source(d, false);
+    else unref(pa_context_get_source_info_by_name(c, source.c_str(), on_source_info, self));
+    if (!sink.empty()) unref(pa_context_get_sink_info_by_name(c, sink.c_str(), on_sink_info, self));
+  }
+
+  static void on_source_info(pa_context*, const pa_source_info* info, int eol, void* self) {
+    auto& d = *static_cast<PulseDevice*>(self);
+    if (info) d.seen_.source_found = true;
+    if (eol == 0) return;
+    const bool found = d.seen_.source_found;
+    d.seen_.source_found = false;
+    tell_source(d, found);
+  }
+
+  static void tell_source(PulseDevice& d, bool found) {
+    if (!d.watcher_ || d.seen_.source == (found ? 1 : 0)) return;
+    d.seen_.source = found ? 1 : 0;
+    media_log("sound server: the capture source is %s", found ? "there" : "gone");
+    d.watcher_->microphone(found);
+  }
+
+  static void on_sink_info(pa_context*, const pa_sink_info* info, int, void* self) {
+    auto& d = *static_cast<PulseDevice*>(self);
+    if (!info || !d.watcher_) return;
+    // The active port names what is heard ("Headphones", "Speakers"); a sink without ports, itself.
+    const char* name = info->active_port && info->active_port->description ? info->active_port->description
+                       : info->description                                   ? info->description
+                                                                             : info->name;
+    const std::string route = name ? name : "";
+    if (!d.seen_.route_told || route != d.seen_.route || info->index != d.seen_.sink_index) {
+      const int reason = d.seen_.sink_gone ? 2 : 1;
+      d.seen_.sink_gone = false;
+      d.seen_.route = route;
+      d.seen_.sink_index = info->index;
+      d.seen_.route_told = true;
+      d.watcher_->route(route, reason);
+    }
+    const double level = info->mute ? 0.0
+                                    : std::min(1.0, static_cast<double>(pa_cvolume_avg(&info->volume)) /
+                                                        static_cast<double>(PA_VOLUME_NORM));
+    if (std::fabs(level - d.seen_.volume) >= 0.005) {
+      d.seen_.volume = level;
+      d.watcher_->volume(level);
+    }
+  }
+
+  static void on_stream_event(pa_stream* s, const char* name, pa_proplist*, void* self) {
+    auto& d = *static_cast<PulseDevice*>(self);
+    if (s != d.render_stream_ || !name) return;
+    if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_CORK) == 0) interruption(d, 1, "another stream takes the device");
+    else if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_UNCORK) == 0) interruption(d, 0, "the device is ours again");
+  }
+
+  static void interruption(PulseDevice& d, int state, const char* why) {
+    if (d.seen_.interruption == state) return;
+    d.seen_.interruption = state;
+    media_log("sound server: %s", why);
+    if (d.watcher_) d.watcher_->interruption(state);
+  }
+};
+
 PulseDevice::PulseDevice() : PulseDevice(Options{}) {}
 
 PulseDevice::PulseDevice(Options options) : options_(std::move(options)) {}
@@ -146,8 +250,12 @@ void PulseDevice::on_context_state(pa_context*, void* self) {
   pa_threaded_mainloop_signal(static_cast<PulseDevice*>(self)->loop_, 0);
 }
 
-void PulseDevice::on_stream_state(pa_stream*, void* self) {
-  pa_threaded_mainloop_signal(static_cast<PulseDevice*>(self)->loop_, 0);
+void PulseDevice::on_stream_state(pa_stream* s, void* self) {
+  auto* d = static_cast<PulseDevice*>(self);
+  // The playback stream failing once running: the server went away, or took the stream from us.
+  if (s == d->render_stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+    PulseWatch::interruption(*d, 1, "the playback stream ended under us");
+  pa_threaded_mainloop_signal(d->loop_, 0);
 }
 
 bool PulseDevice::connect() {
@@ -187,6 +295,12 @@ bool PulseDevice::connect() {
     if (!ready) {
       const int err = pa_context_errno(context_);
       error_ = std::string("sound server: ") + (err ? pa_strerror(err) : "no answer in time");
+    } else {
+      // A new server (or the same one again) interrupts nothing until it says so.
+      seen_.interruption = 0;
+      seen_.sink_gone = false;
+      PulseWatch::subscribe(*this);
+      PulseWatch::refresh(*this);
     }
   }
   if (!ready) disconnect();
@@ -199,8 +313,10 @@ void PulseDevice::disconnect() {
     Lock lock(loop_);
     stop_stream(capture_stream_);
     stop_stream(render_stream_);
+    render_corked_ = false;
     if (context_) {
       pa_context_set_state_callback(context_, nullptr, nullptr);
+      pa_context_set_subscribe_callback(context_, nullptr, nullptr);
       pa_context_disconnect(context_);
       pa_context_unref(context_);
       context_ = nullptr;
@@ -233,6 +349,7 @@ pa_stream* PulseDevice::start_stream(bool capture) {
     return nullptr;
   }
   pa_stream_set_state_callback(s, on_stream_state, this);
+  pa_stream_set_event_callback(s, PulseWatch::on_stream_event, this);
   const std::uint32_t period = period_bytes(f, period_ms_);
   pa_buffer_attr attr;
   std::memset(&attr, 0xff, sizeof attr);  // (uint32_t)-1: the server's choice
@@ -269,14 +386,26 @@ void PulseDevice::stop_stream(pa_stream*& stream) {
   pa_stream_set_state_callback(stream, nullptr, nullptr);
   pa_stream_set_read_callback(stream, nullptr, nullptr);
   pa_stream_set_write_callback(stream, nullptr, nullptr);
+  pa_stream_set_event_callback(stream, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) pa_stream_disconnect(stream);
   pa_stream_unref(stream);
   stream = nullptr;
 }
 
+bool PulseDevice::reconnect_if_gone() {
+  if (pa_threaded_mainloop_in_thread(loop_)) return true;
+  {
+    Lock lock(loop_);
+    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return true;
+  }
+  media_log("sound server: gone; connecting again");
+  return connect();
+}
+
 bool PulseDevice::start_capture() {
-  if (!opened_ || !loop_) return false;
+  if (!opened_ || !loop_ || !reconnect_if_gone()) return false;
   Lock lock(loop_);
+  if (capture_stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(capture_stream_))) stop_stream(capture_stream_);
   if (capture_stream_) return true;
   capture_stream_ = start_stream(true);
   return capture_stream_ != nullptr;
@@ -289,8 +418,14 @@ void PulseDevice::stop_capture() {
 }
 
 bool PulseDevice::start_render() {
-  if (!opened_ || !loop_) return false;
+  if (!opened_ || !loop_ || !reconnect_if_gone()) return false;
   Lock lock(loop_);
+  if (render_stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(render_stream_))) stop_stream(render_stream_);
+  if (!render_stream_) render_corked_ = false;
+  if (render_stream_ && render_corked_) {
+    render_corked_ = false;
+    PulseWatch::unref(pa_stream_cork(render_stream_, 0, nullptr, nullptr));
+  }
   if (render_stream_) return true;
   render_stream_ = start_stream(false);
   return render_stream_ != nullptr;
@@ -299,7 +434,24 @@ bool PulseDevice::start_render() {
 void PulseDevice::stop_render() {
   if (!loop_) return;
   Lock lock(loop_);
+  if (render_stream_ && seen_.interruption == 1 && PA_STREAM_IS_GOOD(pa_stream_get_state(render_stream_))) {
+    render_corked_ = true;
+    PulseWatch::unref(pa_stream_cork(render_stream_, 1, nullptr, nullptr));
+    return;
+  }
+  render_corked_ = false;
   stop_stream(render_stream_);
+}
+
+void PulseDevice::watch(std::shared_ptr<DeviceWatcher> watcher) {
+  if (!loop_) {
+    watcher_ = std::move(watcher);
+    return;
+  }
+  Lock lock(loop_);
+  watcher_ = std::move(watcher);
+  seen_ = Seen{};
+  PulseWatch::refresh(*this);
 }
 
 void PulseDevice::raise_priority() {

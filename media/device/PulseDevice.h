@@ -6,6 +6,7 @@
 // not wait on other work.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,17 @@ class PulseDevice final : public AudioDevice {
   std::int64_t frames_rendered() const { return rendered_.load(); }
   // The playback stream's latency in ms as the server reports it; -1 when unknown.
   int render_latency_ms();
+  // Reports to `watcher` what changes of the devices in use: the capture source there or not, the
+  // playback route (its active port, else the sink) and its volume, and the server's requests to
+  // pause for another stream (module-role-cork and the like) or the server going away. The current
+  // state is read at once and reported where it differs from what the watcher was last told; null
+  // stops the reports (no call is under way once this returns).
+  void watch(std::shared_ptr<DeviceWatcher> watcher);
 
  private:
   class Lock;
+  // Connects again when the server went away since (not on the main loop's thread).
+  bool reconnect_if_gone();
   pa_stream* start_stream(bool capture);
   void stop_stream(pa_stream*& stream);
   void disconnect();
@@ -56,6 +65,8 @@ class PulseDevice final : public AudioDevice {
   static void on_stream_state(pa_stream* s, void* self);
   static void on_read(pa_stream* s, std::size_t bytes, void* self);
   static void on_write(pa_stream* s, std::size_t bytes, void* self);
+  // The device watch (PulseDevice.cpp), on the main loop's thread or under its lock.
+  friend struct PulseWatch;
   // Once, from the first callback: real-time priority for the server's thread where allowed.
   void raise_priority();
 
@@ -72,6 +83,21 @@ class PulseDevice final : public AudioDevice {
   std::string error_;
   bool priority_tried_ = false;  // touched on the main loop's thread only
   std::atomic<std::int64_t> captured_{0}, rendered_{0};
+  // The watch (under the main loop's lock), and what the watcher was last told.
+  std::shared_ptr<DeviceWatcher> watcher_;
+  struct Seen {
+    int source = -1;            // -1 not told yet, else 0/1
+    bool source_found = false;  // in the answer being read
+    std::string route;
+    bool route_told = false;
+    std::uint32_t sink_index = 0xffffffffu;
+    bool sink_gone = false;  // the sink of the route told was removed
+    double volume = -1;
+    int interruption = 0;
+  } seen_;
+  // Playback paused while another stream has the device is corked, not ended, so that the server can
+  // say when the device is ours again.
+  bool render_corked_ = false;
 };
 
 // Whether a sound server may answer without asking one (which loads libpulse): true for a named

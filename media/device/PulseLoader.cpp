@@ -5,6 +5,10 @@
 // link fails until it is).
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/operation.h>
+#include <pulse/subscribe.h>
+#include <pulse/volume.h>
 #include <pulse/rtclock.h>
 #include <pulse/simple.h>
 #include <pulse/stream.h>
@@ -39,6 +43,18 @@ ZORVA_PA(pa_time_event*, pa_context_rttime_new,
 ZORVA_PA(void, pa_context_set_state_callback, (pa_context * c, pa_context_notify_cb_t cb, void* userdata),
          (c, cb, userdata))
 ZORVA_PA(void, pa_context_unref, (pa_context * c), (c))
+ZORVA_PA(void, pa_context_set_subscribe_callback, (pa_context * c, pa_context_subscribe_cb_t cb, void* userdata),
+         (c, cb, userdata))
+ZORVA_PA(pa_operation*, pa_context_subscribe,
+         (pa_context * c, pa_subscription_mask_t m, pa_context_success_cb_t cb, void* userdata), (c, m, cb, userdata))
+ZORVA_PA(pa_operation*, pa_context_get_server_info, (pa_context * c, pa_server_info_cb_t cb, void* userdata),
+         (c, cb, userdata))
+ZORVA_PA(pa_operation*, pa_context_get_sink_info_by_name,
+         (pa_context * c, const char* name, pa_sink_info_cb_t cb, void* userdata), (c, name, cb, userdata))
+ZORVA_PA(pa_operation*, pa_context_get_source_info_by_name,
+         (pa_context * c, const char* name, pa_source_info_cb_t cb, void* userdata), (c, name, cb, userdata))
+ZORVA_PA(void, pa_operation_unref, (pa_operation * o), (o))
+ZORVA_PA(pa_volume_t, pa_cvolume_avg, (const pa_cvolume* a), (a))
 ZORVA_PA(pa_usec_t, pa_rtclock_now, (void), ())
 ZORVA_PA(const char*, pa_strerror, (int error), (error))
 
@@ -54,6 +70,9 @@ ZORVA_PA(int, pa_stream_disconnect, (pa_stream * s), (s))
 ZORVA_PA(int, pa_stream_drop, (pa_stream * p), (p))
 ZORVA_PA(int, pa_stream_get_latency, (pa_stream * s, pa_usec_t* r_usec, int* negative), (s, r_usec, negative))
 ZORVA_PA(pa_stream_state_t, pa_stream_get_state, (const pa_stream* p), (p))
+ZORVA_PA(pa_operation*, pa_stream_cork, (pa_stream * s, int b, pa_stream_success_cb_t cb, void* userdata),
+         (s, b, cb, userdata))
+ZORVA_PA(void, pa_stream_set_event_callback, (pa_stream * p, pa_stream_event_cb_t cb, void* userdata), (p, cb, userdata))
 ZORVA_PA(pa_stream*, pa_stream_new,
          (pa_context * c, const char* name, const pa_sample_spec* ss, const pa_channel_map* map), (c, name, ss, map))
 ZORVA_PA(int, pa_stream_peek, (pa_stream * p, const void** data, size_t* nbytes), (p, data, nbytes))

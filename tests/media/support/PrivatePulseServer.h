@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,18 @@ class PrivatePulseServer {
   bool ok() const { return ok_; }
   const std::string& why() const { return why_; }
   const std::string& server() const { return server_; }
+  // pactl against this server; what it printed (a module's index for load-module).
+  std::string pactl(const std::string& arguments) const {
+    const std::string command = "pactl -s '" + server_.substr(5) + "' " + arguments + " 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      ::pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
 
  private:
   std::string read_log() const {
