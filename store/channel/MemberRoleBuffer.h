@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/channel/ChannelRecords.h"
@@ -59,11 +60,20 @@ class MemberRoleBuffer {
   void addNewTextInPub(const std::string& text, std::int32_t type);
 
  private:
+  // Where each uid stands in one of the sub-channel's lists, sorted by uid (a list may name a uid
+  // twice), so that filing a new version finds its places without scanning the whole list.
+  using ListIndex = std::vector<std::pair<std::int32_t, std::size_t>>;
+
+  void indexMemberList();
+  void indexRoleList();
+
   DBCenter& store_;
   mutable std::recursive_mutex mutex_;
   std::map<std::int32_t, std::shared_ptr<ChannelMember>> memberAllDic_;
   std::map<std::int32_t, std::shared_ptr<ChannelRole>> roleAllDic_;
   MemberAndRoleLists memberAndRoleDic_;
+  ListIndex memberListIndex_;
+  ListIndex roleListIndex_;
   std::int32_t state_ = 0;
 };
 
