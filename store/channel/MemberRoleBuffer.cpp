@@ -84,6 +84,26 @@ void MemberRoleBuffer::putRole(std::shared_ptr<ChannelRole> role) {
   fileVersion(std::move(role), roleAllDic_, memberAndRoleDic_.roleList, roleListIndex_);
 }
 
+void MemberRoleBuffer::putMembersAndRoles(const std::vector<std::shared_ptr<ChannelMember>>& members,
+                                          const std::vector<std::shared_ptr<ChannelRole>>& roles) {
+  std::lock_guard guard(mutex_);
+  for (const auto& member : members)
+    if (member) fileVersion(member, memberAllDic_, memberAndRoleDic_.memberList, memberListIndex_);
+  for (const auto& role : roles)
+    if (role) fileVersion(role, roleAllDic_, memberAndRoleDic_.roleList, roleListIndex_);
+}
+
+std::vector<std::shared_ptr<ChannelRole>> MemberRoleBuffer::rolesOf(const std::vector<std::int32_t>& uids) const {
+  std::vector<std::shared_ptr<ChannelRole>> roles;
+  roles.reserve(uids.size());
+  std::lock_guard guard(mutex_);
+  for (const auto uid : uids) {
+    const auto found = roleAllDic_.find(uid);
+    roles.push_back(found == roleAllDic_.end() ? nullptr : found->second);
+  }
+  return roles;
+}
+
 std::shared_ptr<ChannelMember> MemberRoleBuffer::GetMemberByUid(std::int32_t uid) const {
   std::lock_guard guard(mutex_);
   const auto found = memberAllDic_.find(uid);

@@ -33,7 +33,12 @@ class MemberRoleBuffer {
   // thread keeps reading the version it holds.
   void putMember(std::shared_ptr<ChannelMember> member);
   void putRole(std::shared_ptr<ChannelRole> role);
+  // A whole list's new versions at once, under one lock (as putMember and putRole one by one).
+  void putMembersAndRoles(const std::vector<std::shared_ptr<ChannelMember>>& members,
+                          const std::vector<std::shared_ptr<ChannelRole>>& roles);
   std::shared_ptr<ChannelMember> GetMemberByUid(std::int32_t uid) const;
+  // The role record held for each uid, null where there is none, read under one lock.
+  std::vector<std::shared_ptr<ChannelRole>> rolesOf(const std::vector<std::int32_t>& uids) const;
   std::shared_ptr<ChannelRole> GetRoleByUid(std::int32_t uid) const;
   bool SaveChannelMemberList(std::vector<std::shared_ptr<ChannelMember>> members);
   bool SaveMemberRoleList(std::int32_t sid, std::vector<std::shared_ptr<ChannelRole>> roles);
