@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <set>
+#include <unordered_set>
 
 #include "foundation/logging/Log.h"
 #include "service/incoming/ImReceivedPakHandler.h"
@@ -209,17 +209,16 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
     const google::protobuf::RepeatedPtrField<pb::SessionUserInfo>& list, bool saveToDB) {
   if (list.empty()) return std::nullopt;
   auto& buffer = DBCenter::ShareDBCenter()->members();
-  std::vector<std::shared_ptr<ChannelMember>> members;
-  std::vector<std::shared_ptr<ChannelRole>> roles;
-  members.reserve(static_cast<std::size_t>(list.size()));
-  roles.reserve(static_cast<std::size_t>(list.size()));
-  std::set<std::uint32_t> seen;
   if (saveToDB) {
     buffer.clearAllMemberAndRoleBufferForOverFlow();
   } else {
     buffer.clearMemberAndRoleNotInListForOverFlow();
   }
-  const auto topSid = services_.channel->topSid();
+  std::vector<const pb::SessionUserInfo*> entries;
+  std::vector<std::int32_t> uids;
+  entries.reserve(static_cast<std::size_t>(list.size()));
+  uids.reserve(static_cast<std::size_t>(list.size()));
+  std::unordered_set<std::uint32_t> seen(static_cast<std::size_t>(list.size()));
   for (const auto& entry : list) {
     if (!entry.has_userinfo() || !entry.userinfo().has_uid()) continue;
     const auto uid = entry.userinfo().uid();
@@ -228,17 +227,28 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
                   saveToDB ? 1 : 0);
       continue;
     }
-    const auto id = static_cast<std::int32_t>(uid);
-    // New versions of the records: the main thread may be reading the ones it holds.
-    const auto oldMember = buffer.GetMemberByUid(id);
-    auto member = oldMember ? std::make_shared<ChannelMember>(*oldMember) : std::make_shared<ChannelMember>();
+    entries.push_back(&entry);
+    uids.push_back(static_cast<std::int32_t>(uid));
+  }
+  // New versions of the records, filed together: the main thread may be reading the ones it holds.
+  // A member's every field comes from the list; a role adds the listed grants to those it had.
+  const auto oldRoles = buffer.rolesOf(uids);
+  const auto topSid = services_.channel->topSid();
+  const auto ownUid = DBCenter::ShareDBCenter()->ownUid();
+  std::vector<std::shared_ptr<ChannelMember>> members;
+  std::vector<std::shared_ptr<ChannelRole>> roles;
+  members.reserve(entries.size());
+  roles.reserve(entries.size());
+  std::shared_ptr<ChannelRole> ownRole;
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    const auto& entry = *entries[at];
+    const auto id = uids[at];
+    auto member = std::make_shared<ChannelMember>();
     member->uid = id;
     member->nickname = entry.userinfo().nickname();
     member->gender = static_cast<std::int32_t>(entry.userinfo().gender());
-    buffer.putMember(member);
-    members.push_back(member);
-    const auto oldRole = buffer.GetRoleByUid(id);
-    auto role = oldRole ? std::make_shared<ChannelRole>(*oldRole) : std::make_shared<ChannelRole>();
+    members.push_back(std::move(member));
+    auto role = oldRoles[at] ? std::make_shared<ChannelRole>(*oldRoles[at]) : std::make_shared<ChannelRole>();
     role->uid = id;
     bool added = false;
     for (const auto& granted : entry.roles()) {
@@ -247,10 +257,11 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
       added = true;
     }
     if (!added) role->roles[topSid] = 25;
-    buffer.putRole(role);
-    roles.push_back(role);
-    buffer.setUidMyRole(id, *role, topSid);
+    if (id == ownUid) ownRole = role;
+    roles.push_back(std::move(role));
   }
+  buffer.putMembersAndRoles(members, roles);
+  if (ownRole) buffer.setUidMyRole(ownUid, *ownRole, topSid);
   if (saveToDB) {
     buffer.SaveChannelMemberList(members);
     buffer.SaveMemberRoleList(topSid, roles);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "foundation/logging/Log.h"
 #include "store/DBCenter.h"
 
@@ -17,6 +19,8 @@ void MemberRoleBuffer::removeMemberAndRoleBuffer() {
   memberAllDic_.clear();
   roleAllDic_.clear();
   memberAndRoleDic_ = {};
+  memberListIndex_.clear();
+  roleListIndex_.clear();
 }
 
 std::shared_ptr<ChannelMember> MemberRoleBuffer::generateOneChannelMember(std::int32_t uid) {
@@ -38,30 +42,66 @@ std::shared_ptr<ChannelRole> MemberRoleBuffer::generateOneChannelRole(std::int32
 
 namespace {
 
+template <class Record>
+void buildIndex(const std::optional<std::vector<std::shared_ptr<Record>>>& list,
+                std::vector<std::pair<std::int32_t, std::size_t>>& index) {
+  index.clear();
+  if (!list) return;
+  index.reserve(list->size());
+  for (std::size_t at = 0; at < list->size(); ++at)
+    if (const auto& listed = (*list)[at]) index.emplace_back(listed->uid, at);
+  std::sort(index.begin(), index.end());
+}
+
 // Files a record's new version under its uid and in place of the old one in a list.
 template <class Record>
 void fileVersion(std::shared_ptr<Record> record, std::map<std::int32_t, std::shared_ptr<Record>>& all,
-                 std::optional<std::vector<std::shared_ptr<Record>>>& list) {
+                 std::optional<std::vector<std::shared_ptr<Record>>>& list,
+                 const std::vector<std::pair<std::int32_t, std::size_t>>& index) {
   if (list) {
-    for (auto& listed : *list) {
-      if (listed && listed->uid == record->uid) listed = record;
-    }
+    const auto uid = record->uid;
+    auto at = std::lower_bound(index.begin(), index.end(), std::pair<std::int32_t, std::size_t>(uid, 0));
+    for (; at != index.end() && at->first == uid; ++at) (*list)[at->second] = record;
   }
   all[record->uid] = std::move(record);
 }
 
 }  // namespace
 
+void MemberRoleBuffer::indexMemberList() { buildIndex(memberAndRoleDic_.memberList, memberListIndex_); }
+
+void MemberRoleBuffer::indexRoleList() { buildIndex(memberAndRoleDic_.roleList, roleListIndex_); }
+
 void MemberRoleBuffer::putMember(std::shared_ptr<ChannelMember> member) {
   if (!member) return;
   std::lock_guard guard(mutex_);
-  fileVersion(std::move(member), memberAllDic_, memberAndRoleDic_.memberList);
+  fileVersion(std::move(member), memberAllDic_, memberAndRoleDic_.memberList, memberListIndex_);
 }
 
 void MemberRoleBuffer::putRole(std::shared_ptr<ChannelRole> role) {
   if (!role) return;
   std::lock_guard guard(mutex_);
-  fileVersion(std::move(role), roleAllDic_, memberAndRoleDic_.roleList);
+  fileVersion(std::move(role), roleAllDic_, memberAndRoleDic_.roleList, roleListIndex_);
+}
+
+void MemberRoleBuffer::putMembersAndRoles(const std::vector<std::shared_ptr<ChannelMember>>& members,
+                                          const std::vector<std::shared_ptr<ChannelRole>>& roles) {
+  std::lock_guard guard(mutex_);
+  for (const auto& member : members)
+    if (member) fileVersion(member, memberAllDic_, memberAndRoleDic_.memberList, memberListIndex_);
+  for (const auto& role : roles)
+    if (role) fileVersion(role, roleAllDic_, memberAndRoleDic_.roleList, roleListIndex_);
+}
+
+std::vector<std::shared_ptr<ChannelRole>> MemberRoleBuffer::rolesOf(const std::vector<std::int32_t>& uids) const {
+  std::vector<std::shared_ptr<ChannelRole>> roles;
+  roles.reserve(uids.size());
+  std::lock_guard guard(mutex_);
+  for (const auto uid : uids) {
+    const auto found = roleAllDic_.find(uid);
+    roles.push_back(found == roleAllDic_.end() ? nullptr : found->second);
+  }
+  return roles;
 }
 
 std::shared_ptr<ChannelMember> MemberRoleBuffer::GetMemberByUid(std::int32_t uid) const {
@@ -79,18 +119,21 @@ std::shared_ptr<ChannelRole> MemberRoleBuffer::GetRoleByUid(std::int32_t uid) co
 bool MemberRoleBuffer::SaveChannelMemberList(std::vector<std::shared_ptr<ChannelMember>> members) {
   std::lock_guard guard(mutex_);
   memberAndRoleDic_.memberList = std::move(members);
+  indexMemberList();
   return true;
 }
 
 bool MemberRoleBuffer::SaveMemberRoleList(std::int32_t, std::vector<std::shared_ptr<ChannelRole>> roles) {
   std::lock_guard guard(mutex_);
   memberAndRoleDic_.roleList = std::move(roles);
+  indexRoleList();
   return true;
 }
 
 bool MemberRoleBuffer::DeleteChannelRoles() {
   std::lock_guard guard(mutex_);
   memberAndRoleDic_.roleList.reset();
+  roleListIndex_.clear();
   return true;
 }
 

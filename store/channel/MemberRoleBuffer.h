@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/channel/ChannelRecords.h"
@@ -32,7 +33,12 @@ class MemberRoleBuffer {
   // thread keeps reading the version it holds.
   void putMember(std::shared_ptr<ChannelMember> member);
   void putRole(std::shared_ptr<ChannelRole> role);
+  // A whole list's new versions at once, under one lock (as putMember and putRole one by one).
+  void putMembersAndRoles(const std::vector<std::shared_ptr<ChannelMember>>& members,
+                          const std::vector<std::shared_ptr<ChannelRole>>& roles);
   std::shared_ptr<ChannelMember> GetMemberByUid(std::int32_t uid) const;
+  // The role record held for each uid, null where there is none, read under one lock.
+  std::vector<std::shared_ptr<ChannelRole>> rolesOf(const std::vector<std::int32_t>& uids) const;
   std::shared_ptr<ChannelRole> GetRoleByUid(std::int32_t uid) const;
   bool SaveChannelMemberList(std::vector<std::shared_ptr<ChannelMember>> members);
   bool SaveMemberRoleList(std::int32_t sid, std::vector<std::shared_ptr<ChannelRole>> roles);
@@ -59,11 +65,20 @@ class MemberRoleBuffer {
   void addNewTextInPub(const std::string& text, std::int32_t type);
 
  private:
+  // Where each uid stands in one of the sub-channel's lists, sorted by uid (a list may name a uid
+  // twice), so that filing a new version finds its places without scanning the whole list.
+  using ListIndex = std::vector<std::pair<std::int32_t, std::size_t>>;
+
+  void indexMemberList();
+  void indexRoleList();
+
   DBCenter& store_;
   mutable std::recursive_mutex mutex_;
   std::map<std::int32_t, std::shared_ptr<ChannelMember>> memberAllDic_;
   std::map<std::int32_t, std::shared_ptr<ChannelRole>> roleAllDic_;
   MemberAndRoleLists memberAndRoleDic_;
+  ListIndex memberListIndex_;
+  ListIndex roleListIndex_;
   std::int32_t state_ = 0;
 };
 

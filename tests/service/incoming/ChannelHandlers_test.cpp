@@ -159,6 +159,45 @@ TEST_F(ChannelHandlersTest, MemberListsSkipRepeatsGiveGuestsRoleTwentyFiveAndIgn
   EXPECT_EQ(store->members().GetRoleByUid(101)->roles.at(10), 25);
 }
 
+// An answer about some members files new versions: the listed places show them, a role keeps the
+// grants it had, a record a reader already holds stays as it was, and the own role reaches the
+// attributes.
+TEST_F(ChannelHandlersTest, MemberInfoFilesNewVersionsThatKeepEarlierGrants) {
+  model->setTopSid(10);
+  model->setCurrentSid(6);
+  storePort->sid = 6;
+  pb::SubSessionUserListAck list;
+  list.set_result(ok<pb::SubSessionUserListAck_Result>());
+  list.set_subsessionid(6);
+  *list.add_userinfolist() = member(100, {{6, 100}});
+  *list.add_userinfolist() = member(kOwnUid);
+  BizDataArray data;
+  ASSERT_EQ(dispatch(35, list, data), 6);
+  const auto heldMember = store->members().GetMemberByUid(100);
+  const auto heldRole = store->members().GetRoleByUid(100);
+  ASSERT_TRUE(heldMember && heldRole);
+
+  pb::SessionUserInfoAck info;
+  info.set_result(static_cast<decltype(info.result())>(0));
+  auto renamed = member(100, {{10, 200}});
+  renamed.mutable_userinfo()->set_nickname("新名字");
+  *info.add_userinfolist() = renamed;
+  *info.add_userinfolist() = member(kOwnUid, {{6, 255}});
+  data.clear();
+  EXPECT_EQ(dispatch(37, info, data), 0);
+
+  using Grants = std::map<std::int32_t, std::int32_t>;
+  EXPECT_EQ(heldMember->nickname, "u100");
+  EXPECT_EQ(heldRole->roles, (Grants{{6, 100}}));
+  const auto lists = store->members().getMemberAndRoleWithSid(6);
+  ASSERT_TRUE(lists && lists->memberList && lists->roleList);
+  ASSERT_EQ(lists->memberList->size(), 2u);
+  EXPECT_EQ(lists->memberList->at(0)->nickname, "新名字");
+  EXPECT_EQ(lists->roleList->at(0)->roles, (Grants{{6, 100}, {10, 200}}));
+  EXPECT_EQ(lists->roleList->at(1)->roles, (Grants{{6, 255}, {10, 25}}));
+  EXPECT_EQ(storePort->attrs["uid_sid_role_1000_10"], 255);
+}
+
 TEST_F(ChannelHandlersTest, OnlineCountsGoToTheDirectoryAndTheAttributes) {
   pb::SessionOnlineCountAck ack;
   ack.set_result(ok<pb::SessionOnlineCountAck_Result>());

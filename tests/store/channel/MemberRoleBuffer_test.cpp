@@ -36,6 +36,60 @@ TEST_F(MemberTest, ListsAppearOnlyAfterAFullList) {
   EXPECT_FALSE(buffer().getMemberAndRoleWithSid(1));
 }
 
+// A new version replaces every place its uid holds in the sub-channel's lists and nothing else,
+// whatever the lists went through before it (saved again, dropped, a uid listed twice, a hole).
+TEST_F(MemberTest, ANewVersionTakesTheListedPlacesOfItsUid) {
+  const auto member = [](std::int32_t uid, std::string name) {
+    auto record = std::make_shared<ChannelMember>();
+    record->uid = uid;
+    record->nickname = std::move(name);
+    return record;
+  };
+  const auto role = [](std::int32_t uid, std::int32_t granted) {
+    auto record = std::make_shared<ChannelRole>();
+    record->uid = uid;
+    record->roles[10] = granted;
+    return record;
+  };
+  const auto names = [&] {
+    std::vector<std::string> out;
+    const auto lists = buffer().getMemberAndRoleWithSid(10);
+    for (const auto& listed : *lists->memberList) out.push_back(listed ? listed->nickname : "-");
+    return out;
+  };
+  const auto granted = [&] {
+    std::vector<std::int32_t> out;
+    const auto lists = buffer().getMemberAndRoleWithSid(10);
+    if (!lists->roleList) return out;
+    for (const auto& listed : *lists->roleList) out.push_back(listed->roles.at(10));
+    return out;
+  };
+  buffer().setStateOfGetUserList();
+  buffer().SaveChannelMemberList({member(9, "old 9"), member(3, "a 3"), nullptr, member(9, "again 9")});
+  buffer().putMember(member(9, "new 9"));
+  buffer().putMember(member(4, "not listed"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"new 9", "a 3", "-", "new 9"}));
+  EXPECT_EQ(buffer().GetMemberByUid(4)->nickname, "not listed");
+
+  buffer().SaveChannelMemberList({member(4, "old 4"), member(3, "b 3")});
+  buffer().putMember(member(3, "new 3"));
+  buffer().putMember(member(9, "gone 9"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"old 4", "new 3"}));
+
+  buffer().SaveMemberRoleList(10, {role(2, 25), role(7, 25)});
+  buffer().putRole(role(7, 255));
+  EXPECT_EQ(granted(), (std::vector<std::int32_t>{25, 255}));
+  buffer().DeleteChannelRoles();
+  buffer().putRole(role(2, 100));
+  EXPECT_TRUE(granted().empty());
+  EXPECT_EQ(buffer().GetRoleByUid(2)->roles.at(10), 100);
+
+  buffer().removeMemberAndRoleBuffer();
+  buffer().setStateOfGetUserList();
+  buffer().putMember(member(3, "after"));
+  EXPECT_FALSE(buffer().getMemberAndRoleWithSid(10)->memberList);
+}
+
 TEST_F(MemberTest, FullListOverflowKeepsOnlyTheOwnUser) {
   fill(600);
   buffer().clearAllMemberAndRoleBufferForOverFlow();
