@@ -67,6 +67,8 @@ class NotingPort : public ChannelNavPort {
   }
   void dropRoom() override { real_->dropRoom(); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
+  void openLoginScreen() override { ++loginScreens; }
+  int loginScreens = 0;
   std::int64_t uptimeMs() override { return real_->uptimeMs(); }
   bool ownRecordingsHaveNews() override { return real_->ownRecordingsHaveNews(); }
 
