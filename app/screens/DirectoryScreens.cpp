@@ -36,7 +36,8 @@ class PictureNavPort : public channel::ChannelNavPort {
     fs::remove_all(folder_, error);
   }
   bool loginedSuccess() override { return true; }
-  bool isGuest() override { return false; }
+  bool isGuest() override { return guest; }
+  bool guest = false;
   std::int32_t myUid() override { return 20001; }
   bool isOnline() override { return true; }
   void checkFilter() override {}
@@ -74,6 +75,7 @@ class PictureNavPort : public channel::ChannelNavPort {
   std::shared_ptr<channel::RoomController> createRoom(std::shared_ptr<channel::RoomNavigation>) override { return nullptr; }
   void dropRoom() override {}
   void showWarning(const std::string&) override {}
+  void openLoginScreen() override {}
   std::int64_t uptimeMs() override { return 0; }
   // A picture shows the "new" mark only where it asks for it.
   bool ownRecordingsHaveNews() override { return false; }
@@ -113,8 +115,10 @@ std::shared_ptr<PictureNavPort> picturePort() {
   return port;
 }
 
-std::shared_ptr<ui::Window> directoryWindow(bool inChannel, const std::function<void(ChannelNavController&)>& steps) {
+std::shared_ptr<ui::Window> directoryWindow(bool inChannel, const std::function<void(ChannelNavController&)>& steps,
+                                           bool guest = false) {
   auto port = picturePort();
+  port->guest = guest;
   auto nav = std::make_shared<ChannelNavController>(port, channel::directoryHostSetting());
   nav->attach(nullptr);
   std::weak_ptr<ChannelNavController> weakNav = nav;
@@ -149,6 +153,8 @@ std::shared_ptr<ui::Window> directoryWindow(bool inChannel, const std::function<
 std::vector<NamedScreen> directoryScreens() {
   return {
       {"channel-home", [] { return directoryWindow(true, [](ChannelNavController&) {}); }},
+      // A guest on the grid: the status line with its login button.
+      {"channel-grid-guest", [] { return directoryWindow(false, [](ChannelNavController&) {}, true); }},
       {"basketball-list",
        [] {
          return directoryWindow(false, [](ChannelNavController& nav) {

@@ -34,6 +34,7 @@ struct RoomPictureWorld {
   std::map<std::int32_t, std::shared_ptr<ChannelRole>> roles;
   std::map<std::int32_t, std::shared_ptr<DBTSubchannel>> subs;
   std::vector<std::int32_t> heard;
+  bool guest = false;  // the user tries the client without an account
   void member(std::int32_t uid, const std::string& nick, std::int32_t role, std::int32_t gender = 0) {
     members[uid] = std::make_shared<ChannelMember>(ChannelMember{uid, nick, gender});
     auto r = std::make_shared<ChannelRole>();
@@ -74,7 +75,7 @@ class PictureRoomPort : public RoomPort {
  public:
   explicit PictureRoomPort(std::shared_ptr<RoomPictureWorld> world) : world_(std::move(world)) {}
   bool loginedSuccess() override { return true; }
-  bool isGuestLogin() override { return false; }
+  bool isGuestLogin() override { return world_->guest; }
   std::int32_t myUid() override { return kPictureMe; }
   void querySessionFace() override {}
   void changeSubChannel(std::int32_t, const std::optional<std::string>&) override {}
@@ -164,7 +165,7 @@ class PictureModelPort : public ChannelModelPort {
   }
   std::int32_t myUid() override { return kPictureMe; }
   std::string myNickname() override { return "在线好友"; }
-  bool isGuestLogin() override { return false; }
+  bool isGuestLogin() override { return world_->guest; }
   std::optional<RoomState> room() override { return RoomState{}; }
   std::string filteredOriginalString(const std::string& text) override { return text; }
   bool sendText(const std::string&) override { return true; }
@@ -222,6 +223,8 @@ class PictureScreens : public RoomScreenPort {
   void flowerGiftReq(std::int32_t, std::int32_t) override {}
   // A picture is a still of the room: it opens nothing, goes nowhere and runs no clock.
   void openProfile(std::int32_t) override {}
+  void openLogin() override {}
+  void openRegistration() override {}
   std::optional<std::filesystem::path> logoFile(const std::string&) override { return std::nullopt; }
   void fetchLogo(const std::string&, std::function<void(bool)>) override {}
   bool isWifi() override { return true; }
@@ -391,6 +394,18 @@ std::vector<NamedScreen> roomScreens() {
          return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
            someLines(s.room());
            s.myContentView()->showGuildView();
+         });
+       }},
+      // A guest touched the text bar: the login sheet over the room.
+      {"guest-login-sheet",
+       [] {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld& world) {
+           someLines(s.room());
+           world.guest = true;
+           auto& v = *s.myContentView();
+           v.myTextMsgView->inputView->loginSuccessOrNot();
+           v.myTextMsgView->inputView->refreshFlower();
+           v.myTextMsgView->inputView->guestClickButton();
          });
        }},
       {"room-volume",

@@ -25,6 +25,7 @@
 #include "app/screens/ImViewScreens.h"
 #include "app/screens/WidgetScreens.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/QtSession.h"
@@ -158,6 +159,8 @@ int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale
     auto window = screen.build();
     window->makeKeyAndVisible();
     if (!savePicture(application, loop, folder, screen.name, scale, report)) ++failures;
+    // A sheet the picture opened goes with it, as the cancel button takes it away.
+    for (auto* sheet : ui::ActionSheet::visibleSheets()) sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
     window->setVisible(false);
     application.forgetWindow(window.get());
   }

@@ -289,6 +289,8 @@ InstalledRoom::InstalledRoom(std::shared_ptr<RoomController> room)
     return f && f->sendText(text);
   };
   MUser::sharedUser()->setAttr(std::any(room_), "SingleChannelController_obj");
+  // The channel grid, shown again while the user is in this channel, scrolls once.
+  MUser::sharedUser()->setAttr(std::any(), "9grid_should_setNewOffset");
 }
 
 InstalledRoom::~InstalledRoom() {

@@ -58,6 +58,12 @@ std::optional<std::int64_t> attrCount(const std::any& value) {
   return std::nullopt;
 }
 
+// The status line of a signed-in user, and a guest's beside the login button.
+constexpr ui::Rect kSignedInStatusFrame = ui::Rect::make(36, 48, 248, 20);
+constexpr ui::Rect kGuestStatusFrame = ui::Rect::make(10, 44, 240, 24);
+// Left by the room when it is made: the grid, shown again in a channel, scrolls once.
+constexpr const char* kShouldSetNewOffset = "9grid_should_setNewOffset";
+
 std::int32_t currentTopSid() {
   const auto model = CurrentChannelInfo::sharePtr();
   return model ? model->topSid() : 0;
@@ -321,9 +327,23 @@ void Channel9GridController::loadView() {
   bar->addSubview(find);
   view->addSubview(bar);
 
-  loginStatusLabel_ = makeLabel(ui::Rect::make(10, 48, 300, 20), style::fontSize::footnote, style::color::textSecondary);
+  loginStatusLabel_ = makeLabel(kSignedInStatusFrame, style::fontSize::footnote, style::color::textSecondary);
   loginStatusLabel_->setTextAlignment(ui::TextAlignment::Center);
   view->addSubview(loginStatusLabel_);
+  // A guest's way to an account, at the end of the status line.
+  dengluButton_ = std::make_shared<ui::Button>(ui::Rect::make(254, 46, 56, 20));
+  dengluButton_->setTitle("登录", ui::ControlState::Normal);
+  dengluButton_->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
+  dengluButton_->setBackgroundColor(style::color::brand);
+  dengluButton_->layer().cornerRadius = style::radius::medium;
+  dengluButton_->setHidden(true);
+  dengluButton_->addAction([weak](ui::Control&) {
+    if (auto self = weak.lock()) self->clickDengluButton();
+  }, ui::ControlEvent::TouchUpInside);
+  view->addSubview(dengluButton_);
+  indicatorView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+  indicatorView_->setFrame(ui::Rect::make(14, 48, 20, 20));
+  view->addSubview(indicatorView_);
 
   gridView_ = std::make_shared<ui::View>(ui::Rect::make(29, 6, 261, 321));
   const ui::Point places[9] = {{0, 0}, {99, 0}, {198, 0}, {0, 104}, {99, 104}, {0, 225}, {99, 225}, {198, 225}, {198, 104}};
@@ -356,12 +376,24 @@ void Channel9GridController::loadView() {
   setView(view);
   loginSuccessOrNot();
   if (auto text = MUser::sharedUser()->getLoginProgressText()) setNewStatusTitle(*text);
+  table_->setContentOffset(ui::Point{0, isInChannel(currentTopSid()) ? kInChannelOffset : 0});
   if (auto nav = nav_.lock()) nav->lists().send9All();
 }
 
 void Channel9GridController::viewWillAppear(bool) {
   loginSuccessOrNot();
+  auto user = MUser::sharedUser();
+  if (!isInChannel(currentTopSid())) {
+    table_->setContentOffset(ui::Point{0, 0});
+  } else if (user->attr(kShouldSetNewOffset)) {
+    user->removeAttr(kShouldSetNewOffset);
+    setNewOffset();
+  }
   refreshAll();
+}
+
+void Channel9GridController::setNewOffset() {
+  if (table_) table_->setContentOffset(ui::Point{0, kInChannelOffset});
 }
 
 void Channel9GridController::loginSuccessOrNot() {
@@ -369,14 +401,34 @@ void Channel9GridController::loginSuccessOrNot() {
   auto nav = nav_.lock();
   const bool guest = !nav || nav->port().isGuest();
   const bool online = nav && nav->port().loginedSuccess();
+  dengluButton_->setHidden(!guest);
+  loginStatusLabel_->setFrame(guest ? kGuestStatusFrame : kSignedInStatusFrame);
   if (statusTitle_.empty()) {
     loginStatusLabel_->setText(!online ? "正在登录..." : guest ? "游客身份: 登录后可收藏频道" : "已登录");
   }
+  showOrHideIndicator();
 }
 
 void Channel9GridController::setNewStatusTitle(const std::string& text) {
   statusTitle_ = text;
   if (loginStatusLabel_) loginStatusLabel_->setText(text);
+  showOrHideIndicator();
+}
+
+void Channel9GridController::showOrHideIndicator() {
+  if (!indicatorView_) return;
+  auto nav = nav_.lock();
+  const bool guest = !nav || nav->port().isGuest();
+  if (!guest && loginStatusLabel_->text().find("正在登录") != std::string::npos) {
+    indicatorView_->startAnimating();
+  } else {
+    indicatorView_->stopAnimating();
+  }
+}
+
+void Channel9GridController::clickDengluButton() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "channel grid: a guest asks for the login screen");
+  if (auto nav = nav_.lock()) nav->port().openLoginScreen();
 }
 
 void Channel9GridController::refreshAll() {

@@ -118,8 +118,16 @@ class Channel9GridController : public ui::ViewController,
   void loadView() override;
   void viewWillAppear(bool animated) override;
 
+  // The login state: a guest gets the login button beside the status line; the spinner turns while
+  // the status says the login is under way (never for a guest).
   void loginSuccessOrNot();
   void setNewStatusTitle(const std::string& text);
+  void showOrHideIndicator();
+  void clickDengluButton();
+  // The table scrolled by the search bar's height (the room was opened: back on the grid in a
+  // channel, the cells stand above the channel bar), and back to the top.
+  static constexpr double kInChannelOffset = 44;
+  void setNewOffset();
   void refreshAll();
   void setRecommended(std::vector<DBTChannel> channels);
   const std::vector<DBTChannel>& recommended() const { return recommended_; }
@@ -134,6 +142,9 @@ class Channel9GridController : public ui::ViewController,
   // Over the grid while the number is typed: a touch on it takes the keyboard away.
   ui::Button* bgClickButton() const { return bgClickButton_.get(); }
   ui::TableView& table() { return *table_; }
+  ui::Button& dengluButton() { return *dengluButton_; }
+  const ui::Label& loginStatusLabel() const { return *loginStatusLabel_; }
+  const ui::ActivityIndicatorView& indicatorView() const { return *indicatorView_; }
 
   int numberOfSectionsInTableView(ui::TableView& table) override;
   int numberOfRowsInSection(ui::TableView& table, int section) override;
@@ -155,6 +166,8 @@ class Channel9GridController : public ui::ViewController,
   std::shared_ptr<CustomSearchBarView> searchBarView_;
   std::shared_ptr<ui::Button> bgClickButton_;
   std::shared_ptr<ui::Label> loginStatusLabel_;
+  std::shared_ptr<ui::Button> dengluButton_;
+  std::shared_ptr<ui::ActivityIndicatorView> indicatorView_;
   std::string statusTitle_;
   std::vector<DBTChannel> recommended_;
 };

@@ -61,6 +61,8 @@ class ChannelNavPort {
   virtual void dropRoom() = 0;
 
   virtual void showWarning(const std::string& text) = 0;
+  // The application's login screen (a guest's login button on the grid).
+  virtual void openLoginScreen() = 0;
   virtual std::int64_t uptimeMs() = 0;
 
   // ---- the recordings side: whether the user's own recordings profile has unseen news (the

@@ -18,6 +18,7 @@
 #include "store/channel/ChannelDirectory.h"
 #include "store/channel/MemberRoleBuffer.h"
 #include "store/channel/SubChannelBuffer.h"
+#include "widgets/SwitchViewPort.h"
 
 namespace zorva::channel {
 namespace {
@@ -96,6 +97,9 @@ class StandardChannelNavPort : public ChannelNavPort {
   }
   void dropRoom() override { installed_.reset(); }
   void showWarning(const std::string& text) override { ui::Toaster::showWarning(text); }
+  void openLoginScreen() override {
+    if (auto* facade = getStaticSwitchViewController()) facade->switchToLoginView(true);
+  }
   std::int64_t uptimeMs() override { return static_cast<std::int64_t>(MilliSecondClass::getUptimeInMilliseconds()); }
   bool ownRecordingsHaveNews() override { return recordingNews_(); }
 

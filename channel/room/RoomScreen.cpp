@@ -114,6 +114,8 @@ class SingleChannelController::ScreenPort : public RoomScreenPort {
   bool isWifi() override { return inner_->isWifi(); }
   void flowerGiftReq(std::int32_t count, std::int32_t peerUid) override { inner_->flowerGiftReq(count, peerUid); }
   void openProfile(std::int32_t uid) override { inner_->openProfile(uid); }
+  void openLogin() override { inner_->openLogin(); }
+  void openRegistration() override { inner_->openRegistration(); }
   void textSentStatistic(std::int32_t topSid, std::int32_t mode) override { inner_->textSentStatistic(topSid, mode); }
   std::optional<std::filesystem::path> logoFile(const std::string& address) override { return inner_->logoFile(address); }
   void fetchLogo(const std::string& address, std::function<void(bool)> done) override {

@@ -82,6 +82,12 @@ class StandardRoomScreenPort : public RoomScreenPort, public std::enable_shared_
   void openProfile(std::int32_t uid) override {
     if (auto* facade = getStaticSwitchViewController()) facade->showFriendOrStrangerInfoViewByUid(uid);
   }
+  void openLogin() override {
+    if (auto* facade = getStaticSwitchViewController()) facade->switchToLoginView(false);
+  }
+  void openRegistration() override {
+    if (auto* facade = getStaticSwitchViewController()) facade->switchToRegisterView(false);
+  }
   // The room lives on the channel tab: back is the tab's root, the speaking clock the navigator's.
   void popRoom() override {
     if (const auto nav = ChannelNavController::installed()) nav->popToRootViewControllerAnimated(true);

@@ -40,6 +40,9 @@ class RoomScreenPort {
   // Gives flowers to a member (the service answers with flower notices).
   virtual void flowerGiftReq(std::int32_t count, std::int32_t peerUid) = 0;
   virtual void openProfile(std::int32_t uid) = 0;
+  // The application's login screen, and its registration (a guest's answer to the login sheet).
+  virtual void openLogin() = 0;
+  virtual void openRegistration() = 0;
   // A text said in a channel (top channel, the sub-channel's style plus one).
   virtual void textSentStatistic(std::int32_t topSid, std::int32_t mode) = 0;
 

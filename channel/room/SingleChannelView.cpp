@@ -8,13 +8,13 @@
 #include "channel/room/RoomMenuViews.h"
 #include "channel/room/SubChannelListView.h"
 #include "channel/room/TextMessageView.h"
+#include "foundation/device/DeviceInfo.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Style.h"
-#include "platform/ui/Toaster.h"
 #include "widgets/SplashView.h"
 
 namespace zorva::channel {
@@ -469,7 +469,22 @@ void SingleChannelView::showPasswordDialog(std::int32_t) {
 
 void SingleChannelView::offerLogin() {
   Utils::log(LogModule::kChannel, LogLevel::kInfo, "room: a guest is offered to sign in");
-  ui::Toaster::showWarning("登录后可以发言");
+  loginSheet = std::make_shared<ui::ActionSheet>(kLoginSheetTitle, std::static_pointer_cast<ui::ActionSheetDelegate>(self()),
+                                                 "取消", std::nullopt,
+                                                 std::vector<std::string>{Utils::getRegTextByPlatform(), "登录"});
+  loginSheet->showInView(*this);
+}
+
+void SingleChannelView::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+  if (sheet.title() != kLoginSheetTitle) return;
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "but = {}", index);
+  if (index != 0 && index != 1) return;  // cancel
+  unRegisterForKeyboardNotifications();
+  if (index == 1) {
+    screens_->openLogin();
+  } else {
+    screens_->openRegistration();
+  }
 }
 
 // The live text on the sub-channel page, and the game head when the score or the state changed.

@@ -17,6 +17,7 @@
 #include "channel/room/FlowerView.h"
 #include "channel/room/RoomScreenPort.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -80,7 +81,8 @@ class SingleChannelView : public ui::View,
                           public RoomView,
                           public ui::TableViewDataSource,
                           public ui::TableViewDelegate,
-                          public FlowerRoomPort {
+                          public FlowerRoomPort,
+                          public ui::ActionSheetDelegate {
   ZORVA_UI_CLASS(SingleChannelView, ui::View)
  public:
   static constexpr double kWidth = 320, kHeight = 460;
@@ -128,7 +130,11 @@ class SingleChannelView : public ui::View,
   void showSplash() override;
   void removeSplash() override;
   void showPasswordDialog(std::int32_t sid) override;
+  // The login sheet offered to a guest who tries what needs an account (the text bar, record and
+  // share): registration, login or cancel.
+  static constexpr const char* kLoginSheetTitle = "此功能需要登录后使用";
   void offerLogin() override;
+  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
   void refreshBasketball(bool scoreChanged) override;
 
   // ---- the menu, the idle cover and the volume overlay
@@ -223,6 +229,7 @@ class SingleChannelView : public ui::View,
   std::shared_ptr<NewSingleChannelMenuView> roomMenu;
   std::shared_ptr<GuajiView> myGuajiView;
   std::shared_ptr<ui::View> volumeView;
+  std::shared_ptr<ui::ActionSheet> loginSheet;
 
  private:
   void buildTitleArea();

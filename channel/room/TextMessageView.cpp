@@ -193,6 +193,9 @@ bool InputChannelMessageView::guest() const {
 void InputChannelMessageView::loginSuccessOrNot() {
   const bool isGuest = guest();
   guestBgButton->setUserInteractionEnabled(isGuest);
+  // A guest cannot write: the field under the guest button takes neither touches nor the focus.
+  myTextField->setUserInteractionEnabled(!isGuest);
+  if (isGuest && myTextField->isFirstResponder()) myTextField->resignFirstResponder();
   myTextField->setPlaceholder(isGuest ? "登录后可以发言" : "");
 }
 

@@ -46,6 +46,14 @@ GuestWorld::GuestWorld(ServicePeer& peer) : handlers_(peer) {
   // After the login answer has gone out on the link, whoever answered it.
   handlers_.onSent(pb::ZProto_TypeGuestLoginAck, [this](const pb::ZProto& answer, SessionId session) {
     if (answer.guestloginack().result() != pb::GuestLoginAckResultSuccess) return;
+    handlers_.record("guest " + std::to_string(answer.guestloginack().uid()) + " signed in");
+    // The guest's IM login, as after an account's: the channel tab notes that a guest was signed in,
+    // so an account signed in next takes the guest's channel again.
+    pb::ZProto im;
+    im.set_uri(pb::ZProto_TypeImLoginAck);
+    im.mutable_imloginack()->set_result(pb::ImLoginAck_Result_Result0);
+    im.mutable_imloginack()->set_imid(answer.guestloginack().uid());
+    handlers_.send(session, im);
     for (const auto& envelope : afterGuestLogin()) handlers_.send(session, envelope);
   });
   handlers_.on(pb::ZProto_TypeImUserInfoReq, [this](const pb::ZProto& request, SessionId session) {

@@ -97,6 +97,7 @@ void RoomWorld::toChannel(const pb::ZProto& envelope) {
 
 void RoomWorld::onJoin(SessionId session) {
   clients_[session] = Client{handlers_->peer().uidOf(session), options_.topSid};
+  handlers_->record("channel " + std::to_string(options_.topSid) + " joined by " + std::to_string(clients_[session].uid));
   startListenedTimers();
   handlers_->send(session, queueNotice());
   handlers_->send(session, roomEnvelope(pb::ZProto_TypeAppAddedNotify));

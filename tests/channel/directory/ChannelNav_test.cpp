@@ -84,6 +84,7 @@ class FakeNavPort : public ChannelNavPort {
   }
   void dropRoom() override { journal.push_back("dropRoom"); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
+  void openLoginScreen() override { journal.push_back("loginScreen"); }
   std::int64_t uptimeMs() override { return 1; }
   bool ownRecordingsHaveNews() override { return false; }
 
@@ -450,6 +451,79 @@ TEST_F(ChannelNavTest, TheCommunityBadgeShowsTheUnreadCount) {
     EXPECT_EQ(badge.frame().size.width, c.width);
     EXPECT_EQ(badge.bgView->frame().size.width, c.width) << "the badge's picture widens with it";
   }
+}
+
+// A guest's status line has the login button, which opens the login screen; the spinner turns only
+// while a member's status says the login is under way.
+TEST_F(ChannelNavTest, TheGridOffersAGuestTheLoginAndTurnsTheSpinnerOnlyWhileAMemberLogsIn) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  auto& grid = root->grid();
+  (void)grid.view();
+  struct Case {
+    const char* name;
+    bool guest;
+    const char* status;  // null: none written yet
+    const char* shown;
+    bool button, spinner;
+  };
+  const Case cases[] = {
+      {"guest", true, nullptr, "游客身份: 登录后可收藏频道", true, false},
+      {"guest, login under way", true, "正在登录....", "正在登录....", true, false},
+      {"member, login under way", false, "正在登录....", "正在登录....", false, true},
+      {"member, online", false, "iPhone在线", "iPhone在线", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    port->guest = c.guest;
+    if (c.status) grid.setNewStatusTitle(c.status);
+    grid.viewWillAppear(false);
+    EXPECT_EQ(grid.loginStatusLabel().text(), c.shown);
+    EXPECT_EQ(!grid.dengluButton().hidden(), c.button);
+    EXPECT_EQ(grid.indicatorView().isAnimating(), c.spinner);
+    EXPECT_EQ(!grid.indicatorView().hidden(), c.spinner);
+  }
+  // The status changes under a member's eyes: the spinner follows it.
+  grid.setNewStatusTitle("正在登录....");
+  EXPECT_TRUE(grid.indicatorView().isAnimating());
+  grid.setNewStatusTitle("iPhone在线");
+  EXPECT_FALSE(grid.indicatorView().isAnimating());
+
+  port->guest = true;
+  grid.viewWillAppear(false);
+  port->journal.clear();
+  grid.dengluButton().sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  EXPECT_EQ(port->journal, Journal{"loginScreen"});
+}
+
+// Back on the grid in a channel after a room was made, the table scrolls by the search bar's
+// height once; out of a channel it is at its top whenever it appears.
+TEST_F(ChannelNavTest, TheGridScrollsOnceAfterARoomWasMadeAndIsAtItsTopOutOfAChannel) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  auto& grid = root->grid();
+  (void)grid.view();
+  auto user = MUser::sharedUser();
+  const auto offset = [&] { return grid.table().contentOffset().y; };
+
+  user->setAttr(std::any(), "9grid_should_setNewOffset");
+  grid.viewWillAppear(false);
+  EXPECT_EQ(offset(), 0) << "not in a channel";
+  EXPECT_TRUE(user->attr("9grid_should_setNewOffset")) << "kept for the grid in a channel";
+
+  model->setTopSid(kNavTop);
+  grid.viewWillAppear(false);
+  EXPECT_EQ(offset(), Channel9GridController::kInChannelOffset);
+  EXPECT_FALSE(user->attr("9grid_should_setNewOffset"));
+  grid.table().setContentOffset(ui::Point{0, 120});
+  grid.viewWillAppear(false);
+  EXPECT_EQ(offset(), 120) << "once per room: the user's own scrolling stays";
+
+  model->setTopSid(0);
+  grid.viewWillAppear(false);
+  EXPECT_EQ(offset(), 0);
 }
 
 TEST_F(ChannelNavTest, AnEmptyChannelPageSaysWhy) {

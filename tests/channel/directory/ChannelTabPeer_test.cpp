@@ -7,6 +7,7 @@
 
 #include "channel/controller/RoomController.h"
 #include "channel/directory/ChannelCategoryLists.h"
+#include "channel/directory/ChannelDirectoryViews.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
 #include "channel/model/CurrentChannelInfo.h"
@@ -67,6 +68,8 @@ class NotingPort : public ChannelNavPort {
   }
   void dropRoom() override { real_->dropRoom(); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
+  void openLoginScreen() override { ++loginScreens; }
+  int loginScreens = 0;
   std::int64_t uptimeMs() override { return real_->uptimeMs(); }
   bool ownRecordingsHaveNews() override { return real_->ownRecordingsHaveNews(); }
 
@@ -156,6 +159,25 @@ TEST_F(ChannelTabPeerTest, JoinsOpenTheRoomOrShowTheServicesReason) {
       settle();
     }
   }
+}
+
+// The room the tab makes for a join leaves the grid its mark: shown again in the channel, the grid
+// scrolls by the search bar's height once, and the user's own scrolling stays after that.
+TEST_F(ChannelTabPeerTest, TheGridShownAgainAfterAJoinScrollsOnce) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  auto& grid = root->grid();
+  (void)grid.view();
+  grid.viewWillAppear(false);
+  EXPECT_EQ(grid.table().contentOffset().y, 0);
+  join(ChannelWorld::kDemoChannel.topSid);
+  ASSERT_TRUE(joined());
+  grid.viewWillAppear(false);
+  EXPECT_EQ(grid.table().contentOffset().y, Channel9GridController::kInChannelOffset);
+  grid.table().setContentOffset(ui::Point{0, 0});
+  grid.viewWillAppear(false);
+  EXPECT_EQ(grid.table().contentOffset().y, 0);
 }
 
 TEST_F(ChannelTabPeerTest, ASameAccountLoginReJoinsAndALoginEventLeaves) {

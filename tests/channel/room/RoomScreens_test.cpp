@@ -22,6 +22,8 @@
 #include "channel/room/SmallChannelViews.h"
 #include "channel/room/SubChannelListView.h"
 #include "channel/room/TextMessageView.h"
+#include "foundation/device/DeviceInfo.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
@@ -67,6 +69,10 @@ class FakeScreens : public RoomScreenPort {
   void markSubChannelsNotFetched() override {}
   void flowerGiftReq(std::int32_t count, std::int32_t peerUid) override { gifts.emplace_back(count, peerUid); }
   void openProfile(std::int32_t uid) override { profiles.push_back(uid); }
+  // The login and registration screens opened, in order.
+  std::vector<std::string> opened;
+  void openLogin() override { opened.push_back("login"); }
+  void openRegistration() override { opened.push_back("registration"); }
   void textSentStatistic(std::int32_t topSid, std::int32_t mode) override { textStatistics.emplace_back(topSid, mode); }
   std::optional<std::filesystem::path> logoFile(const std::string&) override { return std::nullopt; }
   void fetchLogo(const std::string&, std::function<void(bool)>) override {}
@@ -303,6 +309,10 @@ TEST_F(RoomMenuTest, RecordAndShareLaysThePanelOverTheRoomOrOffersAGuestTheLogin
   driver.tap(*openMenu().recordandshareButton);
   EXPECT_EQ(panels(), 0);
   EXPECT_EQ(room().currentSubViewIndex, 0);
+  auto sheets = ui::ActionSheet::visibleSheets();
+  ASSERT_EQ(sheets.size(), 1u);
+  ASSERT_TRUE(driver.tap(*sheets[0]->buttonAtIndex(sheets[0]->cancelButtonIndex()))) << driver.lastError();
+  driver.settle();
   // A member: the panel at the top of the room.
   port->guest = false;
   driver.tap(*openMenu().recordandshareButton);
@@ -313,6 +323,57 @@ TEST_F(RoomMenuTest, RecordAndShareLaysThePanelOverTheRoomOrOffersAGuestTheLogin
     if (v->tag() == NewSingleChannelMenuView::kRecordPanelTag) EXPECT_EQ(v->frame().origin.y, 0);
   }
   EXPECT_FALSE(menuShown());
+}
+
+// A guest touching the text bar or the menu's record and share gets the login sheet; its buttons
+// open the registration or the login screen, cancel opens nothing; a member gets no sheet.
+TEST_F(RoomMenuTest, AGuestIsOfferedTheLoginSheetWhoseButtonsOpenRegistrationOrLogin) {
+  struct Case {
+    const char* name;
+    bool fromMenu;
+    const char* button;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {
+      {"text bar, login", false, "登录", {"login"}},
+      {"text bar, registration", false, nullptr, {"registration"}},
+      {"menu, login", true, "登录", {"login"}},
+      {"menu, cancel", true, "取消", {}},
+  };
+  const auto sheetButton = [](ui::ActionSheet& sheet, const char* title) -> ui::Button* {
+    for (int i = 0; auto* button = sheet.buttonAtIndex(i); ++i) {
+      if (button->currentTitle() == (title ? title : Utils::getRegTextByPlatform())) return button;
+    }
+    return nullptr;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screens->opened.clear();
+    port->guest = true;
+    view().myTextMsgView->inputView->loginSuccessOrNot();
+    if (c.fromMenu) {
+      driver.tap(*openMenu().recordandshareButton);
+    } else {
+      ASSERT_TRUE(driver.tap(*view().myTextMsgView->inputView->guestBgButton)) << driver.lastError();
+    }
+    driver.settle();
+    auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->title(), "此功能需要登录后使用");
+    EXPECT_EQ(sheets[0]->buttonAtIndex(sheets[0]->cancelButtonIndex())->currentTitle(), "取消");
+    auto* button = sheetButton(*sheets[0], c.button);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(driver.tap(*button)) << driver.lastError();
+    driver.settle();
+    EXPECT_TRUE(ui::ActionSheet::visibleSheets().empty());
+    EXPECT_EQ(screens->opened, c.opened);
+  }
+  // A guest's field takes no touch; a member's bar takes no touch for the sheet: it writes text.
+  EXPECT_FALSE(view().myTextMsgView->inputView->myTextField->userInteractionEnabled());
+  port->guest = false;
+  view().myTextMsgView->inputView->loginSuccessOrNot();
+  EXPECT_FALSE(view().myTextMsgView->inputView->guestBgButton->userInteractionEnabled());
+  EXPECT_TRUE(view().myTextMsgView->inputView->myTextField->userInteractionEnabled());
 }
 
 TEST_F(RoomMenuTest, IdleItemCoversTheRoomUntilTheUserComesBack) {
