@@ -20,6 +20,7 @@
 #include "foundation/ports/HttpStatisticPort.h"
 #include "foundation/ports/TransferPorts.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "service/statistics/StatisticSources.h"
 #include "foundation/logging/LogTypes.h"
 #include "foundation/ports/ImBizPort.h"
 #include "foundation/ports/TransferPorts.h"
@@ -109,6 +110,7 @@ ClientStart::~ClientStart() {
   if (biz_ && OutgoingMessagePort::shared() == biz_) OutgoingMessagePort::setShared(nullptr);
   im::removeVoiceNoteAdapters();
   RecordingScreensHost::reset();
+  if (voice_) ClientStatisticSources::setChannelStatReader(nullptr);
   voice_.reset();
   // The shared statistics reporter drains its reports on a worker that reads this loop's clock:
   // it goes with the loop (its destructor waits for a drain under way), not at the process's exit.
@@ -180,6 +182,10 @@ bool ClientStart::start() {
       return core && core->state.isConnectedByCMWAP;
     };
     voice_ = VoiceStartup::start(device);
+    // The periodic channel report carries what the facade gathered of the channel's media.
+    if (voice_) {
+      ClientStatisticSources::setChannelStatReader([facade = &voice_->facade()] { return facade->getChannelStatString(); });
+    }
     if (voice_ && options_.voice) channel::setCallScreenAudio(&voice_->audio());
     if (voice_ && options_.voice) channel::setRoomScreenAudio(&voice_->audio());
   }

@@ -1,5 +1,7 @@
 #include "app/delegate/ProgramPorts.h"
 
+#include "service/statistics/StatisticSources.h"
+
 #include "channel/basketball/BasketballListController.h"
 #include "platform/RunLoop.h"
 
@@ -24,6 +26,7 @@
 #include "recordings/ui/RecordingScreensHost.h"
 #include "service/biz/ImBiz.h"
 #include "service/incoming/IncomingPorts.h"
+#include "service/statistics/StatisticSources.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 #include "store/channel/ChannelRecords.h"
@@ -166,6 +169,7 @@ std::vector<std::string> emptyPortSlots(bool withSound) {
   if (withSound) {
     check(im::ChatRecorderPort::shared() != nullptr, "ChatRecorderPort");
     check(ui::VoiceNoteAudioPort::shared() != nullptr, "VoiceNoteAudioPort");
+    check(ClientStatisticSources::hasChannelStatReader(), "ClientStatisticSources channel statistics reader");
   }
   return empty;
 }

@@ -49,6 +49,13 @@ class PictureNavPort : public channel::ChannelNavPort {
   // of two: stored as the messaging core stores the service's answer, then the answer is heard.
   void queryFavoriteList() override { answerOwnList(12, {87004, 87001}); }
   void queryGuildList() override { answerOwnList(14, {87001, 87006}); }
+  // A row's count question: the picture's service answers with the directory's count.
+  void queryChannelOnlineCount(std::int32_t sid) override {
+    const auto channel = directory_.GetChannel(sid);
+    if (!channel || channel->count <= 0) return;
+    MUser::sharedUser()->setAttr(Value(channel->count), "onLineCount_" + std::to_string(sid));
+    if (auto* loop = RunLoop::main(); loop && listAnswered) loop->post([answered = listAnswered] { answered(42); });
+  }
   std::function<void(std::int32_t uri)> listAnswered;
   std::int32_t topSid() override { return channel::CurrentChannelInfo::sharePtr()->topSid(); }
   std::int32_t currentSid() override { return channel::CurrentChannelInfo::sharePtr()->currentSid(); }

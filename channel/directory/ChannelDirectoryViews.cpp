@@ -74,9 +74,12 @@ ChannelDirectory* directoryOf(const std::weak_ptr<ChannelNavController>& nav) {
   return owner ? owner->port().directory() : nullptr;
 }
 
-std::shared_ptr<ChannelItemCell> channelCell(ui::TableView& table, const char* identifier) {
+std::shared_ptr<ChannelItemCell> channelCell(ui::TableView& table, const char* identifier,
+                                             const std::weak_ptr<ChannelNavController>& nav) {
   auto reused = std::dynamic_pointer_cast<ChannelItemCell>(table.dequeueReusableCellWithIdentifier(identifier));
-  return reused ? reused : std::make_shared<ChannelItemCell>(identifier);
+  auto cell = reused ? reused : std::make_shared<ChannelItemCell>(identifier);
+  cell->row().setNav(nav);
+  return cell;
 }
 
 void joinFromList(const std::weak_ptr<ChannelNavController>& nav, std::int32_t sid) {
@@ -182,6 +185,7 @@ void ChannelItemContentView::refreshViewWithData() {
   } else {
     countLabel_->setText("");
   }
+  askOnlineCountOnce();
   descriptionLabel_->setText(data_.title);
   if (isGuild) {
     roleImageView_ = std::make_shared<ui::ImageView>(ui::Rect::make(56, 8, 16, 16));
@@ -201,6 +205,19 @@ void ChannelItemContentView::refreshViewWithData() {
   }
   idLabel_->setFrame(idFrame);
   countLabel_->setHidden(false);
+}
+
+// The answer (uri 42) lands in "onLineCount_<sid>" and the tab redraws its rows. The marker
+// "getCount_<sid>" is set only when the question went out, so a row drawn before the login asks
+// once the user is logged in.
+void ChannelItemContentView::askOnlineCountOnce() {
+  const auto nav = nav_.lock();
+  if (!nav || data_.sid <= 0) return;
+  auto user = MUser::sharedUser();
+  const auto asked = fmt::format("getCount_{}", data_.sid);
+  if (user->attr(asked) || !nav->port().loginedSuccess()) return;
+  user->setAttr(Value(), asked);
+  nav->port().queryChannelOnlineCount(data_.sid);
 }
 
 void ChannelItemContentView::setSelectState(bool selected) {
@@ -492,7 +509,7 @@ std::shared_ptr<ui::TableViewCell> Channel9GridController::cellForRowAtIndexPath
     cell->contentView().addSubview(gridView_);
     return cell;
   }
-  auto cell = channelCell(table, "channelItemCell");
+  auto cell = channelCell(table, "channelItemCell", nav_);
   cell->row().setNewData(recommended_.at(static_cast<std::size_t>(path.row)));
   return cell;
 }
@@ -647,7 +664,7 @@ void ChannelCategoryController::reloadTableData() {
 int ChannelCategoryController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(myAry_.size()); }
 
 std::shared_ptr<ui::TableViewCell> ChannelCategoryController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
-  auto cell = channelCell(table, "channelItemCell");
+  auto cell = channelCell(table, "channelItemCell", nav_);
   const auto sid = myAry_.at(static_cast<std::size_t>(path.row));
   auto* directory = directoryOf(nav_);
   DBTChannel channel = directory ? directory->GetChannel(sid).value_or(DBTChannel{}) : DBTChannel{};
@@ -783,7 +800,7 @@ void ChannelSearchController::myJoinChannelDo(std::int32_t number) {
 int ChannelSearchController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(dataAry_.size()); }
 
 std::shared_ptr<ui::TableViewCell> ChannelSearchController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
-  auto cell = channelCell(table, "channelItemCellsearch");
+  auto cell = channelCell(table, "channelItemCellsearch", nav_);
   cell->row().setNewData(dataAry_.at(static_cast<std::size_t>(path.row)));
   return cell;
 }

@@ -31,6 +31,9 @@ class ChannelItemContentView : public ui::View {
   static constexpr double kHeight = 50;
   explicit ChannelItemContentView(ui::Rect frame = ui::Rect::make(0, 0, 320, kHeight));
 
+  // The tab a list row belongs to: a row asks the service for its channel's online count through
+  // it, once per channel and run, while the user is logged in. Without it the row asks nothing.
+  void setNav(std::weak_ptr<ChannelNavController> nav) { nav_ = std::move(nav); }
   void setNewData(const DBTChannel& channel);
   const DBTChannel& data() const { return data_; }
   void refreshViewWithData();
@@ -58,7 +61,10 @@ class ChannelItemContentView : public ui::View {
   void refreshOnlyImage(const std::string& image);
 
  private:
+  void askOnlineCountOnce();
+
   DBTChannel data_;
+  std::weak_ptr<ChannelNavController> nav_;
   std::shared_ptr<ui::ImageView> imageView_;
   std::shared_ptr<ui::Label> idLabel_, descriptionLabel_, countLabel_;
   std::shared_ptr<ui::ImageView> closureIndicator_, roleImageView_;

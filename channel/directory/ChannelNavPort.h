@@ -40,6 +40,9 @@ class ChannelNavPort {
   // are stored by the messaging core and reach the navigation controller as listener.
   virtual void queryFavoriteList() = 0;
   virtual void queryGuildList() = 0;
+  // A directory row's channel: the service answers with its online count (uri 42), which the
+  // messaging core stores as the attribute "onLineCount_<sid>".
+  virtual void queryChannelOnlineCount(std::int32_t sid) = 0;
 
   // ---- the channel model
   virtual std::int32_t topSid() = 0;

@@ -58,6 +58,9 @@ class StandardChannelNavPort : public ChannelNavPort {
   void queryGuildList() override {
     if (auto b = biz()) b->queryGuildList();
   }
+  void queryChannelOnlineCount(std::int32_t sid) override {
+    if (auto b = biz()) b->queryChannelOnlineCount(sid);
+  }
   std::int32_t topSid() override { return model() ? model()->topSid() : 0; }
   std::int32_t currentSid() override { return model() ? model()->currentSid() : 0; }
   void sendUsedTimeInChannel() override {

@@ -1,9 +1,18 @@
 #include "service/incoming/LockedCurrentChannelInfo.h"
 
 #include <algorithm>
-#include <unordered_set>
+
+#include "foundation/logging/Log.h"
 
 namespace zorva {
+namespace {
+
+void keepJoinAnswerServers(const char* change, const std::vector<pb::ServerInfo>& servers) {
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "media info notice: {} {} media servers, the join answer's stay", change,
+              servers.size());
+}
+
+}  // namespace
 
 std::int32_t LockedCurrentChannelInfo::topSid() const {
   std::lock_guard lock(mutex_);
@@ -50,20 +59,17 @@ void LockedCurrentChannelInfo::setMediaServer(const std::vector<pb::ServerInfo>&
   std::lock_guard lock(mutex_);
   servers_.assign(servers.begin(), servers.begin() + static_cast<std::ptrdiff_t>(std::min(servers.size(), kMaxMediaServers)));
 }
+// A media-info notice names proxies added, removed or renewed; the media opens only right after a
+// join answer, with that answer's proxies, so the list stays the join answer's until the next one.
 void LockedCurrentChannelInfo::AddMediaServer(const std::vector<pb::ServerInfo>& servers) {
-  std::lock_guard lock(mutex_);
-  const auto room = kMaxMediaServers - std::min(servers_.size(), kMaxMediaServers);
-  servers_.insert(servers_.end(), servers.begin(),
-                  servers.begin() + static_cast<std::ptrdiff_t>(std::min(servers.size(), room)));
+  keepJoinAnswerServers("added", servers);
 }
 void LockedCurrentChannelInfo::RemoveMediaServer(const std::vector<pb::ServerInfo>& servers) {
-  std::unordered_set<std::uint32_t> gone;
-  gone.reserve(servers.size());
-  for (const auto& server : servers) gone.insert(server.ipv4());
-  std::lock_guard lock(mutex_);
-  std::erase_if(servers_, [&](const pb::ServerInfo& kept) { return gone.contains(kept.ipv4()); });
+  keepJoinAnswerServers("removed", servers);
 }
-void LockedCurrentChannelInfo::RenewMediaServer(const std::vector<pb::ServerInfo>& servers) { setMediaServer(servers); }
+void LockedCurrentChannelInfo::RenewMediaServer(const std::vector<pb::ServerInfo>& servers) {
+  keepJoinAnswerServers("renewed", servers);
+}
 void LockedCurrentChannelInfo::addFlags(std::int32_t flags) {
   std::lock_guard lock(mutex_);
   flags_ |= flags;

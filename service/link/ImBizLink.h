@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,7 +25,9 @@ struct ImBizLinkState {
   bool loginedSuccess = false;
   bool is_guest = false;
   bool ignore_fetch_user_list = false;
-  bool isConnectedByCMWAP = false;
+  // Written by the network centre when the link connects, read by the media threads that open a
+  // channel's or a call's media link (which goes through the gateway when the service link does).
+  std::atomic<bool> isConnectedByCMWAP{false};
   bool im_login_over = false;
   bool proxy_login_over = false;
   int last_login_error = 0;

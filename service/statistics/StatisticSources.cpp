@@ -9,13 +9,26 @@
 
 namespace zorva {
 
+namespace {
+
+// The process's channel statistics reader: set and read from any thread.
+std::mutex readerMutex;
+ClientStatisticSources::ChannelStatReader channelStatReader;
+
+}  // namespace
+
 ClientStatisticSources::ClientStatisticSources(std::shared_ptr<ImBiz> biz) : ownBiz_(biz != nullptr), biz_(biz) {}
 
 std::shared_ptr<ImBiz> ClientStatisticSources::biz() const { return ownBiz_ ? biz_.lock() : ImBiz::shareImBiz(); }
 
 void ClientStatisticSources::setChannelStatReader(ChannelStatReader reader) {
-  std::lock_guard lock(readerMutex_);
-  channelStatReader_ = std::move(reader);
+  std::lock_guard lock(readerMutex);
+  channelStatReader = std::move(reader);
+}
+
+bool ClientStatisticSources::hasChannelStatReader() {
+  std::lock_guard lock(readerMutex);
+  return static_cast<bool>(channelStatReader);
 }
 
 std::int32_t ClientStatisticSources::ownUid() const {
@@ -62,8 +75,8 @@ std::string ClientStatisticSources::bundleVersion() const {
 std::optional<std::string> ClientStatisticSources::channelStatString() {
   ChannelStatReader reader;
   {
-    std::lock_guard lock(readerMutex_);
-    reader = channelStatReader_;
+    std::lock_guard lock(readerMutex);
+    reader = channelStatReader;
   }
   return reader ? reader() : std::nullopt;
 }

@@ -42,15 +42,17 @@ class StatisticSources {
 
 // The sources of the client: the accounts store, the device helpers, the carrier facts and the
 // messaging core (the shared one unless one is given; a given core is not kept alive, since the
-// core's shell may hold the reporter that holds these sources). The voice facade installs its
-// channel statistics reader when it starts.
+// core's shell may hold the reporter that holds these sources). The channel statistics come from
+// the one reader of the process, which the start-up installs with the voice facade and takes away
+// with it; without one there are none.
 class ClientStatisticSources : public StatisticSources {
  public:
   using ChannelStatReader = std::function<std::optional<std::string>()>;
 
   explicit ClientStatisticSources(std::shared_ptr<ImBiz> biz = nullptr);
 
-  void setChannelStatReader(ChannelStatReader reader);
+  static void setChannelStatReader(ChannelStatReader reader);
+  static bool hasChannelStatReader();
 
   std::int32_t ownUid() const override;
   std::string macAddress() const override;
@@ -70,8 +72,6 @@ class ClientStatisticSources : public StatisticSources {
 
   bool ownBiz_ = false;
   std::weak_ptr<ImBiz> biz_;
-  std::mutex readerMutex_;
-  ChannelStatReader channelStatReader_;
 };
 
 }  // namespace zorva

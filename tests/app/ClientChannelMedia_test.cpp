@@ -293,5 +293,25 @@ TEST_F(ClientChannelMediaTest, WithTheServiceLinkOnTheGatewayTheMediaLinkGoesThr
   channelTab(client)->leaveChannel();
 }
 
+// The periodic channel report of the program's start-up carries the room's media statistics: the
+// sub-channel, the round trip, the frames lost and received since the last report.
+TEST_F(ClientChannelMediaTest, TheChannelHeartbeatCarriesTheRoomsMediaStatistics) {
+  ASSERT_TRUE(embedded);
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(20)));
+  ASSERT_NE(joinFromTheTab(client, kTop), nullptr);
+  const auto facade = channel::AudioMiddleBiz::shareObj();
+  ASSERT_TRUE(facade);
+  ASSERT_TRUE(wait([&] {
+    const auto stat = facade->getStat();
+    return stat && stat->frames_in > 0;
+  })) << "the members' voice reached the room";
+  options.statistics->doChannelHeartBeat();  // the reporter's periodic tick
+  const std::string sent = "statistic sjzorvado from 10001 szl " + std::to_string(kTop) + ":";
+  ASSERT_TRUE(wait([&] { return embedded->did(sent); })) << "the world received the channel report";
+  channelTab(client)->leaveChannel();
+}
+
 }  // namespace
 }  // namespace zorva::app

@@ -1,6 +1,9 @@
 // The user's own channels: the demo account opens "我的频道" on the channel tab and reads the
 // channels the world keeps for it, the guild channels first and then the favourite that is not
-// one of them, once the world has answered the client's list requests.
+// one of them, once the world has answered the client's list requests, each with the count of
+// people the service tells for it.
+#include <algorithm>
+
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -19,6 +22,12 @@ TEST_F(ChannelFavouritesJourney, MyChannelsListsTheAccountsGuildAndFavouriteChan
   ASSERT_TRUE(waitFor("午夜K歌房")) << screenTexts();                          // a favourite
   // The demonstration channel is both: one row.
   EXPECT_EQ(countShown("语音大厅"), 1) << screenTexts();
+  // Each row asks the service how many are in its channel and reads the answer.
+  ASSERT_TRUE(waitForWorld("online count of 87006 told 10001: 21"));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto texts = rowTexts("深夜电台");
+    return std::find(texts.begin(), texts.end(), "在线: 21") != texts.end();
+  }, "the guild channel's count"));
   EXPECT_FALSE(shows("你还没有加入或收藏频道"));
   // A row joins its channel.
   ASSERT_TRUE(tap("深夜电台"));

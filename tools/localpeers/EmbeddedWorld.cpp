@@ -19,6 +19,7 @@
 #include "tools/servicepeer/FriendsWorld.h"
 #include "tools/servicepeer/GroupWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
+#include "tools/servicepeer/StatisticsWorld.h"
 
 namespace zorva::localpeers {
 
@@ -26,6 +27,7 @@ EmbeddedWorld::EmbeddedWorld() = default;
 
 EmbeddedWorld::~EmbeddedWorld() {
   PhoneBook::setProcessAddressBook(nullptr);
+  statistics_.reset();
   channelLists_.reset();
   friends_.reset();
   bindings_.reset();
@@ -141,6 +143,7 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   world->channelLists_ = std::make_unique<servicepeer::ChannelListsWorld>(
       peer, std::map<std::uint32_t, servicepeer::ChannelListsWorld::Lists>{
                 {servicepeer::ChannelListsWorld::kDemoUid, servicepeer::ChannelListsWorld::demoAccountLists()}});
+  world->statistics_ = std::make_unique<servicepeer::StatisticsWorld>(peer);
   return world;
 }
 

@@ -27,6 +27,7 @@ class ChatWorld;
 class FriendsWorld;
 class GroupWorld;
 class GuestWorld;
+class StatisticsWorld;
 }  // namespace zorva::servicepeer
 
 namespace zorva::localpeers {
@@ -84,6 +85,7 @@ class EmbeddedWorld {
   std::unique_ptr<servicepeer::BindingWorld> bindings_;   // one-key registration, password and binding answers
   std::unique_ptr<servicepeer::FriendsWorld> friends_;    // users to find and add, a friend request, the phone book
   std::unique_ptr<servicepeer::ChannelListsWorld> channelLists_;  // the demo account's favourite and guild channels
+  std::unique_ptr<servicepeer::StatisticsWorld> statistics_;      // the statistics packs the clients upload
 };
 
 }  // namespace zorva::localpeers

@@ -31,7 +31,8 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
     for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
       const bool known = std::any_of(world.channels.begin(), world.channels.end(),
                                      [&](const auto& channel) { return channel.topSid == listed.sid; });
-      if (!known) world.channels.push_back({listed.sid, listed.asid});
+      // Its count is the directory's; the room answers for its own channel.
+      if (!known) world.channels.push_back({listed.sid, listed.asid, 0, listed.users});
     }
   }
   world.acceptCalls = options.acceptCalls && !options.callWorld;

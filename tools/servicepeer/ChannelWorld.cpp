@@ -18,6 +18,10 @@ pb::ZProto envelopeOf(pb::ZProto_Type uri) {
 
 }  // namespace
 
+std::string onlineCountDeed(std::uint32_t topSid, std::uint32_t askedBy, std::uint32_t count) {
+  return "online count of " + std::to_string(topSid) + " told " + std::to_string(askedBy) + ": " + std::to_string(count);
+}
+
 ChannelWorld::ChannelWorld(ServicePeer* peer, Options options) : peer_(peer), options_(std::move(options)) {
   for (const auto& proxy : options_.proxies) {
     if (auto info = serverInfo(proxy)) servers_.push_back(std::move(*info));
@@ -30,6 +34,13 @@ ChannelWorld::ChannelWorld(ServicePeer* peer, Options options) : peer_(peer), op
       for (const auto& reply : answer(request)) handlers_->send(session, reply);
     });
   }
+  handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {
+    for (const auto& reply : answer(request)) {
+      handlers_->send(session, reply);
+      const auto& told = reply.sessiononlinecountack().countlist(0);
+      handlers_->record(onlineCountDeed(told.sid(), handlers_->peer().uidOf(session), told.count()));
+    }
+  });
 }
 
 ChannelWorld::~ChannelWorld() = default;
@@ -88,6 +99,18 @@ std::vector<pb::ZProto> ChannelWorld::answer(const pb::ZProto& request) {
       if (channel->appType != 0) ack->set_apptype(static_cast<pb::JoinSessionAck_AppType>(channel->appType));
       ack->set_timestamp(now());
       addProxies(*ack->mutable_mediaproxy());
+      return out;
+    }
+    case pb::ZProto_TypeSessionOnlineCountReq: {
+      const auto asked = request.sessiononlinecountreq().topsid();
+      const auto channel = std::find_if(options_.channels.begin(), options_.channels.end(),
+                                        [&](const Channel& c) { return c.topSid == asked && c.online != 0; });
+      if (channel == options_.channels.end()) return out;
+      auto* ack = out.emplace_back(envelopeOf(pb::ZProto_TypeSessionOnlineCountAck)).mutable_sessiononlinecountack();
+      ack->set_result(pb::SessionOnlineCountAck_Result_ResultSuccess);
+      auto* count = ack->add_countlist();
+      count->set_sid(channel->topSid);
+      count->set_count(channel->online);
       return out;
     }
     case pb::ZProto_TypeQuitSessionReq: {

@@ -24,11 +24,17 @@ struct WorldChannel {
   std::uint32_t topSid;
   std::uint32_t asid;
   std::uint32_t appType = 0;  // 1 a basketball game's channel, 2 the basketball fans' club
+  // The people in it, as the directory lists them: the service's answer to an online-count
+  // question. 0: another world answers for the channel (its room, its game), or nobody does.
+  std::uint32_t online = 0;
 };
+
+// The line a world records when it tells a client how many are in a channel.
+std::string onlineCountDeed(std::uint32_t topSid, std::uint32_t askedBy, std::uint32_t count);
 
 // The voice channels and one-to-one calls of the local service. Beside the peer, like the buddy
 // responder, it answers a channel join with the channel's ids and the media proxies, a leave with
-// its acknowledgement, and a call request with the call's acknowledgement, the call's media
+// its acknowledgement, an online-count question with the channel's count when it knows one, and a call request with the call's acknowledgement, the call's media
 // channel (its proxies) and, when the callee picks up at once, the callee's acceptance.
 class ChannelWorld {
  public:

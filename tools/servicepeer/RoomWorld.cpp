@@ -36,11 +36,14 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
   for (const int uri : {pb::ZProto_TypeSessionFaceReq, pb::ZProto_TypeSubsessionListallReq,
                         pb::ZProto_TypeSubsessionNamesReq, pb::ZProto_TypeSubsessionDetailReq,
                         pb::ZProto_TypeVisitSubsession, pb::ZProto_TypeSubsessionUserListReq,
-                        pb::ZProto_TypeSessionUserInfoReq, pb::ZProto_TypeSessionOnlineCountReq,
-                        pb::ZProto_TypeUpdateIgnorePushReq, pb::ZProto_TypeSessionMicqueueJoin,
+                        pb::ZProto_TypeSessionUserInfoReq, pb::ZProto_TypeUpdateIgnorePushReq, pb::ZProto_TypeSessionMicqueueJoin,
                         pb::ZProto_TypeSessionMicqueueLeave, pb::ZProto_TypeFlowerGiftReq}) {
     handlers_->on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
   }
+  // Anyone may ask how many are in the channel: the directory's rows ask before joining.
+  handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {
+    if (request.sessiononlinecountreq().topsid() == options_.topSid) answerOnlineCount(session);
+  });
   for (const auto& member : options_.members) queue_.push_back(member.uid);
   handlers_->perform([this] { startTurn(); });
 }
@@ -204,6 +207,18 @@ void RoomWorld::writeTick() {
   options_.write(member.uid, options_.topSid, options_.lines[nextLine_++ % options_.lines.size()]);
 }
 
+void RoomWorld::answerOnlineCount(SessionId session) {
+  auto reply = roomEnvelope(pb::ZProto_TypeSessionOnlineCountAck);
+  auto* ack = reply.mutable_sessiononlinecountack();
+  ack->set_result(pb::SessionOnlineCountAck_Result_ResultSuccess);
+  auto* count = ack->add_countlist();
+  count->set_sid(options_.topSid);
+  // The people the member lists hold: the same count wherever it is shown.
+  count->set_count(static_cast<std::uint32_t>(options_.members.size() + options_.listeners.size() + clients_.size()));
+  handlers_->send(session, reply);
+  handlers_->record(onlineCountDeed(options_.topSid, handlers_->peer().uidOf(session), count->count()));
+}
+
 void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
   const auto client = clients_.find(session);
   if (client == clients_.end()) return;  // only what a member of the channel asks
@@ -316,17 +331,6 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       for (const auto uid : request.sessionuserinforeq().uidlist()) {
         fillUser(*ack->add_userinfolist(), uid, nicknameOf(uid), top, simulated(uid) ? 100 : 25);
       }
-      handlers_->send(session, reply);
-      return;
-    }
-    case pb::ZProto_TypeSessionOnlineCountReq: {
-      auto reply = roomEnvelope(pb::ZProto_TypeSessionOnlineCountAck);
-      auto* ack = reply.mutable_sessiononlinecountack();
-      ack->set_result(pb::SessionOnlineCountAck_Result_ResultSuccess);
-      auto* count = ack->add_countlist();
-      count->set_sid(top);
-      // The people the member lists hold: the same count wherever it is shown.
-      count->set_count(static_cast<std::uint32_t>(options_.members.size() + options_.listeners.size() + clients_.size()));
       handlers_->send(session, reply);
       return;
     }

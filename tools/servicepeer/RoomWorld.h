@@ -74,6 +74,7 @@ class RoomWorld {
   void onJoin(SessionId session);
   void onLeave(SessionId session);
   void answer(const pb::ZProto& request, SessionId session);
+  void answerOnlineCount(SessionId session);
   void toChannel(const pb::ZProto& envelope);
   void joinQueue(std::uint32_t uid);
   void leaveQueue(std::uint32_t uid);

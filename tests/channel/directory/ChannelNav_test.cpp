@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "channel/basketball/BasketballListController.h"
@@ -20,6 +21,7 @@
 #include "service/contacts/MUser.h"
 #include "store/channel/ChannelDirectory.h"
 #include "tests/channel/controller/FakeRoomPort.h"
+#include "tests/channel/directory/DirectoryRows.h"
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -65,6 +67,7 @@ class FakeNavPort : public ChannelNavPort {
   }
   void queryFavoriteList() override { journal.push_back("favorites?"); }
   void queryGuildList() override { journal.push_back("guild?"); }
+  void queryChannelOnlineCount(std::int32_t sid) override { journal.push_back(fmt::format("count {}?", sid)); }
   std::int32_t topSid() override { return model_->topSid(); }
   std::int32_t currentSid() override { return model_->currentSid(); }
   void sendUsedTimeInChannel() override { journal.push_back("usedTime"); }
@@ -681,6 +684,44 @@ TEST_F(ChannelNavTest, MyChannelsShowsTheGuildFirstThenTheOtherFavouritesOfThisA
   answerList(*nav, *port, 12, {});
   EXPECT_TRUE(page->channels().empty());
   EXPECT_EQ(page->emptyText(), "你还没有加入或收藏频道");
+}
+
+// A list row asks the service for its channel's online count while the user is logged in, once per
+// channel however often it is drawn, and the answer (stored count, then uri 42) shows in its row.
+TEST_F(ChannelNavTest, ListRowsAskForTheirChannelsOnlineCountOnceAndShowTheAnswer) {
+  (void)nav->listPage().view();
+  imLogin(500, false);
+  answerList(*nav, *port, 14, {870, 871});
+  answerList(*nav, *port, 12, {});
+  port->logined = false;  // the link is down: rows drawn now ask nothing
+  nav->pushIndexCategory(7);
+  auto* page = nav->listPage().myRealContentView()->contentNavController().topViewController();
+  ASSERT_NE(page, nullptr);
+  page->view().layoutIfNeeded();
+  auto* row = test::rowOf(page->view(), 871);
+  ASSERT_NE(row, nullptr);
+  const auto asked = [&] {
+    Journal questions;
+    for (const auto& line : port->journal) {
+      if (line.starts_with("count ")) questions.push_back(line);
+    }
+    std::sort(questions.begin(), questions.end());
+    return questions;
+  };
+  EXPECT_TRUE(asked().empty());
+  EXPECT_EQ(row->countLabel().text(), "");
+
+  // Logged in again: the rows redrawn three times ask once each.
+  port->logined = true;
+  for (int i = 0; i < 3; ++i) nav->BizNotificationToUI(0, 42, {});
+  EXPECT_EQ(asked(), (Journal{"count 870?", "count 871?"}));
+
+  // The service's answer for 871.
+  MUser::sharedUser()->setAttr(Value(21), "onLineCount_871");
+  nav->BizNotificationToUI(0, 42, {});
+  EXPECT_EQ(row->countLabel().text(), "在线: 21");
+  EXPECT_EQ(test::rowOf(page->view(), 870)->countLabel().text(), "");
+  EXPECT_EQ(asked().size(), 2u);
 }
 
 // ---- the basketball entries

@@ -16,6 +16,7 @@
 #include "service/contacts/MUser.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "store/channel/ChannelDirectory.h"
+#include "tests/channel/directory/DirectoryRows.h"
 #include "tests/service/support/AttributeOnlyStorePort.h"
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -53,6 +54,7 @@ class NotingPort : public ChannelNavPort {
   void queryChannelUserInfo(const std::vector<std::int32_t>& uids) override { real_->queryChannelUserInfo(uids); }
   void queryFavoriteList() override { real_->queryFavoriteList(); }
   void queryGuildList() override { real_->queryGuildList(); }
+  void queryChannelOnlineCount(std::int32_t sid) override { real_->queryChannelOnlineCount(sid); }
   std::int32_t topSid() override { return real_->topSid(); }
   std::int32_t currentSid() override { return real_->currentSid(); }
   void sendUsedTimeInChannel() override { real_->sendUsedTimeInChannel(); }
@@ -281,14 +283,7 @@ TEST_F(ChannelTabPeerTest, MyChannelsAsksTheServiceForTheOwnListsAndAGuestGetsIt
   EXPECT_EQ(page->emptyText(), "登录后，你加入和收藏的频道会在这里");
 }
 
-// The rows a person reads on a category page, and the grid's count over them.
-ChannelItemContentView* rowOf(ui::View& view, std::int32_t sid) {
-  if (auto* row = dynamic_cast<ChannelItemContentView*>(&view); row && row->data().sid == sid) return row;
-  for (const auto& sub : view.subviews()) {
-    if (auto* found = rowOf(*sub, sid)) return found;
-  }
-  return nullptr;
-}
+using test::rowOf;
 
 // The directory's list gives a count; once the service answers with its own, the category page's
 // row and the grid's count show the service's, the one count of the channel.
@@ -332,6 +327,39 @@ TEST_F(ChannelTabPeerTest, TheServicesOnlineCountIsTheOneTheRowsAndTheGridShow) 
   ASSERT_TRUE(loop.runUntil([&] { return row->countLabel().text() == "在线: " + std::to_string(people); }, std::chrono::seconds(10)))
       << row->countLabel().text();
   EXPECT_EQ(cell->countLabel().text(), std::to_string(people + 56) + "人") << "the grid counts what the row shows";
+}
+
+
+// The rows of "我的频道" ask the service how many are in their channels: the room answers for its
+// own channel, the world for the directory's others, and each row reads its own channel's count.
+TEST_F(ChannelTabPeerTest, MyChannelsRowsShowTheCountsTheServiceTellsThem) {
+  servicepeer::RoomWorld::Options roomOptions;
+  roomOptions.speak = [](std::uint32_t, std::uint32_t, std::uint32_t) {};
+  roomOptions.write = [](std::uint32_t, std::uint32_t, const std::string&) {};
+  servicepeer::RoomWorld room(peer, roomOptions);
+  ChannelWorld directoryChannels{&peer, ChannelWorld::Options{{kProxy}, {{87006, 8706, 0, 21}, {87004, 8704, 0, 56}}}};
+  store.store->setPort(std::make_shared<zorva::test::AttributeOnlyStorePort>());
+  (void)nav->listPage().view();
+  nav->pushIndexCategory(7);
+  auto* page = dynamic_cast<ChannelCategoryController*>(nav->listPage().myRealContentView()->contentNavController().topViewController());
+  ASSERT_NE(page, nullptr);
+  (void)page->view();
+  ASSERT_TRUE(loop.runUntil([&] { return page->channels().size() == 3; }, std::chrono::seconds(10)));
+  page->view().layoutIfNeeded();
+  const auto roomCount = static_cast<std::uint32_t>(roomOptions.members.size() + roomOptions.listeners.size());
+  const std::vector<std::pair<std::int32_t, std::uint32_t>> expected = {{87001, roomCount}, {87006, 21}, {87004, 56}};
+  const auto countOf = [&](std::int32_t sid) {
+    auto* row = rowOf(page->view(), sid);
+    return row ? row->countLabel().text() : std::string("no row");
+  };
+  ASSERT_TRUE(loop.runUntil([&] {
+    return std::all_of(expected.begin(), expected.end(),
+                       [&](const auto& e) { return countOf(e.first) == "在线: " + std::to_string(e.second); });
+  }, std::chrono::seconds(10))) << countOf(87001) << " / " << countOf(87006) << " / " << countOf(87004);
+  for (const auto& [sid, count] : expected) {
+    EXPECT_TRUE(peer.did(servicepeer::onlineCountDeed(static_cast<std::uint32_t>(sid), servicepeer::ChannelListsWorld::kDemoUid, count)))
+        << sid;
+  }
 }
 
 

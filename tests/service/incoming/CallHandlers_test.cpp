@@ -40,22 +40,29 @@ TEST_F(CallHandlersTest, AnswersReachListenersWithTheirOwnFieldAsResult) {
   EXPECT_EQ(dispatch(122, pb::Session1On1Event{}, data), incoming::kNoResult);
 }
 
-TEST_F(CallHandlersTest, MediaNoticesAlwaysSetTheTimeStampAndActByType) {
+// The call's proxies stay those of its join answer: a media notice only stamps the time.
+TEST_F(CallHandlersTest, MediaNoticesSetTheTimeStampAndLeaveTheJoinAnswersServers) {
   callModel->setTimestamp(99);
+  std::vector<pb::ServerInfo> joined(1);
+  joined[0].set_ipv4(7);
+  callModel->setMediaServer(joined);
   pb::Session1On1MediaInfoChanged media;
   media.set_type(pb::Session1On1MediaInfoChanged_Type_Type1);
   media.add_mediaserverlist()->set_ipv4(5);
   BizDataArray data;
   EXPECT_EQ(dispatch(123, media, data), 1);
   EXPECT_EQ(callModel->timestamp(), 0u);
-  EXPECT_EQ(callModel->mediaServer().size(), 1u);
+  ASSERT_EQ(callModel->mediaServer().size(), 1u);
+  EXPECT_EQ(callModel->mediaServer()[0].ipv4(), 7u);
   EXPECT_TRUE(data.empty());
 
   media.set_type(pb::Session1On1MediaInfoChanged_Type_TypeMinus1);
+  media.mutable_mediaserverlist(0)->set_ipv4(7);
   media.set_timestamp(8);
   EXPECT_EQ(dispatch(123, media, data), incoming::kDrop);
   EXPECT_EQ(callModel->timestamp(), 8u);
-  EXPECT_TRUE(callModel->mediaServer().empty());
+  ASSERT_EQ(callModel->mediaServer().size(), 1u);
+  EXPECT_EQ(callModel->mediaServer()[0].ipv4(), 7u);
 }
 
 }  // namespace

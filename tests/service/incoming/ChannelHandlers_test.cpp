@@ -275,45 +275,40 @@ TEST_F(ChannelHandlersTest, ARefusedMoveDoesNotMoveAndMediaChangesFollowTheirTyp
   EXPECT_EQ(dispatch(31, moved, data), 0);
   EXPECT_EQ(model->currentSid(), 9);
 
-  model->setMediaServer({});
+  // Media-info notices stamp the time; the proxies stay those of the join answer, whatever the
+  // notice adds, removes or renews.
+  std::vector<pb::ServerInfo> joined(2);
+  joined[0].set_ipv4(1);
+  joined[1].set_ipv4(2);
+  model->setMediaServer(joined);
+  const auto addresses = [&] {
+    std::vector<std::uint32_t> out;
+    for (const auto& server : model->mediaServer()) out.push_back(server.ipv4());
+    return out;
+  };
   pb::SessionMediaInfoChanged media;
-  media.set_type(pb::SessionMediaInfoChangedTypeAdd);
   media.set_timestamp(77);
   media.add_mediaserverlist()->set_ipv4(1);
-  EXPECT_EQ(dispatch(43, media, data), 1);
-  EXPECT_EQ(model->mediaServer().size(), 1u);
-  EXPECT_EQ(model->timestamp(), 77u);
-  media.set_type(pb::SessionMediaInfoChangedTypeRemove);
-  media.clear_timestamp();
-  EXPECT_EQ(dispatch(43, media, data), incoming::kDrop);
-  EXPECT_TRUE(model->mediaServer().empty());
-  EXPECT_EQ(model->timestamp(), 77u);
+  media.add_mediaserverlist()->set_ipv4(9);
+  for (const auto type : {pb::SessionMediaInfoChangedTypeAdd, pb::SessionMediaInfoChangedTypeRemove,
+                          pb::SessionMediaInfoChangedTypeRenew}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    media.set_type(type);
+    EXPECT_EQ(dispatch(43, media, data), type == pb::SessionMediaInfoChangedTypeRemove ? incoming::kDrop : static_cast<int>(type));
+    EXPECT_EQ(addresses(), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(model->timestamp(), 77u);
+    media.clear_timestamp();
+  }
 }
 
-TEST(LockedCurrentChannelInfoTest, MediaServersAreRemovedByAddressAndTheListIsBounded) {
+TEST(LockedCurrentChannelInfoTest, TheMediaServerListIsBounded) {
   LockedCurrentChannelInfo model;
-  auto servers = [](std::initializer_list<std::uint32_t> addresses) {
-    std::vector<pb::ServerInfo> list;
-    for (auto address : addresses) list.emplace_back().set_ipv4(address);
-    return list;
-  };
-  model.setMediaServer(servers({1, 2, 3, 2, 4}));
-  model.RemoveMediaServer(servers({2, 4, 9}));
-  std::vector<std::uint32_t> left;
-  for (const auto& server : model.mediaServer()) left.push_back(server.ipv4());
-  EXPECT_EQ(left, (std::vector<std::uint32_t>{1, 3}));
-
-  // However many servers a peer sends or adds, the list stays bounded, the first ones kept.
+  // However many servers a peer sends, the list stays bounded, the first ones kept.
   std::vector<pb::ServerInfo> many(3 * LockedCurrentChannelInfo::kMaxMediaServers);
   for (std::size_t i = 0; i < many.size(); ++i) many[i].set_ipv4(static_cast<std::uint32_t>(100 + i));
   model.setMediaServer(many);
   EXPECT_EQ(model.mediaServer().size(), LockedCurrentChannelInfo::kMaxMediaServers);
   EXPECT_EQ(model.mediaServer().back().ipv4(), 100 + LockedCurrentChannelInfo::kMaxMediaServers - 1);
-  model.setMediaServer(servers({1}));
-  model.AddMediaServer(many);
-  model.AddMediaServer(many);
-  EXPECT_EQ(model.mediaServer().size(), LockedCurrentChannelInfo::kMaxMediaServers);
-  EXPECT_EQ(model.mediaServer().front().ipv4(), 1u);
 }
 
 TEST_F(ChannelHandlersTest, FaceAnswerFilesTheChannelAndTheTextLimits) {

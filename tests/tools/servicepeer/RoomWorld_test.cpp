@@ -143,5 +143,34 @@ TEST_F(SignedInRoomWorld, PresenceMembersAndOnlineCountsAgree) {
   EXPECT_EQ(static_cast<std::size_t>(inDirectory->users), members.size() - 1) << "the directory counts the room before the user came";
 }
 
+// Anyone may ask how many are in a channel before joining it, as the directory's rows do: the room
+// answers for its own channel, the channel world for a directory channel whose count it holds, and
+// nobody for a channel without one. Each answer is in the world's record.
+TEST_F(SignedInRoomWorld, OnlineCountsAnswerAClientOutsideTheChannel) {
+  ChannelWorld channels{&peer, ChannelWorld::Options{{}, {ChannelWorld::kDemoChannel, {87006, 8706, 0, 21}, {87007, 8707}}}};
+  const auto ask = [&](std::uint32_t sid) {
+    auto count = roomRequest(pb::ZProto_TypeSessionOnlineCountReq);
+    count.mutable_sessiononlinecountreq()->set_topsid(sid);
+    client.send(count);
+  };
+  const auto acks = [&] {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> told;
+    for (const auto& envelope : client.received) {
+      if (envelope.uri() != pb::ZProto_TypeSessionOnlineCountAck) continue;
+      for (const auto& entry : envelope.sessiononlinecountack().countlist()) told.emplace_back(entry.sid(), entry.count());
+    }
+    return told;
+  };
+  const RoomWorld::Options room;
+  const auto people = static_cast<std::uint32_t>(room.members.size() + room.listeners.size());
+  ask(87007);  // no count known: unanswered
+  ask(87001);
+  ask(87006);
+  ASSERT_TRUE(loop.runUntil([&] { return acks().size() == 2; }, 5s));
+  EXPECT_EQ(acks(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{87001, people}, {87006, 21}}));
+  EXPECT_TRUE(peer.did(onlineCountDeed(87001, 10001, people)));
+  EXPECT_TRUE(peer.did(onlineCountDeed(87006, 10001, 21)));
+}
+
 }  // namespace
 }  // namespace zorva::servicepeer
