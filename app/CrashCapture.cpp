@@ -30,6 +30,7 @@ struct Prepared {
   char indicatorTemp[kPathCapacity] = {};
   char versionLine[512] = {};
   void* frames[kCrashMaxFrames] = {};
+  unsigned reportSeconds = 0;
 };
 Prepared gPrepared;
 std::atomic<bool> gHandling{false};
@@ -117,14 +118,6 @@ class Report {
   int fds_[2];
 };
 
-// Only one thread reports; another crashing thread waits for it to end the process.
-void enterOnce() {
-  if (!gHandling.exchange(true)) return;
-  timespec pause{0, 100'000'000};
-  for (int i = 0; i < 100; ++i) ::nanosleep(&pause, nullptr);
-  ::_exit(kCrashExitStatus);
-}
-
 [[noreturn]] void finish() {
   int fd = ::open(gPrepared.indicatorTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) {
@@ -132,6 +125,36 @@ void enterOnce() {
     ::rename(gPrepared.indicatorTemp, gPrepared.indicatorFile);
   }
   ::_exit(kCrashExitStatus);
+}
+
+// The report's time ran out: whatever it waits for, the process ends as a crash.
+void onReportTimeUp(int /*signal*/) { finish(); }
+
+// Arms the report's time limit: SIGALRM, unblocked on this thread, ends the process when the
+// report has not by then. The alarm is the process's, so it fires even if this thread is stuck.
+void armReportTimeLimit() {
+  struct sigaction action {};
+  action.sa_handler = onReportTimeUp;
+  action.sa_flags = SA_ONSTACK;
+  sigfillset(&action.sa_mask);
+  ::sigaction(SIGALRM, &action, nullptr);
+  sigset_t alarmOnly;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  ::pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+  ::alarm(gPrepared.reportSeconds);
+}
+
+// Only one thread reports; another crashing thread waits for it to end the process (the first
+// one's time limit ends it at the latest).
+void enterOnce() {
+  if (!gHandling.exchange(true)) {
+    armReportTimeLimit();
+    return;
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  for (;;) ::sigsuspend(&none);
 }
 
 void onFatalSignal(int /*signal*/, siginfo_t* info, void* /*context*/) {
@@ -190,6 +213,7 @@ bool installCrashHandlers(const CrashCaptureSettings& settings) {
       !copyText(prepared.versionLine, sizeof prepared.versionLine, versionLine)) {
     return false;
   }
+  prepared.reportSeconds = settings.reportSeconds > 0 ? settings.reportSeconds : 1;
   gPrepared = prepared;
   // The first backtrace loads the unwinder, which allocates: do it now, not in a handler.
   ::backtrace(gPrepared.frames, kCrashMaxFrames);

@@ -12,6 +12,10 @@
 // an alternate signal stack) is prepared by installCrashHandlers(); the handlers themselves use
 // only async-signal-safe calls (open, write, rename, backtrace_symbols_fd, _exit): no allocation
 // and no lock of the logger, so a crash inside the allocator or while a thread logs cannot hang.
+// One lock is left: naming a frame's symbol takes the dynamic loader's lock, which another thread
+// can hold for good (a library's constructor that waits, a loader that waits for the allocator the
+// crashed thread held). So a report gets a time limit: when it runs out, an alarm writes the
+// indicator file and ends the process with kCrashExitStatus, the report cut where it stood.
 namespace zorva::app {
 
 // The failure status of a crashed process (EX_SOFTWARE: an internal software error).
@@ -24,6 +28,7 @@ struct CrashCaptureSettings {
   std::string build;                 // the build text of the version line
   std::filesystem::path logFile;     // the report is appended there
   std::filesystem::path indicatorFile;  // written empty after a crash
+  unsigned reportSeconds = 10;          // the report's time limit (see above)
 };
 
 // Prepares the buffers and installs both handlers; a later call replaces the settings.

@@ -91,7 +91,8 @@ int drawClientScreens(ui::Application& application, RunLoop& loop, const std::fi
                       double scale, const ServiceAddress& service, const ScreensReport& report) {
   ClientStart client(loop, ClientStart::Options{service, {}, nullptr, true});
   if (!client.start()) return 1;
-  if (!client.waitForLogin(std::chrono::seconds(10))) {
+  // The bound only ends a run whose login is never answered: a loaded machine takes many seconds.
+  if (!client.waitForLogin(std::chrono::seconds(60))) {
     std::fprintf(stderr, "the login to %s:%u was not answered\n", service.address.c_str(),
                  static_cast<unsigned>(service.port));
     return 1;

@@ -1,11 +1,15 @@
 // The crash handlers run in a forked child: each fatal signal and an uncaught exception must end
 // the child with the failure status, leave the indicator file and write the report to the log
-// file. Every child has a time limit, so a handler that hangs fails the test instead of stalling it.
+// file. Every child has a time limit, so a handler that hangs fails the test instead of stalling it
+// (the child is then killed, and its end says so).
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
-#include <time.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,7 +31,13 @@ struct ChildEnd {
   bool exited = false;
   int status = -1;   // exit status, when exited
   int signal = 0;    // terminating signal, when not
+  bool hung = false;  // still running after kChildSeconds (then killed)
 };
+
+std::string describe(const ChildEnd& end) {
+  if (end.hung) return "still running after " + std::to_string(kChildSeconds) + " s";
+  return end.exited ? "exited with " + std::to_string(end.status) : "killed by signal " + std::to_string(end.signal);
+}
 
 class CrashCaptureTest : public ::testing::Test {
  protected:
@@ -36,22 +46,34 @@ class CrashCaptureTest : public ::testing::Test {
   }
 
   // Forks a child that installs the handlers, sends its standard error to a file, and runs crash.
-  ChildEnd runChild(const std::function<void()>& crash) {
+  ChildEnd runChild(const std::function<void()>& crash) { return runChild(crash, settings()); }
+  ChildEnd runChild(const std::function<void()>& crash, const CrashCaptureSettings& settings) {
     std::filesystem::create_directories(dir_ / "caches");
     pid_t child = ::fork();
     if (child == 0) {
-      ::alarm(kChildSeconds);
       // As a fresh process has them: other tests of this program may have ignored a broken pipe.
       ::signal(SIGPIPE, SIG_DFL);
       ::signal(SIGTRAP, SIG_DFL);
       if (std::freopen((dir_ / "stderr.txt").c_str(), "w", stderr) == nullptr) ::_exit(99);
-      if (!installCrashHandlers(settings())) ::_exit(98);
+      if (!installCrashHandlers(settings)) ::_exit(98);
       crash();
       ::_exit(0);
     }
     int raw = 0;
     ChildEnd end;
-    if (child < 0 || ::waitpid(child, &raw, 0) != child) return end;
+    if (child < 0) return end;
+    // The child's end, or the time limit: a child that hangs is killed. The limit is kept here,
+    // not by an alarm in the child, which the handlers may take over.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (pidfd >= 0) {
+      pollfd ended{pidfd, POLLIN, 0};
+      if (::poll(&ended, 1, static_cast<int>(kChildSeconds * 1000)) == 0) {
+        end.hung = true;
+        ::kill(child, SIGKILL);
+      }
+      ::close(pidfd);
+    }
+    if (::waitpid(child, &raw, 0) != child) return end;
     end.exited = WIFEXITED(raw);
     end.status = end.exited ? WEXITSTATUS(raw) : -1;
     end.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
@@ -86,7 +108,7 @@ TEST_F(CrashCaptureTest, EachFatalSignalEndsWithFailureStatusIndicatorAndReport)
     std::filesystem::remove(dir_ / "logfile1.log");
     std::filesystem::remove(dir_ / "caches" / "crash_happened");
     ChildEnd end = runChild([&] { ::raise(row.signal); });
-    EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+    EXPECT_TRUE(end.exited) << describe(end);
     EXPECT_EQ(end.status, kCrashExitStatus);
     EXPECT_TRUE(indicatorExists());
     const std::string report = log();
@@ -105,7 +127,7 @@ TEST_F(CrashCaptureTest, RealMemoryFaultIsCaptured) {
     volatile int* nowhere = reinterpret_cast<int*>(16);
     *nowhere = 1;
   });
-  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_TRUE(end.exited) << describe(end);
   EXPECT_EQ(end.status, kCrashExitStatus);
   EXPECT_TRUE(indicatorExists());
   EXPECT_NE(log().find("si_signo    " + std::to_string(SIGSEGV) + "\n"), std::string::npos) << log();
@@ -114,7 +136,7 @@ TEST_F(CrashCaptureTest, RealMemoryFaultIsCaptured) {
 TEST_F(CrashCaptureTest, UncaughtExceptionReportsNameReasonAndStack) {
   // Thrown on a thread of its own, so nothing catches it.
   ChildEnd end = runChild([] { std::thread([] { throw std::runtime_error("disk on fire"); }).join(); });
-  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_TRUE(end.exited) << describe(end);
   EXPECT_EQ(end.status, kCrashExitStatus);
   EXPECT_TRUE(indicatorExists());
   const std::string report = log();
@@ -189,9 +211,37 @@ TEST_F(CrashCaptureTest, CrashInsideTheAllocatorDoesNotHang) {
       std::free(block);
     }
   });
-  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_TRUE(end.exited) << describe(end);
   EXPECT_EQ(end.status, kCrashExitStatus);
   EXPECT_TRUE(indicatorExists());
+  // The whole report, not one its time limit cut short.
+  EXPECT_GE(frameLines(log()), 2) << log();
+}
+
+// A crash while another thread holds the dynamic loader's lock for good: a library's constructor
+// that waits keeps the thread loading it inside the loader. Naming the frames waits for that lock;
+// the report's time limit still ends the process as a crash, with the indicator and the report's
+// beginning. Without the limit the child hangs until its own alarm kills it.
+TEST_F(CrashCaptureTest, CrashWhileTheLoaderIsHeldEndsWithinTheReportsTimeLimit) {
+  CrashCaptureSettings limited = settings();
+  limited.reportSeconds = 2;
+  ChildEnd end = runChild(
+      [] {
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(97);
+        ::setenv("ZORVA_TEST_CONSTRUCTOR_FD", std::to_string(ends[1]).c_str(), 1);
+        std::thread([] { ::dlopen(ZORVA_WAITING_CONSTRUCTOR_LIBRARY, RTLD_NOW); }).detach();
+        char byte = 0;
+        if (::read(ends[0], &byte, 1) != 1) ::_exit(96);  // the loader's lock is taken now
+        ::raise(SIGSEGV);
+      },
+      limited);
+  EXPECT_TRUE(end.exited) << describe(end);
+  EXPECT_EQ(end.status, kCrashExitStatus);
+  EXPECT_TRUE(indicatorExists());
+  const std::string report = log();
+  EXPECT_EQ(report.rfind("VEzer version 2.3.1 build 417\nUncaught Signal\n", 0), 0U) << report;
+  EXPECT_NE(report.find("Stack trace (##):\n"), std::string::npos) << report;
 }
 
 #if !defined(ZORVA_ADDRESS_SANITIZER)
@@ -205,7 +255,7 @@ TEST_F(CrashCaptureTest, AbortFromInsideTheAllocatorDoesNotHang) {
     std::free(first);
     std::free(block);
   });
-  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_TRUE(end.exited) << describe(end);
   EXPECT_EQ(end.status, kCrashExitStatus);
   EXPECT_TRUE(indicatorExists());
 }

@@ -132,10 +132,28 @@ class ProgramPortsTest : public test::AccountClientFixture {
     EXPECT_TRUE(client->waitForLogin(std::chrono::seconds(10)));
     return *client;
   }
-  // Runs the loop until the peer has seen that many requests of a kind.
+  // Runs the loop until the peer has seen that many requests of a kind (for a request that names
+  // nothing to tell it from another of its kind). The bound only ends a broken run.
   bool peerReceived(int uri, std::size_t count) {
-    loop.runUntil([&] { return peer.receivedCount(uri) >= count; }, std::chrono::seconds(5));
+    loop.runUntil([&] { return peer.receivedCount(uri) >= count; }, std::chrono::seconds(60));
     return peer.receivedCount(uri) >= count;
+  }
+  // Runs the loop until the peer has received a request of the kind that names what the test asked.
+  bool peerReceived(int uri, const std::function<bool(const pb::ZProto&)>& names) {
+    const auto seen = [&] {
+      const auto received = peer.received();
+      return std::any_of(received.begin(), received.end(),
+                         [&](const pb::ZProto& envelope) { return envelope.uri() == uri && names(envelope); });
+    };
+    loop.runUntil(seen, std::chrono::seconds(60));
+    return seen();
+  }
+  // The statistics upload that carries an act of that name.
+  static std::function<bool(const pb::ZProto&)> statisticNamed(const std::string& act) {
+    return [act](const pb::ZProto& envelope) {
+      const auto& infos = envelope.uploadstatistics().infos();
+      return std::any_of(infos.begin(), infos.end(), [&](const auto& pack) { return pack.act() == act; });
+    };
   }
 
   SwitchableNet net;
@@ -230,14 +248,17 @@ TEST_F(ProgramPortsTest, TheStorePortAnswersFromTheChannelModelAndAsksTheService
             200);
 
   const auto subChannels = peer.receivedCount(pb::ZProto_TypeSubsessionListallReq);
-  const auto counts = peer.receivedCount(pb::ZProto_TypeSessionOnlineCountReq);
-  const auto portraits = peer.receivedCount(pb::ZProto_TypeImUserPortrait1X1Req);
   storePort.queryAllSubChannels();
   storePort.queryChannelOnlineCount(87001);
   storePort.queryUserPortrait({1001});
   EXPECT_TRUE(peerReceived(pb::ZProto_TypeSubsessionListallReq, subChannels + 1));
-  EXPECT_TRUE(peerReceived(pb::ZProto_TypeSessionOnlineCountReq, counts + 1));
-  EXPECT_TRUE(peerReceived(pb::ZProto_TypeImUserPortrait1X1Req, portraits + 1));
+  // The sign-in asks for counts and portraits of its own: wait for the ones naming what was asked.
+  EXPECT_TRUE(peerReceived(pb::ZProto_TypeSessionOnlineCountReq,
+                           [](const pb::ZProto& envelope) { return envelope.sessiononlinecountreq().topsid() == 87001; }));
+  EXPECT_TRUE(peerReceived(pb::ZProto_TypeImUserPortrait1X1Req, [](const pb::ZProto& envelope) {
+    const auto& uids = envelope.imuserportrait1x1req().uidlist();
+    return uids.size() == 1 && uids[0] == 1001;
+  }));
 
   // A public text line reaches the open room; without a room nothing happens.
   storePort.pubTextFromServer("nobody listens", 1);
@@ -283,7 +304,7 @@ TEST_F(ProgramPortsTest, TheCoresShellMakesTheFacadeResetsTheChannelAndConvertsS
   config.set_uri(pb::ZProto_TypeClientConfigAck);
   config.mutable_clientconfigack()->add_recordingupload("http://127.0.0.1:1/upload");
   peer.sendEnvelope(config);
-  loop.runUntil([&] { return uploads->resumed > 0; }, std::chrono::seconds(5));
+  loop.runUntil([&] { return uploads->resumed > 0; }, std::chrono::seconds(60));
   EXPECT_EQ(uploads->resumed, 1);
 
   auto model = channel::CurrentChannelInfo::sharePtr();
@@ -348,7 +369,7 @@ TEST_F(ProgramPortsTest, AUsersChannelChangeReachesTheCachedUser) {
   notice.mutable_imuserchannelchanged()->set_sid(87001);
   notice.mutable_imuserchannelchanged()->set_description("语音大厅");
   peer.sendEnvelope(notice);
-  loop.runUntil([&] { return user->curChannelId == 87001; }, std::chrono::seconds(5));
+  loop.runUntil([&] { return user->curChannelId == 87001; }, std::chrono::seconds(60));
   EXPECT_EQ(user->curChannelId, 87001);
   EXPECT_EQ(user->curChannelName, "语音大厅");
 }
@@ -408,7 +429,7 @@ TEST_F(ProgramPortsTest, TheAccountOperationsReachTheServiceOnALinkOfTheirOwn) {
       return envelope.uri() == row.request;
     });
     row.check(*last);
-    loop.runUntil([&] { return answers->seen[row.answer] > 0; }, std::chrono::seconds(5));
+    loop.runUntil([&] { return answers->seen[row.answer] > 0; }, std::chrono::seconds(60));
     EXPECT_EQ(answers->seen[row.answer], 1);
   }
   started.biz().removeListener(answers.get());
@@ -419,11 +440,11 @@ TEST_F(ProgramPortsTest, StatisticsNameTheServerOfTheLink) {
   auto& started = signedIn();
   EXPECT_EQ(started.biz().getFrontIp(), std::optional<std::string>("127.0.0.1"));
   HttpStatisticUtil::setShared(options.statistics);
-  const auto before = peer.receivedCount(pb::ZProto_TypeUploadStatistics);
   options.statistics->joinChannelError(87001, 3);
   options.statistics->waitUntilIdle();
   HttpStatisticUtil::setShared(nullptr);
-  ASSERT_TRUE(peerReceived(pb::ZProto_TypeUploadStatistics, before + 1));
+  // The sign-in's own statistics may still be on their way: wait for the one with this act.
+  ASSERT_TRUE(peerReceived(pb::ZProto_TypeUploadStatistics, statisticNamed("sjzorvachanerror")));
   std::optional<std::string> fip;
   for (const auto& envelope : peer.received()) {
     if (envelope.uri() != pb::ZProto_TypeUploadStatistics) continue;
@@ -442,7 +463,7 @@ TEST_F(ProgramPortsTest, ALinkDropInTheBackgroundHoldsABackgroundTaskUntilTheRel
   ASSERT_EQ(started.delegate().bgTask(), ui::Application::InvalidTask);
   const auto logins = peer.receivedCount(pb::ZProto_TypeGuestLoginReq);
   peer.closeAll();
-  loop.runUntil([&] { return started.delegate().bgTask() != ui::Application::InvalidTask; }, std::chrono::seconds(5));
+  loop.runUntil([&] { return started.delegate().bgTask() != ui::Application::InvalidTask; }, std::chrono::seconds(60));
   EXPECT_NE(started.delegate().bgTask(), ui::Application::InvalidTask);
   ASSERT_TRUE(peerReceived(pb::ZProto_TypeGuestLoginReq, logins + 1));
   loop.runUntil([&] { return started.delegate().bgTask() == ui::Application::InvalidTask; }, std::chrono::seconds(10));
@@ -563,17 +584,10 @@ TEST_F(ProgramPortsTest, TheLoginScreensHostNamesTheUserOnTheBuddyTab) {
 TEST_F(ProgramPortsTest, TheRoomsTextStatisticReachesTheService) {
   signedIn();
   HttpStatisticUtil::setShared(options.statistics);
-  const auto before = peer.receivedCount(pb::ZProto_TypeUploadStatistics);
   channel::makeStandardRoomScreenPort()->textSentStatistic(87001, 3);
   options.statistics->waitUntilIdle();
   HttpStatisticUtil::setShared(nullptr);
-  ASSERT_TRUE(peerReceived(pb::ZProto_TypeUploadStatistics, before + 1));
-  bool said = false;
-  for (const auto& envelope : peer.received()) {
-    if (envelope.uri() != pb::ZProto_TypeUploadStatistics) continue;
-    for (const auto& pack : envelope.uploadstatistics().infos()) said = said || pack.act() == "sjzorvaInFreeChan";
-  }
-  EXPECT_TRUE(said);
+  EXPECT_TRUE(peerReceived(pb::ZProto_TypeUploadStatistics, statisticNamed("sjzorvaInFreeChan")));
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ class BasketballJourney : public Journey {
   // Waits until the score shown is another than the one shown now.
   ::testing::AssertionResult scoreMoves() {
     const auto before = score();
-    return waitUntil([&] { return !score().empty() && score() != before; }, "a new score after " + before,
-                     std::chrono::seconds(15));
+    return waitUntil([&] { return !score().empty() && score() != before; }, "a new score after " + before);
   }
 };
 
@@ -33,14 +32,14 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tap("劲爆体育"));
-  ASSERT_TRUE(waitFor("江城猛龙 vs 海港飞鹰", std::chrono::seconds(15))) << screenTexts();
+  ASSERT_TRUE(waitFor("江城猛龙 vs 海港飞鹰")) << screenTexts();
   ASSERT_TRUE(shows("球迷俱乐部"));
   ASSERT_TRUE(tap("江城猛龙 vs 海港飞鹰"));
 
   // The service took the join of the game's channel and sub-channel; the game's room shows its own
   // tabs and the head with both teams.
   ASSERT_TRUE(waitForWorld("game 501 joined by 10001 at 88002"));
-  ASSERT_TRUE(waitFor("直播间", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("直播间"));
   ASSERT_TRUE(shows("现场互动"));
   ASSERT_TRUE(shows("江城猛龙"));
   ASSERT_TRUE(shows("海港飞鹰"));
@@ -50,8 +49,8 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room leads to the text page
   ASSERT_TRUE(tap("直播间"));
   // The world pushes the game to the clients in the game's channel.
-  ASSERT_TRUE(waitFor("比赛开始，猛龙率先控球", std::chrono::seconds(15)));
-  ASSERT_TRUE(waitFor("猛龙中投命中！", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("比赛开始，猛龙率先控球"));
+  ASSERT_TRUE(waitFor("猛龙中投命中！"));
   ASSERT_TRUE(scoreMoves());
   ASSERT_TRUE(scoreMoves());
   ASSERT_TRUE(shows("飞鹰快攻上篮得手"));

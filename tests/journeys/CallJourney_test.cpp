@@ -16,7 +16,7 @@ class CallJourney : public Journey {
 
 TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(waitFor("接听", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("接听"));
   ASSERT_TRUE(shows("拒绝"));
   ASSERT_TRUE(tap("接听"));
   ASSERT_TRUE(waitForWorld("call of 1001 answered"));
@@ -32,7 +32,7 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
   ASSERT_TRUE(waitFor("按住 说话"));
   ASSERT_TRUE(tapImage("icon_conv_call.png"));
   ASSERT_TRUE(waitForWorld("call to 1001"));
-  ASSERT_TRUE(waitFor("正在通话中", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("正在通话中"));
   ASSERT_TRUE(tap("挂断"));
   ASSERT_TRUE(waitForWorld("call with 1001 ended by the client"));
   // Back in the chat.

@@ -16,9 +16,9 @@ TEST_F(ChannelFavouritesJourney, MyChannelsListsTheAccountsGuildAndFavouriteChan
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tap("我的频道"));
   // The page asks the service for the account's lists.
-  ASSERT_TRUE(waitForWorld("favourite channels of 10001 sent: 2", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitForWorld("favourite channels of 10001 sent: 2"));
   ASSERT_TRUE(waitForWorld("guild channels of 10001 sent: 2"));
-  ASSERT_TRUE(waitFor("深夜电台", std::chrono::seconds(15))) << screenTexts();  // a guild channel
+  ASSERT_TRUE(waitFor("深夜电台")) << screenTexts();  // a guild channel
   ASSERT_TRUE(waitFor("午夜K歌房")) << screenTexts();                          // a favourite
   // The demonstration channel is both: one row.
   EXPECT_EQ(countShown("语音大厅"), 1) << screenTexts();
@@ -31,7 +31,7 @@ TEST_F(ChannelFavouritesJourney, MyChannelsListsTheAccountsGuildAndFavouriteChan
   EXPECT_FALSE(shows("你还没有加入或收藏频道"));
   // A row joins its channel.
   ASSERT_TRUE(tap("深夜电台"));
-  ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15))) << screenTexts();
+  ASSERT_TRUE(waitFor("公屏")) << screenTexts();
 }
 
 }  // namespace

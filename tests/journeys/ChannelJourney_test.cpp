@@ -15,11 +15,11 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tap("动听现场"));
-  ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15))) << screenTexts();
+  ASSERT_TRUE(waitFor("语音大厅")) << screenTexts();
   ASSERT_TRUE(tap("语音大厅"));
-  ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("公屏"));
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
-  ASSERT_TRUE(waitFor("小雨", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("小雨"));
   // The speaker's seconds left count down.
   ASSERT_TRUE(waitUntil([&] { return shows("11s") || shows("10s") || shows("9s"); }, "the speaker's seconds left"));
 
@@ -40,7 +40,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
 
   // The members' lines come in turn: the one before "下一首谁来唱？" holds a word of the service's
   // sensitive-word list and never shows.
-  ASSERT_TRUE(waitFor("下一首谁来唱？", std::chrono::seconds(30), true));
+  ASSERT_TRUE(waitFor("下一首谁来唱？", kDefaultLimit, true));
   EXPECT_FALSE(shows("赌博", true)) << screenTexts();
 
   // Into the queue, then the turn: the microphone is the user's until the turn is over.
@@ -48,7 +48,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tap("排 麦"));
   ASSERT_TRUE(waitForWorld("queue joined by 10001"));
   ASSERT_TRUE(waitFor("下 麦"));
-  ASSERT_TRUE(waitFor("是时候上麦了，点击右侧按钮说话", std::chrono::seconds(30)));
+  ASSERT_TRUE(waitFor("是时候上麦了，点击右侧按钮说话"));
   ASSERT_TRUE(tapImage("icon_channel_talk.png"));
   ASSERT_TRUE(waitFor("正在说话，点击右侧按钮结束"));  // the advice while the user holds the microphone
   rest(std::chrono::seconds(2));
@@ -77,7 +77,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
 
   // The password-closed sub-channel: a wrong password is refused, the right one lets the user in.
   ASSERT_TRUE(tap("子频道"));
-  ASSERT_TRUE(waitFor("密室", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("密室"));
   ASSERT_TRUE(tap("密室"));
   ASSERT_TRUE(waitFor("请输入频道密码"));
   ASSERT_TRUE(tapInput());

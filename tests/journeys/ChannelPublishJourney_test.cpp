@@ -11,9 +11,9 @@ TEST_F(ChannelPublishJourney, ATakeOfTheChannelIsPublishedAndThePanelSaysSo) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tap("动听现场"));
-  ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("语音大厅"));
   ASSERT_TRUE(tap("语音大厅"));
-  ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("公屏"));
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));
   ASSERT_TRUE(tap("录音分享"));
@@ -24,7 +24,7 @@ TEST_F(ChannelPublishJourney, ATakeOfTheChannelIsPublishedAndThePanelSaysSo) {
   ASSERT_TRUE(typeInto("给录音起个名字", "频道里的歌"));
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(tap("发布"));
-  ASSERT_TRUE(waitForWorld("published by 10001: 频道里的歌", std::chrono::seconds(20)));
+  ASSERT_TRUE(waitForWorld("published by 10001: 频道里的歌"));
   ASSERT_TRUE(waitFor("录音已发布"));
   EXPECT_TRUE(shows("频道录音"));
   EXPECT_TRUE(shows("00:00"));

@@ -53,8 +53,8 @@ TEST_F(ChatJourney, TextSmileyPictureAndVoiceNote) {
   // The preview: "使用" sends it; the world's user answers a picture.
   ASSERT_TRUE(waitFor("使用"));
   ASSERT_TRUE(tap("使用"));
-  ASSERT_TRUE(waitForWorld("message to 1002: ", std::chrono::seconds(15)));
-  ASSERT_TRUE(waitFor("收到你的图片了", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitForWorld("message to 1002: "));
+  ASSERT_TRUE(waitFor("收到你的图片了"));
 
   // A voice note held for two seconds, sent, and answered with one.
   // A tap on the messages puts the keyboard away and brings the talk button back. (Esc puts it away

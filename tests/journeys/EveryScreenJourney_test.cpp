@@ -57,7 +57,14 @@ TEST_F(EveryScreenJourney, EachScreenOpensAndLeaves) {
   ASSERT_TRUE(tap("找到更多好友"));
   ASSERT_TRUE(waitFor("按Zorva号查找"));
   ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tap("按Zorva号查找"); }, "SearchNewFriendByZorvaViewController"));
-  ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tap("查找通讯录好友"); }, "SearchNewFriendByPhoneViewController"));
+  ASSERT_NO_FATAL_FAILURE(openAndLeave(
+      [&] {
+        auto tapped = tap("查找通讯录好友");
+        // The page has the world match the phone book; the matched contacts count as seen when that
+        // ends on the page. Left before, the buddy list's notice names a contact instead of the requests.
+        return tapped ? waitFor("搜索Z友结束", kDefaultLimit, true) : tapped;
+      },
+      "SearchNewFriendByPhoneViewController"));
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("找到更多好友"));
   ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tap("好友请求", true); }, "SearchNewFriendViewController"));
@@ -90,10 +97,10 @@ TEST_F(EveryScreenJourney, EachScreenOpensAndLeaves) {
   const auto belowRoom = stack();
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SingleChannelController"; }, "the room on top"));
-  ASSERT_TRUE(waitFor("成员", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("成员"));
   if (waitFor("知道了", std::chrono::seconds(2))) ASSERT_TRUE(tap("知道了"));  // the first room's guide
   ASSERT_TRUE(tap("成员"));
-  ASSERT_TRUE(waitFor("小雨", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("小雨"));
   ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tap("小雨"); }, "BuddyInfoViewController"));
   ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tap("小雨"); }, "BuddyInfoViewController", Leave::Escape));
   ASSERT_TRUE(back());

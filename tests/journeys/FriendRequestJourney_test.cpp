@@ -28,7 +28,7 @@ TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalShowsNoForm) {
   ASSERT_TRUE(waitFor("此用户拒绝任何人添加"));
   EXPECT_FALSE(shows("请输入验证信息（80字以内）"));
   EXPECT_FALSE(shows("发送"));
-  ASSERT_TRUE(waitFor("老周", std::chrono::seconds(5)));  // the screen leaves: the result again
+  ASSERT_TRUE(waitFor("老周"));  // the screen leaves: the result again
   ASSERT_TRUE(waitUntilGone("添加好友"));
 }
 

@@ -27,8 +27,9 @@
 //     and did (see ServicePeer::deeds for its lines), or for the other party's visible reaction.
 //   - Assert what a person reads (a title, a badge, a toast's text), not which screen class is on
 //     top; `stack()` is for journeys about navigation itself.
-//   - Waits take a time limit (10 s by default), never a fixed pause; `rest(seconds)` lets the
-//     world's time pass when the step itself is a wait (holding a button, a call's talk time).
+//   - Waits take a time limit (60 s by default, only to end a broken run), never a fixed pause;
+//     `rest(seconds)` lets the world's time pass when the step itself is a wait (holding a button,
+//     a call's talk time).
 //   - Keep a journey short: it runs under the sanitizers, and every second counts in CI.
 //   - A step the program cannot do yet is left out with a comment naming the missing behaviour.
 
@@ -168,7 +169,8 @@ class Journey : public ::testing::Test {
   // tab with its friend groups.
   void logInOnTheLoginScreen(std::string_view account);
 
-  static constexpr std::chrono::milliseconds kDefaultLimit{10000};
+  // Only ends a broken run: a loaded machine can take many seconds for what takes one when idle.
+  static constexpr std::chrono::milliseconds kDefaultLimit{60000};
 
  private:
   // The front-most shown view that matches (and that a touch at its centre reaches).

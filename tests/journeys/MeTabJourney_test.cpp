@@ -57,7 +57,7 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(replaceIn("帐号/手机号", "alice"));
   ASSERT_TRUE(replaceIn("密码", "demo-password"));
   ASSERT_TRUE(tap("登录"));
-  ASSERT_TRUE(waitUntilGone("忘记密码？", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntilGone("忘记密码？"));
   ASSERT_TRUE(waitUntil([&] { return !service.sessionsOf(20001).empty(); }, "the other account signed in"));
   ASSERT_TRUE(tap("我的设置"));
   ASSERT_TRUE(waitFor("小鹿"));

@@ -21,8 +21,8 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_FALSE(shows("加为好友")) << "小明 is a buddy already";
 
   ASSERT_TRUE(tap("打电话"));
-  ASSERT_TRUE(waitForWorld("call to 1001 taken", std::chrono::seconds(15)));
-  ASSERT_TRUE(waitFor("正在通话中", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitForWorld("call to 1001 taken"));
+  ASSERT_TRUE(waitFor("正在通话中"));
   ASSERT_TRUE(tap("挂断"));
   ASSERT_TRUE(waitFor("Zorva:1001"));  // back on the profile
 
@@ -38,10 +38,10 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_TRUE(tapImage("icon_channel_dt.png"));
   ASSERT_TRUE(waitFor("语音大厅"));
   ASSERT_TRUE(tap("语音大厅"));
-  ASSERT_TRUE(waitFor("成员", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("成员"));
   if (waitFor("知道了", std::chrono::seconds(2))) ASSERT_TRUE(tap("知道了"));  // the first room's guide
   ASSERT_TRUE(tap("成员"));
-  ASSERT_TRUE(waitFor("小雨", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("小雨"));
   ASSERT_TRUE(tap("小雨"));
   ASSERT_TRUE(waitFor("Zorva:87101"));
   ASSERT_TRUE(shows("小雨"));

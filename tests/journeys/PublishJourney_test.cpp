@@ -27,15 +27,14 @@ TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   ASSERT_TRUE(waitUntilGone("发布录音"));
   // The perform panel has done its work and does not come back; the service has the take.
   ASSERT_TRUE(waitUntilGone("开始表演"));
-  ASSERT_TRUE(waitForWorld("published by 10001: 夜里的歌", std::chrono::seconds(20)));
+  ASSERT_TRUE(waitForWorld("published by 10001: 夜里的歌"));
   // The own list shows it as published.
   ASSERT_TRUE(tap("我的录音"));
-  ASSERT_TRUE(waitFor("夜里的歌", std::chrono::seconds(20), true));
+  ASSERT_TRUE(waitFor("夜里的歌", kDefaultLimit, true));
   EXPECT_FALSE(shows("开始表演"));
   ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "夜里的歌"));
   // It plays from the kept copy (its address ends in ".rec", which only that copy can play).
-  ASSERT_TRUE(waitUntil([&] { return shows("加载中...") || shows("/00:07", true); }, "the take playing",
-                        std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return shows("加载中...") || shows("/00:07", true); }, "the take playing"));
   EXPECT_FALSE(shows("无效的音频URL"));
 }
 

@@ -13,13 +13,13 @@ TEST_F(RecordingsJourney, ALostRecordingSaysSoTheListPagesOnAndARecordingPlaysTo
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));  // "voz" of the channel grid
   ASSERT_TRUE(tap("最新录音"));
-  ASSERT_TRUE(waitFor("[经典] 童年", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("[经典] 童年"));
   ASSERT_TRUE(waitFor("老周"));  // who published it
 
   // The fifth row's audio is gone from the world's server: the row says so.
   ASSERT_TRUE(scrollUntil("[民谣] 海边", 4));  // the row after it: the whole row is on the screen
   ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "[流行] 丢失的磁带"));
-  ASSERT_TRUE(waitFor("哎呀，网络不给力哦，稍后再试吧", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("哎呀，网络不给力哦，稍后再试吧"));
   ASSERT_TRUE(waitUntilGone("哎呀，网络不给力哦，稍后再试吧"));
   ASSERT_TRUE(waitUntilTappable("[民谣] 海边"));  // the toast has faded out
 
@@ -34,8 +34,8 @@ TEST_F(RecordingsJourney, ALostRecordingSaysSoTheListPagesOnAndARecordingPlaysTo
   ASSERT_TRUE(scrollUntil("[流行] 小河淌水 3", 12));
   ASSERT_TRUE(scrollUntil("[民谣] 茉莉花 3", 2));  // the row after it: the whole row is on the screen
   ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "[流行] 小河淌水 3"));
-  ASSERT_TRUE(waitFor("/00:06", std::chrono::seconds(15), true));
-  ASSERT_TRUE(waitUntil([&] { return !shows("/00:06", true); }, "the end of the play", std::chrono::seconds(30)));
+  ASSERT_TRUE(waitFor("/00:06", kDefaultLimit, true));
+  ASSERT_TRUE(waitUntil([&] { return !shows("/00:06", true); }, "the end of the play"));
   EXPECT_TRUE(shows("00:06"));
   EXPECT_FALSE(shows("哎呀，网络不给力哦，稍后再试吧"));
 }

@@ -94,7 +94,9 @@ TEST(StoreDurabilityTest, EveryAcknowledgedMessageSurvivesAKill) {
   if (loggedIn) {
     for (std::uint32_t msgId = 1; msgId <= kStreamed; ++msgId)
       responder.pushMessages({BuddyResponder::message(kSender, msgId, "message " + std::to_string(msgId))}, false);
-    servicepeer::ServicePeer::waitFor([&] { return acknowledged().size() >= kAcknowledgedBeforeKill; }, 60s);
+    // Each batch is stored durably before its acknowledgement: on a loaded disk that takes far
+    // longer than when idle. The bound only ends a broken run within the test's own time limit.
+    servicepeer::ServicePeer::waitFor([&] { return acknowledged().size() >= kAcknowledgedBeforeKill; }, 200s);
   }
   ::kill(child, SIGKILL);
   int status = 0;

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 
 #include "tests/service/statistics/StatisticsFixture.h"
 
@@ -338,12 +340,21 @@ TEST(StatisticsBurstTest, ABurstAgainstSilentCollectorsUsesAFewThreadsAndEnds) {
   auto sources = std::make_shared<testing::FakeStatisticSources>();
 
   std::atomic<int> inFlight{0}, mostInFlight{0}, requests{0};
+  // The senders wait until the whole burst is handed over: how many reports the queue takes must not
+  // depend on how many the senders finish meanwhile (a slow, loaded machine lets them finish more).
+  std::mutex gateMutex;
+  std::condition_variable gateOpened;
+  bool burstHandedOver = false;
   const auto http = HttpStatisticUtil::httpTransport(config);
   HttpStatisticUtil::Options options;
   options.sources = sources;
   options.settings = config;
   options.documents = documents.path();
   options.transport = [&](const std::string& address) {
+    {
+      std::unique_lock lock(gateMutex);
+      gateOpened.wait(lock, [&] { return burstHandedOver; });
+    }
     const int now = ++inFlight;
     int most = mostInFlight.load();
     while (now > most && !mostInFlight.compare_exchange_weak(most, now)) {
@@ -360,6 +371,11 @@ TEST(StatisticsBurstTest, ABurstAgainstSilentCollectorsUsesAFewThreadsAndEnds) {
     stats.downloadImage(1200, 1, 4096);
   }
   const int threadsDuring = threadCount();
+  {
+    std::lock_guard lock(gateMutex);
+    burstHandedOver = true;
+  }
+  gateOpened.notify_all();
   stats.waitUntilIdle();
 
   EXPECT_EQ(sources->sentMessages().size(), 100u) << "transfer reports go out on the service link at once";
