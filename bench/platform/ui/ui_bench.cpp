@@ -95,6 +95,8 @@ struct Screen {
 
   static std::shared_ptr<Label> label(std::string text, Font font, Color color) {
     auto view = std::make_shared<Label>();
+    // Over the rows' alternating colours and the badge, as the peer draws them.
+    view->setBackgroundColor(Color::clear());
     view->setText(std::move(text));
     view->setFont(font);
     view->setTextColor(color);
