@@ -1,6 +1,9 @@
 // The toolkit's drawing and text measurement beside the same work written against Qt directly:
 // a 200-view screen laid out and drawn, and 1,000 label texts measured. The ratios are printed
 // at the end of the run.
+// The screen's ratio is BM_ScreenToolkitOverQPainter's counter "ratio": both sides drawn frame
+// for frame in turns, the median of the pairs' ratios (the goal: at most 1.2). BM_ToolkitScreen
+// and BM_DirectScreen draw one side each, for a profiler.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -92,6 +95,8 @@ struct Screen {
 
   static std::shared_ptr<Label> label(std::string text, Font font, Color color) {
     auto view = std::make_shared<Label>();
+    // Over the rows' alternating colours and the badge, as the peer draws them.
+    view->setBackgroundColor(Color::clear());
     view->setText(std::move(text));
     view->setFont(font);
     view->setTextColor(color);
@@ -121,16 +126,22 @@ QImage target() {
   return image;
 }
 
-void BM_ToolkitScreen(benchmark::State& state) {
+// One frame of the toolkit: the rows laid out for the turn's width, recorded and replayed.
+struct ToolkitScreen {
   Screen screen;
-  int turn = 0;
-  for (auto _ : state) {
-    screen.layout(turn++ % 2 ? 300 : 320);
+  void operator()(int turn) {
+    screen.layout(turn % 2 ? 300 : 320);
     Canvas canvas;
     recordView(*screen.root, canvas, zorva::TimePoint{});
     Bitmap picture = renderCanvas(canvas, Size{ScreenWidth, ScreenHeight}, 1);
     benchmark::DoNotOptimize(picture.pixel(10, 10));
   }
+};
+
+void BM_ToolkitScreen(benchmark::State& state) {
+  ToolkitScreen draw;
+  int turn = 0;
+  for (auto _ : state) draw(turn++);
   state.SetItemsProcessed(state.iterations() * kRows * 10);
 }
 BENCHMARK(BM_ToolkitScreen)->Unit(benchmark::kMicrosecond);
@@ -161,37 +172,39 @@ void directLabel(QPainter& painter, const QString& text, const QFont& font, cons
   painter.drawText(QPointF(x, y), shown);
 }
 
-void BM_DirectScreen(benchmark::State& state) {
-  QFont family(QStringLiteral("WenQuanYi Micro Hei"));
-  family.setHintingPreference(QFont::PreferNoHinting);
-  auto font = [&](int pixels, bool bold) {
-    QFont f = family;
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-  };
-  const QFont nameFont = font(12, true), statusFont = font(11, false), timeFont = font(10, false),
-              badgeFont = font(9, true), noteFont = font(9, false);
-  std::vector<QString> names, statuses, times, badges;
-  for (int i = 0; i < kRows; ++i) {
-    names.push_back(QString::fromStdString(nameOf(i)));
-    statuses.push_back(QString::fromStdString(statusOf(i)));
-    times.push_back(QString::fromStdString(timeOf(i)));
-    badges.push_back(QString::number(i + 1));
+// One frame of the peer for the turn's width.
+class DirectScreen {
+ public:
+  DirectScreen() {
+    QFont family(QStringLiteral("WenQuanYi Micro Hei"));
+    family.setHintingPreference(QFont::PreferNoHinting);
+    auto font = [&](int pixels, bool bold) {
+      QFont f = family;
+      f.setPixelSize(pixels);
+      f.setBold(bold);
+      return f;
+    };
+    nameFont_ = font(12, true), statusFont_ = font(11, false), timeFont_ = font(10, false), badgeFont_ = font(9, true),
+    noteFont_ = font(9, false);
+    for (int i = 0; i < kRows; ++i) {
+      names_.push_back(QString::fromStdString(nameOf(i)));
+      statuses_.push_back(QString::fromStdString(statusOf(i)));
+      times_.push_back(QString::fromStdString(timeOf(i)));
+      badges_.push_back(QString::number(i + 1));
+    }
+    avatar_ = QImage(20, 20, QImage::Format_RGBA8888);
+    avatar_.fill(QColor(0x66, 0x99, 0xcc));
   }
-  const QImage avatar = QImage(20, 20, QImage::Format_RGBA8888);
-  QImage filled = avatar;
-  filled.fill(QColor(0x66, 0x99, 0xcc));
-  const QString note = QStringLiteral("备注");
-  int turn = 0;
-  for (auto _ : state) {
-    const double width = turn++ % 2 ? 300 : 320;
+
+  void operator()(int turn) {
+    const double width = turn % 2 ? 300 : 320;
     QImage image = target();
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int i = 0; i < kRows; ++i) {
+      const auto at = std::size_t(i);
       painter.save();
       painter.translate(0, i * kRowHeight);
       painter.fillRect(QRectF(0, 0, width, kRowHeight), i % 2 ? QColor(245, 245, 245) : QColor(Qt::white));
@@ -199,28 +212,49 @@ void BM_DirectScreen(benchmark::State& state) {
       QPainterPath clip;
       clip.addRoundedRect(QRectF(2, 2, 20, 20), 4, 4);
       painter.setClipPath(clip);
-      painter.drawImage(QRectF(2, 2, 20, 20), filled);
+      painter.drawImage(QRectF(2, 2, 20, 20), avatar_);
       painter.restore();
-      directLabel(painter, names[std::size_t(i)], nameFont, Qt::black, QRectF(26, 0, 70, 12), Qt::AlignLeft);
-      directLabel(painter, statuses[std::size_t(i)], statusFont, QColor(85, 85, 85), QRectF(26, 12, width - 110, 12),
+      directLabel(painter, names_[at], nameFont_, Qt::black, QRectF(26, 0, 70, 12), Qt::AlignLeft);
+      directLabel(painter, statuses_[at], statusFont_, QColor(85, 85, 85), QRectF(26, 12, width - 110, 12),
                   Qt::AlignLeft);
-      directLabel(painter, times[std::size_t(i)], timeFont, QColor(128, 128, 128), QRectF(width - 80, 0, 40, 12),
+      directLabel(painter, times_[at], timeFont_, QColor(128, 128, 128), QRectF(width - 80, 0, 40, 12),
                   Qt::AlignRight);
       QPainterPath badge;
       badge.addRoundedRect(QRectF(width - 36, 5, 14, 14), 7, 7);
       painter.fillPath(badge, QColor(230, 25, 25));
-      directLabel(painter, badges[std::size_t(i)], badgeFont, Qt::white, QRectF(width - 36, 6, 14, 12), Qt::AlignHCenter);
+      directLabel(painter, badges_[at], badgeFont_, Qt::white, QRectF(width - 36, 6, 14, 12), Qt::AlignHCenter);
       painter.fillRect(QRectF(0, kRowHeight - 1, width, 1), QColor(170, 170, 170));
-      painter.drawImage(QRectF(width - 20, 4, 16, 16), filled);
-      directLabel(painter, note, noteFont, QColor(128, 128, 128), QRectF(width - 80, 12, 40, 12), Qt::AlignLeft);
+      painter.drawImage(QRectF(width - 20, 4, 16, 16), avatar_);
+      directLabel(painter, note_, noteFont_, QColor(128, 128, 128), QRectF(width - 80, 12, 40, 12), Qt::AlignLeft);
       painter.restore();
     }
     painter.end();
     benchmark::DoNotOptimize(image.pixel(10, 10));
   }
+
+ private:
+  QFont nameFont_, statusFont_, timeFont_, badgeFont_, noteFont_;
+  std::vector<QString> names_, statuses_, times_, badges_;
+  QImage avatar_;
+  const QString note_ = QStringLiteral("备注");
+};
+
+void BM_DirectScreen(benchmark::State& state) {
+  DirectScreen draw;
+  int turn = 0;
+  for (auto _ : state) draw(turn++);
   state.SetItemsProcessed(state.iterations() * kRows * 10);
 }
 BENCHMARK(BM_DirectScreen)->Unit(benchmark::kMicrosecond);
+
+// The two above in turns, frame for frame: the counter "ratio" is the screen's ratio.
+void BM_ScreenToolkitOverQPainter(benchmark::State& state) {
+  ToolkitScreen ours;
+  DirectScreen peer;
+  zorva::bench::runInterleaved(state, ours, peer);
+  state.SetItemsProcessed(state.iterations() * kRows * 10);
+}
+BENCHMARK(BM_ScreenToolkitOverQPainter)->Unit(benchmark::kMicrosecond);
 
 std::vector<std::string> labelTexts() {
   std::vector<std::string> texts;
@@ -282,6 +316,6 @@ BENCHMARK(BM_DirectMeasure1000)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   return zorva::bench::runUiBenchmarks(
       argc, argv,
-      {{"screen of 200 views, toolkit / QPainter", "BM_ToolkitScreen", "BM_DirectScreen"},
+      {{"screen of 200 views, toolkit / QPainter", "BM_ScreenToolkitOverQPainter", ""},
        {"1,000 label texts, toolkit / QTextLayout", "BM_ToolkitMeasure1000", "BM_DirectMeasure1000"}});
 }

@@ -3,6 +3,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/TextMetrics.h"
@@ -37,6 +39,26 @@ Cuts cuts(double sourceLength, double targetStart, double targetLength, int cap)
   c.target[0] = targetStart, c.target[1] = targetStart + near, c.target[2] = targetStart + targetLength - far,
   c.target[3] = targetStart + targetLength;
   return c;
+}
+
+bool onPixel(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// Fills a rectangle. Where its edges fall on pixel boundaries (a transform without rotation,
+// no rounded clip in force), antialiasing would cover every pixel inside fully and none outside:
+// Qt's rectangle fill then gives the same pixels as its antialiasing rasterizer, many times
+// faster, and without handing a large area to its thread pool to blend span by span.
+void fillRect(QPainter& painter, const QRectF& r, const QColor& color, bool pathClipped) {
+  const QTransform& m = painter.worldTransform();
+  if (!pathClipped && m.type() <= QTransform::TxScale && painter.testRenderHint(QPainter::Antialiasing)) {
+    const QRectF device = m.mapRect(r);
+    if (onPixel(device.left()) && onPixel(device.top()) && onPixel(device.right()) && onPixel(device.bottom())) {
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      painter.fillRect(r, color);
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      return;
+    }
+  }
+  painter.fillRect(r, color);
 }
 
 }  // namespace
@@ -77,6 +99,8 @@ void drawImage(QPainter& painter, const Image& image, const QRectF& target) {
 
 void replay(std::span<const DrawOp> ops, QPainter& painter) {
   int depth = 0;
+  // Whether a rounded clip is in force, by save depth.
+  std::vector<bool> pathClipped{false};
   for (const DrawOp& op : ops) {
     std::visit(
         [&](const auto& o) {
@@ -85,7 +109,7 @@ void replay(std::span<const DrawOp> ops, QPainter& painter) {
             if (o.radius > 0) {
               painter.fillPath(roundedPath(rect(o.rect), o.radius), color(o.color));
             } else {
-              painter.fillRect(rect(o.rect), color(o.color));
+              fillRect(painter, rect(o.rect), color(o.color), pathClipped.back());
             }
           } else if constexpr (std::is_same_v<T, draw::StrokeRect>) {
             painter.save();
@@ -140,16 +164,19 @@ void replay(std::span<const DrawOp> ops, QPainter& painter) {
           } else if constexpr (std::is_same_v<T, draw::Save>) {
             painter.save();
             ++depth;
+            pathClipped.push_back(pathClipped.back());
           } else if constexpr (std::is_same_v<T, draw::Restore>) {
             if (depth > 0) {
               painter.restore();
               --depth;
+              pathClipped.pop_back();
             }
           } else if constexpr (std::is_same_v<T, draw::Concat>) {
             painter.setTransform(transform(o.transform), true);
           } else if constexpr (std::is_same_v<T, draw::Clip>) {
             if (o.radius > 0) {
               painter.setClipPath(roundedPath(rect(o.rect), o.radius), Qt::IntersectClip);
+              pathClipped.back() = true;
             } else {
               painter.setClipRect(rect(o.rect), Qt::IntersectClip);
             }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -287,6 +291,79 @@ TEST_F(RendererTest, ABackgroundPatternRepeatsFromTheViewsCorner) {
   }
   EXPECT_TRUE(isWhite(at(picture, 24, 12)));  // the pattern stops at the view's edge
   EXPECT_TRUE(isWhite(at(picture, 12, 16)));
+}
+
+// A filled rectangle gives the pixels of Qt's antialiased fill wherever it falls: on pixel
+// boundaries or between them, at either scale, turned, faded, translucent, inside a rounded clip.
+TEST_F(RendererTest, FilledRectanglesGiveTheAntialiasedPixelsWhereverTheyFall) {
+  struct Case {
+    const char* what;
+    double scale;
+    Point offset;
+    Rect rect;
+    double degrees = 0;
+    double alpha = 1;
+    double clipRadius = 0;  // a rounded clip 2 points inside the rectangle, cutting its corners
+    Color color = Color::rgb(0.9, 0.2, 0.1);
+  };
+  const Case cases[] = {
+      {"on pixels", 1, {7, 3}, Rect::make(2, 3, 40, 12)},
+      {"on pixels at scale 2 after half a point", 2, {7.5, 3.5}, Rect::make(2, 3, 40, 12)},
+      {"between pixels", 1, {7.5, 3.25}, Rect::make(2, 3, 40, 12)},
+      {"half-point size at scale 1", 1, {0, 0}, Rect::make(2, 3, 40.5, 12)},
+      {"turned", 1, {30, 20}, Rect::make(0, 0, 40, 12), 30},
+      {"faded", 1, {7, 3}, Rect::make(2, 3, 40, 12), 0, 0.5},
+      {"translucent", 2, {7, 3}, Rect::make(2, 3, 40, 12), 0, 1, 0, Color::rgb(0.1, 0.3, 0.9, 0.4)},
+      {"in a rounded clip", 1, {7, 3}, Rect::make(2, 3, 40, 12), 0, 1, 6},
+      {"in a rounded clip at scale 2", 2, {7, 3}, Rect::make(2, 3, 40, 12), 0, 0.7, 6},
+  };
+  const Size size{60, 40};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rect clip = c.rect.insetBy(2, 2);
+    Canvas canvas;
+    canvas.save();
+    canvas.translate(c.offset.x, c.offset.y);
+    if (c.degrees != 0) canvas.concat(AffineTransform::rotation(c.degrees * M_PI / 180));
+    if (c.alpha < 1) canvas.multiplyAlpha(c.alpha);
+    if (c.clipRadius > 0) canvas.clip(clip, c.clipRadius);
+    canvas.fillRect(c.rect, c.color);
+    canvas.restore();
+    const Bitmap picture = renderCanvas(canvas, size, c.scale);
+
+    QImage expected(int(size.width * c.scale), int(size.height * c.scale), QImage::Format_RGBA8888_Premultiplied);
+    expected.fill(Qt::white);
+    {
+      QPainter painter(&expected);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.scale(c.scale, c.scale);
+      painter.translate(c.offset.x, c.offset.y);
+      painter.rotate(c.degrees);
+      painter.setOpacity(c.alpha);
+      if (c.clipRadius > 0) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height), c.clipRadius,
+                            c.clipRadius);
+        painter.setClipPath(path);
+      }
+      painter.fillRect(QRectF(c.rect.origin.x, c.rect.origin.y, c.rect.size.width, c.rect.size.height),
+                       QColor::fromRgbF(float(c.color.red), float(c.color.green), float(c.color.blue),
+                                        float(c.color.alpha)));
+    }
+    expected.reinterpretAsFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(picture.width(), expected.width());
+    ASSERT_EQ(picture.height(), expected.height());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) {
+        const QColor e = expected.pixelColor(x, y);
+        const std::uint32_t want = (std::uint32_t(e.red()) << 24) | (std::uint32_t(e.green()) << 16) |
+                                   (std::uint32_t(e.blue()) << 8) | std::uint32_t(e.alpha());
+        if (picture.pixel(x, y) != want) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(RendererTest, RunningAnimationsDrawTheirValueAtTheClockTime) {
