@@ -16,6 +16,8 @@ constexpr Color kTitleBar = style::color::brand;
 constexpr Color kNoticeColor = style::color::textSecondary;
 constexpr Color kMarkColor = style::color::negative;
 constexpr double kPageTop = 44;
+// Right edge of the fields that carry an error mark: the mark takes the column to their right.
+constexpr double kFieldRight = 268;
 
 std::shared_ptr<Label> makeLabel(Rect frame, Font font, Color color, int lines = 1) {
   auto label = std::make_shared<Label>(frame);
@@ -73,8 +75,8 @@ std::shared_ptr<Button> NewLoginController::makeButton(Rect frame, const std::st
 
 std::shared_ptr<TextField> NewLoginController::makeField(Rect frame, const std::string& placeholder) {
   auto field = std::make_shared<TextField>(frame);
+  // The rounded border fills its own rounded face: a square background would show at the corners.
   field->borderStyle = TextBorderStyle::RoundedRect;
-  field->setBackgroundColor(Color::white());
   field->setPlaceholder(placeholder);
   field->setFont(Font::system(16));
   field->setDelegate(std::weak_ptr<TextFieldDelegate>(self()));
@@ -199,7 +201,7 @@ void NewLoginController::buildVerifyPage() {
   mViewVerifyPhone = makeLoginPage();
   mSMSAlreadySendNoticeLabel = makeLabel(Rect::make(20, 10, 280, 40), Font::system(14), kNoticeColor, 2);
   mReInputPhoneNoticeLabel = makeLabel(Rect::make(20, 52, 280, 20), Font::system(13), Color::gray());
-  mNewNameTextField = makeField(Rect::make(20, 142, 240, 40), "姓名");
+  mNewNameTextField = makeField(Rect::make(20, 142, kFieldRight - 20, 40), "姓名");
   mNewNameTextField->addAction(
       [weak = std::weak_ptr<NewLoginController>(self())](Control& control) {
         if (auto screen = weak.lock()) screen->textFieldDoneEditing(static_cast<TextField&>(control));
@@ -213,16 +215,18 @@ void NewLoginController::buildVerifyPage() {
 
   mInputVerifyCodeView = std::make_shared<View>(Rect::make(0, 142, ScreenWidth, 180));
   mInputVerifyCodeView->setBackgroundColor(kBackground);
-  mVerifyCodeTextFieldInVerifyView = makeField(Rect::make(20, 0, 140, 40), "验证码");
+  // Everything on this page ends where the error marks' column begins (kFieldRight); the code
+  // field and its resend button together take one field's width.
+  mVerifyCodeTextFieldInVerifyView = makeField(Rect::make(20, 0, 110, 40), "验证码");
   mVerifyCodeTextFieldInVerifyView->keyboardType = KeyboardType::NumberPad;
-  mVerifyReSendSMSButton = makeButton(Rect::make(166, 0, 134, 40), "重发验证码",
+  mVerifyReSendSMSButton = makeButton(Rect::make(136, 0, kFieldRight - 136, 40), "重发验证码",
                                       &NewLoginController::onSendVerifyCodeAgain, ButtonType::Custom);
   mVerifyReSendSMSButton->titleLabel().setFont(Font::boldSystem(13));
   constexpr double kIdleGrey = 0.3046875;
   mVerifyReSendSMSButton->setTitleColor(Color::rgb(kIdleGrey, kIdleGrey, kIdleGrey), ControlState::Normal);
   if (auto image = Image::named("btn_login_yanzheng.png"))
     mVerifyReSendSMSButton->setBackgroundImage(image->stretchable(8, 4), ControlState::Normal);
-  mNewPasswordTextField = makeField(Rect::make(20, 68, 240, 40), "新密码（6-20位字母或数字）");
+  mNewPasswordTextField = makeField(Rect::make(20, 68, kFieldRight - 20, 40), "新密码（6-20位字母或数字）");
   mNewPasswordTextField->setSecureTextEntry(true);
   mNewPasswordTextField->addAction(
       [weak = std::weak_ptr<NewLoginController>(self())](Control& control) {
@@ -230,7 +234,7 @@ void NewLoginController::buildVerifyPage() {
       },
       ControlEvent::EditingDidEnd);
   mBtnMobileNextInVerifyView =
-      makeButton(Rect::make(20, 126, 280, 42), "提交", &NewLoginController::onBtnMobileNextFromVerify);
+      makeButton(Rect::make(20, 126, kFieldRight - 20, 42), "提交", &NewLoginController::onBtnMobileNextFromVerify);
   for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
            mVerifyCodeTextFieldInVerifyView, mVerifyReSendSMSButton, mNewPasswordTextField, mBtnMobileNextInVerifyView})
     mInputVerifyCodeView->addSubview(view);

@@ -75,6 +75,9 @@ void NewLoginController::showVerifyPage() {
   auto frame = mInputVerifyCodeView->frame();
   frame.origin.y = codeBlockY(mIsRegisterNewUser);
   mInputVerifyCodeView->setFrame(frame);
+  // The name is asked only when registering; otherwise the code block lies over its field, whose
+  // border would show as a line along the block's top edge.
+  mNewNameTextField->setHidden(mIsRegisterNewUser != 1);
   mVerifyCodeTextFieldInVerifyView->focus();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/SystemServices.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "store/DBCenter.h"
@@ -130,6 +131,18 @@ int drawChatScreens(MainWindow& window, RunLoop& loop, const std::function<bool(
   loop.runUntilIdle();
   if (!save("chat-picture-preview")) ++failures;
   window.popView(false);
+  loop.runUntilIdle();
+
+  // The album to choose a picture from: pictures wide, tall and square (written only into an empty
+  // album, as on a fresh home).
+  if (ui::PhotoAlbum::pictures().empty()) {
+    for (const auto& [w, h] : {std::pair{480, 160}, std::pair{120, 360}, std::pair{300, 300}}) ui::PhotoAlbum::save(samplePicture(w, h));
+  }
+  auto picker = std::make_shared<ui::ImagePickerController>();
+  chat->presentModalViewController(picker, false);
+  loop.runUntilIdle();
+  if (!save("album-picker")) ++failures;
+  chat->dismissModalViewControllerAnimated(false);
   window.popView(false);
   loop.runUntilIdle();
   ui::VoiceNoteAudioPort::setShared(audio);

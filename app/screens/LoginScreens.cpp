@@ -144,6 +144,18 @@ std::vector<NamedScreen> loginScreens() {
            screen.textFieldDoneEditing(*screen.mNewPasswordTextField);
          });
        }},
+      // The password reset's code page as it comes: the keyboard up under the code field.
+      {"login-reset-verify",
+       [] {
+         return loginWindow(
+             0,
+             [](NewLoginController& screen) {
+               screen.onBtnForgetPass();
+               screen.mPhoneTextFieldInPhoneView->setText("13800000000");
+               screen.alreadyHasVerifyCode();
+             },
+             true);
+       }},
       {"login-verify-waiting",
        [] {
          return loginWindow(0, [](NewLoginController& screen) {

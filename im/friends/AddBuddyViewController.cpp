@@ -234,6 +234,7 @@ void AddBuddyViewController::applyRule(const BizDataArray& data) {
         break;
       case 4:
         firstLabel_->setText(fmt::format("验证问题: {}", rule.question()));
+        questionAsked_ = true;
         break;
       default:
         break;
@@ -253,8 +254,7 @@ void AddBuddyViewController::withdrawForm() {
 void AddBuddyViewController::applyAnswer(std::int32_t result) {
   switch (result) {
     case 1:
-      // The request went out: say so before the screen leaves.
-      Toaster::showOK("好友请求已发送，等待对方确认");
+      // The peer is a buddy now: the screens that show the peer say so.
       leaveLater(kLeaveAfterAnswer);
       break;
     case 4:
@@ -264,7 +264,9 @@ void AddBuddyViewController::applyAnswer(std::int32_t result) {
       Toaster::showWarning("回答问题错误，加好友失败");
       break;
     case 6:
-      Toaster::showOK("回答问题正确，等待对方确认");
+      // The request waits for the peer. Without a question there was no answer to call right: the
+      // main tabs' notice that the request was sent and waits for approval is the one that shows.
+      if (questionAsked_) Toaster::showOK("回答问题正确，等待对方确认");
       leaveLater(kLeaveAfterAnswer);
       break;
     default:

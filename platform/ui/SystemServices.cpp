@@ -167,8 +167,15 @@ std::shared_ptr<const Image> ImagePickerController::thumbnail(const std::filesys
     if (auto small = resizeAspect(*bitmap, ImageOrientation::Up, Size{kThumbnailSide, kThumbnailSide},
                                   ContentMode::ScaleAspectFit))
     {
-      const Size points{static_cast<double>(small->width()), static_cast<double>(small->height())};
-      image = Image::fromBitmap(std::move(*small), points);
+      // Centred in a square of the thumbnail's side, so that every row's name starts at one place
+      // whatever the picture's proportions.
+      const int side = static_cast<int>(kThumbnailSide);
+      Bitmap square(side, side);
+      const int left = (side - small->width()) / 2, top = (side - small->height()) / 2;
+      for (int y = 0; y < small->height(); ++y) {
+        for (int x = 0; x < small->width(); ++x) square.setPixel(left + x, top + y, small->pixel(x, y));
+      }
+      image = Image::fromBitmap(std::move(square), Size{kThumbnailSide, kThumbnailSide});
     }
   }
   thumbnails_[file] = image;

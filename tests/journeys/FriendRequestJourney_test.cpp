@@ -1,4 +1,5 @@
 // Friend requests as the peer answers them: 30007 accepts at once, which the search result says;
+// 30001 has the request passed on, which a notice says, and confirms it a moment later;
 // 30003 takes no request, and the add form never offers to write one.
 #include "tests/journeys/Journey.h"
 
@@ -21,7 +22,21 @@ TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalShowsNoForm) {
   ASSERT_TRUE(waitFor("已经成为你的好友"));  // back at the result, in place of its add button
   EXPECT_FALSE(shows("加为好友"));
 
-  ASSERT_TRUE(replaceIn("30007", "30003"));
+  ASSERT_TRUE(replaceIn("30007", "30001"));
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("阿杰"));
+  ASSERT_TRUE(tap("加为好友"));
+  ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "我是10001"));
+  ASSERT_TRUE(tap("发送"));
+  ASSERT_TRUE(waitForWorld("friend request to 30001: 我是10001"));
+  // No question was asked, so no answer is called right: the notice says the request waits.
+  ASSERT_TRUE(waitFor("好友申请已经发送，等待对方审核通过"));
+  EXPECT_FALSE(shows("回答问题正确，等待对方确认"));
+  ASSERT_TRUE(waitUntilGone("添加好友"));  // back at the result
+  ASSERT_TRUE(waitFor("已经成为你的好友"));  // 30001 confirms
+  EXPECT_FALSE(shows("加为好友"));
+
+  ASSERT_TRUE(replaceIn("30001", "30003"));
   ASSERT_TRUE(tap("查找"));
   ASSERT_TRUE(waitFor("老周"));
   ASSERT_TRUE(tap("加为好友"));

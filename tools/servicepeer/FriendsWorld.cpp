@@ -225,26 +225,21 @@ void FriendsWorld::answerAddBuddy(const pb::ImAddBuddyReq& request, SessionId se
   auto* ack = reply.mutable_imaddbuddyack();
   ack->set_inviteduid(uid);
   auto user = userByUid(uid);
+  // 1: a buddy at once; 6: passed on, the peer confirms later; else refused.
   int response = 2;
-  bool confirms = false;
   if (user) {
     switch (user->verifyType) {
-      case 0: response = 1; confirms = true; break;
-      case 1: response = 1; confirms = true; break;
-      case 3: response = user->canAddByExp ? 1 : 4; confirms = user->canAddByExp; break;
-      case 4: {
-        const bool right = withoutPhoneBookMarker(request.verify()) == user->answer;
-        response = right ? 6 : 5;
-        confirms = right;
-        break;
-      }
+      case 0:
+      case 1: response = 6; break;
+      case 3: response = user->canAddByExp ? 1 : 4; break;
+      case 4: response = withoutPhoneBookMarker(request.verify()) == user->answer ? 6 : 5; break;
       default: response = 2; break;
     }
   }
   ack->set_response(static_cast<pb::ImAddBuddyAck_Response>(response));
   handlers_.send(session, reply);
-  if (!confirms) return;
-  const auto delay = user->verifyType == 0 ? Duration::zero() : options_.confirmAfter;
+  if (response != 1 && response != 6) return;
+  const auto delay = response == 1 ? Duration::zero() : options_.confirmAfter;
   handlers_.after(delay, [this, session, added = buddyAdded(*user)] { handlers_.send(session, added); });
 }
 

@@ -31,7 +31,7 @@ class FriendsWorld {
     std::string nickname;
     std::string signature;
     int gender;
-    // The rule: 0 anyone, 1 asks to be confirmed, 2 nobody, 3 a least score, 4 a question.
+    // The rule: 0 none set (taken as 1), 1 asks to be confirmed, 2 nobody, 3 a least score, 4 a question.
     int verifyType;
     std::uint32_t minExp = 0;
     bool canAddByExp = false;
@@ -45,7 +45,8 @@ class FriendsWorld {
     // The friend request sent this long after each successful account login; none when 0.
     std::uint32_t requester = kRequester;
     Duration requestAfter = std::chrono::milliseconds(1500);
-    // A user asking to be confirmed (rule 1, or the right answer to a question) becomes a buddy after this.
+    // A user asking to be confirmed (rule 0 or 1, or the right answer to a question) becomes a buddy after this;
+    // one whose least score the asker reaches, at once.
     Duration confirmAfter = std::chrono::seconds(3);
     // The phone binding's query: 0 a bound number (boundMobile), 1 none, else a server error.
     int bindResult = 0;

@@ -31,9 +31,11 @@ Cuts cuts(double sourceLength, double targetStart, double targetLength, int cap)
   const double end = sourceLength - cap - 1;  // the far cap
   double near = cap, far = std::max(0.0, end);
   if (near + far > targetLength && near + far > 0) {
-    // Too small for both caps: shrink them alike, nothing stretched.
-    const double shrink = targetLength / (near + far);
-    near *= shrink, far *= shrink;
+    // Too small for both caps: shrink them alike, nothing stretched. The caps meet on a whole
+    // point: two antialiased edges meeting inside a pixel would let the background show through
+    // as a light seam.
+    near = std::round(near * targetLength / (near + far));
+    far = targetLength - near;
   }
   c.source[0] = 0, c.source[1] = cap, c.source[2] = cap + 1, c.source[3] = sourceLength;
   c.target[0] = targetStart, c.target[1] = targetStart + near, c.target[2] = targetStart + targetLength - far,

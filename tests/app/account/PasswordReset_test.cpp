@@ -4,6 +4,7 @@
 
 #include "app/account/PasswordResetRules.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/qt/Renderer.h"
 #include "protocol/envelope/requests/PasswordDigest.h"
 #include "tests/app/account/LoginTestSupport.h"
 #include "widgets/SplashView.h"
@@ -243,6 +244,46 @@ TEST_F(ResetPages, AlreadyHavingACodeStartsTheCountDownWithoutARequest) {
   EXPECT_EQ(codeBlockY(), 142);
   EXPECT_EQ(screen->mSMSAlreadySendNoticeLabel->text(), "已经有验证码了：13800000000");
   EXPECT_EQ(screen->mPhoneTimeCnt, 120);
+}
+
+// The code page of a reset and of a registration: the name is asked (and its field drawn) only when
+// registering, so no edge of a field hidden under the code block shows as a line along its top; the
+// code row, the fields and the submit button end on one right edge, with room for the error marks.
+TEST_F(ResetPages, TheCodePageShowsOnlyItsFieldsAlignedWithoutAStrayLine) {
+  for (const int registering : {0, 1}) {
+    SCOPED_TRACE(registering);
+    tap(screen->forgetPassButton);
+    screen->mPhoneTextFieldInPhoneView->setText("13800000000");
+    screen->mIsRegisterNewUser = registering;
+    screen->mPhoneTimeCnt = 0;
+    tap(screen->mAlreadyHasCodeButton);
+    ASSERT_EQ(screen->mViewCur, screen->mViewVerifyPhone);
+    driver.settle();
+    EXPECT_EQ(screen->mNewNameTextField->hidden(), registering == 0);
+
+    const ui::Rect code = screen->mVerifyCodeTextFieldInVerifyView->frame();
+    const ui::Rect resend = screen->mVerifyReSendSMSButton->frame();
+    const ui::Rect password = screen->mNewPasswordTextField->frame();
+    const ui::Rect submit = screen->mBtnMobileNextInVerifyView->frame();
+    EXPECT_LT(code.maxX(), resend.minX());
+    for (const ui::Rect& row : {resend, submit, screen->mNewNameTextField->frame()}) EXPECT_EQ(row.maxX(), password.maxX());
+    for (const ui::Rect& row : {password, submit, screen->mNewNameTextField->frame()}) EXPECT_EQ(row.minX(), code.minX());
+    EXPECT_LE(screen->wrongPassword.image->frame().maxX(), 320);
+
+    // Along the code block's top edge, between the code field and the resend button's corner and
+    // over the resend button's top, the page is as plain as just above it.
+    screen->mVerifyCodeTextFieldInVerifyView->resignFirstResponder();
+    seconds(0.5);  // the slide is over
+    const ui::Bitmap drawn = ui::renderView(screen->view(), 2, TimePoint{});
+    const ui::Point top = screen->mInputVerifyCodeView->convertPointToView(ui::Point{0, 0}, &screen->view());
+    const int y = static_cast<int>(top.y * 2) - 1;
+    for (const double x : {code.maxX() + 3, resend.midX()}) {
+      const int column = static_cast<int>((top.x + x) * 2);
+      EXPECT_EQ(drawn.pixel(column, y), drawn.pixel(column, y - 12)) << "x " << x;
+    }
+    tap(screen->mBackButton);
+    tap(screen->mBackButton);
+  }
 }
 
 TEST_F(ResetPages, SubmissionRefusals) {

@@ -43,7 +43,7 @@ TEST_F(AddBuddyScreenTest, EachRuleOfTheWorldsUsers) {
   };
   const char* const asked = "请填写验证信息：";
   const Case cases[] = {
-      {"anyone", 30001, "", asked, false},
+      {"no rule set", 30001, "", asked, false},
       {"asks to confirm", 30002, "", asked, false},
       {"nobody", 30003, "此用户拒绝任何人添加", asked, true},
       {"score too low", 30004, "对方要求至少500积分才可加好友", asked, true},
@@ -192,7 +192,9 @@ TEST_F(AddBuddyScreenTest, EachAnswerOfTheService) {
     bool leaves;
   };
   const Case cases[] = {
-      {"the request stands", 30002, "hi", "好友请求已发送，等待对方确认", true},
+      {"a buddy at once: the screens showing the peer say so", 30007, "hi", "", true},
+      // No question was asked: no "right answer" toast; the main tabs say the request waits.
+      {"the peer confirms later", 30002, "hi", "", true},
       {"right answer", 30006, "蓝色", "回答问题正确，等待对方确认", true},
       {"wrong answer", 30006, "红色", "回答问题错误，加好友失败", false},
       {"score too low", 30004, "hi", "您的积分不够，加好友失败", false},

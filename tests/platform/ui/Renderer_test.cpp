@@ -14,6 +14,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -363,6 +364,28 @@ TEST_F(RendererTest, FilledRectanglesGiveTheAntialiasedPixelsWhereverTheyFall) {
       }
     }
     EXPECT_EQ(differing, 0);
+  }
+}
+
+// A stretchable image drawn smaller than its two caps (a 32-high button picture on a 30-high
+// button) shrinks the caps; where they meet no lighter seam shows through across the picture.
+TEST_F(RendererTest, AStretchableImageSmallerThanItsCapsHasNoSeam) {
+  Bitmap solid(60, 32);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 60; ++x) solid.setPixel(x, y, 0x20a050ffu);
+  }
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    auto root = whiteRoot();
+    auto picture = std::make_shared<ImageView>(Rect::make(10, 10, 80, 30));
+    picture->setImage(Image::fromBitmap(solid)->stretchable(8, 8));
+    root->addSubview(picture);
+    const Bitmap drawn = renderView(*root, scale, now());
+    for (int y = static_cast<int>(10 * scale); y < static_cast<int>(40 * scale); ++y) {
+      const Rgba p = at(drawn, static_cast<int>(50 * scale), y);
+      EXPECT_LT(p.r, 0x30) << "row " << y;
+      EXPECT_LT(p.b, 0x60) << "row " << y;
+    }
   }
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/UiDriverInput.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -85,6 +88,33 @@ TEST_F(DesktopServices, ThePickerFlowWithoutACamera) {
   }
   auto picker = std::make_shared<ImagePickerController>();
   EXPECT_FALSE(picker->pick(home.path() / "nothing.png"));
+}
+
+// Pictures of any proportions: their thumbnails take one square, so the names line up.
+TEST_F(DesktopServices, TheAlbumsNamesStartAtOnePlaceWhateverThePicturesShape) {
+  for (const auto& [width, height] : {std::pair{200, 40}, std::pair{30, 300}, std::pair{10, 10}}) {
+    Bitmap picture(width, height);
+    picture.fill(0x336699FF);
+    ASSERT_TRUE(PhotoAlbum::save(picture));
+  }
+  auto picker = std::make_shared<ImagePickerController>();
+  picker->setDelegate(screen);
+  screen->presentModalViewController(picker, false);
+  driver.settle();
+  auto* table = dynamic_cast<TableView*>(picker->view().viewWithTag(ImagePickerController::kListTag));
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+  std::set<double> nameStarts, thumbnailWidths;
+  for (int row = 0; row < 3; ++row) {
+    auto* cell = table->cellForRowAtIndexPath({0, row});
+    ASSERT_NE(cell, nullptr) << row;
+    cell->layoutIfNeeded();
+    EXPECT_FALSE(cell->textLabel()->text().empty());
+    nameStarts.insert(cell->textLabel()->frame().minX());
+    thumbnailWidths.insert(cell->imageView()->frame().size.width);
+  }
+  EXPECT_EQ(nameStarts.size(), 1u);
+  EXPECT_EQ(thumbnailWidths, std::set<double>{ImagePickerController::kThumbnailSide});
 }
 
 TEST_F(DesktopServices, DesktopServicesSayWhatTheyCannotDo) {
