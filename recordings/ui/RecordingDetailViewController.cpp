@@ -102,13 +102,13 @@ void RecordingDetailViewController::loadView() {
   singerLabel_ = recui::label(ui::Rect::make(12, 40, 44, 24), fsize::footnote, c::textSecondary);
   singerLabel_->setText("演唱：");
   head->addSubview(singerLabel_);
-  publisherButton_ = std::make_shared<ui::Button>(ui::Rect::make(54, 40, 96, 24));
+  publisherButton_ = std::make_shared<ui::Button>(ui::Rect::make(50, 40, 60, 24));
   publisherButton_->setTitleColor(c::link, ui::ControlState::Normal);
   publisherButton_->titleLabel().setFont(ui::Font::system(fsize::footnote));
   publisherButton_->titleLabel().setTextAlignment(ui::TextAlignment::Left);
   publisherButton_->addAction([this](ui::Control&) { publisherPressed(); }, ui::ControlEvent::TouchUpInside);
   head->addSubview(publisherButton_);
-  fansButton_ = std::make_shared<ui::Button>(ui::Rect::make(150, 40, 80, 24));
+  fansButton_ = std::make_shared<ui::Button>(ui::Rect::make(124, 40, 80, 24));
   fansLabel_ = recui::label(ui::Rect::make(0, 0, 80, 24), fsize::footnote, c::textSecondary);
   fansButton_->addSubview(fansLabel_);
   fansButton_->addAction([this](ui::Control&) { fansPressed(); }, ui::ControlEvent::TouchUpInside);
@@ -119,7 +119,7 @@ void RecordingDetailViewController::loadView() {
 
   tagLabel_ = recui::label(ui::Rect::make(12, 76, 120, 24), fsize::footnote, c::textSecondary);
   head->addSubview(tagLabel_);
-  starCountLabel_ = recui::label(ui::Rect::make(136, 76, 110, 24), fsize::footnote, c::textSecondary);
+  starCountLabel_ = recui::label(ui::Rect::make(124, 76, 110, 24), fsize::footnote, c::textSecondary);
   head->addSubview(starCountLabel_);
   reportButton_ = std::make_shared<ui::Button>(ui::Rect::make(width - 60, 74, 48, 28));
   reportButton_->setTitle(kReport, ui::ControlState::Normal);
@@ -469,7 +469,10 @@ std::shared_ptr<ui::TableViewCell> RecordingDetailViewController::cellForRowAtIn
   }
   text->setText(fmt::format("{}：{}", nameOf(comment->creater_uid), comment->content.value_or("")));
   const auto now = ui::Application::shared().runLoop().clock()->wallNow();
-  detail->setText(fmt::format("{}  顶 {}", Utils::getDisplayTime(comment->create_time, true, now), comment->refer_count));
+  // Only a comment asked for on its own carries its time.
+  const auto when = Utils::getDisplayTime(comment->create_time, true, now);
+  detail->setText(when.empty() ? fmt::format("顶 {}", comment->refer_count)
+                               : fmt::format("{}  顶 {}", when, comment->refer_count));
   return cell;
 }
 
