@@ -376,23 +376,21 @@ void RecordingDetailViewController::onFriendCommentsAck(const std::uint64_t& rid
 void RecordingDetailViewController::onFollowListAck() { showFollow(); }
 
 void RecordingDetailViewController::onFollowAck(const bool& ok, const std::int32_t& peer) {
-  if (peer != publisher()) return;
-  if (!ok) {
-    warn(kFollowFailed);
-    return;
-  }
-  followed_ = true;
-  showFollow();
-  if (auto* soc = detailHost().socBiz()) soc->queryFansCount(publisher());
+  followAnswered(ok, peer, true);
 }
 
 void RecordingDetailViewController::onUnfollowAck(const bool& ok, const std::int32_t& peer) {
+  followAnswered(ok, peer, false);
+}
+
+// The fans count changed with a follow or an unfollow that went through.
+void RecordingDetailViewController::followAnswered(bool ok, std::int32_t peer, bool follow) {
   if (peer != publisher()) return;
   if (!ok) {
-    warn(kUnfollowFailed);
+    warn(follow ? kFollowFailed : kUnfollowFailed);
     return;
   }
-  followed_ = false;
+  followed_ = follow;
   showFollow();
   if (auto* soc = detailHost().socBiz()) soc->queryFansCount(publisher());
 }

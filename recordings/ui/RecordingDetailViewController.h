@@ -115,6 +115,7 @@ class RecordingDetailViewController : public ui::ViewController,
   void showFollow();
   void showFans(std::int32_t count);
   void showPlaying(bool playing);
+  void followAnswered(bool ok, std::int32_t peer, bool follow);
   std::string nameOf(std::int32_t uid);
   void reloadComments();
   void warn(const std::string& text) const;
