@@ -21,6 +21,18 @@ void FeedbackController::setMSelLog(bool attachLog) {
   if (log_) showLogChoice();
 }
 
+void FeedbackController::setMReportBadSoc(bool report) {
+  mReportBadSoc_ = report;
+  if (title_) showPurpose();
+}
+
+// A report of a recording has a reason, not feedback, and no logs to attach.
+void FeedbackController::showPurpose() {
+  title_->setText(mReportBadSoc_ ? kReportTitle : kTitle);
+  text_->setPlaceholder(mReportBadSoc_ ? kReportPlaceholder : kPlaceholder);
+  log_->setHidden(mReportBadSoc_);
+}
+
 void FeedbackController::loadView() {
   auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
   root->setBackgroundColor(style::color::page);
@@ -51,6 +63,7 @@ void FeedbackController::loadView() {
   root->addSubview(log_);
   setView(root);
   showLogChoice();
+  showPurpose();
 }
 
 void FeedbackController::showLogChoice() { log_->setTitle(mSelLog_ ? kLogOn : kLogOff, ControlState::Normal); }
@@ -60,11 +73,15 @@ void FeedbackController::onToggleLog() { setMSelLog(!mSelLog_); }
 void FeedbackController::onSubmit() {
   const auto text = text_->text();
   if (blank(text)) {
-    warn(kEmptyText);
+    warn(mReportBadSoc_ ? kEmptyReason : kEmptyText);
     return;
   }
   text_->resignFirstResponder();
-  if (actions_.upload) actions_.upload(text, mSelLog_);
+  if (mReportBadSoc_) {
+    if (actions_.reportRecording) actions_.reportRecording(mRecordingId_, text);
+  } else if (actions_.upload) {
+    actions_.upload(text, mSelLog_);
+  }
   if (actions_.pop) actions_.pop();
 }
 

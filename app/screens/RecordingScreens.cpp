@@ -9,6 +9,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -17,6 +18,9 @@
 #include "recordings/ui/EditAudioViewContainer.h"
 #include "recordings/ui/MyPerformViewController.h"
 #include "recordings/ui/RecordAudioView.h"
+#include "recordings/ui/LocalRecordingListViewController.h"
+#include "recordings/ui/MyFollowedListViewController.h"
+#include "recordings/ui/RecordingDetailViewController.h"
 #include "recordings/ui/RecordingListViewController.h"
 #include "recordings/ui/RecordingScreensHost.h"
 
@@ -154,6 +158,52 @@ int drawRecordingsPages(MainWindow& window, RunLoop& loop, const std::function<b
     page->tabButton(tab).sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
     if (!save(name)) ++failures;
+  }
+  // A recording's page with its comments, from the latest list's first row.
+  if (auto* files = FileService::shareFileService().get(); files && files->getRecordingInfo(1004)) {
+    window.switchToRecordingDetailViewController(files->getRecordingInfo(1004)->encode());
+    if (auto* detail = dynamic_cast<RecordingDetailViewController*>(window.getTopViewController())) {
+      loop.runUntil([&] { return !detail->commentIds().empty() && !detail->fansLabel().text().empty(); },
+                    std::chrono::seconds(5));
+      loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
+    if (!save("recordings-detail")) ++failures;
+    window.popView(false);
+  } else {
+    ++failures;
+  }
+  // The fans and the follows of the performer of the first recording.
+  const std::pair<bool, const char*> people[] = {{true, "recordings-fans"}, {false, "recordings-follows"}};
+  for (const auto& [fansList, name] : people) {
+    if (fansList) {
+      window.switchToFansList(10001);
+    } else {
+      window.switchToMyFollowedListView(10002);
+    }
+    if (auto* list = dynamic_cast<MyFollowedListViewController*>(window.getTopViewController())) {
+      loop.runUntil([&] { return !list->people().empty(); }, std::chrono::seconds(5));
+      loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
+    if (!save(name)) ++failures;
+    window.popView(false);
+  }
+  // The own recordings on the device: a take not published yet, shown and put away again.
+  if (auto files = FileService::shareFileService()) {
+    const auto me = screensHost().myUid ? screensHost().myUid() : 0;
+    const auto take = files->getUnpublishedDir(me) / "0_1.rec";
+    std::ofstream(take) << "take";
+    RecordingInfoCoder meta;
+    meta.title = "练习曲";
+    meta.duration = 42;
+    meta.publisherUid = me;
+    files->saveRecordingMetaInfo(meta, take);
+    window.switchToLocalRecordListView(0);
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+    if (!save("recordings-local")) ++failures;
+    window.popView(false);
+    files->removeRecordingMetaInfo(take);
+    std::error_code ignored;
+    std::filesystem::remove(take, ignored);
   }
   // The publish screen of a take that just ended.
   const auto take = pictureFolder() / "publish.rec";

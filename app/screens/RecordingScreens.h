@@ -20,8 +20,10 @@ class MainWindow;
 std::vector<NamedScreen> recordingScreens();
 
 // The recordings page of the signed-in client, each list as the embedded world fills it:
-// "recordings-hot", "recordings-latest", "recordings-subscribed" and "recordings-own". Returns the
-// number of pictures that could not be drawn.
+// "recordings-hot", "recordings-latest", "recordings-subscribed" and "recordings-own", then a
+// recording's page with its comments, "recordings-detail", a performer's fans and another's follows,
+// "recordings-fans" and "recordings-follows", and the own takes on the device, "recordings-local".
+// Returns the number of pictures that could not be drawn.
 int drawRecordingsPages(MainWindow& window, RunLoop& loop, const std::function<bool(const std::string&)>& save);
 
 }  // namespace zorva::app

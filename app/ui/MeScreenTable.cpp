@@ -4,6 +4,8 @@
 
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
+#include "recordings/SocBiz.h"
+#include "recordings/ui/RecordingScreensHost.h"
 #include "app/me/SelfSettingViewController.h"
 #include "foundation/transfer/FeedbackUpload.h"
 #include "service/biz/ImBiz.h"
@@ -39,6 +41,9 @@ void registerMeScreens(ScreenRegistry& registry) {
     FeedbackController::Actions actions;
     actions.upload = [](const std::string& text, bool attachLog) {
       Utils::uploadLogFile(text, /*showAlertToUser=*/true, attachLog, /*uploadDB=*/false);
+    };
+    actions.reportRecording = [](std::int64_t recordingId, const std::string& reason) {
+      if (auto* soc = screensHost().socBiz()) soc->reportBadRecording(static_cast<std::uint64_t>(recordingId), reason);
     };
     actions.pop = [] {
       if (auto* f = meFacade()) f->popAndShowViewFromStack();

@@ -15,7 +15,10 @@
 #include "app/ui/GroupScreenTable.h"
 #include "app/ui/MeScreenTable.h"
 #include "recordings/FileService.h"
+#include "recordings/ui/LocalRecordingListViewController.h"
+#include "recordings/ui/MyFollowedListViewController.h"
 #include "recordings/ui/PublishAudioRecordController.h"
+#include "recordings/ui/RecordingDetailViewController.h"
 #include "recordings/ui/RecordAudioView.h"
 #include "recordings/ui/RecordingListViewController.h"
 #include "im/buddy/BuddyListHost.h"
@@ -101,11 +104,14 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("AntiDisturbQuestionViewController", standIn<AntiDisturbQuestionViewController>());
   r.add("PublishAudioRecordController",
         [](const ScreenInit&) { return std::make_shared<zorva::PublishAudioRecordController>(); });
-  r.add("LocalRecordingListViewController", standIn<LocalRecordingListViewController>());
-  r.add("MyFollowedListViewController", standIn<MyFollowedListViewController>());
+  r.add("LocalRecordingListViewController",
+        [](const ScreenInit&) { return std::make_shared<zorva::LocalRecordingListViewController>(); });
+  r.add("MyFollowedListViewController",
+        [](const ScreenInit&) { return std::make_shared<zorva::MyFollowedListViewController>(); });
   r.add("RecordingListViewController",
         [](const ScreenInit&) { return std::make_shared<zorva::RecordingListViewController>(); });
-  r.add("RecordingDetailViewController", standIn<RecordingDetailViewController>());
+  r.add("RecordingDetailViewController",
+        [](const ScreenInit&) { return std::make_shared<zorva::RecordingDetailViewController>(); });
   return r;
 }
 

@@ -133,10 +133,6 @@ ZORVA_STAND_IN(MySettingController)
 ZORVA_STAND_IN(AntiDisturbMainViewController)
 ZORVA_STAND_IN(AntiDisturbLowestExpViewController)
 ZORVA_STAND_IN(AntiDisturbQuestionViewController)
-// Recordings.
-ZORVA_STAND_IN(LocalRecordingListViewController)
-ZORVA_STAND_IN(MyFollowedListViewController)
-ZORVA_STAND_IN(RecordingDetailViewController)
 
 #undef ZORVA_STAND_IN
 

@@ -43,7 +43,8 @@ class RecordingSystemServices : public SystemServicesPort {
   std::vector<std::string> notifications;
 };
 
-// The built profile, Me tab and feedback screens as stand-ins that note the facade's calls.
+// The built profile, Me tab, feedback and recordings social screens as stand-ins that note the
+// facade's calls.
 namespace standin {
 #define ZORVA_TEST_STAND_IN(Name)            \
   class Name : public StandInScreen {        \
@@ -54,6 +55,9 @@ namespace standin {
 ZORVA_TEST_STAND_IN(BuddyInfoViewController)
 ZORVA_TEST_STAND_IN(SelfSettingViewController)
 ZORVA_TEST_STAND_IN(FeedbackController)
+ZORVA_TEST_STAND_IN(LocalRecordingListViewController)
+ZORVA_TEST_STAND_IN(MyFollowedListViewController)
+ZORVA_TEST_STAND_IN(RecordingDetailViewController)
 #undef ZORVA_TEST_STAND_IN
 }  // namespace standin
 
@@ -79,6 +83,9 @@ class MainWindowTest : public testing::BizLoopTest {
     noteWith<standin::BuddyInfoViewController>("BuddyInfoViewController");
     noteWith<standin::SelfSettingViewController>("SelfSettingViewController");
     noteWith<standin::FeedbackController>("FeedbackController");
+    noteWith<standin::LocalRecordingListViewController>("LocalRecordingListViewController");
+    noteWith<standin::MyFollowedListViewController>("MyFollowedListViewController");
+    noteWith<standin::RecordingDetailViewController>("RecordingDetailViewController");
     window->setTabController(MainWindow::makeTabs(window->screens()));
     window->switchToTabView(false);
     settle();

@@ -46,7 +46,8 @@ class MeScreensTest : public test::MainWindowTest {
     window->screens().add("FeedbackController", [this](const ScreenInit&) {
       return std::make_shared<FeedbackController>(FeedbackController::Actions{
           [this](const std::string& text, bool withLog) { uploads.emplace_back(text, withLog); },
-          [this] { window->popAndShowViewFromStack(); }});
+          [this] { window->popAndShowViewFromStack(); },
+          [this](std::int64_t recordingId, const std::string& reason) { reports.emplace_back(recordingId, reason); }});
     });
     biz->state.loginedSuccess = true;
   }
@@ -82,6 +83,7 @@ class MeScreensTest : public test::MainWindowTest {
 
   std::shared_ptr<BizClient> client = std::make_shared<BizClient>(*biz);
   std::vector<std::pair<std::string, bool>> uploads;
+  std::vector<std::pair<std::int64_t, std::string>> reports;
 };
 
 TEST_F(MeScreensTest, AProfileAsksForTheUserAndShowsWhatTheServiceAnswers) {
@@ -283,6 +285,25 @@ TEST_F(MeScreensTest, FeedbackSendsOnlyAText) {
   page.onSubmit();
   settle();
   EXPECT_EQ(uploads, (std::vector<std::pair<std::string, bool>>{{"频道里有回声", true}}));
+  EXPECT_EQ(stackClasses().back(), "TabViewController") << "the page closes";
+}
+
+// Opened to report a recording, the page asks for a reason and sends the report of that recording,
+// never plain feedback.
+TEST_F(MeScreensTest, AReportOfARecordingSendsTheReasonAsAReport) {
+  window->switchToReportBadSocRecording(123456789012LL);
+  settle();
+  auto& page = onTop<FeedbackController>();
+  EXPECT_TRUE(page.reportsRecording());
+  EXPECT_EQ(page.textView().placeholder(), FeedbackController::kReportPlaceholder);
+  page.textView().setText("  ");
+  page.onSubmit();
+  EXPECT_EQ(toaster->shown.back().second, FeedbackController::kEmptyReason);
+  page.textView().setText("不是原唱");
+  page.onSubmit();
+  settle();
+  EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::string>>{{123456789012LL, "不是原唱"}}));
+  EXPECT_TRUE(uploads.empty());
   EXPECT_EQ(stackClasses().back(), "TabViewController") << "the page closes";
 }
 

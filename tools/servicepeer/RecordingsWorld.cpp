@@ -48,8 +48,8 @@ const std::vector<RecordingsWorld::Performer>& RecordingsWorld::performers() {
 
 RecordingsWorld::RecordingsWorld(ServicePeer& peer)
     : recordings_(initialRecordings()),
-      comments_{{9001, 1001, 10002, "好听！", 1600000100}, {9002, 1001, 10003, "再来一首", 1600000200},
-                {9003, 1003, 10002, "经典", 1600007300}},
+      comments_{{9001, 1001, 10002, "好听！", 1600000100, {}}, {9002, 1001, 10003, "再来一首", 1600000200, {}},
+                {9003, 1003, 10002, "经典", 1600007300, {}}, {9004, 1004, 10002, "小时候的歌", 1600010900, {}}},
       follows_{{10002, {10001}}},
       handlers_(peer) {
   // The performers' names, for the lists' who-lines (other worlds answer for their own users).
@@ -136,6 +136,13 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
     detail->set_authoruid(c.author);
     detail->set_content(c.text);
     detail->set_authortime(c.time);
+    detail->set_refercount(static_cast<std::uint32_t>(c.referredBy.size()));
+  };
+  auto idsBy = [this](auto&& pick) {
+    std::vector<std::uint64_t> ids;
+    for (std::uint64_t id : latestOrder())
+      if (pick(*find(id))) ids.push_back(id);
+    return ids;
   };
   switch (uri) {
     case 1: {
@@ -175,6 +182,38 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       handlers_.record("recording " + std::to_string(r.id) + " published by " + std::to_string(uid) + ": " + r.title);
       break;
     }
+    case 9: {
+      const auto& q = request.recordingquerybystarreq();
+      const auto ids = idsBy([&q](const Recording& r) { return r.publisher == q.staruid(); });
+      reply.mutable_recordingquerybystarack()->set_staruid(q.staruid());
+      reply.mutable_recordingquerybystarack()->set_offset(q.offset());
+      page(ids, q.offset(), q.count(), reply.mutable_recordingquerybystarack()->mutable_recordinglist());
+      break;
+    }
+    case 11: {
+      const auto& q = request.recordingquerybypublisherreq();
+      const auto ids = idsBy([&q](const Recording& r) { return r.publisher == q.publisheruid(); });
+      reply.mutable_recordingquerybypublisherack()->set_publisheruid(q.publisheruid());
+      reply.mutable_recordingquerybypublisherack()->set_offset(q.offset());
+      page(ids, q.offset(), q.count(), reply.mutable_recordingquerybypublisherack()->mutable_recordinglist());
+      handlers_.record("recordings of publisher " + std::to_string(q.publisheruid()) + " asked");
+      break;
+    }
+    case 13:
+    case 15: {
+      // Everyone here sings what they publish.
+      const std::uint32_t who =
+          uri == 13 ? request.recordingcountbystarreq().staruid() : request.recordingcountbypublisherreq().publisheruid();
+      const auto count = static_cast<std::uint32_t>(idsBy([who](const Recording& r) { return r.publisher == who; }).size());
+      if (uri == 13) {
+        reply.mutable_recordingcountbystarack()->set_staruid(who);
+        reply.mutable_recordingcountbystarack()->set_totalcount(count);
+      } else {
+        reply.mutable_recordingcountbypublisherack()->set_publisheruid(who);
+        reply.mutable_recordingcountbypublisherack()->set_totalcount(count);
+      }
+      break;
+    }
     case 17: {
       const auto& q = request.recordingdetailreq();
       for (std::uint64_t id : q.idlist()) {
@@ -211,6 +250,22 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
         fillComment(*comments[i], ack->add_commentlist());
       break;
     }
+    case 23: {
+      // The comments of the people asked about (without a list: of the people the asker follows).
+      const auto& q = request.commentbyuidreq();
+      std::set<std::uint32_t> who(q.uidlist().begin(), q.uidlist().end());
+      if (q.uidlist_size() == 0) who = follows_[uid];
+      auto* ack = reply.mutable_commentbyuidack();
+      ack->set_recordingid(q.recordingid());
+      for (const Comment* c : commentsOf(q.recordingid())) {
+        if (!who.count(c->author)) continue;
+        auto* item = ack->add_itemlist();
+        item->set_uid(c->author);
+        item->set_commentid(c->id);
+        item->set_utc(c->time);
+      }
+      break;
+    }
     case 25:
       for (std::uint64_t id : request.commentdetailbyidreq().commentidlist())
         for (const Comment& c : comments_)
@@ -224,9 +279,38 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
         ack->set_result(pb::SocResult1);
         break;
       }
-      comments_.push_back({nextCommentId_++, q.recordingid(), uid, q.comment(), 1600100000});
+      const auto repeat = std::find_if(comments_.begin(), comments_.end(), [&](const Comment& c) {
+        return c.recording == q.recordingid() && c.author == uid && c.text == q.comment();
+      });
+      if (repeat != comments_.end()) {
+        ack->set_result(pb::SocResult3);
+        ack->set_commentid(repeat->id);
+        break;
+      }
+      comments_.push_back({nextCommentId_++, q.recordingid(), uid, q.comment(), 1600100000, {}});
       ack->set_result(pb::SocResult0);
       ack->set_commentid(comments_.back().id);
+      handlers_.record("comment on " + std::to_string(q.recordingid()) + " by " + std::to_string(uid) + ": " +
+                       q.comment());
+      break;
+    }
+    case 29: {
+      const auto& q = request.commentrefercreatereq();
+      auto* ack = reply.mutable_commentrefercreateack();
+      ack->set_recordingid(q.recordingid());
+      ack->set_commentid(q.commentid());
+      auto found = std::find_if(comments_.begin(), comments_.end(), [&](const Comment& c) {
+        return c.id == q.commentid() && c.recording == q.recordingid();
+      });
+      if (found == comments_.end()) {
+        ack->set_result(pb::SocResult1);
+      } else if (!found->referredBy.insert(uid).second) {
+        ack->set_result(pb::SocResult3);
+      } else {
+        ack->set_result(pb::SocResult0);
+        ack->set_refertime(1600100000);
+        handlers_.record("comment " + std::to_string(q.commentid()) + " seconded by " + std::to_string(uid));
+      }
       break;
     }
     case 31: {
@@ -248,11 +332,13 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       follows_[uid].insert(request.followaddreq().peer());
       reply.mutable_followaddack()->set_result(pb::SocResult0);
       reply.mutable_followaddack()->set_peer(request.followaddreq().peer());
+      handlers_.record(std::to_string(uid) + " follows " + std::to_string(request.followaddreq().peer()));
       break;
     case 37:
       follows_[uid].erase(request.followremovereq().peer());
       reply.mutable_followremoveack()->set_result(pb::SocResult0);
       reply.mutable_followremoveack()->set_peer(request.followremovereq().peer());
+      handlers_.record(std::to_string(uid) + " no longer follows " + std::to_string(request.followremovereq().peer()));
       break;
     case 39: {
       const std::uint32_t who = request.fanscountreq().has_uid() ? request.fanscountreq().uid() : uid;
@@ -262,9 +348,24 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       reply.mutable_fanscountack()->set_fanscount(fans);
       break;
     }
-    case 45:
-      reply.mutable_reportrecordingack()->set_result(pb::SocResult0);
+    case 45: {
+      const auto& q = request.reportrecordingreq();
+      reply.mutable_reportrecordingack()->set_result(find(q.recordingid()) ? pb::SocResult0 : pb::SocResult1);
+      handlers_.record("recording " + std::to_string(q.recordingid()) + " reported by " + std::to_string(uid) + ": " +
+                       q.reason());
       break;
+    }
+    case 49: {
+      const auto& q = request.fanslistreq();
+      std::vector<std::uint64_t> fans;
+      for (const auto& [follower, followed] : follows_)
+        if (followed.count(q.uid())) fans.push_back(follower);
+      auto* ack = reply.mutable_fanslistack();
+      ack->set_uid(q.uid());
+      ack->set_offset(q.offset());
+      page(fans, q.offset(), q.count() == 0 ? 50 : q.count(), ack->mutable_fanslist());
+      break;
+    }
     case 51: {
       const auto& q = request.recordingquerybyownerreq();
       std::vector<std::uint64_t> ids;

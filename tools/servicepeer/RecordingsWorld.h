@@ -13,7 +13,9 @@
 namespace zorva::servicepeer {
 
 // The recordings service of the embedded world: its recordings (more than two pages of them, one
-// whose audio is lost), their performers by name, comments, follows and tags. Each recordings
+// whose audio is lost), their performers by name, comments (a repeat of the same text is refused as
+// such, and so is seconding a comment twice), follows and fans, tags and reports. What a person
+// changes here (a comment, a seconded comment, a follow, an unfollow, a report) is recorded as a deed. Each recordings
 // request (a TransmitDataSend of type 1) is answered on the link that asked with a
 // TransmitDataNotify of type 1 carrying the answer kind and the request's context.
 class RecordingsWorld {
@@ -32,6 +34,7 @@ class RecordingsWorld {
     std::uint32_t author;
     std::string text;
     std::uint32_t time;
+    std::set<std::uint32_t> referredBy;  // who seconded it
   };
 
   struct Performer {
@@ -65,7 +68,7 @@ class RecordingsWorld {
   std::vector<Comment> comments_;
   std::map<std::uint32_t, std::set<std::uint32_t>> follows_;  // follower -> performers
   std::uint64_t nextRecordingId_ = 2001;
-  std::uint64_t nextCommentId_ = 9001;
+  std::uint64_t nextCommentId_ = 9101;  // after the scripted ones
   PeerHandlers handlers_;
 };
 

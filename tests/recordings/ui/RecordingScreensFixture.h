@@ -152,6 +152,8 @@ class OpeningFacade : public ui::test::RecordingFacade {
     publishedFile = file;
   }
   void switchToMyFollowedListView(std::int32_t uid) override { opened.push_back("followed " + std::to_string(uid)); }
+  void switchToFansList(std::int32_t uid) override { opened.push_back("fans " + std::to_string(uid)); }
+  void switchToReportBadSocRecording(std::int64_t id) override { opened.push_back("report " + std::to_string(id)); }
   void switchToLocalRecordListView(std::int32_t page) override { opened.push_back("local " + std::to_string(page)); }
   void showFriendOrStrangerInfoViewByUid(std::int32_t uid) override { opened.push_back("user " + std::to_string(uid)); }
   void popAndShowViewFromStackNoAnimated() override { opened.push_back("pop"); }

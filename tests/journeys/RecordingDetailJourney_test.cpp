@@ -1,0 +1,43 @@
+// A recording's page from the latest list: its comments, a comment written (the service has it and
+// it shows), its singer followed (the service has it and the fans count rises) and the recording
+// reported from the report page (the service has the reason and thanks the person).
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class RecordingDetailJourney : public Journey {};
+
+TEST_F(RecordingDetailJourney, CommentsAreReadAndWrittenTheSingerFollowedAndTheRecordingReported) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
+  ASSERT_TRUE(tap("最新录音"));
+  ASSERT_TRUE(waitFor("[经典] 童年", std::chrono::seconds(15)));
+  ASSERT_TRUE(tap("[经典] 童年"));
+  ASSERT_TRUE(waitFor("录音详情"));
+  ASSERT_TRUE(waitFor("青禾：小时候的歌"));
+  EXPECT_TRUE(waitFor("标签：经典"));
+  ASSERT_TRUE(waitFor("粉丝 0"));
+
+  ASSERT_TRUE(typeInto("写下你的评论", "想起小时候"));
+  ASSERT_TRUE(tap("发表"));
+  ASSERT_TRUE(waitForWorld("comment on 1004 by 10001: 想起小时候"));
+  ASSERT_TRUE(waitFor("我：想起小时候"));
+  EXPECT_TRUE(shows("评论 2"));
+
+  ASSERT_TRUE(tap("+关注"));
+  ASSERT_TRUE(waitForWorld("10001 follows 10003"));
+  ASSERT_TRUE(waitFor("粉丝 1"));
+  EXPECT_TRUE(shows("取消关注"));
+
+  ASSERT_TRUE(tap("举报"));
+  ASSERT_TRUE(waitFor("举报录音"));
+  ASSERT_TRUE(typeInto("请写下举报的理由", "不是原唱"));
+  ASSERT_TRUE(tap("提交"));
+  ASSERT_TRUE(waitForWorld("recording 1004 reported by 10001: 不是原唱"));
+  ASSERT_TRUE(waitFor("举报成功，谢谢支持"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys

@@ -1,0 +1,132 @@
+// The user's own recordings on the device and the follow and fans lists, against the embedded
+// world's recordings service.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "recordings/SocSignals.h"
+#include "recordings/ui/LocalRecordingListViewController.h"
+#include "recordings/ui/MyFollowedListViewController.h"
+#include "tests/recordings/ui/WorldRecordingsFixture.h"
+
+namespace zorva::test {
+namespace {
+
+class SocialLists : public WorldRecordingsFixture {
+ protected:
+  // A finished take in one of the user's local folders, with its meta record.
+  void take(const std::filesystem::path& folder, const std::string& name, const std::string& title, std::int32_t time) {
+    std::filesystem::create_directories(folder);
+    writeAll(folder / name, "take:9000");
+    RecordingInfoCoder meta;
+    meta.publisherUid = kMe;
+    meta.title = title;
+    meta.duration = 9;
+    meta.createTime = time;
+    files->saveRecordingMetaInfo(meta, folder / name);
+  }
+  template <class Screen>
+  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
+    window->addSubview(screen->viewPtr());
+    exchange();
+    return screen;
+  }
+  static std::vector<std::string> titles(const LocalRecordingListViewController& list) {
+    std::vector<std::string> out;
+    for (const auto& record : list.records()) out.push_back(record.title.value_or(""));
+    return out;
+  }
+};
+
+TEST_F(SocialLists, TheLocalPagesShowEachFolderNewestFirstAndAnUnpublishedTakeOpensThePublishScreen) {
+  take(files->getUnpublishedDir(kMe), "5077_1.rec", "早上的歌", 1800000000);
+  take(files->getUnpublishedDir(kMe), "5077_2.rec", "晚上的歌", 1800000100);
+  take(files->getUploadedDir(kMe), "5077_3.rec", "等发布的歌", 1800000200);
+  auto list = std::make_shared<LocalRecordingListViewController>();
+  list->setNCurrentSelectedView(LocalRecordingListViewController::kUnpublished);
+  show(list);
+  EXPECT_EQ(titles(*list), (std::vector<std::string>{"晚上的歌", "早上的歌"}));
+  EXPECT_TRUE(list->nothingLabel().hidden());
+  auto* table = dynamic_cast<ui::TableView*>(list->view().subviews().at(2).get());
+  ASSERT_NE(table, nullptr);
+  list->willSelectRowAtIndexPath(*table, ui::IndexPath{0, 1});
+  EXPECT_EQ(facade.opened, (std::vector<std::string>{"publish 0"}));
+  EXPECT_EQ(facade.publishedFile, (files->getUnpublishedDir(kMe) / "5077_1.rec").string());
+
+  list->pageButtonPressed(LocalRecordingListViewController::kUploading);
+  EXPECT_TRUE(list->records().empty());
+  EXPECT_FALSE(list->nothingLabel().hidden());
+  list->pageButtonPressed(LocalRecordingListViewController::kUploaded);
+  EXPECT_EQ(titles(*list), (std::vector<std::string>{"等发布的歌"}));
+  EXPECT_EQ(list->stateOf(list->records()[0]), LocalRecordingListViewController::kPublishing);
+  list->view().removeFromSuperview();
+}
+
+// A publish answer that says published (0, or 3) asks again for the user's published recordings;
+// a failed one does not.
+TEST_F(SocialLists, APublishAnswerAsksForThePublishedRecordingsOnlyWhenItPublished) {
+  auto list = show(std::make_shared<LocalRecordingListViewController>());
+  sender->sent.clear();
+  auto publisherQueries = [&] {
+    int count = 0;
+    for (const auto& request : sender->sent)
+      if (request.uri() == 11 && request.recordingquerybypublisherreq().publisheruid() == kMe &&
+          request.recordingquerybypublisherreq().count() == 20)
+        ++count;
+    return count;
+  };
+  for (const auto& [result, asks] : std::vector<std::pair<std::int32_t, int>>{{1, 0}, {0, 1}, {3, 1}}) {
+    SCOPED_TRACE(result);
+    worldSoc->clearAllRequestHistory();
+    SignalSocRecordingPublishAck::defaultInstance().emit(result, 1, pb::RecordingInfo{});
+    loop->runUntilIdle();
+    EXPECT_EQ(publisherQueries(), asks);
+    sender->sent.clear();
+  }
+  list->view().removeFromSuperview();
+}
+
+TEST_F(SocialLists, TheFansAndTheFollowsOfAPersonWithTheirCounts) {
+  names = {{10001, "晓风"}, {10002, "青禾"}};
+  auto fans = std::make_shared<MyFollowedListViewController>();
+  fans->setUid(10001);
+  fans->setNTableMode(MyFollowedListViewController::kFans);
+  show(fans);
+  EXPECT_EQ(fans->title(), "TA的粉丝");
+  EXPECT_EQ(fans->people(), (std::vector<std::int32_t>{10002}));
+  EXPECT_EQ(fans->countsLabel().text(), "粉丝 1    录音 13");
+
+  auto follows = std::make_shared<MyFollowedListViewController>();
+  follows->setUid(10002);
+  follows->setNTableMode(MyFollowedListViewController::kFollowed);
+  show(follows);
+  EXPECT_EQ(follows->title(), "TA的关注");
+  EXPECT_EQ(follows->rowLines(), (std::vector<std::string>{"晓风"}));
+  EXPECT_EQ(follows->countsLabel().text(), "关注 1    录音 12");
+
+  // The signed-in user follows 10001: the row says so, and 10001 has one fan more.
+  worldSoc->addFollow(10001);
+  exchange();
+  EXPECT_EQ(follows->rowLines(), (std::vector<std::string>{"晓风 已关注"}));
+  fans->setUid(10001);
+  exchange();
+  EXPECT_EQ(fans->people().size(), 2u);
+  EXPECT_EQ(fans->countsLabel().text(), "粉丝 2    录音 13");
+  fans->view().removeFromSuperview();
+  follows->view().removeFromSuperview();
+}
+
+TEST_F(SocialLists, NobodyFollowedSaysSo) {
+  auto mine = std::make_shared<MyFollowedListViewController>();
+  mine->setUid(kMe);
+  mine->setNTableMode(MyFollowedListViewController::kFollowed);
+  show(mine);
+  EXPECT_EQ(mine->title(), "我的关注");
+  EXPECT_TRUE(mine->people().empty());
+  EXPECT_FALSE(mine->nothingLabel().hidden());
+  EXPECT_EQ(mine->nothingLabel().text(), MyFollowedListViewController::kNobodyFollowed);
+  mine->view().removeFromSuperview();
+}
+
+}  // namespace
+}  // namespace zorva::test
