@@ -2,6 +2,10 @@
 // limits (typing and pasting), the answers and the time-outs, the phone-book marker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "im/friends/AddBuddyViewController.h"
 #include "platform/ui/TextMetrics.h"
 #include "service/contacts/FriendInvite.h"
@@ -30,6 +34,16 @@ class AddBuddyScreenTest : public FriendScreensTest {
   }
   int leaves() const { return facade.count("leave add buddy"); }
   std::size_t addRequests() const { return sent(pb::ZProto_TypeImAddBuddyReq).size(); }
+  // Whether the world has received the add request with that verification text (and remark, when
+  // one is given).
+  bool addRequestReceived(const std::string& verify,
+                          const std::optional<std::string>& remark = std::nullopt) const {
+    const auto requests = sent(pb::ZProto_TypeImAddBuddyReq);
+    return std::any_of(requests.begin(), requests.end(), [&](const pb::ZProto& envelope) {
+      const auto& request = envelope.imaddbuddyreq();
+      return request.verify() == verify && (!remark || request.remark() == *remark);
+    });
+  }
 };
 
 TEST_F(AddBuddyScreenTest, EachRuleOfTheWorldsUsers) {
@@ -125,10 +139,8 @@ TEST_F(AddBuddyScreenTest, LimitsCountUtf16UnitsAndRefuseBeforeSending) {
       EXPECT_EQ(addRequests(), before);
       EXPECT_FALSE(screen.spinner().shown());
     } else {
-      ASSERT_TRUE(waitFor([&] { return addRequests() == before + 1; }));
-      const auto request = sent(pb::ZProto_TypeImAddBuddyReq).back().imaddbuddyreq();
-      EXPECT_EQ(request.remark(), c.remark);
-      EXPECT_EQ(request.verify(), c.memo);
+      ASSERT_TRUE(waitFor([&] { return addRequestReceived(c.memo, c.remark); }));
+      EXPECT_EQ(addRequests(), before + 1) << "one request per send";
     }
   }
 }
@@ -178,8 +190,8 @@ TEST_F(AddBuddyScreenTest, TypingAtTheLimitsPastingAndTheReturnKey) {
   const auto before = addRequests();
   EXPECT_FALSE(memo.replaceRange({2, 0}, "\n"));
   EXPECT_EQ(memo.text(), "hi");
-  ASSERT_TRUE(waitFor([&] { return addRequests() == before + 1; }));
-  EXPECT_EQ(sent(pb::ZProto_TypeImAddBuddyReq).back().imaddbuddyreq().verify(), "hi");
+  ASSERT_TRUE(waitFor([&] { return addRequestReceived("hi"); }));
+  EXPECT_EQ(addRequests(), before + 1);
 }
 
 TEST_F(AddBuddyScreenTest, EachAnswerOfTheService) {
