@@ -95,14 +95,21 @@ TEST(OperationQueue, CancelledOperationsThatHaveNotStartedNeverRun) {
 TEST(OperationQueue, DestructorWaitsForRunningWorkAndDropsTheRest) {
   std::atomic<int> ran{0};
   std::atomic<bool> started{false};
+  std::shared_ptr<Operation> last;
+  std::atomic<const Operation*> lastWaiting{nullptr};
   {
     OperationQueue queue(1);
+    // The running work lasts until the destructor has dropped the rest (the last one waiting is
+    // cancelled then), however slowly the destructor is reached.
     queue.add([&] {
       started = true;
-      std::this_thread::sleep_for(20ms);
+      for (const Operation* waiting = nullptr; waiting == nullptr || !waiting->isCancelled(); waiting = lastWaiting)
+        std::this_thread::yield();
       ++ran;
     });
-    for (int i = 0; i < 10; ++i) queue.add([&] { ran += 100; });
+    for (int i = 0; i < 9; ++i) queue.add([&] { ran += 100; });
+    last = queue.add([&] { ran += 100; });
+    lastWaiting = last.get();
     while (!started) std::this_thread::yield();
   }
   EXPECT_EQ(ran.load(), 1);
