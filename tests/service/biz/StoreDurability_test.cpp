@@ -61,7 +61,8 @@ TEST(StoreDurabilityChild, ReceiveUntilKilled) {
   auto bridge = testing::bridgeToPeer(*biz, port);
   biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz));
   biz->login("alice", std::string("secret"));
-  loop.runUntil([] { return false; }, 120s);
+  // Longer than the test waits for it (60 s for the login, 200 s for the acknowledgements).
+  loop.runUntil([] { return false; }, 280s);
   ADD_FAILURE() << "the child was not killed";
 }
 
