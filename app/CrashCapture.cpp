@@ -19,6 +19,13 @@
 namespace zorva::app {
 namespace {
 
+// The handlers and what they call that does not return are left out of the address sanitizer's
+// instrumentation: before each call that does not return (_exit, a rethrow) it inserts a call that
+// unpoisons the thread's stack, and finding the main thread's stack reads /proc/self/maps with
+// getline, which allocates and takes a thread lock. A crash inside the allocator (its quarantine
+// lock held) then hung the handler for good.
+#define ZORVA_CRASH_HANDLER __attribute__((no_sanitize("address")))
+
 constexpr std::size_t kPathCapacity = 4096;
 constexpr std::size_t kReportCapacity = 4096;
 constexpr std::array kFatalSignals = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS, SIGXFSZ};
@@ -118,7 +125,7 @@ class Report {
   int fds_[2];
 };
 
-[[noreturn]] void finish() {
+[[noreturn]] ZORVA_CRASH_HANDLER void finish() {
   int fd = ::open(gPrepared.indicatorTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) {
     ::close(fd);
@@ -128,7 +135,7 @@ class Report {
 }
 
 // The report's time ran out: whatever it waits for, the process ends as a crash.
-void onReportTimeUp(int /*signal*/) { finish(); }
+ZORVA_CRASH_HANDLER void onReportTimeUp(int /*signal*/) { finish(); }
 
 // Arms the report's time limit: SIGALRM, unblocked on this thread, ends the process when the
 // report has not by then. The alarm is the process's, so it fires even if this thread is stuck.
@@ -147,7 +154,7 @@ void armReportTimeLimit() {
 
 // Only one thread reports; another crashing thread waits for it to end the process (the first
 // one's time limit ends it at the latest).
-void enterOnce() {
+ZORVA_CRASH_HANDLER void enterOnce() {
   if (!gHandling.exchange(true)) {
     armReportTimeLimit();
     return;
@@ -157,7 +164,7 @@ void enterOnce() {
   for (;;) ::sigsuspend(&none);
 }
 
-void onFatalSignal(int /*signal*/, siginfo_t* info, void* /*context*/) {
+ZORVA_CRASH_HANDLER void onFatalSignal(int /*signal*/, siginfo_t* info, void* /*context*/) {
   enterOnce();
   const int count = ::backtrace(gPrepared.frames, kCrashMaxFrames);
   {
@@ -178,7 +185,7 @@ void onFatalSignal(int /*signal*/, siginfo_t* info, void* /*context*/) {
   finish();
 }
 
-[[noreturn]] void onUncaughtException() {
+[[noreturn]] ZORVA_CRASH_HANDLER void onUncaughtException() {
   enterOnce();
   const int count = ::backtrace(gPrepared.frames, kCrashMaxFrames);
   const char* name = "unknown";
