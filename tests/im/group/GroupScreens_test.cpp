@@ -444,6 +444,46 @@ TEST_F(GroupScreenTest, RequestRowWaitsForTheApplicantsNameThenShowsIt) {
   EXPECT_TRUE(noticeCell->agreeIndicator->hidden()) << "a notice row's agree does nothing";
 }
 
+// The applicant's name arrives after the row was measured and drawn: with it the message takes a
+// second line, so the row grows and its buttons move below that line.
+TEST_F(GroupScreenTest, RequestRowMakesRoomForTheTextWhenTheNameArrives) {
+  DBColonyInvite invite;
+  invite.uid = GroupWorld::kApplicant;
+  invite.colony_id = kGroup;
+  invite.inviteMsg = "我也喜欢唱歌，求加入~";  // one line alone, two with the name before it
+  invite.time = now() + 60;                  // the newest entry: the first row
+  store.store->addColonyInvite(invite);
+  auto& screen = openList();
+  auto& table = *screen.tableViewInController;
+  const auto requestCell = [&] {
+    return dynamic_cast<ColonyInviteCell*>(table.cellForRowAtIndexPath({0, requestRow(screen)}));
+  };
+  // The text ends above the buttons, and the buttons end inside the row the table gave the cell.
+  const auto expectTextClearOfButtons = [&](const char* when) {
+    auto* cell = requestCell();
+    ASSERT_NE(cell, nullptr) << when;
+    const ui::Rect text = cell->inviteMsgLabel->frame();
+    const ui::Rect strip = cell->isColonyInviteView->frame();
+    const double buttonsTop = strip.minY() + cell->agreeButton->frame().minY();
+    const double buttonsBottom = strip.minY() + cell->agreeButton->frame().maxY();
+    const ui::Rect row = table.rectForRowAtIndexPath({0, requestRow(screen)});
+    EXPECT_LE(text.maxY(), buttonsTop) << when << ": " << cell->inviteMsgLabel->text();
+    EXPECT_LE(buttonsBottom, row.size.height) << when << ": " << cell->inviteMsgLabel->text();
+    EXPECT_EQ(cell->frame().size.height, row.size.height) << when;
+  };
+  expectTextClearOfButtons("before the name");
+  const std::string withName = std::string(GroupWorld::kApplicantName) + "申请加入群：" + invite.inviteMsg;
+  login();
+  ASSERT_TRUE(runUntil([&] {
+    auto* cell = requestCell();
+    return cell && cell->inviteMsgLabel->text() == withName;
+  }));
+  const double twoLines = table.rectForRowAtIndexPath({0, requestRow(screen)}).size.height;
+  EXPECT_GT(requestCell()->inviteMsgLabel->frame().size.height, 20) << "the name pushes the message onto a second line";
+  expectTextClearOfButtons("after the name");
+  EXPECT_GT(twoLines, 85 + 30) << "the row grew with its text";
+}
+
 TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
   auto& screen = openList();
   // Logged out: the alert and nothing sent.
