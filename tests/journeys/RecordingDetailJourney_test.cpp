@@ -1,6 +1,7 @@
 // A recording's page from the latest list: its comments, a comment written (the service has it and
-// it shows), its singer followed (the service has it and the fans count rises) and the recording
-// reported from the report page (the service has the reason and thanks the person).
+// it shows), its singer followed (the service has it, the fans count rises and the singer's fans list
+// holds the user) and the recording reported from the report page (the service has the reason and
+// thanks the person).
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -30,6 +31,13 @@ TEST_F(RecordingDetailJourney, CommentsAreReadAndWrittenTheSingerFollowedAndTheR
   ASSERT_TRUE(waitForWorld("10001 follows 10003"));
   ASSERT_TRUE(waitFor("粉丝 1"));
   EXPECT_TRUE(shows("取消关注"));
+  // The singer's fans: the signed-in user is one of them now.
+  ASSERT_TRUE(tap("粉丝 1"));
+  ASSERT_TRUE(waitFor("TA的粉丝"));
+  ASSERT_TRUE(waitFor("晓风"));
+  ASSERT_TRUE(waitFor("粉丝 1", kDefaultLimit, true));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitFor("录音详情"));
 
   ASSERT_TRUE(tap("举报"));
   ASSERT_TRUE(waitFor("举报录音"));
