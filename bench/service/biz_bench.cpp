@@ -19,7 +19,7 @@ using namespace zorva;
 
 class PassHandler : public ImReceivedPakHandlerPort {
  public:
-  void resetFetchesAfterLogin() override {}  // no fetch flags here
+  void resetFetchesAfterLogin(const std::string&) override {}  // no fetch flags here
   std::int32_t toHandler(const pb::ZProto&, BizDataArray& data) override {
     data.emplace_back(ImMsgNotification{});
     return 0;

@@ -17,8 +17,9 @@ class ImReceivedPakHandlerPort {
  public:
   virtual ~ImReceivedPakHandlerPort() = default;
   virtual std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) = 0;
-  // The flags that mark the fetches after a login as finished.
-  virtual void resetFetchesAfterLogin() = 0;
+  // A login of `account` starts: the flags that mark the fetches after a login as finished are
+  // cleared, and the answer opens that account's store.
+  virtual void resetFetchesAfterLogin(const std::string& account) = 0;
 };
 
 // The recordings client and its dispatcher.

@@ -127,8 +127,9 @@ std::int32_t ImReceivedPakHandler::toHandler(const pb::ZProto& envelope, BizData
   return (this->*handler)(envelope, data);
 }
 
-void ImReceivedPakHandler::resetFetchesAfterLogin() {
+void ImReceivedPakHandler::resetFetchesAfterLogin(const std::string& account) {
   std::lock_guard lock(fetchMutex_);
+  loginAccount_ = account;
   fetch_.fetchAllBuddyUserInfoOver = false;
   fetch_.fetchAllPortraitsInfoOver = false;
   fetch_.fetchRemarkInfoOver = false;

@@ -40,7 +40,7 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   static void setShared(std::shared_ptr<ImReceivedPakHandler> handler);
 
   std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override;
-  void resetFetchesAfterLogin() override;
+  void resetFetchesAfterLogin(const std::string& account) override;
 
   IncomingServices& services() { return services_; }
   static bool hasHandler(std::int32_t uri);
@@ -222,6 +222,9 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   IncomingServices services_;
   mutable std::mutex fetchMutex_;
   FetchState fetch_;
+  std::string loginAccount_;  // the account of the login under way (under fetchMutex_)
+  // A successful login answer opens the account's store on this thread, before what follows it.
+  void openAccountStore();
 };
 
 }  // namespace zorva

@@ -76,6 +76,18 @@ void ImReceivedPakHandler::storeLoginFacts(const Ack& ack) {
   DBCenter::ShareDBCenter()->setOwnUid(static_cast<std::int32_t>(ack.uid()));
 }
 
+void ImReceivedPakHandler::openAccountStore() {
+  std::string account;
+  {
+    std::lock_guard lock(fetchMutex_);
+    account = loginAccount_;
+  }
+  if (account.empty()) return;  // a login this handler was not told of: the screens opened the store
+  const auto file = DBCenter::AccountFileNameFor(account);
+  if (!file || !DBCenter::ShareDBCenter()->InitAndCopyDBFile(DBCenter::kTemplateName, *file, true))
+    Utils::log(LogModule::kLogin, LogLevel::kError, "cannot open the account database after login");
+}
+
 std::int32_t ImReceivedPakHandler::LoginAck(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& ack = envelope.loginack();
   measureLoginTime(true);
@@ -97,6 +109,10 @@ std::int32_t ImReceivedPakHandler::LoginAck(const pb::ZProto& envelope, BizDataA
       return result;
   }
   Utils::logf(LogModule::kLogin, LogLevel::kInfo, "logined success passport:{}", ack.passport());
+  // The buddy list and the rest of what follows the answer are handled on this thread before the
+  // login screen hears of the success: they go to the account's own store, not the one it leaves
+  // (a guest's, or another account's).
+  openAccountStore();
   storeLoginFacts(ack);
   const auto uid = static_cast<std::int32_t>(ack.uid());
   DBTUser own;

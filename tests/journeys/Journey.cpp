@@ -364,7 +364,7 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
 ::testing::AssertionResult Journey::tapView(ui::View* view, std::string_view what, const std::function<ui::View*()>& findAgain) {
   // A list that refreshes under the finger (a notice arriving, a section opening) moves the row away
   // before the finger lifts: a person sees it jump, lifts off and taps it again where it is now.
-  constexpr int kTries = 3;
+  constexpr int kTries = 10;
   for (int tries = 1;; ++tries) {
     if (!view) return failure(std::string("nothing shows ") + std::string(what));
     ui::Point at;

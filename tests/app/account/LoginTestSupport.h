@@ -32,7 +32,7 @@ namespace zorva::app::test {
 // the login done; the code and registration answers travel with their record.
 class AccountAnswerReader : public ImReceivedPakHandlerPort {
  public:
-  void resetFetchesAfterLogin() override {}  // no fetch flags here
+  void resetFetchesAfterLogin(const std::string&) override {}  // no fetch flags here
   AccountAnswerReader(ImBiz& biz, std::shared_ptr<DBMyInfo> accounts) : biz_(biz), accounts_(std::move(accounts)) {}
   std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override {
     switch (envelope.uri()) {

@@ -22,7 +22,7 @@ using testing::TestStore;
 // answers do.
 class LoginHandlers : public ImReceivedPakHandlerPort {
  public:
-  void resetFetchesAfterLogin() override {}  // no fetch flags here
+  void resetFetchesAfterLogin(const std::string&) override {}  // no fetch flags here
   explicit LoginHandlers(ImBiz& biz) : biz_(biz) {}
   std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override {
     if (envelope.uri() == pb::ZProto_TypeImBuddyList)

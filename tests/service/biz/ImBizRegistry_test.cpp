@@ -15,7 +15,7 @@ using testing::RecordingListener;
 // Answers each uri with a scripted result and number of records.
 class ScriptedHandler : public ImReceivedPakHandlerPort {
  public:
-  void resetFetchesAfterLogin() override {}  // no fetch flags here
+  void resetFetchesAfterLogin(const std::string&) override {}  // no fetch flags here
   std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override {
     if (envelope.uri() == throwsStd) throw std::runtime_error("bad field");
     if (envelope.uri() == throwsOther) throw 42;

@@ -35,7 +35,7 @@ class AccountShell : public DetachedShell {
 // Lets every envelope through to the follow-up work, as the real handlers of 210 and 198 do.
 class PassHandler : public ImReceivedPakHandlerPort {
  public:
-  void resetFetchesAfterLogin() override {}  // no fetch flags here
+  void resetFetchesAfterLogin(const std::string&) override {}  // no fetch flags here
   std::int32_t toHandler(const pb::ZProto&, BizDataArray&) override { return 0; }
 };
 

@@ -80,6 +80,25 @@ TEST_F(LoginHandlersTest, LoginAnswerByResult) {
   EXPECT_EQ(sentUids(kImUserInfoReq, 0), std::vector<std::uint32_t>{4242});
 }
 
+// The buddy list is handled on the same thread right after the login answer, before the login
+// screen hears of the success: a successful answer opens the account's own store first, so the list
+// never lands in the store the client leaves (a guest's).
+TEST_F(LoginHandlersTest, ASuccessfulAnswerOpensTheAccountsStoreBeforeWhatFollowsIt) {
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName, true));
+  handler->resetFetchesAfterLogin("bob");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(8, loginAck(3), data), 3);
+  EXPECT_EQ(store->mDBFileDocName(), DBCenter::kGuestName) << "a refused login keeps the store it had";
+  EXPECT_EQ(dispatch(8, loginAck(0), data), 0);
+  EXPECT_EQ(store->mDBFileDocName(), "bob");
+  EXPECT_TRUE(store->IsUserInDB(4242)) << "the own record went to the account's store";
+  dispatch(52, buddies(3), data);
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName, true));
+  EXPECT_TRUE(store->GetAllFriends().empty()) << "nothing of bob's in the guest's store";
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "bob", true));
+  EXPECT_EQ(store->GetAllFriends().size(), 3u);
+}
+
 TEST_F(LoginHandlersTest, LoginAnswerOutsideItsResultSetIsAFailureThatStoresNothing) {
   // uri 8 with a LoginAck whose result is 13: 08 08 4A 02 08 0D.
   const auto parsed = ZProtoCodec::parse(std::string("\x08\x08\x4A\x02\x08\x0D", 6));

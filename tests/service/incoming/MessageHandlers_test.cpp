@@ -225,7 +225,7 @@ TEST_F(MessageHandlersTest, ReceiptsLeaveOnlyForCommittedMessages) {
 TEST_F(MessageHandlersTest, AHandlerFailingHalfWayLeavesNeitherItsWritesNorItsReceipt) {
   class FailingOnSecond : public ImReceivedPakHandlerPort {
    public:
-    void resetFetchesAfterLogin() override { real_->resetFetchesAfterLogin(); }
+    void resetFetchesAfterLogin(const std::string& account) override { real_->resetFetchesAfterLogin(account); }
     explicit FailingOnSecond(std::shared_ptr<ImReceivedPakHandler> real) : real_(std::move(real)) {}
     std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray& data) override {
       const auto result = real_->toHandler(envelope, data);
