@@ -256,6 +256,8 @@ void FriendsViewController::showSelfInfo() {
 
 void FriendsViewController::addUserToRecentGroup(std::int32_t uid, std::int32_t timestamp, std::int32_t type) {
   model_.addUserToRecentGroup(uid, timestamp, type);
+  // The recent section's rows and its header's count changed: the table must show the same rows.
+  redraw();
 }
 
 // ---- search

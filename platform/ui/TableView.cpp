@@ -425,7 +425,9 @@ bool TableView::applyUpdate(const std::vector<IndexPath>& inserted, const std::v
   }
   measure();
   auto& animator = Animator::shared();
-  animator.animate(AnimationOptions(RowAnimationSeconds), [&] { tile(); });
+  // Without an animation the rows and headers that an update moves are at their places at once.
+  if (animated) animator.animate(AnimationOptions(RowAnimationSeconds), [&] { tile(); });
+  else tile();
   if (animated) {
     // Every kind of row animation shows as a fade: new rows fade in where they belong.
     for (const auto& path : inserted) {

@@ -100,6 +100,42 @@ TEST_F(BuddyListTest, TheHeaderShowsTheRecentContacts) {
   EXPECT_GT(list.tableViewInController().numberOfRowsInSection(1), 0);
 }
 
+// A conversation started elsewhere (a message sent from a chat) joins the recent contacts while the
+// list is scrolled with their header pinned: the table shows as many rows as the header counts.
+TEST_F(BuddyListTest, ARecentContactAddedWhileScrolledGetsItsRow) {
+  const std::vector<std::pair<std::int32_t, std::string>> people{{101, "张三"}, {102, "李四"}, {103, "王五"}, {104, "小红"}};
+  for (const auto& [uid, name] : people) buddy(uid, name);
+  for (std::int32_t uid = 105; uid <= 120; ++uid) buddy(uid, "u" + std::to_string(uid));
+  writeGroups();
+  for (std::int32_t uid = 101; uid <= 103; ++uid) db().UpdateLastMsgTimestamp(1'600'000'000 + uid, uid);
+  auto& list = show();
+  auto* recent = list.model().recentSection();
+  ASSERT_NE(recent, nullptr);
+  if (!recent->open) {
+    ASSERT_NE(recent->headerView, nullptr);
+    recent->headerView->toggleOpenWithUserAction(true);
+  }
+  ASSERT_EQ(recent->userList.size(), 3u);
+  auto& table = list.tableViewInController();
+  table.layoutIfNeeded();
+  table.setContentOffset(ui::Point{0, table.rectForHeaderInSection(1).minY() + 10});  // the header pins
+  table.layoutIfNeeded();
+
+  list.addUserToRecentGroup(104, 1'700'000'000, 1);
+  table.layoutIfNeeded();
+  ASSERT_EQ(recent->userList.size(), 4u);
+  EXPECT_EQ(table.numberOfRowsInSection(1), 4);
+  for (int row = 0; row < 4; ++row) {
+    auto* cell = dynamic_cast<CustomCell*>(table.cellForRowAtIndexPath({1, row}));
+    ASSERT_NE(cell, nullptr) << "row " << row;
+    EXPECT_EQ(cell->frame(), table.rectForRowAtIndexPath({1, row})) << "row " << row;
+    EXPECT_EQ(cell->userInfoUI ? cell->userInfoUI->userInfo.uid : 0, SectionInfo::entryId(recent->userList[static_cast<std::size_t>(row)]))
+        << "row " << row;
+  }
+  EXPECT_EQ(table.rectForHeaderInSection(2).minY(), table.rectForRowAtIndexPath({1, 3}).maxY())
+      << "the next header comes after the new row";
+}
+
 TEST_F(BuddyListTest, SearchFindsNewBuddiesAfterARebuild) {
   buddy(101, "alice");
   writeGroups();

@@ -484,6 +484,48 @@ TEST_F(GroupScreenTest, RequestRowMakesRoomForTheTextWhenTheNameArrives) {
   EXPECT_GT(twoLines, 85 + 30) << "the row grew with its text";
 }
 
+// The applicant's name already known: however many lines name and message take, the buttons sit
+// below the text and inside the row.
+TEST_F(GroupScreenTest, RequestRowsFitTheirTextWithKnownNamesOfAnyLength) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"小K", "求加入~"},
+      {"小K", "我也喜欢唱歌，求加入~"},
+      {"一个名字特别特别长的唱歌爱好者", "我也喜欢唱歌，求加入~"},
+      {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "我也喜欢唱歌，每个周末都会来频道里唱几首歌，求加入~/{wx"},
+  };
+  std::int32_t uid = 5000;
+  for (const auto& [name, message] : cases) {
+    DBTUser applicant;
+    applicant.uid = ++uid;
+    applicant.nickname = name;
+    store.store->AddUser(applicant);
+    DBColonyInvite invite;
+    invite.uid = uid;
+    invite.colony_id = kGroup;
+    invite.inviteMsg = message;
+    invite.time = now() - uid;
+    store.store->addColonyInvite(invite);
+  }
+  auto& screen = openList();
+  auto& table = *screen.tableViewInController;
+  int checked = 0;
+  for (int row = 0; row < table.numberOfRowsInSection(0); ++row) {
+    const auto* request = std::get_if<DBColonyInvite>(&screen.colonyInviteArray()[static_cast<std::size_t>(row)]);
+    if (!request || request->uid <= 5000) continue;
+    table.scrollToRowAtIndexPath({0, row}, ui::ScrollPosition::Top, false);
+    table.layoutIfNeeded();
+    auto* cell = dynamic_cast<ColonyInviteCell*>(table.cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr) << row;
+    SCOPED_TRACE(cell->inviteMsgLabel->text());
+    const ui::Rect text = cell->inviteMsgLabel->frame();
+    const ui::Rect strip = cell->isColonyInviteView->frame();
+    EXPECT_LE(text.maxY(), strip.minY() + cell->agreeButton->frame().minY());
+    EXPECT_LE(strip.minY() + cell->agreeButton->frame().maxY(), table.rectForRowAtIndexPath({0, row}).size.height);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
+}
+
 TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
   auto& screen = openList();
   // Logged out: the alert and nothing sent.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -524,6 +526,59 @@ TEST_F(TableViewTest, RowsScrollUnderThePinnedSectionHeader) {
   EXPECT_NEAR(r, header.red * 255, 1) << "the header's colour, not a row's";
   EXPECT_NEAR(g, header.green * 255, 1);
   EXPECT_NEAR(b, header.blue * 255, 1);
+}
+
+// A row arrives in a section whose header is pinned at the top: every row of the section gets a
+// cell at its place, and the next section's header moves down by one row.
+TEST_F(TableViewTest, ARowAddedWhileTheHeaderIsPinnedIsShownWithTheOthers) {
+  struct Case {
+    const char* name;
+    std::function<void(TableView&)> add;
+    std::string lastShows;  // an insertion moves the cells it finds; only the new row is asked for
+  };
+  const std::vector<Case> cases{
+      {"reload", [](TableView& t) { t.reloadData(); }, "0.3"},
+      {"insert", [](TableView& t) { EXPECT_TRUE(t.insertRowsAtIndexPaths({{0, 3}}, RowAnimation::None)); }, "0.3"},
+      {"insert first", [](TableView& t) { EXPECT_TRUE(t.insertRowsAtIndexPaths({{0, 0}}, RowAnimation::None)); },
+       "0.2"},
+  };
+  std::vector<std::shared_ptr<Rows>> sources;  // reused cells count into their source: keep each alive
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = sources.emplace_back(std::make_shared<Rows>());
+    source->counts = {3, 5};
+    source->headers = {"A", "B"};
+    use(source);
+    table->setContentOffset(Point{0, 0});
+    visibleRows();
+    table->setContentOffset(Point{0, 30});  // the first header pins; its rows go on under it
+    visibleRows();
+    source->counts[0] = 4;
+    c.add(*table);
+    visibleRows();
+    EXPECT_EQ(table->contentSize().height, 22 * 2 + 44 * 9);
+    for (int row = 0; row < 4; ++row) {
+      auto* cell = table->cellForRowAtIndexPath({0, row});
+      ASSERT_NE(cell, nullptr) << "row " << row;
+      EXPECT_FALSE(cell->hidden()) << "row " << row;
+      EXPECT_EQ(cell->frame(), Rect::make(0, 22 + 44 * row, 320, 44)) << "row " << row;
+    }
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 3})->textLabel()->text(), c.lastShows);
+    EXPECT_EQ(table->rectForHeaderInSection(1).origin.y, 22 + 44 * 4);
+    // Drawn: the new row's middle is a row's white, the next header sits under it in its own colour.
+    const Bitmap picture = renderView(*window, 1, clock->now());
+    const auto colourAt = [&](double contentY) {
+      const std::uint32_t pixel = picture.pixel(300, static_cast<int>(20 - 30 + contentY));
+      return std::array<int, 3>{int(pixel >> 24), int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff)};
+    };
+    const auto rgb = [](Color colour) {
+      return std::array<int, 3>{int(std::lround(colour.red * 255)), int(std::lround(colour.green * 255)),
+                                int(std::lround(colour.blue * 255))};
+    };
+    EXPECT_EQ(colourAt(22 + 44 * 3 + 22), rgb(style::color::surface)) << "the fourth row";
+    EXPECT_EQ(colourAt(22 + 44 * 4 + 11), rgb(style::color::page)) << "the second header";
+    EXPECT_EQ(colourAt(22 * 2 + 44 * 4 + 22), rgb(style::color::surface)) << "the second section's first row";
+  }
 }
 
 TEST_F(TableViewTest, ScrollToRowPutsItWhereAsked) {
