@@ -422,10 +422,7 @@ bool PulseDevice::start_render() {
   Lock lock(loop_);
   if (render_stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(render_stream_))) stop_stream(render_stream_);
   if (!render_stream_) render_corked_ = false;
-  if (render_stream_ && render_corked_) {
-    render_corked_ = false;
-    PulseWatch::unref(pa_stream_cork(render_stream_, 0, nullptr, nullptr));
-  }
+  if (render_stream_ && render_corked_) cork_render(false);
   if (render_stream_) return true;
   render_stream_ = start_stream(false);
   return render_stream_ != nullptr;
@@ -435,12 +432,23 @@ void PulseDevice::stop_render() {
   if (!loop_) return;
   Lock lock(loop_);
   if (render_stream_ && seen_.interruption == 1 && PA_STREAM_IS_GOOD(pa_stream_get_state(render_stream_))) {
-    render_corked_ = true;
-    PulseWatch::unref(pa_stream_cork(render_stream_, 1, nullptr, nullptr));
+    cork_render(true);
     return;
   }
   render_corked_ = false;
   stop_stream(render_stream_);
+}
+
+void PulseDevice::cork_render(bool cork) {
+  render_corked_ = cork;
+  pa_operation* op = pa_stream_cork(
+      render_stream_, cork ? 1 : 0,
+      [](pa_stream*, int, void* self) { pa_threaded_mainloop_signal(static_cast<PulseDevice*>(self)->loop_, 0); }, this);
+  if (!op) return;
+  if (!pa_threaded_mainloop_in_thread(loop_))
+    wait_until(loop_, context_, options_.connect_timeout_ms,
+               [op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+  pa_operation_unref(op);
 }
 
 void PulseDevice::watch(std::shared_ptr<DeviceWatcher> watcher) {

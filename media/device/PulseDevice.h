@@ -95,9 +95,12 @@ class PulseDevice final : public AudioDevice {
     double volume = -1;
     int interruption = 0;
   } seen_;
-  // Playback paused while another stream has the device is corked, not ended, so that the server can
-  // say when the device is ours again.
+  // Playback paused while another stream has the device is corked, not ended: the server tells a
+  // stream it asked to cork, once corked, when the device is ours again.
   bool render_corked_ = false;
+  // Corks or uncorks the playback stream and waits for the server to have done it (not on the main
+  // loop's thread; under its lock).
+  void cork_render(bool cork);
 };
 
 // Whether a sound server may answer without asking one (which loads libpulse): true for a named

@@ -72,6 +72,7 @@ ZORVA_PA(int, pa_stream_get_latency, (pa_stream * s, pa_usec_t* r_usec, int* neg
 ZORVA_PA(pa_stream_state_t, pa_stream_get_state, (const pa_stream* p), (p))
 ZORVA_PA(pa_operation*, pa_stream_cork, (pa_stream * s, int b, pa_stream_success_cb_t cb, void* userdata),
          (s, b, cb, userdata))
+ZORVA_PA(pa_operation_state_t, pa_operation_get_state, (const pa_operation* o), (o))
 ZORVA_PA(void, pa_stream_set_event_callback, (pa_stream * p, pa_stream_event_cb_t cb, void* userdata), (p, cb, userdata))
 ZORVA_PA(pa_stream*, pa_stream_new,
          (pa_context * c, const char* name, const pa_sample_spec* ss, const pa_channel_map* map), (c, name, ss, map))

@@ -196,8 +196,8 @@ TEST_F(PulseWatchTest, AnotherStreamTakingTheDeviceInterruptsAndGivesItBack) {
   {
     RolePlayer alarm(server_, "alarm");
     EXPECT_TRUE(reports_->await("interruption 1")) << reports_->seen();
-    // Paused as an interruption asks: the stream is kept (corked) so that the server can say when
-    // the device is ours again.
+    // Paused as an interruption asks: the stream is corked, not ended, so that the server can say
+    // when the device is ours again.
     device.stop_render();
   }
   EXPECT_TRUE(reports_->await("interruption 0")) << reports_->seen();
