@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,10 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   std::vector<std::int32_t> ownUidList() const;
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void drainArrived();
+  // Handles `tasks` in order, their store writes in one transaction when `transaction` is set; the
+  // requests they send leave only once that is committed. Those whose handler spoke go to `handled`.
+  void handleInOneTransaction(std::span<const std::shared_ptr<NotificationTaskData>> tasks, bool transaction,
+                              std::vector<std::shared_ptr<NotificationTaskData>>& handled);
   void dropArrived();
   // False when the envelope is dropped: no handler result, or the handler failed. Inside a batch
   // the envelope is one unit of the batch's transaction.

@@ -78,12 +78,35 @@ void ImBiz::drainArrived() {
   }
   if (batch.empty()) return;
 
-  auto store = DBCenter::installed();
-  const bool inTransaction = store && store->BeginTransaction();
-  holdingSends_ = true;
+  // A successful login answer opens the account's store in place of the one in use: it is handled
+  // on its own, after what came before it is committed to the store it leaves, and what follows it
+  // goes into a transaction of the store it opened.
+  const auto opensAStore = [](const NotificationTaskData& task) {
+    return !task.soc_pro && task.uri == pb::ZProto_TypeLoginAck;
+  };
   std::vector<std::shared_ptr<NotificationTaskData>> handled;
   handled.reserve(batch.size());
-  for (const auto& task : batch)
+  for (std::size_t first = 0; first < batch.size();) {
+    std::size_t last = first + 1;
+    if (!opensAStore(*batch[first]))
+      while (last < batch.size() && !opensAStore(*batch[last])) ++last;
+    handleInOneTransaction(std::span(batch).subspan(first, last - first), !opensAStore(*batch[first]), handled);
+    first = last;
+  }
+  if (handled.empty()) return;
+  onMain(
+      [this, &handled] {
+        for (const auto& task : handled) deliver(*task);
+      },
+      true);
+}
+
+void ImBiz::handleInOneTransaction(std::span<const std::shared_ptr<NotificationTaskData>> tasks, bool transaction,
+                                   std::vector<std::shared_ptr<NotificationTaskData>>& handled) {
+  auto store = transaction ? DBCenter::installed() : nullptr;
+  const bool inTransaction = store && store->BeginTransaction();
+  holdingSends_ = true;
+  for (const auto& task : tasks)
     if (handleArrived(*task, inTransaction ? store.get() : nullptr)) handled.push_back(task);
   const bool stored = !inTransaction || store->EndAllTransactions();
   holdingSends_ = false;
@@ -92,16 +115,10 @@ void ImBiz::drainArrived() {
   if (stored) {
     for (auto& [envelope, watched] : held) send(std::move(envelope), watched);
   } else {
-    // Nothing of the batch is on disk: no receipt goes out, so the service sends it all again.
+    // Nothing of these envelopes is on disk: no receipt goes out, so the service sends them again.
     Utils::logf(LogModule::kService, LogLevel::kError, "{} envelopes not stored; {} requests held back",
-                batch.size(), held.size());
+                tasks.size(), held.size());
   }
-  if (handled.empty()) return;
-  onMain(
-      [this, &handled] {
-        for (const auto& task : handled) deliver(*task);
-      },
-      true);
 }
 
 bool ImBiz::handleArrived(NotificationTaskData& task, DBCenter* batch) {

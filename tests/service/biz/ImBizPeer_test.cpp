@@ -67,6 +67,49 @@ TEST_F(ImBizPeerTest, LoginReceivesTheBuddyListAndSendsTheFollowUps) {
   ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeUpdateIgnorePushReq) == 1; }));
 }
 
+// A successful login answer opens the account's own store in place of the one in use (a guest's):
+// what its handler and those after it send still goes out, and what they store lands in the
+// account's store. The store the client leaves had a transaction of the incoming batch open.
+class StoreSwitchingLogin : public ImReceivedPakHandlerPort {
+ public:
+  StoreSwitchingLogin(ImBiz& biz, DBCenter& store) : biz_(biz), store_(store) {}
+  void resetFetchesAfterLogin(const std::string&) override {}
+  std::int32_t toHandler(const pb::ZProto& envelope, BizDataArray&) override {
+    if (envelope.uri() == pb::ZProto_TypeLoginAck && envelope.loginack().result() == 0) {
+      switched_ = store_.InitAndCopyDBFile(DBCenter::kTemplateName, "bob", true);
+      biz_.queryUserChannel({1001});
+      biz_.mainLoop().perform([this] { biz_.state.loginedSuccess = true; }, true);
+    }
+    if (envelope.uri() == pb::ZProto_TypeImBuddyList) {
+      std::vector<std::int32_t> uids;
+      for (auto uid : envelope.imbuddylist().uidlist()) uids.push_back(static_cast<std::int32_t>(uid));
+      store_.UpdateFriendList(uids);
+      biz_.queryFavoriteList();
+    }
+    return 0;
+  }
+  bool switched() const { return switched_; }
+
+ private:
+  ImBiz& biz_;
+  DBCenter& store_;
+  std::atomic<bool> switched_{false};
+};
+
+TEST_F(ImBizPeerTest, ALoginAnswerThatOpensTheAccountsStoreLosesNoRequestOfItsBatch) {
+  ASSERT_TRUE(store.store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName, true));
+  auto handlers = std::make_shared<StoreSwitchingLogin>(*biz, *store.store);
+  biz->setIncomingHandler(handlers);
+  biz->login("bob", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImQueryUserChannelReq) == 1; }))
+      << "the login answer's own request was held back";
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeFavoriteReq) == 1; }))
+      << "the buddy list's request was held back";
+  EXPECT_TRUE(handlers->switched());
+  EXPECT_EQ(store.store->mDBFileDocName(), "bob");
+  EXPECT_EQ(store.store->GetAllFriends().size(), 2u);
+}
+
 // The account operations that wait for a link of their own: what reaches the service is what the
 // bridge built for the link.
 TEST_F(ImBizPeerTest, AccountOperationsSendTheirOwnRequestsOnANewLink) {
