@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <exception>
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -147,7 +148,7 @@ void MUser::checkModify() {
   HttpRequest request;
   request.method = "HEAD";
   request.url = wordListUrl();
-  Utils::log(LogModule::kService, LogLevel::kInfo, "word list freshness check started");
+  Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection created in MUser");
   HttpResponse response = HttpClient::send(request);
   if (response.status == 0) return;
   std::string stamp = response.header("Last-Modified");
@@ -167,8 +168,9 @@ void MUser::getNewHighKeyword() {
   request.url = wordListUrl();
   request.timeout = std::chrono::seconds(30);
   request.acceptCompressed = true;
+  request.headers.emplace_back("Accept-Encoding", "gzip,deflate");
   request.headers.emplace_back("Cache-Control", "no-cache");
-  Utils::log(LogModule::kService, LogLevel::kInfo, "word list download started");
+  Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection called by getNewHighKeyword");
   HttpClient::sendAsync(request, work_, mainLoop(), [this](HttpResponse response) {
     if (response.status == 0) {
       Utils::log(LogModule::kService, LogLevel::kError, "download highkeyword error");
@@ -228,7 +230,13 @@ bool MUser::needFilter(std::string_view text) const {
     std::lock_guard lock(mutex_);
     filter = wordFilterWrapper_;
   }
-  return filter && filter->needFilter(text);
+  if (!filter) return false;
+  try {
+    return filter->needFilter(text);
+  } catch (const std::exception& error) {
+    Utils::logf(LogModule::kService, LogLevel::kWarning, "exception in MUser::needFilter:. reason={}", error.what());
+    return false;
+  }
 }
 
 std::string MUser::filteredOriginalString(const std::string& text) const {
@@ -237,7 +245,14 @@ std::string MUser::filteredOriginalString(const std::string& text) const {
     std::lock_guard lock(mutex_);
     filter = wordFilterWrapper_;
   }
-  return filter ? filter->filter(text, WordFilterWrapper::kDefaultMask) : text;
+  if (!filter || text.empty()) return text;
+  try {
+    return filter->filter(text, WordFilterWrapper::kDefaultMask);
+  } catch (const std::exception& error) {
+    Utils::logf(LogModule::kService, LogLevel::kWarning, "exception in MUser::filteredOriginalString:. reason={}",
+                error.what());
+    return text;
+  }
 }
 
 bool MUser::needRefetchURL(const std::string& url, const std::string& lastTime) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
@@ -9,6 +10,7 @@
 #include "tests/service/support/AttributeOnlyStorePort.h"
 #include "service/contacts/MUser.h"
 #include "store/DBCenter.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -46,6 +48,10 @@ class MUserTest : public ::testing::Test {
     // The server answers HEAD through the GET route.
     server.server().Get("/HighKWordlist.txt", [this](const httplib::Request& request, httplib::Response& response) {
       ++(request.method == "HEAD" ? heads : gets);
+      if (request.method == "GET") {
+        std::lock_guard lock(askedMutex);
+        askedEncoding = request.get_header_value("Accept-Encoding");
+      }
       if (!stamp.empty()) response.set_header("Last-Modified", stamp);
       response.set_content(wordListBase64(), "text/plain");
     });
@@ -79,6 +85,8 @@ class MUserTest : public ::testing::Test {
   RunLoop loop{clock};
   test::LoopbackHttpServer server;
   std::atomic<int> heads{0}, gets{0};
+  std::mutex askedMutex;
+  std::string askedEncoding;  // of the last download
   std::string stamp = "Mon, 01 Jan 2024 00:00:00 GMT";
   std::shared_ptr<MUser> user;
 };
@@ -128,8 +136,16 @@ TEST_F(MUserTest, VersionStepForgetsTheOldStampOnce) {
 }
 
 TEST_F(MUserTest, DownloadsTheListWhenTheStampChangesAndMasksWords) {
+  test::LogTrap trap(dir / "log");
   check();
   EXPECT_EQ(gets.load(), 1);
+  {
+    std::lock_guard lock(askedMutex);
+    EXPECT_EQ(askedEncoding, "gzip,deflate");
+  }
+  const auto logged = trap.everything();
+  EXPECT_NE(logged.find("[SERVICE:INFO] NSURLConnection created in MUser"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("[SERVICE:INFO] NSURLConnection called by getNewHighKeyword"), std::string::npos) << logged;
   ASSERT_TRUE(user->filterLoaded());
   EXPECT_TRUE(user->needFilter("so bad"));
   EXPECT_EQ(user->filteredOriginalString("so bad"), "so ***");
