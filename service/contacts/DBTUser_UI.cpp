@@ -151,6 +151,7 @@ void DBTUser_UI::BizNotificationToUI(std::int32_t result, std::int32_t uri, cons
       stopListening(kMyInfoAck);
       infoFetched = true;
       checkIfAllDone();
+      logReceived("ZProto_TypeMyInfoAck");
       callLater(Part::Info);
       break;
     case kImUserInfoAck:
@@ -161,9 +162,7 @@ void DBTUser_UI::BizNotificationToUI(std::int32_t result, std::int32_t uri, cons
       stopListening(uri);
       (uri == kImUserInfoAck ? infoFetched : detailFetched) = true;
       checkIfAllDone();
-      Utils::logf(LogModule::kUserList, LogLevel::kDebug, "{} received uid:{} nickname:{}",
-                  uri == kImUserInfoAck ? "ZProto_TypeImUserInfoAck" : "ZProto_TypeImUserDetailAck", uid(),
-                  userInfo.nickname);
+      logReceived(uri == kImUserInfoAck ? "ZProto_TypeImUserInfoAck" : "ZProto_TypeImUserDetailAck");
       callLater(uri == kImUserInfoAck ? Part::Info : Part::Detail);
       break;
     }
@@ -194,6 +193,11 @@ void DBTUser_UI::BizNotificationToUI(std::int32_t result, std::int32_t uri, cons
   }
 }
 
+void DBTUser_UI::logReceived(std::string_view answer) const {
+  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "{} received uid:{} imid:{} birthday:{} nickname:{} signature:{}",
+              answer, uid(), userInfo.imid, userInfo.birthday, userInfo.nickname, userInfo.signature);
+}
+
 void DBTUser_UI::onPhotoAlbum(std::int32_t result, const BizDataArray& data) {
   if (result != 0) {
     Utils::logf(LogModule::kUserList, LogLevel::kError, "ZProto_TypeFriendUserPicturesAck return not success {}", result);
@@ -205,6 +209,7 @@ void DBTUser_UI::onPhotoAlbum(std::int32_t result, const BizDataArray& data) {
                 "ZProto_TypeFriendUserPicturesAck count ERROR:{} ignore this ack!!!!!!!!", data.size());
     return;
   }
+  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "ZProto_TypeFriendUserPicturesAck count:{}", data.size());
   auto store = DBCenter::ShareDBCenter();
   const auto& invalid = ack->invaliduidlist();
   if (std::find(invalid.begin(), invalid.end(), static_cast<std::uint32_t>(uid())) != invalid.end()) {
@@ -308,7 +313,8 @@ void DBTUser_UI::micStatusAck(bool success, const std::vector<MicStatus>& list) 
 void DBTUser_UI::callMicStatusFetchedDelegate(bool success, const std::vector<MicStatus>& list) {
   if (!success || list.empty()) return;
   auto containers = DBTUserUIRegistry::shared().copy();
-  Utils::logf(LogModule::kService, LogLevel::kInfo, "Query Mic Status callback array count:{}", containers.size());
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "Query Mic Status callback array count:{} obj:{}", containers.size(),
+              fmt::ptr(this));
   for (const auto& container : containers) {
     auto delegate = container.delegate.lock();
     if (!delegate || container.uid != uid()) continue;
@@ -318,8 +324,8 @@ void DBTUser_UI::callMicStatusFetchedDelegate(bool success, const std::vector<Mi
       Utils::logf(LogModule::kService, LogLevel::kInfo, "Query Mic Status ERROR:{} sid:{}", userInfo.nickname, first.sid);
       return;
     }
-    Utils::logf(LogModule::kService, LogLevel::kInfo, "Query Mic Status fetched:{} sid:{} queue:{}", userInfo.nickname,
-                first.sid, first.micqueue);
+    Utils::logf(LogModule::kService, LogLevel::kInfo, "Query Mic Status fetched:{} sid:{} queue:{} obj:{}",
+                userInfo.nickname, first.sid, first.micqueue, fmt::ptr(delegate.get()));
     micStatus = first;
     delegate->micStatusFetched(*this);
     micStatusFetched = true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Value.h"
@@ -86,6 +87,8 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
   void stopListening(std::int32_t uri);
   void reloadUser();
   void onPhotoAlbum(std::int32_t result, const BizDataArray& data);
+  // The debug line of an information or detail answer, with what it brought.
+  void logReceived(std::string_view answer) const;
   bool loggedIn() const;
   std::int32_t uid() const { return userInfo.uid; }
 
