@@ -15,7 +15,7 @@ namespace zorva {
 namespace {
 
 // Default group-message signature: CR LF, then the mobile client's note and the mobile site.
-constexpr const char* kDefaultColonyTail = "\r\n( 来自手机版Zorva,m.zorva.example )";
+constexpr const char* kDefaultColonyTail = "\r\n( 来自iPhone版手机Zorva,m.zorva.example )";
 
 std::mutex& bizMutex() {
   static std::mutex mutex;

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <fmt/ranges.h>
+
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "protocol/envelope/requests/AccountRequests.h"
@@ -190,7 +192,7 @@ void ImBiz::querySubChannelUserList(std::int32_t sid) {
 }
 
 void ImBiz::queryChannelUserInfo(const std::vector<std::int32_t>& uids) {
-  Utils::logf(LogModule::kService, LogLevel::kDebug, "query channel user info for {} users", uids.size());
+  Utils::logf(LogModule::kService, LogLevel::kDebug, "query channel user info for ({})", fmt::join(uids, ", "));
   if (!state.loginedSuccess || uids.empty()) return;
   send(toProtobuf::toSessionUserInfoReq(uids));
 }

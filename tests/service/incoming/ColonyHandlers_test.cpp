@@ -164,6 +164,8 @@ TEST_F(ColonyHandlersTest, SendAnswersMoveTheOwnMessageByResult) {
 }
 
 TEST_F(ColonyHandlersTest, TailNoticeSetsTheTailAndReachesNoListener) {
+  EXPECT_TRUE(biz->colonyTailText.starts_with("\r\n( 来自iPhone版手机Zorva,")) << "the tail before any notice";
+  EXPECT_TRUE(biz->colonyTailText.ends_with(" )"));
   biz->colonyTailText = "kept";
   BizDataArray data;
   EXPECT_EQ(dispatch(277, pb::ImForumTailNotify{}, data), incoming::kDrop);
