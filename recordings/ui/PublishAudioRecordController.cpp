@@ -92,6 +92,10 @@ void PublishAudioRecordController::publishButtonPressed() {
     if (host.warning) host.warning(kTooShort);
     return;
   }
+  if (host.needFilter && host.needFilter(titleField_->text())) {
+    if (host.warning) host.warning(kSensitive);
+    return;
+  }
   const auto path = clipSlider_->exportFile();
   if (!path) {
     if (host.warning) host.warning(kFailed);

@@ -25,6 +25,8 @@ class PublishAudioRecordController : public ui::ViewController,
   ZORVA_UI_CLASS(PublishAudioRecordController, ui::ViewController)
  public:
   static constexpr const char* kTooShort = "发布内容太短";
+  // A title that holds a word of the sensitive-word list.
+  static constexpr const char* kSensitive = "包含敏感词汇";
   static constexpr const char* kFailed = "发布失败，录音已保存在本地";
   static constexpr const char* kDefaultTitle = "我的录音";
   // Posted once a take's upload has started (publishing follows it), with {"path": the take's

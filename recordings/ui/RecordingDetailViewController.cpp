@@ -260,6 +260,10 @@ void RecordingDetailViewController::sendCommentPressed() {
     warn(kEmptyComment);
     return;
   }
+  if (const auto& needFilter = detailHost().needFilter; needFilter && needFilter(text)) {
+    warn(kSensitiveComment);
+    return;
+  }
   commentField_->resignFirstResponder();
   if (auto* soc = detailHost().socBiz()) soc->createComment(text, recordingId());
 }
@@ -413,14 +417,20 @@ void RecordingDetailViewController::reloadComments() {
   table_->reloadData();
 }
 
+std::string RecordingDetailViewController::commentLine(const CommentInfoCoder& comment) {
+  // Shown with the words of the sensitive-word list masked.
+  const auto& filtered = detailHost().filtered;
+  const std::string content = comment.content.value_or("");
+  return fmt::format("{}：{}", nameOf(comment.creater_uid), filtered ? filtered(content) : content);
+}
+
 std::vector<std::string> RecordingDetailViewController::commentLines() {
   std::vector<std::string> lines;
   for (const auto id : commentIds_) {
     if (!comments_.commentInfoDict) break;
     const auto found = comments_.commentInfoDict->find(detailCommentKey(id));
     if (found == comments_.commentInfoDict->end()) continue;
-    lines.push_back(fmt::format("{}：{}", nameOf(found->second.creater_uid),
-                                found->second.content.value_or("")));
+    lines.push_back(commentLine(found->second));
   }
   return lines;
 }
@@ -465,7 +475,7 @@ std::shared_ptr<ui::TableViewCell> RecordingDetailViewController::cellForRowAtIn
     detail->setText("");
     return cell;
   }
-  text->setText(fmt::format("{}：{}", nameOf(comment->creater_uid), comment->content.value_or("")));
+  text->setText(commentLine(*comment));
   const auto now = ui::Application::shared().runLoop().clock()->wallNow();
   // Only a comment asked for on its own carries its time.
   const auto when = Utils::getDisplayTime(comment->create_time, true, now);

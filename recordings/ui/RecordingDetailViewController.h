@@ -47,6 +47,8 @@ class RecordingDetailViewController : public ui::ViewController,
   static constexpr const char* kFollowFailed = "关注失败，请稍后再试";
   static constexpr const char* kUnfollowFailed = "取消关注失败，请稍后再试";
   static constexpr const char* kEmptyComment = "请输入评论内容";
+  // A comment that holds a word of the sensitive-word list.
+  static constexpr const char* kSensitiveComment = "包含敏感词汇";
   static constexpr std::int32_t kCommentPage = 20;
   static constexpr double kCommentRowHeight = 52;
 
@@ -117,6 +119,8 @@ class RecordingDetailViewController : public ui::ViewController,
   void showPlaying(bool playing);
   void followAnswered(bool ok, std::int32_t peer, bool follow);
   std::string nameOf(std::int32_t uid);
+  // A comment as its row reads: "name：text".
+  std::string commentLine(const CommentInfoCoder& comment);
   void reloadComments();
   void warn(const std::string& text) const;
 

@@ -13,6 +13,7 @@
 #include "recordings/SocBiz.h"
 #include "recordings/UploadRecordDelegate.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/MUser.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
@@ -127,6 +128,14 @@ RecordingScreensHost defaults() {
     return biz && biz->IsOnline(showAlert);
   };
   host.warning = [](const std::string& text) { ui::AlertWindow::shareAlert()->showWarning(text); };
+  host.needFilter = [](const std::string& text) {
+    auto user = MUser::sharedUser();
+    return user && user->needFilter(text);
+  };
+  host.filtered = [](const std::string& text) {
+    auto user = MUser::sharedUser();
+    return user ? user->filteredOriginalString(text) : text;
+  };
   host.user = storeUser;
   host.upload = [](const std::string& path) {
     auto uploads = UploadRecordDelegate::shared();
@@ -181,6 +190,8 @@ void RecordingScreensHost::install(RecordingScreensHost host) {
   take(base.channelSid, host.channelSid);
   take(base.channelVoice, host.channelVoice);
   take(base.warning, host.warning);
+  take(base.needFilter, host.needFilter);
+  take(base.filtered, host.filtered);
   take(base.showHideNewRecordingTip, host.showHideNewRecordingTip);
   take(base.user, host.user);
   take(base.upload, host.upload);
@@ -207,6 +218,8 @@ std::vector<std::string> RecordingScreensHost::missing() const {
   check(static_cast<bool>(channelSid), "channelSid");
   check(static_cast<bool>(channelVoice), "channelVoice");
   check(static_cast<bool>(warning), "warning");
+  check(static_cast<bool>(needFilter), "needFilter");
+  check(static_cast<bool>(filtered), "filtered");
   check(static_cast<bool>(showHideNewRecordingTip), "showHideNewRecordingTip");
   check(static_cast<bool>(user), "user");
   check(static_cast<bool>(upload), "upload");

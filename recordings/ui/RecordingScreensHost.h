@@ -82,6 +82,10 @@ struct RecordingScreensHost {
   // Turns the channel's voice off (false) and on again (true).
   std::function<void(bool on)> channelVoice;
   std::function<void(const std::string&)> warning;
+  // The sensitive-word list: whether a text holds a listed word, and the text with each listed word
+  // masked. A title or comment the user writes that holds one is refused; comments shown are masked.
+  std::function<bool(const std::string&)> needFilter;
+  std::function<std::string(const std::string&)> filtered;
   // The channel directory's new-recordings tip.
   std::function<void(bool shown)> showHideNewRecordingTip;
   // A user for display from the local store (none for uid 0); `fetched` runs once missing parts

@@ -21,9 +21,16 @@ TEST_F(RecordingDetailJourney, CommentsAreReadAndWrittenTheSingerFollowedAndTheR
   EXPECT_TRUE(waitFor("标签：经典"));
   ASSERT_TRUE(waitFor("粉丝 0"));
 
-  ASSERT_TRUE(typeInto("写下你的评论", "想起小时候"));
+  // A listed word of the service's word list: refused here, never sent.
+  ASSERT_TRUE(typeInto("写下你的评论", "这里可以办证"));
+  ASSERT_TRUE(tap("发表"));
+  ASSERT_TRUE(waitFor("包含敏感词汇"));
+  EXPECT_FALSE(shows("我：这里可以办证"));
+  ASSERT_TRUE(waitUntilGone("包含敏感词汇"));
+  ASSERT_TRUE(replaceIn("这里可以办证", "想起小时候"));
   ASSERT_TRUE(tap("发表"));
   ASSERT_TRUE(waitForWorld("comment on 1004 by 10001: 想起小时候"));
+  EXPECT_FALSE(world().did("comment on 1004 by 10001: 这里可以办证"));
   ASSERT_TRUE(waitFor("我：想起小时候"));
   EXPECT_TRUE(shows("评论 2"));
 

@@ -67,15 +67,17 @@ TEST_F(PublishScreen, APublishedTakeIsCutNamedAndUploadedAndBackGoesBack) {
   EXPECT_TRUE(toasts.empty());
 }
 
-TEST_F(PublishScreen, AShortOrUnstartableTakeIsNotPublishedAndStays) {
+TEST_F(PublishScreen, AShortUnstartableOrSensitiveTakeIsNotPublishedAndStays) {
   const struct {
     const char* name;
     std::int32_t milliseconds;
     bool uploadStarts;
+    const char* title;
     const char* toast;
     std::size_t uploadsAsked;
-  } cases[] = {{"four seconds", 4000, true, PublishAudioRecordController::kTooShort, 0},
-               {"the upload refuses", 9000, false, PublishAudioRecordController::kFailed, 1}};
+  } cases[] = {{"four seconds", 4000, true, "", PublishAudioRecordController::kTooShort, 0},
+               {"the upload refuses", 9000, false, "", PublishAudioRecordController::kFailed, 1},
+               {"a listed word in the title", 9000, true, "一首脏话歌", PublishAudioRecordController::kSensitive, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     uploads.clear();
@@ -83,6 +85,7 @@ TEST_F(PublishScreen, AShortOrUnstartableTakeIsNotPublishedAndStays) {
     facade.pops = 0;
     uploadStarts = c.uploadStarts;
     auto screen = open(c.milliseconds);
+    screen->titleField().setText(c.title);
     bool announced = false;
     const int listener = 0;
     NotificationCenter::defaultCenter().addObserver(&listener, PublishAudioRecordController::kTakePublishedNotification,

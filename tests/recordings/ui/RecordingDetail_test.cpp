@@ -75,6 +75,22 @@ TEST_F(RecordingDetail, AWrittenCommentShowsOnItsAckAndARepeatIsRefused) {
   exchange();
   EXPECT_EQ(toasts.back(), RecordingDetailViewController::kRepeated);
   EXPECT_EQ(detail->commentLines().size(), 3u);
+
+  // A comment with a listed word is refused before it leaves.
+  detail->commentField().setText("一句脏话");
+  detail->sendCommentPressed();
+  exchange();
+  EXPECT_EQ(toasts.back(), RecordingDetailViewController::kSensitiveComment);
+  EXPECT_FALSE(peer.did("comment on 1001 by 77: 一句脏话"));
+  EXPECT_EQ(detail->commentLines().size(), 3u);
+  close(detail);
+}
+
+TEST_F(RecordingDetail, CommentsAreShownWithTheListedWordsMasked) {
+  names = {{10002, "青禾"}, {10003, "老周"}};
+  sensitiveWord = "再来";
+  auto detail = open();
+  EXPECT_EQ(detail->commentLines(), (std::vector<std::string>{"青禾：好听！", "老周：**一首"}));
   close(detail);
 }
 

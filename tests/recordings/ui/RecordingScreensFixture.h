@@ -263,6 +263,13 @@ class RecordingScreensFixture : public ::testing::Test {
     host.channelSid = [this] { return channelSid; };
     host.channelVoice = [this](bool on) { voice.push_back(on); };
     host.warning = [this](const std::string& text) { toasts.push_back(text); };
+    // A word list of one word, masked as "**".
+    host.needFilter = [this](const std::string& text) { return text.find(sensitiveWord) != std::string::npos; };
+    host.filtered = [this](std::string text) {
+      for (auto at = text.find(sensitiveWord); at != std::string::npos; at = text.find(sensitiveWord, at + 2))
+        text.replace(at, sensitiveWord.size(), "**");
+      return text;
+    };
     host.showHideNewRecordingTip = [this](bool shown) { directoryTips.push_back(shown); };
     host.user = [this](std::int32_t uid, std::function<void()> fetched) -> std::optional<ShownUser> {
       ++userLookups;
@@ -353,6 +360,7 @@ class RecordingScreensFixture : public ::testing::Test {
   std::vector<bool> voice;
   std::vector<bool> directoryTips;
   std::vector<std::string> toasts;
+  std::string sensitiveWord = "脏话";
   std::vector<std::string> cardDownloads;
 
  private:
