@@ -84,6 +84,17 @@ class MediaClient : public testing::ChannelFixture {
     return {a, b};
   }
 
+  // Moves the media clock on by 201 ms at a time until the recorder reports what `pred` waits for: a
+  // channel's timers are armed by its own thread, which under load may arm them only after the first
+  // step of the clock.
+  bool advance_until(testing::Recorder& rec, const std::function<bool(const std::vector<int>&)>& pred) {
+    for (int step = 0; step < 100; ++step) {
+      clock_->advance(std::chrono::milliseconds(201));
+      if (rec.wait(pred, 200)) return true;
+    }
+    return false;
+  }
+
   void speak(mc_handle h, int frames) {
     for (int i = 0; i < frames; ++i) {
       clock_->advance(std::chrono::milliseconds(20));
@@ -213,9 +224,9 @@ TEST_F(MediaClient, CallHandshakeBetweenTwoClients) {
   ASSERT_NE(b, kNoChannel);
   // Presence notices every 200 ms until each side has noticed the other.
   const int present = MC_EVENT_PEER_PRESENT * 100;  // link kind 0
-  clock_->advance(std::chrono::milliseconds(201));
-  ASSERT_TRUE(rec_.wait_count(present, 1));
-  ASSERT_TRUE(rec2_.wait_count(present, 1));
+  const auto presentSeen = [present](const std::vector<int>& e) { return std::count(e.begin(), e.end(), present) >= 1; };
+  ASSERT_TRUE(advance_until(rec_, presentSeen));
+  ASSERT_TRUE(advance_until(rec2_, presentSeen));
   EXPECT_EQ(mc_accept_call(b), 0);  // b was waiting: accepted
   EXPECT_EQ(mc_accept_call(b), -1);  // not waiting any more
   // a gets b's accept: 8 then 7 by message.
@@ -249,8 +260,7 @@ TEST_F(MediaClient, EachCallsMessagesCarryThatCallsOwnLinkKind) {
     ASSERT_NE(a, kNoChannel);
     const mc_handle b = enter(peer, callee, 8, 1, 1);
     ASSERT_NE(b, kNoChannel);
-    clock_->advance(std::chrono::milliseconds(201));
-    ASSERT_TRUE(callee.wait([](const std::vector<int>& e) {
+    ASSERT_TRUE(advance_until(callee, [](const std::vector<int>& e) {
       return std::any_of(e.begin(), e.end(), [](int code) { return code / 100 == MC_EVENT_PEER_PRESENT; });
     }));
     ASSERT_TRUE(caller.wait_count(MC_EVENT_PEER_PRESENT * 100, 1));

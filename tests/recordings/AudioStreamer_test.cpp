@@ -148,6 +148,9 @@ struct StreamerTest : ::testing::Test {
   }
   void TearDown() override {
     streamer.reset();
+    // The server's threads may still be sending a file (its provider reads `files` and this
+    // fixture): they end before any member does.
+    http.stop();
     ending = true;
     pump.join();
   }
