@@ -102,6 +102,7 @@ AppDelegate::AppDelegate(Collaborators collaborators, std::shared_ptr<HttpStatis
 AppDelegate::~AppDelegate() {
   NotificationCenter::defaultCenter().removeObserver(this);
   if (staticSwitchViewController == this) staticSwitchViewController = nullptr;
+  if (provinceTools_ && ProvinceAndCityUtils::shared() == provinceTools_) ProvinceAndCityUtils::setShared(nullptr);
 }
 
 AppDelegate* AppDelegate::getStaticSwitchViewController() { return staticSwitchViewController; }
@@ -242,8 +243,10 @@ void AppDelegate::sendUpdateStatIfNeeded() {
 }
 
 void AppDelegate::readProvinceCityFromXml() {
-  provinceTools_ = std::make_unique<ProvinceAndCityUtils>();
-  provinceTools_->readFromXml();
+  auto table = std::make_shared<ProvinceAndCityUtils>();
+  table->readFromXml();
+  provinceTools_ = table;
+  ProvinceAndCityUtils::setShared(std::move(table));
 }
 
 void AppDelegate::loadLoginUserInfoFromDB() {

@@ -227,7 +227,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   std::optional<LoginInfo> lastLoginUser_;
   std::shared_ptr<DBTUser_UI> loginUser_;
   UserInfoRegistry userInfo_;
-  std::unique_ptr<ProvinceAndCityUtils> provinceTools_;
+  std::shared_ptr<ProvinceAndCityUtils> provinceTools_;
   VersionState version_;
   // Marks this delegate's own update-file fetches: the file's notification reaches every delegate
   // alive, and only the one that asked takes the answer.

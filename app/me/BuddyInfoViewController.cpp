@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/account/PhoneBindingKit.h"
+#include "foundation/device/DisplayText.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/ui/NavigationController.h"
@@ -40,6 +41,7 @@ bool BuddyInfoViewController::isSecretary() const { return uid() == DBCenter::kS
 
 void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user) {
   user_ = user;
+  detailAnswered_ = false;
   if (!user_) return;
   if (services_.client && !connected_) {
     auto self = std::static_pointer_cast<BuddyInfoViewController>(shared_from_this());
@@ -62,7 +64,9 @@ void BuddyInfoViewController::onInfoAck(std::int32_t /*result*/, std::int32_t an
 }
 
 void BuddyInfoViewController::onDetailAck(std::int32_t /*result*/, std::int32_t answered) {
-  if (answered == uid()) reloadRow();
+  if (answered != uid()) return;
+  detailAnswered_ = true;
+  reloadRow();
 }
 
 void BuddyInfoViewController::onImidAck() { reloadRow(); }
@@ -88,10 +92,11 @@ void BuddyInfoViewController::loadView() {
   name_ = makeLabel(Rect::make(kTextLeft, 62, 205, 26), "", 18);
   name_->setFont(Font::boldSystem(18));
   presence_ = makeLabel(Rect::make(kTextLeft, 94, 205, 20), "", 14, style::color::textSecondary);
+  details_ = makeLabel(Rect::make(kTextLeft, 114, 205, 20), "", 14, style::color::textSecondary);
   signatureCaption_ = makeLabel(Rect::make(15, 150, 290, 20), "个性签名", 14, style::color::textSecondary);
   signature_ = makeLabel(Rect::make(15, 170, 290, 40), "", 15);
   signature_->setNumberOfLines(2);
-  for (const auto& label : {name_, presence_, signatureCaption_, signature_}) root->addSubview(label);
+  for (const auto& label : {name_, presence_, details_, signatureCaption_, signature_}) root->addSubview(label);
 
   chat_ = makeButton(Rect::make(20, kButtonTop, 135, 40), kChatTitle, "btn_register_green.png", "btn_register_green_down.png");
   chat_->addAction([this](Control&) { onChat(); }, ControlEvent::TouchUpInside);
@@ -124,6 +129,7 @@ void BuddyInfoViewController::refresh() {
   if (!user_->curChannelName.empty()) presence += (presence.empty() ? "" : "  ") + std::string("在 ") + user_->curChannelName;
   presence_->setText(presence);
   signature_->setText(info.signature.empty() ? std::string(kNoSignature) : info.signature);
+  details_->setText(detailsText());
 
   std::shared_ptr<const Image> portrait;
   if (isSecretary()) portrait = Image::named("icon_common_face_mishu.png");
@@ -135,6 +141,21 @@ void BuddyInfoViewController::refresh() {
   const bool buddy = services_.isBuddy && services_.isBuddy(info.uid);
   call_->setHidden(isSecretary());
   add_->setHidden(isSecretary() || buddy);
+}
+
+std::string BuddyInfoViewController::detailsText() const {
+  const auto& info = user_->userInfo;
+  std::string text;
+  // The age reads "正在读取..." until the details arrive; a user who gave no birthday shows none.
+  if (!info.birthday.empty() || (!detailAnswered_ && !isSecretary())) {
+    const std::string age = Utils::getDisplayAge(info.birthday);
+    text = age.empty() || age == Utils::kReadingPlaceholder ? age : age + "岁";
+  }
+  if (info.province != 0 || info.city != 0) {
+    if (auto place = services_.placeName ? services_.placeName(info.province, info.city) : std::nullopt)
+      text += (text.empty() ? "" : "  ") + *place;
+  }
+  return text;
 }
 
 void BuddyInfoViewController::onChat() {

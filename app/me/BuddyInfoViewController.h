@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Button.h"
@@ -40,6 +41,8 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
     std::shared_ptr<BizClient> client;          // the service's answers and the three requests
     std::function<SwitchViewPort*()> facade;    // the screens it opens
     std::function<bool(std::int32_t)> isBuddy;  // whether the user is a buddy now
+    // "<province> <city>" of the place ids of a user's details, when the table knows them.
+    std::function<std::optional<std::string>(std::int32_t province, std::int32_t city)> placeName;
   };
 
   explicit BuddyInfoViewController(Services services);
@@ -60,6 +63,8 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   ui::Label& nameLabel() { return *name_; }
   ui::Label& presenceLabel() { return *presence_; }
   ui::Label& signatureLabel() { return *signature_; }
+  // The age and the place of the user's details ("25岁  北京 海淀").
+  ui::Label& detailsLabel() { return *details_; }
   ui::Button& chatButton() { return *chat_; }
   ui::Button& callButton() { return *call_; }
   ui::Button& addButton() { return *add_; }
@@ -71,13 +76,15 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   void onImidAck();
   void reloadRow();
   void refresh();
+  std::string detailsText() const;
   [[nodiscard]] std::int32_t uid() const;
   [[nodiscard]] bool isSecretary() const;
 
   Services services_;
   std::shared_ptr<DBTUser_UI> user_;
   bool connected_ = false;
-  std::shared_ptr<ui::Label> title_, name_, presence_, signatureCaption_, signature_;
+  std::shared_ptr<ui::Label> title_, name_, presence_, details_, signatureCaption_, signature_;
+  bool detailAnswered_ = false;  // the service answered the details asked for this user
   std::shared_ptr<ui::ImageView> portrait_;
   std::shared_ptr<ui::Button> back_, chat_, call_, add_;
 };

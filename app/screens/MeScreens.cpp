@@ -5,6 +5,7 @@
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
 #include "app/me/SelfSettingViewController.h"
+#include "foundation/device/ProvinceAndCityUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalPanel.h"
 #include "platform/ui/Style.h"
@@ -52,13 +53,28 @@ std::shared_ptr<Window> profileScreen(bool buddy) {
   row.nickname = buddy ? "小明" : "阿杰";
   row.remark = buddy ? "明哥" : "";
   row.signature = buddy ? "今晚八点频道见" : "每天都要唱歌";
+  if (buddy) {
+    row.birthday = "19980512";
+    row.province = 1;
+    row.city = 106;
+  }
   auto user = std::make_shared<DBTUser_UI>(row, std::nullopt, *biz);
   pb::UserStatus status;
   if (!buddy) status.set_imstate(static_cast<pb::ImState>(1));
   user->status = status;
   if (buddy) user->curChannelName = "语音大厅";
   auto screen = std::make_shared<BuddyInfoViewController>(
-      BuddyInfoViewController::Services{nullptr, [] { return nullptr; }, [buddy](std::int32_t) { return buddy; }});
+      BuddyInfoViewController::Services{nullptr, [] { return nullptr; }, [buddy](std::int32_t) { return buddy; },
+                                        [](std::int32_t province, std::int32_t city) {
+                                          // The bundled table, read here when no launch read it.
+                                          static const auto table = [] {
+                                            if (auto shared = ProvinceAndCityUtils::shared()) return shared;
+                                            auto read = std::make_shared<ProvinceAndCityUtils>();
+                                            read->readFromXml();
+                                            return std::shared_ptr<const ProvinceAndCityUtils>(read);
+                                          }();
+                                          return table->getProvinceAndCityNameById(province, city);
+                                        }});
   auto window = mePictureWindow(screen, biz, user);
   screen->setUserUI(user);
   return window;

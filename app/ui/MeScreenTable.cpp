@@ -7,6 +7,7 @@
 #include "recordings/SocBiz.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "app/me/SelfSettingViewController.h"
+#include "foundation/device/ProvinceAndCityUtils.h"
 #include "foundation/transfer/FeedbackUpload.h"
 #include "service/biz/ImBiz.h"
 #include "service/incoming/BizClient.h"
@@ -23,12 +24,17 @@ bool isBuddyNow(std::int32_t uid) {
   return store && store->IsFriend(uid);
 }
 
+std::optional<std::string> placeName(std::int32_t province, std::int32_t city) {
+  auto table = ProvinceAndCityUtils::shared();
+  return table ? table->getProvinceAndCityNameById(province, city) : std::nullopt;
+}
+
 }  // namespace
 
 void registerMeScreens(ScreenRegistry& registry) {
   registry.add("BuddyInfoViewController", [](const ScreenInit&) {
     return std::make_shared<BuddyInfoViewController>(
-        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow});
+        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow, placeName});
   });
   registry.add("SelfSettingViewController", [](const ScreenInit&) {
     SelfSettingViewController::Services services;

@@ -35,6 +35,19 @@ ProvinceAndCityUtils::ProvinceAndCityUtils() : ProvinceAndCityUtils(AppFolders::
 ProvinceAndCityUtils::ProvinceAndCityUtils(std::filesystem::path resourceFolder)
     : resourceFolder_(std::move(resourceFolder)) {}
 
+namespace {
+std::shared_ptr<const ProvinceAndCityUtils>& sharedTable() {
+  static std::shared_ptr<const ProvinceAndCityUtils> table;
+  return table;
+}
+}  // namespace
+
+std::shared_ptr<const ProvinceAndCityUtils> ProvinceAndCityUtils::shared() { return sharedTable(); }
+
+void ProvinceAndCityUtils::setShared(std::shared_ptr<const ProvinceAndCityUtils> table) {
+  sharedTable() = std::move(table);
+}
+
 ProvinceAndCityUtils::~ProvinceAndCityUtils() {
   Utils::log(LogModule::kUserList, LogLevel::kDebug, "ProvinceAndCityUtils dealloc");
 }

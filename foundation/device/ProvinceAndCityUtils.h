@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ class ProvinceAndCityUtils {
   std::string getCityNameById(std::int32_t provinceId, std::int32_t cityId) const;
 
   const std::vector<ProvinceInfo>& provinceArray() const { return provinceArray_; }
+
+  // The table the application read at start-up, for the screens that name places (none before).
+  static std::shared_ptr<const ProvinceAndCityUtils> shared();
+  static void setShared(std::shared_ptr<const ProvinceAndCityUtils> table);
 
  private:
   const CityInfo* findCity(std::int32_t provinceId, std::int32_t cityId, const ProvinceInfo** province) const;

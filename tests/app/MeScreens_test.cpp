@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/me/BuddyInfoViewController.h"
+#include "foundation/device/DisplayText.h"
+#include "foundation/device/ProvinceAndCityUtils.h"
 #include "app/me/FeedbackController.h"
 #include "app/me/SelfSettingViewController.h"
 #include "platform/ui/UiDriver.h"
@@ -41,7 +43,8 @@ class MeScreensTest : public test::MainWindowTest {
     noteWith<opened::BindMobileController>("BindMobileController");
     window->screens().add("BuddyInfoViewController", [this](const ScreenInit&) {
       return std::make_shared<BuddyInfoViewController>(BuddyInfoViewController::Services{
-          client, [this] { return window.get(); }, [this](std::int32_t uid) { return store.store->IsFriend(uid); }});
+          client, [this] { return window.get(); }, [this](std::int32_t uid) { return store.store->IsFriend(uid); },
+          [this](std::int32_t province, std::int32_t city) { return places->getProvinceAndCityNameById(province, city); }});
     });
     window->screens().add("FeedbackController", [this](const ScreenInit&) {
       return std::make_shared<FeedbackController>(FeedbackController::Actions{
@@ -52,6 +55,14 @@ class MeScreensTest : public test::MainWindowTest {
     biz->state.loginedSuccess = true;
   }
   ~MeScreensTest() override { client.reset(); }
+
+  // The bundled province and city table.
+  std::shared_ptr<ProvinceAndCityUtils> places = [] {
+    const std::filesystem::path data = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
+    auto table = std::make_shared<ProvinceAndCityUtils>(data / "province");
+    table->readFromXml();
+    return table;
+  }();
 
   void arrive(pb::ZProto envelope) {
     biz->ProtocolPakArrived(std::move(envelope));
@@ -119,6 +130,22 @@ TEST_F(MeScreensTest, AProfileAsksForTheUserAndShowsWhatTheServiceAnswers) {
   EXPECT_EQ(profile.nameLabel().text(), "小明明");
   EXPECT_EQ(profile.signatureLabel().text(), "今晚八点频道见");
   EXPECT_EQ(profile.titleLabel().text(), "Zorva:4242");
+  EXPECT_EQ(profile.detailsLabel().text(), "正在读取...") << "the details are still asked";
+
+  // The details: the age from the birthday, the place from the province and city table.
+  pb::ZProto detail;
+  detail.set_uri(pb::ZProto_TypeImUserDetailAck);
+  detail.mutable_imuserdetailack()->set_result(pb::ImUserDetailAck_Result_Result0);
+  auto* details = detail.mutable_imuserdetailack()->mutable_userdetail();
+  details->mutable_imuserinfo()->mutable_userinfo()->set_uid(1001);
+  details->mutable_imuserinfo()->mutable_userinfo()->set_nickname("小明明");
+  details->mutable_imuserinfo()->set_signature("今晚八点频道见");
+  details->set_birthday("20000101");
+  details->set_province(1);
+  details->set_city(106);
+  arrive(detail);
+  const std::string age = Utils::getDisplayAge("20000101");
+  EXPECT_EQ(profile.detailsLabel().text(), age + "岁  北京 海淀");
 
   // Another user's answer leaves the page as it is.
   one->mutable_userinfo()->set_uid(1002);

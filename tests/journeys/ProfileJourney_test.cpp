@@ -17,6 +17,8 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   // The title's IM number and the signature come from the service's answers.
   ASSERT_TRUE(waitFor("Zorva:1001"));
   ASSERT_TRUE(waitFor("今晚八点频道见"));
+  // His age and place from the details the service gives (born in May 1998, in Beijing's Haidian).
+  ASSERT_TRUE(waitFor("岁  北京 海淀", kDefaultLimit, true));
   ASSERT_TRUE(shows("发消息"));
   ASSERT_FALSE(shows("加为好友")) << "小明 is a buddy already";
 

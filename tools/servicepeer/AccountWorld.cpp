@@ -58,7 +58,13 @@ AccountWorld::AccountWorld(ServicePeer& peer) : peer_(peer), handlers_(peer) {
     reply.set_uri(pb::ZProto_TypeImUserDetailAck);
     auto* ack = reply.mutable_imuserdetailack();
     ack->set_result(pb::ImUserDetailAck_Result_Result0);
-    fillWorldUser(*ack->mutable_userdetail()->mutable_imuserinfo(), *user);
+    auto* detail = ack->mutable_userdetail();
+    fillWorldUser(*detail->mutable_imuserinfo(), *user);
+    if (!user->birthday.empty()) detail->set_birthday(user->birthday);
+    if (user->province != 0 || user->city != 0) {
+      detail->set_province(user->province);
+      detail->set_city(user->city);
+    }
     handlers_.send(session, reply);
   });
 }

@@ -14,6 +14,9 @@ struct WorldUser {
   std::uint32_t uid;
   std::string nickname;
   std::string signature;
+  // The details a profile shows: "yyyyMMdd" and the place ids of the province and city table.
+  std::string birthday = "";
+  std::uint32_t province = 0, city = 0;
 };
 
 const std::vector<WorldUser>& worldUsers();
