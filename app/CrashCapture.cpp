@@ -13,6 +13,7 @@
 #include <exception>
 #include <typeinfo>
 
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Logger.h"
 
@@ -241,10 +242,14 @@ bool installCrashHandlers(const CrashCaptureSettings& settings) {
   return true;
 }
 
-CrashCaptureSettings defaultCrashCaptureSettings(const std::string& version, const std::string& build) {
+CrashCaptureSettings defaultCrashCaptureSettings() {
+  const auto bundleText = [](const char* key) -> std::string {
+    const auto value = Utils::readPList("Info", key);
+    return value && value->is_string() ? value->get<std::string>() : std::string("(null)");
+  };
   CrashCaptureSettings settings;
-  settings.version = version;
-  settings.build = build;
+  settings.version = bundleText(kBundleVersionKey);
+  settings.build = bundleText(kBundleBuildKey);
   const auto logger = Logger::shared();
   settings.logFile = logger->getLogFileName().value_or(logger->folder() / Logger::kCurrentFileName);
   settings.indicatorFile = Utils::getCrashIndicatorFileName();

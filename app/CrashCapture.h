@@ -35,8 +35,13 @@ struct CrashCaptureSettings {
 // Returns false when a path is too long to be prepared (nothing is installed then).
 bool installCrashHandlers(const CrashCaptureSettings& settings);
 
-// The settings of the running client: its version, the logger's current file and the
-// indicator file of the caches folder.
-CrashCaptureSettings defaultCrashCaptureSettings(const std::string& version, const std::string& build);
+// The main bundle's "Info" entries the version line shows.
+inline constexpr const char* kBundleVersionKey = "CFBundleVersion";
+inline constexpr const char* kBundleBuildKey = "RAZUraviDerozu";
+
+// The settings of the running client: the version line from the main bundle's "Info" entries
+// (a missing or non-text entry shows as "(null)"), the logger's current file and the indicator
+// file of the caches folder.
+CrashCaptureSettings defaultCrashCaptureSettings();
 
 }  // namespace zorva::app

@@ -10,7 +10,6 @@
 namespace zorva::app {
 
 inline constexpr const char* kBundleVersion = "1.0.0";  // as data/Info.plist and the launch settings say
-inline constexpr const char* kBundleBuild = "1";
 
 void prepareProgram();
 

@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The crash handlers go in first, once the home folder (and so the log and caches folders) is known.
-  zorva::app::installCrashHandlers(zorva::app::defaultCrashCaptureSettings(zorva::app::kBundleVersion, zorva::app::kBundleBuild));
+  zorva::app::installCrashHandlers(zorva::app::defaultCrashCaptureSettings());
   if (const char* password = std::getenv("ZORVA_PASSWORD")) options.password = password;
   if (options.password.empty()) options.password = "demo-password";
 

@@ -43,6 +43,11 @@ TabViewListener::TabViewListener(std::weak_ptr<TabViewController> tabs, ImBiz& b
         return delegate ? delegate->loginUser() : nullptr;
       }) {}
 
+TabViewListener::~TabViewListener() {
+  Utils::log(LogModule::kUserList, LogLevel::kDebug, "TabViewController will dealloc,remove delegate");
+  biz_.removeListener(this);
+}
+
 std::shared_ptr<TabViewListener> TabViewListener::attach(std::weak_ptr<TabViewController> tabs, ImBiz& biz,
                                                          UserInfoRegistry& user) {
   auto listener = std::make_shared<TabViewListener>(std::move(tabs), biz, user);

@@ -31,6 +31,10 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   static constexpr std::int32_t kAddFriendAnswered = 2;
 
   TabViewListener(std::weak_ptr<TabViewController> tabs, ImBiz& biz, UserInfoRegistry& user);
+  // The home screen goes with the client: it stops listening to the core (which outlives it).
+  ~TabViewListener() override;
+  TabViewListener(const TabViewListener&) = delete;
+  TabViewListener& operator=(const TabViewListener&) = delete;
   // Registers for its uris with the core.
   static std::shared_ptr<TabViewListener> attach(std::weak_ptr<TabViewController> tabs, ImBiz& biz,
                                                  UserInfoRegistry& user);

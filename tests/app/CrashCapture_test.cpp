@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "app/CrashCapture.h"
+#include "app/ProgramStart.h"
+#include "platform/Files.h"
 #include "platform/Sanitizers.h"
 #include "tests/support/TempDir.h"
 
@@ -242,6 +244,66 @@ TEST_F(CrashCaptureTest, CrashWhileTheLoaderIsHeldEndsWithinTheReportsTimeLimit)
   const std::string report = log();
   EXPECT_EQ(report.rfind("VEzer version 2.3.1 build 417\nUncaught Signal\n", 0), 0U) << report;
   EXPECT_NE(report.find("Stack trace (##):\n"), std::string::npos) << report;
+}
+
+// The version line shows the main bundle's "CFBundleVersion" and "RAZUraviDerozu" entries; one that
+// is missing, or not text, shows as "(null)" and the line is still written.
+class BundleVersionLineTest : public CrashCaptureTest {
+ protected:
+  BundleVersionLineTest() : saved_(std::make_shared<const AppFolders>(AppFolders::shared())) {}
+  ~BundleVersionLineTest() override { AppFolders::setShared(saved_); }
+
+  void useBundle(const std::string& entries) {
+    zorva::test::writeWholeFile(dir_ / "res" / "Info.plist",
+                                "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>");
+    AppFolders::setShared(std::make_shared<const AppFolders>(dir_ / "home", dir_ / "res"));
+  }
+
+ private:
+  std::shared_ptr<const AppFolders> saved_;
+};
+
+TEST_F(BundleVersionLineTest, ReadsTheBundlesEntries) {
+  struct Case {
+    const char* name;
+    std::string entries;
+    const char* version;
+    const char* build;
+  };
+  const Case cases[] = {
+      {"both", "<key>CFBundleVersion</key><string>2.3.1</string><key>RAZUraviDerozu</key><string>417</string>",
+       "2.3.1", "417"},
+      {"no build", "<key>CFBundleVersion</key><string>2.3.1</string>", "2.3.1", "(null)"},
+      {"build not text", "<key>CFBundleVersion</key><string>2.3.1</string><key>RAZUraviDerozu</key><integer>417</integer>",
+       "2.3.1", "(null)"},
+      {"neither", "", "(null)", "(null)"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    useBundle(row.entries);
+    const CrashCaptureSettings settings = defaultCrashCaptureSettings();
+    EXPECT_EQ(settings.version, row.version);
+    EXPECT_EQ(settings.build, row.build);
+  }
+}
+
+TEST_F(BundleVersionLineTest, TheShippedBundleCarriesTheLaunchVersionAndABuild) {
+  AppFolders::setShared(std::make_shared<const AppFolders>(AppFolders::fromEnvironment()));
+  const CrashCaptureSettings settings = defaultCrashCaptureSettings();
+  EXPECT_EQ(settings.version, kBundleVersion);
+  EXPECT_FALSE(settings.build.empty());
+  EXPECT_NE(settings.build, "(null)");
+}
+
+TEST_F(BundleVersionLineTest, AMissingBuildStillWritesTheVersionLine) {
+  useBundle("<key>CFBundleVersion</key><string>2.3.1</string>");
+  CrashCaptureSettings bundle = defaultCrashCaptureSettings();
+  bundle.logFile = settings().logFile;
+  bundle.indicatorFile = settings().indicatorFile;
+  ChildEnd end = runChild([] { ::raise(SIGSEGV); }, bundle);
+  EXPECT_TRUE(end.exited) << describe(end);
+  EXPECT_EQ(end.status, kCrashExitStatus);
+  EXPECT_EQ(log().rfind("VEzer version 2.3.1 build (null)\nUncaught Signal\n", 0), 0U) << log();
 }
 
 #if !defined(ZORVA_ADDRESS_SANITIZER)

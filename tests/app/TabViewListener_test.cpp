@@ -286,5 +286,14 @@ TEST_F(TabViewListenerTest, GuestProfileAnswersShowNoToast) {
   EXPECT_TRUE(net->sent.empty());
 }
 
+TEST_F(TabViewListenerTest, ReleasedItHearsNothingMore) {
+  const std::size_t listening = biz->listenerCount();
+  listener.reset();
+  loop.runUntilIdle();
+  EXPECT_EQ(biz->listenerCount(), listening - 1);
+  deliver(76, 4);
+  EXPECT_TRUE(toaster->shown.empty());
+}
+
 }  // namespace
 }  // namespace zorva::app
