@@ -195,6 +195,7 @@ bool DBCenter::OpenDB(std::string_view name) {
   auto guard = lock();
   if (!isSafeFileName(name)) return false;
   db_.close();
+  forgetUnreadCounts();
   if (!db_.open(documents_ / std::string(name), false)) {
     Utils::logf(LogModule::kDatabase, LogLevel::kError, "open database {} failed", std::string(name));
     return false;
@@ -202,6 +203,7 @@ bool DBCenter::OpenDB(std::string_view name) {
   // What a transaction commits is on disk when the commit returns, even after a power cut.
   if (!db_.useWriteAheadLog())
     Utils::logf(LogModule::kDatabase, LogLevel::kWarning, "database {} keeps its rollback journal", std::string(name));
+  watchMessages();
   return true;
 }
 
@@ -209,6 +211,7 @@ void DBCenter::CloseDB() {
   auto guard = lock();
   db_.close();
   transactionDepth_ = 0;
+  forgetUnreadCounts();
 }
 
 bool DBCenter::isOpen() const {
@@ -343,7 +346,10 @@ bool DBCenter::BeginUnit() {
 void DBCenter::EndUnit(bool keep) {
   auto guard = lock();
   if (transactionDepth_ == 0) return;
-  if (!keep) db_.run("rollback to unit_of_batch", {});
+  if (!keep) {
+    db_.run("rollback to unit_of_batch", {});
+    forgetUnreadCounts();
+  }
   db_.run("release unit_of_batch", {});
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/ColonyRecords.h"
@@ -295,6 +296,9 @@ class DBCenter {
   // A logged statement with bound values; the text holds no outside input.
   bool runLogged(std::string_view sql, const std::vector<SqlValue>& values);
   std::int32_t countOf(std::string_view sql, const std::vector<SqlValue>& values = {});
+  // Watches the open connection for changes of the stored messages (below).
+  void watchMessages();
+  void forgetUnreadCounts() { unreadCounts_.clear(); }
 
   mutable std::recursive_mutex mutex_;
   std::filesystem::path documents_;
@@ -304,6 +308,14 @@ class DBCenter {
   std::string dbFileDocName_;
   std::int32_t ownUid_ = 0;
   int transactionDepth_ = 0;
+  // Unread messages per sender, as counted from the store and kept in step with it: AddMsg counts
+  // the message it inserts; any other change of a message row, and any rollback, forgets them all,
+  // so the next question counts again. (The connection's update hook sees every row change this
+  // store makes; it misses only a whole-table delete without a condition and rows replaced on a
+  // conflict, which no statement of this store does to the messages.)
+  static constexpr std::size_t kUnreadCountsKept = 4096;
+  std::unordered_map<std::int32_t, std::int32_t> unreadCounts_;
+  bool insertingCountedMessage_ = false;
   std::map<std::int32_t, BasketballTeamInfo> basketball_;
   std::unique_ptr<ChannelDirectory> channelDirectory_;
   std::unique_ptr<SubChannelBuffer> subChannels_;

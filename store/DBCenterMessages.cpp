@@ -24,6 +24,8 @@ std::optional<std::string> messageColumn(std::string_view column) {
   return std::nullopt;
 }
 
+bool countsAsUnread(std::int32_t state) { return state == MessageState::kUnread || state == MessageState::kVoiceShown; }
+
 DBTMessage readMessage(const Statement& s) {
   DBTMessage m;
   m.nid = s.getInt(0);
@@ -42,6 +44,23 @@ DBTMessage readMessage(const Statement& s) {
 
 }  // namespace
 
+void DBCenter::watchMessages() {
+  forgetUnreadCounts();
+  sqlite3* handle = db_.handle();
+  if (handle == nullptr) return;
+  // Both run on the connection, so under the store lock of the statement that caused them.
+  sqlite3_update_hook(
+      handle,
+      [](void* context, int operation, const char*, const char* table, sqlite3_int64) {
+        auto* self = static_cast<DBCenter*>(context);
+        if (std::string_view(table) != "t_message") return;
+        if (operation == SQLITE_INSERT && self->insertingCountedMessage_) return;
+        self->forgetUnreadCounts();
+      },
+      this);
+  sqlite3_rollback_hook(handle, [](void* context) { static_cast<DBCenter*>(context)->forgetUnreadCounts(); }, this);
+}
+
 // A missing uuid is stored as '' so that receipts, which match on uuid, find the row.
 bool DBCenter::AddMsg(const DBTMessage& m) {
   auto guard = lock();
@@ -51,7 +70,17 @@ bool DBCenter::AddMsg(const DBTMessage& m) {
   if (!stmt) return false;
   stmt.bindAll({m.conversationId, m.msgId, m.fromUid, m.toUid, m.timeStamp, m.text, m.msgType, m.state, m.retryCount,
                 m.uuid});
-  if (stmt.run()) return true;
+  insertingCountedMessage_ = true;
+  const bool added = stmt.run();
+  insertingCountedMessage_ = false;
+  if (added) {
+    // The one row inserted: a sender whose count is known counts it.
+    if (countsAsUnread(m.state)) {
+      if (auto known = unreadCounts_.find(m.fromUid); known != unreadCounts_.end()) ++known->second;
+    }
+    return true;
+  }
+  forgetUnreadCounts();
   Utils::logf(LogModule::kDatabase, LogLevel::kError, "add msg to db failed, msgid={}, text={}", m.msgId, m.text);
   return false;
 }
@@ -225,8 +254,15 @@ bool DBCenter::UpdateUnreadMsgCount(std::int32_t count, std::int32_t uid) {
 }
 
 std::int32_t DBCenter::GetUnreadMsgCountForUser(std::int32_t uid) {
-  return countOf("SELECT count(*) FROM t_message where (state=? or state=?) and fromUid=?",
-                 {MessageState::kUnread, MessageState::kVoiceShown, uid});
+  auto guard = lock();
+  if (const auto known = unreadCounts_.find(uid); known != unreadCounts_.end()) return known->second;
+  const auto count = db_.queryInt("SELECT count(*) FROM t_message where (state=? or state=?) and fromUid=?",
+                                   {MessageState::kUnread, MessageState::kVoiceShown, uid});
+  // A failed count (no store open) answers 0 and is not kept.
+  if (!count) return 0;
+  if (unreadCounts_.size() >= kUnreadCountsKept) forgetUnreadCounts();
+  unreadCounts_.emplace(uid, static_cast<std::int32_t>(*count));
+  return static_cast<std::int32_t>(*count);
 }
 
 std::int32_t DBCenter::GetFriendUnreadMsgCount() {

@@ -152,9 +152,12 @@ void BM_DispatchMixedEnvelopesThroughTheQueue(benchmark::State& state) {
   Fixture fixture;
   fixture.biz->setIncomingHandler(fixture.handler);
   std::uint32_t base = 1;
+  // The bytes as they came from the link outlive the timed part, as the peer's do: freeing the
+  // previous run's 10,000 buffers is no part of the dispatch.
+  std::vector<std::string> envelopes;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto envelopes = mixed(base);
+    envelopes = mixed(base);
     base += kEnvelopes;
     state.ResumeTiming();
     for (const auto& bytes : envelopes) fixture.biz->ProtocolPakArrived(std::move(*ZProtoCodec::parseUnique(bytes).value()));

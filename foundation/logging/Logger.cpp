@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +47,8 @@ std::int32_t getLittleEndian(const char* in) {
 Logger::Logger(std::filesystem::path folder, std::shared_ptr<Clock> clock, ConsoleSink console)
     : folder_(std::move(folder)), clock_(std::move(clock)), console_(std::move(console)) {}
 
+Logger::~Logger() { closeCurrentLocked(); }
+
 std::shared_ptr<Logger> Logger::shared() {
   std::lock_guard lock(gSharedMutex);
   if (!gShared) gShared = std::make_shared<Logger>(AppFolders::shared().caches());
@@ -72,7 +76,30 @@ void Logger::write(std::uint32_t module, std::uint32_t level, std::string_view m
   std::lock_guard lock(mutex_);
   const WallTime now = clock_->wallNow();
   const std::string line = fmt::format("0x{:08x}:{}{}", threadIdentity(), timeFormatter_.format(now), tagged);
-  if (auto path = logFileNameLocked(now)) appendText(line, *path);
+  if (auto path = logFileNameLocked(now)) appendLineLocked(line, *path);
+}
+
+void Logger::appendLineLocked(std::string_view line, const std::filesystem::path& path) {
+  // A file removed under the open descriptor would take the lines nowhere: start a new one.
+  struct stat status {};
+  if (currentFd_ >= 0 && (::fstat(currentFd_, &status) != 0 || status.st_nlink == 0)) closeCurrentLocked();
+  if (currentFd_ < 0) currentFd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (currentFd_ < 0) return;
+  while (!line.empty()) {
+    const ssize_t written = ::write(currentFd_, line.data(), line.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      // A failed append loses this line; the next one opens the file again.
+      closeCurrentLocked();
+      return;
+    }
+    line.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void Logger::closeCurrentLocked() {
+  if (currentFd_ >= 0) ::close(currentFd_);
+  currentFd_ = -1;
 }
 
 std::optional<std::filesystem::path> Logger::getLogFileName() {
@@ -93,11 +120,13 @@ std::pair<std::int32_t, std::int32_t> Logger::dayNumbers() const {
 std::optional<std::filesystem::path> Logger::logFileNameLocked(WallTime now) {
   if (folder_.empty()) return std::nullopt;
   const std::int32_t today = dayNumber(now);
-  if (currentDay_ == 0 || previousDay_ == 0) getLogFileToTimeLocked();
+  if (!daysLoaded_) getLogFileToTimeLocked();
 
   const auto current = folder_ / kCurrentFileName;
   const auto previous = folder_ / kPreviousFileName;
   if (today != currentDay_) {
+    // The open descriptor follows the file it names into its new place.
+    closeCurrentLocked();
     if (files::exists(previous)) files::remove(previous);
     // Nothing to keep before the first line of a new installation: no file, no complaint.
     if (files::exists(current)) {
@@ -121,6 +150,7 @@ std::optional<std::filesystem::path> Logger::logFileNameLocked(WallTime now) {
 }
 
 void Logger::getLogFileToTimeLocked() {
+  daysLoaded_ = true;
   currentDay_ = 0;
   previousDay_ = 0;
   const auto path = folder_ / kDayFileName;

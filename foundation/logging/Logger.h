@@ -18,6 +18,10 @@ namespace zorva {
 // "logfile1.log" in one folder; a change of the UTC day number moves that file to "logfile2.log"
 // and records both day numbers in "loglog.log". Safe to call from any thread: the day check, the
 // rotation and the append of a line happen as one step, so lines never interleave.
+// The day numbers are read from "loglog.log" once and then kept in memory beside the file they are
+// written to; "logfile1.log" stays open for appending, one write per line (nothing is held back in
+// the process, so a crash or an exit loses no line), and is opened again after a rotation or when
+// the file was removed under it.
 class Logger {
  public:
   using ConsoleSink = std::function<void(std::string_view)>;
@@ -31,6 +35,9 @@ class Logger {
   // The console sink defaults to standard error.
   explicit Logger(std::filesystem::path folder, std::shared_ptr<Clock> clock = Clock::system(),
                   ConsoleSink console = {});
+  ~Logger();
+  Logger(const Logger&) = delete;
+  Logger& operator=(const Logger&) = delete;
 
   // The process's logger, writing into the caches folder, unless one was installed.
   static std::shared_ptr<Logger> shared();
@@ -57,6 +64,9 @@ class Logger {
  private:
   std::optional<std::filesystem::path> logFileNameLocked(WallTime now);
   void getLogFileToTimeLocked();
+  // Appends a line to the current day's file through the descriptor kept open for it.
+  void appendLineLocked(std::string_view line, const std::filesystem::path& path);
+  void closeCurrentLocked();
   void echo(std::string_view text) const;
 
   const std::filesystem::path folder_;
@@ -67,6 +77,8 @@ class Logger {
   mutable std::mutex mutex_;
   std::int32_t currentDay_ = 0;
   std::int32_t previousDay_ = 0;
+  bool daysLoaded_ = false;
+  int currentFd_ = -1;
 };
 
 }  // namespace zorva

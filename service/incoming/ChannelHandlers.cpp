@@ -1,6 +1,7 @@
 // Voice channel sessions: join, the sub-channel tree, members and roles, counts and media servers.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
@@ -218,21 +219,34 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
   std::vector<std::int32_t> uids;
   entries.reserve(static_cast<std::size_t>(list.size()));
   uids.reserve(static_cast<std::size_t>(list.size()));
-  std::unordered_set<std::uint32_t> seen(static_cast<std::size_t>(list.size()));
   for (const auto& entry : list) {
     if (!entry.has_userinfo() || !entry.userinfo().has_uid()) continue;
-    const auto uid = entry.userinfo().uid();
-    if (!seen.insert(uid).second) {
-      Utils::logf(LogModule::kService, LogLevel::kDebug, "duplicate channel member: {} (saveToDB={})", uid,
-                  saveToDB ? 1 : 0);
-      continue;
-    }
     entries.push_back(&entry);
-    uids.push_back(static_cast<std::int32_t>(uid));
+    uids.push_back(static_cast<std::int32_t>(entry.userinfo().uid()));
+  }
+  // A uid listed twice counts once, at its first place. Lists seldom repeat one: look before sifting.
+  auto sorted = uids;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    std::unordered_set<std::int32_t> seen(uids.size());
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < uids.size(); ++at) {
+      if (!seen.insert(uids[at]).second) {
+        Utils::logf(LogModule::kService, LogLevel::kDebug, "duplicate channel member: {} (saveToDB={})",
+                    static_cast<std::uint32_t>(uids[at]), saveToDB ? 1 : 0);
+        continue;
+      }
+      entries[kept] = entries[at];
+      uids[kept] = uids[at];
+      ++kept;
+    }
+    entries.resize(kept);
+    uids.resize(kept);
   }
   // New versions of the records, filed together: the main thread may be reading the ones it holds.
-  // A member's every field comes from the list; a role adds the listed grants to those it had.
-  const auto oldRoles = buffer.rolesOf(uids);
+  // A member's every field comes from the list; a role adds the listed grants to those it had. A
+  // record the list leaves as it was stays the version filed (records never change once filed).
+  const auto old = buffer.recordsOf(uids);
   const auto topSid = services_.channel->topSid();
   const auto ownUid = DBCenter::ShareDBCenter()->ownUid();
   std::vector<std::shared_ptr<ChannelMember>> members;
@@ -240,33 +254,49 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
   members.reserve(entries.size());
   roles.reserve(entries.size());
   std::shared_ptr<ChannelRole> ownRole;
+  std::vector<std::pair<std::int32_t, std::int32_t>> grants;
   for (std::size_t at = 0; at < entries.size(); ++at) {
     const auto& entry = *entries[at];
     const auto id = uids[at];
-    auto member = std::make_shared<ChannelMember>();
-    member->uid = id;
-    member->nickname = entry.userinfo().nickname();
-    member->gender = static_cast<std::int32_t>(entry.userinfo().gender());
-    members.push_back(std::move(member));
-    auto role = oldRoles[at] ? std::make_shared<ChannelRole>(*oldRoles[at]) : std::make_shared<ChannelRole>();
-    role->uid = id;
-    bool added = false;
+    const auto& info = entry.userinfo();
+    const auto gender = static_cast<std::int32_t>(info.gender());
+    const auto& oldMember = old.members[at];
+    if (oldMember && oldMember->nickname == info.nickname() && oldMember->gender == gender) {
+      members.push_back(oldMember);
+    } else {
+      auto member = std::make_shared<ChannelMember>();
+      member->uid = id;
+      member->nickname = info.nickname();
+      member->gender = gender;
+      members.push_back(std::move(member));
+    }
+    grants.clear();
     for (const auto& granted : entry.roles()) {
       if (!granted.has_sid() || !granted.has_role()) continue;
-      role->roles[static_cast<std::int32_t>(granted.sid())] = static_cast<std::int32_t>(granted.role());
-      added = true;
+      grants.emplace_back(static_cast<std::int32_t>(granted.sid()), static_cast<std::int32_t>(granted.role()));
     }
-    if (!added) role->roles[topSid] = 25;
+    if (grants.empty()) grants.emplace_back(topSid, 25);
+    const auto& oldRole = old.roles[at];
+    const bool sameRole = oldRole && std::all_of(grants.begin(), grants.end(), [&](const auto& grant) {
+                            const auto held = oldRole->roles.find(grant.first);
+                            return held != oldRole->roles.end() && held->second == grant.second;
+                          });
+    auto role = oldRole;
+    if (!sameRole) {
+      role = oldRole ? std::make_shared<ChannelRole>(*oldRole) : std::make_shared<ChannelRole>();
+      role->uid = id;
+      for (const auto& [sid, value] : grants) role->roles[sid] = value;
+    }
     if (id == ownUid) ownRole = role;
     roles.push_back(std::move(role));
   }
-  buffer.putMembersAndRoles(members, roles);
-  if (ownRole) buffer.setUidMyRole(ownUid, *ownRole, topSid);
   if (saveToDB) {
-    buffer.SaveChannelMemberList(members);
-    buffer.SaveMemberRoleList(topSid, roles);
-    buffer.setStateOfGetUserList();
+    buffer.putMemberAndRoleLists(members, std::move(roles));
+  } else {
+    buffer.putMembersAndRoles(members, roles);
   }
+  if (ownRole) buffer.setUidMyRole(ownUid, *ownRole, topSid);
+  if (saveToDB) buffer.setStateOfGetUserList();
   return members;
 }
 

@@ -55,7 +55,7 @@ void buildIndex(const std::optional<std::vector<std::shared_ptr<Record>>>& list,
 
 // Files a record's new version under its uid and in place of the old one in a list.
 template <class Record>
-void fileVersion(std::shared_ptr<Record> record, std::map<std::int32_t, std::shared_ptr<Record>>& all,
+void fileVersion(std::shared_ptr<Record> record, std::unordered_map<std::int32_t, std::shared_ptr<Record>>& all,
                  std::optional<std::vector<std::shared_ptr<Record>>>& list,
                  const std::vector<std::pair<std::int32_t, std::size_t>>& index) {
   if (list) {
@@ -93,15 +93,31 @@ void MemberRoleBuffer::putMembersAndRoles(const std::vector<std::shared_ptr<Chan
     if (role) fileVersion(role, roleAllDic_, memberAndRoleDic_.roleList, roleListIndex_);
 }
 
-std::vector<std::shared_ptr<ChannelRole>> MemberRoleBuffer::rolesOf(const std::vector<std::int32_t>& uids) const {
-  std::vector<std::shared_ptr<ChannelRole>> roles;
-  roles.reserve(uids.size());
+void MemberRoleBuffer::putMemberAndRoleLists(std::vector<std::shared_ptr<ChannelMember>> members,
+                                             std::vector<std::shared_ptr<ChannelRole>> roles) {
+  std::lock_guard guard(mutex_);
+  for (const auto& member : members)
+    if (member) memberAllDic_[member->uid] = member;
+  for (const auto& role : roles)
+    if (role) roleAllDic_[role->uid] = role;
+  memberAndRoleDic_.memberList = std::move(members);
+  memberAndRoleDic_.roleList = std::move(roles);
+  indexMemberList();
+  indexRoleList();
+}
+
+MemberRoleBuffer::Records MemberRoleBuffer::recordsOf(const std::vector<std::int32_t>& uids) const {
+  Records records;
+  records.members.reserve(uids.size());
+  records.roles.reserve(uids.size());
   std::lock_guard guard(mutex_);
   for (const auto uid : uids) {
-    const auto found = roleAllDic_.find(uid);
-    roles.push_back(found == roleAllDic_.end() ? nullptr : found->second);
+    const auto member = memberAllDic_.find(uid);
+    records.members.push_back(member == memberAllDic_.end() ? nullptr : member->second);
+    const auto role = roleAllDic_.find(uid);
+    records.roles.push_back(role == roleAllDic_.end() ? nullptr : role->second);
   }
-  return roles;
+  return records;
 }
 
 std::shared_ptr<ChannelMember> MemberRoleBuffer::GetMemberByUid(std::int32_t uid) const {

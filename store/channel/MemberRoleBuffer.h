@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,9 +36,18 @@ class MemberRoleBuffer {
   // A whole list's new versions at once, under one lock (as putMember and putRole one by one).
   void putMembersAndRoles(const std::vector<std::shared_ptr<ChannelMember>>& members,
                           const std::vector<std::shared_ptr<ChannelRole>>& roles);
+  // A full list of the sub-channel: files its versions and makes them the sub-channel's member and
+  // role lists, under one lock (as putMembersAndRoles, SaveChannelMemberList and SaveMemberRoleList
+  // in turn, without filing into the lists that are replaced).
+  void putMemberAndRoleLists(std::vector<std::shared_ptr<ChannelMember>> members,
+                             std::vector<std::shared_ptr<ChannelRole>> roles);
   std::shared_ptr<ChannelMember> GetMemberByUid(std::int32_t uid) const;
-  // The role record held for each uid, null where there is none, read under one lock.
-  std::vector<std::shared_ptr<ChannelRole>> rolesOf(const std::vector<std::int32_t>& uids) const;
+  // The member and role records held for each uid, null where there is none, read under one lock.
+  struct Records {
+    std::vector<std::shared_ptr<ChannelMember>> members;
+    std::vector<std::shared_ptr<ChannelRole>> roles;
+  };
+  Records recordsOf(const std::vector<std::int32_t>& uids) const;
   std::shared_ptr<ChannelRole> GetRoleByUid(std::int32_t uid) const;
   bool SaveChannelMemberList(std::vector<std::shared_ptr<ChannelMember>> members);
   bool SaveMemberRoleList(std::int32_t sid, std::vector<std::shared_ptr<ChannelRole>> roles);
@@ -74,8 +83,8 @@ class MemberRoleBuffer {
 
   DBCenter& store_;
   mutable std::recursive_mutex mutex_;
-  std::map<std::int32_t, std::shared_ptr<ChannelMember>> memberAllDic_;
-  std::map<std::int32_t, std::shared_ptr<ChannelRole>> roleAllDic_;
+  std::unordered_map<std::int32_t, std::shared_ptr<ChannelMember>> memberAllDic_;
+  std::unordered_map<std::int32_t, std::shared_ptr<ChannelRole>> roleAllDic_;
   MemberAndRoleLists memberAndRoleDic_;
   ListIndex memberListIndex_;
   ListIndex roleListIndex_;

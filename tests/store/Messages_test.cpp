@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -79,6 +80,72 @@ TEST_F(StoreTest, UnreadCountsTextsAndUnplayedVoiceOnly) {
   EXPECT_EQ(msgIdsOf(store->GetMsgsNeedDownloadMedia()), (std::vector<std::int32_t>{3}));
   EXPECT_EQ(msgIdsOf(store->GetMsgByStateWithFromUid(0, kPeer)), (std::vector<std::int32_t>{1}));
   EXPECT_EQ(store->GetMsgNumByState(0, kPeer), 1);
+}
+
+// The unread count is kept in step with the store once counted: after every kind of change of the
+// messages, the count answered is the one the messages give. Each case has a sender of its own with
+// two unread messages and one read, counted before the change.
+TEST_F(StoreTest, TheUnreadCountFollowsEveryChangeOfTheMessages) {
+  using Store = DBCenter;
+  const auto from = [](std::int32_t peer, std::int32_t msgId, std::int32_t state) {
+    auto m = incoming(msgId, state);
+    m.fromUid = peer;
+    m.conversationId = peer;
+    m.timeStamp = msgId;
+    return m;
+  };
+  const struct {
+    const char* name;
+    std::function<void(Store&, std::int32_t peer)> change;
+    std::int32_t expected;
+  } cases[] = {
+      {"an unread text added", [&](Store& s, std::int32_t peer) { s.AddMsg(from(peer, 10, 0)); }, 3},
+      {"an unplayed voice note added", [&](Store& s, std::int32_t peer) { s.AddMsg(from(peer, 10, 2)); }, 3},
+      {"a read text added", [&](Store& s, std::int32_t peer) { s.AddMsg(from(peer, 10, 1)); }, 2},
+      {"another sender's text added", [&](Store& s, std::int32_t peer) { s.AddMsg(from(peer + 1, 10, 0)); }, 2},
+      {"one marked read", [](Store& s, std::int32_t peer) { s.UpdateIncomingMsgState(1, "", 1, peer, kOwnUid); }, 1},
+      {"the read one marked unread",
+       [](Store& s, std::int32_t peer) { s.UpdateIncomingMsgState(3, "", 0, peer, kOwnUid); }, 3},
+      {"one deleted", [](Store& s, std::int32_t peer) { s.DelFriendMsgWithMsgId(peer, 2, 2); }, 1},
+      {"the conversation deleted", [](Store& s, std::int32_t peer) { s.DelFriendMsg(peer); }, 0},
+      {"a statement of its own", [](Store& s, std::int32_t peer) {
+         s.unsafeExeSql("update t_message set state=1 where fromUid=" + std::to_string(peer));
+       }, 0},
+      {"an unread text added in a unit undone", [&](Store& s, std::int32_t peer) {
+         ASSERT_TRUE(s.BeginTransaction());
+         ASSERT_TRUE(s.BeginUnit());
+         s.AddMsg(from(peer, 10, 0));
+         EXPECT_EQ(s.GetUnreadMsgCountForUser(peer), 3);
+         s.EndUnit(false);
+         EXPECT_TRUE(s.EndAllTransactions());
+       }, 2},
+      {"an unread text added in a transaction rolled back", [&](Store& s, std::int32_t peer) {
+         ASSERT_TRUE(s.BeginTransaction());
+         s.AddMsg(from(peer, 10, 0));
+         EXPECT_EQ(s.GetUnreadMsgCountForUser(peer), 3);
+         s.unsafeExeSql("rollback");
+         s.EndAllTransactions();
+       }, 2},
+      {"another account's store opened", [](Store& s, std::int32_t) {
+         ASSERT_TRUE(s.InitAndCopyDBFile(DBCenter::kTemplateName, "bob"));
+       }, 0},
+  };
+  std::int32_t peer = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer += 10;
+    ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+    ASSERT_TRUE(store->AddMsg(from(peer, 1, 0)));
+    ASSERT_TRUE(store->AddMsg(from(peer, 2, 0)));
+    ASSERT_TRUE(store->AddMsg(from(peer, 3, 1)));
+    ASSERT_EQ(store->GetUnreadMsgCountForUser(peer), 2);
+    c.change(*store, peer);
+    EXPECT_EQ(store->GetUnreadMsgCountForUser(peer), c.expected);
+    const auto counted = store->getIntArrayFromSql(
+        "SELECT count(*) FROM t_message where (state=0 or state=2) and fromUid=?", {peer});
+    ASSERT_TRUE(counted && counted->size() == 1u);
+    EXPECT_EQ(counted->front(), c.expected);
+  }
 }
 
 TEST_F(StoreTest, SummaryCountsAndTexts) {

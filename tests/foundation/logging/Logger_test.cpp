@@ -188,6 +188,19 @@ TEST_F(LoggerTest, DayNumbersSurviveARestartAndShortDayFileCountsAsNone) {
   EXPECT_EQ(restarted->dayNumbers(), std::make_pair(0, 0));
 }
 
+// The day's file stays open between lines: one removed under it is started afresh, and the day
+// numbers kept in memory still match the day file.
+TEST_F(LoggerTest, ALogFileRemovedUnderTheLoggerIsStartedAfresh) {
+  auto logger = makeLogger();
+  logger->log(LogModule::kService, LogLevel::kInfo, "before");
+  std::filesystem::remove(dir / "logfile1.log");
+  logger->log(LogModule::kService, LogLevel::kInfo, "after");
+  const auto lines = current();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("] after"), std::string::npos) << lines[0];
+  EXPECT_EQ(test::readWholeFile(dir / "loglog.log"), dayFileBytes(kStartDay, 0));
+}
+
 TEST_F(LoggerTest, ConcurrentWritersProduceWholeLinesAndOneRotation) {
   constexpr int kThreads = 8;
   constexpr int kLinesPerHalf = 200;

@@ -198,6 +198,78 @@ TEST_F(ChannelHandlersTest, MemberInfoFilesNewVersionsThatKeepEarlierGrants) {
   EXPECT_EQ(storePort->attrs["uid_sid_role_1000_10"], 255);
 }
 
+// A member list that comes again leaves the records it does not change as the versions filed (the
+// lists and the data hand out those), and files a new version of a record it changes; a copy a
+// reader holds keeps its values either way.
+TEST_F(ChannelHandlersTest, AListAgainFilesNewVersionsOnlyOfTheRecordsItChanges) {
+  const struct {
+    const char* name;
+    pb::SessionUserInfo again;
+    bool newMember;
+    bool newRole;
+  } cases[] = {
+      {"the same member and grant", member(100, {{6, 100}}), false, false},
+      {"a grant held already, listed twice", member(100, {{6, 100}, {6, 100}}), false, false},
+      {"no grant, the top channel's 25 held already", member(100), false, false},
+      {"another grant", member(100, {{6, 200}}), false, true},
+      {"a grant in another sub-channel", member(100, {{7, 100}}), false, true},
+      {"a new nickname", [] {
+         auto renamed = member(100, {{6, 100}});
+         renamed.mutable_userinfo()->set_nickname("新名字");
+         return renamed;
+       }(), true, false},
+      {"a new gender", [] {
+         auto changed = member(100, {{6, 100}});
+         changed.mutable_userinfo()->set_gender(pb::Gender1);
+         return changed;
+       }(), true, false},
+  };
+  model->setTopSid(10);
+  model->setCurrentSid(6);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->members().removeMemberAndRoleBuffer();
+    pb::SubSessionUserListAck first;
+    first.set_result(ok<pb::SubSessionUserListAck_Result>());
+    first.set_subsessionid(6);
+    auto held = member(100, {{6, 100}});
+    held.add_roles()->set_sid(10);
+    held.mutable_roles(1)->set_role(static_cast<pb::ChannelRole>(25));
+    *first.add_userinfolist() = held;
+    *first.add_userinfolist() = member(101);
+    BizDataArray data;
+    ASSERT_EQ(dispatch(35, first, data), 6);
+    const auto heldMember = store->members().GetMemberByUid(100);
+    const auto heldRole = store->members().GetRoleByUid(100);
+    ASSERT_TRUE(heldMember && heldRole);
+    const auto heldValues = *heldMember;
+    const auto heldGrants = heldRole->roles;
+
+    auto again = first;
+    *again.mutable_userinfolist(0) = c.again;
+    data.clear();
+    ASSERT_EQ(dispatch(35, again, data), 6);
+    const auto member = store->members().GetMemberByUid(100);
+    const auto role = store->members().GetRoleByUid(100);
+    EXPECT_EQ(member != heldMember, c.newMember);
+    EXPECT_EQ(role != heldRole, c.newRole);
+    EXPECT_EQ(member->nickname, c.again.userinfo().nickname());
+    EXPECT_EQ(member->gender, static_cast<std::int32_t>(c.again.userinfo().gender()));
+    for (const auto& granted : c.again.roles())
+      EXPECT_EQ(role->roles.at(static_cast<std::int32_t>(granted.sid())), granted.role());
+    EXPECT_EQ(heldMember->nickname, heldValues.nickname);
+    EXPECT_EQ(heldMember->gender, heldValues.gender);
+    EXPECT_EQ(heldRole->roles, heldGrants);
+    const auto lists = store->members().getMemberAndRoleWithSid(6);
+    ASSERT_TRUE(lists && lists->memberList && lists->roleList);
+    ASSERT_EQ(lists->memberList->size(), 2u);
+    EXPECT_EQ(lists->memberList->at(0), member);
+    EXPECT_EQ(lists->roleList->at(0), role);
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<ChannelMember>>(data[0]), member);
+  }
+}
+
 TEST_F(ChannelHandlersTest, OnlineCountsGoToTheDirectoryAndTheAttributes) {
   pb::SessionOnlineCountAck ack;
   ack.set_result(ok<pb::SessionOnlineCountAck_Result>());
