@@ -125,6 +125,8 @@ class PictureRoomPort : public RoomPort {
   bool startSpeak() override { return speaking_ = true; }
   void stopSpeak() override { speaking_ = false; }
   bool speaking() override { return speaking_; }
+  bool voiceDetected() override { return speaking_; }
+  bool channelVoiceTurnedOff() override { return false; }
   std::string mediaFrontIp() override { return "127.0.0.1"; }
   bool isSocRecording() override { return false; }
   void switchPrerecordOn(bool) override {}

@@ -96,9 +96,10 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   void removeSpeakingUserNotInMaixu();
   void removeSpeakingUserStateInMaixu();
   void removeSelfSpeakingUserNotInMaixu();
-  // One tick of the own-speaking clock: while the user speaks, the user's own entry is among the
-  // speakers (the record asked for once when the store has none); otherwise it goes. False when
-  // the user no longer speaks (the clock stops then).
+  // One tick of the own-speaking clock: while voice is heard from the user's microphone, the own
+  // entry is among the speakers (the record asked for once when the store has none); while the
+  // microphone is silent or closed it goes. Nothing changes while channel voice is off for a
+  // recording. False once the microphone is closed (the clock stops then).
   bool refreshSelfSpeaking();
   std::optional<std::string> getMikeBabyNameOfSpeaking() const;
   void setNewMikeBaby(const std::string& name);

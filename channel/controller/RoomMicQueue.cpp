@@ -306,9 +306,13 @@ bool RoomController::refreshSelfSpeaking() {
     alreadyAddSelfToMike = false;
     withView([](RoomView& v) { v.refreshMikeBaby(); });
   };
-  if (!port_->speaking()) {
+  // While channel voice is off for a recording the entries stay as they are.
+  if (port_->channelVoiceTurnedOff()) return true;
+  // The microphone open but silent: the own entry goes until the voice comes back.
+  if (!port_->voiceDetected()) {
     dropSelf();
-    return false;
+    if (!port_->speaking()) return false;
+    return true;
   }
   if (!alreadyAddSelfToMike) {
     const auto me = myUid();
@@ -324,7 +328,9 @@ bool RoomController::refreshSelfSpeaking() {
     }
   }
   changeToNotSpeak(false);
-  return true;
+  if (port_->speaking()) return true;
+  dropSelf();
+  return false;
 }
 
 std::optional<std::string> RoomController::getMikeBabyNameOfSpeaking() const {

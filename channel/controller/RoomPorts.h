@@ -62,6 +62,10 @@ class RoomPort {
   virtual bool startSpeak() = 0;
   virtual void stopSpeak() = 0;
   virtual bool speaking() = 0;
+  // The microphone is open and the last captured frame carried voice (not silence).
+  virtual bool voiceDetected() = 0;
+  // Channel voice is turned off while a recording or a voice note plays.
+  virtual bool channelVoiceTurnedOff() = 0;
   virtual std::string mediaFrontIp() = 0;
   // The recorder's pre-record cache (off while idle or while a recording runs).
   virtual bool isSocRecording() = 0;

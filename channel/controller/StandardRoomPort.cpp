@@ -149,6 +149,14 @@ class StandardRoomPort final : public RoomPort {
     const auto f = facade();
     return f && f->getSpeakingState();
   }
+  bool voiceDetected() override {
+    const auto f = facade();
+    return f && f->isUserSpeaking();
+  }
+  bool channelVoiceTurnedOff() override {
+    const auto f = facade();
+    return f && f->hasTurnOffChannelVoice();
+  }
   std::string mediaFrontIp() override {
     const auto f = facade();
     return f ? f->mediaFrontIp() : std::string();

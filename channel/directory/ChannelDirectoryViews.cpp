@@ -377,6 +377,10 @@ void Channel9GridController::loadView() {
   newRecordingTip_->setImage(ui::Image::named("icon_setting_topnew.png"));
   newRecordingTip_->setHidden(true);
   gridView_->addSubview(newRecordingTip_);
+  // Over the top right corner of the group-notices entry (index 6).
+  tipView_ = std::make_shared<ChannelTipsIconView>(ui::Rect::make(places[6].x + 64 - 14, places[6].y - 6, 20, 20));
+  tipView_->setNewCount(ChannelNavController::getSheQuXiaoXiCount());
+  gridView_->addSubview(tipView_);
   table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 68, 320, 299));
   table_->setBackgroundColor(style::color::page);
   table_->separatorStyle = ui::SeparatorStyle::None;

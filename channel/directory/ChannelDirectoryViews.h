@@ -141,6 +141,8 @@ class Channel9GridController : public ui::ViewController,
   // The "new" mark on the recordings entry, hidden until the recordings have news.
   void showHideNewRecordingTip(bool shown);
   bool newRecordingTipShown() const;
+  // The stored community-message count over the group-notices entry (hidden at 0).
+  ChannelTipsIconView& tipView() { return *tipView_; }
   // The search bar's join of a typed channel number (its enter button and the keyboard's key).
   void joinTypedChannel(std::int32_t sid);
   CustomSearchBarView& searchBarView() { return *searchBarView_; }
@@ -169,6 +171,7 @@ class Channel9GridController : public ui::ViewController,
   std::shared_ptr<ui::View> gridView_;
   std::vector<std::shared_ptr<SingleNineGridView>> cells_;
   std::shared_ptr<ui::ImageView> newRecordingTip_;
+  std::shared_ptr<ChannelTipsIconView> tipView_;
   std::shared_ptr<CustomSearchBarView> searchBarView_;
   std::shared_ptr<ui::Button> bgClickButton_;
   std::shared_ptr<ui::Label> loginStatusLabel_;

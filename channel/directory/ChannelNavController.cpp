@@ -653,7 +653,10 @@ void ChannelNavController::pushSheQuXiaoXiCount(std::int32_t count) {
   auto user = MUser::sharedUser();
   user->setAppAttr(Value(count), "SheQuXiaoXiCount");
   user->synchronize();
-  if (auto nav = installed()) nav->refreshUnreadMessageCount();
+  auto nav = installed();
+  if (!nav || nav->viewControllers().empty()) return;
+  if (auto* root = nav->listPage().myRealContentView()) root->grid().tipView().setNewCount(count);
+  nav->refreshUnreadMessageCount();
 }
 
 void ChannelNavController::showHideNewRecordingTip(bool shown) {

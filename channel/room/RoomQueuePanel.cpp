@@ -489,7 +489,7 @@ void SingleChannelView::refreshMikeBaby(bool force) {
   const auto sid = model.currentSid();
   auto heard = screens_->currentMikeUids(sid);
   const auto me = room->port().myUid();
-  if (room->port().speaking() && std::find(heard.begin(), heard.end(), me) == heard.end()) heard.push_back(me);
+  if (room->port().voiceDetected() && std::find(heard.begin(), heard.end(), me) == heard.end()) heard.push_back(me);
   bool differs = false;
   if (const auto sub = currentSub()) {
     std::vector<std::int32_t> listed;

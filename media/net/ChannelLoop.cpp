@@ -335,7 +335,10 @@ int channel::net_write_tcp() {
         media_log("ok, I don't know why: none-blocking socket send returns 0");
         return 0;
       }
-      if (errno == EAGAIN) return 0;
+      if (errno == EAGAIN) {
+        if (tcp.tcp_sent > 0) media_log("send incomplete... ");  // the rest goes on the next pass
+        return 0;
+      }
       media_log("tcp send errno = %d", errno);
       media_log("send err");
       return -1;

@@ -541,6 +541,27 @@ TEST_F(ProgramPortsTest, TheChannelGridsNewMarkFollowsTheOwnRecordingsProfile) {
   EXPECT_FALSE(grid.newRecordingTipShown());
 }
 
+// The group-notices entry of the channel grid carries the stored community-message count: read
+// when the grid is made, redrawn when a new count is pushed, hidden at 0.
+TEST_F(ProgramPortsTest, TheChannelGridsGroupNoticesEntryShowsTheStoredCommunityMessageCount) {
+  signedIn();
+  auto nav = channel::ChannelNavController::installed();
+  ASSERT_TRUE(nav) << "the channel tab is made at start";
+  channel::ChannelNavController::pushSheQuXiaoXiCount(3);  // before the grid is drawn: stored only
+  nav->view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  auto& tip = root->grid().tipView();
+  EXPECT_FALSE(tip.label->hidden());
+  EXPECT_EQ(tip.label->text(), "3");
+  channel::ChannelNavController::pushSheQuXiaoXiCount(12);
+  EXPECT_EQ(tip.label->text(), "12");
+  EXPECT_EQ(channel::ChannelNavController::getSheQuXiaoXiCount(), 12);
+  channel::ChannelNavController::pushSheQuXiaoXiCount(0);
+  EXPECT_TRUE(tip.label->hidden());
+  EXPECT_TRUE(tip.bgView->hidden());
+}
+
 // The window's room, however it is opened (a grid cell or the search: the list page's join; a
 // chat's channel bar: the window's channel opener), is driven by the channel tab's navigator: its
 // clocks are the navigator's, and leaving drops it there.

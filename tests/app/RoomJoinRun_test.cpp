@@ -10,8 +10,11 @@
 #include <algorithm>
 
 #include "channel/controller/RoomController.h"
+#include "channel/media/AudioMiddleBiz.h"
+#include "media/device/Wav.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Toaster.h"
+#include "tests/media/SpeechSamples.h"
 #include "tests/service/support/BizTestSupport.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
@@ -45,6 +48,14 @@ class RoomJoinRunTest : public ::testing::Test {
     RoomJoinOptions o;
     o.voice.device = "null";
     o.bound = std::chrono::seconds(30);
+    return o;
+  }
+  // Bob has an account: he may line up for the microphone.
+  RoomJoinOptions bobOptions(std::chrono::seconds stay) {
+    auto o = options();
+    o.account = "bob";
+    o.password = "pw";
+    o.stay = stay;
     return o;
   }
   static bool has(const std::vector<std::string>& list, const std::string& part) {
@@ -142,10 +153,7 @@ TEST_F(RoomJoinRunTest, SimulatedMembersAreHeardWriteAndLetTheUserSpeak) {
   testing::TestStore store{"bob"};
   auto peers = start(std::chrono::seconds(1));
   ASSERT_TRUE(peers);
-  auto o = options();
-  o.account = "bob";
-  o.password = "pw";
-  o.stay = std::chrono::seconds(4);
+  auto o = bobOptions(std::chrono::seconds(4));
   o.speak = std::chrono::seconds(1);
   const auto result = runRoomJoin(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
   ASSERT_TRUE(result.joined);
@@ -155,6 +163,59 @@ TEST_F(RoomJoinRunTest, SimulatedMembersAreHeardWriteAndLetTheUserSpeak) {
   EXPECT_TRUE(result.gotTurn);
   EXPECT_GT(result.spokeSeconds, 0.5);
   EXPECT_TRUE(result.ok(true));
+}
+
+// The own entry among the speakers follows the voice the engine hears on the open microphone, and
+// stays as it is while channel voice is turned off for a recording (the facade's flag).
+TEST_F(RoomJoinRunTest, TheOwnSpeakerEntryFollowsTheMicrophoneUnlessChannelVoiceIsOff) {
+  testing::TestStore store{"bob"};
+  auto peers = start(std::chrono::seconds(60));
+  ASSERT_TRUE(peers);
+  auto o = bobOptions(std::chrono::seconds(1));
+  const auto samples = media::testing::speech_at(8000, 30.0);
+  const auto header = media::wav_header({1, 8000, 16}, static_cast<std::uint32_t>(samples.size() * 2));
+  zorva::test::writeWholeFile(dir / "speech.wav",
+                              std::string(header.begin(), header.end()) +
+                                  std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
+  o.voice.capture_wav = (dir / "speech.wav").string();
+  bool listed = false, keptWhileOff = false, clockRanWhileOff = false, droppedAfter = false;
+  o.inRoom = [&](channel::RoomController& room) {
+    // Into 密室, where anyone may speak, with the microphone open.
+    room.getCurrentSubChannelArray();
+    loop.runUntil([&] { return room.port().subchannel(87003) && room.port().subchannel(87003)->hasPassword; },
+                  std::chrono::seconds(20));
+    room.clickJoinSubChannel(87003);
+    room.passwordDialogAnswer(1, std::string("open-sesame"));
+    // The core moves the model before the room hears the answer: wait for the room's part too.
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return room.channel().currentSid() == 87003 && room.channel().passwordOf(87003).has_value(); },
+        std::chrono::seconds(20)));
+    ASSERT_TRUE(room.port().startSpeak());
+    const auto me = static_cast<std::int32_t>(room.port().myUid());
+    // One tick of the own-speaking clock on every turn of the loop until the engine hears the voice.
+    listed = loop.runUntil(
+        [&] {
+          room.refreshSelfSpeaking();
+          const int at = room.foundUidInMaixuArray(me);
+          return at >= 0 && room.maixuArray()[static_cast<std::size_t>(at)].isSpeaking;
+        },
+        std::chrono::seconds(20));
+    // A recording takes the channel's voice: the microphone closes, the entries stay.
+    auto facade = channel::AudioMiddleBiz::shareObj();
+    ASSERT_TRUE(facade);
+    ASSERT_TRUE(facade->turnOffChannelVoiceByConversation());
+    room.port().stopSpeak();
+    clockRanWhileOff = room.refreshSelfSpeaking();
+    keptWhileOff = room.foundUidInMaixuArray(me) >= 0;
+    ASSERT_TRUE(facade->turnOnChannelVoiceByConversation());
+    droppedAfter = !room.refreshSelfSpeaking() && room.foundUidInMaixuArray(me) < 0;
+  };
+  const auto result = runRoomJoin(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
+  ASSERT_TRUE(result.joined);
+  EXPECT_TRUE(listed) << "the own entry among the speakers while the voice is heard";
+  EXPECT_TRUE(clockRanWhileOff);
+  EXPECT_TRUE(keptWhileOff) << "nothing changes while channel voice is off";
+  EXPECT_TRUE(droppedAfter) << "the closed microphone drops the entry and stops the clock";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,8 @@ class FakeRoomPort : public RoomPort {
 
   // ---- state the test sets
   bool logined = true, guest = false, speakingNow = false, cancelled = false;
+  std::optional<bool> voiceHeard;  // voice on the open microphone (unset: whenever it is open)
+  bool channelVoiceOff = false;
   std::int32_t uid = 7;
   int mediaResult = 0;
   std::string frontIp = "127.0.0.1";
@@ -131,6 +134,9 @@ class FakeRoomPort : public RoomPort {
     speakingNow = false;
   }
   bool speaking() override { return speakingNow; }
+  // Voice on the open microphone: as the microphone unless a test says otherwise.
+  bool voiceDetected() override { return voiceHeard.value_or(speakingNow); }
+  bool channelVoiceTurnedOff() override { return channelVoiceOff; }
   std::string mediaFrontIp() override { return frontIp; }
   bool isSocRecording() override { return false; }
   void switchPrerecordOn(bool) override {}

@@ -309,12 +309,33 @@ TEST_F(ChannelNavTest, TheRoomsClocksDrawTheCountdownKeepTheSpeakerAndAskForQueu
   room->unfoldMaixu = true;
   tick(5);
   EXPECT_EQ(port->journal, Journal{"userInfo 4"}) << "entries 2 to 5 of the open list";
-  // The user speaks: the own entry joins the speakers until the voice stops.
+  // The user speaks: the own entry joins the speakers while voice is heard from the microphone.
   store.speakingNow = true;
+  store.voiceHeard = true;
   nav->startSelfSpeakTimer();
   tick(1);
   EXPECT_EQ(room->foundUidInMaixuArray(500), 0);
   EXPECT_TRUE(room->alreadyAddSelfToMike);
+  EXPECT_TRUE(room->maixuArray()[0].isSpeaking);
+  // The microphone stays open but silent: the own entry goes, the clock keeps running.
+  store.voiceHeard = false;
+  tick(1);
+  EXPECT_LT(room->foundUidInMaixuArray(500), 0);
+  EXPECT_FALSE(room->alreadyAddSelfToMike);
+  EXPECT_TRUE(nav->timerRunning("selfSpeaking"));
+  // Voice again: back among the speakers.
+  store.voiceHeard = true;
+  tick(1);
+  EXPECT_EQ(room->foundUidInMaixuArray(500), 0);
+  // Channel voice off for a recording: the entries stay as they are, silent or not.
+  store.channelVoiceOff = true;
+  store.voiceHeard = false;
+  tick(1);
+  EXPECT_EQ(room->foundUidInMaixuArray(500), 0);
+  EXPECT_TRUE(room->maixuArray()[0].isSpeaking);
+  store.channelVoiceOff = false;
+  // The microphone closed: the entry goes and the clock stops.
+  store.voiceHeard.reset();
   store.speakingNow = false;
   tick(1);
   EXPECT_LT(room->foundUidInMaixuArray(500), 0);
