@@ -328,6 +328,7 @@ void RoomController::onFollowAnswer(std::int32_t result, const BizDataArray& dat
     Utils::logf(LogModule::kChannel, LogLevel::kError, "query user subsession error, ret={}", result);
     return;
   }
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "follow friend sub channel query ack received");
   const auto* ack = itemAt<pb::SessionUserSubsessionAck>(data, 0);
   if (!ack) return;
   const auto top = static_cast<std::int64_t>(ack->info().topsid());
