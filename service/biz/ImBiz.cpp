@@ -69,7 +69,15 @@ void ImBiz::installPorts() {
 }
 
 void ImBiz::setNetCenter(std::shared_ptr<BizNetCenter> netCenter) { netCenter_ = std::move(netCenter); }
-void ImBiz::setIncomingHandler(std::shared_ptr<ImReceivedPakHandlerPort> handler) { incoming_ = std::move(handler); }
+void ImBiz::setIncomingHandler(std::shared_ptr<ImReceivedPakHandlerPort> handler) {
+  std::lock_guard lock(incomingMutex_);
+  incoming_ = std::move(handler);
+}
+
+std::shared_ptr<ImReceivedPakHandlerPort> ImBiz::incomingHandler() const {
+  std::lock_guard lock(incomingMutex_);
+  return incoming_;
+}
 void ImBiz::setSocBiz(std::shared_ptr<SocBizPort> soc) { socBiz_ = soc ? std::move(soc) : std::make_shared<NoRecordingsClient>(); }
 void ImBiz::setShell(std::shared_ptr<BizShellPort> shell) {
   shell_ = shell ? std::move(shell) : std::make_shared<DetachedShell>();

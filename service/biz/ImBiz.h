@@ -298,7 +298,10 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
 
   RunLoop& mainLoop_;
   std::shared_ptr<BizNetCenter> netCenter_;
+  // Set on the main thread, read by the incoming queue's worker: both under the lock.
+  mutable std::mutex incomingMutex_;
   std::shared_ptr<ImReceivedPakHandlerPort> incoming_;
+  std::shared_ptr<ImReceivedPakHandlerPort> incomingHandler() const;
   std::shared_ptr<SocBizPort> socBiz_;
   std::shared_ptr<BizShellPort> shell_;
   std::function<std::string(const std::string&)> textFilter_;

@@ -47,7 +47,7 @@ void ImBiz::loginFromUI(const std::string& name, const std::string& secret) {
 void ImBiz::login(const std::string& name, const std::optional<std::string>& secret) {
   Utils::log(LogModule::kLogin, LogLevel::kInfo, "login function get called");
   loggedOutDuringLogin_ = false;
-  if (incoming_) incoming_->resetFetchesAfterLogin(name);
+  if (auto incoming = incomingHandler()) incoming->resetFetchesAfterLogin(name);
   shell_->ensureBizClient();
   if (netCenter_) netCenter_->loginAs(name, secret);
   userName = name;

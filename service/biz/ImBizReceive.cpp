@@ -148,7 +148,9 @@ bool ImBiz::handleArrivedUnguarded(NotificationTaskData& task) {
   }
   if (!task.pro) return false;
   BizDataArray data;
-  task.result = incoming_ ? incoming_->toHandler(*task.pro, data) : -1;
+  // The handler lives as long as this envelope's handling, even when the program lets it go meanwhile.
+  const auto incoming = incomingHandler();
+  task.result = incoming ? incoming->toHandler(*task.pro, data) : -1;
   if (task.result == -1) return false;
   if ((task.uri == pb::ZProto_TypeImMsgReceivedReq || task.uri == pb::ZProto_TypeImOfflineMsgReq) && data.empty())
     return false;
