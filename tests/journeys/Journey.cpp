@@ -265,16 +265,32 @@ std::string Journey::tabBadge(std::string_view tab) const {
   return {};
 }
 
+namespace {
+
+// Whether a touch that lands on `hit` reaches `view`: the view itself or something in it takes it, or
+// it goes to a container of the view with nothing between them that ignores touches (a panel still
+// sliding in ignores them, and a touch on its button then goes to the screen behind it).
+bool touchReaches(ui::View& view, ui::View& hit) {
+  if (&hit == &view || hit.isDescendantOfView(&view)) return true;
+  if (!view.isDescendantOfView(&hit)) return false;
+  for (ui::View* between = view.superview(); between && between != &hit; between = between->superview())
+    if (!between->userInteractionEnabled()) return false;
+  return true;
+}
+
+}  // namespace
+
 ::testing::AssertionResult Journey::waitUntilTappable(std::string_view text, std::chrono::milliseconds limit) {
-  // As a tap finds it: the view itself takes the touch, or a text that takes none is in the window
-  // the touch goes to (nothing of another window, a toast, say, over it).
+  // As a tap finds it: the touch reaches the view, or a text that takes none is in the window the
+  // touch goes to (nothing of another window, a toast, say, over it).
   const auto tappable = [&] {
-    if (find(text, false, true)) return true;
     ui::View* view = find(text, false, false);
     ui::Point at;
     if (!view || !driver_->screenCenter(*view, at)) return false;
     ui::View* hit = ui::Application::shared().hitTest(at);
-    return hit && !view->userInteractionEnabled() && hit->window() == view->window();
+    if (!hit) return false;
+    if (view->userInteractionEnabled() || view->isDescendantOfView(hit)) return touchReaches(*view, *hit);
+    return hit->window() == view->window();
   };
   return waitUntil(tappable, "\"" + std::string(text) + "\" to take a touch", limit);
 }
@@ -376,6 +392,9 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
     const bool passesTouches = !view->userInteractionEnabled() && hit->window() == view->window();
     if (!passesTouches && !(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
       return failure(std::string(what) + ": covered by " + hit->describe());
+    }
+    if (view->isDescendantOfView(hit) && !touchReaches(*view, *hit)) {
+      return failure(std::string(what) + ": what holds it takes no touches now (still coming in?)");
     }
     // Only what shows in a row is watched: a row acts when the finger lifts, so a cancelled touch
     // did nothing (a section header, say, acts as the finger lands).
