@@ -234,7 +234,16 @@ TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
 TEST_F(FacadeTest, StatisticsStringAndByteCountsOfARealRun) {
   open();
   ASSERT_TRUE(facade->startSpeak(8));
-  run(17000, true);  // past the first 15-second statistics period
+  // Member 9's voice reaches the client's network thread in its own time: the media clock moves on
+  // until some of it has arrived, then on past the first 15-second statistics period.
+  int ran = 0;
+  ASSERT_TRUE(eventually([&] {
+    run(80, true);
+    ran += 80;
+    const auto heard = facade->getStat();
+    return heard && heard->frames_in > 0;
+  }));
+  run(std::max(0, 17000 - ran), true);
   const auto stat = facade->getStat();
   ASSERT_TRUE(stat);
   ASSERT_GT(stat->bytes_out, 0) << "the voice sent is counted";
