@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include "app/account/PhoneBindingKit.h"
+#include "app/me/LoginSheet.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
+#include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
 #include "store/DBCenter.h"
@@ -99,7 +102,17 @@ void BuddyInfoViewController::loadView() {
   call_->addAction([this](Control&) { onCall(); }, ControlEvent::TouchUpInside);
   add_ = makeButton(Rect::make(20, kButtonTop + 52, 280, 40), kAddTitle, "btn_register_green.png", "btn_register_green_down.png");
   add_->addAction([this](Control&) { onAddBuddy(); }, ControlEvent::TouchUpInside);
-  for (const auto& button : {chat_, call_, add_}) {
+  // A buddy's place of 加为好友 holds the remark and the removal.
+  remark_ = makeButton(Rect::make(20, kButtonTop + 52, 135, 40), kRemarkTitle, "btn_register_green.png",
+                       "btn_register_green_down.png");
+  remark_->addAction([this](Control&) { onRemark(); }, ControlEvent::TouchUpInside);
+  delete_ = makeButton(Rect::make(165, kButtonTop + 52, 135, 40), kDeleteTitle, "btn_register_green.png",
+                       "btn_register_green_down.png");
+  delete_->addAction([this](Control&) { onDelete(); }, ControlEvent::TouchUpInside);
+  black_ = makeButton(Rect::make(20, kButtonTop + 104, 280, 40), kBlackTitle, "btn_register_green.png",
+                      "btn_register_green_down.png");
+  black_->addAction([this](Control&) { onBlackList(); }, ControlEvent::TouchUpInside);
+  for (const auto& button : {chat_, call_, add_, remark_, delete_, black_}) {
     button->setTitleColor(Color::white(), ControlState::Normal);
     root->addSubview(button);
   }
@@ -135,6 +148,9 @@ void BuddyInfoViewController::refresh() {
   const bool buddy = services_.isBuddy && services_.isBuddy(info.uid);
   call_->setHidden(isSecretary());
   add_->setHidden(isSecretary() || buddy);
+  remark_->setHidden(isSecretary() || !buddy);
+  delete_->setHidden(isSecretary() || !buddy);
+  black_->setHidden(isSecretary());
 }
 
 void BuddyInfoViewController::onChat() {
@@ -163,6 +179,39 @@ void BuddyInfoViewController::onCall() {
 
 void BuddyInfoViewController::onAddBuddy() {
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToAddBuddyView(uid());
+}
+
+void BuddyInfoViewController::onRemark() {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToRemarkView(uid());
+}
+
+void BuddyInfoViewController::onDelete() {
+  auto self = std::static_pointer_cast<BuddyInfoViewController>(shared_from_this());
+  auto question = std::make_shared<AlertView>(kDeleteQuestion, "", self, std::string("取消"),
+                                              std::vector<std::string>{"确定"});
+  question->show();
+}
+
+void BuddyInfoViewController::clickedButtonAtIndex(AlertView& alert, int index) {
+  if (alert.title() != kDeleteQuestion || index == alert.cancelButtonIndex() || !services_.biz) return;
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "remove buddy {} from the profile", uid());
+  services_.biz->removeBuddy(uid());
+}
+
+void BuddyInfoViewController::onBlackList() {
+  if (!services_.biz) return;
+  if (!services_.biz->state.loginedSuccess || services_.biz->state.is_guest) {
+    loginSheet_ = showLoginSheet(std::static_pointer_cast<BuddyInfoViewController>(shared_from_this()), view());
+    return;
+  }
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "black list {} from the profile", uid());
+  services_.biz->MoveToBlacklist(uid());
+}
+
+void BuddyInfoViewController::didDismissWithButtonIndex(ActionSheet& sheet, int index) {
+  if (sheet.title() != kLoginSheetTitle) return;
+  auto keep = std::move(loginSheet_);  // the sheet lives until this call returns
+  answerLoginSheet(sheet, index, services_.facade ? services_.facade() : nullptr);
 }
 
 void BuddyInfoViewController::onBack() {

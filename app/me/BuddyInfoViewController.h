@@ -2,7 +2,9 @@
 
 // A user's profile page, for a buddy and for anyone else alike: the portrait, the name, the IM
 // number in the title, the presence and the signature, and what a person does from a profile:
-// write to the user, call the user, ask the user to be a buddy. Every time it is given a user it
+// write to the user, call the user, ask the user to be a buddy; for a buddy, edit the remark and
+// delete the buddy (after a question); put the user on the black list (a guest is asked to log in
+// instead). Every time it is given a user it
 // asks the service for the user's information, IM number and details (not for the secretary,
 // whose stored record is shown as it is) and redraws from the stored row as each answer comes.
 // Main thread.
@@ -12,6 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "app/me/LoginSheet.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -21,11 +26,15 @@
 namespace zorva {
 class BizClient;
 class DBTUser_UI;
+class ImBiz;
 }  // namespace zorva
 
 namespace zorva::app {
 
-class BuddyInfoViewController : public ui::ViewController, public SwitchableScreen {
+class BuddyInfoViewController : public ui::ViewController,
+                                public ui::AlertViewDelegate,
+                                public ui::ActionSheetDelegate,
+                                public SwitchableScreen {
   ZORVA_UI_CLASS(BuddyInfoViewController, ViewController)
  public:
   static constexpr const char* kLoadingTitle = "正在加载...";
@@ -35,11 +44,17 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   static constexpr const char* kChatTitle = "发消息";
   static constexpr const char* kCallTitle = "打电话";
   static constexpr const char* kAddTitle = "加为好友";
+  static constexpr const char* kRemarkTitle = "修改备注";
+  static constexpr const char* kDeleteTitle = "删除好友";
+  static constexpr const char* kDeleteQuestion = "确认删除吗？";
+  static constexpr const char* kBlackTitle = "加入黑名单";
+  static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
 
   struct Services {
     std::shared_ptr<BizClient> client;          // the service's answers and the three requests
     std::function<SwitchViewPort*()> facade;    // the screens it opens
     std::function<bool(std::int32_t)> isBuddy;  // whether the user is a buddy now
+    std::shared_ptr<ImBiz> biz;                 // removal and the black list; whether signed in
   };
 
   explicit BuddyInfoViewController(Services services);
@@ -54,7 +69,14 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   void onChat();
   void onCall();
   void onAddBuddy();
+  void onRemark();
+  void onDelete();
+  void onBlackList();
   void onBack();
+  using ui::ActionSheetDelegate::clickedButtonAtIndex;
+  using ui::AlertViewDelegate::didDismissWithButtonIndex;
+  void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+  void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
 
   ui::Label& titleLabel() { return *title_; }
   ui::Label& nameLabel() { return *name_; }
@@ -63,6 +85,9 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   ui::Button& chatButton() { return *chat_; }
   ui::Button& callButton() { return *call_; }
   ui::Button& addButton() { return *add_; }
+  ui::Button& remarkButton() { return *remark_; }
+  ui::Button& deleteButton() { return *delete_; }
+  ui::Button& blackButton() { return *black_; }
 
  private:
   // The service's answers about a user: the shown one's row is read again.
@@ -79,7 +104,8 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   bool connected_ = false;
   std::shared_ptr<ui::Label> title_, name_, presence_, signatureCaption_, signature_;
   std::shared_ptr<ui::ImageView> portrait_;
-  std::shared_ptr<ui::Button> back_, chat_, call_, add_;
+  std::shared_ptr<ui::Button> back_, chat_, call_, add_, remark_, delete_, black_;
+  std::shared_ptr<ui::ActionSheet> loginSheet_;
 };
 
 }  // namespace zorva::app

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/account/PhoneBindingKit.h"
+#include "app/me/LoginSheet.h"
 #include "foundation/device/DeviceInfo.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -138,21 +139,14 @@ void SelfSettingViewController::refresh() {
 
 bool SelfSettingViewController::signedInOrAsk() {
   if (shownUid_ != 0) return true;
-  auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
-  loginSheet_ = std::make_shared<ActionSheet>(kLoginSheetTitle, self, std::string("取消"), std::nullopt,
-                                              std::vector<std::string>{Utils::getRegTextByPlatform(), "登录"});
-  loginSheet_->showInView(view());
+  loginSheet_ = showLoginSheet(std::static_pointer_cast<SelfSettingViewController>(shared_from_this()), view());
   return false;
 }
 
 void SelfSettingViewController::didDismissWithButtonIndex(ActionSheet& sheet, int index) {
   if (sheet.title() != kLoginSheetTitle) return;
   auto keep = std::move(loginSheet_);  // the sheet lives until this call returns
-  auto* facade = services_.facade ? services_.facade() : nullptr;
-  if (!facade || index == sheet.cancelButtonIndex()) return;
-  const int chosen = index - sheet.firstOtherButtonIndex();
-  if (chosen == 0) facade->switchToRegisterView(true);
-  if (chosen == 1) facade->switchToLoginView(true);
+  answerLoginSheet(sheet, index, services_.facade ? services_.facade() : nullptr);
 }
 
 void SelfSettingViewController::onSetPassword() {

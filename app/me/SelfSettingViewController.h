@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/me/LoginSheet.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -40,7 +41,7 @@ class SelfSettingViewController : public ui::ViewController,
   static constexpr const char* kBindPhone = "绑定手机";
   static constexpr const char* kFeedback = "意见反馈";
   static constexpr const char* kSwitchAccount = "切换帐号";
-  static constexpr const char* kLoginSheetTitle = "此功能需要登录后使用";
+  static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
 
   // Who is signed in: an account (its uid above the reserved numbers) with its stored row, or a guest.
   struct OwnRecord {

@@ -58,7 +58,7 @@ std::shared_ptr<Window> profileScreen(bool buddy) {
   user->status = status;
   if (buddy) user->curChannelName = "语音大厅";
   auto screen = std::make_shared<BuddyInfoViewController>(
-      BuddyInfoViewController::Services{nullptr, [] { return nullptr; }, [buddy](std::int32_t) { return buddy; }});
+      BuddyInfoViewController::Services{nullptr, [] { return nullptr; }, [buddy](std::int32_t) { return buddy; }, nullptr});
   auto window = mePictureWindow(screen, biz, user);
   screen->setUserUI(user);
   return window;

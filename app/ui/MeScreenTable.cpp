@@ -2,13 +2,17 @@
 
 #include <memory>
 
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/UserInfoRegistry.h"
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
+#include "app/me/RemarkViewController.h"
 #include "recordings/SocBiz.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "app/me/SelfSettingViewController.h"
 #include "foundation/transfer/FeedbackUpload.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
@@ -28,7 +32,18 @@ bool isBuddyNow(std::int32_t uid) {
 void registerMeScreens(ScreenRegistry& registry) {
   registry.add("BuddyInfoViewController", [](const ScreenInit&) {
     return std::make_shared<BuddyInfoViewController>(
-        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow});
+        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow, ImBiz::shareImBiz()});
+  });
+  registry.add("RemarkViewController", [](const ScreenInit&) {
+    RemarkViewController::Services services;
+    services.biz = ImBiz::shareImBiz();
+    services.store = [] { return DBCenter::installed(); };
+    services.shownUser = [](std::int32_t uid) -> std::shared_ptr<DBTUser_UI> {
+      auto* delegate = AppDelegate::getStaticSwitchViewController();
+      return delegate ? delegate->userInfo().getUserByUID(uid) : nullptr;
+    };
+    services.facade = meFacade;
+    return std::make_shared<RemarkViewController>(std::move(services));
   });
   registry.add("SelfSettingViewController", [](const ScreenInit&) {
     SelfSettingViewController::Services services;

@@ -55,6 +55,7 @@ namespace standin {
 ZORVA_TEST_STAND_IN(BuddyInfoViewController)
 ZORVA_TEST_STAND_IN(SelfSettingViewController)
 ZORVA_TEST_STAND_IN(FeedbackController)
+ZORVA_TEST_STAND_IN(RemarkViewController)
 ZORVA_TEST_STAND_IN(LocalRecordingListViewController)
 ZORVA_TEST_STAND_IN(MyFollowedListViewController)
 ZORVA_TEST_STAND_IN(RecordingDetailViewController)
@@ -83,6 +84,7 @@ class MainWindowTest : public testing::BizLoopTest {
     noteWith<standin::BuddyInfoViewController>("BuddyInfoViewController");
     noteWith<standin::SelfSettingViewController>("SelfSettingViewController");
     noteWith<standin::FeedbackController>("FeedbackController");
+    noteWith<standin::RemarkViewController>("RemarkViewController");
     noteWith<standin::LocalRecordingListViewController>("LocalRecordingListViewController");
     noteWith<standin::MyFollowedListViewController>("MyFollowedListViewController");
     noteWith<standin::RecordingDetailViewController>("RecordingDetailViewController");

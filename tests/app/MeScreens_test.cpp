@@ -4,6 +4,7 @@
 
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
+#include "app/me/RemarkViewController.h"
 #include "app/me/SelfSettingViewController.h"
 #include "platform/ui/UiDriver.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -41,7 +42,7 @@ class MeScreensTest : public test::MainWindowTest {
     noteWith<opened::BindMobileController>("BindMobileController");
     window->screens().add("BuddyInfoViewController", [this](const ScreenInit&) {
       return std::make_shared<BuddyInfoViewController>(BuddyInfoViewController::Services{
-          client, [this] { return window.get(); }, [this](std::int32_t uid) { return store.store->IsFriend(uid); }});
+          client, [this] { return window.get(); }, [this](std::int32_t uid) { return store.store->IsFriend(uid); }, biz});
     });
     window->screens().add("FeedbackController", [this](const ScreenInit&) {
       return std::make_shared<FeedbackController>(FeedbackController::Actions{
@@ -175,6 +176,124 @@ TEST_F(MeScreensTest, WriteFromAProfileOpenedFromTheSameChatGoesBackToIt) {
   settle();
   ASSERT_NO_FATAL_FAILURE(tapButton(onTop<BuddyInfoViewController>().chatButton()));
   EXPECT_EQ(stackClasses(), (std::vector<std::string>{"TabViewController", "ConversationController"}));
+}
+
+TEST_F(MeScreensTest, ABuddysProfileDeletesAfterTheQuestionAndPutsOnTheBlackList) {
+  addUser(1001, "小明");
+  DBTUser buddy;
+  buddy.uid = 1001;
+  store.store->AddFriend(buddy);
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  EXPECT_FALSE(profile.deleteButton().hidden());
+  EXPECT_FALSE(profile.remarkButton().hidden());
+  EXPECT_FALSE(profile.blackButton().hidden());
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+
+  // The question first: 取消 sends nothing, 确定 asks the service to remove the buddy.
+  for (const char* answer : {"取消", "确定"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_NO_FATAL_FAILURE(tapButton(profile.deleteButton()));
+    ASSERT_EQ(driver.alerts().size(), 1u);
+    EXPECT_EQ(driver.alerts().back()->title(), BuddyInfoViewController::kDeleteQuestion);
+    ASSERT_TRUE(driver.pressAlertButton(answer));
+    settle();
+  }
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeImRemoveBuddyReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImRemoveBuddyReq)[0].imremovebuddyreq().uid(), 1001u);
+
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.blackButton()));
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeImMoveToBlackReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMoveToBlackReq)[0].immovetoblackreq().uid(), 1001u);
+}
+
+TEST_F(MeScreensTest, AStrangerOnTheBlackListLeavesTheStrangersAtOnceAndAGuestIsAskedToLogIn) {
+  addUser(30001, "阿杰");
+  store.store->AddStrangerIfNeeded(30001);
+  ASSERT_TRUE(store.store->IsInStrangerTable(30001));
+  window->showFriendOrStrangerInfoViewByUid(30001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  EXPECT_TRUE(profile.deleteButton().hidden()) << "not a buddy";
+  EXPECT_TRUE(profile.remarkButton().hidden()) << "not a buddy";
+
+  biz->state.is_guest = true;
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.blackButton()));
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+  ASSERT_NE(driver.actionSheet(), nullptr);
+  EXPECT_EQ(driver.actionSheet()->title(), BuddyInfoViewController::kLoginSheetTitle);
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImMoveToBlackReq).empty());
+  driver.pressSheetButton("取消");
+  settle();
+
+  biz->state.is_guest = false;
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.blackButton()));
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeImMoveToBlackReq).size(), 1u);
+  EXPECT_FALSE(store.store->IsInStrangerTable(30001)) << "gone before any answer";
+}
+
+TEST_F(MeScreensTest, TheRemarkEditorSendsANewRemarkOnlyAndWritesItAtOnce) {
+  window->screens().add("RemarkViewController", [this](const ScreenInit&) {
+    RemarkViewController::Services services;
+    services.biz = biz;
+    services.store = [this] { return store.store; };
+    services.shownUser = [this](std::int32_t uid) { return user.getUserByUID(uid); };
+    services.facade = [this] { return window.get(); };
+    return std::make_shared<RemarkViewController>(std::move(services));
+  });
+  DBTUser buddy;
+  buddy.uid = 1001;
+  buddy.nickname = "小明";
+  buddy.remark = "同事";
+  store.store->AddFriend(buddy);
+  ASSERT_EQ(store.store->GetUserByUid(1001)->remark, "同事");
+  auto shown = std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(1001), std::nullopt, *biz);
+  user.setUser(shown);
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  ASSERT_NO_FATAL_FAILURE(tapButton(onTop<BuddyInfoViewController>().remarkButton()));
+  auto& editor = onTop<RemarkViewController>();
+  EXPECT_EQ(editor.uid(), 1001);
+  EXPECT_EQ(editor.field().text(), "同事") << "the stored remark to edit";
+
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* warning;  // null: none
+    bool sent;
+    bool left;
+  };
+  const Case cases[] = {
+      {"21 units are too long", std::string(21, 'a'), RemarkViewController::kTooLong, false, false},
+      {"the stored remark again", "同事", nullptr, false, true},
+      {"a new remark", "老同学", nullptr, true, true},
+      {"an empty remark clears it", "", nullptr, true, true},
+  };
+  std::size_t sent = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    if (stackClasses().back() != "RemarkViewController") {
+      ASSERT_NO_FATAL_FAILURE(tapButton(onTop<BuddyInfoViewController>().remarkButton()));
+    }
+    auto& page = onTop<RemarkViewController>();
+    toaster->shown.clear();
+    page.field().setText(row.text);
+    page.onBack();
+    settle();
+    EXPECT_EQ(!toaster->shown.empty() && toaster->shown.back().second == (row.warning ? row.warning : ""),
+              row.warning != nullptr);
+    const auto requests = net->sentOf(pb::ZProto_TypeImUpdateRemarkReq);
+    ASSERT_EQ(requests.size(), sent + (row.sent ? 1 : 0));
+    if (row.sent) {
+      EXPECT_EQ(requests.back().imupdateremarkreq().imuserremark().uid(), 1001u);
+      EXPECT_EQ(requests.back().imupdateremarkreq().imuserremark().remark(), row.text);
+      EXPECT_EQ(store.store->GetUserByUid(1001)->remark, row.text) << "written before the answer";
+      EXPECT_EQ(shown->userInfo.remark, row.text);
+      sent = requests.size();
+    }
+    EXPECT_EQ(stackClasses().back() != "RemarkViewController", row.left);
+  }
 }
 
 class MeTabTest : public MeScreensTest {

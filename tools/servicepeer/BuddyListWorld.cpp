@@ -125,6 +125,34 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     }
     if (ack->infolist_size() > 0) handlers_.send(session, reply);
   });
+  // Removal, the black list and remarks: noted and granted.
+  handlers_.on(pb::ZProto_TypeImRemoveBuddyReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto uid = request.imremovebuddyreq().uid();
+    handlers_.record("buddy " + std::to_string(uid) + " removed");
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImRemoveBuddyAck);
+    reply.mutable_imremovebuddyack()->set_result(pb::ImRemoveBuddyAck_Result_Result0);
+    reply.mutable_imremovebuddyack()->set_uid(uid);
+    handlers_.send(session, reply);
+  });
+  handlers_.on(pb::ZProto_TypeImMoveToBlackReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto uid = request.immovetoblackreq().uid();
+    handlers_.record("user " + std::to_string(uid) + " on the black list");
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImMoveToBlackAck);
+    reply.mutable_immovetoblackack()->set_result(pb::ImMoveToBlackAck_Result_Result0);
+    reply.mutable_immovetoblackack()->set_uid(uid);
+    handlers_.send(session, reply);
+  });
+  handlers_.on(pb::ZProto_TypeImUpdateRemarkReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto& remark = request.imupdateremarkreq().imuserremark();
+    handlers_.record("remark of " + std::to_string(remark.uid()) + " set to " + remark.remark());
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUpdateRemarkAck);
+    reply.mutable_imupdateremarkack()->set_result(pb::ImUpdateRemarkAck_Result_Result0);
+    reply.mutable_imupdateremarkack()->set_uid(remark.uid());
+    handlers_.send(session, reply);
+  });
   handlers_.every(options.presencePeriod, [this] { handlers_.broadcast(flipNext()); });
   handlers_.every(options.messagePeriod, [this] {
     if (auto message = nextMessage()) handlers_.broadcast(*message);
