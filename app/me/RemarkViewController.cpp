@@ -1,6 +1,7 @@
 #include "app/me/RemarkViewController.h"
 
 #include "app/account/PhoneBindingKit.h"
+#include "app/me/MePage.h"
 #include "platform/ui/Style.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -25,12 +26,7 @@ std::string RemarkViewController::storedRemark() const {
 }
 
 void RemarkViewController::loadView() {
-  auto root = std::make_shared<View>(Rect::make(0, 0, 320, 460));
-  root->setBackgroundColor(style::color::page);
-  title_ = makeLabel({}, kTitle, 18);
-  back_ = makeButton({}, "返回");
-  back_->addAction([this](Control&) { onBack(); }, ControlEvent::TouchUpInside);
-  root->addSubview(makeTitleBar(title_, back_));
+  auto root = makeMePage(kTitle, [this] { onBack(); });
   field_ = makeField(Rect::make(15, 64, 290, 36), kPlaceholder);
   field_->setText(storedRemark());
   root->addSubview(field_);

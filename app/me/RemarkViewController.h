@@ -11,8 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "widgets/SwitchViewPort.h"
@@ -63,8 +61,6 @@ class RemarkViewController : public ui::ViewController,
   Services services_;
   std::int32_t uid_ = 0;
   bool refused_ = false;  // the last commit found the remark too long
-  std::shared_ptr<ui::Label> title_;
-  std::shared_ptr<ui::Button> back_;
   std::shared_ptr<ui::TextField> field_;
 };
 

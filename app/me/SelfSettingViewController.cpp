@@ -22,9 +22,9 @@ using namespace ui;
 namespace {
 
 constexpr Rect kPortraitFrame = Rect::make(15, 59, 70, 70);
-constexpr double kFirstEntryTop = 190;
-constexpr double kEntryHeight = 44;
-constexpr double kEntryGap = 8;
+constexpr double kFirstEntryTop = 176;
+constexpr double kEntryHeight = 40;
+constexpr double kEntryGap = 6;
 
 }  // namespace
 
@@ -52,6 +52,7 @@ void SelfSettingViewController::loadView() {
   const std::pair<const char*, void (SelfSettingViewController::*)()> entries[] = {
       {kSetPassword, &SelfSettingViewController::onSetPassword},
       {kBindPhone, &SelfSettingViewController::onBindPhone},
+      {kAntiDisturb, &SelfSettingViewController::onAntiDisturb},
       {kFeedback, &SelfSettingViewController::onFeedback},
       {kSwitchAccount, &SelfSettingViewController::onSwitchAccount},
   };
@@ -157,6 +158,11 @@ void SelfSettingViewController::onSetPassword() {
 void SelfSettingViewController::onBindPhone() {
   if (!signedInOrAsk()) return;
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToBindMobileView();
+}
+
+void SelfSettingViewController::onAntiDisturb() {
+  if (!signedInOrAsk()) return;
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToAntiDisturb();
 }
 
 void SelfSettingViewController::onFeedback() {

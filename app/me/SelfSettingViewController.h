@@ -39,6 +39,7 @@ class SelfSettingViewController : public ui::ViewController,
   static constexpr const char* kGuestName = "游客";
   static constexpr const char* kSetPassword = "设置密码";
   static constexpr const char* kBindPhone = "绑定手机";
+  static constexpr const char* kAntiDisturb = "防打扰设置";
   static constexpr const char* kFeedback = "意见反馈";
   static constexpr const char* kSwitchAccount = "切换帐号";
   static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
@@ -71,6 +72,7 @@ class SelfSettingViewController : public ui::ViewController,
 
   void onSetPassword();
   void onBindPhone();
+  void onAntiDisturb();
   void onFeedback();
   void onSwitchAccount();
   void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;

@@ -4,6 +4,7 @@
 
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/UserInfoRegistry.h"
+#include "app/me/AntiDisturbViewController.h"
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
 #include "app/me/RemarkViewController.h"
@@ -33,6 +34,10 @@ void registerMeScreens(ScreenRegistry& registry) {
   registry.add("BuddyInfoViewController", [](const ScreenInit&) {
     return std::make_shared<BuddyInfoViewController>(
         BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow, ImBiz::shareImBiz()});
+  });
+  registry.add("AntiDisturbMainViewController", [](const ScreenInit&) {
+    return std::make_shared<AntiDisturbMainViewController>(
+        AntiDisturbMainViewController::Services{ImBiz::shareImBiz(), meFacade});
   });
   registry.add("RemarkViewController", [](const ScreenInit&) {
     RemarkViewController::Services services;

@@ -98,7 +98,6 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("SetPushViewController", standIn<SetPushViewController>());
   r.add("PhotoAlbumViewController", standIn<PhotoAlbumViewController>());
   r.add("MySettingController", standIn<MySettingController>());
-  r.add("AntiDisturbMainViewController", standIn<AntiDisturbMainViewController>());
   r.add("AntiDisturbLowestExpViewController", standIn<AntiDisturbLowestExpViewController>());
   r.add("AntiDisturbQuestionViewController", standIn<AntiDisturbQuestionViewController>());
   r.add("PublishAudioRecordController",

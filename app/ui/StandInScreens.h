@@ -129,7 +129,6 @@ ZORVA_STAND_IN(SeleterGenderViewController)
 ZORVA_STAND_IN(SetPushViewController)
 ZORVA_STAND_IN(PhotoAlbumViewController)
 ZORVA_STAND_IN(MySettingController)
-ZORVA_STAND_IN(AntiDisturbMainViewController)
 ZORVA_STAND_IN(AntiDisturbLowestExpViewController)
 ZORVA_STAND_IN(AntiDisturbQuestionViewController)
 

@@ -56,6 +56,7 @@ ZORVA_TEST_STAND_IN(BuddyInfoViewController)
 ZORVA_TEST_STAND_IN(SelfSettingViewController)
 ZORVA_TEST_STAND_IN(FeedbackController)
 ZORVA_TEST_STAND_IN(RemarkViewController)
+ZORVA_TEST_STAND_IN(AntiDisturbMainViewController)
 ZORVA_TEST_STAND_IN(LocalRecordingListViewController)
 ZORVA_TEST_STAND_IN(MyFollowedListViewController)
 ZORVA_TEST_STAND_IN(RecordingDetailViewController)
@@ -85,6 +86,7 @@ class MainWindowTest : public testing::BizLoopTest {
     noteWith<standin::SelfSettingViewController>("SelfSettingViewController");
     noteWith<standin::FeedbackController>("FeedbackController");
     noteWith<standin::RemarkViewController>("RemarkViewController");
+    noteWith<standin::AntiDisturbMainViewController>("AntiDisturbMainViewController");
     noteWith<standin::LocalRecordingListViewController>("LocalRecordingListViewController");
     noteWith<standin::MyFollowedListViewController>("MyFollowedListViewController");
     noteWith<standin::RecordingDetailViewController>("RecordingDetailViewController");

@@ -342,6 +342,7 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
   const Case cases[] = {
       {SelfSettingViewController::kSetPassword, "ChangePasswordController", {{"reloadView YES", true}}},
       {SelfSettingViewController::kBindPhone, "BindMobileController", {}},
+      {SelfSettingViewController::kAntiDisturb, "AntiDisturbMainViewController", {{"fetchLatestSettingFromServer", true}}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.entry);
@@ -371,7 +372,8 @@ TEST_F(MeTabTest, AGuestIsAskedToLogInBeforeThePasswordAndThePhone) {
   answer.mutable_myinfoack()->set_result(pb::MyInfoAckResult1);
   arrive(answer);
   ASSERT_EQ(me->shownUid(), 0);
-  for (const char* entry : {SelfSettingViewController::kSetPassword, SelfSettingViewController::kBindPhone}) {
+  for (const char* entry : {SelfSettingViewController::kSetPassword, SelfSettingViewController::kBindPhone,
+                            SelfSettingViewController::kAntiDisturb}) {
     SCOPED_TRACE(entry);
     ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(entry)));
     ui::UiDriver driver(ui::Application::shared(), *clock, loop);

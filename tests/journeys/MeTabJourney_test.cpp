@@ -1,5 +1,6 @@
-// The Me tab: the own record as the service gives it, a new password that the service keeps,
-// feedback that reaches the feedback host, and switching to the other account.
+// The Me tab: the own record as the service gives it, a new password that the service keeps, a
+// least score for whoever asks to be a buddy, feedback that reaches the feedback host, and
+// switching to the other account.
 #include <algorithm>
 
 #include "tests/journeys/Journey.h"
@@ -27,6 +28,18 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(waitUntil([&] { return world().accounts().passwordIs("10001", "k8song99"); }, "the service's new password"));
   ASSERT_TRUE(waitFor("密码更改成功"));
   ASSERT_TRUE(waitUntilGone("密码更改成功"));  // the toast lies over the entries for a moment
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
+
+  // Anti-disturb: a least score instead of the verification text the service gives.
+  ASSERT_TRUE(tap("防打扰设置"));
+  ASSERT_TRUE(waitFor("拒绝任何人添加"));
+  ASSERT_TRUE(waitUntilGone("获取验证规则..."));
+  ASSERT_TRUE(tap("设置积分限制"));
+  ASSERT_TRUE(typeInto("请输入允许加你为好友的最低积分", "100"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitForWorld("own rule set to type 3, least score 100"));
+  ASSERT_TRUE(waitFor("防打扰设置成功！"));
+  ASSERT_TRUE(waitUntilGone("防打扰设置成功！"));
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
 
   // Feedback with the logs.
