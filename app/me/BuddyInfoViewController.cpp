@@ -1,9 +1,12 @@
 #include "app/me/BuddyInfoViewController.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app/account/PhoneBindingKit.h"
 #include "app/me/LoginSheet.h"
+#include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/ui/Image.h"
@@ -34,6 +37,8 @@ BuddyInfoViewController::~BuddyInfoViewController() {
     services_.client->signalImUserInfoAck.disconnectAll(this);
     services_.client->signalImUserDetailAck.disconnectAll(this);
     services_.client->signalImUserImidAck.disconnectAll(this);
+    services_.client->signalFriendUserPicturesAck.disconnectAll(this);
+    services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
   }
 }
 
@@ -49,13 +54,18 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     services_.client->signalImUserInfoAck.connect(self, &BuddyInfoViewController::onInfoAck);
     services_.client->signalImUserDetailAck.connect(self, &BuddyInfoViewController::onDetailAck);
     services_.client->signalImUserImidAck.connect(self, &BuddyInfoViewController::onImidAck);
+    services_.client->signalFriendUserPicturesAck.connect(self, &BuddyInfoViewController::onPictures);
+    services_.client->signalSmallPhotoDownloaded.connect(self, &BuddyInfoViewController::onThumbnail);
     connected_ = true;
   }
   // The secretary's record is the application's own: nothing is asked for it.
+  album_.clear();
   if (!isSecretary() && services_.client) {
     services_.client->queryImUserInfo(uid());
     services_.client->queryImid(uid());
     services_.client->queryImUserDetail(uid());
+    if (auto store = DBCenter::installed()) album_ = store->GetPhotoAlbumByUid(uid());
+    services_.client->queryFriendUserPicturesWithUid(uid());
   }
   if (isViewLoaded()) refresh();
 }
@@ -76,6 +86,46 @@ void BuddyInfoViewController::reloadRow() {
   if (!store) return;
   if (auto row = store->GetUserByUid(uid())) user_->userInfo = *row;
   if (isViewLoaded()) refresh();
+}
+
+void BuddyInfoViewController::onPictures(std::int32_t result, const pb::FriendUserPicturesAck& ack) {
+  // The first owner of the answer, when it is the user shown: the album, stored and on show.
+  if (result != 0 || ack.infolist_size() == 0 || static_cast<std::int32_t>(ack.infolist(0).uid()) != uid()) return;
+  album_.clear();
+  for (const auto& item : ack.infolist(0).itemlist()) {
+    const bool seen = std::any_of(album_.begin(), album_.end(),
+                                  [&](const auto& picture) { return picture.pictureId == item.pictureid(); });
+    if (item.pictureid() == kPortraitPictureId || seen) continue;
+    album_.push_back({item.pictureid(), item.verificationstatus()});
+  }
+  if (auto store = DBCenter::installed()) store->UpdatePhotoAlbumByUid(uid(), album_);
+  showAlbum();
+}
+
+void BuddyInfoViewController::showAlbum() {
+  if (thumbnails_.empty()) return;
+  for (std::size_t i = 0; i < thumbnails_.size(); ++i) {
+    const bool shown = i < album_.size();
+    thumbnails_[i]->setHidden(!shown);
+    reviews_[i]->setHidden(!shown);
+    if (!shown) continue;
+    const auto& picture = album_[i];
+    reviews_[i]->setText(picture.verificationStatus == 0 ? kUnderReview
+                                                         : picture.verificationStatus == 2 ? kRejected : "");
+    const auto file = Utils::getLocalAlbumFilePath(uid(), picture.pictureId, "small");
+    auto image = Image::fromFile(file);
+    thumbnails_[i]->setImage(image ? image : Image::named("icon_conv_img_downloading.png"));
+    if (!image && services_.client)
+      services_.client->downloadSmallPhotoWithUid(uid(), picture.pictureId, static_cast<std::int32_t>(i));
+  }
+}
+
+void BuddyInfoViewController::onThumbnail(bool ok, std::int32_t owner, std::int32_t index) {
+  if (!ok || owner != uid() || index < 0 || static_cast<std::size_t>(index) >= album_.size() ||
+      static_cast<std::size_t>(index) >= thumbnails_.size())
+    return;
+  if (auto image = Image::fromFile(Utils::getLocalAlbumFilePath(owner, album_[index].pictureId, "small")))
+    thumbnails_[index]->setImage(image);
 }
 
 void BuddyInfoViewController::loadView() {
@@ -102,6 +152,18 @@ void BuddyInfoViewController::loadView() {
   call_->addAction([this](Control&) { onCall(); }, ControlEvent::TouchUpInside);
   add_ = makeButton(Rect::make(20, kButtonTop + 52, 280, 40), kAddTitle, "btn_register_green.png", "btn_register_green_down.png");
   add_->addAction([this](Control&) { onAddBuddy(); }, ControlEvent::TouchUpInside);
+  // The album strip: the first pictures of the user's album, with their review state.
+  for (int i = 0; i < kAlbumStripSize; ++i) {
+    auto thumbnail = std::make_shared<ImageView>(Rect::make(15 + 72 * i, 216, 60, 60));
+    thumbnail->setContentMode(ContentMode::ScaleAspectFit);
+    thumbnail->setHidden(true);
+    auto review = makeLabel(Rect::make(15 + 72 * i, 278, 60, 16), "", 12, style::color::textSecondary);
+    review->setHidden(true);
+    root->addSubview(thumbnail);
+    root->addSubview(review);
+    thumbnails_.push_back(thumbnail);
+    reviews_.push_back(review);
+  }
   // A buddy's place of 加为好友 holds the remark and the removal.
   remark_ = makeButton(Rect::make(20, kButtonTop + 52, 135, 40), kRemarkTitle, "btn_register_green.png",
                        "btn_register_green_down.png");
@@ -118,6 +180,7 @@ void BuddyInfoViewController::loadView() {
   }
   setView(root);
   refresh();
+  showAlbum();
 }
 
 void BuddyInfoViewController::viewWillAppear(bool animated) {

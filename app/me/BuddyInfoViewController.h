@@ -2,7 +2,8 @@
 
 // A user's profile page, for a buddy and for anyone else alike: the portrait, the name, the IM
 // number in the title, the presence and the signature, and what a person does from a profile:
-// write to the user, call the user, ask the user to be a buddy; for a buddy, edit the remark and
+// write to the user, call the user, ask the user to be a buddy; the first pictures of the user's
+// album with their review state (the stored album first, then the service's); for a buddy, edit the remark and
 // delete the buddy (after a question); put the user on the black list (a guest is asked to log in
 // instead). Every time it is given a user it
 // asks the service for the user's information, IM number and details (not for the secretary,
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/me/LoginSheet.h"
 #include "platform/ui/ActionSheet.h"
@@ -21,6 +23,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "protocol/messages/profile/Profile.pb.h"
+#include "store/ColonyRecords.h"
 #include "widgets/SwitchViewPort.h"
 
 namespace zorva {
@@ -49,6 +53,10 @@ class BuddyInfoViewController : public ui::ViewController,
   static constexpr const char* kDeleteQuestion = "确认删除吗？";
   static constexpr const char* kBlackTitle = "加入黑名单";
   static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
+  static constexpr const char* kUnderReview = "审核中";
+  static constexpr const char* kRejected = "未通过";
+  static constexpr int kAlbumStripSize = 4;
+  static constexpr std::int32_t kPortraitPictureId = 1;  // the portrait, never an album picture
 
   struct Services {
     std::shared_ptr<BizClient> client;          // the service's answers and the three requests
@@ -88,6 +96,9 @@ class BuddyInfoViewController : public ui::ViewController,
   ui::Button& remarkButton() { return *remark_; }
   ui::Button& deleteButton() { return *delete_; }
   ui::Button& blackButton() { return *black_; }
+  const std::vector<PhotoAlbumOnePicture>& album() const { return album_; }
+  ui::Label& reviewLabel(std::size_t index) { return *reviews_.at(index); }
+  ui::ImageView& thumbnail(std::size_t index) { return *thumbnails_.at(index); }
 
  private:
   // The service's answers about a user: the shown one's row is read again.
@@ -95,6 +106,9 @@ class BuddyInfoViewController : public ui::ViewController,
   void onDetailAck(std::int32_t result, std::int32_t uid);
   void onImidAck();
   void reloadRow();
+  void onPictures(std::int32_t result, const pb::FriendUserPicturesAck& ack);
+  void onThumbnail(bool ok, std::int32_t owner, std::int32_t index);
+  void showAlbum();
   void refresh();
   [[nodiscard]] std::int32_t uid() const;
   [[nodiscard]] bool isSecretary() const;
@@ -106,6 +120,9 @@ class BuddyInfoViewController : public ui::ViewController,
   std::shared_ptr<ui::ImageView> portrait_;
   std::shared_ptr<ui::Button> back_, chat_, call_, add_, remark_, delete_, black_;
   std::shared_ptr<ui::ActionSheet> loginSheet_;
+  std::vector<PhotoAlbumOnePicture> album_;
+  std::vector<std::shared_ptr<ui::ImageView>> thumbnails_;
+  std::vector<std::shared_ptr<ui::Label>> reviews_;
 };
 
 }  // namespace zorva::app

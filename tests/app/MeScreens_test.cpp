@@ -128,12 +128,52 @@ TEST_F(MeScreensTest, AProfileAsksForTheUserAndShowsWhatTheServiceAnswers) {
   EXPECT_EQ(profile.nameLabel().text(), "小明明");
 }
 
+TEST_F(MeScreensTest, TheAlbumStripShowsTheServicesPicturesWithTheirReviewAndStoresThem) {
+  addUser(1001, "小明");
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeFriendUserPicturesReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeFriendUserPicturesReq)[0].frienduserpicturesreq().uidlist(0), 1001u);
+  EXPECT_TRUE(profile.album().empty());
+
+  // The portrait (id 1) and a repeated id are no album pictures; another owner's answer is not this album.
+  auto answer = [](std::uint32_t owner) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeFriendUserPicturesAck);
+    auto* ack = envelope.mutable_frienduserpicturesack();
+    ack->set_result(pb::FriendUserPicturesAck_Result_Result0);
+    auto* info = ack->add_infolist();
+    info->set_uid(owner);
+    for (const auto& [id, status] : {std::pair{7, 1}, std::pair{1, 1}, std::pair{9, 0}, std::pair{7, 0}, std::pair{12, 2}}) {
+      auto* item = info->add_itemlist();
+      item->set_pictureid(id);
+      item->set_verificationstatus(static_cast<pb::FriendPictureItem_VerificationStatus>(status));
+    }
+    return envelope;
+  };
+  arrive(answer(1002));
+  EXPECT_TRUE(profile.album().empty());
+  arrive(answer(1001));
+  std::vector<std::int32_t> ids;
+  for (const auto& picture : profile.album()) ids.push_back(picture.pictureId);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 9, 12}));
+  EXPECT_EQ(store.store->GetPhotoAlbumByUid(1001).size(), 3u) << "stored as the user's album";
+  const char* reviews[] = {"", BuddyInfoViewController::kUnderReview, BuddyInfoViewController::kRejected};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(profile.thumbnail(i).hidden()) << i;
+    EXPECT_EQ(profile.reviewLabel(i).text(), reviews[i]) << i;
+  }
+  EXPECT_TRUE(profile.thumbnail(3).hidden());
+}
+
 TEST_F(MeScreensTest, TheSecretaryIsShownAsStoredAndOnlyWrittenTo) {
   window->showFriendOrStrangerInfoViewByUid(DBCenter::kSecyUid);
   settle();
   auto& profile = onTop<BuddyInfoViewController>();
   for (const int uri : {pb::ZProto_TypeImUserInfoReq, pb::ZProto_TypeImUserImidReq, pb::ZProto_TypeImUserDetailReq})
     EXPECT_TRUE(asked(uri).empty()) << uri;
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeFriendUserPicturesReq).empty());
   EXPECT_TRUE(profile.callButton().hidden());
   EXPECT_TRUE(profile.addButton().hidden());
   EXPECT_FALSE(profile.chatButton().hidden());

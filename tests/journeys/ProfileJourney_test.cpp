@@ -18,6 +18,10 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   // The title's IM number and the signature come from the service's answers.
   ASSERT_TRUE(waitFor("Zorva:1001"));
   ASSERT_TRUE(waitFor("今晚八点频道见"));
+  // His album: three pictures, one under review and one rejected.
+  ASSERT_TRUE(waitForWorld("pictures asked of 1 users"));
+  ASSERT_TRUE(waitFor("审核中"));
+  ASSERT_TRUE(waitFor("未通过"));
   ASSERT_TRUE(shows("发消息"));
   ASSERT_FALSE(shows("加为好友")) << "小明 is a buddy already";
 

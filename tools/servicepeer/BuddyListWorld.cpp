@@ -125,6 +125,25 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     }
     if (ack->infolist_size() > 0) handlers_.send(session, reply);
   });
+  // Albums: the first person has three pictures (approved, under review, rejected), the others none.
+  handlers_.on(pb::ZProto_TypeFriendUserPicturesReq, [this](const pb::ZProto& request, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeFriendUserPicturesAck);
+    auto* ack = reply.mutable_frienduserpicturesack();
+    ack->set_result(pb::FriendUserPicturesAck_Result_Result0);
+    for (const auto uid : request.frienduserpicturesreq().uidlist()) {
+      auto* info = ack->add_infolist();
+      info->set_uid(uid);
+      if (people_.empty() || uid != people_.front().uid) continue;
+      for (const auto& [id, status] : {std::pair{7, 1}, std::pair{9, 0}, std::pair{12, 2}}) {
+        auto* item = info->add_itemlist();
+        item->set_pictureid(id);
+        item->set_verificationstatus(static_cast<pb::FriendPictureItem_VerificationStatus>(status));
+      }
+    }
+    handlers_.record("pictures asked of " + std::to_string(request.frienduserpicturesreq().uidlist_size()) + " users");
+    handlers_.send(session, reply);
+  });
   // Removal, the black list and remarks: noted and granted.
   handlers_.on(pb::ZProto_TypeImRemoveBuddyReq, [this](const pb::ZProto& request, SessionId session) {
     const auto uid = request.imremovebuddyreq().uid();

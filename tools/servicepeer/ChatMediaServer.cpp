@@ -102,6 +102,10 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
         "<p>这是本地演示世界的注册页。</p></body></html>",
         "text/html; charset=utf-8");
   });
+  media->server_->Get("/get_pic.php", [](const httplib::Request& request, httplib::Response& response) {
+    const int side = request.get_param_value("size") == "full" ? 320 : 80;
+    response.set_content(sunsetPng(side, side), "image/png");
+  });
   media->server_->Get("/get/.*", serve);
   media->server_->Get("/media/.*", serve);
   media->server_->Get("/m/.*", serve);
