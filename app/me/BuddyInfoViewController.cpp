@@ -108,6 +108,7 @@ void BuddyInfoViewController::showAlbum() {
     const bool shown = i < album_.size();
     thumbnails_[i]->setHidden(!shown);
     reviews_[i]->setHidden(!shown);
+    albumOpeners_[i]->setHidden(!shown);
     if (!shown) continue;
     const auto& picture = album_[i];
     reviews_[i]->setText(picture.verificationStatus == 0 ? kUnderReview
@@ -118,6 +119,10 @@ void BuddyInfoViewController::showAlbum() {
     if (!image && services_.client)
       services_.client->downloadSmallPhotoWithUid(uid(), picture.pictureId, static_cast<std::int32_t>(i));
   }
+}
+
+void BuddyInfoViewController::onOpenAlbum(int index) {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToSelfPhotoAlbum(user_, index);
 }
 
 void BuddyInfoViewController::onThumbnail(bool ok, std::int32_t owner, std::int32_t index) {
@@ -159,10 +164,15 @@ void BuddyInfoViewController::loadView() {
     thumbnail->setHidden(true);
     auto review = makeLabel(Rect::make(15 + 72 * i, 278, 60, 16), "", 12, style::color::textSecondary);
     review->setHidden(true);
+    // A tap on a picture or its state opens the album there.
+    auto open = std::make_shared<Button>(Rect::make(15 + 72 * i, 216, 60, 78));
+    open->addAction([this, i](Control&) { onOpenAlbum(i); }, ControlEvent::TouchUpInside);
     root->addSubview(thumbnail);
     root->addSubview(review);
+    root->addSubview(open);
     thumbnails_.push_back(thumbnail);
     reviews_.push_back(review);
+    albumOpeners_.push_back(open);
   }
   // A buddy's place of 加为好友 holds the remark and the removal.
   remark_ = makeButton(Rect::make(20, kButtonTop + 52, 135, 40), kRemarkTitle, "btn_register_green.png",
@@ -209,11 +219,14 @@ void BuddyInfoViewController::refresh() {
 
   // The secretary is written to but neither called nor asked; a buddy is not asked again.
   const bool buddy = services_.isBuddy && services_.isBuddy(info.uid);
-  call_->setHidden(isSecretary());
-  add_->setHidden(isSecretary() || buddy);
+  // The own profile offers nothing but its album.
+  const bool self = services_.client && info.uid != 0 && info.uid == services_.client->loginUid();
+  chat_->setHidden(self);
+  call_->setHidden(isSecretary() || self);
+  add_->setHidden(isSecretary() || buddy || self);
   remark_->setHidden(isSecretary() || !buddy);
   delete_->setHidden(isSecretary() || !buddy);
-  black_->setHidden(isSecretary());
+  black_->setHidden(isSecretary() || self);
 }
 
 void BuddyInfoViewController::onChat() {

@@ -3,7 +3,8 @@
 // A user's profile page, for a buddy and for anyone else alike: the portrait, the name, the IM
 // number in the title, the presence and the signature, and what a person does from a profile:
 // write to the user, call the user, ask the user to be a buddy; the first pictures of the user's
-// album with their review state (the stored album first, then the service's); for a buddy, edit the remark and
+// album with their review state (the stored album first, then the service's), each opening the
+// album; for a buddy, edit the remark and
 // delete the buddy (after a question); put the user on the black list (a guest is asked to log in
 // instead). Every time it is given a user it
 // asks the service for the user's information, IM number and details (not for the secretary,
@@ -109,6 +110,7 @@ class BuddyInfoViewController : public ui::ViewController,
   void onPictures(std::int32_t result, const pb::FriendUserPicturesAck& ack);
   void onThumbnail(bool ok, std::int32_t owner, std::int32_t index);
   void showAlbum();
+  void onOpenAlbum(int index);
   void refresh();
   [[nodiscard]] std::int32_t uid() const;
   [[nodiscard]] bool isSecretary() const;
@@ -123,6 +125,7 @@ class BuddyInfoViewController : public ui::ViewController,
   std::vector<PhotoAlbumOnePicture> album_;
   std::vector<std::shared_ptr<ui::ImageView>> thumbnails_;
   std::vector<std::shared_ptr<ui::Label>> reviews_;
+  std::vector<std::shared_ptr<ui::Button>> albumOpeners_;
 };
 
 }  // namespace zorva::app

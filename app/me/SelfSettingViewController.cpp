@@ -10,6 +10,7 @@
 #include "platform/ui/Style.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
 #include "store/DBTUser.h"
 #include "store/accounts/DBMyInfo.h"
@@ -42,12 +43,16 @@ void SelfSettingViewController::loadView() {
 
   portrait_ = std::make_shared<ImageView>(kPortraitFrame);
   root->addSubview(portrait_);
+  // The portrait and the name open the own profile, with the own album.
+  ownProfile_ = std::make_shared<Button>(Rect::make(15, 59, 290, 95));
+  ownProfile_->addAction([this](Control&) { onOwnProfile(); }, ControlEvent::TouchUpInside);
   name_ = makeLabel(Rect::make(100, 62, 205, 26), kGuestName, 18);
   name_->setFont(Font::boldSystem(18));
   number_ = makeLabel(Rect::make(100, 92, 205, 20), "", 14, style::color::textSecondary);
   signature_ = makeLabel(Rect::make(100, 114, 205, 40), "", 14, style::color::textSecondary);
   signature_->setNumberOfLines(2);
   for (const auto& label : {name_, number_, signature_}) root->addSubview(label);
+  root->addSubview(ownProfile_);
 
   const std::pair<const char*, void (SelfSettingViewController::*)()> entries[] = {
       {kSetPassword, &SelfSettingViewController::onSetPassword},
@@ -158,6 +163,18 @@ void SelfSettingViewController::onSetPassword() {
 void SelfSettingViewController::onBindPhone() {
   if (!signedInOrAsk()) return;
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToBindMobileView();
+}
+
+void SelfSettingViewController::onOwnProfile() {
+  if (!signedInOrAsk() || !services_.biz) return;
+  auto* facade = services_.facade ? services_.facade() : nullptr;
+  if (!facade) return;
+  // The profile page of the own record (the facade's way by uid leads back to this tab).
+  DBTUser row;
+  row.uid = shownUid_;
+  if (auto store = DBCenter::installed())
+    if (auto stored = store->GetUserByUid(shownUid_)) row = *stored;
+  facade->switchToStrangerInfoView(DBTUser_UI::getDBTUser_UI(row, std::nullopt, *services_.biz));
 }
 
 void SelfSettingViewController::onAntiDisturb() {

@@ -73,6 +73,7 @@ class SelfSettingViewController : public ui::ViewController,
   void onSetPassword();
   void onBindPhone();
   void onAntiDisturb();
+  void onOwnProfile();
   void onFeedback();
   void onSwitchAccount();
   void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
@@ -83,6 +84,7 @@ class SelfSettingViewController : public ui::ViewController,
   ui::Label& numberLabel() { return *number_; }
   ui::Label& signatureLabel() { return *signature_; }
   ui::Button& entry(const std::string& title);
+  ui::Button& ownProfileButton() { return *ownProfile_; }
 
  private:
   void refresh();
@@ -97,6 +99,7 @@ class SelfSettingViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> title_, name_, number_, signature_;
   std::shared_ptr<ui::ImageView> portrait_;
   std::vector<std::shared_ptr<ui::Button>> entries_;
+  std::shared_ptr<ui::Button> ownProfile_;
   std::shared_ptr<ui::ActionSheet> loginSheet_;
 };
 

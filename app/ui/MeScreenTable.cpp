@@ -7,6 +7,7 @@
 #include "app/me/AntiDisturbViewController.h"
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
+#include "app/me/PhotoAlbumViewController.h"
 #include "app/me/RemarkViewController.h"
 #include "recordings/SocBiz.h"
 #include "recordings/ui/RecordingScreensHost.h"
@@ -38,6 +39,18 @@ void registerMeScreens(ScreenRegistry& registry) {
   registry.add("AntiDisturbMainViewController", [](const ScreenInit&) {
     return std::make_shared<AntiDisturbMainViewController>(
         AntiDisturbMainViewController::Services{ImBiz::shareImBiz(), meFacade});
+  });
+  registry.add("PhotoAlbumViewController", [](const ScreenInit&) {
+    PhotoAlbumViewController::Services services;
+    services.biz = ImBiz::shareImBiz();
+    services.store = [] { return DBCenter::installed(); };
+    services.ownUid = [] {
+      auto biz = ImBiz::shareImBiz();
+      auto client = BizClient::sharedInstance();
+      return biz && client && biz->state.loginedSuccess && !biz->state.is_guest ? client->loginUid() : 0;
+    };
+    services.facade = meFacade;
+    return std::make_shared<PhotoAlbumViewController>(std::move(services));
   });
   registry.add("RemarkViewController", [](const ScreenInit&) {
     RemarkViewController::Services services;

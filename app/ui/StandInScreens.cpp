@@ -96,7 +96,6 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("TakePictureViewController", standIn<TakePictureViewController>());
   r.add("SeleterGenderViewController", standIn<SeleterGenderViewController>());
   r.add("SetPushViewController", standIn<SetPushViewController>());
-  r.add("PhotoAlbumViewController", standIn<PhotoAlbumViewController>());
   r.add("MySettingController", standIn<MySettingController>());
   r.add("AntiDisturbLowestExpViewController", standIn<AntiDisturbLowestExpViewController>());
   r.add("AntiDisturbQuestionViewController", standIn<AntiDisturbQuestionViewController>());

@@ -4,6 +4,7 @@
 
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
+#include "app/me/PhotoAlbumViewController.h"
 #include "app/me/RemarkViewController.h"
 #include "app/me/SelfSettingViewController.h"
 #include "platform/ui/UiDriver.h"
@@ -165,6 +166,67 @@ TEST_F(MeScreensTest, TheAlbumStripShowsTheServicesPicturesWithTheirReviewAndSto
     EXPECT_EQ(profile.reviewLabel(i).text(), reviews[i]) << i;
   }
   EXPECT_TRUE(profile.thumbnail(3).hidden());
+}
+
+TEST_F(MeScreensTest, OnlyTheOwnAlbumRemovesAPictureAfterTheQuestionAndTheAnswerTellsTheOutcome) {
+  constexpr std::int32_t kOwn = testing::TestStore::kOwnUid;
+  window->screens().add("PhotoAlbumViewController", [this](const ScreenInit&) {
+    PhotoAlbumViewController::Services services;
+    services.biz = biz;
+    services.store = [this] { return store.store; };
+    services.ownUid = [] { return kOwn; };
+    services.facade = [this] { return window.get(); };
+    return std::make_shared<PhotoAlbumViewController>(std::move(services));
+  });
+  // Picture ids are the service's, one set for all users.
+  addUser(kOwn, "我");
+  store.store->UpdatePhotoAlbumByUid(kOwn, {{7, 1}, {9, 0}, {12, 2}});
+  addUser(1001, "小明");
+  store.store->UpdatePhotoAlbumByUid(1001, {{21, 1}, {22, 0}});
+  auto userOf = [this](std::int32_t uid) {
+    return std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(uid), std::nullopt, *biz);
+  };
+
+  window->switchToSelfPhotoAlbum(userOf(1001), 1);
+  settle();
+  EXPECT_EQ(onTop<PhotoAlbumViewController>().reviewLabel().text(), "审核中");
+  EXPECT_TRUE(onTop<PhotoAlbumViewController>().removeButton().hidden()) << "another user's album";
+  window->popAndShowViewFromStack();
+  settle();
+
+  window->switchToSelfPhotoAlbum(userOf(kOwn), 1);
+  settle();
+  auto& album = onTop<PhotoAlbumViewController>();
+  ASSERT_FALSE(album.removeButton().hidden());
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+  for (const char* answer : {"取消", "确定"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_NO_FATAL_FAILURE(tapButton(album.removeButton()));
+    ASSERT_EQ(driver.alerts().size(), 1u);
+    EXPECT_EQ(driver.alerts().back()->title(), PhotoAlbumViewController::kRemoveQuestion);
+    ASSERT_TRUE(driver.pressAlertButton(answer));
+    settle();
+  }
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeFriendRemoveMyPictureReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeFriendRemoveMyPictureReq)[0].friendremovemypicturereq().pictureid(), 9);
+  EXPECT_EQ(store.store->GetPhotoAlbumByUid(kOwn).size(), 2u) << "the stored picture goes at the request";
+
+  auto answer = [&](int result) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeFriendRemoveMyPictureAck);
+    envelope.mutable_friendremovemypictureack()->set_result(static_cast<pb::FriendRemoveMyPictureAck_Result>(result));
+    envelope.mutable_friendremovemypictureack()->set_pictureid(9);
+    arrive(envelope);
+  };
+  answer(2);
+  ASSERT_FALSE(toaster->shown.empty());
+  EXPECT_EQ(toaster->shown.back().second, "删除照片失败");
+  EXPECT_EQ(album.album().size(), 3u);
+  answer(0);
+  EXPECT_EQ(toaster->shown.back().second, "删除照片成功");
+  std::vector<std::int32_t> ids;
+  for (const auto& picture : album.album()) ids.push_back(picture.pictureId);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 12}));
 }
 
 TEST_F(MeScreensTest, TheSecretaryIsShownAsStoredAndOnlyWrittenTo) {
@@ -392,6 +454,14 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
     window->switchToSelfSettingView();
     settle();
   }
+  // The portrait and the name: the own profile, not this tab again.
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->ownProfileButton()));
+  ASSERT_EQ(stackClasses().back(), "BuddyInfoViewController");
+  ASSERT_NE(onTop<BuddyInfoViewController>().user(), nullptr);
+  EXPECT_EQ(onTop<BuddyInfoViewController>().user()->userInfo.uid, testing::TestStore::kOwnUid);
+  window->switchToSelfSettingView();
+  settle();
+
   ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kFeedback)));
   ASSERT_EQ(stackClasses().back(), "FeedbackController");
   EXPECT_TRUE(onTop<FeedbackController>().attachLog()) << "the Me tab's feedback starts with the logs";

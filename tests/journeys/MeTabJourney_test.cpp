@@ -1,5 +1,5 @@
 // The Me tab: the own record as the service gives it, a new password that the service keeps, a
-// least score for whoever asks to be a buddy, feedback that reaches the feedback host, and
+// least score for whoever asks to be a buddy, a picture removed from the own album, feedback that reaches the feedback host, and
 // switching to the other account.
 #include <algorithm>
 
@@ -40,6 +40,22 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(waitForWorld("own rule set to type 3, least score 100"));
   ASSERT_TRUE(waitFor("防打扰设置成功！"));
   ASSERT_TRUE(waitUntilGone("防打扰设置成功！"));
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
+
+  // The own album from the own profile: a picture under review removed.
+  ASSERT_TRUE(tap("晓风"));
+  ASSERT_TRUE(waitForWorld("pictures asked of 1 users"));
+  ASSERT_TRUE(waitFor("审核中"));
+  ASSERT_TRUE(tap("审核中"));
+  ASSERT_TRUE(waitFor("删除"));
+  ASSERT_TRUE(tap("删除"));
+  ASSERT_TRUE(waitFor("确定删除该照片？"));
+  ASSERT_TRUE(pressAlertButton("确定"));
+  ASSERT_TRUE(waitForWorld("picture 39 removed from the own album"));
+  ASSERT_TRUE(waitFor("删除照片成功"));
+  ASSERT_TRUE(waitUntilGone("审核中"));
+  ASSERT_TRUE(back());  // to the own profile
+  ASSERT_TRUE(back());  // to the Me tab
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
 
   // Feedback with the logs.

@@ -125,23 +125,39 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     }
     if (ack->infolist_size() > 0) handlers_.send(session, reply);
   });
-  // Albums: the first person has three pictures (approved, under review, rejected), the others none.
+  // Albums: the first person and the signed-in account have three pictures (approved, under review,
+  // rejected), the others none. The account may remove its own.
   handlers_.on(pb::ZProto_TypeFriendUserPicturesReq, [this](const pb::ZProto& request, SessionId session) {
     pb::ZProto reply;
     reply.set_uri(pb::ZProto_TypeFriendUserPicturesAck);
     auto* ack = reply.mutable_frienduserpicturesack();
     ack->set_result(pb::FriendUserPicturesAck_Result_Result0);
+    const auto self = handlers_.peer().uidOf(session);
     for (const auto uid : request.frienduserpicturesreq().uidlist()) {
       auto* info = ack->add_infolist();
       info->set_uid(uid);
-      if (people_.empty() || uid != people_.front().uid) continue;
-      for (const auto& [id, status] : {std::pair{7, 1}, std::pair{9, 0}, std::pair{12, 2}}) {
+      if (uid != self && (people_.empty() || uid != people_.front().uid)) continue;
+      // Picture ids are unique across users.
+      const int base = uid == self ? 30 : 0;
+      for (const auto& [offset, status] : {std::pair{7, 1}, std::pair{9, 0}, std::pair{12, 2}}) {
+        const int id = base + offset;
+        if (uid == self && removedPictures_.count(id)) continue;
         auto* item = info->add_itemlist();
         item->set_pictureid(id);
         item->set_verificationstatus(static_cast<pb::FriendPictureItem_VerificationStatus>(status));
       }
     }
     handlers_.record("pictures asked of " + std::to_string(request.frienduserpicturesreq().uidlist_size()) + " users");
+    handlers_.send(session, reply);
+  });
+  handlers_.on(pb::ZProto_TypeFriendRemoveMyPictureReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto id = request.friendremovemypicturereq().pictureid();
+    removedPictures_.insert(id);
+    handlers_.record("picture " + std::to_string(id) + " removed from the own album");
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeFriendRemoveMyPictureAck);
+    reply.mutable_friendremovemypictureack()->set_result(pb::FriendRemoveMyPictureAck_Result_Result0);
+    reply.mutable_friendremovemypictureack()->set_pictureid(id);
     handlers_.send(session, reply);
   });
   // Removal, the black list and remarks: noted and granted.
