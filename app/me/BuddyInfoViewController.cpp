@@ -121,6 +121,10 @@ void BuddyInfoViewController::showAlbum() {
   }
 }
 
+void BuddyInfoViewController::onChangePortrait() {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToTakePictureView();
+}
+
 void BuddyInfoViewController::onOpenAlbum(int index) {
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToSelfPhotoAlbum(user_, index);
 }
@@ -174,6 +178,10 @@ void BuddyInfoViewController::loadView() {
     reviews_.push_back(review);
     albumOpeners_.push_back(open);
   }
+  // The own profile: a new portrait.
+  portraitChange_ = makeButton(Rect::make(20, kButtonTop, 280, 40), kPortraitTitle, "btn_register_green.png",
+                               "btn_register_green_down.png");
+  portraitChange_->addAction([this](Control&) { onChangePortrait(); }, ControlEvent::TouchUpInside);
   // A buddy's place of 加为好友 holds the remark and the removal.
   remark_ = makeButton(Rect::make(20, kButtonTop + 52, 135, 40), kRemarkTitle, "btn_register_green.png",
                        "btn_register_green_down.png");
@@ -184,7 +192,7 @@ void BuddyInfoViewController::loadView() {
   black_ = makeButton(Rect::make(20, kButtonTop + 104, 280, 40), kBlackTitle, "btn_register_green.png",
                       "btn_register_green_down.png");
   black_->addAction([this](Control&) { onBlackList(); }, ControlEvent::TouchUpInside);
-  for (const auto& button : {chat_, call_, add_, remark_, delete_, black_}) {
+  for (const auto& button : {chat_, call_, add_, remark_, delete_, black_, portraitChange_}) {
     button->setTitleColor(Color::white(), ControlState::Normal);
     root->addSubview(button);
   }
@@ -227,6 +235,7 @@ void BuddyInfoViewController::refresh() {
   remark_->setHidden(isSecretary() || !buddy);
   delete_->setHidden(isSecretary() || !buddy);
   black_->setHidden(isSecretary() || self);
+  portraitChange_->setHidden(!self);
 }
 
 void BuddyInfoViewController::onChat() {

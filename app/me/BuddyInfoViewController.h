@@ -4,7 +4,7 @@
 // number in the title, the presence and the signature, and what a person does from a profile:
 // write to the user, call the user, ask the user to be a buddy; the first pictures of the user's
 // album with their review state (the stored album first, then the service's), each opening the
-// album; for a buddy, edit the remark and
+// album; on the own profile a new portrait; for a buddy, edit the remark and
 // delete the buddy (after a question); put the user on the black list (a guest is asked to log in
 // instead). Every time it is given a user it
 // asks the service for the user's information, IM number and details (not for the secretary,
@@ -54,6 +54,7 @@ class BuddyInfoViewController : public ui::ViewController,
   static constexpr const char* kDeleteQuestion = "确认删除吗？";
   static constexpr const char* kBlackTitle = "加入黑名单";
   static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
+  static constexpr const char* kPortraitTitle = "更换头像";
   static constexpr const char* kUnderReview = "审核中";
   static constexpr const char* kRejected = "未通过";
   static constexpr int kAlbumStripSize = 4;
@@ -111,6 +112,7 @@ class BuddyInfoViewController : public ui::ViewController,
   void onThumbnail(bool ok, std::int32_t owner, std::int32_t index);
   void showAlbum();
   void onOpenAlbum(int index);
+  void onChangePortrait();
   void refresh();
   [[nodiscard]] std::int32_t uid() const;
   [[nodiscard]] bool isSecretary() const;
@@ -126,6 +128,7 @@ class BuddyInfoViewController : public ui::ViewController,
   std::vector<std::shared_ptr<ui::ImageView>> thumbnails_;
   std::vector<std::shared_ptr<ui::Label>> reviews_;
   std::vector<std::shared_ptr<ui::Button>> albumOpeners_;
+  std::shared_ptr<ui::Button> portraitChange_;
 };
 
 }  // namespace zorva::app

@@ -9,6 +9,8 @@
 #include "app/me/FeedbackController.h"
 #include "app/me/PhotoAlbumViewController.h"
 #include "app/me/RemarkViewController.h"
+#include "app/me/TakePictureViewController.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "recordings/SocBiz.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "app/me/SelfSettingViewController.h"
@@ -29,6 +31,13 @@ bool isBuddyNow(std::int32_t uid) {
   return store && store->IsFriend(uid);
 }
 
+// The account signed in now; 0 for a guest or before the login.
+std::int32_t signedInUid() {
+  auto biz = ImBiz::shareImBiz();
+  auto client = BizClient::sharedInstance();
+  return biz && client && biz->state.loginedSuccess && !biz->state.is_guest ? client->loginUid() : 0;
+}
+
 }  // namespace
 
 void registerMeScreens(ScreenRegistry& registry) {
@@ -44,13 +53,24 @@ void registerMeScreens(ScreenRegistry& registry) {
     PhotoAlbumViewController::Services services;
     services.biz = ImBiz::shareImBiz();
     services.store = [] { return DBCenter::installed(); };
-    services.ownUid = [] {
-      auto biz = ImBiz::shareImBiz();
-      auto client = BizClient::sharedInstance();
-      return biz && client && biz->state.loginedSuccess && !biz->state.is_guest ? client->loginUid() : 0;
-    };
+    services.ownUid = signedInUid;
     services.facade = meFacade;
     return std::make_shared<PhotoAlbumViewController>(std::move(services));
+  });
+  registry.add("TakePictureViewController", [](const ScreenInit&) {
+    TakePictureViewController::Services services;
+    services.biz = ImBiz::shareImBiz();
+    services.store = [] { return DBCenter::installed(); };
+    services.ownUid = signedInUid;
+    services.upload = [](const std::string& file) {
+      return NetworkTaskMgr2::shareNetworkTaskMgr().addUploadPortraitTask(file, file,
+                                                                          TakePictureViewController::kPortraitPictureId);
+    };
+    services.setOwnIcon = [](const std::string& file) {
+      if (auto* delegate = AppDelegate::getStaticSwitchViewController()) delegate->setLoginUserIcon(file);
+    };
+    services.facade = meFacade;
+    return std::make_shared<TakePictureViewController>(std::move(services));
   });
   registry.add("RemarkViewController", [](const ScreenInit&) {
     RemarkViewController::Services services;

@@ -93,7 +93,6 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
                                                           channel::liveCallScreenPorts(nullptr));
   });
   r.add("AboutViewController", standIn<AboutViewController>());
-  r.add("TakePictureViewController", standIn<TakePictureViewController>());
   r.add("SeleterGenderViewController", standIn<SeleterGenderViewController>());
   r.add("SetPushViewController", standIn<SetPushViewController>());
   r.add("MySettingController", standIn<MySettingController>());

@@ -124,7 +124,6 @@ ZORVA_STAND_IN(ColonyConversationController)
 // Calls.
 // Profiles, pictures and settings.
 ZORVA_STAND_IN(AboutViewController)
-ZORVA_STAND_IN(TakePictureViewController)
 ZORVA_STAND_IN(SeleterGenderViewController)
 ZORVA_STAND_IN(SetPushViewController)
 ZORVA_STAND_IN(MySettingController)

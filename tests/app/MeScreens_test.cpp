@@ -6,6 +6,11 @@
 #include "app/me/FeedbackController.h"
 #include "app/me/PhotoAlbumViewController.h"
 #include "app/me/RemarkViewController.h"
+#include "app/me/TakePictureViewController.h"
+#include "foundation/files/MediaFiles.h"
+#include "platform/Files.h"
+#include "platform/NotificationCenter.h"
+#include "tests/support/TempDir.h"
 #include "app/me/SelfSettingViewController.h"
 #include "platform/ui/UiDriver.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -227,6 +232,77 @@ TEST_F(MeScreensTest, OnlyTheOwnAlbumRemovesAPictureAfterTheQuestionAndTheAnswer
   std::vector<std::int32_t> ids;
   for (const auto& picture : album.album()) ids.push_back(picture.pictureId);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 12}));
+}
+
+TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASignedInAccount) {
+  std::int32_t own = testing::TestStore::kOwnUid;
+  std::vector<std::string> uploads, icons;
+  window->screens().add("TakePictureViewController", [&](const ScreenInit&) {
+    TakePictureViewController::Services services;
+    services.biz = biz;
+    services.store = [this] { return store.store; };
+    services.ownUid = [&] { return own; };
+    services.upload = [&](const std::string& file) {
+      uploads.push_back(file);
+      return true;
+    };
+    services.setOwnIcon = [&](const std::string& file) { icons.push_back(file); };
+    services.facade = [this] { return window.get(); };
+    return std::make_shared<TakePictureViewController>(std::move(services));
+  });
+  addUser(own, "晓风");
+  // Where the picked picture is saved before its upload.
+  zorva::test::TempDir folders;
+  AppFolders::setShared(std::make_shared<AppFolders>(folders.path(), folders.path()));
+  struct Restore {
+    ~Restore() { AppFolders::setShared(nullptr); }
+  } restore;
+  std::filesystem::create_directories(Utils::getImageDir());
+  struct Case {
+    const char* what;
+    std::int32_t signedIn;
+    const char* result;
+    const char* url;
+    const char* warning;  // null: the portrait is announced
+  };
+  const Case cases[] = {
+      {"upload failed", own, "result_failed", "", TakePictureViewController::kUploadFailed},
+      {"no address", own, "result_ok", "", TakePictureViewController::kUploadFailed},
+      {"signed out meanwhile", 0, "result_ok", "http://p/get/portrait_1.jpg", TakePictureViewController::kNotLoggedIn},
+      {"stored", own, "result_ok", "http://p/get/portrait_2.jpg", nullptr},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    own = testing::TestStore::kOwnUid;
+    window->switchToTakePictureView();
+    settle();
+    auto& page = onTop<TakePictureViewController>();
+    ui::Bitmap bitmap(1600, 1200);
+    for (int y = 0; y < 1200; y += 7) bitmap.setPixel(y % 1600, y, 0xC85028FFu);
+    ui::ImagePickerController picker;
+    page.didFinishPickingImage(picker, ui::Image::fromBitmap(bitmap));
+    ASSERT_TRUE(page.pendingFile().has_value());
+    ASSERT_FALSE(uploads.empty());
+    EXPECT_EQ(uploads.back(), *page.pendingFile());
+    own = row.signedIn;
+    toaster->shown.clear();
+    NotificationCenter::defaultCenter().post(
+        TakePictureViewController::kUploadAction, nullptr,
+        Value{{"picId", TakePictureViewController::kPortraitPictureId}, {"key_result", row.result}, {"url", row.url}});
+    settle();
+    EXPECT_NE(stackClasses().back(), "TakePictureViewController") << "the screen goes either way";
+    const auto sent = net->sentOf(pb::ZProto_TypeImUpdateMyPortrait1X1Req);
+    if (row.warning) {
+      ASSERT_FALSE(toaster->shown.empty());
+      EXPECT_EQ(toaster->shown.back().second, row.warning);
+      EXPECT_TRUE(sent.empty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].imupdatemyportrait1x1req().portraiturl(), row.url);
+    EXPECT_EQ(store.store->GetUserByUid(testing::TestStore::kOwnUid)->portraitUrl, row.url);
+    EXPECT_EQ(icons.size(), 1u);
+  }
 }
 
 TEST_F(MeScreensTest, TheSecretaryIsShownAsStoredAndOnlyWrittenTo) {

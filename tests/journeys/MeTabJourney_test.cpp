@@ -1,8 +1,11 @@
 // The Me tab: the own record as the service gives it, a new password that the service keeps, a
-// least score for whoever asks to be a buddy, a picture removed from the own album, feedback that reaches the feedback host, and
+// least score for whoever asks to be a buddy, a picture removed from the own album, a new portrait, feedback that reaches the feedback host, and
 // switching to the other account.
 #include <algorithm>
+#include <filesystem>
 
+#include "platform/Files.h"
+#include "platform/ui/SystemServices.h"
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -55,6 +58,18 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(waitFor("删除照片成功"));
   ASSERT_TRUE(waitUntilGone("审核中"));
   ASSERT_TRUE(back());  // to the own profile
+
+  // A new portrait from the album: uploaded, then announced to the service.
+  std::filesystem::create_directories(ui::PhotoAlbum::folder());
+  std::filesystem::copy_file(AppFolders::shared().art() / "demo_avatar.png", ui::PhotoAlbum::folder() / "me.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(tap("更换头像"));
+  ASSERT_TRUE(tap("选择相册图片"));
+  ASSERT_TRUE(waitFor("me.png"));
+  ASSERT_TRUE(tap("me.png"));
+  ASSERT_TRUE(waitForWorld("own portrait of 10001 set to http://127.0.0.1:"));
+  ASSERT_TRUE(waitFor("更新头像成功"));
+  ASSERT_TRUE(waitUntilGone("更新头像成功"));
   ASSERT_TRUE(back());  // to the Me tab
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
 

@@ -160,6 +160,14 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     reply.mutable_friendremovemypictureack()->set_pictureid(id);
     handlers_.send(session, reply);
   });
+  handlers_.on(pb::ZProto_TypeImUpdateMyPortrait1X1Req, [this](const pb::ZProto& request, SessionId session) {
+    handlers_.record("own portrait of " + std::to_string(handlers_.peer().uidOf(session)) + " set to " +
+                     request.imupdatemyportrait1x1req().portraiturl());
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUpdateMyPortrait1X1Ack);
+    reply.mutable_imupdatemyportrait1x1ack()->set_result(pb::ImUpdateMyPortrait1x1Ack_Result_Result0);
+    handlers_.send(session, reply);
+  });
   // Removal, the black list and remarks: noted and granted.
   handlers_.on(pb::ZProto_TypeImRemoveBuddyReq, [this](const pb::ZProto& request, SessionId session) {
     const auto uid = request.imremovebuddyreq().uid();

@@ -39,6 +39,9 @@ class ChatMediaServer {
   std::string downloadPrefix() const { return url("/get/"); }
   // The album pictures' download base: any owner's picture, "small" or "full", is a sunset.
   std::string pictureDownloadBase() const { return url("/get_pic.php"); }
+  // The album pictures' upload base; a portrait goes to "/upload_portrait.php" of its host, which
+  // keeps it for download and answers its address as JSON ("original").
+  std::string pictureUploadBase() const { return url("/put_pic.php"); }
 
   void put(const std::string& name, std::string bytes);
   std::optional<std::string> get(const std::string& name) const;
