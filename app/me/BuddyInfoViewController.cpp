@@ -9,6 +9,7 @@
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "platform/Files.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
@@ -39,6 +40,9 @@ BuddyInfoViewController::~BuddyInfoViewController() {
     services_.client->signalImUserImidAck.disconnectAll(this);
     services_.client->signalFriendUserPicturesAck.disconnectAll(this);
     services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
+    services_.client->signalPortrait1x1Ack.disconnectAll(this);
+    services_.client->signalPortraitDownloaded.disconnectAll(this);
+    services_.client->signalUpdatePortrait1X1Ack.disconnectAll(this);
   }
 }
 
@@ -56,6 +60,9 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     services_.client->signalImUserImidAck.connect(self, &BuddyInfoViewController::onImidAck);
     services_.client->signalFriendUserPicturesAck.connect(self, &BuddyInfoViewController::onPictures);
     services_.client->signalSmallPhotoDownloaded.connect(self, &BuddyInfoViewController::onThumbnail);
+    services_.client->signalPortrait1x1Ack.connect(self, &BuddyInfoViewController::onPortraitAck);
+    services_.client->signalPortraitDownloaded.connect(self, &BuddyInfoViewController::onPortraitDownloaded);
+    services_.client->signalUpdatePortrait1X1Ack.connect(self, &BuddyInfoViewController::onOwnPortraitUpdated);
     connected_ = true;
   }
   // The secretary's record is the application's own: nothing is asked for it.
@@ -119,6 +126,34 @@ void BuddyInfoViewController::showAlbum() {
     if (!image && services_.client)
       services_.client->downloadSmallPhotoWithUid(uid(), picture.pictureId, static_cast<std::int32_t>(i));
   }
+}
+
+void BuddyInfoViewController::onPortraitAck(std::int32_t /*result*/, const BizDataArray& data) {
+  // The shown user's portrait address: its picture is fetched (the facade fetches the own one itself).
+  for (const auto& element : data) {
+    const auto* row = std::any_cast<DBTUser>(&element);
+    if (!row || row->uid != uid() || row->uid == services_.client->loginUid()) continue;
+    services_.client->downloadPortraitWithUid(row->uid, row->portraitUrl);
+  }
+}
+
+void BuddyInfoViewController::onPortraitDownloaded(bool ok, std::int32_t owner) {
+  if (ok && owner == uid()) showStoredPortrait();
+}
+
+void BuddyInfoViewController::onOwnPortraitUpdated(std::int32_t result) {
+  if (result == 0 && uid() != 0 && uid() == services_.client->loginUid()) showStoredPortrait();
+}
+
+// The picture of the stored row's portrait address, when the device has it.
+void BuddyInfoViewController::showStoredPortrait() {
+  auto store = DBCenter::installed();
+  const auto row = store ? store->GetUserByUid(uid()) : std::nullopt;
+  const auto file = row ? Utils::getLocalImageFilePath(row->portraitUrl) : std::nullopt;
+  const auto bytes = file ? files::read(*file) : std::nullopt;
+  if (!bytes || !user_) return;
+  user_->iconImage = *bytes;
+  if (isViewLoaded()) refresh();
 }
 
 void BuddyInfoViewController::onChangePortrait() {

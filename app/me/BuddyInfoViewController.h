@@ -24,6 +24,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "service/biz/BizNotifications.h"
 #include "protocol/messages/profile/Profile.pb.h"
 #include "store/ColonyRecords.h"
 #include "widgets/SwitchViewPort.h"
@@ -113,6 +114,10 @@ class BuddyInfoViewController : public ui::ViewController,
   void showAlbum();
   void onOpenAlbum(int index);
   void onChangePortrait();
+  void onPortraitAck(std::int32_t result, const BizDataArray& data);
+  void onPortraitDownloaded(bool ok, std::int32_t owner);
+  void onOwnPortraitUpdated(std::int32_t result);
+  void showStoredPortrait();
   void refresh();
   [[nodiscard]] std::int32_t uid() const;
   [[nodiscard]] bool isSecretary() const;

@@ -9,6 +9,7 @@
 #include "app/me/TakePictureViewController.h"
 #include "foundation/files/MediaFiles.h"
 #include "platform/Files.h"
+#include "platform/ui/BitmapOps.h"
 #include "platform/NotificationCenter.h"
 #include "tests/support/TempDir.h"
 #include "app/me/SelfSettingViewController.h"
@@ -303,6 +304,35 @@ TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASi
     EXPECT_EQ(store.store->GetUserByUid(testing::TestStore::kOwnUid)->portraitUrl, row.url);
     EXPECT_EQ(icons.size(), 1u);
   }
+}
+
+TEST_F(MeScreensTest, AProfileShowsThePortraitPictureOnceItsDownloadEnds) {
+  const std::string url = "http://p/get/1001.png";
+  DBTUser row;
+  row.uid = 1001;
+  row.nickname = "小明";
+  row.portraitUrl = url;
+  store.store->AddUser(row);
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  ASSERT_NE(profile.user(), nullptr);
+  EXPECT_FALSE(profile.user()->iconImage.has_value());
+
+  const auto file = Utils::getLocalImageFilePath(url);
+  ASSERT_TRUE(file.has_value());
+  std::filesystem::create_directories(file->parent_path());
+  const auto png = ui::Bitmap(8, 8).encodePng();
+  ASSERT_TRUE(png.has_value());
+  ASSERT_TRUE(files::writeAtomically(*file, *png));
+  // Another user's picture leaves the page as it is; the shown user's is drawn.
+  client->downloadPortraitFinished(Value{{"key_user_id", 1002}, {"key_result", "result_ok"}, {"key_url", url}});
+  settle();
+  EXPECT_FALSE(profile.user()->iconImage.has_value());
+  client->downloadPortraitFinished(Value{{"key_user_id", 1001}, {"key_result", "result_ok"}, {"key_url", url}});
+  settle();
+  ASSERT_TRUE(profile.user()->iconImage.has_value());
+  EXPECT_EQ(*profile.user()->iconImage, *png);
 }
 
 TEST_F(MeScreensTest, TheSecretaryIsShownAsStoredAndOnlyWrittenTo) {
