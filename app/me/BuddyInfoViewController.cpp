@@ -1,13 +1,20 @@
 #include "app/me/BuddyInfoViewController.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app/account/PhoneBindingKit.h"
+#include "app/me/LoginSheet.h"
 #include "foundation/device/DisplayText.h"
+#include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "platform/Files.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
+#include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
 #include "store/DBCenter.h"
@@ -32,6 +39,11 @@ BuddyInfoViewController::~BuddyInfoViewController() {
     services_.client->signalImUserInfoAck.disconnectAll(this);
     services_.client->signalImUserDetailAck.disconnectAll(this);
     services_.client->signalImUserImidAck.disconnectAll(this);
+    services_.client->signalFriendUserPicturesAck.disconnectAll(this);
+    services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
+    services_.client->signalPortrait1x1Ack.disconnectAll(this);
+    services_.client->signalPortraitDownloaded.disconnectAll(this);
+    services_.client->signalUpdatePortrait1X1Ack.disconnectAll(this);
   }
 }
 
@@ -48,13 +60,21 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     services_.client->signalImUserInfoAck.connect(self, &BuddyInfoViewController::onInfoAck);
     services_.client->signalImUserDetailAck.connect(self, &BuddyInfoViewController::onDetailAck);
     services_.client->signalImUserImidAck.connect(self, &BuddyInfoViewController::onImidAck);
+    services_.client->signalFriendUserPicturesAck.connect(self, &BuddyInfoViewController::onPictures);
+    services_.client->signalSmallPhotoDownloaded.connect(self, &BuddyInfoViewController::onThumbnail);
+    services_.client->signalPortrait1x1Ack.connect(self, &BuddyInfoViewController::onPortraitAck);
+    services_.client->signalPortraitDownloaded.connect(self, &BuddyInfoViewController::onPortraitDownloaded);
+    services_.client->signalUpdatePortrait1X1Ack.connect(self, &BuddyInfoViewController::onOwnPortraitUpdated);
     connected_ = true;
   }
   // The secretary's record is the application's own: nothing is asked for it.
+  album_.clear();
   if (!isSecretary() && services_.client) {
     services_.client->queryImUserInfo(uid());
     services_.client->queryImid(uid());
     services_.client->queryImUserDetail(uid());
+    if (auto store = DBCenter::installed()) album_ = store->GetPhotoAlbumByUid(uid());
+    services_.client->queryFriendUserPicturesWithUid(uid());
   }
   if (isViewLoaded()) refresh();
 }
@@ -77,6 +97,83 @@ void BuddyInfoViewController::reloadRow() {
   if (!store) return;
   if (auto row = store->GetUserByUid(uid())) user_->userInfo = *row;
   if (isViewLoaded()) refresh();
+}
+
+void BuddyInfoViewController::onPictures(std::int32_t result, const pb::FriendUserPicturesAck& ack) {
+  // The first owner of the answer, when it is the user shown: the album, stored and on show.
+  if (result != 0 || ack.infolist_size() == 0 || static_cast<std::int32_t>(ack.infolist(0).uid()) != uid()) return;
+  album_.clear();
+  for (const auto& item : ack.infolist(0).itemlist()) {
+    const bool seen = std::any_of(album_.begin(), album_.end(),
+                                  [&](const auto& picture) { return picture.pictureId == item.pictureid(); });
+    if (item.pictureid() == kPortraitPictureId || seen) continue;
+    album_.push_back({item.pictureid(), item.verificationstatus()});
+  }
+  if (auto store = DBCenter::installed()) store->UpdatePhotoAlbumByUid(uid(), album_);
+  showAlbum();
+}
+
+void BuddyInfoViewController::showAlbum() {
+  if (thumbnails_.empty()) return;
+  for (std::size_t i = 0; i < thumbnails_.size(); ++i) {
+    const bool shown = i < album_.size();
+    thumbnails_[i]->setHidden(!shown);
+    reviews_[i]->setHidden(!shown);
+    albumOpeners_[i]->setHidden(!shown);
+    if (!shown) continue;
+    const auto& picture = album_[i];
+    reviews_[i]->setText(picture.verificationStatus == 0 ? kUnderReview
+                                                         : picture.verificationStatus == 2 ? kRejected : "");
+    const auto file = Utils::getLocalAlbumFilePath(uid(), picture.pictureId, "small");
+    auto image = Image::fromFile(file);
+    thumbnails_[i]->setImage(image ? image : Image::named("icon_conv_img_downloading.png"));
+    if (!image && services_.client)
+      services_.client->downloadSmallPhotoWithUid(uid(), picture.pictureId, static_cast<std::int32_t>(i));
+  }
+}
+
+void BuddyInfoViewController::onPortraitAck(std::int32_t /*result*/, const BizDataArray& data) {
+  // The shown user's portrait address: its picture is fetched (the facade fetches the own one itself).
+  for (const auto& element : data) {
+    const auto* row = std::any_cast<DBTUser>(&element);
+    if (!row || row->uid != uid() || row->uid == services_.client->loginUid()) continue;
+    services_.client->downloadPortraitWithUid(row->uid, row->portraitUrl);
+  }
+}
+
+void BuddyInfoViewController::onPortraitDownloaded(bool ok, std::int32_t owner) {
+  if (ok && owner == uid()) showStoredPortrait();
+}
+
+void BuddyInfoViewController::onOwnPortraitUpdated(std::int32_t result) {
+  if (result == 0 && uid() != 0 && uid() == services_.client->loginUid()) showStoredPortrait();
+}
+
+// The picture of the stored row's portrait address, when the device has it.
+void BuddyInfoViewController::showStoredPortrait() {
+  auto store = DBCenter::installed();
+  const auto row = store ? store->GetUserByUid(uid()) : std::nullopt;
+  const auto file = row ? Utils::getLocalImageFilePath(row->portraitUrl) : std::nullopt;
+  const auto bytes = file ? files::read(*file) : std::nullopt;
+  if (!bytes || !user_) return;
+  user_->iconImage = *bytes;
+  if (isViewLoaded()) refresh();
+}
+
+void BuddyInfoViewController::onChangePortrait() {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToTakePictureView();
+}
+
+void BuddyInfoViewController::onOpenAlbum(int index) {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToSelfPhotoAlbum(user_, index);
+}
+
+void BuddyInfoViewController::onThumbnail(bool ok, std::int32_t owner, std::int32_t index) {
+  if (!ok || owner != uid() || index < 0 || static_cast<std::size_t>(index) >= album_.size() ||
+      static_cast<std::size_t>(index) >= thumbnails_.size())
+    return;
+  if (auto image = Image::fromFile(Utils::getLocalAlbumFilePath(owner, album_[index].pictureId, "small")))
+    thumbnails_[index]->setImage(image);
 }
 
 void BuddyInfoViewController::loadView() {
@@ -104,12 +201,44 @@ void BuddyInfoViewController::loadView() {
   call_->addAction([this](Control&) { onCall(); }, ControlEvent::TouchUpInside);
   add_ = makeButton(Rect::make(20, kButtonTop + 52, 280, 40), kAddTitle, "btn_register_green.png", "btn_register_green_down.png");
   add_->addAction([this](Control&) { onAddBuddy(); }, ControlEvent::TouchUpInside);
-  for (const auto& button : {chat_, call_, add_}) {
+  // The album strip: the first pictures of the user's album, with their review state.
+  for (int i = 0; i < kAlbumStripSize; ++i) {
+    auto thumbnail = std::make_shared<ImageView>(Rect::make(15 + 72 * i, 216, 60, 60));
+    thumbnail->setContentMode(ContentMode::ScaleAspectFit);
+    thumbnail->setHidden(true);
+    auto review = makeLabel(Rect::make(15 + 72 * i, 278, 60, 16), "", 12, style::color::textSecondary);
+    review->setHidden(true);
+    // A tap on a picture or its state opens the album there.
+    auto open = std::make_shared<Button>(Rect::make(15 + 72 * i, 216, 60, 78));
+    open->addAction([this, i](Control&) { onOpenAlbum(i); }, ControlEvent::TouchUpInside);
+    root->addSubview(thumbnail);
+    root->addSubview(review);
+    root->addSubview(open);
+    thumbnails_.push_back(thumbnail);
+    reviews_.push_back(review);
+    albumOpeners_.push_back(open);
+  }
+  // The own profile: a new portrait.
+  portraitChange_ = makeButton(Rect::make(20, kButtonTop, 280, 40), kPortraitTitle, "btn_register_green.png",
+                               "btn_register_green_down.png");
+  portraitChange_->addAction([this](Control&) { onChangePortrait(); }, ControlEvent::TouchUpInside);
+  // A buddy's place of 加为好友 holds the remark and the removal.
+  remark_ = makeButton(Rect::make(20, kButtonTop + 52, 135, 40), kRemarkTitle, "btn_register_green.png",
+                       "btn_register_green_down.png");
+  remark_->addAction([this](Control&) { onRemark(); }, ControlEvent::TouchUpInside);
+  delete_ = makeButton(Rect::make(165, kButtonTop + 52, 135, 40), kDeleteTitle, "btn_register_green.png",
+                       "btn_register_green_down.png");
+  delete_->addAction([this](Control&) { onDelete(); }, ControlEvent::TouchUpInside);
+  black_ = makeButton(Rect::make(20, kButtonTop + 104, 280, 40), kBlackTitle, "btn_register_green.png",
+                      "btn_register_green_down.png");
+  black_->addAction([this](Control&) { onBlackList(); }, ControlEvent::TouchUpInside);
+  for (const auto& button : {chat_, call_, add_, remark_, delete_, black_, portraitChange_}) {
     button->setTitleColor(Color::white(), ControlState::Normal);
     root->addSubview(button);
   }
   setView(root);
   refresh();
+  showAlbum();
 }
 
 void BuddyInfoViewController::viewWillAppear(bool animated) {
@@ -139,8 +268,15 @@ void BuddyInfoViewController::refresh() {
 
   // The secretary is written to but neither called nor asked; a buddy is not asked again.
   const bool buddy = services_.isBuddy && services_.isBuddy(info.uid);
-  call_->setHidden(isSecretary());
-  add_->setHidden(isSecretary() || buddy);
+  // The own profile offers nothing but its album.
+  const bool self = services_.client && info.uid != 0 && info.uid == services_.client->loginUid();
+  chat_->setHidden(self);
+  call_->setHidden(isSecretary() || self);
+  add_->setHidden(isSecretary() || buddy || self);
+  remark_->setHidden(isSecretary() || !buddy);
+  delete_->setHidden(isSecretary() || !buddy);
+  black_->setHidden(isSecretary() || self);
+  portraitChange_->setHidden(!self);
 }
 
 std::string BuddyInfoViewController::detailsText() const {
@@ -184,6 +320,39 @@ void BuddyInfoViewController::onCall() {
 
 void BuddyInfoViewController::onAddBuddy() {
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToAddBuddyView(uid());
+}
+
+void BuddyInfoViewController::onRemark() {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToRemarkView(uid());
+}
+
+void BuddyInfoViewController::onDelete() {
+  auto self = std::static_pointer_cast<BuddyInfoViewController>(shared_from_this());
+  auto question = std::make_shared<AlertView>(kDeleteQuestion, "", self, std::string("取消"),
+                                              std::vector<std::string>{"确定"});
+  question->show();
+}
+
+void BuddyInfoViewController::clickedButtonAtIndex(AlertView& alert, int index) {
+  if (alert.title() != kDeleteQuestion || index == alert.cancelButtonIndex() || !services_.biz) return;
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "remove buddy {} from the profile", uid());
+  services_.biz->removeBuddy(uid());
+}
+
+void BuddyInfoViewController::onBlackList() {
+  if (!services_.biz) return;
+  if (!services_.biz->state.loginedSuccess || services_.biz->state.is_guest) {
+    loginSheet_ = showLoginSheet(std::static_pointer_cast<BuddyInfoViewController>(shared_from_this()), view());
+    return;
+  }
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "black list {} from the profile", uid());
+  services_.biz->MoveToBlacklist(uid());
+}
+
+void BuddyInfoViewController::didDismissWithButtonIndex(ActionSheet& sheet, int index) {
+  if (sheet.title() != kLoginSheetTitle) return;
+  auto keep = std::move(loginSheet_);  // the sheet lives until this call returns
+  answerLoginSheet(sheet, index, services_.facade ? services_.facade() : nullptr);
 }
 
 void BuddyInfoViewController::onBack() {

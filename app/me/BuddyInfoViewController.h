@@ -2,7 +2,11 @@
 
 // A user's profile page, for a buddy and for anyone else alike: the portrait, the name, the IM
 // number in the title, the presence and the signature, and what a person does from a profile:
-// write to the user, call the user, ask the user to be a buddy. Every time it is given a user it
+// write to the user, call the user, ask the user to be a buddy; the first pictures of the user's
+// album with their review state (the stored album first, then the service's), each opening the
+// album; on the own profile a new portrait; for a buddy, edit the remark and
+// delete the buddy (after a question); put the user on the black list (a guest is asked to log in
+// instead). Every time it is given a user it
 // asks the service for the user's information, IM number and details (not for the secretary,
 // whose stored record is shown as it is) and redraws from the stored row as each answer comes.
 // Main thread.
@@ -12,21 +16,32 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/me/LoginSheet.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "service/biz/BizNotifications.h"
+#include "protocol/messages/profile/Profile.pb.h"
+#include "store/ColonyRecords.h"
 #include "widgets/SwitchViewPort.h"
 
 namespace zorva {
 class BizClient;
 class DBTUser_UI;
+class ImBiz;
 }  // namespace zorva
 
 namespace zorva::app {
 
-class BuddyInfoViewController : public ui::ViewController, public SwitchableScreen {
+class BuddyInfoViewController : public ui::ViewController,
+                                public ui::AlertViewDelegate,
+                                public ui::ActionSheetDelegate,
+                                public SwitchableScreen {
   ZORVA_UI_CLASS(BuddyInfoViewController, ViewController)
  public:
   static constexpr const char* kLoadingTitle = "正在加载...";
@@ -36,11 +51,22 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   static constexpr const char* kChatTitle = "发消息";
   static constexpr const char* kCallTitle = "打电话";
   static constexpr const char* kAddTitle = "加为好友";
+  static constexpr const char* kRemarkTitle = "修改备注";
+  static constexpr const char* kDeleteTitle = "删除好友";
+  static constexpr const char* kDeleteQuestion = "确认删除吗？";
+  static constexpr const char* kBlackTitle = "加入黑名单";
+  static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
+  static constexpr const char* kPortraitTitle = "更换头像";
+  static constexpr const char* kUnderReview = "审核中";
+  static constexpr const char* kRejected = "未通过";
+  static constexpr int kAlbumStripSize = 4;
+  static constexpr std::int32_t kPortraitPictureId = 1;  // the portrait, never an album picture
 
   struct Services {
     std::shared_ptr<BizClient> client;          // the service's answers and the three requests
     std::function<SwitchViewPort*()> facade;    // the screens it opens
     std::function<bool(std::int32_t)> isBuddy;  // whether the user is a buddy now
+    std::shared_ptr<ImBiz> biz;                 // removal and the black list; whether signed in
     // "<province> <city>" of the place ids of a user's details, when the table knows them.
     std::function<std::optional<std::string>(std::int32_t province, std::int32_t city)> placeName;
   };
@@ -57,7 +83,14 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   void onChat();
   void onCall();
   void onAddBuddy();
+  void onRemark();
+  void onDelete();
+  void onBlackList();
   void onBack();
+  using ui::ActionSheetDelegate::clickedButtonAtIndex;
+  using ui::AlertViewDelegate::didDismissWithButtonIndex;
+  void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+  void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
 
   ui::Label& titleLabel() { return *title_; }
   ui::Label& nameLabel() { return *name_; }
@@ -68,6 +101,12 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   ui::Button& chatButton() { return *chat_; }
   ui::Button& callButton() { return *call_; }
   ui::Button& addButton() { return *add_; }
+  ui::Button& remarkButton() { return *remark_; }
+  ui::Button& deleteButton() { return *delete_; }
+  ui::Button& blackButton() { return *black_; }
+  const std::vector<PhotoAlbumOnePicture>& album() const { return album_; }
+  ui::Label& reviewLabel(std::size_t index) { return *reviews_.at(index); }
+  ui::ImageView& thumbnail(std::size_t index) { return *thumbnails_.at(index); }
 
  private:
   // The service's answers about a user: the shown one's row is read again.
@@ -75,6 +114,15 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   void onDetailAck(std::int32_t result, std::int32_t uid);
   void onImidAck();
   void reloadRow();
+  void onPictures(std::int32_t result, const pb::FriendUserPicturesAck& ack);
+  void onThumbnail(bool ok, std::int32_t owner, std::int32_t index);
+  void showAlbum();
+  void onOpenAlbum(int index);
+  void onChangePortrait();
+  void onPortraitAck(std::int32_t result, const BizDataArray& data);
+  void onPortraitDownloaded(bool ok, std::int32_t owner);
+  void onOwnPortraitUpdated(std::int32_t result);
+  void showStoredPortrait();
   void refresh();
   std::string detailsText() const;
   [[nodiscard]] std::int32_t uid() const;
@@ -86,7 +134,13 @@ class BuddyInfoViewController : public ui::ViewController, public SwitchableScre
   std::shared_ptr<ui::Label> title_, name_, presence_, details_, signatureCaption_, signature_;
   bool detailAnswered_ = false;  // the service answered the details asked for this user
   std::shared_ptr<ui::ImageView> portrait_;
-  std::shared_ptr<ui::Button> back_, chat_, call_, add_;
+  std::shared_ptr<ui::Button> back_, chat_, call_, add_, remark_, delete_, black_;
+  std::shared_ptr<ui::ActionSheet> loginSheet_;
+  std::vector<PhotoAlbumOnePicture> album_;
+  std::vector<std::shared_ptr<ui::ImageView>> thumbnails_;
+  std::vector<std::shared_ptr<ui::Label>> reviews_;
+  std::vector<std::shared_ptr<ui::Button>> albumOpeners_;
+  std::shared_ptr<ui::Button> portraitChange_;
 };
 
 }  // namespace zorva::app

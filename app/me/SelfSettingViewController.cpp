@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include "app/account/PhoneBindingKit.h"
+#include "app/me/LoginSheet.h"
 #include "foundation/device/DeviceInfo.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/ui/Style.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
 #include "store/DBTUser.h"
 #include "store/accounts/DBMyInfo.h"
@@ -21,9 +23,9 @@ using namespace ui;
 namespace {
 
 constexpr Rect kPortraitFrame = Rect::make(15, 59, 70, 70);
-constexpr double kFirstEntryTop = 190;
-constexpr double kEntryHeight = 44;
-constexpr double kEntryGap = 8;
+constexpr double kFirstEntryTop = 176;
+constexpr double kEntryHeight = 40;
+constexpr double kEntryGap = 6;
 
 }  // namespace
 
@@ -41,16 +43,21 @@ void SelfSettingViewController::loadView() {
 
   portrait_ = std::make_shared<ImageView>(kPortraitFrame);
   root->addSubview(portrait_);
+  // The portrait and the name open the own profile, with the own album.
+  ownProfile_ = std::make_shared<Button>(Rect::make(15, 59, 290, 95));
+  ownProfile_->addAction([this](Control&) { onOwnProfile(); }, ControlEvent::TouchUpInside);
   name_ = makeLabel(Rect::make(100, 62, 205, 26), kGuestName, 18);
   name_->setFont(Font::boldSystem(18));
   number_ = makeLabel(Rect::make(100, 92, 205, 20), "", 14, style::color::textSecondary);
   signature_ = makeLabel(Rect::make(100, 114, 205, 40), "", 14, style::color::textSecondary);
   signature_->setNumberOfLines(2);
   for (const auto& label : {name_, number_, signature_}) root->addSubview(label);
+  root->addSubview(ownProfile_);
 
   const std::pair<const char*, void (SelfSettingViewController::*)()> entries[] = {
       {kSetPassword, &SelfSettingViewController::onSetPassword},
       {kBindPhone, &SelfSettingViewController::onBindPhone},
+      {kAntiDisturb, &SelfSettingViewController::onAntiDisturb},
       {kFeedback, &SelfSettingViewController::onFeedback},
       {kSwitchAccount, &SelfSettingViewController::onSwitchAccount},
   };
@@ -138,21 +145,14 @@ void SelfSettingViewController::refresh() {
 
 bool SelfSettingViewController::signedInOrAsk() {
   if (shownUid_ != 0) return true;
-  auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
-  loginSheet_ = std::make_shared<ActionSheet>(kLoginSheetTitle, self, std::string("取消"), std::nullopt,
-                                              std::vector<std::string>{Utils::getRegTextByPlatform(), "登录"});
-  loginSheet_->showInView(view());
+  loginSheet_ = showLoginSheet(std::static_pointer_cast<SelfSettingViewController>(shared_from_this()), view());
   return false;
 }
 
 void SelfSettingViewController::didDismissWithButtonIndex(ActionSheet& sheet, int index) {
   if (sheet.title() != kLoginSheetTitle) return;
   auto keep = std::move(loginSheet_);  // the sheet lives until this call returns
-  auto* facade = services_.facade ? services_.facade() : nullptr;
-  if (!facade || index == sheet.cancelButtonIndex()) return;
-  const int chosen = index - sheet.firstOtherButtonIndex();
-  if (chosen == 0) facade->switchToRegisterView(true);
-  if (chosen == 1) facade->switchToLoginView(true);
+  answerLoginSheet(sheet, index, services_.facade ? services_.facade() : nullptr);
 }
 
 void SelfSettingViewController::onSetPassword() {
@@ -163,6 +163,23 @@ void SelfSettingViewController::onSetPassword() {
 void SelfSettingViewController::onBindPhone() {
   if (!signedInOrAsk()) return;
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToBindMobileView();
+}
+
+void SelfSettingViewController::onOwnProfile() {
+  if (!signedInOrAsk() || !services_.biz) return;
+  auto* facade = services_.facade ? services_.facade() : nullptr;
+  if (!facade) return;
+  // The profile page of the own record (the facade's way by uid leads back to this tab).
+  DBTUser row;
+  row.uid = shownUid_;
+  if (auto store = DBCenter::installed())
+    if (auto stored = store->GetUserByUid(shownUid_)) row = *stored;
+  facade->switchToStrangerInfoView(DBTUser_UI::getDBTUser_UI(row, std::nullopt, *services_.biz));
+}
+
+void SelfSettingViewController::onAntiDisturb() {
+  if (!signedInOrAsk()) return;
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToAntiDisturb();
 }
 
 void SelfSettingViewController::onFeedback() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/me/LoginSheet.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -38,9 +39,10 @@ class SelfSettingViewController : public ui::ViewController,
   static constexpr const char* kGuestName = "游客";
   static constexpr const char* kSetPassword = "设置密码";
   static constexpr const char* kBindPhone = "绑定手机";
+  static constexpr const char* kAntiDisturb = "防打扰设置";
   static constexpr const char* kFeedback = "意见反馈";
   static constexpr const char* kSwitchAccount = "切换帐号";
-  static constexpr const char* kLoginSheetTitle = "此功能需要登录后使用";
+  static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
 
   // Who is signed in: an account (its uid above the reserved numbers) with its stored row, or a guest.
   struct OwnRecord {
@@ -70,6 +72,8 @@ class SelfSettingViewController : public ui::ViewController,
 
   void onSetPassword();
   void onBindPhone();
+  void onAntiDisturb();
+  void onOwnProfile();
   void onFeedback();
   void onSwitchAccount();
   void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
@@ -80,6 +84,7 @@ class SelfSettingViewController : public ui::ViewController,
   ui::Label& numberLabel() { return *number_; }
   ui::Label& signatureLabel() { return *signature_; }
   ui::Button& entry(const std::string& title);
+  ui::Button& ownProfileButton() { return *ownProfile_; }
 
  private:
   void refresh();
@@ -94,6 +99,7 @@ class SelfSettingViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> title_, name_, number_, signature_;
   std::shared_ptr<ui::ImageView> portrait_;
   std::vector<std::shared_ptr<ui::Button>> entries_;
+  std::shared_ptr<ui::Button> ownProfile_;
   std::shared_ptr<ui::ActionSheet> loginSheet_;
 };
 

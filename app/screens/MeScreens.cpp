@@ -64,7 +64,7 @@ std::shared_ptr<Window> profileScreen(bool buddy) {
   user->status = status;
   if (buddy) user->curChannelName = "语音大厅";
   auto screen = std::make_shared<BuddyInfoViewController>(
-      BuddyInfoViewController::Services{nullptr, [] { return nullptr; }, [buddy](std::int32_t) { return buddy; },
+      BuddyInfoViewController::Services{nullptr, [] { return nullptr; }, [buddy](std::int32_t) { return buddy; }, nullptr,
                                         [](std::int32_t province, std::int32_t city) {
                                           // The bundled table, read here when no launch read it.
                                           static const auto table = [] {

@@ -2,14 +2,22 @@
 
 #include <memory>
 
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/UserInfoRegistry.h"
+#include "app/me/AntiDisturbViewController.h"
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
+#include "app/me/PhotoAlbumViewController.h"
+#include "app/me/RemarkViewController.h"
+#include "app/me/TakePictureViewController.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "recordings/SocBiz.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "app/me/SelfSettingViewController.h"
 #include "foundation/device/ProvinceAndCityUtils.h"
 #include "foundation/transfer/FeedbackUpload.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
@@ -29,12 +37,57 @@ std::optional<std::string> placeName(std::int32_t province, std::int32_t city) {
   return table ? table->getProvinceAndCityNameById(province, city) : std::nullopt;
 }
 
+// The account signed in now; 0 for a guest or before the login.
+std::int32_t signedInUid() {
+  auto biz = ImBiz::shareImBiz();
+  auto client = BizClient::sharedInstance();
+  return biz && client && biz->state.loginedSuccess && !biz->state.is_guest ? client->loginUid() : 0;
+}
+
 }  // namespace
 
 void registerMeScreens(ScreenRegistry& registry) {
   registry.add("BuddyInfoViewController", [](const ScreenInit&) {
     return std::make_shared<BuddyInfoViewController>(
-        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow, placeName});
+        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow, ImBiz::shareImBiz(), placeName});
+  });
+  registry.add("AntiDisturbMainViewController", [](const ScreenInit&) {
+    return std::make_shared<AntiDisturbMainViewController>(
+        AntiDisturbMainViewController::Services{ImBiz::shareImBiz(), meFacade});
+  });
+  registry.add("PhotoAlbumViewController", [](const ScreenInit&) {
+    PhotoAlbumViewController::Services services;
+    services.biz = ImBiz::shareImBiz();
+    services.store = [] { return DBCenter::installed(); };
+    services.ownUid = signedInUid;
+    services.facade = meFacade;
+    return std::make_shared<PhotoAlbumViewController>(std::move(services));
+  });
+  registry.add("TakePictureViewController", [](const ScreenInit&) {
+    TakePictureViewController::Services services;
+    services.biz = ImBiz::shareImBiz();
+    services.store = [] { return DBCenter::installed(); };
+    services.ownUid = signedInUid;
+    services.upload = [](const std::string& file) {
+      return NetworkTaskMgr2::shareNetworkTaskMgr().addUploadPortraitTask(file, file,
+                                                                          TakePictureViewController::kPortraitPictureId);
+    };
+    services.setOwnIcon = [](const std::string& file) {
+      if (auto* delegate = AppDelegate::getStaticSwitchViewController()) delegate->setLoginUserIcon(file);
+    };
+    services.facade = meFacade;
+    return std::make_shared<TakePictureViewController>(std::move(services));
+  });
+  registry.add("RemarkViewController", [](const ScreenInit&) {
+    RemarkViewController::Services services;
+    services.biz = ImBiz::shareImBiz();
+    services.store = [] { return DBCenter::installed(); };
+    services.shownUser = [](std::int32_t uid) -> std::shared_ptr<DBTUser_UI> {
+      auto* delegate = AppDelegate::getStaticSwitchViewController();
+      return delegate ? delegate->userInfo().getUserByUID(uid) : nullptr;
+    };
+    services.facade = meFacade;
+    return std::make_shared<RemarkViewController>(std::move(services));
   });
   registry.add("SelfSettingViewController", [](const ScreenInit&) {
     SelfSettingViewController::Services services;

@@ -93,13 +93,9 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
                                                           channel::liveCallScreenPorts(nullptr));
   });
   r.add("AboutViewController", standIn<AboutViewController>());
-  r.add("TakePictureViewController", standIn<TakePictureViewController>());
   r.add("SeleterGenderViewController", standIn<SeleterGenderViewController>());
   r.add("SetPushViewController", standIn<SetPushViewController>());
-  r.add("RemarkViewController", standIn<RemarkViewController>());
-  r.add("PhotoAlbumViewController", standIn<PhotoAlbumViewController>());
   r.add("MySettingController", standIn<MySettingController>());
-  r.add("AntiDisturbMainViewController", standIn<AntiDisturbMainViewController>());
   r.add("AntiDisturbLowestExpViewController", standIn<AntiDisturbLowestExpViewController>());
   r.add("AntiDisturbQuestionViewController", standIn<AntiDisturbQuestionViewController>());
   r.add("PublishAudioRecordController",

@@ -124,13 +124,9 @@ ZORVA_STAND_IN(ColonyConversationController)
 // Calls.
 // Profiles, pictures and settings.
 ZORVA_STAND_IN(AboutViewController)
-ZORVA_STAND_IN(TakePictureViewController)
 ZORVA_STAND_IN(SeleterGenderViewController)
 ZORVA_STAND_IN(SetPushViewController)
-ZORVA_STAND_IN(RemarkViewController)
-ZORVA_STAND_IN(PhotoAlbumViewController)
 ZORVA_STAND_IN(MySettingController)
-ZORVA_STAND_IN(AntiDisturbMainViewController)
 ZORVA_STAND_IN(AntiDisturbLowestExpViewController)
 ZORVA_STAND_IN(AntiDisturbQuestionViewController)
 

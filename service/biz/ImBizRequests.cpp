@@ -134,7 +134,11 @@ void ImBiz::removeBuddy(std::int32_t uid) {
   send(toProtobuf::toImRemoveBuddyReq(uid));
 }
 
-void ImBiz::MoveToBlacklist(std::int32_t uid) { send(toProtobuf::toImMoveToBlackReq(uid)); }
+void ImBiz::MoveToBlacklist(std::int32_t uid) {
+  send(toProtobuf::toImMoveToBlackReq(uid));
+  // A stranger put on the black list leaves the stranger table now, whatever the answer will be.
+  DBCenter::ShareDBCenter()->RemoveFromStranger(uid);
+}
 void ImBiz::FriendUserPicturesReq(const std::vector<std::int32_t>& uids) {
   send(toProtobuf::toFriendUserPicturesReq(uids));
 }

@@ -299,9 +299,12 @@ void BizClient::onFriendRemoveMyPictureAck(std::int32_t, const BizDataArray& dat
 }
 
 void BizClient::onPortrait1x1Ack(std::int32_t result, const BizDataArray& data) {
-  for (const auto& element : data)
-    if (const auto* user = std::any_cast<DBTUser>(&element); user && user->uid == loginUid_)
-      downloadPortraitWithUid(loginUid_, user->portraitUrl);
+  for (const auto& element : data) {
+    const auto* user = std::any_cast<DBTUser>(&element);
+    if (!user) continue;
+    Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "portrait1x1 ack for uid: {}", user->uid);
+    if (user->uid == loginUid_) downloadPortraitWithUid(loginUid_, user->portraitUrl);
+  }
   signalPortrait1x1Ack.emit(result, data);
 }
 

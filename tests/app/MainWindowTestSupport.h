@@ -55,6 +55,10 @@ namespace standin {
 ZORVA_TEST_STAND_IN(BuddyInfoViewController)
 ZORVA_TEST_STAND_IN(SelfSettingViewController)
 ZORVA_TEST_STAND_IN(FeedbackController)
+ZORVA_TEST_STAND_IN(RemarkViewController)
+ZORVA_TEST_STAND_IN(TakePictureViewController)
+ZORVA_TEST_STAND_IN(PhotoAlbumViewController)
+ZORVA_TEST_STAND_IN(AntiDisturbMainViewController)
 ZORVA_TEST_STAND_IN(LocalRecordingListViewController)
 ZORVA_TEST_STAND_IN(MyFollowedListViewController)
 ZORVA_TEST_STAND_IN(RecordingDetailViewController)
@@ -83,6 +87,10 @@ class MainWindowTest : public testing::BizLoopTest {
     noteWith<standin::BuddyInfoViewController>("BuddyInfoViewController");
     noteWith<standin::SelfSettingViewController>("SelfSettingViewController");
     noteWith<standin::FeedbackController>("FeedbackController");
+    noteWith<standin::RemarkViewController>("RemarkViewController");
+    noteWith<standin::TakePictureViewController>("TakePictureViewController");
+    noteWith<standin::PhotoAlbumViewController>("PhotoAlbumViewController");
+    noteWith<standin::AntiDisturbMainViewController>("AntiDisturbMainViewController");
     noteWith<standin::LocalRecordingListViewController>("LocalRecordingListViewController");
     noteWith<standin::MyFollowedListViewController>("MyFollowedListViewController");
     noteWith<standin::RecordingDetailViewController>("RecordingDetailViewController");

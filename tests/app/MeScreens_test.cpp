@@ -6,6 +6,14 @@
 #include "foundation/device/DisplayText.h"
 #include "foundation/device/ProvinceAndCityUtils.h"
 #include "app/me/FeedbackController.h"
+#include "app/me/PhotoAlbumViewController.h"
+#include "app/me/RemarkViewController.h"
+#include "app/me/TakePictureViewController.h"
+#include "foundation/files/MediaFiles.h"
+#include "platform/Files.h"
+#include "platform/ui/BitmapOps.h"
+#include "platform/NotificationCenter.h"
+#include "tests/support/TempDir.h"
 #include "app/me/SelfSettingViewController.h"
 #include "platform/ui/UiDriver.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -43,7 +51,7 @@ class MeScreensTest : public test::MainWindowTest {
     noteWith<opened::BindMobileController>("BindMobileController");
     window->screens().add("BuddyInfoViewController", [this](const ScreenInit&) {
       return std::make_shared<BuddyInfoViewController>(BuddyInfoViewController::Services{
-          client, [this] { return window.get(); }, [this](std::int32_t uid) { return store.store->IsFriend(uid); },
+          client, [this] { return window.get(); }, [this](std::int32_t uid) { return store.store->IsFriend(uid); }, biz,
           [this](std::int32_t province, std::int32_t city) { return places->getProvinceAndCityNameById(province, city); }});
     });
     window->screens().add("FeedbackController", [this](const ScreenInit&) {
@@ -154,12 +162,213 @@ TEST_F(MeScreensTest, AProfileAsksForTheUserAndShowsWhatTheServiceAnswers) {
   EXPECT_EQ(profile.nameLabel().text(), "小明明");
 }
 
+TEST_F(MeScreensTest, TheAlbumStripShowsTheServicesPicturesWithTheirReviewAndStoresThem) {
+  addUser(1001, "小明");
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeFriendUserPicturesReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeFriendUserPicturesReq)[0].frienduserpicturesreq().uidlist(0), 1001u);
+  EXPECT_TRUE(profile.album().empty());
+
+  // The portrait (id 1) and a repeated id are no album pictures; another owner's answer is not this album.
+  auto answer = [](std::uint32_t owner) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeFriendUserPicturesAck);
+    auto* ack = envelope.mutable_frienduserpicturesack();
+    ack->set_result(pb::FriendUserPicturesAck_Result_Result0);
+    auto* info = ack->add_infolist();
+    info->set_uid(owner);
+    for (const auto& [id, status] : {std::pair{7, 1}, std::pair{1, 1}, std::pair{9, 0}, std::pair{7, 0}, std::pair{12, 2}}) {
+      auto* item = info->add_itemlist();
+      item->set_pictureid(id);
+      item->set_verificationstatus(static_cast<pb::FriendPictureItem_VerificationStatus>(status));
+    }
+    return envelope;
+  };
+  arrive(answer(1002));
+  EXPECT_TRUE(profile.album().empty());
+  arrive(answer(1001));
+  std::vector<std::int32_t> ids;
+  for (const auto& picture : profile.album()) ids.push_back(picture.pictureId);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 9, 12}));
+  EXPECT_EQ(store.store->GetPhotoAlbumByUid(1001).size(), 3u) << "stored as the user's album";
+  const char* reviews[] = {"", BuddyInfoViewController::kUnderReview, BuddyInfoViewController::kRejected};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(profile.thumbnail(i).hidden()) << i;
+    EXPECT_EQ(profile.reviewLabel(i).text(), reviews[i]) << i;
+  }
+  EXPECT_TRUE(profile.thumbnail(3).hidden());
+}
+
+TEST_F(MeScreensTest, OnlyTheOwnAlbumRemovesAPictureAfterTheQuestionAndTheAnswerTellsTheOutcome) {
+  constexpr std::int32_t kOwn = testing::TestStore::kOwnUid;
+  window->screens().add("PhotoAlbumViewController", [this](const ScreenInit&) {
+    PhotoAlbumViewController::Services services;
+    services.biz = biz;
+    services.store = [this] { return store.store; };
+    services.ownUid = [] { return kOwn; };
+    services.facade = [this] { return window.get(); };
+    return std::make_shared<PhotoAlbumViewController>(std::move(services));
+  });
+  // Picture ids are the service's, one set for all users.
+  addUser(kOwn, "我");
+  store.store->UpdatePhotoAlbumByUid(kOwn, {{7, 1}, {9, 0}, {12, 2}});
+  addUser(1001, "小明");
+  store.store->UpdatePhotoAlbumByUid(1001, {{21, 1}, {22, 0}});
+  auto userOf = [this](std::int32_t uid) {
+    return std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(uid), std::nullopt, *biz);
+  };
+
+  window->switchToSelfPhotoAlbum(userOf(1001), 1);
+  settle();
+  EXPECT_EQ(onTop<PhotoAlbumViewController>().reviewLabel().text(), "审核中");
+  EXPECT_TRUE(onTop<PhotoAlbumViewController>().removeButton().hidden()) << "another user's album";
+  window->popAndShowViewFromStack();
+  settle();
+
+  window->switchToSelfPhotoAlbum(userOf(kOwn), 1);
+  settle();
+  auto& album = onTop<PhotoAlbumViewController>();
+  ASSERT_FALSE(album.removeButton().hidden());
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+  for (const char* answer : {"取消", "确定"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_NO_FATAL_FAILURE(tapButton(album.removeButton()));
+    ASSERT_EQ(driver.alerts().size(), 1u);
+    EXPECT_EQ(driver.alerts().back()->title(), PhotoAlbumViewController::kRemoveQuestion);
+    ASSERT_TRUE(driver.pressAlertButton(answer));
+    settle();
+  }
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeFriendRemoveMyPictureReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeFriendRemoveMyPictureReq)[0].friendremovemypicturereq().pictureid(), 9);
+  EXPECT_EQ(store.store->GetPhotoAlbumByUid(kOwn).size(), 2u) << "the stored picture goes at the request";
+
+  auto answer = [&](int result) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeFriendRemoveMyPictureAck);
+    envelope.mutable_friendremovemypictureack()->set_result(static_cast<pb::FriendRemoveMyPictureAck_Result>(result));
+    envelope.mutable_friendremovemypictureack()->set_pictureid(9);
+    arrive(envelope);
+  };
+  answer(2);
+  ASSERT_FALSE(toaster->shown.empty());
+  EXPECT_EQ(toaster->shown.back().second, "删除照片失败");
+  EXPECT_EQ(album.album().size(), 3u);
+  answer(0);
+  EXPECT_EQ(toaster->shown.back().second, "删除照片成功");
+  std::vector<std::int32_t> ids;
+  for (const auto& picture : album.album()) ids.push_back(picture.pictureId);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 12}));
+}
+
+TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASignedInAccount) {
+  std::int32_t own = testing::TestStore::kOwnUid;
+  std::vector<std::string> uploads, icons;
+  window->screens().add("TakePictureViewController", [&](const ScreenInit&) {
+    TakePictureViewController::Services services;
+    services.biz = biz;
+    services.store = [this] { return store.store; };
+    services.ownUid = [&] { return own; };
+    services.upload = [&](const std::string& file) {
+      uploads.push_back(file);
+      return true;
+    };
+    services.setOwnIcon = [&](const std::string& file) { icons.push_back(file); };
+    services.facade = [this] { return window.get(); };
+    return std::make_shared<TakePictureViewController>(std::move(services));
+  });
+  addUser(own, "晓风");
+  // Where the picked picture is saved before its upload.
+  zorva::test::TempDir folders;
+  AppFolders::setShared(std::make_shared<AppFolders>(folders.path(), folders.path()));
+  struct Restore {
+    ~Restore() { AppFolders::setShared(nullptr); }
+  } restore;
+  std::filesystem::create_directories(Utils::getImageDir());
+  struct Case {
+    const char* what;
+    std::int32_t signedIn;
+    const char* result;
+    const char* url;
+    const char* warning;  // null: the portrait is announced
+  };
+  const Case cases[] = {
+      {"upload failed", own, "result_failed", "", TakePictureViewController::kUploadFailed},
+      {"no address", own, "result_ok", "", TakePictureViewController::kUploadFailed},
+      {"signed out meanwhile", 0, "result_ok", "http://p/get/portrait_1.jpg", TakePictureViewController::kNotLoggedIn},
+      {"stored", own, "result_ok", "http://p/get/portrait_2.jpg", nullptr},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    own = testing::TestStore::kOwnUid;
+    window->switchToTakePictureView();
+    settle();
+    auto& page = onTop<TakePictureViewController>();
+    ui::Bitmap bitmap(1600, 1200);
+    for (int y = 0; y < 1200; y += 7) bitmap.setPixel(y % 1600, y, 0xC85028FFu);
+    ui::ImagePickerController picker;
+    page.didFinishPickingImage(picker, ui::Image::fromBitmap(bitmap));
+    ASSERT_TRUE(page.pendingFile().has_value());
+    ASSERT_FALSE(uploads.empty());
+    EXPECT_EQ(uploads.back(), *page.pendingFile());
+    own = row.signedIn;
+    toaster->shown.clear();
+    NotificationCenter::defaultCenter().post(
+        TakePictureViewController::kUploadAction, nullptr,
+        Value{{"picId", TakePictureViewController::kPortraitPictureId}, {"key_result", row.result}, {"url", row.url}});
+    settle();
+    EXPECT_NE(stackClasses().back(), "TakePictureViewController") << "the screen goes either way";
+    const auto sent = net->sentOf(pb::ZProto_TypeImUpdateMyPortrait1X1Req);
+    if (row.warning) {
+      ASSERT_FALSE(toaster->shown.empty());
+      EXPECT_EQ(toaster->shown.back().second, row.warning);
+      EXPECT_TRUE(sent.empty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].imupdatemyportrait1x1req().portraiturl(), row.url);
+    EXPECT_EQ(store.store->GetUserByUid(testing::TestStore::kOwnUid)->portraitUrl, row.url);
+    EXPECT_EQ(icons.size(), 1u);
+  }
+}
+
+TEST_F(MeScreensTest, AProfileShowsThePortraitPictureOnceItsDownloadEnds) {
+  const std::string url = "http://p/get/1001.png";
+  DBTUser row;
+  row.uid = 1001;
+  row.nickname = "小明";
+  row.portraitUrl = url;
+  store.store->AddUser(row);
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  ASSERT_NE(profile.user(), nullptr);
+  EXPECT_FALSE(profile.user()->iconImage.has_value());
+
+  const auto file = Utils::getLocalImageFilePath(url);
+  ASSERT_TRUE(file.has_value());
+  std::filesystem::create_directories(file->parent_path());
+  const auto png = ui::Bitmap(8, 8).encodePng();
+  ASSERT_TRUE(png.has_value());
+  ASSERT_TRUE(files::writeAtomically(*file, *png));
+  // Another user's picture leaves the page as it is; the shown user's is drawn.
+  client->downloadPortraitFinished(Value{{"key_user_id", 1002}, {"key_result", "result_ok"}, {"key_url", url}});
+  settle();
+  EXPECT_FALSE(profile.user()->iconImage.has_value());
+  client->downloadPortraitFinished(Value{{"key_user_id", 1001}, {"key_result", "result_ok"}, {"key_url", url}});
+  settle();
+  ASSERT_TRUE(profile.user()->iconImage.has_value());
+  EXPECT_EQ(*profile.user()->iconImage, *png);
+}
+
 TEST_F(MeScreensTest, TheSecretaryIsShownAsStoredAndOnlyWrittenTo) {
   window->showFriendOrStrangerInfoViewByUid(DBCenter::kSecyUid);
   settle();
   auto& profile = onTop<BuddyInfoViewController>();
   for (const int uri : {pb::ZProto_TypeImUserInfoReq, pb::ZProto_TypeImUserImidReq, pb::ZProto_TypeImUserDetailReq})
     EXPECT_TRUE(asked(uri).empty()) << uri;
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeFriendUserPicturesReq).empty());
   EXPECT_TRUE(profile.callButton().hidden());
   EXPECT_TRUE(profile.addButton().hidden());
   EXPECT_FALSE(profile.chatButton().hidden());
@@ -202,6 +411,124 @@ TEST_F(MeScreensTest, WriteFromAProfileOpenedFromTheSameChatGoesBackToIt) {
   settle();
   ASSERT_NO_FATAL_FAILURE(tapButton(onTop<BuddyInfoViewController>().chatButton()));
   EXPECT_EQ(stackClasses(), (std::vector<std::string>{"TabViewController", "ConversationController"}));
+}
+
+TEST_F(MeScreensTest, ABuddysProfileDeletesAfterTheQuestionAndPutsOnTheBlackList) {
+  addUser(1001, "小明");
+  DBTUser buddy;
+  buddy.uid = 1001;
+  store.store->AddFriend(buddy);
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  EXPECT_FALSE(profile.deleteButton().hidden());
+  EXPECT_FALSE(profile.remarkButton().hidden());
+  EXPECT_FALSE(profile.blackButton().hidden());
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+
+  // The question first: 取消 sends nothing, 确定 asks the service to remove the buddy.
+  for (const char* answer : {"取消", "确定"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_NO_FATAL_FAILURE(tapButton(profile.deleteButton()));
+    ASSERT_EQ(driver.alerts().size(), 1u);
+    EXPECT_EQ(driver.alerts().back()->title(), BuddyInfoViewController::kDeleteQuestion);
+    ASSERT_TRUE(driver.pressAlertButton(answer));
+    settle();
+  }
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeImRemoveBuddyReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImRemoveBuddyReq)[0].imremovebuddyreq().uid(), 1001u);
+
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.blackButton()));
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeImMoveToBlackReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMoveToBlackReq)[0].immovetoblackreq().uid(), 1001u);
+}
+
+TEST_F(MeScreensTest, AStrangerOnTheBlackListLeavesTheStrangersAtOnceAndAGuestIsAskedToLogIn) {
+  addUser(30001, "阿杰");
+  store.store->AddStrangerIfNeeded(30001);
+  ASSERT_TRUE(store.store->IsInStrangerTable(30001));
+  window->showFriendOrStrangerInfoViewByUid(30001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  EXPECT_TRUE(profile.deleteButton().hidden()) << "not a buddy";
+  EXPECT_TRUE(profile.remarkButton().hidden()) << "not a buddy";
+
+  biz->state.is_guest = true;
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.blackButton()));
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+  ASSERT_NE(driver.actionSheet(), nullptr);
+  EXPECT_EQ(driver.actionSheet()->title(), BuddyInfoViewController::kLoginSheetTitle);
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImMoveToBlackReq).empty());
+  driver.pressSheetButton("取消");
+  settle();
+
+  biz->state.is_guest = false;
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.blackButton()));
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeImMoveToBlackReq).size(), 1u);
+  EXPECT_FALSE(store.store->IsInStrangerTable(30001)) << "gone before any answer";
+}
+
+TEST_F(MeScreensTest, TheRemarkEditorSendsANewRemarkOnlyAndWritesItAtOnce) {
+  window->screens().add("RemarkViewController", [this](const ScreenInit&) {
+    RemarkViewController::Services services;
+    services.biz = biz;
+    services.store = [this] { return store.store; };
+    services.shownUser = [this](std::int32_t uid) { return user.getUserByUID(uid); };
+    services.facade = [this] { return window.get(); };
+    return std::make_shared<RemarkViewController>(std::move(services));
+  });
+  DBTUser buddy;
+  buddy.uid = 1001;
+  buddy.nickname = "小明";
+  buddy.remark = "同事";
+  store.store->AddFriend(buddy);
+  ASSERT_EQ(store.store->GetUserByUid(1001)->remark, "同事");
+  auto shown = std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(1001), std::nullopt, *biz);
+  user.setUser(shown);
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  ASSERT_NO_FATAL_FAILURE(tapButton(onTop<BuddyInfoViewController>().remarkButton()));
+  auto& editor = onTop<RemarkViewController>();
+  EXPECT_EQ(editor.uid(), 1001);
+  EXPECT_EQ(editor.field().text(), "同事") << "the stored remark to edit";
+
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* warning;  // null: none
+    bool sent;
+    bool left;
+  };
+  const Case cases[] = {
+      {"21 units are too long", std::string(21, 'a'), RemarkViewController::kTooLong, false, false},
+      {"the stored remark again", "同事", nullptr, false, true},
+      {"a new remark", "老同学", nullptr, true, true},
+      {"an empty remark clears it", "", nullptr, true, true},
+  };
+  std::size_t sent = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    if (stackClasses().back() != "RemarkViewController") {
+      ASSERT_NO_FATAL_FAILURE(tapButton(onTop<BuddyInfoViewController>().remarkButton()));
+    }
+    auto& page = onTop<RemarkViewController>();
+    toaster->shown.clear();
+    page.field().setText(row.text);
+    page.onBack();
+    settle();
+    EXPECT_EQ(!toaster->shown.empty() && toaster->shown.back().second == (row.warning ? row.warning : ""),
+              row.warning != nullptr);
+    const auto requests = net->sentOf(pb::ZProto_TypeImUpdateRemarkReq);
+    ASSERT_EQ(requests.size(), sent + (row.sent ? 1 : 0));
+    if (row.sent) {
+      EXPECT_EQ(requests.back().imupdateremarkreq().imuserremark().uid(), 1001u);
+      EXPECT_EQ(requests.back().imupdateremarkreq().imuserremark().remark(), row.text);
+      EXPECT_EQ(store.store->GetUserByUid(1001)->remark, row.text) << "written before the answer";
+      EXPECT_EQ(shown->userInfo.remark, row.text);
+      sent = requests.size();
+    }
+    EXPECT_EQ(stackClasses().back() != "RemarkViewController", row.left);
+  }
 }
 
 class MeTabTest : public MeScreensTest {
@@ -250,6 +577,7 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
   const Case cases[] = {
       {SelfSettingViewController::kSetPassword, "ChangePasswordController", {{"reloadView YES", true}}},
       {SelfSettingViewController::kBindPhone, "BindMobileController", {}},
+      {SelfSettingViewController::kAntiDisturb, "AntiDisturbMainViewController", {{"fetchLatestSettingFromServer", true}}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.entry);
@@ -259,6 +587,14 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
     window->switchToSelfSettingView();
     settle();
   }
+  // The portrait and the name: the own profile, not this tab again.
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->ownProfileButton()));
+  ASSERT_EQ(stackClasses().back(), "BuddyInfoViewController");
+  ASSERT_NE(onTop<BuddyInfoViewController>().user(), nullptr);
+  EXPECT_EQ(onTop<BuddyInfoViewController>().user()->userInfo.uid, testing::TestStore::kOwnUid);
+  window->switchToSelfSettingView();
+  settle();
+
   ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kFeedback)));
   ASSERT_EQ(stackClasses().back(), "FeedbackController");
   EXPECT_TRUE(onTop<FeedbackController>().attachLog()) << "the Me tab's feedback starts with the logs";
@@ -279,7 +615,8 @@ TEST_F(MeTabTest, AGuestIsAskedToLogInBeforeThePasswordAndThePhone) {
   answer.mutable_myinfoack()->set_result(pb::MyInfoAckResult1);
   arrive(answer);
   ASSERT_EQ(me->shownUid(), 0);
-  for (const char* entry : {SelfSettingViewController::kSetPassword, SelfSettingViewController::kBindPhone}) {
+  for (const char* entry : {SelfSettingViewController::kSetPassword, SelfSettingViewController::kBindPhone,
+                            SelfSettingViewController::kAntiDisturb}) {
     SCOPED_TRACE(entry);
     ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(entry)));
     ui::UiDriver driver(ui::Application::shared(), *clock, loop);

@@ -1,7 +1,11 @@
-// The Me tab: the own record as the service gives it, a new password that the service keeps,
-// feedback that reaches the feedback host, and switching to the other account.
+// The Me tab: the own record as the service gives it, a new password that the service keeps, a
+// least score for whoever asks to be a buddy, a picture removed from the own album, a new portrait, feedback that reaches the feedback host, and
+// switching to the other account.
 #include <algorithm>
+#include <filesystem>
 
+#include "platform/Files.h"
+#include "platform/ui/SystemServices.h"
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -27,6 +31,46 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(waitUntil([&] { return world().accounts().passwordIs("10001", "k8song99"); }, "the service's new password"));
   ASSERT_TRUE(waitFor("密码更改成功"));
   ASSERT_TRUE(waitUntilGone("密码更改成功"));  // the toast lies over the entries for a moment
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
+
+  // Anti-disturb: a least score instead of the verification text the service gives.
+  ASSERT_TRUE(tap("防打扰设置"));
+  ASSERT_TRUE(waitFor("拒绝任何人添加"));
+  ASSERT_TRUE(waitUntilGone("获取验证规则..."));
+  ASSERT_TRUE(tap("设置积分限制"));
+  ASSERT_TRUE(typeInto("请输入允许加你为好友的最低积分", "100"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitForWorld("own rule set to type 3, least score 100"));
+  ASSERT_TRUE(waitFor("防打扰设置成功！"));
+  ASSERT_TRUE(waitUntilGone("防打扰设置成功！"));
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
+
+  // The own album from the own profile: a picture under review removed.
+  ASSERT_TRUE(tap("晓风"));
+  ASSERT_TRUE(waitForWorld("pictures asked of 1 users"));
+  ASSERT_TRUE(waitFor("审核中"));
+  ASSERT_TRUE(tap("审核中"));
+  ASSERT_TRUE(waitFor("删除"));
+  ASSERT_TRUE(tap("删除"));
+  ASSERT_TRUE(waitFor("确定删除该照片？"));
+  ASSERT_TRUE(pressAlertButton("确定"));
+  ASSERT_TRUE(waitForWorld("picture 39 removed from the own album"));
+  ASSERT_TRUE(waitFor("删除照片成功"));
+  ASSERT_TRUE(waitUntilGone("审核中"));
+  ASSERT_TRUE(back());  // to the own profile
+
+  // A new portrait from the album: uploaded, then announced to the service.
+  std::filesystem::create_directories(ui::PhotoAlbum::folder());
+  std::filesystem::copy_file(AppFolders::shared().art() / "demo_avatar.png", ui::PhotoAlbum::folder() / "me.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(tap("更换头像"));
+  ASSERT_TRUE(tap("选择相册图片"));
+  ASSERT_TRUE(waitFor("me.png"));
+  ASSERT_TRUE(tap("me.png"));
+  ASSERT_TRUE(waitForWorld("own portrait of 10001 set to http://127.0.0.1:"));
+  ASSERT_TRUE(waitFor("更新头像成功"));
+  ASSERT_TRUE(waitUntilGone("更新头像成功"));
+  ASSERT_TRUE(back());  // to the Me tab
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
 
   // Feedback with the logs.

@@ -1,5 +1,6 @@
-// Profiles: 小明's from his chat, with his number and signature as the service gives them, and a
-// call from it that 小明 takes; then a member's from the demonstration channel's member list.
+// Profiles: 小明's from his chat, with his number and signature as the service gives them, a remark
+// for him, a call from it that 小明 takes, and at last his removal from the buddies; then a member's
+// from the demonstration channel's member list, who goes on the black list.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -19,8 +20,21 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_TRUE(waitFor("今晚八点频道见"));
   // His age and place from the details the service gives (born in May 1998, in Beijing's Haidian).
   ASSERT_TRUE(waitFor("岁  北京 海淀", kDefaultLimit, true));
+  // His album: three pictures, one under review and one rejected.
+  ASSERT_TRUE(waitForWorld("pictures asked of 1 users"));
+  ASSERT_TRUE(waitFor("审核中"));
+  ASSERT_TRUE(waitFor("未通过"));
   ASSERT_TRUE(shows("发消息"));
   ASSERT_FALSE(shows("加为好友")) << "小明 is a buddy already";
+
+  // A remark for him: sent when the person goes back, shown at once.
+  ASSERT_TRUE(tap("修改备注"));
+  ASSERT_TRUE(waitFor("请输入备注"));
+  ASSERT_TRUE(replaceIn("请输入备注", "老同学"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitForWorld("remark of 1001 set to 老同学"));
+  ASSERT_TRUE(waitFor("更新好友备注成功"));
+  ASSERT_TRUE(waitFor("老同学", kDefaultLimit, true));
 
   ASSERT_TRUE(tap("打电话"));
   ASSERT_TRUE(waitForWorld("call to 1001 taken"));
@@ -30,6 +44,16 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
 
   // From the profile to the chat with him.
   ASSERT_TRUE(tap("发消息"));
+  ASSERT_TRUE(waitFor("按住 说话"));
+
+  // His profile once more: removed from the buddies after the question.
+  ASSERT_TRUE(tapImage("icon_conv_profile.png"));
+  ASSERT_TRUE(waitFor("删除好友"));
+  ASSERT_TRUE(tap("删除好友"));
+  ASSERT_TRUE(waitFor("确认删除吗？"));
+  ASSERT_TRUE(pressAlertButton("确定"));
+  ASSERT_TRUE(waitForWorld("buddy 1001 removed"));
+  ASSERT_TRUE(back());  // to the chat
   ASSERT_TRUE(waitFor("按住 说话"));
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "FriendsViewController"; }, "the buddy list"));
@@ -48,6 +72,9 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_TRUE(waitFor("Zorva:87101"));
   ASSERT_TRUE(shows("小雨"));
   ASSERT_TRUE(shows("打电话"));
+  ASSERT_TRUE(tap("加入黑名单"));
+  ASSERT_TRUE(waitForWorld("user 87101 on the black list"));
+  ASSERT_TRUE(waitFor("加入黑名单成功"));
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   if (world->chatMedia_) {
     local.behaviour.mediaUploadUrls = {world->chatMedia_->uploadUrl()};
     local.behaviour.mediaDownloadUrls = {world->chatMedia_->downloadPrefix()};
+    local.behaviour.pictureDownloadUrls = {world->chatMedia_->pictureDownloadBase()};
+    local.behaviour.pictureUploadUrls = {world->chatMedia_->pictureUploadBase()};
     // The update host's files (the secretary's greeting) come from the world's media server.
     setEmbeddedUpdateHost(world->chatMedia_->url(""));
     // Feedback reports go to the world too.

@@ -125,6 +125,77 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     }
     if (ack->infolist_size() > 0) handlers_.send(session, reply);
   });
+  // Albums: the first person and the signed-in account have three pictures (approved, under review,
+  // rejected), the others none. The account may remove its own.
+  handlers_.on(pb::ZProto_TypeFriendUserPicturesReq, [this](const pb::ZProto& request, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeFriendUserPicturesAck);
+    auto* ack = reply.mutable_frienduserpicturesack();
+    ack->set_result(pb::FriendUserPicturesAck_Result_Result0);
+    const auto self = handlers_.peer().uidOf(session);
+    for (const auto uid : request.frienduserpicturesreq().uidlist()) {
+      auto* info = ack->add_infolist();
+      info->set_uid(uid);
+      if (uid != self && (people_.empty() || uid != people_.front().uid)) continue;
+      // Picture ids are unique across users.
+      const int base = uid == self ? 30 : 0;
+      for (const auto& [offset, status] : {std::pair{7, 1}, std::pair{9, 0}, std::pair{12, 2}}) {
+        const int id = base + offset;
+        if (uid == self && removedPictures_.count(id)) continue;
+        auto* item = info->add_itemlist();
+        item->set_pictureid(id);
+        item->set_verificationstatus(static_cast<pb::FriendPictureItem_VerificationStatus>(status));
+      }
+    }
+    handlers_.record("pictures asked of " + std::to_string(request.frienduserpicturesreq().uidlist_size()) + " users");
+    handlers_.send(session, reply);
+  });
+  handlers_.on(pb::ZProto_TypeFriendRemoveMyPictureReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto id = request.friendremovemypicturereq().pictureid();
+    removedPictures_.insert(id);
+    handlers_.record("picture " + std::to_string(id) + " removed from the own album");
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeFriendRemoveMyPictureAck);
+    reply.mutable_friendremovemypictureack()->set_result(pb::FriendRemoveMyPictureAck_Result_Result0);
+    reply.mutable_friendremovemypictureack()->set_pictureid(id);
+    handlers_.send(session, reply);
+  });
+  handlers_.on(pb::ZProto_TypeImUpdateMyPortrait1X1Req, [this](const pb::ZProto& request, SessionId session) {
+    handlers_.record("own portrait of " + std::to_string(handlers_.peer().uidOf(session)) + " set to " +
+                     request.imupdatemyportrait1x1req().portraiturl());
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUpdateMyPortrait1X1Ack);
+    reply.mutable_imupdatemyportrait1x1ack()->set_result(pb::ImUpdateMyPortrait1x1Ack_Result_Result0);
+    handlers_.send(session, reply);
+  });
+  // Removal, the black list and remarks: noted and granted.
+  handlers_.on(pb::ZProto_TypeImRemoveBuddyReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto uid = request.imremovebuddyreq().uid();
+    handlers_.record("buddy " + std::to_string(uid) + " removed");
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImRemoveBuddyAck);
+    reply.mutable_imremovebuddyack()->set_result(pb::ImRemoveBuddyAck_Result_Result0);
+    reply.mutable_imremovebuddyack()->set_uid(uid);
+    handlers_.send(session, reply);
+  });
+  handlers_.on(pb::ZProto_TypeImMoveToBlackReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto uid = request.immovetoblackreq().uid();
+    handlers_.record("user " + std::to_string(uid) + " on the black list");
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImMoveToBlackAck);
+    reply.mutable_immovetoblackack()->set_result(pb::ImMoveToBlackAck_Result_Result0);
+    reply.mutable_immovetoblackack()->set_uid(uid);
+    handlers_.send(session, reply);
+  });
+  handlers_.on(pb::ZProto_TypeImUpdateRemarkReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto& remark = request.imupdateremarkreq().imuserremark();
+    handlers_.record("remark of " + std::to_string(remark.uid()) + " set to " + remark.remark());
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUpdateRemarkAck);
+    reply.mutable_imupdateremarkack()->set_result(pb::ImUpdateRemarkAck_Result_Result0);
+    reply.mutable_imupdateremarkack()->set_uid(remark.uid());
+    handlers_.send(session, reply);
+  });
   handlers_.every(options.presencePeriod, [this] { handlers_.broadcast(flipNext()); });
   handlers_.every(options.messagePeriod, [this] {
     if (auto message = nextMessage()) handlers_.broadcast(*message);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ class BuddyListWorld {
 
  private:
   std::vector<Person> people_;
+  // The own album pictures the signed-in account has removed.
+  std::set<std::int32_t> removedPictures_;
   std::size_t flipStride_;
   std::size_t nextFlip_ = 0;
   std::size_t nextSpeaker_ = 0;

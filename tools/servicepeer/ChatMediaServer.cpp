@@ -72,6 +72,25 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
     }
     response.set_content("ok", "text/plain");
   });
+  // The portrait store: keeps the picture and answers where it is.
+  media->server_->Post("/upload_portrait.php", [self](const httplib::Request& request, httplib::Response& response) {
+    std::string name;
+    for (const auto& [field, file] : request.files) {
+      if (file.filename.empty() || file.content.empty()) continue;
+      {
+        std::lock_guard lock(self->mutex_);
+        name = "portrait_" + std::to_string(self->uploads_.size() + 1) + ".jpg";
+        self->uploads_.push_back(name);
+      }
+      self->put(name, file.content);
+      break;
+    }
+    if (name.empty()) {
+      response.status = 400;
+      return;
+    }
+    response.set_content("{\"original\":\"" + self->downloadPrefix() + name + "\"}", "application/json");
+  });
   media->server_->Post("/post.action", [self](const httplib::Request& request, httplib::Response& response) {
     Feedback feedback;
     for (const auto& [field, part] : request.files) {
@@ -101,6 +120,10 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
         "<html><head><title>Zorva注册</title></head><body><h1>注册Zorva帐号</h1>"
         "<p>这是本地演示世界的注册页。</p></body></html>",
         "text/html; charset=utf-8");
+  });
+  media->server_->Get("/get_pic.php", [](const httplib::Request& request, httplib::Response& response) {
+    const int side = request.get_param_value("size") == "full" ? 320 : 80;
+    response.set_content(sunsetPng(side, side), "image/png");
   });
   media->server_->Get("/get/.*", serve);
   media->server_->Get("/media/.*", serve);

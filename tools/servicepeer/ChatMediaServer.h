@@ -19,7 +19,7 @@ namespace zorva::servicepeer {
 // the client's chat uploads (a multipart form whose file part names the file) and serves every file
 // it holds by its name, under "/get/<any address ending in the name>" (the client's download
 // prefix), "/media/<name>" (the world's own files) and "/m/<folders>/<name>" (the files the update
-// host serves). Files are kept in memory. It is also the world's feedback host: it takes the
+// host serves), and album pictures under "/get_pic.php". Files are kept in memory. It is also the world's feedback host: it takes the
 // feedback reports ("/post.action", a multipart form of text fields and an optional log file).
 class ChatMediaServer {
  public:
@@ -37,6 +37,11 @@ class ChatMediaServer {
   static constexpr const char* kRegistrationPath = "/m_register.do";
   std::string registrationPage() const { return url(kRegistrationPath); }
   std::string downloadPrefix() const { return url("/get/"); }
+  // The album pictures' download base: any owner's picture, "small" or "full", is a sunset.
+  std::string pictureDownloadBase() const { return url("/get_pic.php"); }
+  // The album pictures' upload base; a portrait goes to "/upload_portrait.php" of its host, which
+  // keeps it for download and answers its address as JSON ("original").
+  std::string pictureUploadBase() const { return url("/put_pic.php"); }
 
   void put(const std::string& name, std::string bytes);
   std::optional<std::string> get(const std::string& name) const;

@@ -142,6 +142,25 @@ FriendsWorld::FriendsWorld(ServicePeer& peer, Options options) : options_(std::m
     if (user->verifyType == 4) rule->set_question(user->question);
     handlers_.send(session, reply);
   });
+  ownRule_.set_verifytype(pb::VerifyType1);
+  on(pb::ZProto_TypeImMyBuddyVerifyReq, [this](const pb::ZProto&, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImMyBuddyVerifyAck);
+    reply.mutable_immybuddyverifyack()->set_result(pb::ImMyBuddyVerifyAck_Result_Result0);
+    *reply.mutable_immybuddyverifyack()->mutable_verify() = ownRule_;
+    handlers_.send(session, reply);
+  });
+  on(pb::ZProto_TypeImUpdateMyBuddyVerifyReq, [this](const pb::ZProto& request, SessionId session) {
+    ownRule_ = request.imupdatemybuddyverifyreq().newverify();
+    std::string deed = "own rule set to type " + std::to_string(ownRule_.verifytype());
+    if (ownRule_.verifytype() == pb::VerifyType3) deed += ", least score " + std::to_string(ownRule_.minexp());
+    if (ownRule_.verifytype() == pb::VerifyType4) deed += ", " + ownRule_.question() + " " + ownRule_.answer();
+    handlers_.record(deed);
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUpdateMyBuddyVerifyAck);
+    reply.mutable_imupdatemybuddyverifyack()->set_result(pb::ImUpdateMyBuddyVerifyAck_Result_Result0);
+    handlers_.send(session, reply);
+  });
   on(pb::ZProto_TypeImAddBuddyReq, [this](const pb::ZProto& request, SessionId session) {
     answerAddBuddy(request.imaddbuddyreq(), session);
   });

@@ -90,6 +90,8 @@ class FriendsWorld {
   std::optional<User> userByImid(std::uint32_t imid) const;
 
   Options options_;
+  // The signed-in account's own rule, as the last update left it (a verification text at first).
+  pb::MyBuddyVerify ownRule_;
   PeerHandlers handlers_;  // last: goes first
 };
 

@@ -59,6 +59,8 @@ struct PeerBehaviour {
   int loginResult = 0;
   // The picture and voice-note upload proxies and download prefixes the login answers name.
   std::vector<std::string> mediaUploadUrls, mediaDownloadUrls;
+  // The album pictures' download and upload bases.
+  std::vector<std::string> pictureDownloadUrls, pictureUploadUrls;
 };
 
 // The world's media servers in a login answer (an account or a guest login).
@@ -72,6 +74,8 @@ void addMediaUrls(Ack& ack, const PeerBehaviour& behaviour) {
     ack.add_imagedownloadurllist(url);
     ack.add_voicedownloadurllist(url);
   }
+  for (const auto& url : behaviour.pictureDownloadUrls) ack.add_picturedownloadurllist(url);
+  for (const auto& url : behaviour.pictureUploadUrls) ack.add_pictureuploadurllist(url);
 }
 
 // The server side of the service link on loopback: key exchange, RC4 framing both ways, heartbeats

@@ -134,28 +134,31 @@ TEST(ZProtoCodecTest, FailedMergeIntoAnEmptyEnvelopeLeavesItEmpty) {
 }
 
 TEST(ZProtoCodecTest, MalformedInputIsAnErrorAndNoEnvelope) {
-  struct Case { const char* name; std::string input; };
+  // The error names the reason the way the wire shows it.
+  struct Case { const char* name; std::string input; const char* reason; };
   const Case cases[] = {
-      {"CutInsideVarint", fromHex("08")},
-      {"CutInsideKey", fromHex("80")},
-      {"CutInsideNestedMessage", fromHex("08 05 32 05 0A 01")},
-      {"LengthPastTheEnd", fromHex("32 7F 00")},
-      {"ElevenByteVarint", fromHex("08 FF FF FF FF FF FF FF FF FF FF 01")},
-      {"TagZero", fromHex("00 01")},
-      {"TagZeroAfterField", fromHex("08 05 00")},
-      {"WireType6", fromHex("0E 00")},
-      {"WireType7", fromHex("0F 00")},
-      {"TopLevelEndGroup", fromHex("08 05 0C")},
-      {"UnclosedGroup", fromHex("9B 03 08 01")},
-      {"NegativeLength", fromHex("32 FF FF FF FF 0F")},
-      {"NestedDeeperThan64", nestedGroups(65)},
+      {"CutInsideVarint", fromHex("08"), "truncatedMessage"},
+      {"CutInsideKey", fromHex("80"), "truncatedMessage"},
+      {"CutInsideNestedMessage", fromHex("08 05 32 05 0A 01"), "truncatedMessage"},
+      {"CutInsideStringOfNestedMessage", fromHex("08 05 32 03 0A 05 61"), "truncatedMessage"},
+      {"LengthPastTheEnd", fromHex("32 7F 00"), "truncatedMessage"},
+      {"ElevenByteVarint", fromHex("08 FF FF FF FF FF FF FF FF FF FF 01"), "malformedVarint"},
+      {"TagZero", fromHex("00 01"), "Invalid Tag"},
+      {"TagZeroAfterField", fromHex("08 05 00"), "Invalid Tag"},
+      {"TagZeroInNestedMessage", fromHex("08 05 32 02 00 01"), "Invalid Tag"},
+      {"WireType6", fromHex("0E 00"), "Invalid Tag"},
+      {"WireType7", fromHex("0F 00"), "Invalid Tag"},
+      {"TopLevelEndGroup", fromHex("08 05 0C"), "Invalid End Tag"},
+      {"GroupEndedByAnotherTag", fromHex("9B 03 08 01 0C"), "Invalid End Tag"},
+      {"UnclosedGroup", fromHex("9B 03 08 01"), "truncatedMessage"},
+      {"NegativeLength", fromHex("32 FF FF FF FF 0F"), "negativeSize"},
+      {"NestedDeeperThan64", nestedGroups(65), "Recursion Limit Exceeded"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto parsed = ZProtoCodec::parse(c.input);
-    EXPECT_FALSE(parsed.ok()) << c.name;
-    if (!parsed.ok()) {
-      EXPECT_FALSE(parsed.error().message.empty());
-    }
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().message, std::string("InvalidProtocolBuffer: ") + c.reason);
   }
   EXPECT_TRUE(ZProtoCodec::parse(nestedGroups(63)).ok());
 }
@@ -193,6 +196,7 @@ TEST(ZProtoCodecTest, OverTheSizeLimitIsRejected) {
   std::string huge(MessageCodec::kMaxMessageBytes + 1, '\0');
   auto parsed = ZProtoCodec::parse(huge);
   ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.error().message.rfind("InvalidProtocolBuffer: sizeLimitExceeded", 0), 0u);
   EXPECT_NE(parsed.error().message.find("64 MiB"), std::string::npos);
 }
 

@@ -1,0 +1,78 @@
+#pragma once
+
+// A user's photo album, one picture at a time from the one it was opened on, with its review
+// state. In the own album, while signed in, a picture can be removed after "确定删除该照片？": the
+// service is asked and the stored picture goes at once; the service's answer brings
+// "删除照片成功" (the picture leaves the album on show and the store) or "删除照片失败". Main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "store/ColonyRecords.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva {
+class DBCenter;
+class DBTUser_UI;
+class ImBiz;
+}  // namespace zorva
+
+namespace zorva::app {
+
+class PhotoAlbumViewController : public ui::ViewController,
+                                 public ImBizNotificationToUIDelegate,
+                                 public ui::AlertViewDelegate,
+                                 public SwitchableScreen {
+  ZORVA_UI_CLASS(PhotoAlbumViewController, ViewController)
+ public:
+  static constexpr const char* kTitle = "相册";
+  static constexpr const char* kRemoveTitle = "删除";
+  static constexpr const char* kRemoveQuestion = "确定删除该照片？";
+  static constexpr const char* kNextTitle = "下一张";
+
+  struct Services {
+    std::shared_ptr<ImBiz> biz;
+    std::function<std::shared_ptr<DBCenter>()> store;
+    std::function<std::int32_t()> ownUid;  // 0: a guest
+    std::function<SwitchViewPort*()> facade;
+  };
+
+  explicit PhotoAlbumViewController(Services services);
+  ~PhotoAlbumViewController() override;
+
+  void setUserInfoUI(const std::shared_ptr<DBTUser_UI>& user) override;
+  void setToShowIndex(std::int32_t index) override;
+  void loadView() override;
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+  void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+
+  void onRemove();
+  void onNext();
+
+  const std::vector<PhotoAlbumOnePicture>& album() const { return album_; }
+  std::int32_t shownIndex() const { return index_; }
+  ui::Button& removeButton() { return *remove_; }
+  ui::Label& reviewLabel() { return *review_; }
+
+ private:
+  [[nodiscard]] bool ownAlbum() const;
+  void redraw();
+
+  Services services_;
+  std::int32_t uid_ = 0;
+  std::int32_t index_ = 0;
+  std::vector<PhotoAlbumOnePicture> album_;
+  std::shared_ptr<ui::ImageView> picture_;
+  std::shared_ptr<ui::Label> review_;
+  std::shared_ptr<ui::Button> remove_, next_;
+};
+
+}  // namespace zorva::app

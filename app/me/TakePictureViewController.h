@@ -1,0 +1,70 @@
+#pragma once
+
+// The own portrait's picture: the person picks one from the album (or takes one, where there is a
+// camera); it is saved to fit 800 × 800 and uploaded as the portrait. When the upload reports the
+// stored picture's address and the account is signed in, the own record takes the address, the
+// service is told (ImUpdateMyPortrait1x1Req), the picture becomes the own icon, the record is
+// stored and the picture is written as the local copy of the new address, all before the
+// service's answer. Signed out: "你未登录，请登录后再试"; a failed upload: "上传头像失败，请稍后再试";
+// nothing is sent then. Main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Value.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SystemServices.h"
+#include "platform/ui/ViewController.h"
+#include "widgets/SwitchViewPort.h"
+
+namespace zorva {
+class DBCenter;
+class ImBiz;
+}  // namespace zorva
+
+namespace zorva::app {
+
+class TakePictureViewController : public ui::ViewController, public ui::ImagePickerDelegate, public SwitchableScreen {
+  ZORVA_UI_CLASS(TakePictureViewController, ViewController)
+ public:
+  static constexpr const char* kTitle = "更换头像";
+  static constexpr const char* kFromAlbum = "选择相册图片";
+  static constexpr const char* kTakePhoto = "拍照";
+  static constexpr const char* kNotLoggedIn = "你未登录，请登录后再试";
+  static constexpr const char* kUploadFailed = "上传头像失败，请稍后再试";
+  static constexpr std::int32_t kPortraitPictureId = 1;
+  static constexpr const char* kUploadAction = "kUploadGalleryNotification";
+
+  struct Services {
+    std::shared_ptr<ImBiz> biz;
+    std::function<std::shared_ptr<DBCenter>()> store;
+    std::function<std::int32_t()> ownUid;                      // 0: not signed in
+    std::function<bool(const std::string& file)> upload;       // starts the portrait upload
+    std::function<void(const std::string& file)> setOwnIcon;   // the own icon of the application
+    std::function<SwitchViewPort*()> facade;
+  };
+
+  explicit TakePictureViewController(Services services);
+  ~TakePictureViewController() override;
+
+  void loadView() override;
+  void pick(ui::ImagePickerSourceType source);
+  void didFinishPickingImage(ui::ImagePickerController& picker, std::shared_ptr<const ui::Image> image) override;
+  void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+  // The upload's end, as the transfer manager reports it.
+  void uploadFinished(const Value& values);
+
+  const std::optional<std::string>& pendingFile() const { return file_; }
+
+ private:
+  void leave();
+
+  Services services_;
+  std::shared_ptr<ui::ImagePickerController> picker_;
+  std::optional<std::string> file_;  // the saved picture while its upload runs
+};
+
+}  // namespace zorva::app

@@ -1,0 +1,188 @@
+// The own anti-disturb page in the main window with the real facade, opened as the Me tab opens it:
+// the rule it asks for and marks, what leaving sends or asks first, and the waits for the service.
+#include <gtest/gtest.h>
+
+#include "app/me/AntiDisturbViewController.h"
+#include "platform/ui/UiDriver.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "tests/app/MainWindowTestSupport.h"
+
+namespace zorva::app {
+namespace {
+
+using Page = AntiDisturbMainViewController;
+
+class AntiDisturbPageTest : public test::MainWindowTest {
+ protected:
+  AntiDisturbPageTest() {
+    biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
+    window->screens().add("AntiDisturbMainViewController", [this](const ScreenInit&) {
+      return std::make_shared<Page>(Page::Services{biz, [this] { return window.get(); }});
+    });
+    biz->state.loginedSuccess = true;
+  }
+
+  // The page stays alive with the test after it leaves the stack.
+  Page& open() {
+    window->switchToAntiDisturb();
+    settle();
+    auto* page = dynamic_cast<Page*>(window->getTopViewController());
+    EXPECT_NE(page, nullptr);
+    kept.push_back(std::static_pointer_cast<Page>(page->shared_from_this()));
+    return *page;
+  }
+  void arrive(pb::ZProto envelope) {
+    biz->ProtocolPakArrived(std::move(envelope));
+    drain();
+    settle();
+  }
+  void ownRuleArrives(int result, std::optional<pb::MyBuddyVerify> rule) {
+    pb::ZProto answer;
+    answer.set_uri(pb::ZProto_TypeImMyBuddyVerifyAck);
+    answer.mutable_immybuddyverifyack()->set_result(static_cast<pb::ImMyBuddyVerifyAck_Result>(result));
+    if (rule) *answer.mutable_immybuddyverifyack()->mutable_verify() = *rule;
+    arrive(answer);
+  }
+  void updateAnswered(int result) {
+    pb::ZProto answer;
+    answer.set_uri(pb::ZProto_TypeImUpdateMyBuddyVerifyAck);
+    answer.mutable_imupdatemybuddyverifyack()->set_result(static_cast<pb::ImUpdateMyBuddyVerifyAck_Result>(result));
+    arrive(answer);
+  }
+  static pb::MyBuddyVerify scoreRule(std::uint32_t least) {
+    pb::MyBuddyVerify rule;
+    rule.set_verifytype(pb::VerifyType3);
+    rule.set_minexp(least);
+    return rule;
+  }
+  std::vector<pb::MyBuddyVerify> updates() const {
+    std::vector<pb::MyBuddyVerify> sent;
+    for (const auto& request : net->sentOf(pb::ZProto_TypeImUpdateMyBuddyVerifyReq))
+      sent.push_back(request.imupdatemybuddyverifyreq().newverify());
+    return sent;
+  }
+  bool onPage() const { return stackClasses().back() == "AntiDisturbMainViewController"; }
+  std::string topAlert() {
+    ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+    return driver.alerts().empty() ? std::string() : driver.alerts().back()->title();
+  }
+  void pressAlert(const char* title) {
+    ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+    ASSERT_TRUE(driver.pressAlertButton(title)) << title;
+    settle();
+  }
+  bool toasted(const std::string& text) const {
+    for (const auto& [kind, shown] : toaster->shown)
+      if (shown == text) return true;
+    return false;
+  }
+  std::vector<std::shared_ptr<Page>> kept;
+};
+
+TEST_F(AntiDisturbPageTest, TheRuleTheServiceGivesIsMarkedAndLeavingUnchangedSendsNothing) {
+  auto& page = open();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMyBuddyVerifyReq).size(), 1u);
+  EXPECT_EQ(page.spinner().text(), "获取验证规则...");
+  ownRuleArrives(0, scoreRule(100));
+  EXPECT_FALSE(page.spinner().shown());
+  EXPECT_TRUE(page.choiceButton(3).selected());
+  EXPECT_FALSE(page.choiceButton(1).selected());
+  EXPECT_FALSE(page.scoreField().hidden());
+  EXPECT_EQ(page.scoreField().text(), "100");
+  EXPECT_TRUE(page.answerField().hidden());
+
+  page.onBack();
+  settle();
+  EXPECT_TRUE(updates().empty());
+  EXPECT_FALSE(onPage());
+}
+
+TEST_F(AntiDisturbPageTest, AnUnfinishedRuleAsksFirstAndAFinishedOneIsSavedAfterTheAnswer) {
+  auto& page = open();
+  ownRuleArrives(0, scoreRule(100));
+  page.choose(4);
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+    const char* question;
+  };
+  const Step steps[] = {
+      {"no question", [] {}, "你未选择问题，是否放弃设置？"},
+      {"no answer", [&] { page.chooseQuestion("我的游戏职业是"); }, "你未输入问题答案，是否放弃设置？"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.edit();
+    page.onBack();
+    settle();
+    EXPECT_EQ(topAlert(), step.question);
+    ASSERT_NO_FATAL_FAILURE(pressAlert("继续设置"));
+    EXPECT_TRUE(onPage());
+    EXPECT_TRUE(updates().empty());
+  }
+
+  page.answerField().setText("法师");
+  page.onCheckWhenRight();
+  page.onBack();
+  settle();
+  ASSERT_EQ(updates().size(), 1u);
+  EXPECT_EQ(updates()[0].verifytype(), pb::VerifyType4);
+  EXPECT_EQ(updates()[0].question(), "我的游戏职业是");
+  EXPECT_EQ(updates()[0].answer(), "法师");
+  EXPECT_TRUE(updates()[0].checkwhenright());
+  EXPECT_EQ(updates()[0].minexp(), 100u) << "what the page holds goes along";
+  EXPECT_EQ(page.spinner().text(), "正在保存设置");
+
+  updateAnswered(1);
+  EXPECT_TRUE(toasted("防打扰设置失败！"));
+  EXPECT_TRUE(onPage());
+  page.onBack();
+  settle();
+  updateAnswered(0);
+  EXPECT_TRUE(toasted("防打扰设置成功！"));
+  EXPECT_FALSE(onPage());
+}
+
+TEST_F(AntiDisturbPageTest, AScoreOfNothingIsGivenUpAndTheSavedRuleComesBack) {
+  auto& page = open();
+  ownRuleArrives(0, scoreRule(100));
+  page.scoreField().setText("");
+  page.onBack();
+  settle();
+  EXPECT_EQ(topAlert(), "你未设置积分，是否放弃设置？");
+  ASSERT_NO_FATAL_FAILURE(pressAlert("放弃"));
+  EXPECT_TRUE(updates().empty());
+  EXPECT_FALSE(onPage());
+  EXPECT_EQ(page.rule(), page.saved());
+}
+
+TEST_F(AntiDisturbPageTest, ASilentServiceEndsEachWait) {
+  // The rule never comes (another result is no answer): after 20 s the page says so and goes back.
+  {
+    open();
+    ownRuleArrives(2, std::nullopt);
+    EXPECT_TRUE(onPage());
+    advance(Page::kFetchTimeout);
+    EXPECT_TRUE(toasted("获取验证规则超时！"));
+    EXPECT_FALSE(onPage());
+  }
+  // The update is not answered in 5 s: 重试 sends it again, 放弃并返回 restores the rule and leaves.
+  auto& page = open();
+  ownRuleArrives(0, scoreRule(100));
+  page.choose(2);
+  page.onBack();
+  settle();
+  ASSERT_EQ(updates().size(), 1u);
+  advance(Page::kSaveTimeout);
+  EXPECT_EQ(topAlert(), "保存验证规则超时！");
+  ASSERT_NO_FATAL_FAILURE(pressAlert("重试"));
+  EXPECT_EQ(updates().size(), 2u);
+  EXPECT_EQ(updates()[1].verifytype(), pb::VerifyType2);
+  advance(Page::kSaveTimeout);
+  ASSERT_NO_FATAL_FAILURE(pressAlert("放弃并返回"));
+  EXPECT_FALSE(onPage());
+  EXPECT_EQ(page.rule().type, 3);
+}
+
+}  // namespace
+}  // namespace zorva::app
