@@ -1,7 +1,7 @@
 // A recording's page from the latest list: its comments, a comment written (the service has it and
 // it shows), its singer followed (the service has it, the fans count rises and the singer's fans list
-// holds the user) and the recording reported from the report page (the service has the reason and
-// thanks the person).
+// holds the user) and the recording reported, once with the sheet's first reason and once from the
+// report page (the service has each reason and thanks the person).
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -39,7 +39,14 @@ TEST_F(RecordingDetailJourney, CommentsAreReadAndWrittenTheSingerFollowedAndTheR
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("录音详情"));
 
+  // The report sheet: the first reason goes out as it is and the service thanks the person.
   ASSERT_TRUE(tap("举报"));
+  ASSERT_TRUE(tap("包含色情、政治等违规内容"));
+  ASSERT_TRUE(waitForWorld("recording 1004 reported by 10001: 包含色情、政治等违规内容"));
+  ASSERT_TRUE(waitFor("举报成功，谢谢支持"));
+  // The second opens the report page for the person's own words.
+  ASSERT_TRUE(tap("举报"));
+  ASSERT_TRUE(tap("此内容侵犯了我的权益"));
   ASSERT_TRUE(waitFor("举报录音"));
   ASSERT_TRUE(typeInto("请写下举报的理由", "不是原唱"));
   ASSERT_TRUE(tap("提交"));
