@@ -1,7 +1,8 @@
-// A recording's page from the latest list: its comments, a comment written (the service has it and
-// it shows), its singer followed (the service has it, the fans count rises and the singer's fans list
-// holds the user) and the recording reported, once with the sheet's first reason and once from the
-// report page (the service has each reason and thanks the person).
+// A recording's page from the latest list: its comments, a comment written (the service has it, it
+// shows and the device buzzes), its singer followed (the service has it, the fans count rises and the
+// singer's fans list holds the user) and the recording reported, once with the sheet's first reason
+// and once from the report page (the service has each reason and thanks the person).
+#include "platform/ui/Vibration.h"
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -21,10 +22,15 @@ TEST_F(RecordingDetailJourney, CommentsAreReadAndWrittenTheSingerFollowedAndTheR
   EXPECT_TRUE(waitFor("标签：经典"));
   ASSERT_TRUE(waitFor("粉丝 0"));
 
+  // The demo account is one of the two whose comments buzz the device: on a desktop the window asks
+  // for attention (what the window host does, counted here).
+  auto attention = std::make_shared<int>(0);
+  ui::Vibration::setAttention([attention] { ++*attention; });
   ASSERT_TRUE(typeInto("写下你的评论", "想起小时候"));
   ASSERT_TRUE(tap("发表"));
   ASSERT_TRUE(waitForWorld("comment on 1004 by 10001: 想起小时候"));
   ASSERT_TRUE(waitFor("我：想起小时候"));
+  EXPECT_TRUE(waitUntil([&] { return *attention == 1; }, "the window to ask for attention once"));
   EXPECT_TRUE(shows("评论 2"));
 
   ASSERT_TRUE(tap("+关注"));
