@@ -498,6 +498,41 @@ bool Journey::showsImage(std::string_view imageName) const {
 }
 
 ::testing::AssertionResult Journey::tapImageInRowOf(std::string_view imageName, std::string_view text) {
+  return tapInRowOf(text, "the image " + std::string(imageName), [&](const ui::View& view) {
+    for (const auto& name : journeyViewImages(view)) {
+      if (imageNameMatches(name, imageName)) return true;
+    }
+    return false;
+  });
+}
+
+::testing::AssertionResult Journey::tapPortraitInRowOf(std::string_view text) {
+  // The row's portrait: the picture nearest its left edge, whatever picture it shows.
+  ui::View* row = find(text, false, true);
+  while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
+  const ui::View* portrait = nullptr;
+  double left = 0;
+  bool stop = false;
+  if (row) {
+    journeyFrontFirst(
+        *row,
+        [&](const ui::View& view) {
+          const auto* picture = dynamic_cast<const ui::ImageView*>(&view);
+          if (!picture || !picture->image()) return false;
+          const double x = view.convertPointToView({0, 0}, row).x;
+          if (!portrait || x < left) {
+            portrait = &view;
+            left = x;
+          }
+          return false;
+        },
+        stop);
+  }
+  return tapInRowOf(text, "the portrait", [&](const ui::View& view) { return &view == portrait; });
+}
+
+::testing::AssertionResult Journey::tapInRowOf(std::string_view text, const std::string& what,
+                                               const std::function<bool(const ui::View&)>& matches) {
   settle();
   ui::View* row = find(text, false, true);
   while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
@@ -507,15 +542,12 @@ bool Journey::showsImage(std::string_view imageName) const {
   journeyFrontFirst(
       *row,
       [&](const ui::View& view) {
-        for (const auto& name : journeyViewImages(view)) {
-          if (!imageNameMatches(name, imageName)) continue;
-          image = const_cast<ui::View*>(&view);
-          return true;
-        }
-        return false;
+        if (!matches(view)) return false;
+        image = const_cast<ui::View*>(&view);
+        return true;
       },
       stop);
-  const std::string what = "the image " + std::string(imageName) + " in the row of \"" + std::string(text) + "\"";
+  const std::string where = what + " in the row of \"" + std::string(text) + "\"";
   // A picture under a clear button is tapped where it shows, as long as the touch stays in the row.
   ui::Point at;
   if (image && driver_->screenCenter(*image, at)) {
@@ -525,7 +557,7 @@ bool Journey::showsImage(std::string_view imageName) const {
       return ::testing::AssertionSuccess();
     }
   }
-  return tapView(image, what);
+  return tapView(image, where);
 }
 
 ::testing::AssertionResult Journey::tapInput() {
