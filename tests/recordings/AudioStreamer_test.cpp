@@ -148,6 +148,8 @@ struct StreamerTest : ::testing::Test {
   }
   void TearDown() override {
     streamer.reset();
+    // The server may still be sending a file the streamer gave up: it stops before the files go.
+    http.stop();
     ending = true;
     pump.join();
   }
