@@ -738,6 +738,19 @@ std::string Journey::dumpViews() const { return driver_ ? driver_->dump() : std:
 
 std::vector<std::string> Journey::stack() const { return driver_ ? driver_->stack() : std::vector<std::string>{}; }
 
+void Journey::performATake(std::chrono::seconds length) {
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
+  ASSERT_TRUE(tap("我的录音"));
+  ASSERT_TRUE(tapImage("bg_huiyin_top_by"));  // the microphone button of the title bar
+  ASSERT_TRUE(waitUntilTappable("开始表演"));   // the curtains open
+  ASSERT_TRUE(tap("开始表演"));
+  ASSERT_TRUE(waitFor("完成"));
+  rest(length);
+  ASSERT_TRUE(tap("完成"));
+  ASSERT_TRUE(waitFor("发布录音"));
+}
+
 void Journey::signIn() {
   startProgram();
   ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));

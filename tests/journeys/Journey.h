@@ -170,6 +170,9 @@ class Journey : public ::testing::Test {
   // On the login screen: the account (or its bound number) with the demo password, then the buddy
   // tab with its friend groups.
   void logInOnTheLoginScreen(std::string_view account);
+  // From the buddy tab: the recordings page's own tab, its microphone button, a take of the given
+  // length performed and finished; the publish screen is on top.
+  void performATake(std::chrono::seconds length);
 
   // Only ends a broken run: a loaded machine can take many seconds for what takes one when idle.
   static constexpr std::chrono::milliseconds kDefaultLimit{60000};
