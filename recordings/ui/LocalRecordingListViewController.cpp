@@ -117,6 +117,12 @@ void LocalRecordingListViewController::showPage() {
 void LocalRecordingListViewController::pageButtonPressed(std::int32_t page) { setNCurrentSelectedView(page); }
 
 void LocalRecordingListViewController::backButtonPressed() {
+  // A take still open in the edit panel is closed with the page, kept as it was.
+  if (editPanel_) {
+    editPanel_->clipSlider().setFileName(std::nullopt);
+    editPanel_->removeFromSuperview();
+    editPanel_.reset();
+  }
   if (auto* facade = getStaticSwitchViewController()) facade->switchFromLocalRecordListView();
 }
 

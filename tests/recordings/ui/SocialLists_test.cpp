@@ -90,6 +90,17 @@ TEST_F(SocialLists, AnUnpublishedTakeIsTrimmedInTheEditPanelOverTheList) {
   ASSERT_EQ(list->records().size(), 1u);
   EXPECT_EQ(list->records()[0].duration, 6);
   EXPECT_TRUE(facade.opened.empty());
+
+  // Leaving the page with the panel open closes the take, untouched (the reload made the row anew).
+  edit = dynamic_cast<ui::Button*>(table->cellForRowAtIndexPath(ui::IndexPath{0, 0})->accessoryView().get());
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(driver.tap(*edit)) << driver.lastError();
+  panel = std::dynamic_pointer_cast<EditAudioViewContainer>(list->view().subviews().back());
+  ASSERT_NE(panel, nullptr);
+  list->backButtonPressed();
+  EXPECT_EQ(panel->superview(), nullptr);
+  EXPECT_TRUE(audio->prepared.empty());  // the replay is closed
+  EXPECT_EQ(readAll(file), "take:6000");
   list->view().removeFromSuperview();
 }
 
