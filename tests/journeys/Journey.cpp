@@ -101,6 +101,18 @@ void journeyFrontFirst(const ui::View& view, const std::function<bool(const ui::
   if (!stop && visit(view)) stop = true;
 }
 
+// Whether a touch that lands on `hit` reaches where `view` is: `hit` is the view or inside it, or holds
+// it with nothing between them that refuses touches (a panel still sliding in keeps its buttons out
+// of reach until it takes touches again).
+bool journeyTouchReaches(const ui::View& view, const ui::View& hit) {
+  if (&hit == &view || hit.isDescendantOfView(&view)) return true;
+  if (!view.isDescendantOfView(&hit)) return false;
+  for (const ui::View* between = view.superview(); between && between != &hit; between = between->superview()) {
+    if (!between->userInteractionEnabled()) return false;
+  }
+  return true;
+}
+
 // The program's desktop window (the window host's), as the desktop lists it: titled "zorva", with the
 // unread count after it when there is one.
 QWindow* programWindow() {
@@ -274,7 +286,8 @@ std::string Journey::tabBadge(std::string_view tab) const {
     ui::Point at;
     if (!view || !driver_->screenCenter(*view, at)) return false;
     ui::View* hit = ui::Application::shared().hitTest(at);
-    return hit && !view->userInteractionEnabled() && hit->window() == view->window();
+    return hit && !view->userInteractionEnabled() && hit->window() == view->window() &&
+           (!view->isDescendantOfView(hit) || journeyTouchReaches(*view, *hit));
   };
   return waitUntil(tappable, "\"" + std::string(text) + "\" to take a touch", limit);
 }
@@ -335,7 +348,7 @@ ui::View* Journey::frontMost(const std::function<bool(const ui::View&)>& matches
             ui::Point at;
             if (!driver_->screenCenter(view, at)) return false;
             ui::View* hit = application.hitTest(at);
-            if (!hit || !(hit == &view || hit->isDescendantOfView(&view) || view.isDescendantOfView(hit))) return false;
+            if (!hit || !journeyTouchReaches(view, *hit)) return false;
           }
           found = const_cast<ui::View*>(&view);
           return true;
