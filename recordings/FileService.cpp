@@ -382,6 +382,7 @@ std::vector<RecordingInfoCoder> FileService::GetLocalList(const Path& folder) co
     createPathIfNeeded(folder);
     return {};
   }
+  Utils::consoleLog(fmt::format("content is:({})", fmt::join(*names, ", ")));
   std::vector<RecordingInfoCoder> list;
   for (const std::string& name : *names) {
     const Path file = folder / name;

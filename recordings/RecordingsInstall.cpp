@@ -5,8 +5,10 @@
 #include "foundation/ports/TransferPorts.h"
 #include "platform/Files.h"
 #include "recordings/SocReceivedPakHandler.h"
+#include "recordings/SocSignals.h"
 #include "recordings/UploadRecordDelegate.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/MUser.h"
 #include "store/accounts/DBMyInfo.h"
 #include "widgets/AlertWindow.h"
@@ -54,6 +56,21 @@ class InstalledUploadDelegate : public UploadRecordDelegatePort {
   std::weak_ptr<UploadRecordDelegate> delegate_;
 };
 
+// The microphone-status answers, handed to the display records that asked for them.
+class MicStatusListener {
+ public:
+  void onMicStatus(const bool& ok, const std::vector<pb::MicqueueStatusAck_MicqueueStatus>& statuses) {
+    std::vector<MicStatus> list;
+    list.reserve(statuses.size());
+    for (const auto& status : statuses) {
+      list.push_back(MicStatus{static_cast<std::int32_t>(status.peer()), static_cast<std::int32_t>(status.sid()),
+                               static_cast<std::int32_t>(status.subsid()),
+                               static_cast<std::int32_t>(status.micqueue())});
+    }
+    DBTUser_UI::micStatusAck(ok, list);
+  }
+};
+
 }  // namespace
 
 bool ImBizSocHost::loginedSuccess() const {
@@ -99,6 +116,8 @@ std::shared_ptr<SocBiz> installRecordings(const std::shared_ptr<ImBiz>& biz) {
       ui::AlertWindow::shareAlert()->showWarning("举报失改，请重试");
   }));
   biz->setSocBiz(soc);
+  static const auto micStatus = std::make_shared<MicStatusListener>();
+  SignalSocMicqueueStatusAck::defaultInstance().connect(micStatus, &MicStatusListener::onMicStatus);
 
   // The recording upload, with the account's server lists unless the application installed its own.
   if (!MyInfoPort::shared()) MyInfoPort::setShared(std::make_shared<StoreMyInfoPort>());

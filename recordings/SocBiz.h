@@ -75,7 +75,10 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   void setPackHandler(std::shared_ptr<SocPackHandler> handler) { handler_ = std::move(handler); }
   // Keeps the recording upload for as long as this service lives.
   void setUploads(std::shared_ptr<void> uploads) { uploads_ = std::move(uploads); }
-  // Signed-in uids for which creating a comment vibrates the device (a setting; none by default).
+  // The accounts for which writing a comment (or seconding one) vibrates the device: the two
+  // accounts a person signs in with on the embedded world.
+  static constexpr std::array<std::int32_t, 2> kVibrateUids{10001, 20001};
+  // Replaces those accounts (tests).
   void setVibrateUids(std::vector<std::int32_t> uids) { vibrateUids_ = std::move(uids); }
 
   // ---- sending
@@ -160,7 +163,7 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   std::shared_ptr<SocPackHandler> handler_;
   std::shared_ptr<void> uploads_;
   std::array<std::shared_ptr<SocRecordingListLoader>, 4> loaders_;
-  std::vector<std::int32_t> vibrateUids_;
+  std::vector<std::int32_t> vibrateUids_{kVibrateUids.begin(), kVibrateUids.end()};
 
   // The request history and the follow list.
   mutable std::mutex mutex_;

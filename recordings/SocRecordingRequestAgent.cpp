@@ -206,6 +206,7 @@ void SocRecordingRequestAgent::recordingDetailAck(const std::string& context) {
 }
 
 void SocRecordingRequestAgent::topCommentAck(const std::string& context, const std::vector<std::uint64_t>&) {
+  Utils::consoleLog(fmt::format("requst id={},top comment request id={}", context, fetchTopCommentsStatus_.mRequestId));
   answered(context, fetchTopCommentsStatus_, fetchRecordingStatus_, prefetchTopCommentsStatus_);
 }
 

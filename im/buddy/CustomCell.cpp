@@ -16,6 +16,7 @@
 #include "im/buddy/SectionInfo.h"
 #include "platform/Files.h"
 #include "platform/ui/BitmapOps.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -88,6 +89,13 @@ CustomCell::CustomCell(CustomCellContext context)
   portrait_ = std::make_shared<ui::ImageView>(ui::Rect{{10, 8}, {49, 49}});
   portrait_->layer().cornerRadius = 4;
   portrait_->setClipsToBounds(true);
+  // A tap on a buddy's portrait opens the buddy's profile, not the chat that the row opens.
+  auto portraitTap = std::make_shared<ui::TapGestureRecognizer>();
+  portraitTap->addTarget({}, [this](ui::GestureRecognizer& gesture) {
+    if (gesture.state() == ui::GestureState::Ended) viewUserInfo();
+  });
+  portrait_->addGestureRecognizer(portraitTap);
+  portrait_->setUserInteractionEnabled(true);
   content.addSubview(portrait_);
   bubble_ = std::make_shared<ui::ImageView>(ui::Rect{{64, 31}, {234, 26}});
   const auto bubbleImage = ui::Image::named("bg_conv_tipsbg.png")->stretchable(12, 12);

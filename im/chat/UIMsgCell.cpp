@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/files/FileOps.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -98,6 +99,7 @@ void UIMsgCell::portraitFetched(DBTUser_UI& user) {
 // Black from alpha 0.1 at the centre through 0.3 at 40 % of the radius to 0.5 at its end, drawn
 // as rings half a step wide.
 void UIViewAsGradient::drawRect(Canvas& canvas, Rect /*rect*/) {
+  Utils::consoleLog("UIViewAsGradient drawRect....");
   const double w = frame().size.width;
   const double h = frame().size.height;
   const double radius = std::sqrt(w * w + h * h) / 2;

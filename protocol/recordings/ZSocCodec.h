@@ -17,7 +17,8 @@ class ZSocCodec {
  public:
   // The parse entry point for the data of one TransmitDataNotify. An absent or invalid `uri` is no
   // error: the envelope then reads `has_uri()` false and `uri()` 0, and an invalid value is kept
-  // among the unknown fields. Malformed input gives an error and no envelope.
+  // among the unknown fields. A text field whose bytes are not UTF-8 reads as the empty text (still
+  // present). Malformed input gives an error and no envelope.
   static ProtocolResult<pb::ZSoc> parse(std::string_view data);
 
   // Reads `data` over what `envelope` already holds (a message field seen again is merged). On

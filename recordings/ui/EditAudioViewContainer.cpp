@@ -75,6 +75,7 @@ void EditAudioViewContainer::close() {
   }
   auto keep = sharedFromThis();
   removeFromSuperview();
+  if (closed) closed();
 }
 
 void EditAudioViewContainer::onSaveButtonClicked() {

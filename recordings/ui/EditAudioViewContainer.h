@@ -1,6 +1,7 @@
 #pragma once
 // A small panel around the clip editor with two buttons: keep the trimmed recording, or keep it and
 // go on to the publish screen. Its hint hides while the user holds a slider or listens. Main thread.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ class EditAudioViewContainer : public ui::View {
   ui::Button& publishButton() const { return *publishButton_; }
   AudioClipSliderContainer& clipSlider() const { return *clipSlider_; }
   ui::Label& tipMessageLabel() const { return *tipMessageLabel_; }
+  // Told when the panel has closed (after a save or a publish), so its host can show the result.
+  std::function<void()> closed;
 
  private:
   void initSubViewsLayout();

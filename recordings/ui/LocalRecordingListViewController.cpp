@@ -15,6 +15,8 @@
 #include "recordings/SocBiz.h"
 #include "recordings/SocSignals.h"
 #include "recordings/UploadRecordDelegate.h"
+#include "recordings/ui/AudioClipSliderContainer.h"
+#include "recordings/ui/EditAudioViewContainer.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "recordings/ui/RecordingViews.h"
 
@@ -115,6 +117,12 @@ void LocalRecordingListViewController::showPage() {
 void LocalRecordingListViewController::pageButtonPressed(std::int32_t page) { setNCurrentSelectedView(page); }
 
 void LocalRecordingListViewController::backButtonPressed() {
+  // A take still open in the edit panel is closed with the page, kept as it was.
+  if (editPanel_) {
+    editPanel_->clipSlider().setFileName(std::nullopt);
+    editPanel_->removeFromSuperview();
+    editPanel_.reset();
+  }
   if (auto* facade = getStaticSwitchViewController()) facade->switchFromLocalRecordListView();
 }
 
@@ -192,11 +200,31 @@ std::shared_ptr<ui::TableViewCell> LocalRecordingListViewController::cellForRowA
   cell->detailTextLabel()->setText(detail);
   cell->detailTextLabel()->setTextColor(c::textSecondary);
   cell->detailTextLabel()->setFont(ui::Font::system(ui::style::fontSize::footnote));
+  if (page_ == kUnpublished) {
+    auto edit = recui::button(ui::Rect::make(0, 0, 56, 30), kEdit, "btn_common_zhihui32");
+    edit->setTitleColor(c::text, ui::ControlState::Normal);
+    edit->addAction([this, row](ui::Control&) { editButtonPressed(row); }, ui::ControlEvent::TouchUpInside);
+    cell->setAccessoryView(edit);
+  } else {
+    cell->setAccessoryView(nullptr);
+  }
   return cell;
 }
 
 std::optional<double> LocalRecordingListViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) {
   return kRowHeight;
+}
+
+void LocalRecordingListViewController::editButtonPressed(std::size_t row) {
+  if (page_ != kUnpublished || row >= records_.size() || !isViewLoaded()) return;
+  if (editPanel_) editPanel_->removeFromSuperview();
+  const auto bounds = view().bounds();
+  editPanel_ = EditAudioViewContainer::make(ui::Rect::make(0, bounds.size.height - EditAudioViewContainer::kHeight,
+                                                           bounds.size.width, EditAudioViewContainer::kHeight));
+  // A kept cut changes the recording's length: the page shows it once the panel has gone.
+  editPanel_->closed = [this] { reloadList(); };
+  view().addSubview(editPanel_);
+  editPanel_->clipSlider().setFileName(records_[row].recordingUrl.value_or(""));
 }
 
 std::optional<ui::IndexPath> LocalRecordingListViewController::willSelectRowAtIndexPath(ui::TableView&,

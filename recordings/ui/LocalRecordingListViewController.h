@@ -1,6 +1,6 @@
 #pragma once
 // The user's own recordings on the device, in three pages: not uploaded yet (a tap opens the
-// publish screen), being uploaded (each with its progress, or failed, where a tap tries again) and
+// publish screen; each row's 剪辑 opens the edit panel over the list), being uploaded (each with its progress, or failed, where a tap tries again) and
 // uploaded, waiting to be published. Upload news and publish answers redraw it; a publish answer
 // also asks the service again for the user's published recordings. Main thread.
 #include <cstdint>
@@ -22,6 +22,8 @@ class Label;
 
 namespace zorva {
 
+class EditAudioViewContainer;
+
 class LocalRecordingListViewController : public ui::ViewController,
                                          public ui::TableViewDataSource,
                                          public ui::TableViewDelegate,
@@ -37,6 +39,7 @@ class LocalRecordingListViewController : public ui::ViewController,
   static constexpr const char* kUploadingPercent = "上传中 {}%";
   static constexpr const char* kPublishing = "等待发布";
   static constexpr const char* kUntitled = "我的录音";
+  static constexpr const char* kEdit = "剪辑";
   static constexpr double kRowHeight = 56;
 
   LocalRecordingListViewController();
@@ -66,6 +69,8 @@ class LocalRecordingListViewController : public ui::ViewController,
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   std::optional<ui::IndexPath> willSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  // Opens the edit panel (trim, then keep or publish) over the list for an unpublished recording.
+  void editButtonPressed(std::size_t row);
 
   const std::vector<RecordingInfoCoder>& records() const { return records_; }
   ui::Label& nothingLabel() const { return *nothing_; }
@@ -80,6 +85,7 @@ class LocalRecordingListViewController : public ui::ViewController,
   std::vector<std::shared_ptr<ui::Button>> pageButtons_;
   std::shared_ptr<ui::Label> nothing_;
   std::shared_ptr<ui::TableView> table_;
+  std::shared_ptr<EditAudioViewContainer> editPanel_;
 };
 
 }  // namespace zorva

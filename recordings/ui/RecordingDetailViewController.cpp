@@ -284,8 +284,20 @@ void RecordingDetailViewController::followButtonPressed() {
 }
 
 void RecordingDetailViewController::reportButtonPressed() {
-  if (auto* facade = getStaticSwitchViewController(); facade && info_) {
-    facade->switchToReportBadSocRecording(info_->recordingId);
+  if (!info_) return;
+  reportSheet_ = std::make_shared<ui::ActionSheet>(
+      kReport, std::static_pointer_cast<RecordingDetailViewController>(shared_from_this()), "取消", std::nullopt,
+      std::vector<std::string>{kReportIndecent, kReportInfringing});
+  reportSheet_->showInView(view());
+}
+
+void RecordingDetailViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+  if (&sheet != reportSheet_.get() || !info_ || index == sheet.cancelButtonIndex()) return;
+  const int reason = index - sheet.firstOtherButtonIndex();
+  if (reason == 0) {
+    if (auto* soc = detailHost().socBiz()) soc->reportBadRecording(recordingId(), kReportIndecent);
+  } else if (reason == 1) {
+    if (auto* facade = getStaticSwitchViewController()) facade->switchToReportBadSocRecording(info_->recordingId);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/client/AudioMgr.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -28,6 +29,7 @@ class RecordingDetailViewController : public ui::ViewController,
                                       public ui::TableViewDataSource,
                                       public ui::TableViewDelegate,
                                       public ui::TextFieldDelegate,
+                                      public ui::ActionSheetDelegate,
                                       public media::SocAudioPlayProtocol,
                                       public SwitchableScreen {
   ZORVA_UI_CLASS(RecordingDetailViewController, ui::ViewController)
@@ -38,6 +40,10 @@ class RecordingDetailViewController : public ui::ViewController,
   static constexpr const char* kFollow = "+关注";
   static constexpr const char* kUnfollow = "取消关注";
   static constexpr const char* kReport = "举报";
+  // The report sheet's reasons: the first goes to the service as it is, the second opens the report
+  // page for the person's own words.
+  static constexpr const char* kReportIndecent = "包含色情、政治等违规内容";
+  static constexpr const char* kReportInfringing = "此内容侵犯了我的权益";
   static constexpr const char* kPlay = "播放";
   static constexpr const char* kStop = "停止";
   static constexpr const char* kMoreComments = "查看更多评论";
@@ -74,6 +80,7 @@ class RecordingDetailViewController : public ui::ViewController,
   void referComment(std::uint64_t commentId);
   void backButtonPressed();
   bool textFieldShouldReturn(ui::TextField& field) override;
+  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
   // ---- results
   void onCommentListAck(const std::uint64_t& recordingId, const std::vector<std::uint64_t>& ids,
@@ -138,6 +145,7 @@ class RecordingDetailViewController : public ui::ViewController,
       sendButton_;
   std::shared_ptr<ui::TextField> commentField_;
   std::shared_ptr<ui::TableView> table_;
+  std::shared_ptr<ui::ActionSheet> reportSheet_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

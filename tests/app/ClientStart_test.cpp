@@ -14,8 +14,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Toaster.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "service/link/SingleInstanceGuard.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "recordings/SocSignals.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/DelegateTestSupport.h"
@@ -174,6 +176,36 @@ TEST_F(ClientStartTest, OfflineARecordingThatIsNotKeptIsNotStreamed) {
   loop.runUntilIdle();
   // (The failed login may say so on its own.)
   for (const auto& [kind, text] : toaster->shown) EXPECT_NE(text, "播放URL不存在,请确认是否成功登录");
+}
+
+// A display record that asks for a user's microphone status sends the query and hears the answer
+// that the recordings reply dispatch hands on (the guest world itself answers no such query).
+TEST_F(ClientStartTest, TheMicrophoneStatusAnswerReachesTheDisplayRecordThatAskedForIt) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  struct Screen : DBTUser_UI_Delegate {
+    void micStatusFetched(DBTUser_UI&) override { ++fetched; }
+    int fetched = 0;
+  };
+  auto screen = std::make_shared<Screen>();
+  DBTUser user;
+  user.uid = 1002;
+  auto record = DBTUser_UI::getDBTUser_UI(user, std::nullopt, client.biz());
+  record->startFetchUserInfo(screen, false, false, false, false, false, true);
+  EXPECT_TRUE(record->micStatusFetching);
+
+  pb::MicqueueStatusAck_MicqueueStatus status;
+  status.set_peer(1002);
+  status.set_sid(87001);
+  status.set_micqueue(3);
+  SignalSocMicqueueStatusAck::defaultInstance().emit(true, {status});
+  loop.runUntilIdle();
+  EXPECT_EQ(screen->fetched, 1);
+  EXPECT_TRUE(record->micStatusFetched);
+  EXPECT_EQ(record->micStatus.sid, 87001);
+  EXPECT_EQ(record->micStatus.micqueue, 3);
+  DBTUserUIRegistry::shared().clear();
 }
 
 TEST(GuestWorldTest, UserInformationIsAnsweredForKnownUsersOnly) {

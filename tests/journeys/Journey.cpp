@@ -101,6 +101,18 @@ void journeyFrontFirst(const ui::View& view, const std::function<bool(const ui::
   if (!stop && visit(view)) stop = true;
 }
 
+// Whether a touch that lands on `hit` reaches where `view` is: `hit` is the view or inside it, or holds
+// it with nothing between them that refuses touches (a panel still sliding in keeps its buttons out
+// of reach until it takes touches again).
+bool journeyTouchReaches(const ui::View& view, const ui::View& hit) {
+  if (&hit == &view || hit.isDescendantOfView(&view)) return true;
+  if (!view.isDescendantOfView(&hit)) return false;
+  for (const ui::View* between = view.superview(); between && between != &hit; between = between->superview()) {
+    if (!between->userInteractionEnabled()) return false;
+  }
+  return true;
+}
+
 // The program's desktop window (the window host's), as the desktop lists it: titled "zorva", with the
 // unread count after it when there is one.
 QWindow* programWindow() {
@@ -265,21 +277,6 @@ std::string Journey::tabBadge(std::string_view tab) const {
   return {};
 }
 
-namespace {
-
-// Whether a touch that lands on `hit` reaches `view`: the view itself or something in it takes it, or
-// it goes to a container of the view with nothing between them that ignores touches (a panel still
-// sliding in ignores them, and a touch on its button then goes to the screen behind it).
-bool touchReaches(ui::View& view, ui::View& hit) {
-  if (&hit == &view || hit.isDescendantOfView(&view)) return true;
-  if (!view.isDescendantOfView(&hit)) return false;
-  for (ui::View* between = view.superview(); between && between != &hit; between = between->superview())
-    if (!between->userInteractionEnabled()) return false;
-  return true;
-}
-
-}  // namespace
-
 ::testing::AssertionResult Journey::waitUntilTappable(std::string_view text, std::chrono::milliseconds limit) {
   // As a tap finds it: the touch reaches the view, or a text that takes none is in the window the
   // touch goes to (nothing of another window, a toast, say, over it).
@@ -289,7 +286,7 @@ bool touchReaches(ui::View& view, ui::View& hit) {
     if (!view || !driver_->screenCenter(*view, at)) return false;
     ui::View* hit = ui::Application::shared().hitTest(at);
     if (!hit) return false;
-    if (view->userInteractionEnabled() || view->isDescendantOfView(hit)) return touchReaches(*view, *hit);
+    if (view->userInteractionEnabled() || view->isDescendantOfView(hit)) return journeyTouchReaches(*view, *hit);
     return hit->window() == view->window();
   };
   return waitUntil(tappable, "\"" + std::string(text) + "\" to take a touch", limit);
@@ -351,7 +348,7 @@ ui::View* Journey::frontMost(const std::function<bool(const ui::View&)>& matches
             ui::Point at;
             if (!driver_->screenCenter(view, at)) return false;
             ui::View* hit = application.hitTest(at);
-            if (!hit || !(hit == &view || hit->isDescendantOfView(&view) || view.isDescendantOfView(hit))) return false;
+            if (!hit || !journeyTouchReaches(view, *hit)) return false;
           }
           found = const_cast<ui::View*>(&view);
           return true;
@@ -393,7 +390,7 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
     if (!passesTouches && !(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
       return failure(std::string(what) + ": covered by " + hit->describe());
     }
-    if (view->isDescendantOfView(hit) && !touchReaches(*view, *hit)) {
+    if (view->isDescendantOfView(hit) && !journeyTouchReaches(*view, *hit)) {
       return failure(std::string(what) + ": what holds it takes no touches now (still coming in?)");
     }
     // Only what shows in a row is watched: a row acts when the finger lifts, so a cancelled touch
@@ -517,6 +514,41 @@ bool Journey::showsImage(std::string_view imageName) const {
 }
 
 ::testing::AssertionResult Journey::tapImageInRowOf(std::string_view imageName, std::string_view text) {
+  return tapInRowOf(text, "the image " + std::string(imageName), [&](const ui::View& view) {
+    for (const auto& name : journeyViewImages(view)) {
+      if (imageNameMatches(name, imageName)) return true;
+    }
+    return false;
+  });
+}
+
+::testing::AssertionResult Journey::tapPortraitInRowOf(std::string_view text) {
+  // The row's portrait: the picture nearest its left edge, whatever picture it shows.
+  ui::View* row = find(text, false, true);
+  while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
+  const ui::View* portrait = nullptr;
+  double left = 0;
+  bool stop = false;
+  if (row) {
+    journeyFrontFirst(
+        *row,
+        [&](const ui::View& view) {
+          const auto* picture = dynamic_cast<const ui::ImageView*>(&view);
+          if (!picture || !picture->image()) return false;
+          const double x = view.convertPointToView({0, 0}, row).x;
+          if (!portrait || x < left) {
+            portrait = &view;
+            left = x;
+          }
+          return false;
+        },
+        stop);
+  }
+  return tapInRowOf(text, "the portrait", [&](const ui::View& view) { return &view == portrait; });
+}
+
+::testing::AssertionResult Journey::tapInRowOf(std::string_view text, const std::string& what,
+                                               const std::function<bool(const ui::View&)>& matches) {
   settle();
   ui::View* row = find(text, false, true);
   while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
@@ -526,15 +558,12 @@ bool Journey::showsImage(std::string_view imageName) const {
   journeyFrontFirst(
       *row,
       [&](const ui::View& view) {
-        for (const auto& name : journeyViewImages(view)) {
-          if (!imageNameMatches(name, imageName)) continue;
-          image = const_cast<ui::View*>(&view);
-          return true;
-        }
-        return false;
+        if (!matches(view)) return false;
+        image = const_cast<ui::View*>(&view);
+        return true;
       },
       stop);
-  const std::string what = "the image " + std::string(imageName) + " in the row of \"" + std::string(text) + "\"";
+  const std::string where = what + " in the row of \"" + std::string(text) + "\"";
   // A picture under a clear button is tapped where it shows, as long as the touch stays in the row.
   ui::Point at;
   if (image && driver_->screenCenter(*image, at)) {
@@ -544,7 +573,7 @@ bool Journey::showsImage(std::string_view imageName) const {
       return ::testing::AssertionSuccess();
     }
   }
-  return tapView(image, what);
+  return tapView(image, where);
 }
 
 ::testing::AssertionResult Journey::tapInput() {
@@ -724,6 +753,19 @@ std::string Journey::screenTexts() const {
 std::string Journey::dumpViews() const { return driver_ ? driver_->dump() : std::string(); }
 
 std::vector<std::string> Journey::stack() const { return driver_ ? driver_->stack() : std::vector<std::string>{}; }
+
+void Journey::performATake(std::chrono::seconds length) {
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
+  ASSERT_TRUE(tap("我的录音"));
+  ASSERT_TRUE(tapImage("bg_huiyin_top_by"));  // the microphone button of the title bar
+  ASSERT_TRUE(waitUntilTappable("开始表演"));   // the curtains open
+  ASSERT_TRUE(tap("开始表演"));
+  ASSERT_TRUE(waitFor("完成"));
+  rest(length);
+  ASSERT_TRUE(tap("完成"));
+  ASSERT_TRUE(waitFor("发布录音"));
+}
 
 void Journey::signIn() {
   startProgram();

@@ -140,6 +140,8 @@ class Journey : public ::testing::Test {
   void liftFinger();
   // Taps the image in the list row that shows the text (a row's own play button, say).
   ::testing::AssertionResult tapImageInRowOf(std::string_view imageName, std::string_view text);
+  // Taps the portrait of the list row that shows the text (its picture nearest the left edge).
+  ::testing::AssertionResult tapPortraitInRowOf(std::string_view text);
 
   // --- what a person sees ---
   bool shows(std::string_view text, bool partial = false) const;
@@ -168,6 +170,9 @@ class Journey : public ::testing::Test {
   // On the login screen: the account (or its bound number) with the demo password, then the buddy
   // tab with its friend groups.
   void logInOnTheLoginScreen(std::string_view account);
+  // From the buddy tab: the recordings page's own tab, its microphone button, a take of the given
+  // length performed and finished; the publish screen is on top.
+  void performATake(std::chrono::seconds length);
 
   // Only ends a broken run: a loaded machine can take many seconds for what takes one when idle.
   static constexpr std::chrono::milliseconds kDefaultLimit{60000};
@@ -179,6 +184,9 @@ class Journey : public ::testing::Test {
   // Taps the view; when findAgain is given and the view moves under the finger, the touch is
   // cancelled and the view found again is tapped (a few times at most).
   ::testing::AssertionResult tapView(ui::View* view, std::string_view what, const std::function<ui::View*()>& findAgain = {});
+  // Taps the first view of the list row showing the text that matches, front first.
+  ::testing::AssertionResult tapInRowOf(std::string_view text, const std::string& what,
+                                        const std::function<bool(const ui::View&)>& matches);
   ::testing::AssertionResult failure(std::string_view what) const;
   void settle();
   // Runs the program until no animation is under way (at most a moment).

@@ -1,6 +1,7 @@
-// Profiles: 小明's from his chat, with his number and signature as the service gives them, a remark
-// for him, a call from it that 小明 takes, and at last his removal from the buddies; then a member's
-// from the demonstration channel's member list, who goes on the black list.
+// Profiles: 小明's from his portrait in the buddy list and from his chat, with his number, signature,
+// age and place as the service gives them, a remark for him, a call from it that 小明 takes, and at
+// last his removal from the buddies; then a member's from the demonstration channel's member list,
+// who goes on the black list.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -12,6 +13,12 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tap("我的Z友 (", true));  // the friend group opens
   ASSERT_TRUE(scrollUntil("小明"));
+  // His portrait in the list opens his profile; back at the list, his row opens the chat.
+  ASSERT_TRUE(tapPortraitInRowOf("小明"));
+  ASSERT_TRUE(waitFor("Zorva:1001"));
+  ASSERT_TRUE(shows("发消息"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilTappable("小明"));
   ASSERT_TRUE(tap("小明"));
   ASSERT_TRUE(waitFor("按住 说话"));
   ASSERT_TRUE(tapImage("icon_conv_profile.png"));

@@ -10,16 +10,7 @@ class PublishJourney : public Journey {};
 
 TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
-  ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
-  ASSERT_TRUE(tap("我的录音"));
-  ASSERT_TRUE(tapImage("bg_huiyin_top_by"));  // the microphone button of the title bar
-  ASSERT_TRUE(waitUntilTappable("开始表演"));  // the curtains open
-  ASSERT_TRUE(tap("开始表演"));
-  ASSERT_TRUE(waitFor("完成"));
-  rest(std::chrono::seconds(7));
-  ASSERT_TRUE(tap("完成"));
-  ASSERT_TRUE(waitFor("发布录音"));
+  ASSERT_NO_FATAL_FAILURE(performATake(std::chrono::seconds(7)));
   EXPECT_FALSE(shows("保存录音失败"));
   ASSERT_TRUE(typeInto("给录音起个名字", "夜里的歌"));
   ASSERT_TRUE(pressReturn());

@@ -148,8 +148,7 @@ struct StreamerTest : ::testing::Test {
   }
   void TearDown() override {
     streamer.reset();
-    // The server's threads may still be sending a file (its provider reads `files` and this
-    // fixture): they end before any member does.
+    // The server may still be sending a file the streamer gave up: it stops before the files go.
     http.stop();
     ending = true;
     pump.join();

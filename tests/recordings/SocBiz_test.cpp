@@ -238,11 +238,20 @@ TEST_F(SocBizFixture, AGuestSendsNoFollowedActionsQuery) {
   EXPECT_EQ(sentCount(), 0u);
 }
 
-TEST_F(SocBizFixture, CommentsVibrateOnlyForTheConfiguredAccounts) {
-  biz->createComment("x", 1);
-  EXPECT_EQ(host->vibrations, 0);
+TEST_F(SocBizFixture, CommentsVibrateOnlyForTheBuiltInAccounts) {
+  // Each account writes a comment and seconds one.
+  for (const auto& [uid, vibrations] : std::vector<std::pair<std::int32_t, int>>{{77, 0}, {10001, 2}, {20001, 2}}) {
+    SCOPED_TRACE(uid);
+    host->uid = uid;
+    host->vibrations = 0;
+    biz->createComment("x", 1);
+    biz->createReferForComment(1, 1);
+    EXPECT_EQ(host->vibrations, vibrations);
+  }
   biz->setVibrateUids({77});
-  biz->createReferForComment(1, 1);
+  host->uid = 77;
+  host->vibrations = 0;
+  biz->createComment("x", 1);
   EXPECT_EQ(host->vibrations, 1);
 }
 

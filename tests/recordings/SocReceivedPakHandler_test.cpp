@@ -520,6 +520,18 @@ TEST_F(HandlerFixture, ReceivedBytesReachTheHandlerThroughTheService) {
   biz->processPack("\xff\xff");  // undecodable: dropped
   loop.runUntilIdle();
   EXPECT_EQ(signal->got, std::vector<std::tuple<std::string>>{{"3"}});
+
+  // A comment whose text is not UTF-8 is cached with an empty text; its neighbour keeps its own.
+  pb::ZSoc page = envelopeOf(22);
+  page.mutable_commentlistwithdetailack()->set_recordingid(9);
+  *page.mutable_commentlistwithdetailack()->add_commentlist() = comment(1, "\xC3\x28");
+  *page.mutable_commentlistwithdetailack()->add_commentlist() = comment(2, "好听");
+  biz->processPack(ZSocCodec::serialize(page));
+  loop.runUntilIdle();
+  const auto cached = files->getCommentInfoDict(9);
+  ASSERT_TRUE(cached.has_value());
+  EXPECT_EQ(cached->commentInfoDict->at("1").content, "");
+  EXPECT_EQ(cached->commentInfoDict->at("2").content, "好听");
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ class BuddyFacade : public ui::test::RecordingFacade {
   void switchToColonyTalkView(std::int32_t id) override { opened.push_back("colony " + std::to_string(id)); }
   void showFriendOrStrangerInfoViewByUid(std::int32_t uid) override { opened.push_back("profile " + std::to_string(uid)); }
   void switchToSearchNewFriendView() override { opened.push_back("search"); }
+  void switchToFriendInfoView(const std::shared_ptr<DBTUser_UI>& user) override {
+    opened.push_back("friend page " + std::to_string(user->userInfo.uid));
+  }
+  void switchToStrangerInfoView(const std::shared_ptr<DBTUser_UI>& user) override {
+    opened.push_back("stranger page " + std::to_string(user->userInfo.uid));
+  }
   std::shared_ptr<ui::ViewController> switchToLoginView(bool animated) override {
     opened.push_back(animated ? "login animated" : "login");
     return {};
@@ -98,6 +104,14 @@ class BuddyListTest : public testing::BizLoopTest {
   void writeGroups(std::map<std::int32_t, std::string> names = {{kCommonGroup, "我的好友"}}) {
     for (const auto& [id, name] : names) db().addGroupInfo(id, name, groups[id]);
   }
+  // A stranger in the store who asked to be a friend (a pending request).
+  void pendingRequest(std::int32_t uid, const std::string& nickname) {
+    DBTUser user;
+    user.uid = uid;
+    user.nickname = nickname;
+    db().AddUser(user);
+    db().AddFriendHistory(uid, "hi", 1, 1);
+  }
   void colony(std::int32_t id, const std::string& name, std::int32_t flag = 1) {
     DBColony colony;
     colony.colony_id = id;
@@ -119,6 +133,14 @@ class BuddyListTest : public testing::BizLoopTest {
     screen->model().refreshFriendListFromDB();
     loop.runUntilIdle();
     return *screen;
+  }
+  // show() with every section open.
+  FriendsViewController& showAllOpen() {
+    auto& list = show();
+    for (auto& section : list.model().groupInfo()) section->open = true;
+    list.redraw();
+    loop.runUntilIdle();
+    return list;
   }
   std::vector<std::string> titles() {
     std::vector<std::string> names;

@@ -159,29 +159,46 @@ TEST_F(BuddyListTest, PlaceholderCountsBuddiesButNotTheBuiltInContacts) {
   EXPECT_EQ(list.searchBarInTable().placeholder(), "在12个好友中查找");
 }
 
-TEST_F(BuddyListTest, SelectionOpensChatsProfilesAndTheFriendSearch) {
-  buddy(101, "alice");
-  DBTUser pending;
-  pending.uid = 900;
-  pending.nickname = "pending";
-  db().AddUser(pending);
-  db().AddFriendHistory(900, "hi", 1, 1);
-  colony(3001, "K歌群");
-  writeGroups();
-  db().UpdateLastMsgTimestamp(1'600'000'000, 101);
-  auto& list = show();
-  auto& table = list.tableViewInController();
-  auto& model = list.model();
-  for (auto& section : model.groupInfo()) section->open = true;
-  list.redraw();
-  const int common = static_cast<int>(model.groupInfo().size()) - 2;
-  const int colonies = common + 1;
-  ASSERT_EQ(model.groupInfo()[static_cast<std::size_t>(colonies)]->groupId, kColonySectionId);
+// alice (101) in the friend group and recent contacts, a pending request of 900 and the group
+// K歌群 (3001), every section open.
+class BuddyRowsTest : public BuddyListTest {
+ protected:
+  BuddyRowsTest() {
+    buddy(101, "alice");
+    pendingRequest(900, "pending");
+    colony(3001, "K歌群");
+    writeGroups();
+    db().UpdateLastMsgTimestamp(1'600'000'000, 101);
+    common = static_cast<int>(showAllOpen().model().groupInfo().size()) - 2;
+    colonies = common + 1;
+  }
+  FriendsViewController& list() { return *screen; }
+  ui::TableView& table() { return screen->tableViewInController(); }
+
+  int common = 0;    // the friend group's section: alice, then the request
+  int colonies = 0;  // the groups' section
+};
+
+TEST_F(BuddyRowsTest, SelectionOpensChatsProfilesAndTheFriendSearch) {
+  ASSERT_EQ(list().model().groupInfo()[static_cast<std::size_t>(colonies)]->groupId, kColonySectionId);
   for (const auto path : {ui::IndexPath{0, 0}, ui::IndexPath{1, 0}, ui::IndexPath{common, 0}, ui::IndexPath{common, 1},
                           ui::IndexPath{colonies, 0}})
-    list.didSelectRowAtIndexPath(table, path);
+    list().didSelectRowAtIndexPath(table(), path);
   EXPECT_EQ(host.facade->opened,
             (std::vector<std::string>{"search", "talk 101", "talk 101", "profile 900", "colony 3001"}));
+}
+
+// A tap on a row's portrait opens the person's page (the friend's or, for a pending request, the
+// stranger's) instead of what the row opens; a group's portrait opens nothing.
+TEST_F(BuddyRowsTest, APortraitTapOpensThePersonsPageNotTheRow) {
+  for (const auto path : {ui::IndexPath{common, 0}, ui::IndexPath{common, 1}, ui::IndexPath{colonies, 0}}) {
+    table().scrollToRowAtIndexPath(path, ui::ScrollPosition::Top, false);
+    driver->settle();
+    auto* row = dynamic_cast<CustomCell*>(table().cellForRowAtIndexPath(path));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(driver->tap(row->userImageImageView())) << driver->lastError();
+  }
+  EXPECT_EQ(host.facade->opened, (std::vector<std::string>{"friend page 101", "stranger page 900"}));
 }
 
 TEST_F(BuddyListTest, DeletionRules) {
@@ -191,11 +208,9 @@ TEST_F(BuddyListTest, DeletionRules) {
   colony(3001, "K歌群");
   writeGroups();
   db().UpdateLastMsgTimestamp(1'600'000'000, 101);
-  auto& list = show();
+  auto& list = showAllOpen();
   auto& table = list.tableViewInController();
   auto& model = list.model();
-  for (auto& section : model.groupInfo()) section->open = true;
-  list.redraw();
   const int common = static_cast<int>(model.groupInfo().size()) - 2;
   const int colonies = common + 1;
   // No delete for the find-friends row or a group chat; the secretary offers one but stays.

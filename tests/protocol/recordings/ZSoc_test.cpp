@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "protocol/recordings/ZSocCodec.h"
@@ -91,6 +92,64 @@ TEST(ZSoc, DecodingKeepsWhatItCannotUse) {
 
   EXPECT_FALSE(ZSocCodec::parse(bytes("08")).ok());
   EXPECT_FALSE(ZSocCodec::parse(bytes("9A 01 05 0A")).ok());
+}
+
+// Bytes that are not UTF-8 in a text field read as the empty text, the field still present; good
+// text in the same envelope stays as it is.
+TEST(ZSoc, TextsThatAreNotUtf8ReadAsEmpty) {
+  const std::string bad = "\xFF\xFE\x80", good = "童年";
+  struct Case {
+    const char* what;
+    std::function<void(pb::ZSoc&, const std::string&)> set;
+    std::function<const std::string&(const pb::ZSoc&)> get;
+    std::function<bool(const pb::ZSoc&)> present;
+  };
+  const Case cases[] = {
+      {"context", [](auto& e, auto& t) { e.set_context(t); }, [](auto& e) -> auto& { return e.context(); },
+       [](auto& e) { return e.has_context(); }},
+      {"detail title",
+       [](auto& e, auto& t) { e.mutable_recordingdetailack()->add_recordinglist()->mutable_info()->set_title(t); },
+       [](auto& e) -> auto& { return e.recordingdetailack().recordinglist(0).info().title(); },
+       [](auto& e) { return e.recordingdetailack().recordinglist(0).info().has_title(); }},
+      {"detail top comment",
+       [](auto& e, auto& t) {
+         e.mutable_recordingdetailack()->add_recordinglist()->add_topcommentlist()->set_content(t);
+       },
+       [](auto& e) -> auto& { return e.recordingdetailack().recordinglist(0).topcommentlist(0).content(); },
+       [](auto& e) { return e.recordingdetailack().recordinglist(0).topcommentlist(0).has_content(); }},
+      {"publish answer address",
+       [](auto& e, auto& t) { e.mutable_recordingpublishack()->mutable_info()->set_recordingurl(t); },
+       [](auto& e) -> auto& { return e.recordingpublishack().info().recordingurl(); },
+       [](auto& e) { return e.recordingpublishack().info().has_recordingurl(); }},
+      {"comment page",
+       [](auto& e, auto& t) { e.mutable_commentlistwithdetailack()->add_commentlist()->set_content(t); },
+       [](auto& e) -> auto& { return e.commentlistwithdetailack().commentlist(0).content(); },
+       [](auto& e) { return e.commentlistwithdetailack().commentlist(0).has_content(); }},
+      {"one comment", [](auto& e, auto& t) { e.mutable_commentdetailbyidack()->add_commentlist()->set_content(t); },
+       [](auto& e) -> auto& { return e.commentdetailbyidack().commentlist(0).content(); },
+       [](auto& e) { return e.commentdetailbyidack().commentlist(0).has_content(); }},
+      {"tag", [](auto& e, auto& t) { e.mutable_taglistack()->add_taglist()->set_tag(t); },
+       [](auto& e) -> auto& { return e.taglistack().taglist(0).tag(); },
+       [](auto& e) { return e.taglistack().taglist(0).has_tag(); }},
+      {"performer photo", [](auto& e, auto& t) { e.mutable_singerphotoack()->add_singnerlist()->set_photourl(t); },
+       [](auto& e) -> auto& { return e.singerphotoack().singnerlist(0).photourl(); },
+       [](auto& e) { return e.singerphotoack().singnerlist(0).has_photourl(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& text : {bad, good}) {
+      pb::ZSoc sent;
+      sent.set_uri(pb::SocUri18);
+      c.set(sent, text);
+      ProtocolResult<pb::ZSoc> parsed = ZSocCodec::parse(ZSocCodec::serialize(sent));
+      ASSERT_TRUE(parsed.ok());
+      EXPECT_TRUE(c.present(parsed.value()));
+      EXPECT_EQ(c.get(parsed.value()), text == bad ? "" : good);
+      pb::ZSoc merged;
+      ASSERT_FALSE(ZSocCodec::mergeFrom(merged, ZSocCodec::serialize(sent)).has_value());
+      EXPECT_EQ(c.get(merged), text == bad ? "" : good);
+    }
+  }
 }
 
 TEST(ZSoc, ReaderGetsAnEmptyAnswerWhenTheFieldIsMissing) {

@@ -1,8 +1,9 @@
 // A recording's page against the embedded world: its head, its comments page by page, writing a
 // comment and seconding one (each taken once), following its publisher with the fans count, and
-// the ways out to the publisher's follows, fans and the report.
+// the ways out to the publisher's follows, fans and the report sheet.
 #include <gtest/gtest.h>
 
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -142,13 +143,46 @@ TEST_F(RecordingDetail, FollowingThePublisherRaisesTheFansAndUnfollowingLowersTh
   close(detail);
 }
 
-TEST_F(RecordingDetail, LeadsToThePublishersFollowsFansAndTheReport) {
+TEST_F(RecordingDetail, LeadsToThePublishersFollowsAndFans) {
   auto detail = open();
   detail->publisherPressed();
   detail->fansPressed();
-  detail->reportButtonPressed();
-  EXPECT_EQ(facade.opened, (std::vector<std::string>{"followed 10001", "fans 10001", "report 1001"}));
+  EXPECT_EQ(facade.opened, (std::vector<std::string>{"followed 10001", "fans 10001"}));
   close(detail);
+}
+
+// The report sheet: the first reason goes to the service as it is, the second opens the report page
+// for the person's own words, cancel does neither.
+TEST_F(RecordingDetail, TheReportSheetSendsTheFirstReasonAndOpensThePageForTheSecond) {
+  struct Case {
+    const char* button;
+    std::vector<std::string> opened;
+    bool sent;
+  };
+  // The world keeps what it was sent, so the case that sends comes last.
+  for (const Case& c : {Case{RecordingDetailViewController::kReportInfringing, {"report 1001"}, false},
+                        Case{"取消", {}, false},
+                        Case{RecordingDetailViewController::kReportIndecent, {}, true}}) {
+    SCOPED_TRACE(c.button);
+    facade.opened.clear();
+    auto detail = open();
+    detail->reportButtonPressed();
+    auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    ui::ActionSheet& sheet = *sheets[0];
+    EXPECT_EQ(sheet.title(), RecordingDetailViewController::kReport);
+    int index = -1;
+    for (int i = 0; i < sheet.numberOfButtons(); ++i) {
+      if (sheet.buttonTitleAtIndex(i) == c.button) index = i;
+    }
+    ASSERT_GE(index, 0);
+    detail->clickedButtonAtIndex(sheet, index);
+    sheet.dismissWithClickedButtonIndex(index, false);
+    exchange();
+    EXPECT_EQ(facade.opened, c.opened);
+    EXPECT_EQ(peer.did("recording 1001 reported by 77: 包含色情、政治等违规内容"), c.sent);
+    close(detail);
+  }
 }
 
 }  // namespace

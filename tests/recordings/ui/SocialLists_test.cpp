@@ -2,9 +2,12 @@
 // world's recordings service.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "recordings/SocSignals.h"
+#include "recordings/ui/AudioClipSliderContainer.h"
+#include "recordings/ui/EditAudioViewContainer.h"
 #include "recordings/ui/LocalRecordingListViewController.h"
 #include "recordings/ui/MyFollowedListViewController.h"
 #include "tests/recordings/ui/WorldRecordingsFixture.h"
@@ -59,6 +62,45 @@ TEST_F(SocialLists, TheLocalPagesShowEachFolderNewestFirstAndAnUnpublishedTakeOp
   list->pageButtonPressed(LocalRecordingListViewController::kUploaded);
   EXPECT_EQ(titles(*list), (std::vector<std::string>{"等发布的歌"}));
   EXPECT_EQ(list->stateOf(list->records()[0]), LocalRecordingListViewController::kPublishing);
+  list->view().removeFromSuperview();
+}
+
+// An unpublished take's 剪辑 opens the edit panel over the list with the take loaded; keeping a cut
+// closes the panel and the page shows the take's new length.
+TEST_F(SocialLists, AnUnpublishedTakeIsTrimmedInTheEditPanelOverTheList) {
+  const auto file = files->getUnpublishedDir(kMe) / "5077_1.rec";
+  take(file.parent_path(), file.filename().string(), "早上的歌", 1800000000);
+  auto list = show(std::make_shared<LocalRecordingListViewController>());
+  auto* table = dynamic_cast<ui::TableView*>(list->view().subviews().at(2).get());
+  ASSERT_NE(table, nullptr);
+  auto* row = table->cellForRowAtIndexPath(ui::IndexPath{0, 0});
+  ASSERT_NE(row, nullptr);
+  auto* edit = dynamic_cast<ui::Button*>(row->accessoryView().get());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->titleForState(ui::ControlState::Normal), LocalRecordingListViewController::kEdit);
+  ASSERT_TRUE(driver.tap(*edit)) << driver.lastError();
+  auto panel = std::dynamic_pointer_cast<EditAudioViewContainer>(list->view().subviews().back());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->clipSlider().fileName(), file.string());
+
+  panel->clipSlider().setStopTimeInterval(6);
+  ASSERT_TRUE(driver.tap(panel->saveButton())) << driver.lastError();
+  EXPECT_EQ(panel->superview(), nullptr);
+  EXPECT_EQ(readAll(file), "take:6000");
+  ASSERT_EQ(list->records().size(), 1u);
+  EXPECT_EQ(list->records()[0].duration, 6);
+  EXPECT_TRUE(facade.opened.empty());
+
+  // Leaving the page with the panel open closes the take, untouched (the reload made the row anew).
+  edit = dynamic_cast<ui::Button*>(table->cellForRowAtIndexPath(ui::IndexPath{0, 0})->accessoryView().get());
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(driver.tap(*edit)) << driver.lastError();
+  panel = std::dynamic_pointer_cast<EditAudioViewContainer>(list->view().subviews().back());
+  ASSERT_NE(panel, nullptr);
+  list->backButtonPressed();
+  EXPECT_EQ(panel->superview(), nullptr);
+  EXPECT_TRUE(audio->prepared.empty());  // the replay is closed
+  EXPECT_EQ(readAll(file), "take:6000");
   list->view().removeFromSuperview();
 }
 
