@@ -191,14 +191,15 @@ TEST_F(BuddyRowsTest, SelectionOpensChatsProfilesAndTheFriendSearch) {
 // A tap on a row's portrait opens the person's page (the friend's or, for a pending request, the
 // stranger's) instead of what the row opens; a group's portrait opens nothing.
 TEST_F(BuddyRowsTest, APortraitTapOpensThePersonsPageNotTheRow) {
-  for (const auto path : {ui::IndexPath{common, 0}, ui::IndexPath{common, 1}, ui::IndexPath{colonies, 0}}) {
-    table().scrollToRowAtIndexPath(path, ui::ScrollPosition::Top, false);
+  for (const auto path : {ui::IndexPath{1, 0}, ui::IndexPath{common, 0}, ui::IndexPath{common, 1}, ui::IndexPath{colonies, 0}}) {
+    table().scrollToRowAtIndexPath(path, ui::ScrollPosition::Middle, false);
     driver->settle();
     auto* row = dynamic_cast<CustomCell*>(table().cellForRowAtIndexPath(path));
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(driver->tap(row->userImageImageView())) << driver->lastError();
   }
-  EXPECT_EQ(host.facade->opened, (std::vector<std::string>{"friend page 101", "stranger page 900"}));
+  EXPECT_EQ(host.facade->opened,
+            (std::vector<std::string>{"friend page 101", "friend page 101", "stranger page 900"}));
 }
 
 TEST_F(BuddyListTest, DeletionRules) {
