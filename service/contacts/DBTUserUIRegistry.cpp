@@ -12,6 +12,9 @@ DBTUserUIRegistry& DBTUserUIRegistry::shared() {
 void DBTUserUIRegistry::addDelegate(const std::shared_ptr<DBTUser_UI_Delegate>& delegate, std::int32_t uid) {
   if (!delegate) return;
   std::lock_guard lock(mutex_);
+  // Records of delegates that have gone without removing themselves (a fetch's listener that ended
+  // with its screen) go here: each holds its delegate's memory, and fetches come all session long.
+  std::erase_if(containers_, [](const Container& container) { return container.delegate.expired(); });
   for (const auto& container : containers_)
     if (container.uid == uid && container.delegate.lock() == delegate) return;
   containers_.push_back({uid, delegate});

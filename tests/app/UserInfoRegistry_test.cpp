@@ -80,6 +80,20 @@ TEST_F(UserInfoRegistryTest, OneRecordPerScreenAndUidAndRemovalTakesThemAll) {
   EXPECT_EQ(other->calls, 1);
 }
 
+TEST_F(UserInfoRegistryTest, AScreenThatWentWithoutRemovingItselfLeavesAtTheNextRecord) {
+  auto gone = std::make_shared<Screen>();
+  registry.addDelegate(gone, 42);
+  registry.addDelegate(gone, 43);
+  gone.reset();  // never removed: its records hold nothing alive
+  auto screen = std::make_shared<Screen>();
+  registry.addDelegate(screen, 42);
+  ASSERT_EQ(records(), 1U);
+  EXPECT_EQ(DBTUserUIRegistry::shared().copy().front().delegate.lock(), screen);
+  auto fortyTwo = user(42);
+  micStatusArrives(*fortyTwo);
+  EXPECT_EQ(screen->calls, 1);
+}
+
 TEST_F(UserInfoRegistryTest, ScreensMayLeaveTheRegistryFromInsideACallback) {
   auto fortyTwo = user(42);
   auto first = std::make_shared<Screen>();

@@ -109,6 +109,9 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   world->peers_ = LocalPeers::start(local);
   if (!world->peers_) return nullptr;
   auto& peer = world->peers_->service();
+  // The window's world runs as long as the window: its record of received envelopes keeps the
+  // latest, which is all that anyone waiting on it reads.
+  peer.keepLatestReceived(kReceivedKept);
   world->guests_ = std::make_unique<servicepeer::GuestWorld>(peer);
   // The demo account's buddies, e.g. ZORVA_WORLD_BUDDIES=500 for a long list (default: the eight).
   servicepeer::BuddyListWorld::Options buddyOptions;

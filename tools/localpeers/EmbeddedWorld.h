@@ -44,6 +44,9 @@ class EmbeddedWorld {
     std::filesystem::path caches;
   };
 
+  // How many of the latest envelopes the service peer's record keeps (ServicePeer::received).
+  static constexpr std::size_t kReceivedKept = 500;
+
   // The world on loopback ports, or null when its peers could not be started.
   static std::unique_ptr<EmbeddedWorld> start(const Options& options);
   ~EmbeddedWorld();

@@ -301,6 +301,7 @@ void ServicePeer::recordEnvelope(const pb::ZProto& envelope) {
   {
     std::lock_guard lock(mutex_);
     received_.push_back(envelope);
+    if (keepReceived_ && received_.size() > *keepReceived_) received_.pop_front();
   }
   changed();
 }
@@ -384,7 +385,13 @@ std::size_t ServicePeer::readyCount() const {
 
 std::vector<pb::ZProto> ServicePeer::received() const {
   std::lock_guard lock(mutex_);
-  return received_;
+  return {received_.begin(), received_.end()};
+}
+
+void ServicePeer::keepLatestReceived(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  keepReceived_ = count;
+  while (received_.size() > count) received_.pop_front();
 }
 
 std::size_t ServicePeer::receivedCount(int uri) const {

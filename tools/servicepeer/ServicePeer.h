@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,7 +114,11 @@ class ServicePeer {
 
   std::size_t acceptedCount() const;
   std::size_t readyCount() const;
+  // Every envelope received, oldest first; only the latest `count` of them once keepLatestReceived
+  // has been called (a long-running world, whose record nobody reads back far, keeps its memory
+  // bounded; tests keep the whole record).
   std::vector<pb::ZProto> received() const;
+  void keepLatestReceived(std::size_t count);
   std::size_t receivedCount(int uri) const;
   int verifiedAnswers() const;
   int wrongAnswers() const;
@@ -194,7 +199,8 @@ class ServicePeer {
   Handlers receivedHandlers_, sentHandlers_;
   std::vector<std::shared_ptr<Registered<ClosedHandler>>> closedHandlers_;
   std::optional<PeerBehaviour> override_;
-  std::vector<pb::ZProto> received_;
+  std::deque<pb::ZProto> received_;
+  std::optional<std::size_t> keepReceived_;
   std::vector<std::string> tunnelRequests_;
   std::vector<std::string> secrets_;
   std::vector<std::string> deeds_;

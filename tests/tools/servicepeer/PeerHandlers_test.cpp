@@ -148,6 +148,41 @@ TEST_F(PeerHandlersTest, WaitingForThePeerLooksAgainOnlyWhenItRecordsSomething) 
   EXPECT_LE(looks, 3);
 }
 
+// The record of what the peer received: every envelope in order, or, for a world that runs as long as
+// a window, the latest few (older ones go as new ones come).
+TEST_F(PeerHandlersTest, TheRecordOfReceivedEnvelopesKeepsEveryOneUntilToldToKeepTheLatest) {
+  auto client = connect();
+  const auto send = [&](std::vector<std::uint32_t> uids) {
+    for (const auto uid : uids) {
+      auto request = envelopeOf(pb::ZProto_TypeImUserInfoReq);
+      request.mutable_imuserinforeq()->add_uidlist(uid);
+      client->send(request);
+    }
+  };
+  const auto recorded = [&] {
+    std::vector<std::uint32_t> uids;
+    for (const auto& envelope : peer.received()) {
+      if (envelope.uri() == pb::ZProto_TypeImUserInfoReq) uids.push_back(envelope.imuserinforeq().uidlist(0));
+    }
+    return uids;
+  };
+  const auto recordedUpTo = [&](std::uint32_t uid) {
+    return runUntil([&] { return !recorded().empty() && recorded().back() == uid; });
+  };
+
+  send({1, 2, 3, 4, 5, 6});
+  ASSERT_TRUE(recordedUpTo(6));
+  EXPECT_EQ(recorded(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+
+  peer.keepLatestReceived(4);
+  EXPECT_EQ(recorded(), (std::vector<std::uint32_t>{3, 4, 5, 6}));
+  send({7, 8});
+  ASSERT_TRUE(recordedUpTo(8));
+  EXPECT_EQ(recorded(), (std::vector<std::uint32_t>{5, 6, 7, 8}));
+  EXPECT_EQ(peer.received().size(), 4u);
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeImUserInfoReq), 4u);
+}
+
 TEST_F(PeerHandlersTest, TimersFollowThePeersClock) {
   std::atomic<int> once{0}, ticks{0}, cancelled{0};
   auto world = std::make_unique<PeerHandlers>(peer);

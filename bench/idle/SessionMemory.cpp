@@ -1,0 +1,261 @@
+// The window's memory over a long session: the program with its embedded world in this one process,
+// started and driven as the journeys drive it (tests/journeys/Journey.h: the program's own start-up,
+// Qt's offscreen platform, touches and keys). After a fresh sign-in it rests on the buddy tab and
+// is measured; then rounds of the use a person makes of it (chats opened and written in, a picture
+// sent, a buddy's profile, the demo channel's room entered, written in and left, a recording's
+// page, the Me tab) run for the given minutes, the window rests on the buddy tab again and is
+// measured; then a second stretch of rounds as long, and a third measurement.
+//
+// Each measurement reads the process's resident memory (VmRSS), its peak (VmHWM) and the heap's
+// bytes in use (what the allocator has handed out and not had back: growth there is memory held,
+// not memory the allocator keeps for later). The goal: after the first stretch the resident memory
+// is within 8 MB of the fresh sign-in's, and the second stretch adds under 2 MB.
+//
+// Usage: session_memory [minutes per stretch, default 30] [seconds of rest before each measurement,
+// default 30]; ZORVA_SESSION_MINUTES and ZORVA_SESSION_REST say the same. A short run (2 and 10) is
+// the quick check. ZORVA_SESSION_END_AT_ONCE=1 ends the process at the last measurement, for
+// heaptrack's report of what is held then.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/Files.h"
+#include "platform/HttpClient.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/SystemServices.h"
+#include "platform/ui/ViewController.h"
+#include "tests/journeys/Journey.h"
+#include "tests/support/TempDir.h"
+
+namespace zorva::journeys {
+namespace {
+
+double gMinutes = 30;
+double gRestSeconds = 30;
+
+struct Figures {
+  double rssMb = 0;
+  double peakMb = 0;
+  double heapInUseMb = 0;
+  // Screens alive (a screen left and still alive is held by something).
+  std::size_t screens = 0;
+};
+
+double statusMb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024;
+  }
+  return 0;
+}
+
+Figures measure() {
+  const auto heap = mallinfo2();
+  return {statusMb("VmRSS"), statusMb("VmHWM"), static_cast<double>(heap.uordblks + heap.hblkhd) / (1024 * 1024),
+          ui::ViewController::liveControllers().size()};
+}
+
+void print(const char* when, const Figures& figures) {
+  std::printf("%-28s resident %.1f MB, peak %.1f MB, heap in use %.1f MB, %zu screens alive\n", when, figures.rssMb,
+              figures.peakMb, figures.heapInUseMb, figures.screens);
+  std::fflush(stdout);
+}
+
+// Stops the round at its first failed step (the failure says what was on the screen).
+#define STEP(step)                                              \
+  do {                                                          \
+    if (auto done = (step); !done) return done << " at " #step; \
+  } while (false)
+
+class SessionMemory : public Journey {
+ protected:
+  // A chat with a recent contact: a line written and answered (the answer quotes it).
+  ::testing::AssertionResult chatWith(const std::string& name, bool picture) {
+    // The recent contacts move as the world's users write: the list from its top, dragged on to her.
+    if (!shows(name)) {
+      dragListDown();
+      STEP(scrollUntil(name, 4));
+    }
+    STEP(tap(name));
+    STEP(waitFor("按住 说话"));
+    const std::string line = name + "，第" + std::to_string(++lines_) + "句";
+    STEP(tapInput());
+    STEP(type(line));
+    STEP(pressReturn());
+    STEP(waitForWorld(": " + line));
+    STEP(waitFor("收到：" + line, kDefaultLimit, true));
+    if (picture) {
+      STEP(tap("收到：" + line, true));  // the keyboard away
+      STEP(tapImage("icon_conv_picture.png"));
+      STEP(tap("选择相册图片"));
+      STEP(waitFor("beach.png"));
+      STEP(tap("beach.png"));
+      STEP(waitFor("使用"));
+      STEP(tap("使用"));
+      STEP(waitForWorld("message to "));
+      STEP(waitUntil([&] { return countShown("收到你的图片了") > 0; }, "the picture's answer"));
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Drags the list in the middle of the window down twice, a finger from the upper to the lower part
+  // of the screen: the list back at its top.
+  void dragListDown() {
+    auto& application = ui::Application::shared();
+    auto* window = application.keyWindow();
+    if (!window) return;
+    const auto bounds = window->bounds();
+    constexpr int kFinger = 9102, kSteps = 12;
+    for (int drag = 0; drag < 2; ++drag) {
+      const ui::Point start{bounds.size.width / 2, bounds.size.height * 0.3};
+      ui::Point at = start;
+      application.dispatchTouch(ui::TouchPhase::Began, start, kFinger);
+      for (int step = 1; step <= kSteps; ++step) {
+        rest(std::chrono::milliseconds(15));
+        at = ui::Point{start.x, start.y + bounds.size.height * 0.5 * step / kSteps};
+        application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
+      }
+      rest(std::chrono::milliseconds(100));
+      application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
+      rest(std::chrono::milliseconds(300));
+    }
+  }
+
+  // One round of use, from the buddy tab back to it.
+  ::testing::AssertionResult round() {
+    // 小红's chat with a line and a picture, her profile from it; 李四's chat with a line.
+    STEP(chatWith("小红", true));
+    STEP(tapImage("icon_conv_profile.png"));
+    STEP(waitFor("Zorva:1002"));
+    STEP(back());
+    STEP(waitFor("按住 说话"));
+    STEP(back());
+    STEP(waitFor("最近联系人 (", kDefaultLimit, true));
+    STEP(chatWith("李四", false));
+    STEP(back());
+    STEP(waitFor("最近联系人 (", kDefaultLimit, true));
+
+    // The demo channel's room: a line written, then left from its menu.
+    STEP(tapImage("icon_tab_yuyin.png"));
+    STEP(tap("动听现场"));
+    STEP(waitFor("语音大厅"));
+    STEP(tap("语音大厅"));
+    STEP(waitFor("公屏"));
+    if (waitFor("知道了", std::chrono::seconds(2))) STEP(tap("知道了"));  // the first room's guide
+    const std::string line = "大家好" + std::to_string(++lines_);
+    STEP(tapInput());
+    STEP(type(line));
+    STEP(pressReturn());
+    STEP(waitFor(line, kDefaultLimit, true));
+    STEP(tapImage("icon_channel_menu.png"));
+    STEP(tap("退出频道"));
+    STEP(waitUntilGone("公屏"));
+    STEP(back());
+
+    // A recording's page from the latest list.
+    STEP(tapImage("icon_yuyin_huiyin.png"));
+    STEP(tap("最新录音"));
+    STEP(waitFor("[经典] 童年"));
+    STEP(tap("[经典] 童年"));
+    STEP(waitFor("录音详情"));
+    STEP(waitFor("标签：经典"));
+    STEP(back());
+    STEP(waitFor("[经典] 童年"));
+    STEP(back());
+
+    // The Me tab, then the buddy tab.
+    STEP(tap("我的设置"));
+    STEP(waitFor("Zorva号：10001"));
+    STEP(tap("我的好友"));
+    STEP(waitFor("最近联系人 (", kDefaultLimit, true));
+    return ::testing::AssertionSuccess();
+  }
+
+  // Rounds for the minutes; a failed round is reported and the window brought back to the buddy tab.
+  void useFor(double minutes) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::ratio<60>>(minutes);
+    int failedInARow = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      const auto done = round();
+      ++rounds_;
+      if (done) {
+        failedInARow = 0;
+        continue;
+      }
+      ++failedRounds_;
+      std::printf("round %d failed: %s\n", rounds_, done.message());
+      ASSERT_LT(++failedInARow, 3) << "three rounds in a row failed";
+      for (int i = 0; i < 6 && !shows("我的好友"); ++i) pressEscape();
+      tap("我的好友");
+      rest(std::chrono::seconds(2));
+    }
+  }
+
+  // On the buddy tab, at rest for the set time.
+  Figures restAndMeasure(const char* when) {
+    rest(std::chrono::milliseconds(static_cast<long>(gRestSeconds * 1000)));
+    const auto figures = measure();
+    print(when, figures);
+    return figures;
+  }
+
+  int lines_ = 0;
+  int rounds_ = 0;
+  int failedRounds_ = 0;
+};
+
+TEST_F(SessionMemory, IdleBuddyTabAfterTwoStretchesOfUse) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  std::filesystem::copy_file(AppFolders::shared().art() / "demo_avatar.png", ui::PhotoAlbum::folder() / "beach.png");
+  ASSERT_TRUE(waitFor("最近联系人 (", kDefaultLimit, true));
+  const auto fresh = restAndMeasure("fresh sign-in:");
+
+  ASSERT_NO_FATAL_FAILURE(useFor(gMinutes));
+  const int firstRounds = rounds_;
+  const auto first = restAndMeasure("after the first stretch:");
+  ASSERT_NO_FATAL_FAILURE(useFor(gMinutes));
+  const auto second = restAndMeasure("after the second stretch:");
+
+  std::printf("%d + %d rounds in two stretches of %.1f minutes (%d failed and were left); %d lines written\n",
+              firstRounds, rounds_ - firstRounds, gMinutes, failedRounds_, lines_);
+  const double grown = first.rssMb - fresh.rssMb, again = second.rssMb - first.rssMb;
+  std::printf("goal: within 8 MB of the fresh sign-in after the first stretch (%+.1f MB): %s; "
+              "the second stretch adds under 2 MB (%+.1f MB): %s\n",
+              grown, grown <= 8 ? "met" : "missed", again, again < 2 ? "met" : "missed");
+  std::printf("heap in use: %+.1f MB over the first stretch, %+.1f MB over the second\n",
+              first.heapInUseMb - fresh.heapInUseMb, second.heapInUseMb - first.heapInUseMb);
+  // Under heaptrack: the process ends here, so that its leak report lists what the session holds at
+  // rest (an orderly end frees the world's records and the caches first).
+  if (const char* now = std::getenv("ZORVA_SESSION_END_AT_ONCE"); now && std::string(now) == "1") {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+}
+
+}  // namespace
+}  // namespace zorva::journeys
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const auto number = [](const char* text, double fallback) {
+    if (!text || !*text) return fallback;
+    const double value = std::strtod(text, nullptr);
+    return value > 0 ? value : fallback;
+  };
+  zorva::journeys::gMinutes = number(argc > 1 ? argv[1] : std::getenv("ZORVA_SESSION_MINUTES"), 30);
+  zorva::journeys::gRestSeconds = number(argc > 2 ? argv[2] : std::getenv("ZORVA_SESSION_REST"), 30);
+  zorva::HttpClient::initialise();
+  // The program's folders in a home of its own (the journey gives the program its own below it).
+  zorva::test::TempDir home;
+  ::setenv("ZORVA_HOME", home.path().c_str(), 1);
+  return RUN_ALL_TESTS();
+}
