@@ -386,7 +386,11 @@ void ChannelViewController::joinBasketballChannel(std::shared_ptr<BasketballMode
     goSingleController();
     return;
   }
-  joinWithSubChannel(game->sid(), game->subSid(), std::move(game));
+  // The ids are read before the game is handed over: a call's arguments are evaluated in no fixed
+  // order, and GCC moves the game out first.
+  const auto sid = game->sid();
+  const auto subSid = game->subSid();
+  joinWithSubChannel(sid, subSid, std::move(game));
 }
 
 void ChannelViewController::joinBasketballClub(std::int32_t sid, std::int32_t subSid, bool isReLogin) {
