@@ -72,6 +72,8 @@ class ClientStart {
   ImBiz& biz() { return *biz_; }
   AppDelegate& delegate() { return *delegate_; }
   MainWindowAppPort& windowPort() { return *windowPort_; }
+  // The sound device and media engine (null before start, without voice, or when they failed).
+  VoiceStartup* voice() { return voice_.get(); }
 
  private:
   void installRecordingScreens();

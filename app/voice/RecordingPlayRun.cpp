@@ -88,11 +88,17 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
       if (!end.stopped) report(fmt::format("play: {:.1f} s", result.seconds));
     }
     result.finished = end.stopped.has_value();
+    // A replay of the kept copy that the studio could not read or could not play ends early with
+    // its reason: that is a failure, not the end of the recording.
+    const bool replayFailed = end.stopped && (*end.stopped == media::kStudioFileError || *end.stopped == media::kStudioPlayerRefused);
+    if (replayFailed)
+      Utils::logf(LogModule::kAudio, LogLevel::kError, "play: the replay of {} stopped with reason {}", path, *end.stopped);
     audio.stopPlayUrl();
     mainLoop.runUntilIdle();
-    if (toaster->failed) result.finished = false;
-    report(fmt::format("play: {} {} after {:.1f} s", path,
-                       toaster->failed ? "failed" : (result.finished ? "ended" : "did not end"), result.seconds));
+    const bool failed = toaster->failed || replayFailed;
+    if (failed) result.finished = false;
+    report(fmt::format("play: {} {} after {:.1f} s", path, failed ? "failed" : (result.finished ? "ended" : "did not end"),
+                       result.seconds));
     ui::Toaster::setShared(nullptr);
   }
   biz->logout();

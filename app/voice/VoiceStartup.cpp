@@ -1,5 +1,7 @@
 #include "app/voice/VoiceStartup.h"
 
+#include "app/voice/StreamInterruptions.h"
+
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -82,12 +84,14 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
       },
       downloadUrls);
   audio.client = client;
+  // The sound server's interruptions pause a streamed recording and play it on after them: those of
+  // the engine's device and those of the recording's own playback stream.
+  v->interruptions_ = std::make_shared<StreamInterruptions>(
+      [](bool) {}, [](std::function<void()> work) { RunLoop::performOnMain(std::move(work), false); });
   // Recordings play through output queues of their own on devices like the engine's.
   const std::string recordingDevice = name == "file" ? "null" : name;
-  auto makeDevice = [recordingDevice, pulse = options.pulse_server]() {
-    auto device = media::make_audio_device(recordingDevice, {}, {}, pulse);
-    if (auto* paced = dynamic_cast<media::PacedDevice*>(device.get())) paced->start_thread();
-    return device;
+  auto makeDevice = [recordingDevice, pulse = options.pulse_server, interruptions = v->interruptions_]() {
+    return makeRecordingDevice(recordingDevice, pulse, interruptions);
   };
   RecordingPlayerOptions recordings;
   recordings.downloadUrls = downloadUrls;
@@ -102,6 +106,11 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   audio.resource_folder = AppFolders::shared().resources().string();
   audio.sounds = std::make_shared<RecordingSoundPlayer>(recordings, std::make_shared<media::SoundFilePlayer>(makeDevice));
   v->audio_ = std::make_unique<media::AudioMgr>(std::move(audio));
+  // The studio's replays (试听 of a take, a published recording's kept copy) play through the
+  // engine's player, mixed with the channel's voice when one is playing.
+  v->studioOutput_ = std::make_shared<media::EngineLocalOutput>(*v->engine_);
+  if (!media::CAudioStudio::Static().SetLocalOutput(v->studioOutput_))
+    Utils::log(LogModule::kAudio, LogLevel::kError, "voice: the studio is replaying; its replays keep their old player");
   channel::AudioMiddleBizParts parts;
   parts.stubs = v->stubs_.get();
   parts.session = &v->session_;
@@ -117,7 +126,14 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
     v->facade_ = std::make_shared<channel::AudioMiddleBiz>(std::move(plain));
   }
   v->ports_->setFacade(v->facade_);
-  v->ports_->setDeviceLostHandler([audio = v->audio_.get()](bool lost) { audio->setDeviceLost(lost); });
+  v->interruptions_->setTell([audio = v->audio_.get()](bool began) {
+    if (began) audio->beginInterruption();
+    else audio->endInterruption();
+  });
+  v->ports_->setDeviceLostHandler([audio = v->audio_.get(), interruptions = v->interruptions_](bool lost) {
+    audio->setDeviceLost(lost);
+    interruptions->engine(lost);
+  });
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice: media engine up on the {} device", v->device_->name());
   return v;
 }
@@ -130,8 +146,16 @@ VoiceStartup::~VoiceStartup() {
   if (channel::AudioMiddleBiz::shareObj() == facade_) channel::AudioMiddleBiz::setShared(nullptr);
   ports_->setFacade({});
   ports_->setDeviceLostHandler({});
+  if (interruptions_) interruptions_->detach();
   facade_.reset();
   audio_.reset();
+  // The studio outlives the engine: its replay stops and it lets go of the engine's player.
+  auto& studio = media::CAudioStudio::Static();
+  if (studioOutput_ && studio.LocalOutputInUse() == studioOutput_) {
+    studio.ReplayStop();
+    studio.SetLocalOutput(nullptr);
+  }
+  studioOutput_.reset();
   stubs_.reset();
   streams_.reset();
   if (auto* paced = dynamic_cast<media::PacedDevice*>(device_.get())) paced->stop_thread();

@@ -25,6 +25,8 @@
 
 namespace zorva::app {
 
+class StreamInterruptions;
+
 struct VoiceStartupOptions {
   // "" (the sound server, else the null device), "pulse", "null" or "file".
   std::string device;
@@ -65,6 +67,8 @@ class VoiceStartup {
   // or -1 when the device measures none or has none yet.
   int refresh_render_latency();
   bool measures_latency() const { return latency_ != nullptr; }
+  // Decoded frames the studio's replays handed to the sound device so far.
+  std::uint64_t studio_frames_played() { return studioOutput_ ? studioOutput_->frames_played() : 0; }
 
  private:
   VoiceStartup() = default;
@@ -82,7 +86,11 @@ class VoiceStartup {
   std::shared_ptr<media::EngineStreamPort> streams_;
   std::unique_ptr<media::MediaStubs> stubs_;
   std::unique_ptr<media::AudioMgr> audio_;
+  // The studio's player on the engine (the process's studio replays through it).
+  std::shared_ptr<media::EngineLocalOutput> studioOutput_;
   std::shared_ptr<channel::AudioMiddleBiz> facade_;
+  // The sound server's interruptions on their way to the streamed recording playing.
+  std::shared_ptr<StreamInterruptions> interruptions_;
 };
 
 }  // namespace zorva::app

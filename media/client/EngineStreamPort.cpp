@@ -85,6 +85,8 @@ int EngineLocalOutput::add_stream(int stream, int channels, int bits, int rate) 
     player_->ops->config_input(player_->mixer, input, nullptr, nullptr, nullptr);
     return -1;
   }
+  std::lock_guard guard(lock_);
+  streams_[input] = stream;
   return input;
 }
 
@@ -92,12 +94,27 @@ bool EngineLocalOutput::remove_stream(int slot) {
   if (!player_ || player_->mixer < 0 || slot < 0) return false;
   if (player_->ops->config_input(player_->mixer, slot, nullptr, nullptr, nullptr) != 0) return false;
   engine_.audio_switch().off();
+  std::lock_guard guard(lock_);
+  if (const auto it = streams_.find(slot); it != streams_.end()) {
+    removed_played_ += backend_frames_played(it->second);
+    streams_.erase(it);
+  }
   return true;
+}
+
+std::uint64_t EngineLocalOutput::frames_played() {
+  std::lock_guard guard(lock_);
+  std::uint64_t played = removed_played_;
+  for (const auto& [slot, stream] : streams_) played += backend_frames_played(stream);
+  return played;
 }
 
 void EngineLocalOutput::close() {
   if (player_) engine_.player_destroy(player_);
   player_ = nullptr;
+  std::lock_guard guard(lock_);
+  for (const auto& [slot, stream] : streams_) removed_played_ += backend_frames_played(stream);
+  streams_.clear();
 }
 
 void EngineAudioPort::app_active(bool active) {

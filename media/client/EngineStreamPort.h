@@ -1,5 +1,9 @@
 #pragma once
 // The stub channels' players, network streams and uploads on the process's media engine.
+#include <cstdint>
+#include <map>
+#include <mutex>
+
 #include "media/client/AudioPorts.h"
 #include "media/client/MediaStubs.h"
 #include "media/engine/MediaEngine.h"
@@ -43,10 +47,16 @@ class EngineLocalOutput final : public LocalOutput {
   int add_stream(int stream, int channels, int bits, int rate) override;
   bool remove_stream(int slot) override;
   void close() override;
+  // Decoded frames the render pulled whole from the replayed streams so far (those removed and
+  // those still playing).
+  std::uint64_t frames_played();
 
  private:
   MediaEngine& engine_;
   player* player_ = nullptr;
+  std::mutex lock_;  // the streams by mixer input and the count of the removed ones
+  std::map<int, int> streams_;
+  std::uint64_t removed_played_ = 0;
 };
 
 // The audio manager's life cycle on the engine: the cached player is one user of the process's

@@ -27,11 +27,17 @@ CAudioStudio& CAudioStudio::Static() {
   return *studio;
 }
 
-void CAudioStudio::SetLocalOutput(std::shared_ptr<LocalOutput> output) {
+bool CAudioStudio::SetLocalOutput(std::shared_ptr<LocalOutput> output) {
   std::lock_guard guard(replay_lock_);
-  if (replaying_) return;
+  if (replaying_) return false;
   join_finished_replay();
   player_ = std::make_unique<CLocalPlayer>(std::move(output), sleeper_);
+  return true;
+}
+
+std::shared_ptr<LocalOutput> CAudioStudio::LocalOutputInUse() {
+  std::lock_guard guard(replay_lock_);
+  return player_ ? player_->output() : nullptr;
 }
 
 void CAudioStudio::drop_old_cache(std::uint32_t t) {

@@ -55,8 +55,11 @@ class CAudioStudio {
   // The process's studio, made on first use and kept for the whole run.
   static CAudioStudio& Static();
   // The player replays go through (the process's studio starts without one: replays then end
-  // with reason 4 at their first packet).
-  void SetLocalOutput(std::shared_ptr<LocalOutput> output);
+  // with reason 4 at their first packet; the program's start-up gives it the engine's). False,
+  // and nothing changed, while a replay runs.
+  bool SetLocalOutput(std::shared_ptr<LocalOutput> output);
+  // The player replays go through now (null: none).
+  std::shared_ptr<LocalOutput> LocalOutputInUse();
 
   // --- recording
   int RecordStart(const char* path, IAudioStudioRecordObserver* observer, std::uint32_t* prerecorded_ms);

@@ -60,6 +60,7 @@ class CLocalPlayer {
   // Destroys each channel once its stream has played out (or the time-out has passed); 0.
   int WaitComplete(std::uint32_t timeout_us);
   int channels() const { return static_cast<int>(uids_.size()); }
+  const std::shared_ptr<LocalOutput>& output() const { return output_; }
 
  private:
   std::shared_ptr<LocalOutput> output_;

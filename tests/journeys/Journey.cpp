@@ -13,6 +13,7 @@
 
 #include "app/ClientStart.h"
 #include "app/program/ProgramStartup.h"
+#include "app/voice/VoiceStartup.h"
 #include "app/ui/RunWindow.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "platform/Files.h"
@@ -753,6 +754,11 @@ std::string Journey::screenTexts() const {
 std::string Journey::dumpViews() const { return driver_ ? driver_->dump() : std::string(); }
 
 std::vector<std::string> Journey::stack() const { return driver_ ? driver_->stack() : std::vector<std::string>{}; }
+
+std::uint64_t Journey::studioFramesHeard() const {
+  app::VoiceStartup* voice = window_ ? window_->client().voice() : nullptr;
+  return voice ? voice->studio_frames_played() : 0;
+}
 
 void Journey::performATake(std::chrono::seconds length) {
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -163,6 +164,9 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult waitUntilTappable(std::string_view text, std::chrono::milliseconds limit = kDefaultLimit);
   // The class names of the screens on the stack, bottom first.
   std::vector<std::string> stack() const;
+  // What the person hears of the studio's replays (试听, a kept copy): the decoded frames its replays
+  // handed to the program's sound device so far.
+  std::uint64_t studioFramesHeard() const;
 
   // The usual opening: the first start on this home, the guide's login, the demo account 10001
   // signed in, the buddy tab with its friend groups.
