@@ -1,6 +1,7 @@
 #include "media/base/AudioBuffer.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "media/base/MutexPool.h"
@@ -10,9 +11,10 @@ namespace zorva::media {
 
 namespace {
 
-// One allocation: the hidden word, the buffer record, then its bytes.
+// One allocation: the hidden word, the buffer's capacity, the buffer record, then its bytes.
 struct BufferBlock {
-  std::int32_t hidden;  // size-class index, or minus the capacity of an unpooled buffer
+  std::int32_t hidden;    // size-class index, or minus the capacity of an unpooled buffer
+  std::int32_t capacity;  // a pooled buffer goes back only to a class of this length
   audio_buffer buffer;
 };
 
@@ -32,6 +34,12 @@ struct SizeClass {
 
 struct PoolTable {
   std::array<SizeClass*, kSizeClasses> slots{};
+  // The length of each slot's class, readable without the lock (0: empty): a buffer made while the
+  // lock is busy takes its length from here, never from a class record the pool may be freeing.
+  std::array<std::atomic<std::int32_t>, kSizeClasses> lengths{};
+  // The length each slot last held (kept when the pool is emptied): a length registered again gets
+  // its old index back, so that a holder of the old index never gets buffers of another length.
+  std::array<std::int32_t, kSizeClasses> bound{};
   std::int32_t lock_handle = 0;
 };
 
@@ -45,6 +53,7 @@ audio_buffer* make_buffer(std::int32_t capacity, std::int32_t hidden, const char
   auto* block = static_cast<BufferBlock*>(debug_malloc(bytes, tag, __LINE__));
   if (!block) return nullptr;
   block->hidden = hidden;
+  block->capacity = capacity;
   audio_buffer* b = &block->buffer;
   b->next = b->prev = b;
   b->length = capacity;
@@ -57,13 +66,15 @@ void free_whole(audio_buffer* b) { debug_free(block_of(b)); }
 
 void give_back(audio_buffer* b) {
   PoolTable& p = pool();
-  const std::int32_t index = block_of(b)->hidden;
-  SizeClass* cls = p.slots[static_cast<std::size_t>(index)];
+  BufferBlock* block = block_of(b);
   b->data = storage_of(b);
-  b->length = cls->length;
+  b->length = block->capacity;
   {
     std::lock_guard guard(mutex_get(&p.lock_handle));
-    if (cls->free_count < kIdlePerClass) {
+    // The pool may have been emptied since the buffer was made (the engine stopped), and the slot
+    // given to another length: the buffer then leaves with its own block.
+    SizeClass* cls = p.slots[static_cast<std::size_t>(block->hidden)];
+    if (cls && cls->length == block->capacity && cls->free_count < kIdlePerClass) {
       buf_link_tail(&cls->free_list, b);
       ++cls->free_count;
       return;
@@ -86,10 +97,18 @@ int buf_length_register(std::int32_t length) {
     int empty = -1;
     {
       std::lock_guard guard(mutex_get(&p.lock_handle));
+      // An empty slot that held this length before comes first, then one that never held any.
+      int rank = 3;
       for (int i = 0; i < kSizeClasses; ++i) {
-        SizeClass* cls = p.slots[static_cast<std::size_t>(i)];
+        const auto at = static_cast<std::size_t>(i);
+        SizeClass* cls = p.slots[at];
         if (cls && cls->length == length) return i;
-        if (!cls && empty < 0) empty = i;
+        if (cls) continue;
+        const int r = p.bound[at] == length ? 0 : p.bound[at] == 0 ? 1 : 2;
+        if (r < rank) {
+          rank = r;
+          empty = i;
+        }
       }
     }
     if (empty < 0) return -1;
@@ -98,8 +117,11 @@ int buf_length_register(std::int32_t length) {
     record->length = length;
     buf_list_init(&record->free_list);
     std::lock_guard guard(mutex_get(&p.lock_handle));
-    if (!p.slots[static_cast<std::size_t>(empty)]) {
-      p.slots[static_cast<std::size_t>(empty)] = record;
+    const auto at = static_cast<std::size_t>(empty);
+    if (!p.slots[at]) {
+      p.slots[at] = record;
+      p.lengths[at] = length;
+      p.bound[at] = length;
       return empty;
     }
     delete record;  // another thread filled the slot meanwhile: look again
@@ -109,11 +131,13 @@ int buf_length_register(std::int32_t length) {
 audio_buffer* buf_alloc(int index) {
   if (index < 0 || index >= kSizeClasses) return nullptr;
   PoolTable& p = pool();
+  const auto at = static_cast<std::size_t>(index);
   std::mutex& lock = mutex_get(&p.lock_handle);
-  SizeClass* cls = nullptr;
+  std::int32_t length = 0;
   audio_buffer* taken = nullptr;
   if (lock.try_lock()) {
-    cls = p.slots[static_cast<std::size_t>(index)];
+    SizeClass* cls = p.slots[at];
+    if (cls) length = cls->length;
     if (cls && cls->free_count > 0 && !buf_list_empty(&cls->free_list)) {
       taken = cls->free_list.next;
       buf_unlink(taken);
@@ -121,11 +145,11 @@ audio_buffer* buf_alloc(int index) {
     }
     lock.unlock();
   } else {
-    cls = p.slots[static_cast<std::size_t>(index)];  // slots are only filled, never emptied, while in use
+    length = p.lengths[at].load();  // the class record itself may be going away meanwhile
   }
-  if (!cls) return nullptr;
+  if (length <= 0) return nullptr;
   if (taken) return taken;
-  return make_buffer(cls->length, index, "buf_alloc", give_back);
+  return make_buffer(length, index, "buf_alloc", give_back);
 }
 
 int buf_pool_init() { return 0; }
@@ -143,6 +167,7 @@ void buf_pool_destroy() {
     delete slot;
     slot = nullptr;
   }
+  for (auto& length : p.lengths) length = 0;
 }
 
 std::int32_t buf_consumed(const audio_buffer* buffer) {

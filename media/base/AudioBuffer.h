@@ -21,6 +21,8 @@ int buf_length_register(std::int32_t length);
 // A buffer of a registered class, from its free list when possible; never waits for the pool lock.
 audio_buffer* buf_alloc(int index);
 int buf_pool_init();
+// Empties the pool when the engine stops: frees every idle buffer and every class. A pooled buffer
+// still in use is freed when it is given back; a class registered again gets its old index back.
 void buf_pool_destroy();
 // How far data has advanced from the start of the buffer's storage.
 std::int32_t buf_consumed(const audio_buffer* buffer);

@@ -49,6 +49,9 @@ MediaStubs::~MediaStubs() {
   if (engine_ == 0) {
     mc_finalize();
     streams_->engine_stop();
+    buf_pool_destroy();
+    timer_finalize();
+    engine_ = -1;
   }
 }
 
@@ -59,7 +62,12 @@ int MediaStubs::engine_ready() {
   media_set_log_hook(mediaLogSink);
   timer_init();
   buf_pool_init();
-  if (!streams_->engine_start()) return -1;
+  if (!streams_->engine_start()) {
+    // Nothing of the failed start stays behind: the next use tries again from the start.
+    buf_pool_destroy();
+    timer_finalize();
+    return -1;
+  }
   mc_initialize();
   engine_ = 0;
   return 0;

@@ -63,6 +63,32 @@ TEST_F(BufferPool, GivenBackBuffersAreReusedAndAtMostFourStayIdle) {
   again->release(again);
 }
 
+// The engine empties the pool when it stops while buffers are still out (a studio's cache, a
+// decoder's last frame): given back later, each is freed with its own block, never filed under a
+// class of another length; a length registered again gets its old index back.
+TEST_F(BufferPool, BuffersOutWhenThePoolIsEmptiedAreFreedWhenGivenBack) {
+  const std::int64_t live = debug_live_blocks();
+  const int index = buf_length_register(64);
+  audio_buffer* out = buf_alloc(index);
+  audio_buffer* idle = buf_alloc(index);
+  idle->release(idle);
+  ASSERT_EQ(buf_pool_idle(index), 1);
+  buf_pool_destroy();
+  EXPECT_EQ(buf_pool_idle(index), -1);
+  EXPECT_EQ(buf_alloc(index), nullptr) << "an emptied class makes no buffers";
+  EXPECT_EQ(debug_live_blocks(), live + 1) << "only the buffer still out is alive";
+  const int other = buf_length_register(32);
+  EXPECT_NE(other, index) << "another length takes a slot that never held one";
+  out->release(out);
+  EXPECT_EQ(buf_pool_idle(other), 0) << "a 64-byte buffer filed as a 32-byte one";
+  EXPECT_EQ(debug_live_blocks(), live);
+  EXPECT_EQ(buf_length_register(64), index);
+  audio_buffer* again = buf_alloc(index);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->length, 64);
+  again->release(again);
+}
+
 TEST_F(BufferPool, UnpooledBuffersKeepTheirLengthAndFreeWhole) {
   const std::int64_t live = debug_live_bytes();
   audio_buffer* empty = buf_alloc2(0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/logging/Log.h"
+#include "media/base/AudioBuffer.h"
+#include "media/base/TrackedAlloc.h"
 #include "media/base/MediaClock.h"
 #include "media/base/MediaLog.h"
 #include "media/client/MediaStubs.h"
@@ -224,6 +226,39 @@ TEST_F(Stubs, AnEngineThatCannotStartIsTriedAgain) {
   EXPECT_EQ(stubs.engine_ready(), 0);
   EXPECT_EQ(media_get_log_hook(), &mediaLogSink) << "the engine writes through the client's logger";
   EXPECT_EQ(streams->journal.joined(), "engine refused, engine refused, engine");
+}
+
+// A start that fails half-way leaves nothing of what it set up (the buffer pool is empty again),
+// and the engine's stop frees the pool; a buffer still out then is freed when it is given back.
+TEST_F(Stubs, AFailedStartAndTheStopLeaveTheBufferPoolEmpty) {
+  const std::int64_t live = debug_live_blocks();
+  const int index = buf_length_register(4321);
+  ASSERT_GE(index, 0);
+  audio_buffer* a = buf_alloc(index);
+  audio_buffer* b = buf_alloc(index);
+  a->release(a);
+  b->release(b);
+  ASSERT_EQ(buf_pool_idle(index), 2);
+  audio_buffer* held = nullptr;
+  {
+    streams->can_start = false;
+    MediaStubs stubs(ports, streams);
+    EXPECT_EQ(stubs.engine_ready(), -1);
+    EXPECT_EQ(buf_pool_idle(index), -1) << "the failed start left its pool behind";
+    EXPECT_EQ(debug_live_blocks(), live);
+    streams->can_start = true;
+    ASSERT_EQ(stubs.engine_ready(), 0);
+    ASSERT_EQ(buf_length_register(4321), index);
+    audio_buffer* idle = buf_alloc(index);
+    held = buf_alloc(index);
+    idle->release(idle);
+    ASSERT_EQ(buf_pool_idle(index), 1);
+  }
+  EXPECT_EQ(streams->journal.joined(), "engine refused, engine, engine stop");
+  EXPECT_EQ(buf_pool_idle(index), -1) << "the stop left the pool's buffers";
+  EXPECT_EQ(debug_live_blocks(), live + 1);
+  held->release(held);
+  EXPECT_EQ(debug_live_blocks(), live);
 }
 
 TEST(StubServerList, JoinAnswerServersBecomeAddressRecords) {
