@@ -5,6 +5,7 @@
 #include "foundation/logging/LogTypes.h"
 #include "platform/Files.h"
 #include "platform/ui/Image.h"
+#include "service/contacts/MUser.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 
@@ -28,6 +29,9 @@ std::unique_ptr<ProgramStartup> ProgramStartup::start(const Options& options, st
                 startup->service_.port);
     useEmbeddedWorldHosts(startup->world_->peers().directoryUrl(), startup->world_->registrationPage());
   }
+  // The sensitive-word list, for every mode: the kept file at once, a newer one from the list's host
+  // in the background. Public text in a channel is shown, and reported without a window, through it.
+  MUser::sharedUser()->checkFilter();
   ui::Image::setDisplayScale(options.scale);
   return startup;
 }
