@@ -38,7 +38,9 @@ channel* channel::new_obj(channel_event_fn event, channel_data_fn data, const Id
   c->start_ms_ = now();
   buf_list_init(&c->pending_);
   c->ssid_ = who.ssid;
-  c->announced_ssid_ = who.ssid;
+  // Nothing told to the proxy yet: the first login tells it the sub-channel the user is in (the
+  // proxy relays voice by sub-channel, and the login names only the channel).
+  c->announced_ssid_ = 0;
   if (who.mode != 0) {
     c->local_state_ = 1;
     c->remote_state_ = 0;

@@ -3,10 +3,15 @@
 // notice, statistics, text, and a call between two clients.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "media/base/MediaClock.h"
+#include "media/base/MediaLog.h"
 #include "media/net/Channel.h"
 #include "media/net/ReceiveCache.h"
 #include "media/protocol/Messages.h"
@@ -160,8 +165,11 @@ TEST_F(ChannelTraffic, SubChannelNoticeGoesEncrypted) {
   PeerServer peer;
   channel* c = login(peer, rec_, 0);
   ASSERT_NE(c, nullptr);
+  // The login names only the channel: the first notice tells the proxy the sub-channel (501).
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) { return s.core.member_ssid(7, 500) == 501; }));
   ASSERT_EQ(c->reset_ssid(502), 0);
-  ASSERT_TRUE(peer.wait(seen(kMsgSubChannelChanged, false, 1)));
+  ASSERT_TRUE(peer.wait(seen(kMsgSubChannelChanged, false, 2)));
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) { return s.core.member_ssid(7, 500) == 502; }));
   // Something after it still reads: the ciphers stayed in step.
   ASSERT_EQ(c->push_text("ok", 0, static_cast<std::uint32_t>(-16)), 0);
   ASSERT_TRUE(peer.wait(seen(kMsgChatText, false, 1)));
@@ -593,6 +601,70 @@ TEST_F(ChannelTraffic, ARoundTripWithinTheMillisecondIsKnownAndReportedAsOne) {
   });
   EXPECT_EQ(reported, std::vector<std::uint32_t>{1});
   ASSERT_EQ(c->push_audio(0, nullptr, 0, 0), 0);
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+// The media log's lines while it lives, kept under a lock (the network thread writes them).
+class LockedLogCapture {
+ public:
+  LockedLogCapture() : previous_(media_get_log_hook()) {
+    std::lock_guard guard(lock());
+    text().clear();
+    media_set_log_hook(&LockedLogCapture::hook);
+  }
+  ~LockedLogCapture() { media_set_log_hook(previous_); }
+  bool contains(std::string_view part) const {
+    std::lock_guard guard(lock());
+    return text().find(part) != std::string::npos;
+  }
+
+ private:
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::string& text() {
+    static std::string t;
+    return t;
+  }
+  static int hook(const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::lock_guard guard(lock());
+    text() += line;
+    return 0;
+  }
+  media_log_hook previous_;
+};
+
+// After a move to another sub-channel the proxy sends the user that sub-channel's voice only: the
+// voice of the room left behind no longer arrives (and is never logged as voice of an unknown
+// sub-channel).
+TEST_F(ChannelTraffic, AfterAMoveOnlyTheNewSubChannelsVoiceArrives) {
+  PeerServer peer;
+  LockedLogCapture log;
+  channel* c = login(peer, rec2_, 1, 8);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) { return s.core.member_ssid(8, 500) == 501; }));
+  ASSERT_EQ(c->reset_ssid(502), 0);
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) { return s.core.member_ssid(8, 500) == 502; }));
+  const mediapeer::PeerCore core;
+  // The room left behind speaks first, then the new sub-channel, on the same socket in that order.
+  peer.send_udp_to_sub_channel(501, core.voice_message(9, 501, 2, 0, std::string(38, 'o')));
+  peer.send_udp_to_sub_channel(502, core.voice_message(10, 502, 2, 0, std::string(38, 'n')));
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (receive_caches().taken() == 0 && std::chrono::steady_clock::now() < bound) settle(c);
+  settle(c);
+  EXPECT_EQ(receive_caches().taken(), 1) << "the new sub-channel's speaker only";
+  EXPECT_FALSE(log.contains("unkown ssid")) << "the old room's voice reached the user";
 }
 
 }  // namespace

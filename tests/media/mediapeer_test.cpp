@@ -242,6 +242,45 @@ TEST_F(PeerRoundTrip, VoiceOfAClientNotLoggedInOrOfAnotherUidIsNotRelayed) {
   EXPECT_EQ(peer_.dropped(), 2u);
 }
 
+TEST_F(PeerRoundTrip, VoiceStaysInTheSubChannelItsSpeakerIsIn) {
+  login(1, 1001);
+  login(2, 1002);
+  login(3, 1003);
+  auto speak = [&](int client, std::uint32_t uid) {
+    audio_buffer frames;
+    buf_list_init(&frames);
+    buf_link_tail(&frames, testing::buffer_of(std::string(38, 'a')));
+    const auto relayed = send(client, proto_audio_packet({0xFFFFFFFF, 0, 0, uid, 500, 10, 99}, {&frames, 0}));
+    buf_list_release(&frames);
+    std::vector<int> heard;
+    for (const auto& out : relayed) heard.push_back(out.client);
+    return heard;
+  };
+  // Everyone starts in the channel's own room.
+  EXPECT_EQ(peer_.member_ssid(1002, 500), 500u);
+  EXPECT_EQ(speak(1, 1001), (std::vector<int>{2, 3}));
+  // 1002 moves to the sub-channel 502: the room's voice no longer reaches it, nor its voice the room.
+  EXPECT_TRUE(send(2, proto_subchan_req(1002, 500, 500, 502)).empty());
+  EXPECT_EQ(peer_.member_ssid(1002, 500), 502u);
+  EXPECT_EQ(peer_.client_ssid(2), 502u);
+  EXPECT_EQ(speak(1, 1001), (std::vector<int>{3}));
+  EXPECT_TRUE(speak(2, 1002).empty());
+  // 1003 follows it there.
+  EXPECT_TRUE(send(3, proto_subchan_req(1003, 500, 500, 502)).empty());
+  EXPECT_EQ(speak(2, 1002), (std::vector<int>{3}));
+  EXPECT_TRUE(speak(1, 1001).empty());
+  // A notice naming another member or another channel moves nobody.
+  const auto dropped = peer_.dropped();
+  EXPECT_TRUE(send(1, proto_subchan_req(1002, 500, 502, 503)).empty());
+  EXPECT_TRUE(send(1, proto_subchan_req(1001, 600, 500, 503)).empty());
+  EXPECT_EQ(peer_.dropped(), dropped + 2);
+  EXPECT_EQ(peer_.member_ssid(1001, 500), 500u);
+  EXPECT_EQ(peer_.member_ssid(1002, 500), 502u);
+  // A link of the member that logs in later finds it where it is.
+  login(4, 1002);
+  EXPECT_EQ(peer_.client_ssid(4), 502u);
+}
+
 // The peer runs for the whole of a session in the embedded world: its record of what it has seen
 // keeps only the latest packets, while the totals (voice by client, packets in all) keep counting.
 TEST(MediaPeerServer, RecordKeepsTheLatestPacketsAndTheTotalsKeepCounting) {

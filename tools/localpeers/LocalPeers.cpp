@@ -94,8 +94,9 @@ servicepeer::WorldVoice LocalPeers::worldVoice() {
     const auto s = speech.lock();
     if (!s) return;
     const mediapeer::PeerCore core;
-    media->send_udp(core.voice_message(uid, ssid, mediapeer::PeerCore::speaker_seq(packet),
-                                       mediapeer::PeerSpeech::kPayloadType, s->packet(packet)));
+    // A member's voice reaches only the members in its sub-channel, as the media proxy relays it.
+    media->send_udp_to_sub_channel(ssid, core.voice_message(uid, ssid, mediapeer::PeerCore::speaker_seq(packet),
+                                                            mediapeer::PeerSpeech::kPayloadType, s->packet(packet)));
   };
   // The call's signals go to the call's channel only: a round-trip report names no sub-channel.
   auto reports = std::make_shared<std::atomic<std::uint32_t>>(0);

@@ -28,6 +28,7 @@ enum : std::uint32_t {
   kResend2 = 88,
   kOpaque = 14002,
   kRttReport = 161,
+  kSubChannelChanged = 13301,
   kPhoneMessagePayload = 98,
 };
 
@@ -43,12 +44,13 @@ bool PeerCore::logged_in(int client) const {
   return it != sessions_.end() && it->second.logged_in;
 }
 
-// One copy per other user of the channel, on that user's UDP session when it has one.
+// One copy per other user of the sender's sub-channel, on that user's UDP session when it has one.
 void PeerCore::relay(int from, const Bytes& bytes, std::vector<Outgoing>& out) const {
   const Session& sender = sessions_.at(from);
   std::map<std::uint32_t, int> target;
   for (const auto& [client, session] : sessions_) {
-    if (!session.logged_in || session.sid != sender.sid || session.uid == sender.uid) continue;
+    if (!session.logged_in || session.sid != sender.sid || session.ssid != sender.ssid || session.uid == sender.uid)
+      continue;
     auto it = target.find(session.uid);
     if (it == target.end() || (session.datagram && !sessions_.at(it->second).datagram)) target[session.uid] = client;
   }
@@ -129,6 +131,10 @@ std::vector<Outgoing> PeerCore::handle_full(int client, const Message& m) {
       session.logged_in = true;
       session.uid = *uid;
       session.sid = *sid;
+      // A member starts in the channel's own room; a link that logs in later (UDP after TCP, or a
+      // TCP link again after a reconnection) finds the member where it was.
+      const auto member = members_.find({*uid, *sid});
+      session.ssid = member == members_.end() ? *sid : member->second;
       Writer answer;
       answer.u32(*sid).u32(*uid);
       out.push_back({client, answer.message(kLoginRes)});
@@ -144,10 +150,11 @@ std::vector<Outgoing> PeerCore::handle_full(int client, const Message& m) {
       break;
     }
     case kLeave:
-      // Sent on TCP: the user's UDP sessions end.
+      // Sent on TCP: the user's UDP sessions end, and the member is no longer in the channel.
       for (auto& [other, s] : sessions_) {
         if (s.datagram && s.uid == session.uid) s.logged_in = false;
       }
+      members_.erase({session.uid, session.sid});
       break;
     case kSwitch: {
       r.u32();
@@ -174,6 +181,21 @@ std::vector<Outgoing> PeerCore::handle_full(int client, const Message& m) {
       Writer relayed;
       relayed.u32(*seq).u32(*stamp).u32(*uid).u32(*ssid).str16(*voice).u32(0);
       relay(client, relayed.message(m.number == kVoice ? kVoiceRes : kVoice2Res), out);
+      break;
+    }
+    case kSubChannelChanged: {
+      // The member moved to another sub-channel: every link of the member is there from now on.
+      auto uid = r.u32();
+      auto sid = r.u32();
+      auto from = r.u32();
+      auto to = r.u32();
+      if (!to || !from || !session.logged_in || *uid != session.uid || *sid != session.sid) {
+        ++dropped_;
+        break;
+      }
+      for (auto& [other, s] : sessions_)
+        if (s.logged_in && s.uid == session.uid && s.sid == session.sid) s.ssid = *to;
+      members_[{session.uid, session.sid}] = *to;
       break;
     }
     case kText:

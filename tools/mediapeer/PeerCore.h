@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mediapeer/PeerWire.h"
@@ -10,8 +11,8 @@
 // The proxy side of the media link's messages, without sockets: each client is a number; a
 // packet from a client gives the packets the proxy sends back or relays. The key exchange (a
 // random 16-byte RC4 key sealed to the client's RSA key), logins, pings, switch
-// answers, parameters, detection pings, resend requests; voice relayed between the logged-in
-// clients of a channel (179 as 180, 279 as 280, the client's compact form as the proxy's, with
+// answers, parameters, detection pings, resend requests, moves to another sub-channel; voice
+// relayed between the logged-in clients of a sub-channel (179 as 180, 279 as 280, the client's compact form as the proxy's, with
 // the speaker's uid), text, stop and round-trip report messages relayed as they are.
 namespace zorva::mediapeer {
 
@@ -59,6 +60,20 @@ class PeerCore {
     const auto it = sessions_.find(client);
     return it == sessions_.end() || !it->second.logged_in ? 0 : it->second.sid;
   }
+  // The sub-channel a client's member is in (the channel itself until the member moves); 0
+  // before its login.
+  std::uint32_t client_ssid(int client) const {
+    const auto it = sessions_.find(client);
+    return it == sessions_.end() || !it->second.logged_in ? 0 : it->second.ssid;
+  }
+  // The sub-channel the member uid of the channel sid is in, as the proxy knows it: where it told
+  // the proxy it moved, else the channel itself while it is logged in; 0 when it is not there.
+  std::uint32_t member_ssid(std::uint32_t uid, std::uint32_t sid) const {
+    if (const auto it = members_.find({uid, sid}); it != members_.end()) return it->second;
+    for (const auto& [client, session] : sessions_)
+      if (session.logged_in && session.uid == uid && session.sid == sid) return session.ssid;
+    return 0;
+  }
   // The uid a client logged in with; 0 before its login.
   std::uint32_t client_uid(int client) const {
     const auto it = sessions_.find(client);
@@ -75,6 +90,7 @@ class PeerCore {
     bool logged_in = false;
     bool datagram = false;
     std::uint32_t uid = 0, sid = 0;
+    std::uint32_t ssid = 0;  // the sub-channel the member is in: where its voice goes and comes from
     std::string link_key;
   };
   void relay(int from, const Bytes& bytes, std::vector<Outgoing>& out) const;
@@ -82,6 +98,8 @@ class PeerCore {
 
   Options options_;
   std::map<int, Session> sessions_;
+  // The sub-channel each member (uid, sid) moved to, kept across its reconnections until it leaves.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> members_;
   std::vector<std::uint32_t> received_;
   std::uint32_t dropped_ = 0;
 };

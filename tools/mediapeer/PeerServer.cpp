@@ -172,6 +172,19 @@ void PeerServer::send_udp_to_channel(std::uint32_t sid, const Bytes& message) {
   notify();
 }
 
+void PeerServer::send_udp_to_sub_channel(std::uint32_t ssid, const Bytes& message) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_.push_back([this, ssid, message] {
+      std::vector<Outgoing> out;
+      for (auto& [client, source] : udp_clients_)
+        if (core_.client_ssid(client) == ssid) out.push_back({client, message});
+      deliver(out);
+    });
+  }
+  notify();
+}
+
 void PeerServer::release_pings() { release_held(&PeerServer::held_); }
 
 void PeerServer::release_voice() { release_held(&PeerServer::held_voice_); }

@@ -74,6 +74,9 @@ class PeerServer {
   void send_udp(const Bytes& message);
   // To every UDP source logged in to the channel sid.
   void send_udp_to_channel(std::uint32_t sid, const Bytes& message);
+  // To every UDP source whose member is in the sub-channel ssid now (a channel's own room is the
+  // sub-channel of the channel's id).
+  void send_udp_to_sub_channel(std::uint32_t ssid, const Bytes& message);
   // The same from the other UDP port than the one each source talks to (a stranger's datagram).
   void send_udp_from_other_port(const Bytes& message);
 
