@@ -1,5 +1,6 @@
 #include "media/base/AudioBuffer.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -11,10 +12,10 @@ namespace zorva::media {
 
 namespace {
 
-// One allocation: the hidden word, the buffer's capacity, the buffer record, then its bytes.
+// One allocation: the hidden word, the buffer's length when new, the buffer record, then its bytes.
 struct BufferBlock {
   std::int32_t hidden;    // size-class index, or minus the capacity of an unpooled buffer
-  std::int32_t capacity;  // a pooled buffer goes back only to a class of this length
+  std::int32_t capacity;  // the length it is given back with; a pooled buffer goes back only to a class of this length
   audio_buffer buffer;
 };
 
@@ -38,8 +39,12 @@ struct PoolTable {
   // lock is busy takes its length from here, never from a class record the pool may be freeing.
   std::array<std::atomic<std::int32_t>, kSizeClasses> lengths{};
   // The length each slot last held (kept when the pool is emptied): a length registered again gets
-  // its old index back, so that a holder of the old index never gets buffers of another length.
+  // its old index back, and a new length takes a slot that never held another when there is one.
   std::array<std::int32_t, kSizeClasses> bound{};
+  // The largest length each slot ever held (never lowered): every buffer of the slot has room for
+  // it, so a holder of an index from before the pool was emptied never writes past a buffer made
+  // for a shorter class that took the slot since.
+  std::array<std::atomic<std::int32_t>, kSizeClasses> room{};
   std::int32_t lock_handle = 0;
 };
 
@@ -48,8 +53,9 @@ PoolTable& pool() {
   return instance;
 }
 
-audio_buffer* make_buffer(std::int32_t capacity, std::int32_t hidden, const char* tag, void (*release)(audio_buffer*)) {
-  const auto bytes = static_cast<std::int64_t>(sizeof(BufferBlock)) + capacity;
+audio_buffer* make_buffer(std::int32_t capacity, std::int32_t hidden, const char* tag, void (*release)(audio_buffer*),
+                          std::int32_t room = 0) {
+  const auto bytes = static_cast<std::int64_t>(sizeof(BufferBlock)) + std::max(capacity, room);
   auto* block = static_cast<BufferBlock*>(debug_malloc(bytes, tag, __LINE__));
   if (!block) return nullptr;
   block->hidden = hidden;
@@ -122,6 +128,7 @@ int buf_length_register(std::int32_t length) {
       p.slots[at] = record;
       p.lengths[at] = length;
       p.bound[at] = length;
+      if (p.room[at].load() < length) p.room[at] = length;
       return empty;
     }
     delete record;  // another thread filled the slot meanwhile: look again
@@ -149,7 +156,7 @@ audio_buffer* buf_alloc(int index) {
   }
   if (length <= 0) return nullptr;
   if (taken) return taken;
-  return make_buffer(length, index, "buf_alloc", give_back);
+  return make_buffer(length, index, "buf_alloc", give_back, p.room[at].load());
 }
 
 int buf_pool_init() { return 0; }

@@ -65,7 +65,8 @@ TEST_F(BufferPool, GivenBackBuffersAreReusedAndAtMostFourStayIdle) {
 
 // The engine empties the pool when it stops while buffers are still out (a studio's cache, a
 // decoder's last frame): given back later, each is freed with its own block, never filed under a
-// class of another length; a length registered again gets its old index back.
+// class of another length; and whoever still holds an index from before gets buffers with room for
+// the length it knew, whatever class took the slot since.
 TEST_F(BufferPool, BuffersOutWhenThePoolIsEmptiedAreFreedWhenGivenBack) {
   const std::int64_t live = debug_live_blocks();
   const int index = buf_length_register(64);
@@ -77,16 +78,17 @@ TEST_F(BufferPool, BuffersOutWhenThePoolIsEmptiedAreFreedWhenGivenBack) {
   EXPECT_EQ(buf_pool_idle(index), -1);
   EXPECT_EQ(buf_alloc(index), nullptr) << "an emptied class makes no buffers";
   EXPECT_EQ(debug_live_blocks(), live + 1) << "only the buffer still out is alive";
-  const int other = buf_length_register(32);
-  EXPECT_NE(other, index) << "another length takes a slot that never held one";
+  // Sixteen shorter lengths take every slot, the old one's too.
+  std::vector<int> others;
+  for (int length = 1; length <= kSizeClasses; ++length) others.push_back(buf_length_register(length));
+  for (int other : others) ASSERT_GE(other, 0);
   out->release(out);
-  EXPECT_EQ(buf_pool_idle(other), 0) << "a 64-byte buffer filed as a 32-byte one";
-  EXPECT_EQ(debug_live_blocks(), live);
-  EXPECT_EQ(buf_length_register(64), index);
-  audio_buffer* again = buf_alloc(index);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->length, 64);
-  again->release(again);
+  EXPECT_EQ(debug_live_blocks(), live) << "the 64-byte buffer was kept";
+  for (int other : others) EXPECT_EQ(buf_pool_idle(other), 0) << "a 64-byte buffer filed under another length";
+  audio_buffer* stale = buf_alloc(index);
+  ASSERT_NE(stale, nullptr);
+  std::memset(stale->data, 0x5a, 64);  // the sanitizer stops a write past the buffer
+  stale->release(stale);
 }
 
 TEST_F(BufferPool, UnpooledBuffersKeepTheirLengthAndFreeWhole) {
