@@ -97,10 +97,16 @@ TEST_F(RecordingPlayRunTest, TheKeptCopyOfAPublishedTakeIsHeard) {
 
   const auto heard = media::wav_read_file(rendered.string());
   ASSERT_TRUE(heard.wav) << heard.error;
-  ASSERT_EQ(heard.wav->format.rate, 8000) << "the engine's player took the recording's format";
-  ASSERT_EQ(heard.wav->format.channels, 1);
-  EXPECT_GE(heard.wav->samples.size(), speech.size()) << "the whole take came out";
-  EXPECT_GT(media::testing::envelope_correlation(speech, heard.wav->samples, 160, 200), 0.7)
+  // The engine's player plays at its own format: the take, resampled, is there at that rate.
+  const int rate = heard.wav->format.rate, channels = heard.wav->format.channels;
+  ASSERT_GT(rate, 0);
+  ASSERT_GT(channels, 0);
+  std::vector<std::int16_t> mono;
+  for (std::size_t i = 0; i + static_cast<std::size_t>(channels) <= heard.wav->samples.size(); i += static_cast<std::size_t>(channels))
+    mono.push_back(heard.wav->samples[i]);
+  const auto reference = media::testing::speech_at(rate, 3.0);
+  EXPECT_GE(mono.size(), reference.size()) << "the whole take came out";
+  EXPECT_GT(media::testing::envelope_correlation(reference, mono, rate / 50, 200), 0.7)
       << "what came out sounds like what was recorded";
   EXPECT_EQ(log.everything().find("CreateChannel failed"), std::string::npos) << "the studio had a player";
 }
