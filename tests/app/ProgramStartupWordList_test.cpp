@@ -64,8 +64,9 @@ TEST_F(ProgramStartupWordList, TheHeadlessRoomReportLeavesOutTheLineWithAListedW
 
   RoomJoinOptions room;
   room.voice.device = "null";
-  // The world's members write a line every 5 s; the second holds a listed word, the third comes after it.
-  room.stay = std::chrono::seconds(19);
+  // The world's members write a line every 5 s; the second holds a listed word, the third comes after it
+  // (a margin of two lines for a loaded machine).
+  room.stay = std::chrono::seconds(24);
   const auto run = runRoomJoin(loop, startup->service().address, startup->service().port, room);
   ASSERT_TRUE(run.joined);
   std::string lines;
