@@ -35,6 +35,8 @@ struct RoomPictureWorld {
   std::map<std::int32_t, std::shared_ptr<DBTSubchannel>> subs;
   std::vector<std::int32_t> heard;
   bool guest = false;  // the user tries the client without an account
+  // The channel as the directory names it (the demonstration channel unless a picture says).
+  std::optional<DBTChannel> top;
   void member(std::int32_t uid, const std::string& nick, std::int32_t role, std::int32_t gender = 0) {
     members[uid] = std::make_shared<ChannelMember>(ChannelMember{uid, nick, gender});
     auto r = std::make_shared<ChannelRole>();
@@ -201,6 +203,7 @@ class PictureScreens : public RoomScreenPort {
     return list;
   }
   std::optional<DBTChannel> topChannel() override {
+    if (world_->top) return world_->top;
     DBTChannel top;
     top.sid = kPictureTop;
     top.asid = 87001;
@@ -331,11 +334,37 @@ void basketballGame(SingleChannelController& s) {
   }
 }
 
+// The fans' club joined (the service's club channel): its own name over the room, "球迷俱乐部" in
+// the id line, and its sub-channel page.
+void fansClub(SingleChannelController& s, RoomPictureWorld& world) {
+  DBTChannel club;
+  club.sid = kPictureTop;
+  club.asid = 8802;
+  club.title = "猛龙飞鹰球迷会";
+  world.top = club;
+  world.subs.clear();
+  world.sub(kPictureTop, 0, "猛龙飞鹰球迷会", 0);
+  world.sub(kPictureSong, kPictureTop, "球迷大厅", 0);
+  world.sub(kPictureSecret, kPictureTop, "战术讨论", 0);
+  auto& room = s.room();
+  pb::JoinSessionAck ack;
+  ack.set_result(pb::JoinSessionAck_Result_ResultJoined);
+  ack.set_topsid(kPictureTop);
+  ack.set_apptype(pb::JoinSessionAck_AppType_AppType2);
+  room.BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {ack});
+  roomLine(room, kPictureXiaoyu, "小雨", "今晚猛龙能赢吗？", "(19:20:41)");
+  auto& v = *s.myContentView();
+  v.refreshSubViews();
+  v.clickCategoryButton(v.subChannelButton.get());
+  v.refreshSubChannelView();
+}
+
 }  // namespace
 
 std::vector<NamedScreen> roomScreens() {
   return {
       {"basketball-room", [] { return roomWindow([](SingleChannelController& s, RoomPictureWorld&) { basketballGame(s); }); }},
+      {"fans-club-room", [] { return roomWindow(fansClub); }},
       {"room-joined",
        [] {
          return roomWindow([](SingleChannelController& s, RoomPictureWorld&) { someLines(s.room()); });
