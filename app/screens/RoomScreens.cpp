@@ -136,7 +136,11 @@ class PictureRoomPort : public RoomPort {
   void joinChannelError(std::int32_t, std::int32_t) override {}
   void channelBeginGuaJi(std::int32_t, std::int32_t) override {}
   void channelExitGuaJi(std::int32_t, std::int64_t) override {}
-  std::optional<std::int64_t> attr(const std::string&) override { return std::nullopt; }
+  // The crowd the service counted for the channel; nothing else is kept.
+  std::optional<std::int64_t> attr(const std::string& key) override {
+    if (key.rfind("onLineCount_", 0) == 0) return 1281;
+    return std::nullopt;
+  }
   void setAttr(const std::string&, std::int64_t) override {}
   void removeAttr(const std::string&) override {}
   bool joinCancelled() override { return false; }
@@ -306,7 +310,12 @@ void someLines(RoomController& room) {
 
 
 // A game's channel joined, its game under way: a few pushed lines, the last with a score.
-void basketballGame(SingleChannelController& s) {
+void basketballGame(SingleChannelController& s, RoomPictureWorld& world) {
+  DBTChannel channel;
+  channel.sid = kPictureTop;
+  channel.asid = 8801;
+  channel.title = "江城猛龙 vs 海港飞鹰";  // the channel is named after its game
+  world.top = channel;
   channel::BasketballPlaybill bill;
   bill.sid = kPictureTop;
   bill.subsid = kPictureTop;
@@ -332,6 +341,7 @@ void basketballGame(SingleChannelController& s) {
     down.set_type(pb::ApplicationDownLinkType0);
     room.BizNotificationToUI(0, pb::ZProto_TypeApplicationDownLink, {down});
   }
+  s.myContentView()->refreshSubViews();  // the id line: the game's crowd
 }
 
 // The fans' club joined (the service's club channel): its own name over the room, "球迷俱乐部" in
@@ -363,7 +373,7 @@ void fansClub(SingleChannelController& s, RoomPictureWorld& world) {
 
 std::vector<NamedScreen> roomScreens() {
   return {
-      {"basketball-room", [] { return roomWindow([](SingleChannelController& s, RoomPictureWorld&) { basketballGame(s); }); }},
+      {"basketball-room", [] { return roomWindow(basketballGame); }},
       {"fans-club-room", [] { return roomWindow(fansClub); }},
       {"room-joined",
        [] {
