@@ -208,13 +208,13 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   isBasketballClub_ = appType == 2;
   if (channelType_ == 1) port_->queryChannelOnlineCount(topSid);
   withView([](RoomView& v) { v.refreshForBasketball(); });
-  // The game is kept for the re-join after the link comes back.
+  // The game is kept for the re-join after the link comes back (said in the log, as the join is).
   if (myBasketballModel_) {
-    Utils::log(LogModule::kChannel, LogLevel::kDebug,
+    Utils::log(LogModule::kChannel, LogLevel::kInfo,
                "assign MUser's NewJoinChannel_basketballModel (in SingleChannelController::BizNotificationToUI:type:data:)");
     MUser::sharedUser()->setAttr(myBasketballModel_, "NewJoinChannel_basketballModel");
   } else {
-    Utils::log(LogModule::kChannel, LogLevel::kDebug,
+    Utils::log(LogModule::kChannel, LogLevel::kInfo,
                "unassign MUser's NewJoinChannel_basketballModel (in SingleChannelController::BizNotificationToUI:type:data:)");
     MUser::sharedUser()->removeAttr("NewJoinChannel_basketballModel");
   }
