@@ -89,6 +89,8 @@ void MajiaView::initSubViews() {
     notLoadedButton->removeFromSuperview();
     notLoadedButton.reset();
   }
+  // The loading header of the first build stays beneath the table, out of sight.
+  if (firstHeaderView) firstHeaderView->setHidden(true);
   mySid = sid;
   memberAry.clear();
   roleAry.clear();
