@@ -35,6 +35,8 @@ struct RoomPictureWorld {
   std::map<std::int32_t, std::shared_ptr<DBTSubchannel>> subs;
   std::vector<std::int32_t> heard;
   bool guest = false;  // the user tries the client without an account
+  // The channel as the directory names it (the demonstration channel unless a picture says).
+  std::optional<DBTChannel> top;
   void member(std::int32_t uid, const std::string& nick, std::int32_t role, std::int32_t gender = 0) {
     members[uid] = std::make_shared<ChannelMember>(ChannelMember{uid, nick, gender});
     auto r = std::make_shared<ChannelRole>();
@@ -134,7 +136,11 @@ class PictureRoomPort : public RoomPort {
   void joinChannelError(std::int32_t, std::int32_t) override {}
   void channelBeginGuaJi(std::int32_t, std::int32_t) override {}
   void channelExitGuaJi(std::int32_t, std::int64_t) override {}
-  std::optional<std::int64_t> attr(const std::string&) override { return std::nullopt; }
+  // The crowd the service counted for the channel; nothing else is kept.
+  std::optional<std::int64_t> attr(const std::string& key) override {
+    if (key.rfind("onLineCount_", 0) == 0) return 1281;
+    return std::nullopt;
+  }
   void setAttr(const std::string&, std::int64_t) override {}
   void removeAttr(const std::string&) override {}
   bool joinCancelled() override { return false; }
@@ -201,6 +207,7 @@ class PictureScreens : public RoomScreenPort {
     return list;
   }
   std::optional<DBTChannel> topChannel() override {
+    if (world_->top) return world_->top;
     DBTChannel top;
     top.sid = kPictureTop;
     top.asid = 87001;
@@ -303,7 +310,12 @@ void someLines(RoomController& room) {
 
 
 // A game's channel joined, its game under way: a few pushed lines, the last with a score.
-void basketballGame(SingleChannelController& s) {
+void basketballGame(SingleChannelController& s, RoomPictureWorld& world) {
+  DBTChannel channel;
+  channel.sid = kPictureTop;
+  channel.asid = 8801;
+  channel.title = "江城猛龙 vs 海港飞鹰";  // the channel is named after its game
+  world.top = channel;
   channel::BasketballPlaybill bill;
   bill.sid = kPictureTop;
   bill.subsid = kPictureTop;
@@ -329,13 +341,40 @@ void basketballGame(SingleChannelController& s) {
     down.set_type(pb::ApplicationDownLinkType0);
     room.BizNotificationToUI(0, pb::ZProto_TypeApplicationDownLink, {down});
   }
+  s.myContentView()->refreshSubViews();  // the id line: the game's crowd
+}
+
+// The fans' club joined (the service's club channel): its own name over the room, "球迷俱乐部" in
+// the id line, and its sub-channel page.
+void fansClub(SingleChannelController& s, RoomPictureWorld& world) {
+  DBTChannel club;
+  club.sid = kPictureTop;
+  club.asid = 8802;
+  club.title = "猛龙飞鹰球迷会";
+  world.top = club;
+  world.subs.clear();
+  world.sub(kPictureTop, 0, "猛龙飞鹰球迷会", 0);
+  world.sub(kPictureSong, kPictureTop, "球迷大厅", 0);
+  world.sub(kPictureSecret, kPictureTop, "战术讨论", 0);
+  auto& room = s.room();
+  pb::JoinSessionAck ack;
+  ack.set_result(pb::JoinSessionAck_Result_ResultJoined);
+  ack.set_topsid(kPictureTop);
+  ack.set_apptype(pb::JoinSessionAck_AppType_AppType2);
+  room.BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {ack});
+  roomLine(room, kPictureXiaoyu, "小雨", "今晚猛龙能赢吗？", "(19:20:41)");
+  auto& v = *s.myContentView();
+  v.refreshSubViews();
+  v.clickCategoryButton(v.subChannelButton.get());
+  v.refreshSubChannelView();
 }
 
 }  // namespace
 
 std::vector<NamedScreen> roomScreens() {
   return {
-      {"basketball-room", [] { return roomWindow([](SingleChannelController& s, RoomPictureWorld&) { basketballGame(s); }); }},
+      {"basketball-room", [] { return roomWindow(basketballGame); }},
+      {"fans-club-room", [] { return roomWindow(fansClub); }},
       {"room-joined",
        [] {
          return roomWindow([](SingleChannelController& s, RoomPictureWorld&) { someLines(s.room()); });

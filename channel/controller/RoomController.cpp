@@ -47,7 +47,10 @@ RoomController::RoomController(std::shared_ptr<RoomPort> port, std::shared_ptr<C
     : port_(std::move(port)),
       channel_(std::move(channel)),
       nav_(std::move(nav)),
-      flowerModel_(std::make_shared<ChannelFlowerModel>()) {
+      flowerModel_(std::make_shared<ChannelFlowerModel>()),
+      asks_([port = std::weak_ptr<RoomPort>(port_)](const std::string& name, double seconds, std::function<void()> work) {
+        if (auto p = port.lock()) p->performAfter(name, seconds, std::move(work));
+      }) {
   if (!nav_) throw std::invalid_argument("a room needs its navigation");
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController initWithNibName, self={}",
               static_cast<const void*>(this));
@@ -84,10 +87,12 @@ void RoomController::BizNotificationToUI(std::int32_t result, std::int32_t uri, 
       if (channelType_ != 1) withView([](RoomView& v) { v.refreshSubChannelView(); });
       return;
     case pb::ZProto_TypeSubsessionListallAck:
+      if (result == 0) asks_.answered("allSubs");
       getCurrentSubChannelArray();
       port_->queryChannelOnlineCount(channel_->topSid());
       return;
     case pb::ZProto_TypeSubsessionNamesAck:
+      if (result == 0) asks_.answered("names");
       withView([this](RoomView& v) {
         v.refreshSubViews();
         if (channelType_ != 1) v.refreshSubChannelView();
@@ -95,6 +100,10 @@ void RoomController::BizNotificationToUI(std::int32_t result, std::int32_t uri, 
       return;
     case pb::ZProto_TypeSubsessionDetailAck:
     case pb::ZProto_TypeSubsessionDetailChanged:
+      for (const auto& item : data) {
+        const auto* record = std::any_cast<std::shared_ptr<DBTSubchannel>>(&item);
+        if (record && *record) asks_.answered(fmt::format("detail {}", (*record)->sid));
+      }
       withView([](RoomView& v) { v.refreshSubViews(); });
       return;
     case pb::ZProto_TypeSubsessionChanged:
@@ -199,13 +208,13 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   isBasketballClub_ = appType == 2;
   if (channelType_ == 1) port_->queryChannelOnlineCount(topSid);
   withView([](RoomView& v) { v.refreshForBasketball(); });
-  // The game is kept for the re-join after the link comes back.
+  // The game is kept for the re-join after the link comes back (said in the log, as the join is).
   if (myBasketballModel_) {
-    Utils::log(LogModule::kChannel, LogLevel::kDebug,
+    Utils::log(LogModule::kChannel, LogLevel::kInfo,
                "assign MUser's NewJoinChannel_basketballModel (in SingleChannelController::BizNotificationToUI:type:data:)");
     MUser::sharedUser()->setAttr(myBasketballModel_, "NewJoinChannel_basketballModel");
   } else {
-    Utils::log(LogModule::kChannel, LogLevel::kDebug,
+    Utils::log(LogModule::kChannel, LogLevel::kInfo,
                "unassign MUser's NewJoinChannel_basketballModel (in SingleChannelController::BizNotificationToUI:type:data:)");
     MUser::sharedUser()->removeAttr("NewJoinChannel_basketballModel");
   }
@@ -213,6 +222,8 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   port_->resetSubChannelToAudio(channel_->currentSid());
   sendJoinSuccessStatistics();
   port_->readBufferFromDisk();
+  // A new join: what was given up under the old link is asked afresh.
+  asks_.forgetAll();
   withView([](RoomView& v) { v.refreshListsStillLoading(); });
   // Back to the sub-channel the user was in before the link went away.
   const auto last = nav_->lastCurrentSid;
@@ -268,7 +279,9 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
   // The tree marks the sub-channel the user is in now.
   if (sub) withView([](RoomView& v) { v.refreshCurrVisableCellInSubChannel(); });
   if (!sub || !sub->title) port_->querySubChannelNames({cur});
-  port_->querySubChannelDetail(cur);
+  // The details of the sub-channel entered are asked now, whatever was asked before.
+  asks_.answered(fmt::format("detail {}", cur));
+  queryChannelDetail(cur);
   withView([](RoomView& v) { v.removeSplash(); });
   const auto last = nav_->lastCurrentSid;
   if (isInChannel(last) && channelType_ != 1 && last != cur) {
@@ -391,10 +404,18 @@ void RoomController::onBasketballPush(const BizDataArray& data) {
 
 // ---- life cycle and switches
 
-void RoomController::viewDidLoad() { port_->querySessionFace(); }
+void RoomController::viewDidLoad() {
+  port_->querySessionFace();
+  faceAskedOnLoad_ = true;
+}
 
+// Each appearance asks for the channel face; the first follows the load, which has just asked.
 void RoomController::viewWillAppear() {
-  viewDidLoad();
+  if (faceAskedOnLoad_) {
+    faceAskedOnLoad_ = false;
+  } else {
+    port_->querySessionFace();
+  }
   if (guajiFlag_) {
     withView([](RoomView& v) { v.showGuajiCover(); });
     nav_->startGuajiTimer(1);

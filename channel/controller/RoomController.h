@@ -22,6 +22,7 @@
 
 #include "channel/basketball/BasketballModel.h"
 #include "channel/controller/RoomPorts.h"
+#include "channel/model/AskPacer.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/ChannelFlowerModel.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
@@ -136,6 +137,19 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   bool getCurrentMajiaList();
   std::int32_t tempJoinSid() const { return tempJoinSid_; }
 
+  // ---- what the room lacks, asked of the service at a bounded pace (see AskPacer): a question
+  // already out is not sent again, an unanswered one goes again after a growing pause, and after
+  // the last try the list is given up (its page says so) until the answer comes after all, the
+  // user pulls the list or the room joins again.
+  void queryChannelDetail(std::int32_t sid);
+  // Member records of people speaking whom the store does not know yet.
+  void askMemberRecord(std::int32_t uid);
+  bool subChannelListGaveUp() const;
+  bool memberListGaveUp() const;
+  // The user pulled a list: the sub-channel tree and the member list asked again at once.
+  void askListsAgain();
+  const AskPacer& asks() const { return asks_; }
+
   // ---- public text
   // Every shown line, received or own, comes here.
   void pubTextFromServer(TextInPubType line);
@@ -204,6 +218,8 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   void onBasketballPush(const BizDataArray& data);
   void onQueueNotice(std::int32_t uri, const BizDataArray& data);
   void onMemberRecords(const BizDataArray& data);
+  void subChannelListGivenUp();
+  void memberListGivenUp();
   void onMemberList(std::int32_t result, const BizDataArray& data);
   void stopOwnVoice(bool affected);
   void rebuildAndRefresh(bool refresh);
@@ -252,6 +268,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   std::optional<std::pair<std::int32_t, std::string>> typedPassword_;
   // The password of the last attempt (the navigation controller's memory, kept here).
   std::optional<std::string> lastPassword_;
+  // The room's questions about what it lacks; the first appearance asks the channel face only once.
+  AskPacer asks_;
+  bool faceAskedOnLoad_ = false;
 };
 
 }  // namespace zorva::channel

@@ -2,6 +2,8 @@
 // speakers, the turn clock with its muted spans, the requests for missing member records, and the
 // queue notices.
 #include <algorithm>
+
+#include <fmt/format.h>
 #include <any>
 
 #include "channel/controller/RoomController.h"
@@ -272,7 +274,7 @@ void RoomController::insertUidAryToFirst(const std::vector<std::int32_t>& uids) 
     if (at >= 0) {
       maixuArray_[static_cast<std::size_t>(at)].isSpeaking = true;
     } else if (!hasRecords(uid)) {
-      port_->queryChannelUserInfo({uid});
+      askMemberRecord(uid);
     }
   }
 }
@@ -548,6 +550,7 @@ void RoomController::onMemberRecords(const BizDataArray& data) {
   std::vector<std::int32_t> uids;
   for (const auto& m : members) {
     uids.push_back(m->uid);
+    asks_.answered(fmt::format("info {}", m->uid));
     onSessionUserChanged(*m);
     maixuSendRequestDic_.erase(m->uid);
   }

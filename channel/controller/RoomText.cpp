@@ -2,6 +2,8 @@
 // and member lists) and its public text, per sub-channel, with sender names filled in late.
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "channel/controller/RoomController.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -80,11 +82,24 @@ std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> RoomController::getCu
     case 3:
     case 4:
       return port_->subChannelArray(channel_->topSid()).value_or(std::vector<std::shared_ptr<DBTSubchannel>>{});
-    case 2:
-      port_->querySubChannelNames(port_->subChannelsWithoutNames());
+    case 2: {
+      std::weak_ptr<RoomController> self = weak_from_this();
+      asks_.ask(
+          "names", [port = port_] { port->querySubChannelNames(port->subChannelsWithoutNames()); },
+          [self] {
+            if (auto room = self.lock()) room->subChannelListGivenUp();
+          });
       return std::nullopt;
+    }
     case 0:
-      if (channelType_ == 0) port_->queryAllSubChannels();
+      if (channelType_ == 0) {
+        std::weak_ptr<RoomController> self = weak_from_this();
+        asks_.ask(
+            "allSubs", [port = port_] { port->queryAllSubChannels(); },
+            [self] {
+              if (auto room = self.lock()) room->subChannelListGivenUp();
+            });
+      }
       return std::nullopt;
     default:
       return std::nullopt;
@@ -94,13 +109,51 @@ std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> RoomController::getCu
 bool RoomController::getCurrentMajiaList() {
   const auto cur = channel_->currentSid();
   if (cur == 0) return false;
-  if (port_->hasMemberList(cur)) return true;
-  port_->querySubChannelUserList(cur);
+  if (port_->hasMemberList(cur)) {
+    asks_.answered(fmt::format("members {}", cur));
+    return true;
+  }
+  std::weak_ptr<RoomController> self = weak_from_this();
+  asks_.ask(
+      fmt::format("members {}", cur), [port = port_, cur] { port->querySubChannelUserList(cur); },
+      [self] {
+        if (auto room = self.lock()) room->memberListGivenUp();
+      });
   return false;
+}
+
+void RoomController::queryChannelDetail(std::int32_t sid) {
+  if (sid <= 0) return;
+  asks_.ask(fmt::format("detail {}", sid), [port = port_, sid] { port->querySubChannelDetail(sid); });
+}
+
+void RoomController::askMemberRecord(std::int32_t uid) {
+  if (hasRecords(uid)) {
+    asks_.answered(fmt::format("info {}", uid));
+    return;
+  }
+  asks_.ask(fmt::format("info {}", uid), [port = port_, uid] { port->queryChannelUserInfo({uid}); });
+}
+
+bool RoomController::subChannelListGaveUp() const { return asks_.gaveUp("allSubs") || asks_.gaveUp("names"); }
+
+bool RoomController::memberListGaveUp() const {
+  return asks_.gaveUp(fmt::format("members {}", channel_->currentSid()));
+}
+
+void RoomController::subChannelListGivenUp() { withView([](RoomView& v) { v.refreshSubChannelView(); }); }
+
+void RoomController::memberListGivenUp() { withView([](RoomView& v) { v.refreshMajiaView(); }); }
+
+void RoomController::askListsAgain() {
+  asks_.answered("allSubs");
+  asks_.answered("names");
+  asks_.answered(fmt::format("members {}", channel_->currentSid()));
 }
 
 void RoomController::onMemberList(std::int32_t result, const BizDataArray& data) {
   if (result == 1 || result == 2 || result != channel_->currentSid()) return;
+  asks_.answered(fmt::format("members {}", result));
   std::vector<std::int32_t> uids;
   for (const auto& item : data) {
     if (const auto* m = std::any_cast<std::shared_ptr<ChannelMember>>(&item); m && *m) uids.push_back((*m)->uid);

@@ -628,7 +628,10 @@ void ChannelCategoryController::reloadTableData() {
     myAry_.clear();
     if (directory) {
       if (auto recent = directory->getRecent()) {
-        for (const auto& channel : *recent) myAry_.push_back(channel.sid);
+        // A channel the service never named is no blank row: it shows once its name has come.
+        for (const auto& channel : *recent) {
+          if (!channel.title.empty()) myAry_.push_back(channel.sid);
+        }
       }
     }
   } else if (index_ == 7) {
@@ -754,8 +757,11 @@ void ChannelSearchController::loadView() {
   setView(view);
 }
 
+// Coming back (from a room, or after the channel was left) the results are drawn again from what
+// the store knows now: the channel the user is in, the names and counts that arrived meanwhile.
 void ChannelSearchController::viewWillAppear(bool) {
   if (auto* directory = directoryOf(nav_)) allChannelAry_ = directory->allChannels();
+  if (inputField_ && !inputField_->text().empty()) searchText(inputField_->text());
 }
 
 void ChannelSearchController::viewDidAppear(bool) {

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
+#include "channel/model/AskPacer.h"
 #include "channel/room/MajiaType.h"
 #include "foundation/device/AccountHelpers.h"
 #include "foundation/logging/Log.h"
@@ -66,6 +69,7 @@ void CurrentChannelInfo::alreadJoinChannel() {
   recordForSendLogFirstTime_ = t;
   firstJoinTime_ = t;
   lastSentMsg_ = 0;
+  ownRecordAsks_ = 0;
 }
 
 void CurrentChannelInfo::changesubChannel() { setLastSentMsg(0); }
@@ -223,9 +227,22 @@ bool CurrentChannelInfo::checkRecorder() {
   const auto sub = port_->subchannel(currentSid());
   const auto role = port_->roleOf(port_->myUid());
   if (!role) {
-    // Fetch the own role again; calls within the delay make one request.
-    port_->performAfterOnce("delayQueryChannelUserInfoOfMe", 0.01,
-                            [port = port_] { port->queryChannelUserInfo({port->myUid()}); });
+    // Fetch the own role again; calls within the delay make one request, and the questions go at
+    // a bounded pace while the record does not come.
+    const AskPacer::Rule rule;
+    const auto t = clock_->now();
+    std::unique_lock lock(timesLock_);
+    if (ownRecordAsks_ < rule.tries && (ownRecordAsks_ == 0 || t >= nextOwnRecordAsk_)) {
+      ++ownRecordAsks_;
+      const auto pause = std::chrono::duration<double>(rule.firstPause * std::pow(rule.growth, ownRecordAsks_ - 1));
+      nextOwnRecordAsk_ = t + std::chrono::duration_cast<Duration>(pause);
+      lock.unlock();
+      port_->performAfterOnce("delayQueryChannelUserInfoOfMe", 0.01,
+                              [port = port_] { port->queryChannelUserInfo({port->myUid()}); });
+    }
+  } else {
+    std::lock_guard lock(timesLock_);
+    ownRecordAsks_ = 0;
   }
   if (!sub || sub->deny_voice != 0) return false;
   if (isManager(role)) return true;

@@ -7,6 +7,7 @@
 //
 // Sub-channel passwords the user typed are kept here, in memory only: they are forgotten when the
 // user leaves the channel or another user logs in, and never logged.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -81,7 +82,10 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   // password).
   bool isGuestUser();
 
-  // May the user speak now.
+  // May the user speak now. Without the own role record the record is asked for, at the pace of
+  // AskPacer's rule: the screens ask several times a second, the service sees one question, then
+  // one after each growing pause, and none after the last try until the record comes or the user
+  // joins again.
   bool checkRecorder();
   bool checkRecorderMember();
   void delayQueryChannelUserInfoOfMe();
@@ -117,6 +121,9 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   std::int64_t lastSentMsg_ = 0;
   std::int64_t recordForSendLogFirstTime_ = 0;
   std::map<std::int32_t, std::string> passwords_;
+  // The questions for the own record since it was last there (or the join).
+  int ownRecordAsks_ = 0;
+  TimePoint nextOwnRecordAsk_{};
 };
 
 }  // namespace zorva::channel

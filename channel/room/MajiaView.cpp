@@ -60,14 +60,37 @@ void MajiaView::initSubViews() {
   const auto sid = r->channel().currentSid();
   const auto list = view->screens().memberList(sid);
   if (!list) {
-    r->getCurrentMajiaList();  // asks the service
+    r->getCurrentMajiaList();  // asks the service, at its pace
+    if (r->memberListGaveUp()) {
+      // No answer after every try: the page says so, and a touch asks again.
+      if (firstHeaderView) firstHeaderView->setHidden(true);
+      if (!notLoadedButton) {
+        std::weak_ptr<MajiaView> weak = std::static_pointer_cast<MajiaView>(shared_from_this());
+        notLoadedButton = listNotLoadedButton(kMembersNotLoaded, [weak] {
+          if (auto self = weak.lock()) self->refreshData();
+        });
+        addSubview(notLoadedButton);
+      }
+      return;
+    }
+    if (notLoadedButton) {
+      notLoadedButton->removeFromSuperview();
+      notLoadedButton.reset();
+    }
     if (!firstHeaderView) {
       firstHeaderView = std::make_shared<ui::EGORefreshTableHeaderView>(ui::Rect::make(0, 0, 320, 60));
       firstHeaderView->setState(ui::EGORefreshTableHeaderView::Loading);
       addSubview(firstHeaderView);
     }
+    firstHeaderView->setHidden(false);
     return;
   }
+  if (notLoadedButton) {
+    notLoadedButton->removeFromSuperview();
+    notLoadedButton.reset();
+  }
+  // The loading header of the first build stays beneath the table, out of sight.
+  if (firstHeaderView) firstHeaderView->setHidden(true);
   mySid = sid;
   memberAry.clear();
   roleAry.clear();
@@ -137,8 +160,11 @@ void MajiaView::egoRefreshTableHeaderDidTriggerRefresh(ui::EGORefreshTableHeader
 void MajiaView::refreshData() {
   const auto r = room();
   if (!r || r->channel().currentSid() <= 0) return;
-  r->port().querySubChannelUserList(r->channel().currentSid());
+  // Asked at once, and again at the room's pace while unanswered.
+  r->askListsAgain();
+  if (r->getCurrentMajiaList()) r->port().querySubChannelUserList(r->channel().currentSid());
   reloading = true;
+  if (!myTableView) initSubViews();
 }
 
 }  // namespace zorva::channel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "channel/model/ChannelRecords.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -70,6 +71,9 @@ class MajiaView : public ui::View,
   std::shared_ptr<ui::TableView> myTableView;
   std::shared_ptr<ui::EGORefreshTableHeaderView> refreshHeaderView, firstHeaderView;
   bool reloading = false;
+  // In the list's place while the service never answered for it.
+  std::shared_ptr<ui::Button> notLoadedButton;
+  static constexpr const char* kMembersNotLoaded = "成员列表未能获取，点此重试";
 
  private:
   std::shared_ptr<RoomController> room() const;

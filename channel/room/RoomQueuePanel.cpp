@@ -343,7 +343,7 @@ void SingleChannelView::refreshMikeCountAndTime(bool flag) {
     refreshFlowerView();
   } else {
     channelModeLabel->setText("");
-    room->port().querySubChannelDetail(room->channel().currentSid());
+    room->queryChannelDetail(room->channel().currentSid());
   }
   if (!queueMode && room->unfoldMaixu) {
     room->unfoldMaixu = false;
@@ -512,7 +512,7 @@ void SingleChannelView::refreshMikeBaby(bool force) {
           setNewMikeBabyName(member->nickname);
           room->addMember(member, role, true);
         } else {
-          room->port().queryChannelUserInfo({uid});
+          room->askMemberRecord(uid);
         }
       }
     }

@@ -195,7 +195,7 @@ void SingleChannelView::refreshSubViews() {
     channelModeLabel->setText(sub->style >= 0 && sub->style <= 2 ? modes[sub->style] : "");
   } else {
     channelModeLabel->setText("");
-    room->port().querySubChannelDetail(model.currentSid());
+    room->queryChannelDetail(model.currentSid());
   }
   // Only a microphone-queue sub-channel keeps a queue.
   if (sub && sub->style != 2 && sub->style != -1) room->removeAllMaixu();

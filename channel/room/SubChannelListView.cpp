@@ -253,8 +253,16 @@ void SubChannelListView::initSubViews() {
   refreshHeaderView.reset();
   firstHeaderView.reset();
   tumbleView.reset();
+  notLoadedButton.reset();
   const auto subs = r->getCurrentSubChannelArray();
-  if (!subs) {
+  if (!subs && r->subChannelListGaveUp()) {
+    // No answer after every try: the page says so, and a touch asks again.
+    std::weak_ptr<SubChannelListView> weak = std::static_pointer_cast<SubChannelListView>(shared_from_this());
+    notLoadedButton = listNotLoadedButton(kSubChannelsNotLoaded, [weak] {
+      if (auto self = weak.lock()) self->refreshData();
+    });
+    addSubview(notLoadedButton);
+  } else if (!subs) {
     firstHeaderView = std::make_shared<ui::EGORefreshTableHeaderView>(ui::Rect::make(0, 0, 320, 60));
     firstHeaderView->setState(ui::EGORefreshTableHeaderView::Loading);
     addSubview(firstHeaderView);
@@ -448,8 +456,10 @@ void SubChannelListView::refreshData() {
   const auto r = room();
   if (!view || !r) return;
   view->screens().markSubChannelsNotFetched();
+  r->askListsAgain();
   r->getCurrentSubChannelArray();
   reloading = true;
+  if (notLoadedButton) initSubViews();  // the loading header in place of the text
 }
 
 }  // namespace zorva::channel

@@ -93,6 +93,9 @@ class SubChannelListView : public ui::View,
   std::shared_ptr<ui::EGORefreshTableHeaderView> refreshHeaderView, firstHeaderView;
   bool reloading = false;
   bool initSubViewsExecuted = false;
+  // In the tree's place while the service never answered for it.
+  std::shared_ptr<ui::Button> notLoadedButton;
+  static constexpr const char* kSubChannelsNotLoaded = "子频道列表未能获取，点此重试";
 
  private:
   std::shared_ptr<RoomController> room() const;

@@ -95,7 +95,8 @@ std::int32_t ImReceivedPakHandler::SessionFaceAck(const pb::ZProto& envelope, Bi
   channel.sid = topSid;
   channel.topSid = topSid;
   channel.asid = services_.channel->asid();
-  channel.title = top && top->title ? *top->title : std::string();
+  // A face without a title keeps the name the channel had (a game's channel is named after it).
+  if (top && top->title && !top->title->empty()) channel.title = *top->title;
   channel.logoUrl = ack.url();
   directory.AddChannel(channel);
   for (const auto sid : ack.textdisabledsubsessionlist()) {

@@ -1,10 +1,16 @@
 // A basketball game from the channel tab: the sports cell's game list, the game's channel joined from
-// it, the game head whose score moves as the world's live pushes arrive, the live text, and the
-// channel bar with the teams and the score once the user is back at the list.
+// it by a tap on its row, the game head whose score moves as the world's live pushes arrive, the
+// live text, and the channel bar with the teams and the score once the user is back at the list;
+// then the service link drops, and after the login that follows the game is joined again and goes
+// on in its room.
 #include <string>
 #include <vector>
 
+#include "protocol/envelope/ZProto.pb.h"
 #include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::journeys {
 namespace {
@@ -34,6 +40,8 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(tap("劲爆体育"));
   ASSERT_TRUE(waitFor("江城猛龙 vs 海港飞鹰")) << screenTexts();
   ASSERT_TRUE(shows("球迷俱乐部"));
+  auto& service = world().peers().service();
+  const auto faces = service.receivedCount(pb::ZProto_TypeSessionFaceReq);
   ASSERT_TRUE(tap("江城猛龙 vs 海港飞鹰"));
 
   // The service took the join of the game's channel and sub-channel; the game's room shows its own
@@ -54,6 +62,11 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(scoreMoves());
   ASSERT_TRUE(scoreMoves());
   ASSERT_TRUE(shows("飞鹰快攻上篮得手"));
+  // The game's fans in its member page; opening the room asked for the channel's face once.
+  ASSERT_TRUE(tap("现场球友"));
+  ASSERT_TRUE(waitFor("看台第一排")) << screenTexts();
+  EXPECT_EQ(service.receivedCount(pb::ZProto_TypeSessionFaceReq), faces + 1);
+  ASSERT_TRUE(tap("直播间"));
 
   // Back at the grid the channel bar names the game and follows its score.
   ASSERT_TRUE(back());
@@ -61,6 +74,22 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("球迷俱乐部"));
   ASSERT_TRUE(waitFor("江城猛龙 vs 海港飞鹰"));
+  ASSERT_TRUE(scoreMoves());
+
+  // The link drops; the client signs in again and joins the game it was in, which goes on in its room.
+  service.closeAll();
+  ASSERT_TRUE(waitForWorld("account 10001 signed in"));
+  ASSERT_TRUE(waitForWorld("game 501 joined by 10001 at 88002"));
+  ASSERT_TRUE(waitFor("直播间"));
+  ASSERT_TRUE(waitFor("江城猛龙"));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const auto& line : servicepeer::BasketballWorld::lines()) {
+          if (shows(line)) return true;
+        }
+        return false;
+      },
+      "the live text again"));
   ASSERT_TRUE(scoreMoves());
 }
 

@@ -14,7 +14,41 @@ const std::vector<std::string>& BasketballWorld::lines() {
   return all;
 }
 
+const std::vector<RoomWorld::Member>& BasketballWorld::clubFans() {
+  static const std::vector<RoomWorld::Member> fans{{88101, "老猛龙"}, {88102, "飞鹰小迷妹"}, {88103, "篮下铁闸"}};
+  return fans;
+}
+
+const std::vector<RoomWorld::Member>& BasketballWorld::gameFans() {
+  static const std::vector<RoomWorld::Member> fans{{88111, "场边解说阿杰"}, {88112, "看台第一排"}};
+  return fans;
+}
+
+std::string BasketballWorld::gameTitle() { return std::string(kHomeTeam) + " vs " + kVisitingTeam; }
+
 BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique<PeerHandlers>(peer)) {
+  RoomWorld::Options club;
+  club.topSid = kClubChannel.topSid;
+  club.asid = kClubChannel.asid;
+  club.title = kClubTitle;
+  club.subs = {{kClubSubChannel, kClubLobby, false, ""},
+               {kClubTalkSubChannel, kClubTalk, false, ""},
+               {kPlayFillSubChannel, kPlayFill, false, ""}};
+  club.members = {};
+  club.listeners = clubFans();
+  club.listenersSid = kClubSubChannel;
+  clubRoom_ = std::make_unique<RoomWorld>(peer, std::move(club));
+  RoomWorld::Options game;
+  game.topSid = kGameChannel.topSid;
+  game.asid = kGameChannel.asid;
+  game.title = gameTitle();
+  game.subs = {{kGameSubChannel, kGameSubChannelName, false, ""}};
+  game.members = {};
+  game.listeners = gameFans();
+  game.listenersSid = kGameSubChannel;
+  game.countsOnline = false;  // the crowd is counted below
+  gameRoom_ = std::make_unique<RoomWorld>(peer, std::move(game));
+
   // A join of the game's channel starts the game for that link; leaving or closing stops it.
   handlers_->on(pb::ZProto_TypeJoinSessionReq, [this](const pb::ZProto& request, SessionId session) {
     const auto& join = request.joinsessionreq();
@@ -58,7 +92,11 @@ BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique
   });
 }
 
-BasketballWorld::~BasketballWorld() { handlers_->close(); }
+BasketballWorld::~BasketballWorld() {
+  handlers_->close();
+  clubRoom_.reset();
+  gameRoom_.reset();
+}
 
 std::string BasketballWorld::nextUpdate() {
   std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/PeerHandlers.h"
+#include "tools/servicepeer/RoomWorld.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace httplib {
@@ -21,13 +22,21 @@ namespace zorva::servicepeer {
 // app type 1), and the fans' club channel (app type 2). The game list is a page of the directory
 // host ("/basketball/gamelist"). While a client is in the game's channel the game goes on: every
 // few seconds the world pushes a line of live text, now and then with a new score, to that client
-// (the service's application push, one JSON object each).
+// (the service's application push, one JSON object each). Both channels have their inside as the
+// demonstration channel has: the face with the channel's title, the sub-channel tree, the members
+// and their records, the online count (the club's; the game's crowd is counted here).
 class BasketballWorld {
  public:
   static constexpr ChannelWorld::Channel kGameChannel{88001, 8801, 1};
   static constexpr std::uint32_t kGameSubChannel = 88002;
   static constexpr ChannelWorld::Channel kClubChannel{31673686, 8802, 2};
   static constexpr std::uint32_t kClubSubChannel = 929903519;
+  static constexpr const char* kClubTitle = "猛龙飞鹰球迷会";
+  static constexpr const char* kClubLobby = "球迷大厅";
+  static constexpr std::uint32_t kClubTalkSubChannel = 929903520;
+  static constexpr const char* kClubTalk = "战术讨论";
+  static constexpr const char* kPlayFill = "垫场节目";  // the club hides it once the game list names it
+  static constexpr const char* kGameSubChannelName = "比赛直播";
   static constexpr std::uint32_t kPlayFillSubChannel = 88009;
   static constexpr std::uint32_t kMatchId = 501;
   static constexpr const char* kHomeTeam = "江城猛龙";
@@ -37,6 +46,11 @@ class BasketballWorld {
 
   // The live text, in order; every second line scores.
   static const std::vector<std::string>& lines();
+  // The fans in the club's lobby and in the game's sub-channel.
+  static const std::vector<RoomWorld::Member>& clubFans();
+  static const std::vector<RoomWorld::Member>& gameFans();
+  // The game's channel as it is named: "home vs visiting".
+  static std::string gameTitle();
 
   explicit BasketballWorld(ServicePeer& peer);
   ~BasketballWorld();
@@ -60,6 +74,7 @@ class BasketballWorld {
   int pushes_ = 0;
   std::set<SessionId> watching_;
   std::shared_ptr<Timer> timer_;
+  std::unique_ptr<RoomWorld> clubRoom_, gameRoom_;
   std::unique_ptr<PeerHandlers> handlers_;  // last: goes first
 };
 

@@ -29,7 +29,11 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
   handlers_->on(pb::ZProto_TypeJoinSessionReq, [this](const pb::ZProto& request, SessionId session) {
     if (!request.has_joinsessionreq()) return;
     const auto asked = request.joinsessionreq().topsid();
-    if (asked == options_.topSid || asked == options_.asid) onJoin(session);
+    if (asked == options_.topSid || asked == options_.asid) {
+      onJoin(session, request.joinsessionreq().subsessionid());
+    } else {
+      onLeave(session);  // a link is in one channel at a time
+    }
   });
   handlers_->on(pb::ZProto_TypeQuitSessionReq, [this](const pb::ZProto&, SessionId session) { onLeave(session); });
   handlers_->onClosed([this](SessionId session) { onLeave(session); });
@@ -42,7 +46,7 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
   }
   // Anyone may ask how many are in the channel: the directory's rows ask before joining.
   handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {
-    if (request.sessiononlinecountreq().topsid() == options_.topSid) answerOnlineCount(session);
+    if (options_.countsOnline && request.sessiononlinecountreq().topsid() == options_.topSid) answerOnlineCount(session);
   });
   for (const auto& member : options_.members) queue_.push_back(member.uid);
   handlers_->perform([this] { startTurn(); });
@@ -98,9 +102,11 @@ void RoomWorld::toChannel(const pb::ZProto& envelope) {
   }
 }
 
-void RoomWorld::onJoin(SessionId session) {
-  clients_[session] = Client{handlers_->peer().uidOf(session), options_.topSid};
-  handlers_->record("channel " + std::to_string(options_.topSid) + " joined by " + std::to_string(clients_[session].uid));
+void RoomWorld::onJoin(SessionId session, std::uint32_t subSid) {
+  const std::uint32_t at = sub(subSid) ? subSid : options_.topSid;
+  clients_[session] = Client{handlers_->peer().uidOf(session), at};
+  handlers_->record("channel " + std::to_string(options_.topSid) + " joined by " + std::to_string(clients_[session].uid) +
+                    (at == options_.topSid ? std::string() : " at " + std::to_string(at)));
   startListenedTimers();
   handlers_->send(session, queueNotice());
   handlers_->send(session, roomEnvelope(pb::ZProto_TypeAppAddedNotify));
@@ -109,6 +115,13 @@ void RoomWorld::onJoin(SessionId session) {
   flowers.mutable_flowerconfignotify()->set_grownperiod(300);
   flowers.mutable_flowerconfignotify()->set_maxcount(5);
   handlers_->send(session, flowers);
+  // A join straight into a sub-channel: the client is told where it is.
+  if (at != options_.topSid) {
+    auto moved = roomEnvelope(pb::ZProto_TypeSubsessionChanged);
+    moved.mutable_subsessionchanged()->set_result(pb::SubSessionChanged_Result_ResultMoved);
+    moved.mutable_subsessionchanged()->set_newsid(at);
+    handlers_->send(session, moved);
+  }
 }
 
 void RoomWorld::onLeave(SessionId session) {
@@ -316,6 +329,8 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       ack->set_subsessionid(sid);
       if (sid == top) {
         for (const auto& m : options_.members) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 100);
+      }
+      if (sid == (options_.listenersSid != 0 ? options_.listenersSid : top)) {
         for (const auto& m : options_.listeners) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 25);
       }
       for (const auto& [other, c] : clients_) {

@@ -45,6 +45,10 @@ class RoomWorld {
     // People who sit in the top channel and only listen: 小明, whom the buddy list's channel answer
     // places here (his chat's channel bar names this channel).
     std::vector<Member> listeners{{1001, worldUser(1001).nickname}};
+    // The sub-channel the listeners sit in (0: the top channel).
+    std::uint32_t listenersSid = 0;
+    // Whether the room tells how many are in the channel (another world may count its crowd).
+    bool countsOnline = true;
     std::chrono::seconds turn{8};      // seconds each speaker holds the microphone
     std::chrono::seconds textEvery{5}; // a member's line of public text
     // The second line holds a word of the service's sensitive-word list: a client drops it.
@@ -71,7 +75,8 @@ class RoomWorld {
     std::uint32_t sid = 0;  // the sub-channel the client is in
     bool idle = false;      // asked for no channel notices (idle mode)
   };
-  void onJoin(SessionId session);
+  // A join of this channel, straight into one of its sub-channels when it names one.
+  void onJoin(SessionId session, std::uint32_t subSid);
   void onLeave(SessionId session);
   void answer(const pb::ZProto& request, SessionId session);
   void answerOnlineCount(SessionId session);

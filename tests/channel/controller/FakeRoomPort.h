@@ -98,7 +98,8 @@ class FakeRoomPort : public RoomPort {
   std::int32_t effectiveRole(const ChannelRole* role, std::int32_t) override {
     return role && !role->roles.empty() ? role->roles.begin()->second : 25;
   }
-  std::int32_t subChannelGetState() override { return 3; }
+  int subState = 3;  // the store's sub-channel state: 3 the tree is held, 0 nothing asked yet
+  std::int32_t subChannelGetState() override { return subState; }
   std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> subChannelArray(std::int32_t) override {
     return std::nullopt;
   }
@@ -240,9 +241,10 @@ class FakeView : public RoomView {
   void refreshBasketball(bool scoreChanged) override { basketballRefreshes.push_back(scoreChanged); }
   void refreshSubViews() override {}
   void setNewChannelImage() override {}
-  void refreshSubChannelView() override {}
+  void refreshSubChannelView() override { ++treePages; }
+  int treePages = 0, memberPages = 0;  // the sub-channel and member pages built again
   void refreshOnlineCount() override {}
-  void refreshMajiaView() override {}
+  void refreshMajiaView() override { ++memberPages; }
   void refreshMaixuTableView() override {}
   void refreshMuteMike() override {}
   void refreshGeCi() override {}

@@ -479,6 +479,127 @@ TEST_F(RoomTest, SubChannelEntryChecks) {
   EXPECT_EQ(port->changes.size(), 1u);
 }
 
+// ---- what the room lacks, asked of a service that does not answer
+
+// Runs the pending retries of one question until none is left; the pauses each waited.
+std::vector<double> runRetries(test::FakeRoomPort& port, const std::string& name, const std::function<void()>& screensAsk) {
+  std::vector<double> pauses;
+  for (int guard = 0; guard < 20 && port.delayed.count(name); ++guard) {
+    pauses.push_back(port.delays[name]);
+    port.runDelayed(name);
+    screensAsk();  // the screens go on asking on every redraw
+  }
+  return pauses;
+}
+
+TEST_F(RoomTest, DetailsAskedOnEveryRedrawGoOutOnceThenAfterGrowingPausesAndStop) {
+  for (int redraw = 0; redraw < 10; ++redraw) room->queryChannelDetail(kRoomSub);
+  EXPECT_EQ(count("detail"), 1);
+  const auto pauses = runRetries(*port, "ask detail 87002", [&] { room->queryChannelDetail(kRoomSub); });
+  EXPECT_EQ(pauses, (std::vector<double>{2, 4, 8, 16, 32}));
+  EXPECT_EQ(count("detail"), 5);
+  for (int redraw = 0; redraw < 10; ++redraw) room->queryChannelDetail(kRoomSub);
+  EXPECT_EQ(count("detail"), 5) << "given up";
+
+  // The answer after all: the next question about it goes at once.
+  auto record = std::make_shared<DBTSubchannel>();
+  record->sid = kRoomSub;
+  notify(0, pb::ZProto_TypeSubsessionDetailAck, {record});
+  room->queryChannelDetail(kRoomSub);
+  EXPECT_EQ(count("detail"), 6);
+  // An explicit change into the sub-channel asks afresh, whatever is pending.
+  model->setCurrentSid(kRoomSub);
+  notify(0, pb::ZProto_TypeSubsessionChanged);
+  EXPECT_EQ(count("detail"), 7);
+}
+
+TEST_F(RoomTest, ListsNeverAnsweredAreGivenUpTheirPagesToldAndAskedAgainOnAPullOrAJoin) {
+  struct Case {
+    const char* name;
+    int subState;            // the store's sub-channel state
+    const char* request;     // what goes to the service
+    std::string retry;       // the pacer's name of its retry
+    bool members;            // the member list, else the sub-channel tree
+  };
+  const std::vector<Case> cases = {
+      {"the member list", 3, "userList", "ask members 87001", true},
+      {"the sub-channel tree", 0, "allSubs", "ask allSubs", false},
+      {"the names of the sub-channels", 2, "names", "ask names", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fresh = std::make_shared<RoomController>(port, model, nav);
+    auto pageView = std::make_shared<test::FakeView>();
+    fresh->setView(pageView);
+    port->calls.clear();
+    port->delayed.clear();
+    port->subState = c.subState;
+    auto ask = [&] {
+      if (c.members) {
+        EXPECT_FALSE(fresh->getCurrentMajiaList());
+      } else {
+        EXPECT_FALSE(fresh->getCurrentSubChannelArray());
+      }
+    };
+    auto gaveUp = [&] { return c.members ? fresh->memberListGaveUp() : fresh->subChannelListGaveUp(); };
+    for (int redraw = 0; redraw < 5; ++redraw) ask();
+    EXPECT_EQ(count(c.request), 1);
+    EXPECT_EQ(runRetries(*port, c.retry, ask).size(), 5u);
+    EXPECT_EQ(count(c.request), 5);
+    EXPECT_TRUE(gaveUp());
+    EXPECT_EQ(c.members ? pageView->memberPages : pageView->treePages, 1) << "the page shows the list could not be had";
+    ask();
+    EXPECT_EQ(count(c.request), 5);
+    // The user pulls the list (or touches the text in its place): asked again at once.
+    fresh->askListsAgain();
+    EXPECT_FALSE(gaveUp());
+    ask();
+    EXPECT_EQ(count(c.request), 6);
+    // A join (the link back) starts every question over.
+    runRetries(*port, c.retry, ask);
+    EXPECT_TRUE(gaveUp());
+    fresh->BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {pb::JoinSessionAck()});
+    EXPECT_FALSE(gaveUp());
+    port->subState = c.subState;
+    ask();
+    EXPECT_EQ(count(c.request), 11);
+  }
+}
+
+TEST_F(RoomTest, AnAnsweredListStopsTheRetries) {
+  port->subState = 0;
+  EXPECT_FALSE(room->getCurrentSubChannelArray());
+  EXPECT_FALSE(room->getCurrentMajiaList());
+  port->subState = 3;  // the store holds the tree the answer brought
+  notify(0, pb::ZProto_TypeSubsessionListallAck);
+  notify(kRoomTop, pb::ZProto_TypeSubsessionUserListAck);
+  port->runDelayed("ask allSubs");
+  port->runDelayed("ask members 87001");
+  EXPECT_EQ(count("allSubs"), 1);
+  EXPECT_EQ(count("userList"), 1);
+  EXPECT_FALSE(room->subChannelListGaveUp());
+  EXPECT_FALSE(room->memberListGaveUp());
+}
+
+TEST_F(RoomTest, SpeakersWithoutRecordsAreAskedForOnceEachUntilTheRecordsCome) {
+  for (int redraw = 0; redraw < 10; ++redraw) room->insertUidAryToFirst({87101, 87102});
+  EXPECT_EQ(port->userInfoQueries, (std::vector<std::vector<std::int32_t>>{{87101}, {87102}}));
+  port->addMember(87101, "小雨");
+  notify(0, pb::ZProto_TypeSessionUserInfoAck, {port->members[87101]});
+  port->members.erase(87101);
+  room->insertUidAryToFirst({87101});
+  EXPECT_EQ(port->userInfoQueries.size(), 3u) << "asked afresh once its record had come and gone";
+}
+
+TEST_F(RoomTest, OpeningTheRoomAsksForTheChannelFaceOnceAndEachLaterAppearanceOnce) {
+  room->viewDidLoad();
+  room->viewWillAppear();
+  EXPECT_EQ(count("face"), 1);
+  room->viewDidDisappear();
+  room->viewWillAppear();
+  EXPECT_EQ(count("face"), 2);
+}
+
 // ---- public text
 
 TEST_F(RoomTest, LinesOfUnknownSendersWaitForOneBatchedRequest) {
@@ -653,7 +774,12 @@ class BasketballRoomTest : public RoomTest {
 
 TEST_F(BasketballRoomTest, AGameJoinKeepsTheGameForTheReJoinAndAnotherJoinDropsIt) {
   room->setMyBasketballModel(game);
-  join(0, 1);
+  {
+    const zorva::test::TempDir logs;
+    zorva::test::LogTrap trap(logs.path());
+    join(0, 1);
+    EXPECT_NE(trap.everything().find("assign MUser's NewJoinChannel_basketballModel"), std::string::npos);
+  }
   EXPECT_EQ(room->channelType(), 1);
   EXPECT_FALSE(room->isBasketballClub());
   EXPECT_EQ(heldGame(), game);

@@ -277,6 +277,30 @@ TEST_F(ModelTest, WithoutItsOwnRoleTheModelAsksForIt) {
   EXPECT_EQ(port->queries.size(), 1u);
 }
 
+TEST_F(ModelTest, TheOwnRecordThatNeverComesIsAskedAtAGrowingPaceAndThenNoMore) {
+  sub();
+  setRole(std::nullopt);
+  // The screens ask whether the user may speak four times a second, for a minute and a half.
+  std::vector<int> askedAt;
+  for (int quarter = 0; quarter < 360; ++quarter) {
+    const auto before = port->queries.size();
+    model->checkRecorder();
+    if (port->queries.size() != before) askedAt.push_back(quarter / 4);
+    clock->advance(std::chrono::milliseconds(250));
+  }
+  EXPECT_EQ(askedAt, (std::vector<int>{0, 2, 6, 14, 30}));
+  // The record comes and goes again: asked afresh at once; a new join starts over as well.
+  setRole(100);
+  model->checkRecorder();
+  setRole(std::nullopt);
+  model->checkRecorder();
+  EXPECT_EQ(port->queries.size(), 6u);
+  for (int i = 0; i < 10; ++i) model->checkRecorder();
+  model->alreadJoinChannel();
+  model->checkRecorder();
+  EXPECT_EQ(port->queries.size(), 7u);
+}
+
 TEST_F(ModelTest, TimeInTheChannelLeavesOutIdleAndOfflineSpans) {
   struct Case {
     const char* name;

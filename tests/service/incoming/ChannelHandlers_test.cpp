@@ -404,5 +404,24 @@ TEST_F(ChannelHandlersTest, FaceAnswerFilesTheChannelAndTheTextLimits) {
   EXPECT_EQ(store->subChannels().GetSubchannel(12)->text_limit_mode, 3);
 }
 
+TEST_F(ChannelHandlersTest, AFaceWithoutATitleKeepsTheNameTheChannelHad) {
+  model->setTopSid(88001);
+  model->setAsid(8801);
+  DBTChannel game;
+  game.sid = 88001;
+  game.asid = 8801;
+  game.title = "江城猛龙 vs 海港飞鹰";  // named after its game when it was joined
+  store->channelDirectory().AddChannel(game);
+  pb::SessionFaceAck face;
+  face.set_result(ok<pb::SessionFaceAck_Result>());
+  face.mutable_topdetail()->set_sid(88001);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(20, face, data), 0);
+  EXPECT_EQ(store->channelDirectory().GetChannel(88001)->title, "江城猛龙 vs 海港飞鹰");
+  face.mutable_topdetail()->set_description("猛龙主场");
+  EXPECT_EQ(dispatch(20, face, data), 0);
+  EXPECT_EQ(store->channelDirectory().GetChannel(88001)->title, "猛龙主场");
+}
+
 }  // namespace
 }  // namespace zorva

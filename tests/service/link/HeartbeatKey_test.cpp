@@ -100,7 +100,7 @@ TEST(SingleInstanceGuardTest, ClaimsTheFirstFreePortOnceAndGoesOnWhenAllAreTaken
   EXPECT_EQ(free.isMultiInstance(), 0);
 
   // Every port taken: the answer says so, and the check only logs it (this test goes on).
-  SingleInstanceGuard blocked({});
+  SingleInstanceGuard blocked(std::vector<std::uint16_t>{});  // no port to claim (GCC finds "{}" ambiguous)
   EXPECT_EQ(blocked.isMultiInstance(), 1);
   blocked.check();
   EXPECT_EQ(blocked.heldPort(), 0);

@@ -11,6 +11,7 @@
 
 #include "tests/tools/servicepeer/PeerClient.h"
 #include "tools/directorypeer/DirectoryPeer.h"
+#include "tools/servicepeer/BasketballWorld.h"
 #include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/FriendsWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
@@ -170,6 +171,68 @@ TEST_F(SignedInRoomWorld, OnlineCountsAnswerAClientOutsideTheChannel) {
   EXPECT_EQ(acks(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{87001, people}, {87006, 21}}));
   EXPECT_TRUE(peer.did(onlineCountDeed(87001, 10001, people)));
   EXPECT_TRUE(peer.did(onlineCountDeed(87006, 10001, 21)));
+}
+
+// The basketball channels have their inside as the demonstration channel has: the fans' club
+// joined straight into its lobby answers with its face, its sub-channels and its fans; a join of
+// another channel takes the link out of it.
+class SignedInBasketballWorld : public SignedInRoomWorld {
+ protected:
+  int count(int uri) const {
+    const auto uris = client.uris();
+    return static_cast<int>(std::count(uris.begin(), uris.end(), uri));
+  }
+  bool answeredTimes(int uri, int times) { return loop.runUntil([&] { return count(uri) >= times; }, 5s); }
+  BasketballWorld basketball{peer};
+};
+
+TEST_F(SignedInBasketballWorld, TheClubAnswersWithItsFaceSubChannelsAndFansUntilAnotherJoin) {
+  auto join = roomRequest(pb::ZProto_TypeJoinSessionReq);
+  join.mutable_joinsessionreq()->set_topsid(BasketballWorld::kClubChannel.topSid);
+  join.mutable_joinsessionreq()->set_subsessionid(BasketballWorld::kClubSubChannel);
+  client.send(join);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSubsessionChanged));  // told it is in the lobby
+  EXPECT_EQ(client.last(pb::ZProto_TypeSubsessionChanged)->subsessionchanged().newsid(), BasketballWorld::kClubSubChannel);
+
+  client.send(roomRequest(pb::ZProto_TypeSessionFaceReq));
+  ASSERT_TRUE(answeredTimes(pb::ZProto_TypeSessionFaceAck, 1));
+  EXPECT_EQ(client.last(pb::ZProto_TypeSessionFaceAck)->sessionfaceack().topdetail().description(), BasketballWorld::kClubTitle);
+
+  client.send(roomRequest(pb::ZProto_TypeSubsessionListallReq));
+  ASSERT_TRUE(answered(pb::ZProto_TypeSubsessionListallAck));
+  std::vector<std::uint32_t> subs;
+  for (const auto& pair : client.last(pb::ZProto_TypeSubsessionListallAck)->subsessionlistallack().idlist()) subs.push_back(pair.sid());
+  EXPECT_EQ(subs, (std::vector<std::uint32_t>{BasketballWorld::kClubSubChannel, BasketballWorld::kClubTalkSubChannel,
+                                              BasketballWorld::kPlayFillSubChannel}));
+
+  auto detail = roomRequest(pb::ZProto_TypeSubsessionDetailReq);
+  detail.mutable_subsessiondetailreq()->set_sid(BasketballWorld::kClubSubChannel);
+  client.send(detail);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSubsessionDetailAck));
+  EXPECT_EQ(client.last(pb::ZProto_TypeSubsessionDetailAck)->subsessiondetailack().sessiondetail().description(),
+            BasketballWorld::kClubLobby);
+
+  auto list = roomRequest(pb::ZProto_TypeSubsessionUserListReq);
+  list.mutable_subsessionuserlistreq()->set_subsessionid(BasketballWorld::kClubSubChannel);
+  client.send(list);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSubsessionUserListAck));
+  const auto members = namesIn(client.last(pb::ZProto_TypeSubsessionUserListAck)->subsessionuserlistack().userinfolist());
+  for (const auto& fan : BasketballWorld::clubFans()) EXPECT_EQ(members.count(fan.uid), 1u) << fan.nickname;
+  EXPECT_EQ(members.count(10001), 1u) << "the user, in the lobby joined";
+
+  // Into the demonstration channel: only its room answers the face now.
+  join.mutable_joinsessionreq()->set_topsid(87001);
+  join.mutable_joinsessionreq()->clear_subsessionid();
+  client.send(join);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSessionMicqueueNotify));
+  client.send(roomRequest(pb::ZProto_TypeSessionFaceReq));
+  ASSERT_TRUE(answeredTimes(pb::ZProto_TypeSessionFaceAck, 2));
+  // The answers come in the order the world took the questions: past the next one, every answer to
+  // the face is in.
+  client.send(roomRequest(pb::ZProto_TypeSubsessionListallReq));
+  ASSERT_TRUE(answeredTimes(pb::ZProto_TypeSubsessionListallAck, 2));
+  EXPECT_EQ(count(pb::ZProto_TypeSessionFaceAck), 2);
+  EXPECT_EQ(client.last(pb::ZProto_TypeSessionFaceAck)->sessionfaceack().topdetail().description(), "语音大厅");
 }
 
 }  // namespace
