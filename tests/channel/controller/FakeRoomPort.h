@@ -119,7 +119,10 @@ class FakeRoomPort : public RoomPort {
   void switchText(bool on, bool announce) override {
     calls.push_back(on ? "textOn" : "textOff");
     if (!announce) quietSwitches.push_back(calls.back());
+    if (onSwitchText) onSwitchText(on, announce);
   }
+  // What the media side does on a switch (it writes the notice line into the public text).
+  std::function<void(bool on, bool announce)> onSwitchText;
   std::vector<std::string> quietSwitches;  // switches that put no notice line in the public text
   void guaji() override { calls.push_back("guaji"); }
   void cancelGuaji() override { calls.push_back("cancelGuaji"); }
