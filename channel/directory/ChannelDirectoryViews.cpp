@@ -765,17 +765,34 @@ void ChannelSearchController::loadView() {
   }));
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 44, 320, 44));
   bar->setBackgroundColor(style::color::surface);
-  inputField_ = std::make_shared<ui::TextField>(ui::Rect::make(8, 7, 304, 30));
+  inputField_ = std::make_shared<ui::KBCustomTextField>(ui::Rect::make(8, 7, 250, 30));
   inputField_->borderStyle = ui::TextBorderStyle::RoundedRect;
   inputField_->setPlaceholder("输入频道号");
   inputField_->setFont(ui::Font::system(style::fontSize::body));
-  inputField_->returnKeyType = ui::ReturnKeyType::Join;
+  inputField_->keyboardType = ui::KeyboardType::NumberPad;
+  inputField_->returnKeyType = ui::ReturnKeyType::Join;  // a desktop keyboard's return joins too
   inputField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
+  inputField_->setKbDelegate(std::dynamic_pointer_cast<ui::KBCustomTextFieldDelegate>(shared_from_this()));
   inputField_->addAction([weak](ui::Control& field) {
     auto self = std::static_pointer_cast<ChannelSearchController>(weak.lock());
     if (self) self->searchText(static_cast<ui::TextField&>(field).text());
   }, ui::ControlEvent::EditingChanged);
   bar->addSubview(inputField_);
+  searchButton_ = std::make_shared<ui::Button>(ui::Rect::make(264, 7, 48, 30));
+  searchButton_->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
+  searchButton_->setBackgroundColor(style::color::brand);
+  searchButton_->layer().cornerRadius = style::radius::medium;
+  searchButton_->addAction([weak](ui::Control&) {
+    auto self = std::static_pointer_cast<ChannelSearchController>(weak.lock());
+    if (!self) return;
+    if (self->inputField_->text().empty()) {
+      self->clickHideButton();
+    } else {
+      self->clickJoinChannel();
+    }
+  }, ui::ControlEvent::TouchUpInside);
+  bar->addSubview(searchButton_);
+  refreshSearchButton();
   view->addSubview(bar);
   table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 88, 320, 279));
   table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
@@ -794,11 +811,34 @@ void ChannelSearchController::viewDidAppear(bool) {
   if (inputField_) inputField_->focus();
 }
 
+void ChannelSearchController::refreshSearchButton() {
+  if (searchButton_) searchButton_->setTitle(inputField_->text().empty() ? kCancelTitle : kEnterTitle, ui::ControlState::Normal);
+}
+
+void ChannelSearchController::keyboardShow(ui::KBCustomTextField&) {
+  std::weak_ptr<ChannelSearchController> weak = std::static_pointer_cast<ChannelSearchController>(shared_from_this());
+  ui::KBCustomTextField::addCustomButton(ui::KBCustomTextField::EmptyKey, kCancelTitle, [weak] {
+    if (auto self = weak.lock()) self->clickHideButton();
+  });
+}
+
+void ChannelSearchController::keyboardHide(ui::KBCustomTextField&) {
+  ui::KBCustomTextField::delCustomButton(ui::KBCustomTextField::EmptyKey);
+}
+
+void ChannelSearchController::clickHideButton() {
+  const auto keep = shared_from_this();
+  ui::KBCustomTextField::delCustomButton(ui::KBCustomTextField::EmptyKey);
+  if (inputField_ && inputField_->isFirstResponder()) inputField_->resignFirstResponder();
+  if (auto* nav = navigationController(); nav && nav->topViewController() == this) nav->popViewControllerAnimated(true);
+}
+
 void ChannelSearchController::searchText(const std::string& text) {
   if (allChannelAry_.empty()) {
     if (auto* directory = directoryOf(nav_)) allChannelAry_ = directory->allChannels();
   }
   dataAry_ = match(allChannelAry_, text);
+  refreshSearchButton();
   if (table_) {
     table_->setHidden(text.empty());
     table_->reloadData();

@@ -252,7 +252,13 @@ class ChannelSearchController : public ui::ViewController,
   void clickJoinChannel();
   void myJoinChannelDo(std::int32_t number);
   const std::vector<DBTChannel>& results() const { return dataAry_; }
-  ui::TextField& inputField() { return *inputField_; }
+  ui::KBCustomTextField& inputField() { return *inputField_; }
+  ui::Button& searchButton() { return *searchButton_; }
+  // The number pad's cancel key and the "取消" button: the keys go and the page leaves.
+  void clickHideButton();
+  // The number pad came up: its empty key carries "取消"; it went: the key is bare again.
+  void keyboardShow(ui::KBCustomTextField& field) override;
+  void keyboardHide(ui::KBCustomTextField& field) override;
 
   int numberOfRowsInSection(ui::TableView& table, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
@@ -261,8 +267,10 @@ class ChannelSearchController : public ui::ViewController,
   bool textFieldShouldReturn(ui::TextField& field) override;
 
  private:
+  void refreshSearchButton();
   std::weak_ptr<ChannelNavController> nav_;
-  std::shared_ptr<ui::TextField> inputField_;
+  std::shared_ptr<ui::KBCustomTextField> inputField_;
+  std::shared_ptr<ui::Button> searchButton_;
   std::shared_ptr<ui::TableView> table_;
   std::vector<DBTChannel> allChannelAry_;
   std::vector<DBTChannel> dataAry_;
