@@ -56,13 +56,15 @@ TEST_F(ChannelSearchScreenTest, OpenedItsFieldTakesTheNumberPadWhoseEmptyKeyCanc
 
   // Digits typed on the pad: the button beside the field turns from 取消 to 进入.
   EXPECT_EQ(search->searchButton().currentTitle(), "取消");
-  driver.tap(*const_cast<ui::KeyView*>(keyNamed("NumberPad-8")));
-  driver.tap(*const_cast<ui::KeyView*>(keyNamed("NumberPad-7")));
+  for (const char* key : {"NumberPad-8", "NumberPad-7"}) {
+    ASSERT_NE(keyNamed(key), nullptr);
+    EXPECT_TRUE(driver.tap(*const_cast<ui::KeyView*>(keyNamed(key)))) << driver.lastError();
+  }
   EXPECT_EQ(search->inputField().text(), "87");
   EXPECT_EQ(search->searchButton().currentTitle(), "进入");
 
   // The pad's 取消: the keys go, the key is bare again, and the page leaves.
-  driver.tap(*cancelKey);
+  EXPECT_TRUE(driver.tap(*cancelKey)) << driver.lastError();
   driver.settle();
   EXPECT_FALSE(search->inputField().isFirstResponder());
   EXPECT_EQ(nav->topViewController(), nav->viewControllers().front().get());
