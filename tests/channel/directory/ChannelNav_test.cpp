@@ -19,6 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "protocol/envelope/ZProto.pb.h"
 #include "service/contacts/MUser.h"
 #include "store/channel/ChannelDirectory.h"
 #include "tests/channel/controller/FakeRoomPort.h"
