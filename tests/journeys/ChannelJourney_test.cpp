@@ -57,7 +57,9 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitFor("排 麦"));
 
   // The room's menu: Esc closes it and the room stays; text and sound off and on again, each
-  // switch writing its notice into the public text.
+  // switch writing its notice into the public text (shown again once the queue list folds).
+  ASSERT_TRUE(tapImage("icon_channel_maixu_d.png"));
+  ASSERT_TRUE(waitFor("下一首谁来唱？", kDefaultLimit, true));
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));
   ASSERT_TRUE(waitFor("关闭聊天文字"));
   ASSERT_TRUE(pressEscape());
