@@ -66,7 +66,7 @@ HeadlessDirectoryResult runHeadlessDirectory(RunLoop& loop, const HeadlessDirect
   for (int v = 0; v < ChannelCategoryLists::kCategories; ++v) {
     const int cid = ChannelCategoryLists::actualIndex(v);
     const auto found = outcomes.find(cid);
-    const std::string title = channel::gridEntry(v).title;
+    const std::string title = channel::gridTitle(&directory, v);
     if (found == outcomes.end() || !found->second.error.empty()) {
       ++result.failed;
       report(fmt::format("directory: list {} ({}) failed: {}", cid, title,

@@ -86,6 +86,7 @@ class PictureNavPort : public channel::ChannelNavPort {
   std::int64_t uptimeMs() override { return 0; }
   // A picture shows the "new" mark only where it asks for it.
   bool ownRecordingsHaveNews() override { return false; }
+  std::shared_ptr<void> watchRecordingFollowList(std::function<void()>) override { return nullptr; }
 
  private:
   fs::path folder_;

@@ -51,6 +51,17 @@ ui::Button* escapeButtonIn(ui::View& view) {
   return button && button->enabled() && escapeLeaves(*button) ? button : nullptr;
 }
 
+// A shown view laid over the screen that closes on the key itself (a drop-down menu, a panel), the
+// front-most first: its own `escapePressed` acts and says so.
+bool escapeClosedOverlayIn(ui::View& view) {
+  if (view.hidden() || view.alpha() < 0.01 || !view.userInteractionEnabled()) return false;
+  const auto subviews = view.subviews();  // a view that closes leaves its superview's list
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if (escapeClosedOverlayIn(**it)) return true;
+  }
+  return view.escapePressed();
+}
+
 }  // namespace
 
 bool goBackOnEscape(ui::Application& application) {
@@ -69,6 +80,7 @@ bool goBackOnEscape(ui::Application& application) {
   ui::Window* window = application.keyWindow();
   ui::ViewController* top = window ? escapeTopController(window->rootViewController()) : nullptr;
   if (!top || !top->isViewLoaded()) return false;
+  if (escapeClosedOverlayIn(top->view())) return true;
   if (ui::Button* back = escapeButtonIn(top->view())) {
     back->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     return true;

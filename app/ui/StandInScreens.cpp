@@ -15,6 +15,7 @@
 #include "app/ui/GroupScreenTable.h"
 #include "app/ui/MeScreenTable.h"
 #include "recordings/FileService.h"
+#include "recordings/SocSignals.h"
 #include "recordings/ui/LocalRecordingListViewController.h"
 #include "recordings/ui/MyFollowedListViewController.h"
 #include "recordings/ui/PublishAudioRecordController.h"
@@ -41,6 +42,23 @@ ScreenRegistry::Factory standIn() {
   return [](const ScreenInit& init) { return std::make_shared<Screen>(init); };
 }
 
+// One watcher of the recordings service's followed-list answers: connected while it lives.
+class FollowListWatcher {
+ public:
+  explicit FollowListWatcher(std::function<void()> answered) : answered_(std::move(answered)) {}
+  ~FollowListWatcher() { SignalSocRecordingFollowListAck::defaultInstance().disconnectAll(this); }
+  void answered() { answered_(); }
+
+ private:
+  std::function<void()> answered_;
+};
+
+std::shared_ptr<void> watchFollowList(std::function<void()> answered) {
+  auto watcher = std::make_shared<FollowListWatcher>(std::move(answered));
+  SignalSocRecordingFollowListAck::defaultInstance().connect(watcher, &FollowListWatcher::answered);
+  return watcher;
+}
+
 }  // namespace
 
 // The screens table: one line per class the facade (or the tab bar) makes.
@@ -61,7 +79,7 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
       const auto profile = files && me ? files->getPersonProfile(me->uid()) : std::nullopt;
       return profile && profile->hasNewMsg;
     };
-    auto nav = std::make_shared<channel::ChannelNavController>(channel::makeStandardChannelNavPort(recordingNews),
+    auto nav = std::make_shared<channel::ChannelNavController>(channel::makeStandardChannelNavPort(recordingNews, watchFollowList),
                                                                channel::directoryHostSetting());
     // The grid's cells that lead out of the channel side: the group notices and the recordings page.
     std::weak_ptr<channel::ChannelNavController> weak = nav;

@@ -464,8 +464,15 @@ void RoomController::clickOnVoice(bool on) {
 }
 
 void RoomController::clickOnText(bool on) {
-  flagOfShowText_ = on;
-  port_->switchText(on, true);
+  // The switch writes its own notice line into the public text, and that line is shown only while
+  // the text flag is set: turning on sets the flag first, turning off clears it after the switch.
+  if (on) {
+    flagOfShowText_ = true;
+    port_->switchText(true, true);
+  } else {
+    port_->switchText(false, true);
+    flagOfShowText_ = false;
+  }
 }
 
 void RoomController::restoreVoiceAndText() {

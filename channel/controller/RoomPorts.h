@@ -176,6 +176,9 @@ class RoomView {
   virtual void showVolumeOverlay(double volume) = 0;
   virtual void removeVolumeOverlay() = 0;
   virtual void offerLogin() = 0;
+  // The service's login answer: the public text's input bar redraws what a guest and a signed-in
+  // user may do there.
+  virtual void loginSuccessOrNot() = 0;
   // A pushed update reached the basketball channel's game: its live text, and its head when the
   // score or the game's state changed.
   virtual void refreshBasketball(bool scoreChanged) = 0;

@@ -32,13 +32,8 @@ constexpr ui::Color kDescription = ui::Color::rgb255(66, 67, 77);
 constexpr ui::Color kCount = ui::Color::rgb255(137, 140, 153);
 constexpr ui::Size kNewRecordingTipSize{28, 16};
 
-constexpr GridEntry kGrid[9] = {
-    {"动听现场", "icon_channel_kgwt.png", 2}, {"MC吼麦", "icon_channel_mc.png", 7},
-    {"互动聊吧", "icon_channel_dt.png", 6},   {"学习充电", "icon_channel_xxcd.png", 3},
-    {"劲爆体育", "icon_channel_lanqiu.png", 10}, {"最近访问", "icon_channel_zjll.png", 0},
-    {"社区消息", "icon_yuyin_xiaoxi.png", 0},  {"我的频道", "icon_yuyin_pindao.png", 1},
-    {"voz", "icon_yuyin_huiyin.png", -1},
-};
+// What a tap on a grid entry stores as the channel category (-1: the recordings entry leaves it).
+constexpr int kGridCategoryCodes[9] = {2, 7, 6, 3, 10, 0, 0, 1, -1};
 
 std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, double size, ui::Color colour, bool bold = false) {
   auto label = std::make_shared<ui::Label>(frame);
@@ -250,7 +245,22 @@ void ChannelItemCell::setHighlighted(bool highlighted, bool animated) {
 
 // ---- the grid
 
-const GridEntry& gridEntry(int index) { return kGrid[std::clamp(index, 0, 8)]; }
+Value gridDic(ChannelDirectory* directory, int index) {
+  const auto at = static_cast<std::size_t>(std::clamp(index, 0, 8));
+  auto dic = directory ? directory->getDicOf9Grid(at) : ChannelDirectory::defaultDicOf9Grid(at);
+  return dic.is_object() ? dic : ChannelDirectory::defaultDicOf9Grid(at);
+}
+
+namespace {
+std::string dicText(const Value& dic, const char* key) {
+  const auto found = dic.find(key);
+  return found != dic.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+}  // namespace
+
+std::string gridTitle(ChannelDirectory* directory, int index) { return dicText(gridDic(directory, index), "title"); }
+
+int gridCategoryCode(int index) { return kGridCategoryCodes[std::clamp(index, 0, 8)]; }
 
 std::string gridCountText(std::int64_t count) { return fmt::format("{}人", count); }
 
@@ -262,15 +272,13 @@ std::string badgeText(std::int64_t count) {
 SingleNineGridView::SingleNineGridView(int index, std::weak_ptr<ChannelNavController> nav)
     : ui::View(ui::Rect::make(0, 0, 64, 96)), index_(index), nav_(std::move(nav)) {
   setTag(index);
-  const auto& entry = gridEntry(index);
   imageButton_ = std::make_shared<ui::Button>(ui::Rect::make(3, 0, 57, 57));
-  imageButton_->setImage(ui::Image::named(entry.image), ui::ControlState::Normal);
   imageButton_->addAction(
       [weak = nav_, index](ui::Control&) {
         auto nav = weak.lock();
         if (!nav) return;
-        if (gridEntry(index).categoryCode >= 0) {
-          MUser::sharedUser()->setAttr(std::int32_t{gridEntry(index).categoryCode}, "macro_channelCategoryString");
+        if (gridCategoryCode(index) >= 0) {
+          MUser::sharedUser()->setAttr(std::int32_t{gridCategoryCode(index)}, "macro_channelCategoryString");
         }
         nav->pushIndexCategory(index);
       },
@@ -278,7 +286,6 @@ SingleNineGridView::SingleNineGridView(int index, std::weak_ptr<ChannelNavContro
   addSubview(imageButton_);
   titleLabel_ = makeLabel(ui::Rect::make(-8, 59, 80, 18), style::fontSize::footnote, style::color::text);
   titleLabel_->setTextAlignment(ui::TextAlignment::Center);
-  titleLabel_->setText(entry.title);
   addSubview(titleLabel_);
   countLabel_ = makeLabel(ui::Rect::make(-8, 77, 80, 16), style::fontSize::caption, style::color::textSecondary);
   countLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -292,6 +299,16 @@ SingleNineGridView::SingleNineGridView(int index, std::weak_ptr<ChannelNavContro
     if (auto button = picture.lock()) button->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
   }, ui::ControlEvent::TouchUpInside);
   insertSubviewBelowSubview(nameButton, titleLabel_.get());
+}
+
+void SingleNineGridView::setDic(const Value& dic) {
+  imageButton_->setImage(ui::Image::named(dicText(dic, "bgName")), ui::ControlState::Normal);
+  titleLabel_->setText(dicText(dic, "title"));
+  if (index_ < 5) {
+    const auto count = dic.find("countNum");
+    const bool shown = count != dic.end() && count->is_number() && count->get<std::int64_t>() >= 0;
+    countLabel_->setText(shown ? gridCountText(count->get<std::int64_t>()) : std::string());
+  }
 }
 
 void SingleNineGridView::refreshAll() {
@@ -363,9 +380,12 @@ void Channel9GridController::loadView() {
   view->addSubview(indicatorView_);
 
   gridView_ = std::make_shared<ui::View>(ui::Rect::make(29, 6, 261, 321));
+  const auto owner = nav_.lock();
+  ChannelDirectory* directory = owner ? owner->port().directory() : nullptr;
   const ui::Point places[9] = {{0, 0}, {99, 0}, {198, 0}, {0, 104}, {99, 104}, {0, 225}, {99, 225}, {198, 225}, {198, 104}};
   for (int i = 0; i < 9; ++i) {
     auto cell = std::make_shared<SingleNineGridView>(i, nav_);
+    cell->setDic(gridDic(directory, i));
     cell->setFrame(ui::Rect::make(places[i].x, places[i].y, 64, 96));
     gridView_->addSubview(cell);
     cells_.push_back(std::move(cell));
@@ -377,6 +397,12 @@ void Channel9GridController::loadView() {
   newRecordingTip_->setImage(ui::Image::named("icon_setting_topnew.png"));
   newRecordingTip_->setHidden(true);
   gridView_->addSubview(newRecordingTip_);
+  if (owner) {
+    followListWatch_ = owner->port().watchRecordingFollowList([weak] {
+      if (auto self = weak.lock()) self->onSubscribeList();
+    });
+  }
+  onSubscribeList();
   // Over the top right corner of the group-notices entry (index 6).
   tipView_ = std::make_shared<ChannelTipsIconView>(ui::Rect::make(places[6].x + 64 - 14, places[6].y - 6, 20, 20));
   tipView_->setNewCount(ChannelNavController::getSheQuXiaoXiCount());
@@ -453,6 +479,7 @@ void Channel9GridController::clickDengluButton() {
 }
 
 void Channel9GridController::refreshAll() {
+  onSubscribeList();
   auto user = MUser::sharedUser();
   bool recount = user->attr(ChannelCategoryLists::kRefreshMarker).has_value();
   for (int i = 0; i < 5 && !recount && i < static_cast<int>(cells_.size()); ++i) recount = cells_[i]->countLabel().text().empty();
@@ -474,6 +501,10 @@ SingleNineGridView* Channel9GridController::cell(int index) const {
 
 void Channel9GridController::showHideNewRecordingTip(bool shown) {
   if (newRecordingTip_) newRecordingTip_->setHidden(!shown);
+}
+
+void Channel9GridController::onSubscribeList() {
+  if (auto nav = nav_.lock()) showHideNewRecordingTip(nav->port().ownRecordingsHaveNews());
 }
 
 bool Channel9GridController::newRecordingTipShown() const { return newRecordingTip_ && !newRecordingTip_->hidden(); }
@@ -581,7 +612,8 @@ std::shared_ptr<DirectoryPage> directoryListPage(const std::string& title, const
 }
 
 void ChannelCategoryController::loadView() {
-  auto view = directoryListPage(gridEntry(index_).title, std::static_pointer_cast<ui::ViewController>(shared_from_this()), table_);
+  const auto owner = nav_.lock();
+  auto view = directoryListPage(gridTitle(owner ? owner->port().directory() : nullptr, index_), std::static_pointer_cast<ui::ViewController>(shared_from_this()), table_);
   emptyLabel_ = makeLabel(ui::Rect::make(20, 120, 280, 60), style::fontSize::body, style::color::textSecondary);
   emptyLabel_->setTextAlignment(ui::TextAlignment::Center);
   emptyLabel_->setNumberOfLines(0);
@@ -736,17 +768,34 @@ void ChannelSearchController::loadView() {
   }));
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 44, 320, 44));
   bar->setBackgroundColor(style::color::surface);
-  inputField_ = std::make_shared<ui::TextField>(ui::Rect::make(8, 7, 304, 30));
+  inputField_ = std::make_shared<ui::KBCustomTextField>(ui::Rect::make(8, 7, 250, 30));
   inputField_->borderStyle = ui::TextBorderStyle::RoundedRect;
   inputField_->setPlaceholder("输入频道号");
   inputField_->setFont(ui::Font::system(style::fontSize::body));
-  inputField_->returnKeyType = ui::ReturnKeyType::Join;
+  inputField_->keyboardType = ui::KeyboardType::NumberPad;
+  inputField_->returnKeyType = ui::ReturnKeyType::Join;  // a desktop keyboard's return joins too
   inputField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
+  inputField_->setKbDelegate(std::dynamic_pointer_cast<ui::KBCustomTextFieldDelegate>(shared_from_this()));
   inputField_->addAction([weak](ui::Control& field) {
     auto self = std::static_pointer_cast<ChannelSearchController>(weak.lock());
     if (self) self->searchText(static_cast<ui::TextField&>(field).text());
   }, ui::ControlEvent::EditingChanged);
   bar->addSubview(inputField_);
+  searchButton_ = std::make_shared<ui::Button>(ui::Rect::make(264, 7, 48, 30));
+  searchButton_->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
+  searchButton_->setBackgroundColor(style::color::brand);
+  searchButton_->layer().cornerRadius = style::radius::medium;
+  searchButton_->addAction([weak](ui::Control&) {
+    auto self = std::static_pointer_cast<ChannelSearchController>(weak.lock());
+    if (!self) return;
+    if (self->inputField_->text().empty()) {
+      self->clickHideButton();
+    } else {
+      self->clickJoinChannel();
+    }
+  }, ui::ControlEvent::TouchUpInside);
+  bar->addSubview(searchButton_);
+  refreshSearchButton();
   view->addSubview(bar);
   table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 88, 320, 279));
   table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
@@ -768,11 +817,34 @@ void ChannelSearchController::viewDidAppear(bool) {
   if (inputField_) inputField_->focus();
 }
 
+void ChannelSearchController::refreshSearchButton() {
+  if (searchButton_) searchButton_->setTitle(inputField_->text().empty() ? kCancelTitle : kEnterTitle, ui::ControlState::Normal);
+}
+
+void ChannelSearchController::keyboardShow(ui::KBCustomTextField&) {
+  std::weak_ptr<ChannelSearchController> weak = std::static_pointer_cast<ChannelSearchController>(shared_from_this());
+  ui::KBCustomTextField::addCustomButton(ui::KBCustomTextField::EmptyKey, kCancelTitle, [weak] {
+    if (auto self = weak.lock()) self->clickHideButton();
+  });
+}
+
+void ChannelSearchController::keyboardHide(ui::KBCustomTextField&) {
+  ui::KBCustomTextField::delCustomButton(ui::KBCustomTextField::EmptyKey);
+}
+
+void ChannelSearchController::clickHideButton() {
+  const auto keep = shared_from_this();
+  ui::KBCustomTextField::delCustomButton(ui::KBCustomTextField::EmptyKey);
+  if (inputField_ && inputField_->isFirstResponder()) inputField_->resignFirstResponder();
+  if (auto* nav = navigationController(); nav && nav->topViewController() == this) nav->popViewControllerAnimated(true);
+}
+
 void ChannelSearchController::searchText(const std::string& text) {
   if (allChannelAry_.empty()) {
     if (auto* directory = directoryOf(nav_)) allChannelAry_ = directory->allChannels();
   }
   dataAry_ = match(allChannelAry_, text);
+  refreshSearchButton();
   if (table_) {
     table_->setHidden(text.empty());
     table_->reloadData();

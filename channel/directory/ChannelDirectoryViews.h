@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -18,6 +19,11 @@
 #include "platform/ui/ViewController.h"
 #include "channel/room/SmallChannelViews.h"
 #include "store/channel/ChannelRecords.h"
+#include "widgets/KBCustomTextField.h"
+
+namespace zorva {
+class ChannelDirectory;
+}
 
 namespace zorva::channel {
 
@@ -83,13 +89,12 @@ class ChannelItemCell : public ui::TableViewCell {
   std::shared_ptr<ChannelItemContentView> row_;
 };
 
-// The grid entries (index 0..8): title, image and whether the cell shows a count.
-struct GridEntry {
-  const char* title;
-  const char* image;
-  int categoryCode;  // stored as "macro_channelCategoryString" when tapped (-1: unchanged)
-};
-const GridEntry& gridEntry(int index);
+// A grid entry's definition (index 0..8) as the store keeps it: "title", "bgName" (the cell's
+// image) and "countNum" (a negative count shows no number); the store's defaults without a store.
+Value gridDic(ChannelDirectory* directory, int index);
+std::string gridTitle(ChannelDirectory* directory, int index);
+// The category code a tap on the entry stores as "macro_channelCategoryString" (-1: unchanged).
+int gridCategoryCode(int index);
 // "%d人" for a count; the badge text ("" hidden, "99+" above 99).
 std::string gridCountText(std::int64_t count);
 std::string badgeText(std::int64_t count);
@@ -98,6 +103,10 @@ class SingleNineGridView : public ui::View {
   ZORVA_UI_CLASS(SingleNineGridView, ui::View)
  public:
   SingleNineGridView(int index, std::weak_ptr<ChannelNavController> nav);
+  // The entry's definition: its image, its title and the count it starts with.
+  void setDic(const Value& dic);
+  const ui::Label& titleLabel() const { return *titleLabel_; }
+  const ui::Button& imageButton() const { return *imageButton_; }
   void refreshAll();
   void refreshUnreadMessageCount(std::int64_t count);
   const ui::Label& countLabel() const { return *countLabel_; }
@@ -140,6 +149,9 @@ class Channel9GridController : public ui::ViewController,
   SingleNineGridView* cell(int index) const;
   // The "new" mark on the recordings entry, hidden until the recordings have news.
   void showHideNewRecordingTip(bool shown);
+  // The mark follows the own recordings profile's news (each answer of the followed list, and
+  // each recount).
+  void onSubscribeList();
   bool newRecordingTipShown() const;
   // The stored community-message count over the group-notices entry (hidden at 0).
   ChannelTipsIconView& tipView() { return *tipView_; }
@@ -171,6 +183,7 @@ class Channel9GridController : public ui::ViewController,
   std::shared_ptr<ui::View> gridView_;
   std::vector<std::shared_ptr<SingleNineGridView>> cells_;
   std::shared_ptr<ui::ImageView> newRecordingTip_;
+  std::shared_ptr<void> followListWatch_;
   std::shared_ptr<ChannelTipsIconView> tipView_;
   std::shared_ptr<CustomSearchBarView> searchBarView_;
   std::shared_ptr<ui::Button> bgClickButton_;
@@ -216,13 +229,18 @@ class ChannelCategoryController : public ui::ViewController,
 };
 
 // The channel-number search: the directory's channels whose short id contains the typed digits;
-// a result or the typed number joins (or opens the room of the channel the user is in).
+// a result or the typed number joins (or opens the room of the channel the user is in). The number
+// is typed on the number pad, whose empty key carries "取消" (back to the grid); the button beside
+// the field reads "取消" while it is empty and "进入" (join the number) while it holds digits.
 class ChannelSearchController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
-                                public ui::TextFieldDelegate {
+                                public ui::TextFieldDelegate,
+                                public ui::KBCustomTextFieldDelegate {
   ZORVA_UI_CLASS(ChannelSearchController, ui::ViewController)
  public:
+  static constexpr const char* kCancelTitle = "取消";
+  static constexpr const char* kEnterTitle = "进入";
   explicit ChannelSearchController(std::weak_ptr<ChannelNavController> nav);
   void loadView() override;
   void viewWillAppear(bool animated) override;
@@ -234,7 +252,13 @@ class ChannelSearchController : public ui::ViewController,
   void clickJoinChannel();
   void myJoinChannelDo(std::int32_t number);
   const std::vector<DBTChannel>& results() const { return dataAry_; }
-  ui::TextField& inputField() { return *inputField_; }
+  ui::KBCustomTextField& inputField() { return *inputField_; }
+  ui::Button& searchButton() { return *searchButton_; }
+  // The number pad's cancel key and the "取消" button: the keys go and the page leaves.
+  void clickHideButton();
+  // The number pad came up: its empty key carries "取消"; it went: the key is bare again.
+  void keyboardShow(ui::KBCustomTextField& field) override;
+  void keyboardHide(ui::KBCustomTextField& field) override;
 
   int numberOfRowsInSection(ui::TableView& table, int section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
@@ -243,8 +267,10 @@ class ChannelSearchController : public ui::ViewController,
   bool textFieldShouldReturn(ui::TextField& field) override;
 
  private:
+  void refreshSearchButton();
   std::weak_ptr<ChannelNavController> nav_;
-  std::shared_ptr<ui::TextField> inputField_;
+  std::shared_ptr<ui::KBCustomTextField> inputField_;
+  std::shared_ptr<ui::Button> searchButton_;
   std::shared_ptr<ui::TableView> table_;
   std::vector<DBTChannel> allChannelAry_;
   std::vector<DBTChannel> dataAry_;

@@ -228,6 +228,7 @@ void ChannelViewController::loadView() {
   root_ = std::make_shared<ChannelRootView>(ui::Rect::make(0, 0, 320, height), nav_);
   setView(root_);
   root_->initMySubViews();
+  getArrayFromDBOfIndex(3);
 }
 
 void ChannelViewController::viewWillAppear(bool) {
@@ -261,13 +262,25 @@ void ChannelViewController::getRecommendations() {
         if (!self) return;
         if (!channels) {
           self->recommendationsAsked_ = false;  // asked again when the page next shows
+          self->getArrayFromDBOfIndex(3);       // meanwhile the list the last fetch left
           return;
         }
-        if (auto nav = self->nav_.lock(); nav && nav->port().directory()) nav->port().directory()->UpdateRecommend(*channels);
+        auto nav = self->nav_.lock();
+        if (nav && nav->port().directory() && nav->port().directory()->UpdateRecommend(*channels)) {
+          self->getArrayFromDBOfIndex(3);
+        } else if (self->root_) {
+          self->root_->grid().setRecommended(std::move(*channels));  // the store could not keep it
+        }
         MUser::sharedUser()->setAttr(true, "macro_RecommendListGetFlag");
-        if (self->root_) self->root_->grid().setRecommended(std::move(*channels));
       },
       nav->httpQueue(), *RunLoop::main());
+}
+
+void ChannelViewController::getArrayFromDBOfIndex(int index) {
+  auto nav = nav_.lock();
+  auto* directory = nav ? nav->port().directory() : nullptr;
+  if (index != 3 || !directory || !root_) return;
+  if (auto stored = directory->getRecommend()) root_->grid().setRecommended(std::move(*stored));
 }
 
 void ChannelViewController::getArrayFromNetworkOfIndex(int index) {

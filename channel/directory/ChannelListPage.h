@@ -96,8 +96,12 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   ShowAlertView* joinAlertView() const { return joinAlertView_.get(); }
   // A channel picked from the search's results: the overlay's box moves up over the results.
   void suitForSearch();
-  // The recommended channels (fetched when the page is first shown).
+  // The recommended channels (fetched when the page is first shown; until the fetch answers, and
+  // when it fails, the grid shows the list the store kept from the last one).
   void getRecommendations();
+  // One list reloaded from the store onto the screen: 3 the recommended channels (a missing list
+  // leaves the shown one as it is).
+  void getArrayFromDBOfIndex(int index);
   // One of the user's own lists asked of the service again, only while logged in: 1 the
   // favourites, 2 the guild channels.
   void getArrayFromNetworkOfIndex(int index);

@@ -286,6 +286,9 @@ void ChannelNavController::BizNotificationToUI(std::int32_t result, std::int32_t
 void ChannelNavController::loginAnswer(std::int32_t) {
   Utils::log(LogModule::kChannel, LogLevel::kDebug, "ChannelNavController ZProto_TypeLoginAck ZProto_TypeLoginAck");
   if (auto* root = listPage().myRealContentView()) root->grid().loginSuccessOrNot();
+  if (room_) {
+    if (const auto view = room_->view()) view->loginSuccessOrNot();
+  }
 }
 
 void ChannelNavController::imLoginAnswer(std::int32_t result) {

@@ -71,12 +71,18 @@ class ChannelNavPort {
   // ---- the recordings side: whether the user's own recordings profile has unseen news (the
   // grid's "new" mark on the recordings entry)
   virtual bool ownRecordingsHaveNews() = 0;
+  // `answered` runs on the main thread each time the recordings service answers the list of the
+  // followed users' recordings (which decides that news); it runs until the handle is released.
+  virtual std::shared_ptr<void> watchRecordingFollowList(std::function<void()> answered) = 0;
 };
 
-// The recordings side lives above the channel side: the program hands its answer in.
+// The recordings side lives above the channel side: the program hands its answer in, and the
+// watch of the followed list's answers.
 using RecordingNewsSource = std::function<bool()>;
-// Throws std::invalid_argument when the recordings' news source is missing.
-std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort(RecordingNewsSource recordingNews);
+using RecordingFollowListWatch = std::function<std::shared_ptr<void>(std::function<void()> answered)>;
+// Throws std::invalid_argument when the recordings' news source or the watch is missing.
+std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort(RecordingNewsSource recordingNews,
+                                                           RecordingFollowListWatch followListWatch);
 
 // The service's online-count answers, kept for the channels the directory's lists show.
 std::shared_ptr<zorva::ChannelNavController> makeDirectoryOnlineCounts();

@@ -26,8 +26,10 @@ namespace {
 // The navigation's port on the process's shared objects.
 class StandardChannelNavPort : public ChannelNavPort {
  public:
-  explicit StandardChannelNavPort(RecordingNewsSource recordingNews) : recordingNews_(std::move(recordingNews)) {
+  StandardChannelNavPort(RecordingNewsSource recordingNews, RecordingFollowListWatch followListWatch)
+      : recordingNews_(std::move(recordingNews)), followListWatch_(std::move(followListWatch)) {
     if (!recordingNews_) throw std::invalid_argument("the channel tab needs the recordings' news source");
+    if (!followListWatch_) throw std::invalid_argument("the channel tab needs the watch of the recordings' followed list");
   }
   static std::shared_ptr<ImBiz> biz() { return ImBiz::shareImBiz(); }
   static std::shared_ptr<DBCenter> store() { return DBCenter::installed(); }
@@ -105,9 +107,13 @@ class StandardChannelNavPort : public ChannelNavPort {
   }
   std::int64_t uptimeMs() override { return static_cast<std::int64_t>(MilliSecondClass::getUptimeInMilliseconds()); }
   bool ownRecordingsHaveNews() override { return recordingNews_(); }
+  std::shared_ptr<void> watchRecordingFollowList(std::function<void()> answered) override {
+    return followListWatch_(std::move(answered));
+  }
 
  private:
   RecordingNewsSource recordingNews_;
+  RecordingFollowListWatch followListWatch_;
   std::unique_ptr<InstalledRoom> installed_;
 };
 
@@ -123,8 +129,9 @@ class DirectoryOnlineCounts : public zorva::ChannelNavController {
 
 std::shared_ptr<zorva::ChannelNavController> makeDirectoryOnlineCounts() { return std::make_shared<DirectoryOnlineCounts>(); }
 
-std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort(RecordingNewsSource recordingNews) {
-  return std::make_shared<StandardChannelNavPort>(std::move(recordingNews));
+std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort(RecordingNewsSource recordingNews,
+                                                           RecordingFollowListWatch followListWatch) {
+  return std::make_shared<StandardChannelNavPort>(std::move(recordingNews), std::move(followListWatch));
 }
 
 }  // namespace zorva::channel

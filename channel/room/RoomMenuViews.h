@@ -38,6 +38,11 @@ class NewSingleChannelMenuView : public ui::View {
   void onClickRecordButton();
   void onClickQuitButton();
   void onCancelMenu() { doEndMenu(); }
+  // The Esc key closes the menu as a touch beside it does, and the room stays.
+  bool escapePressed() override {
+    onCancelMenu();
+    return true;
+  }
   void doEndMenu();
 
   std::shared_ptr<ui::View> menuView, buttonsOwnerView, hrViewLast;

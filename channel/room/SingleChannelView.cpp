@@ -467,6 +467,10 @@ void SingleChannelView::showPasswordDialog(std::int32_t) {
   passwordDialog_ = dialog;
 }
 
+void SingleChannelView::loginSuccessOrNot() {
+  if (myTextMsgView && myTextMsgView->inputView) myTextMsgView->inputView->loginSuccessOrNot();
+}
+
 void SingleChannelView::offerLogin() {
   Utils::log(LogModule::kChannel, LogLevel::kInfo, "room: a guest is offered to sign in");
   loginSheet = std::make_shared<ui::ActionSheet>(kLoginSheetTitle, std::static_pointer_cast<ui::ActionSheetDelegate>(self()),

@@ -134,6 +134,7 @@ class SingleChannelView : public ui::View,
   // share): registration, login or cancel.
   static constexpr const char* kLoginSheetTitle = "此功能需要登录后使用";
   void offerLogin() override;
+  void loginSuccessOrNot() override;
   void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
   void refreshBasketball(bool scoreChanged) override;
 

@@ -326,11 +326,16 @@ Value ChannelDirectory::getDicOf9Grid(std::size_t index) {
   if (index >= grid_.size()) return Value();
   auto& cell = grid_[index];
   if (cell.is_object() && !cell.empty()) return cell;
-  cell = Value{{"bgName", kGridDefaults[index].image},
+  cell = defaultDicOf9Grid(index);
+  return cell;
+}
+
+Value ChannelDirectory::defaultDicOf9Grid(std::size_t index) {
+  if (index >= std::size(kGridDefaults)) return Value();
+  return Value{{"bgName", kGridDefaults[index].image},
                {"bgHighName", ""},
                {"title", kGridDefaults[index].title},
                {"countNum", -1}};
-  return cell;
 }
 
 void ChannelDirectory::setDicOf9Grid(std::size_t index, const Value& cell) {

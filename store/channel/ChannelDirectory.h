@@ -64,6 +64,9 @@ class ChannelDirectory {
 
   // The nine-grid cells (index 0 to 8): a cell with no key gets its defaults.
   Value getDicOf9Grid(std::size_t index);
+  // A cell's defaults: {"bgName", "bgHighName", "title", "countNum" -1}; null past the last cell.
+  // The one definition of the grid's entries (a screen without a store draws these).
+  static Value defaultDicOf9Grid(std::size_t index);
   void setDicOf9Grid(std::size_t index, const Value& cell);
   Value getAryOf9Grid();
 

@@ -1,9 +1,9 @@
 // The voice channel from the channel tab: a category of the grid, the demonstration channel joined
 // from it, the speaker's seconds left, a line with a smiley, a flower for the speaker, the members'
 // lines without the one that holds a listed word, the queue and the turn on the microphone, the
-// room's menu (text and sound off and on, idle mode and back from the channel bar), the
-// password-closed sub-channel with a wrong and then the right password and back to the channel,
-// and ten seconds recorded from the menu on to the publish step.
+// room's menu (closed by Esc; text and sound off and on with their notices, idle mode and back from
+// the channel bar), the password-closed sub-channel with a wrong and then the right password and
+// back to the channel, and ten seconds recorded from the menu on to the publish step.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -56,11 +56,21 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitForWorld("queue left by 10001"));
   ASSERT_TRUE(waitFor("排 麦"));
 
-  // The room's menu: text and sound off and on again.
+  // The room's menu: Esc closes it and the room stays; text and sound off and on again, each
+  // switch writing its notice into the public text (shown again once the queue list folds).
+  ASSERT_TRUE(tapImage("icon_channel_maixu_d.png"));
+  ASSERT_TRUE(waitFor("下一首谁来唱？", kDefaultLimit, true));
+  ASSERT_TRUE(tapImage("icon_channel_menu.png"));
+  ASSERT_TRUE(waitFor("关闭聊天文字"));
+  ASSERT_TRUE(pressEscape());
+  ASSERT_TRUE(waitUntilGone("关闭聊天文字"));
+  ASSERT_TRUE(waitFor("排 麦")) << "Esc left the room";
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));
   ASSERT_TRUE(tap("关闭聊天文字"));
+  ASSERT_TRUE(waitFor("频道文字已关闭", kDefaultLimit, true));
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));
   ASSERT_TRUE(tap("开启聊天文字"));
+  ASSERT_TRUE(waitFor("频道文字已开启", kDefaultLimit, true));
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));
   ASSERT_TRUE(tap("关闭聊天声音"));
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));

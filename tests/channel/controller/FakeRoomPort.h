@@ -120,7 +120,10 @@ class FakeRoomPort : public RoomPort {
   void switchText(bool on, bool announce) override {
     calls.push_back(on ? "textOn" : "textOff");
     if (!announce) quietSwitches.push_back(calls.back());
+    if (onSwitchText) onSwitchText(on, announce);
   }
+  // What the media side does on a switch (it writes the notice line into the public text).
+  std::function<void(bool on, bool announce)> onSwitchText;
   std::vector<std::string> quietSwitches;  // switches that put no notice line in the public text
   void guaji() override { calls.push_back("guaji"); }
   void cancelGuaji() override { calls.push_back("cancelGuaji"); }
@@ -219,7 +222,7 @@ class FakeNav : public RoomNavigation {
 class FakeView : public RoomView {
  public:
   int texts = 0, splashes = 0, splashRemovals = 0, mikeBabies = 0, flowers = 0, treeRefreshes = 0, countdowns = 0;
-  int volumesRemoved = 0, loadingListsRefreshes = 0;
+  int volumesRemoved = 0, loadingListsRefreshes = 0, loginRedraws = 0;
   std::vector<std::int32_t> passwordDialogs;
   std::vector<double> volumes;
   std::vector<bool> basketballRefreshes;  // whether each changed the score
@@ -236,6 +239,7 @@ class FakeView : public RoomView {
   void showVolumeOverlay(double volume) override { volumes.push_back(volume); }
   void removeVolumeOverlay() override { ++volumesRemoved; }
   void showGuajiCover() override { cover = true; }
+  void loginSuccessOrNot() override { ++loginRedraws; }
   void removeGuajiCover() override { cover = false; }
   void setGuajiText(const std::string& text) override { idleText = text; }
   void refreshBasketball(bool scoreChanged) override { basketballRefreshes.push_back(scoreChanged); }

@@ -637,6 +637,26 @@ TEST_F(RoomTest, LinesOfUnknownSendersWaitForOneBatchedRequest) {
   EXPECT_TRUE(room->getNotSentTextAry()->empty());
 }
 
+// The switch writes its notice into the public text the way the media side does, as the user's own
+// line; the notice of either direction must reach the room's text.
+TEST_F(RoomTest, TheTextSwitchShowsItsOwnNoticeBothWays) {
+  port->onSwitchText = [this](bool on, bool announce) {
+    if (!announce) return;
+    room->pubTextFromServer(TextInPubType(kRoomMe, std::string("me"), on ? "频道文字已开启" : "频道文字已关闭", "",
+                                          ui::Color::black(), kRoomTop));
+  };
+  room->clickOnText(false);
+  ASSERT_FALSE(room->getTextAry()->empty()) << "turning the text off wrote no notice";
+  EXPECT_EQ(room->getTextAry()->back().content, "频道文字已关闭");
+  EXPECT_FALSE(room->flagOfShowText());
+  room->pubTextFromServer(TextInPubType(kRoomMe, std::string("me"), "while off", "", ui::Color::black(), kRoomTop));
+  EXPECT_EQ(room->getTextAry()->back().content, "频道文字已关闭") << "a line while the text is off is dropped";
+  room->clickOnText(true);
+  EXPECT_EQ(room->getTextAry()->back().content, "频道文字已开启");
+  EXPECT_TRUE(room->flagOfShowText());
+  EXPECT_EQ(room->getTextAry()->size(), 2u);
+}
+
 TEST_F(RoomTest, TextListsAreBounded) {
   port->addMember(1, "known");
   for (std::size_t i = 0; i < RoomController::kMaxShownLines + 10; ++i) {

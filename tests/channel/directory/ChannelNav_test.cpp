@@ -18,6 +18,8 @@
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "protocol/envelope/ZProto.pb.h"
 #include "service/contacts/MUser.h"
 #include "store/channel/ChannelDirectory.h"
 #include "tests/channel/controller/FakeRoomPort.h"
@@ -89,7 +91,14 @@ class FakeNavPort : public ChannelNavPort {
   void showWarning(const std::string& text) override { warnings.push_back(text); }
   void openLoginScreen() override { journal.push_back("loginScreen"); }
   std::int64_t uptimeMs() override { return 1; }
-  bool ownRecordingsHaveNews() override { return false; }
+  bool recordingNews = false;
+  bool ownRecordingsHaveNews() override { return recordingNews; }
+  // The recordings service's answers of the followed list, as the program's watch delivers them.
+  std::function<void()> followListAnswered;
+  std::shared_ptr<void> watchRecordingFollowList(std::function<void()> answered) override {
+    followListAnswered = std::move(answered);
+    return std::make_shared<int>(0);
+  }
 
  private:
   std::shared_ptr<CurrentChannelInfo> model_;
@@ -573,6 +582,84 @@ TEST_F(ChannelNavTest, AnEmptyChannelPageSaysWhy) {
     page->viewWillAppear(false);
     EXPECT_EQ(page->emptyText(), c.text);
   }
+}
+
+// The "new" mark on the recordings entry follows the own recordings' news each time the
+// recordings service answers the followed list, and whenever the grid recounts.
+TEST_F(ChannelNavTest, TheNewRecordingMarkFollowsTheFollowedListAnswersAndEachRecount) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  auto& grid = root->grid();
+  (void)grid.view();
+  ASSERT_TRUE(port->followListAnswered) << "the grid does not watch the followed list's answers";
+  EXPECT_FALSE(grid.newRecordingTipShown());
+  port->recordingNews = true;
+  port->followListAnswered();
+  EXPECT_TRUE(grid.newRecordingTipShown()) << "an answer with news";
+  port->recordingNews = false;
+  grid.viewWillAppear(false);
+  EXPECT_FALSE(grid.newRecordingTipShown()) << "the recount redraws the mark";
+  port->recordingNews = true;
+  grid.refreshAll();
+  EXPECT_TRUE(grid.newRecordingTipShown());
+}
+
+// The recommended channels the store kept from the last fetch show at once, and stay when the
+// next fetch fails (the directory host of this test answers nothing).
+TEST_F(ChannelNavTest, TheRecommendedChannelsOfTheStoreShowWhenTheFetchFails) {
+  DBTChannel kept;
+  kept.sid = 87004;
+  kept.asid = 8704;
+  kept.title = "午夜K歌房";
+  port->directory()->AddChannel(kept);
+  ASSERT_TRUE(port->directory()->UpdateRecommend({kept}));
+  const auto shown = [&] {
+    std::vector<std::int32_t> sids;
+    for (const auto& c : nav->listPage().myRealContentView()->grid().recommended()) sids.push_back(c.sid);
+    return sids;
+  };
+  nav->listPage().viewWillAppear(false);
+  ASSERT_NE(nav->listPage().myRealContentView(), nullptr);
+  EXPECT_EQ(shown(), std::vector<std::int32_t>{87004}) << "before the fetch answers";
+  nav->httpQueue().waitUntilAllFinished();
+  loop.runUntilIdle();
+  EXPECT_EQ(shown(), std::vector<std::int32_t>{87004}) << "after the fetch failed";
+  EXPECT_FALSE(MUser::sharedUser()->attr("macro_RecommendListGetFlag"));
+}
+
+// The grid's cells and the category pages draw the entry the store defines (a changed cell
+// included).
+TEST_F(ChannelNavTest, TheGridDrawsTheStoresEntries) {
+  port->directory()->setDicOf9Grid(
+      2, Value{{"title", "深夜电台区"}, {"bgName", "icon_channel_mc.png"}, {"bgHighName", ""}, {"countNum", 42}});
+  (void)nav->listPage().view();
+  auto& grid = nav->listPage().myRealContentView()->grid();
+  (void)grid.view();
+  const auto* changed = grid.cell(2);
+  const auto* usual = grid.cell(7);
+  ASSERT_TRUE(changed && usual);
+  EXPECT_EQ(changed->titleLabel().text(), "深夜电台区");
+  EXPECT_EQ(usual->titleLabel().text(), "我的频道");
+  ASSERT_TRUE(changed->imageButton().imageForState(ui::ControlState::Normal));
+  EXPECT_EQ(changed->imageButton().imageForState(ui::ControlState::Normal)->resourceName(), "icon_channel_mc.png");
+  EXPECT_EQ(gridTitle(port->directory(), 2), "深夜电台区");
+  EXPECT_EQ(gridTitle(nullptr, 2), "互动聊吧") << "the store's defaults without a store";
+  EXPECT_EQ(gridCategoryCode(2), 6);
+  EXPECT_EQ(gridCategoryCode(8), -1);
+}
+
+// The service's login answer (uri 8) redraws the room's input bar as well as the grid.
+TEST_F(ChannelNavTest, TheLoginAnswerRedrawsTheRoomsInputBar) {
+  imLogin(500, false);
+  enterChannel();
+  ASSERT_NE(nav->room(), nullptr);
+  auto view = std::make_shared<test::FakeView>();
+  nav->room()->setView(view);
+  nav->BizNotificationToUI(0, 8, {});
+  EXPECT_EQ(view->loginRedraws, 1);
+  nav->BizNotificationToUI(1, 8, {});
+  EXPECT_EQ(view->loginRedraws, 2) << "whatever the result";
 }
 
 TEST_F(ChannelNavTest, SearchMatchesShortIdsAndGridTexts) {

@@ -74,6 +74,9 @@ class NotingPort : public ChannelNavPort {
   int loginScreens = 0;
   std::int64_t uptimeMs() override { return real_->uptimeMs(); }
   bool ownRecordingsHaveNews() override { return real_->ownRecordingsHaveNews(); }
+  std::shared_ptr<void> watchRecordingFollowList(std::function<void()> answered) override {
+    return real_->watchRecordingFollowList(std::move(answered));
+  }
 
  private:
   std::shared_ptr<ChannelNavPort> real_;
@@ -120,7 +123,7 @@ class ChannelTabPeerTest : public zorva::testing::PeerBizTest {
 
   zorva::test::TempDir dir;
   std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>();
-  std::shared_ptr<NotingPort> port = std::make_shared<NotingPort>(makeStandardChannelNavPort([] { return false; }));
+  std::shared_ptr<NotingPort> port = std::make_shared<NotingPort>(makeStandardChannelNavPort([] { return false; }, [](std::function<void()>) { return std::shared_ptr<void>(); }));
   ChannelWorld world{&peer, ChannelWorld::Options{{kProxy}, {ChannelWorld::kDemoChannel}}};
   // The peer's account logins are uid 10001: the demo account's own channels.
   servicepeer::ChannelListsWorld lists{

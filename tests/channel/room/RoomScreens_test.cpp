@@ -285,6 +285,18 @@ TEST_F(RoomMenuTest, TextAndSoundItemsSwitchTheMediaAndClose) {
   EXPECT_TRUE(openMenu().recordandshareButton->enabled());
 }
 
+// The Esc key closes the menu as a touch beside it does: nothing switched, the room stays.
+TEST_F(RoomMenuTest, EscClosesTheMenuAndKeepsTheRoom) {
+  port->calls.clear();
+  auto& menu = openMenu();
+  EXPECT_TRUE(menu.escapePressed());
+  driver.settle();
+  EXPECT_FALSE(menuShown());
+  EXPECT_TRUE(port->calls.empty());
+  EXPECT_EQ(navigation->pops, 0);
+  EXPECT_EQ(screens->backs, 0);
+}
+
 TEST_F(RoomMenuTest, RecordAndShareLaysThePanelOverTheRoomOrOffersAGuestTheLogin) {
   std::vector<ui::Rect> asked;
   NewSingleChannelMenuView::setRecordPanelFactory([&](ui::Rect frame) {

@@ -1,0 +1,38 @@
+// The channel-number search of the channel tab: the recordings entry's "new" mark after the
+// followed recordings arrived, the search page's number pad with its 取消 key back to the grid, and
+// the demonstration channel's short number typed on the pad and entered.
+#include "tests/journeys/Journey.h"
+
+namespace zorva::journeys {
+namespace {
+
+class ChannelSearchJourney : public Journey {};
+
+TEST_F(ChannelSearchJourney, NumberPadCancelAndEnterByShortNumber) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(waitFor("输入频道号进入频道"));
+  // A first sign-in on this home: the followed users' recordings are all news to the account.
+  ASSERT_TRUE(waitUntil([&] { return showsImage("icon_setting_topnew.png"); }, "the recordings entry's new mark"));
+
+  // The search page: digits only, on the number pad; its empty key reads 取消 and goes back.
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("频道号搜索"));
+  ASSERT_TRUE(waitFor("9"));  // the pad's keys
+  ASSERT_FALSE(shows("q")) << "the letter keys instead of the number pad";
+  ASSERT_TRUE(tap("取消"));
+  ASSERT_TRUE(waitUntilGone("频道号搜索"));
+  ASSERT_TRUE(waitFor("输入频道号进入频道"));
+
+  // Again, and the demonstration channel by its short number: listed as typed, entered with 进入.
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("频道号搜索"));
+  for (const char* key : {"8", "7", "0", "1"}) ASSERT_TRUE(tap(key));
+  ASSERT_TRUE(waitFor("8701", kDefaultLimit, true));
+  ASSERT_TRUE(tap("进入"));
+  ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
+  ASSERT_TRUE(waitFor("公屏"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys
