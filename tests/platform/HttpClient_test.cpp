@@ -474,7 +474,9 @@ TEST(HttpClientStatusLine, AStatusOutsideOneHundredToFiveHundredNinetyNineIsAFai
     if (c.status == 0 || c.status >= 400) {
       EXPECT_EQ(last, HttpReadStream::Event::ErrorOccurred) << c.answer;
       EXPECT_EQ(bytes, "") << c.answer;
-      if (c.status == 0) EXPECT_NE(stream.error().find("invalid status"), std::string::npos) << c.answer << ": " << stream.error();
+      if (c.status == 0) {
+        EXPECT_NE(stream.error().find("invalid status"), std::string::npos) << c.answer << ": " << stream.error();
+      }
     } else {
       EXPECT_EQ(std::make_pair(bytes, last), std::make_pair(std::string(c.body), HttpReadStream::Event::EndEncountered)) << c.answer;
     }
