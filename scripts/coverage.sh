@@ -23,18 +23,21 @@ list=${1:-build/coverage/uncovered.txt}
 jobs=$(nproc)
 left_out='/media/codecs/(silk|aac)/|/app/screens/|/app/CrashCapture\.|/app/directory/HeadlessDirectory\.|/app/upload/HeadlessUpload\.|/app/voice/(CallRun|ChannelVoiceRun|RecordingPlayRun|RoomJoinRun)\.|/tools/|/tests/|/build/|\.pb\.(h|cc)$|^/usr/'
 
-scripts/install-deps.sh
-cmake --preset coverage >/dev/null
-# The programs the build itself runs (the artwork generator) write profiles too: elsewhere.
-LLVM_PROFILE_FILE="$PWD/build/coverage/build-profiles/%p.profraw" cmake --build build/coverage -j "$jobs" --target journeys_tests
-
 profiles=build/coverage/profiles
-rm -rf "$profiles"
-mkdir -p "$profiles"
-status=0
-LLVM_PROFILE_FILE="$PWD/$profiles/journey-%p.profraw" \
-  ctest --test-dir build/coverage -R Journey -E '_NOT_BUILT$' -j "$jobs" --timeout 600 --output-on-failure || status=$?
-[ "$status" = 0 ] || echo "coverage: a journey failed (above); the figures count what the journeys ran all the same"
+# ZORVA_COVERAGE_REPORT_ONLY=1 reports on the profiles of the last run again, without building or running.
+if [ "${ZORVA_COVERAGE_REPORT_ONLY:-0}" != 1 ]; then
+  scripts/install-deps.sh
+  cmake --preset coverage >/dev/null
+  # The programs the build itself runs (the artwork generator) write profiles too: elsewhere.
+  LLVM_PROFILE_FILE="$PWD/build/coverage/build-profiles/%p.profraw" cmake --build build/coverage -j "$jobs" --target journeys_tests
+
+  rm -rf "$profiles"
+  mkdir -p "$profiles"
+  status=0
+  LLVM_PROFILE_FILE="$PWD/$profiles/journey-%p.profraw" \
+    ctest --test-dir build/coverage -R Journey -E '_NOT_BUILT$' -j "$jobs" --timeout 600 --output-on-failure || status=$?
+  [ "$status" = 0 ] || echo "coverage: a journey failed (above); the figures count what the journeys ran all the same"
+fi
 
 llvm-profdata-16 merge -sparse "$profiles"/*.profraw -o build/coverage/journeys.profdata
 binary=build/coverage/tests/journeys/journeys_tests
@@ -67,19 +70,20 @@ for line in sys.stdin:
     elif line.startswith("FNDA:"):
         count, name = line[5:].strip().split(",", 1)
         runs[(current, name)] = runs.get((current, name), 0) + int(count)
-never = [key for key, count in runs.items() if count == 0]
-names = subprocess.run(["llvm-cxxfilt-16"], input="\n".join(name for _, name in never), capture_output=True,
-                       text=True, check=True).stdout.splitlines() if never else []
-demangled = {key: name for key, name in zip(never, names)}
+keys = list(runs)
+names = subprocess.run(["llvm-cxxfilt-16"], input="\n".join(name for _, name in keys), capture_output=True,
+                       text=True, check=True).stdout.splitlines()
+# A function of file scope is named after its unity batch ("unity_0_cxx.cxx:"): its file is named above it.
+demangled = {key: re.sub(r"^[^ :]*\.(cxx|cpp|cc):", "", name) for key, name in zip(keys, names)}
+never = [key for key in keys if runs[key] == 0]
 # A function of several instantiations counts as run when one of them ran.
-ran = {(file, re.sub(r"<.*>", "<>", demangled.get((file, name), name))) for (file, name), count in runs.items() if count}
+general = lambda key: (key[0], re.sub(r"<.*>", "<>", demangled[key]))
+ran = {general(key) for key in keys if runs[key]}
 by_file = {}
 for key in never:
-    file, name = key
-    shown = demangled[key]
-    if (file, re.sub(r"<.*>", "<>", shown)) in ran:
+    if general(key) in ran:
         continue
-    by_file.setdefault(file.replace(root, ""), set()).add((where[key], shown))
+    by_file.setdefault(key[0].replace(root, ""), set()).add((where[key], demangled[key]))
 total = 0
 with open(sys.argv[2], "w") as out:
     out.write("# The program'"'"'s functions the journeys never ran, by file (line: function); see scripts/coverage.sh for what is left out.\n")
