@@ -86,6 +86,12 @@ if(ZORVA_TSAN)
   target_compile_options(zorva_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(zorva_sanitizers INTERFACE -fsanitize=thread)
 endif()
+if(ZORVA_COVERAGE)
+  # Source coverage: every program that links a library of ours writes a profile at its exit
+  # (LLVM_PROFILE_FILE names it), which llvm-profdata merges and llvm-cov maps back to the lines.
+  target_compile_options(zorva_sanitizers INTERFACE -fprofile-instr-generate -fcoverage-mapping)
+  target_link_options(zorva_sanitizers INTERFACE -fprofile-instr-generate)
+endif()
 if(ZORVA_FUZZ)
   # Coverage for the fuzzers in every library they reach, not only in the fuzz targets themselves.
   target_compile_options(zorva_sanitizers INTERFACE -fsanitize=fuzzer-no-link)

@@ -81,10 +81,14 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     if (!contentType.empty()) req.headers.emplace("Content-Type", contentType);
 
     int status = 0;
-    bool overflow = false, late = false;
+    bool overflow = false, late = false, broken = false;
     response.body.clear();
     req.response_handler = [&](const httplib::Response& answer) {
       status = answer.status;
+      if (!httplink::isValidStatus(status)) {
+        broken = true;
+        return false;
+      }
       // The announced length: an answer over the limit fails before it is read; one within it
       // gets its whole buffer at once instead of growing by copies.
       const auto announced = httplink::contentLength(answer.get_header_value("Content-Length"));
@@ -115,11 +119,15 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     httplib::Error error = httplib::Error::Success;
     if (!client->send(req, answer, error)) {
       if (overflow) return fail("answer larger than " + std::to_string(request.maxResponseBytes) + " bytes", false);
+      if (broken) return fail("the server answered with the invalid status " + std::to_string(status), false);
       // A read that waited the whole time left ends at the deadline, after it.
       const bool timedOut = late || error == httplib::Error::ConnectionTimeout ||
                             Clock::now() + std::chrono::milliseconds(10) >= deadline;
       return fail(timedOut ? "timed out after " + std::to_string(request.timeout.count()) + " ms" : httplink::describe(error),
                   timedOut);
+    }
+    if (!httplink::isValidStatus(answer.status)) {
+      return fail("the server answered with the invalid status " + std::to_string(answer.status), false);
     }
     response.status = answer.status;
     response.headers.assign(answer.headers.begin(), answer.headers.end());

@@ -30,7 +30,8 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  // The HTTP status, or 0 when no answer came (refused, unreachable, timed out, too big).
+  // The HTTP status, or 0 when no answer came (refused, unreachable, timed out, too big, a status
+  // line without a status of 100 to 599).
   int status = 0;
   std::string body;
   HttpHeaders headers;

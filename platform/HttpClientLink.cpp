@@ -164,6 +164,8 @@ std::optional<Url> redirectTarget(const Url& base, std::string_view location) {
 
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
+bool isValidStatus(int status) { return status >= 100 && status <= 599; }
+
 std::unique_ptr<httplib::Client> openLink(const Url& url, const LinkTimeouts& timeouts) {
   const std::string host = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
   auto client = std::make_unique<httplib::Client>(url.scheme + "://" + host + ":" + std::to_string(url.port));

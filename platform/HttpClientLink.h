@@ -34,6 +34,10 @@ std::optional<Url> redirectTarget(const Url& base, std::string_view location);
 
 bool isRedirect(int status);
 
+// A status an HTTP answer can carry (100 to 599); a status line with another number ("000", "999")
+// is a broken answer, not an answer.
+bool isValidStatus(int status);
+
 // "%" and two hex digits as the byte they name; anything else as it is.
 std::string percentDecoded(std::string_view text);
 

@@ -61,9 +61,11 @@ struct HttpReadStream::Transfer {
       req.path = at.target;
       req.headers.emplace("Accept-Encoding", "identity");
       int status = 0;
+      bool broken = false;
       req.response_handler = [&](const httplib::Response& answer) {
         status = answer.status;
-        return status < 400;
+        broken = !httplink::isValidStatus(status);
+        return !broken && status < 400;
       };
       req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
         std::lock_guard lock(mutex);
@@ -82,6 +84,9 @@ struct HttpReadStream::Transfer {
         closed = closing;
       }
       if (closed) return finish("closed");
+      if (broken || (answered && !httplink::isValidStatus(answer.status))) {
+        return finish("the server answered with the invalid status " + std::to_string(broken ? status : answer.status));
+      }
       if (status >= 400) return finish("the server answered " + std::to_string(status));
       if (!answered) return finish(httplink::describe(error));
       const std::string location = answer.get_header_value("Location");

@@ -3,8 +3,11 @@
 # UndefinedBehaviorSanitizer) and runs every test; then builds the race tests, the journeys and the
 # program with ThreadSanitizer (built beside the tests) and runs the race tests, the canary of its
 # suppression file, the room's and the chat's journeys, and the program's directory
-# fetch and headless run (ZORVA_SKIP_TSAN=1 leaves that out).
-# Prints how long the build, the tests and the ThreadSanitizer step took.
+# fetch and headless run (ZORVA_SKIP_TSAN=1 leaves that out); builds the program as the run command
+# does (the system's compiler, GCC on Debian, with the release flags) and runs the journeys and the
+# program's own tests against that build (ZORVA_SKIP_RELEASE=1 leaves that out); and runs clang-tidy
+# over the program's code (scripts/tidy.sh; ZORVA_SKIP_TIDY=1 leaves that out).
+# Prints how long the build, the tests and each further step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,7 +35,6 @@ tsan_mode=${ZORVA_TSAN_BESIDE:-$([ "$jobs" -le 4 ] && echo 1 || echo 0)}
 build_log=$(mktemp)
 tsan_log=$(mktemp)
 tsan_configure_log=$(mktemp)
-trap 'rm -f "$build_log" "$tsan_log" "$tsan_configure_log"' EXIT
 # The ThreadSanitizer build is configured beside the test build's configuration and build (some 10 s
 # on one core), so that its step after the tests does not wait for that.
 tsan_configure_pid=
@@ -40,6 +42,47 @@ if [ "$tsan_mode" != skip ]; then
   cmake --preset tsan >"$tsan_configure_log" 2>&1 &
   tsan_configure_pid=$!
 fi
+# The release build with the tests: what `scripts/run.sh` builds (the system's compiler, which is not
+# the test build's clang and evaluates, for one, a call's arguments in another order), so that the
+# journeys and the program's runs also try the program a person starts. Only the program, the
+# journeys and the application's tests are built there. Configured beside the test build too.
+release_mode=on
+[ "${ZORVA_SKIP_RELEASE:-0}" != 1 ] || release_mode=skip
+release_pid=
+release_log=$(mktemp)
+release_configure_log=$(mktemp)
+tidy_pid=
+tidy_log=$(mktemp)
+stop_tidy() { [ -z "$tidy_pid" ] || kill -- "-$tidy_pid" 2>/dev/null || true; }
+# Whatever way the script ends, no step it started goes on running.
+finish() {
+  stop_tsan
+  stop_release
+  stop_tidy
+  rm -f "$build_log" "$tsan_log" "$tsan_configure_log" "$release_log" "$release_configure_log" "$tidy_log"
+}
+trap finish EXIT
+release_configure_pid=
+if [ "$release_mode" != skip ]; then
+  cmake --preset release-tests >"$release_configure_log" 2>&1 &
+  release_configure_pid=$!
+fi
+release_configured() {
+  [ -n "$release_configure_pid" ] || return 0
+  local status=0
+  wait "$release_configure_pid" || status=$?
+  release_configure_pid=
+  [ "$status" = 0 ] || cat "$release_configure_log"
+  return "$status"
+}
+# Started with the ThreadSanitizer build (beside the tests or after them, as that one), at the same time.
+start_release() {
+  release_start=$SECONDS
+  release_configured
+  setsid $1 cmake --build build/release-tests -j "$jobs" --target zorva journeys_tests app_tests >"$release_log" 2>&1 &
+  release_pid=$!
+}
+stop_release() { [ -z "$release_pid" ] || kill -- "-$release_pid" 2>/dev/null || true; }
 # Waits for that configuration; on failure shows what it said.
 tsan_configured() {
   [ -n "$tsan_configure_pid" ] || return 0
@@ -75,6 +118,7 @@ if [ "$split" -gt 0 ]; then
   grep "^unity-compile: .* split into" "$build_log" | sed 's/^/  /'
 fi
 [ "$tsan_mode" != 1 ] || start_tsan "nice -n 10"
+[ "$tsan_mode" != 1 ] || [ "$release_mode" = skip ] || start_release "nice -n 10"
 
 # CTest starts the costliest tests first when it has their times from an earlier run. A clean clone
 # has none, and the longest tests (the program's own runs, 6 to 10 s each, registered last) started
@@ -100,7 +144,21 @@ awk '/^[0-9]+\/[0-9]+ Testing: /{tests++}
                  passed, skipped, failed, suites, tests - suites}' build/ci/Testing/Temporary/LastTest.log || true
 if [ "$status" != 0 ]; then
   stop_tsan
+  stop_release
   exit "$status"
+fi
+
+# After the tests on more than 4 cores: the ThreadSanitizer and the release builds side by side, each
+# filling the other's link tail.
+if [ "$tsan_mode" != 1 ] && [ "$release_mode" != skip ]; then
+  start_release ""
+fi
+# clang-tidy, at a lower priority beside the ThreadSanitizer and release steps below (their runs wait
+# on sockets and clocks most of the time); its findings fail the run at the end.
+if [ "${ZORVA_SKIP_TIDY:-0}" != 1 ]; then
+  tidy_start=$SECONDS
+  setsid nice -n 10 scripts/tidy.sh "$jobs" >"$tidy_log" 2>&1 &
+  tidy_pid=$!
 fi
 
 # ThreadSanitizer: only the race tests and the program, whose headless run (sign-in, channel, voice
@@ -110,6 +168,7 @@ if [ -n "$tsan_pid" ]; then
   tsan_status=0
   wait "$tsan_pid" || tsan_status=$?
   cat "$tsan_log"
+  tsan_pid=
   [ "$tsan_status" = 0 ] || exit "$tsan_status"
   echo "ThreadSanitizer build took $(minutes $((SECONDS - tsan_start))) from its start beside the tests ($(minutes $((SECONDS - start))) after the tests)"
 elif [ "$tsan_mode" != skip ]; then
@@ -144,4 +203,42 @@ if [ "$tsan_mode" != skip ]; then
     grep -E "^guest: joined .* [1-9][0-9]* echo frames played$"
   rm -rf "$tsan_home"
   echo "ThreadSanitizer step took $(minutes $((SECONDS - start))) after the tests"
+fi
+
+# The release build (the system's compiler): the journeys, the application's tests and the program's
+# own runs against it.
+if [ -n "$release_pid" ]; then
+  start=$SECONDS
+  release_status=0
+  wait "$release_pid" || release_status=$?
+  release_pid=
+  # Its warnings too: the system's compiler warns where clang does not.
+  grep -E "warning:|error:" "$release_log" || true
+  if [ "$release_status" != 0 ]; then
+    cat "$release_log"
+    exit "$release_status"
+  fi
+  if grep -q "warning:" "$release_log"; then
+    echo "release build: the system's compiler warned (above)"
+    exit 1
+  fi
+  echo "release build (system compiler) took $(minutes $((SECONDS - release_start))) from its start ($(minutes $((SECONDS - start))) after the ThreadSanitizer step)"
+  start=$SECONDS
+  release_costs=build/release-tests/Testing/Temporary/CTestCostData.txt
+  [ -e "$release_costs" ] || { mkdir -p "$(dirname "$release_costs")" && cp tests/ctest-costs.txt "$release_costs"; }
+  # Only what was built: the other test programs are registered as "<program>_NOT_BUILT".
+  release_status=0
+  ctest --test-dir build/release-tests -j "$jobs" --output-on-failure --timeout 300 -E '_NOT_BUILT$|^UnityCompile' ||
+    release_status=$?
+  [ "$release_status" = 0 ] || exit "$release_status"
+  echo "release tests took $(minutes $((SECONDS - start))) (the journeys, the application's tests and the program's runs)"
+fi
+
+if [ -n "$tidy_pid" ]; then
+  tidy_status=0
+  wait "$tidy_pid" || tidy_status=$?
+  tidy_pid=
+  cat "$tidy_log"
+  [ "$tidy_status" = 0 ] || exit "$tidy_status"
+  echo "clang-tidy step took $(minutes $((SECONDS - tidy_start))) from its start"
 fi

@@ -1,5 +1,6 @@
 #include "widgets/AnimatedGif.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -168,10 +169,10 @@ std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
   std::uint32_t out = 0;
   for (int shift = 24; shift >= 8; shift -= 8) {
     const double s = ((src >> shift) & 0xFF), d = ((dst >> shift) & 0xFF);
-    const auto c = static_cast<std::uint32_t>((s * sa + d * da * (1 - sa)) / oa + 0.5);
+    const auto c = static_cast<std::uint32_t>(std::lround((s * sa + d * da * (1 - sa)) / oa));
     out |= std::min<std::uint32_t>(c, 255) << shift;
   }
-  return out | static_cast<std::uint32_t>(oa * 255 + 0.5);
+  return out | static_cast<std::uint32_t>(std::lround(oa * 255));
 }
 
 struct Box {

@@ -198,7 +198,7 @@ bool MyPerformViewController::db_SaveRecordingAsUnpub() {
   info.publisherUid = screensHost().myUid();
   info.createTime = static_cast<std::int32_t>(recordingWallSeconds());
   info.performer_list = std::vector<std::int32_t>{screensHost().myUid()};
-  info.duration = std::min(static_cast<std::int32_t>(recordedSpan_ + 0.5), static_cast<std::int32_t>(kLimitSeconds));
+  info.duration = std::min(static_cast<std::int32_t>(std::lround(recordedSpan_)), static_cast<std::int32_t>(kLimitSeconds));
   info.fileSize = static_cast<std::int32_t>(bytes);
   files->saveRecordingMetaInfo(info, *moved);
   return true;
@@ -279,7 +279,7 @@ void MyPerformViewController::_doEchoTimeUi() {
     if (recstat_ == kRecording) {
       t = static_cast<std::int64_t>(elapsed);
     } else {
-      t = recordedSpan_ != 0 ? static_cast<std::int64_t>(recordedSpan_ + 0.5) : static_cast<std::int64_t>(elapsed);
+      t = recordedSpan_ != 0 ? static_cast<std::int64_t>(std::lround(recordedSpan_)) : static_cast<std::int64_t>(elapsed);
       t = std::min<std::int64_t>(t, static_cast<std::int64_t>(kLimitSeconds));
     }
   }

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -126,7 +127,9 @@ TEST_F(CrashCaptureTest, EachFatalSignalEndsWithFailureStatusIndicatorAndReport)
 
 TEST_F(CrashCaptureTest, RealMemoryFaultIsCaptured) {
   ChildEnd end = runChild([] {
-    volatile int* nowhere = reinterpret_cast<int*>(16);
+    // An address read at run time, so that no compiler proves the write out of bounds at build time.
+    volatile std::uintptr_t address = 16;
+    volatile int* nowhere = reinterpret_cast<volatile int*>(address);
     *nowhere = 1;
   });
   EXPECT_TRUE(end.exited) << describe(end);

@@ -32,7 +32,9 @@ class EveryScreenJourney : public Journey {
     ASSERT_TRUE(waitFor(pageText));
     ASSERT_TRUE(how == Leave::BackButton ? back() : pressEscape());
     // The first Esc puts the keyboard away when the page's field has it; the second leaves.
-    if (how == Leave::Escape && !waitUntilGone(pageText, std::chrono::seconds(1))) ASSERT_TRUE(pressEscape());
+    if (how == Leave::Escape && !waitUntilGone(pageText, std::chrono::seconds(1))) {
+      ASSERT_TRUE(pressEscape());
+    }
     ASSERT_TRUE(waitUntilGone(pageText));
     ASSERT_EQ(stack(), before);
   }
@@ -98,7 +100,9 @@ TEST_F(EveryScreenJourney, EachScreenOpensAndLeaves) {
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SingleChannelController"; }, "the room on top"));
   ASSERT_TRUE(waitFor("成员"));
-  if (waitFor("知道了", std::chrono::seconds(2))) ASSERT_TRUE(tap("知道了"));  // the first room's guide
+  if (waitFor("知道了", std::chrono::seconds(2))) {
+    ASSERT_TRUE(tap("知道了"));  // the first room's guide
+  }
   ASSERT_TRUE(tap("成员"));
   ASSERT_TRUE(waitFor("小雨"));
   ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tap("小雨"); }, "BuddyInfoViewController"));

@@ -72,7 +72,9 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_TRUE(waitFor("语音大厅"));
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitFor("成员"));
-  if (waitFor("知道了", std::chrono::seconds(2))) ASSERT_TRUE(tap("知道了"));  // the first room's guide
+  if (waitFor("知道了", std::chrono::seconds(2))) {
+    ASSERT_TRUE(tap("知道了"));  // the first room's guide
+  }
   ASSERT_TRUE(tap("成员"));
   ASSERT_TRUE(waitFor("小雨"));
   ASSERT_TRUE(tap("小雨"));

@@ -12,7 +12,10 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/HttpClientLink.h"
@@ -384,6 +387,100 @@ TEST_F(HttpClientTest, AReadStreamIsWokenAndClosedWhileItsServerHoldsTheAnswer) 
   EXPECT_TRUE(held.runFor(20ms, [](HttpReadStream::Event) { ADD_FAILURE() << "no event while held"; }));
   held.close();  // returns while the server still holds the answer
   EXPECT_EQ(held.error(), "closed");
+}
+
+// Answers every connection with the same bytes as they stand, then closes it: for status lines no
+// well-behaved server would send.
+class RawAnswerServer {
+ public:
+  explicit RawAnswerServer(std::string answer) : answer_(std::move(answer)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 8), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~RawAnswerServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+  std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  void serve() {
+    for (;;) {
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;  // the listener was shut down
+      std::string head;
+      char buffer[1024];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        const auto got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(got));
+      }
+      std::size_t sent = 0;
+      while (sent < answer_.size()) {
+        const auto put = ::send(connection, answer_.data() + sent, answer_.size() - sent, MSG_NOSIGNAL);
+        if (put <= 0) break;
+        sent += static_cast<std::size_t>(put);
+      }
+      ::shutdown(connection, SHUT_RDWR);
+      ::close(connection);
+    }
+  }
+
+  std::string answer_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(HttpClientStatusLine, AStatusOutsideOneHundredToFiveHundredNinetyNineIsAFailureWithItsReason) {
+  struct Case {
+    const char* answer;
+    int status;  // 0: a failure with a reason naming the status
+    const char* body;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 000 OK\r\nContent-Length: 5\r\n\r\nhello", 0, ""},
+      {"HTTP/1.1 000 OK\r\n\r\nhello", 0, ""},
+      {"HTTP/1.1 099 Early\r\nContent-Length: 2\r\n\r\nhi", 0, ""},
+      {"HTTP/1.1 600 Beyond\r\nContent-Length: 2\r\n\r\nhi", 0, ""},
+      {"HTTP/1.1 999 Whatever\r\n\r\n", 0, ""},
+      {"HTTP/1.1 599 Last\r\nContent-Length: 2\r\n\r\nhi", 599, "hi"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "hello"},
+  };
+  for (const auto& c : cases) {
+    RawAnswerServer server(c.answer);
+    HttpRequest request = get(server.url("/list"));
+    request.timeout = 5s;
+    const HttpResponse response = HttpClient::send(request);
+    EXPECT_EQ(response.status, c.status) << c.answer;
+    EXPECT_EQ(response.body, c.body) << c.answer;
+    if (c.status == 0) {
+      EXPECT_NE(response.error.find("invalid status"), std::string::npos) << c.answer << ": " << response.error;
+    } else {
+      EXPECT_EQ(response.error, "") << c.answer;
+    }
+
+    HttpReadStream stream(server.url("/song.m4a"));
+    const auto [bytes, last] = readAll(stream);
+    if (c.status == 0 || c.status >= 400) {
+      EXPECT_EQ(last, HttpReadStream::Event::ErrorOccurred) << c.answer;
+      EXPECT_EQ(bytes, "") << c.answer;
+      if (c.status == 0) {
+        EXPECT_NE(stream.error().find("invalid status"), std::string::npos) << c.answer << ": " << stream.error();
+      }
+    } else {
+      EXPECT_EQ(std::make_pair(bytes, last), std::make_pair(std::string(c.body), HttpReadStream::Event::EndEncountered)) << c.answer;
+    }
+  }
 }
 
 // A certificate for 127.0.0.1 that signs itself, as PEM files: trusted by no one.

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# How much of the program the journeys run: builds the "coverage" preset (clang 16 with LLVM source
+# coverage, build/coverage), runs every journey (each journey's process writes its own profile),
+# merges the profiles and prints the share of the program's lines and functions they ran, then writes
+# the program's functions they never ran, by file and demangled, to the file named as the first
+# argument (default build/coverage/uncovered.txt). Not part of CI: a build of its own and a run of
+# every journey, some minutes.
+#   scripts/coverage.sh [list file]
+#
+# Left out of the figures and the list, as code the journeys are not the way to reach:
+# - the codecs on generated tables (media/codecs/silk, media/codecs/aac): decoders tested with their
+#   own table sets and fuzzers, whose branches follow the bit stream, not what a person does;
+# - the --screens pictures (app/screens/): the demonstration and picture screens of that mode;
+# - the crash handler (app/CrashCapture): runs when the program crashes;
+# - the headless modes (app/directory/HeadlessDirectory, app/upload/HeadlessUpload and the voice,
+#   room, call and play runs of app/voice/): the runs without a window, tried by the program's own
+#   tests;
+# - tools/ (the embedded world and the generators), tests/ and the generated protocol code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+list=${1:-build/coverage/uncovered.txt}
+jobs=$(nproc)
+left_out='/media/codecs/(silk|aac)/|/app/screens/|/app/CrashCapture\.|/app/directory/HeadlessDirectory\.|/app/upload/HeadlessUpload\.|/app/voice/(CallRun|ChannelVoiceRun|RecordingPlayRun|RoomJoinRun)\.|/tools/|/tests/|/build/|\.pb\.(h|cc)$|^/usr/'
+
+profiles=build/coverage/profiles
+# ZORVA_COVERAGE_REPORT_ONLY=1 reports on the profiles of the last run again, without building or running.
+if [ "${ZORVA_COVERAGE_REPORT_ONLY:-0}" != 1 ]; then
+  scripts/install-deps.sh
+  cmake --preset coverage >/dev/null
+  # The programs the build itself runs (the artwork generator) write profiles too: elsewhere.
+  LLVM_PROFILE_FILE="$PWD/build/coverage/build-profiles/%p.profraw" cmake --build build/coverage -j "$jobs" --target journeys_tests
+
+  rm -rf "$profiles"
+  mkdir -p "$profiles"
+  status=0
+  LLVM_PROFILE_FILE="$PWD/$profiles/journey-%p.profraw" \
+    ctest --test-dir build/coverage -R Journey -E '_NOT_BUILT$' -j "$jobs" --timeout 600 --output-on-failure || status=$?
+  [ "$status" = 0 ] || echo "coverage: a journey failed (above); the figures count what the journeys ran all the same"
+fi
+
+llvm-profdata-16 merge -sparse "$profiles"/*.profraw -o build/coverage/journeys.profdata
+binary=build/coverage/tests/journeys/journeys_tests
+llvm-cov-16 report "$binary" -instr-profile=build/coverage/journeys.profdata -ignore-filename-regex="$left_out" \
+  >build/coverage/report.txt
+# TOTAL  regions missed cover  functions missed executed  lines missed cover  [branches ...]
+read -r functions missed_functions lines missed_lines < <(awk '/^TOTAL/{print $5, $6, $8, $9}' build/coverage/report.txt)
+awk -v f="$functions" -v mf="$missed_functions" -v l="$lines" -v ml="$missed_lines" 'BEGIN {
+  printf "journeys ran %.1f%% of the program'"'"'s lines (%d of %d) and %.1f%% of its functions (%d of %d)\n",
+         100 * (l - ml) / l, l - ml, l, 100 * (f - mf) / f, f - mf, f }'
+
+# The functions never run, by file: the lcov export's function records (each instantiation of a
+# template is one; a function counts as run when any of them ran).
+mkdir -p "$(dirname "$list")"
+llvm-cov-16 export "$binary" -format=lcov -instr-profile=build/coverage/journeys.profdata \
+  -ignore-filename-regex="$left_out" -skip-functions=false |
+  python3 -c '
+import re, subprocess, sys
+root = sys.argv[1] + "/"
+runs = {}  # (file, mangled) -> count
+where = {}
+current = None
+for line in sys.stdin:
+    if line.startswith("SF:"):
+        current = line[3:].strip()
+    elif line.startswith("FN:"):
+        number, name = line[3:].strip().split(",", 1)
+        where[(current, name)] = int(number)
+        runs.setdefault((current, name), 0)
+    elif line.startswith("FNDA:"):
+        count, name = line[5:].strip().split(",", 1)
+        runs[(current, name)] = runs.get((current, name), 0) + int(count)
+keys = list(runs)
+names = subprocess.run(["llvm-cxxfilt-16"], input="\n".join(name for _, name in keys), capture_output=True,
+                       text=True, check=True).stdout.splitlines()
+# A function of file scope is named after its unity batch ("unity_0_cxx.cxx:"): its file is named above it.
+demangled = {key: re.sub(r"^[^ :]*\.(cxx|cpp|cc):", "", name) for key, name in zip(keys, names)}
+never = [key for key in keys if runs[key] == 0]
+# A function of several instantiations counts as run when one of them ran.
+general = lambda key: (key[0], re.sub(r"<.*>", "<>", demangled[key]))
+ran = {general(key) for key in keys if runs[key]}
+by_file = {}
+for key in never:
+    if general(key) in ran:
+        continue
+    by_file.setdefault(key[0].replace(root, ""), set()).add((where[key], demangled[key]))
+total = 0
+with open(sys.argv[2], "w") as out:
+    out.write("# The program'"'"'s functions the journeys never ran, by file (line: function); see scripts/coverage.sh for what is left out.\n")
+    for file in sorted(by_file):
+        out.write(file + "\n")
+        for number, shown in sorted(by_file[file]):
+            out.write("  %d: %s\n" % (number, shown))
+            total += 1
+print("%d functions never ran, in %d files: %s" % (total, len(by_file), sys.argv[2]))
+' "$PWD" "$list"
