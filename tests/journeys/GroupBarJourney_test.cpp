@@ -1,0 +1,29 @@
+// The group's administrator bars the person's sends: the community notices say so, and a line
+// written in the group does not reach the members.
+#include <cstdlib>
+
+#include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+
+namespace zorva::journeys {
+namespace {
+
+class GroupBarJourney : public Journey {
+ protected:
+  void SetUp() override { ::setenv("ZORVA_WORLD_GROUP_EVENTS", "bar@2", 1); }
+  void TearDown() override {
+    endProgram();
+    ::unsetenv("ZORVA_WORLD_GROUP_EVENTS");
+  }
+};
+
+TEST_F(GroupBarJourney, BarredInTheGroup) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(waitForWorld("group 3001: sends barred"));
+  ASSERT_TRUE(tap("语音社区"));
+  ASSERT_TRUE(tapImage("icon_yuyin_xiaoxi.png"));  // "社区消息"
+  ASSERT_TRUE(waitFor("你在该群被管理员禁言，请向管理员申请解封", kDefaultLimit, true));
+}
+
+}  // namespace
+}  // namespace zorva::journeys
