@@ -1,5 +1,5 @@
-// The group's administrator bars the person's sends: the community notices say so, and a line
-// written in the group does not reach the members.
+// The group's administrator bars the person's sends, then asks him to leave the group: the
+// community notices say both.
 #include <cstdlib>
 
 #include "tests/journeys/Journey.h"
@@ -10,19 +10,21 @@ namespace {
 
 class GroupBarJourney : public Journey {
  protected:
-  void SetUp() override { ::setenv("ZORVA_WORLD_GROUP_EVENTS", "bar@2", 1); }
+  void SetUp() override { ::setenv("ZORVA_WORLD_GROUP_EVENTS", "bar@2,kick@6", 1); }
   void TearDown() override {
     endProgram();
     ::unsetenv("ZORVA_WORLD_GROUP_EVENTS");
   }
 };
 
-TEST_F(GroupBarJourney, BarredInTheGroup) {
+TEST_F(GroupBarJourney, BarredThenAskedToLeave) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(waitForWorld("group 3001: sends barred"));
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(tapImage("icon_yuyin_xiaoxi.png"));  // "社区消息"
   ASSERT_TRUE(waitFor("你在该群被管理员禁言，请向管理员申请解封", kDefaultLimit, true));
+  ASSERT_TRUE(waitForWorld("group 3001: 10001 asked to leave"));
+  ASSERT_TRUE(waitFor("你已被请出该群", kDefaultLimit, true));
 }
 
 }  // namespace

@@ -280,12 +280,17 @@ void GroupWorld::run(EventKind kind) {
       auto notice = groupEnvelope(pb::ZProto_TypeImForumKickoutNotify);
       notice.mutable_imforumkickoutnotify()->set_forumid(kGroupId);
       notice.mutable_imforumkickoutnotify()->set_kickeruid(members().front().uid);
+      for (const auto session : handlers_.peer().sessions()) {
+        if (const auto uid = handlers_.peer().uidOf(session); uid != 0)
+          handlers_.record("group " + std::to_string(kGroupId) + ": " + std::to_string(uid) + " asked to leave");
+      }
       handlers_.broadcast(notice);
       break;
     }
     case EventKind::Dissolve: {
       auto notice = groupEnvelope(pb::ZProto_TypeImForumDeleteNotify);
       notice.mutable_imforumdeletenotify()->set_forumid(kGroupId);
+      handlers_.record("group " + std::to_string(kGroupId) + ": dissolved");
       handlers_.broadcast(notice);
       break;
     }
