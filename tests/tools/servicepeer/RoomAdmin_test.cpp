@@ -88,11 +88,11 @@ TEST_F(RoomAdminTest, TheQueueTheClientIsToldOfIsTheQueueTheWorldKeeps) {
   ASSERT_TRUE(world.adminDoes(Deed::DisableQueue));
   ASSERT_TRUE(received(pb::ZProto_TypeSessionMicqueueDisable));
   client.send(envelope(pb::ZProto_TypeSessionMicqueueJoin));
-  ASSERT_TRUE(ServicePeer::waitFor([&] { return peer.did("queue closed to 10001"); }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return peer.did("queue closed to 10001"); }, 5s));
   EXPECT_EQ(world.queue(), (Queue{87101, 87102}));
   ASSERT_TRUE(world.adminDoes(Deed::EnableQueue));
   client.send(envelope(pb::ZProto_TypeSessionMicqueueJoin));
-  ASSERT_TRUE(ServicePeer::waitFor([&] { return peer.did("queue joined by 10001"); }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return peer.did("queue joined by 10001"); }, 5s));
   EXPECT_EQ(world.queue(), (Queue{87101, 87102, 10001}));
 
   // Everyone off; the simulated members line up again a turn later.
@@ -159,11 +159,12 @@ TEST_F(RoomAdminTest, RulesNamesAndKicksGoToTheClientsTheyConcern) {
   auto visit = envelope(pb::ZProto_TypeVisitSubsession);
   visit.mutable_visitsubsessionreq()->set_targetsid(87002);
   client.send(visit);
-  ASSERT_TRUE(ServicePeer::waitFor([&] { return peer.did("sub-channel 87002 entered by 10001"); }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return peer.did("sub-channel 87002 entered by 10001"); }, 5s));
   ASSERT_TRUE(world.adminDoes(Deed::KickFromSub));
   ASSERT_TRUE(received(pb::ZProto_TypeSessionEvent));
   EXPECT_EQ(client.last(pb::ZProto_TypeSessionEvent)->sessionevent().event(),
             pb::SessionEvent_Event_EventKickedFromSubChannel);
+  ASSERT_TRUE(received(pb::ZProto_TypeSubsessionChanged, 2));  // the visit's, then the way back
   EXPECT_EQ(client.last(pb::ZProto_TypeSubsessionChanged)->subsessionchanged().newsid(), 87001u);
 
   // Out of the channel: the room answers the client no more.
