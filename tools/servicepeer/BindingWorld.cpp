@@ -122,8 +122,9 @@ void BindingWorld::answer(const pb::ZProto& request, SessionId session) {
     }
     ++answered_[reply.uri()];
   }
-  handlers_.send(session, reply);
+  // Noted before the answer goes: whoever sees the answer finds the deed in the record.
   if (!deed.empty()) handlers_.record(deed);
+  handlers_.send(session, reply);
 }
 
 }  // namespace zorva::servicepeer
