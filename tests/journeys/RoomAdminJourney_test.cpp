@@ -70,7 +70,7 @@ TEST_F(RoomAdminJourney, TheQueueAsTheAdministratorRunsIt) {
   ASSERT_TRUE(admin(Deed::DragIntoQueue, "10001"));
   ASSERT_TRUE(waitFor("下 麦"));
   // The speaker's turn doubled: the seconds left the world gave him count down from there.
-  ASSERT_TRUE(admin(Deed::DoubleTime, " s"));
+  ASSERT_TRUE(admin(Deed::DoubleTime, ""));
   const int left = numberInRecord("admin double: ", " s");
   ASSERT_GE(left, 12) << "a doubled turn has at least a whole turn to go";
   ASSERT_TRUE(waitUntil(

@@ -235,7 +235,8 @@ bool RoomWorld::doAdminDeed(AdminDeed deed) {
         auto* notice = role.mutable_sessionuserrolechanged();
         notice->set_uid(client.uid);
         notice->set_sid(top);
-        notice->set_role(pb::ChannelRole100);
+        notice->set_role(pb::ChannelRole200);
+        managers_.insert(client.uid);
         handlers_->send(session, role);
         noted(std::to_string(client.uid));
       }

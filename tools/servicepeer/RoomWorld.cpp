@@ -234,6 +234,11 @@ void RoomWorld::nextTurn() {
   startTurn();
 }
 
+int RoomWorld::roleOf(std::uint32_t uid) const {
+  if (simulated(uid)) return 100;
+  return managers_.count(uid) != 0 ? 200 : 25;
+}
+
 bool RoomWorld::simulated(std::uint32_t uid) const {
   return std::any_of(options_.members.begin(), options_.members.end(), [uid](const Member& m) { return m.uid == uid; });
 }
@@ -365,7 +370,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
         if ((m.sid == 0 ? top : m.sid) == sid) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 25);
       }
       for (const auto& [other, c] : clients_) {
-        if (c.sid == sid && c.uid != 0) fillUser(*ack->add_userinfolist(), c.uid, nicknameOf(c.uid), top, 25);
+        if (c.sid == sid && c.uid != 0) fillUser(*ack->add_userinfolist(), c.uid, nicknameOf(c.uid), top, roleOf(c.uid));
       }
       handlers_->send(session, reply);
       return;
@@ -375,7 +380,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       auto* ack = reply.mutable_sessionuserinfoack();
       ack->set_result(pb::SessionUserInfoAck_Result_ResultSuccess);
       for (const auto uid : request.sessionuserinforeq().uidlist()) {
-        fillUser(*ack->add_userinfolist(), uid, nicknameOf(uid), top, simulated(uid) ? 100 : 25);
+        fillUser(*ack->add_userinfolist(), uid, nicknameOf(uid), top, roleOf(uid));
       }
       handlers_->send(session, reply);
       return;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ class RoomWorld {
     KickAll,          // everyone off the queue
     DisableQueue,     // nobody lines up any more, and back
     EnableQueue,
-    MakeManager,      // each client a manager of the channel
+    MakeManager,      // each client a manager of the channel (role 200)
     DenyText,         // each client may not write in its sub-channel, and back
     AllowText,
     ManagersOnlyText, // only managers write in the top channel, and back
@@ -146,6 +147,9 @@ class RoomWorld {
   std::chrono::seconds turnLength_{0};  // of the turn under way (a doubled one is longer)
   bool queueMuted_ = false;
   bool queueDisabled_ = false;
+  std::set<std::uint32_t> managers_;  // the clients the administrator made managers
+  // A person's role in the channel: a simulated member 100, a manager 200, anyone else 25.
+  int roleOf(std::uint32_t uid) const;
   std::uint64_t turnNumber_ = 0;
   std::uint32_t packet_ = 0;
   std::size_t nextLine_ = 0;

@@ -133,6 +133,13 @@ TEST_F(RoomAdminTest, RulesNamesAndKicksGoToTheClientsTheyConcern) {
   ASSERT_TRUE(world.adminDoes(Deed::MakeManager));
   ASSERT_TRUE(received(pb::ZProto_TypeSessionUserRoleChanged));
   EXPECT_EQ(client.last(pb::ZProto_TypeSessionUserRoleChanged)->sessionuserrolechanged().uid(), 10001u);
+  // The world's later answers give the manager's role too.
+  auto info = envelope(pb::ZProto_TypeSessionUserInfoReq);
+  info.mutable_sessionuserinforeq()->add_uidlist(10001);
+  client.send(info);
+  ASSERT_TRUE(received(pb::ZProto_TypeSessionUserInfoAck));
+  EXPECT_EQ(client.last(pb::ZProto_TypeSessionUserInfoAck)->sessionuserinfoack().userinfolist(0).roles(0).role(),
+            pb::ChannelRole200);
   ASSERT_TRUE(world.adminDoes(Deed::DenyText));
   ASSERT_TRUE(received(pb::ZProto_TypeSessionUserCapabilityChanged));
   EXPECT_EQ(client.last(pb::ZProto_TypeSessionUserCapabilityChanged)->sessionusercapabilitychanged().sid(), 87001u);
