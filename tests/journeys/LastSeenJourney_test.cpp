@@ -1,5 +1,5 @@
-// A chat with a buddy who is offline: the client asks the service when he was last online and the
-// chat's header says so.
+// A buddy goes offline while his chat is open: the client asks the service when he was last online
+// and the chat's header says so.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 
@@ -8,12 +8,14 @@ namespace {
 
 class LastSeenJourney : public Journey {};
 
-TEST_F(LastSeenJourney, AnOfflineBuddysChatTellsWhenHeWasLastOnline) {
+TEST_F(LastSeenJourney, ABuddyGoingOfflineShowsWhenHeWasLastOnline) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  // 老王 is offline from the start (the world's presence turns reach him last).
-  ASSERT_TRUE(scrollUntil("老王"));
-  ASSERT_TRUE(tap("老王"));
-  ASSERT_TRUE(waitForWorld("last logout of 1 told 10001"));
+  // 李四 is online at first; the world's presence turns take him offline within a minute (they
+  // come round to him every 56 seconds).
+  ASSERT_TRUE(scrollUntil("李四"));
+  ASSERT_TRUE(tap("李四"));
+  ASSERT_TRUE(waitFor("按住 说话"));
+  ASSERT_TRUE(waitForWorld("last logout of 1 told 10001", std::chrono::seconds(90)));
   ASSERT_TRUE(waitFor("上次在线:", kDefaultLimit, true));
 }
 
