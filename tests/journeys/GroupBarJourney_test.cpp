@@ -10,7 +10,7 @@ namespace {
 
 class GroupBarJourney : public Journey {
  protected:
-  void SetUp() override { ::setenv("ZORVA_WORLD_GROUP_EVENTS", "bar@2,kick@6", 1); }
+  void SetUp() override { ::setenv("ZORVA_WORLD_GROUP_EVENTS", "bar@3,kick@8", 1); }
   void TearDown() override {
     endProgram();
     ::unsetenv("ZORVA_WORLD_GROUP_EVENTS");
