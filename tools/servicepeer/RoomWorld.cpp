@@ -48,10 +48,10 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
                         pb::ZProto_TypeSessionMicqueueLeave, pb::ZProto_TypeFlowerGiftReq, pb::ZProto_TypeSessionPwdReq}) {
     handlers_->on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
   }
-  // Anyone may ask how many are in the channel: the directory's rows ask before joining.
   // Anyone may ask where a user sits (the follow from a buddy's chat asks before joining).
   handlers_->on(pb::ZProto_TypeSessionUserSubsessionReq,
                 [this](const pb::ZProto& request, SessionId session) { answerSeat(request, session); });
+  // Anyone may ask how many are in the channel: the directory's rows ask before joining.
   handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {
     if (request.sessiononlinecountreq().topsid() == options_.topSid) answerOnlineCount(session);
   });
@@ -148,9 +148,9 @@ void RoomWorld::answerSeat(const pb::ZProto& request, SessionId session) {
     ack->mutable_info()->set_topsid(options_.topSid);
     ack->mutable_info()->set_subsid(*seat);
   }
-  handlers_->send(session, reply);
   handlers_->record("told " + std::to_string(handlers_->peer().uidOf(session)) + " where " + std::to_string(uid) +
                     " sits: " + (seat ? std::to_string(options_.topSid) + "/" + std::to_string(*seat) : "not here"));
+  handlers_->send(session, reply);
 }
 
 void RoomWorld::onLeave(SessionId session) {
