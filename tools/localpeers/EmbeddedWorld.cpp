@@ -27,7 +27,7 @@ namespace zorva::localpeers {
 namespace {
 
 // The update file the client fetches once a day: the newest version and where to get it.
-std::string updateFile(const std::string& version, const std::string& downloadPage) {
+std::string worldUpdateFile(const std::string& version, const std::string& downloadPage) {
   Value file = Value::object();
   file["izorva_version"] = version;
   file["izorva_version_jailbreak"] = version;
@@ -119,7 +119,7 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     // media server.
     setEmbeddedUpdateHost(world->chatMedia_->url(""));
     const char* newest = std::getenv("ZORVA_WORLD_UPDATE_VERSION");
-    world->chatMedia_->put(kUpdateFileName, updateFile(newest && *newest ? newest : kProgramVersion,
+    world->chatMedia_->put(kUpdateFileName, worldUpdateFile(newest && *newest ? newest : kProgramVersion,
                                                        world->chatMedia_->registrationPage()));
     // Feedback reports go to the world too.
     world->transferBefore_ = TransferSettings::shared();
