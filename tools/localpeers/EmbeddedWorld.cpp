@@ -120,7 +120,7 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     setEmbeddedUpdateHost(world->chatMedia_->url(""));
     const char* newest = std::getenv("ZORVA_WORLD_UPDATE_VERSION");
     world->chatMedia_->put(kUpdateFileName, worldUpdateFile(newest && *newest ? newest : kProgramVersion,
-                                                       world->chatMedia_->registrationPage()));
+                                                            world->chatMedia_->registrationPage()));
     // Feedback reports go to the world too.
     world->transferBefore_ = TransferSettings::shared();
     auto transfer = std::make_shared<TransferSettings>(*world->transferBefore_);
