@@ -43,7 +43,6 @@ constexpr Unsent kStillToDo[] = {
     {97, "a buddy's new portrait, told unasked"},
     {98, "a buddy's changed record, told unasked"},
     {123, "a call's media servers renewed during the call"},
-    {136, "the other party's capabilities in a call"},
     {177, "the answer to the new account's profile (FriendUpdateMyInfoReq) of the registration pages"},
     {188, "a buddy's new portrait (1x1), told unasked"},
     {215, "a buddy's changed record, told unasked (the newer notice)"},
