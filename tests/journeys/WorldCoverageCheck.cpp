@@ -44,6 +44,7 @@ constexpr Unsent kStillToDo[] = {
     {98, "a buddy's changed record, told unasked"},
     {123, "a call's media servers renewed during the call"},
     {177, "the answer to the new account's profile (FriendUpdateMyInfoReq) of the registration pages"},
+    {185, "the answer to the portrait query after login (the world's users have no uploaded portraits)"},
     {188, "a buddy's new portrait (1x1), told unasked"},
     {215, "a buddy's changed record, told unasked (the newer notice)"},
     {240, "a singer's card pushed to the channel"},

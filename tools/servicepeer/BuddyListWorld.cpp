@@ -181,7 +181,6 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
   handlers_.on(pb::ZProto_TypeImUpdateMyPortrait1X1Req, [this](const pb::ZProto& request, SessionId session) {
     handlers_.record("own portrait of " + std::to_string(handlers_.peer().uidOf(session)) + " set to " +
                      request.imupdatemyportrait1x1req().portraiturl());
-    portraits_[handlers_.peer().uidOf(session)] = request.imupdatemyportrait1x1req().portraiturl();
     pb::ZProto reply;
     reply.set_uri(pb::ZProto_TypeImUpdateMyPortrait1X1Ack);
     reply.mutable_imupdatemyportrait1x1ack()->set_result(pb::ImUpdateMyPortrait1x1Ack_Result_Result0);
@@ -214,20 +213,6 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     reply.set_uri(pb::ZProto_TypeImUpdateRemarkAck);
     reply.mutable_imupdateremarkack()->set_result(pb::ImUpdateRemarkAck_Result_Result0);
     reply.mutable_imupdateremarkack()->set_uid(remark.uid());
-    handlers_.send(session, reply);
-  });
-  // The portraits people uploaded (the world's own users have none: the client draws theirs), as the
-  // client asks for them after each login.
-  handlers_.on(pb::ZProto_TypeImUserPortrait1X1Req, [this](const pb::ZProto& request, SessionId session) {
-    pb::ZProto reply;
-    reply.set_uri(pb::ZProto_TypeImUserPortrait1X1Ack);
-    auto* ack = reply.mutable_imuserportrait1x1ack();
-    ack->set_result(pb::ImUserPortrait1x1Ack_Result_Result0);
-    for (const auto uid : request.imuserportrait1x1req().uidlist()) {
-      auto* portrait = ack->add_portraitlist();
-      portrait->set_uid(uid);
-      if (const auto found = portraits_.find(uid); found != portraits_.end()) portrait->set_portraiturl(found->second);
-    }
     handlers_.send(session, reply);
   });
   // The remarks the account gave its buddies, as the client asks for them after each login.

@@ -80,7 +80,6 @@ class BuddyListWorld {
   std::uint32_t startedAt_ = 0;
   // The remarks each account gave, by buddy.
   std::map<std::uint32_t, std::map<std::uint32_t, std::string>> remarks_;
-  std::map<std::uint32_t, std::string> portraits_;  // uploaded portraits by uid
   std::uint32_t nextMsgId_ = 7001;
   PeerHandlers handlers_;  // last: goes first
 };

@@ -49,26 +49,6 @@ TEST_F(BuddyListAnswersTest, LastLogoutOnlyForTheOfflineBuddy) {
   EXPECT_GT(logs[0].logout(), 0u);
 }
 
-TEST_F(BuddyListAnswersTest, PortraitsAreTheUploadedOnesAndNoneForTheOthers) {
-  pb::ZProto upload;
-  upload.set_uri(pb::ZProto_TypeImUpdateMyPortrait1X1Req);
-  upload.mutable_imupdatemyportrait1x1req()->set_portraiturl("http://127.0.0.1:1/get/me.jpg");
-  client.send(upload);
-  ASSERT_TRUE(answers(pb::ZProto_TypeImUpdateMyPortrait1X1Ack, 1));
-  pb::ZProto query;
-  query.set_uri(pb::ZProto_TypeImUserPortrait1X1Req);
-  query.mutable_imuserportrait1x1req()->add_uidlist(10001);
-  query.mutable_imuserportrait1x1req()->add_uidlist(1001);
-  client.send(query);
-  ASSERT_TRUE(answers(pb::ZProto_TypeImUserPortrait1X1Ack, 1));
-  const auto& portraits = client.last(pb::ZProto_TypeImUserPortrait1X1Ack)->imuserportrait1x1ack().portraitlist();
-  ASSERT_EQ(portraits.size(), 2);
-  EXPECT_EQ(portraits[0].uid(), 10001u);
-  EXPECT_EQ(portraits[0].portraiturl(), "http://127.0.0.1:1/get/me.jpg");
-  EXPECT_EQ(portraits[1].uid(), 1001u);
-  EXPECT_FALSE(portraits[1].has_portraiturl());
-}
-
 TEST_F(BuddyListAnswersTest, RemarksAreKeptForTheAccount) {
   pb::ZProto remarks;
   remarks.set_uri(pb::ZProto_TypeImBuddyRemarkReq);
