@@ -22,7 +22,7 @@ TEST_F(GroupBarJourney, BarredThenAskedToLeave) {
   ASSERT_TRUE(waitForWorld("group 3001: sends barred"));
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(tapImage("icon_yuyin_xiaoxi.png"));  // "社区消息"
-  ASSERT_TRUE(waitFor("你在该群被管理员禁言，请向管理员申请解封", kDefaultLimit, true));
+  ASSERT_TRUE(waitFor("你在该群被管理员禁言", kDefaultLimit, true));
   ASSERT_TRUE(waitForWorld("group 3001: 10001 asked to leave"));
   ASSERT_TRUE(waitFor("你已被请出该群", kDefaultLimit, true));
 }

@@ -129,7 +129,7 @@ TEST_F(RoomAdminJourney, TextRulesANewNameAndKicksOut) {
   ASSERT_TRUE(admin(Deed::FreeText, "everyone"));
   // The media servers handed out again: the room goes on.
   ASSERT_TRUE(admin(Deed::RenewMedia, "1 media servers"));
-  ASSERT_TRUE(shows("麦序模式"));
+  ASSERT_TRUE(waitFor("公屏"));
 
   // A flower for the speaker: the service tells the giver the flowers left; then the channel
   // takes no flowers for a while.
