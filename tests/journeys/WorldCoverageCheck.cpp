@@ -37,6 +37,11 @@ constexpr Unsent kWorldCannotSend[] = {
 
 // Handled kinds the world could send but does not yet: what is still to be taught to it.
 constexpr Unsent kStillToDo[] = {
+    {122, "the world's hang-up after its talk time: the call journeys hang up before it"},
+    {237, "the account query of the one-key registration: no journey registers that way"},
+    {256, "the answer to saving a group's display mode: no journey changes it"},
+    {263, "a group's unread count while its lines wait: no journey blocks the group's lines"},
+    {274, "the group's waiting lines fetched: no journey blocks the group's lines"},
     {86, "saved for an offline user: the chat world answers whatever the buddy's presence; following "
          "the buddy list's presence would take the chat journeys' partners away while they talk"},
     {90, "the answer to the own profile's update (UpdateMyInfoReq), which the account world is taking on"},
