@@ -22,6 +22,9 @@ class AlertCallback : public ui::AlertViewDelegate {
     return callback;
   }
   void clickedButtonAtIndex(ui::AlertView&, int index) override {
+    // A pressed button ends the alert's work: the callback goes with this call even when the alert
+    // goes without telling its dismissal (it held itself, and the application through the callback).
+    const auto keep = std::move(self_);
     if (onButton_) onButton_(index);
   }
   void didDismissWithButtonIndex(ui::AlertView&, int) override { self_.reset(); }

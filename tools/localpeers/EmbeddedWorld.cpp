@@ -8,6 +8,7 @@
 
 #include "foundation/transfer/TransferSettings.h"
 #include "foundation/transfer/UpdateHost.h"
+#include "platform/Value.h"
 #include "service/contacts/PhoneBook.h"
 #include "tools/localpeers/LocalPeers.h"
 #include "tools/servicepeer/AccountWorld.h"
@@ -22,6 +23,19 @@
 #include "tools/servicepeer/StatisticsWorld.h"
 
 namespace zorva::localpeers {
+
+namespace {
+
+// The update file the client fetches once a day: the newest version and where to get it.
+std::string worldUpdateFile(const std::string& version, const std::string& downloadPage) {
+  Value file = Value::object();
+  file["izorva_version"] = version;
+  file["izorva_version_jailbreak"] = version;
+  file["izorva_down_url"] = downloadPage;
+  return file.dump();
+}
+
+}  // namespace
 
 EmbeddedWorld::EmbeddedWorld() = default;
 
@@ -86,6 +100,9 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   local.room = true;  // the demonstration channel's living room
   // Turns long enough that the room counts the speaker's seconds down (it shows turns over 10 s).
   local.roomOptions.turn = std::chrono::seconds(12);
+  // What the demo channel's administrator does after a client joins, e.g.
+  // ZORVA_WORLD_ROOM_EVENTS=drag@5,mute@10,unmute@15,kick-channel@30 (RoomWorld::AdminDeed).
+  local.roomOptions.adminScript = servicepeer::RoomWorld::adminScriptFromText(std::getenv("ZORVA_WORLD_ROOM_EVENTS"));
   local.callWorld.emplace();
   // A user of the world calls once, this many seconds after the login.
   if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))
@@ -98,8 +115,12 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     local.behaviour.mediaDownloadUrls = {world->chatMedia_->downloadPrefix()};
     local.behaviour.pictureDownloadUrls = {world->chatMedia_->pictureDownloadBase()};
     local.behaviour.pictureUploadUrls = {world->chatMedia_->pictureUploadBase()};
-    // The update host's files (the secretary's greeting) come from the world's media server.
+    // The update host's files (the secretary's greeting, the update file) come from the world's
+    // media server.
     setEmbeddedUpdateHost(world->chatMedia_->url(""));
+    const char* newest = std::getenv("ZORVA_WORLD_UPDATE_VERSION");
+    world->chatMedia_->put(kUpdateFileName, worldUpdateFile(newest && *newest ? newest : kProgramVersion,
+                                                            world->chatMedia_->registrationPage()));
     // Feedback reports go to the world too.
     world->transferBefore_ = TransferSettings::shared();
     auto transfer = std::make_shared<TransferSettings>(*world->transferBefore_);
@@ -138,6 +159,8 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   bindingScript.onlyBindingRequests = true;
   bindingScript.answerPasswordChanges = false;  // the account world changes the account's own
   bindingScript.recordingUpload = {world->peers_->uploadUrl()};
+  // A number bound to alice's account: binding it to another account asks to take it over.
+  bindingScript.boundElsewhere = {{"13900000002", "alice"}};
   world->bindings_ = std::make_unique<servicepeer::BindingWorld>(peer, bindingScript);
   // The account a one-key registration's query hands out signs in, as the service's does.
   if (!world->accounts_->hasAccount(bindingScript.passport))

@@ -4,7 +4,8 @@
 // peer and media proxy peer with the guest's three users, the demo account's buddies, chats,
 // group, accounts, bindings and friends, and the chat pictures' HTTP server. The program and the
 // journey tests start it the same way. The world's own settings come from the environment
-// ("ZORVA_WORLD_CALL_AFTER", "ZORVA_WORLD_GROUP_EVENTS").
+// ("ZORVA_WORLD_CALL_AFTER", "ZORVA_WORLD_GROUP_EVENTS", "ZORVA_WORLD_ROOM_EVENTS",
+// "ZORVA_WORLD_UPDATE_VERSION").
 
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +44,11 @@ class EmbeddedWorld {
     // Where the world keeps its uploads and port files (the program's caches folder).
     std::filesystem::path caches;
   };
+
+  // The update file's name on the update host, and the version it names unless
+  // ZORVA_WORLD_UPDATE_VERSION names a newer one: the program's own, which asks for no update.
+  static constexpr const char* kUpdateFileName = "iphone_update";
+  static constexpr const char* kProgramVersion = "1.0.0";
 
   // How many of the latest envelopes the service peer's record keeps (ServicePeer::received).
   static constexpr std::size_t kReceivedKept = 500;

@@ -123,6 +123,10 @@ void LocalPeers::startRoom(servicepeer::RoomWorld::Options room) {
   room.write = [media](std::uint32_t uid, std::uint32_t ssid, const std::string& text) {
     media->send_tcp(mediapeer::chat_text_message(uid, ssid, text, 0));
   };
+  // A renewal of the channel's media servers names the media peer, as the join's answer does.
+  if (room.mediaServers.empty()) {
+    if (auto server = servicepeer::ChannelWorld::serverInfo(proxy_)) room.mediaServers.push_back(std::move(*server));
+  }
   room_ = std::make_unique<servicepeer::RoomWorld>(*service_, std::move(room));
 }
 

@@ -36,7 +36,7 @@ BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique
                {kPlayFillSubChannel, kPlayFill, false, ""}};
   club.members = {};
   club.listeners = clubFans();
-  club.listenersSid = kClubSubChannel;
+  for (auto& fan : club.listeners) fan.sid = kClubSubChannel;
   clubRoom_ = std::make_unique<RoomWorld>(peer, std::move(club));
   RoomWorld::Options game;
   game.topSid = kGameChannel.topSid;
@@ -45,7 +45,7 @@ BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique
   game.subs = {{kGameSubChannel, kGameSubChannelName, false, ""}};
   game.members = {};
   game.listeners = gameFans();
-  game.listenersSid = kGameSubChannel;
+  for (auto& fan : game.listeners) fan.sid = kGameSubChannel;
   game.countsOnline = false;  // the crowd is counted below
   gameRoom_ = std::make_unique<RoomWorld>(peer, std::move(game));
 

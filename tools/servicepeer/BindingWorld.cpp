@@ -42,25 +42,50 @@ bool isBindingRequest(const pb::ZProto& request) {
 
 void BindingWorld::answer(const pb::ZProto& request, SessionId session) {
   pb::ZProto reply;
+  std::string deed;
   {
     std::lock_guard lock(mutex_);
     if (script_.onlyBindingRequests && !isBindingRequest(request)) return;
     switch (request.uri()) {
       case pb::ZProto_TypeImPhoneVerifyReq: {
         reply.set_uri(pb::ZProto_TypeImPhoneVerifyAck);
-        const auto found = script_.verifyResultByOp.find(static_cast<int>(request.imphoneverifyreq().op()));
-        const int result = found == script_.verifyResultByOp.end() ? 0 : found->second;
+        const auto op = request.imphoneverifyreq().op();
+        const auto found = script_.verifyResultByOp.find(static_cast<int>(op));
+        int result = found == script_.verifyResultByOp.end() ? 0 : found->second;
+        std::string owner = script_.oldOwner;
+        const auto& number = request.imphoneverifyreq().phonenumber();
+        if (const auto bound = script_.boundElsewhere.find(number); bound != script_.boundElsewhere.end()) {
+          if (op == pb::ImPhoneVerifyReqOpBind) {
+            result = pb::ImPhoneVerifyAckResultBoundToOther;
+            owner = bound->second;
+            deed = "binding of " + number + " refused: bound to " + owner;
+          } else if (op == pb::ImPhoneVerifyReqOpReBind) {
+            takeoverAsked_[session] = number;
+            deed = "takeover code for " + number + " sent";
+          }
+        }
         auto* ack = reply.mutable_imphoneverifyack();
         ack->set_result(static_cast<pb::ImPhoneVerifyAckResult>(result));
-        if (result == pb::ImPhoneVerifyAckResultBoundToOther && !script_.oldOwner.empty())
-          ack->set_oldowner(script_.oldOwner);
+        if (result == pb::ImPhoneVerifyAckResultBoundToOther && !owner.empty()) ack->set_oldowner(owner);
         break;
       }
       case pb::ZProto_TypeRegisterReq: {
         reply.set_uri(pb::ZProto_TypeRegisterAck);
         const auto& results = script_.bindResults;
         const int index = bindsSeen_++;
-        const int result = results.empty() ? 0 : results[std::min<std::size_t>(index, results.size() - 1)];
+        int result = results.empty() ? 0 : results[std::min<std::size_t>(index, results.size() - 1)];
+        const auto& number = request.registerreq().mobile();
+        if (const auto bound = script_.boundElsewhere.find(number); bound != script_.boundElsewhere.end()) {
+          // Bound elsewhere: only after this link asked for the takeover's code does it move.
+          const auto asked = takeoverAsked_.find(session);
+          if (asked != takeoverAsked_.end() && asked->second == number) {
+            deed = number + " taken over from " + bound->second + " by " + std::to_string(handlers_.peer().uidOf(session));
+            script_.boundElsewhere.erase(bound);
+            takeoverAsked_.erase(asked);
+          } else {
+            result = pb::RegisterAckResultMobileAlreadyBound;
+          }
+        }
         auto* ack = reply.mutable_registerack();
         ack->set_result(static_cast<pb::RegisterAckResult>(result));
         ack->set_mobile(request.registerreq().mobile());
@@ -97,6 +122,8 @@ void BindingWorld::answer(const pb::ZProto& request, SessionId session) {
     }
     ++answered_[reply.uri()];
   }
+  // Noted before the answer goes: whoever sees the answer finds the deed in the record.
+  if (!deed.empty()) handlers_.record(deed);
   handlers_.send(session, reply);
 }
 

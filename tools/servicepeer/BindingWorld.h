@@ -17,6 +17,10 @@ struct AccountScript {
   // the account that holds the number, sent with result 7.
   std::map<int, int> verifyResultByOp;
   std::string oldOwner;
+  // Numbers bound to another account (number -> that account's passport): a code to bind one is
+  // refused with result 7 and the owner, a code for the takeover (operation 3) is sent, and the
+  // binding that follows it moves the number to the account asking.
+  std::map<std::string, std::string> boundElsewhere;
   // Bindings (139): the results of successive requests; the last one repeats (0 when empty).
   std::vector<int> bindResults;
   // Password changes (137); unanswered when the account world beside keeps the passwords.
@@ -62,6 +66,7 @@ class BindingWorld {
   std::map<int, int> answered_;
   int bindsSeen_ = 0;
   int queriesSeen_ = 0;
+  std::map<SessionId, std::string> takeoverAsked_;  // the number each link asked a takeover code for
   PeerHandlers handlers_;  // last: goes first
 };
 

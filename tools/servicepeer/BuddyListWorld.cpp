@@ -106,6 +106,24 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     // After the buddy list of the login (the client asks at once), so the buddies are known.
     handlers_.after(2 * kAfterLoginDelay, [this, session] { handlers_.send(session, channelAnswer()); });
   });
+  // When a person last went offline, as a chat with him asks once it sees him offline.
+  startedAt_ = nowSeconds();
+  handlers_.on(pb::ZProto_TypeLastLogoutQueryReq, [this](const pb::ZProto& request, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeLastLogoutQueryAck);
+    for (const auto uid : request.lastlogoutqueryreq().uids()) {
+      const auto person = std::find_if(people_.begin(), people_.end(), [uid](const Person& p) { return p.uid == uid; });
+      if (person == people_.end() || person->online) continue;
+      const auto left = lastLogout_.find(uid);
+      auto* log = reply.mutable_lastlogoutqueryack()->add_logs();
+      log->set_uid(uid);
+      log->set_logout(left != lastLogout_.end() ? left->second : startedAt_ - 3600);
+    }
+    reply.mutable_lastlogoutqueryack();
+    handlers_.send(session, reply);
+    handlers_.record("last logout of " + std::to_string(request.lastlogoutqueryreq().uids_size()) + " told " +
+                     std::to_string(handlers_.peer().uidOf(session)));
+  });
   handlers_.on(pb::ZProto_TypeImUserStatusReq, [this](const pb::ZProto& request, SessionId session) {
     handlers_.send(session, statusAnswer(request.imuserstatusreq()));
   });
@@ -190,11 +208,27 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
   handlers_.on(pb::ZProto_TypeImUpdateRemarkReq, [this](const pb::ZProto& request, SessionId session) {
     const auto& remark = request.imupdateremarkreq().imuserremark();
     handlers_.record("remark of " + std::to_string(remark.uid()) + " set to " + remark.remark());
+    remarks_[handlers_.peer().uidOf(session)][remark.uid()] = remark.remark();
     pb::ZProto reply;
     reply.set_uri(pb::ZProto_TypeImUpdateRemarkAck);
     reply.mutable_imupdateremarkack()->set_result(pb::ImUpdateRemarkAck_Result_Result0);
     reply.mutable_imupdateremarkack()->set_uid(remark.uid());
     handlers_.send(session, reply);
+  });
+  // The remarks the account gave its buddies, as the client asks for them after each login.
+  handlers_.on(pb::ZProto_TypeImBuddyRemarkReq, [this](const pb::ZProto&, SessionId session) {
+    const auto self = handlers_.peer().uidOf(session);
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImBuddyRemarkAck);
+    auto* ack = reply.mutable_imbuddyremarkack();
+    ack->set_result(pb::ImBuddyRemarkAck_Result_Result0);
+    for (const auto& [uid, text] : remarks_[self]) {
+      auto* remark = ack->add_remarklist();
+      remark->set_uid(uid);
+      remark->set_remark(text);
+    }
+    handlers_.send(session, reply);
+    handlers_.record("remarks of " + std::to_string(self) + " told: " + std::to_string(ack->remarklist_size()));
   });
   handlers_.every(options.presencePeriod, [this] { handlers_.broadcast(flipNext()); });
   handlers_.every(options.messagePeriod, [this] {
@@ -266,6 +300,7 @@ pb::ZProto BuddyListWorld::flipNext() {
   auto& person = people_[nextFlip_ % people_.size()];
   nextFlip_ += flipStride_;
   person.online = !person.online;
+  if (!person.online) lastLogout_[person.uid] = nowSeconds();
   pb::ZProto notice;
   notice.set_uri(pb::ZProto_TypeImUserStatusChange);
   *notice.mutable_imuserstatuschange()->mutable_newstatus() = statusOf(person);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -73,6 +74,12 @@ class BuddyListWorld {
   std::size_t flipStride_;
   std::size_t nextFlip_ = 0;
   std::size_t nextSpeaker_ = 0;
+  // When each person last went offline (seconds since 1970); who was offline from the start went an
+  // hour before the world began.
+  std::map<std::uint32_t, std::uint32_t> lastLogout_;
+  std::uint32_t startedAt_ = 0;
+  // The remarks each account gave, by buddy.
+  std::map<std::uint32_t, std::map<std::uint32_t, std::string>> remarks_;
   std::uint32_t nextMsgId_ = 7001;
   PeerHandlers handlers_;  // last: goes first
 };

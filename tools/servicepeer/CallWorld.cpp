@@ -78,6 +78,12 @@ void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
     ++answered_;  // counted before it is sent: whoever has the answer sees the count
     handlers_.record("call to " + std::to_string(callee) + " taken");
     handlers_.send(session, reply);
+    // What the callee's client can do, as the service tells the caller once the call is taken.
+    auto capability = callEnvelope(pb::ZProto_TypeSession1On1PeerCapability);
+    capability.mutable_session1on1peercapability()->set_uid(callee);
+    capability.mutable_session1on1peercapability()->set_speexmod4(true);
+    capability.mutable_session1on1peercapability()->set_signalframe(false);
+    handlers_.send(session, capability);
     startTalking();
     hangUpLater(session, callee, number);
   });

@@ -107,10 +107,15 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
     response.set_content("ok", "text/plain");
   });
   const auto serve = [self](const httplib::Request& request, httplib::Response& response) {
-    const auto bytes = self->get(lastComponent(request.path));
+    const auto name = lastComponent(request.path);
+    const auto bytes = self->get(name);
     if (!bytes) {
       response.status = 404;
       return;
+    }
+    {
+      std::lock_guard lock(self->mutex_);
+      ++self->downloads_[name];
     }
     response.set_content(*bytes, "application/octet-stream");
   };
@@ -160,6 +165,12 @@ std::optional<std::string> ChatMediaServer::get(const std::string& name) const {
   const auto found = files_.find(name);
   if (found == files_.end()) return std::nullopt;
   return found->second;
+}
+
+int ChatMediaServer::downloads(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  const auto found = downloads_.find(name);
+  return found == downloads_.end() ? 0 : found->second;
 }
 
 std::optional<std::string> ChatMediaServer::firstUploadEndingWith(const std::string& suffix) const {

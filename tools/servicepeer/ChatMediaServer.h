@@ -45,6 +45,8 @@ class ChatMediaServer {
 
   void put(const std::string& name, std::string bytes);
   std::optional<std::string> get(const std::string& name) const;
+  // How many times a kept file was downloaded, by its name.
+  int downloads(const std::string& name) const;
   // The first file uploaded whose name ends in the suffix (".aud", ".jpg").
   std::optional<std::string> firstUploadEndingWith(const std::string& suffix) const;
 
@@ -65,6 +67,7 @@ class ChatMediaServer {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> files_;
   std::vector<std::string> uploads_;
+  std::map<std::string, int> downloads_;
   std::vector<Feedback> feedbacks_;
 };
 

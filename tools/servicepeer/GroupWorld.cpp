@@ -80,9 +80,25 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
       say(member, (name.empty() ? std::string("欢迎") : name + "，欢迎") + "来群里聊天！");
     });
   });
-  handlers_.on(pb::ZProto_TypeUpdateForumChatWindowStateReq, [this](const pb::ZProto& request, SessionId) {
+  handlers_.on(pb::ZProto_TypeUpdateForumChatWindowStateReq, [this](const pb::ZProto& request, SessionId session) {
     const auto& state = request.updateforumchatwindowstatereq();
     if (state.forumid() == kGroupId) windowOpen_ = state.open();
+    auto answer = groupEnvelope(pb::ZProto_TypeUpdateForumChatWindowStateAck);
+    answer.mutable_updateforumchatwindowstateack()->set_result(state.forumid() == kGroupId
+                                                                   ? pb::UpdateForumChatWindowStateAck_Result_Result0
+                                                                   : pb::UpdateForumChatWindowStateAck_Result_Result1);
+    answer.mutable_updateforumchatwindowstateack()->set_forumid(state.forumid());
+    handlers_.send(session, answer);
+  });
+  // The group's logo, as the client asks after each login.
+  handlers_.on(pb::ZProto_TypeImGetForumPropertyReq, [this](const pb::ZProto&, SessionId session) {
+    auto answer = groupEnvelope(pb::ZProto_TypeImGetForumPropertyAck);
+    auto* ack = answer.mutable_imgetforumpropertyack();
+    ack->set_result(pb::ImGetForumPropertyAck_Result_Result0);
+    auto* property = ack->add_propertylist();
+    property->set_forumid(kGroupId);
+    property->set_logourl(options_.noticeLogoUrl);
+    handlers_.send(session, answer);
   });
   handlers_.on(pb::ZProto_TypeSaveForumDisplayModeReq, [this](const pb::ZProto& request, SessionId session) {
     const auto& mode = request.saveforumdisplaymodereq();
@@ -157,8 +173,20 @@ void GroupWorld::onLogin(SessionId session) {
   barred_ = false;
   const bool first = !noticeSent_;
   noticeSent_ = true;
-  handlers_.after(options_.afterLoginDelay, [this, session, first] {
+  const auto self = handlers_.peer().uidOf(session);
+  handlers_.after(options_.afterLoginDelay, [this, session, first, self] {
+    // The groups the account is in, by id, then by name.
+    auto ids = groupEnvelope(pb::ZProto_TypeImForumIdNotify);
+    ids.mutable_imforumidnotify()->add_forumidlist(kGroupId);
+    handlers_.send(session, ids);
     for (const auto& envelope : afterLogin(first)) handlers_.send(session, envelope);
+    // The card the account has in the group: its own name.
+    if (const auto* user = findWorldUser(self)) {
+      auto card = groupEnvelope(pb::ZProto_TypeImForumCardNickNotify);
+      card.mutable_imforumcardnicknotify()->add_forumlist(kGroupId);
+      card.mutable_imforumcardnicknotify()->add_nicklist(user->nickname);
+      handlers_.send(session, card);
+    }
   });
   for (const auto& event : options_.events) {
     handlers_.after(event.after, [this, kind = event.kind] { run(kind); });
@@ -239,19 +267,30 @@ void GroupWorld::fire(EventKind kind) {
 
 void GroupWorld::run(EventKind kind) {
   switch (kind) {
-    case EventKind::Bar:
+    case EventKind::Bar: {
       barred_ = true;
+      handlers_.record("group " + std::to_string(kGroupId) + ": sends barred");
+      auto notice = groupEnvelope(pb::ZProto_TypeImForumBannedNotify);
+      notice.mutable_imforumbannednotify()->set_result(pb::ImForumBannedNotify_Result_Result0);
+      notice.mutable_imforumbannednotify()->set_forumid(kGroupId);
+      handlers_.broadcast(notice);
       break;
+    }
     case EventKind::Kick: {
       auto notice = groupEnvelope(pb::ZProto_TypeImForumKickoutNotify);
       notice.mutable_imforumkickoutnotify()->set_forumid(kGroupId);
       notice.mutable_imforumkickoutnotify()->set_kickeruid(members().front().uid);
+      for (const auto session : handlers_.peer().sessions()) {
+        if (const auto uid = handlers_.peer().uidOf(session); uid != 0)
+          handlers_.record("group " + std::to_string(kGroupId) + ": " + std::to_string(uid) + " asked to leave");
+      }
       handlers_.broadcast(notice);
       break;
     }
     case EventKind::Dissolve: {
       auto notice = groupEnvelope(pb::ZProto_TypeImForumDeleteNotify);
       notice.mutable_imforumdeletenotify()->set_forumid(kGroupId);
+      handlers_.record("group " + std::to_string(kGroupId) + ": dissolved");
       handlers_.broadcast(notice);
       break;
     }

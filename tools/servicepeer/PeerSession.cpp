@@ -193,6 +193,7 @@ void PeerSession::answerOwn(const pb::ZProto& envelope) {
 }
 
 std::string PeerSession::encryptedFrame(const pb::ZProto& envelope, bool compress) {
+  ServicePeer::noteSent(envelope.uri());
   std::string payload = ZProtoCodec::serialize(envelope);
   if (compress) payload = *gzipDeflate(payload);
   std::string bytes = FrameReassembler::frame(payload, compress);

@@ -31,6 +31,13 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
     const auto asked = request.joinsessionreq().topsid();
     if (asked == options_.topSid || asked == options_.asid) {
       onJoin(session, request.joinsessionreq().subsessionid());
+      // Joined by the short id people type: the service tells the channel's numbers once more.
+      if (asked == options_.asid) {
+        auto real = roomEnvelope(pb::ZProto_TypeJoinSessionReal);
+        real.mutable_joinsessionreal()->set_asid(options_.asid);
+        real.mutable_joinsessionreal()->set_topsid(options_.topSid);
+        handlers_->send(session, real);
+      }
     } else {
       onLeave(session);  // a link is in one channel at a time
     }
@@ -41,9 +48,12 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
                         pb::ZProto_TypeSubsessionNamesReq, pb::ZProto_TypeSubsessionDetailReq,
                         pb::ZProto_TypeVisitSubsession, pb::ZProto_TypeSubsessionUserListReq,
                         pb::ZProto_TypeSessionUserInfoReq, pb::ZProto_TypeUpdateIgnorePushReq, pb::ZProto_TypeSessionMicqueueJoin,
-                        pb::ZProto_TypeSessionMicqueueLeave, pb::ZProto_TypeFlowerGiftReq}) {
+                        pb::ZProto_TypeSessionMicqueueLeave, pb::ZProto_TypeFlowerGiftReq, pb::ZProto_TypeSessionPwdReq}) {
     handlers_->on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
   }
+  // Anyone may ask where a user sits (the follow from a buddy's chat asks before joining).
+  handlers_->on(pb::ZProto_TypeSessionUserSubsessionReq,
+                [this](const pb::ZProto& request, SessionId session) { answerSeat(request, session); });
   // Anyone may ask how many are in the channel: the directory's rows ask before joining.
   handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {
     if (options_.countsOnline && request.sessiononlinecountreq().topsid() == options_.topSid) answerOnlineCount(session);
@@ -87,11 +97,11 @@ pb::ZProto RoomWorld::queueNotice() const {
   auto* notice = envelope.mutable_sessionmicqueuelistnotify();
   notice->set_channelid(options_.topSid);
   auto* q = notice->mutable_micqueueinfo();
-  q->set_ismute(false);
-  q->set_isdisable(false);
+  q->set_ismute(queueMuted_);
+  q->set_isdisable(queueDisabled_);
   const auto spent = std::chrono::duration_cast<std::chrono::seconds>(handlers_->clock()->now() - turnStart_);
   q->set_spendtime(queue_.empty() ? 0 : static_cast<std::uint32_t>(spent.count()));
-  q->set_totaltime(static_cast<std::uint32_t>(options_.turn.count()));
+  q->set_totaltime(static_cast<std::uint32_t>((turnLength_.count() > 0 ? turnLength_ : options_.turn).count()));
   for (const auto uid : queue_) q->add_uids(uid);
   return envelope;
 }
@@ -111,7 +121,7 @@ void RoomWorld::onJoin(SessionId session, std::uint32_t subSid) {
   handlers_->send(session, queueNotice());
   handlers_->send(session, roomEnvelope(pb::ZProto_TypeAppAddedNotify));
   auto flowers = roomEnvelope(pb::ZProto_TypeFlowerConfigNotify);
-  flowers.mutable_flowerconfignotify()->set_currentcount(3);
+  flowers.mutable_flowerconfignotify()->set_currentcount(clients_[session].flowers);
   flowers.mutable_flowerconfignotify()->set_grownperiod(300);
   flowers.mutable_flowerconfignotify()->set_maxcount(5);
   handlers_->send(session, flowers);
@@ -122,6 +132,37 @@ void RoomWorld::onJoin(SessionId session, std::uint32_t subSid) {
     moved.mutable_subsessionchanged()->set_newsid(at);
     handlers_->send(session, moved);
   }
+  for (const auto& [deed, after] : options_.adminScript) {
+    handlers_->after(after, [this, deed] { doAdminDeed(deed); });
+  }
+}
+
+std::optional<std::uint32_t> RoomWorld::seatOf(std::uint32_t uid) const {
+  for (const auto* people : {&options_.members, &options_.listeners}) {
+    for (const auto& m : *people) {
+      if (m.uid == uid) return m.sid == 0 ? options_.topSid : m.sid;
+    }
+  }
+  for (const auto& [session, client] : clients_) {
+    if (client.uid == uid && uid != 0) return client.sid;
+  }
+  return std::nullopt;
+}
+
+void RoomWorld::answerSeat(const pb::ZProto& request, SessionId session) {
+  const auto uid = request.sessionusersubsessionreq().user();
+  auto reply = roomEnvelope(pb::ZProto_TypeSessionUserSubsessionAck);
+  auto* ack = reply.mutable_sessionusersubsessionack();
+  ack->mutable_info()->set_uid(uid);
+  const auto seat = seatOf(uid);
+  ack->set_result(seat ? pb::SessionUserSubsessionAck_Result_ResultSuccess : pb::SessionUserSubsessionAck_Result_Result1);
+  if (seat) {
+    ack->mutable_info()->set_topsid(options_.topSid);
+    ack->mutable_info()->set_subsid(*seat);
+  }
+  handlers_->record("told " + std::to_string(handlers_->peer().uidOf(session)) + " where " + std::to_string(uid) +
+                    " sits: " + (seat ? std::to_string(options_.topSid) + "/" + std::to_string(*seat) : "not here"));
+  handlers_->send(session, reply);
 }
 
 void RoomWorld::onLeave(SessionId session) {
@@ -149,6 +190,7 @@ void RoomWorld::stopListenedTimers() {
 
 void RoomWorld::startTurn() {
   turnStart_ = handlers_->clock()->now();
+  turnLength_ = options_.turn;
   const auto turn = ++turnNumber_;
   if (queue_.empty()) return;
   // The turn ends when its time is up, unless another began before.
@@ -204,12 +246,17 @@ void RoomWorld::nextTurn() {
   startTurn();
 }
 
+int RoomWorld::roleOf(std::uint32_t uid) const {
+  if (simulated(uid)) return 100;
+  return managers_.count(uid) != 0 ? 200 : 25;
+}
+
 bool RoomWorld::simulated(std::uint32_t uid) const {
   return std::any_of(options_.members.begin(), options_.members.end(), [uid](const Member& m) { return m.uid == uid; });
 }
 
 void RoomWorld::speakTick() {
-  if (queue_.empty() || clients_.empty()) return;
+  if (queue_.empty() || clients_.empty() || queueMuted_) return;
   const auto speaker = queue_.front();
   if (simulated(speaker)) options_.speak(speaker, options_.topSid, packet_++);
 }
@@ -316,6 +363,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
         const auto uid = client->second.uid;
         if (client->second.sid == top && sid != top) leaveQueue(uid);
         client->second.sid = sid;
+        handlers_->record("sub-channel " + std::to_string(sid) + " entered by " + std::to_string(uid));
       }
       handlers_->send(session, reply);
       if (changed->result() == 0 && sid == top) handlers_->send(session, queueNotice());
@@ -330,11 +378,11 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       if (sid == top) {
         for (const auto& m : options_.members) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 100);
       }
-      if (sid == (options_.listenersSid != 0 ? options_.listenersSid : top)) {
-        for (const auto& m : options_.listeners) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 25);
+      for (const auto& m : options_.listeners) {
+        if ((m.sid == 0 ? top : m.sid) == sid) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 25);
       }
       for (const auto& [other, c] : clients_) {
-        if (c.sid == sid && c.uid != 0) fillUser(*ack->add_userinfolist(), c.uid, nicknameOf(c.uid), top, 25);
+        if (c.sid == sid && c.uid != 0) fillUser(*ack->add_userinfolist(), c.uid, nicknameOf(c.uid), top, roleOf(c.uid));
       }
       handlers_->send(session, reply);
       return;
@@ -344,7 +392,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       auto* ack = reply.mutable_sessionuserinfoack();
       ack->set_result(pb::SessionUserInfoAck_Result_ResultSuccess);
       for (const auto uid : request.sessionuserinforeq().uidlist()) {
-        fillUser(*ack->add_userinfolist(), uid, nicknameOf(uid), top, simulated(uid) ? 100 : 25);
+        fillUser(*ack->add_userinfolist(), uid, nicknameOf(uid), top, roleOf(uid));
       }
       handlers_->send(session, reply);
       return;
@@ -362,7 +410,20 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       if (back && client->second.sid == top) handlers_->send(session, queueNotice());
       return;
     }
+    case pb::ZProto_TypeSessionPwdReq: {
+      // The sub-channels a password closes.
+      auto reply = roomEnvelope(pb::ZProto_TypeSessionPwdAck);
+      reply.mutable_sessionpwdack()->set_result(pb::SessionPWDAck_Result_ResultSuccess);
+      for (const auto& s : options_.subs)
+        if (!s.password.empty()) reply.mutable_sessionpwdack()->add_sessionpwds(s.sid);
+      handlers_->send(session, reply);
+      return;
+    }
     case pb::ZProto_TypeSessionMicqueueJoin:
+      if (queueDisabled_) {
+        handlers_->record("queue closed to " + std::to_string(client->second.uid));
+        return;
+      }
       if (client->second.sid == top && client->second.uid != 0) {
         handlers_->record("queue joined by " + std::to_string(client->second.uid));
         joinQueue(client->second.uid);
@@ -381,6 +442,12 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       // The receiver's card: the flowers he has been given, shown at his row.
       const auto peer = request.flowergiftreq().peeruid();
       handlers_->record("flower from " + std::to_string(client->second.uid) + " to " + std::to_string(peer));
+      // The giver's own count as the service keeps it.
+      auto& left = client->second.flowers;
+      left -= std::min(left, request.flowergiftreq().count());
+      auto mine = roomEnvelope(pb::ZProto_TypeFlowerSyncMyData);
+      mine.mutable_flowersyncmydata()->set_currentcount(left);
+      handlers_->send(session, mine);
       auto& received = flowersReceived_[peer];
       received += request.flowergiftreq().count();
       auto card = roomEnvelope(pb::ZProto_TypeCardMicqueueNotify);

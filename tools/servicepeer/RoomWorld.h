@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,41 @@ class RoomWorld {
   struct Member {
     std::uint32_t uid;
     std::string nickname;
+    std::uint32_t sid = 0;  // the sub-channel they sit in; 0: the top channel
   };
+  // What the channel's administrator (its first member) does to the people in the channel, as the
+  // service tells them: the microphone queue's controls, a role, the text rules, a sub-channel's
+  // new name, a kick out of the channel or out of a sub-channel (RoomAdmin.cpp).
+  enum class AdminDeed {
+    DragIntoQueue,    // each signed-in client in the top channel onto the end of the queue
+    MoveToTop,        // each client in the queue right behind the speaker
+    MoveDown,         // each client in the queue one place down
+    DoubleTime,       // the speaker's turn a whole turn longer
+    Mute,             // the queue's microphone silenced, and back
+    Unmute,
+    KickFromQueue,    // each client off the queue
+    KickAll,          // everyone off the queue
+    DisableQueue,     // nobody lines up any more, and back
+    EnableQueue,
+    MakeManager,      // each client a manager of the channel (role 200)
+    DenyText,         // each client may not write in its sub-channel, and back
+    AllowText,
+    ManagersOnlyText, // only managers write in the top channel, and back
+    FreeText,
+    RenameSub,        // the first sub-channel gets a new name
+    RenewMedia,       // the channel's media servers handed out again, and the client's network type
+    FlowersOff,       // no flowers given in the channel, and back
+    FlowersOn,
+    RemoveFlowerApp,  // the flowers application taken out of the channel, and put back
+    AddFlowerApp,
+    KickFromSub,      // each client in a sub-channel back to the top channel
+    KickFromChannel,  // each client out of the channel
+  };
+  // The deed and when, in seconds after a client joins the channel.
+  using AdminScript = std::vector<std::pair<AdminDeed, std::chrono::seconds>>;
+  // "drag@5,mute@8,kick-channel@20" (the names of adminDeedName); what is not understood is left out.
+  static AdminScript adminScriptFromText(const char* text);
+  static const char* adminDeedName(AdminDeed deed);
   struct SubChannel {
     std::uint32_t sid;
     std::string name;
@@ -44,9 +79,8 @@ class RoomWorld {
     std::vector<Member> members{{87101, worldUser(87101).nickname}, {87102, worldUser(87102).nickname}};
     // People who sit in the top channel and only listen: 小明, whom the buddy list's channel answer
     // places here (his chat's channel bar names this channel).
-    std::vector<Member> listeners{{1001, worldUser(1001).nickname}};
-    // The sub-channel the listeners sit in (0: the top channel).
-    std::uint32_t listenersSid = 0;
+    // 小明 sits in the sub-channel K歌房: following him from his chat takes a client there.
+    std::vector<Member> listeners{{1001, worldUser(1001).nickname, 87002}};
     // Whether the room tells how many are in the channel (another world may count its crowd).
     bool countsOnline = true;
     std::chrono::seconds turn{8};      // seconds each speaker holds the microphone
@@ -58,8 +92,13 @@ class RoomWorld {
     decltype(WorldVoice::speak) speak;
     // Writes a line of public text as the member into the sub-channel.
     std::function<void(std::uint32_t uid, std::uint32_t ssid, const std::string& text)> write;
+    // What the administrator does to each client that joins, and when (ZORVA_WORLD_ROOM_EVENTS).
+    AdminScript adminScript;
+    // The media proxies a renewal of the channel's media servers names.
+    std::vector<pb::ServerInfo> mediaServers;
   };
   static constexpr std::chrono::milliseconds kPacketPeriod = WorldVoice::kPacketPeriod;
+  static constexpr std::uint32_t kFlowersAtJoin = 3;
 
   RoomWorld(ServicePeer& peer, Options options);
   ~RoomWorld();
@@ -68,12 +107,15 @@ class RoomWorld {
 
   // The microphone queue of the top channel now (from any thread).
   std::vector<std::uint32_t> queue();
+  // The administrator does the deed now (from any thread); false when nobody it concerns is there.
+  bool adminDoes(AdminDeed deed);
 
  private:
   struct Client {
     std::uint32_t uid = 0;
     std::uint32_t sid = 0;  // the sub-channel the client is in
     bool idle = false;      // asked for no channel notices (idle mode)
+    std::uint32_t flowers = kFlowersAtJoin;  // the flowers the client has left to give
   };
   // A join of this channel, straight into one of its sub-channels when it names one.
   void onJoin(SessionId session, std::uint32_t subSid);
@@ -94,11 +136,23 @@ class RoomWorld {
   bool simulated(std::uint32_t uid) const;
   std::string nicknameOf(std::uint32_t uid) const;
   pb::ZProto queueNotice() const;
+  // Where a user sits in the channel, as the follow query asks; none when not in it.
+  std::optional<std::uint32_t> seatOf(std::uint32_t uid) const;
+  void answerSeat(const pb::ZProto& request, SessionId session);
+  bool doAdminDeed(AdminDeed deed);
+  std::uint32_t adminUid() const;
+  std::uint32_t turnSecondsLeft() const;
 
   Options options_;
   std::map<SessionId, Client> clients_;
   std::vector<std::uint32_t> queue_;  // first: on the microphone
   std::chrono::steady_clock::time_point turnStart_{};
+  std::chrono::seconds turnLength_{0};  // of the turn under way (a doubled one is longer)
+  bool queueMuted_ = false;
+  bool queueDisabled_ = false;
+  std::set<std::uint32_t> managers_;  // the clients the administrator made managers
+  // A person's role in the channel: a simulated member 100, a manager 200, anyone else 25.
+  int roleOf(std::uint32_t uid) const;
   std::uint64_t turnNumber_ = 0;
   std::uint32_t packet_ = 0;
   std::size_t nextLine_ = 0;

@@ -427,6 +427,32 @@ PeerChanges& peerChanges() {
 
 }  // namespace
 
+namespace {
+
+struct SentUris {
+  std::mutex mutex;
+  std::set<int> uris;
+};
+
+SentUris& processSentUris() {
+  static SentUris sent;
+  return sent;
+}
+
+}  // namespace
+
+std::set<int> ServicePeer::sentUris() {
+  auto& sent = processSentUris();
+  std::lock_guard lock(sent.mutex);
+  return sent.uris;
+}
+
+void ServicePeer::noteSent(int uri) {
+  auto& sent = processSentUris();
+  std::lock_guard lock(sent.mutex);
+  sent.uris.insert(uri);
+}
+
 void ServicePeer::changed() {
   PeerChanges& changes = peerChanges();
   {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -136,6 +137,11 @@ class ServicePeer {
   // the process records something (an envelope, a link opened, ready or closed, an answer sent): the
   // predicate reads the peers' state.
   static bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
+
+  // The uris of every envelope any peer of this process has sent to a client so far (what the
+  // world has shown the clients of the kinds they handle); cheap enough to keep always.
+  static std::set<int> sentUris();
+  static void noteSent(int uri);
 
   // The open links past their key exchange, in the order they were accepted.
   std::vector<SessionId> sessions() const;

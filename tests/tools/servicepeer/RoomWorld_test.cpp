@@ -123,12 +123,34 @@ TEST_F(SignedInRoomWorld, PresenceMembersAndOnlineCountsAgree) {
   join.mutable_joinsessionreq()->set_topsid(channel);
   client.send(join);
   ASSERT_TRUE(answered(pb::ZProto_TypeSessionMicqueueNotify));
-  auto list = roomRequest(pb::ZProto_TypeSubsessionUserListReq);
-  list.mutable_subsessionuserlistreq()->set_subsessionid(channel);
-  client.send(list);
-  ASSERT_TRUE(answered(pb::ZProto_TypeSubsessionUserListAck));
-  const auto members = namesIn(client.last(pb::ZProto_TypeSubsessionUserListAck)->subsessionuserlistack().userinfolist());
-  EXPECT_TRUE(members.count(buddy)) << "the buddy the chat places in " << channel << " is in its member list";
+  // Where the buddy sits, as the follow from his chat asks: a sub-channel of that channel.
+  auto where = roomRequest(pb::ZProto_TypeSessionUserSubsessionReq);
+  where.mutable_sessionusersubsessionreq()->set_user(buddy);
+  client.send(where);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSessionUserSubsessionAck));
+  const auto seat = client.last(pb::ZProto_TypeSessionUserSubsessionAck)->sessionusersubsessionack();
+  ASSERT_EQ(seat.result(), 0);
+  EXPECT_EQ(seat.info().uid(), buddy);
+  EXPECT_EQ(seat.info().topsid(), channel);
+
+  // The member lists of the channel and its sub-channels, together.
+  std::map<std::uint32_t, std::string> members;
+  std::vector<std::uint32_t> sids{channel};
+  for (const auto& sub : RoomWorld::Options{}.subs) sids.push_back(sub.sid);
+  for (const auto sid : sids) {
+    const auto before = client.received.size();
+    auto list = roomRequest(pb::ZProto_TypeSubsessionUserListReq);
+    list.mutable_subsessionuserlistreq()->set_subsessionid(sid);
+    client.send(list);
+    ASSERT_TRUE(loop.runUntil([&] {
+      const auto* answer = client.last(pb::ZProto_TypeSubsessionUserListAck);
+      return client.received.size() > before && answer && answer->subsessionuserlistack().subsessionid() == sid;
+    }, 5s));
+    const auto names = namesIn(client.last(pb::ZProto_TypeSubsessionUserListAck)->subsessionuserlistack().userinfolist());
+    if (sid == seat.info().subsid()) EXPECT_TRUE(names.count(buddy)) << "the buddy is in the member list of the sub-channel the follow names";
+    members.insert(names.begin(), names.end());
+  }
+  EXPECT_TRUE(members.count(buddy)) << "the buddy the chat places in " << channel << " is in its member lists";
 
   auto count = roomRequest(pb::ZProto_TypeSessionOnlineCountReq);
   count.mutable_sessiononlinecountreq()->set_topsid(channel);

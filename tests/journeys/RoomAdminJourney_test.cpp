@@ -1,0 +1,171 @@
+// What the demonstration channel's administrator does to a person in the room, as the service tells
+// the client: the queue's controls (dragged onto it, a doubled turn, moved up and down, the
+// microphone silenced, off the queue, the queue closed, everyone off), the text rules (no text for
+// the person, managers only, made a manager), the flowers, a sub-channel's new name, a kick out of
+// a sub-channel and out of the channel.
+#include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+
+namespace zorva::journeys {
+namespace {
+
+using Deed = servicepeer::RoomWorld::AdminDeed;
+
+class RoomAdminJourney : public Journey {
+ protected:
+  // From the channel tab into the demonstration channel's room.
+  void enterTheRoom() {
+    ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+    ASSERT_TRUE(tap("动听现场"));
+    ASSERT_TRUE(waitFor("语音大厅"));
+    ASSERT_TRUE(tap("语音大厅"));
+    ASSERT_TRUE(waitFor("公屏"));
+    ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
+    ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
+    ASSERT_TRUE(waitFor("麦序模式"));
+  }
+  // The administrator does the deed; the world notes it.
+  ::testing::AssertionResult admin(Deed deed, const std::string& noted) {
+    if (!world().peers().room()->adminDoes(deed))
+      return ::testing::AssertionFailure() << "nobody in the room for " << servicepeer::RoomWorld::adminDeedName(deed);
+    return waitForWorld(std::string("admin ") + servicepeer::RoomWorld::adminDeedName(deed) + ": " + noted);
+  }
+  // The number in the world's last record line holding the text, just before the unit.
+  int numberInRecord(std::string_view text, std::string_view unit) {
+    const auto deeds = world().deeds();
+    for (auto line = deeds.rbegin(); line != deeds.rend(); ++line) {
+      if (line->find(text) == std::string::npos) continue;
+      const auto end = line->rfind(unit);
+      auto start = end;
+      while (start > 0 && std::isdigit(static_cast<unsigned char>((*line)[start - 1]))) --start;
+      return end == std::string::npos || start == end ? -1 : std::stoi(line->substr(start, end - start));
+    }
+    return -1;
+  }
+  // Adds a smiley to what the field holds and sends it: the field empties when the line goes.
+  ::testing::AssertionResult sendWithASmiley(const std::string& held) {
+    if (auto step = tapImage("icon_conv_smiley.png"); !step) return step;
+    if (auto step = tapImage("{wx.png"); !step) return step;
+    if (auto step = waitFor(held + "[微笑]"); !step) return step;
+    if (auto step = tapInput(); !step) return step;
+    if (auto step = pressReturn(); !step) return step;
+    return waitUntilGone(held + "[微笑]");
+  }
+  // Types a line into the room's text field and sends it.
+  ::testing::AssertionResult say(std::string_view text) {
+    if (auto typed = tapInput(); !typed) return typed;
+    if (auto typed = type(text); !typed) return typed;
+    return pressReturn();
+  }
+};
+
+TEST_F(RoomAdminJourney, TheQueueAsTheAdministratorRunsIt) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(enterTheRoom());
+  ASSERT_TRUE(tapImage("icon_channel_maixu_r.png"));  // the queue list unfolds with its button
+  ASSERT_TRUE(waitFor("排 麦"));
+
+  // Dragged onto the queue: the button now takes the person off it.
+  ASSERT_TRUE(admin(Deed::DragIntoQueue, "10001"));
+  ASSERT_TRUE(waitFor("下 麦"));
+  // The speaker's turn doubled: the seconds left the world gave him count down from there.
+  ASSERT_TRUE(admin(Deed::DoubleTime, ""));
+  const int left = numberInRecord("admin double: ", " s");
+  ASSERT_GE(left, 12) << "a doubled turn has at least a whole turn to go";
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (int shown = left; shown >= left - 3; --shown)
+          if (shows(std::to_string(shown) + "s")) return true;
+        return false;
+      },
+      "the speaker's " + std::to_string(left) + " seconds left"));
+  // Moved right behind the speaker, then one down again.
+  ASSERT_TRUE(admin(Deed::MoveToTop, "10001"));
+  ASSERT_TRUE(waitFor("下一个就轮到你了，请准备上麦"));
+  ASSERT_TRUE(admin(Deed::MoveDown, "10001"));
+  ASSERT_TRUE(waitUntilGone("下一个就轮到你了，请准备上麦"));
+  // The microphone silenced, and free again.
+  ASSERT_TRUE(admin(Deed::Mute, "muted"));
+  ASSERT_TRUE(waitFor("控麦"));
+  ASSERT_TRUE(admin(Deed::Unmute, "unmuted"));
+  ASSERT_TRUE(waitUntilGone("控麦"));
+  // Off the queue: the button lines the person up again.
+  ASSERT_TRUE(admin(Deed::KickFromQueue, "10001"));
+  ASSERT_TRUE(waitFor("排 麦"));
+  // The queue closed: nobody lines up; open again.
+  ASSERT_TRUE(admin(Deed::DisableQueue, "the queue closed"));
+  ASSERT_TRUE(waitFor("当前禁止排麦"));
+  ASSERT_TRUE(admin(Deed::EnableQueue, "the queue open"));
+  ASSERT_TRUE(waitFor("排 麦"));
+  ASSERT_TRUE(tap("排 麦"));
+  ASSERT_TRUE(waitForWorld("queue joined by 10001"));
+  ASSERT_TRUE(waitFor("下 麦"));
+  // Everyone off the queue, the person too.
+  ASSERT_TRUE(admin(Deed::KickAll, "the queue emptied"));
+  ASSERT_TRUE(waitFor("当前无人排麦", kDefaultLimit, true));
+  ASSERT_TRUE(waitFor("排 麦"));
+}
+
+TEST_F(RoomAdminJourney, TextRulesANewNameAndKicksOut) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(enterTheRoom());
+
+  // No text for the person: the line is refused on the screen and stays in the field; allowed
+  // again, it goes with a smiley added (the field empties).
+  ASSERT_TRUE(admin(Deed::DenyText, "10001 in 87001"));
+  ASSERT_TRUE(say("有人吗"));
+  ASSERT_TRUE(waitFor("注意：此频道不允许发言", kDefaultLimit, true));
+  ASSERT_TRUE(shows("有人吗")) << "a refused line stays in the field";
+  ASSERT_TRUE(admin(Deed::AllowText, "10001 in 87001"));
+  ASSERT_TRUE(sendWithASmiley("有人吗"));
+  // Only managers write in the channel, until the person is made one.
+  ASSERT_TRUE(admin(Deed::ManagersOnlyText, "managers only"));
+  ASSERT_TRUE(say("还可以吗"));
+  ASSERT_TRUE(waitUntil([&] { return countShown("注意：此频道不允许发言", true) == 2; }, "the second refusal"));
+  ASSERT_TRUE(shows("还可以吗")) << "a refused line stays in the field";
+  ASSERT_TRUE(admin(Deed::MakeManager, "10001"));
+  ASSERT_TRUE(sendWithASmiley("还可以吗"));
+  ASSERT_TRUE(admin(Deed::FreeText, "everyone"));
+  // The media servers handed out again: the room goes on.
+  ASSERT_TRUE(admin(Deed::RenewMedia, "1 media servers"));
+  ASSERT_TRUE(waitFor("公屏"));
+
+  // A flower for the speaker: the service tells the giver the flowers left; then the channel
+  // takes no flowers for a while.
+  ASSERT_TRUE(tapImage("icon_channel_flower.png"));
+  ASSERT_TRUE(waitForWorld("flower from 10001 to "));
+  ASSERT_TRUE(waitFor("2"));  // of the three the world gave at the join
+  ASSERT_TRUE(admin(Deed::FlowersOff, "10001 in 87001"));
+  ASSERT_TRUE(waitUntil([&] { return !showsImage("icon_channel_flower.png"); }, "the flower button gone"));
+  ASSERT_TRUE(admin(Deed::FlowersOn, "10001 in 87001"));
+  ASSERT_TRUE(waitUntil([&] { return showsImage("icon_channel_flower.png"); }, "the flower button back"));
+  ASSERT_TRUE(admin(Deed::RemoveFlowerApp, "10001"));
+  ASSERT_TRUE(waitUntil([&] { return !showsImage("icon_channel_flower.png"); }, "the flower button gone with the application"));
+  ASSERT_TRUE(admin(Deed::AddFlowerApp, "10001"));
+  ASSERT_TRUE(waitUntil([&] { return showsImage("icon_channel_flower.png"); }, "the flower button back with the application"));
+  ASSERT_TRUE(waitFor("2"));  // the flowers the world still counts for the person
+
+  // The sub-channel K歌房 renamed: the tree shows the new name, and it lets the person in.
+  ASSERT_TRUE(admin(Deed::RenameSub, "87002 is K歌房·新"));
+  ASSERT_TRUE(tap("子频道"));
+  ASSERT_TRUE(waitFor("K歌房·新"));
+  ASSERT_TRUE(tap("K歌房·新"));
+  ASSERT_TRUE(waitForWorld("sub-channel 87002 entered by 10001"));
+  ASSERT_TRUE(waitFor("自由模式"));
+  // Kicked out of the sub-channel: back in the channel itself.
+  ASSERT_TRUE(admin(Deed::KickFromSub, "10001 out of 87002"));
+  ASSERT_TRUE(waitFor("被踢出子频道"));
+  ASSERT_TRUE(waitFor("麦序模式"));
+
+  // Kicked out of the channel: the room closes and the client leaves the channel.
+  const auto quitsBefore = world().peers().service().receivedCount(pb::ZProto_TypeQuitSessionReq);
+  ASSERT_TRUE(admin(Deed::KickFromChannel, "10001"));
+  ASSERT_TRUE(waitFor("被踢出频道"));
+  ASSERT_TRUE(waitUntilGone("公屏"));
+  ASSERT_TRUE(waitUntil([&] { return world().peers().service().receivedCount(pb::ZProto_TypeQuitSessionReq) > quitsBefore; },
+                        "the client's leave at the service"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys

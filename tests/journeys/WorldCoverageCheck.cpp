@@ -1,0 +1,124 @@
+// Does the embedded world send every kind of envelope the client handles? Run after all the
+// journeys (CTest's fixtures order it so): it reads what their worlds sent (WorldRecord.cpp) and
+// fails on each kind the client's dispatch table has a handler for that no journey's world sent,
+// unless the list below names it with the reason the world cannot sensibly send it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "protocol/envelope/UriNameUtils.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+
+namespace zorva {
+namespace {
+
+struct Unsent {
+  std::int32_t uri;
+  const char* why;
+};
+
+// Handled kinds that the world does not send, each with its reason: answers to requests the client
+// never makes (the service answers only what is asked).
+constexpr Unsent kWorldCannotSend[] = {
+    {22, "answers SubsessionListReq, which the client never sends (ImBiz::querySubChannelIds has no "
+         "caller; the room asks for the whole tree with SubsessionListallReq)"},
+    {33, "answers SessionPWDReq, which the client never sends (ImBiz::channelPwd has no caller); the "
+         "room world answers it all the same"},
+    {74, "answers ImUsersLocationReq, which the client never sends (ImBiz::queryUserLocation has no caller)"},
+    {101, "answers ImUpdateMyLocationReq, which the client never builds into a request it sends"},
+    {175, "answers FriendUserInfoReq, which the client never sends (ImBiz::FriendUserInfoReq has no caller)"},
+    {183, "answers CheckAccountExistReq, which the client never sends"},
+};
+
+// Handled kinds the world could send but does not yet: what is still to be taught to it.
+constexpr Unsent kStillToDo[] = {
+    {122, "the world's hang-up after its talk time: the call journeys hang up before it"},
+    {237, "the account query of the one-key registration: no journey registers that way"},
+    {256, "the answer to saving a group's display mode: no journey changes it"},
+    {263, "a group's unread count while its lines wait: no journey blocks the group's lines"},
+    {274, "the group's waiting lines fetched: no journey blocks the group's lines"},
+    {86, "saved for an offline user: the chat world answers whatever the buddy's presence; following "
+         "the buddy list's presence would take the chat journeys' partners away while they talk"},
+    {90, "the answer to the own profile's update (UpdateMyInfoReq), which the account world is taking on"},
+    {97, "a buddy's new portrait, told unasked"},
+    {98, "a buddy's changed record, told unasked"},
+    {123, "a call's media servers renewed during the call"},
+    {177, "the answer to the new account's profile (FriendUpdateMyInfoReq) of the registration pages"},
+    {185, "the answer to the portrait query after login (the world's users have no uploaded portraits)"},
+    {188, "a buddy's new portrait (1x1), told unasked"},
+    {215, "a buddy's changed record, told unasked (the newer notice)"},
+    {240, "a singer's card pushed to the channel"},
+    {243, "a buddy moving into another channel, told unasked"},
+    {271, "a join request of the person refused by a group (the client has no way to ask to join one)"},
+};
+
+std::set<int> recordedUris(std::size_t& files) {
+  std::set<int> uris;
+  files = 0;
+  const std::filesystem::path folder(ZORVA_JOURNEY_WORLD_RECORD_DIR);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() != ".uris") continue;
+    ++files;
+    std::ifstream in(entry.path());
+    for (int uri = 0; in >> uri;) uris.insert(uri);
+  }
+  return uris;
+}
+
+std::string named(std::int32_t uri) {
+  return std::to_string(uri) + " " + std::string(UriNameUtils::getUriName(uri));
+}
+
+template <std::size_t N>
+bool listed(const Unsent (&list)[N], std::int32_t uri) {
+  for (const auto& entry : list)
+    if (entry.uri == uri) return true;
+  return false;
+}
+
+class JourneysWorldCoverage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sent_ = recordedUris(files_);
+    ASSERT_GT(files_, 0U) << "no journey left a record of what its world sent in " << ZORVA_JOURNEY_WORLD_RECORD_DIR
+                          << " (run the journeys first: ctest runs them before this check)";
+  }
+  std::size_t files_ = 0;
+  std::set<int> sent_;
+};
+
+TEST_F(JourneysWorldCoverage, EveryHandledKindIsSentByTheWorldOrNamedWithItsReason) {
+  std::ostringstream missing;
+  for (std::int32_t uri = ImReceivedPakHandler::kFirstUri;
+       uri < ImReceivedPakHandler::kFirstUri + static_cast<std::int32_t>(ImReceivedPakHandler::kTableSize); ++uri) {
+    if (!ImReceivedPakHandler::hasHandler(uri) || sent_.count(uri) != 0) continue;
+    if (listed(kWorldCannotSend, uri) || listed(kStillToDo, uri)) continue;
+    missing << "\n  " << named(uri);
+  }
+  EXPECT_TRUE(missing.str().empty()) << "the client handles these kinds, yet no journey's world sent them "
+                                        "(teach the world to send each where the service does, or name it "
+                                        "with its reason):"
+                                     << missing.str();
+}
+
+TEST_F(JourneysWorldCoverage, TheListsNameOnlyHandledKindsTheWorldDoesNotSend) {
+  const auto check = [&](const auto& list, const char* which) {
+    for (const auto& entry : list) {
+      EXPECT_TRUE(ImReceivedPakHandler::hasHandler(entry.uri)) << named(entry.uri) << " in " << which << " has no handler";
+      EXPECT_EQ(sent_.count(entry.uri), 0U) << named(entry.uri) << " in " << which
+                                            << " is sent by the world now: take it off the list";
+      EXPECT_NE(std::string(entry.why), "") << named(entry.uri) << " in " << which << " gives no reason";
+    }
+  };
+  check(kWorldCannotSend, "the kinds the world cannot send");
+  check(kStillToDo, "the kinds still to do");
+}
+
+}  // namespace
+}  // namespace zorva
