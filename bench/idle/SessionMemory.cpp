@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <QGuiApplication>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,36 @@
 namespace zorva::journeys {
 namespace {
 
+#ifdef ZORVA_WINDOW_MEMORY
+// The real X window: Qt on its xcb platform, on the display the run was given (Xvfb).
+class XWindowEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "window_memory draws on an X display: run it under xvfb-run";
+    runtime_ = std::make_unique<test::TempDir>();
+    std::filesystem::permissions(runtime_->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+  }
+  void TearDown() override {
+    app_.reset();
+    runtime_.reset();
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[20] = "window_memory";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<test::TempDir> runtime_;
+  std::unique_ptr<QGuiApplication> app_;
+};
+
+[[maybe_unused]] auto* const gXWindow = ::testing::AddGlobalTestEnvironment(new XWindowEnvironment);
+#endif
+
 double gMinutes = 30;
 double gRestSeconds = 30;
 
@@ -45,6 +77,9 @@ struct Figures {
   double rssMb = 0;
   double peakMb = 0;
   double heapInUseMb = 0;
+  // The resident memory by kind: anonymous (the heap, thread stacks), file-backed (the program,
+  // its libraries and fonts), shared (the X server's shared-memory images of the window).
+  double anonMb = 0, fileMb = 0, shmemMb = 0;
   // Screens alive (a screen left and still alive is held by something).
   std::size_t screens = 0;
 };
@@ -60,13 +95,22 @@ double statusMb(const std::string& field) {
 
 Figures measure() {
   const auto heap = mallinfo2();
-  return {statusMb("VmRSS"), statusMb("VmHWM"), static_cast<double>(heap.uordblks + heap.hblkhd) / (1024 * 1024),
-          ui::ViewController::liveControllers().size()};
+  Figures figures;
+  figures.rssMb = statusMb("VmRSS");
+  figures.peakMb = statusMb("VmHWM");
+  figures.heapInUseMb = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024 * 1024);
+  figures.anonMb = statusMb("RssAnon");
+  figures.fileMb = statusMb("RssFile");
+  figures.shmemMb = statusMb("RssShmem");
+  figures.screens = ui::ViewController::liveControllers().size();
+  return figures;
 }
 
 void print(const char* when, const Figures& figures) {
-  std::printf("%-28s resident %.1f MB, peak %.1f MB, heap in use %.1f MB, %zu screens alive\n", when, figures.rssMb,
-              figures.peakMb, figures.heapInUseMb, figures.screens);
+  std::printf("%-26s [%s] resident %.1f MB (anonymous %.1f, files %.1f, shared %.1f), peak %.1f MB, "
+              "heap in use %.1f MB, %zu screens alive\n",
+              when, QGuiApplication::platformName().toStdString().c_str(), figures.rssMb, figures.anonMb,
+              figures.fileMb, figures.shmemMb, figures.peakMb, figures.heapInUseMb, figures.screens);
   std::fflush(stdout);
 }
 
@@ -138,6 +182,16 @@ class SessionMemory : public Journey {
     STEP(waitFor("Zorva:1002"));
     STEP(back());
     STEP(waitFor("按住 说话"));
+    // A call to her: the world's user takes it, they talk a moment, and it is hung up from here.
+    STEP(waitUntilTappable("按住 说话"));
+    STEP(tapImage("icon_conv_call.png"));
+    STEP(waitForWorld("call to 1002 taken"));
+    STEP(waitFor("正在通话中"));
+    rest(std::chrono::seconds(2));
+    STEP(tap("挂断"));
+    STEP(waitForWorld("call with 1002 ended by the client"));
+    STEP(waitUntilGone("挂断"));
+    STEP(waitUntilTappable("按住 说话"));
     STEP(back());
     STEP(waitFor("最近联系人 (", kDefaultLimit, true));
     STEP(chatWith("李四", false));
@@ -161,6 +215,20 @@ class SessionMemory : public Journey {
     STEP(waitUntilGone("公屏"));
     STEP(back());
 
+    // A basketball game from the sports cell: its room with the live text, then back to the grid.
+    STEP(tap("劲爆体育"));
+    STEP(waitFor("江城猛龙 vs 海港飞鹰"));
+    STEP(tap("江城猛龙 vs 海港飞鹰"));
+    STEP(waitForWorld("game 501 joined by 10001"));
+    STEP(waitFor("直播间"));
+    if (waitFor("知道了", std::chrono::seconds(2))) STEP(tap("知道了"));
+    STEP(tap("直播间"));
+    rest(std::chrono::seconds(3));
+    STEP(back());
+    STEP(waitUntilGone("直播间"));
+    STEP(back());
+    STEP(waitUntilGone("球迷俱乐部"));
+
     // A recording's page from the latest list.
     STEP(tapImage("icon_yuyin_huiyin.png"));
     STEP(tap("最新录音"));
@@ -169,6 +237,31 @@ class SessionMemory : public Journey {
     STEP(waitFor("录音详情"));
     STEP(waitFor("标签：经典"));
     STEP(back());
+    STEP(waitFor("[经典] 童年"));
+    // The recording played from its row for a few seconds.
+    STEP(tapImageInRowOf("icon_huiyin_maipian.png", "[经典] 童年"));
+    STEP(waitUntil([&] { return shows("加载中...") || shows("/00:", true); }, "the recording playing"));
+    rest(std::chrono::seconds(4));
+
+    // A take performed on the own list's microphone, named and published.
+    STEP(tap("我的录音"));
+    STEP(tapImage("bg_huiyin_top_by"));
+    STEP(waitUntilTappable("开始表演"));
+    STEP(tap("开始表演"));
+    STEP(waitFor("完成"));
+    rest(std::chrono::seconds(5));
+    STEP(tap("完成"));
+    STEP(waitFor("发布录音"));
+    const std::string take = "夜曲" + std::to_string(++takes_);
+    STEP(typeInto("给录音起个名字", take));
+    STEP(pressReturn());
+    STEP(tap("发布"));
+    STEP(waitUntilGone("发布录音"));
+    STEP(waitForWorld("published by 10001: " + take));
+    STEP(tap("我的录音"));
+    STEP(waitFor(take, kDefaultLimit, true));
+    // The page as it was found: its latest list on top.
+    STEP(tap("最新录音"));
     STEP(waitFor("[经典] 童年"));
     STEP(back());
 
@@ -204,11 +297,20 @@ class SessionMemory : public Journey {
   Figures restAndMeasure(const char* when) {
     rest(std::chrono::milliseconds(static_cast<long>(gRestSeconds * 1000)));
     const auto figures = measure();
+    // ZORVA_SESSION_SMAPS=<folder>: the process's mappings at each measurement (smaps-1.txt, ...),
+    // to compare what grew mapping by mapping.
+    if (const char* folder = std::getenv("ZORVA_SESSION_SMAPS"); folder && *folder) {
+      std::ifstream smaps("/proc/self/smaps");
+      std::ofstream(std::filesystem::path(folder) / ("smaps-" + std::to_string(++measurements_) + ".txt"))
+          << smaps.rdbuf();
+    }
     print(when, figures);
     return figures;
   }
 
   int lines_ = 0;
+  int takes_ = 0;
+  int measurements_ = 0;
   int rounds_ = 0;
   int failedRounds_ = 0;
 };
