@@ -20,12 +20,15 @@
 
 #include <QGuiApplication>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "platform/Files.h"
@@ -80,6 +83,8 @@ struct Figures {
   // The resident memory by kind: anonymous (the heap, thread stacks), file-backed (the program,
   // its libraries and fonts), shared (the X server's shared-memory images of the window).
   double anonMb = 0, fileMb = 0, shmemMb = 0;
+  // Threads alive (each holds a stack and, once it allocates, an arena of the allocator).
+  int threads = 0;
   // Screens alive (a screen left and still alive is held by something).
   std::size_t screens = 0;
 };
@@ -93,6 +98,41 @@ double statusMb(const std::string& field) {
   return 0;
 }
 
+// The resident kilobytes of each shared library the process maps, by its path.
+std::map<std::string, long> librariesResident() {
+  std::map<std::string, long> libraries;
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line, current;
+  while (std::getline(smaps, line)) {
+    if (line.rfind("Rss:", 0) == 0) {
+      if (!current.empty()) libraries[current] += std::strtol(line.c_str() + 4, nullptr, 10);
+      continue;
+    }
+    // A mapping's first line: "start-end perms offset dev inode path".
+    if (line.empty() || !std::isxdigit(static_cast<unsigned char>(line[0])) || line.find('-') == std::string::npos ||
+        line.find(':') == std::string::npos)
+      continue;
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    fields >> range >> perms >> offset >> device >> inode >> path;
+    current = path.find(".so") != std::string::npos ? path : std::string();
+  }
+  return libraries;
+}
+
+// What the libraries opened after `before` was taken hold resident now (FFmpeg's, say, opened on the
+// first recording played, with the libraries they need), and how many they are.
+std::pair<double, int> librariesOpenedSince(const std::map<std::string, long>& before) {
+  double kb = 0;
+  int count = 0;
+  for (const auto& [path, resident] : librariesResident()) {
+    if (before.count(path)) continue;
+    kb += static_cast<double>(resident);
+    ++count;
+  }
+  return {kb / 1024, count};
+}
+
 Figures measure() {
   const auto heap = mallinfo2();
   Figures figures;
@@ -103,14 +143,15 @@ Figures measure() {
   figures.fileMb = statusMb("RssFile");
   figures.shmemMb = statusMb("RssShmem");
   figures.screens = ui::ViewController::liveControllers().size();
+  figures.threads = static_cast<int>(statusMb("Threads") * 1024);
   return figures;
 }
 
 void print(const char* when, const Figures& figures) {
   std::printf("%-26s [%s] resident %.1f MB (anonymous %.1f, files %.1f, shared %.1f), peak %.1f MB, "
-              "heap in use %.1f MB, %zu screens alive\n",
+              "heap in use %.1f MB, %zu screens alive, %d threads\n",
               when, QGuiApplication::platformName().toStdString().c_str(), figures.rssMb, figures.anonMb,
-              figures.fileMb, figures.shmemMb, figures.peakMb, figures.heapInUseMb, figures.screens);
+              figures.fileMb, figures.shmemMb, figures.peakMb, figures.heapInUseMb, figures.screens, figures.threads);
   std::fflush(stdout);
 }
 
@@ -243,8 +284,8 @@ class SessionMemory : public Journey {
     STEP(waitUntil([&] { return shows("加载中...") || shows("/00:", true); }, "the recording playing"));
     rest(std::chrono::seconds(4));
 
-    // A take performed on the own list's microphone, named and published.
-    STEP(tap("我的录音"));
+    // A take performed on the title bar's microphone, named and published (the world's record says
+    // it arrived; the page stays on its latest list).
     STEP(tapImage("bg_huiyin_top_by"));
     STEP(waitUntilTappable("开始表演"));
     STEP(tap("开始表演"));
@@ -258,11 +299,6 @@ class SessionMemory : public Journey {
     STEP(tap("发布"));
     STEP(waitUntilGone("发布录音"));
     STEP(waitForWorld("published by 10001: " + take));
-    STEP(tap("我的录音"));
-    STEP(waitFor(take, kDefaultLimit, true));
-    // The page as it was found: its latest list on top.
-    STEP(tap("最新录音"));
-    STEP(waitFor("[经典] 童年"));
     STEP(back());
 
     // The Me tab, then the buddy tab.
@@ -297,6 +333,13 @@ class SessionMemory : public Journey {
   Figures restAndMeasure(const char* when) {
     rest(std::chrono::milliseconds(static_cast<long>(gRestSeconds * 1000)));
     const auto figures = measure();
+    print(when, figures);
+    // ZORVA_SESSION_TRIM=1: the same after the allocator gave back its free pages (what of the
+    // growth is memory freed and kept by the allocator's arenas).
+    if (const char* trim = std::getenv("ZORVA_SESSION_TRIM"); trim && std::string(trim) == "1") {
+      malloc_trim(0);
+      print("  after malloc_trim:", measure());
+    }
     // ZORVA_SESSION_SMAPS=<folder>: the process's mappings at each measurement (smaps-1.txt, ...),
     // to compare what grew mapping by mapping.
     if (const char* folder = std::getenv("ZORVA_SESSION_SMAPS"); folder && *folder) {
@@ -304,7 +347,6 @@ class SessionMemory : public Journey {
       std::ofstream(std::filesystem::path(folder) / ("smaps-" + std::to_string(++measurements_) + ".txt"))
           << smaps.rdbuf();
     }
-    print(when, figures);
     return figures;
   }
 
@@ -320,12 +362,15 @@ TEST_F(SessionMemory, IdleBuddyTabAfterTwoStretchesOfUse) {
   std::filesystem::copy_file(AppFolders::shared().art() / "demo_avatar.png", ui::PhotoAlbum::folder() / "beach.png");
   ASSERT_TRUE(waitFor("最近联系人 (", kDefaultLimit, true));
   const auto fresh = restAndMeasure("fresh sign-in:");
+  const auto freshLibraries = librariesResident();
 
   ASSERT_NO_FATAL_FAILURE(useFor(gMinutes));
   const int firstRounds = rounds_;
   const auto first = restAndMeasure("after the first stretch:");
+  const auto [firstLibrariesMb, firstLibraries] = librariesOpenedSince(freshLibraries);
   ASSERT_NO_FATAL_FAILURE(useFor(gMinutes));
   const auto second = restAndMeasure("after the second stretch:");
+  const auto [secondLibrariesMb, secondLibraries] = librariesOpenedSince(freshLibraries);
 
   std::printf("%d + %d rounds in two stretches of %.1f minutes (%d failed and were left); %d lines written\n",
               firstRounds, rounds_ - firstRounds, gMinutes, failedRounds_, lines_);
@@ -333,6 +378,9 @@ TEST_F(SessionMemory, IdleBuddyTabAfterTwoStretchesOfUse) {
   std::printf("goal: within 8 MB of the fresh sign-in after the first stretch (%+.1f MB): %s; "
               "the second stretch adds under 2 MB (%+.1f MB): %s\n",
               grown, grown <= 8 ? "met" : "missed", again, again < 2 ? "met" : "missed");
+  std::printf("libraries opened since the fresh sign-in (first used in a round: FFmpeg's and what they load): "
+              "%d holding %.1f MB after the first stretch, %d holding %.1f MB after the second\n",
+              firstLibraries, firstLibrariesMb, secondLibraries, secondLibrariesMb);
   std::printf("heap in use: %+.1f MB over the first stretch, %+.1f MB over the second\n",
               first.heapInUseMb - fresh.heapInUseMb, second.heapInUseMb - first.heapInUseMb);
   // Under heaptrack: the process ends here, so that its leak report lists what the session holds at
