@@ -55,8 +55,9 @@ void releaseLoaderPages(const std::set<std::string>& mappedBefore) {
       std::string range, perms;
       fields >> range >> perms;
       const auto path = line.find('/');
+      // Files only: a device's memory is the device's to manage.
       candidate = path != std::string::npos && perms.size() >= 2 && perms[1] != 'w' &&
-                  !mappedBefore.count(line.substr(path));
+                  line.compare(path, 5, "/dev/") != 0 && !mappedBefore.count(line.substr(path));
       if (candidate) {
         start = std::stoull(range.substr(0, dash), nullptr, 16);
         end = std::stoull(range.substr(dash + 1), nullptr, 16);
