@@ -1,20 +1,24 @@
 // The window's memory over a long session: the program with its embedded world in this one process,
 // started and driven as the journeys drive it (tests/journeys/Journey.h: the program's own start-up,
-// Qt's offscreen platform, touches and keys). After a fresh sign-in it rests on the buddy tab and
-// is measured; then rounds of the use a person makes of it (chats opened and written in, a picture
-// sent, a buddy's profile, the demo channel's room entered, written in and left, a recording's
-// page, the Me tab) run for the given minutes, the window rests on the buddy tab again and is
-// measured; then a second stretch of rounds as long, and a third measurement.
+// touches and keys), on Qt's offscreen platform (session_memory) or in the real X window on Qt's
+// xcb platform (window_memory, built with ZORVA_WINDOW_MEMORY; run it under xvfb-run). After a
+// fresh sign-in it rests on the buddy tab and is measured; then rounds of the use a person makes of
+// it (chats opened and written in, a picture sent, a buddy's profile, a call, the demo channel's
+// room entered, written in and left, a basketball game's room, a recording's page and the recording
+// played, a take performed and published, the Me tab) run for the given minutes, the window rests on
+// the buddy tab again and is measured; then a second stretch of rounds as long, and a third
+// measurement.
 //
-// Each measurement reads the process's resident memory (VmRSS), its peak (VmHWM) and the heap's
-// bytes in use (what the allocator has handed out and not had back: growth there is memory held,
-// not memory the allocator keeps for later). The goal: after the first stretch the resident memory
-// is within 8 MB of the fresh sign-in's, and the second stretch adds under 2 MB.
+// Each measurement reads the process's resident memory (VmRSS) by kind, its peak (VmHWM), the
+// threads alive and the heap's bytes in use (what the allocator has handed out and not had back:
+// growth there is memory held, not memory the allocator keeps for later). The goal: after the first
+// stretch the resident memory is within 8 MB of the fresh sign-in's, and the second stretch adds
+// under 2 MB.
 //
-// Usage: session_memory [minutes per stretch, default 30] [seconds of rest before each measurement,
-// default 30]; ZORVA_SESSION_MINUTES and ZORVA_SESSION_REST say the same. A short run (2 and 10) is
-// the quick check. ZORVA_SESSION_END_AT_ONCE=1 ends the process at the last measurement, for
-// heaptrack's report of what is held then.
+// Usage: session_memory|window_memory [minutes per stretch, default 30] [seconds of rest before each
+// measurement, default 30]; ZORVA_SESSION_MINUTES and ZORVA_SESSION_REST say the same. A short run
+// (2 and 10) is the quick check. ZORVA_SESSION_END_AT_ONCE=1 ends the process at the last
+// measurement, for heaptrack's report of what is held then.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -270,9 +274,10 @@ class SessionMemory : public Journey {
     STEP(back());
     STEP(waitUntilGone("球迷俱乐部"));
 
-    // A recording's page from the latest list.
+    // A recording's page from the hot list (ranked by comments: the takes published below, which have
+    // none, come after it, where on the latest list they would come first).
     STEP(tapImage("icon_yuyin_huiyin.png"));
-    STEP(tap("最新录音"));
+    STEP(tap("热音排行"));
     STEP(waitFor("[经典] 童年"));
     STEP(tap("[经典] 童年"));
     STEP(waitFor("录音详情"));
@@ -285,7 +290,7 @@ class SessionMemory : public Journey {
     rest(std::chrono::seconds(4));
 
     // A take performed on the title bar's microphone, named and published (the world's record says
-    // it arrived; the page stays on its latest list).
+    // it arrived; the page stays on its hot list).
     STEP(tapImage("bg_huiyin_top_by"));
     STEP(waitUntilTappable("开始表演"));
     STEP(tap("开始表演"));
