@@ -400,6 +400,8 @@ TEST_F(SessionMemory, IdleBuddyTabAfterTwoStretchesOfUse) {
 }  // namespace zorva::journeys
 
 int main(int argc, char** argv) {
+  // One heap for every thread, as the program's own entry sets it before its first thread.
+  mallopt(M_ARENA_MAX, 1);
   ::testing::InitGoogleTest(&argc, argv);
   const auto number = [](const char* text, double fallback) {
     if (!text || !*text) return fallback;
