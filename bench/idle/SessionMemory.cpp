@@ -274,23 +274,23 @@ class SessionMemory : public Journey {
     STEP(back());
     STEP(waitUntilGone("球迷俱乐部"));
 
-    // A recording's page from the hot list (ranked by comments: the takes published below, which have
-    // none, come after it, where on the latest list they would come first).
+    // A recording's page from the latest list and the recording played from its row: the newest, the
+    // world's "[经典] 童年" at first, then the take the round before published.
+    const std::string newest = takes_ == 0 ? std::string("[经典] 童年") : "夜曲" + std::to_string(takes_);
     STEP(tapImage("icon_yuyin_huiyin.png"));
-    STEP(tap("热音排行"));
-    STEP(waitFor("[经典] 童年"));
-    STEP(tap("[经典] 童年"));
+    STEP(tap("最新录音"));
+    STEP(waitFor(newest));
+    STEP(tap(newest));
     STEP(waitFor("录音详情"));
-    STEP(waitFor("标签：经典"));
+    if (takes_ == 0) STEP(waitFor("标签：经典"));
     STEP(back());
-    STEP(waitFor("[经典] 童年"));
-    // The recording played from its row for a few seconds.
-    STEP(tapImageInRowOf("icon_huiyin_maipian.png", "[经典] 童年"));
+    STEP(waitFor(newest));
+    STEP(tapImageInRowOf("icon_huiyin_maipian.png", newest));
     STEP(waitUntil([&] { return shows("加载中...") || shows("/00:", true); }, "the recording playing"));
     rest(std::chrono::seconds(4));
 
     // A take performed on the title bar's microphone, named and published (the world's record says
-    // it arrived; the page stays on its hot list).
+    // it arrived).
     STEP(tapImage("bg_huiyin_top_by"));
     STEP(waitUntilTappable("开始表演"));
     STEP(tap("开始表演"));
@@ -298,12 +298,13 @@ class SessionMemory : public Journey {
     rest(std::chrono::seconds(5));
     STEP(tap("完成"));
     STEP(waitFor("发布录音"));
-    const std::string take = "夜曲" + std::to_string(++takes_);
+    const std::string take = "夜曲" + std::to_string(takes_ + 1);
     STEP(typeInto("给录音起个名字", take));
     STEP(pressReturn());
     STEP(tap("发布"));
     STEP(waitUntilGone("发布录音"));
     STEP(waitForWorld("published by 10001: " + take));
+    ++takes_;
     STEP(back());
 
     // The Me tab, then the buddy tab.
