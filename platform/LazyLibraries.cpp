@@ -37,11 +37,12 @@ std::set<std::string> mappedFiles() {
 // Opening a set maps its libraries and the many they need in turn (FFmpeg's bring a hundred-odd:
 // video codecs, TLS, XML, GLib...), and the loader reads through every one of them: their symbol
 // tables, relocations and constructors, each read mapping the pages around it too. Those pages stay
-// resident (some 15 MB for FFmpeg's) although the work that follows needs few of them. The
-// read-only mappings of the files the opening brought in, where no page was written (the loader's
-// relocations made private copies of some: those are left alone), are given back; what is used
-// later is read again from the file as it is touched.
-void releaseLoaderPages(const std::set<std::string>& mappedBefore) {
+// resident (some 15 MB for FFmpeg's) although the work that follows needs few of them; the code and
+// constants a decoding read stay resident after it as well. The read-only mappings of the files,
+// where no page was written (the loader's relocations made private copies of some: those are left
+// alone), are given back; what is used later is read again from the file as it is touched (the
+// system does the same to any of them when memory runs short). The window calls it at rest.
+void releaseCleanPages(const std::set<std::string>& files) {
   std::ifstream smaps("/proc/self/smaps");
   std::string line;
   std::uintptr_t start = 0, end = 0;
@@ -57,7 +58,7 @@ void releaseLoaderPages(const std::set<std::string>& mappedBefore) {
       const auto path = line.find('/');
       // Files only: a device's memory is the device's to manage.
       candidate = path != std::string::npos && perms.size() >= 2 && perms[1] != 'w' &&
-                  line.compare(path, 5, "/dev/") != 0 && !mappedBefore.count(line.substr(path));
+                  line.compare(path, 5, "/dev/") != 0 && files.count(line.substr(path)) > 0;
       if (candidate) {
         start = std::stoull(range.substr(0, dash), nullptr, 16);
         end = std::stoull(range.substr(dash + 1), nullptr, 16);
@@ -73,12 +74,23 @@ void releaseLoaderPages(const std::set<std::string>& mappedBefore) {
   }
 }
 
-const std::vector<void*>& lazyHandles(const LazyLibraries& libraries) {
+struct Opened {
+  std::mutex mutex;
+  std::map<const LazyLibraries*, std::vector<void*>> handles;
+  // The files the openings brought in (the sets' libraries and what they need).
+  std::set<std::string> files;
+};
+
+Opened& opened() {
   // Never destroyed: worker threads may still call into a library while the program exits.
-  static auto& mutex = *new std::mutex;
-  static auto& opened = *new std::map<const LazyLibraries*, std::vector<void*>>;
-  std::lock_guard lock(mutex);
-  auto& handles = opened[&libraries];
+  static auto& state = *new Opened;
+  return state;
+}
+
+const std::vector<void*>& lazyHandles(const LazyLibraries& libraries) {
+  Opened& state = opened();
+  std::lock_guard lock(state.mutex);
+  auto& handles = state.handles[&libraries];
   if (handles.empty()) {
     const auto mappedBefore = mappedFiles();
     for (const char* file : libraries.files) {
@@ -88,12 +100,22 @@ const std::vector<void*>& lazyHandles(const LazyLibraries& libraries) {
       handles.push_back(handle);
     }
     // The handles are never closed: what the opening mapped stays mapped where it is.
-    releaseLoaderPages(mappedBefore);
+    std::set<std::string> brought;
+    for (const auto& path : mappedFiles())
+      if (!mappedBefore.count(path)) brought.insert(path);
+    releaseCleanPages(brought);
+    state.files.insert(brought.begin(), brought.end());
   }
   return handles;
 }
 
 }  // namespace
+
+void releaseLazyLibraryPages() {
+  Opened& state = opened();
+  std::lock_guard lock(state.mutex);
+  if (!state.files.empty()) releaseCleanPages(state.files);
+}
 
 void* lazyFunction(const LazyLibraries& libraries, const char* name) {
   for (void* handle : lazyHandles(libraries))

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/LazyLibraries.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
@@ -380,6 +381,7 @@ class WindowHost::Surface : public QRasterWindow {
             return;
           }
           releaseFreeMemory();
+          releaseLazyLibraryPages();
           ++releases;
         },
         this, "release");
