@@ -191,7 +191,9 @@ TEST_F(WindowHostTest, FreedMemoryGoesBackOnceTheWindowHasRestedAfterDrawing) {
   auto lastPainted = Steady::now();
   Steady::duration longestGap{};
   int painted = host_->paintCount();
+  auto lastPosted = Steady::now();  // the last picture was drawn after this
   for (int change = 0; Steady::now() - start < std::chrono::seconds(3); ++change) {
+    lastPosted = Steady::now();
     loop_.post([&, change] { label_->setText("第" + std::to_string(change) + "次"); });
     ASSERT_TRUE(runUntil([&] { return host_->paintCount() > painted; }));
     painted = host_->paintCount();
@@ -208,7 +210,7 @@ TEST_F(WindowHostTest, FreedMemoryGoesBackOnceTheWindowHasRestedAfterDrawing) {
   }
   const int beforeRest = host_->memoryReleases();
   ASSERT_TRUE(runUntil([&] { return host_->memoryReleases() > beforeRest; })) << "nothing given back at rest";
-  EXPECT_GE(Steady::now() - lastPainted, std::chrono::milliseconds(1900));
+  EXPECT_GE(Steady::now() - lastPosted, std::chrono::seconds(2));
   EXPECT_EQ(host_->memoryReleases(), beforeRest + 1);
   // At rest it stays at that: nothing is drawn, nothing more to give back.
   bool waited = false;
