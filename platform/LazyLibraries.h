@@ -22,6 +22,12 @@ struct LazyLibraries {
 // them defines ends the program the same way.
 void* lazyFunction(const LazyLibraries& libraries, const char* name);
 
+// Gives back the resident pages of the libraries opened so far (and of those they brought in) that
+// hold only their files' content: the code and constants the last decoding read, say. What is used
+// next is read again from the files as it is touched. Opening a set does this by itself for what the
+// loader read; a program at rest calls it for what its work read since.
+void releaseLazyLibraryPages();
+
 }  // namespace zorva
 
 // The library's own function `name` (of the same type as the definition around it), looked up once.

@@ -1,29 +1,38 @@
 // The window's memory over a long session: the program with its embedded world in this one process,
 // started and driven as the journeys drive it (tests/journeys/Journey.h: the program's own start-up,
-// Qt's offscreen platform, touches and keys). After a fresh sign-in it rests on the buddy tab and
-// is measured; then rounds of the use a person makes of it (chats opened and written in, a picture
-// sent, a buddy's profile, the demo channel's room entered, written in and left, a recording's
-// page, the Me tab) run for the given minutes, the window rests on the buddy tab again and is
-// measured; then a second stretch of rounds as long, and a third measurement.
+// touches and keys), on Qt's offscreen platform (session_memory) or in the real X window on Qt's
+// xcb platform (window_memory, built with ZORVA_WINDOW_MEMORY; run it under xvfb-run). After a
+// fresh sign-in it rests on the buddy tab and is measured; then rounds of the use a person makes of
+// it (chats opened and written in, a picture sent, a buddy's profile, a call, the demo channel's
+// room entered, written in and left, a basketball game's room, a recording's page and the recording
+// played, a take performed and published, the Me tab) run for the given minutes, the window rests on
+// the buddy tab again and is measured; then a second stretch of rounds as long, and a third
+// measurement.
 //
-// Each measurement reads the process's resident memory (VmRSS), its peak (VmHWM) and the heap's
-// bytes in use (what the allocator has handed out and not had back: growth there is memory held,
-// not memory the allocator keeps for later). The goal: after the first stretch the resident memory
-// is within 8 MB of the fresh sign-in's, and the second stretch adds under 2 MB.
+// Each measurement reads the process's resident memory (VmRSS) by kind, its peak (VmHWM), the
+// threads alive and the heap's bytes in use (what the allocator has handed out and not had back:
+// growth there is memory held, not memory the allocator keeps for later). The goal: after the first
+// stretch the resident memory is within 8 MB of the fresh sign-in's, and the second stretch adds
+// under 2 MB.
 //
-// Usage: session_memory [minutes per stretch, default 30] [seconds of rest before each measurement,
-// default 30]; ZORVA_SESSION_MINUTES and ZORVA_SESSION_REST say the same. A short run (2 and 10) is
-// the quick check. ZORVA_SESSION_END_AT_ONCE=1 ends the process at the last measurement, for
-// heaptrack's report of what is held then.
+// Usage: session_memory|window_memory [minutes per stretch, default 30] [seconds of rest before each
+// measurement, default 30]; ZORVA_SESSION_MINUTES and ZORVA_SESSION_REST say the same. A short run
+// (2 and 10) is the quick check. ZORVA_SESSION_END_AT_ONCE=1 ends the process at the last
+// measurement, for heaptrack's report of what is held then.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <QGuiApplication>
+
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "platform/Files.h"
@@ -38,6 +47,36 @@
 namespace zorva::journeys {
 namespace {
 
+#ifdef ZORVA_WINDOW_MEMORY
+// The real X window: Qt on its xcb platform, on the display the run was given (Xvfb).
+class XWindowEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "window_memory draws on an X display: run it under xvfb-run";
+    runtime_ = std::make_unique<test::TempDir>();
+    std::filesystem::permissions(runtime_->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+  }
+  void TearDown() override {
+    app_.reset();
+    runtime_.reset();
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[20] = "window_memory";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<test::TempDir> runtime_;
+  std::unique_ptr<QGuiApplication> app_;
+};
+
+[[maybe_unused]] auto* const gXWindow = ::testing::AddGlobalTestEnvironment(new XWindowEnvironment);
+#endif
+
 double gMinutes = 30;
 double gRestSeconds = 30;
 
@@ -45,6 +84,11 @@ struct Figures {
   double rssMb = 0;
   double peakMb = 0;
   double heapInUseMb = 0;
+  // The resident memory by kind: anonymous (the heap, thread stacks), file-backed (the program,
+  // its libraries and fonts), shared (the X server's shared-memory images of the window).
+  double anonMb = 0, fileMb = 0, shmemMb = 0;
+  // Threads alive (each holds a stack and, once it allocates, an arena of the allocator).
+  int threads = 0;
   // Screens alive (a screen left and still alive is held by something).
   std::size_t screens = 0;
 };
@@ -58,15 +102,60 @@ double statusMb(const std::string& field) {
   return 0;
 }
 
+// The resident kilobytes of each shared library the process maps, by its path.
+std::map<std::string, long> librariesResident() {
+  std::map<std::string, long> libraries;
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line, current;
+  while (std::getline(smaps, line)) {
+    if (line.rfind("Rss:", 0) == 0) {
+      if (!current.empty()) libraries[current] += std::strtol(line.c_str() + 4, nullptr, 10);
+      continue;
+    }
+    // A mapping's first line: "start-end perms offset dev inode path".
+    if (line.empty() || !std::isxdigit(static_cast<unsigned char>(line[0])) || line.find('-') == std::string::npos ||
+        line.find(':') == std::string::npos)
+      continue;
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    fields >> range >> perms >> offset >> device >> inode >> path;
+    current = path.find(".so") != std::string::npos ? path : std::string();
+  }
+  return libraries;
+}
+
+// What the libraries opened after `before` was taken hold resident now (FFmpeg's, say, opened on the
+// first recording played, with the libraries they need), and how many they are.
+std::pair<double, int> librariesOpenedSince(const std::map<std::string, long>& before) {
+  double kb = 0;
+  int count = 0;
+  for (const auto& [path, resident] : librariesResident()) {
+    if (before.count(path)) continue;
+    kb += static_cast<double>(resident);
+    ++count;
+  }
+  return {kb / 1024, count};
+}
+
 Figures measure() {
   const auto heap = mallinfo2();
-  return {statusMb("VmRSS"), statusMb("VmHWM"), static_cast<double>(heap.uordblks + heap.hblkhd) / (1024 * 1024),
-          ui::ViewController::liveControllers().size()};
+  Figures figures;
+  figures.rssMb = statusMb("VmRSS");
+  figures.peakMb = statusMb("VmHWM");
+  figures.heapInUseMb = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024 * 1024);
+  figures.anonMb = statusMb("RssAnon");
+  figures.fileMb = statusMb("RssFile");
+  figures.shmemMb = statusMb("RssShmem");
+  figures.screens = ui::ViewController::liveControllers().size();
+  figures.threads = static_cast<int>(statusMb("Threads") * 1024);
+  return figures;
 }
 
 void print(const char* when, const Figures& figures) {
-  std::printf("%-28s resident %.1f MB, peak %.1f MB, heap in use %.1f MB, %zu screens alive\n", when, figures.rssMb,
-              figures.peakMb, figures.heapInUseMb, figures.screens);
+  std::printf("%-26s [%s] resident %.1f MB (anonymous %.1f, files %.1f, shared %.1f), peak %.1f MB, "
+              "heap in use %.1f MB, %zu screens alive, %d threads\n",
+              when, QGuiApplication::platformName().toStdString().c_str(), figures.rssMb, figures.anonMb,
+              figures.fileMb, figures.shmemMb, figures.peakMb, figures.heapInUseMb, figures.screens, figures.threads);
   std::fflush(stdout);
 }
 
@@ -138,6 +227,16 @@ class SessionMemory : public Journey {
     STEP(waitFor("Zorva:1002"));
     STEP(back());
     STEP(waitFor("按住 说话"));
+    // A call to her: the world's user takes it, they talk a moment, and it is hung up from here.
+    STEP(waitUntilTappable("按住 说话"));
+    STEP(tapImage("icon_conv_call.png"));
+    STEP(waitForWorld("call to 1002 taken"));
+    STEP(waitFor("正在通话中"));
+    rest(std::chrono::seconds(2));
+    STEP(tap("挂断"));
+    STEP(waitForWorld("call with 1002 ended by the client"));
+    STEP(waitUntilGone("挂断"));
+    STEP(waitUntilTappable("按住 说话"));
     STEP(back());
     STEP(waitFor("最近联系人 (", kDefaultLimit, true));
     STEP(chatWith("李四", false));
@@ -161,15 +260,51 @@ class SessionMemory : public Journey {
     STEP(waitUntilGone("公屏"));
     STEP(back());
 
-    // A recording's page from the latest list.
+    // A basketball game from the sports cell: its room with the live text, then back to the grid.
+    STEP(tap("劲爆体育"));
+    STEP(waitFor("江城猛龙 vs 海港飞鹰"));
+    STEP(tap("江城猛龙 vs 海港飞鹰"));
+    STEP(waitForWorld("game 501 joined by 10001"));
+    STEP(waitFor("直播间"));
+    if (waitFor("知道了", std::chrono::seconds(2))) STEP(tap("知道了"));
+    STEP(tap("直播间"));
+    rest(std::chrono::seconds(3));
+    STEP(back());
+    STEP(waitUntilGone("直播间"));
+    STEP(back());
+    STEP(waitUntilGone("球迷俱乐部"));
+
+    // A recording's page from the latest list and the recording played from its row: the newest, the
+    // world's "[经典] 童年" at first, then the take the round before published.
+    const std::string newest = takes_ == 0 ? std::string("[经典] 童年") : "夜曲" + std::to_string(takes_);
     STEP(tapImage("icon_yuyin_huiyin.png"));
     STEP(tap("最新录音"));
-    STEP(waitFor("[经典] 童年"));
-    STEP(tap("[经典] 童年"));
+    STEP(waitFor(newest));
+    STEP(tap(newest));
     STEP(waitFor("录音详情"));
-    STEP(waitFor("标签：经典"));
+    if (takes_ == 0) STEP(waitFor("标签：经典"));
     STEP(back());
-    STEP(waitFor("[经典] 童年"));
+    STEP(waitFor(newest));
+    STEP(tapImageInRowOf("icon_huiyin_maipian.png", newest));
+    STEP(waitUntil([&] { return shows("加载中...") || shows("/00:", true); }, "the recording playing"));
+    rest(std::chrono::seconds(4));
+
+    // A take performed on the title bar's microphone, named and published (the world's record says
+    // it arrived).
+    STEP(tapImage("bg_huiyin_top_by"));
+    STEP(waitUntilTappable("开始表演"));
+    STEP(tap("开始表演"));
+    STEP(waitFor("完成"));
+    rest(std::chrono::seconds(5));
+    STEP(tap("完成"));
+    STEP(waitFor("发布录音"));
+    const std::string take = "夜曲" + std::to_string(takes_ + 1);
+    STEP(typeInto("给录音起个名字", take));
+    STEP(pressReturn());
+    STEP(tap("发布"));
+    STEP(waitUntilGone("发布录音"));
+    STEP(waitForWorld("published by 10001: " + take));
+    ++takes_;
     STEP(back());
 
     // The Me tab, then the buddy tab.
@@ -205,10 +340,25 @@ class SessionMemory : public Journey {
     rest(std::chrono::milliseconds(static_cast<long>(gRestSeconds * 1000)));
     const auto figures = measure();
     print(when, figures);
+    // ZORVA_SESSION_TRIM=1: the same after the allocator gave back its free pages (what of the
+    // growth is memory freed and kept by the allocator's arenas).
+    if (const char* trim = std::getenv("ZORVA_SESSION_TRIM"); trim && std::string(trim) == "1") {
+      malloc_trim(0);
+      print("  after malloc_trim:", measure());
+    }
+    // ZORVA_SESSION_SMAPS=<folder>: the process's mappings at each measurement (smaps-1.txt, ...),
+    // to compare what grew mapping by mapping.
+    if (const char* folder = std::getenv("ZORVA_SESSION_SMAPS"); folder && *folder) {
+      std::ifstream smaps("/proc/self/smaps");
+      std::ofstream(std::filesystem::path(folder) / ("smaps-" + std::to_string(++measurements_) + ".txt"))
+          << smaps.rdbuf();
+    }
     return figures;
   }
 
   int lines_ = 0;
+  int takes_ = 0;
+  int measurements_ = 0;
   int rounds_ = 0;
   int failedRounds_ = 0;
 };
@@ -218,12 +368,15 @@ TEST_F(SessionMemory, IdleBuddyTabAfterTwoStretchesOfUse) {
   std::filesystem::copy_file(AppFolders::shared().art() / "demo_avatar.png", ui::PhotoAlbum::folder() / "beach.png");
   ASSERT_TRUE(waitFor("最近联系人 (", kDefaultLimit, true));
   const auto fresh = restAndMeasure("fresh sign-in:");
+  const auto freshLibraries = librariesResident();
 
   ASSERT_NO_FATAL_FAILURE(useFor(gMinutes));
   const int firstRounds = rounds_;
   const auto first = restAndMeasure("after the first stretch:");
+  const auto [firstLibrariesMb, firstLibraries] = librariesOpenedSince(freshLibraries);
   ASSERT_NO_FATAL_FAILURE(useFor(gMinutes));
   const auto second = restAndMeasure("after the second stretch:");
+  const auto [secondLibrariesMb, secondLibraries] = librariesOpenedSince(freshLibraries);
 
   std::printf("%d + %d rounds in two stretches of %.1f minutes (%d failed and were left); %d lines written\n",
               firstRounds, rounds_ - firstRounds, gMinutes, failedRounds_, lines_);
@@ -231,6 +384,9 @@ TEST_F(SessionMemory, IdleBuddyTabAfterTwoStretchesOfUse) {
   std::printf("goal: within 8 MB of the fresh sign-in after the first stretch (%+.1f MB): %s; "
               "the second stretch adds under 2 MB (%+.1f MB): %s\n",
               grown, grown <= 8 ? "met" : "missed", again, again < 2 ? "met" : "missed");
+  std::printf("libraries opened since the fresh sign-in (first used in a round: FFmpeg's and what they load): "
+              "%d holding %.1f MB after the first stretch, %d holding %.1f MB after the second\n",
+              firstLibraries, firstLibrariesMb, secondLibraries, secondLibrariesMb);
   std::printf("heap in use: %+.1f MB over the first stretch, %+.1f MB over the second\n",
               first.heapInUseMb - fresh.heapInUseMb, second.heapInUseMb - first.heapInUseMb);
   // Under heaptrack: the process ends here, so that its leak report lists what the session holds at
@@ -245,6 +401,8 @@ TEST_F(SessionMemory, IdleBuddyTabAfterTwoStretchesOfUse) {
 }  // namespace zorva::journeys
 
 int main(int argc, char** argv) {
+  // One heap for every thread, as the program's own entry sets it before its first thread.
+  mallopt(M_ARENA_MAX, 1);
   ::testing::InitGoogleTest(&argc, argv);
   const auto number = [](const char* text, double fallback) {
     if (!text || !*text) return fallback;

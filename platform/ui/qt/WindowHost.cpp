@@ -11,10 +11,15 @@
 #include <QRasterWindow>
 #include <QWheelEvent>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <cmath>
 #include <optional>
 
+#include "platform/LazyLibraries.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
@@ -32,6 +37,17 @@ namespace zorva::ui {
 namespace {
 
 constexpr auto kFrameInterval = std::chrono::microseconds(1'000'000 / 60);
+// How long the window draws nothing before it counts as at rest.
+constexpr auto kRestBeforeRelease = std::chrono::seconds(2);
+
+// Gives the pages the allocator keeps free back to the system. glibc keeps what a screen, a played
+// recording or a call freed in its arenas (one per thread that allocated), where it stays resident
+// until the same arena needs it again.
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
 
 // The minute the status-bar clock shows at a wall time.
 std::int64_t wallMinute(WallTime wall) {
@@ -126,6 +142,7 @@ class WindowHost::Surface : public QRasterWindow {
   std::function<void()> escapeHandler;
   int paints = 0;
   int inputMethodTold = 0;
+  int releases = 0;
   QImage picture;
 
  protected:
@@ -154,6 +171,7 @@ class WindowHost::Surface : public QRasterWindow {
     window.drawImage(QPoint(0, 0), image);
     picture = std::move(image);
     ++paints;
+    releaseAtRest();
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -344,6 +362,31 @@ class WindowHost::Surface : public QRasterWindow {
   }
 
   // The status-bar clock changes with the minute: look again just after the next one begins.
+  // Once the window has drawn nothing for a while after it drew, the memory freed meanwhile goes
+  // back to the system (one check per rest period while drawing, none while nothing is drawn).
+  void releaseAtRest() {
+    if (releaseCheckPending_) return;
+    releaseCheckPending_ = true;
+    const auto since = std::chrono::steady_clock::now() - lastPaint_;
+    const auto wait = since >= kRestBeforeRelease ? Duration::zero()
+                                                  : std::chrono::duration_cast<Duration>(kRestBeforeRelease - since);
+    std::weak_ptr<bool> alive = alive_;
+    application_.runLoop().performAfter(
+        wait,
+        [this, alive] {
+          if (alive.expired() || !*alive.lock()) return;
+          releaseCheckPending_ = false;
+          if (std::chrono::steady_clock::now() - lastPaint_ < kRestBeforeRelease) {
+            releaseAtRest();  // drawn since: look again when the rest period after that has passed
+            return;
+          }
+          releaseFreeMemory();
+          releaseLazyLibraryPages();
+          ++releases;
+        },
+        this, "release");
+  }
+
   void wakeAtNextMinute(WallTime wall) {
     if (minuteCheckPending_) return;
     minuteCheckPending_ = true;
@@ -381,6 +424,7 @@ class WindowHost::Surface : public QRasterWindow {
   Responder* imResponder_ = nullptr;
   std::uint64_t imGeneration_ = 0;
   bool minuteCheckPending_ = false;
+  bool releaseCheckPending_ = false;
   std::int64_t paintedMinute_ = 0;
   std::chrono::steady_clock::time_point lastPaint_{};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -409,6 +453,7 @@ void WindowHost::setEscapeHandler(std::function<void()> handler) { surface_->esc
 void WindowHost::afterTurn() { surface_->afterTurn(); }
 int WindowHost::paintCount() const { return surface_->paints; }
 int WindowHost::inputMethodUpdates() const { return surface_->inputMethodTold; }
+int WindowHost::memoryReleases() const { return surface_->releases; }
 Bitmap WindowHost::lastPicture() const { return qt::bitmap(surface_->picture); }
 
 }  // namespace zorva::ui

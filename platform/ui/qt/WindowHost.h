@@ -4,7 +4,8 @@
 // view tree (presentation values while animating), repainted after run-loop turns that changed
 // the tree (at most 60 times a second). Mouse presses, moves and releases become touches through
 // Application::dispatchTouch; keys and input-method commits go to the first responder through a
-// handler the text-input path installs. Needs a QtSession; this header names no Qt type.
+// handler the text-input path installs. Two seconds after it last drew, the window gives the memory
+// freed meanwhile back to the system. Needs a QtSession; this header names no Qt type.
 
 #include <functional>
 #include <memory>
@@ -62,6 +63,8 @@ class WindowHost {
   int paintCount() const;
   // How many times the input method was told of a new first responder.
   int inputMethodUpdates() const;
+  // How many times the window, at rest after drawing, gave the allocator's free pages back.
+  int memoryReleases() const;
   // The window's picture as last painted, at its scale.
   Bitmap lastPicture() const;
 

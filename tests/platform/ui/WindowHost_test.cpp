@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -172,6 +173,50 @@ TEST_F(WindowHostTest, RepaintsAfterATurnThatChangedTheTree) {
   }
   EXPECT_EQ(host_->lastPicture().width(), 640);
   EXPECT_EQ(host_->lastPicture().height(), 960);
+}
+
+// What was freed while the window was in use (a screen left, a recording played, a call ended) goes
+// back to the system once the window has drawn nothing for two seconds: not while it still draws,
+// and once per rest.
+TEST_F(WindowHostTest, FreedMemoryGoesBackOnceTheWindowHasRestedAfterDrawing) {
+  // The status-bar clock stands still: no minute's repaint.
+  clock_->setWallTime(WallTime(std::chrono::hours(24 * 365 * 50)));
+  ASSERT_TRUE(runUntil([&] { return host_->paintCount() > 0; }));
+  ASSERT_TRUE(runUntil([&] { return host_->memoryReleases() > 0; })) << "nothing given back after the first picture";
+  const int atFirstRest = host_->memoryReleases();
+
+  // Three seconds of drawing, a change every tenth of a second.
+  using Steady = std::chrono::steady_clock;
+  const auto start = Steady::now();
+  auto lastPainted = Steady::now();
+  Steady::duration longestGap{};
+  int painted = host_->paintCount();
+  auto lastPosted = Steady::now();  // the last picture was drawn after this
+  for (int change = 0; Steady::now() - start < std::chrono::seconds(3); ++change) {
+    lastPosted = Steady::now();
+    loop_.post([&, change] { label_->setText("第" + std::to_string(change) + "次"); });
+    ASSERT_TRUE(runUntil([&] { return host_->paintCount() > painted; }));
+    painted = host_->paintCount();
+    longestGap = std::max(longestGap, Steady::now() - lastPainted);
+    lastPainted = Steady::now();
+    bool spaced = false;
+    auto wait = loop_.scheduleTimer(std::chrono::milliseconds(100), false, [&](Timer&) { spaced = true; });
+    ASSERT_TRUE(runUntil([&] { return spaced; }));
+    longestGap = std::max(longestGap, Steady::now() - lastPainted);
+  }
+  // (A machine so loaded that the window stood still for the rest period meanwhile rested indeed.)
+  if (longestGap < std::chrono::milliseconds(1500)) {
+    EXPECT_EQ(host_->memoryReleases(), atFirstRest) << "given back while the window was still drawing";
+  }
+  const int beforeRest = host_->memoryReleases();
+  ASSERT_TRUE(runUntil([&] { return host_->memoryReleases() > beforeRest; })) << "nothing given back at rest";
+  EXPECT_GE(Steady::now() - lastPosted, std::chrono::seconds(2));
+  EXPECT_EQ(host_->memoryReleases(), beforeRest + 1);
+  // At rest it stays at that: nothing is drawn, nothing more to give back.
+  bool waited = false;
+  auto wait = loop_.scheduleTimer(std::chrono::milliseconds(2500), false, [&](Timer&) { waited = true; });
+  ASSERT_TRUE(runUntil([&] { return waited; }));
+  EXPECT_EQ(host_->memoryReleases(), beforeRest + 1);
 }
 
 // The window's real states drive the application: shown and focused is active, the focus lost
