@@ -31,6 +31,10 @@ void channel::on_login_answer(int link, events_t& events) {
   if (link == 0) {
     media_log("login resp from tcp");
     l.ping_at = s;
+    // Every TCP login tells the proxy the sub-channel again: a notice queued on a link that broke
+    // before it went out is lost, and the proxy would keep the member where it was.
+    announced_ssid_ = 0;
+    announced_any_ = false;
     // Statistics packets count what was queued on a UDP link, so that the proxy can tell what it
     // lost; the TCP link loses nothing and sends none.
     set_udp_links_locked(udp_links_, events);

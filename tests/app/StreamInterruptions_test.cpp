@@ -108,7 +108,7 @@ TEST(StreamInterruptionsSoundServer, AnotherStreamPausesTheStreamedRecordingAndG
   RunLoop loop;
   loop.bindToCurrentThread();
   RunLoop::setMain(&loop);
-  test::TempDir dir;
+  zorva::test::TempDir dir;
   const auto recording = dir / "long.aac";
   {
     const auto encoded = platform::audio::testing::encodeSpeech(platform::audio::testing::Container::ADTS, 12);
