@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 
 #include "foundation/logging/Logger.h"
@@ -128,25 +127,26 @@ TEST_F(RecordTest, ProxyQueriesDeliverTheirRecordWithTheReply) {
 // A finished query is logged as news only when it failed: a 200 at INFO, a 503 at WARNING.
 TEST_F(RecordTest, AFinishedQueryIsAWarningOnlyWhenItFailed) {
   std::mutex linesMutex;
-  std::condition_variable linesChanged;
   std::vector<std::string> lines;
   Logger::setShared(std::make_shared<Logger>(dir / "logs", Clock::system(), [&](std::string_view line) {
     std::lock_guard lock(linesMutex);
     lines.emplace_back(line);
-    linesChanged.notify_all();
   }));
   struct LoggerBack {
     ~LoggerBack() { Logger::setShared(nullptr); }
   } loggerBack;
-  // The line of one finished query, once written (it follows the query's delivery).
+  // The line of one finished query, once written: it follows the query's delivery on the main loop,
+  // which runs meanwhile.
   const auto finishedLine = [&](const std::string& status) {
-    std::unique_lock lock(linesMutex);
     std::string found;
-    linesChanged.wait_for(lock, std::chrono::seconds(30), [&] {
-      for (const auto& line : lines)
-        if (line.find("runQueryTask finished with statusCode:" + status) != std::string::npos) found = line;
-      return !found.empty();
-    });
+    mainLoop.runUntil(
+        [&] {
+          std::lock_guard lock(linesMutex);
+          for (const auto& line : lines)
+            if (line.find("runQueryTask finished with statusCode:" + status) != std::string::npos) found = line;
+          return !found.empty();
+        },
+        std::chrono::seconds(30));
     return found;
   };
   setReply("progress:3");

@@ -116,8 +116,8 @@ TEST(BuddyListWorldRemarks, AnEmptyRequestAnswersEveryBuddyAListOnlyThoseListed)
     pb::ImBuddyRemarkReq request;
     for (const auto uid : uids) request.add_uidlist(uid);
     std::map<std::uint32_t, std::string> out;
-    for (const auto& record : world.remarksAnswer(account, request).imbuddyremarkack().remarklist())
-      out[record.uid()] = record.remark();
+    const auto answer = world.remarksAnswer(account, request);
+    for (const auto& record : answer.imbuddyremarkack().remarklist()) out[record.uid()] = record.remark();
     return out;
   };
   const auto all = remarks(10001, {});
