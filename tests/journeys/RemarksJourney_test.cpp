@@ -28,7 +28,7 @@ class RemarksJourney : public Journey {
 TEST_F(RemarksJourney, ARemarkChangedElsewhereArrivesWithTheNextDaysFetch) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(waitForWorld("remarks asked of every buddy"));  // the account's first fetch
-  ASSERT_TRUE(tap("我的好友 (", true));
+  ASSERT_TRUE(tap("我的Z友 (", true));
   ASSERT_TRUE(scrollUntil("小明"));
   endProgram();
 
@@ -51,7 +51,7 @@ TEST_F(RemarksJourney, ARemarkChangedElsewhereArrivesWithTheNextDaysFetch) {
   ASSERT_TRUE(waitForWorld("remarks asked of every buddy"));
   ASSERT_TRUE(tap("我的好友"));
   ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));
-  ASSERT_TRUE(tap("我的好友 (", true));
+  ASSERT_TRUE(tap("我的Z友 (", true));
   ASSERT_TRUE(scrollUntil("老班长"));
 }
 
