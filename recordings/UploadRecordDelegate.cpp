@@ -409,7 +409,7 @@ void UploadRecordDelegate::doNextUploadChunk(const std::string& fileName) {
   if (offsetOf(*info) < currentLength(fileName))
     queueChunk(*info);
   else
-    logLine(LogLevel::kWarning, "all data has been uploaded!!!!");
+    logLine(LogLevel::kInfo, "all data has been uploaded!!!!");
 }
 
 void UploadRecordDelegate::uploadRecordChunkFinished(const Value& result) {

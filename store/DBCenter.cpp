@@ -290,7 +290,10 @@ std::optional<std::vector<std::int32_t>> DBCenter::getIntArrayFromSql(std::strin
   if (!stmt) return std::nullopt;
   stmt.bindAll(values);
   std::vector<std::int32_t> result;
-  while (stmt.step() == SQLITE_ROW) result.push_back(stmt.getInt(0));
+  int rc = SQLITE_ROW;
+  while ((rc = stmt.step()) == SQLITE_ROW) result.push_back(stmt.getInt(0));
+  // A read that failed part way (a table gone since the statement was first prepared) is no list.
+  if (rc != SQLITE_DONE) return std::nullopt;
   return result;
 }
 

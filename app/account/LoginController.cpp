@@ -287,14 +287,16 @@ void NewLoginController::onBtnRegisterNewUser() {
 }
 
 void NewLoginController::backButtonPressed() {
-  if (biz_->state.is_guest) {
-    host_->setLoginUserName(kGuestName);
-    host_->setLoginPassword(std::nullopt);
-    biz_->userName = kGuestName;
-    biz_->password.reset();
-    biz_->setAutoRelogin(true);
-    biz_->state.loginedSuccess = false;
-    biz_->relogin();
+  // Whoever is neither signed in with an account nor on the way there (an account's login under
+  // way, with its password and the relogin on) when the screen closes is the guest again: after a
+  // switch of account, a refused attempt, or a guest who only looked. A state between the two
+  // would look signed in to some tabs and signed out to others.
+  const bool account = !biz_->state.is_guest &&
+                       (biz_->state.loginedSuccess || (biz_->password.has_value() && biz_->getAutoLogin()));
+  if (account) {
+    host_->resumeSignedInAccount();
+  } else {
+    host_->resumeGuestLogin(*biz_);
   }
   host_->popAndShowViewFromStack(*this);
 }

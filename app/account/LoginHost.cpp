@@ -1,7 +1,9 @@
 #include "app/account/LoginHost.h"
 
+#include "app/account/LoginController.h"
 #include "app/delegate/UserInfoRegistry.h"
 #include "platform/ui/NavigationController.h"
+#include "service/biz/ImBiz.h"
 
 namespace zorva::app {
 
@@ -9,6 +11,17 @@ void LoginScreenHost::popAndShowViewFromStack(ui::ViewController& screen) {
   auto* navigation = screen.navigationController();
   if (!navigation || navigation->viewControllers().empty()) return;
   if (navigation->viewControllers().back().get() == &screen) navigation->popViewControllerAnimated(true);
+}
+
+void LoginScreenHost::resumeGuestLogin(ImBiz& biz) {
+  setLoginUserName(NewLoginController::kGuestName);
+  setLoginPassword(std::nullopt);
+  biz.state.is_guest = true;
+  biz.userName = NewLoginController::kGuestName;
+  biz.password.reset();
+  biz.setAutoRelogin(true);
+  biz.state.loginedSuccess = false;
+  biz.relogin();
 }
 
 void LoginScreenHost::uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) {

@@ -43,6 +43,11 @@ class LoginScreenHost {
   virtual void loadLoginUserInfoFromDB() = 0;
   // Closes the screen and shows what lies under it.
   virtual void popAndShowViewFromStack(ui::ViewController& screen);
+  // Leaving the screen without a login of its own. Not signed in with an account: the guest logs
+  // in again (here only the core's side: the guest's name, no password, a relogin). Still signed
+  // in with an account: what the opening of the screen dropped comes back (nothing here).
+  virtual void resumeGuestLogin(ImBiz& biz);
+  virtual void resumeSignedInAccount() {}
   // Shows the one-key registration overlay over the screen.
   virtual void popOneKeyRegView(NewLoginController& screen) = 0;
   // Stores the own profile and sends it to the service (the delegate's user-info registry).

@@ -72,6 +72,18 @@ void AppDelegateLoginHost::popAndShowViewFromStack(ui::ViewController& screen) {
   LoginScreenHost::popAndShowViewFromStack(screen);
 }
 
+void AppDelegateLoginHost::resumeGuestLogin(ImBiz& biz) {
+  if (auto* d = delegate()) {
+    d->resumeGuestLogin();
+    return;
+  }
+  LoginScreenHost::resumeGuestLogin(biz);
+}
+
+void AppDelegateLoginHost::resumeSignedInAccount() {
+  if (auto* d = delegate()) d->resumeSignedInAccount();
+}
+
 void AppDelegateLoginHost::uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) {
   if (auto* d = delegate()) {
     d->userInfo().uploadInfoToServer(user);

@@ -27,6 +27,10 @@ class AppDelegateLoginHost : public LoginScreenHost {
 
   void loadLoginUserInfoFromDB() override;
   void popAndShowViewFromStack(ui::ViewController& screen) override;
+  // The delegate brings the guest back on every tab (its store, its login), or the signed-in
+  // account's own state.
+  void resumeGuestLogin(ImBiz& biz) override;
+  void resumeSignedInAccount() override;
   // The one-key registration overlay over the login screen (on the desktop it opens the web
   // registration page, as there is no SMS composer).
   void popOneKeyRegView(NewLoginController& screen) override;

@@ -235,6 +235,37 @@ void AppDelegate::startLogin() {
   }
 }
 
+void AppDelegate::resumeGuestLogin() {
+  if (coreGone()) return;
+  Utils::log(LogModule::kLogin, LogLevel::kInfo, "back to the guest login");
+  biz_->state.is_guest = true;
+  biz_->state.loginedSuccess = false;
+  // What the account left (its store, its user, its name) is not the guest's.
+  if (!DBCenter::ShareDBCenter()->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName, true))
+    Utils::log(LogModule::kUserList, LogLevel::kError, "cannot open the guest's database");
+  DBMyInfo::ShareDBCenter()->setUid(0);
+  loginUserName_ = kGuestName;
+  loginPassword_.reset();
+  loginUser_.reset();
+  userInfo_.resetUserInfoDictionary();
+  startLogin();
+  refreshUnreadMsg();
+  window_->firstLoadFriendView();
+}
+
+void AppDelegate::resumeSignedInAccount() {
+  if (coreGone()) return;
+  Utils::log(LogModule::kLogin, LogLevel::kInfo, "back to the signed-in account");
+  loadLoginUserInfoFromDB();
+  // Signed in, or its login still under way (the answer sets the text then).
+  const char* status = biz_->state.loginedSuccess ? kOnlineText : kLoggingInText;
+  userInfo_.setLoginProgressStatusText(status);
+  DBCenter::ShareDBCenter()->setNewLoginStatusText(status);
+  window_->refreshFriendIndicator();
+  refreshUnreadMsg();
+  window_->firstLoadFriendView();
+}
+
 void AppDelegate::sendUpdateStatIfNeeded() {
   auto store = DBCenter::ShareDBCenter();
   const auto decision = decideUpgrade(store->ReadParam(kLastBootVersion), settings_.bundleVersion);

@@ -66,6 +66,7 @@ class AppDelegate : public ui::ApplicationDelegate,
  public:
   static constexpr const char* kGuestName = "在线好友";
   static constexpr const char* kLoggingInText = "正在登录....";
+  static constexpr const char* kOnlineText = "iPhone在线";
   static constexpr const char* kLastBootVersion = "LastBootVersion";
   static constexpr const char* kVersionFileNotification = "kDownloadVersionFileNotificaiton";
   // In the fetch's dictionary (and so in its notification): which delegate asked for the file.
@@ -114,6 +115,12 @@ class AppDelegate : public ui::ApplicationDelegate,
   // Starts the login through the buddy tab: automatic relogin on, "正在登录....", then the core
   // logs in with the stored name and password, or as the guest.
   void startLogin();
+  // Leaving the login screen without a new login: the client is one thing again for every tab.
+  // Not signed in with an account (logged out by a switch of account, a failed attempt, a guest
+  // who only looked): the guest is back, on the guest's store, and logs in. Still signed in with
+  // the account, or its login under way: its own user, buddy list and status text come back.
+  void resumeGuestLogin();
+  void resumeSignedInAccount();
   void sendUpdateStatIfNeeded();
   void coredataCheck();
   void readProvinceCityFromXml();

@@ -68,7 +68,11 @@ bool UserInfoRegistry::uploadInfoToServer(const DBTUser_UI& user) {
     ui::Toaster::showWarning(kNotLoggedIn);
     return false;
   }
-  if (auto store = DBCenter::ShareDBCenter()) store->UpdateUser(record);
+  if (auto store = DBCenter::ShareDBCenter()) {
+    // Kept until the answer: a refused edit must not stay in the store.
+    ownBeforeUpload_ = store->GetUserByUid(record.uid);
+    store->UpdateUser(record);
+  }
   OwnProfile profile;
   profile.uid = record.uid;
   profile.nickname = record.nickname;
@@ -86,6 +90,14 @@ bool UserInfoRegistry::uploadInfoToServer(const DBTUser_UI& user) {
   Utils::logf(LogModule::kUserList, LogLevel::kInfo, "Call Update My Info,nickname:{} signature:{} gender:{} birthday:{}",
               record.nickname, record.signature, record.gender, record.birthday);
   return true;
+}
+
+void UserInfoRegistry::ownProfileAnswered(std::int32_t result) {
+  auto before = std::move(ownBeforeUpload_);
+  ownBeforeUpload_.reset();
+  if (result == 0 || !before) return;
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "own profile update refused ({}): the stored row is put back", result);
+  if (auto store = DBCenter::installed()) store->UpdateUser(*before);
 }
 
 }  // namespace zorva::app

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,16 @@ class UserInfoRegistry {
   // otherwise stores the record in the account database and sends it to the service. Returns
   // whether it was sent.
   bool uploadInfoToServer(const DBTUser_UI& user);
+  // The service's answer to the last upload: a refusal puts the own row back as it was stored
+  // before the upload (the core asks for the own information again after any answer); either way
+  // the kept copy is dropped.
+  void ownProfileAnswered(std::int32_t result);
 
  private:
   ImBiz& biz_;
   std::map<std::int32_t, std::shared_ptr<DBTUser_UI>> userInfoDictionary_;
   std::string loginProgressStatusText_;
+  std::optional<DBTUser> ownBeforeUpload_;
   SignalLoginStatusTextChanged signal_{"signalLoginStatusTextChanged"};
 };
 

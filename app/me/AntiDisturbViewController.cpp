@@ -19,6 +19,11 @@ namespace {
 
 constexpr std::int32_t kChoiceTypes[] = {1, 3, 4, 2};
 constexpr Rect kOverlayFrame = Rect::make(0, 44, 320, 416);
+constexpr double kChoiceTop = 54, kChoiceStep = 40, kChoiceHeight = 34;
+// Below the four choices: the service's rule named, then what the score and question rules take.
+constexpr double kCurrentTop = kChoiceTop + 4 * kChoiceStep;
+constexpr double kDetailTop = kCurrentTop + 30;
+constexpr const char* kCurrentPrefix = "当前规则：";
 constexpr const char* kGiveUp = "放弃";
 constexpr const char* kGoOn = "继续设置";
 constexpr const char* kRetry = "重试";
@@ -44,21 +49,27 @@ void AntiDisturbMainViewController::loadView() {
   auto root = makeMePage(kTitle, [this] { onBack(); });
   const char* titles[] = {kChoiceText, kChoiceScore, kChoiceQuestion, kChoiceNobody};
   for (std::size_t i = 0; i < 4; ++i) {
-    auto button = makeButton(Rect::make(15, 54 + 40 * static_cast<double>(i), 290, 34), titles[i]);
+    auto button = makeButton(Rect::make(15, kChoiceTop + kChoiceStep * static_cast<double>(i), 290, kChoiceHeight), titles[i]);
+    button->setTitleColor(style::color::text, ControlState::Normal);
     button->setTitleColor(style::color::link, ControlState::Selected);
     button->addAction([this, type = kChoiceTypes[i]](Control&) { choose(type); }, ControlEvent::TouchUpInside);
     root->addSubview(button);
     choices_.push_back(button);
   }
+  checkMark_ = makeLabel(Rect::make(270, kChoiceTop, 30, kChoiceHeight), "✓", 20, style::color::link);
+  checkMark_->setFont(Font::boldSystem(20));
+  root->addSubview(checkMark_);
+  current_ = makeLabel(Rect::make(15, kCurrentTop, 290, 22), "", 14, style::color::textSecondary);
+  root->addSubview(current_);
   // What the score and the question rules take, below the choices.
   auto self = std::static_pointer_cast<AntiDisturbMainViewController>(shared_from_this());
-  score_ = makeField(Rect::make(15, 220, 290, 34), "请输入允许加你为好友的最低积分");
+  score_ = makeField(Rect::make(15, kDetailTop, 290, 34), "请输入允许加你为好友的最低积分");
   score_->setDelegate(self);
   root->addSubview(score_);
-  questionCaption_ = makeLabel(Rect::make(15, 220, 290, 20), "需要对方正确回答我的问题", 14, style::color::textSecondary);
+  questionCaption_ = makeLabel(Rect::make(15, kDetailTop, 290, 20), "需要对方正确回答我的问题", 14, style::color::textSecondary);
   root->addSubview(questionCaption_);
   for (std::size_t i = 0; i < std::size(kQuestions); ++i) {
-    auto button = makeButton(Rect::make(15 + 148 * static_cast<double>(i % 2), 244 + 36 * static_cast<double>(i / 2), 142, 30),
+    auto button = makeButton(Rect::make(15 + 148 * static_cast<double>(i % 2), kDetailTop + 24 + 36 * static_cast<double>(i / 2), 142, 30),
                              kQuestions[i]);
     button->setTitleColor(style::color::link, ControlState::Selected);
     button->addAction([this, question = std::string(kQuestions[i])](Control&) { chooseQuestion(question); },
@@ -66,14 +77,24 @@ void AntiDisturbMainViewController::loadView() {
     root->addSubview(button);
     questions_.push_back(button);
   }
-  answer_ = makeField(Rect::make(15, 320, 290, 34), "在此输入设置答案");
+  answer_ = makeField(Rect::make(15, kDetailTop + 100, 290, 34), "在此输入设置答案");
   answer_->setDelegate(self);
   root->addSubview(answer_);
-  check_ = makeButton(Rect::make(15, 362, 290, 30), "");
+  check_ = makeButton(Rect::make(15, kDetailTop + 142, 290, 30), "");
   check_->addAction([this](Control&) { onCheckWhenRight(); }, ControlEvent::TouchUpInside);
   root->addSubview(check_);
   setView(root);
   redraw();
+}
+
+const char* AntiDisturbMainViewController::choiceTitle(std::int32_t type) {
+  switch (type) {
+    case 1: return kChoiceText;
+    case 2: return kChoiceNobody;
+    case 3: return kChoiceScore;
+    case 4: return kChoiceQuestion;
+    default: return "未设置";
+  }
 }
 
 Button& AntiDisturbMainViewController::choiceButton(std::int32_t type) {
@@ -113,6 +134,7 @@ void AntiDisturbMainViewController::BizNotificationToUI(std::int32_t result, std
     rule_.answer = verify.has_answer() ? std::optional(verify.answer()) : std::nullopt;
     rule_.checkWhenRight = verify.checkwhenright();
     saved_ = rule_;
+    fetched_ = true;
     redraw();
     return;
   }
@@ -155,7 +177,18 @@ void AntiDisturbMainViewController::readFields() {
 
 void AntiDisturbMainViewController::redraw() {
   if (!score_) return;
-  for (std::size_t i = 0; i < 4; ++i) choices_[i]->setSelected(kChoiceTypes[i] == rule_.type);
+  checkMark_->setHidden(true);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const bool chosen = kChoiceTypes[i] == rule_.type;
+    choices_[i]->setSelected(chosen);
+    choices_[i]->setBackgroundColor(chosen ? style::color::brandTint : style::color::surface);
+    if (!chosen) continue;
+    auto frame = checkMark_->frame();
+    frame.origin.y = choices_[i]->frame().origin.y;
+    checkMark_->setFrame(frame);
+    checkMark_->setHidden(false);
+  }
+  current_->setText(fetched_ ? kCurrentPrefix + std::string(choiceTitle(saved_.type)) : std::string());
   score_->setHidden(rule_.type != 3);
   score_->setText(rule_.minExp != 0 ? std::to_string(rule_.minExp) : std::string());
   const bool asking = rule_.type == 4;

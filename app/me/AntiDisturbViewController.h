@@ -1,12 +1,13 @@
 #pragma once
 
 // The own anti-disturb page: who may ask the signed-in user to be a buddy. Each time it opens it
-// asks the service for the own rule (20 s to answer, else it says so and goes back) and marks the
-// rule's choice: a verification text, a least score (its number below the choice), a question
-// (one of four, the answer and a check box below the choice) or nobody. Going back sends the rule
-// only when it differs from the one the service gave; an unfinished score or question rule asks
-// first whether to give it up. The update waits 5 s for its answer, then offers to retry or to
-// give up. The rule is held only here, in memory. Main thread.
+// asks the service for the own rule (20 s to answer, else it says so and goes back), names it
+// below the choices ("当前规则：…") and marks the chosen choice with a check and a tinted row; a tap
+// on another choice moves the mark there. The choices: a verification text, a least score (its
+// number below the choice), a question (one of four, the answer and a check box below the choice)
+// or nobody. Going back sends the rule only when it differs from the one the service gave; an
+// unfinished score or question rule asks first whether to give it up. The update waits 5 s for its
+// answer, then offers to retry or to give up. The rule is held only here, in memory. Main thread.
 
 #include <chrono>
 #include <cstdint>
@@ -82,10 +83,16 @@ class AntiDisturbMainViewController : public ui::ViewController,
   const Rule& saved() const { return saved_; }
   ui::Button& choiceButton(std::int32_t type);
   ui::TextField& scoreField() { return *score_; }
+  // "当前规则：" and the rule the service holds (empty until it has answered).
+  ui::Label& currentRuleLabel() { return *current_; }
+  // The check beside the chosen choice (hidden while none is chosen).
+  ui::Label& checkMark() { return *checkMark_; }
   ui::TextField& answerField() { return *answer_; }
   const im::WaitOverlay& spinner() const { return spinner_; }
 
  private:
+  // The choice's title of a rule type ("未设置" for none).
+  static const char* choiceTitle(std::int32_t type);
   // Whether leaving must send: the type changed, or what the type uses.
   bool differsFromSaved() const;
   void send();
@@ -97,9 +104,9 @@ class AntiDisturbMainViewController : public ui::ViewController,
 
   Services services_;
   Rule rule_, saved_;
-  bool fetching_ = false, saving_ = false;
+  bool fetching_ = false, saving_ = false, fetched_ = false;
   im::WaitOverlay spinner_;
-  std::shared_ptr<ui::Label> questionCaption_;
+  std::shared_ptr<ui::Label> questionCaption_, current_, checkMark_;
   std::shared_ptr<ui::Button> check_;
   std::vector<std::shared_ptr<ui::Button>> choices_, questions_;
   std::shared_ptr<ui::TextField> score_, answer_;

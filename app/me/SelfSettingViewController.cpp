@@ -80,7 +80,8 @@ void SelfSettingViewController::loadView() {
 void SelfSettingViewController::viewDidLoad() {
   if (services_.biz) {
     auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
-    services_.biz->addProtocolListener(self, {pb::ZProto_TypeLoginAck, pb::ZProto_TypeImLoginAck, pb::ZProto_TypeMyInfoAck,
+    services_.biz->addProtocolListener(self, {pb::ZProto_TypeLoginAck, pb::ZProto_TypeGuestLoginAck,
+                                                 pb::ZProto_TypeImLoginAck, pb::ZProto_TypeMyInfoAck,
                                                  pb::ZProto_TypeImUserInfoAck});
   }
   refresh();

@@ -132,6 +132,7 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
           biz_.QueryUserDetail(store->ownUid());
         }
       }
+      user_.ownProfileAnswered(result);
       myInfoUpdated(result);
       return;
     default:

@@ -106,7 +106,7 @@ std::string FacadeGluePorts::time_text() {
 }
 
 void FacadeGluePorts::device_lost(bool lost) {
-  Utils::logf(LogModule::kChannel, LogLevel::kWarning, "sound device {}", lost ? "lost" : "back");
+  Utils::logf(LogModule::kChannel, lost ? LogLevel::kWarning : LogLevel::kInfo, "sound device {}", lost ? "lost" : "back");
   std::function<void(bool)> handler;
   {
     std::lock_guard lock(lock_);

@@ -123,7 +123,9 @@ void NetworkTaskMgr2::runQueryTask(QueryTaskInfo& task) {
   }
   RunLoop::performOnMain([this, &task] { postQueryResult(task); }, true);
   removeKey(task.mKey);
-  Utils::logf(LogModule::kNetwork, LogLevel::kWarning, "runQueryTask finished with statusCode:{}", response.status);
+  // A finished query is news only when it failed.
+  Utils::logf(LogModule::kNetwork, response.status == 200 ? LogLevel::kInfo : LogLevel::kWarning,
+              "runQueryTask finished with statusCode:{}", response.status);
 }
 
 void NetworkTaskMgr2::runUploadTask(TaskInfo& task) {

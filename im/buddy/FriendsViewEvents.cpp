@@ -99,6 +99,20 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
       return;
     }
     case 59:
+      // Remarks fetched: the users the list holds take the changed ones (the rows are the store's).
+      if (result == 0) {
+        for (const auto& element : data) {
+          const auto* record = std::any_cast<DBTUser>(&element);
+          if (!record) continue;
+          if (auto user = host_.getUserByUID(record->uid); user && user->userInfo.remark != record->remark) {
+            user->userInfo.remark = record->remark;
+            user->pinyin.reset();
+            ++cacheGeneration_;
+          }
+        }
+      }
+      redraw();
+      return;
     case 61:
     case 65:
     case 98:

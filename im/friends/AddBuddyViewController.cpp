@@ -178,9 +178,14 @@ void AddBuddyViewController::addBuddyOKButtonPressed() {
 }
 
 void AddBuddyViewController::timeOut() {
-  // No answer is no success: the request may stand at the service, but the screen says it failed
-  // and stays, so that the user can send again.
+  // The service answers only some requests: while still signed in the request was sent and stands
+  // (pending in the friend history and the buddy list), so the screen leaves; a second send would
+  // only duplicate it. Signed out meanwhile, it may never have gone out: the screen says so and stays.
   spinner_.close();
+  if (services_.loggedIn()) {
+    backToPrevView();
+    return;
+  }
   statusLabel_->setText("验证信息发送失败！");
 }
 

@@ -84,7 +84,7 @@ int MediaStubs::open_media_server(int index, const std::vector<MediaServerRecord
   Stub* s = stub(index);
   if (!s) return -1;
   if (service_via_gateway && config_.gateway_ip.empty())
-    Utils::log(LogModule::kPhoneCall, LogLevel::kWarning, "no carrier gateway set: media connects directly");
+    Utils::log(LogModule::kPhoneCall, LogLevel::kInfo, "no carrier gateway set: media connects directly");
   const stub_settings settings = stub_open_settings(service_via_gateway && !config_.gateway_ip.empty());
   const int result = start(*s, servers, who, sid, ssid, settings);
   if (result == 0) {

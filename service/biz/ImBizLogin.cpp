@@ -106,6 +106,9 @@ void ImBiz::logout() {
   if (state.loginedSuccess) {
     send(toProtobuf::toLogoutReq());
     if (netCenter_) netCenter_->Logout();
+    // The link goes without telling its end (the centre drops it silently): logged out is not
+    // logged in, for every screen that asks before it sends.
+    state.loginedSuccess = false;
     return;
   }
   // A login still under way is stopped too, and its late answer is refused (acceptLoginAnswer).

@@ -250,16 +250,24 @@ std::int32_t ImReceivedPakHandler::ImBuddyList(const pb::ZProto& envelope, BizDa
   }
 
   std::vector<std::int32_t> changed;
+  // An unreadable table of changed users is not an empty one: only then is no remark asked for.
+  bool changedReadable = true;
   const auto state = fetchState();
   if (planned && last != 0) {
-    changed = store->GetDetailChangedUidArray().value_or(std::vector<std::int32_t>{});
+    const auto read = store->GetDetailChangedUidArray();
+    changedReadable = read.has_value();
+    if (read) changed = *read;
     store->clearChangedUidArray();
   }
   if (planned && !state.fetchRemarkInfoOver) {
     if (last == 0) {
       biz_.QueryBuddyRemark();
-    } else if (!changed.empty()) {
+    } else if (changedReadable) {
+      // No changed user gives an empty list, which asks for every remark: a remark changed
+      // elsewhere arrives with the daily fetch.
       biz_.QuerySomeBuddyRemark(changed);
+    } else {
+      Utils::log(LogModule::kService, LogLevel::kError, "changed users unreadable, no remarks asked for");
     }
   }
   if (state.fetchAllBuddyUserInfoOver && state.fetchAllPortraitsInfoOver) return 0;

@@ -249,8 +249,9 @@ std::int32_t ImReceivedPakHandler::ImUpdateRemarkAck(const pb::ZProto& envelope,
 
 std::int32_t ImReceivedPakHandler::UpdateMyInfoAck(const pb::ZProto& envelope, BizDataArray&) {
   const auto& ack = envelope.updatemyinfoack();
-  // A refused update is not asked back: the stored information stays what the service holds.
-  if (incoming::succeeded(ack)) biz_.getMyInfo();
+  // Whatever the answer, the own information is asked again: after a refusal what the service
+  // holds replaces the edit the client stored before sending.
+  biz_.getMyInfo();
   return resultOf(ack);
 }
 

@@ -97,6 +97,34 @@ TEST_F(AntiDisturbPageTest, TheRuleTheServiceGivesIsMarkedAndLeavingUnchangedSen
   EXPECT_FALSE(onPage());
 }
 
+// What a person reads: the service's rule named below the choices once it has answered, and a
+// check beside the chosen choice that moves with a tap; the name stays the service's until saved.
+TEST_F(AntiDisturbPageTest, TheCurrentRuleIsNamedAndTheChosenOneChecked) {
+  auto& page = open();
+  EXPECT_EQ(page.currentRuleLabel().text(), "");
+  EXPECT_TRUE(page.checkMark().hidden());
+  ownRuleArrives(0, scoreRule(100));
+  EXPECT_EQ(page.currentRuleLabel().text(), "当前规则：设置积分限制");
+  const auto checkedRow = [&] {
+    for (const std::int32_t type : {1, 2, 3, 4})
+      if (!page.checkMark().hidden() && page.checkMark().frame().origin.y == page.choiceButton(type).frame().origin.y)
+        return type;
+    return 0;
+  };
+  EXPECT_EQ(checkedRow(), 3);
+  struct Case {
+    std::int32_t tapped;
+  };
+  for (const Case c : {Case{1}, Case{2}, Case{4}, Case{3}}) {
+    SCOPED_TRACE(c.tapped);
+    ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+    ASSERT_TRUE(driver.tap(page.choiceButton(c.tapped)));
+    settle();
+    EXPECT_EQ(checkedRow(), c.tapped);
+    EXPECT_EQ(page.currentRuleLabel().text(), "当前规则：设置积分限制");
+  }
+}
+
 TEST_F(AntiDisturbPageTest, AnUnfinishedRuleAsksFirstAndAFinishedOneIsSavedAfterTheAnswer) {
   auto& page = open();
   ownRuleArrives(0, scoreRule(100));

@@ -223,5 +223,41 @@ TEST_F(UserInfoRegistryTest, OwnProfileSaveChecksLengthsAndLogin) {
   }
 }
 
+// The service's answer to an upload: a refusal puts back the row stored before the edit (the
+// birthday, place and introduction the edit brought go with it); a kept edit stays.
+TEST_F(UserInfoRegistryTest, ARefusedUploadPutsTheStoredRowBack) {
+  testing::TestStore store;
+  ASSERT_TRUE(store.ok);
+  biz->state.loginedSuccess = true;
+  struct Case {
+    const char* name;
+    std::int32_t result;
+    bool edited;
+  };
+  const Case cases[] = {{"refused", 1, false}, {"kept", 0, true}, {"refused with the other code", 2, false}};
+  int uid = 700;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto own = user(++uid);
+    own->userInfo.birthday = "19900102";
+    own->userInfo.intro = "旧的介绍";
+    ASSERT_TRUE(store.store->AddUser(own->userInfo));
+    own->userInfo.birthday = "20000101";
+    own->userInfo.province = 11;
+    own->userInfo.intro = "新的介绍";
+    ASSERT_TRUE(registry.uploadInfoToServer(*own));
+    ASSERT_EQ(store.store->GetUserByUid(uid)->intro, "新的介绍") << "stored before the answer";
+    registry.ownProfileAnswered(c.result);
+    const auto stored = store.store->GetUserByUid(uid);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->birthday, c.edited ? "20000101" : "19900102");
+    EXPECT_EQ(stored->province, c.edited ? 11 : 0);
+    EXPECT_EQ(stored->intro, c.edited ? "新的介绍" : "旧的介绍");
+    // A second answer finds nothing kept to put back.
+    registry.ownProfileAnswered(1);
+    EXPECT_EQ(store.store->GetUserByUid(uid)->intro, stored->intro);
+  }
+}
+
 }  // namespace
 }  // namespace zorva::app

@@ -163,6 +163,7 @@ void Journey::startProgram(Start how) {
   startup_ = app::ProgramStartup::start({app::ServiceAddress{{}, 0}, "alice", "demo-password", 1}, error);
   ASSERT_NE(startup_, nullptr) << error;
   ASSERT_NE(startup_->world(), nullptr) << "the embedded world did not start";
+  if (how.worldBefore) how.worldBefore(*startup_->world());
   app::ClientWindow::Options options;
   options.platform = "offscreen";
   options.client.service = startup_->service();

@@ -71,6 +71,9 @@ class Journey : public ::testing::Test {
   struct Start {
     // run.sh passes --login: the login screen opens over the home tabs at start.
     bool login = true;
+    // What the service holds when the program starts (the world is new at each start): called once
+    // the world is up, before the client opens.
+    std::function<void(localpeers::EmbeddedWorld&)> worldBefore;
   };
 
   Journey();

@@ -37,12 +37,19 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(tap("防打扰设置"));
   ASSERT_TRUE(waitFor("拒绝任何人添加"));
   ASSERT_TRUE(waitUntilGone("获取验证规则..."));
+  ASSERT_TRUE(waitFor("当前规则：需要填写验证信息"));  // the rule the service holds
+  ASSERT_TRUE(shows("✓"));
   ASSERT_TRUE(tap("设置积分限制"));
   ASSERT_TRUE(typeInto("请输入允许加你为好友的最低积分", "100"));
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitForWorld("own rule set to type 3, least score 100"));
   ASSERT_TRUE(waitFor("防打扰设置成功！"));
   ASSERT_TRUE(waitUntilGone("防打扰设置成功！"));
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
+  // Opened again, the page names the rule the service keeps now.
+  ASSERT_TRUE(tap("防打扰设置"));
+  ASSERT_TRUE(waitFor("当前规则：设置积分限制"));
+  ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
 
   // The own album from the own profile: a picture under review removed.

@@ -66,6 +66,8 @@ class EmbeddedWorld {
   std::string registrationPage() const;
   // The accounts: logins, passwords, own information.
   servicepeer::AccountWorld& accounts() { return *accounts_; }
+  // An account's buddies, their presence and messages, and the remarks the account keeps.
+  servicepeer::BuddyListWorld& buddies() { return *buddies_; }
   // The chat pictures', voice notes' and feedback reports' HTTP server (null when it did not start).
   servicepeer::ChatMediaServer* chatMedia() { return chatMedia_.get(); }
 

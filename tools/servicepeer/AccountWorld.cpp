@@ -34,7 +34,8 @@ void fillWorldUser(pb::ImUserInfo& info, const WorldUser& user) {
 
 AccountWorld::AccountWorld(ServicePeer& peer) : peer_(peer), handlers_(peer) {
   for (const int uri : {pb::ZProto_TypeLoginReq, pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeChangePasswordReq,
-                        pb::ZProto_TypeRegisterReq, pb::ZProto_TypeMyInfoReq, pb::ZProto_TypeImUserImidReq}) {
+                        pb::ZProto_TypeRegisterReq, pb::ZProto_TypeMyInfoReq, pb::ZProto_TypeImUserImidReq,
+                        pb::ZProto_TypeUpdateMyInfoReq}) {
     handlers_.on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
   }
   // The records of the world's people whom no other world answers for: the accounts, the channel's
@@ -44,9 +45,19 @@ AccountWorld::AccountWorld(ServicePeer& peer) : peer_(peer), handlers_(peer) {
     reply.set_uri(pb::ZProto_TypeImUserInfoAck);
     auto* ack = reply.mutable_imuserinfoack();
     ack->set_result(pb::ImUserInfoAck_Result_Result0);
-    for (const auto uid : request.imuserinforeq().uidlist()) {
-      const auto* user = findWorldUser(uid);
-      if (user && !findable(uid) && !buddyOfTheDemoAccount(uid)) fillWorldUser(*ack->add_infolist(), *user);
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto uid : request.imuserinforeq().uidlist()) {
+        // An account's record is the one its profile updates kept.
+        if (const auto* account = findByUid(uid)) {
+          pb::ImUserDetail detail;
+          fillAccount(detail, *account);
+          *ack->add_infolist() = detail.imuserinfo();
+          continue;
+        }
+        const auto* user = findWorldUser(uid);
+        if (user && !findable(uid) && !buddyOfTheDemoAccount(uid)) fillWorldUser(*ack->add_infolist(), *user);
+      }
     }
     if (ack->infolist_size() > 0) handlers_.send(session, reply);
   });
@@ -86,7 +97,7 @@ void AccountWorld::addAccount(const std::string& name, const std::string& passwo
   std::string shown = nickname;
   if (const auto* user = findWorldUser(uid); shown.empty() && user) shown = user->nickname;
   std::lock_guard lock(mutex_);
-  accounts_[name] = Account{name, PasswordDigest::sha1Hex(password), uid, phone, shown.empty() ? name : shown};
+  accounts_[name] = Account{name, PasswordDigest::sha1Hex(password), uid, phone, shown.empty() ? name : shown, {}};
 }
 
 void AccountWorld::scriptLoginResult(const std::string& name, int result) {
@@ -132,7 +143,7 @@ void AccountWorld::answer(const pb::ZProto& request, SessionId session) {
   const bool ownChange = request.uri() == pb::ZProto_TypeChangePasswordReq && isBindingRequest(request);
   if (leaveBinding_ && request.uri() != pb::ZProto_TypeLoginReq && !ownChange &&
       request.uri() != pb::ZProto_TypeMyInfoReq && request.uri() != pb::ZProto_TypeImUserImidReq &&
-      isBindingRequest(request))
+      request.uri() != pb::ZProto_TypeUpdateMyInfoReq && isBindingRequest(request))
     return;
   switch (request.uri()) {
     case pb::ZProto_TypeLoginReq:
@@ -164,6 +175,12 @@ void AccountWorld::answer(const pb::ZProto& request, SessionId session) {
     case pb::ZProto_TypeRegisterReq:
       reply = registerAnswer(request.registerreq());
       break;
+    case pb::ZProto_TypeUpdateMyInfoReq: {
+      auto answer = updateAnswer(request.updatemyinforeq(), session);
+      if (!answer) return;
+      reply = std::move(*answer);
+      break;
+    }
     default:
       return;
   }
@@ -248,6 +265,19 @@ std::optional<pb::ZProto> AccountWorld::changeAnswer(const pb::ChangePasswordReq
   return reply;
 }
 
+void AccountWorld::fillAccount(pb::ImUserDetail& detail, const Account& account) {
+  auto* info = detail.mutable_imuserinfo();
+  info->mutable_userinfo()->set_uid(account.uid);
+  info->mutable_userinfo()->set_nickname(account.nickname);
+  info->set_imid(account.uid);
+  if (const auto* user = findWorldUser(account.uid)) info->set_signature(user->signature);
+  if (!account.saved) return;
+  // What the updates kept, over the world's own record; the account's numbers stay its own.
+  detail.MergeFrom(*account.saved);
+  info->mutable_userinfo()->set_uid(account.uid);
+  info->set_imid(account.uid);
+}
+
 std::optional<pb::ZProto> AccountWorld::myInfoAnswer(SessionId session) {
   const auto uid = peer_.uidOf(session);
   std::lock_guard lock(mutex_);
@@ -257,12 +287,74 @@ std::optional<pb::ZProto> AccountWorld::myInfoAnswer(SessionId session) {
   reply.set_uri(pb::ZProto_TypeMyInfoAck);
   auto* ack = reply.mutable_myinfoack();
   ack->set_result(pb::MyInfoAckResultSuccess);
-  auto* info = ack->mutable_mydetail()->mutable_imuserinfo();
-  info->mutable_userinfo()->set_uid(account->uid);
-  info->mutable_userinfo()->set_nickname(account->nickname);
-  info->set_imid(account->uid);
-  if (const auto* user = findWorldUser(account->uid)) info->set_signature(user->signature);
+  fillAccount(*ack->mutable_mydetail(), *account);
   return reply;
+}
+
+namespace {
+
+// Characters, not bytes: a Chinese character counts one.
+std::size_t characters(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Why the service refuses a profile; empty when it keeps it.
+std::string refusal(const pb::ImUserDetail& detail) {
+  const auto& info = detail.imuserinfo();
+  for (const auto& [what, text] : {std::pair<const char*, const std::string*>{"nickname", &info.userinfo().nickname()},
+                                   {"signature", &info.signature()},
+                                   {"introduction", &detail.intro()}}) {
+    if (text->find(AccountWorld::kRefusedWord) != std::string::npos) return std::string(what) + " holds a refused word";
+    if (std::string_view(what) != "introduction" && characters(*text) > 20) return std::string(what) + " too long";
+  }
+  return {};
+}
+
+}  // namespace
+
+// An update from a link signed in as one of the world's accounts: kept, or refused by the rule.
+std::optional<pb::ZProto> AccountWorld::updateAnswer(const pb::UpdateMyInfoReq& request, SessionId session) {
+  const auto uid = peer_.uidOf(session);
+  std::lock_guard lock(mutex_);
+  auto* account = findByUid(uid);
+  if (!account) return std::nullopt;
+  const auto& detail = request.mydetail();
+  const auto& nickname = detail.imuserinfo().userinfo().nickname();
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeUpdateMyInfoAck);
+  const auto why = refusal(detail);
+  if (!why.empty()) {
+    handlers_.record("own information of " + std::to_string(uid) + " refused (" + why + "): " + nickname);
+    reply.mutable_updatemyinfoack()->set_result(pb::UpdateMyInfoAckResult1);
+    return reply;
+  }
+  if (!account->saved) account->saved.emplace();
+  account->saved->MergeFrom(detail);
+  if (!nickname.empty()) account->nickname = nickname;
+  handlers_.record("own information of " + std::to_string(uid) + " kept: " + nickname + " / " +
+                   detail.imuserinfo().signature() + " / " + detail.birthday());
+  reply.mutable_updatemyinfoack()->set_result(pb::UpdateMyInfoAckResultSuccess);
+  return reply;
+}
+
+std::uint32_t AccountWorld::freshUid() {
+  const auto held = [this](std::uint32_t uid) { return findWorldUser(uid) != nullptr || findByUid(uid) != nullptr; };
+  while (held(nextUid_)) ++nextUid_;
+  return nextUid_++;
+}
+
+std::uint32_t AccountWorld::uidOf(const std::string& nameOrPhone) const {
+  std::lock_guard lock(mutex_);
+  const auto* account = find(nameOrPhone);
+  return account ? account->uid : 0;
+}
+
+std::string AccountWorld::nicknameOf(const std::string& nameOrPhone) const {
+  std::lock_guard lock(mutex_);
+  const auto* account = find(nameOrPhone);
+  return account ? account->nickname : std::string();
 }
 
 pb::ZProto AccountWorld::imidAnswer(const pb::ImUserImidReq& request) {
@@ -289,8 +381,10 @@ pb::ZProto AccountWorld::registerAnswer(const pb::RegisterReq& request) {
   } else if (find(request.mobile())) {
     ack->set_result(pb::RegisterAckResultMobileAlreadyBound);
   } else {
+    const auto uid = freshUid();
     accounts_[request.mobile()] =
-        Account{request.mobile(), PasswordDigest::sha1Hex(request.password()), nextUid_++, request.mobile(), request.mobile()};
+        Account{request.mobile(), PasswordDigest::sha1Hex(request.password()), uid, request.mobile(), request.mobile(), {}};
+    handlers_.record("account " + std::to_string(uid) + " registered for " + request.mobile());
     ack->set_result(pb::RegisterAckResultSuccess);
     ack->set_user(request.mobile());
     ack->set_mobile(request.mobile());

@@ -15,13 +15,21 @@ namespace zorva::servicepeer {
 
 // The accounts of the local service peer: answers logins (by name or bound phone number and the
 // password digest), verify-code requests, password resets and phone registrations with scripted
-// results, a signed-in account's own information and password change, and the IM number of any
-// user (the world numbers its users alike: the IM number is the uid); guest logins stay the peer's. Handlers on the peer's loop; the peer's own answers to
-// account logins must be off (behaviour()).
+// results (a new account gets a uid that no user of the world holds), a signed-in account's own
+// information, its profile updates and password change, and the IM number of any user (the world
+// numbers its users alike: the IM number is the uid); guest logins stay the peer's. A profile
+// update is refused (result 1) when its nickname or signature is longer than 20 characters or holds
+// a word the service refuses (kRefusedWord); a kept one is what the account's own information and
+// user record give from then on. Handlers on the peer's loop; the peer's own answers to account
+// logins must be off (behaviour()).
 class AccountWorld {
  public:
   // The code every SMS "sends".
   static constexpr const char* kVerifyCode = "1234";
+  // A profile holding this word is refused.
+  static constexpr const char* kRefusedWord = "管理员";
+  // Registered accounts are numbered from here on, skipping numbers the world's users hold.
+  static constexpr std::uint32_t kFirstRegisteredUid = 40001;
 
   explicit AccountWorld(ServicePeer& peer);
   ~AccountWorld() = default;
@@ -55,6 +63,10 @@ class AccountWorld {
   // Whether the password of the name (or bound number) is this one now.
   bool passwordIs(const std::string& nameOrPhone, const std::string& password) const;
   bool hasAccount(const std::string& nameOrPhone) const;
+  // The uid of the account (or bound number); 0 when there is none.
+  std::uint32_t uidOf(const std::string& nameOrPhone) const;
+  // The nickname the account's own information gives now.
+  std::string nicknameOf(const std::string& nameOrPhone) const;
 
  private:
   struct Account {
@@ -63,6 +75,8 @@ class AccountWorld {
     std::uint32_t uid = 0;
     std::string phone;
     std::string nickname;
+    // What the account's profile updates kept (nickname, signature, birthday, place, introduction).
+    std::optional<pb::ImUserDetail> saved;
   };
   PeerBehaviour media_;
   void answer(const pb::ZProto& request, SessionId session);
@@ -73,6 +87,11 @@ class AccountWorld {
   // The signed-in account's own answers; nothing for a link that is not signed in as an account.
   std::optional<pb::ZProto> changeAnswer(const pb::ChangePasswordReq& request, SessionId session);
   std::optional<pb::ZProto> myInfoAnswer(SessionId session);
+  std::optional<pb::ZProto> updateAnswer(const pb::UpdateMyInfoReq& request, SessionId session);
+  // The account's record as its own information and the users' records give it.
+  static void fillAccount(pb::ImUserDetail& detail, const Account& account);
+  // A uid above the last one given that neither an account nor a user of the world holds.
+  std::uint32_t freshUid();
   static pb::ZProto imidAnswer(const pb::ImUserImidReq& request);
   Account* findByUid(std::uint32_t uid);
   Account* find(const std::string& nameOrPhone);
@@ -83,7 +102,7 @@ class AccountWorld {
   std::map<std::string, int> loginScripts_;
   std::map<std::string, int> verifyScripts_;
   ServicePeer& peer_;
-  std::uint32_t nextUid_ = 30001;
+  std::uint32_t nextUid_ = kFirstRegisteredUid;
   std::atomic<bool> silentLogins_{false};
   std::atomic<bool> leaveBinding_{false};
   PeerHandlers handlers_;  // last: goes first

@@ -207,28 +207,21 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
   });
   handlers_.on(pb::ZProto_TypeImUpdateRemarkReq, [this](const pb::ZProto& request, SessionId session) {
     const auto& remark = request.imupdateremarkreq().imuserremark();
-    handlers_.record("remark of " + std::to_string(remark.uid()) + " set to " + remark.remark());
     remarks_[handlers_.peer().uidOf(session)][remark.uid()] = remark.remark();
+    handlers_.record("remark of " + std::to_string(remark.uid()) + " set to " + remark.remark());
     pb::ZProto reply;
     reply.set_uri(pb::ZProto_TypeImUpdateRemarkAck);
     reply.mutable_imupdateremarkack()->set_result(pb::ImUpdateRemarkAck_Result_Result0);
     reply.mutable_imupdateremarkack()->set_uid(remark.uid());
     handlers_.send(session, reply);
   });
-  // The remarks the account gave its buddies, as the client asks for them after each login.
-  handlers_.on(pb::ZProto_TypeImBuddyRemarkReq, [this](const pb::ZProto&, SessionId session) {
-    const auto self = handlers_.peer().uidOf(session);
-    pb::ZProto reply;
-    reply.set_uri(pb::ZProto_TypeImBuddyRemarkAck);
-    auto* ack = reply.mutable_imbuddyremarkack();
-    ack->set_result(pb::ImBuddyRemarkAck_Result_Result0);
-    for (const auto& [uid, text] : remarks_[self]) {
-      auto* remark = ack->add_remarklist();
-      remark->set_uid(uid);
-      remark->set_remark(text);
-    }
-    handlers_.send(session, reply);
-    handlers_.record("remarks of " + std::to_string(self) + " told: " + std::to_string(ack->remarklist_size()));
+  handlers_.on(pb::ZProto_TypeImBuddyRemarkReq, [this](const pb::ZProto& request, SessionId session) {
+    const auto& asked = request.imbuddyremarkreq();
+    const auto account = handlers_.peer().uidOf(session);
+    if (account == 0) return;
+    handlers_.record(asked.uidlist().empty() ? "remarks asked of every buddy"
+                                             : "remarks asked of " + std::to_string(asked.uidlist_size()) + " users");
+    handlers_.send(session, remarksAnswer(account, asked));
   });
   handlers_.every(options.presencePeriod, [this] { handlers_.broadcast(flipNext()); });
   handlers_.every(options.messagePeriod, [this] {
@@ -279,6 +272,45 @@ std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
   *request->add_msglist() = messageFrom(1005, 6003, kFirstSendTime + 30, "记得听哦");
   out.push_back(offline);
   return out;
+}
+
+void BuddyListWorld::setRemarkElsewhere(std::uint32_t account, std::uint32_t buddy, const std::string& remark) {
+  handlers_.perform([&] { remarks_[account][buddy] = remark; });
+}
+
+std::string BuddyListWorld::remarkOf(std::uint32_t account, std::uint32_t buddy) {
+  std::string remark;
+  handlers_.perform([&] {
+    const auto own = remarks_.find(account);
+    if (own == remarks_.end()) return;
+    const auto found = own->second.find(buddy);
+    if (found != own->second.end()) remark = found->second;
+  });
+  return remark;
+}
+
+pb::ZProto BuddyListWorld::remarksAnswer(std::uint32_t account, const pb::ImBuddyRemarkReq& request) const {
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeImBuddyRemarkAck);
+  auto* ack = reply.mutable_imbuddyremarkack();
+  ack->set_result(pb::ImBuddyRemarkAck_Result_Result0);
+  const auto own = remarks_.find(account);
+  const auto remarkOf = [&](std::uint32_t uid) {
+    if (own == remarks_.end()) return std::string();
+    const auto found = own->second.find(uid);
+    return found == own->second.end() ? std::string() : found->second;
+  };
+  const auto add = [&](std::uint32_t uid) {
+    auto* record = ack->add_remarklist();
+    record->set_uid(uid);
+    record->set_remark(remarkOf(uid));
+  };
+  if (request.uidlist().empty()) {
+    for (const auto& person : people_) add(person.uid);
+  } else {
+    for (const auto uid : request.uidlist()) add(uid);
+  }
+  return reply;
 }
 
 pb::ZProto BuddyListWorld::statusAnswer(const pb::ImUserStatusReq& request) const {

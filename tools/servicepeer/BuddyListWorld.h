@@ -67,6 +67,13 @@ class BuddyListWorld {
   // A message from the next online person, or nothing when nobody is online.
   std::optional<pb::ZProto> nextMessage();
 
+  // The remarks the service keeps for each account: what the account's clients set, and what the
+  // account sets on another device (setRemarkElsewhere: no link hears of it until it asks). A remark
+  // request answers the listed buddies, or with an empty list every buddy (an empty remark too).
+  void setRemarkElsewhere(std::uint32_t account, std::uint32_t buddy, const std::string& remark);
+  std::string remarkOf(std::uint32_t account, std::uint32_t buddy);
+  pb::ZProto remarksAnswer(std::uint32_t account, const pb::ImBuddyRemarkReq& request) const;
+
  private:
   std::vector<Person> people_;
   // The own album pictures the signed-in account has removed.
@@ -78,9 +85,8 @@ class BuddyListWorld {
   // hour before the world began.
   std::map<std::uint32_t, std::uint32_t> lastLogout_;
   std::uint32_t startedAt_ = 0;
-  // The remarks each account gave, by buddy.
-  std::map<std::uint32_t, std::map<std::uint32_t, std::string>> remarks_;
   std::uint32_t nextMsgId_ = 7001;
+  std::map<std::uint32_t, std::map<std::uint32_t, std::string>> remarks_;  // by account, then buddy
   PeerHandlers handlers_;  // last: goes first
 };
 

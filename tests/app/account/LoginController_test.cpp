@@ -440,13 +440,49 @@ TEST_F(LoginScreenAccounts, LeavingAsAGuestResumesTheGuestLoginFirst) {
   EXPECT_FALSE(net->logins[0].second) << "a guest login";
 }
 
-TEST_F(LoginScreenAccounts, LeavingSignedInLeavesTheLoginAlone) {
-  biz->isBooting = false;
-  open();
-  EXPECT_TRUE(screen->mExitLoginViewButton->hidden());
-  tap(screen->mBackButton);
-  EXPECT_FALSE(onTop());
-  EXPECT_TRUE(net->logins.empty());
+// Leaving without a login of the screen's own: signed in with an account, or its login under way
+// (its password kept, the relogin on), the account stays and what the opening dropped comes back;
+// logged out (a switch of account, a refused attempt) the guest logs in again, so that no tab is
+// left waiting for a login that never comes.
+TEST_F(LoginScreenAccounts, LeavingKeepsTheAccountOrResumesTheGuest) {
+  struct Case {
+    const char* name;
+    bool loggedIn;
+    std::optional<std::string> password;
+    bool relogin;
+    bool guestAgain;
+  };
+  const Case cases[] = {
+      {"signed in", true, std::string("secret"), true, false},
+      {"the account's login under way", false, std::string("secret"), true, false},
+      {"logged out by a switch of account", false, std::nullopt, false, true},
+      {"a refused attempt", false, std::string("wrong"), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    net->logins.clear();
+    host->accountResumes = 0;
+    biz->isBooting = false;
+    biz->state.is_guest = false;
+    biz->userName = "alice";
+    biz->password = c.password;
+    biz->setAutoRelogin(c.relogin);
+    biz->state.loginedSuccess = c.loggedIn;
+    open();
+    EXPECT_TRUE(screen->mExitLoginViewButton->hidden());
+    tap(screen->mBackButton);
+    EXPECT_FALSE(onTop());
+    EXPECT_EQ(host->accountResumes, c.guestAgain ? 0 : 1);
+    EXPECT_EQ(biz->state.is_guest, c.guestAgain);
+    if (!c.guestAgain) {
+      EXPECT_TRUE(net->logins.empty());
+      continue;
+    }
+    EXPECT_EQ(host->loginUserName(), "在线好友");
+    ASSERT_EQ(net->logins.size(), 1u);
+    EXPECT_EQ(net->logins[0].first, "在线好友");
+    EXPECT_FALSE(net->logins[0].second) << "a guest login";
+  }
 }
 
 TEST_F(LoginScreenAccounts, PasswordsNeverReachTheLog) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "foundation/logging/Logger.h"
+
 #include "tests/foundation/transfer/RawHttpCapture.h"
 #include "tests/foundation/transfer/TransferFixture.h"
 
@@ -118,6 +122,40 @@ TEST_F(RecordTest, ProxyQueriesDeliverTheirRecordWithTheReply) {
   EXPECT_EQ(save["mSuccessed"], false);
   EXPECT_EQ(save["mResponseStr"], "");
   EXPECT_EQ(capture.requests().at(1).target, "/down?o=s&f=rec.amr");
+}
+
+// A finished query is logged as news only when it failed: a 200 at INFO, a 503 at WARNING.
+TEST_F(RecordTest, AFinishedQueryIsAWarningOnlyWhenItFailed) {
+  std::mutex linesMutex;
+  std::vector<std::string> lines;
+  Logger::setShared(std::make_shared<Logger>(dir / "logs", Clock::system(), [&](std::string_view line) {
+    std::lock_guard lock(linesMutex);
+    lines.emplace_back(line);
+  }));
+  struct LoggerBack {
+    ~LoggerBack() { Logger::setShared(nullptr); }
+  } loggerBack;
+  // The line of one finished query, once written: it follows the query's delivery on the main loop,
+  // which runs meanwhile.
+  const auto finishedLine = [&](const std::string& status) {
+    std::string found;
+    mainLoop.runUntil(
+        [&] {
+          std::lock_guard lock(linesMutex);
+          for (const auto& line : lines)
+            if (line.find("runQueryTask finished with statusCode:" + status) != std::string::npos) found = line;
+          return !found.empty();
+        },
+        std::chrono::seconds(30));
+    return found;
+  };
+  setReply("progress:3");
+  ASSERT_TRUE(manager->addQueryUploadProgressTask("rec.amr", capture.url("/q")));
+  const auto ok = finishedLine("200");
+  ASSERT_TRUE(manager->addQuerySaveUploadFileTask("rec.amr", capture.url("/down")));
+  const auto failed = finishedLine("503");
+  EXPECT_NE(ok.find("[NETWORK:INFO]"), std::string::npos) << ok;
+  EXPECT_NE(failed.find("[NETWORK:WARNING]"), std::string::npos) << failed;
 }
 
 // A name is one value of "f" whatever it holds; the agent the recording requests name is a setting.

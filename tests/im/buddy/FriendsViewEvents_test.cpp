@@ -235,6 +235,22 @@ TEST_F(EventsTest, BuddiesAddedRenamedAndRemoved) {
   EXPECT_FALSE(screen->model().commonSection()->holdsNumber(102));
 }
 
+// Remarks fetched from the service: the buddies the list holds take the changed remarks (a cleared
+// one too); a failed fetch changes none.
+TEST_F(EventsTest, FetchedRemarksReachTheListedBuddies) {
+  auto alice = *db().GetUserByUid(101);
+  alice.remark = "老班长";
+  auto bob = *db().GetUserByUid(102);
+  bob.remark = "";
+  cached(102)->userInfo.remark = "旧备注";
+  deliver(59, {alice}, 1);
+  EXPECT_EQ(cached(101)->userInfo.remark, "");
+  deliver(59, {alice, bob});
+  EXPECT_EQ(cached(101)->userInfo.remark, "老班长");
+  EXPECT_EQ(cached(102)->userInfo.remark, "");
+  EXPECT_EQ(cached(103)->userInfo.nickname, "carol");
+}
+
 TEST_F(EventsTest, GroupChatsComeAndGo) {
   auto& model = screen->model();
   ASSERT_NE(model.colonySection(), nullptr);

@@ -235,34 +235,56 @@ TEST_F(AddBuddyScreenTest, EachAnswerOfTheService) {
   }
 }
 
+// No answer in 2 s: still signed in, the request stands (sent, pending in the history) and the
+// screen leaves without a word of failure; signed out meanwhile, the screen says the text did not
+// go and stays.
 TEST_F(AddBuddyScreenTest, SilenceIsATimeOutAndTheRuleTimerIsNotLeftBehind) {
-  login();
-  world.setSilent(pb::ZProto_TypeImAddBuddyReq, true);
-  auto& screen = openFor(40001);  // no rule comes either
-  ASSERT_TRUE(screen.rulePending());
-  screen.memoTextView().setText("hi");
-  screen.addBuddyOKButtonPressed();
-  EXPECT_EQ(screen.spinner().text(), "正在提交验证信息...");
-  // An answer about another user does not end the wait.
-  pb::ZProto stray;
-  stray.set_uri(pb::ZProto_TypeImAddBuddyAck);
-  stray.mutable_imaddbuddyack()->set_inviteduid(30001);
-  stray.mutable_imaddbuddyack()->set_response(pb::ImAddBuddyAck_Response_Response1);
-  peer.sendEnvelope(stray);
-  settle();
-  driver->settle();
-  EXPECT_TRUE(screen.spinner().shown());
-  advance(1900ms);
-  EXPECT_TRUE(screen.spinner().shown());
-  advance(100ms);
-  EXPECT_FALSE(screen.spinner().shown());
-  EXPECT_FALSE(screen.spinner().timer().running());
-  EXPECT_EQ(screen.statusLabel().text(), "验证信息发送失败！");
-  EXPECT_EQ(leaves(), 0);
-  // The rule's 20 s are over too: nothing more happens.
-  advance(30s);
-  EXPECT_EQ(leaves(), 0);
-  EXPECT_TRUE(toasts->texts.empty());
+  struct Case {
+    const char* name;
+    bool logOutMeanwhile;
+    const char* status;
+    int leaves;
+  };
+  const Case cases[] = {
+      {"still signed in", false, "", 1},
+      {"signed out meanwhile", true, "验证信息发送失败！", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!biz->state.loginedSuccess) login();
+    world.setSilent(pb::ZProto_TypeImAddBuddyReq, true);
+    auto& screen = openFor(40001);  // no rule comes either
+    ASSERT_TRUE(screen.rulePending());
+    screen.memoTextView().setText("hi");
+    screen.addBuddyOKButtonPressed();
+    EXPECT_EQ(screen.spinner().text(), "正在提交验证信息...");
+    // An answer about another user does not end the wait.
+    pb::ZProto stray;
+    stray.set_uri(pb::ZProto_TypeImAddBuddyAck);
+    stray.mutable_imaddbuddyack()->set_inviteduid(30001);
+    stray.mutable_imaddbuddyack()->set_response(pb::ImAddBuddyAck_Response_Response1);
+    peer.sendEnvelope(stray);
+    settle();
+    driver->settle();
+    EXPECT_TRUE(screen.spinner().shown());
+    if (c.logOutMeanwhile) biz->logout();
+    advance(1900ms);
+    EXPECT_TRUE(screen.spinner().shown());
+    EXPECT_EQ(leaves(), 0);
+    advance(100ms);
+    EXPECT_FALSE(screen.spinner().shown());
+    EXPECT_FALSE(screen.spinner().timer().running());
+    EXPECT_EQ(screen.statusLabel().text(), c.status);
+    EXPECT_EQ(leaves(), c.leaves);
+    // The request stands in the history as sent by the user.
+    const auto history = store.store->GetFriendHistoryByMe();
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(std::any_of(history->begin(), history->end(), [](const auto& row) { return row.uid == 40001; }));
+    // The rule's 20 s are over too: nothing more happens.
+    advance(30s);
+    EXPECT_EQ(leaves(), c.leaves);
+    EXPECT_TRUE(toasts->texts.empty());
+  }
 }
 
 TEST_F(AddBuddyScreenTest, APhoneBookContactIsAskedWithTheMarkerAndTheBoundNumber) {

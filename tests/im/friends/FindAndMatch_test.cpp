@@ -238,8 +238,8 @@ TEST_F(MatchingTest, AFirstOpeningReadsUploadsAndMatchesWithItsStatusPerEvent) {
   EXPECT_TRUE(screen.noPhoneView().hidden());
   // The users of the world first (the last matched on top, the one asked before behind them), the
   // others after.
-  EXPECT_EQ(rowStates(screen), (std::vector<std::string>{"陈 晓雨 add 30005", "小 雪 add 30002", "阿 杰 add 30001",
-                                                          "花 花 added", "刘 老师 invite", "王 阿姨 invite"}));
+  EXPECT_EQ(rowStates(screen), (std::vector<std::string>{"陈晓雨 add 30005", "小雪 add 30002", "阿杰 add 30001",
+                                                          "花花 added", "刘老师 invite", "王阿姨 invite"}));
   // Every user is seen.
   for (const auto& contact : biz->phoneBook().contactsCopy()) {
     if (contact.uid == 30006) {

@@ -133,6 +133,9 @@ TEST_F(ImBizLoginTest, LogoutSendsTheLogoutRequestOnlyWhenLoggedIn) {
   biz->state.loginedSuccess = true;
   biz->logout();
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 1u);
+  EXPECT_FALSE(biz->state.loginedSuccess) << "logged out is not logged in";
+  biz->logout();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 1u) << "a second logout sends nothing";
 }
 
 TEST_F(ImBizLoginTest, PushTokenGoesOutAsBareHexadecimal) {

@@ -212,6 +212,34 @@ TEST_F(PhoneBookTest, NamesAndDuplicateNumbers) {
   EXPECT_EQ(byPhone(mobile(20)).name, "未知8");
 }
 
+// The family name first; a Chinese name is one word, a name in letters keeps its blank, and a
+// mixed one keeps it where letters meet.
+TEST_F(PhoneBookTest, ChineseNamesAreJoinedWithoutABlank) {
+  struct Case {
+    std::optional<std::string> first, last;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"晓雨", "陈", "陈晓雨"},
+      {"子涵", "欧阳", "欧阳子涵"},
+      {"San", "Zhang", "Zhang San"},
+      {"Amy", "陈", "陈 Amy"},
+      {"晓雨", "Chen", "Chen 晓雨"},
+      {"𠀀", "陈", "陈𠀀"},  // beyond the basic plane
+      {"晓雨", std::nullopt, "晓雨"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    addressBook->people->push_back(person(cases[i].first, cases[i].last, {mobile(static_cast<int>(i) + 1)}));
+  book().doReadAllContacts();
+  const auto contacts = book().contactsCopy();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto found = std::find_if(contacts.begin(), contacts.end(),
+                                    [&](const auto& c) { return c.phone == mobile(static_cast<int>(i) + 1); });
+    ASSERT_NE(found, contacts.end()) << cases[i].name;
+    EXPECT_EQ(found->name, cases[i].name);
+  }
+}
+
 TEST_F(PhoneBookTest, BoundNumberIsNeverInTheList) {
   ASSERT_TRUE(store.store->WriteParam(PhoneBook::kBoundPhoneParam, mobile(3)));
   addPeople(5);

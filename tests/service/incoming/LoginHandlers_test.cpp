@@ -179,6 +179,46 @@ TEST_F(LoginHandlersTest, ASecondBuddyListWithinADayAsksForNeitherRemarksNorDeta
   EXPECT_EQ(net->sentOf(kImUserInfoReq).size(), infos);
 }
 
+// The daily fetch after the first: the remarks of the users changed since, and with none changed
+// the empty list that asks for every remark (a remark changed on another device comes this way);
+// only a table that cannot be read asks for nothing.
+TEST_F(LoginHandlersTest, ADayLaterTheRemarksOfTheChangedUsersOrOfAllAreAskedFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> changed;
+    bool unreadable;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"no user changed", {}, false, 1},
+      {"two users changed", {2001, 2002}, false, 1},
+      {"the table unreadable", {}, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BizDataArray data;
+    // A stored fetch time a day and a second old, and no remark answer in this login.
+    const std::string key = std::to_string(kOwnUid) + "_loginSuccesed";
+    std::int32_t now = 0;
+    dispatch(52, buddies(3), data);
+    ASSERT_TRUE(store->ReadParamToInt(key, now));
+    ASSERT_TRUE(store->WriteParamInt(key, now - 86400));
+    for (const auto uid : c.changed) ASSERT_TRUE(store->addDetailChangedUid(uid));
+    if (c.unreadable) ASSERT_TRUE(store->exeSql("alter table t_change_user rename to t_change_user_gone"));
+    const auto before = net->sentOf(kRemarkReq).size();
+    dispatch(52, buddies(3), data);
+    const auto sent = net->sentOf(kRemarkReq);
+    ASSERT_EQ(sent.size(), before + c.requests);
+    if (c.requests == 0) {
+      ASSERT_TRUE(store->exeSql("alter table t_change_user_gone rename to t_change_user"));
+      continue;
+    }
+    const auto& asked = sent.back().imbuddyremarkreq().uidlist();
+    EXPECT_EQ(std::vector<std::int32_t>(asked.begin(), asked.end()), c.changed);
+    EXPECT_EQ(store->GetDetailChangedUidArray().value_or(std::vector<std::int32_t>{99}), std::vector<std::int32_t>{});
+  }
+}
+
 TEST_F(LoginHandlersTest, KickOfAGuestReloginsWithoutAcknowledgingAndOfAnAccountAcknowledges) {
   pb::LoginEvent event;
   event.set_event(pb::LoginEventEventKick);

@@ -170,15 +170,17 @@ TEST_F(UserHandlersTest, ARefusedRemovalKeepsTheFriend) {
   EXPECT_EQ(app->removedFriends, std::vector<std::int32_t>{31});
 }
 
-TEST_F(UserHandlersTest, ARefusedOwnInformationUpdateAsksNothingBack) {
+// Whatever the service answers an own-information update, the own information is asked again:
+// after a refusal it is what replaces the edit stored before sending.
+TEST_F(UserHandlersTest, AnOwnInformationUpdateAnswerAsksForTheOwnInformationAgain) {
   pb::UpdateMyInfoAck ack;
   ack.set_result(pb::UpdateMyInfoAckResult1);
   BizDataArray data;
   EXPECT_EQ(dispatch(90, ack, data), 1);
-  EXPECT_TRUE(net->sentOf(9).empty());
+  EXPECT_EQ(net->sentOf(9).size(), 1u);
   ack.set_result(pb::UpdateMyInfoAckResultSuccess);
   EXPECT_EQ(dispatch(90, ack, data), 0);
-  EXPECT_EQ(net->sentOf(9).size(), 1u);
+  EXPECT_EQ(net->sentOf(9).size(), 2u);
 }
 
 TEST_F(UserHandlersTest, FavouriteAndGuildListsReplaceTheStoredLists) {

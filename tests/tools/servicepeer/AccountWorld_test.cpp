@@ -6,7 +6,9 @@
 
 #include <map>
 
+#include "protocol/envelope/requests/AccountRequests.h"
 #include "service/incoming/ImReceivedPakHandler.h"
+#include "tools/servicepeer/WorldUsers.h"
 #include "tests/service/support/PeerBizFixture.h"
 
 namespace zorva::servicepeer {
@@ -27,7 +29,8 @@ class AccountWorldTest : public testing::PeerBizTest {
     world->setLeaveBindingRequests(true);
     biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
     biz->addProtocolListener(answers, {pb::ZProto_TypeChangePasswordAck, pb::ZProto_TypeMyInfoAck,
-                                       pb::ZProto_TypeImUserImidAck});
+                                       pb::ZProto_TypeImUserImidAck, pb::ZProto_TypeUpdateMyInfoAck,
+                                       pb::ZProto_TypeRegisterAck});
     biz->login("10001", std::string("zorva123"));
     signedIn = runUntil([&] { return biz->state.loginedSuccess; });
   }
@@ -35,6 +38,12 @@ class AccountWorldTest : public testing::PeerBizTest {
 
   bool answered(int uri) {
     return runUntil([&] { return answers->results.count(uri) != 0; });
+  }
+  // Sends the request and waits for its answer's result (-1 when none came).
+  int resultOf(int uri, const std::string& request) {
+    answers->results.erase(uri);
+    biz->send(request);
+    return answered(uri) ? answers->results[uri] : -1;
   }
 
   std::unique_ptr<AccountWorld> world;
@@ -69,6 +78,64 @@ TEST_F(AccountWorldTest, TheOwnInformationAndEveryonesIMNumber) {
     ASSERT_TRUE(row.has_value()) << uid;
     EXPECT_EQ(row->imid, uid) << "the world's IM number is the uid";
   }
+}
+
+// Profile updates: a refused one (a refused word, a text over 20 characters) changes nothing the
+// service gives; a kept one is the own information from then on.
+TEST_F(AccountWorldTest, AProfileUpdateIsKeptOrRefusedByTheServicesRule) {
+  ASSERT_TRUE(signedIn);
+  struct Case {
+    const char* name;
+    std::string nickname, signature, birthday;
+    int result;
+    const char* nicknameAfter;
+    const char* birthdayAfter;
+  };
+  std::string longSignature;
+  for (int i = 0; i < 21; ++i) longSignature += "签";
+  const Case cases[] = {
+      {"kept", "风子", "新的签名", "19990101", 0, "风子", "19990101"},
+      {"a refused word in the nickname", "管理员风子", "新的签名", "20000101", 1, "风子", "19990101"},
+      {"a refused word in the signature", "风子", "我是管理员", "20000101", 1, "风子", "19990101"},
+      {"a signature of 21 characters", "风子", longSignature, "20000101", 1, "风子", "19990101"},
+      {"20 characters pass", "二十个字的昵称二十个字的昵称二十个字的昵", "签", "20010101", 0,
+       "二十个字的昵称二十个字的昵称二十个字的昵", "20010101"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnProfile profile;
+    profile.uid = 10001;
+    profile.nickname = c.nickname;
+    profile.signature = c.signature;
+    profile.birthday = c.birthday;
+    EXPECT_EQ(resultOf(pb::ZProto_TypeUpdateMyInfoAck, toProtobuf::toImUpdateMyInfoReq(profile)), c.result);
+    EXPECT_EQ(world->nicknameOf("10001"), c.nicknameAfter);
+    answers->results.erase(pb::ZProto_TypeMyInfoAck);
+    biz->getMyInfo();
+    ASSERT_TRUE(answered(pb::ZProto_TypeMyInfoAck));
+    settle();
+    const auto own = store.store->GetUserByUid(10001);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->nickname, c.nicknameAfter);
+    EXPECT_EQ(own->birthday, c.birthdayAfter);
+  }
+}
+
+// A registered account gets a number no one holds: not a user of the world (30001 is 阿杰), not
+// another account.
+TEST_F(AccountWorldTest, ARegisteredAccountGetsANumberNoOneHolds) {
+  ASSERT_TRUE(signedIn);
+  std::vector<std::uint32_t> given;
+  for (const auto* phone : {"13900000101", "13900000102"}) {
+    ASSERT_EQ(resultOf(pb::ZProto_TypeRegisterAck, toProtobuf::toRegisterReq(phone, AccountWorld::kVerifyCode, "secret1")),
+              0);
+    const auto uid = world->uidOf(phone);
+    EXPECT_NE(uid, 0u);
+    EXPECT_EQ(findWorldUser(uid), nullptr) << uid << " is a user of the world";
+    EXPECT_NE(uid, 10001u);
+    given.push_back(uid);
+  }
+  EXPECT_NE(given[0], given[1]);
 }
 
 }  // namespace

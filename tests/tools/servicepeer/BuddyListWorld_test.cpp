@@ -105,5 +105,28 @@ TEST(BuddyListWorldSize, TheFirstBuddyIsInAChannel) {
   EXPECT_EQ(answers.front().joinsessionack().result(), pb::JoinSessionAck_Result_ResultJoined);
 }
 
+// The remarks the service keeps per account: an empty request asks for every buddy's (an empty
+// remark too, so a cleared one travels), a list for those listed; another account's stay its own.
+TEST(BuddyListWorldRemarks, AnEmptyRequestAnswersEveryBuddyAListOnlyThoseListed) {
+  ServicePeer peer{std::make_shared<ManualClock>()};
+  BuddyListWorld world(peer);
+  world.setRemarkElsewhere(10001, 1001, "老班长");
+  world.setRemarkElsewhere(20001, 1002, "别人的备注");
+  const auto remarks = [&](std::uint32_t account, std::vector<std::uint32_t> uids) {
+    pb::ImBuddyRemarkReq request;
+    for (const auto uid : uids) request.add_uidlist(uid);
+    std::map<std::uint32_t, std::string> out;
+    const auto answer = world.remarksAnswer(account, request);
+    for (const auto& record : answer.imbuddyremarkack().remarklist()) out[record.uid()] = record.remark();
+    return out;
+  };
+  const auto all = remarks(10001, {});
+  EXPECT_EQ(all.size(), BuddyListWorld::initialPeople().size());
+  EXPECT_EQ(all.at(1001), "老班长");
+  EXPECT_EQ(all.at(1002), "") << "another account's remark";
+  EXPECT_EQ(remarks(10001, {1002, 1001}), (std::map<std::uint32_t, std::string>{{1001, "老班长"}, {1002, ""}}));
+  EXPECT_EQ(world.remarkOf(20001, 1002), "别人的备注");
+}
+
 }  // namespace
 }  // namespace zorva::servicepeer

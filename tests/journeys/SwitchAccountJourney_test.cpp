@@ -1,0 +1,56 @@
+// Switching the account and then not signing in: the Me tab's "切换帐号" logs the demo account out
+// and opens the login screen; its "返回" leaves it without a login. The client is then the guest on
+// every tab, and the service received the guest's login: the Me tab names the guest, the buddy tab
+// offers the login instead of a login under way over an empty list, and the demonstration channel
+// lets the guest in.
+#include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+
+namespace zorva::journeys {
+namespace {
+
+class SwitchAccountJourney : public Journey {};
+
+TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(waitForWorld("account 10001 signed in"));
+  ASSERT_TRUE(tap("我的设置"));
+  ASSERT_TRUE(waitFor("Zorva号：10001"));
+  ASSERT_TRUE(tap("切换帐号"));
+  ASSERT_TRUE(waitFor("忘记密码？"));
+  auto& service = world().peers().service();
+  ASSERT_TRUE(waitUntil([&] { return service.sessionsOf(10001).empty(); }, "the demo account's link closed"));
+
+  // Back without a login: the guest signs in again.
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("忘记密码？"));
+  ASSERT_TRUE(waitForWorld("guest 20001 signed in"));
+
+  // The Me tab: the guest, not the account that left.
+  ASSERT_TRUE(waitFor("游客"));
+  EXPECT_FALSE(shows("晓风")) << screenTexts();
+  EXPECT_FALSE(shows("Zorva号：10001")) << screenTexts();
+
+  // The buddy tab: the guest's header with its login button, no login waiting for ever, none of
+  // the account's friend groups.
+  ASSERT_TRUE(tap("我的好友"));
+  ASSERT_TRUE(waitFor("在线好友"));
+  ASSERT_TRUE(waitFor("登录"));
+  EXPECT_FALSE(shows("正在登录", true)) << screenTexts();
+  EXPECT_FALSE(shows("家人 (", true)) << screenTexts();
+  EXPECT_FALSE(shows("晓风")) << screenTexts();
+
+  // The channel tab: the demonstration channel lets the guest in.
+  ASSERT_TRUE(tap("语音社区"));
+  ASSERT_TRUE(tap("动听现场"));
+  ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15))) << screenTexts();
+  ASSERT_TRUE(tap("语音大厅"));
+  ASSERT_TRUE(waitForWorld("channel 87001 joined by 20001"));
+  ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("登录后可以发言"));
+  EXPECT_FALSE(shows("正在进入频道...", true)) << screenTexts();
+}
+
+}  // namespace
+}  // namespace zorva::journeys
