@@ -1,5 +1,6 @@
-// A take recorded in a voice channel from the room's menu, named and published: the service has it,
-// and the channel's record panel, back on top, says it was published with its clock at the start.
+// A take recorded in a voice channel from the room's menu, named and published: the user lands on
+// his own recordings with the upload as their first row, the service has the take, and back in the
+// room the channel's record panel says it was published with its clock at the start.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -24,7 +25,10 @@ TEST_F(ChannelPublishJourney, ATakeOfTheChannelIsPublishedAndThePanelSaysSo) {
   ASSERT_TRUE(typeInto("给录音起个名字", "频道里的歌"));
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(tap("发布"));
+  ASSERT_TRUE(waitFor("1条录音上传中，点此查看"));
   ASSERT_TRUE(waitForWorld("published by 10001: 频道里的歌"));
+  ASSERT_TRUE(waitFor("频道里的歌", kDefaultLimit, true));
+  ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("录音已发布"));
   EXPECT_TRUE(shows("频道录音"));
   EXPECT_TRUE(shows("00:00"));
