@@ -205,7 +205,8 @@ void MainWindow::switchToRecordingViewControllerOnMyTab(bool backBySwitchOrPop) 
       screen->setBackBySwitchOrPop(backBySwitchOrPop);
       screen->switchToMyButtonPressed();
     }
-    pushView(*it, true);
+    // Already on top (the publish screen over it has just gone): it only turns to its own list.
+    if (it->get() != getTopViewController()) pushView(*it, true);
     return;
   }
   open("RecordingListViewController", "RecordingListViewController", [&](Screen& s) {

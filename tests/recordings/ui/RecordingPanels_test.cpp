@@ -59,6 +59,7 @@ TEST_F(RecordPanel, NothingOfTheRoomShowsThroughThePanel) {
     room->addSubview(header);
     auto panel = RecordAudioView::load(room->bounds());
     room->addSubview(panel);
+    seconds(0.2);  // its opening animation is over
     pictures[k] = ui::renderView(*room, 1, clock->now());
   }
   int differing = 0;
