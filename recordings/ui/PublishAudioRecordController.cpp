@@ -129,7 +129,8 @@ void PublishAudioRecordController::publishButtonPressed() {
   const Value published = {{"path", fileName_}};
   auto keep = shared_from_this();
   auto* facade = getStaticSwitchViewController();
-  if (facade) facade->popAndShowViewFromStack();
+  // At once: the own list's page comes next, and two transitions at a time would overlap.
+  if (facade) facade->popAndShowViewFromStackNoAnimated();
   NotificationCenter::defaultCenter().post(kTakePublishedNotification, this, published);
   // The user lands on his own recordings, where the upload under way shows as the list's first row.
   if (facade) facade->switchToRecordingViewControllerOnMyTab(true);

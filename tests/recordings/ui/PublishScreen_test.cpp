@@ -64,11 +64,9 @@ TEST_F(PublishScreen, APublishedTakeIsCutNamedAndUploadedAndBackGoesBack) {
   ASSERT_TRUE(meta);
   EXPECT_EQ(meta->title, "夜里的歌");
   EXPECT_EQ(meta->duration, 30);
-  EXPECT_EQ(facade.pops, 1);
   EXPECT_TRUE(toasts.empty());
   // The publish screen goes, then the user lands on his own recordings, where the upload shows.
-  EXPECT_EQ(facade.opened, std::vector<std::string>{"own recordings by switch"});
-  EXPECT_EQ(facade.popsBeforeOwnRecordings, 1);
+  EXPECT_EQ(facade.opened, (std::vector<std::string>{"pop", "own recordings by switch"}));
 }
 
 // 试听 shows on the screen while the stretch plays: from the replay's start to its end, and not at

@@ -165,10 +165,8 @@ class OpeningFacade : public ui::test::RecordingFacade {
   void switchToRecordingDetailViewController(const Value&) override { opened.push_back("detail"); }
   void switchToRecordingViewControllerOnMyTab(bool backBySwitchOrPop) override {
     opened.push_back(std::string("own recordings") + (backBySwitchOrPop ? " by switch" : ""));
-    popsBeforeOwnRecordings = pops;
   }
   std::vector<std::string> opened;
-  int popsBeforeOwnRecordings = -1;
   std::string publishedFile;
 };
 
