@@ -94,6 +94,13 @@ void SocReceivedPakHandler::processPack(const pb::ZSoc& envelope) {
       return commentDetailByIDAck(envelope);
     case 28: {
       const auto& ack = envelope.commentcreateack();
+      // The new comment counts in the cached record, which the lists' rows show.
+      if (resultOf(ack) == 0) {
+        if (auto record = files_->getRecordingInfo(ack.recordingid())) {
+          record->commentCount += 1;
+          files_->saveRecordingInfo(ack.recordingid(), *record);
+        }
+      }
       return onMain([&ack] { SignalSocCommentCreateAck::defaultInstance().emit(resultOf(ack), ack.recordingid()); });
     }
     case 30: {

@@ -1,5 +1,6 @@
 #include "widgets/AlertWindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/Window.h"
 
@@ -15,6 +17,7 @@ namespace zorva::ui {
 namespace {
 constexpr double CornerRadius = 6;
 constexpr double LabelTop = 104;
+constexpr double LabelBottomMargin = 8;
 constexpr double MeasureHeight = 1000;
 constexpr Font LabelFont = Font::system(14);
 constexpr const char* HideAction = "hide";
@@ -49,7 +52,7 @@ void AlertWindow::initView() {
   setFrame(Rect::make(0, 0, Side, Side));
   setHidden(true);
   backdrop_ = std::make_shared<ImageView>(Rect::make(0, 0, Side, Side));
-  backdrop_->setBackgroundColor(Color::black());
+  backdrop_->setBackgroundColor(style::color::toast);
   backdrop_->layer().cornerRadius = CornerRadius;
   backdrop_->setClipsToBounds(true);
   icon_ = std::make_shared<ImageView>(Rect::make(50, 30, 64, 64));
@@ -82,6 +85,10 @@ double AlertWindow::labelHeight(const std::string& text) {
   return TextMetrics::shared().size(text, LabelFont, Size{LabelWidth, MeasureHeight}, LineBreak::CharacterWrap).height;
 }
 
+double AlertWindow::heightFor(const std::string& text) {
+  return std::max(Side, LabelTop + labelHeight(text) + LabelBottomMargin);
+}
+
 View* AlertWindow::defaultParent() {
   if (View* host = Keyboard::shared().hostView()) return host;
   Application& app = Application::shared();
@@ -111,16 +118,17 @@ void AlertWindow::showByPos(const std::optional<std::string>& text, View* parent
   parent->addSubview(self);
 
   const Rect parentFrame = parent->frame();
-  Point origin{(parentFrame.size.width - Side) / 2, (parentFrame.size.height - Side) / 2};
+  const double height = heightFor(*text);
+  Point origin{(parentFrame.size.width - Side) / 2, (parentFrame.size.height - height) / 2};
   if (static_cast<long long>(position.x) >= 1) origin.x = position.x;
   if (static_cast<long long>(position.y) >= 1) origin.y = position.y;
-  setFrame(Rect{origin, Size{Side, Side}});
+  setFrame(Rect{origin, Size{Side, height}});
 
   removeAllAnimations();
   backdrop_->removeAllAnimations();
   icon_->removeAllAnimations();
   label_->removeAllAnimations();
-  backdrop_->setFrame(Rect::make(0, 0, Side, Side));
+  backdrop_->setFrame(Rect::make(0, 0, Side, height));
   label_->setFrame(Rect::make(5, LabelTop, LabelWidth, labelHeight(*text)));
   label_->setText(*text);
   icon_->setFrame(Rect::make(50, 30, 64, 64));

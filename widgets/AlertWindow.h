@@ -1,7 +1,8 @@
 #pragma once
 
 // The shared toast: a 160-point dark box with an icon and a short text that fades in, stays two
-// seconds and fades out. With no parent given it shows above the on-screen keyboard when that is
+// seconds and fades out. Its backing is opaque and grows downward under a text too long for the
+// box, so the text never lies over what is behind the toast. With no parent given it shows above the on-screen keyboard when that is
 // up, else in the key window. Installed as the toolkit's Toaster, so lower layers' toasts show.
 // Main thread only.
 
@@ -22,7 +23,7 @@ class AlertWindow : public View {
   static constexpr double Side = 160;
   static constexpr double ShowSeconds = 2.0;
   static constexpr double FadeSeconds = 0.25;
-  static constexpr double BackdropAlpha = 0.6;
+  static constexpr double BackdropAlpha = 1.0;
   static constexpr double LabelWidth = 150;
 
   // The shared toast, made on first use.
@@ -52,6 +53,8 @@ class AlertWindow : public View {
   static const char* iconName(int kind);
   // The label's height for a text at the width it is shown at.
   static double labelHeight(const std::string& text);
+  // The toast's height for a text: 160, or more when the text runs below the box.
+  static double heightFor(const std::string& text);
   // Where the toast goes with no parent given: the keyboard's window when it is up, else the key window.
   static View* defaultParent();
 

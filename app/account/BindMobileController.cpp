@@ -80,6 +80,7 @@ void BindMobileController::loadView() {
   mViewInputPhone_ = makePage();
   mInputPhoneNoticeLabel_ = makeLabel(Rect::make(20, 14, 280, 40), "关联手机号后，可用手机号登录和找回密码", 14, Color::darkGray());
   mPhoneTextFieldInPhoneView_ = makeField(Rect::make(20, 60, 280, 36), "请输入手机号码");
+  mPhoneTextFieldInPhoneView_->keyboardType = KeyboardType::NumberPad;
   phoneNext_ = makeButton(Rect::make(170, 116, 130, 40), "下一步", "btn_register_green.png", "btn_register_green_down.png");
   phoneNext_->addAction([this](Control&) { onBtnMobileNextFromPhone(true); }, ControlEvent::TouchUpInside);
   phoneBack_ = makeButton(Rect::make(20, 116, 130, 40), "返回");
@@ -93,6 +94,7 @@ void BindMobileController::loadView() {
   mViewVerifyPhone_ = makePage();
   mSMSAlreadySendNoticeLabel_ = makeLabel(Rect::make(20, 14, 280, 40), "", 14, Color::darkGray());
   mVerifyCodeTextFieldInVerifyView_ = makeField(Rect::make(20, 60, 124, 36), "请输入验证码");
+  mVerifyCodeTextFieldInVerifyView_->keyboardType = KeyboardType::NumberPad;
   mVerifyReSendSMSButton_ = makeButton(Rect::make(150, 60, 150, 36), "重发验证码", "btn_login_yanzheng.png",
                                        "btn_login_yanzheng_down.png");
   mVerifyReSendSMSButton_->titleLabel().setFont(Font::system(14));

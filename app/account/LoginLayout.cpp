@@ -144,7 +144,8 @@ void NewLoginController::buildAccountPage() {
   mInputUserPassAreaView = std::make_shared<View>(Rect::make(0, 54, ScreenWidth, 200));
   mInputUserPassAreaView->setBackgroundColor(Color::clear());
   userNameTextField = makeField(Rect::make(20, 0, 244, 40), "帐号/手机号");
-  userNameTextField->keyboardType = KeyboardType::ASCIICapable;
+  // An account is a number, a bound phone number or a name: the full keyboard, on its digits first.
+  userNameTextField->keyboardType = KeyboardType::NumbersAndPunctuation;
   selectLoginUserButton =
       makeButton(Rect::make(264, 0, 36, 40), "▼", &NewLoginController::selectLoginUserButtonPressed);
   passTextField = makeField(Rect::make(20, 50, 280, 40), "密码");

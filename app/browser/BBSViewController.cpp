@@ -194,7 +194,8 @@ void BBSViewController::showHideBar() {
 void BBSViewController::menuButtonPressed() {
   auto sheet = std::make_shared<ActionSheet>("请选择需要的操作",
                                              std::static_pointer_cast<BBSViewController>(shared_from_this()),
-                                             std::string("取消"), std::string(kOpenInBrowser));
+                                             std::string("取消"), std::nullopt,
+                                             std::vector<std::string>{kOpenInBrowser});
   TabBar* bar = actions_.tabBar ? actions_.tabBar() : nullptr;
   if (bar)
     sheet->showFromTabBar(*bar);

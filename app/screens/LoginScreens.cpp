@@ -11,6 +11,7 @@
 #include "app/account/LoginController.h"
 #include "platform/Files.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "widgets/AlertWindow.h"
@@ -122,6 +123,17 @@ std::vector<NamedScreen> loginScreens() {
                // The screen's own login, answered with a wrong password.
                screen.doLoginWithUserPass();
                screen.BizNotificationToUI(3, 8, {});
+             },
+             true);
+       }},
+      // The full keyboard under the password, turned to its digits and symbols.
+      {"keyboard-symbols",
+       [] {
+         return loginWindow(
+             3,
+             [](NewLoginController& screen) {
+               screen.passTextField->becomeFirstResponder();
+               ui::Keyboard::shared().showPage(ui::Keyboard::Page::Digits);
              },
              true);
        }},

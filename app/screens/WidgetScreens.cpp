@@ -57,6 +57,22 @@ std::shared_ptr<Window> toastScreen() {
   return window;
 }
 
+// A toast over a screen full of text: its backing hides what lies behind, so its own text reads.
+std::shared_ptr<Window> toastOverTextScreen() {
+  auto window = widgetPageWindow();
+  const char* const rows[] = {"设置密码", "请输入反馈内容", "原密码", "新密码", "再输入一次", "确认修改"};
+  double y = 40;
+  for (int i = 0; i < 18; ++i) {
+    auto row = caption(std::string(rows[i % 6]) + "  " + rows[(i + 1) % 6], Rect::make(20, y, 280, 22));
+    row->setFont(Font::system(20));
+    window->addSubview(row);
+    y += 24;
+  }
+  auto toast = std::make_shared<ui::AlertWindow>();
+  toast->showOK("密码更改成功");
+  return window;
+}
+
 std::shared_ptr<Window> waitingScreen() {
   auto window = widgetPageWindow();
   window->addSubview(caption("等待浮层", Rect::make(20, 40, 280, 22)));
@@ -135,6 +151,7 @@ std::shared_ptr<Window> levelScreen() {
 std::vector<NamedScreen> widgetScreens() {
   return {
       {"toast", toastScreen},
+      {"toast-over-text", toastOverTextScreen},
       {"waiting", waitingScreen},
       {"smiley-page0", [] { return smileyScreen(0); }},
       {"smiley-page1", [] { return smileyScreen(1); }},

@@ -73,8 +73,9 @@ void BaseConversationController::onJoinChannel() {
 void BaseConversationController::onAddFriend() {
   std::optional<DBInviteInfo> invite = store() ? store()->GetInviteInfoForUser(mFriendUid_) : std::nullopt;
   if (invite) {
+    // Agreeing is no destructive act: an ordinary button, not a red one.
     auto sheet = std::make_shared<ActionSheet>("该用户已经向你提出添加好友的邀请，是否同意？", self(), std::string("取消"),
-                                               std::string("同意"));
+                                               std::nullopt, std::vector<std::string>{"同意"});
     sheet->showInView(view());
     return;
   }

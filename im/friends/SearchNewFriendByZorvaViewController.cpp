@@ -271,7 +271,9 @@ void SearchNewFriendByZorvaViewController::addBuddyButtonPressed() {
     return;
   }
   auto self = std::static_pointer_cast<SearchNewFriendByZorvaViewController>(shared_from_this());
-  sheet_ = std::make_shared<ActionSheet>(kAgreeSheetTitle, self, std::string("取消"), std::string("同意"));
+  // Agreeing is no destructive act: an ordinary button (drawn as such), first as before.
+  sheet_ = std::make_shared<ActionSheet>(kAgreeSheetTitle, self, std::string("取消"), std::nullopt,
+                                         std::vector<std::string>{"同意"});
   sheet_->showInView(view());
 }
 
@@ -293,7 +295,7 @@ void SearchNewFriendByZorvaViewController::didDismissWithButtonIndex(ActionSheet
   }
   // "取消" leaves things as they are.
   if (title != kAgreeSheetTitle || !searchResultUserUI_ || index == sheet.cancelButtonIndex()) return;
-  if (index != sheet.destructiveButtonIndex()) return;
+  if (sheet.buttonTitleAtIndex(index) != "同意") return;
   if (!services_.loggedIn()) {
     showStatus("你未登录，请登录后再试");
     return;

@@ -69,10 +69,16 @@ void KeyView::modify(std::string display, std::string represented, std::string i
 
 void KeyView::drawContent(Canvas& canvas) const {
   const Rect b = bounds();
-  canvas.fillRect(Rect::make(0, 0, b.size.width, b.size.height), interaction_ == "String" ? Color::white() : KeysColor);
+  // Character keys and a latched shift are white, the other keys the keyboard's grey.
+  const bool white = interaction_ == "String" || selected();
+  canvas.fillRect(Rect::make(0, 0, b.size.width, b.size.height), white ? Color::white() : KeysColor);
   canvas.strokeRect(Rect::make(0, 0, b.size.width, b.size.height), Color::gray(), 0.5);
   if (display_.empty()) return;
-  const Font font = Font::system(24);
+  // One character large; a word ("123", "空格", "发送") smaller, to fit its key.
+  std::size_t characters = 0;
+  for (const char c : display_) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  const bool oneCharacter = characters == 1;
+  const Font font = Font::system(oneCharacter ? 24 : 16);
   const auto& metrics = TextMetrics::shared();
   const double w = metrics.width(display_, font);
   canvas.drawText(display_, font, Color::black(), Point{(b.size.width - w) / 2, (b.size.height - metrics.lineHeight(font)) / 2});
@@ -132,7 +138,7 @@ void Keyboard::rebuild(TextInput& input) {
   if (input.keyboardType == KeyboardType::NumberPad || input.keyboardType == KeyboardType::PhonePad) {
     addNumberPad(*pad);
   } else {
-    addLetterKeys(*pad, input.returnKeyType);
+    addFullKeys(*pad, input.returnKeyType);
   }
 }
 
@@ -140,23 +146,65 @@ void Keyboard::addKey(View& pad, Rect frame, const std::string& name, const std:
                       const std::string& represented, const std::string& interaction) {
   auto key = std::make_shared<KeyView>(frame, name, display, represented, interaction);
   KeyView* raw = key.get();
-  key->addAction([this, raw](Control&) {
-    if (!input_) return;
-    KeyInput press;
-    press.onScreenKey = true;
-    if (raw->interactionType() == "Delete") {
-      press.kind = KeyInput::Kind::Backspace;
-    } else if (raw->interactionType() == "Return") {
-      press.kind = KeyInput::Kind::Return;
-    } else if (raw->interactionType() == "String" && !raw->representedString().empty()) {
-      press.text = raw->representedString();
-    } else {
-      return;
-    }
-    input_->handleKey(press);
-  }, ControlEvent::TouchUpInside);
+  // The key keeps itself alive while its actions run, also when a page turn replaces it.
+  key->addAction([this, raw](Control&) { pressed(*raw); }, ControlEvent::TouchUpInside);
   pad.addSubview(key);
   keys_.push_back(std::move(key));
+}
+
+void Keyboard::pressed(KeyView& key) {
+  if (!input_) return;
+  const std::string& interaction = key.interactionType();
+  if (interaction == "Shift") {
+    shifted_ = !shifted_;
+    relabelLetters();
+    return;
+  }
+  if (interaction == "Page") {
+    const std::string& to = key.representedString();
+    showPage(to == "Digits" ? Page::Digits : to == "Symbols" ? Page::Symbols : Page::Letters);
+    return;
+  }
+  KeyInput press;
+  press.onScreenKey = true;
+  if (interaction == "Delete") {
+    press.kind = KeyInput::Kind::Backspace;
+  } else if (interaction == "Return") {
+    press.kind = KeyInput::Kind::Return;
+  } else if (interaction == "String" && !key.representedString().empty()) {
+    press.text = key.representedString();
+  } else {
+    return;
+  }
+  const bool letter = key.name().starts_with("Letter-");
+  input_->handleKey(press);
+  // Shift holds for one letter.
+  if (letter && shifted_) {
+    shifted_ = false;
+    relabelLetters();
+  }
+}
+
+void Keyboard::relabelLetters() {
+  for (const auto& key : keys_) {
+    if (key->name() == "Shift") {
+      key->setSelected(shifted_);
+      key->setNeedsDisplay();
+    }
+    if (!key->name().starts_with("Letter-")) continue;
+    std::string letter = key->name().substr(std::string_view("Letter-").size());
+    if (shifted_) {
+      for (char& c : letter) c = static_cast<char>(c - 'a' + 'A');
+    }
+    key->modify(letter, letter, "String");
+  }
+}
+
+void Keyboard::showPage(Page page) {
+  if (page_ == page) return;
+  page_ = page;
+  shifted_ = false;
+  if (input_ && !input_->inputView) rebuild(*input_);
 }
 
 void Keyboard::addNumberPad(View& pad) {
@@ -172,20 +220,52 @@ void Keyboard::addNumberPad(View& pad) {
   }
 }
 
-void Keyboard::addLetterKeys(View& pad, ReturnKeyType returnKey) {
-  // Three rows of letters, delete beside the last one, then space and the return key.
-  static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  const double h = keysHeight_ / 4, w = ScreenWidth / 10;
-  for (int r = 0; r < 3; ++r) {
-    const std::string letters = rows[r];
-    const double left = (ScreenWidth - w * static_cast<double>(letters.size())) / 2;
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-      const std::string letter(1, letters[i]);
-      addKey(pad, Rect::make(left + w * static_cast<double>(i), h * r, w, h), "Letter-" + letter, letter, letter, "String");
-    }
+void Keyboard::addCharacterRow(View& pad, const std::vector<std::string>& characters, double left, double width,
+                               double y, const char* prefix) {
+  const double h = keysHeight_ / 4;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const std::string& c = characters[i];
+    addKey(pad, Rect::make(left + width * static_cast<double>(i), y, width, h), prefix + c, c, c, "String");
   }
-  addKey(pad, Rect::make(ScreenWidth - w * 1.5, h * 2, w * 1.5, h), "Delete", "⌫", "", "Delete");
-  addKey(pad, Rect::make(0, h * 3, ScreenWidth * 0.7, h), "Space", "空格", " ", "String");
+}
+
+void Keyboard::addFullKeys(View& pad, ReturnKeyType returnKey) {
+  // Three rows of characters (the third between a page or shift key and delete), then a page key,
+  // space and the return key. Between the digits and the symbols pages every printable ASCII
+  // character has its key, so any password can be typed.
+  using Row = std::vector<std::string>;
+  const double h = keysHeight_ / 4, w = ScreenWidth / 10, side = w * 1.5;
+  const double middle = ScreenWidth - 2 * side;
+  switch (page_) {
+    case Page::Letters: {
+      static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+      for (int r = 0; r < 3; ++r) {
+        Row letters;
+        for (const char* c = rows[r]; *c; ++c) letters.emplace_back(1, *c);
+        const double left = (ScreenWidth - w * static_cast<double>(letters.size())) / 2;
+        addCharacterRow(pad, letters, left, w, h * r, "Letter-");
+      }
+      addKey(pad, Rect::make(0, h * 2, side, h), "Shift", "⇧", "", "Shift");
+      addKey(pad, Rect::make(0, h * 3, ScreenWidth * 0.2, h), "Page-Digits", "123", "Digits", "Page");
+      break;
+    }
+    case Page::Digits:
+      addCharacterRow(pad, Row{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, 0, w, 0, "Digit-");
+      addCharacterRow(pad, Row{"-", "/", ":", ";", "(", ")", "$", "&", "@", "\""}, 0, w, h, "Symbol-");
+      addCharacterRow(pad, Row{".", ",", "?", "!", "'"}, side, middle / 5, h * 2, "Symbol-");
+      addKey(pad, Rect::make(0, h * 2, side, h), "Page-Symbols", "#+=", "Symbols", "Page");
+      addKey(pad, Rect::make(0, h * 3, ScreenWidth * 0.2, h), "Page-Letters", "ABC", "Letters", "Page");
+      break;
+    case Page::Symbols:
+      addCharacterRow(pad, Row{"[", "]", "{", "}", "#", "%", "^", "*", "+", "="}, 0, w, 0, "Symbol-");
+      addCharacterRow(pad, Row{"_", "\\", "|", "~", "<", ">", "`"}, (ScreenWidth - 7 * w) / 2, w, h, "Symbol-");
+      addCharacterRow(pad, Row{".", ",", "?", "!", "'"}, side, middle / 5, h * 2, "Symbol-");
+      addKey(pad, Rect::make(0, h * 2, side, h), "Page-Digits", "123", "Digits", "Page");
+      addKey(pad, Rect::make(0, h * 3, ScreenWidth * 0.2, h), "Page-Letters", "ABC", "Letters", "Page");
+      break;
+  }
+  addKey(pad, Rect::make(ScreenWidth - side, h * 2, side, h), "Delete", "⌫", "", "Delete");
+  addKey(pad, Rect::make(ScreenWidth * 0.2, h * 3, ScreenWidth * 0.5, h), "Space", "空格", " ", "String");
   const char* title = "换行";
   switch (returnKey) {
     case ReturnKeyType::Send: title = "发送"; break;
@@ -197,6 +277,7 @@ void Keyboard::addLetterKeys(View& pad, ReturnKeyType returnKey) {
     case ReturnKeyType::Default: break;
   }
   addKey(pad, Rect::make(ScreenWidth * 0.7, h * 3, ScreenWidth * 0.3, h), "Return", title, "", "Return");
+  if (shifted_) relabelLetters();
 }
 
 void Keyboard::place(TextInput* input, bool show) {
@@ -206,6 +287,7 @@ void Keyboard::place(TextInput* input, bool show) {
     post(KeyboardWillChangeFrameNotification, before, end);
     post(KeyboardWillHideNotification, before, end);
     input_ = nullptr;
+    pageInput_ = nullptr;
     dropWindow();
     Application::shared().runLoop().performAfter(
         std::chrono::duration_cast<Duration>(std::chrono::duration<double>(AnimationDuration)), [this, before, end] {
@@ -216,6 +298,11 @@ void Keyboard::place(TextInput* input, bool show) {
     return;
   }
   const bool wasUp = visible();
+  if (input != pageInput_) {
+    pageInput_ = input;
+    page_ = input->keyboardType == KeyboardType::NumbersAndPunctuation ? Page::Digits : Page::Letters;
+    shifted_ = false;
+  }
   input_ = input;
   frame_ = shownFrame(heightFor(*input));
   rebuild(*input);
@@ -250,6 +337,7 @@ void Keyboard::inputReloaded(TextInput& input) {
 }
 
 void Keyboard::inputDestroyed(TextInput& input) {
+  if (pageInput_ == &input) pageInput_ = nullptr;
   if (input_ != &input) return;
   input_ = nullptr;
   dropWindow();

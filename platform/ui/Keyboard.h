@@ -48,7 +48,8 @@ struct KeyboardNotice {
 
 // One key of the on-screen keyboard, as screens find and relabel it: its name ("NumberPad-Empty"),
 // what it shows, what it types (its represented string) and how it acts: "String" types the
-// represented string, "Delete" deletes backwards, "None" does nothing.
+// represented string, "Delete" deletes backwards, "Return" is the return key, "Shift" makes the
+// next letter a capital, "Page" turns to the page its represented string names, "None" does nothing.
 class KeyView : public Control {
   ZORVA_UI_CLASS(KeyView, Control)
  public:
@@ -71,6 +72,10 @@ class KeyView : public Control {
 
 class Keyboard {
  public:
+  // The pages of the full keyboard: letters; digits with the common symbols; more symbols. A
+  // number or phone pad has no pages.
+  enum class Page { Letters, Digits, Symbols };
+
   static constexpr double StandardHeight = 216;
   static constexpr double AnimationDuration = 0.25;
   static constexpr double WindowLevel = 1500;  // over the screens and the status bar, under alerts
@@ -88,9 +93,18 @@ class Keyboard {
   View* hostView() const;
   // The keyboard itself in that window (accessory view, then keys or the input view), at frame().
   View* panel() const;
-  // A key of the number pad by name ("NumberPad-Empty", "NumberPad-0".."NumberPad-9",
-  // "NumberPad-Delete"); null while no number pad shows.
+  // A key shown now, by name: on a number pad "NumberPad-Empty", "NumberPad-0".."NumberPad-9",
+  // "NumberPad-Delete"; on the full keyboard "Letter-a".."Letter-z", "Digit-0".."Digit-9",
+  // "Symbol-<the character>", "Shift", "Page-Letters", "Page-Digits", "Page-Symbols", "Delete",
+  // "Space", "Return". Null when the keyboard shows no such key.
   KeyView* findKeyView(std::string_view name) const;
+  // The page of the full keyboard shown now, and turning to another (no notice: the height stays).
+  // The page a field starts on follows its keyboard type: numbers and punctuation start on the
+  // digits, every other full keyboard on the letters.
+  Page page() const { return page_; }
+  void showPage(Page page);
+  // Whether the next letter is a capital (shift pressed; it lets go after one letter).
+  bool shifted() const { return shifted_; }
 
   // Reads the user info of a keyboard notice.
   static KeyboardNotice notice(const Value& userInfo);
@@ -112,12 +126,20 @@ class Keyboard {
   void addKey(View& pad, Rect frame, const std::string& name, const std::string& display, const std::string& represented,
               const std::string& interaction);
   void addNumberPad(View& pad);
-  void addLetterKeys(View& pad, ReturnKeyType returnKey);
+  void addFullKeys(View& pad, ReturnKeyType returnKey);
+  void addCharacterRow(View& pad, const std::vector<std::string>& characters, double left, double width, double y,
+                       const char* prefix);
+  void pressed(KeyView& key);
+  void relabelLetters();
   double heightFor(const TextInput& input) const;
   void dropWindow();
 
   double keysHeight_ = StandardHeight;
   TextInput* input_ = nullptr;
+  // The input the page was chosen for: a new input starts on its own page.
+  const TextInput* pageInput_ = nullptr;
+  Page page_ = Page::Letters;
+  bool shifted_ = false;
   std::shared_ptr<Window> window_;
   std::shared_ptr<View> panel_;
   std::vector<std::shared_ptr<KeyView>> keys_;

@@ -42,6 +42,8 @@ inline constexpr Color neutral = Color::rgb255(188, 193, 204);  // disabled cont
 // Dark surfaces: the dim behind overlays, toasts and the waiting box, the call screen.
 inline constexpr Color dim = Color::rgb255(0, 0, 0, 0.4);
 inline constexpr Color overlay = Color::rgb255(20, 22, 28, 0.86);
+// The toast's backing: opaque, so that its text reads over any screen, text or keys behind it.
+inline constexpr Color toast = Color::rgb255(32, 34, 40);
 inline constexpr Color night = Color::rgb255(24, 30, 44);
 }  // namespace color
 

@@ -22,7 +22,9 @@ RecordingScreensHost& publishHost() { return RecordingScreensHost::shared(); }
 
 PublishAudioRecordController::PublishAudioRecordController() : ui::ViewController("PublishAudioRecordController") {}
 
-PublishAudioRecordController::~PublishAudioRecordController() = default;
+PublishAudioRecordController::~PublishAudioRecordController() {
+  if (clipSlider_) clipSlider_->signalEditingAudio().disconnectAll(this);
+}
 
 std::string PublishAudioRecordController::tipFor(std::int32_t from) {
   switch (from) {
@@ -39,7 +41,15 @@ void PublishAudioRecordController::setFileName(const std::string& fileName) {
 
 void PublishAudioRecordController::setFrom(std::int32_t from) {
   from_ = from;
-  if (tipLabel_) tipLabel_->setText(tipFor(from_));
+  if (tipLabel_ && !listening_) tipLabel_->setText(tipFor(from_));
+}
+
+void PublishAudioRecordController::onEditingAudio(const std::int32_t& what) {
+  if (what != AudioClipSliderContainer::kPlaying && what != AudioClipSliderContainer::kStopped) return;
+  listening_ = what == AudioClipSliderContainer::kPlaying;
+  if (!tipLabel_) return;
+  tipLabel_->setText(listening_ ? kListening : tipFor(from_));
+  tipLabel_->setTextColor(listening_ ? c::brand : c::text);
 }
 
 void PublishAudioRecordController::loadView() {
@@ -67,6 +77,8 @@ void PublishAudioRecordController::loadView() {
       ui::Rect::make((width - AudioClipSliderContainer::kEditorWidth) / 2, y, AudioClipSliderContainer::kEditorWidth,
                      AudioClipSliderContainer::kEditorHeight));
   root->addSubview(clipSlider_);
+  clipSlider_->signalEditingAudio().connect(std::static_pointer_cast<PublishAudioRecordController>(shared_from_this()),
+                                            &PublishAudioRecordController::onEditingAudio);
   y += AudioClipSliderContainer::kEditorHeight + 24;
   publishButton_ = recui::button(ui::Rect::make(16, y, width - 32, 40), "发布", "btn_common_green32");
   publishButton_->addAction([this](ui::Control&) { publishButtonPressed(); }, ui::ControlEvent::TouchUpInside);
@@ -116,8 +128,12 @@ void PublishAudioRecordController::publishButtonPressed() {
   Utils::logf(LogModule::kUserList, LogLevel::kInfo, "publishing {}", *path);
   const Value published = {{"path", fileName_}};
   auto keep = shared_from_this();
-  if (auto* facade = getStaticSwitchViewController()) facade->popAndShowViewFromStack();
+  auto* facade = getStaticSwitchViewController();
+  // At once: the own list's page comes next, and two transitions at a time would overlap.
+  if (facade) facade->popAndShowViewFromStackNoAnimated();
   NotificationCenter::defaultCenter().post(kTakePublishedNotification, this, published);
+  // The user lands on his own recordings, where the upload under way shows as the list's first row.
+  if (facade) facade->switchToRecordingViewControllerOnMyTab(true);
 }
 
 void PublishAudioRecordController::backButtonPressed() {

@@ -1,7 +1,8 @@
 #pragma once
 // The publish screen: a finished take with its tip, a name for it, the clip editor to choose the
-// stretch to share, and the publish button, which cuts the take to that stretch, names it and hands
-// it to the upload (publishing follows the upload). Back leaves the take where it is. Main thread.
+// stretch to share, and the publish button, which cuts the take to that stretch, names it, hands
+// it to the upload (publishing follows the upload) and takes the user to his own recordings, where
+// the upload shows. Back leaves the take where it is. Main thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ class PublishAudioRecordController : public ui::ViewController,
   static constexpr const char* kSensitive = "包含敏感词汇";
   static constexpr const char* kFailed = "发布失败，录音已保存在本地";
   static constexpr const char* kDefaultTitle = "我的录音";
+  // The tip while the chosen stretch plays (试听), from the replay's start until its end.
+  static constexpr const char* kListening = "正在试听…";
   // Posted once a take's upload has started (publishing follows it), with {"path": the take's
   // file as the screen was given it}: the panel that made the take says so instead of showing it
   // again as if nothing had happened.
@@ -52,6 +55,9 @@ class PublishAudioRecordController : public ui::ViewController,
   // The return key ends the naming.
   bool textFieldShouldReturn(ui::TextField& field) override;
   void backButtonPressed();
+  // The clip editor's news: its replay started or stopped (the tip says so), a slider moved.
+  void onEditingAudio(const std::int32_t& what);
+  bool listening() const { return listening_; }
 
   AudioClipSliderContainer& clipSlider() const { return *clipSlider_; }
   ui::Label& tipLabel() const { return *tipLabel_; }
@@ -63,6 +69,7 @@ class PublishAudioRecordController : public ui::ViewController,
 
   std::string fileName_;
   std::int32_t from_ = 0;
+  bool listening_ = false;
   std::shared_ptr<ui::Label> tipLabel_;
   std::shared_ptr<ui::TextField> titleField_;
   std::shared_ptr<AudioClipSliderContainer> clipSlider_;

@@ -65,7 +65,8 @@ void RecordAudioView::takePublished(const std::string& path) {
 void RecordAudioView::buildContent() {
   const double width = frame().size.width;
   const double height = frame().size.height;
-  setBackgroundColor(c::overlay);
+  // Opaque: the panel lies over the room, whose header would show through under its own title.
+  setBackgroundColor(c::night);
   auto title = recui::label(ui::Rect::make(0, 24, width, 24), ui::style::fontSize::headline, c::textOnBrand,
                             ui::TextAlignment::Center);
   title->setText("频道录音");

@@ -83,6 +83,7 @@ RecordingListCell::~RecordingListCell() {
   SignalSocRecordingTopCommentAck::defaultInstance().disconnectAll(this);
   SignalSocCommentByUidAck::defaultInstance().disconnectAll(this);
   SignalSocCommentDetailByIDAck::defaultInstance().disconnectAll(this);
+  SignalSocCommentCreateAck::defaultInstance().disconnectAll(this);
   cancelRefreshTimer();
 }
 
@@ -90,6 +91,7 @@ void RecordingListCell::connectSignals() {
   SignalSocRecordingTopCommentAck::defaultInstance().connect(this, &RecordingListCell::onTopCommentAck);
   SignalSocCommentByUidAck::defaultInstance().connect(this, &RecordingListCell::commentsByUidsAck);
   SignalSocCommentDetailByIDAck::defaultInstance().connect(this, &RecordingListCell::onCommentDetailAck);
+  SignalSocCommentCreateAck::defaultInstance().connect(this, &RecordingListCell::onCommentCreateAck);
 }
 
 void RecordingListCell::buildContent() {
@@ -430,6 +432,15 @@ void RecordingListCell::onTopCommentAck(const std::string& /*context*/, const So
 
 void RecordingListCell::commentsByUidsAck(const std::uint64_t& recording, const std::vector<FriendCommentCoder>& list) {
   if (static_cast<std::int64_t>(recording) == recordingId) friendCommentIdList = list;
+  refreshShow();
+}
+
+void RecordingListCell::onCommentCreateAck(const std::int32_t& result, const std::uint64_t& recording) {
+  // A comment written on the detail screen counts at once, not only after the list is reloaded.
+  if (result != 0 || static_cast<std::int64_t>(recording) != recordingId) return;
+  if (auto* files = screensHost().fileService()) {
+    if (auto record = files->getRecordingInfo(recording)) recordingInfo = record;
+  }
   refreshShow();
 }
 

@@ -90,6 +90,7 @@ class RecordingListCell : public ui::TableViewCell {
   void onTopCommentAck(const std::string& context, const SocIdList& ids);
   void commentsByUidsAck(const std::uint64_t& recording, const std::vector<FriendCommentCoder>& list);
   void onCommentDetailAck(const std::uint64_t& recording, const CommentInfoDictCoder& dict);
+  void onCommentCreateAck(const std::int32_t& result, const std::uint64_t& recording);
 
   // The user record for display; starts fetching what is missing (none for uid 0).
   static std::optional<ShownUser> getUserByUid(std::int32_t uid, VirtualRecordingListViewController* controller);

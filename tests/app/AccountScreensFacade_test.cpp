@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/account/BindMobileController.h"
+#include "app/account/LoginController.h"
 #include "app/browser/BBSViewController.h"
 #include "app/ui/MainWindowAppPort.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/WebEngine.h"
 #include "tests/app/MainWindowTestSupport.h"
@@ -69,6 +72,44 @@ TEST_F(AccountScreensFacadeTest, ABoundNumberReplacesTheBindingScreenWithTheFind
   bind->BizNotificationToUI(0, pb::ZProto_TypeRegisterAck, {ack});
   settle();
   EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "SearchNewFriendByPhoneViewController"}));
+}
+
+// Each field of the account screens brings up the keys its content needs: the account (a number,
+// a bound phone number or a name) the full keys on their digits, a password the full keys on their
+// letters, a phone number and an SMS code the number pad.
+TEST_F(AccountScreensFacadeTest, EachAccountFieldGetsTheKeysItsContentNeeds) {
+  auto& keyboard = ui::Keyboard::shared();
+  const auto keysFor = [&](ui::TextField& field) -> std::vector<std::string> {
+    EXPECT_TRUE(driver.tap(field)) << driver.lastError();
+    settle();
+    std::vector<std::string> shown;
+    for (const char* name : {"Digit-1", "Letter-q", "Page-Letters", "Page-Digits", "NumberPad-1"})
+      if (keyboard.findKeyView(name)) shown.emplace_back(name);
+    field.resignFirstResponder();
+    return shown;
+  };
+  window->switchToLoginView(false);
+  settle();
+  auto* login = dynamic_cast<NewLoginController*>(window->getTopViewController());
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(keysFor(*login->userNameTextField), (Strings{"Digit-1", "Page-Letters"})) << "帐号/手机号";
+  EXPECT_EQ(keysFor(*login->passTextField), (Strings{"Letter-q", "Page-Digits"})) << "密码";
+  login->onBtnForgetPass();
+  settle();
+  EXPECT_EQ(keysFor(*login->mPhoneTextFieldInPhoneView), Strings{"NumberPad-1"}) << "手机号码";
+  window->popAndShowViewFromStackNoAnimated();
+  settle();
+
+  biz->state.loginedSuccess = true;
+  window->switchToBindMobileView();
+  settle();
+  auto* bind = dynamic_cast<BindMobileController*>(window->getTopViewController());
+  ASSERT_NE(bind, nullptr);
+  EXPECT_EQ(keysFor(bind->phoneField()), Strings{"NumberPad-1"}) << "请输入手机号码";
+  bind->phoneField().setText("13912345678");
+  bind->BizNotificationToUI(0, pb::ZProto_TypeImPhoneVerifyAck, {});
+  settle();
+  EXPECT_EQ(keysFor(bind->codeField()), Strings{"NumberPad-1"}) << "请输入验证码";
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "app/browser/BBSViewController.h"
 #include "app/browser/UserGuildController.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ModalPanel.h"
+#include "platform/ui/Style.h"
 #include "tests/platform/ui/UiFixture.h"
 
 namespace zorva::app {
@@ -144,7 +146,10 @@ TEST_F(BBSViewControllerTest, OpenInBrowserHandsOverThePageShownAndCancelHandsOv
   auto* sheet = driver.actionSheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->title(), "请选择需要的操作");
-  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), BBSViewController::kOpenInBrowser);
+  // Opening the page elsewhere destroys nothing: an ordinary button, not a red one.
+  EXPECT_EQ(sheet->destructiveButtonIndex(), -1);
+  ASSERT_EQ(sheet->buttonTitleAtIndex(sheet->firstOtherButtonIndex()), BBSViewController::kOpenInBrowser);
+  EXPECT_NE(sheet->buttonAtIndex(sheet->firstOtherButtonIndex())->backgroundColor(), ui::style::color::negative);
   ASSERT_TRUE(driver.pressSheetButton("取消"));
   driver.settle();
   EXPECT_TRUE(opened.empty());

@@ -292,6 +292,25 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
   ui::WebEngine::factory() = [] { return ui::WebEngine::makeHttp(); };
 }
 
+// After publishing a take performed on the recordings page, the page already on the stack comes
+// back on the own list: no second page over the first, which the way back would pass again.
+TEST_F(MainWindowOpenersTest, TheOwnRecordingsComeBackOnTheRecordingsPageAlreadyStacked) {
+  window->switchToRecordingViewController();
+  settle();
+  auto* first = window->getTopViewController();
+  ASSERT_NE(dynamic_cast<RecordingListViewController*>(first), nullptr);
+  window->switchToPublishRecordView("a.rec", 1);
+  settle();
+  window->popAndShowViewFromStack();
+  window->switchToRecordingViewControllerOnMyTab(true);
+  settle();
+  EXPECT_EQ(stackClasses(), (std::vector<std::string>{"TabViewController", "RecordingListViewController"}));
+  ASSERT_EQ(window->getTopViewController(), first);
+  auto& page = dynamic_cast<RecordingListViewController&>(*first);
+  EXPECT_EQ(page.currentTabIndex(), RecordingListViewController::kMyTab);
+  EXPECT_TRUE(page.backBySwitchOrPop());
+}
+
 TEST_F(MainWindowOpenersTest, WaitingOverlayIsLaidOverTheTopScreenNotPushed) {
   window->switchToAboutView();
   settle();

@@ -2,8 +2,9 @@
 // from it, the speaker's seconds left, a line with a smiley, a flower for the speaker, the members'
 // lines without the one that holds a listed word, the queue and the turn on the microphone, the
 // room's menu (closed by Esc; text and sound off and on with their notices, idle mode and back from
-// the channel bar), the password-closed sub-channel with a wrong and then the right password and
-// back to the channel, and ten seconds recorded from the menu on to the publish step.
+// the channel bar), the password-closed sub-channel with a wrong and then the right password (typed
+// on the on-screen keys, as the account's password at the start) and back to the channel, and ten
+// seconds recorded from the menu on to the publish step.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -12,7 +13,17 @@ namespace {
 class ChannelJourney : public Journey {};
 
 TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
-  ASSERT_NO_FATAL_FAILURE(signIn());
+  // Signed in with the password typed on the on-screen keys: its letters, then its digits' page.
+  startProgram();
+  ASSERT_TRUE(waitFor("忘记密码？"));
+  ASSERT_TRUE(replaceIn("帐号/手机号", "10001"));
+  ASSERT_TRUE(replaceIn("密码", ""));
+  ASSERT_TRUE(tapKeys("zorva123"));
+  ASSERT_TRUE(tap("登录"));
+  ASSERT_TRUE(waitForWorld("account 10001 signed in"));
+  ASSERT_TRUE(waitUntilGone("忘记密码？"));
+  ASSERT_TRUE(tap("我的好友"));
+  ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tap("动听现场"));
   ASSERT_TRUE(waitFor("语音大厅")) << screenTexts();
@@ -100,7 +111,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tap("密室"));
   ASSERT_TRUE(waitFor("请输入频道密码"));
   ASSERT_TRUE(tapInput());
-  ASSERT_TRUE(type("open-sesame"));
+  ASSERT_TRUE(tapKeys("open-sesame"));  // the "-" from the keys' digits and symbols page
   ASSERT_TRUE(tap("进入"));
   ASSERT_TRUE(waitFor("自由模式"));  // 密室 lets anyone speak
   // And back to the main channel through the tree.

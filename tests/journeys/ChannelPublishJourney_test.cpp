@@ -1,5 +1,6 @@
-// A take recorded in a voice channel from the room's menu, named and published: the service has it,
-// and the channel's record panel, back on top, says it was published with its clock at the start.
+// A take recorded in a voice channel from the room's menu, named and published: the user lands on
+// his own recordings with the upload as their first row, the service has the take, and the way back
+// leads to the channel tab, from whose channel bar the room is as it was.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -24,15 +25,15 @@ TEST_F(ChannelPublishJourney, ATakeOfTheChannelIsPublishedAndThePanelSaysSo) {
   ASSERT_TRUE(typeInto("给录音起个名字", "频道里的歌"));
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(tap("发布"));
+  ASSERT_TRUE(waitFor("1条录音上传中，点此查看"));
   ASSERT_TRUE(waitForWorld("published by 10001: 频道里的歌"));
-  ASSERT_TRUE(waitFor("录音已发布"));
-  EXPECT_TRUE(shows("频道录音"));
-  EXPECT_TRUE(shows("00:00"));
-  EXPECT_FALSE(shows("正在准备录音…"));
-  // Closing the panel leaves the room as it was.
-  ASSERT_TRUE(tap("关闭"));
-  ASSERT_TRUE(waitUntilGone("频道录音"));
-  EXPECT_TRUE(shows("公屏"));
+  ASSERT_TRUE(waitFor("频道里的歌", kDefaultLimit, true));
+  // The recordings page leads back to the channel tab, the room behind the channel bar.
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(tap("[8701]语音大厅"));
+  ASSERT_TRUE(waitFor("公屏"));
+  // The record panel went with the take: the room is as it was.
+  EXPECT_FALSE(shows("频道录音"));
 }
 
 }  // namespace

@@ -602,6 +602,41 @@ bool Journey::showsImage(std::string_view imageName) const {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult Journey::tapKeys(std::string_view text) {
+  auto& keyboard = ui::Keyboard::shared();
+  const auto tapKey = [&](const std::string& name) -> ::testing::AssertionResult {
+    waitForStillness();
+    ui::KeyView* key = keyboard.findKeyView(name);
+    if (!key) return failure("the keyboard shows no key " + name);
+    return tapView(key, "the key " + name);
+  };
+  for (const char c : text) {
+    if (!keyboard.visible()) return failure("no keyboard is up to type \"" + std::string(text) + "\"");
+    const bool upper = c >= 'A' && c <= 'Z';
+    std::string name;
+    if ((c >= 'a' && c <= 'z') || upper) {
+      name = std::string("Letter-") + static_cast<char>(upper ? c - 'A' + 'a' : c);
+    } else if (c >= '0' && c <= '9') {
+      name = std::string("Digit-") + c;
+    } else if (c == ' ') {
+      name = "Space";
+    } else {
+      name = std::string("Symbol-") + c;
+    }
+    // Turn the pages until one has the key (three pages at most).
+    for (const char* page : {"Page-Letters", "Page-Digits", "Page-Symbols"}) {
+      if (keyboard.findKeyView(name)) break;
+      if (!keyboard.findKeyView(page)) continue;
+      if (auto turned = tapKey(page); !turned) return turned;
+    }
+    if (upper && !keyboard.shifted()) {
+      if (auto shifted = tapKey("Shift"); !shifted) return shifted;
+    }
+    if (auto typed = tapKey(name); !typed) return typed;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult Journey::typeInto(std::string_view field, std::string_view text) {
   auto tapped = tap(field);
   if (!tapped) return tapped;

@@ -108,6 +108,9 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult tapInput();
   // Types into the input that has the focus (tap the field first), key by key on the window.
   ::testing::AssertionResult type(std::string_view text);
+  // Types into the input that has the focus by tapping the on-screen keys, as a person without a
+  // keyboard does: the page keys turn to the digits and symbols, shift gives a capital.
+  ::testing::AssertionResult tapKeys(std::string_view text);
   // Taps the field showing the text or placeholder, then types.
   ::testing::AssertionResult typeInto(std::string_view field, std::string_view text);
   // Taps the field, deletes what it holds and types the text.

@@ -1,6 +1,7 @@
 // A take performed on the recordings page's own tab: saved, named and published from the publish
-// screen (the perform panel then closes instead of coming back as if nothing had happened), shown
-// in the own list and played from the copy kept of it.
+// screen, which lands on the own list with the upload under way as its first row (the perform panel
+// closes instead of coming back as if nothing had happened), then shown there once published and
+// played from the copy kept of it.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -15,13 +16,15 @@ TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   ASSERT_TRUE(typeInto("给录音起个名字", "夜里的歌"));
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(tap("发布"));
-  ASSERT_TRUE(waitUntilGone("发布录音"));
+  // The user lands on his own recordings, where the upload under way is the first row.
+  ASSERT_TRUE(waitFor("1条录音上传中，点此查看"));
+  EXPECT_FALSE(shows("发布录音"));
   // The perform panel has done its work and does not come back; the service has the take.
   ASSERT_TRUE(waitUntilGone("开始表演"));
   ASSERT_TRUE(waitForWorld("published by 10001: 夜里的歌"));
-  // The own list shows it as published.
-  ASSERT_TRUE(tap("我的录音"));
+  // The own list shows it as published, in place of the upload's row.
   ASSERT_TRUE(waitFor("夜里的歌", kDefaultLimit, true));
+  ASSERT_TRUE(waitUntilGone("1条录音上传中，点此查看"));
   EXPECT_FALSE(shows("开始表演"));
   ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "夜里的歌"));
   // It plays from the kept copy (its address ends in ".rec", which only that copy can play).

@@ -328,6 +328,39 @@ TEST_F(HandlerFixture, TopCommentsReplaceTheCachedListOnlyWhenItDiffers) {
   EXPECT_EQ(files->getRecordingInfo(500)->commentCount, 8);
 }
 
+// A comment the user wrote counts in the cached record at once: the lists' rows read their count
+// from it ("2人评论" stayed after a third comment until the list was reloaded).
+TEST_F(HandlerFixture, ACreatedCommentCountsInTheCachedRecord) {
+  auto created = Recorder<SignalSocCommentCreateAck, std::int32_t, std::uint64_t>::connect();
+  RecordingInfoCoder cached;
+  cached.commentCount = 2;
+  files->saveRecordingInfo(600, cached);
+  const struct {
+    const char* name;
+    std::uint64_t recording;
+    pb::SocResult result;
+    std::int64_t countAfter;
+  } cases[] = {{"written", 600, pb::SocResult0, 3},
+               {"a repeat is no new comment", 600, pb::SocResult3, 3},
+               {"refused", 600, pb::SocResult1, 3},
+               {"written again", 600, pb::SocResult0, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pb::ZSoc create = envelopeOf(28);
+    create.mutable_commentcreateack()->set_result(c.result);
+    create.mutable_commentcreateack()->set_recordingid(c.recording);
+    receive(create);
+    EXPECT_EQ(files->getRecordingInfo(600)->commentCount, c.countAfter);
+  }
+  // A recording whose details are not cached gets no record of a count alone.
+  pb::ZSoc other = envelopeOf(28);
+  other.mutable_commentcreateack()->set_result(pb::SocResult0);
+  other.mutable_commentcreateack()->set_recordingid(601);
+  receive(other);
+  EXPECT_FALSE(files->isRecordingExists(601));
+  EXPECT_EQ(created->got.size(), 5u);
+}
+
 TEST_F(HandlerFixture, CommentPagesAndSingleComments) {
   auto page = Recorder<SignalSocCommentListWithDetailAck, std::uint64_t, IdList, CommentInfoDictCoder>::connect();
   auto single = Recorder<SignalSocCommentDetailByIDAck, std::uint64_t, CommentInfoDictCoder>::connect();

@@ -10,6 +10,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/UiDriverInput.h"
+#include "platform/ui/qt/Renderer.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/AlertWindow.h"
 #include "widgets/SplashView.h"
@@ -49,10 +50,10 @@ TEST_F(ToastTest, KindsPickTheirIconAndShowCentredInTheKeyWindow) {
 
 TEST_F(ToastTest, FadesInStaysTwoSecondsAndLeavesItsParent) {
   toast->showWarning("已保存");
-  EXPECT_DOUBLE_EQ(toast->backdrop().alpha(), 0.6);
+  EXPECT_DOUBLE_EQ(toast->backdrop().alpha(), AlertWindow::BackdropAlpha);
   EXPECT_NEAR(toast->backdrop().presentation(clock->now()).alpha, 0, 1e-9);
   seconds(0.25);
-  EXPECT_DOUBLE_EQ(toast->backdrop().presentation(clock->now()).alpha, 0.6);
+  EXPECT_DOUBLE_EQ(toast->backdrop().presentation(clock->now()).alpha, AlertWindow::BackdropAlpha);
   seconds(1.7);
   EXPECT_TRUE(shownIn(*window));
   seconds(0.1);  // 2.05 s: fading out
@@ -110,7 +111,7 @@ TEST_F(ToastTest, MissingTextShowsNothingAndPositionsOfOneOrMoreReplaceTheCentre
   }
 }
 
-TEST_F(ToastTest, AnExplicitParentHoldsOneToastAndLongTextsGrowTheLabelDownward) {
+TEST_F(ToastTest, AnExplicitParentHoldsOneToastAndALongTextGrowsTheBoxWithItsBacking) {
   auto parent = std::make_shared<View>(Rect::make(0, 0, 200, 300));
   window->addSubview(parent);
   auto stale = std::make_shared<AlertWindow>();
@@ -119,16 +120,56 @@ TEST_F(ToastTest, AnExplicitParentHoldsOneToastAndLongTextsGrowTheLabelDownward)
   toast->show(longText, parent.get());
   EXPECT_EQ(stale->superview(), nullptr);
   ASSERT_TRUE(shownIn(*parent));
-  EXPECT_EQ(toast->frame(), Rect::make(20, 70, 160, 160));
   const Rect label = toast->label().frame();
   EXPECT_EQ(label.origin, (Point{5, 104}));
   EXPECT_EQ(label.size.width, 150);
   EXPECT_GT(label.maxY(), 160);
+  // The box and its backing reach below the text, and the box stays centred in its parent.
+  const Rect box = toast->frame();
+  EXPECT_EQ(box.size.width, 160);
+  EXPECT_GE(box.size.height, label.maxY());
+  EXPECT_EQ(box.origin, (Point{20, (300 - box.size.height) / 2}));
+  EXPECT_EQ(toast->backdrop().frame(), Rect::make(0, 0, 160, box.size.height));
   // Every line the label draws fits the height it was given.
   const double lines = static_cast<double>(toast->label().laidOutLines().size());
   EXPECT_GE(label.size.height, lines * TextMetrics::shared().lineHeight(Font::system(14)) - 1);
   EXPECT_EQ(toast->label().laidOutLines().size(),
             TextMetrics::shared().lines(longText, Font::system(14), 150, LineBreak::CharacterWrap, 0).size());
+  // A short text again: the box is back to its 160 points.
+  toast->show("好", parent.get());
+  EXPECT_EQ(toast->frame(), Rect::make(20, 70, 160, 160));
+}
+
+// A toast reads the same over any screen: whatever text lies behind it, the pixels inside its box
+// are the same once it has faded in ("密码更改成功" over "设置密码" used to be a jumble of both).
+TEST_F(ToastTest, NothingOfTheScreenBehindShowsThroughTheToast) {
+  std::string behind;
+  for (int i = 0; i < 300; ++i) behind += "设置密码W";
+  for (const std::string& toastText : {std::string("密码更改成功"), std::string(90, 'x')}) {
+    SCOPED_TRACE(toastText);
+    Bitmap pictures[2];
+    Rect area;
+    for (int k = 0; k < 2; ++k) {
+      auto root = std::make_shared<View>(Rect::make(0, 0, 320, 480));
+      root->setBackgroundColor(Color::white());
+      auto text = std::make_shared<Label>(Rect::make(0, 0, 320, 480));
+      text->setNumberOfLines(0);
+      text->setText(k == 0 ? behind : std::string());
+      root->addSubview(text);
+      toast->show(toastText, root.get());
+      seconds(0.3);
+      // Inside the rounded corners.
+      area = toast->frame().insetBy(6, 6);
+      pictures[k] = renderView(*root, 1, clock->now());
+    }
+    int differing = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+      for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+        differing += pictures[0].pixel(x, y) != pictures[1].pixel(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(ToastTest, WithTheKeyboardUpTheToastShowsAboveIt) {

@@ -5,7 +5,9 @@
 #include "im/friends/InvitePhonbookFriend.h"
 #include "im/friends/SearchNewFriendByPhoneViewController.h"
 #include "im/friends/SearchNewFriendByZorvaViewController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Style.h"
 #include "service/biz/BizNotifications.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
@@ -121,8 +123,12 @@ TEST_F(FindAndMatchTest, AUserWhoAlreadyAskedIsAgreedToAtOnceOrAskedAnew) {
     auto sheets = ui::ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0]->title(), "该用户已经向你提出添加好友的邀请，是否同意？");
-    sheets[0]->dismissWithClickedButtonIndex(agree ? sheets[0]->destructiveButtonIndex() : sheets[0]->cancelButtonIndex(),
-                                             false);
+    // Agreeing is offered as an ordinary action, not drawn red as a destructive one.
+    const int agreeIndex = sheets[0]->firstOtherButtonIndex();
+    ASSERT_EQ(sheets[0]->buttonTitleAtIndex(agreeIndex), "同意");
+    EXPECT_EQ(sheets[0]->destructiveButtonIndex(), -1);
+    EXPECT_NE(sheets[0]->buttonAtIndex(agreeIndex)->backgroundColor(), ui::style::color::negative);
+    sheets[0]->dismissWithClickedButtonIndex(agree ? agreeIndex : sheets[0]->cancelButtonIndex(), false);
     driver->settle();
     EXPECT_EQ(facade.opened, agree ? std::vector<std::string>{"leave by number"} : std::vector<std::string>{})
         << "取消 leaves things as they are";

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -158,6 +160,25 @@ TEST_F(Alerts, SheetFromTheTabBar) {
   seconds(0.5);
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"click 从相册选择", "did 1"}));
   EXPECT_EQ(driver.actionSheet(), nullptr);
+}
+
+// Red says "this destroys something": only the destructive button has it; ordinary actions (an
+// agreement, opening a page elsewhere) and the cancel button are drawn plain.
+TEST_F(Alerts, OnlyTheDestructiveButtonIsDrawnRed) {
+  struct Case {
+    std::optional<std::string> destructive;
+    Titles others;
+  } cases[] = {{"删除", {"转发"}}, {std::nullopt, {"同意"}}, {std::nullopt, {"浏览器中打开", "复制链接"}}};
+  for (const auto& c : cases) {
+    auto sheet = std::make_shared<ActionSheet>("标题", recorder, "取消", c.destructive, c.others);
+    sheet->showInView(*window);
+    for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+      SCOPED_TRACE(sheet->buttonTitleAtIndex(i));
+      const bool red = sheet->buttonAtIndex(i)->backgroundColor() == style::color::negative;
+      EXPECT_EQ(red, i == sheet->destructiveButtonIndex());
+    }
+    sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+  }
 }
 
 // Keys typed while a sheet is open do not reach the field behind it: the field loses the focus.

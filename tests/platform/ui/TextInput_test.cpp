@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,80 @@ TEST_F(TextInputTest, LetterKeysTypeAndTheReturnKeyIsTitledForTheField) {
   journal->log.clear();
   driver.tap(*send);
   EXPECT_EQ(journal->log, (std::vector<std::string>{"should-return", "event-exit"})) << "as the return key of a hardware keyboard";
+}
+
+// A password like "Zo1-#_a" is typed on the keys alone: shift gives one capital, the page keys turn
+// to the digits and to the symbols and back.
+TEST_F(TextInputTest, TheFullKeyboardTypesCapitalsDigitsAndSymbols) {
+  field->setSecureTextEntry(true);
+  ASSERT_TRUE(input.focus(*field));
+  EXPECT_EQ(Keyboard::shared().page(), Keyboard::Page::Letters);
+  for (const char* name : {"Shift", "Letter-z", "Letter-o", "Page-Digits", "Digit-1", "Symbol--", "Page-Symbols",
+                           "Symbol-#", "Symbol-_", "Page-Letters", "Letter-a"}) {
+    KeyView* key = Keyboard::shared().findKeyView(name);
+    ASSERT_NE(key, nullptr) << name << " on page " << static_cast<int>(Keyboard::shared().page());
+    ASSERT_TRUE(driver.tap(*key)) << name << ": " << driver.lastError();
+  }
+  EXPECT_EQ(field->text(), "Zo1-#_a");
+  EXPECT_FALSE(Keyboard::shared().shifted()) << "shift lets go after one letter";
+  EXPECT_EQ(Keyboard::shared().findKeyView("Letter-a")->displayString(), "a");
+}
+
+TEST_F(TextInputTest, EveryPrintableCharacterHasAKeyOnSomePage) {
+  ASSERT_TRUE(input.focus(*field));
+  std::set<std::string> typable;
+  const auto collect = [&] {
+    for (char c = 'a'; c <= 'z'; ++c) {
+      if (KeyView* key = Keyboard::shared().findKeyView(std::string("Letter-") + c)) typable.insert(key->representedString());
+    }
+    for (int c = 0x20; c < 0x7f; ++c) {
+      const std::string one(1, static_cast<char>(c));
+      for (const char* prefix : {"Digit-", "Symbol-"}) {
+        if (KeyView* key = Keyboard::shared().findKeyView(std::string(prefix) + one)) typable.insert(key->representedString());
+      }
+    }
+    if (KeyView* space = Keyboard::shared().findKeyView("Space")) typable.insert(space->representedString());
+  };
+  collect();
+  ASSERT_TRUE(driver.tap(*Keyboard::shared().findKeyView("Shift")));
+  collect();
+  for (const Keyboard::Page page : {Keyboard::Page::Digits, Keyboard::Page::Symbols}) {
+    Keyboard::shared().showPage(page);
+    collect();
+  }
+  for (int c = 0x20; c < 0x7f; ++c) EXPECT_TRUE(typable.count(std::string(1, static_cast<char>(c)))) << static_cast<char>(c);
+}
+
+// Each field starts on the keys its content needs; another field, or the same one focused again,
+// starts on its own page.
+TEST_F(TextInputTest, TheKeysAFieldStartsOnFollowItsKeyboardType) {
+  struct Case {
+    KeyboardType type;
+    const char* shown;
+    const char* absent;
+  } cases[] = {{KeyboardType::Default, "Letter-q", "Digit-1"},
+               {KeyboardType::ASCIICapable, "Letter-q", "Digit-1"},
+               {KeyboardType::NumbersAndPunctuation, "Digit-1", "Letter-q"},
+               {KeyboardType::NumberPad, "NumberPad-1", "Letter-q"},
+               {KeyboardType::PhonePad, "NumberPad-1", "Page-Letters"}};
+  auto other = std::make_shared<TextField>(Rect::make(20, 150, 280, 31));
+  window->addSubview(other);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    field->keyboardType = c.type;
+    ASSERT_TRUE(input.focus(*other));
+    Keyboard::shared().showPage(Keyboard::Page::Symbols);
+    ASSERT_TRUE(input.focus(*field));
+    EXPECT_NE(Keyboard::shared().findKeyView(c.shown), nullptr);
+    EXPECT_EQ(Keyboard::shared().findKeyView(c.absent), nullptr);
+    field->resignFirstResponder();
+  }
+  field->keyboardType = KeyboardType::NumbersAndPunctuation;
+  ASSERT_TRUE(input.focus(*field));
+  Keyboard::shared().showPage(Keyboard::Page::Letters);
+  field->resignFirstResponder();
+  ASSERT_TRUE(input.focus(*field));
+  EXPECT_EQ(Keyboard::shared().page(), Keyboard::Page::Digits);
 }
 
 // A field on an alert: the alert's window dims the screen and takes every touch below it, so the

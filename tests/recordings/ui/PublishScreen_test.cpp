@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "recordings/ui/AudioClipSliderContainer.h"
@@ -63,8 +64,36 @@ TEST_F(PublishScreen, APublishedTakeIsCutNamedAndUploadedAndBackGoesBack) {
   ASSERT_TRUE(meta);
   EXPECT_EQ(meta->title, "夜里的歌");
   EXPECT_EQ(meta->duration, 30);
-  EXPECT_EQ(facade.pops, 1);
   EXPECT_TRUE(toasts.empty());
+  // The publish screen goes, then the user lands on his own recordings, where the upload shows.
+  EXPECT_EQ(facade.opened, (std::vector<std::string>{"pop", "own recordings by switch"}));
+}
+
+// 试听 shows on the screen while the stretch plays: from the replay's start to its end, and not at
+// all for a replay that does not start.
+TEST_F(PublishScreen, ListeningShowsFromTheReplaysStartToItsEnd) {
+  auto screen = open(30000, 1);
+  const std::string tip = PublishAudioRecordController::tipFor(1);
+  EXPECT_EQ(screen->tipLabel().text(), tip);
+  ASSERT_TRUE(driver.tap(screen->clipSlider().playButton())) << driver.lastError();
+  loop->runUntilIdle();
+  EXPECT_TRUE(screen->listening());
+  EXPECT_EQ(screen->tipLabel().text(), PublishAudioRecordController::kListening);
+  EXPECT_TRUE(screen->clipSlider().playButton().hidden());
+  EXPECT_FALSE(screen->clipSlider().pauseButton().hidden());
+  // The replay reaches the end of the stretch.
+  ASSERT_NE(audio->replayObserver, nullptr);
+  audio->replayObserver->onStopped(3);
+  loop->runUntilIdle();
+  EXPECT_FALSE(screen->listening());
+  EXPECT_EQ(screen->tipLabel().text(), tip);
+  EXPECT_FALSE(screen->clipSlider().playButton().hidden());
+  // A replay that cannot start: no playing state.
+  audio->prepared.clear();
+  ASSERT_TRUE(driver.tap(screen->clipSlider().playButton())) << driver.lastError();
+  loop->runUntilIdle();
+  EXPECT_FALSE(screen->listening());
+  EXPECT_EQ(screen->tipLabel().text(), tip);
 }
 
 TEST_F(PublishScreen, AShortUnstartableOrSensitiveTakeIsNotPublishedAndStays) {
@@ -96,6 +125,7 @@ TEST_F(PublishScreen, AShortUnstartableOrSensitiveTakeIsNotPublishedAndStays) {
     EXPECT_EQ(toasts, std::vector<std::string>{c.toast});
     EXPECT_EQ(uploads.size(), c.uploadsAsked);
     EXPECT_EQ(facade.pops, 0);
+    EXPECT_TRUE(facade.opened.empty()) << "nothing went out: the user stays on the publish screen";
     EXPECT_TRUE(std::filesystem::exists(take));
     screen->viewPtr()->removeFromSuperview();
   }

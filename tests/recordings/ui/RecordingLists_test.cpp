@@ -158,6 +158,31 @@ TEST_F(RecordingLists, CommentResultsWithinATenthOfASecondGiveOneRedraw) {
   EXPECT_EQ(cell->commentsView().lines(), std::vector<std::string>{"好听"});
 }
 
+// A comment written on the detail screen shows in the row's count at once, with the list below it.
+TEST_F(RecordingLists, ARowCountsACommentJustWritten) {
+  auto record = cacheRecording(7, 1);
+  record.commentCount = 2;
+  files->saveRecordingInfo(7, record);
+  AttachedList<HotestListViewController> hot(*window);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{7}});
+  hot.table->reloadData();
+  auto* cell = hot.cell(0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->recordingCommentCountLabel().text(), "2人评论");
+  // The reply dispatch counts the comment in the cache, then the result goes out.
+  record.commentCount = 3;
+  files->saveRecordingInfo(7, record);
+  SignalSocCommentCreateAck::defaultInstance().emit(3, 7);  // a repeat: nothing new
+  SignalSocCommentCreateAck::defaultInstance().emit(0, 8);  // another recording
+  loop->runUntilIdle();
+  seconds(0.1);
+  EXPECT_EQ(cell->recordingCommentCountLabel().text(), "2人评论");
+  SignalSocCommentCreateAck::defaultInstance().emit(0, 7);
+  loop->runUntilIdle();
+  seconds(0.1);
+  EXPECT_EQ(cell->recordingCommentCountLabel().text(), "3人评论");
+}
+
 TEST_F(RecordingLists, EachCellWaitsForItsOwnPerformerCard) {
   auto first = cacheRecording(7, 1);
   first.performerCardUrl = "http://cards/7.jpg";

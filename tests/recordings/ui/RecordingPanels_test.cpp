@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/qt/Renderer.h"
 #include "recordings/ui/MyPerformViewController.h"
 #include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordAudioView.h"
@@ -43,6 +44,29 @@ TEST_F(RecordPanel, StartsOnTheNextTurnWithThePreRecordedAudioInFront) {
   EXPECT_FALSE(panel->stopButton().hidden());
   EXPECT_FALSE(panel->recordingInfoPane().hidden());
   EXPECT_EQ(audio->recordPath, files->getLocalRecordTmpFileName().string());
+}
+
+// Laid over the room, the panel's title reads alone: nothing of the room's header shows through.
+TEST_F(RecordPanel, NothingOfTheRoomShowsThroughThePanel) {
+  ui::Bitmap pictures[2];
+  for (int k = 0; k < 2; ++k) {
+    auto room = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 460));
+    room->setBackgroundColor(ui::Color::white());
+    auto header = std::make_shared<ui::Label>(ui::Rect::make(0, 0, 320, 60));
+    header->setNumberOfLines(0);
+    header->setFont(ui::Font::boldSystem(22));
+    header->setText(k == 0 ? "语音大厅 (87001) 在线 12 人 麦序模式 语音大厅" : "");
+    room->addSubview(header);
+    auto panel = RecordAudioView::load(room->bounds());
+    room->addSubview(panel);
+    seconds(0.2);  // its opening animation is over
+    pictures[k] = ui::renderView(*room, 1, clock->now());
+  }
+  int differing = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 320; ++x) differing += pictures[0].pixel(x, y) != pictures[1].pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(RecordPanel, ARefusedStartLeavesTheReadyStateUntilStartIsPressed) {

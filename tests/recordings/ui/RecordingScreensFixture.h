@@ -163,6 +163,9 @@ class OpeningFacade : public ui::test::RecordingFacade {
     return {};
   }
   void switchToRecordingDetailViewController(const Value&) override { opened.push_back("detail"); }
+  void switchToRecordingViewControllerOnMyTab(bool backBySwitchOrPop) override {
+    opened.push_back(std::string("own recordings") + (backBySwitchOrPop ? " by switch" : ""));
+  }
   std::vector<std::string> opened;
   std::string publishedFile;
 };
