@@ -55,7 +55,9 @@ TEST_F(BuddyListAnswersTest, RemarksAreKeptForTheAccount) {
   remarks.mutable_imbuddyremarkreq();
   client.send(remarks);
   ASSERT_TRUE(answers(pb::ZProto_TypeImBuddyRemarkAck, 1));
-  EXPECT_EQ(client.last(pb::ZProto_TypeImBuddyRemarkAck)->imbuddyremarkack().remarklist_size(), 0);
+  // An empty list asks for every buddy's remark: none is set yet.
+  for (const auto& remark : client.last(pb::ZProto_TypeImBuddyRemarkAck)->imbuddyremarkack().remarklist())
+    EXPECT_EQ(remark.remark(), "") << remark.uid();
 
   pb::ZProto update;
   update.set_uri(pb::ZProto_TypeImUpdateRemarkReq);
@@ -66,9 +68,14 @@ TEST_F(BuddyListAnswersTest, RemarksAreKeptForTheAccount) {
   client.send(remarks);
   ASSERT_TRUE(answers(pb::ZProto_TypeImBuddyRemarkAck, 2));
   const auto& kept = client.last(pb::ZProto_TypeImBuddyRemarkAck)->imbuddyremarkack().remarklist();
-  ASSERT_EQ(kept.size(), 1);
-  EXPECT_EQ(kept[0].uid(), 1003u);
-  EXPECT_EQ(kept[0].remark(), "老王同学");
+  int set = 0;
+  for (const auto& remark : kept) {
+    if (remark.remark().empty()) continue;
+    ++set;
+    EXPECT_EQ(remark.uid(), 1003u);
+    EXPECT_EQ(remark.remark(), "老王同学");
+  }
+  EXPECT_EQ(set, 1);
 }
 
 }  // namespace
