@@ -36,7 +36,9 @@ TEST_F(FansClubJourney, SearchRowAfterLeavingTheClubRoomWithItsListsAndItsRecent
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitFor("公屏"));
-  if (waitFor("知道了", std::chrono::seconds(2))) ASSERT_TRUE(tap("知道了"));  // the first room's guide
+  if (waitFor("知道了", std::chrono::seconds(2))) {
+    ASSERT_TRUE(tap("知道了"));  // the first room's guide
+  }
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));
   const auto quits = received(pb::ZProto_TypeQuitSessionReq);
   ASSERT_TRUE(tap("退出频道"));

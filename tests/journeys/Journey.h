@@ -73,7 +73,7 @@ class Journey : public ::testing::Test {
     bool login = true;
     // What the service holds when the program starts (the world is new at each start): called once
     // the world is up, before the client opens.
-    std::function<void(localpeers::EmbeddedWorld&)> worldBefore;
+    std::function<void(localpeers::EmbeddedWorld&)> worldBefore = nullptr;
   };
 
   Journey();
