@@ -79,7 +79,7 @@ release_configured() {
 start_release() {
   release_start=$SECONDS
   release_configured
-  setsid $1 cmake --build build/release-tests -j "$jobs" --target zorva journeys_tests app_tests >"$release_log" 2>&1 &
+  setsid $1 cmake --build build/release-tests -j "$jobs" --target zorva journeys_tests journeys_world_coverage app_tests >"$release_log" 2>&1 &
   release_pid=$!
 }
 stop_release() { [ -z "$release_pid" ] || kill -- "-$release_pid" 2>/dev/null || true; }
