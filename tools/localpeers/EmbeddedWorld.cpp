@@ -161,6 +161,9 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   bindingScript.recordingUpload = {world->peers_->uploadUrl()};
   // A number bound to alice's account: binding it to another account asks to take it over.
   bindingScript.boundElsewhere = {{"13900000002", "alice"}};
+  // Bindings take the world's one SMS code, and a number gets at most two codes in three minutes.
+  bindingScript.code = servicepeer::AccountWorld::kVerifyCode;
+  bindingScript.codesPerWindow = 2;
   world->bindings_ = std::make_unique<servicepeer::BindingWorld>(peer, bindingScript);
   // The account a one-key registration's query hands out signs in, as the service's does.
   if (!world->accounts_->hasAccount(bindingScript.passport))

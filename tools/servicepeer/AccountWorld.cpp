@@ -35,7 +35,7 @@ void fillWorldUser(pb::ImUserInfo& info, const WorldUser& user) {
 AccountWorld::AccountWorld(ServicePeer& peer) : peer_(peer), handlers_(peer) {
   for (const int uri : {pb::ZProto_TypeLoginReq, pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeChangePasswordReq,
                         pb::ZProto_TypeRegisterReq, pb::ZProto_TypeMyInfoReq, pb::ZProto_TypeImUserImidReq,
-                        pb::ZProto_TypeUpdateMyInfoReq}) {
+                        pb::ZProto_TypeUpdateMyInfoReq, pb::ZProto_TypeFriendUpdateMyInfoReq}) {
     handlers_.on(uri, [this](const pb::ZProto& request, SessionId session) { answer(request, session); });
   }
   // The records of the world's people whom no other world answers for: the accounts, the channel's
@@ -143,7 +143,8 @@ void AccountWorld::answer(const pb::ZProto& request, SessionId session) {
   const bool ownChange = request.uri() == pb::ZProto_TypeChangePasswordReq && isBindingRequest(request);
   if (leaveBinding_ && request.uri() != pb::ZProto_TypeLoginReq && !ownChange &&
       request.uri() != pb::ZProto_TypeMyInfoReq && request.uri() != pb::ZProto_TypeImUserImidReq &&
-      request.uri() != pb::ZProto_TypeUpdateMyInfoReq && isBindingRequest(request))
+      request.uri() != pb::ZProto_TypeUpdateMyInfoReq && request.uri() != pb::ZProto_TypeFriendUpdateMyInfoReq &&
+      isBindingRequest(request))
     return;
   switch (request.uri()) {
     case pb::ZProto_TypeLoginReq:
@@ -175,6 +176,12 @@ void AccountWorld::answer(const pb::ZProto& request, SessionId session) {
     case pb::ZProto_TypeRegisterReq:
       reply = registerAnswer(request.registerreq());
       break;
+    case pb::ZProto_TypeFriendUpdateMyInfoReq: {
+      auto answer = friendRecordAnswer(request.friendupdatemyinforeq(), session);
+      if (!answer) return;
+      reply = std::move(*answer);
+      break;
+    }
     case pb::ZProto_TypeUpdateMyInfoReq: {
       auto answer = updateAnswer(request.updatemyinforeq(), session);
       if (!answer) return;
@@ -226,6 +233,15 @@ pb::ZProto AccountWorld::verifyAnswer(const pb::ImPhoneVerifyReq& request) {
     if (request.op() == pb::ImPhoneVerifyReqOpReg) result = known ? 6 : 0;
     if (request.op() == pb::ImPhoneVerifyReqOpReset) result = known ? 0 : 5;
   }
+  const auto& number = request.phonenumber();
+  const bool registering = request.op() == pb::ImPhoneVerifyReqOpReg;
+  if (result == pb::ImPhoneVerifyAckResultSuccess) {
+    handlers_.record(std::string(registering ? "registration" : "reset") + " code for " + number + " sent");
+  } else if (result == pb::ImPhoneVerifyAckResultNotRegistered) {
+    handlers_.record("reset code for " + number + " refused: no account");
+  } else if (result == pb::ImPhoneVerifyAckResultAlreadyRegistered) {
+    handlers_.record("registration code for " + number + " refused: registered");
+  }
   reply.mutable_imphoneverifyack()->set_result(static_cast<pb::ImPhoneVerifyAckResult>(result));
   return reply;
 }
@@ -238,10 +254,13 @@ pb::ZProto AccountWorld::resetAnswer(const pb::ChangePasswordReq& request) {
   pb::ChangePasswordAckResult result = pb::ChangePasswordAckResultSuccess;
   if (request.verify() != kVerifyCode) {
     result = pb::ChangePasswordAckResultWrongVerifyCode;
+    handlers_.record("password reset of " + request.mobile() + " refused: wrong code");
   } else if (!account) {
     result = pb::ChangePasswordAckResultInvalidUserName;
+    handlers_.record("password reset of " + request.mobile() + " refused: no account");
   } else {
     account->passwordDigest = request.newpassword();
+    handlers_.record("password of " + std::to_string(account->uid) + " reset by " + request.mobile());
   }
   reply.mutable_changepasswordack()->set_result(result);
   return reply;
@@ -339,6 +358,29 @@ std::optional<pb::ZProto> AccountWorld::updateAnswer(const pb::UpdateMyInfoReq& 
   return reply;
 }
 
+// The account's record among friends (the name a new account chose on the registration page): its
+// nickname is the account's from then on, under the same rule as the own information's.
+std::optional<pb::ZProto> AccountWorld::friendRecordAnswer(const pb::FriendUpdateMyInfoReq& request, SessionId session) {
+  const auto uid = peer_.uidOf(session);
+  std::lock_guard lock(mutex_);
+  auto* account = findByUid(uid);
+  if (!account) return std::nullopt;
+  const auto& nickname = request.myinfo().nickname();
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeFriendUpdateMyInfoAck);
+  pb::ImUserDetail asked;
+  asked.mutable_imuserinfo()->mutable_userinfo()->set_nickname(nickname);
+  if (const auto why = refusal(asked); !why.empty()) {
+    handlers_.record("friend record of " + std::to_string(uid) + " refused (" + why + "): " + nickname);
+    reply.mutable_friendupdatemyinfoack()->set_result(pb::FriendUpdateMyInfoAck_Result_Result1);
+    return reply;
+  }
+  if (!nickname.empty()) account->nickname = nickname;
+  handlers_.record("friend record of " + std::to_string(uid) + " kept: " + nickname);
+  reply.mutable_friendupdatemyinfoack()->set_result(pb::FriendUpdateMyInfoAck_Result_Result0);
+  return reply;
+}
+
 std::uint32_t AccountWorld::freshUid() {
   const auto held = [this](std::uint32_t uid) { return findWorldUser(uid) != nullptr || findByUid(uid) != nullptr; };
   while (held(nextUid_)) ++nextUid_;
@@ -378,8 +420,10 @@ pb::ZProto AccountWorld::registerAnswer(const pb::RegisterReq& request) {
   std::lock_guard lock(mutex_);
   if (request.verifytext() != kVerifyCode) {
     ack->set_result(pb::RegisterAckResult1);
+    handlers_.record("registration of " + request.mobile() + " refused: wrong code");
   } else if (find(request.mobile())) {
     ack->set_result(pb::RegisterAckResultMobileAlreadyBound);
+    handlers_.record("registration of " + request.mobile() + " refused: registered");
   } else {
     const auto uid = freshUid();
     accounts_[request.mobile()] =

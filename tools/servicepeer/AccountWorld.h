@@ -16,12 +16,13 @@ namespace zorva::servicepeer {
 // The accounts of the local service peer: answers logins (by name or bound phone number and the
 // password digest), verify-code requests, password resets and phone registrations with scripted
 // results (a new account gets a uid that no user of the world holds), a signed-in account's own
-// information, its profile updates and password change, and the IM number of any user (the world
-// numbers its users alike: the IM number is the uid); guest logins stay the peer's. A profile
-// update is refused (result 1) when its nickname or signature is longer than 20 characters or holds
-// a word the service refuses (kRefusedWord); a kept one is what the account's own information and
-// user record give from then on. Handlers on the peer's loop; the peer's own answers to account
-// logins must be off (behaviour()).
+// information, its profile updates (the own information and its record among friends) and password
+// change, and the IM number of any user (the world numbers its users alike: the IM number is the
+// uid); guest logins stay the peer's. A profile update is refused (result 1) when its nickname or
+// signature is longer than 20 characters or holds a word the service refuses (kRefusedWord); a kept
+// one is what the account's own information and user record give from then on. What it did is in
+// the peer's record of deeds. Handlers on the peer's loop; the peer's own answers to account logins
+// must be off (behaviour()).
 class AccountWorld {
  public:
   // The code every SMS "sends".
@@ -88,6 +89,7 @@ class AccountWorld {
   std::optional<pb::ZProto> changeAnswer(const pb::ChangePasswordReq& request, SessionId session);
   std::optional<pb::ZProto> myInfoAnswer(SessionId session);
   std::optional<pb::ZProto> updateAnswer(const pb::UpdateMyInfoReq& request, SessionId session);
+  std::optional<pb::ZProto> friendRecordAnswer(const pb::FriendUpdateMyInfoReq& request, SessionId session);
   // The account's record as its own information and the users' records give it.
   static void fillAccount(pb::ImUserDetail& detail, const Account& account);
   // A uid above the last one given that neither an account nor a user of the world holds.

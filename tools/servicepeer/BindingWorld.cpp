@@ -64,6 +64,19 @@ void BindingWorld::answer(const pb::ZProto& request, SessionId session) {
             deed = "takeover code for " + number + " sent";
           }
         }
+        if (result == pb::ImPhoneVerifyAckResultSuccess) {
+          // The service sends only so many codes to one number in a while.
+          auto& sent = codesSent_[number];
+          const auto now = handlers_.peer().clock()->now();
+          std::erase_if(sent, [&](TimePoint at) { return now - at >= kCodeWindow; });
+          if (script_.codesPerWindow > 0 && static_cast<int>(sent.size()) >= script_.codesPerWindow) {
+            result = pb::ImPhoneVerifyAckResultTooFrequent;
+            deed = "code for " + number + " refused: too frequent";
+          } else {
+            sent.push_back(now);
+            if (deed.empty()) deed = "code for " + number + " sent";
+          }
+        }
         auto* ack = reply.mutable_imphoneverifyack();
         ack->set_result(static_cast<pb::ImPhoneVerifyAckResult>(result));
         if (result == pb::ImPhoneVerifyAckResultBoundToOther && !owner.empty()) ack->set_oldowner(owner);
@@ -75,7 +88,10 @@ void BindingWorld::answer(const pb::ZProto& request, SessionId session) {
         const int index = bindsSeen_++;
         int result = results.empty() ? 0 : results[std::min<std::size_t>(index, results.size() - 1)];
         const auto& number = request.registerreq().mobile();
-        if (const auto bound = script_.boundElsewhere.find(number); bound != script_.boundElsewhere.end()) {
+        if (!script_.code.empty() && request.registerreq().verifytext() != script_.code) {
+          result = pb::RegisterAckResult1;
+          deed = "binding of " + number + " refused: wrong code";
+        } else if (const auto bound = script_.boundElsewhere.find(number); bound != script_.boundElsewhere.end()) {
           // Bound elsewhere: only after this link asked for the takeover's code does it move.
           const auto asked = takeoverAsked_.find(session);
           if (asked != takeoverAsked_.end() && asked->second == number) {
@@ -86,6 +102,8 @@ void BindingWorld::answer(const pb::ZProto& request, SessionId session) {
             result = pb::RegisterAckResultMobileAlreadyBound;
           }
         }
+        if (result == pb::RegisterAckResultSuccess && deed.empty())
+          deed = number + " bound to " + std::to_string(handlers_.peer().uidOf(session));
         auto* ack = reply.mutable_registerack();
         ack->set_result(static_cast<pb::RegisterAckResult>(result));
         ack->set_mobile(request.registerreq().mobile());

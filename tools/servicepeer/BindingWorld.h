@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -23,6 +24,12 @@ struct AccountScript {
   std::map<std::string, std::string> boundElsewhere;
   // Bindings (139): the results of successive requests; the last one repeats (0 when empty).
   std::vector<int> bindResults;
+  // The code every SMS of a binding carries: a binding with another code is refused with result 1
+  // (empty: any code is taken).
+  std::string code;
+  // Codes sent to one number within kCodeWindow: more are refused with result 3, too frequent
+  // (0: no limit).
+  int codesPerWindow = 0;
   // Password changes (137); unanswered when the account world beside keeps the passwords.
   int changePasswordResult = 0;
   bool answerPasswordChanges = true;
@@ -49,6 +56,9 @@ bool isBindingRequest(const pb::ZProto& request);
 // and phone binding with scripted results. Handlers on the peer's loop, like the buddy responder.
 class BindingWorld {
  public:
+  // The span over which the codes sent to one number are counted.
+  static constexpr auto kCodeWindow = std::chrono::minutes(3);
+
   explicit BindingWorld(ServicePeer& peer, AccountScript script = {});
   ~BindingWorld() = default;
   BindingWorld(const BindingWorld&) = delete;
@@ -67,6 +77,7 @@ class BindingWorld {
   int bindsSeen_ = 0;
   int queriesSeen_ = 0;
   std::map<SessionId, std::string> takeoverAsked_;  // the number each link asked a takeover code for
+  std::map<std::string, std::vector<TimePoint>> codesSent_;  // by number, within the window
   PeerHandlers handlers_;  // last: goes first
 };
 

@@ -30,7 +30,8 @@ class AccountWorldTest : public testing::PeerBizTest {
     biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
     biz->addProtocolListener(answers, {pb::ZProto_TypeChangePasswordAck, pb::ZProto_TypeMyInfoAck,
                                        pb::ZProto_TypeImUserImidAck, pb::ZProto_TypeUpdateMyInfoAck,
-                                       pb::ZProto_TypeRegisterAck});
+                                       pb::ZProto_TypeRegisterAck, pb::ZProto_TypeImPhoneVerifyAck,
+                                       pb::ZProto_TypeFriendUpdateMyInfoAck});
     biz->login("10001", std::string("zorva123"));
     signedIn = runUntil([&] { return biz->state.loginedSuccess; });
   }
@@ -136,6 +137,61 @@ TEST_F(AccountWorldTest, ARegisteredAccountGetsANumberNoOneHolds) {
     given.push_back(uid);
   }
   EXPECT_NE(given[0], given[1]);
+}
+
+// What a person resetting a password or registering by phone meets, as the world records it: the
+// code asked for, a wrong code refused, the reset kept under the account's number.
+TEST_F(AccountWorldTest, CodesResetsAndRegistrationsAreRecorded) {
+  ASSERT_TRUE(signedIn);
+  EXPECT_EQ(resultOf(pb::ZProto_TypeImPhoneVerifyAck,
+                     toProtobuf::toImPhoneVerifyReqVerifyOp("13800000000", pb::ImPhoneVerifyReqOpReset)),
+            0);
+  EXPECT_TRUE(peer.did("reset code for 13800000000 sent"));
+  EXPECT_EQ(resultOf(pb::ZProto_TypeImPhoneVerifyAck,
+                     toProtobuf::toImPhoneVerifyReqVerifyOp("13700000009", pb::ImPhoneVerifyReqOpReset)),
+            pb::ImPhoneVerifyAckResultNotRegistered);
+  EXPECT_TRUE(peer.did("reset code for 13700000009 refused: no account"));
+  EXPECT_EQ(resultOf(pb::ZProto_TypeImPhoneVerifyAck,
+                     toProtobuf::toImPhoneVerifyReqVerifyOp("13700000009", pb::ImPhoneVerifyReqOpReg)),
+            0);
+  EXPECT_TRUE(peer.did("registration code for 13700000009 sent"));
+
+  EXPECT_EQ(resultOf(pb::ZProto_TypeChangePasswordAck, toProtobuf::toResetPasswordReq("n3wpass7", "13800000000", "9999", 0)),
+            pb::ChangePasswordAckResultWrongVerifyCode);
+  EXPECT_TRUE(peer.did("password reset of 13800000000 refused: wrong code"));
+  EXPECT_TRUE(world->passwordIs("10001", "zorva123")) << "a refused reset changes nothing";
+  EXPECT_EQ(resultOf(pb::ZProto_TypeChangePasswordAck,
+                     toProtobuf::toResetPasswordReq("n3wpass7", "13800000000", AccountWorld::kVerifyCode, 0)),
+            0);
+  EXPECT_TRUE(peer.did("password of 10001 reset by 13800000000"));
+  EXPECT_TRUE(world->passwordIs("10001", "n3wpass7"));
+
+  EXPECT_EQ(resultOf(pb::ZProto_TypeRegisterAck, toProtobuf::toRegisterReq("13700000009", "9999", "secret1")),
+            pb::RegisterAckResult1);
+  EXPECT_TRUE(peer.did("registration of 13700000009 refused: wrong code"));
+  EXPECT_FALSE(world->hasAccount("13700000009"));
+}
+
+// The record among friends that a new account sends with the name chosen on the registration page:
+// answered, and its name is the account's from then on; a name the service refuses is not kept.
+TEST_F(AccountWorldTest, TheRecordAmongFriendsGivesTheAccountItsName) {
+  ASSERT_TRUE(signedIn);
+  FriendProfileRow row;
+  row.uid = 10001;
+  row.nickname = "Lily";
+  answers->results.erase(pb::ZProto_TypeFriendUpdateMyInfoAck);
+  biz->FriendUpdateMyInfoReq(row);
+  ASSERT_TRUE(answered(pb::ZProto_TypeFriendUpdateMyInfoAck));
+  EXPECT_EQ(answers->results[pb::ZProto_TypeFriendUpdateMyInfoAck], 0);
+  EXPECT_TRUE(peer.did("friend record of 10001 kept: Lily"));
+  EXPECT_EQ(world->nicknameOf("10001"), "Lily");
+
+  row.nickname = std::string("我是") + AccountWorld::kRefusedWord;
+  answers->results.erase(pb::ZProto_TypeFriendUpdateMyInfoAck);
+  biz->FriendUpdateMyInfoReq(row);
+  ASSERT_TRUE(answered(pb::ZProto_TypeFriendUpdateMyInfoAck));
+  EXPECT_EQ(answers->results[pb::ZProto_TypeFriendUpdateMyInfoAck], 1);
+  EXPECT_EQ(world->nicknameOf("10001"), "Lily");
 }
 
 }  // namespace
