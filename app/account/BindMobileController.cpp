@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/account/PasswordResetRules.h"
 #include "foundation/device/AccountHelpers.h"
 #include "platform/Text.h"
 #include "platform/ui/Image.h"
@@ -19,25 +20,10 @@ namespace {
 
 constexpr Color kCountingGrey = Color::rgb(0.6953125, 0.6953125, 0.6953125);
 constexpr Color kReadyGrey = Color::rgb(0.3046875, 0.3046875, 0.3046875);
-constexpr std::size_t kPhoneLength = 11;
-
-bool plausiblePhone(const std::string& number) { return number.size() >= kPhoneLength && number.front() == '1'; }
 
 std::string sentNotice(const std::string& number) { return "短信验证信息已发送到：" + number; }
 
 }  // namespace
-
-std::string verifyCodeErrorString(std::int32_t result) {
-  switch (result) {
-    case 0: return "发送成功";
-    case 1: return "服务器错误";
-    case 2: return "错误的请求";
-    case 3: return "获取验证码过于频繁，请3分钟后重试";
-    case 4: return "同一IP获取验证码次数过于频繁，请3分钟后重试";
-    case 5: return "用户没有注册";
-    default: return "发送失败";
-  }
-}
 
 void VerifyCountDown::start() {
   if (left_ > 0) return;
@@ -137,7 +123,7 @@ void BindMobileController::onBtnMobileNextFromPhone(bool fromButton) {
     return;
   }
   const std::string number = mPhoneTextFieldInPhoneView_->text();
-  if (!plausiblePhone(number)) {
+  if (!PasswordResetRules::isPhoneNumber(number)) {
     warn("请输入正确的手机号码");
     return;
   }
@@ -330,7 +316,7 @@ bool BindMobileController::shouldChangeCharactersInRange(TextField& field, Range
   const auto inserted = text::utf16Length(replacement);
   const auto current = static_cast<std::size_t>(field.length16());
   (void)range;
-  if (&field == mPhoneTextFieldInPhoneView_.get()) return current + inserted <= kPhoneLength;
+  if (&field == mPhoneTextFieldInPhoneView_.get()) return current + inserted <= PasswordResetRules::kPhoneLength;
   if (&field == mVerifyCodeTextFieldInVerifyView_.get()) {
     const bool enough = current + inserted >= 2;
     mBtnMobileNextInVerifyView_->setAlpha(enough ? 1.0 : 0.7);

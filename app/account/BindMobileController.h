@@ -26,9 +26,6 @@ class ImBiz;
 
 namespace zorva::app {
 
-// The text of a verify-code request's refusal.
-std::string verifyCodeErrorString(std::int32_t result);
-
 // The verify page's count-down: 120 s during which the code cannot be asked for again; the shown
 // count runs from 119 to 0 and the resend button comes back on the tick after 0.
 class VerifyCountDown {

@@ -63,8 +63,6 @@ class NewLoginController : public ui::ViewController,
 
   // The texts of a login answer's result (none for 0).
   static std::optional<std::string> loginFailureText(std::int32_t result);
-  // The texts of a code answer's result, for the results this screen does not act on itself.
-  static std::string verifyCodeErrorText(std::int32_t result);
 
   NewLoginController(std::shared_ptr<LoginScreenHost> host, std::shared_ptr<ImBiz> biz,
                      std::shared_ptr<DBMyInfo> accounts, std::shared_ptr<DBCenter> store);

@@ -40,25 +40,6 @@ std::string collapsePairs(std::string text) {
 
 }  // namespace
 
-std::string NewLoginController::verifyCodeErrorText(std::int32_t result) {
-  switch (result) {
-    case 0:
-      return "发送成功";
-    case 1:
-      return "服务器错误";
-    case 2:
-      return "错误的请求";
-    case 3:
-      return "获取验证码过于频繁，请3分钟后重试";
-    case 4:
-      return "同一IP获取验证码次数过于频繁，请3分钟后重试";
-    case 5:
-      return "用户没有注册";
-    default:
-      return "发送失败";
-  }
-}
-
 void NewLoginController::onBtnForgetPass() {
   mIfOneKeyReg = false;
   mIsRegisterNewUser = 0;
@@ -139,7 +120,7 @@ void NewLoginController::codeAnswer(std::int32_t result) {
       onBtnMobileNextFromPhone();
       return;
     default:
-      Toaster::showWarning(verifyCodeErrorText(result));
+      Toaster::showWarning(verifyCodeErrorString(result));
   }
 }
 

@@ -40,4 +40,16 @@ bool PasswordResetRules::isPhoneAccount(std::string_view text) {
   return text.size() == kPhoneLength && text.front() == '1' && std::all_of(text.begin(), text.end(), isDigit);
 }
 
+std::string verifyCodeErrorString(std::int32_t result) {
+  switch (result) {
+    case 0: return "发送成功";
+    case 1: return "服务器错误";
+    case 2: return "错误的请求";
+    case 3: return "获取验证码过于频繁，请3分钟后重试";
+    case 4: return "同一IP获取验证码次数过于频繁，请3分钟后重试";
+    case 5: return "用户没有注册";
+    default: return "发送失败";
+  }
+}
+
 }  // namespace zorva::app

@@ -3,6 +3,7 @@
 // The input rules of the password-reset and phone-registration pages: the new password, the new
 // account's name, and the phone number that asks for a code.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +34,8 @@ struct PasswordResetRules {
   // Exactly 11 digits beginning with "1": an account name that is a phone number.
   static bool isPhoneAccount(std::string_view text);
 };
+
+// The text of a verify-code request's answer (the reset, registration and binding pages alike).
+std::string verifyCodeErrorString(std::int32_t result);
 
 }  // namespace zorva::app
