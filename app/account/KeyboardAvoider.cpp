@@ -21,6 +21,16 @@ ui::View* focusedFieldIn(const ui::View& root) {
   return &input->owner();
 }
 
+// Calls back for every shown text input inside the view (the view's own hidden ones and those of
+// hidden parents left out).
+void forEachShownField(const ui::View& view, const std::function<void(const ui::View&)>& each) {
+  for (const auto& child : view.subviews()) {
+    if (child->hidden()) continue;
+    if (ui::textInputOf(child.get()) != nullptr) each(*child);
+    forEachShownField(*child, each);
+  }
+}
+
 }  // namespace
 
 KeyboardAvoider::KeyboardAvoider(std::shared_ptr<ui::View> root, SubmitFor submitFor)
@@ -87,15 +97,20 @@ void KeyboardAvoider::apply(std::optional<double> keyboardTop) {
     return r;
   };
   const ui::Rect fieldRect = unscrolled(*field);
-  double bottom = fieldRect.maxY();
-  if (ui::View* submit = submitFor_ ? submitFor_(*field) : nullptr; submit && !submit->hidden()) {
-    bottom = std::max(bottom, unscrolled(*submit).maxY());
-  }
-  // Never so far that the field itself leaves the top of the page.
   const ui::Rect pageRect = page->convertRectToView(page->bounds(), nullptr);
   const double pageTop = std::max(pageRect.minY(), ui::StatusBarHeight);
+  // First the field itself, whole, between the page's top and the keyboard.
   const double most = std::max(0.0, fieldRect.minY() - pageTop);
-  scroll(*page, std::clamp(bottom + kGap - *keyboardTop, 0.0, most));
+  const double least = std::clamp(fieldRect.maxY() + kGap - *keyboardTop, 0.0, most);
+  // Then its submit button, as far as the page's first field stays in sight: a field above the
+  // focused one that went out under the title bar could not be tapped to fill it in.
+  double wanted = least;
+  if (ui::View* submit = submitFor_ ? submitFor_(*field) : nullptr; submit && !submit->hidden()) {
+    double firstFieldTop = fieldRect.minY();
+    forEachShownField(*page, [&](const ui::View& other) { firstFieldTop = std::min(firstFieldTop, unscrolled(other).minY()); });
+    wanted = std::clamp(unscrolled(*submit).maxY() + kGap - *keyboardTop, least, std::max(least, firstFieldTop - pageTop));
+  }
+  scroll(*page, std::min(wanted, most));
 }
 
 }  // namespace zorva::app
