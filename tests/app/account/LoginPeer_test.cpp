@@ -207,5 +207,73 @@ TEST_F(LoginOverPeer, ANumberAlreadyRegisteredComesBackToTheAccountPage) {
   EXPECT_EQ(screen->passTextField->text(), "");
 }
 
+
+// The registration's verify page holds four things to fill in, more than the room the keyboard
+// leaves: with the code field focused, the name field above it stays in sight below the title bar
+// (so a tap reaches it), a focused field lies whole between the title bar and the keyboard, and a
+// tap outside every field (the title, the page's background) puts the keyboard away.
+TEST_F(LoginOverPeer, OnTheRegistrationPageEveryFieldIsReachedWithTheKeyboardUp) {
+  open();
+  const auto person = [&](const std::shared_ptr<ui::View>& view) {
+    const bool reached = driver.tap(*view);
+    driver.settle();
+    return reached;
+  };
+  const auto keys = [&](std::string_view text) {
+    EXPECT_TRUE(input.type(text));
+    driver.settle();
+  };
+  const auto windowRect = [](const ui::View& view) { return view.convertRectToView(view.bounds(), nullptr); };
+  // Between the title bar's bottom and the keyboard's top: in sight and reached by a tap.
+  const auto inSight = [&](const ui::View& view) -> ::testing::AssertionResult {
+    const ui::Rect r = windowRect(view);
+    const double top = windowRect(*screen->mViewTop).maxY();
+    const double bottom = ui::Keyboard::shared().visible() ? ui::Keyboard::shared().frame().minY() : 1e9;
+    if (r.minY() >= top && r.maxY() <= bottom) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at y " << r.minY() << ".." << r.maxY() << ", the title bar ends at " << top
+                                         << ", the keyboard begins at " << bottom;
+  };
+  ASSERT_TRUE(person(screen->forgetPassButton));
+  ASSERT_TRUE(person(screen->mPhoneTextFieldInPhoneView));
+  keys("13900000000");
+  ASSERT_TRUE(person(screen->mBtnMobileNextInPhoneView));
+  ASSERT_TRUE(runUntil([&] { return screen->mViewCur == screen->mViewVerifyPhone && screen->mIsRegisterNewUser == 1; }))
+      << lastToast();
+  driver.settle();
+  ASSERT_FALSE(screen->mNewNameTextField->hidden()) << "registering asks for the name";
+  ASSERT_TRUE(screen->mVerifyCodeTextFieldInVerifyView->isEditing());
+  keys("1234");
+  EXPECT_TRUE(inSight(*screen->mVerifyCodeTextFieldInVerifyView));
+  EXPECT_TRUE(inSight(*screen->mNewNameTextField)) << "the name field stays in sight while the code is typed";
+
+  ASSERT_TRUE(person(screen->mNewNameTextField)) << driver.lastError();
+  ASSERT_TRUE(screen->mNewNameTextField->isEditing());
+  EXPECT_TRUE(inSight(*screen->mNewNameTextField));
+  keys("Lily");
+  EXPECT_EQ(screen->mNewNameTextField->text(), "Lily");
+
+  ASSERT_TRUE(person(screen->mNewPasswordTextField)) << driver.lastError();
+  ASSERT_TRUE(screen->mNewPasswordTextField->isEditing());
+  EXPECT_TRUE(inSight(*screen->mNewPasswordTextField));
+  keys("lily2027");
+
+  // A tap on the title puts the keyboard away, and the page comes back.
+  const ui::Rect title = windowRect(*screen->mTitleLabel);
+  driver.tapAt(ui::Point{title.midX(), title.midY()});
+  driver.settle();
+  EXPECT_FALSE(ui::Keyboard::shared().visible()) << "a tap on the title bar puts the keyboard away";
+  EXPECT_EQ(screen->keyboardAvoider()->shift(), 0);
+  // So does a tap on the page's background beside the fields.
+  ASSERT_TRUE(person(screen->mVerifyCodeTextFieldInVerifyView));
+  ASSERT_TRUE(ui::Keyboard::shared().visible());
+  driver.tapAt(ui::Point{300, windowRect(*screen->mTitleLabel).maxY() + 4});
+  driver.settle();
+  EXPECT_FALSE(ui::Keyboard::shared().visible()) << "a tap on the page's background puts it away";
+
+  ASSERT_TRUE(person(screen->mBtnMobileNextInVerifyView));
+  ASSERT_TRUE(closed()) << lastToast();
+  EXPECT_TRUE(world.passwordIs("13900000000", "lily2027"));
+  EXPECT_GE(world.uidOf("13900000000"), servicepeer::AccountWorld::kFirstRegisteredUid);
+}
 }  // namespace
 }  // namespace zorva::app::test
