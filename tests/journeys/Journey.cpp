@@ -617,7 +617,9 @@ bool Journey::showsImage(std::string_view imageName) const {
     if ((c >= 'a' && c <= 'z') || upper) {
       name = std::string("Letter-") + static_cast<char>(upper ? c - 'A' + 'a' : c);
     } else if (c >= '0' && c <= '9') {
-      name = std::string("Digit-") + c;
+      // The number pad has its own keys for the digits.
+      const std::string pad = std::string("NumberPad-") + c;
+      name = keyboard.findKeyView(pad) ? pad : std::string("Digit-") + c;
     } else if (c == ' ') {
       name = "Space";
     } else {

@@ -109,7 +109,8 @@ class Journey : public ::testing::Test {
   // Types into the input that has the focus (tap the field first), key by key on the window.
   ::testing::AssertionResult type(std::string_view text);
   // Types into the input that has the focus by tapping the on-screen keys, as a person without a
-  // keyboard does: the page keys turn to the digits and symbols, shift gives a capital.
+  // keyboard does: the page keys turn to the digits and symbols, shift gives a capital; on a number
+  // pad, its digit keys.
   ::testing::AssertionResult tapKeys(std::string_view text);
   // Taps the field showing the text or placeholder, then types.
   ::testing::AssertionResult typeInto(std::string_view field, std::string_view text);

@@ -44,11 +44,9 @@ constexpr Unsent kStillToDo[] = {
     {274, "the group's waiting lines fetched: no journey blocks the group's lines"},
     {86, "saved for an offline user: the chat world answers whatever the buddy's presence; following "
          "the buddy list's presence would take the chat journeys' partners away while they talk"},
-    {90, "the answer to the own profile's update (UpdateMyInfoReq), which the account world is taking on"},
     {97, "a buddy's new portrait, told unasked"},
     {98, "a buddy's changed record, told unasked"},
     {123, "a call's media servers renewed during the call"},
-    {177, "the answer to the new account's profile (FriendUpdateMyInfoReq) of the registration pages"},
     {185, "the answer to the portrait query after login (the world's users have no uploaded portraits)"},
     {188, "a buddy's new portrait (1x1), told unasked"},
     {215, "a buddy's changed record, told unasked (the newer notice)"},
