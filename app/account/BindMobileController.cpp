@@ -96,6 +96,13 @@ void BindMobileController::loadView() {
            mReInputPhoneNoticeLabel_, mBtnMobileNextInVerifyView_, verifyBack_})
     mViewVerifyPhone_->addSubview(view);
   setView(root);
+  avoider_ = std::make_unique<KeyboardAvoider>(root, [this](const View& field) -> View* {
+    return field.isDescendantOfView(mViewVerifyPhone_.get()) ? mBtnMobileNextInVerifyView_.get() : phoneNext_.get();
+  });
+}
+
+void BindMobileController::touchesEnded(const TouchSet&, const Event&) {
+  if (avoider_) avoider_->backgroundTapped();
 }
 
 void BindMobileController::viewDidLoad() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/account/KeyboardAvoider.h"
 #include "app/account/PhoneBindingKit.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
@@ -78,6 +79,8 @@ class BindMobileController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  // A tap outside the fields puts the keyboard away.
+  void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
   void serviceEventNotificationHandler(std::int32_t code) override;
   void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
@@ -120,6 +123,8 @@ class BindMobileController : public ui::ViewController,
   std::optional<pb::RegisterAck> mPhoneRegisterAck_;
   // The op of the last code request from the phone page: a resend asks for the same.
   std::int32_t lastOp_ = pb::ImPhoneVerifyReqOpBind;
+  // Keeps the focused field and its page's submit button above the keyboard.
+  std::unique_ptr<KeyboardAvoider> avoider_;
 };
 
 }  // namespace zorva::app

@@ -6,6 +6,7 @@
 #include "app/account/BindMobileController.h"
 #include "platform/KeyedArchive.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/UiDriverInput.h"
 #include "service/contacts/PhoneBook.h"
 #include "store/DBCenter.h"
@@ -322,6 +323,25 @@ TEST_F(BindMobileTest, LeavingStopsTheTimersAndPrivacyExplainsTheMatching) {
   EXPECT_TRUE(warnings().empty());
   EXPECT_EQ(done.back(), "pop");
   EXPECT_TRUE(screen->exitButton().hidden()) << "shown to guests only";
+}
+
+
+// The number pad has no key that puts it away: a tap outside the fields does.
+TEST_F(BindMobileTest, ATapOutsideTheFieldsPutsTheKeyboardAway) {
+  askForCode();
+  codeAnswer(0);
+  driver.settle();
+  ASSERT_TRUE(screen->codeField().isEditing());
+  ASSERT_TRUE(ui::Keyboard::shared().visible());
+  const auto doneBefore = done;
+  auto& notice = screen->countDownNotice();
+  const ui::Rect below = notice.convertRectToView(notice.bounds(), nullptr);
+  driver.tapAt(ui::Point{below.maxX() - 4, below.maxY() + 6});  // the page's background
+  driver.settle();
+  EXPECT_FALSE(ui::Keyboard::shared().visible());
+  EXPECT_FALSE(screen->codeField().isEditing());
+  EXPECT_EQ(done, doneBefore) << "the tap did nothing else";
+  EXPECT_EQ(screen->currentPage(), &screen->verifyPage());
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// Binding a phone number to the signed-in account from the Me tab: the SMS code is asked for, typed
+// on the number pad, a wrong one is refused, the right one binds the number (the world's record
+// says to which account) and the phone book matching opens; a number that already got its two
+// codes in three minutes is refused with the service's text.
+#include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/servicepeer/AccountWorld.h"
+
+namespace zorva::journeys {
+namespace {
+
+class BindPhoneJourney : public Journey {
+ protected:
+  // From the Me tab: the binding screen, the number typed on the number pad, the next button.
+  void askForACode() {
+    ASSERT_TRUE(tap("绑定手机"));
+    ASSERT_TRUE(waitFor("关联手机号后，可用手机号登录和找回密码"));
+    ASSERT_TRUE(tap("请输入手机号码"));
+    ASSERT_TRUE(tapKeys("13700000002"));
+    ASSERT_TRUE(tap("下一步"));
+  }
+};
+
+TEST_F(BindPhoneJourney, CodeOnTheNumberPadBindsTheNumber) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tap("我的设置"));
+  ASSERT_TRUE(waitFor("Zorva号：10001"));
+
+  // A first code; the person leaves before typing it.
+  ASSERT_NO_FATAL_FAILURE(askForACode());
+  ASSERT_TRUE(waitForWorld("code for 13700000002 sent"));
+  ASSERT_TRUE(waitFor("短信验证信息已发送到：13700000002"));
+  ASSERT_TRUE(waitFor("重发验证码（119）"));
+  ASSERT_TRUE(waitFor("118秒后你可以重新输入手机号"));
+  ASSERT_TRUE(tap("返回"));
+  ASSERT_TRUE(waitFor("如何保护我的隐私？"));
+  ASSERT_TRUE(tap("返回"));
+  ASSERT_TRUE(waitUntilGone("关联手机号后，可用手机号登录和找回密码"));
+
+  // A second code, typed on the number pad: wrong first, then the one the SMS brought.
+  ASSERT_NO_FATAL_FAILURE(askForACode());
+  ASSERT_TRUE(waitForWorld("code for 13700000002 sent"));
+  ASSERT_TRUE(waitFor("短信验证信息已发送到：13700000002"));
+  ASSERT_TRUE(tapKeys("9999"));
+  ASSERT_TRUE(tap("提交"));
+  ASSERT_TRUE(waitForWorld("binding of 13700000002 refused: wrong code"));
+  ASSERT_TRUE(waitFor("手机号关联失败（错误码1），请重新获取验证码后再试"));
+  ASSERT_TRUE(waitUntilGone("手机号关联失败（错误码1），请重新获取验证码后再试"));  // the toast lies over the keys
+  ASSERT_TRUE(waitFor("请输入验证码"));  // the field emptied for the next code
+  ASSERT_TRUE(tapKeys(servicepeer::AccountWorld::kVerifyCode));
+  ASSERT_TRUE(tap("提交"));
+  ASSERT_TRUE(waitForWorld("13700000002 bound to 10001"));
+  // Bound: the phone book matching opens.
+  ASSERT_TRUE(waitFor("通讯录好友"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitFor("Zorva号：10001"));
+
+  // A third code within three minutes: the service refuses it, and the person reads why.
+  ASSERT_NO_FATAL_FAILURE(askForACode());
+  ASSERT_TRUE(waitForWorld("code for 13700000002 refused: too frequent"));
+  ASSERT_TRUE(waitFor("获取验证码过于频繁，请3分钟后重试"));
+  EXPECT_TRUE(shows("关联手机号后，可用手机号登录和找回密码")) << "the phone page stays";
+}
+
+}  // namespace
+}  // namespace zorva::journeys
