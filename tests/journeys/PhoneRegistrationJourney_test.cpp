@@ -47,7 +47,7 @@ TEST_F(PhoneRegistrationJourney, ANewNumberRegistersWithANameTypedOnTheKeys) {
   ASSERT_TRUE(waitForWorld("own information of " + uid + " kept: Lily"));
   ASSERT_TRUE(waitForWorld("friend record of " + uid + " kept: Lily"));
   EXPECT_TRUE(world().accounts().passwordIs("13700000001", "lily2027"));
-  ASSERT_TRUE(waitUntilGone("忘记密码？"));
+  ASSERT_TRUE(waitUntilGone("输入验证码"));  // signed in, the login screen closes
 
   // Signed in as the new account: the Me tab shows its number and the name typed.
   ASSERT_TRUE(tap("我的设置"));
