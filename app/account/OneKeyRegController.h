@@ -89,7 +89,6 @@ class OneKeyRegController : public ui::ViewController,
   void didFinishWithResult(ui::MessageComposeViewController& composer, ui::MessageComposeResult result) override;
 
   bool isPopinView() const { return isPopinView_; }
-  const std::string& sendNumber() const { return mSendNum_; }
   const std::string& sendText() const { return mSendTxt_; }
   std::int32_t sendTimestamp() const { return mSendMsgTimestamp_; }
   int ticks() const { return static_cast<int>(mTimeCnt_); }
@@ -97,7 +96,6 @@ class OneKeyRegController : public ui::ViewController,
   bool waitingForNumbers() const { return mTimeSp_.running(); }
   const WaitTip& waitTip() const { return spinner_; }
   const std::string& unicomNumber() const { return mSpUNICOM_; }
-  const std::string& mobileNumber() const { return mSpCMCC_; }
   const std::string& telecomNumber() const { return mSpCTL_; }
 
  private:
