@@ -159,8 +159,9 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   bindingScript.onlyBindingRequests = true;
   bindingScript.answerPasswordChanges = false;  // the account world changes the account's own
   bindingScript.recordingUpload = {world->peers_->uploadUrl()};
-  // A number bound to alice's account: binding it to another account asks to take it over.
-  bindingScript.boundElsewhere = {{"13900000002", "alice"}};
+  // A number bound to alice's account: binding it to another account asks to take it over. The
+  // one-key account (below) logs in with its number, so taking that one over would lock it out.
+  bindingScript.boundElsewhere = {{"13900000002", "alice"}, {"13800138000", bindingScript.passport}};
   // Bindings take the world's one SMS code, and a number gets at most two codes in three minutes.
   bindingScript.code = servicepeer::AccountWorld::kVerifyCode;
   bindingScript.codesPerWindow = 2;
