@@ -1,7 +1,8 @@
-// A person who forgot the password resets it by the number bound to the account: the SMS code is
-// asked for and the resend button counts down; a wrong code is refused with the service's text and
-// the code field is emptied; the right one sets the new password, which the world keeps, and the
-// program signs in with the number; the next start signs in with the new password.
+// A person who forgot the password (the one typed is refused) resets it by the number bound to the
+// account: the SMS code is asked for and the resend button counts down; a wrong code is refused with
+// the service's text and the code field is emptied; the right one sets the new password, which the
+// world keeps, and the program signs in with the number; at the next start the saved number signs
+// in with the new password, and so does picking it from the login screen's saved accounts.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/servicepeer/AccountWorld.h"
@@ -14,8 +15,15 @@ class PasswordResetJourney : public Journey {};
 TEST_F(PasswordResetJourney, WrongCodeThenTheNewPasswordSignsIn) {
   startProgram();
   ASSERT_TRUE(waitFor("忘记密码？"));
-  // The account field's number goes with the reset.
+  // The password the person remembers is not the account's: the service refuses it.
   ASSERT_TRUE(typeInto("帐号/手机号", "13800000000"));
+  ASSERT_TRUE(typeInto("密码", "forgot99"));
+  ASSERT_TRUE(pressReturn());
+  ASSERT_TRUE(waitForWorld("login of 13800000000 refused (3)"));
+  ASSERT_TRUE(waitFor("用户名或密码错误，请重试"));
+  ASSERT_TRUE(waitFor("密码"));  // the refused password is dropped from its field
+  ASSERT_TRUE(waitUntilGone("用户名或密码错误，请重试"));
+  // The account field's number goes with the reset.
   ASSERT_TRUE(pressEscape());  // the keys away: they lie over the page's lower buttons
   ASSERT_TRUE(tap("忘记密码？"));
   ASSERT_TRUE(waitFor("找回密码"));

@@ -150,7 +150,12 @@ void AccountWorld::answer(const pb::ZProto& request, SessionId session) {
     case pb::ZProto_TypeLoginReq:
       if (silentLogins_) return;
       reply = loginAnswer(request.loginreq());
-      if (reply.loginack().result() == 0) handlers_.record("account " + std::to_string(reply.loginack().uid()) + " signed in");
+      if (reply.loginack().result() == 0) {
+        handlers_.record("account " + std::to_string(reply.loginack().uid()) + " signed in");
+      } else {
+        handlers_.record("login of " + request.loginreq().name() + " refused (" +
+                         std::to_string(static_cast<int>(reply.loginack().result())) + ")");
+      }
       break;
     case pb::ZProto_TypeImPhoneVerifyReq:
       reply = verifyAnswer(request.imphoneverifyreq());
