@@ -26,6 +26,14 @@ TEST_F(BindPhoneJourney, CodeOnTheNumberPadBindsTheNumber) {
   ASSERT_TRUE(tap("我的设置"));
   ASSERT_TRUE(waitFor("Zorva号：10001"));
 
+  // What becomes of the number: the phone book matching, never shown to others.
+  ASSERT_TRUE(tap("绑定手机"));
+  ASSERT_TRUE(tap("如何保护我的隐私？"));
+  ASSERT_TRUE(waitFor("手机Zorva会以不可逆加密方式启用手机通讯录匹配，帮你找到通讯录中使用手机Zorva的好友，手机Zorva不会公开你的手机号。"));
+  ASSERT_TRUE(pressAlertButton("确定"));
+  ASSERT_TRUE(tap("返回"));
+  ASSERT_TRUE(waitFor("Zorva号：10001"));
+
   // A first code; the person leaves before typing it.
   ASSERT_NO_FATAL_FAILURE(askForACode());
   ASSERT_TRUE(waitForWorld("code for 13700000002 sent"));

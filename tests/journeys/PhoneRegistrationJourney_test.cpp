@@ -19,6 +19,11 @@ TEST_F(PhoneRegistrationJourney, ANewNumberRegistersWithANameTypedOnTheKeys) {
   ASSERT_TRUE(waitFor("忘记密码？"));
   ASSERT_TRUE(tap("忘记密码？"));
   ASSERT_TRUE(waitFor("手机注册或关联了手机号的用户，可用手机重设密码"));
+  // What becomes of the number.
+  ASSERT_TRUE(tap("隐私说明"));
+  ASSERT_TRUE(waitFor("手机号码仅作为你的身份标识，Zorva不会将其公开或用于其他用途。"));
+  ASSERT_TRUE(pressAlertButton("确定"));
+  ASSERT_TRUE(waitUntilGone("手机号码仅作为你的身份标识，Zorva不会将其公开或用于其他用途。"));
   ASSERT_TRUE(tap("手机号码"));
   ASSERT_TRUE(tapKeys("13700000001"));
   ASSERT_TRUE(tap("下一步"));
