@@ -48,7 +48,13 @@ TEST_F(PasswordResetJourney, WrongCodeThenTheNewPasswordSignsIn) {
   ASSERT_TRUE(waitFor("验证码"));  // the emptied field shows its placeholder again
   EXPECT_TRUE(world().accounts().passwordIs("10001", "zorva123"));
 
-  // The code the SMS brought: the world keeps the new password and the program signs in.
+  // Back on the phone page, the person goes on with the code the SMS already brought.
+  ASSERT_TRUE(tap("返回"));
+  ASSERT_TRUE(waitFor("找回密码"));
+  ASSERT_TRUE(tap("已有验证码"));
+  ASSERT_TRUE(waitFor("已经有验证码了：13800000000"));
+
+  // That code: the world keeps the new password and the program signs in.
   ASSERT_TRUE(tapKeys(servicepeer::AccountWorld::kVerifyCode));
   ASSERT_TRUE(tap("输入验证码"));
   ASSERT_TRUE(tap("提交"));
