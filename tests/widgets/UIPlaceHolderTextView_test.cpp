@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "platform/ui/qt/Renderer.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/UIPlaceHolderTextView.h"

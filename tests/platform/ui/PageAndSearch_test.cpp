@@ -13,7 +13,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "platform/ui/ViewController.h"
 #include "tests/platform/ui/UiFixture.h"
 

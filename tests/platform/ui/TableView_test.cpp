@@ -13,7 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollingAndInputClasses.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "tests/platform/ui/UiFixture.h"
 
 namespace zorva::ui {
