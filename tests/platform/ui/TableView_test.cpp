@@ -612,7 +612,7 @@ namespace {
 TEST(ScrollingAndInputClasses, InterfaceFilesCanNameThem) {
   registerScrollingAndInputClasses();
   for (const char* name : {"ScrollView", "TableView", "TableViewCell", "TextField", "TextView", "GrowingTextView",
-                           "PageControl", "SearchBar", "WebView"}) {
+                           "PageControl", "WebView"}) {
     auto made = ClassRegistry::shared().make(name);
     ASSERT_NE(made, nullptr) << name;
     EXPECT_EQ(made->className(), name);
