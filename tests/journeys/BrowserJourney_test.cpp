@@ -51,7 +51,7 @@ TEST_F(BrowserJourney, RegistrationPageReloadFoldMenuAndAChatsLink) {
   // back to the chat.
   ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
   ASSERT_TRUE(tap("小红"));
-  ASSERT_TRUE(waitFor("按住 说话"));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));
   const std::string page = world().registrationPage();
   ASSERT_TRUE(tapInput());
   ASSERT_TRUE(type(page));
@@ -61,7 +61,7 @@ TEST_F(BrowserJourney, RegistrationPageReloadFoldMenuAndAChatsLink) {
   // The address is broken over the bubble's lines: a tap on its first line (a first tap on the
   // messages puts the keyboard away).
   ASSERT_TRUE(tap(page.substr(0, 16), true));
-  ASSERT_TRUE(waitFor("按住 说话"));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));
   ASSERT_TRUE(tap(page.substr(0, 16), true));
   ASSERT_TRUE(waitFor("注册Zorva帐号", kDefaultLimit, true));
   ASSERT_TRUE(waitUntil([&] { return pages.registrationPageLoads() == 3; }, "the world to serve the page to the chat's link"));

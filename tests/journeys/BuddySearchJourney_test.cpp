@@ -3,6 +3,7 @@
 // 张三's chat from a search result: a text reaches him, and the animated picture he answers with
 // plays, its colours as the world drew them.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -30,9 +31,14 @@ TEST_F(BuddySearchJourney, FindZhangSanByPinyinThenHisAnimatedPicture) {
   ASSERT_TRUE(replaceIn("zs", "lisi"));
   ASSERT_TRUE(waitFor("李四"));
   ASSERT_TRUE(waitUntilGone("张三"));
-  ASSERT_TRUE(swipeLeft("李四"));
-  ASSERT_TRUE(waitFor("删除"));
-  ASSERT_TRUE(tap("删除"));
+  // The list redraws when a buddy's presence changes, which folds an offered "删除" away again: a
+  // person then swipes once more.
+  bool removed = false;
+  for (int swipe = 0; swipe < 5 && !removed; ++swipe) {
+    ASSERT_TRUE(swipeLeft("李四"));
+    removed = waitFor("删除", std::chrono::seconds(3)) && tap("删除");
+  }
+  ASSERT_TRUE(removed) << "no swipe across 李四's row offered \"删除\" long enough to tap it";
   ASSERT_TRUE(waitForWorld("buddy 1005 removed"));
   ASSERT_TRUE(waitUntilGone("李四"));
   ASSERT_TRUE(tap("取消"));
@@ -43,7 +49,7 @@ TEST_F(BuddySearchJourney, FindZhangSanByPinyinThenHisAnimatedPicture) {
   ASSERT_TRUE(typeInto("在7个好友中查找", "zhangs"));
   ASSERT_TRUE(waitUntilGone("王五"));
   ASSERT_TRUE(tap("张三"));
-  ASSERT_TRUE(waitFor("按住 说话"));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));  // the chat is in, the list's keyboard gone
   EXPECT_NE(screenTitle().find("张三"), std::string::npos) << "the chat's header reads \"" << screenTitle() << "\"";
   ASSERT_TRUE(tapInput());
   ASSERT_TRUE(type("在吗"));

@@ -20,7 +20,7 @@ TEST_F(PictureViewerJourney, OpenSaveAndLeaveTheBuddysPicture) {
   ASSERT_TRUE(tap("我的Z友 (", true));  // his friend group opens
   ASSERT_TRUE(scrollUntil("小明"));
   ASSERT_TRUE(tap("小明"));
-  ASSERT_TRUE(waitFor("按住 说话"));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));
   ASSERT_TRUE(tapInput());
   ASSERT_TRUE(type("发张照片"));
   ASSERT_TRUE(pressReturn());
@@ -30,7 +30,7 @@ TEST_F(PictureViewerJourney, OpenSaveAndLeaveTheBuddysPicture) {
   ASSERT_TRUE(waitUntil([&] { return showsPicture(); }, "小明's picture in the chat"));
   // A first tap on the messages puts the keyboard away; the next one on the picture opens it.
   ASSERT_TRUE(tapPicture());
-  ASSERT_TRUE(waitFor("按住 说话"));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));
   ASSERT_TRUE(tapPicture());
   ASSERT_TRUE(waitUntilTappable("保存"));
   ASSERT_TRUE(waitUntilTappable("返回"));
@@ -53,7 +53,7 @@ TEST_F(PictureViewerJourney, OpenSaveAndLeaveTheBuddysPicture) {
   EXPECT_EQ(differing, 0) << "pixels of the saved picture differ from the world's";
 
   ASSERT_TRUE(tap("返回"));
-  ASSERT_TRUE(waitFor("按住 说话"));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));
   ASSERT_TRUE(waitUntilGone("保存"));
   EXPECT_TRUE(shows("收到：发张照片", true));
 }
