@@ -1,15 +1,10 @@
 #pragma once
 
-// Text views that correct the scroll insets the toolkit gives them, and the search bar's own
-// text field and button.
+// Text views that correct the scroll insets the toolkit gives them.
 
 #include "platform/ui/TextView.h"
 
 namespace zorva::ui {
-
-class Button;
-class SearchBar;
-class TextField;
 
 // Resets its content inset to zero before every content-offset change.
 class CustomUITextView : public TextView {
@@ -32,9 +27,5 @@ class HPAddBuddyTextView : public TextView {
   void setContentInset(EdgeInsets inset) override;
   void setContentOffset(Point offset) override;
 };
-
-// The bar's first direct subview that is a text field, or a button; null when none.
-TextField* getMyTextField(const SearchBar& bar);
-Button* getMyButton(const SearchBar& bar);
 
 }  // namespace zorva::ui

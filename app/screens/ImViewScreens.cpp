@@ -13,7 +13,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "widgets/BroadcastImgShow.h"
-#include "widgets/richtext/PhizView.h"
 #include "widgets/richtext/VoiceNotePorts.h"
 #include "widgets/richtext/VoiceNoteViews.h"
 #include "widgets/richtext/ZRichEdit.h"
@@ -131,13 +130,6 @@ std::shared_ptr<Window> picturesScreen() {
   return window;
 }
 
-std::shared_ptr<Window> smileyGridScreen() {
-  auto window = keyWindow();
-  auto grid = PhizView::create(Rect::make(1, 120, 318, 190));
-  window->addSubview(grid);
-  return window;
-}
-
 std::shared_ptr<Window> voiceMeterScreen() {
   auto window = keyWindow();
   auto meter = UIRecordView::create(Rect::make(45, 100, 230, 260));
@@ -172,7 +164,6 @@ std::vector<NamedScreen> imViewScreens() {
   return {
       {"im-richtext", [] { return richTextScreen(); }},
       {"im-pictures", [] { return picturesScreen(); }},
-      {"im-smiley-grid", [] { return smileyGridScreen(); }},
       {"im-voice-meter", [] { return voiceMeterScreen(); }},
       {"im-picture-viewer", [] { return pictureViewerScreen(); }},
   };

@@ -161,6 +161,8 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
         }
       }
       model_.reloadRecentGroup();
+      // The store let the buddy go with this answer: the search field counts those left.
+      refreshPlaceHolder();
       redraw();
       return;
     }

@@ -283,11 +283,6 @@ std::filesystem::path InterfaceLoader::folder() {
 
 void InterfaceLoader::setFolder(std::filesystem::path folder) { folderSlot() = std::move(folder); }
 
-bool InterfaceLoader::exists(std::string_view name) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(folder() / (std::string(name) + ".json"), ec);
-}
-
 InterfaceLoadResult InterfaceLoader::loadJson(const Value& document, Object* owner, std::string_view name) {
   registerBuiltinClasses();
   InterfaceLoadResult result;
@@ -310,56 +305,6 @@ InterfaceLoadResult InterfaceLoader::load(std::string_view name, Object* owner) 
   const Value document = Value::parse(*text, nullptr, false);
   if (document.is_discarded()) return InterfaceLoadResult{{}, std::string(name) + ": not valid JSON"};
   return loadJson(document, owner, name);
-}
-
-std::shared_ptr<Object> InterfaceLoader::lastTopLevelObject(std::string_view name, Object* owner) {
-  auto result = load(name, owner);
-  if (!result.ok()) uiLog(result.error);
-  return result.topLevelObjects.empty() ? nullptr : result.topLevelObjects.back();
-}
-
-std::shared_ptr<Object> InterfaceLoader::firstTopLevelObjectOfClass(std::string_view name, std::string_view className,
-                                                                    Object* owner) {
-  auto result = load(name, owner);
-  if (!result.ok()) uiLog(result.error);
-  for (auto& object : result.topLevelObjects) {
-    if (object->isKindOf(className)) return object;
-  }
-  return nullptr;
-}
-
-std::vector<std::string> InterfaceLoader::names() {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder(), ec)) {
-    if (entry.path().extension() == ".json") out.push_back(entry.path().stem().string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<std::string> InterfaceLoader::lint(bool requireOwners) {
-  registerBuiltinClasses();
-  std::vector<std::string> problems;
-  for (const auto& name : names()) {
-    const auto text = files::read(folder() / (name + ".json"));
-    const Value document = text ? Value::parse(*text, nullptr, false) : Value();
-    if (document.is_discarded() || !document.is_object()) {
-      problems.push_back(name + ": not valid JSON");
-      continue;
-    }
-    std::shared_ptr<Object> owner;
-    if (document.contains("owner") && document["owner"].is_string()) {
-      owner = ClassRegistry::shared().make(document["owner"].get<std::string>());
-      if (!owner) {
-        if (requireOwners) problems.push_back(name + ": owner class \"" + document["owner"].get<std::string>() + "\" is not registered");
-        continue;
-      }
-    }
-    auto result = loadJson(document, owner.get(), name);
-    if (!result.ok()) problems.push_back(result.error);
-  }
-  return problems;
 }
 
 }  // namespace zorva::ui

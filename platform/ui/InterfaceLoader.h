@@ -34,22 +34,11 @@ class InterfaceLoader {
   // The folder of interface files (data/ui in the source tree unless set).
   static std::filesystem::path folder();
   static void setFolder(std::filesystem::path folder);
-  static bool exists(std::string_view name);
 
   // Loads <folder>/<name>.json with owner as the file's owner (may be null when the file declares
   // no owner connections). Every object made gets awakeFromNib after all are connected.
   static InterfaceLoadResult load(std::string_view name, Object* owner);
   static InterfaceLoadResult loadJson(const Value& document, Object* owner, std::string_view name = "<json>");
-  // The last top-level object, or null (the error goes to the log).
-  static std::shared_ptr<Object> lastTopLevelObject(std::string_view name, Object* owner);
-  // The first top-level object of the class (or a subclass), or null.
-  static std::shared_ptr<Object> firstTopLevelObjectOfClass(std::string_view name, std::string_view className,
-                                                            Object* owner);
-  // Names of the interface files present.
-  static std::vector<std::string> names();
-  // Loads every file, each with a fresh owner of its declared class; the problems found. A file
-  // whose owner class is not registered in this program is skipped unless requireOwners.
-  static std::vector<std::string> lint(bool requireOwners);
 };
 
 // Registers the toolkit's own classes (done on the first load; harmless to repeat).

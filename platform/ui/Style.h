@@ -72,8 +72,8 @@ inline constexpr double large = 20;
 // A hairline: one pixel at 2x.
 inline constexpr double hairline = 0.5;
 
-// The colours that generated portraits and avatars pick from by user id: calm, mid-light tones
-// on which white initials read well.
+// The tones of the drawn stand-in portraits, avatars and tiles: calm, mid-light colours on which
+// a white glyph reads well.
 inline constexpr Color portraitColors[] = {
     Color::rgb255(86, 130, 214), Color::rgb255(64, 160, 150), Color::rgb255(224, 128, 84),
     Color::rgb255(150, 110, 200), Color::rgb255(214, 96, 120), Color::rgb255(70, 150, 92),

@@ -9,7 +9,7 @@
 #include "app/ui/MainWindowAppPort.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/UiDriver.h"
+#include "tests/support/ui/UiDriver.h"
 #include "platform/ui/WebEngine.h"
 #include "tests/app/MainWindowTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/me/AntiDisturbViewController.h"
-#include "platform/ui/UiDriver.h"
+#include "tests/support/ui/UiDriver.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/app/MainWindowTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "service/contacts/PhoneBook.h"
 #include "store/DBCenter.h"
 #include "tests/app/AccountScreenFixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/account/ChangePasswordController.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "protocol/envelope/requests/PasswordDigest.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"

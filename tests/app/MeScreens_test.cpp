@@ -15,7 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "tests/support/TempDir.h"
 #include "app/me/SelfSettingViewController.h"
-#include "platform/ui/UiDriver.h"
+#include "tests/support/ui/UiDriver.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
 #include "service/incoming/ImReceivedPakHandler.h"

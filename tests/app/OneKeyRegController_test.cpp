@@ -7,7 +7,7 @@
 #include "app/account/OneKeyRegController.h"
 #include "app/account/OneKeyRegOk.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"

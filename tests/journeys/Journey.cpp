@@ -33,8 +33,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextView.h"
-#include "platform/ui/UiDriver.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriver.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/WindowHost.h"
@@ -453,6 +453,42 @@ bool Journey::showsImage(std::string_view imageName) const {
   return frontMost(journeyShowsImage(imageName), false) != nullptr;
 }
 
+namespace {
+std::function<bool(const ui::View&)> journeyShowsPicture(double minWidth) {
+  return [minWidth](const ui::View& view) {
+    const auto* imageView = dynamic_cast<const ui::ImageView*>(&view);
+    if (!imageView || view.frame().size.width < minWidth) return false;
+    const auto image = imageView->image();
+    return image && image->resourceName().empty();
+  };
+}
+}  // namespace
+
+bool Journey::showsPicture(double minWidth) const { return frontMost(journeyShowsPicture(minWidth), false) != nullptr; }
+
+::testing::AssertionResult Journey::tapPicture(double minWidth) {
+  waitForStillness();
+  const auto findPicture = [&] {
+    ui::View* view = frontMost(journeyShowsPicture(minWidth), true);
+    return view ? view : frontMost(journeyShowsPicture(minWidth), false);
+  };
+  return tapView(findPicture(), "a picture", findPicture);
+}
+
+std::optional<std::uint32_t> Journey::animatedPictureColour() const {
+  const ui::View* found = frontMost(
+      [](const ui::View& view) {
+        const auto* image = dynamic_cast<const ui::ImageView*>(&view);
+        return image && image->isAnimating() && image->animationImages().size() > 1;
+      },
+      false);
+  if (!found) return std::nullopt;
+  const auto shown = static_cast<const ui::ImageView*>(found)->displayedImage();
+  if (!shown) return std::nullopt;
+  const ui::Bitmap& pixels = shown->bitmap();
+  return pixels.pixel(pixels.width() / 2, pixels.height() / 2) >> 8;
+}
+
 ::testing::AssertionResult Journey::tapImage(std::string_view imageName) {
   waitForStillness();
   const auto findImage = [&] {
@@ -496,6 +532,29 @@ bool Journey::showsImage(std::string_view imageName) const {
     rest(std::chrono::milliseconds(250));
   }
   return failure("scrolled " + std::to_string(drags) + " times and \"" + std::string(text) + "\" never showed");
+}
+
+::testing::AssertionResult Journey::swipeLeft(std::string_view text) {
+  waitForStillness();
+  ui::View* view = find(text, false, true);
+  if (!view) return failure("nothing shows \"" + std::string(text) + "\" to swipe");
+  ui::Point start;
+  if (!driver_->screenCenter(*view, start)) return failure(std::string(text) + " is not in a window");
+  // Across most of the row, in small steps on the program's own clock.
+  constexpr int kSteps = 10;
+  constexpr int kFinger = 9102;
+  constexpr double kDistance = 160;
+  auto& application = ui::Application::shared();
+  application.dispatchTouch(ui::TouchPhase::Began, start, kFinger);
+  ui::Point at = start;
+  for (int step = 1; step <= kSteps; ++step) {
+    rest(std::chrono::milliseconds(15));
+    at = ui::Point{start.x - kDistance * step / kSteps, start.y};
+    application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
+  }
+  application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
+  settle();
+  return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult Journey::wheelUntil(std::string_view text, int turns) {

@@ -139,6 +139,9 @@ class Journey : public ::testing::Test {
   // shows the text, or a text that holds it when partial (the list loads more rows when dragged past
   // its end).
   ::testing::AssertionResult scrollUntil(std::string_view text, int drags = 20, bool partial = false);
+  // A finger drawn leftwards across the view showing the text (a list row's swipe, which offers
+  // the row's delete button).
+  ::testing::AssertionResult swipeLeft(std::string_view text);
   // The same with the mouse wheel over the lower middle of the window, three notches a turn (the
   // list loads more rows when the wheel brings it to its end).
   ::testing::AssertionResult wheelUntil(std::string_view text, int turns = 40);
@@ -154,6 +157,13 @@ class Journey : public ::testing::Test {
   // --- what a person sees ---
   bool shows(std::string_view text, bool partial = false) const;
   bool showsImage(std::string_view imageName) const;
+  // Taps the front-most picture that came from elsewhere (a chat's picture: an image view, at least
+  // minWidth points wide, whose picture is none of the program's named images).
+  ::testing::AssertionResult tapPicture(double minWidth = 60);
+  bool showsPicture(double minWidth = 60) const;
+  // The colour (0xRRGGBB) at the middle of the picture an animated picture on screen shows now (the
+  // front-most of them), nothing when no animated picture shows.
+  std::optional<std::uint32_t> animatedPictureColour() const;
   // How many views show the text (or a text that holds it, when partial).
   int countShown(std::string_view text, bool partial = false) const;
   // The texts on screen, front window last, for failure messages.

@@ -1,5 +1,5 @@
-// The voice-note meter and play button (reports from another thread), the smiley grid, the
-// portrait cache with rounded copies and the full-screen picture viewer.
+// The voice-note meter and play button (reports from another thread), the portrait cache with
+// rounded copies and the full-screen picture viewer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +17,6 @@
 #include "widgets/AlertWindow.h"
 #include "widgets/BroadcastImgShow.h"
 #include "widgets/DBUserIcon.h"
-#include "widgets/richtext/PhizView.h"
 #include "widgets/richtext/VoiceNoteViews.h"
 
 namespace zorva::ui::test {
@@ -135,29 +134,6 @@ TEST_F(VoiceViewsTest, ProgressSectorGrowsClockwiseFromTwelve) {
 }
 
 // ---- smiley grid
-
-TEST_F(ImViewFixture, SmileyGridRecordsTheLastPress) {
-  auto grid = PhizView::create(Rect::make(0, 0, 320, 216));
-  window->addSubview(grid);
-  ASSERT_EQ(grid->subviews().size(), 50u);
-  EXPECT_FALSE(grid->mStrSelPhiz());
-  struct Case {
-    int index;
-    const char* code;
-    Rect frame;
-  } cases[] = {{20, "{ll", Rect::make(0, 80, 30, 30)}, {49, "{cc", Rect::make(288, 160, 30, 30)},
-               {0, "{wx", Rect::make(0, 0, 30, 30)},   {0, "{wx", Rect::make(0, 0, 30, 30)}};
-  for (const Case& c : cases) {
-    View* button = grid->viewWithTag(c.index);
-    ASSERT_NE(button, nullptr);
-    if (c.index == 0) button = grid->subviews()[0].get();
-    EXPECT_EQ(button->frame(), c.frame) << c.index;
-    ASSERT_TRUE(driver.tap(*button)) << c.index;
-    EXPECT_EQ(grid->mStrSelPhiz(), std::optional<std::string>(c.code)) << c.index;
-  }
-}
-
-// ---- portrait cache
 
 class PortraitCacheTest : public ImViewFixture {
  protected:

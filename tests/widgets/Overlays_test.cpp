@@ -9,7 +9,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMetrics.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "platform/ui/qt/Renderer.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/AlertWindow.h"

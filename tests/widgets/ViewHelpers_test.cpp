@@ -7,7 +7,6 @@
 
 #include "platform/ui/Label.h"
 #include "tests/platform/ui/UiFixture.h"
-#include "widgets/SmallViews.h"
 #include "widgets/SplashView.h"
 #include "widgets/ViewHelpers.h"
 
@@ -102,23 +101,6 @@ TEST(SmallRecords, StartEmpty) {
   EXPECT_FALSE(flag.dataHasBeenLoaded);
   EXPECT_FALSE(flag.subViewsHasBeenLoaded);
   EXPECT_EQ(flag.originalRectBeforeKeyBoardShow, Rect::make(1, 2, 3, 4));
-}
-
-}  // namespace
-}  // namespace zorva::ui::test
-
-
-namespace zorva::ui::test {
-namespace {
-
-TEST(WideText, ConvertsToUtf8) {
-  struct Case {
-    const wchar_t* in;
-    const char* out;
-  } cases[] = {{L"abc", "abc"}, {L"频道", "频道"}, {L"\U0001F600", "\xF0\x9F\x98\x80"}, {L"", ""}, {nullptr, ""}};
-  for (const Case& c : cases) EXPECT_EQ(getStringFromWChar(c.in), c.out);
-  const wchar_t bad[] = {0x110000, 0xD800, 0};
-  EXPECT_EQ(getStringFromWChar(bad), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

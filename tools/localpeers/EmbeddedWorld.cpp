@@ -142,9 +142,11 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   std::vector<std::uint32_t> talkers = local.buddies;
   for (const auto& person : servicepeer::BuddyListWorld::peopleOf(buddyOptions.buddies))
     if (std::find(talkers.begin(), talkers.end(), person.uid) == talkers.end()) talkers.push_back(person.uid);
-  world->chats_ = std::make_unique<servicepeer::ChatWorld>(
-      peer, servicepeer::ChatWorld::Options{talkers, local.buddies.front(), std::chrono::milliseconds(1500),
-                                            world->chatMedia_.get(), world->peers_->worldVoiceNote()});
+  servicepeer::ChatWorld::Options chatOptions{talkers, local.buddies.front(), std::chrono::milliseconds(1500),
+                                              world->chatMedia_.get(), world->peers_->worldVoiceNote()};
+  // The demo account's buddy 张三 answers the first message with an animated picture.
+  chatOptions.animationSender = 1004;
+  world->chats_ = std::make_unique<servicepeer::ChatWorld>(peer, std::move(chatOptions));
   servicepeer::GroupWorld::Options groupOptions;
   // Scripted group events, e.g. ZORVA_WORLD_GROUP_EVENTS=bar@30,kick@90 (seconds after a login).
   if (const char* events = std::getenv("ZORVA_WORLD_GROUP_EVENTS"))

@@ -57,6 +57,66 @@ std::string sunsetPng(int width, int height) {
   return png;
 }
 
+std::string blinkingGif(int width, int height, const std::vector<std::uint32_t>& colours, int delay) {
+  std::string gif = "GIF89a";
+  const auto put16 = [&gif](int value) {
+    gif += static_cast<char>(value & 0xFF);
+    gif += static_cast<char>((value >> 8) & 0xFF);
+  };
+  put16(width);
+  put16(height);
+  gif += '\x91';  // a global table of four colours, two bits of colour resolution
+  gif += std::string("\0\0", 2);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint32_t rgb = i < colours.size() ? colours[i] : 0;
+    gif += static_cast<char>((rgb >> 16) & 0xFF);
+    gif += static_cast<char>((rgb >> 8) & 0xFF);
+    gif += static_cast<char>(rgb & 0xFF);
+  }
+  gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19);  // loop for ever
+  const int pixels = width * height;
+  for (std::size_t frame = 0; frame < colours.size() && frame < 4; ++frame) {
+    gif += std::string("\x21\xF9\x04\x04", 4);  // kept in place (disposal 1)
+    put16(delay);
+    gif += std::string("\0\0", 2);
+    gif += '\x2C';
+    put16(0);
+    put16(0);
+    put16(width);
+    put16(height);
+    gif += '\0';
+    // LZW with a minimum code size of 2 kept at 3-bit codes: a clear code before every two pixels,
+    // so the decoder's table never grows to a wider code.
+    std::string codes;
+    std::uint32_t bits = 0;
+    int held = 0;
+    const auto emit = [&](std::uint32_t code) {
+      bits |= code << held;
+      held += 3;
+      while (held >= 8) {
+        codes += static_cast<char>(bits & 0xFF);
+        bits >>= 8;
+        held -= 8;
+      }
+    };
+    for (int i = 0; i < pixels; ++i) {
+      if (i % 2 == 0) emit(4);
+      emit(static_cast<std::uint32_t>(frame));
+    }
+    emit(5);
+    if (held > 0) codes += static_cast<char>(bits & 0xFF);
+    gif += '\x02';
+    for (std::size_t at = 0; at < codes.size(); at += 255) {
+      const std::string block = codes.substr(at, 255);
+      gif += static_cast<char>(block.size());
+      gif += block;
+    }
+    gif += '\0';
+  }
+  gif += '\x3B';
+  return gif;
+}
+
 ChatMediaServer::ChatMediaServer() : server_(std::make_unique<httplib::Server>()) {}
 
 std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
@@ -120,7 +180,11 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
     response.set_content(*bytes, "application/octet-stream");
   };
   // The account web host's registration page, which the login screen's browser opens.
-  media->server_->Get(kRegistrationPath, [](const httplib::Request&, httplib::Response& response) {
+  media->server_->Get(kRegistrationPath, [self](const httplib::Request&, httplib::Response& response) {
+    {
+      std::lock_guard lock(self->mutex_);
+      ++self->downloads_[kRegistrationPath];
+    }
     response.set_content(
         "<html><head><title>Zorva注册</title></head><body><h1>注册Zorva帐号</h1>"
         "<p>这是本地演示世界的注册页。</p></body></html>",
@@ -166,6 +230,8 @@ std::optional<std::string> ChatMediaServer::get(const std::string& name) const {
   if (found == files_.end()) return std::nullopt;
   return found->second;
 }
+
+int ChatMediaServer::registrationPageLoads() const { return downloads(kRegistrationPath); }
 
 int ChatMediaServer::downloads(const std::string& name) const {
   std::lock_guard lock(mutex_);

@@ -36,6 +36,8 @@ class ChatMediaServer {
   // The registration page of the world's account web host.
   static constexpr const char* kRegistrationPath = "/m_register.do";
   std::string registrationPage() const { return url(kRegistrationPath); }
+  // How many times the registration page was asked for.
+  int registrationPageLoads() const;
   std::string downloadPrefix() const { return url("/get/"); }
   // The album pictures' download base: any owner's picture, "small" or "full", is a sunset.
   std::string pictureDownloadBase() const { return url("/get_pic.php"); }
@@ -73,5 +75,8 @@ class ChatMediaServer {
 
 // A small PNG of a sunset over water (width × height), for the world's picture message.
 std::string sunsetPng(int width, int height);
+// An animated GIF of width × height that shows each colour (0xRRGGBB, at most four) in turn over
+// the whole picture, for `delay` hundredths of a second each, and loops for ever.
+std::string blinkingGif(int width, int height, const std::vector<std::uint32_t>& colours, int delay);
 
 }  // namespace zorva::servicepeer

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 #include "tools/servicepeer/ChatMediaServer.h"
 
@@ -73,8 +74,15 @@ void ChatWorld::answer(SessionId session, std::uint32_t person, std::uint32_t ms
   if (!options_.media) return;
   if (!pictureSent_ && person == options_.pictureSender) {
     pictureSent_ = true;
-    options_.media->put(kPictureName, sunsetPng(320, 200));
+    options_.media->put(kPictureName, sunsetPng(kPictureWidth, kPictureHeight));
     push(session, person, "[dyimg]" + options_.media->url(std::string("/media/") + kPictureName) + "[/dyimg]");
+  }
+  if (!animationSent_ && person == options_.animationSender) {
+    animationSent_ = true;
+    options_.media->put(kAnimationName, blinkingGif(kAnimationWidth, kAnimationHeight,
+                                                    {std::begin(kAnimationColours), std::end(kAnimationColours)}, 30));
+    push(session, person, "[dyimg]" + options_.media->url(std::string("/media/") + kAnimationName) + "[/dyimg]");
+    handlers_.record("animated picture sent by " + std::to_string(person));
   }
   if (!voiceSent_ && voice && options_.voiceNote.size() >= 20) {
     voiceSent_ = true;

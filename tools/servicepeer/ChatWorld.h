@@ -16,7 +16,8 @@ class ChatMediaServer;
 // The users of the embedded world answer chats: each message the client sends to one of them is
 // reported as reached at once; after a short delay it is reported read and a text is answered with
 // an echo ("收到：" and the text, media markup answered in words). The first time the client writes
-// to the picture sender, that user also sends a picture once; and the first voice note the client
+// to the picture sender, that user also sends a picture once, and the first time it writes to the
+// animation sender, that one sends an animated GIF once; and the first voice note the client
 // sends is answered once with that user's own voice note. The media server also holds the
 // secretary's greeting picture and voice note, which the service hosts for every client.
 // Handlers and timers on the peer's loop.
@@ -29,10 +30,18 @@ class ChatWorld {
     ChatMediaServer* media = nullptr;  // null: no picture and no voice note
     // The world's own voice note, a whole voice-note file (empty: none).
     std::string voiceNote;
+    std::uint32_t animationSender = 0;  // 0: nobody sends the animated picture
   };
   static constexpr const char* kEchoPrefix = "收到：";
   static constexpr const char* kPictureName = "world-sunset.png";
+  static constexpr int kPictureWidth = 320;
+  static constexpr int kPictureHeight = 200;
   static constexpr const char* kVoiceNoteName = "world-voice.aud";
+  // The animated picture: the whole picture in each colour in turn (0xRRGGBB), each for 0.3 s.
+  static constexpr const char* kAnimationName = "world-blink.gif";
+  static constexpr std::uint32_t kAnimationColours[3] = {0xE03030, 0x3070E0, 0x30B040};
+  static constexpr int kAnimationWidth = 120;
+  static constexpr int kAnimationHeight = 80;
   static constexpr const char* kGreetingPictureName = "47e1aeabaa4f9b65cc309a0d79ee0e03.jpg";
   static constexpr const char* kGreetingVoiceName = "01f83405d7cb6a4e519e79a47b13acef.aud";
 
@@ -51,6 +60,7 @@ class ChatWorld {
   std::uint32_t nextMsgId_ = 70000;
   bool pictureSent_ = false;
   bool voiceSent_ = false;
+  bool animationSent_ = false;
   PeerHandlers handlers_;
 };
 

@@ -18,7 +18,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toaster.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/service/support/BizTestSupport.h"

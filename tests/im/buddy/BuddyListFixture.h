@@ -15,7 +15,7 @@
 #include "im/buddy/FriendsViewController.h"
 #include "im/buddy/MemoryBuddyListHost.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/UiDriver.h"
+#include "tests/support/ui/UiDriver.h"
 #include "platform/ui/Window.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"

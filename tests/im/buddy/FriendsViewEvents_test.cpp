@@ -235,6 +235,15 @@ TEST_F(EventsTest, BuddiesAddedRenamedAndRemoved) {
   EXPECT_FALSE(screen->model().commonSection()->holdsNumber(102));
 }
 
+// The service's answer to a removal: the search field counts the buddies left (the store dropped the
+// buddy when the answer came), not those there were when the removal was asked for.
+TEST_F(EventsTest, TheSearchFieldCountsTheBuddiesLeftOnceARemovalIsAnswered) {
+  EXPECT_EQ(screen->searchBarInTable().placeholder(), "在3个好友中查找");
+  db().DelFriend(102);
+  deliver(92, {ImUserNotification{102, 0, {}, {}}});
+  EXPECT_EQ(screen->searchBarInTable().placeholder(), "在2个好友中查找");
+}
+
 // Remarks fetched from the service: the buddies the list holds take the changed remarks (a cleared
 // one too); a failed fetch changes none.
 TEST_F(EventsTest, FetchedRemarksReachTheListedBuddies) {

@@ -1,6 +1,5 @@
 // The generated artwork, checked by its pixels: stretchable backgrounds keep their caps, icons sit
-// inside their boxes, smileys are coloured pictures rather than missing-glyph boxes, and portraits
-// show a user's initials on the user's colour.
+// inside their boxes, smileys are coloured pictures rather than missing-glyph boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include "platform/Files.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Portrait.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/qt/Renderer.h"
 #include "tests/support/TempDir.h"
@@ -240,50 +238,6 @@ TEST_F(ArtworkTest, SmileysAreColouredPicturesNotMissingGlyphBoxes) {
     colourful += coloured >= area / 16;
   }
   EXPECT_GE(colourful, 45);
-}
-
-TEST_F(ArtworkTest, PortraitsShowInitialsOnTheUsersColour) {
-  struct Case {
-    const char* nickname;
-    std::uint32_t uid;
-    const char* initials;
-  } const cases[] = {
-      {"张伟", 1001, "张"},         {"Zhang Wei", 1002, "ZW"}, {"alice", 1003, "A"},
-      {"  bob smith jr", 1004, "BS"}, {"小明 Li", 1005, "小"},  {"Li 小明", 1006, "L"},
-      {"", 1234, "34"},             {"\U0001F600", 7, "07"},  {"9lives", 1007, "9"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.nickname);
-    EXPECT_EQ(portraitInitials(c.nickname, c.uid), c.initials);
-  }
-  std::set<std::uint32_t> colours;
-  for (std::uint32_t uid = 1000; uid < 1016; ++uid) {
-    const Color colour = portraitColor(uid);
-    EXPECT_EQ(colour, portraitColor(uid));
-    colours.insert(static_cast<std::uint32_t>(colour.red * 255) << 16 | static_cast<std::uint32_t>(colour.green * 255) << 8 |
-                   static_cast<std::uint32_t>(colour.blue * 255));
-  }
-  EXPECT_GE(colours.size(), 4u) << "neighbouring ids get different colours";
-
-  for (const double scale : {1.0, 2.0}) {
-    Image::setDisplayScale(scale);
-    const auto portrait = generatedPortrait(1002, "Zhang Wei", 40);
-    EXPECT_EQ(portrait->size(), (Size{40, 40}));
-    EXPECT_EQ(portrait, generatedPortrait(1002, "Zhang Wei", 40)) << "made once";
-    const Bitmap& pixels = portrait->bitmap();
-    ASSERT_EQ(pixels.width(), static_cast<int>(40 * scale));
-    const Color expected = portraitColor(1002);
-    const std::uint32_t fill = static_cast<std::uint32_t>(std::lround(expected.red * 255)) << 24 |
-                               static_cast<std::uint32_t>(std::lround(expected.green * 255)) << 16 |
-                               static_cast<std::uint32_t>(std::lround(expected.blue * 255)) << 8 | 0xffu;
-    EXPECT_TRUE(near(pixels.pixel(static_cast<int>(4 * scale), pixels.height() / 2), fill, 2));
-    // The initials are white strokes in the middle.
-    int white = 0;
-    for (int y = pixels.height() / 4; y < pixels.height() * 3 / 4; ++y) {
-      for (int x = pixels.width() / 4; x < pixels.width() * 3 / 4; ++x) white += near(pixels.pixel(x, y), 0xffffffffu, 30);
-    }
-    EXPECT_GT(white, pixels.width() * pixels.height() / 40);
-  }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/Files.h"
+#include "platform/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -128,14 +131,15 @@ TEST_F(Loader, TopLevelObjectsByPositionAndClass) {
       {"class": "NameCell", "id": "cell", "connections": {"title": "title"}, "subviews": [
         {"class": "Label", "id": "title", "text": "张三"}]},
       {"class": "ImageView"}]})");
-  auto last = InterfaceLoader::lastTopLevelObject("Cells", nullptr);
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->className(), "ImageView");
-  auto cell = std::dynamic_pointer_cast<NameCell>(InterfaceLoader::firstTopLevelObjectOfClass("Cells", "NameCell", nullptr));
+  const auto loaded = InterfaceLoader::load("Cells", nullptr);
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  ASSERT_EQ(loaded.topLevelObjects.size(), 3u);
+  EXPECT_EQ(loaded.topLevelObjects.front()->className(), "Label");
+  EXPECT_EQ(loaded.topLevelObjects.back()->className(), "ImageView");
+  auto cell = std::dynamic_pointer_cast<NameCell>(loaded.topLevelObjects[1]);
   ASSERT_TRUE(cell);
   EXPECT_TRUE(cell->awoken);
   EXPECT_EQ(cell->title->text(), "张三");
-  EXPECT_EQ(InterfaceLoader::firstTopLevelObjectOfClass("Cells", "Button", nullptr), nullptr);
   EXPECT_FALSE(InterfaceLoader::load("../Cells", nullptr).ok());
   EXPECT_FALSE(InterfaceLoader::load("Missing", nullptr).ok());
 }
@@ -182,11 +186,30 @@ TEST_F(Loader, ContainersListTheirControllers) {
   EXPECT_NE(bad.error.find("holds no child controllers"), std::string::npos) << bad.error;
 }
 
-// Every interface file shipped loads cleanly.
+// Every interface file shipped loads cleanly, each with a fresh owner of its declared class (a file
+// whose owner class this program does not register is left to the program that does).
 TEST_F(Loader, LintEveryInterfaceFile) {
-  const auto problems = InterfaceLoader::lint(false);
-  for (const auto& problem : problems) ADD_FAILURE() << problem;
-  EXPECT_FALSE(InterfaceLoader::names().empty());
+  registerBuiltinClasses();
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(InterfaceLoader::folder())) {
+    if (entry.path().extension() != ".json") continue;
+    ++files;
+    const std::string name = entry.path().stem().string();
+    const auto text = files::read(entry.path());
+    const Value document = text ? Value::parse(*text, nullptr, false) : Value();
+    if (document.is_discarded() || !document.is_object()) {
+      ADD_FAILURE() << name << ": not valid JSON";
+      continue;
+    }
+    std::shared_ptr<Object> owner;
+    if (document.contains("owner") && document["owner"].is_string()) {
+      owner = ClassRegistry::shared().make(document["owner"].get<std::string>());
+      if (!owner) continue;
+    }
+    const auto result = InterfaceLoader::loadJson(document, owner.get(), name);
+    EXPECT_TRUE(result.ok()) << result.error;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace

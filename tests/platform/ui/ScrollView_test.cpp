@@ -7,7 +7,7 @@
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "tests/platform/ui/UiFixture.h"
 
 namespace zorva::ui {

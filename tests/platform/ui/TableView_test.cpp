@@ -13,7 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollingAndInputClasses.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "tests/platform/ui/UiFixture.h"
 
 namespace zorva::ui {
@@ -612,7 +612,7 @@ namespace {
 TEST(ScrollingAndInputClasses, InterfaceFilesCanNameThem) {
   registerScrollingAndInputClasses();
   for (const char* name : {"ScrollView", "TableView", "TableViewCell", "TextField", "TextView", "GrowingTextView",
-                           "PageControl", "SearchBar", "WebView"}) {
+                           "PageControl", "WebView"}) {
     auto made = ClassRegistry::shared().make(name);
     ASSERT_NE(made, nullptr) << name;
     EXPECT_EQ(made->className(), name);

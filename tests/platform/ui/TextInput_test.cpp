@@ -17,7 +17,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/TextView.h"
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "platform/ui/qt/WindowHost.h"
 #include "tests/platform/ui/UiFixture.h"
 

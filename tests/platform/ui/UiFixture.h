@@ -9,7 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/UiDriver.h"
+#include "tests/support/ui/UiDriver.h"
 #include "platform/ui/Window.h"
 
 namespace zorva::ui::test {

@@ -18,7 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/UiDriver.h"
+#include "tests/support/ui/UiDriver.h"
 #include "platform/ui/Window.h"
 #include "recordings/FileService.h"
 #include "recordings/SocBiz.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/UiDriver.h"
+#include "tests/support/ui/UiDriver.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/ui/UiDriverInput.h"
+#include "tests/support/ui/UiDriverInput.h"
 
 #include <chrono>
 
@@ -8,7 +8,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/qt/WindowHost.h"
-#include "platform/ui/UiDriver.h"
+#include "tests/support/ui/UiDriver.h"
 
 namespace zorva::ui {
 
