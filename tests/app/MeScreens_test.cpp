@@ -545,7 +545,7 @@ TEST_F(MeScreensTest, TheOwnProfileEditorSendsChangedTextsOnlyAndStaysOnAWarning
   own.nickname = "晓风";
   own.signature = "老签名";
   own.birthday = "19990101";
-  store.store->UpdateUser(own);
+  ASSERT_TRUE(store.store->AddUser(own));
   ASSERT_TRUE(store.store->GetUserByUid(10001));
 
   struct Case {
