@@ -1,6 +1,7 @@
 #include "app/account/KeyboardAvoider.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -19,6 +20,16 @@ ui::View* focusedFieldIn(const ui::View& root) {
   auto* input = ui::textInputOf(ui::Application::shared().firstResponder());
   if (input == nullptr || !input->owner().isDescendantOfView(&root)) return nullptr;
   return &input->owner();
+}
+
+// The frames (window coordinates) of the shown text fields inside view, but for the one left out.
+void collectFields(const ui::View& view, const ui::View* leftOut, std::vector<ui::Rect>& frames) {
+  for (const auto& sub : view.subviews()) {
+    if (sub->hidden()) continue;
+    if (sub.get() != leftOut && dynamic_cast<const ui::TextField*>(sub.get()) != nullptr)
+      frames.push_back(sub->convertRectToView(sub->bounds(), nullptr));
+    collectFields(*sub, leftOut, frames);
+  }
 }
 
 }  // namespace
@@ -95,7 +106,19 @@ void KeyboardAvoider::apply(std::optional<double> keyboardTop) {
   const ui::Rect pageRect = page->convertRectToView(page->bounds(), nullptr);
   const double pageTop = std::max(pageRect.minY(), ui::StatusBarHeight);
   const double most = std::max(0.0, fieldRect.minY() - pageTop);
-  scroll(*page, std::clamp(bottom + kGap - *keyboardTop, 0.0, most));
+  double by = std::clamp(bottom + kGap - *keyboardTop, 0.0, most);
+  // No other field of the page is left cut by the page's top edge, where a tap on its middle would
+  // land on what lies above the page: it shows whole when the focused field still clears the
+  // keyboard then, else it goes out of sight whole.
+  std::vector<ui::Rect> others;
+  collectFields(*page, field, others);
+  for (const auto& other : others) {
+    const ui::Rect r{{other.minX(), other.minY() + now}, other.size};
+    if (!(r.minY() < pageTop + by && pageTop + by < r.maxY())) continue;
+    const double whole = std::max(0.0, r.minY() - pageTop);
+    by = fieldRect.maxY() - whole + kGap <= *keyboardTop ? whole : std::min(r.maxY() - pageTop, most);
+  }
+  scroll(*page, by);
 }
 
 }  // namespace zorva::app
