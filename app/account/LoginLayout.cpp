@@ -227,7 +227,9 @@ void NewLoginController::buildVerifyPage() {
   mVerifyReSendSMSButton->setTitleColor(Color::rgb(kIdleGrey, kIdleGrey, kIdleGrey), ControlState::Normal);
   if (auto image = Image::named("btn_login_yanzheng.png"))
     mVerifyReSendSMSButton->setBackgroundImage(image->stretchable(8, 4), ControlState::Normal);
-  mNewPasswordTextField = makeField(Rect::make(20, 68, kFieldRight - 20, 40), "新密码（6-20位字母或数字）");
+  // Close enough that, registering, the name field above the block, the block's fields and the
+  // submit button all fit between the title bar and the keyboard.
+  mNewPasswordTextField = makeField(Rect::make(20, 52, kFieldRight - 20, 40), "新密码（6-20位字母或数字）");
   mNewPasswordTextField->setSecureTextEntry(true);
   mNewPasswordTextField->addAction(
       [weak = std::weak_ptr<NewLoginController>(self())](Control& control) {
@@ -235,7 +237,7 @@ void NewLoginController::buildVerifyPage() {
       },
       ControlEvent::EditingDidEnd);
   mBtnMobileNextInVerifyView =
-      makeButton(Rect::make(20, 126, kFieldRight - 20, 42), "提交", &NewLoginController::onBtnMobileNextFromVerify);
+      makeButton(Rect::make(20, 102, kFieldRight - 20, 42), "提交", &NewLoginController::onBtnMobileNextFromVerify);
   for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
            mVerifyCodeTextFieldInVerifyView, mVerifyReSendSMSButton, mNewPasswordTextField, mBtnMobileNextInVerifyView})
     mInputVerifyCodeView->addSubview(view);

@@ -59,6 +59,7 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     auto self = std::static_pointer_cast<BuddyInfoViewController>(shared_from_this());
     services_.client->signalImUserInfoAck.connect(self, &BuddyInfoViewController::onInfoAck);
     services_.client->signalImUserDetailAck.connect(self, &BuddyInfoViewController::onDetailAck);
+    services_.client->signalMyInfoAck.connect(self, &BuddyInfoViewController::onMyInfoAck);
     services_.client->signalImUserImidAck.connect(self, &BuddyInfoViewController::onImidAck);
     services_.client->signalFriendUserPicturesAck.connect(self, &BuddyInfoViewController::onPictures);
     services_.client->signalSmallPhotoDownloaded.connect(self, &BuddyInfoViewController::onThumbnail);
@@ -72,7 +73,11 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
   if (!isSecretary() && services_.client) {
     services_.client->queryImUserInfo(uid());
     services_.client->queryImid(uid());
-    services_.client->queryImUserDetail(uid());
+    // The own details come with the own information (a details request for the own uid is not sent).
+    if (isSelf() && services_.biz && services_.biz->state.loginedSuccess)
+      services_.biz->getMyInfo();
+    else
+      services_.client->queryImUserDetail(uid());
     if (auto store = DBCenter::installed()) album_ = store->GetPhotoAlbumByUid(uid());
     services_.client->queryFriendUserPicturesWithUid(uid());
   }
@@ -87,6 +92,16 @@ void BuddyInfoViewController::onDetailAck(std::int32_t /*result*/, std::int32_t 
   if (answered != uid()) return;
   detailAnswered_ = true;
   reloadRow();
+}
+
+void BuddyInfoViewController::onMyInfoAck(std::int32_t /*result*/, const DBTUser& own) {
+  if (own.uid != uid() || !isSelf()) return;
+  detailAnswered_ = true;
+  reloadRow();
+}
+
+bool BuddyInfoViewController::isSelf() const {
+  return services_.client && uid() != 0 && uid() == services_.client->loginUid();
 }
 
 void BuddyInfoViewController::onImidAck() { reloadRow(); }
@@ -164,6 +179,10 @@ void BuddyInfoViewController::onChangePortrait() {
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToTakePictureView();
 }
 
+void BuddyInfoViewController::onEditOwnProfile() {
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToBuddySettingView(uid());
+}
+
 void BuddyInfoViewController::onOpenAlbum(int index) {
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToSelfPhotoAlbum(user_, index);
 }
@@ -222,6 +241,9 @@ void BuddyInfoViewController::loadView() {
   portraitChange_ = makeButton(Rect::make(20, kButtonTop, 280, 40), kPortraitTitle, "btn_register_green.png",
                                "btn_register_green_down.png");
   portraitChange_->addAction([this](Control&) { onChangePortrait(); }, ControlEvent::TouchUpInside);
+  editOwn_ = makeButton(Rect::make(20, kButtonTop + 52, 280, 40), kEditTitle, "btn_register_green.png",
+                        "btn_register_green_down.png");
+  editOwn_->addAction([this](Control&) { onEditOwnProfile(); }, ControlEvent::TouchUpInside);
   // A buddy's place of 加为好友 holds the remark and the removal.
   remark_ = makeButton(Rect::make(20, kButtonTop + 52, 135, 40), kRemarkTitle, "btn_register_green.png",
                        "btn_register_green_down.png");
@@ -232,7 +254,7 @@ void BuddyInfoViewController::loadView() {
   black_ = makeButton(Rect::make(20, kButtonTop + 104, 280, 40), kBlackTitle, "btn_register_green.png",
                       "btn_register_green_down.png");
   black_->addAction([this](Control&) { onBlackList(); }, ControlEvent::TouchUpInside);
-  for (const auto& button : {chat_, call_, add_, remark_, delete_, black_, portraitChange_}) {
+  for (const auto& button : {chat_, call_, add_, remark_, delete_, black_, portraitChange_, editOwn_}) {
     button->setTitleColor(Color::white(), ControlState::Normal);
     root->addSubview(button);
   }
@@ -243,7 +265,9 @@ void BuddyInfoViewController::loadView() {
 
 void BuddyInfoViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  // Back from the add-buddy screen the user may be a buddy now.
+  // Back from the add-buddy screen the user may be a buddy now; back from the own profile's editor
+  // the stored row holds the edit.
+  if (isSelf()) reloadRow();
   refresh();
 }
 
@@ -269,7 +293,7 @@ void BuddyInfoViewController::refresh() {
   // The secretary is written to but neither called nor asked; a buddy is not asked again.
   const bool buddy = services_.isBuddy && services_.isBuddy(info.uid);
   // The own profile offers nothing but its album.
-  const bool self = services_.client && info.uid != 0 && info.uid == services_.client->loginUid();
+  const bool self = isSelf();
   chat_->setHidden(self);
   call_->setHidden(isSecretary() || self);
   add_->setHidden(isSecretary() || buddy || self);
@@ -277,6 +301,7 @@ void BuddyInfoViewController::refresh() {
   delete_->setHidden(isSecretary() || !buddy);
   black_->setHidden(isSecretary() || self);
   portraitChange_->setHidden(!self);
+  editOwn_->setHidden(!self);
 }
 
 std::string BuddyInfoViewController::detailsText() const {

@@ -4,7 +4,7 @@
 // number in the title, the presence and the signature, and what a person does from a profile:
 // write to the user, call the user, ask the user to be a buddy; the first pictures of the user's
 // album with their review state (the stored album first, then the service's), each opening the
-// album; on the own profile a new portrait; for a buddy, edit the remark and
+// album; on the own profile a new portrait and the editor of the own nickname and signature; for a buddy, edit the remark and
 // delete the buddy (after a question); put the user on the black list (a guest is asked to log in
 // instead). Every time it is given a user it
 // asks the service for the user's information, IM number and details (not for the secretary,
@@ -28,6 +28,7 @@
 #include "service/biz/BizNotifications.h"
 #include "protocol/messages/profile/Profile.pb.h"
 #include "store/ColonyRecords.h"
+#include "store/DBTUser.h"
 #include "widgets/SwitchViewPort.h"
 
 namespace zorva {
@@ -57,6 +58,7 @@ class BuddyInfoViewController : public ui::ViewController,
   static constexpr const char* kBlackTitle = "加入黑名单";
   static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
   static constexpr const char* kPortraitTitle = "更换头像";
+  static constexpr const char* kEditTitle = "编辑资料";
   static constexpr const char* kUnderReview = "审核中";
   static constexpr const char* kRejected = "未通过";
   static constexpr int kAlbumStripSize = 4;
@@ -113,12 +115,16 @@ class BuddyInfoViewController : public ui::ViewController,
   void onInfoAck(std::int32_t result, std::int32_t uid);
   void onDetailAck(std::int32_t result, std::int32_t uid);
   void onImidAck();
+  void onMyInfoAck(std::int32_t result, const DBTUser& own);
+  // The page shows the signed-in account.
+  bool isSelf() const;
   void reloadRow();
   void onPictures(std::int32_t result, const pb::FriendUserPicturesAck& ack);
   void onThumbnail(bool ok, std::int32_t owner, std::int32_t index);
   void showAlbum();
   void onOpenAlbum(int index);
   void onChangePortrait();
+  void onEditOwnProfile();
   void onPortraitAck(std::int32_t result, const BizDataArray& data);
   void onPortraitDownloaded(bool ok, std::int32_t owner);
   void onOwnPortraitUpdated(std::int32_t result);
@@ -141,6 +147,7 @@ class BuddyInfoViewController : public ui::ViewController,
   std::vector<std::shared_ptr<ui::Label>> reviews_;
   std::vector<std::shared_ptr<ui::Button>> albumOpeners_;
   std::shared_ptr<ui::Button> portraitChange_;
+  std::shared_ptr<ui::Button> editOwn_;
 };
 
 }  // namespace zorva::app

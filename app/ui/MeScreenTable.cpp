@@ -7,6 +7,7 @@
 #include "app/me/AntiDisturbViewController.h"
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
+#include "app/me/MySettingController.h"
 #include "app/me/PhotoAlbumViewController.h"
 #include "app/me/RemarkViewController.h"
 #include "app/me/TakePictureViewController.h"
@@ -88,6 +89,21 @@ void registerMeScreens(ScreenRegistry& registry) {
     };
     services.facade = meFacade;
     return std::make_shared<RemarkViewController>(std::move(services));
+  });
+  registry.add("MySettingController", [](const ScreenInit&) {
+    MySettingController::Services services;
+    services.storedRow = [](std::int32_t uid) -> std::optional<DBTUser> {
+      auto store = DBCenter::installed();
+      return store ? store->GetUserByUid(uid) : std::nullopt;
+    };
+    services.upload = [](const DBTUser& row) {
+      auto* delegate = AppDelegate::getStaticSwitchViewController();
+      auto biz = ImBiz::shareImBiz();
+      if (!delegate || !biz) return false;
+      return delegate->userInfo().uploadInfoToServer(DBTUser_UI(row, std::nullopt, *biz));
+    };
+    services.facade = meFacade;
+    return std::make_shared<MySettingController>(std::move(services));
   });
   registry.add("SelfSettingViewController", [](const ScreenInit&) {
     SelfSettingViewController::Services services;

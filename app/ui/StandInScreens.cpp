@@ -113,7 +113,6 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
   r.add("AboutViewController", standIn<AboutViewController>());
   r.add("SeleterGenderViewController", standIn<SeleterGenderViewController>());
   r.add("SetPushViewController", standIn<SetPushViewController>());
-  r.add("MySettingController", standIn<MySettingController>());
   r.add("AntiDisturbLowestExpViewController", standIn<AntiDisturbLowestExpViewController>());
   r.add("AntiDisturbQuestionViewController", standIn<AntiDisturbQuestionViewController>());
   r.add("PublishAudioRecordController",

@@ -126,7 +126,6 @@ ZORVA_STAND_IN(ColonyConversationController)
 ZORVA_STAND_IN(AboutViewController)
 ZORVA_STAND_IN(SeleterGenderViewController)
 ZORVA_STAND_IN(SetPushViewController)
-ZORVA_STAND_IN(MySettingController)
 ZORVA_STAND_IN(AntiDisturbLowestExpViewController)
 ZORVA_STAND_IN(AntiDisturbQuestionViewController)
 

@@ -15,6 +15,7 @@
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 #include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::app {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(ChannelVoiceRunTest, AnUnknownChannelOpensNoMedia) {
   EXPECT_TRUE(result.signedIn);
   EXPECT_FALSE(result.joined);
   EXPECT_FALSE(result.mediaLoggedIn);
-  EXPECT_EQ(peers->voicePacketsFrom(20001), 0);
+  EXPECT_EQ(peers->voicePacketsFrom(servicepeer::kGuestUid), 0);
   const std::string all = log.everything();
   EXPECT_NE(all.find("channel 4242 was not joined (answer 3)"), std::string::npos);
   EXPECT_EQ(all.find("media engine up"), std::string::npos) << "no engine without a channel";

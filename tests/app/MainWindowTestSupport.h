@@ -56,6 +56,7 @@ ZORVA_TEST_STAND_IN(BuddyInfoViewController)
 ZORVA_TEST_STAND_IN(SelfSettingViewController)
 ZORVA_TEST_STAND_IN(FeedbackController)
 ZORVA_TEST_STAND_IN(RemarkViewController)
+ZORVA_TEST_STAND_IN(MySettingController)
 ZORVA_TEST_STAND_IN(TakePictureViewController)
 ZORVA_TEST_STAND_IN(PhotoAlbumViewController)
 ZORVA_TEST_STAND_IN(AntiDisturbMainViewController)
@@ -88,6 +89,7 @@ class MainWindowTest : public testing::BizLoopTest {
     noteWith<standin::SelfSettingViewController>("SelfSettingViewController");
     noteWith<standin::FeedbackController>("FeedbackController");
     noteWith<standin::RemarkViewController>("RemarkViewController");
+    noteWith<standin::MySettingController>("MySettingController");
     noteWith<standin::TakePictureViewController>("TakePictureViewController");
     noteWith<standin::PhotoAlbumViewController>("PhotoAlbumViewController");
     noteWith<standin::AntiDisturbMainViewController>("AntiDisturbMainViewController");

@@ -7,6 +7,7 @@
 #include "foundation/device/ProvinceAndCityUtils.h"
 #include "app/me/FeedbackController.h"
 #include "app/me/PhotoAlbumViewController.h"
+#include "app/me/MySettingController.h"
 #include "app/me/RemarkViewController.h"
 #include "app/me/TakePictureViewController.h"
 #include "foundation/files/MediaFiles.h"
@@ -528,6 +529,72 @@ TEST_F(MeScreensTest, TheRemarkEditorSendsANewRemarkOnlyAndWritesItAtOnce) {
       sent = requests.size();
     }
     EXPECT_EQ(stackClasses().back() != "RemarkViewController", row.left);
+  }
+}
+
+TEST_F(MeScreensTest, TheOwnProfileEditorSendsChangedTextsOnlyAndStaysOnAWarning) {
+  window->screens().add("MySettingController", [this](const ScreenInit&) {
+    MySettingController::Services services;
+    services.storedRow = [this](std::int32_t uid) { return store.store->GetUserByUid(uid); };
+    services.upload = [this](const DBTUser& row) { return user.uploadInfoToServer(DBTUser_UI(row, std::nullopt, *biz)); };
+    services.facade = [this] { return window.get(); };
+    return std::make_shared<MySettingController>(std::move(services));
+  });
+  DBTUser own;
+  own.uid = 10001;
+  own.nickname = "晓风";
+  own.signature = "老签名";
+  own.birthday = "19990101";
+  ASSERT_TRUE(store.store->AddUser(own));
+  ASSERT_TRUE(store.store->GetUserByUid(10001));
+
+  struct Case {
+    const char* what;
+    std::string nickname, signature;
+    const char* warning;  // null: none
+    bool sent;
+  };
+  const Case cases[] = {
+      {"nothing changed", "晓风", "老签名", nullptr, false},
+      {"a signature of 21 characters", "晓风", std::string(21, 'a'), UserInfoRegistry::kSignatureTooLong, false},
+      {"a nickname of 21 characters", std::string(21, 'b'), "老签名", UserInfoRegistry::kNicknameTooLong, false},
+      {"a new signature", "晓风", "新签名", nullptr, true},
+      {"a new nickname", "小风", "新签名", nullptr, true},
+  };
+  std::size_t sent = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    window->switchToBuddySettingView(10001);
+    settle();
+    auto& editor = onTop<MySettingController>();
+    const auto stored = store.store->GetUserByUid(10001);
+    EXPECT_EQ(editor.nicknameField().text(), stored->nickname) << "the stored row to edit";
+    EXPECT_EQ(editor.signatureField().text(), stored->signature);
+    toaster->shown.clear();
+    editor.nicknameField().setText(row.nickname);
+    editor.signatureField().setText(row.signature);
+    editor.onSave();
+    settle();
+    EXPECT_EQ(toaster->shown.empty() ? std::string() : toaster->shown.back().second,
+              row.warning ? row.warning : "");
+    const auto requests = net->sentOf(pb::ZProto_TypeUpdateMyInfoReq);
+    ASSERT_EQ(requests.size(), sent + (row.sent ? 1 : 0));
+    if (row.sent) {
+      const auto& detail = requests.back().updatemyinforeq().mydetail();
+      EXPECT_EQ(detail.imuserinfo().userinfo().uid(), 10001u);
+      EXPECT_EQ(detail.imuserinfo().userinfo().nickname(), row.nickname);
+      EXPECT_EQ(detail.imuserinfo().signature(), row.signature);
+      EXPECT_EQ(detail.birthday(), "19990101") << "the rest of the stored row goes along";
+      sent = requests.size();
+    }
+    // A warning keeps the page with the texts typed; otherwise it goes back.
+    const bool stays = row.warning != nullptr;
+    ASSERT_EQ(stackClasses().back() == "MySettingController", stays);
+    if (stays) {
+      EXPECT_EQ(onTop<MySettingController>().signatureField().text(), row.signature);
+      window->popAndShowViewFromStack();
+      settle();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // opening the login screen, then a room joined as the guest, whose text bar offers the login sheet;
 // its "登录" opens the login screen, and the account signed in there takes the room again.
 #include "tests/journeys/Journey.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::journeys {
 namespace {
@@ -11,7 +12,7 @@ class GuestChannelJourney : public Journey {};
 TEST_F(GuestChannelJourney, GridButtonAndTextBarSheetOpenTheLogin) {
   startProgram(Start{.login = false});
   ASSERT_TRUE(tap("先随便看看"));
-  ASSERT_TRUE(waitForWorld("guest 20001 signed in"));
+  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(waitFor("动听现场"));
 
@@ -26,7 +27,7 @@ TEST_F(GuestChannelJourney, GridButtonAndTextBarSheetOpenTheLogin) {
   ASSERT_TRUE(tap("动听现场"));
   ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15))) << screenTexts();
   ASSERT_TRUE(tap("语音大厅"));
-  ASSERT_TRUE(waitForWorld("channel 87001 joined by 20001"));
+  ASSERT_TRUE(waitForWorld("channel 87001 joined by " + std::to_string(servicepeer::kGuestUid)));
   ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
   ASSERT_TRUE(tap("登录后可以发言"));
   ASSERT_TRUE(waitFor("此功能需要登录后使用"));

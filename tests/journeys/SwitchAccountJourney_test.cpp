@@ -4,6 +4,7 @@
 // offers the login instead of a login under way over an empty list, and the demonstration channel
 // lets the guest in.
 #include "tests/journeys/Journey.h"
+#include "tools/servicepeer/WorldUsers.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 
@@ -25,7 +26,7 @@ TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
   // Back without a login: the guest signs in again.
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("忘记密码？"));
-  ASSERT_TRUE(waitForWorld("guest 20001 signed in"));
+  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
 
   // The Me tab: the guest, not the account that left.
   ASSERT_TRUE(waitFor("游客"));
@@ -46,7 +47,7 @@ TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
   ASSERT_TRUE(tap("动听现场"));
   ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15))) << screenTexts();
   ASSERT_TRUE(tap("语音大厅"));
-  ASSERT_TRUE(waitForWorld("channel 87001 joined by 20001"));
+  ASSERT_TRUE(waitForWorld("channel 87001 joined by " + std::to_string(servicepeer::kGuestUid)));
   ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
   ASSERT_TRUE(waitFor("登录后可以发言"));
   EXPECT_FALSE(shows("正在进入频道...", true)) << screenTexts();

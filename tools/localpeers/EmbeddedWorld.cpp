@@ -137,6 +137,10 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   // The demo account's buddies, e.g. ZORVA_WORLD_BUDDIES=500 for a long list (default: the eight).
   servicepeer::BuddyListWorld::Options buddyOptions;
   buddyOptions.buddies = servicepeer::BuddyListWorld::buddiesFromText(std::getenv("ZORVA_WORLD_BUDDIES"));
+  // The account's own record after a login is the one its kept profile updates made.
+  buddyOptions.ownRecord = [w = world.get()](std::uint32_t uid) -> std::optional<pb::ImUserInfo> {
+    return w->accounts_ ? w->accounts_->infoOf(uid) : std::nullopt;
+  };
   world->buddies_ = std::make_unique<servicepeer::BuddyListWorld>(peer, buddyOptions);
   // Every user a client can chat with answers: the guest's three and the demo account's buddies.
   std::vector<std::uint32_t> talkers = local.buddies;

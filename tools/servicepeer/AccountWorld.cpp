@@ -387,9 +387,18 @@ std::optional<pb::ZProto> AccountWorld::friendRecordAnswer(const pb::FriendUpdat
 }
 
 std::uint32_t AccountWorld::freshUid() {
-  const auto held = [this](std::uint32_t uid) { return findWorldUser(uid) != nullptr || findByUid(uid) != nullptr; };
+  const auto held = [this](std::uint32_t uid) {
+    return uid == kGuestUid || findWorldUser(uid) != nullptr || findByUid(uid) != nullptr;
+  };
   while (held(nextUid_)) ++nextUid_;
   return nextUid_++;
+}
+
+std::vector<std::uint32_t> AccountWorld::accountUids() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint32_t> uids;
+  for (const auto& [name, account] : accounts_) uids.push_back(account.uid);
+  return uids;
 }
 
 std::uint32_t AccountWorld::uidOf(const std::string& nameOrPhone) const {
@@ -402,6 +411,26 @@ std::string AccountWorld::nicknameOf(const std::string& nameOrPhone) const {
   std::lock_guard lock(mutex_);
   const auto* account = find(nameOrPhone);
   return account ? account->nickname : std::string();
+}
+
+std::optional<pb::ImUserInfo> AccountWorld::infoOf(std::uint32_t uid) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [name, account] : accounts_) {
+    if (account.uid != uid) continue;
+    pb::ImUserDetail detail;
+    fillAccount(detail, account);
+    return detail.imuserinfo();
+  }
+  return std::nullopt;
+}
+
+std::string AccountWorld::signatureOf(const std::string& nameOrPhone) const {
+  std::lock_guard lock(mutex_);
+  const auto* account = find(nameOrPhone);
+  if (!account) return {};
+  pb::ImUserDetail detail;
+  fillAccount(detail, *account);
+  return detail.imuserinfo().signature();
 }
 
 pb::ZProto AccountWorld::imidAnswer(const pb::ImUserImidReq& request) {

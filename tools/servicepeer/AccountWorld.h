@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/servicepeer/PeerHandlers.h"
 #include "tools/servicepeer/ServicePeer.h"
@@ -66,8 +67,15 @@ class AccountWorld {
   bool hasAccount(const std::string& nameOrPhone) const;
   // The uid of the account (or bound number); 0 when there is none.
   std::uint32_t uidOf(const std::string& nameOrPhone) const;
+  // The uid of every account, in the order of the accounts' names.
+  std::vector<std::uint32_t> accountUids() const;
   // The nickname the account's own information gives now.
   std::string nicknameOf(const std::string& nameOrPhone) const;
+  // The record of the account with the uid as its own information gives it now; none for a uid
+  // no account holds.
+  std::optional<pb::ImUserInfo> infoOf(std::uint32_t uid) const;
+  // The signature the account's own information gives now.
+  std::string signatureOf(const std::string& nameOrPhone) const;
 
  private:
   struct Account {

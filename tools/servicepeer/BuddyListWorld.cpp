@@ -92,6 +92,7 @@ std::size_t BuddyListWorld::buddiesFromText(const char* text) {
 
 BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     : people_(peopleOf(options.buddies)),
+      ownRecord_(std::move(options.ownRecord)),
       flipStride_(std::gcd(people_.size(), std::size_t{3}) == 1 ? 3 : 1),
       handlers_(peer) {
   handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
@@ -235,7 +236,9 @@ std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
   infos.set_uri(pb::ZProto_TypeImUserInfoAck);
   auto* ack = infos.mutable_imuserinfoack();
   ack->set_result(pb::ImUserInfoAck_Result_Result0);
-  if (const auto* own = findWorldUser(self)) {
+  if (auto kept = ownRecord_ && self != 0 ? ownRecord_(self) : std::nullopt) {
+    *ack->add_infolist() = std::move(*kept);
+  } else if (const auto* own = findWorldUser(self)) {
     auto* info = ack->add_infolist();
     info->mutable_userinfo()->set_uid(own->uid);
     info->mutable_userinfo()->set_nickname(own->nickname);

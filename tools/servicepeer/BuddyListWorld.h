@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,6 +38,9 @@ class BuddyListWorld {
     // How many buddies the account has: the eight people first, then made-up ones (uids from
     // kFirstMadeUpUid) spread over the friend groups; fewer than eight keeps the eight.
     std::size_t buddies = 0;
+    // The signed-in account's own record as the account world keeps it (with its kept profile
+    // updates); null, or none for the uid: the world's table of users.
+    std::function<std::optional<pb::ImUserInfo>(std::uint32_t uid)> ownRecord = nullptr;
   };
   static constexpr std::uint32_t kFirstMadeUpUid = 50001;
 
@@ -76,6 +80,7 @@ class BuddyListWorld {
 
  private:
   std::vector<Person> people_;
+  std::function<std::optional<pb::ImUserInfo>(std::uint32_t uid)> ownRecord_;
   // The own album pictures the signed-in account has removed.
   std::set<std::int32_t> removedPictures_;
   std::size_t flipStride_;

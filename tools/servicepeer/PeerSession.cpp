@@ -6,6 +6,7 @@
 #include "foundation/digest/Gzip.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "tools/servicepeer/PeerCrypto.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::servicepeer {
 
@@ -180,7 +181,7 @@ void PeerSession::answerOwn(const pb::ZProto& envelope) {
         ack.set_uri(pb::ZProto_TypeGuestLoginAck);
         auto* login = ack.mutable_guestloginack();
         login->set_result(pb::GuestLoginAckResultSuccess);
-        login->set_uid(20001);
+        login->set_uid(kGuestUid);
         addMediaUrls(*login, behaviour_);
         login->set_cookie(randomBytes(8));
         peer_.recordSecret(login->cookie());

@@ -19,6 +19,10 @@ struct WorldUser {
   std::uint32_t province = 0, city = 0;
 };
 
+// The uid every guest login is given: neither an account nor a user of the world holds it, so what
+// the world records of a guest is never mistaken for a signed-in account's.
+inline constexpr std::uint32_t kGuestUid = 25001;
+
 const std::vector<WorldUser>& worldUsers();
 // The user numbered uid; nullptr for a number the world does not know.
 const WorldUser* findWorldUser(std::uint32_t uid);

@@ -194,6 +194,62 @@ TEST_F(LoginOverPeer, ANumberWithoutAccountRegistersAndSendsItsName) {
   EXPECT_EQ(trap.everything().find("n3wPass9"), std::string::npos);
 }
 
+// Registering, the verify page holds one field more (the name, above the code block): with the
+// keyboard up for the code, no field of the page is cut by the title bar (where a tap on its middle
+// would land on the title bar) and a tap on the name's middle reaches it. With the standard keys the
+// submit button stays above the keyboard too, whichever field has the focus; with taller keys
+// (another input method's) the fields come first.
+TEST_F(LoginOverPeer, RegisteringEveryFieldOfTheVerifyPageIsReachedWithTheKeyboardUp) {
+  struct Restore {
+    ~Restore() { ui::Keyboard::shared().setKeysHeight(ui::Keyboard::StandardHeight); }
+  } restore;
+  const auto window = [](const ui::View& view) { return view.convertRectToView(view.bounds(), nullptr); };
+  const auto keyboardTop = [] { return ui::Keyboard::shared().frame().minY(); };
+  for (const double keys : {ui::Keyboard::StandardHeight, 240.0}) {
+    SCOPED_TRACE(keys);
+    const bool standard = keys == ui::Keyboard::StandardHeight;
+    ui::Keyboard::shared().setKeysHeight(keys);
+    open();
+    tap(screen->forgetPassButton);
+    screen->mPhoneTextFieldInPhoneView->setText(standard ? "13900000000" : "13900000001");
+    tap(screen->mBtnMobileNextInPhoneView);
+    ASSERT_TRUE(runUntil([&] { return screen->mViewCur == screen->mViewVerifyPhone; })) << lastToast();
+    ASSERT_EQ(screen->mIsRegisterNewUser, 1);
+    driver.settle();
+    ASSERT_TRUE(screen->mVerifyCodeTextFieldInVerifyView->isEditing()) << "the page focuses the code field";
+    ASSERT_TRUE(ui::Keyboard::shared().visible());
+    const double titleBarBottom = window(*screen->mViewTop).maxY();
+    for (const auto& field :
+         {screen->mNewNameTextField, screen->mVerifyCodeTextFieldInVerifyView, screen->mNewPasswordTextField}) {
+      const auto r = window(*field);
+      EXPECT_FALSE(r.minY() < titleBarBottom && titleBarBottom < r.maxY())
+          << "a field cut by the title bar: " << r.minY() << ".." << r.maxY();
+    }
+    EXPECT_LE(window(*screen->mVerifyCodeTextFieldInVerifyView).maxY(), keyboardTop());
+    if (standard) EXPECT_LE(window(*screen->mBtnMobileNextInVerifyView).maxY(), keyboardTop());
+
+    // The name, by a tap on its middle while the keyboard is up for the code.
+    ASSERT_TRUE(driver.tap(*screen->mNewNameTextField)) << driver.lastError();
+    driver.settle();
+    ASSERT_TRUE(screen->mNewNameTextField->isEditing());
+    EXPECT_TRUE(input.type("Lin"));
+    EXPECT_EQ(screen->mNewNameTextField->text(), "Lin");
+    EXPECT_GE(window(*screen->mNewNameTextField).minY(), titleBarBottom);
+    if (standard) {
+      EXPECT_LE(window(*screen->mBtnMobileNextInVerifyView).maxY(), keyboardTop());
+      // The password, the same way.
+      ASSERT_TRUE(driver.tap(*screen->mNewPasswordTextField)) << driver.lastError();
+      driver.settle();
+      ASSERT_TRUE(screen->mNewPasswordTextField->isEditing());
+      EXPECT_LE(window(*screen->mNewPasswordTextField).maxY(), keyboardTop());
+      EXPECT_LE(window(*screen->mBtnMobileNextInVerifyView).maxY(), keyboardTop());
+    }
+    screen->mNewNameTextField->resignFirstResponder();
+    screen->mNewPasswordTextField->resignFirstResponder();
+    driver.settle();
+  }
+}
+
 TEST_F(LoginOverPeer, ANumberAlreadyRegisteredComesBackToTheAccountPage) {
   world.addAccount("carol", "pw1pass", 3003, "13700000000");
   world.scriptVerifyResult("13700000000", 5);  // the reset finds nothing, the registration is refused

@@ -18,6 +18,7 @@
 #include "platform/HttpClient.h"
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/support/TempDir.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva {
 namespace {
@@ -138,6 +139,7 @@ TEST_F(LocalPeersTest, AGuestJoinsAndTwoMembersHearAndReadEachOtherAtTheNamedMed
   ASSERT_TRUE(loop.runUntil([&] { return !model->mediaServer().empty(); }, std::chrono::seconds(30)));
   const MediaServers servers(model->mediaServer());
   const auto uid = static_cast<std::uint32_t>(store.info->uid());
+  EXPECT_EQ(uid, servicepeer::kGuestUid) << "the guest's number, which no account holds";
   const auto cookie = store.info->cookie();
 
   // Two members at the media peer: the guest and another member of the same channel.

@@ -3,6 +3,7 @@
 #include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/RecordingsWorld.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,35 @@ TEST(BuddyListWorldLogin, TheNamesAfterALoginHoldTheAccountsOwn) {
   EXPECT_EQ(names.at(10001), own->nickname);
   EXPECT_EQ(names.size(), BuddyListWorld::initialPeople().size() + 1);
   EXPECT_EQ(namesAfter(424242).size(), BuddyListWorld::initialPeople().size());
+}
+
+// The account's own record after a login is the account world's, with what its profile updates
+// kept, when one is given; the table's otherwise.
+TEST(BuddyListWorldLogin, TheOwnRecordAfterALoginIsTheKeptOne) {
+  ServicePeer peer{std::make_shared<ManualClock>()};
+  BuddyListWorld::Options options;
+  options.ownRecord = [](std::uint32_t uid) -> std::optional<pb::ImUserInfo> {
+    if (uid != 10001) return std::nullopt;
+    pb::ImUserInfo info;
+    info.mutable_userinfo()->set_uid(uid);
+    info.mutable_userinfo()->set_nickname("风子");
+    info.set_signature("今晚一起唱歌");
+    return info;
+  };
+  BuddyListWorld world(peer, options);
+  const auto ownOf = [&](std::uint32_t self) -> std::optional<pb::ImUserInfo> {
+    const auto envelopes = world.afterLogin(self);
+    for (const auto& info : envelopes.front().imuserinfoack().infolist())
+      if (info.userinfo().uid() == self) return info;
+    return std::nullopt;
+  };
+  const auto kept = ownOf(10001);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->userinfo().nickname(), "风子");
+  EXPECT_EQ(kept->signature(), "今晚一起唱歌");
+  const auto other = ownOf(20001);
+  ASSERT_TRUE(other) << "a uid the account world has no record of: the table's";
+  EXPECT_EQ(other->userinfo().nickname(), worldUser(20001).nickname);
 }
 
 // A buddy is in a channel when the client asks, so a chat with him shows the channel bar at once.
