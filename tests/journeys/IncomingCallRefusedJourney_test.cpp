@@ -1,4 +1,5 @@
-// 小明 calls the demo account soon after the login; the person refuses the call. The world hears
+// 小明 calls the demo account soon after the login, in the program's second start since the process
+// began (its ringing buzzes through the desktop's services of this start); the person refuses it. The world hears
 // the refusal, the call screen goes at once, and the chat with 小明 keeps the refused call's record.
 #include <cstdlib>
 
@@ -15,6 +16,9 @@ class IncomingCallRefusedJourney : public Journey {
 };
 
 TEST_F(IncomingCallRefusedJourney, TheRefusedCallIsToldToTheWorldAndKeptInTheChat) {
+  // The program was opened and closed once before: the call rings in its second start.
+  startProgram();
+  endProgram();
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(waitFor("来电"));
   ASSERT_TRUE(shows("小明"));
