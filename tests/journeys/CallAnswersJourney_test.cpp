@@ -27,9 +27,13 @@ class CallAnswersJourney : public Journey {
 
 TEST_F(CallAnswersJourney, RefusedBusyAndOutOfServiceEachSayWhy) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(tap("我的Z友 (", true));  // his friend group opens
-  ASSERT_TRUE(scrollUntil("小明"));
-  ASSERT_TRUE(tap("小明"));
+  // His friend group opens, and his row takes the tap (a tap while the list reloads for a presence
+  // change may miss either).
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (!shows("小明") && waitFor("我的Z友 (", std::chrono::seconds(10), true) && tap("我的Z友 (", true))
+      (void)scrollUntil("小明", 4);
+    if (shows("小明") && tap("小明")) break;
+  }
 
   // Refused: the screen offers to close or to leave a voice message, which opens the chat.
   ASSERT_NO_FATAL_FAILURE(callAndRead("call to 1001 refused", "对方正忙，请稍后再拨"));

@@ -95,12 +95,13 @@ TEST_F(SoundServerCallJourney, TheMicrophoneReachesTheWorldAndTheCalledUserIsHea
   ASSERT_NO_FATAL_FAILURE(startProgram(Start{.sound = ""}));
   ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
 
-  // His friend group opens (a tap while the list reloads for a presence change may miss it).
-  for (int attempt = 0; attempt < 3 && !shows("小明"); ++attempt) {
-    ASSERT_TRUE(tap("我的Z友 (", true));
-    (void)scrollUntil("小明", 4);
+  // His friend group opens, and his row takes the tap (a tap while the list reloads for a presence
+  // change may miss either).
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (!shows("小明") && waitFor("我的Z友 (", std::chrono::seconds(10), true) && tap("我的Z友 (", true))
+      (void)scrollUntil("小明", 4);
+    if (shows("小明") && tap("小明")) break;
   }
-  ASSERT_TRUE(tap("小明"));
   ASSERT_TRUE(waitFor("按住 说话"));
   ASSERT_TRUE(tapImage("icon_conv_call.png"));
   ASSERT_TRUE(waitForWorld("call to 1001"));
