@@ -1,5 +1,6 @@
 // A take whose upload the world refuses: the program is closed while its upload waits to try again,
-// and at the next start the upload goes on by itself and the take is published.
+// and at the next start the upload goes on by itself (a part refused once more is tried again) and
+// the take is published.
 #include <atomic>
 #include <memory>
 
@@ -34,10 +35,20 @@ TEST_F(UploadResumeJourney, AnUploadTheWorldRefusedGoesOnAtTheNextStart) {
   // The person closes the program while the upload waits to try again.
   endProgram();
 
-  // The next start signs in by itself; the upload goes on from the part the world refused.
-  startProgram(Start{.login = false});
+  // The next start signs in by itself; the upload goes on from the part the world refused. The
+  // world refuses that part once more, and the program tries it again a little later.
+  auto refusedAgain = std::make_shared<std::atomic<int>>(0);
+  startProgram(Start{.login = false, .worldBefore = [refusedAgain](localpeers::EmbeddedWorld& world) {
+    world.peers().uploads().setOverride(
+        [refusedAgain](const uploadpeer::UploadPeer::Call& call) -> std::optional<uploadpeer::UploadPeer::Reply> {
+          if (call.kind != uploadpeer::UploadPeer::Kind::kChunk || refusedAgain->load() > 0) return std::nullopt;
+          ++*refusedAgain;
+          return uploadpeer::UploadPeer::Reply{500, "try later"};
+        });
+  }});
   ASSERT_TRUE(waitForWorld("account 10001 signed in"));
   ASSERT_TRUE(waitForWorld("published by 10001: 断了的歌"));
+  EXPECT_EQ(refusedAgain->load(), 1);
   EXPECT_GT(world().peers().uploads().callCount(uploadpeer::UploadPeer::Kind::kChunk), 0u);
   EXPECT_GT(world().peers().uploads().callCount(uploadpeer::UploadPeer::Kind::kSave), 0u);
   // The take is the person's own recording now.
