@@ -242,9 +242,9 @@ TEST(CallWorldAnswers, EachCallIsAnsweredAsScriptedThenTakenAsUsual) {
     int value;              // the response, or the event
     bool talks = false;     // the user speaks once the answer falls due
   };
-  const Step steps[] = {{"call to 1002 refused", true, 1},
-                        {"call to 1002 busy", false, 4},
-                        {"call to 1002 out of service", false, 3},
+  const Step steps[] = {{"call to 1002 refused", true, 1, false},
+                        {"call to 1002 busy", false, 4, false},
+                        {"call to 1002 out of service", false, 3, false},
                         {"call to 1002 taken", true, 0, true},
                         {"call to 1002 taken", true, 0, true}};
   std::size_t requests = 0, responses = 0, events = 0;
