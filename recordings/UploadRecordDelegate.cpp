@@ -306,6 +306,8 @@ void UploadRecordDelegate::startUploadingUnfinished() {
       if (name.front() != '.' && name != "meta") continueUpload(name);
     } else {
       querySingerPhoto(name);
+      // A resumed upload tries a refused part again as a new one does.
+      resetCount(name);
     }
   }
 }

@@ -10,6 +10,9 @@
 # Left out of the figures and the list, as code the journeys are not the way to reach:
 # - the codecs on generated tables (media/codecs/silk, media/codecs/aac): decoders tested with their
 #   own table sets and fuzzers, whose branches follow the bit stream, not what a person does;
+# - their wrappers (media/codecs/TableSetCodecs): the SILK and AAC codecs start only on a published
+#   table set, which the program does not ship (data/codecs holds test sets, on which both codecs
+#   report themselves unavailable and the engine never feeds them); their unit tests install sets;
 # - the --screens pictures (app/screens/): the demonstration and picture screens of that mode;
 # - the crash handler (app/CrashCapture): runs when the program crashes;
 # - the headless modes (app/directory/HeadlessDirectory, app/upload/HeadlessUpload and the voice,
@@ -21,7 +24,7 @@ cd "$(dirname "$0")/.."
 
 list=${1:-build/coverage/uncovered.txt}
 jobs=$(nproc)
-left_out='/media/codecs/(silk|aac)/|/app/screens/|/app/CrashCapture\.|/app/directory/HeadlessDirectory\.|/app/upload/HeadlessUpload\.|/app/voice/(CallRun|ChannelVoiceRun|RecordingPlayRun|RoomJoinRun)\.|/tools/|/tests/|/build/|\.pb\.(h|cc)$|^/usr/'
+left_out='/media/codecs/(silk|aac)/|/media/codecs/TableSetCodecs\.|/app/screens/|/app/CrashCapture\.|/app/directory/HeadlessDirectory\.|/app/upload/HeadlessUpload\.|/app/voice/(CallRun|ChannelVoiceRun|RecordingPlayRun|RoomJoinRun)\.|/tools/|/tests/|/build/|\.pb\.(h|cc)$|^/usr/'
 
 profiles=build/coverage/profiles
 # ZORVA_COVERAGE_REPORT_ONLY=1 reports on the profiles of the last run again, without building or running.

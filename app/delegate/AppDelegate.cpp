@@ -103,6 +103,8 @@ AppDelegate::~AppDelegate() {
   NotificationCenter::defaultCenter().removeObserver(this);
   if (staticSwitchViewController == this) staticSwitchViewController = nullptr;
   if (provinceTools_ && ProvinceAndCityUtils::shared() == provinceTools_) ProvinceAndCityUtils::setShared(nullptr);
+  // They post to this start's run loop: a later start in the process installs its own.
+  if (systemServices_ && SystemServicesPort::shared() == systemServices_) SystemServicesPort::setShared(nullptr);
 }
 
 AppDelegate* AppDelegate::getStaticSwitchViewController() { return staticSwitchViewController; }
@@ -136,6 +138,7 @@ void AppDelegate::installStartupPorts() {
   if (!SystemServicesPort::shared()) {
     auto services = std::make_shared<DesktopSystemServices>(application_.runLoop());
     services->installVibrationBuzz();
+    systemServices_ = services;
     SystemServicesPort::setShared(std::move(services));
   }
   installDesktopApplicationSinks(application_);

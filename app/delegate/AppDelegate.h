@@ -10,6 +10,7 @@
 #include "app/delegate/AppWindowPort.h"
 #include "app/delegate/UserInfoRegistry.h"
 #include "foundation/ports/AppDelegatePort.h"
+#include "foundation/ports/SystemServicesPort.h"
 #include "platform/Value.h"
 #include "platform/ui/Application.h"
 #include "service/statistics/StatisticCallers.h"
@@ -235,6 +236,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   std::shared_ptr<DBTUser_UI> loginUser_;
   UserInfoRegistry userInfo_;
   std::shared_ptr<ProvinceAndCityUtils> provinceTools_;
+  // The desktop's device services this start installed (bound to its run loop): they go with it.
+  std::shared_ptr<SystemServicesPort> systemServices_;
   VersionState version_;
   // Marks this delegate's own update-file fetches: the file's notification reaches every delegate
   // alive, and only the one that asked takes the answer.

@@ -10,7 +10,9 @@ namespace {
 class CallJourney : public Journey {
  protected:
   // The world's user 1001 calls once, this many seconds after the login.
-  CallJourney() { ::setenv("ZORVA_WORLD_CALL_AFTER", "3", 1); }
+  // Late enough after the login that the login's own steps are done when it rings (a loaded
+  // machine takes seconds for them).
+  CallJourney() { ::setenv("ZORVA_WORLD_CALL_AFTER", "6", 1); }
   ~CallJourney() override { ::unsetenv("ZORVA_WORLD_CALL_AFTER"); }
 };
 

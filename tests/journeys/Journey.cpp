@@ -158,7 +158,8 @@ void Journey::startProgram(Start how) {
   loop_->bindToCurrentThread();
   RunLoop::setMain(loop_.get());
   // The program's own start-up and window, as `zorva --window --login` opens them; the sound on
-  // the null device, the window on Qt's offscreen platform.
+  // the device the journey names (the null device unless it says otherwise), the window on Qt's
+  // offscreen platform.
   std::string error;
   startup_ = app::ProgramStartup::start({app::ServiceAddress{{}, 0}, "alice", "demo-password", 1}, error);
   ASSERT_NE(startup_, nullptr) << error;
@@ -168,7 +169,7 @@ void Journey::startProgram(Start how) {
   options.platform = "offscreen";
   options.client.service = startup_->service();
   options.client.openLogin = how.login;
-  options.client.soundDevice = "null";
+  options.client.soundDevice = how.sound;
   deedsSeen_ = 0;
   window_ = app::ClientWindow::open(*loop_, std::move(options), error);
   ASSERT_NE(window_, nullptr) << error;
@@ -552,6 +553,29 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
     at = ui::Point{start.x - kDistance * step / kSteps, start.y};
     application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
   }
+  application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
+  settle();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::dragImage(std::string_view imageName, double dx, double dy) {
+  waitForStillness();
+  ui::View* view = frontMost(journeyShowsImage(imageName), false);
+  if (!view) return failure("nothing shows the image " + std::string(imageName) + " to drag");
+  ui::Point start;
+  if (!driver_->screenCenter(*view, start)) return failure("the image " + std::string(imageName) + " is not in a window");
+  // In small steps on the program's own clock, then the finger rests before it lifts.
+  constexpr int kSteps = 10;
+  constexpr int kFinger = 9102;
+  auto& application = ui::Application::shared();
+  application.dispatchTouch(ui::TouchPhase::Began, start, kFinger);
+  ui::Point at = start;
+  for (int step = 1; step <= kSteps; ++step) {
+    rest(std::chrono::milliseconds(15));
+    at = ui::Point{start.x + dx * step / kSteps, start.y + dy * step / kSteps};
+    application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
+  }
+  rest(std::chrono::milliseconds(50));
   application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
   settle();
   return ::testing::AssertionSuccess();

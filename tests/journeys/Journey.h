@@ -5,7 +5,8 @@
 // A journey starts the program as its entry point does (the shared start-up with the embedded
 // world, then the client's window: the same window host with its key, Esc and close handlers and
 // its badge in the title, the same client, main window and openers, every real port) on Qt's
-// offscreen platform, with the sound on the null device and the real clock. It then does only what
+// offscreen platform, with the sound on the null device (or the journey's own sound server) and the
+// real clock. It then does only what
 // a person does in the window: tap what shows a text or an image, type keys into the field that
 // has the focus, hold a button, wait until a text shows, press Esc, close the window. Nothing
 // reaches inside a controller: when a journey cannot get somewhere by touches, the program has a
@@ -74,6 +75,9 @@ class Journey : public ::testing::Test {
     // What the service holds when the program starts (the world is new at each start): called once
     // the world is up, before the client opens.
     std::function<void(localpeers::EmbeddedWorld&)> worldBefore = nullptr;
+    // The sound device, as run.sh's --sound names it; empty: the program's own choice, the sound
+    // server where one answers (PULSE_SERVER and the other places the program looks), else none.
+    std::string sound = "null";
   };
 
   Journey();
@@ -145,6 +149,9 @@ class Journey : public ::testing::Test {
   // The same with the mouse wheel over the lower middle of the window, three notches a turn (the
   // list loads more rows when the wheel brings it to its end).
   ::testing::AssertionResult wheelUntil(std::string_view text, int turns = 40);
+  // A finger lands on the centre of the front-most view showing the named image, moves by dx, dy
+  // points in small steps and lifts there (a slider dragged along its bar).
+  ::testing::AssertionResult dragImage(std::string_view imageName, double dx, double dy = 0);
   // A finger lands on the front-most view showing the text and stays there until liftFinger():
   // what happens meanwhile (a message arriving) happens under the finger.
   ::testing::AssertionResult putFingerOn(std::string_view text);

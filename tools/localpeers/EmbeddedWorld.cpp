@@ -107,6 +107,9 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   // A user of the world calls once, this many seconds after the login.
   if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))
     local.callWorld->ringAfterLogin = std::chrono::seconds(std::atoi(ring));
+  // How the called users answer the client's calls, in order, e.g.
+  // ZORVA_WORLD_CALL_ANSWERS=refuse,busy,take@8 (CallWorld::answersFromText).
+  local.callWorld->answers = servicepeer::CallWorld::answersFromText(std::getenv("ZORVA_WORLD_CALL_ANSWERS"));
   local.uploadFolder = options.caches / "world-uploads";
   local.directoryPortFile = options.caches / "world-directory.port";
   world->chatMedia_ = servicepeer::ChatMediaServer::start();

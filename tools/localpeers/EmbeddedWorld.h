@@ -4,7 +4,7 @@
 // peer and media proxy peer with the guest's three users, the demo account's buddies, chats,
 // group, accounts, bindings and friends, and the chat pictures' HTTP server. The program and the
 // journey tests start it the same way. The world's own settings come from the environment
-// ("ZORVA_WORLD_CALL_AFTER", "ZORVA_WORLD_GROUP_EVENTS", "ZORVA_WORLD_ROOM_EVENTS",
+// ("ZORVA_WORLD_CALL_AFTER", "ZORVA_WORLD_CALL_ANSWERS", "ZORVA_WORLD_GROUP_EVENTS", "ZORVA_WORLD_ROOM_EVENTS",
 // "ZORVA_WORLD_UPDATE_VERSION").
 
 #include <cstdint>

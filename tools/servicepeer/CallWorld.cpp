@@ -12,6 +12,42 @@ pb::ZProto callEnvelope(pb::ZProto_Type uri) {
 
 }  // namespace
 
+std::vector<CallWorld::Answer> CallWorld::answersFromText(const char* text) {
+  std::vector<Answer> answers;
+  if (!text) return answers;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const auto comma = rest.find(',');
+    std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    Answer answer;
+    if (item == "refuse") {
+      answer.kind = Answer::Kind::refuse;
+    } else if (item == "busy") {
+      answer.kind = Answer::Kind::busy;
+    } else if (item == "away") {
+      answer.kind = Answer::Kind::away;
+    } else if (item == "take") {
+      answer.kind = Answer::Kind::take;
+    } else if (item.starts_with("take@")) {
+      int seconds = 0;
+      const auto digits = item.substr(5);
+      if (digits.empty() || digits.size() > 5) continue;
+      bool ok = true;
+      for (const char c : digits) {
+        if (c < '0' || c > '9') ok = false;
+        seconds = seconds * 10 + (c - '0');
+      }
+      if (!ok || seconds == 0) continue;
+      answer.talk = std::chrono::seconds(seconds);
+    } else {
+      continue;
+    }
+    answers.push_back(answer);
+  }
+  return answers;
+}
+
 CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
     : channels_(channels), options_(std::move(options)), handlers_(peer) {
   handlers_.on(pb::ZProto_TypeSession1On1CallReq, [this](const pb::ZProto& request, SessionId session) {
@@ -37,7 +73,7 @@ CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
     // The caller talks for a while, then hangs up.
     session_ = session;
     startTalking();
-    hangUpLater(session, *callee_, callNumber_);
+    hangUpLater(session, *callee_, callNumber_, options_.hangUpAfter);
   });
   // Every call's media channel goes out in a join answer naming the world's user.
   handlers_.onSent(pb::ZProto_TypeSession1On1JoinAck, [this](const pb::ZProto& answer, SessionId) {
@@ -70,8 +106,14 @@ void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
   announce_ = true;
   startVoiceTimers();
   const auto number = ++callNumber_;
-  handlers_.after(options_.answerAfter, [this, session, callee, number] {
+  const Answer answer = nextAnswer_ < options_.answers.size() ? options_.answers[nextAnswer_] : Answer{};
+  ++nextAnswer_;
+  handlers_.after(options_.answerAfter, [this, session, callee, number, answer] {
     if (number != callNumber_) return;
+    if (answer.kind != Answer::Kind::take) {
+      turnDown(session, callee, answer.kind);
+      return;
+    }
     auto reply = callEnvelope(pb::ZProto_TypeSession1On1CallResponse);
     reply.mutable_session1on1callresponse()->set_response(pb::Session1On1CallResponse_Response_Response0);
     reply.mutable_session1on1callresponse()->set_calleeuid(callee);
@@ -85,12 +127,30 @@ void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
     capability.mutable_session1on1peercapability()->set_signalframe(false);
     handlers_.send(session, capability);
     startTalking();
-    hangUpLater(session, callee, number);
+    hangUpLater(session, callee, number, answer.talk.value_or(options_.hangUpAfter));
   });
 }
 
-void CallWorld::hangUpLater(SessionId session, std::uint32_t user, std::uint64_t number) {
-  handlers_.after(options_.hangUpAfter, [this, session, user, number] {
+void CallWorld::turnDown(SessionId session, std::uint32_t callee, Answer::Kind why) {
+  if (why == Answer::Kind::refuse) {
+    auto reply = callEnvelope(pb::ZProto_TypeSession1On1CallResponse);
+    reply.mutable_session1on1callresponse()->set_response(pb::Session1On1CallResponse_Response_Response1);
+    reply.mutable_session1on1callresponse()->set_calleeuid(callee);
+    handlers_.record("call to " + std::to_string(callee) + " refused");
+    handlers_.send(session, reply);
+  } else {
+    auto notice = callEnvelope(pb::ZProto_TypeSession1On1Event);
+    const bool busy = why == Answer::Kind::busy;
+    notice.mutable_session1on1event()->set_event(busy ? pb::Session1On1Event_Event_Event4 : pb::Session1On1Event_Event_Event3);
+    notice.mutable_session1on1event()->set_peeruid(callee);
+    handlers_.record("call to " + std::to_string(callee) + (busy ? " busy" : " out of service"));
+    handlers_.send(session, notice);
+  }
+  endCall();
+}
+
+void CallWorld::hangUpLater(SessionId session, std::uint32_t user, std::uint64_t number, std::chrono::milliseconds after) {
+  handlers_.after(after, [this, session, user, number] {
     if (number != callNumber_) return;
     auto notice = callEnvelope(pb::ZProto_TypeSession1On1Event);
     notice.mutable_session1on1event()->set_event(pb::Session1On1Event_Event_Event2);

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/PeerHandlers.h"
@@ -23,9 +25,23 @@ namespace zorva::servicepeer {
 // world's user speaks (and reports its round trip) until the call ends.
 class CallWorld {
  public:
+  // How the called user answers one call of the client.
+  struct Answer {
+    enum class Kind { take, refuse, busy, away };
+    Kind kind = Kind::take;
+    // A taken call: how long the user talks before hanging up (none: the world's usual time).
+    std::optional<std::chrono::milliseconds> talk;
+  };
+  // "take", "take@<seconds>", "refuse", "busy" or "away" (out of service), comma-separated, in the
+  // order of the client's calls; what cannot be read is left out. Null or empty: none.
+  static std::vector<Answer> answersFromText(const char* text);
+
   struct Options {
     std::chrono::milliseconds answerAfter{std::chrono::seconds(3)};
     std::chrono::milliseconds hangUpAfter{std::chrono::seconds(40)};
+    // The answers to the client's calls, in order (after the last, every call is taken): a refused
+    // call is refused when the answer falls due, a busy or unreachable line is said so then.
+    std::vector<Answer> answers;
     // The user who calls in, and when after the first login (none: nobody calls).
     std::uint32_t caller = 1001;
     std::optional<std::chrono::seconds> ringAfterLogin;
@@ -46,7 +62,10 @@ class CallWorld {
  private:
   void placeAnswer(SessionId session, std::uint32_t callee);
   // The world's user hangs up `hangUpAfter` from now, unless the call ended before.
-  void hangUpLater(SessionId session, std::uint32_t user, std::uint64_t number);
+  void hangUpLater(SessionId session, std::uint32_t user, std::uint64_t number, std::chrono::milliseconds after);
+  // The called user does not take the call: it refuses it, or the service says the line is busy or
+  // out of service.
+  void turnDown(SessionId session, std::uint32_t callee, Answer::Kind why);
   // The world's user takes the call: it is heard from now on.
   void startTalking();
   void endCall();
@@ -66,6 +85,7 @@ class CallWorld {
   // The media channel of the latest call with each of the world's users.
   std::map<std::uint32_t, std::uint32_t> mediaChannel_;
   std::uint64_t callNumber_ = 0;
+  std::size_t nextAnswer_ = 0;  // the client's calls so far
   bool rang_ = false;
   std::atomic<int> answered_{0}, hungUp_{0};
   std::shared_ptr<Timer> voiceTimer_, roundTripTimer_;  // while a call rings or talks

@@ -179,7 +179,8 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       *ack->mutable_info() = q.info();
       ack->mutable_info()->set_recordingid(r.id);
       ack->mutable_info()->set_publisheruid(uid);
-      handlers_.record("recording " + std::to_string(r.id) + " published by " + std::to_string(uid) + ": " + r.title);
+      handlers_.record("recording " + std::to_string(r.id) + " published by " + std::to_string(uid) + ": " + r.title +
+                       " (" + std::to_string(q.info().duration()) + " s)");
       break;
     }
     case 9: {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,8 +31,9 @@ class VoiceWorld {
  public:
   static constexpr std::chrono::milliseconds kAnswerAfter{400}, kHangUpAfter{2000};
 
-  // The world's caller rings right after the login when `ringIn`.
-  explicit VoiceWorld(bool ringIn) {
+  // The world's caller rings right after the login when `ringIn`; the called users answer the
+  // client's calls as `answers` says.
+  explicit VoiceWorld(bool ringIn, std::vector<CallWorld::Answer> answers = {}) {
     loop.bindToCurrentThread();
     RunLoop::setMain(&loop);
     port = peer.listen("127.0.0.1", 0);
@@ -43,6 +45,7 @@ class VoiceWorld {
     options.answerAfter = kAnswerAfter;
     options.hangUpAfter = kHangUpAfter;
     if (ringIn) options.ringAfterLogin = 0s;
+    options.answers = std::move(answers);
     options.voice.speak = [this](std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet) {
       record({"speech", uid, ssid, packet});
     };
@@ -55,11 +58,13 @@ class VoiceWorld {
     world = std::make_unique<CallWorld>(peer, *channels, options);
     biz = std::make_shared<ImBiz>(loop);
     biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
+    biz->addProtocolListener(heard, {pb::ZProto_TypeSession1On1CallResponse, pb::ZProto_TypeSession1On1Event});
     bridge = testing::bridgeToPeer(*biz, port);
     biz->login("alice", std::string("secret"));
     loggedIn = loop.runUntil([&] { return biz->state.loginedSuccess; }, 5s);
   }
   ~VoiceWorld() {
+    biz->removeListener(heard.get());
     testing::logOutAndRelease(loop, biz, bridge);
     world.reset();
     channels.reset();
@@ -82,6 +87,19 @@ class VoiceWorld {
       peer.settle();
     }
   }
+
+  // The call answers and events the client's messaging core handed its listeners, by uri.
+  struct Heard : ImBizNotificationToUIDelegate {
+    void BizNotificationToUI(std::int32_t, std::int32_t uri, const BizDataArray& data) override {
+      if (data.empty()) return;
+      if (const auto* r = std::any_cast<pb::Session1On1CallResponse>(&data.front())) responses.push_back(*r);
+      if (const auto* e = std::any_cast<pb::Session1On1Event>(&data.front())) events.push_back(*e);
+      (void)uri;
+    }
+    std::vector<pb::Session1On1CallResponse> responses;
+    std::vector<pb::Session1On1Event> events;
+  };
+  std::shared_ptr<Heard> heard = std::make_shared<Heard>();
 
   testing::TestStore store;
   // The client's loop and the peer run on clocks of their own: the peer's moves only when the test moves it.
@@ -195,6 +213,76 @@ TEST(CallWorldVoice, TheUserIsPresentWhileRingingSpeaksOnceTakenAndIsSilentAfter
     EXPECT_EQ(w.said().size(), ended) << "nothing once the call has ended";
     if (!c.end && c.taken) {
       EXPECT_EQ(w.world->hungUp(), 1);
+    }
+  }
+}
+
+TEST(CallWorldAnswers, ReadFromTheirTextInOrderLeavingOutWhatCannotBeRead) {
+  using Kind = CallWorld::Answer::Kind;
+  EXPECT_TRUE(CallWorld::answersFromText(nullptr).empty());
+  EXPECT_TRUE(CallWorld::answersFromText("").empty());
+  const auto answers = CallWorld::answersFromText("refuse,busy,take@8,nonsense,away,take@x,take@0,take");
+  ASSERT_EQ(answers.size(), 5u);
+  EXPECT_EQ(answers[0].kind, Kind::refuse);
+  EXPECT_EQ(answers[1].kind, Kind::busy);
+  EXPECT_EQ(answers[2].kind, Kind::take);
+  EXPECT_EQ(answers[2].talk, std::chrono::milliseconds(8000));
+  EXPECT_EQ(answers[3].kind, Kind::away);
+  EXPECT_EQ(answers[4].kind, Kind::take);
+  EXPECT_FALSE(answers[4].talk.has_value());
+}
+
+TEST(CallWorldAnswers, EachCallIsAnsweredAsScriptedThenTakenAsUsual) {
+  using Kind = CallWorld::Answer::Kind;
+  VoiceWorld w(false, {{Kind::refuse, {}}, {Kind::busy, {}}, {Kind::away, {}}, {Kind::take, 1s}});
+  ASSERT_TRUE(w.loggedIn);
+  struct Step {
+    const char* deed;
+    bool response;          // a call response, else an event
+    int value;              // the response, or the event
+    bool talks = false;     // the user speaks once the answer falls due
+  };
+  const Step steps[] = {{"call to 1002 refused", true, 1, false},
+                        {"call to 1002 busy", false, 4, false},
+                        {"call to 1002 out of service", false, 3, false},
+                        {"call to 1002 taken", true, 0, true},
+                        {"call to 1002 taken", true, 0, true}};
+  std::size_t requests = 0, responses = 0, events = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.deed);
+    const auto saidBefore = w.said().size();
+    w.biz->Session1On1CallReq(1002);
+    ASSERT_TRUE(w.peerGot(pb::ZProto_TypeSession1On1CallReq, ++requests));
+    w.pass(VoiceWorld::kAnswerAfter);
+    ASSERT_TRUE(w.loop.runUntil([&] { return w.heard->responses.size() + w.heard->events.size() > responses + events; }, 5s));
+    EXPECT_TRUE(w.peer.did(step.deed));
+    if (step.response) {
+      ASSERT_EQ(w.heard->responses.size(), ++responses);
+      EXPECT_EQ(static_cast<int>(w.heard->responses.back().response()), step.value);
+      EXPECT_EQ(w.heard->responses.back().calleeuid(), 1002u);
+    } else {
+      ASSERT_EQ(w.heard->events.size(), ++events);
+      EXPECT_EQ(static_cast<int>(w.heard->events.back().event()), step.value);
+      EXPECT_EQ(w.heard->events.back().peeruid(), 1002u);
+    }
+    w.pass(3 * WorldVoice::kPacketPeriod);
+    bool spoke = false;
+    const auto said = w.said();
+    for (std::size_t i = saidBefore; i < said.size(); ++i) spoke = spoke || said[i].what == "speech";
+    EXPECT_EQ(spoke, step.talks) << "a call not taken is not spoken in";
+    if (step.talks) {
+      // The scripted talk is one second; the usual one is longer than the test waits.
+      w.pass(1s);
+      if (&step == &steps[3]) {
+        EXPECT_EQ(w.world->hungUp(), 1) << "hung up after the scripted talk";
+        ASSERT_TRUE(w.loop.runUntil([&] { return w.heard->events.size() > events; }, 5s));
+        EXPECT_EQ(static_cast<int>(w.heard->events.back().event()), 2) << "the user hung up";
+        ++events;
+      } else {
+        w.biz->Session1On1CancelReq(1002, 0);
+        ASSERT_TRUE(w.peerGot(pb::ZProto_TypeSession1On1CancelReq, 1));
+        EXPECT_EQ(w.world->hungUp(), 1) << "the usual call talks longer";
+      }
     }
   }
 }

@@ -1,0 +1,135 @@
+// A recording played on a sound server of the journey's own, found where the program looks for
+// one (PULSE_SERVER): it comes out of the server's speakers; while another program takes the sound
+// (an alarm, for which the server pauses the other streams) the play stands still, and once the
+// alarm is over it plays on to its end.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "tests/journeys/Journey.h"
+#include "tests/media/support/PrivatePulseServer.h"
+
+extern char** environ;
+
+namespace zorva::journeys {
+namespace {
+
+// A program of the journey's own on the server (pacat): records the speakers' monitor into a file,
+// or plays silence with a media role.
+class PacatRun {
+ public:
+  explicit PacatRun(std::vector<std::string> args) {
+    args.insert(args.begin(), "pacat");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The server is the one PULSE_SERVER names, as for the program.
+    if (posix_spawnp(&pid_, "pacat", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~PacatRun() { stop(); }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool fileHoldsSound(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::int16_t sample = 0;
+    std::memcpy(&sample, bytes.data() + i, 2);
+    if (sample > 1000 || sample < -1000) return true;
+  }
+  return false;
+}
+
+class SoundServerRecordingJourney : public Journey {
+ protected:
+  ~SoundServerRecordingJourney() override {
+    endProgram();
+    ::unsetenv("PULSE_SERVER");
+  }
+  // The program's playback streams on the server, as `pactl list sink-inputs` tells them: whether
+  // one plays and whether one is paused by the server.
+  bool programStream(const char* state) const {
+    const std::string all = server_->pactl("list sink-inputs");
+    std::size_t at = 0;
+    while ((at = all.find("Sink Input #", at)) != std::string::npos) {
+      const std::size_t next = all.find("Sink Input #", at + 1);
+      const std::string one = all.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      if (one.find("application.name = \"zorva\"") != std::string::npos && one.find(state) != std::string::npos)
+        return true;
+      at = next;
+    }
+    return false;
+  }
+  // The row's "played/length" text ("00:02/00:07"), empty when it shows none.
+  std::string progressOf(std::string_view row) const {
+    for (const auto& text : rowTexts(row))
+      if (text.find('/') != std::string::npos && text.find(':') != std::string::npos) return text;
+    return {};
+  }
+
+  std::unique_ptr<media::testing::PrivatePulseServer> server_;
+};
+
+TEST_F(SoundServerRecordingJourney, ARecordingIsHeardAndStandsStillWhileAnotherProgramHasTheSound) {
+  server_ = std::make_unique<media::testing::PrivatePulseServer>();
+  if (!server_->ok()) GTEST_SKIP() << server_->why();
+  if (::access("/usr/bin/pactl", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
+    GTEST_SKIP() << "pactl or pacat is not installed";
+  // An alarm pauses the streams that name no role, as a desktop's server does for a call or alarm.
+  server_->pactl("load-module module-role-cork trigger_roles=alarm cork_roles=no_role");
+  ::setenv("PULSE_SERVER", server_->server().c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(startProgram(Start{.sound = ""}));
+  ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
+
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));  // "voz" of the channel grid
+  ASSERT_TRUE(tap("最新录音"));
+  ASSERT_TRUE(waitFor("[经典] 童年"));
+  PacatRun speakers({"--record", "--raw", "--format=s16le", "--rate=8000", "--channels=1",
+                     "--device=zorva_test_sink.monitor", (home() / "speakers.raw").string()});
+  ASSERT_TRUE(speakers.started());
+  ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "[经典] 童年"));
+  ASSERT_TRUE(waitUntil([&] { return !progressOf("[经典] 童年").empty(); }, "the play's progress"));
+  ASSERT_TRUE(waitUntil([&] { return fileHoldsSound(home() / "speakers.raw"); }, "the recording on the speakers"));
+
+  // Another program's alarm: the server pauses the recording's stream, and the play stands still.
+  PacatRun alarm({"--property=media.role=alarm", "--raw", "/dev/zero"});
+  ASSERT_TRUE(alarm.started());
+  ASSERT_TRUE(waitUntil([&] { return programStream("Corked: yes"); }, "the server pausing the program's play"));
+  rest(std::chrono::milliseconds(500));  // what was already under way is played out
+  const std::string standing = progressOf("[经典] 童年");
+  ASSERT_FALSE(standing.empty()) << "the play ended under the alarm";
+  rest(std::chrono::seconds(2));
+  EXPECT_EQ(progressOf("[经典] 童年"), standing) << "the play went on under the alarm";
+
+  // The alarm is over: the play goes on from where it stood, to its end.
+  alarm.stop();
+  ASSERT_TRUE(waitUntil([&] { return progressOf("[经典] 童年") != standing; }, "the play going on"));
+  ASSERT_TRUE(waitUntil([&] { return progressOf("[经典] 童年").empty(); }, "the end of the play"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys
