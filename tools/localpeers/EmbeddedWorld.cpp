@@ -91,7 +91,7 @@ std::vector<std::string> EmbeddedWorld::deeds() { return peers_->service().deeds
 std::string EmbeddedWorld::portraitFile(int version) { return "portrait_1001_" + std::to_string(version) + ".png"; }
 
 std::string EmbeddedWorld::portraitAddress(int version) const {
-  return chatMedia_ ? chatMedia_->url("/media/" + portraitFile(version)) : std::string();
+  return chatMedia_ ? chatMedia_->downloadPrefix() + portraitFile(version) : std::string();
 }
 
 bool EmbeddedWorld::did(std::string_view text) { return peers_->service().did(text); }
@@ -165,7 +165,7 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   if (world->chatMedia_) {
     for (int version = 1; version <= 2; ++version)
       world->chatMedia_->put(portraitFile(version), servicepeer::sunsetPng(64 * version, 64 * version));
-    buddyOptions.portraitOf = [url = world->chatMedia_->url("/media/" + portraitFile(1))](std::uint32_t uid) {
+    buddyOptions.portraitOf = [url = world->chatMedia_->downloadPrefix() + portraitFile(1)](std::uint32_t uid) {
       return uid == 1001 ? url : std::string();
     };
   }
@@ -173,6 +173,7 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     if (self->chats_) self->chats_->deliverSaved(uid);
   };
   world->buddies_ = std::make_unique<servicepeer::BuddyListWorld>(peer, buddyOptions);
+  world->peers_->responder().setAway([buddies = world->buddies_.get()](std::uint32_t uid) { return buddies->away(uid); });
   // Every user a client can chat with answers: the guest's three and the demo account's buddies.
   std::vector<std::uint32_t> talkers = local.buddies;
   for (const auto& person : servicepeer::BuddyListWorld::peopleOf(buddyOptions.buddies))

@@ -11,6 +11,7 @@
 
 #include "tests/tools/servicepeer/PeerClient.h"
 #include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/BuddyResponder.h"
 
 namespace zorva::servicepeer {
 namespace {
@@ -43,6 +44,7 @@ class ChatWorldAway : public ::testing::Test {
       if (e.uri() != uri) continue;
       const auto& list = uri == pb::ZProto_TypeImMsgPeerRead       ? e.immsgpeerread().msglist()
                          : uri == pb::ZProto_TypeImMsgSavedOnServer ? e.immsgsavedonserver().msglist()
+                         : uri == pb::ZProto_TypeImMsgSendAck       ? e.immsgsendack().msglist()
                                                                     : e.immsgreachedserver().msglist();
       n += static_cast<std::size_t>(
           std::count_if(list.begin(), list.end(), [msgId](const pb::ImMsgIdentifier& id) { return id.msgid() == msgId; }));
@@ -77,6 +79,8 @@ class ChatWorldAway : public ::testing::Test {
                                              .delay = 100ms,
                                              .away = [this](std::uint32_t uid) { return buddies.away(uid); }}),
                 true);
+  BuddyResponder responder{peer, {}};
+  bool away_ = (responder.setAway([this](std::uint32_t uid) { return buddies.away(uid); }), true);
   PeerClient client{loop, peer.listen("127.0.0.1", 0)};
 };
 
@@ -89,6 +93,7 @@ TEST_F(ChatWorldAway, AnAwayUsersMessageIsSavedAndAnsweredOnceHeIsBack) {
   EXPECT_EQ(linesFrom(1002), std::vector<std::string>{"收到：在吗"});
   EXPECT_EQ(receipts(pb::ZProto_TypeImMsgPeerRead, 1), 1u);
   EXPECT_EQ(receipts(pb::ZProto_TypeImMsgSavedOnServer, 1), 0u);
+  EXPECT_EQ(receipts(pb::ZProto_TypeImMsgSendAck, 1), 1u) << "delivered";
 
   // 1004 signs out everywhere: the message to him is saved and waits.
   buddies.holdPresence(1004, false);
@@ -98,6 +103,7 @@ TEST_F(ChatWorldAway, AnAwayUsersMessageIsSavedAndAnsweredOnceHeIsBack) {
   EXPECT_TRUE(peer.did("message to 1004 saved while away: 回来记得回我"));
   pass(1s);
   EXPECT_EQ(receipts(pb::ZProto_TypeImMsgPeerRead, 2), 0u);
+  EXPECT_EQ(receipts(pb::ZProto_TypeImMsgSendAck, 2), 0u) << "not delivered while he is away";
   EXPECT_TRUE(linesFrom(1004).empty());
 
   // Back: he reads it and answers.
