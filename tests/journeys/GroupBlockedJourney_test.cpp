@@ -15,9 +15,14 @@ TEST_F(GroupBlockedJourney, BlockedGroupsLineWaitsAndShowsWhenTheGroupOpens) {
   ASSERT_TRUE(tap("我的好友"));
   ASSERT_TRUE(scrollUntil("我的群 (", 20, true));
   ASSERT_TRUE(tap("我的群 (", true));
-  ASSERT_TRUE(scrollUntil("周末K歌群"));
-  ASSERT_TRUE(tap("周末K歌群"));
-  ASSERT_TRUE(waitUntil([&] { return showsImage("icon_conv_qun_kaiqi.png"); }, "the group's switch, on"));
+  // The group tapped in its section (opened again when the list was rebuilt under the finger).
+  const auto chatOpen = [&] { return showsImage("icon_conv_qun_kaiqi.png"); };
+  for (int attempt = 0; attempt < 3 && !chatOpen(); ++attempt) {
+    if (scrollUntil("周末K歌群") && tap("周末K歌群") && waitUntil(chatOpen, "the group's chat", std::chrono::seconds(5)))
+      break;
+    if (!shows("周末K歌群") && scrollUntil("我的群 (", 20, true)) (void)tap("我的群 (", true);
+  }
+  ASSERT_TRUE(waitUntil(chatOpen, "the group's switch, on"));
   EXPECT_FALSE(shows("群消息已经屏蔽，不进入此界面不再接收此群消息"));
   ASSERT_TRUE(tapImage("icon_conv_qun_kaiqi.png"));
   ASSERT_TRUE(waitForWorld("group 3001 display mode saved: blocked"));
