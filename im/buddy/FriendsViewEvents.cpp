@@ -77,7 +77,8 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
       Utils::log(LogModule::kUserList, LogLevel::kInfo, "receive buddy list in friends view controller");
       refreshData();
       return;
-    case 55: {
+    case 55:
+    case 98: {  // the users' records fetched, or one user's changed record told unasked
       if (result != 0) return;
       const auto me = store_->ownUid();
       for (const auto& element : data) {
@@ -115,7 +116,6 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
       return;
     case 61:
     case 65:
-    case 98:
     case 110:
     case 260:
       redraw();

@@ -270,9 +270,12 @@ std::int32_t ImReceivedPakHandler::ImBuddyList(const pb::ZProto& envelope, BizDa
       Utils::log(LogModule::kService, LogLevel::kError, "changed users unreadable, no remarks asked for");
     }
   }
-  if (state.fetchAllBuddyUserInfoOver && state.fetchAllPortraitsInfoOver) return 0;
+  // Once this login's records and portraits have all arrived, a later buddy list asks for none of
+  // them again; its friend groups and the buddies' presence are taken all the same (a list that came
+  // after the fetches lost its groups, and the buddy list showed none).
+  const bool fetchesOver = state.fetchAllBuddyUserInfoOver && state.fetchAllPortraitsInfoOver;
 
-  if (planned) {
+  if (planned && !fetchesOver) {
     std::vector<std::int32_t> ids = last != 0 ? changed : uids;
     if (last == 0) ids.push_back(me);
     {

@@ -289,8 +289,9 @@ std::int32_t ImReceivedPakHandler::ImUserPortraitChanged(const pb::ZProto& envel
   return 0;
 }
 
-std::int32_t ImReceivedPakHandler::ImUserInfoChanged(const pb::ZProto& envelope, BizDataArray&) {
-  writeImUserInfoToDB(envelope.imuserinfochanged().userinfo(), false);
+std::int32_t ImReceivedPakHandler::ImUserInfoChanged(const pb::ZProto& envelope, BizDataArray& data) {
+  // The stored record goes to the screens too: the buddy list shows its users as it cached them.
+  data.emplace_back(writeImUserInfoToDB(envelope.imuserinfochanged().userinfo(), false));
   return 0;
 }
 

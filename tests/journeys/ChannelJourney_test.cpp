@@ -31,6 +31,9 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitFor("公屏"));
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
   ASSERT_TRUE(waitFor("小雨"));
+  // The singer on the microphone has his card pushed to the joining client (the program keeps it for
+  // the channel; no screen shows it).
+  ASSERT_TRUE(waitForWorld("singer card of 8710"));
   // The speaker's seconds left count down.
   ASSERT_TRUE(waitUntil([&] { return shows("11s") || shows("10s") || shows("9s"); }, "the speaker's seconds left"));
 

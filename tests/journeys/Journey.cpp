@@ -312,6 +312,26 @@ std::vector<std::string> Journey::rowTexts(std::string_view text) const {
   return texts;
 }
 
+std::vector<std::string> Journey::rowImages(std::string_view text) const {
+  ui::View* row = find(text, false, false);
+  while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
+  std::vector<std::string> names;
+  if (!row) return names;
+  bool stop = false;
+  journeyFrontFirst(
+      *row,
+      [&](const ui::View& view) {
+        const auto* picture = dynamic_cast<const ui::ImageView*>(&view);
+        if (picture && picture->image()) {
+          const auto shown = journeyViewImages(view);
+          names.push_back(shown.empty() ? std::string() : shown.front());
+        }
+        return false;
+      },
+      stop);
+  return names;
+}
+
 std::string Journey::windowTitle() const {
   QWindow* window = programWindow();
   return window ? window->title().toStdString() : std::string();

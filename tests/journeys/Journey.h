@@ -184,6 +184,9 @@ class Journey : public ::testing::Test {
   std::string tabBadge(std::string_view tab) const;
   // The texts shown in the list row that shows the text (none when no row does).
   std::vector<std::string> rowTexts(std::string_view text) const;
+  // The names of the pictures shown in that row ("" for a picture that came from elsewhere, a
+  // downloaded portrait say).
+  std::vector<std::string> rowImages(std::string_view text) const;
   // Waits until a touch on the view showing the text reaches it (nothing fading over it).
   ::testing::AssertionResult waitUntilTappable(std::string_view text, std::chrono::milliseconds limit = kDefaultLimit);
   // The class names of the screens on the stack, bottom first.

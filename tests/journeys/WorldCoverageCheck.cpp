@@ -23,7 +23,7 @@ struct Unsent {
 };
 
 // Handled kinds that the world does not send, each with its reason: answers to requests the client
-// never makes (the service answers only what is asked).
+// never makes (the service answers only what is asked), and the outcome of a request it cannot make.
 constexpr Unsent kWorldCannotSend[] = {
     {22, "answers SubsessionListReq, which the client never sends (ImBiz::querySubChannelIds has no "
          "caller; the room asks for the whole tree with SubsessionListallReq)"},
@@ -33,26 +33,10 @@ constexpr Unsent kWorldCannotSend[] = {
     {101, "answers ImUpdateMyLocationReq, which the client never builds into a request it sends"},
     {175, "answers FriendUserInfoReq, which the client never sends (ImBiz::FriendUserInfoReq has no caller)"},
     {183, "answers CheckAccountExistReq, which the client never sends"},
-};
-
-// Handled kinds the world could send but does not yet: what is still to be taught to it.
-constexpr Unsent kStillToDo[] = {
-    {122, "the world's hang-up after its talk time: the call journeys hang up before it"},
-    {237, "the account query of the one-key registration: no journey registers that way"},
-    {256, "the answer to saving a group's display mode: no journey changes it"},
-    {263, "a group's unread count while its lines wait: no journey blocks the group's lines"},
-    {274, "the group's waiting lines fetched: no journey blocks the group's lines"},
-    {86, "saved for an offline user: the chat world answers whatever the buddy's presence; following "
-         "the buddy list's presence would take the chat journeys' partners away while they talk"},
-    {97, "a buddy's new portrait, told unasked"},
-    {98, "a buddy's changed record, told unasked"},
-    {123, "a call's media servers renewed during the call"},
-    {185, "the answer to the portrait query after login (the world's users have no uploaded portraits)"},
-    {188, "a buddy's new portrait (1x1), told unasked"},
-    {215, "a buddy's changed record, told unasked (the newer notice)"},
-    {240, "a singer's card pushed to the channel"},
-    {243, "a buddy moving into another channel, told unasked"},
-    {271, "a join request of the person refused by a group (the client has no way to ask to join one)"},
+    {271, "a group refusing the person's request to join it: the client has no way to ask to join a group, "
+          "and the notice only acts on a group the client stores, which it stores only once it is a member"},
+    {237, "answers the account query of the one-key registration, which follows a text message the person "
+          "sends from the phone: the desktop sends none, so its 注册 opens the web registration page"},
 };
 
 std::set<int> recordedUris(std::size_t& files) {
@@ -96,7 +80,7 @@ TEST_F(JourneysWorldCoverage, EveryHandledKindIsSentByTheWorldOrNamedWithItsReas
   for (std::int32_t uri = ImReceivedPakHandler::kFirstUri;
        uri < ImReceivedPakHandler::kFirstUri + static_cast<std::int32_t>(ImReceivedPakHandler::kTableSize); ++uri) {
     if (!ImReceivedPakHandler::hasHandler(uri) || sent_.count(uri) != 0) continue;
-    if (listed(kWorldCannotSend, uri) || listed(kStillToDo, uri)) continue;
+    if (listed(kWorldCannotSend, uri)) continue;
     missing << "\n  " << named(uri);
   }
   EXPECT_TRUE(missing.str().empty()) << "the client handles these kinds, yet no journey's world sent them "
@@ -105,7 +89,7 @@ TEST_F(JourneysWorldCoverage, EveryHandledKindIsSentByTheWorldOrNamedWithItsReas
                                      << missing.str();
 }
 
-TEST_F(JourneysWorldCoverage, TheListsNameOnlyHandledKindsTheWorldDoesNotSend) {
+TEST_F(JourneysWorldCoverage, TheListNamesOnlyHandledKindsTheWorldDoesNotSend) {
   const auto check = [&](const auto& list, const char* which) {
     for (const auto& entry : list) {
       EXPECT_TRUE(ImReceivedPakHandler::hasHandler(entry.uri)) << named(entry.uri) << " in " << which << " has no handler";
@@ -115,7 +99,6 @@ TEST_F(JourneysWorldCoverage, TheListsNameOnlyHandledKindsTheWorldDoesNotSend) {
     }
   };
   check(kWorldCannotSend, "the kinds the world cannot send");
-  check(kStillToDo, "the kinds still to do");
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ bool EmbeddedWorld::writeTo(std::uint32_t from, std::uint32_t to, const std::str
 
 std::vector<std::string> EmbeddedWorld::deeds() { return peers_->service().deeds(); }
 
+std::string EmbeddedWorld::portraitFile(int version) { return "portrait_1001_" + std::to_string(version) + ".png"; }
+
+std::string EmbeddedWorld::portraitAddress(int version) const {
+  return chatMedia_ ? chatMedia_->downloadPrefix() + portraitFile(version) : std::string();
+}
+
 bool EmbeddedWorld::did(std::string_view text) { return peers_->service().did(text); }
 
 std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
@@ -110,6 +116,9 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   // How the called users answer the client's calls, in order, e.g.
   // ZORVA_WORLD_CALL_ANSWERS=refuse,busy,take@8 (CallWorld::answersFromText).
   local.callWorld->answers = servicepeer::CallWorld::answersFromText(std::getenv("ZORVA_WORLD_CALL_ANSWERS"));
+  // The world's user hangs up this many seconds after a call is taken (default: CallWorld's).
+  if (const char* hangUp = std::getenv("ZORVA_WORLD_CALL_HANGUP"); hangUp && std::atoi(hangUp) > 0)
+    local.callWorld->hangUpAfter = std::chrono::seconds(std::atoi(hangUp));
   local.uploadFolder = options.caches / "world-uploads";
   local.directoryPortFile = options.caches / "world-directory.port";
   world->chatMedia_ = servicepeer::ChatMediaServer::start();
@@ -124,6 +133,19 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     const char* newest = std::getenv("ZORVA_WORLD_UPDATE_VERSION");
     world->chatMedia_->put(kUpdateFileName, worldUpdateFile(newest && *newest ? newest : kProgramVersion,
                                                             world->chatMedia_->registrationPage()));
+    // The demonstration channel's singers each have a card of two pictures on the world's media server.
+    std::map<std::uint32_t, std::vector<std::string>> cards;
+    for (const auto& member : local.roomOptions.members) {
+      for (int picture = 1; picture <= 2; ++picture) {
+        const auto name = "card_" + std::to_string(member.uid) + "_" + std::to_string(picture) + ".png";
+        world->chatMedia_->put(name, servicepeer::sunsetPng(160 * picture, 120));
+        cards[member.uid].push_back(world->chatMedia_->url("/media/" + name));
+      }
+    }
+    local.roomOptions.singerCard = [cards](std::uint32_t uid) {
+      const auto card = cards.find(uid);
+      return card == cards.end() ? std::vector<std::string>{} : card->second;
+    };
     // Feedback reports go to the world too.
     world->transferBefore_ = TransferSettings::shared();
     auto transfer = std::make_shared<TransferSettings>(*world->transferBefore_);
@@ -144,13 +166,28 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   buddyOptions.ownRecord = [w = world.get()](std::uint32_t uid) -> std::optional<pb::ImUserInfo> {
     return w->accounts_ ? w->accounts_->infoOf(uid) : std::nullopt;
   };
+  // A buddy back from away gets what was written to him meanwhile (the chats are made just below,
+  // before anyone can come back).
+  // 小明 has a portrait on the world's media server (and a second one, for when he changes it).
+  if (world->chatMedia_) {
+    for (int version = 1; version <= 2; ++version)
+      world->chatMedia_->put(portraitFile(version), servicepeer::sunsetPng(64 * version, 64 * version));
+    buddyOptions.portraitOf = [url = world->chatMedia_->downloadPrefix() + portraitFile(1)](std::uint32_t uid) {
+      return uid == 1001 ? url : std::string();
+    };
+  }
+  buddyOptions.cameBack = [self = world.get()](std::uint32_t uid) {
+    if (self->chats_) self->chats_->deliverSaved(uid);
+  };
   world->buddies_ = std::make_unique<servicepeer::BuddyListWorld>(peer, buddyOptions);
+  world->peers_->responder().setAway([buddies = world->buddies_.get()](std::uint32_t uid) { return buddies->away(uid); });
   // Every user a client can chat with answers: the guest's three and the demo account's buddies.
   std::vector<std::uint32_t> talkers = local.buddies;
   for (const auto& person : servicepeer::BuddyListWorld::peopleOf(buddyOptions.buddies))
     if (std::find(talkers.begin(), talkers.end(), person.uid) == talkers.end()) talkers.push_back(person.uid);
   servicepeer::ChatWorld::Options chatOptions{talkers, local.buddies.front(), std::chrono::milliseconds(1500),
-                                              world->chatMedia_.get(), world->peers_->worldVoiceNote()};
+                                              world->chatMedia_.get(), world->peers_->worldVoiceNote(),
+                                              [buddies = world->buddies_.get()](std::uint32_t uid) { return buddies->away(uid); }};
   // The demo account's buddy 张三 answers the first message with an animated picture.
   chatOptions.animationSender = 1004;
   world->chats_ = std::make_unique<servicepeer::ChatWorld>(peer, std::move(chatOptions));

@@ -4,8 +4,8 @@
 // peer and media proxy peer with the guest's three users, the demo account's buddies, chats,
 // group, accounts, bindings and friends, and the chat pictures' HTTP server. The program and the
 // journey tests start it the same way. The world's own settings come from the environment
-// ("ZORVA_WORLD_CALL_AFTER", "ZORVA_WORLD_CALL_ANSWERS", "ZORVA_WORLD_GROUP_EVENTS", "ZORVA_WORLD_ROOM_EVENTS",
-// "ZORVA_WORLD_UPDATE_VERSION").
+// ("ZORVA_WORLD_CALL_AFTER", "ZORVA_WORLD_CALL_ANSWERS", "ZORVA_WORLD_CALL_HANGUP", "ZORVA_WORLD_GROUP_EVENTS",
+// "ZORVA_WORLD_ROOM_EVENTS", "ZORVA_WORLD_UPDATE_VERSION").
 
 #include <cstdint>
 #include <filesystem>
@@ -68,6 +68,12 @@ class EmbeddedWorld {
   servicepeer::AccountWorld& accounts() { return *accounts_; }
   // An account's buddies, their presence and messages, and the remarks the account keeps.
   servicepeer::BuddyListWorld& buddies() { return *buddies_; }
+  // The address of 小明's portrait on the world's media server: 1 the one he has, 2 a new one he may
+  // change to (empty when the media server did not start).
+  std::string portraitAddress(int version) const;
+  static std::string portraitFile(int version);
+  // The group chat: its members, lines and display mode.
+  servicepeer::GroupWorld& group() { return *group_; }
   // The chat pictures', voice notes' and feedback reports' HTTP server (null when it did not start).
   servicepeer::ChatMediaServer* chatMedia() { return chatMedia_.get(); }
 

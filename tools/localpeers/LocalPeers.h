@@ -67,6 +67,8 @@ class LocalPeers {
   servicepeer::ServicePeer& service() { return *service_; }
   mediapeer::PeerServer& media() { return *media_; }
   servicepeer::ChannelWorld& channels() { return *channels_; }
+  // The IM login, the buddy list of the login and the delivery of each buddy message.
+  servicepeer::BuddyResponder& responder() { return *buddies_; }
   servicepeer::BasketballWorld& basketball() { return *basketball_; }
   servicepeer::RoomWorld* room() { return room_.get(); }
   recordingfiles::RecordingFileServer& recordingFiles() { return *recordingFiles_; }

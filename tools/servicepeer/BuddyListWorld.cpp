@@ -94,14 +94,50 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     : people_(peopleOf(options.buddies)),
       ownRecord_(std::move(options.ownRecord)),
       flipStride_(std::gcd(people_.size(), std::size_t{3}) == 1 ? 3 : 1),
+      cameBack_(std::move(options.cameBack)),
       handlers_(peer) {
   handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
     if (answer.loginack().result() != 0) return;
     // A moment later: a client switching accounts opens the account's store on the login answer,
     // and what comes before that lands in the store it leaves.
+    accountLinks_.insert(session);
     handlers_.after(kAfterLoginDelay, [this, session, self = answer.loginack().uid()] {
       for (const auto& envelope : afterLogin(self)) handlers_.send(session, envelope);
+      if (changedWhileAway_.empty()) return;
+      // Whose details changed while the account was away: the client fetches them again later.
+      pb::ZProto changed;
+      changed.set_uri(pb::ZProto_TypeImUserInfoChangedNotify);
+      std::string ids;
+      for (const auto uid : changedWhileAway_) {
+        changed.mutable_imuserinfochangednotify()->add_changeduids(uid);
+        ids += (ids.empty() ? "" : " ") + std::to_string(uid);
+      }
+      changedWhileAway_.clear();
+      handlers_.record("told " + std::to_string(self) + " at login: details of " + ids + " changed");
+      handlers_.send(session, changed);
     });
+  });
+  handlers_.onClosed([this](SessionId session) { accountLinks_.erase(session); });
+  if (options.portraitOf) {
+    for (const auto& person : people_)
+      if (auto address = options.portraitOf(person.uid); !address.empty()) portraits_[person.uid] = std::move(address);
+  }
+  // The portraits asked for: each asked person who has one.
+  handlers_.on(pb::ZProto_TypeImUserPortrait1X1Req, [this](const pb::ZProto& request, SessionId session) {
+    pb::ZProto reply;
+    reply.set_uri(pb::ZProto_TypeImUserPortrait1X1Ack);
+    auto* ack = reply.mutable_imuserportrait1x1ack();
+    ack->set_result(pb::ImUserPortrait1x1Ack_Result_Result0);
+    for (const auto uid : request.imuserportrait1x1req().uidlist()) {
+      const auto portrait = portraits_.find(uid);
+      if (portrait == portraits_.end()) continue;
+      auto* entry = ack->add_portraitlist();
+      entry->set_uid(uid);
+      entry->set_portraiturl(portrait->second);
+    }
+    handlers_.record("portraits asked of " + std::to_string(request.imuserportrait1x1req().uidlist_size()) +
+                     " users, " + std::to_string(ack->portraitlist_size()) + " told");
+    handlers_.send(session, reply);
   });
   handlers_.on(pb::ZProto_TypeImQueryUserChannelReq, [this](const pb::ZProto&, SessionId session) {
     // After the buddy list of the login (the client asks at once), so the buddies are known.
@@ -230,6 +266,93 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
   });
 }
 
+void BuddyListWorld::changeSignature(std::uint32_t uid, const std::string& signature) {
+  handlers_.perform([this, uid, signature] {
+    const auto person = std::find_if(people_.begin(), people_.end(), [uid](const Person& p) { return p.uid == uid; });
+    if (person == people_.end()) return;
+    person->signature = signature;
+    if (accountLinks_.empty()) {
+      if (std::find(changedWhileAway_.begin(), changedWhileAway_.end(), uid) == changedWhileAway_.end())
+        changedWhileAway_.push_back(uid);
+      handlers_.record("record of " + std::to_string(uid) + " changed while nobody is signed in");
+      return;
+    }
+    pb::ZProto notice;
+    notice.set_uri(pb::ZProto_TypeImUserInfoChanged);
+    auto* info = notice.mutable_imuserinfochanged()->mutable_userinfo();
+    info->mutable_userinfo()->set_uid(person->uid);
+    info->mutable_userinfo()->set_nickname(person->nickname);
+    info->set_signature(person->signature);
+    for (const auto session : accountLinks_) handlers_.send(session, notice);
+    handlers_.record("record of " + std::to_string(uid) + " changed: signature " + signature);
+  });
+}
+
+void BuddyListWorld::changePortrait(std::uint32_t uid, const std::string& address) {
+  handlers_.perform([this, uid, address] {
+    portraits_[uid] = address;
+    pb::ZProto changed;
+    changed.set_uri(pb::ZProto_TypeImUserPortraitChanged);
+    changed.mutable_imuserportraitchanged()->mutable_portrait()->set_uid(uid);
+    changed.mutable_imuserportraitchanged()->mutable_portrait()->set_portraiturl(address);
+    pb::ZProto square;
+    square.set_uri(pb::ZProto_TypeImUserPortrait1X1Changed);
+    square.mutable_imuserportrait1x1changed()->mutable_portrait()->set_uid(uid);
+    square.mutable_imuserportrait1x1changed()->mutable_portrait()->set_portraiturl(address);
+    for (const auto session : accountLinks_) {
+      handlers_.send(session, changed);
+      handlers_.send(session, square);
+    }
+    handlers_.record("portrait of " + std::to_string(uid) + " changed to " + address);
+  });
+}
+
+void BuddyListWorld::moveToChannel(std::uint32_t uid, std::uint32_t sid, const std::string& channelName) {
+  handlers_.perform([this, uid, sid, channelName] {
+    pb::ZProto notice;
+    notice.set_uri(pb::ZProto_TypeImUserChannelChanged);
+    notice.mutable_imuserchannelchanged()->set_uid(uid);
+    notice.mutable_imuserchannelchanged()->set_sid(sid);
+    notice.mutable_imuserchannelchanged()->set_description(channelName);
+    for (const auto session : accountLinks_) handlers_.send(session, notice);
+    handlers_.record("buddy " + std::to_string(uid) + " moved into channel " + std::to_string(sid) + " " + channelName);
+  });
+}
+
+void BuddyListWorld::holdPresence(std::uint32_t uid, bool online) {
+  handlers_.perform([this, uid, online] {
+    const auto person = std::find_if(people_.begin(), people_.end(), [uid](const Person& p) { return p.uid == uid; });
+    if (person == people_.end()) return;
+    held_.insert(uid);
+    const bool changed = person->online != online;
+    person->online = online;
+    handlers_.record("buddy " + std::to_string(uid) + (online ? " online" : " offline") + " and stays so");
+    if (!changed) return;
+    if (!online) lastLogout_[uid] = nowSeconds();
+    pb::ZProto notice;
+    notice.set_uri(pb::ZProto_TypeImUserStatusChange);
+    *notice.mutable_imuserstatuschange()->mutable_newstatus() = statusOf(*person);
+    handlers_.broadcast(notice);
+    if (online && cameBack_) cameBack_(uid);
+  });
+}
+
+bool BuddyListWorld::away(std::uint32_t uid) const {
+  if (!held_.count(uid)) return false;
+  for (const auto& person : people_)
+    if (person.uid == uid) return !person.online;
+  return false;
+}
+
+std::string BuddyListWorld::signatureOf(std::uint32_t uid) {
+  std::string signature;
+  handlers_.perform([&] {
+    for (const auto& person : people_)
+      if (person.uid == uid) signature = person.signature;
+  });
+  return signature;
+}
+
 std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
   std::vector<pb::ZProto> out;
   pb::ZProto infos;
@@ -331,9 +454,20 @@ pb::ZProto BuddyListWorld::statusAnswer(const pb::ImUserStatusReq& request) cons
 pb::ZProto BuddyListWorld::flipNext() {
   // Walks every person in turn (the stride and the count are coprime), but the first stays online:
   // the channel answer puts him in a channel, and a chat shows the channel bar only for an online peer.
-  if (people_.size() > 1 && nextFlip_ % people_.size() == 0) nextFlip_ += flipStride_;
+  // The people whose presence is held are passed by too.
+  for (std::size_t tried = 0; tried < people_.size(); ++tried) {
+    if (people_.size() > 1 && nextFlip_ % people_.size() == 0) nextFlip_ += flipStride_;
+    if (!held_.count(people_[nextFlip_ % people_.size()].uid)) break;
+    nextFlip_ += flipStride_;
+  }
   auto& person = people_[nextFlip_ % people_.size()];
   nextFlip_ += flipStride_;
+  if (held_.count(person.uid)) {
+    pb::ZProto unchanged;
+    unchanged.set_uri(pb::ZProto_TypeImUserStatusChange);
+    *unchanged.mutable_imuserstatuschange()->mutable_newstatus() = statusOf(person);
+    return unchanged;
+  }
   person.online = !person.online;
   if (!person.online) lastLogout_[person.uid] = nowSeconds();
   pb::ZProto notice;

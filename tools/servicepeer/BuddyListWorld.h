@@ -41,6 +41,10 @@ class BuddyListWorld {
     // The signed-in account's own record as the account world keeps it (with its kept profile
     // updates); null, or none for the uid: the world's table of users.
     std::function<std::optional<pb::ImUserInfo>(std::uint32_t uid)> ownRecord = nullptr;
+    // Told on the peer's loop when a person who was away comes back (none: nobody is told).
+    std::function<void(std::uint32_t uid)> cameBack;
+    // The address of a person's portrait (none, or an empty address: he has none).
+    std::function<std::string(std::uint32_t uid)> portraitOf;
   };
   static constexpr std::uint32_t kFirstMadeUpUid = 50001;
 
@@ -71,6 +75,23 @@ class BuddyListWorld {
   // A message from the next online person, or nothing when nobody is online.
   std::optional<pb::ZProto> nextMessage();
 
+  // A buddy changes his own record (his signature), from any thread: every link signed in with an
+  // account hears of it at once (the changed record); when none is, the next account login is told
+  // which buddies changed while it was away (their ids).
+  void changeSignature(std::uint32_t uid, const std::string& signature);
+  // A buddy sets a new portrait, from any thread: every link signed in with an account is told (the
+  // portrait and its square form).
+  void changePortrait(std::uint32_t uid, const std::string& address);
+  // A buddy moves into another channel, from any thread: every link signed in with an account is told.
+  void moveToChannel(std::uint32_t uid, std::uint32_t sid, const std::string& channelName);
+  std::string signatureOf(std::uint32_t uid);
+  // The person signs out everywhere (away) or back in, now, and stays so: the presence turns pass him
+  // by from then on (from any thread). The turns stand for a phone's client going to sleep and
+  // waking, still reached by what is sent to it; an away person is reached by nothing.
+  void holdPresence(std::uint32_t uid, bool online);
+  // Whether the person is away (held offline). On the peer's loop.
+  bool away(std::uint32_t uid) const;
+
   // The remarks the service keeps for each account: what the account's clients set, and what the
   // account sets on another device (setRemarkElsewhere: no link hears of it until it asks). A remark
   // request answers the listed buddies, or with an empty list every buddy (an empty remark too).
@@ -92,6 +113,11 @@ class BuddyListWorld {
   std::uint32_t startedAt_ = 0;
   std::uint32_t nextMsgId_ = 7001;
   std::map<std::uint32_t, std::map<std::uint32_t, std::string>> remarks_;  // by account, then buddy
+  std::function<void(std::uint32_t)> cameBack_;
+  std::map<std::uint32_t, std::string> portraits_;  // the people's portrait addresses
+  std::set<std::uint32_t> held_;  // the people whose presence the turns pass by
+  std::set<SessionId> accountLinks_;             // the links signed in with an account
+  std::vector<std::uint32_t> changedWhileAway_;  // buddies whose records changed while no link was signed in
   PeerHandlers handlers_;  // last: goes first
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tools/servicepeer/PeerHandlers.h"
@@ -21,9 +22,19 @@ class BuddyResponder {
     handlers_.on(pb::ZProto_TypeImMsgSendReq, [this](const pb::ZProto& request, SessionId session) {
       pb::ZProto reply;
       reply.set_uri(pb::ZProto_TypeImMsgSendAck);
-      for (const auto& msg : request.immsgsendreq().msglist()) *reply.mutable_immsgsendack()->add_msglist() = msg.id();
-      handlers_.send(session, reply);
+      for (const auto& msg : request.immsgsendreq().msglist()) {
+        // A message to someone away is not delivered: it waits at the service.
+        if (away_ && away_(msg.id().peerid())) continue;
+        *reply.mutable_immsgsendack()->add_msglist() = msg.id();
+      }
+      if (reply.immsgsendack().msglist_size() > 0) handlers_.send(session, reply);
     });
+  }
+
+  // Who is away (signed out everywhere): messages to him are not acknowledged as delivered. Read on
+  // the peer's loop; set from any thread.
+  void setAway(std::function<bool(std::uint32_t uid)> away) {
+    handlers_.perform([this, away = std::move(away)]() mutable { away_ = std::move(away); });
   }
 
   // Pushes buddy messages to the client as one live (62) or offline (66) envelope.
@@ -67,6 +78,7 @@ class BuddyResponder {
 
   ServicePeer& peer_;
   std::vector<std::uint32_t> buddies_;
+  std::function<bool(std::uint32_t)> away_;
   PeerHandlers handlers_;  // last: goes first
 };
 

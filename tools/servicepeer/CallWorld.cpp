@@ -73,12 +73,15 @@ CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
     // The caller talks for a while, then hangs up.
     session_ = session;
     startTalking();
+    renewMediaLater(session, *callee_, callNumber_);
     hangUpLater(session, *callee_, callNumber_, options_.hangUpAfter);
   });
   // Every call's media channel goes out in a join answer naming the world's user.
   handlers_.onSent(pb::ZProto_TypeSession1On1JoinAck, [this](const pb::ZProto& answer, SessionId) {
     const auto& media = answer.session1on1joinack();
-    if (media.has_peerid() && media.result() == 0) mediaChannel_[media.peerid()] = media.topsid();
+    if (!media.has_peerid() || media.result() != 0) return;
+    mediaChannel_[media.peerid()] = media.topsid();
+    mediaServers_[media.peerid()].assign(media.mediaproxy().begin(), media.mediaproxy().end());
   });
   handlers_.onClosed([this](SessionId session) {
     if (callee_ && session_ == session) {
@@ -127,6 +130,7 @@ void CallWorld::placeAnswer(SessionId session, std::uint32_t callee) {
     capability.mutable_session1on1peercapability()->set_signalframe(false);
     handlers_.send(session, capability);
     startTalking();
+    renewMediaLater(session, callee, number);
     hangUpLater(session, callee, number, answer.talk.value_or(options_.hangUpAfter));
   });
 }
@@ -147,6 +151,23 @@ void CallWorld::turnDown(SessionId session, std::uint32_t callee, Answer::Kind w
     handlers_.send(session, notice);
   }
   endCall();
+}
+
+void CallWorld::renewMediaLater(SessionId session, std::uint32_t user, std::uint64_t number) {
+  if (!options_.renewMediaAfter) return;
+  handlers_.after(*options_.renewMediaAfter, [this, session, user, number] {
+    if (number != callNumber_) return;
+    auto notice = callEnvelope(pb::ZProto_TypeSession1On1MediaInfoChanged);
+    auto* changed = notice.mutable_session1on1mediainfochanged();
+    changed->set_type(pb::Session1On1MediaInfoChanged_Type_Type0);
+    changed->set_timestamp(static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(handlers_.clock()->wallNow().time_since_epoch()).count()));
+    if (const auto servers = mediaServers_.find(user); servers != mediaServers_.end())
+      for (const auto& server : servers->second) *changed->add_mediaserverlist() = server;
+    handlers_.record("media servers of the call with " + std::to_string(user) + " renewed (" +
+                     std::to_string(changed->mediaserverlist_size()) + " proxies)");
+    handlers_.send(session, notice);
+  });
 }
 
 void CallWorld::hangUpLater(SessionId session, std::uint32_t user, std::uint64_t number, std::chrono::milliseconds after) {

@@ -20,7 +20,8 @@ namespace zorva::servicepeer {
 // hangs up after a while; a cancel from the client ends the call. On request, one user of the world
 // calls the signed-in person once, some seconds after the client's login, so that the incoming
 // path can be tried; that caller reports no client version, so the client rings as soon as its own
-// media join is done. With a voice, the world's user is heard in the call's media channel: a
+// media join is done. A few seconds into each call the service renews the call's media servers
+// (the same proxies, handed out again), as it does when it moves a call. With a voice, the world's user is heard in the call's media channel: a
 // called user says it is there until it takes the call; from the moment the call is taken the
 // world's user speaks (and reports its round trip) until the call ends.
 class CallWorld {
@@ -42,6 +43,8 @@ class CallWorld {
     // The answers to the client's calls, in order (after the last, every call is taken): a refused
     // call is refused when the answer falls due, a busy or unreachable line is said so then.
     std::vector<Answer> answers;
+    // When, after the call is taken, its media servers are renewed (none: never).
+    std::optional<std::chrono::milliseconds> renewMediaAfter{std::chrono::seconds(4)};
     // The user who calls in, and when after the first login (none: nobody calls).
     std::uint32_t caller = 1001;
     std::optional<std::chrono::seconds> ringAfterLogin;
@@ -63,6 +66,8 @@ class CallWorld {
   void placeAnswer(SessionId session, std::uint32_t callee);
   // The world's user hangs up `hangUpAfter` from now, unless the call ended before.
   void hangUpLater(SessionId session, std::uint32_t user, std::uint64_t number, std::chrono::milliseconds after);
+  // The call's media servers renewed `renewMediaAfter` from now, unless the call ended before.
+  void renewMediaLater(SessionId session, std::uint32_t user, std::uint64_t number);
   // The called user does not take the call: it refuses it, or the service says the line is busy or
   // out of service.
   void turnDown(SessionId session, std::uint32_t callee, Answer::Kind why);
@@ -84,6 +89,8 @@ class CallWorld {
   std::uint32_t packet_ = 0;  // the next packet of the call's speech
   // The media channel of the latest call with each of the world's users.
   std::map<std::uint32_t, std::uint32_t> mediaChannel_;
+  // The media proxies of the latest call with each of the world's users, as its join answer named them.
+  std::map<std::uint32_t, std::vector<pb::ServerInfo>> mediaServers_;
   std::uint64_t callNumber_ = 0;
   std::size_t nextAnswer_ = 0;  // the client's calls so far
   bool rang_ = false;

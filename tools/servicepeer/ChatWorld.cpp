@@ -16,8 +16,9 @@ bool hasMedia(const std::string& text) { return text.find("[dyimg]") != std::str
 pb::ZProto receipt(pb::ZProto_Type uri, std::uint32_t msgId, std::uint32_t person) {
   pb::ZProto envelope;
   envelope.set_uri(uri);
-  auto* list = uri == pb::ZProto_TypeImMsgPeerRead ? envelope.mutable_immsgpeerread()->mutable_msglist()
-                                                   : envelope.mutable_immsgreachedserver()->mutable_msglist();
+  auto* list = uri == pb::ZProto_TypeImMsgPeerRead        ? envelope.mutable_immsgpeerread()->mutable_msglist()
+               : uri == pb::ZProto_TypeImMsgSavedOnServer ? envelope.mutable_immsgsavedonserver()->mutable_msglist()
+                                                          : envelope.mutable_immsgreachedserver()->mutable_msglist();
   auto* id = list->Add();
   id->set_msgid(msgId);
   id->set_peerid(person);
@@ -37,11 +38,31 @@ ChatWorld::ChatWorld(ServicePeer& peer, Options options) : options_(std::move(op
       if (!knows(person)) continue;
       handlers_.record("message to " + std::to_string(person) + ": " + message.msgtext());
       handlers_.send(session, receipt(pb::ZProto_TypeImMsgReachedServer, message.id().msgid(), person));
+      if (options_.away && options_.away(person)) {
+        // Kept until the user is back.
+        handlers_.send(session, receipt(pb::ZProto_TypeImMsgSavedOnServer, message.id().msgid(), person));
+        saved_.push_back(Saved{session, person, message.id().msgid(), message.msgtext()});
+        handlers_.record("message to " + std::to_string(person) + " saved while away: " + message.msgtext());
+        continue;
+      }
       handlers_.after(options_.delay, [this, session, person, msgId = message.id().msgid(), text = message.msgtext()] {
         answer(session, person, msgId, text);
       });
     }
   });
+}
+
+void ChatWorld::deliverSaved(std::uint32_t uid) {
+  std::vector<Saved> due;
+  std::erase_if(saved_, [&](const Saved& saved) {
+    if (saved.person != uid) return false;
+    due.push_back(saved);
+    return true;
+  });
+  for (const auto& saved : due) {
+    handlers_.record("saved message to " + std::to_string(uid) + " delivered: " + saved.text);
+    handlers_.after(options_.delay, [this, saved] { answer(saved.session, saved.person, saved.msgId, saved.text); });
+  }
 }
 
 bool ChatWorld::knows(std::uint32_t uid) const {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@ class ChatMediaServer;
 // to the picture sender, that user also sends a picture once, and the first time it writes to the
 // animation sender, that one sends an animated GIF once; and the first voice note the client
 // sends is answered once with that user's own voice note. The media server also holds the
-// secretary's greeting picture and voice note, which the service hosts for every client.
+// secretary's greeting picture and voice note, which the service hosts for every client. A message
+// to a user who is away (signed out everywhere) is saved by the service (the client is told so) and
+// answered once the user is back (deliverSaved).
 // Handlers and timers on the peer's loop.
 class ChatWorld {
  public:
@@ -30,6 +33,8 @@ class ChatWorld {
     ChatMediaServer* media = nullptr;  // null: no picture and no voice note
     // The world's own voice note, a whole voice-note file (empty: none).
     std::string voiceNote;
+    // Whether a user is away now, read on the peer's loop (none: nobody is).
+    std::function<bool(std::uint32_t uid)> away;
     std::uint32_t animationSender = 0;  // 0: nobody sends the animated picture
   };
   static constexpr const char* kEchoPrefix = "收到：";
@@ -51,7 +56,15 @@ class ChatWorld {
   ChatWorld(const ChatWorld&) = delete;
   ChatWorld& operator=(const ChatWorld&) = delete;
 
+  // The user is back: the messages saved for him reach him, on the peer's loop.
+  void deliverSaved(std::uint32_t uid);
+
  private:
+  struct Saved {
+    SessionId session;
+    std::uint32_t person, msgId;
+    std::string text;
+  };
   void answer(SessionId session, std::uint32_t person, std::uint32_t msgId, const std::string& text);
   void push(SessionId session, std::uint32_t from, const std::string& text);
   bool knows(std::uint32_t uid) const;
@@ -61,6 +74,7 @@ class ChatWorld {
   bool pictureSent_ = false;
   bool voiceSent_ = false;
   bool animationSent_ = false;
+  std::vector<Saved> saved_;  // for users away when they were written to, oldest first
   PeerHandlers handlers_;
 };
 

@@ -108,6 +108,8 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
     ack->set_autodisplay(mode.autodisplay());
     if (mode.forumid() == kGroupId) {
       autoDisplay_ = mode.autodisplay();
+      handlers_.record("group " + std::to_string(kGroupId) + " display mode saved: " +
+                       (autoDisplay_ ? "shown" : "blocked"));
       ack->set_result(pb::SaveForumDisplayModeAck_Result_Result0);
     } else {
       ack->set_result(pb::SaveForumDisplayModeAck_Result_Result1);
@@ -129,6 +131,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
     ack->set_result(pb::ImForumGetUnreadMsgAck_Result_Result0);
     ack->set_forumid(kGroupId);
     for (const auto& message : waiting_) *ack->add_msglist() = message;
+    handlers_.record("group " + std::to_string(kGroupId) + ": " + std::to_string(waiting_.size()) + " waiting lines fetched");
     waiting_.clear();
     handlers_.send(session, answer);
   });
@@ -258,7 +261,15 @@ void GroupWorld::say(const Member& member, const std::string& text) {
   auto count = groupEnvelope(pb::ZProto_TypeImForumUnreadMsgCountNotify);
   count.mutable_imforumunreadmsgcountnotify()->set_forumid(kGroupId);
   count.mutable_imforumunreadmsgcountnotify()->set_msgcount(static_cast<std::uint32_t>(waiting_.size()));
+  handlers_.record("group " + std::to_string(kGroupId) + ": " + std::to_string(waiting_.size()) + " lines wait");
   handlers_.broadcast(count);
+}
+
+void GroupWorld::memberWrites(std::uint32_t uid, const std::string& text) {
+  handlers_.perform([this, uid, text] {
+    for (const auto& member : members())
+      if (member.uid == uid) say(member, text);
+  });
 }
 
 void GroupWorld::fire(EventKind kind) {

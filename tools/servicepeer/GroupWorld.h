@@ -66,6 +66,9 @@ class GroupWorld {
   pb::ZProto memberLine(const Member& member, const std::string& text, std::uint32_t seqId) const;
   // Runs a scripted event now, on the peer's loop (from any thread).
   void fire(EventKind kind);
+  // A member writes the line in the group now, on the peer's loop (from any thread): it reaches the
+  // clients at once, or waits to be fetched while the group's display mode is off and its window closed.
+  void memberWrites(std::uint32_t uid, const std::string& text);
 
  private:
   void run(EventKind kind);

@@ -125,6 +125,11 @@ void RoomWorld::onJoin(SessionId session, std::uint32_t subSid) {
   flowers.mutable_flowerconfignotify()->set_grownperiod(300);
   flowers.mutable_flowerconfignotify()->set_maxcount(5);
   handlers_->send(session, flowers);
+  if (const auto card = singerCardNow(); card && at == options_.topSid) {
+    handlers_->record("singer card of " + std::to_string(card->singercardpush().singer()) + " pushed to " +
+                      std::to_string(clients_[session].uid));
+    handlers_->send(session, *card);
+  }
   // A join straight into a sub-channel: the client is told where it is.
   if (at != options_.topSid) {
     auto moved = roomEnvelope(pb::ZProto_TypeSubsessionChanged);
@@ -202,6 +207,21 @@ void RoomWorld::startTurn() {
   notice.mutable_sessionmicqueueturn()->set_uid(queue_.front());
   notice.mutable_sessionmicqueueturn()->set_time(static_cast<std::uint32_t>(options_.turn.count()));
   toChannel(notice);
+  if (const auto card = singerCardNow(); card && !clients_.empty()) {
+    handlers_->record("singer card of " + std::to_string(card->singercardpush().singer()) + " pushed to the channel");
+    toChannel(*card);
+  }
+}
+
+std::optional<pb::ZProto> RoomWorld::singerCardNow() const {
+  if (queue_.empty() || !options_.singerCard || !simulated(queue_.front())) return std::nullopt;
+  const auto pictures = options_.singerCard(queue_.front());
+  if (pictures.empty()) return std::nullopt;
+  auto card = roomEnvelope(pb::ZProto_TypeSingerCardPush);
+  card.mutable_singercardpush()->set_singer(queue_.front());
+  card.mutable_singercardpush()->set_title(nicknameOf(queue_.front()));
+  for (const auto& picture : pictures) card.mutable_singercardpush()->add_gallery(picture);
+  return card;
 }
 
 void RoomWorld::joinQueue(std::uint32_t uid) {

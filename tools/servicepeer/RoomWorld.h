@@ -96,6 +96,9 @@ class RoomWorld {
     AdminScript adminScript;
     // The media proxies a renewal of the channel's media servers names.
     std::vector<pb::ServerInfo> mediaServers;
+    // The pictures of a simulated member's singer card (none: no card), pushed to the channel when
+    // his turn on the microphone begins and to a client that joins during it.
+    std::function<std::vector<std::string>(std::uint32_t uid)> singerCard;
   };
   static constexpr std::chrono::milliseconds kPacketPeriod = WorldVoice::kPacketPeriod;
   static constexpr std::uint32_t kFlowersAtJoin = 3;
@@ -136,6 +139,8 @@ class RoomWorld {
   bool simulated(std::uint32_t uid) const;
   std::string nicknameOf(std::uint32_t uid) const;
   pb::ZProto queueNotice() const;
+  // The card of the singer on the microphone now, when he has one.
+  std::optional<pb::ZProto> singerCardNow() const;
   // Where a user sits in the channel, as the follow query asks; none when not in it.
   std::optional<std::uint32_t> seatOf(std::uint32_t uid) const;
   void answerSeat(const pb::ZProto& request, SessionId session);

@@ -99,6 +99,13 @@ TEST_F(EventsTest, BuddyListAndProfileAnswersRefresh) {
   EXPECT_EQ(screen->userNameLabel().text(), "myself");
   deliver(55, {userRow(102, "ignored")}, 1);
   EXPECT_EQ(cached(102)->userInfo.nickname, "bob");
+
+  // One buddy's changed record, told unasked: his row takes the new signature.
+  DBTUser signed_ = *db().GetUserByUid(102);
+  signed_.signature = "今晚不见不散";
+  deliver(98, {signed_});
+  EXPECT_EQ(cached(102)->userInfo.signature, "今晚不见不散");
+  EXPECT_EQ(cached(102)->userInfo.nickname, "bob");
 }
 
 TEST_F(EventsTest, MessagesMoveTheirSendersUpTheRecentContacts) {

@@ -753,7 +753,7 @@ struct RecordedPlayback {
 TEST_F(ChatScreenTest, TheSecretarysGreetingMediaComeFromTheUpdateHost) {
   auto media = servicepeer::ChatMediaServer::start();
   ASSERT_TRUE(media);
-  servicepeer::ChatWorld world(peer, {{kPeer}, kPeer, 20ms, media.get(), std::string(FakeVoiceAudio::kHeader) + "hello"});
+  servicepeer::ChatWorld world(peer, {{kPeer}, kPeer, 20ms, media.get(), std::string(FakeVoiceAudio::kHeader) + "hello", nullptr});
   setEmbeddedUpdateHost(media->url(""));
   NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
   login();
@@ -781,7 +781,7 @@ TEST_F(ChatScreenTest, TheWorldAnswersTextsWithReceiptsAnEchoAPictureAndAVoiceNo
   const auto speechFile = (AppFolders::shared().resources() / "codecs" / "speech_22050.raw").string();
   const auto worldNote = mediapeer::PeerSpeech(speechFile).voice_note();
   ASSERT_FALSE(worldNote.empty());
-  servicepeer::ChatWorld world(peer, {{kPeer, 1002}, kPeer, 20ms, media.get(), worldNote});
+  servicepeer::ChatWorld world(peer, {{kPeer, 1002}, kPeer, 20ms, media.get(), worldNote, nullptr});
   struct WorldAccount : MyInfoPort {
     explicit WorldAccount(const servicepeer::ChatMediaServer& media) : up(media.uploadUrl()), down(media.downloadPrefix()) {}
     std::int32_t uid() const override { return DBMyInfo::ShareDBCenter()->uid(); }

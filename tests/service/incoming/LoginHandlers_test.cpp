@@ -168,6 +168,40 @@ TEST_F(LoginHandlersTest, SeventyBuddiesOnAFirstFetchGoOutAsSeventyThenOne) {
   EXPECT_EQ(net->sentOf(kImUserInfoReq).size(), 2u);
 }
 
+// A buddy list that comes once the login's records and portraits have all arrived asks for none of
+// them again, yet its friend groups are stored and the buddies' presence asked for.
+TEST_F(LoginHandlersTest, ABuddyListAfterTheFetchesKeepsItsGroupsAndAsksForPresence) {
+  BizDataArray data;
+  dispatch(52, buddies(2), data);
+  pb::ImUserInfoAck infos;
+  infos.set_result(pb::ImUserInfoAck_Result_Result0);
+  pb::ImUserPortrait1x1Ack portraits;
+  portraits.set_result(pb::ImUserPortrait1x1Ack_Result_Result0);
+  dispatch(55, infos, data);
+  dispatch(185, portraits, data);
+  drain();
+  ASSERT_TRUE(handler->fetchState().fetchAllBuddyUserInfoOver);
+  ASSERT_TRUE(handler->fetchState().fetchAllPortraitsInfoOver);
+  const auto infoAsks = net->sentOf(kImUserInfoReq).size();
+  const auto portraitAsks = net->sentOf(kPortraitReq).size();
+  const auto statusAsks = net->sentOf(kStatusReq).size();
+
+  pb::ImBuddyList later = buddies(3);
+  later.clear_grouplist();
+  auto* friends = later.add_grouplist();
+  friends->set_fid(1);
+  friends->set_remark("friends");
+  friends->add_uidlist(2001);
+  friends->add_uidlist(2002);
+  EXPECT_EQ(dispatch(52, later, data), 0);
+  EXPECT_EQ(store->getFriendListByGroupId(1).value_or(std::vector<std::int32_t>{}), (std::vector<std::int32_t>{2001, 2002}));
+  EXPECT_FALSE(store->getFriendListByGroupId(5).has_value() && !store->getFriendListByGroupId(5)->empty())
+      << "the earlier groups are replaced";
+  EXPECT_EQ(net->sentOf(kStatusReq).size(), statusAsks + 1);
+  EXPECT_EQ(net->sentOf(kImUserInfoReq).size(), infoAsks);
+  EXPECT_EQ(net->sentOf(kPortraitReq).size(), portraitAsks);
+}
+
 TEST_F(LoginHandlersTest, ASecondBuddyListWithinADayAsksForNeitherRemarksNorDetails) {
   BizDataArray data;
   dispatch(52, buddies(3), data);

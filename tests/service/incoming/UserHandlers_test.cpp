@@ -50,6 +50,21 @@ TEST_F(UserHandlersTest, UserInformationIsAppendedWhetherOrNotItChanged) {
   EXPECT_FALSE(store->IsFriend(8));
 }
 
+// A user's changed record told unasked is stored and handed on as stored (the buddy list shows it).
+TEST_F(UserHandlersTest, AChangedRecordIsStoredAndAppended) {
+  storeUser(7, "bob");
+  pb::ImUserInfoChanged changed;
+  *changed.mutable_userinfo() = info(7, "bobby");
+  changed.mutable_userinfo()->set_signature("new sign");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(98, changed, data), 0);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(at<DBTUser>(data, 0).uid, 7);
+  EXPECT_EQ(at<DBTUser>(data, 0).nickname, "bobby");
+  EXPECT_EQ(at<DBTUser>(data, 0).signature, "new sign");
+  EXPECT_EQ(store->GetUserByUid(7)->signature, "new sign");
+}
+
 TEST_F(UserHandlersTest, DetailsChangeNamesOnlyForTheOwnUserAndExperienceNeverDrops) {
   storeUser(7, "bob", 50);
   storeUser(kOwnUid, "me", 10);

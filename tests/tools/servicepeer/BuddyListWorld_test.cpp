@@ -34,7 +34,7 @@ TEST(BuddyListWorldSize, EveryBuddyIsListedOnceInAFriendGroup) {
   for (const std::size_t count : {std::size_t{0}, std::size_t{3}, std::size_t{500}, std::size_t{501}}) {
     SCOPED_TRACE(count);
     const std::size_t expected = std::max(count, BuddyListWorld::initialPeople().size());
-    BuddyListWorld world(peer, {std::chrono::hours(24), std::chrono::hours(24), count});
+    BuddyListWorld world(peer, {.presencePeriod = std::chrono::hours(24), .messagePeriod = std::chrono::hours(24), .buddies = count});
     const auto envelopes = world.afterLogin();
     ASSERT_EQ(envelopes.size(), 3u);
     EXPECT_EQ(static_cast<std::size_t>(envelopes[0].imuserinfoack().infolist_size()), expected) << "every name";
@@ -115,7 +115,7 @@ TEST(BuddyListWorldLogin, TheOwnRecordAfterALoginIsTheKeptOne) {
 TEST(BuddyListWorldSize, TheFirstBuddyIsInAChannel) {
   auto clock = std::make_shared<ManualClock>();
   ServicePeer peer{clock};
-  BuddyListWorld world(peer, {std::chrono::hours(24), std::chrono::hours(24), 0});
+  BuddyListWorld world(peer, {.presencePeriod = std::chrono::hours(24), .messagePeriod = std::chrono::hours(24), .buddies = 0});
   const auto answer = world.channelAnswer();
   ASSERT_EQ(answer.uri(), pb::ZProto_TypeImQueryUserChannelAck);
   ASSERT_EQ(answer.imqueryuserchannelack().channeldata_size(), 1);

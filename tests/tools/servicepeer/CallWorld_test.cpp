@@ -29,7 +29,7 @@ struct Said {
 // and the messaging core logged in at it.
 class VoiceWorld {
  public:
-  static constexpr std::chrono::milliseconds kAnswerAfter{400}, kHangUpAfter{2000};
+  static constexpr std::chrono::milliseconds kAnswerAfter{400}, kRenewAfter{1000}, kHangUpAfter{2000};
 
   // The world's caller rings right after the login when `ringIn`; the called users answer the
   // client's calls as `answers` says.
@@ -44,6 +44,7 @@ class VoiceWorld {
     CallWorld::Options options;
     options.answerAfter = kAnswerAfter;
     options.hangUpAfter = kHangUpAfter;
+    options.renewMediaAfter = kRenewAfter;
     if (ringIn) options.ringAfterLogin = 0s;
     options.answers = std::move(answers);
     options.voice.speak = [this](std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet) {
@@ -56,6 +57,10 @@ class VoiceWorld {
               uid, ssid, 0});
     };
     world = std::make_unique<CallWorld>(peer, *channels, options);
+    peer.addSentHandler(pb::ZProto_TypeSession1On1MediaInfoChanged, this, [this](const pb::ZProto& envelope, SessionId) {
+      std::lock_guard lock(mutex);
+      renewals.push_back(envelope.session1on1mediainfochanged());
+    });
     biz = std::make_shared<ImBiz>(loop);
     biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, IncomingServices{}));
     biz->addProtocolListener(heard, {pb::ZProto_TypeSession1On1CallResponse, pb::ZProto_TypeSession1On1Event});
@@ -65,6 +70,7 @@ class VoiceWorld {
   }
   ~VoiceWorld() {
     biz->removeListener(heard.get());
+    peer.removeHandlers(this);
     testing::logOutAndRelease(loop, biz, bridge);
     world.reset();
     channels.reset();
@@ -73,6 +79,10 @@ class VoiceWorld {
   std::vector<Said> said() {
     std::lock_guard lock(mutex);
     return log;
+  }
+  std::vector<pb::Session1On1MediaInfoChanged> renewalsSent() {
+    std::lock_guard lock(mutex);
+    return renewals;
   }
   // The peer has taken in `count` envelopes of the uri (and run the world's handlers for them).
   bool peerGot(int uri, std::size_t count) {
@@ -121,7 +131,54 @@ class VoiceWorld {
   }
   std::mutex mutex;
   std::vector<Said> log;
+  std::vector<pb::Session1On1MediaInfoChanged> renewals;
 };
+
+// A few seconds into a taken call the service hands its media servers out again: the proxies of the
+// call's join answer, as a renewal; a call that ended before that time gets none.
+TEST(CallWorldMedia, ATakenCallHasItsMediaServersRenewedOnceUnlessItEndedBefore) {
+  struct Case {
+    const char* name;
+    bool incoming;
+    bool cancelFirst;  // the client ends the call before the renewal falls due
+  };
+  for (const auto& c : {Case{"the client's call to 1002", false, false}, Case{"the world's call the client took", true, false},
+                        Case{"a call the client ended first", false, true}}) {
+    SCOPED_TRACE(c.name);
+    VoiceWorld w(c.incoming);
+    ASSERT_TRUE(w.loggedIn);
+    const std::uint32_t user = c.incoming ? 1001 : 1002;
+    if (c.incoming) {
+      w.pass(WorldVoice::kPacketPeriod);
+      w.biz->acceptIncomingCall(true, 1001);
+      ASSERT_TRUE(w.peerGot(pb::ZProto_TypeSession1On1IncomingCallAck, 1));
+    } else {
+      w.biz->Session1On1CallReq(1002);
+      ASSERT_TRUE(w.peerGot(pb::ZProto_TypeSession1On1CallReq, 1));
+      w.pass(VoiceWorld::kAnswerAfter);
+    }
+    if (c.cancelFirst) {
+      w.biz->Session1On1CancelReq(user, 0);
+      ASSERT_TRUE(w.peerGot(pb::ZProto_TypeSession1On1CancelReq, 1));
+    }
+    w.pass(VoiceWorld::kRenewAfter - WorldVoice::kPacketPeriod);
+    EXPECT_TRUE(w.renewalsSent().empty()) << "not before its time";
+    w.pass(2 * WorldVoice::kPacketPeriod);
+    const auto renewals = w.renewalsSent();
+    if (c.cancelFirst) {
+      EXPECT_TRUE(renewals.empty());
+      EXPECT_FALSE(w.peer.did("renewed"));
+      continue;
+    }
+    ASSERT_EQ(renewals.size(), 1u);
+    EXPECT_EQ(renewals[0].type(), pb::Session1On1MediaInfoChanged_Type_Type0) << "a renewal";
+    EXPECT_TRUE(renewals[0].has_timestamp());
+    ASSERT_EQ(renewals[0].mediaserverlist_size(), 1);
+    ASSERT_EQ(renewals[0].mediaserverlist(0).tcpports().port_size(), 1);
+    EXPECT_EQ(renewals[0].mediaserverlist(0).tcpports().port(0), 4000u) << "the proxy of the call's join answer";
+    EXPECT_TRUE(w.peer.did("media servers of the call with " + std::to_string(user) + " renewed (1 proxies)"));
+  }
+}
 
 TEST(CallWorldVoice, TheUserIsPresentWhileRingingSpeaksOnceTakenAndIsSilentAfterTheEnd) {
   struct Case {

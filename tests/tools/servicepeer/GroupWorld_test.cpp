@@ -2,9 +2,11 @@
 // sends after a login.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/tools/servicepeer/PeerClient.h"
 #include "tools/servicepeer/GroupWorld.h"
 
 namespace zorva::servicepeer {
@@ -48,6 +50,90 @@ TEST(GroupWorldLogin, GroupTailAndJoinRequestEveryLoginTheNoticeOnce) {
   const auto request = world.afterLogin(false)[2].imforumaddforumreq();
   EXPECT_EQ(request.forumid(), GroupWorld::kGroupId);
   EXPECT_EQ(request.requestoruid(), GroupWorld::kApplicant);
+}
+
+// A signed-in client of the group: what it is sent while the group's display mode is off.
+class GroupWorldClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, std::chrono::seconds(5)));
+    pb::ZProto login;
+    login.set_uri(pb::ZProto_TypeLoginReq);
+    login.mutable_loginreq()->set_name("10001");
+    client.send(login);
+    ASSERT_TRUE(got(pb::ZProto_TypeLoginAck, 1));
+  }
+  std::size_t count(int uri) const {
+    return static_cast<std::size_t>(std::count_if(client.received.begin(), client.received.end(),
+                                                  [uri](const pb::ZProto& e) { return e.uri() == uri; }));
+  }
+  bool got(int uri, std::size_t wanted) {
+    return loop.runUntil([&] { return count(uri) >= wanted; }, std::chrono::seconds(5));
+  }
+  void send(pb::ZProto envelope) { client.send(envelope); }
+  void saveMode(bool shown) {
+    pb::ZProto mode;
+    mode.set_uri(pb::ZProto_TypeSaveForumDisplayModeReq);
+    mode.mutable_saveforumdisplaymodereq()->set_forumid(GroupWorld::kGroupId);
+    mode.mutable_saveforumdisplaymodereq()->set_autodisplay(shown);
+    send(mode);
+  }
+  void fetch() {
+    pb::ZProto request;
+    request.set_uri(pb::ZProto_TypeImForumGetUnreadMsgReq);
+    request.mutable_imforumgetunreadmsgreq()->set_forumid(GroupWorld::kGroupId);
+    send(request);
+  }
+  std::vector<std::string> liveLines() const {
+    std::vector<std::string> lines;
+    for (const auto& e : client.received)
+      if (e.uri() == pb::ZProto_TypeImForumMsgReceivedReq) lines.push_back(e.imforummsgreceivedreq().msg().msgtext());
+    return lines;
+  }
+
+  RunLoop loop{std::make_shared<ManualClock>()};
+  bool bound_ = (loop.bindToCurrentThread(), true);
+  ServicePeer peer{std::make_shared<ManualClock>()};
+  GroupWorld world{peer};
+  PeerClient client{loop, peer.listen("127.0.0.1", 0)};
+};
+
+TEST_F(GroupWorldClient, BlockedLinesWaitAreCountedAndFetchedOnceThenShownLiveAgain) {
+  saveMode(false);
+  ASSERT_TRUE(got(pb::ZProto_TypeSaveForumDisplayModeAck, 1));
+  const auto& saved = client.last(pb::ZProto_TypeSaveForumDisplayModeAck)->saveforumdisplaymodeack();
+  EXPECT_EQ(saved.result(), pb::SaveForumDisplayModeAck_Result_Result0);
+  EXPECT_FALSE(saved.autodisplay());
+  EXPECT_TRUE(peer.did("group 3001 display mode saved: blocked"));
+
+  world.memberWrites(1002, "有人在吗");
+  ASSERT_TRUE(got(pb::ZProto_TypeImForumUnreadMsgCountNotify, 1));
+  world.memberWrites(1003, "今晚唱歌");
+  ASSERT_TRUE(got(pb::ZProto_TypeImForumUnreadMsgCountNotify, 2));
+  const auto& counted = client.last(pb::ZProto_TypeImForumUnreadMsgCountNotify)->imforumunreadmsgcountnotify();
+  EXPECT_EQ(counted.forumid(), GroupWorld::kGroupId);
+  EXPECT_EQ(counted.msgcount(), 2u) << "both lines wait";
+  EXPECT_TRUE(liveLines().empty()) << "nothing reaches the blocked, closed group";
+
+  fetch();
+  ASSERT_TRUE(got(pb::ZProto_TypeImForumGetUnreadMsgAck, 1));
+  const auto& fetched = client.last(pb::ZProto_TypeImForumGetUnreadMsgAck)->imforumgetunreadmsgack();
+  ASSERT_EQ(fetched.msglist_size(), 2);
+  EXPECT_EQ(fetched.msglist(0).msgtext(), "有人在吗");
+  EXPECT_EQ(fetched.msglist(0).senderuid(), 1002u);
+  EXPECT_EQ(fetched.msglist(1).msgtext(), "今晚唱歌");
+  EXPECT_TRUE(peer.did("group 3001: 2 waiting lines fetched"));
+  fetch();
+  ASSERT_TRUE(got(pb::ZProto_TypeImForumGetUnreadMsgAck, 2));
+  EXPECT_EQ(client.last(pb::ZProto_TypeImForumGetUnreadMsgAck)->imforumgetunreadmsgack().msglist_size(), 0)
+      << "fetched lines are not handed out twice";
+
+  saveMode(true);
+  ASSERT_TRUE(got(pb::ZProto_TypeSaveForumDisplayModeAck, 2));
+  world.memberWrites(1001, "来了");
+  ASSERT_TRUE(loop.runUntil([&] { return !liveLines().empty(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(liveLines(), std::vector<std::string>{"来了"});
+  EXPECT_EQ(count(pb::ZProto_TypeImForumUnreadMsgCountNotify), 2u);
 }
 
 }  // namespace

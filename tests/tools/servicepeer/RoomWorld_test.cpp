@@ -259,3 +259,66 @@ TEST_F(SignedInBasketballWorld, TheClubAnswersWithItsFaceSubChannelsAndFansUntil
 
 }  // namespace
 }  // namespace zorva::servicepeer
+
+namespace zorva::servicepeer {
+namespace {
+
+// The singers' cards: a client that joins during a singer's turn is pushed his card, and the whole
+// channel the next singer's when his turn begins; a singer without a card pushes none.
+TEST(RoomWorldSingerCards, PushedAtTheJoinAndAtEachTurnOfASingerWithACard) {
+  RunLoop loop{std::make_shared<ManualClock>()};
+  loop.bindToCurrentThread();
+  auto clock = std::make_shared<ManualClock>();
+  ServicePeer peer{clock};
+  RoomWorld::Options options;
+  options.turn = 8s;
+  options.singerCard = [](std::uint32_t uid) {
+    return uid == 87101 ? std::vector<std::string>{"http://cards/87101_1.png", "http://cards/87101_2.png"}
+                        : std::vector<std::string>{};
+  };
+  RoomWorld world(peer, options);
+  PeerClient client{loop, peer.listen("127.0.0.1", 0)};
+  ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, 5s));
+  const auto cards = [&] {
+    std::vector<pb::SingerCardPush> got;
+    for (const auto& e : client.received)
+      if (e.uri() == pb::ZProto_TypeSingerCardPush) got.push_back(e.singercardpush());
+    return got;
+  };
+  const auto turns = [&] {
+    return std::count_if(client.received.begin(), client.received.end(),
+                         [](const pb::ZProto& e) { return e.uri() == pb::ZProto_TypeSessionMicqueueTurn; });
+  };
+  pb::ZProto login;
+  login.set_uri(pb::ZProto_TypeLoginReq);
+  login.mutable_loginreq()->set_name("10001");
+  client.send(login);
+  ASSERT_TRUE(loop.runUntil([&] { return client.last(pb::ZProto_TypeLoginAck) != nullptr; }, 5s));
+  pb::ZProto join;
+  join.set_uri(pb::ZProto_TypeJoinSessionReq);
+  join.mutable_joinsessionreq()->set_topsid(87001);
+  client.send(join);
+  ASSERT_TRUE(loop.runUntil([&] { return !cards().empty(); }, 5s)) << "87101 holds the microphone at the join";
+  const auto atJoin = cards().front();
+  EXPECT_EQ(atJoin.singer(), 87101u);
+  EXPECT_EQ(atJoin.title(), worldUser(87101).nickname);
+  EXPECT_EQ(std::vector<std::string>(atJoin.gallery().begin(), atJoin.gallery().end()),
+            (std::vector<std::string>{"http://cards/87101_1.png", "http://cards/87101_2.png"}));
+  EXPECT_TRUE(peer.did("singer card of 87101 pushed to 10001"));
+
+  // 87102's turn: he has no card.
+  clock->advance(8s);
+  peer.settle();
+  ASSERT_TRUE(loop.runUntil([&] { return turns() >= 1; }, 5s));
+  // 87101's turn again: the channel is pushed his card.
+  clock->advance(8s);
+  peer.settle();
+  ASSERT_TRUE(loop.runUntil([&] { return cards().size() >= 2; }, 5s));
+  EXPECT_EQ(turns(), 2);
+  EXPECT_EQ(cards().size(), 2u);
+  EXPECT_EQ(cards()[1].singer(), 87101u);
+  EXPECT_TRUE(peer.did("singer card of 87101 pushed to the channel"));
+}
+
+}  // namespace
+}  // namespace zorva::servicepeer

@@ -1,0 +1,83 @@
+// A buddy's news as the buddy list shows it: 小明's row shows the portrait the service tells; 小红
+// changes her signature and 小明 moves into another channel while the account is signed in, and
+// their rows say so at once; 小明 sets a new portrait, which the next start fetches. 小红 changes
+// her signature again while the account is away: the next login is told that she changed, and her
+// row shows the signature that login brings.
+#include <algorithm>
+#include <string>
+
+#include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/ChatMediaServer.h"
+
+namespace zorva::journeys {
+namespace {
+
+class BuddyChangesJourney : public Journey {
+ protected:
+  // Whether the list row showing `who` holds the text.
+  bool rowHolds(std::string_view who, std::string_view text) const {
+    const auto row = rowTexts(who);
+    return std::find(row.begin(), row.end(), std::string(text)) != row.end();
+  }
+  // Opens the friend group 我的Z友 (again, when the list was rebuilt meanwhile) until the text shows.
+  void openFriendGroupUntil(std::string_view text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (scrollUntil(text, 4)) return;
+      if (scrollUntil("我的Z友 (", 4, true)) ASSERT_TRUE(tap("我的Z友 (", true));
+    }
+    ASSERT_TRUE(scrollUntil(text));
+  }
+  // Whether the row showing `who` shows a picture that is not the default face.
+  bool showsOwnPortrait(std::string_view who) const {
+    const auto images = rowImages(who);
+    return std::find(images.begin(), images.end(), std::string()) != images.end() &&
+           std::find(images.begin(), images.end(), std::string("male_zorva_bear.png")) == images.end();
+  }
+  // The world where 小明 has his new portrait and 小红 changed her signature before the program started.
+  static void changedBefore(localpeers::EmbeddedWorld& world) {
+    world.buddies().changePortrait(1001, world.portraitAddress(2));
+    world.buddies().changeSignature(1002, "明天见");
+  }
+};
+
+TEST_F(BuddyChangesJourney, ChangedSignatureChannelAndPortraitShowAChangeWhileAwayIsToldAtTheNextLogin) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(openFriendGroupUntil("小明"));
+  ASSERT_TRUE(waitForWorld("portraits asked of"));
+  ASSERT_TRUE(waitUntil([&] { return showsOwnPortrait("小明"); }, "小明's portrait in his row"));
+  ASSERT_TRUE(scrollUntil("唱歌的来"));  // 小红's signature in her row
+  world().buddies().changeSignature(1002, "今晚不见不散");
+  ASSERT_TRUE(waitForWorld("record of 1002 changed: signature 今晚不见不散"));
+  ASSERT_TRUE(waitFor("今晚不见不散"));
+  EXPECT_TRUE(rowHolds("今晚不见不散", "小红"));
+  EXPECT_FALSE(shows("唱歌的来"));
+
+  ASSERT_TRUE(scrollUntil("     语音大厅"));  // the channel 小明 is in
+  world().buddies().moveToChannel(1001, 87004, "午夜K歌房");
+  ASSERT_TRUE(waitForWorld("buddy 1001 moved into channel 87004 午夜K歌房"));
+  ASSERT_TRUE(waitFor("     午夜K歌房"));
+  EXPECT_TRUE(rowHolds("     午夜K歌房", "小明"));
+  world().buddies().changePortrait(1001, world().portraitAddress(2));
+  ASSERT_TRUE(waitForWorld("portrait of 1001 changed to " + world().portraitAddress(2)));
+  endProgram();
+
+  // Away, 小红 changed her signature again: the login is told, and the list shows her record as the
+  // login brings it.
+  startProgram(Start{.login = false, .worldBefore = changedBefore});
+  ASSERT_TRUE(waitForWorld("told 10001 at login: details of 1002 changed"));
+  ASSERT_TRUE(tap("我的好友"));
+  ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));
+  ASSERT_NO_FATAL_FAILURE(openFriendGroupUntil("明天见"));  // 小红's signature as the login brings it
+  EXPECT_TRUE(rowHolds("明天见", "小红"));
+  // 小明's row shows the portrait he changed to: the program fetched it from the world.
+  ASSERT_TRUE(scrollUntil("小明"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return world().chatMedia() && world().chatMedia()->downloads(localpeers::EmbeddedWorld::portraitFile(2)) > 0; },
+      "小明's new portrait fetched"));
+  ASSERT_TRUE(waitUntil([&] { return showsOwnPortrait("小明"); }, "小明's new portrait in his row"));
+}
+
+}  // namespace
+}  // namespace zorva::journeys
