@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -102,6 +103,11 @@ void BuddyListModel::loadGroupDataModel() {
     Utils::log(LogModule::kUserList, LogLevel::kWarning, "empty group information");
     return;
   }
+  // The groups the person opened stay open when the list is built again (a buddy's news, a fetched
+  // list): a group folding under the finger loses the row about to be tapped.
+  std::set<std::int32_t> opened;
+  for (const auto& section : groupInfo_)
+    if (section->open && section->groupId != 0) opened.insert(section->groupId);
   resetGroup();
   auto search = makeSection(kSearchSection, 0, true);
   search->userList.emplace_back(0);
@@ -151,6 +157,8 @@ void BuddyListModel::loadGroupDataModel() {
   }
   // Every caller of the group build redraws the table after it.
   loadColonyRows();
+  for (const auto& section : groupInfo_)
+    if (opened.count(section->groupId) != 0) section->open = true;
 }
 
 void BuddyListModel::loadColonyData() {

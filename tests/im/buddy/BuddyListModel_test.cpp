@@ -305,5 +305,27 @@ TEST_F(BuddyListTest, RebuildKeepsTheCachedBuddiesState) {
   EXPECT_EQ(cached(101)->curChannelName, "频道");
 }
 
+TEST_F(BuddyListTest, ARebuildKeepsTheGroupsThePersonOpenedAndOnlyThose) {
+  buddy(101, "alice", kCommonGroup);
+  buddy(102, "bob", 5);
+  writeGroups({{kCommonGroup, "我的好友"}, {5, "同学"}});
+  colony(3001, "K歌群");
+  show();
+  const auto sectionTitled = [&](const std::string& title) -> SectionInfo* {
+    for (const auto& section : screen->model().groupInfo())
+      if (section->sectionTitle == title) return section.get();
+    return nullptr;
+  };
+  ASSERT_NE(sectionTitled("同学"), nullptr);
+  sectionTitled("同学")->open = true;
+  sectionTitled("我的群")->open = true;
+  // A buddy's news and a fetched list build the groups again from the store.
+  screen->model().loadGroupDataModel();
+  screen->model().refreshFriendListFromDB();
+  EXPECT_TRUE(sectionTitled("同学")->open);
+  EXPECT_TRUE(sectionTitled("我的群")->open);
+  EXPECT_FALSE(sectionTitled("我的Z友")->open);
+}
+
 }  // namespace
 }  // namespace zorva::im::test
