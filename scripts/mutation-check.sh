@@ -63,7 +63,7 @@ restore() {
   fi
 }
 trap 'restore' EXIT
-trap 'restore; exit 130' INT TERM
+trap 'restore; kill $(jobs -p) 2>/dev/null; exit 130' INT TERM
 
 # Parses one mutation file into $work/{file,kind,subsystem,journeys,what,code,fault}.
 parse() {
