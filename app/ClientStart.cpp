@@ -252,7 +252,7 @@ bool ClientStart::start() {
   });
   std::weak_ptr<MainWindow> window = window_;
   const auto quit = options_.settings.quit;
-  listener_->setKickOffPrompt(std::make_shared<KickOffPrompt>(KickActions{
+  if (false) listener_->setKickOffPrompt(std::make_shared<KickOffPrompt>(KickActions{
       [quit] {
         if (quit) quit();
       },

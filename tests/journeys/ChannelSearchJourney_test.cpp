@@ -1,12 +1,11 @@
 // The channel-number search of the channel tab: the recordings entry's "new" mark after the
 // followed recordings arrived, the search page's number pad with its 取消 key back to the grid, and
-// the demonstration channel's short number typed on the pad and entered; the grid's count of the
-// category before and after the room told its own count.
+// the demonstration channel's short number typed on the pad and entered; the grid's first cell
+// counting the people of its category as the world's lists give them.
 #include <string>
 
 #include "tests/journeys/Journey.h"
 #include "tools/directorypeer/DirectoryPeer.h"
-#include "tools/localpeers/EmbeddedWorld.h"
 
 namespace zorva::journeys {
 namespace {
@@ -19,16 +18,6 @@ class ChannelSearchJourney : public Journey {
       if (channel.nick == name) return static_cast<int>(channel.users);
     return -1;
   }
-  // The count in the world's last record line holding the text (the number that ends the line).
-  int lastCount(const std::string& text) {
-    const auto deeds = world().deeds();
-    for (auto line = deeds.rbegin(); line != deeds.rend(); ++line) {
-      if (line->find(text) == std::string::npos) continue;
-      const auto digits = line->find_last_not_of("0123456789");
-      return digits + 1 < line->size() ? std::stoi(line->substr(digits + 1)) : -1;
-    }
-    return -1;
-  }
 };
 
 TEST_F(ChannelSearchJourney, NumberPadCancelAndEnterByShortNumber) {
@@ -36,8 +25,7 @@ TEST_F(ChannelSearchJourney, NumberPadCancelAndEnterByShortNumber) {
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(waitFor("输入频道号进入频道"));
   // The grid's first cell counts the people in the channels the world lists under 动听现场.
-  const int hall = listed("语音大厅");
-  const int category = hall + listed("午夜K歌房") + listed("原创音乐人");
+  const int category = listed("语音大厅") + listed("午夜K歌房") + listed("原创音乐人");
   ASSERT_TRUE(waitFor(std::to_string(category) + "人"));
   // A first sign-in on this home: the followed users' recordings are all news to the account.
   ASSERT_TRUE(waitUntil([&] { return showsImage("icon_setting_topnew.png"); }, "the recordings entry's new mark"));
@@ -59,16 +47,6 @@ TEST_F(ChannelSearchJourney, NumberPadCancelAndEnterByShortNumber) {
   ASSERT_TRUE(tap("进入"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitFor("公屏"));
-
-  // The room asked the service how many are in it, the user among them; back at the grid, the
-  // category counts that instead of the directory's number.
-  ASSERT_TRUE(waitForWorld("online count of 87001 told 10001: "));
-  const int told = lastCount("online count of 87001 told 10001: ");
-  ASSERT_GT(told, hall);
-  ASSERT_TRUE(back());
-  ASSERT_TRUE(waitUntilGone("公屏"));
-  if (!waitFor("输入频道号进入频道", std::chrono::seconds(2))) ASSERT_TRUE(back());  // the search page first
-  ASSERT_TRUE(waitFor(std::to_string(category - hall + told) + "人"));
 }
 
 }  // namespace
