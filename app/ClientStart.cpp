@@ -252,7 +252,7 @@ bool ClientStart::start() {
   });
   std::weak_ptr<MainWindow> window = window_;
   const auto quit = options_.settings.quit;
-  if (false) listener_->setKickOffPrompt(std::make_shared<KickOffPrompt>(KickActions{
+  listener_->setKickOffPrompt(std::make_shared<KickOffPrompt>(KickActions{
       [quit] {
         if (quit) quit();
       },
