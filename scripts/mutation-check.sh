@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The team's own mutation check of the journeys. Not part of CI: run it by hand after a change to the
-# journeys or to the wiring they walk through (it takes about an hour on two cores).
+# journeys or to the wiring they walk through (about 45 minutes for the faults of tests/mutations on two cores).
 #
 # Each file tests/mutations/*.mut plants one wiring fault (a request never sent, an answer not
 # handled, a text never set, a start-up slot connected to nothing, an opener with no caller, a first
@@ -14,6 +14,7 @@
 # Usage: scripts/mutation-check.sh [build-dir] [name-filter]
 #   build-dir     default build/ci (MUTATION_BUILD_DIR), an existing configured build
 #   name-filter   only the mutations whose file name matches this extended regular expression (MUTATION_ONLY)
+#   MUTATION_LOGS where the build and journey logs go (default <build-dir>/mutation-logs)
 #   MUTATION_JOBS build parallelism (default 2); MUTATION_TIMEOUT seconds per journey run (default 900);
 #   MUTATION_RUNS mutants whose journeys run at a time, each on its own copy of the program, while the
 #   next one builds (default 2)
@@ -41,7 +42,7 @@ limit=${MUTATION_TIMEOUT:-900}
 runs=${MUTATION_RUNS:-2}
 journeys="$build/tests/journeys/journeys_tests"
 work=$(mktemp -d)
-logs=${MUTATION_LOGS:-$work/logs}
+logs=${MUTATION_LOGS:-$build/mutation-logs}
 mkdir -p "$logs"
 
 if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
@@ -62,7 +63,7 @@ restore() {
     current=
   fi
 }
-trap 'restore' EXIT
+trap 'restore; rm -rf "$work"' EXIT
 trap 'restore; kill $(jobs -p) 2>/dev/null; exit 130' INT TERM
 
 # Parses one mutation file into $work/{file,kind,subsystem,journeys,what,code,fault}.
@@ -123,7 +124,7 @@ judge() {
   if [ "$rc" -eq 0 ]; then
     result="MISSED"
   else
-    failed=$(grep -o '^\[  FAILED  \] [A-Za-z]*Journey\.[A-Za-z]*' "$logs/$name.run.log" | sed 's/^\[  FAILED  \] //' | sort -u | paste -sd, -)
+    failed=$(grep -o '^\[  FAILED  \] [A-Za-z]*Journey\.[A-Za-z0-9_]*' "$logs/$name.run.log" | sed 's/^\[  FAILED  \] //' | sort -u | paste -sd, -)
     [ "$rc" -eq 137 ] && failed="${failed:+$failed, }timed out"
     # Where the first journey failed: the step that noticed the fault.
     at=$(grep -o '[A-Za-z]*Journey_test\.cpp:[0-9]*' "$logs/$name.run.log" | head -1)
