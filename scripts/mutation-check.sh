@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The team's own mutation check of the journeys. Not part of CI: run it by hand after a change to the
-# journeys or to the wiring they walk through (about 45 minutes for the faults of tests/mutations on two cores).
+# journeys or to the wiring they walk through (about 45 minutes for the faults of tests/mutations on
+# two cores).
 #
 # Each file tests/mutations/*.mut plants one wiring fault (a request never sent, an answer not
 # handled, a text never set, a start-up slot connected to nothing, an opener with no caller, a first
