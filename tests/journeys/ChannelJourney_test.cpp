@@ -6,6 +6,9 @@
 // on the on-screen keys, as the account's password at the start) and back to the channel, and ten
 // seconds recorded from the menu on to the publish step.
 #include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/RoomWorld.h"
 
 namespace zorva::journeys {
 namespace {
@@ -61,7 +64,20 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tapImage("icon_channel_maixu_r.png"));  // the queue list unfolds with its button
   ASSERT_TRUE(tap("排 麦"));
   ASSERT_TRUE(waitForWorld("queue joined by 10001"));
-  ASSERT_TRUE(waitFor("下 麦"));
+  // The service lines the user up behind the two members, who still have their turns: the button
+  // takes him off the queue from then on, long before his own turn comes.
+  auto* room = world().peers().room();
+  ASSERT_NE(room, nullptr);
+  bool beforeTheTurn = false;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto line = room->queue();
+        if (!line.empty() && line.front() == 10001) return true;  // the world gave him the microphone
+        beforeTheTurn = shows("下 麦");
+        return beforeTheTurn;
+      },
+      "下 麦 or the user's turn"));
+  ASSERT_TRUE(beforeTheTurn) << "下 麦 came only with the user's own turn";
   ASSERT_TRUE(waitFor("是时候上麦了，点击右侧按钮说话"));
   ASSERT_TRUE(tapImage("icon_channel_talk.png"));
   ASSERT_TRUE(waitFor("正在说话，点击右侧按钮结束"));  // the advice while the user holds the microphone

@@ -1,19 +1,40 @@
 // The channel-number search of the channel tab: the recordings entry's "new" mark after the
-// followed recordings arrived, the search page's number pad with its 取消 key back to the grid, and
-// the demonstration channel's short number typed on the pad and entered.
+// followed recordings arrived and its end once they were seen, the search page's number pad with its
+// 取消 key back to the grid, and the demonstration channel's short number typed on the pad and
+// entered; the grid's first cell counting the people of its category as the world's lists give them.
+#include <string>
+
 #include "tests/journeys/Journey.h"
+#include "tools/directorypeer/DirectoryPeer.h"
 
 namespace zorva::journeys {
 namespace {
 
-class ChannelSearchJourney : public Journey {};
+class ChannelSearchJourney : public Journey {
+ protected:
+  // The people the directory's lists give a channel of the world.
+  static int listed(const std::string& name) {
+    for (const auto& channel : directorypeer::DirectoryPeer::channels())
+      if (channel.nick == name) return static_cast<int>(channel.users);
+    return -1;
+  }
+};
 
 TEST_F(ChannelSearchJourney, NumberPadCancelAndEnterByShortNumber) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(waitFor("输入频道号进入频道"));
+  // The grid's first cell counts the people in the channels the world lists under 动听现场.
+  const int category = listed("语音大厅") + listed("午夜K歌房") + listed("原创音乐人");
+  ASSERT_TRUE(waitFor(std::to_string(category) + "人"));
   // A first sign-in on this home: the followed users' recordings are all news to the account.
   ASSERT_TRUE(waitUntil([&] { return showsImage("icon_setting_topnew.png"); }, "the recordings entry's new mark"));
+  // Seen on the recordings page's followed tab, they are news no longer: back at the grid the mark is gone.
+  ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
+  ASSERT_TRUE(tap("我的收听"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitFor("输入频道号进入频道"));
+  ASSERT_TRUE(waitUntil([&] { return !showsImage("icon_setting_topnew.png"); }, "the recordings entry without its new mark"));
 
   // The search page: digits only, on the number pad; its empty key reads 取消 and goes back.
   ASSERT_TRUE(tap("查找"));
