@@ -42,9 +42,9 @@ class BuddyListWorld {
     // updates); null, or none for the uid: the world's table of users.
     std::function<std::optional<pb::ImUserInfo>(std::uint32_t uid)> ownRecord = nullptr;
     // Told on the peer's loop when a person who was away comes back (none: nobody is told).
-    std::function<void(std::uint32_t uid)> cameBack;
+    std::function<void(std::uint32_t uid)> cameBack = nullptr;
     // The address of a person's portrait (none, or an empty address: he has none).
-    std::function<std::string(std::uint32_t uid)> portraitOf;
+    std::function<std::string(std::uint32_t uid)> portraitOf = nullptr;
   };
   static constexpr std::uint32_t kFirstMadeUpUid = 50001;
 

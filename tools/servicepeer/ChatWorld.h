@@ -34,7 +34,7 @@ class ChatWorld {
     // The world's own voice note, a whole voice-note file (empty: none).
     std::string voiceNote;
     // Whether a user is away now, read on the peer's loop (none: nobody is).
-    std::function<bool(std::uint32_t uid)> away;
+    std::function<bool(std::uint32_t uid)> away = nullptr;
     std::uint32_t animationSender = 0;  // 0: nobody sends the animated picture
   };
   static constexpr const char* kEchoPrefix = "收到：";
