@@ -302,11 +302,13 @@ void UploadRecordDelegate::startUploadingUnfinished() {
   }
   for (const std::string& name : env_.files->getUploadingFiles(uid()).value_or(std::vector<std::string>{})) {
     const auto meta = env_.files->getRecordingMetaInfo(name);
+    // A resumed upload tries a refused part again as a new one does, with or without its card.
     if (meta && meta->performerCardUrl && !meta->performerCardUrl->empty()) {
-      if (name.front() != '.' && name != "meta") continueUpload(name);
+      if (name.front() == '.' || name == "meta") continue;
+      resetCount(name);
+      continueUpload(name);
     } else {
       querySingerPhoto(name);
-      // A resumed upload tries a refused part again as a new one does.
       resetCount(name);
     }
   }

@@ -33,8 +33,9 @@ TEST_F(AwayBuddyJourney, ALineToAnAwayBuddyIsSavedAndAnsweredWhenHeIsBack) {
 
   world().buddies().holdPresence(1004, true);
   ASSERT_TRUE(waitForWorld("saved message to 1004 delivered: 回来记得回我"));
-  ASSERT_TRUE(waitFor("收到：回来记得回我"));
+  // Read first, answered after (the answer's bubble can push the read line above the keyboard's edge).
   ASSERT_TRUE(waitFor("已读"));
+  ASSERT_TRUE(waitFor("收到：回来记得回我"));
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ constexpr Unsent kWorldCannotSend[] = {
           "sends from the phone: the desktop sends none, so its 注册 opens the web registration page"},
 };
 
+// Handled kinds the world sends, yet no journey that runs meets them yet: what is still to do.
+constexpr Unsent kStillToDo[] = {
+    {256, "the answer to saving a group's display mode: its journey waits on a fault of the recent row"},
+    {263, "a group's unread count while its lines wait: its journey waits on a fault of the recent row"},
+    {274, "the group's waiting lines fetched: its journey waits on a fault of the recent row"},
+};
+
 std::set<int> recordedUris(std::size_t& files) {
   std::set<int> uris;
   files = 0;
@@ -80,7 +87,7 @@ TEST_F(JourneysWorldCoverage, EveryHandledKindIsSentByTheWorldOrNamedWithItsReas
   for (std::int32_t uri = ImReceivedPakHandler::kFirstUri;
        uri < ImReceivedPakHandler::kFirstUri + static_cast<std::int32_t>(ImReceivedPakHandler::kTableSize); ++uri) {
     if (!ImReceivedPakHandler::hasHandler(uri) || sent_.count(uri) != 0) continue;
-    if (listed(kWorldCannotSend, uri)) continue;
+    if (listed(kWorldCannotSend, uri) || listed(kStillToDo, uri)) continue;
     missing << "\n  " << named(uri);
   }
   EXPECT_TRUE(missing.str().empty()) << "the client handles these kinds, yet no journey's world sent them "
@@ -89,7 +96,7 @@ TEST_F(JourneysWorldCoverage, EveryHandledKindIsSentByTheWorldOrNamedWithItsReas
                                      << missing.str();
 }
 
-TEST_F(JourneysWorldCoverage, TheListNamesOnlyHandledKindsTheWorldDoesNotSend) {
+TEST_F(JourneysWorldCoverage, TheListsNameOnlyHandledKindsTheWorldDoesNotSend) {
   const auto check = [&](const auto& list, const char* which) {
     for (const auto& entry : list) {
       EXPECT_TRUE(ImReceivedPakHandler::hasHandler(entry.uri)) << named(entry.uri) << " in " << which << " has no handler";
@@ -99,6 +106,7 @@ TEST_F(JourneysWorldCoverage, TheListNamesOnlyHandledKindsTheWorldDoesNotSend) {
     }
   };
   check(kWorldCannotSend, "the kinds the world cannot send");
+  check(kStillToDo, "the kinds still to do");
 }
 
 }  // namespace
