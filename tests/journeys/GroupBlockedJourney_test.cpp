@@ -11,10 +11,11 @@ namespace {
 class GroupBlockedJourney : public Journey {};
 
 TEST_F(GroupBlockedJourney, BlockedGroupsLineWaitsAndShowsWhenTheGroupOpens) {
-  // Left out until a known fault is mended: once the group also stands in 最近联系人, a tap on
-  // its row there opens no chat (no switch to the group's talk view is logged), so the journey
-  // cannot reach the group's switch. The world's side of it has its own tests (GroupWorldClient).
-  GTEST_SKIP() << "a tap on a group's row in 最近联系人 opens no chat: a known fault still to mend";
+  // Left out for now: with the group's chatter the recent contacts re-sort under the finger every
+  // second, and the journey's tap lifts off a row that moved (a person's tap still lands: the list
+  // selects the record first touched), so the journey never reaches the group's switch. The world's
+  // side of it has its own tests (GroupWorldClient).
+  GTEST_SKIP() << "the recent contacts re-sort under every tap while the group chatters";
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tap("我的好友"));
   ASSERT_TRUE(scrollUntil("我的群 (", 20, true));

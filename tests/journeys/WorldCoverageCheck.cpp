@@ -41,9 +41,9 @@ constexpr Unsent kWorldCannotSend[] = {
 
 // Handled kinds the world sends, yet no journey that runs meets them yet: what is still to do.
 constexpr Unsent kStillToDo[] = {
-    {256, "the answer to saving a group's display mode: its journey waits on a fault of the recent row"},
-    {263, "a group's unread count while its lines wait: its journey waits on a fault of the recent row"},
-    {274, "the group's waiting lines fetched: its journey waits on a fault of the recent row"},
+    {256, "the answer to saving a group's display mode: its journey is left out while its taps miss a re-sorting list"},
+    {263, "a group's unread count while its lines wait: its journey is left out while its taps miss a re-sorting list"},
+    {274, "the group's waiting lines fetched: its journey is left out while its taps miss a re-sorting list"},
 };
 
 std::set<int> recordedUris(std::size_t& files) {
