@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "platform/LazyLibraries.h"
+#include "platform/ResidentPages.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
@@ -382,6 +383,7 @@ class WindowHost::Surface : public QRasterWindow {
           }
           releaseFreeMemory();
           releaseLazyLibraryPages();
+          releaseFontPages();
           ++releases;
         },
         this, "release");
