@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <list>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -14,6 +15,9 @@
 namespace zorva::ui {
 
 namespace {
+
+// How many generated portraits are kept for reuse, the most recently used.
+constexpr std::size_t kPortraitsKept = 128;
 
 bool isCjk(char32_t c) {
   return (c >= 0x3400 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) || (c >= 0x20000 && c <= 0x2ffff) ||
@@ -51,13 +55,23 @@ Color portraitColor(std::uint32_t uid) {
 }
 
 std::shared_ptr<const Image> generatedPortrait(std::uint32_t uid, std::string_view nickname, double side) {
+  using Key = std::tuple<std::uint32_t, std::string, double, double>;
+  struct Kept {
+    std::shared_ptr<const Image> image;
+    std::list<Key>::iterator age;
+  };
   static std::mutex mutex;
-  static std::map<std::tuple<std::uint32_t, std::string, double, double>, std::shared_ptr<const Image>> cache;
+  // The most recently used portraits (rooms and lists bring ever new users: the oldest go).
+  static std::map<Key, Kept> cache;
+  static std::list<Key> recency;
   const std::string initials = portraitInitials(nickname, uid);
   const double scale = std::max(1.0, Image::displayScale());
   const auto key = std::make_tuple(uid, initials, side, scale);
   std::lock_guard lock(mutex);
-  if (auto found = cache.find(key); found != cache.end()) return found->second;
+  if (auto found = cache.find(key); found != cache.end()) {
+    recency.splice(recency.begin(), recency, found->second.age);
+    return found->second.image;
+  }
 
   const int pixels = std::max(1, static_cast<int>(std::lround(side * scale)));
   QImage picture(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -77,7 +91,12 @@ std::shared_ptr<const Image> generatedPortrait(std::uint32_t uid, std::string_vi
   painter.drawText(QRectF(0, 0, pixels, pixels), Qt::AlignCenter, text);
   painter.end();
   auto image = Image::fromBitmap(qt::bitmap(std::move(picture)), Size{side, side});
-  cache.emplace(key, image);
+  recency.push_front(key);
+  cache.emplace(key, Kept{image, recency.begin()});
+  while (cache.size() > kPortraitsKept) {
+    cache.erase(recency.back());
+    recency.pop_back();
+  }
   return image;
 }
 

@@ -286,5 +286,22 @@ TEST_F(ArtworkTest, PortraitsShowInitialsOnTheUsersColour) {
   }
 }
 
+// Rooms and lists bring ever new users: the generated portraits kept are the most recently used,
+// not every one ever shown; one in use stays kept however many others come and go.
+TEST_F(ArtworkTest, GeneratedPortraitsAreKeptForTheMostRecentlyUsedOnly) {
+  Image::setDisplayScale(1.0);
+  const auto first = generatedPortrait(7001, "First", 36);
+  const auto used = generatedPortrait(7002, "Used", 36);
+  for (std::uint32_t uid = 8000; uid < 9000; ++uid) {
+    generatedPortrait(uid, "Passer-by", 36);
+    if (uid % 16 == 0) EXPECT_EQ(generatedPortrait(7002, "Used", 36), used) << "a portrait in use was made again";
+  }
+  EXPECT_EQ(generatedPortrait(7002, "Used", 36), used);
+  // The first was pushed out by the passers-by: made again, the same picture.
+  const auto again = generatedPortrait(7001, "First", 36);
+  EXPECT_NE(again, first) << "a thousand portraits and more are kept";
+  EXPECT_EQ(again->bitmap().pixel(18, 4), first->bitmap().pixel(18, 4));
+}
+
 }  // namespace
 }  // namespace zorva::ui
