@@ -201,6 +201,8 @@ bool Journey::programEnded() const { return window_ && window_->ended(); }
 
 localpeers::EmbeddedWorld& Journey::world() { return *startup_->world(); }
 
+void Journey::passWorldRecord() { deedsSeen_ = world().deeds().size(); }
+
 ::testing::AssertionResult Journey::waitForWorld(std::string_view deed, std::chrono::milliseconds limit) {
   const auto found = [&] {
     const auto deeds = world().deeds();
