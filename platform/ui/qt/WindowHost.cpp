@@ -24,6 +24,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Vibration.h"
@@ -381,6 +382,7 @@ class WindowHost::Surface : public QRasterWindow {
             releaseAtRest();  // drawn since: look again when the rest period after that has passed
             return;
           }
+          forgetUnusedNamedImages();
           releaseFreeMemory();
           releaseLazyLibraryPages();
           releaseFontPages();
