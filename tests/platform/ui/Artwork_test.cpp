@@ -294,7 +294,9 @@ TEST_F(ArtworkTest, GeneratedPortraitsAreKeptForTheMostRecentlyUsedOnly) {
   const auto used = generatedPortrait(7002, "Used", 36);
   for (std::uint32_t uid = 8000; uid < 9000; ++uid) {
     generatedPortrait(uid, "Passer-by", 36);
-    if (uid % 16 == 0) EXPECT_EQ(generatedPortrait(7002, "Used", 36), used) << "a portrait in use was made again";
+    if (uid % 16 == 0) {
+      EXPECT_EQ(generatedPortrait(7002, "Used", 36), used) << "a portrait in use was made again";
+    }
   }
   EXPECT_EQ(generatedPortrait(7002, "Used", 36), used);
   // The first was pushed out by the passers-by: made again, the same picture.
