@@ -1,7 +1,8 @@
 #include "platform/LazyLibraries.h"
 
+#include "platform/ResidentPages.h"
+
 #include <dlfcn.h>
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -43,35 +44,7 @@ std::set<std::string> mappedFiles() {
 // alone), are given back; what is used later is read again from the file as it is touched (the
 // system does the same to any of them when memory runs short). The window calls it at rest.
 void releaseCleanPages(const std::set<std::string>& files) {
-  std::ifstream smaps("/proc/self/smaps");
-  std::string line;
-  std::uintptr_t start = 0, end = 0;
-  bool candidate = false;
-  while (std::getline(smaps, line)) {
-    // A mapping's first line: "start-end perms offset device inode path".
-    const auto dash = line.find('-'), space = line.find(' ');
-    if (dash != std::string::npos && space != std::string::npos && dash < space &&
-        line.find_first_not_of("0123456789abcdef") == dash) {
-      std::istringstream fields(line);
-      std::string range, perms;
-      fields >> range >> perms;
-      const auto path = line.find('/');
-      // Files only: a device's memory is the device's to manage.
-      candidate = path != std::string::npos && perms.size() >= 2 && perms[1] != 'w' &&
-                  line.compare(path, 5, "/dev/") != 0 && files.count(line.substr(path)) > 0;
-      if (candidate) {
-        start = std::stoull(range.substr(0, dash), nullptr, 16);
-        end = std::stoull(range.substr(dash + 1), nullptr, 16);
-      }
-      continue;
-    }
-    if (candidate && line.rfind("Anonymous:", 0) == 0) {
-      candidate = false;
-      // Only pages that are the file's own content: dropping them loses nothing.
-      if (std::strtoul(line.c_str() + 10, nullptr, 10) == 0)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
-    }
-  }
+  releaseCleanFilePages([&](std::string_view path) { return files.count(std::string(path)) > 0; });
 }
 
 struct Opened {

@@ -11,9 +11,15 @@
 //
 // Each measurement reads the process's resident memory (VmRSS) by kind, its peak (VmHWM), the
 // threads alive and the heap's bytes in use (what the allocator has handed out and not had back:
-// growth there is memory held, not memory the allocator keeps for later). The goal: after the first
-// stretch the resident memory is within 8 MB of the fresh sign-in's, and the second stretch adds
-// under 2 MB.
+// growth there is memory held, not memory the allocator keeps for later), and the resident memory
+// by what holds it (the heap, other anonymous memory, shared memory, fonts, each library and file);
+// the end prints what grew over each stretch by holder. The goal: after the first stretch the
+// resident memory is within 8 MB of the fresh sign-in's, and the second stretch adds under 2 MB.
+//
+// A round that fails is reported with what the screen showed, the window is brought back to the
+// buddy tab (a call hung up, a channel's room left, screens closed; the program started again and
+// signed in when that does not reach it, which the report says) and the rounds go on: a long run
+// unattended under xvfb-run ends with its measurements.
 //
 // Usage: session_memory|window_memory [minutes per stretch, default 30] [seconds of rest before each
 // measurement, default 30]; ZORVA_SESSION_MINUTES and ZORVA_SESSION_REST say the same. A short run
@@ -24,6 +30,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +41,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/HttpClient.h"
@@ -42,6 +50,7 @@
 #include "platform/ui/SystemServices.h"
 #include "platform/ui/ViewController.h"
 #include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::journeys {
@@ -91,6 +100,8 @@ struct Figures {
   int threads = 0;
   // Screens alive (a screen left and still alive is held by something).
   std::size_t screens = 0;
+  // The resident kilobytes by what holds them (residentByHolder).
+  std::map<std::string, long> holders;
 };
 
 double statusMb(const std::string& field) {
@@ -137,6 +148,50 @@ std::pair<double, int> librariesOpenedSince(const std::map<std::string, long>& b
   return {kb / 1024, count};
 }
 
+// The resident kilobytes by what holds them, from the process's mappings: "heap" (the allocator's
+// main heap), "anonymous" (its other arenas and large blocks, thread stacks, the window's buffers),
+// "shared" (shared memory: the X server's images of the window), "fonts", the program itself, and
+// each library and other file by its name ("library libavcodec.so.59").
+std::map<std::string, long> residentByHolder() {
+  std::map<std::string, long> holders;
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line, holder;
+  while (std::getline(smaps, line)) {
+    if (line.rfind("Rss:", 0) == 0) {
+      holders[holder] += std::strtol(line.c_str() + 4, nullptr, 10);
+      continue;
+    }
+    const auto dash = line.find('-'), space = line.find(' ');
+    if (line.empty() || dash == std::string::npos || space == std::string::npos || dash > space ||
+        line.find_first_not_of("0123456789abcdef") != dash)
+      continue;
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    fields >> range >> perms >> offset >> device >> inode;
+    std::getline(fields, path);
+    path.erase(0, std::min(path.size(), path.find_first_not_of(' ')));
+    const auto name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const auto endsWith = [&](const char* tail) {
+      const std::string t(tail);
+      return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+    };
+    if (path.empty()) holder = "anonymous";
+    else if (path == "[heap]") holder = "heap";
+    else if (path == "[stack]" || path.rfind("[stack:", 0) == 0) holder = "anonymous";
+    else if (path[0] == '[') holder = "kernel " + path;
+    else if (path.rfind("/dev/shm", 0) == 0 || path.rfind("/SYSV", 0) == 0 || path.rfind("/memfd:", 0) == 0 ||
+             path.rfind("/dev/zero", 0) == 0)
+      holder = "shared";
+    else if (path.find("/fonts/") != std::string::npos || endsWith(".ttf") || endsWith(".otf") ||
+             endsWith(".ttc") || endsWith(".pfb") || endsWith(".pcf.gz"))
+      holder = "fonts";
+    else if (name.find(".so") != std::string::npos) holder = "library " + name;
+    else if (path == "/proc/self/exe" || name == "window_memory" || name == "session_memory") holder = "program";
+    else holder = "file " + name;
+  }
+  return holders;
+}
+
 Figures measure() {
   const auto heap = mallinfo2();
   Figures figures;
@@ -148,6 +203,7 @@ Figures measure() {
   figures.shmemMb = statusMb("RssShmem");
   figures.screens = ui::ViewController::liveControllers().size();
   figures.threads = static_cast<int>(statusMb("Threads") * 1024);
+  figures.holders = residentByHolder();
   return figures;
 }
 
@@ -156,6 +212,41 @@ void print(const char* when, const Figures& figures) {
               "heap in use %.1f MB, %zu screens alive, %d threads\n",
               when, QGuiApplication::platformName().toStdString().c_str(), figures.rssMb, figures.anonMb,
               figures.fileMb, figures.shmemMb, figures.peakMb, figures.heapInUseMb, figures.screens, figures.threads);
+  std::fflush(stdout);
+}
+
+// What grew from one measurement to the next, by holder: the kinds (heap, anonymous, shared,
+// fonts, the program, all libraries together, other files) and the libraries and files that grew or
+// shrank most.
+void printBreakdown(const char* what, const Figures& from, const Figures& to) {
+  std::map<std::string, std::pair<long, long>> kinds, single;
+  for (const auto* figures : {&from, &to}) {
+    for (const auto& [holder, kb] : figures->holders) {
+      const bool library = holder.rfind("library ", 0) == 0, file = holder.rfind("file ", 0) == 0;
+      const std::string kind = library ? "libraries" : file ? "other files" : holder;
+      auto& kindPair = kinds[kind];
+      (figures == &from ? kindPair.first : kindPair.second) += kb;
+      if (library || file) {
+        auto& pair = single[holder];
+        (figures == &from ? pair.first : pair.second) += kb;
+      }
+    }
+  }
+  std::printf("%s, by what holds it (MB):\n", what);
+  for (const auto& [kind, pair] : kinds)
+    std::printf("  %-28s %7.1f -> %7.1f  %+6.1f\n", kind.c_str(), pair.first / 1024.0, pair.second / 1024.0,
+                (pair.second - pair.first) / 1024.0);
+  std::vector<std::pair<long, std::string>> changes;
+  for (const auto& [holder, pair] : single)
+    if (pair.second != pair.first) changes.emplace_back(pair.second - pair.first, holder);
+  std::sort(changes.begin(), changes.end(),
+            [](const auto& a, const auto& b) { return std::labs(a.first) > std::labs(b.first); });
+  if (changes.size() > 12) changes.resize(12);
+  for (const auto& [change, holder] : changes) {
+    const auto& pair = single[holder];
+    std::printf("    %-40s %7.1f -> %7.1f  %+6.1f\n", holder.c_str(), pair.first / 1024.0, pair.second / 1024.0,
+                change / 1024.0);
+  }
   std::fflush(stdout);
 }
 
@@ -169,12 +260,18 @@ class SessionMemory : public Journey {
  protected:
   // A chat with a recent contact: a line written and answered (the answer quotes it).
   ::testing::AssertionResult chatWith(const std::string& name, bool picture) {
-    // The recent contacts move as the world's users write: the list from its top, dragged on to her.
-    if (!shows(name)) {
-      dragListDown();
-      STEP(scrollUntil(name, 4));
+    // The recent contacts move as the world's users write (her row may go while the finger comes):
+    // the list from its top, dragged on to her, a few times over.
+    for (int attempt = 1;; ++attempt) {
+      auto found = ::testing::AssertionSuccess();
+      if (!shows(name)) {
+        dragListDown();
+        found = scrollUntil(name, 4);
+      }
+      if (found) found = tap(name);
+      if (found) break;
+      if (attempt == 3) return found << " at the recent contacts, three times";
     }
-    STEP(tap(name));
     STEP(waitFor("按住 说话"));
     const std::string line = name + "，第" + std::to_string(++lines_) + "句";
     STEP(tapInput());
@@ -276,13 +373,14 @@ class SessionMemory : public Journey {
 
     // A recording's page from the latest list and the recording played from its row: the newest, the
     // world's "[经典] 童年" at first, then the take the round before published.
-    const std::string newest = takes_ == 0 ? std::string("[经典] 童年") : "夜曲" + std::to_string(takes_);
+    const std::string newest = newestRecording();
+    const bool classic = newest == "[经典] 童年";
     STEP(tapImage("icon_yuyin_huiyin.png"));
     STEP(tap("最新录音"));
     STEP(waitFor(newest));
     STEP(tap(newest));
     STEP(waitFor("录音详情"));
-    if (takes_ == 0) STEP(waitFor("标签：经典"));
+    if (classic) STEP(waitFor("标签：经典"));
     STEP(back());
     STEP(waitFor(newest));
     STEP(tapImageInRowOf("icon_huiyin_maipian.png", newest));
@@ -298,13 +396,12 @@ class SessionMemory : public Journey {
     rest(std::chrono::seconds(5));
     STEP(tap("完成"));
     STEP(waitFor("发布录音"));
-    const std::string take = "夜曲" + std::to_string(takes_ + 1);
+    const std::string take = "夜曲" + std::to_string(++takes_);
     STEP(typeInto("给录音起个名字", take));
     STEP(pressReturn());
     STEP(tap("发布"));
     STEP(waitUntilGone("发布录音"));
     STEP(waitForWorld("published by 10001: " + take));
-    ++takes_;
     STEP(back());
 
     // The Me tab, then the buddy tab.
@@ -315,23 +412,82 @@ class SessionMemory : public Journey {
     return ::testing::AssertionSuccess();
   }
 
-  // Rounds for the minutes; a failed round is reported and the window brought back to the buddy tab.
+  // The newest recording of the latest list: the last take the world says was published (a round
+  // given up after its publishing still counts it), else the world's own newest.
+  std::string newestRecording() {
+    const std::string published = "published by 10001: ";
+    const auto deeds = world().deeds();
+    for (auto deed = deeds.rbegin(); deed != deeds.rend(); ++deed) {
+      const auto at = deed->find(published);
+      if (at == std::string::npos) continue;
+      const auto name = deed->substr(at + published.size());
+      if (name.rfind("夜曲", 0) == 0) return name;
+    }
+    return "[经典] 童年";
+  }
+
+  // Back to the buddy tab from wherever a given-up round left the window: a call hung up, a
+  // channel's room left from its menu, a sheet, the keyboard or a screen closed with the way back,
+  // then the buddy tab. False when the tab bar could not be reached.
+  bool backToTheBuddyTab() {
+    constexpr std::chrono::seconds kShort{5};
+    for (int attempt = 0; attempt < 12; ++attempt) {
+      if (shows("挂断")) {
+        (void)tap("挂断");
+        (void)waitUntilGone("挂断", kShort);
+        continue;
+      }
+      if (shows("公屏") && showsImage("icon_channel_menu.png")) {
+        if (tapImage("icon_channel_menu.png") && waitFor("退出频道", kShort) && tap("退出频道"))
+          (void)waitUntilGone("公屏", kShort);
+        else
+          (void)pressEscape();
+        continue;
+      }
+      if (waitUntilTappable("我的好友", std::chrono::seconds(1)) && tap("我的好友") &&
+          waitFor("最近联系人 (", kShort, true))
+        return true;
+      (void)back();
+      rest(std::chrono::milliseconds(300));
+    }
+    return false;
+  }
+
+  // The program started again on the same home and signed in (a new world: the takes start over),
+  // when a round left the window where the way back does not reach.
+  void restartProgram() {
+    ++restarts_;
+    std::printf("the program is started again (restart %d): the figures after this hold a new start\n", restarts_);
+    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
+    ASSERT_TRUE(waitFor("最近联系人 (", kDefaultLimit, true));
+  }
+
+  // Rounds for the minutes. A failed round is reported, the window brought back to the buddy tab
+  // (the program started again when that fails) and the next round starts from there: a long run
+  // goes on to its measurements.
   void useFor(double minutes) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::ratio<60>>(minutes);
-    int failedInARow = 0;
     while (std::chrono::steady_clock::now() < end) {
       const auto done = round();
       ++rounds_;
-      if (done) {
-        failedInARow = 0;
-        continue;
-      }
+      if (done) continue;
       ++failedRounds_;
-      std::printf("round %d failed: %s\n", rounds_, done.message());
-      ASSERT_LT(++failedInARow, 3) << "three rounds in a row failed";
-      for (int i = 0; i < 6 && !shows("我的好友"); ++i) pressEscape();
-      tap("我的好友");
-      rest(std::chrono::seconds(2));
+      // The failure's first lines say the step and the screen; the world's whole record follows.
+      std::string message = done.message();
+      if (message.size() > 3000) message = message.substr(0, 3000) + " [...]";
+      std::printf("round %d failed: %s\n", rounds_, message.c_str());
+      std::fflush(stdout);
+      const bool back = !programEnded() && backToTheBuddyTab();
+      if (!back) {
+        ASSERT_NO_FATAL_FAILURE(restartProgram());
+      }
+      // What the given-up round asked of the world and came late answers none of the next round's waits.
+      passWorldRecord();
+      std::printf("round %d given up; %s\n", rounds_,
+                  back ? "the window is back on the buddy tab" : "the program was started again");
+      std::fflush(stdout);
     }
   }
 
@@ -357,8 +513,10 @@ class SessionMemory : public Journey {
   }
 
   int lines_ = 0;
-  int takes_ = 0;
+  int restarts_ = 0;
   int measurements_ = 0;
+  // Takes performed (their names stay unique across restarts of the program).
+  int takes_ = 0;
   int rounds_ = 0;
   int failedRounds_ = 0;
 };
@@ -378,8 +536,13 @@ TEST_F(SessionMemory, IdleBuddyTabAfterTwoStretchesOfUse) {
   const auto second = restAndMeasure("after the second stretch:");
   const auto [secondLibrariesMb, secondLibraries] = librariesOpenedSince(freshLibraries);
 
-  std::printf("%d + %d rounds in two stretches of %.1f minutes (%d failed and were left); %d lines written\n",
-              firstRounds, rounds_ - firstRounds, gMinutes, failedRounds_, lines_);
+  std::printf("%d + %d rounds in two stretches of %.1f minutes (%d failed and were left, %d restarts of the "
+              "program); %d lines written, %d takes\n",
+              firstRounds, rounds_ - firstRounds, gMinutes, failedRounds_, restarts_, lines_, takes_);
+  std::printf("resident: fresh %.1f MB, after the first stretch %.1f MB, after the second %.1f MB\n", fresh.rssMb,
+              first.rssMb, second.rssMb);
+  printBreakdown("the first stretch", fresh, first);
+  printBreakdown("the second stretch", first, second);
   const double grown = first.rssMb - fresh.rssMb, again = second.rssMb - first.rssMb;
   std::printf("goal: within 8 MB of the fresh sign-in after the first stretch (%+.1f MB): %s; "
               "the second stretch adds under 2 MB (%+.1f MB): %s\n",

@@ -321,6 +321,13 @@ std::shared_ptr<const Image> Image::named(std::string_view name) {
   return image;
 }
 
+std::size_t forgetUnusedNamedImages() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  // Names nothing answers stay: they cost no pixels, and a look-up again would search the folders.
+  return std::erase_if(r.named, [](const auto& entry) { return entry.second && entry.second.use_count() == 1; });
+}
+
 bool Image::inManifest(std::string_view name) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);

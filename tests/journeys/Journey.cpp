@@ -16,6 +16,7 @@
 #include "app/voice/VoiceStartup.h"
 #include "app/ui/RunWindow.h"
 #include "channel/model/CurrentChannelInfo.h"
+#include "foundation/ports/SystemServicesPort.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -60,6 +61,8 @@ void forgetProcessState() {
   UserDefaults::setStandard(nullptr);
   AppFolders::setShared(nullptr);
   channel::CurrentChannelInfo::setShared(nullptr);
+  // The system services of the last start post to its run loop, which went with it.
+  SystemServicesPort::setShared(nullptr);
 }
 
 // The texts a view shows to a person: a label's text, a button's title, a field's text or placeholder.
@@ -201,6 +204,8 @@ void Journey::endProgram() {
 bool Journey::programEnded() const { return window_ && window_->ended(); }
 
 localpeers::EmbeddedWorld& Journey::world() { return *startup_->world(); }
+
+void Journey::passWorldRecord() { deedsSeen_ = world().deeds().size(); }
 
 ::testing::AssertionResult Journey::waitForWorld(std::string_view deed, std::chrono::milliseconds limit) {
   const auto found = [&] {

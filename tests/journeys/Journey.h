@@ -95,6 +95,9 @@ class Journey : public ::testing::Test {
   // Waits until the world's record of what it received and did has a line holding the text, after
   // the line the last such wait found: each step waits for its own deed, in order.
   ::testing::AssertionResult waitForWorld(std::string_view deed, std::chrono::milliseconds limit = kDefaultLimit);
+  // The next waits for the world's deeds start after its record's last line: what a step given up
+  // left behind there answers none of them.
+  void passWorldRecord();
   // The title of the program's desktop window ("zorva", "zorva (3)" with unread messages).
   std::string windowTitle() const;
   // Minimizes the program's window (the client goes to the background), and shows it again.

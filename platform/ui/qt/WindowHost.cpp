@@ -20,9 +20,11 @@
 #include <optional>
 
 #include "platform/LazyLibraries.h"
+#include "platform/ResidentPages.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Vibration.h"
@@ -380,8 +382,10 @@ class WindowHost::Surface : public QRasterWindow {
             releaseAtRest();  // drawn since: look again when the rest period after that has passed
             return;
           }
+          forgetUnusedNamedImages();
           releaseFreeMemory();
           releaseLazyLibraryPages();
+          releaseFontPages();
           ++releases;
         },
         this, "release");

@@ -1,4 +1,5 @@
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageCache.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,25 @@ TEST_F(ImageTest, NamedImagesComeFromFilesThenTheManifest) {
   EXPECT_EQ(Image::named("btn_ok")->bitmap().pixel(5, 5), kRed);
   EXPECT_TRUE(Image::inManifest("bg_common_right_btn.PNG"));
   EXPECT_FALSE(Image::inManifest("bad"));
+}
+
+// At rest the window forgets the named pictures no view shows any more, with their decoded pixels;
+// one still shown stays the same picture, and one forgotten comes back the same when asked again.
+TEST_F(ImageTest, NamedImagesNoViewHoldsAreForgottenWithTheirPixels) {
+  const auto shown = Image::named("btn_ok");
+  ASSERT_EQ(shown->bitmap().pixel(5, 5), kRed);
+  std::weak_ptr<const Image> left = Image::named("Upper");
+  ASSERT_EQ(left.lock()->bitmap().pixel(1, 1), kBlue);
+  const auto stretched = Image::named("bg_common_right_btn")->stretchable(10, 0);
+  ASSERT_EQ(Image::named("missing.png"), nullptr);
+
+  EXPECT_EQ(forgetUnusedNamedImages(), 2u);  // "Upper" and the stretchable's source
+
+  EXPECT_TRUE(left.expired()) << "a picture no view shows is still kept with its pixels";
+  EXPECT_EQ(Image::named("btn_ok"), shown);
+  EXPECT_EQ(Image::named("Upper")->bitmap().pixel(1, 1), kBlue);
+  EXPECT_EQ(stretched->size(), (Size{60, 30}));
+  EXPECT_EQ(Image::named("missing.png"), nullptr);
 }
 
 TEST_F(ImageTest, PlaceholdersShowAHueFromTheNameABorderAndTheCaps) {

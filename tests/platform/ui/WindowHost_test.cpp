@@ -11,6 +11,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <fstream>
+#include <string_view>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ResidentPages.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -217,6 +220,38 @@ TEST_F(WindowHostTest, FreedMemoryGoesBackOnceTheWindowHasRestedAfterDrawing) {
   auto wait = loop_.scheduleTimer(std::chrono::milliseconds(2500), false, [&](Timer&) { waited = true; });
   ASSERT_TRUE(runUntil([&] { return waited; }));
   EXPECT_EQ(host_->memoryReleases(), beforeRest + 1);
+}
+
+// The resident kilobytes of the font files the process maps.
+long fontPagesKb() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool font = false;
+  long kb = 0;
+  while (std::getline(smaps, line)) {
+    const auto dash = line.find('-');
+    if (dash != std::string::npos && line.find_first_not_of("0123456789abcdef") == dash) {
+      const auto path = line.find('/');
+      font = path != std::string::npos && isFontFile(std::string_view(line).substr(path));
+      continue;
+    }
+    if (font && line.rfind("Rss:", 0) == 0) kb += std::stol(line.substr(4));
+  }
+  return kb;
+}
+
+// Text drawn reads its glyphs from the font's file, whose pages around them stay resident: once the
+// window rests they are given back with the rest (the glyphs drawn stay in the drawing's caches).
+TEST_F(WindowHostTest, TheFontFilesPagesReadForTextGoBackWhenTheWindowRests) {
+  clock_->setWallTime(WallTime(std::chrono::hours(24 * 365 * 50)));
+  ASSERT_TRUE(runUntil([&] { return host_->paintCount() > 0; }));
+  ASSERT_TRUE(runUntil([&] { return host_->memoryReleases() > 0; }));
+  const int painted = host_->paintCount(), released = host_->memoryReleases();
+  loop_.post([&] { label_->setText("语音大厅公屏麦序录音详情最新录音发布动听现场劲爆体育"); });
+  ASSERT_TRUE(runUntil([&] { return host_->paintCount() > painted; }));
+  ASSERT_GT(fontPagesKb(), 64) << "drawing the text read nothing of a font's file";
+  ASSERT_TRUE(runUntil([&] { return host_->memoryReleases() > released; })) << "nothing given back at rest";
+  EXPECT_LT(fontPagesKb(), 64);
 }
 
 // The window's real states drive the application: shown and focused is active, the focus lost
