@@ -9,7 +9,7 @@
 namespace zorva::ui {
 
 namespace {
-constexpr double Margin = 6;
+constexpr double FieldMargin = 6;
 constexpr double CancelWidth = 60;
 }  // namespace
 
@@ -91,9 +91,9 @@ void SearchBar::textChanged() {
 
 void SearchBar::layoutSubviews() {
   const Rect b = bounds();
-  const double right = showsCancel_ ? CancelWidth + Margin : 0;
-  field_->setFrame(Rect::make(Margin, (b.size.height - 31) / 2, b.size.width - 2 * Margin - right, 31));
-  cancel_->setFrame(Rect::make(b.size.width - CancelWidth - Margin, (b.size.height - 30) / 2, CancelWidth, 30));
+  const double right = showsCancel_ ? CancelWidth + FieldMargin : 0;
+  field_->setFrame(Rect::make(FieldMargin, (b.size.height - 31) / 2, b.size.width - 2 * FieldMargin - right, 31));
+  cancel_->setFrame(Rect::make(b.size.width - CancelWidth - FieldMargin, (b.size.height - 30) / 2, CancelWidth, 30));
 }
 
 bool SearchBar::connectProperty(std::string_view property, const std::shared_ptr<Object>& target) {
