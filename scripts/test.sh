@@ -119,6 +119,17 @@ if [ "$split" -gt 0 ]; then
 fi
 [ "$tsan_mode" != 1 ] || start_tsan "nice -n 10"
 [ "$tsan_mode" != 1 ] || [ "$release_mode" = skip ] || start_release "nice -n 10"
+# clang-tidy needs nothing the other steps build. Up to 4 cores it starts here too, below the two
+# builds (nice 19 against their 10): every step is then short of cores, and tidy is the work that
+# fills whatever the runs waiting on sockets and clocks leave (the tests now, the ThreadSanitizer
+# runs and the release tests later), instead of running alone at the end. On more cores it starts
+# after the tests (below), as the builds do.
+start_tidy() {
+  tidy_start=$SECONDS
+  setsid nice -n "$1" scripts/tidy.sh "$jobs" >"$tidy_log" 2>&1 &
+  tidy_pid=$!
+}
+[ "$tsan_mode" != 1 ] || [ "${ZORVA_SKIP_TIDY:-0}" = 1 ] || start_tidy 19
 
 # CTest starts the costliest tests first when it has their times from an earlier run. A clean clone
 # has none, and the longest tests (the program's own runs, 6 to 10 s each, registered last) started
@@ -155,10 +166,8 @@ if [ "$tsan_mode" != 1 ] && [ "$release_mode" != skip ]; then
 fi
 # clang-tidy, at a lower priority beside the ThreadSanitizer and release steps below (their runs wait
 # on sockets and clocks most of the time); its findings fail the run at the end.
-if [ "${ZORVA_SKIP_TIDY:-0}" != 1 ]; then
-  tidy_start=$SECONDS
-  setsid nice -n 10 scripts/tidy.sh "$jobs" >"$tidy_log" 2>&1 &
-  tidy_pid=$!
+if [ "${ZORVA_SKIP_TIDY:-0}" != 1 ] && [ -z "$tidy_pid" ]; then
+  start_tidy 10
 fi
 
 # ThreadSanitizer: only the race tests and the program, whose headless run (sign-in, channel, voice

@@ -5,10 +5,12 @@
 # scripts/tidy.sh [jobs]. ZORVA_TIDY_CONFIG=<file> runs another check list over the same files.
 #
 # It reads the compile database of its own configuration (the "tidy" preset: clang, no precompiled
-# headers, which clang-tidy cannot load) and runs over the unity batches there: each batch's shared
-# headers are parsed once, as its compile does, instead of once per source (a third of the time).
-# A source a batch includes is checked as a header of the batch, so the header filter names our
-# folders; the batches themselves hold only includes.
+# headers, which clang-tidy cannot load) and checks each target's unity batches joined into one unit
+# (scripts/tidy-run.py): most of clang-tidy's time per unit is the shared headers, parsed and walked by
+# every check's matchers, so a target pays for them once: one batch of 16 sources took 37 s of CPU,
+# about 25 minutes for the 41 batches, against 7.5 minutes for the 16 units (the same checks).
+# A source a unit includes is checked as a header of the unit, so the header filter names our
+# folders; the units themselves hold only includes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,26 +25,17 @@ mapfile -t generated < <(ninja -C build/tidy -t targets all | sed -n 's/^\(gener
 ninja -C build/tidy "${generated[@]}" >/dev/null
 
 libraries='platform|foundation|protocol|store|service|media|widgets|channel|im|recordings|app'
-mapfile -t files < <(python3 - "$root" "$libraries" <<'PY'
-import json, re, sys
-root, libraries = sys.argv[1], sys.argv[2]
-ours = re.compile(r"^%s/(build/tidy/)?(%s)/" % (re.escape(root), libraries))
-for entry in json.load(open(root + "/build/tidy/compile_commands.json")):
-    name = entry["file"]
-    if ours.match(name) and not name.endswith(".pb.cc"):
-        print(name)
-PY
-)
-[ "${#files[@]}" -gt 0 ] || { echo "tidy: no sources found in build/tidy/compile_commands.json"; exit 1; }
-
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-run-clang-tidy-16 -quiet -p build/tidy -j "$jobs" -config-file="$config" \
-  -header-filter="^$root/($libraries)/" "${files[@]}" >"$log" 2>&1 || status=$?
+# Each target's batches are checked as one unit (scripts/tidy-run.py): a target's headers once.
+python3 scripts/tidy-run.py build/tidy "$jobs" "$config" "^$root/($libraries)/" \
+  "^$root/(build/tidy/)?($libraries)/" >"$log" 2>&1 || status=$?
+units=$(grep -c "^clang-tidy-16 " "$log" || true)
+[ "$units" -gt 0 ] || { cat "$log"; echo "tidy: no sources found in build/tidy/compile_commands.json"; exit 1; }
 # What it found, without the summary lines of the headers it left alone.
 grep -v -E "^(Suppressed [0-9]+ warnings|Use -header-filter=|[0-9]+ warnings? (and [0-9]+ errors? )?generated\.|Enabled checks:|Running clang-tidy)" "$log" |
   grep -v -E '^(clang-tidy-16|/usr/bin/clang-tidy-16) ' || true
 findings=$(grep -c -E "(warning|error): .* \[[a-z0-9.,-]+\]$" "$log" || true)
-echo "clang-tidy took $((SECONDS - start)) s on $jobs jobs over ${#files[@]} unity batches: $findings findings"
+echo "clang-tidy took $((SECONDS - start)) s on $jobs jobs over $units units: $findings findings"
 [ "$status" = 0 ] && [ "$findings" = 0 ]

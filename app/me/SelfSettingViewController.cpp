@@ -22,7 +22,7 @@ using namespace ui;
 
 namespace {
 
-constexpr Rect kPortraitFrame = Rect::make(15, 59, 70, 70);
+constexpr Rect kOwnPortraitFrame = Rect::make(15, 59, 70, 70);
 constexpr double kFirstEntryTop = 176;
 constexpr double kEntryHeight = 40;
 constexpr double kEntryGap = 6;
@@ -41,7 +41,7 @@ void SelfSettingViewController::loadView() {
   title_ = makeLabel({}, kTitle, 18);
   root->addSubview(makeTitleBar(title_, nullptr));
 
-  portrait_ = std::make_shared<ImageView>(kPortraitFrame);
+  portrait_ = std::make_shared<ImageView>(kOwnPortraitFrame);
   root->addSubview(portrait_);
   // The portrait and the name open the own profile, with the own album.
   ownProfile_ = std::make_shared<Button>(Rect::make(15, 59, 290, 95));
@@ -141,7 +141,7 @@ void SelfSettingViewController::refresh() {
   name_->setText(account ? own.name : std::string(kGuestName));
   number_->setText(account && own.imid != 0 ? fmt::format("Zorva号：{}", own.imid) : std::string());
   signature_->setText(own.signature);
-  portrait_->setImage(DBUserIcon::createRoundedRectImage(DBUserIcon::defaultPortrait(own.gender), kPortraitFrame.size));
+  portrait_->setImage(DBUserIcon::createRoundedRectImage(DBUserIcon::defaultPortrait(own.gender), kOwnPortraitFrame.size));
 }
 
 bool SelfSettingViewController::signedInOrAsk() {

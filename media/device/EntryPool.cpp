@@ -14,15 +14,15 @@ struct Entry {
   void* data = nullptr;
 };
 
-struct Pool {
+struct EntryTable {
   std::mutex lock;
   std::vector<Entry> slots;
   int used = 0;
   int last_handle = -1;
 };
 
-Pool& pool() {
-  static Pool p;
+EntryTable& entryTable() {
+  static EntryTable p;
   return p;
 }
 
@@ -36,7 +36,7 @@ int next_handle(int last, int slot, int count) {
   return static_cast<int>(h);
 }
 
-Entry* pin(Pool& p, int handle, bool dying) {
+Entry* pin(EntryTable& p, int handle, bool dying) {
   if (handle == -1 || p.slots.empty()) return nullptr;
   Entry& e = p.slots[static_cast<unsigned>(handle) % p.slots.size()];
   if (e.dying || !e.data || e.handle != handle || e.refs <= 0) return nullptr;
@@ -49,7 +49,7 @@ Entry* pin(Pool& p, int handle, bool dying) {
 
 int entry_init(int count) {
   if (count <= 0) return -1;
-  Pool& p = pool();
+  EntryTable& p = entryTable();
   std::lock_guard guard(p.lock);
   if (!p.slots.empty()) return static_cast<int>(p.slots.size()) == count ? 0 : -1;
   p.slots.assign(static_cast<std::size_t>(count), Entry{});
@@ -57,7 +57,7 @@ int entry_init(int count) {
 }
 
 void entry_destroy() {
-  Pool& p = pool();
+  EntryTable& p = entryTable();
   std::lock_guard guard(p.lock);
   p.slots.clear();
   p.used = 0;
@@ -65,7 +65,7 @@ void entry_destroy() {
 }
 
 int entry_alloc(void* object, entry_destroy_fn destroy) {
-  Pool& p = pool();
+  EntryTable& p = entryTable();
   std::lock_guard guard(p.lock);
   for (std::size_t i = 0; i < p.slots.size(); ++i) {
     Entry& e = p.slots[i];
@@ -80,7 +80,7 @@ int entry_alloc(void* object, entry_destroy_fn destroy) {
 }
 
 void* entry_get(int handle) {
-  Pool& p = pool();
+  EntryTable& p = entryTable();
   std::lock_guard guard(p.lock);
   Entry* e = pin(p, handle, false);
   return e ? e->data : nullptr;
@@ -88,7 +88,7 @@ void* entry_get(int handle) {
 
 int entry_put(int handle) {
   if (handle == -1) return -1;
-  Pool& p = pool();
+  EntryTable& p = entryTable();
   std::lock_guard guard(p.lock);
   if (p.slots.empty()) return -1;
   Entry& e = p.slots[static_cast<unsigned>(handle) % p.slots.size()];
@@ -102,7 +102,7 @@ int entry_put(int handle) {
 }
 
 int entry_dealloc(int handle) {
-  Pool& p = pool();
+  EntryTable& p = entryTable();
   {
     std::lock_guard guard(p.lock);
     Entry* e = pin(p, handle, true);
@@ -114,7 +114,7 @@ int entry_dealloc(int handle) {
 }
 
 int entry_used() {
-  Pool& p = pool();
+  EntryTable& p = entryTable();
   std::lock_guard guard(p.lock);
   return p.used;
 }

@@ -62,7 +62,7 @@ struct counter_block {
   std::int32_t counted = 1, played = 0, lost = 0;
 };
 
-void marker_release(audio_buffer* marker) { buf_unlink(marker); }
+void cache_marker_release(audio_buffer* marker) { buf_unlink(marker); }
 
 struct sort_cache {
   std::uint32_t stat_ms = 0;
@@ -93,7 +93,7 @@ struct sort_cache {
     end_marker.next = end_marker.prev = &end_marker;
     end_marker.length = 12;
     end_marker.data = reinterpret_cast<std::uint8_t*>(marker_data);
-    end_marker.release = marker_release;
+    end_marker.release = cache_marker_release;
   }
   Node<cache_entry>* bucket(std::uint32_t group) { return &buckets[group % kBuckets]; }
   std::uint32_t group_end() const { return group_start + static_cast<std::uint32_t>(group_step) - 1; }

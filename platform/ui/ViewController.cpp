@@ -13,26 +13,26 @@
 namespace zorva::ui {
 
 namespace {
-std::vector<ViewController*>& registry() {
+std::vector<ViewController*>& liveControllerList() {
   static std::vector<ViewController*> live;
   return live;
 }
 }  // namespace
 
-ViewController::ViewController(std::string nibName) : nibName_(std::move(nibName)) { registry().push_back(this); }
+ViewController::ViewController(std::string nibName) : nibName_(std::move(nibName)) { liveControllerList().push_back(this); }
 
 ViewController::~ViewController() {
-  std::erase(registry(), this);
+  std::erase(liveControllerList(), this);
   if (view_ && view_->controller_ == this) view_->controller_ = nullptr;
   if (modal_) modal_->presenting_ = nullptr;
 }
 
-std::vector<ViewController*> ViewController::liveControllers() { return registry(); }
+std::vector<ViewController*> ViewController::liveControllers() { return liveControllerList(); }
 
 void ViewController::broadcastMemoryWarning() {
-  const auto snapshot = registry();
+  const auto snapshot = liveControllerList();
   for (ViewController* controller : snapshot) {
-    const auto& live = registry();
+    const auto& live = liveControllerList();
     if (std::find(live.begin(), live.end(), controller) != live.end()) controller->didReceiveMemoryWarning();
   }
 }

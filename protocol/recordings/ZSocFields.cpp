@@ -14,7 +14,7 @@ using google::protobuf::MessageLite;
             [](pb::ZSoc& z) { z.clear_##accessor(); }},
 
 // Entry k - 1 belongs to kind k.
-constexpr ZSocField kFields[] = {
+constexpr ZSocField kZSocFields[] = {
 #include "protocol/recordings/ZSocFields.def"
 };
 
@@ -22,11 +22,11 @@ constexpr ZSocField kFields[] = {
 
 }  // namespace
 
-std::span<const ZSocField> ZSocFields::all() { return kFields; }
+std::span<const ZSocField> ZSocFields::all() { return kZSocFields; }
 
 const ZSocField* ZSocFields::forUri(std::int32_t uri) {
-  if (uri < 1 || uri > static_cast<std::int32_t>(std::size(kFields))) return nullptr;
-  return &kFields[uri - 1];
+  if (uri < 1 || uri > static_cast<std::int32_t>(std::size(kZSocFields))) return nullptr;
+  return &kZSocFields[uri - 1];
 }
 
 const MessageLite* ZSocFields::messageOfKind(const pb::ZSoc& envelope) {
