@@ -136,8 +136,19 @@ TEST_F(RoomJoinRunTest, IdleModeStopsTheChannelsNoticesUntilTheUserComesBack) {
       return loop.runUntil([&] { return head() != first; }, std::chrono::milliseconds(2500));
     };
     turnedBefore = turns();
+    // The service's answer to idle mode comes after every notice it sent before it: once the room
+    // has it, a turn seen can only be a notice sent while idle.
+    const auto answers = [&] {
+      const auto all = log.everything();
+      std::size_t count = 0;
+      for (auto at = all.find("recv uri: ZProto_TypeUpdateIgnorePushAck"); at != std::string::npos;
+           at = all.find("recv uri: ZProto_TypeUpdateIgnorePushAck", at + 1))
+        ++count;
+      return count;
+    };
+    const auto answered = answers();
     room.enterGuaji();
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));  // the service hears it
+    ASSERT_TRUE(loop.runUntil([&] { return answers() > answered; }, std::chrono::seconds(20)));
     turnedWhileIdle = turns();
     room.clickCancelGuaji();
     turnedAfter = turns();
