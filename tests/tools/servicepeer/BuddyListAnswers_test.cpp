@@ -15,12 +15,7 @@ using namespace std::chrono_literals;
 class BuddyListAnswersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, 5s));
-    pb::ZProto login;
-    login.set_uri(pb::ZProto_TypeLoginReq);
-    login.mutable_loginreq()->set_name("10001");
-    client.send(login);
-    ASSERT_TRUE(answers(pb::ZProto_TypeLoginAck, 1));
+    ASSERT_TRUE(client.logIn(loop));
   }
   bool answers(int uri, std::size_t wanted) {
     return loop.runUntil([&] {

@@ -21,12 +21,7 @@ using namespace std::chrono_literals;
 class ChatWorldAway : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, 5s));
-    pb::ZProto login;
-    login.set_uri(pb::ZProto_TypeLoginReq);
-    login.mutable_loginreq()->set_name("10001");
-    client.send(login);
-    ASSERT_TRUE(loop.runUntil([&] { return client.last(pb::ZProto_TypeLoginAck) != nullptr; }, 5s));
+    ASSERT_TRUE(client.logIn(loop));
   }
   void write(std::uint32_t to, std::uint32_t msgId, const std::string& text) {
     pb::ZProto send;

@@ -56,12 +56,7 @@ TEST(GroupWorldLogin, GroupTailAndJoinRequestEveryLoginTheNoticeOnce) {
 class GroupWorldClient : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, std::chrono::seconds(5)));
-    pb::ZProto login;
-    login.set_uri(pb::ZProto_TypeLoginReq);
-    login.mutable_loginreq()->set_name("10001");
-    client.send(login);
-    ASSERT_TRUE(got(pb::ZProto_TypeLoginAck, 1));
+    ASSERT_TRUE(client.logIn(loop));
   }
   std::size_t count(int uri) const {
     return static_cast<std::size_t>(std::count_if(client.received.begin(), client.received.end(),

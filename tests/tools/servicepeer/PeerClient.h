@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ class PeerClient : public ztcpCallbackDelegate {
     for (const auto& envelope : received) out.push_back(envelope.uri());
     return out;
   }
+  // Signs in as the account named once the link is up; false when either does not come within 5 s.
+  bool logIn(RunLoop& loop, const std::string& name = "10001") {
+    if (!loop.runUntil([&] { return ready; }, std::chrono::seconds(5))) return false;
+    pb::ZProto login;
+    login.set_uri(pb::ZProto_TypeLoginReq);
+    login.mutable_loginreq()->set_name(name);
+    send(login);
+    return loop.runUntil([&] { return last(pb::ZProto_TypeLoginAck) != nullptr; }, std::chrono::seconds(5));
+  }
+
   // The last envelope of the uri received, or nullptr.
   const pb::ZProto* last(int uri) const {
     for (auto at = received.rbegin(); at != received.rend(); ++at) {
