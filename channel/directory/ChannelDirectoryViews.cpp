@@ -356,6 +356,8 @@ void Channel9GridController::loadView() {
   find->layer().cornerRadius = style::radius::medium;
   find->addAction([nav = nav_, field = std::weak_ptr<ui::TextField>(searchBarView_->textField)](ui::Control&) {
     const auto typed = field.lock();
+    // The search puts the keys away: they would still cover the grid on the way back.
+    if (typed && typed->isFirstResponder()) typed->resignFirstResponder();
     if (auto owner = nav.lock()) owner->listPage().openSearch(typed ? typed->text() : std::string());
   }, ui::ControlEvent::TouchUpInside);
   bar->addSubview(find);
@@ -815,6 +817,10 @@ void ChannelSearchController::viewWillAppear(bool) {
 
 void ChannelSearchController::viewDidAppear(bool) {
   if (inputField_) inputField_->focus();
+}
+
+void ChannelSearchController::viewWillDisappear(bool) {
+  if (inputField_ && inputField_->isFirstResponder()) inputField_->resignFirstResponder();
 }
 
 void ChannelSearchController::refreshSearchButton() {

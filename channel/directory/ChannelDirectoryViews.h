@@ -246,6 +246,8 @@ class ChannelSearchController : public ui::ViewController,
   void viewWillAppear(bool animated) override;
   // The field takes the keys at once; their return key, "加入", joins the number typed.
   void viewDidAppear(bool animated) override;
+  // Leaving (back to the grid, or into a room) puts the keys away with the page.
+  void viewWillDisappear(bool animated) override;
   // Channels of `all` whose short id contains text, in order.
   static std::vector<DBTChannel> match(const std::vector<DBTChannel>& all, const std::string& text);
   void searchText(const std::string& text);
