@@ -53,7 +53,9 @@ TEST_F(UploadResumeJourney, AnUploadTheWorldRefusedGoesOnAtTheNextStart) {
   EXPECT_GT(world().peers().uploads().callCount(uploadpeer::UploadPeer::Kind::kSave), 0u);
   // The take is the person's own recording now.
   // The program opens again on the tab it was left on, the channel tab.
-  if (!showsImage("icon_tab_yuyin_on.png")) ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  if (!showsImage("icon_tab_yuyin_on.png")) {
+    ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  }
   ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
   ASSERT_TRUE(tap("我的录音"));
   ASSERT_TRUE(waitFor("断了的歌", kDefaultLimit, true));

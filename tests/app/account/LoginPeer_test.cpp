@@ -226,7 +226,9 @@ TEST_F(LoginOverPeer, RegisteringEveryFieldOfTheVerifyPageIsReachedWithTheKeyboa
           << "a field cut by the title bar: " << r.minY() << ".." << r.maxY();
     }
     EXPECT_LE(window(*screen->mVerifyCodeTextFieldInVerifyView).maxY(), keyboardTop());
-    if (standard) EXPECT_LE(window(*screen->mBtnMobileNextInVerifyView).maxY(), keyboardTop());
+    if (standard) {
+      EXPECT_LE(window(*screen->mBtnMobileNextInVerifyView).maxY(), keyboardTop());
+    }
 
     // The name, by a tap on its middle while the keyboard is up for the code.
     ASSERT_TRUE(driver.tap(*screen->mNewNameTextField)) << driver.lastError();
