@@ -332,7 +332,8 @@ TEST_F(StreamerTest, PauseHoldsThePositionAndResumeFinishesTheRecording) {
 // streamer paused or stopped for its own reasons is left as it is.
 TEST_F(StreamerTest, AnInterruptionPausesPlaybackAndItsEndResumesOnlyWhatItPaused) {
   const EncodedFile& f = file(Container::ADTS);
-  files["/rec/i.aac"] = {f.bytes, 512, 10ms, 0};
+  // Served whole: a stream waiting for data is buffering, not playing, when the interruption comes.
+  files["/rec/i.aac"] = {f.bytes, 0, 0ms, 0};
   AudioStreamer& s = make("/rec/i.aac");
   s.start();
   ASSERT_TRUE(waitForState(S::kPlaying));
