@@ -15,7 +15,9 @@ TEST_F(AwayBuddyJourney, ALineToAnAwayBuddyIsSavedAndAnsweredWhenHeIsBack) {
   ASSERT_TRUE(waitForWorld("buddy 1004 offline and stays so"));
   // 我的Z友 opened (again, when the list was rebuilt meanwhile) until 张三 shows.
   for (int attempt = 0; attempt < 3 && !scrollUntil("张三", 4); ++attempt) {
-    if (scrollUntil("我的Z友 (", 4, true)) ASSERT_TRUE(tap("我的Z友 (", true));
+    if (scrollUntil("我的Z友 (", 4, true)) {
+      ASSERT_TRUE(tap("我的Z友 (", true));
+    }
   }
   ASSERT_TRUE(scrollUntil("张三"));
   ASSERT_TRUE(tap("张三"));

@@ -25,7 +25,9 @@ class BuddyChangesJourney : public Journey {
   void openFriendGroupUntil(std::string_view text) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (scrollUntil(text, 4)) return;
-      if (scrollUntil("我的Z友 (", 4, true)) ASSERT_TRUE(tap("我的Z友 (", true));
+      if (scrollUntil("我的Z友 (", 4, true)) {
+        ASSERT_TRUE(tap("我的Z友 (", true));
+      }
     }
     ASSERT_TRUE(scrollUntil(text));
   }
