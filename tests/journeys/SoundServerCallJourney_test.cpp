@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "tests/journeys/Journey.h"
+#include "tests/journeys/PacatRun.h"
 #include "tests/media/support/PrivatePulseServer.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -23,47 +24,6 @@ extern char** environ;
 
 namespace zorva::journeys {
 namespace {
-
-// What the server's speakers play, recorded from the monitor of its sink into a file (pacat).
-class SpeakerRecording {
- public:
-  SpeakerRecording(const std::filesystem::path& file) : file_(file) {
-    std::vector<std::string> args = {"pacat",          "--record",  "--raw", "--format=s16le", "--rate=8000",
-                                     "--channels=1",   "--device=zorva_test_sink.monitor", file.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // The server is the one PULSE_SERVER names, as for the program.
-    if (posix_spawnp(&pid_, "pacat", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~SpeakerRecording() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  // Whether a sample recorded so far is clearly above silence.
-  bool heardSound() const {
-    std::ifstream in(file_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      std::int16_t sample = 0;
-      std::memcpy(&sample, bytes.data() + i, 2);
-      if (sample > 1000 || sample < -1000) return true;
-    }
-    return false;
-  }
-
- private:
-  std::filesystem::path file_;
-  pid_t pid_ = -1;
-};
 
 class SoundServerCallJourney : public Journey {
  protected:
@@ -113,9 +73,10 @@ TEST_F(SoundServerCallJourney, TheMicrophoneReachesTheWorldAndTheCalledUserIsHea
   ASSERT_TRUE(waitUntil([&] { return world().peers().voicePacketsFrom(10001) > 0; },
                         "the person's voice at the world's media peer"));
   // The called user's speech comes out of the server's speakers.
-  SpeakerRecording speakers(home() / "speakers.raw");
+  const auto speakersFile = home() / "speakers.raw";
+  PacatRun speakers(speakersInto(speakersFile));
   ASSERT_TRUE(speakers.started());
-  ASSERT_TRUE(waitUntil([&] { return speakers.heardSound(); }, "the called user's voice on the server's speakers"));
+  ASSERT_TRUE(waitUntil([&] { return fileHoldsSound(speakersFile); }, "the called user's voice on the server's speakers"));
 
   // Mute gives the microphone back to the server; a second tap takes it again.
   ASSERT_TRUE(tapImage("btn_call_mute.png"));
