@@ -1,5 +1,7 @@
 #include "service/biz/FileMsgHandler.h"
 
+#include <algorithm>
+
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "foundation/text/ChatMarkup.h"
@@ -12,12 +14,32 @@
 
 namespace zorva {
 
+void FileMsgHandlers::hold(std::shared_ptr<FileMsgHandler> handler) {
+  std::lock_guard lock(lock_);
+  live_.push_back(std::move(handler));
+}
+
+void FileMsgHandlers::release(const FileMsgHandler* handler) {
+  std::shared_ptr<FileMsgHandler> leaving;  // destroyed once the lock is given back
+  std::lock_guard lock(lock_);
+  const auto it = std::find_if(live_.begin(), live_.end(), [&](const auto& h) { return h.get() == handler; });
+  if (it == live_.end()) return;
+  leaving = std::move(*it);
+  live_.erase(it);
+}
+
+std::size_t FileMsgHandlers::size() const {
+  std::lock_guard lock(lock_);
+  return live_.size();
+}
+
 FileMsgHandler::FileMsgHandler(ImBiz& biz, DBTMessage message, std::int32_t uri)
     : biz_(biz), dmsg_(std::move(message)), uri_(uri) {}
 
 std::shared_ptr<FileMsgHandler> FileMsgHandler::start(ImBiz& biz, const DBTMessage& message, std::int32_t uri) {
   auto handler = std::make_shared<FileMsgHandler>(biz, message, uri);
-  handler->selfHandler_ = handler;
+  handler->keeper_ = biz.liveFileMsgHandlers();
+  biz.liveFileMsgHandlers()->hold(handler);
   handler->Run();
   return handler;
 }
@@ -54,12 +76,16 @@ void FileMsgHandler::doRun() {
   if (requestCount_ == 0) {
     Utils::log(LogModule::kService, LogLevel::kWarning,
                "try downloading message media file, but seems another task is already working on it, ignore this one");
-    selfHandler_.reset();
+    done();
   }
 }
 
+void FileMsgHandler::done() {
+  if (const auto keeper = keeper_.lock()) keeper->release(this);
+}
+
 void FileMsgHandler::UploadFinished() {
-  if (--requestCount_ == 0) selfHandler_.reset();
+  if (--requestCount_ == 0) done();
 }
 
 void FileMsgHandler::DownloadFinished(bool, const Value&) {
@@ -87,7 +113,7 @@ void FileMsgHandler::finish(int attempt) {
   store->UpdateLastMsgTimestamp(dmsg_.timeStamp, dmsg_.fromUid);
   biz_.notifyNewMessagesArrived(dmsg_.text, dmsg_.fromUid, dmsg_.msgId);
   biz_.DispatchNotification(task);
-  selfHandler_.reset();
+  done();
 }
 
 }  // namespace zorva

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/transfer/NetworkTaskDelegate.h"
 #include "store/DBBaseMessage.h"
@@ -10,10 +12,25 @@
 namespace zorva {
 
 class ImBiz;
+class FileMsgHandler;
+
+// The handlers whose downloads still run. Their biz keeps them: a handler leaves once its message
+// is announced, and whatever is still fetching when the biz goes goes with it (a handler holding
+// itself would outlive a download the close-down cancels).
+class FileMsgHandlers {
+ public:
+  void hold(std::shared_ptr<FileMsgHandler> handler);
+  void release(const FileMsgHandler* handler);
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::shared_ptr<FileMsgHandler>> live_;
+};
 
 // Downloads the pictures or the voice note of one incoming buddy message, then marks the message
-// unread, announces it and delivers it to the listeners of its uri. Holds itself while its
-// downloads run. Counting and the store writes happen on the main loop.
+// unread, announces it and delivers it to the listeners of its uri. The biz's FileMsgHandlers hold
+// it while its downloads run. Counting and the store writes happen on the main loop.
 class FileMsgHandler : public NetworkTaskDelegate, public std::enable_shared_from_this<FileMsgHandler> {
  public:
   static constexpr const char* kOldVersionNotice = "收到了语音留言，请升级版本进行收听。";
@@ -38,11 +55,13 @@ class FileMsgHandler : public NetworkTaskDelegate, public std::enable_shared_fro
 
  private:
   void finish(int attempt);
+  // Leaves the biz's live handlers (the last hold but those of a running call).
+  void done();
 
   ImBiz& biz_;
   DBTMessage dmsg_;
   std::int32_t uri_;
-  std::shared_ptr<FileMsgHandler> selfHandler_;
+  std::weak_ptr<FileMsgHandlers> keeper_;
   int requestCount_ = 0;
   std::string audioUrl_;
 };

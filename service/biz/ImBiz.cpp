@@ -5,6 +5,7 @@
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "protocol/envelope/requests/ImRequests.h"
+#include "service/biz/FileMsgHandler.h"
 #include "service/contacts/MUser.h"
 #include "service/contacts/PhoneBook.h"
 #include "service/link/HeartbeatKey.h"
@@ -37,6 +38,7 @@ ImBiz::ImBiz(RunLoop& mainLoop, std::shared_ptr<BizNetCenter> netCenter)
   state.last_login_error = 1;
   textFilter_ = [](const std::string& text) { return MUser::sharedUser()->filteredOriginalString(text); };
   phoneBook_ = std::make_unique<PhoneBook>(*this);
+  fileMsgHandlers_ = std::make_shared<FileMsgHandlers>();
 }
 
 ImBiz::~ImBiz() {

@@ -33,6 +33,7 @@ struct DBBaseMessage;
 struct MessageStatisticsSource;
 class DBCenter;
 class PhoneBook;
+class FileMsgHandlers;
 
 // The business interface of the client: the listener registry, the serial queue on which every
 // received envelope is decoded, the delivery of results and events on the main run loop, logins
@@ -74,6 +75,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void setShell(std::shared_ptr<BizShellPort> shell);
   BizShellPort& shell() const { return *shell_; }
   RunLoop& mainLoop() const { return mainLoop_; }
+  // The incoming messages' media downloads still running; they go with the biz.
+  const std::shared_ptr<FileMsgHandlers>& liveFileMsgHandlers() const { return fileMsgHandlers_; }
 
   // ---- listener registry (the uri lists end at the initializer list's end)
   void addProtocolListener(const std::shared_ptr<Listener>& listener, std::initializer_list<std::int32_t> uris);
@@ -297,6 +300,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void scheduleDetailPushTimer(Duration delay, bool ignore);
 
   RunLoop& mainLoop_;
+  std::shared_ptr<FileMsgHandlers> fileMsgHandlers_;
   std::shared_ptr<BizNetCenter> netCenter_;
   // Set on the main thread, read by the incoming queue's worker: both under the lock.
   mutable std::mutex incomingMutex_;

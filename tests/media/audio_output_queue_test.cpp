@@ -127,28 +127,26 @@ struct Harness {
     }
   }
 
-  // Renders period by period until `done` holds. A period is rendered once the queue's thread has
-  // decoded audio for it (or has had a while to), so that the render holds no gap a real device's
-  // slower pace would not see; false after a bound.
+  // Renders period by period until `done` holds. A period is rendered only once the queue's thread
+  // has decoded audio for it, so that the render holds no gap a real device's slower pace would not
+  // see, however slowly that thread is scheduled; a period with nothing decoded goes out only after
+  // two seconds of waiting for it. False after a minute.
   template <class Done>
   bool pumpUntil(Done done) {
-    int idle = 0;
-    for (int i = 0; i < 20000; ++i) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUp = Clock::now() + std::chrono::minutes(1);
+    Clock::time_point waitingSince = Clock::now();
+    while (Clock::now() < giveUp) {
       {
         std::unique_lock l(lock);
         if (done()) return true;
-        if (queue->bufferedFrames() == 0 && ++idle < 25) {
-          changed.wait_for(l, std::chrono::milliseconds(2));
+        if (queue->bufferedFrames() == 0 && Clock::now() - waitingSince < std::chrono::seconds(2)) {
+          changed.wait_for(l, std::chrono::milliseconds(1));
           continue;
         }
       }
-      idle = 0;
-      double before = *queue->currentTime();
       device->pump_periods(1);
-      if (*queue->currentTime() == before) {  // nothing played: let the queue's thread run
-        std::unique_lock l(lock);
-        changed.wait_for(l, std::chrono::milliseconds(1));
-      }
+      waitingSince = Clock::now();
     }
     return false;
   }

@@ -134,6 +134,29 @@ TEST_F(FileMsgHandlerTest, TheEndWaitsForTheRowTheQueueIsStillStoring) {
   EXPECT_EQ(stateOf(31), MessageState::kUnread);
 }
 
+TEST_F(FileMsgHandlerTest, AHandlerStillFetchingGoesWithItsBiz) {
+  delayMs = 1500;  // the picture is still on its way when the program closes
+  auto message = incoming(41, picture("slow"));
+  ASSERT_TRUE(store.store->AddMsg(message));
+  std::weak_ptr<FileMsgHandler> handler = FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
+  ASSERT_TRUE(loop.runUntil([&] { return requests.load() == 1; }, 5s));
+  EXPECT_EQ(biz->liveFileMsgHandlers()->size(), 1u);
+  EXPECT_FALSE(handler.expired());
+  biz = std::make_shared<ImBiz>(loop, net);  // the close-down drops the old biz
+  EXPECT_TRUE(handler.expired()) << "the handler holds itself after its biz is gone";
+  EXPECT_TRUE(listener->calls.empty());
+}
+
+TEST_F(FileMsgHandlerTest, AnAnnouncedMessagesHandlerLeavesTheLiveOnes) {
+  auto message = incoming(42, picture("quick"));
+  ASSERT_TRUE(store.store->AddMsg(message));
+  std::weak_ptr<FileMsgHandler> handler = FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
+  ASSERT_TRUE(loop.runUntil([&] { return !listener->calls.empty(); }, 5s));
+  loop.runUntilIdle();
+  EXPECT_EQ(biz->liveFileMsgHandlers()->size(), 0u);
+  EXPECT_TRUE(handler.expired());
+}
+
 TEST(FileMsgHandlerTextTest, TheOldVersionNoticeIsCutFromVoiceNotes) {
   const std::string voice = "[dyimg][dysnd]http://h/v.amr[/dysnd][/dyimg]";
   const std::string notice = FileMsgHandler::kOldVersionNotice;
