@@ -210,6 +210,12 @@ void BaseConversationController::viewDidLoad() {
     if (!mKeyboardShown) return;
     layoutForKeyboard(std::nullopt);
     mKeyboardShown = false;
+    // However the keyboard went (Esc, another screen), the cover over the messages goes with it,
+    // or it would take the next tap meant for a message. It stays while it closes the copy button.
+    if (mCopyButton->hidden()) {
+      mBackgroundButton->setEnabled(false);
+      mBackgroundButton->setHidden(true);
+    }
   });
   mCopyButton->setHidden(true);
   center.addObserver(this, kBecomeInactiveNotification, nullptr, [this](const Notification&) { onStopRecord(); });

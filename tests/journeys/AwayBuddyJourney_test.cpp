@@ -33,9 +33,13 @@ TEST_F(AwayBuddyJourney, ALineToAnAwayBuddyIsSavedAndAnsweredWhenHeIsBack) {
   EXPECT_FALSE(shows("收到：回来记得回我"));
   EXPECT_FALSE(shows("已读"));
 
+  // A tap on the messages puts the keyboard away: with it up the list shows two lines or so, and
+  // his answer (or a line he writes on coming back) would push the read mark out of sight.
+  ASSERT_TRUE(tap("回来记得回我"));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));
+
   world().buddies().holdPresence(1004, true);
   ASSERT_TRUE(waitForWorld("saved message to 1004 delivered: 回来记得回我"));
-  // Read first, answered after (the answer's bubble can push the read line above the keyboard's edge).
   ASSERT_TRUE(waitFor("已读"));
   ASSERT_TRUE(waitFor("收到：回来记得回我"));
 }

@@ -57,8 +57,7 @@ TEST_F(ChatJourney, TextSmileyPictureAndVoiceNote) {
   ASSERT_TRUE(waitFor("收到你的图片了"));
 
   // A voice note held for two seconds, sent, and answered with one.
-  // A tap on the messages puts the keyboard away and brings the talk button back. (Esc puts it away
-  // too but leaves the messages' cover up, which then takes the next tap.)
+  // A tap on the messages puts the keyboard away and brings the talk button back.
   ASSERT_TRUE(tap("收到：今晚见"));
   ASSERT_TRUE(hold("按住 说话", std::chrono::seconds(2)));
   ASSERT_TRUE(waitForWorld("message to 1002: "));

@@ -25,12 +25,14 @@ TEST_F(PictureViewerJourney, OpenSaveAndLeaveTheBuddysPicture) {
   ASSERT_TRUE(type("发张照片"));
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(waitForWorld("message to 1001: 发张照片"));
-  ASSERT_TRUE(waitFor("收到：发张照片", kDefaultLimit, true));
-  // His picture comes and is fetched from the world's media server.
+  // His answer and his picture come, the picture fetched from the world's media server. With the
+  // keyboard up the list shows little more than the picture, so the answer above it is looked for
+  // once a first tap on the messages has put the keyboard away.
   ASSERT_TRUE(waitUntil([&] { return showsPicture(); }, "小明's picture in the chat"));
-  // A first tap on the messages puts the keyboard away; the next one on the picture opens it.
   ASSERT_TRUE(tapPicture());
   ASSERT_TRUE(waitUntilTappable("按住 说话"));
+  ASSERT_TRUE(waitFor("收到：发张照片", kDefaultLimit, true));
+  // With the keyboard away, a tap on the picture opens it.
   ASSERT_TRUE(tapPicture());
   ASSERT_TRUE(waitUntilTappable("保存"));
   ASSERT_TRUE(waitUntilTappable("返回"));

@@ -260,6 +260,21 @@ TEST_F(ChatScreenTest, SendKeySendsTrimmedTextWithSmileyCodesAndIgnoresBlanks) {
   EXPECT_EQ(peer.received().back().immsgsendreq().msglist(0).msgtext(), "你好/{wx");
 }
 
+TEST_F(ChatScreenTest, TheMessagesCoverGoesWithTheKeyboardHoweverItGoes) {
+  auto& chat = open();
+  auto& field = chat.mMsgEdit->internalTextView();
+  ASSERT_TRUE(input().focus(field));
+  EXPECT_FALSE(chat.mBackgroundButton->hidden()) << "with the keyboard up, a tap on the messages puts it away";
+  field.resignFirstResponder();  // as Esc does
+  EXPECT_TRUE(chat.mBackgroundButton->hidden()) << "the cover stayed and takes the next tap on a message";
+  EXPECT_FALSE(chat.mBackgroundButton->enabled());
+  // A tap on the messages with the keyboard up still puts it away, and the cover with it.
+  ASSERT_TRUE(input().focus(field));
+  ASSERT_TRUE(driver->tap(*chat.mBackgroundButton)) << driver->lastError();
+  EXPECT_FALSE(field.isFirstResponder());
+  EXPECT_TRUE(chat.mBackgroundButton->hidden());
+}
+
 TEST_F(ChatScreenTest, StatusLabelOnlyRises) {
   login();
   auto& chat = open();
