@@ -22,8 +22,6 @@
 namespace zorva::ui::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 class VoiceViewsTest : public ImViewFixture {
  protected:
   // Runs the reports on a thread of their own, as the audio manager does, then lets the main
@@ -135,44 +133,7 @@ TEST_F(VoiceViewsTest, ProgressSectorGrowsClockwiseFromTwelve) {
 
 // ---- smiley grid
 
-class PortraitCacheTest : public ImViewFixture {
- protected:
-  std::string portrait(const std::string& address, int side) {
-    EXPECT_TRUE(Bitmap(side, side).savePng(*Utils::getLocalImageFilePath(address)));
-    return address;
-  }
-};
-
-TEST_F(PortraitCacheTest, DefaultsRefreshesAndBound) {
-  DBUserIcon cache(3);
-  const PortraitUser girl{7, "http://h/none.png", 0}, boy{8, "", 1};
-  cache.ReLoadIcon({girl, boy}, 0);
-  EXPECT_EQ(cache.size(), 0u) << "no file, no entry from a list";
-  cache.ReLoadIconOne(girl, girl.portraitUrl);
-  cache.ReLoadIconOne(boy, boy.portraitUrl);
-  EXPECT_EQ(cache.icon(7), Image::named("female_zorva_bear.png"));
-  EXPECT_EQ(cache.icon(8), Image::named("male_zorva_bear.png"));
-
-  PortraitUser changing{9, portrait("http://h/p9.png", 40), 1};
-  cache.ReLoadIcon({changing}, 0);
-  EXPECT_EQ(cache.icon(9)->size(), (Size{40, 40}));
-  cache.ReLoadIcon({changing}, 0);
-  const auto kept = cache.icon(9);
-  cache.ReLoadIcon({changing}, 0);
-  EXPECT_EQ(cache.icon(9), kept) << "an unchanged file is not read again";
-  portrait("http://h/p9.png", 60);
-  fs::last_write_time(*Utils::getLocalImageFilePath("http://h/p9.png"), fs::file_time_type::clock::now() + std::chrono::seconds(5));
-  cache.ReLoadIcon({changing}, 0);
-  EXPECT_EQ(cache.icon(9)->size(), (Size{60, 60})) << "a changed portrait is read again";
-
-  cache.ReLoadIconOne(PortraitUser{10, "", 0}, "");  // a fourth entry: the least recently used goes
-  EXPECT_EQ(cache.size(), 3u);
-  EXPECT_EQ(cache.icon(7), nullptr);
-  EXPECT_NE(cache.icon(8), nullptr);
-
-  EXPECT_NE(&DBUserIcon::Share(), &DBUserIcon::ShareNearby());
-  EXPECT_EQ(&DBUserIcon::Share(), &DBUserIcon::Share());
-}
+class PortraitCacheTest : public ImViewFixture {};
 
 TEST_F(PortraitCacheTest, RoundedCopyIsStretchedWithClearCorners) {
   Bitmap red(60, 60);

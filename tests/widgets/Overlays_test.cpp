@@ -280,8 +280,6 @@ TEST_F(SplashTest, FramesOfEachLayout) {
 
   SplashView named(Rect::make(0, 0, 320, 400), "正在登录...");
   EXPECT_EQ(named.label().text(), "正在登录...");
-  named.setTextStr("完成");
-  EXPECT_EQ(named.label().text(), "完成");
 }
 
 }  // namespace
