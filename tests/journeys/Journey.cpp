@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -861,6 +862,42 @@ int Journey::countShown(std::string_view text, bool partial) const {
   if (!pressKeyOnWindow(Qt::Key_Escape)) return failure("the program's window is not shown");
   settle();
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::pressKey(int qtKey) {
+  if (!pressKeyOnWindow(qtKey)) return failure("the program's window is not shown");
+  settle();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::mouseClick(ui::Point at) {
+  QWindow* window = programWindow();
+  if (!window) return failure("the program's window is not shown");
+  // The window's pixels per point: the host may show the screen scaled.
+  const double scale = window->width() / ui::ScreenWidth;
+  const QPointF local(at.x * scale, at.y * scale);
+  const QPointF global = window->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &press);
+  settle();
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &release);
+  settle();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::click(std::string_view text, bool partial) {
+  waitForStillness();
+  ui::View* view = find(text, partial, true);
+  if (!view) return failure("nothing shows \"" + std::string(text) + "\" to click");
+  ui::Point at;
+  if (!driver_->screenCenter(*view, at)) return failure("\"" + std::string(text) + "\" is not in a window");
+  return mouseClick(at);
+}
+
+::testing::AssertionResult Journey::clickStatusBar() {
+  waitForStillness();
+  return mouseClick(ui::Point{ui::ScreenWidth / 2, ui::StatusBarHeight / 2});
 }
 
 ::testing::AssertionResult Journey::pressAlertButton(std::string_view title) {

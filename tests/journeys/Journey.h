@@ -138,6 +138,13 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult back();
   // The Esc key on the window (what it did shows on the screen).
   ::testing::AssertionResult pressEscape();
+  // A key of the desktop's keyboard on the window, by its Qt key code (Qt::Key_PageDown, Qt::Key_End).
+  ::testing::AssertionResult pressKey(int qtKey);
+  // The desktop's mouse: the left button pressed and released on the front-most view showing the
+  // text, as the window receives a person's click.
+  ::testing::AssertionResult click(std::string_view text, bool partial = false);
+  // A click on the status bar at the top of the window.
+  ::testing::AssertionResult clickStatusBar();
   // Presses a button of the alert on top.
   ::testing::AssertionResult pressAlertButton(std::string_view title);
   // Lets the world's time pass while the program runs.
@@ -228,6 +235,8 @@ class Journey : public ::testing::Test {
   // A finger's tap at a point; false (the touch cancelled) when the watched view moved or went
   // while the finger was down.
   bool fingerTap(ui::Point at, ui::View* watched = nullptr);
+  // A left-button click at a point of the screen, on the program's window.
+  ::testing::AssertionResult mouseClick(ui::Point at);
 
   std::optional<ui::Point> fingerAt_;
   test::TempDir home_;
