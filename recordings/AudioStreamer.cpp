@@ -501,6 +501,17 @@ void AudioStreamer::pause() {
     }
     pausedFrom_ = kPlaying;
     setState(kPaused);
+  } else if (isPlayingOut()) {
+    // The download has ended and the queue plays out what it holds: held like a playing stream.
+    // Resumed, it plays out the rest and ends as usual; a queue that ran out just as it was paused
+    // reports stopping, which ends the recording.
+    if (audioQueue_->pause() != media::QueueStatus::Ok) {
+      failWithErrorCode(kAudioQueuePauseFailed);
+      return;
+    }
+    pausedFrom_ = kPlaying;
+    endWhilePaused_ = true;
+    setState(kPaused);
   } else if (s == kBuffering || s == kWaitingForData) {
     // Waiting for bytes (the queue paused for lack of them, or not started yet): the stream is
     // held, so that the bytes still to come do not start it.
@@ -541,6 +552,11 @@ void AudioStreamer::resume() {
   pausedFrom_ = kPlaying;
 }
 
+bool AudioStreamer::isPlayingOut() {
+  std::lock_guard lock(lock_);
+  return state_ == kStopping && stopReason_ == kStoppingEOF && errorCode_ == kNoError && audioQueue_;
+}
+
 bool AudioStreamer::pausedBeforeStart() {
   std::lock_guard lock(lock_);
   return state_ == kPaused && pausedFrom_ == kWaitingForData;
@@ -551,7 +567,7 @@ void AudioStreamer::handleInterruptionChangeToState(int state) {
   if (state == 1) {
     Utils::consoleLog("kAudioSessionBeginInterruption");
     const int s = state_;
-    if (s != kPlaying && s != kWaitingForQueue && s != kBuffering && s != kWaitingForData) return;
+    if (s != kPlaying && s != kWaitingForQueue && s != kBuffering && s != kWaitingForData && !isPlayingOut()) return;
     pause();
     pausedByInterruption_ = state_ == kPaused;
     return;
@@ -596,9 +612,8 @@ void AudioStreamer::stop() {
 double AudioStreamer::progress() {
   std::lock_guard lock(lock_);
   const int s = state_;
-  const bool playingOut = s == kStopping && stopReason_ == kStoppingEOF && errorCode_ == kNoError;
   if (sampleRate_ > 0 && audioQueue_ &&
-      (playingOut || (!isFinishing() && !pausedBeforeStart() && (s == kPlaying || s == kPaused || s == kBuffering)))) {
+      (isPlayingOut() || (!isFinishing() && !pausedBeforeStart() && (s == kPlaying || s == kPaused || s == kBuffering)))) {
     const auto time = audioQueue_->currentTime();
     if (!time) {
       failWithErrorCode(kGetAudioTimeFailed);

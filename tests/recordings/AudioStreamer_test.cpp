@@ -249,6 +249,21 @@ struct StreamerTest : ::testing::Test {
     }
     return out;
   }
+  // The states told from the `mark`th on.
+  std::vector<int> statesSince(std::size_t mark) {
+    std::lock_guard g(lock);
+    return {states.begin() + static_cast<std::ptrdiff_t>(std::min(mark, states.size())), states.end()};
+  }
+  // Paused by a call, or by the user (whose pause an interruption coming and going leaves as it is).
+  static void pauseAs(AudioStreamer& s, bool byInterruption) {
+    if (byInterruption) {
+      s.handleInterruptionChangeToState(1);
+      return;
+    }
+    s.pause();
+    s.handleInterruptionChangeToState(1);
+    s.handleInterruptionChangeToState(0);
+  }
   static std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -371,18 +386,28 @@ TEST_F(StreamerTest, PauseHoldsThePositionAndResumeFinishesTheRecording) {
 // streamer paused or stopped for its own reasons is left as it is.
 TEST_F(StreamerTest, AnInterruptionPausesPlaybackAndItsEndResumesOnlyWhatItPaused) {
   const EncodedFile& f = file(Container::ADTS);
-  // Served whole: a stream waiting for data is buffering, not playing, when the interruption comes.
+  // Served whole, and played only as the test pumps the device: the queue holds four buffers of a
+  // file that needs many, so the stream plays (the download cannot end) until the test lets it. A
+  // free-running device played the whole file out now and then before the interruption came.
   files["/rec/i.aac"] = {f.bytes, 0, 0ms, 0};
+  pumping = false;
   AudioStreamer& s = make("/rec/i.aac");
   s.start();
   ASSERT_TRUE(waitForState(S::kPlaying));
+  ASSERT_TRUE(waitUntil([&] {
+    device->pump_periods(1);
+    return s.progress() > 0;
+  }));
+  ASSERT_EQ(s.state(), S::kPlaying);
   s.handleInterruptionChangeToState(1);
   EXPECT_EQ(s.state(), S::kPaused);
   const double held = s.progress();
   device->pump_periods(50);
   EXPECT_EQ(s.progress(), held);
   s.handleInterruptionChangeToState(0);
-  EXPECT_NE(s.state(), S::kPaused);
+  EXPECT_EQ(s.state(), S::kPlaying);
+  device->pump_periods(5);
+  EXPECT_GT(s.progress(), held);
 
   // Paused by the user: the interruption's end does not start it.
   s.pause();
@@ -398,6 +423,84 @@ TEST_F(StreamerTest, AnInterruptionPausesPlaybackAndItsEndResumesOnlyWhatItPause
   s.handleInterruptionChangeToState(0);
   EXPECT_TRUE(s.isIdle());
   EXPECT_EQ(s.stopReason(), S::kStoppingUserAction);
+}
+
+// A short recording on a fast network is downloaded whole long before it has played: the stream
+// plays out its end (state stopping). A call or the user pauses it there as anywhere else: the
+// position holds however long the device runs, and resuming plays out the rest to the usual end.
+TEST_F(StreamerTest, AStreamPlayingOutAWholeDownloadPausesAndPlaysTheRestOnceResumed) {
+  enum Resume { kInterruptionEnds, kUserPlays, kUserPausesAgain };
+  struct Case {
+    const char* name;
+    bool byInterruption;
+    Resume resume;
+  } cases[] = {
+      {"a call comes and ends", true, kInterruptionEnds},
+      {"a call comes, the user plays on before it ends", true, kUserPlays},
+      {"the user pauses and plays", false, kUserPlays},
+      {"the user pauses, and pausing again plays on", false, kUserPausesAgain},
+  };
+  // Fewer bytes than three buffers hold, even with a packet's room left over in each: the whole
+  // download goes into the queue with nothing played.
+  const EncodedFile cut = adtsCut(4000);
+  const double total = fileSeconds(cut);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("/rec/out") + (c.byInterruption ? "i" : "u") + std::to_string(c.resume) + ".aac";
+    files[path] = {cut.bytes, 0, 0ms, 0};
+    pumping = false;  // the device plays only as the test pumps it
+    {
+      std::lock_guard g(lock);
+      states.clear();
+    }
+    std::filesystem::remove(local());
+    AudioStreamer& s = make(path);
+    s.start();
+    ASSERT_TRUE(waitForState(S::kStopping)) << s.state();
+    ASSERT_EQ(s.stopReason(), S::kStoppingEOF);
+    // Some of it plays.
+    ASSERT_TRUE(waitUntil([&] {
+      device->pump_periods(1);
+      return s.progress() > 0;
+    }));
+    ASSERT_EQ(s.state(), S::kStopping);
+
+    pauseAs(s, c.byInterruption);
+    ASSERT_EQ(s.state(), S::kPaused);
+    EXPECT_FALSE(s.isWaiting());
+    const double held = s.progress();
+    EXPECT_GT(held, 0);
+    EXPECT_LT(held, total);
+    // Far longer than the recording: nothing of it plays, and it does not end.
+    device->pump_periods(static_cast<int>(total / 0.02) + 50);
+    EXPECT_EQ(s.state(), S::kPaused);
+    EXPECT_EQ(s.progress(), held) << "the device played on while paused";
+    std::size_t mark = 0;
+    {
+      std::lock_guard g(lock);
+      EXPECT_EQ(states.back(), S::kPaused);
+      mark = states.size();
+    }
+
+    switch (c.resume) {
+      case kInterruptionEnds: s.handleInterruptionChangeToState(0); break;
+      case kUserPlays: s.start(); break;
+      case kUserPausesAgain: s.pause(); break;
+    }
+    EXPECT_EQ(s.state(), S::kStopping);
+    // An interruption that ends after the user played on has nothing left to resume.
+    if (c.byInterruption) s.handleInterruptionChangeToState(0);
+    EXPECT_EQ(s.state(), S::kStopping);
+    pumping = true;
+    ASSERT_TRUE(waitForState(S::kIdle));
+    EXPECT_EQ(s.errorCode(), S::kNoError);
+    EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
+    EXPECT_EQ(statesSince(mark), (std::vector<int>{S::kStopping, S::kStopped, S::kIdle}));
+    EXPECT_NEAR(s.progress(), total, 1024.0 / cut.sampleRate);
+    EXPECT_EQ(readFile(local()), cut.bytes);
+    streamer.reset();
+  }
+  EXPECT_TRUE(toasts.empty());
 }
 
 // A stream waiting for bytes (buffering after an underrun, or before its first sound) that a call or
@@ -432,14 +535,7 @@ TEST_F(StreamerTest, AStreamWaitingForBytesStaysPausedWhenTheyComeAndPlaysOnOnce
     AudioStreamer& s = make(path);
     s.start();
     ASSERT_TRUE(waitFor([&] { return holding && !states.empty() && states.back() == c.waiting; })) << s.state();
-    if (c.byInterruption) {
-      s.handleInterruptionChangeToState(1);
-    } else {
-      s.pause();
-      // The user's pause is not the interruption's to undo.
-      s.handleInterruptionChangeToState(1);
-      s.handleInterruptionChangeToState(0);
-    }
+    pauseAs(s, c.byInterruption);
     ASSERT_EQ(s.state(), S::kPaused);
     EXPECT_FALSE(s.isWaiting());
     const double held = s.progress();
@@ -461,11 +557,7 @@ TEST_F(StreamerTest, AStreamWaitingForBytesStaysPausedWhenTheyComeAndPlaysOnOnce
     ASSERT_TRUE(waitForState(S::kIdle));
     EXPECT_EQ(s.errorCode(), S::kNoError);
     EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
-    {
-      std::lock_guard g(lock);
-      EXPECT_EQ(std::vector<int>(states.begin() + static_cast<std::ptrdiff_t>(mark), states.end()),
-                (std::vector<int>{S::kStopping, S::kStopped, S::kIdle}));
-    }
+    EXPECT_EQ(statesSince(mark), (std::vector<int>{S::kStopping, S::kStopped, S::kIdle}));
     EXPECT_NEAR(s.progress(), fileSeconds(cut), 1024.0 / cut.sampleRate);
     EXPECT_EQ(readFile(local()), cut.bytes);
     streamer.reset();
