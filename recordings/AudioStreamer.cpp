@@ -294,7 +294,12 @@ void AudioStreamer::handleReadFromStream(int event) {
   if (isFinishing()) return;
   if (bytesFilled_ > 0) enqueueBuffer();
   std::lock_guard lock(lock_);
-  if (state_ == kWaitingForData) {
+  int used = 0;
+  {
+    std::lock_guard buffers(queueBuffersMutex_);
+    used = buffersUsed_;
+  }
+  if (state_ == kWaitingForData || (pausedBeforeStart() && used == 0)) {
     failWithErrorCode(kAudioDataNotFound);  // the download ended before any audio
   } else if (!isFinishing()) {
     if (!audioQueue_) {
@@ -469,8 +474,9 @@ void AudioStreamer::handleBufferCompleteForQueue(media::AudioQueueBuffer* buffer
 
 void AudioStreamer::handlePropertyChangeForQueue(bool running) {
   std::lock_guard lock(lock_);
-  // The running value is read: a queue started just before the download ended still plays out.
-  if (state_ == kStopping) {
+  // The running value is read: a queue started just before the download ended still plays out. A
+  // paused one that stops had nothing left to play: the recording has ended.
+  if (state_ == kStopping || (state_ == kPaused && endWhilePaused_)) {
     if (!running) {
       if (stopReason_ == kStoppingEOF && sampleRate_ > 0 && audioQueue_) {  // the whole recording played
         if (const auto time = audioQueue_->currentTime()) lastProgress_ = *time / sampleRate_;
@@ -487,27 +493,81 @@ void AudioStreamer::handlePropertyChangeForQueue(bool running) {
 
 void AudioStreamer::pause() {
   std::lock_guard lock(lock_);
-  if (state_ == kPlaying) {
+  const int s = state_;
+  if (s == kPlaying || s == kWaitingForQueue) {
     if (audioQueue_->pause() != media::QueueStatus::Ok) {
       failWithErrorCode(kAudioQueuePauseFailed);
       return;
     }
+    pausedFrom_ = kPlaying;
     setState(kPaused);
-  } else if (state_ == kPaused) {
-    Utils::consoleLog("play again");
-    if (audioQueue_->start() != media::QueueStatus::Ok) {
-      failWithErrorCode(kAudioQueueStartFailed);
+  } else if (isPlayingOut()) {
+    // The download has ended and the queue plays out what it holds: held like a playing stream.
+    // Resumed, it plays out the rest and ends as usual; a queue that ran out just as it was paused
+    // reports stopping, which ends the recording.
+    if (audioQueue_->pause() != media::QueueStatus::Ok) {
+      failWithErrorCode(kAudioQueuePauseFailed);
       return;
     }
-    setState(endWhilePaused_ ? kStopping : kPlaying);
+    pausedFrom_ = kPlaying;
+    endWhilePaused_ = true;
+    setState(kPaused);
+  } else if (s == kBuffering || s == kWaitingForData) {
+    // Waiting for bytes (the queue paused for lack of them, or not started yet): the stream is
+    // held, so that the bytes still to come do not start it.
+    pausedFrom_ = s;
+    setState(kPaused);
+  } else if (s == kPaused) {
+    Utils::consoleLog("play again");
+    resume();
   }
+}
+
+void AudioStreamer::resume() {
+  std::lock_guard lock(lock_);
+  if (pausedFrom_ != kPlaying && !endWhilePaused_) {
+    // Paused while waiting for bytes: the queue starts only once as much has come as would have
+    // started it; until then the stream waits as it did before the pause. (A download that ended
+    // meanwhile plays out whatever it left.)
+    int used = 0;
+    {
+      std::lock_guard buffers(queueBuffersMutex_);
+      used = buffersUsed_;
+    }
+    if (!audioQueue_ || used == 0 || (used < kBuffersToStart && !endOfNetworkStream_)) {
+      setState(pausedFrom_);
+      return;
+    }
+  }
+  if (audioQueue_->start() != media::QueueStatus::Ok) {
+    failWithErrorCode(kAudioQueueStartFailed);
+    return;
+  }
+  if (endWhilePaused_) {
+    setState(kStopping);
+  } else {
+    // A queue started for the first time reports running, which makes the stream playing.
+    setState(pausedFrom_ == kWaitingForData ? kWaitingForQueue : kPlaying);
+  }
+  pausedFrom_ = kPlaying;
+}
+
+bool AudioStreamer::isPlayingOut() {
+  std::lock_guard lock(lock_);
+  return state_ == kStopping && stopReason_ == kStoppingEOF && errorCode_ == kNoError && audioQueue_;
+}
+
+bool AudioStreamer::pausedBeforeStart() {
+  std::lock_guard lock(lock_);
+  return state_ == kPaused && pausedFrom_ == kWaitingForData;
 }
 
 void AudioStreamer::handleInterruptionChangeToState(int state) {
   std::lock_guard lock(lock_);
   if (state == 1) {
     Utils::consoleLog("kAudioSessionBeginInterruption");
-    if (state_ != kPlaying) return;
+    const int s = state_;
+    if (s != kPlaying && s != kWaitingForQueue && s != kBuffering && s != kWaitingForData && !isPlayingOut()) return;
     pause();
     pausedByInterruption_ = state_ == kPaused;
     return;
@@ -531,7 +591,8 @@ void AudioStreamer::stop() {
   {
     std::lock_guard lock(lock_);
     const int s = state_;
-    if (audioQueue_ && (s == kPlaying || s == kPaused || s == kBuffering || s == kWaitingForQueue)) {
+    // A queue never started does not report stopping: the stream stops at once.
+    if (audioQueue_ && (s == kPlaying || s == kPaused || s == kBuffering || s == kWaitingForQueue) && !pausedBeforeStart()) {
       stopReason_ = kStoppingUserAction;
       setState(kStopping);
       if (audioQueue_->stop(true) != media::QueueStatus::Ok) failWithErrorCode(kAudioQueueStopFailed);
@@ -551,9 +612,8 @@ void AudioStreamer::stop() {
 double AudioStreamer::progress() {
   std::lock_guard lock(lock_);
   const int s = state_;
-  const bool playingOut = s == kStopping && stopReason_ == kStoppingEOF && errorCode_ == kNoError;
   if (sampleRate_ > 0 && audioQueue_ &&
-      (playingOut || (!isFinishing() && (s == kPlaying || s == kPaused || s == kBuffering)))) {
+      (isPlayingOut() || (!isFinishing() && !pausedBeforeStart() && (s == kPlaying || s == kPaused || s == kBuffering)))) {
     const auto time = audioQueue_->currentTime();
     if (!time) {
       failWithErrorCode(kGetAudioTimeFailed);

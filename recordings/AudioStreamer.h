@@ -101,10 +101,15 @@ class AudioStreamer {
   AudioStreamer(const AudioStreamer&) = delete;
   AudioStreamer& operator=(const AudioStreamer&) = delete;
 
+  // Also resumes a paused streamer.
   void start();
+  // Pauses a streamer that plays (also one playing out the end of a finished download) or waits
+  // for bytes (one waiting is held: the bytes that come do not start it), or resumes a paused one:
+  // it plays on, or waits again for as much as starts it.
   void pause();
-  // The sound device taken over by another use (1) and given back (0): a playing streamer pauses,
-  // and one that the interruption paused plays on; a streamer paused for another reason stays so.
+  // The sound device taken over by another use (1) and given back (0): a streamer playing (also
+  // out the end of its download) or waiting for bytes pauses, and one that the interruption paused
+  // resumes; a streamer paused for another reason stays so.
   void handleInterruptionChangeToState(int state);
   // Whether the address answers a HEAD request at all, whatever its status (blocking).
   static bool isUrlExisted(const std::string& url);
@@ -126,6 +131,11 @@ class AudioStreamer {
 
  private:
   void setState(int state);
+  void resume();
+  // The download has ended whole and the queue plays out what it holds (state stopping).
+  bool isPlayingOut();
+  // Paused before the queue ever started (while waiting for the first bytes).
+  bool pausedBeforeStart();
   void startInternal();
   bool openFileStream(const std::string& url);
   void handleReadFromStream(int event);
@@ -163,8 +173,9 @@ class AudioStreamer {
   std::uint32_t packetsFilled_ = 0;
   bool discontinuous_ = false;
   bool endOfNetworkStream_ = false;
-  bool endWhilePaused_ = false;
-  bool pausedByInterruption_ = false;  // the download ended while paused: resuming plays the rest out
+  bool endWhilePaused_ = false;  // the download has ended (before or during the pause): resuming plays the rest out
+  bool pausedByInterruption_ = false;
+  int pausedFrom_ = kPlaying;  // while paused: kPlaying (the queue ran), kBuffering or kWaitingForData
   double sampleRate_ = 0;
   double lastProgress_ = 0;
   std::ofstream cacheFile_;

@@ -93,8 +93,23 @@ struct Served {
   std::size_t chunk = 0;  // 0: all at once
   std::chrono::milliseconds pause{0};
   std::size_t cutAt = 0;  // 0: whole; else the connection drops after this many bytes
-  std::size_t holdAt = 0;  // > 0: from this many bytes on, sends nothing until the streamer has run dry
+  std::size_t holdAt = 0;  // > 0: from this many bytes on, sends nothing until `release` says so
 };
+
+// The first ADTS frames of the speech file that fit in `limit` bytes: a whole, shorter recording.
+EncodedFile adtsCut(std::size_t limit) {
+  EncodedFile cut = file(Container::ADTS);
+  std::size_t at = 0, frames = 0;
+  while (at + 7 <= cut.bytes.size()) {
+    const std::size_t length = ((cut.bytes[at + 3] & 3u) << 11) | (cut.bytes[at + 4] << 3) | (cut.bytes[at + 5] >> 5);
+    if (at + length > limit) break;
+    at += length;
+    ++frames;
+  }
+  cut.bytes.resize(at);
+  cut.packetSizes.resize(frames);
+  return cut;
+}
 
 struct StreamerTest : ::testing::Test {
   test::TempDir dir;
@@ -109,6 +124,9 @@ struct StreamerTest : ::testing::Test {
   std::condition_variable changed;
   std::vector<int> states;
   std::vector<std::string> toasts;
+  bool holding = false;    // with `lock`: the server has come to a file's hold
+  bool lettingGo = false;  // with `lock`: the test ends, nothing is held any more
+  std::function<bool()> release = [this] { return ranDry(); };  // called with `lock` held
   std::unique_ptr<AudioStreamer> streamer;
 
   void SetUp() override {
@@ -130,7 +148,14 @@ struct StreamerTest : ::testing::Test {
       }
       res.set_content_provider(s->bytes.size(), "audio/mp4", [this, s](std::size_t offset, std::size_t, httplib::DataSink& sink) {
         if (s->cutAt && offset >= s->cutAt) return false;
-        if (s->holdAt && offset >= s->holdAt) waitFor([this] { return ranDry(); });
+        if (s->holdAt && offset >= s->holdAt) {
+          {
+            std::lock_guard g(lock);
+            holding = true;
+          }
+          changed.notify_all();
+          waitFor([this] { return lettingGo || release(); });
+        }
         std::size_t n = s->chunk ? std::min(s->chunk, s->bytes.size() - offset) : s->bytes.size() - offset;
         if (s->cutAt) n = std::min(n, s->cutAt - offset);
         if (s->pause.count()) std::this_thread::sleep_for(s->pause);
@@ -147,6 +172,11 @@ struct StreamerTest : ::testing::Test {
     });
   }
   void TearDown() override {
+    {
+      std::lock_guard g(lock);
+      lettingGo = true;
+    }
+    changed.notify_all();
     streamer.reset();
     // The server may still be sending a file the streamer gave up: it stops before the files go.
     http.stop();
@@ -194,6 +224,15 @@ struct StreamerTest : ::testing::Test {
     std::unique_lock g(lock);
     return changed.wait_for(g, limit, done);
   }
+  // For what the streamer tells no one (it changes no state): checked until it holds.
+  static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
   bool waitForState(int state) {
     return waitFor([&] { return std::find(states.begin(), states.end(), state) != states.end(); });
   }
@@ -209,6 +248,21 @@ struct StreamerTest : ::testing::Test {
       out.push_back(s);
     }
     return out;
+  }
+  // The states told from the `mark`th on.
+  std::vector<int> statesSince(std::size_t mark) {
+    std::lock_guard g(lock);
+    return {states.begin() + static_cast<std::ptrdiff_t>(std::min(mark, states.size())), states.end()};
+  }
+  // Paused by a call, or by the user (whose pause an interruption coming and going leaves as it is).
+  static void pauseAs(AudioStreamer& s, bool byInterruption) {
+    if (byInterruption) {
+      s.handleInterruptionChangeToState(1);
+      return;
+    }
+    s.pause();
+    s.handleInterruptionChangeToState(1);
+    s.handleInterruptionChangeToState(0);
   }
   static std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -332,18 +386,28 @@ TEST_F(StreamerTest, PauseHoldsThePositionAndResumeFinishesTheRecording) {
 // streamer paused or stopped for its own reasons is left as it is.
 TEST_F(StreamerTest, AnInterruptionPausesPlaybackAndItsEndResumesOnlyWhatItPaused) {
   const EncodedFile& f = file(Container::ADTS);
-  // Served whole: a stream waiting for data is buffering, not playing, when the interruption comes.
+  // Served whole, and played only as the test pumps the device: the queue holds four buffers of a
+  // file that needs many, so the stream plays (the download cannot end) until the test lets it. A
+  // free-running device played the whole file out now and then before the interruption came.
   files["/rec/i.aac"] = {f.bytes, 0, 0ms, 0};
+  pumping = false;
   AudioStreamer& s = make("/rec/i.aac");
   s.start();
   ASSERT_TRUE(waitForState(S::kPlaying));
+  ASSERT_TRUE(waitUntil([&] {
+    device->pump_periods(1);
+    return s.progress() > 0;
+  }));
+  ASSERT_EQ(s.state(), S::kPlaying);
   s.handleInterruptionChangeToState(1);
   EXPECT_EQ(s.state(), S::kPaused);
   const double held = s.progress();
   device->pump_periods(50);
   EXPECT_EQ(s.progress(), held);
   s.handleInterruptionChangeToState(0);
-  EXPECT_NE(s.state(), S::kPaused);
+  EXPECT_EQ(s.state(), S::kPlaying);
+  device->pump_periods(5);
+  EXPECT_GT(s.progress(), held);
 
   // Paused by the user: the interruption's end does not start it.
   s.pause();
@@ -359,6 +423,194 @@ TEST_F(StreamerTest, AnInterruptionPausesPlaybackAndItsEndResumesOnlyWhatItPause
   s.handleInterruptionChangeToState(0);
   EXPECT_TRUE(s.isIdle());
   EXPECT_EQ(s.stopReason(), S::kStoppingUserAction);
+}
+
+// A short recording on a fast network is downloaded whole long before it has played: the stream
+// plays out its end (state stopping). A call or the user pauses it there as anywhere else: the
+// position holds however long the device runs, and resuming plays out the rest to the usual end.
+TEST_F(StreamerTest, AStreamPlayingOutAWholeDownloadPausesAndPlaysTheRestOnceResumed) {
+  enum Resume { kInterruptionEnds, kUserPlays, kUserPausesAgain };
+  struct Case {
+    const char* name;
+    bool byInterruption;
+    Resume resume;
+  } cases[] = {
+      {"a call comes and ends", true, kInterruptionEnds},
+      {"a call comes, the user plays on before it ends", true, kUserPlays},
+      {"the user pauses and plays", false, kUserPlays},
+      {"the user pauses, and pausing again plays on", false, kUserPausesAgain},
+  };
+  // Fewer bytes than three buffers hold, even with a packet's room left over in each: the whole
+  // download goes into the queue with nothing played.
+  const EncodedFile cut = adtsCut(4000);
+  const double total = fileSeconds(cut);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("/rec/out") + (c.byInterruption ? "i" : "u") + std::to_string(c.resume) + ".aac";
+    files[path] = {cut.bytes, 0, 0ms, 0};
+    pumping = false;  // the device plays only as the test pumps it
+    {
+      std::lock_guard g(lock);
+      states.clear();
+    }
+    std::filesystem::remove(local());
+    AudioStreamer& s = make(path);
+    s.start();
+    ASSERT_TRUE(waitForState(S::kStopping)) << s.state();
+    ASSERT_EQ(s.stopReason(), S::kStoppingEOF);
+    // Some of it plays.
+    ASSERT_TRUE(waitUntil([&] {
+      device->pump_periods(1);
+      return s.progress() > 0;
+    }));
+    ASSERT_EQ(s.state(), S::kStopping);
+
+    pauseAs(s, c.byInterruption);
+    ASSERT_EQ(s.state(), S::kPaused);
+    EXPECT_FALSE(s.isWaiting());
+    const double held = s.progress();
+    EXPECT_GT(held, 0);
+    EXPECT_LT(held, total);
+    // Far longer than the recording: nothing of it plays, and it does not end.
+    device->pump_periods(static_cast<int>(total / 0.02) + 50);
+    EXPECT_EQ(s.state(), S::kPaused);
+    EXPECT_EQ(s.progress(), held) << "the device played on while paused";
+    std::size_t mark = 0;
+    {
+      std::lock_guard g(lock);
+      EXPECT_EQ(states.back(), S::kPaused);
+      mark = states.size();
+    }
+
+    switch (c.resume) {
+      case kInterruptionEnds: s.handleInterruptionChangeToState(0); break;
+      case kUserPlays: s.start(); break;
+      case kUserPausesAgain: s.pause(); break;
+    }
+    EXPECT_EQ(s.state(), S::kStopping);
+    // An interruption that ends after the user played on has nothing left to resume.
+    if (c.byInterruption) s.handleInterruptionChangeToState(0);
+    EXPECT_EQ(s.state(), S::kStopping);
+    pumping = true;
+    ASSERT_TRUE(waitForState(S::kIdle));
+    EXPECT_EQ(s.errorCode(), S::kNoError);
+    EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
+    EXPECT_EQ(statesSince(mark), (std::vector<int>{S::kStopping, S::kStopped, S::kIdle}));
+    EXPECT_NEAR(s.progress(), total, 1024.0 / cut.sampleRate);
+    EXPECT_EQ(readFile(local()), cut.bytes);
+    streamer.reset();
+  }
+  EXPECT_TRUE(toasts.empty());
+}
+
+// A stream waiting for bytes (buffering after an underrun, or before its first sound) that a call or
+// the user pauses stays paused when the bytes come and the download ends; resuming it (the
+// interruption's end, the user) plays the rest to the end. The server holds the rest of the file back
+// until the stream is paused, so it waits for bytes when the pause comes.
+TEST_F(StreamerTest, AStreamWaitingForBytesStaysPausedWhenTheyComeAndPlaysOnOnceResumed) {
+  struct Case {
+    const char* name;
+    std::size_t fileBytes;  // short enough that the paused stream takes the whole download in
+    std::size_t holdAt;
+    int waiting;  // the state the stream is in when the pause comes
+    bool byInterruption;
+  } cases[] = {
+      {"buffering, a call comes", 9900, 8192, S::kBuffering, true},
+      {"buffering, the user pauses", 9900, 8192, S::kBuffering, false},
+      {"before the first sound, a call comes", 3500, 1000, S::kWaitingForData, true},
+      {"before the first sound, the user pauses", 3500, 1000, S::kWaitingForData, false},
+  };
+  release = [this] { return std::find(states.begin(), states.end(), S::kPaused) != states.end(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EncodedFile cut = adtsCut(c.fileBytes);
+    const std::string path = "/rec/held" + std::to_string(c.holdAt) + (c.byInterruption ? "i" : "u") + ".aac";
+    files[path] = {cut.bytes, 600, 0ms, 0, c.holdAt};
+    {
+      std::lock_guard g(lock);
+      states.clear();
+      holding = false;
+    }
+    std::filesystem::remove(local());
+    AudioStreamer& s = make(path);
+    s.start();
+    ASSERT_TRUE(waitFor([&] { return holding && !states.empty() && states.back() == c.waiting; })) << s.state();
+    pauseAs(s, c.byInterruption);
+    ASSERT_EQ(s.state(), S::kPaused);
+    EXPECT_FALSE(s.isWaiting());
+    const double held = s.progress();
+    // The rest comes and the download ends (nothing is told: the stream stays paused).
+    ASSERT_TRUE(waitUntil([&] { return s.stopReason() == S::kStoppingEOF || s.state() != S::kPaused; }));
+    std::size_t mark = 0;
+    {
+      std::lock_guard g(lock);
+      EXPECT_EQ(states.back(), S::kPaused) << "the stream went on while paused";
+      mark = states.size();
+    }
+    EXPECT_EQ(s.state(), S::kPaused);
+    EXPECT_EQ(s.progress(), held) << "the device played on while paused";
+    if (c.byInterruption) {
+      s.handleInterruptionChangeToState(0);
+    } else {
+      s.pause();
+    }
+    ASSERT_TRUE(waitForState(S::kIdle));
+    EXPECT_EQ(s.errorCode(), S::kNoError);
+    EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
+    EXPECT_EQ(statesSince(mark), (std::vector<int>{S::kStopping, S::kStopped, S::kIdle}));
+    EXPECT_NEAR(s.progress(), fileSeconds(cut), 1024.0 / cut.sampleRate);
+    EXPECT_EQ(readFile(local()), cut.bytes);
+    streamer.reset();
+  }
+  EXPECT_TRUE(toasts.empty());
+}
+
+// Resumed before the bytes come, a stream paused while buffering waits for them again, and plays
+// once they come.
+TEST_F(StreamerTest, AStreamPausedWhileBufferingAndResumedWaitsForTheBytesAgain) {
+  const EncodedFile& f = file(Container::ADTS);
+  files["/rec/r.aac"] = {f.bytes, 600, 0ms, 0, 8192};
+  release = [this] {
+    const auto paused = std::find(states.begin(), states.end(), S::kPaused);
+    return paused != states.end() && std::find(paused, states.end(), S::kBuffering) != states.end();
+  };
+  AudioStreamer& s = make("/rec/r.aac");
+  s.start();
+  ASSERT_TRUE(waitFor([&] { return holding && !states.empty() && states.back() == S::kBuffering; })) << s.state();
+  s.pause();
+  ASSERT_EQ(s.state(), S::kPaused);
+  // Resumed with nothing more come: it waits for the bytes again (which the server sends once it
+  // does), then plays.
+  s.start();
+  ASSERT_TRUE(waitForState(S::kIdle));
+  EXPECT_EQ(s.errorCode(), S::kNoError);
+  EXPECT_NEAR(s.progress(), fileSeconds(f), 1024.0 / f.sampleRate);
+  std::lock_guard g(lock);
+  const auto paused = std::find(states.begin(), states.end(), S::kPaused);
+  ASSERT_GE(states.end() - paused, 6);
+  EXPECT_EQ(std::vector<int>(paused, paused + 3), (std::vector<int>{S::kPaused, S::kBuffering, S::kPlaying}));
+  EXPECT_EQ(std::vector<int>(states.end() - 3, states.end()), (std::vector<int>{S::kStopping, S::kStopped, S::kIdle}));
+}
+
+// Paused before its first sound (the rest of the download coming meanwhile), a stream stops at once
+// and keeps nothing.
+TEST_F(StreamerTest, AStreamPausedBeforeItsFirstSoundStops) {
+  const EncodedFile& f = file(Container::ADTS);
+  files["/rec/s.aac"] = {f.bytes, 600, 0ms, 0, 1000};
+  release = [this] { return std::find(states.begin(), states.end(), S::kPaused) != states.end(); };
+  AudioStreamer& s = make("/rec/s.aac");
+  s.start();
+  ASSERT_TRUE(waitFor([&] { return holding && !states.empty() && states.back() == S::kWaitingForData; })) << s.state();
+  s.handleInterruptionChangeToState(1);
+  ASSERT_EQ(s.state(), S::kPaused);
+  EXPECT_EQ(s.progress(), 0);
+  s.stop();
+  EXPECT_TRUE(s.isIdle());
+  EXPECT_EQ(s.stopReason(), S::kStoppingUserAction);
+  EXPECT_EQ(s.errorCode(), S::kNoError);
+  EXPECT_FALSE(std::filesystem::exists(local()));
+  s.handleInterruptionChangeToState(0);
+  EXPECT_TRUE(s.isIdle());
 }
 
 TEST_F(StreamerTest, StopReturnsPromptlyWhileTheStreamingThreadWaitsForABuffer) {
