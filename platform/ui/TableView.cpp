@@ -181,6 +181,12 @@ void TableView::reloadData() {
   clearVisible();
   measure();
   if (selected_ && !validRow(*selected_)) selected_.reset();
+  // A finger on a row stays on its record: the row lit under it is where the record is now (a list
+  // re-sorting as a message arrives), and none once the record is gone.
+  if (touched_ && touchedIdentity_) {
+    touched_ = rowOfIdentity(*touchedIdentity_, *touched_);
+    if (!touched_) touchedIdentity_.reset();
+  }
   tile();
   shownBefore_.clear();
 }
@@ -274,6 +280,7 @@ void TableView::tile() {
       connectEditControl(cell);
       if (cell.editing() != editing_) cell.setEditing(editing_, false);
       if (cell.selected() != (selected_ == path)) cell.setSelected(selected_ == path, false);
+      if (touched_ == path && !cell.highlighted()) cell.setHighlighted(true, false);
       if (delegate) delegate->willDisplayCell(*this, cell, path);
     }
   }

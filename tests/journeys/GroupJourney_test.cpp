@@ -18,10 +18,8 @@ TEST_F(GroupJourney, JoinRequestAgreedAndALineGreeted) {
   ASSERT_TRUE(shows("群通知"));
   ASSERT_TRUE(back());
   ASSERT_TRUE(tap("我的好友"));
-  ASSERT_TRUE(scrollUntil("我的群 (", 20, true));
-  ASSERT_TRUE(tap("我的群 (", true));
-  ASSERT_TRUE(scrollUntil("周末K歌群"));
-  ASSERT_TRUE(tap("周末K歌群"));
+  ASSERT_TRUE(scrollToAndTap("我的群 (", true));
+  ASSERT_TRUE(scrollToAndTap("周末K歌群"));
   ASSERT_TRUE(tapInput());
   ASSERT_TRUE(type("周六几点开唱？"));
   ASSERT_TRUE(pressReturn());

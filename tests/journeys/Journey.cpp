@@ -350,9 +350,30 @@ void Journey::settle() {
 }
 
 void Journey::waitForStillness() {
-  // A person looks where the screen has come to rest: a pushed or popped screen slides for a moment.
+  // A person looks where the screen has come to rest: a pushed or popped screen slides for a moment,
+  // and a list let go past its end glides back (a finger on a gliding list only stops it).
   if (!loop_ || !ui::Application::hasShared()) return;
   auto& application = ui::Application::shared();
+  const auto listGliding = [&] {
+    bool gliding = false;
+    for (ui::Window* window : application.windows()) {
+      journeyFrontFirst(
+          *window,
+          [](const ui::View& view) {
+            const auto* list = dynamic_cast<const ui::ScrollView*>(&view);
+            return list && list->isDecelerating();
+          },
+          gliding);
+    }
+    return gliding;
+  };
+  // A glide is a fixed number of the program's frames: slow on a loaded machine, but it ends.
+  loop_->runUntil(
+      [&] {
+        settle();
+        return !listGliding();
+      },
+      std::chrono::seconds(10));
   loop_->runUntil(
       [&] {
         settle();
@@ -403,67 +424,41 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
                                        << "\n  on screen: " << screenTexts();
 }
 
-::testing::AssertionResult Journey::tapView(ui::View* view, std::string_view what, const std::function<ui::View*()>& findAgain) {
-  // A list that refreshes under the finger (a notice arriving, a section opening) moves the row away
-  // before the finger lifts: a person sees it jump, lifts off and taps it again where it is now.
-  constexpr int kTries = 10;
-  for (int tries = 1;; ++tries) {
-    if (!view) return failure(std::string("nothing shows ") + std::string(what));
-    ui::Point at;
-    if (!driver_->screenCenter(*view, at)) return failure(std::string(what) + " is not in a window");
-    ui::View* hit = ui::Application::shared().hitTest(at);
-    if (!hit) return failure(std::string(what) + ": nothing takes a touch there");
-    // A text that takes no touch itself (a bubble's duration, a row's name) is tapped where it shows:
-    // the touch goes to whatever of the same window takes it there.
-    const bool passesTouches = !view->userInteractionEnabled() && hit->window() == view->window();
-    if (!passesTouches && !(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
-      return failure(std::string(what) + ": covered by " + hit->describe());
-    }
-    if (view->isDescendantOfView(hit) && !journeyTouchReaches(*view, *hit)) {
-      return failure(std::string(what) + ": what holds it takes no touches now (still coming in?)");
-    }
-    // Only what shows in a row is watched: a row acts when the finger lifts, so a cancelled touch
-    // did nothing (a section header, say, acts as the finger lands).
-    ui::View* row = findAgain ? view : nullptr;
-    while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
-    if (fingerTap(at, row ? view : nullptr)) return ::testing::AssertionSuccess();
-    if (tries == kTries) return failure(std::string(what) + " moved under the finger " + std::to_string(kTries) + " times");
-    waitForStillness();
-    view = findAgain();
+::testing::AssertionResult Journey::tapView(ui::View* view, std::string_view what) {
+  if (!view) return failure(std::string("nothing shows ") + std::string(what));
+  ui::Point at;
+  if (!driver_->screenCenter(*view, at)) return failure(std::string(what) + " is not in a window");
+  ui::View* hit = ui::Application::shared().hitTest(at);
+  if (!hit) return failure(std::string(what) + ": nothing takes a touch there");
+  // A text that takes no touch itself (a bubble's duration, a row's name) is tapped where it shows:
+  // the touch goes to whatever of the same window takes it there.
+  const bool passesTouches = !view->userInteractionEnabled() && hit->window() == view->window();
+  if (!passesTouches && !(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
+    return failure(std::string(what) + ": covered by " + hit->describe());
   }
+  if (view->isDescendantOfView(hit) && !journeyTouchReaches(*view, *hit)) {
+    return failure(std::string(what) + ": what holds it takes no touches now (still coming in?)");
+  }
+  // The finger lifts where it went down, whatever moved meanwhile (a list re-sorting as a message
+  // arrives): what the tap did is the program's, and the journey's next step reads it on the screen.
+  fingerTap(at);
+  return ::testing::AssertionSuccess();
 }
 
-bool Journey::fingerTap(ui::Point at, ui::View* watched) {
+void Journey::fingerTap(ui::Point at) {
   // As long as a finger's tap lasts: a scroll view holds a touch back a moment before its content gets it.
   constexpr int kFinger = 9003;
   auto& application = ui::Application::shared();
-  std::weak_ptr<ui::Object> alive;
-  if (watched) alive = watched->shared_from_this();
-  // Where it shows and what it says: a reload may hand its row's place to another record.
-  ui::Point before, now;
-  std::vector<std::string> said;
-  if (watched && !driver_->screenCenter(*watched, before)) watched = nullptr;
-  if (watched) said = journeyViewTexts(*watched);
   application.dispatchTouch(ui::TouchPhase::Began, at, kFinger);
   rest(std::chrono::milliseconds(150));
-  if (watched && (alive.expired() || !driver_->screenCenter(*watched, now) || now.x != before.x || now.y != before.y ||
-                  journeyViewTexts(*watched) != said)) {
-    application.dispatchTouch(ui::TouchPhase::Cancelled, at, kFinger);
-    settle();
-    return false;
-  }
   application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
   settle();
-  return true;
 }
 
 ::testing::AssertionResult Journey::tap(std::string_view text, bool partial) {
   waitForStillness();
-  const auto findText = [&] {
-    ui::View* view = find(text, partial, true);
-    return view ? view : find(text, partial, false);
-  };
-  return tapView(findText(), "\"" + std::string(text) + "\"", findText);
+  ui::View* view = find(text, partial, true);
+  return tapView(view ? view : find(text, partial, false), "\"" + std::string(text) + "\"");
 }
 
 namespace {
@@ -495,11 +490,8 @@ bool Journey::showsPicture(double minWidth) const { return frontMost(journeyShow
 
 ::testing::AssertionResult Journey::tapPicture(double minWidth) {
   waitForStillness();
-  const auto findPicture = [&] {
-    ui::View* view = frontMost(journeyShowsPicture(minWidth), true);
-    return view ? view : frontMost(journeyShowsPicture(minWidth), false);
-  };
-  return tapView(findPicture(), "a picture", findPicture);
+  ui::View* view = frontMost(journeyShowsPicture(minWidth), true);
+  return tapView(view ? view : frontMost(journeyShowsPicture(minWidth), false), "a picture");
 }
 
 std::optional<std::uint32_t> Journey::animatedPictureColour() const {
@@ -518,11 +510,8 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
 
 ::testing::AssertionResult Journey::tapImage(std::string_view imageName) {
   waitForStillness();
-  const auto findImage = [&] {
-    ui::View* view = frontMost(journeyShowsImage(imageName), true);
-    return view ? view : frontMost(journeyShowsImage(imageName), false);
-  };
-  return tapView(findImage(), "the image " + std::string(imageName), findImage);
+  ui::View* view = frontMost(journeyShowsImage(imageName), true);
+  return tapView(view ? view : frontMost(journeyShowsImage(imageName), false), "the image " + std::string(imageName));
 }
 
 ::testing::AssertionResult Journey::scrollUntil(std::string_view text, int drags, bool partial) {
@@ -559,6 +548,17 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
     rest(std::chrono::milliseconds(250));
   }
   return failure("scrolled " + std::to_string(drags) + " times and \"" + std::string(text) + "\" never showed");
+}
+
+::testing::AssertionResult Journey::scrollToAndTap(std::string_view text, bool partial) {
+  // The list can grow above the row (news coming in) between the look and the finger and push it off
+  // the screen's foot: the person scrolls to it again.
+  for (int attempt = 1;; ++attempt) {
+    auto shown = scrollUntil(text, 20, partial);
+    if (!shown) return shown;
+    waitForStillness();
+    if (attempt == 3 || find(text, partial, true)) return tap(text, partial);
+  }
 }
 
 ::testing::AssertionResult Journey::swipeLeft(std::string_view text) {

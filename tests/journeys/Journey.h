@@ -153,6 +153,9 @@ class Journey : public ::testing::Test {
   // shows the text, or a text that holds it when partial (the list loads more rows when dragged past
   // its end).
   ::testing::AssertionResult scrollUntil(std::string_view text, int drags = 20, bool partial = false);
+  // scrollUntil the text shows, then taps it where the list has come to rest (again when news
+  // growing the list above pushed it out of sight meanwhile).
+  ::testing::AssertionResult scrollToAndTap(std::string_view text, bool partial = false);
   // A finger drawn leftwards across the view showing the text (a list row's swipe, which offers
   // the row's delete button).
   ::testing::AssertionResult swipeLeft(std::string_view text);
@@ -222,9 +225,8 @@ class Journey : public ::testing::Test {
   // The front-most shown view that matches (and that a touch at its centre reaches).
   ui::View* frontMost(const std::function<bool(const ui::View&)>& matches, bool reachableOnly) const;
   ui::View* find(std::string_view text, bool partial, bool reachableOnly) const;
-  // Taps the view; when findAgain is given and the view moves under the finger, the touch is
-  // cancelled and the view found again is tapped (a few times at most).
-  ::testing::AssertionResult tapView(ui::View* view, std::string_view what, const std::function<ui::View*()>& findAgain = {});
+  // Taps the view where it shows (a finger down and up at its centre).
+  ::testing::AssertionResult tapView(ui::View* view, std::string_view what);
   // Taps the first view of the list row showing the text that matches, front first.
   ::testing::AssertionResult tapInRowOf(std::string_view text, const std::string& what,
                                         const std::function<bool(const ui::View&)>& matches);
@@ -232,9 +234,8 @@ class Journey : public ::testing::Test {
   void settle();
   // Runs the program until no animation is under way (at most a moment).
   void waitForStillness();
-  // A finger's tap at a point; false (the touch cancelled) when the watched view moved or went
-  // while the finger was down.
-  bool fingerTap(ui::Point at, ui::View* watched = nullptr);
+  // A finger's tap at a point: down, as long as a tap lasts, and up at the same point.
+  void fingerTap(ui::Point at);
   // A left-button click at a point of the screen, on the program's window.
   ::testing::AssertionResult mouseClick(ui::Point at);
 

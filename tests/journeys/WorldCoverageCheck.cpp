@@ -4,6 +4,7 @@
 // unless the list below names it with the reason the world cannot sensibly send it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -39,12 +40,9 @@ constexpr Unsent kWorldCannotSend[] = {
           "sends from the phone: the desktop sends none, so its 注册 opens the web registration page"},
 };
 
-// Handled kinds the world sends, yet no journey that runs meets them yet: what is still to do.
-constexpr Unsent kStillToDo[] = {
-    {256, "the answer to saving a group's display mode: its journey is left out while its taps miss a re-sorting list"},
-    {263, "a group's unread count while its lines wait: its journey is left out while its taps miss a re-sorting list"},
-    {274, "the group's waiting lines fetched: its journey is left out while its taps miss a re-sorting list"},
-};
+// Handled kinds the world sends, yet no journey that runs meets them yet: what is still to do (none
+// now; a kind goes here with its reason while its journey is left out).
+constexpr std::array<Unsent, 0> kStillToDo{};
 
 std::set<int> recordedUris(std::size_t& files) {
   std::set<int> uris;
@@ -64,8 +62,7 @@ std::string named(std::int32_t uri) {
   return std::to_string(uri) + " " + std::string(UriNameUtils::getUriName(uri));
 }
 
-template <std::size_t N>
-bool listed(const Unsent (&list)[N], std::int32_t uri) {
+bool listed(const auto& list, std::int32_t uri) {
   for (const auto& entry : list)
     if (entry.uri == uri) return true;
   return false;

@@ -201,7 +201,8 @@ TEST_F(TableViewTest, TheReusePoolStaysBoundedWhenTheDataSourceNeverDequeues) {
 }
 
 // A list that refreshes while a finger is on a row (a status answer arriving mid-tap) still opens
-// the row the finger lifts from, whether its cells come back from the pool or are made afresh.
+// the row the finger lifts from, whether its cells come back from the pool or are made afresh; the
+// row stays lit under the finger meanwhile.
 TEST_F(TableViewTest, ARowTappedWhileTheListReloadsIsStillSelected) {
   struct Fresh : Rows {
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath p) override {
@@ -223,6 +224,10 @@ TEST_F(TableViewTest, ARowTappedWhileTheListReloadsIsStillSelected) {
     app().dispatchTouch(TouchPhase::Began, at, 1);
     table->reloadData();
     table->layoutIfNeeded();
+    std::vector<std::string> lit;
+    for (auto* cell : table->visibleCells())
+      if (cell->highlighted()) lit.push_back(cell->textLabel()->text());
+    EXPECT_EQ(lit, std::vector<std::string>{freshCells ? "3" : "0.3"});
     app().dispatchTouch(TouchPhase::Ended, at, 1);
     EXPECT_EQ(source->calls, std::vector<std::string>{"select 3"});
     for (auto* cell : table->visibleCells()) EXPECT_FALSE(cell->highlighted());
@@ -233,7 +238,8 @@ TEST_F(TableViewTest, ARowTappedWhileTheListReloadsIsStillSelected) {
 // notice): each row gets its own cell back from the pool, so the button lifted from is its row's.
 // Rows that show records, newest first, as a list of recent chats does: a message moves its
 // record to the top while a finger is on another row. The tap is for the record the finger went
-// down on, wherever it is now, and for nothing once it is gone.
+// down on, wherever it is now, and for nothing once it is gone; while the finger stays, the row lit
+// is the one that record moved to.
 TEST_F(TableViewTest, ATapActsOnTheRecordTouchedThoughTheListReSortsUnderTheFinger) {
   struct Records : Rows {
     std::vector<std::string> names{"a", "b", "c", "d", "e"};
@@ -254,12 +260,13 @@ TEST_F(TableViewTest, ATapActsOnTheRecordTouchedThoughTheListReSortsUnderTheFing
     const char* what;
     std::vector<std::string> after;  // the records once the list re-sorted, the finger still on "c"
     std::vector<std::string> calls;
+    std::vector<std::string> lit;  // the rows lit while the finger stays
   };
   const Case cases[] = {
-      {"a message moves another record to the top", {"e", "a", "b", "c", "d"}, {"select c"}},
-      {"the touched record itself moves to the top", {"c", "a", "b", "d", "e"}, {"select c"}},
-      {"the touched record stays where it was", {"b", "a", "c", "d", "e"}, {"select c"}},
-      {"the touched record is gone", {"a", "b", "d", "e"}, {}},
+      {"a message moves another record to the top", {"e", "a", "b", "c", "d"}, {"select c"}, {"c"}},
+      {"the touched record itself moves to the top", {"c", "a", "b", "d", "e"}, {"select c"}, {"c"}},
+      {"the touched record stays where it was", {"b", "a", "c", "d", "e"}, {"select c"}, {"c"}},
+      {"the touched record is gone", {"a", "b", "d", "e"}, {}, {}},
   };
   auto source = std::make_shared<Records>();
   for (const auto& c : cases) {
@@ -274,8 +281,13 @@ TEST_F(TableViewTest, ATapActsOnTheRecordTouchedThoughTheListReSortsUnderTheFing
     source->names = c.after;
     table->reloadData();
     table->layoutIfNeeded();
+    std::vector<std::string> lit;
+    for (auto* cell : table->visibleCells())
+      if (cell->highlighted()) lit.push_back(cell->textLabel()->text());
+    EXPECT_EQ(lit, c.lit);
     app().dispatchTouch(TouchPhase::Ended, at, 1);
     EXPECT_EQ(source->calls, c.calls);
+    for (auto* cell : table->visibleCells()) EXPECT_FALSE(cell->highlighted());
   }
 }
 
