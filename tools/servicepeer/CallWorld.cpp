@@ -89,14 +89,15 @@ CallWorld::CallWorld(ServicePeer& peer, ChannelWorld& channels, Options options)
       ++callNumber_;
     }
   });
+  // The caller rings a person signed in with an account: a guest's login (which the program makes
+  // first, before the person signs in) starts nothing, or on a slow machine the call would reach the
+  // guest's link just as it closes.
   if (options_.ringAfterLogin) {
-    for (const int uri : {pb::ZProto_TypeLoginAck, pb::ZProto_TypeGuestLoginAck}) {
-      handlers_.onSent(uri, [this](const pb::ZProto&, SessionId) {
-        if (rang_) return;
-        rang_ = true;
-        handlers_.after(*options_.ringAfterLogin, [this] { ringNow(); });
-      });
-    }
+    handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId) {
+      if (rang_ || !answer.has_loginack() || answer.loginack().result() != pb::LoginAckResultSuccess) return;
+      rang_ = true;
+      handlers_.after(*options_.ringAfterLogin, [this] { ringNow(); });
+    });
   }
 }
 

@@ -45,7 +45,7 @@ class CallWorld {
     std::vector<Answer> answers;
     // When, after the call is taken, its media servers are renewed (none: never).
     std::optional<std::chrono::milliseconds> renewMediaAfter{std::chrono::seconds(4)};
-    // The user who calls in, and when after the first login (none: nobody calls).
+    // The user who calls in, and when after the first successful account login (none: nobody calls).
     std::uint32_t caller = 1001;
     std::optional<std::chrono::seconds> ringAfterLogin;
     // The media side (empty: the world's users are not heard).
