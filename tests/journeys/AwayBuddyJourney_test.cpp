@@ -35,9 +35,13 @@ TEST_F(AwayBuddyJourney, ALineToAnAwayBuddyIsSavedAndAnsweredWhenHeIsBack) {
 
   world().buddies().holdPresence(1004, true);
   ASSERT_TRUE(waitForWorld("saved message to 1004 delivered: 回来记得回我"));
-  // Read first, answered after (the answer's bubble can push the read line above the keyboard's edge).
-  ASSERT_TRUE(waitFor("已读"));
+  // Read, then answered. The answer's bubble can push the read line above the keyboard's edge (on a
+  // slow machine both come before a look at the screen): a tap on the messages puts the keyboard
+  // away, and the line shows it was read.
   ASSERT_TRUE(waitFor("收到：回来记得回我"));
+  ASSERT_TRUE(tap("收到：回来记得回我"));
+  ASSERT_TRUE(waitFor("已读"));
+  EXPECT_TRUE(shows("回来记得回我"));
 }
 
 }  // namespace
