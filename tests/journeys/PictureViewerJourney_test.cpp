@@ -25,12 +25,15 @@ TEST_F(PictureViewerJourney, OpenSaveAndLeaveTheBuddysPicture) {
   ASSERT_TRUE(type("发张照片"));
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(waitForWorld("message to 1001: 发张照片"));
-  ASSERT_TRUE(waitFor("收到：发张照片", kDefaultLimit, true));
-  // His picture comes and is fetched from the world's media server.
+  // His answer: a line, then his picture, fetched from the world's media server. On a slow machine
+  // the picture (and a line he writes meanwhile) can come before a look at the screen and push the
+  // answer's line above the keyboard's edge: the picture is waited for, a first tap on the messages
+  // puts the keyboard away, and the line shows above it.
   ASSERT_TRUE(waitUntil([&] { return showsPicture(); }, "小明's picture in the chat"));
-  // A first tap on the messages puts the keyboard away; the next one on the picture opens it.
   ASSERT_TRUE(tapPicture());
   ASSERT_TRUE(waitUntilTappable("按住 说话"));
+  ASSERT_TRUE(waitFor("收到：发张照片", kDefaultLimit, true));
+  // The next tap on the picture opens it.
   ASSERT_TRUE(tapPicture());
   ASSERT_TRUE(waitUntilTappable("保存"));
   ASSERT_TRUE(waitUntilTappable("返回"));
