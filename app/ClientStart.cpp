@@ -69,6 +69,11 @@ ClientStart::~ClientStart() {
     delegate_->applicationWillTerminate();
   }
   if (biz_) {
+    // What the service already delivered is handled and stored before the logout drops what waits:
+    // a notice it sends once (a buddy's new portrait address) is not sent again at the next start.
+    loop_.runUntilIdle();
+    if (!loop_.runUntil([&] { return biz_->taskQueue().operationCount() == 0; }, std::chrono::seconds(5)))
+      Utils::log(LogModule::kService, LogLevel::kWarning, "close-down: envelopes still unhandled after 5 s, dropped");
     biz_->logout();
     loop_.runUntil([&] { return biz_->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
     loop_.runUntilIdle();

@@ -4,6 +4,7 @@
 // screens to PNG files (--screens), or signs in, reports the buddy list it received and signs out
 // (--headless). Without a display and without any of these it says so, names the other ways that
 // work, and runs the headless job.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/qt/QtSession.h"
 #include "service/biz/DemoSession.h"
+#include "store/DBCenter.h"
 #include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/GroupWorld.h"
 
 namespace {
 
@@ -312,7 +315,17 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (drawing) {
-    status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service, printLine);
+    // The embedded world's group tells a signed-in client its notice a moment after the login.
+    const auto loginToldAll = [peers] {
+      if (!peers) return true;
+      const auto store = zorva::DBCenter::installed();
+      const auto notices = store ? store->GetCommunityMessageByTitle(zorva::servicepeer::GroupWorld::kNoticeTitle)
+                                 : std::nullopt;
+      return notices && std::any_of(notices->begin(), notices->end(), [](const auto& notice) {
+               return notice.content.find(zorva::servicepeer::GroupWorld::kNoticeText) != std::string::npos;
+             });
+    };
+    status = zorva::app::drawScreens(mainLoop, options.screens, options.scale, service, printLine, loginToldAll);
   } else if (window) {
     zorva::app::ClientWindow::Options run;
     run.platform = options.platform;

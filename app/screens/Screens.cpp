@@ -88,7 +88,8 @@ std::string badgeText(const TabViewController& tabs, int index) {
 
 // The home tabs after a guest login, then each stand-in screen pushed on its own.
 int drawClientScreens(ui::Application& application, RunLoop& loop, const std::filesystem::path& folder,
-                      double scale, const ServiceAddress& service, const ScreensReport& report) {
+                      double scale, const ServiceAddress& service, const ScreensReport& report,
+                      const std::function<bool()>& loginToldAll) {
   ClientStart client(loop, ClientStart::Options{service, {}, nullptr, true});
   if (!client.start()) return 1;
   // The bound only ends a run whose login is never answered: a loaded machine takes many seconds.
@@ -97,6 +98,15 @@ int drawClientScreens(ui::Application& application, RunLoop& loop, const std::fi
                  static_cast<unsigned>(service.port));
     return 1;
   }
+  // What the service tells a moment after the login (a group's notices) counts on the badges too:
+  // they are read once the client holds it and has told the screens of all it handled.
+  const auto& queue = client.biz().taskQueue();
+  if (!loop.runUntil(loginToldAll, std::chrono::seconds(60)) ||
+      !loop.runUntil([&] { return queue.operationCount() == 0; }, std::chrono::seconds(60))) {
+    std::fprintf(stderr, "what the service tells after the login did not arrive\n");
+    return 1;
+  }
+  loop.runUntilIdle();
   auto& window = client.window();
   auto& tabs = *window.tabController();
   report("signed in as " + client.delegate().loginUserName().value_or("?") + "; tab badges: " + badgeText(tabs, 0) + ", " +
@@ -138,7 +148,7 @@ int drawClientScreens(ui::Application& application, RunLoop& loop, const std::fi
 }  // namespace
 
 int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale, const ServiceAddress& service,
-                const ScreensReport& report) {
+                const ScreensReport& report, const std::function<bool()>& loginToldAll) {
   std::string error;
   auto session = ui::QtSession::start("offscreen", error);
   if (!session) {
@@ -165,7 +175,7 @@ int drawScreens(RunLoop& loop, const std::filesystem::path& folder, double scale
     window->setVisible(false);
     application.forgetWindow(window.get());
   }
-  failures += drawClientScreens(application, loop, folder, scale, service, report);
+  failures += drawClientScreens(application, loop, folder, scale, service, report, loginToldAll);
   application.animator().setAnimationsEnabled(true);
   ui::Application::setShared(nullptr);
   return failures == 0 ? 0 : 1;

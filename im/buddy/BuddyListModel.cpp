@@ -94,6 +94,7 @@ void BuddyListModel::resetGroup() {
   commonSection_ = nullptr;
   colonySection_ = nullptr;
   groupInfo_.clear();
+  openedGroups_.clear();
   haveGroups_ = true;
 }
 
@@ -104,11 +105,19 @@ void BuddyListModel::loadGroupDataModel() {
     return;
   }
   // The groups the person opened stay open when the list is built again (a buddy's news, a fetched
-  // list): a group folding under the finger loses the row about to be tapped.
-  std::set<std::int32_t> opened;
-  for (const auto& section : groupInfo_)
-    if (section->open && section->groupId != 0) opened.insert(section->groupId);
+  // list): a group folding under the finger loses the row about to be tapped. A group this build
+  // does not find keeps its state for the next.
+  for (const auto& section : groupInfo_) {
+    if (section->groupId == 0) continue;
+    if (section->open) {
+      openedGroups_.insert(section->groupId);
+    } else {
+      openedGroups_.erase(section->groupId);
+    }
+  }
+  const auto opened = openedGroups_;
   resetGroup();
+  openedGroups_ = opened;
   auto search = makeSection(kSearchSection, 0, true);
   search->userList.emplace_back(0);
   groupInfo_.push_back(search);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,9 @@ class BuddyListModel {
   std::shared_ptr<DBCenter> store_;
   BuddyListHost& host_;
   std::vector<std::shared_ptr<SectionInfo>> groupInfo_;
+  // The friend groups the person opened, by id: also those a build did not find (the stored groups
+  // are written again while a login's list comes in), so that they open again once they are back.
+  std::set<std::int32_t> openedGroups_;
   bool haveGroups_ = false;
   SectionInfo* commonSection_ = nullptr;
   SectionInfo* colonySection_ = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <latch>
 
 #include "app/ClientStart.h"
 #include "app/ui/MainWindow.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Toaster.h"
+#include "protocol/envelope/ZProto.pb.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/link/SingleInstanceGuard.h"
@@ -206,6 +208,31 @@ TEST_F(ClientStartTest, TheMicrophoneStatusAnswerReachesTheDisplayRecordThatAske
   EXPECT_EQ(record->micStatus.sid, 87001);
   EXPECT_EQ(record->micStatus.micqueue, 3);
   DBTUserUIRegistry::shared().clear();
+}
+
+// A notice the client received but had not handled yet when it ends (its worker still busy) is
+// handled and stored before the close-down logs out: the service sends it only once.
+TEST_F(ClientStartTest, ANoticeReceivedJustBeforeTheCloseDownIsStored) {
+  const auto uid = static_cast<std::int32_t>(GuestWorld::people().front().uid);
+  const std::string address = "http://127.0.0.1:1/get/portrait_new.png";
+  std::latch release(1);
+  {
+    ClientStart client(loop, options);
+    ASSERT_TRUE(client.start());
+    ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+    ASSERT_TRUE(world.store->GetUserByUid(uid).has_value());
+    // The worker is busy while the notice arrives, and goes on only once the main loop runs again.
+    client.biz().taskQueue().add([&release] { release.wait(); });
+    pb::ZProto notice;
+    notice.set_uri(pb::ZProto_TypeImUserPortraitChanged);
+    notice.mutable_imuserportraitchanged()->mutable_portrait()->set_uid(static_cast<std::uint32_t>(uid));
+    notice.mutable_imuserportraitchanged()->mutable_portrait()->set_portraiturl(address);
+    client.biz().ProtocolPakArrived(std::move(notice));
+    loop.post([&release] { release.count_down(); });
+  }
+  const auto stored = world.store->GetUserByUid(uid);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portraitUrl, address);
 }
 
 TEST(GuestWorldTest, UserInformationIsAnsweredForKnownUsersOnly) {

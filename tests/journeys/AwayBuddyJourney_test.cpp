@@ -42,6 +42,7 @@ TEST_F(AwayBuddyJourney, ALineToAnAwayBuddyIsSavedAndAnsweredWhenHeIsBack) {
   ASSERT_TRUE(waitForWorld("saved message to 1004 delivered: 回来记得回我"));
   ASSERT_TRUE(waitFor("已读"));
   ASSERT_TRUE(waitFor("收到：回来记得回我"));
+  EXPECT_TRUE(shows("回来记得回我"));
 }
 
 }  // namespace

@@ -56,13 +56,16 @@ TEST_F(BuddyChangesJourney, ChangedSignatureChannelAndPortraitShowAChangeWhileAw
   EXPECT_TRUE(rowHolds("今晚不见不散", "小红"));
   EXPECT_FALSE(shows("唱歌的来"));
 
+  // 小明 sets a new portrait (the program stores its address; his row changes at the next start),
+  // then moves into another channel: his row shows the move, and with it the program has taken the
+  // portrait notice that came before it on the link.
   ASSERT_TRUE(scrollUntil("     语音大厅"));  // the channel 小明 is in
+  world().buddies().changePortrait(1001, world().portraitAddress(2));
+  ASSERT_TRUE(waitForWorld("portrait of 1001 changed to " + world().portraitAddress(2)));
   world().buddies().moveToChannel(1001, 87004, "午夜K歌房");
   ASSERT_TRUE(waitForWorld("buddy 1001 moved into channel 87004 午夜K歌房"));
   ASSERT_TRUE(waitFor("     午夜K歌房"));
   EXPECT_TRUE(rowHolds("     午夜K歌房", "小明"));
-  world().buddies().changePortrait(1001, world().portraitAddress(2));
-  ASSERT_TRUE(waitForWorld("portrait of 1001 changed to " + world().portraitAddress(2)));
   endProgram();
 
   // Away, 小红 changed her signature again: the login is told, and the list shows her record as the

@@ -23,7 +23,9 @@ class CallHangUpJourney : public Journey {
 };
 
 TEST_F(CallHangUpJourney, RenewedMediaServersKeepTheCallThenTheCallersHangUpEndsIt) {
-  ASSERT_NO_FATAL_FAILURE(signIn());
+  // The call may ring before the home tabs are touched (a loaded machine takes seconds to log in).
+  startProgram();
+  ASSERT_NO_FATAL_FAILURE(logInOnly("10001"));
   ASSERT_TRUE(waitFor("接听"));
   ASSERT_TRUE(tap("接听"));
   ASSERT_TRUE(waitForWorld("call of 1001 answered"));

@@ -10,14 +10,14 @@ namespace {
 class CallJourney : public Journey {
  protected:
   // The world's user 1001 calls once, this many seconds after the login.
-  // Late enough after the login that the login's own steps are done when it rings (a loaded
-  // machine takes seconds for them).
   CallJourney() { ::setenv("ZORVA_WORLD_CALL_AFTER", "6", 1); }
   ~CallJourney() override { ::unsetenv("ZORVA_WORLD_CALL_AFTER"); }
 };
 
 TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
-  ASSERT_NO_FATAL_FAILURE(signIn());
+  // The call may ring before the home tabs are touched.
+  startProgram();
+  ASSERT_NO_FATAL_FAILURE(logInOnly("10001"));
   ASSERT_TRUE(waitFor("接听"));
   ASSERT_TRUE(shows("拒绝"));
   ASSERT_TRUE(tap("接听"));
@@ -26,7 +26,7 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
   ASSERT_TRUE(tap("挂断"));
   ASSERT_TRUE(waitForWorld("call with 1001 ended by the client"));
   ASSERT_TRUE(waitUntilGone("挂断"));
-  ASSERT_TRUE(waitFor("我的好友"));
+  ASSERT_TRUE(tap("我的好友"));
 
   // 1001 is now among the recent contacts; his row tells the channel he stays in, not the call.
   ASSERT_TRUE(waitFor("     语音大厅"));

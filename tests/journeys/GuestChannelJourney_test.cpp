@@ -25,10 +25,10 @@ TEST_F(GuestChannelJourney, GridButtonAndTextBarSheetOpenTheLogin) {
 
   // The room as a guest: the text bar says a guest cannot write, and touching it offers the login.
   ASSERT_TRUE(tap("动听现场"));
-  ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15))) << screenTexts();
+  ASSERT_TRUE(waitFor("语音大厅")) << screenTexts();
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by " + std::to_string(servicepeer::kGuestUid)));
-  ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("公屏"));
   ASSERT_TRUE(tap("登录后可以发言"));
   ASSERT_TRUE(waitFor("此功能需要登录后使用"));
   EXPECT_TRUE(shows("取消"));
@@ -43,7 +43,7 @@ TEST_F(GuestChannelJourney, GridButtonAndTextBarSheetOpenTheLogin) {
   ASSERT_TRUE(replaceIn("密码", "zorva123"));
   ASSERT_TRUE(tap("登录"));
   ASSERT_TRUE(waitForWorld("account 10001 signed in"));
-  ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitUntilGone("忘记密码？"));
   ASSERT_TRUE(waitFor("排 麦"));
   EXPECT_FALSE(shows("登录后可以发言"));

@@ -19,7 +19,9 @@ TEST_F(IncomingCallRefusedJourney, TheRefusedCallIsToldToTheWorldAndKeptInTheCha
   // The program was opened and closed once before: the call rings in its second start.
   startProgram();
   endProgram();
-  ASSERT_NO_FATAL_FAILURE(signIn());
+  // The call may ring before the home tabs are touched.
+  startProgram();
+  ASSERT_NO_FATAL_FAILURE(logInOnly("10001"));
   ASSERT_TRUE(waitFor("来电"));
   ASSERT_TRUE(shows("小明"));
   ASSERT_TRUE(tap("拒绝"));
@@ -27,6 +29,7 @@ TEST_F(IncomingCallRefusedJourney, TheRefusedCallIsToldToTheWorldAndKeptInTheCha
   ASSERT_TRUE(waitUntilGone("接听"));
   EXPECT_FALSE(shows("正在通话中"));
   // 小明 is among the recent contacts now; his chat holds the refused call.
+  ASSERT_TRUE(tap("我的好友"));
   ASSERT_TRUE(waitFor("     语音大厅"));
   ASSERT_TRUE(tap("小明"));
   ASSERT_TRUE(waitFor("按住 说话"));

@@ -961,12 +961,16 @@ void Journey::signIn() {
   ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
 }
 
-void Journey::logInOnTheLoginScreen(std::string_view account) {
+void Journey::logInOnly(std::string_view account) {
   ASSERT_TRUE(waitFor("忘记密码？"));
   ASSERT_TRUE(replaceIn("帐号/手机号", account));
   ASSERT_TRUE(replaceIn("密码", "zorva123"));
   ASSERT_TRUE(tap("登录"));
   ASSERT_TRUE(waitUntilGone("忘记密码？"));
+}
+
+void Journey::logInOnTheLoginScreen(std::string_view account) {
+  ASSERT_NO_FATAL_FAILURE(logInOnly(account));
   ASSERT_TRUE(tap("我的好友"));
   ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));  // a friend group with its online count
 }

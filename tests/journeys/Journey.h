@@ -214,6 +214,9 @@ class Journey : public ::testing::Test {
   // On the login screen: the account (or its bound number) with the demo password, then the buddy
   // tab with its friend groups.
   void logInOnTheLoginScreen(std::string_view account);
+  // On the login screen: the account with the demo password, until the login screen is gone (what
+  // comes over the home tabs then, an incoming call say, stays on top).
+  void logInOnly(std::string_view account);
   // From the buddy tab: the recordings page's own tab, its microphone button, a take of the given
   // length performed and finished; the publish screen is on top.
   void performATake(std::chrono::seconds length);

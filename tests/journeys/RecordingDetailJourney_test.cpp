@@ -15,7 +15,7 @@ TEST_F(RecordingDetailJourney, CommentsAreReadAndWrittenTheSingerFollowedAndTheR
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
   ASSERT_TRUE(tap("最新录音"));
-  ASSERT_TRUE(waitFor("[经典] 童年", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("[经典] 童年"));
   ASSERT_TRUE(tap("[经典] 童年"));
   ASSERT_TRUE(waitFor("录音详情"));
   ASSERT_TRUE(waitFor("青禾：小时候的歌"));

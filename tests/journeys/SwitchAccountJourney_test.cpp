@@ -45,10 +45,10 @@ TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
   // The channel tab: the demonstration channel lets the guest in.
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(tap("动听现场"));
-  ASSERT_TRUE(waitFor("语音大厅", std::chrono::seconds(15))) << screenTexts();
+  ASSERT_TRUE(waitFor("语音大厅")) << screenTexts();
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by " + std::to_string(servicepeer::kGuestUid)));
-  ASSERT_TRUE(waitFor("公屏", std::chrono::seconds(15)));
+  ASSERT_TRUE(waitFor("公屏"));
   ASSERT_TRUE(waitFor("登录后可以发言"));
   EXPECT_FALSE(shows("正在进入频道...", true)) << screenTexts();
 }

@@ -305,17 +305,20 @@ TEST_F(BuddyListTest, RebuildKeepsTheCachedBuddiesState) {
   EXPECT_EQ(cached(101)->curChannelName, "频道");
 }
 
+// The group section with the title in the list as built last, if any.
+SectionInfo* sectionOf(BuddyListModel& model, const std::string& title) {
+  for (const auto& section : model.groupInfo())
+    if (section->sectionTitle == title) return section.get();
+  return nullptr;
+}
+
 TEST_F(BuddyListTest, ARebuildKeepsTheGroupsThePersonOpenedAndOnlyThose) {
   buddy(101, "alice", kCommonGroup);
   buddy(102, "bob", 5);
   writeGroups({{kCommonGroup, "我的好友"}, {5, "同学"}});
   colony(3001, "K歌群");
   show();
-  const auto sectionTitled = [&](const std::string& title) -> SectionInfo* {
-    for (const auto& section : screen->model().groupInfo())
-      if (section->sectionTitle == title) return section.get();
-    return nullptr;
-  };
+  const auto sectionTitled = [&](const std::string& title) { return sectionOf(screen->model(), title); };
   ASSERT_NE(sectionTitled("同学"), nullptr);
   sectionTitled("同学")->open = true;
   sectionTitled("我的群")->open = true;
@@ -324,6 +327,26 @@ TEST_F(BuddyListTest, ARebuildKeepsTheGroupsThePersonOpenedAndOnlyThose) {
   screen->model().refreshFriendListFromDB();
   EXPECT_TRUE(sectionTitled("同学")->open);
   EXPECT_TRUE(sectionTitled("我的群")->open);
+  EXPECT_FALSE(sectionTitled("我的Z友")->open);
+}
+
+// A login's list update clears the stored groups and writes them again; a build in between finds
+// none. The group the person opened is open again once it is back.
+TEST_F(BuddyListTest, AGroupOpenedStaysOpenThroughABuildThatFoundNoGroups) {
+  buddy(101, "alice", kCommonGroup);
+  buddy(102, "bob", 5);
+  writeGroups({{kCommonGroup, "我的好友"}, {5, "同学"}});
+  show();
+  const auto sectionTitled = [&](const std::string& title) { return sectionOf(screen->model(), title); };
+  ASSERT_NE(sectionTitled("同学"), nullptr);
+  sectionTitled("同学")->open = true;
+  db().clearGroupInfo();
+  screen->model().loadGroupDataModel();
+  EXPECT_EQ(sectionTitled("同学"), nullptr);
+  writeGroups({{kCommonGroup, "我的好友"}, {5, "同学"}});
+  screen->model().loadGroupDataModel();
+  ASSERT_NE(sectionTitled("同学"), nullptr);
+  EXPECT_TRUE(sectionTitled("同学")->open);
   EXPECT_FALSE(sectionTitled("我的Z友")->open);
 }
 

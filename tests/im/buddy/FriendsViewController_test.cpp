@@ -76,7 +76,9 @@ TEST_F(BuddyListTest, SearchResultsStartAtTheTop) {
   // The group headers stay over the rows scrolling under them: no row shows through.
   for (int section = 1; section < table.numberOfSections(); ++section) {
     const auto header = list.viewForHeaderInSection(table, section);
-    if (header) EXPECT_EQ(header->backgroundColor().alpha, 1.0) << section;
+    if (header) {
+      EXPECT_EQ(header->backgroundColor().alpha, 1.0) << section;
+    }
   }
 }
 
