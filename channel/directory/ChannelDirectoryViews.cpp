@@ -723,6 +723,7 @@ void ChannelCategoryController::commitEditingStyle(ui::TableView& table, ui::Cel
   if (auto* directory = directoryOf(nav_)) directory->removeChannelInRecent(myAry_[static_cast<std::size_t>(path.row)]);
   myAry_.erase(myAry_.begin() + path.row);
   if (!table.deleteRowsAtIndexPaths({path}, ui::RowAnimation::Fade)) table.reloadData();
+  refreshEmptyLabel();  // the last row gone: the page says why it is empty
 }
 
 std::optional<double> ChannelCategoryController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) {

@@ -88,11 +88,6 @@ void CurrentChannelInfo::Reset() {
   port_->refreshWhenLeave();
 }
 
-void CurrentChannelInfo::userChanged() {
-  std::lock_guard lock(timesLock_);
-  passwords_.clear();
-}
-
 int CurrentChannelInfo::prepareSendText(int length, SImInfo& info) {
   const auto sub = port_->subchannel(currentSid());
   if (!sub) return kTextMayGo;

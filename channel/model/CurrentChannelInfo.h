@@ -59,8 +59,6 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   // The user left: ids, time stamp, media servers and the full-list flag are cleared, and so are
   // the sub-channel passwords.
   void Reset();
-  // Another user logged in: the passwords of the previous one are forgotten.
-  void userChanged();
 
   // Text rules. now and the times are seconds since 1970; info gets the figures of the messages.
   int prepareSendText(int length, SImInfo& info);

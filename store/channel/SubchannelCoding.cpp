@@ -4,7 +4,6 @@
 #include <limits>
 #include <utility>
 
-#include "platform/KeyedArchive.h"
 
 namespace zorva {
 namespace {
@@ -94,16 +93,6 @@ std::optional<DBTSubchannel> decodeSubchannel(const Value& coded) {
     record.title = title->get<std::string>();
   }
   return record;
-}
-
-bool archiveSubchannel(const DBTSubchannel& record, const std::filesystem::path& file) {
-  return KeyedArchive::archiveRootObject(encodeSubchannel(record), file);
-}
-
-std::optional<DBTSubchannel> unarchiveSubchannel(const std::filesystem::path& file) {
-  const auto root = KeyedArchive::unarchiveObjectWithFile(file);
-  if (!root) return std::nullopt;
-  return decodeSubchannel(*root);
 }
 
 }  // namespace zorva

@@ -19,8 +19,4 @@ Value encodeSubchannel(const DBTSubchannel& record);
 // belongs, a number outside 32 bits, ...) makes the whole record none.
 std::optional<DBTSubchannel> decodeSubchannel(const Value& coded);
 
-// One record as a keyed archive file; a missing, damaged or foreign file reads as none.
-bool archiveSubchannel(const DBTSubchannel& record, const std::filesystem::path& file);
-std::optional<DBTSubchannel> unarchiveSubchannel(const std::filesystem::path& file);
-
 }  // namespace zorva

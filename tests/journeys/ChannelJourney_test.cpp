@@ -53,6 +53,10 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tapImage("icon_channel_flower.png"));
   ASSERT_TRUE(waitForWorld("flower from 10001 to "));
   ASSERT_TRUE(waitFor("2"));  // of the user's three flowers
+  // The other two dragged from the flower button up onto the speaker: given at once.
+  ASSERT_TRUE(dragImage("icon_channel_flower.png", -120, -180));
+  ASSERT_TRUE(waitForWorld("flower from 10001 to 8710"));  // a singer of the world
+  EXPECT_TRUE(world().did("2 given, 0 left"));
   ASSERT_TRUE(tap("大家好", true));  // a touch on the text page puts the keyboard away
 
   // The members' lines come in turn: the one before "下一首谁来唱？" holds a word of the service's

@@ -31,7 +31,12 @@ ChannelWorld::ChannelWorld(ServicePeer* peer, Options options) : peer_(peer), op
   for (const int uri : {pb::ZProto_TypeJoinSessionReq, pb::ZProto_TypeQuitSessionReq, pb::ZProto_TypeSession1On1CallReq,
                         pb::ZProto_TypeSession1On1CancelReq}) {
     handlers_->on(uri, [this](const pb::ZProto& request, SessionId session) {
-      for (const auto& reply : answer(request)) handlers_->send(session, reply);
+      for (const auto& reply : answer(request)) {
+        handlers_->send(session, reply);
+        if (reply.has_joinsessionack() && reply.joinsessionack().result() == pb::JoinSessionAck_Result_ResultNoSuchChannel)
+          handlers_->record("join of " + std::to_string(reply.joinsessionack().topsid()) + " by " +
+                            std::to_string(handlers_->peer().uidOf(session)) + " refused: no such channel");
+      }
     });
   }
   handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {

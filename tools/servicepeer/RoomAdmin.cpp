@@ -274,7 +274,7 @@ bool RoomWorld::doAdminDeed(AdminDeed deed) {
       auto changed = adminEnvelope(pb::ZProto_TypeSubsessionDetailChanged);
       auto* detail = changed.mutable_subsessiondetailchanged()->mutable_sessiondetail();
       detail->set_sid(renamed.sid);
-      detail->set_pid(top);
+      detail->set_pid(parentOf(renamed));
       detail->set_description(renamed.name);
       detail->set_isprotect(!renamed.password.empty());
       detail->set_style(renamed.queue ? pb::SessionDetail_Style_StyleQueue : pb::SessionDetail_Style_StyleFree);

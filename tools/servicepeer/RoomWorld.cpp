@@ -313,7 +313,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
     const auto* s = sub(sid);
     if (!s) return;
     detail.set_description(s->name);
-    detail.set_pid(top);
+    detail.set_pid(parentOf(*s));
     detail.set_isprotect(!s->password.empty());
     detail.set_style(s->queue ? pb::SessionDetail_Style_StyleQueue : pb::SessionDetail_Style_StyleFree);
   };
@@ -334,8 +334,9 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       for (const auto& s : options_.subs) {
         auto* pair = ack->add_idlist();
         pair->set_sid(s.sid);
-        pair->set_pid(top);
+        pair->set_pid(parentOf(s));
       }
+      handlers_->record("sub-channel tree of " + std::to_string(top) + " sent to " + std::to_string(client->second.uid));
       handlers_->send(session, reply);
       return;
     }
@@ -404,6 +405,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       for (const auto& [other, c] : clients_) {
         if (c.sid == sid && c.uid != 0) fillUser(*ack->add_userinfolist(), c.uid, nicknameOf(c.uid), top, roleOf(c.uid));
       }
+      handlers_->record("member list of " + std::to_string(sid) + " sent to " + std::to_string(client->second.uid));
       handlers_->send(session, reply);
       return;
     }
@@ -461,10 +463,11 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       toChannel(reply);
       // The receiver's card: the flowers he has been given, shown at his row.
       const auto peer = request.flowergiftreq().peeruid();
-      handlers_->record("flower from " + std::to_string(client->second.uid) + " to " + std::to_string(peer));
       // The giver's own count as the service keeps it.
       auto& left = client->second.flowers;
       left -= std::min(left, request.flowergiftreq().count());
+      handlers_->record("flower from " + std::to_string(client->second.uid) + " to " + std::to_string(peer) + ": " +
+                        std::to_string(request.flowergiftreq().count()) + " given, " + std::to_string(left) + " left");
       auto mine = roomEnvelope(pb::ZProto_TypeFlowerSyncMyData);
       mine.mutable_flowersyncmydata()->set_currentcount(left);
       handlers_->send(session, mine);

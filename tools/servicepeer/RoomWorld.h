@@ -70,12 +70,16 @@ class RoomWorld {
     std::string name;
     bool queue = false;
     std::string password;  // empty: open (the world's own demonstration setting)
+    std::uint32_t pid = 0;  // the sub-channel it sits under; 0: the top channel
   };
   struct Options {
     std::uint32_t topSid = 87001;
     std::uint32_t asid = 8701;  // the short id people type; a join may name either
     std::string title = ChannelWorld::kDemoChannelName;
-    std::vector<SubChannel> subs{{87002, "K歌房", false, ""}, {87003, "密室", false, "open-sesame"}};
+    // 合唱团 holds two sub-channels of its own: the tree folds them under it.
+    std::vector<SubChannel> subs{{87002, "K歌房", false, ""},        {87003, "密室", false, "open-sesame"},
+                                 {87051, "合唱团", false, ""},       {87052, "男声部", false, "", 87051},
+                                 {87053, "女声部", false, "", 87051}};
     std::vector<Member> members{{87101, worldUser(87101).nickname}, {87102, worldUser(87102).nickname}};
     // People who sit in the top channel and only listen: 小明, whom the buddy list's channel answer
     // places here (his chat's channel bar names this channel).
@@ -136,6 +140,8 @@ class RoomWorld {
   void stopListenedTimers();
   void writeTick();
   const SubChannel* sub(std::uint32_t sid) const;
+  // The channel a sub-channel sits under (the top channel for one without a parent).
+  std::uint32_t parentOf(const SubChannel& sub) const { return sub.pid == 0 ? options_.topSid : sub.pid; }
   bool simulated(std::uint32_t uid) const;
   std::string nicknameOf(std::uint32_t uid) const;
   pb::ZProto queueNotice() const;

@@ -584,6 +584,42 @@ TEST_F(ChannelNavTest, AnEmptyChannelPageSaysWhy) {
   }
 }
 
+// A channel swiped off the recent list leaves the store's list too; with the last one gone the page
+// says why it is empty, as it does when it opens empty.
+TEST_F(ChannelNavTest, ARecentChannelDeletedLeavesTheListAndTheEmptyPageSaysWhy) {
+  port->directory()->addChannelToRecent(kNavTop);
+  auto page = std::make_shared<ChannelCategoryController>(5, nav);
+  (void)page->view();
+  page->viewWillAppear(false);
+  ASSERT_EQ(page->channels(), std::vector<std::int32_t>{kNavTop});
+  const auto emptyLabelShown = [&] {
+    std::function<bool(const ui::View&)> walk = [&](const ui::View& view) {
+      if (view.hidden()) return false;
+      if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == "还没有进过频道，去频道分类里看看吧")
+        return true;
+      for (const auto& child : view.subviews())
+        if (walk(*child)) return true;
+      return false;
+    };
+    return walk(page->view());
+  };
+  EXPECT_FALSE(emptyLabelShown());
+
+  ui::TableView* table = nullptr;
+  std::function<void(ui::View&)> findTable = [&](ui::View& view) {
+    if (auto* t = dynamic_cast<ui::TableView*>(&view)) table = t;
+    for (const auto& child : view.subviews()) findTable(*child);
+  };
+  findTable(page->view());
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(page->canEditRowAtIndexPath(*table, {0, 0}));
+  page->commitEditingStyle(*table, ui::CellEditingStyle::Delete, {0, 0});
+  EXPECT_TRUE(page->channels().empty());
+  EXPECT_TRUE(emptyLabelShown()) << "an empty page without its text";
+  const auto recent = port->directory()->getRecent();
+  EXPECT_TRUE(!recent || recent->empty()) << "the deleted channel is still in the store's list";
+}
+
 // The "new" mark on the recordings entry follows the own recordings' news each time the
 // recordings service answers the followed list, and whenever the grid recounts.
 TEST_F(ChannelNavTest, TheNewRecordingMarkFollowsTheFollowedListAnswersAndEachRecount) {

@@ -68,8 +68,9 @@ TEST_F(ChannelSearchScreenTest, OpenedItsFieldTakesTheNumberPadWhoseEmptyKeyCanc
   driver.settle();
   EXPECT_FALSE(search->inputField().isFirstResponder());
   EXPECT_EQ(nav->topViewController(), nav->viewControllers().front().get());
-  if (const ui::KeyView* key = keyNamed(ui::KBCustomTextField::EmptyKey); key && key->superview())
+  if (const ui::KeyView* key = keyNamed(ui::KBCustomTextField::EmptyKey); key && key->superview()) {
     EXPECT_EQ(buttonTitled(*const_cast<ui::View*>(key->superview()), "取消"), nullptr);
+  }
 }
 
 // The page lives in the channel tab's inner stack; a room covers the whole tab and is left by its

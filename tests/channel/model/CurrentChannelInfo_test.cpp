@@ -353,10 +353,6 @@ TEST_F(ModelTest, LeavingForgetsTheChannelAndItsPasswords) {
   EXPECT_FALSE(model->passwordOf(kSub));
   EXPECT_FALSE(model->inChannel());
   EXPECT_EQ(port->leaveRefreshes, 1);
-
-  model->rememberPassword(kSub, "secret");
-  model->userChanged();
-  EXPECT_FALSE(model->passwordOf(kSub)) << "another user never reuses them";
 }
 
 TEST_F(ModelTest, AJoinTheUserCancelledIsUndoneWhenTheServiceConfirmsIt) {

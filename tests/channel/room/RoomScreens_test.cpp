@@ -332,7 +332,9 @@ TEST_F(RoomMenuTest, RecordAndShareLaysThePanelOverTheRoomOrOffersAGuestTheLogin
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], view().bounds());
   for (const auto& v : view().subviews()) {
-    if (v->tag() == NewSingleChannelMenuView::kRecordPanelTag) EXPECT_EQ(v->frame().origin.y, 0);
+    if (v->tag() == NewSingleChannelMenuView::kRecordPanelTag) {
+      EXPECT_EQ(v->frame().origin.y, 0);
+    }
   }
   EXPECT_FALSE(menuShown());
 }
