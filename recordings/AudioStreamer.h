@@ -106,8 +106,6 @@ class AudioStreamer {
   // The sound device taken over by another use (1) and given back (0): a playing streamer pauses,
   // and one that the interruption paused plays on; a streamer paused for another reason stays so.
   void handleInterruptionChangeToState(int state);
-  // Whether the address answers a HEAD request at all, whatever its status (blocking).
-  static bool isUrlExisted(const std::string& url);
   // Returns once the streamer is idle again; wakes a streaming thread that waits for a buffer.
   void stop();
   double progress();

@@ -48,8 +48,6 @@ VirtualRecordingListViewController::~VirtualRecordingListViewController() {
   if (ui::Application::hasShared()) ui::Application::shared().runLoop().cancel(this);
 }
 
-int VirtualRecordingListViewController::liveListCount() { return liveLists(); }
-
 std::shared_ptr<VirtualRecordingListViewController> VirtualRecordingListViewController::self() {
   return std::static_pointer_cast<VirtualRecordingListViewController>(shared_from_this());
 }

@@ -47,17 +47,16 @@ class VirtualRecordingListViewController : public ui::ViewController,
 
   VirtualRecordingListViewController();
   ~VirtualRecordingListViewController() override;
-  static int liveListCount();
 
   void viewDidLoad() override;
 
   // ---- what the pages answer
-  virtual std::optional<RecordingRows> getRecordingIdList() { return std::nullopt; }
+  virtual std::optional<RecordingRows> getRecordingIdList() = 0;
   virtual bool isInSubscribeListView() const { return false; }
   virtual bool isInMyListView() const { return false; }
-  virtual void reloadListFromFile() {}
-  virtual void fetchMore(std::int32_t /*toRows*/) {}
-  virtual void refreshListArrayFromServer() {}
+  virtual void reloadListFromFile() = 0;
+  virtual void fetchMore(std::int32_t toRows) = 0;
+  virtual void refreshListArrayFromServer() = 0;
 
   // ---- table
   int numberOfRowsInSection(ui::TableView& table, int section) override;
