@@ -45,6 +45,8 @@ TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "夜里的歌"));
   // It plays from the kept copy (its address ends in ".rec", which only that copy can play).
   ASSERT_TRUE(waitUntil([&] { return shows("加载中...") || shows("/00:07", true); }, "the take playing"));
+  // The row counts the time played of the kept copy.
+  ASSERT_TRUE(waitUntil([&] { return shows("00:01/00:0", true) || shows("00:02/00:0", true); }, "the play counted"));
   EXPECT_FALSE(shows("无效的音频URL"));
 }
 
