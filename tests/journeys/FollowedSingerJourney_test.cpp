@@ -3,7 +3,8 @@
 // the comment of the followed 青禾 is counted as hers, seconded (the service has it and its count
 // shows; a second time is refused), a comment is sent with the Return key, the recording plays to
 // its end and is stopped by the person on a second play, and 老周 is followed and unfollowed; the
-// subscribed list then holds what 青禾 published.
+// subscribed list then holds what 青禾 published, and the user's own followed list holds her, whose
+// row opens her profile.
 #include <algorithm>
 
 #include "tests/journeys/Journey.h"
@@ -93,6 +94,13 @@ TEST_F(FollowedSingerJourney, ASingerIsFollowedHerCommentSecondedAndTheRecording
   ASSERT_TRUE(tap("我的收听"));
   ASSERT_TRUE(waitFor("[民谣] 小城故事"));
   ASSERT_TRUE(waitFor("青禾 发布了"));
+  // The subscribed tab's title button shows whom the user follows; 青禾's row opens her profile.
+  ASSERT_TRUE(tapImage("icon_huiyin_top_shouting.png"));
+  ASSERT_TRUE(waitFor("我的关注"));
+  ASSERT_TRUE(waitFor("已关注"));
+  ASSERT_TRUE(waitFor("关注 1", kDefaultLimit, true));
+  ASSERT_TRUE(tap("青禾"));
+  ASSERT_TRUE(waitFor("Zorva:10002"));
 }
 
 }  // namespace
