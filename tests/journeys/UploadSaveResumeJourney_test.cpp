@@ -1,6 +1,7 @@
-// A take whose parts the world took but whose save it refused: the program is closed while the save
-// waits to be tried again, and at the next start the program asks the upload service how far the
-// upload got before it saves the take, which is then published.
+// A take whose parts the world took but whose save it refused: the own list's tip leads to the
+// local recordings' uploading page, which shows it wholly uploaded; the program is closed while the
+// save waits to be tried again, and at the next start the program asks the upload service how far
+// the upload got before it saves the take, which is then published.
 #include <atomic>
 #include <memory>
 
@@ -32,6 +33,11 @@ TEST_F(UploadSaveResumeJourney, AnUploadWhoseSaveWasRefusedAsksHowFarItGotAtTheN
   ASSERT_TRUE(waitUntil([&] { return refused->load() > 0; }, "the world refusing to save the take"));
   EXPECT_GT(world().peers().uploads().callCount(uploadpeer::UploadPeer::Kind::kChunk), 0u);
   EXPECT_FALSE(world().did("published by 10001: 存不下的歌"));
+  // The own list's tip leads to the local recordings' uploading page: every part is taken.
+  ASSERT_TRUE(tap("1条录音上传中，点此查看"));
+  ASSERT_TRUE(waitFor("本地录音"));
+  ASSERT_TRUE(waitFor("存不下的歌"));
+  ASSERT_TRUE(waitFor("上传中 100%", kDefaultLimit, true));
   endProgram();
 
   // The next start signs in by itself and asks how far the upload got, then saves and publishes.
