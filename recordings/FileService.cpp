@@ -54,7 +54,6 @@ void FileService::setShared(std::shared_ptr<FileService> service) {
   sharedService = std::move(service);
 }
 
-FileService::Path FileService::getRootDir() const { return ensured(cacheRoot_); }
 FileService::Path FileService::getLocalRecordRootDir() const { return ensured(localRoot_); }
 
 void FileService::createPathIfNeeded(const Path& path) {
@@ -197,14 +196,6 @@ void FileService::saveSubscriberRecordingList(std::int32_t uid, const IdList& li
   write(cachePath(uidText(uid) + "/subscriber_recording_list.dat"), encodeIdList(list));
 }
 
-std::optional<SubscriberCreaterListCoder> FileService::getSubscriberCreaterList(std::int32_t uid,
-                                                                                std::uint64_t rid) const {
-  return readRecord<SubscriberCreaterListCoder>(
-      cachePath(uidText(uid) + "/" + ridText(rid) + "/subscriber_comments_list.dat"));
-}
-void FileService::saveSubscriberCreaterList(std::int32_t uid, std::uint64_t rid, const SubscriberCreaterListCoder& list) {
-  write(cachePath(uidText(uid) + "/" + ridText(rid) + "/subscriber_comments_list.dat"), list.encode());
-}
 
 std::optional<std::vector<RecordingTag>> FileService::getTagList() const {
   createPathIfNeeded(cachePath("pub"));
@@ -213,8 +204,6 @@ std::optional<std::vector<RecordingTag>> FileService::getTagList() const {
   return std::move(tags->tagArray);
 }
 void FileService::saveTagList(const TagListCoder& tags) { write(cachePath("pub/tag_list.dat"), tags.encode()); }
-
-FileService::Path FileService::getUserPublicDir(std::int32_t uid) const { return ensured(cachePath(uidText(uid))); }
 
 std::optional<FileService::IdList> FileService::getFansList(std::int32_t uid) const {
   return readIds(cachePath(uidText(uid) + "/fanslist.dat"));
@@ -358,14 +347,6 @@ bool FileService::hasRecordingMetaFile(const Path& file) const {
   return isPlainName(name) && Utils::isFileExisted(metaPath(name, env_.myUid()));
 }
 
-bool FileService::renameLocalRecordMeta(const Path& from, const Path& to) {
-  const std::string oldName = getFilenameFromPath(from.string());
-  const std::string newName = getFilenameFromPath(to.string());
-  if (!isPlainName(oldName) || !isPlainName(newName)) return false;
-  std::lock_guard lock(mutex_);
-  return Utils::renameFile(metaPath(oldName, env_.myUid()), metaPath(newName, env_.myUid()));
-}
-
 std::vector<RecordingInfoCoder> FileService::GetLocalRecordingList(std::int32_t uid) const {
   return GetLocalList(getUnpublishedDir(uid));
 }
@@ -417,9 +398,6 @@ std::int32_t FileService::getUnpublishedRecordsCount() const {
   return count;
 }
 
-FileService::Path FileService::GetUploadingFile(const Path& file, std::int32_t uid) const {
-  return getUploadingDir(uid) / getFilenameFromPath(file.string());
-}
 FileService::Path FileService::GetUploadedFile(const Path& file, std::int32_t uid) const {
   return getUploadedDir(uid) / getFilenameFromPath(file.string());
 }

@@ -96,11 +96,6 @@ void SocBiz::delRequestHistory(std::int64_t key, std::int32_t uri) {
   if (found != requestHistory_.end()) found->second.erase(key);
 }
 
-void SocBiz::clearRequestHistoryForUri(std::int32_t uri) {
-  std::lock_guard lock(mutex_);
-  requestHistory_.erase(uri);
-}
-
 void SocBiz::clearAllRequestHistory() {
   std::lock_guard lock(mutex_);
   requestHistory_.clear();

@@ -87,7 +87,6 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   // ---- request history
   bool addRequestHistory(std::int64_t key, std::int32_t uri);
   void delRequestHistory(std::int64_t key, std::int32_t uri);
-  void clearRequestHistoryForUri(std::int32_t uri);
   void clearAllRequestHistory();
 
   // ---- SocBizPort
@@ -147,7 +146,6 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
                           bool refreshList);
 
   SocBizHost& host() const { return *host_; }
-  FileService& files() const { return *files_; }
   RunLoop& mainLoop() const { return mainLoop_; }
 
  private:

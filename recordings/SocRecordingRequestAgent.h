@@ -52,8 +52,6 @@ class SocRecordingRequestAgent : public SocRecordingListLoader,
   void recordingDetailAck(const std::string& context);
   void topCommentAck(const std::string& context, const std::vector<std::uint64_t>& handled);
 
-  std::int32_t category() const { return category_; }
-
  private:
   SocRecordingRequestAgent(std::int32_t category, std::chrono::seconds timeOut, std::weak_ptr<SocBiz> biz,
                            std::shared_ptr<FileService> files, RunLoop& mainLoop);

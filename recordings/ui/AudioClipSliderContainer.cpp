@@ -299,6 +299,22 @@ void AudioClipSliderContainer::touchesEnded(const ui::TouchSet& touches, const u
 }
 
 void AudioClipSliderContainer::touchesCancelled(const ui::TouchSet& touches, const ui::Event& event) {
+  // A touch taken away (the window lost it) lets go of what it held without acting on it: the mark
+  // is dropped without playing from there, a slider stays where it was moved to.
+  if (dragingDropIcon_) {
+    dragingDropIcon_ = false;
+    progTimeLabel_->setHidden(true);
+    progImage_->setHidden(true);
+    progIcon_->setHidden(true);
+    pauseButton_->setHidden(true);
+    playButton_->setHidden(false);
+  }
+  leftTimeLabel_->setHidden(true);
+  rightTimeLabel_->setHidden(true);
+  if (downSliderImage_) {
+    signal_.emit(kReleased);
+    downSliderImage_ = nullptr;
+  }
   ui::View::touchesCancelled(touches, event);
 }
 

@@ -63,7 +63,6 @@ class RecordingDetailViewController : public ui::ViewController,
 
   // The recording as the list caches it (a RecordingInfoCoder's archive).
   void setRecordingInfo(const Value& recording) override;
-  const std::optional<RecordingInfoCoder>& recordingInfo() const { return info_; }
 
   void loadView() override;
   void viewDidLoad() override;

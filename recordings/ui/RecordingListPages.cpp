@@ -9,6 +9,7 @@
 #include "recordings/SocBiz.h"
 #include "recordings/SocSignals.h"
 #include "recordings/UploadRecordDelegate.h"
+#include "recordings/ui/LocalRecordingListViewController.h"
 #include "recordings/ui/RecordingViews.h"
 
 namespace zorva {
@@ -209,12 +210,17 @@ void MyListViewController::addTipsCountToArray() {
   auto* files = host().fileService();
   const auto unpublished = files ? files->getUnpublishedRecordsCount() : 0;
   std::optional<std::string> tip;
+  // The tip leads to the local page that holds what it counts: failed and running uploads both
+  // wait in the uploading folder.
   if (failed >= 1) {
     tip = fmt::format(kFailedTip, failed);
+    setTipPage(LocalRecordingListViewController::kUploading);
   } else if (uploading >= 1) {
     tip = fmt::format(kUploadingTip, uploading);
+    setTipPage(LocalRecordingListViewController::kUploading);
   } else if (unpublished >= 1) {
     tip = fmt::format(kUnpublishedTip, unpublished);
+    setTipPage(LocalRecordingListViewController::kUnpublished);
   }
   if (tip) myIdArray_->insert(myIdArray_->begin(), *tip);
 }

@@ -48,8 +48,6 @@ VirtualRecordingListViewController::~VirtualRecordingListViewController() {
   if (ui::Application::hasShared()) ui::Application::shared().runLoop().cancel(this);
 }
 
-int VirtualRecordingListViewController::liveListCount() { return liveLists(); }
-
 std::shared_ptr<VirtualRecordingListViewController> VirtualRecordingListViewController::self() {
   return std::static_pointer_cast<VirtualRecordingListViewController>(shared_from_this());
 }
@@ -193,7 +191,7 @@ std::optional<ui::IndexPath> VirtualRecordingListViewController::willSelectRowAt
   const auto& item = (*rows)[static_cast<std::size_t>(path.row)];
   auto* facade = getStaticSwitchViewController();
   if (std::holds_alternative<std::string>(item)) {
-    if (facade) facade->switchToLocalRecordListView(0);
+    if (facade) facade->switchToLocalRecordListView(tipPage_);
   } else if (const auto* id = std::get_if<std::uint64_t>(&item)) {
     auto* files = host().fileService();
     if (auto record = files ? files->getRecordingInfo(*id) : std::nullopt; record && facade) {

@@ -47,17 +47,16 @@ class VirtualRecordingListViewController : public ui::ViewController,
 
   VirtualRecordingListViewController();
   ~VirtualRecordingListViewController() override;
-  static int liveListCount();
 
   void viewDidLoad() override;
 
   // ---- what the pages answer
-  virtual std::optional<RecordingRows> getRecordingIdList() { return std::nullopt; }
+  virtual std::optional<RecordingRows> getRecordingIdList() = 0;
   virtual bool isInSubscribeListView() const { return false; }
   virtual bool isInMyListView() const { return false; }
-  virtual void reloadListFromFile() {}
-  virtual void fetchMore(std::int32_t /*toRows*/) {}
-  virtual void refreshListArrayFromServer() {}
+  virtual void reloadListFromFile() = 0;
+  virtual void fetchMore(std::int32_t toRows) = 0;
+  virtual void refreshListArrayFromServer() = 0;
 
   // ---- table
   int numberOfRowsInSection(ui::TableView& table, int section) override;
@@ -108,6 +107,8 @@ class VirtualRecordingListViewController : public ui::ViewController,
   void reloadTable();
   std::shared_ptr<VirtualRecordingListViewController> self();
   RecordingScreensHost& host() const { return RecordingScreensHost::shared(); }
+  // The page of the local recordings a tip row opens (the list that shows a tip says which).
+  void setTipPage(std::int32_t page) { tipPage_ = page; }
 
  private:
   std::shared_ptr<ui::TableViewCell> tipRow(ui::TableView& table, const std::string& text);
@@ -123,6 +124,7 @@ class VirtualRecordingListViewController : public ui::ViewController,
   std::map<std::string, std::shared_ptr<const ui::Image>> performerCardImageDict_;
   std::shared_ptr<const ui::Image> defaultImage_, defaultPerformerCardImage_, bubbleImage_, bubbleDownImage_;
   std::int32_t playStatus_ = 0;
+  std::int32_t tipPage_ = 0;
   std::int32_t durationInProgress_ = 0;
   std::int32_t currentShowRowNumber_ = 0;
   std::shared_ptr<ui::EGORefreshTableHeaderView> refreshHeaderView_, refreshFooterView_;

@@ -1,16 +1,29 @@
 // A take kept on the device: performed, left unpublished (back from the publish screen), found again
-// through the own list's tip in the local recordings, opened in the edit panel and published from
-// there: the service has it.
+// through the own list's tip in the local recordings (whose uploading and uploaded pages are empty),
+// trimmed, heard to its end and saved in the edit panel (its row shows the shorter length), opened
+// from its row on the publish step and left again, then published from the edit panel: the service
+// has the trimmed take.
+#include <cstdlib>
+
 #include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
 
 namespace zorva::journeys {
 namespace {
 
-class LocalRecordingsJourney : public Journey {};
+class LocalRecordingsJourney : public Journey {
+ protected:
+  // The length the local recording's row shows ("00:10  <when>"), -1 when none shows.
+  int lengthInRow() const {
+    for (const auto& text : rowTexts("我的录音"))
+      if (text.rfind("00:", 0) == 0) return std::atoi(text.c_str() + 3);
+    return -1;
+  }
+};
 
 TEST_F(LocalRecordingsJourney, AKeptTakeIsEditedAndPublishedFromTheLocalRecordings) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_NO_FATAL_FAILURE(performATake(std::chrono::seconds(6)));
+  ASSERT_NO_FATAL_FAILURE(performATake(std::chrono::seconds(10)));
   // Not now: the take stays on the device.
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilTappable("取消"));
@@ -24,6 +37,42 @@ TEST_F(LocalRecordingsJourney, AKeptTakeIsEditedAndPublishedFromTheLocalRecordin
   ASSERT_TRUE(tap("还有1条录音未发布，点此查看"));
   ASSERT_TRUE(waitFor("本地录音"));
   ASSERT_TRUE(waitFor("我的录音"));
+  // Its way back leads to the own list, whose tip leads there again.
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("本地录音"));
+  ASSERT_TRUE(tap("还有1条录音未发布，点此查看"));
+  ASSERT_TRUE(waitFor("本地录音"));
+  // Nothing is being uploaded or uploaded yet.
+  for (const char* page : {"上传中", "已上传"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(tap(page));
+    ASSERT_TRUE(waitFor("这里还没有录音"));
+  }
+  ASSERT_TRUE(tap("未上传"));
+  ASSERT_TRUE(waitUntilGone("这里还没有录音"));
+
+  // Trimmed to about half and saved: the row shows the shorter length.
+  ASSERT_TRUE(waitUntil([&] { return lengthInRow() >= 9; }, "the take's length in its row"));
+  const int performed = lengthInRow();
+  ASSERT_TRUE(tap("剪辑"));
+  ASSERT_TRUE(waitFor("剪掉不想要的部分，保留精彩片段"));
+  ASSERT_TRUE(dragImage("icon_huiyin_clip_slider_r", -110));
+  // The stretch kept is heard to its end.
+  ASSERT_TRUE(tap("试听"));
+  ASSERT_TRUE(waitFor("停止"));
+  ASSERT_TRUE(waitFor("试听"));
+  ASSERT_TRUE(tap("保存"));
+  ASSERT_TRUE(waitUntilGone("剪掉不想要的部分，保留精彩片段"));
+  ASSERT_TRUE(waitUntil([&] { return lengthInRow() > 0 && lengthInRow() <= performed - 3; },
+                        "the trimmed length in the row"));
+  const int trimmed = lengthInRow();
+  // The row opens the publish step; left for the edit panel again.
+  ASSERT_TRUE(tap("我的录音"));
+  ASSERT_TRUE(waitFor("发布录音"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("发布录音"));
+  ASSERT_TRUE(waitFor("本地录音"));
+
   ASSERT_TRUE(tap("剪辑"));
   ASSERT_TRUE(waitFor("剪掉不想要的部分，保留精彩片段"));
   ASSERT_TRUE(tap("发布"));
@@ -32,6 +81,11 @@ TEST_F(LocalRecordingsJourney, AKeptTakeIsEditedAndPublishedFromTheLocalRecordin
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(tap("发布"));
   ASSERT_TRUE(waitForWorld("published by 10001: 留着的歌"));
+  // What was published is the trimmed take, not the whole take performed.
+  for (const auto& deed : world().deeds()) {
+    if (deed.find("published by 10001: 留着的歌 (") == std::string::npos) continue;
+    EXPECT_LE(std::atoi(deed.c_str() + deed.rfind('(') + 1), trimmed) << deed;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// A take performed on the recordings page's own tab: saved, named and published from the publish
-// screen, which lands on the own list with the upload under way as its first row (the perform panel
-// closes instead of coming back as if nothing had happened), then shown there once published and
-// played from the copy kept of it.
+// A take performed on the recordings page's own tab (after one finished at once, which the panel
+// refuses as too short): saved, named and published from the publish screen, which lands on the own
+// list with the upload under way as its first row (the perform panel closes instead of coming back
+// as if nothing had happened), then shown there once published and played from the copy kept of it.
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -11,7 +11,23 @@ class PublishJourney : public Journey {};
 
 TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_NO_FATAL_FAILURE(performATake(std::chrono::seconds(7)));
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
+  ASSERT_TRUE(tap("我的录音"));
+  ASSERT_TRUE(tapImage("bg_huiyin_top_by"));  // the microphone button of the title bar
+  ASSERT_TRUE(waitUntilTappable("开始表演"));
+  // A take finished at once is too short: the panel says so and is ready for the next.
+  ASSERT_TRUE(tap("开始表演"));
+  ASSERT_TRUE(waitFor("完成"));
+  ASSERT_TRUE(tap("完成"));
+  ASSERT_TRUE(waitFor("录音时间太短了"));
+  EXPECT_FALSE(shows("发布录音"));
+  ASSERT_TRUE(waitUntilTappable("开始表演"));
+  ASSERT_TRUE(tap("开始表演"));
+  ASSERT_TRUE(waitFor("完成"));
+  rest(std::chrono::seconds(7));
+  ASSERT_TRUE(tap("完成"));
+  ASSERT_TRUE(waitFor("发布录音"));
   EXPECT_FALSE(shows("保存录音失败"));
   ASSERT_TRUE(typeInto("给录音起个名字", "夜里的歌"));
   ASSERT_TRUE(pressReturn());
@@ -29,6 +45,8 @@ TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   ASSERT_TRUE(tapImageInRowOf("icon_huiyin_maipian.png", "夜里的歌"));
   // It plays from the kept copy (its address ends in ".rec", which only that copy can play).
   ASSERT_TRUE(waitUntil([&] { return shows("加载中...") || shows("/00:07", true); }, "the take playing"));
+  // The row counts the time played of the kept copy.
+  ASSERT_TRUE(waitUntil([&] { return shows("00:01/00:0", true) || shows("00:02/00:0", true); }, "the play counted"));
   EXPECT_FALSE(shows("无效的音频URL"));
 }
 

@@ -71,9 +71,6 @@ TEST_F(CacheFixture, EachCacheEntryIsWrittenAtItsTemplatePath) {
        [&] { return service.getFollowList(negativeUid) == FileService::UidList{-1, 2}; }},
       {"subscribed", [&] { service.saveSubscriberRecordingList(negativeUid, ids); },
        "soc/-42/subscriber_recording_list.dat", [&] { return service.getSubscriberRecordingList(negativeUid) == ids; }},
-      {"subscriber comments", [&] { service.saveSubscriberCreaterList(negativeUid, bigId, {{std::vector{1, 2}}}); },
-       "soc/-42/" + bigText + "/subscriber_comments_list.dat",
-       [&] { return service.getSubscriberCreaterList(negativeUid, bigId)->intArray == std::vector{1, 2}; }},
       {"fans", [&] { service.saveFansList(negativeUid, ids); }, "soc/-42/fanslist.dat",
        [&] { return service.getFansList(negativeUid) == ids; }},
       {"friends' comments", [&] { service.saveCommentedFriendList({FriendCommentCoder(4, static_cast<std::int64_t>(bigId))}, bigId); },
@@ -319,10 +316,6 @@ TEST(SocRecords, EveryRecordRoundTrips) {
                                                     .refer_count = 3, .create_time = 4}}};
   EXPECT_EQ(roundTrip(dict), dict);
   EXPECT_EQ(roundTrip(CommentInfoDictCoder{}), CommentInfoDictCoder{});
-
-  const SubscriberCreaterCoder pair{.subscriber_uid = 1, .creater_uid = 2};
-  EXPECT_EQ(roundTrip(pair), pair);
-  EXPECT_EQ(pair.encode()["values"], Value::array({2, 1}));  // creator first in the archive
 
   TagListCoder tags;
   tags.tagArray = {{1, "a"}, {2, std::nullopt}};

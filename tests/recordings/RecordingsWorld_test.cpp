@@ -70,5 +70,21 @@ TEST_F(WorldFixture, FollowingAndCommentingChangeTheWorld) {
   }
 }
 
+TEST_F(WorldFixture, EveryPerformerAskedAboutHasAPhotoForTheUploadsCard) {
+  auto photos = test::Recorder<SignalSocSingerPhotoAck, std::string, pb::SingerPhotoAck>::connect();
+  biz->querySingerPhoto({10001, 10003}, "77_5.rec");
+  biz->querySingerPhoto({}, "77_6.rec");
+  exchange();
+  ASSERT_EQ(photos->got.size(), 2u);
+  const auto& [context, ack] = photos->got[0];
+  EXPECT_EQ(context, "77_5.rec");  // the upload the answer belongs to
+  ASSERT_EQ(ack.singnerlist_size(), 2);
+  EXPECT_EQ(ack.singnerlist(0).uid(), 10001u);
+  EXPECT_EQ(ack.singnerlist(0).photourl(), "/singer/10001.jpg");
+  EXPECT_EQ(ack.singnerlist(1).photourl(), "/singer/10003.jpg");
+  EXPECT_EQ(std::get<0>(photos->got[1]), "77_6.rec");
+  EXPECT_EQ(std::get<1>(photos->got[1]).singnerlist_size(), 0);
+}
+
 }  // namespace
 }  // namespace zorva

@@ -356,6 +356,14 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
                        q.reason());
       break;
     }
+    case 47:
+      // Every performer asked about has a photo for a recording's card.
+      for (const std::uint32_t who : request.singerphotoreq().uidlist()) {
+        auto* singer = reply.mutable_singerphotoack()->add_singnerlist();
+        singer->set_uid(who);
+        singer->set_photourl(singerPhotoPath(who));
+      }
+      break;
     case 49: {
       const auto& q = request.fanslistreq();
       std::vector<std::uint64_t> fans;

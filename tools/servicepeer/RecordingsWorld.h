@@ -14,10 +14,11 @@ namespace zorva::servicepeer {
 
 // The recordings service of the embedded world: its recordings (more than two pages of them, one
 // whose audio is lost), their performers by name, comments (a repeat of the same text is refused as
-// such, and so is seconding a comment twice), follows and fans, tags and reports. What a person
-// changes here (a comment, a seconded comment, a follow, an unfollow, a report) is recorded as a deed. Each recordings
-// request (a TransmitDataSend of type 1) is answered on the link that asked with a
-// TransmitDataNotify of type 1 carrying the answer kind and the request's context.
+// such, and so is seconding a comment twice), follows and fans, tags, performers' photos and
+// reports. What a person changes here (a comment, a seconded comment, a follow, an unfollow, a
+// report) is recorded as a deed. Each recordings request (a TransmitDataSend of type 1) is answered
+// on the link that asked with a TransmitDataNotify of type 1 carrying the answer kind and the
+// request's context.
 class RecordingsWorld {
  public:
   struct Recording {
@@ -53,6 +54,8 @@ class RecordingsWorld {
   // relative to the recordings download address).
   static const std::vector<Recording>& initialRecordings();
   static std::string audioPath(std::uint64_t id) { return "/rec/" + std::to_string(id) + ".m4a"; }
+  // The address of a performer's photo, given for the card of a recording being uploaded.
+  static std::string singerPhotoPath(std::uint32_t uid) { return "/singer/" + std::to_string(uid) + ".jpg"; }
   // The one recording whose audio the download server lost: playing it fails.
   static constexpr std::uint64_t kLostRecording = 1005;
   // The people who publish and perform, answered by name.

@@ -46,6 +46,7 @@ class ClipEditor : public RecordingScreensFixture {
   void begin(double x, double y) { send(x, y, ui::TouchPhase::Began); }
   void move(double x, double y) { send(x, y, ui::TouchPhase::Moved); }
   void end(double x, double y) { send(x, y, ui::TouchPhase::Ended); }
+  void cancel(double x, double y) { send(x, y, ui::TouchPhase::Cancelled); }
   void send(double x, double y, ui::TouchPhase phase) {
     const auto t = touch(x, y, phase);
     ui::Event event;
@@ -53,6 +54,7 @@ class ClipEditor : public RecordingScreensFixture {
     if (phase == ui::TouchPhase::Began) editor->touchesBegan({&t}, event);
     if (phase == ui::TouchPhase::Moved) editor->touchesMoved({&t}, event);
     if (phase == ui::TouchPhase::Ended) editor->touchesEnded({&t}, event);
+    if (phase == ui::TouchPhase::Cancelled) editor->touchesCancelled({&t}, event);
     loop->runUntilIdle();
   }
   // Drags a slider whose finger starts at its container's middle.
@@ -192,6 +194,40 @@ TEST_F(ClipEditor, DroppingTheMarkPlaysFromThereAndKeepsTheStart) {
   EXPECT_EQ(editor->progTimeLabel().text(), "00:30");
   seconds(2);
   EXPECT_EQ(editor->progTimeLabel().text(), "00:32");
+}
+
+TEST_F(ClipEditor, ACancelledTouchLetsGoOfTheSliderAndOfTheMark) {
+  // A slider grabbed and moved, then the touch taken away: released where it stands, and the next
+  // finger's moves elsewhere no longer drag it.
+  const auto box = editor->rightSliderContainer().frame();
+  const double y = box.origin.y + box.size.height / 2;
+  begin(box.origin.x + box.size.width / 2, y);
+  move(box.origin.x - 40, y);
+  const double movedTo = rightX();
+  cancel(box.origin.x - 40, y);
+  EXPECT_EQ(heard->values, (std::vector<std::int32_t>{Editor::kGrabbed, Editor::kReleased}));
+  EXPECT_TRUE(editor->rightTimeLabel().hidden());
+  move(box.origin.x - 100, y);
+  EXPECT_EQ(rightX(), movedTo);
+
+  // The progress mark picked up while playing, then the touch taken away: dropped, nothing plays,
+  // the play button is back, and a later lift plays nothing from the mark.
+  editor->onPlayButtonClicked();
+  loop->runUntilIdle();
+  ASSERT_TRUE(editor->isPlaying());
+  const auto ranges = audio->ranges.size();
+  const auto mark = editor->progIcon().frame();
+  begin(mark.origin.x + 2, mark.origin.y + 5);
+  ASSERT_TRUE(editor->dragingDropIcon());
+  cancel(mark.origin.x + 2, mark.origin.y + 5);
+  EXPECT_FALSE(editor->dragingDropIcon());
+  EXPECT_FALSE(editor->isPlaying());
+  EXPECT_TRUE(editor->progIcon().hidden());
+  EXPECT_TRUE(editor->pauseButton().hidden());
+  EXPECT_FALSE(editor->playButton().hidden());
+  end(mark.origin.x + 30, mark.origin.y + 5);
+  EXPECT_FALSE(editor->isPlaying());
+  EXPECT_EQ(audio->ranges.size(), ranges);
 }
 
 TEST_F(ClipEditor, ExportReplacesTheFileWithTheStretch) {

@@ -214,16 +214,19 @@ TEST_F(RecordingLists, TheOwnListShowsOneTipAboutLocalRecordings) {
     std::int32_t failed, running;
     int unpublished;
     RecordingRows rows;
+    // The local recordings page the tip row opens (where what it counts is).
+    const char* opens;
   } cases[] = {
-      {"nothing at all", 0, 0, 0, 0, {}},
-      {"failed and running uploads", 0, 1, 2, 0, {std::string("1个任务发布失败"), NoShareYet{}}},
-      {"running uploads", 0, 0, 2, 0, {std::string("2条录音上传中，点此查看"), NoShareYet{}}},
+      {"nothing at all", 0, 0, 0, 0, {}, ""},
+      {"failed and running uploads", 0, 1, 2, 0, {std::string("1个任务发布失败"), NoShareYet{}}, "local 1"},
+      {"running uploads", 0, 0, 2, 0, {std::string("2条录音上传中，点此查看"), NoShareYet{}}, "local 1"},
       {"unpublished takes and published ones",
        3,
        0,
        0,
        2,
-       {std::string("还有2条录音未发布，点此查看"), std::uint64_t{301}, std::uint64_t{302}, std::uint64_t{303}}},
+       {std::string("还有2条录音未发布，点此查看"), std::uint64_t{301}, std::uint64_t{302}, std::uint64_t{303}},
+       "local 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +244,11 @@ TEST_F(RecordingLists, TheOwnListShowsOneTipAboutLocalRecordings) {
     own.page->refreshShowByUpdate();
     EXPECT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(c.rows));
     EXPECT_EQ(own.empty->hidden(), !c.rows.empty());
+    if (!c.rows.empty()) {
+      facade.opened.clear();
+      own.page->willSelectRowAtIndexPath(*own.table, ui::IndexPath{0, 0});
+      EXPECT_EQ(facade.opened, std::vector<std::string>{c.opens});
+    }
     if (c.rows.empty()) {
       EXPECT_EQ(own.texts(), (std::vector<std::string>{"你还没有任何分享哦", MyListViewController::kGoRecord, "频道内录制",
                                                        MyListViewController::kOrElse, "现场秀一段"}));
