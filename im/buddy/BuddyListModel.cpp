@@ -57,7 +57,7 @@ std::vector<DBTUser> BuddyListModel::getDisplayFriendList() {
 
 void BuddyListModel::copyFriendArray(std::vector<DBTUser> records) {
   // An entry already cached keeps its status, channel, portrait and sorting key; it only takes the
-  // new record.
+  // new record (and drops its picture when the record names another portrait).
   std::vector<std::shared_ptr<DBTUser_UI>> fresh;
   fresh.reserve(records.size());
   for (auto& record : records) {
@@ -65,7 +65,9 @@ void BuddyListModel::copyFriendArray(std::vector<DBTUser> records) {
     auto user = host_.getUserByUID(uid);
     if (user) {
       if (user->userInfo.remark != record.remark || user->userInfo.nickname != record.nickname) user->pinyin.reset();
+      const bool newPortrait = user->userInfo.portraitUrl != record.portraitUrl;
       user->userInfo = std::move(record);
+      if (newPortrait) user->portraitAddressChanged();
     } else {
       user = DBTUser_UI::getDBTUser_UI(std::move(record), std::nullopt, biz_);
     }

@@ -255,6 +255,12 @@ void DBTUser_UI::onPhotoAlbum(std::int32_t result, const BizDataArray& data) {
   callLater(Part::PhotoAlbum);
 }
 
+void DBTUser_UI::portraitAddressChanged() {
+  iconImage.reset();
+  alreadyStartDownloadPortrait = false;
+  portraitFetched = false;
+}
+
 void DBTUser_UI::readDBTUser_UIIcon(bool download) {
   if (userInfo.portraitUrl.empty()) return;
   auto path = Utils::getLocalImageFilePath(userInfo.portraitUrl);

@@ -50,6 +50,9 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
 
   void startFetchUserInfo(const std::shared_ptr<DBTUser_UI_Delegate>& delegate, bool info, bool detail,
                           bool portrait, bool refreshPortraitFile, bool photoAlbum, bool micStatus = false);
+  // The record now names another portrait: the picture of the old one goes, and the next look at
+  // the portrait reads (or fetches) the new one.
+  void portraitAddressChanged();
   void readDBTUser_UIIcon(bool download);
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
   void downloadPortraitFinished(const Value& result);

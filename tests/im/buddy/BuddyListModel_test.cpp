@@ -350,5 +350,31 @@ TEST_F(BuddyListTest, AGroupOpenedStaysOpenThroughABuildThatFoundNoGroups) {
   EXPECT_FALSE(sectionTitled("我的Z友")->open);
 }
 
+TEST_F(BuddyListTest, ARecordNamingAnotherPortraitDropsTheOldPictureSoTheNewOneIsFetched) {
+  buddy(101, "alice");
+  buddy(102, "bob");
+  writeGroups();
+  show();
+  for (const std::int32_t uid : {101, 102}) {
+    ASSERT_TRUE(cached(uid));
+    cached(uid)->userInfo.portraitUrl = "http://pictures.invalid/portrait_" + std::to_string(uid) + "_1.png";
+    cached(uid)->iconImage = std::string("old picture");
+    cached(uid)->portraitFetched = true;
+    cached(uid)->alreadyStartDownloadPortrait = true;
+  }
+  auto records = db().GetDisplayFriendSet();
+  for (auto& record : records) {
+    record.portraitUrl = "http://pictures.invalid/portrait_" + std::to_string(record.uid) + (record.uid == 101 ? "_2.png" : "_1.png");
+  }
+  screen->model().copyFriendArray(std::move(records));
+  // alice's record names a new portrait: the old picture goes and the row will fetch the new one.
+  EXPECT_FALSE(cached(101)->iconImage);
+  EXPECT_FALSE(cached(101)->portraitFetched);
+  EXPECT_FALSE(cached(101)->alreadyStartDownloadPortrait);
+  // bob's is the same: his picture stays.
+  EXPECT_EQ(cached(102)->iconImage, std::string("old picture"));
+  EXPECT_TRUE(cached(102)->portraitFetched);
+}
+
 }  // namespace
 }  // namespace zorva::im::test
