@@ -33,12 +33,7 @@ TEST_F(BuddySearchJourney, FindZhangSanByPinyinThenHisAnimatedPicture) {
   ASSERT_TRUE(waitUntilGone("张三"));
   // The list redraws when a buddy's presence changes, which folds an offered "删除" away again: a
   // person then swipes once more.
-  bool removed = false;
-  for (int swipe = 0; swipe < 5 && !removed; ++swipe) {
-    ASSERT_TRUE(swipeLeft("李四"));
-    removed = waitFor("删除", std::chrono::seconds(3)) && tap("删除");
-  }
-  ASSERT_TRUE(removed) << "no swipe across 李四's row offered \"删除\" long enough to tap it";
+  ASSERT_TRUE(swipeToDelete("李四"));
   ASSERT_TRUE(waitForWorld("buddy 1005 removed"));
   ASSERT_TRUE(waitUntilGone("李四"));
   ASSERT_TRUE(tap("取消"));
