@@ -1,6 +1,11 @@
 // A chat with 小红 kept tidy: her answer held until the copy button shows, copied and pasted into a
 // message of one's own, which the world receives; one's own line swiped away; then the whole record
-// cleared from the list's top, which asks first.
+// cleared from the list's top, which asks first; a picture's preview left by its way back sends
+// nothing.
+#include <filesystem>
+
+#include "platform/Files.h"
+#include "platform/ui/SystemServices.h"
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -53,6 +58,18 @@ TEST_F(ChatTidyJourney, CopyPasteDeleteALineAndClearTheRecord) {
   ASSERT_TRUE(tap("小红"));
   ASSERT_TRUE(waitFor("按住 说话"));
   EXPECT_FALSE(shows("收到：周末爬山"));
+  EXPECT_FALSE(shows("清空记录"));
+
+  // A picture from the album looked at and given up: its preview's way back sends nothing.
+  std::filesystem::copy_file(AppFolders::shared().art() / "demo_avatar.png", ui::PhotoAlbum::folder() / "hill.png");
+  ASSERT_TRUE(tapImage("icon_conv_picture.png"));
+  ASSERT_TRUE(tap("选择相册图片"));
+  ASSERT_TRUE(tap("hill.png"));
+  ASSERT_TRUE(waitFor("使用"));
+  ASSERT_TRUE(tap("返回"));
+  ASSERT_TRUE(waitUntilGone("使用"));
+  ASSERT_TRUE(waitFor("按住 说话"));
+  EXPECT_FALSE(showsPicture());
   EXPECT_FALSE(shows("清空记录"));
 }
 
