@@ -59,8 +59,4 @@ void BizNotificationRecipient::dispatchEvent(std::int32_t code) {
   if (auto listener = delegate()) listener->serviceEventNotificationHandler(code);
 }
 
-void BizNotificationRecipient::dispatchEventIntParam(std::int32_t code, std::int32_t value, const Value* dict) {
-  if (auto listener = delegate()) listener->serviceEventNotificationHandlerIntParam(code, value, dict);
-}
-
 }  // namespace zorva

@@ -35,7 +35,6 @@ class BizNotificationRecipient : public std::enable_shared_from_this<BizNotifica
   void dispachNotification(const NotificationTaskData& task);
   void dispachNotification(std::int32_t result, std::int32_t uri, const BizDataArray& data);
   void dispatchEvent(std::int32_t code);
-  void dispatchEventIntParam(std::int32_t code, std::int32_t value, const Value* dict);
 
   bool removedFlag() const { return removedFlag_.load(); }
   void setRemovedFlag() { removedFlag_ = true; }

@@ -193,17 +193,6 @@ void ImBiz::eventNotifyWithNumber(std::int32_t code) {
       false);
 }
 
-void ImBiz::eventNotifyIntParam(std::int32_t code, std::int32_t value, std::optional<Value> dict) {
-  onMain(
-      [this, code, value, &dict] {
-        for (const auto& recipient : snapshot()) {
-          if (recipient->removedFlag()) continue;
-          recipient->dispatchEventIntParam(code, value, dict ? &*dict : nullptr);
-        }
-      },
-      true);
-}
-
 // ---- ImBizPort
 
 std::optional<std::string> ImBiz::passport() const {

@@ -92,7 +92,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void DispatchNotification(const NotificationTaskData& task);
   void eventNotify(std::int32_t code);
   void eventNotifyWithNumber(std::int32_t code);
-  void eventNotifyIntParam(std::int32_t code, std::int32_t value, std::optional<Value> dict);
   OperationQueue& taskQueue() { return mTaskQueue_; }
 
   // ---- login, relogin, logout
@@ -208,7 +207,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void sendImPhoneVerifyReq(const std::string& phoneNumber, std::int32_t op);
   void queryClientConfig();
   void sendStatMsg(const Value& statistics);
-  void setKickoutMessageReaded(const std::string& colonyName);
   void updateMyInfo(const OwnProfile& profile);
   void FriendUpdateMyInfoReq(const FriendProfileRow& profile);
   void ImUpdateMyBuddyVerifyMethod(pb::VerifyType type, std::int32_t minExp, const std::optional<std::string>& question,
@@ -216,25 +214,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void BindMobile(const std::string& mobile, const std::string& verify, std::int32_t op);
   // Without a phone number (a passport that is none) the request leaves `mobile` out.
   void ChangePasswordReq(const std::string& newPassword, const std::optional<std::string>& mobile);
-  // Requests no screen makes at present.
-  void phoneVerify(const std::string& phoneNumber, std::int32_t op);
-  void phoneUpdate(const std::string& phoneNumberDigest);
-  void FriendUserInfoReq(const std::vector<std::int32_t>& uids);
-  void queryNeighbors(std::int32_t range, std::int32_t maxCount, const std::string& longitude,
-                      const std::string& latitude, std::int32_t gender, const std::string& site);
-  void queryUserLocation(const std::vector<std::int32_t>& uids, const std::string& longitude,
-                         const std::string& latitude);
-  void queryBroadcastListTopic(std::int32_t startTopicId, std::int32_t msgCount);
-  void queryBroadcastListReply(std::int32_t parentMsgId, std::int32_t startReplyId, std::int32_t replyCount);
-  void queryBroadcastBody(const std::vector<std::int64_t>& msgIds);
-  void joinChannelIspType(std::int32_t topSid, std::int32_t ispType);
-  void joinChannelIspTypeSubChannel(std::int32_t topSid, std::int32_t ispType, std::int32_t subChannel);
-  void channelPwd();
-  void querySubChannelIds(std::int32_t pid);
-  void queryOneChannelUserInfo(std::int32_t uid);
-  void callReady(std::int32_t topSid);
-  void getColonyAutoReceiveModes(std::int32_t ignored);
-  std::int64_t GetBroadcastReqId() const;
   // The cached IPv4 address of the second local interface, in network byte order; 0 when unknown.
   std::int32_t getIntLocalIp();
 
@@ -257,8 +236,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
                               std::int32_t fromUid, std::int32_t toUid, std::int32_t msgStat);
   void notifyNewMessagesArrived(const std::string& text, std::int32_t fromUid, std::int32_t msgId);
   void notifyNewColonyMessagesArrived(const std::string& text, std::int32_t colonyId, std::int32_t msgId);
-  // Outgoing text passes this filter unless it carries media markup; none installed: unchanged.
-  void setTextFilter(std::function<std::string(const std::string&)> filter) { textFilter_ = std::move(filter); }
 
   // ---- media of incoming messages
   void FetchMsgPicture();
@@ -271,7 +248,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   int genKey(const std::uint8_t* challenge, std::size_t length, std::uint8_t* out, std::size_t outSize) override;
 
  private:
-  std::vector<std::int32_t> ownUidList() const;
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void drainArrived();
   // Handles `tasks` in order, their store writes in one transaction when `transaction` is set; the

@@ -44,8 +44,6 @@ void ImBiz::send(std::string envelope, bool watched) {
   if (netCenter_) netCenter_->sendDataWithEncrypt(std::move(envelope), watched);
 }
 
-std::vector<std::int32_t> ImBiz::ownUidList() const { return {DBMyInfo::sharedUid()}; }
-
 // ---- users, buddies and profiles
 
 void ImBiz::QueryImUserByUid(const std::vector<std::int32_t>& uids) { send(toProtobuf::toImUserInfoReq(uids), true); }
@@ -245,18 +243,6 @@ void ImBiz::sendForumAddForumAck(std::int32_t colonyId, std::int32_t uid, bool a
 }
 void ImBiz::queryColonyProperty() { send(toProtobuf::toImGetForumPropertyReq()); }
 
-void ImBiz::setKickoutMessageReaded(const std::string& colonyName) {
-  auto store = DBCenter::ShareDBCenter();
-  if (auto notices = store->GetCommunityMessageByTitle(colonyName); notices && !notices->empty()) {
-    for (auto notice : *notices) {
-      notice.read_status = 1;
-      store->updateCommunityMessage(notice);
-    }
-    shell_->refreshUnreadMsg();
-  }
-  if (auto colony = store->GetColonyByName(colonyName)) store->delColony(colony->colony_id);
-}
-
 // ---- account, phone and configuration
 
 void ImBiz::GetImPhoneVerifyFor(const std::string& number, std::int32_t op) {
@@ -307,41 +293,6 @@ void ImBiz::ChangePasswordReq(const std::string& newPassword, const std::optiona
   if (mobile) number = *mobile;
   send(toProtobuf::toChangePasswordReq(Utils::getSHA1Hashed(newPassword), number, "verify", getIntLocalIp()));
 }
-
-void ImBiz::phoneVerify(const std::string& phoneNumber, std::int32_t op) {
-  send(toProtobuf::toImPhoneVerifyReqVerifyOp(phoneNumber, op));
-}
-void ImBiz::phoneUpdate(const std::string& digest) { send(toProtobuf::toImPhoneUpdateReq(digest)); }
-void ImBiz::FriendUserInfoReq(const std::vector<std::int32_t>& uids) { send(toProtobuf::toFriendUserInfoReq(uids)); }
-void ImBiz::queryNeighbors(std::int32_t range, std::int32_t maxCount, const std::string& longitude,
-                           const std::string& latitude, std::int32_t gender, const std::string& site) {
-  send(toProtobuf::toImNeighborsReq(longitude, latitude, range, maxCount, gender, site));
-}
-void ImBiz::queryUserLocation(const std::vector<std::int32_t>& uids, const std::string& longitude,
-                              const std::string& latitude) {
-  send(toProtobuf::toImUsersLocationReq(uids, longitude, latitude));
-}
-void ImBiz::queryBroadcastListTopic(std::int32_t startTopicId, std::int32_t msgCount) {
-  send(toProtobuf::toImBroadcastListTopicReq(startTopicId, msgCount));
-}
-void ImBiz::queryBroadcastListReply(std::int32_t parentMsgId, std::int32_t startReplyId, std::int32_t replyCount) {
-  send(toProtobuf::toImBroadcastListReplyReq(parentMsgId, startReplyId, replyCount));
-}
-void ImBiz::queryBroadcastBody(const std::vector<std::int64_t>& msgIds) {
-  send(toProtobuf::toImBroadcastBodyReq(msgIds));
-}
-void ImBiz::joinChannelIspType(std::int32_t topSid, std::int32_t ispType) {
-  send(toProtobuf::toJoinSessionReq(topSid, ispType));
-}
-void ImBiz::joinChannelIspTypeSubChannel(std::int32_t topSid, std::int32_t ispType, std::int32_t subChannel) {
-  send(toProtobuf::toJoinSessionReq(topSid, ispType, subChannel, false));
-}
-void ImBiz::channelPwd() { send(toProtobuf::toSessionPwdReq()); }
-void ImBiz::querySubChannelIds(std::int32_t pid) { send(toProtobuf::toSubSessionListReq(pid)); }
-void ImBiz::queryOneChannelUserInfo(std::int32_t uid) { send(toProtobuf::toSessionOneUserInfoReq(uid)); }
-void ImBiz::callReady(std::int32_t topSid) { send(toProtobuf::toSession1On1CallReady(topSid)); }
-void ImBiz::getColonyAutoReceiveModes(std::int32_t) { send(toProtobuf::toGetForumDisplayModeReq()); }
-std::int64_t ImBiz::GetBroadcastReqId() const { return generateID::getBroadcastID(DBMyInfo::sharedUid()); }
 
 std::int32_t ImBiz::getIntLocalIp() {
   if (localIP_ != 0) return localIP_;

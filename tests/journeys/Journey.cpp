@@ -128,12 +128,12 @@ QWindow* programWindow() {
 }
 
 // A key pressed and released on the program's window, as the desktop delivers it.
-bool pressKeyOnWindow(int key, const QString& text = {}) {
+bool pressKeyOnWindow(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWindow* window = programWindow();
   if (!window) return false;
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
   QCoreApplication::sendEvent(window, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QCoreApplication::sendEvent(window, &release);
   return true;
 }
@@ -519,33 +519,7 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
     settle();
     if (find(text, partial, true)) return ::testing::AssertionSuccess();
     if (drag == drags) break;
-    auto* window = ui::Application::shared().keyWindow();
-    if (!window) return failure("no window to scroll in");
-    const auto bounds = window->bounds();
-    const ui::Point start{bounds.size.width / 2, bounds.size.height * 0.8};
-    ui::View* touched = ui::Application::shared().hitTest(start);
-    ui::View* list = touched;
-    while (list && !dynamic_cast<ui::ScrollView*>(list)) list = list->superview();
-    if (!list)
-      return failure("no list under the finger (a touch there lands on " +
-                     (touched ? touched->className() : std::string("nothing")) + ")");
-    // Most of the screen in small steps on the program's own clock, then the finger rests before it
-    // lifts: the list moves as far as the finger and does not fly on.
-    constexpr int kSteps = 12;
-    constexpr int kFinger = 9101;
-    const double distance = bounds.size.height * 0.6;
-    auto& application = ui::Application::shared();
-    application.dispatchTouch(ui::TouchPhase::Began, start, kFinger);
-    ui::Point at = start;
-    for (int step = 1; step <= kSteps; ++step) {
-      rest(std::chrono::milliseconds(15));
-      at = ui::Point{start.x, start.y - distance * step / kSteps};
-      application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
-    }
-    rest(std::chrono::milliseconds(100));
-    application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
-    application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
-    rest(std::chrono::milliseconds(250));
+    if (auto dragged = dragList(0.8, -0.6); !dragged) return dragged;
   }
   return failure("scrolled " + std::to_string(drags) + " times and \"" + std::string(text) + "\" never showed");
 }
@@ -559,6 +533,62 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
     waitForStillness();
     if (attempt == 3 || find(text, partial, true)) return tap(text, partial);
   }
+}
+
+::testing::AssertionResult Journey::scrollBackUntilTappable(std::string_view text, int drags) {
+  for (int drag = 0;; ++drag) {
+    settle();
+    if (ui::View* view = find(text, false, true)) {
+      ui::Point at;
+      ui::View* hit = driver_->screenCenter(*view, at) ? ui::Application::shared().hitTest(at) : nullptr;
+      if (hit && (hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit)))
+        return ::testing::AssertionSuccess();
+    }
+    if (drag == drags) break;
+    if (auto dragged = dragList(0.3, 0.6); !dragged) return dragged;
+  }
+  return failure("scrolled back " + std::to_string(drags) + " times and \"" + std::string(text) +
+                 "\" never showed where a touch reaches it");
+}
+
+::testing::AssertionResult Journey::dragList(double from, double by) {
+  auto* window = ui::Application::shared().keyWindow();
+  if (!window) return failure("no window to scroll in");
+  const auto bounds = window->bounds();
+  const ui::Point start{bounds.size.width / 2, bounds.size.height * from};
+  ui::View* touched = ui::Application::shared().hitTest(start);
+  ui::View* list = touched;
+  while (list && !dynamic_cast<ui::ScrollView*>(list)) list = list->superview();
+  if (!list)
+    return failure("no list under the finger (a touch there lands on " +
+                   (touched ? touched->className() : std::string("nothing")) + ")");
+  // Most of the screen in small steps on the program's own clock, then the finger rests before it
+  // lifts: the list moves as far as the finger and does not fly on.
+  constexpr int kSteps = 12;
+  constexpr int kFinger = 9101;
+  const double distance = bounds.size.height * by;
+  auto& application = ui::Application::shared();
+  application.dispatchTouch(ui::TouchPhase::Began, start, kFinger);
+  ui::Point at = start;
+  for (int step = 1; step <= kSteps; ++step) {
+    rest(std::chrono::milliseconds(15));
+    at = ui::Point{start.x, start.y + distance * step / kSteps};
+    application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
+  }
+  rest(std::chrono::milliseconds(100));
+  application.dispatchTouch(ui::TouchPhase::Moved, at, kFinger);
+  application.dispatchTouch(ui::TouchPhase::Ended, at, kFinger);
+  rest(std::chrono::milliseconds(250));
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::swipeToDelete(std::string_view text) {
+  constexpr int kSwipes = 5;
+  for (int swipe = 0; swipe < kSwipes; ++swipe) {
+    if (auto swiped = swipeLeft(text); !swiped) return swiped;
+    if (waitFor("删除", std::chrono::seconds(3)) && tap("删除")) return ::testing::AssertionSuccess();
+  }
+  return failure("no swipe across \"" + std::string(text) + "\" offered \"删除\" long enough to tap it");
 }
 
 ::testing::AssertionResult Journey::swipeLeft(std::string_view text) {
@@ -707,6 +737,13 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
     const bool ok = key == QStringLiteral("\n") ? pressKeyOnWindow(Qt::Key_Return) : pressKeyOnWindow(0, key);
     if (!ok) return failure("the program's window is not shown to type \"" + std::string(text) + "\"");
   }
+  settle();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::paste() {
+  if (!ui::textInputOf(ui::Application::shared().firstResponder())) return failure("no field has the focus to paste into");
+  if (!pressKeyOnWindow(Qt::Key_V, {}, Qt::ControlModifier)) return failure("the program's window is not shown to paste");
   settle();
   return ::testing::AssertionSuccess();
 }

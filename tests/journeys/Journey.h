@@ -115,6 +115,8 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult tapInput();
   // Types into the input that has the focus (tap the field first), key by key on the window.
   ::testing::AssertionResult type(std::string_view text);
+  // Pastes the clipboard into the input that has the focus (the desktop's paste key).
+  ::testing::AssertionResult paste();
   // Types into the input that has the focus by tapping the on-screen keys, as a person without a
   // keyboard does: the page keys turn to the digits and symbols, shift gives a capital; on a number
   // pad, its digit keys.
@@ -156,9 +158,15 @@ class Journey : public ::testing::Test {
   // scrollUntil the text shows, then taps it where the list has come to rest (again when news
   // growing the list above pushed it out of sight meanwhile).
   ::testing::AssertionResult scrollToAndTap(std::string_view text, bool partial = false);
+  // Drags the list in the upper middle of the screen down, towards its top, until the view showing
+  // the text is where a touch reaches it (a button of the list's header scrolled away above it).
+  ::testing::AssertionResult scrollBackUntilTappable(std::string_view text, int drags = 20);
   // A finger drawn leftwards across the view showing the text (a list row's swipe, which offers
   // the row's delete button).
   ::testing::AssertionResult swipeLeft(std::string_view text);
+  // Swipes across the row showing the text and taps the "删除" it offers; swipes again when the list
+  // redrew and folded the button away before the tap (a few times at most).
+  ::testing::AssertionResult swipeToDelete(std::string_view text);
   // The same with the mouse wheel over the lower middle of the window, three notches a turn (the
   // list loads more rows when the wheel brings it to its end).
   ::testing::AssertionResult wheelUntil(std::string_view text, int turns = 40);
@@ -234,6 +242,9 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult tapInRowOf(std::string_view text, const std::string& what,
                                         const std::function<bool(const ui::View&)>& matches);
   ::testing::AssertionResult failure(std::string_view what) const;
+  // One drag of the list under the finger, from that fraction of the window's height by that
+  // fraction of it (negative: upwards).
+  ::testing::AssertionResult dragList(double from, double by);
   void settle();
   // Runs the program until no animation is under way (at most a moment).
   void waitForStillness();

@@ -26,13 +26,13 @@ struct Unsent {
 // Handled kinds that the world does not send, each with its reason: answers to requests the client
 // never makes (the service answers only what is asked), and the outcome of a request it cannot make.
 constexpr Unsent kWorldCannotSend[] = {
-    {22, "answers SubsessionListReq, which the client never sends (ImBiz::querySubChannelIds has no "
-         "caller; the room asks for the whole tree with SubsessionListallReq)"},
-    {33, "answers SessionPWDReq, which the client never sends (ImBiz::channelPwd has no caller); the "
+    {22, "answers SubsessionListReq, which the client never sends (the room asks for the "
+         "whole tree with SubsessionListallReq)"},
+    {33, "answers SessionPWDReq, which the client never sends; the "
          "room world answers it all the same"},
-    {74, "answers ImUsersLocationReq, which the client never sends (ImBiz::queryUserLocation has no caller)"},
+    {74, "answers ImUsersLocationReq, which the client never sends"},
     {101, "answers ImUpdateMyLocationReq, which the client never builds into a request it sends"},
-    {175, "answers FriendUserInfoReq, which the client never sends (ImBiz::FriendUserInfoReq has no caller)"},
+    {175, "answers FriendUserInfoReq, which the client never sends"},
     {183, "answers CheckAccountExistReq, which the client never sends"},
     {271, "a group refusing the person's request to join it: the client has no way to ask to join a group, "
           "and the notice only acts on a group the client stores, which it stores only once it is a member"},
