@@ -50,6 +50,9 @@ TEST_F(BindPhoneJourney, CodeOnTheNumberPadBindsTheNumber) {
   ASSERT_TRUE(waitForWorld("code for 13700000002 sent"));
   ASSERT_TRUE(waitFor("短信验证信息已发送到：13700000002"));
   ASSERT_TRUE(tapKeys("9999"));
+  // A touch beside the fields puts the number pad away.
+  ASSERT_TRUE(tap("短信验证信息已发送到：13700000002"));
+  ASSERT_TRUE(waitUntilGone("⌫"));
   ASSERT_TRUE(tap("提交"));
   ASSERT_TRUE(waitForWorld("binding of 13700000002 refused: wrong code"));
   ASSERT_TRUE(waitFor("手机号关联失败（错误码1），请重新获取验证码后再试"));
