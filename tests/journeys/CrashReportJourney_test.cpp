@@ -1,6 +1,7 @@
 // The program closed abnormally last time (its crash capture left the indicator behind): the next
 // start offers to send the error information, and "提交" sends the log to the feedback host, tagged
-// as a crash report (before any login: no account's number yet). The start after that asks no more.
+// as a crash report (before any login: no account's number yet). The start after that asks no more,
+// and leaving its login screen finds the saved account signed in.
 #include <filesystem>
 
 #include "foundation/files/MediaFiles.h"
@@ -42,6 +43,12 @@ TEST_F(CrashReportJourney, TheNextStartSendsTheLogOnce) {
   EXPECT_FALSE(shows(kCrashTitle)) << screenTexts();
   ASSERT_NE(world().chatMedia(), nullptr);
   EXPECT_TRUE(world().chatMedia()->feedbacks().empty()) << "a report sent to the new world";
+  // The saved account signed in behind the login screen: "返回" goes to it.
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("忘记密码？"));
+  ASSERT_TRUE(tap("我的设置"));
+  ASSERT_TRUE(waitFor("Zorva号：10001"));
+  EXPECT_FALSE(shows("游客")) << screenTexts();
 }
 
 }  // namespace
