@@ -28,9 +28,6 @@ class AppNeighbours {
   virtual void clearCallAllowedPeer() = 0;
   // The channel navigator, when it exists, re-lays its views after the application's frame changed.
   virtual void channelFrameChanged() = 0;
-  // The channel navigator checks for an account change, or leaves and resets after a logout.
-  virtual void channelLoginUserChanged() = 0;
-  virtual void channelUserLoggedOut() = 0;
 
   virtual void initAudio() = 0;
   virtual void audioEnterBackground() = 0;
@@ -57,8 +54,6 @@ class ProgramNeighbours : public AppNeighbours {
   void cleanDataWhenVersionIsNotEqual() override;
   void clearCallAllowedPeer() override;
   void channelFrameChanged() override;
-  void channelLoginUserChanged() override;
-  void channelUserLoggedOut() override;
   void initAudio() override;
   void audioEnterBackground() override;
   void audioEnterForeground() override;

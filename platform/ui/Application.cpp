@@ -325,9 +325,12 @@ void Application::receiveRemoteNotification(const Value& userInfo) {
 void Application::presentLocalNotificationNow(LocalNotification notification) {
   local_.push_back(notification);
   if (localNotificationSink) localNotificationSink(notification);
-  // Only an active application hears its own notification at once.
+  // Only an active application hears its own notification at once. One delivered in the background
+  // sets the icon's badge to its number (0 leaves the badge as it is).
   if (state_ == AppState::Active) {
     if (auto d = delegate.lock()) d->didReceiveLocalNotification(notification);
+  } else if (notification.applicationIconBadgeNumber > 0) {
+    setApplicationIconBadgeNumber(notification.applicationIconBadgeNumber);
   }
 }
 

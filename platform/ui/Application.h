@@ -141,6 +141,8 @@ class Application : public Responder {
   void didRegisterForRemoteNotifications(const std::string& deviceToken);
   void didFailToRegisterForRemoteNotifications(const std::string& error);
   void receiveRemoteNotification(const Value& userInfo);
+  // Shown through the sink; told to the delegate when active, else its badge number (when above 0)
+  // becomes the icon's badge.
   void presentLocalNotificationNow(LocalNotification notification);
   std::function<void(const LocalNotification&)> localNotificationSink;  // desktop notice or the log
   void cancelAllLocalNotifications();

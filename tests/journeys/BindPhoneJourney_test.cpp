@@ -1,6 +1,7 @@
 // Binding a phone number to the signed-in account from the Me tab: the SMS code is asked for, typed
 // on the number pad, a wrong one is refused, the right one binds the number (the world's record
-// says to which account) and the phone book matching opens; a number that already got its two
+// says to which account) and the phone book matching opens, where a contact without the service
+// can only be invited by SMS, which the desktop cannot send; a number that already got its two
 // codes in three minutes is refused with the service's text.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -50,6 +51,9 @@ TEST_F(BindPhoneJourney, CodeOnTheNumberPadBindsTheNumber) {
   ASSERT_TRUE(waitForWorld("code for 13700000002 sent"));
   ASSERT_TRUE(waitFor("短信验证信息已发送到：13700000002"));
   ASSERT_TRUE(tapKeys("9999"));
+  // A touch beside the fields puts the number pad away.
+  ASSERT_TRUE(tap("短信验证信息已发送到：13700000002"));
+  ASSERT_TRUE(waitUntilGone("⌫"));
   ASSERT_TRUE(tap("提交"));
   ASSERT_TRUE(waitForWorld("binding of 13700000002 refused: wrong code"));
   ASSERT_TRUE(waitFor("手机号关联失败（错误码1），请重新获取验证码后再试"));
@@ -60,7 +64,20 @@ TEST_F(BindPhoneJourney, CodeOnTheNumberPadBindsTheNumber) {
   ASSERT_TRUE(waitForWorld("13700000002 bound to 10001"));
   // Bound: the phone book matching opens.
   ASSERT_TRUE(waitFor("通讯录好友"));
+  // A contact without the service: its page offers an invitation by SMS, which a desktop cannot send.
+  ASSERT_TRUE(waitFor("搜索Z友结束", kDefaultLimit, true));
+  ASSERT_TRUE(scrollUntil("王阿姨"));
+  ASSERT_TRUE(tap("王阿姨"));
+  ASSERT_TRUE(waitFor("尚未安装手机Zorva"));
+  ASSERT_TRUE(shows("13700001111")) << screenTexts();
+  ASSERT_TRUE(tap("发短信邀请TA"));
+  ASSERT_TRUE(waitFor("终端不支持短信"));
+  ASSERT_TRUE(waitUntilGone("终端不支持短信"));  // the toast lies over the page's middle a moment
   ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("尚未安装手机Zorva"));
+  ASSERT_TRUE(waitFor("王阿姨"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("王阿姨"));
   ASSERT_TRUE(waitFor("Zorva号：10001"));
 
   // A third code within three minutes: the service refuses it, and the person reads why.

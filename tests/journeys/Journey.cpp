@@ -45,6 +45,7 @@
 #include "store/accounts/DBMyInfo.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/ChatMediaServer.h"
 
 namespace zorva::journeys {
 
@@ -223,6 +224,29 @@ void Journey::passWorldRecord() { deedsSeen_ = world().deeds().size(); }
   std::string deeds;
   for (const auto& line : world().deeds()) deeds += "\n    " + line;
   return waited << "\n  the world's record (" << deedsSeen_ << " lines passed already):" << deeds;
+}
+
+::testing::AssertionResult Journey::waitForFeedback(std::string_view textEnd, bool* withLog,
+                                                   std::chrono::milliseconds limit) {
+  auto* host = world().chatMedia();
+  if (!host) return failure("the world has no feedback host");
+  const auto found = [&] {
+    for (const auto& report : host->feedbacks()) {
+      const auto text = report.fields.find("feedback");
+      if (text == report.fields.end() || !text->second.ends_with(textEnd)) continue;
+      if (withLog) *withLog = report.withLog;
+      return true;
+    }
+    return false;
+  };
+  auto waited = waitUntil(found, "the feedback host's report \"" + std::string(textEnd) + "\"", limit);
+  if (waited) return waited;
+  std::string texts;
+  for (const auto& report : host->feedbacks()) {
+    const auto text = report.fields.find("feedback");
+    texts += "\n    " + (text == report.fields.end() ? std::string("(no text)") : text->second);
+  }
+  return waited << "\n  the reports received:" << texts;
 }
 
 std::string Journey::screenTitle() const {

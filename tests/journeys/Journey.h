@@ -95,6 +95,10 @@ class Journey : public ::testing::Test {
   // Waits until the world's record of what it received and did has a line holding the text, after
   // the line the last such wait found: each step waits for its own deed, in order.
   ::testing::AssertionResult waitForWorld(std::string_view deed, std::chrono::milliseconds limit = kDefaultLimit);
+  // Waits until the world's feedback host holds a report whose text ends with the given one (the
+  // program puts its version before it); withLog, when given, learns whether the log came with it.
+  ::testing::AssertionResult waitForFeedback(std::string_view textEnd, bool* withLog = nullptr,
+                                             std::chrono::milliseconds limit = kDefaultLimit);
   // The next waits for the world's deeds start after its record's last line: what a step given up
   // left behind there answers none of them.
   void passWorldRecord();

@@ -1,5 +1,6 @@
 // A person who forgot the password (the one typed is refused) resets it by the number bound to the
-// account: the SMS code is asked for and the resend button counts down; a wrong code is refused with
+// account: the SMS code is asked for and the resend button counts down; a password too short is
+// marked at its field and not sent; a wrong code is refused with
 // the service's text and the code field is emptied; the right one sets the new password, which the
 // world keeps, and the program signs in with the number; at the next start the saved number signs
 // in with the new password, and so does picking it from the login screen's saved accounts.
@@ -38,7 +39,18 @@ TEST_F(PasswordResetJourney, WrongCodeThenTheNewPasswordSignsIn) {
 
   // A wrong code: the service refuses it and the field is emptied for the next.
   ASSERT_TRUE(tapKeys("9999"));
+  // A password too short is marked at its field and nothing is sent; the mark takes the person
+  // back to the field, emptied key by key.
   ASSERT_TRUE(tap("新密码（6-20位字母或数字）"));
+  ASSERT_TRUE(tapKeys("song7"));
+  ASSERT_TRUE(tap("输入验证码"));
+  ASSERT_TRUE(tap("提交"));
+  ASSERT_TRUE(waitFor("请修改为合法密码！"));
+  ASSERT_TRUE(waitFor("密码必须在6－20字符"));
+  ASSERT_TRUE(waitUntilGone("请修改为合法密码！"));
+  ASSERT_TRUE(tapImage("icon_login_wrong.png"));
+  ASSERT_TRUE(waitUntilGone("密码必须在6－20字符"));
+  for (int key = 0; key < 5; ++key) ASSERT_TRUE(tap("⌫"));
   ASSERT_TRUE(tapKeys("song2027"));
   ASSERT_TRUE(tap("输入验证码"));
   ASSERT_TRUE(tap("提交"));

@@ -1,6 +1,6 @@
 // The own profile edited from the Me tab: a signature the service refuses does not stay (the
-// refusal's toast, the signature shown before, the service's record unchanged), and one the service
-// keeps shows on the own profile and on the Me tab.
+// refusal's toast, the signature shown before, the service's record unchanged), an edit left with
+// "返回" sends nothing, and one the service keeps shows on the own profile and on the Me tab.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/servicepeer/AccountWorld.h"
@@ -36,6 +36,17 @@ TEST_F(ProfileEditJourney, ARefusedSignatureIsUndoneAndAKeptOneShows) {
   ASSERT_TRUE(waitUntilGone(refused));  // the editor has gone, and the profile never shows it
   EXPECT_EQ(world().accounts().signatureOf("10001"), "");
   ASSERT_TRUE(waitUntilGone("修改资料失败"));
+
+  // An edit left with "返回": the return key puts the keys away, and nothing goes to the service.
+  ASSERT_TRUE(tap("编辑资料"));
+  ASSERT_TRUE(typeInto("请输入个性签名", "随便写写"));
+  ASSERT_TRUE(pressReturn());
+  ASSERT_TRUE(waitUntilGone("⌫"));
+  ASSERT_TRUE(tap("返回"));
+  ASSERT_TRUE(waitUntilGone("请输入个性签名"));
+  ASSERT_TRUE(waitFor("这个人很懒，什么也没留下"));
+  EXPECT_FALSE(shows("随便写写", true)) << screenTexts();
+  EXPECT_EQ(world().accounts().signatureOf("10001"), "");
 
   // A signature the service keeps: on the own profile, then on the Me tab.
   ASSERT_TRUE(tap("编辑资料"));

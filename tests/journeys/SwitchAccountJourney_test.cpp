@@ -1,5 +1,6 @@
 // Switching the account and then not signing in: the Me tab's "切换帐号" logs the demo account out
-// and opens the login screen; its "返回" leaves it without a login. The client is then the guest on
+// and opens the login screen, where the account is forgotten from the saved accounts; its "返回"
+// leaves it without a login. The client is then the guest on
 // every tab, and the service received the guest's login: the Me tab names the guest, the buddy tab
 // offers the login instead of a login under way over an empty list, and the demonstration channel
 // lets the guest in.
@@ -22,6 +23,20 @@ TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
   ASSERT_TRUE(waitFor("忘记密码？"));
   auto& service = world().peers().service();
   ASSERT_TRUE(waitUntil([&] { return service.sessionsOf(10001).empty(); }, "the demo account's link closed"));
+
+  // The saved accounts: "关闭" closes their list; the account deleted there is forgotten, and
+  // the field it filled is emptied.
+  ASSERT_TRUE(tap("▼"));
+  ASSERT_TRUE(waitFor("关闭"));
+  ASSERT_TRUE(tap("关闭"));
+  ASSERT_TRUE(waitUntilGone("关闭"));
+  ASSERT_TRUE(tap("▼"));
+  ASSERT_TRUE(waitFor("关闭"));
+  ASSERT_TRUE(tap("−"));  // the row's delete mark offers its delete button
+  ASSERT_TRUE(tap("删除"));
+  ASSERT_TRUE(waitUntilGone("关闭"));  // the list goes with its last row
+  ASSERT_TRUE(waitFor("帐号/手机号"));
+  EXPECT_FALSE(shows("10001")) << screenTexts();
 
   // Back without a login: the guest signs in again.
   ASSERT_TRUE(back());

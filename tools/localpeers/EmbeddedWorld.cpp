@@ -62,16 +62,34 @@ std::uint16_t EmbeddedWorld::servicePort() const { return peers_->servicePort();
 
 std::string EmbeddedWorld::registrationPage() const { return chatMedia_ ? chatMedia_->registrationPage() : std::string(); }
 
-bool EmbeddedWorld::signInElsewhere(std::uint32_t uid) {
-  auto& peer = peers_->service();
+namespace {
+
+// Sends each link signed in as the uid the login event, after recording the deed.
+bool sendLoginEvent(servicepeer::ServicePeer& peer, std::uint32_t uid, const pb::LoginEvent& event,
+                    const std::string& deed) {
   const auto sessions = peer.sessionsOf(uid);
   if (sessions.empty()) return false;
-  pb::ZProto kick;
-  kick.set_uri(pb::ZProto_TypeLoginEvent);
-  kick.mutable_loginevent()->set_event(pb::LoginEventEventKick);
-  peer.recordDeed("account " + std::to_string(uid) + " signed in elsewhere");
-  for (const auto session : sessions) peer.send(session, kick);
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeLoginEvent);
+  *envelope.mutable_loginevent() = event;
+  peer.recordDeed(deed);
+  for (const auto session : sessions) peer.send(session, envelope);
   return true;
+}
+
+}  // namespace
+
+bool EmbeddedWorld::signInElsewhere(std::uint32_t uid) {
+  pb::LoginEvent kick;
+  kick.set_event(pb::LoginEventEventKick);
+  return sendLoginEvent(peers_->service(), uid, kick, "account " + std::to_string(uid) + " signed in elsewhere");
+}
+
+bool EmbeddedWorld::blockAccount(std::uint32_t uid, bool frozen, const std::string& note) {
+  pb::LoginEvent block;
+  block.set_event(frozen ? pb::LoginEventEventFreeze : pb::LoginEventEventBan);
+  block.set_kicknote(note);
+  return sendLoginEvent(peers_->service(), uid, block, "account " + std::to_string(uid) + (frozen ? " frozen" : " disabled"));
 }
 
 bool EmbeddedWorld::writeTo(std::uint32_t from, std::uint32_t to, const std::string& text) {

@@ -80,6 +80,9 @@ class EmbeddedWorld {
   // The account signs in on another device: each link signed in as the uid is told so (the login
   // event of a kick-off). False when no link is signed in as the uid.
   bool signInElsewhere(std::uint32_t uid);
+  // The service disables the account (or freezes it) for the reason in the note (HTML): each link
+  // signed in as the uid is told so. False when no link is signed in as the uid.
+  bool blockAccount(std::uint32_t uid, bool frozen, const std::string& note);
   // A user of the world writes a text to the account: each link signed in as `to` receives it.
   // False when no link is signed in as `to`.
   bool writeTo(std::uint32_t from, std::uint32_t to, const std::string& text);

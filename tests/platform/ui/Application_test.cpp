@@ -82,6 +82,25 @@ TEST_F(Services, ReplaceableSinks) {
   EXPECT_EQ(app().enabledRemoteNotificationTypes(), 7);
 }
 
+// A notification delivered in the background brings its badge number to the icon (a buddy's line
+// while the window is minimized counts in its title); an active application only hears it.
+TEST_F(Services, ABackgroundNotificationSetsTheBadge) {
+  std::vector<int> badges;
+  app().iconBadgeSink = [&](int n) { badges.push_back(n); };
+  app().setApplicationIconBadgeNumber(2);
+
+  app().presentLocalNotificationNow(LocalNotification{"小明: 在吗", "查看", "", 3, nullptr});
+  EXPECT_EQ(app().applicationIconBadgeNumber(), 2) << "active: the badge is the application's own";
+
+  driver.setAppState(AppState::Background);
+  app().presentLocalNotificationNow(LocalNotification{"小明: 在吗", "查看", "", 3, nullptr});
+  EXPECT_EQ(app().applicationIconBadgeNumber(), 3);
+  app().presentLocalNotificationNow(LocalNotification{"提醒", "", "", 0, nullptr});
+  EXPECT_EQ(app().applicationIconBadgeNumber(), 3) << "no number: the badge stays";
+  EXPECT_EQ(badges, (std::vector<int>{2, 3}));
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"local 小明: 在吗", "resign", "background"}));
+}
+
 TEST_F(Services, StatusBarHeightChangesTheApplicationFrame) {
   int notices = 0;
   NotificationCenter::defaultCenter().addObserver(this, DidChangeStatusBarFrameNotification, nullptr,
