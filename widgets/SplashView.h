@@ -25,8 +25,6 @@ class SplashView : public View {
   void setTextColor(Color color) { label_->setTextColor(color); }
   // Moves and resizes the view and lays indicator and label out again; the box stays.
   void setNewFrame(Rect frame);
-  // Moves the box to y and lays indicator and label out under it.
-  void setBlackViewFrameY(double y);
 
   Label& label() const { return *label_; }
   ActivityIndicatorView& indicator() const { return *indicator_; }

@@ -16,7 +16,6 @@ class DateFormatter {
  public:
   explicit DateFormatter(std::string pattern) : pattern_(std::move(pattern)) {}
 
-  const std::string& pattern() const { return pattern_; }
   std::string format(WallTime time) const;
   std::string format(const std::tm& local) const;
 

@@ -19,7 +19,6 @@ namespace {
 
 std::mutex gDeviceMutex;
 std::string gMachineName;
-std::atomic<int> gScreenWidth{kDefaultScreenWidth};
 
 struct TypeRule {
   int type;
@@ -50,7 +49,7 @@ std::string getSysInfoByName(std::string_view name) {
 
 std::string getplatform() { return getSysInfoByName("hw.machine"); }
 
-int getplatformType() { return getplatformType(getplatform(), gScreenWidth.load()); }
+int getplatformType() { return getplatformType(getplatform(), kDefaultScreenWidth); }
 
 int getplatformType(std::string_view machine, int screenWidth) {
   for (const auto& rule : kTypeRules) {
@@ -92,8 +91,6 @@ void setMachineName(std::string machine) {
   std::lock_guard lock(gDeviceMutex);
   gMachineName = std::move(machine);
 }
-
-void setScreenWidth(int points) { gScreenWidth = points; }
 
 std::string getRegTextByPlatform() {
   static const std::string text = [] {

@@ -20,7 +20,6 @@ std::string getplatformString(int type);
 std::string getDeviceDisplayName();
 // Overrides the machine name and the main-screen width (points) that the device answers.
 void setMachineName(std::string machine);
-void setScreenWidth(int points);
 
 // "一键注册" when the device can send text messages, else "注册"; decided once.
 std::string getRegTextByPlatform();

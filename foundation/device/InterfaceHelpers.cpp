@@ -50,10 +50,6 @@ Value plistValue(const pugi::xml_node& node) {
 
 }  // namespace
 
-std::uint64_t addObserver(const void* observer, std::string name, NotificationCenter::Handler handler) {
-  return NotificationCenter::defaultCenter().addObserver(observer, std::move(name), nullptr, std::move(handler));
-}
-
 void addLocalPushNotification(const std::string& alertText, const std::string& buttonText,
                               const std::string& soundName) {
   const auto services = SystemServicesPort::shared();

@@ -16,7 +16,6 @@ class Md5Context {
   void add(const void* bytes, std::size_t count);
   // Pads and closes the digest; later calls do nothing.
   void finish();
-  bool isFinished() const { return isFinished_; }
   // The 16 digest bytes; all zero before finish().
   const std::array<std::uint8_t, 16>& digestBytes() const { return digestBytes_; }
   // 32 lower-case hexadecimal characters once finished, otherwise empty.

@@ -41,7 +41,6 @@ struct CharacterMask {
     digits = static_cast<std::uint16_t>(digits | other.digits);
     letters |= other.letters;
   }
-  constexpr void clear() { digits = 0; letters = 0; }
 };
 
 }  // namespace zorva

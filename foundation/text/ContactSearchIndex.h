@@ -29,7 +29,6 @@ class ContactSearchIndex {
   std::vector<std::int32_t> search(std::u16string_view query, std::uint32_t flag) const;
   std::vector<std::int32_t> search(std::string_view utf8Query, std::uint32_t flag) const;
 
-  std::size_t size() const { return sentences_.size(); }
 
  private:
   std::vector<SearchSentence> sentences_;

@@ -37,8 +37,6 @@ class ActionSheet : public ModalPanel {
   int actionSheetStyle = 0;
 
   // addButtonWithTitle appends (after a cancel button given at creation, as the toolkit does).
-  void setCancelButtonIndex(int index) { cancelIndex_ = index; }
-  void setDestructiveButtonIndex(int index) { destructiveIndex_ = index; }
   int cancelButtonIndex() const { return cancelIndex_; }
   int destructiveButtonIndex() const { return destructiveIndex_; }
   int firstOtherButtonIndex() const;

@@ -41,7 +41,6 @@ class AlertView : public ModalPanel {
   std::weak_ptr<AlertViewDelegate> delegate;
 
   int cancelButtonIndex() const { return cancelIndex_; }
-  void setCancelButtonIndex(int index) { cancelIndex_ = index; }
   int firstOtherButtonIndex() const;
   Label& titleLabel() { return *titleLabel_; }
   Label& bodyTextLabel() { return *bodyLabel_; }

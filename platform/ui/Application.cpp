@@ -111,7 +111,7 @@ void Application::dispatchTouch(TouchPhase phase, Point location, int touchId) {
     View* hit = hitTest(location);
     if (!hit) return;
     ActiveTouch active;
-    active.touch = Touch{touchId, TouchPhase::Began, location, location, hit->window(), hit, now, 1};
+    active.touch = Touch{touchId, TouchPhase::Began, location, hit->window(), hit, now, 1};
     active.view = std::static_pointer_cast<View>(hit->shared_from_this());
     for (View* at = hit->superview(); at; at = at->superview())
       active.ancestors.push_back(std::static_pointer_cast<View>(at->shared_from_this()));
@@ -131,7 +131,6 @@ void Application::dispatchTouch(TouchPhase phase, Point location, int touchId) {
   const auto it = touches_.find(touchId);
   if (it == touches_.end()) return;
   ActiveTouch& active = it->second;
-  active.touch.previousWindowLocation = active.touch.windowLocation;
   active.touch.windowLocation = location;
   active.touch.timestamp = now;
   active.touch.phase = phase;

@@ -37,11 +37,6 @@ Button::Button(Rect frame, ButtonType type) : Button() {
   setFrame(frame);
 }
 
-std::shared_ptr<Button> Button::make(ButtonType type) {
-  auto button = std::make_shared<Button>(Rect{}, type);
-  return button;
-}
-
 template <class T>
 const T* Button::lookup(const std::map<std::uint32_t, T>& byState, std::uint32_t state) {
   if (const auto it = byState.find(state); it != byState.end()) return &it->second;

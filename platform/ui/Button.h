@@ -20,9 +20,6 @@ class Button : public Control {
  public:
   Button();
   explicit Button(Rect frame, ButtonType type = ButtonType::Custom);
-  static std::shared_ptr<Button> make(ButtonType type);
-
-  ButtonType buttonType() const { return type_; }
 
   void setTitle(std::optional<std::string> title, std::uint32_t state);
   void setTitleColor(std::optional<Color> color, std::uint32_t state);
@@ -49,8 +46,6 @@ class Button : public Control {
   // A soft glow drawn under the touch while highlighted.
   bool showsTouchWhenHighlighted() const { return glow_; }
   void setShowsTouchWhenHighlighted(bool glow) { glow_ = glow; }
-  bool adjustsImageWhenHighlighted() const { return adjustsImage_; }
-  void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsImage_ = adjusts; }
   EdgeInsets contentEdgeInsets;
   EdgeInsets titleEdgeInsets;
   EdgeInsets imageEdgeInsets;
@@ -76,7 +71,6 @@ class Button : public Control {
   std::map<std::uint32_t, std::shared_ptr<const Image>> backgrounds_;
   std::shared_ptr<Label> titleLabel_;
   bool glow_ = false;
-  bool adjustsImage_ = true;
 };
 
 }  // namespace zorva::ui

@@ -39,24 +39,6 @@ std::uint64_t Control::addTarget(std::weak_ptr<Object> target, Action action, st
   return id;
 }
 
-void Control::removeTarget(std::uint64_t id) {
-  std::erase_if(targets_, [&](const Target& t) { return t.id == id; });
-}
-
-void Control::removeTarget(const Object* target, std::uint32_t events) {
-  for (auto& t : targets_) {
-    const auto locked = t.target.lock();
-    if (locked.get() == target) t.events &= ~events;
-  }
-  std::erase_if(targets_, [](const Target& t) { return t.events == 0; });
-}
-
-std::uint32_t Control::allControlEvents() const {
-  std::uint32_t all = 0;
-  for (const auto& t : targets_) all |= t.events;
-  return all;
-}
-
 void Control::sendActionsForControlEvents(std::uint32_t events) {
   // Actions may add or remove targets, or drop the last owner of this control: run a snapshot.
   const auto keep = weak_from_this().lock();

@@ -28,16 +28,11 @@ class Control : public View {
   // ControlState bits for the flags above.
   std::uint32_t state() const;
   bool isTracking() const { return tracking_; }
-  bool isTouchInside() const { return touchInside_; }
 
   // Adds an action for the events (ControlEvent bits). The action runs only while target lives;
-  // a null target means the action holds what it needs itself. The returned id removes it.
+  // a null target means the action holds what it needs itself.
   std::uint64_t addTarget(std::weak_ptr<Object> target, Action action, std::uint32_t events);
   std::uint64_t addAction(Action action, std::uint32_t events) { return addTarget({}, std::move(action), events); }
-  void removeTarget(std::uint64_t id);
-  // Removes every action of the target for the events.
-  void removeTarget(const Object* target, std::uint32_t events);
-  std::uint32_t allControlEvents() const;
   // Runs the actions registered for any of the events, in the order they were added.
   void sendActionsForControlEvents(std::uint32_t events);
 

@@ -36,14 +36,6 @@ struct Rect {
   bool isEmpty() const { return size.width == 0 || size.height == 0; }
   // Half-open: the right and bottom edges are outside, as the toolkit's hit tests expect.
   bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-  bool intersects(const Rect& o) const {
-    return minX() < o.maxX() && o.minX() < maxX() && minY() < o.maxY() && o.minY() < maxY();
-  }
-  Rect intersection(const Rect& o) const {
-    if (!intersects(o)) return Rect{};
-    const double x0 = std::max(minX(), o.minX()), y0 = std::max(minY(), o.minY());
-    return Rect::make(x0, y0, std::min(maxX(), o.maxX()) - x0, std::min(maxY(), o.maxY()) - y0);
-  }
   Rect offsetBy(double dx, double dy) const { return Rect::make(origin.x + dx, origin.y + dy, size.width, size.height); }
   Rect insetBy(double dx, double dy) const {
     return Rect::make(origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy);
@@ -116,7 +108,6 @@ struct AffineTransform {
                            c * then.a + d * then.c,         c * then.b + d * then.d,
                            tx * then.a + ty * then.c + then.tx, tx * then.b + ty * then.d + then.ty};
   }
-  bool invertible() const { return a * d - b * c != 0; }
   AffineTransform inverted() const {
     const double det = a * d - b * c;
     if (det == 0) return *this;

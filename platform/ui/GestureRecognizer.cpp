@@ -32,10 +32,6 @@ std::uint64_t GestureRecognizer::addTarget(std::weak_ptr<Object> target, Action 
   return nextId_++;
 }
 
-void GestureRecognizer::removeTarget(std::uint64_t id) {
-  std::erase_if(targets_, [&](const Target& t) { return t.id == id; });
-}
-
 void GestureRecognizer::touchesCancelled(const TouchSet& /*touches*/, const Event& /*event*/) {
   if (state_ == GestureState::Began || state_ == GestureState::Changed) {
     setState(GestureState::Cancelled);
@@ -138,13 +134,6 @@ Point PanGestureRecognizer::translationInView(const View* view) const {
   const Point a = view ? view->convertPointFromView(start_, nullptr) : start_;
   const Point b = view ? view->convertPointFromView(lastWindowLocation_, nullptr) : lastWindowLocation_;
   return Point{b.x - a.x, b.y - a.y};
-}
-
-void PanGestureRecognizer::setTranslation(Point translation, const View* view) {
-  // The start moves so that the current location reads as `translation`.
-  const Point now = view ? view->convertPointFromView(lastWindowLocation_, nullptr) : lastWindowLocation_;
-  const Point startInView{now.x - translation.x, now.y - translation.y};
-  start_ = view ? view->convertPointToView(startInView, nullptr) : startInView;
 }
 
 Point PanGestureRecognizer::velocityInView(const View* /*view*/) const { return velocity_; }

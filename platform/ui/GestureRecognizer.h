@@ -37,7 +37,6 @@ class GestureRecognizer : public Object {
   // The action runs on every state change that the gesture reports; only while target lives
   // (a null target means the action holds what it needs).
   std::uint64_t addTarget(std::weak_ptr<Object> target, Action action);
-  void removeTarget(std::uint64_t id);
 
   // Touch delivery (by the application's dispatch).
   virtual void touchesBegan(const TouchSet& touches, const Event& event) = 0;
@@ -113,9 +112,8 @@ class PanGestureRecognizer : public GestureRecognizer {
  public:
   static constexpr double Hysteresis = 10;
 
-  // Movement since the gesture began (or since setTranslation), in the view's coordinates.
+  // Movement since the gesture began, in the view's coordinates.
   Point translationInView(const View* view) const;
-  void setTranslation(Point translation, const View* view);
   // Points per second of the last move.
   Point velocityInView(const View* view) const;
 

@@ -68,8 +68,6 @@ double GrowingTextView::heightForLines(int lines) const {
   return one + (lines - 1) * TextMetrics::shared().lineHeight(inner_->font());
 }
 
-double GrowingTextView::minHeight() const { return heightForLines(minLines_); }
-double GrowingTextView::maxHeight() const { return heightForLines(maxLines_); }
 
 std::string GrowingTextView::text() const { return inner_->text(); }
 

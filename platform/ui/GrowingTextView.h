@@ -38,19 +38,14 @@ class GrowingTextView : public View {
   ~GrowingTextView() override;
 
   TextView& internalTextView() { return *inner_; }
-  std::shared_ptr<TextView> internalTextViewShared() const { return inner_; }
   void setDelegate(std::weak_ptr<GrowingTextViewDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<GrowingTextViewDelegate> delegate() const { return delegate_.lock(); }
 
-  int minNumberOfLines() const { return minLines_; }
   void setMinNumberOfLines(int lines);
-  int maxNumberOfLines() const { return maxLines_; }
   void setMaxNumberOfLines(int lines);
   // The height for n lines: the one-line height (the frame's height at creation, else the text
   // view's own) plus a line's height for each further line.
   double heightForLines(int lines) const;
-  double minHeight() const;
-  double maxHeight() const;
 
   std::string text() const;
   // Sets the text and fits the height (with the delegate's height calls).

@@ -343,12 +343,6 @@ void Image::setDisplayScale(double scale) {
   r.named.clear();
 }
 
-double Image::displayScale() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  return r.displayScale;
-}
-
 void Image::clearCache() {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);

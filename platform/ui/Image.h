@@ -73,7 +73,6 @@ class Image {
   // The pixels per point of the window or pictures drawn (1 unless set); changing it forgets the
   // cached named images.
   static void setDisplayScale(double scale);
-  static double displayScale();
   // Forgets cached named images and the manifest (after the resources folder changed).
   static void clearCache();
   // Whether the manifest lists the name (with or without ".png", in either case).

@@ -87,7 +87,6 @@ class Keyboard {
   double height() const;
   Rect frame() const;
   // The keys' height (216 by default). While up, a change moves the keyboard with notices.
-  double keysHeight() const { return keysHeight_; }
   void setKeysHeight(double height);
   // The keyboard's window while it is up (over the whole screen: toasts go there), else null.
   View* hostView() const;

@@ -70,11 +70,6 @@ NavigationController::~NavigationController() {
 
 ViewController* NavigationController::topViewController() const { return stack_.empty() ? nullptr : stack_.back().get(); }
 
-ViewController* NavigationController::visibleViewController() const {
-  ViewController* top = topViewController();
-  return top && top->modalViewController() ? top->modalViewController() : top;
-}
-
 NavigationBar& NavigationController::navigationBar() {
   (void)view();
   return *bar_;

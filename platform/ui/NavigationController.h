@@ -52,10 +52,8 @@ class NavigationController : public ViewController {
   void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
 
   ViewController* topViewController() const;
-  ViewController* visibleViewController() const;
   const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
 
-  bool navigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden, bool animated);
   NavigationBar& navigationBar();
   // Shows the top controller's title and navigation item again (after code changed them).

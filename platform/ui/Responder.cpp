@@ -15,11 +15,6 @@ Point Touch::locationInView(const View* target) const {
   return target->convertPointFromView(windowLocation, nullptr);
 }
 
-Point Touch::previousLocationInView(const View* target) const {
-  if (!target) return previousWindowLocation;
-  return target->convertPointFromView(previousWindowLocation, nullptr);
-}
-
 Responder::~Responder() {
   if (firstResponder == this) firstResponder = nullptr;
 }

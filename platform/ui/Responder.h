@@ -18,14 +18,12 @@ struct Touch {
   int id = 0;
   TouchPhase phase = TouchPhase::Began;
   Point windowLocation;          // in the window's coordinates (the window covers the screen)
-  Point previousWindowLocation;
   Window* window = nullptr;
   View* view = nullptr;          // the view hit when the touch began
   TimePoint timestamp{};
   int tapCount = 1;
 
   Point locationInView(const View* view) const;  // null: window coordinates
-  Point previousLocationInView(const View* view) const;
 };
 
 using TouchSet = std::vector<const Touch*>;

@@ -90,7 +90,6 @@ class ScrollView : public View {
   void setZoomScale(double scale, bool animated = false);
   double minimumZoomScale = 1;
   double maximumZoomScale = 1;
-  bool isZooming() const { return false; }
   View* viewForZooming() const;
 
   // Delegates are not retained.

@@ -78,14 +78,6 @@ void TableView::setTableHeaderView(std::shared_ptr<View> view) {
   setNeedsLayout();
 }
 
-void TableView::setTableFooterView(std::shared_ptr<View> view) {
-  if (footer_) footer_->removeFromSuperview();
-  footer_ = std::move(view);
-  if (footer_) addSubview(footer_);
-  loaded_ = false;
-  setNeedsLayout();
-}
-
 // --- geometry ---
 
 void TableView::measure() {
@@ -115,10 +107,6 @@ void TableView::measure() {
     y += section.height();
     sections_.push_back(std::move(section));
   }
-  if (footer_) {
-    footer_->setFrame(Rect::make(0, y, bounds().size.width, footer_->bounds().size.height));
-    y += footer_->bounds().size.height;
-  }
   if (header_) header_->setFrame(Rect::make(0, 0, bounds().size.width, header_->bounds().size.height));
   setContentSize(Size{bounds().size.width, y});
 }
@@ -141,12 +129,6 @@ Rect TableView::rectForHeaderInSection(int section) const {
   if (section < 0 || section >= numberOfSections()) return Rect{};
   const auto& s = sections_[static_cast<std::size_t>(section)];
   return Rect::make(0, s.top, bounds().size.width, s.headerHeight);
-}
-
-Rect TableView::rectForSection(int section) const {
-  if (section < 0 || section >= numberOfSections()) return Rect{};
-  const auto& s = sections_[static_cast<std::size_t>(section)];
-  return Rect::make(0, s.top, bounds().size.width, s.height());
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) const {
@@ -460,17 +442,6 @@ void TableView::fadeOut(const std::shared_ptr<TableViewCell>& cell) {
                                }
                                recycle(cell);
                              });
-}
-
-void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowAnimation /*animation*/) {
-  for (const auto& path : paths) {
-    const auto it = visible_.find(path);
-    if (it == visible_.end()) continue;
-    recycle(it->second);
-    visible_.erase(it);
-  }
-  measure();
-  tile();
 }
 
 // --- selection ---

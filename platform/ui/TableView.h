@@ -90,8 +90,6 @@ class TableView : public ScrollView {
   bool allowsSelectionDuringEditing = false;
   std::shared_ptr<View> tableHeaderView() const { return header_; }
   void setTableHeaderView(std::shared_ptr<View> view);
-  std::shared_ptr<View> tableFooterView() const { return footer_; }
-  void setTableFooterView(std::shared_ptr<View> view);
 
   // Asks the data source and delegate again for everything; visible cells are made anew.
   void reloadData();
@@ -99,8 +97,6 @@ class TableView : public ScrollView {
   // inserted rows (minus the deleted ones), or a path is out of range.
   [[nodiscard]] bool insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowAnimation animation);
   [[nodiscard]] bool deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowAnimation animation);
-  // Reloads the rows' cells (when visible) and their heights.
-  void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowAnimation animation);
 
   // A cell kept for reuse under the identifier (after its prepareForReuse), or null.
   std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(std::string_view identifier);
@@ -116,7 +112,6 @@ class TableView : public ScrollView {
   // In content coordinates; empty for a path out of range.
   Rect rectForRowAtIndexPath(IndexPath path) const;
   Rect rectForHeaderInSection(int section) const;
-  Rect rectForSection(int section) const;
   void scrollToRowAtIndexPath(IndexPath path, ScrollPosition position, bool animated);
 
   std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
@@ -176,7 +171,6 @@ class TableView : public ScrollView {
   std::weak_ptr<TableViewDelegate> tableDelegate_;
   double rowHeight_ = 44;
   std::shared_ptr<View> header_;
-  std::shared_ptr<View> footer_;
   std::vector<Section> sections_;
   bool loaded_ = false;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;

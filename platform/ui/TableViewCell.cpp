@@ -82,12 +82,6 @@ void TableViewCell::setBackgroundView(std::shared_ptr<View> view) {
   setNeedsLayout();
 }
 
-void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
-  if (selectedBackground_) selectedBackground_->removeFromSuperview();
-  selectedBackground_ = std::move(view);
-  updateSelectionLook();
-}
-
 void TableViewCell::setSelected(bool selected, bool /*animated*/) {
   selected_ = selected;
   updateSelectionLook();

@@ -44,9 +44,6 @@ class TableViewCell : public View {
   void setAccessoryView(std::shared_ptr<View> view);
   std::shared_ptr<View> backgroundView() const { return background_; }
   void setBackgroundView(std::shared_ptr<View> view);
-  std::shared_ptr<View> selectedBackgroundView() const { return selectedBackground_; }
-  void setSelectedBackgroundView(std::shared_ptr<View> view);
-  CellSelectionStyle selectionStyle() const { return selectionStyle_; }
   void setSelectionStyle(CellSelectionStyle style) { selectionStyle_ = style; }
 
   bool selected() const { return selected_; }

@@ -39,7 +39,6 @@ class TextView : public ScrollView, public TextInput {
   void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
   std::shared_ptr<TextViewDelegate> textViewDelegate() const { return delegate_.lock(); }
 
-  bool isEditable() const { return editable_; }
   void setEditable(bool editable) { editable_ = editable; }
   // Space between the bounds and the text.
   static constexpr double TextInset = 8;

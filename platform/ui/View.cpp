@@ -217,12 +217,6 @@ void View::sendSubviewToBack(const View* view) {
   markTreeChanged();
 }
 
-void View::exchangeSubviewAtIndex(std::size_t a, std::size_t b) {
-  if (a >= subviews_.size() || b >= subviews_.size()) return;
-  std::swap(subviews_[a], subviews_[b]);
-  markTreeChanged();
-}
-
 void View::removeFromSuperview() {
   View* const parent = superview_;
   if (!parent) return;
@@ -249,14 +243,6 @@ View* View::viewWithTag(int tag) const {
 View* View::superviewOfClass(std::string_view className) const {
   for (View* at = superview_; at; at = at->superview_) {
     if (at->isKindOf(className)) return at;
-  }
-  return nullptr;
-}
-
-View* View::subviewOfClass(std::string_view className) const {
-  for (const auto& sub : subviews_) {
-    if (sub->isKindOf(className)) return sub.get();
-    if (View* found = sub->subviewOfClass(className)) return found;
   }
   return nullptr;
 }

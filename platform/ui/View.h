@@ -99,15 +99,12 @@ class View : public Responder {
   void insertSubviewAboveSubview(std::shared_ptr<View> view, const View* sibling);
   void bringSubviewToFront(const View* view);
   void sendSubviewToBack(const View* view);
-  void exchangeSubviewAtIndex(std::size_t a, std::size_t b);
   void removeFromSuperview();
   bool isDescendantOfView(const View* view) const;
   // This view or the first descendant (depth first, in subview order) with the tag.
   View* viewWithTag(int tag) const;
   // The nearest superview of the class, or null.
   View* superviewOfClass(std::string_view className) const;
-  // The first subview of the class, searched depth first.
-  View* subviewOfClass(std::string_view className) const;
   std::shared_ptr<View> sharedFromThis() { return std::static_pointer_cast<View>(shared_from_this()); }
 
   // --- coordinates (null: the window's coordinates) ---
@@ -119,7 +116,6 @@ class View : public Responder {
   // --- layout ---
   virtual void layoutSubviews() {}
   void setNeedsLayout();
-  bool needsLayout() const { return needsLayout_; }
   // Lays out now when marked (this view and its subviews).
   void layoutIfNeeded();
   // The size this view would like within size; the current size by default.
@@ -146,8 +142,6 @@ class View : public Responder {
   const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
   bool multipleTouchEnabled() const { return multipleTouch_; }
   void setMultipleTouchEnabled(bool enabled) { multipleTouch_ = enabled; }
-  bool exclusiveTouch() const { return exclusiveTouch_; }
-  void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
 
   virtual void willMoveToSuperview(View* /*superview*/) {}
   virtual void didMoveToSuperview() {}
@@ -185,7 +179,6 @@ class View : public Responder {
   bool userInteractionEnabled_ = true;
   bool opaque_ = true;
   bool multipleTouch_ = false;
-  bool exclusiveTouch_ = false;
   bool needsLayout_ = false;
   ContentMode contentMode_ = ContentMode::ScaleToFill;
   Layer layer_;

@@ -66,12 +66,6 @@ void WebView::reload() {
   start(history_[static_cast<std::size_t>(index_)]);
 }
 
-void WebView::stopLoading() {
-  if (!loading_) return;
-  loading_ = false;
-  engine().cancel();
-}
-
 void WebView::start(const Entry& entry) {
   engine().cancel();
   loading_ = true;

@@ -46,7 +46,6 @@ class WebView : public ScrollView {
   void goBack();
   void goForward();
   void reload();
-  void stopLoading();
   bool canGoBack() const { return index_ > 0; }
   bool canGoForward() const { return index_ + 1 < static_cast<int>(history_.size()); }
   bool isLoading() const { return loading_; }

@@ -27,7 +27,6 @@
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/RoomScreenPort.h"
 #include "foundation/device/InterfaceHelpers.h"
-#include "foundation/device/RequestHelpers.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Logger.h"
 #include "foundation/net/Reachability.h"

@@ -1,5 +1,4 @@
 #include "foundation/text/ContactSearchIndex.h"
-#include "foundation/text/ContactSearchUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -191,15 +190,16 @@ TEST(SearchSentence, WordSkippingStaysBoundedOnLongNames) {
   EXPECT_TRUE(sentence.matchWords(std::string(40, 'a') + "b", false, memo));
 }
 
-TEST(ContactSearchUtils, BuddyListRebuildAndSearch) {
-  Utils::removeAllSentences();
-  Utils::addSentence("张三", 1024, 10001);
-  Utils::addSentence("老张", 1024, 10001);
-  Utils::addSentence("李四", 1024, 10002);
-  EXPECT_EQ(Utils::search("zhang", 3), Tokens{10001});
-  EXPECT_EQ(Utils::search("LS", 3), Tokens{10002});
-  Utils::removeAllSentences();
-  EXPECT_EQ(Utils::search("", 3), Tokens{});
+TEST(ContactSearchIndex, SharedIndexRebuildAndSearch) {
+  auto& index = ContactSearchIndex::shared();
+  index.removeAllSentences();
+  index.addSentence(std::string_view("张三"), 1024, 10001);
+  index.addSentence(std::string_view("老张"), 1024, 10001);
+  index.addSentence(std::string_view("李四"), 1024, 10002);
+  EXPECT_EQ(index.search(std::string_view("zhang"), 3), Tokens{10001});
+  EXPECT_EQ(index.search(std::string_view("LS"), 3), Tokens{10002});
+  index.removeAllSentences();
+  EXPECT_EQ(index.search(std::string_view(""), 3), Tokens{});
 }
 
 }  // namespace

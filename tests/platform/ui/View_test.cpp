@@ -160,8 +160,6 @@ TEST(ViewTree, ClassTestsWalkTheTree) {
   EXPECT_TRUE(button->isKindOf("View"));
   EXPECT_FALSE(root->isKindOf("Control"));
   EXPECT_EQ(inner->superviewOfClass("Control"), button.get());
-  EXPECT_EQ(root->subviewOfClass("Button"), button.get());
-  EXPECT_EQ(root->subviewOfClass("Label"), nullptr);
 }
 
 }  // namespace
