@@ -154,7 +154,7 @@ void LoginMgr::dnsAnswered(int generation, const std::optional<std::vector<std::
 }
 
 void LoginMgr::addressesReady(int generation, std::optional<std::vector<std::string>> addresses, bool fromDns) {
-  if (generation != mUniqId) return;
+  if (generation != mUniqId || selected_ == generation) return;
   if (addresses) {
     addInRandomOrder(std::move(*addresses));
   } else if (!fromDns) {
@@ -177,7 +177,7 @@ void LoginMgr::addInRandomOrder(std::vector<std::string> addresses) {
 }
 
 void LoginMgr::tryConnect(int generation) {
-  if (generation != mUniqId) return;
+  if (generation != mUniqId || selected_ == generation) return;
   if (pickIpFromArrayAndConnect(generation)) return;
   if (firstPass_) {
     Utils::log(LogModule::kLogin, LogLevel::kInfo, "first pass tried over, start second time login");
@@ -245,6 +245,12 @@ void LoginMgr::OnConnected(int result, ZTcp& link) {
     removeLink(link);
     return;
   }
+  // The gateway's link can win while the name lookup is still out: its answer, even a failed one,
+  // must not start a second race whose end would report the working link's selection as failed.
+  selected_ = mUniqId;
+  awaitingLookup_ = 0;
+  if (lookupTimer_) lookupTimer_->invalidate();
+  lookupTimer_.reset();
   mDelegate.SelectImHostResult(true, winner);
   mLastLoginServer = winner->hostIpAddr();
   mLastLoginUseCmwap = winner->byCMWAP();

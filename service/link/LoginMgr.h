@@ -93,6 +93,9 @@ class LoginMgr : public ztcpCallbackDelegate {
   std::optional<TimePoint> mLastSendStatTime;
   // The selection waits for the lookup of this generation (0: waits for none).
   int awaitingLookup_ = 0;
+  // The selection that has its link (0: none yet): what else of it is still under way (a lookup that
+  // answers late, a racing address) starts nothing more and reports no failure.
+  int selected_ = 0;
   std::shared_ptr<Timer> lookupTimer_;
   int mUniqId = 0;
 };

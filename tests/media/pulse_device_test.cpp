@@ -211,9 +211,13 @@ TEST(PulseServerProbe, TheDefaultServerIsLookedForWithoutLoadingTheClientLibrary
     for (const auto& [name, value] : c.environment) ::setenv(name, value.c_str(), 1);
     EXPECT_EQ(pulse_server_may_answer(""), c.may_answer) << c.what;
     EXPECT_TRUE(pulse_server_may_answer("unix:/named/by/the/caller")) << c.what;
-    if (!c.may_answer) EXPECT_STREQ(make_audio_device("", {}, {}, "")->name(), "null") << c.what;
+    if (!c.may_answer) {
+      EXPECT_STREQ(make_audio_device("", {}, {}, "")->name(), "null") << c.what;
+    }
   }
-  if (!loaded_before) EXPECT_FALSE(libpulse_loaded()) << "no server to ask, yet the client library was loaded";
+  if (!loaded_before) {
+    EXPECT_FALSE(libpulse_loaded()) << "no server to ask, yet the client library was loaded";
+  }
 
   // A real server's socket where libpulse looks for it: found, and the device is the server's.
   PrivatePulseServer server;

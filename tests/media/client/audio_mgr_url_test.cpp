@@ -262,7 +262,9 @@ TEST_F(UrlPlayback, StoppingOrClosingAReplayThatIsNotThereIsNoError) {
   EXPECT_FALSE(mgr.closeSocReplay());
   for (const bool opened : {false, true}) {
     SCOPED_TRACE(opened);
-    if (opened) ASSERT_TRUE(mgr.prepareSocReplay(path, nullptr));
+    if (opened) {
+      ASSERT_TRUE(mgr.prepareSocReplay(path, nullptr));
+    }
     EXPECT_FALSE(mgr.stopSocReplay());
     EXPECT_FALSE(mgr.stopSocReplayWithOutRecoverChannel());
   }

@@ -238,7 +238,9 @@ TEST_F(LoginHandlersTest, ADayLaterTheRemarksOfTheChangedUsersOrOfAllAreAskedFor
     ASSERT_TRUE(store->ReadParamToInt(key, now));
     ASSERT_TRUE(store->WriteParamInt(key, now - 86400));
     for (const auto uid : c.changed) ASSERT_TRUE(store->addDetailChangedUid(uid));
-    if (c.unreadable) ASSERT_TRUE(store->exeSql("alter table t_change_user rename to t_change_user_gone"));
+    if (c.unreadable) {
+      ASSERT_TRUE(store->exeSql("alter table t_change_user rename to t_change_user_gone"));
+    }
     const auto before = net->sentOf(kRemarkReq).size();
     dispatch(52, buddies(3), data);
     const auto sent = net->sentOf(kRemarkReq);
