@@ -147,7 +147,9 @@ TEST_F(SignedInRoomWorld, PresenceMembersAndOnlineCountsAgree) {
       return client.received.size() > before && answer && answer->subsessionuserlistack().subsessionid() == sid;
     }, 5s));
     const auto names = namesIn(client.last(pb::ZProto_TypeSubsessionUserListAck)->subsessionuserlistack().userinfolist());
-    if (sid == seat.info().subsid()) EXPECT_TRUE(names.count(buddy)) << "the buddy is in the member list of the sub-channel the follow names";
+    if (sid == seat.info().subsid()) {
+      EXPECT_TRUE(names.count(buddy)) << "the buddy is in the member list of the sub-channel the follow names";
+    }
     members.insert(names.begin(), names.end());
   }
   EXPECT_TRUE(members.count(buddy)) << "the buddy the chat places in " << channel << " is in its member lists";
