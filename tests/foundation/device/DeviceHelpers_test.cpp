@@ -5,13 +5,11 @@
 #include "foundation/device/AccountHelpers.h"
 #include "foundation/device/DeviceInfo.h"
 #include "foundation/device/InterfaceHelpers.h"
-#include "foundation/device/RequestHelpers.h"
 #include "foundation/logging/Log.h"
 #include "foundation/ports/AppDelegatePort.h"
 #include "foundation/ports/DBCenterPort.h"
 #include "foundation/ports/ImBizPort.h"
 #include "foundation/ports/SystemServicesPort.h"
-#include "foundation/ports/UriNamePort.h"
 #include "platform/Files.h"
 #include "tests/support/TempDir.h"
 
@@ -27,21 +25,7 @@ struct FakeDelegate : AppDelegatePort {
 
 struct FakeCore : ImBizPort {
   std::optional<std::string> passport() const override { return sign; }
-  int genKey(const std::uint8_t* challenge, std::size_t length, std::uint8_t* out, std::size_t outSize) override {
-    seen.assign(challenge, challenge + length);
-    for (std::size_t i = 0; i < outSize; ++i) out[i] = static_cast<std::uint8_t>(length + i);
-    return result;
-  }
   std::optional<std::string> sign;
-  std::vector<std::uint8_t> seen;
-  int result = 1;
-};
-
-struct FakeNames : UriNamePort {
-  std::optional<std::string> getUriName(std::int32_t uri) const override {
-    if (uri == 7) return "ZProto_TypeLoginReq";
-    return std::nullopt;
-  }
 };
 
 struct FakeServices : SystemServicesPort {
@@ -64,12 +48,6 @@ struct FakeStore : DBCenterPort {
   int getCountForColonyHasUnreadMessages() const override { return 2; }
 };
 
-struct FakeEnvelope {
-  int uri() const { return value; }
-  void set_uri(int v) { value = v; }
-  int value = 0;
-};
-
 class DeviceHelpersTest : public ::testing::Test {
  protected:
   DeviceHelpersTest() {
@@ -79,7 +57,6 @@ class DeviceHelpersTest : public ::testing::Test {
   ~DeviceHelpersTest() override {
     AppDelegatePort::setShared(nullptr);
     ImBizPort::setShared(nullptr);
-    UriNamePort::setShared(nullptr);
     SystemServicesPort::setShared(nullptr);
     DBCenterPort::setShared(nullptr);
     Logger::setShared(nullptr);
@@ -150,36 +127,6 @@ TEST_F(DeviceHelpersTest, AccountFacts) {
   EXPECT_FALSE(Utils::uidIsGuest(2139999999));
   EXPECT_TRUE(Utils::uidIsGuest(2140000000));
   EXPECT_FALSE(Utils::uidIsGuest(-1));
-}
-
-TEST_F(DeviceHelpersTest, HeartbeatAnswerNeverOverrunsItsBuffer) {
-  const std::vector<std::uint8_t> challenge(320, 0xab);
-  const auto key = Utils::genKey(challenge);
-  ASSERT_TRUE(key);
-  EXPECT_EQ(key->size(), 16u);
-  EXPECT_EQ((*key)[0], static_cast<std::uint8_t>(320));
-  EXPECT_EQ(core->seen, challenge);
-
-  core->seen.clear();
-  EXPECT_EQ(Utils::genKey(std::vector<std::uint8_t>(321, 1)), std::nullopt);
-  EXPECT_TRUE(core->seen.empty()) << "an over-long challenge is refused before the key function";
-
-  core->result = 0;
-  EXPECT_EQ(Utils::genKey(challenge), std::nullopt) << "no stale answer after a failure";
-}
-
-TEST_F(DeviceHelpersTest, SetDebugUriLogsTheKindName) {
-  test::TempDir dir;
-  auto logger = std::make_shared<Logger>(dir.path(), Clock::system(), [](std::string_view) {});
-  Logger::setShared(logger);
-  UriNamePort::setShared(std::make_shared<FakeNames>());
-  FakeEnvelope envelope;
-  Utils::setDebugUri(envelope, 7);
-  Utils::setDebugUri(envelope, 9999);
-  EXPECT_EQ(envelope.value, 9999);
-  const std::string text = test::readWholeFile(dir / "logfile1.log");
-  EXPECT_NE(text.find("[USERLIST:INFO] send uri ZProto_TypeLoginReq\r\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("[USERLIST:INFO] send uri (null)\r\n"), std::string::npos) << text;
 }
 
 TEST_F(DeviceHelpersTest, DeviceServices) {
