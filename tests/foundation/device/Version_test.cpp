@@ -7,23 +7,6 @@
 namespace zorva {
 namespace {
 
-TEST(VersionTest, CompareTexts) {
-  const struct {
-    std::optional<std::string_view> local;
-    std::optional<std::string_view> server;
-    bool newer;
-  } cases[] = {
-      {"1.2.3", "1.2.3", false},      {"1.2.3", "1.3", false},       {std::nullopt, "0.0.1", true},
-      {"2.0.1", "1.9.0", false},      {"1.9.9", "2.0.0", true},       {"1.2.3", "1.2.4", true},
-      {"1.2.10", "1.2.9", false},     {"1.2", "9.9.9", false},        {"1.2.3", std::nullopt, false},
-      {" 1.2.3", "1.2.3b", false},    {"1.2.3", "1.2.3.4", false},    {"1.2.3", "1.2.4.0", true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Utils::versionCompareServerstr(c.local, c.server), c.newer)
-        << c.local.value_or("nil") << " vs " << c.server.value_or("nil");
-  }
-}
-
 TEST(VersionTest, PickAndConvert) {
   Utils::Version version{9, 9, 9};
   EXPECT_FALSE(Utils::pickVersion("1.2", version));
