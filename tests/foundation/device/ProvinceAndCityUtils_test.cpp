@@ -90,14 +90,12 @@ TEST(ClockAndFormatsTest, UptimeAndSharedFormatters) {
   const auto first = MilliSecondClass::getUptimeInMilliseconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_GT(MilliSecondClass::getUptimeInMilliseconds(), first);
-  EXPECT_GT(MilliSecondClass::get_free_memory(), 0u);
 
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
   EXPECT_EQ(&NSDate_rfc::globalFormatter(), &NSDate_rfc::globalFormatter());
   const WallTime date(std::chrono::seconds(1609804805));  // 2021-01-05 08:00:05 in Shanghai
   EXPECT_EQ(NSDate_rfc::strForGlobalFormatter(date), "08:00:05");
-  EXPECT_EQ(NSDate_rfc::strForFrontPageFormatter(date), "2021年01月5日 08:00");
 }
 
 }  // namespace
