@@ -147,27 +147,6 @@ bool DBCenter::CopyTemplate(const std::filesystem::path& documents, const std::f
   return true;
 }
 
-bool DBCenter::DelDBFromDocument(std::string_view name) const {
-  if (!isSafeFileName(name) && name != "pdata") return false;
-  const auto path = documents_ / std::string(name);
-  if (!files::exists(path)) return false;
-  return files::remove(path);
-}
-
-std::string DBCenter::GetRandNameByUid(std::int32_t uid, const std::optional<std::string>& fileExt) {
-  static std::atomic<std::int32_t> counter{0};
-  const auto next = counter.fetch_add(1) + 1;
-  const auto now = std::chrono::system_clock::now();
-  const auto seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &local);
-  return fmt::format("{}_{}_{:03}_{}{}", uid, stamp, millis, next, fileExt.value_or(""));
-}
-
 // ---- opening
 
 bool DBCenter::InitAndCopyDBFile(std::string_view templateName, std::string_view name, bool bIfOpen) {
@@ -222,19 +201,6 @@ bool DBCenter::isOpen() const {
 std::string DBCenter::mDBFileDocName() const {
   auto guard = lock();
   return dbFileDocName_;
-}
-
-void DBCenter::UpdateDB() {
-  auto guard = lock();
-  std::int32_t version = 0;
-  ReadParamToInt("DB_FILE_VERSION", version);
-  if (version > 1011) return;
-  Utils::log(LogModule::kDatabase, LogLevel::kInfo, "database update found, remove old db, copy new db");
-  const auto name = dbFileDocName_;
-  CloseDB();
-  DelDBFromDocument(name);
-  dbFileDocName_.clear();
-  if (InitAndCopyDBFile(kTemplateName, name)) WriteParamInt("DB_FILE_VERSION", 1012);
 }
 
 // ---- statements
@@ -295,12 +261,6 @@ std::optional<std::vector<std::int32_t>> DBCenter::getIntArrayFromSql(std::strin
   // A read that failed part way (a table gone since the statement was first prepared) is no list.
   if (rc != SQLITE_DONE) return std::nullopt;
   return result;
-}
-
-std::uint32_t DBCenter::GetCountFromTable(std::string_view table) {
-  auto guard = lock();
-  if (!isSafeFileName(table)) return 0;
-  return static_cast<std::uint32_t>(db_.queryInt(fmt::format("select count(*) from \"{}\"", table)).value_or(0));
 }
 
 bool DBCenter::FindTableColumn(std::string_view table, std::string_view word) {
@@ -388,13 +348,6 @@ bool DBCenter::ReadParamToInt(std::string_view key, std::int32_t& value) {
   return true;
 }
 
-bool DBCenter::ReadParamToFloat(std::string_view key, float& value) {
-  const auto text = ReadParam(key);
-  if (!text) return false;
-  value = std::strtof(text->c_str(), nullptr);
-  return true;
-}
-
 bool DBCenter::WriteParam(std::string_view key, const std::optional<std::string>& value) {
   auto guard = lock();
   if (!db_.isOpen() || !value) return false;
@@ -406,10 +359,6 @@ bool DBCenter::WriteParam(std::string_view key, const std::optional<std::string>
 
 bool DBCenter::WriteParamInt(std::string_view key, std::int32_t value) {
   return WriteParam(key, std::to_string(value));
-}
-
-bool DBCenter::WriteParamFloat(std::string_view key, float value) {
-  return WriteParam(key, fmt::format("{:f}", value));
 }
 
 bool DBCenter::isPushOpened() {

@@ -60,17 +60,12 @@ class DBCenter {
   // The same for any documents folder: the file is built beside the target, readable by its owner only.
   static bool CopyTemplate(const std::filesystem::path& documents, const std::filesystem::path& resources,
                            std::string_view templateName, std::optional<std::string_view> newName);
-  bool DelDBFromDocument(std::string_view name) const;
   // Pictures and portraits, named by the last component of their name or address, in the "image" folder;
   // a name that cannot stand as one file is refused.
   std::optional<std::filesystem::path> MD5IconName(std::string_view address) const;
-  bool SaveUserIcon(std::string_view name, std::string_view bytes) const { return SaveDBImage(name, bytes); }
   bool SaveDBImage(std::string_view name, std::string_view bytes) const;
   std::optional<std::string> ReadUserIcon(std::string_view name) const { return ReadDBImage(name); }
   std::optional<std::string> ReadDBImage(std::string_view name) const;
-  bool DelDBImage(std::string_view name) const;
-  bool DelUserIcon(std::string_view fileName) const;
-  static std::string GetRandNameByUid(std::int32_t uid, const std::optional<std::string>& fileExt);
   // A file name made from outside input: no separators, no "..", no leading ".", no NUL, no reserved name.
   static bool isSafeFileName(std::string_view name);
   // The account database name for a login name; none for a name that cannot name a file or is reserved.
@@ -85,7 +80,6 @@ class DBCenter {
   void Init() { CloseDB(); }
   bool isOpen() const;
   std::string mDBFileDocName() const;
-  void UpdateDB();
 
   // ---- statements
   bool exeSql(std::string_view sql);
@@ -93,7 +87,6 @@ class DBCenter {
   bool exeSqlWith(std::string_view sql, const std::vector<SqlValue>& values);
   std::optional<std::vector<std::int32_t>> getIntArrayFromSql(std::string_view sql,
                                                               const std::vector<SqlValue>& values = {});
-  std::uint32_t GetCountFromTable(std::string_view table);
   bool FindTableColumn(std::string_view table, std::string_view word);
   static std::string GetLegalStringValue(const std::optional<std::string>& text);
   // Transactions nest: only the outermost pair begins and commits, so an operation that groups its
@@ -111,10 +104,8 @@ class DBCenter {
   // ---- parameters
   std::optional<std::string> ReadParam(std::string_view key);
   bool ReadParamToInt(std::string_view key, std::int32_t& value);
-  bool ReadParamToFloat(std::string_view key, float& value);
   bool WriteParam(std::string_view key, const std::optional<std::string>& value);
   bool WriteParamInt(std::string_view key, std::int32_t value);
-  bool WriteParamFloat(std::string_view key, float value);
   bool isPushOpened();
   bool setPushOpened(bool opened);
 
@@ -125,7 +116,6 @@ class DBCenter {
   bool IsUserInDB(std::int32_t uid);
   bool AddUser(const DBTUser& user);
   bool UpdateUser(const DBTUser& user);
-  bool UpdateFriend(const DBTUser& user) { return UpdateUser(user); }
   bool UpdateUserField(std::string_view column, const std::string& value, std::int32_t uid);
   void AddUserToDBIfNeeded(std::int32_t uid);
   void GetFriendListUsingSql(std::string_view sql, const std::vector<SqlValue>& values, std::vector<DBTUser>& out);
@@ -168,18 +158,13 @@ class DBCenter {
   std::int32_t GetMsgCountByConversationId(std::int32_t conversationId);
   std::optional<DBTMessage> GetLastMessageForUser(std::int32_t conversationId);
   std::optional<DBTMessage> GetMsgById(std::int32_t msgId);
-  std::optional<DBTMessage> GetMsg(std::string_view column, const SqlValue& value);
-  std::vector<DBTMessage> GetMsgArray(std::string_view column, const SqlValue& value);
-  std::vector<DBTMessage> GetMsgByState(std::int32_t state);
   std::vector<DBTMessage> GetMsgByStateWithFromUid(std::int32_t state, std::int32_t fromUid);
-  std::vector<DBTMessage> GetMsgByFriendUid(std::int32_t fromUid);
   std::vector<DBTMessage> GetMsgsNeedDownloadMedia();
   std::vector<DBTMessage> GetUnsentMessages(std::int32_t ownUid);
   std::optional<std::vector<DBTMessage>> GetMsgFromSql(std::string_view sql, const std::vector<SqlValue>& values);
   std::optional<DBTMessage> getOneMessageFromSql(std::string_view sql, const std::vector<SqlValue>& values);
   bool IsMessageInDB(std::int32_t msgId, std::int32_t fromUid);
   bool IsOfflineMessageInDB(const std::string& uuid);
-  std::int32_t GetMsgNumByState(std::int32_t state, std::int32_t fromUid);
   bool UpdateLastMsgTimestamp(std::int32_t timestamp, std::int32_t uid);
   bool UpdateLastMsg(const std::optional<std::string>& text, std::int32_t uid, std::int32_t msgId);
   bool UpdateUnreadMsgCount(std::int32_t count, std::int32_t uid);
@@ -190,7 +175,6 @@ class DBCenter {
   // ---- group chats
   bool addColonyName(std::int32_t colonyId, const std::string& name);
   bool addColony(const DBColony& colony);
-  bool updateColony(const DBColony& colony);
   void updateTimestamp(std::int32_t timestamp, std::int32_t colonyId);
   void updateSendTimestamp(std::int32_t timestamp, std::int32_t colonyId);
   void updateIconUrl(const std::string& url, std::int32_t colonyId);
@@ -231,7 +215,6 @@ class DBCenter {
   bool DelInvite(std::int32_t uid);
   std::optional<std::vector<DBInviteInfo>> GetInvitesList();
   std::optional<DBInviteInfo> GetInviteInfoForUser(std::int32_t uid);
-  std::int32_t GetInvitesCount();
   std::int32_t GetUnReadInvitesCount();
   // Whether a system notice with that id, title and content is stored already (its id in reserve2).
   bool HasSystemNotice(std::int32_t noticeId, const std::string& title, const std::string& content);
@@ -267,7 +250,6 @@ class DBCenter {
   // getFriendListByGroupId gives them (ascending uid).
   std::optional<std::map<std::int32_t, std::vector<std::int32_t>>> getFriendListsByGroup();
   std::optional<std::vector<DBRecent>> getRecentContacts();
-  std::optional<std::vector<DBRecent>> getRecentColonys();
 
   // ---- the current channel (channel directory, sub-channel tree, members and roles)
   ChannelDirectory& channelDirectory();

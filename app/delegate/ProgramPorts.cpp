@@ -22,7 +22,6 @@
 #include "platform/ui/SystemServices.h"
 #include "platform/ui/Toaster.h"
 #include "platform/ui/Vibration.h"
-#include "protocol/envelope/UriNameUtils.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "service/biz/ImBiz.h"
 #include "service/incoming/IncomingPorts.h"
@@ -77,10 +76,6 @@ bool ProgramStorePort::isGuest() const {
   return biz && biz->state.is_guest;
 }
 
-std::optional<std::string> ProtocolUriNames::getUriName(std::int32_t uri) const {
-  return std::string(UriNameUtils::getUriName(uri));
-}
-
 std::optional<std::filesystem::path> DocumentMediaPaths::getLocalImageFilePath(const std::string& url) const {
   return Utils::getLocalImageFilePath(url);
 }
@@ -131,7 +126,6 @@ void PlatformSmsComposer::dismiss() {
 }
 
 void installProgramPorts(const std::string& bundleVersion) {
-  UriNamePort::setShared(std::make_shared<ProtocolUriNames>());
   MediaPathPort::setShared(std::make_shared<DocumentMediaPaths>());
   FeedbackPort::setShared(std::make_shared<DeviceFeedback>(bundleVersion));
   im::SmsComposer::setShared(std::make_shared<PlatformSmsComposer>());
@@ -161,7 +155,6 @@ std::vector<std::string> emptyPortSlots(bool withSound) {
   check(ui::Vibration::hasBuzz(), "Vibration buzz");
   check(TransferStatisticPort::shared() != nullptr, "TransferStatisticPort");
   check(UploadRecordDelegatePort::installed() != nullptr, "UploadRecordDelegatePort");
-  check(UriNamePort::shared() != nullptr, "UriNamePort");
   check(ui::VoiceNoteReadPort::shared() != nullptr, "VoiceNoteReadPort");
   for (const auto& hook : channel::ChannelModelHooks::shared().missingTabHooks())
     empty.push_back("ChannelModelHooks::" + hook);

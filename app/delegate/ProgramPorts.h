@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "foundation/ports/TransferPorts.h"
-#include "foundation/ports/UriNamePort.h"
 #include "im/buddy/BuddyStorePort.h"
 #include "im/friends/InvitePhonbookFriend.h"
 
@@ -44,12 +43,6 @@ class ProgramStorePort : public im::BuddyStorePort {
 
  private:
   std::weak_ptr<ImBiz> biz_;
-};
-
-// Envelope kind names for the request log lines.
-class ProtocolUriNames : public UriNamePort {
- public:
-  std::optional<std::string> getUriName(std::int32_t uri) const override;
 };
 
 // Received media and album photos live in the shared media folders of the documents folder.

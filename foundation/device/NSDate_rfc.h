@@ -7,7 +7,7 @@
 
 namespace zorva {
 
-// The shared date format of channel texts and basketball pages, in local time.
+// The shared date format of channel texts, in local time.
 class NSDate_rfc {
  public:
   // "HH:mm:ss"; the same object on every call.

@@ -15,8 +15,6 @@ class ImBizPort {
   virtual ~ImBizPort() = default;
   // The sign-in name the core holds.
   virtual std::optional<std::string> passport() const = 0;
-  // The heartbeat key function: answers the challenge into out (outSize bytes); below 1 is a failure.
-  virtual int genKey(const std::uint8_t* challenge, std::size_t length, std::uint8_t* out, std::size_t outSize) = 0;
 
   static std::shared_ptr<ImBizPort> shared() { return PortSlot<ImBizPort>::get(); }
   static void setShared(std::shared_ptr<ImBizPort> port) { PortSlot<ImBizPort>::set(std::move(port)); }

@@ -8,8 +8,6 @@
 #include "service/biz/FileMsgHandler.h"
 #include "service/contacts/MUser.h"
 #include "service/contacts/PhoneBook.h"
-#include "service/link/HeartbeatKey.h"
-#include "service/link/SingleInstanceGuard.h"
 #include "store/DBCenter.h"
 
 namespace zorva {
@@ -198,11 +196,6 @@ void ImBiz::eventNotifyWithNumber(std::int32_t code) {
 std::optional<std::string> ImBiz::passport() const {
   if (passportValue.empty()) return std::nullopt;
   return passportValue;
-}
-
-int ImBiz::genKey(const std::uint8_t* challenge, std::size_t length, std::uint8_t* out, std::size_t outSize) {
-  std::vector<std::uint8_t> input(challenge, challenge + length);
-  return HeartbeatKey::genKey(input.data(), input.size(), out, outSize, &SingleInstanceGuard::process());
 }
 
 }  // namespace zorva

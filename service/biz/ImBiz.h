@@ -245,7 +245,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
 
   // ImBizPort
   std::optional<std::string> passport() const override;
-  int genKey(const std::uint8_t* challenge, std::size_t length, std::uint8_t* out, std::size_t outSize) override;
 
  private:
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);

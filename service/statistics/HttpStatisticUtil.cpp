@@ -85,10 +85,6 @@ void HttpStatisticUtil::installPorts() {
 
 // ---- the roads
 
-std::string HttpStatisticUtil::getCommonString(std::string_view /*act*/) const {
-  return statisticCommonTail(sources_->bundleVersion());
-}
-
 std::string HttpStatisticUtil::getSubmitParam(std::string_view act, const StatisticRecord& values) const {
   return statisticSubmitParam(act, values, sources_->bundleVersion());
 }
@@ -131,18 +127,12 @@ bool HttpStatisticUtil::sendBefore(const std::string& address, std::optional<Tim
   return sendRequest(address) == 200;
 }
 
-bool HttpStatisticUtil::doSendDataToCorePexo(const std::string& param) {
-  return sendBefore(collectorAddress(settings_->coreCollector, param), std::nullopt);
-}
-
 bool HttpStatisticUtil::sendToCollectors(const std::string& param, std::optional<TimePoint> deadline) {
   for (const auto& host : settings_->collectors) {
     if (sendBefore(collectorAddress(host, param), deadline)) return true;
   }
   return false;
 }
-
-bool HttpStatisticUtil::doSendDataToPexo(const std::string& param) { return sendToCollectors(param, std::nullopt); }
 
 // ---- the active report
 

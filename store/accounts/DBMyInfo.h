@@ -56,10 +56,6 @@ class DBMyInfo {
   std::int32_t GetUidForUser(const std::string& name);
   bool DelLastLoginInfo(std::int32_t uid);
   bool UpdateDBPhone_010905();
-  bool SavePhone(const std::optional<std::string>& phone, const std::optional<std::string>& name);
-  std::optional<std::string> ReadPhone();
-  std::optional<std::string> ReadPhoneName(const std::optional<std::string>& phone);
-  bool IsPhoneUser(const std::string& text);
 
   // Own-account fields of the running login.
   std::optional<std::string> name() const;

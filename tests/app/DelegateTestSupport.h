@@ -21,7 +21,6 @@
 #include "foundation/ports/ImBizPort.h"
 #include "foundation/ports/SystemServicesPort.h"
 #include "foundation/ports/TransferPorts.h"
-#include "foundation/ports/UriNamePort.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "im/friends/InvitePhonbookFriend.h"
 #include "platform/Files.h"
@@ -58,7 +57,6 @@ inline void clearProcessPorts() {
   SystemServicesPort::setShared(nullptr);
   TransferStatisticPort::setShared(nullptr);
   UploadRecordDelegatePort::install(nullptr);
-  UriNamePort::setShared(nullptr);
   ui::Vibration::setBuzz(nullptr);
   im::SmsComposer::setShared(nullptr);
 }

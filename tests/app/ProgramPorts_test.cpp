@@ -175,9 +175,6 @@ TEST_F(ProgramPortsTest, TheStartUpFillsEveryPortSlot) {
     model.refreshWhenLeave = leave;
   }
 
-  // The request log names the envelope kind instead of "(null)".
-  ASSERT_TRUE(UriNamePort::shared());
-  EXPECT_EQ(UriNamePort::shared()->getUriName(pb::ZProto_TypeLoginReq), std::optional<std::string>("ZProto_TypeLoginReq"));
   // Album photos are fetched into the picture folder; a type that would leave it names no file.
   const auto paths = MediaPathPort::shared();
   ASSERT_TRUE(paths);

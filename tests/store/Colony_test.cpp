@@ -198,7 +198,6 @@ TEST_F(StoreTest, RecentContactsMergeTwentyBuddiesAndTwentyGroups) {
   EXPECT_EQ((*recent)[0].uid, 25);  // flag word 3 has the receive bit
   EXPECT_EQ((*recent)[0].type, 2);
   for (std::size_t i = 1; i < recent->size(); ++i) EXPECT_GE((*recent)[i - 1].timestamp, (*recent)[i].timestamp);
-  EXPECT_EQ(store->getRecentColonys()->front().uid, 99);
 }
 
 }  // namespace

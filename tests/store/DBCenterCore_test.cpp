@@ -44,7 +44,6 @@ TEST_F(StoreTest, ParametersReadWriteAndReplace) {
   EXPECT_TRUE(store->WriteParamInt("n", -5));
   EXPECT_TRUE(store->ReadParamToInt("n", value));
   EXPECT_EQ(value, -5);
-  EXPECT_EQ(store->GetCountFromTable("tb_param"), 2u);
 }
 
 TEST_F(StoreTest, PushSwitchDefaultsToOnAndIsStored) {
@@ -79,14 +78,6 @@ TEST(DBCenterStatic, FileNamesFromOutsideAreChecked) {
   }
   EXPECT_FALSE(DBCenter::AccountFileNameFor("__guest__"));
   EXPECT_EQ(DBCenter::AccountFileNameFor("bob"), "bob");
-}
-
-TEST(DBCenterStatic, RandomNamesDifferWithinOneMillisecond) {
-  const auto a = DBCenter::GetRandNameByUid(5, std::string(".jpg"));
-  const auto b = DBCenter::GetRandNameByUid(5, std::string(".jpg"));
-  EXPECT_NE(a, b);
-  EXPECT_EQ(a.rfind("5_", 0), 0u);
-  EXPECT_EQ(a.substr(a.size() - 4), ".jpg");
 }
 
 TEST_F(StoreTest, RefusedNamesOpenNothing) {
@@ -172,13 +163,7 @@ TEST_F(StoreTest, PicturesAreNamedByTheDigestOfTheirAddressAndUnsafeNamesRefused
   EXPECT_TRUE(std::filesystem::exists(documents() / "image" / (*Utils::strMd5("http://host/a/pic.jpg") + ".jpg")));
   for (const char* bad : {"http://host/..", "", "http://host/"}) {
     EXPECT_FALSE(store->SaveDBImage(bad, "x")) << bad;
-    EXPECT_FALSE(store->DelDBImage(bad)) << bad;
   }
-  EXPECT_FALSE(store->DelDBImage("http://other/pic.jpg"));
-  EXPECT_TRUE(store->DelDBImage("http://host/a/pic.jpg"));
-  EXPECT_FALSE(store->ReadDBImage("http://host/a/pic.jpg"));
-  EXPECT_FALSE(store->DelUserIcon("../alice"));
-  EXPECT_TRUE(std::filesystem::exists(documents() / "alice"));
 }
 
 TEST(DBCenterPortTest, TheStoreAnswersTheFoundation) {

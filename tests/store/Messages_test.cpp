@@ -79,7 +79,6 @@ TEST_F(StoreTest, UnreadCountsTextsAndUnplayedVoiceOnly) {
   EXPECT_EQ(store->GetUnreadMsgCountForUser(kPeer), 2);
   EXPECT_EQ(msgIdsOf(store->GetMsgsNeedDownloadMedia()), (std::vector<std::int32_t>{3}));
   EXPECT_EQ(msgIdsOf(store->GetMsgByStateWithFromUid(0, kPeer)), (std::vector<std::int32_t>{1}));
-  EXPECT_EQ(store->GetMsgNumByState(0, kPeer), 1);
 }
 
 // The unread count is kept in step with the store once counted: after every kind of change of the
@@ -221,8 +220,6 @@ TEST_F(StoreTest, UpdateMsgKeepsTheTextWhenItIsEmpty) {
   EXPECT_EQ(after.text, "O'Neil — 你好 😀");
   EXPECT_EQ(after.state, 1);
   EXPECT_EQ(after.retryCount, 3);
-  EXPECT_EQ(store->GetMsgArray("text", std::string("O'Neil — 你好 😀")).size(), 1u);
-  EXPECT_TRUE(store->GetMsgArray("text = text or 1", 1).empty());
 }
 
 TEST_F(StoreTest, UnsentMessagesComeInSendTimeOrder) {

@@ -194,7 +194,6 @@ TEST_F(StoreTest, InvitationsListUnreadFirstAndCountOnlyStrangers) {
   store->AddInvite(20, "again", 300);
   EXPECT_EQ(uidsOf(store->GetDisplayInviteUserList()), (std::vector<std::int32_t>{20, 21}));
   EXPECT_EQ(store->GetInvitesList()->size(), 2u);
-  EXPECT_EQ(store->GetInvitesCount(), 1);
   EXPECT_EQ(store->GetUnReadInvitesCount(), 0);
   EXPECT_EQ(store->GetInviteInfoForUser(20)->inviteMsg, "again");
   EXPECT_FALSE(store->GetInviteInfoForUser(99));

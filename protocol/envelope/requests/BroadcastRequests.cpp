@@ -35,28 +35,4 @@ std::string toImBroadcastReplyReq(std::int32_t requestId, pb::BroadcastType type
   return RequestEnvelope::finish(envelope);
 }
 
-std::string toImBroadcastBodyReq(std::span<const std::int64_t> msgIds) {
-  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImBroadcastBodyReq);
-  pb::ImBroadcastBodyReq* request = envelope.mutable_imbroadcastbodyreq();
-  for (std::int64_t id : msgIds) request->add_msgidlist(wideId(id));
-  return RequestEnvelope::finish(envelope);
-}
-
-std::string toImBroadcastListTopicReq(std::int32_t startTopicId, std::int32_t msgCount) {
-  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImBroadcastListTopicReq);
-  pb::ImBroadcastListTopicReq* request = envelope.mutable_imbroadcastlisttopicreq();
-  request->set_starttopicid(wideId(startTopicId));
-  request->set_msgcount(wire(msgCount));
-  return RequestEnvelope::finish(envelope);
-}
-
-std::string toImBroadcastListReplyReq(std::int32_t parentMsgId, std::int32_t startReplyId, std::int32_t replyCount) {
-  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImBroadcastListReplyReq);
-  pb::ImBroadcastListReplyReq* request = envelope.mutable_imbroadcastlistreplyreq();
-  request->set_parentmsgid(wideId(parentMsgId));
-  request->set_startreplyid(wideId(startReplyId));
-  request->set_replycount(wire(replyCount));
-  return RequestEnvelope::finish(envelope);
-}
-
 }  // namespace zorva::toProtobuf

@@ -25,10 +25,6 @@ struct FakeDelegate : AppDelegatePort {
 
 struct FakeCore : ImBizPort {
   std::optional<std::string> passport() const override { return sign; }
-  int genKey(const std::uint8_t* /*challenge*/, std::size_t /*length*/, std::uint8_t* /*out*/,
-             std::size_t /*outSize*/) override {
-    return 0;
-  }
   std::optional<std::string> sign;
 };
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -24,17 +23,6 @@ const RequestCase kForumRequestsCases[] = {
      "08 7E FA 07 13 08 FF FF FF FF FF FF FF FF FF 01 10 01 1A 00 20 05 28 07"},
     {"broadcast type 2", [] { return toProtobuf::toImBroadcastSendReq(1, pb::BroadcastType2, "abc"); }, 126,
      "08 7E FA 07 09 08 01 10 02 1A 03 61 62 63"},
-    {"body request, no ids", [] { return toProtobuf::toImBroadcastBodyReq({}); }, 132, "08 84 01 AA 08 00"},
-    {"body request keeps 64-bit ids",
-     [] {
-       const std::array<std::int64_t, 2> ids{5, INT64_MIN};
-       return toProtobuf::toImBroadcastBodyReq(ids);
-     },
-     132, "08 84 01 AA 08 0D 08 05 08 80 80 80 80 80 80 80 80 80 01"},
-    {"topic list", [] { return toProtobuf::toImBroadcastListTopicReq(0, 20); }, 128,
-     "08 80 01 8A 08 04 08 00 10 14"},
-    {"reply list widens the parent id", [] { return toProtobuf::toImBroadcastListReplyReq(-1, 2, 3); }, 130,
-     "08 82 01 9A 08 0F 08 FF FF FF FF FF FF FF FF FF 01 10 02 18 03"},
     {"group message", [] { return toProtobuf::toImForumMsgSendReq(9, 300, "hi", "n", 2, 900); }, 259,
      "08 83 02 A2 10 16 0D 2C 01 00 00 12 02 68 69 1D 09 00 00 00 22 01 6E 28 84 07 30 02"},
     {"group message receipt", [] { return toProtobuf::toImForumMsgReceivedAck(300, 9, 900); }, 262,

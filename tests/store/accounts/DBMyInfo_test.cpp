@@ -78,9 +78,6 @@ TEST_F(AccountsTest, AnOldFileGetsThePhoneColumnsOnce) {
   ASSERT_TRUE(old.InitAndCopy());
   EXPECT_EQ(columnsOf(other.path() / "pdata", "t_myinfo").size(), 7u);
   EXPECT_EQ(old.GetLastLoginInfo()->name, "old");
-  EXPECT_TRUE(old.SavePhone(std::string("13800138000"), std::string("me")));
-  EXPECT_TRUE(old.IsPhoneUser("13800138000x"));
-  EXPECT_EQ(old.ReadPhoneName(std::string("13800138000")), "me");
   ASSERT_TRUE(old.InitAndCopy());
   EXPECT_EQ(columnsOf(other.path() / "pdata", "t_myinfo").size(), 7u);
 }
