@@ -1017,6 +1017,16 @@ void Journey::performATake(std::chrono::seconds length) {
   ASSERT_TRUE(waitFor("发布录音"));
 }
 
+void Journey::enterTheHallSignedIn() {
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(tap("动听现场"));
+  ASSERT_TRUE(waitFor("语音大厅"));
+  ASSERT_TRUE(tap("语音大厅"));
+  ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
+  ASSERT_TRUE(waitFor("公屏"));
+  ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
+}
+
 void Journey::signIn() {
   startProgram();
   ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));

@@ -223,6 +223,9 @@ class Journey : public ::testing::Test {
   // The usual opening: the first start on this home, the guide's login, the demo account 10001
   // signed in, the buddy tab with its friend groups.
   void signIn();
+  // From the home tabs, signed in with the demo account: the channel tab's 动听现场, its 语音大厅 (the
+  // demo channel, which the world records joined), and the first room's recording guide put away.
+  void enterTheHallSignedIn();
   // On the login screen: the account (or its bound number) with the demo password, then the buddy
   // tab with its friend groups.
   void logInOnTheLoginScreen(std::string_view account);

@@ -39,13 +39,7 @@ class SubChannelTreeJourney : public Journey {
 
 TEST_F(SubChannelTreeJourney, NestedSubChannelsUnfoldFoldRefreshAndOutlastALeave) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
-  ASSERT_TRUE(tap("动听现场"));
-  ASSERT_TRUE(waitFor("语音大厅"));
-  ASSERT_TRUE(tap("语音大厅"));
-  ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
-  ASSERT_TRUE(waitFor("公屏"));
-  ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
+  ASSERT_NO_FATAL_FAILURE(enterTheHallSignedIn());
 
   // The tree, asked of the service when its page opens: 合唱团's own sub-channels are folded under
   // it until its button unfolds them.
