@@ -6,6 +6,8 @@
 # argument (default build/coverage/uncovered.txt). Not part of CI: a build of its own and a run of
 # every journey, some minutes.
 #   scripts/coverage.sh [list file]
+# Then gives every function of the list its reason from docs/coverage-reasons/ (scripts/coverage-reasons.py:
+# the list by reason beside the list file, "<list>.by-reason.md", and the functions with no reason yet).
 #
 # Left out of the figures and the list, as code the journeys are not the way to reach:
 # - the codecs on generated tables (media/codecs/silk, media/codecs/aac): decoders tested with their
@@ -16,15 +18,15 @@
 # - the --screens pictures (app/screens/): the demonstration and picture screens of that mode;
 # - the crash handler (app/CrashCapture): runs when the program crashes;
 # - the headless modes (app/directory/HeadlessDirectory, app/upload/HeadlessUpload and the voice,
-#   room, call and play runs of app/voice/): the runs without a window, tried by the program's own
-#   tests;
+#   room, call and play runs of app/voice/ with the voice run's listener ChannelListener): the runs
+#   without a window, tried by the program's own tests;
 # - tools/ (the embedded world and the generators), tests/ and the generated protocol code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 list=${1:-build/coverage/uncovered.txt}
 jobs=$(nproc)
-left_out='/media/codecs/(silk|aac)/|/media/codecs/TableSetCodecs\.|/app/screens/|/app/CrashCapture\.|/app/directory/HeadlessDirectory\.|/app/upload/HeadlessUpload\.|/app/voice/(CallRun|ChannelVoiceRun|RecordingPlayRun|RoomJoinRun)\.|/tools/|/tests/|/build/|\.pb\.(h|cc)$|^/usr/'
+left_out='/media/codecs/(silk|aac)/|/media/codecs/TableSetCodecs\.|/app/screens/|/app/CrashCapture\.|/app/directory/HeadlessDirectory\.|/app/upload/HeadlessUpload\.|/app/voice/(CallRun|ChannelVoiceRun|ChannelListener|RecordingPlayRun|RoomJoinRun)\.|/tools/|/tests/|/build/|\.pb\.(h|cc)$|^/usr/'
 
 profiles=build/coverage/profiles
 # ZORVA_COVERAGE_REPORT_ONLY=1 reports on the profiles of the last run again, without building or running.
@@ -97,3 +99,6 @@ with open(sys.argv[2], "w") as out:
             total += 1
 print("%d functions never ran, in %d files: %s" % (total, len(by_file), sys.argv[2]))
 ' "$PWD" "$list"
+
+# Why each of them is not run: the functions with no reason yet are printed (and fail the command).
+scripts/coverage-reasons.py "$list" "${list%.txt}.by-reason.md"

@@ -13,7 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "protocol/envelope/ZProtoCodec.h"
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 #include "service/biz/ImBiz.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "store/DBCenter.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/NotificationCenter.h"
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/service/support/PeerBizFixture.h"
 #include "tools/servicepeer/CallWorld.h"

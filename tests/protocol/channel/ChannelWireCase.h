@@ -11,7 +11,7 @@
 
 #include "protocol/envelope/MessageCodec.h"
 #include "protocol/envelope/ZProtoCodec.h"
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 #include "tests/protocol/envelope/HexBytes.h"
 #include "tests/protocol/support/WireCase.h"
 

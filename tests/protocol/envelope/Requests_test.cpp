@@ -7,7 +7,7 @@
 #include "protocol/envelope/ProtocolLog.h"
 #include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "protocol/envelope/requests/LinkRequests.h"
 #include "protocol/envelope/requests/PasswordDigest.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/envelope/MessageCodec.h"
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 #include "tests/protocol/envelope/HexBytes.h"
 
 namespace zorva {

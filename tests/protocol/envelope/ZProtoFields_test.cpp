@@ -1,4 +1,4 @@
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "protocol/envelope/ProtocolLog.h"
 #include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 #include "tests/protocol/envelope/HexBytes.h"
 
 // Table helpers shared by the message families' tests.

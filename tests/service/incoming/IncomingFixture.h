@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "service/incoming/LockedCurrentChannelInfo.h"
 #include "store/DBCenter.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "store/channel/MemberRoleBuffer.h"
 #include "store/channel/SubChannelBuffer.h"

@@ -1,4 +1,4 @@
-#include "protocol/envelope/ZProtoFields.h"
+#include "tests/protocol/support/ZProtoFields.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@ using google::protobuf::MessageLite;
 
 // A plain array: deducing a std::array of 286 elements is beyond some compilers' limits.
 constexpr ZProtoField kFields[] = {
-#include "protocol/envelope/ZProtoFields.def"
+#include "tests/protocol/support/ZProtoFields.def"
 };
 
 #undef ZORVA_ZPROTO_FIELD
