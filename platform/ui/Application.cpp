@@ -8,6 +8,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ModalPanel.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -110,7 +111,20 @@ void Application::dispatchTouch(TouchPhase phase, Point location, int touchId) {
     if (ignoringInteractionEvents()) return;
     View* hit = hitTest(location);
     if (!hit) return;
+    // A finger put down on a gliding list stops it, and that is all it does: the row or the smiley
+    // that slid under it is not what the person aimed at. The list's own gestures still hear the
+    // touch (the finger can drag on from there); nothing under it does.
+    ScrollView* caught = nullptr;
+    for (View* at = hit; at && !caught; at = at->superview()) {
+      auto* list = dynamic_cast<ScrollView*>(at);
+      if (list && list->isDecelerating()) caught = list;
+    }
+    if (caught) {
+      caught->catchGlide();
+      hit = caught;
+    }
     ActiveTouch active;
+    active.cancelledForView = caught != nullptr;
     active.touch = Touch{touchId, TouchPhase::Began, location, hit->window(), hit, now, 1};
     active.view = std::static_pointer_cast<View>(hit->shared_from_this());
     for (View* at = hit->superview(); at; at = at->superview())

@@ -313,6 +313,7 @@ void ScrollView::endDrag(Point velocity) {
     target = clampOffset(Point{now.x - velocity.x * GlideCarry, now.y - velocity.y * GlideCarry});
   }
   decelerating_ = true;
+  glideTarget_ = target;
   if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
   const std::uint64_t glide = ++glide_;
   const auto steps = static_cast<int>(std::ceil(DecelerationTime / FrameSeconds));
@@ -332,6 +333,14 @@ void ScrollView::endDrag(Point velocity) {
           finishDeceleration();
         }
       });
+}
+
+void ScrollView::catchGlide() {
+  if (!decelerating_) return;
+  ++glide_;
+  const Point now = contentOffset();
+  if (pagingEnabled || clampOffset(now) != now) setContentOffset(glideTarget_);
+  finishDeceleration();
 }
 
 void ScrollView::finishDeceleration() {

@@ -72,6 +72,10 @@ class ScrollView : public View {
   bool isTracking() const { return tracking_; }
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return decelerating_; }
+  // A finger put down on the gliding view stops the glide (the application calls it before the touch
+  // goes anywhere). A page or an edge the glide was heading back to is reached at once, as the view
+  // never rests between pages or past its end; otherwise it rests where the finger caught it.
+  void catchGlide();
 
   // Scrolls the least needed for the rectangle (content coordinates) to be seen whole.
   void scrollRectToVisible(Rect rect, bool animated);
@@ -139,6 +143,7 @@ class ScrollView : public View {
   bool decelerating_ = false;
   Point dragStartOffset_{};
   std::uint64_t glide_ = 0;  // which deceleration is current
+  Point glideTarget_{};      // where the current deceleration ends
   std::weak_ptr<ScrollViewDelegate> delegate_;
   std::shared_ptr<PanGestureRecognizer> pan_;
   std::shared_ptr<View> indicator_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,49 @@ TEST_F(ScrollViewTest, TheWheelCatchesAGlideInFlight) {
   seconds(1);
   EXPECT_EQ(scroll->contentOffset().y, caught);
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"end-decelerate", "scroll"}));
+}
+
+// A tap on a gliding list stops it and does nothing else: what slid under the finger (a row, a
+// smiley of the next page) is not what the person aimed at. A page or an edge the glide was heading
+// for is reached at once; the next tap reaches the content.
+TEST_F(ScrollViewTest, AFingerOnAGlidingViewStopsItAndTheContentUnderItIsNotTapped) {
+  struct Case {
+    const char* name;
+    bool paging;
+    double startX, startY;
+    Point drag;
+    bool fling;
+    std::optional<Point> restsAt;  // none: where the finger caught it
+  };
+  const Case cases[] = {
+      {"a fling in the middle", false, 0, 100, Point{0, -80}, true, std::nullopt},
+      {"gliding back from past the end", false, 0, 600, Point{0, -150}, false, Point{0, 600}},
+      {"turning a page", true, 0, 0, Point{-200, 0}, false, Point{320, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scroll->pagingEnabled = c.paging;
+    scroll->setContentSize(c.paging ? Size{320 * 3, 400} : Size{320, 1000});
+    auto button = std::make_shared<Button>(Rect::make(0, 0, scroll->contentSize().width, scroll->contentSize().height));
+    int tapped = 0;
+    button->addAction([&](Control&) { ++tapped; }, ControlEvent::TouchUpInside);
+    scroll->addSubview(button);
+    scroll->setContentOffset(Point{c.startX, c.startY});
+    ASSERT_TRUE(input.drag(*scroll, c.drag, c.fling));
+    seconds(ScrollView::DecelerationTime / 4);
+    ASSERT_TRUE(scroll->isDecelerating());
+    const Point caught = scroll->contentOffset();
+
+    driver.tapAt(Point{160, 220});
+    EXPECT_EQ(tapped, 0);
+    EXPECT_FALSE(scroll->isDecelerating());
+    seconds(1);
+    EXPECT_EQ(scroll->contentOffset(), c.restsAt.value_or(caught));
+
+    driver.tapAt(Point{160, 220});
+    EXPECT_EQ(tapped, 1) << "once still, a tap reaches the content";
+    button->removeFromSuperview();
+  }
 }
 
 TEST_F(ScrollViewTest, TheStatusBarTapScrollsTheOnlyScrollViewThatScrollsToTop) {
