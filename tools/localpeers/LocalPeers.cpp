@@ -36,6 +36,9 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
     }
   }
   world.acceptCalls = options.acceptCalls && !options.callWorld;
+  // The counts come a moment after the question, as from a service across the country: the list
+  // that asked has been drawn and shows them only by redrawing its rows on the answer.
+  world.countAnswerDelay = std::chrono::milliseconds(800);
   for (const auto& channel : {servicepeer::BasketballWorld::kGameChannel, servicepeer::BasketballWorld::kClubChannel})
     world.channels.push_back(channel);
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));

@@ -40,10 +40,17 @@ ChannelWorld::ChannelWorld(ServicePeer* peer, Options options) : peer_(peer), op
     });
   }
   handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {
-    for (const auto& reply : answer(request)) {
-      handlers_->send(session, reply);
-      const auto& told = reply.sessiononlinecountack().countlist(0);
-      handlers_->record(onlineCountDeed(told.sid(), handlers_->peer().uidOf(session), told.count()));
+    auto tell = [this, replies = answer(request), session] {
+      for (const auto& reply : replies) {
+        handlers_->send(session, reply);
+        const auto& told = reply.sessiononlinecountack().countlist(0);
+        handlers_->record(onlineCountDeed(told.sid(), handlers_->peer().uidOf(session), told.count()));
+      }
+    };
+    if (options_.countAnswerDelay > Duration::zero()) {
+      handlers_->after(options_.countAnswerDelay, std::move(tell));
+    } else {
+      tell();
     }
   });
 }

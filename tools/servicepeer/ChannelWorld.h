@@ -49,6 +49,9 @@ class ChannelWorld {
     std::vector<Channel> channels{kDemoChannel};
     // Every callee accepts at once.
     bool acceptCalls = true;
+    // How long an online-count answer takes (a service far away, answering after the screen that
+    // asked has settled); none: at once.
+    Duration countAnswerDelay{};
   };
 
   // Answers on the peer's loop, each link what it asked (a null peer: answer() only).
