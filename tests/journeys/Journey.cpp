@@ -689,6 +689,7 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
 
 ::testing::AssertionResult Journey::tapPortraitInRowOf(std::string_view text) {
   // The row's portrait: the picture nearest its left edge, whatever picture it shows.
+  waitForStillness();
   ui::View* row = find(text, false, true);
   while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
   const ui::View* portrait = nullptr;
@@ -714,7 +715,7 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
 
 ::testing::AssertionResult Journey::tapInRowOf(std::string_view text, const std::string& what,
                                                const std::function<bool(const ui::View&)>& matches) {
-  settle();
+  waitForStillness();
   ui::View* row = find(text, false, true);
   while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
   if (!row) return failure("no row shows \"" + std::string(text) + "\"");
