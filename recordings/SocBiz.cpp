@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "foundation/logging/Log.h"
-#include "protocol/envelope/requests/RequestEnvelope.h"
 #include "protocol/recordings/RecordingsSocial.pb.h"
 #include "protocol/recordings/ZSocCodec.h"
 #include "protocol/recordings/ZSocFields.h"
@@ -54,11 +53,7 @@ void SocBiz::setListLoader(ListKind kind, std::shared_ptr<SocRecordingListLoader
 
 void SocBiz::sendRequst(const std::string& socBytes) {
   if (!host_->loginedSuccess()) return;
-  pb::ZProto carrier = RequestEnvelope::begin(pb::ZProto_TypeTransmitDataSend);
-  pb::TransmitDataSend* transmit = carrier.mutable_transmitdatasend();
-  transmit->set_type(pb::TransmitDataType1);
-  transmit->set_data(socBytes);
-  host_->sendDataWithEncrypt(RequestEnvelope::finish(carrier));
+  host_->sendDataWithEncrypt(ZSocCodec::toTransmitDataSend(socBytes));
 }
 
 void SocBiz::send(std::int32_t uri, const google::protobuf::MessageLite& message,

@@ -88,12 +88,6 @@ void DBCenter::setNewLoginStatusText(const std::string& text) { channelDirectory
 
 // ---- files and folders
 
-bool DBCenter::CreateFolder(std::string_view name) const {
-  std::error_code error;
-  std::filesystem::create_directories(documents_ / std::string(name), error);
-  return !error;
-}
-
 bool DBCenter::isSafeFileName(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
@@ -273,17 +267,6 @@ bool DBCenter::FindTableColumn(std::string_view table, std::string_view word) {
     if (stmt.getText(0).find(word) != std::string::npos) return true;
   }
   return false;
-}
-
-std::string DBCenter::GetLegalStringValue(const std::optional<std::string>& text) {
-  if (!text) return std::string();
-  std::string result;
-  result.reserve(text->size());
-  for (char c : *text) {
-    result += c;
-    if (c == '\'') result += '\'';
-  }
-  return result;
 }
 
 bool DBCenter::BeginTransaction() {

@@ -54,7 +54,6 @@ class DBCenter {
 
   // ---- files and folders
   const std::filesystem::path& GetDBDocumentDir() const { return documents_; }
-  bool CreateFolder(std::string_view name) const;
   // Creates documents/<newName or templateName> from the template's DDL when it does not exist.
   bool CopyDBToDocument(std::string_view templateName, std::optional<std::string_view> newName) const;
   // The same for any documents folder: the file is built beside the target, readable by its owner only.
@@ -88,7 +87,6 @@ class DBCenter {
   std::optional<std::vector<std::int32_t>> getIntArrayFromSql(std::string_view sql,
                                                               const std::vector<SqlValue>& values = {});
   bool FindTableColumn(std::string_view table, std::string_view word);
-  static std::string GetLegalStringValue(const std::optional<std::string>& text);
   // Transactions nest: only the outermost pair begins and commits, so an operation that groups its
   // own statements joins a batch already under way.
   bool BeginTransaction();

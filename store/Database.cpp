@@ -85,14 +85,6 @@ void Statement::bind(int index, std::string_view text) {
   sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-void Statement::bindOptional(int index, const std::optional<std::string>& text) {
-  if (text) {
-    bind(index, std::string_view(*text));
-  } else {
-    bindNull(index);
-  }
-}
-
 void Statement::bindNull(int index) { sqlite3_bind_null(stmt_, index); }
 
 void Statement::bindValue(int index, const SqlValue& value) {
@@ -123,11 +115,9 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 std::int32_t Statement::getInt(int column) const { return sqlite3_column_int(stmt_, column); }
 std::int64_t Statement::getInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
-float Statement::getFloat(int column) const { return static_cast<float>(sqlite3_column_double(stmt_, column)); }
 
 std::optional<std::string> Statement::getStr(int column) const {
   const auto* text = sqlite3_column_text(stmt_, column);
@@ -230,7 +220,6 @@ std::optional<std::int64_t> Database::queryInt(std::string_view sql, const std::
 }
 
 std::string Database::lastError() const { return db_ ? sqlite3_errmsg(db_) : "no open database"; }
-std::int64_t Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 
 Transaction::Transaction(Database& db) : db_(db) {

@@ -39,7 +39,6 @@ class Statement {
   void bind(int index, std::int64_t value);
   void bind(int index, double value);
   void bind(int index, std::string_view text);
-  void bindOptional(int index, const std::optional<std::string>& text);  // none binds NULL
   void bind(int index, const std::string& text) { bind(index, std::string_view(text)); }
   void bind(int index, const char* text) { bind(index, std::string_view(text)); }
   void bindNull(int index);
@@ -52,11 +51,9 @@ class Statement {
   bool run();
   void reset();
 
-  int columnCount() const;
   bool isNull(int column) const;
   std::int32_t getInt(int column) const;
   std::int64_t getInt64(int column) const;
-  float getFloat(int column) const;
   // The column as UTF-8 text; none for NULL.
   std::optional<std::string> getStr(int column) const;
   // The column as UTF-8 text; empty for NULL.
@@ -102,7 +99,6 @@ class Database {
   std::optional<std::int64_t> queryInt(std::string_view sql, const std::vector<SqlValue>& values = {}) const;
 
   std::string lastError() const;
-  std::int64_t lastInsertRowId() const;
   int changes() const;
   sqlite3* handle() const { return db_; }
   // How many texts were prepared by SQLite rather than taken from the cache.

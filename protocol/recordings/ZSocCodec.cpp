@@ -76,19 +76,13 @@ ProtocolResult<pb::ZSoc> ZSocCodec::parse(std::string_view data) {
   return parsed;
 }
 
-std::optional<ProtocolError> ZSocCodec::mergeFrom(pb::ZSoc& envelope, std::string_view data) {
-  auto error = MessageCodec::merge(envelope, data);
-  if (!error) emptyNonUtf8Texts(envelope);
-  return error;
-}
-
 std::string ZSocCodec::serialize(const pb::ZSoc& envelope) { return MessageCodec::serialize(envelope); }
 
-std::string ZSocCodec::toTransmitDataSend(const pb::ZSoc& envelope) {
+std::string ZSocCodec::toTransmitDataSend(std::string_view socBytes) {
   pb::ZProto carrier = RequestEnvelope::begin(pb::ZProto_TypeTransmitDataSend);
   pb::TransmitDataSend* transmit = carrier.mutable_transmitdatasend();
   transmit->set_type(pb::TransmitDataType1);
-  transmit->set_data(serialize(envelope));
+  transmit->set_data(std::string(socBytes));
   return RequestEnvelope::finish(carrier);
 }
 
@@ -100,12 +94,6 @@ const std::string* ZSocCodec::transmittedData(const pb::ZProto& envelope) {
   if (transmit.type() != pb::TransmitDataType1) return nullptr;
   if (!transmit.has_type() && unknownFieldsHold(transmit.unknown_fields(), 1)) return nullptr;
   return &transmit.data();
-}
-
-std::optional<ProtocolResult<pb::ZSoc>> ZSocCodec::fromTransmitDataNotify(const pb::ZProto& envelope) {
-  const std::string* data = transmittedData(envelope);
-  if (data == nullptr) return std::nullopt;
-  return parse(*data);
 }
 
 }  // namespace zorva

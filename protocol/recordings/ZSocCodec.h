@@ -21,21 +21,14 @@ class ZSocCodec {
   // present). Malformed input gives an error and no envelope.
   static ProtocolResult<pb::ZSoc> parse(std::string_view data);
 
-  // Reads `data` over what `envelope` already holds (a message field seen again is merged). On
-  // error the envelope is left unchanged.
-  static std::optional<ProtocolError> mergeFrom(pb::ZSoc& envelope, std::string_view data);
-
   // The bare bytes of `envelope`: known fields by number (`context` between 49 and 51), then
   // unknown fields.
   static std::string serialize(const pb::ZSoc& envelope);
 
-  // The serialized service envelope (kind 279) that carries `envelope` to the recordings service.
-  static std::string toTransmitDataSend(const pb::ZSoc& envelope);
+  // The serialized service envelope (kind 279) that carries a recordings envelope's bytes to the
+  // recordings service.
+  static std::string toTransmitDataSend(std::string_view socBytes);
 
-  // The recordings envelope carried by a received service envelope of kind 280; nullopt when the
-  // service envelope is of another kind or carries no TransmitDataNotify, an error when its data
-  // does not parse.
-  static std::optional<ProtocolResult<pb::ZSoc>> fromTransmitDataNotify(const pb::ZProto& envelope);
   // The recordings bytes a received service envelope of kind 280 carries: those of a
   // TransmitDataNotify of type 1, which an absent type reads as (a type outside the set does not);
   // nullptr for anything else.

@@ -12,7 +12,6 @@
 #include "foundation/digest/Digest.h"
 #include "foundation/net/InterfaceAddresses.h"
 #include "foundation/text/ChatMarkup.h"
-#include "protocol/envelope/requests/BroadcastRequests.h"
 #include "protocol/envelope/requests/BuddyRequests.h"
 #include "protocol/envelope/requests/RequestEnvelope.h"
 #include "protocol/envelope/requests/ChannelRequests.h"

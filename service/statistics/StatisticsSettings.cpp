@@ -1,13 +1,6 @@
 #include "service/statistics/StatisticsSettings.h"
 
-#include <mutex>
-
 namespace zorva {
-
-namespace {
-std::mutex settingsMutex;
-std::shared_ptr<const StatisticsSettings> installedSettings;
-}  // namespace
 
 StatisticsSettings StatisticsSettings::defaults() {
   StatisticsSettings settings;
@@ -20,14 +13,8 @@ StatisticsSettings StatisticsSettings::defaults() {
 }
 
 std::shared_ptr<const StatisticsSettings> StatisticsSettings::shared() {
-  std::lock_guard lock(settingsMutex);
-  if (!installedSettings) installedSettings = std::make_shared<const StatisticsSettings>(defaults());
-  return installedSettings;
-}
-
-void StatisticsSettings::setShared(std::shared_ptr<const StatisticsSettings> settings) {
-  std::lock_guard lock(settingsMutex);
-  installedSettings = std::move(settings);
+  static const auto settings = std::make_shared<const StatisticsSettings>(defaults());
+  return settings;
 }
 
 }  // namespace zorva

@@ -30,7 +30,6 @@ struct StatisticsSettings {
 
   static StatisticsSettings defaults();
   static std::shared_ptr<const StatisticsSettings> shared();
-  static void setShared(std::shared_ptr<const StatisticsSettings> settings);
 };
 
 }  // namespace zorva

@@ -60,12 +60,6 @@ TEST_F(StoreTest, ColumnTestIsASubstringTestOnCreationTexts) {
   EXPECT_FALSE(store->FindTableColumn("t_friend_history", ""));
 }
 
-TEST(DBCenterStatic, QuotingDoublesSingleQuotesOnly) {
-  EXPECT_EQ(DBCenter::GetLegalStringValue(std::nullopt), "");
-  EXPECT_EQ(DBCenter::GetLegalStringValue(std::string("plain")), "plain");
-  EXPECT_EQ(DBCenter::GetLegalStringValue(std::string("it's")), "it''s");
-}
-
 TEST(DBCenterStatic, FileNamesFromOutsideAreChecked) {
   struct Case {
     const char* name;

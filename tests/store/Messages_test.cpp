@@ -270,10 +270,9 @@ TEST(GenerateId, IdsStayAboveTheStoredOnesAfterARestart) {
   EXPECT_EQ(generateID::getMsgID(), now + 501);
 }
 
-TEST(GenerateId, FirstIdFollowsTheClockAndBroadcastIdsPackTheUid) {
+TEST(GenerateId, FirstIdFollowsTheClock) {
   const auto id = generateID::getMsgID();
   EXPECT_GE(id, static_cast<std::int32_t>(generateID::secondsSinceReferenceDate() - 259200000 - 100000));
-  EXPECT_EQ(generateID::getBroadcastID(1, 300000000), 4294967296LL + 300000000LL);
 }
 
 TEST(MessageRecords, StateTexts) {

@@ -121,12 +121,6 @@ std::string toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response
   return RequestEnvelope::finish(envelope);
 }
 
-std::string toSession1On1CallReady(std::int32_t topSid) {
-  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeSession1On1CallReady);
-  envelope.mutable_session1on1callready()->set_topsid(wire(topSid));
-  return RequestEnvelope::finish(envelope);
-}
-
 std::string toSession1On1CancelReq(std::int32_t calleeUid, std::int32_t reason) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeSession1On1CancelReq);
   pb::Session1On1CancelReq* request = envelope.mutable_session1on1cancelreq();

@@ -37,7 +37,6 @@ std::string toUpdateIgnorePushReq(pb::IgnorePushType type, bool isIgnore);
 std::string toSession1On1CallReq(std::int32_t calleeUid);
 // `response` 0 accepts the call, 1 refuses it.
 std::string toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response response, std::int32_t callerUid);
-std::string toSession1On1CallReady(std::int32_t topSid);
 std::string toSession1On1CancelReq(std::int32_t calleeUid, std::int32_t reason);
 
 // The answer to a system notice, echoing its id.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/messages/channel/Channel.pb.h"
-#include "protocol/envelope/ZorvaCsRoot.h"
+#include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "tests/protocol/channel/ChannelWireCase.h"
 
 namespace zorva {
@@ -186,13 +186,13 @@ TEST(ChannelRoomMessages, WriteAndReadTheirBytes) {
 TEST(ChannelRoomMessages, ValidatorsHoldExactlyTheirSets) {
   const int roles[] = {0, 20, 25, 50, 66, 88, 100, 150, 175, 200, 230, 255, 300, 1000};
   int accepted = 0;
-  for (int value = -2; value <= 1100; ++value) accepted += ChannelRoleIsValidValue(value) ? 1 : 0;
+  for (int value = -2; value <= 1100; ++value) accepted += pb::ChannelRole_IsValid(value) ? 1 : 0;
   EXPECT_EQ(accepted, 14);
-  for (int role : roles) EXPECT_TRUE(ChannelRoleIsValidValue(role)) << role;
-  for (int value : {999, 1, -1, 30}) EXPECT_FALSE(ChannelRoleIsValidValue(value)) << value;
+  for (int role : roles) EXPECT_TRUE(pb::ChannelRole_IsValid(role)) << role;
+  for (int value : {999, 1, -1, 30}) EXPECT_FALSE(pb::ChannelRole_IsValid(value)) << value;
 
-  for (int value : {0, 1, 2, 3}) EXPECT_TRUE(CapabilityIsValidValue(value));
-  for (int value : {4, -1, INT32_MIN}) EXPECT_FALSE(CapabilityIsValidValue(value));
+  for (int value : {0, 1, 2, 3}) EXPECT_TRUE(pb::Capability_IsValid(value));
+  for (int value : {4, -1, INT32_MIN}) EXPECT_FALSE(pb::Capability_IsValid(value));
 
   // The channel messages' own enumerations: the reader keeps what the generated validators accept.
   EXPECT_FALSE(pb::SessionTextLimitModeChanged_TextLimitMode_IsValid(0));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "protocol/envelope/ZorvaCsRoot.h"
 #include "protocol/messages/common/Common.pb.h"
 #include "tests/protocol/support/WireCase.h"
 
@@ -52,8 +51,8 @@ TEST(ServerInfo, RepeatedPortFieldsMergeAndMissingFieldsAreAccepted) {
 }
 
 TEST(ServerInfo, OperatorClasses) {
-  for (int value : {0, 1, 2, 4, 8, 16}) EXPECT_TRUE(IspTypeIsValidValue(value)) << value;
-  for (int value : {3, 5, 17, 32, -1}) EXPECT_FALSE(IspTypeIsValidValue(value)) << value;
+  for (int value : {0, 1, 2, 4, 8, 16}) EXPECT_TRUE(pb::IspType_IsValid(value)) << value;
+  for (int value : {3, 5, 17, 32, -1}) EXPECT_FALSE(pb::IspType_IsValid(value)) << value;
 }
 
 }  // namespace

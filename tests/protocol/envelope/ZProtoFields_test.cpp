@@ -7,7 +7,8 @@
 
 #include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
-#include "protocol/envelope/ZorvaCsRoot.h"
+#include "protocol/envelope/ZorvaCsEnums.pb.h"
+#include "protocol/messages/common/Common.pb.h"
 
 namespace zorva {
 namespace {
@@ -131,27 +132,27 @@ TEST(ZProtoFieldsTest, SetReplacesAndMergeCombinesOnlyMatchingClasses) {
   EXPECT_FALSE(ZProtoFields::setMessage(envelope, 0, first));
 }
 
-TEST(ZorvaCsRootTest, ValidatorsAcceptExactlyTheirValues) {
-  struct Case { bool (*validator)(std::int32_t); std::vector<int> valid; std::vector<int> invalid; };
+TEST(ProtocolEnums, ValidatorsAcceptExactlyTheirValues) {
+  struct Case { bool (*validator)(int); std::vector<int> valid; std::vector<int> invalid; };
   const Case cases[] = {
-      {GenderIsValidValue, {0, 1, 2}, {3, -1}},
-      {ChannelRoleIsValidValue, {0, 20, 25, 50, 66, 88, 100, 150, 175, 200, 230, 255, 300, 1000}, {21, 101, 999, -1}},
-      {ImStateIsValidValue, {0, 2}, {3, -1}},
-      {CapabilityIsValidValue, {0, 3}, {4, -1}},
-      {BroadcastTypeIsValidValue, {0, 2}, {3}},
-      {VerifyTypeIsValidValue, {0, 4}, {5, -1}},
-      {IgnorePushTypeIsValidValue, {0, 1}, {2}},
-      {AppTypeIsValidValue, {0, 3}, {4, -1}},
-      {TransmitDataTypeIsValidValue, {1}, {0, 2, -1}},
-      {ZProto_TypeIsValidValue, {0, 2, 4, 282, 304}, {3, 50, 53, 102, 107, 283, 291, 305, -1}},
-      {IspTypeIsValidValue, {0, 1, 2, 4, 8, 16}, {3, 5, 17, 32, -1}},
+      {pb::Gender_IsValid, {0, 1, 2}, {3, -1}},
+      {pb::ChannelRole_IsValid, {0, 20, 25, 50, 66, 88, 100, 150, 175, 200, 230, 255, 300, 1000}, {21, 101, 999, -1}},
+      {pb::ImState_IsValid, {0, 2}, {3, -1}},
+      {pb::Capability_IsValid, {0, 3}, {4, -1}},
+      {pb::BroadcastType_IsValid, {0, 2}, {3}},
+      {pb::VerifyType_IsValid, {0, 4}, {5, -1}},
+      {pb::IgnorePushType_IsValid, {0, 1}, {2}},
+      {pb::AppType_IsValid, {0, 3}, {4, -1}},
+      {pb::TransmitDataType_IsValid, {1}, {0, 2, -1}},
+      {pb::ZProto_Type_IsValid, {0, 2, 4, 282, 304}, {3, 50, 53, 102, 107, 283, 291, 305, -1}},
+      {pb::IspType_IsValid, {0, 1, 2, 4, 8, 16}, {3, 5, 17, 32, -1}},
   };
   for (const Case& c : cases) {
     for (int v : c.valid) EXPECT_TRUE(c.validator(v)) << v;
     for (int v : c.invalid) EXPECT_FALSE(c.validator(v)) << v;
   }
   int kinds = 0;
-  for (int uri = -5; uri < 400; ++uri) kinds += ZProto_TypeIsValidValue(uri);
+  for (int uri = -5; uri < 400; ++uri) kinds += pb::ZProto_Type_IsValid(uri);
   EXPECT_EQ(kinds, 287);
 }
 

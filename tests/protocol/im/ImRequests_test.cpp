@@ -32,7 +32,6 @@ const RequestCase kImRequests[] = {
      true},
     {"accept incoming", [] { return tp::toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response_Response0, 10001); }, 117, "08 75 B2 07 05 08 00 10 91 4E"},
     {"refuse incoming", [] { return tp::toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response_Response1, 10001); }, 117, "08 75 B2 07 05 08 01 10 91 4E"},
-    {"call ready without peer", [] { return tp::toSession1On1CallReady(5000); }, 118, "08 76 BA 07 03 08 88 27"},
     {"cancel, reason 0 written", [] { return tp::toSession1On1CancelReq(10001, 0); }, 114,
      "08 72 9A 07 05 08 91 4E 10 00"},
     {"system notice answer", [] { return tp::toSystemMessageInfo2Ack(5); }, 294, "08 A6 02 BA 12 02 08 05"},

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "protocol/recordings/Recordings.pb.h"
-#include "protocol/recordings/ZorvaSocRoot.h"
+#include "protocol/recordings/ZSoc.pb.h"
 #include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
@@ -184,10 +184,10 @@ TEST(RecordingMessages, RefusedValuesAndWrongWireTypesSurvive) {
 }
 
 TEST(RecordingMessages, ResultCode) {
-  EXPECT_TRUE(SocResultIsValidValue(0));
-  EXPECT_TRUE(SocResultIsValidValue(3));
-  EXPECT_FALSE(SocResultIsValidValue(4));
-  EXPECT_FALSE(SocResultIsValidValue(-1));
+  EXPECT_TRUE(pb::SocResult_IsValid(0));
+  EXPECT_TRUE(pb::SocResult_IsValid(3));
+  EXPECT_FALSE(pb::SocResult_IsValid(4));
+  EXPECT_FALSE(pb::SocResult_IsValid(-1));
 
   auto publish = decode<pb::RecordingPublishAck>("08 04");
   EXPECT_FALSE(publish.has_result());

@@ -5,7 +5,7 @@
 
 #include "protocol/recordings/ZSocCodec.h"
 #include "protocol/recordings/ZSocFields.h"
-#include "protocol/recordings/ZorvaSocRoot.h"
+#include "protocol/recordings/ZSoc.pb.h"
 #include "tests/protocol/support/WireCase.h"
 
 namespace zorva {
@@ -145,9 +145,6 @@ TEST(ZSoc, TextsThatAreNotUtf8ReadAsEmpty) {
       ASSERT_TRUE(parsed.ok());
       EXPECT_TRUE(c.present(parsed.value()));
       EXPECT_EQ(c.get(parsed.value()), text == bad ? "" : good);
-      pb::ZSoc merged;
-      ASSERT_FALSE(ZSocCodec::mergeFrom(merged, ZSocCodec::serialize(sent)).has_value());
-      EXPECT_EQ(c.get(merged), text == bad ? "" : good);
     }
   }
 }
@@ -164,17 +161,6 @@ TEST(ZSoc, ReaderGetsAnEmptyAnswerWhenTheFieldIsMissing) {
   EXPECT_EQ(ZSocFields::messageOfKind(both), &both.recordinghotlistack());
 }
 
-TEST(ZSoc, MergeTakesTheLaterValues) {
-  pb::ZSoc envelope;
-  envelope.set_uri(pb::SocUri17);
-  envelope.set_context("3");
-  ASSERT_FALSE(ZSocCodec::mergeFrom(envelope, bytes("08 12 92 03 01 37")).has_value());
-  EXPECT_EQ(envelope.uri(), 18);
-  EXPECT_EQ(envelope.context(), "7");
-  EXPECT_TRUE(ZSocCodec::mergeFrom(envelope, bytes("92 03 05 37")).has_value());
-  EXPECT_EQ(envelope.context(), "7");
-}
-
 TEST(ZSoc, SetMessageChecksTheClass) {
   pb::ZSoc envelope;
   pb::TagListReq tags;
@@ -185,24 +171,24 @@ TEST(ZSoc, SetMessageChecksTheClass) {
 }
 
 TEST(ZSoc, KindValidity) {
-  EXPECT_TRUE(SocUriIsValidValue(0));
-  EXPECT_TRUE(SocUriIsValidValue(56));
-  EXPECT_FALSE(SocUriIsValidValue(57));
-  EXPECT_FALSE(SocUriIsValidValue(-1));
+  EXPECT_TRUE(pb::SocUri_IsValid(0));
+  EXPECT_TRUE(pb::SocUri_IsValid(56));
+  EXPECT_FALSE(pb::SocUri_IsValid(57));
+  EXPECT_FALSE(pb::SocUri_IsValid(-1));
 }
 
 TEST(ZSoc, TravelsInsideTheServiceEnvelopeWithItsContext) {
   pb::ZSoc tags;
   tags.set_uri(pb::SocUri31);
   tags.mutable_taglistreq();
-  EXPECT_EQ(hex(ZSocCodec::toTransmitDataSend(tags)), "08 97 02 C2 11 09 08 01 12 05 08 1F 82 02 00");
+  EXPECT_EQ(hex(ZSocCodec::toTransmitDataSend(ZSocCodec::serialize(tags))), "08 97 02 C2 11 09 08 01 12 05 08 1F 82 02 00");
 
   pb::ZSoc request;
   request.set_uri(pb::SocUri17);
   request.mutable_recordingdetailreq()->add_idlist(1);
   request.mutable_recordingdetailreq()->set_hotcommentcount(100);
   request.set_context("-1");
-  pb::ZProto sent = parseEnvelope(ZSocCodec::toTransmitDataSend(request));
+  pb::ZProto sent = parseEnvelope(ZSocCodec::toTransmitDataSend(ZSocCodec::serialize(request)));
   EXPECT_EQ(sent.uri(), pb::ZProto_TypeTransmitDataSend);
   ASSERT_TRUE(sent.has_transmitdatasend());
   EXPECT_EQ(sent.transmitdatasend().type(), pb::TransmitDataType1);
@@ -217,23 +203,24 @@ TEST(ZSoc, TravelsInsideTheServiceEnvelopeWithItsContext) {
   notice.mutable_transmitdatanotify()->set_data(ZSocCodec::serialize(answer));
   pb::ZProto received = parseEnvelope(MessageCodec::serialize(notice));
 
-  auto carried = ZSocCodec::fromTransmitDataNotify(received);
-  ASSERT_TRUE(carried.has_value());
-  ASSERT_TRUE(carried->ok());
-  EXPECT_EQ(carried->value().uri(), 18);
-  EXPECT_EQ(carried->value().context(), "-1");
-  EXPECT_EQ(carried->value().recordingdetailack().recordinglist(0).commentcount(), 4u);
+  const std::string* carriedBytes = ZSocCodec::transmittedData(received);
+  ASSERT_NE(carriedBytes, nullptr);
+  auto carried = ZSocCodec::parse(*carriedBytes);
+  ASSERT_TRUE(carried.ok());
+  EXPECT_EQ(carried.value().uri(), 18);
+  EXPECT_EQ(carried.value().context(), "-1");
+  EXPECT_EQ(carried.value().recordingdetailack().recordinglist(0).commentcount(), 4u);
 
   pb::ZProto damaged = notice;
   damaged.mutable_transmitdatanotify()->set_data(bytes("08"));
-  auto bad = ZSocCodec::fromTransmitDataNotify(damaged);
-  ASSERT_TRUE(bad.has_value());
-  EXPECT_FALSE(bad->ok());
+  const std::string* damagedBytes = ZSocCodec::transmittedData(damaged);
+  ASSERT_NE(damagedBytes, nullptr);
+  EXPECT_FALSE(ZSocCodec::parse(*damagedBytes).ok());
 
-  EXPECT_FALSE(ZSocCodec::fromTransmitDataNotify(sent).has_value());
+  EXPECT_EQ(ZSocCodec::transmittedData(sent), nullptr);
   pb::ZProto noData;
   noData.set_uri(pb::ZProto_TypeTransmitDataNotify);
-  EXPECT_FALSE(ZSocCodec::fromTransmitDataNotify(noData).has_value());
+  EXPECT_EQ(ZSocCodec::transmittedData(noData), nullptr);
 }
 
 }  // namespace
