@@ -36,7 +36,8 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
     }
   }
   world.acceptCalls = options.acceptCalls && !options.callWorld;
-  for (const auto& channel : {servicepeer::BasketballWorld::kGameChannel, servicepeer::BasketballWorld::kClubChannel})
+  for (const auto& channel : {servicepeer::BasketballWorld::kGameChannel, servicepeer::BasketballWorld::kClubChannel,
+                              servicepeer::ChannelWorld::kWaitingChannel})
     world.channels.push_back(channel);
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
   peers->basketball_ = std::make_unique<servicepeer::BasketballWorld>(*peers->service_);
