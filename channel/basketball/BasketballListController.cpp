@@ -80,8 +80,6 @@ BasketballListController::~BasketballListController() = default;
 
 bool BasketballListController::isDownloadPlayFill() const { return list().downloaded; }
 const std::vector<std::int32_t>& BasketballListController::getPlayFillArray() const { return list().playFill; }
-const std::vector<BasketballPlaybill>& BasketballListController::games() const { return list().games; }
-std::optional<std::pair<std::int32_t, std::int32_t>> BasketballListController::club() const { return list().club; }
 
 void BasketballListController::reloadBasketballData() {
   auto& state = list();

@@ -45,8 +45,6 @@ class BasketballListController : public ui::ViewController, public ui::TableView
   void reloadBasketballData();
   bool isDownloadPlayFill() const;
   const std::vector<std::int32_t>& getPlayFillArray() const;
-  const std::vector<BasketballPlaybill>& games() const;
-  std::optional<std::pair<std::int32_t, std::int32_t>> club() const;
   // Takes a page's answer as the list (the answer of reloadBasketballData).
   static void takeAnswer(const HttpResponse& response);
 

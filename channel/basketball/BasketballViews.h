@@ -28,8 +28,6 @@ class BasketballHeadView : public ui::View {
 
   const ui::Label& scoreLabel() const { return *score_; }
   const ui::Label& homeLabel() const { return *home_; }
-  const ui::Label& visitingLabel() const { return *visiting_; }
-  const ui::Label& statusLabel() const { return *status_; }
 
  private:
   GameSource game_;

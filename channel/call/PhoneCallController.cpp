@@ -408,7 +408,6 @@ bool PhoneCallController::openMic() {
   } else {
     screenLog(LogLevel::kInfo, "Open mic successed");
   }
-  ports_->setMicOpenedByPhoneCall(true);
   return true;
 }
 
@@ -417,7 +416,6 @@ void PhoneCallController::closeMic() {
     screenLog(LogLevel::kInfo, "close mic");
     ports_->stopSpeak();
   }
-  ports_->setMicOpenedByPhoneCall(false);
 }
 
 void PhoneCallController::setUploadQuality() {

@@ -93,19 +93,11 @@ class PhoneCallController : public ui::ViewController, public SwitchableScreen {
   bool ended() const { return ended_; }
   int mFaileReason() const { return failReason_; }
   bool mSwitchToSpeaker() const { return switchToSpeaker_; }
-  bool mSwitchToConnectedViewDelayed() const { return switchToConnectedViewDelayed_; }
   std::int64_t mFlowUsed() const { return flowUsed_; }
-  int mUploadQuality() const { return uploadQuality_; }
-  int mLastSignalStrength() const { return lastSignalStrength_; }
   ui::Label& statusLine() { return *mDispMessage1_; }
-  ui::Label& endTime() { return *mDispMessage2_; }
   ui::Label& timeText() { return *mTimeText_; }
-  ui::Label& resultText() { return *mResultStr_; }
-  ui::Label& myNetwork() { return *mMyNetwork_; }
-  ui::Label& peerNetwork() { return *mPeerNetwork_; }
   ui::Label& userName() { return *mUsername_; }
   ui::ImageView& signalIndicator() { return *mSignalStrengthIndicator_; }
-  ui::Button& acceptButton() { return *mAcceptBtn_; }
   ui::Button& rejectButton() { return *mRejectBtn_; }
   ui::Button& cancelButton() { return *mCancelBtn_; }
   ui::Button& handFreeButton() { return *mHandfreeBtn_; }

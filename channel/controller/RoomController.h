@@ -124,7 +124,6 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   bool foundInSentDic(std::int32_t uid) const { return sentUserInfoDic_.count(uid) != 0; }
   void addUidToSentDic(std::int32_t uid) { sentUserInfoDic_.insert(uid); }
   void removeUidInSentDic(const std::vector<std::int32_t>& uids);
-  const std::set<std::int32_t>& pendingQueueRecords() const { return maixuSendRequestDic_; }
 
   // ---- sub-channels and passwords
   void clickJoinSubChannel(std::int32_t sid);

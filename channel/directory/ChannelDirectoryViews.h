@@ -110,7 +110,6 @@ class SingleNineGridView : public ui::View {
   void refreshAll();
   void refreshUnreadMessageCount(std::int64_t count);
   const ui::Label& countLabel() const { return *countLabel_; }
-  const ui::Label& badgeLabel() const { return *badge_->label; }
   const ChannelTipsIconView& badge() const { return *badge_; }
 
  private:
@@ -159,8 +158,6 @@ class Channel9GridController : public ui::ViewController,
   void joinTypedChannel(std::int32_t sid);
   CustomSearchBarView& searchBarView() { return *searchBarView_; }
   ui::TextField& searchField() { return *searchBarView_->textField; }
-  // Over the grid while the number is typed: a touch on it takes the keyboard away.
-  ui::Button* bgClickButton() const { return bgClickButton_.get(); }
   ui::TableView& table() { return *table_; }
   ui::Button& dengluButton() { return *dengluButton_; }
   const ui::Label& loginStatusLabel() const { return *loginStatusLabel_; }

@@ -112,7 +112,6 @@ void ChannelRootView::initMySubViews() {
   showCurrentChannelView();
 }
 
-bool ChannelRootView::barShown() const { return !bar_->hidden(); }
 
 void ChannelRootView::initTableViewFrame() {
   const auto size = bounds().size;
@@ -499,7 +498,11 @@ void ChannelViewController::cancelJoinChannelDo() {
   auto nav = nav_.lock();
   if (!nav) return;
   nav->popToRootViewControllerAnimated(false);
-  nav->leaveChannel();
+  // A join cancelled before its answer: the service is told to leave the channel asked for, else it
+  // would seat the user there all the same.
+  const auto asked = MUser::sharedUser()->attr("macro_joinChannelSid");
+  const auto* sid = asked ? std::any_cast<std::int32_t>(&*asked) : nullptr;
+  nav->leaveChannel(sid ? *sid : 0);
   removeOverlay();
   if (root_) root_->showCurrentChannelView();
 }

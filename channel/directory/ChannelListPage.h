@@ -47,9 +47,7 @@ class ChannelRootView : public ui::View {
   void reGetDataWhenLogin();
   ui::NavigationController& contentNavController() { return *contentNav_; }
   Channel9GridController& grid() { return *grid_; }
-  bool barShown() const;
   ChannelItemContentView* currentChannelContentView() const { return currentRow_.get(); }
-  const std::string& barBackground() const { return barBackground_; }
 
  private:
   std::weak_ptr<ChannelNavController> nav_;

@@ -424,14 +424,15 @@ void ChannelNavController::resetAllChannelSid() {
 
 // ---- the room
 
-void ChannelNavController::leaveChannelInData() {
+void ChannelNavController::leaveChannelInData(std::int32_t unansweredJoin) {
   port_->leaveChannelInMedia();
   port_->removeBuffer();
-  port_->leaveChannelOnService(port_->topSid());
+  const auto topSid = port_->topSid();
+  port_->leaveChannelOnService(topSid != 0 ? topSid : unansweredJoin);
 }
 
-void ChannelNavController::leaveChannel() {
-  leaveChannelInData();
+void ChannelNavController::leaveChannel(std::int32_t unansweredJoin) {
+  leaveChannelInData(unansweredJoin);
   releaseRetainedSingleController();
 }
 
@@ -618,7 +619,6 @@ void ChannelNavController::pushIndexCategory(int index) {
 
 // ---- the basketball entries
 
-std::pair<std::int32_t, std::int32_t> ChannelNavController::basketballClub() { return clubIds(); }
 
 void ChannelNavController::joinBasketballClub(std::int32_t sid, std::int32_t subSid) {
   auto user = MUser::sharedUser();

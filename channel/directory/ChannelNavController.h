@@ -93,19 +93,17 @@ class ChannelNavController : public ui::NavigationController,
   void resetAllChannelSid();
   std::int32_t lastTopSid() const { return lastTopSid_; }
   std::int32_t lastCurrentSid() const;
-  std::int32_t lastUid() const { return lastUid_; }
   const std::shared_ptr<BasketballModel>& lastBasketballModel() const { return lastBasketballModel_; }
 
   // ---- the basketball entries: a game of the list, and the fans' club
   void joinBasketballChannel(const BasketballPlaybill& playbill);
   void joinBasketballClub(std::int32_t sid, std::int32_t subSid);
-  // The club's ids as the last join of it named them.
-  static std::pair<std::int32_t, std::int32_t> basketballClub();
-  bool reJoinPending() const { return reJoinPending_; }
 
   // ---- the room
-  void leaveChannel();
-  void leaveChannelInData();
+  // Leaves the channel the model holds; with none there (a join the service has not answered yet),
+  // the one `unansweredJoin` names.
+  void leaveChannel(std::int32_t unansweredJoin = 0);
+  void leaveChannelInData(std::int32_t unansweredJoin = 0);
   void createSingleController();
   void goSingleController();
   void releaseRetainedSingleController();

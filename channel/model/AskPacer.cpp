@@ -13,8 +13,6 @@ AskPacer::AskPacer(Schedule schedule, Rule rule) : schedule_(std::move(schedule)
   if (rule_.growth < 1) rule_.growth = 1.0;
 }
 
-double AskPacer::pauseAfter(int tries) const { return rule_.firstPause * std::pow(rule_.growth, tries < 1 ? 0 : tries - 1); }
-
 bool AskPacer::ask(const std::string& key, std::function<void()> send, std::function<void()> gaveUp) {
   if (!send) return false;
   auto& entries = state_->entries;

@@ -42,8 +42,6 @@ class AskPacer {
   bool waiting(const std::string& key) const;
   bool gaveUp(const std::string& key) const;
   const Rule& rule() const { return rule_; }
-  // The pause after the try numbered `tries` (1: the first).
-  double pauseAfter(int tries) const;
 
  private:
   struct Entry {

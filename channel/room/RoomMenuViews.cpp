@@ -30,7 +30,6 @@ void NewSingleChannelMenuView::setRecordPanelFactory(RecordPanelFactory factory)
   recordPanelFactory() = std::move(factory);
 }
 
-bool NewSingleChannelMenuView::hasRecordPanelFactory() { return static_cast<bool>(recordPanelFactory()); }
 
 std::shared_ptr<NewSingleChannelMenuView> NewSingleChannelMenuView::create(SingleChannelView& room) {
   auto menu = std::make_shared<NewSingleChannelMenuView>(room.bounds(),

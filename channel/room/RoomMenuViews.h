@@ -24,7 +24,6 @@ class NewSingleChannelMenuView : public ui::View {
   // of the program installs it (none: the item only closes the menu).
   using RecordPanelFactory = std::function<std::shared_ptr<ui::View>(ui::Rect frame)>;
   static void setRecordPanelFactory(RecordPanelFactory factory);
-  static bool hasRecordPanelFactory();
 
   // The menu over the whole room view, laid out and dropping down.
   static std::shared_ptr<NewSingleChannelMenuView> create(SingleChannelView& room);

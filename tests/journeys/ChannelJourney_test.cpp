@@ -1,13 +1,14 @@
 // The voice channel from the channel tab: a category of the grid, the demonstration channel joined
-// from it, the speaker's seconds left, a line with a smiley, a flower for the speaker, the members'
-// lines without the one that holds a listed word, the queue and the turn on the microphone, the
-// room's menu (closed by Esc; text and sound off and on with their notices, idle mode and back from
-// the channel bar), the password-closed sub-channel with a wrong and then the right password (typed
-// on the on-screen keys, as the account's password at the start) and back to the channel, and ten
-// seconds recorded from the menu on to the publish step.
+// from it, its logo at the room's head, the speaker's seconds left, a line with a smiley, a flower
+// for the speaker, the members' lines without the one that holds a listed word, the queue and the
+// turn on the microphone, the room's menu (closed by Esc; text and sound off and on with their
+// notices, idle mode and back from the channel bar), the password-closed sub-channel with a wrong and
+// then the right password (typed on the on-screen keys, as the account's password at the start) and
+// back to the channel, and ten seconds recorded from the menu on to the publish step.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/ChatMediaServer.h"
 #include "tools/servicepeer/RoomWorld.h"
 
 namespace zorva::journeys {
@@ -34,6 +35,11 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitFor("公屏"));
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
   ASSERT_TRUE(waitFor("小雨"));
+  // The channel's logo at the room's head, beside its name: the picture the room's face names,
+  // fetched from the world's media server.
+  ASSERT_TRUE(waitUntil([&] { return showsPicture(30); }, "the channel's logo at the room's head"));
+  ASSERT_NE(world().chatMedia(), nullptr);
+  EXPECT_GE(world().chatMedia()->downloads(localpeers::EmbeddedWorld::kChannelLogoFile), 1);
   // The singer on the microphone has his card pushed to the joining client (the program keeps it for
   // the channel; no screen shows it).
   ASSERT_TRUE(waitForWorld("singer card of 8710"));

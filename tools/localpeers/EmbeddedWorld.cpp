@@ -160,6 +160,9 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
         cards[member.uid].push_back(world->chatMedia_->url("/media/" + name));
       }
     }
+    // The channel's logo, which the room's face names.
+    world->chatMedia_->put(kChannelLogoFile, servicepeer::sunsetPng(68, 68));
+    local.roomOptions.logoUrl = world->chatMedia_->url(std::string("/media/") + kChannelLogoFile);
     local.roomOptions.singerCard = [cards](std::uint32_t uid) {
       const auto card = cards.find(uid);
       return card == cards.end() ? std::vector<std::string>{} : card->second;

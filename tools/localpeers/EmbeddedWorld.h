@@ -49,6 +49,8 @@ class EmbeddedWorld {
   // ZORVA_WORLD_UPDATE_VERSION names a newer one: the program's own, which asks for no update.
   static constexpr const char* kUpdateFileName = "iphone_update";
   static constexpr const char* kProgramVersion = "1.0.0";
+  // The demonstration channel's logo on the world's media server, which the room's face names.
+  static constexpr const char* kChannelLogoFile = "channel_logo_87001.png";
 
   // How many of the latest envelopes the service peer's record keeps (ServicePeer::received).
   static constexpr std::size_t kReceivedKept = 500;

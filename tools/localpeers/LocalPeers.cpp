@@ -39,7 +39,8 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   // The counts come a moment after the question, as from a service across the country: the list
   // that asked has been drawn and shows them only by redrawing its rows on the answer.
   world.countAnswerDelay = std::chrono::milliseconds(800);
-  for (const auto& channel : {servicepeer::BasketballWorld::kGameChannel, servicepeer::BasketballWorld::kClubChannel})
+  for (const auto& channel : {servicepeer::BasketballWorld::kGameChannel, servicepeer::BasketballWorld::kClubChannel,
+                              servicepeer::ChannelWorld::kWaitingChannel})
     world.channels.push_back(channel);
   peers->channels_ = std::make_unique<servicepeer::ChannelWorld>(peers->service_.get(), std::move(world));
   peers->basketball_ = std::make_unique<servicepeer::BasketballWorld>(*peers->service_);

@@ -31,6 +31,7 @@ ChannelWorld::ChannelWorld(ServicePeer* peer, Options options) : peer_(peer), op
   for (const int uri : {pb::ZProto_TypeJoinSessionReq, pb::ZProto_TypeQuitSessionReq, pb::ZProto_TypeSession1On1CallReq,
                         pb::ZProto_TypeSession1On1CancelReq}) {
     handlers_->on(uri, [this](const pb::ZProto& request, SessionId session) {
+      recordWaitingJoin(request, handlers_->peer().uidOf(session));
       for (const auto& reply : answer(request)) {
         handlers_->send(session, reply);
         if (reply.has_joinsessionack() && reply.joinsessionack().result() == pb::JoinSessionAck_Result_ResultNoSuchChannel)
@@ -56,6 +57,27 @@ ChannelWorld::ChannelWorld(ServicePeer* peer, Options options) : peer_(peer), op
 }
 
 ChannelWorld::~ChannelWorld() = default;
+
+const WorldChannel* ChannelWorld::channelOf(std::uint32_t asked) const {
+  const auto channel = std::find_if(options_.channels.begin(), options_.channels.end(),
+                                    [&](const Channel& c) { return c.topSid == asked || c.asid == asked; });
+  return channel == options_.channels.end() ? nullptr : &*channel;
+}
+
+void ChannelWorld::recordWaitingJoin(const pb::ZProto& request, std::uint32_t uid) {
+  std::uint32_t asked = 0;
+  const char* what = nullptr;
+  if (request.uri() == pb::ZProto_TypeJoinSessionReq && request.has_joinsessionreq()) {
+    asked = request.joinsessionreq().topsid();
+    what = " kept waiting";
+  } else if (request.uri() == pb::ZProto_TypeQuitSessionReq && request.quitsessionreq().has_topsid()) {
+    asked = request.quitsessionreq().topsid();
+    what = " given up";
+  }
+  const auto* channel = what ? channelOf(asked) : nullptr;
+  if (!channel || channel->answersJoins) return;
+  handlers_->record("join of " + std::to_string(channel->topSid) + " by " + std::to_string(uid) + what);
+}
 
 std::optional<pb::ServerInfo> ChannelWorld::serverInfo(const MediaProxy& proxy) {
   in_addr address{};
@@ -97,12 +119,12 @@ std::vector<pb::ZProto> ChannelWorld::answer(const pb::ZProto& request) {
       if (!request.has_joinsessionreq()) return out;
       // A join names the channel by its id or by the short id people type.
       const auto asked = request.joinsessionreq().topsid();
-      const auto channel = std::find_if(options_.channels.begin(), options_.channels.end(),
-                                        [&](const Channel& c) { return c.topSid == asked || c.asid == asked; });
+      const auto* channel = channelOf(asked);
+      if (channel && !channel->answersJoins) return out;
       auto& reply = out.emplace_back(envelopeOf(pb::ZProto_TypeJoinSessionAck));
       auto* ack = reply.mutable_joinsessionack();
-      ack->set_topsid(channel == options_.channels.end() ? asked : channel->topSid);
-      if (channel == options_.channels.end()) {
+      ack->set_topsid(channel ? channel->topSid : asked);
+      if (!channel) {
         ack->set_result(pb::JoinSessionAck_Result_ResultNoSuchChannel);
         return out;
       }

@@ -27,6 +27,9 @@ struct WorldChannel {
   // The people in it, as the directory lists them: the service's answer to an online-count
   // question. 0: another world answers for the channel (its room, its game), or nobody does.
   std::uint32_t online = 0;
+  // Whether the service answers a join of it. false: its channel server keeps every join waiting
+  // (the client's own leave is all that ends one).
+  bool answersJoins = true;
 };
 
 // The line a world records when it tells a client how many are in a channel.
@@ -42,6 +45,9 @@ class ChannelWorld {
   static constexpr Channel kDemoChannel{87001, 8701};
   // Its one name: the directory lists it so, the room shows it, a buddy in it is seen there.
   static constexpr const char* kDemoChannelName = "语音大厅";
+  // A channel whose joins the service keeps waiting (not listed in the directory: entered by its
+  // number).
+  static constexpr Channel kWaitingChannel{87077, 8777, 0, 0, false};
 
   struct Options {
     std::vector<MediaProxy> proxies;
@@ -76,6 +82,10 @@ class ChannelWorld {
  private:
   void addProxies(google::protobuf::RepeatedPtrField<pb::ServerInfo>& list) const;
   pb::ZProto callMedia(std::uint32_t peerUid);
+  // The channel a join names by its id or by its short id, or null.
+  const WorldChannel* channelOf(std::uint32_t asked) const;
+  // Records a join of a channel that keeps joins waiting, and the client's leave that ends it.
+  void recordWaitingJoin(const pb::ZProto& request, std::uint32_t uid);
 
   ServicePeer* peer_;
   Options options_;

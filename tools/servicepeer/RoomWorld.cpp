@@ -323,6 +323,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       auto* ack = reply.mutable_sessionfaceack();
       ack->set_result(pb::SessionFaceAck_Result_ResultSuccess);
       ack->set_topsid(top);
+      ack->set_url(options_.logoUrl);
       detailOf(*ack->mutable_topdetail(), top);
       handlers_->send(session, reply);
       return;

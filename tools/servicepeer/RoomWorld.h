@@ -103,6 +103,8 @@ class RoomWorld {
     // The pictures of a simulated member's singer card (none: no card), pushed to the channel when
     // his turn on the microphone begins and to a client that joins during it.
     std::function<std::vector<std::string>(std::uint32_t uid)> singerCard;
+    // The address of the channel's logo that the room's face names (empty: the channel has none).
+    std::string logoUrl;
   };
   static constexpr std::chrono::milliseconds kPacketPeriod = WorldVoice::kPacketPeriod;
   static constexpr std::uint32_t kFlowersAtJoin = 3;

@@ -33,7 +33,6 @@ class FakePorts : public CallScreenPorts {
     return true;
   }
   void stopSpeak() override { speaking_ = false; }
-  void setMicOpenedByPhoneCall(bool) override {}
   void acceptCallMedia() override { ++accepts; }
   void turnOffChannelVoice() override {}
   bool isCallTargetStillOnline() override { return online; }

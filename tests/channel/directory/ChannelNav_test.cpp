@@ -412,11 +412,12 @@ TEST_F(ChannelNavTest, JoiningTheChannelTheUserIsInOpensItsRoom) {
   nav->listPage().joinChannel(87004);
   EXPECT_EQ(port->journal, (Journal{"stopSounds", "usedTime", "leaveMedia", "removeBuffer", "leave 87001", "dropRoom", "initBuffer",
                                     "createRoom", "join 87004"}));
-  // Cancelling the pending join leaves again and drops the room.
+  // Cancelling the pending join leaves the channel it asked for (the model names none yet: the
+  // service has not answered) and drops the room.
   port->journal.clear();
   nav->listPage().cancelJoinChannel();
   EXPECT_FALSE(nav->listPage().joining());
-  EXPECT_EQ(port->journal, (Journal{"leaveMedia", "removeBuffer", "leave 0", "dropRoom"}));
+  EXPECT_EQ(port->journal, (Journal{"leaveMedia", "removeBuffer", "leave 87004", "dropRoom"}));
 }
 
 TEST_F(ChannelNavTest, TheNumberTypedOnTheGridGoesOnInTheSearchPage) {
