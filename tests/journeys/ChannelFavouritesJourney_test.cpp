@@ -22,11 +22,12 @@ TEST_F(ChannelFavouritesJourney, MyChannelsListsTheAccountsGuildAndFavouriteChan
   ASSERT_TRUE(waitFor("午夜K歌房")) << screenTexts();                          // a favourite
   // The demonstration channel is both: one row.
   EXPECT_EQ(countShown("语音大厅"), 1) << screenTexts();
-  // Each row asks the service how many are in its channel and reads the answer.
-  ASSERT_TRUE(waitForWorld("online count of 87006 told 10001: 21"));
+  // Each row asks the service how many are in its channel now and shows the answer in place of the
+  // directory's older count (21).
+  ASSERT_TRUE(waitForWorld("online count of 87006 told 10001: 23"));
   ASSERT_TRUE(waitUntil([&] {
     const auto texts = rowTexts("深夜电台");
-    return std::find(texts.begin(), texts.end(), "在线: 21") != texts.end();
+    return std::find(texts.begin(), texts.end(), "在线: 23") != texts.end();
   }, "the guild channel's count"));
   EXPECT_FALSE(shows("你还没有加入或收藏频道"));
   // A row joins its channel.

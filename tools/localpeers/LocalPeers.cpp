@@ -31,8 +31,10 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
     for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
       const bool known = std::any_of(world.channels.begin(), world.channels.end(),
                                      [&](const auto& channel) { return channel.topSid == listed.sid; });
-      // Its count is the directory's; the room answers for its own channel.
-      if (!known) world.channels.push_back({listed.sid, listed.asid, 0, listed.users});
+      // The service counts who is in it now: two more than the directory's list, drawn up a while
+      // ago, says (a row shows the list's count until the service's answer redraws it). The room
+      // answers for its own channel.
+      if (!known) world.channels.push_back({listed.sid, listed.asid, 0, listed.users + 2});
     }
   }
   world.acceptCalls = options.acceptCalls && !options.callWorld;
