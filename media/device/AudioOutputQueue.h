@@ -60,7 +60,6 @@ class AudioOutputQueue {
   bool isRunning() const;
   // Frames decoded and not yet played.
   std::uint64_t bufferedFrames() const;
-  const audio_format& deviceFormat() const { return pcmFormat_; }
 
  private:
   struct Codec;

@@ -490,7 +490,6 @@ void PulseDevice::on_read(pa_stream* s, std::size_t, void* self) {
       samples = d->capture_scratch_.data();
     }
     if (frames > 0 && d->cb_.capture) d->cb_.capture(d->cb_.user, samples, frames);
-    d->captured_ += frames;
     if (d->capture_stream_ == s) pa_stream_drop(s);
   }
 }

@@ -42,8 +42,7 @@ class PulseDevice final : public AudioDevice {
   void stop_render() override;
 
   std::string error() const;
-  // Frames handed to the capture callback and asked of the render callback so far.
-  std::int64_t frames_captured() const { return captured_.load(); }
+  // Frames asked of the render callback so far.
   std::int64_t frames_rendered() const { return rendered_.load(); }
   // The playback stream's latency in ms as the server reports it; -1 when unknown.
   int render_latency_ms();
@@ -82,7 +81,7 @@ class PulseDevice final : public AudioDevice {
   std::vector<std::int16_t> capture_scratch_;  // for captured data that is not whole aligned frames
   std::string error_;
   bool priority_tried_ = false;  // touched on the main loop's thread only
-  std::atomic<std::int64_t> captured_{0}, rendered_{0};
+  std::atomic<std::int64_t> rendered_{0};
   // The watch (under the main loop's lock), and what the watcher was last told.
   std::shared_ptr<DeviceWatcher> watcher_;
   struct Seen {

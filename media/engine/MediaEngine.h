@@ -107,7 +107,6 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
   OutputUnit& output() { return output_; }
   CaptureFanout& writers() { return fanout_; }
   AudioSwitch& audio_switch() { return switch_; }
-  int capture_dropped() const { return capture_.dropped(); }
 
  private:
   // PlayerOutput: the output unit over the device's render direction.

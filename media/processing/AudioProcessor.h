@@ -89,7 +89,6 @@ class CAudioProcessor : public IAudioProcessor {
   // Collects processor-format samples into 10 ms reverse blocks; 1 when a block completed.
   int FeedFarLocked(const std::int16_t* samples, int count);
   int StreamDelayLocked(int near_delay_ms);
-  bool echo_on_locked() const { return echo_on_; }
   CFarChannel* far_locked() const { return far_.get(); }
 
  private:

@@ -1005,6 +1005,11 @@ std::uint64_t Journey::studioFramesHeard() const {
   return voice ? voice->studio_frames_played() : 0;
 }
 
+std::uint64_t Journey::voicesHeard() const {
+  app::VoiceStartup* voice = window_ ? window_->client().voice() : nullptr;
+  return voice ? voice->engine().speaker_frames_played() : 0;
+}
+
 void Journey::performATake(std::chrono::seconds length) {
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));

@@ -219,6 +219,9 @@ class Journey : public ::testing::Test {
   // What the person hears of the studio's replays (试听, a kept copy): the decoded frames its replays
   // handed to the program's sound device so far.
   std::uint64_t studioFramesHeard() const;
+  // What the person hears of the others in a channel or a call: the decoded frames of their voices
+  // the program handed to its sound device so far.
+  std::uint64_t voicesHeard() const;
 
   // The usual opening: the first start on this home, the guide's login, the demo account 10001
   // signed in, the buddy tab with its friend groups.

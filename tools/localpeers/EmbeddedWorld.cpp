@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "foundation/transfer/TransferSettings.h"
 #include "foundation/transfer/UpdateHost.h"
@@ -127,6 +128,9 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   // What the demo channel's administrator does after a client joins, e.g.
   // ZORVA_WORLD_ROOM_EVENTS=drag@5,mute@10,unmute@15,kick-channel@30 (RoomWorld::AdminDeed).
   local.roomOptions.adminScript = servicepeer::RoomWorld::adminScriptFromText(std::getenv("ZORVA_WORLD_ROOM_EVENTS"));
+  // ZORVA_WORLD_ROOM_CODEC=amrwb: the demo channel's codec is AMR-WB, and its members speak in it.
+  if (const char* codec = std::getenv("ZORVA_WORLD_ROOM_CODEC"); codec && std::string_view(codec) == "amrwb")
+    local.roomOptions.codec = servicepeer::RoomWorld::Codec::amrWb;
   local.callWorld.emplace();
   // A user of the world calls once, this many seconds after the login.
   if (const char* ring = std::getenv("ZORVA_WORLD_CALL_AFTER"))

@@ -71,7 +71,12 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
   if (peers->uploads_->start() == 0) return nullptr;
   peers->recordingFiles_->setUploadAddress(peers->uploads_->url());
   if (options.room) {
-    options.roomOptions.speak = peers->worldVoice().speak;
+    if (options.roomOptions.codec == servicepeer::RoomWorld::Codec::amrWb) {
+      peers->wideSpeech_ = std::make_shared<mediapeer::PeerSpeech>(speech.string(), mediapeer::PeerSpeech::Codec::amrWb);
+      if (!peers->wideSpeech_->empty()) options.roomOptions.speak = peers->speakerOf(peers->wideSpeech_);
+    } else {
+      options.roomOptions.speak = peers->worldVoice().speak;
+    }
     peers->startRoom(std::move(options.roomOptions));
   }
   if (options.directory) {
@@ -91,19 +96,23 @@ const mediapeer::PeerSpeech& LocalPeers::speech() {
   return *speech_;
 }
 
-servicepeer::WorldVoice LocalPeers::worldVoice() {
-  servicepeer::WorldVoice voice;
-  if (speech().empty()) return voice;
+decltype(servicepeer::WorldVoice::speak) LocalPeers::speakerOf(std::weak_ptr<mediapeer::PeerSpeech> speech) {
   auto* media = media_.get();
-  std::weak_ptr<mediapeer::PeerSpeech> speech = speech_;
-  voice.speak = [media, speech](std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet) {
+  return [media, speech](std::uint32_t uid, std::uint32_t ssid, std::uint32_t packet) {
     const auto s = speech.lock();
     if (!s) return;
     const mediapeer::PeerCore core;
     // A member's voice reaches only the members in its sub-channel, as the media proxy relays it.
-    media->send_udp_to_sub_channel(ssid, core.voice_message(uid, ssid, mediapeer::PeerCore::speaker_seq(packet),
-                                                            mediapeer::PeerSpeech::kPayloadType, s->packet(packet)));
+    media->send_udp_to_sub_channel(
+        ssid, core.voice_message(uid, ssid, mediapeer::PeerCore::speaker_seq(packet), s->payload_type(), s->packet(packet)));
   };
+}
+
+servicepeer::WorldVoice LocalPeers::worldVoice() {
+  servicepeer::WorldVoice voice;
+  if (speech().empty()) return voice;
+  auto* media = media_.get();
+  voice.speak = speakerOf(speech_);
   // The call's signals go to the call's channel only: a round-trip report names no sub-channel.
   auto reports = std::make_shared<std::atomic<std::uint32_t>>(0);
   voice.signal = [media, reports](std::uint32_t uid, std::uint32_t ssid, servicepeer::WorldVoice::Signal signal) {

@@ -90,6 +90,8 @@ class LocalPeers {
   servicepeer::WorldVoice worldVoice();
   // The speech file encoded once, on first use.
   const mediapeer::PeerSpeech& speech();
+  // A member saying a packet of the given speech into a sub-channel through the media peer.
+  decltype(servicepeer::WorldVoice::speak) speakerOf(std::weak_ptr<mediapeer::PeerSpeech> speech);
 
   // Declared in the order they start; they stop in reverse, the watchers before the peers.
   std::unique_ptr<mediapeer::PeerServer> media_;
@@ -100,6 +102,7 @@ class LocalPeers {
   std::unique_ptr<servicepeer::RecordingsWorld> recordings_;
   std::string speechFile_;  // empty: the shipped one
   std::shared_ptr<mediapeer::PeerSpeech> speech_;
+  std::shared_ptr<mediapeer::PeerSpeech> wideSpeech_;  // AMR-WB: the room's when its codec is that
   std::unique_ptr<servicepeer::RoomWorld> room_;
   std::unique_ptr<recordingfiles::RecordingFileServer> recordingFiles_;
   std::unique_ptr<servicepeer::CallWorld> calls_;

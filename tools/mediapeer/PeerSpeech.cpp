@@ -2,6 +2,7 @@
 
 #include <speex/speex.h>
 #include <speex/speex_resampler.h>
+#include <vo-amrwbenc/enc_if.h>
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,9 @@ namespace {
 constexpr int kSourceRate = 22050;
 constexpr int kRate = 8000;
 constexpr int kFrameSamples = 160;
+constexpr int kWideRate = 16000;
+constexpr int kWideFrameSamples = 320;
+constexpr int kAmrWbMode = 4;  // 15.85 kbit/s
 
 std::vector<std::int16_t> readRaw(const std::string& path) {
   std::vector<std::int16_t> samples;
@@ -56,21 +60,48 @@ std::string utf16le(const std::string& utf8) {
   return out;
 }
 
-}  // namespace
-
-PeerSpeech::PeerSpeech(const std::string& rawPath) {
-  const auto source = readRaw(rawPath);
-  if (source.empty()) return;
+// The speech at `rate`; empty when it cannot be resampled.
+std::vector<std::int16_t> resampled(const std::vector<std::int16_t>& source, int rate) {
   int error = 0;
-  SpeexResamplerState* resampler = speex_resampler_init(1, kSourceRate, kRate, 3, &error);
-  if (!resampler) return;
-  std::vector<std::int16_t> speech(source.size() * kRate / kSourceRate + 64);
+  SpeexResamplerState* resampler = speex_resampler_init(1, kSourceRate, static_cast<spx_uint32_t>(rate), 3, &error);
+  if (!resampler) return {};
+  std::vector<std::int16_t> speech(source.size() * static_cast<std::size_t>(rate) / kSourceRate + 64);
   spx_uint32_t inLength = static_cast<spx_uint32_t>(source.size());
   spx_uint32_t outLength = static_cast<spx_uint32_t>(speech.size());
   speex_resampler_process_int(resampler, 0, source.data(), &inLength, speech.data(), &outLength);
   speex_resampler_destroy(resampler);
   speech.resize(outLength);
+  return speech;
+}
 
+}  // namespace
+
+PeerSpeech::PeerSpeech(const std::string& rawPath, Codec codec) : codec_(codec) {
+  const auto source = readRaw(rawPath);
+  if (source.empty()) return;
+  if (codec == Codec::amrWb)
+    encode_amr_wb(source);
+  else
+    encode_speex(source);
+  frames_.resize(frames_.size() / kFramesPerPacket * kFramesPerPacket);
+}
+
+void PeerSpeech::encode_amr_wb(const std::vector<std::int16_t>& source) {
+  const auto speech = resampled(source, kWideRate);
+  void* encoder = E_IF_init();
+  if (!encoder) return;
+  unsigned char out[64];
+  for (std::size_t at = 0; at + kWideFrameSamples <= speech.size(); at += kWideFrameSamples) {
+    const int n = E_IF_encode(encoder, kAmrWbMode, speech.data() + at, out, 0);
+    if (n != kAmrWbFrameBytes) continue;
+    frames_.emplace_back(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+  }
+  E_IF_exit(encoder);
+}
+
+void PeerSpeech::encode_speex(const std::vector<std::int16_t>& source) {
+  auto speech = resampled(source, kRate);
+  if (speech.empty()) return;
   void* encoder = speex_encoder_init(&speex_nb_mode);
   int quality = 4;  // 8 kbit/s: 20 bytes a frame
   speex_encoder_ctl(encoder, SPEEX_SET_QUALITY, &quality);
@@ -86,7 +117,6 @@ PeerSpeech::PeerSpeech(const std::string& rawPath) {
   }
   speex_bits_destroy(&bits);
   speex_encoder_destroy(encoder);
-  frames_.resize(frames_.size() / kFramesPerPacket * kFramesPerPacket);
 }
 
 std::string PeerSpeech::packet(std::size_t index) const {
@@ -103,8 +133,8 @@ std::string PeerSpeech::voice_note() const {
   std::string note(20, '\0');
   note[8] = note[9] = static_cast<char>(0xAA);
   note[10] = 1;
-  note[12] = static_cast<char>(kPayloadType);
-  note[14] = static_cast<char>(kFrameBytes);
+  note[12] = static_cast<char>(payload_type());
+  note[14] = static_cast<char>(frames_.front().size());
   for (int i = 0; i < 4; ++i) note[16 + static_cast<std::size_t>(i)] = static_cast<char>(duration_ms >> (8 * i));
   for (const auto& frame : frames_) note += frame;
   return note;

@@ -308,6 +308,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
     if (sid == top) {
       detail.set_description(options_.title);
       detail.set_style(pb::SessionDetail_Style_StyleQueue);
+      if (options_.codec == Codec::amrWb) detail.set_codec(pb::SessionDetail_Codec_Codec3);
       return;
     }
     const auto* s = sub(sid);

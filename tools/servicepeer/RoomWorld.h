@@ -72,6 +72,7 @@ class RoomWorld {
     std::string password;  // empty: open (the world's own demonstration setting)
     std::uint32_t pid = 0;  // the sub-channel it sits under; 0: the top channel
   };
+  enum class Codec { speex, amrWb };
   struct Options {
     std::uint32_t topSid = 87001;
     std::uint32_t asid = 8701;  // the short id people type; a join may name either
@@ -87,6 +88,9 @@ class RoomWorld {
     std::vector<Member> listeners{{1001, worldUser(1001).nickname, 87002}};
     // Whether the room tells how many are in the channel (another world may count its crowd).
     bool countsOnline = true;
+    // The top channel's codec as its detail tells it, and the one its members speak in (the media
+    // side encodes their speech so): Speex, or AMR-WB (ZORVA_WORLD_ROOM_CODEC=amrwb).
+    Codec codec = Codec::speex;
     std::chrono::seconds turn{8};      // seconds each speaker holds the microphone
     std::chrono::seconds textEvery{5}; // a member's line of public text
     // The second line holds a word of the service's sensitive-word list: a client drops it.
