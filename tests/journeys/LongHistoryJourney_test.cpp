@@ -57,10 +57,7 @@ TEST_F(LongHistoryJourney, GroupsOlderLinesComeWithAPullThenOneIsDeletedAndOneCo
   EXPECT_TRUE(shows(line(1), true));
 
   // The first line copied and sent on: the copy names its writer before the line.
-  ASSERT_TRUE(hold(line(1), std::chrono::milliseconds(1200)));
-  ASSERT_TRUE(waitFor("复制"));
-  ASSERT_TRUE(tap("复制"));
-  ASSERT_TRUE(waitUntilGone("复制"));
+  ASSERT_TRUE(copyLine(line(1)));
   ASSERT_TRUE(tapInput());
   ASSERT_TRUE(paste());
   ASSERT_TRUE(pressReturn());
