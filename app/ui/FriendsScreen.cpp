@@ -54,10 +54,6 @@ class AppBuddyListHost : public im::MemoryBuddyListHost {
     if (auto* d = delegate()) return d->loginUserName().value_or(std::string{});
     return MemoryBuddyListHost::loginUserName();
   }
-  std::string loginPassword() const override {
-    if (auto* d = delegate()) return d->loginPassword().value_or(std::string{});
-    return MemoryBuddyListHost::loginPassword();
-  }
   std::shared_ptr<DBTUser_UI> loginUser() const override {
     if (auto* d = delegate()) return d->loginUser();
     return MemoryBuddyListHost::loginUser();

@@ -33,7 +33,6 @@ class BuddyListHost : public BuddyLookup {
   virtual std::string loginProgressStatusText() const = 0;
   virtual void setLoginProgressStatusText(const std::string& text) = 0;
   virtual std::string loginUserName() const = 0;
-  virtual std::string loginPassword() const = 0;
   virtual std::shared_ptr<DBTUser_UI> loginUser() const = 0;
   virtual void setLoginUserInfo(const DBTUser& user) = 0;
   // After a successful login: the account store keeps the name and password, the logged-in user

@@ -212,7 +212,7 @@ void CustomCell::refreshNameAndPortraitAndMsg() {
       context_.addDelegate(delegate, info.uid);
       registered_ = true;
     }
-    user.startFetchUserInfo(delegate, fetchInfo, false, fetchPortrait, true, false);
+    user.startFetchUserInfo(delegate, fetchInfo, false, fetchPortrait, true);
   }
   if (!image) image = ui::DBUserIcon::defaultPortrait(info.gender);
   setSelectionStyle(ui::CellSelectionStyle::Blue);

@@ -230,13 +230,6 @@ void FriendsViewController::setStatusText(const std::string& text) {
   refreshIndicator();
 }
 
-void FriendsViewController::startLogin() {
-  Utils::log(LogModule::kUserList, LogLevel::kInfo, "set activeAutoRelogin to true in FriendsViewController.startLogin");
-  biz_.setAutoRelogin(true);
-  setStatusText(kLoggingIn);
-  biz_.loginFromUI(host_.loginUserName(), host_.loginPassword());
-}
-
 void FriendsViewController::loginButtonPressed() {
   if (auto* nav = host_.navigator()) nav->switchToLoginView(true);
 }

@@ -21,7 +21,6 @@ class MemoryBuddyListHost : public BuddyListHost {
   std::string loginProgressStatusText() const override { return status; }
   void setLoginProgressStatusText(const std::string& text) override { status = text; }
   std::string loginUserName() const override { return userName; }
-  std::string loginPassword() const override { return password; }
   std::shared_ptr<DBTUser_UI> loginUser() const override { return me; }
   void setLoginUserInfo(const DBTUser& user) override;
   void saveLoggedInAccount() override {}
@@ -33,7 +32,6 @@ class MemoryBuddyListHost : public BuddyListHost {
   std::unordered_map<std::int32_t, std::shared_ptr<DBTUser_UI>> cache;
   std::string status;
   std::string userName;
-  std::string password;
   std::shared_ptr<DBTUser_UI> me;
   SwitchViewPort* nav = nullptr;
 };

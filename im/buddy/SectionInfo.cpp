@@ -18,21 +18,8 @@
 namespace zorva::im {
 namespace {
 
-int compareNoCase(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(a[i]);
-    auto cb = static_cast<unsigned char>(b[i]);
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-// Made once per name and kept on the buddy, already folded to lower case (A-Z only, as
-// compareNoCase folds), so that sorting compares plain bytes.
+// Made once per name and kept on the buddy, folded to lower case (A-Z only), so that the sort is
+// case-insensitive and compares plain bytes.
 const std::string& sortingKey(DBTUser_UI& user) {
   if (!user.pinyin) {
     auto key = Utils::getPinyinSortingKeyOfHanziString(std::string_view(user.getDispName()));
@@ -48,11 +35,6 @@ const std::string& sortingKey(DBTUser_UI& user) {
 
 bool countsAsOnline(const DBTUser_UI& user) {
   return user.isOnline() || user.userInfo.uid == static_cast<std::int32_t>(SECY::secyUid());
-}
-
-bool buddyGoesBefore(DBTUser_UI& a, DBTUser_UI& b, bool descending) {
-  const int order = compareNoCase(sortingKey(a), sortingKey(b));
-  return descending ? order > 0 : order < 0;
 }
 
 // ---- SectionHeaderView
@@ -171,8 +153,7 @@ void SectionInfo::resetTitle(const BuddyLookup& cache) {
 }
 
 void SectionInfo::sortAll(const BuddyLookup& cache) {
-  // Each buddy looked up once and sorted by its kept key (the same order buddyGoesBefore gives:
-  // the keys are folded when made).
+  // Each buddy looked up once and sorted by its kept key.
   struct Keyed {
     const std::string* key;
     std::shared_ptr<DBTUser_UI> user;  // holds the key
@@ -199,10 +180,6 @@ void SectionInfo::sortAll(const BuddyLookup& cache) {
   for (const auto& keyed : online) userList.emplace_back(keyed.user->userInfo.uid);
   for (const auto& keyed : offline) userList.emplace_back(keyed.user->userInfo.uid);
   userList.insert(userList.end(), uncached.begin(), uncached.end());
-}
-
-void SectionInfo::addUidFromUserArray(const std::vector<std::shared_ptr<DBTUser_UI>>& users) {
-  for (const auto& user : users) userList.emplace_back(user->userInfo.uid);
 }
 
 bool SectionInfo::reorderUser(std::int32_t uid, bool /*asOnline*/, bool /*isInit*/, const BuddyLookup& cache) {

@@ -43,10 +43,6 @@ class BuddyLookup {
 // 0, or it is the secretary, who always looks online.
 bool countsAsOnline(const DBTUser_UI& user);
 
-// The sorting comparison of two buddies: by their pinyin keys (made from the display name and kept
-// on the buddy at the first use), case-insensitively; descending flips it. True when a goes first.
-bool buddyGoesBefore(DBTUser_UI& a, DBTUser_UI& b, bool descending = false);
-
 class SectionHeaderView;
 
 class SectionHeaderViewDelegate {
@@ -107,7 +103,6 @@ class SectionInfo {
   // Online buddies by pinyin, then offline buddies by pinyin, then the entries without a cached
   // buddy in their order.
   void sortAll(const BuddyLookup& cache);
-  void addUidFromUserArray(const std::vector<std::shared_ptr<DBTUser_UI>>& users);
   // Sorts when the group holds the uid; the flags are not used.
   bool reorderUser(std::int32_t uid, bool asOnline, bool isInit, const BuddyLookup& cache);
 

@@ -581,7 +581,7 @@ std::shared_ptr<const Image> ColonyConversationController::getPortraitForColonyM
   if (!user) return DBUserIcon::defaultPortrait(1);
   if (!user->iconImage) user->iconImage = portraitBytes(user->userInfo.portraitUrl);
   if (auto image = imageOfBytes(user->iconImage)) return image;
-  user->startFetchUserInfo(std::static_pointer_cast<UIMsgCell>(cell.sharedFromThis()), false, false, true, true, false);
+  user->startFetchUserInfo(std::static_pointer_cast<UIMsgCell>(cell.sharedFromThis()), false, false, true, true);
   return DBUserIcon::defaultPortrait(user->userInfo.gender);
 }
 

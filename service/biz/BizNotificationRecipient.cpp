@@ -4,12 +4,6 @@
 
 namespace zorva {
 
-void BizNotificationRecipient::setDelegatetion(const std::shared_ptr<Delegate>& delegate) {
-  std::lock_guard lock(mutex_);
-  delegate_ = delegate;
-  identity_ = delegate.get();
-}
-
 std::shared_ptr<BizNotificationRecipient::Delegate> BizNotificationRecipient::delegate() const {
   std::lock_guard lock(mutex_);
   return delegate_.lock();
@@ -34,11 +28,6 @@ void BizNotificationRecipient::removeProtocol(std::int32_t uri) {
     std::lock_guard lock(self->mutex_);
     if (self->myProtocolSet_) self->myProtocolSet_->erase(uri);
   });
-}
-
-bool BizNotificationRecipient::IsListenAnyProtocol() const {
-  std::lock_guard lock(mutex_);
-  return myProtocolSet_ && !myProtocolSet_->empty();
 }
 
 bool BizNotificationRecipient::listensTo(std::int32_t uri) const {

@@ -21,7 +21,6 @@ class BizNotificationRecipient : public std::enable_shared_from_this<BizNotifica
   explicit BizNotificationRecipient(const std::shared_ptr<Delegate>& delegate)
       : delegate_(delegate), identity_(delegate.get()) {}
 
-  void setDelegatetion(const std::shared_ptr<Delegate>& delegate);
   // The listener, or null when it has gone.
   std::shared_ptr<Delegate> delegate() const;
   bool isDelegate(const Delegate* listener) const;
@@ -29,7 +28,6 @@ class BizNotificationRecipient : public std::enable_shared_from_this<BizNotifica
   void addProtocol(std::int32_t uri);
   // Takes effect on a later turn of the calling thread's run loop.
   void removeProtocol(std::int32_t uri);
-  bool IsListenAnyProtocol() const;
   bool listensTo(std::int32_t uri) const;
 
   void dispachNotification(const NotificationTaskData& task);

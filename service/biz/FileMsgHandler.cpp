@@ -84,10 +84,6 @@ void FileMsgHandler::done() {
   if (const auto keeper = keeper_.lock()) keeper->release(this);
 }
 
-void FileMsgHandler::UploadFinished() {
-  if (--requestCount_ == 0) done();
-}
-
 void FileMsgHandler::DownloadFinished(bool, const Value&) {
   if (--requestCount_ != 0) return;
   finish(0);

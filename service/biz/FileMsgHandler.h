@@ -48,7 +48,6 @@ class FileMsgHandler : public NetworkTaskDelegate, public std::enable_shared_fro
   void Run();
   void doRun();
   void DownloadFinished(bool success, const Value& values) override;
-  void UploadFinished();
 
   int requestCount() const { return requestCount_; }
   const DBTMessage& dmsg() const { return dmsg_; }

@@ -132,21 +132,6 @@ void ImBiz::removeListener(const Listener* listener) {
       true);
 }
 
-void ImBiz::removeEventListener(const Listener* listener) {
-  bool remove = false;
-  onMain(
-      [this, listener, &remove] {
-        std::shared_ptr<BizNotificationRecipient> recipient;
-        {
-          std::lock_guard lock(mutex_Noti_);
-          recipient = findRecipient(listener);
-        }
-        remove = recipient && !recipient->IsListenAnyProtocol();
-      },
-      true);
-  if (remove) removeListener(listener);
-}
-
 std::size_t ImBiz::listenerCount() const {
   std::lock_guard lock(mutex_Noti_);
   return notificationRecipientArray_.size();

@@ -82,7 +82,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void addProtocolListener(const std::shared_ptr<Listener>& listener, std::initializer_list<std::int32_t> uris);
   void removeSomeListenProtocol(const Listener* listener, std::initializer_list<std::int32_t> uris);
   void removeListener(const Listener* listener);
-  void removeEventListener(const Listener* listener);
   std::size_t listenerCount() const;
 
   // ---- the receive road

@@ -32,7 +32,6 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   static std::shared_ptr<ImBizNetBridge> install(ImBiz& biz, Options options);
 
   ImBizNetBridge(ImBiz& biz, Options options);
-  ImNetCenter& centre() { return *centre_; }
 
   // BizNetCenter
   void loginAs(const std::string& name, const std::optional<std::string>& password) override;

@@ -187,10 +187,6 @@ void BizClient::updateRemark(std::int32_t uid, const std::string& remark) {
   }
 }
 
-void BizClient::uploadGalleryImage(const std::string& path, const std::string& origFilePath, std::int32_t picId) {
-  ports_.transfer->addUploadGalleryImageTask(path, origFilePath, picId);
-}
-
 // ---- finished transfers
 
 void BizClient::downloadPortraitFinished(const Value& values) {

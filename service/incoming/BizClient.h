@@ -57,7 +57,6 @@ class BizClient : public ImBizNotificationToUIDelegate, public std::enable_share
   void downloadSmallPhotoWithUid(std::int32_t uid, std::int32_t pictureId, std::int32_t albumIndex);
   void updateMyInfo(const std::optional<DBTUser>& user);
   void updateRemark(std::int32_t uid, const std::string& remark);
-  void uploadGalleryImage(const std::string& path, const std::string& origFilePath, std::int32_t picId);
 
   // ---- listener side
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;

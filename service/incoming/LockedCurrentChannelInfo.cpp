@@ -37,7 +37,6 @@ std::int32_t LockedCurrentChannelInfo::currentSid() const {
 void LockedCurrentChannelInfo::setCurrentSid(std::int32_t sid) {
   std::lock_guard lock(mutex_);
   currentSid_ = sid;
-  ++currentSidChanges_;
 }
 std::int32_t LockedCurrentChannelInfo::asid() const {
   std::lock_guard lock(mutex_);
@@ -81,10 +80,6 @@ std::vector<pb::ServerInfo> LockedCurrentChannelInfo::mediaServer() const {
 std::int32_t LockedCurrentChannelInfo::flags() const {
   std::lock_guard lock(mutex_);
   return flags_;
-}
-int LockedCurrentChannelInfo::currentSidChanges() const {
-  std::lock_guard lock(mutex_);
-  return currentSidChanges_;
 }
 void LockedCurrentChannelInfo::Reset() {
   std::lock_guard lock(mutex_);

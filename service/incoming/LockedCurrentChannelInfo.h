@@ -34,8 +34,6 @@ class LockedCurrentChannelInfo : public CurrentChannelInfo, public Current1On1Ch
 
   std::vector<pb::ServerInfo> mediaServer() const;
   std::int32_t flags() const;
-  // Times the current sub-channel was set (the first-join stamp is the channel side's).
-  int currentSidChanges() const;
   void Reset();
 
  private:
@@ -46,7 +44,6 @@ class LockedCurrentChannelInfo : public CurrentChannelInfo, public Current1On1Ch
   std::int32_t asid_ = 0;
   std::uint32_t timestamp_ = 0;
   std::int32_t flags_ = 0;
-  int currentSidChanges_ = 0;
   std::vector<pb::ServerInfo> servers_;
 };
 

@@ -26,10 +26,7 @@ TEST_F(ChatTidyJourney, CopyPasteDeleteALineAndClearTheRecord) {
   ASSERT_TRUE(waitFor("按住 说话"));
 
   // Her answer held: the copy button over it; its text goes into one's own next message.
-  ASSERT_TRUE(hold("收到：周末爬山", std::chrono::milliseconds(1200)));
-  ASSERT_TRUE(waitFor("复制"));
-  ASSERT_TRUE(tap("复制"));
-  ASSERT_TRUE(waitUntilGone("复制"));
+  ASSERT_TRUE(copyLine("收到：周末爬山"));
   ASSERT_TRUE(tapInput());
   ASSERT_TRUE(paste());
   ASSERT_TRUE(pressReturn());

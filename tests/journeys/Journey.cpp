@@ -838,6 +838,13 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult Journey::copyLine(std::string_view text) {
+  if (auto held = hold(text, std::chrono::milliseconds(1200)); !held) return held;
+  if (auto shown = waitFor("复制"); !shown) return shown;
+  if (auto tapped = tap("复制"); !tapped) return tapped;
+  return waitUntilGone("复制");
+}
+
 ::testing::AssertionResult Journey::hold(std::string_view text, std::chrono::milliseconds howLong) {
   settle();
   ui::View* view = find(text, false, true);

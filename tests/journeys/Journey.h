@@ -132,6 +132,9 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult pressReturn();
   // Holds the view showing the text for so long, then lifts the finger on it.
   ::testing::AssertionResult hold(std::string_view text, std::chrono::milliseconds howLong);
+  // Holds a chat line until its copy button shows and taps the button (the line is on the
+  // clipboard once the button has gone).
+  ::testing::AssertionResult copyLine(std::string_view text);
   // Waits until a view shows the text (anywhere on screen, also inside a longer text when partial).
   ::testing::AssertionResult waitFor(std::string_view text, std::chrono::milliseconds limit = kDefaultLimit,
                                      bool partial = false);

@@ -56,7 +56,6 @@ class FakeBuddyHost : public MemoryBuddyListHost {
  public:
   FakeBuddyHost() {
     userName = "10001";
-    password = "zorva123";
     nav = facade.get();
   }
   void saveLoggedInAccount() override { ++saves; }

@@ -79,11 +79,7 @@ class FakeTransfer : public IncomingTransferPort {
     albums.push_back({std::to_string(uid) + "/" + std::to_string(picId) + "/" + type, std::move(values), action});
     return true;
   }
-  bool addUploadGalleryImageTask(const std::string& full, const std::string& orig, std::int32_t picId) override {
-    uploads.push_back({full + "|" + orig, Value(picId), {}});
-    return true;
-  }
-  std::vector<Task> downloads, albums, uploads;
+  std::vector<Task> downloads, albums;
 };
 
 class FakeFileMsg : public FileMsgHandlerPort {
