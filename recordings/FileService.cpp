@@ -152,12 +152,6 @@ std::optional<CommentInfoDictCoder> FileService::updateCommentInfoDict(
   return cached;
 }
 
-std::optional<FileService::IdList> FileService::getPerformedIdList(std::int32_t uid) const {
-  return readIds(cachePath("pub/users/" + uidText(uid) + "/performed.dat"));
-}
-void FileService::savePerformedList(std::int32_t uid, const IdList& list) {
-  write(cachePath("pub/users/" + uidText(uid) + "/performed.dat"), encodeIdList(list));
-}
 std::optional<FileService::IdList> FileService::getPublishedIdList(std::int32_t uid) const {
   return readIds(cachePath("pub/users/" + uidText(uid) + "/published.dat"));
 }

@@ -67,8 +67,6 @@ class FileService {
   // Changes the cached record of the recording under the lock; nothing when none is cached.
   std::optional<CommentInfoDictCoder> updateCommentInfoDict(std::uint64_t recordingId,
                                                             const std::function<void(CommentInfoDictCoder&)>& change);
-  std::optional<IdList> getPerformedIdList(std::int32_t uid) const;
-  void savePerformedList(std::int32_t uid, const IdList& list);
   std::optional<IdList> getPublishedIdList(std::int32_t uid) const;
   void savePublishedList(std::int32_t uid, const IdList& list);
   std::optional<PersonProfile> getPersonProfile(std::int32_t uid) const;

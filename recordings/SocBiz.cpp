@@ -260,15 +260,6 @@ void SocBiz::queryRecentActionByFollowListFrom(std::int32_t from, std::int32_t c
   send(5, request);
 }
 
-void SocBiz::queryRecordingByStar(std::int32_t uid, std::int32_t from, std::int32_t count) {
-  if (!addRequestHistory(uid, 9)) return;
-  pb::RecordingQueryByStarReq request;
-  request.set_staruid(static_cast<std::uint32_t>(uid));
-  request.set_offset(static_cast<std::uint32_t>(from));
-  request.set_count(static_cast<std::uint32_t>(count));
-  send(9, request);
-}
-
 void SocBiz::queryRecordingByPublisher(std::int32_t uid, std::int32_t from, std::int32_t count) {
   if (!addRequestHistory(uid, 11)) return;
   pb::RecordingQueryByPublisherReq request;

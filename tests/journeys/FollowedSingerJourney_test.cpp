@@ -3,8 +3,8 @@
 // the comment of the followed 青禾 is counted as hers, seconded (the service has it and its count
 // shows; a second time is refused), a comment is sent with the Return key, the recording plays to
 // its end and is stopped by the person on a second play, and 老周 is followed and unfollowed; the
-// subscribed list then holds what 青禾 published, and the user's own followed list holds her, whose
-// row opens her profile.
+// subscribed list then holds what 青禾 commented on and what she published, and the user's own
+// followed list holds her, whose row opens her profile.
 #include <algorithm>
 
 #include "tests/journeys/Journey.h"
@@ -90,9 +90,14 @@ TEST_F(FollowedSingerJourney, ASingerIsFollowedHerCommentSecondedAndTheRecording
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("录音详情"));
 
-  // The subscribed list holds what 青禾 published.
+  // The subscribed list holds what 青禾 commented on: 童年, whose singer is not followed any more, is
+  // there for her comment, which its page showed; then what she published.
   ASSERT_TRUE(tap("我的收听"));
-  ASSERT_TRUE(waitFor("[民谣] 小城故事"));
+  ASSERT_TRUE(waitFor("[经典] 童年"));
+  ASSERT_TRUE(waitFor("青禾 评论了"));
+  const auto childhood = rowTexts("[经典] 童年");
+  EXPECT_NE(std::find(childhood.begin(), childhood.end(), "青禾 评论了"), childhood.end()) << testing::PrintToString(childhood);
+  ASSERT_TRUE(scrollUntil("[民谣] 小城故事", 3));
   ASSERT_TRUE(waitFor("青禾 发布了"));
   // The subscribed tab's title button shows whom the user follows; 青禾's row opens her profile.
   ASSERT_TRUE(tapImage("icon_huiyin_top_shouting.png"));

@@ -61,8 +61,6 @@ TEST_F(CacheFixture, EachCacheEntryIsWrittenAtItsTemplatePath) {
        [&] { return service.getCommentIdList(bigId) == ids; }},
       {"comment texts", [&] { service.saveCommentInfoDict(bigId, CommentInfoDictCoder{}); },
        "soc/pub/" + bigText + "/all_comments_info.dat", [&] { return service.getCommentInfoDict(bigId).has_value(); }},
-      {"performed", [&] { service.savePerformedList(negativeUid, ids); }, "soc/pub/users/-42/performed.dat",
-       [&] { return service.getPerformedIdList(negativeUid) == ids; }},
       {"published", [&] { service.savePublishedList(negativeUid, ids); }, "soc/pub/users/-42/published.dat",
        [&] { return service.getPublishedIdList(negativeUid) == ids; }},
       {"profile", [&] { service.savePersonProfile(PersonProfile{.fansCount = 3}, negativeUid); },

@@ -62,12 +62,14 @@ TEST_F(WorldFixture, FollowingAndCommentingChangeTheWorld) {
   const auto recent = files->getSubscriberRecordingList(77);
   ASSERT_TRUE(recent && !recent->empty());
   EXPECT_EQ(recent->front(), 1004u);  // the newest of the followed performer's
+  // What he published, and 1001, which he commented on.
   const auto& all = servicepeer::RecordingsWorld::initialRecordings();
   for (std::uint64_t id : *recent) {
     const auto r = std::find_if(all.begin(), all.end(), [id](const auto& recording) { return recording.id == id; });
     ASSERT_NE(r, all.end());
-    EXPECT_EQ(r->publisher, 10003u) << id;
+    EXPECT_TRUE(r->publisher == 10003u || id == 1001u) << id;
   }
+  EXPECT_NE(std::find(recent->begin(), recent->end(), 1001u), recent->end());
 }
 
 TEST_F(WorldFixture, EveryPerformerAskedAboutHasAPhotoForTheUploadsCard) {

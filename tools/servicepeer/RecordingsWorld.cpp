@@ -159,9 +159,15 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
     }
     case 5: {
       const auto& q = request.recordingfollowlistreq();
+      // What the people the asker follows published, and what they commented on.
+      const auto& followed = follows_[uid];
       std::vector<std::uint64_t> ids;
-      for (std::uint64_t id : latestOrder())
-        if (follows_[uid].count(find(id)->publisher)) ids.push_back(id);
+      for (std::uint64_t id : latestOrder()) {
+        const auto comments = commentsOf(id);
+        if (followed.count(find(id)->publisher) ||
+            std::any_of(comments.begin(), comments.end(), [&](const Comment* c) { return followed.count(c->author) > 0; }))
+          ids.push_back(id);
+      }
       auto* ack = reply.mutable_recordingfollowlistack();
       ack->set_offset(q.offset());
       for (std::size_t i = q.offset(); i < ids.size() && i < std::size_t{q.offset()} + q.count(); ++i)

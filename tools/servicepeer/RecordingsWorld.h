@@ -16,7 +16,8 @@ namespace zorva::servicepeer {
 // whose audio is lost), their performers by name, comments (a repeat of the same text is refused as
 // such, and so is seconding a comment twice), follows and fans, tags, performers' photos and
 // reports. What a person changes here (a comment, a seconded comment, a follow, an unfollow, a
-// report) is recorded as a deed. Each recordings request (a TransmitDataSend of type 1) is answered
+// report) is recorded as a deed. The subscribed list holds what the people a person follows
+// published and what they commented on. Each recordings request (a TransmitDataSend of type 1) is answered
 // on the link that asked with a TransmitDataNotify of type 1 carrying the answer kind and the
 // request's context.
 class RecordingsWorld {
