@@ -17,7 +17,6 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
 #include "app/screens/RecordingScreens.h"
-#include "app/ui/StandInScreens.h"
 #include "app/ui/TabViewController.h"
 #include "app/screens/ScrollingDemoScreens.h"
 #include "app/screens/BuddyListScreens.h"
@@ -86,7 +85,7 @@ std::string badgeText(const TabViewController& tabs, int index) {
   return badge ? *badge : "-";
 }
 
-// The home tabs after a guest login, then each stand-in screen pushed on its own.
+// The home tabs after a guest login, then the chat, group and recordings screens.
 int drawClientScreens(ui::Application& application, RunLoop& loop, const std::filesystem::path& folder,
                       double scale, const ServiceAddress& service, const ScreensReport& report,
                       const std::function<bool()>& loginToldAll) {
@@ -135,13 +134,6 @@ int drawClientScreens(ui::Application& application, RunLoop& loop, const std::fi
   failures += drawRecordingsPages(window, loop, [&](const std::string& name) {
     return savePicture(application, loop, folder, name, scale, report);
   });
-  for (const auto& className : window.screens().classNames()) {
-    auto screen = window.screens().make(className, ScreenInit{className, {}, {}, false});
-    if (!dynamic_cast<StandInScreen*>(screen.get())) continue;  // built already, or a tab
-    window.pushView(screen, false);
-    if (!savePicture(application, loop, folder, "standin-" + className, scale, report)) ++failures;
-    window.popView(false);
-  }
   return failures;
 }
 

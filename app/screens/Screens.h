@@ -25,8 +25,8 @@ struct NamedScreen {
 const std::vector<NamedScreen>& namedScreens();
 
 // Draws every named screen to "<folder>/<name>.png" on Qt's offscreen platform, then, after the
-// client's start and login (a guest on a fresh home folder), the home tabs ("home-<tab>.png") and every screen still standing in for one
-// not built yet ("standin-<class>.png"); reports one line per picture (its path). Returns the exit status.
+// client's start and login (a guest on a fresh home folder), the home tabs ("home-<tab>.png") and the
+// chat, group and recordings screens; reports one line per picture (its path). Returns the exit status.
 // `loginToldAll` says whether the client holds all that the service tells after a login (some of it
 // comes a moment later): the tabs' badges are read once it does.
 using ScreensReport = std::function<void(const std::string&)>;

@@ -10,10 +10,4 @@ std::shared_ptr<ui::ViewController> ScreenRegistry::make(const std::string& clas
   return it->second(init);
 }
 
-std::vector<std::string> ScreenRegistry::classNames() const {
-  std::vector<std::string> names;
-  for (const auto& [name, factory] : factories_) names.push_back(name);
-  return names;
-}
-
 }  // namespace zorva::app

@@ -1,14 +1,12 @@
 #pragma once
 
 // Makes the screens the navigation facade opens, by class name. Every screen is registered once in
-// the screens table (StandInScreens.cpp); a screen not built yet is registered as its stand-in, and
-// building it replaces that one line.
+// the screens table (ScreenTable.cpp); tests put their own stand-ins in place of a screen.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace zorva::ui {
 class ViewController;
@@ -36,7 +34,6 @@ class ScreenRegistry {
   bool has(const std::string& className) const { return factories_.count(className) != 0; }
   // Null for a class nobody registered.
   std::shared_ptr<ui::ViewController> make(const std::string& className, const ScreenInit& init) const;
-  std::vector<std::string> classNames() const;
 
   // A factory for a controller class constructed from the interface file's name.
   template <class Controller>

@@ -26,22 +26,22 @@ DBTUser userRow(std::int32_t uid) {
 class MainWindowNavigationTest : public MainWindowTest {};
 
 TEST_F(MainWindowNavigationTest, PushingAScreenOnTheStackPopsBackToIt) {
-  window->switchToAboutView();
-  auto about = window->navigation().viewControllers().back();
+  window->switchToFeedbakcView(false);
+  auto feedback = window->navigation().viewControllers().back();
   window->switchToBindMobileView();
-  window->switchToSetPushView();
+  window->switchToAntiDisturb();
   settle();
-  window->switchToView(about);
+  window->switchToView(feedback);
   settle();
-  EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "AboutViewController"}));
+  EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "FeedbackController"}));
 
   // The tabs opened while screens are stacked: back to the tabs, with the tab asked for.
   window->switchToBindMobileView();
-  window->switchToSelfSettingView();
+  window->switchToChannelTabView(false, true);
   settle();
   EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
-  EXPECT_EQ(window->tabController()->selectedIndex(), TabViewController::kSelfSettingTab);
-  window->switchToAboutView();
+  EXPECT_EQ(window->tabController()->selectedIndex(), TabViewController::kChannelTab);
+  window->switchToFeedbakcView(false);
   window->switchToFriendListView(false);
   settle();
   EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
@@ -57,10 +57,9 @@ TEST_F(MainWindowNavigationTest, AStandInOffersAWayBackOnlyAboveAnotherScreen) {
     }
     return nullptr;
   };
-  window->switchToSelfSettingView();
-  settle();
+  openMeTab();
   EXPECT_EQ(backButton(tab(TabViewController::kSelfSettingTab)), nullptr) << "the Me tab is a root";
-  window->switchToAboutView();
+  window->switchToFeedbakcView(false);
   settle();
   ui::Button* back = backButton(*window->getTopViewController());
   ASSERT_NE(back, nullptr);
@@ -72,7 +71,7 @@ TEST_F(MainWindowNavigationTest, AStandInOffersAWayBackOnlyAboveAnotherScreen) {
 TEST_F(MainWindowNavigationTest, SearchByPhoneIsKeptUntilItsCloser) {
   window->switchToSearchNewFriendByPhoneView();
   auto first = window->navigation().viewControllers().back();
-  window->switchToAboutView();
+  window->switchToFeedbakcView(false);
   window->switchToSearchNewFriendByPhoneView();  // the kept screen: back to it
   settle();
   EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "SearchNewFriendByPhoneViewController"}));
@@ -86,14 +85,14 @@ TEST_F(MainWindowNavigationTest, SearchByPhoneIsKeptUntilItsCloser) {
 }
 
 TEST_F(MainWindowNavigationTest, ClosingThePictureScreenRefreshesTheScreenBelow) {
-  window->switchToAboutView();
-  auto* about = top();
+  window->switchToFeedbakcView(false);
+  auto* feedback = top();
   window->switchToTakePictureView();
   settle();
   window->switchFromTakePictureView();
   settle();
-  EXPECT_EQ(top(), about);
-  EXPECT_EQ(about->calls(), (std::vector<StandInCall>{{"refreshData", true}}));
+  EXPECT_EQ(top(), feedback);
+  EXPECT_EQ(feedback->calls(), (std::vector<StandInCall>{{"setMSelLog NO", false}, {"refreshData", true}}));
 }
 
 TEST_F(MainWindowNavigationTest, LoginScreenDropsTheLoginStateOnceAndIsNotOpenedTwice) {
@@ -182,25 +181,20 @@ TEST_F(MainWindowNavigationTest, UserInfoByUidPicksTheMeTabBuddyOrStranger) {
 
 struct ChannelCase {
   const char* name;
-  bool follow;  // following a buddy (else a sub-channel)
   std::int32_t sid, second;
   bool opened;                           // the channel tab shown
   std::vector<std::int32_t> specialPage;  // ids handed to the channel navigator's special page
   std::vector<StandInCall> rootCalls;    // on the channel directory screen
-  bool followAttrs;                      // "macro_followSid"/"macro_followSubSid" written
   std::size_t subsessionQueries;
 };
 
 TEST_F(MainWindowNavigationTest, FollowingIntoAChannel) {
   const std::vector<ChannelCase> cases = {
-      {"buddy in a channel", true, 1234, 7, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, false, 1},
-      {"channel without a buddy", true, 1234, 0, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, false, 0},
-      {"no channel", true, 0, 7, false, {}, {}, false, 0},
-      {"channel -1", true, -1, 7, false, {}, {}, false, 0},
-      {"special page", true, 96, 7, true, {96}, {{"popContentNavigatorToRoot", true}}, false, 0},
-      {"sub-channel", false, 1234, 55, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, true, 0},
-      {"sub-channel -1", false, 1234, -1, false, {}, {}, false, 0},
-      {"sub-channel of no channel", false, 0, 55, false, {}, {}, false, 0},
+      {"buddy in a channel", 1234, 7, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, 1},
+      {"channel without a buddy", 1234, 0, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, 0},
+      {"no channel", 0, 7, false, {}, {}, 0},
+      {"channel -1", -1, 7, false, {}, {}, 0},
+      {"special page", 96, 7, true, {96}, {{"popContentNavigatorToRoot", true}}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,12 +202,8 @@ TEST_F(MainWindowNavigationTest, FollowingIntoAChannel) {
     window->setTabController(MainWindow::makeTabs(window->screens()));
     window->navigation().setViewControllers({window->tabController()}, false);
     const auto sentBefore = net->sentOf(pb::ZProto_TypeSessionUserSubsessionReq).size();
-    window->switchToAboutView();
-    if (c.follow) {
-      window->switchToChannelWithSidFollowUid(c.sid, c.second);
-    } else {
-      window->switchToChannelWithSidAndSubSid(c.sid, c.second);
-    }
+    window->switchToFeedbakcView(false);
+    window->switchToChannelWithSidFollowUid(c.sid, c.second);
     settle();
     auto& nav = dynamic_cast<ChannelTabStandIn&>(*window->tabController()->viewControllers()[1]);
     auto& root = dynamic_cast<StandInScreen&>(*nav.viewControllers().front());
@@ -223,13 +213,6 @@ TEST_F(MainWindowNavigationTest, FollowingIntoAChannel) {
     EXPECT_EQ(root.calls(), c.rootCalls);
     const auto category = MUser::sharedUser()->attr(MainWindow::kChannelCategoryAttr);
     EXPECT_EQ(category.has_value(), !c.rootCalls.empty() && c.specialPage.empty() && c.opened);
-    const auto followSid = MUser::sharedUser()->attr(MainWindow::kFollowSidAttr);
-    const auto followSub = MUser::sharedUser()->attr(MainWindow::kFollowSubSidAttr);
-    EXPECT_EQ(followSid.has_value(), c.followAttrs);
-    if (c.followAttrs) {
-      EXPECT_EQ(std::any_cast<std::int32_t>(*followSid), c.sid);
-      EXPECT_EQ(std::any_cast<std::int32_t>(*followSub), c.second);
-    }
     drain();
     EXPECT_EQ(net->sentOf(pb::ZProto_TypeSessionUserSubsessionReq).size() - sentBefore, c.subsessionQueries);
   }

@@ -11,12 +11,12 @@
 #include "app/account/OneKeyRegController.h"
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/StandInScreens.h"
 #include "app/ui/TabViewController.h"
 #include "foundation/ports/SystemServicesPort.h"
 #include "platform/ui/Application.h"
 #include "service/contacts/MUser.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/StandInScreen.h"
 #include "tests/service/support/BizTestSupport.h"
 
 namespace zorva::app {
@@ -119,6 +119,12 @@ class MainWindowTest : public testing::BizLoopTest {
 
   // Lets every slide end.
   void settle() { advance(std::chrono::seconds(1)); }
+  // The home tabs with the Me tab chosen, as its tab button chooses it.
+  void openMeTab() {
+    window->switchToTabView(true);
+    window->tabController()->setSelectedIndex(TabViewController::kSelfSettingTab);
+    settle();
+  }
   std::vector<std::string> stackClasses() const {
     std::vector<std::string> names;
     for (const auto& c : window->navigation().viewControllers()) names.push_back(c->className());

@@ -608,8 +608,7 @@ class MeTabTest : public MeScreensTest {
     me = std::make_shared<SelfSettingViewController>(std::move(services));
     window->screens().add("SelfSettingViewController", [this](const ScreenInit&) { return me; });
     window->setTabController(MainWindow::makeTabs(window->screens()));
-    window->switchToSelfSettingView();
-    settle();
+    openMeTab();
   }
   std::shared_ptr<SelfSettingViewController> me;
   std::vector<std::int32_t> switchedFrom;
@@ -651,22 +650,19 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
     ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(row.entry)));
     ASSERT_EQ(stackClasses().back(), row.opened);
     EXPECT_EQ(top()->calls(), row.calls);
-    window->switchToSelfSettingView();
-    settle();
+    openMeTab();
   }
   // The portrait and the name: the own profile, not this tab again.
   ASSERT_NO_FATAL_FAILURE(tapButton(me->ownProfileButton()));
   ASSERT_EQ(stackClasses().back(), "BuddyInfoViewController");
   ASSERT_NE(onTop<BuddyInfoViewController>().user(), nullptr);
   EXPECT_EQ(onTop<BuddyInfoViewController>().user()->userInfo.uid, testing::TestStore::kOwnUid);
-  window->switchToSelfSettingView();
-  settle();
+  openMeTab();
 
   ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kFeedback)));
   ASSERT_EQ(stackClasses().back(), "FeedbackController");
   EXPECT_TRUE(onTop<FeedbackController>().attachLog()) << "the Me tab's feedback starts with the logs";
-  window->switchToSelfSettingView();
-  settle();
+  openMeTab();
 
   ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kSwitchAccount)));
   EXPECT_EQ(switchedFrom, std::vector<std::int32_t>{testing::TestStore::kOwnUid});

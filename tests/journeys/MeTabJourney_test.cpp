@@ -1,5 +1,5 @@
 // The Me tab: the own record as the service gives it, a new password that the service keeps, a
-// least score for whoever asks to be a buddy, a picture removed from the own album, a new portrait, feedback that reaches the feedback host, and
+// least score for whoever asks to be a buddy, a picture removed from the own album, a portrait pick given up, then a new portrait, feedback that reaches the feedback host, and
 // switching to the other account.
 #include <algorithm>
 #include <filesystem>
@@ -70,11 +70,28 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   std::filesystem::create_directories(ui::PhotoAlbum::folder());
   std::filesystem::copy_file(AppFolders::shared().art() / "demo_avatar.png", ui::PhotoAlbum::folder() / "me.png",
                              std::filesystem::copy_options::overwrite_existing);
+  // The album's 取消 and the picture page's 返回 leave the portrait as it was.
+  ASSERT_TRUE(tap("更换头像"));
+  ASSERT_TRUE(tap("选择相册图片"));
+  ASSERT_TRUE(waitFor("me.png"));
+  ASSERT_TRUE(tap("取消"));
+  ASSERT_TRUE(waitUntilGone("me.png"));
+  ASSERT_TRUE(waitUntilTappable("选择相册图片"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("选择相册图片"));
+  ASSERT_TRUE(waitUntilTappable("更换头像"));
   ASSERT_TRUE(tap("更换头像"));
   ASSERT_TRUE(tap("选择相册图片"));
   ASSERT_TRUE(waitFor("me.png"));
   ASSERT_TRUE(tap("me.png"));
   ASSERT_TRUE(waitForWorld("own portrait of 10001 set to http://127.0.0.1:"));
+  {
+    const auto deeds = world().deeds();
+    EXPECT_EQ(std::count_if(deeds.begin(), deeds.end(),
+                            [](const std::string& deed) { return deed.find("own portrait of 10001 set to") != std::string::npos; }),
+              1)
+        << "the cancelled pick sent a portrait too";
+  }
   ASSERT_TRUE(waitFor("更新头像成功"));
   ASSERT_TRUE(waitUntilGone("更新头像成功"));
   ASSERT_TRUE(back());  // to the Me tab

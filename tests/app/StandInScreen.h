@@ -1,9 +1,8 @@
 #pragma once
 
-// Every screen of the client that is not built yet, in one place: a controller of the screen's own
+// The main window's tests put stand-ins in place of the screens: a controller of the screen's own
 // class name that takes the facade's setters (noting each one, with whether it came before or after
-// the push) and shows a labelled empty view. The screens table (StandInScreens.cpp) registers them;
-// a real screen replaces its stand-in's line there.
+// the push) and shows a labelled empty view.
 
 #include <cstdint>
 #include <string>
@@ -39,17 +38,11 @@ class StandInScreen : public ui::ViewController, public SwitchableScreen {
   void goBack();
 
   void refreshData() override { note("refreshData"); }
-  void refreshShow() override { note("refreshShow"); }
   void reload() override { note("reload"); }
   void setUserUI(const std::shared_ptr<DBTUser_UI>& user) override;
   void setUserInfoUI(const std::shared_ptr<DBTUser_UI>& user) override;
   void setToShowIndex(std::int32_t index) override { note("setToShowIndex", index); }
   void setUid(std::int32_t uid) override { note("setUid", uid); }
-  void setTakeNewPicture(bool on) override { note("setTakeNewPicture", on); }
-  void setNeedToDoAction(bool on) override { note("setNeedToDoAction", on); }
-  void setPictureid(std::int32_t id) override { note("setPictureid", id); }
-  void setSelectType(std::int32_t type) override { note("setSelectType", type); }
-  void setSelectedValue(const std::string& value) override { note("setSelectedValue", value); }
   void setMSelLog(bool on) override { note("setMSelLog", on); }
   void setMReportBadSoc(bool on) override { note("setMReportBadSoc", on); }
   void setMRecordingId(std::int64_t id) override { note("setMRecordingId", id); }
@@ -98,7 +91,7 @@ class StandInScreen : public ui::ViewController, public SwitchableScreen {
   std::int32_t colonyId_ = 0;
 };
 
-// A channel tab that notes what the application asks of it (tests): a navigation stack with a
+// A channel tab that notes what the application asks of it: a navigation stack with a
 // stand-in of the channel directory at its root.
 class ChannelTabStandIn : public ui::NavigationController, public SwitchableScreen {
   ZORVA_UI_CLASS(ChannelTabStandIn, ui::NavigationController)
@@ -120,14 +113,6 @@ ZORVA_STAND_IN(ChannelDirectoryStandIn)
 // Buddies, chats and search.
 ZORVA_STAND_IN(ConversationController)
 ZORVA_STAND_IN(ColonyConversationController)
-// Account screens and the in-app browser.
-// Calls.
-// Profiles, pictures and settings.
-ZORVA_STAND_IN(AboutViewController)
-ZORVA_STAND_IN(SeleterGenderViewController)
-ZORVA_STAND_IN(SetPushViewController)
-ZORVA_STAND_IN(AntiDisturbLowestExpViewController)
-ZORVA_STAND_IN(AntiDisturbQuestionViewController)
 
 #undef ZORVA_STAND_IN
 
