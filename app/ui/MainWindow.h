@@ -124,19 +124,12 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   void switchToCallView(std::int32_t uid, bool isDial) override;
 
   // ---- profiles, pictures and settings
-  void switchToAboutView() override;
   std::shared_ptr<ui::ViewController> switchToTakePictureView() override;
-  void switchToClipPhotoAlbumView(std::int32_t pictureId) override;
-  void switchToSelectGenderView(std::int32_t selectType, const std::string& selectedValue) override;
   void switchToFeedbakcView(bool attachLog) override;
   void switchToReportBadSocRecording(std::int64_t recordingId) override;
-  void switchToSetPushView() override;
   void switchToSelfPhotoAlbum(const std::shared_ptr<DBTUser_UI>& user, std::int32_t index) override;
   void switchToBuddySettingView(std::int32_t uid) override;
   void switchToAntiDisturb() override;
-  void switchToAntiDisturbLowestExp() override;
-  void switchToAntiDisturbQuestion() override;
-  std::shared_ptr<ui::WaitingViewController> switchToWaitingView(const std::string& text, std::int32_t timeout) override;
 
   // ---- recordings
   void switchToPublishRecordView(const std::string& fileName, std::int32_t from) override;
@@ -148,21 +141,15 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   void switchToRecordingDetailViewController(const Value& recording) override;
 
   // ---- closers
-  void switchFromSelectGenderView() override { popAndShowViewFromStack(); }
   void switchFromSearchNewFriendByZorva() override { popAndShowViewFromStack(); }
   void switchFromSearchNewFriendByPhone() override;
   void switchFromInvitePhonebookFriend() override { popAndShowViewFromStack(); }
   void switchFromBBSView() override { popAndShowViewFromStack(); }
-  void switchFromAboutView() override { popAndShowViewFromStack(); }
   void switchFromConversationView() override { popAndShowViewFromStack(); }
   void switchFromAddBuddyView() override;
-  void switchFromPhotoAlbumView() override { popAndShowViewFromStack(); }
   void switchFromTakePictureView() override;
-  void switchFromAntiDisturbLowestExp() override { popAndShowViewFromStack(); }
-  void switchFromAntiDisturbQuestion() override { popAndShowViewFromStack(); }
   void switchFromLocalRecordListView() override { popAndShowViewFromStack(); }
   void switchFromMyFollowedListView() override { popAndShowViewFromStack(); }
-  void switchFromRecordingViewController() override { popAndShowViewFromStack(); }
   void switchFromRecordingDetailViewController() override { popAndShowViewFromStack(); }
 
  private:
@@ -185,9 +172,6 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   std::shared_ptr<ui::NavigationController> navigation_;
   std::shared_ptr<TabViewController> tabController_;
   std::shared_ptr<ui::ViewController> searchFriendController_;
-  // Waiting overlays still on a screen: each lives until it is closed or times out, also when its
-  // opener kept no reference (else its view would stay up with no time-out left to remove it).
-  std::vector<std::shared_ptr<ui::WaitingViewController>> overlays_;
 };
 
 }  // namespace zorva::app

@@ -110,11 +110,6 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
     return std::make_shared<channel::PhoneCallController>(init.isDialedByMe, std::move(calls),
                                                           channel::liveCallScreenPorts(nullptr));
   });
-  r.add("AboutViewController", standIn<AboutViewController>());
-  r.add("SeleterGenderViewController", standIn<SeleterGenderViewController>());
-  r.add("SetPushViewController", standIn<SetPushViewController>());
-  r.add("AntiDisturbLowestExpViewController", standIn<AntiDisturbLowestExpViewController>());
-  r.add("AntiDisturbQuestionViewController", standIn<AntiDisturbQuestionViewController>());
   r.add("PublishAudioRecordController",
         [](const ScreenInit&) { return std::make_shared<zorva::PublishAudioRecordController>(); });
   r.add("LocalRecordingListViewController",

@@ -39,17 +39,11 @@ class StandInScreen : public ui::ViewController, public SwitchableScreen {
   void goBack();
 
   void refreshData() override { note("refreshData"); }
-  void refreshShow() override { note("refreshShow"); }
   void reload() override { note("reload"); }
   void setUserUI(const std::shared_ptr<DBTUser_UI>& user) override;
   void setUserInfoUI(const std::shared_ptr<DBTUser_UI>& user) override;
   void setToShowIndex(std::int32_t index) override { note("setToShowIndex", index); }
   void setUid(std::int32_t uid) override { note("setUid", uid); }
-  void setTakeNewPicture(bool on) override { note("setTakeNewPicture", on); }
-  void setNeedToDoAction(bool on) override { note("setNeedToDoAction", on); }
-  void setPictureid(std::int32_t id) override { note("setPictureid", id); }
-  void setSelectType(std::int32_t type) override { note("setSelectType", type); }
-  void setSelectedValue(const std::string& value) override { note("setSelectedValue", value); }
   void setMSelLog(bool on) override { note("setMSelLog", on); }
   void setMReportBadSoc(bool on) override { note("setMReportBadSoc", on); }
   void setMRecordingId(std::int64_t id) override { note("setMRecordingId", id); }
@@ -120,14 +114,6 @@ ZORVA_STAND_IN(ChannelDirectoryStandIn)
 // Buddies, chats and search.
 ZORVA_STAND_IN(ConversationController)
 ZORVA_STAND_IN(ColonyConversationController)
-// Account screens and the in-app browser.
-// Calls.
-// Profiles, pictures and settings.
-ZORVA_STAND_IN(AboutViewController)
-ZORVA_STAND_IN(SeleterGenderViewController)
-ZORVA_STAND_IN(SetPushViewController)
-ZORVA_STAND_IN(AntiDisturbLowestExpViewController)
-ZORVA_STAND_IN(AntiDisturbQuestionViewController)
 
 #undef ZORVA_STAND_IN
 

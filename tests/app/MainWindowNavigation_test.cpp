@@ -26,14 +26,14 @@ DBTUser userRow(std::int32_t uid) {
 class MainWindowNavigationTest : public MainWindowTest {};
 
 TEST_F(MainWindowNavigationTest, PushingAScreenOnTheStackPopsBackToIt) {
-  window->switchToAboutView();
-  auto about = window->navigation().viewControllers().back();
+  window->switchToBuddySettingView(7);
+  auto settings = window->navigation().viewControllers().back();
   window->switchToBindMobileView();
-  window->switchToSetPushView();
+  window->switchToFeedbakcView(false);
   settle();
-  window->switchToView(about);
+  window->switchToView(settings);
   settle();
-  EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "AboutViewController"}));
+  EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "MySettingController"}));
 
   // The tabs opened while screens are stacked: back to the tabs, with the tab asked for.
   window->switchToBindMobileView();
@@ -41,7 +41,7 @@ TEST_F(MainWindowNavigationTest, PushingAScreenOnTheStackPopsBackToIt) {
   settle();
   EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
   EXPECT_EQ(window->tabController()->selectedIndex(), TabViewController::kSelfSettingTab);
-  window->switchToAboutView();
+  window->switchToBuddySettingView(7);
   window->switchToFriendListView(false);
   settle();
   EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
@@ -60,7 +60,7 @@ TEST_F(MainWindowNavigationTest, AStandInOffersAWayBackOnlyAboveAnotherScreen) {
   window->switchToSelfSettingView();
   settle();
   EXPECT_EQ(backButton(tab(TabViewController::kSelfSettingTab)), nullptr) << "the Me tab is a root";
-  window->switchToAboutView();
+  window->switchToBuddySettingView(7);
   settle();
   ui::Button* back = backButton(*window->getTopViewController());
   ASSERT_NE(back, nullptr);
@@ -72,7 +72,7 @@ TEST_F(MainWindowNavigationTest, AStandInOffersAWayBackOnlyAboveAnotherScreen) {
 TEST_F(MainWindowNavigationTest, SearchByPhoneIsKeptUntilItsCloser) {
   window->switchToSearchNewFriendByPhoneView();
   auto first = window->navigation().viewControllers().back();
-  window->switchToAboutView();
+  window->switchToBuddySettingView(7);
   window->switchToSearchNewFriendByPhoneView();  // the kept screen: back to it
   settle();
   EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "SearchNewFriendByPhoneViewController"}));
@@ -86,14 +86,14 @@ TEST_F(MainWindowNavigationTest, SearchByPhoneIsKeptUntilItsCloser) {
 }
 
 TEST_F(MainWindowNavigationTest, ClosingThePictureScreenRefreshesTheScreenBelow) {
-  window->switchToAboutView();
-  auto* about = top();
+  window->switchToBuddySettingView(7);
+  auto* settings = top();
   window->switchToTakePictureView();
   settle();
   window->switchFromTakePictureView();
   settle();
-  EXPECT_EQ(top(), about);
-  EXPECT_EQ(about->calls(), (std::vector<StandInCall>{{"refreshData", true}}));
+  EXPECT_EQ(top(), settings);
+  EXPECT_EQ(settings->calls(), (std::vector<StandInCall>{{"setUid 7", false}, {"refreshData", true}}));
 }
 
 TEST_F(MainWindowNavigationTest, LoginScreenDropsTheLoginStateOnceAndIsNotOpenedTwice) {
@@ -208,7 +208,7 @@ TEST_F(MainWindowNavigationTest, FollowingIntoAChannel) {
     window->setTabController(MainWindow::makeTabs(window->screens()));
     window->navigation().setViewControllers({window->tabController()}, false);
     const auto sentBefore = net->sentOf(pb::ZProto_TypeSessionUserSubsessionReq).size();
-    window->switchToAboutView();
+    window->switchToBuddySettingView(7);
     if (c.follow) {
       window->switchToChannelWithSidFollowUid(c.sid, c.second);
     } else {

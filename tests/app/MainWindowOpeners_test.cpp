@@ -29,7 +29,6 @@
 #include "platform/ui/ImageView.h"
 #include "widgets/BroadcastImgShow.h"
 #include "tests/app/MainWindowTestSupport.h"
-#include "widgets/WaitingViewController.h"
 
 namespace zorva::app {
 namespace {
@@ -120,8 +119,6 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
          ASSERT_NE(chat.mTitle(), nullptr);
          EXPECT_EQ(chat.mTitle()->text(), "Band");
        }},
-      {"about", [](MainWindow& w, auto&) { w.switchToAboutView(); }, "AboutViewController",
-       nib("AboutViewController"), {}},
       {"bind mobile", [](MainWindow& w, auto&) { w.switchToBindMobileView(); }, "BindMobileController",
        nib("BindMobileController"), {},
        [](ui::ViewController& s) {
@@ -130,13 +127,6 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
        }},
       {"take picture", [](MainWindow& w, auto&) { w.switchToTakePictureView(); }, "TakePictureViewController",
        nib("TakePictureView"), {}},
-      {"clip album picture", [](MainWindow& w, auto&) { w.switchToClipPhotoAlbumView(5); },
-       "TakePictureViewController", nib("TakePictureView"),
-       {{"setTakeNewPicture NO", before}, {"setNeedToDoAction NO", before}, {"setPictureid 5", before},
-        {"refreshData", after}}},
-      {"select gender", [](MainWindow& w, auto&) { w.switchToSelectGenderView(1, "男"); },
-       "SeleterGenderViewController", nib("SeleterGenderView"),
-       {{"setSelectType 1", before}, {"setSelectedValue 男", before}, {"refreshData", after}}},
       {"search friend", [](MainWindow& w, auto&) { w.switchToSearchNewFriendView(); },
        "SearchNewFriendViewController", nib("SearchNewFriendViewController"), {},
        [](ui::ViewController& s) {
@@ -192,8 +182,6 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
       {"one-key result", [](MainWindow& w, auto&) { w.switchToOneKeyRegOk(Value{{"passport", "p"}}); },
        "OneKeyRegOk", nib("OneKeyRegOk"), {{R"(Reload {"passport":"p"})", after}},
        [](ui::ViewController& s) { EXPECT_EQ(dynamic_cast<OneKeyRegOk&>(s).accountLabel().text(), "帐号：p"); }},
-      {"push settings", [](MainWindow& w, auto&) { w.switchToSetPushView(); }, "SetPushViewController",
-       nib("SetPushViewController"), {{"reload", after}}},
       {"remark", [](MainWindow& w, auto&) { w.switchToRemarkView(7); }, "RemarkViewController",
        nib("RemarkViewController"), {{"setUid 7", before}}},
       {"publish recording", [](MainWindow& w, auto&) { w.switchToPublishRecordView("a.rec", 2); },
@@ -231,10 +219,6 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
        nib("MySettingController"), {{"setUid 7", before}}},
       {"anti-disturb", [](MainWindow& w, auto&) { w.switchToAntiDisturb(); }, "AntiDisturbMainViewController",
        nib("AntiDisturbMainViewController"), {{"fetchLatestSettingFromServer", after}}},
-      {"anti-disturb level", [](MainWindow& w, auto&) { w.switchToAntiDisturbLowestExp(); },
-       "AntiDisturbLowestExpViewController", nib("AntiDisturbLowestExpViewController"), {{"refreshShow", after}}},
-      {"anti-disturb question", [](MainWindow& w, auto&) { w.switchToAntiDisturbQuestion(); },
-       "AntiDisturbQuestionViewController", nib("AntiDisturbQuestionViewController"), {{"refreshShow", after}}},
       {"local recordings", [](MainWindow& w, auto&) { w.switchToLocalRecordListView(1); },
        "LocalRecordingListViewController", nib("LocalRecordingListViewController"),
        {{"setNCurrentSelectedView 1", before}}},
@@ -311,42 +295,18 @@ TEST_F(MainWindowOpenersTest, TheOwnRecordingsComeBackOnTheRecordingsPageAlready
   EXPECT_TRUE(page.backBySwitchOrPop());
 }
 
-TEST_F(MainWindowOpenersTest, WaitingOverlayIsLaidOverTheTopScreenNotPushed) {
-  window->switchToAboutView();
-  settle();
-  auto overlay = window->switchToWaitingView("请稍候", 10);
-  ASSERT_NE(overlay, nullptr);
-  EXPECT_EQ(overlay->text, "请稍候");
-  EXPECT_EQ(overlay->timeoutInterval, 10);
-  EXPECT_EQ(stackClasses(), (std::vector<std::string>{"TabViewController", "AboutViewController"}));
-  EXPECT_EQ(overlay->view().superview(), &window->getTopViewController()->view());
-}
-
-TEST_F(MainWindowOpenersTest, WaitingOverlayTimesOutAlsoWhenItsOpenerKeptNoReference) {
-  window->switchToAboutView();
-  settle();
-  auto& screen = window->getTopViewController()->view();
-  const auto before = screen.subviews().size();
-  window->switchToWaitingView("请稍候", 10);  // the result is dropped at once
-  EXPECT_EQ(screen.subviews().size(), before + 1);
-  advance(std::chrono::seconds(9));
-  EXPECT_EQ(screen.subviews().size(), before + 1);
-  advance(std::chrono::seconds(2));
-  EXPECT_EQ(screen.subviews().size(), before);
-}
-
 TEST_F(MainWindowOpenersTest, ARegisteredScreenReplacesItsStandIn) {
-  struct RealAbout : StandInScreen {
+  struct RealSettings : StandInScreen {
     using StandInScreen::StandInScreen;
   };
   int made = 0;
-  window->screens().add("AboutViewController", [&](const ScreenInit& init) {
+  window->screens().add("MySettingController", [&](const ScreenInit& init) {
     ++made;
-    return std::make_shared<RealAbout>(init);
+    return std::make_shared<RealSettings>(init);
   });
-  window->switchToAboutView();
+  window->switchToBuddySettingView(7);
   EXPECT_EQ(made, 1);
-  EXPECT_NE(dynamic_cast<RealAbout*>(window->getTopViewController()), nullptr);
+  EXPECT_NE(dynamic_cast<RealSettings*>(window->getTopViewController()), nullptr);
   // Every class the facade or the tabs make has a line in the screens table.
   for (const char* name : {"FriendsViewController", "ChannelNavController", "SelfSettingViewController",
                            "NewLoginController", "PhoneCallController", "RecordingDetailViewController"}) {
