@@ -43,7 +43,6 @@ class OperationQueue {
   void cancelAll();
   void waitUntilAllFinished();
   std::size_t operationCount() const;
-  int maxConcurrent() const { return maxConcurrent_; }
   const std::string& name() const { return name_; }
   // True on one of this queue's worker threads.
   bool isWorkerThread() const;

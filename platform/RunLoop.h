@@ -52,7 +52,6 @@ class Timer : public std::enable_shared_from_this<Timer> {
   // Stops the timer for good: once this returns on the loop's thread, the action never runs again.
   void invalidate();
   bool isValid() const { return valid_.load(); }
-  bool repeats() const { return repeats_; }
   Duration interval() const { return interval_; }
   TimePoint fireDate() const;
 

@@ -91,8 +91,6 @@ class SwitchViewPort {
   virtual void switchViewAnimated(std::shared_ptr<ui::ViewController> controller, bool animated = true) = 0;
   virtual void popAndShowViewFromStack() = 0;
   virtual void popAndShowViewFromStackNoAnimated() = 0;
-  void switchToPreviousView() { popAndShowViewFromStack(); }
-  void switchToPreviousViewNoAnimated() { popAndShowViewFromStackNoAnimated(); }
   virtual ui::ViewController* getTopViewController() const = 0;
   // Does nothing: several screens call it after closing.
   virtual void refreshTabView() {}

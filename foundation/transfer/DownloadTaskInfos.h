@@ -18,7 +18,6 @@ class DownloadImageTaskInfo : public TaskInfo {
   bool needsTargetFile() const override { return true; }
 
   bool mDirectDownload = false;
-  bool mIsDownloadingSingerCard = false;
 };
 
 class DownloadAlbumTaskInfo : public DownloadImageTaskInfo {

@@ -117,20 +117,6 @@ bool NetworkTaskMgr2::addDownloadImageTask(const std::string& url, Value values,
   return addDownloadTask(task);
 }
 
-bool NetworkTaskMgr2::addDownloadSingerCardImageTask(const std::string& url, Value values, const std::string& action,
-                                                     bool directDown,
-                                                     const std::shared_ptr<NetworkTaskDelegate>& delegate) {
-  if (isTaskAlreadyExisted(url)) return false;
-  auto task = std::make_shared<DownloadImageTaskInfo>();
-  task->mKey = task->mUrl = url;
-  task->mAction = action;
-  task->mDict = std::move(values);
-  task->mDirectDownload = directDown;
-  task->mIsDownloadingSingerCard = true;
-  setDelegate(*task, delegate);
-  return addDownloadTask(task);
-}
-
 bool NetworkTaskMgr2::addDownloadAlbumTask(std::int32_t uid, std::int32_t picId, const std::string& type,
                                            Value values, const std::string& action,
                                            const std::shared_ptr<NetworkTaskDelegate>& delegate) {

@@ -81,7 +81,6 @@ class Image {
   Size size() const { return size_; }
   // The name it was made with (empty for files and bitmaps).
   const std::string& resourceName() const { return name_; }
-  ImageKind kind() const { return kind_; }
   bool isPlaceholder() const { return placeholder_; }
 
   // A copy that stretches only its middle: the left cap is kept on both sides (the right cap is

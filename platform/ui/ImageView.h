@@ -26,7 +26,6 @@ class ImageView : public View {
 
   std::shared_ptr<const Image> image() const { return image_; }
   void setImage(std::shared_ptr<const Image> image);
-  std::shared_ptr<const Image> highlightedImage() const { return highlightedImage_; }
   void setHighlightedImage(std::shared_ptr<const Image> image);
   bool highlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted);
@@ -82,10 +81,7 @@ class ActivityIndicatorView : public View {
   void startAnimating();
   void stopAnimating();
   bool isAnimating() const { return animating_; }
-  bool hidesWhenStopped() const { return hidesWhenStopped_; }
   void setHidesWhenStopped(bool hides);
-  // The spoke drawn brightest now (0..11), turning while animating.
-  int phase() const { return phase_; }
 
   Size sizeThatFits(Size size) const override;
   void drawContent(Canvas& canvas) const override;

@@ -24,25 +24,18 @@ class Label : public View {
   Color textColor() const { return textColor_; }
   void setTextColor(Color color);
   // Used while highlighted, when set (alpha above 0).
-  Color highlightedTextColor() const { return highlightedTextColor_; }
   void setHighlightedTextColor(Color color);
   bool highlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted);
-  Color shadowColor() const { return shadowColor_; }
   void setShadowColor(Color color);
-  Size shadowOffset() const { return shadowOffset_; }
   void setShadowOffset(Size offset);
-  TextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(TextAlignment alignment);
   // 0: as many as fit.
   int numberOfLines() const { return numberOfLines_; }
   void setNumberOfLines(int lines);
-  LineBreak lineBreakMode() const { return lineBreak_; }
   void setLineBreakMode(LineBreak mode);
   // Single-line labels only: the font shrinks (not below the minimum) until the text fits the width.
-  bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
   void setAdjustsFontSizeToFitWidth(bool adjusts);
-  double minimumFontSize() const { return minimumFontSize_; }
   void setMinimumFontSize(double size);
   bool enabled() const { return enabled_; }
   void setEnabled(bool enabled);

@@ -19,7 +19,6 @@ class PageControl : public Control {
   PageControl();
   explicit PageControl(Rect frame);
 
-  int numberOfPages() const { return pages_; }
   void setNumberOfPages(int pages);
   int currentPage() const { return current_; }
   // Kept within 0 .. numberOfPages - 1.

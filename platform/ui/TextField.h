@@ -44,7 +44,6 @@ class TextField : public Control, public TextInput {
   void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
 
-  std::shared_ptr<const Image> background() const { return background_; }
   void setBackground(std::shared_ptr<const Image> image);
   TextBorderStyle borderStyle = TextBorderStyle::None;
   Color placeholderColor = Color::rgb255(179, 179, 179);

@@ -84,7 +84,6 @@ class ViewController : public Responder {
   // Drops the view when it is not in a window (viewDidUnload follows).
   virtual void didReceiveMemoryWarning();
   enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
-  Appearance appearance() const { return appearance_; }
   // True from viewWillAppear until viewWillDisappear.
   bool isVisible() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared; }
 
