@@ -27,12 +27,12 @@ class ChatMediaServer;
 class ChatWorld {
  public:
   struct Options {
-    std::vector<std::uint32_t> people;
+    std::vector<std::uint32_t> people{};
     std::uint32_t pictureSender = 0;
     std::chrono::milliseconds delay{1500};
     ChatMediaServer* media = nullptr;  // null: no picture and no voice note
     // The world's own voice note, a whole voice-note file (empty: none).
-    std::string voiceNote;
+    std::string voiceNote{};
     // Whether a user is away now, read on the peer's loop (none: nobody is).
     std::function<bool(std::uint32_t uid)> away = nullptr;
     std::uint32_t animationSender = 0;  // 0: nobody sends the animated picture
