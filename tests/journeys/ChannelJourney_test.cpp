@@ -64,6 +64,10 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitForWorld("flower from 10001 to 8710"));  // a singer of the world
   EXPECT_TRUE(world().did("2 given, 0 left"));
   ASSERT_TRUE(tap("大家好", true));  // a touch on the text page puts the keyboard away
+  // With none left, a tap on the flower button (on its count: the speaker's row in the queue shows a
+  // flower picture now too) says on the text page when the next one comes.
+  ASSERT_TRUE(tap("0"));
+  ASSERT_TRUE(waitFor("鲜花数量不足！还有", kDefaultLimit, true)) << screenTexts();
 
   // The members' lines come in turn: the one before "下一首谁来唱？" holds a word of the service's
   // sensitive-word list and never shows.
