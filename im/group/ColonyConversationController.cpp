@@ -241,11 +241,8 @@ void ColonyConversationController::LoadDlgMsg(bool needScroll) {
 void ColonyConversationController::retrieveAndAddUnreadMessageFromDB() {
   if (!store()) return;
   auto unread = store()->getColonyUnreadMsg(mColonyId_).value_or(std::vector<DBColonyMsg>{});
-  bool atEnd = false;
-  if (mDlgTable) {
-    const auto visible = mDlgTable->indexPathsForVisibleRows();
-    atEnd = !visible.empty() && visible.back().row == rowCount() - 1;
-  }
+  // Asked before the rows grow: a reader at the newest line follows the new ones down.
+  const bool atEnd = showsNewestRow();
   // Rows already shown (a message stored while the page was loading) are not added twice.
   std::erase_if(unread, [&](const DBColonyMsg& message) {
     return std::any_of(mColonyModel_.begin(), mColonyModel_.end(),
@@ -267,6 +264,17 @@ void ColonyConversationController::retrieveAndAddUnreadMessageFromDB() {
   }
   if (atEnd) scrollToBottom(true);
   storeUnreadColonyCount();
+}
+
+bool ColonyConversationController::showsNewestRow() {
+  if (!mDlgTable) return false;
+  // The list's geometry as it stands now, not the cells drawn last: a burst may come before the
+  // list has drawn the rows before it, and an empty list has no cells at all.
+  mDlgTable->layoutIfNeeded();
+  const int rows = mDlgTable->numberOfRowsInSection(0);
+  if (rows == 0) return true;
+  const Rect newest = mDlgTable->rectForRowAtIndexPath(IndexPath{0, rows - 1});
+  return newest.minY() < mDlgTable->contentOffset().y + mDlgTable->bounds().size.height;
 }
 
 void ColonyConversationController::storeUnreadColonyCount() {

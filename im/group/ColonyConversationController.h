@@ -129,6 +129,9 @@ class ColonyConversationController : public BaseConversationController, public u
   std::string senderName(const DBColonyMsg& message) const;
   std::int32_t wallSeconds() const;
   void storeUnreadColonyCount();
+  // Whether the reader sees (a part of) the newest row, or the list is empty: new lines then bring
+  // the list down with them; a reader scrolled up to older lines stays there.
+  bool showsNewestRow();
 
   std::shared_ptr<GroupHost> host_;
   std::int32_t mColonyId_ = 0;

@@ -1,9 +1,9 @@
-// Long histories. The group's: a member writes more lines than the chat shows at once; opened
-// again, the chat shows the latest page, and pulling the list down at its top brings the older
-// lines; one of them is swiped away, another copied and sent on, the copy naming its writer. A
-// buddy's: more lines than a page arrive
-// while the chat is closed; the chat opens on the latest, "查看历史消息" at its top brings the
-// first ones, and an answer from there goes out.
+// Long histories. The group's: a member writes more lines than the chat shows at once, and the
+// open chat follows them to the last; opened again, the chat shows the latest page, and pulling
+// the list down at its top brings the older lines; one of them is swiped away, another copied and
+// sent on, the copy naming its writer. A buddy's: more lines than a page arrive while the chat is
+// closed; the chat opens on the latest, "查看历史消息" at its top brings the first ones, and an
+// answer from there goes out.
 #include <string>
 
 #include "tests/journeys/Journey.h"
@@ -34,11 +34,12 @@ TEST_F(LongHistoryJourney, GroupsOlderLinesComeWithAPullThenOneIsDeletedAndOneCo
   ASSERT_TRUE(scrollToAndTap("我的群 (", true));
   ASSERT_NO_FATAL_FAILURE(openTheGroup());
 
-  // More lines than a page, written while the chat is open; the reader scrolls down to the last.
+  // More lines than a page, written while the chat is open: the chat follows them down, so the
+  // last shows without the reader scrolling and the first has gone up out of sight.
   constexpr int kLines = 32;
   for (int n = 1; n <= kLines; ++n) world().group().memberWrites(1002, line(n));
-  ASSERT_TRUE(waitFor(line(1), kDefaultLimit, true));
-  ASSERT_TRUE(scrollUntil(line(kLines), 40, true));
+  ASSERT_TRUE(waitFor(line(kLines), kDefaultLimit, true));
+  EXPECT_FALSE(shows(line(1), true));
 
   // Opened again: the latest page, without the first lines.
   ASSERT_TRUE(back());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "foundation/files/MediaFiles.h"
@@ -235,6 +236,60 @@ TEST_F(GroupScreenTest, PullToRefreshKeepsTheRowsInPlace) {
   EXPECT_EQ(chat.mLastPageRowId(), 10);
   EXPECT_FALSE(chat.mHasMoreSeg());
   EXPECT_EQ(chat.colonyModel().front().text, "第0条");
+}
+
+// ---- arrivals
+
+// Lines that arrive while the chat is open: a reader at the newest line (or with nothing to read
+// yet) keeps seeing the newest line, however many come in one notice; one who scrolled up to older
+// lines stays where they were.
+TEST_F(GroupScreenTest, ArrivalsFollowTheReaderAtTheNewestLineOnly) {
+  struct Case {
+    const char* name;
+    int shown;        // lines stored before the chat opens
+    bool scrolledUp;  // the reader scrolled to the top before the lines come
+    int burst;        // lines stored before the screen hears of them
+    int notices;      // notices they come with, without the screen drawing in between
+    bool follows;
+  };
+  const Case cases[] = {
+      {"an empty chat, a burst of twenty", 0, false, 20, 1, true},
+      {"an empty chat, twenty in two notices", 0, false, 20, 2, true},
+      {"a few lines, a burst of twenty", 3, false, 20, 1, true},
+      {"a full page at its foot, one line", 30, false, 1, 1, true},
+      {"a full page at its foot, a burst of twenty", 30, false, 20, 1, true},
+      {"a full page scrolled to the top, a burst of twenty", 30, true, 20, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.store->exeSql("delete from t_colony_msg");
+    const auto t = now();
+    for (int i = 0; i < c.shown; ++i) storedLine(1001, "小明", "旧" + std::to_string(i), t - 600 + i);
+    auto& chat = openGroup();
+    auto& table = *chat.mDlgTable;
+    if (c.scrolledUp) table.setContentOffset(ui::Point{0, 0});
+    driver->settle();
+    const double before = table.contentOffset().y;
+
+    int stored = 0;
+    for (int notice = 0; notice < c.notices; ++notice) {
+      for (; stored < c.burst * (notice + 1) / c.notices; ++stored)
+        storedLine(1002, "小红", "新" + std::to_string(stored), t + stored, MessageState::kUnread);
+      chat.BizNotificationToUI(0, pb::ZProto_TypeImForumMsgReceivedReq, {});
+    }
+    driver->advanceSeconds(1);
+    ASSERT_EQ(chat.rowCount(), std::min(c.shown, 25) + c.burst);
+    ASSERT_EQ(chat.colonyModel().back().text, "新" + std::to_string(c.burst - 1));
+    const int last = chat.rowCount() - 1;
+    const ui::Rect newest = table.rectForRowAtIndexPath({0, last});
+    const double top = table.contentOffset().y, bottom = top + table.bounds().size.height;
+    const bool newestShows = newest.minY() >= top && newest.maxY() <= bottom && table.cellForRowAtIndexPath({0, last});
+    EXPECT_EQ(newestShows, c.follows) << "newest row " << newest.minY() << ".." << newest.maxY() << ", shown " << top
+                                      << ".." << bottom;
+    if (!c.follows) {
+      EXPECT_EQ(top, before) << "the reader's place is kept";
+    }
+  }
 }
 
 // ---- the window state and the block switch
