@@ -151,27 +151,4 @@ void HttpClient::sendAsync(HttpRequest request, OperationQueue& queue, RunLoop& 
   });
 }
 
-MultipartForm::MultipartForm(std::string boundary) : boundary_(std::move(boundary)) {}
-
-void MultipartForm::addField(std::string_view name, std::string_view value) {
-  parts_ += "--" + boundary_ + "\r\n";
-  parts_ += "Content-Disposition: form-data; name=\"" + std::string(name) + "\"\r\n\r\n";
-  parts_.append(value);
-  parts_ += "\r\n";
-}
-
-void MultipartForm::addFile(std::string_view name, std::string_view fileName, std::string_view contentType,
-                            std::string_view bytes) {
-  parts_ += "--" + boundary_ + "\r\n";
-  parts_ += "Content-Disposition: form-data; name=\"" + std::string(name) + "\"; filename=\"" + std::string(fileName) +
-            "\"\r\n";
-  parts_ += "Content-Type: " + std::string(contentType) + "\r\n\r\n";
-  parts_.append(bytes);
-  parts_ += "\r\n";
-}
-
-std::string MultipartForm::body() const { return parts_ + "--" + boundary_ + "--\r\n"; }
-
-std::string MultipartForm::contentType() const { return "multipart/form-data; boundary=" + boundary_; }
-
 }  // namespace zorva

@@ -61,22 +61,4 @@ class HttpClient {
   static void sendAsync(HttpRequest request, OperationQueue& queue, RunLoop& deliverOn, Completion completion);
 };
 
-// A multipart/form-data body with a fixed boundary.
-class MultipartForm {
- public:
-  explicit MultipartForm(std::string boundary);
-
-  void addField(std::string_view name, std::string_view value);
-  void addFile(std::string_view name, std::string_view fileName, std::string_view contentType,
-               std::string_view bytes);
-  // The body with its closing boundary.
-  std::string body() const;
-  std::string contentType() const;
-  const std::string& boundary() const { return boundary_; }
-
- private:
-  std::string boundary_;
-  std::string parts_;
-};
-
 }  // namespace zorva

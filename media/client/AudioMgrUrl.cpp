@@ -78,6 +78,9 @@ bool AudioMgr::startSocRecord(const std::string& path, SocAudioRecordProtocol* d
 bool AudioMgr::stopSocRecord(std::uint32_t* total_ms) {
   std::uint32_t total = 0;
   const bool ok = studio_.RecordStop(&total, nullptr) == 1;
+  // The caller is done with the take and learns its end from the answer; a studio report still on
+  // its way to the main thread must not reach a delegate that may be gone by then.
+  soc_record_delegate_ = nullptr;
   Utils::logf(LogModule::kAudio, LogLevel::kDebug, "stopSocRecord with totalTime:{}", total);
   if (!ok) log(LogLevel::kError, "stopSocRecord failed!!! ");
   if (ok && total_ms) *total_ms = total;

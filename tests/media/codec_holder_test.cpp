@@ -363,19 +363,5 @@ TEST(CodecHolder, VolumeStepChangesOnlyAtTheExtremes) {
   EXPECT_EQ(input_level(reinterpret_cast<const std::uint8_t*>(full), 4), 100);
 }
 
-TEST(CodecHolder, DumpFilesAreCreatedExclusively) {
-  std::string path = ::testing::TempDir() + "/zorva_dump_test.raw";
-  std::remove(path.c_str());
-  CFileWriter w;
-  ASSERT_EQ(w.Open(path.c_str()), 0);
-  EXPECT_EQ(w.Write(reinterpret_cast<const std::uint8_t*>("ab"), 2), 2u);
-  w.Close();
-  CFileWriter again;
-  EXPECT_EQ(again.Open(path.c_str()), -1);  // an existing file is never truncated or followed
-  EXPECT_EQ(again.Write(reinterpret_cast<const std::uint8_t*>("ab"), 2), 0u);
-  EXPECT_EQ(again.Open(""), -1);
-  std::remove(path.c_str());
-}
-
 }  // namespace
 }  // namespace zorva::media

@@ -23,6 +23,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/MultipartForm.h"
 
 namespace zorva {
 namespace {
@@ -208,7 +209,7 @@ TEST_F(HttpClientTest, CompressedAnswersAreDecoded) {
 }
 
 TEST_F(HttpClientTest, MultipartFormIsSentByteForByte) {
-  MultipartForm form("0xKhTmLbOuNdArY");
+  test::MultipartForm form("0xKhTmLbOuNdArY");
   form.addField("uid", "12345");
   form.addFile("file", "a.jpg", "image/jpeg", std::string("\xff\xd8\x00\x01", 4));
   std::string expectedBody =

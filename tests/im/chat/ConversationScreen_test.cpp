@@ -18,7 +18,7 @@
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
-#include "media/client/AudioAdapters.h"
+#include "tests/media/support/DeviceAudioPorts.h"
 #include "media/client/AudioMgr.h"
 #include "media/device/AudioDevice.h"
 #include "media/device/Wav.h"

@@ -243,6 +243,39 @@ TEST_F(UrlPlayback, StudioRecordingThroughTheManager) {
   EXPECT_FALSE(mgr.prepareSocReplay("", nullptr));
 }
 
+// The panel that stops a take is done with it and may be gone by the time the main thread runs: a
+// report of the studio still on its way (the take reached its limit, or its file failed as it was
+// closed) must not reach it.
+TEST_F(UrlPlayback, AStoppedTakeReportsNothingMoreToItsPanel) {
+  struct RecordStops : SocAudioRecordProtocol {
+    std::vector<int> reasons;
+    void onRecordStopped(int reason) override { reasons.push_back(reason); }
+  };
+  client->queue_posts = true;
+  AudioMgr mgr(ports);
+  const auto path = (dir / "rec.zrec").string();
+  {
+    auto stops = std::make_unique<RecordStops>();
+    ASSERT_TRUE(mgr.startSocRecord(path, stops.get(), nullptr));
+    clock->advance(20ms);
+    studio->RecordFeed(testing::packet_buffer(4, 21, 0), nullptr);
+    clock->advance(360000ms);
+    studio->RecordFeed(testing::packet_buffer(4, 21, 1), nullptr);  // the limit: the studio ends the take
+    ASSERT_EQ(client->posts.size(), 1u);
+    EXPECT_FALSE(mgr.stopSocRecord(nullptr));  // the panel's own stop comes second
+    EXPECT_TRUE(stops->reasons.empty());
+  }  // the panel goes
+  client->run_posts();
+
+  // A panel still recording hears the studio's report.
+  RecordStops live;
+  ASSERT_TRUE(mgr.startSocRecord(path, &live, nullptr));
+  clock->advance(360020ms);
+  studio->RecordFeed(testing::packet_buffer(4, 21, 2), nullptr);
+  client->run_posts();
+  EXPECT_EQ(live.reasons, std::vector<int>{3});
+}
+
 // A take opened only to be exported is stopped with nothing replaying, and an editor closes
 // before it prepares: the calls answer no, the channel voice is left alone, and nothing is
 // reported as an error.

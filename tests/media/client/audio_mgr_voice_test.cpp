@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "media/base/MediaClock.h"
-#include "media/client/AudioAdapters.h"
+#include "tests/media/support/DeviceAudioPorts.h"
 #include "media/client/AudioMgr.h"
 #include "media/client/EngineStreamPort.h"
 #include "media/device/Wav.h"

@@ -3,7 +3,7 @@
 // what was recorded.
 #include <gtest/gtest.h>
 
-#include "media/client/AudioAdapters.h"
+#include "tests/media/support/DeviceAudioPorts.h"
 #include "media/client/EngineStreamPort.h"
 #include "media/device/EntryPool.h"
 #include "media/device/Wav.h"

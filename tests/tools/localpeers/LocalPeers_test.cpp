@@ -17,6 +17,7 @@
 #include "tests/media/support/ChannelFixture.h"
 #include "platform/HttpClient.h"
 #include "tests/service/support/PeerBizFixture.h"
+#include "tests/support/MultipartForm.h"
 #include "tests/support/TempDir.h"
 #include "tools/servicepeer/WorldUsers.h"
 
@@ -271,7 +272,7 @@ TEST(LocalPeersUploads, ChunksProgressAndSaveSurviveARestart) {
     return HttpClient::send(request).body;
   };
   auto postChunk = [](const std::string& url, int block, const std::string& bytes) {
-    MultipartForm form("b0undary");
+    test::MultipartForm form("b0undary");
     form.addField("block", std::to_string(block));
     form.addFile("file1", "7_1.rec", "application/octet-stream", bytes);
     HttpRequest request;
