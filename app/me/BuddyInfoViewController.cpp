@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
+#include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
@@ -45,6 +46,7 @@ BuddyInfoViewController::~BuddyInfoViewController() {
     services_.client->signalPortraitDownloaded.disconnectAll(this);
     services_.client->signalUpdatePortrait1X1Ack.disconnectAll(this);
   }
+  if (connected_ && services_.biz) services_.biz->removeListener(this);
 }
 
 std::int32_t BuddyInfoViewController::uid() const { return user_ ? user_->userInfo.uid : 0; }
@@ -66,6 +68,9 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     services_.client->signalPortrait1x1Ack.connect(self, &BuddyInfoViewController::onPortraitAck);
     services_.client->signalPortraitDownloaded.connect(self, &BuddyInfoViewController::onPortraitDownloaded);
     services_.client->signalUpdatePortrait1X1Ack.connect(self, &BuddyInfoViewController::onOwnPortraitUpdated);
+    if (services_.biz)
+      services_.biz->addProtocolListener(self, {pb::ZProto_TypeImBuddyAdded, pb::ZProto_TypeImRemoveBuddyAck,
+                                                pb::ZProto_TypeImMoveToBlackAck});
     connected_ = true;
   }
   // The secretary's record is the application's own: nothing is asked for it.
@@ -105,6 +110,12 @@ bool BuddyInfoViewController::isSelf() const {
 }
 
 void BuddyInfoViewController::onImidAck() { reloadRow(); }
+
+void BuddyInfoViewController::BizNotificationToUI(std::int32_t /*result*/, std::int32_t /*uri*/,
+                                                  const BizDataArray& /*data*/) {
+  // The store holds the buddies as the answer left them.
+  if (isViewLoaded()) refresh();
+}
 
 void BuddyInfoViewController::reloadRow() {
   if (!user_) return;

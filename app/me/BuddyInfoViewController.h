@@ -8,7 +8,8 @@
 // delete the buddy (after a question); put the user on the black list (a guest is asked to log in
 // instead). Every time it is given a user it
 // asks the service for the user's information, IM number and details (not for the secretary,
-// whose stored record is shown as it is) and redraws from the stored row as each answer comes.
+// whose stored record is shown as it is) and redraws from the stored row as each answer comes; its
+// buttons follow the user becoming a buddy or ceasing to be one while it shows.
 // Main thread.
 
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "service/biz/BizNotifications.h"
+#include "service/biz/ImBizNotificationToUIDelegate.h"
 #include "protocol/messages/profile/Profile.pb.h"
 #include "store/ColonyRecords.h"
 #include "store/DBTUser.h"
@@ -42,6 +44,7 @@ namespace zorva::app {
 class BuddyInfoViewController : public ui::ViewController,
                                 public ui::AlertViewDelegate,
                                 public ui::ActionSheetDelegate,
+                                public ImBizNotificationToUIDelegate,
                                 public SwitchableScreen {
   ZORVA_UI_CLASS(BuddyInfoViewController, ViewController)
  public:
@@ -93,6 +96,9 @@ class BuddyInfoViewController : public ui::ViewController,
   using ui::AlertViewDelegate::didDismissWithButtonIndex;
   void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
   void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
+  // A user became a buddy or stopped being one (a request confirmed while the page shows, a
+  // removal, the black list): the buttons follow.
+  void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
 
   ui::Label& titleLabel() { return *title_; }
   ui::Label& nameLabel() { return *name_; }

@@ -444,6 +444,27 @@ TEST_F(MeScreensTest, ABuddysProfileDeletesAfterTheQuestionAndPutsOnTheBlackList
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMoveToBlackReq)[0].immovetoblackreq().uid(), 1001u);
 }
 
+// A request confirmed while the stranger's profile shows makes the user a buddy there and then: the
+// page offers the remark and the removal, no second request.
+TEST_F(MeScreensTest, AProfileFollowsTheUserBecomingABuddy) {
+  addUser(87101, "小雨");
+  window->showFriendOrStrangerInfoViewByUid(87101);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  ASSERT_FALSE(profile.addButton().hidden());
+  ASSERT_TRUE(profile.remarkButton().hidden());
+
+  pb::ZProto added;
+  added.set_uri(pb::ZProto_TypeImBuddyAdded);
+  added.mutable_imbuddyadded()->mutable_buddyinfo()->mutable_userinfo()->set_uid(87101);
+  added.mutable_imbuddyadded()->mutable_buddyinfo()->mutable_userinfo()->set_nickname("小雨");
+  arrive(added);
+  ASSERT_TRUE(store.store->IsFriend(87101));
+  EXPECT_TRUE(profile.addButton().hidden()) << "a buddy is not asked again";
+  EXPECT_FALSE(profile.remarkButton().hidden());
+  EXPECT_FALSE(profile.deleteButton().hidden());
+}
+
 TEST_F(MeScreensTest, AStrangerOnTheBlackListLeavesTheStrangersAtOnceAndAGuestIsAskedToLogIn) {
   addUser(30001, "阿杰");
   store.store->AddStrangerIfNeeded(30001);

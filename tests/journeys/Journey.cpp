@@ -881,6 +881,28 @@ void Journey::liftFinger() {
 
 bool Journey::shows(std::string_view text, bool partial) const { return find(text, partial, false) != nullptr; }
 
+bool Journey::showsInFront(std::string_view text) const {
+  // The screen a view belongs to: the root view of the nearest controller holding it, else its
+  // window (an alert's, a toast's).
+  const auto screenOf = [](const ui::View* view) {
+    while (!view->viewController() && view->superview()) view = view->superview();
+    return view;
+  };
+  if (!ui::Application::hasShared()) return false;
+  auto& application = ui::Application::shared();
+  // A touch on the text lands on its own screen (a button of that screen over the text counts).
+  return frontMost(
+             [&](const ui::View& view) {
+               const auto texts = journeyViewTexts(view);
+               if (std::find(texts.begin(), texts.end(), text) == texts.end()) return false;
+               ui::Point at;
+               if (!driver_->screenCenter(view, at)) return false;
+               const ui::View* hit = application.hitTest(at);
+               return hit && screenOf(hit) == screenOf(&view);
+             },
+             false) != nullptr;
+}
+
 int Journey::countShown(std::string_view text, bool partial) const {
   int count = 0;
   frontMost(

@@ -191,6 +191,10 @@ class Journey : public ::testing::Test {
 
   // --- what a person sees ---
   bool shows(std::string_view text, bool partial = false) const;
+  // Whether a view shows the text where a touch on it lands on its own screen: a text of the screen
+  // on top, not one of the screen under it that the top one covers (a page pushed over a profile
+  // showing the same word), nor one under an alert or a toast.
+  bool showsInFront(std::string_view text) const;
   bool showsImage(std::string_view imageName) const;
   // Taps the front-most picture that came from elsewhere (a chat's picture: an image view, at least
   // minWidth points wide, whose picture is none of the program's named images).

@@ -126,7 +126,7 @@ FriendsWorld::FriendsWorld(ServicePeer& peer, Options options) : options_(std::m
   });
   on(pb::ZProto_TypeImBuddyVerifyReq, [this](const pb::ZProto& request, SessionId session) {
     const auto uid = request.imbuddyverifyreq().uid();
-    auto user = userByUid(uid);
+    auto user = userWithRule(uid);
     if (!user) return;
     pb::ZProto reply;
     reply.set_uri(pb::ZProto_TypeImBuddyVerifyAck);
@@ -236,6 +236,13 @@ std::optional<FriendsWorld::User> FriendsWorld::userByImid(std::uint32_t imid) c
   return std::nullopt;
 }
 
+std::optional<FriendsWorld::User> FriendsWorld::userWithRule(std::uint32_t uid) const {
+  if (auto user = userByUid(uid)) return user;
+  const auto* named = findWorldUser(uid);
+  if (!named) return std::nullopt;
+  return User{uid, uid, named->nickname, named->signature, 0, 0, 0, false, "", "", ""};
+}
+
 void FriendsWorld::answerAddBuddy(const pb::ImAddBuddyReq& request, SessionId session) {
   const auto uid = request.inviteduid();
   handlers_.record("friend request to " + std::to_string(uid) + ": " + withoutPhoneBookMarker(request.verify()));
@@ -243,7 +250,7 @@ void FriendsWorld::answerAddBuddy(const pb::ImAddBuddyReq& request, SessionId se
   reply.set_uri(pb::ZProto_TypeImAddBuddyAck);
   auto* ack = reply.mutable_imaddbuddyack();
   ack->set_inviteduid(uid);
-  auto user = userByUid(uid);
+  auto user = userWithRule(uid);
   // 1: a buddy at once; 6: passed on, the peer confirms later; else refused.
   int response = 2;
   if (user) {

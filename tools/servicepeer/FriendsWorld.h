@@ -19,7 +19,8 @@ class AddressBookSource;
 namespace zorva::servicepeer {
 
 // Users to find and add, for an account signed in to the local peer: searches by account number
-// and their details, each user's verification rule and the answer to a request by that rule,
+// and their details, each user's verification rule and the answer to a request by that rule (the
+// world's other users, met in a channel say, have set none: they confirm requests),
 // the phone binding's query, the upload and matching of phone-book numbers, and one friend
 // request from a user of the world after each account login, whose acceptance makes that user a
 // buddy. Handlers and timers on the peer's loop.
@@ -54,7 +55,7 @@ class FriendsWorld {
     // The matching's result: 0 the users among the numbers, 6 the account has no bound number.
     int matchResult = 0;
     // Requests of these uris get no answer (a service that has gone quiet).
-    std::set<int> silentUris;
+    std::set<int> silentUris = {};
   };
 
   static constexpr std::uint32_t kRequester = 30005;
@@ -88,6 +89,9 @@ class FriendsWorld {
   void on(int uri, EnvelopeHandler handler);
   void answerAddBuddy(const pb::ImAddBuddyReq& request, SessionId session);
   std::optional<User> userByImid(std::uint32_t imid) const;
+  // Whom a friend request can be asked of: a user of the table, with the rule set there, else any
+  // other user of the world (the channel's members, say), who has set no rule.
+  std::optional<User> userWithRule(std::uint32_t uid) const;
 
   Options options_;
   // The signed-in account's own rule, as the last update left it (a verification text at first).
