@@ -49,6 +49,9 @@ RecordAudioView::RecordAudioView(ui::Rect frame) : ui::View(frame) {
 RecordAudioView::~RecordAudioView() {
   *alive_ = false;
   NotificationCenter::defaultCenter().removeObserver(this);
+  // Gone while its take runs (the room torn down under it): the take stops with it, so that the
+  // studio has no panel to report the take's end to.
+  if (recording() && screensHost().audio) screensHost().audio->stopSocRecord(nullptr);
   closeTimer();
 }
 

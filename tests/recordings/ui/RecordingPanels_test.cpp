@@ -199,6 +199,18 @@ TEST_F(RecordPanel, ClosingThrowsTheTakeAway) {
   EXPECT_EQ(audio->calls.back(), "stopSocRecord");
 }
 
+// A panel that goes while its take runs (the room torn down under it, not its close button) stops
+// the take: the studio must not report the take's end to a panel that no longer exists.
+TEST_F(RecordPanel, APanelGoingWhileItRecordsStopsItsTake) {
+  auto panel = open();
+  seconds(10);
+  ASSERT_TRUE(panel->recording());
+  const auto before = std::count(audio->calls.begin(), audio->calls.end(), "stopSocRecord");
+  panel->removeFromSuperview();
+  panel.reset();
+  EXPECT_EQ(std::count(audio->calls.begin(), audio->calls.end(), "stopSocRecord"), before + 1);
+}
+
 // What the publish screen says once it has started a take's upload.
 void announcePublished(const std::string& path) {
   NotificationCenter::defaultCenter().post(PublishAudioRecordController::kTakePublishedNotification, nullptr,
