@@ -386,7 +386,9 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   const auto sid = static_cast<std::int32_t>(notice.sid());
   const auto role = static_cast<std::int32_t>(notice.role());
   auto& model = *services_.channel;
-  if (sid == model.topAsid() || sid == model.topSid()) {
+  // The top channel goes by its id or by the short number the join answer gave (asid): a role
+  // there replaces all of the user's roles.
+  if (sid == model.asid() || sid == model.topSid()) {
     record->roles.clear();
     record->roles[sid] = role;
   } else if (role == 150) {

@@ -25,10 +25,10 @@ class CurrentChannelInfo {
   virtual ~CurrentChannelInfo() = default;
   virtual std::int32_t topSid() const = 0;
   virtual void setTopSid(std::int32_t sid) = 0;
-  virtual std::int32_t topAsid() const = 0;
   virtual std::int32_t currentSid() const = 0;
   // Also stamps the first-join time.
   virtual void setCurrentSid(std::int32_t sid) = 0;
+  // The short number the join answer gives the channel; the service names the top channel by it too.
   virtual std::int32_t asid() const = 0;
   virtual void setAsid(std::int32_t asid) = 0;
   virtual std::uint32_t timestamp() const = 0;

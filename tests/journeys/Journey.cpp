@@ -919,6 +919,20 @@ int Journey::countShown(std::string_view text, bool partial) const {
   return count;
 }
 
+bool Journey::heldInWindow(std::string_view text) const {
+  if (!ui::Application::hasShared()) return false;
+  const std::function<bool(const ui::View&)> holds = [&](const ui::View& view) {
+    for (const auto& held : journeyViewTexts(view))
+      if (held == text) return true;
+    for (const auto& child : view.subviews())
+      if (holds(*child)) return true;
+    return false;
+  };
+  for (ui::Window* window : ui::Application::shared().windows())
+    if (holds(*window)) return true;
+  return false;
+}
+
 ::testing::AssertionResult Journey::waitUntil(const std::function<bool()>& condition, std::string_view what,
                                               std::chrono::milliseconds limit) {
   settle();

@@ -205,6 +205,9 @@ class Journey : public ::testing::Test {
   std::optional<std::uint32_t> animatedPictureColour() const;
   // How many views show the text (or a text that holds it, when partial).
   int countShown(std::string_view text, bool partial = false) const;
+  // Whether a view in a window still holds the text, shown or not: a panel that fades out holds its
+  // texts until it is taken away (wait for that with waitUntil on !heldInWindow).
+  bool heldInWindow(std::string_view text) const;
   // The texts on screen, front window last, for failure messages.
   std::string screenTexts() const;
   // One line per view, for a failure message.

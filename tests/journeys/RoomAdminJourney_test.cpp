@@ -1,8 +1,8 @@
 // What the demonstration channel's administrator does to a person in the room, as the service tells
 // the client: the queue's controls (dragged onto it, a doubled turn, moved up and down, the
 // microphone silenced, off the queue, the queue closed, everyone off), the text rules (no text for
-// the person, managers only, made a manager), the flowers, a sub-channel's new name, a kick out of
-// a sub-channel and out of the channel.
+// the person, managers only, made a manager by either of the channel's ids), the flowers, a
+// sub-channel's new name, a kick out of a sub-channel and out of the channel.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -105,6 +105,20 @@ TEST_F(RoomAdminJourney, TheQueueAsTheAdministratorRunsIt) {
   ASSERT_TRUE(admin(Deed::KickAll, "the queue emptied"));
   ASSERT_TRUE(waitFor("当前无人排麦", kDefaultLimit, true));
   ASSERT_TRUE(waitFor("排 麦"));
+}
+
+// The service may name the channel in a role notice by the short number the join answer gave: the
+// person made a manager that way writes in a managers-only channel as well.
+TEST_F(RoomAdminJourney, AManagerByTheChannelsNumberWritesWhenOnlyManagersMay) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(enterTheRoom());
+
+  ASSERT_TRUE(admin(Deed::ManagersOnlyText, "managers only"));
+  ASSERT_TRUE(say("轮到我了吗"));
+  ASSERT_TRUE(waitFor("注意：此频道不允许发言", kDefaultLimit, true));
+  ASSERT_TRUE(shows("轮到我了吗")) << "a refused line stays in the field";
+  ASSERT_TRUE(admin(Deed::MakeManagerByNumber, "10001"));
+  ASSERT_TRUE(sendWithASmiley("轮到我了吗"));
 }
 
 TEST_F(RoomAdminJourney, TextRulesANewNameAndKicksOut) {

@@ -28,6 +28,7 @@ constexpr AdminDeedName kAdminDeedNames[] = {
     {RoomWorld::AdminDeed::DisableQueue, "disable"},
     {RoomWorld::AdminDeed::EnableQueue, "enable"},
     {RoomWorld::AdminDeed::MakeManager, "manager"},
+    {RoomWorld::AdminDeed::MakeManagerByNumber, "manager-by-number"},
     {RoomWorld::AdminDeed::DenyText, "deny-text"},
     {RoomWorld::AdminDeed::AllowText, "allow-text"},
     {RoomWorld::AdminDeed::ManagersOnlyText, "managers-text"},
@@ -229,12 +230,15 @@ bool RoomWorld::doAdminDeed(AdminDeed deed) {
       toChannel(disable);
       return noted(queueDisabled_ ? "the queue closed" : "the queue open");
     }
-    case AdminDeed::MakeManager: {
+    case AdminDeed::MakeManager:
+    case AdminDeed::MakeManagerByNumber: {
+      // The service names the top channel in a role notice by either of its ids.
+      const auto named = deed == AdminDeed::MakeManager ? top : options_.asid;
       for (const auto& [session, client] : anywhere) {
         auto role = adminEnvelope(pb::ZProto_TypeSessionUserRoleChanged);
         auto* notice = role.mutable_sessionuserrolechanged();
         notice->set_uid(client.uid);
-        notice->set_sid(top);
+        notice->set_sid(named);
         notice->set_role(pb::ChannelRole200);
         managers_.insert(client.uid);
         handlers_->send(session, role);

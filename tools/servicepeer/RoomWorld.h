@@ -47,6 +47,7 @@ class RoomWorld {
     DisableQueue,     // nobody lines up any more, and back
     EnableQueue,
     MakeManager,      // each client a manager of the channel (role 200)
+    MakeManagerByNumber,  // the same, the notice naming the channel by its short number
     DenyText,         // each client may not write in its sub-channel, and back
     AllowText,
     ManagersOnlyText, // only managers write in the top channel, and back

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 
 #include "service/incoming/IncomingResult.h"
@@ -42,6 +43,27 @@ class ChannelHandlersTest : public IncomingTest {
     ack.set_timestamp(1234);
     ack.add_mediaproxy()->set_ipv4(0x0100007f);
     return ack;
+  }
+  static pb::SessionUserRoleChanged roleNotice(std::uint32_t uid, std::uint32_t sid, int role) {
+    pb::SessionUserRoleChanged notice;
+    notice.set_uid(uid);
+    notice.set_sid(sid);
+    notice.set_role(static_cast<pb::ChannelRole>(role));
+    return notice;
+  }
+  struct RoleRow {
+    std::uint32_t sid;
+    int role;
+    std::map<std::int32_t, std::int32_t> expected;  // the member's roles after the notice
+  };
+  // Role notices for member 50, in order.
+  void expectRolesAfterNotices(std::initializer_list<RoleRow> rows) {
+    for (const RoleRow& row : rows) {
+      BizDataArray data;
+      EXPECT_EQ(dispatch(47, roleNotice(50, row.sid, row.role), data), 0);
+      EXPECT_EQ(data.size(), 1u);
+      EXPECT_EQ(store->members().GetRoleByUid(50)->roles, row.expected) << row.sid << "/" << row.role;
+    }
   }
 };
 
@@ -292,28 +314,24 @@ TEST_F(ChannelHandlersTest, RoleChangesFollowTheTopChannelAndManagerRules) {
   members.generateOneChannelMember(50);
   auto role = members.generateOneChannelRole(50);
   role->roles[20] = 25;
-  struct Row {
-    std::uint32_t sid;
-    int role;
-    std::map<std::int32_t, std::int32_t> expected;
-  };
-  for (const Row& row : {Row{20, 150, {{20, 25}, {10, 100}}}, Row{10, 200, {{10, 200}}}, Row{20, 88, {{10, 200}, {20, 88}}}}) {
-    pb::SessionUserRoleChanged notice;
-    notice.set_uid(50);
-    notice.set_sid(row.sid);
-    notice.set_role(static_cast<pb::ChannelRole>(row.role));
-    BizDataArray data;
-    EXPECT_EQ(dispatch(47, notice, data), 0);
-    EXPECT_EQ(data.size(), 1u);
-    EXPECT_EQ(members.GetRoleByUid(50)->roles, row.expected) << row.sid << "/" << row.role;
-  }
-  pb::SessionUserRoleChanged stranger;
-  stranger.set_uid(51);
-  stranger.set_sid(10);
-  stranger.set_role(pb::ChannelRole100);
+  expectRolesAfterNotices({{20, 150, {{20, 25}, {10, 100}}}, {10, 200, {{10, 200}}}, {20, 88, {{10, 200}, {20, 88}}}});
   BizDataArray data;
-  EXPECT_EQ(dispatch(47, stranger, data), 0);
+  EXPECT_EQ(dispatch(47, roleNotice(51, 10, 100), data), 0);
   EXPECT_TRUE(data.empty());
+}
+
+// The top channel's short number comes with the join answer; a role notice naming the channel by it
+// replaces the user's roles as one naming its id does, and a notice naming no channel replaces none.
+TEST_F(ChannelHandlersTest, ARoleForTheChannelsShortNumberHoldsForTheWholeChannel) {
+  BizDataArray joined;
+  ASSERT_EQ(dispatch(18, joinAck(0, 10), joined), 0);
+  ASSERT_EQ(model->asid(), 5);
+  auto& members = store->members();
+  members.generateOneChannelMember(50);
+  auto role = members.generateOneChannelRole(50);
+  role->roles[10] = 25;
+  role->roles[20] = 88;
+  expectRolesAfterNotices({{5, 200, {{5, 200}}}, {0, 100, {{5, 200}, {0, 100}}}, {10, 25, {{10, 25}}}});
 }
 
 TEST_F(ChannelHandlersTest, CapabilityCodesSetOneFlagEach) {
