@@ -1,6 +1,7 @@
 #include "recordings/FileService.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -34,18 +35,15 @@ fs::path ensured(fs::path folder) {
 
 FileService::FileService(Environment environment)
     : env_(std::move(environment)), cacheRoot_(env_.documents / "soc"), localRoot_(env_.documents / "soc_local") {
-  if (!env_.myUid) env_.myUid = [] { return 0; };
-  if (!env_.myImid) env_.myImid = [] { return 0; };
-  if (!env_.clock) env_.clock = Clock::system();
+  // The own folders are named by the signed-in user: without the user a take would be filed under
+  // nobody's folders and lost to the user's lists.
+  if (!env_.myUid || !env_.myImid)
+    throw std::invalid_argument("the recordings files need the signed-in user's uid and imid");
+  if (!env_.clock) throw std::invalid_argument("the recordings files need a clock");
 }
 
 std::shared_ptr<FileService> FileService::shareFileService() {
   std::lock_guard lock(sharedMutex);
-  if (!sharedService) {
-    Environment environment;
-    environment.documents = AppFolders::shared().documents();
-    sharedService = std::make_shared<FileService>(std::move(environment));
-  }
   return sharedService;
 }
 

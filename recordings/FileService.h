@@ -32,7 +32,7 @@ class FileService {
 
   struct Environment {
     Path documents;
-    // The signed-in user's uid and imid.
+    // The signed-in user's uid and imid (both required).
     std::function<std::int32_t()> myUid;
     std::function<std::int32_t()> myImid;
     TitleFilter titleFilter;
@@ -41,8 +41,10 @@ class FileService {
     Path tempPerformFile;
   };
 
+  // Throws std::invalid_argument without the user's uid and imid or the clock.
   explicit FileService(Environment environment);
 
+  // The service the recordings side installed (installRecordings); none until then.
   static std::shared_ptr<FileService> shareFileService();
   static void setShared(std::shared_ptr<FileService> service);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 
 #include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
@@ -99,8 +100,10 @@ std::shared_ptr<UploadRecordDelegate> UploadRecordDelegate::create(Environment e
 
 UploadRecordDelegate::UploadRecordDelegate(Environment environment) : env_(std::move(environment)) {
   if (env_.loop == nullptr) env_.loop = RunLoop::main();
-  if (!env_.myUid) env_.myUid = [] { return 0; };
-  if (!env_.netMediaType) env_.netMediaType = [] { return 0; };
+  // The folders of an upload are the signed-in user's, and the retry budget follows the link's
+  // network: neither has a safe guess.
+  if (!env_.files || !env_.loop || !env_.myUid || !env_.netMediaType)
+    throw std::invalid_argument("the recording upload needs its files, run loop, user's uid and network type");
 }
 
 void UploadRecordDelegate::observe() {

@@ -84,15 +84,16 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
     // Not owned: the request service keeps the delegate (SocBiz::setUploads).
     std::weak_ptr<SocBiz> soc;
     RunLoop* loop = nullptr;
-    // The signed-in user's uid: the folders of the upload.
+    // The signed-in user's uid: the folders of the upload (required).
     std::function<std::int32_t()> myUid;
-    // 1 when the service link last connected over Wi-Fi.
+    // 1 when the service link last connected over Wi-Fi (required).
     std::function<int()> netMediaType;
     // The shared manager when null.
     NetworkTaskMgr2* transfer = nullptr;
   };
 
   // Connects to the photo answers and observes the transfer results and reachability changes.
+  // Throws std::invalid_argument without the files, the uid or the network type (or any run loop).
   static std::shared_ptr<UploadRecordDelegate> create(Environment environment);
   ~UploadRecordDelegate() override;
   UploadRecordDelegate(const UploadRecordDelegate&) = delete;

@@ -34,7 +34,7 @@ std::shared_ptr<DBCenter>& centerSlot() {
 DBCenter::DBCenter(std::filesystem::path documents, std::filesystem::path resources, std::shared_ptr<StorePort> port)
     : documents_(std::move(documents)),
       resources_(std::move(resources)),
-      port_(port ? std::move(port) : std::make_shared<DetachedStorePort>()) {
+      port_(requiredStorePort(std::move(port), "the account database")) {
   channelDirectory_ = std::make_unique<ChannelDirectory>(documents_ / ChannelDirectory::kFileName, port_);
   members_ = std::make_unique<MemberRoleBuffer>(*this);
   subChannels_ = std::make_unique<SubChannelBuffer>(*this, documents_);
@@ -50,7 +50,8 @@ std::shared_ptr<DBCenter> DBCenter::ShareDBCenter() {
   auto& slot = centerSlot();
   if (!slot) {
     const auto& folders = AppFolders::shared();
-    slot = std::make_shared<DBCenter>(folders.documents(), folders.resources());
+    // Until the application's start-up installs its port (AppDelegate::installStartupPorts).
+    slot = std::make_shared<DBCenter>(folders.documents(), folders.resources(), std::make_shared<DetachedStorePort>());
   }
   return slot;
 }
@@ -67,7 +68,7 @@ std::shared_ptr<DBCenter> DBCenter::installed() {
 
 void DBCenter::setPort(std::shared_ptr<StorePort> port) {
   auto guard = lock();
-  port_ = port ? std::move(port) : std::make_shared<DetachedStorePort>();
+  port_ = requiredStorePort(std::move(port), "the account database");
   channelDirectory_->setPort(port_);
 }
 

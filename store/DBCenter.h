@@ -32,8 +32,8 @@ class DBCenter {
   static constexpr std::int32_t kSecyUid = 10;
   static constexpr std::int32_t kOnTopSearchUid = 9;
 
-  DBCenter(std::filesystem::path documents, std::filesystem::path resources,
-           std::shared_ptr<StorePort> port = nullptr);
+  // Throws std::invalid_argument without a port.
+  DBCenter(std::filesystem::path documents, std::filesystem::path resources, std::shared_ptr<StorePort> port);
   ~DBCenter();
   DBCenter(const DBCenter&) = delete;
   DBCenter& operator=(const DBCenter&) = delete;
@@ -47,6 +47,7 @@ class DBCenter {
   static void installFoundationPort(const std::shared_ptr<DBCenter>& store);
 
   StorePort& port() const { return *port_; }
+  // Throws std::invalid_argument when null.
   void setPort(std::shared_ptr<StorePort> port);
   // The own uid, for the operations that leave out the user's own rows.
   void setOwnUid(std::int32_t uid);

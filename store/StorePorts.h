@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,8 @@ struct DBTSubchannel;
 struct ChannelRole;
 
 // What the store asks of the layers above it (the messaging core, the screens' caches, the channel
-// model, the media files). The application installs its port at launch; until then the store holds
-// a DetachedStorePort.
+// model, the media files). Every store is made with its port; the shared stores, made on first use
+// before the application's start-up, hold a DetachedStorePort until the start-up installs its own.
 class StorePort {
  public:
   virtual ~StorePort() = default;
@@ -62,9 +64,10 @@ class StorePort {
   virtual bool isGuest() const = 0;
 };
 
-// The store's port before the application installs its own (and of stores that serve no screens,
-// such as the screen pictures' directory): nothing above it to ask or tell, no attributes, no
-// channel, no guest. The program's start-up check reports a store still holding it.
+// The stand-in the shared stores hold from their first use until the application's start-up installs
+// its port, and the port of stores that serve no screens (the screen pictures' stores): nothing above
+// it to ask or tell, no attributes, no channel, no guest. The program's start-up check reports a
+// shared store still holding it.
 class DetachedStorePort final : public StorePort {
  public:
   void queryUserPortrait(const std::vector<std::int32_t>&) override {}
@@ -86,5 +89,11 @@ class DetachedStorePort final : public StorePort {
   void pubTextFromServer(const std::string&, std::int32_t) override {}
   bool isGuest() const override { return false; }
 };
+
+// The port a store is given, refused when there is none: a store never guesses what is above it.
+inline std::shared_ptr<StorePort> requiredStorePort(std::shared_ptr<StorePort> port, const char* store) {
+  if (!port) throw std::invalid_argument(std::string(store) + " needs its store port");
+  return port;
+}
 
 }  // namespace zorva

@@ -33,7 +33,8 @@ struct BuddyPictureWorld {
       std::filesystem::remove_all(
           std::filesystem::temp_directory_path() / ("zorva-buddy-screens-" + std::to_string(::getpid())), ignored);
     });
-    store = std::make_shared<DBCenter>(folder, AppFolders::shared().resources());
+    // A picture's store serves no service: nothing above it to ask.
+    store = std::make_shared<DBCenter>(folder, AppFolders::shared().resources(), std::make_shared<DetachedStorePort>());
     store->setOwnUid(20001);
     store->InitAndCopyDBFile(DBCenter::kTemplateName, "20001");
     demo.writeTo(*store);

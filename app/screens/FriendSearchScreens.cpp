@@ -71,7 +71,8 @@ struct FriendPictureWorld {
       std::filesystem::remove_all(
           std::filesystem::temp_directory_path() / ("zorva-friend-screens-" + std::to_string(::getpid())), ignored);
     });
-    store = std::make_shared<DBCenter>(folder, AppFolders::shared().resources());
+    // A picture's store serves no service: nothing above it to ask.
+    store = std::make_shared<DBCenter>(folder, AppFolders::shared().resources(), std::make_shared<DetachedStorePort>());
     store->setOwnUid(kFriendPictureOwnUid);
     store->InitAndCopyDBFile(DBCenter::kTemplateName, std::to_string(kFriendPictureOwnUid));
     biz = std::make_shared<ImBiz>(Application::shared().runLoop());

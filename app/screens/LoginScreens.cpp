@@ -33,9 +33,11 @@ struct PictureWorld {
           std::filesystem::temp_directory_path() / ("zorva-login-screens-" + std::to_string(::getpid())), ignored);
     });
     const auto resources = AppFolders::shared().resources();
-    accounts = std::make_shared<DBMyInfo>(folder, resources);
+    // A picture's stores serve no service: nothing above them to ask.
+    const auto detached = std::make_shared<DetachedStorePort>();
+    accounts = std::make_shared<DBMyInfo>(folder, resources, detached);
     accounts->InitAndCopy();
-    store = std::make_shared<DBCenter>(folder, resources);
+    store = std::make_shared<DBCenter>(folder, resources, detached);
     store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName);
     biz = std::make_shared<ImBiz>(Application::shared().runLoop());
   }

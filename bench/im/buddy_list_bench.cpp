@@ -42,7 +42,7 @@ struct BuddyBench {
   BuddyBench() {
     folder = std::filesystem::temp_directory_path() / ("zorva-buddy-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    store = std::make_shared<DBCenter>(folder, AppFolders::shared().resources());
+    store = std::make_shared<DBCenter>(folder, AppFolders::shared().resources(), std::make_shared<DetachedStorePort>());
     store->setOwnUid(20001);
     store->InitAndCopyDBFile(DBCenter::kTemplateName, "20001");
     demo.buddies = kBuddies;

@@ -98,11 +98,11 @@ struct Fixture {
     loop.bindToCurrentThread();
     RunLoop::setMain(&loop);
     std::filesystem::create_directories(folder);
-    store = std::make_shared<DBCenter>(folder, dataDir());
+    store = std::make_shared<DBCenter>(folder, dataDir(), std::make_shared<DetachedStorePort>());
     store->setOwnUid(kOwnUid);
     if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "bench")) std::abort();
     DBCenter::setShared(store);
-    info = std::make_shared<DBMyInfo>(folder, dataDir());
+    info = std::make_shared<DBMyInfo>(folder, dataDir(), std::make_shared<DetachedStorePort>());
     info->setUid(kOwnUid);
     DBMyInfo::setShared(info);
     biz = std::make_shared<ImBiz>(loop);

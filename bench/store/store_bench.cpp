@@ -45,7 +45,7 @@ DBTMessage messageNumber(int i) {
 struct Fixture {
   Fixture() : folder(std::filesystem::temp_directory_path() / ("store_bench_" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(folder);
-    store = std::make_unique<DBCenter>(folder / "store", dataDir());
+    store = std::make_unique<DBCenter>(folder / "store", dataDir(), std::make_shared<DetachedStorePort>());
     if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "bench")) std::abort();
     store->BeginTransaction();
     for (int i = 0; i < kMessages; ++i) store->AddMsg(messageNumber(i));

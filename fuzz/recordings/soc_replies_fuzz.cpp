@@ -41,6 +41,7 @@ struct World {
     FileService::Environment env;
     env.documents = folder;
     env.myUid = [] { return 77; };
+    env.myImid = [] { return 5077; };
     env.clock = clock;
     files = std::make_shared<FileService>(env);
     biz = SocBiz::create(host, loop, files);

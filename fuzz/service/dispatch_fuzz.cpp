@@ -61,11 +61,11 @@ struct Environment {
     loop.bindToCurrentThread();
     RunLoop::setMain(&loop);
     const std::filesystem::path resources = ZORVA_FUZZ_DATA_DIR;
-    store = std::make_shared<DBCenter>(folder, resources);
+    store = std::make_shared<DBCenter>(folder, resources, std::make_shared<DetachedStorePort>());
     store->setOwnUid(kOwnUid);
     if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "fuzz")) std::abort();
     DBCenter::setShared(store);
-    info = std::make_shared<DBMyInfo>(folder, resources);
+    info = std::make_shared<DBMyInfo>(folder, resources, std::make_shared<DetachedStorePort>());
     if (!info->InitAndCopy()) std::abort();
     info->setUid(kOwnUid);
     DBMyInfo::setShared(info);

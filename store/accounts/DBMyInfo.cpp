@@ -25,14 +25,15 @@ std::shared_ptr<DBMyInfo>& infoSlot() {
 DBMyInfo::DBMyInfo(std::filesystem::path documents, std::filesystem::path resources, std::shared_ptr<StorePort> port)
     : documents_(std::move(documents)),
       resources_(std::move(resources)),
-      port_(port ? std::move(port) : std::make_shared<DetachedStorePort>()) {}
+      port_(requiredStorePort(std::move(port), "the accounts file")) {}
 
 std::shared_ptr<DBMyInfo> DBMyInfo::ShareDBCenter() {
   std::lock_guard guard(infoMutex());
   auto& slot = infoSlot();
   if (!slot) {
     const auto& folders = AppFolders::shared();
-    slot = std::make_shared<DBMyInfo>(folders.documents(), folders.resources());
+    // Until the application's start-up installs its port (AppDelegate::installStartupPorts).
+    slot = std::make_shared<DBMyInfo>(folders.documents(), folders.resources(), std::make_shared<DetachedStorePort>());
   }
   return slot;
 }
@@ -88,7 +89,7 @@ bool DBMyInfo::exeSqlWith(std::string_view sql, const std::vector<SqlValue>& val
 
 void DBMyInfo::setPort(std::shared_ptr<StorePort> port) {
   std::lock_guard guard(mutex_);
-  port_ = port ? std::move(port) : std::make_shared<DetachedStorePort>();
+  port_ = requiredStorePort(std::move(port), "the accounts file");
 }
 
 const StorePort& DBMyInfo::port() const {

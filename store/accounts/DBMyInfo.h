@@ -32,8 +32,9 @@ class DBMyInfo {
   static constexpr const char* kFileName = "pdata";
   static constexpr const char* kTemplateName = "public.db";
 
-  DBMyInfo(std::filesystem::path documents, std::filesystem::path resources, std::shared_ptr<StorePort> port = nullptr);
-  // The application's port (a guest's account is never saved); DetachedStorePort when null.
+  // Throws std::invalid_argument without a port.
+  DBMyInfo(std::filesystem::path documents, std::filesystem::path resources, std::shared_ptr<StorePort> port);
+  // The application's port (a guest's account is never saved); throws std::invalid_argument when null.
   void setPort(std::shared_ptr<StorePort> port);
   const StorePort& port() const;
 

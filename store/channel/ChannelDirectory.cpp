@@ -77,11 +77,11 @@ std::vector<std::int32_t> sidsOf(const std::vector<DBTChannel>& channels) {
 }  // namespace
 
 ChannelDirectory::ChannelDirectory(std::filesystem::path file, std::shared_ptr<StorePort> port)
-    : file_(std::move(file)), port_(port ? std::move(port) : std::make_shared<DetachedStorePort>()) {}
+    : file_(std::move(file)), port_(requiredStorePort(std::move(port), "the channel directory")) {}
 
 void ChannelDirectory::setPort(std::shared_ptr<StorePort> port) {
   std::lock_guard guard(mutex_);
-  port_ = port ? std::move(port) : std::make_shared<DetachedStorePort>();
+  port_ = requiredStorePort(std::move(port), "the channel directory");
 }
 
 void ChannelDirectory::prepareAtStartup(const std::filesystem::path& file, StorePort& port) {

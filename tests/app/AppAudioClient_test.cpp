@@ -68,7 +68,14 @@ TEST_F(AppAudioClientTest, ToastsAndAlertsReachTheUserFromAnyThread) {
 }
 
 TEST_F(AppAudioClientTest, APublishedRecordingIsFoundByTheAddressTheUploadAnswered) {
-  const auto files = FileService::shareFileService();
+  // Until the recordings side installs its files nothing is kept.
+  EXPECT_EQ(client.cached_record_path("/recordings/5f3a.rec"), "");
+  FileService::Environment environment;
+  environment.documents = dir.path();
+  environment.myUid = [] { return 77; };
+  environment.myImid = [] { return 5077; };
+  const auto files = std::make_shared<FileService>(std::move(environment));
+  FileService::setShared(files);
   const std::string url = "/recordings/5f3a.rec";
   zorva::test::writeWholeFile(files->getUploadedDir(77) / "5f3a.rec", "the take");
   ASSERT_TRUE(files->localAudioFilePublishedOK("5f3a.rec", 77));

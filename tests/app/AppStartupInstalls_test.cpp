@@ -25,7 +25,8 @@ namespace {
 class AppStartupInstallsTest : public test::DelegateTest {};
 
 TEST_F(AppStartupInstallsTest, TheLaunchInstallsTheReporterStorePortToastShellAndPushService) {
-  world().store->setPort(nullptr);
+  // The store as it is before the launch: holding the stand-in.
+  world().store->setPort(std::make_shared<DetachedStorePort>());
   ui::Application::shared().remoteRegistrationSink = nullptr;
   auto collaborators = test::fakeCollaborators(loop, biz, window, neighbours, statistics);
   collaborators.installPorts = true;

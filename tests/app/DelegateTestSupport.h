@@ -72,7 +72,7 @@ struct DelegateWorld {
     const auto documents = AppFolders::shared().documents();
     store = std::make_shared<DBCenter>(documents, resources, std::make_shared<zorva::test::AttributeOnlyStorePort>());
     DBCenter::setShared(store);
-    accounts = std::make_shared<DBMyInfo>(documents, resources);
+    accounts = std::make_shared<DBMyInfo>(documents, resources, std::make_shared<zorva::test::AttributeOnlyStorePort>());
     DBMyInfo::setShared(accounts);
   }
   ~DelegateWorld() {

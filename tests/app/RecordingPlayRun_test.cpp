@@ -54,6 +54,8 @@ class RecordingPlayRunTest : public ::testing::Test {
     RunLoop::setMain(&loop);
     FileService::Environment environment;
     environment.documents = dir / "documents";
+    environment.myUid = [] { return 77; };
+    environment.myImid = [] { return 5077; };
     files = std::make_shared<FileService>(std::move(environment));
     FileService::setShared(files);
   }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -37,6 +39,22 @@ struct CacheFixture : ::testing::Test {
   fs::path cache(const std::string& relative) const { return dir.path() / "soc" / relative; }
   fs::path local(const std::string& relative) const { return dir.path() / "soc_local" / relative; }
 };
+
+// The own folders are named by the signed-in user: a service that does not know the user would file
+// the takes under nobody's folders, so it is refused when made.
+TEST_F(CacheFixture, AServiceWithoutTheSignedInUserIsRefused) {
+  const std::pair<const char*, std::function<void(FileService::Environment&)>> cases[] = {
+      {"no uid", [](FileService::Environment& env) { env.myUid = nullptr; }},
+      {"no imid", [](FileService::Environment& env) { env.myImid = nullptr; }},
+      {"no clock", [](FileService::Environment& env) { env.clock = nullptr; }},
+  };
+  for (const auto& [name, leaveOut] : cases) {
+    FileService::Environment env = environment();
+    leaveOut(env);
+    EXPECT_THROW(FileService{env}, std::invalid_argument) << name;
+  }
+  EXPECT_NO_THROW(FileService{environment()});
+}
 
 // Every cache file sits where the file format says, ids printed unsigned and uids signed.
 TEST_F(CacheFixture, EachCacheEntryIsWrittenAtItsTemplatePath) {

@@ -58,6 +58,7 @@ struct RecordingsWorld {
     FileService::Environment env;
     env.documents = dir.path();
     env.myUid = [] { return 77; };
+    env.myImid = [] { return 5077; };
     env.clock = clock;
     files = std::make_shared<FileService>(env);
     biz = SocBiz::create(host, loop, files);

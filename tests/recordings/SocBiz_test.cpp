@@ -94,6 +94,7 @@ struct SocBizFixture : ::testing::Test {
     FileService::Environment env;
     env.documents = dir.path();
     env.myUid = [this] { return host->uid; };
+    env.myImid = [] { return 5077; };
     env.clock = clock;
     files = std::make_shared<FileService>(env);
     biz = SocBiz::create(host, loop, files);

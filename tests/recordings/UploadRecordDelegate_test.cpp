@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/transfer/NetworkTaskMgr2.h"
@@ -54,6 +57,7 @@ class UploadTest : public ::testing::Test {
     FileService::Environment env;
     env.documents = dir.path() / "client";
     env.myUid = [] { return kMe; };
+    env.myImid = [] { return 5077; };
     env.clock = clock;
     files = std::make_shared<FileService>(env);
     soc = SocBiz::create(host, loop, files);
@@ -153,6 +157,27 @@ class UploadTest : public ::testing::Test {
 };
 
 // The whole road: photo query, chunks, save, move, publish; the service gets the file byte for byte.
+// The upload's folders are the signed-in user's and its retry budget follows the network: a delegate
+// that knows neither (or has no files) is refused when made, not run on a guess.
+TEST_F(UploadTest, ADelegateWithoutTheUserTheNetworkOrTheFilesIsRefused) {
+  const std::pair<const char*, std::function<void(UploadRecordDelegate::Environment&)>> cases[] = {
+      {"no uid", [](UploadRecordDelegate::Environment& env) { env.myUid = nullptr; }},
+      {"no network type", [](UploadRecordDelegate::Environment& env) { env.netMediaType = nullptr; }},
+      {"no files", [](UploadRecordDelegate::Environment& env) { env.files = nullptr; }},
+  };
+  for (const auto& [name, leaveOut] : cases) {
+    UploadRecordDelegate::Environment env;
+    env.files = files;
+    env.soc = soc;
+    env.loop = &loop;
+    env.myUid = [] { return kMe; };
+    env.netMediaType = [] { return 1; };
+    env.transfer = manager.get();
+    leaveOut(env);
+    EXPECT_THROW(UploadRecordDelegate::create(env), std::invalid_argument) << name;
+  }
+}
+
 TEST_F(UploadTest, AFileIsSentInChunksSavedMovedAndHandedToPublishing) {
   struct Case {
     std::size_t size;

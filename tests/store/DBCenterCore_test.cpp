@@ -4,9 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include "foundation/digest/Digest.h"
 #include "foundation/ports/DBCenterPort.h"
 #include "platform/Files.h"
+#include "store/accounts/DBMyInfo.h"
+#include "store/channel/ChannelDirectory.h"
 #include "tests/store/StoreFixture.h"
 
 namespace zorva::test {
@@ -93,7 +97,7 @@ TEST_F(StoreTest, ReopeningTheOpenFileChangesNothing) {
 
 TEST(DBCenterOpen, MissingTemplateIsReportedAndNothingIsOpen) {
   TempDir dir;
-  DBCenter store(dir.path(), dir.path() / "no-resources");
+  DBCenter store(dir.path(), dir.path() / "no-resources", std::make_shared<FakeStorePort>());
   EXPECT_FALSE(store.InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
   EXPECT_FALSE(store.isOpen());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "alice"));
@@ -103,9 +107,24 @@ TEST(DBCenterOpen, MissingTemplateIsReportedAndNothingIsOpen) {
 TEST(DBCenterOpen, AFileThatIsNotADatabaseIsReported) {
   TempDir dir;
   writeWholeFile(dir.path() / "alice", "this is not a database, just some text that fills a page.");
-  DBCenter store(dir.path(), storeDataDir());
+  DBCenter store(dir.path(), storeDataDir(), std::make_shared<FakeStorePort>());
   EXPECT_FALSE(store.InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
   EXPECT_FALSE(store.isOpen());
+}
+
+// A store never guesses what is above it: one made or handed no port is refused, and a refused
+// change keeps the port it holds.
+TEST_F(StoreTest, AStoreWithoutItsPortIsRefused) {
+  TempDir other;
+  EXPECT_THROW(DBCenter(other.path(), storeDataDir(), nullptr), std::invalid_argument);
+  EXPECT_THROW(DBMyInfo(other.path(), storeDataDir(), nullptr), std::invalid_argument);
+  EXPECT_THROW(ChannelDirectory(other.path() / ChannelDirectory::kFileName, nullptr), std::invalid_argument);
+
+  EXPECT_THROW(store->setPort(nullptr), std::invalid_argument);
+  EXPECT_EQ(&store->port(), port.get());
+  DBMyInfo accounts(other.path(), storeDataDir(), port);
+  EXPECT_THROW(accounts.setPort(nullptr), std::invalid_argument);
+  EXPECT_EQ(&accounts.port(), port.get());
 }
 
 TEST_F(StoreTest, AccountDatabaseIsReadableByItsOwnerOnly) {

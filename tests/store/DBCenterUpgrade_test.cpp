@@ -33,7 +33,7 @@ class UpgradeTest : public ::testing::Test {
  protected:
   std::filesystem::path documents() const { return dir.path() / "Documents"; }
   std::unique_ptr<DBCenter> open() {
-    auto store = std::make_unique<DBCenter>(documents(), storeDataDir());
+    auto store = std::make_unique<DBCenter>(documents(), storeDataDir(), std::make_shared<FakeStorePort>());
     EXPECT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "old"));
     return store;
   }

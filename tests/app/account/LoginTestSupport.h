@@ -23,6 +23,7 @@
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/service/support/BizTestSupport.h"
 #include "tests/service/support/PeerBizFixture.h"
+#include "tests/store/StoreFixture.h"
 #include "tests/support/TempDir.h"
 #include "tools/servicepeer/AccountWorld.h"
 
@@ -93,9 +94,9 @@ class LoginScreenBase : public ui::test::UiFixture {
     ui::Toaster::setShared(toaster);
     setRoute(ReachabilityFlag::kReachable);
     const std::filesystem::path resources = ZORVA_TEST_DATA_DIR;
-    accounts = std::make_shared<DBMyInfo>(dir.path(), resources);
+    accounts = std::make_shared<DBMyInfo>(dir.path(), resources, std::make_shared<zorva::test::FakeStorePort>());
     EXPECT_TRUE(accounts->InitAndCopy());
-    store = std::make_shared<DBCenter>(dir.path(), resources);
+    store = std::make_shared<DBCenter>(dir.path(), resources, std::make_shared<zorva::test::FakeStorePort>());
     EXPECT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName));
     DBMyInfo::setShared(accounts);
     DBCenter::setShared(store);

@@ -17,6 +17,7 @@
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "store/Database.h"
 #include "tests/service/support/PeerBizFixture.h"
+#include "tests/store/StoreFixture.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -50,11 +51,11 @@ TEST(StoreDurabilityChild, ReceiveUntilKilled) {
   RunLoop loop(std::make_shared<ManualClock>());
   loop.bindToCurrentThread();
   RunLoop::setMain(&loop);
-  auto store = std::make_shared<DBCenter>(folder, dataDir());
+  auto store = std::make_shared<DBCenter>(folder, dataDir(), std::make_shared<test::FakeStorePort>());
   store->setOwnUid(testing::TestStore::kOwnUid);
   ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
   DBCenter::setShared(store);
-  auto info = std::make_shared<DBMyInfo>(folder, dataDir());
+  auto info = std::make_shared<DBMyInfo>(folder, dataDir(), std::make_shared<test::FakeStorePort>());
   info->setUid(testing::TestStore::kOwnUid);
   DBMyInfo::setShared(info);
   auto biz = std::make_shared<ImBiz>(loop);

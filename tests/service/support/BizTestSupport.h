@@ -14,6 +14,7 @@
 #include "service/biz/ImBiz.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
+#include "tests/store/StoreFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::testing {
@@ -25,11 +26,11 @@ struct TestStore {
 
   explicit TestStore(const char* account = "alice") {
     std::filesystem::path resources = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
-    store = std::make_shared<DBCenter>(dir.path(), resources);
+    store = std::make_shared<DBCenter>(dir.path(), resources, std::make_shared<test::FakeStorePort>());
     store->setOwnUid(kOwnUid);
     ok = store->InitAndCopyDBFile(DBCenter::kTemplateName, account);
     DBCenter::setShared(store);
-    info = std::make_shared<DBMyInfo>(dir.path(), resources);
+    info = std::make_shared<DBMyInfo>(dir.path(), resources, std::make_shared<test::FakeStorePort>());
     info->setUid(kOwnUid);
     DBMyInfo::setShared(info);
   }

@@ -74,7 +74,7 @@ TEST_F(AccountsTest, AnOldFileGetsThePhoneColumnsOnce) {
                       " count INTEGER DEFAULT 1); INSERT INTO t_myinfo VALUES(5, 300, 'old', 'pw', 1)"),
               SQLITE_OK);
   }
-  DBMyInfo old(other.path(), storeDataDir());
+  DBMyInfo old(other.path(), storeDataDir(), std::make_shared<FakeStorePort>());
   ASSERT_TRUE(old.InitAndCopy());
   EXPECT_EQ(columnsOf(other.path() / "pdata", "t_myinfo").size(), 7u);
   EXPECT_EQ(old.GetLastLoginInfo()->name, "old");
