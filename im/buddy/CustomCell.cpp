@@ -159,6 +159,7 @@ void CustomCell::setDetail(const std::string& text, ui::Color color) {
 }
 
 void CustomCell::refreshData() {
+  drawn_ = Drawn::Buddy;
   resetCell();
   refreshNameAndPortraitAndMsg();
   nameLabel_->setHighlightedTextColor(ui::Color::white());
@@ -281,6 +282,7 @@ std::shared_ptr<const ui::Image> CustomCell::getColonyIcon() {
 }
 
 void CustomCell::refreshColonyData() {
+  drawn_ = Drawn::Colony;
   resetCell();
   portrait_->setImage(getColonyIcon());
   nameLabel_->setTextColor(kOnlineName);
@@ -292,6 +294,7 @@ void CustomCell::refreshColonyData() {
 }
 
 void CustomCell::refreshRecentCell() {
+  drawn_ = Drawn::Recent;
   resetCell();
   if (colonyInfo) {
     portrait_->setImage(getColonyIcon());
@@ -415,8 +418,22 @@ void CustomCell::beginSwipeLayout() {
   lastTimeLabel_->setHidden(true);
 }
 
-void CustomCell::infoFetched(DBTUser_UI&) { refreshData(); }
-void CustomCell::detailFetched(DBTUser_UI&) { refreshData(); }
-void CustomCell::portraitFetched(DBTUser_UI&) { refreshData(); }
+void CustomCell::redraw() {
+  switch (drawn_) {
+    case Drawn::Buddy:
+      refreshData();
+      break;
+    case Drawn::Colony:
+      refreshColonyData();
+      break;
+    case Drawn::Recent:
+      refreshRecentCell();
+      break;
+  }
+}
+
+void CustomCell::infoFetched(DBTUser_UI&) { redraw(); }
+void CustomCell::detailFetched(DBTUser_UI&) { redraw(); }
+void CustomCell::portraitFetched(DBTUser_UI&) { redraw(); }
 
 }  // namespace zorva::im

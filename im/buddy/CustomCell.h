@@ -110,6 +110,11 @@ class CustomCell : public ui::TableViewCell, public DBTUser_UI_Delegate {
   std::shared_ptr<ui::ImageView> channelIcon_;
   std::shared_ptr<ui::ImageView> bubble_;
   bool registered_ = false;
+  // How the row was last drawn: a fetched name or portrait redraws it the same way (a recent
+  // conversation keeps its last line, not the buddy's signature).
+  enum class Drawn { Buddy, Colony, Recent };
+  Drawn drawn_ = Drawn::Buddy;
+  void redraw();
 };
 
 }  // namespace im

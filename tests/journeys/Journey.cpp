@@ -551,11 +551,13 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
 ::testing::AssertionResult Journey::scrollToAndTap(std::string_view text, bool partial) {
   // The list can grow above the row (news coming in) between the look and the finger and push it off
   // the screen's foot: the person scrolls to it again.
+  // The finger goes where the row shows after the list came to rest, with nothing run in between.
   for (int attempt = 1;; ++attempt) {
     auto shown = scrollUntil(text, 20, partial);
     if (!shown) return shown;
     waitForStillness();
-    if (attempt == 3 || find(text, partial, true)) return tap(text, partial);
+    if (ui::View* view = find(text, partial, true)) return tapView(view, "\"" + std::string(text) + "\"");
+    if (attempt == 5) return tap(text, partial);
   }
 }
 

@@ -411,6 +411,29 @@ TEST_F(RowTest, RecentRowShowsTheLastMessageKind) {
   }
 }
 
+TEST_F(RowTest, ARecentRowStaysARecentRowWhenTheNameOrPortraitArrives) {
+  // The row asks for the portrait it lacks; the answer must not turn the conversation's last line
+  // into the buddy's signature.
+  auto message = DBTMessage::allocWithContent("晚上见", 101, 101, db().ownUid());
+  message.state = 2;
+  db().AddMsg(message);
+  for (const auto fetched : {&CustomCell::infoFetched, &CustomCell::detailFetched, &CustomCell::portraitFetched}) {
+    auto cell = row();
+    cell->userInfoUI = user(101, "alice");
+    cell->refreshRecentCell();
+    ASSERT_EQ(cell->detailLabel().text(), "晚上见");
+    ((*cell).*fetched)(*cell->userInfoUI);
+    EXPECT_EQ(cell->detailLabel().text(), "晚上见");
+    EXPECT_FALSE(cell->lastTimeLabel().hidden());
+  }
+  // A buddy row stays a buddy row.
+  auto cell = row();
+  cell->userInfoUI = user(101, "alice");
+  cell->refreshData();
+  cell->portraitFetched(*cell->userInfoUI);
+  EXPECT_EQ(cell->detailLabel().text(), "签名");
+}
+
 TEST_F(RowTest, SearchHighlightCoversTheMatchAsWrittenInTheName) {
   auto cell = row("ALI");
   cell->userInfoUI = user(101, "Malice");
