@@ -70,6 +70,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void setNetCenter(std::shared_ptr<BizNetCenter> netCenter);
   const std::shared_ptr<BizNetCenter>& imNetCenter() const { return netCenter_; }
   void setIncomingHandler(std::shared_ptr<ImReceivedPakHandlerPort> handler);
+  std::shared_ptr<ImReceivedPakHandlerPort> incomingHandler() const;
   void setSocBiz(std::shared_ptr<SocBizPort> soc);
   const std::shared_ptr<SocBizPort>& getSocBiz() const { return socBiz_; }
   void setShell(std::shared_ptr<BizShellPort> shell);
@@ -279,7 +280,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   // Set on the main thread, read by the incoming queue's worker: both under the lock.
   mutable std::mutex incomingMutex_;
   std::shared_ptr<ImReceivedPakHandlerPort> incoming_;
-  std::shared_ptr<ImReceivedPakHandlerPort> incomingHandler() const;
   std::shared_ptr<SocBizPort> socBiz_;
   std::shared_ptr<BizShellPort> shell_;
   std::function<std::string(const std::string&)> textFilter_;

@@ -10,6 +10,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
+#include "channel/model/CurrentChannelInfo.h"
 #include "foundation/device/DeviceInfo.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -17,6 +18,7 @@
 #include "protocol/envelope/ZProto.pb.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
+#include "service/incoming/ImReceivedPakHandler.h"
 #include "service/link/SingleInstanceGuard.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "recordings/SocSignals.h"
@@ -233,6 +235,22 @@ TEST_F(ClientStartTest, ANoticeReceivedJustBeforeTheCloseDownIsStored) {
   const auto stored = world.store->GetUserByUid(uid);
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->portraitUrl, address);
+}
+
+// The incoming handlers' services come with stand-ins for runs without a window (no delegate, no
+// directory, no chat media); the client's start replaces each with its own part.
+TEST_F(ClientStartTest, TheIncomingHandlersReachTheClientsOwnPartsNotTheStandIns) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  auto* handler = dynamic_cast<ImReceivedPakHandler*>(client.biz().incomingHandler().get());
+  ASSERT_NE(handler, nullptr);
+  const IncomingServices& services = handler->services();
+  EXPECT_EQ(services.app.get(), static_cast<ZorvaIPhoneAppDelegate*>(&client.delegate()));
+  EXPECT_EQ(dynamic_cast<DetachedAppDelegate*>(services.app.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<NoMediaDownloads*>(services.fileMsg.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<NoDirectoryCounts*>(services.channelNav.get()), nullptr);
+  EXPECT_EQ(services.channel, channel::CurrentChannelInfo::sharePtr());
+  ASSERT_TRUE(services.fetchMsgPicture && services.wordFilter && services.random && services.transfer && services.audio);
 }
 
 TEST(GuestWorldTest, UserInformationIsAnsweredForKnownUsersOnly) {
