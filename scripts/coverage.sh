@@ -34,7 +34,7 @@ if [ "${ZORVA_COVERAGE_REPORT_ONLY:-0}" != 1 ]; then
   scripts/install-deps.sh
   cmake --preset coverage >/dev/null
   # The programs the build itself runs (the artwork generator) write profiles too: elsewhere.
-  LLVM_PROFILE_FILE="$PWD/build/coverage/build-profiles/%p.profraw" cmake --build build/coverage -j "$jobs" --target journeys_tests
+  LLVM_PROFILE_FILE="$PWD/build/coverage/build-profiles/%p.profraw" cmake --build build/coverage -j "$jobs" --target journeys_tests journeys_world_coverage
 
   rm -rf "$profiles"
   mkdir -p "$profiles"

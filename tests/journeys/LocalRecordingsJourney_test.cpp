@@ -1,12 +1,16 @@
 // A take kept on the device: performed, left unpublished (back from the publish screen), found again
 // through the own list's tip in the local recordings (whose uploading and uploaded pages are empty),
 // trimmed, heard to its end and saved in the edit panel (its row shows the shorter length), opened
-// from its row on the publish step and left again, then published from the edit panel: the service
-// has the trimmed take.
+// from its row on the publish step and left again, then published from the edit panel while the
+// world's upload service is busy, watched among the uploads until the service has the trimmed take.
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
 
 namespace zorva::journeys {
 namespace {
@@ -79,8 +83,29 @@ TEST_F(LocalRecordingsJourney, AKeptTakeIsEditedAndPublishedFromTheLocalRecordin
   ASSERT_TRUE(waitFor("发布录音"));
   ASSERT_TRUE(typeInto("给录音起个名字", "留着的歌"));
   ASSERT_TRUE(pressReturn());
+  // The world's upload service is busy for a while: the take waits among the uploads, where the
+  // own list's tip leads.
+  auto busy = std::make_shared<std::atomic<bool>>(true);
+  world().peers().uploads().setOverride(
+      [busy](const uploadpeer::UploadPeer::Call& call) -> std::optional<uploadpeer::UploadPeer::Reply> {
+        if (call.kind != uploadpeer::UploadPeer::Kind::kChunk || !busy->load()) return std::nullopt;
+        return uploadpeer::UploadPeer::Reply{503, "busy"};
+      });
   ASSERT_TRUE(tap("发布"));
+  ASSERT_TRUE(waitFor("1条录音上传中，点此查看"));
+  ASSERT_TRUE(tap("1条录音上传中，点此查看"));
+  ASSERT_TRUE(waitFor("本地录音"));
+  ASSERT_TRUE(waitFor("上传中 ", kDefaultLimit, true));
+  const auto asked = [&] {
+    const auto deeds = world().deeds();
+    return std::count(deeds.begin(), deeds.end(), std::string("recordings of publisher 10001 asked"));
+  };
+  const auto askedBefore = asked();
+  busy->store(false);
   ASSERT_TRUE(waitForWorld("published by 10001: 留着的歌"));
+  // Published: the take leaves the uploads, and the person's published list is asked for again.
+  ASSERT_TRUE(waitFor("这里还没有录音"));
+  ASSERT_TRUE(waitUntil([&] { return asked() > askedBefore; }, "the published list asked for again"));
   // What was published is the trimmed take, not the whole take performed.
   for (const auto& deed : world().deeds()) {
     if (deed.find("published by 10001: 留着的歌 (") == std::string::npos) continue;
