@@ -73,7 +73,7 @@ TEST_F(BuddyChangesJourney, ChangedSignatureChannelAndPortraitShowAChangeWhileAw
   startProgram(Start{.login = false, .worldBefore = changedBefore});
   ASSERT_TRUE(waitForWorld("told 10001 at login: details of 1002 changed"));
   ASSERT_TRUE(tap("我的好友"));
-  ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));
+  ASSERT_TRUE(waitForFriendGroup("家人 ("));
   ASSERT_NO_FATAL_FAILURE(openFriendGroupUntil("明天见"));  // 小红's signature as the login brings it
   EXPECT_TRUE(rowHolds("明天见", "小红"));
   // 小明's row shows the portrait he changed to: the program fetched it from the world.

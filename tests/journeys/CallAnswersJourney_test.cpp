@@ -30,7 +30,7 @@ TEST_F(CallAnswersJourney, RefusedBusyAndOutOfServiceEachSayWhy) {
   // His friend group opens, and his row takes the tap (a tap while the list reloads for a presence
   // change may miss either).
   for (int attempt = 0; attempt < 5; ++attempt) {
-    if (!shows("小明") && waitFor("我的Z友 (", std::chrono::seconds(10), true) && tap("我的Z友 (", true))
+    if (!shows("小明") && scrollToAndTap("我的Z友 (", true))
       (void)scrollUntil("小明", 4);
     if (shows("小明") && tap("小明")) break;
   }

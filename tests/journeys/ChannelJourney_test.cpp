@@ -27,7 +27,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(waitForWorld("account 10001 signed in"));
   ASSERT_TRUE(waitUntilGone("忘记密码？"));
   ASSERT_TRUE(tap("我的好友"));
-  ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));
+  ASSERT_TRUE(waitForFriendGroup("家人 ("));
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tap("动听现场"));
   ASSERT_TRUE(waitFor("语音大厅")) << screenTexts();

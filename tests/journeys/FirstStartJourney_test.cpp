@@ -30,7 +30,7 @@ TEST_F(FirstStartJourney, GuideLoginThenSignedInAgainThenByTheBoundNumber) {
   // The next start, without the login screen: the saved account signs in by itself.
   startProgram(Start{.login = false});
   ASSERT_TRUE(tap("我的好友"));
-  ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));
+  ASSERT_TRUE(waitForFriendGroup("家人 ("));
   EXPECT_FALSE(shows("先随便看看"));
   endProgram();
 

@@ -45,6 +45,7 @@
 #include "store/accounts/DBMyInfo.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/ChatMediaServer.h"
 
 namespace zorva::journeys {
@@ -1094,7 +1095,37 @@ void Journey::logInOnly(std::string_view account) {
 void Journey::logInOnTheLoginScreen(std::string_view account) {
   ASSERT_NO_FATAL_FAILURE(logInOnly(account));
   ASSERT_TRUE(tap("我的好友"));
-  ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));  // a friend group with its online count
+  ASSERT_TRUE(waitForFriendGroup("家人 ("));  // a friend group with its online count
+  // Back at the list's top, as a person leaves it after a look at the groups.
+  if (!find("个好友中查找", true, true)) {
+    ASSERT_TRUE(scrollBackUntilTappable("在" + std::to_string(buddiesCounted()) + "个好友中查找", 6));
+  }
+}
+
+int Journey::buddiesCounted() const {
+  // The search field's placeholder: "在<n>个好友中查找".
+  const ui::View* field = find("个好友中查找", true, false);
+  if (!field) return -1;
+  for (const auto& text : journeyViewTexts(*field)) {
+    const auto at = text.find("在");
+    const auto end = text.find("个好友中查找");
+    if (at == std::string::npos || end == std::string::npos) continue;
+    const auto from = at + std::string_view("在").size();
+    if (end > from) return std::atoi(text.substr(from, end - from).c_str());
+  }
+  return -1;
+}
+
+::testing::AssertionResult Journey::waitForFriendGroup(std::string_view title) {
+  const auto everyone = static_cast<int>(world().buddies().buddyCount());
+  if (auto listed = waitUntil([&] { return shows(title, true) || buddiesCounted() >= everyone; },
+                              "the buddy list with the world's " + std::to_string(everyone) + " buddies");
+      !listed) {
+    return listed;
+  }
+  // The groups come in the build that counted the buddies, or in the one that follows at once.
+  if (waitFor(title, std::chrono::seconds(2), true)) return ::testing::AssertionSuccess();
+  return scrollUntil(title, 6, true);
 }
 
 }  // namespace zorva::journeys

@@ -165,6 +165,10 @@ class Journey : public ::testing::Test {
   // scrollUntil the text shows, then taps it where the list has come to rest (again when news
   // growing the list above pushed it out of sight meanwhile).
   ::testing::AssertionResult scrollToAndTap(std::string_view text, bool partial = false);
+  // The buddy tab's friend group whose header holds the title, once the buddy list has all the
+  // world's buddies (its search field counts them): scrolled down to when the recent contacts fill
+  // the screen above it (buddies who wrote while the login was slow).
+  ::testing::AssertionResult waitForFriendGroup(std::string_view title);
   // Drags the list in the upper middle of the screen down, towards its top, until the view showing
   // the text is where a touch reaches it (a button of the list's header scrolled away above it).
   ::testing::AssertionResult scrollBackUntilTappable(std::string_view text, int drags = 20);
@@ -242,6 +246,8 @@ class Journey : public ::testing::Test {
   // On the login screen: the account (or its bound number) with the demo password, then the buddy
   // tab with its friend groups.
   void logInOnTheLoginScreen(std::string_view account);
+  // The buddy count the buddy tab's search field gives ("在8个好友中查找"), -1 when none shows.
+  int buddiesCounted() const;
   // On the login screen: the account with the demo password, until the login screen is gone (what
   // comes over the home tabs then, an incoming call say, stays on top).
   void logInOnly(std::string_view account);

@@ -18,7 +18,7 @@ TEST_F(KickOffJourney, SignedInElsewhereThenSignedInAgain) {
   ASSERT_TRUE(tap("重新登录"));
   ASSERT_TRUE(waitUntilGone("你已经在其他地方登录"));
   ASSERT_TRUE(waitForWorld("account 10001 signed in"));
-  ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));
+  ASSERT_TRUE(waitForFriendGroup("家人 ("));
 }
 
 }  // namespace

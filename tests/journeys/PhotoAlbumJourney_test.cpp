@@ -9,7 +9,7 @@ class PhotoAlbumJourney : public Journey {};
 
 TEST_F(PhotoAlbumJourney, NextWalksThePicturesRound) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(tap("我的Z友 (", true));
+  ASSERT_TRUE(scrollToAndTap("我的Z友 (", true));
   ASSERT_TRUE(scrollUntil("小明"));
   ASSERT_TRUE(tapPortraitInRowOf("小明"));
   ASSERT_TRUE(waitFor("Zorva:1001"));

@@ -11,7 +11,7 @@ class ProfileJourney : public Journey {};
 
 TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(tap("我的Z友 (", true));  // the friend group opens
+  ASSERT_TRUE(scrollToAndTap("我的Z友 (", true));  // the friend group opens
   ASSERT_TRUE(scrollUntil("小明"));
   // His portrait in the list opens his profile; back at the list, his row opens the chat.
   ASSERT_TRUE(tapPortraitInRowOf("小明"));

@@ -65,6 +65,8 @@ class BuddyListWorld {
   // first hold the account's own when the world knows it (its header shows it).
   std::vector<pb::ZProto> afterLogin(std::uint32_t self = 0) const;
   pb::ZProto statusAnswer(const pb::ImUserStatusReq& request) const;
+  // How many buddies the account has (fixed at construction; from any thread).
+  std::size_t buddyCount() const { return people_.size(); }
   // The answer to the query of the buddies' channels: 小明 is in the demo channel (its room lists
   // him among its listeners), which the channel world lets the user join from the chat's channel bar.
   static constexpr std::uint32_t kChannelOfFirst = ChannelWorld::kDemoChannel.topSid;
