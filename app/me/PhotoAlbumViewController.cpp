@@ -10,6 +10,7 @@
 #include "platform/ui/Toaster.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "service/biz/ImBiz.h"
+#include "service/incoming/BizClient.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
 
@@ -21,6 +22,7 @@ PhotoAlbumViewController::PhotoAlbumViewController(Services services) : services
 
 PhotoAlbumViewController::~PhotoAlbumViewController() {
   if (services_.biz) services_.biz->removeListener(this);
+  if (services_.client) services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
 }
 
 void PhotoAlbumViewController::setUserInfoUI(const std::shared_ptr<DBTUser_UI>& user) {
@@ -60,7 +62,16 @@ void PhotoAlbumViewController::loadView() {
   if (services_.biz)
     services_.biz->addProtocolListener(std::static_pointer_cast<PhotoAlbumViewController>(shared_from_this()),
                                        {pb::ZProto_TypeFriendRemoveMyPictureAck});
+  if (services_.client)
+    services_.client->signalSmallPhotoDownloaded.connect(std::static_pointer_cast<PhotoAlbumViewController>(shared_from_this()),
+                                                         &PhotoAlbumViewController::onPictureDownloaded);
   redraw();
+}
+
+void PhotoAlbumViewController::onPictureDownloaded(bool ok, std::int32_t owner, std::int32_t /*index*/) {
+  // The profile that opened the album fetches its pictures; whichever arrived, the one on show is
+  // read again (the index is the profile's strip, not the album's).
+  if (ok && owner == uid_) redraw();
 }
 
 void PhotoAlbumViewController::redraw() {

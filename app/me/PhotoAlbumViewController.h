@@ -3,7 +3,8 @@
 // A user's photo album, one picture at a time from the one it was opened on, with its review
 // state. In the own album, while signed in, a picture can be removed after "确定删除该照片？": the
 // service is asked and the stored picture goes at once; the service's answer brings
-// "删除照片成功" (the picture leaves the album on show and the store) or "删除照片失败". Main thread.
+// "删除照片成功" (the picture leaves the album on show and the store) or "删除照片失败". A picture still
+// on its way when the album opens shows the downloading sign until it arrives. Main thread.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "widgets/SwitchViewPort.h"
 
 namespace zorva {
+class BizClient;
 class DBCenter;
 class DBTUser_UI;
 class ImBiz;
@@ -40,6 +42,7 @@ class PhotoAlbumViewController : public ui::ViewController,
 
   struct Services {
     std::shared_ptr<ImBiz> biz;
+    std::shared_ptr<BizClient> client;  // tells of the album's pictures downloaded
     std::function<std::shared_ptr<DBCenter>()> store;
     std::function<std::int32_t()> ownUid;  // 0: a guest
     std::function<SwitchViewPort*()> facade;
@@ -61,10 +64,12 @@ class PhotoAlbumViewController : public ui::ViewController,
   std::int32_t shownIndex() const { return index_; }
   ui::Button& removeButton() { return *remove_; }
   ui::Label& reviewLabel() { return *review_; }
+  ui::ImageView& pictureView() { return *picture_; }
 
  private:
   [[nodiscard]] bool ownAlbum() const;
   void redraw();
+  void onPictureDownloaded(bool ok, std::int32_t owner, std::int32_t index);
 
   Services services_;
   std::int32_t uid_ = 0;

@@ -59,6 +59,7 @@ void registerMeScreens(ScreenRegistry& registry) {
   registry.add("PhotoAlbumViewController", [](const ScreenInit&) {
     PhotoAlbumViewController::Services services;
     services.biz = ImBiz::shareImBiz();
+    services.client = BizClient::sharedInstance();
     services.store = [] { return DBCenter::installed(); };
     services.ownUid = signedInUid;
     services.facade = meFacade;

@@ -363,6 +363,41 @@ TEST_F(MeScreensTest, AProfileShowsThePortraitPictureOnceItsDownloadEnds) {
   EXPECT_EQ(*profile.user()->iconImage, *png);
 }
 
+// The album opened while the profile's downloads are still under way: the picture on show appears
+// once its file arrives (it kept the downloading sign).
+TEST_F(MeScreensTest, TheAlbumShowsItsPictureOnceTheDownloadEnds) {
+  window->screens().add("PhotoAlbumViewController", [this](const ScreenInit&) {
+    PhotoAlbumViewController::Services services;
+    services.biz = biz;
+    services.client = client;
+    services.store = [this] { return store.store; };
+    services.ownUid = [] { return testing::TestStore::kOwnUid; };
+    services.facade = [this] { return window.get(); };
+    return std::make_shared<PhotoAlbumViewController>(std::move(services));
+  });
+  addUser(1001, "小明");
+  store.store->UpdatePhotoAlbumByUid(1001, {{21, 1}, {22, 0}});
+  window->switchToSelfPhotoAlbum(std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(1001), std::nullopt, *biz), 1);
+  settle();
+  auto& album = onTop<PhotoAlbumViewController>();
+  ASSERT_NE(album.pictureView().image(), nullptr);
+  EXPECT_EQ(album.pictureView().image()->resourceName(), "icon_conv_img_downloading.png");
+
+  const auto file = Utils::getLocalAlbumFilePath(1001, 22, "small");
+  std::filesystem::create_directories(file.parent_path());
+  const auto png = ui::Bitmap(8, 8).encodePng();
+  ASSERT_TRUE(png.has_value());
+  ASSERT_TRUE(files::writeAtomically(file, *png));
+  // Another user's picture arriving leaves the album as it is; the shown user's is drawn.
+  client->signalSmallPhotoDownloaded.emit(true, 1002, 1);
+  settle();
+  EXPECT_EQ(album.pictureView().image()->resourceName(), "icon_conv_img_downloading.png");
+  client->signalSmallPhotoDownloaded.emit(true, 1001, 1);
+  settle();
+  ASSERT_NE(album.pictureView().image(), nullptr);
+  EXPECT_EQ(album.pictureView().image()->resourceName(), "");
+}
+
 TEST_F(MeScreensTest, TheSecretaryIsShownAsStoredAndOnlyWrittenTo) {
   window->showFriendOrStrangerInfoViewByUid(DBCenter::kSecyUid);
   settle();
