@@ -34,13 +34,14 @@ if [ "${ZORVA_COVERAGE_REPORT_ONLY:-0}" != 1 ]; then
   scripts/install-deps.sh
   cmake --preset coverage >/dev/null
   # The programs the build itself runs (the artwork generator) write profiles too: elsewhere.
-  LLVM_PROFILE_FILE="$PWD/build/coverage/build-profiles/%p.profraw" cmake --build build/coverage -j "$jobs" --target journeys_tests journeys_world_coverage
+  LLVM_PROFILE_FILE="$PWD/build/coverage/build-profiles/%p.profraw" cmake --build build/coverage -j "$jobs" --target journeys_tests
 
   rm -rf "$profiles"
   mkdir -p "$profiles"
   status=0
+  # Every journey; not the world-coverage check, a program of its own that runs no journey.
   LLVM_PROFILE_FILE="$PWD/$profiles/journey-%p.profraw" \
-    ctest --test-dir build/coverage -R Journey -E '_NOT_BUILT$' -j "$jobs" --timeout 600 --output-on-failure || status=$?
+    ctest --test-dir build/coverage -R Journey -E '_NOT_BUILT$|^JourneysWorldCoverage$' -j "$jobs" --timeout 600 --output-on-failure || status=$?
   [ "$status" = 0 ] || echo "coverage: a journey failed (above); the figures count what the journeys ran all the same"
 fi
 

@@ -135,8 +135,11 @@ TEST_F(RoomAdminJourney, TextRulesANewNameAndKicksOut) {
   ASSERT_TRUE(sendWithASmiley("有人吗"));
   // Only managers write in the channel, until the person is made one.
   ASSERT_TRUE(admin(Deed::ManagersOnlyText, "managers only"));
+  // The members' lines go on meanwhile and may have taken the first refusal out of sight: a new one
+  // comes on top of those still showing.
+  const int refusalsShown = countShown("注意：此频道不允许发言", true);
   ASSERT_TRUE(say("还可以吗"));
-  ASSERT_TRUE(waitUntil([&] { return countShown("注意：此频道不允许发言", true) == 2; }, "the second refusal"));
+  ASSERT_TRUE(waitUntil([&] { return countShown("注意：此频道不允许发言", true) > refusalsShown; }, "the second refusal"));
   ASSERT_TRUE(shows("还可以吗")) << "a refused line stays in the field";
   ASSERT_TRUE(admin(Deed::MakeManager, "10001"));
   ASSERT_TRUE(sendWithASmiley("还可以吗"));
