@@ -164,6 +164,7 @@ void SubscribeListViewController::query(std::int32_t start, std::int32_t count, 
 MyListViewController::~MyListViewController() {
   SignalSocHisPageNotify::defaultInstance().disconnectAll(this);
   SignalSocRecordingPublishAck::defaultInstance().disconnectAll(this);
+  SignalSocRecordingQueryByPublisherAck::defaultInstance().disconnectAll(this);
   if (auto uploads = UploadRecordDelegate::shared()) {
     uploads->signalUploadFailed().disconnectAll(this);
     uploads->signalStartUpload().disconnectAll(this);
@@ -175,6 +176,8 @@ void MyListViewController::viewDidLoad() {
   SignalSocHisPageNotify::defaultInstance().connect(asList(), &VirtualRecordingListViewController::fetchMoreOver);
   query(0, kPageRows, true);
   SignalSocRecordingPublishAck::defaultInstance().connect(this, &MyListViewController::onPublishAck);
+  // The service's list of the person's published recordings (asked after a publish): the rows follow it.
+  SignalSocRecordingQueryByPublisherAck::defaultInstance().connect(this, &MyListViewController::onByPublisher);
   if (auto uploads = UploadRecordDelegate::shared()) {
     uploads->signalUploadFailed().connect(this, &MyListViewController::onUploadFail);
     uploads->signalStartUpload().connect(this, &MyListViewController::onUploadStart);

@@ -106,6 +106,10 @@ TEST_F(LocalRecordingsJourney, AKeptTakeIsEditedAndPublishedFromTheLocalRecordin
   // Published: the take leaves the uploads, and the person's published list is asked for again.
   ASSERT_TRUE(waitFor("这里还没有录音"));
   ASSERT_TRUE(waitUntil([&] { return asked() > askedBefore; }, "the published list asked for again"));
+  // Back on the own list, the take is among the published.
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("本地录音"));
+  ASSERT_TRUE(waitFor("留着的歌", kDefaultLimit, true));
   // What was published is the trimmed take, not the whole take performed.
   for (const auto& deed : world().deeds()) {
     if (deed.find("published by 10001: 留着的歌 (") == std::string::npos) continue;

@@ -415,6 +415,16 @@ TEST_F(RecordingLists, APublishResultReloadsTheOwnList) {
   EXPECT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(RecordingRows{std::uint64_t{301}}));
 }
 
+TEST_F(RecordingLists, TheServicesPublishedListRedrawsTheOwnList) {
+  AttachedList<MyListViewController> own(*window);
+  files->savePublishedList(kMe, {301, 302});
+  cacheRecording(301, kMe);
+  cacheRecording(302, kMe);
+  SignalSocRecordingQueryByPublisherAck::defaultInstance().emit();
+  loop->runUntilIdle();
+  EXPECT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(RecordingRows{std::uint64_t{301}, std::uint64_t{302}}));
+}
+
 TEST_F(RecordingLists, PlayingARowStreamsItAndASecondTapStopsIt) {
   cacheRecording(7, 1, {}, 200);
   AttachedList<HotestListViewController> hot(*window);
