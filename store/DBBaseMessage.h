@@ -18,6 +18,7 @@ struct DBBaseMessage {
 
   // Display text of the state.
   std::string getStringFromState() const;
+  std::string strState() const { return getStringFromState(); }
 };
 
 // A buddy message (row of t_message).
@@ -38,6 +39,7 @@ struct DBColonyMsg : DBBaseMessage {
 
   static DBColonyMsg allocWithContent(std::string text, std::string senderName, std::int32_t fromUid,
                                       std::int32_t toColony);
+  std::int32_t getUid() const { return colonyId; }
 };
 
 // Sent-message states of a buddy message.

@@ -89,6 +89,17 @@ void DBCenter::setNewLoginStatusText(const std::string& text) { channelDirectory
 
 // ---- files and folders
 
+bool DBCenter::CreateFolder(std::string_view name) const {
+  // A folder under the documents only: no absolute path and no step up.
+  const std::filesystem::path relative{std::string(name)};
+  if (name.empty() || relative.is_absolute()) return false;
+  for (const auto& part : relative)
+    if (part == "..") return false;
+  std::error_code error;
+  std::filesystem::create_directories(documents_ / relative, error);
+  return !error;
+}
+
 bool DBCenter::isSafeFileName(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
@@ -140,6 +151,34 @@ bool DBCenter::CopyTemplate(const std::filesystem::path& documents, const std::f
   }
   Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "strDocDBPath:{}", targetPath.string());
   return true;
+}
+
+bool DBCenter::DelDBFromDocument(std::string_view name) const {
+  if (!isSafeFileName(name) && name != "pdata") return false;
+  const auto path = documents_ / std::string(name);
+  if (!files::exists(path)) return false;
+  if (!files::remove(path)) return false;
+  // A database's side files go with it, so a new file of that name never meets an old log.
+  for (const char* side : {"-wal", "-shm", "-journal"}) {
+    auto sidePath = path;
+    sidePath += side;
+    if (files::exists(sidePath)) files::remove(sidePath);
+  }
+  return true;
+}
+
+std::string DBCenter::GetRandNameByUid(std::int32_t uid, const std::optional<std::string>& fileExt) {
+  static std::atomic<std::int32_t> counter{0};
+  const auto next = counter.fetch_add(1) + 1;
+  const auto now = std::chrono::system_clock::now();
+  const auto seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &local);
+  return fmt::format("{}_{}_{:03}_{}{}", uid, stamp, millis, next, fileExt.value_or(""));
 }
 
 // ---- opening
@@ -196,6 +235,19 @@ bool DBCenter::isOpen() const {
 std::string DBCenter::mDBFileDocName() const {
   auto guard = lock();
   return dbFileDocName_;
+}
+
+void DBCenter::UpdateDB() {
+  auto guard = lock();
+  std::int32_t version = 0;
+  ReadParamToInt("DB_FILE_VERSION", version);
+  if (version > 1011) return;
+  Utils::log(LogModule::kDatabase, LogLevel::kInfo, "database update found, remove old db, copy new db");
+  const auto name = dbFileDocName_;
+  CloseDB();
+  DelDBFromDocument(name);
+  dbFileDocName_.clear();
+  if (InitAndCopyDBFile(kTemplateName, name)) WriteParamInt("DB_FILE_VERSION", 1012);
 }
 
 // ---- statements
@@ -258,6 +310,19 @@ std::optional<std::vector<std::int32_t>> DBCenter::getIntArrayFromSql(std::strin
   return result;
 }
 
+std::uint32_t DBCenter::GetCountFromTable(std::string_view table) {
+  auto guard = lock();
+  // A table name cannot be bound: only a table the database holds is counted, its name quoted.
+  if (table.empty() || db_.queryInt("select count(*) from sqlite_master where type='table' and name=?",
+                                    {std::string(table)}).value_or(0) == 0) {
+    return 0;
+  }
+  std::string quoted = "\"";
+  for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  quoted += '"';
+  return static_cast<std::uint32_t>(db_.queryInt("select count(*) from " + quoted).value_or(0));
+}
+
 bool DBCenter::FindTableColumn(std::string_view table, std::string_view word) {
   auto guard = lock();
   if (table.empty() || word.empty()) return false;
@@ -268,6 +333,17 @@ bool DBCenter::FindTableColumn(std::string_view table, std::string_view word) {
     if (stmt.getText(0).find(word) != std::string::npos) return true;
   }
   return false;
+}
+
+std::string DBCenter::GetLegalStringValue(const std::optional<std::string>& text) {
+  if (!text) return std::string();
+  std::string result;
+  result.reserve(text->size());
+  for (char c : *text) {
+    result += c;
+    if (c == '\'') result += '\'';
+  }
+  return result;
 }
 
 bool DBCenter::BeginTransaction() {
@@ -332,6 +408,13 @@ bool DBCenter::ReadParamToInt(std::string_view key, std::int32_t& value) {
   return true;
 }
 
+bool DBCenter::ReadParamToFloat(std::string_view key, float& value) {
+  const auto text = ReadParam(key);
+  if (!text) return false;
+  value = std::strtof(text->c_str(), nullptr);
+  return true;
+}
+
 bool DBCenter::WriteParam(std::string_view key, const std::optional<std::string>& value) {
   auto guard = lock();
   if (!db_.isOpen() || !value) return false;
@@ -343,6 +426,10 @@ bool DBCenter::WriteParam(std::string_view key, const std::optional<std::string>
 
 bool DBCenter::WriteParamInt(std::string_view key, std::int32_t value) {
   return WriteParam(key, std::to_string(value));
+}
+
+bool DBCenter::WriteParamFloat(std::string_view key, float value) {
+  return WriteParam(key, fmt::format("{:f}", value));
 }
 
 bool DBCenter::isPushOpened() {

@@ -55,17 +55,26 @@ class DBCenter {
 
   // ---- files and folders
   const std::filesystem::path& GetDBDocumentDir() const { return documents_; }
+  // documents/<name> with its missing parents; a name that would leave the documents is refused.
+  bool CreateFolder(std::string_view name) const;
   // Creates documents/<newName or templateName> from the template's DDL when it does not exist.
   bool CopyDBToDocument(std::string_view templateName, std::optional<std::string_view> newName) const;
   // The same for any documents folder: the file is built beside the target, readable by its owner only.
   static bool CopyTemplate(const std::filesystem::path& documents, const std::filesystem::path& resources,
                            std::string_view templateName, std::optional<std::string_view> newName);
+  bool DelDBFromDocument(std::string_view name) const;
   // Pictures and portraits, named by the last component of their name or address, in the "image" folder;
   // a name that cannot stand as one file is refused.
   std::optional<std::filesystem::path> MD5IconName(std::string_view address) const;
+  bool SaveUserIcon(std::string_view name, std::string_view bytes) const { return SaveDBImage(name, bytes); }
   bool SaveDBImage(std::string_view name, std::string_view bytes) const;
   std::optional<std::string> ReadUserIcon(std::string_view name) const { return ReadDBImage(name); }
   std::optional<std::string> ReadDBImage(std::string_view name) const;
+  bool DelDBImage(std::string_view name) const;
+  // documents/usericon/<fileName>.
+  bool DelUserIcon(std::string_view fileName) const;
+  // "<uid>_<yyyy_MM_dd_HH_mm_ss>_<SSS>_<n><fileExt>", n counting up for the process.
+  static std::string GetRandNameByUid(std::int32_t uid, const std::optional<std::string>& fileExt);
   // A file name made from outside input: no separators, no "..", no leading ".", no NUL, no reserved name.
   static bool isSafeFileName(std::string_view name);
   // The account database name for a login name; none for a name that cannot name a file or is reserved.
@@ -80,6 +89,8 @@ class DBCenter {
   void Init() { CloseDB(); }
   bool isOpen() const;
   std::string mDBFileDocName() const;
+  // A file older than version 1012 is replaced by a fresh copy of the template: its data goes.
+  void UpdateDB();
 
   // ---- statements
   bool exeSql(std::string_view sql);
@@ -87,7 +98,11 @@ class DBCenter {
   bool exeSqlWith(std::string_view sql, const std::vector<SqlValue>& values);
   std::optional<std::vector<std::int32_t>> getIntArrayFromSql(std::string_view sql,
                                                               const std::vector<SqlValue>& values = {});
+  // Rows of a table of the database; 0 for a name that is no table.
+  std::uint32_t GetCountFromTable(std::string_view table);
   bool FindTableColumn(std::string_view table, std::string_view word);
+  // The text with every single quote doubled; empty for none.
+  static std::string GetLegalStringValue(const std::optional<std::string>& text);
   // Transactions nest: only the outermost pair begins and commits, so an operation that groups its
   // own statements joins a batch already under way.
   bool BeginTransaction();
@@ -103,8 +118,10 @@ class DBCenter {
   // ---- parameters
   std::optional<std::string> ReadParam(std::string_view key);
   bool ReadParamToInt(std::string_view key, std::int32_t& value);
+  bool ReadParamToFloat(std::string_view key, float& value);
   bool WriteParam(std::string_view key, const std::optional<std::string>& value);
   bool WriteParamInt(std::string_view key, std::int32_t value);
+  bool WriteParamFloat(std::string_view key, float value);
   bool isPushOpened();
   bool setPushOpened(bool opened);
 
@@ -115,6 +132,7 @@ class DBCenter {
   bool IsUserInDB(std::int32_t uid);
   bool AddUser(const DBTUser& user);
   bool UpdateUser(const DBTUser& user);
+  bool UpdateFriend(const DBTUser& user) { return UpdateUser(user); }
   bool UpdateUserField(std::string_view column, const std::string& value, std::int32_t uid);
   void AddUserToDBIfNeeded(std::int32_t uid);
   void GetFriendListUsingSql(std::string_view sql, const std::vector<SqlValue>& values, std::vector<DBTUser>& out);
@@ -157,13 +175,20 @@ class DBCenter {
   std::int32_t GetMsgCountByConversationId(std::int32_t conversationId);
   std::optional<DBTMessage> GetLastMessageForUser(std::int32_t conversationId);
   std::optional<DBTMessage> GetMsgById(std::int32_t msgId);
+  // The first message / every message (ascending id) whose column holds the value; the column is one of
+  // t_message's, any other name finds nothing.
+  std::optional<DBTMessage> GetMsg(std::string_view column, const SqlValue& value);
+  std::vector<DBTMessage> GetMsgArray(std::string_view column, const SqlValue& value);
+  std::vector<DBTMessage> GetMsgByState(std::int32_t state);
   std::vector<DBTMessage> GetMsgByStateWithFromUid(std::int32_t state, std::int32_t fromUid);
+  std::vector<DBTMessage> GetMsgByFriendUid(std::int32_t fromUid);
   std::vector<DBTMessage> GetMsgsNeedDownloadMedia();
   std::vector<DBTMessage> GetUnsentMessages(std::int32_t ownUid);
   std::optional<std::vector<DBTMessage>> GetMsgFromSql(std::string_view sql, const std::vector<SqlValue>& values);
   std::optional<DBTMessage> getOneMessageFromSql(std::string_view sql, const std::vector<SqlValue>& values);
   bool IsMessageInDB(std::int32_t msgId, std::int32_t fromUid);
   bool IsOfflineMessageInDB(const std::string& uuid);
+  std::int32_t GetMsgNumByState(std::int32_t state, std::int32_t fromUid);
   bool UpdateLastMsgTimestamp(std::int32_t timestamp, std::int32_t uid);
   bool UpdateLastMsg(const std::optional<std::string>& text, std::int32_t uid, std::int32_t msgId);
   bool UpdateUnreadMsgCount(std::int32_t count, std::int32_t uid);
@@ -174,6 +199,7 @@ class DBCenter {
   // ---- group chats
   bool addColonyName(std::int32_t colonyId, const std::string& name);
   bool addColony(const DBColony& colony);
+  bool updateColony(const DBColony& colony);
   void updateTimestamp(std::int32_t timestamp, std::int32_t colonyId);
   void updateSendTimestamp(std::int32_t timestamp, std::int32_t colonyId);
   void updateIconUrl(const std::string& url, std::int32_t colonyId);
@@ -214,6 +240,7 @@ class DBCenter {
   bool DelInvite(std::int32_t uid);
   std::optional<std::vector<DBInviteInfo>> GetInvitesList();
   std::optional<DBInviteInfo> GetInviteInfoForUser(std::int32_t uid);
+  std::int32_t GetInvitesCount();
   std::int32_t GetUnReadInvitesCount();
   // Whether a system notice with that id, title and content is stored already (its id in reserve2).
   bool HasSystemNotice(std::int32_t noticeId, const std::string& title, const std::string& content);
@@ -249,6 +276,8 @@ class DBCenter {
   // getFriendListByGroupId gives them (ascending uid).
   std::optional<std::map<std::int32_t, std::vector<std::int32_t>>> getFriendListsByGroup();
   std::optional<std::vector<DBRecent>> getRecentContacts();
+  // The 20 groups with the latest messages, newest first.
+  std::optional<std::vector<DBRecent>> getRecentColonys();
 
   // ---- the current channel (channel directory, sub-channel tree, members and roles)
   ChannelDirectory& channelDirectory();

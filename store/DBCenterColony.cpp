@@ -67,6 +67,16 @@ bool DBCenter::addColony(const DBColony& c) {
        c.sendtimestamp});
 }
 
+bool DBCenter::updateColony(const DBColony& c) {
+  auto guard = lock();
+  return db_.run(
+      "update t_colony_list  set colony_name=?,colony_icon_url=?,colony_announcement=? ,colony_member_total=?,"
+      "colony_member_online=?,colony_parent_id=?,receive_msg_flag=?,unread_msg_count=?,timestamp=?,sendtimestamp=? "
+      "where colony_id=?",
+      {c.colony_name, c.colony_icon_url, c.colony_announcement, c.colony_member_total, c.colony_member_online,
+       c.colony_parent_id, c.receive_msg_flag, c.unread_msg_count, c.timestamp, c.sendtimestamp, c.colony_id});
+}
+
 void DBCenter::updateTimestamp(std::int32_t timestamp, std::int32_t colonyId) {
   runLogged("update t_colony_list set timestamp=? where colony_id=?", {timestamp, colonyId});
 }

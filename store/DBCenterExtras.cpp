@@ -139,4 +139,13 @@ std::optional<std::vector<DBRecent>> DBCenter::getRecentContacts() {
   return recent;
 }
 
+std::optional<std::vector<DBRecent>> DBCenter::getRecentColonys() {
+  auto guard = lock();
+  auto stmt = db_.prepare("select colony_id,timestamp from t_colony_list where timestamp>0 order by timestamp desc limit 20");
+  if (!stmt) return std::nullopt;
+  std::vector<DBRecent> recent;
+  while (stmt.step() == SQLITE_ROW) recent.push_back({stmt.getInt(0), stmt.getInt(1), 2});
+  return recent;
+}
+
 }  // namespace zorva

@@ -51,4 +51,15 @@ std::optional<std::string> DBCenter::ReadDBImage(std::string_view name) const {
   return files::read(*path);
 }
 
+bool DBCenter::DelDBImage(std::string_view name) const {
+  const auto path = MD5IconName(name);
+  return path && files::exists(*path) && files::remove(*path);
+}
+
+bool DBCenter::DelUserIcon(std::string_view fileName) const {
+  if (!Utils::isSafeFileName(fileName)) return false;
+  const auto path = documents_ / "usericon" / std::string(fileName);
+  return files::exists(path) && files::remove(path);
+}
+
 }  // namespace zorva

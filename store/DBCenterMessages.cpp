@@ -1,5 +1,7 @@
 // Buddy messages and the conversation summary.
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <fmt/format.h>
 
 #include "foundation/logging/Log.h"
@@ -7,6 +9,21 @@
 
 namespace zorva {
 namespace {
+
+constexpr std::array<std::string_view, 9> kMessageColumns = {"id",       "conversationId", "msgId", "fromUid", "toUid",
+                                                             "timeStamp", "msgType",        "state", "uuid"};
+
+std::optional<std::string> messageColumn(std::string_view column) {
+  for (auto name : kMessageColumns) {
+    if (name.size() == column.size() && std::equal(name.begin(), name.end(), column.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return std::string(name);
+    }
+  }
+  if (column == "text") return std::string("text");
+  return std::nullopt;
+}
 
 bool countsAsUnread(std::int32_t state) { return state == MessageState::kUnread || state == MessageState::kVoiceShown; }
 
@@ -170,11 +187,31 @@ std::optional<DBTMessage> DBCenter::GetMsgById(std::int32_t msgId) {
   return getOneMessageFromSql("SELECT * FROM t_message where msgId = ?", {msgId});
 }
 
+std::optional<DBTMessage> DBCenter::GetMsg(std::string_view column, const SqlValue& value) {
+  const auto name = messageColumn(column);
+  if (!name) return std::nullopt;
+  return getOneMessageFromSql("SELECT * FROM t_message where " + *name + " = ?", {value});
+}
+
+std::vector<DBTMessage> DBCenter::GetMsgArray(std::string_view column, const SqlValue& value) {
+  const auto name = messageColumn(column);
+  if (!name) return {};
+  return GetMsgFromSql("SELECT * FROM t_message where " + *name + " = ? ORDER BY id asc", {value})
+      .value_or(std::vector<DBTMessage>{});
+}
+
+std::vector<DBTMessage> DBCenter::GetMsgByState(std::int32_t state) { return GetMsgArray("state", state); }
+
 std::vector<DBTMessage> DBCenter::GetMsgByStateWithFromUid(std::int32_t state, std::int32_t fromUid) {
   return GetMsgFromSql(
              "SELECT * FROM t_message where state=? and fromUid=? and not (conversationId=fromUid and state=-1)  ORDER "
              "BY id asc",
              {state, fromUid})
+      .value_or(std::vector<DBTMessage>{});
+}
+
+std::vector<DBTMessage> DBCenter::GetMsgByFriendUid(std::int32_t fromUid) {
+  return GetMsgFromSql("SELECT * FROM t_message where fromUid = ? ORDER BY id asc", {fromUid})
       .value_or(std::vector<DBTMessage>{});
 }
 
@@ -195,6 +232,10 @@ bool DBCenter::IsMessageInDB(std::int32_t msgId, std::int32_t fromUid) {
 
 bool DBCenter::IsOfflineMessageInDB(const std::string& uuid) {
   return countOf("SELECT count(uuid) FROM t_message where uuid=?", {uuid}) > 0;
+}
+
+std::int32_t DBCenter::GetMsgNumByState(std::int32_t state, std::int32_t fromUid) {
+  return countOf("SELECT count(state) FROM t_message where state=? and fromUid=?", {state, fromUid});
 }
 
 bool DBCenter::UpdateLastMsgTimestamp(std::int32_t timestamp, std::int32_t uid) {

@@ -64,6 +64,10 @@ std::optional<DBInviteInfo> DBCenter::GetInviteInfoForUser(std::int32_t uid) {
   return readInviteInfo(stmt, false);
 }
 
+std::int32_t DBCenter::GetInvitesCount() {
+  return countOf("SELECT count(*) FROM zorva_invites WHERE uid != 0 and uid in (select uid from t_stranger)");
+}
+
 std::int32_t DBCenter::GetUnReadInvitesCount() {
   return countOf(
       "SELECT count(*) FROM zorva_invites WHERE uid != 0 and read_status = 0 and uid in (select uid from t_stranger)");

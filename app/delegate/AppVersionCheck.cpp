@@ -3,6 +3,7 @@
 
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/VersionRules.h"
+#include "foundation/device/Version.h"
 #include "app/ui/TabViewController.h"
 #include "foundation/logging/Log.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
@@ -80,7 +81,7 @@ void AppDelegate::checkIZorvaVersion(bool mayAlert) {
   const std::string message =
       file->updateText ? *file->updateText : fmt::format(fmt::runtime(kNewVersionMessage), *version_.mStrNewVersion);
   setNewVersionTipInTab();
-  if (!mayAlert || !isNewerVersion(version_.mStrNewVersion, settings_.bundleVersion)) return;
+  if (!mayAlert || !Utils::versionCompare(settings_.bundleVersion, version_.mStrNewVersion)) return;
   std::weak_ptr<AppDelegate> weak = weak_from_this();
   window_->showAlert({kVersionAlertTitle, message, {kCancel, kUpdate}, [weak](int index) {
                         if (auto self = weak.lock()) self->alertButtonPressed(kVersionAlertTitle, index == 1 ? kUpdate : kCancel, index);
@@ -90,8 +91,8 @@ void AppDelegate::checkIZorvaVersion(bool mayAlert) {
 void AppDelegate::setNewVersionTipInTab() {
   auto* tabs = window_->tabController();
   if (!tabs) return;
-  tabs->setNewVersionKnown(isNewerVersion(version_.mStrNewVersion, settings_.bundleVersion) ||
-                           isNewerVersion(version_.mStrNewVersionJailBreak, settings_.bundleVersion));
+  tabs->setNewVersionKnown(Utils::versionCompare(settings_.bundleVersion, version_.mStrNewVersion) ||
+                           Utils::versionCompare(settings_.bundleVersion, version_.mStrNewVersionJailBreak));
 }
 
 }  // namespace zorva::app

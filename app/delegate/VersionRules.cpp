@@ -18,13 +18,6 @@ UpgradeDecision decideUpgrade(const std::optional<std::string>& stored, std::str
   return {Utils::versionCompare(last, running), true};
 }
 
-bool isNewerVersion(const std::optional<std::string>& server, std::string_view local) {
-  if (!server || *server == local) return false;
-  Utils::Version serverVersion{}, localVersion{};
-  if (!Utils::pickVersion(*server, serverVersion) || !Utils::pickVersion(local, localVersion)) return false;
-  return Utils::versionCompare(localVersion, serverVersion);
-}
-
 std::string updateFileText(std::string_view bytes) {
   bytes = bytes.substr(0, std::min(bytes.size(), kMaxUpdateFileBytes));
   bytes = bytes.substr(0, bytes.find('\0'));

@@ -20,10 +20,6 @@ struct UpgradeDecision {
 // version that is not three numbers changes nothing.
 UpgradeDecision decideUpgrade(const std::optional<std::string>& stored, std::string_view current);
 
-// True when the server's version is newer than the local one, number by number; equal texts and a
-// text that is not three numbers are never newer.
-bool isNewerVersion(const std::optional<std::string>& server, std::string_view local);
-
 // The fields of the update file the client reads.
 struct UpdateFile {
   std::optional<std::string> version;           // "izorva_version"

@@ -55,6 +55,12 @@ std::string getDisplayTime(std::int32_t stamp, bool useShortFormat, WallTime now
   }
 }
 
+std::string getDisplayBirthday(std::string_view birthday) {
+  if (text::utf16Length(birthday) != 8) return std::string(kReadingPlaceholder);
+  return fmt::format("{}年{}月{}日", text::substringUtf16(birthday, 0, 4), text::substringUtf16(birthday, 4, 2),
+                     text::substringUtf16(birthday, 6, 2));
+}
+
 std::string getDisplayAge(std::string_view birthday, WallTime now) {
   if (birthday.empty()) return std::string(kReadingPlaceholder);
   if (birthday.size() != 8) return {};

@@ -69,6 +69,23 @@ void ProvinceAndCityUtils::readCityFromXml(const std::string& idstr) {
   });
 }
 
+std::int32_t ProvinceAndCityUtils::convertArrayIndexToCityId(std::int32_t provinceIndex, std::int32_t cityIndex) const {
+  if (provinceIndex < 0 || static_cast<std::size_t>(provinceIndex) >= provinceArray_.size()) return 0;
+  const auto& cities = provinceArray_[static_cast<std::size_t>(provinceIndex)].cityArray;
+  if (cityIndex < 0 || static_cast<std::size_t>(cityIndex) >= cities.size()) return 0;
+  return Utils::intValue(cities[static_cast<std::size_t>(cityIndex)].idstr);
+}
+
+std::int32_t ProvinceAndCityUtils::convertCityIdToArrayIndex(std::int32_t provinceIndex, std::int32_t cityId) const {
+  if (provinceIndex < 0 || static_cast<std::size_t>(provinceIndex) >= provinceArray_.size()) return 0;
+  const auto& cities = provinceArray_[static_cast<std::size_t>(provinceIndex)].cityArray;
+  const std::string wanted = std::to_string(cityId);
+  for (std::size_t i = 0; i < cities.size(); ++i) {
+    if (cities[i].idstr == wanted) return static_cast<std::int32_t>(i);
+  }
+  return 0;
+}
+
 const CityInfo* ProvinceAndCityUtils::findCity(std::int32_t provinceId, std::int32_t cityId,
                                                const ProvinceInfo** province) const {
   for (const auto& candidate : provinceArray_) {
@@ -89,6 +106,14 @@ std::optional<std::string> ProvinceAndCityUtils::getProvinceAndCityNameById(std:
   const CityInfo* city = findCity(provinceId, cityId, &province);
   if (city == nullptr) return std::nullopt;
   return provinceId == 0 ? city->name : province->name + " " + city->name;
+}
+
+std::string ProvinceAndCityUtils::getCityNameById(std::int32_t provinceId, std::int32_t cityId) const {
+  const ProvinceInfo* province = nullptr;
+  const CityInfo* city = findCity(provinceId, cityId, &province);
+  if (city == nullptr) return {};
+  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "Province:{} City:{} CityName:{}", provinceId, cityId, city->name);
+  return city->name;
 }
 
 }  // namespace zorva

@@ -27,8 +27,14 @@ class ProvinceAndCityUtils {
   // Appends the cities of a province's resource to the province read last.
   void readCityFromXml(const std::string& idstr);
 
+  // The city id at the positions, or 0 when either is out of range.
+  std::int32_t convertArrayIndexToCityId(std::int32_t provinceIndex, std::int32_t cityIndex) const;
+  // The position of the city whose id text is the decimal form of cityId; 0 when absent.
+  std::int32_t convertCityIdToArrayIndex(std::int32_t provinceIndex, std::int32_t cityId) const;
   // "<province> <city>", the city alone for province id 0, or nothing.
   std::optional<std::string> getProvinceAndCityNameById(std::int32_t provinceId, std::int32_t cityId) const;
+  // The city's name, or empty.
+  std::string getCityNameById(std::int32_t provinceId, std::int32_t cityId) const;
 
   const std::vector<ProvinceInfo>& provinceArray() const { return provinceArray_; }
 

@@ -38,6 +38,14 @@ bool versionCompare(const Version& local, const Version& server) {
   return false;
 }
 
+bool versionCompare(std::optional<std::string_view> local, std::optional<std::string_view> server) {
+  if (local && server && *local == *server) return false;
+  Version localVersion{0, 0, 0}, serverVersion{0, 0, 0};
+  if (local && !pickVersion(*local, localVersion)) return false;
+  if (server && !pickVersion(*server, serverVersion)) return false;
+  return versionCompare(localVersion, serverVersion);
+}
+
 bool pickVersion(std::string_view text, Version& out) {
   const std::size_t first = text.find('.');
   if (first == std::string_view::npos) return false;

@@ -17,6 +17,8 @@ std::int64_t longLongValue(std::string_view text);
 
 // True when the server version is newer (major, then minor, then patch).
 bool versionCompare(const Version& local, const Version& server);
+// The same on texts; equal texts, and a text without two dots, give false; a missing text is 0.0.0.
+bool versionCompare(std::optional<std::string_view> local, std::optional<std::string_view> server);
 // Reads "a.b.c" (the third part runs to the end); false without two dots, the parts read so far
 // stay written.
 bool pickVersion(std::string_view text, Version& out);

@@ -1,5 +1,9 @@
 #include "foundation/net/LinuxReachabilitySource.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -12,6 +16,8 @@ namespace zorva {
 
 namespace {
 
+constexpr std::uint32_t kSourceLinkLocalNet = 0xA9FE0000;  // 169.254.0.0
+constexpr std::uint32_t kLoopbackNet = 0x7F000000;
 constexpr unsigned kRouteUp = 0x1;
 
 bool isCellularDevice(std::string_view name) {
@@ -36,6 +42,18 @@ std::optional<std::string> defaultRouteDevice() {
   return std::string();
 }
 
+bool hasUpIpv4Interface() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool found = false;
+  for (auto* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
+    found = entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET && (entry->ifa_flags & IFF_UP) &&
+            !(entry->ifa_flags & IFF_LOOPBACK);
+  }
+  freeifaddrs(list);
+  return found;
+}
+
 }  // namespace
 
 LinuxReachabilitySource::LinuxReachabilitySource(ReachabilityTarget target) : target_(std::move(target)) {}
@@ -44,6 +62,11 @@ LinuxReachabilitySource::~LinuxReachabilitySource() { stop(); }
 
 std::optional<std::uint32_t> LinuxReachabilitySource::readFlags() {
   using namespace ReachabilityFlag;
+  if (target_.address) {
+    const auto address = *target_.address;
+    if ((address & 0xFF000000) == kLoopbackNet) return kReachable | kIsLocalAddress | kIsDirect;
+    if ((address & 0xFFFF0000) == kSourceLinkLocalNet) return hasUpIpv4Interface() ? kReachable | kIsDirect : 0u;
+  }
   const auto device = defaultRouteDevice();
   if (!device) return std::nullopt;
   if (device->empty()) return 0u;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/net/ReachabilitySource.h"
 
@@ -20,6 +23,8 @@ inline constexpr std::uint32_t kConnectionRequired = 0x4;
 inline constexpr std::uint32_t kConnectionOnTraffic = 0x8;
 inline constexpr std::uint32_t kInterventionRequired = 0x10;
 inline constexpr std::uint32_t kConnectionOnDemand = 0x20;
+inline constexpr std::uint32_t kIsLocalAddress = 0x10000;
+inline constexpr std::uint32_t kIsDirect = 0x20000;
 inline constexpr std::uint32_t kIsWWAN = 0x40000;
 }  // namespace ReachabilityFlag
 
@@ -31,6 +36,9 @@ inline constexpr const char* kNetworkReachabilityChangedNotification = "kNetwork
 class Reachability {
  public:
   static std::shared_ptr<Reachability> reachabilityWithHostName(const std::string& hostName);
+  static std::shared_ptr<Reachability> reachabilityWithAddress(const sockaddr_in& address);
+  static std::shared_ptr<Reachability> reachabilityForInternetConnection();
+  static std::shared_ptr<Reachability> reachabilityForLocalWiFi();
 
   explicit Reachability(std::unique_ptr<ReachabilitySource> source);
   ~Reachability();
@@ -40,11 +48,16 @@ class Reachability {
   bool startNotifier();
   void stopNotifier();
   ReachabilityStatus currentReachabilityStatus() const;
+  bool connectionRequired() const;
 
   static ReachabilityStatus networkStatusForFlags(std::uint32_t flags);
+  // Writes the flag trace, then judges by the link-local rule.
+  static ReachabilityStatus localWiFiStatusForFlags(std::uint32_t flags);
 
   // The process's first change is logged, not posted; tests start a fresh "process" with this.
   static void resetFirstChangePending();
+
+  bool localWiFiRef = false;
 
  private:
   friend void ReachabilityChangeHandler(Reachability& info);
@@ -54,5 +67,8 @@ class Reachability {
 
 // The change callback: logs the new status and posts the change (but the process's first).
 void ReachabilityChangeHandler(Reachability& info);
+
+// "Reachability Flag Status: WR tcCiDld <comment>" to the console; returns the line.
+std::string ReachabilityFlagsTrace(std::uint32_t flags, std::string_view comment);
 
 }  // namespace zorva

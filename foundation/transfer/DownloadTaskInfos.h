@@ -18,6 +18,7 @@ class DownloadImageTaskInfo : public TaskInfo {
   bool needsTargetFile() const override { return true; }
 
   bool mDirectDownload = false;
+  bool mIsDownloadingSingerCard = false;
 };
 
 class DownloadAlbumTaskInfo : public DownloadImageTaskInfo {

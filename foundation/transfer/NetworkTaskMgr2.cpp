@@ -42,6 +42,17 @@ void setDelegate(Task& task, const std::shared_ptr<NetworkTaskDelegate>& delegat
   task.hasDelegate = delegate != nullptr;
 }
 
+// A picture download of the address, stored under its name.
+std::shared_ptr<DownloadImageTaskInfo> imageTask(const std::string& url, Value values, const std::string& action,
+                                                 bool directDown) {
+  auto task = std::make_shared<DownloadImageTaskInfo>();
+  task->mKey = task->mUrl = url;
+  task->mAction = action;
+  task->mDict = std::move(values);
+  task->mDirectDownload = directDown;
+  return task;
+}
+
 }  // namespace
 
 NetworkTaskMgr2::NetworkTaskMgr2()
@@ -108,11 +119,17 @@ bool NetworkTaskMgr2::addCommonDownloadTask(const std::string& url, Value values
 bool NetworkTaskMgr2::addDownloadImageTask(const std::string& url, Value values, const std::string& action,
                                            bool directDown, const std::shared_ptr<NetworkTaskDelegate>& delegate) {
   if (isTaskAlreadyExisted(url) || url.size() < kMinImageUrlLength) return false;
-  auto task = std::make_shared<DownloadImageTaskInfo>();
-  task->mKey = task->mUrl = url;
-  task->mAction = action;
-  task->mDict = std::move(values);
-  task->mDirectDownload = directDown || endsInGif(url);
+  auto task = imageTask(url, std::move(values), action, directDown || endsInGif(url));
+  setDelegate(*task, delegate);
+  return addDownloadTask(task);
+}
+
+bool NetworkTaskMgr2::addDownloadSingerCardImageTask(const std::string& url, Value values, const std::string& action,
+                                                     bool directDown,
+                                                     const std::shared_ptr<NetworkTaskDelegate>& delegate) {
+  if (isTaskAlreadyExisted(url)) return false;
+  auto task = imageTask(url, std::move(values), action, directDown);
+  task->mIsDownloadingSingerCard = true;
   setDelegate(*task, delegate);
   return addDownloadTask(task);
 }

@@ -45,6 +45,8 @@ class NetworkTaskMgr2 {
   bool addCommonDownloadTask(const std::string& url, Value values, const std::string& action);
   bool addDownloadImageTask(const std::string& url, Value values, const std::string& action, bool directDown,
                             const std::shared_ptr<NetworkTaskDelegate>& delegate);
+  bool addDownloadSingerCardImageTask(const std::string& url, Value values, const std::string& action,
+                                      bool directDown, const std::shared_ptr<NetworkTaskDelegate>& delegate);
   bool addDownloadAlbumTask(std::int32_t uid, std::int32_t picId, const std::string& type, Value values,
                             const std::string& action, const std::shared_ptr<NetworkTaskDelegate>& delegate);
   bool addDownloadImAudioTask(const std::string& url, Value values,

@@ -60,6 +60,8 @@ void reportUpload(const TaskInfo& task, bool ok, int failed, std::int64_t elapse
 void NetworkTaskMgr2::runDownloadTask(TaskInfo& task) {
   task.mSuccessed = false;
   const auto target = task.getTargetFileName();
+  const auto* image = dynamic_cast<const DownloadImageTaskInfo*>(&task);
+  const bool singerCard = image != nullptr && image->mIsDownloadingSingerCard;
   const auto settings = TransferSettings::shared();
   if (task.needsTargetFile() && !target) {
     Utils::logf(LogModule::kNetwork, LogLevel::kError, "download has no local file for url={}", task.mUrl);
@@ -73,6 +75,7 @@ void NetworkTaskMgr2::runDownloadTask(TaskInfo& task) {
       request.url = Utils::escapeString(url);
       request.timeout = kDownloadTimeout;
       request.maxResponseBytes = settings->maxDownloadBytes;
+      if (singerCard) request.headers.emplace_back("Referer", settings->mobileWebHost);
       auto response = HttpClient::send(request);
       task.mResponseData = std::move(response.body);
       const auto elapsed = uptimeMs() - start;

@@ -15,6 +15,7 @@ TransferSettings TransferSettings::defaults() {
   TransferSettings settings;
   for (int i = 0; i < 8; ++i) settings.mediaHosts.push_back(fmt::format("{}.media.zorva.invalid", i));
   for (int i = 1; i <= 6; ++i) settings.portraitHosts.push_back(fmt::format("portrait{}.zorva.invalid", i));
+  settings.mobileWebHost = "m.zorva.invalid";
   settings.feedbackHost = "feedback.zorva.invalid";
   return settings;
 }

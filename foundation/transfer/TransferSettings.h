@@ -13,6 +13,8 @@ struct TransferSettings {
   std::vector<std::string> mediaHosts;
   // The six portrait store hosts, store 1 to 6.
   std::vector<std::string> portraitHosts;
+  // The mobile web host sent as "Referer" with singer-card pictures.
+  std::string mobileWebHost;
   // "host[:port]" of the feedback service.
   std::string feedbackHost;
   // Downloads and replies larger than this fail instead of filling memory.

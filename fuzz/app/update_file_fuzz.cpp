@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/delegate/VersionRules.h"
+#include "foundation/device/Version.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -15,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.size() > zorva::app::kMaxUpdateFileBytes || text.find('\r') != std::string::npos) std::abort();
   const auto file = zorva::app::parseUpdateFile(text);
   if (!file) return 0;
-  (void)zorva::app::isNewerVersion(file->version, "2.3.1");
-  (void)zorva::app::isNewerVersion(file->jailbreakVersion, "2.3.1");
+  (void)zorva::Utils::versionCompare("2.3.1", file->version);
+  (void)zorva::Utils::versionCompare("2.3.1", file->jailbreakVersion);
   (void)zorva::app::decideUpgrade(file->version, "2.3.1");
   if (file->downloadUrl && zorva::app::isWebAddress(*file->downloadUrl)) {
     for (const char c : *file->downloadUrl) {

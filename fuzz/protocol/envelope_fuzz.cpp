@@ -1,8 +1,9 @@
-// Feeds arbitrary bytes to the envelope's parse entry point. Whatever parses must serialize, parse
-// again and serialize to the same bytes.
+// Feeds arbitrary bytes to the envelope's parse entry points. Whatever parses must serialize, parse
+// again and serialize to the same bytes; the raw-data entry reads the same bytes behind a 4-byte prefix.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "protocol/envelope/ZProtoCodec.h"
@@ -11,6 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view payload(reinterpret_cast<const char*>(data), size);
   auto parsed = zorva::ZProtoCodec::parseUnique(payload);
+  const auto raw = zorva::ZProtoCodec::parseProtoRawData(std::string("\0\0\0\0", 4) + std::string(payload));
+  if (raw.ok() != parsed.ok() && !payload.empty()) std::abort();
   if (!parsed.ok()) return 0;
   const zorva::pb::ZProto& envelope = *parsed.value();
   (void)zorva::ZProtoFields::messageOfKind(envelope);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "foundation/device/DisplayText.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/files/FileOps.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
@@ -254,7 +255,7 @@ void CustomCell::refreshChannelStatusIcon(ui::Rect rect) {
 }
 
 void CustomCell::refreshColonyStatusIcon() {
-  if (!colonyInfo || (colonyInfo->receive_msg_flag & 1) != 0) return;
+  if (!colonyInfo || Utils::isFlagSet(1, colonyInfo->receive_msg_flag)) return;
   channelIcon_->setImage(ui::Image::named("icon_conv_qun_pingbi.png"));
   channelIcon_->setHidden(false);
 }

@@ -2,6 +2,7 @@
 // line, buddy lists, user information, presence, channels, messages and group chats in the model.
 #include <algorithm>
 
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/logging/Log.h"
 #include "im/buddy/FriendsViewController.h"
 #include "im/buddy/Secretary.h"
@@ -247,7 +248,7 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
         if (!notice) continue;
         const auto colonyId = static_cast<std::int32_t>(notice->forumid());
         const auto colony = store_->GetColonyById(colonyId);
-        if (!colony || (colony->receive_msg_flag & 1) == 0) continue;
+        if (!colony || !Utils::isFlagSet(1, colony->receive_msg_flag)) continue;
         model_.addUserToRecentGroup(colonyId, static_cast<std::int32_t>(notice->msg().sendtime()), 2);
         redraw();
       }
@@ -258,7 +259,7 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
       const auto* message = std::any_cast<pb::ImForumReceivedMsg>(&data[1]);
       if (!colonyId || !message) return;
       const auto colony = store_->GetColonyById(*colonyId);
-      if (!colony || (colony->receive_msg_flag & 1) == 0) return;
+      if (!colony || !Utils::isFlagSet(1, colony->receive_msg_flag)) return;
       model_.addUserToRecentGroup(*colonyId, static_cast<std::int32_t>(message->sendtime()), 2);
       redraw();
       return;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -47,8 +48,6 @@ constexpr Rect kTableAutoReceive = Rect::make(0, 44, 320, 383);
 constexpr Rect kTableBlocked = Rect::make(0, 77, 320, 350);
 constexpr Color kChannelBarTitle = Color::rgb(0.6, 0.4, 0.2, 1);
 constexpr Color kSenderNameColor = Color::rgb(0.5, 0.5, 0.5, 1);
-
-bool hasOwnFlag(std::int32_t flag) { return (flag & 1) != 0; }
 
 template <class Record>
 const Record* firstOf(const BizDataArray& data) {
@@ -129,7 +128,7 @@ void ColonyConversationController::viewDidLoad() {
   }
   sendConversationIsOpenIfNeeded(true);
   const auto colony = store() ? store()->GetColonyById(mColonyId_) : std::nullopt;
-  mIsAutoReceive_ = colony && hasOwnFlag(colony->receive_msg_flag);
+  mIsAutoReceive_ = colony && Utils::isFlagSet(1, colony->receive_msg_flag);
   refreshAutoReceiveUI(mIsAutoReceive_);
   host_->setActiveColonyId(mColonyId_);
   if (!mRefreshHeaderView) {
@@ -152,7 +151,7 @@ void ColonyConversationController::sendConversationIsOpenIfNeeded(bool isOpen) {
   if (isOpen) {
     const auto colony = store() ? store()->GetColonyById(mColonyId_) : std::nullopt;
     // Without automatic reception the group's messages are fetched only while its window is open.
-    if (colony && !hasOwnFlag(colony->receive_msg_flag)) biz()->getUnreadColonyMsg(mColonyId_);
+    if (colony && !Utils::isFlagSet(1, colony->receive_msg_flag)) biz()->getUnreadColonyMsg(mColonyId_);
   }
   biz()->setColonyConversationIsOpen(mColonyId_, isOpen);
   windowOpen_ = isOpen;
@@ -178,11 +177,11 @@ void ColonyConversationController::updateAutoReceive() {
   if (!store()) return;
   auto colony = store()->GetColonyById(mColonyId_);
   if (!colony) return;
-  mIsAutoReceive_ = !hasOwnFlag(colony->receive_msg_flag);
+  mIsAutoReceive_ = !Utils::isFlagSet(1, colony->receive_msg_flag);
   if (mIsAutoReceive_) {
-    colony->receive_msg_flag |= 1;
+    colony->receive_msg_flag = Utils::setFlag(1, colony->receive_msg_flag);
   } else {
-    colony->receive_msg_flag &= ~1;
+    colony->receive_msg_flag = Utils::unsetFlag(1, colony->receive_msg_flag);
     store()->updateTimestamp(0, mColonyId_);
     if (auto* facade = getStaticSwitchViewController()) facade->reloadRecentGroup();
   }

@@ -20,4 +20,10 @@ std::optional<ProtocolError> ZProtoCodec::mergeFrom(pb::ZProto& envelope, std::s
 
 std::string ZProtoCodec::serialize(const pb::ZProto& envelope) { return MessageCodec::serialize(envelope); }
 
+ProtocolResult<std::unique_ptr<pb::ZProto>> ZProtoCodec::parseProtoRawData(std::string_view data) {
+  constexpr std::size_t kPrefixBytes = 4;
+  if (data.size() <= kPrefixBytes) return ProtocolError{"raw data of 4 bytes or fewer holds no envelope"};
+  return parseUnique(data.substr(kPrefixBytes));
+}
+
 }  // namespace zorva

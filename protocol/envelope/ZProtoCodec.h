@@ -28,6 +28,9 @@ class ZProtoCodec {
 
   // The payload bytes of `envelope`: known fields by number, then unknown fields.
   static std::string serialize(const pb::ZProto& envelope);
+
+  // Drops the first 4 bytes of `data` unread and parses the rest; an error for 4 bytes or fewer.
+  static ProtocolResult<std::unique_ptr<pb::ZProto>> parseProtoRawData(std::string_view data);
 };
 
 }  // namespace zorva

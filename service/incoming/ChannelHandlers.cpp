@@ -35,6 +35,15 @@ void applyJoinedTop(CurrentChannelInfo& model, std::int32_t topSid) {
   }
 }
 
+// A channel of a list: a new one is added, one the directory holds is updated.
+void addOrUpdateChannel(ChannelDirectory& directory, const DBTChannel& channel, bool stored) {
+  if (stored) {
+    directory.UpdateChannel(channel);
+  } else {
+    directory.AddChannel(channel);
+  }
+}
+
 }  // namespace
 
 std::int32_t ImReceivedPakHandler::JoinSessionAck(const pb::ZProto& envelope, BizDataArray& data) {
@@ -443,12 +452,13 @@ std::int32_t ImReceivedPakHandler::FavoriteAck(const pb::ZProto& envelope, BizDa
   std::vector<DBTChannel> channels;
   for (const auto& item : ack.favoritelist()) {
     const auto sid = static_cast<std::int32_t>(item.sid());
-    DBTChannel channel = directory.GetChannel(sid).value_or(DBTChannel{});
+    const auto stored = directory.GetChannel(sid);
+    DBTChannel channel = stored.value_or(DBTChannel{});
     channel.title = item.description();
     channel.logoUrl = item.url();
     channel.sid = sid;
     channel.asid = static_cast<std::int64_t>(item.asid());
-    directory.AddChannel(channel);
+    addOrUpdateChannel(directory, channel, stored.has_value());
     channels.push_back(channel);
     data.emplace_back(channel);
   }
@@ -465,12 +475,13 @@ std::int32_t ImReceivedPakHandler::GuildAck(const pb::ZProto& envelope, BizDataA
   std::vector<DBTChannel> channels;
   for (const auto& item : ack.guildlist()) {
     const auto sid = static_cast<std::int32_t>(item.sid());
-    DBTChannel channel = directory.GetChannel(sid).value_or(DBTChannel{});
+    const auto stored = directory.GetChannel(sid);
+    DBTChannel channel = stored.value_or(DBTChannel{});
     channel.title = item.description();
     if (item.has_role()) store->members().setMyRole(static_cast<std::int32_t>(item.role()), sid);
     channel.sid = sid;
     channel.asid = static_cast<std::int64_t>(item.asid());
-    directory.AddChannel(channel);
+    addOrUpdateChannel(directory, channel, stored.has_value());
     channels.push_back(channel);
     data.emplace_back(channel);
   }

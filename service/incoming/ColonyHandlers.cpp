@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/logging/Log.h"
 #include "foundation/text/ChatMarkup.h"
 #include "platform/Text.h"
@@ -135,7 +136,7 @@ std::int32_t ImReceivedPakHandler::ImForumUnreadMsgCountNotify(const pb::ZProto&
     return 0;
   }
   const auto colony = DBCenter::ShareDBCenter()->GetColonyById(colonyId);
-  if (colony && (colony->receive_msg_flag & 1) != 0) {
+  if (colony && Utils::isFlagSet(1, colony->receive_msg_flag)) {
     biz_.getUnreadColonyMsg(colonyId);
   } else {
     Utils::logf(LogModule::kService, LogLevel::kDebug, "colony {} is in closed mode, don't retrieve message", colonyId);
@@ -250,7 +251,7 @@ std::int32_t ImReceivedPakHandler::ImNewForumNotify(const pb::ZProto& envelope, 
     DBColony colony;
     colony.colony_id = colonyId;
     colony.colony_name = notice.forumname();
-    colony.receive_msg_flag = 1;
+    colony.receive_msg_flag = Utils::setFlag(1, 0);
     store->addColony(colony);
   }
   biz_.queryColonyProperty();

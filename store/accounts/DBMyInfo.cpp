@@ -157,6 +157,39 @@ bool DBMyInfo::UpdateDBPhone_010905() {
   return false;
 }
 
+bool DBMyInfo::SavePhone(const std::optional<std::string>& phone, const std::optional<std::string>& name) {
+  std::lock_guard guard(mutex_);
+  if (!db_.isOpen() || !phone || !name) return false;
+  if (db_.run("INSERT OR IGNORE INTO t_myinfo(uid,phone,phone_name) values(0,?,?)", {*phone, *name}) &&
+      db_.changes() > 0) {
+    return true;
+  }
+  return db_.run("update t_myinfo set phone=?, phone_name=? where uid=0", {*phone, *name});
+}
+
+std::optional<std::string> DBMyInfo::ReadPhone() {
+  std::lock_guard guard(mutex_);
+  auto stmt = db_.prepare("select phone from t_myinfo where uid=0 ");
+  if (!stmt || stmt.step() != SQLITE_ROW) return std::nullopt;
+  return stmt.getStr(0);
+}
+
+std::optional<std::string> DBMyInfo::ReadPhoneName(const std::optional<std::string>& phone) {
+  if (!phone) return std::nullopt;
+  std::lock_guard guard(mutex_);
+  auto stmt = db_.prepare("select phone_name from t_myinfo where phone=? ");
+  if (!stmt) return std::nullopt;
+  stmt.bind(1, *phone);
+  if (stmt.step() != SQLITE_ROW) return std::nullopt;
+  return stmt.getStr(0);
+}
+
+bool DBMyInfo::IsPhoneUser(const std::string& text) {
+  if (text.size() <= 10) return false;
+  std::lock_guard guard(mutex_);
+  return db_.queryInt("select count(*) from t_myinfo where phone=? ", {text.substr(0, 11)}).value_or(0) > 0;
+}
+
 #define ZORVA_FIELD(Type, getter, setter, member)    \
   Type DBMyInfo::getter() const {                   \
     std::lock_guard guard(mutex_);                  \

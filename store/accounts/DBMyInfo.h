@@ -57,6 +57,12 @@ class DBMyInfo {
   std::int32_t GetUidForUser(const std::string& name);
   bool DelLastLoginInfo(std::int32_t uid);
   bool UpdateDBPhone_010905();
+  // The device's phone number and its owner's name, in the row of uid 0.
+  bool SavePhone(const std::optional<std::string>& phone, const std::optional<std::string>& name);
+  std::optional<std::string> ReadPhone();
+  std::optional<std::string> ReadPhoneName(const std::optional<std::string>& phone);
+  // Whether the text's first 11 characters are a stored phone number; false for 10 characters or fewer.
+  bool IsPhoneUser(const std::string& text);
 
   // Own-account fields of the running login.
   std::optional<std::string> name() const;

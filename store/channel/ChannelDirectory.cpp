@@ -343,6 +343,11 @@ void ChannelDirectory::setDicOf9Grid(std::size_t index, const Value& cell) {
   if (index < grid_.size()) grid_[index] = cell;
 }
 
+Value ChannelDirectory::getAryOf9Grid() {
+  std::lock_guard guard(mutex_);
+  return Value(grid_);
+}
+
 std::vector<std::int32_t> ChannelDirectory::getAryFromString(std::string_view text) {
   std::vector<std::int32_t> values;
   for (const auto& piece : splitDots(text)) values.push_back(pieceValue(piece));

@@ -41,6 +41,7 @@ class ChannelDirectory {
   std::optional<DBTChannel> GetChannel(std::int32_t sid);
   // Stores the channel under its sid (insert or replace) with its media servers.
   bool AddChannel(const DBTChannel& channel);
+  bool UpdateChannel(const DBTChannel& channel) { return AddChannel(channel); }
   std::optional<DBTChannel> getCurrentTopChannel();
   // Every stored channel, by id.
   std::vector<DBTChannel> allChannels();
@@ -67,6 +68,8 @@ class ChannelDirectory {
   // The one definition of the grid's entries (a screen without a store draws these).
   static Value defaultDicOf9Grid(std::size_t index);
   void setDicOf9Grid(std::size_t index, const Value& cell);
+  // The nine cells as stored (a cell never asked for stays empty).
+  Value getAryOf9Grid();
 
   // The login progress text: kept by the attribute store and shown as the channel tab's status title.
   void setNewLoginStatusText(const std::string& text);

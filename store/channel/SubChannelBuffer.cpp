@@ -278,6 +278,11 @@ void SubChannelBuffer::saveLocked() {
   KeyedArchive::archiveRootObject(sids, folder() / fmt::format("currSubChannelSidDic_{}.plist", currTopSid_));
 }
 
+void SubChannelBuffer::deleteDiskBuffer() {
+  std::lock_guard guard(mutex_);
+  deleteDiskLocked();
+}
+
 void SubChannelBuffer::deleteDiskLocked() {
   if (currTopSid_ == 0) return;
   for (const char* name : {"subChDic_{}.plist", "channelRelationDic_{}.plist", "currSubChannelSidDic_{}.plist"}) {

@@ -63,6 +63,8 @@ class SubChannelBuffer {
   // The tree of the channel joined, kept on disk when the channel is left (removeBuffer) and read
   // back when it is joined again.
   void readBufferFromDisk();
+  // Removes the three files of the channel joined.
+  void deleteDiskBuffer();
   std::filesystem::path folder() const { return documents_ / "channelBuffer"; }
 
   void queryChannelOnlineCount(std::int32_t sid);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/delegate/VersionRules.h"
+#include "foundation/device/Version.h"
 
 namespace zorva::app {
 namespace {
@@ -33,6 +34,7 @@ TEST(VersionRulesTest, TheUpgradeStatisticCountsOnlyARealUpgrade) {
   }
 }
 
+// The update check asks the one version comparison with the running version and the service's.
 TEST(VersionRulesTest, AServerVersionIsNewerOnlyByTheFirstDifferingNumber) {
   struct Case {
     std::optional<std::string> server;
@@ -45,7 +47,7 @@ TEST(VersionRulesTest, AServerVersionIsNewerOnlyByTheFirstDifferingNumber) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.server.value_or("(none)") + " vs " + row.local);
-    EXPECT_EQ(isNewerVersion(row.server, row.local), row.newer);
+    EXPECT_EQ(Utils::versionCompare(row.local, row.server), row.newer);
   }
 }
 

@@ -39,6 +39,37 @@ TEST_F(StoreTest, AddColonyByNameInsertsRenamesOrKeeps) {
   EXPECT_FALSE(store->addColony(colony));
 }
 
+TEST_F(StoreTest, UpdateColonyRewritesEveryFieldOfItsRowOnly) {
+  store->addColonyName(1, "one");
+  store->addColonyName(2, "two");
+  DBColony colony;
+  colony.colony_id = 1;
+  colony.colony_name = "O'Neil's 群 😀";
+  colony.colony_icon_url = "http://host/i.png";
+  colony.colony_announcement = "'; drop table t_colony_list; --";
+  colony.colony_member_total = 30;
+  colony.colony_member_online = 3;
+  colony.colony_parent_id = 7;
+  colony.receive_msg_flag = 1;
+  colony.unread_msg_count = 4;
+  colony.timestamp = 500;
+  colony.sendtimestamp = 600;
+  EXPECT_TRUE(store->updateColony(colony));
+  const auto stored = store->GetColonyById(1);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->colony_name, colony.colony_name);
+  EXPECT_EQ(stored->colony_icon_url, colony.colony_icon_url);
+  EXPECT_EQ(stored->colony_announcement, colony.colony_announcement);
+  EXPECT_EQ(stored->colony_member_total, 30);
+  EXPECT_EQ(stored->colony_member_online, 3);
+  EXPECT_EQ(stored->colony_parent_id, 7);
+  EXPECT_EQ(stored->receive_msg_flag, 1);
+  EXPECT_EQ(stored->unread_msg_count, 4);
+  EXPECT_EQ(stored->timestamp, 500);
+  EXPECT_EQ(stored->sendtimestamp, 600);
+  EXPECT_EQ(store->GetColonyById(2)->colony_name, "two");
+}
+
 TEST_F(StoreTest, ColonyMessagesPageDetectDuplicatesAndCountUnread) {
   store->addColonyName(1, "g");
   for (std::int32_t i = 1; i <= 30; ++i) store->saveColonyMessage(colonyMessage(1, i, 50, 1, i));
@@ -198,6 +229,12 @@ TEST_F(StoreTest, RecentContactsMergeTwentyBuddiesAndTwentyGroups) {
   EXPECT_EQ((*recent)[0].uid, 25);  // flag word 3 has the receive bit
   EXPECT_EQ((*recent)[0].type, 2);
   for (std::size_t i = 1; i < recent->size(); ++i) EXPECT_GE((*recent)[i - 1].timestamp, (*recent)[i].timestamp);
+  const auto colonys = store->getRecentColonys();
+  ASSERT_TRUE(colonys);
+  EXPECT_EQ(colonys->size(), 20u) << "twenty groups at most";
+  EXPECT_EQ(colonys->front().uid, 99);
+  EXPECT_EQ(colonys->front().type, 2);
+  for (std::size_t i = 1; i < colonys->size(); ++i) EXPECT_GE((*colonys)[i - 1].timestamp, (*colonys)[i].timestamp);
 }
 
 }  // namespace

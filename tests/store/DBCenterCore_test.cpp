@@ -48,6 +48,19 @@ TEST_F(StoreTest, ParametersReadWriteAndReplace) {
   EXPECT_TRUE(store->WriteParamInt("n", -5));
   EXPECT_TRUE(store->ReadParamToInt("n", value));
   EXPECT_EQ(value, -5);
+  EXPECT_TRUE(store->WriteParamFloat("f", 1.5f));
+  EXPECT_EQ(store->ReadParam("f"), "1.500000");
+  float number = 7;
+  EXPECT_TRUE(store->ReadParamToFloat("f", number));
+  EXPECT_EQ(number, 1.5f);
+  EXPECT_FALSE(store->ReadParamToFloat("none", number));
+  EXPECT_EQ(number, 1.5f) << "a missing key leaves the place untouched";
+  EXPECT_EQ(store->GetCountFromTable("tb_param"), 3u);
+  // A name that is no table counts nothing, whatever it holds.
+  EXPECT_EQ(store->GetCountFromTable("tb_param where 0"), 0u);
+  EXPECT_EQ(store->GetCountFromTable("tb_param\"; drop table tb_param; --"), 0u);
+  EXPECT_EQ(store->GetCountFromTable(""), 0u);
+  EXPECT_EQ(store->GetCountFromTable("tb_param"), 3u);
 }
 
 TEST_F(StoreTest, PushSwitchDefaultsToOnAndIsStored) {
@@ -62,6 +75,23 @@ TEST_F(StoreTest, ColumnTestIsASubstringTestOnCreationTexts) {
   EXPECT_TRUE(store->FindTableColumn("t_friend_history", "invite"));
   EXPECT_TRUE(store->FindTableColumn("t_friend_history", "by_me"));
   EXPECT_FALSE(store->FindTableColumn("t_friend_history", ""));
+}
+
+TEST(DBCenterStatic, QuotingDoublesSingleQuotesOnly) {
+  EXPECT_EQ(DBCenter::GetLegalStringValue(std::nullopt), "");
+  EXPECT_EQ(DBCenter::GetLegalStringValue(std::string("")), "");
+  EXPECT_EQ(DBCenter::GetLegalStringValue(std::string("plain")), "plain");
+  EXPECT_EQ(DBCenter::GetLegalStringValue(std::string("it's")), "it''s");
+  EXPECT_EQ(DBCenter::GetLegalStringValue(std::string("''")), "''''");
+}
+
+TEST(DBCenterStatic, RandomNamesDifferWithinOneMillisecond) {
+  const auto a = DBCenter::GetRandNameByUid(5, std::string(".jpg"));
+  const auto b = DBCenter::GetRandNameByUid(5, std::string(".jpg"));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind("5_", 0), 0u);
+  EXPECT_EQ(a.substr(a.size() - 4), ".jpg");
+  EXPECT_EQ(DBCenter::GetRandNameByUid(6, std::nullopt).find('.'), std::string::npos);
 }
 
 TEST(DBCenterStatic, FileNamesFromOutsideAreChecked) {
@@ -176,7 +206,28 @@ TEST_F(StoreTest, PicturesAreNamedByTheDigestOfTheirAddressAndUnsafeNamesRefused
   EXPECT_TRUE(std::filesystem::exists(documents() / "image" / (*Utils::strMd5("http://host/a/pic.jpg") + ".jpg")));
   for (const char* bad : {"http://host/..", "", "http://host/"}) {
     EXPECT_FALSE(store->SaveDBImage(bad, "x")) << bad;
+    EXPECT_FALSE(store->DelDBImage(bad)) << bad;
   }
+  EXPECT_FALSE(store->DelDBImage("http://other/pic.jpg"));
+  EXPECT_TRUE(store->DelDBImage("http://host/a/pic.jpg"));
+  EXPECT_FALSE(store->ReadDBImage("http://host/a/pic.jpg"));
+  EXPECT_TRUE(store->SaveUserIcon("http://host/b/face.png", "face"));
+  EXPECT_EQ(store->ReadUserIcon("http://host/b/face.png"), "face");
+
+  ASSERT_TRUE(store->CreateFolder("usericon/deeper"));
+  EXPECT_TRUE(std::filesystem::is_directory(documents() / "usericon" / "deeper"));
+  for (const char* bad : {"", "../out", "a/../../out", "/tmp/out"}) EXPECT_FALSE(store->CreateFolder(bad)) << bad;
+  writeWholeFile(documents() / "usericon" / "7.png", "icon");
+  EXPECT_FALSE(store->DelUserIcon("../alice"));
+  EXPECT_TRUE(std::filesystem::exists(documents() / "alice"));
+  EXPECT_TRUE(store->DelUserIcon("7.png"));
+  EXPECT_FALSE(std::filesystem::exists(documents() / "usericon" / "7.png"));
+  EXPECT_FALSE(store->DelUserIcon("7.png")) << "gone already";
+
+  writeWholeFile(documents() / "spare", "x");
+  EXPECT_FALSE(store->DelDBFromDocument("../alice"));
+  EXPECT_TRUE(store->DelDBFromDocument("spare"));
+  EXPECT_FALSE(store->DelDBFromDocument("spare"));
 }
 
 TEST(DBCenterPortTest, TheStoreAnswersTheFoundation) {

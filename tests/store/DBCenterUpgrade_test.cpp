@@ -83,5 +83,21 @@ TEST_F(UpgradeTest, WelcomeNoticeIsAddedOnceWithItsText) {
   EXPECT_EQ(store->getUnReadCommunityMessageCount(), 1);
 }
 
+// Only the operation itself replaces a file; nothing else calls it.
+TEST_F(UpgradeTest, UpdateDBRecreatesAnOldFileAndMarksItsVersion) {
+  auto store = open();
+  store->WriteParam("gone", std::string("x"));
+  store->UpdateDB();
+  ASSERT_TRUE(store->isOpen());
+  EXPECT_EQ(store->mDBFileDocName(), "old");
+  EXPECT_FALSE(store->ReadParam("gone"));
+  std::int32_t version = 0;
+  EXPECT_TRUE(store->ReadParamToInt("DB_FILE_VERSION", version));
+  EXPECT_EQ(version, 1012);
+  store->WriteParam("kept", std::string("y"));
+  store->UpdateDB();
+  EXPECT_EQ(store->ReadParam("kept"), "y");
+}
+
 }  // namespace
 }  // namespace zorva::test

@@ -79,6 +79,35 @@ TEST_F(StoreTest, UnreadCountsTextsAndUnplayedVoiceOnly) {
   EXPECT_EQ(store->GetUnreadMsgCountForUser(kPeer), 2);
   EXPECT_EQ(msgIdsOf(store->GetMsgsNeedDownloadMedia()), (std::vector<std::int32_t>{3}));
   EXPECT_EQ(msgIdsOf(store->GetMsgByStateWithFromUid(0, kPeer)), (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(store->GetMsgNumByState(0, kPeer), 1);
+  EXPECT_EQ(store->GetMsgNumByState(0, kOwnUid), 1);
+  EXPECT_EQ(store->GetMsgNumByState(7, kPeer), 0);
+}
+
+// Messages by a column of the table and a value; the value is bound whatever it holds, and a name
+// that is no column of the messages finds nothing.
+TEST_F(StoreTest, MessagesByColumnStateAndSender) {
+  store->AddMsg(incoming(1, 0, "O'Neil — 你好"));
+  store->AddMsg(incoming(2, 1));
+  store->AddMsg(outgoing(3, 0));
+  auto withUuid = incoming(4, 0);
+  withUuid.uuid = "u-'4'";
+  store->AddMsg(withUuid);
+
+  EXPECT_EQ(store->GetMsg("msgId", 2)->msgId, 2);
+  EXPECT_EQ(store->GetMsg("MSGID", 2)->msgId, 2) << "column names in any case";
+  EXPECT_EQ(store->GetMsg("uuid", std::string("u-'4'"))->msgId, 4);
+  EXPECT_FALSE(store->GetMsg("msgId", 99));
+  EXPECT_EQ(msgIdsOf(store->GetMsgArray("text", std::string("O'Neil — 你好"))), (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(msgIdsOf(store->GetMsgArray("state", 0)), (std::vector<std::int32_t>{1, 3, 4}));
+  for (const char* bad : {"text = text or 1", "1", "", "nosuch"}) {
+    EXPECT_TRUE(store->GetMsgArray(bad, 1).empty()) << bad;
+    EXPECT_FALSE(store->GetMsg(bad, 1)) << bad;
+  }
+  EXPECT_EQ(msgIdsOf(store->GetMsgByState(0)), (std::vector<std::int32_t>{1, 3, 4}));
+  EXPECT_EQ(msgIdsOf(store->GetMsgByState(1)), (std::vector<std::int32_t>{2}));
+  EXPECT_EQ(msgIdsOf(store->GetMsgByFriendUid(kPeer)), (std::vector<std::int32_t>{1, 2, 4}));
+  EXPECT_EQ(msgIdsOf(store->GetMsgByFriendUid(kOwnUid)), (std::vector<std::int32_t>{3}));
 }
 
 // The unread count is kept in step with the store once counted: after every kind of change of the
@@ -270,9 +299,14 @@ TEST(GenerateId, IdsStayAboveTheStoredOnesAfterARestart) {
   EXPECT_EQ(generateID::getMsgID(), now + 501);
 }
 
-TEST(GenerateId, FirstIdFollowsTheClock) {
+TEST(GenerateId, FirstIdFollowsTheClockAndBroadcastIdsPackTheUid) {
   const auto id = generateID::getMsgID();
   EXPECT_GE(id, static_cast<std::int32_t>(generateID::secondsSinceReferenceDate() - 259200000 - 100000));
+  EXPECT_EQ(generateID::getBroadcastID(1, 300000000), 4294967296LL + 300000000LL);
+  EXPECT_EQ(generateID::getBroadcastID(0x1234567800000005LL, 7), 0x0000000500000007LL) << "the uid's low word only";
+  const auto now = generateID::getBroadcastID(5);
+  EXPECT_EQ(now >> 32, 5);
+  EXPECT_NEAR(static_cast<double>(now & 0xFFFFFFFF), static_cast<double>(generateID::secondsSinceReferenceDate()), 5);
 }
 
 TEST(MessageRecords, StateTexts) {
@@ -282,7 +316,10 @@ TEST(MessageRecords, StateTexts) {
            {6, "未知"}, {-1, "未知"}, {0, "未知"}}) {
     m.state = state;
     EXPECT_EQ(m.getStringFromState(), text) << state;
+    EXPECT_EQ(m.strState(), text) << state;
   }
+  const auto group = DBColonyMsg::allocWithContent("t", "n", 5, 77);
+  EXPECT_EQ(group.getUid(), 77) << "a group message answers its group";
 }
 
 TEST(StoreRestart, MessageIdsOfAStoredAccountAreNeverReissued) {

@@ -34,6 +34,12 @@ TEST_F(StoreTest, AddUserRefusesUidZeroAndKnownUids) {
   EXPECT_EQ(stored->purpose, "交友");
 }
 
+TEST_F(StoreTest, UpdateFriendRewritesTheRowAsUpdateUserDoes) {
+  store->AddUser(userOf(22, "before"));
+  EXPECT_TRUE(store->UpdateFriend(userOf(22, "after's")));
+  EXPECT_EQ(store->GetUserByUid(22)->nickname, "after's");
+}
+
 TEST_F(StoreTest, QuotesAndUnicodeSurviveUpdateUser) {
   store->AddUser(userOf(21));
   auto user = userOf(21, "O'Brien 😀 \"x\"; drop table t_user; --");
@@ -194,6 +200,7 @@ TEST_F(StoreTest, InvitationsListUnreadFirstAndCountOnlyStrangers) {
   store->AddInvite(20, "again", 300);
   EXPECT_EQ(uidsOf(store->GetDisplayInviteUserList()), (std::vector<std::int32_t>{20, 21}));
   EXPECT_EQ(store->GetInvitesList()->size(), 2u);
+  EXPECT_EQ(store->GetInvitesCount(), 1);
   EXPECT_EQ(store->GetUnReadInvitesCount(), 0);
   EXPECT_EQ(store->GetInviteInfoForUser(20)->inviteMsg, "again");
   EXPECT_FALSE(store->GetInviteInfoForUser(99));

@@ -1,5 +1,6 @@
 #include "protocol/envelope/requests/LinkRequests.h"
 
+#include "protocol/envelope/ZProtoCodec.h"
 #include "protocol/envelope/requests/PasswordDigest.h"
 #include "protocol/envelope/requests/RequestEnvelope.h"
 
@@ -81,5 +82,7 @@ std::string toGuestLoginReq(std::string_view imei, const LoginEnvironment& envir
   request->set_supportsocialnotice(true);
   return RequestEnvelope::finish(envelope);
 }
+
+ProtocolResult<std::unique_ptr<pb::ZProto>> parseProtoRawData(std::string_view data) { return ZProtoCodec::parseProtoRawData(data); }
 
 }  // namespace zorva::toProtobuf

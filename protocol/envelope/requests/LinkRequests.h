@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "protocol/envelope/ProtocolResult.h"
 #include "protocol/envelope/ZProto.pb.h"
 
 namespace zorva {
@@ -39,6 +41,8 @@ std::string toLoginReq(std::string_view name, std::string_view password, std::st
 std::string toLogoutReq();
 std::string toLoginEventAck();
 std::string toGuestLoginReq(std::string_view imei, const LoginEnvironment& environment);
+// Drops the first 4 bytes unread and parses the rest as an envelope.
+ProtocolResult<std::unique_ptr<pb::ZProto>> parseProtoRawData(std::string_view data);
 
 }  // namespace toProtobuf
 }  // namespace zorva

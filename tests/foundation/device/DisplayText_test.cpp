@@ -47,6 +47,11 @@ TEST_F(DisplayTextTest, RelativeTimes) {
 }
 
 TEST_F(DisplayTextTest, BirthdayAndAge) {
+  EXPECT_EQ(Utils::getDisplayBirthday("19990105"), "1999年01月05日");
+  EXPECT_EQ(Utils::getDisplayBirthday("20201399"), "2020年13月99日") << "written as given";
+  EXPECT_EQ(Utils::getDisplayBirthday("1999010"), Utils::kReadingPlaceholder);
+  EXPECT_EQ(Utils::getDisplayBirthday(""), Utils::kReadingPlaceholder);
+
   const WallTime january = at(1609804800);  // 2021-01-05 08:00 Shanghai
   const WallTime earlyJanuary = at(1609804800 - 6 * 3600);  // 2021-01-05 02:00 Shanghai, still 4 January in UTC
   const WallTime leapEve = at(kNoonShanghai - 10 * 86400);  // 2021-02-28 12:00 Shanghai

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "foundation/device/MilliSecondClass.h"
@@ -46,11 +47,24 @@ TEST_F(ProvinceTableTest, ReadsItemsInResourceOrder) {
   EXPECT_EQ(table.provinceArray().size(), 5u) << "a second reading replaces the table";
 }
 
+TEST_F(ProvinceTableTest, ConvertsPositionsAndIds) {
+  EXPECT_EQ(table.convertArrayIndexToCityId(1, 0), 201);
+  EXPECT_EQ(table.convertArrayIndexToCityId(1, 1), 0);
+  EXPECT_EQ(table.convertArrayIndexToCityId(-1, 0), 0);
+  EXPECT_EQ(table.convertArrayIndexToCityId(9, 0), 0);
+  EXPECT_EQ(table.convertArrayIndexToCityId(0, 2), 101) << "leading zero read as a number";
+  EXPECT_EQ(table.convertCityIdToArrayIndex(0, 102), 1);
+  EXPECT_EQ(table.convertCityIdToArrayIndex(0, 999), 0);
+  EXPECT_EQ(table.convertCityIdToArrayIndex(9, 101), 0);
+}
+
 TEST_F(ProvinceTableTest, NamesById) {
   EXPECT_EQ(table.getProvinceAndCityNameById(2, 201), "B b1");
   EXPECT_EQ(table.getProvinceAndCityNameById(2, 101), std::nullopt);
   EXPECT_EQ(table.getProvinceAndCityNameById(0, 5), "z5");
   EXPECT_EQ(table.getProvinceAndCityNameById(1, 101), "A a1");
+  EXPECT_EQ(table.getCityNameById(2, 101), "");
+  EXPECT_EQ(table.getCityNameById(1, 102), "a2");
 }
 
 TEST(ProvinceTableDataTest, ShippedTableIdsArePositions) {
@@ -58,9 +72,15 @@ TEST(ProvinceTableDataTest, ShippedTableIdsArePositions) {
   table.readFromXml();
   const auto& provinces = table.provinceArray();
   ASSERT_GE(provinces.size(), 34u);
+  std::set<std::int32_t> cityIds;
   for (std::size_t i = 0; i < provinces.size(); ++i) {
     EXPECT_EQ(Utils::intValue(provinces[i].idstr), static_cast<std::int32_t>(i)) << provinces[i].name;
     EXPECT_FALSE(provinces[i].cityArray.empty()) << provinces[i].name;
+    for (std::size_t c = 0; c < provinces[i].cityArray.size(); ++c) {
+      const auto id = table.convertArrayIndexToCityId(static_cast<std::int32_t>(i), static_cast<std::int32_t>(c));
+      EXPECT_TRUE(cityIds.insert(id).second) << "duplicate city id " << id;
+      EXPECT_EQ(table.convertCityIdToArrayIndex(static_cast<std::int32_t>(i), id), static_cast<std::int32_t>(c));
+    }
   }
   EXPECT_EQ(table.getProvinceAndCityNameById(1, 106), "北京 海淀");
   EXPECT_EQ(table.getProvinceAndCityNameById(0, 1), "美国");
@@ -70,12 +90,14 @@ TEST(ClockAndFormatsTest, UptimeAndSharedFormatters) {
   const auto first = MilliSecondClass::getUptimeInMilliseconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_GT(MilliSecondClass::getUptimeInMilliseconds(), first);
+  EXPECT_GT(MilliSecondClass::get_free_memory(), 0u);
 
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
   EXPECT_EQ(&NSDate_rfc::globalFormatter(), &NSDate_rfc::globalFormatter());
   const WallTime date(std::chrono::seconds(1609804805));  // 2021-01-05 08:00:05 in Shanghai
   EXPECT_EQ(NSDate_rfc::strForGlobalFormatter(date), "08:00:05");
+  EXPECT_EQ(NSDate_rfc::strForFrontPageFormatter(date), "2021年01月5日 08:00");
 }
 
 }  // namespace

@@ -2,9 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/device/InterfaceHelpers.h"
 
 namespace zorva {
 namespace {
+
+TEST(VersionTest, CompareTexts) {
+  const struct {
+    std::optional<std::string_view> local;
+    std::optional<std::string_view> server;
+    bool newer;
+  } cases[] = {
+      {"1.2.3", "1.2.3", false},      {"1.2.3", "1.3", false},       {std::nullopt, "0.0.1", true},
+      {"2.0.1", "1.9.0", false},      {"1.9.9", "2.0.0", true},       {"1.2.3", "1.2.4", true},
+      {"1.2.10", "1.2.9", false},     {"1.2", "9.9.9", false},        {"1.2.3", std::nullopt, false},
+      {" 1.2.3", "1.2.3b", false},    {"1.2.3", "1.2.3.4", false},    {"1.2.3", "1.2.4.0", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utils::versionCompare(c.local, c.server), c.newer)
+        << c.local.value_or("nil") << " vs " << c.server.value_or("nil");
+  }
+}
 
 TEST(VersionTest, PickAndConvert) {
   Utils::Version version{9, 9, 9};
@@ -24,6 +42,16 @@ TEST(VersionTest, PickAndConvert) {
 
   EXPECT_EQ(Utils::intValue("  -12abc"), -12);
   EXPECT_EQ(Utils::intValue("99999999999"), 2147483647);
+}
+
+TEST(InterfaceHelpersTest, FlagsAndRects) {
+  EXPECT_FALSE(Utils::isFlagSet(6, 4));
+  EXPECT_TRUE(Utils::isFlagSet(6, 7));
+  EXPECT_TRUE(Utils::isFlagSet(0, 0));
+  EXPECT_EQ(Utils::setFlag(6, 1), 7);
+  EXPECT_EQ(Utils::unsetFlag(6, 7), 1);
+  EXPECT_EQ(Utils::moveRect({1, 2, 3, 4}, 10, -1), (Utils::Rect{11, 1, 3, 4}));
+  EXPECT_EQ(Utils::resizeRect({1, 2, 3, 4}, 10, -1), (Utils::Rect{1, 2, 13, 3}));
 }
 
 }  // namespace

@@ -19,6 +19,24 @@ TEST(Carrier, EnglishTagTakesTheFirstMatchingWord) {
   EXPECT_EQ(nettype::SPNameInEnglish(), "uninet");  // no telephony here
 }
 
+TEST(Carrier, MobileOperatorCode) {
+  const struct {
+    std::optional<std::string> name, country, code;
+    std::int32_t type;
+  } cases[] = {
+      {"中国联通", std::nullopt, std::nullopt, 3},
+      {"中国移动", "460", "01", 2},
+      {std::nullopt, "460", "02", 2},
+      {std::nullopt, "310", "02", 5},
+      {std::nullopt, "460", "001", 3},
+      {std::nullopt, "460", "05", 4},
+      {std::nullopt, "460", "99", 5},
+      {std::nullopt, std::nullopt, "02", 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nettype::mobileTypeFor(c.name, c.country, c.code), c.type);
+  EXPECT_EQ(nettype::GetCurrentMobileType(), 5);
+}
+
 InterfaceAddressEntry entry(const char* name, int family, const char* ip, bool up) {
   InterfaceAddressEntry e{name, family, 0, up};
   if (family == AF_INET) inet_pton(AF_INET, ip, &e.address);

@@ -29,6 +29,15 @@ TEST(ReachabilityRules, GeneralRuleFromFlags) {
   for (const auto& c : cases) EXPECT_EQ(Reachability::networkStatusForFlags(c.flags), c.status) << c.flags;
 }
 
+TEST(ReachabilityRules, LocalWiFiNeedsReachableAndDirectAndTracesTheFlags) {
+  EXPECT_EQ(Reachability::localWiFiStatusForFlags(kReachable | kIsDirect), kReachableViaWiFi);
+  EXPECT_EQ(Reachability::localWiFiStatusForFlags(kReachable), kNotReachable);
+  EXPECT_EQ(Reachability::localWiFiStatusForFlags(kIsDirect), kNotReachable);
+  EXPECT_EQ(ReachabilityFlagsTrace(kReachable | kIsDirect, "localWiFiStatusForFlags"),
+            "Reachability Flag Status: -R ------d localWiFiStatusForFlags");
+  EXPECT_EQ(ReachabilityFlagsTrace(0x7003F, "all"), "Reachability Flag Status: WR tcCiDld all");
+}
+
 // A source whose flags the test sets and whose changes the test fires.
 struct FakeSource : ReachabilitySource {
   struct State {
@@ -113,6 +122,34 @@ TEST_F(WatcherTest, UnreadableFlagsMeanNotReachable) {
   ASSERT_NE(reachability, nullptr);
   EXPECT_EQ(reachability->currentReachabilityStatus(), kNotReachable);
   state->flags = kReachable;
+  EXPECT_EQ(reachability->currentReachabilityStatus(), kReachableViaWiFi);
+}
+
+TEST_F(WatcherTest, AddressTargetsAndConnectionRequired) {
+  state->flags = std::nullopt;
+  const auto reachability = Reachability::reachabilityForInternetConnection();
+  ASSERT_NE(reachability, nullptr);
+  EXPECT_EQ(targets.at(0).address, 0u);
+  EXPECT_EQ(reachability->currentReachabilityStatus(), kNotReachable);
+  EXPECT_FALSE(reachability->connectionRequired());
+  state->flags = kReachable | kConnectionRequired;
+  EXPECT_TRUE(reachability->connectionRequired());
+
+  const auto wifi = Reachability::reachabilityForLocalWiFi();
+  EXPECT_TRUE(wifi->localWiFiRef);
+  EXPECT_EQ(targets.at(1).address, 0xA9FE0000u);
+  state->flags = kReachable;
+  EXPECT_EQ(wifi->currentReachabilityStatus(), kNotReachable);
+  state->flags = kReachable | kIsDirect;
+  EXPECT_EQ(wifi->currentReachabilityStatus(), kReachableViaWiFi);
+}
+
+TEST(SystemReachability, LoopbackAddressesAreReachableAndDirect) {
+  sockaddr_in loopback{};
+  loopback.sin_family = AF_INET;
+  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto reachability = Reachability::reachabilityWithAddress(loopback);
+  ASSERT_NE(reachability, nullptr);
   EXPECT_EQ(reachability->currentReachabilityStatus(), kReachableViaWiFi);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/signals/NSWeakTimer.h"
 #include "foundation/signals/ZorvaTimer.h"
 #include "tests/foundation/signals/SignalTestSupport.h"
 
@@ -74,6 +75,67 @@ TEST_F(TimerTest, DestroyedTimerStopsTicking) {
   timer.reset();
   advance(3s);
   EXPECT_TRUE(listener->calls.empty());
+}
+
+// Owns a weak timer that calls the owner itself.
+class Ticker : public std::enable_shared_from_this<Ticker> {
+ public:
+  explicit Ticker(int* ticks) : ticks_(ticks) {}
+  void start() {
+    timer_ = NSWeakTimer::scheduledTimerWithTimeInterval(1s, shared_from_this(), &Ticker::onTick, std::string("info"),
+                                                        true);
+  }
+  void onTick(NSWeakTimerData& data) {
+    ++*ticks_;
+    lastUserInfo = std::any_cast<std::string>(data.userInfo);
+  }
+  std::shared_ptr<NSWeakTimer> timer_;
+  std::string lastUserInfo;
+
+ private:
+  int* ticks_;
+};
+
+TEST_F(TimerTest, WeakTimerPassesTheRecordAndStopsWithItsOwner) {
+  int ticks = 0;
+  auto ticker = std::make_shared<Ticker>(&ticks);
+  ticker->start();
+  std::weak_ptr<NSWeakTimer> timer = ticker->timer_;
+  advance(2s);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(ticker->lastUserInfo, "info");
+  EXPECT_EQ(std::any_cast<std::string>(ticker->timer_->userInfo()), "info");
+  EXPECT_EQ(ticker->timer_->timeInterval(), Duration(1s));
+  ticker.reset();  // no reference cycle: the owner and its weak timer go
+  EXPECT_TRUE(timer.expired());
+  advance(3s);
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(TimerTest, WeakTimerDoesNotKeepItsTarget) {
+  int ticks = 0;
+  auto ticker = std::make_shared<Ticker>(&ticks);
+  auto timer = NSWeakTimer::scheduledTimerWithTimeInterval(1s, ticker, &Ticker::onTick, std::string("x"), true);
+  advance(1s);
+  EXPECT_EQ(ticks, 1);
+  ticker.reset();
+  advance(3s);  // the target is gone: ticks call nothing
+  EXPECT_EQ(ticks, 1);
+  EXPECT_TRUE(timer->isValid());
+  timer->invalidate();
+  EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(TimerTest, UnscheduledInvocationTimerTicksOnlyThroughFire) {
+  int runs = 0;
+  auto timer = NSWeakTimer::timerWithTimeInterval(1s, [&runs] { ++runs; }, false);
+  ASSERT_TRUE(timer);
+  advance(3s);
+  EXPECT_EQ(runs, 0);
+  timer->fire();
+  EXPECT_EQ(runs, 1);
+  timer->fire();  // a fired one-shot timer has ended
+  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

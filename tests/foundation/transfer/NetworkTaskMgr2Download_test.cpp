@@ -25,6 +25,10 @@ class DownloadTest : public TransferFixture {
       res.set_header("Last-Modified", "Tue, 01 Jan 2013 00:00:00 GMT");
       res.set_content("PICTURE", "image/jpeg");
     });
+    s.Get(R"(/card/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      record(req.path + " " + req.get_header_value("Referer"));
+      res.set_content("CARD", "image/jpeg");
+    });
     s.Get("/missing", [this](const httplib::Request& req, httplib::Response& res) {
       record(req.path);
       res.status = 404;
@@ -176,6 +180,28 @@ TEST_F(DownloadTest, AlbumPicturesAskEachPictureServerByOwnerAndPicture) {
   EXPECT_EQ(results.all()[0].values["key_result"], "result_ok");
   EXPECT_EQ(readWholeFile(dir / "image/55_9_small.jpg"), "PICTURE");
   EXPECT_EQ(stats->snapshot(), (std::vector<std::string>{"downloadPhotoFail", "downloadPhoto failed=1 bytes=7"}));
+}
+
+// A singer-card picture names the mobile web host as its "Referer"; an ordinary picture sends none.
+TEST_F(DownloadTest, ASingerCardPictureNamesTheMobileWebHostAsReferer) {
+  auto settings = *TransferSettings::shared();
+  settings.mobileWebHost = "m.test.invalid";
+  TransferSettings::setShared(std::make_shared<const TransferSettings>(settings));
+  DeliveryRecorder results({"kDownloadUserPortraitNotification"});
+  ASSERT_TRUE(manager->addDownloadSingerCardImageTask(server.url("/card/s.jpg"), Value{{"key_user_id", 9}},
+                                                      "kDownloadUserPortraitNotification", true, nullptr));
+  EXPECT_FALSE(manager->addDownloadSingerCardImageTask(server.url("/card/s.jpg"), nullptr,
+                                                       "kDownloadUserPortraitNotification", true, nullptr))
+      << "a running key is refused";
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+  ASSERT_TRUE(manager->addDownloadImageTask(server.url("/card/plain.jpg"), nullptr,
+                                            "kDownloadUserPortraitNotification", true, nullptr));
+  ASSERT_TRUE(waitForDeliveries(results, 2));
+  const auto all = results.all();
+  EXPECT_EQ(all.at(0).values["key_result"], "result_ok");
+  EXPECT_EQ(all.at(0).values["key_user_id"], 9);
+  EXPECT_EQ(readWholeFile(dir / "image/s.jpg"), "CARD");
+  EXPECT_EQ(hitsSoFar(), (std::vector<std::string>{"/card/s.jpg m.test.invalid", "/card/plain.jpg "}));
 }
 
 // A body that cannot be stored, or that is larger than allowed, is a failed download.

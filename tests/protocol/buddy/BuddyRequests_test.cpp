@@ -18,6 +18,7 @@ const std::vector<std::int32_t> k300{300};
 
 const RequestCase kBuddyRequests[] = {
     {"user info, one field per uid", [] { return tp::toImUserInfoReq(kFiveSix); }, 54, "08 36 BA 03 04 08 05 08 06"},
+    {"one user's info", [] { return tp::toImOneUserInfoReq(7); }, 54, "08 36 BA 03 02 08 07"},
     {"all remarks", [] { return tp::toImBuddyRemarkReq(); }, 58, "08 3A DA 03 00"},
     {"some remarks, empty list", [] { return tp::toSomeImBuddyRemarkReq(kNone); }, 58, "08 3A DA 03 00"},
     {"some remarks", [] { return tp::toSomeImBuddyRemarkReq(kFiveSix); }, 58, "08 3A DA 03 04 08 05 08 06"},

@@ -30,6 +30,7 @@ const ChannelRequestCase kChannelRequestsCases[] = {
     {"guilds", [] { return tp::toGuildReq(); }, "08 0D 72 00"},
     {"channel face", [] { return tp::toSessionFaceReq(); }, "08 13 A2 01 00"},
     {"all sub-channels", [] { return tp::toSubSessionListAllReq(); }, "08 17 C2 01 00"},
+    {"channel password", [] { return tp::toSessionPwdReq(); }, "08 20 8A 02 00"},
     {"short join", [] { return tp::toJoinSessionReq(300, 0); }, "08 11 92 01 05 08 AC 02 10 00"},
     {"short join 12345", [] { return tp::toJoinSessionReq(12345, 0); }, "08 11 92 01 05 08 B9 60 10 00"},
     {"long join, not a rejoin", [] { return tp::toJoinSessionReq(300, 0, 301, false); },
@@ -38,6 +39,7 @@ const ChannelRequestCase kChannelRequestsCases[] = {
      "08 11 92 01 0A 08 B9 60 10 00 18 A6 05 20 01"},
     // An operator class outside its set is not sent.
     {"short join, unknown operator class", [] { return tp::toJoinSessionReq(300, 3); }, "08 11 92 01 03 08 AC 02"},
+    {"sub-channel list", [] { return tp::toSubSessionListReq(300); }, "08 15 B2 01 03 08 AC 02"},
     {"names", [] { return tp::toSubSessionNamesReq(kNamesIds); }, "08 19 D2 01 04 08 65 08 66"},
     {"names, none", [] { return tp::toSubSessionNamesReq({}); }, "08 19 D2 01 00"},
     {"detail", [] { return tp::toSubSessionDetailReq(300); }, "08 1B E2 01 03 08 AC 02"},
@@ -45,6 +47,7 @@ const ChannelRequestCase kChannelRequestsCases[] = {
     {"visit, empty password", [] { return tp::toVisitSubSession(7, ""); }, "08 1E FA 01 04 08 07 12 00"},
     {"visit sub-channel 3", [] { return tp::toVisitSubSession(3, std::nullopt); }, "08 1E FA 01 04 08 03 12 00"},
     {"member list", [] { return tp::toSubSessionUserListReq(12345); }, "08 22 9A 02 03 08 B9 60"},
+    {"one user's information", [] { return tp::toSessionOneUserInfoReq(5); }, "08 24 AA 02 02 08 05"},
     {"users' information, one", [] { return tp::toSessionUserInfoReq(kFive); }, "08 24 AA 02 02 08 05"},
     {"users' information, repeats kept", [] { return tp::toSessionUserInfoReq(kFiveSevenFive); },
      "08 24 AA 02 06 08 05 08 07 08 05"},

@@ -79,6 +79,9 @@ const FieldsCase kAccountRequestFieldsCases[] = {
        m.set_phonenumber("13800000002");
        m.set_op(pb::ImPhoneVerifyReqOpReBind);
      })},
+    {"phone update", [] { return tp::toImPhoneUpdateReq("digest"); },
+     envelope(pb::ZProto_TypeImPhoneUpdateReq,
+              [](pb::ZProto& e) { e.mutable_imphoneupdatereq()->set_phonenumberdigest("digest"); })},
     {"own profile",
      [] {
        OwnProfile p;
@@ -135,6 +138,9 @@ const FieldsCase kAccountRequestFieldsCases[] = {
        m.set_password("pw");
        m.set_op(pb::RegisterReqOpRegister);
      })},
+    {"account exists", [] { return tp::toCheckAccountExistReq("user"); },
+     envelope(pb::ZProto_TypeCheckAccountExistReq,
+              [](pb::ZProto& e) { e.mutable_checkaccountexistreq()->set_username("user"); })},
     {"last logout", [] { return tp::toLastLogoutQueryReq(kUids); },
      envelope(pb::ZProto_TypeLastLogoutQueryReq, [](pb::ZProto& e) {
        for (std::uint32_t uid : {3u, 0xFFFFFFFFu, 3u}) e.mutable_lastlogoutqueryreq()->add_uids(uid);

@@ -200,6 +200,16 @@ TEST(ZProtoCodecTest, OverTheSizeLimitIsRejected) {
   EXPECT_NE(parsed.error().message.find("64 MiB"), std::string::npos);
 }
 
+TEST(ZProtoCodecTest, ParseProtoRawDataSkipsFourBytes) {
+  EXPECT_FALSE(ZProtoCodec::parseProtoRawData("").ok());
+  EXPECT_FALSE(ZProtoCodec::parseProtoRawData(fromHex("01 02 03")).ok());
+  EXPECT_FALSE(ZProtoCodec::parseProtoRawData(fromHex("01 02 03 04")).ok());
+  auto parsed = ZProtoCodec::parseProtoRawData(fromHex("AA BB CC DD 08 04 2A 00"));
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed.value()->uri(), pb::ZProto_TypeFastResponse);
+  EXPECT_TRUE(parsed.value()->has_fastresponse());
+}
+
 TEST(ZProtoCodecTest, SerializesPresenceNotValues) {
   pb::ZProto envelope;
   EXPECT_EQ(ZProtoCodec::serialize(envelope), "");

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+#include "protocol/envelope/requests/BroadcastRequests.h"
 #include "protocol/envelope/requests/ForumRequests.h"
 #include "tests/protocol/support/WireCase.h"
 
@@ -8,7 +13,28 @@ namespace {
 
 using namespace wiretest;
 
+// The post's type is required: a plain number, possibly outside the set, does not compile.
+static_assert(!std::is_invocable_v<decltype(&toProtobuf::toImBroadcastSendReq), std::int64_t, int, std::string_view>);
+
 const RequestCase kForumRequestsCases[] = {
+    {"broadcast topic post", [] { return toProtobuf::toImBroadcastSendReq(1, pb::BroadcastType0, "abc"); }, 126,
+     "08 7E FA 07 09 08 01 10 00 1A 03 61 62 63"},
+    {"broadcast reply widens -1 and sends the empty text",
+     [] { return toProtobuf::toImBroadcastReplyReq(-1, pb::BroadcastType1, "", 5, 7); }, 126,
+     "08 7E FA 07 13 08 FF FF FF FF FF FF FF FF FF 01 10 01 1A 00 20 05 28 07"},
+    {"broadcast type 2", [] { return toProtobuf::toImBroadcastSendReq(1, pb::BroadcastType2, "abc"); }, 126,
+     "08 7E FA 07 09 08 01 10 02 1A 03 61 62 63"},
+    {"body request, no ids", [] { return toProtobuf::toImBroadcastBodyReq({}); }, 132, "08 84 01 AA 08 00"},
+    {"body request keeps 64-bit ids",
+     [] {
+       const std::array<std::int64_t, 2> ids{5, INT64_MIN};
+       return toProtobuf::toImBroadcastBodyReq(ids);
+     },
+     132, "08 84 01 AA 08 0D 08 05 08 80 80 80 80 80 80 80 80 80 01"},
+    {"topic list", [] { return toProtobuf::toImBroadcastListTopicReq(0, 20); }, 128,
+     "08 80 01 8A 08 04 08 00 10 14"},
+    {"reply list widens the parent id", [] { return toProtobuf::toImBroadcastListReplyReq(-1, 2, 3); }, 130,
+     "08 82 01 9A 08 0F 08 FF FF FF FF FF FF FF FF FF 01 10 02 18 03"},
     {"group message", [] { return toProtobuf::toImForumMsgSendReq(9, 300, "hi", "n", 2, 900); }, 259,
      "08 83 02 A2 10 16 0D 2C 01 00 00 12 02 68 69 1D 09 00 00 00 22 01 6E 28 84 07 30 02"},
     {"group message receipt", [] { return toProtobuf::toImForumMsgReceivedAck(300, 9, 900); }, 262,
@@ -29,7 +55,7 @@ const RequestCase kForumRequestsCases[] = {
      "08 91 02 92 11 05 0D FF FF FF FF"},
 };
 
-TEST(ForumRequests, BuildTheirEnvelopes) {
+TEST(ForumAndBroadcastRequests, BuildTheirEnvelopes) {
   for (const RequestCase& c : kForumRequestsCases) checkRequestCase(c);
 }
 

@@ -20,18 +20,27 @@ int messageTypeOf(std::string_view text) {
 }
 
 const MessageStatisticsSource kNotAPhoneLogin{messageTypeOf, 3};
+const std::vector<std::int32_t> kNone{};
 
 const RequestCase kImRequests[] = {
     {"send, statistics packed", [] { return tp::toImMsgSendReq(3, 600, 900, "hi", kNotAPhoneLogin); }, 60,
      "08 3C EA 03 19 0A 0E 0A 05 08 03 10 D8 04 10 84 07 1A 02 68 69 1A 07 0A 05 D8 04 00 03 00"},
     {"local read", [] { return tp::toImMsgLocalRead(7, 5); }, 64, "08 40 8A 04 06 0A 04 08 05 10 07"},
+    {"received, one message", [] { return tp::toImMsgReceivedAck(7, 5); }, 63, "08 3F 82 04 06 0A 04 08 05 10 07"},
     {"received, empty list", [] { return tp::toImMsgReceivedAckList({}, kNotAPhoneLogin); }, 63, "08 3F 82 04 00"},
     {"push ignoring", [] { return tp::toUpdateIgnorePushReq(pb::IgnorePushType0, true); }, 213, "08 D5 01 B2 0D 04 08 00 10 01"},
+    {"neighbours, empty site still sent", [] { return tp::toImNeighborsReq("1", "2", 3, 4, 0, ""); }, 71,
+     "08 47 C2 04 10 0A 08 0A 01 31 12 01 32 1A 00 10 03 18 04 20 00"},
+    {"users' locations without site", [] { return tp::toImUsersLocationReq(kNone, "1", "2"); }, 73,
+     "08 49 D2 04 08 0A 06 0A 01 31 12 01 32"},
+    {"own location", [] { return tp::toImUpdateMyLocation("1", "2", 1, "s"); }, 70,
+     "08 46 BA 04 0D 0A 09 0A 01 31 12 01 32 1A 01 73 10 01"},
     {"call", [] { return tp::toSession1On1CallReq(42); }, 111, "08 6F 20 01 82 07 04 08 2A 10 01", true},
     {"call 123456", [] { return tp::toSession1On1CallReq(123456); }, 111, "08 6F 20 01 82 07 06 08 C0 C4 07 10 01",
      true},
     {"accept incoming", [] { return tp::toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response_Response0, 10001); }, 117, "08 75 B2 07 05 08 00 10 91 4E"},
     {"refuse incoming", [] { return tp::toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response_Response1, 10001); }, 117, "08 75 B2 07 05 08 01 10 91 4E"},
+    {"call ready without peer", [] { return tp::toSession1On1CallReady(5000); }, 118, "08 76 BA 07 03 08 88 27"},
     {"cancel, reason 0 written", [] { return tp::toSession1On1CancelReq(10001, 0); }, 114,
      "08 72 9A 07 05 08 91 4E 10 00"},
     {"system notice answer", [] { return tp::toSystemMessageInfo2Ack(5); }, 294, "08 A6 02 BA 12 02 08 05"},
@@ -101,6 +110,7 @@ static_assert(!std::is_invocable_v<decltype(&tp::toSession1On1IncomingCallAck), 
 
 TEST(ImRequests, OutOfSetValuesAreNotSent) {
   EXPECT_FALSE(wiretest::parseEnvelope(tp::toSession1On1CancelReq(1, 5)).session1on1cancelreq().has_reason());
+  EXPECT_FALSE(wiretest::parseEnvelope(tp::toImNeighborsReq("", "", 0, 0, 7, "")).imneighborsreq().has_gender());
 }
 
 }  // namespace

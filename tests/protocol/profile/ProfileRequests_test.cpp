@@ -23,6 +23,7 @@ const RequestCase kProfileRequests[] = {
     {"status of nobody", [] { return tp::toImUserStausReq(kNoProfileIds); }, 171, "08 AB 01 E2 0A 00"},
     {"square portraits", [] { return tp::toImUserPortrait1X1Req(kFive300); }, 184, "08 B8 01 CA 0B 05 08 05 08 AC 02"},
     {"own square portrait", [] { return tp::toImUpdateMyPortrait1X1Req("a"); }, 186, "08 BA 01 DA 0B 03 0A 01 61"},
+    {"friend-site profiles", [] { return tp::toFriendUserInfoReq(kFive); }, 174, "08 AE 01 FA 0A 02 08 05"},
     {"own friend-site profile", [] { return tp::toFriendUpdateMyInfoReq(FriendProfileRow{}); }, 176, nullptr},
     {"album pictures", [] { return tp::toFriendUserPicturesReq(kFive); }, 178, "08 B2 01 9A 0B 02 08 05"},
     {"remove picture, signed id", [] { return tp::toFriendRemoveMyPictureReq(-1); }, 180,

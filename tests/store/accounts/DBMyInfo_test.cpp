@@ -78,6 +78,18 @@ TEST_F(AccountsTest, AnOldFileGetsThePhoneColumnsOnce) {
   ASSERT_TRUE(old.InitAndCopy());
   EXPECT_EQ(columnsOf(other.path() / "pdata", "t_myinfo").size(), 7u);
   EXPECT_EQ(old.GetLastLoginInfo()->name, "old");
+  EXPECT_FALSE(old.ReadPhone());
+  EXPECT_FALSE(old.SavePhone(std::nullopt, std::string("me")));
+  EXPECT_TRUE(old.SavePhone(std::string("13800138000"), std::string("me")));
+  EXPECT_TRUE(old.SavePhone(std::string("13800138001"), std::string("O'Neil")));
+  EXPECT_EQ(old.ReadPhone(), "13800138001") << "one row of the device's phone, replaced";
+  EXPECT_EQ(old.ReadPhoneName(std::string("13800138001")), "O'Neil");
+  EXPECT_FALSE(old.ReadPhoneName(std::string("13800138000")));
+  EXPECT_FALSE(old.ReadPhoneName(std::nullopt));
+  EXPECT_TRUE(old.IsPhoneUser("13800138001x"));
+  EXPECT_FALSE(old.IsPhoneUser("1380013800"));
+  EXPECT_FALSE(old.IsPhoneUser("' or 1=1 --"));
+  EXPECT_EQ(old.GetLastLoginInfo()->name, "old") << "the phone row leaves the accounts alone";
   ASSERT_TRUE(old.InitAndCopy());
   EXPECT_EQ(columnsOf(other.path() / "pdata", "t_myinfo").size(), 7u);
 }

@@ -48,6 +48,17 @@ TEST_F(ChannelDirectoryTest, ChannelsAndTheirServersSurviveAReopen) {
   EXPECT_EQ(all.at(1).mediaProxyList.size(), 1u);
 }
 
+TEST_F(ChannelDirectoryTest, UpdateChannelReplacesTheStoredChannel) {
+  ChannelDirectory directory(file(), port);
+  directory.AddChannel(channel(5));
+  auto changed = channel(5, 8);
+  changed.title = "新名";
+  EXPECT_TRUE(directory.UpdateChannel(changed));
+  EXPECT_EQ(directory.GetChannel(5)->title, "新名");
+  EXPECT_EQ(directory.GetChannel(5)->asid, 8);
+  EXPECT_EQ(sids(directory.allChannels()), (std::vector<std::int32_t>{5}));
+}
+
 TEST_F(ChannelDirectoryTest, ListsSkipBadPiecesAndMissingChannels) {
   ChannelDirectory directory(file(), port);
   directory.AddChannel(channel(5));
@@ -119,6 +130,12 @@ TEST_F(ChannelDirectoryTest, NineGridDefaultsAndChangedCells) {
   EXPECT_EQ(cell["countNum"], -1);
   directory.setDicOf9Grid(8, Value{{"title", "changed"}});
   EXPECT_EQ(directory.getDicOf9Grid(8), (Value{{"title", "changed"}}));
+  // The nine cells as kept: the ones asked for or changed, the rest still empty.
+  const auto grid = directory.getAryOf9Grid();
+  ASSERT_EQ(grid.size(), 9u);
+  EXPECT_EQ(grid[4], cell);
+  EXPECT_EQ(grid[8], (Value{{"title", "changed"}}));
+  EXPECT_EQ(grid[0], Value::object());
   EXPECT_EQ(ChannelDirectory::getStringFromAry({1, 2}), "1.2");
   EXPECT_EQ(ChannelDirectory::getAryFromString("3..4"), (std::vector<std::int32_t>{3, 0, 4}));
 }

@@ -88,6 +88,19 @@ TEST_F(SubChannelTest, AFinishedTreeSurvivesLeavingAndIsReadBack) {
   EXPECT_EQ(port->subChannelRequests, 1);
 }
 
+TEST_F(SubChannelTest, TheDiskTreeOfTheChannelJoinedCanBeDeleted) {
+  fetchTree();
+  tree().removeBuffer();
+  tree().deleteDiskBuffer();  // no channel joined: nothing goes
+  EXPECT_TRUE(std::filesystem::exists(tree().folder() / "subChDic_1.plist"));
+  tree().addRelationOfChannel();  // channel 1 joined again
+  tree().deleteDiskBuffer();
+  for (const char* name : {"subChDic_1.plist", "channelRelationDic_1.plist", "currSubChannelSidDic_1.plist"}) {
+    EXPECT_FALSE(std::filesystem::exists(tree().folder() / name)) << name;
+  }
+  tree().deleteDiskBuffer();  // nothing left: nothing happens
+}
+
 TEST_F(SubChannelTest, LeavingBeforeTheNamesWritesNothing) {
   port->topSid = 1;
   tree().initBuffer();
