@@ -2,6 +2,7 @@
 
 #include "channel/controller/RoomController.h"
 #include "channel/room/SingleChannelView.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/ui/Animator.h"
@@ -111,9 +112,7 @@ void NewSingleChannelMenuView::doLayout() {
     hrViewLast->setHidden(true);
     quitButton->setFrame(guajiButton->frame());
     for (const auto& v : {menuView, std::static_pointer_cast<ui::View>(menuBgImageView), buttonsOwnerView}) {
-      auto f = v->frame();
-      f.size.height -= kItemHeight;
-      v->setFrame(f);
+      v->setFrame(Utils::resizeRect(v->frame(), 0, -kItemHeight));
     }
   }
   if (room->flagOfShowText()) {

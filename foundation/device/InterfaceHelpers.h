@@ -10,22 +10,23 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Value.h"
+#include "platform/ui/Geometry.h"
 
 // Bit flags, rectangle arithmetic and thin wrappers over device services for the screens.
 namespace zorva::Utils {
-
-struct Rect {
-  float x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 // True when every bit of flag is set in value (so flag 0 is always set).
 constexpr bool isFlagSet(std::int32_t flag, std::int32_t value) { return (value & flag) == flag; }
 constexpr std::int32_t setFlag(std::int32_t flag, std::int32_t value) { return value | flag; }
 constexpr std::int32_t unsetFlag(std::int32_t flag, std::int32_t value) { return value & ~flag; }
 
-constexpr Rect moveRect(Rect rect, float dx, float dy) { return {rect.x + dx, rect.y + dy, rect.width, rect.height}; }
-constexpr Rect resizeRect(Rect rect, float dw, float dh) { return {rect.x, rect.y, rect.width + dw, rect.height + dh}; }
+// The rectangle moved by the offsets, its size kept; resized by the deltas, its origin kept.
+constexpr ui::Rect moveRect(ui::Rect rect, double dx, double dy) {
+  return ui::Rect::make(rect.origin.x + dx, rect.origin.y + dy, rect.size.width, rect.size.height);
+}
+constexpr ui::Rect resizeRect(ui::Rect rect, double dw, double dh) {
+  return ui::Rect::make(rect.origin.x, rect.origin.y, rect.size.width + dw, rect.size.height + dh);
+}
 
 // Replaces every scheduled local notification with one firing now, badged with the unread buddy
 // messages plus the groups with unread messages.

@@ -549,7 +549,7 @@ std::shared_ptr<Label> ColonyConversationController::allocTextLabel(const std::s
   Rect frame = label->frame();
   frame.size.height = 20;
   if (std::floor(frame.size.width) > kMaxTextWidth) {
-    frame.size.width = kMaxTextWidth;
+    frame = Utils::resizeRect(frame, kMaxTextWidth - frame.size.width, 0);
     label->setAdjustsFontSizeToFitWidth(true);
   }
   label->setFrame(frame);

@@ -225,8 +225,13 @@ TEST_F(StoreTest, PicturesAreNamedByTheDigestOfTheirAddressAndUnsafeNamesRefused
   EXPECT_FALSE(store->DelUserIcon("7.png")) << "gone already";
 
   writeWholeFile(documents() / "spare", "x");
+  writeWholeFile(documents() / "spare-wal", "an old log");
+  writeWholeFile(documents() / "spare-shm", "its index");
   EXPECT_FALSE(store->DelDBFromDocument("../alice"));
   EXPECT_TRUE(store->DelDBFromDocument("spare"));
+  // A later file of that name must not meet the old one's log.
+  EXPECT_FALSE(std::filesystem::exists(documents() / "spare-wal"));
+  EXPECT_FALSE(std::filesystem::exists(documents() / "spare-shm"));
   EXPECT_FALSE(store->DelDBFromDocument("spare"));
 }
 

@@ -50,8 +50,9 @@ TEST(InterfaceHelpersTest, FlagsAndRects) {
   EXPECT_TRUE(Utils::isFlagSet(0, 0));
   EXPECT_EQ(Utils::setFlag(6, 1), 7);
   EXPECT_EQ(Utils::unsetFlag(6, 7), 1);
-  EXPECT_EQ(Utils::moveRect({1, 2, 3, 4}, 10, -1), (Utils::Rect{11, 1, 3, 4}));
-  EXPECT_EQ(Utils::resizeRect({1, 2, 3, 4}, 10, -1), (Utils::Rect{1, 2, 13, 3}));
+  EXPECT_EQ(Utils::moveRect(ui::Rect::make(1, 2, 3, 4), 10, -1), ui::Rect::make(11, 1, 3, 4));
+  EXPECT_EQ(Utils::resizeRect(ui::Rect::make(1, 2, 3, 4), 10, -1), ui::Rect::make(1, 2, 13, 3));
+  EXPECT_EQ(Utils::resizeRect(ui::Rect::make(1, 2, 300, 20), 221 - 300, 0), ui::Rect::make(1, 2, 221, 20));
 }
 
 }  // namespace
