@@ -35,7 +35,7 @@ void applyJoinedTop(CurrentChannelInfo& model, std::int32_t topSid) {
   }
 }
 
-// A channel of a list: a new one is added, one the directory holds is updated.
+// A channel record: a new one is added, one the directory holds is updated.
 void addOrUpdateChannel(ChannelDirectory& directory, const DBTChannel& channel, bool stored) {
   if (stored) {
     directory.UpdateChannel(channel);
@@ -100,14 +100,15 @@ std::int32_t ImReceivedPakHandler::SessionFaceAck(const pb::ZProto& envelope, Bi
   const auto top = getSubChannelInfo(ack.topdetail());
   auto& directory = DBCenter::ShareDBCenter()->channelDirectory();
   const auto topSid = services_.channel->topSid();
-  DBTChannel channel = directory.GetChannel(topSid).value_or(DBTChannel{});
+  const auto stored = directory.GetChannel(topSid);
+  DBTChannel channel = stored.value_or(DBTChannel{});
   channel.sid = topSid;
   channel.topSid = topSid;
   channel.asid = services_.channel->asid();
   // A face without a title keeps the name the channel had (a game's channel is named after it).
   if (top && top->title && !top->title->empty()) channel.title = *top->title;
   channel.logoUrl = ack.url();
-  directory.AddChannel(channel);
+  addOrUpdateChannel(directory, channel, stored.has_value());
   for (const auto sid : ack.textdisabledsubsessionlist()) {
     editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel& row) { row.text_limit_mode = 2; });
   }
