@@ -37,6 +37,8 @@ void UserGuildController::loadView() {
 void UserGuildController::viewDidLoad() { mLoginBtn_->layer().cornerRadius = 5; }
 
 void UserGuildController::onLogin() {
+  // The window lets the guide go when the login screen opens: it lives to the end of this call.
+  const auto keep = shared_from_this();
   view().removeFromSuperview();
   if (openLogin_) openLogin_(1);
 }

@@ -374,6 +374,16 @@ void fansClub(SingleChannelController& s, RoomPictureWorld& world) {
 std::vector<NamedScreen> roomScreens() {
   return {
       {"basketball-room", [] { return roomWindow(basketballGame); }},
+      // The crowd's page of the game: the speaker row and the queue below the game's head.
+      {"basketball-room-crowd",
+       [] {
+         return roomWindow([](SingleChannelController& s, RoomPictureWorld& world) {
+           basketballGame(s, world);
+           auto& v = *s.myContentView();
+           v.clickCategoryButton(v.textMessageButton.get());
+           v.setNewFrameOfAllView();
+         });
+       }},
       {"fans-club-room", [] { return roomWindow(fansClub); }},
       {"room-joined",
        [] {

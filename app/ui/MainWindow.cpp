@@ -174,7 +174,22 @@ bool MainWindow::isLoginViewOnTop() const {
   return top != nullptr && top->isKindOf("NewLoginController");
 }
 
+void MainWindow::setFirstRunGuide(std::shared_ptr<ui::ViewController> guide) {
+  dismissFirstRunGuide();
+  if (!guide || !tabController_) return;
+  tabController_->view().addSubview(guide->viewPtr());
+  firstRunGuide_ = std::move(guide);
+}
+
+bool MainWindow::dismissFirstRunGuide() {
+  if (!firstRunGuide_) return false;
+  const auto guide = std::move(firstRunGuide_);
+  if (guide->isViewLoaded()) guide->view().removeFromSuperview();
+  return true;
+}
+
 std::shared_ptr<ui::ViewController> MainWindow::switchToLoginView(bool animated) {
+  dismissFirstRunGuide();
   if (isLoginViewOnTop()) return navigation_->viewControllers().back();
   Utils::log(LogModule::kUserList, LogLevel::kDebug, "Into SwitchToLoginView");
   if (services_.dropLoginState) services_.dropLoginState();

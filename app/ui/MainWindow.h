@@ -105,6 +105,11 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   void switchToRemarkView(std::int32_t uid) override;
 
   // ---- login and account
+  // The first-run guide laid over the tabs (the window keeps it while it is there). A login screen
+  // opened by any road takes it away: nobody signs in to sit under it.
+  void setFirstRunGuide(std::shared_ptr<ui::ViewController> guide);
+  const std::shared_ptr<ui::ViewController>& firstRunGuide() const { return firstRunGuide_; }
+  bool dismissFirstRunGuide();
   std::shared_ptr<ui::ViewController> switchToLoginView(bool animated) override;
   void switchToRegisterView(bool animated) override;
   void switchToBindMobileView() override;
@@ -168,6 +173,7 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   std::shared_ptr<ui::NavigationController> navigation_;
   std::shared_ptr<TabViewController> tabController_;
   std::shared_ptr<ui::ViewController> searchFriendController_;
+  std::shared_ptr<ui::ViewController> firstRunGuide_;
 };
 
 }  // namespace zorva::app

@@ -47,27 +47,23 @@ void MainWindowAppPort::makeKeyAndVisible() { window_->makeKeyAndVisible(); }
 void MainWindowAppPort::switchToTabView(bool /*first*/, bool animated) { window_->switchToTabView(animated); }
 
 void MainWindowAppPort::showFirstRunGuide() {
+  // The guide greets a first start: never a second time in a run.
+  if (firstRunGuideShown_) return;
   auto guide = window_->screens().make(kFirstRunGuide, ScreenInit{kFirstRunGuide, {}, {}, false});
-  const auto& tabs = window_->tabController();
-  if (!guide || !tabs) {
+  if (!guide || !window_->tabController()) {
     Utils::log(LogModule::kUserList, LogLevel::kInfo, "no first-run guide to show yet");
     return;
   }
-  tabs->view().addSubview(guide->viewPtr());
-  firstRunGuide_ = std::move(guide);
+  firstRunGuideShown_ = true;
+  window_->setFirstRunGuide(std::move(guide));
 }
 
-bool MainWindowAppPort::dismissFirstRunGuide() {
-  if (!firstRunGuide_) return false;
-  firstRunGuide_->viewPtr()->removeFromSuperview();
-  firstRunGuide_.reset();
-  return true;
-}
+bool MainWindowAppPort::dismissFirstRunGuide() { return window_->dismissFirstRunGuide(); }
 
 void MainWindowAppPort::openLoginScreen(bool animated) {
-  if (auto* guide = dynamic_cast<UserGuildController*>(firstRunGuide_.get()); guide && guide->view().superview()) {
-    const auto keep = std::move(firstRunGuide_);
-    guide->onLogin();
+  const auto guide = window_->firstRunGuide();
+  if (auto* shown = dynamic_cast<UserGuildController*>(guide.get()); shown && shown->view().superview()) {
+    shown->onLogin();
     return;
   }
   window_->switchToLoginView(animated);

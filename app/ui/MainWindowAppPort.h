@@ -24,6 +24,7 @@ class MainWindowAppPort : public AppWindowPort {
 
   void makeKeyAndVisible() override;
   void switchToTabView(bool first, bool animated) override;
+  // Once in a run at most.
   void showFirstRunGuide() override;
   // Takes the guide off the home tabs, as its own buttons do; false when none is shown.
   bool dismissFirstRunGuide();
@@ -41,7 +42,7 @@ class MainWindowAppPort : public AppWindowPort {
 
  private:
   std::shared_ptr<MainWindow> window_;
-  std::shared_ptr<ui::ViewController> firstRunGuide_;
+  bool firstRunGuideShown_ = false;
 };
 
 }  // namespace zorva::app

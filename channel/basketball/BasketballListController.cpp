@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "channel/controller/RoomController.h"
 #include "channel/directory/ChCustomRequest.h"
 #include "channel/directory/ChannelDirectoryViews.h"
 #include "channel/directory/ChannelNavController.h"
@@ -55,6 +56,15 @@ void writeStamp(const std::string& stamp) {
   if (const auto store = DBCenter::installed()) store->WriteParam(BasketballListController::kStampKey, stamp);
 }
 
+// The game of the room the user is in (none outside a game's channel): its score and state move
+// with the live pushes, ahead of the list's.
+std::shared_ptr<BasketballModel> gameOfTheRoom(const std::weak_ptr<ChannelNavController>& weak) {
+  auto nav = weak.lock();
+  if (!nav) nav = ChannelNavController::installed();
+  const auto* room = nav ? nav->room() : nullptr;
+  return room && room->channelType() == 1 ? room->myBasketballModel() : nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<BasketballListController> BasketballListController::share() {
@@ -101,6 +111,15 @@ void BasketballListController::reloadBasketballData() {
   });
 }
 
+void BasketballListController::refreshShownRows() {
+  auto& state = list();
+  std::erase_if(state.screens, [](const auto& weak) { return weak.expired(); });
+  const auto screens = state.screens;
+  for (const auto& weak : screens) {
+    if (const auto screen = weak.lock()) screen->reloadTable();
+  }
+}
+
 void BasketballListController::takeAnswer(const HttpResponse& response) {
   auto& state = list();
   state.loading = false;
@@ -124,11 +143,7 @@ void BasketballListController::takeAnswer(const HttpResponse& response) {
       Utils::logf(LogModule::kChannel, LogLevel::kInfo, "basketball: {} games listed", state.games.size());
     }
   }
-  std::erase_if(state.screens, [](const auto& weak) { return weak.expired(); });
-  const auto screens = state.screens;
-  for (const auto& weak : screens) {
-    if (const auto screen = weak.lock()) screen->reloadTable();
-  }
+  refreshShownRows();
 }
 
 // ---- the screen
@@ -192,7 +207,9 @@ std::shared_ptr<ui::TableViewCell> BasketballListController::cellForRowAtIndexPa
   }
   if (state.club) --row;
   if (row < 0 || static_cast<std::size_t>(row) >= state.games.size()) return cell;
-  const auto game = BasketballModel::fromPlaybill(state.games[static_cast<std::size_t>(row)]);
+  const auto listed = BasketballModel::fromPlaybill(state.games[static_cast<std::size_t>(row)]);
+  const auto live = gameOfTheRoom(nav_);
+  const auto& game = live && BasketballModel::compareNewModel(listed, live.get()) ? *live : listed;
   cell->textLabel()->setText(game.teamsText());
   cell->detailTextLabel()->setText(fmt::format("{}   {}", game.statusText(), game.scoreText()));
   cell->imageView()->setImage(ui::Image::named("icon_lanqiu_fudonglogo.png"));

@@ -47,6 +47,8 @@ class BasketballListController : public ui::ViewController, public ui::TableView
   const std::vector<std::int32_t>& getPlayFillArray() const;
   // Takes a page's answer as the list (the answer of reloadBasketballData).
   static void takeAnswer(const HttpResponse& response);
+  // Draws the rows of every shown screen of the list again (the game the user is in moved on).
+  static void refreshShownRows();
 
   void loadView() override;
   void viewWillAppear(bool animated) override;

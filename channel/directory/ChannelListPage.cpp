@@ -475,7 +475,11 @@ void ChannelViewController::sessionEvent(std::int32_t event) {
   if (MUser::sharedUser()->attr("clickCancelJoinChannelButton")) return;
   Utils::log(LogModule::kChannel, LogLevel::kDebug, "ZProto_TypeSessionEvent 处理");
   auto nav = nav_.lock();
-  if (nav && nav->viewControllers().size() <= 1) loginFailWithStr(sessionEventText(event));
+  if (nav && nav->viewControllers().size() <= 1) {
+    // Said now: a reason the room left for the page's next appearance is not said twice.
+    errMessage_.reset();
+    loginFailWithStr(sessionEventText(event));
+  }
 }
 
 void ChannelViewController::loginFail(int code) {

@@ -145,8 +145,11 @@ class ChannelNavController::Bridge : public RoomNavigation {
   void leaveChannel() override {
     if (auto nav = nav_.lock()) nav->leaveChannel();
   }
+  // The list page on top says a channel event itself, at once: it is not said again when the page
+  // next appears.
   void setListError(const std::string& text) override {
-    if (auto nav = nav_.lock()) nav->listPage().setNewErrMessage(text);
+    auto nav = nav_.lock();
+    if (nav && nav->viewControllers().size() > 1) nav->listPage().setNewErrMessage(text);
   }
   void loginFail(int code) override {
     if (auto nav = nav_.lock()) nav->listPage().loginFail(code);
@@ -178,6 +181,8 @@ class ChannelNavController::Bridge : public RoomNavigation {
   void setNewMikeBaby(const std::string&) override { refreshChannelBar(); }
   void refreshChannelBar() override {
     auto nav = nav_.lock();
+    // The game's row in the game list follows the score as the bar does.
+    BasketballListController::refreshShownRows();
     if (nav && nav->listPage().myRealContentView()) nav->listPage().myRealContentView()->showCurrentChannelView();
   }
 

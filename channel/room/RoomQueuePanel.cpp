@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "channel/basketball/BasketballViews.h"
 #include "channel/room/MajiaType.h"
 #include "channel/room/SubChannelListView.h"
 #include "channel/room/SingleChannelView.h"
@@ -201,7 +202,13 @@ void SingleChannelView::setNewFrameOfAllView() {
   const auto sub = currentSub();
   const std::int32_t style = sub ? sub->style : 0;
   const auto title = subChannelTitleLabel->frame();
-  const double y0 = title.origin.y + title.size.height + 4;
+  double y0 = title.origin.y + title.size.height + 4;
+  // A game's head lies over the top of the area (the sub-channel's title under it): the speaker
+  // row and what follows start below the head.
+  if (myBasketballHeadView && !myBasketballHeadView->hidden()) {
+    const auto head = myBasketballHeadView->frame();
+    y0 = std::max(y0, head.origin.y + head.size.height + 4 - topParentViewY);
+  }
   currMikeBabyView->setFrame(ui::Rect::make(10, y0, 300, 28));
   currTextOfMikeBabyView->setFrame(ui::Rect::make(8, y0, 300, 28));
   const double y1 = y0 + 28 + 4;

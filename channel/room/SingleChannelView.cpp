@@ -311,6 +311,10 @@ void SingleChannelView::clickCategoryIndex(int index) {
       realMessageParentView->addSubview(myTextMsgView);
       myTextMsgView->setBackgroundColor(kTopAreaColor);
       myTextMsgView->initSubViews();
+    } else if (messageParentView->hidden()) {
+      // Back from another page (a sub-channel change lands here too): the lines said meanwhile, or
+      // those of the sub-channel now current, with the newest in view.
+      myTextMsgView->copyFromControllerAndReload();
     }
     registerForKeyboardNotifications();
   } else if (index == 1) {

@@ -234,11 +234,13 @@ void SubChannelListView::initSubViews() {
             const auto room = weakRoom.lock();
             return room ? room->myBasketballModel() : nullptr;
           },
+          // The commentators are those speaking now; a queue nobody speaks in has none (its first
+          // entry only waits for the microphone).
           [weakView] {
             std::vector<std::string> names;
             if (const auto view = weakView.lock()) {
               for (const auto& entry : view->maixuCacheAry()) {
-                if (entry.member && (entry.isSpeaking || names.empty())) names.push_back(entry.member->nickname);
+                if (entry.member && entry.isSpeaking) names.push_back(entry.member->nickname);
               }
             }
             return names;

@@ -304,8 +304,12 @@ void TextMessageView::initSubViews() {
 }
 
 void TextMessageView::setNewFrame(ui::Rect frame) {
+  // The unfolded queue panel leaves the list no height: what was said meanwhile, and the newest
+  // line, are in view once it has room again.
+  const bool wasShut = myTableView && myTableView->bounds().size.height <= 0;
   setFrame(frame);
   resetFrame();
+  if (wasShut && myTableView->bounds().size.height > 0) copyFromControllerAndReload();
 }
 
 void TextMessageView::resetFrame() {
@@ -381,6 +385,12 @@ void TextMessageView::addNewText(bool own) {
 }
 
 void TextMessageView::scrollViewDidEndDecelerating(ui::ScrollView&) {
+  if (isInTableViewBottom()) copyFromControllerAndReload();
+}
+
+// The desktop's wheel, Page Down and End bring the list to rest without a glide: the lines held
+// back while the user read above show as they do after a fling.
+void TextMessageView::scrollViewDidScrollToBottomByWheel(ui::ScrollView&) {
   if (isInTableViewBottom()) copyFromControllerAndReload();
 }
 

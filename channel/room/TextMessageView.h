@@ -119,6 +119,7 @@ class TextMessageView : public ui::View,
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+  void scrollViewDidScrollToBottomByWheel(ui::ScrollView& scrollView) override;
   bool textFieldShouldReturn(ui::TextField& field) override;
 
   std::shared_ptr<ui::TableView> myTableView;

@@ -33,6 +33,15 @@ namespace {
 
 using servicepeer::GuestWorld;
 
+// The guide's try-as-guest button somewhere in the view.
+bool holdsGuide(const ui::View& view) {
+  for (const auto& sub : view.subviews()) {
+    auto* button = dynamic_cast<const ui::Button*>(sub.get());
+    if ((button && button->currentTitle() == "先随便看看") || holdsGuide(*sub)) return true;
+  }
+  return false;
+}
+
 class ClientStartTest : public ::testing::Test {
  protected:
   ClientStartTest() {
@@ -103,14 +112,6 @@ TEST_F(ClientStartTest, OpeningTheLoginOnTheFirstStartGoesThroughTheGuide) {
   ClientStart client(loop, options);
   ASSERT_TRUE(client.start());
   auto& tabs = client.window().tabController()->view();
-  // The guide's try-as-guest button somewhere over the tabs.
-  std::function<bool(const ui::View&)> holdsGuide = [&](const ui::View& view) {
-    for (const auto& sub : view.subviews()) {
-      auto* button = dynamic_cast<const ui::Button*>(sub.get());
-      if ((button && button->currentTitle() == "先随便看看") || holdsGuide(*sub)) return true;
-    }
-    return false;
-  };
   const auto guideShown = [&] { return holdsGuide(tabs); };
   ASSERT_TRUE(guideShown()) << "a fresh home shows the guide";
   client.windowPort().openLoginScreen(false);
@@ -122,6 +123,26 @@ TEST_F(ClientStartTest, OpeningTheLoginOnTheFirstStartGoesThroughTheGuide) {
   loop.runUntilIdle();
   EXPECT_EQ(client.window().getTopViewController(), client.window().tabController().get());
   EXPECT_FALSE(guideShown()) << "the tabs are left without the guide";
+}
+
+// The guide greets the first start only: a login screen opened by another road than its own
+// button (the kick-off prompt's, a guest's sheet in a room) takes it off the tabs for good, and it
+// is not laid over them a second time in the run.
+TEST_F(ClientStartTest, TheFirstRunGuideGoesWithAnyLoginScreenAndComesOnce) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  auto& tabs = client.window().tabController()->view();
+  ASSERT_TRUE(holdsGuide(tabs)) << "a fresh home shows the guide";
+  client.window().switchToLoginView(false);
+  loop.runUntilIdle();
+  EXPECT_FALSE(holdsGuide(tabs));
+  client.window().popAndShowViewFromStack();
+  clock->advance(std::chrono::seconds(1));
+  loop.runUntilIdle();
+  EXPECT_EQ(client.window().getTopViewController(), client.window().tabController().get());
+  EXPECT_FALSE(holdsGuide(tabs)) << "the tabs come back without the guide";
+  client.windowPort().showFirstRunGuide();
+  EXPECT_FALSE(holdsGuide(tabs)) << "a second time in the run";
 }
 
 // The login carries this machine's own id; the service's name is looked up and kept in the

@@ -71,6 +71,14 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   // Back at the grid the channel bar names the game and follows its score.
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("猛龙中投命中！"));  // the room has gone: the game list again
+  // The game's row in the list reads the score the channel bar below it reads, and moves with it.
+  const auto rowReadsTheBar = [&] {
+    const auto bar = score();
+    return !bar.empty() && shows("直播中   " + bar);
+  };
+  ASSERT_TRUE(waitUntil(rowReadsTheBar, "the game's row with the bar's score")) << screenTexts();
+  ASSERT_TRUE(scoreMoves());
+  ASSERT_TRUE(waitUntil(rowReadsTheBar, "the game's row with the bar's new score")) << screenTexts();
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("球迷俱乐部"));
   ASSERT_TRUE(waitFor("江城猛龙 vs 海港飞鹰"));

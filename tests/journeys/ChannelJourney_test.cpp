@@ -5,6 +5,11 @@
 // notices, idle mode and back from the channel bar), the password-closed sub-channel with a wrong and
 // then the right password (typed on the on-screen keys, as the account's password at the start) and
 // back to the channel, and ten seconds recorded from the menu on to the publish step.
+#include <Qt>
+
+#include "channel/room/TextMessageView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -14,7 +19,51 @@
 namespace zorva::journeys {
 namespace {
 
-class ChannelJourney : public Journey {};
+class ChannelJourney : public Journey {
+ protected:
+  // The line a person reads at the bottom of the public text: its last row in view.
+  static std::string lastPublicLineShown() {
+    std::function<const channel::TextMessageView*(const ui::View&)> find = [&](const ui::View& view) {
+      if (view.hidden()) return static_cast<const channel::TextMessageView*>(nullptr);
+      if (const auto* text = dynamic_cast<const channel::TextMessageView*>(&view)) return text;
+      for (const auto& sub : view.subviews()) {
+        if (const auto* found = find(*sub)) return found;
+      }
+      return static_cast<const channel::TextMessageView*>(nullptr);
+    };
+    const auto* window = ui::Application::shared().keyWindow();
+    const auto* text = window ? find(*window) : nullptr;
+    if (!text || !text->myTableView) return {};
+    const auto rows = text->myTableView->indexPathsForVisibleRows();
+    if (rows.empty() || static_cast<std::size_t>(rows.back().row) >= text->currAry().size()) return {};
+    return text->currAry()[static_cast<std::size_t>(rows.back().row)].content;
+  }
+  // The members' lines written from the one after `from` on (the world writes its lines in turn).
+  static std::vector<std::string> linesWrittenSince(std::uint64_t from, std::uint64_t to) {
+    const auto& lines = servicepeer::RoomWorld::Options{}.lines;
+    std::vector<std::string> written;
+    for (auto n = from + 1; n <= to; ++n) written.push_back(lines[(n - 1) % lines.size()]);
+    return written;
+  }
+  // Waits until the members wrote two more lines (the last one a line the client shows).
+  ::testing::AssertionResult twoLinesSaid(servicepeer::RoomWorld& room) {
+    const auto before = room.lastLineWritten().first;
+    return waitUntil(
+        [&] {
+          const auto [count, line] = room.lastLineWritten();
+          return count >= before + 2 && line.find("赌博") == std::string::npos;
+        },
+        "two lines of the members");
+  }
+  // The newest line the members wrote is the one at the bottom of the public text, now.
+  ::testing::AssertionResult newestLineAtTheBottom(servicepeer::RoomWorld& room, std::uint64_t saidBefore) {
+    const auto shown = lastPublicLineShown();
+    const auto said = linesWrittenSince(saidBefore - 1, room.lastLineWritten().first);
+    if (std::find(said.begin(), said.end(), shown) != said.end()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the public text ends with \"" << shown << "\", not with the newest line \""
+                                         << said.back() << "\"";
+  }
+};
 
 TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   // Signed in with the password typed on the on-screen keys: its letters, then its digits' page.
@@ -152,6 +201,19 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tapImage("icon_channel_parent_channel.png"));  // the tree's first row: the channel itself
   ASSERT_TRUE(tap("公屏"));
   ASSERT_TRUE(waitFor("麦序模式"));
+  // Away on the tree while the members write: back on the public text, its newest line is in view.
+  ASSERT_TRUE(tap("子频道"));
+  ASSERT_TRUE(twoLinesSaid(*room));
+  std::uint64_t said = room->lastLineWritten().first;
+  ASSERT_TRUE(tap("公屏"));
+  EXPECT_TRUE(newestLineAtTheBottom(*room, said));
+  // Read further up while the members write on; End brings the list to rest at its bottom, where
+  // the lines held back meanwhile show.
+  ASSERT_TRUE(pressKey(Qt::Key_Home));
+  ASSERT_TRUE(twoLinesSaid(*room));
+  said = room->lastLineWritten().first;
+  ASSERT_TRUE(pressKey(Qt::Key_End));
+  EXPECT_TRUE(newestLineAtTheBottom(*room, said));
 
   // Ten seconds of the channel recorded from the menu, on to the publish step.
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));

@@ -4,6 +4,8 @@
 // as the service names it, with its sub-channels (the play-fill one kept out of sight) and its
 // members, the channel face asked once; left from the channel bar, it is a row of the channels
 // visited lately with its name, its number and its count.
+#include <algorithm>
+
 #include "protocol/envelope/ZProto.pb.h"
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -63,6 +65,14 @@ TEST_F(FansClubJourney, SearchRowAfterLeavingTheClubRoomWithItsListsAndItsRecent
   EXPECT_TRUE(shows("战术讨论"));
   EXPECT_FALSE(shows("垫场节目")) << "the play-fill sub-channel the game list names stays hidden";
   EXPECT_FALSE(shows("正在获取更新..."));
+  // The lobby the user sits in counts its people: the three fans and the user, as its member list.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto texts = rowTexts("球迷大厅");
+        return std::find(texts.begin(), texts.end(), "4") != texts.end();
+      },
+      "球迷大厅 counting 4"))
+      << screenTexts();
   ASSERT_TRUE(tap("成员"));
   ASSERT_TRUE(waitFor("老猛龙")) << screenTexts();
   EXPECT_TRUE(shows("飞鹰小迷妹"));

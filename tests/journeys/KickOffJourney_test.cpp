@@ -2,6 +2,8 @@
 // signs this client in again; the window's close then ends the program.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/RoomWorld.h"
 
 namespace zorva::journeys {
 namespace {
@@ -19,6 +21,27 @@ TEST_F(KickOffJourney, SignedInElsewhereThenSignedInAgain) {
   ASSERT_TRUE(waitUntilGone("你已经在其他地方登录"));
   ASSERT_TRUE(waitForWorld("account 10001 signed in"));
   ASSERT_TRUE(waitForFriendGroup("家人 ("));
+}
+
+// Kicked out of the channel while the channel list is on top (the room left open behind the channel
+// bar): the list says so at once, and says nothing more when it is shown again.
+TEST_F(KickOffJourney, KickedOutOfTheChannelWhileTheListIsOnTopIsToldOnce) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(enterTheHallSignedIn());
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("公屏"));
+  ASSERT_TRUE(waitFor("动听现场"));
+  auto* room = world().peers().room();
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(room->adminDoes(servicepeer::RoomWorld::AdminDeed::KickFromChannel));
+  ASSERT_TRUE(waitForWorld("admin kick-channel: 10001"));
+  ASSERT_TRUE(waitFor("被踢出频道"));
+  ASSERT_TRUE(waitUntilGone("被踢出频道"));
+  ASSERT_TRUE(tap("我的好友"));
+  ASSERT_TRUE(waitForFriendGroup("家人 ("));
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(waitFor("动听现场"));
+  EXPECT_FALSE(shows("被踢出频道")) << "told a second time";
 }
 
 }  // namespace

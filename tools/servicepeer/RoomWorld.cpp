@@ -284,7 +284,36 @@ void RoomWorld::speakTick() {
 void RoomWorld::writeTick() {
   if (clients_.empty() || options_.members.empty()) return;
   const auto& member = options_.members[nextWriter_++ % options_.members.size()];
-  options_.write(member.uid, options_.topSid, options_.lines[nextLine_++ % options_.lines.size()]);
+  const auto& line = options_.lines[nextLine_++ % options_.lines.size()];
+  options_.write(member.uid, options_.topSid, line);
+  ++linesWritten_;
+  lastLine_ = line;
+}
+
+std::pair<std::uint64_t, std::string> RoomWorld::lastLineWritten() {
+  std::pair<std::uint64_t, std::string> last;
+  handlers_->perform([&] { last = {linesWritten_, lastLine_}; });
+  return last;
+}
+
+void RoomWorld::forEachSeatedIn(std::uint32_t sid,
+                                const std::function<void(std::uint32_t, const std::string&, std::int32_t)>& each) const {
+  const auto top = options_.topSid;
+  if (sid == top) {
+    for (const auto& m : options_.members) each(m.uid, m.nickname, 100);
+  }
+  for (const auto& m : options_.listeners) {
+    if ((m.sid == 0 ? top : m.sid) == sid) each(m.uid, m.nickname, 25);
+  }
+  for (const auto& [other, c] : clients_) {
+    if (c.sid == sid && c.uid != 0) each(c.uid, nicknameOf(c.uid), roleOf(c.uid));
+  }
+}
+
+std::uint32_t RoomWorld::seatedIn(std::uint32_t sid) const {
+  std::uint32_t people = 0;
+  forEachSeatedIn(sid, [&](std::uint32_t, const std::string&, std::int32_t) { ++people; });
+  return people;
 }
 
 void RoomWorld::answerOnlineCount(SessionId session) {
@@ -295,6 +324,15 @@ void RoomWorld::answerOnlineCount(SessionId session) {
   count->set_sid(options_.topSid);
   // The people the member lists hold: the same count wherever it is shown.
   count->set_count(static_cast<std::uint32_t>(options_.members.size() + options_.listeners.size() + clients_.size()));
+  // Someone inside the channel hears each sub-channel's people too, as its member list holds them
+  // (the sub-channel tree counts them by the sub-channel).
+  if (clients_.count(session)) {
+    for (const auto& s : options_.subs) {
+      auto* seated = ack->add_countlist();
+      seated->set_sid(s.sid);
+      seated->set_count(seatedIn(s.sid));
+    }
+  }
   handlers_->send(session, reply);
   handlers_->record(onlineCountDeed(options_.topSid, handlers_->peer().uidOf(session), count->count()));
 }
@@ -398,15 +436,9 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       auto* ack = reply.mutable_subsessionuserlistack();
       ack->set_result(pb::SubSessionUserListAck_Result_ResultSuccess);
       ack->set_subsessionid(sid);
-      if (sid == top) {
-        for (const auto& m : options_.members) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 100);
-      }
-      for (const auto& m : options_.listeners) {
-        if ((m.sid == 0 ? top : m.sid) == sid) fillUser(*ack->add_userinfolist(), m.uid, m.nickname, top, 25);
-      }
-      for (const auto& [other, c] : clients_) {
-        if (c.sid == sid && c.uid != 0) fillUser(*ack->add_userinfolist(), c.uid, nicknameOf(c.uid), top, roleOf(c.uid));
-      }
+      forEachSeatedIn(sid, [&](std::uint32_t uid, const std::string& nickname, std::int32_t role) {
+        fillUser(*ack->add_userinfolist(), uid, nickname, top, role);
+      });
       handlers_->record("member list of " + std::to_string(sid) + " sent to " + std::to_string(client->second.uid));
       handlers_->send(session, reply);
       return;

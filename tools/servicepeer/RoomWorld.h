@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/servicepeer/ChannelWorld.h"
@@ -121,6 +122,8 @@ class RoomWorld {
 
   // The microphone queue of the top channel now (from any thread).
   std::vector<std::uint32_t> queue();
+  // How many lines of public text the members have written, and the last (from any thread).
+  std::pair<std::uint64_t, std::string> lastLineWritten();
   // The administrator does the deed now (from any thread); false when nobody it concerns is there.
   bool adminDoes(AdminDeed deed);
 
@@ -136,6 +139,9 @@ class RoomWorld {
   void onLeave(SessionId session);
   void answer(const pb::ZProto& request, SessionId session);
   void answerOnlineCount(SessionId session);
+  // The people the member list of the (sub-)channel holds: uid, nickname and role.
+  void forEachSeatedIn(std::uint32_t sid, const std::function<void(std::uint32_t, const std::string&, std::int32_t)>& each) const;
+  std::uint32_t seatedIn(std::uint32_t sid) const;
   void toChannel(const pb::ZProto& envelope);
   void joinQueue(std::uint32_t uid);
   void leaveQueue(std::uint32_t uid);
@@ -174,6 +180,8 @@ class RoomWorld {
   std::uint64_t turnNumber_ = 0;
   std::uint32_t packet_ = 0;
   std::size_t nextLine_ = 0;
+  std::uint64_t linesWritten_ = 0;
+  std::string lastLine_;
   std::size_t nextWriter_ = 0;
   std::map<std::uint32_t, std::uint32_t> flowersReceived_;  // uid -> flowers given to him
   std::shared_ptr<Timer> speakTimer_, writeTimer_;  // while someone is in the channel

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include "channel/basketball/BasketballListController.h"
@@ -391,6 +392,33 @@ TEST_F(ChannelNavTest, JoinErrorsAndChannelEventsBecomeToasts) {
   page.sessionEvent(2);
   EXPECT_TRUE(page.joining());
   EXPECT_EQ(port->warnings.size(), before);
+}
+
+// A kick out of the channel while the list page is on top: the page says it at once and not again
+// when it next appears, whichever of the page and the room hears the event first.
+TEST_F(ChannelNavTest, AKickWhileTheListIsOnTopIsSaidOnce) {
+  for (const bool roomFirst : {false, true}) {
+    SCOPED_TRACE(roomFirst ? "the room hears it first" : "the list hears it first");
+    imLogin(500, false);
+    enterChannel();
+    ASSERT_NE(nav->room(), nullptr);
+    ASSERT_EQ(nav->viewControllers().size(), 1u);
+    const auto room = nav->room()->shared_from_this();
+    const auto before = port->warnings.size();
+    const auto roomHears = [&] { room->BizNotificationToUI(2, pb::ZProto_TypeSessionEvent, {}); };
+    const auto listHears = [&] { nav->BizNotificationToUI(2, pb::ZProto_TypeSessionEvent, {}); };
+    if (roomFirst) {
+      roomHears();
+      listHears();
+    } else {
+      listHears();
+      roomHears();
+    }
+    EXPECT_EQ(port->warnings.size(), before + 1) << "said at once";
+    nav->listPage().viewWillAppear(false);
+    nav->listPage().viewDidAppear(false);
+    EXPECT_EQ(std::count(port->warnings.begin() + static_cast<std::ptrdiff_t>(before), port->warnings.end(), "被踢出频道"), 1);
+  }
 }
 
 TEST_F(ChannelNavTest, JoiningTheChannelTheUserIsInOpensItsRoom) {
@@ -967,6 +995,40 @@ TEST_F(BasketballNavTest, TheChannelBarReadsTheScoreAndTheTeams) {
   nav->room()->BizNotificationToUI(0, pb::ZProto_TypeApplicationDownLink, {down});
   EXPECT_EQ(bar().descriptionLabel().text(), "2 : 0");
   EXPECT_EQ(bar().idLabel().text(), "猛龙 vs 飞鹰");
+}
+
+// The game list's row of the game the user is in reads the score and state the room follows, and
+// is drawn again as they move, as the channel bar is.
+TEST_F(BasketballNavTest, TheRowOfTheGameTheUserIsInFollowsItsScore) {
+  nav->pushIndexCategory(4);
+  auto& inner = nav->listPage().myRealContentView()->contentNavController();
+  auto* list = dynamic_cast<BasketballListController*>(inner.topViewController());
+  ASSERT_NE(list, nullptr);
+  list->view().setFrame(ui::Rect::make(0, 0, 320, 400));
+  ASSERT_TRUE(loop.runUntil([] { return BasketballListController::share()->isDownloadPlayFill(); }, 10s));
+  std::function<ui::TableView*(ui::View&)> findTable = [&](ui::View& view) -> ui::TableView* {
+    if (auto* table = dynamic_cast<ui::TableView*>(&view)) return table;
+    for (const auto& sub : view.subviews()) {
+      if (auto* found = findTable(*sub)) return found;
+    }
+    return nullptr;
+  };
+  auto* table = findTable(list->view());
+  ASSERT_NE(table, nullptr);
+  table->layoutIfNeeded();
+  const auto gameRow = [&] {
+    auto* cell = table->cellForRowAtIndexPath({0, 1});
+    return cell ? cell->detailTextLabel()->text() : std::string("(no row)");
+  };
+  EXPECT_EQ(gameRow(), "未开始   -- : --");
+
+  list->openRow(1);
+  gameJoined();
+  pb::ApplicationDownLink down;
+  down.set_pkg(R"({"text":"两分","status":1,"home_score":10,"visiting_score":8})");
+  nav->room()->BizNotificationToUI(0, pb::ZProto_TypeApplicationDownLink, {down});
+  EXPECT_EQ(bar().descriptionLabel().text(), "10 : 8");
+  EXPECT_EQ(gameRow(), "直播中   10 : 8");
 }
 
 TEST_F(BasketballNavTest, TheClubsBarNamesTheClub) {

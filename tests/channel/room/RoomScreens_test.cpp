@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <stdexcept>
 
@@ -158,6 +159,14 @@ class RoomScreensTest : public ui::test::UiFixture {
     room().BizNotificationToUI(0, pb::ZProto_TypeSessionMicqueueNotify, {n});
     modelPort->roomState->selfIsFirstInMaixuArray = !uids.empty() && uids[0] == static_cast<std::uint32_t>(kScreensMe);
     view().refreshSubViews();
+    driver.settle();
+  }
+  // Lines of 小雨 in the current sub-channel, numbered on from `said` ("第n行").
+  void sayNumberedLines(int& said, int lines) {
+    for (int i = 0; i < lines; ++i) {
+      room().pubTextFromServer(TextInPubType(kScreensXiaoyu, std::string("小雨"), "第" + std::to_string(++said) + "行",
+                                             "(12:00:00)", ui::Color::black(), kScreensTop));
+    }
     driver.settle();
   }
   std::vector<std::string> rowNames(ui::TableView& table) {
@@ -1004,6 +1013,79 @@ TEST_F(RoomScreensTest, TextPageHoldsAtMostThirtyLines) {
   EXPECT_EQ(text.currAry().back().content, "第35行");
 }
 
+// The public text comes back into sight at its newest line: from another page (the sub-channel
+// tree, where a change of sub-channel also lands), or when the unfolded queue panel folds; the
+// lines said meanwhile are there and the next line follows at once.
+TEST_F(RoomScreensTest, ThePublicTextComesBackAtItsNewestLine) {
+  addSub(kScreensTop, 2);
+  open();
+  queue({});
+  auto& v = view();
+  auto& text = *v.myTextMsgView;
+  int said = 0;
+  const auto say = [&](int lines) { sayNumberedLines(said, lines); };
+  const auto lastShown = [&] {
+    const auto rows = text.myTableView->indexPathsForVisibleRows();
+    return rows.empty() ? std::string() : text.currAry().at(static_cast<std::size_t>(rows.back().row)).content;
+  };
+  say(20);
+  ASSERT_EQ(lastShown(), "第20行");
+
+  const std::function<void()> away[] = {
+      [&] { driver.tap(*v.subChannelButton); },
+      [&] { driver.tap(*v.maixuButton); },
+  };
+  const std::function<void()> back[] = {
+      [&] { driver.tap(*v.textMessageButton); },
+      [&] { driver.tap(*v.maixuButton); },
+  };
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c == 0 ? "the sub-channel page" : "the queue panel");
+    away[c]();
+    driver.settle();
+    say(3);
+    back[c]();
+    driver.settle();
+    EXPECT_EQ(lastShown(), "第" + std::to_string(said) + "行") << "the lines said meanwhile are in view";
+    say(1);
+    EXPECT_EQ(lastShown(), "第" + std::to_string(said) + "行") << "a new line follows";
+  }
+}
+
+// Lines said while the user reads further up wait; the wheel, Page Down or End that brings the list
+// to rest at its bottom shows them, as a fling there does.
+TEST_F(RoomScreensTest, HeldBackPublicTextShowsWhenTheWheelOrAKeyRestsAtTheBottom) {
+  addSub(kScreensTop, 2);
+  open();
+  auto& text = *view().myTextMsgView;
+  auto& list = *text.myTableView;
+  int said = 0;
+  const auto say = [&](int lines) { sayNumberedLines(said, lines); };
+  say(25);
+  const std::function<void()> down[] = {
+      [&] {
+        for (int i = 0; i < 100 && list.contentOffset().y < list.maximumContentOffset().y - 0.5; ++i) {
+          list.scrollByWheel(ui::Point{0, 40});
+        }
+      },
+      [&] {
+        for (int i = 0; i < 100 && list.contentOffset().y < list.maximumContentOffset().y - 0.5; ++i) list.scrollByPage(1);
+      },
+      [&] { list.scrollToEdgeByKey(true); },
+  };
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    list.scrollToEdgeByKey(false);
+    driver.settle();
+    ASSERT_FALSE(text.isInTableViewBottom());
+    say(2);
+    ASSERT_NE(text.currAry().back().content, "第" + std::to_string(said) + "行") << "held back while read above";
+    down[c]();
+    driver.settle();
+    EXPECT_EQ(text.currAry().back().content, "第" + std::to_string(said) + "行");
+  }
+}
+
 TEST_F(RoomScreensTest, InputBarSmileyPickerSendAndFlowerSwitch) {
   addSub(kScreensTop, 2);
   open();
@@ -1147,8 +1229,21 @@ TEST_F(BasketballScreensTest, AGamesRoomShowsTheHeadTheLiveTextAndTheCommentator
   EXPECT_EQ(v.mySubChannelView->myLiveView->shownLines(),
             (std::vector<std::string>{"第一节 09:30  猛龙两分", "第一节 10:00  跳球"}));
 
+  // Queued but silent, the user is no commentator; the one heard is.
+  queue({static_cast<std::uint32_t>(kScreensMe)});
+  EXPECT_EQ(v.mySubChannelView->myLiveView->speakerLabel().text(), "解说：暂无");
+  screens->heard[kScreensTop] = {kScreensXiaoyu};
   queue({static_cast<std::uint32_t>(kScreensXiaoyu)});
   EXPECT_EQ(v.mySubChannelView->myLiveView->speakerLabel().text(), "解说：小雨");
+  // On the crowd's page the speaker row, the queue panel and the talk lie below the head.
+  driver.tap(*v.textMessageButton);
+  driver.settle();
+  const auto head = v.myBasketballHeadView->frame();
+  const double headBottom = head.origin.y + head.size.height;
+  const double pageTop = v.messageParentView->frame().origin.y + v.topParentView->frame().origin.y;
+  EXPECT_GE(pageTop + v.currMikeBabyView->frame().origin.y, headBottom);
+  EXPECT_GE(pageTop + v.currTextOfMikeBabyView->frame().origin.y, headBottom);
+  EXPECT_GE(v.messageParentView->frame().origin.y + v.realMessageParentView->frame().origin.y, headBottom);
 }
 
 TEST_F(BasketballScreensTest, TheFansClubHidesThePlayFillSubChannelsTheGameListNamed) {

@@ -135,6 +135,7 @@ TEST_F(SignedInRoomWorld, PresenceMembersAndOnlineCountsAgree) {
 
   // The member lists of the channel and its sub-channels, together.
   std::map<std::uint32_t, std::string> members;
+  std::map<std::uint32_t, std::uint32_t> listedIn;  // each member list's length
   std::vector<std::uint32_t> sids{channel};
   for (const auto& sub : RoomWorld::Options{}.subs) sids.push_back(sub.sid);
   for (const auto sid : sids) {
@@ -151,6 +152,7 @@ TEST_F(SignedInRoomWorld, PresenceMembersAndOnlineCountsAgree) {
       EXPECT_TRUE(names.count(buddy)) << "the buddy is in the member list of the sub-channel the follow names";
     }
     members.insert(names.begin(), names.end());
+    listedIn[sid] = static_cast<std::uint32_t>(names.size());
   }
   EXPECT_TRUE(members.count(buddy)) << "the buddy the chat places in " << channel << " is in its member lists";
 
@@ -160,8 +162,15 @@ TEST_F(SignedInRoomWorld, PresenceMembersAndOnlineCountsAgree) {
   client.send(count);
   ASSERT_TRUE(answered(pb::ZProto_TypeSessionOnlineCountAck));
   const auto& counted = client.last(pb::ZProto_TypeSessionOnlineCountAck)->sessiononlinecountack();
-  ASSERT_EQ(counted.countlist_size(), 1);
+  // The channel counts everyone; each sub-channel the people its member list holds.
+  ASSERT_EQ(counted.countlist_size(), static_cast<int>(sids.size()));
+  EXPECT_EQ(counted.countlist(0).sid(), channel);
   EXPECT_EQ(counted.countlist(0).count(), members.size());
+  for (int i = 1; i < counted.countlist_size(); ++i) {
+    const auto sid = counted.countlist(i).sid();
+    ASSERT_TRUE(listedIn.count(sid)) << sid;
+    EXPECT_EQ(counted.countlist(i).count(), listedIn[sid]) << sid;
+  }
   const auto& listed = directorypeer::DirectoryPeer::channels();
   const auto inDirectory = std::find_if(listed.begin(), listed.end(), [&](const auto& c) { return c.sid == channel; });
   ASSERT_NE(inDirectory, listed.end());
@@ -243,6 +252,17 @@ TEST_F(SignedInBasketballWorld, TheClubAnswersWithItsFaceSubChannelsAndFansUntil
   const auto members = namesIn(client.last(pb::ZProto_TypeSubsessionUserListAck)->subsessionuserlistack().userinfolist());
   for (const auto& fan : BasketballWorld::clubFans()) EXPECT_EQ(members.count(fan.uid), 1u) << fan.nickname;
   EXPECT_EQ(members.count(10001), 1u) << "the user, in the lobby joined";
+  // The club's online count counts the lobby's people as its member list holds them, the user too.
+  auto howMany = roomRequest(pb::ZProto_TypeSessionOnlineCountReq);
+  howMany.mutable_sessiononlinecountreq()->set_topsid(BasketballWorld::kClubChannel.topSid);
+  client.send(howMany);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSessionOnlineCountAck));
+  std::map<std::uint32_t, std::uint32_t> told;
+  for (const auto& entry : client.last(pb::ZProto_TypeSessionOnlineCountAck)->sessiononlinecountack().countlist())
+    told[entry.sid()] = entry.count();
+  EXPECT_EQ(told[BasketballWorld::kClubChannel.topSid], members.size());
+  EXPECT_EQ(told[BasketballWorld::kClubSubChannel], members.size());
+  EXPECT_EQ(told[BasketballWorld::kClubTalkSubChannel], 0u);
 
   // Into the demonstration channel: only its room answers the face now.
   join.mutable_joinsessionreq()->set_topsid(87001);
