@@ -90,6 +90,12 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(tap("选择相册图片"));
   ASSERT_TRUE(waitFor("me.png"));
   ASSERT_TRUE(tap("me.png"));
+  // The clip step: 重选 goes back to the album's pictures, 选取 takes the framed square.
+  ASSERT_TRUE(waitFor("选取"));
+  ASSERT_TRUE(tap("重选"));
+  ASSERT_TRUE(waitUntilGone("选取"));
+  ASSERT_TRUE(waitUntilTappable("me.png"));
+  ASSERT_TRUE(tap("me.png"));
   ASSERT_TRUE(waitFor("选取"));
   ASSERT_TRUE(tap("选取"));
   ASSERT_TRUE(waitForWorld("own portrait of 10001 set to http://127.0.0.1:"));
