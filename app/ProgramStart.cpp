@@ -5,6 +5,7 @@
 
 #include "app/browser/BBSViewController.h"
 #include "channel/directory/ChannelNavController.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "media/base/MediaLog.h"
@@ -32,6 +33,12 @@ void prepareProgram() {
   defaults.synchronize();
   Utils::logf(LogModule::kService, LogLevel::kInfo, "zorva {} (previous start: {}), documents in {}", kBundleVersion,
               lastBoot.empty() ? "none" : lastBoot, folders.documents().string());
+  // The account whose screens change without animations: a deployment's setting, none unless set.
+  if (defaults.contains(kNoAnimationAccountSetting)) {
+    Utils::setNoAnimationAccount(static_cast<std::int32_t>(defaults.integer(kNoAnimationAccountSetting)));
+  } else {
+    Utils::setNoAnimationAccount(std::nullopt);
+  }
   // The codecs' table files: from the folder the setting "CodecTablesFolder" names, else data/codecs.
   std::string codecTables = defaults.string("CodecTablesFolder");
   if (codecTables.empty()) codecTables = (folders.resources() / "codecs").string();

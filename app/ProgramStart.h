@@ -4,12 +4,17 @@
 
 // What every start of the program does before it chooses its mode, shared by the program's entry
 // point and the journey tests so that both start alike: the protocol and media logs go to the
-// logger, the boot version is noted in the defaults and the codecs' table files are loaded; and,
+// logger, the boot version is noted in the defaults, the account that gets no animations is read
+// from the setting "NoAnimationAccount" and the codecs' table files are loaded; and,
 // when the program runs against its embedded world, the world's web hosts.
 
 namespace zorva::app {
 
 inline constexpr const char* kBundleVersion = "1.0.0";  // as data/Info.plist and the launch settings say
+
+// The setting naming the one account whose screens change without animations (a whole number; absent:
+// every account gets them).
+inline constexpr const char* kNoAnimationAccountSetting = "NoAnimationAccount";
 
 void prepareProgram();
 

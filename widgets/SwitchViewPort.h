@@ -19,6 +19,7 @@ struct PhoneBookContact;
 namespace ui {
 class Label;
 class ViewController;
+class WaitingViewController;
 }  // namespace ui
 
 // The setters and refreshers the facade calls on the screens it opens, in the order it calls them.
@@ -145,6 +146,12 @@ class SwitchViewPort {
   virtual void switchToRecordingViewController() = 0;
   virtual void switchToRecordingViewControllerOnMyTab(bool backBySwitchOrPop) = 0;
   virtual void switchToRecordingDetailViewController(const Value& recording) = 0;
+
+  // ---- overlays
+  // The wait overlay with the text, laid over the top screen's view until the caller closes it or
+  // `timeout` seconds pass; the caller keeps the controller (the facade keeps none).
+  virtual std::shared_ptr<ui::WaitingViewController> switchToWaitingView(const std::string& text,
+                                                                         std::int32_t timeout) = 0;
 
   // ---- closers: each pops the top screen, animated
   virtual void switchFromSearchNewFriendByZorva() = 0;

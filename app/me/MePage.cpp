@@ -14,4 +14,20 @@ std::shared_ptr<ui::View> makeMePage(const std::string& title, std::function<voi
   return root;
 }
 
+std::shared_ptr<ui::ImagePickerController> presentPicker(ui::ViewController& page,
+                                                         std::weak_ptr<ui::ImagePickerDelegate> delegate,
+                                                         ui::ImagePickerSourceType source, bool clip) {
+  auto picker = std::make_shared<ui::ImagePickerController>();
+  picker->setSourceType(source);
+  picker->allowsEditing = clip;
+  picker->setDelegate(std::move(delegate));
+  page.presentModalViewController(picker, true);
+  return picker;
+}
+
+void dismissPicker(ui::ViewController& page, std::shared_ptr<ui::ImagePickerController>& picker) {
+  page.dismissModalViewControllerAnimated(true);
+  picker.reset();
+}
+
 }  // namespace zorva::app

@@ -5,6 +5,9 @@
 #include "app/account/PhoneBindingKit.h"
 #include "app/me/MePage.h"
 #include "foundation/files/MediaFiles.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
+#include "im/chat/PictureSaving.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/Toaster.h"
@@ -13,6 +16,7 @@
 #include "service/incoming/BizClient.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
+#include "widgets/WaitingViewController.h"
 
 namespace zorva::app {
 
@@ -22,7 +26,14 @@ PhotoAlbumViewController::PhotoAlbumViewController(Services services) : services
 
 PhotoAlbumViewController::~PhotoAlbumViewController() {
   if (services_.biz) services_.biz->removeListener(this);
-  if (services_.client) services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
+  if (services_.client) {
+    services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
+    services_.client->signalUploadGalleryImageFinished.disconnectAll(this);
+  }
+  if (waiting_) {
+    waiting_->signalTimeout().disconnectAll(this);
+    waiting_->close();
+  }
 }
 
 void PhotoAlbumViewController::setUserInfoUI(const std::shared_ptr<DBTUser_UI>& user) {
@@ -54,7 +65,9 @@ void PhotoAlbumViewController::loadView() {
   next_->addAction([this](Control&) { onNext(); }, ControlEvent::TouchUpInside);
   remove_ = makeButton(Rect::make(165, 372, 135, 40), kRemoveTitle, "btn_register_green.png", "btn_register_green_down.png");
   remove_->addAction([this](Control&) { onRemove(); }, ControlEvent::TouchUpInside);
-  for (const auto& button : {next_, remove_}) {
+  add_ = makeButton(Rect::make(20, 420, 280, 36), kAddTitle, "btn_register_green.png", "btn_register_green_down.png");
+  add_->addAction([this](Control&) { onAdd(); }, ControlEvent::TouchUpInside);
+  for (const auto& button : {next_, remove_, add_}) {
     button->setTitleColor(Color::white(), ControlState::Normal);
     root->addSubview(button);
   }
@@ -62,9 +75,11 @@ void PhotoAlbumViewController::loadView() {
   if (services_.biz)
     services_.biz->addProtocolListener(std::static_pointer_cast<PhotoAlbumViewController>(shared_from_this()),
                                        {pb::ZProto_TypeFriendRemoveMyPictureAck});
-  if (services_.client)
-    services_.client->signalSmallPhotoDownloaded.connect(std::static_pointer_cast<PhotoAlbumViewController>(shared_from_this()),
-                                                         &PhotoAlbumViewController::onPictureDownloaded);
+  if (services_.client) {
+    auto self = std::static_pointer_cast<PhotoAlbumViewController>(shared_from_this());
+    services_.client->signalSmallPhotoDownloaded.connect(self, &PhotoAlbumViewController::onPictureDownloaded);
+    services_.client->signalUploadGalleryImageFinished.connect(self, &PhotoAlbumViewController::onUploadFinished);
+  }
   redraw();
 }
 
@@ -79,6 +94,7 @@ void PhotoAlbumViewController::redraw() {
   if (index_ < 0 || static_cast<std::size_t>(index_) >= album_.size()) index_ = 0;
   const bool any = !album_.empty();
   remove_->setHidden(!any || !ownAlbum());
+  add_->setHidden(!ownAlbum() || !services_.client);
   next_->setHidden(album_.size() < 2);
   if (!any) {
     picture_->setImage(nullptr);
@@ -108,6 +124,71 @@ void PhotoAlbumViewController::clickedButtonAtIndex(AlertView& alert, int index)
   const std::int32_t pictureId = album_[static_cast<std::size_t>(index_)].pictureId;
   services_.biz->FriendRemoveMyPictureReq(pictureId);
   if (auto store = services_.store ? services_.store() : nullptr) store->deleteOnePhotoAlbum(pictureId);
+}
+
+std::int32_t PhotoAlbumViewController::nextPictureId() const {
+  std::int32_t next = kFirstAlbumPictureId;
+  for (const auto& picture : album_)
+    if (picture.pictureId >= next && picture.pictureId < INT32_MAX) next = picture.pictureId + 1;
+  return next;
+}
+
+void PhotoAlbumViewController::onAdd() {
+  if (!ownAlbum() || !services_.client || uploading_ != 0) return;
+  picker_ = presentPicker(*this, std::static_pointer_cast<PhotoAlbumViewController>(shared_from_this()),
+                          ImagePickerSourceType::PhotoLibrary, false);
+}
+
+void PhotoAlbumViewController::imagePickerControllerDidCancel(ImagePickerController&) { dismissPicker(*this, picker_); }
+
+void PhotoAlbumViewController::didFinishPickingImage(ImagePickerController&, std::shared_ptr<const Image> image) {
+  dismissPicker(*this, picker_);
+  if (!image || !ownAlbum() || !services_.client || uploading_ != 0) return;
+  const auto saved = im::saveAndResizeImageToFile(*image, kUploadSide, kUploadSide);
+  if (!saved) {
+    Toaster::showWarning(kUploadFailed);
+    return;
+  }
+  uploading_ = nextPictureId();
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "own album picture {} uploading", uploading_);
+  services_.client->uploadGalleryImage("", saved->string(), uploading_);
+  if (auto* facade = services_.facade ? services_.facade() : nullptr) {
+    waiting_ = facade->switchToWaitingView(kUploading, kUploadTimeout);
+    if (waiting_)
+      waiting_->signalTimeout().connect(std::static_pointer_cast<PhotoAlbumViewController>(shared_from_this()),
+                                        &PhotoAlbumViewController::onUploadTimeout);
+  }
+}
+
+void PhotoAlbumViewController::endUpload() {
+  uploading_ = 0;
+  if (!waiting_) return;
+  waiting_->signalTimeout().disconnectAll(this);
+  waiting_->close();
+  waiting_.reset();
+}
+
+void PhotoAlbumViewController::onUploadTimeout() {
+  // The overlay is gone; the upload goes on, and its end still brings the picture into the album.
+  if (waiting_) waiting_->signalTimeout().disconnectAll(this);
+  waiting_.reset();
+}
+
+void PhotoAlbumViewController::onUploadFinished(std::int32_t pictureId) {
+  if (pictureId != uploading_ || uploading_ == 0) return;
+  endUpload();
+  auto store = services_.store ? services_.store() : nullptr;
+  album_ = store && uid_ != 0 ? store->GetPhotoAlbumByUid(uid_) : std::vector<PhotoAlbumOnePicture>{};
+  const auto added = std::find_if(album_.begin(), album_.end(), [&](const auto& p) { return p.pictureId == pictureId; });
+  if (added == album_.end()) {
+    Toaster::showWarning(kUploadFailed);
+    redraw();
+    return;
+  }
+  // The new picture is shown as the service keeps it.
+  index_ = static_cast<std::int32_t>(added - album_.begin());
+  services_.client->downloadSmallPhotoWithUid(uid_, pictureId, index_);
+  redraw();
 }
 
 void PhotoAlbumViewController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {

@@ -40,20 +40,13 @@ void TakePictureViewController::loadView() {
 }
 
 void TakePictureViewController::pick(ImagePickerSourceType source) {
-  picker_ = std::make_shared<ImagePickerController>();
-  picker_->setSourceType(source);
-  picker_->setDelegate(std::static_pointer_cast<TakePictureViewController>(shared_from_this()));
-  presentModalViewController(picker_, true);
+  picker_ = presentPicker(*this, std::static_pointer_cast<TakePictureViewController>(shared_from_this()), source, true);
 }
 
-void TakePictureViewController::imagePickerControllerDidCancel(ImagePickerController&) {
-  dismissModalViewControllerAnimated(true);
-  picker_.reset();
-}
+void TakePictureViewController::imagePickerControllerDidCancel(ImagePickerController&) { dismissPicker(*this, picker_); }
 
 void TakePictureViewController::didFinishPickingImage(ImagePickerController&, std::shared_ptr<const Image> image) {
-  dismissModalViewControllerAnimated(true);
-  picker_.reset();
+  dismissPicker(*this, picker_);
   if (!image) return;
   const auto saved = im::saveAndResizeImageToFile(*image, 800, 800);
   if (!saved || !services_.upload) {
@@ -61,8 +54,10 @@ void TakePictureViewController::didFinishPickingImage(ImagePickerController&, st
     return;
   }
   file_ = saved->string();
+  clipped_ = image;
   if (!services_.upload(*file_)) {
     file_.reset();
+    clipped_.reset();
     warn(kUploadFailed);
   }
 }
@@ -70,6 +65,7 @@ void TakePictureViewController::didFinishPickingImage(ImagePickerController&, st
 void TakePictureViewController::uploadFinished(const Value& values) {
   if (!file_ || !values.is_object() || values.value("picId", 0) != kPortraitPictureId) return;
   const std::string file = *std::exchange(file_, std::nullopt);
+  const auto clipped = std::exchange(clipped_, nullptr);
   const bool ok = values.value("key_result", std::string()) == "result_ok";
   const std::string url = values.value("url", std::string());
   const std::int32_t own = services_.ownUid ? services_.ownUid() : 0;
@@ -90,12 +86,13 @@ void TakePictureViewController::uploadFinished(const Value& values) {
   if (services_.biz) services_.biz->ImUpdateMyPortrait1X1Req(url);
   if (services_.setOwnIcon) services_.setOwnIcon(file);
   if (store) store->UpdateUser(row);
-  // The picture becomes the local copy of the new address: no download of what is here already.
-  if (const auto local = Utils::getLocalImageFilePath(url)) {
+  // The clipped picture, as PNG, becomes the local copy of the new address: no download of what is
+  // here already.
+  if (const auto local = Utils::getLocalImageFilePath(url); local && clipped) {
     std::error_code error;
     std::filesystem::create_directories(local->parent_path(), error);
-    std::filesystem::copy_file(file, *local, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) Utils::logf(LogModule::kUserList, LogLevel::kWarning, "own portrait not kept locally: {}", error.message());
+    if (!clipped->bitmap().savePng(*local))
+      Utils::logf(LogModule::kUserList, LogLevel::kWarning, "own portrait not kept locally at {}", local->string());
   }
   leave();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 // The own portrait's picture: the person picks one from the album (or takes one, where there is a
-// camera); it is saved to fit 800 × 800 and uploaded as the portrait. When the upload reports the
-// stored picture's address and the account is signed in, the own record takes the address, the
-// service is told (ImUpdateMyPortrait1x1Req), the picture becomes the own icon, the record is
-// stored and the picture is written as the local copy of the new address, all before the
-// service's answer. Signed out: "你未登录，请登录后再试"; a failed upload: "上传头像失败，请稍后再试";
+// camera) and clips it to a square; the square is saved to fit 800 × 800 and uploaded as the
+// portrait. When the upload reports the stored picture's address and the account is signed in, the
+// own record takes the address, the service is told (ImUpdateMyPortrait1x1Req), the picture becomes
+// the own icon, the record is stored and the clipped picture is written as PNG to the local copy of
+// the new address, all before the service's answer. Signed out: "你未登录，请登录后再试"; a failed upload: "上传头像失败，请稍后再试";
 // nothing is sent then. Main thread.
 
 #include <cstdint>
@@ -65,6 +65,7 @@ class TakePictureViewController : public ui::ViewController, public ui::ImagePic
   Services services_;
   std::shared_ptr<ui::ImagePickerController> picker_;
   std::optional<std::string> file_;  // the saved picture while its upload runs
+  std::shared_ptr<const ui::Image> clipped_;  // the clipped picture while its upload runs
 };
 
 }  // namespace zorva::app

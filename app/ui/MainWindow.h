@@ -132,6 +132,10 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   void switchToBuddySettingView(std::int32_t uid) override;
   void switchToAntiDisturb() override;
 
+  // ---- overlays
+  std::shared_ptr<ui::WaitingViewController> switchToWaitingView(const std::string& text,
+                                                                 std::int32_t timeout) override;
+
   // ---- recordings
   void switchToPublishRecordView(const std::string& fileName, std::int32_t from) override;
   void switchToLocalRecordListView(std::int32_t selectedPage) override;

@@ -2,6 +2,7 @@
 // values before or after the push, push it animated.
 #include "app/ui/MainWindow.h"
 #include "app/ui/TabViewController.h"
+#include "widgets/WaitingViewController.h"
 
 namespace zorva::app {
 
@@ -104,6 +105,19 @@ void MainWindow::switchToSelfPhotoAlbum(const std::shared_ptr<DBTUser_UI>& user,
     s.setUserInfoUI(user);
     s.setToShowIndex(index);
   });
+}
+
+std::shared_ptr<ui::WaitingViewController> MainWindow::switchToWaitingView(const std::string& text,
+                                                                           std::int32_t timeout) {
+  auto overlay = std::make_shared<ui::WaitingViewController>();
+  overlay->text = text;
+  overlay->timeoutInterval = timeout;
+  auto* top = getTopViewController();
+  if (!top) return overlay;
+  auto& view = overlay->view();
+  view.setFrame(top->view().bounds());
+  top->view().addSubview(overlay->viewPtr());
+  return overlay;
 }
 
 void MainWindow::switchToBuddySettingView(std::int32_t uid) {

@@ -65,7 +65,44 @@ std::shared_ptr<BasketballModel> gameOfTheRoom(const std::weak_ptr<ChannelNavCon
   return room && room->channelType() == 1 ? room->myBasketballModel() : nullptr;
 }
 
+// A page's answer read as JSON and handed to its reader; nothing (logged) when it cannot be read.
+// The rows the reader left out are logged; lastM takes the page's Last-Modified stamp.
+template <class Page>
+std::optional<Page> readPage(const HttpResponse& response, Page (*reader)(const Value&), const char* what,
+                             std::optional<std::string>* lastM = nullptr) {
+  auto [answer, error] = ChCustomRequest::readAnswer(response);
+  auto page = answer.real ? reader(*answer.real) : Page{};
+  if (!error && !answer.real) error = fmt::format("the {} is not JSON", what);
+  if (!error && !page.ok()) error = page.error;
+  if (error) {
+    Utils::logf(LogModule::kChannel, LogLevel::kWarning, "basketball: the {} could not be loaded: {}", what, *error);
+    return std::nullopt;
+  }
+  for (const auto& why : page.dropped) Utils::logf(LogModule::kChannel, LogLevel::kWarning, "basketball: {}", why);
+  if (lastM) *lastM = answer.lastM;
+  return page;
+}
+
+void loadTeamInfo(std::uint64_t generation) {
+  auto* loop = RunLoop::main();
+  if (!loop) return;
+  auto request = ChCustomRequest::makeRequest(directoryHostSetting() + BasketballListController::kTeamInfoPath);
+  HttpClient::sendAsync(std::move(request), httpQueue(), *loop, [generation](HttpResponse response) {
+    if (list().generation != generation) return;
+    BasketballListController::takeTeamInfo(response);
+  });
+}
+
 }  // namespace
+
+void BasketballListController::takeTeamInfo(const HttpResponse& response) {
+  const auto page = readPage(response, &parseBasketballTeamInfo, "team page");
+  const auto store = DBCenter::installed();
+  if (!page || !store) return;
+  for (const auto& team : page->teams) store->WriteBasketballInfo(team);
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "basketball: {} teams stored", page->teams.size());
+  refreshShownRows();
+}
 
 std::shared_ptr<BasketballListController> BasketballListController::share() {
   auto& state = list();
@@ -108,6 +145,8 @@ void BasketballListController::reloadBasketballData() {
   HttpClient::sendAsync(std::move(request), httpQueue(), *loop, [generation](HttpResponse response) {
     if (list().generation != generation) return;
     takeAnswer(response);
+    // A new list: the team page is read again.
+    if (response.status == 200 && !list().failed) loadTeamInfo(generation);
   });
 }
 
@@ -126,21 +165,16 @@ void BasketballListController::takeAnswer(const HttpResponse& response) {
   if (response.status == 304) {
     Utils::log(LogModule::kChannel, LogLevel::kDebug, "basketball: the game list has not changed");
   } else {
-    auto [answer, error] = ChCustomRequest::readAnswer(response);
-    auto parsed = answer.real ? parseBasketballGameList(*answer.real) : BasketballGameList{};
-    if (!error && !answer.real) error = "the game list is not JSON";
-    if (!error && !parsed.ok()) error = parsed.error;
-    if (error) {
-      Utils::logf(LogModule::kChannel, LogLevel::kWarning, "basketball: the game list could not be loaded: {}", *error);
-      state.failed = true;
-    } else {
-      for (const auto& why : parsed.dropped) Utils::logf(LogModule::kChannel, LogLevel::kWarning, "basketball: {}", why);
-      state.games = std::move(parsed.games);
-      state.playFill = std::move(parsed.playFill);
-      state.club = parsed.club;
+    std::optional<std::string> stamp;
+    if (auto parsed = readPage(response, &parseBasketballGameList, "game list", &stamp)) {
+      state.games = std::move(parsed->games);
+      state.playFill = std::move(parsed->playFill);
+      state.club = parsed->club;
       state.downloaded = true;
-      if (answer.lastM) writeStamp(*answer.lastM);
+      if (stamp) writeStamp(*stamp);
       Utils::logf(LogModule::kChannel, LogLevel::kInfo, "basketball: {} games listed", state.games.size());
+    } else {
+      state.failed = true;
     }
   }
   refreshShownRows();
@@ -207,7 +241,15 @@ std::shared_ptr<ui::TableViewCell> BasketballListController::cellForRowAtIndexPa
   }
   if (state.club) --row;
   if (row < 0 || static_cast<std::size_t>(row) >= state.games.size()) return cell;
-  const auto listed = BasketballModel::fromPlaybill(state.games[static_cast<std::size_t>(row)]);
+  auto playbill = state.games[static_cast<std::size_t>(row)];
+  // The teams as the store keeps them from the team page.
+  if (const auto store = DBCenter::installed()) {
+    const auto teams = store->mDicBasketballInfo();
+    for (auto [tid, name] : {std::pair{playbill.h_tid, &playbill.h_name}, std::pair{playbill.g_tid, &playbill.g_name}}) {
+      if (const auto team = teams.find(tid); team != teams.end() && !team->second.name.empty()) *name = team->second.name;
+    }
+  }
+  const auto listed = BasketballModel::fromPlaybill(playbill);
   const auto live = gameOfTheRoom(nav_);
   const auto& game = live && BasketballModel::compareNewModel(listed, live.get()) ? *live : listed;
   cell->textLabel()->setText(game.teamsText());

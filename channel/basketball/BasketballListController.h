@@ -3,7 +3,9 @@
 // entry channels). The list comes from the directory host's game-list page; the client asks again
 // with the page's Last-Modified stamp, which the account database keeps ("nodata" while no list
 // is held). The list names the games (a row joins the game's channel and sub-channel), the fans'
-// club channel and the play-fill sub-channels that the club hides. The loaded list is shared by
+// club channel and the play-fill sub-channels that the club hides. Each time a list arrives the
+// team-info page is read too, and each of its teams is written to the store's team table, whose
+// names the rows then show. The loaded list is shared by
 // every screen of it and by the club's sub-channel page (share()).
 #include <cstdint>
 #include <memory>
@@ -30,6 +32,7 @@ class BasketballListController : public ui::ViewController, public ui::TableView
   ZORVA_UI_CLASS(BasketballListController, ui::ViewController)
  public:
   static constexpr const char* kGameListPath = "/basketball/gamelist";
+  static constexpr const char* kTeamInfoPath = "/basketball/teaminfo";
   static constexpr const char* kStampKey = "DBKEY_GAME_LIST_UPDATE_TIME";
   static constexpr double kRowHeight = 64;
 
@@ -47,8 +50,11 @@ class BasketballListController : public ui::ViewController, public ui::TableView
   const std::vector<std::int32_t>& getPlayFillArray() const;
   // Takes a page's answer as the list (the answer of reloadBasketballData).
   static void takeAnswer(const HttpResponse& response);
-  // Draws the rows of every shown screen of the list again (the game the user is in moved on).
+  // Draws the rows of every shown screen of the list again (the game the user is in moved on, a
+  // page answered).
   static void refreshShownRows();
+  // Takes the team-info page's answer: each team into the store.
+  static void takeTeamInfo(const HttpResponse& response);
 
   void loadView() override;
   void viewWillAppear(bool animated) override;

@@ -159,4 +159,31 @@ BasketballGameList parseBasketballGameList(const Value& json) {
   return list;
 }
 
+BasketballTeamPage parseBasketballTeamInfo(const Value& json) {
+  BasketballTeamPage page;
+  const auto teams = json.is_object() ? json.find("teams") : json.end();
+  if (!json.is_object() || teams == json.end() || !teams->is_array()) {
+    page.error = "the team page has no teams";
+    return page;
+  }
+  for (const auto& row : *teams) {
+    if (!row.is_object()) {
+      page.dropped.push_back("a team that is not an object");
+      continue;
+    }
+    BasketballTeamInfo team;
+    const auto tid = intOf(row, "tid");
+    team.name = textOf(row, "name");
+    if (!tid || *tid <= 0 || team.name.empty()) {
+      page.dropped.push_back(fmt::format("team {}: no id or no name", textOf(row, "tid")));
+      continue;
+    }
+    team.tid = *tid;
+    team.iconUrl = textOf(row, "iconUrl");
+    team.type = intOf(row, "type").value_or(0);
+    page.teams.push_back(std::move(team));
+  }
+  return page;
+}
+
 }  // namespace zorva::channel

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Value.h"
+#include "store/ColonyRecords.h"
 
 namespace zorva::channel {
 
@@ -114,5 +115,16 @@ struct BasketballGameList {
   bool ok() const { return error.empty(); }
 };
 BasketballGameList parseBasketballGameList(const Value& json);
+
+// The team-info page: an object whose "teams" list holds one object per team with "tid", "name",
+// "iconUrl" (its logo's address) and "type". A team needs a positive id and a name; teams that fail
+// are left out and named in `dropped`; a body that is not such an object is an error.
+struct BasketballTeamPage {
+  std::vector<BasketballTeamInfo> teams;
+  std::vector<std::string> dropped;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+BasketballTeamPage parseBasketballTeamInfo(const Value& json);
 
 }  // namespace zorva::channel

@@ -91,16 +91,27 @@ std::optional<std::vector<DBTChannel>> FetchRecommendChannelList::ParseChannelJa
 
 void FetchRecommendChannelList::FetchRecommendSongList(Delegate delegate, OperationQueue& queue, RunLoop& deliverOn) {
   Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection called by FetchRecommendSongList");
+  fetch(kSongPath, &FetchRecommendChannelList::generation_, std::move(delegate), queue, deliverOn);
+}
+
+void FetchRecommendChannelList::FetchRecommendAmusementList(Delegate delegate, OperationQueue& queue,
+                                                            RunLoop& deliverOn) {
+  Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection called by FetchRecommendAmusementList");
+  fetch(kAmusementPath, &FetchRecommendChannelList::amusementGeneration_, std::move(delegate), queue, deliverOn);
+}
+
+void FetchRecommendChannelList::fetch(const char* path, std::uint64_t FetchRecommendChannelList::*generation,
+                                      Delegate delegate, OperationQueue& queue, RunLoop& deliverOn) {
   HttpRequest request;
-  request.url = host_ + kSongPath;
+  request.url = host_ + path;
   request.maxResponseBytes = ChCustomRequest::kMaxBodyBytes;
-  const auto generation = ++generation_;
+  const auto mine = ++(this->*generation);
   std::weak_ptr<FetchRecommendChannelList> weak = shared_from_this();
   HttpClient::sendAsync(std::move(request), queue, deliverOn,
-                        [weak, generation, delegate = std::move(delegate)](HttpResponse response) {
+                        [weak, generation, mine, delegate = std::move(delegate)](HttpResponse response) {
                           auto self = weak.lock();
                           // A newer call replaced this transfer.
-                          if (!self || generation != self->generation_) return;
+                          if (!self || mine != (*self).*generation) return;
                           if (response.status != 200) {
                             Utils::logf(LogModule::kService, LogLevel::kInfo, "recommended channels: no list ({})",
                                         response.status == 0 ? response.error : fmt::format("HTTP {}", response.status));

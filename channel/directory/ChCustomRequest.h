@@ -64,9 +64,10 @@ class ChCustomRequest : public std::enable_shared_from_this<ChCustomRequest> {
 // answer's is null) and answers the records in the answer's order.
 std::vector<DBTChannel> storeDirectoryChannels(ChannelDirectory& directory, const std::vector<DirectoryChannel>& channels);
 
-// The recommended channels ("/recommendcell1" on the directory host): a non-empty JSON list of
-// channel objects, stored in the directory and handed on as records; anything else hands on none.
-// A failed transfer is only logged.
+// The recommended channels ("/recommendcell1" on the directory host) and the second list
+// ("/recommendcell2"): a non-empty JSON list of channel objects, stored in the directory and handed
+// on as records; anything else hands on none. A failed transfer is only logged. A newer call for a
+// list replaces the one under way for that list.
 class FetchRecommendChannelList : public std::enable_shared_from_this<FetchRecommendChannelList> {
  public:
   using Delegate = std::function<void(std::optional<std::vector<DBTChannel>>)>;
@@ -75,13 +76,17 @@ class FetchRecommendChannelList : public std::enable_shared_from_this<FetchRecom
 
   FetchRecommendChannelList(std::string host, std::function<ChannelDirectory*()> directory);
   void FetchRecommendSongList(Delegate delegate, OperationQueue& queue, RunLoop& deliverOn);
+  void FetchRecommendAmusementList(Delegate delegate, OperationQueue& queue, RunLoop& deliverOn);
   // The records of a body, or none (not JSON, not a non-empty list, a malformed channel).
   std::optional<std::vector<DBTChannel>> ParseChannelJason(const std::string& body, std::string* error = nullptr);
 
  private:
+  void fetch(const char* path, std::uint64_t FetchRecommendChannelList::*generation, Delegate delegate,
+             OperationQueue& queue, RunLoop& deliverOn);
   std::string host_;
   std::function<ChannelDirectory*()> directory_;
-  std::uint64_t generation_ = 0;
+  std::uint64_t generation_ = 0;           // of the recommended list
+  std::uint64_t amusementGeneration_ = 0;  // of the second list
 };
 
 }  // namespace zorva::channel

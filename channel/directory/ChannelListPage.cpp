@@ -257,22 +257,32 @@ void ChannelViewController::getRecommendations() {
   std::weak_ptr<ChannelViewController> weak = std::static_pointer_cast<ChannelViewController>(shared_from_this());
   nav->recommendations().FetchRecommendSongList(
       [weak](std::optional<std::vector<DBTChannel>> channels) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (!channels) {
-          self->recommendationsAsked_ = false;  // asked again when the page next shows
-          self->getArrayFromDBOfIndex(3);       // meanwhile the list the last fetch left
-          return;
-        }
-        auto nav = self->nav_.lock();
-        if (nav && nav->port().directory() && nav->port().directory()->UpdateRecommend(*channels)) {
-          self->getArrayFromDBOfIndex(3);
-        } else if (self->root_) {
-          self->root_->grid().setRecommended(std::move(*channels));  // the store could not keep it
-        }
-        MUser::sharedUser()->setAttr(true, "macro_RecommendListGetFlag");
+        if (auto self = weak.lock()) self->FetchRecommendSongListOver(std::move(channels));
       },
       nav->httpQueue(), *RunLoop::main());
+}
+
+void ChannelViewController::FetchRecommendSongListOver(std::optional<std::vector<DBTChannel>> channels) {
+  recommendListOver(std::move(channels), true);
+}
+
+void ChannelViewController::FetchRecommendAmusementListOver(std::optional<std::vector<DBTChannel>> channels) {
+  recommendListOver(std::move(channels), false);
+}
+
+void ChannelViewController::recommendListOver(std::optional<std::vector<DBTChannel>> channels, bool recommended) {
+  if (!channels) {
+    if (recommended) recommendationsAsked_ = false;  // asked again when the page next shows
+    getArrayFromDBOfIndex(3);                         // meanwhile the list the last fetch left
+    return;
+  }
+  auto nav = nav_.lock();
+  if (nav && nav->port().directory() && nav->port().directory()->UpdateRecommend(*channels)) {
+    getArrayFromDBOfIndex(3);
+  } else if (root_) {
+    root_->grid().setRecommended(std::move(*channels));  // the store could not keep it
+  }
+  if (recommended) MUser::sharedUser()->setAttr(true, "macro_RecommendListGetFlag");
 }
 
 void ChannelViewController::getArrayFromDBOfIndex(int index) {

@@ -97,6 +97,10 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   // The recommended channels (fetched when the page is first shown; until the fetch answers, and
   // when it fails, the grid shows the list the store kept from the last one).
   void getRecommendations();
+  // A recommendation list arrived (none: the fetch gave no list): stored as the recommended
+  // channels and shown; the recommended list also marks recommendations as fetched.
+  void FetchRecommendSongListOver(std::optional<std::vector<DBTChannel>> channels);
+  void FetchRecommendAmusementListOver(std::optional<std::vector<DBTChannel>> channels);
   // One list reloaded from the store onto the screen: 3 the recommended channels (a missing list
   // leaves the shown one as it is).
   void getArrayFromDBOfIndex(int index);
@@ -110,6 +114,7 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   void openSearch(const std::string& typed = {});
 
  private:
+  void recommendListOver(std::optional<std::vector<DBTChannel>> channels, bool recommended);
   void showOverlay();
   void joinWithSubChannel(std::int32_t sid, std::int32_t subSid, std::shared_ptr<BasketballModel> game);
   void removeOverlay();

@@ -48,6 +48,7 @@ class NoTransfers : public IncomingTransferPort {
   bool addDownloadAlbumTask(std::int32_t, std::int32_t, const std::string&, Value, const std::string&) override {
     return true;
   }
+  bool addUploadGalleryImageTask(const std::string&, const std::string&, std::int32_t) override { return true; }
 };
 
 // The temporary folder, removed at exit after the environment (and its databases) has gone.

@@ -12,6 +12,8 @@
 #include "platform/ui/Style.h"
 #include "platform/ui/BitmapOps.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 
 namespace zorva::ui {
@@ -156,7 +158,11 @@ void ImagePickerController::viewWillDisappear(bool animated) {
 }
 
 bool ImagePickerController::escapePressed() {
-  cancel();
+  if (clipping()) {
+    pickAgain();
+  } else {
+    cancel();
+  }
   return true;
 }
 
@@ -184,7 +190,15 @@ std::shared_ptr<const Image> ImagePickerController::thumbnail(const std::filesys
 
 bool ImagePickerController::pick(const std::filesystem::path& file) {
   auto image = Image::fromFile(file);
-  if (!image) return false;
+  if (!image || image->bitmap().empty()) return false;
+  if (allowsEditing) {
+    clipPicture_ = std::move(image);
+    clipOffset_ = 0;
+    setClipOffset((std::max(clipPicture_->bitmap().width(), clipPicture_->bitmap().height()) -
+                   std::min(clipPicture_->bitmap().width(), clipPicture_->bitmap().height())) / 2);
+    showClipPage();
+    return true;
+  }
   auto keep = shared_from_this();
   if (auto d = delegate_.lock()) d->didFinishPickingImage(*this, std::move(image));
   return true;
@@ -193,6 +207,102 @@ bool ImagePickerController::pick(const std::filesystem::path& file) {
 void ImagePickerController::cancel() {
   auto keep = shared_from_this();
   if (auto d = delegate_.lock()) d->imagePickerControllerDidCancel(*this);
+}
+
+Bitmap ImagePickerController::squareClip(const Bitmap& picture, int offset) {
+  const int width = picture.width(), height = picture.height();
+  const int side = std::min(width, height);
+  const int at = std::clamp(offset, 0, std::max(width, height) - side);
+  const Rect square = width >= height ? Rect::make(at, 0, side, side) : Rect::make(0, at, side, side);
+  return crop(picture, square);
+}
+
+void ImagePickerController::setClipOffset(int offset) {
+  if (!clipPicture_) return;
+  const auto& pixels = clipPicture_->bitmap();
+  const int room = std::max(pixels.width(), pixels.height()) - std::min(pixels.width(), pixels.height());
+  clipOffset_ = std::clamp(offset, 0, room);
+  layoutClipFrame();
+}
+
+void ImagePickerController::showClipPage() {
+  if (!isViewLoaded()) return;
+  constexpr double kBarHeight = 44;
+  const auto bounds = view().bounds();
+  if (!clipPage_) {
+    clipPage_ = std::make_shared<View>(Rect::make(0, kBarHeight, bounds.size.width, bounds.size.height - kBarHeight));
+    clipPage_->setTag(kClipPageTag);
+    clipPage_->setBackgroundColor(Color::black());
+    clipView_ = std::make_shared<ImageView>(Rect::make(0, 0, bounds.size.width, clipPage_->bounds().size.height - 56));
+    clipView_->setContentMode(ContentMode::ScaleAspectFit);
+    clipPage_->addSubview(clipView_);
+    clipFrame_ = std::make_shared<View>(Rect::make(0, 0, 1, 1));
+    clipFrame_->setTag(kClipFrameTag);
+    clipFrame_->setBackgroundColor(Color::clear());
+    clipFrame_->layer().borderWidth = 2;
+    clipFrame_->layer().borderColor = Color::white();
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    pan->addTarget({}, [this](GestureRecognizer& r) {
+      auto& gesture = static_cast<PanGestureRecognizer&>(r);
+      if (gesture.state() == GestureState::Began) panStartOffset_ = clipOffset_;
+      if (!clipPicture_ || !clipView_ || (gesture.state() != GestureState::Began && gesture.state() != GestureState::Changed))
+        return;
+      // The finger's points, in the picture's pixels along its long side.
+      const auto& pixels = clipPicture_->bitmap();
+      const auto shown = aspectSize(Size{static_cast<double>(pixels.width()), static_cast<double>(pixels.height())},
+                                    clipView_->bounds().size, ContentMode::ScaleAspectFit);
+      if (!shown || shown->width <= 0) return;
+      const double scale = pixels.width() / shown->width;
+      const auto moved = gesture.translationInView(clipPage_.get());
+      const double along = pixels.width() >= pixels.height() ? moved.x : moved.y;
+      setClipOffset(panStartOffset_ + static_cast<int>(along * scale));
+    });
+    clipFrame_->addGestureRecognizer(pan);
+    clipPage_->addSubview(clipFrame_);
+    const double buttonY = clipPage_->bounds().size.height - 48;
+    const auto button = [&](double x, const char* title, std::function<void()> action) {
+      auto b = std::make_shared<Button>(Rect::make(x, buttonY, 120, 40));
+      b->setTitle(title, ControlState::Normal);
+      b->setTitleColor(Color::white(), ControlState::Normal);
+      b->addAction([action = std::move(action)](Control&) { action(); }, ControlEvent::TouchUpInside);
+      clipPage_->addSubview(b);
+    };
+    button(20, kPickAgain, [this] { pickAgain(); });
+    button(bounds.size.width - 140, kUseClip, [this] { useClip(); });
+    view().addSubview(clipPage_);
+  }
+  clipView_->setImage(clipPicture_);
+  clipPage_->setHidden(false);
+  layoutClipFrame();
+}
+
+void ImagePickerController::layoutClipFrame() {
+  if (!clipPicture_ || !clipView_ || !clipFrame_) return;
+  const auto& pixels = clipPicture_->bitmap();
+  const Size picture{static_cast<double>(pixels.width()), static_cast<double>(pixels.height())};
+  const auto area = clipView_->bounds().size;
+  const auto shown = aspectSize(picture, area, ContentMode::ScaleAspectFit);
+  if (!shown || picture.width <= 0) return;
+  const double scale = shown->width / picture.width;
+  const double left = (area.width - shown->width) / 2, top = (area.height - shown->height) / 2;
+  const double side = std::min(picture.width, picture.height) * scale;
+  const double along = clipOffset_ * scale;
+  clipFrame_->setFrame(picture.width >= picture.height ? Rect::make(left + along, top, side, side)
+                                                       : Rect::make(left, top + along, side, side));
+}
+
+void ImagePickerController::useClip() {
+  if (!clipPicture_) return;
+  auto square = Image::fromBitmap(squareClip(clipPicture_->bitmap(), clipOffset_));
+  clipPicture_.reset();
+  if (clipPage_) clipPage_->setHidden(true);
+  auto keep = shared_from_this();
+  if (auto d = delegate_.lock()) d->didFinishPickingImage(*this, std::move(square));
+}
+
+void ImagePickerController::pickAgain() {
+  clipPicture_.reset();
+  if (clipPage_) clipPage_->setHidden(true);
 }
 
 void MessageComposeViewController::finish(MessageComposeResult result) {

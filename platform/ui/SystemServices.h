@@ -19,6 +19,7 @@
 namespace zorva::ui {
 
 class ImagePickerController;
+class ImageView;
 class TableView;
 
 enum class ImagePickerSourceType : int { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
@@ -42,7 +43,10 @@ class PhotoAlbum {
 };
 
 // The album's pictures as a list under a bar with "取消": each row shows the picture's thumbnail
-// and file name, and a tap picks it; an empty album says where pictures go. Escape cancels.
+// and file name, and a tap picks it; an empty album says where pictures go. Escape cancels. With
+// allowsEditing the picked picture is clipped first: the largest square of it shows framed over the
+// picture, the person drags the frame along the picture's long side and takes it with "选取" (the
+// delegate gets the square) or goes back to the list with "重选".
 class ImagePickerController : public ViewController {
   ZORVA_UI_CLASS(ImagePickerController, ViewController)
  public:
@@ -68,6 +72,21 @@ class ImagePickerController : public ViewController {
   bool pick(const std::filesystem::path& file);
   void cancel();
 
+  // The largest square of the picture, offset pixels from its left (a wide picture) or top (a tall
+  // one), the offset kept inside the picture.
+  static Bitmap squareClip(const Bitmap& picture, int offset);
+  static constexpr int kClipPageTag = 9104;
+  static constexpr int kClipFrameTag = 9105;
+  static constexpr const char* kUseClip = "选取";
+  static constexpr const char* kPickAgain = "重选";
+  // The clip step: whether it shows, where the square starts (pixels along the long side), moving
+  // it, taking it and going back to the list.
+  bool clipping() const { return clipPicture_ != nullptr; }
+  int clipOffset() const { return clipOffset_; }
+  void setClipOffset(int offset);
+  void useClip();
+  void pickAgain();
+
   void loadView() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
@@ -78,6 +97,13 @@ class ImagePickerController : public ViewController {
  private:
   class List;
   std::shared_ptr<const Image> thumbnail(const std::filesystem::path& file);
+  void showClipPage();
+  void layoutClipFrame();
+  std::shared_ptr<const Image> clipPicture_;  // the picture being clipped
+  int clipOffset_ = 0;
+  int panStartOffset_ = 0;
+  std::shared_ptr<View> clipPage_, clipFrame_;
+  std::shared_ptr<ImageView> clipView_;
   std::map<std::filesystem::path, std::shared_ptr<const Image>> thumbnails_;
   std::shared_ptr<View> empty_;
   ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;

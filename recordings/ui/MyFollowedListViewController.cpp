@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -19,6 +21,7 @@ namespace {
 namespace c = ui::style::color;
 constexpr double kFollowedBarHeight = 44, kCountsHeight = 32;
 constexpr const char* kPersonCell = "FollowedPersonCell";
+constexpr int kPlaceTag = 4301;
 
 RecordingScreensHost& followedHost() { return RecordingScreensHost::shared(); }
 
@@ -35,6 +38,7 @@ MyFollowedListViewController::~MyFollowedListViewController() {
   SignalSocFansCountAck::defaultInstance().disconnectAll(this);
   SignalSocFollowCountByUser::defaultInstance().disconnectAll(this);
   SignalSocRecordingCountByUser::defaultInstance().disconnectAll(this);
+  SignalSocMicqueueStatusAck::defaultInstance().disconnectAll(this);
   if (table_) {
     table_->setDelegate({});
     table_->setDataSource({});
@@ -91,6 +95,7 @@ void MyFollowedListViewController::viewDidLoad() {
   SignalSocFansCountAck::defaultInstance().connect(self, &Self::onFansCountAck);
   SignalSocFollowCountByUser::defaultInstance().connect(self, &Self::onFollowCountAck);
   SignalSocRecordingCountByUser::defaultInstance().connect(self, &Self::onRecordCountAck);
+  SignalSocMicqueueStatusAck::defaultInstance().connect(self, &Self::onMicStatusAck);
   ask();
 }
 
@@ -131,6 +136,44 @@ void MyFollowedListViewController::reloadList() {
   nothing_->setHidden(!people_.empty());
   showCounts();
   table_->reloadData();
+  askWhereTheyAre();
+}
+
+// Asks where the listed people are, once for each new list.
+void MyFollowedListViewController::askWhereTheyAre() {
+  if (people_.empty() || people_ == askedWhere_) return;
+  auto* soc = followedHost().socBiz();
+  if (!soc) return;
+  askedWhere_ = people_;
+  soc->queryMicStatus(people_);
+}
+
+void MyFollowedListViewController::onMicStatusAck(const bool& ok,
+                                                  const std::vector<pb::MicqueueStatusAck_MicqueueStatus>& statuses) {
+  if (!ok) return;
+  bool ours = false;
+  for (const auto& status : statuses) {
+    const auto peer = static_cast<std::int32_t>(status.peer());
+    if (std::find(people_.begin(), people_.end(), peer) == people_.end()) continue;
+    places_[peer] = Place{static_cast<std::int32_t>(status.sid()), static_cast<std::int32_t>(status.micqueue())};
+    ours = true;
+  }
+  if (ours && isViewLoaded()) table_->reloadData();
+}
+
+std::string MyFollowedListViewController::whereIs(std::int32_t uid) const {
+  const auto place = places_.find(uid);
+  if (place == places_.end()) return {};
+  if (place->second.micqueue == 1) return kOnMic;
+  return place->second.sid != 0 ? kInChannel : "";
+}
+
+std::string MyFollowedListViewController::detailOf(std::int32_t uid) {
+  auto* soc = followedHost().socBiz();
+  const bool followed = soc && uid != followedHost().myUid() && soc->isUserFollowed(uid) == 0;
+  std::string detail = whereIs(uid);
+  if (followed) detail += detail.empty() ? kFollowedMark : std::string(" ") + kFollowedMark;
+  return detail;
 }
 
 void MyFollowedListViewController::showCounts() {
@@ -154,10 +197,9 @@ std::string MyFollowedListViewController::nameOf(std::int32_t uid) {
 
 std::vector<std::string> MyFollowedListViewController::rowLines() {
   std::vector<std::string> lines;
-  auto* soc = followedHost().socBiz();
   for (const auto uid : people_) {
-    const bool followed = soc && uid != followedHost().myUid() && soc->isUserFollowed(uid) == 0;
-    lines.push_back(followed ? nameOf(uid) + " " + kFollowedMark : nameOf(uid));
+    const auto detail = detailOf(uid);
+    lines.push_back(detail.empty() ? nameOf(uid) : nameOf(uid) + " " + detail);
   }
   return lines;
 }
@@ -209,7 +251,13 @@ int MyFollowedListViewController::numberOfRowsInSection(ui::TableView&, int) {
 std::shared_ptr<ui::TableViewCell> MyFollowedListViewController::cellForRowAtIndexPath(ui::TableView& table,
                                                                                       ui::IndexPath path) {
   auto cell = table.dequeueReusableCellWithIdentifier(kPersonCell);
-  if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Value1, kPersonCell);
+  if (!cell) {
+    cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Value1, kPersonCell);
+    // Where the person is, between the name and the follow mark.
+    auto place = recui::label(ui::Rect::make(140, 0, 90, kRowHeight), ui::style::fontSize::footnote, c::brand);
+    place->setTag(kPlaceTag);
+    cell->contentView().addSubview(place);
+  }
   const auto row = static_cast<std::size_t>(path.row);
   if (row >= people_.size()) return cell;
   const auto uid = people_[row];
@@ -219,6 +267,7 @@ std::shared_ptr<ui::TableViewCell> MyFollowedListViewController::cellForRowAtInd
   auto* soc = followedHost().socBiz();
   const bool followed = soc && uid != followedHost().myUid() && soc->isUserFollowed(uid) == 0;
   cell->detailTextLabel()->setText(followed ? kFollowedMark : "");
+  if (auto* place = dynamic_cast<ui::Label*>(cell->contentView().viewWithTag(kPlaceTag))) place->setText(whereIs(uid));
   cell->detailTextLabel()->setTextColor(c::textSecondary);
   cell->detailTextLabel()->setFont(ui::Font::system(ui::style::fontSize::footnote));
   return cell;

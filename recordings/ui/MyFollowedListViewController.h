@@ -1,9 +1,12 @@
 #pragma once
 // The people a user follows (table mode 0) or the user's fans (mode 1), with the user's counts in
 // the head (follows or fans, and recordings). A row shows the person and whether the signed-in user
-// follows them; a tap opens the person's page. The lists come from the cache and are asked for
-// again on opening; follow changes redraw the rows. Main thread.
+// follows them, and where the person is now: "正在麦上" (on a channel's microphone) or "在频道里" (in
+// a channel), as the recordings service answers for the people listed. A tap opens the person's
+// page. The lists come from the cache and are asked for again on opening; follow changes redraw the
+// rows. Main thread.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "protocol/recordings/ZSoc.pb.h"
 #include "widgets/SwitchViewPort.h"
 
 namespace zorva::ui {
@@ -30,6 +34,8 @@ class MyFollowedListViewController : public ui::ViewController,
   static constexpr const char* kNobodyFollowed = "还没有关注任何人";
   static constexpr const char* kNoFans = "还没有粉丝";
   static constexpr const char* kFollowedMark = "已关注";
+  static constexpr const char* kOnMic = "正在麦上";
+  static constexpr const char* kInChannel = "在频道里";
   static constexpr std::int32_t kFansPage = 50;
   static constexpr double kRowHeight = 48;
 
@@ -55,6 +61,9 @@ class MyFollowedListViewController : public ui::ViewController,
   void onFansCountAck(const std::int32_t& uid, const std::int32_t& count);
   void onFollowCountAck(const std::int32_t& uid, const std::int32_t& count);
   void onRecordCountAck(const std::int32_t& uid, const std::int32_t& count);
+  void onMicStatusAck(const bool& ok, const std::vector<pb::MicqueueStatusAck_MicqueueStatus>& statuses);
+  // Where the person is, as last answered: kOnMic, kInChannel, or "".
+  std::string whereIs(std::int32_t uid) const;
 
   // ---- table
   int numberOfRowsInSection(ui::TableView& table, int section) override;
@@ -63,7 +72,8 @@ class MyFollowedListViewController : public ui::ViewController,
   std::optional<ui::IndexPath> willSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
 
   const std::vector<std::int32_t>& people() const { return people_; }
-  // "name" of each row, with " 已关注" when the signed-in user follows them.
+  // "name" of each row, then " 正在麦上" or " 在频道里" where the person is, then " 已关注" when the
+  // signed-in user follows them.
   std::vector<std::string> rowLines();
   ui::Label& countsLabel() const { return *counts_; }
   ui::Label& nothingLabel() const { return *nothing_; }
@@ -72,10 +82,18 @@ class MyFollowedListViewController : public ui::ViewController,
   std::string nameOf(std::int32_t uid);
   void showCounts();
   void ask();
+  void askWhereTheyAre();
+  std::string detailOf(std::int32_t uid);
 
   std::int32_t uid_ = 0;
   std::int32_t mode_ = kFollowed;
   std::vector<std::int32_t> people_;
+  std::vector<std::int32_t> askedWhere_;  // the people whose places were asked last
+  struct Place {
+    std::int32_t sid = 0;
+    std::int32_t micqueue = 0;
+  };
+  std::map<std::int32_t, Place> places_;  // by uid
   std::optional<std::int32_t> peopleCount_, recordCount_;
   std::shared_ptr<ui::Label> titleLabel_, counts_, nothing_;
   std::shared_ptr<ui::Button> backButton_;

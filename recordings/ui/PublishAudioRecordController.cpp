@@ -1,11 +1,16 @@
 #include "recordings/ui/PublishAudioRecordController.h"
 
+#include <algorithm>
+
 #include "foundation/logging/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Button.h"
 #include "recordings/FileService.h"
+#include "recordings/SocBiz.h"
+#include "recordings/SocSignals.h"
 #include "recordings/ui/AudioClipSliderContainer.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "recordings/ui/RecordingViews.h"
@@ -15,6 +20,7 @@ namespace {
 
 namespace c = ui::style::color;
 constexpr double kPublishBarHeight = 44;
+constexpr double kTagRowHeight = 30, kTagWidth = 64, kTagGap = 8;
 
 RecordingScreensHost& publishHost() { return RecordingScreensHost::shared(); }
 
@@ -24,6 +30,7 @@ PublishAudioRecordController::PublishAudioRecordController() : ui::ViewControlle
 
 PublishAudioRecordController::~PublishAudioRecordController() {
   if (clipSlider_) clipSlider_->signalEditingAudio().disconnectAll(this);
+  SignalSocTagListAck::defaultInstance().disconnectAll(this);
 }
 
 std::string PublishAudioRecordController::tipFor(std::int32_t from) {
@@ -72,7 +79,10 @@ void PublishAudioRecordController::loadView() {
   titleField_->setBackgroundColor(c::surface);
   titleField_->setDelegate(std::static_pointer_cast<PublishAudioRecordController>(shared_from_this()));
   root->addSubview(titleField_);
-  y += 52;
+  y += 44;
+  tagRow_ = std::make_shared<ui::View>(ui::Rect::make(16, y, width - 32, kTagRowHeight));
+  root->addSubview(tagRow_);
+  y += kTagRowHeight + 10;
   clipSlider_ = std::make_shared<AudioClipSliderContainer>(
       ui::Rect::make((width - AudioClipSliderContainer::kEditorWidth) / 2, y, AudioClipSliderContainer::kEditorWidth,
                      AudioClipSliderContainer::kEditorHeight));
@@ -85,6 +95,50 @@ void PublishAudioRecordController::loadView() {
   root->addSubview(publishButton_);
   setView(root);
   if (!fileName_.empty()) clipSlider_->setFileName(fileName_);
+  SignalSocTagListAck::defaultInstance().connect(std::static_pointer_cast<PublishAudioRecordController>(shared_from_this()),
+                                                 &PublishAudioRecordController::onTagListAck);
+  showTags();
+  auto* files = publishHost().fileService();
+  if (auto* soc = publishHost().socBiz(); soc && (!files || !files->getTagList())) soc->queryTagList();
+}
+
+void PublishAudioRecordController::onTagListAck() { showTags(); }
+
+void PublishAudioRecordController::showTags() {
+  if (!tagRow_) return;
+  for (const auto& button : tagButtons_) button->removeFromSuperview();
+  tagButtons_.clear();
+  auto* files = publishHost().fileService();
+  const auto tags = files ? files->getTagList().value_or(std::vector<RecordingTag>{}) : std::vector<RecordingTag>{};
+  double x = 0;
+  for (const auto& tag : tags) {
+    if (tag.tagId == 0 || !tag.tagValue || x + kTagWidth > tagRow_->bounds().size.width) continue;
+    auto button = std::make_shared<ui::Button>(ui::Rect::make(x, 0, kTagWidth, kTagRowHeight));
+    button->setTitle(*tag.tagValue, ui::ControlState::Normal);
+    button->setTitleColor(c::brand, ui::ControlState::Normal);
+    button->setTitleColor(c::textOnBrand, ui::ControlState::Selected);
+    button->setTag(tag.tagId);
+    const std::int32_t id = tag.tagId;
+    button->addAction([this, id](ui::Control&) { tagPressed(id); }, ui::ControlEvent::TouchUpInside);
+    tagRow_->addSubview(button);
+    tagButtons_.push_back(std::move(button));
+    x += kTagWidth + kTagGap;
+  }
+  // A chosen tag that the service no longer lists is no choice.
+  if (std::none_of(tagButtons_.begin(), tagButtons_.end(), [this](const auto& b) { return b->tag() == tagId_; }))
+    tagId_ = 0;
+  for (const auto& button : tagButtons_) {
+    button->setSelected(button->tag() == tagId_);
+    button->setBackgroundColor(button->tag() == tagId_ ? c::brand : c::surface);
+  }
+}
+
+void PublishAudioRecordController::tagPressed(std::int32_t tagId) {
+  tagId_ = tagId_ == tagId ? 0 : tagId;
+  for (const auto& button : tagButtons_) {
+    button->setSelected(button->tag() == tagId_);
+    button->setBackgroundColor(button->tag() == tagId_ ? c::brand : c::surface);
+  }
 }
 
 void PublishAudioRecordController::closeTake() {
@@ -117,6 +171,7 @@ void PublishAudioRecordController::publishButtonPressed() {
     auto meta = files->getRecordingMetaInfo(*path).value_or(RecordingInfoCoder{});
     const std::string typed = titleField_->text();
     meta.title = typed.empty() ? std::string(kDefaultTitle) : typed;
+    meta.tagId = tagId_;
     files->saveRecordingMetaInfo(meta, *path);
   }
   closeTake();

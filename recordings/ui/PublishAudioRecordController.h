@@ -1,11 +1,14 @@
 #pragma once
-// The publish screen: a finished take with its tip, a name for it, the clip editor to choose the
-// stretch to share, and the publish button, which cuts the take to that stretch, names it, hands
+// The publish screen: a finished take with its tip, a name for it, the service's tags to file it
+// under (one at most, chosen by a tap, taken back by another; the list is asked for when none is
+// kept and shows when it comes), the clip editor to choose the stretch to share, and the publish
+// button, which cuts the take to that stretch, names it, hands
 // it to the upload (publishing follows the upload) and takes the user to his own recordings, where
 // the upload shows. Back leaves the take where it is. Main thread.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -58,6 +61,12 @@ class PublishAudioRecordController : public ui::ViewController,
   // The clip editor's news: its replay started or stopped (the tip says so), a slider moved.
   void onEditingAudio(const std::int32_t& what);
   bool listening() const { return listening_; }
+  // The tag list came: the tags on offer are redrawn.
+  void onTagListAck();
+  void tagPressed(std::int32_t tagId);
+  // The chosen tag's id; 0: none.
+  std::int32_t selectedTagId() const { return tagId_; }
+  const std::vector<std::shared_ptr<ui::Button>>& tagButtons() const { return tagButtons_; }
 
   AudioClipSliderContainer& clipSlider() const { return *clipSlider_; }
   ui::Label& tipLabel() const { return *tipLabel_; }
@@ -66,10 +75,14 @@ class PublishAudioRecordController : public ui::ViewController,
 
  private:
   void closeTake();
+  void showTags();
 
   std::string fileName_;
   std::int32_t from_ = 0;
   bool listening_ = false;
+  std::int32_t tagId_ = 0;
+  std::shared_ptr<ui::View> tagRow_;
+  std::vector<std::shared_ptr<ui::Button>> tagButtons_;
   std::shared_ptr<ui::Label> tipLabel_;
   std::shared_ptr<ui::TextField> titleField_;
   std::shared_ptr<AudioClipSliderContainer> clipSlider_;

@@ -142,6 +142,14 @@ void BizClient::downloadSmallPhotoWithUid(std::int32_t uid, std::int32_t picture
                                         kPortraitAction);
 }
 
+void BizClient::uploadGalleryImage(const std::string& fullFilePath, const std::string& origFilePath,
+                                   std::int32_t picId) {
+  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient uploadGalleryImage Enter:");
+  Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "picId: {}", picId);
+  ports_.transfer->addUploadGalleryImageTask(fullFilePath, origFilePath, picId);
+  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient uploadGalleryImage Exit:");
+}
+
 void BizClient::updateMyInfo(const std::optional<DBTUser>& user) {
   Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient updateMyInfo Enter:");
   if (user) {

@@ -55,6 +55,9 @@ class BizClient : public ImBizNotificationToUIDelegate, public std::enable_share
   void queryImUserDetail(std::int32_t uid);
   void downloadPortraitWithUid(std::int32_t uid, const std::string& url);
   void downloadSmallPhotoWithUid(std::int32_t uid, std::int32_t pictureId, std::int32_t albumIndex);
+  // Sends an own album picture (the full-size path may be empty); signalUploadGalleryImageFinished
+  // tells of its end.
+  void uploadGalleryImage(const std::string& fullFilePath, const std::string& origFilePath, std::int32_t picId);
   void updateMyInfo(const std::optional<DBTUser>& user);
   void updateRemark(std::int32_t uid, const std::string& remark);
 

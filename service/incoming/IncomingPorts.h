@@ -156,6 +156,10 @@ class IncomingTransferPort {
                                     bool directDown) = 0;
   virtual bool addDownloadAlbumTask(std::int32_t uid, std::int32_t picId, const std::string& type, Value values,
                                     const std::string& action) = 0;
+  // Queues an own album picture's upload (the full-size path may be empty); its end is announced
+  // as "kUploadGalleryNotification".
+  virtual bool addUploadGalleryImageTask(const std::string& fullFilePath, const std::string& origFilePath,
+                                         std::int32_t picId) = 0;
 };
 
 // The recording upload delegate of the recordings side, as the facade hands it work.

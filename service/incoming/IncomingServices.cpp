@@ -46,4 +46,9 @@ bool NetworkTaskTransferPort::addDownloadAlbumTask(std::int32_t uid, std::int32_
                                                                      nullptr);
 }
 
+bool NetworkTaskTransferPort::addUploadGalleryImageTask(const std::string& fullFilePath, const std::string& origFilePath,
+                                                        std::int32_t picId) {
+  return NetworkTaskMgr2::shareNetworkTaskMgr().addUploadGalleryImageTask(fullFilePath, origFilePath, picId);
+}
+
 }  // namespace zorva

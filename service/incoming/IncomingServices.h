@@ -40,6 +40,8 @@ class NetworkTaskTransferPort : public IncomingTransferPort {
                             bool directDown) override;
   bool addDownloadAlbumTask(std::int32_t uid, std::int32_t picId, const std::string& type, Value values,
                             const std::string& action) override;
+  bool addUploadGalleryImageTask(const std::string& fullFilePath, const std::string& origFilePath,
+                                 std::int32_t picId) override;
 };
 
 }  // namespace zorva

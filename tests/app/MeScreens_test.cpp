@@ -2,6 +2,8 @@
 // requests they send, what they show from the service's answers, and the screens they open.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/me/BuddyInfoViewController.h"
 #include "foundation/device/DisplayText.h"
 #include "foundation/device/ProvinceAndCityUtils.h"
@@ -331,6 +333,18 @@ TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASi
     EXPECT_EQ(sent[0].imupdatemyportrait1x1req().portraiturl(), row.url);
     EXPECT_EQ(store.store->GetUserByUid(testing::TestStore::kOwnUid)->portraitUrl, row.url);
     EXPECT_EQ(icons.size(), 1u);
+    // The picture as the person clipped it, not its resized upload, is the local copy of the new
+    // address, as PNG.
+    const auto local = Utils::getLocalImageFilePath(row.url);
+    ASSERT_TRUE(local.has_value());
+    std::ifstream in(*local, std::ios::binary);
+    std::string head(8, '\0');
+    in.read(head.data(), 8);
+    EXPECT_EQ(head, std::string("\x89PNG\r\n\x1a\n", 8));
+    const auto kept = ui::Bitmap::load(*local);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->width(), 1600);
+    EXPECT_EQ(kept->pixel(7 % 1600, 7), 0xC85028FFu);
   }
 }
 

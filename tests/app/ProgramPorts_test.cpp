@@ -27,6 +27,7 @@
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/RoomScreenPort.h"
 #include "foundation/device/InterfaceHelpers.h"
+#include "foundation/ports/AppDelegatePort.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Logger.h"
 #include "foundation/net/Reachability.h"
@@ -216,6 +217,36 @@ TEST_F(ProgramPortsTest, TheUiToolkitsReportsGoToTheLog) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find("ui: toast (warning): no toaster here") != std::string::npos;
   }));
+}
+
+// The account that gets no animations is the deployment's setting, read at the program's start.
+TEST_F(ProgramPortsTest, TheAccountWithoutAnimationsIsADeploymentSetting) {
+  // The account signed in, as the application delegate tells it.
+  struct SignedIn : AppDelegatePort {
+    std::optional<std::string> loginUserName() const override { return "alice"; }
+    std::optional<std::int32_t> loginUid() const override { return 10001; }
+  };
+  const auto before = AppDelegatePort::shared();
+  AppDelegatePort::setShared(std::make_shared<SignedIn>());
+  struct Restore {
+    std::shared_ptr<AppDelegatePort> port;
+    ~Restore() { AppDelegatePort::setShared(port); }
+  } restore{before};
+  const std::int32_t own = 10001;
+  auto& defaults = UserDefaults::standard();
+  defaults.remove(kNoAnimationAccountSetting);
+  prepareProgram();
+  EXPECT_TRUE(Utils::isAnimated(true));
+  defaults.set(kNoAnimationAccountSetting, own + 1);
+  prepareProgram();
+  EXPECT_TRUE(Utils::isAnimated(true)) << "another account's setting";
+  defaults.set(kNoAnimationAccountSetting, own);
+  prepareProgram();
+  EXPECT_FALSE(Utils::isAnimated(true));
+  EXPECT_FALSE(Utils::isAnimated(false));
+  defaults.remove(kNoAnimationAccountSetting);
+  prepareProgram();
+  EXPECT_TRUE(Utils::isAnimated(true));
 }
 
 // The store reads the channel the user is in and asks the service through the core.

@@ -1,4 +1,5 @@
-// A basketball game from the channel tab: the sports cell's game list, the game's channel joined from
+// A basketball game from the channel tab: the sports cell's game list (its teams stored from the
+// team page), the game's channel joined from
 // it by a tap on its row, the game head whose score moves as the world's live pushes arrive, the
 // live text, and the channel bar with the teams and the score once the user is back at the list;
 // then the service link drops, and after the login that follows the game is joined again and goes
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "protocol/envelope/ZProto.pb.h"
+#include "store/DBCenter.h"
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -40,6 +42,18 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(tap("劲爆体育"));
   ASSERT_TRUE(waitFor("江城猛龙 vs 海港飞鹰")) << screenTexts();
   ASSERT_TRUE(shows("球迷俱乐部"));
+  // The team page came with the list: both teams are in the store's team table, under the names
+  // the row shows.
+  ASSERT_TRUE(waitForWorld("basketball team page asked"));
+  ASSERT_TRUE(waitUntil(
+      [] {
+        const auto store = DBCenter::installed();
+        if (!store) return false;
+        const auto teams = store->mDicBasketballInfo();
+        return teams.count(11) && teams.count(12) && teams.at(11).name == "江城猛龙" && teams.at(12).name == "海港飞鹰";
+      },
+      "the teams stored"));
+  ASSERT_TRUE(shows("江城猛龙 vs 海港飞鹰"));
   auto& service = world().peers().service();
   const auto faces = service.receivedCount(pb::ZProto_TypeSessionFaceReq);
   ASSERT_TRUE(tap("江城猛龙 vs 海港飞鹰"));

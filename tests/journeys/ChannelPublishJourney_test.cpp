@@ -1,4 +1,5 @@
-// A take recorded in a voice channel from the room's menu, named and published: the user lands on
+// A take recorded in a voice channel from the room's menu, named, filed under a tag and published
+// (the service has it under the tag, and the own list shows "[tag] title"): the user lands on
 // his own recordings with the upload as their first row, the service has the take, and the way back
 // leads to the channel tab, from whose channel bar the room is as it was.
 #include "tests/journeys/Journey.h"
@@ -24,10 +25,13 @@ TEST_F(ChannelPublishJourney, ATakeOfTheChannelIsPublishedAndThePanelSaysSo) {
   ASSERT_TRUE(waitFor("发布录音"));
   ASSERT_TRUE(typeInto("给录音起个名字", "频道里的歌"));
   ASSERT_TRUE(pressReturn());
+  // Filed under one of the service's tags.
+  ASSERT_TRUE(waitUntilTappable("民谣"));
+  ASSERT_TRUE(tap("民谣"));
   ASSERT_TRUE(tap("发布"));
   ASSERT_TRUE(waitFor("1条录音上传中，点此查看"));
-  ASSERT_TRUE(waitForWorld("published by 10001: 频道里的歌"));
-  ASSERT_TRUE(waitFor("频道里的歌", kDefaultLimit, true));
+  ASSERT_TRUE(waitForWorld("published by 10001: [民谣] 频道里的歌"));
+  ASSERT_TRUE(waitFor("[民谣] 频道里的歌"));
   // The recordings page leads back to the channel tab, the room behind the channel bar.
   ASSERT_TRUE(back());
   ASSERT_TRUE(tap("[8701]语音大厅"));

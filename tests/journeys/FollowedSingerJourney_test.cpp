@@ -4,7 +4,7 @@
 // shows; a second time is refused), a comment is sent with the Return key, the recording plays to
 // its end and is stopped by the person on a second play, and 老周 is followed and unfollowed; the
 // subscribed list then holds what 青禾 commented on and what she published, and the user's own
-// followed list holds her, whose row opens her profile.
+// followed list holds her, on a channel's microphone now, and her row opens her profile.
 #include <algorithm>
 
 #include "tests/journeys/Journey.h"
@@ -103,6 +103,9 @@ TEST_F(FollowedSingerJourney, ASingerIsFollowedHerCommentSecondedAndTheRecording
   ASSERT_TRUE(tapImage("icon_huiyin_top_shouting.png"));
   ASSERT_TRUE(waitFor("我的关注"));
   ASSERT_TRUE(waitFor("已关注"));
+  // The list asks where its people are: 青禾 sings on a channel's microphone now.
+  ASSERT_TRUE(waitForWorld("places asked of 1 people"));
+  ASSERT_TRUE(waitFor("正在麦上"));
   ASSERT_TRUE(waitFor("关注 1", kDefaultLimit, true));
   ASSERT_TRUE(tap("青禾"));
   ASSERT_TRUE(waitFor("Zorva:10002"));

@@ -3,7 +3,9 @@
 // switching to the other account.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include "foundation/files/MediaFiles.h"
 #include "platform/Files.h"
 #include "platform/ui/SystemServices.h"
 #include "tests/journeys/Journey.h"
@@ -67,9 +69,13 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(back());  // to the own profile
 
   // A new portrait from the album: uploaded, then announced to the service.
+  // A wide picture: the person clips a square of it.
   std::filesystem::create_directories(ui::PhotoAlbum::folder());
-  std::filesystem::copy_file(AppFolders::shared().art() / "demo_avatar.png", ui::PhotoAlbum::folder() / "me.png",
-                             std::filesystem::copy_options::overwrite_existing);
+  {
+    ui::Bitmap wide(240, 160);
+    wide.fill(0x4477AAFF);
+    ASSERT_TRUE(wide.savePng(ui::PhotoAlbum::folder() / "me.png"));
+  }
   // The album's 取消 and the picture page's 返回 leave the portrait as it was.
   ASSERT_TRUE(tap("更换头像"));
   ASSERT_TRUE(tap("选择相册图片"));
@@ -84,7 +90,35 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(tap("选择相册图片"));
   ASSERT_TRUE(waitFor("me.png"));
   ASSERT_TRUE(tap("me.png"));
+  // The clip step: 重选 goes back to the album's pictures, 选取 takes the framed square.
+  ASSERT_TRUE(waitFor("选取"));
+  ASSERT_TRUE(tap("重选"));
+  ASSERT_TRUE(waitUntilGone("选取"));
+  ASSERT_TRUE(waitUntilTappable("me.png"));
+  ASSERT_TRUE(tap("me.png"));
+  ASSERT_TRUE(waitFor("选取"));
+  ASSERT_TRUE(tap("选取"));
   ASSERT_TRUE(waitForWorld("own portrait of 10001 set to http://127.0.0.1:"));
+  {
+    // The clipped square, as PNG, is the local copy of the new address.
+    const auto deeds = world().deeds();
+    const auto set = std::find_if(deeds.rbegin(), deeds.rend(), [](const std::string& deed) {
+      return deed.find("own portrait of 10001 set to ") != std::string::npos;
+    });
+    ASSERT_NE(set, deeds.rend());
+    const auto address = set->substr(set->find("http://"));
+    const auto local = Utils::getLocalImageFilePath(address);
+    ASSERT_TRUE(local.has_value());
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(*local); }, "the portrait's local copy"));
+    std::ifstream in(*local, std::ios::binary);
+    std::string head(8, '\0');
+    in.read(head.data(), 8);
+    EXPECT_EQ(head, std::string("\x89PNG\r\n\x1a\n", 8));
+    const auto kept = ui::Bitmap::load(*local);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->width(), 160);
+    EXPECT_EQ(kept->height(), 160);
+  }
   {
     const auto deeds = world().deeds();
     EXPECT_EQ(std::count_if(deeds.begin(), deeds.end(),

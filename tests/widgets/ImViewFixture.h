@@ -93,6 +93,9 @@ class RecordingFacade : public SwitchViewPort {
   void switchToFeedbakcView(bool) override {}
   void switchToReportBadSocRecording(std::int64_t) override {}
   void switchToSelfPhotoAlbum(const std::shared_ptr<DBTUser_UI>&, std::int32_t) override {}
+  std::shared_ptr<ui::WaitingViewController> switchToWaitingView(const std::string&, std::int32_t) override {
+    return {};
+  }
   void switchToBuddySettingView(std::int32_t) override {}
   void switchToAntiDisturb() override {}
   void switchToPublishRecordView(const std::string&, std::int32_t) override {}

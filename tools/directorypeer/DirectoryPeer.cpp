@@ -109,6 +109,8 @@ std::string DirectoryPeer::categoryJson(int cid) {
 
 std::string DirectoryPeer::recommendJson() { return "[" + channelJson(0) + "," + channelJson(1) + "," + channelJson(4) + "]"; }
 
+std::string DirectoryPeer::amusementJson() { return "[" + channelJson(2) + "," + channelJson(3) + "]"; }
+
 std::string DirectoryPeer::gzip(const std::string& bytes) { return deflateWith(bytes, 31); }
 
 DirectoryPeer::DirectoryPeer() = default;
@@ -162,6 +164,9 @@ void DirectoryPeer::install(httplib::Server& server) {
   });
   server.Get("/recommendcell1", [answer](const httplib::Request& request, httplib::Response& response) {
     answer(request, response, recommendJson());
+  });
+  server.Get("/recommendcell2", [answer](const httplib::Request& request, httplib::Response& response) {
+    answer(request, response, amusementJson());
   });
   server.Get(kWordListPath, [](const httplib::Request&, httplib::Response& response) {
     response.set_header("Last-Modified", "Sun, 13 Dec 2026 07:00:00 GMT");

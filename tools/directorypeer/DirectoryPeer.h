@@ -19,7 +19,8 @@ namespace zorva::directorypeer {
 
 // The channel directory of the embedded world on loopback HTTP: the five category lists
 // ("/commend_channel/recommendcell.php?cid=N", JSON, with Last-Modified and 304 for a matching
-// If-Modified-Since) and the recommended channels ("/recommendcell1"). Bodies are gzip- or
+// If-Modified-Since), the recommended channels ("/recommendcell1") and the second list
+// ("/recommendcell2"). Bodies are gzip- or
 // deflate-compressed when the client accepts it. The channels are ones the embedded service knows,
 // the demonstration channel among them. The same host publishes the service's sensitive-word list
 // ("/HighKWordlist.txt": Base64 of the UTF-16 list, one word a CR LF line, with Last-Modified).
@@ -36,6 +37,7 @@ class DirectoryPeer {
   // The list of a category id as JSON text (the category of cid 4 is one object, not a list).
   static std::string categoryJson(int cid);
   static std::string recommendJson();
+  static std::string amusementJson();
   // The words of the sensitive-word list (UTF-8), and the list as it is published.
   static const std::vector<std::string>& sensitiveWords();
   static std::string wordListBody();

@@ -41,6 +41,7 @@ std::string worldUpdateFile(const std::string& version, const std::string& downl
 EmbeddedWorld::EmbeddedWorld() = default;
 
 EmbeddedWorld::~EmbeddedWorld() {
+  if (chatMedia_) chatMedia_->setAlbumListener(nullptr);
   PhoneBook::setProcessAddressBook(nullptr);
   statistics_.reset();
   channelLists_.reset();
@@ -205,6 +206,12 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
     if (self->chats_) self->chats_->deliverSaved(uid);
   };
   world->buddies_ = std::make_unique<servicepeer::BuddyListWorld>(peer, buddyOptions);
+  // An album picture the client sends joins its owner's album.
+  if (world->chatMedia_)
+    world->chatMedia_->setAlbumListener([buddies = world->buddies_.get()](std::uint32_t uid, std::int32_t pictureId,
+                                                                          std::size_t) {
+      buddies->addPicture(uid, pictureId);
+    });
   world->peers_->responder().setAway([buddies = world->buddies_.get()](std::uint32_t uid) { return buddies->away(uid); });
   // Every user a client can chat with answers: the guest's three and the demo account's buddies.
   std::vector<std::uint32_t> talkers = local.buddies;

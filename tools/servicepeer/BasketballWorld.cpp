@@ -154,9 +154,20 @@ std::string BasketballWorld::gameListJson() {
   return page.dump();
 }
 
+std::string BasketballWorld::teamInfoJson() {
+  nlohmann::json teams = nlohmann::json::array();
+  teams.push_back({{"tid", 11}, {"name", kHomeTeam}, {"iconUrl", ""}, {"type", 1}});
+  teams.push_back({{"tid", 12}, {"name", kVisitingTeam}, {"iconUrl", ""}, {"type", 1}});
+  return nlohmann::json{{"teams", teams}}.dump();
+}
+
 void BasketballWorld::installPages(httplib::Server& server) {
   server.Get("/basketball/gamelist", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(gameListJson(), "application/json; charset=utf-8");
+  });
+  server.Get("/basketball/teaminfo", [this](const httplib::Request&, httplib::Response& response) {
+    handlers_->perform([this] { handlers_->record("basketball team page asked"); });
+    response.set_content(teamInfoJson(), "application/json; charset=utf-8");
   });
 }
 

@@ -57,9 +57,12 @@ class BasketballWorld {
   BasketballWorld(const BasketballWorld&) = delete;
   BasketballWorld& operator=(const BasketballWorld&) = delete;
 
-  // The game-list page on a directory server (answers from the server's threads).
+  // The game-list page and the team-info page ("/basketball/teaminfo": the two teams with their
+  // ids, names, logo addresses and type; recorded as "basketball team page asked") on a directory
+  // server (answers from the server's threads).
   void installPages(httplib::Server& server);
   std::string gameListJson();
+  static std::string teamInfoJson();
   // The next update as the world would push it now (and the game moves on).
   std::string nextUpdate();
   // Pushes sent so far (any thread).

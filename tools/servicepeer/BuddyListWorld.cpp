@@ -191,6 +191,15 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     for (const auto uid : request.frienduserpicturesreq().uidlist()) {
       auto* info = ack->add_infolist();
       info->set_uid(uid);
+      const auto added = addedPictures_.find(uid);
+      if (added != addedPictures_.end()) {
+        for (const auto id : added->second) {
+          if (removedPictures_.count(id)) continue;
+          auto* item = info->add_itemlist();
+          item->set_pictureid(id);
+          item->set_verificationstatus(static_cast<pb::FriendPictureItem_VerificationStatus>(0));
+        }
+      }
       if (uid != self && (people_.empty() || uid != people_.front().uid)) continue;
       // Picture ids are unique across users.
       const int base = uid == self ? 30 : 0;
@@ -304,6 +313,15 @@ void BuddyListWorld::changePortrait(std::uint32_t uid, const std::string& addres
       handlers_.send(session, square);
     }
     handlers_.record("portrait of " + std::to_string(uid) + " changed to " + address);
+  });
+}
+
+void BuddyListWorld::addPicture(std::uint32_t uid, std::int32_t pictureId) {
+  handlers_.perform([this, uid, pictureId] {
+    auto& pictures = addedPictures_[uid];
+    if (std::find(pictures.begin(), pictures.end(), pictureId) == pictures.end()) pictures.push_back(pictureId);
+    removedPictures_.erase(pictureId);
+    handlers_.record("album picture " + std::to_string(pictureId) + " of " + std::to_string(uid) + " stored");
   });
 }
 

@@ -87,6 +87,9 @@ class BuddyListWorld {
   // A buddy moves into another channel, from any thread: every link signed in with an account is told.
   void moveToChannel(std::uint32_t uid, std::uint32_t sid, const std::string& channelName);
   std::string signatureOf(std::uint32_t uid);
+  // A person's album takes a new picture (under review), from any thread: his album lists it from
+  // now on.
+  void addPicture(std::uint32_t uid, std::int32_t pictureId);
   // The person signs out everywhere (away) or back in, now, and stays so: the presence turns pass him
   // by from then on (from any thread). The turns stand for a phone's client going to sleep and
   // waking, still reached by what is sent to it; an away person is reached by nothing.
@@ -106,6 +109,8 @@ class BuddyListWorld {
   std::function<std::optional<pb::ImUserInfo>(std::uint32_t uid)> ownRecord_;
   // The own album pictures the signed-in account has removed.
   std::set<std::int32_t> removedPictures_;
+  // The pictures people added to their albums, in order.
+  std::map<std::uint32_t, std::vector<std::int32_t>> addedPictures_;
   std::size_t flipStride_;
   std::size_t nextFlip_ = 0;
   std::size_t nextSpeaker_ = 0;

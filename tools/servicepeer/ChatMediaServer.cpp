@@ -3,11 +3,26 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <charconv>
+#include <map>
+#include <climits>
 #include <vector>
 
 namespace zorva::servicepeer {
 
 namespace {
+
+// The most an album picture may hold.
+constexpr std::size_t kAlbumPictureLimit = 8 * 1024 * 1024;
+
+// The whole text as a decimal number, or nothing.
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+  std::int64_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || at != end || text.empty()) return std::nullopt;
+  return value;
+}
 
 // A safe single name: what follows the last "/" of an address, without a query.
 std::string lastComponent(const std::string& address) {
@@ -190,7 +205,68 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
         "<p>这是本地演示世界的注册页。</p></body></html>",
         "text/html; charset=utf-8");
   });
-  media->server_->Get("/get_pic.php", [](const httplib::Request& request, httplib::Response& response) {
+  // The album store: keeps a picture under its owner and id.
+  // The album store: keeps a picture under its owner and id. The client's form may end in a part
+  // with nothing in it (a boundary line before the closing line, where no full-size picture goes):
+  // the form is read part by part, and what came before that end is what counts.
+  media->server_->Post("/put_pic.php", [self](const httplib::Request&, httplib::Response& response,
+                                              const httplib::ContentReader& reader) {
+    std::map<std::string, std::string> parts;
+    std::string current;
+    reader(
+        [&](const httplib::MultipartFormData& part) {
+          current = part.name;
+          parts[current].clear();
+          return parts.size() <= 32;
+        },
+        [&](const char* data, std::size_t length) {
+          parts[current].append(data, length);
+          return parts[current].size() <= kAlbumPictureLimit;
+        });
+    const auto field = [&](const std::string& name) -> std::optional<std::int64_t> {
+      const auto part = parts.find(name);
+      if (part == parts.end()) return std::nullopt;
+      return wholeNumber(part->second);
+    };
+    const auto uid = field("uid");
+    const auto picid = parts.count("picid") ? field("picid") : std::optional<std::int64_t>(1);
+    const std::string* picture = nullptr;
+    for (const char* name : {"orig", "full"}) {
+      const auto part = parts.find(name);
+      if (part != parts.end() && !part->second.empty()) {
+        picture = &part->second;
+        break;
+      }
+    }
+    if (!uid || !picid || *uid <= 0 || *uid > UINT32_MAX || *picid < 1 || *picid > INT32_MAX || !picture) {
+      response.status = 400;
+      return;
+    }
+    {
+      std::unique_lock gate(self->gateMutex_);
+      self->gateOpened_.wait(gate, [self] { return !self->albumHeld_; });
+    }
+    const auto owner = static_cast<std::uint32_t>(*uid);
+    const auto id = static_cast<std::int32_t>(*picid);
+    {
+      // Told under the lock, so that a listener taken away is never called afterwards.
+      std::lock_guard lock(self->mutex_);
+      self->album_[{owner, id}] = *picture;
+      if (self->albumListener_) self->albumListener_(owner, id, picture->size());
+    }
+    response.status = 200;
+    response.set_content("ok", "text/plain");
+  });
+  media->server_->Get("/get_pic.php", [self](const httplib::Request& request, httplib::Response& response) {
+    const auto uid = wholeNumber(request.get_param_value("uid"));
+    const auto picid = wholeNumber(request.get_param_value("picid"));
+    if (uid && picid && *uid > 0 && *uid <= UINT32_MAX && *picid >= INT32_MIN && *picid <= INT32_MAX) {
+      if (auto kept = self->albumPicture(static_cast<std::uint32_t>(*uid), static_cast<std::int32_t>(*picid))) {
+        response.set_content(std::move(*kept), "application/octet-stream");
+        return;
+      }
+    }
+    // Any other picture is a sunset.
     const int side = request.get_param_value("size") == "full" ? 320 : 80;
     response.set_content(sunsetPng(side, side), "image/png");
   });
@@ -204,8 +280,34 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
 }
 
 ChatMediaServer::~ChatMediaServer() {
+  releaseAlbumUploads();
   server_->stop();
   if (thread_.joinable()) thread_.join();
+}
+
+void ChatMediaServer::setAlbumListener(std::function<void(std::uint32_t, std::int32_t, std::size_t)> listener) {
+  std::lock_guard lock(mutex_);
+  albumListener_ = std::move(listener);
+}
+
+void ChatMediaServer::holdAlbumUploads() {
+  std::lock_guard gate(gateMutex_);
+  albumHeld_ = true;
+}
+
+void ChatMediaServer::releaseAlbumUploads() {
+  {
+    std::lock_guard gate(gateMutex_);
+    albumHeld_ = false;
+  }
+  gateOpened_.notify_all();
+}
+
+std::optional<std::string> ChatMediaServer::albumPicture(std::uint32_t uid, std::int32_t pictureId) const {
+  std::lock_guard lock(mutex_);
+  const auto found = album_.find({uid, pictureId});
+  if (found == album_.end()) return std::nullopt;
+  return found->second;
 }
 
 std::string ChatMediaServer::hostPort() const { return "127.0.0.1:" + std::to_string(port_); }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,17 @@ class ChatMediaServer {
   // The album pictures' upload base; a portrait goes to "/upload_portrait.php" of its host, which
   // keeps it for download and answers its address as JSON ("original").
   std::string pictureUploadBase() const { return url("/put_pic.php"); }
+  // An album picture the client sent to "/put_pic.php" (a form with "uid", "picid" — none for the
+  // portrait's id 1 — and the picture as "orig" or "full"): kept, served from then on by
+  // "/get_pic.php" for that owner and id, and told to the listener (owner, picture id, bytes), on
+  // the server's thread (the listener must not call back into this server).
+  void setAlbumListener(std::function<void(std::uint32_t uid, std::int32_t pictureId, std::size_t bytes)> listener);
+  // While held, an album picture sent waits before it is kept and answered (what a slow store does);
+  // releasing lets the waiting ones through.
+  void holdAlbumUploads();
+  void releaseAlbumUploads();
+  // The stored album picture of an owner, if one was sent.
+  std::optional<std::string> albumPicture(std::uint32_t uid, std::int32_t pictureId) const;
 
   void put(const std::string& name, std::string bytes);
   std::optional<std::string> get(const std::string& name) const;
@@ -71,6 +84,11 @@ class ChatMediaServer {
   std::vector<std::string> uploads_;
   std::map<std::string, int> downloads_;
   std::vector<Feedback> feedbacks_;
+  std::map<std::pair<std::uint32_t, std::int32_t>, std::string> album_;  // by owner and picture id
+  std::function<void(std::uint32_t, std::int32_t, std::size_t)> albumListener_;
+  std::mutex gateMutex_;
+  std::condition_variable gateOpened_;
+  bool albumHeld_ = false;
 };
 
 // A small PNG of a sunset over water (width × height), for the world's picture message.

@@ -6,6 +6,7 @@
 #include "protocol/recordings/RecordingsSocial.pb.h"
 #include "protocol/recordings/ZSocCodec.h"
 #include "protocol/recordings/ZSocFields.h"
+#include "tools/servicepeer/ChannelWorld.h"
 #include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::servicepeer {
@@ -185,7 +186,11 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       *ack->mutable_info() = q.info();
       ack->mutable_info()->set_recordingid(r.id);
       ack->mutable_info()->set_publisheruid(uid);
-      handlers_.record("recording " + std::to_string(r.id) + " published by " + std::to_string(uid) + ": " + r.title +
+      // A recording filed under a tag reads "[tag] title", as the lists show it.
+      const std::string tagged = r.tag >= 1 && r.tag <= std::size(kTagNames)
+                                     ? "[" + std::string(kTagNames[r.tag - 1]) + "] " + r.title
+                                     : r.title;
+      handlers_.record("recording " + std::to_string(r.id) + " published by " + std::to_string(uid) + ": " + tagged +
                        " (" + std::to_string(q.info().duration()) + " s)");
       break;
     }
@@ -321,11 +326,10 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       break;
     }
     case 31: {
-      const char* names[] = {"流行", "民谣", "经典"};
-      for (std::uint32_t i = 0; i < 3; ++i) {
+      for (std::uint32_t i = 0; i < std::size(kTagNames); ++i) {
         auto* tag = reply.mutable_taglistack()->add_taglist();
         tag->set_id(i + 1);
-        tag->set_tag(names[i]);
+        tag->set_tag(kTagNames[i]);
       }
       break;
     }
@@ -353,6 +357,23 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       for (const auto& [follower, performers] : follows_) fans += performers.count(who) ? 1 : 0;
       reply.mutable_fanscountack()->set_uid(who);
       reply.mutable_fanscountack()->set_fanscount(fans);
+      break;
+    }
+    case 41: {
+      // Where people are: 青禾 sings on the demonstration channel's microphone, 老周 listens there,
+      // everybody else is in no channel.
+      const auto& q = request.micqueuestatusreq();
+      auto* ack = reply.mutable_micqueuestatusack();
+      ack->set_result(pb::SocResult0);
+      for (const std::uint32_t who : q.peerlist()) {
+        auto* status = ack->add_statuslist();
+        status->set_peer(who);
+        if (who == kOnMicrophone || who == kInChannel) {
+          status->set_sid(ChannelWorld::kDemoChannel.topSid);
+          status->set_micqueue(who == kOnMicrophone ? 1 : 0);
+        }
+      }
+      handlers_.record("places asked of " + std::to_string(q.peerlist_size()) + " people");
       break;
     }
     case 45: {

@@ -59,6 +59,12 @@ class RecordingsWorld {
   static std::string singerPhotoPath(std::uint32_t uid) { return "/singer/" + std::to_string(uid) + ".jpg"; }
   // The one recording whose audio the download server lost: playing it fails.
   static constexpr std::uint64_t kLostRecording = 1005;
+  // The tags recordings are filed under: ids 1, 2, 3.
+  static constexpr const char* kTagNames[] = {"流行", "民谣", "经典"};
+  // Where the performers are, as the microphone-status answer tells: one sings on the demonstration
+  // channel's microphone, one listens in that channel.
+  static constexpr std::uint32_t kOnMicrophone = 10002;
+  static constexpr std::uint32_t kInChannel = 10003;
   // The people who publish and perform, answered by name.
   static const std::vector<Performer>& performers();
 

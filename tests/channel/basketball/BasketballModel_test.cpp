@@ -1,8 +1,13 @@
-// A basketball game as pushed updates change it, its texts, and the game list page as the
-// directory host answers it.
+// A basketball game as pushed updates change it, its texts, and the game list and team pages as
+// the directory host answers them.
 #include "channel/basketball/BasketballModel.h"
 
 #include <gtest/gtest.h>
+
+#include "channel/basketball/BasketballListController.h"
+#include "store/DBCenter.h"
+#include "tests/store/StoreFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::channel {
 namespace {
@@ -108,6 +113,54 @@ TEST(BasketballGameListTest, RowsWithoutAChannelOrTeamsAreLeftOutAndABadPageIsAn
   for (const char* bad : {R"([])", R"({"games": {}})", R"({"playfill": []})", R"("text")"}) {
     EXPECT_FALSE(parseBasketballGameList(Value::parse(bad)).ok()) << bad;
   }
+}
+
+TEST(BasketballTeamPageTest, TeamsWithoutAnIdOrANameAreLeftOutAndABadPageIsAnError) {
+  const auto page = parseBasketballTeamInfo(Value::parse(R"({"teams": [
+      {"tid": 11, "name": "江城猛龙", "iconUrl": "http://logo/11.png", "type": 1},
+      {"tid": "12", "name": "海港飞鹰"},
+      {"tid": 0, "name": "无名"},
+      {"tid": 13},
+      {"tid": 99999999999, "name": "太大"},
+      7
+    ]})"));
+  ASSERT_TRUE(page.ok());
+  ASSERT_EQ(page.teams.size(), 2u);
+  EXPECT_EQ(page.teams[0].tid, 11);
+  EXPECT_EQ(page.teams[0].iconUrl, "http://logo/11.png");
+  EXPECT_EQ(page.teams[0].type, 1);
+  EXPECT_EQ(page.teams[1].tid, 12);
+  EXPECT_EQ(page.teams[1].type, 0);
+  EXPECT_EQ(page.dropped.size(), 4u);
+  for (const char* bad : {R"([])", R"({"teams": {}})", R"({})", R"("text")"}) {
+    EXPECT_FALSE(parseBasketballTeamInfo(Value::parse(bad)).ok()) << bad;
+  }
+}
+
+// The team page's teams go into the store's team table; a known team takes the new values.
+TEST(BasketballTeamPageTest, TheTeamPageFillsTheStoresTeamTable) {
+  test::TempDir dir;
+  auto store = std::make_shared<DBCenter>(dir.path() / "Documents", test::storeDataDir(),
+                                          std::make_shared<test::FakeStorePort>());
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  DBCenter::setShared(store);
+  HttpResponse page;
+  page.status = 200;
+  page.body = R"({"teams": [{"tid": 11, "name": "猛龙", "type": 1}, {"tid": 12, "name": "飞鹰", "iconUrl": "a.png"}]})";
+  BasketballListController::takeTeamInfo(page);
+  page.body = R"({"teams": [{"tid": 11, "name": "江城猛龙", "iconUrl": "b.png", "type": 2}]})";
+  BasketballListController::takeTeamInfo(page);
+  // A page that cannot be read changes nothing.
+  page.body = "not json";
+  BasketballListController::takeTeamInfo(page);
+  const auto teams = store->mDicBasketballInfo();
+  DBCenter::setShared(nullptr);
+  ASSERT_EQ(teams.size(), 2u);
+  EXPECT_EQ(teams.at(11).name, "江城猛龙");
+  EXPECT_EQ(teams.at(11).iconUrl, "b.png");
+  EXPECT_EQ(teams.at(11).type, 2);
+  EXPECT_EQ(teams.at(12).name, "飞鹰");
+  EXPECT_EQ(teams.at(12).iconUrl, "a.png");
 }
 
 }  // namespace

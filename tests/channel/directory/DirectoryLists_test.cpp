@@ -76,6 +76,9 @@ class DirectoryListsTest : public ::testing::Test {
       response.status = recommendStatus;
       response.set_content(recommendBody, "application/json");
     });
+    server.server().Get("/recommendcell2", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(channelsJson(700, 2), "application/json");
+    });
     server.start();
     for (const int cid : {1, 4, 3, 7, 8}) replies[cid] = Reply{200, channelsJson(cid * 10000, 2), ""};
   }
@@ -545,6 +548,33 @@ TEST_F(DirectoryListsTest, RecommendedChannelsAreStoredOrRefused) {
       EXPECT_TRUE(directory.GetChannel(501));
     }
   }
+}
+
+// The second list comes from its own address, and asking for it leaves the first list's transfer
+// under way: each delegate hears its own list.
+TEST_F(DirectoryListsTest, TheSecondRecommendedListComesBesideTheFirst) {
+  {
+    std::lock_guard lock(mutex);
+    recommendStatus = 200;
+    recommendBody = channelsJson(500, 3);
+  }
+  OperationQueue queue(1, "test");
+  auto fetch = std::make_shared<FetchRecommendChannelList>(server.url(""), [this] { return &directory; });
+  std::optional<std::vector<DBTChannel>> songs, amusements;
+  fetch->FetchRecommendSongList([&](std::optional<std::vector<DBTChannel>> channels) { songs = std::move(channels); },
+                                queue, loop);
+  fetch->FetchRecommendAmusementList(
+      [&](std::optional<std::vector<DBTChannel>> channels) { amusements = std::move(channels); }, queue, loop);
+  queue.waitUntilAllFinished();
+  loop.runUntil([&] { return songs && amusements; }, 300ms);
+  const auto sidsOf = [](const std::optional<std::vector<DBTChannel>>& list) {
+    std::vector<std::int32_t> sids;
+    for (const auto& channel : list.value_or(std::vector<DBTChannel>{})) sids.push_back(channel.sid);
+    return sids;
+  };
+  EXPECT_EQ(sidsOf(songs), (std::vector<std::int32_t>{500, 501, 502}));
+  EXPECT_EQ(sidsOf(amusements), (std::vector<std::int32_t>{700, 701}));
+  EXPECT_TRUE(directory.GetChannel(701));
 }
 
 }  // namespace

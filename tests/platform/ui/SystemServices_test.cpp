@@ -21,9 +21,11 @@ namespace {
 struct PictureSender : ViewController, ImagePickerDelegate, MessageComposeDelegate {
   std::vector<std::string> log;
   Size picked{};
+  std::shared_ptr<const Image> pickedImage;
   void didFinishPickingImage(ImagePickerController&, std::shared_ptr<const Image> image) override {
     log.push_back("picked");
     picked = image->size();
+    pickedImage = image;
     dismissModalViewControllerAnimated(true);
   }
   void imagePickerControllerDidCancel(ImagePickerController&) override {
@@ -115,6 +117,80 @@ TEST_F(DesktopServices, TheAlbumsNamesStartAtOnePlaceWhateverThePicturesShape) {
   }
   EXPECT_EQ(nameStarts.size(), 1u);
   EXPECT_EQ(thumbnailWidths, std::set<double>{ImagePickerController::kThumbnailSide});
+}
+
+// A picture whose every column (wide) or row (tall) has its own colour, so a square's place shows.
+Bitmap striped(int width, int height) {
+  Bitmap picture(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      picture.setPixel(x, y, (static_cast<std::uint32_t>(width >= height ? x : y) << 8) | 0xFF);
+  return picture;
+}
+
+TEST(SquareClip, TheLargestSquareSlidesAlongTheLongSideAndStaysInside) {
+  struct Case {
+    int width, height, offset;
+    int firstStripe;  // the stripe at the square's start
+  };
+  for (const Case c : {Case{200, 100, 0, 0}, Case{200, 100, 50, 50}, Case{200, 100, 100, 100}, Case{200, 100, 500, 100},
+                       Case{200, 100, -20, 0}, Case{60, 150, 30, 30}, Case{60, 150, 200, 90}, Case{80, 80, 10, 0}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.offset));
+    const auto square = ImagePickerController::squareClip(striped(c.width, c.height), c.offset);
+    const int side = std::min(c.width, c.height);
+    ASSERT_EQ(square.width(), side);
+    ASSERT_EQ(square.height(), side);
+    EXPECT_EQ(square.pixel(0, 0) >> 8, static_cast<std::uint32_t>(c.firstStripe));
+    const int last = c.width >= c.height ? square.pixel(side - 1, 0) >> 8 : square.pixel(0, side - 1) >> 8;
+    EXPECT_EQ(last, c.firstStripe + side - 1);
+  }
+}
+
+// With editing on, a picked picture is clipped first: the square starts centred, the finger moves
+// it, "重选" goes back to the list and "选取" hands over the square.
+TEST_F(DesktopServices, AnEditingPickerHandsOverTheSquareThePersonFramed) {
+  ASSERT_TRUE(PhotoAlbum::save(striped(240, 120)));
+  auto picker = std::make_shared<ImagePickerController>();
+  picker->allowsEditing = true;
+  picker->setDelegate(screen);
+  screen->presentModalViewController(picker, false);
+  driver.settle();
+  auto* table = dynamic_cast<TableView*>(picker->view().viewWithTag(ImagePickerController::kListTag));
+  ASSERT_NE(table, nullptr);
+
+  ASSERT_TRUE(input.selectRow(*table, {0, 0}));
+  driver.settle();
+  EXPECT_TRUE(screen->log.empty());
+  ASSERT_TRUE(picker->clipping());
+  EXPECT_EQ(picker->clipOffset(), 60);
+  auto* page = picker->view().viewWithTag(ImagePickerController::kClipPageTag);
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->hidden());
+  // 重选: back to the list, nothing picked.
+  ASSERT_TRUE(driver.tap(*driver.byText(ImagePickerController::kPickAgain))) << driver.lastError();
+  EXPECT_FALSE(picker->clipping());
+  EXPECT_TRUE(page->hidden());
+  EXPECT_TRUE(screen->log.empty());
+
+  ASSERT_TRUE(input.selectRow(*table, {0, 0}));
+  driver.settle();
+  auto* frame = picker->view().viewWithTag(ImagePickerController::kClipFrameTag);
+  ASSERT_NE(frame, nullptr);
+  // The picture shows 320 points wide for its 240 pixels: the frame covers its 120-pixel square.
+  EXPECT_NEAR(frame->frame().size.width, 160, 0.5);
+  // Dragged far to the left: the square stops at the picture's edge.
+  driver.pan(*frame, Point{-200, 0});
+  driver.settle();
+  EXPECT_EQ(picker->clipOffset(), 0);
+  driver.pan(*frame, Point{40, 0});
+  driver.settle();
+  EXPECT_EQ(picker->clipOffset(), 30);
+  ASSERT_TRUE(driver.tap(*driver.byText(ImagePickerController::kUseClip))) << driver.lastError();
+  EXPECT_EQ(screen->log, std::vector<std::string>{"picked"});
+  EXPECT_EQ(screen->picked, (Size{120, 120}));
+  ASSERT_TRUE(screen->pickedImage);
+  EXPECT_EQ(screen->pickedImage->bitmap().pixel(0, 0) >> 8, 30u);
+  EXPECT_FALSE(picker->clipping());
 }
 
 TEST_F(DesktopServices, DesktopServicesSayWhatTheyCannotDo) {

@@ -8,12 +8,12 @@
 #include "platform/ui/TextField.h"
 #include "recordings/ui/AudioClipSliderContainer.h"
 #include "recordings/ui/PublishAudioRecordController.h"
-#include "tests/recordings/ui/RecordingScreensFixture.h"
+#include "tests/recordings/ui/WorldRecordingsFixture.h"
 
 namespace zorva::test {
 namespace {
 
-class PublishScreen : public RecordingScreensFixture {
+class PublishScreen : public WorldRecordingsFixture {
  protected:
   // A take of the length in the unpublished folder with its meta record, on a shown publish screen.
   std::shared_ptr<PublishAudioRecordController> open(std::int32_t milliseconds, std::int32_t from = 0) {
@@ -67,6 +67,38 @@ TEST_F(PublishScreen, APublishedTakeIsCutNamedAndUploadedAndBackGoesBack) {
   EXPECT_TRUE(toasts.empty());
   // The publish screen goes, then the user lands on his own recordings, where the upload shows.
   EXPECT_EQ(facade.opened, (std::vector<std::string>{"pop", "own recordings by switch"}));
+}
+
+// The service's tags are offered once they come (asked for when none are kept); a tap chooses one,
+// a second takes it back, and the published take is filed under the one chosen.
+TEST_F(PublishScreen, TheServicesTagsAreOfferedAndTheTakeIsFiledUnderTheChosenOne) {
+  auto screen = open(30000);
+  EXPECT_TRUE(screen->tagButtons().empty());
+  exchange();
+  std::vector<std::string> offered;
+  for (const auto& button : screen->tagButtons()) offered.push_back(button->titleForState(ui::ControlState::Normal).value_or(""));
+  EXPECT_EQ(offered, (std::vector<std::string>{"流行", "民谣", "经典"}));
+  ASSERT_EQ(screen->tagButtons().size(), 3u);
+  ASSERT_TRUE(driver.tap(*screen->tagButtons()[1])) << driver.lastError();
+  EXPECT_EQ(screen->selectedTagId(), 2);
+  EXPECT_TRUE(screen->tagButtons()[1]->selected());
+  ASSERT_TRUE(driver.tap(*screen->tagButtons()[1])) << driver.lastError();
+  EXPECT_EQ(screen->selectedTagId(), 0);
+  ASSERT_TRUE(driver.tap(*screen->tagButtons()[2])) << driver.lastError();
+  EXPECT_EQ(screen->selectedTagId(), 3);
+  EXPECT_FALSE(screen->tagButtons()[1]->selected());
+
+  // A second screen finds the list kept: offered at once.
+  auto again = open(30000);
+  EXPECT_EQ(again->tagButtons().size(), 3u);
+  again->view().removeFromSuperview();
+
+  screen->titleField().setText("夜里的歌");
+  driver.tap(screen->publishButton());
+  const auto meta = files->getRecordingMetaInfo(take);
+  ASSERT_TRUE(meta);
+  EXPECT_EQ(meta->tagId, 3);
+  EXPECT_EQ(meta->getInfo().tagid(), 3u);
 }
 
 // 试听 shows on the screen while the stretch plays: from the replay's start to its end, and not at

@@ -158,6 +158,57 @@ TEST_F(SocialLists, TheFansAndTheFollowsOfAPersonWithTheirCounts) {
   follows->view().removeFromSuperview();
 }
 
+// The followed and the fans lists ask where their people are, once for each list: one sings on a
+// channel's microphone, one is in a channel, one in none.
+TEST_F(SocialLists, TheListsSayWhoIsInAChannelOrOnTheMicrophone) {
+  names = {{10002, "青禾"}, {10003, "老周"}, {10004, "阿杰"}, {10001, "晓风"}};
+  for (const std::int32_t peer : {10002, 10003, 10004}) worldSoc->addFollow(peer);
+  exchange();
+  sender->sent.clear();
+  auto mine = std::make_shared<MyFollowedListViewController>();
+  mine->setUid(kMe);
+  mine->setNTableMode(MyFollowedListViewController::kFollowed);
+  show(mine);
+  EXPECT_EQ(mine->rowLines(), (std::vector<std::string>{"青禾 正在麦上 已关注", "老周 在频道里 已关注", "阿杰 已关注"}));
+  const auto asked = [&] {
+    std::vector<std::vector<std::uint32_t>> out;
+    for (const auto& request : sender->sent)
+      if (request.uri() == 41)
+        out.emplace_back(request.micqueuestatusreq().peerlist().begin(), request.micqueuestatusreq().peerlist().end());
+    return out;
+  };
+  // Another list of the same people, kept from the last answer, asks about them at once.
+  sender->sent.clear();
+  auto again = std::make_shared<MyFollowedListViewController>();
+  again->setUid(kMe);
+  again->setNTableMode(MyFollowedListViewController::kFollowed);
+  window->addSubview(again->viewPtr());
+  loop->runUntilIdle();
+  EXPECT_EQ(asked(), (std::vector<std::vector<std::uint32_t>>{{10002, 10003, 10004}}));
+  again->view().removeFromSuperview();
+  EXPECT_NE(driver.byText(MyFollowedListViewController::kOnMic), nullptr);
+  EXPECT_NE(driver.byText(MyFollowedListViewController::kInChannel), nullptr);
+  // The same list again asks nothing more; an answer about others changes nothing.
+  sender->sent.clear();
+  mine->reloadList();
+  EXPECT_TRUE(asked().empty());
+  pb::MicqueueStatusAck_MicqueueStatus stranger;
+  stranger.set_peer(555);
+  stranger.set_micqueue(1);
+  SignalSocMicqueueStatusAck::defaultInstance().emit(true, {stranger});
+  loop->runUntilIdle();
+  EXPECT_EQ(mine->whereIs(555), "");
+
+  // The fans of 10001: 青禾, on the microphone.
+  auto fans = std::make_shared<MyFollowedListViewController>();
+  fans->setUid(10001);
+  fans->setNTableMode(MyFollowedListViewController::kFans);
+  show(fans);
+  EXPECT_EQ(fans->whereIs(10002), MyFollowedListViewController::kOnMic);
+  fans->view().removeFromSuperview();
+  mine->view().removeFromSuperview();
+}
+
 TEST_F(SocialLists, NobodyFollowedSaysSo) {
   auto mine = std::make_shared<MyFollowedListViewController>();
   mine->setUid(kMe);

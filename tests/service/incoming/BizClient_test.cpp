@@ -33,13 +33,14 @@ class SignalRecorder : public std::enable_shared_from_this<SignalRecorder> {
   void loginAck(const pb::LoginAck& ack) { logins.push_back(static_cast<std::int32_t>(ack.uid())); }
   void updateMyInfoAck(const std::int32_t& result) { updates.push_back(result); }
   void imidAck() { ++imids; }
+  void galleryUploaded(const std::int32_t& picId) { galleries.push_back(picId); }
   struct Photo {
     bool ok;
     std::int32_t uid, index;
   };
   std::vector<std::pair<bool, std::int32_t>> portraits;
   std::vector<Photo> photos;
-  std::vector<std::int32_t> logins, updates;
+  std::vector<std::int32_t> logins, updates, galleries;
   int imids = 0;
 };
 
@@ -59,6 +60,7 @@ class BizClientTest : public IncomingTest {
     client->signalLoginAck.connect(recorder, &SignalRecorder::loginAck);
     client->signalUpdateMyInfoAck.connect(recorder, &SignalRecorder::updateMyInfoAck);
     client->signalImUserImidAck.connect(recorder, &SignalRecorder::imidAck);
+    client->signalUploadGalleryImageFinished.connect(recorder, &SignalRecorder::galleryUploaded);
   }
   void storeOwn(const std::string& nickname, const std::string& signature) {
     DBTUser me;
@@ -189,6 +191,28 @@ TEST_F(BizClientTest, SmallAlbumPhotosCarryTheirIndexBothWays) {
   EXPECT_TRUE(recorder->photos[0].ok);
   EXPECT_EQ(recorder->photos[0].uid, 7);
   EXPECT_EQ(recorder->photos[0].index, 3);
+}
+
+TEST_F(BizClientTest, AnAlbumUploadIsQueuedAndOnlyAStoredPictureJoinsTheOwnAlbum) {
+  client->uploadGalleryImage("", "/pictures/orig.jpg", 43);
+  ASSERT_EQ(transfer->uploads.size(), 1u);
+  EXPECT_EQ(transfer->uploads[0].url, "|/pictures/orig.jpg|43");
+
+  // The service did not take it: the screens hear of the end, the album stays as it was.
+  NotificationCenter::defaultCenter().post("kUploadGalleryNotification", nullptr,
+                                           Value{{"picId", 43}, {"result", false}, {"key_result", "result_failed"}});
+  loop.runUntilIdle();
+  EXPECT_EQ(recorder->galleries, std::vector<std::int32_t>{43});
+  EXPECT_TRUE(store->GetPhotoAlbumByUid(kOwnUid).empty());
+
+  NotificationCenter::defaultCenter().post("kUploadGalleryNotification", nullptr,
+                                           Value{{"picId", 43}, {"result", true}, {"key_result", "result_ok"}});
+  loop.runUntilIdle();
+  EXPECT_EQ(recorder->galleries, (std::vector<std::int32_t>{43, 43}));
+  const auto album = store->GetPhotoAlbumByUid(kOwnUid);
+  ASSERT_EQ(album.size(), 1u);
+  EXPECT_EQ(album[0].pictureId, 43);
+  EXPECT_EQ(album[0].verificationStatus, 0);
 }
 
 TEST_F(BizClientTest, PrerecordingFollowsJoinsAndQuitsAndConfigRestartsUploadsOnlyWithServers) {

@@ -79,7 +79,12 @@ class FakeTransfer : public IncomingTransferPort {
     albums.push_back({std::to_string(uid) + "/" + std::to_string(picId) + "/" + type, std::move(values), action});
     return true;
   }
-  std::vector<Task> downloads, albums;
+  bool addUploadGalleryImageTask(const std::string& fullFilePath, const std::string& origFilePath,
+                                 std::int32_t picId) override {
+    uploads.push_back({fullFilePath + "|" + origFilePath + "|" + std::to_string(picId), Value(), ""});
+    return true;
+  }
+  std::vector<Task> downloads, albums, uploads;
 };
 
 class FakeFileMsg : public FileMsgHandlerPort {
