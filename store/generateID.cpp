@@ -54,4 +54,12 @@ void generateID::reserveAbove(std::int32_t usedId) {
   }
 }
 
+std::int64_t generateID::getBroadcastID(std::int64_t value) { return getBroadcastID(value, secondsSinceReferenceDate()); }
+
+std::int64_t generateID::getBroadcastID(std::int64_t value, std::int64_t seconds) {
+  const auto t = static_cast<std::uint64_t>(seconds);
+  const std::uint64_t high = ((static_cast<std::uint64_t>(value) & 0xFFFFFFFFull) | (t >> 32)) << 32;
+  return static_cast<std::int64_t>(high | (t & 0xFFFFFFFFull));
+}
+
 }  // namespace zorva

@@ -259,6 +259,21 @@ void SubChannelBuffer::setNewStateToNoValue() {
   state_ = AllSubChannelsGetState_noValue;
 }
 
+std::int32_t SubChannelBuffer::currTopSid() const {
+  std::lock_guard guard(mutex_);
+  return currTopSid_;
+}
+
+std::size_t SubChannelBuffer::pendingCount() const {
+  std::lock_guard guard(mutex_);
+  return subChTempSet_.size();
+}
+
+void SubChannelBuffer::saveSubChannelToDisk() {
+  std::lock_guard guard(mutex_);
+  saveLocked();
+}
+
 void SubChannelBuffer::saveLocked() {
   if (currTopSid_ == 0 || state_ != AllSubChannelsGetState_alreadyGetAllNameFromServer) return;
   if (!subChDic_ || !channelRelationDic_ || !currSubChannelSidDic_) return;
@@ -276,6 +291,11 @@ void SubChannelBuffer::saveLocked() {
   KeyedArchive::archiveRootObject(records, folder() / fmt::format("subChDic_{}.plist", currTopSid_));
   KeyedArchive::archiveRootObject(relation, folder() / fmt::format("channelRelationDic_{}.plist", currTopSid_));
   KeyedArchive::archiveRootObject(sids, folder() / fmt::format("currSubChannelSidDic_{}.plist", currTopSid_));
+}
+
+void SubChannelBuffer::deleteDiskBuffer() {
+  std::lock_guard guard(mutex_);
+  deleteDiskLocked();
 }
 
 void SubChannelBuffer::deleteDiskLocked() {

@@ -57,6 +57,12 @@ std::string toImPhoneVerifyReqOp(std::string_view phoneNumber, std::int32_t op) 
   return RequestEnvelope::finish(envelope);
 }
 
+std::string toImPhoneUpdateReq(std::string_view phoneNumberDigest) {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImPhoneUpdateReq);
+  envelope.mutable_imphoneupdatereq()->set_phonenumberdigest(std::string(phoneNumberDigest));
+  return RequestEnvelope::finish(envelope);
+}
+
 std::string toImUpdateMyInfoReq(const OwnProfile& profile) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeUpdateMyInfoReq);
   pb::ImUserDetail* detail = envelope.mutable_updatemyinforeq()->mutable_mydetail();
@@ -102,6 +108,12 @@ std::string toRegisterReq(std::string_view mobile, std::string_view verifyText, 
   request->set_verifytext(std::string(verifyText));
   request->set_password(std::string(password));
   request->set_op(pb::RegisterReqOpRegister);
+  return RequestEnvelope::finish(envelope);
+}
+
+std::string toCheckAccountExistReq(std::string_view userName) {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeCheckAccountExistReq);
+  envelope.mutable_checkaccountexistreq()->set_username(std::string(userName));
   return RequestEnvelope::finish(envelope);
 }
 

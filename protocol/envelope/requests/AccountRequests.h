@@ -33,6 +33,7 @@ std::string toMyInfoReq();
 std::string toImPhoneVerifyReqVerifyOp(std::string_view phoneNumber, std::int32_t op);
 // While logged in: no `verifyText`.
 std::string toImPhoneVerifyReqOp(std::string_view phoneNumber, std::int32_t op);
+std::string toImPhoneUpdateReq(std::string_view phoneNumberDigest);
 std::string toImUpdateMyInfoReq(const OwnProfile& profile);
 // `newPasswordDigest` is already the SHA-1 text of the new password; without a phone number the
 // request carries an empty `mobile`.
@@ -42,6 +43,7 @@ std::string toChangePasswordReq(std::string_view newPasswordDigest, std::optiona
 std::string toResetPasswordReq(std::string_view newPassword, std::string_view mobile, std::string_view verify,
                                std::uint32_t ipLan);
 std::string toRegisterReq(std::string_view mobile, std::string_view verifyText, std::string_view password);
+std::string toCheckAccountExistReq(std::string_view userName);
 std::string toImGetBindMobileReq();
 std::string toLastLogoutQueryReq(std::span<const std::int32_t> uids);
 std::string toSubscribeChannelApp(std::int32_t appType);

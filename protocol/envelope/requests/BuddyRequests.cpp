@@ -17,6 +17,8 @@ std::string toImUserInfoReq(std::span<const std::int32_t> uids) {
   return RequestEnvelope::finish(envelope);
 }
 
+std::string toImOneUserInfoReq(std::int32_t uid) { return toImUserInfoReq(std::span(&uid, 1)); }
+
 std::string toImBuddyRemarkReq() { return toSomeImBuddyRemarkReq({}); }
 
 std::string toSomeImBuddyRemarkReq(std::span<const std::int32_t> uids) {

@@ -17,6 +17,7 @@ namespace zorva {
 namespace toProtobuf {
 
 std::string toImUserInfoReq(std::span<const std::int32_t> uids);
+std::string toImOneUserInfoReq(std::int32_t uid);
 // Without a list: the remarks of every buddy.
 std::string toImBuddyRemarkReq();
 std::string toSomeImBuddyRemarkReq(std::span<const std::int32_t> uids);

@@ -53,6 +53,12 @@ std::string toSessionFaceReq() {
   return RequestEnvelope::finish(envelope);
 }
 
+std::string toSubSessionListReq(std::int32_t pid) {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeSubsessionListReq);
+  envelope.mutable_subsessionlistreq()->set_pid(u32(pid));
+  return RequestEnvelope::finish(envelope);
+}
+
 std::string toSubSessionListAllReq() {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeSubsessionListallReq);
   envelope.mutable_subsessionlistallreq();
@@ -80,6 +86,12 @@ std::string toVisitSubSession(std::int32_t targetSid, std::optional<std::string_
   return RequestEnvelope::finish(envelope);
 }
 
+std::string toSessionPwdReq() {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeSessionPwdReq);
+  envelope.mutable_sessionpwdreq();
+  return RequestEnvelope::finish(envelope);
+}
+
 std::string toSubSessionUserListReq(std::int32_t subsessionId) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeSubsessionUserListReq);
   envelope.mutable_subsessionuserlistreq()->set_subsessionid(u32(subsessionId));
@@ -92,6 +104,8 @@ std::string toSessionUserInfoReq(std::span<const std::int32_t> uids) {
   for (std::int32_t uid : uids) request->add_uidlist(u32(uid));
   return RequestEnvelope::finish(envelope);
 }
+
+std::string toSessionOneUserInfoReq(std::int32_t uid) { return toSessionUserInfoReq(std::span(&uid, 1)); }
 
 std::string toQuitSessionReq(std::int32_t topSid) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeQuitSessionReq);

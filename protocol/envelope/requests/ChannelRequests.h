@@ -19,13 +19,16 @@ std::string toJoinSessionReq(std::int32_t topSid, std::int32_t ispType);
 // The long join form: all four fields, the rejoin flag present even when false.
 std::string toJoinSessionReq(std::int32_t topSid, std::int32_t ispType, std::int32_t subChannel, bool isRelogin);
 std::string toSessionFaceReq();
+std::string toSubSessionListReq(std::int32_t pid);
 std::string toSubSessionListAllReq();
 std::string toSubSessionNamesReq(std::span<const std::int32_t> subsessionIds);
 std::string toSubSessionDetailReq(std::int32_t sid);
 // `password` is the clear text; only its MD5 text goes out, or an empty text when there is none.
 std::string toVisitSubSession(std::int32_t targetSid, std::optional<std::string_view> password);
+std::string toSessionPwdReq();
 std::string toSubSessionUserListReq(std::int32_t subsessionId);
 std::string toSessionUserInfoReq(std::span<const std::int32_t> uids);
+std::string toSessionOneUserInfoReq(std::int32_t uid);
 std::string toQuitSessionReq(std::int32_t topSid);
 std::string toSessionOnlineCountReq(std::int32_t topSid);
 std::string toSessionMicqueueLeaveReq(std::int32_t channelId, std::int32_t uid);

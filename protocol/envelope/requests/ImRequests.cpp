@@ -8,6 +8,7 @@
 namespace zorva::toProtobuf {
 namespace {
 
+using RequestFields::addUidList;
 using RequestFields::setEnum;
 using RequestFields::wire;
 
@@ -48,6 +49,11 @@ void fillIdentifier(pb::ImMsgIdentifier& identifier, std::int32_t msgId, std::in
   identifier.set_peerid(wire(peerId));
 }
 
+void fillLocation(pb::Location& location, std::string_view longitude, std::string_view latitude) {
+  location.set_longitude(std::string(longitude));
+  location.set_latitude(std::string(latitude));
+}
+
 }  // namespace
 
 std::string toImMsgSendReq(std::int32_t msgId, std::int32_t peerId, std::int32_t sendTime, std::string_view text,
@@ -70,6 +76,12 @@ std::string toImMsgLocalReadList(std::int32_t peerUid, std::span<const std::int3
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImMsgLocalRead);
   pb::ImMsgLocalRead* notice = envelope.mutable_immsglocalread();
   for (std::int32_t msgId : msgIds) fillIdentifier(*notice->add_msglist(), msgId, peerUid);
+  return RequestEnvelope::finish(envelope);
+}
+
+std::string toImMsgReceivedAck(std::int32_t peerUid, std::int32_t msgId) {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImMsgReceivedAck);
+  fillIdentifier(*envelope.mutable_immsgreceivedack()->add_msglist(), msgId, peerUid);
   return RequestEnvelope::finish(envelope);
 }
 
@@ -104,6 +116,39 @@ std::string toUpdateIgnorePushReq(pb::IgnorePushType type, bool isIgnore) {
   return RequestEnvelope::finish(envelope);
 }
 
+std::string toImNeighborsReq(std::string_view longitude, std::string_view latitude, std::int32_t range,
+                             std::int32_t maxCount, std::int32_t gender, std::string_view site) {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImNeighborsReq);
+  pb::ImNeighborsReq* request = envelope.mutable_imneighborsreq();
+  fillLocation(*request->mutable_location(), longitude, latitude);
+  request->mutable_location()->set_site(std::string(site));
+  request->set_range(wire(range));
+  request->set_maxcount(wire(maxCount));
+  setEnum<pb::Gender>(
+      gender, pb::Gender_IsValid, [request](pb::Gender value) { request->set_gender(value); }, "gender");
+  return RequestEnvelope::finish(envelope);
+}
+
+std::string toImUsersLocationReq(std::span<const std::int32_t> uids, std::string_view longitude,
+                                 std::string_view latitude) {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImUsersLocationReq);
+  pb::ImUsersLocationReq* request = envelope.mutable_imuserslocationreq();
+  fillLocation(*request->mutable_location(), longitude, latitude);
+  addUidList(*request, uids);
+  return RequestEnvelope::finish(envelope);
+}
+
+std::string toImUpdateMyLocation(std::string_view longitude, std::string_view latitude, std::int32_t gender,
+                                 std::string_view site) {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImUpdateMyLocationReq);
+  pb::ImUpdateMyLocationReq* request = envelope.mutable_imupdatemylocationreq();
+  fillLocation(*request->mutable_location(), longitude, latitude);
+  request->mutable_location()->set_site(std::string(site));
+  setEnum<pb::Gender>(
+      gender, pb::Gender_IsValid, [request](pb::Gender value) { request->set_gender(value); }, "gender");
+  return RequestEnvelope::finish(envelope);
+}
+
 std::string toSession1On1CallReq(std::int32_t calleeUid) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeSession1On1CallReq);
   pb::Session1On1CallReq* request = envelope.mutable_session1on1callreq();
@@ -118,6 +163,12 @@ std::string toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response
   pb::Session1On1IncomingCallAck* answer = envelope.mutable_session1on1incomingcallack();
   answer->set_response(response);
   answer->set_calleruid(wire(callerUid));
+  return RequestEnvelope::finish(envelope);
+}
+
+std::string toSession1On1CallReady(std::int32_t topSid) {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeSession1On1CallReady);
+  envelope.mutable_session1on1callready()->set_topsid(wire(topSid));
   return RequestEnvelope::finish(envelope);
 }
 

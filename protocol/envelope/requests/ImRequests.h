@@ -27,16 +27,26 @@ std::string toImMsgSendReq(std::int32_t msgId, std::int32_t peerId, std::int32_t
                            const MessageStatisticsSource& statistics);
 std::string toImMsgLocalRead(std::int32_t peerUid, std::int32_t msgId);
 std::string toImMsgLocalReadList(std::int32_t peerUid, std::span<const std::int32_t> msgIds);
+std::string toImMsgReceivedAck(std::int32_t peerUid, std::int32_t msgId);
 // One identifier and one statistics record per received message, in list order.
 std::string toImMsgReceivedAckList(std::span<const pb::ImMsg> msgs, const MessageStatisticsSource& statistics);
 std::string toImOfflineMsgAck(std::int32_t requestId, std::span<const pb::ImMsg> msgs,
                               const MessageStatisticsSource& statistics);
 std::string toUpdateIgnorePushReq(pb::IgnorePushType type, bool isIgnore);
 
+std::string toImNeighborsReq(std::string_view longitude, std::string_view latitude, std::int32_t range,
+                             std::int32_t maxCount, std::int32_t gender, std::string_view site);
+// The position goes without a site.
+std::string toImUsersLocationReq(std::span<const std::int32_t> uids, std::string_view longitude,
+                                 std::string_view latitude);
+std::string toImUpdateMyLocation(std::string_view longitude, std::string_view latitude, std::int32_t gender,
+                                 std::string_view site);
+
 // The one request whose envelope asks the service for a fast response.
 std::string toSession1On1CallReq(std::int32_t calleeUid);
 // `response` 0 accepts the call, 1 refuses it.
 std::string toSession1On1IncomingCallAck(pb::Session1On1IncomingCallAck_Response response, std::int32_t callerUid);
+std::string toSession1On1CallReady(std::int32_t topSid);
 std::string toSession1On1CancelReq(std::int32_t calleeUid, std::int32_t reason);
 
 // The answer to a system notice, echoing its id.

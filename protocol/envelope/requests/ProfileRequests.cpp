@@ -44,6 +44,12 @@ std::string toImUpdateMyPortrait1X1Req(std::string_view portraitUrl) {
   return RequestEnvelope::finish(envelope);
 }
 
+std::string toFriendUserInfoReq(std::span<const std::int32_t> uids) {
+  pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeFriendUserInfoReq);
+  addUidList(*envelope.mutable_frienduserinforeq(), uids);
+  return RequestEnvelope::finish(envelope);
+}
+
 std::string toFriendUpdateMyInfoReq(const FriendProfileRow& row) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeFriendUpdateMyInfoReq);
   pb::FriendUserInfo* info = envelope.mutable_friendupdatemyinforeq()->mutable_myinfo();

@@ -36,6 +36,7 @@ std::string toImUserInfoFromImidReq(std::int32_t imid);
 std::string toImUserStausReq(std::span<const std::int32_t> uids);
 std::string toImUserPortrait1X1Req(std::span<const std::int32_t> uids);
 std::string toImUpdateMyPortrait1X1Req(std::string_view portraitUrl);
+std::string toFriendUserInfoReq(std::span<const std::int32_t> uids);
 // Every one of the ten profile fields is sent, both places with all four codes.
 std::string toFriendUpdateMyInfoReq(const FriendProfileRow& row);
 std::string toFriendUserPicturesReq(std::span<const std::int32_t> uids);
