@@ -127,6 +127,13 @@ bool writeAtomically(const fs::path& path, std::string_view bytes) {
   return ok;
 }
 
+bool append(const fs::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, bytes);
+  return (::close(fd) == 0) && ok;
+}
+
 bool exists(const fs::path& path) {
   std::error_code error;
   return fs::exists(path, error);
@@ -141,6 +148,12 @@ std::int64_t size(const fs::path& path) {
 bool remove(const fs::path& path) {
   std::error_code error;
   return fs::remove(path, error);
+}
+
+bool removeAll(const fs::path& path) {
+  std::error_code error;
+  fs::remove_all(path, error);
+  return !error;
 }
 
 bool move(const fs::path& from, const fs::path& to) {

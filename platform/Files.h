@@ -44,10 +44,13 @@ namespace files {
 std::optional<std::string> read(const std::filesystem::path& path);
 // Writes to a temporary sibling, flushes and renames, so readers see the old or the new file whole.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Appends, creating the file when missing.
+bool append(const std::filesystem::path& path, std::string_view bytes);
 bool exists(const std::filesystem::path& path);
 // Size in bytes, or -1 when missing.
 std::int64_t size(const std::filesystem::path& path);
 bool remove(const std::filesystem::path& path);
+bool removeAll(const std::filesystem::path& path);
 bool move(const std::filesystem::path& from, const std::filesystem::path& to);
 bool createDirectories(const std::filesystem::path& path);
 

@@ -6,6 +6,7 @@
 #include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/text/ChatMarkup.h"
+#include "platform/HttpClient.h"
 #include "platform/HttpReadStream.h"
 #include "platform/NotificationCenter.h"
 
@@ -576,6 +577,14 @@ void AudioStreamer::handleInterruptionChangeToState(int state) {
   if (!pausedByInterruption_) return;
   pausedByInterruption_ = false;
   if (state_ == kPaused) start();
+}
+
+bool AudioStreamer::isUrlExisted(const std::string& url) {
+  HttpRequest request;
+  request.method = "HEAD";
+  request.url = url;
+  Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection created in AudioStreamer");
+  return HttpClient::send(request).status != 0;
 }
 
 void AudioStreamer::stop() {

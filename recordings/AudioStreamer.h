@@ -111,6 +111,8 @@ class AudioStreamer {
   // out the end of its download) or waiting for bytes pauses, and one that the interruption paused
   // resumes; a streamer paused for another reason stays so.
   void handleInterruptionChangeToState(int state);
+  // Whether the address answers a HEAD request at all, whatever its status (blocking).
+  static bool isUrlExisted(const std::string& url);
   // Returns once the streamer is idle again; wakes a streaming thread that waits for a buffer.
   void stop();
   double progress();

@@ -52,6 +52,7 @@ void FileService::setShared(std::shared_ptr<FileService> service) {
   sharedService = std::move(service);
 }
 
+FileService::Path FileService::getRootDir() const { return ensured(cacheRoot_); }
 FileService::Path FileService::getLocalRecordRootDir() const { return ensured(localRoot_); }
 
 void FileService::createPathIfNeeded(const Path& path) {
@@ -150,6 +151,12 @@ std::optional<CommentInfoDictCoder> FileService::updateCommentInfoDict(
   return cached;
 }
 
+std::optional<FileService::IdList> FileService::getPerformedIdList(std::int32_t uid) const {
+  return readIds(cachePath("pub/users/" + uidText(uid) + "/performed.dat"));
+}
+void FileService::savePerformedList(std::int32_t uid, const IdList& list) {
+  write(cachePath("pub/users/" + uidText(uid) + "/performed.dat"), encodeIdList(list));
+}
 std::optional<FileService::IdList> FileService::getPublishedIdList(std::int32_t uid) const {
   return readIds(cachePath("pub/users/" + uidText(uid) + "/published.dat"));
 }
@@ -188,6 +195,14 @@ void FileService::saveSubscriberRecordingList(std::int32_t uid, const IdList& li
   write(cachePath(uidText(uid) + "/subscriber_recording_list.dat"), encodeIdList(list));
 }
 
+std::optional<SubscriberCreaterListCoder> FileService::getSubscriberCreaterList(std::int32_t uid,
+                                                                                std::uint64_t rid) const {
+  return readRecord<SubscriberCreaterListCoder>(
+      cachePath(uidText(uid) + "/" + ridText(rid) + "/subscriber_comments_list.dat"));
+}
+void FileService::saveSubscriberCreaterList(std::int32_t uid, std::uint64_t rid, const SubscriberCreaterListCoder& list) {
+  write(cachePath(uidText(uid) + "/" + ridText(rid) + "/subscriber_comments_list.dat"), list.encode());
+}
 
 std::optional<std::vector<RecordingTag>> FileService::getTagList() const {
   createPathIfNeeded(cachePath("pub"));
@@ -196,6 +211,8 @@ std::optional<std::vector<RecordingTag>> FileService::getTagList() const {
   return std::move(tags->tagArray);
 }
 void FileService::saveTagList(const TagListCoder& tags) { write(cachePath("pub/tag_list.dat"), tags.encode()); }
+
+FileService::Path FileService::getUserPublicDir(std::int32_t uid) const { return ensured(cachePath(uidText(uid))); }
 
 std::optional<FileService::IdList> FileService::getFansList(std::int32_t uid) const {
   return readIds(cachePath(uidText(uid) + "/fanslist.dat"));
@@ -339,6 +356,14 @@ bool FileService::hasRecordingMetaFile(const Path& file) const {
   return isPlainName(name) && Utils::isFileExisted(metaPath(name, env_.myUid()));
 }
 
+bool FileService::renameLocalRecordMeta(const Path& from, const Path& to) {
+  const std::string oldName = getFilenameFromPath(from.string());
+  const std::string newName = getFilenameFromPath(to.string());
+  if (!isPlainName(oldName) || !isPlainName(newName)) return false;
+  std::lock_guard lock(mutex_);
+  return Utils::renameFile(metaPath(oldName, env_.myUid()), metaPath(newName, env_.myUid()));
+}
+
 std::vector<RecordingInfoCoder> FileService::GetLocalRecordingList(std::int32_t uid) const {
   return GetLocalList(getUnpublishedDir(uid));
 }
@@ -390,6 +415,9 @@ std::int32_t FileService::getUnpublishedRecordsCount() const {
   return count;
 }
 
+FileService::Path FileService::GetUploadingFile(const Path& file, std::int32_t uid) const {
+  return getUploadingDir(uid) / getFilenameFromPath(file.string());
+}
 FileService::Path FileService::GetUploadedFile(const Path& file, std::int32_t uid) const {
   return getUploadedDir(uid) / getFilenameFromPath(file.string());
 }

@@ -49,6 +49,7 @@ class FileService {
   static void setShared(std::shared_ptr<FileService> service);
 
   // ---- roots (created on use)
+  Path getRootDir() const;
   Path getLocalRecordRootDir() const;
   static void createPathIfNeeded(const Path& path);
 
@@ -69,6 +70,8 @@ class FileService {
   // Changes the cached record of the recording under the lock; nothing when none is cached.
   std::optional<CommentInfoDictCoder> updateCommentInfoDict(std::uint64_t recordingId,
                                                             const std::function<void(CommentInfoDictCoder&)>& change);
+  std::optional<IdList> getPerformedIdList(std::int32_t uid) const;
+  void savePerformedList(std::int32_t uid, const IdList& list);
   std::optional<IdList> getPublishedIdList(std::int32_t uid) const;
   void savePublishedList(std::int32_t uid, const IdList& list);
   std::optional<PersonProfile> getPersonProfile(std::int32_t uid) const;
@@ -79,9 +82,12 @@ class FileService {
   void saveFollowList(std::int32_t uid, const UidList& list);
   std::optional<IdList> getSubscriberRecordingList(std::int32_t uid) const;
   void saveSubscriberRecordingList(std::int32_t uid, const IdList& list);
+  std::optional<SubscriberCreaterListCoder> getSubscriberCreaterList(std::int32_t uid, std::uint64_t recordingId) const;
+  void saveSubscriberCreaterList(std::int32_t uid, std::uint64_t recordingId, const SubscriberCreaterListCoder& list);
   // The tag list; creates the "pub" folder also when reading.
   std::optional<std::vector<RecordingTag>> getTagList() const;
   void saveTagList(const TagListCoder& tags);
+  Path getUserPublicDir(std::int32_t uid) const;
   std::optional<IdList> getFansList(std::int32_t uid) const;
   void saveFansList(std::int32_t uid, const IdList& list);
   // Always the signed-in user's folder, whatever recording it concerns.
@@ -122,12 +128,14 @@ class FileService {
   std::optional<RecordingInfoCoder> getRecordingMetaInfo(const Path& file) const;
   // Whether a meta record file exists for the name, readable or not.
   bool hasRecordingMetaFile(const Path& file) const;
+  bool renameLocalRecordMeta(const Path& from, const Path& to);
 
   std::vector<RecordingInfoCoder> GetLocalRecordingList(std::int32_t uid) const;
   std::vector<RecordingInfoCoder> GetLocalUploadingRecordingList(std::int32_t uid) const;
   std::vector<RecordingInfoCoder> GetLocalUploadedRecordingList(std::int32_t uid) const;
   std::vector<RecordingInfoCoder> GetLocalList(const Path& folder) const;
   std::int32_t getUnpublishedRecordsCount() const;
+  Path GetUploadingFile(const Path& file, std::int32_t uid) const;
   Path GetUploadedFile(const Path& file, std::int32_t uid) const;
   bool localAudioFileUploadOkForUser(std::int32_t uid, const Path& oldFile, const Path& newFile);
   // Moves {name} of the uploaded folder to the published folder, under the local-copy name of

@@ -91,6 +91,11 @@ void SocBiz::delRequestHistory(std::int64_t key, std::int32_t uri) {
   if (found != requestHistory_.end()) found->second.erase(key);
 }
 
+void SocBiz::clearRequestHistoryForUri(std::int32_t uri) {
+  std::lock_guard lock(mutex_);
+  requestHistory_.erase(uri);
+}
+
 void SocBiz::clearAllRequestHistory() {
   std::lock_guard lock(mutex_);
   requestHistory_.clear();
@@ -258,6 +263,15 @@ void SocBiz::queryRecentActionByFollowListFrom(std::int32_t from, std::int32_t c
   request.set_offset(static_cast<std::uint32_t>(from));
   request.set_count(static_cast<std::uint32_t>(count));
   send(5, request);
+}
+
+void SocBiz::queryRecordingByStar(std::int32_t uid, std::int32_t from, std::int32_t count) {
+  if (!addRequestHistory(uid, 9)) return;
+  pb::RecordingQueryByStarReq request;
+  request.set_staruid(static_cast<std::uint32_t>(uid));
+  request.set_offset(static_cast<std::uint32_t>(from));
+  request.set_count(static_cast<std::uint32_t>(count));
+  send(9, request);
 }
 
 void SocBiz::queryRecordingByPublisher(std::int32_t uid, std::int32_t from, std::int32_t count) {

@@ -87,6 +87,7 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   // ---- request history
   bool addRequestHistory(std::int64_t key, std::int32_t uri);
   void delRequestHistory(std::int64_t key, std::int32_t uri);
+  void clearRequestHistoryForUri(std::int32_t uri);
   void clearAllRequestHistory();
 
   // ---- SocBizPort
@@ -115,6 +116,7 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   void queryRecentListFrom(std::int32_t from, std::int32_t count);
   void queryHotListFrom(std::int32_t from, std::int32_t count);
   void queryRecentActionByFollowListFrom(std::int32_t from, std::int32_t count);
+  void queryRecordingByStar(std::int32_t uid, std::int32_t from, std::int32_t count);
   void queryRecordingByPublisher(std::int32_t uid, std::int32_t from, std::int32_t count);
   void queryRecordingCountByStar(std::int32_t uid);
   void queryRecordingCountByPublisher(std::int32_t uid);

@@ -59,6 +59,11 @@ void SocReceivedPakHandler::processPack(const pb::ZSoc& envelope) {
                                                              ack.info());
       });
     }
+    case 10: {
+      const auto& ack = envelope.recordingquerybystarack();
+      files_->savePerformedList(static_cast<std::int32_t>(ack.staruid()), idsOf(ack.recordinglist()));
+      return onMain([] { SignalSocRecordingQueryByStarAck::defaultInstance().emit(); });
+    }
     case 12: {
       const auto& ack = envelope.recordingquerybypublisherack();
       files_->savePublishedList(static_cast<std::int32_t>(ack.publisheruid()), idsOf(ack.recordinglist()));

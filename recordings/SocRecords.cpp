@@ -218,6 +218,36 @@ std::optional<RecordingInfoCoder> RecordingInfoCoder::decode(const Value& value)
   });
 }
 
+Value SubscriberCreaterCoder::encode() const {
+  return archived(kClassName, Value::array({creater_uid, subscriber_uid}));
+}
+
+std::optional<SubscriberCreaterCoder> SubscriberCreaterCoder::decode(const Value& value) {
+  return readRecord<SubscriberCreaterCoder>(value, kClassName, [](ValueReader& r, SubscriberCreaterCoder& c) {
+    auto creator = r.int32();
+    auto subscriber = r.int32();
+    if (!subscriber) return false;
+    c.creater_uid = *creator;
+    c.subscriber_uid = *subscriber;
+    return true;
+  });
+}
+
+Value SubscriberCreaterListCoder::encode() const {
+  return archived(kClassName, Value::array({intArray ? Value(*intArray) : Value(nullptr)}));
+}
+
+std::optional<SubscriberCreaterListCoder> SubscriberCreaterListCoder::decode(const Value& value) {
+  return readRecord<SubscriberCreaterListCoder>(value, kClassName,
+                                                [](ValueReader& r, SubscriberCreaterListCoder& c) {
+                                                  const Value* list = r.object();
+                                                  if (list == nullptr) return false;
+                                                  if (list->is_null()) return true;
+                                                  c.intArray = int32List(*list);
+                                                  return c.intArray.has_value();
+                                                });
+}
+
 Value RecordingTag::encode() const { return archived(kClassName, Value::array({tagId, textValue(tagValue)})); }
 
 std::optional<RecordingTag> RecordingTag::decode(const Value& value) {

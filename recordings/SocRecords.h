@@ -66,6 +66,26 @@ struct RecordingInfoCoder {
   bool operator==(const RecordingInfoCoder&) const = default;
 };
 
+// A pair of uids; archived creator first.
+struct SubscriberCreaterCoder {
+  static constexpr const char* kClassName = "SubscriberCreaterCoder";
+  std::int32_t subscriber_uid = 0;
+  std::int32_t creater_uid = 0;
+
+  Value encode() const;
+  static std::optional<SubscriberCreaterCoder> decode(const Value& archived);
+  bool operator==(const SubscriberCreaterCoder&) const = default;
+};
+
+struct SubscriberCreaterListCoder {
+  static constexpr const char* kClassName = "SubscriberCreaterListCoder";
+  std::optional<std::vector<std::int32_t>> intArray;
+
+  Value encode() const;
+  static std::optional<SubscriberCreaterListCoder> decode(const Value& archived);
+  bool operator==(const SubscriberCreaterListCoder&) const = default;
+};
+
 struct RecordingTag {
   static constexpr const char* kClassName = "RecordingTag";
   std::int32_t tagId = 0;

@@ -28,6 +28,7 @@ ZORVA_SOC_SIGNAL(SignalSocRecordingFollowListAck)
 ZORVA_SOC_SIGNAL(SignalSocRecordingQueryByOwnerAck)
 // result, request id, the recording as published
 ZORVA_SOC_SIGNAL(SignalSocRecordingPublishAck, std::int32_t, std::int32_t, pb::RecordingInfo)
+ZORVA_SOC_SIGNAL(SignalSocRecordingQueryByStarAck)
 ZORVA_SOC_SIGNAL(SignalSocRecordingQueryByPublisherAck)
 // performer or publisher uid, total count
 ZORVA_SOC_SIGNAL(SignalSocRecordingCountByStarAck, std::int32_t, std::int32_t)

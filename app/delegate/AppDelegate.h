@@ -128,6 +128,9 @@ class AppDelegate : public ui::ApplicationDelegate,
   void loadLoginUserInfoFromDB();
   // Does nothing: called after the login user changes, as the screens call the facade's.
   void refreshTabView() {}
+  // Passed to the channel navigator when it exists (the attribute "channelNav_obj").
+  void changeLoginUserSuccess();
+  void userLogoutSuccess();
 
   // ---- the login state
   std::optional<std::string> loginUserName() const override { return loginUserName_; }

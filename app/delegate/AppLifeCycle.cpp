@@ -78,6 +78,14 @@ void AppDelegate::applicationDidBecomeActive() {
   downloadVersionFile();
 }
 
+void AppDelegate::changeLoginUserSuccess() {
+  if (MUser::sharedUser()->attr(AttributeStorePort::kChannelNavAttr)) neighbours_->channelLoginUserChanged();
+}
+
+void AppDelegate::userLogoutSuccess() {
+  if (MUser::sharedUser()->attr(AttributeStorePort::kChannelNavAttr)) neighbours_->channelUserLoggedOut();
+}
+
 void AppDelegate::applicationWillTerminate() {
   if (coreGone()) return;
   auto store = DBCenter::ShareDBCenter();

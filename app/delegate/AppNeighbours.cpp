@@ -69,4 +69,12 @@ void ProgramNeighbours::clearAudio() {
   if (audio_) audio_->clearAudio();
 }
 
+void ProgramNeighbours::channelLoginUserChanged() {
+  if (auto nav = channel::ChannelNavController::installed()) nav->changeLoginUserSuccess();
+}
+
+void ProgramNeighbours::channelUserLoggedOut() {
+  if (auto nav = channel::ChannelNavController::installed()) nav->userLogoutSuccess();
+}
+
 }  // namespace zorva::app

@@ -28,6 +28,9 @@ class AppNeighbours {
   virtual void clearCallAllowedPeer() = 0;
   // The channel navigator, when it exists, re-lays its views after the application's frame changed.
   virtual void channelFrameChanged() = 0;
+  // The channel navigator checks for an account change, or leaves and resets after a logout.
+  virtual void channelLoginUserChanged() = 0;
+  virtual void channelUserLoggedOut() = 0;
 
   virtual void initAudio() = 0;
   virtual void audioEnterBackground() = 0;
@@ -54,6 +57,8 @@ class ProgramNeighbours : public AppNeighbours {
   void cleanDataWhenVersionIsNotEqual() override;
   void clearCallAllowedPeer() override;
   void channelFrameChanged() override;
+  void channelLoginUserChanged() override;
+  void channelUserLoggedOut() override;
   void initAudio() override;
   void audioEnterBackground() override;
   void audioEnterForeground() override;

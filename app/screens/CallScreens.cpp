@@ -16,6 +16,7 @@ class PictureCallPorts : public channel::CallScreenPorts {
   bool speaking() override { return speaking_; }
   bool startSpeak(int) override { return speaking_ = true; }
   void stopSpeak() override { speaking_ = false; }
+  void setMicOpenedByPhoneCall(bool) override {}
   void acceptCallMedia() override {}
   void turnOffChannelVoice() override {}
   bool isCallTargetStillOnline() override { return true; }

@@ -97,7 +97,7 @@ CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16
     if (signals.accepted && result.mediaJoined && !over()) {
       state("connected");
       (void)facade.getByteOfAudioTextStream(false);  // counts from now
-      (void)facade.startSpeak(2);
+      if (facade.startSpeak(2)) facade.setMicOpenedByPhoneCall(true);
       const auto started = std::chrono::steady_clock::now();
       auto nextTick = started + std::chrono::seconds(1);
       if (options.voice_at_proxy) result.voiceAtProxy = 0;
@@ -128,6 +128,7 @@ CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16
                          options.callee,
                          result.voiceAtProxy < 0 ? std::string("unknown") : std::to_string(result.voiceAtProxy)));
       facade.stopSpeak(media::kStubCall);
+      facade.setMicOpenedByPhoneCall(false);
     }
     if (signals.endedBy != 0) report(fmt::format("call event {}", signals.endedBy));
     biz->Session1On1CancelReq(options.callee, channel::PhoneCallService::kCancelByUser);

@@ -34,6 +34,7 @@ class CallScreenPorts {
   virtual bool speaking() = 0;
   virtual bool startSpeak(int quality) = 0;
   virtual void stopSpeak() = 0;
+  virtual void setMicOpenedByPhoneCall(bool on) = 0;
   virtual void acceptCallMedia() = 0;
   virtual void turnOffChannelVoice() = 0;
   virtual bool isCallTargetStillOnline() = 0;

@@ -48,6 +48,9 @@ class LiveCallScreenPorts : public CallScreenPorts {
   void stopSpeak() override {
     if (auto f = facade()) f->stopSpeak(media::kStubCall);
   }
+  void setMicOpenedByPhoneCall(bool on) override {
+    if (auto f = facade()) f->setMicOpenedByPhoneCall(on);
+  }
   void acceptCallMedia() override {
     if (auto f = facade()) f->acceptPhoneCall();
   }

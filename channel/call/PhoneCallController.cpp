@@ -408,6 +408,7 @@ bool PhoneCallController::openMic() {
   } else {
     screenLog(LogLevel::kInfo, "Open mic successed");
   }
+  ports_->setMicOpenedByPhoneCall(true);
   return true;
 }
 
@@ -416,6 +417,7 @@ void PhoneCallController::closeMic() {
     screenLog(LogLevel::kInfo, "close mic");
     ports_->stopSpeak();
   }
+  ports_->setMicOpenedByPhoneCall(false);
 }
 
 void PhoneCallController::setUploadQuality() {

@@ -90,6 +90,17 @@ PhoneCallService::~PhoneCallService() {
   mediaWork_.waitUntilAllFinished();
 }
 
+std::shared_ptr<PhoneCallService> PhoneCallService::sharePhoneCallService() {
+  std::lock_guard lock(sharedLock());
+  auto& slot = sharedSlot();
+  if (!slot) {
+    Parts parts;
+    parts.biz = ImBiz::shareImBiz();
+    slot = create(std::move(parts));
+  }
+  return slot;
+}
+
 std::shared_ptr<PhoneCallService> PhoneCallService::installed() {
   std::lock_guard lock(sharedLock());
   return sharedSlot();

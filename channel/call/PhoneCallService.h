@@ -87,6 +87,8 @@ class PhoneCallService : public ImBizNotificationToUIDelegate,
 
   // Makes the service and registers it with the messaging core and the notification centre.
   static std::shared_ptr<PhoneCallService> create(Parts parts);
+  // The process's service: the one installed, else one made on first use over ImBiz::shareImBiz().
+  static std::shared_ptr<PhoneCallService> sharePhoneCallService();
   static void setShared(std::shared_ptr<PhoneCallService> service);
   // The installed service, or null (makes none).
   static std::shared_ptr<PhoneCallService> installed();

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "channel/media/AudioMiddleBiz.h"
-#include "channel/room/MajiaType.h"
 #include "foundation/device/MilliSecondClass.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -83,8 +82,7 @@ class StandardRoomPort final : public RoomPort {
     return s ? s->subChannels().GetSubchannel(sid) : nullptr;
   }
   std::int32_t effectiveRole(const ChannelRole* role, std::int32_t sid) override {
-    const auto model = CurrentChannelInfo::sharePtr();
-    return MajiaType::getRealRoleNew(role, sid, model->topSid(), model->asid());
+    return ChannelRoleClass::getMyChannelRoleInSid(sid, role, DBMyInfo::sharedUid());
   }
   std::int32_t subChannelGetState() override {
     const auto s = store();

@@ -45,6 +45,9 @@ class ChannelRootView : public ui::View {
   void initTableViewFrame();
   // After a login: the favourite and guild lists asked again unless they arrived for this user.
   void reGetDataWhenLogin();
+  // Another account logged in. The view keeps nothing of the account itself: the lists are asked
+  // again by reGetDataWhenLogin and the channel was left by the navigator.
+  void userChanged() {}
   ui::NavigationController& contentNavController() { return *contentNav_; }
   Channel9GridController& grid() { return *grid_; }
   ChannelItemContentView* currentChannelContentView() const { return currentRow_.get(); }

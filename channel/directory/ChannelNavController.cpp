@@ -351,6 +351,7 @@ void ChannelNavController::changeLoginUserSuccess() {
     auto user = MUser::sharedUser();
     for (const char* key : kNewJoinKeys) user->removeAttr(key);
     resetAllChannelSid();
+    if (auto* root = listPage().myRealContentView()) root->userChanged();
   }
   lastUid_ = uid;
 }

@@ -155,6 +155,11 @@ bool AudioMiddleBiz::getSpeakingState() const {
 
 bool AudioMiddleBiz::isUserSpeaking() const { return media::glue_capture_state() == 2; }
 
+std::int64_t AudioMiddleBiz::getCurrentMikeUid(std::uint32_t ssid) const {
+  std::uint32_t uid = 0;
+  return media::network_active_uids(ssid, &uid, 1) >= 1 ? static_cast<std::int64_t>(uid) : -1;
+}
+
 std::vector<std::uint32_t> AudioMiddleBiz::getAllCurrentMikeUid(std::uint32_t ssid) const {
   std::vector<std::uint32_t> uids(100);
   const int n = std::max(media::network_active_uids(ssid, uids.data(), static_cast<int>(uids.size())), 0);
@@ -199,6 +204,12 @@ void AudioMiddleBiz::switchAudio(bool on, bool announce) {
   if (announce && on) parts_.channel->openAudio();
   if (announce && !on) parts_.channel->closeAudio();
   if (const auto r = room()) r->setNewMikeBaby(0);
+}
+
+void AudioMiddleBiz::switchAudioIfNeeded(bool on) {
+  if (parts_.stubs->channel(activeStub()) == media::kNoChannel) return;
+  const auto r = room();
+  if (!r || !r->guajiFlag()) switchAudio(on);
 }
 
 void AudioMiddleBiz::guaji() { reject(1, 1, 3); }
@@ -325,6 +336,16 @@ bool AudioMiddleBiz::isCallTargetStillOnline() {
   return parts_.clock->now() - lastCallActivity_ < kCallSilenceLimit;
 }
 
+bool AudioMiddleBiz::isMicOpenedByPhoneCall() const {
+  std::lock_guard lock(flagsLock_);
+  return micOpenedByPhoneCall_;
+}
+
+void AudioMiddleBiz::setMicOpenedByPhoneCall(bool on) {
+  std::lock_guard lock(flagsLock_);
+  micOpenedByPhoneCall_ = on;
+}
+
 std::optional<media::net_stream_stat> AudioMiddleBiz::statOf(int index) {
   std::optional<media::net_stream_stat> copy;
   parts_.stubs->stat_edit(index, [&](media::net_stream_stat& s) { copy = s; });
@@ -407,6 +428,20 @@ std::int64_t AudioMiddleBiz::getByteOfAudioTextStream(bool channel) {
 
 int AudioMiddleBiz::switchOuterSpeakerOn(bool on) {
   return parts_.session ? parts_.session->switch_to_speaker(on ? 1 : 0) : -1;
+}
+
+int AudioMiddleBiz::saveAudioSetting() {
+  std::lock_guard lock(objectLock_);
+  if (audioSettingSaved_) return 0;
+  audioSettingSaved_ = true;
+  return parts_.session ? parts_.session->stop_dominate_route() : -1;
+}
+
+int AudioMiddleBiz::recoverAudioSetting() {
+  std::lock_guard lock(objectLock_);
+  if (!audioSettingSaved_) return 0;
+  audioSettingSaved_ = false;
+  return parts_.session ? parts_.session->start_dominate_route(true) : -1;
 }
 
 // ---- results forwarded by the glue

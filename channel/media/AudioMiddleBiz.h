@@ -91,6 +91,8 @@ class AudioMiddleBiz {
   void stopSpeak(int index);
   bool getSpeakingState() const;
   bool isUserSpeaking() const;
+  // The first speaker played for a sub-channel, or -1.
+  std::int64_t getCurrentMikeUid(std::uint32_t ssid) const;
   // Speakers played for a sub-channel (at most 100); the user first while speaking, unless channel
   // voice is off for a recording.
   std::vector<std::uint32_t> getAllCurrentMikeUid(std::uint32_t ssid) const;
@@ -108,6 +110,7 @@ class AudioMiddleBiz {
   // so (the user's own switch), not when idle mode ends and the room's settings come back as they were.
   void switchText(bool on, bool announce = true);
   void switchAudio(bool on, bool announce = true);
+  void switchAudioIfNeeded(bool on);
   void guaji();
   void cancelGuaji();
 
@@ -122,6 +125,8 @@ class AudioMiddleBiz {
   bool isCallTargetStillOnline();
   // Any sign of the call's peer (called by the glue's ports).
   void noteCallActivity();
+  bool isMicOpenedByPhoneCall() const;
+  void setMicOpenedByPhoneCall(bool on);
   // 0 good, 1 fair, 2 poor (average peer RTT under 500, 1000 ms, more), 3 no call, 4 unknown yet.
   int getPhoneCallStrength();
   int getCallRttc();
@@ -138,6 +143,8 @@ class AudioMiddleBiz {
 
   // ---- engine-level settings
   int switchOuterSpeakerOn(bool on);
+  int saveAudioSetting();
+  int recoverAudioSetting();
 
   // ---- results forwarded by the glue
   void loginChannelAudioFail(int code);
@@ -168,12 +175,14 @@ class AudioMiddleBiz {
   std::atomic<int> activeStub_{media::kStubVoiceChannel};
   bool speaking_ = false;
   bool hasTurnOffChannelVoice_ = false;
+  bool micOpenedByPhoneCall_ = false;
   SavedRoomFlags saved_;
 
   mutable std::mutex stateLock_;  // everything below
   std::weak_ptr<MediaRoomPort> room_;
   std::string statString_;
   std::string mediaFrontIp_;
+  bool audioSettingSaved_ = false;
   std::int32_t baseRttCount_ = 0, baseRttSum_ = 0;
   std::int64_t storedBytes_[2] = {0, 0};
   TimePoint lastCallActivity_{};

@@ -1,10 +1,48 @@
 #include "channel/model/ChannelRecords.h"
 
+#include "channel/model/CurrentChannelInfo.h"
+#include "channel/room/MajiaType.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "protocol/messages/channel/ChannelRoom.pb.h"
 
 namespace zorva::channel {
+namespace {
+
+// The role in the sub-channel the user is in.
+std::int32_t effectiveRole(const ChannelRole* role) {
+  return ChannelRoleClass::getMyChannelRoleInSid(CurrentChannelInfo::sharePtr()->currentSid(), role, 0);
+}
+
+}  // namespace
+
+bool ChannelRoleClass::isGuest(const ChannelRole* role) { return effectiveRole(role) <= 25; }
+bool ChannelRoleClass::lessThenMember(const ChannelRole* role) { return effectiveRole(role) <= 99; }
+bool ChannelRoleClass::isManager(const ChannelRole* role) { return effectiveRole(role) > 100; }
+bool ChannelRoleClass::isGuestClass(std::int32_t role) { return static_cast<std::uint32_t>(role) < 26; }
+bool ChannelRoleClass::lessThenMemberClass(std::int32_t role) { return static_cast<std::uint32_t>(role) < 100; }
+bool ChannelRoleClass::isManagerClass(std::int32_t role) { return static_cast<std::uint32_t>(role) > 100; }
+
+std::int32_t ChannelRoleClass::getMyChannelRoleInSid(std::int32_t sid, const ChannelRole* role, std::int32_t) {
+  const auto model = CurrentChannelInfo::sharePtr();
+  return MajiaType::getRealRoleNew(role, sid, model->topSid(), model->asid());
+}
+
+void receiveNewRole(ChannelRole& record, std::int32_t role, std::int32_t sid, std::int32_t topSid,
+                    std::int32_t topAsid) {
+  if (sid == topSid || sid == topAsid) {
+    if (role == kRoleSubManager) return;
+    record.roles.clear();
+    record.roles[sid] = role;
+    return;
+  }
+  if (role == kRoleMember) {
+    record.roles[sid] = role;
+  } else if (role == kRoleSubManager) {
+    record.roles[topSid] = kRoleMember;
+    record.roles[sid] = role;
+  }
+}
 
 void MyMicqueueInfo::copyFromMicqueue(const pb::SessionMicqueueInfo& queue) {
   isMute = queue.ismute();

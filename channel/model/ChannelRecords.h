@@ -2,9 +2,8 @@
 // The plain records of the channel the user is in. The sub-channel, member and role records are
 // the store's (it keeps them in its channel buffers and archives the sub-channels,
 // store/channel/SubchannelCoding.h); this file adds what the channel feature does with them: the
-// role values it knows, the microphone queue of a sub-channel and the small records of the
-// service's answers. (A member's role in a sub-channel is MajiaType::getRealRoleNew's, through the
-// room's and the channel model's ports.)
+// three role classes every permission test uses, a role record's own update rule, the microphone
+// queue of a sub-channel and the small records of the service's answers.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,6 +28,26 @@ inline constexpr std::int32_t kRoleGuest = 25;
 inline constexpr std::int32_t kRoleMember = 100;
 inline constexpr std::int32_t kRoleSubManager = 150;
 inline constexpr std::int32_t kRoleFirstLevelSubManager = 175;
+
+// The role classes. The record forms take the member's effective role in the sub-channel the user
+// is in (MajiaType::getRealRoleNew with the current channel model); a missing record is a guest.
+// The value forms compare a role value already known, as unsigned.
+struct ChannelRoleClass {
+  static bool isGuest(const ChannelRole* role);         // effective role <= 25
+  static bool lessThenMember(const ChannelRole* role);  // effective role <= 99
+  static bool isManager(const ChannelRole* role);       // effective role > 100
+  static bool isGuestClass(std::int32_t role);          // below 26
+  static bool lessThenMemberClass(std::int32_t role);   // below 100
+  static bool isManagerClass(std::int32_t role);        // above 100
+  // The effective role of a record in a sub-channel of the current channel (the uid is not used).
+  static std::int32_t getMyChannelRoleInSid(std::int32_t sid, const ChannelRole* role, std::int32_t uid);
+};
+
+// A role notice applied to a member's record. In the top channel (its id or its short id) a 150
+// changes nothing and any other role replaces every entry; in a sub-channel a 100 is stored, a 150
+// is stored with 100 for the top channel, and other roles change nothing.
+void receiveNewRole(ChannelRole& record, std::int32_t role, std::int32_t sid, std::int32_t topSid,
+                    std::int32_t topAsid);
 
 // The microphone queue of one sub-channel as the room keeps it.
 struct MyMicqueueInfo {

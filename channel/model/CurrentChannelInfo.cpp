@@ -302,5 +302,9 @@ std::int64_t CurrentChannelInfo::recordForSendLogFirstTime() const {
   std::lock_guard lock(timesLock_);
   return recordForSendLogFirstTime_;
 }
+void CurrentChannelInfo::setRecordForSendLogFirstTime(std::int64_t t) {
+  std::lock_guard lock(timesLock_);
+  recordForSendLogFirstTime_ = t;
+}
 
 }  // namespace zorva::channel

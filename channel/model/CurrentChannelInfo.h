@@ -100,6 +100,7 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   std::int64_t lastSentMsg() const;
   void setLastSentMsg(std::int64_t t);
   std::int64_t recordForSendLogFirstTime() const;
+  void setRecordForSendLogFirstTime(std::int64_t t);
 
   ChannelModelPort& port() { return *port_; }
 

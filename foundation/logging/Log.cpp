@@ -10,6 +10,12 @@ void log(std::uint32_t module, std::uint32_t level, std::string_view message) {
   Logger::shared()->log(module, level, message);
 }
 
+std::optional<std::filesystem::path> getLogFileName() { return Logger::shared()->getLogFileName(); }
+
+void getLogFileToTime() { Logger::shared()->getLogFileToTime(); }
+
+void appendText(std::string_view text, const std::filesystem::path& path) { Logger::appendText(text, path); }
+
 }  // namespace zorva::Utils
 
 namespace zorva {

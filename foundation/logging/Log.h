@@ -24,6 +24,10 @@ void logf(std::uint32_t module, std::uint32_t level, fmt::format_string<Args...>
   logger->write(module, level, fmt::format(format, std::forward<Args>(args)...));
 }
 
+std::optional<std::filesystem::path> getLogFileName();
+void getLogFileToTime();
+void appendText(std::string_view text, const std::filesystem::path& path);
+
 }  // namespace zorva::Utils
 
 namespace zorva {

@@ -166,6 +166,10 @@ void Logger::getLogFileToTimeLocked() {
   }
 }
 
+void Logger::appendText(std::string_view text, const std::filesystem::path& path) {
+  files::append(path, text);
+}
+
 void Logger::echo(std::string_view text) const {
   if (console_) {
     console_(text);

@@ -54,6 +54,8 @@ class Logger {
   std::optional<std::filesystem::path> getLogFileName();
   // Reloads the day numbers from the day file, creating it (zeros) when missing.
   void getLogFileToTime();
+  // Appends UTF-8 text to a file, creating it when missing. Failures are ignored.
+  static void appendText(std::string_view text, const std::filesystem::path& path);
 
   const std::filesystem::path& folder() const { return folder_; }
   // Day numbers in memory: current, previous.

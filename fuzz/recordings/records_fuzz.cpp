@@ -37,6 +37,8 @@ void decodeAll(const Value& value) {
   roundTrip<zorva::CommentInfoCoder>(value);
   roundTrip<zorva::CommentInfoDictCoder>(value);
   roundTrip<zorva::RecordingInfoCoder>(value);
+  roundTrip<zorva::SubscriberCreaterCoder>(value);
+  roundTrip<zorva::SubscriberCreaterListCoder>(value);
   roundTrip<zorva::RecordingTag>(value);
   roundTrip<zorva::TagListCoder>(value);
   roundTrip<zorva::PersonProfile>(value);

@@ -214,7 +214,7 @@ void CustomCell::refreshNameAndPortraitAndMsg() {
       context_.addDelegate(delegate, info.uid);
       registered_ = true;
     }
-    user.startFetchUserInfo(delegate, fetchInfo, false, fetchPortrait, true);
+    user.startFetchUserInfo(delegate, fetchInfo, false, fetchPortrait, true, false);
   }
   if (!image) image = ui::DBUserIcon::defaultPortrait(info.gender);
   setSelectionStyle(ui::CellSelectionStyle::Blue);

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "foundation/logging/Log.h"
-#include "foundation/text/ContactSearchIndex.h"
+#include "foundation/text/ContactSearchUtils.h"
 #include "im/buddy/Secretary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -291,17 +291,16 @@ void FriendsViewController::doSearch(const std::string& text) {
     return;
   }
   searchResults_.emplace();
-  auto& index = ContactSearchIndex::shared();
   // The index is built from the cache once per change of the cache, not once per keystroke.
   if (indexedGeneration_ != cacheGeneration_) {
-    index.removeAllSentences();
+    Utils::removeAllSentences();
     for (const auto& user : host_.cachedUsers()) {
-      index.addSentence(std::string_view(user->userInfo.nickname), kSentenceFlag, user->userInfo.uid);
-      index.addSentence(std::string_view(user->userInfo.remark), kSentenceFlag, user->userInfo.uid);
+      Utils::addSentence(std::string_view(user->userInfo.nickname), kSentenceFlag, user->userInfo.uid);
+      Utils::addSentence(std::string_view(user->userInfo.remark), kSentenceFlag, user->userInfo.uid);
     }
     indexedGeneration_ = cacheGeneration_;
   }
-  const auto hits = index.search(std::string_view(text), kQueryFlags);
+  const auto hits = Utils::search(std::string_view(text), kQueryFlags);
   Utils::logf(LogModule::kUserList, LogLevel::kDebug, "SearchResult Count:{}", hits.size());
   for (const auto uid : hits) {
     Utils::logf(LogModule::kUserList, LogLevel::kDebug, "SearchResult Matched:{}", uid);

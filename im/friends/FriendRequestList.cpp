@@ -182,7 +182,7 @@ void AddBuddyRequestCustomCell::refreshData() {
     auto self = std::static_pointer_cast<AddBuddyRequestCustomCell>(shared_from_this());
     std::shared_ptr<DBTUser_UI_Delegate> delegate(self, static_cast<DBTUser_UI_Delegate*>(this));
     registered_ = true;
-    user.startFetchUserInfo(delegate, needInfo, false, needPortrait, false);
+    user.startFetchUserInfo(delegate, needInfo, false, needPortrait, false, false);
   }
   if (row_->inviteInfo) sortReasonLabel_->setText(row_->inviteInfo->sortReasonForDebug);
 }

@@ -235,7 +235,8 @@ void SearchNewFriendByZorvaViewController::showSearchResultUserInfo(const std::o
     }
   }
   auto self = std::static_pointer_cast<SearchNewFriendByZorvaViewController>(shared_from_this());
-  searchResultUserUI_->startFetchUserInfo(std::shared_ptr<DBTUser_UI_Delegate>(self, this), false, false, true, true);
+  searchResultUserUI_->startFetchUserInfo(std::shared_ptr<DBTUser_UI_Delegate>(self, this), false, false, true, true,
+                                          false);
 }
 
 void SearchNewFriendByZorvaViewController::showIsBuddy(bool buddy) {

@@ -453,17 +453,7 @@ void ColonyConversationController::colonyNotValid(std::int32_t colonyId, const c
   alert->show();
   // The group's own notices are marked read, and the group goes by its id (another group of the
   // same name stays).
-  if (store()) {
-    bool marked = false;
-    for (auto notice : store()->GetCommunityMessageList()) {
-      if (notice.reserve1 != mColonyId_ || notice.read_status != 0) continue;
-      notice.read_status = 1;
-      store()->updateCommunityMessage(notice);
-      marked = true;
-    }
-    if (marked && biz()) biz()->shell().refreshUnreadMsg();
-    store()->delColony(mColonyId_);
-  }
+  if (biz()) biz()->setKickoutMessageReaded(mColonyId_);
   onReturnDlg();
 }
 
@@ -588,7 +578,7 @@ std::shared_ptr<const Image> ColonyConversationController::getPortraitForColonyM
   if (!user) return DBUserIcon::defaultPortrait(1);
   if (!user->iconImage) user->iconImage = portraitBytes(user->userInfo.portraitUrl);
   if (auto image = imageOfBytes(user->iconImage)) return image;
-  user->startFetchUserInfo(std::static_pointer_cast<UIMsgCell>(cell.sharedFromThis()), false, false, true, true);
+  user->startFetchUserInfo(std::static_pointer_cast<UIMsgCell>(cell.sharedFromThis()), false, false, true, true, false);
   return DBUserIcon::defaultPortrait(user->userInfo.gender);
 }
 

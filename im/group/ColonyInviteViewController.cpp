@@ -163,7 +163,7 @@ void ColonyInviteCell::refreshData() {
                                              : ColonyInviteViewController::requestText(nickname, request->inviteMsg));
     if ((nickname.empty() || !icon) && userInfoUIApply)
       userInfoUIApply->startFetchUserInfo(std::static_pointer_cast<ColonyInviteCell>(sharedFromThis()), true, false,
-                                          true, true);
+                                          true, true, false);
   } else {
     const auto& notice = std::get<DBCommunityMessage>(toShowObject);
     colonyNameLabel->setText(notice.title);

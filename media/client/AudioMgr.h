@@ -115,6 +115,7 @@ class AudioMgr {
   bool stopSocReplayWithOutRecoverChannel();
   bool exportSocReplay(const std::string& path);
   bool closeSocReplay();
+  void setSocAudioRecordDelegate(SocAudioRecordProtocol* d) { soc_record_delegate_ = d; }
   void setSocAudioReplayDelegate(SocAudioPlayProtocol* d) { soc_replay_delegate_ = d; }
   void performRecordStoppedOnMainThread(int reason);
   void performReplayStoppedOnMainThread(int reason);

@@ -65,7 +65,7 @@ bool AudioMgr::switchPrerecordOn(bool on) {
 bool AudioMgr::isSocRecording() { return studio_.RecordState(); }
 
 bool AudioMgr::startSocRecord(const std::string& path, SocAudioRecordProtocol* delegate, std::uint32_t* prerecorded_ms) {
-  soc_record_delegate_ = delegate;
+  setSocAudioRecordDelegate(delegate);
   if (!record_observer_) record_observer_ = std::make_shared<RecordObserver>(*this);
   std::uint32_t pre = 0;
   const bool ok = studio_.RecordStart(path.c_str(), record_observer_.get(), &pre) == 1;
@@ -80,7 +80,7 @@ bool AudioMgr::stopSocRecord(std::uint32_t* total_ms) {
   const bool ok = studio_.RecordStop(&total, nullptr) == 1;
   // The caller is done with the take and learns its end from the answer; a studio report still on
   // its way to the main thread must not reach a delegate that may be gone by then.
-  soc_record_delegate_ = nullptr;
+  setSocAudioRecordDelegate(nullptr);
   Utils::logf(LogModule::kAudio, LogLevel::kDebug, "stopSocRecord with totalTime:{}", total);
   if (!ok) log(LogLevel::kError, "stopSocRecord failed!!! ");
   if (ok && total_ms) *total_ms = total;

@@ -32,6 +32,7 @@ void CAmrWbDecoder::Stop() {
     D_IF_exit(state_);
     state_ = nullptr;
   }
+  dump_.Close();
 }
 
 bool CAmrWbDecoder::decode_one(const std::uint8_t* frame, int mode, DecodeCallback& sink) {
@@ -40,6 +41,7 @@ bool CAmrWbDecoder::decode_one(const std::uint8_t* frame, int mode, DecodeCallba
   auto* out = reinterpret_cast<short*>(b->data);
   D_IF_decode(state_, frame, out, mode);
   b->length = kFrameSamples * 2;
+  dump_.Write(b->data, static_cast<unsigned>(b->length));
   volume_.Process(reinterpret_cast<std::int16_t*>(out), kFrameSamples);
   sink.fn(kDecodedRate, sink.user, b);
   return true;

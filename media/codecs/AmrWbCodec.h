@@ -17,6 +17,7 @@ class CAmrWbDecoder final : public AudioDecoderBase {
   int Recover(int frames, DecodeCallback& sink) override;
   void SetVolumeLevel(int level) override { volume_.SetLevel(level); }
   int GetStreamConfig(int* sample_rate, int* channels) override;
+  int EnableRecRawFile(const char* path) override { return dump_.Open(path); }
 
  private:
   // Decodes one frame with the given frame mode into a pool buffer and hands it over.
@@ -24,6 +25,7 @@ class CAmrWbDecoder final : public AudioDecoderBase {
 
   void* state_ = nullptr;
   int pool_ = -1;
+  CFileWriter dump_;
   CAdjustVol volume_;
 };
 
@@ -35,6 +37,7 @@ class CAmrwbEncoder final : public AudioEncoderBase {
   void Stop() override;
   int Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) override;
   int Encode_empty_frame(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) override;
+  int EnableRecRawFile(const char*) override { return 0; }
 
  private:
   int sample_rate_, channels_, bits_, mode_;

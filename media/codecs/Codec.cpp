@@ -1,8 +1,14 @@
 #include "media/codecs/Codec.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "media/codecs/AmrWbCodec.h"
 #include "media/codecs/SpeexCodec.h"
@@ -11,9 +17,30 @@
 
 namespace zorva::media {
 
+int g_EnableRecRawFile = 0;
+int g_DecNo = 0;
+
+const char* codec_dump_name(int codec_id) {
+  static const char* const names[] = {"speex", "eaac", "amrnb", "amrwb", "silk", "mp3"};
+  return codec_id >= 0 && codec_id <= kCodecMp3 ? names[codec_id] : nullptr;
+}
+
 namespace {
 void marker_release(audio_buffer*) {}
 audio_buffer g_marker{&g_marker, &g_marker, 0, nullptr, marker_release};
+
+// Dumps go into a folder only the user can enter; a folder owned by someone else is refused.
+std::string private_dump_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string dir = (runtime && *runtime) ? std::string(runtime) + "/zorva-dumps"
+                                          : "/tmp/zorva-dumps-" + std::to_string(::getuid());
+  ::mkdir(dir.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & 077) != 0)
+    return {};
+  return dir;
+}
 }  // namespace
 
 audio_buffer* empty_frame_marker() { return &g_marker; }
@@ -31,6 +58,34 @@ void deliver_empty_frame(double rate, audio_buffer* packet, DecodeCallback& sink
   buf_link_tail(&g_marker, packet);
   if (sink.fn) sink.fn(rate, sink.user, &g_marker);
   else buf_release(take_empty_frame(&g_marker));
+}
+
+// Dump files are created exclusively and readable by the owner only.
+int CFileWriter::Open(const char* path) {
+  Close();
+  if (!path || !*path) return -1;
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    ::close(fd);
+    return -1;
+  }
+  return 0;
+}
+
+unsigned CFileWriter::Write(const std::uint8_t* data, unsigned length) {
+  if (!file_) return 0;
+  std::fwrite(data, 1, length, file_);
+  std::fflush(file_);
+  return length;
+}
+
+int CFileWriter::Close() {
+  if (!file_) return 0;
+  int r = std::fclose(file_);
+  file_ = nullptr;
+  return r;
 }
 
 void CAdjustVol::SetLevel(int level) {
@@ -86,6 +141,19 @@ int CAudioDecoder::Prepare(int codec_id, int samples_per_frame, int sample_rate,
     delete codec_;
     codec_ = nullptr;
     return 0;
+  }
+  if (g_EnableRecRawFile) {
+    std::string dir = private_dump_folder();
+    if (!dir.empty()) {
+      std::time_t now = std::time(nullptr);
+      std::tm tm{};
+      ::localtime_r(&now, &tm);
+      char stamp[64];
+      std::snprintf(stamp, sizeof stamp, "%04d_%02d_%02d_%02d_%02d_%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, g_DecNo++);
+      std::string path = dir + "/_" + codec_dump_name(codec_id) + "_" + stamp + ".raw";
+      codec_->EnableRecRawFile(path.c_str());
+    }
   }
   codec_id_ = codec_id;
   return started;

@@ -1,8 +1,9 @@
 #pragma once
 // The codec interface of the media engine: codec ids, the decoder and encoder interfaces, the sink
-// that receives their output, the holders that pick a concrete codec by id, and the volume step
-// the decoders share.
+// that receives their output, the holders that pick a concrete codec by id, and the small helpers
+// the codecs share (raw dump file, volume step).
 #include <cstdint>
+#include <cstdio>
 
 #include "media/base/AudioBuffer.h"
 
@@ -15,6 +16,9 @@ inline constexpr int kCodecAmrNb = 2;
 inline constexpr int kCodecAmrWb = 3;
 inline constexpr int kCodecSilk = 4;
 inline constexpr int kCodecMp3 = 5;
+
+// The name of a codec inside dump file names ("speex", "eaac", ...), nullptr for other ids.
+const char* codec_dump_name(int codec_id);
 
 // Receives each produced buffer; ownership passes to `fn`, which releases the buffer.
 struct DecodeCallback {
@@ -40,6 +44,7 @@ class AudioDecoderBase {
   virtual int Recover(int frames, DecodeCallback& sink) = 0;
   virtual void SetVolumeLevel(int level) = 0;
   virtual int GetStreamConfig(int* sample_rate, int* channels) = 0;
+  virtual int EnableRecRawFile(const char* path) = 0;
 };
 
 class AudioEncoderBase {
@@ -50,6 +55,20 @@ class AudioEncoderBase {
   virtual void ClearBuffer() {}
   virtual int Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) = 0;
   virtual int Encode_empty_frame(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) = 0;
+  virtual int EnableRecRawFile(const char* path) = 0;
+};
+
+// A raw dump file; every write is flushed at once.
+class CFileWriter {
+ public:
+  virtual ~CFileWriter() { Close(); }
+  virtual int Open(const char* path);
+  virtual int IsOpen() const { return file_ != nullptr; }
+  virtual unsigned Write(const std::uint8_t* data, unsigned length);
+  virtual int Close();
+
+ private:
+  std::FILE* file_ = nullptr;
 };
 
 // The decoders' volume step: levels -10..10; only +-10 change a sample (by one percent).
@@ -64,6 +83,10 @@ class CAdjustVol {
   int level_ = 0;
   int magnitude_ = 0;
 };
+
+// While nonzero, every decoder a holder starts also dumps its output into a private folder.
+extern int g_EnableRecRawFile;
+extern int g_DecNo;
 
 // Whether the factory can make a working codec of this id: SILK and AAC only run on real table
 // sets, never on the generated test sets, so their payloads are dropped as not played.

@@ -58,6 +58,7 @@ void CSpeexDecoder::Stop() {
     speex_stereo_state_destroy(stereo_);
     stereo_ = nullptr;
   }
+  dump_.Close();
 }
 
 audio_buffer* CSpeexDecoder::decode_frame(const std::uint8_t* data, bool expand) {
@@ -76,6 +77,7 @@ audio_buffer* CSpeexDecoder::decode_frame(const std::uint8_t* data, bool expand)
     length *= 2;
   }
   b->length = length;
+  dump_.Write(b->data, static_cast<unsigned>(length));
   return b;
 }
 
@@ -159,6 +161,7 @@ void CSpeexEncoder::Stop() {
   }
   pending_.clear();
   pending_fill_ = 0;
+  dump_.Close();
 }
 
 int CSpeexEncoder::encode_frame(const std::uint8_t* frame, std::uint8_t* out, int capacity) {
@@ -171,6 +174,7 @@ int CSpeexEncoder::encode_frame(const std::uint8_t* frame, std::uint8_t* out, in
 
 int CSpeexEncoder::Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) {
   if (!state_ || !samples || length < static_cast<unsigned>(input_frame_bytes_)) return -1;
+  dump_.Write(samples, length);
   auto send = [&](const std::uint8_t* frame) {
     audio_buffer* b = buf_alloc(pool_);
     if (!b) return false;

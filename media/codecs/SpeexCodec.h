@@ -24,6 +24,7 @@ class CSpeexDecoder final : public AudioDecoderBase {
   int Recover(int frames, DecodeCallback& sink) override;
   void SetVolumeLevel(int level) override { volume_.SetLevel(level); }
   int GetStreamConfig(int* sample_rate, int* channels) override;
+  int EnableRecRawFile(const char* path) override { return dump_.Open(path); }
   int frame_samples() const { return frame_samples_; }
 
  private:
@@ -37,6 +38,7 @@ class CSpeexDecoder final : public AudioDecoderBase {
   int frame_samples_ = 0;
   int pool_ = -1;
   double rate_value_ = 0;
+  CFileWriter dump_;
   CAdjustVol volume_;
 };
 
@@ -48,6 +50,10 @@ class CSpeexEncoder final : public AudioEncoderBase {
   void Stop() override;
   int Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) override;
   int Encode_empty_frame(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) override;
+  int EnableRecRawFile(const char* path) override {
+    dump_.Open(path);
+    return 0;
+  }
 
  private:
   // Encodes one input frame into `out` (capacity bytes); returns the bytes written.
@@ -67,6 +73,7 @@ class CSpeexEncoder final : public AudioEncoderBase {
   int pending_fill_ = 0;
   std::uint8_t empty_packet_[128] = {};
   int empty_length_ = -1;
+  CFileWriter dump_;
 };
 
 }  // namespace zorva::media

@@ -145,6 +145,7 @@ int CSilkDecoder::Start() {
 
 void CSilkDecoder::Stop() {
   state_.clear();
+  dump_.Close();
 }
 
 int CSilkDecoder::Decode(const std::uint8_t* data, int length, DecodeCallback& sink) {
@@ -171,6 +172,7 @@ int CSilkDecoder::Decode(const std::uint8_t* data, int length, DecodeCallback& s
       b->length = sample_rate_ / 1000 * 40;
       std::memset(b->data, 0, static_cast<std::size_t>(b->length));
     }
+    dump_.Write(b->data, static_cast<unsigned>(b->length));
     volume_.Process(reinterpret_cast<std::int16_t*>(b->data), b->length / 2);
     sink.fn(rate, sink.user, b);
     pos += f.total;
@@ -235,12 +237,14 @@ void CSilkEncoder::Stop() {
   state_.clear();
   pending_.clear();
   pending_fill_ = 0;
+  dump_.Close();
 }
 
 bool CSilkEncoder::encode_frame(const std::uint8_t* frame, DecodeCallback& sink) {
   static const int kBitRates[11] = {5000, 8000, 12000, 14000, 16000, 18000, 20000, 22000, 24000, 40000, 100000};
   audio_buffer* b = buf_alloc(pool_);
   if (!b) return false;
+  dump_.Write(frame, static_cast<unsigned>(frame_bytes_));
   silk::silk_enc_control control;
   control.api_sample_rate = sample_rate_;
   control.max_internal_sample_rate = 24000;

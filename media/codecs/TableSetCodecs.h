@@ -55,11 +55,13 @@ class CSilkDecoder final : public AudioDecoderBase {
   int Recover(int frames, DecodeCallback& sink) override;
   void SetVolumeLevel(int level) override { volume_.SetLevel(level); }
   int GetStreamConfig(int* sample_rate, int* channels) override;
+  int EnableRecRawFile(const char* path) override { return dump_.Open(path); }
 
  private:
   int sample_rate_, channels_, bits_;
   std::vector<std::uint8_t> state_;
   int pool_ = -1;
+  CFileWriter dump_;
   CAdjustVol volume_;
 };
 
@@ -71,6 +73,10 @@ class CSilkEncoder final : public AudioEncoderBase {
   void Stop() override;
   int Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) override;
   int Encode_empty_frame(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) override;
+  int EnableRecRawFile(const char* path) override {
+    dump_.Open(path);
+    return 0;
+  }
 
  private:
   bool encode_frame(const std::uint8_t* frame, DecodeCallback& sink);
@@ -81,6 +87,7 @@ class CSilkEncoder final : public AudioEncoderBase {
   std::vector<std::uint8_t> pending_;
   int pending_fill_ = 0;
   int pool_ = -1;
+  CFileWriter dump_;
 };
 
 class CPvAacDecoder final : public AudioDecoderBase {
@@ -94,6 +101,7 @@ class CPvAacDecoder final : public AudioDecoderBase {
   int Recover(int frames, DecodeCallback& sink) override;
   void SetVolumeLevel(int level) override { volume_.SetLevel(level); }
   int GetStreamConfig(int* sample_rate, int* channels) override;
+  int EnableRecRawFile(const char*) override { return 0; }
 
  private:
   int sample_rate_, channels_, object_type_;

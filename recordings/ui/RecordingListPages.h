@@ -35,6 +35,7 @@ class HotestListViewController : public PagedRecordingListController {
   std::optional<RecordingRows> getRecordingIdList() override;
   void reloadListFromFile() override;
   void setHotestIdArray(std::optional<RecordingRows> rows) { hotestIdArray_ = std::move(rows); }
+  const std::optional<RecordingRows>& hotestIdArray() const { return hotestIdArray_; }
 
  protected:
   void query(std::int32_t start, std::int32_t count, bool refresh) override;
@@ -50,6 +51,7 @@ class LatestListViewController : public PagedRecordingListController {
   std::optional<RecordingRows> getRecordingIdList() override;
   void reloadListFromFile() override;
   void setLatestIdArray(std::optional<RecordingRows> rows) { latestIdArray_ = std::move(rows); }
+  const std::optional<RecordingRows>& latestIdArray() const { return latestIdArray_; }
 
  protected:
   void query(std::int32_t start, std::int32_t count, bool refresh) override;
@@ -70,6 +72,7 @@ class SubscribeListViewController : public PagedRecordingListController {
   bool isInSubscribeListView() const override { return true; }
   void onFollowListAck();
   void setSubscribeIdArray(std::optional<RecordingRows> rows) { subscribeIdArray_ = std::move(rows); }
+  const std::optional<RecordingRows>& subscribeIdArray() const { return subscribeIdArray_; }
 
  protected:
   void query(std::int32_t start, std::int32_t count, bool refresh) override;

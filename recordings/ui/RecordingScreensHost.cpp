@@ -106,7 +106,8 @@ std::optional<ShownUser> storeUser(std::int32_t uid, std::function<void()> fetch
     auto record = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
     fetches.emplace_back(record, listener);
     if (fetches.size() > 200) fetches.erase(fetches.begin());
-    record->startFetchUserInfo(listener, shown.nickname.empty(), false, !shown.icon, user.portraitUrl.empty(), false);
+    record->startFetchUserInfo(listener, shown.nickname.empty(), false, !shown.icon, user.portraitUrl.empty(), false,
+                               false);
   }
   return shown;
 }

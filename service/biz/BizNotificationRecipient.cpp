@@ -4,6 +4,12 @@
 
 namespace zorva {
 
+void BizNotificationRecipient::setDelegatetion(const std::shared_ptr<Delegate>& delegate) {
+  std::lock_guard lock(mutex_);
+  delegate_ = delegate;
+  identity_ = delegate.get();
+}
+
 std::shared_ptr<BizNotificationRecipient::Delegate> BizNotificationRecipient::delegate() const {
   std::lock_guard lock(mutex_);
   return delegate_.lock();
@@ -30,6 +36,11 @@ void BizNotificationRecipient::removeProtocol(std::int32_t uri) {
   });
 }
 
+bool BizNotificationRecipient::IsListenAnyProtocol() const {
+  std::lock_guard lock(mutex_);
+  return myProtocolSet_ && !myProtocolSet_->empty();
+}
+
 bool BizNotificationRecipient::listensTo(std::int32_t uri) const {
   std::lock_guard lock(mutex_);
   return myProtocolSet_ && myProtocolSet_->count(uri) > 0;
@@ -46,6 +57,10 @@ void BizNotificationRecipient::dispachNotification(std::int32_t result, std::int
 
 void BizNotificationRecipient::dispatchEvent(std::int32_t code) {
   if (auto listener = delegate()) listener->serviceEventNotificationHandler(code);
+}
+
+void BizNotificationRecipient::dispatchEventIntParam(std::int32_t code, std::int32_t value, const Value* dict) {
+  if (auto listener = delegate()) listener->serviceEventNotificationHandlerIntParam(code, value, dict);
 }
 
 }  // namespace zorva

@@ -21,6 +21,7 @@ class BizNotificationRecipient : public std::enable_shared_from_this<BizNotifica
   explicit BizNotificationRecipient(const std::shared_ptr<Delegate>& delegate)
       : delegate_(delegate), identity_(delegate.get()) {}
 
+  void setDelegatetion(const std::shared_ptr<Delegate>& delegate);
   // The listener, or null when it has gone.
   std::shared_ptr<Delegate> delegate() const;
   bool isDelegate(const Delegate* listener) const;
@@ -28,11 +29,13 @@ class BizNotificationRecipient : public std::enable_shared_from_this<BizNotifica
   void addProtocol(std::int32_t uri);
   // Takes effect on a later turn of the calling thread's run loop.
   void removeProtocol(std::int32_t uri);
+  bool IsListenAnyProtocol() const;
   bool listensTo(std::int32_t uri) const;
 
   void dispachNotification(const NotificationTaskData& task);
   void dispachNotification(std::int32_t result, std::int32_t uri, const BizDataArray& data);
   void dispatchEvent(std::int32_t code);
+  void dispatchEventIntParam(std::int32_t code, std::int32_t value, const Value* dict);
 
   bool removedFlag() const { return removedFlag_.load(); }
   void setRemovedFlag() { removedFlag_ = true; }

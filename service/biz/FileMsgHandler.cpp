@@ -84,6 +84,11 @@ void FileMsgHandler::done() {
   if (const auto keeper = keeper_.lock()) keeper->release(this);
 }
 
+void FileMsgHandler::UploadFinished(bool, const Value&) {
+  // The handler starts no uploads of its own; an upload counts down like a download but announces nothing.
+  if (--requestCount_ == 0) done();
+}
+
 void FileMsgHandler::DownloadFinished(bool, const Value&) {
   if (--requestCount_ != 0) return;
   finish(0);

@@ -48,6 +48,7 @@ class FileMsgHandler : public NetworkTaskDelegate, public std::enable_shared_fro
   void Run();
   void doRun();
   void DownloadFinished(bool success, const Value& values) override;
+  void UploadFinished(bool success, const Value& values);
 
   int requestCount() const { return requestCount_; }
   const DBTMessage& dmsg() const { return dmsg_; }

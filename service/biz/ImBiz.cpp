@@ -132,6 +132,21 @@ void ImBiz::removeListener(const Listener* listener) {
       true);
 }
 
+void ImBiz::removeEventListener(const Listener* listener) {
+  bool remove = false;
+  onMain(
+      [this, listener, &remove] {
+        std::shared_ptr<BizNotificationRecipient> recipient;
+        {
+          std::lock_guard lock(mutex_Noti_);
+          recipient = findRecipient(listener);
+        }
+        remove = recipient && !recipient->IsListenAnyProtocol();
+      },
+      true);
+  if (remove) removeListener(listener);
+}
+
 std::size_t ImBiz::listenerCount() const {
   std::lock_guard lock(mutex_Noti_);
   return notificationRecipientArray_.size();
@@ -174,6 +189,17 @@ void ImBiz::eventNotifyWithNumber(std::int32_t code) {
         if (auto self = weak.lock()) self->deliverEvent(code);
       },
       false);
+}
+
+void ImBiz::eventNotifyIntParam(std::int32_t code, std::int32_t value, std::optional<Value> dict) {
+  onMain(
+      [this, code, value, &dict] {
+        for (const auto& recipient : snapshot()) {
+          if (recipient->removedFlag()) continue;
+          recipient->dispatchEventIntParam(code, value, dict ? &*dict : nullptr);
+        }
+      },
+      true);
 }
 
 // ---- ImBizPort

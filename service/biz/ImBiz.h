@@ -83,6 +83,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void addProtocolListener(const std::shared_ptr<Listener>& listener, std::initializer_list<std::int32_t> uris);
   void removeSomeListenProtocol(const Listener* listener, std::initializer_list<std::int32_t> uris);
   void removeListener(const Listener* listener);
+  void removeEventListener(const Listener* listener);
   std::size_t listenerCount() const;
 
   // ---- the receive road
@@ -92,6 +93,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void DispatchNotification(const NotificationTaskData& task);
   void eventNotify(std::int32_t code);
   void eventNotifyWithNumber(std::int32_t code);
+  void eventNotifyIntParam(std::int32_t code, std::int32_t value, std::optional<Value> dict);
   OperationQueue& taskQueue() { return mTaskQueue_; }
 
   // ---- login, relogin, logout
@@ -207,6 +209,9 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void sendImPhoneVerifyReq(const std::string& phoneNumber, std::int32_t op);
   void queryClientConfig();
   void sendStatMsg(const Value& statistics);
+  // The user was removed from the group (or it was dissolved): its unread notices are marked read,
+  // the unread counts redrawn when one was, and the stored group goes.
+  void setKickoutMessageReaded(std::int32_t colonyId);
   void updateMyInfo(const OwnProfile& profile);
   void FriendUpdateMyInfoReq(const FriendProfileRow& profile);
   void ImUpdateMyBuddyVerifyMethod(pb::VerifyType type, std::int32_t minExp, const std::optional<std::string>& question,
@@ -214,6 +219,25 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void BindMobile(const std::string& mobile, const std::string& verify, std::int32_t op);
   // Without a phone number (a passport that is none) the request leaves `mobile` out.
   void ChangePasswordReq(const std::string& newPassword, const std::optional<std::string>& mobile);
+  // Requests no screen makes at present.
+  void phoneVerify(const std::string& phoneNumber, std::int32_t op);
+  void phoneUpdate(const std::string& phoneNumberDigest);
+  void FriendUserInfoReq(const std::vector<std::int32_t>& uids);
+  void queryNeighbors(std::int32_t range, std::int32_t maxCount, const std::string& longitude,
+                      const std::string& latitude, std::int32_t gender, const std::string& site);
+  void queryUserLocation(const std::vector<std::int32_t>& uids, const std::string& longitude,
+                         const std::string& latitude);
+  void queryBroadcastListTopic(std::int32_t startTopicId, std::int32_t msgCount);
+  void queryBroadcastListReply(std::int32_t parentMsgId, std::int32_t startReplyId, std::int32_t replyCount);
+  void queryBroadcastBody(const std::vector<std::int64_t>& msgIds);
+  void joinChannelIspType(std::int32_t topSid, std::int32_t ispType);
+  void joinChannelIspTypeSubChannel(std::int32_t topSid, std::int32_t ispType, std::int32_t subChannel);
+  void channelPwd();
+  void querySubChannelIds(std::int32_t pid);
+  void queryOneChannelUserInfo(std::int32_t uid);
+  void callReady(std::int32_t topSid);
+  void getColonyAutoReceiveModes(std::int32_t ignored);
+  std::int64_t GetBroadcastReqId() const;
   // The cached IPv4 address of the second local interface, in network byte order; 0 when unknown.
   std::int32_t getIntLocalIp();
 
@@ -236,6 +260,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
                               std::int32_t fromUid, std::int32_t toUid, std::int32_t msgStat);
   void notifyNewMessagesArrived(const std::string& text, std::int32_t fromUid, std::int32_t msgId);
   void notifyNewColonyMessagesArrived(const std::string& text, std::int32_t colonyId, std::int32_t msgId);
+  // Outgoing text passes this filter unless it carries media markup; none installed: unchanged.
+  void setTextFilter(std::function<std::string(const std::string&)> filter) { textFilter_ = std::move(filter); }
 
   // ---- media of incoming messages
   void FetchMsgPicture();
@@ -247,6 +273,7 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   std::optional<std::string> passport() const override;
 
  private:
+  std::vector<std::int32_t> ownUidList() const;
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void drainArrived();
   // Handles `tasks` in order, their store writes in one transaction when `transaction` is set; the

@@ -15,6 +15,9 @@ class ImBizNotificationToUIDelegate {
   // The result of one received envelope of a uri the listener registered for.
   virtual void BizNotificationToUI(std::int32_t /*result*/, std::int32_t /*uri*/, const BizDataArray& /*data*/) {}
   virtual void serviceEventNotificationHandler(std::int32_t /*code*/) {}
+  // dict is null when the event carries none.
+  virtual void serviceEventNotificationHandlerIntParam(std::int32_t /*code*/, std::int32_t /*value*/,
+                                                       const Value* /*dict*/) {}
 };
 
 }  // namespace zorva

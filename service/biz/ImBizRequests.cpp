@@ -12,6 +12,7 @@
 #include "foundation/digest/Digest.h"
 #include "foundation/net/InterfaceAddresses.h"
 #include "foundation/text/ChatMarkup.h"
+#include "protocol/envelope/requests/BroadcastRequests.h"
 #include "protocol/envelope/requests/BuddyRequests.h"
 #include "protocol/envelope/requests/RequestEnvelope.h"
 #include "protocol/envelope/requests/ChannelRequests.h"
@@ -42,6 +43,8 @@ void ImBiz::send(std::string envelope, bool watched) {
   if (holdSend(envelope, watched)) return;
   if (netCenter_) netCenter_->sendDataWithEncrypt(std::move(envelope), watched);
 }
+
+std::vector<std::int32_t> ImBiz::ownUidList() const { return {DBMyInfo::sharedUid()}; }
 
 // ---- users, buddies and profiles
 
@@ -242,6 +245,20 @@ void ImBiz::sendForumAddForumAck(std::int32_t colonyId, std::int32_t uid, bool a
 }
 void ImBiz::queryColonyProperty() { send(toProtobuf::toImGetForumPropertyReq()); }
 
+void ImBiz::setKickoutMessageReaded(std::int32_t colonyId) {
+  // The group goes by its id: another group of the same name stays, and so do its notices.
+  auto store = DBCenter::ShareDBCenter();
+  bool marked = false;
+  for (auto notice : store->GetCommunityMessageList()) {
+    if (notice.reserve1 != colonyId || notice.read_status != 0) continue;
+    notice.read_status = 1;
+    store->updateCommunityMessage(notice);
+    marked = true;
+  }
+  if (marked) shell_->refreshUnreadMsg();
+  store->delColony(colonyId);
+}
+
 // ---- account, phone and configuration
 
 void ImBiz::GetImPhoneVerifyFor(const std::string& number, std::int32_t op) {
@@ -292,6 +309,41 @@ void ImBiz::ChangePasswordReq(const std::string& newPassword, const std::optiona
   if (mobile) number = *mobile;
   send(toProtobuf::toChangePasswordReq(Utils::getSHA1Hashed(newPassword), number, "verify", getIntLocalIp()));
 }
+
+void ImBiz::phoneVerify(const std::string& phoneNumber, std::int32_t op) {
+  send(toProtobuf::toImPhoneVerifyReqVerifyOp(phoneNumber, op));
+}
+void ImBiz::phoneUpdate(const std::string& digest) { send(toProtobuf::toImPhoneUpdateReq(digest)); }
+void ImBiz::FriendUserInfoReq(const std::vector<std::int32_t>& uids) { send(toProtobuf::toFriendUserInfoReq(uids)); }
+void ImBiz::queryNeighbors(std::int32_t range, std::int32_t maxCount, const std::string& longitude,
+                           const std::string& latitude, std::int32_t gender, const std::string& site) {
+  send(toProtobuf::toImNeighborsReq(longitude, latitude, range, maxCount, gender, site));
+}
+void ImBiz::queryUserLocation(const std::vector<std::int32_t>& uids, const std::string& longitude,
+                              const std::string& latitude) {
+  send(toProtobuf::toImUsersLocationReq(uids, longitude, latitude));
+}
+void ImBiz::queryBroadcastListTopic(std::int32_t startTopicId, std::int32_t msgCount) {
+  send(toProtobuf::toImBroadcastListTopicReq(startTopicId, msgCount));
+}
+void ImBiz::queryBroadcastListReply(std::int32_t parentMsgId, std::int32_t startReplyId, std::int32_t replyCount) {
+  send(toProtobuf::toImBroadcastListReplyReq(parentMsgId, startReplyId, replyCount));
+}
+void ImBiz::queryBroadcastBody(const std::vector<std::int64_t>& msgIds) {
+  send(toProtobuf::toImBroadcastBodyReq(msgIds));
+}
+void ImBiz::joinChannelIspType(std::int32_t topSid, std::int32_t ispType) {
+  send(toProtobuf::toJoinSessionReq(topSid, ispType));
+}
+void ImBiz::joinChannelIspTypeSubChannel(std::int32_t topSid, std::int32_t ispType, std::int32_t subChannel) {
+  send(toProtobuf::toJoinSessionReq(topSid, ispType, subChannel, false));
+}
+void ImBiz::channelPwd() { send(toProtobuf::toSessionPwdReq()); }
+void ImBiz::querySubChannelIds(std::int32_t pid) { send(toProtobuf::toSubSessionListReq(pid)); }
+void ImBiz::queryOneChannelUserInfo(std::int32_t uid) { send(toProtobuf::toSessionOneUserInfoReq(uid)); }
+void ImBiz::callReady(std::int32_t topSid) { send(toProtobuf::toSession1On1CallReady(topSid)); }
+void ImBiz::getColonyAutoReceiveModes(std::int32_t) { send(toProtobuf::toGetForumDisplayModeReq()); }
+std::int64_t ImBiz::GetBroadcastReqId() const { return generateID::getBroadcastID(DBMyInfo::sharedUid()); }
 
 std::int32_t ImBiz::getIntLocalIp() {
   if (localIP_ != 0) return localIP_;

@@ -16,6 +16,7 @@ class DBTUser_UI_Delegate {
   virtual void infoFetched(DBTUser_UI& /*user*/) {}
   virtual void detailFetched(DBTUser_UI& /*user*/) {}
   virtual void portraitFetched(DBTUser_UI& /*user*/) {}
+  virtual void photoAlbumFetched(DBTUser_UI& /*user*/) {}
   virtual void micStatusFetched(DBTUser_UI& /*user*/) {}
 };
 

@@ -23,6 +23,7 @@ constexpr std::int32_t kImUserInfoAck = pb::ZProto_TypeImUserInfoAck;
 constexpr std::int32_t kImUserDetailAck = pb::ZProto_TypeImUserDetailAck;
 constexpr std::int32_t kImUserImidAck = pb::ZProto_TypeImUserImidAck;
 constexpr std::int32_t kPortraitAck = pb::ZProto_TypeImUserPortrait1X1Ack;
+constexpr std::int32_t kPicturesAck = pb::ZProto_TypeFriendUserPicturesAck;
 constexpr std::int32_t kFriendUserInfoAck = pb::ZProto_TypeFriendUserInfoAck;
 
 // Whether the bytes are a picture this client shows (PNG, JPEG or GIF).
@@ -69,7 +70,7 @@ void DBTUser_UI::reloadUser() {
 }
 
 void DBTUser_UI::startFetchUserInfo(const std::shared_ptr<DBTUser_UI_Delegate>& delegate, bool info, bool detail,
-                                    bool portrait, bool refreshPortraitFile, bool micStatusToo) {
+                                    bool portrait, bool refreshPortraitFile, bool photoAlbum, bool micStatusToo) {
   DBTUserUIRegistry::shared().addDelegate(delegate, uid());
   auto store = DBCenter::ShareDBCenter();
   store->clearChangedUserByUid(uid());
@@ -113,9 +114,27 @@ void DBTUser_UI::startFetchUserInfo(const std::shared_ptr<DBTUser_UI_Delegate>& 
       biz_.queryUserPortrait({uid()});
     }
   }
+  if (photoAlbum && !photoAlbumFetched) {
+    auto stored = store->GetPhotoAlbumByUid(uid());
+    if (!stored.empty()) {
+      photoAlbumArray = std::make_shared<std::vector<PhotoAlbumOnePicture>>(std::move(stored));
+      Utils::logf(LogModule::kUserList, LogLevel::kDebug, "user photo album Read from DB uid:{} count:{}", uid(),
+                  photoAlbumArray->size());
+      callPhotoAlbumFetchedDelegate();
+    }
+    if (loggedIn()) {
+      listen({kPicturesAck});
+      Utils::logf(LogModule::kUserList, LogLevel::kDebug, "Trying to fetch user photo album uid:{}", uid());
+      biz_.FriendUserPicturesReq({uid()});
+    }
+  }
 }
 
 void DBTUser_UI::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
+  if (uri == kPicturesAck) {
+    onPhotoAlbum(result, data);
+    return;
+  }
   if (result == -1) {
     if (uri == kPortraitAck)
       Utils::log(LogModule::kUserList, LogLevel::kDebug, "ZProto_TypeImUserPortrait1X1Ack result=-1");
@@ -177,6 +196,63 @@ void DBTUser_UI::BizNotificationToUI(std::int32_t result, std::int32_t uri, cons
 void DBTUser_UI::logReceived(std::string_view answer) const {
   Utils::logf(LogModule::kUserList, LogLevel::kDebug, "{} received uid:{} imid:{} birthday:{} nickname:{} signature:{}",
               answer, uid(), userInfo.imid, userInfo.birthday, userInfo.nickname, userInfo.signature);
+}
+
+void DBTUser_UI::onPhotoAlbum(std::int32_t result, const BizDataArray& data) {
+  if (result != 0) {
+    Utils::logf(LogModule::kUserList, LogLevel::kError, "ZProto_TypeFriendUserPicturesAck return not success {}", result);
+    return;
+  }
+  const pb::FriendUserPicturesAck* ack = data.empty() ? nullptr : std::any_cast<pb::FriendUserPicturesAck>(&data[0]);
+  if (!ack) {
+    Utils::logf(LogModule::kUserList, LogLevel::kError,
+                "ZProto_TypeFriendUserPicturesAck count ERROR:{} ignore this ack!!!!!!!!", data.size());
+    return;
+  }
+  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "ZProto_TypeFriendUserPicturesAck count:{}", data.size());
+  auto store = DBCenter::ShareDBCenter();
+  const auto& invalid = ack->invaliduidlist();
+  if (std::find(invalid.begin(), invalid.end(), static_cast<std::uint32_t>(uid())) != invalid.end()) {
+    Utils::log(LogModule::kUserList, LogLevel::kDebug, "ZProto_TypeFriendUserPicturesAck User No Photo Album");
+    photoAlbumArray = std::make_shared<std::vector<PhotoAlbumOnePicture>>();
+    store->UpdatePhotoAlbumByUid(uid(), {});
+    callPhotoAlbumFetchedDelegate();
+    return;
+  }
+  const pb::FriendPictureInfo* info = nullptr;
+  for (const auto& candidate : ack->infolist())
+    if (static_cast<std::int32_t>(candidate.uid()) == uid()) {
+      info = &candidate;
+      break;
+    }
+  if (!info) return;
+  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "ZProto_TypeFriendUserPicturesAck User Photo Album Count {}",
+              info->itemlist_size());
+  if (!photoAlbumArray) photoAlbumArray = std::make_shared<std::vector<PhotoAlbumOnePicture>>();
+  std::vector<PhotoAlbumOnePicture> items;
+  for (const auto& item : info->itemlist()) items.push_back({item.pictureid(), item.verificationstatus()});
+  store->UpdatePhotoAlbumByUid(uid(), items);
+  photoAlbumArray->clear();
+  for (const auto& item : items) {
+    if (item.pictureId == 1) {
+      Utils::log(LogModule::kUserList, LogLevel::kDebug, "ZProto_TypeFriendUserPicturesAck User Photo Album pictureid=1 bypass");
+      continue;
+    }
+    const bool duplicate = std::any_of(photoAlbumArray->begin(), photoAlbumArray->end(),
+                                       [&](const auto& kept) { return kept.pictureId == item.pictureId; });
+    if (duplicate) {
+      Utils::log(LogModule::kUserList, LogLevel::kError, "Duplicate picid in photo album array");
+      return;
+    }
+    photoAlbumArray->push_back(item);
+  }
+  reloadUser();
+  stopListening(kPicturesAck);
+  photoAlbumFetched = true;
+  checkIfAllDone();
+  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "ZProto_TypeFriendUserPicturesAck received uid:{} picture count:{}",
+              uid(), photoAlbumArray->size());
+  callPhotoAlbumFetchedDelegate();
 }
 
 void DBTUser_UI::portraitAddressChanged() {
@@ -262,6 +338,8 @@ void DBTUser_UI::callMicStatusFetchedDelegate(bool success, const std::vector<Mi
   }
 }
 
+void DBTUser_UI::callPhotoAlbumFetchedDelegate() { callLater(Part::PhotoAlbum); }
+
 void DBTUser_UI::callLater(Part part) {
   std::weak_ptr<DBTUser_UI> weak = weak_from_this();
   biz_.mainLoop().post([weak, part] {
@@ -277,16 +355,17 @@ void DBTUser_UI::callDelegates(Part part) {
       case Part::Info: delegate->infoFetched(*this); break;
       case Part::Detail: delegate->detailFetched(*this); break;
       case Part::Portrait: delegate->portraitFetched(*this); break;
+      case Part::PhotoAlbum: delegate->photoAlbumFetched(*this); break;
     }
   }
 }
 
 void DBTUser_UI::checkIfAllDone() {
   const bool done = (!infoFetching || infoFetched) && (!detailFetching || detailFetched) &&
-                    (!portraitFetching || portraitFetched);
+                    (!portraitFetching || portraitFetched) && photoAlbumFetched;
   if (!done) return;
   Utils::logf(LogModule::kUserList, LogLevel::kDebug, "All Job In DBTUser_UI done,removeListener uid:{}", uid());
-  biz_.removeSomeListenProtocol(this, {kMyInfoAck, kImUserInfoAck, kImUserDetailAck, kPortraitAck,
+  biz_.removeSomeListenProtocol(this, {kMyInfoAck, kImUserInfoAck, kImUserDetailAck, kPortraitAck, kPicturesAck,
                                        kFriendUserInfoAck});
 }
 

@@ -34,8 +34,9 @@ struct MicStatus {
   std::int32_t micqueue = 0;
 };
 
-// One user as screens show it: the stored record, the portrait picture and the microphone status,
-// fetched on request and reported to every screen registered for the user id (DBTUserUIRegistry). Listens to the business interface for the answers. Main loop only.
+// One user as screens show it: the stored record, the portrait picture, the photo album and the
+// microphone status, fetched on request and reported to every screen registered for the user id
+// (DBTUserUIRegistry). Listens to the business interface for the answers. Main loop only.
 class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shared_from_this<DBTUser_UI> {
  public:
   static constexpr const char* kPortraitAction = "kDownloadUserPortraitNotification";
@@ -48,7 +49,7 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
   DBTUser_UI& operator=(const DBTUser_UI&) = delete;
 
   void startFetchUserInfo(const std::shared_ptr<DBTUser_UI_Delegate>& delegate, bool info, bool detail,
-                          bool portrait, bool refreshPortraitFile, bool micStatus = false);
+                          bool portrait, bool refreshPortraitFile, bool photoAlbum, bool micStatus = false);
   // The record now names another portrait: the picture of the old one goes, and the next look at
   // the portrait reads (or fetches) the new one.
   void portraitAddressChanged();
@@ -65,9 +66,10 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
   // The portrait file's bytes once they decode as a picture.
   std::optional<std::string> iconImage;
   bool alreadyStartDownloadPortrait = false;
-  bool infoFetched = false, detailFetched = false, portraitFetched = false;
+  bool infoFetched = false, detailFetched = false, portraitFetched = false, photoAlbumFetched = false;
   bool infoFetching = false, detailFetching = false, portraitFetching = false;
   bool micStatusFetched = false, micStatusFetching = false;
+  std::shared_ptr<std::vector<PhotoAlbumOnePicture>> photoAlbumArray;
   MicStatus micStatus;
   std::atomic<std::int32_t> curChannelId{0};
   std::string curChannelName;
@@ -79,14 +81,17 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
   std::optional<std::string> pinyin;
   // A status record says online (isOnlineStatus).
   bool isOnline() const { return status && isOnlineStatus(*status); }
+  // Tells the screens registered for the user, on a later turn of the main loop, that the album arrived.
+  void callPhotoAlbumFetchedDelegate();
 
  private:
-  enum class Part { Info, Detail, Portrait };
+  enum class Part { Info, Detail, Portrait, PhotoAlbum };
   void callLater(Part part);
   void callDelegates(Part part);
   void listen(std::initializer_list<std::int32_t> uris);
   void stopListening(std::int32_t uri);
   void reloadUser();
+  void onPhotoAlbum(std::int32_t result, const BizDataArray& data);
   // The debug line of an information or detail answer, with what it brought.
   void logReceived(std::string_view answer) const;
   bool loggedIn() const;

@@ -22,6 +22,15 @@ void LockedCurrentChannelInfo::setTopSid(std::int32_t sid) {
   std::lock_guard lock(mutex_);
   topSid_ = sid;
 }
+// The top channel's short id as a field of its own; no answer sets it (the join answer's short number is asid).
+std::int32_t LockedCurrentChannelInfo::topAsid() const {
+  std::lock_guard lock(mutex_);
+  return topAsid_;
+}
+void LockedCurrentChannelInfo::setTopAsid(std::int32_t asid) {
+  std::lock_guard lock(mutex_);
+  topAsid_ = asid;
+}
 std::int32_t LockedCurrentChannelInfo::currentSid() const {
   std::lock_guard lock(mutex_);
   return currentSid_;
@@ -75,7 +84,7 @@ std::int32_t LockedCurrentChannelInfo::flags() const {
 }
 void LockedCurrentChannelInfo::Reset() {
   std::lock_guard lock(mutex_);
-  topSid_ = currentSid_ = asid_ = 0;
+  topSid_ = topAsid_ = currentSid_ = asid_ = 0;
   timestamp_ = 0;
   flags_ = 0;
   servers_.clear();

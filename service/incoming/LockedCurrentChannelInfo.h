@@ -18,6 +18,8 @@ class LockedCurrentChannelInfo : public CurrentChannelInfo, public Current1On1Ch
 
   std::int32_t topSid() const override;
   void setTopSid(std::int32_t sid) override;
+  std::int32_t topAsid() const;
+  void setTopAsid(std::int32_t asid);
   std::int32_t currentSid() const override;
   void setCurrentSid(std::int32_t sid) override;
   std::int32_t asid() const override;
@@ -37,6 +39,7 @@ class LockedCurrentChannelInfo : public CurrentChannelInfo, public Current1On1Ch
  private:
   mutable std::mutex mutex_;
   std::int32_t topSid_ = 0;
+  std::int32_t topAsid_ = 0;
   std::int32_t currentSid_ = 0;
   std::int32_t asid_ = 0;
   std::uint32_t timestamp_ = 0;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "foundation/digest/Md5Context.h"
+#include "foundation/logging/Log.h"
+#include "foundation/logging/LogTypes.h"
 #include "service/link/SingleInstanceGuard.h"
 
 namespace zorva::HeartbeatKey {
@@ -210,3 +212,13 @@ std::optional<std::string> answerChallenge(std::string_view challenge, SingleIns
 }
 
 }  // namespace zorva::HeartbeatKey
+
+namespace zorva::Utils {
+
+std::optional<std::string> genKey(std::string_view challenge, SingleInstanceGuard* guard) {
+  auto answer = HeartbeatKey::answerChallenge(challenge, guard);
+  if (!answer) log(LogModule::kService, LogLevel::kError, "failed to gen heart beat key");
+  return answer;
+}
+
+}  // namespace zorva::Utils

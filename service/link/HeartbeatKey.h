@@ -44,4 +44,10 @@ std::optional<std::string> answerChallenge(std::string_view challenge, SingleIns
 // The heartbeat answer as the utility layer names it.
 using HeartbeatKey::genKey;
 
+namespace Utils {
+// The answer the heartbeat acknowledgement carries: the 16 bytes for the challenge, or nothing
+// (logged "failed to gen heart beat key") when none can be made, so no stale answer goes out.
+std::optional<std::string> genKey(std::string_view challenge, SingleInstanceGuard* guard = nullptr);
+}  // namespace Utils
+
 }  // namespace zorva

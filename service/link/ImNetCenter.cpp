@@ -365,11 +365,8 @@ void ImNetCenter::dispatchProtocol(pb::ZProto& envelope) {
       const auto& request = envelope.heartbeatreq();
       std::optional<std::string> challenge;
       if (request.has_challenge()) challenge = request.challenge();
-      sendDataWithEncrypt(toProtobuf::toHeartBeatAck(challenge, [this](std::string_view bytes) {
-        auto answer = HeartbeatKey::answerChallenge(bytes, guard_);
-        if (!answer) Utils::log(LogModule::kService, LogLevel::kError, "failed to gen heart beat key");
-        return answer;
-      }));
+      sendDataWithEncrypt(toProtobuf::toHeartBeatAck(
+          challenge, [this](std::string_view bytes) { return Utils::genKey(bytes, guard_); }));
       receivedHeartBeat_ = true;
       Utils::log(LogModule::kLogin, LogLevel::kInfo, "heart beat request");
       break;

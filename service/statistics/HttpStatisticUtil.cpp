@@ -85,6 +85,10 @@ void HttpStatisticUtil::installPorts() {
 
 // ---- the roads
 
+std::string HttpStatisticUtil::getCommonString(std::string_view /*act*/) const {
+  return statisticCommonTail(sources_->bundleVersion());
+}
+
 std::string HttpStatisticUtil::getSubmitParam(std::string_view act, const StatisticRecord& values) const {
   return statisticSubmitParam(act, values, sources_->bundleVersion());
 }
@@ -127,7 +131,11 @@ bool HttpStatisticUtil::sendBefore(const std::string& address, std::optional<Tim
   return sendRequest(address) == 200;
 }
 
-bool HttpStatisticUtil::sendToCollectors(const std::string& param, std::optional<TimePoint> deadline) {
+bool HttpStatisticUtil::doSendDataToCorePexo(const std::string& param, std::optional<TimePoint> deadline) {
+  return sendBefore(collectorAddress(settings_->coreCollector, param), deadline);
+}
+
+bool HttpStatisticUtil::doSendDataToPexo(const std::string& param, std::optional<TimePoint> deadline) {
   for (const auto& host : settings_->collectors) {
     if (sendBefore(collectorAddress(host, param), deadline)) return true;
   }
@@ -196,8 +204,8 @@ void HttpStatisticUtil::drainFile(const std::filesystem::path& file, TimePoint d
     return;
   }
   Utils::logf(LogModule::kService, LogLevel::kInfo, "success read report active for file={}", file.string());
-  sendBefore(collectorAddress(settings_->coreCollector, *param), deadline);
-  if (sendToCollectors(*param, deadline)) files::remove(file);
+  (void)doSendDataToCorePexo(*param, deadline);
+  if (doSendDataToPexo(*param, deadline)) files::remove(file);
 }
 
 void HttpStatisticUtil::waitUntilIdle() {

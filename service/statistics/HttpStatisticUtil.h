@@ -68,8 +68,14 @@ class HttpStatisticUtil : public HttpStatisticPort,
   void sendDataUsingHttp(std::string_view act, const StatisticRecord& values);
   void sendData(std::string_view act, StatisticRecord values);
   std::string getSubmitParam(std::string_view act, const StatisticRecord& values) const;
+  // The tail every parameter string ends with; the act code does not change it.
+  std::string getCommonString(std::string_view act) const;
   int sendRequest(const std::string& address);
   void doSendData(const std::string& param);
+  // One request to the core collector; true on status 200. Nothing is sent once the deadline passed.
+  bool doSendDataToCorePexo(const std::string& param, std::optional<TimePoint> deadline = std::nullopt);
+  // The collectors in order until one answers 200 (true); none did, or the deadline passed: false.
+  bool doSendDataToPexo(const std::string& param, std::optional<TimePoint> deadline = std::nullopt);
   // Stores the own account's report (when given) and starts a drain, unless one is already waiting
   // to start, which then also takes this report.
   void executeReportTask(std::optional<std::string> param);
@@ -153,7 +159,6 @@ class HttpStatisticUtil : public HttpStatisticPort,
   std::string collectorAddress(const std::string& host, const std::string& param) const;
   // One request unless the drain's deadline has passed; answers whether it got a 200.
   bool sendBefore(const std::string& address, std::optional<TimePoint> deadline);
-  bool sendToCollectors(const std::string& param, std::optional<TimePoint> deadline);
   void runDrain();
   void drainFile(const std::filesystem::path& file, TimePoint deadline);
   // The own uid, the device identity and the rest, as the events store them.

@@ -158,6 +158,11 @@ void MemberRoleBuffer::setStateOfGetUserList() {
   state_ = 3;
 }
 
+std::int32_t MemberRoleBuffer::stateOfGetSubChannelMember() const {
+  std::lock_guard guard(mutex_);
+  return state_;
+}
+
 std::optional<MemberRoleBuffer::MemberAndRoleLists> MemberRoleBuffer::getMemberAndRoleWithSid(std::int32_t) const {
   std::lock_guard guard(mutex_);
   if (state_ == 0) return std::nullopt;

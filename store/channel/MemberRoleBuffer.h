@@ -53,6 +53,7 @@ class MemberRoleBuffer {
   bool SaveMemberRoleList(std::int32_t sid, std::vector<std::shared_ptr<ChannelRole>> roles);
   bool DeleteChannelRoles();
   void setStateOfGetUserList();
+  std::int32_t stateOfGetSubChannelMember() const;
 
   struct MemberAndRoleLists {
     std::optional<std::vector<std::shared_ptr<ChannelMember>>> memberList;

@@ -259,6 +259,21 @@ void SubChannelBuffer::setNewStateToNoValue() {
   state_ = AllSubChannelsGetState_noValue;
 }
 
+std::int32_t SubChannelBuffer::currTopSid() const {
+  std::lock_guard guard(mutex_);
+  return currTopSid_;
+}
+
+std::size_t SubChannelBuffer::pendingCount() const {
+  std::lock_guard guard(mutex_);
+  return subChTempSet_.size();
+}
+
+void SubChannelBuffer::saveSubChannelToDisk() {
+  std::lock_guard guard(mutex_);
+  saveLocked();
+}
+
 void SubChannelBuffer::saveLocked() {
   if (currTopSid_ == 0 || state_ != AllSubChannelsGetState_alreadyGetAllNameFromServer) return;
   if (!subChDic_ || !channelRelationDic_ || !currSubChannelSidDic_) return;

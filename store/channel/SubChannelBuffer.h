@@ -59,9 +59,10 @@ class SubChannelBuffer {
   bool isParentSubChannel(std::int32_t sid) const;
   std::int32_t getSubChannelGetState() const;
   void setNewStateToNoValue();
+  std::int32_t currTopSid() const;
+  std::size_t pendingCount() const;
 
-  // The tree of the channel joined, kept on disk when the channel is left (removeBuffer) and read
-  // back when it is joined again.
+  void saveSubChannelToDisk();
   void readBufferFromDisk();
   // Removes the three files of the channel joined.
   void deleteDiskBuffer();

@@ -131,6 +131,18 @@ TEST_F(AppLifeCycleTest, ActivationTellsOthersReloginsAndRestoresTheDetailedPush
   center.removeObserver(this);
 }
 
+TEST_F(AppLifeCycleTest, AccountChangeAndLogoutReachTheChannelNavigatorOnlyWhenItExists) {
+  launch();
+  trace.clear();
+  delegate->changeLoginUserSuccess();
+  delegate->userLogoutSuccess();
+  EXPECT_EQ(trace, Trace{}) << "no channel navigator yet";
+  MUser::sharedUser()->setAttr(std::make_shared<int>(0), AttributeStorePort::kChannelNavAttr);
+  delegate->changeLoginUserSuccess();
+  delegate->userLogoutSuccess();
+  EXPECT_EQ(trace, (Trace{"channel user changed", "channel logout"}));
+}
+
 TEST_F(AppLifeCycleTest, TerminationBadgesOnlyBuddyMessagesWhenLoggedInAndReportsTheExit) {
   for (const bool loggedIn : {false, true}) {
     SCOPED_TRACE(loggedIn ? "logged in" : "not logged in");

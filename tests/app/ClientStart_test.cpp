@@ -217,7 +217,7 @@ TEST_F(ClientStartTest, TheMicrophoneStatusAnswerReachesTheDisplayRecordThatAske
   DBTUser user;
   user.uid = 1002;
   auto record = DBTUser_UI::getDBTUser_UI(user, std::nullopt, client.biz());
-  record->startFetchUserInfo(screen, false, false, false, false, true);
+  record->startFetchUserInfo(screen, false, false, false, false, false, true);
   EXPECT_TRUE(record->micStatusFetching);
 
   pb::MicqueueStatusAck_MicqueueStatus status;

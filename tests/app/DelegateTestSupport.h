@@ -152,6 +152,8 @@ class FakeNeighbours : public AppNeighbours {
   void cleanDataWhenVersionIsNotEqual() override { trace_.push_back("channel caches checked"); }
   void clearCallAllowedPeer() override { trace_.push_back("call peer cleared"); }
   void channelFrameChanged() override { trace_.push_back("channel frame"); }
+  void channelLoginUserChanged() override { trace_.push_back("channel user changed"); }
+  void channelUserLoggedOut() override { trace_.push_back("channel logout"); }
   void initAudio() override { trace_.push_back("audio init"); }
   void audioEnterBackground() override { trace_.push_back("audio background"); }
   void audioEnterForeground() override { trace_.push_back("audio foreground"); }

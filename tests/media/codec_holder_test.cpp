@@ -2,7 +2,11 @@
 // the volume step, the SILK and ADTS framing, and the refusal of codecs on test table sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "media/base/AudioBuffer.h"
@@ -361,6 +365,94 @@ TEST(CodecHolder, VolumeStepChangesOnlyAtTheExtremes) {
   EXPECT_EQ(input_level(nullptr, 0), 0);
   std::int16_t full[2] = {-32768, 5};
   EXPECT_EQ(input_level(reinterpret_cast<const std::uint8_t*>(full), 4), 100);
+}
+
+TEST(CodecHolder, DumpFilesAreCreatedExclusively) {
+  std::string path = ::testing::TempDir() + "/zorva_dump_test.raw";
+  std::remove(path.c_str());
+  CFileWriter w;
+  ASSERT_EQ(w.Open(path.c_str()), 0);
+  EXPECT_EQ(w.Write(reinterpret_cast<const std::uint8_t*>("ab"), 2), 2u);
+  w.Close();
+  CFileWriter again;
+  EXPECT_EQ(again.Open(path.c_str()), -1);  // an existing file is never truncated or followed
+  EXPECT_EQ(again.Write(reinterpret_cast<const std::uint8_t*>("ab"), 2), 0u);
+  EXPECT_EQ(again.Open(""), -1);
+  std::remove(path.c_str());
+}
+
+// While the switch is on, each decoder a holder starts dumps its PCM into the user's private dump
+// folder, named by codec, time and a counter; off, nothing is written.
+TEST(CodecHolder, DecodersStartedWhileDumpingWriteTheirPcmToFilesOfTheirOwn) {
+  zorva::test::TempDir runtime;
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before ? before : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  auto speech = testing::speech_at(16000, 0.2);
+  CAudioEncoder enc;
+  ASSERT_GT(enc.Prepare(kCodecAmrWb, 16000, 1, 16, 8), 0);
+  Collected packets;
+  auto sink = packets.sink();
+  enc.Encode(bytes(speech), static_cast<unsigned>(speech.size() * 2), sink);
+  std::vector<std::uint8_t> stream;
+  for (auto& f : packets.frames) stream.insert(stream.end(), f.begin(), f.end());
+  ASSERT_EQ(packets.frames.size(), 10u);
+
+  const auto folder = runtime.path() / "zorva-dumps";
+  auto dumps = [&] {
+    std::vector<std::filesystem::path> found;
+    if (std::filesystem::exists(folder))
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  g_EnableRecRawFile = 1;
+  {
+    CAudioDecoder first, second;
+    ASSERT_EQ(first.Prepare(kCodecAmrWb, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(second.Prepare(kCodecAmrWb, 0, 0, 0, 0, 0), 1);
+    Collected out;
+    auto out_sink = out.sink();
+    first.Decode(stream.data(), static_cast<unsigned>(stream.size()), out_sink);
+  }
+  g_EnableRecRawFile = 0;
+  const auto files = dumps();
+  ASSERT_EQ(files.size(), 2u) << "two decoders started in the same second get names of their own";
+  for (const auto& file : files) {
+    EXPECT_EQ(file.filename().string().rfind("_amrwb_", 0), 0u) << file;
+    EXPECT_EQ(file.extension(), ".raw");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::group_all,
+              std::filesystem::perms::none);
+  }
+  EXPECT_EQ((std::filesystem::status(folder).permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all)),
+            std::filesystem::perms::none);
+  const auto sizes = std::filesystem::file_size(files[0]) + std::filesystem::file_size(files[1]);
+  EXPECT_EQ(sizes, 10u * 320u * 2u) << "the decoded PCM of the one that decoded";
+
+  CAudioDecoder off;
+  ASSERT_EQ(off.Prepare(kCodecAmrWb, 0, 0, 0, 0, 0), 1);
+  EXPECT_EQ(dumps().size(), 2u) << "no dump while the switch is off";
+  if (before) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The encoders with a dump write their input; the AMR-WB encoder keeps none.
+TEST(CodecHolder, EncoderDumpsHoldTheirInput) {
+  zorva::test::TempDir dir;
+  auto speech = testing::speech_at(8000, 0.1);
+  CSpeexEncoder speex(8000, 1, 16, 4);
+  ASSERT_GT(speex.Start(), 0);
+  const auto path = (dir.path() / "speex.raw").string();
+  EXPECT_EQ(speex.EnableRecRawFile(path.c_str()), 0);
+  Collected packets;
+  auto sink = packets.sink();
+  speex.Encode(bytes(speech), static_cast<unsigned>(speech.size() * 2), sink);
+  speex.Stop();
+  EXPECT_EQ(std::filesystem::file_size(path), speech.size() * 2);
+
+  CAmrwbEncoder amr(16000, 1, 16, 8);
+  const auto none = (dir.path() / "amr.raw").string();
+  EXPECT_EQ(amr.EnableRecRawFile(none.c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 }  // namespace

@@ -123,13 +123,15 @@ TEST(KeyedArchive, HugeAnnouncedSizesAreRefused) {
   EXPECT_FALSE(KeyedArchive::decode(sealPayload("\x5b\xff\xff\xff\xff\xff\xff\xff\xff")).has_value());
 }
 
-TEST(Files, AtomicWriteReplacesWhole) {
+TEST(Files, AtomicWriteReplacesWholeAndAppendAdds) {
   test::TempDir dir;
   auto file = dir / "sub" / "folder" / "f.txt";
   ASSERT_TRUE(files::writeAtomically(file, "first version"));
   ASSERT_TRUE(files::writeAtomically(file, "second"));
   EXPECT_EQ(files::read(file).value(), "second");
-  EXPECT_EQ(files::size(file), 6);
+  ASSERT_TRUE(files::append(file, " + more"));
+  EXPECT_EQ(files::read(file).value(), "second + more");
+  EXPECT_EQ(files::size(file), 13);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1)
       << "no temporary file may be left behind";
   EXPECT_FALSE(files::read(dir / "missing").has_value());

@@ -703,5 +703,21 @@ TEST_F(StreamerTest, TheEmbeddedWorldServesItsRecordingsAsTheirRecordsSay) {
   EXPECT_NEAR(s.progress(), shortest->duration, 0.2);
 }
 
+// The address probe answers whether anything answered, whatever the status, and never fetches the body.
+TEST(AudioStreamerProbe, AnAddressExistsWhenItsServerAnswersAtAll) {
+  test::LoopbackHttpServer http;
+  std::atomic<int> heads{0}, gets{0};
+  http.server().Get("/rec/a.aac", [&](const httplib::Request& req, httplib::Response& res) {
+    ++(req.method == "HEAD" ? heads : gets);
+    res.set_content("body", "audio/aac");
+  });
+  http.start();
+  EXPECT_TRUE(AudioStreamer::isUrlExisted(http.url("/rec/a.aac")));
+  EXPECT_TRUE(AudioStreamer::isUrlExisted(http.url("/rec/none.aac"))) << "a 404 is an answer too";
+  EXPECT_EQ(heads.load(), 1);
+  EXPECT_EQ(gets.load(), 0);
+  EXPECT_FALSE(AudioStreamer::isUrlExisted("http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/a"));
+}
+
 }  // namespace
 }  // namespace zorva

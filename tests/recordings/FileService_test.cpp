@@ -79,6 +79,8 @@ TEST_F(CacheFixture, EachCacheEntryIsWrittenAtItsTemplatePath) {
        [&] { return service.getCommentIdList(bigId) == ids; }},
       {"comment texts", [&] { service.saveCommentInfoDict(bigId, CommentInfoDictCoder{}); },
        "soc/pub/" + bigText + "/all_comments_info.dat", [&] { return service.getCommentInfoDict(bigId).has_value(); }},
+      {"performed", [&] { service.savePerformedList(negativeUid, ids); }, "soc/pub/users/-42/performed.dat",
+       [&] { return service.getPerformedIdList(negativeUid) == ids; }},
       {"published", [&] { service.savePublishedList(negativeUid, ids); }, "soc/pub/users/-42/published.dat",
        [&] { return service.getPublishedIdList(negativeUid) == ids; }},
       {"profile", [&] { service.savePersonProfile(PersonProfile{.fansCount = 3}, negativeUid); },
@@ -87,6 +89,9 @@ TEST_F(CacheFixture, EachCacheEntryIsWrittenAtItsTemplatePath) {
        [&] { return service.getFollowList(negativeUid) == FileService::UidList{-1, 2}; }},
       {"subscribed", [&] { service.saveSubscriberRecordingList(negativeUid, ids); },
        "soc/-42/subscriber_recording_list.dat", [&] { return service.getSubscriberRecordingList(negativeUid) == ids; }},
+      {"subscriber comments", [&] { service.saveSubscriberCreaterList(negativeUid, bigId, {{std::vector{1, 2}}}); },
+       "soc/-42/" + bigText + "/subscriber_comments_list.dat",
+       [&] { return service.getSubscriberCreaterList(negativeUid, bigId)->intArray == std::vector{1, 2}; }},
       {"fans", [&] { service.saveFansList(negativeUid, ids); }, "soc/-42/fanslist.dat",
        [&] { return service.getFansList(negativeUid) == ids; }},
       {"friends' comments", [&] { service.saveCommentedFriendList({FriendCommentCoder(4, static_cast<std::int64_t>(bigId))}, bigId); },
@@ -116,6 +121,12 @@ TEST_F(CacheFixture, LocalFoldersFollowTheirTemplates) {
   EXPECT_TRUE(fs::is_directory(local("uploading_meta/3")));
   EXPECT_EQ(service.getMetaFullPath("/x/y/1_2.rec", 9), local("meta_info/9/1_2.rec"));
   EXPECT_EQ(service.GetUploadedFile("/a/b.rec", 3), local("uploaded/3/b.rec"));
+  EXPECT_EQ(service.GetUploadingFile("/a/b.rec", 3), local("uploading/3/b.rec"));
+  EXPECT_FALSE(fs::exists(local("uploading/3/b.rec"))) << "a path only; no file is made";
+  EXPECT_EQ(service.getRootDir(), dir.path() / "soc");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "soc"));
+  EXPECT_EQ(service.getUserPublicDir(-4), cache("-4"));
+  EXPECT_TRUE(fs::is_directory(cache("-4")));
   EXPECT_EQ(service.getCommentedFriendListDir(), cache("77/friends_comment"));
   myUid = 78;  // another account sees its own friends' comments
   EXPECT_EQ(service.getCommentedFriendListDir(), cache("78/friends_comment"));
@@ -251,6 +262,24 @@ TEST_F(CacheFixture, NamesThatAreNotOnePlainComponentAreRefused) {
   EXPECT_TRUE(service.localAudioFilePublishedOK("x.rec", 77));
 }
 
+TEST_F(CacheFixture, AMetaRecordIsRenamedWithinTheOwnMetaFolderOnly) {
+  RecordingInfoCoder info;
+  info.title = "take";
+  service.saveRecordingMetaInfo(info, "/x/old.rec");
+  ASSERT_TRUE(service.hasRecordingMetaFile("/x/old.rec"));
+  EXPECT_TRUE(service.renameLocalRecordMeta("/x/old.rec", "/y/new.rec"));
+  EXPECT_FALSE(service.hasRecordingMetaFile("/x/old.rec"));
+  ASSERT_TRUE(service.getRecordingMetaInfo("/y/new.rec"));
+  EXPECT_EQ(service.getRecordingMetaInfo("/y/new.rec")->title, "take");
+  EXPECT_FALSE(service.renameLocalRecordMeta("/x/old.rec", "/y/other.rec")) << "nothing left to move";
+  for (const std::string bad : {"..", "."}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(service.renameLocalRecordMeta("/y/new.rec", bad));
+    EXPECT_FALSE(service.renameLocalRecordMeta(bad, "/y/new2.rec"));
+  }
+  EXPECT_TRUE(service.hasRecordingMetaFile("/y/new.rec"));
+}
+
 TEST_F(CacheFixture, LocalListTakesFileFactsAndTheMetaRecord) {
   EXPECT_TRUE(service.GetLocalList(local("nowhere/1")).empty());
   EXPECT_TRUE(fs::is_directory(local("nowhere/1")));
@@ -332,6 +361,10 @@ TEST(SocRecords, EveryRecordRoundTrips) {
                                                     .refer_count = 3, .create_time = 4}}};
   EXPECT_EQ(roundTrip(dict), dict);
   EXPECT_EQ(roundTrip(CommentInfoDictCoder{}), CommentInfoDictCoder{});
+
+  const SubscriberCreaterCoder pair{.subscriber_uid = 1, .creater_uid = 2};
+  EXPECT_EQ(roundTrip(pair), pair);
+  EXPECT_EQ(pair.encode()["values"], Value::array({2, 1}));  // creator first in the archive
 
   TagListCoder tags;
   tags.tagArray = {{1, "a"}, {2, std::nullopt}};

@@ -132,6 +132,8 @@ TEST_F(SocBizFixture, EachQuerySendsItsEnvelope) {
       {"hot", [](SocBiz& b) { b.queryHotListFrom(0, 20); }, "08 03 22 04 08 00 10 14"},
       {"followed actions", [](SocBiz& b) { b.queryRecentActionByFollowListFrom(0, 50); }, "08 05 32 04 08 00 10 32"},
       {"publish", [&](SocBiz& b) { b.publichRecording(info, 7); }, "08 07 42 07 0a 03 1a 01 61 10 07"},
+      {"by star", [](SocBiz& b) { b.queryRecordingByStar(0x01020304, 20, 10); },
+       "08 09 52 09 0d 04 03 02 01 10 14 18 0a"},
       {"by publisher", [](SocBiz& b) { b.queryRecordingByPublisher(-1, 0, 5); },
        "08 0b 62 09 0d ff ff ff ff 10 00 18 05"},
       {"count by star", [](SocBiz& b) { b.queryRecordingCountByStar(5); }, "08 0d 72 05 0d 05 00 00 00"},
@@ -200,11 +202,23 @@ TEST_F(SocBizFixture, RepeatsAreDroppedForThreeHundredSecondsAfterTheLastSend) {
 }
 
 TEST_F(SocBizFixture, PagedQueriesAreKeyedWithoutTheirOffset) {
-  biz->queryRecordingByPublisher(5, 0, 20);
-  biz->queryRecordingByPublisher(5, 20, 20);
+  biz->queryRecordingByStar(5, 0, 20);
+  biz->queryRecordingByStar(5, 20, 20);
   biz->queryCommentListWithDetail(9, 0, 20);
   biz->queryCommentListWithDetail(9, 20, 20);
-  EXPECT_EQ(host->uris(), (std::vector<std::int32_t>{11, 21}));
+  EXPECT_EQ(host->uris(), (std::vector<std::int32_t>{9, 21}));
+}
+
+TEST_F(SocBizFixture, ClearingOneUrisHistoryReopensOnlyItsQueries) {
+  biz->queryRecordingCountByStar(5);
+  biz->queryRecordingCountByStar(6);
+  biz->queryRecordingCountByPublisher(5);
+  host->sent.clear();
+  biz->clearRequestHistoryForUri(13);
+  biz->queryRecordingCountByStar(5);
+  biz->queryRecordingCountByStar(6);
+  biz->queryRecordingCountByPublisher(5);
+  EXPECT_EQ(host->uris(), (std::vector<std::int32_t>{13, 13})) << "the by-publisher count stays suppressed";
 }
 
 TEST_F(SocBizFixture, StateChangingRequestsReopenSuppressedQueries) {

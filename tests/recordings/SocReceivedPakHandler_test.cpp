@@ -155,6 +155,15 @@ TEST_F(HandlerFixture, IdListPagesReplaceAtOffsetZeroAndMergeLater) {
 TEST_F(HandlerFixture, StoredListsAndTheOwnFollowList) {
   auto follows = Recorder<SignalSocFollowListAck>::connect();
   auto fans = Recorder<SignalSocFansListAck, std::int32_t, std::int32_t, IdList>::connect();
+  auto performed = Recorder<SignalSocRecordingQueryByStarAck>::connect();
+  pb::ZSoc star = envelopeOf(10);
+  star.mutable_recordingquerybystarack()->set_staruid(4);
+  star.mutable_recordingquerybystarack()->add_recordinglist(11);
+  receive(star);
+  EXPECT_EQ(files->getPerformedIdList(4), IdList{11});
+  EXPECT_EQ(performed->got.size(), 1u);
+  EXPECT_FALSE(files->getPerformedIdList(5).has_value());
+
   pb::ZSoc other = envelopeOf(34);
   other.mutable_followlistack()->set_uid(5);
   other.mutable_followlistack()->add_followlist(1);

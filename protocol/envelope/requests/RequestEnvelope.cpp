@@ -6,11 +6,15 @@
 
 namespace zorva {
 
-pb::ZProto RequestEnvelope::begin(pb::ZProto_Type uri) {
+void Utils::setDebugUri(pb::ZProto& envelope, pb::ZProto_Type uri) {
   ProtocolLog::write(ProtocolLog::kModuleUserList, ProtocolLog::kLevelInfo,
                      "send uri " + std::string(UriNameUtils::getUriName(uri)));
-  pb::ZProto envelope;
   envelope.set_uri(uri);
+}
+
+pb::ZProto RequestEnvelope::begin(pb::ZProto_Type uri) {
+  pb::ZProto envelope;
+  Utils::setDebugUri(envelope, uri);
   return envelope;
 }
 

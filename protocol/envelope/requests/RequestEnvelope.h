@@ -14,4 +14,10 @@ class RequestEnvelope {
   static std::string finish(const pb::ZProto& envelope);
 };
 
+namespace Utils {
+// The kind of a request: logs "send uri <name>" and sets it on the envelope. Every request builder
+// reaches it once per request, through RequestEnvelope::begin.
+void setDebugUri(pb::ZProto& envelope, pb::ZProto_Type uri);
+}  // namespace Utils
+
 }  // namespace zorva

@@ -33,6 +33,7 @@ class FakePorts : public CallScreenPorts {
     return true;
   }
   void stopSpeak() override { speaking_ = false; }
+  void setMicOpenedByPhoneCall(bool on) override { micOpenedByCall.push_back(on); }
   void acceptCallMedia() override { ++accepts; }
   void turnOffChannelVoice() override {}
   bool isCallTargetStillOnline() override { return online; }
@@ -81,7 +82,7 @@ class FakePorts : public CallScreenPorts {
   int quality_ = 0, accepts = 0, rings = 0, closes = 0, strength = 4;
   std::int64_t bytesPerTick = 0;
   std::optional<pb::UserStatus> status;
-  std::vector<bool> routes, proximity;
+  std::vector<bool> routes, proximity, micOpenedByCall;
   std::vector<std::string> tones, toasts, statEvents;
   std::vector<std::pair<std::int32_t, std::int32_t>> cancels;
   std::vector<std::int32_t> logoutQueries, unreadRefreshed, recent, chats;
@@ -316,6 +317,15 @@ TEST_F(PhoneCallControllerTest, MuteStopsAndRestartsTheCallsMicrophone) {
   screen->onMute();
   EXPECT_TRUE(ports->speaking_);
   EXPECT_EQ(screen->muteButton().imageForState(ui::ControlState::Normal), ui::Image::named("btn_call_mute.png"));
+}
+
+TEST_F(PhoneCallControllerTest, TheConnectedCallMarksTheMicrophoneAsItsOwnUntilItCloses) {
+  connectOutgoing();
+  EXPECT_EQ(ports->micOpenedByCall, std::vector<bool>{true});
+  screen->onCancel();
+  EXPECT_FALSE(ports->speaking_);
+  ASSERT_GE(ports->micOpenedByCall.size(), 2u);
+  EXPECT_FALSE(ports->micOpenedByCall.back()) << "the call gives the microphone back";
 }
 
 TEST_F(PhoneCallControllerTest, QualityAndDataFollowTheTicksAndASilentPeerEndsTheCall) {

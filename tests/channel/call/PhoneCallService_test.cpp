@@ -192,6 +192,22 @@ TEST_F(PhoneCallServiceTest, OutgoingCallAnsweredOpensTheMediaAndStampsEachStep)
   EXPECT_EQ(service->getP6(), -1);
 }
 
+TEST_F(PhoneCallServiceTest, TheSharedServiceIsTheInstalledOneElseOneMadeOnFirstUse) {
+  PhoneCallService::setShared(service);
+  EXPECT_EQ(PhoneCallService::sharePhoneCallService(), service);
+  PhoneCallService::setShared(nullptr);
+
+  ImBiz::setShared(biz);
+  const auto made = PhoneCallService::sharePhoneCallService();
+  ASSERT_TRUE(made);
+  EXPECT_NE(made, service);
+  EXPECT_EQ(PhoneCallService::sharePhoneCallService(), made) << "made once";
+  EXPECT_EQ(PhoneCallService::installed(), made);
+  made->waitForMediaWork();
+  PhoneCallService::setShared(nullptr);
+  ImBiz::setShared(nullptr);
+}
+
 TEST_F(PhoneCallServiceTest, RefusedCallEndsWithItsResultAndAnswersAboutOthersAreIgnored) {
   outgoingTo(kPeer);
   response(kOther, 1);  // about another callee

@@ -163,6 +163,56 @@ TEST_F(FacadeTest, SettingsGivenBackSwitchTheMediaWithoutANoticeLine) {
   EXPECT_EQ(modelPort->lines.size(), lines);
 }
 
+TEST_F(FacadeTest, TheRoomsVoiceIsSwitchedIfNeededOnlyWithAChannelAndOutsideIdleMode) {
+  const int before = seenCount(peer, media::kMsgSwitch);
+  const auto lines = modelPort->lines.size();
+  facade->switchAudioIfNeeded(false);
+  EXPECT_EQ(modelPort->lines.size(), lines) << "no channel: nothing to switch";
+
+  open();
+  facade->switchAudioIfNeeded(false);
+  EXPECT_EQ(lastLine(), "频道声音已关闭");
+  EXPECT_TRUE(peer.wait([&](const auto& s) { return countOf(s, media::kMsgSwitch) >= before + 1; }));
+
+  AudioMiddleBiz::setShared(facade);
+  auto room = std::make_shared<RoomController>(std::make_shared<test::FakeRoomPort>(clock), model,
+                                               std::make_shared<test::FakeNav>());
+  {
+    InstalledRoom installed(room);
+    room->enterGuaji();
+    const auto idleLines = modelPort->lines.size();
+    facade->switchAudioIfNeeded(true);
+    EXPECT_EQ(modelPort->lines.size(), idleLines) << "idle mode keeps the room's voice as it is";
+  }
+  AudioMiddleBiz::setShared(nullptr);
+}
+
+TEST_F(FacadeTest, TheAudioSettingIsSavedOnceAndRecoveredOnce) {
+  EXPECT_EQ(facade->recoverAudioSetting(), 0) << "nothing saved";
+  EXPECT_EQ(facade->saveAudioSetting(), 1) << "the route is released";
+  EXPECT_EQ(facade->saveAudioSetting(), 0) << "saved already";
+  (void)facade->recoverAudioSetting();
+  EXPECT_EQ(facade->recoverAudioSetting(), 0) << "recovered already";
+  EXPECT_EQ(facade->saveAudioSetting(), 1) << "a recovered setting can be saved again";
+
+  AudioMiddleBizParts parts;
+  parts.stubs = stubs.get();
+  parts.channel = model;
+  AudioMiddleBiz noEngine(parts);
+  EXPECT_EQ(noEngine.saveAudioSetting(), -1) << "the engine is not up";
+  EXPECT_EQ(noEngine.recoverAudioSetting(), -1);
+  EXPECT_EQ(noEngine.saveAudioSetting(), -1);
+}
+
+TEST_F(FacadeTest, TheCallsMicrophoneMarkIsAFlagOfItsOwn) {
+  EXPECT_FALSE(facade->isMicOpenedByPhoneCall());
+  facade->setMicOpenedByPhoneCall(true);
+  EXPECT_TRUE(facade->isMicOpenedByPhoneCall());
+  EXPECT_FALSE(facade->getSpeakingState()) << "the mark opens nothing";
+  facade->setMicOpenedByPhoneCall(false);
+  EXPECT_FALSE(facade->isMicOpenedByPhoneCall());
+}
+
 TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
   open();
   EXPECT_EQ(facade->callOpenCurrentChannelMediaServer(), -1) << "the channel's media is open already";
@@ -244,6 +294,8 @@ TEST_F(FacadeTest, StatisticsStringAndByteCountsOfARealRun) {
     return heard && heard->frames_in > 0;
   }));
   run(std::max(0, 17000 - ran), true);
+  EXPECT_EQ(facade->getCurrentMikeUid(501), 9) << "the member heard is the sub-channel's first speaker";
+  EXPECT_EQ(facade->getCurrentMikeUid(777), -1) << "nobody speaks in another sub-channel";
   const auto stat = facade->getStat();
   ASSERT_TRUE(stat);
   ASSERT_GT(stat->bytes_out, 0) << "the voice sent is counted";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "channel/model/ChannelRecords.h"
 #include "platform/KeyedArchive.h"
@@ -105,6 +106,50 @@ TEST(SubchannelArchive, ADamagedArchiveReadsAsMissing) {
     EXPECT_FALSE(unarchiveSubchannel(file));
   }
   EXPECT_FALSE(unarchiveSubchannel(dir / "absent.plist"));
+}
+
+TEST(ChannelRole, ARoleNoticeChangesTheRecordByItsOwnRule) {
+  constexpr std::int32_t top = 10, asid = 555, sub = 11;
+  struct Case {
+    const char* name;
+    std::map<std::int32_t, std::int32_t> before;
+    std::int32_t role, sid;
+    std::map<std::int32_t, std::int32_t> after;
+  };
+  const std::vector<Case> cases = {
+      {"top channel: replaces everything", {{top, 100}, {sub, 150}}, 200, top, {{top, 200}}},
+      {"short id counts as the top channel", {{sub, 150}}, 88, asid, {{asid, 88}}},
+      {"150 in the top channel changes nothing", {{top, 100}}, 150, top, {{top, 100}}},
+      {"member in a sub-channel", {}, 100, sub, {{sub, 100}}},
+      {"150 in a sub-channel makes a member of the top", {}, 150, sub, {{top, 100}, {sub, 150}}},
+      {"other sub-channel roles change nothing", {{sub, 100}}, 200, sub, {{sub, 100}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelRole record;
+    record.roles = c.before;
+    receiveNewRole(record, c.role, c.sid, top, asid);
+    EXPECT_EQ(record.roles, c.after);
+  }
+}
+
+TEST(ChannelRole, ClassesOfKnownValuesCompareUnsigned) {
+  struct Case {
+    std::int32_t role;
+    bool guest, belowMember, manager;
+  };
+  for (const auto& c : std::vector<Case>{{0, true, true, false},
+                                         {25, true, true, false},
+                                         {26, false, true, false},
+                                         {99, false, true, false},
+                                         {100, false, false, false},
+                                         {101, false, false, true},
+                                         {-1, false, false, true}}) {
+    SCOPED_TRACE(c.role);
+    EXPECT_EQ(ChannelRoleClass::isGuestClass(c.role), c.guest);
+    EXPECT_EQ(ChannelRoleClass::lessThenMemberClass(c.role), c.belowMember);
+    EXPECT_EQ(ChannelRoleClass::isManagerClass(c.role), c.manager);
+  }
 }
 
 TEST(MyMicqueueInfo, AQueueNoticeWithoutTheDisableFieldKeepsIt) {

@@ -266,6 +266,38 @@ TEST_F(ModelTest, WhoMaySpeak) {
   EXPECT_FALSE(model->checkRecorder());
 }
 
+TEST_F(ModelTest, RoleClassesOfARecordTakeItsRoleInTheCurrentSubChannel) {
+  struct Case {
+    const char* name;
+    std::optional<std::int32_t> topRole;
+    std::int32_t effective;
+    bool guest, belowMember, manager;
+  };
+  const Case cases[] = {
+      {"no record is a guest", std::nullopt, kRoleGuest, true, true, false},
+      {"a guest of the top channel", 25, 25, true, true, false},
+      {"a visitor", 88, 88, false, true, false},
+      {"a member", kRoleMember, kRoleMember, false, false, false},
+      {"a manager", 200, 200, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ChannelRole> record;
+    if (c.topRole) record = roleWith(*c.topRole);
+    const ChannelRole* role = record ? &*record : nullptr;
+    EXPECT_EQ(ChannelRoleClass::getMyChannelRoleInSid(kSub, role, kMe), c.effective);
+    EXPECT_EQ(ChannelRoleClass::isGuest(role), c.guest);
+    EXPECT_EQ(ChannelRoleClass::lessThenMember(role), c.belowMember);
+    EXPECT_EQ(ChannelRoleClass::isManager(role), c.manager);
+  }
+  // A sub-channel manager counts in that sub-channel, not in the top channel.
+  ChannelRole subManager = roleWith(kRoleMember);
+  subManager.roles[kSub] = kRoleSubManager;
+  EXPECT_EQ(ChannelRoleClass::getMyChannelRoleInSid(kTop, &subManager, kMe), kRoleMember);
+  EXPECT_GT(ChannelRoleClass::getMyChannelRoleInSid(kSub, &subManager, kMe), kRoleMember);
+  EXPECT_TRUE(ChannelRoleClass::isManager(&subManager));
+}
+
 TEST_F(ModelTest, WithoutItsOwnRoleTheModelAsksForIt) {
   sub();
   setRole(std::nullopt);
@@ -334,6 +366,15 @@ TEST_F(ModelTest, TimeInTheChannelLeavesOutIdleAndOfflineSpans) {
     else
       EXPECT_TRUE(port->exits.empty());
   }
+}
+
+TEST_F(ModelTest, ASetStartOfTheTimeInTheChannelIsWhatTheReportCountsFrom) {
+  model->alreadJoinChannel();
+  model->setRecordForSendLogFirstTime(now() - 50);
+  EXPECT_EQ(model->recordForSendLogFirstTime(), now() - 50);
+  port->exits.clear();
+  model->sendUsedTimeInChannel();
+  EXPECT_EQ(port->exits, (std::vector<test::FakeModelPort::Exit>{{kTop, 50, 4}}));
 }
 
 TEST_F(ModelTest, LeavingForgetsTheChannelAndItsPasswords) {

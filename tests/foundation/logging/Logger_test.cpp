@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "foundation/logging/Log.h"
+#include "platform/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva {
@@ -254,6 +255,22 @@ TEST_F(LoggerTest, SharedEntryPointsAndMediaSink) {
   EXPECT_EQ(lines[2].substr(30), "[AUDIO:INFO] rate 50% of 100%");
   EXPECT_EQ(lines[3].substr(30), "[AUDIO:INFO] plain");
   EXPECT_EQ(lines[4].substr(30), "[AUDIO:INFO] engine line") << "one line, not an empty one after it";
+}
+
+TEST_F(LoggerTest, TheUtilsEntriesNameTheLogFileAndAppendToAnyFile) {
+  auto logger = makeLogger();
+  Logger::setShared(logger);
+  const auto file = Utils::getLogFileName();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->filename(), "logfile1.log");
+  Utils::getLogFileToTime();  // reloading the day numbers keeps today's file
+  EXPECT_EQ(Utils::getLogFileName(), file);
+  Logger::setShared(nullptr);
+
+  const auto other = file->parent_path() / "notes.txt";
+  Utils::appendText("one", other);  // created when missing
+  Utils::appendText(" 二", other);
+  EXPECT_EQ(files::read(other).value_or(""), "one 二");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text/ContactSearchUtils.h"
+
 namespace zorva {
 namespace {
 
@@ -200,6 +202,17 @@ TEST(ContactSearchIndex, SharedIndexRebuildAndSearch) {
   EXPECT_EQ(index.search(std::string_view("LS"), 3), Tokens{10002});
   index.removeAllSentences();
   EXPECT_EQ(index.search(std::string_view(""), 3), Tokens{});
+}
+
+// The three entries of the process's one index, as the buddy list's search uses them.
+TEST(ContactSearchUtilsTest, TheEntriesReachTheProcesssIndex) {
+  Utils::removeAllSentences();
+  Utils::addSentence(std::string_view("张三"), 1024, 7);
+  Utils::addSentence(std::string_view("李四"), 1024, 8);
+  EXPECT_EQ(Utils::search(std::string_view("zs"), 3), Tokens{7});
+  EXPECT_EQ(ContactSearchIndex::shared().search(std::string_view("ls"), 3), Tokens{8});
+  Utils::removeAllSentences();
+  EXPECT_EQ(Utils::search(std::string_view("zs"), 3), Tokens{});
 }
 
 }  // namespace

@@ -352,6 +352,28 @@ TEST(SecretaryTest, GreetingIsStoredOnceAndTheSecretaryIsAlwaysABuddy) {
   EXPECT_TRUE(store.IsFriend(10));
 }
 
+TEST(SecretaryTest, TheOwnLineToTheSecretaryIsStoredAsSentAndTheDelegateHearsOfIt) {
+  testing::TestStore first;
+  auto& store = *first.store;
+  struct Screen : SECYDelegate {
+    void SECYToUi(const void* object) override { calls.push_back(object); }
+    std::vector<const void*> calls;
+  };
+  SECY secretary;
+  secretary.sendMsg(store);  // no delegate: the line is stored all the same
+  auto screen = std::make_shared<Screen>();
+  secretary.delegate = screen;
+  secretary.sendMsg(store);
+  ASSERT_EQ(screen->calls.size(), 1u);
+  EXPECT_EQ(screen->calls[0], nullptr);
+  const auto last = store.GetLastMessageForUser(10);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->text, "你好啊！Zorva小秘书为你服务！");
+  EXPECT_EQ(last->fromUid, store.ownUid());
+  EXPECT_EQ(last->toUid, 10);
+  EXPECT_EQ(last->state, 1);
+}
+
 DBInviteInfo inviteRow(std::int32_t uid, const std::string& text, std::int32_t read, std::int32_t deal) {
   DBInviteInfo info;
   info.uid = uid;
@@ -360,6 +382,7 @@ DBInviteInfo inviteRow(std::int32_t uid, const std::string& text, std::int32_t r
   info.deal_status = deal;
   return info;
 }
+
 
 class FindFriendsCellTest : public BuddyListTest {
  protected:

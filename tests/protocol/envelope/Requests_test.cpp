@@ -7,6 +7,7 @@
 #include "protocol/envelope/ProtocolLog.h"
 #include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
+#include "protocol/envelope/requests/RequestEnvelope.h"
 #include "tests/protocol/support/ZProtoFields.h"
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "protocol/envelope/requests/LinkRequests.h"
@@ -108,6 +109,17 @@ TEST(RequestBuildersTest, EachBuildsItsKindWithExactlyItsField) {
     EXPECT_EQ(lines[0].module, ProtocolLog::kModuleUserList);
     EXPECT_EQ(lines[0].level, ProtocolLog::kLevelInfo);
   }
+}
+
+TEST(RequestBuildersTest, TheKindIsLoggedOnceAndSetWhereItIsSet) {
+  LogCapture log;
+  pb::ZProto envelope;
+  Utils::setDebugUri(envelope, pb::ZProto_TypeHeartBeatAck);
+  EXPECT_EQ(envelope.uri(), pb::ZProto_TypeHeartBeatAck);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "send uri " + std::string(UriNameUtils::getUriName(pb::ZProto_TypeHeartBeatAck)));
+  EXPECT_EQ(lines[0].module, ProtocolLog::kModuleUserList);
 }
 
 TEST(RequestBuildersTest, KeyExchangeIs73Bytes) {

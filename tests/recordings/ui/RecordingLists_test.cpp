@@ -499,6 +499,22 @@ TEST_F(RecordingsPage, TabsShowTheirTableMarkerAndTitleColour) {
   }
 }
 
+TEST_F(RecordingsPage, EachTabTakesItsCachedIdListWhenItIsChosen) {
+  files->saveHotestIdList({7, 8});
+  files->saveLatestIdList({9});
+  files->saveSubscriberRecordingList(kMe, {5, 6, 4});
+  auto page = open();
+  driver.tap(page->tabButton(2));
+  ASSERT_TRUE(page->latestViewController().latestIdArray());
+  EXPECT_EQ(page->latestViewController().latestIdArray()->size(), 1u);
+  driver.tap(page->tabButton(1));
+  ASSERT_TRUE(page->hotestViewController().hotestIdArray());
+  EXPECT_EQ(page->hotestViewController().hotestIdArray()->size(), 2u);
+  driver.tap(page->tabButton(0));
+  ASSERT_TRUE(page->subscribeViewController().subscribeIdArray());
+  EXPECT_EQ(page->subscribeViewController().subscribeIdArray()->size(), 3u);
+}
+
 TEST_F(RecordingsPage, OpeningOnTheOwnTabKeepsItAndShowsTheTipRows) {
   setNews(true);
   uploadsRunning = 2;

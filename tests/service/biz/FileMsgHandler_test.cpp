@@ -157,6 +157,20 @@ TEST_F(FileMsgHandlerTest, AnAnnouncedMessagesHandlerLeavesTheLiveOnes) {
   EXPECT_TRUE(handler.expired());
 }
 
+TEST_F(FileMsgHandlerTest, AnUploadCountsDownAndLetsTheHandlerGoWithoutAnnouncing) {
+  delayMs = 300;
+  auto message = incoming(43, picture("up"));
+  ASSERT_TRUE(store.store->AddMsg(message));
+  std::weak_ptr<FileMsgHandler> handler = FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
+  ASSERT_EQ(biz->liveFileMsgHandlers()->size(), 1u);
+  handler.lock()->UploadFinished(true, Value());
+  EXPECT_EQ(biz->liveFileMsgHandlers()->size(), 0u) << "the last count lets the handler go";
+  loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
+  loop.runUntilIdle();
+  EXPECT_TRUE(listener->calls.empty()) << "an upload announces nothing";
+  EXPECT_EQ(stateOf(43), MessageState::kMediaMissing);
+}
+
 TEST(FileMsgHandlerTextTest, TheOldVersionNoticeIsCutFromVoiceNotes) {
   const std::string voice = "[dyimg][dysnd]http://h/v.amr[/dysnd][/dyimg]";
   const std::string notice = FileMsgHandler::kOldVersionNotice;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 
+#include "service/biz/BizNotificationRecipient.h"
 #include "service/biz/ImBiz.h"
 #include "tests/service/support/BizTestSupport.h"
 
@@ -106,7 +108,63 @@ TEST_F(ImBizRegistryTest, ListenerRemovingItselfDuringDeliveryIsSafe) {
   EXPECT_EQ(biz->listenerCount(), 0u);
 }
 
-TEST_F(ImBizRegistryTest, EventsReachAListenerWhateverItsUris) {
+// The three-value events reach every listener, whatever its uri set, with the dictionary or none.
+TEST_F(ImBizRegistryTest, EventsWithAValueAndADictionaryReachEveryListener) {
+  struct ThreeValueListener : RecordingListener {
+    void serviceEventNotificationHandlerIntParam(std::int32_t code, std::int32_t value, const Value* dict) override {
+      got.push_back({code, value, dict ? std::optional<Value>(*dict) : std::nullopt});
+    }
+    struct Got {
+      std::int32_t code, value;
+      std::optional<Value> dict;
+    };
+    std::vector<Got> got;
+  };
+  auto listening = std::make_shared<ThreeValueListener>();
+  auto idle = std::make_shared<ThreeValueListener>();
+  auto plain = std::make_shared<RecordingListener>();  // the empty handler of the interface
+  biz->addProtocolListener(listening, {94});
+  biz->addProtocolListener(idle, {185});
+  biz->addProtocolListener(plain, {185});
+  biz->removeSomeListenProtocol(idle.get(), {185});
+  loop.runUntilIdle();
+  biz->eventNotifyIntParam(BizEvent::kDisconnected, 7, Value{{"why", "gone"}});
+  biz->eventNotifyIntParam(BizEvent::kRelogin, -1, std::nullopt);
+  for (const auto* listener : {listening.get(), idle.get()}) {
+    ASSERT_EQ(listener->got.size(), 2u);
+    EXPECT_EQ(listener->got[0].code, BizEvent::kDisconnected);
+    EXPECT_EQ(listener->got[0].value, 7);
+    ASSERT_TRUE(listener->got[0].dict);
+    EXPECT_EQ((*listener->got[0].dict)["why"], "gone");
+    EXPECT_EQ(listener->got[1].value, -1);
+    EXPECT_FALSE(listener->got[1].dict) << "no dictionary";
+  }
+  EXPECT_TRUE(plain->events.empty()) << "the one-value handler is another entry";
+
+  biz->removeListener(idle.get());
+  biz->eventNotifyIntParam(BizEvent::kDisconnected, 1, std::nullopt);
+  EXPECT_EQ(idle->got.size(), 2u) << "a removed listener hears nothing more";
+  EXPECT_EQ(listening->got.size(), 3u);
+}
+
+TEST(BizNotificationRecipientTest, TheUriSetAndTheListenerOfARecipient) {
+  auto first = std::make_shared<RecordingListener>();
+  auto second = std::make_shared<RecordingListener>();
+  BizNotificationRecipient recipient(first);
+  EXPECT_FALSE(recipient.IsListenAnyProtocol()) << "no set yet";
+  recipient.addProtocol(94);
+  EXPECT_TRUE(recipient.IsListenAnyProtocol());
+  EXPECT_TRUE(recipient.isDelegate(first.get()));
+  recipient.setDelegatetion(second);
+  EXPECT_EQ(recipient.delegate(), second);
+  EXPECT_TRUE(recipient.isDelegate(second.get()));
+  EXPECT_FALSE(recipient.isDelegate(first.get()));
+  recipient.dispatchEvent(3);
+  EXPECT_EQ(second->events, std::vector<std::int32_t>{3});
+  EXPECT_TRUE(first->events.empty());
+}
+
+TEST_F(ImBizRegistryTest, EventListenerRemovalKeepsAListenerThatStillListens) {
   auto listening = std::make_shared<RecordingListener>();
   auto idle = std::make_shared<RecordingListener>();
   biz->addProtocolListener(listening, {94});
@@ -115,7 +173,15 @@ TEST_F(ImBizRegistryTest, EventsReachAListenerWhateverItsUris) {
   loop.runUntilIdle();
   biz->eventNotify(BizEvent::kDisconnected);
   EXPECT_EQ(idle->events, std::vector<std::int32_t>{BizEvent::kDisconnected}) << "events ignore the uri set";
-  EXPECT_EQ(listening->events, std::vector<std::int32_t>{BizEvent::kDisconnected});
+
+  biz->removeEventListener(listening.get());
+  biz->removeEventListener(idle.get());
+  EXPECT_EQ(biz->listenerCount(), 1u);
+  biz->eventNotify(BizEvent::kRelogin);
+  arrive(94);
+  EXPECT_EQ(listening->events.back(), BizEvent::kRelogin);
+  EXPECT_EQ(listening->calls.size(), 1u);
+  EXPECT_EQ(idle->events.size(), 1u);
 }
 
 TEST_F(ImBizRegistryTest, HandlerResultsDecideWhatListenersHear) {

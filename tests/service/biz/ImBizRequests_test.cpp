@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "service/biz/ImBiz.h"
+#include "store/generateID.h"
 #include "service/contacts/PhoneBook.h"
 #include "service/contacts/VCardAddressBook.h"
 #include "tests/service/support/BizTestSupport.h"
@@ -50,6 +51,124 @@ TEST_F(ImBizRequestsTest, EachOperationSendsItsRequestPlainOrWatched) {
     EXPECT_EQ(net->sent.back().uri(), c.uri) << c.name;
     EXPECT_EQ(net->watched.back(), c.watched) << c.name;
   }
+}
+
+// Requests the interface offers although no screen makes them: each goes out plain with its fields.
+TEST_F(ImBizRequestsTest, TheRarelyUsedRequestsCarryTheirFields) {
+  struct Case {
+    const char* name;
+    std::function<void(ImBiz&)> call;
+    int uri;
+    std::function<bool(const pb::ZProto&)> fields;
+  };
+  const Case cases[] = {
+      {"phoneVerify", [](ImBiz& b) { b.phoneVerify("13800138000", 1); }, pb::ZProto_TypeImPhoneVerifyReq,
+       [](const pb::ZProto& e) {
+         const auto& r = e.imphoneverifyreq();
+         return r.phonenumber() == "13800138000" && r.op() == 1 && r.verifytext() == "0";
+       }},
+      {"phoneUpdate", [](ImBiz& b) { b.phoneUpdate("d1g"); }, pb::ZProto_TypeImPhoneUpdateReq,
+       [](const pb::ZProto& e) { return e.imphoneupdatereq().phonenumberdigest() == "d1g"; }},
+      {"FriendUserInfoReq", [](ImBiz& b) { b.FriendUserInfoReq({5, 6}); }, pb::ZProto_TypeFriendUserInfoReq,
+       [](const pb::ZProto& e) { return e.frienduserinforeq().uidlist_size() == 2; }},
+      {"queryNeighbors", [](ImBiz& b) { b.queryNeighbors(3000, 20, "116.4", "39.9", 1, "bj"); },
+       pb::ZProto_TypeImNeighborsReq,
+       [](const pb::ZProto& e) {
+         const auto& r = e.imneighborsreq();
+         return r.location().longitude() == "116.4" && r.location().latitude() == "39.9" &&
+                r.location().site() == "bj" && r.range() == 3000 && r.maxcount() == 20 && r.gender() == 1;
+       }},
+      {"queryUserLocation", [](ImBiz& b) { b.queryUserLocation({7}, "1.5", "2.5"); }, pb::ZProto_TypeImUsersLocationReq,
+       [](const pb::ZProto& e) {
+         const auto& r = e.imuserslocationreq();
+         return r.uidlist_size() == 1 && r.uidlist(0) == 7 && r.location().longitude() == "1.5" &&
+                r.location().latitude() == "2.5";
+       }},
+      {"queryBroadcastListTopic", [](ImBiz& b) { b.queryBroadcastListTopic(-1, 10); },
+       pb::ZProto_TypeImBroadcastListTopicReq,
+       [](const pb::ZProto& e) {
+         return e.imbroadcastlisttopicreq().starttopicid() == ~0ull && e.imbroadcastlisttopicreq().msgcount() == 10;
+       }},
+      {"queryBroadcastListReply", [](ImBiz& b) { b.queryBroadcastListReply(4, 5, 6); },
+       pb::ZProto_TypeImBroadcastListReplyReq,
+       [](const pb::ZProto& e) {
+         const auto& r = e.imbroadcastlistreplyreq();
+         return r.parentmsgid() == 4 && r.startreplyid() == 5 && r.replycount() == 6;
+       }},
+      {"queryBroadcastBody", [](ImBiz& b) { b.queryBroadcastBody({0x100000002LL}); }, pb::ZProto_TypeImBroadcastBodyReq,
+       [](const pb::ZProto& e) {
+         return e.imbroadcastbodyreq().msgidlist_size() == 1 && e.imbroadcastbodyreq().msgidlist(0) == 0x100000002ull;
+       }},
+      {"joinChannelIspType", [](ImBiz& b) { b.joinChannelIspType(100, 2); }, pb::ZProto_TypeJoinSessionReq,
+       [](const pb::ZProto& e) {
+         const auto& r = e.joinsessionreq();
+         return r.topsid() == 100 && r.has_clientisp() && !r.has_subsessionid();
+       }},
+      {"joinChannelIspTypeSubChannel", [](ImBiz& b) { b.joinChannelIspTypeSubChannel(100, 2, 101); },
+       pb::ZProto_TypeJoinSessionReq,
+       [](const pb::ZProto& e) {
+         const auto& r = e.joinsessionreq();
+         return r.topsid() == 100 && r.has_clientisp() && r.subsessionid() == 101 && !r.isrejoin();
+       }},
+      {"channelPwd", [](ImBiz& b) { b.channelPwd(); }, pb::ZProto_TypeSessionPwdReq,
+       [](const pb::ZProto& e) { return e.has_sessionpwdreq(); }},
+      {"querySubChannelIds", [](ImBiz& b) { b.querySubChannelIds(100); }, pb::ZProto_TypeSubsessionListReq,
+       [](const pb::ZProto& e) { return e.subsessionlistreq().pid() == 100; }},
+      {"queryOneChannelUserInfo", [](ImBiz& b) { b.queryOneChannelUserInfo(9); }, pb::ZProto_TypeSessionUserInfoReq,
+       [](const pb::ZProto& e) {
+         return e.sessionuserinforeq().uidlist_size() == 1 && e.sessionuserinforeq().uidlist(0) == 9;
+       }},
+      {"callReady", [](ImBiz& b) { b.callReady(77); }, pb::ZProto_TypeSession1On1CallReady,
+       [](const pb::ZProto& e) { return e.session1on1callready().topsid() == 77; }},
+      {"getColonyAutoReceiveModes", [](ImBiz& b) { b.getColonyAutoReceiveModes(123); },
+       pb::ZProto_TypeGetForumDisplayModeReq, [](const pb::ZProto& e) { return e.has_getforumdisplaymodereq(); }},
+  };
+  for (const auto& c : cases) {
+    const auto before = net->sentCount();
+    c.call(*biz);
+    ASSERT_EQ(net->sentCount(), before + 1) << c.name;
+    EXPECT_EQ(net->sent.back().uri(), c.uri) << c.name;
+    EXPECT_FALSE(net->watched.back()) << c.name;
+    EXPECT_TRUE(c.fields(net->sent.back())) << c.name << ": " << net->sent.back().ShortDebugString();
+  }
+}
+
+TEST_F(ImBizRequestsTest, ABroadcastRequestIdCarriesTheOwnUidAndTheTime) {
+  const auto before = generateID::secondsSinceReferenceDate();
+  const std::int64_t id = biz->GetBroadcastReqId();
+  const auto after = generateID::secondsSinceReferenceDate();
+  EXPECT_EQ(static_cast<std::uint64_t>(id) >> 32, static_cast<std::uint64_t>(TestStore::kOwnUid));
+  const auto seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(id) & 0xFFFFFFFFull);
+  EXPECT_GE(seconds, before);
+  EXPECT_LE(seconds, after);
+}
+
+TEST_F(ImBizRequestsTest, ARemovalFromAGroupReadsItsNoticesAndDropsOnlyThatGroup) {
+  struct CountingShell : DetachedShell {
+    void refreshUnreadMsg() override { ++refreshes; }
+    int refreshes = 0;
+  };
+  auto shell = std::make_shared<CountingShell>();
+  biz->setShell(shell);
+  for (const std::int32_t id : {7, 8}) {
+    DBColony colony;
+    colony.colony_id = id;
+    colony.colony_name = "same name";
+    store.store->addColony(colony);
+    DBCommunityMessage notice;
+    notice.messageid = id;
+    notice.title = "same name";
+    notice.reserve1 = id;
+    store.store->addCommunityMessage(notice);
+  }
+  biz->setKickoutMessageReaded(7);
+  EXPECT_FALSE(store.store->GetColonyById(7));
+  EXPECT_TRUE(store.store->GetColonyById(8)) << "a group of the same name stays";
+  for (const auto& notice : store.store->GetCommunityMessageList())
+    EXPECT_EQ(notice.read_status, notice.reserve1 == 7 ? 1 : 0) << notice.messageid;
+  EXPECT_EQ(shell->refreshes, 1);
+  biz->setKickoutMessageReaded(7);
+  EXPECT_EQ(shell->refreshes, 1) << "nothing left unread: the counts stay";
 }
 
 TEST_F(ImBizRequestsTest, LocalRulesOfSomeRequests) {

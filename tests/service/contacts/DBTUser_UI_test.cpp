@@ -15,8 +15,9 @@ class Screen : public DBTUser_UI_Delegate {
   void infoFetched(DBTUser_UI&) override { ++info; }
   void detailFetched(DBTUser_UI&) override { ++detail; }
   void portraitFetched(DBTUser_UI&) override { ++portrait; }
+  void photoAlbumFetched(DBTUser_UI&) override { ++album; }
   void micStatusFetched(DBTUser_UI&) override { ++mic; }
-  int info = 0, detail = 0, portrait = 0, mic = 0;
+  int info = 0, detail = 0, portrait = 0, album = 0, mic = 0;
 };
 
 class DBTUserUITest : public BizLoopTest {
@@ -37,6 +38,15 @@ class DBTUserUITest : public BizLoopTest {
     biz->DispatchNotification(task);
     loop.runUntilIdle();
   }
+  void answerAlbum(std::vector<int> pictures, bool invalid = false) {
+    pb::FriendUserPicturesAck ack;
+    ack.set_result(pb::FriendUserPicturesAck_Result_Result0);
+    if (invalid) ack.add_invaliduidlist(42);
+    auto* info = ack.add_infolist();
+    info->set_uid(42);
+    for (int id : pictures) info->add_itemlist()->set_pictureid(id);
+    answer(pb::ZProto_TypeFriendUserPicturesAck, {ack});
+  }
   std::size_t sent(int uri) { return net->sentOf(uri).size(); }
 
   TestStore store;
@@ -44,18 +54,19 @@ class DBTUserUITest : public BizLoopTest {
   std::shared_ptr<Screen> screen = std::make_shared<Screen>();
 };
 
-TEST_F(DBTUserUITest, EachPartIsRequestedOnce) {
+TEST_F(DBTUserUITest, EachPartIsRequestedOnceButTheAlbumUntilItArrives) {
   auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
-  fetcher->startFetchUserInfo(screen, true, true, true, true);
-  fetcher->startFetchUserInfo(screen, true, true, true, true);
+  fetcher->startFetchUserInfo(screen, true, true, true, true, true);
+  fetcher->startFetchUserInfo(screen, true, true, true, true, true);
   EXPECT_EQ(sent(pb::ZProto_TypeImUserInfoReq), 1u);
   EXPECT_EQ(sent(pb::ZProto_TypeImUserDetailReq), 1u);
   EXPECT_EQ(sent(pb::ZProto_TypeImUserImidReq), 1u);
   EXPECT_EQ(sent(pb::ZProto_TypeImBuddyRemarkReq), 1u);
   EXPECT_EQ(sent(pb::ZProto_TypeImUserPortrait1X1Req), 1u);
+  EXPECT_EQ(sent(pb::ZProto_TypeFriendUserPicturesReq), 2u);
 
   auto second = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
-  second->startFetchUserInfo(screen, true, false, false, false);
+  second->startFetchUserInfo(screen, true, false, false, false, false);
   EXPECT_EQ(sent(pb::ZProto_TypeImUserInfoReq), 2u);
 
   DBTUser answered = user;
@@ -71,7 +82,7 @@ TEST_F(DBTUserUITest, EachPartIsRequestedOnce) {
 TEST_F(DBTUserUITest, TheOwnUserAsksForItsOwnInformation) {
   user.uid = TestStore::kOwnUid;
   auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
-  fetcher->startFetchUserInfo(screen, true, false, false, false);
+  fetcher->startFetchUserInfo(screen, true, false, false, false, false);
   EXPECT_EQ(sent(pb::ZProto_TypeMyInfoReq), 1u);
   EXPECT_EQ(sent(pb::ZProto_TypeImUserInfoReq), 0u);
 }
@@ -79,15 +90,49 @@ TEST_F(DBTUserUITest, TheOwnUserAsksForItsOwnInformation) {
 TEST_F(DBTUserUITest, NothingIsRequestedOrMarkedWhileLoggedOut) {
   biz->state.loginedSuccess = false;
   auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
-  fetcher->startFetchUserInfo(screen, true, true, true, true, true);
+  fetcher->startFetchUserInfo(screen, true, true, true, true, true, true);
   EXPECT_EQ(net->sentCount(), 0u);
   EXPECT_FALSE(fetcher->infoFetching);
   EXPECT_FALSE(fetcher->micStatusFetching);
 }
 
-TEST_F(DBTUserUITest, MicStatusReachesOnlyItsUser) {
+TEST_F(DBTUserUITest, AlbumAnswersSkipPictureOneAndStopAtADuplicate) {
   auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
   fetcher->startFetchUserInfo(screen, false, false, false, false, true);
+  answerAlbum({1, 7, 9});
+  ASSERT_TRUE(fetcher->photoAlbumArray);
+  ASSERT_EQ(fetcher->photoAlbumArray->size(), 2u);
+  EXPECT_EQ((*fetcher->photoAlbumArray)[0].pictureId, 7);
+  EXPECT_TRUE(fetcher->photoAlbumFetched);
+  EXPECT_EQ(screen->album, 1);
+
+  auto other = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
+  auto otherScreen = std::make_shared<Screen>();
+  store.store->UpdatePhotoAlbumByUid(42, {});
+  other->startFetchUserInfo(otherScreen, false, false, false, false, true);
+  fetcher.reset();
+  answerAlbum({7, 7, 9});
+  ASSERT_TRUE(other->photoAlbumArray);
+  EXPECT_EQ(other->photoAlbumArray->size(), 1u);
+  EXPECT_FALSE(other->photoAlbumFetched);
+  EXPECT_EQ(otherScreen->album, 0);
+}
+
+TEST_F(DBTUserUITest, AnInvalidAlbumEmptiesTheStoreButLeavesThePartOpen) {
+  store.store->UpdatePhotoAlbumByUid(42, {{5, 0}});
+  auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
+  fetcher->startFetchUserInfo(screen, false, false, false, false, true);
+  loop.runUntilIdle();
+  EXPECT_EQ(screen->album, 1) << "the stored album is shown first";
+  answerAlbum({}, true);
+  EXPECT_EQ(screen->album, 2);
+  EXPECT_FALSE(fetcher->photoAlbumFetched);
+  EXPECT_TRUE(store.store->GetPhotoAlbumByUid(42).empty());
+}
+
+TEST_F(DBTUserUITest, MicStatusReachesOnlyItsUser) {
+  auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
+  fetcher->startFetchUserInfo(screen, false, false, false, false, false, true);
   DBTUser_UI::micStatusAck(true, {{43, 5, 0, 1}});
   DBTUser_UI::micStatusAck(true, {{42, 0, 0, 1}});
   EXPECT_EQ(screen->mic, 0);

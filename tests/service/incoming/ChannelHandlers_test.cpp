@@ -4,6 +4,7 @@
 #include <map>
 
 #include "service/incoming/IncomingResult.h"
+#include "service/incoming/LockedCurrentChannelInfo.h"
 #include "store/channel/ChannelDirectory.h"
 #include "store/channel/MemberRoleBuffer.h"
 #include "store/channel/SubChannelBuffer.h"
@@ -439,6 +440,18 @@ TEST_F(ChannelHandlersTest, AFaceWithoutATitleKeepsTheNameTheChannelHad) {
   face.mutable_topdetail()->set_description("猛龙主场");
   EXPECT_EQ(dispatch(20, face, data), 0);
   EXPECT_EQ(store->channelDirectory().GetChannel(88001)->title, "猛龙主场");
+}
+
+TEST(LockedCurrentChannelInfoTest, TheTopShortIdIsAFieldOfItsOwnUntilReset) {
+  LockedCurrentChannelInfo model;
+  EXPECT_EQ(model.topAsid(), 0) << "no answer sets it";
+  model.setAsid(555);
+  EXPECT_EQ(model.topAsid(), 0) << "the join answer's short number is another field";
+  model.setTopAsid(556);
+  EXPECT_EQ(model.topAsid(), 556);
+  EXPECT_EQ(model.asid(), 555);
+  model.Reset();
+  EXPECT_EQ(model.topAsid(), 0);
 }
 
 }  // namespace

@@ -87,6 +87,14 @@ TEST(HeartbeatKeyTest, RefusesEmptyAndOverLongChallenges) {
   EXPECT_TRUE(HeartbeatKey::answerChallenge(std::string(HeartbeatKey::kMaxChallengeSize, 'x')));
 }
 
+TEST(HeartbeatKeyTest, TheUtilityAnswerIsTheAnswerOrNothing) {
+  const std::string challenge(40, 'c');
+  EXPECT_EQ(Utils::genKey(challenge), HeartbeatKey::answerChallenge(challenge));
+  EXPECT_EQ(Utils::genKey(challenge)->size(), HeartbeatKey::kAnswerSize);
+  EXPECT_FALSE(Utils::genKey("")) << "no stale answer for a challenge that cannot be answered";
+  EXPECT_FALSE(Utils::genKey(std::string(HeartbeatKey::kMaxChallengeSize + 1, 'x')));
+}
+
 TEST(SingleInstanceGuardTest, ClaimsTheFirstFreePortOnceAndGoesOnWhenAllAreTaken) {
   // A port held by another "process" of the host.
   SingleInstanceGuard holder({0});

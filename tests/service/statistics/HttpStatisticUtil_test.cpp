@@ -173,6 +173,30 @@ TEST_F(StatisticsTest, DeviceReportIsKeptUntilACollectorConfirmsIt) {
   EXPECT_FALSE(std::filesystem::exists(reportFile(500)));
 }
 
+TEST_F(StatisticsTest, TheCollectorRoadsAnswerWhetherOneTookTheParameters) {
+  auto& stats = make();
+  EXPECT_EQ(stats.getCommonString("sjzorvainfo"), "&sys=0&ver=2.1.15");
+  EXPECT_EQ(stats.getCommonString("other"), stats.getCommonString("sjzorvainfo")) << "the act changes nothing";
+
+  core.answer(404);
+  EXPECT_FALSE(stats.doSendDataToCorePexo("act=x"));
+  core.answer(200);
+  EXPECT_TRUE(stats.doSendDataToCorePexo("act=x"));
+  EXPECT_EQ(core.lines().back(), collectorLine("act=x"));
+
+  collectors[0].answer(500);
+  collectors[1].answer(200);
+  EXPECT_TRUE(stats.doSendDataToPexo("act=y"));
+  EXPECT_EQ(collectorCounts(), (std::vector<std::size_t>{1, 1, 0, 0, 0})) << "stops at the first 200";
+  collectors[1].answer(404);
+  collectors[2].answer(404);
+  collectors[3].answer(404);
+  collectors[4].answer(404);
+  core.answer(404);  // also the fourth collector
+  EXPECT_FALSE(stats.doSendDataToPexo("act=z"));
+  EXPECT_EQ(collectorCounts(), (std::vector<std::size_t>{2, 2, 1, 1, 1}));
+}
+
 TEST_F(StatisticsTest, ADrainSendsOnlyTheSignedInAccountsReports) {
   const std::string other = "act=sjzorvainfo&uid=777&sjp=Apple&sys=0&ver=2.1.15";
   test::writeWholeFile(reportFile(777), other);

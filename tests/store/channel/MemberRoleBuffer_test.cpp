@@ -26,13 +26,16 @@ TEST_F(MemberTest, OneEntryPerUid) {
 }
 
 TEST_F(MemberTest, ListsAppearOnlyAfterAFullList) {
+  EXPECT_EQ(buffer().stateOfGetSubChannelMember(), 0);
   EXPECT_FALSE(buffer().getMemberAndRoleWithSid(1));
   buffer().SaveChannelMemberList({buffer().generateOneChannelMember(1)});
   buffer().setStateOfGetUserList();
+  EXPECT_EQ(buffer().stateOfGetSubChannelMember(), 3);
   const auto lists = buffer().getMemberAndRoleWithSid(1);
   ASSERT_TRUE(lists);
   EXPECT_EQ(lists->memberList->size(), 1u);
   buffer().removeMemberAndRoleBuffer();
+  EXPECT_EQ(buffer().stateOfGetSubChannelMember(), 0);
   EXPECT_FALSE(buffer().getMemberAndRoleWithSid(1));
 }
 

@@ -101,6 +101,24 @@ TEST_F(SubChannelTest, TheDiskTreeOfTheChannelJoinedCanBeDeleted) {
   tree().deleteDiskBuffer();  // nothing left: nothing happens
 }
 
+TEST_F(SubChannelTest, TheFinishedTreeIsSavedAndDeletedForTheChannelItWasBuiltFor) {
+  EXPECT_EQ(tree().currTopSid(), 0);
+  tree().saveSubChannelToDisk();
+  EXPECT_FALSE(std::filesystem::exists(tree().folder())) << "no channel: nothing written";
+  fetchTree();
+  EXPECT_EQ(tree().currTopSid(), 1);
+  EXPECT_EQ(tree().pendingCount(), 0u);
+  tree().saveSubChannelToDisk();
+  for (const char* name : {"subChDic_1.plist", "channelRelationDic_1.plist", "currSubChannelSidDic_1.plist"}) {
+    EXPECT_TRUE(std::filesystem::exists(tree().folder() / name)) << name;
+  }
+  EXPECT_TRUE(tree().GetSubchannel(30)) << "saving keeps the tree in memory";
+  tree().deleteDiskBuffer();
+  for (const char* name : {"subChDic_1.plist", "channelRelationDic_1.plist", "currSubChannelSidDic_1.plist"}) {
+    EXPECT_FALSE(std::filesystem::exists(tree().folder() / name)) << name;
+  }
+}
+
 TEST_F(SubChannelTest, LeavingBeforeTheNamesWritesNothing) {
   port->topSid = 1;
   tree().initBuffer();
