@@ -104,7 +104,12 @@ void RoomController::BizNotificationToUI(std::int32_t result, std::int32_t uri, 
         const auto* record = std::any_cast<std::shared_ptr<DBTSubchannel>>(&item);
         if (record && *record) asks_.answered(fmt::format("detail {}", (*record)->sid));
       }
-      withView([](RoomView& v) { v.refreshSubViews(); });
+      // The header names the current sub-channel anew, and the tree, where it shows, its rows (a
+      // sub-channel renamed while the person looks at the tree).
+      withView([this](RoomView& v) {
+        v.refreshSubViews();
+        if (channelType_ != 1) v.refreshSubChannelView();
+      });
       return;
     case pb::ZProto_TypeSubsessionChanged:
       onSubsessionChanged(result);

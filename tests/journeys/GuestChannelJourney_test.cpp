@@ -1,6 +1,7 @@
 // A new user trying the client as a guest: the channel grid's status line with its login button
 // opening the login screen, then a room joined as the guest, whose text bar offers the login sheet;
-// its "登录" opens the login screen, and the account signed in there takes the room again.
+// its "登录" opens the login screen, and the account signed in there takes the room again. Signed in
+// from the grid's button, the grid offers no login any more.
 #include "tests/journeys/Journey.h"
 #include "tools/servicepeer/WorldUsers.h"
 
@@ -47,6 +48,25 @@ TEST_F(GuestChannelJourney, GridButtonAndTextBarSheetOpenTheLogin) {
   ASSERT_TRUE(waitUntilGone("忘记密码？"));
   ASSERT_TRUE(waitFor("排 麦"));
   EXPECT_FALSE(shows("登录后可以发言"));
+}
+
+// Signed in from the grid's own login button: the grid, under the login screen while the service
+// answers, offers no login any more when the login screen goes.
+TEST_F(GuestChannelJourney, TheGridsStatusLineFollowsTheSignInMadeFromIt) {
+  startProgram(Start{.login = false});
+  ASSERT_TRUE(tap("先随便看看"));
+  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
+  ASSERT_TRUE(tap("语音社区"));
+  ASSERT_TRUE(waitFor("动听现场"));
+  ASSERT_TRUE(tap("登录"));  // the grid's button, for a guest only
+  ASSERT_TRUE(waitFor("忘记密码？"));
+  ASSERT_TRUE(replaceIn("帐号/手机号", "10001"));
+  ASSERT_TRUE(replaceIn("密码", "zorva123"));
+  ASSERT_TRUE(tap("登录"));
+  ASSERT_TRUE(waitForWorld("account 10001 signed in"));
+  ASSERT_TRUE(waitUntilGone("忘记密码？"));
+  ASSERT_TRUE(waitFor("动听现场"));
+  ASSERT_TRUE(waitUntilGone("登录"));
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_TRUE(tap("小雨"));
   ASSERT_TRUE(waitFor("Zorva:87101"));
   ASSERT_TRUE(shows("小雨"));
+  // She gave the service no birthday: when its details come, the showing profile stops reading her age.
+  ASSERT_TRUE(waitUntil([&] { return !shows("正在读取...", true); }, "the age no longer being read"));
   ASSERT_TRUE(shows("打电话"));
   ASSERT_TRUE(tap("加入黑名单"));
   ASSERT_TRUE(waitForWorld("user 87101 on the black list"));

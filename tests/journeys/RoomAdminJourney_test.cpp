@@ -2,7 +2,8 @@
 // the client: the queue's controls (dragged onto it, a doubled turn, moved up and down, the
 // microphone silenced, off the queue, the queue closed, everyone off), the text rules (no text for
 // the person, managers only, made a manager by either of the channel's ids), the flowers, a
-// sub-channel's new name, a kick out of a sub-channel and out of the channel.
+// sub-channel's new name (seen on the tree and in the header while they show), a kick out of a
+// sub-channel and out of the channel.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -163,13 +164,19 @@ TEST_F(RoomAdminJourney, TextRulesANewNameAndKicksOut) {
   ASSERT_TRUE(waitUntil([&] { return showsImage("icon_channel_flower.png"); }, "the flower button back with the application"));
   ASSERT_TRUE(waitFor("2"));  // the flowers the world still counts for the person
 
-  // The sub-channel K歌房 renamed: the tree shows the new name, and it lets the person in.
-  ASSERT_TRUE(admin(Deed::RenameSub, "87002 is K歌房·新"));
+  // The sub-channel K歌房 renamed while the tree shows: the tree shows the new name where it is, and
+  // it lets the person in.
   ASSERT_TRUE(tap("子频道"));
+  ASSERT_TRUE(waitFor("K歌房"));
+  ASSERT_TRUE(admin(Deed::RenameSub, "87002 is K歌房·新"));
   ASSERT_TRUE(waitFor("K歌房·新"));
   ASSERT_TRUE(tap("K歌房·新"));
   ASSERT_TRUE(waitForWorld("sub-channel 87002 entered by 10001"));
   ASSERT_TRUE(waitFor("自由模式"));
+  // Renamed again while the person sits in it: the room's header names it anew at once.
+  ASSERT_TRUE(tap("公屏"));
+  ASSERT_TRUE(admin(Deed::RenameSub, "87002 is K歌房·新·新"));
+  ASSERT_TRUE(waitFor("K歌房·新·新"));
   // Kicked out of the sub-channel: back in the channel itself.
   ASSERT_TRUE(admin(Deed::KickFromSub, "10001 out of 87002"));
   ASSERT_TRUE(waitFor("被踢出子频道"));

@@ -494,7 +494,15 @@ pb::ZProto BuddyListWorld::flipNext() {
   return notice;
 }
 
+void BuddyListWorld::stopWriting(bool stopped) {
+  handlers_.perform([this, stopped] {
+    writingStopped_ = stopped;
+    handlers_.record(stopped ? "buddies stop writing" : "buddies write again");
+  });
+}
+
 std::optional<pb::ZProto> BuddyListWorld::nextMessage() {
+  if (writingStopped_) return std::nullopt;
   for (std::size_t tried = 0; tried < people_.size(); ++tried) {
     const auto& person = people_[nextSpeaker_++ % people_.size()];
     if (!person.online) continue;

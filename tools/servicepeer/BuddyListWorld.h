@@ -96,6 +96,9 @@ class BuddyListWorld {
   void holdPresence(std::uint32_t uid, bool online);
   // Whether the person is away (held offline). On the peer's loop.
   bool away(std::uint32_t uid) const;
+  // The buddies stop (or go on) writing their lines now and then, from any thread: what a list shows
+  // then changes only with what a step makes the world send.
+  void stopWriting(bool stopped);
 
   // The remarks the service keeps for each account: what the account's clients set, and what the
   // account sets on another device (setRemarkElsewhere: no link hears of it until it asks). A remark
@@ -123,6 +126,7 @@ class BuddyListWorld {
   std::function<void(std::uint32_t)> cameBack_;
   std::map<std::uint32_t, std::string> portraits_;  // the people's portrait addresses
   std::set<std::uint32_t> held_;  // the people whose presence the turns pass by
+  bool writingStopped_ = false;
   std::set<SessionId> accountLinks_;             // the links signed in with an account
   std::vector<std::uint32_t> changedWhileAway_;  // buddies whose records changed while no link was signed in
   PeerHandlers handlers_;  // last: goes first
