@@ -5,7 +5,9 @@
 #
 # Each file tests/mutations/*.mut plants one wiring fault (a request never sent, an answer not
 # handled, a text never set, a start-up slot connected to nothing, an opener with no caller, a first
-# request a screen would make again later). For each one the check makes sure the snippet of today's
+# request a screen would make again later, a live update disconnected: the answer or push that
+# redraws a screen while it shows no longer reaches it, which only a journey that reads the screen
+# where it stands, with no navigation in between, sees). For each one the check makes sure the snippet of today's
 # code occurs exactly once in its file (else the mutation is STALE and the check goes on), plants the
 # fault, builds journeys_tests, runs the journeys the mutation names and records CAUGHT (a journey
 # failed, or did not end in time) or MISSED (all passed). NOBUILD means the planted fault does not
