@@ -85,6 +85,15 @@ void SECY::sendMsgToUser(DBCenter& store, const std::string& text, std::int32_t 
   storeLocalMessage(store, text, static_cast<std::int32_t>(secyUid()), store.ownUid(), state);
 }
 
+void SECY::sendMsgToSecy(DBCenter& store, const std::string& text, std::int32_t state) {
+  storeLocalMessage(store, text, store.ownUid(), static_cast<std::int32_t>(secyUid()), state);
+}
+
+void SECY::sendMsg(DBCenter& store) {
+  sendMsgToSecy(store, "你好啊！Zorva小秘书为你服务！", 1);
+  if (auto target = delegate.lock()) target->SECYToUi(nullptr);
+}
+
 // ---- OnTopSearchUser
 
 DBTUser OnTopSearchUser::info() {

@@ -28,6 +28,12 @@ class Label;
 
 namespace im {
 
+class SECYDelegate {
+ public:
+  virtual ~SECYDelegate() = default;
+  virtual void SECYToUi(const void* object) = 0;
+};
+
 class SECY {
  public:
   static constexpr const char* kFirstSendParam = "zorvaxiaomishu_first_send";
@@ -43,8 +49,12 @@ class SECY {
   static void initSECYToDB(DBCenter& store);
   static void pushFirstLoginMsg(DBCenter& store);
   static void sendMsgToUser(DBCenter& store, const std::string& text, std::int32_t state);
+  static void sendMsgToSecy(DBCenter& store, const std::string& text, std::int32_t state);
   // The four greeting texts, in order.
   static std::string greeting(int index);
+
+  std::weak_ptr<SECYDelegate> delegate;
+  void sendMsg(DBCenter& store);
 };
 
 class OnTopSearchUser {
