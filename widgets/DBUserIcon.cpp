@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/files/MediaFiles.h"
 #include "platform/ui/BitmapOps.h"
 #include "platform/ui/Image.h"
 #include "widgets/ImageResize.h"
@@ -13,7 +14,85 @@ namespace {
 constexpr const char* kBoyImage = "male_zorva_bear.png";
 constexpr const char* kGirlImage = "female_zorva_bear.png";
 
+struct PortraitFile {
+  std::filesystem::path path;
+  std::filesystem::file_time_type written{};
+};
+
+std::optional<PortraitFile> portraitFile(const std::string& url) {
+  if (url.empty()) return std::nullopt;
+  const auto path = Utils::getLocalImageFilePath(url);
+  if (!path) return std::nullopt;
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(*path, error);
+  if (error) return std::nullopt;
+  return PortraitFile{*path, written};
+}
+
 }  // namespace
+
+DBUserIcon& DBUserIcon::Share() {
+  static DBUserIcon cache;
+  return cache;
+}
+
+DBUserIcon& DBUserIcon::ShareNearby() {
+  static DBUserIcon cache;
+  return cache;
+}
+
+DBUserIcon::DBUserIcon(std::size_t capacity)
+    : boy_(Image::named(kBoyImage)), girl_(Image::named(kGirlImage)), capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+void DBUserIcon::put(std::int32_t uid, Entry entry) {
+  if (const auto old = entries_.find(uid); old != entries_.end()) {
+    recency_.erase(old->second.age);
+    entries_.erase(old);
+  }
+  recency_.push_front(uid);
+  entry.age = recency_.begin();
+  entries_[uid] = std::move(entry);
+  while (entries_.size() > capacity_) {
+    entries_.erase(recency_.back());
+    recency_.pop_back();
+  }
+}
+
+void DBUserIcon::ReLoadIcon(const std::vector<PortraitUser>& users, std::int32_t /*kind*/) {
+  for (const PortraitUser& user : users) {
+    const auto file = portraitFile(user.portraitUrl);
+    const auto cached = entries_.find(user.uid);
+    if (cached != entries_.end() &&
+        (!file || (cached->second.file == file->path && cached->second.written == file->written)))
+      continue;
+    if (!file) continue;
+    auto image = Image::fromFile(file->path);
+    if (!image) continue;
+    put(user.uid, Entry{std::move(image), file->path, file->written, {}});
+  }
+}
+
+void DBUserIcon::ReLoadIconOne(const PortraitUser& user, const std::string& url) {
+  if (const auto file = portraitFile(url)) {
+    if (auto image = Image::fromFile(file->path)) {
+      put(user.uid, Entry{std::move(image), file->path, file->written, {}});
+      return;
+    }
+  }
+  put(user.uid, Entry{user.gender != 0 ? boy_ : girl_, {}, {}, {}});
+}
+
+std::shared_ptr<const Image> DBUserIcon::icon(std::int32_t uid) {
+  const auto found = entries_.find(uid);
+  if (found == entries_.end()) return nullptr;
+  recency_.splice(recency_.begin(), recency_, found->second.age);
+  return found->second.image;
+}
+
+void DBUserIcon::clear() {
+  entries_.clear();
+  recency_.clear();
+}
 
 std::shared_ptr<const Image> DBUserIcon::portraitFromBytes(std::string_view bytes) {
   if (bytes.empty()) return nullptr;

@@ -41,10 +41,29 @@ void SplashView::setNewFrame(Rect frame) {
   label_->setCenter(Point{c.x, c.y + 60});
 }
 
+void SplashView::setBlackViewFrameY(double y) {
+  const double w = frame().size.width;
+  box_->setFrame(Rect::make(BoxX, y, BoxWidth, BoxHeight));
+  indicator_->setFrame(Rect::make((w - IndicatorSide) / 2, y + 10, IndicatorSide, IndicatorSide));
+  label_->setFrame(Rect::make(0, y + 57, w, LabelHeight));
+}
+
+void SplashView::setTextStr(const std::string& text) {
+  if (auto* label = dynamic_cast<Label*>(viewWithTag(LabelTag))) label->setText(text);
+}
+
 void SplashView::setIndicatorFrame() {
   const double w = bounds().size.width, h = bounds().size.height;
   indicator_->setFrame(Rect::make((w - IndicatorSide) / 2, (h - IndicatorSide) / 2, IndicatorSide, IndicatorSide));
   label_->setFrame(Rect::make(0, (h - IndicatorSide) / 2 + 40, w, LabelHeight));
 }
+
+void SplashView::setChannelFrame() {
+  const double w = bounds().size.width, h = bounds().size.height;
+  indicator_->setFrame(Rect::make((w - IndicatorSide) / 2, (h - IndicatorSide) / 2, IndicatorSide, IndicatorSide));
+  label_->setFrame(Rect::make(0, (h - IndicatorSide) / 2 + 40 + 35, w, LabelHeight));
+}
+
+void SplashView::setLabelY(double y) { label_->setFrame(Rect::make(0, y, bounds().size.width, LabelHeight)); }
 
 }  // namespace zorva::ui

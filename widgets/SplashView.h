@@ -25,15 +25,19 @@ class SplashView : public View {
   void setTextColor(Color color) { label_->setTextColor(color); }
   // Moves and resizes the view and lays indicator and label out again; the box stays.
   void setNewFrame(Rect frame);
+  // Moves the box to y and lays indicator and label out under it.
+  void setBlackViewFrameY(double y);
+  // Finds the label by its tag and sets its text.
+  void setTextStr(const std::string& text);
+  void setIndicatorFrame();
+  void setChannelFrame();
+  void setLabelY(double y);
 
   Label& label() const { return *label_; }
   ActivityIndicatorView& indicator() const { return *indicator_; }
   View& box() const { return *box_; }
 
  private:
-  // The indicator in the middle of the view, the label under it.
-  void setIndicatorFrame();
-
   std::shared_ptr<ActivityIndicatorView> indicator_;
   std::shared_ptr<View> box_;
   std::shared_ptr<Label> label_;

@@ -31,6 +31,7 @@ class SwitchableScreen {
 
   // Common refreshers, called after the push.
   virtual void refreshData() {}
+  virtual void refreshShow() {}
   virtual void reload() {}
 
   // Profiles, pictures and settings.
@@ -38,6 +39,11 @@ class SwitchableScreen {
   virtual void setUserInfoUI(const std::shared_ptr<DBTUser_UI>& /*user*/) {}
   virtual void setToShowIndex(std::int32_t /*index*/) {}
   virtual void setUid(std::int32_t /*uid*/) {}
+  virtual void setTakeNewPicture(bool /*on*/) {}
+  virtual void setNeedToDoAction(bool /*on*/) {}
+  virtual void setPictureid(std::int32_t /*pictureId*/) {}
+  virtual void setSelectType(std::int32_t /*type*/) {}
+  virtual void setSelectedValue(const std::string& /*value*/) {}
   virtual void setMSelLog(bool /*attachLog*/) {}
   virtual void setMReportBadSoc(bool /*on*/) {}
   virtual void setMRecordingId(std::int64_t /*recordingId*/) {}
@@ -92,6 +98,8 @@ class SwitchViewPort {
   virtual void switchViewAnimated(std::shared_ptr<ui::ViewController> controller, bool animated = true) = 0;
   virtual void popAndShowViewFromStack() = 0;
   virtual void popAndShowViewFromStackNoAnimated() = 0;
+  void switchToPreviousView() { popAndShowViewFromStack(); }
+  void switchToPreviousViewNoAnimated() { popAndShowViewFromStackNoAnimated(); }
   virtual ui::ViewController* getTopViewController() const = 0;
   // Does nothing: several screens call it after closing.
   virtual void refreshTabView() {}
@@ -126,17 +134,25 @@ class SwitchViewPort {
   // ---- tabs and channels
   virtual void switchToTabView(bool animation) = 0;
   virtual void switchToFriendListView(bool animation) = 0;
+  virtual void switchToSelfSettingView() = 0;
   virtual void switchToChannelTabView(bool first, bool animation) = 0;
   virtual void switchToChannelWithSidFollowUid(std::int32_t sid, std::int32_t uid) = 0;
+  virtual void switchToChannelWithSidAndSubSid(std::int32_t sid, std::int32_t subSid) = 0;
   virtual void switchToCallView(std::int32_t uid, bool isDial) = 0;
 
   // ---- profiles, pictures and settings
+  virtual void switchToAboutView() = 0;
   virtual std::shared_ptr<ui::ViewController> switchToTakePictureView() = 0;
+  virtual void switchToClipPhotoAlbumView(std::int32_t pictureId) = 0;
+  virtual void switchToSelectGenderView(std::int32_t selectType, const std::string& selectedValue) = 0;
   virtual void switchToFeedbakcView(bool attachLog) = 0;
   virtual void switchToReportBadSocRecording(std::int64_t recordingId) = 0;
+  virtual void switchToSetPushView() = 0;
   virtual void switchToSelfPhotoAlbum(const std::shared_ptr<DBTUser_UI>& user, std::int32_t index) = 0;
   virtual void switchToBuddySettingView(std::int32_t uid) = 0;
   virtual void switchToAntiDisturb() = 0;
+  virtual void switchToAntiDisturbLowestExp() = 0;
+  virtual void switchToAntiDisturbQuestion() = 0;
 
   // ---- recordings
   virtual void switchToPublishRecordView(const std::string& fileName, std::int32_t from) = 0;
@@ -154,15 +170,21 @@ class SwitchViewPort {
                                                                          std::int32_t timeout) = 0;
 
   // ---- closers: each pops the top screen, animated
+  virtual void switchFromSelectGenderView() = 0;
   virtual void switchFromSearchNewFriendByZorva() = 0;
   virtual void switchFromSearchNewFriendByPhone() = 0;
   virtual void switchFromInvitePhonebookFriend() = 0;
   virtual void switchFromBBSView() = 0;
+  virtual void switchFromAboutView() = 0;
   virtual void switchFromConversationView() = 0;
   virtual void switchFromAddBuddyView() = 0;
+  virtual void switchFromPhotoAlbumView() = 0;
   virtual void switchFromTakePictureView() = 0;
+  virtual void switchFromAntiDisturbLowestExp() = 0;
+  virtual void switchFromAntiDisturbQuestion() = 0;
   virtual void switchFromLocalRecordListView() = 0;
   virtual void switchFromMyFollowedListView() = 0;
+  virtual void switchFromRecordingViewController() = 0;
   virtual void switchFromRecordingDetailViewController() = 0;
 };
 

@@ -1,5 +1,9 @@
 #include "widgets/TextViews.h"
 
+#include "platform/ui/Button.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
+
 namespace zorva::ui {
 
 void CustomUITextView::setContentOffset(Point offset) {
@@ -20,6 +24,18 @@ void HPAddBuddyTextView::setContentOffset(Point offset) {
     setContentInset(EdgeInsets{0, 0, BottomInset, 0});
   }
   TextView::setContentOffset(offset);
+}
+
+TextField* getMyTextField(const SearchBar& bar) {
+  for (const auto& sub : bar.subviews())
+    if (auto* field = dynamic_cast<TextField*>(sub.get())) return field;
+  return nullptr;
+}
+
+Button* getMyButton(const SearchBar& bar) {
+  for (const auto& sub : bar.subviews())
+    if (auto* button = dynamic_cast<Button*>(sub.get())) return button;
+  return nullptr;
 }
 
 }  // namespace zorva::ui

@@ -1,10 +1,15 @@
 #pragma once
 
-// Text views that correct the scroll insets the toolkit gives them.
+// Text views that correct the scroll insets the toolkit gives them, and the search bar's own
+// text field and button.
 
 #include "platform/ui/TextView.h"
 
 namespace zorva::ui {
+
+class Button;
+class SearchBar;
+class TextField;
 
 // Resets its content inset to zero before every content-offset change.
 class CustomUITextView : public TextView {
@@ -27,5 +32,9 @@ class HPAddBuddyTextView : public TextView {
   void setContentInset(EdgeInsets inset) override;
   void setContentOffset(Point offset) override;
 };
+
+// The bar's first direct subview that is a text field, or a button; null when none.
+TextField* getMyTextField(const SearchBar& bar);
+Button* getMyButton(const SearchBar& bar);
 
 }  // namespace zorva::ui

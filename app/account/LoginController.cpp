@@ -386,6 +386,24 @@ void NewLoginController::timeoutToSetFirstResponder() {
   }
 }
 
+void NewLoginController::putToUserPassLoginView() {
+  mIsRegisterNewUser = 0;
+  TransView(mViewInputUserPass, 0);
+  std::vector<std::shared_ptr<View>> others;
+  for (const auto& sub : view().subviews())
+    if (sub != mViewTop) others.push_back(sub);
+  for (const auto& sub : others) sub->removeFromSuperview();
+  mViewCur.reset();
+  auto frame = mViewInputUserPass->frame();
+  frame.origin.x = 0;
+  mViewInputUserPass->setFrame(frame);
+  view().addSubview(mViewInputUserPass);
+  mViewCur = mViewInputUserPass;
+  // Focused once the page is back on screen: taking the page off would drop the focus again.
+  userNameTextField->focus();
+  updateTitle();
+}
+
 // ---- the waiting tip
 
 void NewLoginController::showWaitCyleTip(const std::string& text) {

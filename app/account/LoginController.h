@@ -91,6 +91,7 @@ class NewLoginController : public ui::ViewController,
   void backButtonPressed();
   // The title bar's back button: leaves the page shown (the screen, on the account page).
   void titleBackPressed();
+  void putToUserPassLoginView();
 
   // ---- the phone and verify pages
   void onBtnForgetPass();

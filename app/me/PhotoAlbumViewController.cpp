@@ -54,7 +54,7 @@ bool PhotoAlbumViewController::ownAlbum() const {
 
 void PhotoAlbumViewController::loadView() {
   auto root = makeMePage(kTitle, [this] {
-    if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->popAndShowViewFromStack();
+    if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchFromPhotoAlbumView();
   });
   picture_ = std::make_shared<ImageView>(Rect::make(20, 60, 280, 280));
   picture_->setContentMode(ContentMode::ScaleAspectFit);

@@ -58,6 +58,14 @@ class TakePictureViewController : public ui::ViewController, public ui::ImagePic
   void uploadFinished(const Value& values);
 
   const std::optional<std::string>& pendingFile() const { return file_; }
+  // The facade's setters when it opens the page for an album picture: whether a new picture is
+  // taken, whether the page acts on its own when the picture is chosen, and the picture's id.
+  void setTakeNewPicture(bool on) override { takeNewPicture_ = on; }
+  void setNeedToDoAction(bool on) override { needToDoAction_ = on; }
+  void setPictureid(std::int32_t id) override { pictureId_ = id; }
+  bool takeNewPicture() const { return takeNewPicture_; }
+  bool needToDoAction() const { return needToDoAction_; }
+  std::int32_t pictureId() const { return pictureId_; }
 
  private:
   void leave();
@@ -66,6 +74,9 @@ class TakePictureViewController : public ui::ViewController, public ui::ImagePic
   std::shared_ptr<ui::ImagePickerController> picker_;
   std::optional<std::string> file_;  // the saved picture while its upload runs
   std::shared_ptr<const ui::Image> clipped_;  // the clipped picture while its upload runs
+  bool takeNewPicture_ = true;
+  bool needToDoAction_ = true;
+  std::int32_t pictureId_ = kPortraitPictureId;
 };
 
 }  // namespace zorva::app

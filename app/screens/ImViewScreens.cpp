@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "widgets/BroadcastImgShow.h"
+#include "widgets/richtext/PhizView.h"
 #include "widgets/richtext/VoiceNotePorts.h"
 #include "widgets/richtext/VoiceNoteViews.h"
 #include "widgets/richtext/ZRichEdit.h"
@@ -130,6 +131,13 @@ std::shared_ptr<Window> picturesScreen() {
   return window;
 }
 
+std::shared_ptr<Window> smileyGridScreen() {
+  auto window = keyWindow();
+  auto grid = PhizView::create(Rect::make(1, 120, 318, 190));
+  window->addSubview(grid);
+  return window;
+}
+
 std::shared_ptr<Window> voiceMeterScreen() {
   auto window = keyWindow();
   auto meter = UIRecordView::create(Rect::make(45, 100, 230, 260));
@@ -164,6 +172,7 @@ std::vector<NamedScreen> imViewScreens() {
   return {
       {"im-richtext", [] { return richTextScreen(); }},
       {"im-pictures", [] { return picturesScreen(); }},
+      {"im-smiley-grid", [] { return smileyGridScreen(); }},
       {"im-voice-meter", [] { return voiceMeterScreen(); }},
       {"im-picture-viewer", [] { return pictureViewerScreen(); }},
   };

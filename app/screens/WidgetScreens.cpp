@@ -10,7 +10,9 @@
 #include "platform/ui/Style.h"
 #include "widgets/AlertWindow.h"
 #include "widgets/EGORefreshTableHeaderView.h"
+#include "widgets/SmileIconView.h"
 #include "widgets/SmileIconViewController.h"
+#include "widgets/UserLevel.h"
 #include "widgets/WaitingViewController.h"
 
 namespace zorva::app {
@@ -96,6 +98,23 @@ std::shared_ptr<Window> smileyScreen(int page) {
   return window;
 }
 
+// The older picker with a finger on a smiley: the bubble previews it above the finger.
+std::shared_ptr<Window> oldSmileyScreen() {
+  auto window = widgetPageWindow();
+  window->addSubview(caption("表情（旧版）", Rect::make(20, 40, 280, 22)));
+  constexpr double height = 216;
+  auto picker = SmileIconView::create(Rect::make(0, ScreenHeight - height, ScreenWidth, height), nullptr);
+  window->addSubview(picker);
+  Rect hit;
+  const int index = picker->GetImgID(Point{3 * 32 + 10, 2 * 40 + 12 + 10}, &hit);
+  picker->btnDown(index, hit);
+  // The bubble stands where a text view shows its accessory view: over the picker's top edge.
+  auto& bubble = picker->bubble();
+  bubble.setFrame(Rect::make(0, ScreenHeight - height, ScreenWidth, 0));
+  window->addSubview(bubble.sharedFromThis());
+  return window;
+}
+
 std::shared_ptr<Window> refreshScreen() {
   auto window = widgetPageWindow();
   auto scroll = std::make_shared<ScrollView>(Rect::make(0, StatusBarHeight, ScreenWidth, ScreenHeight - StatusBarHeight));
@@ -114,6 +133,19 @@ std::shared_ptr<Window> refreshScreen() {
   return window;
 }
 
+std::shared_ptr<Window> levelScreen() {
+  auto window = widgetPageWindow();
+  double y = 40;
+  for (const int exp : {0, 120, 2600, 40000, 500000}) {
+    window->addSubview(caption("经验 " + std::to_string(exp), Rect::make(20, y, 110, 22)));
+    auto badge = std::make_shared<UserLevelUIView>(Rect::make(130, y + 1, 180, 20));
+    badge->setExp(exp);
+    window->addSubview(badge);
+    y += 40;
+  }
+  return window;
+}
+
 }  // namespace
 
 std::vector<NamedScreen> widgetScreens() {
@@ -123,7 +155,9 @@ std::vector<NamedScreen> widgetScreens() {
       {"waiting", waitingScreen},
       {"smiley-page0", [] { return smileyScreen(0); }},
       {"smiley-page1", [] { return smileyScreen(1); }},
+      {"smiley-old-picker", oldSmileyScreen},
       {"refresh", refreshScreen},
+      {"level", levelScreen},
   };
 }
 

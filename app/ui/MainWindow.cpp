@@ -247,6 +247,11 @@ void MainWindow::switchToFriendListView(bool animation) {
   selectTab(TabViewController::kFriendTab);
 }
 
+void MainWindow::switchToSelfSettingView() {
+  switchToTabView(true);
+  selectTab(TabViewController::kSelfSettingTab);
+}
+
 void MainWindow::switchToChannelTabView(bool /*first*/, bool animation) {
   switchToTabView(animation);
   selectTab(TabViewController::kChannelTab);
@@ -296,6 +301,13 @@ void MainWindow::switchToChannelWithSidFollowUid(std::int32_t sid, std::int32_t 
   if (sid == 0 || sid == -1) return;
   if (!openChannel(sid)) return;
   if (uid > 0 && services_.biz) services_.biz->queryFriendSubsession(uid);
+}
+
+void MainWindow::switchToChannelWithSidAndSubSid(std::int32_t sid, std::int32_t subSid) {
+  if (sid == 0 || subSid == -1) return;
+  if (!openChannel(sid)) return;
+  MUser::sharedUser()->setAttr(subSid, kFollowSubSidAttr);
+  MUser::sharedUser()->setAttr(sid, kFollowSidAttr);
 }
 
 // ---- calls

@@ -43,6 +43,8 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   // The in-memory attributes through which the channel screens are found.
   static constexpr const char* kChannelRoomAttr = "SingleChannelController_obj";
   static constexpr const char* kChannelCategoryAttr = "macro_channelCategoryString";
+  static constexpr const char* kFollowSubSidAttr = "macro_followSubSid";
+  static constexpr const char* kFollowSidAttr = "macro_followSid";
   // The channel room's overlay view, removed when the channel tab is opened.
   static constexpr int kChannelRoomOverlayTag = 9876;
   // The channel that has a page of its own instead of a room.
@@ -120,17 +122,25 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   // ---- tabs, channels and calls
   void switchToTabView(bool animation) override;
   void switchToFriendListView(bool animation) override;
+  void switchToSelfSettingView() override;
   void switchToChannelTabView(bool first, bool animation) override;
   void switchToChannelWithSidFollowUid(std::int32_t sid, std::int32_t uid) override;
+  void switchToChannelWithSidAndSubSid(std::int32_t sid, std::int32_t subSid) override;
   void switchToCallView(std::int32_t uid, bool isDial) override;
 
   // ---- profiles, pictures and settings
+  void switchToAboutView() override;
   std::shared_ptr<ui::ViewController> switchToTakePictureView() override;
+  void switchToClipPhotoAlbumView(std::int32_t pictureId) override;
+  void switchToSelectGenderView(std::int32_t selectType, const std::string& selectedValue) override;
   void switchToFeedbakcView(bool attachLog) override;
   void switchToReportBadSocRecording(std::int64_t recordingId) override;
+  void switchToSetPushView() override;
   void switchToSelfPhotoAlbum(const std::shared_ptr<DBTUser_UI>& user, std::int32_t index) override;
   void switchToBuddySettingView(std::int32_t uid) override;
   void switchToAntiDisturb() override;
+  void switchToAntiDisturbLowestExp() override;
+  void switchToAntiDisturbQuestion() override;
 
   // ---- overlays
   std::shared_ptr<ui::WaitingViewController> switchToWaitingView(const std::string& text,
@@ -146,15 +156,21 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   void switchToRecordingDetailViewController(const Value& recording) override;
 
   // ---- closers
+  void switchFromSelectGenderView() override { popAndShowViewFromStack(); }
   void switchFromSearchNewFriendByZorva() override { popAndShowViewFromStack(); }
   void switchFromSearchNewFriendByPhone() override;
   void switchFromInvitePhonebookFriend() override { popAndShowViewFromStack(); }
   void switchFromBBSView() override { popAndShowViewFromStack(); }
+  void switchFromAboutView() override { popAndShowViewFromStack(); }
   void switchFromConversationView() override { popAndShowViewFromStack(); }
   void switchFromAddBuddyView() override;
+  void switchFromPhotoAlbumView() override { popAndShowViewFromStack(); }
   void switchFromTakePictureView() override;
+  void switchFromAntiDisturbLowestExp() override { popAndShowViewFromStack(); }
+  void switchFromAntiDisturbQuestion() override { popAndShowViewFromStack(); }
   void switchFromLocalRecordListView() override { popAndShowViewFromStack(); }
   void switchFromMyFollowedListView() override { popAndShowViewFromStack(); }
+  void switchFromRecordingViewController() override { popAndShowViewFromStack(); }
   void switchFromRecordingDetailViewController() override { popAndShowViewFromStack(); }
 
  private:

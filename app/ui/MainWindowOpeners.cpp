@@ -78,15 +78,38 @@ void MainWindow::switchToBBSView(const std::string& url, const std::string& titl
   if (controller) switchViewAnimated(controller);
 }
 
+void MainWindow::switchToAboutView() { open("AboutViewController", "AboutViewController", {}); }
+
 std::shared_ptr<ui::ViewController> MainWindow::switchToTakePictureView() {
   auto controller = make("TakePictureViewController", "TakePictureView");
   if (controller) switchToView(controller);
   return controller;
 }
 
+void MainWindow::switchToClipPhotoAlbumView(std::int32_t pictureId) {
+  open(
+      "TakePictureViewController", "TakePictureView",
+      [&](Screen& s) {
+        s.setTakeNewPicture(false);
+        s.setNeedToDoAction(false);
+        s.setPictureid(pictureId);
+      },
+      [](Screen& s) { s.refreshData(); });
+}
+
 void MainWindow::switchFromTakePictureView() {
   popAndShowViewFromStack();
   if (auto* top = dynamic_cast<Screen*>(getTopViewController())) top->refreshData();
+}
+
+void MainWindow::switchToSelectGenderView(std::int32_t selectType, const std::string& selectedValue) {
+  open(
+      "SeleterGenderViewController", "SeleterGenderView",
+      [&](Screen& s) {
+        s.setSelectType(selectType);
+        s.setSelectedValue(selectedValue);
+      },
+      [](Screen& s) { s.refreshData(); });
 }
 
 void MainWindow::switchToFeedbakcView(bool attachLog) {
@@ -98,6 +121,10 @@ void MainWindow::switchToReportBadSocRecording(std::int64_t recordingId) {
     s.setMReportBadSoc(true);
     s.setMRecordingId(recordingId);
   });
+}
+
+void MainWindow::switchToSetPushView() {
+  open("SetPushViewController", "SetPushViewController", {}, [](Screen& s) { s.reload(); });
 }
 
 void MainWindow::switchToSelfPhotoAlbum(const std::shared_ptr<DBTUser_UI>& user, std::int32_t index) {
@@ -127,6 +154,16 @@ void MainWindow::switchToBuddySettingView(std::int32_t uid) {
 void MainWindow::switchToAntiDisturb() {
   open("AntiDisturbMainViewController", "AntiDisturbMainViewController", {},
        [](Screen& s) { s.fetchLatestSettingFromServer(); });
+}
+
+void MainWindow::switchToAntiDisturbLowestExp() {
+  open("AntiDisturbLowestExpViewController", "AntiDisturbLowestExpViewController", {},
+       [](Screen& s) { s.refreshShow(); });
+}
+
+void MainWindow::switchToAntiDisturbQuestion() {
+  open("AntiDisturbQuestionViewController", "AntiDisturbQuestionViewController", {},
+       [](Screen& s) { s.refreshShow(); });
 }
 
 void MainWindow::switchToPublishRecordView(const std::string& fileName, std::int32_t from) {

@@ -7,6 +7,7 @@
 #include "app/me/AntiDisturbViewController.h"
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
+#include "app/me/MeSubPages.h"
 #include "app/me/MySettingController.h"
 #include "app/me/PhotoAlbumViewController.h"
 #include "app/me/RemarkViewController.h"
@@ -43,6 +44,12 @@ std::int32_t signedInUid() {
   auto biz = ImBiz::shareImBiz();
   auto client = BizClient::sharedInstance();
   return biz && client && biz->state.loginedSuccess && !biz->state.is_guest ? client->loginUid() : 0;
+}
+
+// The small pages of the Me side, each closed through the facade.
+template <class Page>
+std::shared_ptr<ui::ViewController> makeMeSubPage(const ScreenInit&) {
+  return std::make_shared<Page>(meFacade);
 }
 
 }  // namespace
@@ -113,6 +120,11 @@ void registerMeScreens(ScreenRegistry& registry) {
     services.regSwitchUser = [](std::int32_t uid) { HttpStatisticUtil::Share()->regSwitchUser(uid); };
     return std::make_shared<SelfSettingViewController>(std::move(services));
   });
+  registry.add("AboutViewController", makeMeSubPage<AboutViewController>);
+  registry.add("SeleterGenderViewController", makeMeSubPage<SeleterGenderViewController>);
+  registry.add("SetPushViewController", makeMeSubPage<SetPushViewController>);
+  registry.add("AntiDisturbLowestExpViewController", makeMeSubPage<AntiDisturbLowestExpViewController>);
+  registry.add("AntiDisturbQuestionViewController", makeMeSubPage<AntiDisturbQuestionViewController>);
   registry.add("FeedbackController", [](const ScreenInit&) {
     FeedbackController::Actions actions;
     actions.upload = [](const std::string& text, bool attachLog) {

@@ -93,6 +93,9 @@ class PhoneCallController : public ui::ViewController, public SwitchableScreen {
   bool ended() const { return ended_; }
   int mFaileReason() const { return failReason_; }
   bool mSwitchToSpeaker() const { return switchToSpeaker_; }
+  bool mSwitchToConnectedViewDelayed() const { return switchToConnectedViewDelayed_; }
+  int mUploadQuality() const { return uploadQuality_; }
+  int mLastSignalStrength() const { return lastSignalStrength_; }
   std::int64_t mFlowUsed() const { return flowUsed_; }
   ui::Label& statusLine() { return *mDispMessage1_; }
   ui::Label& timeText() { return *mTimeText_; }

@@ -174,6 +174,9 @@ class Channel9GridController : public ui::ViewController,
   void textFieldDidBeginEditing(ui::TextField& field) override;
   void textFieldDidEndEditing(ui::TextField& field) override;
 
+  // Over the grid while the number is typed: a touch on it takes the keyboard away.
+  ui::Button* bgClickButton() const { return bgClickButton_.get(); }
+
  private:
   std::weak_ptr<ChannelNavController> nav_;
   std::shared_ptr<ui::TableView> table_;

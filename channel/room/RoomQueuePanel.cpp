@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TableViewCell.h"
+#include "widgets/ViewHelpers.h"
 
 namespace zorva::channel {
 namespace {
@@ -556,7 +557,11 @@ void SingleChannelView::reloadMaixuInMainThread() {
   maixuTableView->setDelegate(std::static_pointer_cast<SingleChannelView>(sharedFromThis()));
   maixuTableView->reloadData();
   refreshFlowerView();
-  if (mySubChannelView) mySubChannelView->refreshBasketballSpeaker();
+  // The sub-channel page, found in its parent by class: a basketball channel's live view redraws its speaker.
+  if (subChannelListParentView) {
+    if (auto* page = dynamic_cast<SubChannelListView*>(ui::getSubViewOfClass(*subChannelListParentView, "SubChannelListView")))
+      page->refreshBasketballSpeaker();
+  }
   setNewCurrMikeBabyView();
   setNewFrameOfAllView();
   refreshMikeCountAndTime(false);

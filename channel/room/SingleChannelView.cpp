@@ -455,6 +455,7 @@ void SingleChannelView::addNewText(bool own) {
 void SingleChannelView::showSplash() {
   removeSplash();
   auto splash = std::make_shared<ui::SplashView>(bounds(), "正在进入子频道...");
+  splash->setBlackViewFrameY(kSplashBoxY);
   splashView = splash;
   addSubview(splash);
 }

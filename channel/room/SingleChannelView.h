@@ -90,6 +90,8 @@ class SingleChannelView : public ui::View,
   static constexpr std::size_t kMaxQueueRows = 100;
   static constexpr double kQueueRowHeight = 28;
   static constexpr int kDefaultKeyboardHeight = 216;
+  // Where the room's loading box stands while a sub-channel is joined.
+  static constexpr double kSplashBoxY = 120;
   // Queue button tags.
   enum QueueAction : int { kQueueNone = 0, kQueueJoin = 1, kQueueLeave = 2 };
 

@@ -10,6 +10,7 @@
 #include "channel/controller/RoomController.h"
 #include "channel/room/RoomTables.h"
 #include "channel/room/SingleChannelView.h"
+#include "channel/room/TextMessageView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableViewCell.h"
 #include "widgets/ViewHelpers.h"
@@ -39,8 +40,7 @@ SubChannelCellView::SubChannelCellView(ui::Rect frame, SubChannelRow data, std::
   iconButton = std::make_shared<ui::Button>(ui::Rect::make(0, 0, 40, 42));
   iconButton->addAction([this](ui::Control&) { clickIcon(); }, ui::ControlEvent::TouchUpInside);
   addSubview(iconButton);
-  leftOneLineView = std::make_shared<ui::View>(ui::Rect::make(40, 10, 1, 22));
-  leftOneLineView->setBackgroundColor(ui::Color::rgb255(214, 218, 226));
+  leftOneLineView = std::make_shared<OneLineView>(ui::Rect::make(40, 10, 1, 22), ui::Color::rgb255(214, 218, 226));
   addSubview(leftOneLineView);
   nameLabel = std::make_shared<ui::Label>(ui::Rect::make(50, 0, 210, 42));
   nameLabel->setFont(ui::Font::system(15));
@@ -54,8 +54,7 @@ SubChannelCellView::SubChannelCellView(ui::Rect frame, SubChannelRow data, std::
   countLabel->setBackgroundColor(ui::Color::clear());
   countLabel->setUserInteractionEnabled(false);
   addSubview(countLabel);
-  oneLineView = std::make_shared<ui::View>(ui::Rect::make(0, 41, 320, 1));
-  oneLineView->setBackgroundColor(ui::Color::rgb255(226, 228, 234));
+  oneLineView = std::make_shared<OneLineView>(ui::Rect::make(0, 41, 320, 1), ui::Color::rgb255(226, 228, 234));
   addSubview(oneLineView);
   shadowImageView = std::make_shared<ui::ImageView>(ui::Rect::make(0, 0, 320, 8));
   shadowImageView->setImage(ui::Image::named("bg_channel_shadow8.png"));

@@ -53,6 +53,8 @@ ZorvaImageView::ZorvaImageView(ui::Rect frame, std::shared_ptr<RoomScreenPort> p
   if (!url.empty()) setNewImageUrl(url);
 }
 
+void ZorvaImageView::setNewDefaultImage(const std::string& name) { defaultImageName = name; }
+
 void ZorvaImageView::setdefaultToPindao() {
   if (defaultImageName.empty()) defaultImageName = kDefaultPicture;
 }
@@ -93,6 +95,10 @@ void ZorvaImageView::logoFetched(const std::string& url, bool ok) {
   if (!ok || url != myUrl) return;
   if (!showFile(url)) showDefault();
 }
+
+OneLineView::OneLineView(ui::Rect frame, ui::Color color) : ui::View(frame), myColor(color) {}
+
+void OneLineView::drawContent(ui::Canvas& canvas) const { canvas.fillRect(bounds(), myColor); }
 
 // ---- spoken line
 

@@ -36,6 +36,7 @@ class ZorvaImageView : public ui::View {
   static constexpr const char* kDefaultPicture = "icon_channel_pindao_default.png";
   ZorvaImageView(ui::Rect frame, std::shared_ptr<RoomScreenPort> port, const std::string& url = {});
   void setNewImageUrl(const std::string& url);
+  void setNewDefaultImage(const std::string& name);
   void setdefaultToPindao();
   // The answer of a fetch: only a success for the address shown counts.
   void logoFetched(const std::string& url, bool ok);
@@ -48,6 +49,14 @@ class ZorvaImageView : public ui::View {
   void showDefault();
   bool showFile(const std::string& url);
   std::shared_ptr<RoomScreenPort> port_;
+};
+
+class OneLineView : public ui::View {
+  ZORVA_UI_CLASS(OneLineView, ui::View)
+ public:
+  OneLineView(ui::Rect frame, ui::Color color);
+  void drawContent(ui::Canvas& canvas) const override;
+  ui::Color myColor;
 };
 
 // One spoken line: name and time on top, the text with its smileys below.

@@ -79,12 +79,15 @@ class BuddyListModel {
   // A new channel answer replaces every channel, the kept ones too.
   void forgetEarlyChannels();
 
+  std::vector<std::shared_ptr<DBTUser_UI>>& getAdditionalFriendArray() { return additionalFriendArray_; }
   std::int32_t getDisplayFriendListCount();
   // getDisplayFriendListCount as of the last full build's read (the secretary left out).
   std::int32_t lastBuildFriendCount() const { return lastBuildFriendCount_; }
+  static std::int32_t getOnTopUserCount() { return 1; }
 
   // The groups; empty until the first build.
   std::vector<std::shared_ptr<SectionInfo>>& groupInfo() { return groupInfo_; }
+  bool hasGroups() const { return haveGroups_; }
   SectionInfo* commonSection() const { return commonSection_; }
   SectionInfo* colonySection() const { return colonySection_; }
   SectionInfo* recentSection() const;

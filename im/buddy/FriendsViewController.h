@@ -77,6 +77,7 @@ class FriendsViewController : public ui::ViewController,
   // Coalesced: any number of calls within 0.1 s rebuild once.
   void refreshData() override;
   void doRefreshData();
+  void startLogin();
   void loginButtonPressed();
   void showSelfInfo();
 
@@ -138,6 +139,7 @@ class FriendsViewController : public ui::ViewController,
   bool refreshPending() const { return refreshTimer_ != nullptr; }
   // How many coalesced refreshes have rebuilt the list.
   int rebuildCount() const { return rebuilds_; }
+  OnTopSearchUserCell* onTopSearchUserCell() const { return onTopSearchUserCell_.get(); }
   std::shared_ptr<OnTopSearchUserCell> getSearchFriendCell();
 
  private:

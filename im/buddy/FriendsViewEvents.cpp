@@ -299,7 +299,7 @@ void FriendsViewController::serviceEventNotificationHandler(std::int32_t code) {
       host_.showWarning("网络连接失败，请稍后再试");
       return;
     case 10012:
-      if (onTopSearchUserCell_) onTopSearchUserCell_->setCell();
+      if (auto* cell = onTopSearchUserCell()) cell->setCell();
       return;
     default:
       return;

@@ -177,9 +177,19 @@ void SectionInfo::sortAll(const BuddyLookup& cache) {
   std::stable_sort(offline.begin(), offline.end(), ascending);
   userList.clear();
   userList.reserve(online.size() + offline.size() + uncached.size());
-  for (const auto& keyed : online) userList.emplace_back(keyed.user->userInfo.uid);
-  for (const auto& keyed : offline) userList.emplace_back(keyed.user->userInfo.uid);
+  const auto users = [](const std::vector<Keyed>& keyedList) {
+    std::vector<std::shared_ptr<DBTUser_UI>> list;
+    list.reserve(keyedList.size());
+    for (const auto& keyed : keyedList) list.push_back(keyed.user);
+    return list;
+  };
+  addUidFromUserArray(users(online));
+  addUidFromUserArray(users(offline));
   userList.insert(userList.end(), uncached.begin(), uncached.end());
+}
+
+void SectionInfo::addUidFromUserArray(const std::vector<std::shared_ptr<DBTUser_UI>>& users) {
+  for (const auto& user : users) userList.emplace_back(user->userInfo.uid);
 }
 
 bool SectionInfo::reorderUser(std::int32_t uid, bool /*asOnline*/, bool /*isInit*/, const BuddyLookup& cache) {

@@ -103,6 +103,8 @@ class SectionInfo {
   // Online buddies by pinyin, then offline buddies by pinyin, then the entries without a cached
   // buddy in their order.
   void sortAll(const BuddyLookup& cache);
+  // Appends each user's number to the list, in order.
+  void addUidFromUserArray(const std::vector<std::shared_ptr<DBTUser_UI>>& users);
   // Sorts when the group holds the uid; the flags are not used.
   bool reorderUser(std::int32_t uid, bool asOnline, bool isInit, const BuddyLookup& cache);
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "im/buddy/Secretary.h"
 #include "im/chat/ChatTexts.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
@@ -253,17 +254,22 @@ class BaseConversationController : public ui::ViewController,
 };
 
 // The one-to-one chat screen.
-class ConversationController : public BaseConversationController {
+// It keeps a secretary object with itself as the delegate, through which the secretary contact
+// hands its lines to the open screen (the screen has nothing to do with them).
+class ConversationController : public BaseConversationController, public SECYDelegate {
   ZORVA_UI_CLASS(ConversationController, BaseConversationController)
  public:
   using BaseConversationController::BaseConversationController;
   void viewDidLoad() override;
+  void SECYToUi(const void* /*object*/) override {}
+  const std::shared_ptr<SECY>& secy() const { return mSecy; }
   // Back on top of the screen stack: the header buttons again, and an emptied conversation.
   void viewWillAppear(bool animated) override;
   void setHeaderButtons();
 
  private:
   bool firstAppearance_ = false;
+  std::shared_ptr<SECY> mSecy;
 };
 
 }  // namespace zorva::im

@@ -150,6 +150,8 @@ void ConversationController::viewDidLoad() {
                                 pb::ZProto_TypeImUserChannelChanged, pb::ZProto_TypeImUserStatusAck});
     biz()->QueryImUserStatus({mFriendUid_});
   }
+  mSecy = std::make_shared<SECY>();
+  mSecy->delegate = std::static_pointer_cast<ConversationController>(shared_from_this());
   if (mFriendUid_ == kSecretaryUid) {
     mAddFriendButton->setHidden(true);
     mPhoneCallButton->setHidden(true);

@@ -1,9 +1,11 @@
 #include "im/chat/UIMsgCell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/files/FileOps.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -92,6 +94,27 @@ void UIMsgCell::clickPortrait() {
 void UIMsgCell::portraitFetched(DBTUser_UI& user) {
   if (!user.iconImage) return;
   if (auto image = DBUserIcon::portraitFromBytes(*user.iconImage)) portrait_->setImage(image, ControlState::Normal);
+}
+
+// Black from alpha 0.1 at the centre through 0.3 at 40 % of the radius to 0.5 at its end, drawn
+// as rings half a step wide.
+void UIViewAsGradient::drawRect(Canvas& canvas, Rect /*rect*/) {
+  Utils::consoleLog("UIViewAsGradient drawRect....");
+  const double w = frame().size.width;
+  const double h = frame().size.height;
+  const double radius = std::sqrt(w * w + h * h) / 2;
+  if (radius <= 0) return;
+  constexpr int kRings = 24;
+  const double step = radius / kRings;
+  canvas.save();
+  canvas.clip(Rect::make(0, 0, w, h));
+  for (int i = 0; i < kRings; ++i) {
+    const double at = (i + 0.5) / kRings;
+    const double alpha = at < 0.4 ? 0.1 + 0.2 * at / 0.4 : 0.3 + 0.2 * (at - 0.4) / 0.6;
+    const double r = at * radius;
+    canvas.strokeEllipse(Rect::make(w / 2 - r, h / 2 - r, 2 * r, 2 * r), Color::rgb(0, 0, 0, alpha), step);
+  }
+  canvas.restore();
 }
 
 }  // namespace zorva::im

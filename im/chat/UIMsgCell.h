@@ -3,7 +3,7 @@
 // The view of one chat row (in the one-to-one and the group chat): the time line, the bubble, the
 // message's rich text, the delivery status, the mark of an unplayed voice note and the sender's
 // portrait. The chat screens reach its parts by tag only; they set every frame per message.
-// Main thread only.
+// UIViewAsGradient: a plain view drawn as a dark radial shade. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -56,6 +56,13 @@ class UIMsgCell : public ui::View, public DBTUser_UI_Delegate {
   std::shared_ptr<ui::Label> status_;
   std::shared_ptr<ui::ImageView> unplayed_;
   std::shared_ptr<ui::Button> portrait_;
+};
+
+class UIViewAsGradient : public ui::View {
+  ZORVA_UI_CLASS(UIViewAsGradient, ui::View)
+ public:
+  using View::View;
+  void drawRect(ui::Canvas& canvas, ui::Rect rect) override;
 };
 
 }  // namespace zorva::im

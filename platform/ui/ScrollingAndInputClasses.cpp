@@ -5,6 +5,7 @@
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/SystemServices.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -22,6 +23,8 @@ void registerScrollingAndInputClasses() {
   r.registerClass<TextView>();
   r.registerClass<GrowingTextView>();
   r.registerClass<PageControl>();
+  r.registerClass<SearchBar>();
+  r.registerClass<SearchDisplayController>();
   r.registerClass<WebView>();
   r.registerClass<ImagePickerController>();
   r.registerClass<MessageComposeViewController>();

@@ -3,7 +3,7 @@
 namespace zorva::ui {
 
 // Registers ScrollView, TableView, TableViewCell, TextField, TextView, GrowingTextView, PageControl,
-// WebView, ImagePickerController and
+// SearchBar, SearchDisplayController, WebView, ImagePickerController and
 // MessageComposeViewController with the class registry (interface files name them).
 void registerScrollingAndInputClasses();
 

@@ -48,6 +48,8 @@ class AudioClipSliderContainer : public ui::View, public media::SocAudioPlayProt
   std::int32_t startTimeInterval() const { return startTimeInterval_; }
   std::int32_t stopTimeInterval() const { return stopTimeInterval_; }
   std::uint32_t maxTimeInterval() const { return maxTimeInterval_; }
+  void setPreRecordTimeInterval(std::int32_t seconds) { preRecordTimeInterval_ = seconds; }
+  std::int32_t preRecordTimeInterval() const { return preRecordTimeInterval_; }
   // Replaces the recording's file with the chosen stretch; its path, or none when nothing was cut.
   std::optional<std::string> exportFile();
 
@@ -109,6 +111,7 @@ class AudioClipSliderContainer : public ui::View, public media::SocAudioPlayProt
   float perUpdateLength_ = 0;
   std::int32_t orginStartTimeInterval_ = 0;
   std::optional<std::string> fileName_;
+  std::int32_t preRecordTimeInterval_ = 0;
   std::int32_t startTimeInterval_ = -1;
   std::int32_t stopTimeInterval_ = -1;
   std::uint32_t maxTimeInterval_ = 0;

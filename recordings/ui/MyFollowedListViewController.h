@@ -45,6 +45,7 @@ class MyFollowedListViewController : public ui::ViewController,
   void setUid(std::int32_t uid) override;
   void setNTableMode(std::int32_t mode) override;
   std::int32_t uid() const { return uid_; }
+  std::int32_t nTableMode() const { return mode_; }
   // "我的关注", "TA的关注", "我的粉丝" or "TA的粉丝".
   std::string title() const;
 

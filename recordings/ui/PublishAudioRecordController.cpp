@@ -46,6 +46,11 @@ void PublishAudioRecordController::setFileName(const std::string& fileName) {
   if (clipSlider_) clipSlider_->setFileName(fileName_);
 }
 
+void PublishAudioRecordController::setPreRecordTimeInterval(std::int32_t seconds) {
+  preRecordTimeInterval_ = seconds;
+  if (clipSlider_) clipSlider_->setPreRecordTimeInterval(seconds);
+}
+
 void PublishAudioRecordController::setFrom(std::int32_t from) {
   from_ = from;
   if (tipLabel_ && !listening_) tipLabel_->setText(tipFor(from_));
@@ -94,6 +99,7 @@ void PublishAudioRecordController::loadView() {
   publishButton_->addAction([this](ui::Control&) { publishButtonPressed(); }, ui::ControlEvent::TouchUpInside);
   root->addSubview(publishButton_);
   setView(root);
+  clipSlider_->setPreRecordTimeInterval(preRecordTimeInterval_);
   if (!fileName_.empty()) clipSlider_->setFileName(fileName_);
   SignalSocTagListAck::defaultInstance().connect(std::static_pointer_cast<PublishAudioRecordController>(shared_from_this()),
                                                  &PublishAudioRecordController::onTagListAck);

@@ -52,6 +52,9 @@ class PublishAudioRecordController : public ui::ViewController,
   void setFileName(const std::string& fileName) override;
   void setFrom(std::int32_t from) override;
   const std::string& fileName() const { return fileName_; }
+  // The seconds of sound the engine had put in front of the take; handed on to the clip editor.
+  void setPreRecordTimeInterval(std::int32_t seconds);
+  std::int32_t preRecordTimeInterval() const { return preRecordTimeInterval_; }
 
   void loadView() override;
   void publishButtonPressed();
@@ -86,6 +89,7 @@ class PublishAudioRecordController : public ui::ViewController,
   std::shared_ptr<ui::Label> tipLabel_;
   std::shared_ptr<ui::TextField> titleField_;
   std::shared_ptr<AudioClipSliderContainer> clipSlider_;
+  std::int32_t preRecordTimeInterval_ = 0;
   std::shared_ptr<ui::Button> backButton_, publishButton_;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Style.h"
 #include "recordings/FileService.h"
 #include "recordings/ui/PublishAudioRecordController.h"
+#include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "recordings/ui/RecordingViews.h"
 #include "widgets/SwitchViewPort.h"
@@ -196,7 +197,12 @@ void RecordAudioView::stopRecord(std::int32_t from) {
   if (saved) {
     handedOn_ = path.string();
     readyLabel_->setText("");
-    if (auto* facade = getStaticSwitchViewController()) facade->switchToPublishRecordView(path.string(), from);
+    if (auto* facade = getStaticSwitchViewController()) {
+      facade->switchToPublishRecordView(path.string(), from);
+      // The publish screen's clip editor learns how much of the take was recorded before the start.
+      if (auto* publish = dynamic_cast<PublishAudioRecordController*>(facade->getTopViewController()))
+        publish->setPreRecordTimeInterval(preRecordTimeInterval_);
+    }
   } else {
     // A take the studio could not write (or export) is not handed on as if it were whole.
     Utils::log(LogModule::kAudio, LogLevel::kError, "RecordAudioView the take could not be exported");

@@ -120,13 +120,17 @@ class HttpStatisticUtil : public HttpStatisticPort,
   void phoneEndUnConnectedCall(std::int32_t to);
   void phoneRecvCallSucc(std::int32_t to);
   void phoneNotRecvCall(std::int32_t to);
+  void phoneDatingCall(std::int32_t uid, const std::optional<std::string>& imei);
   void phoneCallTTS(std::int32_t to, std::int64_t tts);
+  void phoneCallClose(std::int32_t uid, std::int32_t ruid, std::int64_t tts, std::int64_t rtt, std::int64_t lac,
+                      const std::optional<std::string>& sjip, const std::optional<std::string>& mtip);
   void joinChannel(const std::optional<std::string>& sip, std::int32_t sid, std::int64_t sts, std::int32_t ctp);
   void channelExit(std::int32_t tid, std::int64_t tts, std::int32_t ctp, std::int32_t p1, std::int32_t p2);
   void channelBeginGuaJi(std::int32_t tid, std::int64_t tts, std::int32_t ctp);
   void channelExitGuaJi(std::int32_t tid, std::int64_t tts);
   void channelInFreeChannel(std::int32_t tid, std::int32_t mod);
   void joinChannelError(std::int32_t sid, std::int32_t sdt);
+  void loginError(std::int32_t uid, std::int32_t sjp);
 
   // The figures of one finished one-to-one call.
   struct OneToOneCall {

@@ -136,6 +136,10 @@ void HttpStatisticUtil::phoneEndUnConnectedCall(std::int32_t to) { callEvent("sj
 void HttpStatisticUtil::phoneRecvCallSucc(std::int32_t to) { callEvent("sjzorvaAca", to); }
 void HttpStatisticUtil::phoneNotRecvCall(std::int32_t to) { callEvent("sjzorvaUac", to); }
 
+void HttpStatisticUtil::phoneDatingCall(std::int32_t uid, const std::optional<std::string>& imei) {
+  sendData("sjzorvaDam", StatisticRecord().number("uid", uid).text("imei", imei));
+}
+
 void HttpStatisticUtil::phoneCallTTS(std::int32_t to, std::int64_t tts) {
   sendData("sjzorvaCpt", withUid()
                              .text("imei", sources_->macAddress())
@@ -143,6 +147,19 @@ void HttpStatisticUtil::phoneCallTTS(std::int32_t to, std::int64_t tts) {
                              .number("tts", tts)
                              .number("tpp", getTppType())
                              .text("net", getNetType()));
+}
+
+void HttpStatisticUtil::phoneCallClose(std::int32_t uid, std::int32_t ruid, std::int64_t tts, std::int64_t rtt,
+                                       std::int64_t lac, const std::optional<std::string>& sjip,
+                                       const std::optional<std::string>& mtip) {
+  sendData("sjzorvaclosevoice", StatisticRecord()
+                                    .number("uid", uid)
+                                    .number("ruid", ruid)
+                                    .number("tts", tts)
+                                    .number("rtt", rtt)
+                                    .number("lac", lac)
+                                    .text("fip", sjip)
+                                    .text("mtip", mtip));
 }
 
 void HttpStatisticUtil::joinChannel(const std::optional<std::string>& sip, std::int32_t sid, std::int64_t sts,
@@ -189,6 +206,10 @@ void HttpStatisticUtil::channelInFreeChannel(std::int32_t tid, std::int32_t mod)
 void HttpStatisticUtil::joinChannelError(std::int32_t sid, std::int32_t sdt) {
   sendData("sjzorvachanerror",
            withUid().number("sid", sid).number("sdt", sdt).text("fip", sources_->frontIp()).text("net", getNetType()));
+}
+
+void HttpStatisticUtil::loginError(std::int32_t uid, std::int32_t sjp) {
+  sendData("sjloginerror", StatisticRecord().number("uid", uid).text("sjp", std::to_string(sjp)));
 }
 
 void HttpStatisticUtil::sjzorva1V1(const OneToOneCall& call) {

@@ -68,6 +68,42 @@ TEST_F(MainWindowNavigationTest, AStandInOffersAWayBackOnlyAboveAnotherScreen) {
   EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
 }
 
+TEST_F(MainWindowNavigationTest, TheMeTabOpenerGoesBackToTheTabsWithTheMeTabChosen) {
+  window->switchToFeedbakcView(false);
+  window->switchToAboutView();
+  settle();
+  window->switchToSelfSettingView();
+  settle();
+  EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
+  EXPECT_EQ(window->tabController()->selectedIndex(), TabViewController::kSelfSettingTab);
+}
+
+TEST_F(MainWindowNavigationTest, EachCloserAndThePreviousViewPopOneScreen) {
+  using Close = void (*)(MainWindow&);
+  const std::vector<std::pair<const char*, Close>> closers = {
+      {"about", [](MainWindow& w) { w.switchFromAboutView(); }},
+      {"gender", [](MainWindow& w) { w.switchFromSelectGenderView(); }},
+      {"album", [](MainWindow& w) { w.switchFromPhotoAlbumView(); }},
+      {"score", [](MainWindow& w) { w.switchFromAntiDisturbLowestExp(); }},
+      {"question", [](MainWindow& w) { w.switchFromAntiDisturbQuestion(); }},
+      {"recordings", [](MainWindow& w) { w.switchFromRecordingViewController(); }},
+      {"previous", [](MainWindow& w) { w.switchToPreviousView(); }},
+      {"previous at once", [](MainWindow& w) { w.switchToPreviousViewNoAnimated(); }},
+  };
+  for (const auto& [name, close] : closers) {
+    SCOPED_TRACE(name);
+    window->switchToFeedbakcView(false);
+    window->switchToAntiDisturbQuestion();
+    settle();
+    ASSERT_EQ(stackClasses(), (Strings{"TabViewController", "FeedbackController", "AntiDisturbQuestionViewController"}));
+    close(*window);
+    settle();
+    EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "FeedbackController"}));
+    window->switchToTabView(false);
+    settle();
+  }
+}
+
 TEST_F(MainWindowNavigationTest, SearchByPhoneIsKeptUntilItsCloser) {
   window->switchToSearchNewFriendByPhoneView();
   auto first = window->navigation().viewControllers().back();
@@ -181,20 +217,26 @@ TEST_F(MainWindowNavigationTest, UserInfoByUidPicksTheMeTabBuddyOrStranger) {
 
 struct ChannelCase {
   const char* name;
+  bool follow;  // following a buddy (else a sub-channel)
   std::int32_t sid, second;
   bool opened;                           // the channel tab shown
   std::vector<std::int32_t> specialPage;  // ids handed to the channel navigator's special page
   std::vector<StandInCall> rootCalls;    // on the channel directory screen
+  bool followAttrs;                      // "macro_followSid"/"macro_followSubSid" written
   std::size_t subsessionQueries;
 };
 
 TEST_F(MainWindowNavigationTest, FollowingIntoAChannel) {
   const std::vector<ChannelCase> cases = {
-      {"buddy in a channel", 1234, 7, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, 1},
-      {"channel without a buddy", 1234, 0, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, 0},
-      {"no channel", 0, 7, false, {}, {}, 0},
-      {"channel -1", -1, 7, false, {}, {}, 0},
-      {"special page", 96, 7, true, {96}, {{"popContentNavigatorToRoot", true}}, 0},
+      {"buddy in a channel", true, 1234, 7, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, false, 1},
+      {"channel without a buddy", true, 1234, 0, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, false, 0},
+      {"no channel", true, 0, 7, false, {}, {}, false, 0},
+      {"channel -1", true, -1, 7, false, {}, {}, false, 0},
+      {"special page", true, 96, 7, true, {96}, {{"popContentNavigatorToRoot", true}}, false, 0},
+      {"sub-channel", false, 1234, 55, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, true, 0},
+      {"sub-channel -1", false, 1234, -1, false, {}, {}, false, 0},
+      {"sub-channel of no channel", false, 0, 55, false, {}, {}, false, 0},
+      {"sub-channel 0 of a channel", false, 1234, 0, true, {}, {{"popContentNavigatorToRoot", true}, {"showNotLoginSuccess 1234", true}}, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,7 +245,11 @@ TEST_F(MainWindowNavigationTest, FollowingIntoAChannel) {
     window->navigation().setViewControllers({window->tabController()}, false);
     const auto sentBefore = net->sentOf(pb::ZProto_TypeSessionUserSubsessionReq).size();
     window->switchToFeedbakcView(false);
-    window->switchToChannelWithSidFollowUid(c.sid, c.second);
+    if (c.follow) {
+      window->switchToChannelWithSidFollowUid(c.sid, c.second);
+    } else {
+      window->switchToChannelWithSidAndSubSid(c.sid, c.second);
+    }
     settle();
     auto& nav = dynamic_cast<ChannelTabStandIn&>(*window->tabController()->viewControllers()[1]);
     auto& root = dynamic_cast<StandInScreen&>(*nav.viewControllers().front());
@@ -213,6 +259,13 @@ TEST_F(MainWindowNavigationTest, FollowingIntoAChannel) {
     EXPECT_EQ(root.calls(), c.rootCalls);
     const auto category = MUser::sharedUser()->attr(MainWindow::kChannelCategoryAttr);
     EXPECT_EQ(category.has_value(), !c.rootCalls.empty() && c.specialPage.empty() && c.opened);
+    const auto followSid = MUser::sharedUser()->attr(MainWindow::kFollowSidAttr);
+    const auto followSub = MUser::sharedUser()->attr(MainWindow::kFollowSubSidAttr);
+    EXPECT_EQ(followSid.has_value(), c.followAttrs);
+    if (c.followAttrs) {
+      EXPECT_EQ(std::any_cast<std::int32_t>(*followSid), c.sid);
+      EXPECT_EQ(std::any_cast<std::int32_t>(*followSub), c.second);
+    }
     drain();
     EXPECT_EQ(net->sentOf(pb::ZProto_TypeSessionUserSubsessionReq).size() - sentBefore, c.subsessionQueries);
   }

@@ -63,6 +63,11 @@ ZORVA_TEST_STAND_IN(AntiDisturbMainViewController)
 ZORVA_TEST_STAND_IN(LocalRecordingListViewController)
 ZORVA_TEST_STAND_IN(MyFollowedListViewController)
 ZORVA_TEST_STAND_IN(RecordingDetailViewController)
+ZORVA_TEST_STAND_IN(AboutViewController)
+ZORVA_TEST_STAND_IN(SeleterGenderViewController)
+ZORVA_TEST_STAND_IN(SetPushViewController)
+ZORVA_TEST_STAND_IN(AntiDisturbLowestExpViewController)
+ZORVA_TEST_STAND_IN(AntiDisturbQuestionViewController)
 #undef ZORVA_TEST_STAND_IN
 }  // namespace standin
 
@@ -96,6 +101,11 @@ class MainWindowTest : public testing::BizLoopTest {
     noteWith<standin::LocalRecordingListViewController>("LocalRecordingListViewController");
     noteWith<standin::MyFollowedListViewController>("MyFollowedListViewController");
     noteWith<standin::RecordingDetailViewController>("RecordingDetailViewController");
+    noteWith<standin::AboutViewController>("AboutViewController");
+    noteWith<standin::SeleterGenderViewController>("SeleterGenderViewController");
+    noteWith<standin::SetPushViewController>("SetPushViewController");
+    noteWith<standin::AntiDisturbLowestExpViewController>("AntiDisturbLowestExpViewController");
+    noteWith<standin::AntiDisturbQuestionViewController>("AntiDisturbQuestionViewController");
     window->setTabController(MainWindow::makeTabs(window->screens()));
     window->switchToTabView(false);
     settle();

@@ -39,6 +39,12 @@ class StandInScreen : public ui::ViewController, public SwitchableScreen {
 
   void refreshData() override { note("refreshData"); }
   void reload() override { note("reload"); }
+  void refreshShow() override { note("refreshShow"); }
+  void setTakeNewPicture(bool on) override { note("setTakeNewPicture", on); }
+  void setNeedToDoAction(bool on) override { note("setNeedToDoAction", on); }
+  void setPictureid(std::int32_t id) override { note("setPictureid", id); }
+  void setSelectType(std::int32_t type) override { note("setSelectType", type); }
+  void setSelectedValue(const std::string& value) override { note("setSelectedValue", value); }
   void setUserUI(const std::shared_ptr<DBTUser_UI>& user) override;
   void setUserInfoUI(const std::shared_ptr<DBTUser_UI>& user) override;
   void setToShowIndex(std::int32_t index) override { note("setToShowIndex", index); }

@@ -87,17 +87,25 @@ class RecordingFacade : public SwitchViewPort {
   void switchToOneKeyRegOk(const Value&) override {}
   void switchToTabView(bool) override {}
   void switchToFriendListView(bool) override {}
+  void switchToSelfSettingView() override {}
   void switchToChannelTabView(bool, bool) override {}
+  void switchToChannelWithSidAndSubSid(std::int32_t, std::int32_t) override {}
   void switchToCallView(std::int32_t, bool) override {}
+  void switchToAboutView() override {}
   std::shared_ptr<ui::ViewController> switchToTakePictureView() override { return {}; }
+  void switchToClipPhotoAlbumView(std::int32_t) override {}
+  void switchToSelectGenderView(std::int32_t, const std::string&) override {}
   void switchToFeedbakcView(bool) override {}
   void switchToReportBadSocRecording(std::int64_t) override {}
+  void switchToSetPushView() override {}
   void switchToSelfPhotoAlbum(const std::shared_ptr<DBTUser_UI>&, std::int32_t) override {}
   std::shared_ptr<ui::WaitingViewController> switchToWaitingView(const std::string&, std::int32_t) override {
     return {};
   }
   void switchToBuddySettingView(std::int32_t) override {}
   void switchToAntiDisturb() override {}
+  void switchToAntiDisturbLowestExp() override {}
+  void switchToAntiDisturbQuestion() override {}
   void switchToPublishRecordView(const std::string&, std::int32_t) override {}
   void switchToLocalRecordListView(std::int32_t) override {}
   void switchToMyFollowedListView(std::int32_t) override {}
@@ -105,15 +113,21 @@ class RecordingFacade : public SwitchViewPort {
   void switchToRecordingViewController() override {}
   void switchToRecordingViewControllerOnMyTab(bool) override {}
   void switchToRecordingDetailViewController(const Value&) override {}
+  void switchFromSelectGenderView() override {}
   void switchFromSearchNewFriendByZorva() override {}
   void switchFromSearchNewFriendByPhone() override {}
   void switchFromInvitePhonebookFriend() override {}
   void switchFromBBSView() override {}
+  void switchFromAboutView() override {}
   void switchFromConversationView() override {}
   void switchFromAddBuddyView() override {}
+  void switchFromPhotoAlbumView() override {}
   void switchFromTakePictureView() override {}
+  void switchFromAntiDisturbLowestExp() override {}
+  void switchFromAntiDisturbQuestion() override {}
   void switchFromLocalRecordListView() override {}
   void switchFromMyFollowedListView() override {}
+  void switchFromRecordingViewController() override {}
   void switchFromRecordingDetailViewController() override {}
 };
 

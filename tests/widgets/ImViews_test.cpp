@@ -1,5 +1,5 @@
-// The voice-note meter and play button (reports from another thread), the portrait cache with
-// rounded copies and the full-screen picture viewer.
+// The voice-note meter and play button (reports from another thread), the smiley grid, the
+// portrait cache with rounded copies and the full-screen picture viewer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,10 +17,13 @@
 #include "widgets/AlertWindow.h"
 #include "widgets/BroadcastImgShow.h"
 #include "widgets/DBUserIcon.h"
+#include "widgets/richtext/PhizView.h"
 #include "widgets/richtext/VoiceNoteViews.h"
 
 namespace zorva::ui::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 class VoiceViewsTest : public ImViewFixture {
  protected:
@@ -133,7 +136,68 @@ TEST_F(VoiceViewsTest, ProgressSectorGrowsClockwiseFromTwelve) {
 
 // ---- smiley grid
 
-class PortraitCacheTest : public ImViewFixture {};
+TEST_F(ImViewFixture, SmileyGridRecordsTheLastPress) {
+  auto grid = PhizView::create(Rect::make(0, 0, 320, 216));
+  window->addSubview(grid);
+  ASSERT_EQ(grid->subviews().size(), 50u);
+  EXPECT_FALSE(grid->mStrSelPhiz());
+  struct Case {
+    int index;
+    const char* code;
+    Rect frame;
+  } cases[] = {{20, "{ll", Rect::make(0, 80, 30, 30)}, {49, "{cc", Rect::make(288, 160, 30, 30)},
+               {0, "{wx", Rect::make(0, 0, 30, 30)},   {0, "{wx", Rect::make(0, 0, 30, 30)}};
+  for (const Case& c : cases) {
+    View* button = grid->viewWithTag(c.index);
+    ASSERT_NE(button, nullptr);
+    if (c.index == 0) button = grid->subviews()[0].get();
+    EXPECT_EQ(button->frame(), c.frame) << c.index;
+    ASSERT_TRUE(driver.tap(*button)) << c.index;
+    EXPECT_EQ(grid->mStrSelPhiz(), std::optional<std::string>(c.code)) << c.index;
+  }
+}
+
+// ---- portrait cache
+
+class PortraitCacheTest : public ImViewFixture {
+ protected:
+  std::string portrait(const std::string& address, int side) {
+    EXPECT_TRUE(Bitmap(side, side).savePng(*Utils::getLocalImageFilePath(address)));
+    return address;
+  }
+};
+
+TEST_F(PortraitCacheTest, DefaultsRefreshesAndBound) {
+  DBUserIcon cache(3);
+  const PortraitUser girl{7, "http://h/none.png", 0}, boy{8, "", 1};
+  cache.ReLoadIcon({girl, boy}, 0);
+  EXPECT_EQ(cache.size(), 0u) << "no file, no entry from a list";
+  cache.ReLoadIconOne(girl, girl.portraitUrl);
+  cache.ReLoadIconOne(boy, boy.portraitUrl);
+  EXPECT_EQ(cache.icon(7), Image::named("female_zorva_bear.png"));
+  EXPECT_EQ(cache.icon(8), Image::named("male_zorva_bear.png"));
+
+  PortraitUser changing{9, portrait("http://h/p9.png", 40), 1};
+  cache.ReLoadIcon({changing}, 0);
+  EXPECT_EQ(cache.icon(9)->size(), (Size{40, 40}));
+  cache.ReLoadIcon({changing}, 0);
+  const auto kept = cache.icon(9);
+  cache.ReLoadIcon({changing}, 0);
+  EXPECT_EQ(cache.icon(9), kept) << "an unchanged file is not read again";
+  portrait("http://h/p9.png", 60);
+  fs::last_write_time(*Utils::getLocalImageFilePath("http://h/p9.png"), fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  cache.ReLoadIcon({changing}, 0);
+  EXPECT_EQ(cache.icon(9)->size(), (Size{60, 60})) << "a changed portrait is read again";
+
+  cache.ReLoadIconOne(PortraitUser{10, "", 0}, "");  // a fourth entry: the least recently used goes
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.icon(7), nullptr);
+  EXPECT_NE(cache.icon(8), nullptr);
+
+  EXPECT_EQ(DBUserIcon::kMax, 150u) << "the shared caches hold 150 portraits each";
+  EXPECT_NE(&DBUserIcon::Share(), &DBUserIcon::ShareNearby());
+  EXPECT_EQ(&DBUserIcon::Share(), &DBUserIcon::Share());
+}
 
 TEST_F(PortraitCacheTest, RoundedCopyIsStretchedWithClearCorners) {
   Bitmap red(60, 60);

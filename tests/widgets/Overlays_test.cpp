@@ -273,8 +273,15 @@ TEST_F(SplashTest, FramesOfEachLayout) {
   EXPECT_EQ(splash.indicator().frame(), Rect::make(81.5, 131.5, 37, 37));
   EXPECT_EQ(splash.label().center(), (Point{100, 210}));
 
+  splash.setBlackViewFrameY(40);
+  EXPECT_EQ(splash.box().frame(), Rect::make(80, 40, 160, 100));
+  EXPECT_EQ(splash.indicator().frame(), Rect::make(81.5, 50, 37, 37));
+  EXPECT_EQ(splash.label().frame(), Rect::make(0, 97, 200, 30));
+
   SplashView named(Rect::make(0, 0, 320, 400), "正在登录...");
   EXPECT_EQ(named.label().text(), "正在登录...");
+  named.setTextStr("完成");
+  EXPECT_EQ(named.label().text(), "完成");
 }
 
 }  // namespace

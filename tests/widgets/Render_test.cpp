@@ -12,6 +12,7 @@
 #include "widgets/EGORefreshTableHeaderView.h"
 #include "widgets/SmileIconViewController.h"
 #include "widgets/SplashView.h"
+#include "widgets/UserLevel.h"
 #include "widgets/WaitingViewController.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
@@ -43,6 +44,18 @@ TEST_F(WidgetPictures, ToastAndLoadingView) {
   auto splash = std::make_shared<SplashView>(Rect::make(0, 0, 320, 400));
   window->addSubview(splash);
   save(*window, "splash");
+}
+
+TEST_F(WidgetPictures, LevelBadge) {
+  zorva::test::TempDir logs;
+  zorva::test::LogTrap trap{logs.path()};
+  auto badge = std::make_shared<UserLevelUIView>(Rect::make(0, 0, 200, 20));
+  badge->setExp(2600);  // level 102: one crown, two shields, one diamond, two leaves
+  const Bitmap picture = renderView(*badge, 1, clock->now());
+  // The first icon is drawn where the row starts, over the white background.
+  const int x = badge->userLevelImageStartX() + 8;
+  EXPECT_NE(picture.pixel(x, 8), picture.pixel(195, 8));
+  save(*badge, "level");
 }
 
 TEST_F(WidgetPictures, PulledRefreshHeader) {

@@ -11,6 +11,7 @@
 
 #include "platform/ui/Image.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "widgets/SmileIconView.h"
 #include "widgets/SmileIconViewController.h"
 #include "widgets/SmileyUtil.h"
 
@@ -164,5 +165,58 @@ TEST_F(PickerTest, ThePageControlScrollsAndHoldsTrackingUntilTheNextDrag) {
 
 // The older picker: ten smileys a row, a bubble over the one under the finger, the chosen one's
 // display text to the delegate when the finger lifts.
+class OldPickerTest : public UiFixture, public InputSmileCallBackDelegate {
+ protected:
+  OldPickerTest() { window->addSubview(picker); }
+  void keyboardInputSmile(const std::string& text) override { chosen.push_back(text); }
+  void touch(TouchPhase phase, Point at) {
+    app().dispatchTouch(phase, at, 7);
+    driver.settle();
+  }
+  std::shared_ptr<SmileIconView> picker = SmileIconView::create(Rect::make(0, 0, 320, 216), this);
+  std::vector<std::string> chosen;
+};
+
+TEST_F(OldPickerTest, HitRectanglesAreThirtyPointsFromEachPicture) {
+  struct Case {
+    Point at;
+    int index;
+  } cases[] = {
+      {{0, 12}, 0},   {{29.9, 41.9}, 0}, {{30.5, 20}, SmileIconView::NoSmiley}, {{32, 20}, 1},
+      {{5, 5}, SmileIconView::NoSmiley}, {{9 * 32 + 1, 4 * 40 + 13}, 49}, {{100, 210}, SmileIconView::NoSmiley},
+  };
+  for (const Case& c : cases) EXPECT_EQ(picker->GetImgID(c.at, nullptr), c.index) << c.at.x << "," << c.at.y;
+  EXPECT_EQ(SmileIconView::iconRect(23), Rect::make(96, 92, 26, 26));
+  // The background first, then the 50 pictures in index order.
+  ASSERT_EQ(picker->subviews().size(), 51u);
+}
+
+TEST_F(OldPickerTest, TheBubbleFollowsTheFingerStaysOnScreenAndTheLiftChooses) {
+  struct Case {
+    Point at;
+    double bubbleX;  // raised to 0 at the left edge, lowered to 257 at the right
+    const char* text;
+  } cases[] = {
+      {{96 + 5, 92 + 5}, 96 + 21 - 31, "[心碎]"},
+      {{0 + 5, 12 + 5}, 0, "[微笑]"},
+      {{288 + 5, 172 + 5}, 257, "[闪电]"},
+  };
+  for (const Case& c : cases) {
+    touch(TouchPhase::Began, c.at);
+    ASSERT_FALSE(picker->bubble().hidden()) << c.text;
+    Rect hit;
+    const int index = picker->GetImgID(c.at, &hit);
+    EXPECT_EQ(picker->bubble().background().frame(), Rect::make(c.bubbleX, hit.origin.y - 72, 63, 72)) << c.text;
+    EXPECT_EQ(picker->bubble().picture().image(), Image::named(SmileyUtil::pictureName(index))) << c.text;
+    touch(TouchPhase::Ended, c.at);
+    EXPECT_TRUE(picker->bubble().hidden()) << c.text;
+  }
+  EXPECT_EQ(chosen, (std::vector<std::string>{"[心碎]", "[微笑]", "[闪电]"}));
+  // A lift between the smileys chooses nothing.
+  touch(TouchPhase::Began, Point{30.5, 20});
+  touch(TouchPhase::Ended, Point{30.5, 20});
+  EXPECT_EQ(chosen.size(), 3u);
+}
+
 }  // namespace
 }  // namespace zorva::ui::test

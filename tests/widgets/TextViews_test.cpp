@@ -1,9 +1,10 @@
-// The inset rules of the two text views.
+// The inset rules of the two text views and the search bar's parts.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/TextViews.h"
@@ -47,6 +48,12 @@ TEST_F(TextViewsTest, PlainCorrectingViewZeroesItsInsetOnEveryOffsetChange) {
   view.setContentOffset(Point{0, 40});
   EXPECT_EQ(view.contentInset(), EdgeInsets{});
   EXPECT_EQ(view.contentOffset().y, 40);
+}
+
+TEST_F(TextViewsTest, SearchBarParts) {
+  SearchBar bar;
+  EXPECT_EQ(getMyTextField(bar), &bar.textField());
+  EXPECT_EQ(getMyButton(bar), &bar.cancelButton());
 }
 
 }  // namespace

@@ -1,16 +1,65 @@
-// The view-tree helpers.
+// The view-tree helpers and the data life-cycle messages.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Label.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "widgets/SmallViews.h"
+#include "widgets/SplashView.h"
 #include "widgets/ViewHelpers.h"
 
 namespace zorva::ui::test {
 namespace {
 
+// A view that records the messages it answers, then does the default.
+class Recording : public View, public ViewDataMessages {
+ public:
+  Recording(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  void unLoadData() override {
+    log_.push_back("unload " + name_);
+    ViewDataMessages::unLoadData();
+  }
+  void refreshViewWithData() override {
+    log_.push_back("refresh " + name_);
+    ViewDataMessages::refreshViewWithData();
+  }
+  void onLoadData() override { log_.push_back("load " + name_); }  // stops here
+
+ protected:
+  View& dataView() override { return *this; }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
 class ViewHelpersTest : public UiFixture {};
+
+TEST_F(ViewHelpersTest, MessagesReachTheWholeSubtreeThroughPlainViews) {
+  std::vector<std::string> log;
+  auto root = std::make_shared<Recording>("root", log);
+  auto plain = std::make_shared<View>();
+  auto leaf = std::make_shared<Recording>("leaf", log);
+  auto quiet = std::make_shared<Recording>("quiet", log);
+  root->addSubview(plain);
+  plain->addSubview(leaf);
+  leaf->addSubview(quiet);
+  sendDataMessage(*root, DataMessage::OnLoadData);
+  EXPECT_EQ(log, (std::vector<std::string>{"load root"}));  // root answers without passing on
+  log.clear();
+  sendDataMessage(*plain, DataMessage::OnLoadData);
+  EXPECT_EQ(log, (std::vector<std::string>{"load leaf"}));
+  log.clear();
+  sendDataMessage(*root, DataMessage::UnLoadData);
+  // Every view unloads below before refreshing; the root refreshes the tree after all have unloaded.
+  const std::vector<std::string> expected = {"unload root", "unload leaf", "unload quiet", "refresh quiet",
+                                             "refresh leaf", "refresh quiet", "refresh leaf", "refresh quiet",
+                                             "refresh root", "refresh leaf", "refresh quiet"};
+  EXPECT_EQ(log, expected);
+}
 
 TEST_F(ViewHelpersTest, TreeLookups) {
   auto outer = std::make_shared<Label>();
@@ -23,12 +72,54 @@ TEST_F(ViewHelpersTest, TreeLookups) {
   EXPECT_EQ(getParentView(*inner, "View"), middle.get());
   EXPECT_EQ(getParentView(*inner, "Button"), nullptr);  // stops at the window
   EXPECT_EQ(getParentView(*inner, "Window"), window.get());
+  EXPECT_EQ(getSubViewOfClass(*outer, "View"), middle.get());
+  EXPECT_EQ(getSubViewOfClass(*outer, "Label"), nullptr);  // direct subviews only
   removeAllSubViews(*outer);
   EXPECT_TRUE(outer->subviews().empty());
   EXPECT_EQ(middle->superview(), nullptr);
 }
 
-TEST(SmallRecords, StartEmpty) { EXPECT_EQ(SImInfo{}.maxAllowedLength, 0u); }
+TEST_F(ViewHelpersTest, SplashViewsGoAtAnyDepthButTheirInsidesAreNotSearched) {
+  auto root = std::make_shared<View>();
+  auto deep = std::make_shared<View>();
+  auto splashTop = std::make_shared<SplashView>(Rect::make(0, 0, 320, 400));
+  auto splashDeep = std::make_shared<SplashView>(Rect::make(0, 0, 320, 400));
+  auto inside = std::make_shared<SplashView>(Rect::make(0, 0, 100, 100));
+  splashTop->addSubview(inside);
+  root->addSubview(splashTop);
+  root->addSubview(deep);
+  deep->addSubview(splashDeep);
+  removeAllSplashViewInSubViews(*root);
+  EXPECT_EQ(splashTop->superview(), nullptr);
+  EXPECT_EQ(splashDeep->superview(), nullptr);
+  EXPECT_EQ(inside->superview(), splashTop.get());
+  EXPECT_EQ(root->subviews().size(), 1u);
+}
+
+TEST(SmallRecords, StartEmpty) {
+  EXPECT_EQ(SImInfo{}.maxAllowedLength, 0u);
+  const FlagOfView flag(Rect::make(1, 2, 3, 4));
+  EXPECT_FALSE(flag.dataHasBeenLoaded);
+  EXPECT_FALSE(flag.subViewsHasBeenLoaded);
+  EXPECT_EQ(flag.originalRectBeforeKeyBoardShow, Rect::make(1, 2, 3, 4));
+}
+
+}  // namespace
+}  // namespace zorva::ui::test
+
+
+namespace zorva::ui::test {
+namespace {
+
+TEST(WideText, ConvertsToUtf8) {
+  struct Case {
+    const wchar_t* in;
+    const char* out;
+  } cases[] = {{L"abc", "abc"}, {L"频道", "频道"}, {L"\U0001F600", "\xF0\x9F\x98\x80"}, {L"", ""}, {nullptr, ""}};
+  for (const Case& c : cases) EXPECT_EQ(getStringFromWChar(c.in), c.out);
+  const wchar_t bad[] = {0x110000, 0xD800, 0};
+  EXPECT_EQ(getStringFromWChar(bad), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
 
 }  // namespace
 }  // namespace zorva::ui::test

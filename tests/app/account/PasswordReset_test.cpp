@@ -154,6 +154,23 @@ TEST_F(ResetPages, ResetAnsweredNotRegisteredBecomesARegistration) {
   EXPECT_TRUE(screen->mVerifyCodeTextFieldInVerifyView->isFirstResponder());
 }
 
+TEST_F(ResetPages, PuttingBackTheAccountPageLeavesOnlyItAndTheTitleBar) {
+  requestCodeFor("13800000000");
+  codeAnswer(5);
+  codeAnswer(0);
+  ASSERT_EQ(screen->mViewCur, screen->mViewVerifyPhone);
+  ASSERT_EQ(screen->mIsRegisterNewUser, 1);
+  screen->putToUserPassLoginView();
+  driver.settle();
+  EXPECT_EQ(screen->mIsRegisterNewUser, 0);
+  EXPECT_EQ(screen->mViewCur, screen->mViewInputUserPass);
+  EXPECT_EQ(screen->mViewInputUserPass->frame().origin.x, 0);
+  std::vector<ui::View*> shown;
+  for (const auto& sub : screen->view().subviews()) shown.push_back(sub.get());
+  EXPECT_EQ(shown, (std::vector<ui::View*>{screen->mViewTop.get(), screen->mViewInputUserPass.get()}));
+  EXPECT_TRUE(screen->userNameTextField->isFirstResponder());
+}
+
 TEST_F(ResetPages, ARegistrationAnsweredAlreadyRegisteredGoesBackToTheAccountPage) {
   screen->passTextField->setText("something");
   requestCodeFor("13800000000");

@@ -311,6 +311,7 @@ TEST_F(PhoneCallControllerTest, MuteStopsAndRestartsTheCallsMicrophone) {
   ports->status->set_net(pb::UserStatus_Net_Net1);
   connectOutgoing();
   EXPECT_EQ(ports->quality_, 8) << "both sides on Wi-Fi";
+  EXPECT_EQ(screen->mUploadQuality(), 8);
   screen->onMute();
   EXPECT_FALSE(ports->speaking_);
   EXPECT_EQ(screen->muteButton().imageForState(ui::ControlState::Normal), ui::Image::named("btn_call_mute_down.png"));
@@ -330,6 +331,8 @@ TEST_F(PhoneCallControllerTest, TheConnectedCallMarksTheMicrophoneAsItsOwnUntilI
 
 TEST_F(PhoneCallControllerTest, QualityAndDataFollowTheTicksAndASilentPeerEndsTheCall) {
   connectOutgoing();
+  EXPECT_EQ(screen->mLastSignalStrength(), 3) << "nothing shown yet";
+  EXPECT_TRUE(screen->mSwitchToConnectedViewDelayed()) << "the acceptance came before the media join";
   ports->bytesPerTick = 100;
   struct Tick {
     int strength;
@@ -341,6 +344,7 @@ TEST_F(PhoneCallControllerTest, QualityAndDataFollowTheTicksAndASilentPeerEndsTh
     ports->strength = t.strength;
     advance(1s);
     EXPECT_EQ(screen->signalIndicator().image(), ui::Image::named(t.icon)) << t.strength;
+    if (t.strength != 4) EXPECT_EQ(screen->mLastSignalStrength(), t.strength) << "no new sample keeps the level shown";
   }
   EXPECT_EQ(screen->mFlowUsed(), 500);
   ports->online = false;

@@ -559,6 +559,22 @@ TEST_F(ChannelNavTest, TheGridOffersAGuestTheLoginAndTurnsTheSpinnerOnlyWhileAMe
   EXPECT_EQ(port->journal, Journal{"loginScreen"});
 }
 
+// The grid's cover is over the grid only while the channel number is typed.
+TEST_F(ChannelNavTest, TheGridsCoverShowsWhileTheNumberIsTyped) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  auto& grid = root->grid();
+  (void)grid.view();
+  ASSERT_NE(grid.bgClickButton(), nullptr);
+  EXPECT_TRUE(grid.bgClickButton()->hidden());
+  grid.textFieldDidBeginEditing(grid.searchField());
+  EXPECT_FALSE(grid.bgClickButton()->hidden());
+  EXPECT_EQ(grid.bgClickButton()->frame(), ui::Rect::make(0, 44, 320, 323));
+  grid.textFieldDidEndEditing(grid.searchField());
+  EXPECT_TRUE(grid.bgClickButton()->hidden());
+}
+
 // Back on the grid in a channel after a room was made, the table scrolls by the search bar's
 // height once; out of a channel it is at its top whenever it appears.
 TEST_F(ChannelNavTest, TheGridScrollsOnceAfterARoomWasMadeAndIsAtItsTopOutOfAChannel) {

@@ -34,6 +34,7 @@
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/SmileIconViewController.h"
+#include "widgets/SplashView.h"
 #include "widgets/richtext/ZRichEdit.h"
 
 namespace zorva::channel {
@@ -562,6 +563,17 @@ TEST_F(RoomScreensTest, ThePasswordDialogSitsAboveTheKeyboard) {
   ASSERT_FALSE(alerts.empty());
   EXPECT_LE(alerts.back()->frame().maxY(), ui::ScreenHeight - ui::Keyboard::StandardHeight);
   alerts.back()->dismissWithClickedButtonIndex(0, false);
+}
+
+TEST_F(RoomScreensTest, TheLoadingBoxOfASubChannelJoinStandsAtOneHundredTwenty) {
+  open();
+  view().showSplash();
+  auto* splash = dynamic_cast<ui::SplashView*>(view().splashView.get());
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->box().frame().origin.y, SingleChannelView::kSplashBoxY);
+  EXPECT_EQ(splash->label().text(), "正在进入子频道...");
+  view().removeSplash();
+  EXPECT_EQ(view().splashView, nullptr);
 }
 
 TEST_F(RoomScreensTest, OnlyAQueueSubChannelKeepsAQueue) {

@@ -122,6 +122,35 @@ TEST_F(BuddyListTest, SortAllPutsOnlineThenOfflineByPinyinThenUncached) {
   EXPECT_EQ(ids(section), (std::vector<std::int32_t>{103, 107, 109}));
 }
 
+TEST_F(BuddyListTest, AddUidFromUserArrayAppendsEachUsersNumberInOrder) {
+  buddy(103, "dave");
+  buddy(107, "carol");
+  writeGroups();
+  show();
+  SectionInfo section;
+  section.userList = {5};
+  section.addUidFromUserArray({host.getUserByUID(107), host.getUserByUID(103)});
+  EXPECT_EQ(ids(section), (std::vector<std::int32_t>{5, 107, 103}));
+  section.addUidFromUserArray({});
+  EXPECT_EQ(ids(section), (std::vector<std::int32_t>{5, 107, 103}));
+}
+
+TEST_F(BuddyListTest, TheAdditionalFriendsAreThePendingRequestsAndOneRowSitsOnTop) {
+  DBTUser stranger;
+  stranger.uid = 900;
+  stranger.nickname = "pending";
+  db().AddUser(stranger);
+  db().AddFriendHistory(900, "hi", 1, 1);
+  writeGroups();
+  show();
+  auto& pending = screen->model().getAdditionalFriendArray();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending.front()->userInfo.uid, 900);
+  screen->model().deleteFriendInPendingList(900);
+  EXPECT_TRUE(screen->model().getAdditionalFriendArray().empty());
+  EXPECT_EQ(BuddyListModel::getOnTopUserCount(), 1);
+}
+
 TEST_F(BuddyListTest, SortingComparesDisplayNamesByPinyinWithoutCase) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> names;  // nickname, remark

@@ -352,26 +352,37 @@ TEST(SecretaryTest, GreetingIsStoredOnceAndTheSecretaryIsAlwaysABuddy) {
   EXPECT_TRUE(store.IsFriend(10));
 }
 
-TEST(SecretaryTest, TheOwnLineToTheSecretaryIsStoredAsSentAndTheDelegateHearsOfIt) {
-  testing::TestStore first;
-  auto& store = *first.store;
+TEST(SecretaryTest, ALineToTheSecretaryIsStoredFromTheUserAndTheDelegateIsTold) {
+  testing::TestStore opened;
+  auto& store = *opened.store;
+  store.DelFriendMsg(10);
   struct Screen : SECYDelegate {
-    void SECYToUi(const void* object) override { calls.push_back(object); }
-    std::vector<const void*> calls;
+    int told = 0;
+    const void* object = &told;
+    void SECYToUi(const void* given) override {
+      ++told;
+      object = given;
+    }
   };
-  SECY secretary;
-  secretary.sendMsg(store);  // no delegate: the line is stored all the same
   auto screen = std::make_shared<Screen>();
-  secretary.delegate = screen;
-  secretary.sendMsg(store);
-  ASSERT_EQ(screen->calls.size(), 1u);
-  EXPECT_EQ(screen->calls[0], nullptr);
+  SECY secy;
+  secy.sendMsg(store);  // no delegate yet: stored all the same
+  EXPECT_EQ(screen->told, 0);
+  secy.delegate = screen;
+  secy.sendMsg(store);
+  EXPECT_EQ(screen->told, 1);
+  EXPECT_EQ(screen->object, nullptr);
   const auto last = store.GetLastMessageForUser(10);
   ASSERT_TRUE(last);
   EXPECT_EQ(last->text, "你好啊！Zorva小秘书为你服务！");
   EXPECT_EQ(last->fromUid, store.ownUid());
   EXPECT_EQ(last->toUid, 10);
   EXPECT_EQ(last->state, 1);
+  SECY::sendMsgToSecy(store, "在吗", 0);
+  EXPECT_EQ(store.GetLastMessageForUser(10)->text, "在吗");
+  // A screen gone is not told.
+  screen.reset();
+  secy.sendMsg(store);
 }
 
 DBInviteInfo inviteRow(std::int32_t uid, const std::string& text, std::int32_t read, std::int32_t deal) {
@@ -392,6 +403,20 @@ class FindFriendsCellTest : public BuddyListTest {
                     {info.read_status, info.deal_status, info.uid});
   }
 };
+
+TEST_F(FindFriendsCellTest, NewPhoneBookJoinersRedrawTheListsFindFriendsRow) {
+  DBTUser requester = userRow(201, "requester");
+  db().AddUser(requester);
+  db().AddStrangerIfNeeded(201);
+  writeGroups();
+  show();
+  auto row = screen->getSearchFriendCell();
+  ASSERT_EQ(screen->onTopSearchUserCell(), row.get());
+  EXPECT_EQ(row->inviteNotificationLabel().text(), "添加好友，就来找我吧");
+  invite(inviteRow(201, "hi", 0, 0));
+  screen->serviceEventNotificationHandler(10012);
+  EXPECT_EQ(row->inviteNotificationLabel().text(), "requester请求添加你为好友");
+}
 
 TEST_F(FindFriendsCellTest, NoticeLineNamesWhatWaits) {
   struct Case {

@@ -62,6 +62,14 @@ TEST_F(ChatScreenTest, FirstPageAndTheShowHistoryButton) {
   }
 }
 
+TEST_F(ChatScreenTest, TheScreenKeepsASecretaryWithItselfAsTheDelegate) {
+  auto& chat = open();
+  ASSERT_NE(chat.secy(), nullptr);
+  EXPECT_EQ(chat.secy()->delegate.lock().get(), static_cast<SECYDelegate*>(&chat));
+  chat.secy()->sendMsg(*store.store);  // the screen has nothing to do with the line
+  EXPECT_EQ(store.store->GetLastMessageForUser(10)->text, "你好啊！Zorva小秘书为你服务！");
+}
+
 TEST_F(ChatScreenTest, OlderPageGoesOnTopWithAFullDateTimeLine) {
   for (int i = 0; i < 26; ++i) stored(kOwn, 100 + i, "m" + std::to_string(i), 3, kT0 + i * 600);
   auto& chat = open();

@@ -145,6 +145,22 @@ TEST_F(RecordPanel, AFinishedTakeIsExportedWithItsMetaRecord) {
   }
 }
 
+TEST_F(RecordPanel, ThePreRecordedSecondsReachThePublishScreensClipEditor) {
+  facade.pushPublishScreen = true;
+  audio->prerecordMs = 12800;
+  auto panel = open();
+  seconds(6);
+  driver.tap(panel->stopButton());
+  auto* publish = dynamic_cast<PublishAudioRecordController*>(facade.getTopViewController());
+  ASSERT_NE(publish, nullptr);
+  EXPECT_EQ(publish->preRecordTimeInterval(), 12);
+  publish->view();  // the clip editor is made with the view
+  EXPECT_EQ(publish->clipSlider().preRecordTimeInterval(), 12);
+  publish->setPreRecordTimeInterval(3);
+  EXPECT_EQ(publish->clipSlider().preRecordTimeInterval(), 3);
+  panel->removeFromSuperview();
+}
+
 TEST_F(RecordPanel, HowTheTakeEndsDecidesTheFromValue) {
   {
     auto panel = open();

@@ -22,6 +22,7 @@
 #include "platform/ui/Window.h"
 #include "recordings/FileService.h"
 #include "recordings/SocBiz.h"
+#include "recordings/ui/PublishAudioRecordController.h"
 #include "recordings/ui/RecordingListCell.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "tests/support/TempDir.h"
@@ -150,7 +151,15 @@ class OpeningFacade : public ui::test::RecordingFacade {
   void switchToPublishRecordView(const std::string& file, std::int32_t from) override {
     opened.push_back("publish " + std::to_string(from));
     publishedFile = file;
+    if (pushPublishScreen) {
+      auto screen = std::make_shared<PublishAudioRecordController>();
+      screen->setFileName(file);
+      screen->setFrom(from);
+      top = screen;
+    }
   }
+  // The publish screen made and put on top, as the shell does.
+  bool pushPublishScreen = false;
   void switchToMyFollowedListView(std::int32_t uid) override { opened.push_back("followed " + std::to_string(uid)); }
   void switchToFansList(std::int32_t uid) override { opened.push_back("fans " + std::to_string(uid)); }
   void switchToReportBadSocRecording(std::int64_t id) override { opened.push_back("report " + std::to_string(id)); }

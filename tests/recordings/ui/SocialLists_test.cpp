@@ -134,6 +134,7 @@ TEST_F(SocialLists, TheFansAndTheFollowsOfAPersonWithTheirCounts) {
   fans->setUid(10001);
   fans->setNTableMode(MyFollowedListViewController::kFans);
   show(fans);
+  EXPECT_EQ(fans->nTableMode(), MyFollowedListViewController::kFans);
   EXPECT_EQ(fans->title(), "TA的粉丝");
   EXPECT_EQ(fans->people(), (std::vector<std::int32_t>{10002}));
   EXPECT_EQ(fans->countsLabel().text(), "粉丝 1    录音 13");

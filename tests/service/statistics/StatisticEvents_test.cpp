@@ -78,8 +78,12 @@ TEST_F(StatisticEventsTest, EveryEventSendsItsActAndKeysOnItsRoad) {
        R"({"act":"sjzorvaAca","uid":500,"imei":"0a1b2c3d4e5f","to":2,"tpp":3,"net":"3"})"},
       {"call missed", [&] { stats.phoneNotRecvCall(1); }, Road::Message,
        R"({"act":"sjzorvaUac","uid":500,"imei":"0a1b2c3d4e5f","to":1,"tpp":3,"net":"3"})"},
+      {"dating call without identity", [&] { stats.phoneDatingCall(77, std::nullopt); }, Road::Message,
+       R"({"act":"sjzorvaDam","uid":77})"},
       {"talk time", [&] { stats.phoneCallTTS(2, 65); }, Road::Message,
        R"({"act":"sjzorvaCpt","uid":500,"imei":"0a1b2c3d4e5f","to":2,"tts":65,"tpp":3,"net":"3"})"},
+      {"voice closed", [&] { stats.phoneCallClose(1, 2, 3, 4, 5, "1.2.3.4", std::nullopt); }, Road::Message,
+       R"({"act":"sjzorvaclosevoice","uid":1,"ruid":2,"tts":3,"rtt":4,"lac":5,"fip":"1.2.3.4"})"},
       {"channel joined", [&] { stats.joinChannel("10.9.8.7", 88, 1500, 4); }, Road::Message,
        R"({"act":"sjzorvachanin","uid":500,"sip":"10.9.8.7","sid":88,"sts":1500,"ctp":4,"fip":"10.0.0.7","tpp":3,"net":"3"})"},
       {"channel left: p1 and p2 not stored", [&] { stats.channelExit(88, 600, 4, 9, 9); }, Road::Message,
@@ -92,6 +96,7 @@ TEST_F(StatisticEventsTest, EveryEventSendsItsActAndKeysOnItsRoad) {
        R"({"act":"sjzorvaInFreeChan","uid":500,"tid":88,"mod":0,"tpp":3,"net":"3"})"},
       {"join failed", [&] { stats.joinChannelError(88, 6); }, Road::Message,
        R"({"act":"sjzorvachanerror","uid":500,"sid":88,"sdt":6,"fip":"10.0.0.7","net":"3"})"},
+      {"login error", [&] { stats.loginError(9, -3); }, Road::Message, R"({"act":"sjloginerror","uid":9,"sjp":"-3"})"},
       {"one-to-one call", [&] { stats.sjzorva1V1(call); }, Road::Message,
        R"({"act":"sjzorva1v1","uid":500,"pid":600,"ct":2,"cr":1,"ec":0,"p1":1,"p2":2,"p3":3,"p4":4,"p5":5,"p6":6,
            "net1":"3","net2":"5","size":2048,"rttc":30,"rtt":40,"lac":2,"to":1,"ips":"10.1.1.1"})"},
@@ -201,7 +206,10 @@ TEST_F(StatisticMessageWireTest, KnownKeysReachTheirFieldsAndTheOthersStayOff) {
   pack = lastPack();
   EXPECT_EQ(pack.act(), "sjzorvabex");
   EXPECT_EQ(pack.ByteSizeLong(), pack.act().size() + 2) << "only the act";
-  EXPECT_EQ(net->sentOf(pb::ZProto_TypeUploadStatistics).size(), 3u);
+
+  util->loginError(9, -3);
+  EXPECT_EQ(lastPack().sjp(), "-3");
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeUploadStatistics).size(), 4u);
 }
 
 }  // namespace
