@@ -164,6 +164,12 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
         cards[member.uid].push_back(world->chatMedia_->url("/media/" + name));
       }
     }
+    // The performers' photos for the recordings' cards, put on the media server as they are named.
+    local.singerPhoto = [media = world->chatMedia_.get()](std::uint32_t uid) {
+      const auto name = servicepeer::RecordingsWorld::singerPhotoName(uid);
+      if (!media->get(name)) media->put(name, servicepeer::sunsetPng(120, 120));
+      return media->url("/media/" + name);
+    };
     // The channel's logo, which the room's face names.
     world->chatMedia_->put(kChannelLogoFile, servicepeer::sunsetPng(68, 68));
     local.roomOptions.logoUrl = world->chatMedia_->url(std::string("/media/") + kChannelLogoFile);
