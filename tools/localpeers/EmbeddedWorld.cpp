@@ -246,7 +246,13 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   // The account a one-key registration's query hands out signs in, as the service's does.
   if (!world->accounts_->hasAccount(bindingScript.passport))
     world->accounts_->addAccount(bindingScript.passport, bindingScript.password, 20002);
-  world->friends_ = std::make_unique<servicepeer::FriendsWorld>(peer);
+  // The buddies an account makes are kept in its buddy list for its later logins.
+  servicepeer::FriendsWorld::Options friendOptions;
+  friendOptions.befriended = [buddies = world->buddies_.get()](std::uint32_t account,
+                                                               const servicepeer::FriendsWorld::User& user) {
+    buddies->addBuddy(account, {user.uid, user.nickname, user.signature, 0, false});
+  };
+  world->friends_ = std::make_unique<servicepeer::FriendsWorld>(peer, std::move(friendOptions));
   PhoneBook::setProcessAddressBook(servicepeer::FriendsWorld::addressBook());
   // The demo account's own channels; every other account and a guest have none.
   world->channelLists_ = std::make_unique<servicepeer::ChannelListsWorld>(
