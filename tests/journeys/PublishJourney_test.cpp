@@ -1,8 +1,9 @@
 // A take performed on the recordings page's own tab (after one finished at once, which the panel
-// refuses as too short): saved, named and published from the publish screen, which lands on the own
-// list with the upload under way as its first row (the perform panel closes instead of coming back
-// as if nothing had happened), then shown there once published, its card showing the performer's
-// photo, and played from the copy kept of it; the latest list, seen before the take, shows it first.
+// refuses as too short): saved, named and published from the publish screen with the keyboard still
+// up, which lands on the own list with the upload under way as its first row (the perform panel
+// closes instead of coming back as if nothing had happened), then shown there once published, its
+// card showing the performer's photo, and played from the copy kept of it; the latest list, seen
+// before the take, shows it first.
 #include <algorithm>
 
 #include "tests/journeys/Journey.h"
@@ -39,7 +40,9 @@ TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   ASSERT_TRUE(waitFor("发布录音"));
   EXPECT_FALSE(shows("保存录音失败"));
   ASSERT_TRUE(typeInto("给录音起个名字", "夜里的歌"));
-  ASSERT_TRUE(pressReturn());
+  // With the keyboard still up, 试听 and 发布 are in sight and take a tap.
+  ASSERT_TRUE(waitUntilTappable("试听"));
+  ASSERT_TRUE(waitUntilTappable("发布"));
   ASSERT_TRUE(tap("发布"));
   // The user lands on his own recordings, where the upload under way is the first row.
   ASSERT_TRUE(waitFor("1条录音上传中，点此查看"));
