@@ -258,12 +258,20 @@ bool UploadRecordDelegate::uploadChannelRecord(const std::string& path) {
   info.proxyUrl = std::string();
   info.fileSize = static_cast<std::int32_t>(*size);
   info.fileName = name;
+  // The record first, then the move: a program ended between the two leaves the take where it was
+  // and a record without its file, which the next run drops; never a file in the uploading folder
+  // that no record describes.
+  store(info);
+  if (!env_.files->hasUploadingInfoFile(uid(), name)) {
+    logLine(LogLevel::kError, "cannot keep the upload record of {}", name);
+    return false;
+  }
   const auto target = uploadingPath(name);
   if (!Utils::renameFile(path, target)) {
     logLine(LogLevel::kError, "rename from {} to {} failed!", path, target.string());
+    env_.files->removeUploadingInfoCoder(uid(), name);
     return false;
   }
-  store(info);
   querySingerPhoto(name);
   resetCount(name);
   return true;
@@ -273,8 +281,16 @@ void UploadRecordDelegate::continueUpload(const std::string& fileName) {
   Traced traced("continueUpload");
   auto info = record(fileName);
   if (!info) {
+    // No upload of that name under way (its file is not in the uploading folder): a take still in
+    // the unpublished folder starts its upload from there; anything else is a failed upload.
     logLine(LogLevel::kError, "UploadingInfoCoder for {} not exist!!", fileName);
-    uploadChannelRecord(fileName);
+    const auto unpublished = FileService::isPlainName(fileName) ? env_.files->getUnpublishedDir(uid()) / fileName
+                                                                : FileService::Path();
+    if (unpublished.empty() || !Utils::isFileExisted(unpublished) || !uploadChannelRecord(unpublished.string())) {
+      signalUploadFailed_.emit(fileName);
+      return;
+    }
+    signalStartUpload_.emit(fileName);
     return;
   }
   if (info->proxyUrl && !info->proxyUrl->empty()) {

@@ -6,6 +6,7 @@
 #include "channel/call/CallScreenPorts.h"
 #include "channel/media/AudioMiddleBiz.h"
 #include "foundation/device/InterfaceHelpers.h"
+#include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "foundation/ports/SystemServicesPort.h"
@@ -115,7 +116,15 @@ class LiveCallScreenPorts : public CallScreenPorts {
     if (auto row = DBCenter::ShareDBCenter()->GetUserByUid(uid)) {
       peer.name = row->remark.empty() ? row->nickname : row->remark;
       peer.gender = row->gender;
-      if (!row->portraitFile.empty()) peer.portrait = row->portraitFile;
+      // The portrait the lists show: the file recorded for it, else the picture fetched from its
+      // address (the lists keep that one without recording it).
+      std::error_code error;
+      if (!row->portraitFile.empty() && std::filesystem::is_regular_file(row->portraitFile, error)) {
+        peer.portrait = row->portraitFile;
+      } else if (const auto fetched = row->portraitUrl.empty() ? std::nullopt : Utils::getLocalImageFilePath(row->portraitUrl);
+                 fetched && std::filesystem::is_regular_file(*fetched, error)) {
+        peer.portrait = fetched->string();
+      }
     }
     return peer;
   }

@@ -94,6 +94,11 @@ std::optional<OrientedBitmap> decodeOriented(std::span<const std::uint8_t> bytes
   return OrientedBitmap{qt::bitmap(std::move(image)), orientationOf(transformation)};
 }
 
+Bitmap uprightPixels(const OrientedBitmap& picture) {
+  if (picture.orientation == ImageOrientation::Up || picture.pixels.empty()) return picture.pixels;
+  return qt::bitmap(upright(qt::image(picture.pixels), picture.orientation));
+}
+
 Bitmap crop(const Bitmap& bitmap, Rect rect) {
   const QRect wanted(static_cast<int>(std::floor(rect.minX())), static_cast<int>(std::floor(rect.minY())),
                      static_cast<int>(std::lround(rect.size.width)), static_cast<int>(std::lround(rect.size.height)));

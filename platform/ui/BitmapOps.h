@@ -44,6 +44,8 @@ struct OrientedBitmap {
   ImageOrientation orientation = ImageOrientation::Up;
 };
 std::optional<OrientedBitmap> decodeOriented(std::span<const std::uint8_t> bytes);
+// The stored pixels turned to stand upright (a copy sharing the pixels when already upright).
+Bitmap uprightPixels(const OrientedBitmap& picture);
 
 // The part of the stored pixels inside rect (orientation not applied), kept inside the bitmap;
 // empty when rect misses it.

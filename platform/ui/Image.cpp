@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -15,6 +16,7 @@
 
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/ui/BitmapOps.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/qt/QtInterop.h"
 
@@ -49,17 +51,20 @@ Bitmap::Pixels& Bitmap::mutablePixels() {
   return *pixels_;
 }
 
+// A photo's pixels are stored as the camera held it; its file records how they turn to stand
+// upright. Every picture read is turned upright here, so that everything after (sizes, resizing,
+// drawing, saving) sees it as a person does.
 std::optional<Bitmap> Bitmap::decode(std::span<const std::uint8_t> bytes) {
-  QImage image;
-  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size())) || image.isNull()) return std::nullopt;
-  return qt::bitmap(std::move(image));
+  auto picture = decodeOriented(bytes);
+  if (!picture) return std::nullopt;
+  return uprightPixels(*picture);
 }
 
 std::optional<Bitmap> Bitmap::load(const fs::path& path) {
-  QImageReader reader(QString::fromStdString(path.string()));
-  QImage image = reader.read();
-  if (image.isNull()) return std::nullopt;
-  return qt::bitmap(std::move(image));
+  QFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  return decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
 }
 
 int Bitmap::width() const { return pixels_->image.width(); }
@@ -233,13 +238,19 @@ std::optional<fs::path> findFile(Registry& r, std::string_view name) {
 
 std::optional<Size> headerSize(const fs::path& path) {
   QImageReader reader(QString::fromStdString(path.string()));
+  reader.setAutoTransform(false);
   if (!reader.canRead()) return std::nullopt;
-  const QSize size = reader.size();
-  if (size.isValid() && !size.isEmpty()) return Size{double(size.width()), double(size.height())};
-  // A format that does not tell its size up front: decode once to learn it.
-  const QImage image = reader.read();
-  if (image.isNull()) return std::nullopt;
-  return Size{double(image.width()), double(image.height())};
+  // The upright size: a picture stored turned a quarter stands with its sides swapped.
+  const bool turned = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+  QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) {
+    // A format that does not tell its size up front: decode once to learn it.
+    const QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    size = image.size();
+  }
+  if (turned) size.transpose();
+  return Size{double(size.width()), double(size.height())};
 }
 
 // The picture drawn for a manifest name without a file: a hue from the name, a border, the name

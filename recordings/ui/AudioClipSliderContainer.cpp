@@ -271,6 +271,7 @@ void AudioClipSliderContainer::touchesMoved(const ui::TouchSet& touches, const u
       setRightSliderGroupFrame(frame);
     }
     updateBySliderImage();
+    slidersDragged_ = true;
     if (!editTipLabel_->hidden()) editTipLabel_->setHidden(true);
   }
   ui::View::touchesMoved(touches, event);
@@ -374,6 +375,7 @@ void AudioClipSliderContainer::setPlayingState(bool playing) {
   progTimeLabel_->setHidden(true);
   progImage_->setHidden(true);
   progIcon_->setHidden(true);
+  if (!slidersDragged_) editTipLabel_->setHidden(false);
   if (!dragingDropIcon_) {
     pauseButton_->setHidden(true);
     playButton_->setHidden(false);

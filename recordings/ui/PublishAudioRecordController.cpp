@@ -59,6 +59,7 @@ void PublishAudioRecordController::setFrom(std::int32_t from) {
 void PublishAudioRecordController::onEditingAudio(const std::int32_t& what) {
   if (what != AudioClipSliderContainer::kPlaying && what != AudioClipSliderContainer::kStopped) return;
   listening_ = what == AudioClipSliderContainer::kPlaying;
+  if (listening_ && titleField_) titleField_->resignFirstResponder();
   if (!tipLabel_) return;
   tipLabel_->setText(listening_ ? kListening : tipFor(from_));
   tipLabel_->setTextColor(listening_ ? c::brand : c::text);
@@ -73,31 +74,36 @@ void PublishAudioRecordController::loadView() {
   root->addSubview(bar);
   backButton_ = back;
   backButton_->addAction([this](ui::Control&) { backButtonPressed(); }, ui::ControlEvent::TouchUpInside);
+  // 发布 at the bar's end, where no keyboard covers it.
+  publishButton_ = recui::button(ui::Rect::make(width - 60, 7, 52, 30), "发布", "bg_common_right_btn");
+  publishButton_->addAction([this](ui::Control&) { publishButtonPressed(); }, ui::ControlEvent::TouchUpInside);
+  bar->addSubview(publishButton_);
 
-  double y = kPublishBarHeight + 16;
+  page_ = std::make_shared<ui::View>(ui::Rect::make(0, kPublishBarHeight, width, frame.size.height - kPublishBarHeight));
+  root->insertSubviewBelowSubview(page_, bar.get());
+  double y = 16;
   tipLabel_ = recui::label(ui::Rect::make(16, y, width - 32, 20), ui::style::fontSize::body, c::text);
   tipLabel_->setText(tipFor(from_));
-  root->addSubview(tipLabel_);
+  page_->addSubview(tipLabel_);
   y += 32;
   titleField_ = std::make_shared<ui::TextField>(ui::Rect::make(16, y, width - 32, 36));
   titleField_->setPlaceholder("给录音起个名字");
   titleField_->setBackgroundColor(c::surface);
+  titleField_->returnKeyType = ui::ReturnKeyType::Done;
   titleField_->setDelegate(std::static_pointer_cast<PublishAudioRecordController>(shared_from_this()));
-  root->addSubview(titleField_);
+  page_->addSubview(titleField_);
   y += 44;
   tagRow_ = std::make_shared<ui::View>(ui::Rect::make(16, y, width - 32, kTagRowHeight));
-  root->addSubview(tagRow_);
+  page_->addSubview(tagRow_);
   y += kTagRowHeight + 10;
   clipSlider_ = std::make_shared<AudioClipSliderContainer>(
       ui::Rect::make((width - AudioClipSliderContainer::kEditorWidth) / 2, y, AudioClipSliderContainer::kEditorWidth,
                      AudioClipSliderContainer::kEditorHeight));
-  root->addSubview(clipSlider_);
+  page_->addSubview(clipSlider_);
   clipSlider_->signalEditingAudio().connect(std::static_pointer_cast<PublishAudioRecordController>(shared_from_this()),
                                             &PublishAudioRecordController::onEditingAudio);
-  y += AudioClipSliderContainer::kEditorHeight + 24;
-  publishButton_ = recui::button(ui::Rect::make(16, y, width - 32, 40), "发布", "btn_common_green32");
-  publishButton_->addAction([this](ui::Control&) { publishButtonPressed(); }, ui::ControlEvent::TouchUpInside);
-  root->addSubview(publishButton_);
+  // The name is typed with the clip editor's 试听 in sight.
+  avoider_ = std::make_unique<ui::KeyboardAvoider>(root, [this](const ui::View&) -> ui::View* { return clipSlider_.get(); });
   setView(root);
   clipSlider_->setPreRecordTimeInterval(preRecordTimeInterval_);
   if (!fileName_.empty()) clipSlider_->setFileName(fileName_);
@@ -149,6 +155,11 @@ void PublishAudioRecordController::tagPressed(std::int32_t tagId) {
 
 void PublishAudioRecordController::closeTake() {
   if (clipSlider_) clipSlider_->setFileName(std::nullopt);
+}
+
+void PublishAudioRecordController::touchesEnded(const ui::TouchSet& touches, const ui::Event& event) {
+  if (avoider_) avoider_->backgroundTapped();
+  ui::ViewController::touchesEnded(touches, event);
 }
 
 bool PublishAudioRecordController::textFieldShouldReturn(ui::TextField& field) {

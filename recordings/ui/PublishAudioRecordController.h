@@ -2,9 +2,11 @@
 // The publish screen: a finished take with its tip, a name for it, the service's tags to file it
 // under (one at most, chosen by a tap, taken back by another; the list is asked for when none is
 // kept and shows when it comes), the clip editor to choose the stretch to share, and the publish
-// button, which cuts the take to that stretch, names it, hands
-// it to the upload (publishing follows the upload) and takes the user to his own recordings, where
-// the upload shows. Back leaves the take where it is. Main thread.
+// button at the title bar's end, which cuts the take to that stretch, names it, hands it to the
+// upload (publishing follows the upload) and takes the user to his own recordings, where the upload
+// shows. Back leaves the take where it is. With the keyboard up the page moves up so that 试听 stays
+// in sight; the keyboard goes with the return key ("完成"), a tap on the background, 试听 or 发布.
+// Main thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "widgets/KeyboardAvoider.h"
 #include "widgets/SwitchViewPort.h"
 
 namespace zorva::ui {
@@ -61,6 +64,8 @@ class PublishAudioRecordController : public ui::ViewController,
   // The return key ends the naming.
   bool textFieldShouldReturn(ui::TextField& field) override;
   void backButtonPressed();
+  // A tap on the screen's background (what no control takes) puts the keyboard away.
+  void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
   // The clip editor's news: its replay started or stopped (the tip says so), a slider moved.
   void onEditingAudio(const std::int32_t& what);
   bool listening() const { return listening_; }
@@ -75,6 +80,8 @@ class PublishAudioRecordController : public ui::ViewController,
   ui::Label& tipLabel() const { return *tipLabel_; }
   ui::TextField& titleField() const { return *titleField_; }
   ui::Button& publishButton() const { return *publishButton_; }
+  // Everything under the title bar: it moves up while the keyboard would cover 试听.
+  ui::View& page() const { return *page_; }
 
  private:
   void closeTake();
@@ -91,6 +98,8 @@ class PublishAudioRecordController : public ui::ViewController,
   std::shared_ptr<AudioClipSliderContainer> clipSlider_;
   std::int32_t preRecordTimeInterval_ = 0;
   std::shared_ptr<ui::Button> backButton_, publishButton_;
+  std::shared_ptr<ui::View> page_;
+  std::unique_ptr<ui::KeyboardAvoider> avoider_;
 };
 
 }  // namespace zorva

@@ -92,12 +92,18 @@ void HotestListViewController::query(std::int32_t start, std::int32_t count, boo
 
 LatestListViewController::~LatestListViewController() {
   SignalSocLatestSegNotify::defaultInstance().disconnectAll(this);
+  SignalSocRecordingPublishAck::defaultInstance().disconnectAll(this);
 }
 
 void LatestListViewController::viewDidLoad() {
   VirtualRecordingListViewController::viewDidLoad();
   SignalSocLatestSegNotify::defaultInstance().connect(asList(), &VirtualRecordingListViewController::fetchMoreOver);
+  SignalSocRecordingPublishAck::defaultInstance().connect(this, &LatestListViewController::onPublishAck);
   query(0, kPageRows, true);
+}
+
+void LatestListViewController::onPublishAck(const std::int32_t& result, const std::int32_t&, const pb::RecordingInfo&) {
+  if (result == 0) refreshListArrayFromServer();
 }
 
 std::optional<RecordingRows> LatestListViewController::getRecordingIdList() {

@@ -57,6 +57,9 @@ class LatestListViewController : public PagedRecordingListController {
   void query(std::int32_t start, std::int32_t count, bool refresh) override;
 
  private:
+  // A recording the service took is its newest: the list asks for its first page again.
+  void onPublishAck(const std::int32_t& result, const std::int32_t&, const pb::RecordingInfo&);
+
   std::optional<RecordingRows> latestIdArray_;
 };
 

@@ -159,7 +159,10 @@ std::shared_ptr<ui::TableViewCell> VirtualRecordingListViewController::cellForRo
     cell->doRefreshShow();
     made = cell;
   }
-  if (path.row == currentShowRowNumber_ - 1 && currentShowRowNumber_ >= kPageRows) placeFooter();
+  // The footer offers more rows at the last one shown, unless the service said there are no more
+  // beyond the rows the list holds.
+  const bool atTheEnd = endOfList_ && rows->size() <= *endOfList_;
+  if (path.row == currentShowRowNumber_ - 1 && currentShowRowNumber_ >= kPageRows && !atTheEnd) placeFooter();
   return made;
 }
 
@@ -260,6 +263,7 @@ void VirtualRecordingListViewController::fetchMoreOver(const std::int32_t& resul
     case 0:
       Utils::logf(LogModule::kUserList, LogLevel::kInfo, "fetchMoreOver Success result:{} fromIndex:{}", result, start);
       reloadListFromFile();
+      if (start == 0) endOfList_.reset();  // a first page starts over: its end is not known yet
       currentShowRowNumber_ = std::max(currentShowRowNumber_, start == 0 ? kPageRows : start + 10);
       reloadTable();
       break;
@@ -275,6 +279,7 @@ void VirtualRecordingListViewController::fetchMoreOver(const std::int32_t& resul
     case 4:
       Utils::logf(LogModule::kUserList, LogLevel::kInfo, "fetchMoreOver no more data result:{} fromIndex:{}", result,
                   start);
+      if (const auto rows = getRecordingIdList()) endOfList_ = rows->size();
       break;
     default:
       break;

@@ -129,6 +129,9 @@ class VirtualRecordingListViewController : public ui::ViewController,
   std::int32_t currentShowRowNumber_ = 0;
   std::shared_ptr<ui::EGORefreshTableHeaderView> refreshHeaderView_, refreshFooterView_;
   bool headerLoading_ = false, footerLoading_ = false;
+  // How many rows the list held when the service said there are no more (none: not said since the
+  // last first page).
+  std::optional<std::size_t> endOfList_;
   std::shared_ptr<Timer> durationTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,7 +1,7 @@
 // The buddy list's search: pinyin initials find 张三 among the eight buddies, a spelling finds 李四,
 // whom a swipe on his row removes at the service, the cancel button brings the friend groups back;
 // 张三's chat from a search result: a text reaches him, and the animated picture he answers with
-// plays, its colours as the world drew them.
+// plays, its colours as the world drew them, and opens over the whole window when tapped.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -63,6 +63,13 @@ TEST_F(BuddySearchJourney, FindZhangSanByPinyinThenHisAnimatedPicture) {
     ASSERT_TRUE(waitUntil([&] { return animatedPictureColour() == std::optional<std::uint32_t>(colour); },
                           "the animated picture to show the colour " + std::to_string(colour)));
   }
+  // A tap puts the keyboard away; the next opens the picture, as an ordinary one does.
+  ASSERT_TRUE(tap("收到：在吗", true));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));
+  ASSERT_TRUE(tapPicture());
+  ASSERT_TRUE(waitUntilTappable("保存"));
+  ASSERT_TRUE(tap("返回"));
+  ASSERT_TRUE(waitUntilTappable("按住 说话"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // One-to-one calls: 1001 calls the demo account soon after the login and the call is answered
-// here; then the demo account calls 1001 from the chat, 1001 answers, and the call is hung up.
+// here; then the demo account calls 1001 from the chat (the call screen shows his portrait, as his
+// row does), 1001 answers, and the call is hung up.
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/journeys/Journey.h"
@@ -30,11 +32,21 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
 
   // 1001 is now among the recent contacts; his row tells the channel he stays in, not the call.
   ASSERT_TRUE(waitFor("     语音大厅"));
+  // His row shows his portrait, fetched from the world.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto images = rowImages("小明");
+        return std::find(images.begin(), images.end(), "") != images.end();
+      },
+      "小明's portrait in his row"));
   ASSERT_TRUE(tap("小明"));
   ASSERT_TRUE(waitFor("按住 说话"));
   ASSERT_TRUE(tapImage("icon_conv_call.png"));
   ASSERT_TRUE(waitForWorld("call to 1001"));
   ASSERT_TRUE(waitFor("正在通话中"));
+  // The call screen shows the same portrait, not the default bear.
+  EXPECT_FALSE(showsImage("male_zorva_bear.png") || showsImage("female_zorva_bear.png")) << dumpViews();
+  EXPECT_TRUE(showsPicture(90)) << dumpViews();
   ASSERT_TRUE(tap("挂断"));
   ASSERT_TRUE(waitForWorld("call with 1001 ended by the client"));
   // Back in the chat.

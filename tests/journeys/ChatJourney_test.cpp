@@ -1,14 +1,18 @@
 // A chat with a buddy of the demo account, her unread line counted on the buddy tab and her name in
-// the chat's header: a text and a smiley answered; a picture from the album (the picker shows it,
-// can be cancelled, takes a tap) sent and answered; a voice note held for two seconds, sent and
+// the chat's header: a text and a smiley answered; a camera's photo stored sideways from the album
+// (the picker shows it, can be cancelled, takes a tap) sent standing upright and answered; a voice note held for two seconds, sent and
 // answered with one, which a tap plays. Each reaches the world; her line read, the tab and the
 // window's title count what is left.
 #include <algorithm>
 #include <filesystem>
 
 #include "platform/Files.h"
+#include "platform/ui/BitmapOps.h"
 #include "platform/ui/SystemServices.h"
 #include "tests/journeys/Journey.h"
+#include "tests/support/TaggedJpeg.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/servicepeer/ChatMediaServer.h"
 
 namespace zorva::journeys {
 namespace {
@@ -37,28 +41,42 @@ TEST_F(ChatJourney, TextSmileyPictureAndVoiceNote) {
   ASSERT_TRUE(waitForWorld("message to 1002: "));
   ASSERT_TRUE(waitUntil([&] { return countShown("收到：", true) >= 2; }, "the smiley's answer"));
 
-  // A picture from the album: the picker shows the album's picture, can be left without one, and
-  // takes a tap on it.
-  std::filesystem::copy_file(AppFolders::shared().art() / "demo_avatar.png", ui::PhotoAlbum::folder() / "beach.png");
+  // A photo from the album, stored 400 × 200 as the camera held it and tagged to be turned a quarter
+  // clockwise, its stored left side red: the picker shows it, can be left without one, and takes a
+  // tap on it.
+  const auto photo = zorva::test::taggedJpeg(zorva::test::leftQuarterRed(400, 200), 6);
+  ASSERT_TRUE(photo);
+  ASSERT_TRUE(files::writeAtomically(ui::PhotoAlbum::folder() / "beach.jpg", *photo));
   ASSERT_TRUE(tap("收到：今晚见"));  // the keyboard away
   ASSERT_TRUE(tapImage("icon_conv_picture.png"));
   ASSERT_TRUE(tap("选择相册图片"));
-  ASSERT_TRUE(waitFor("beach.png"));
+  ASSERT_TRUE(waitFor("beach.jpg"));
   ASSERT_TRUE(tap("取消"));
-  ASSERT_TRUE(waitUntilGone("beach.png"));
+  ASSERT_TRUE(waitUntilGone("beach.jpg"));
   ASSERT_TRUE(tapImage("icon_conv_picture.png"));
   ASSERT_TRUE(tap("选择相册图片"));
-  ASSERT_TRUE(waitFor("beach.png"));
-  ASSERT_TRUE(tap("beach.png"));
+  ASSERT_TRUE(waitFor("beach.jpg"));
+  ASSERT_TRUE(tap("beach.jpg"));
   // The preview: "使用" sends it; the world's user answers a picture.
   ASSERT_TRUE(waitFor("使用"));
   ASSERT_TRUE(tap("使用"));
   ASSERT_TRUE(waitForWorld("message to 1002: "));
   ASSERT_TRUE(waitFor("收到你的图片了"));
+  // The world received it standing: 200 wide, 400 high, the red side on top.
+  const auto sentName = world().chatMedia()->firstUploadEndingWith(".jpg");
+  ASSERT_TRUE(sentName);
+  const auto sent = world().chatMedia()->get(*sentName);
+  ASSERT_TRUE(sent);
+  const auto upright = ui::decodeOriented({reinterpret_cast<const std::uint8_t*>(sent->data()), sent->size()});
+  ASSERT_TRUE(upright);
+  EXPECT_EQ(upright->pixels.width(), 200);
+  EXPECT_EQ(upright->pixels.height(), 400);
+  EXPECT_LT((upright->pixels.pixel(100, 20) >> 16) & 0xFF, 80u) << "the red side on top";
+  EXPECT_GT((upright->pixels.pixel(100, 380) >> 16) & 0xFF, 200u) << "the white side below";
 
   // A voice note held for two seconds, sent, and answered with one.
   // A tap on the messages puts the keyboard away and brings the talk button back.
-  ASSERT_TRUE(tap("收到：今晚见"));
+  ASSERT_TRUE(tap("收到你的图片了"));
   ASSERT_TRUE(hold("按住 说话", std::chrono::seconds(2)));
   ASSERT_TRUE(waitForWorld("message to 1002: "));
   ASSERT_TRUE(waitFor("收到你的语音了"));  // the world has it

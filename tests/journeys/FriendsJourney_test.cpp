@@ -1,4 +1,5 @@
-// Friends: find 30005 by number and answer the request it sent; find 30001 and add it.
+// Friends: find 30005 by number and answer the request it sent; find 30001 and add it. Both are
+// still buddies after the account signs in again (the service keeps them).
 #include "tests/journeys/Journey.h"
 
 namespace zorva::journeys {
@@ -38,6 +39,15 @@ TEST_F(FriendsJourney, AcceptTheRequestOf30005ThenAdd30001) {
   // Both are buddies now: 30001 says so in the recent contacts, and the list counts ten.
   ASSERT_TRUE(waitFor("阿杰已成为你的好友"));
   ASSERT_TRUE(waitFor("在10个好友中查找"));
+
+  // A new login of the account: the service still counts both among its buddies.
+  ASSERT_TRUE(tap("我的设置"));
+  ASSERT_TRUE(tap("切换帐号"));
+  ASSERT_TRUE(waitFor("忘记密码？"));
+  ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
+  ASSERT_TRUE(waitForWorld("account 10001 signed in"));
+  ASSERT_TRUE(waitFor("在10个好友中查找"));
+  EXPECT_EQ(buddiesCounted(), 10);
 }
 
 }  // namespace

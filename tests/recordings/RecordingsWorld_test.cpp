@@ -27,7 +27,12 @@ struct WorldFixture : ::testing::Test, test::RecordingsWorld {
     }
   }
   servicepeer::ServicePeer peer{clock};
-  servicepeer::RecordingsWorld world{peer};
+  // The photos of 10001 and 10003 are served; nobody else's.
+  servicepeer::RecordingsWorld world{peer, [](std::uint32_t uid) {
+                                       return uid == 10001 || uid == 10003
+                                                  ? "http://media/" + servicepeer::RecordingsWorld::singerPhotoName(uid)
+                                                  : std::string();
+                                     }};
 };
 
 TEST_F(WorldFixture, AHotPageIsServedFromAnEmptyCache) {
@@ -72,9 +77,10 @@ TEST_F(WorldFixture, FollowingAndCommentingChangeTheWorld) {
   EXPECT_NE(std::find(recent->begin(), recent->end(), 1001u), recent->end());
 }
 
-TEST_F(WorldFixture, EveryPerformerAskedAboutHasAPhotoForTheUploadsCard) {
+// The photos named for an upload's card are the ones the world serves, by their full address.
+TEST_F(WorldFixture, EveryPerformerAskedAboutWithAServedPhotoHasItForTheUploadsCard) {
   auto photos = test::Recorder<SignalSocSingerPhotoAck, std::string, pb::SingerPhotoAck>::connect();
-  biz->querySingerPhoto({10001, 10003}, "77_5.rec");
+  biz->querySingerPhoto({10001, 10004, 10003}, "77_5.rec");
   biz->querySingerPhoto({}, "77_6.rec");
   exchange();
   ASSERT_EQ(photos->got.size(), 2u);
@@ -82,10 +88,29 @@ TEST_F(WorldFixture, EveryPerformerAskedAboutHasAPhotoForTheUploadsCard) {
   EXPECT_EQ(context, "77_5.rec");  // the upload the answer belongs to
   ASSERT_EQ(ack.singnerlist_size(), 2);
   EXPECT_EQ(ack.singnerlist(0).uid(), 10001u);
-  EXPECT_EQ(ack.singnerlist(0).photourl(), "/singer/10001.jpg");
-  EXPECT_EQ(ack.singnerlist(1).photourl(), "/singer/10003.jpg");
+  EXPECT_EQ(ack.singnerlist(0).photourl(), "http://media/singer_10001.png");
+  EXPECT_EQ(ack.singnerlist(1).uid(), 10003u);
+  EXPECT_EQ(ack.singnerlist(1).photourl(), "http://media/singer_10003.png");
   EXPECT_EQ(std::get<0>(photos->got[1]), "77_6.rec");
   EXPECT_EQ(std::get<1>(photos->got[1]).singnerlist_size(), 0);
+}
+
+// A published recording keeps the card picture it was published with: its details name it.
+TEST_F(WorldFixture, APublishedRecordingKeepsItsCard) {
+  pb::ZSoc publish;
+  publish.set_uri(static_cast<pb::SocUri>(7));
+  publish.mutable_recordingpublishreq()->mutable_info()->set_title("夜里的歌");
+  publish.mutable_recordingpublishreq()->mutable_info()->set_starcardurl("http://media/singer_77.png");
+  const auto published = world.answer(publish, 77);
+  ASSERT_TRUE(published);
+  const auto id = published->recordingpublishack().info().recordingid();
+  pb::ZSoc detail;
+  detail.set_uri(static_cast<pb::SocUri>(17));
+  detail.mutable_recordingdetailreq()->add_idlist(id);
+  const auto answer = world.answer(detail, 77);
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->recordingdetailack().recordinglist_size(), 1);
+  EXPECT_EQ(answer->recordingdetailack().recordinglist(0).info().starcardurl(), "http://media/singer_77.png");
 }
 
 }  // namespace

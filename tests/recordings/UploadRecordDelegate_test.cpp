@@ -132,6 +132,23 @@ class UploadTest : public ::testing::Test {
     settle();
   }
   bool finished(const std::string& name) { return !files->hasUploadingInfoFile(kMe, name); }
+  // The photo answered, the upload of the take goes through: its file and record gone from the
+  // uploading folders, the bytes saved; the publish timer stopped.
+  void finishesOnThePhotoAnswer(const std::string& name, const std::string& bytes) {
+    answerPhoto(name);
+    loop.runUntilIdle();
+    settle();
+    EXPECT_TRUE(finished(name));
+    EXPECT_FALSE(fs::exists(files->getUploadingDir(kMe) / name));
+    EXPECT_TRUE(uploadedHolds(bytes));
+    soc->stopPublishTimer();
+  }
+  // Whether the uploaded folder holds a file of these bytes (the service saved it).
+  bool uploadedHolds(const std::string& bytes) const {
+    for (const auto& name : FileService::listNames(files->getUploadedDir(kMe)).value_or(std::vector<std::string>{}))
+      if (test::readWholeFile(files->getUploadedDir(kMe) / name) == bytes) return true;
+    return false;
+  }
   std::vector<std::int32_t> percents() const {
     std::vector<std::int32_t> out;
     for (const auto& [name, percent] : progress->got) out.push_back(percent);
@@ -364,6 +381,60 @@ TEST_F(UploadTest, ARecordLeftWithoutItsFileHoldsNoNameAndIsDropped) {
   settle();
   EXPECT_TRUE(finished(name));
   soc->stopPublishTimer();
+}
+
+// An upload never leaves a file in the uploading folder that no record describes: a record that
+// cannot be kept leaves the take where it was and the upload refused.
+TEST_F(UploadTest, ATakeWhoseRecordCannotBeKeptStaysWhereItWas) {
+  const std::string name = "9_1.rec";
+  const fs::path path = take(name, recordingBytes(2000));
+  const fs::path records = files->getUploadingMetaDir(kMe);  // asking makes the folder
+  fs::remove_all(records);
+  writeWholeFile(records, "not a folder");
+  EXPECT_FALSE(delegate->uploadChannelRecord(path.string()));
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(files->getUploadingDir(kMe) / name));
+  EXPECT_EQ(delegate->queryUploadingCount(), 0u);
+  EXPECT_TRUE(sentUris().empty()) << "no photo asked for an upload that did not start";
+}
+
+// Going on with an upload that has no record: a take still unpublished (the program ended after
+// the record was written and before the move, and the next run dropped the record) starts its
+// upload from where it is; a name that is nowhere says the upload failed instead of doing nothing.
+TEST_F(UploadTest, GoingOnWithoutARecordStartsFromTheTakeOrFails) {
+  const std::string name = "9_2.rec";
+  const std::string bytes = recordingBytes(150000);
+  take(name, bytes);
+  delegate->continueUpload(name);
+  loop.runUntilIdle();
+  EXPECT_TRUE(fs::exists(files->getUploadingDir(kMe) / name));
+  EXPECT_EQ(delegate->queryUploadStatus(name), 0);
+  EXPECT_EQ(started->got, (std::vector<std::tuple<std::string>>{{name}}));
+  ASSERT_NO_FATAL_FAILURE(finishesOnThePhotoAnswer(name, bytes));
+
+  delegate->continueUpload("9_3.rec");
+  loop.runUntilIdle();
+  EXPECT_EQ(failed->got, (std::vector<std::tuple<std::string>>{{"9_3.rec"}}));
+  delegate->continueUpload("../9_2.rec");
+  loop.runUntilIdle();
+  EXPECT_EQ(failed->got.size(), 2u);
+}
+
+// A file that reached the uploading folder without its record (left by an earlier version) is
+// taken up at the next run and finishes.
+TEST_F(UploadTest, AFileInTheUploadingFolderWithoutItsRecordFinishesAtTheNextRun) {
+  const std::string name = "9_4.rec";
+  const std::string bytes = recordingBytes(150000);
+  const fs::path path = take(name, bytes);
+  fs::create_directories(files->getUploadingDir(kMe));
+  fs::rename(path, files->getUploadingDir(kMe) / name);
+  ASSERT_FALSE(files->hasUploadingInfoFile(kMe, name));
+  cutOff();
+  startRun();
+  delegate->startUploadingUnfinished();
+  EXPECT_EQ(delegate->queryUploadingCount(), 1u);
+  ASSERT_NO_FATAL_FAILURE(finishesOnThePhotoAnswer(name, bytes));
+  EXPECT_EQ(delegate->queryUploadingCount(), 0u);
 }
 
 // Failures in a row stop an upload on a cellular link after the first try and three retries, 10 s

@@ -566,6 +566,59 @@ TEST_F(RichTextFetchTest, APictureTapOpensTheFullPictureOrFetchesIt) {
   facade.top.reset();
 }
 
+// An animated picture plays in the bubble and, like a still one, opens in the viewer when tapped.
+TEST_F(RichTextFetchTest, AnAnimatedPicturePlaysAndATapOpensIt) {
+  auto chat = std::make_shared<FakeChatScreen>();
+  facade.top = chat;
+  // Two frames of 40 × 30, red then blue, a tenth of a second each.
+  const std::string address = "http://h/blink.gif";
+  const std::string gif = [] {
+    std::string out = "GIF89a";
+    const auto le16 = [&out](int v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); };
+    le16(40), le16(30);
+    out += char(0x81), out += char(0), out += char(0);  // a global table of 4 colours
+    out += std::string("\xFF\x00\x00\x00\x00\xFF\x00\x00\x00\x00\x00\x00", 12);
+    for (int index : {0, 1}) {
+      out += std::string("\x21\xF9\x04\x00", 4), le16(10), out += std::string("\x00\x00", 2);
+      out += char(0x2C), le16(0), le16(0), le16(40), le16(30), out += char(0);
+      // Codes of 3 bits: clear (4), then the colour, clear again after every two pixels.
+      out += char(2);
+      std::string data;
+      std::uint32_t bits = 0;
+      int count = 0;
+      const auto code = [&](int c) {
+        bits |= std::uint32_t(c) << count, count += 3;
+        while (count >= 8) data += char(bits & 0xFF), bits >>= 8, count -= 8;
+      };
+      for (int pixel = 0; pixel < 40 * 30; ++pixel) {
+        if (pixel % 2 == 0) code(4);
+        code(index);
+      }
+      code(5);
+      if (count > 0) data += char(bits & 0xFF);
+      for (std::size_t at = 0; at < data.size(); at += 255) {
+        const auto block = data.substr(at, 255);
+        out += char(block.size()), out += block;
+      }
+      out += char(0);
+    }
+    out += char(0x3B);
+    return out;
+  }();
+  zorva::test::writeWholeFile(imagePath(address), gif);
+  auto view = edit(31, 1000);
+  view->setText(Utils::formatImageTag(address));
+  ASSERT_EQ(describe(*view), "P40x30");
+  const auto* shown = dynamic_cast<const UIUrlImageView*>(view->subviews().front().get());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isAnimating());
+  EXPECT_EQ(shown->animationImages().size(), 2u);
+  driver.tapAt(view->convertPointToView(Point{20, 15}, nullptr));
+  ASSERT_EQ(facade.pictures.size(), 1u) << "a tap opens the animated picture";
+  EXPECT_EQ(facade.pictures[0]->size(), (Size{40, 30}));
+  facade.top.reset();
+}
+
 // ---- the played mark and the reset
 
 class RecordingReadMarks : public VoiceNoteReadPort {

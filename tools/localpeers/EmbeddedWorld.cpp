@@ -165,6 +165,12 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
         cards[member.uid].push_back(world->chatMedia_->url("/media/" + name));
       }
     }
+    // The performers' photos for the recordings' cards, put on the media server as they are named.
+    local.singerPhoto = [media = world->chatMedia_.get()](std::uint32_t uid) {
+      const auto name = servicepeer::RecordingsWorld::singerPhotoName(uid);
+      if (!media->get(name)) media->put(name, servicepeer::sunsetPng(120, 120));
+      return media->url("/media/" + name);
+    };
     // The channel's logo, which the room's face names.
     world->chatMedia_->put(kChannelLogoFile, servicepeer::sunsetPng(68, 68));
     local.roomOptions.logoUrl = world->chatMedia_->url(std::string("/media/") + kChannelLogoFile);
@@ -247,7 +253,13 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   // The account a one-key registration's query hands out signs in, as the service's does.
   if (!world->accounts_->hasAccount(bindingScript.passport))
     world->accounts_->addAccount(bindingScript.passport, bindingScript.password, 20002);
-  world->friends_ = std::make_unique<servicepeer::FriendsWorld>(peer);
+  // The buddies an account makes are kept in its buddy list for its later logins.
+  servicepeer::FriendsWorld::Options friendOptions;
+  friendOptions.befriended = [buddies = world->buddies_.get()](std::uint32_t account,
+                                                               const servicepeer::FriendsWorld::User& user) {
+    buddies->addBuddy(account, {user.uid, user.nickname, user.signature, 0, false});
+  };
+  world->friends_ = std::make_unique<servicepeer::FriendsWorld>(peer, std::move(friendOptions));
   PhoneBook::setProcessAddressBook(servicepeer::FriendsWorld::addressBook());
   // The demo account's own channels; every other account and a guest have none.
   world->channelLists_ = std::make_unique<servicepeer::ChannelListsWorld>(

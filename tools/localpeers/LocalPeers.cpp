@@ -51,7 +51,7 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
       options.callWorld->voice = peers->worldVoice();
     peers->calls_ = std::make_unique<servicepeer::CallWorld>(*peers->service_, *peers->channels_, *options.callWorld);
   }
-  peers->recordings_ = std::make_unique<servicepeer::RecordingsWorld>(*peers->service_);
+  peers->recordings_ = std::make_unique<servicepeer::RecordingsWorld>(*peers->service_, std::move(options.singerPhoto));
   std::vector<recordingfiles::RecordingFileServer::File> files;
   for (const auto& r : servicepeer::RecordingsWorld::initialRecordings()) {
     if (r.id == servicepeer::RecordingsWorld::kLostRecording) continue;

@@ -40,6 +40,8 @@ class LocalPeers {
     bool room = false;
     servicepeer::RoomWorld::Options roomOptions;
     std::string speechFile;
+    // Where the performers' photos for the recordings' cards are served (none: no photos named).
+    servicepeer::RecordingsWorld::PhotoOf singerPhoto;
     // Where the recordings upload service keeps what it received; a temporary folder when empty.
     std::filesystem::path uploadFolder;
     // The channel directory on loopback HTTP; its channels join the channel world. It takes the

@@ -385,7 +385,11 @@ std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
     info->mutable_userinfo()->set_nickname(own->nickname);
     info->set_signature(own->signature);
   }
-  for (const auto& person : people_) {
+  // The world's people, then the buddies the account made here.
+  std::vector<Person> people = people_;
+  if (const auto added = added_.find(self); added != added_.end())
+    people.insert(people.end(), added->second.begin(), added->second.end());
+  for (const auto& person : people) {
     auto* info = ack->add_infolist();
     info->mutable_userinfo()->set_uid(person.uid);
     info->mutable_userinfo()->set_nickname(person.nickname);
@@ -396,12 +400,12 @@ std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
   pb::ZProto list;
   list.set_uri(pb::ZProto_TypeImBuddyList);
   auto* buddies = list.mutable_imbuddylist();
-  for (const auto& person : people_) buddies->add_uidlist(person.uid);
+  for (const auto& person : people) buddies->add_uidlist(person.uid);
   for (const auto& group : groups()) {
     auto* info = buddies->add_grouplist();
     info->set_fid(group.fid);
     info->set_remark(group.remark);
-    for (const auto& person : people_) {
+    for (const auto& person : people) {
       if (person.group == group.fid) info->add_uidlist(person.uid);
     }
   }
@@ -416,6 +420,15 @@ std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
   *request->add_msglist() = messageFrom(1005, 6003, kFirstSendTime + 30, "记得听哦");
   out.push_back(offline);
   return out;
+}
+
+void BuddyListWorld::addBuddy(std::uint32_t account, const Person& person) {
+  if (std::any_of(people_.begin(), people_.end(), [&](const Person& p) { return p.uid == person.uid; })) return;
+  auto& added = added_[account];
+  if (std::any_of(added.begin(), added.end(), [&](const Person& p) { return p.uid == person.uid; })) return;
+  added.push_back(person);
+  added.back().group = groups().front().fid;
+  handlers_.record("buddy " + std::to_string(person.uid) + " kept for " + std::to_string(account));
 }
 
 void BuddyListWorld::setRemarkElsewhere(std::uint32_t account, std::uint32_t buddy, const std::string& remark) {

@@ -90,6 +90,9 @@ class BuddyListWorld {
   // A person's album takes a new picture (under review), from any thread: his album lists it from
   // now on.
   void addPicture(std::uint32_t uid, std::int32_t pictureId);
+  // A person becomes a buddy of the account (a friend request answered yes), on the peer's loop: the
+  // account's buddy list holds him, in the first friend group, at each of its later logins.
+  void addBuddy(std::uint32_t account, const Person& person);
   // The person signs out everywhere (away) or back in, now, and stays so: the presence turns pass him
   // by from then on (from any thread). The turns stand for a phone's client going to sleep and
   // waking, still reached by what is sent to it; an away person is reached by nothing.
@@ -109,6 +112,7 @@ class BuddyListWorld {
 
  private:
   std::vector<Person> people_;
+  std::map<std::uint32_t, std::vector<Person>> added_;  // by account: the buddies it made here
   std::function<std::optional<pb::ImUserInfo>(std::uint32_t uid)> ownRecord_;
   // The own album pictures the signed-in account has removed.
   std::set<std::int32_t> removedPictures_;

@@ -89,6 +89,8 @@ FriendsWorld::FriendsWorld(ServicePeer& peer, Options options) : options_(std::m
   handlers_.onSent(pb::ZProto_TypeLoginAck, [this](const pb::ZProto& answer, SessionId session) {
     if (answer.loginack().result() != 0 || options_.requester == 0) return;
     handlers_.after(options_.requestAfter, [this, session] {
+      // A requester the account took as a buddy already asks no more.
+      if (buddiesOf_[handlers_.peer().uidOf(session)].count(options_.requester)) return;
       if (auto user = userByUid(options_.requester))
         handlers_.send(session, friendRequest(*user, kRequestInviteCode, kRequestText));
     });
@@ -168,7 +170,7 @@ FriendsWorld::FriendsWorld(ServicePeer& peer, Options options) : options_(std::m
     const auto& answer = request.imaddbuddyresponseack();
     handlers_.record("friend request of " + std::to_string(answer.requesteruid()) + (answer.isaccepted() ? " accepted" : " refused"));
     if (!answer.isaccepted()) return;
-    if (auto user = userByUid(answer.requesteruid())) handlers_.send(session, buddyAdded(*user));
+    if (auto user = userByUid(answer.requesteruid())) befriend(session, *user);
   });
   on(pb::ZProto_TypeGetBindMobileReq, [this](const pb::ZProto&, SessionId session) {
     pb::ZProto reply;
@@ -266,7 +268,14 @@ void FriendsWorld::answerAddBuddy(const pb::ImAddBuddyReq& request, SessionId se
   handlers_.send(session, reply);
   if (response != 1 && response != 6) return;
   const auto delay = response == 1 ? Duration::zero() : options_.confirmAfter;
-  handlers_.after(delay, [this, session, added = buddyAdded(*user)] { handlers_.send(session, added); });
+  handlers_.after(delay, [this, session, user = *user] { befriend(session, user); });
+}
+
+void FriendsWorld::befriend(SessionId session, const User& user) {
+  const auto account = handlers_.peer().uidOf(session);
+  buddiesOf_[account].insert(user.uid);
+  if (options_.befriended) options_.befriended(account, user);
+  handlers_.send(session, buddyAdded(user));
 }
 
 }  // namespace zorva::servicepeer

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,8 @@ class FriendsWorld {
     int matchResult = 0;
     // Requests of these uris get no answer (a service that has gone quiet).
     std::set<int> silentUris = {};
+    // Told on the peer's loop when a user becomes an account's buddy (none: nobody is told).
+    std::function<void(std::uint32_t account, const User& user)> befriended = nullptr;
   };
 
   static constexpr std::uint32_t kRequester = 30005;
@@ -88,6 +91,9 @@ class FriendsWorld {
   // Registers a handler that stays quiet while its uri is silent.
   void on(int uri, EnvelopeHandler handler);
   void answerAddBuddy(const pb::ImAddBuddyReq& request, SessionId session);
+  // The user becomes the buddy of the account signed in on the link: the link hears of it, and the
+  // world keeps it for as long as it runs.
+  void befriend(SessionId session, const User& user);
   std::optional<User> userByImid(std::uint32_t imid) const;
   // Whom a friend request can be asked of: a user of the table, with the rule set there, else any
   // other user of the world (the channel's members, say), who has set no rule.
@@ -96,6 +102,7 @@ class FriendsWorld {
   Options options_;
   // The signed-in account's own rule, as the last update left it (a verification text at first).
   pb::MyBuddyVerify ownRule_;
+  std::map<std::uint32_t, std::set<std::uint32_t>> buddiesOf_;  // by account: the buddies made here
   PeerHandlers handlers_;  // last: goes first
 };
 

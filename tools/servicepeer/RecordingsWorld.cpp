@@ -47,8 +47,9 @@ const std::vector<RecordingsWorld::Performer>& RecordingsWorld::performers() {
   return performers;
 }
 
-RecordingsWorld::RecordingsWorld(ServicePeer& peer)
+RecordingsWorld::RecordingsWorld(ServicePeer& peer, PhotoOf photoOf)
     : recordings_(initialRecordings()),
+      photoOf_(std::move(photoOf)),
       comments_{{9001, 1001, 10002, "好听！", 1600000100, {}}, {9002, 1001, 10003, "再来一首", 1600000200, {}},
                 {9003, 1003, 10002, "经典", 1600007300, {}}, {9004, 1004, 10002, "小时候的歌", 1600010900, {}}},
       follows_{{10002, {10001}}},
@@ -122,7 +123,8 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
   if (request.has_context()) reply.set_context(request.context());
   // Every answer is present, also the ones this world has nothing to say in.
   ZSocFields::forUri(uri + 1)->mutableMessage(reply);
-  auto fillInfo = [](const Recording& r, pb::RecordingInfo* info) {
+  auto fillInfo = [this](const Recording& r, pb::RecordingInfo* info) {
+    if (const auto card = cards_.find(r.id); card != cards_.end()) info->set_starcardurl(card->second);
     info->set_recordingid(r.id);
     info->set_publisheruid(r.publisher);
     info->set_title(r.title);
@@ -180,6 +182,7 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       Recording r{nextRecordingId_++, uid, q.info().title(), q.info().tagid(), q.info().duration(),
                   q.info().publishtime()};
       recordings_.push_back(r);
+      if (!q.info().starcardurl().empty()) cards_[r.id] = q.info().starcardurl();
       auto* ack = reply.mutable_recordingpublishack();
       ack->set_result(pb::SocResult0);
       ack->set_requestid(q.requestid());
@@ -384,11 +387,13 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       break;
     }
     case 47:
-      // Every performer asked about has a photo for a recording's card.
+      // Every performer asked about has a photo for a recording's card where the world serves them.
       for (const std::uint32_t who : request.singerphotoreq().uidlist()) {
+        const std::string photo = photoOf_ ? photoOf_(who) : std::string();
+        if (photo.empty()) continue;
         auto* singer = reply.mutable_singerphotoack()->add_singnerlist();
         singer->set_uid(who);
-        singer->set_photourl(singerPhotoPath(who));
+        singer->set_photourl(photo);
       }
       break;
     case 49: {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,7 +47,10 @@ class RecordingsWorld {
   // Recordings beyond the first four: the lists hold more than two pages of 20.
   static constexpr std::uint32_t kOlderRecordings = 44;
 
-  explicit RecordingsWorld(ServicePeer& peer);
+  // Where a performer's photo is served (its full address), the photo put there first; the world
+  // names no photo it cannot serve.
+  using PhotoOf = std::function<std::string(std::uint32_t uid)>;
+  explicit RecordingsWorld(ServicePeer& peer, PhotoOf photoOf = nullptr);
 
   // The answer to one request from the user `uid`; nothing for a kind that is no request.
   std::optional<pb::ZSoc> answer(const pb::ZSoc& request, std::uint32_t uid);
@@ -55,8 +59,8 @@ class RecordingsWorld {
   // relative to the recordings download address).
   static const std::vector<Recording>& initialRecordings();
   static std::string audioPath(std::uint64_t id) { return "/rec/" + std::to_string(id) + ".m4a"; }
-  // The address of a performer's photo, given for the card of a recording being uploaded.
-  static std::string singerPhotoPath(std::uint32_t uid) { return "/singer/" + std::to_string(uid) + ".jpg"; }
+  // The file name of a performer's photo, given for the card of a recording being uploaded.
+  static std::string singerPhotoName(std::uint32_t uid) { return "singer_" + std::to_string(uid) + ".png"; }
   // The one recording whose audio the download server lost: playing it fails.
   static constexpr std::uint64_t kLostRecording = 1005;
   // The tags recordings are filed under: ids 1, 2, 3.
@@ -75,6 +79,8 @@ class RecordingsWorld {
   std::vector<const Comment*> commentsOf(std::uint64_t recording) const;
 
   std::vector<Recording> recordings_;
+  std::map<std::uint64_t, std::string> cards_;  // a published recording's performer-card address
+  PhotoOf photoOf_;
   std::vector<Comment> comments_;
   std::map<std::uint32_t, std::set<std::uint32_t>> follows_;  // follower -> performers
   std::uint64_t nextRecordingId_ = 2001;

@@ -144,7 +144,7 @@ void ZRichEdit::translateImage(Spannable& span) {
   for (const TextRange& range : *ranges) {
     const std::string address = Utils::substringForRange(mText, range);
     const auto path = Utils::getLocalImageFilePath(address);
-    std::shared_ptr<View> animated;
+    std::shared_ptr<ImageView> animated;
     std::shared_ptr<const Image> picture;
     bool ready = false;
     bool loading = false;
@@ -167,7 +167,14 @@ void ZRichEdit::translateImage(Spannable& span) {
     }
     std::shared_ptr<View> view;
     if (animated) {
-      view = animated;
+      // It plays where it shows and, like any picture, opens in the viewer when tapped.
+      auto linked = std::make_shared<UIUrlImageView>(animated->image(), address);
+      linked->setFrame(animated->frame());
+      linked->setAnimationImages(animated->animationImages());
+      linked->setAnimationDuration(animated->animationDuration());
+      linked->setAnimationRepeatCount(animated->animationRepeatCount());
+      linked->startAnimating();
+      view = linked;
     } else {
       const auto shown = picture ? picture : (loading ? getLoadingImage() : getClickToLoadImage());
       auto linked = std::make_shared<UIUrlImageView>(shown, address);

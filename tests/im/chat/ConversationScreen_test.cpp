@@ -3,6 +3,7 @@
 #include "tests/im/chat/ChatFixture.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "im/chat/ConversationImgPreview.h"
+#include "im/chat/PictureSaving.h"
 #include "im/chat/UIMsgCell.h"
 #include "im/buddy/Secretary.h"
 #include "foundation/transfer/UpdateHost.h"
@@ -26,6 +27,7 @@
 #include "tests/media/client/AudioMgrFakes.h"
 #include "tools/mediapeer/PeerSpeech.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TaggedJpeg.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/ChatMediaServer.h"
 #include "tools/servicepeer/ChatWorld.h"
@@ -709,6 +711,28 @@ TEST_F(ChatScreenTest, APictureThatCannotBePlacedIsNotSentAndSaysSo) {
   chat.sendMessage((home.path() / "gone.jpg").string(), 1);
   EXPECT_TRUE(chat.mModel().empty());
   EXPECT_EQ(toasts->texts, std::vector<std::string>{"图片发送失败"});
+}
+
+// A camera's photo stored sideways (40 × 20, tagged to turn a quarter clockwise) is sent standing:
+// the JPEG written for the upload is 20 × 40 with the stored left side on top, and records no turn.
+TEST_F(ChatScreenTest, ATaggedPhotoIsSavedUpright) {
+  const auto jpeg = zorva::test::taggedJpeg(zorva::test::leftQuarterRed(40, 20), 6);
+  ASSERT_TRUE(jpeg);
+  const auto photo = home.path() / "photo.jpg";
+  zorva::test::writeWholeFile(photo, *jpeg);
+  const auto image = ui::Image::fromFile(photo);
+  ASSERT_TRUE(image);
+  const auto saved = saveAndResizeImageToFile(*image, 800, 800);
+  ASSERT_TRUE(saved);
+  const auto bytes = zorva::test::readWholeFile(*saved);
+  const auto back = ui::decodeOriented({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->orientation, ui::ImageOrientation::Up);
+  ASSERT_EQ(back->pixels.width(), 20);
+  ASSERT_EQ(back->pixels.height(), 40);
+  EXPECT_GT(back->pixels.pixel(10, 3) >> 24, 200u) << "red on top";
+  EXPECT_LT((back->pixels.pixel(10, 3) >> 16) & 0xff, 80u) << "red on top";
+  EXPECT_GT((back->pixels.pixel(10, 36) >> 16) & 0xff, 200u) << "white below";
 }
 
 TEST_F(ChatScreenTest, BackFromThePreviewSendsNothing) {

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/qt/Renderer.h"
+#include "tests/support/TaggedJpeg.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::ui {
@@ -180,6 +181,45 @@ TEST_F(ImageTest, FilesAndBitmapsDecodeOrSayTheyCannot) {
   Bitmap copy = original;
   copy.setPixel(0, 0, kRed);
   EXPECT_EQ(original.pixel(0, 0), 0x11223344u);
+}
+
+// A camera's photo, stored 40 wide and 20 high with its left quarter red and tagged to be turned a
+// quarter: every way a picture is read gives it upright, 20 wide and 40 high, the red on the side
+// the tag turns it to.
+TEST_F(ImageTest, PhotosAreReadUprightByTheOrientationTheirFileRecords) {
+  const Bitmap stored = zorva::test::leftQuarterRed(40, 20);
+  const auto isRed = [](std::uint32_t p) { return (p >> 24) > 200 && ((p >> 16) & 0xff) < 60 && ((p >> 8) & 0xff) < 60; };
+  const auto isWhite = [](std::uint32_t p) { return (p >> 24) > 200 && ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) > 200; };
+  struct Case {
+    int tag;
+    int width, height;
+    int redX, redY, whiteX, whiteY;
+  };
+  const Case cases[] = {
+      {1, 40, 20, 3, 10, 35, 10},  // as stored
+      {6, 20, 40, 10, 3, 10, 35},  // turned clockwise: the left side goes to the top
+      {8, 20, 40, 10, 36, 10, 4},  // turned counter-clockwise: the left side goes to the bottom
+      {3, 40, 20, 36, 10, 4, 10},  // turned half round
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const auto jpeg = zorva::test::taggedJpeg(stored, c.tag);
+    ASSERT_TRUE(jpeg);
+    const auto file = home_ / ("photo" + std::to_string(c.tag) + ".jpg");
+    zorva::test::writeWholeFile(file, *jpeg);
+
+    const auto decoded = Bitmap::decode({reinterpret_cast<const std::uint8_t*>(jpeg->data()), jpeg->size()});
+    const auto loaded = Bitmap::load(file);
+    const auto image = Image::fromFile(file);
+    ASSERT_TRUE(decoded && loaded && image);
+    EXPECT_EQ(image->size(), (Size{double(c.width), double(c.height)}));
+    for (const Bitmap* b : {&*decoded, &*loaded, &image->bitmap()}) {
+      ASSERT_EQ(b->width(), c.width);
+      ASSERT_EQ(b->height(), c.height);
+      EXPECT_TRUE(isRed(b->pixel(c.redX, c.redY))) << std::hex << b->pixel(c.redX, c.redY);
+      EXPECT_TRUE(isWhite(b->pixel(c.whiteX, c.whiteY))) << std::hex << b->pixel(c.whiteX, c.whiteY);
+    }
+  }
 }
 
 }  // namespace

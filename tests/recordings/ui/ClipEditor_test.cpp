@@ -173,6 +173,29 @@ TEST_F(ClipEditor, GrabbingASliderWhilePlayingStopsThePlayback) {
   EXPECT_EQ(heard->values, (std::vector<std::int32_t>{Editor::kStopped, Editor::kGrabbed}));
 }
 
+// The hint to drag the sliders gives way to the replay's progress while 试听 plays and is back when
+// it stops; the first drag of a slider puts it away for good.
+TEST_F(ClipEditor, TheHintComesBackAfterAReplayUntilASliderIsDragged) {
+  auto& hint = editor->editTipLabel();
+  EXPECT_FALSE(hint.hidden());
+  editor->onPlayButtonClicked();
+  loop->runUntilIdle();
+  ASSERT_TRUE(editor->isPlaying());
+  EXPECT_TRUE(hint.hidden()) << "the progress shows while it plays";
+  editor->onPauseButtonClicked();
+  loop->runUntilIdle();
+  ASSERT_FALSE(editor->isPlaying());
+  EXPECT_FALSE(hint.hidden()) << "the hint is back after 试听";
+  EXPECT_EQ(hint.text(), "拖动两端的滑块，选择要保留的片段");
+
+  dragRight(rightX() - 40);
+  EXPECT_TRUE(hint.hidden());
+  editor->onPlayButtonClicked();
+  editor->onPauseButtonClicked();
+  loop->runUntilIdle();
+  EXPECT_TRUE(hint.hidden()) << "after a drag the hint stays away";
+}
+
 TEST_F(ClipEditor, DroppingTheMarkPlaysFromThereAndKeepsTheStart) {
   // The sliders at 10 s and 40 s of 100 s (252 points of track from x 24).
   const auto track = editor->getContentValidFrame();

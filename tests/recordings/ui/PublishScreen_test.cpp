@@ -4,6 +4,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "recordings/ui/AudioClipSliderContainer.h"
@@ -99,6 +100,48 @@ TEST_F(PublishScreen, TheServicesTagsAreOfferedAndTheTakeIsFiledUnderTheChosenOn
   ASSERT_TRUE(meta);
   EXPECT_EQ(meta->tagId, 3);
   EXPECT_EQ(meta->getInfo().tagid(), 3u);
+}
+
+// Naming the take with the keyboard up: the page moves up so that the name and 试听 stay in sight
+// and 发布 can be tapped; a tap on the background puts the keyboard away and the page back, and so
+// do 试听 and the return key.
+TEST_F(PublishScreen, WithTheKeyboardUpTheNameListeningAndPublishStayInSight) {
+  const auto window = [](const ui::View& view) { return view.convertRectToView(view.bounds(), nullptr); };
+  const auto keyboardTop = [] { return ui::Keyboard::shared().frame().minY(); };
+  auto screen = open(30000);
+  const auto pageBefore = window(screen->page());
+  const double titleBarBottom = pageBefore.minY();
+  ASSERT_TRUE(driver.tap(screen->titleField())) << driver.lastError();
+  driver.settle();
+  ASSERT_TRUE(screen->titleField().isEditing());
+  ASSERT_TRUE(ui::Keyboard::shared().visible());
+  EXPECT_GE(window(screen->titleField()).minY(), titleBarBottom) << "the name under the title bar";
+  EXPECT_LE(window(screen->titleField()).maxY(), keyboardTop());
+  EXPECT_LE(window(screen->clipSlider().playButton()).maxY(), keyboardTop()) << "试听 under the keyboard";
+  EXPECT_LE(window(screen->publishButton()).maxY(), keyboardTop()) << "发布 under the keyboard";
+
+  // A tap beside the tip, on the page's background.
+  const auto tip = window(screen->tipLabel());
+  driver.tapAt(ui::Point{tip.minX() - 8, tip.midY()});
+  driver.settle();
+  EXPECT_FALSE(screen->titleField().isEditing());
+  EXPECT_FALSE(ui::Keyboard::shared().visible());
+  EXPECT_EQ(window(screen->page()), pageBefore);
+
+  // The return key, then 试听.
+  ASSERT_TRUE(driver.tap(screen->titleField())) << driver.lastError();
+  driver.settle();
+  ASSERT_TRUE(ui::Keyboard::shared().visible());
+  EXPECT_EQ(screen->titleField().returnKeyType, ui::ReturnKeyType::Done);
+  EXPECT_FALSE(screen->textFieldShouldReturn(screen->titleField()) && screen->titleField().isEditing());
+  driver.settle();
+  EXPECT_FALSE(ui::Keyboard::shared().visible());
+  ASSERT_TRUE(driver.tap(screen->titleField())) << driver.lastError();
+  driver.settle();
+  ASSERT_TRUE(driver.tap(screen->clipSlider().playButton())) << driver.lastError();
+  driver.settle();
+  EXPECT_TRUE(screen->listening());
+  EXPECT_FALSE(ui::Keyboard::shared().visible());
 }
 
 // 试听 shows on the screen while the stretch plays: from the replay's start to its end, and not at

@@ -62,6 +62,70 @@ TEST_F(WorldLists, DraggingPastTheEndPagesThroughTheWholeWorld) {
   EXPECT_EQ(shown, all);
 }
 
+// A recording just published is the newest of the world: the latest list, already open, shows it
+// first once the service took it.
+TEST_F(WorldLists, ARecordingJustPublishedLeadsTheLatestList) {
+  AttachedList<LatestListViewController> latest(*window);
+  exchange();
+  ASSERT_EQ(latest.table->numberOfRowsInSection(0), 20);
+  pb::ZSoc publish;
+  publish.set_uri(static_cast<pb::SocUri>(7));
+  auto* request = publish.mutable_recordingpublishreq();
+  request->set_requestid(5);
+  request->mutable_info()->set_title("夜里的歌");
+  request->mutable_info()->set_duration(7);
+  request->mutable_info()->set_publishtime(1700000000);
+  request->mutable_info()->add_starlist(static_cast<std::uint32_t>(kMe));
+  const auto answer = world.answer(publish, kMe);
+  ASSERT_TRUE(answer);
+  handler->processPack(*answer);
+  loop->runUntilIdle();
+  exchange();
+  latest.table->reloadData();
+  auto* first = latest.cell(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->recordingId, static_cast<std::int64_t>(answer->recordingpublishack().info().recordingid()));
+  EXPECT_NE(first->recordingTitle().text().find("夜里的歌"), std::string::npos) << first->recordingTitle().text();
+}
+
+// At the end of the list the service says there is no more: further turns of the wheel ask nothing
+// (the footer that offers more is gone) until the list is refreshed from the top.
+TEST_F(WorldLists, AfterTheServiceSaysThereIsNoMoreTheEndAsksNothing) {
+  AttachedList<LatestListViewController> latest(*window);
+  exchange();
+  const int all = static_cast<int>(servicepeer::RecordingsWorld::initialRecordings().size());
+  auto& table = *latest.table;
+  for (int drag = 0; drag < 6 && table.numberOfRowsInSection(0) < all; ++drag) {
+    dragPastTheEnd(table, true);
+    exchange();
+  }
+  ASSERT_EQ(table.numberOfRowsInSection(0), all);
+  // One more pull at the end asks once and hears that there is no more.
+  dragPastTheEnd(table, true);
+  const auto asked = [&] {
+    int pages = 0;
+    for (const auto& request : sender->sent) pages += request.uri() == 1 ? 1 : 0;
+    return pages;
+  };
+  EXPECT_LE(asked(), 1);
+  exchange();
+  for (int step = 0; step < 30; ++step) {
+    table.scrollByWheel(ui::Point{0, 120});
+    seconds(0.1);
+  }
+  EXPECT_EQ(asked(), 0) << "the end asks again after the service said there is no more";
+  exchange();
+  EXPECT_EQ(table.numberOfRowsInSection(0), all);
+  // A refresh from the top starts over: its first page comes, and the end pages on again.
+  dragPastTheEnd(table, false);
+  EXPECT_EQ(asked(), 1);
+  exchange();
+  EXPECT_EQ(table.numberOfRowsInSection(0), 20);
+  dragPastTheEnd(table, true);
+  exchange();
+  EXPECT_EQ(table.numberOfRowsInSection(0), 30) << "the next rows after a refresh";
+}
+
 // With a followed performer, each redraw of the subscribed rows asks whether people are followed:
 // the follow list is asked for once, not again on each reload that its answer causes.
 TEST_F(WorldLists, TenReloadsAskForTheFollowListOnce) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/tools/servicepeer/PeerClient.h"
+#include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/FriendsWorld.h"
 
 namespace zorva::servicepeer {
@@ -77,6 +78,93 @@ TEST_F(FriendsWorldRulesTest, AChannelMemberConfirmsAndAStrangerNumberIsRefused)
   ASSERT_TRUE(answers(pb::ZProto_TypeImAddBuddyAck, 2));
   EXPECT_EQ(client.last(pb::ZProto_TypeImAddBuddyAck)->imaddbuddyack().response(), 2) << "refused";
   EXPECT_EQ(countOf(pb::ZProto_TypeImBuddyAdded), 1u);
+}
+
+// The world keeps what it accepted: the buddies an account made (a request it accepted, a request
+// confirmed) are in its buddy list at its next login, and the user whose request it accepted does
+// not ask again.
+class KeptFriendsTest : public ::testing::Test {
+ protected:
+  // Signs in as 10001 on a new link and waits for the buddy list of the login.
+  std::unique_ptr<PeerClient> logIn() {
+    auto client = std::make_unique<PeerClient>(loop, port);
+    EXPECT_TRUE(client->logIn(loop));
+    bool listed = false;
+    for (int step = 0; step < 20 && !listed; ++step) {
+      clock->advance(100ms);
+      peer.settle();
+      listed = loop.runUntil([&] { return client->last(pb::ZProto_TypeImBuddyList) != nullptr; }, 200ms);
+    }
+    EXPECT_TRUE(listed);
+    return client;
+  }
+  // Lets the world's time pass until the link has `wanted` envelopes of the uri (or 3 s went by).
+  bool received(PeerClient& client, int uri, std::size_t wanted) {
+    const auto count = [&] {
+      return static_cast<std::size_t>(std::count_if(client.received.begin(), client.received.end(),
+                                                    [uri](const pb::ZProto& got) { return got.uri() == uri; }));
+    };
+    for (int step = 0; step < 30 && count() < wanted; ++step) {
+      clock->advance(100ms);
+      peer.settle();
+      loop.runUntil([&] { return count() >= wanted; }, 100ms);
+    }
+    return count() >= wanted;
+  }
+  static std::vector<std::uint32_t> buddiesOf(const PeerClient& client) {
+    const auto& list = client.last(pb::ZProto_TypeImBuddyList)->imbuddylist().uidlist();
+    return {list.begin(), list.end()};
+  }
+
+  RunLoop loop{std::make_shared<ManualClock>()};
+  bool bound_ = (loop.bindToCurrentThread(), true);
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  ServicePeer peer{clock};
+  BuddyListWorld buddies{peer, BuddyListWorld::Options{.presencePeriod = std::chrono::hours(1),
+                                                       .messagePeriod = std::chrono::hours(1)}};
+  FriendsWorld friends{peer, {.requestAfter = 1s,
+                              .confirmAfter = 1s,
+                              .befriended = [this](std::uint32_t account, const FriendsWorld::User& user) {
+                                buddies.addBuddy(account, {user.uid, user.nickname, user.signature, 0, false});
+                              }}};
+  std::uint16_t port = peer.listen("127.0.0.1", 0);
+};
+
+TEST_F(KeptFriendsTest, TheBuddiesMadeAreThereAtTheNextLogin) {
+  auto first = logIn();
+  const auto before = buddiesOf(*first);
+  ASSERT_TRUE(received(*first, pb::ZProto_TypeImAddBuddyResponseReq, 1));  // 30005 asks
+  pb::ZProto accept;
+  accept.set_uri(pb::ZProto_TypeImAddBuddyResponseAck);
+  accept.mutable_imaddbuddyresponseack()->set_requesteruid(FriendsWorld::kRequester);
+  accept.mutable_imaddbuddyresponseack()->set_isaccepted(true);
+  first->send(accept);
+  pb::ZProto add;
+  add.set_uri(pb::ZProto_TypeImAddBuddyReq);
+  add.mutable_imaddbuddyreq()->set_inviteduid(30001);
+  add.mutable_imaddbuddyreq()->set_verify("我是10001");
+  first->send(add);
+  ASSERT_TRUE(received(*first, pb::ZProto_TypeImBuddyAdded, 2));
+  first.reset();
+  peer.settle();
+
+  auto second = logIn();
+  auto after = buddiesOf(*second);
+  ASSERT_EQ(after.size(), before.size() + 2);
+  EXPECT_EQ(std::vector<std::uint32_t>(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before.size())), before);
+  EXPECT_EQ(after[before.size()], FriendsWorld::kRequester);
+  EXPECT_EQ(after[before.size() + 1], 30001u);
+  // In the first friend group, with their names.
+  const auto& groups = second->last(pb::ZProto_TypeImBuddyList)->imbuddylist().grouplist();
+  ASSERT_GT(groups.size(), 0);
+  const auto& first_group = groups[0].uidlist();
+  EXPECT_NE(std::find(first_group.begin(), first_group.end(), 30001u), first_group.end());
+  bool named = false;
+  for (const auto& info : second->last(pb::ZProto_TypeImUserInfoAck)->imuserinfoack().infolist())
+    named |= info.userinfo().uid() == FriendsWorld::kRequester && info.userinfo().nickname() == "陈晓雨";
+  EXPECT_TRUE(named);
+  // 30005 is a buddy now: no request from him again.
+  EXPECT_FALSE(received(*second, pb::ZProto_TypeImAddBuddyResponseReq, 1));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/account/KeyboardAvoider.h"
+#include "widgets/KeyboardAvoider.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
-namespace zorva::app {
+namespace zorva::ui {
 
 namespace {
 
@@ -113,4 +113,4 @@ void KeyboardAvoider::apply(std::optional<double> keyboardTop) {
   scroll(*page, std::min(wanted, most));
 }
 
-}  // namespace zorva::app
+}  // namespace zorva::ui
