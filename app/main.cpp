@@ -99,7 +99,8 @@ void printUsage() {
       "                      of the embedded world, or an http(s) address), reporting its progress\n"
       "  --call <uid>        instead of the voice run, the guest calls that user (1001: a user of the\n"
       "                      embedded world), reports each state and the quality values, and hangs up\n"
-      "  --stay <seconds>    the time in the room (default 15) or the call's talk time (default 8)\n"
+      "  --stay <seconds>    the time in the room (default 15; with --speak, until the turn came and was\n"
+      "                      spoken, at most 180) or the call's talk time (default 8)\n"
       "  --upload <file>     sign in and upload the recording in chunks, reporting progress and where\n"
       "                      it was saved; an upload cut off goes on at the next run\n"
       "  --upload-host <url> the upload service (default: the setting RecordUploadHost, else the\n"
@@ -210,6 +211,8 @@ int runRoom(zorva::RunLoop& mainLoop, const Options& options) {
   room.channel = options.join;
   room.stay = std::chrono::seconds(options.stay > 0 ? options.stay : 15);
   room.speak = std::chrono::seconds(options.speak);
+  // Without a stay of its own, a run that is to speak stays until its turn came (within a bound).
+  room.untilTurn = options.stay == 0 && options.speak > 0;
   room.voice.device = options.sound;
   room.voice.capture_wav = options.voiceWav;
   room.account = options.account;
@@ -223,8 +226,13 @@ int runRoom(zorva::RunLoop& mainLoop, const Options& options) {
   if (options.speak > 0) {
     if (run.gotTurn) {
       std::printf(", spoke %.1f s on the microphone", run.spokeSeconds);
+    } else if (!run.queued) {
+      std::printf(", no turn on the microphone (the queue was never joined)");
+    } else if (run.aheadInQueue > 0) {
+      std::printf(", no turn on the microphone in %lld s (%d still ahead in the queue)",
+                  static_cast<long long>(run.roomSeconds), run.aheadInQueue);
     } else {
-      std::printf(", no turn on the microphone");
+      std::printf(", no turn on the microphone in %lld s", static_cast<long long>(run.roomSeconds));
     }
   }
   std::printf("\n");

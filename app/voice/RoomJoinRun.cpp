@@ -169,9 +169,16 @@ RoomJoinResult runRoomJoin(RunLoop& mainLoop, const std::string& address, std::u
                 room->clickQueue();  // leaves the queue
               }
             }
-            return nav->left || now - started >= options.stay;
+            if (nav->left) return true;
+            if (now - started < options.stay) return false;
+            // Speaking was asked and the turn is still to come or under way: stay, within the bound.
+            const bool turnPending = options.speak.count() > 0 && (!result.gotTurn || speaking);
+            return !(options.untilTurn && turnPending && now - started < options.turnBound);
           },
-          options.stay + options.bound);
+          (options.untilTurn ? std::max(options.stay, options.turnBound) : options.stay) + options.bound);
+      result.queued = queued;
+      result.roomSeconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+      if (queued && !result.gotTurn) result.aheadInQueue = room->foundUidInMaixuArray(static_cast<std::int32_t>(result.uid));
       if (speaking) {
         room->port().stopSpeak();
         result.spokeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - spokeAt).count();

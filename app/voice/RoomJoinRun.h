@@ -29,6 +29,10 @@ struct RoomJoinOptions {
   std::string password;
   std::chrono::seconds stay{15};
   std::chrono::seconds speak{0};  // 0: never queue for the microphone
+  // When speaking is asked: stay past `stay` until the turn came and was spoken, for at most
+  // `turnBound` in the room (the queue may hold several speakers with their whole turns).
+  bool untilTurn = false;
+  std::chrono::seconds turnBound{180};
   VoiceStartupOptions voice;
   std::chrono::milliseconds bound{20000};  // each wait for the service gives up after this long
   // Runs once the channel is joined, before the stay (what a person would do in the room).
@@ -44,6 +48,9 @@ struct RoomJoinResult {
   std::vector<std::string> textLines;  // "name: text"
   std::int64_t framesPlayed = 0;       // voice frames decoded and played at this device
   bool gotTurn = false;                // the queue gave this user the microphone
+  bool queued = false;                 // this user lined up for the microphone
+  int aheadInQueue = -1;               // without a turn: those still before this user at the end
+  std::int64_t roomSeconds = 0;        // how long the run stayed in the room
   double spokeSeconds = 0;
   bool ok(bool wantedToSpeak) const {
     return signedIn && joined && (!wantedToSpeak || gotTurn);

@@ -134,6 +134,9 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
     audio->setDeviceLost(lost);
     interruptions->engine(lost);
   });
+  // The audio session reports to the glue from now on: the microphone, the route and the volume at
+  // once, then every change the sound server tells (the device taken away and given back among them).
+  v->session_.setup(on_device_event, v.get());
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice: media engine up on the {} device", v->device_->name());
   return v;
 }

@@ -146,8 +146,13 @@ class AudioMgr {
   void finish_play(bool completed);
   void play_did_finish();
   static void captured(void* context, audio_buffer* packet, int level);
+  // The three ways a playback ends by itself; each gives the room's voice back that the
+  // playback muted when it started.
+  void replay_ended(int reason, unsigned run);
   void url_sound_finished(bool ok);
   void streamer_changed(int state);
+  void url_playback_ended(int type);
+  void give_back_channel_voice();
 
   AudioMgrPorts ports_;
   CAudioStudio& studio_;
@@ -179,6 +184,8 @@ class AudioMgr {
   SocAudioPlayProtocol* soc_replay_delegate_ = nullptr;
   std::shared_ptr<RecordObserver> record_observer_;
   std::shared_ptr<ReplayObserver> replay_observer_;
+  unsigned sound_run_ = 0;  // raised by every sound started or stopped (main thread)
+  std::atomic<unsigned> replay_run_{0};  // raised by every replay started or stopped
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   int interruptions_ = 0;
 };

@@ -41,8 +41,10 @@ class AudioMgr::ReplayObserver final : public IAudioStudioReplayObserver {
   void OnReplayStopped(AudioStudioReason reason, std::uint32_t) override {
     auto alive = alive_;
     AudioMgr* mgr = &mgr_;
-    mgr_.ports_.client->post_main([mgr, alive, reason] {
-      if (*alive) mgr->performReplayStoppedOnMainThread(reason);
+    // Read on the replay's thread as it ends: a start or stop since then makes this end stale.
+    const unsigned run = mgr_.replay_run_.load();
+    mgr_.ports_.client->post_main([mgr, alive, reason, run] {
+      if (*alive) mgr->replay_ended(reason, run);
     });
   }
 
@@ -120,6 +122,7 @@ bool AudioMgr::replaySocStart(SocAudioPlayProtocol* delegate) {
   stopAllPreviousSound();
   soc_replay_delegate_ = delegate;
   if (!replay_observer_) replay_observer_ = std::make_shared<ReplayObserver>(*this);
+  ++replay_run_;
   if (studio_.ReplayStart(replay_observer_.get()) != 1) {
     log(LogLevel::kError, "replaySocStart failed!!!");
     return false;
@@ -138,6 +141,7 @@ bool AudioMgr::stopSocReplay() {
 
 bool AudioMgr::stopSocReplayWithOutRecoverChannel() {
   log(LogLevel::kDebug, "AudioMgr stopSocReplay");
+  ++replay_run_;
   const bool ok = studio_.ReplayStop() == 1;
   // The studio answers no when nothing was replaying: the usual case when a take is opened only
   // to be exported. Only a replay still running after the stop is a failure.
@@ -178,6 +182,32 @@ void AudioMgr::performReplayStoppedOnMainThread(int reason) {
   SocAudioPlayProtocol* delegate = soc_replay_delegate_;
   soc_replay_delegate_ = nullptr;
   delegate->onStopped(reason);
+}
+
+void AudioMgr::replay_ended(int reason, unsigned run) {
+  // The replay ended by itself; it muted the room when it started and gives its voice back. An
+  // end that reaches here after another start or a stop is stale: those took care of the voice.
+  if (run != replay_run_.load()) return;
+  SocAudioPlayProtocol* delegate = soc_replay_delegate_;
+  if (url_play_type_ == kUrlStudio) {
+    // The recording was opened only to be played: close it as a stop would.
+    url_play_type_ = kUrlNone;
+    closeSocReplay();
+  }
+  soc_replay_delegate_ = delegate;
+  give_back_channel_voice();
+  performReplayStoppedOnMainThread(reason);
+}
+
+void AudioMgr::give_back_channel_voice() {
+  log(LogLevel::kDebug, "AudioMgr playback ended: channel voice back");
+  ports_.client->channel_voice(true);
+}
+
+void AudioMgr::url_playback_ended(int type) {
+  if (url_play_type_ != type) return;
+  url_play_type_ = kUrlNone;
+  give_back_channel_voice();
 }
 
 bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delegate, std::uint32_t,
@@ -300,18 +330,19 @@ void AudioMgr::stopPlayOnlineMp3() {
 }
 
 void AudioMgr::streamer_changed(int state) {
-  if (!soc_replay_delegate_) return;
-  if (state == 1) {
-    soc_replay_delegate_->onPaused(0);
-  } else if (state == 2) {
-    soc_replay_delegate_->onResume(0);
-  } else {
-    sound_id_ = 0;
-    SocAudioPlayProtocol* delegate = soc_replay_delegate_;
-    soc_replay_delegate_ = nullptr;
-    delegate->onStopped(0);
-    stopPlayOnlineMp3();
+  if (state == 1 || state == 2) {
+    if (!soc_replay_delegate_) return;
+    if (state == 1)
+      soc_replay_delegate_->onPaused(0);
+    else
+      soc_replay_delegate_->onResume(0);
+    return;
   }
+  // Idle: the stream ended by itself.
+  SocAudioPlayProtocol* delegate = soc_replay_delegate_;
+  stopPlayOnlineMp3();
+  url_playback_ended(kUrlStream);
+  if (delegate) delegate->onStopped(0);
 }
 
 bool AudioMgr::playLocalSoundFile(const std::string& path, int loops) {
@@ -319,9 +350,10 @@ bool AudioMgr::playLocalSoundFile(const std::string& path, int loops) {
   ports_.sounds->stop();
   auto alive = alive_;
   AudioMgr* self = this;
-  const bool ok = ports_.sounds->play(path, loops, [self, alive](bool done) {
-    self->ports_.client->post_main([self, alive, done] {
-      if (*alive) self->url_sound_finished(done);
+  const unsigned run = ++sound_run_;
+  const bool ok = ports_.sounds->play(path, loops, [self, alive, run](bool done) {
+    self->ports_.client->post_main([self, alive, done, run] {
+      if (*alive && run == self->sound_run_) self->url_sound_finished(done);
     });
   });
   if (!ok) Utils::logf(LogModule::kAudio, LogLevel::kError, "failed to create player for sound:{}", path);
@@ -329,11 +361,13 @@ bool AudioMgr::playLocalSoundFile(const std::string& path, int loops) {
 }
 
 void AudioMgr::url_sound_finished(bool) {
+  // The sound has played out: its device stops, so that nothing of the sound runs any more.
+  ports_.sounds->stop();
   sound_id_ = 0;
-  if (!soc_replay_delegate_) return;
   SocAudioPlayProtocol* delegate = soc_replay_delegate_;
   soc_replay_delegate_ = nullptr;
-  delegate->onStopped(0);
+  url_playback_ended(kUrlSoundFile);
+  if (delegate) delegate->onStopped(0);
 }
 
 bool AudioMgr::playRingTone(const std::string& name, const std::string& type, int loops) {
@@ -342,7 +376,11 @@ bool AudioMgr::playRingTone(const std::string& name, const std::string& type, in
 }
 
 void AudioMgr::stopPlayRingTone() {
-  if (ports_.sounds && ports_.sounds->playing()) ports_.sounds->stop();
+  // Also when the sound has played out: the stop releases its device.
+  if (ports_.sounds) {
+    ++sound_run_;
+    ports_.sounds->stop();
+  }
 }
 
 }  // namespace zorva::media

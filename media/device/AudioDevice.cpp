@@ -9,9 +9,27 @@
 
 namespace zorva::media {
 
+namespace {
+std::atomic<int> g_running_paced{0};
+}  // namespace
+
 PacedDevice::PacedDevice(std::shared_ptr<Clock> clock) : clock_(clock ? std::move(clock) : Clock::system()) {}
 
-PacedDevice::~PacedDevice() { stop_thread(); }
+PacedDevice::~PacedDevice() {
+  stop_thread();
+  std::lock_guard guard(lock_);
+  capturing_ = rendering_ = false;
+  count_running();
+}
+
+int PacedDevice::running_devices() { return g_running_paced.load(); }
+
+void PacedDevice::count_running() {
+  const bool running = capturing_ || rendering_;
+  if (running == counted_) return;
+  counted_ = running;
+  g_running_paced.fetch_add(running ? 1 : -1);
+}
 
 bool PacedDevice::open(const audio_format& capture, const audio_format& render, int period_ms, DeviceCallbacks cb) {
   if (period_ms <= 0 || capture.bits != 16 || render.bits != 16 || capture.rate <= 0 || render.rate <= 0 ||
@@ -35,6 +53,7 @@ bool PacedDevice::start_capture() {
   if (!opened_) return false;
   if (!capturing_ && !rendering_) next_ = clock_->now();
   capturing_ = true;
+  count_running();
   wake_thread();
   return true;
 }
@@ -42,6 +61,7 @@ bool PacedDevice::start_capture() {
 void PacedDevice::stop_capture() {
   std::lock_guard guard(lock_);
   capturing_ = false;
+  count_running();
 }
 
 bool PacedDevice::start_render() {
@@ -49,6 +69,7 @@ bool PacedDevice::start_render() {
   if (!opened_) return false;
   if (!capturing_ && !rendering_) next_ = clock_->now();
   rendering_ = true;
+  count_running();
   wake_thread();
   return true;
 }
@@ -56,6 +77,7 @@ bool PacedDevice::start_render() {
 void PacedDevice::stop_render() {
   std::lock_guard guard(lock_);
   rendering_ = false;
+  count_running();
 }
 
 bool PacedDevice::read_capture(std::int16_t* samples, int frames) {
@@ -69,6 +91,7 @@ void PacedDevice::run_period() {
     int frames = capture_.rate * period_ms_.load() / 1000;
     if (!read_capture(capture_buf_.data(), frames)) {
       capturing_ = false;
+      count_running();
     } else if (cb_.capture) {
       cb_.capture(cb_.user, capture_buf_.data(), frames);
     }

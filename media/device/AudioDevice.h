@@ -73,6 +73,8 @@ class PacedDevice : public AudioDevice {
   void start_thread();
   void stop_thread();
   std::int64_t periods_run() const { return periods_.load(); }
+  // Paced devices of the process that capture or render now (their periods run).
+  static int running_devices();
 
  protected:
   // Fills one period of capture (default: silence); false ends capture (e.g. the file ran out).
@@ -88,6 +90,8 @@ class PacedDevice : public AudioDevice {
   std::optional<Duration> until_next_period();
   // Tells the pacing thread that the device started.
   void wake_thread();
+  // Counts the device among the running ones while it captures or renders (under lock_).
+  void count_running();
 
   std::shared_ptr<Clock> clock_;
   std::mutex lock_;  // guards the running flags and the period work
@@ -96,6 +100,7 @@ class PacedDevice : public AudioDevice {
   std::atomic<int> period_ms_{20};
   DeviceCallbacks cb_;
   bool opened_ = false, capturing_ = false, rendering_ = false;
+  bool counted_ = false;  // counted among the running devices
   TimePoint next_{};
   std::vector<std::int16_t> capture_buf_, render_buf_;
   std::atomic<std::int64_t> periods_{0};

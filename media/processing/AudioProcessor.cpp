@@ -66,17 +66,29 @@ int CAudioProcessor::InitLocked(int sample_rate, int channels, int third) {
   set_frame(*near_frame_, sample_rate, channels, block_);
   if (near_carry_.size() < static_cast<std::size_t>(2 * block_)) near_carry_.resize(static_cast<std::size_t>(2 * block_));
 
+  CaptureSetupLocked();
+  return 1;
+}
+
+void CAudioProcessor::CaptureSetupLocked() {
+  echo_on_ = false;
+  echo_mode_ = 0;
   apm_->echo_control_mobile()->Enable(false);
   apm_->echo_control_mobile()->enable_comfort_noise(false);
   apm_->echo_cancellation()->Enable(false);
   apm_->high_pass_filter()->Enable(false);
+  apm_->voice_detection()->Enable(false);
   apm_->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital);
   apm_->gain_control()->enable_limiter(true);
   apm_->gain_control()->Enable(true);
   analog_level_ = 200;
   apm_->noise_suppression()->Enable(true);
   apm_->noise_suppression()->set_level(webrtc::NoiseSuppression::kVeryHigh);
-  return 1;
+}
+
+void CAudioProcessor::RestoreCaptureSetup() {
+  std::lock_guard guard(lock_);
+  if (apm_) CaptureSetupLocked();
 }
 
 int CAudioProcessor::ReInit(int sample_rate, int channels, int third) {

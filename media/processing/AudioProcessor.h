@@ -82,6 +82,9 @@ class CAudioProcessor : public IAudioProcessor {
   // Blocks given to the library as echo reference since the instance was made.
   std::int64_t far_blocks() const;
   int analog_level() const;
+  // Puts the instance back to the set-up it had when made (no echo control, adaptive digital
+  // gain, noise suppression very high), keeping the instance and what it has collected.
+  void RestoreCaptureSetup();
 
  protected:
   // The lock that guards reconfiguration, the far channel and processing.
@@ -93,6 +96,7 @@ class CAudioProcessor : public IAudioProcessor {
 
  private:
   int InitLocked(int sample_rate, int channels, int third);
+  void CaptureSetupLocked();
   void EnableAgcLocked(bool on, int mode, int level);
   void EnableVoiceDetectLocked(bool on);
   void EnableNoiseSuppressionLocked(bool on, int level);

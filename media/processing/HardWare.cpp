@@ -17,7 +17,12 @@ int CAProcessor::InitAudioP(int sample_rate) {
     last_rate_ = sample_rate;
     // Played audio queued for the old rate no longer matches the reference.
     deferred_tail_.store(deferred_head_.load(std::memory_order_acquire), std::memory_order_release);
+  } else if (switched_off_) {
+    // The encoder before this one switched the processing off when it was destroyed; a new
+    // capture at the same rate starts with the set-up every first capture gets.
+    RestoreCaptureSetup();
   }
+  switched_off_ = false;
   ready_.store(initialised(), std::memory_order_release);
   return 1;
 }
@@ -25,6 +30,7 @@ int CAProcessor::InitAudioP(int sample_rate) {
 void CAProcessor::EnableAec(bool on, int mode) {
   std::lock_guard guard(second_);
   EnableAecM(on, mode);
+  switched_off_ = !on;
 }
 
 int CAProcessor::HardWareIn(audio_buffer* captured, int delay_ms, int headroom) {

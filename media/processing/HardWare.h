@@ -2,6 +2,8 @@
 // The process-wide voice processor and the plain entries the rest of the engine calls:
 //   InitAudioP        when an encoder is prepared (the capture rate);
 //   Audiop_EnableAec  when an encoder is enabled (its echo flag) or destroyed (false, 0);
+//                     the next encoder prepared starts again from the first capture's set-up,
+//                     so that every capture is cleaned alike;
 //   HardWareIn        from the capture callback, for every captured buffer;
 //   HardWareOut       from the output's render callback, for every buffer played.
 //
@@ -54,6 +56,7 @@ class CAProcessor : public CAudioProcessor {
   int far_rate_ = 0;
   int far_channels_ = 0;
   int last_rate_ = 0;
+  bool switched_off_ = false;  // the last EnableAec switched the processing off
   std::atomic<bool> ready_{false};  // an instance exists (read without the lock by HardWareOut)
   std::array<Deferred, kDeferredSlots> deferred_{};
   std::atomic<std::uint32_t> deferred_head_{0};  // written by the render thread only
@@ -65,7 +68,8 @@ class CAProcessor : public CAudioProcessor {
 // The one processor of the process.
 CAProcessor& audio_processor();
 
-// Logs "InitAudioP %d"; reinitialises the processor when the rate changed. Returns 1.
+// Logs "InitAudioP %d"; reinitialises the processor when the rate changed, and restores the
+// capture set-up when the last encoder switched the processing off. Returns 1.
 int InitAudioP(int sample_rate, int unused1 = 0, int unused2 = 0);
 void Audiop_EnableAec(bool on, int mode);
 int HardWareIn(audio_buffer* captured, int delay_ms, int headroom);

@@ -176,6 +176,33 @@ TEST_F(RoomJoinRunTest, SimulatedMembersAreHeardWriteAndLetTheUserSpeak) {
   EXPECT_TRUE(result.ok(true));
 }
 
+// Asked to speak, a run whose stay is shorter than the queue's wait leaves without a turn and says
+// how many were still ahead; told to stay until its turn, it waits for it (within the bound) and
+// speaks.
+TEST_F(RoomJoinRunTest, ARunThatIsToSpeakStaysUntilItsTurnWhenAsked) {
+  testing::TestStore store{"bob"};
+  auto peers = start(std::chrono::seconds(3));  // two members ahead, three seconds each
+  ASSERT_TRUE(peers);
+  for (const bool untilTurn : {false, true}) {
+    SCOPED_TRACE(untilTurn ? "until the turn" : "the stay only");
+    auto o = bobOptions(std::chrono::seconds(1));
+    o.speak = std::chrono::seconds(1);
+    o.untilTurn = untilTurn;
+    o.turnBound = std::chrono::seconds(60);
+    const auto result = runRoomJoin(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
+    ASSERT_TRUE(result.joined);
+    EXPECT_TRUE(result.queued);
+    EXPECT_EQ(result.gotTurn, untilTurn);
+    EXPECT_EQ(result.ok(true), untilTurn);
+    if (untilTurn) {
+      EXPECT_GT(result.spokeSeconds, 0.5);
+      EXPECT_LT(result.roomSeconds, 60);
+    } else {
+      EXPECT_GE(result.aheadInQueue, 1) << "the report tells who was still ahead";
+    }
+  }
+}
+
 // The own entry among the speakers follows the voice the engine hears on the open microphone, and
 // stays as it is while channel voice is turned off for a recording (the facade's flag).
 TEST_F(RoomJoinRunTest, TheOwnSpeakerEntryFollowsTheMicrophoneUnlessChannelVoiceIsOff) {

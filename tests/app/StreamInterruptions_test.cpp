@@ -74,29 +74,6 @@ TEST(StreamInterruptions, EachSourceBeginsAndEndsOnceOnThePostedThread) {
   EXPECT_EQ(told.size(), 4u);
 }
 
-// Plays silence with a media role until stopped (another program using the device).
-class RolePlayer {
- public:
-  RolePlayer(const media::testing::PrivatePulseServer& server, const std::string& role) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const std::string property = "--property=media.role=" + role, address = "--server=" + server.server().substr(5);
-      ::execlp("pacat", "pacat", address.c_str(), property.c_str(), "--raw", "/dev/zero", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~RolePlayer() { stop(); }
-  void stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 TEST(StreamInterruptionsSoundServer, AnotherStreamPausesTheStreamedRecordingAndGivingTheDeviceBackPlaysItOn) {
   media::testing::PrivatePulseServer server;
@@ -136,7 +113,7 @@ TEST(StreamInterruptionsSoundServer, AnotherStreamPausesTheStreamedRecordingAndG
     ASSERT_NE(streamer, nullptr);
     ASSERT_TRUE(loop.runUntil([&] { return streamer->isPlaying(); }, std::chrono::seconds(20))) << streamer->state();
     {
-      RolePlayer alarm(server, "alarm");
+      media::testing::RolePlayer alarm(server, "alarm");
       ASSERT_TRUE(loop.runUntil([&] { return streamer->isPaused(); }, std::chrono::seconds(20)))
           << "the recording played on under the alarm: " << streamer->state();
       EXPECT_EQ(told, (std::vector<bool>{true}));

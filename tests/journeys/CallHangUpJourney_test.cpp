@@ -1,6 +1,7 @@
 // A call the world's user ends: 1001 calls, the call is taken; a few seconds in, the service renews
 // the call's media servers and the call goes on; when 1001's talk time is over he hangs up, and the
-// call screen tells the call's end and its length.
+// call screen tells the call's end and its length; once its end's tone has played out, no sound
+// device runs.
 #include <cstdlib>
 #include <string>
 
@@ -43,6 +44,8 @@ TEST_F(CallHangUpJourney, RenewedMediaServersKeepTheCallThenTheCallersHangUpEnds
   ASSERT_TRUE(waitFor("通话结束"));
   ASSERT_TRUE(waitFor("通话时长 ", kDefaultLimit, true));
   EXPECT_FALSE(shows("挂断"));
+  // The busy tone of the call's end plays out, and then nothing of the sound runs any more.
+  ASSERT_TRUE(waitUntil([&] { return soundDevicesRunning() == 0; }, "no sound device running after the call"));
 }
 
 }  // namespace

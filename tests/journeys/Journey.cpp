@@ -18,6 +18,7 @@
 #include "app/ui/RunWindow.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "foundation/ports/SystemServicesPort.h"
+#include "media/device/AudioDevice.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -1055,6 +1056,8 @@ std::uint64_t Journey::voicesHeard() const {
   app::VoiceStartup* voice = window_ ? window_->client().voice() : nullptr;
   return voice ? voice->engine().speaker_frames_played() : 0;
 }
+
+int Journey::soundDevicesRunning() const { return media::PacedDevice::running_devices(); }
 
 void Journey::performATake(std::chrono::seconds length) {
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));

@@ -236,6 +236,9 @@ class Journey : public ::testing::Test {
   // What the person hears of the others in a channel or a call: the decoded frames of their voices
   // the program handed to its sound device so far.
   std::uint64_t voicesHeard() const;
+  // The program's paced sound devices (the null device the journeys run on) capturing or rendering
+  // now: none while nothing plays.
+  int soundDevicesRunning() const;
 
   // The usual opening: the first start on this home, the guide's login, the demo account 10001
   // signed in, the buddy tab with its friend groups.

@@ -31,6 +31,7 @@ namespace zorva::media {
 namespace {
 
 using testing::PrivatePulseServer;
+using testing::RolePlayer;
 using namespace std::chrono_literals;
 
 // Every report as a line ("microphone 1", "route Headphones 1", "volume 30",
@@ -76,30 +77,6 @@ class Reports final : public DeviceWatcher {
   std::vector<std::string> seen_;
 };
 
-// Plays silence with a media role until stopped (a second program using the
-// device).
-class RolePlayer {
- public:
-  RolePlayer(const PrivatePulseServer& server, const std::string& role) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const std::string property = "--property=media.role=" + role, address = "--server=" + server.server().substr(5);
-      ::execlp("pacat", "pacat", address.c_str(), property.c_str(), "--raw", "/dev/zero", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~RolePlayer() { stop(); }
-  void stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // Renders silence and counts the server's requests for more.
 struct Silence {

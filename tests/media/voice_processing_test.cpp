@@ -3,10 +3,13 @@
 // conversion, and a render thread that never waits for capture processing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -306,6 +309,62 @@ TEST(VoiceProcessing, TheCaptureEncoderSetsTheRateAndEchoControlOfTheProcessor) 
   EXPECT_TRUE(audio_processor().echo_control_on());
   enc_destroy(echo);
   EXPECT_FALSE(audio_processor().echo_control_on());
+}
+
+
+// Noise a microphone picks up in a quiet room: Gaussian, RMS 2000, through the capture processing
+// as the capture callback hands it (20 ms buffers); the RMS of the last second that comes out.
+double processed_noise_rms(int rate) {
+  std::mt19937 gen(7);
+  std::normal_distribution<double> noise(0.0, 2000.0);
+  const int per_buffer = rate / 50;
+  const int headroom = rate / 100 * 2;
+  double sum = 0;
+  long counted = 0;
+  for (int b = 0; b < 150; ++b) {
+    std::vector<std::int16_t> in(static_cast<std::size_t>(per_buffer));
+    for (auto& s : in) s = static_cast<std::int16_t>(std::clamp(noise(gen), -32768.0, 32767.0));
+    CaptureRecord r(in.data(), per_buffer, headroom);
+    HardWareIn(&r.record, 20, headroom);
+    if (b < 100) continue;
+    for (std::int16_t s : r.out()) sum += double(s) * s;
+    counted += r.record.length / 2;
+  }
+  return counted ? std::sqrt(sum / double(counted)) : 0.0;
+}
+
+// Every capture is cleaned alike: the encoder destroyed after the first capture must not leave
+// the next one at the same rate without noise suppression.
+TEST(VoiceProcessing, EveryCaptureAtTheSameRateSuppressesNoiseAlike) {
+  ASSERT_EQ(entry_init(8), 0);
+  auto writer = [](void*, audio_buffer* packet, int) { buf_release(packet); };
+  const decoder_format narrow{kCodecSpeex, 0, 8000, 1, 16};
+  // Another rate first, so that the first capture below starts a fresh processor.
+  const int wide = enc_create(decoder_format{kCodecSpeex, 0, 16000, 1, 16}, 4, false, false, writer, nullptr);
+  ASSERT_GE(wide, 0);
+  enc_destroy(wide);
+
+  double rms[3] = {};
+  for (double& r : rms) {
+    const int h = enc_create(narrow, 4, false, false, writer, nullptr);
+    ASSERT_GE(h, 0);
+    r = processed_noise_rms(8000);
+    enc_destroy(h);
+  }
+  EXPECT_LT(rms[0], 1000.0) << "the first capture suppresses the noise";
+  for (int i = 1; i < 3; ++i) EXPECT_NEAR(rms[i], rms[0], rms[0] * 0.25) << "capture " << i + 1;
+
+  // A capture with echo control between two plain ones changes nothing for the plain one after it.
+  const int echo = enc_create(narrow, 4, false, true, writer, nullptr);
+  ASSERT_GE(echo, 0);
+  const double with_echo = processed_noise_rms(8000);
+  enc_destroy(echo);
+  EXPECT_LT(with_echo, 2000.0);
+  const int again = enc_create(narrow, 4, false, false, writer, nullptr);
+  ASSERT_GE(again, 0);
+  EXPECT_NEAR(processed_noise_rms(8000), rms[0], rms[0] * 0.25);
+  EXPECT_FALSE(audio_processor().echo_control_on());
+  enc_destroy(again);
 }
 
 }  // namespace

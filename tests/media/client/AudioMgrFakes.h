@@ -66,6 +66,7 @@ struct FakeClient : AudioClientPort {
       std::lock_guard g(posts_lock);
       if (queue_posts) {
         posts.push_back(std::move(work));
+        posted.notify_all();
         return;
       }
     }
@@ -79,7 +80,13 @@ struct FakeClient : AudioClientPort {
     }
     for (auto& work : now) work();
   }
+  // Waits until some work is queued.
+  void wait_posted() {
+    std::unique_lock g(posts_lock);
+    EXPECT_TRUE(posted.wait_for(g, std::chrono::seconds(20), [&] { return !posts.empty(); }));
+  }
   std::mutex posts_lock;
+  std::condition_variable posted;
   bool queue_posts = false;
   std::vector<std::function<void()>> posts;
   std::uint32_t uid() override { return 99; }

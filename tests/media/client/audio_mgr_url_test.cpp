@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "media/client/AudioAdapters.h"
 #include "media/client/AudioMgr.h"
@@ -125,7 +126,7 @@ TEST_F(UrlPlayback, DownloadedFilePlaysThroughTheSoundPlayerOrIsDeleted) {
   sounds->finished(true);
   EXPECT_EQ(delegate.journal.joined(), "stopped 0");
   EXPECT_EQ(mgr.getSoundId(), 0);
-  EXPECT_TRUE(mgr.stopPlayUrl());
+  EXPECT_FALSE(mgr.stopPlayUrl()) << "the sound ended by itself: nothing left to stop";
 
   sounds->can_play = false;
   client->journal.clear();
@@ -181,10 +182,102 @@ TEST_F(UrlPlayback, CachedRecordReplaysThroughTheStudio) {
   }
   EXPECT_TRUE(half_way);
   EXPECT_FALSE(uids_while_replaying) << "the file is not read beside the replay";
-  EXPECT_EQ(mgr.getSocReplayUids(4), std::vector<int>{3});
-  EXPECT_TRUE(mgr.stopPlayUrl());
-  EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlNone);
+  EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlNone) << "the replay ended by itself";
+  EXPECT_EQ(mgr.getSocReplayUids(4), std::vector<int>{}) << "and its recording was closed";
   EXPECT_FALSE(mgr.stopPlayUrl());
+}
+
+// However a recording played from its address ends by itself (the cached record replayed to its
+// end, the downloaded file played out, the stream gone idle), the room's voice it muted comes back
+// before the screen hears the end, and there is nothing left for a later stop to do.
+TEST_F(UrlPlayback, TheRoomIsHeardAgainWhenAPlaybackEndsByItself) {
+  const auto record = (dir / "cached.zrec").string();
+  RecordHeader h;
+  h.start = 0;
+  h.stop = 400;
+  std::vector<FileRecord> records;
+  for (std::uint32_t t = 0, seq = 0; t <= 400; t += 20, ++seq) records.push_back({t, packet_bytes(3, 21, seq)});
+  write_record_file(record, h, records);
+  const std::string downloaded = "http://rec.example/d/down.mp3";
+  zorva::test::writeWholeFile(local_audio_path_for_url(client->voice_folder(), downloaded), "mp3 bytes");
+  client->cached[kUrl] = record;
+  client->is_online = client->has_urls = true;
+  struct Case {
+    const char* name;
+    std::string url;
+    int type;
+    std::function<void()> end;
+    const char* heard;
+  } cases[] = {
+      {"cached record", kUrl, AudioMgr::kUrlStudio, nullptr, "stopped 3"},
+      {"downloaded file", downloaded, AudioMgr::kUrlSoundFile, [&] { sounds->finished(true); }, "stopped 0"},
+      {"stream", "http://rec.example/s/live.m4a", AudioMgr::kUrlStream, [&] { streamer->changed(0); }, "stopped 0"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.type == AudioMgr::kUrlStream) client->cached.clear();
+    AudioMgr mgr(ports);
+    delegate.journal.clear();
+    client->journal.clear();
+    // The voice's state when the screen hears the end.
+    struct Heard : SocAudioPlayProtocol {
+      FakeClient* client;
+      Journal* journal;
+      void onStopped(int reason) override {
+        journal->add("stopped " + std::to_string(reason) + " after " + client->journal.joined());
+      }
+      void onPaused(int) override {}
+      void onResume(int) override {}
+    } heard;
+    heard.client = client.get();
+    heard.journal = &delegate.journal;
+    sleeper->hold();  // the replay's ticks wait until the manager has taken it on
+    ASSERT_TRUE(mgr.startPlayUrl(c.url, &heard, 0, 9));
+    ASSERT_EQ(mgr.urlPlayType(), c.type);
+    sleeper->release();
+    if (c.type == AudioMgr::kUrlStudio)
+      delegate.journal.wait_for("stopped 3 after voice off, voice on");
+    else
+      c.end();
+    const std::string voice = client->journal.joined();
+    EXPECT_EQ(voice.substr(voice.size() - std::strlen("voice off, voice on")), "voice off, voice on");
+    EXPECT_NE(delegate.journal.joined().find(std::string(c.heard) + " after "), std::string::npos);
+    EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlNone);
+    EXPECT_EQ(mgr.getSoundId(), 0);
+    client->journal.clear();
+    EXPECT_FALSE(mgr.stopPlayUrl());
+    EXPECT_EQ(client->journal.joined(), "");
+  }
+}
+
+// The end of a replay reaches the main thread later than it happens: when another replay has
+// started in between, the room stays muted for the new one.
+TEST_F(UrlPlayback, ALateEndOfAnEarlierReplayLeavesTheNewOneMuted) {
+  const auto record = (dir / "short.zrec").string();
+  RecordHeader h;
+  h.start = 0;
+  h.stop = 200;
+  std::vector<FileRecord> records;
+  for (std::uint32_t t = 0, seq = 0; t <= 200; t += 20, ++seq) records.push_back({t, packet_bytes(3, 21, seq)});
+  write_record_file(record, h, records);
+  client->cached[kUrl] = record;
+  client->queue_posts = true;
+  AudioMgr mgr(ports);
+  ASSERT_TRUE(mgr.startPlayUrl(kUrl, &delegate, 0, 1));
+  client->wait_posted();
+  // The first replay's end is queued; the person starts the recording again before it runs.
+  sleeper->hold();
+  ASSERT_TRUE(mgr.startPlayUrl(kUrl, &delegate, 0, 2));
+  client->journal.clear();
+  client->run_posts();
+  EXPECT_EQ(client->journal.joined().find("voice on"), std::string::npos);
+  EXPECT_EQ(delegate.journal.joined(), "") << "the new replay's screen hears no end";
+  EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlStudio);
+  EXPECT_EQ(mgr.getSoundId(), 2);
+  sleeper->release();
+  EXPECT_TRUE(mgr.stopPlayUrl());
+  std::lock_guard g(client->posts_lock);
+  client->posts.clear();
 }
 
 // A recording published from here keeps its record file; the address the upload answered ends in
@@ -375,6 +468,7 @@ TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
   });
   auto client = std::make_shared<FakeClient>();
   client->folder = dir.path().string();
+  client->queue_posts = true;  // the main thread is not the device's
   AudioMgrPorts ports;
   ports.client = client;
   ports.sounds = sounds;
@@ -418,6 +512,55 @@ TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
   EXPECT_NEAR(sounds->current_seconds(), 0.5, 0.2);
   zorva::test::writeWholeFile(dir / "song.m4a", std::string(64, '\0'));
   EXPECT_FALSE(mgr.playLocalSoundFile((dir / "song.m4a").string(), 0));
+}
+
+// A sound that has played out (the busy tone at a call's end) stops its device: nothing of the
+// sound keeps running. A late end of an earlier sound leaves the one playing now alone.
+TEST(RingTone, ASoundThatHasPlayedOutLeavesNoDeviceRunning) {
+  zorva::test::TempDir dir;
+  auto tone_samples = testing::tone(8000, 440, 1600);  // 0.2 s
+  auto header = wav_header({1, 8000, 16}, static_cast<std::uint32_t>(tone_samples.size() * 2));
+  zorva::test::writeWholeFile(dir / "busy.wav", std::string(header.begin(), header.end()) +
+                                             std::string(reinterpret_cast<const char*>(tone_samples.data()),
+                                                         tone_samples.size() * 2));
+  auto clock = std::make_shared<ManualClock>();
+  NullDevice* device = nullptr;
+  int made = 0;
+  auto sounds = std::make_shared<SoundFilePlayer>([&] {
+    auto d = std::make_unique<NullDevice>(clock);
+    device = d.get();
+    ++made;
+    return d;
+  });
+  auto client = std::make_shared<FakeClient>();
+  client->folder = dir.path().string();
+  client->queue_posts = true;
+  AudioMgrPorts ports;
+  ports.client = client;
+  ports.sounds = sounds;
+  ports.resource_folder = dir.path().string();
+  AudioMgr mgr(ports);
+  const int before = PacedDevice::running_devices();
+
+  ASSERT_TRUE(mgr.playRingTone("busy", "wav", 2));  // three rounds, as at a call's end
+  EXPECT_EQ(PacedDevice::running_devices(), before + 1);
+  clock->advance(700ms);
+  device->pump();
+  EXPECT_FALSE(sounds->playing());
+  client->run_posts();
+  EXPECT_EQ(PacedDevice::running_devices(), before) << "the played-out sound's device still runs";
+
+  // The first sound's end reaches the main thread after a second sound began.
+  ASSERT_TRUE(mgr.playRingTone("busy", "wav", 0));
+  clock->advance(300ms);
+  device->pump();
+  ASSERT_TRUE(mgr.playRingTone("busy", "wav", 0));
+  EXPECT_EQ(made, 3);
+  client->run_posts();
+  EXPECT_TRUE(sounds->playing()) << "a late end stopped the sound that plays now";
+  EXPECT_EQ(PacedDevice::running_devices(), before + 1);
+  mgr.stopPlayRingTone();
+  EXPECT_EQ(PacedDevice::running_devices(), before);
 }
 
 }  // namespace

@@ -126,4 +126,30 @@ class PrivatePulseServer {
   bool ok_ = false;
 };
 
+// Plays silence with a media role until stopped (another program using the device).
+class RolePlayer {
+ public:
+  RolePlayer(const PrivatePulseServer& server, const std::string& role) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const std::string property = "--property=media.role=" + role, address = "--server=" + server.server().substr(5);
+      ::execlp("pacat", "pacat", address.c_str(), property.c_str(), "--raw", "/dev/zero", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~RolePlayer() { stop(); }
+  RolePlayer(const RolePlayer&) = delete;
+  RolePlayer& operator=(const RolePlayer&) = delete;
+  void stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 }  // namespace zorva::media::testing
