@@ -58,6 +58,8 @@ ReachabilityStatus Reachability::networkStatusForFlags(std::uint32_t flags) {
 
 void Reachability::resetFirstChangePending() { firstChangePending = true; }
 
+bool Reachability::isFirstChangePending() { return firstChangePending; }
+
 void ReachabilityChangeHandler(Reachability& info) {
   const auto status = info.currentReachabilityStatus();
   const char* text = status == kReachableViaWiFi   ? "Reachable via wifi"
