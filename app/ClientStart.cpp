@@ -1,5 +1,6 @@
 #include "app/ClientStart.h"
 
+#include "app/DeploymentSettings.h"
 #include "app/account/OneKeyRegController.h"
 #include "app/delegate/ProgramPorts.h"
 #include "app/ui/KickOffPrompt.h"
@@ -13,6 +14,7 @@
 #include "channel/call/PhoneCallService.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/RoomScreen.h"
+#include "platform/UserDefaults.h"
 #include "channel/directory/ChannelNavController.h"
 #include "channel/directory/ChannelNavPort.h"
 #include "im/chat/VoiceNoteAdapters.h"
@@ -153,23 +155,40 @@ void ClientStart::installRecordingScreens() {
   RecordingScreensHost::install(std::move(screens));
 }
 
+LinkSettings ClientStart::linkSettingsFor(const Options& options, const UserDefaults& defaults) {
+  LinkSettings settings;
+  settings.useGateway = options.gateway.has_value();
+  if (options.gateway) {
+    settings.gatewayAddress = options.gateway->address;
+    settings.gatewayPort = options.gateway->port;
+    settings.tunnelPort = options.gateway->tunnelPort;
+  }
+  // The service's host name, when one is given or set, is looked up (off the main loop) and cached
+  // in the account's database; the given address is where the selection falls back to. None: no
+  // lookup at all.
+  settings.proxyHostName = options.serviceHostName ? *options.serviceHostName : serviceHostNameFor(defaults);
+  settings.fallbackList1 = {options.service.address};
+  settings.fallbackList2.clear();
+  const LinkSettings own;
+  const int port = options.service.port;
+  if (!settings.proxyHostName.empty() && port >= own.portBase && port < own.portBase + own.portCount) {
+    // A service named by its host on one of its own ports: both passes over those ports, and the
+    // second list of addresses from the settings.
+    settings.portBase = own.portBase;
+    settings.portCount = own.portCount;
+    settings.fallbackList2 = serviceAddressesFor(defaults);
+    return settings;
+  }
+  settings.portBase = options.service.port;
+  settings.portCount = 1;
+  return settings;
+}
+
 bool ClientStart::start() {
   biz_ = std::make_shared<ImBiz>(loop_);
   ImBiz::setShared(biz_);
   ImBizNetBridge::Options link;
-  link.settings.useGateway = options_.gateway.has_value();
-  if (options_.gateway) {
-    link.settings.gatewayAddress = options_.gateway->address;
-    link.settings.gatewayPort = options_.gateway->port;
-    link.settings.tunnelPort = options_.gateway->tunnelPort;
-  }
-  link.settings.fallbackList1 = {options_.service.address};
-  link.settings.fallbackList2.clear();
-  link.settings.portBase = options_.service.port;
-  link.settings.portCount = 1;
-  // The service's host name is looked up (off the main loop) and cached in the account's database;
-  // the given address is where the selection falls back to.
-  if (options_.serviceHostName) link.settings.proxyHostName = *options_.serviceHostName;
+  link.settings = linkSettingsFor(options_, UserDefaults::standard());
   link.resolver = HostResolver::system();
   link.params = ImBizNetBridge::accountParams();
   bridge_ = ImBizNetBridge::install(*biz_, link);

@@ -13,9 +13,11 @@
 
 #include "app/ServiceAddress.h"
 #include "app/delegate/AppDelegate.h"
+#include "service/link/LinkSettings.h"
 
 namespace zorva {
 class HttpStatisticUtil;
+class UserDefaults;
 class ImBiz;
 class ImBizNetBridge;
 class RunLoop;
@@ -52,9 +54,14 @@ class ClientStart {
     // The carrier's gateway: the service link also races links through it, and the media links
     // follow the service link through it (none: every link connects directly).
     std::optional<GatewayAddress> gateway{};
-    // The name looked up before the service's address is tried; the service's own name when not given.
+    // The name looked up before the service's address is tried; the setting "ServiceHostName" when
+    // not given (empty: nothing is looked up).
     std::optional<std::string> serviceHostName{};
   };
+
+  // The link's settings for the options: the service's address and port, the gateway, and the
+  // host name to look up.
+  static LinkSettings linkSettingsFor(const Options& options, const UserDefaults& defaults);
 
   ClientStart(RunLoop& loop, Options options);
   // Sends the application to the background and ends it as the platform would, then signs out.

@@ -45,7 +45,9 @@ fi
 # The release build with the tests: what `scripts/run.sh` builds (the system's compiler, which is not
 # the test build's clang and evaluates, for one, a call's arguments in another order), so that the
 # journeys and the program's runs also try the program a person starts. Only the program, the
-# journeys and the application's tests are built there. Configured beside the test build too.
+# journeys and the application's tests are built there, and every target of the release preset
+# (zorva_release_targets: the program, the tools and the benchmarks, which share the program's
+# objects), so that none stops building unseen. Configured beside the test build too.
 release_mode=on
 [ "${ZORVA_SKIP_RELEASE:-0}" != 1 ] || release_mode=skip
 release_pid=
@@ -79,7 +81,8 @@ release_configured() {
 start_release() {
   release_start=$SECONDS
   release_configured
-  setsid $1 cmake --build build/release-tests -j "$jobs" --target zorva journeys_tests journeys_world_coverage app_tests >"$release_log" 2>&1 &
+  setsid $1 cmake --build build/release-tests -j "$jobs" \
+    --target zorva journeys_tests journeys_world_coverage app_tests zorva_release_targets >"$release_log" 2>&1 &
   release_pid=$!
 }
 stop_release() { [ -z "$release_pid" ] || kill -- "-$release_pid" 2>/dev/null || true; }

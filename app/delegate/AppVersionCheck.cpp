@@ -52,14 +52,15 @@ void AppDelegate::onVersionFileFetched(const Value& result) {
   const auto data = result.find("key_data");
   if (outcome == result.end() || *outcome != "result_ok" || data == result.end() || !data->is_binary()) return;
   const auto& bytes = data->get_binary();
+  // The fetch time counts from every file that arrived: one that cannot be read is fetched again a
+  // day later (or at the next activation while no version is known), not at every activation.
+  DBCenter::ShareDBCenter()->WriteParamInt(kCheckUpdateTimeParam, static_cast<std::int32_t>(absoluteNow()));
   const std::string text = updateFileText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  // A file that cannot be read leaves everything as it was, the fetch time included, so the next
-  // activation fetches again instead of a day later.
+  // A file that cannot be read leaves the versions known as they were.
   if (!parseUpdateFile(text)) {
     Utils::logf(LogModule::kUserList, LogLevel::kWarning, "the update file cannot be read ({} bytes)", bytes.size());
     return;
   }
-  DBCenter::ShareDBCenter()->WriteParamInt(kCheckUpdateTimeParam, static_cast<std::int32_t>(absoluteNow()));
   version_.mStrVersionNetText = text;
   checkIZorvaVersion(true);
 }

@@ -28,7 +28,9 @@ struct UpdateFile {
   std::optional<std::string> updateText;        // "izorva_update_txt"
 };
 
-inline constexpr std::size_t kMaxUpdateFileBytes = 511;
+// An update file is read whole up to this size (a longer one cannot be read); a file of a few
+// hundred bytes with its update text is the usual.
+inline constexpr std::size_t kMaxUpdateFileBytes = 64 * 1024;
 inline constexpr std::size_t kMinUpdateFileText = 10;
 
 // The downloaded bytes as text: at most the first 511 bytes, up to the first zero byte, every "\r"

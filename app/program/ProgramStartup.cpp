@@ -1,9 +1,11 @@
 #include "app/program/ProgramStartup.h"
 
+#include "app/DeploymentSettings.h"
 #include "app/ProgramStart.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Files.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "service/contacts/MUser.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -15,6 +17,9 @@ std::unique_ptr<ProgramStartup> ProgramStartup::start(const Options& options, st
   prepareProgram();
   std::unique_ptr<ProgramStartup> startup(new ProgramStartup);
   startup->service_ = options.service;
+  // The deployment hosts of the settings; a named service's host stands in for those not set.
+  const std::string namedHost = options.service.port == 0 ? std::string() : options.service.address;
+  installDeploymentSettings(UserDefaults::standard(), namedHost);
   if (options.service.port == 0) {
     // The embedded peers on loopback: the service answers the key exchange, the logins, the buddy
     // list, channel joins (naming the media proxy peer) and a small world of users, a group,
@@ -37,6 +42,8 @@ std::unique_ptr<ProgramStartup> ProgramStartup::start(const Options& options, st
 }
 
 ProgramStartup::~ProgramStartup() {
+  TransferSettings::setShared(nullptr);
+  StatisticsSettings::setShared(nullptr);
   if (!world_) return;
   world_.reset();
   useEmbeddedWorldHosts({}, {});

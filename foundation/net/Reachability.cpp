@@ -96,6 +96,8 @@ ReachabilityStatus Reachability::localWiFiStatusForFlags(std::uint32_t flags) {
 
 void Reachability::resetFirstChangePending() { firstChangePending = true; }
 
+bool Reachability::isFirstChangePending() { return firstChangePending; }
+
 void ReachabilityChangeHandler(Reachability& info) {
   const auto status = info.currentReachabilityStatus();
   const char* text = status == kReachableViaWiFi   ? "Reachable via wifi"

@@ -56,6 +56,8 @@ class Reachability {
 
   // The process's first change is logged, not posted; tests start a fresh "process" with this.
   static void resetFirstChangePending();
+  // Whether the process's first change is still to come (the one logged and not posted).
+  static bool isFirstChangePending();
 
   bool localWiFiRef = false;
 

@@ -20,20 +20,34 @@ std::optional<MediaServer> mediaServerForDigest(std::string_view digest) {
   return MediaServer{digest[30], settings->mediaHosts[Utils::getIntFromChar(static_cast<unsigned char>(digest[31])) % 8]};
 }
 
+namespace {
+
+// "host:port" of the media server of a file's digest: the single media server when one is set,
+// else the numbered one; nothing for a short digest or an unconfigured table.
+std::optional<std::string> mediaHostForDigest(std::string_view digest) {
+  if (digest.size() < kDigestLength) return std::nullopt;
+  if (const auto settings = TransferSettings::shared(); !settings->mediaHost.empty()) return settings->mediaHost;
+  const auto server = mediaServerForDigest(digest);
+  if (!server) return std::nullopt;
+  return fmt::format("{}.dx{}:{}", server->letter, server->hostSuffix, kMediaPort);
+}
+
+}  // namespace
+
 std::string mediaUploadUrl(const std::filesystem::path& file, std::string_view path) {
   const auto digest = Utils::fileMd5(file);
-  const auto server = mediaServerForDigest(digest.value_or(""));
-  if (!server) return {};
-  return fmt::format("http://{}.dx{}:{}{}", server->letter, server->hostSuffix, kMediaPort, path);
+  const auto host = mediaHostForDigest(digest.value_or(""));
+  if (!host) return {};
+  return fmt::format("http://{}{}", *host, path);
 }
 
 std::string caculateDownloadUrl(const std::filesystem::path& file, std::string_view type) {
   const auto digest = Utils::fileMd5(file).value_or("");
-  const auto server = mediaServerForDigest(digest);
-  if (!server) return {};
+  const auto host = mediaHostForDigest(digest);
+  if (!host) return {};
   const auto& d = digest;
-  return fmt::format("http://{}.dx{}:{}{}_{}{}/{}{}/{}{}/{}", server->letter, server->hostSuffix, kMediaPort, type,
-                     d[28], d[29], d[26], d[27], d[24], d[25], file.filename().string());
+  return fmt::format("http://{}{}_{}{}/{}{}/{}{}/{}", *host, type, d[28], d[29], d[26], d[27], d[24], d[25],
+                     file.filename().string());
 }
 
 }  // namespace zorva

@@ -11,6 +11,9 @@ namespace zorva {
 struct TransferSettings {
   // Host-name suffixes of the eight numbered picture and voice servers, entry 0 to 7.
   std::vector<std::string> mediaHosts;
+  // "host[:port]" of one server that takes every chat picture and voice note in place of the eight
+  // (a deployment with a single media server); empty: the eight.
+  std::string mediaHost;
   // The six portrait store hosts, store 1 to 6.
   std::vector<std::string> portraitHosts;
   // The mobile web host sent as "Referer" with singer-card pictures.
@@ -19,8 +22,9 @@ struct TransferSettings {
   std::string feedbackHost;
   // Downloads and replies larger than this fail instead of filling memory.
   std::size_t maxDownloadBytes = 32u << 20;
-  // The upload servers check the stored password in the forms' "password" part beside the cookie; a
-  // deployment whose servers accept the cookie alone turns this off and the part goes out empty.
+  // The upload servers check the password's digest (the SHA-1 text the login sends) in the forms'
+  // "password" part beside the cookie; a deployment whose servers accept the cookie alone turns
+  // this off and the part goes out empty.
   bool sendPasswordInUploadForms = true;
   // The "User-Agent" of the upload forms and of the recording upload queries.
   std::string userAgent = "Apache-HttpClient/iphone";

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/digest/Digest.h"
 #include "foundation/logging/Log.h"
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/transfer/TransferSettings.h"
@@ -59,7 +60,12 @@ Credentials ownCredentials() {
     credentials.uid = info->uid();
     credentials.name = info->name();
     credentials.cookie = info->cookie();
-    if (TransferSettings::shared()->sendPasswordInUploadForms) credentials.password = info->password();
+    // The password part carries the digest the login sends, never the password itself (the forms
+    // go over plain HTTP); no password, an empty part.
+    if (TransferSettings::shared()->sendPasswordInUploadForms) {
+      const std::string password = info->password();
+      if (!password.empty()) credentials.password = Utils::getSHA1Hashed(password);
+    }
   }
   return credentials;
 }

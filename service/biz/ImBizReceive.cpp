@@ -106,9 +106,12 @@ void ImBiz::handleInOneTransaction(std::span<const std::shared_ptr<NotificationT
   auto store = transaction ? DBCenter::installed() : nullptr;
   const bool inTransaction = store && store->BeginTransaction();
   holdingSends_ = true;
+  std::vector<std::shared_ptr<NotificationTaskData>> heard;
   for (const auto& task : tasks)
-    if (handleArrived(*task, inTransaction ? store.get() : nullptr)) handled.push_back(task);
+    if (handleArrived(*task, inTransaction ? store.get() : nullptr)) heard.push_back(task);
   const bool stored = !inTransaction || store->EndAllTransactions();
+  // Listeners hear only of what is on disk.
+  if (stored) handled.insert(handled.end(), heard.begin(), heard.end());
   holdingSends_ = false;
   auto held = std::move(heldSends_);
   heldSends_.clear();

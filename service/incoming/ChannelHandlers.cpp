@@ -107,7 +107,8 @@ std::int32_t ImReceivedPakHandler::SessionFaceAck(const pb::ZProto& envelope, Bi
   channel.asid = services_.channel->asid();
   // A face without a title keeps the name the channel had (a game's channel is named after it).
   if (top && top->title && !top->title->empty()) channel.title = *top->title;
-  channel.logoUrl = ack.url();
+  // A face without a logo keeps the stored one the same way.
+  if (!ack.url().empty()) channel.logoUrl = ack.url();
   addOrUpdateChannel(directory, channel, stored.has_value());
   for (const auto sid : ack.textdisabledsubsessionlist()) {
     editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel& row) { row.text_limit_mode = 2; });
@@ -456,7 +457,8 @@ std::int32_t ImReceivedPakHandler::FavoriteAck(const pb::ZProto& envelope, BizDa
     const auto stored = directory.GetChannel(sid);
     DBTChannel channel = stored.value_or(DBTChannel{});
     channel.title = item.description();
-    channel.logoUrl = item.url();
+    // A favourite listed without a logo keeps the stored one.
+    if (!item.url().empty()) channel.logoUrl = item.url();
     channel.sid = sid;
     channel.asid = static_cast<std::int64_t>(item.asid());
     addOrUpdateChannel(directory, channel, stored.has_value());

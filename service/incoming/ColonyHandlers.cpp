@@ -84,11 +84,16 @@ std::int32_t ImReceivedPakHandler::ImGetForumPropertyAck(const pb::ZProto& envel
 
 bool ImReceivedPakHandler::saveColonyMsg(const pb::ImForumReceivedMsg* message, std::int32_t colonyId,
                                          std::int32_t seqId) {
-  if (message == nullptr) return false;
+  return storeColonyMsg(message, colonyId, seqId) == ColonyMsgSaved::kStored;
+}
+
+ImReceivedPakHandler::ColonyMsgSaved ImReceivedPakHandler::storeColonyMsg(const pb::ImForumReceivedMsg* message,
+                                                                          std::int32_t colonyId, std::int32_t seqId) {
+  if (message == nullptr) return ColonyMsgSaved::kKnown;
   auto store = DBCenter::ShareDBCenter();
   const auto sender = static_cast<std::int32_t>(message->senderuid());
   const auto uniqueId = static_cast<std::int64_t>(message->timestamp());
-  if (store->isColonyMessageExisted(colonyId, sender, uniqueId)) return false;
+  if (store->isColonyMessageExisted(colonyId, sender, uniqueId)) return ColonyMsgSaved::kKnown;
   DBColonyMsg row;
   row.colonyId = colonyId;
   row.msgId = seqId != 0 ? seqId : static_cast<std::int32_t>(message->sendtime());
@@ -98,7 +103,7 @@ bool ImReceivedPakHandler::saveColonyMsg(const pb::ImForumReceivedMsg* message, 
   row.text = message->msgtext();
   row.uniqueId = uniqueId;
   row.state = 0;
-  store->saveColonyMessage(row);
+  if (!store->saveColonyMessage(row)) return ColonyMsgSaved::kRefused;
   bool wifi = false;
   onMain([this, &wifi] { wifi = biz_.state.netMediaType == 1; });
   if (wifi) {
@@ -112,18 +117,20 @@ bool ImReceivedPakHandler::saveColonyMsg(const pb::ImForumReceivedMsg* message, 
       }
     }
   }
-  return true;
+  return ColonyMsgSaved::kStored;
 }
 
 std::int32_t ImReceivedPakHandler::ImForumMsgReceivedReq(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& request = envelope.imforummsgreceivedreq();
   const auto colonyId = static_cast<std::int32_t>(request.forumid());
   const auto seqId = static_cast<std::int32_t>(request.seqid());
-  biz_.sendColonyMsgReceivedAck(colonyId, seqId);
-  data.emplace_back(request);
   Utils::logf(LogModule::kColony, LogLevel::kDebug, "colony message received, forumId={}, seqId={}, text={}", colonyId,
               seqId, request.msg().msgtext());
-  saveColonyMsg(&request.msg(), colonyId, seqId);
+  // A push the store refused is neither acknowledged nor shown: the service sends it again. A repeat
+  // is acknowledged again.
+  if (storeColonyMsg(&request.msg(), colonyId, seqId) == ColonyMsgSaved::kRefused) return -1;
+  biz_.sendColonyMsgReceivedAck(colonyId, seqId);
+  data.emplace_back(request);
   return 0;
 }
 
@@ -149,21 +156,28 @@ std::int32_t ImReceivedPakHandler::ImForumGetUnreadMsgAck(const pb::ZProto& enve
   const auto colonyId = static_cast<std::int32_t>(ack.forumid());
   const auto me = ownUid();
   const pb::ImForumReceivedMsg* lastStored = nullptr;
+  // The answer to the service covers the messages up to the first one the store refused: those from
+  // it on are sent again (the ones stored meanwhile are then known as repeats).
+  int taken = 0;
   for (const auto& message : ack.msglist()) {
     Utils::logf(LogModule::kColony, LogLevel::kDebug, "receive colony msg, colonyId={}, msg={}", colonyId,
                 message.msgtext());
     if (static_cast<std::int32_t>(message.senderuid()) == me) {
       Utils::logf(LogModule::kColony, LogLevel::kError, "receive self msg from colony! msg={}", message.msgtext());
+      ++taken;
       continue;
     }
-    if (saveColonyMsg(&message, colonyId, 0)) lastStored = &message;
+    const auto saved = storeColonyMsg(&message, colonyId, 0);
+    if (saved == ColonyMsgSaved::kRefused) break;
+    if (saved == ColonyMsgSaved::kStored) lastStored = &message;
+    ++taken;
   }
   if (lastStored == nullptr) return 0;
   auto store = DBCenter::ShareDBCenter();
   store->updateUnreadMsgCount(store->getUnreadMsgCountForColony(colonyId), colonyId);
   data.emplace_back(colonyId);
   data.emplace_back(*lastStored);
-  biz_.sendImForumGetUnreadMsgAckRes(colonyId, static_cast<std::int32_t>(lastStored->sendtime()), ack.msglist_size());
+  biz_.sendImForumGetUnreadMsgAckRes(colonyId, static_cast<std::int32_t>(lastStored->sendtime()), taken);
   return 0;
 }
 

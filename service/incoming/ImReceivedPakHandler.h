@@ -61,6 +61,10 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   DBTUser writeImUserInfoToDB(const pb::ImUserInfo& info, bool addUser);
   DBTUser writeImUserDetailToDB(const pb::ImUserDetail& detail);
   bool saveColonyMsg(const pb::ImForumReceivedMsg* message, std::int32_t colonyId, std::int32_t seqId);
+  // What became of a received group message: stored now, already stored (a repeat, or no message),
+  // or refused by the store (it must not be acknowledged, so that the service sends it again).
+  enum class ColonyMsgSaved { kStored, kKnown, kRefused };
+  ColonyMsgSaved storeColonyMsg(const pb::ImForumReceivedMsg* message, std::int32_t colonyId, std::int32_t seqId);
   std::shared_ptr<DBTSubchannel> getSubChannelInfo(const pb::SessionDetail& detail);
   std::optional<std::vector<std::shared_ptr<ChannelMember>>> saveSessionUserInfo(
       const google::protobuf::RepeatedPtrField<pb::SessionUserInfo>& list, bool saveToDB);

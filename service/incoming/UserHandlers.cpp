@@ -29,6 +29,10 @@ void addOrUpdate(DBCenter& store, const DBTUser& user, bool isNew) {
   }
 }
 
+// A record names a user when it carries one with a uid: the others are skipped, or they would
+// write a row for uid 0.
+bool hasUser(const pb::ImUserInfo& info) { return info.has_userinfo() && info.userinfo().uid() != 0; }
+
 std::optional<PhoneBookContact> contactOf(ImBiz& biz, std::int32_t uid) {
   for (auto& contact : biz.phoneBook().contactsCopy())
     if (contact.uid == uid) return contact;
@@ -106,7 +110,7 @@ std::int32_t ImReceivedPakHandler::ImUserInfoAck(const pb::ZProto& envelope, Biz
   for (const auto& info : ack.infolist()) {
     Utils::logf(LogModule::kService, LogLevel::kDebug, "ImUserInfoAck One User Info Fetched: uid:{} name:{}",
                 info.userinfo().uid(), info.userinfo().nickname());
-    data.emplace_back(writeImUserInfoToDB(info, false));
+    if (hasUser(info)) data.emplace_back(writeImUserInfoToDB(info, false));
   }
   bool more = false;
   {
@@ -149,7 +153,7 @@ std::int32_t ImReceivedPakHandler::ImUserInfoFromImidAck(const pb::ZProto& envel
   const auto& ack = envelope.imuserinfofromimidack();
   const auto result = resultOf(ack);
   if (result != 0) return result;
-  data.emplace_back(writeImUserInfoToDB(ack.userinfo(), false));
+  if (ack.has_userinfo() && hasUser(ack.userinfo())) data.emplace_back(writeImUserInfoToDB(ack.userinfo(), false));
   return 0;
 }
 

@@ -19,7 +19,9 @@ struct LinkSettings {
   // Direct links use portBase + (random % portCount).
   std::uint16_t portBase = 800;
   int portCount = 7;
-  std::string proxyHostName = "improxy.zorva.net";
+  // The service's host name, looked up at each selection (the answer is kept in the account's
+  // database for the next one). Empty: no lookup, only the address lists below.
+  std::string proxyHostName;
   std::vector<std::string> fallbackList1 = {"119.147.20.11", "119.147.20.12", "119.147.20.13"};
   std::vector<std::string> fallbackList2 = {"113.105.155.21", "113.105.155.22", "113.105.155.23"};
   Duration connectTimeout = std::chrono::seconds(20);

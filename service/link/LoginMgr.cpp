@@ -71,6 +71,11 @@ void LoginMgr::startSelectHost() {
   mTringLastServer = false;
   startGatewayLinks(generation);
 
+  // Without a host name there is nothing to look up or keep: the address lists alone.
+  if (settings_.proxyHostName.empty()) {
+    addressesReady(generation, std::nullopt, true);
+    return;
+  }
   const int netType = mDelegate.netMediaType();
   std::optional<std::string> cached = params_ ? params_->ReadParam(cacheKey(netType)) : std::nullopt;
   if (cached && !cached->empty()) {

@@ -1,5 +1,7 @@
 #include "service/statistics/StatisticsSettings.h"
 
+#include <mutex>
+
 namespace zorva {
 
 StatisticsSettings StatisticsSettings::defaults() {
@@ -12,9 +14,20 @@ StatisticsSettings StatisticsSettings::defaults() {
   return settings;
 }
 
+namespace {
+std::mutex settingsMutex;
+std::shared_ptr<const StatisticsSettings> installedSettings;
+}  // namespace
+
 std::shared_ptr<const StatisticsSettings> StatisticsSettings::shared() {
-  static const auto settings = std::make_shared<const StatisticsSettings>(defaults());
-  return settings;
+  std::lock_guard lock(settingsMutex);
+  if (!installedSettings) installedSettings = std::make_shared<const StatisticsSettings>(defaults());
+  return installedSettings;
+}
+
+void StatisticsSettings::setShared(std::shared_ptr<const StatisticsSettings> settings) {
+  std::lock_guard lock(settingsMutex);
+  installedSettings = std::move(settings);
 }
 
 }  // namespace zorva

@@ -30,6 +30,9 @@ struct StatisticsSettings {
 
   static StatisticsSettings defaults();
   static std::shared_ptr<const StatisticsSettings> shared();
+  // Installs the settings (the program's start-up, from its deployment settings); null restores the
+  // defaults. Reporters made before keep theirs.
+  static void setShared(std::shared_ptr<const StatisticsSettings> settings);
 };
 
 }  // namespace zorva

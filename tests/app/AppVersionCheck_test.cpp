@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "app/delegate/VersionRules.h"
 #include "platform/NotificationCenter.h"
 #include "tests/app/DelegateTestSupport.h"
 
@@ -81,6 +82,7 @@ class AppVersionCheckTest : public test::DelegateTest {
 
 TEST_F(AppVersionCheckTest, EachUpdateFileLeadsToItsAlertBadgeAndStoredState) {
   const std::string longText(600, 'x');
+  const std::string hugeText(kMaxUpdateFileBytes, 'x');
   struct Case {
     const char* name;
     int status;
@@ -94,11 +96,13 @@ TEST_F(AppVersionCheckTest, EachUpdateFileLeadsToItsAlertBadgeAndStoredState) {
        R"({"izorva_version":"2.1.0","izorva_down_url":"http://dl.example/z","izorva_update_txt":"新版来了"})",
        "新版来了", true, "2.1.0"},
       {"a newer version without text", 200, R"({"izorva_version":"2.0.1"})", "最新版本v2.0.1,请你更新", true, "2.0.1"},
+      {"a file over 511 bytes", 200, R"({"izorva_version":"2.1.0","izorva_update_txt":")" + longText + R"("})",
+       longText, true, "2.1.0"},
       {"the installed version", 200, R"({"izorva_version":"2.0.0"})", std::nullopt, false, "2.0.0"},
       {"only a newer jailbreak version", 200, R"({"izorva_version":"2.0.0","izorva_version_jailbreak":"2.0.2"})",
        std::nullopt, true, "2.0.0"},
       {"an older version by its first number", 200, R"({"izorva_version":"1.9.0"})", std::nullopt, false, "1.9.0"},
-      {"a file cut at 511 bytes", 200, R"({"izorva_version":"2.1.0","izorva_update_txt":")" + longText + R"("})",
+      {"a file over the size bound", 200, R"({"izorva_version":"2.1.0","izorva_update_txt":")" + hugeText + R"("})",
        std::nullopt, false, std::nullopt},
       {"not JSON", 200, "<html>maintenance</html>", std::nullopt, false, std::nullopt},
       {"too short", 200, "{\"a\":1}", std::nullopt, false, std::nullopt},
@@ -119,11 +123,10 @@ TEST_F(AppVersionCheckTest, EachUpdateFileLeadsToItsAlertBadgeAndStoredState) {
     }
     EXPECT_EQ(meBadge(), row.newBadge ? std::optional<std::string>("new") : std::nullopt);
     EXPECT_EQ(world().store->ReadParam(AppDelegate::kServerVersionParam), row.storedVersion);
-    // The fetch time is stored only with a file that could be read, so a bad one is fetched again.
-    EXPECT_EQ(fetchTime().has_value(), row.storedVersion.has_value());
-    if (!row.storedVersion) {
-      EXPECT_TRUE(activate()) << "fetched again at the next activation";
-    }
+    // The fetch time is stored with every file that arrived; with no version known, the next
+    // activation fetches again, and a known one waits a day.
+    EXPECT_EQ(fetchTime().has_value(), row.status == 200);
+    EXPECT_EQ(activate(), !row.storedVersion) << "fetched again at the next activation";
   }
 }
 
@@ -144,6 +147,20 @@ TEST_F(AppVersionCheckTest, TheFileIsFetchedAgainOnlyAfterMoreThanADay) {
 
 // Every delegate alive hears the file's notification (an older client's delegate still held while
 // it closes, say); only the one that asked takes the file, so one alert shows.
+// A known version and a file that cannot be read: fetched again a day later, not at every activation.
+TEST_F(AppVersionCheckTest, AFileThatCannotBeReadIsFetchedAgainADayLater) {
+  serve(200, R"({"izorva_version":"2.0.0"})");
+  ASSERT_TRUE(activate());
+  advance(86'401s);
+  serve(200, "<html>maintenance</html>");
+  ASSERT_TRUE(activate());
+  EXPECT_EQ(world().store->ReadParam(AppDelegate::kServerVersionParam), std::optional<std::string>("2.0.0"));
+  EXPECT_FALSE(activate()) << "fetched again at once";
+  EXPECT_EQ(hitCount(), 2);
+  advance(86'401s);
+  EXPECT_TRUE(activate());
+}
+
 TEST_F(AppVersionCheckTest, OnlyTheDelegateThatAskedTakesTheFile) {
   const auto bystander = delegate;
   start();

@@ -51,12 +51,13 @@ TEST(VersionRulesTest, AServerVersionIsNewerOnlyByTheFirstDifferingNumber) {
   }
 }
 
-TEST(VersionRulesTest, TheUpdateFileIsCutAt511BytesAndAtAZeroByteWithoutCarriageReturns) {
-  EXPECT_EQ(updateFileText(std::string(600, 'a')).size(), 511u);
+TEST(VersionRulesTest, TheUpdateFileIsCutAtItsBoundAndAtAZeroByteWithoutCarriageReturns) {
+  EXPECT_EQ(updateFileText(std::string(600, 'a')).size(), 600u) << "a file over 511 bytes is read whole";
+  EXPECT_EQ(updateFileText(std::string(kMaxUpdateFileBytes + 100, 'a')).size(), kMaxUpdateFileBytes);
   EXPECT_EQ(updateFileText(std::string("{\"a\":1}\0{\"b\":2}", 15)), "{\"a\":1}");
   EXPECT_EQ(updateFileText("{\r\n\"a\":\r1}"), "{\n\"a\":1}");
-  // The cut comes before the carriage returns go: 511 bytes of input, not of output.
-  EXPECT_EQ(updateFileText(std::string(600, '\r') + "x"), "");
+  // The cut comes before the carriage returns go: bytes of input, not of output.
+  EXPECT_EQ(updateFileText(std::string(kMaxUpdateFileBytes, '\r') + "x"), "");
 }
 
 TEST(VersionRulesTest, OnlyAJsonObjectOfTenCharactersOrMoreIsAnUpdateFile) {
@@ -74,7 +75,8 @@ TEST(VersionRulesTest, OnlyAJsonObjectOfTenCharactersOrMoreIsAnUpdateFile) {
   EXPECT_TRUE(parseUpdateFile("{\"other\": 12345}")) << "an object without the keys is a file that names nothing";
   // Within the read cap, nothing nests deeper than the file's own fields need.
   EXPECT_FALSE(parseUpdateFile("{\"izorva_version\":" + std::string(20, '[') + std::string(20, ']') + "}"));
-  EXPECT_FALSE(parseUpdateFile("{\"izorva_version\":\"" + std::string(600, '9') + "\"}"));
+  EXPECT_FALSE(parseUpdateFile("{\"izorva_version\":\"" + std::string(kMaxUpdateFileBytes, '9') + "\"}"));
+  EXPECT_TRUE(parseUpdateFile("{\"izorva_version\":\"" + std::string(600, '9') + "\"}")) << "over 511 bytes";
 }
 
 TEST(VersionRulesTest, OnlyHttpAndHttpsAddressesWithAHostMayBeOpened) {

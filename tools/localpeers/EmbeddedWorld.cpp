@@ -42,6 +42,8 @@ EmbeddedWorld::EmbeddedWorld() = default;
 
 EmbeddedWorld::~EmbeddedWorld() {
   if (chatMedia_) chatMedia_->setAlbumListener(nullptr);
+  // The upload check reads the accounts, which go first.
+  if (chatMedia_) chatMedia_->setUploadCheck(nullptr);
   PhoneBook::setProcessAddressBook(nullptr);
   statistics_.reset();
   channelLists_.reset();
@@ -237,6 +239,13 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
   world->accounts_ = servicepeer::AccountWorld::withDemoAccount(peer);
   world->accounts_->setLeaveBindingRequests(true);
   world->accounts_->setMediaServers(local.behaviour);
+  // The world's upload server takes a form only with the account's password digest.
+  if (world->chatMedia_) {
+    world->chatMedia_->setUploadCheck([accounts = world->accounts_.get()](const std::string& passport,
+                                                                          const std::string& digest) {
+      return accounts->passwordDigestIs(passport, digest);
+    });
+  }
   if (!options.account.empty() && !world->accounts_->hasAccount(options.account))
     world->accounts_->addAccount(options.account, options.password, 20001);
   servicepeer::AccountScript bindingScript;

@@ -132,6 +132,12 @@ bool AccountWorld::passwordIs(const std::string& nameOrPhone, const std::string&
   return account && account->passwordDigest == PasswordDigest::sha1Hex(password);
 }
 
+bool AccountWorld::passwordDigestIs(const std::string& nameOrPhone, const std::string& digest) const {
+  std::lock_guard lock(mutex_);
+  const auto* account = find(nameOrPhone);
+  return account && !digest.empty() && account->passwordDigest == digest;
+}
+
 bool AccountWorld::hasAccount(const std::string& nameOrPhone) const {
   std::lock_guard lock(mutex_);
   return find(nameOrPhone) != nullptr;

@@ -64,6 +64,8 @@ class AccountWorld {
   void scriptVerifyResult(const std::string& phone, int result);
   // Whether the password of the name (or bound number) is this one now.
   bool passwordIs(const std::string& nameOrPhone, const std::string& password) const;
+  // Whether the digest (the SHA-1 text the login sends) is that of the account's password now.
+  bool passwordDigestIs(const std::string& nameOrPhone, const std::string& digest) const;
   bool hasAccount(const std::string& nameOrPhone) const;
   // The uid of the account (or bound number); 0 when there is none.
   std::uint32_t uidOf(const std::string& nameOrPhone) const;

@@ -134,10 +134,41 @@ std::string blinkingGif(int width, int height, const std::vector<std::uint32_t>&
 
 ChatMediaServer::ChatMediaServer() : server_(std::make_unique<httplib::Server>()) {}
 
+void ChatMediaServer::setUploadCheck(UploadCheck check) {
+  std::lock_guard lock(mutex_);
+  uploadCheck_ = std::move(check);
+}
+
+int ChatMediaServer::refusedUploads() const {
+  std::lock_guard lock(mutex_);
+  return refusedUploads_;
+}
+
+bool ChatMediaServer::formAllowed(const httplib::Request& request) {
+  UploadCheck check;
+  {
+    std::lock_guard lock(mutex_);
+    check = uploadCheck_;
+  }
+  if (!check) return true;
+  const auto part = [&](const char* name) {
+    const auto found = request.files.find(name);
+    return found == request.files.end() ? std::string() : found->second.content;
+  };
+  if (check(part("passport"), part("password"))) return true;
+  std::lock_guard lock(mutex_);
+  ++refusedUploads_;
+  return false;
+}
+
 std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
   std::unique_ptr<ChatMediaServer> media(new ChatMediaServer());
   auto* self = media.get();
   media->server_->Post("/upload", [self](const httplib::Request& request, httplib::Response& response) {
+    if (!self->formAllowed(request)) {
+      response.status = 403;
+      return;
+    }
     for (const auto& [field, file] : request.files) {
       const std::string name = lastComponent(file.filename);
       if (name.empty()) continue;
@@ -149,6 +180,10 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
   });
   // The portrait store: keeps the picture and answers where it is.
   media->server_->Post("/upload_portrait.php", [self](const httplib::Request& request, httplib::Response& response) {
+    if (!self->formAllowed(request)) {
+      response.status = 403;
+      return;
+    }
     std::string name;
     for (const auto& [field, file] : request.files) {
       if (file.filename.empty() || file.content.empty()) continue;

@@ -13,6 +13,7 @@
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace zorva::servicepeer {
@@ -65,6 +66,15 @@ class ChatMediaServer {
   // The first file uploaded whose name ends in the suffix (".aud", ".jpg").
   std::optional<std::string> firstUploadEndingWith(const std::string& suffix) const;
 
+  // The account check of the upload forms ("/upload", "/upload_portrait.php"), as the service's
+  // upload servers make it: the form's "passport" and its "password" part, which carries the
+  // digest the login sends (never the password). A form the check refuses is answered 403 and
+  // kept nowhere. Without a check every form is taken.
+  using UploadCheck = std::function<bool(const std::string& passport, const std::string& passwordDigest)>;
+  void setUploadCheck(UploadCheck check);
+  // How many upload forms the check refused.
+  int refusedUploads() const;
+
   // "127.0.0.1:<port>", the feedback host.
   std::string hostPort() const;
   // One feedback report as received: its text fields by name, and whether a log came with it.
@@ -89,6 +99,10 @@ class ChatMediaServer {
   std::mutex gateMutex_;
   std::condition_variable gateOpened_;
   bool albumHeld_ = false;
+  UploadCheck uploadCheck_;
+  int refusedUploads_ = 0;
+  // Whether the form passes the upload check (counted when it does not).
+  bool formAllowed(const httplib::Request& request);
 };
 
 // A small PNG of a sunset over water (width × height), for the world's picture message.

@@ -10,6 +10,9 @@
 namespace zorva::test {
 namespace {
 
+// What the forms carry in their password part: the digest the login sends.
+std::string passwordDigest() { return Utils::getSHA1Hashed("secret-pw"); }
+
 using namespace std::chrono_literals;
 
 constexpr const char* kB = "----------V1234567890abcD";
@@ -72,8 +75,8 @@ TEST_F(UploadTest, ChatPictureGoesThroughTheSecondProxyByteForByte) {
                     settings->mediaHosts[static_cast<std::size_t>(Utils::getIntFromChar(digest[31]) % 8)] +
                     ":80/user_upl.php";
   const auto expected = field("uid", "1234") + field("bid", "77") + field("passport", "alice") +
-                        field("password", "secret-pw") + field("cookie", std::string("C\0K", 3)) + field("dest", dest) +
-                        boundaryLine() +
+                        field("password", passwordDigest()) + field("cookie", std::string("C\0K", 3)) +
+                        field("dest", dest) + boundaryLine() +
                         fileLines("screenshot", digest + ".jpg", "image/jpeg", std::string("JPEG\0DATA", 9)) +
                         closing();
   const auto got = all();
@@ -122,7 +125,7 @@ TEST_F(UploadTest, AlbumPictureFormAndItsDownloadAddress) {
   DeliveryRecorder results({"kUploadGalleryNotification"});
   ASSERT_TRUE(manager->addUploadGalleryImageTask("", (dir / "orig.jpg").string(), 1));
   ASSERT_TRUE(waitForDeliveries(results, 1));
-  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "secret-pw") +
+  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", passwordDigest()) +
                          field("cookie", std::string("C\0K", 3)) + field("x", "0") + field("y", "0") +
                          field("width", "320") + field("height", "320") + field("zoomWidth", "320") +
                          field("zoomHeight", "320") + field("url", "") + boundaryLine() +
@@ -150,7 +153,7 @@ TEST_F(UploadTest, PortraitFormCarriesBothPicturesAndTheReplyGivesTheAddress) {
   ASSERT_EQ(all().size(), 1u);
   EXPECT_EQ(all()[0].target, "/upload_portrait.php?url=");
   const auto& settings = *TransferSettings::shared();
-  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", "secret-pw") +
+  std::string expected = field("uid", "1234") + field("passport", "alice") + field("password", passwordDigest()) +
                          field("cookie", std::string("C\0K", 3)) + field("x", "0") + field("y", "0") +
                          field("width", "320") + field("height", "320") + field("zoomWidth", "320") +
                          field("zoomHeight", "320") +
@@ -176,7 +179,8 @@ TEST_F(UploadTest, NeitherThePasswordNorTheCookieReachesTheLog) {
   ASSERT_TRUE(manager->addUploadPortraitTask((dir / "full.jpg").string(), (dir / "p.jpg").string(), 2));
   ASSERT_TRUE(waitForDeliveries(results, 2));
   ASSERT_EQ(all().size(), 3u);
-  EXPECT_NE(all()[1].body.find("secret-pw"), std::string::npos);
+  EXPECT_NE(all()[1].body.find(Utils::getSHA1Hashed("secret-pw")), std::string::npos);
+  EXPECT_EQ(all()[1].body.find("secret-pw"), std::string::npos) << "the password itself went into a form";
   const auto logged = trap.everything();
   EXPECT_NE(logged.find("NSURLConnection created in NetworkTaskMgr.doRunUploadImAttachTask"), std::string::npos);
   EXPECT_EQ(LogTrap::leaks(logged, {info->password(), info->cookie()}), std::vector<std::string>{});

@@ -143,7 +143,8 @@ TEST(UploadRequestBuilder, ChunkReplies) {
   for (const auto& r : replies) EXPECT_EQ(UploadRequestBuilder::nextChunkIndex(r.reply), r.next) << r.reply;
 }
 
-// The stored password goes into the upload forms unless a deployment turns it off.
+// The stored password's digest (the one the login sends) goes into the upload forms, never the
+// password itself, unless a deployment turns the part off.
 TEST_F(TaskInfoTest, PasswordGoesIntoTheFormUnlessTurnedOff) {
   TempDir dir;
   writeWholeFile(dir / "a.jpg", "x");
@@ -153,9 +154,13 @@ TEST_F(TaskInfoTest, PasswordGoesIntoTheFormUnlessTurnedOff) {
   album.mOrigFilePath = task.mUploadFilepath;
   const auto withDefault = UploadRequestBuilder::getPostRequst(task, "dest", "http://proxy");
   ASSERT_TRUE(withDefault);
-  EXPECT_NE(withDefault->body.find("name=\"password\"\r\n\r\nsecret-pw\r\n"), std::string::npos);
-  EXPECT_NE(UploadRequestBuilder::getPostRequstForGallery(album, "http://p")->body.find("\r\n\r\nsecret-pw\r\n"),
-            std::string::npos);
+  const std::string digest = Utils::getSHA1Hashed("secret-pw");
+  EXPECT_EQ(digest.size(), 40u);
+  EXPECT_NE(withDefault->body.find("name=\"password\"\r\n\r\n" + digest + "\r\n"), std::string::npos);
+  EXPECT_EQ(withDefault->body.find("secret-pw"), std::string::npos) << "the password itself went into the form";
+  const auto gallery = UploadRequestBuilder::getPostRequstForGallery(album, "http://p");
+  EXPECT_NE(gallery->body.find("\r\n\r\n" + digest + "\r\n"), std::string::npos);
+  EXPECT_EQ(gallery->body.find("secret-pw"), std::string::npos);
   auto settings = TransferSettings::defaults();
   settings.sendPasswordInUploadForms = false;
   TransferSettings::setShared(std::make_shared<const TransferSettings>(settings));

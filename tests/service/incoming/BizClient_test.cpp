@@ -119,6 +119,28 @@ TEST_F(BizClientTest, OwnInformationEditsAreCheckedForLengthSignatureFirst) {
   EXPECT_EQ(net->sentOf(kUpdateMyInfoReq).size(), 3u);
 }
 
+// A buddy's remark changed through the facade goes to the service and into the stored user; a user
+// the store does not know gets no row.
+TEST_F(BizClientTest, ARemarkGoesToTheServiceAndIntoTheStoredUser) {
+  DBTUser buddy;
+  buddy.uid = 7;
+  buddy.nickname = "bob";
+  buddy.remark = "old";
+  ASSERT_TRUE(store->AddUser(buddy));
+  client->updateRemark(7, "Bobby from work");
+  client->updateRemark(8, "nobody yet");
+  drain();
+  const auto sent = net->sentOf(pb::ZProto_TypeImUpdateRemarkReq);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].imupdateremarkreq().imuserremark().uid(), 7u);
+  EXPECT_EQ(sent[0].imupdateremarkreq().imuserremark().remark(), "Bobby from work");
+  const auto stored = store->GetUserByUid(7);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->remark, "Bobby from work");
+  EXPECT_EQ(stored->nickname, "bob");
+  EXPECT_FALSE(store->GetUserByUid(8));
+}
+
 TEST_F(BizClientTest, ARefusedUpdateIsSignalledButNotStored) {
   storeOwn("me", "old");
   client->updateMyInfo(edited("new me", "old"));

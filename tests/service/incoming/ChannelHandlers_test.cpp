@@ -454,5 +454,35 @@ TEST(LockedCurrentChannelInfoTest, TheTopShortIdIsAFieldOfItsOwnUntilReset) {
   EXPECT_EQ(model.topAsid(), 0);
 }
 
+// A name-and-logo answer without a logo keeps the stored logo, as it keeps the stored name.
+TEST_F(ChannelHandlersTest, AnswersWithoutALogoKeepTheStoredLogo) {
+  model->setTopSid(10);
+  DBTChannel known;
+  known.sid = 10;
+  known.title = "Top room";
+  known.logoUrl = "http://logo/10";
+  store->channelDirectory().AddChannel(known);
+  pb::SessionFaceAck face;
+  face.set_result(ok<pb::SessionFaceAck_Result>());
+  face.mutable_topdetail()->set_sid(10);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(20, face, data), 0);
+  EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "http://logo/10") << "face answer";
+
+  pb::FavoriteAck favorites;
+  favorites.set_result(pb::FavoriteAck_Result_ResultSuccess);
+  auto* item = favorites.add_favoritelist();
+  item->set_sid(10);
+  item->set_description("Top room");
+  EXPECT_EQ(dispatch(12, favorites, data), 0);
+  EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "http://logo/10") << "favourites";
+  EXPECT_EQ((*store->channelDirectory().getFavorite())[0].logoUrl, "http://logo/10");
+
+  // A new logo still replaces the stored one.
+  item->set_url("http://logo/10b");
+  EXPECT_EQ(dispatch(12, favorites, data), 0);
+  EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "http://logo/10b");
+}
+
 }  // namespace
 }  // namespace zorva

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "service/incoming/IncomingResult.h"
+#include "store/Database.h"
 #include "tests/service/incoming/IncomingFixture.h"
 
 namespace zorva {
@@ -138,6 +139,60 @@ TEST_F(ColonyHandlersTest, UnreadMessagesOfTheUserAloneStoreAndAnswerNothing) {
   const auto answers = net->sentOf(kGetUnreadRes);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].imforumgetunreadmsgackres().msgcount(), 3u);
+}
+
+// The store refuses a group message (a second connection makes it, as a full disk would): a push it
+// refused is neither acknowledged nor shown, and the answer to a fetch of unread messages covers only
+// those before the refused one, so that the service sends it and those after it again.
+TEST_F(ColonyHandlersTest, AGroupMessageTheStoreRefusedIsNotAcknowledged) {
+  storeColony(40, "g", 1);
+  Database side;
+  ASSERT_TRUE(side.open(dir.path() / "Documents" / DBCenter::AccountFileNameFor("alice").value(), false));
+  ASSERT_EQ(side.exec("CREATE TRIGGER refuse_full BEFORE INSERT ON t_colony_msg WHEN NEW.text = 'refused' "
+                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"),
+            0);
+  pb::ImForumMsgReceivedReq request;
+  request.set_forumid(40);
+  request.set_seqid(3);
+  *request.mutable_msg() = push(5, 11, "refused");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(261, request, data), -1);
+  EXPECT_TRUE(data.empty());
+  EXPECT_TRUE(net->sentOf(kReceivedAck).empty()) << "a push that was not stored was acknowledged";
+
+  const auto message = [](std::uint32_t sender, std::uint64_t unique, const std::string& text, std::uint32_t sent) {
+    auto msg = push(sender, unique, text);
+    msg.set_sendtime(sent);
+    return msg;
+  };
+  pb::ImForumGetUnreadMsgAck ack;
+  ack.set_result(static_cast<pb::ImForumGetUnreadMsgAck_Result>(0));
+  ack.set_forumid(40);
+  *ack.add_msglist() = message(6, 21, "first", 1'700'000'001);
+  *ack.add_msglist() = message(kOwnUid, 22, "mine", 1'700'000'002);
+  *ack.add_msglist() = message(7, 23, "refused", 1'700'000'003);
+  *ack.add_msglist() = message(8, 24, "after", 1'700'000'004);
+  EXPECT_EQ(dispatch(274, ack, data), 0);
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(at<pb::ImForumReceivedMsg>(data, 1).msgtext(), "first");
+  auto answers = net->sentOf(kGetUnreadRes);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].imforumgetunreadmsgackres().sendtime(), 1'700'000'001u);
+  EXPECT_EQ(answers[0].imforumgetunreadmsgackres().msgcount(), 2u);
+  EXPECT_EQ(messagesOf(40).size(), 1u);
+
+  // With room again, the messages sent again are stored and the answer covers them all.
+  ASSERT_EQ(side.exec("DROP TRIGGER refuse_full;"), 0);
+  data.clear();
+  EXPECT_EQ(dispatch(274, ack, data), 0);
+  answers = net->sentOf(kGetUnreadRes);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1].imforumgetunreadmsgackres().sendtime(), 1'700'000'004u);
+  EXPECT_EQ(answers[1].imforumgetunreadmsgackres().msgcount(), 4u);
+  EXPECT_EQ(messagesOf(40).size(), 3u);
+  data.clear();
+  EXPECT_EQ(dispatch(261, request, data), 0);
+  EXPECT_EQ(net->sentOf(kReceivedAck).size(), 1u);
 }
 
 TEST_F(ColonyHandlersTest, SendAnswersMoveTheOwnMessageByResult) {

@@ -6,6 +6,7 @@
 #include "foundation/text/ChatMarkup.h"
 #include "store/Database.h"
 #include "tests/service/incoming/IncomingFixture.h"
+#include "tests/store/FullDisk.h"
 
 namespace zorva {
 namespace {
@@ -248,6 +249,39 @@ TEST_F(MessageHandlersTest, AHandlerFailingHalfWayLeavesNeitherItsWritesNorItsRe
   EXPECT_TRUE(store->IsMessageInDB(1, kPeer));
   EXPECT_FALSE(store->IsMessageInDB(2, kPeer));
   EXPECT_TRUE(store->IsMessageInDB(3, kPeer));
+}
+
+// The disk fills while a batch of messages is handled: its commit fails and the store rolls it back.
+// Nothing of it is acknowledged, and no listener hears of it; once the disk has room, the messages the
+// service sends again are stored, acknowledged and shown.
+class FullDiskMessagesTest : public MessageHandlersTest {
+ protected:
+  static void SetUpTestSuite() { test::FullDisk::install(); }
+  ~FullDiskMessagesTest() override { test::FullDisk::fill(false); }
+};
+
+TEST_F(FullDiskMessagesTest, ListenersHearNothingOfABatchTheStoreRolledBack) {
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {pb::ZProto_TypeImMsgReceivedReq});
+  const auto deliver = [&] {
+    for (std::uint32_t msgId : {21u, 22u}) {
+      pb::ImMsgReceivedReq request;
+      *request.add_msglist() = message(msgId, "text " + std::to_string(msgId));
+      biz->ProtocolPakArrived(testing::envelopeWith(pb::ZProto_TypeImMsgReceivedReq, request));
+    }
+    drain();
+  };
+  test::FullDisk::fill(true);
+  deliver();
+  test::FullDisk::fill(false);
+  EXPECT_TRUE(listener->calls.empty()) << listener->calls.size() << " listeners told of rolled-back messages";
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImMsgReceivedAck).empty());
+  EXPECT_TRUE(conversation().empty());
+
+  deliver();
+  EXPECT_EQ(listener->calls.size(), 2u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgReceivedAck).size(), 2u);
+  EXPECT_EQ(conversation().size(), 2u);
 }
 
 }  // namespace

@@ -50,6 +50,26 @@ TEST_F(UserHandlersTest, UserInformationIsAppendedWhetherOrNotItChanged) {
   EXPECT_FALSE(store->IsFriend(8));
 }
 
+// An answer marked ok without a user record names nobody: no row for uid 0, nothing handed on.
+TEST_F(UserHandlersTest, AnswersWithoutAUserRecordStoreNothing) {
+  pb::ImUserInfoAck ack;
+  ack.set_result(pb::ImUserInfoAck_Result_Result0);
+  ack.add_infolist()->set_signature("nobody's");
+  *ack.add_infolist() = info(8, "carol");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(55, ack, data), 0);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(at<DBTUser>(data, 0).uid, 8);
+
+  pb::ImUserInfoFromImidAck byNumber;
+  byNumber.set_result(static_cast<pb::ImUserInfoFromImidAck_Result>(0));
+  data.clear();
+  EXPECT_EQ(dispatch(69, byNumber, data), 0);
+  EXPECT_TRUE(data.empty());
+  EXPECT_FALSE(store->GetUserByUid(0)) << "a row was written for uid 0";
+  EXPECT_FALSE(store->GetFriend(0));
+}
+
 // A user's changed record told unasked is stored and handed on as stored (the buddy list shows it).
 TEST_F(UserHandlersTest, AChangedRecordIsStoredAndAppended) {
   storeUser(7, "bob");

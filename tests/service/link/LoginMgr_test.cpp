@@ -96,6 +96,7 @@ class LoginMgrTest : public ::testing::Test {
     settings.fallbackList1.clear();
     settings.fallbackList2.clear();
     settings.portCount = 1;
+    settings.proxyHostName = "service.example";
   }
   std::unique_ptr<LoginMgr> make(LoginMgr::Random random = [] { return 0u; }) {
     return std::make_unique<LoginMgr>(loop, centre, &centre, settings, resolver, params, std::move(random));
@@ -122,6 +123,26 @@ TEST_F(LoginMgrTest, PortsDifferAndStayInRange) {
       EXPECT_LE(port, 806);
     }
   }
+}
+
+// No service host name (the default): nothing is looked up, no kept answer is read or written; the
+// address lists alone are tried.
+TEST_F(LoginMgrTest, WithoutAHostNameNothingIsLookedUpOrKept) {
+  EXPECT_TRUE(LinkSettings{}.proxyHostName.empty()) << "the default names no host";
+  settings.proxyHostName.clear();
+  settings.fallbackList1 = {"127.0.9.1"};
+  settings.portBase = ServicePeer::refusingPort("127.0.0.1");
+  params->values["LastDNSResult_WWAN"] = "127.0.9.5";
+  auto held = std::make_shared<HeldResolver>();
+  held->answer = std::vector<std::string>{"127.0.7.1"};
+  held->release();
+  auto selector = std::make_unique<LoginMgr>(loop, centre, &centre, settings, held, params, [] { return 0u; });
+  selector->startSelectHost();
+  EXPECT_EQ(selector->addressList(), (std::vector<std::string>{"127.0.9.1"}));
+  EXPECT_EQ(selector->racingLinks(), 1u) << "tried at once, without waiting for a lookup";
+  loop.runUntilIdle();
+  EXPECT_FALSE(held->asked);
+  EXPECT_EQ(params->values.size(), 1u);
 }
 
 TEST_F(LoginMgrTest, CachedAddressesComeFirstThenTheBuiltInOnes) {
