@@ -56,6 +56,9 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(shows("江城猛龙 vs 海港飞鹰"));
   auto& service = world().peers().service();
   const auto faces = service.receivedCount(pb::ZProto_TypeSessionFaceReq);
+  // The world holds the crowd's count until the room has drawn all else.
+  world().peers().basketball().holdCrowdCount(true);
+  ASSERT_TRUE(waitForWorld("game crowd count held"));
   ASSERT_TRUE(tap("江城猛龙 vs 海港飞鹰"));
 
   // The service took the join of the game's channel and sub-channel; the game's room shows its own
@@ -66,12 +69,16 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(shows("江城猛龙"));
   ASSERT_TRUE(shows("海港飞鹰"));
   ASSERT_TRUE(shows("江城猛龙 vs 海港飞鹰"));  // the channel's title: the directory has no other name for it
-  // The game's crowd as the service counts it, the user among them.
-  ASSERT_TRUE(waitFor("1281人在线"));
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room leads to the text page
   ASSERT_TRUE(tap("直播间"));
   // The world pushes the game to the clients in the game's channel.
   ASSERT_TRUE(waitFor("比赛开始，猛龙率先控球"));
+  // The game's crowd as the service counts it, the user among them: the room's head shows it when
+  // the count comes, where the room stands.
+  EXPECT_FALSE(shows("1281人在线"));
+  world().peers().basketball().holdCrowdCount(false);
+  ASSERT_TRUE(waitForWorld("game crowd count let go"));
+  ASSERT_TRUE(waitFor("1281人在线"));
   ASSERT_TRUE(waitFor("猛龙中投命中！"));
   ASSERT_TRUE(scoreMoves());
   ASSERT_TRUE(scoreMoves());

@@ -2,11 +2,15 @@
 // through the own list's tip in the local recordings (whose uploading and uploaded pages are empty),
 // trimmed, heard to its end and saved in the edit panel (its row shows the shorter length), opened
 // from its row on the publish step and left again, then published from the edit panel while the
-// world's upload service is busy, watched among the uploads until the service has the trimmed take.
+// world's upload service is busy, watched among the uploads (its figure reaching 100% where the page stands)
+// until the service has the trimmed take.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -85,9 +89,20 @@ TEST_F(LocalRecordingsJourney, AKeptTakeIsEditedAndPublishedFromTheLocalRecordin
   ASSERT_TRUE(pressReturn());
   // The world's upload service is busy for a while: the take waits among the uploads, where the
   // own list's tip leads.
+  // Once it takes the parts, it holds the save of the whole until the page has shown them all arrived.
   auto busy = std::make_shared<std::atomic<bool>>(true);
+  auto saveLetGo = std::make_shared<std::promise<void>>();
+  const auto letSaveGo = [saveLetGo, done = std::make_shared<std::once_flag>()] {
+    std::call_once(*done, [&] { saveLetGo->set_value(); });
+  };
+  struct LetGoAtTheEnd {
+    std::function<void()> letGo;
+    ~LetGoAtTheEnd() { letGo(); }
+  } const letGoAtTheEnd{letSaveGo};
   world().peers().uploads().setOverride(
-      [busy](const uploadpeer::UploadPeer::Call& call) -> std::optional<uploadpeer::UploadPeer::Reply> {
+      [busy, saved = saveLetGo->get_future().share()](
+          const uploadpeer::UploadPeer::Call& call) -> std::optional<uploadpeer::UploadPeer::Reply> {
+        if (call.kind == uploadpeer::UploadPeer::Kind::kSave) (void)saved.wait_for(kDefaultLimit);
         if (call.kind != uploadpeer::UploadPeer::Kind::kChunk || !busy->load()) return std::nullopt;
         return uploadpeer::UploadPeer::Reply{503, "busy"};
       });
@@ -102,6 +117,9 @@ TEST_F(LocalRecordingsJourney, AKeptTakeIsEditedAndPublishedFromTheLocalRecordin
   };
   const auto askedBefore = asked();
   busy->store(false);
+  // The page, where it stands, follows the parts arriving until all are there.
+  ASSERT_TRUE(waitFor("上传中 100%", kDefaultLimit, true));
+  letSaveGo();
   ASSERT_TRUE(waitForWorld("published by 10001: 留着的歌"));
   // Published: the take leaves the uploads, and the person's published list is asked for again.
   ASSERT_TRUE(waitFor("这里还没有录音"));

@@ -66,21 +66,14 @@ BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique
   // The game's crowd: the room shows it as the number online.
   handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {
     if (request.sessiononlinecountreq().topsid() != kGameChannel.topSid) return;
-    std::uint32_t watching = 0;
     {
       std::lock_guard lock(mutex_);
-      watching = static_cast<std::uint32_t>(watching_.size());
+      if (crowdHeld_) {
+        crowdAsked_.push_back(session);
+        return;
+      }
     }
-    pb::ZProto reply;
-    reply.set_uri(pb::ZProto_TypeSessionOnlineCountAck);
-    auto* ack = reply.mutable_sessiononlinecountack();
-    ack->set_result(pb::SessionOnlineCountAck_Result_ResultSuccess);
-    for (const auto sid : {kGameChannel.topSid, kGameSubChannel}) {
-      auto* count = ack->add_countlist();
-      count->set_sid(sid);
-      count->set_count(kCrowd + watching);
-    }
-    handlers_->send(session, reply);
+    answerCrowd(session);
   });
   handlers_->on(pb::ZProto_TypeQuitSessionReq, [this](const pb::ZProto&, SessionId session) {
     std::lock_guard lock(mutex_);
@@ -89,6 +82,37 @@ BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique
   handlers_->onClosed([this](SessionId session) {
     std::lock_guard lock(mutex_);
     watching_.erase(session);
+  });
+}
+
+void BasketballWorld::answerCrowd(SessionId session) {
+  std::uint32_t watching = 0;
+  {
+    std::lock_guard lock(mutex_);
+    watching = static_cast<std::uint32_t>(watching_.size());
+  }
+  pb::ZProto reply;
+  reply.set_uri(pb::ZProto_TypeSessionOnlineCountAck);
+  auto* ack = reply.mutable_sessiononlinecountack();
+  ack->set_result(pb::SessionOnlineCountAck_Result_ResultSuccess);
+  for (const auto sid : {kGameChannel.topSid, kGameSubChannel}) {
+    auto* count = ack->add_countlist();
+    count->set_sid(sid);
+    count->set_count(kCrowd + watching);
+  }
+  handlers_->send(session, reply);
+}
+
+void BasketballWorld::holdCrowdCount(bool hold) {
+  handlers_->perform([this, hold] {
+    std::vector<SessionId> asked;
+    {
+      std::lock_guard lock(mutex_);
+      crowdHeld_ = hold;
+      if (!hold) asked.swap(crowdAsked_);
+    }
+    for (const auto session : asked) answerCrowd(session);
+    handlers_->record(hold ? "game crowd count held" : "game crowd count let go");
   });
 }
 

@@ -67,15 +67,21 @@ class BasketballWorld {
   std::string nextUpdate();
   // Pushes sent so far (any thread).
   int pushes();
+  // Holds the answers to the crowd's count (recorded "game crowd count held"), and lets them go
+  // (recorded "game crowd count let go"), from any thread: a room sees its count arrive late.
+  void holdCrowdCount(bool hold);
 
  private:
   void push();
+  void answerCrowd(SessionId session);
 
   std::mutex mutex_;
   int home_ = 0, visiting_ = 0, status_ = 0;
   std::size_t next_ = 0;
   int pushes_ = 0;
   std::set<SessionId> watching_;
+  bool crowdHeld_ = false;
+  std::vector<SessionId> crowdAsked_;  // while held
   std::shared_ptr<Timer> timer_;
   std::unique_ptr<RoomWorld> clubRoom_, gameRoom_;
   std::unique_ptr<PeerHandlers> handlers_;  // last: goes first
