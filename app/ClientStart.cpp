@@ -8,6 +8,7 @@
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
+#include "im/buddy/FriendsViewController.h"
 #include "app/voice/CoreAudioPort.h"
 #include "app/voice/VoiceStartup.h"
 #include "channel/call/CallScreenPorts.h"
@@ -283,8 +284,13 @@ bool ClientStart::start() {
       [window] {
         if (auto w = window.lock()) w->switchToLoginView(true);
       },
-      [delegate] {
-        if (auto self = delegate.lock()) self->startLogin();
+      // "重新登录": the buddy tab logs in again.
+      [window] {
+        auto w = window.lock();
+        auto tabs = w ? w->tabController() : nullptr;
+        constexpr auto kFriends = static_cast<std::size_t>(TabViewController::kFriendTab);
+        if (!tabs || tabs->viewControllers().size() <= kFriends) return;
+        if (auto* friends = dynamic_cast<im::FriendsViewController*>(tabs->viewControllers()[kFriends].get())) friends->startLogin();
       },
   }));
 

@@ -203,7 +203,7 @@ void BBSViewController::menuButtonPressed() {
     sheet->showInView(view());
 }
 
-void BBSViewController::clickedButtonAtIndex(ActionSheet& sheet, int index) {
+void BBSViewController::actionSheet(ActionSheet& sheet, int index) {
   if (index == sheet.cancelButtonIndex()) return;
   // The page shown now, not the one the screen was opened with; only web addresses leave.
   const std::string shown = WebViewForBBS_->currentUrl();

@@ -64,7 +64,7 @@ class BBSViewController : public ui::ViewController,
   void webViewDidStartLoad(ui::WebView& view) override;
   void webViewDidFinishLoad(ui::WebView& view) override;
   void didFailLoadWithError(ui::WebView& view, const std::string& error) override;
-  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+  void actionSheet(ui::ActionSheet& sheet, int index) override;
 
   ui::View& topView() { return *topView_; }
   ui::View& bottomView() { return *bottomView_; }

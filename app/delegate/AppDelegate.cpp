@@ -222,7 +222,12 @@ void AppDelegate::doAutoLoginWhenStartUp() {
 void AppDelegate::startLogin() {
   if (coreGone() || !window_->tabController() || !window_->hasFriendListView()) return;
   biz_->login_call_from_startup = true;
-  Utils::log(LogModule::kLogin, LogLevel::kInfo, "set activeAutoRelogin to true in FriendsViewController.startLogin");
+  loginHeldAccount();
+}
+
+void AppDelegate::loginHeldAccount() {
+  if (coreGone()) return;
+  Utils::log(LogModule::kUserList, LogLevel::kInfo, "set activeAutoRelogin to true in FriendsViewController.startLogin");
   biz_->setAutoRelogin(true);
   userInfo_.setLoginProgressStatusText(kLoggingInText);
   DBCenter::ShareDBCenter()->setNewLoginStatusText(kLoggingInText);

@@ -116,6 +116,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   // Starts the login through the buddy tab: automatic relogin on, "正在登录....", then the core
   // logs in with the stored name and password, or as the guest.
   void startLogin();
+  // The buddy tab's login (its startLogin comes here): the same without the launch's mark.
+  void loginHeldAccount();
   // Leaving the login screen without a new login: the client is one thing again for every tab.
   // Not signed in with an account (logged out by a switch of account, a failed attempt, a guest
   // who only looked): the guest is back, on the guest's store, and logs in. Still signed in with

@@ -92,7 +92,6 @@ class BuddyInfoViewController : public ui::ViewController,
   void onDelete();
   void onBlackList();
   void onBack();
-  using ui::ActionSheetDelegate::clickedButtonAtIndex;
   using ui::AlertViewDelegate::didDismissWithButtonIndex;
   void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
   void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;

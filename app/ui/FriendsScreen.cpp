@@ -69,6 +69,9 @@ class AppBuddyListHost : public im::MemoryBuddyListHost {
       d->loadLoginUserInfoFromDB();
     }
   }
+  void startLogin() override {
+    if (auto* d = delegate()) d->loginHeldAccount();
+  }
   void saveLoggedInAccount() override {
     auto* d = delegate();
     if (!d) return;

@@ -53,7 +53,7 @@ void KickOffPrompt::doKickEvent(const std::string& buttonTitle) {
   if (action != nullptr && *action) (*action)();
 }
 
-void KickOffPrompt::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) { doKickEvent(sheet.buttonTitleAtIndex(index)); }
+void KickOffPrompt::actionSheet(ui::ActionSheet& sheet, int index) { doKickEvent(sheet.buttonTitleAtIndex(index)); }
 
 void KickOffPrompt::clickedButtonAtIndex(ui::AlertView& alert, int index) { doKickEvent(alert.buttonTitleAtIndex(index)); }
 

@@ -47,7 +47,7 @@ class KickOffPrompt : public ui::ActionSheetDelegate,
   void showAccountBlocked(std::int32_t event, const std::string& kickNote);
   void doKickEvent(const std::string& buttonTitle);
 
-  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+  void actionSheet(ui::ActionSheet& sheet, int index) override;
   void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
   // Only the note itself and web pages load in the view; a tapped link goes to the URL sink.
   bool shouldStartLoadWithRequest(ui::WebView& view, const std::string& url, ui::NavigationType type) override;

@@ -175,7 +175,7 @@ class RoomView {
   // The system-volume overlay (level 0..1) and its removal.
   virtual void showVolumeOverlay(double volume) = 0;
   virtual void removeVolumeOverlay() = 0;
-  virtual void offerLogin() = 0;
+  virtual void addGuestActionSheet() = 0;
   // The service's login answer: the public text's input bar redraws what a guest and a signed-in
   // user may do there.
   virtual void loginSuccessOrNot() = 0;

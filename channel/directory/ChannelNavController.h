@@ -94,6 +94,8 @@ class ChannelNavController : public ui::NavigationController,
   std::int32_t lastTopSid() const { return lastTopSid_; }
   std::int32_t lastCurrentSid() const;
   const std::shared_ptr<BasketballModel>& lastBasketballModel() const { return lastBasketballModel_; }
+  // The account of the last IM login that was not a guest's; 0 before the first.
+  std::int32_t lastUid() const { return lastUid_; }
 
   // ---- the basketball entries: a game of the list, and the fans' club
   void joinBasketballChannel(const BasketballPlaybill& playbill);

@@ -164,7 +164,7 @@ void NewSingleChannelMenuView::onClickRecordButton() {
   // Without the channel's sound there is nothing to record: the menu stays.
   if (!room || !room->flagOfShowVoice()) return;
   if (room->port().isGuestLogin()) {
-    view->offerLogin();
+    view->addGuestActionSheet();
   } else if (const auto& factory = recordPanelFactory()) {
     if (auto panel = factory(view->bounds())) {
       auto frame = panel->frame();

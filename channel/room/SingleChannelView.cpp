@@ -476,7 +476,7 @@ void SingleChannelView::loginSuccessOrNot() {
   if (myTextMsgView && myTextMsgView->inputView) myTextMsgView->inputView->loginSuccessOrNot();
 }
 
-void SingleChannelView::offerLogin() {
+void SingleChannelView::addGuestActionSheet() {
   Utils::log(LogModule::kChannel, LogLevel::kInfo, "room: a guest is offered to sign in");
   loginSheet = std::make_shared<ui::ActionSheet>(kLoginSheetTitle, std::static_pointer_cast<ui::ActionSheetDelegate>(self()),
                                                  "取消", std::nullopt,
@@ -484,7 +484,7 @@ void SingleChannelView::offerLogin() {
   loginSheet->showInView(*this);
 }
 
-void SingleChannelView::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+void SingleChannelView::actionSheet(ui::ActionSheet& sheet, int index) {
   if (sheet.title() != kLoginSheetTitle) return;
   Utils::logf(LogModule::kChannel, LogLevel::kDebug, "but = {}", index);
   if (index != 0 && index != 1) return;  // cancel

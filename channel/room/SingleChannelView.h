@@ -135,9 +135,9 @@ class SingleChannelView : public ui::View,
   // The login sheet offered to a guest who tries what needs an account (the text bar, record and
   // share): registration, login or cancel.
   static constexpr const char* kLoginSheetTitle = "此功能需要登录后使用";
-  void offerLogin() override;
+  void addGuestActionSheet() override;
   void loginSuccessOrNot() override;
-  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+  void actionSheet(ui::ActionSheet& sheet, int index) override;
   void refreshBasketball(bool scoreChanged) override;
 
   // ---- the menu, the idle cover and the volume overlay

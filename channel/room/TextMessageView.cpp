@@ -280,7 +280,7 @@ void InputChannelMessageView::clickSend() {
 }
 
 void InputChannelMessageView::guestClickButton() {
-  if (const auto view = roomView_.lock()) view->offerLogin();
+  if (const auto view = roomView_.lock()) view->addGuestActionSheet();
 }
 
 // ---- the page

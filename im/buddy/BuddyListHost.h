@@ -35,6 +35,9 @@ class BuddyListHost : public BuddyLookup {
   virtual std::string loginUserName() const = 0;
   virtual std::shared_ptr<DBTUser_UI> loginUser() const = 0;
   virtual void setLoginUserInfo(const DBTUser& user) = 0;
+  // Starts the login of the account the application holds (or of the guest): automatic relogin
+  // on, the progress text "正在登录...." on the list, then the core logs in.
+  virtual void startLogin() = 0;
   // After a successful login: the account store keeps the name and password, the logged-in user
   // is read again from the account database.
   virtual void saveLoggedInAccount() = 0;

@@ -230,6 +230,8 @@ void FriendsViewController::setStatusText(const std::string& text) {
   refreshIndicator();
 }
 
+void FriendsViewController::startLogin() { host_.startLogin(); }
+
 void FriendsViewController::loginButtonPressed() {
   if (auto* nav = host_.navigator()) nav->switchToLoginView(true);
 }

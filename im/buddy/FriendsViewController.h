@@ -77,6 +77,7 @@ class FriendsViewController : public ui::ViewController,
   // Coalesced: any number of calls within 0.1 s rebuild once.
   void refreshData() override;
   void doRefreshData();
+  // The login again from the list (the launch, the kick-off's "重新登录"): the host starts it.
   void startLogin();
   void loginButtonPressed();
   void showSelfInfo();

@@ -24,6 +24,8 @@ class MemoryBuddyListHost : public BuddyListHost {
   std::shared_ptr<DBTUser_UI> loginUser() const override { return me; }
   void setLoginUserInfo(const DBTUser& user) override;
   void saveLoggedInAccount() override {}
+  // No core to log in: the request is counted.
+  void startLogin() override { ++loginsStarted; }
   bool isTabViewOnTop() const override { return true; }
   SwitchViewPort* navigator() const override { return nav; }
   void showWarning(const std::string& /*text*/) override {}
@@ -34,6 +36,7 @@ class MemoryBuddyListHost : public BuddyListHost {
   std::string userName;
   std::shared_ptr<DBTUser_UI> me;
   SwitchViewPort* nav = nullptr;
+  int loginsStarted = 0;
 };
 
 }  // namespace zorva::im

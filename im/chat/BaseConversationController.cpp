@@ -609,7 +609,7 @@ void BaseConversationController::reloadView() {
 
 // ---- sheets
 
-void BaseConversationController::clickedButtonAtIndex(ActionSheet& sheet, int index) {
+void BaseConversationController::actionSheet(ActionSheet& sheet, int index) {
   endEditingInput();
   const std::string title = sheet.buttonTitleAtIndex(index);
   if (title == "选择相册图片" || title == "拍照") {

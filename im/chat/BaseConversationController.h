@@ -177,7 +177,7 @@ class BaseConversationController : public ui::ViewController,
   // ---- input field, sheets, picker
   void willChangeHeight(ui::GrowingTextView& view, double height) override;
   std::optional<bool> growingTextViewShouldReturn(ui::GrowingTextView& view) override;
-  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+  void actionSheet(ui::ActionSheet& sheet, int index) override;
   void didFinishPickingImage(ui::ImagePickerController& picker, std::shared_ptr<const ui::Image> image) override;
   void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
 

@@ -109,7 +109,7 @@ void ActionSheet::show() {
 }
 
 void ActionSheet::buttonPressed(int index) {
-  if (auto d = delegate.lock()) d->clickedButtonAtIndex(*this, index);
+  if (auto d = delegate.lock()) d->actionSheet(*this, index);
   dismissWithClickedButtonIndex(index, true);
 }
 

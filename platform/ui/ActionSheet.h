@@ -19,7 +19,7 @@ class TabBar;
 class ActionSheetDelegate {
  public:
   virtual ~ActionSheetDelegate() = default;
-  virtual void clickedButtonAtIndex(ActionSheet& /*sheet*/, int /*index*/) {}
+  virtual void actionSheet(ActionSheet& /*sheet*/, int /*index*/) {}
   virtual void willDismissWithButtonIndex(ActionSheet& /*sheet*/, int /*index*/) {}
   virtual void didDismissWithButtonIndex(ActionSheet& /*sheet*/, int /*index*/) {}
 };

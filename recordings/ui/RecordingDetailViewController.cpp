@@ -291,7 +291,7 @@ void RecordingDetailViewController::reportButtonPressed() {
   reportSheet_->showInView(view());
 }
 
-void RecordingDetailViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+void RecordingDetailViewController::actionSheet(ui::ActionSheet& sheet, int index) {
   if (&sheet != reportSheet_.get() || !info_ || index == sheet.cancelButtonIndex()) return;
   const int reason = index - sheet.firstOtherButtonIndex();
   if (reason == 0) {

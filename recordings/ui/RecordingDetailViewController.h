@@ -79,7 +79,7 @@ class RecordingDetailViewController : public ui::ViewController,
   void referComment(std::uint64_t commentId);
   void backButtonPressed();
   bool textFieldShouldReturn(ui::TextField& field) override;
-  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+  void actionSheet(ui::ActionSheet& sheet, int index) override;
 
   // ---- results
   void onCommentListAck(const std::uint64_t& recordingId, const std::vector<std::uint64_t>& ids,

@@ -269,7 +269,7 @@ void RecordingListViewController::publishNewButtonPressed() {
   }
 }
 
-void RecordingListViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+void RecordingListViewController::actionSheet(ui::ActionSheet& sheet, int index) {
   if (sheet.title() != kLoginSheetTitle) return;
   auto* facade = getStaticSwitchViewController();
   if (!facade) return;

@@ -49,7 +49,7 @@ class RecordingListViewController : public ui::ViewController,
   void switchToMyButtonPressed() override;
   void publishNewButtonPressed();
   void backButtonPressed();
-  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+  void actionSheet(ui::ActionSheet& sheet, int index) override;
   void setBackBySwitchOrPop(bool flag) override { backBySwitchOrPop_ = flag; }
   bool backBySwitchOrPop() const { return backBySwitchOrPop_; }
 

@@ -15,6 +15,7 @@
 #include "im/buddy/FriendsViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Toaster.h"
+#include "protocol/envelope/ZProto.pb.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "tests/app/AccountClientFixture.h"
@@ -102,6 +103,26 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
   EXPECT_TRUE(model.host().getUserByUID(1004)->isOnline());
   EXPECT_TRUE(model.host().getUserByUID(1001)->isOnline());
   EXPECT_EQ(order(), (std::vector<std::int32_t>{1005, 1001, 1004, 1002}));
+}
+
+// The buddy tab's login again (the launch's road, and the kick-off's "重新登录"): automatic relogin
+// on, "正在登录...." on the tab at once, and a login the service receives.
+TEST_F(BuddyTabInClientTest, TheTabsLoginShowsItsProgressAndLogsInAgain) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  auto& tabs = *client.window().tabController();
+  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  ASSERT_NE(list, nullptr);
+  tabs.setSelectedIndex(TabViewController::kFriendTab);
+  const auto logins = peer.receivedCount(pb::ZProto_TypeGuestLoginReq);
+  client.biz().setAutoRelogin(false);
+  list->startLogin();
+  EXPECT_EQ(list->loginProgressStatusLabel().text(), "正在登录....");
+  EXPECT_TRUE(client.biz().getAutoLogin());
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeGuestLoginReq) > logins; }));
+  ASSERT_TRUE(runUntil([&] { return list->loginProgressStatusLabel().text() == "iPhone在线"; }))
+      << list->loginProgressStatusLabel().text();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The user's own channels: the demo account opens "我的频道" on the channel tab and reads the
 // channels the world keeps for it, the guild channels first and then the favourite that is not
 // one of them, once the world has answered the client's list requests, each with the count of
-// people the service tells for it.
+// people the service tells for it; and a recommended row below the grid joins its channel.
 #include <algorithm>
 
 #include "tests/journeys/Journey.h"
@@ -33,6 +33,18 @@ TEST_F(ChannelFavouritesJourney, MyChannelsListsTheAccountsGuildAndFavouriteChan
   // A row joins its channel.
   ASSERT_TRUE(tap("深夜电台"));
   ASSERT_TRUE(waitFor("公屏")) << screenTexts();
+}
+
+// The grid's recommended rows below its cells: a row joins its channel.
+TEST_F(ChannelFavouritesJourney, ARecommendedRowBelowTheGridJoinsItsChannel) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(waitFor("动听现场"));
+  ASSERT_TRUE(scrollToAndTap("午夜K歌房")) << screenTexts();
+  // The room of that channel: its number on its head, and the service told of the entry.
+  ASSERT_TRUE(waitFor("公屏")) << screenTexts();
+  EXPECT_TRUE(shows("8704")) << screenTexts();
+  ASSERT_TRUE(waitForWorld("statistic sjzorvachanin from 10001"));
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ class FakeView : public RoomView {
   void refreshListsStillLoading() override { ++loadingListsRefreshes; }
   void showTextPage() override {}
   void closeKeyboard() override {}
-  void offerLogin() override {}
+  void addGuestActionSheet() override {}
 };
 
 }  // namespace zorva::channel::test

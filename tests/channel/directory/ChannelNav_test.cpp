@@ -27,6 +27,7 @@
 #include "tests/channel/directory/DirectoryRows.h"
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -240,6 +241,48 @@ TEST_F(ChannelNavTest, LinkEventsCloseTheMediaAndMarkTheOfflineMomentOnce) {
     port->logined = true;
     nav->leaveChannel();
   }
+}
+
+// The account check on its own, as the application delegate runs it: a guest changes nothing, the
+// first account is only noted, another account drops what the previous one left.
+TEST_F(ChannelNavTest, TheAccountCheckNotesTheAccountAndResetsOnlyForAnotherOne) {
+  zorva::test::LogTrap log{dir.path() / "log"};
+  imLogin(500, false);
+  enterChannel();
+  nav->recordCurrentChannelInfo();
+  EXPECT_EQ(nav->lastUid(), 500);
+
+  port->uid = 9001;
+  port->guest = true;
+  nav->changeLoginUserSuccess();
+  EXPECT_EQ(nav->lastUid(), 500) << "a guest login leaves the account";
+  EXPECT_EQ(port->journal, Journal{});
+  EXPECT_EQ(nav->lastTopSid(), kNavTop);
+
+  port->uid = 500;
+  port->guest = false;
+  nav->changeLoginUserSuccess();
+  EXPECT_EQ(port->journal, Journal{}) << "the same account keeps its channel";
+  EXPECT_EQ(nav->lastTopSid(), kNavTop);
+
+  port->uid = 600;
+  nav->changeLoginUserSuccess();
+  Journal anotherAccount = kLeaveAndReset;
+  anotherAccount.push_back("deleteFavGuild");
+  EXPECT_EQ(port->journal, anotherAccount);
+  EXPECT_EQ(nav->lastUid(), 600);
+  EXPECT_EQ(nav->lastTopSid(), 0);
+  EXPECT_EQ(nav->lastBasketballModel(), nullptr);
+  for (const char* key : {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"}) {
+    EXPECT_FALSE(MUser::sharedUser()->attr(key).has_value()) << key;
+  }
+  nav->recordCurrentChannelInfo();
+  port->journal.clear();
+  nav->reLoginChannel();
+  EXPECT_EQ(port->journal, Journal{}) << "nothing of the first account is joined again";
+  const auto text = log.everything();
+  EXPECT_NE(text.find("changeLoginUserSuccess set lastuid 500 to 600 and clear last channel info."), std::string::npos);
+  EXPECT_EQ(text.find("set lastuid 500 to 9001"), std::string::npos) << "a guest is not noted";
 }
 
 TEST_F(ChannelNavTest, ForgettingTheLastChannelStopsTheReJoin) {

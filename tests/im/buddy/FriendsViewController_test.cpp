@@ -33,6 +33,13 @@ TEST_F(BuddyListTest, RefreshRequestsWithinATenthOfASecondRebuildOnce) {
   EXPECT_EQ(list.rebuildCount(), before + 2);
 }
 
+// The login again from the list is the host's (the application's one road).
+TEST_F(BuddyListTest, TheListsLoginIsStartedByItsHost) {
+  auto& list = show();
+  list.startLogin();
+  EXPECT_EQ(host.loginsStarted, 1);
+}
+
 TEST_F(BuddyListTest, TypingSwitchesToOneSectionOfMatchesAndBackspaceRestoresTheGroups) {
   buddy(101, "张三");
   buddy(102, "李四");

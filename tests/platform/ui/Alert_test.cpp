@@ -22,7 +22,7 @@ struct Recorder : AlertViewDelegate, ActionSheetDelegate {
   void willDismissWithButtonIndex(AlertView&, int i) override { calls.push_back("will " + std::to_string(i)); }
   using ActionSheetDelegate::willDismissWithButtonIndex;
   void didDismissWithButtonIndex(AlertView&, int i) override { calls.push_back("did " + std::to_string(i)); }
-  void clickedButtonAtIndex(ActionSheet& s, int i) override { calls.push_back("click " + s.buttonTitleAtIndex(i)); }
+  void actionSheet(ActionSheet& s, int i) override { calls.push_back("click " + s.buttonTitleAtIndex(i)); }
   void didDismissWithButtonIndex(ActionSheet&, int i) override { calls.push_back("did " + std::to_string(i)); }
 };
 

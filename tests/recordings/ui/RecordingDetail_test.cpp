@@ -176,7 +176,7 @@ TEST_F(RecordingDetail, TheReportSheetSendsTheFirstReasonAndOpensThePageForTheSe
       if (sheet.buttonTitleAtIndex(i) == c.button) index = i;
     }
     ASSERT_GE(index, 0);
-    detail->clickedButtonAtIndex(sheet, index);
+    detail->actionSheet(sheet, index);
     sheet.dismissWithClickedButtonIndex(index, false);
     exchange();
     EXPECT_EQ(facade.opened, c.opened);
