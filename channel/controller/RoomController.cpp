@@ -104,11 +104,12 @@ void RoomController::BizNotificationToUI(std::int32_t result, std::int32_t uri, 
         const auto* record = std::any_cast<std::shared_ptr<DBTSubchannel>>(&item);
         if (record && *record) asks_.answered(fmt::format("detail {}", (*record)->sid));
       }
-      // The header names the current sub-channel anew, and the tree, where it shows, its rows (a
-      // sub-channel renamed while the person looks at the tree).
-      withView([this](RoomView& v) {
+      // The header names the current sub-channel anew; a change the service tells unasked (a
+      // sub-channel renamed while the person looks at the tree) redraws the tree's rows too. An
+      // asked detail leaves the tree alone: it comes while the person may be touching a row.
+      withView([this, uri](RoomView& v) {
         v.refreshSubViews();
-        if (channelType_ != 1) v.refreshSubChannelView();
+        if (uri == pb::ZProto_TypeSubsessionDetailChanged && channelType_ != 1) v.refreshSubChannelView();
       });
       return;
     case pb::ZProto_TypeSubsessionChanged:

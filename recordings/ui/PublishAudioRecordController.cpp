@@ -92,14 +92,15 @@ void PublishAudioRecordController::loadView() {
   titleField_->returnKeyType = ui::ReturnKeyType::Done;
   titleField_->setDelegate(std::static_pointer_cast<PublishAudioRecordController>(shared_from_this()));
   page_->addSubview(titleField_);
-  y += 44;
-  tagRow_ = std::make_shared<ui::View>(ui::Rect::make(16, y, width - 32, kTagRowHeight));
-  page_->addSubview(tagRow_);
-  y += kTagRowHeight + 10;
+  y += 52;
   clipSlider_ = std::make_shared<AudioClipSliderContainer>(
       ui::Rect::make((width - AudioClipSliderContainer::kEditorWidth) / 2, y, AudioClipSliderContainer::kEditorWidth,
                      AudioClipSliderContainer::kEditorHeight));
   page_->addSubview(clipSlider_);
+  // The tags under the clip editor: with the keyboard up, the name and 试听 stay in sight.
+  y += AudioClipSliderContainer::kEditorHeight + 10;
+  tagRow_ = std::make_shared<ui::View>(ui::Rect::make(16, y, width - 32, kTagRowHeight));
+  page_->addSubview(tagRow_);
   clipSlider_->signalEditingAudio().connect(std::static_pointer_cast<PublishAudioRecordController>(shared_from_this()),
                                             &PublishAudioRecordController::onEditingAudio);
   // The name is typed with the clip editor's 试听 in sight.
