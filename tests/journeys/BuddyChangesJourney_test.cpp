@@ -21,16 +21,6 @@ class BuddyChangesJourney : public Journey {
     const auto row = rowTexts(who);
     return std::find(row.begin(), row.end(), std::string(text)) != row.end();
   }
-  // Opens the friend group 我的Z友 (again, when the list was rebuilt meanwhile) until the text shows.
-  void openFriendGroupUntil(std::string_view text) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (scrollUntil(text, 4)) return;
-      if (scrollUntil("我的Z友 (", 4, true)) {
-        ASSERT_TRUE(tap("我的Z友 (", true));
-      }
-    }
-    ASSERT_TRUE(scrollUntil(text));
-  }
   // Whether the row showing `who` shows a picture that is not the default face.
   bool showsOwnPortrait(std::string_view who) const {
     const auto images = rowImages(who);
@@ -46,7 +36,7 @@ class BuddyChangesJourney : public Journey {
 
 TEST_F(BuddyChangesJourney, ChangedSignatureChannelAndPortraitShowAChangeWhileAwayIsToldAtTheNextLogin) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_NO_FATAL_FAILURE(openFriendGroupUntil("小明"));
+  ASSERT_TRUE(openFriendGroupUntil("小明"));
   ASSERT_TRUE(waitForWorld("portraits asked of"));
   ASSERT_TRUE(waitUntil([&] { return showsOwnPortrait("小明"); }, "小明's portrait in his row"));
   ASSERT_TRUE(scrollUntil("唱歌的来"));  // 小红's signature in her row
@@ -74,7 +64,7 @@ TEST_F(BuddyChangesJourney, ChangedSignatureChannelAndPortraitShowAChangeWhileAw
   ASSERT_TRUE(waitForWorld("told 10001 at login: details of 1002 changed"));
   ASSERT_TRUE(tap("我的好友"));
   ASSERT_TRUE(waitForFriendGroup("家人 ("));
-  ASSERT_NO_FATAL_FAILURE(openFriendGroupUntil("明天见"));  // 小红's signature as the login brings it
+  ASSERT_TRUE(openFriendGroupUntil("明天见"));  // 小红's signature as the login brings it
   EXPECT_TRUE(rowHolds("明天见", "小红"));
   // 小明's row shows the portrait he changed to: the program fetched it from the world.
   ASSERT_TRUE(scrollUntil("小明"));

@@ -21,23 +21,13 @@ class BuddyListLiveJourney : public Journey {
     const auto row = rowTexts(who);
     return std::find(row.begin(), row.end(), std::string(text)) != row.end();
   }
-  // Opens the friend group 我的Z友 (again, when the list was rebuilt meanwhile) until the text shows.
-  void openFriendGroupUntil(std::string_view text) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (scrollUntil(text, 4)) return;
-      if (scrollUntil("我的Z友 (", 4, true)) {
-        ASSERT_TRUE(tap("我的Z友 (", true));
-      }
-    }
-    ASSERT_TRUE(scrollUntil(text));
-  }
 };
 
 TEST_F(BuddyListLiveJourney, PresenceAndARemovedBuddyRedrawTheListWhileItShows) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   world().buddies().stopWriting(true);
   ASSERT_TRUE(waitForWorld("buddies stop writing"));
-  ASSERT_NO_FATAL_FAILURE(openFriendGroupUntil("小明"));
+  ASSERT_TRUE(openFriendGroupUntil("小明"));
   constexpr std::string_view kHisChannel = "     语音大厅";
   ASSERT_TRUE(waitUntil([&] { return rowHolds("小明", kHisChannel); }, "小明's row naming his channel"));
 

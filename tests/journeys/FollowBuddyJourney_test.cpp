@@ -10,8 +10,7 @@ class FollowBuddyJourney : public Journey {};
 
 TEST_F(FollowBuddyJourney, FromHisChatIntoTheSubChannelHeSitsIn) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(scrollToAndTap("我的Z友 (", true));  // his friend group opens
-  ASSERT_TRUE(scrollUntil("小明"));
+  ASSERT_TRUE(openFriendGroupUntil("小明"));  // his friend group opens
   ASSERT_TRUE(tap("小明"));
   ASSERT_TRUE(waitFor("正在频道87001里Happy!"));
   ASSERT_TRUE(tap("正在频道87001里Happy!"));

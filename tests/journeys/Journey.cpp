@@ -1105,6 +1105,16 @@ void Journey::logInOnTheLoginScreen(std::string_view account) {
   }
 }
 
+::testing::AssertionResult Journey::openFriendGroupUntil(std::string_view text) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (scrollUntil(text, 4)) return ::testing::AssertionSuccess();
+    if (scrollUntil("我的Z友 (", 4, true)) {
+      if (auto tapped = tap("我的Z友 (", true); !tapped) return tapped;
+    }
+  }
+  return scrollUntil(text);
+}
+
 int Journey::buddiesCounted() const {
   // The search field's placeholder: "在<n>个好友中查找".
   const ui::View* field = find("个好友中查找", true, false);

@@ -249,6 +249,9 @@ class Journey : public ::testing::Test {
   // On the login screen: the account (or its bound number) with the demo password, then the buddy
   // tab with its friend groups.
   void logInOnTheLoginScreen(std::string_view account);
+  // On the buddy tab: opens the friend group 我的Z友 (again, when the list was rebuilt or the group
+  // shut meanwhile) until a view shows the text.
+  ::testing::AssertionResult openFriendGroupUntil(std::string_view text);
   // The buddy count the buddy tab's search field gives ("在8个好友中查找"), -1 when none shows.
   int buddiesCounted() const;
   // On the login screen: the account with the demo password, until the login screen is gone (what

@@ -38,8 +38,7 @@ bool showsPictureSized(int width, int height) {
 
 TEST_F(PhotoAlbumJourney, NextWalksThePicturesRound) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(scrollToAndTap("我的Z友 (", true));
-  ASSERT_TRUE(scrollUntil("小明"));
+  ASSERT_TRUE(openFriendGroupUntil("小明"));  // his friend group opens
   ASSERT_TRUE(tapPortraitInRowOf("小明"));
   ASSERT_TRUE(waitFor("Zorva:1001"));
   ASSERT_TRUE(waitForWorld("pictures asked of 1 users"));

@@ -17,8 +17,7 @@ class PictureViewerJourney : public Journey {};
 
 TEST_F(PictureViewerJourney, OpenSaveAndLeaveTheBuddysPicture) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(scrollToAndTap("我的Z友 (", true));  // his friend group opens
-  ASSERT_TRUE(scrollUntil("小明"));
+  ASSERT_TRUE(openFriendGroupUntil("小明"));  // his friend group opens
   ASSERT_TRUE(tap("小明"));
   ASSERT_TRUE(waitUntilTappable("按住 说话"));
   ASSERT_TRUE(tapInput());

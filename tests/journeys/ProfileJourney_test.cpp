@@ -11,8 +11,7 @@ class ProfileJourney : public Journey {};
 
 TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(scrollToAndTap("我的Z友 (", true));  // the friend group opens
-  ASSERT_TRUE(scrollUntil("小明"));
+  ASSERT_TRUE(openFriendGroupUntil("小明"));  // his friend group opens
   // His portrait in the list opens his profile; back at the list, his row opens the chat.
   ASSERT_TRUE(tapPortraitInRowOf("小明"));
   ASSERT_TRUE(waitFor("Zorva:1001"));
