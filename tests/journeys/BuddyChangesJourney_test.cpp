@@ -16,11 +16,6 @@ namespace {
 
 class BuddyChangesJourney : public Journey {
  protected:
-  // Whether the list row showing `who` holds the text.
-  bool rowHolds(std::string_view who, std::string_view text) const {
-    const auto row = rowTexts(who);
-    return std::find(row.begin(), row.end(), std::string(text)) != row.end();
-  }
   // Whether the row showing `who` shows a picture that is not the default face.
   bool showsOwnPortrait(std::string_view who) const {
     const auto images = rowImages(who);

@@ -14,14 +14,7 @@
 namespace zorva::journeys {
 namespace {
 
-class BuddyListLiveJourney : public Journey {
- protected:
-  // Whether the list row showing `who` holds the text.
-  bool rowHolds(std::string_view who, std::string_view text) const {
-    const auto row = rowTexts(who);
-    return std::find(row.begin(), row.end(), std::string(text)) != row.end();
-  }
-};
+class BuddyListLiveJourney : public Journey {};
 
 TEST_F(BuddyListLiveJourney, PresenceAndARemovedBuddyRedrawTheListWhileItShows) {
   ASSERT_NO_FATAL_FAILURE(signIn());

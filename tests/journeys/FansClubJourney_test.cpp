@@ -18,7 +18,8 @@ namespace {
 class FansClubJourney : public Journey {
  protected:
   std::size_t received(int uri) { return world().peers().service().receivedCount(uri); }
-  bool rowHolds(std::string_view row, std::string_view text) const {
+  // Whether the row showing `row` holds a text that holds `text`.
+  bool rowHoldsPart(std::string_view row, std::string_view text) const {
     for (const auto& shown : rowTexts(row)) {
       if (shown.find(text) != std::string::npos) return true;
     }
@@ -48,7 +49,7 @@ TEST_F(FansClubJourney, SearchRowAfterLeavingTheClubRoomWithItsListsAndItsRecent
   // Back at the search: the result is the channel, no longer the one the user listens to.
   ASSERT_TRUE(waitFor("语音大厅"));
   ASSERT_TRUE(waitUntilGone("正在收听...")) << screenTexts();
-  ASSERT_TRUE(rowHolds("语音大厅", "8701"));
+  ASSERT_TRUE(rowHoldsPart("语音大厅", "8701"));
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("输入频道号进入频道"));
 
@@ -88,8 +89,8 @@ TEST_F(FansClubJourney, SearchRowAfterLeavingTheClubRoomWithItsListsAndItsRecent
   ASSERT_TRUE(waitFor("输入频道号进入频道"));
   ASSERT_TRUE(tapImage("icon_channel_zjll.png"));
   ASSERT_TRUE(waitFor("猛龙飞鹰球迷会")) << screenTexts();
-  ASSERT_TRUE(rowHolds("猛龙飞鹰球迷会", "8802"));
-  ASSERT_TRUE(waitUntil([&] { return rowHolds("猛龙飞鹰球迷会", "在线: "); }, "the club's count in its row"));
+  ASSERT_TRUE(rowHoldsPart("猛龙飞鹰球迷会", "8802"));
+  ASSERT_TRUE(waitUntil([&] { return rowHoldsPart("猛龙飞鹰球迷会", "在线: "); }, "the club's count in its row"));
   ASSERT_TRUE(waitFor("语音大厅"));  // the demonstration channel was visited as well
 }
 

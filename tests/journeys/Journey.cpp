@@ -327,6 +327,11 @@ std::string Journey::tabBadge(std::string_view tab) const {
   return waitUntil(tappable, "\"" + std::string(text) + "\" to take a touch", limit);
 }
 
+bool Journey::rowHolds(std::string_view row, std::string_view text) const {
+  const auto texts = rowTexts(row);
+  return std::find(texts.begin(), texts.end(), std::string(text)) != texts.end();
+}
+
 std::vector<std::string> Journey::rowTexts(std::string_view text) const {
   ui::View* row = find(text, false, false);
   while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();

@@ -223,6 +223,8 @@ class Journey : public ::testing::Test {
   std::string tabBadge(std::string_view tab) const;
   // The texts shown in the list row that shows the text (none when no row does).
   std::vector<std::string> rowTexts(std::string_view text) const;
+  // Whether the list row that shows the text `row` holds a view showing exactly `text`.
+  bool rowHolds(std::string_view row, std::string_view text) const;
   // The names of the pictures shown in that row ("" for a picture that came from elsewhere, a
   // downloaded portrait say).
   std::vector<std::string> rowImages(std::string_view text) const;
