@@ -499,12 +499,19 @@ void RoomController::setNewGuajiTime_reLogin() {
 void RoomController::sendJoinSuccessStatistics() {
   const auto sid = port_->attr("macro_joinChannelSid");
   const auto ip = port_->mediaFrontIp();
+  // The media proxy logs in on its own thread and may answer after the join does: the statistic
+  // then waits for its address instead of being lost.
+  joinStatisticAwaitsMedia_ = sid && ip.empty();
   if (!sid || ip.empty()) return;
   const auto start = port_->attr("macro_startJoinChannelDate");
   const std::int64_t ms = start ? static_cast<std::int32_t>(port_->uptimeMs() - *start) : 0;
   const auto category = port_->attr("macro_channelCategoryString").value_or(0);
   port_->joinChannelStatistic(ip, static_cast<std::int32_t>(*sid), ms, static_cast<std::int32_t>(category));
   port_->removeAttr("macro_joinChannelSid");
+}
+
+void RoomController::mediaAddressKnown() {
+  if (joinStatisticAwaitsMedia_) sendJoinSuccessStatistics();
 }
 
 // ---- idle mode
@@ -546,6 +553,7 @@ void RoomController::quitChannel() {
     port_->removeAttr(key);
   }
   channel_->sendUsedTimeInChannel();
+  joinStatisticAwaitsMedia_ = false;
   // The navigation may drop this room while leaving.
   const auto keep = shared_from_this();
   nav_->resetAllChannelSid();

@@ -172,6 +172,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   bool volumeViewShown() const { return volumeShown_; }
   void setNewGuajiTime_reLogin();
   void sendJoinSuccessStatistics();
+  // The media proxy has told its address (its TCP login): a join statistic held back for want of
+  // the address goes out now.
+  void mediaAddressKnown();
   bool flagOfShowVoice() const { return flagOfShowVoice_; }
   bool flagOfShowText() const { return flagOfShowText_; }
 
@@ -244,6 +247,7 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   bool flagOfShowVoice_ = true;
   bool flagOfShowText_ = true;
   bool guajiFlag_ = false;
+  bool joinStatisticAwaitsMedia_ = false;  // the join succeeded before the media proxy's address came
   std::int64_t guajiTime_ = 0;
   std::int64_t startOffline_ = 0;
   bool volumeShown_ = false;

@@ -260,6 +260,9 @@ class MediaRoomPortBridge final : public MediaRoomPort {
   void loginFail(int code) override {
     if (auto r = room_.lock()) r->nav().loginFail(code);
   }
+  void mediaAddressKnown() override {
+    if (auto r = room_.lock()) r->mediaAddressKnown();
+  }
 
  private:
   std::weak_ptr<RoomController> room_;

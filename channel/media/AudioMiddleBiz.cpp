@@ -459,6 +459,10 @@ void AudioMiddleBiz::setMediaFrontIp(const std::string& ip) {
   mediaFrontIp_ = ip;
 }
 
+void AudioMiddleBiz::mediaAddressKnown() {
+  if (const auto r = room()) r->mediaAddressKnown();
+}
+
 std::string AudioMiddleBiz::mediaFrontIp() const {
   std::lock_guard lock(stateLock_);
   return mediaFrontIp_;

@@ -43,6 +43,8 @@ class MediaRoomPort {
   virtual void setNewMikeBaby(int value) = 0;
   virtual void loginChannelAudioFail(int code) = 0;
   virtual void loginFail(int code) = 0;
+  // The media proxy's address is known (after its TCP login); on the main thread.
+  virtual void mediaAddressKnown() = 0;
 };
 
 struct AudioMiddleBizParts {
@@ -151,6 +153,8 @@ class AudioMiddleBiz {
   void loginFail(int code);
   void setMediaFrontIp(const std::string& ip);
   std::string mediaFrontIp() const;
+  // The room hears that the address is known (main thread).
+  void mediaAddressKnown();
   void mikeBaby(std::uint32_t, std::uint32_t, bool) {}
 
   int activeStub() const;

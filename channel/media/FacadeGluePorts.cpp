@@ -56,7 +56,13 @@ void FacadeGluePorts::speaker_changed(std::uint32_t uid, std::uint32_t ssid, boo
 void FacadeGluePorts::set_media_front_ip(const std::string& ip) {
   ++tcp_logins_;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "media login: tcp at {}", ip);
-  if (const auto f = facade()) f->setMediaFrontIp(ip);
+  const auto f = facade();
+  if (!f) return;
+  f->setMediaFrontIp(ip);
+  std::weak_ptr<AudioMiddleBiz> weak = f;
+  onMain([weak] {
+    if (const auto target = weak.lock()) target->mediaAddressKnown();
+  });
 }
 
 void FacadeGluePorts::login_channel_audio_fail(int code) {

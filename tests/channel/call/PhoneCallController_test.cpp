@@ -344,7 +344,9 @@ TEST_F(PhoneCallControllerTest, QualityAndDataFollowTheTicksAndASilentPeerEndsTh
     ports->strength = t.strength;
     advance(1s);
     EXPECT_EQ(screen->signalIndicator().image(), ui::Image::named(t.icon)) << t.strength;
-    if (t.strength != 4) EXPECT_EQ(screen->mLastSignalStrength(), t.strength) << "no new sample keeps the level shown";
+    if (t.strength != 4) {
+      EXPECT_EQ(screen->mLastSignalStrength(), t.strength) << "no new sample keeps the level shown";
+    }
   }
   EXPECT_EQ(screen->mFlowUsed(), 500);
   ports->online = false;

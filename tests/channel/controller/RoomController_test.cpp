@@ -102,6 +102,31 @@ TEST_F(RoomTest, FirstJoinOpensMediaShowsRoomAndSendsTheStatisticOnce) {
   for (const char* call : {"openMedia", "audioOff", "textOff", "guaji", "ignorePush"}) EXPECT_EQ(count(call), 1) << call;
 }
 
+// The media proxy logs in on its own thread: when the join is answered first, the statistic waits
+// for the proxy's address and goes out once it is told, once; a room left meanwhile sends none.
+TEST_F(RoomTest, TheJoinStatisticWaitsForTheMediaProxysAddress) {
+  port->attrs["macro_joinChannelSid"] = kRoomTop;
+  port->frontIp.clear();
+  join();
+  EXPECT_TRUE(port->stats.empty());
+  EXPECT_TRUE(port->attrs.count("macro_joinChannelSid")) << "kept for the statistic still to come";
+  port->frontIp = "127.0.0.1:7000";
+  room->mediaAddressKnown();
+  EXPECT_EQ(port->stats, (std::vector<std::string>{"join 127.0.0.1:7000 87001"}));
+  EXPECT_FALSE(port->attrs.count("macro_joinChannelSid"));
+  room->mediaAddressKnown();  // a later login of the proxy (a relogin): nothing more
+  EXPECT_EQ(port->stats.size(), 1u);
+
+  port->stats.clear();
+  port->attrs["macro_joinChannelSid"] = kRoomTop;
+  port->frontIp.clear();
+  join();
+  room->quitChannel();
+  port->frontIp = "127.0.0.1:7001";
+  room->mediaAddressKnown();
+  EXPECT_TRUE(port->stats.empty()) << "the room was left before the proxy answered";
+}
+
 TEST_F(RoomTest, EveryJoinAnswerLetsTheListsStillLoadingAskAgain) {
   join();
   EXPECT_EQ(view->loadingListsRefreshes, 1);

@@ -32,7 +32,9 @@ TEST(UIViewAsGradientTest, RingsDarkenOutwardToHalfTheDiagonalInsideTheView) {
     EXPECT_EQ(rings[i].color.red, 0);
     EXPECT_NEAR(rings[i].rect.origin.x + rings[i].rect.size.width / 2, 30, 1e-9) << "centred";
     EXPECT_NEAR(rings[i].rect.origin.y + rings[i].rect.size.height / 2, 40, 1e-9);
-    if (i > 0) EXPECT_GT(rings[i].color.alpha, rings[i - 1].color.alpha);
+    if (i > 0) {
+      EXPECT_GT(rings[i].color.alpha, rings[i - 1].color.alpha);
+    }
   }
 }
 
