@@ -47,6 +47,7 @@ BuddyInfoViewController::~BuddyInfoViewController() {
     services_.client->signalUpdatePortrait1X1Ack.disconnectAll(this);
   }
   if (connected_ && services_.biz) services_.biz->removeListener(this);
+  DBTUserUIRegistry::shared().removeDelegate(this);
 }
 
 std::int32_t BuddyInfoViewController::uid() const { return user_ ? user_->userInfo.uid : 0; }
@@ -85,6 +86,10 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
       services_.client->queryImUserDetail(uid());
     if (auto store = DBCenter::installed()) album_ = store->GetPhotoAlbumByUid(uid());
     services_.client->queryFriendUserPicturesWithUid(uid());
+    // The portrait: read when the device has it, else fetched; a fetch already under way for the
+    // user (the buddy list's) tells this page too when it ends.
+    DBTUserUIRegistry::shared().addDelegate(std::static_pointer_cast<BuddyInfoViewController>(shared_from_this()), uid());
+    user_->readDBTUser_UIIcon(true);
   }
   if (isViewLoaded()) refresh();
 }
@@ -169,6 +174,12 @@ void BuddyInfoViewController::onPortraitAck(std::int32_t /*result*/, const BizDa
 
 void BuddyInfoViewController::onPortraitDownloaded(bool ok, std::int32_t owner) {
   if (ok && owner == uid()) showStoredPortrait();
+}
+
+void BuddyInfoViewController::portraitFetched(DBTUser_UI& user) {
+  if (!user_ || user.userInfo.uid != uid() || !user.iconImage) return;
+  user_->iconImage = user.iconImage;
+  if (isViewLoaded()) refresh();
 }
 
 void BuddyInfoViewController::onOwnPortraitUpdated(std::int32_t result) {

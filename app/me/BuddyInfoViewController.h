@@ -28,6 +28,7 @@
 #include "platform/ui/ViewController.h"
 #include "service/biz/BizNotifications.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
+#include "service/contacts/DBTUserUIRegistry.h"
 #include "protocol/messages/profile/Profile.pb.h"
 #include "store/ColonyRecords.h"
 #include "store/DBTUser.h"
@@ -45,6 +46,7 @@ class BuddyInfoViewController : public ui::ViewController,
                                 public ui::AlertViewDelegate,
                                 public ui::ActionSheetDelegate,
                                 public ImBizNotificationToUIDelegate,
+                                public DBTUser_UI_Delegate,
                                 public SwitchableScreen {
   ZORVA_UI_CLASS(BuddyInfoViewController, ViewController)
  public:
@@ -98,6 +100,8 @@ class BuddyInfoViewController : public ui::ViewController,
   // A user became a buddy or stopped being one (a request confirmed while the page shows, a
   // removal, the black list): the buttons follow.
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+  // The user's portrait arrived, whoever fetched it (the buddy list's row, say): shown at once.
+  void portraitFetched(DBTUser_UI& user) override;
 
   ui::Label& titleLabel() { return *title_; }
   ui::Label& nameLabel() { return *name_; }

@@ -103,6 +103,29 @@ class MeScreensTest : public test::MainWindowTest {
     return uids;
   }
 
+  // 小明's profile open, his row naming a portrait the device does not have yet.
+  void openProfileWhosePortraitComes(const std::string& url) {
+    DBTUser row;
+    row.uid = 1001;
+    row.nickname = "小明";
+    row.portraitUrl = url;
+    store.store->AddUser(row);
+    window->showFriendOrStrangerInfoViewByUid(1001);
+    settle();
+    auto& profile = onTop<BuddyInfoViewController>();
+    ASSERT_NE(profile.user(), nullptr);
+    EXPECT_FALSE(profile.user()->iconImage.has_value());
+  }
+  // The portrait's file is on the device now (as a download leaves it): its bytes.
+  std::optional<std::string> portraitArrives(const std::string& url) {
+    const auto file = Utils::getLocalImageFilePath(url);
+    auto png = ui::Bitmap(8, 8).encodePng();
+    if (!file || !png) return std::nullopt;
+    std::filesystem::create_directories(file->parent_path());
+    if (!files::writeAtomically(*file, *png)) return std::nullopt;
+    return png;
+  }
+
   std::shared_ptr<BizClient> client = std::make_shared<BizClient>(*biz);
   std::vector<std::pair<std::string, bool>> uploads;
   std::vector<std::pair<std::int64_t, std::string>> reports;
@@ -350,28 +373,37 @@ TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASi
 
 TEST_F(MeScreensTest, AProfileShowsThePortraitPictureOnceItsDownloadEnds) {
   const std::string url = "http://p/get/1001.png";
-  DBTUser row;
-  row.uid = 1001;
-  row.nickname = "小明";
-  row.portraitUrl = url;
-  store.store->AddUser(row);
-  window->showFriendOrStrangerInfoViewByUid(1001);
-  settle();
+  ASSERT_NO_FATAL_FAILURE(openProfileWhosePortraitComes(url));
   auto& profile = onTop<BuddyInfoViewController>();
-  ASSERT_NE(profile.user(), nullptr);
-  EXPECT_FALSE(profile.user()->iconImage.has_value());
-
-  const auto file = Utils::getLocalImageFilePath(url);
-  ASSERT_TRUE(file.has_value());
-  std::filesystem::create_directories(file->parent_path());
-  const auto png = ui::Bitmap(8, 8).encodePng();
+  const auto png = portraitArrives(url);
   ASSERT_TRUE(png.has_value());
-  ASSERT_TRUE(files::writeAtomically(*file, *png));
   // Another user's picture leaves the page as it is; the shown user's is drawn.
   client->downloadPortraitFinished(Value{{"key_user_id", 1002}, {"key_result", "result_ok"}, {"key_url", url}});
   settle();
   EXPECT_FALSE(profile.user()->iconImage.has_value());
   client->downloadPortraitFinished(Value{{"key_user_id", 1001}, {"key_result", "result_ok"}, {"key_url", url}});
+  settle();
+  ASSERT_TRUE(profile.user()->iconImage.has_value());
+  EXPECT_EQ(*profile.user()->iconImage, *png);
+}
+
+// The portrait fetched by another screen's record of the user (the buddy list's row, whose download
+// the profile's own would only repeat) reaches the showing profile too; another user's does not.
+TEST_F(MeScreensTest, AProfileShowsThePortraitAnotherScreenFetched) {
+  const std::string url = "http://p/get/1001-list.png";
+  ASSERT_NO_FATAL_FAILURE(openProfileWhosePortraitComes(url));
+  auto& profile = onTop<BuddyInfoViewController>();
+  const auto png = portraitArrives(url);
+  ASSERT_TRUE(png.has_value());
+  DBTUser row = *store.store->GetUserByUid(1001);
+  DBTUser stranger = row;
+  stranger.uid = 1002;
+  auto otherUser = std::make_shared<DBTUser_UI>(stranger, std::nullopt, *biz);
+  otherUser->downloadPortraitFinished(Value{{"key_user_id", 1002}, {"key_result", "result_ok"}});
+  settle();
+  EXPECT_FALSE(profile.user()->iconImage.has_value());
+  auto listRow = std::make_shared<DBTUser_UI>(row, std::nullopt, *biz);
+  listRow->downloadPortraitFinished(Value{{"key_user_id", 1001}, {"key_result", "result_ok"}});
   settle();
   ASSERT_TRUE(profile.user()->iconImage.has_value());
   EXPECT_EQ(*profile.user()->iconImage, *png);

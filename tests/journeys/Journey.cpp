@@ -332,21 +332,33 @@ bool Journey::rowHolds(std::string_view row, std::string_view text) const {
   return std::find(texts.begin(), texts.end(), std::string(text)) != texts.end();
 }
 
-std::vector<std::string> Journey::rowTexts(std::string_view text) const {
-  ui::View* row = find(text, false, false);
-  while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
+namespace {
+// The non-empty texts shown in a view and the views inside it, front first, but `leftOut`.
+std::vector<std::string> journeyTextsIn(const ui::View* root, std::string_view leftOut = {}) {
   std::vector<std::string> texts;
-  if (!row) return texts;
+  if (!root) return texts;
   bool stop = false;
   journeyFrontFirst(
-      *row,
+      *root,
       [&](const ui::View& view) {
         for (const auto& shown : journeyViewTexts(view))
-          if (!shown.empty()) texts.push_back(shown);
+          if (!shown.empty() && shown != leftOut) texts.push_back(shown);
         return false;
       },
       stop);
   return texts;
+}
+}  // namespace
+
+std::vector<std::string> Journey::rowTexts(std::string_view text) const {
+  ui::View* row = find(text, false, false);
+  while (row && !dynamic_cast<ui::TableViewCell*>(row)) row = row->superview();
+  return journeyTextsIn(row);
+}
+
+std::vector<std::string> Journey::cellTexts(std::string_view name) const {
+  const ui::View* label = find(name, false, false);
+  return journeyTextsIn(label ? label->superview() : nullptr, name);
 }
 
 std::vector<std::string> Journey::rowImages(std::string_view text) const {
@@ -523,6 +535,19 @@ bool Journey::showsPicture(double minWidth) const { return frontMost(journeyShow
   waitForStillness();
   ui::View* view = frontMost(journeyShowsPicture(minWidth), true);
   return tapView(view ? view : frontMost(journeyShowsPicture(minWidth), false), "a picture");
+}
+
+std::optional<std::uint32_t> Journey::pictureColourOfSize(double width, double height) const {
+  const ui::View* found = frontMost(
+      [width, height](const ui::View& view) {
+        const auto* image = dynamic_cast<const ui::ImageView*>(&view);
+        return image && image->image() && view.frame().size.width == width && view.frame().size.height == height;
+      },
+      false);
+  if (!found) return std::nullopt;
+  const ui::Bitmap& pixels = static_cast<const ui::ImageView*>(found)->image()->bitmap();
+  if (pixels.width() == 0 || pixels.height() == 0) return std::nullopt;
+  return pixels.pixel(pixels.width() / 2, pixels.height() / 2) >> 8;
 }
 
 std::optional<std::uint32_t> Journey::animatedPictureColour() const {

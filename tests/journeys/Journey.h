@@ -207,6 +207,9 @@ class Journey : public ::testing::Test {
   // The colour (0xRRGGBB) at the middle of the picture an animated picture on screen shows now (the
   // front-most of them), nothing when no animated picture shows.
   std::optional<std::uint32_t> animatedPictureColour() const;
+  // The colour (0xRRGGBB) at the middle of what the front-most picture view of exactly that size
+  // shows (a profile's portrait, say), nothing when no such view shows a picture.
+  std::optional<std::uint32_t> pictureColourOfSize(double width, double height) const;
   // How many views show the text (or a text that holds it, when partial).
   int countShown(std::string_view text, bool partial = false) const;
   // Whether a view in a window still holds the text, shown or not: a panel that fades out holds its
@@ -223,6 +226,9 @@ class Journey : public ::testing::Test {
   std::string tabBadge(std::string_view tab) const;
   // The texts shown in the list row that shows the text (none when no row does).
   std::vector<std::string> rowTexts(std::string_view text) const;
+  // The texts shown in the picture cell named by the text (a cell of the channel grid: its name,
+  // its count, the badge over its picture), the name itself left out; none when no cell shows it.
+  std::vector<std::string> cellTexts(std::string_view name) const;
   // Whether the list row that shows the text `row` holds a view showing exactly `text`.
   bool rowHolds(std::string_view row, std::string_view text) const;
   // The names of the pictures shown in that row ("" for a picture that came from elsewhere, a

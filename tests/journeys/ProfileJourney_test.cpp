@@ -1,8 +1,12 @@
 // Profiles: 小明's from his portrait in the buddy list and from his chat, with his number, signature,
 // age and place as the service gives them, a remark for him, a call from it that 小明 takes, and at
 // last his removal from the buddies; then a member's from the demonstration channel's member list,
-// who goes on the black list.
+// who goes on the black list. 小明's portrait comes late from a slow media host while his profile
+// shows: the profile shows it where it stands.
 #include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/servicepeer/ChatMediaServer.h"
+#include "widgets/DBUserIcon.h"
 
 namespace zorva::journeys {
 namespace {
@@ -85,6 +89,36 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_TRUE(tap("加入黑名单"));
   ASSERT_TRUE(waitForWorld("user 87101 on the black list"));
   ASSERT_TRUE(waitFor("加入黑名单成功"));
+}
+
+// The colour at the middle of the default face as a profile draws it (70 points, rounded).
+std::uint32_t defaultFaceColour(std::int32_t gender) {
+  const auto face = ui::DBUserIcon::createRoundedRectImage(ui::DBUserIcon::defaultPortrait(gender), {70, 70});
+  const ui::Bitmap& pixels = face->bitmap();
+  return pixels.pixel(pixels.width() / 2, pixels.height() / 2) >> 8;
+}
+
+TEST_F(ProfileJourney, APortraitThatComesWhileTheProfileShowsAppearsOnIt) {
+  const std::string portrait = localpeers::EmbeddedWorld::portraitFile(1);
+  startProgram(Start{.worldBefore = [portrait](localpeers::EmbeddedWorld& world) {
+    world.chatMedia()->holdDownloadsOf(portrait);
+  }});
+  ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
+  ASSERT_TRUE(openFriendGroupUntil("小明"));
+  // The list asked for his portrait; the media host holds it.
+  ASSERT_TRUE(waitUntil([&] { return world().chatMedia()->waitingDownloads(portrait) > 0; }, "小明's portrait asked"));
+  ASSERT_TRUE(tapPortraitInRowOf("小明"));
+  ASSERT_TRUE(waitFor("Zorva:1001"));
+  ASSERT_TRUE(waitFor("今晚八点频道见"));
+  const auto before = pictureColourOfSize(70, 70);
+  ASSERT_TRUE(before.has_value()) << dumpViews();
+  EXPECT_TRUE(*before == defaultFaceColour(0) || *before == defaultFaceColour(1)) << "the default face while it waits";
+  // The portrait comes: the showing profile draws it, with no navigation.
+  world().chatMedia()->releaseDownloads();
+  ASSERT_TRUE(waitUntil([&] { return world().chatMedia()->downloads(portrait) > 0; }, "小明's portrait sent"));
+  ASSERT_TRUE(waitUntil([&] { return pictureColourOfSize(70, 70) != before; }, "小明's portrait on his profile"))
+      << dumpViews();
+  EXPECT_EQ(stack().back(), "BuddyInfoViewController");
 }
 
 }  // namespace

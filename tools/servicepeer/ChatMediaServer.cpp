@@ -224,6 +224,14 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
       return;
     }
     {
+      std::unique_lock gate(self->gateMutex_);
+      if (self->heldDownloads_.count(name)) {
+        ++self->waitingDownloads_[name];
+        self->gateOpened_.wait(gate, [self, &name] { return !self->heldDownloads_.count(name); });
+        --self->waitingDownloads_[name];
+      }
+    }
+    {
       std::lock_guard lock(self->mutex_);
       ++self->downloads_[name];
     }
@@ -240,7 +248,6 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
         "<p>这是本地演示世界的注册页。</p></body></html>",
         "text/html; charset=utf-8");
   });
-  // The album store: keeps a picture under its owner and id.
   // The album store: keeps a picture under its owner and id. The client's form may end in a part
   // with nothing in it (a boundary line before the closing line, where no full-size picture goes):
   // the form is read part by part, and what came before that end is what counts.
@@ -316,6 +323,7 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
 
 ChatMediaServer::~ChatMediaServer() {
   releaseAlbumUploads();
+  releaseDownloads();
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -336,6 +344,25 @@ void ChatMediaServer::releaseAlbumUploads() {
     albumHeld_ = false;
   }
   gateOpened_.notify_all();
+}
+
+void ChatMediaServer::holdDownloadsOf(const std::string& name) {
+  std::lock_guard gate(gateMutex_);
+  heldDownloads_.insert(name);
+}
+
+void ChatMediaServer::releaseDownloads() {
+  {
+    std::lock_guard gate(gateMutex_);
+    heldDownloads_.clear();
+  }
+  gateOpened_.notify_all();
+}
+
+int ChatMediaServer::waitingDownloads(const std::string& name) const {
+  std::lock_guard gate(gateMutex_);
+  const auto found = waitingDownloads_.find(name);
+  return found == waitingDownloads_.end() ? 0 : found->second;
 }
 
 std::optional<std::string> ChatMediaServer::albumPicture(std::uint32_t uid, std::int32_t pictureId) const {

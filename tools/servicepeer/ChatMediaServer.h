@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,11 @@ class ChatMediaServer {
   // releasing lets the waiting ones through.
   void holdAlbumUploads();
   void releaseAlbumUploads();
+  // While held, a download of the named kept file waits before it is answered (a slow media host);
+  // releasing lets every waiting one through. waitingDownloads counts those waiting now.
+  void holdDownloadsOf(const std::string& name);
+  void releaseDownloads();
+  int waitingDownloads(const std::string& name) const;
   // The stored album picture of an owner, if one was sent.
   std::optional<std::string> albumPicture(std::uint32_t uid, std::int32_t pictureId) const;
 
@@ -96,9 +102,11 @@ class ChatMediaServer {
   std::vector<Feedback> feedbacks_;
   std::map<std::pair<std::uint32_t, std::int32_t>, std::string> album_;  // by owner and picture id
   std::function<void(std::uint32_t, std::int32_t, std::size_t)> albumListener_;
-  std::mutex gateMutex_;
+  mutable std::mutex gateMutex_;
   std::condition_variable gateOpened_;
   bool albumHeld_ = false;
+  std::set<std::string> heldDownloads_;       // under gateMutex_
+  std::map<std::string, int> waitingDownloads_;  // under gateMutex_
   UploadCheck uploadCheck_;
   int refusedUploads_ = 0;
   // Whether the form passes the upload check (counted when it does not).
