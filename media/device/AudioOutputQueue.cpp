@@ -261,6 +261,12 @@ std::uint64_t AudioOutputQueue::bufferedFrames() const {
   return framesDecoded_ - framesPlayed_;
 }
 
+bool AudioOutputQueue::decoding() const {
+  std::lock_guard lock(lock_);
+  return flushRequested_ ||
+         std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.decoded; });
+}
+
 bool AudioOutputQueue::isRunning() const {
   std::lock_guard lock(lock_);
   return running_;

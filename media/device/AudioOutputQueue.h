@@ -60,6 +60,9 @@ class AudioOutputQueue {
   bool isRunning() const;
   // Frames decoded and not yet played.
   std::uint64_t bufferedFrames() const;
+  // Whether the queue's thread still has input to decode (a queued buffer or the codec's last
+  // frames after a stop that plays what is queued).
+  bool decoding() const;
 
  private:
   struct Codec;

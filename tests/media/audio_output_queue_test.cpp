@@ -87,7 +87,9 @@ struct Harness {
   std::unique_ptr<AudioOutputQueue> queue;
   std::vector<AudioQueueBuffer*> buffers;
 
-  explicit Harness(const Buffered& file) {
+  std::uint64_t periodFrames = 0;  // what one period of the queue's device plays (20 ms)
+
+  explicit Harness(const Buffered& file) : periodFrames(static_cast<std::uint64_t>(file.format.sampleRate) / 50) {
     QueueStatus status;
     queue = AudioOutputQueue::create(
         file.format,
@@ -127,26 +129,24 @@ struct Harness {
     }
   }
 
-  // Renders period by period until `done` holds. A period is rendered only once the queue's thread
-  // has decoded audio for it, so that the render holds no gap a real device's slower pace would not
-  // see, however slowly that thread is scheduled; a period with nothing decoded goes out only after
-  // two seconds of waiting for it. False after a minute.
+  // Renders period by period until `done` holds. While the queue's thread still has input to
+  // decode, a period waits until a whole period is decoded for it, so that the render holds no gap a
+  // real device's slower pace would not see, however slowly that thread is scheduled. With nothing
+  // left to decode, periods go out as they are (silence once all is played). False after a minute.
   template <class Done>
   bool pumpUntil(Done done) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point giveUp = Clock::now() + std::chrono::minutes(1);
-    Clock::time_point waitingSince = Clock::now();
     while (Clock::now() < giveUp) {
       {
         std::unique_lock l(lock);
         if (done()) return true;
-        if (queue->bufferedFrames() == 0 && Clock::now() - waitingSince < std::chrono::seconds(2)) {
+        if (queue->bufferedFrames() < periodFrames && queue->decoding()) {
           changed.wait_for(l, std::chrono::milliseconds(1));
           continue;
         }
       }
       device->pump_periods(1);
-      waitingSince = Clock::now();
     }
     return false;
   }
