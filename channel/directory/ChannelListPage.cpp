@@ -297,14 +297,12 @@ void ChannelViewController::getArrayFromNetworkOfIndex(int index) {
   if (!nav) return;
   auto& port = nav->port();
   Utils::logf(LogModule::kChannel, LogLevel::kDebug, "ask channel list {} (logged in: {})", index, port.loginedSuccess() ? 1 : 0);
-  switch (index) {
-    case 1:
-      if (port.loginedSuccess()) port.queryFavoriteList();
-      break;
-    case 2:
-      if (port.loginedSuccess()) port.queryGuildList();
-      break;
-    default: break;
+  if ((index != 1 && index != 2) || !port.loginedSuccess()) return;
+  askedFor_[index] = port.myUid();
+  if (index == 1) {
+    port.queryFavoriteList();
+  } else {
+    port.queryGuildList();
   }
 }
 
@@ -316,11 +314,13 @@ void ChannelViewController::channelListAnswer(std::int32_t uri, std::int32_t res
   }
   auto nav = nav_.lock();
   if (!nav) return;
-  const auto keys = ownListKeys(uri == 12 ? 1 : uri == 14 ? 2 : 0);
+  const int index = uri == 12 ? 1 : uri == 14 ? 2 : 0;
+  const auto keys = ownListKeys(index);
   if (!keys) return;
+  const auto asked = askedFor_.find(index);
   auto user = MUser::sharedUser();
   user->setAttr(true, keys->flag);
-  user->setAttr(nav->port().myUid(), keys->uid);
+  user->setAttr(asked != askedFor_.end() ? asked->second : nav->port().myUid(), keys->uid);
   if (!root_) return;
   const auto& stack = root_->contentNavController().viewControllers();
   if (stack.size() < 2) return;

@@ -5,6 +5,7 @@
 // join starts: it opens the room of the channel the user is already in, leaves the old channel,
 // shows the joining overlay (with its cancel button), asks the service and shows the join errors.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,6 +127,9 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   std::shared_ptr<ShowAlertView> joinAlertView_;
   std::optional<std::string> errMessage_;
   bool recommendationsAsked_ = false;
+  // The account each own list was last asked for (index 1 and 2): an answer is that account's list,
+  // even when it is handed over after another account has started to sign in.
+  std::map<int, std::int32_t> askedFor_;
 };
 
 }  // namespace zorva::channel

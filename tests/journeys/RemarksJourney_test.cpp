@@ -28,8 +28,7 @@ class RemarksJourney : public Journey {
 TEST_F(RemarksJourney, ARemarkChangedElsewhereArrivesWithTheNextDaysFetch) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(waitForWorld("remarks asked of every buddy"));  // the account's first fetch
-  ASSERT_TRUE(tap("我的Z友 (", true));
-  ASSERT_TRUE(scrollUntil("小明"));
+  ASSERT_TRUE(openFriendGroupUntil("小明"));
   endProgram();
 
   // A day passes: the time of the last fetch, kept in the account's database, is a day older.
@@ -51,8 +50,8 @@ TEST_F(RemarksJourney, ARemarkChangedElsewhereArrivesWithTheNextDaysFetch) {
   ASSERT_TRUE(waitForWorld("remarks asked of every buddy"));
   ASSERT_TRUE(tap("我的好友"));
   ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));
-  ASSERT_TRUE(tap("我的Z友 (", true));
-  ASSERT_TRUE(scrollUntil("老班长"));
+  // The remarks' answer rebuilds the list: the group is opened again if it came after the tap.
+  ASSERT_TRUE(openFriendGroupUntil("老班长"));
 }
 
 }  // namespace

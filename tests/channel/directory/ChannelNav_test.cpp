@@ -872,6 +872,24 @@ TEST_F(ChannelNavTest, TheOwnListsAreAskedUntilTheyArriveForThisAccount) {
   }
 }
 
+// The guest's lists handed over only after an account has started to sign in (a busy queue) are
+// still the guest's: the account's login asks for its own.
+TEST_F(ChannelNavTest, AGuestsListsAnsweredLateAreNotTakenForTheAccountsOwn) {
+  (void)nav->listPage().view();
+  imLogin(25001, true);
+  port->uid = 10001;  // the account's sign-in has begun
+  port->guest = false;
+  answerList(*nav, *port, 12, {});
+  answerList(*nav, *port, 14, {});
+  port->journal.clear();
+  imLogin(10001, false);
+  Journal asked;
+  for (const auto& entry : port->journal) {
+    if (entry == "favorites?" || entry == "guild?") asked.push_back(entry);
+  }
+  EXPECT_EQ(asked, (Journal{"favorites?", "guild?"}));
+}
+
 TEST_F(ChannelNavTest, MyChannelsShowsTheGuildFirstThenTheOtherFavouritesOfThisAccountOnly) {
   (void)nav->listPage().view();
   imLogin(500, false);
