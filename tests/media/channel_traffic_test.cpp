@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -216,6 +217,16 @@ TEST_F(ChannelTraffic, TextIsRefusedBeforeKeyingAndRelayedAfter) {
   peer.close_tcp();  // a keys on its next connection
   ASSERT_TRUE(rec_.wait_count(MC_EVENT_TCP_LOGGED_IN, 1));
   ASSERT_TRUE(rec2_.wait_count(MC_EVENT_TCP_LOGGED_IN, 2));
+  // Each member tells the proxy its sub-channel after its login, and text goes to the members of the
+  // sender's sub-channel: both are in theirs, as the proxy knows it, before a writes.
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) {
+    std::set<int> moved;
+    for (const auto& e : s.seen) {
+      if (s.core.client_sid(e.client) != 0 && s.core.client_ssid(e.client) != s.core.client_sid(e.client))
+        moved.insert(e.client);
+    }
+    return moved.size() >= 2;
+  })) << dump(peer);
   ASSERT_EQ(a->push_text("hi", 0x0000FF, static_cast<std::uint32_t>(-16)), 0);
   ASSERT_TRUE(rec2_.wait_data(1));
   const auto [kind, text] = rec2_.data()[0];
