@@ -145,17 +145,21 @@ int ChatMediaServer::refusedUploads() const {
 }
 
 bool ChatMediaServer::formAllowed(const httplib::Request& request) {
+  const auto part = [&](const char* name) {
+    const auto found = request.files.find(name);
+    return found == request.files.end() ? std::string() : found->second.content;
+  };
+  return accountAllowed(part("passport"), part("password"));
+}
+
+bool ChatMediaServer::accountAllowed(const std::string& passport, const std::string& passwordDigest) {
   UploadCheck check;
   {
     std::lock_guard lock(mutex_);
     check = uploadCheck_;
   }
   if (!check) return true;
-  const auto part = [&](const char* name) {
-    const auto found = request.files.find(name);
-    return found == request.files.end() ? std::string() : found->second.content;
-  };
-  if (check(part("passport"), part("password"))) return true;
+  if (check(passport, passwordDigest)) return true;
   std::lock_guard lock(mutex_);
   ++refusedUploads_;
   return false;
@@ -282,6 +286,14 @@ std::unique_ptr<ChatMediaServer> ChatMediaServer::start() {
     }
     if (!uid || !picid || *uid <= 0 || *uid > UINT32_MAX || *picid < 1 || *picid > INT32_MAX || !picture) {
       response.status = 400;
+      return;
+    }
+    const auto text = [&](const char* name) {
+      const auto part = parts.find(name);
+      return part == parts.end() ? std::string() : part->second;
+    };
+    if (!self->accountAllowed(text("passport"), text("password"))) {
+      response.status = 403;
       return;
     }
     {

@@ -72,7 +72,7 @@ class ChatMediaServer {
   // The first file uploaded whose name ends in the suffix (".aud", ".jpg").
   std::optional<std::string> firstUploadEndingWith(const std::string& suffix) const;
 
-  // The account check of the upload forms ("/upload", "/upload_portrait.php"), as the service's
+  // The account check of the upload forms ("/upload", "/upload_portrait.php", "/put_pic.php"), as the service's
   // upload servers make it: the form's "passport" and its "password" part, which carries the
   // digest the login sends (never the password). A form the check refuses is answered 403 and
   // kept nowhere. Without a check every form is taken.
@@ -111,6 +111,7 @@ class ChatMediaServer {
   int refusedUploads_ = 0;
   // Whether the form passes the upload check (counted when it does not).
   bool formAllowed(const httplib::Request& request);
+  bool accountAllowed(const std::string& passport, const std::string& passwordDigest);
 };
 
 // A small PNG of a sunset over water (width × height), for the world's picture message.

@@ -60,14 +60,32 @@ TEST_F(ChatMediaUploadTest, TheFormsCarryThePasswordDigestTheServerChecks) {
   EXPECT_EQ(post(*gallery), 200);
   EXPECT_EQ(media->refusedUploads(), 0) << "the portrait's form was refused";
 
-  // The password itself in the part is refused, as a wrong one is.
-  auto clear = *chat;
+  // An album picture goes to the album store, which checks the same parts.
+  UploadGalleryImageInfo albumPicture;
+  albumPicture.mOrigFilePath = picture.mUploadFilepath;
+  albumPicture.mPicId = 3;
+  const auto album = UploadRequestBuilder::getPostRequstForGallery(albumPicture, media->pictureUploadBase());
+  ASSERT_TRUE(album);
+  EXPECT_EQ(post(*album), 200);
+  EXPECT_EQ(media->refusedUploads(), 0) << "the album picture's form was refused";
+  EXPECT_EQ(media->albumPicture(1234, 3), std::optional<std::string>("JPEG"));
+
+  // The password itself in the part is refused, as a wrong one is, and nothing of the form is kept.
   const auto digest = Utils::getSHA1Hashed("secret-pw");
-  const auto at = clear.body.find(digest);
-  ASSERT_NE(at, std::string::npos);
-  clear.body.replace(at, digest.size(), "secret-pw");
-  EXPECT_EQ(post(clear), 403);
+  const auto withClearPassword = [&](HttpRequest request) {
+    const auto at = request.body.find(digest);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) request.body.replace(at, digest.size(), "secret-pw");
+    return request;
+  };
+  EXPECT_EQ(post(withClearPassword(*chat)), 403);
   EXPECT_EQ(media->refusedUploads(), 1);
+  albumPicture.mPicId = 4;
+  const auto secondAlbum = UploadRequestBuilder::getPostRequstForGallery(albumPicture, media->pictureUploadBase());
+  ASSERT_TRUE(secondAlbum);
+  EXPECT_EQ(post(withClearPassword(*secondAlbum)), 403);
+  EXPECT_EQ(media->refusedUploads(), 2);
+  EXPECT_FALSE(media->albumPicture(1234, 4)) << "the refused album picture was kept";
 }
 
 }  // namespace
