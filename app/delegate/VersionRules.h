@@ -33,11 +33,11 @@ struct UpdateFile {
 inline constexpr std::size_t kMaxUpdateFileBytes = 64 * 1024;
 inline constexpr std::size_t kMinUpdateFileText = 10;
 
-// The downloaded bytes as text: at most the first 511 bytes, up to the first zero byte, every "\r"
-// removed.
+// The downloaded bytes as text: at most the first kMaxUpdateFileBytes, up to the first zero byte,
+// every "\r" removed.
 std::string updateFileText(std::string_view bytes);
-// None for a text under 10 characters, over 511 bytes, nested more than 16 deep or one that is not a
-// JSON object. A key whose value is not text reads as absent.
+// None for a text under 10 characters, over kMaxUpdateFileBytes, nested more than 16 deep or one that
+// is not a JSON object. A key whose value is not text reads as absent.
 std::optional<UpdateFile> parseUpdateFile(const std::string& text);
 
 // Whether the address may be handed to the platform: an http or https URL with a host.

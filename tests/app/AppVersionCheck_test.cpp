@@ -145,8 +145,6 @@ TEST_F(AppVersionCheckTest, TheFileIsFetchedAgainOnlyAfterMoreThanADay) {
   EXPECT_TRUE(activate()) << "no version known: every activation fetches";
 }
 
-// Every delegate alive hears the file's notification (an older client's delegate still held while
-// it closes, say); only the one that asked takes the file, so one alert shows.
 // A known version and a file that cannot be read: fetched again a day later, not at every activation.
 TEST_F(AppVersionCheckTest, AFileThatCannotBeReadIsFetchedAgainADayLater) {
   serve(200, R"({"izorva_version":"2.0.0"})");
@@ -161,6 +159,8 @@ TEST_F(AppVersionCheckTest, AFileThatCannotBeReadIsFetchedAgainADayLater) {
   EXPECT_TRUE(activate());
 }
 
+// Every delegate alive hears the file's notification (an older client's delegate still held while
+// it closes, say); only the one that asked takes the file, so one alert shows.
 TEST_F(AppVersionCheckTest, OnlyTheDelegateThatAskedTakesTheFile) {
   const auto bystander = delegate;
   start();
