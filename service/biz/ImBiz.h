@@ -201,6 +201,11 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void sendForumAddForumAck(std::int32_t colonyId, std::int32_t uid, bool approved);
   void queryColonyProperty();
   void GetImPhoneVerifyFor(const std::string& number, std::int32_t op);
+  // The same request by purpose: a registration, a binding, a reset, a binding anew (ops 0 to 3).
+  void GetImPhoneVerifyForReg(const std::string& number) { GetImPhoneVerifyFor(number, 0); }
+  void GetImPhoneVerifyForBind(const std::string& number) { GetImPhoneVerifyFor(number, 1); }
+  void GetImPhoneVerifyForReset(const std::string& number) { GetImPhoneVerifyFor(number, 2); }
+  void GetImPhoneVerifyForReBind(const std::string& number) { GetImPhoneVerifyFor(number, 3); }
   void ResetPassword(const std::string& newPassword, const std::string& mobile, const std::string& verify);
   void QueryUserPass(std::int32_t value);
   void QueryRegisterSPNumber();

@@ -425,6 +425,15 @@ TEST_F(ProgramPortsTest, TheAccountOperationsReachTheServiceOnALinkOfTheirOwn) {
          EXPECT_EQ(request.imphoneverifyreq().phonenumber(), "13900000001");
          EXPECT_EQ(request.imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpReg);
        }},
+      {"a binding anew's verify code", [](ImBiz& core) { core.GetImPhoneVerifyForReBind("13900000002"); },
+       pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeImPhoneVerifyAck,
+       [](const pb::ZProto& request) {
+         EXPECT_EQ(request.imphoneverifyreq().phonenumber(), "13900000002");
+         EXPECT_EQ(request.imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpReBind);
+       }},
+      {"a binding's verify code", [](ImBiz& core) { core.GetImPhoneVerifyForBind("13900000003"); },
+       pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeImPhoneVerifyAck,
+       [](const pb::ZProto& request) { EXPECT_EQ(request.imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpBind); }},
       {"a password reset", [](ImBiz& core) { core.ResetPassword("n3w-pass", "13800000000", servicepeer::AccountWorld::kVerifyCode); },
        pb::ZProto_TypeChangePasswordReq, pb::ZProto_TypeChangePasswordAck,
        [](const pb::ZProto& request) {
