@@ -282,6 +282,18 @@ TEST_F(SplashTest, FramesOfEachLayout) {
   EXPECT_EQ(named.label().text(), "正在登录...");
   named.setTextStr("完成");
   EXPECT_EQ(named.label().text(), "完成");
+
+  // The indicator centred in the bounds, the label under it; the channel's layout puts the label
+  // 35 points lower; the label alone moves to a given y.
+  named.setIndicatorFrame();
+  EXPECT_EQ(named.indicator().frame(), Rect::make(141.5, 181.5, 37, 37));
+  EXPECT_EQ(named.label().frame(), Rect::make(0, 221.5, 320, 30));
+  named.setChannelFrame();
+  EXPECT_EQ(named.indicator().frame(), Rect::make(141.5, 181.5, 37, 37));
+  EXPECT_EQ(named.label().frame(), Rect::make(0, 256.5, 320, 30));
+  named.setLabelY(12);
+  EXPECT_EQ(named.label().frame(), Rect::make(0, 12, 320, 30));
+  EXPECT_EQ(named.indicator().frame(), Rect::make(141.5, 181.5, 37, 37));
 }
 
 }  // namespace
