@@ -1,6 +1,6 @@
 // One-to-one calls: 1001 calls the demo account soon after the login and the call is answered
 // here; then the demo account calls 1001 from the chat (the call screen shows his portrait, as his
-// row does), 1001 answers, and the call is hung up.
+// row does), 1001 answers, and the call is hung up; then no sound device runs.
 #include <algorithm>
 #include <cstdlib>
 
@@ -53,6 +53,8 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
   ASSERT_TRUE(waitUntilGone("挂断"));
   ASSERT_TRUE(waitUntilTappable("按住 说话"));
   EXPECT_NE(screenTitle().find("小明"), std::string::npos) << "the chat's header reads \"" << screenTitle() << "\"";
+  // A call the user ended leaves nothing of the sound running once its end tone has played out.
+  ASSERT_TRUE(waitUntil([&] { return soundDevicesRunning() == 0; }, "no sound device running after the call"));
 }
 
 }  // namespace

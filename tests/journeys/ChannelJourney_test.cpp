@@ -214,6 +214,17 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   said = room->lastLineWritten().first;
   ASSERT_TRUE(pressKey(Qt::Key_End));
   EXPECT_TRUE(newestLineAtTheBottom(*room, said));
+  // And with the wheel: up at the top again while they write, then wheeled down until the list
+  // rests at its bottom, where the held-back lines show (a few turns at most).
+  ASSERT_TRUE(pressKey(Qt::Key_Home));
+  ASSERT_TRUE(twoLinesSaid(*room));
+  said = room->lastLineWritten().first;
+  ::testing::AssertionResult wheeledDown = newestLineAtTheBottom(*room, said);
+  for (int turn = 0; turn < 20 && !wheeledDown; ++turn) {
+    ASSERT_TRUE(turnWheel());
+    wheeledDown = newestLineAtTheBottom(*room, said);
+  }
+  EXPECT_TRUE(wheeledDown);
 
   // Ten seconds of the channel recorded from the menu, on to the publish step.
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));

@@ -700,16 +700,21 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
     settle();
     if (find(text, false, true)) return ::testing::AssertionSuccess();
     if (turn == turns) break;
-    QWindow* window = programWindow();
-    if (!window) return failure("the program's window is not shown");
-    // Where a person's pointer rests over the list: the lower middle of the window.
-    const QPointF at(window->width() / 2.0, window->height() * 0.7);
-    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(window, &wheel);
-    settle();
+    if (auto turned = turnWheel(); !turned) return turned;
   }
   return failure("turned the wheel " + std::to_string(turns) + " times and \"" + std::string(text) + "\" never showed");
+}
+
+::testing::AssertionResult Journey::turnWheel() {
+  QWindow* window = programWindow();
+  if (!window) return failure("the program's window is not shown");
+  // Where a person's pointer rests over the list: the lower middle of the window.
+  const QPointF at(window->width() / 2.0, window->height() * 0.7);
+  QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(window, &wheel);
+  settle();
+  return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult Journey::tapImageInRowOf(std::string_view imageName, std::string_view text) {

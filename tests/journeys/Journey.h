@@ -181,6 +181,8 @@ class Journey : public ::testing::Test {
   // The same with the mouse wheel over the lower middle of the window, three notches a turn (the
   // list loads more rows when the wheel brings it to its end).
   ::testing::AssertionResult wheelUntil(std::string_view text, int turns = 40);
+  // One turn of the wheel (three notches) downwards over the lower middle of the window.
+  ::testing::AssertionResult turnWheel();
   // A finger lands on the centre of the front-most view showing the named image, moves by dx, dy
   // points in small steps and lifts there (a slider dragged along its bar).
   ::testing::AssertionResult dragImage(std::string_view imageName, double dx, double dy = 0);
