@@ -207,23 +207,27 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   std::uint64_t said = room->lastLineWritten().first;
   ASSERT_TRUE(tap("公屏"));
   EXPECT_TRUE(newestLineAtTheBottom(*room, said));
-  // Read further up while the members write on; End brings the list to rest at its bottom, where
-  // the lines held back meanwhile show.
+  // Read further up while the members write on; then they pause, and End brings the list to rest at
+  // its bottom, where the lines held back meanwhile show (no new line comes to bring them).
   ASSERT_TRUE(pressKey(Qt::Key_Home));
   ASSERT_TRUE(twoLinesSaid(*room));
+  room->holdLines(true);
   said = room->lastLineWritten().first;
   ASSERT_TRUE(pressKey(Qt::Key_End));
   EXPECT_TRUE(newestLineAtTheBottom(*room, said));
-  // And with the wheel: up at the top again while they write, then wheeled down until the list
-  // rests at its bottom, where the held-back lines show (a few turns at most).
+  // And with the wheel: up at the top again while they write, then, in the next pause, wheeled
+  // down until the list rests at its bottom (a few turns at most).
   ASSERT_TRUE(pressKey(Qt::Key_Home));
+  room->holdLines(false);
   ASSERT_TRUE(twoLinesSaid(*room));
+  room->holdLines(true);
   said = room->lastLineWritten().first;
   ::testing::AssertionResult wheeledDown = newestLineAtTheBottom(*room, said);
   for (int turn = 0; turn < 20 && !wheeledDown; ++turn) {
     ASSERT_TRUE(turnWheel());
     wheeledDown = newestLineAtTheBottom(*room, said);
   }
+  room->holdLines(false);
   EXPECT_TRUE(wheeledDown);
 
   // Ten seconds of the channel recorded from the menu, on to the publish step.

@@ -282,12 +282,16 @@ void RoomWorld::speakTick() {
 }
 
 void RoomWorld::writeTick() {
-  if (clients_.empty() || options_.members.empty()) return;
+  if (clients_.empty() || options_.members.empty() || linesHeld_) return;
   const auto& member = options_.members[nextWriter_++ % options_.members.size()];
   const auto& line = options_.lines[nextLine_++ % options_.lines.size()];
   options_.write(member.uid, options_.topSid, line);
   ++linesWritten_;
   lastLine_ = line;
+}
+
+void RoomWorld::holdLines(bool held) {
+  handlers_->perform([&] { linesHeld_ = held; });
 }
 
 std::pair<std::uint64_t, std::string> RoomWorld::lastLineWritten() {

@@ -124,6 +124,9 @@ class RoomWorld {
   std::vector<std::uint32_t> queue();
   // How many lines of public text the members have written, and the last (from any thread).
   std::pair<std::uint64_t, std::string> lastLineWritten();
+  // While held, the members write nothing (a lull in the room's talk); releasing lets them go on
+  // (from any thread).
+  void holdLines(bool held);
   // The administrator does the deed now (from any thread); false when nobody it concerns is there.
   bool adminDoes(AdminDeed deed);
 
@@ -173,6 +176,7 @@ class RoomWorld {
   std::chrono::steady_clock::time_point turnStart_{};
   std::chrono::seconds turnLength_{0};  // of the turn under way (a doubled one is longer)
   bool queueMuted_ = false;
+  bool linesHeld_ = false;
   bool queueDisabled_ = false;
   std::set<std::uint32_t> managers_;  // the clients the administrator made managers
   // A person's role in the channel: a simulated member 100, a manager 200, anyone else 25.
