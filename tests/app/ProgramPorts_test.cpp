@@ -425,15 +425,6 @@ TEST_F(ProgramPortsTest, TheAccountOperationsReachTheServiceOnALinkOfTheirOwn) {
          EXPECT_EQ(request.imphoneverifyreq().phonenumber(), "13900000001");
          EXPECT_EQ(request.imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpReg);
        }},
-      {"a binding anew's verify code", [](ImBiz& core) { core.GetImPhoneVerifyForReBind("13900000002"); },
-       pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeImPhoneVerifyAck,
-       [](const pb::ZProto& request) {
-         EXPECT_EQ(request.imphoneverifyreq().phonenumber(), "13900000002");
-         EXPECT_EQ(request.imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpReBind);
-       }},
-      {"a binding's verify code", [](ImBiz& core) { core.GetImPhoneVerifyForBind("13900000003"); },
-       pb::ZProto_TypeImPhoneVerifyReq, pb::ZProto_TypeImPhoneVerifyAck,
-       [](const pb::ZProto& request) { EXPECT_EQ(request.imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpBind); }},
       {"a password reset", [](ImBiz& core) { core.ResetPassword("n3w-pass", "13800000000", servicepeer::AccountWorld::kVerifyCode); },
        pb::ZProto_TypeChangePasswordReq, pb::ZProto_TypeChangePasswordAck,
        [](const pb::ZProto& request) {
@@ -469,6 +460,33 @@ TEST_F(ProgramPortsTest, TheAccountOperationsReachTheServiceOnALinkOfTheirOwn) {
     EXPECT_EQ(answers->seen[row.answer], 1);
   }
   started.biz().removeListener(answers.get());
+}
+
+// The verify-code request by purpose: each sends the number with its operation on a link of its own.
+TEST_F(ProgramPortsTest, TheVerifyCodeRequestsByPurposeCarryTheirOperation) {
+  auto& started = signedIn();
+  struct Case {
+    void (ImBiz::*ask)(const std::string&);
+    const char* number;
+    pb::ImPhoneVerifyReqOp op;
+  };
+  const Case cases[] = {{&ImBiz::GetImPhoneVerifyForReg, "13900000001", pb::ImPhoneVerifyReqOpReg},
+                        {&ImBiz::GetImPhoneVerifyForBind, "13900000002", pb::ImPhoneVerifyReqOpBind},
+                        {&ImBiz::GetImPhoneVerifyForReset, "13900000003", pb::ImPhoneVerifyReqOpReset},
+                        {&ImBiz::GetImPhoneVerifyForReBind, "13900000004", pb::ImPhoneVerifyReqOpReBind}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.number);
+    const auto requests = peer.receivedCount(pb::ZProto_TypeImPhoneVerifyReq);
+    (started.biz().*row.ask)(row.number);
+    ASSERT_TRUE(peerReceived(pb::ZProto_TypeImPhoneVerifyReq, requests + 1));
+    const auto received = peer.received();
+    const auto last = std::find_if(received.rbegin(), received.rend(), [](const pb::ZProto& envelope) {
+      return envelope.uri() == pb::ZProto_TypeImPhoneVerifyReq;
+    });
+    ASSERT_NE(last, received.rend());
+    EXPECT_EQ(last->imphoneverifyreq().phonenumber(), row.number);
+    EXPECT_EQ(last->imphoneverifyreq().op(), row.op);
+  }
 }
 
 // Statistics name the service server the link is connected to ("fip").

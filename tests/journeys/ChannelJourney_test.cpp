@@ -55,6 +55,13 @@ class ChannelJourney : public Journey {
         },
         "two lines of the members");
   }
+  // The members pause; the number of the newest line they wrote that the client shows (a line of
+  // the sensitive-word list never shows).
+  static std::uint64_t pauseTheTalk(servicepeer::RoomWorld& room) {
+    room.holdLines(true);
+    const auto [count, line] = room.lastLineWritten();
+    return line.find("赌博") == std::string::npos ? count : count - 1;
+  }
   // The newest line the members wrote is the one at the bottom of the public text, now.
   ::testing::AssertionResult newestLineAtTheBottom(servicepeer::RoomWorld& room, std::uint64_t saidBefore) {
     const auto shown = lastPublicLineShown();
@@ -211,8 +218,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   // its bottom, where the lines held back meanwhile show (no new line comes to bring them).
   ASSERT_TRUE(pressKey(Qt::Key_Home));
   ASSERT_TRUE(twoLinesSaid(*room));
-  room->holdLines(true);
-  said = room->lastLineWritten().first;
+  said = pauseTheTalk(*room);
   ASSERT_TRUE(pressKey(Qt::Key_End));
   EXPECT_TRUE(newestLineAtTheBottom(*room, said));
   // And with the wheel: up at the top again while they write, then, in the next pause, wheeled
@@ -220,8 +226,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(pressKey(Qt::Key_Home));
   room->holdLines(false);
   ASSERT_TRUE(twoLinesSaid(*room));
-  room->holdLines(true);
-  said = room->lastLineWritten().first;
+  said = pauseTheTalk(*room);
   ::testing::AssertionResult wheeledDown = newestLineAtTheBottom(*room, said);
   for (int turn = 0; turn < 20 && !wheeledDown; ++turn) {
     ASSERT_TRUE(turnWheel());
