@@ -409,6 +409,60 @@ TEST_F(MeScreensTest, AProfileShowsThePortraitAnotherScreenFetched) {
   EXPECT_EQ(*profile.user()->iconImage, *png);
 }
 
+// A picture added to the own album goes up under the next free picture id while the wait overlay
+// says so; the overlay runs out after ten seconds, and the upload's later end still brings the
+// picture into the album on show.
+TEST_F(MeScreensTest, AnAlbumPictureOutlastingItsOverlayStillJoinsTheAlbum) {
+  constexpr std::int32_t kOwn = testing::TestStore::kOwnUid;
+  window->screens().add("PhotoAlbumViewController", [this](const ScreenInit&) {
+    PhotoAlbumViewController::Services services;
+    services.biz = biz;
+    services.client = client;
+    services.store = [this] { return store.store; };
+    services.ownUid = [] { return kOwn; };
+    services.facade = [this] { return window.get(); };
+    return std::make_shared<PhotoAlbumViewController>(std::move(services));
+  });
+  addUser(kOwn, "我");
+  store.store->UpdatePhotoAlbumByUid(kOwn, {{7, 1}});
+  window->switchToSelfPhotoAlbum(std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(kOwn), std::nullopt, *biz), 1);
+  settle();
+  auto& album = onTop<PhotoAlbumViewController>();
+  const auto overlayShown = [&] {
+    std::function<bool(const ui::View&)> walk = [&](const ui::View& view) {
+      if (view.hidden()) return false;
+      if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == "正在上传相片") return true;
+      for (const auto& sub : view.subviews())
+        if (walk(*sub)) return true;
+      return false;
+    };
+    return walk(album.view());
+  };
+  ASSERT_FALSE(overlayShown());
+  // Where the picked picture is saved before its upload.
+  zorva::test::TempDir folders;
+  AppFolders::setShared(std::make_shared<AppFolders>(folders.path(), folders.path()));
+  struct Restore {
+    ~Restore() { AppFolders::setShared(nullptr); }
+  } restore;
+  std::filesystem::create_directories(Utils::getImageDir());
+
+  ui::ImagePickerController picker;
+  album.didFinishPickingImage(picker, ui::Image::fromBitmap(ui::Bitmap(40, 30)));
+  settle();
+  EXPECT_TRUE(overlayShown());
+  advance(std::chrono::seconds(10));
+  EXPECT_FALSE(overlayShown()) << "the overlay ran out";
+
+  // The picture store answers late: the service keeps the picture under id 8, after the 7 shown.
+  client->uploadGalleryImageFinished(Value{{"picId", 8}, {"key_result", "result_ok"}});
+  settle();
+  std::vector<std::int32_t> ids;
+  for (const auto& picture : album.album()) ids.push_back(picture.pictureId);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 8}));
+  EXPECT_FALSE(overlayShown());
+}
+
 // The album opened while the profile's downloads are still under way: the picture on show appears
 // once its file arrives (it kept the downloading sign).
 TEST_F(MeScreensTest, TheAlbumShowsItsPictureOnceTheDownloadEnds) {
