@@ -67,6 +67,20 @@ class MeScreensTest : public test::MainWindowTest {
   }
   ~MeScreensTest() override { client.reset(); }
 
+  // The album screen the window opens, the own account's (withClient: it hears the client's
+  // downloads and uploads).
+  void addAlbumScreen(bool withClient) {
+    window->screens().add("PhotoAlbumViewController", [this, withClient](const ScreenInit&) {
+      PhotoAlbumViewController::Services services;
+      services.biz = biz;
+      if (withClient) services.client = client;
+      services.store = [this] { return store.store; };
+      services.ownUid = [] { return testing::TestStore::kOwnUid; };
+      services.facade = [this] { return window.get(); };
+      return std::make_shared<PhotoAlbumViewController>(std::move(services));
+    });
+  }
+
   // The bundled province and city table.
   std::shared_ptr<ProvinceAndCityUtils> places = [] {
     const std::filesystem::path data = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
@@ -229,14 +243,7 @@ TEST_F(MeScreensTest, TheAlbumStripShowsTheServicesPicturesWithTheirReviewAndSto
 
 TEST_F(MeScreensTest, OnlyTheOwnAlbumRemovesAPictureAfterTheQuestionAndTheAnswerTellsTheOutcome) {
   constexpr std::int32_t kOwn = testing::TestStore::kOwnUid;
-  window->screens().add("PhotoAlbumViewController", [this](const ScreenInit&) {
-    PhotoAlbumViewController::Services services;
-    services.biz = biz;
-    services.store = [this] { return store.store; };
-    services.ownUid = [] { return kOwn; };
-    services.facade = [this] { return window.get(); };
-    return std::make_shared<PhotoAlbumViewController>(std::move(services));
-  });
+  addAlbumScreen(false);
   // Picture ids are the service's, one set for all users.
   addUser(kOwn, "我");
   store.store->UpdatePhotoAlbumByUid(kOwn, {{7, 1}, {9, 0}, {12, 2}});
@@ -414,15 +421,7 @@ TEST_F(MeScreensTest, AProfileShowsThePortraitAnotherScreenFetched) {
 // picture into the album on show.
 TEST_F(MeScreensTest, AnAlbumPictureOutlastingItsOverlayStillJoinsTheAlbum) {
   constexpr std::int32_t kOwn = testing::TestStore::kOwnUid;
-  window->screens().add("PhotoAlbumViewController", [this](const ScreenInit&) {
-    PhotoAlbumViewController::Services services;
-    services.biz = biz;
-    services.client = client;
-    services.store = [this] { return store.store; };
-    services.ownUid = [] { return kOwn; };
-    services.facade = [this] { return window.get(); };
-    return std::make_shared<PhotoAlbumViewController>(std::move(services));
-  });
+  addAlbumScreen(true);
   addUser(kOwn, "我");
   store.store->UpdatePhotoAlbumByUid(kOwn, {{7, 1}});
   window->switchToSelfPhotoAlbum(std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(kOwn), std::nullopt, *biz), 1);
@@ -466,15 +465,7 @@ TEST_F(MeScreensTest, AnAlbumPictureOutlastingItsOverlayStillJoinsTheAlbum) {
 // The album opened while the profile's downloads are still under way: the picture on show appears
 // once its file arrives (it kept the downloading sign).
 TEST_F(MeScreensTest, TheAlbumShowsItsPictureOnceTheDownloadEnds) {
-  window->screens().add("PhotoAlbumViewController", [this](const ScreenInit&) {
-    PhotoAlbumViewController::Services services;
-    services.biz = biz;
-    services.client = client;
-    services.store = [this] { return store.store; };
-    services.ownUid = [] { return testing::TestStore::kOwnUid; };
-    services.facade = [this] { return window.get(); };
-    return std::make_shared<PhotoAlbumViewController>(std::move(services));
-  });
+  addAlbumScreen(true);
   addUser(1001, "小明");
   store.store->UpdatePhotoAlbumByUid(1001, {{21, 1}, {22, 0}});
   window->switchToSelfPhotoAlbum(std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(1001), std::nullopt, *biz), 1);
