@@ -5,8 +5,10 @@
 namespace zorva {
 
 DBTUserUIRegistry& DBTUserUIRegistry::shared() {
-  static DBTUserUIRegistry registry;
-  return registry;
+  // Never destroyed: screens still held at the process's exit (a window kept by the application's
+  // shared state) leave the registry in their destructors after every static has gone.
+  static auto* registry = new DBTUserUIRegistry();
+  return *registry;
 }
 
 void DBTUserUIRegistry::addDelegate(const std::shared_ptr<DBTUser_UI_Delegate>& delegate, std::int32_t uid) {
