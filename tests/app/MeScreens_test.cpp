@@ -140,7 +140,33 @@ class MeScreensTest : public test::MainWindowTest {
     return png;
   }
 
-  std::shared_ptr<BizClient> client = std::make_shared<BizClient>(*biz);
+  // The client's transfers: downloads as the program makes them; album uploads are held here, so a
+  // test ends them itself (a real one, failing on its own thread, would race the test's answer).
+  class HeldUploads : public IncomingTransferPort {
+   public:
+    explicit HeldUploads(std::shared_ptr<IncomingTransferPort> downloads) : downloads_(std::move(downloads)) {}
+    bool addDownloadImageTask(const std::string& url, Value values, const std::string& action, bool direct) override {
+      return downloads_->addDownloadImageTask(url, std::move(values), action, direct);
+    }
+    bool addDownloadAlbumTask(std::int32_t uid, std::int32_t picId, const std::string& type, Value values,
+                              const std::string& action) override {
+      return downloads_->addDownloadAlbumTask(uid, picId, type, std::move(values), action);
+    }
+    bool addUploadGalleryImageTask(const std::string&, const std::string& file, std::int32_t picId) override {
+      uploads.emplace_back(file, picId);
+      return true;
+    }
+    std::vector<std::pair<std::string, std::int32_t>> uploads;
+
+   private:
+    std::shared_ptr<IncomingTransferPort> downloads_;
+  };
+  std::shared_ptr<HeldUploads> transfers = std::make_shared<HeldUploads>(BizClientPorts().transfer);
+  std::shared_ptr<BizClient> client = [this] {
+    BizClientPorts ports;
+    ports.transfer = transfers;
+    return std::make_shared<BizClient>(*biz, std::move(ports));
+  }();
   std::vector<std::pair<std::string, bool>> uploads;
   std::vector<std::pair<std::int64_t, std::string>> reports;
 };
@@ -450,6 +476,8 @@ TEST_F(MeScreensTest, AnAlbumPictureOutlastingItsOverlayStillJoinsTheAlbum) {
   album.didFinishPickingImage(picker, ui::Image::fromBitmap(ui::Bitmap(40, 30)));
   settle();
   EXPECT_TRUE(overlayShown());
+  ASSERT_EQ(transfers->uploads.size(), 1u);
+  EXPECT_EQ(transfers->uploads.front().second, 8) << "the next id after the album's 7";
   advance(std::chrono::seconds(10));
   EXPECT_FALSE(overlayShown()) << "the overlay ran out";
 
