@@ -293,6 +293,9 @@ void DBTUser_UI::downloadPortraitFinished(const Value& result) {
   if (!result.is_object() || !result.contains("key_user_id") || !result["key_user_id"].is_number_integer() ||
       result["key_user_id"].get<std::int64_t>() != uid())
     return;
+  // The user's album pictures end under the same notification, with their index: a thumbnail that
+  // arrives first is not the portrait, and the fetcher keeps waiting for the portrait's own end.
+  if (result.contains("IMAGE_INDEX")) return;
   NotificationCenter::defaultCenter().removeObserver(this);
   observingPortrait_ = false;
   if (!result.contains("key_result") || result["key_result"] != "result_ok") return;

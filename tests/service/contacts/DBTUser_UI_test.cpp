@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "protocol/messages/profile/Profile.pb.h"
+#include "foundation/files/MediaFiles.h"
+#include "platform/Files.h"
+#include "platform/NotificationCenter.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "tests/service/support/BizTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva {
 namespace {
@@ -139,6 +143,42 @@ TEST_F(DBTUserUITest, MicStatusReachesOnlyItsUser) {
   DBTUser_UI::micStatusAck(true, {{42, 5, 6, 2}});
   EXPECT_EQ(screen->mic, 1);
   EXPECT_EQ(fetcher->micStatus.micqueue, 2);
+}
+
+// A profile opened while the portrait downloads fetches the album's thumbnails too, and they end
+// under the portrait's notification for the same user: only the portrait's own end is the portrait.
+TEST_F(DBTUserUITest, AnAlbumPictureEndingFirstIsNotTakenForThePortrait) {
+  zorva::test::TempDir folders;
+  AppFolders::setShared(std::make_shared<AppFolders>(folders.path(), folders.path()));
+  struct Restore {
+    ~Restore() { AppFolders::setShared(nullptr); }
+  } restore;
+  // An address too short for a transfer task: the fetcher waits, and this test ends the download.
+  user.portraitUrl = "p.pn";
+  auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
+  DBTUserUIRegistry::shared().addDelegate(screen, 42);
+  fetcher->readDBTUser_UIIcon(true);
+  ASSERT_TRUE(fetcher->alreadyStartDownloadPortrait);
+
+  const auto file = Utils::getLocalImageFilePath(user.portraitUrl);
+  ASSERT_TRUE(file.has_value());
+  std::filesystem::create_directories(file->parent_path());
+  const std::string png = "\x89PNG\r\n\x1a\n a picture";
+  auto& center = NotificationCenter::defaultCenter();
+  center.post(DBTUser_UI::kPortraitAction, nullptr,
+              Value{{"key_user_id", 42}, {"IMAGE_INDEX", 1334567891}, {"key_result", "result_ok"}});
+  loop.runUntilIdle();
+  EXPECT_EQ(screen->portrait, 0);
+  EXPECT_FALSE(fetcher->iconImage.has_value());
+
+  ASSERT_TRUE(files::writeAtomically(*file, png));
+  center.post(DBTUser_UI::kPortraitAction, nullptr, Value{{"key_user_id", 43}, {"key_result", "result_ok"}});
+  loop.runUntilIdle();
+  EXPECT_EQ(screen->portrait, 0) << "another user's portrait";
+  center.post(DBTUser_UI::kPortraitAction, nullptr, Value{{"key_user_id", 42}, {"key_result", "result_ok"}});
+  loop.runUntilIdle();
+  EXPECT_EQ(screen->portrait, 1);
+  EXPECT_EQ(fetcher->iconImage, png);
 }
 
 TEST_F(DBTUserUITest, DisplayNameFallsBackToTheNickname) {
