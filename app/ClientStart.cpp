@@ -125,6 +125,9 @@ ClientStart::~ClientStart() {
   if (options_.installPorts && !options_.statistics) {
     HttpStatisticPort::setShared(nullptr);
     TransferStatisticPort::setShared(nullptr);
+    // Its reports and drains end here, on this thread: a transfer worker that still holds the
+    // reporter for a moment must not be left to wait for them after the program has gone.
+    if (const auto statistics = HttpStatisticUtil::installed()) statistics->waitUntilIdle();
     HttpStatisticUtil::setShared(nullptr);
   }
 }

@@ -22,6 +22,7 @@
 #include "app/voice/CallRun.h"
 #include "app/directory/HeadlessDirectory.h"
 #include "app/upload/HeadlessUpload.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "channel/directory/ChannelNavController.h"
 #include "app/voice/ChannelVoiceRun.h"
 #include "app/voice/RoomJoinRun.h"
@@ -417,5 +418,7 @@ int main(int argc, char** argv) {
   }
   startup.reset();
   zorva::RunLoop::setMain(nullptr);
+  // No picture or voice transfer runs on into the process's exit (static objects go then).
+  zorva::NetworkTaskMgr2::finishSharedTransfers();
   return status;
 }

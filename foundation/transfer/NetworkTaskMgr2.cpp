@@ -78,6 +78,19 @@ void NetworkTaskMgr2::setShared(std::shared_ptr<NetworkTaskMgr2> manager) {
   sharedManager() = std::move(manager);
 }
 
+void NetworkTaskMgr2::finishSharedTransfers() {
+  std::shared_ptr<NetworkTaskMgr2> manager;
+  {
+    std::lock_guard lock(sharedMutex);
+    manager = sharedManager();
+  }
+  if (!manager) return;
+  manager->mTaskQueue->cancelAll();
+  manager->waitForTransfers();
+}
+
+void NetworkTaskMgr2::waitForTransfers() { mTaskQueue->waitUntilAllFinished(); }
+
 bool NetworkTaskMgr2::isTaskAlreadyExisted(const std::string& key) const {
   std::lock_guard lock(registryMutex_);
   return mExistedTask.count(key) != 0;

@@ -36,6 +36,13 @@ class NetworkTaskMgr2 {
   static NetworkTaskMgr2& shareNetworkTaskMgr();
   // Replaces the shared instance (tests); null makes a fresh one on the next call.
   static void setShared(std::shared_ptr<NetworkTaskMgr2> manager);
+  // The program's end, once no main loop is set: the shared instance's transfers not yet started
+  // are dropped and those under way end, so none of them runs into the process's exit.
+  static void finishSharedTransfers();
+
+  // Blocks until every queued and running transfer has ended. Each transfer delivers its end on
+  // the main loop: call it from another thread, or once no main loop is set.
+  void waitForTransfers();
 
   bool isTaskAlreadyExisted(const std::string& key) const;
   // Queue a built task; false when its key is running.

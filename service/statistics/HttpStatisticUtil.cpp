@@ -42,6 +42,7 @@ HttpStatisticUtil::Transport HttpStatisticUtil::httpTransport(std::shared_ptr<co
 
 HttpStatisticUtil::HttpStatisticUtil(RunLoop& loop, Options options)
     : loop_(loop),
+      clock_(loop.clock()),
       sources_(options.sources ? std::move(options.sources) : std::make_shared<ClientStatisticSources>()),
       settings_(settingsOrShared(std::move(options.settings))),
       documents_(std::move(options.documents)),
@@ -67,6 +68,11 @@ std::shared_ptr<HttpStatisticUtil> HttpStatisticUtil::Share() {
     slot = std::make_shared<HttpStatisticUtil>(main ? *main : RunLoop::current(), std::move(options));
   }
   return slot;
+}
+
+std::shared_ptr<HttpStatisticUtil> HttpStatisticUtil::installed() {
+  std::lock_guard lock(statisticUtilMutex());
+  return statisticUtilSlot();
 }
 
 void HttpStatisticUtil::setShared(std::shared_ptr<HttpStatisticUtil> util) {
@@ -127,7 +133,7 @@ void HttpStatisticUtil::doSendData(const std::string& param) {
 }
 
 bool HttpStatisticUtil::sendBefore(const std::string& address, std::optional<TimePoint> deadline) {
-  if (deadline && loop_.clock()->now() >= *deadline) return false;
+  if (deadline && clock_->now() >= *deadline) return false;
   return sendRequest(address) == 200;
 }
 
@@ -189,7 +195,7 @@ void HttpStatisticUtil::runDrain() {
   }
   if (const auto own = getUniqueActiveReportFileName()) accounts.push_back(own->stem().string());
 
-  const TimePoint deadline = loop_.clock()->now() + settings_->drainBudget;
+  const TimePoint deadline = clock_->now() + settings_->drainBudget;
   for (const auto& file : getAllReportActiveTaskFileName()) {
     if (std::find(accounts.begin(), accounts.end(), file.stem().string()) == accounts.end()) continue;
     drainFile(file, deadline);

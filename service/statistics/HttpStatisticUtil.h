@@ -58,6 +58,8 @@ class HttpStatisticUtil : public HttpStatisticPort,
 
   // The process-wide reporter, created on the main loop at the first call; tests install their own.
   static std::shared_ptr<HttpStatisticUtil> Share();
+  // The process-wide reporter if one was made or installed; never makes one.
+  static std::shared_ptr<HttpStatisticUtil> installed();
   static void setShared(std::shared_ptr<HttpStatisticUtil> util);
   // GETs through HttpClient with the settings' time-outs.
   static Transport httpTransport(std::shared_ptr<const StatisticsSettings> settings);
@@ -171,6 +173,8 @@ class HttpStatisticUtil : public HttpStatisticPort,
   void callEvent(std::string_view act, std::int32_t to);
 
   RunLoop& loop_;
+  // The loop's clock, kept by the reporter: drains read it on their worker, which may outlive the loop.
+  std::shared_ptr<Clock> clock_;
   std::shared_ptr<StatisticSources> sources_;
   std::shared_ptr<const StatisticsSettings> settings_;
   std::filesystem::path documents_;

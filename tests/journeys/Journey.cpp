@@ -16,6 +16,7 @@
 #include "app/program/ProgramStartup.h"
 #include "app/voice/VoiceStartup.h"
 #include "app/ui/RunWindow.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "foundation/ports/SystemServicesPort.h"
 #include "media/device/AudioDevice.h"
@@ -202,6 +203,9 @@ void Journey::endProgram() {
   startup_.reset();
   RunLoop::setMain(nullptr);
   loop_.reset();
+  // As at the program's end: the transfers it started end with it (the world has gone, so they end
+  // at once), and none runs into the next program or the process's exit.
+  NetworkTaskMgr2::shareNetworkTaskMgr().waitForTransfers();
   forgetProcessState();
 }
 

@@ -132,6 +132,27 @@ TEST_F(DownloadTest, FiveRunAtOnceAndTheSixthWaits) {
   EXPECT_EQ(hitsSoFar().size(), 6u);
 }
 
+// The program's end (no main loop any more): the transfers under way end, the queued one is never
+// asked for, and nothing is left running.
+TEST_F(DownloadTest, AtTheProgramsEndTheTransfersUnderWayEndAndQueuedOnesAreDropped) {
+  auto shared = std::make_shared<NetworkTaskMgr2>();
+  NetworkTaskMgr2::setShared(shared);
+  struct Uninstall {
+    ~Uninstall() { NetworkTaskMgr2::setShared(nullptr); }
+  } uninstall;
+  for (int i = 0; i < 6; ++i)
+    ASSERT_TRUE(shared->addCommonDownloadTask(server.url("/gated/" + std::to_string(i)), nullptr, "kEnd"));
+  ASSERT_TRUE(mainLoop.runUntil([&] { return gate.waiting() == 5; }, 10s));
+  RunLoop::setMain(nullptr);
+  std::thread end([] { NetworkTaskMgr2::finishSharedTransfers(); });
+  // The queued sixth goes at once; the five under way are still waiting for their answers.
+  ASSERT_TRUE(mainLoop.runUntil([&] { return shared->pendingTaskCount() == 5; }, 10s));
+  gate.open();
+  end.join();
+  EXPECT_EQ(shared->pendingTaskCount(), 0u);
+  EXPECT_EQ(hitsSoFar().size(), 5u);
+}
+
 struct RecordingDelegate : NetworkTaskDelegate {
   void DownloadFinished(bool success, const Value& values) override {
     calls.push_back({success, values, RunLoop::isMainThread()});

@@ -413,5 +413,52 @@ TEST(StatisticsBurstTest, ABurstAgainstSilentCollectorsUsesAFewThreadsAndEnds) {
   EXPECT_TRUE(std::filesystem::exists(documents.path() / "ReportActive" / "500.dat")) << "unconfirmed, so kept";
 }
 
+// The reporter may outlive the loop it was made on (a transfer worker holds it a moment longer
+// than the client): a drain under way then still reads its clock, and finishes.
+TEST(StatisticsLifetime, ADrainUnderWayWhenTheLoopGoesFinishes) {
+  auto clock = std::make_shared<ManualClock>();
+  auto loop = std::make_unique<RunLoop>(clock);
+  loop->bindToCurrentThread();
+  test::TempDir documents;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inCollector = false, released = false;
+  std::vector<std::string> addresses;
+  HttpStatisticUtil::Options options;
+  options.sources = std::make_shared<testing::FakeStatisticSources>();
+  options.documents = documents.path();
+  options.transport = [&](const std::string& address) {
+    std::unique_lock lock(mutex);
+    addresses.push_back(address);
+    if (address.find("/c.gif?") != std::string::npos && !inCollector) {
+      inCollector = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+    }
+    return 0;  // no collector takes it: the drain asks every one, reading the clock before each
+  };
+  auto stats = std::make_shared<HttpStatisticUtil>(*loop, std::move(options));
+  stats->uploadDeviceInfoWhenLogin(500);
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return inCollector; });
+  }
+  loop.reset();
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  stats->waitUntilIdle();
+  std::size_t collectors = 0;
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& address : addresses) collectors += address.find("/c.gif?") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(collectors, 1 + StatisticsSettings::shared()->collectors.size()) << "the core collector, then each one";
+  EXPECT_TRUE(std::filesystem::exists(documents.path() / "ReportActive" / "500.dat")) << "unconfirmed, so kept";
+  stats.reset();
+}
+
 }  // namespace
 }  // namespace zorva
