@@ -42,6 +42,19 @@ ZORVA_OPENED(BindMobileController)
 #undef ZORVA_OPENED
 }  // namespace opened
 
+// The application's folders in a temporary place with the picture folder made, for a test that
+// saves a picked picture; the shared folders are dropped again at its end.
+struct PictureFolders {
+  PictureFolders() {
+    AppFolders::setShared(std::make_shared<AppFolders>(dir.path(), dir.path()));
+    std::filesystem::create_directories(Utils::getImageDir());
+  }
+  ~PictureFolders() { AppFolders::setShared(nullptr); }
+  PictureFolders(const PictureFolders&) = delete;
+  PictureFolders& operator=(const PictureFolders&) = delete;
+  zorva::test::TempDir dir;
+};
+
 class MeScreensTest : public test::MainWindowTest {
  protected:
   MeScreensTest() {
@@ -339,12 +352,7 @@ TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASi
   });
   addUser(own, "晓风");
   // Where the picked picture is saved before its upload.
-  zorva::test::TempDir folders;
-  AppFolders::setShared(std::make_shared<AppFolders>(folders.path(), folders.path()));
-  struct Restore {
-    ~Restore() { AppFolders::setShared(nullptr); }
-  } restore;
-  std::filesystem::create_directories(Utils::getImageDir());
+  PictureFolders folders;
   struct Case {
     const char* what;
     std::int32_t signedIn;
@@ -465,12 +473,7 @@ TEST_F(MeScreensTest, AnAlbumPictureOutlastingItsOverlayStillJoinsTheAlbum) {
   };
   ASSERT_FALSE(overlayShown());
   // Where the picked picture is saved before its upload.
-  zorva::test::TempDir folders;
-  AppFolders::setShared(std::make_shared<AppFolders>(folders.path(), folders.path()));
-  struct Restore {
-    ~Restore() { AppFolders::setShared(nullptr); }
-  } restore;
-  std::filesystem::create_directories(Utils::getImageDir());
+  PictureFolders folders;
 
   ui::ImagePickerController picker;
   album.didFinishPickingImage(picker, ui::Image::fromBitmap(ui::Bitmap(40, 30)));
