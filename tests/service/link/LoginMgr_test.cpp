@@ -227,3 +227,43 @@ TEST_F(LoginMgrTest, ASlowLookupGivesWayToTheBuiltInAddressesAndItsAnswerIsKept)
 
 }  // namespace
 }  // namespace zorva
+
+namespace zorva {
+namespace {
+
+// After a login through the gateway, the next selection goes back through the gateway to that
+// server alone, and the direct addresses are started one at a time beside it.
+TEST_F(LoginMgrTest, AfterAGatewayLoginTheNextSelectionTriesThatServerFirstAndOneAddressAtATime) {
+  ServicePeer peer;
+  servicepeer::PeerBehaviour gateway;
+  gateway.gatewayAnswer = "HTTP/1.1 200 Connection established\r\n\r\n";
+  settings.useGateway = true;
+  settings.gatewayAddress = "127.0.0.1";
+  settings.gatewayPort = peer.listen("127.0.0.1", 0, gateway);
+  settings.fallbackList1 = {"10.1.2.3"};
+  settings.portBase = ServicePeer::refusingPort("127.0.0.1");
+  params->values["LastDNSResult_WWAN"] = "127.0.0.5,127.0.0.6,127.0.0.7";
+  auto selector = make();
+
+  selector->startSelectHost();
+  EXPECT_EQ(selector->racingLinks(), 3u) << "one gateway link and a pair of direct ones";
+  ASSERT_TRUE(loop.runUntil([&] { return !centre.results.empty(); }, 5s));
+  ASSERT_TRUE(centre.winner);
+  EXPECT_TRUE(centre.winner->byCMWAP());
+  EXPECT_EQ(selector->lastLoginServer(), "10.1.2.3");
+
+  centre.winner.reset();
+  selector->startSelectHost();
+  EXPECT_EQ(selector->racingLinks(), 2u) << "the last server through the gateway and one direct address";
+  ASSERT_TRUE(loop.runUntil([&] { return centre.results.size() == 2; }, 5s));
+  EXPECT_TRUE(centre.results.back());
+  ASSERT_TRUE(centre.winner);
+  EXPECT_TRUE(centre.winner->byCMWAP());
+  EXPECT_EQ(centre.winner->hostIpAddr(), "10.1.2.3");
+  const auto requests = peer.tunnelRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].substr(0, 26), "CONNECT 10.1.2.3:443 HTTP/");
+}
+
+}  // namespace
+}  // namespace zorva
