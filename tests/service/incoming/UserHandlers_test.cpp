@@ -249,5 +249,88 @@ TEST_F(UserHandlersTest, FavouriteAndGuildListsReplaceTheStoredLists) {
   EXPECT_EQ(storePort->attrs.count("uid_sid_role_" + std::to_string(kOwnUid) + "_500"), 1u);
 }
 
+// Site profiles: a new user gets a row of his own, a stored one keeps what the profile does not carry,
+// and a profile without a place clears that place's codes; a failed answer stores nothing.
+TEST_F(UserHandlersTest, SiteProfilesAreStoredAndAnAbsentPlaceClearsItsCodes) {
+  storeUser(7, "bob");
+  DBTUser placed = *store->GetUserByUid(7);
+  placed.site_nation = placed.site_province = placed.site_prefecture = placed.site_county = 9;
+  ASSERT_TRUE(store->UpdateUser(placed));
+  ASSERT_EQ(store->GetUserByUid(7)->site_county, 9);
+
+  pb::FriendUserInfoAck ack;
+  ack.set_result(static_cast<pb::FriendUserInfoAck_Result>(0));
+  auto* known = ack.add_infolist();
+  known->set_uid(7);
+  known->set_nickname("not copied");
+  known->set_height(180);
+  known->set_purpose("friends");
+  known->set_portraitpictureid(-3);
+  known->mutable_hometown()->set_nation(86);
+  known->mutable_hometown()->set_county(4);
+  auto* fresh = ack.add_infolist();
+  fresh->set_uid(8);
+  fresh->mutable_site()->set_province(44);
+  fresh->mutable_site()->set_prefecture(3);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(175, ack, data), 0);
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(at<DBTUser>(data, 1).uid, 8);
+
+  const auto bob = store->GetUserByUid(7);
+  ASSERT_TRUE(bob);
+  EXPECT_EQ(bob->nickname, "bob");
+  EXPECT_EQ(bob->height, 180);
+  EXPECT_EQ(bob->purpose, "friends");
+  EXPECT_EQ(bob->portraitPictureId, -3);
+  EXPECT_EQ(std::vector<int>({bob->homet_nation, bob->homet_province, bob->homet_prefecture, bob->homet_county}),
+            std::vector<int>({86, 0, 0, 4}));
+  EXPECT_EQ(std::vector<int>({bob->site_nation, bob->site_province, bob->site_prefecture, bob->site_county}),
+            std::vector<int>({0, 0, 0, 0}))
+      << "a profile without a site clears the stored one";
+  const auto carol = store->GetUserByUid(8);
+  ASSERT_TRUE(carol) << "a user not yet stored gets a row";
+  EXPECT_EQ(std::vector<int>({carol->site_nation, carol->site_province, carol->site_prefecture, carol->site_county}),
+            std::vector<int>({0, 44, 3, 0}));
+
+  ack.set_result(static_cast<pb::FriendUserInfoAck_Result>(1));
+  ack.mutable_infolist(0)->set_height(150);
+  ack.mutable_infolist(1)->set_uid(9);
+  data.clear();
+  EXPECT_EQ(dispatch(175, ack, data), 1);
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(store->GetUserByUid(7)->height, 180);
+  EXPECT_FALSE(store->IsUserInDB(9));
+}
+
+// The account check hands its answer on only when it succeeded; the location update reports its
+// result and hands nothing on.
+TEST_F(UserHandlersTest, AccountCheckAndLocationUpdateAnswersReportTheirResult) {
+  struct Case {
+    int result;
+    std::size_t handedOn;
+  };
+  for (const Case c : {Case{0, 1}, Case{2, 0}}) {
+    pb::CheckAccountExistAck check;
+    check.set_result(static_cast<pb::CheckAccountExistAckResult>(c.result));
+    check.set_isexist(true);
+    check.set_username("alice77");
+    BizDataArray data;
+    EXPECT_EQ(dispatch(183, check, data), c.result);
+    ASSERT_EQ(data.size(), c.handedOn) << c.result;
+    if (c.handedOn) {
+      EXPECT_TRUE(at<pb::CheckAccountExistAck>(data, 0).isexist());
+      EXPECT_EQ(at<pb::CheckAccountExistAck>(data, 0).username(), "alice77");
+    }
+  }
+  for (const int result : {0, 3}) {
+    pb::ImUpdateMyLocationAck location;
+    location.set_result(static_cast<pb::ImUpdateMyLocationAck_Result>(result));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(101, location, data), result);
+    EXPECT_TRUE(data.empty());
+  }
+}
+
 }  // namespace
 }  // namespace zorva
