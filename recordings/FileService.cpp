@@ -236,6 +236,10 @@ void FileService::saveCommentedFriendList(const std::vector<FriendCommentCoder>&
   write(getCommentedFriendListDir() / (ridText(rid) + ".dat"), encodeRecordList(list));
 }
 
+FileService::Path FileService::getCommentedFriendDir(std::uint64_t /*recordingId*/) const {
+  return getCommentedFriendListDir();
+}
+
 // ---- local recordings
 
 FileService::Path FileService::getLocalRecordTmpFileName() const { return localDir("temp") / "temp.rec"; }
@@ -440,12 +444,21 @@ bool FileService::localAudioFilePublishedOK(const std::string& name, std::int32_
 }
 
 FileService::Path FileService::getLocalFormatAudioFilePathFromUrl(const std::string& url) const {
-  // The address's own file name, unless it cannot name a file here (a NUL byte, longer than a file
-  // name may be): then its digest, which always can.
+  return getPublishedDir() / localNameOf(getFilenameFromPath(url) + "_dup");
+}
+
+FileService::Path FileService::getRecordFilePathFromUrl(const std::string& url) const {
+  return getLocalRecordRootDir() / localNameOf(getFilenameFromPath(url));
+}
+
+std::string FileService::localNameOf(const std::string& name) {
+  // The address's own file name, unless it cannot name a file here: then its digest, which always
+  // can, keeping a "_dup" ending the name had.
   constexpr std::size_t kMaxFileName = 255;
-  const std::string name = getFilenameFromPath(url) + "_dup";
-  if (name.size() <= kMaxFileName && isPlainName(name)) return getPublishedDir() / name;
-  return getPublishedDir() / (Utils::strMd5(name).value_or(std::string("empty")) + "_dup");
+  if (name.size() <= kMaxFileName && isPlainName(name)) return name;
+  constexpr std::string_view kDup = "_dup";
+  const bool dup = name.size() >= kDup.size() && name.compare(name.size() - kDup.size(), kDup.size(), kDup) == 0;
+  return Utils::strMd5(name).value_or(std::string("empty")) + (dup ? std::string(kDup) : std::string());
 }
 
 std::string FileService::getFilenameFromPath(const std::string& path) {

@@ -92,6 +92,8 @@ class FileService {
   void saveFansList(std::int32_t uid, const IdList& list);
   // Always the signed-in user's folder, whatever recording it concerns.
   Path getCommentedFriendListDir() const;
+  // The same folder: friends' comments are kept per signed-in user, never per recording.
+  Path getCommentedFriendDir(std::uint64_t recordingId) const;
   std::optional<std::vector<FriendCommentCoder>> getCommentedFriendListForRecording(std::uint64_t recordingId) const;
   void saveCommentedFriendList(const std::vector<FriendCommentCoder>& list, std::uint64_t recordingId);
 
@@ -144,11 +146,16 @@ class FileService {
   // Where the local copy of a published recording is kept: the published folder, a digest of the
   // address's file name and "_dup".
   Path getLocalFormatAudioFilePathFromUrl(const std::string& url) const;
+  // A recording's file straight under the local root, named as the address's file.
+  Path getRecordFilePathFromUrl(const std::string& url) const;
 
   // The text after the last "/", or the whole text.
   static std::string getFilenameFromPath(const std::string& path);
   // One plain path component: not empty, no separator, not "." or "..".
   static bool isPlainName(const std::string& name);
+  // A file name taken from an address: the name itself, or its digest when it cannot name a file
+  // of one folder (empty, "." or "..", a NUL byte, too long), so no address leads outside it.
+  static std::string localNameOf(const std::string& name);
 
  private:
   Path cachePath(const std::string& relative) const;

@@ -56,6 +56,8 @@ void SocBiz::sendRequst(const std::string& socBytes) {
   host_->sendDataWithEncrypt(ZSocCodec::toTransmitDataSend(socBytes));
 }
 
+void SocBiz::sendRequst(const std::string& socBytes, const std::string& /*context*/) { sendRequst(socBytes); }
+
 void SocBiz::send(std::int32_t uri, const google::protobuf::MessageLite& message,
                   const std::optional<std::string>& context) {
   if (!host_->loginedSuccess()) return;
@@ -199,6 +201,8 @@ void SocBiz::onPublishAck(const std::int32_t& result, const std::int32_t& /*requ
   auto left = FileService::listNames(files_->getUploadedDir(me));
   if (left && left->empty()) stopPublishTimer();
 }
+
+void SocBiz::uploadRecordFinished(const Value& /*result*/) {}
 
 // ---- follow list
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "platform/Value.h"
 #include "protocol/recordings/Recordings.pb.h"
 #include "protocol/recordings/ZSoc.pb.h"
 #include "recordings/FileService.h"
@@ -83,6 +84,8 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
 
   // ---- sending
   void sendRequst(const std::string& socBytes);
+  // The same send; the context travels inside the envelope already, so the second text is not used.
+  void sendRequst(const std::string& socBytes, const std::string& context);
 
   // ---- request history
   bool addRequestHistory(std::int64_t key, std::int32_t uri);
@@ -104,6 +107,8 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   void stopPublishTimer();
   bool publishTimerRunning() const { return mPublishTimer_ != nullptr; }
   void onPublishAck(const std::int32_t& result, const std::int32_t& requestId, const pb::RecordingInfo& info);
+  // An upload's end: the publish timer and its answers carry the publication, so nothing is done here.
+  void uploadRecordFinished(const Value& result);
 
   // ---- follow list: 0 followed, 1 not followed, 2 no list known yet
   std::int32_t isUserFollowed(std::int32_t uid);

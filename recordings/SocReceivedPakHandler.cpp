@@ -407,6 +407,26 @@ SocReceivedPakHandler::IdList SocReceivedPakHandler::appendList(const IdList& pa
   return merged;
 }
 
+std::vector<SocReceivedPakHandler::IdList> SocReceivedPakHandler::testMergeListFunc() {
+  const IdList cached{1, 2, 3, 4, 5};
+  const struct {
+    IdList page;
+    std::optional<IdList> cached;
+  } merges[] = {
+      {{5, 6, 7}, cached},   // overlaps the last cached id
+      {{3, 8}, cached},      // overlaps deeper: the cached tail from 3 on gives way
+      {{9, 10}, cached},     // no overlap: appended
+      {{}, cached},          // nothing new: the cached list
+      {{11}, std::nullopt},  // nothing cached: the page
+  };
+  std::vector<IdList> results;
+  for (const auto& merge : merges) {
+    results.push_back(appendList(merge.page, merge.cached, 10));
+    Utils::consoleLog(fmt::format("result array=({})", fmt::join(results.back(), ", ")));
+  }
+  return results;
+}
+
 bool SocReceivedPakHandler::isServerListUpdated(const std::optional<IdList>& cached, const IdList& page) {
   const IdList empty;
   const IdList& list = cached ? *cached : empty;

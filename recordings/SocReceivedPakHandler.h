@@ -34,6 +34,9 @@ class SocReceivedPakHandler : public SocPackHandler {
   // The page behind the cached list; a page that overlaps the last `window` cached ids replaces the
   // cached ids from its first id on.
   static IdList appendList(const IdList& page, const std::optional<IdList>& cached, std::size_t window);
+  // A check of the merge by hand: merges a few fixed pages behind a fixed cached list, writes each
+  // result to the console as "result array=(...)" and answers the results in that order.
+  static std::vector<IdList> testMergeListFunc();
   static bool isServerListUpdated(const std::optional<IdList>& cached, const IdList& page);
   static bool isArrayIdenticalyFromStart(const IdList& a, const IdList& b);
   static bool isFriendCommentDataChanged(const std::optional<std::vector<FriendCommentCoder>>& cached,

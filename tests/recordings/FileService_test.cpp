@@ -262,6 +262,48 @@ TEST_F(CacheFixture, NamesThatAreNotOnePlainComponentAreRefused) {
   EXPECT_TRUE(service.localAudioFilePublishedOK("x.rec", 77));
 }
 
+// A recording's file by its address sits straight under the local root, named as the address's
+// last component; a component that cannot name a file there gets its digest, so no address leads
+// out of the root or onto the root itself.
+TEST_F(CacheFixture, AnAddressNamesAFileStraightUnderTheLocalRoot) {
+  const std::string withNul("a\0b.rec", 7);
+  const struct {
+    std::string url;
+    std::string name;  // empty: a digest's name
+  } cases[] = {
+      {"http://h/rec/2020/c.rec", "c.rec"},
+      {"c.rec", "c.rec"},
+      {"http://h/../../etc/passwd", "passwd"},
+      {"http://h/rec/..", ""},
+      {"http://h/rec/.", ""},
+      {"http://h/rec/", "empty"},  // an empty text has no digest
+      {"http://h/rec/" + std::string(300, 'n'), ""},
+      {"http://h/rec/" + withNul, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const fs::path file = service.getRecordFilePathFromUrl(c.url);
+    EXPECT_EQ(file.parent_path(), dir.path() / "soc_local");
+    if (!c.name.empty()) {
+      EXPECT_EQ(file.filename().string(), c.name);
+    } else {
+      EXPECT_EQ(file.filename().string().size(), 32u) << "a digest alone";
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path() / "soc_local"));
+  EXPECT_NE(service.getRecordFilePathFromUrl("http://h/x/.."), service.getRecordFilePathFromUrl("http://h/x/."));
+}
+
+// Friends' comments are kept per signed-in user: every recording names the same folder.
+TEST_F(CacheFixture, FriendsCommentsOfEveryRecordingShareTheOwnFolder) {
+  for (const std::uint64_t recording : {std::uint64_t{0}, std::uint64_t{5}, UINT64_MAX}) {
+    EXPECT_EQ(service.getCommentedFriendDir(recording), cache("77/friends_comment"));
+  }
+  EXPECT_TRUE(fs::is_directory(cache("77/friends_comment")));
+  myUid = 78;
+  EXPECT_EQ(service.getCommentedFriendDir(5), cache("78/friends_comment"));
+}
+
 TEST_F(CacheFixture, AMetaRecordIsRenamedWithinTheOwnMetaFolderOnly) {
   RecordingInfoCoder info;
   info.title = "take";

@@ -188,6 +188,20 @@ TEST_F(SocBizFixture, NothingIsSentOrRememberedWhileSignedOut) {
   EXPECT_EQ(sentCount(), 1u);
 }
 
+// The form with a context text puts out exactly what the plain form does (the context already
+// travels inside the envelope) and keeps the signed-out rule.
+TEST_F(SocBizFixture, TheContextFormSendsTheSameCarrier) {
+  const std::string soc("\x08\x1f\x82\x02\x00", 5);
+  biz->sendRequst(soc);
+  biz->sendRequst(soc, "7");
+  ASSERT_EQ(sentCount(), 2u);
+  EXPECT_EQ(host->sent[1], host->sent[0]);
+  EXPECT_EQ(host->socs()[1], hex(soc));
+  host->loggedIn = false;
+  biz->sendRequst(soc, "7");
+  EXPECT_EQ(sentCount(), 2u);
+}
+
 TEST_F(SocBizFixture, RepeatsAreDroppedForThreeHundredSecondsAfterTheLastSend) {
   biz->queryRecordingCountByStar(5);
   advance(300s);
@@ -382,6 +396,23 @@ TEST_F(PublishFixture, ARunningTimerTicksAtOnceWhenStartedAgain) {
   EXPECT_EQ(sentCount(), 2u);
   advance(50s);  // the schedule of the first start holds
   EXPECT_EQ(sentCount(), 3u);
+}
+
+// An upload's end changes nothing: the waiting upload stays, and it goes out on the timer's
+// schedule only.
+TEST_F(PublishFixture, AnUploadsEndLeavesThePublicationToTheTimer) {
+  putUpload("1_1.rec", 1);
+  biz->sendUnpublishedRecords();
+  loop.runUntilIdle();
+  ASSERT_EQ(sentCount(), 1u);
+  biz->uploadRecordFinished(Value{{"result", 0}, {"file", "1_1.rec"}});
+  biz->uploadRecordFinished(Value{});
+  loop.runUntilIdle();
+  EXPECT_EQ(sentCount(), 1u);
+  EXPECT_TRUE(biz->publishTimerRunning());
+  EXPECT_TRUE(std::filesystem::exists(uploaded("1_1.rec")));
+  advance(60s);
+  EXPECT_EQ(sentCount(), 2u);
 }
 
 }  // namespace

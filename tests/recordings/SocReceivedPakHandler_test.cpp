@@ -17,6 +17,8 @@
 #include "recordings/SocReceivedPakHandler.h"
 #include "recordings/SocSignals.h"
 #include "tests/recordings/RecordingsTestSupport.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva {
 namespace {
@@ -75,6 +77,27 @@ TEST(SocListRoutines, AppendListCutsAtTheNearestMatchWithinTheWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SocReceivedPakHandler::appendList(c.page, c.cached, c.window), c.merged);
+  }
+}
+
+// The merge check by hand: each fixed merge's result, in order, on the console as well.
+TEST(SocListRoutines, TheMergeCheckWritesEachResult) {
+  test::TempDir dir;
+  std::vector<IdList> results;
+  std::string written;
+  {
+    test::LogTrap trap(dir.path() / "log");
+    results = SocReceivedPakHandler::testMergeListFunc();
+    written = trap.everything();
+  }
+  const std::vector<IdList> expected{{1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 8}, {1, 2, 3, 4, 5, 9, 10}, {1, 2, 3, 4, 5}, {11}};
+  EXPECT_EQ(results, expected);
+  std::size_t from = 0;
+  for (const char* line : {"result array=(1, 2, 3, 4, 5, 6, 7)", "result array=(1, 2, 3, 8)",
+                           "result array=(1, 2, 3, 4, 5, 9, 10)", "result array=(1, 2, 3, 4, 5)", "result array=(11)"}) {
+    const auto at = written.find(line, from);
+    ASSERT_NE(at, std::string::npos) << line << " in\n" << written;
+    from = at + 1;
   }
 }
 
