@@ -110,6 +110,43 @@ TEST_F(ChannelHandlersTest, ListAllSkipsTopLevelPairsAndStampsTheRestAlike) {
   EXPECT_EQ(model->flags() & 8, 8);
 }
 
+// The ids of one parent: a known sub-channel keeps what it had and takes the parent, an unknown one
+// is made; a failed answer files nothing.
+TEST_F(ChannelHandlersTest, SubChannelIdsOfOneParentAreFiledUnderIt) {
+  pb::SubSessionDetailChanged known;
+  known.mutable_sessiondetail()->set_sid(11);
+  known.mutable_sessiondetail()->set_description("Lobby");
+  BizDataArray data;
+  ASSERT_EQ(dispatch(29, known, data), 0);
+
+  pb::SubSessionListAck ack;
+  ack.set_result(ok<pb::SubSessionListAck_Result>());
+  ack.set_pid(10);
+  ack.add_subsessionids(11);
+  ack.add_subsessionids(12);
+  data.clear();
+  EXPECT_EQ(dispatch(22, ack, data), 0);
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(at<std::shared_ptr<DBTSubchannel>>(data, 0)->sid, 11);
+  EXPECT_EQ(at<std::shared_ptr<DBTSubchannel>>(data, 1)->sid, 12);
+  const auto lobby = store->subChannels().GetSubchannel(11);
+  const auto made = store->subChannels().GetSubchannel(12);
+  ASSERT_TRUE(lobby);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(lobby->title, "Lobby");
+  EXPECT_EQ(lobby->pid, 10);
+  EXPECT_EQ(made->pid, 10);
+
+  ack.set_result(static_cast<pb::SubSessionListAck_Result>(1));
+  ack.set_pid(20);
+  ack.add_subsessionids(13);
+  data.clear();
+  EXPECT_EQ(dispatch(22, ack, data), 1);
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(store->subChannels().GetSubchannel(11)->pid, 10);
+  EXPECT_FALSE(store->subChannels().GetSubchannel(13));
+}
+
 TEST_F(ChannelHandlersTest, NamesKeepTheOldTitleWhenEmptyButTakeProtectionAndSort) {
   pb::SubSessionDetailChanged changed;
   changed.mutable_sessiondetail()->set_sid(11);
