@@ -83,4 +83,6 @@ AffineTransform transformForOrientation(ImageOrientation orientation, Size size)
 
 Bitmap imageByApplyingAlpha(const Bitmap& bitmap, double alpha) { return multiplyAlpha(bitmap, alpha); }
 
+std::optional<Bitmap> resizeImageToMaxSize(const OrientedPicture& /*picture*/, double /*maxSize*/) { return std::nullopt; }
+
 }  // namespace zorva::ui

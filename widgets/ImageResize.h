@@ -5,6 +5,7 @@
 // bitmap is allocated at its own size, so enlarging or turning a picture is as safe as shrinking it.
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/BitmapOps.h"
 #include "platform/ui/Image.h"
@@ -29,5 +30,8 @@ AffineTransform transformForOrientation(ImageOrientation orientation, Size size)
 bool drawsTransposed(ImageOrientation orientation);
 // A copy drawn at that alpha.
 Bitmap imageByApplyingAlpha(const Bitmap& bitmap, double alpha);
+// Answers nothing, whatever the picture and the size: no screen resizes to a longest side this way
+// (the portrait upload fits its picture into 800 by 800 with the content-mode resize).
+std::optional<Bitmap> resizeImageToMaxSize(const OrientedPicture& picture, double maxSize);
 
 }  // namespace zorva::ui

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "foundation/logging/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 
@@ -64,6 +67,14 @@ KeyView* KBCustomTextField::delCustomButton(const std::string& name) {
   for (View* button : buttons) button->removeFromSuperview();
   key->setTag(0);
   return key;
+}
+
+std::string KBCustomTextField::logKeyView(const KeyView& key) {
+  std::string line = fmt::format("\tname={}\trepresentedString={}\tdisplayString={}\tdisplayType={}\tinteractionType={}"
+                                 "\tdisplayRowHint={}",
+                                 key.name(), key.representedString(), key.displayString(), "", key.interactionType(), "");
+  Utils::log(LogModule::kDiagnose, LogLevel::kInfo, line);
+  return line;
 }
 
 }  // namespace zorva::ui

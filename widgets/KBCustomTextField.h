@@ -44,6 +44,10 @@ class KBCustomTextField : public TextField {
   static KeyView* addCustomButton(const std::string& name, const std::string& title, std::function<void()> action);
   // Takes the key's button away; the key, or null.
   static KeyView* delCustomButton(const std::string& name);
+  // A debugging aid: one log line (INFO) with the key's properties, each as a tab, its name, "="
+  // and its value; the line is also returned. The toolkit's keys have no display type or row
+  // hint, so those two are written empty.
+  static std::string logKeyView(const KeyView& key);
 
  protected:
   void didBecomeFirstResponder() override;

@@ -78,7 +78,15 @@ std::shared_ptr<SmileIconView> SmileIconView::create(Rect frame, InputSmileCallB
   return picker;
 }
 
-SmileIconView::SmileIconView(Rect frame, InputSmileCallBackDelegate* delegate) : ScrollView(frame), myDelegate_(delegate) {}
+SmileIconView::SmileIconView(Rect frame, InputSmileCallBackDelegate* delegate)
+    : ScrollView(frame), smileNameAry_(getAllSmileName()), myDelegate_(delegate) {}
+
+std::vector<std::string> SmileIconView::getAllSmileName() { return SmileyUtil::displayTexts(); }
+
+void SmileIconView::report(int index) {
+  if (myDelegate_ && index >= 0 && static_cast<std::size_t>(index) < smileNameAry_.size())
+    myDelegate_->keyboardInputSmile(smileNameAry_[static_cast<std::size_t>(index)]);
+}
 
 void SmileIconView::build() {
   mShow_ = std::make_shared<SmileShow>();
@@ -123,7 +131,7 @@ void SmileIconView::btnDown(int index, Rect frame) {
 
 void SmileIconView::input(int tag) {
   hidTip();
-  if (myDelegate_ && tag >= 0 && tag < SmileyUtil::Count) myDelegate_->keyboardInputSmile(SmileyUtil::GetSmileyText(tag));
+  report(tag);
 }
 
 void SmileIconView::hidTip() { mShow_->show(false); }
@@ -149,7 +157,7 @@ void SmileIconView::touchesEnded(const TouchSet& touches, const Event& event) {
   hidTip();
   if (touches.empty()) return;
   const int index = GetImgID(touches.front()->locationInView(this), nullptr);
-  if (index != NoSmiley && myDelegate_) myDelegate_->keyboardInputSmile(SmileyUtil::GetSmileyText(index));
+  if (index != NoSmiley) report(index);
 }
 
 }  // namespace zorva::ui

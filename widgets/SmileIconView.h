@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -54,6 +55,10 @@ class SmileIconView : public ScrollView {
   SmileIconView(Rect frame, InputSmileCallBackDelegate* delegate);
 
   void setNewDelegate(InputSmileCallBackDelegate* delegate) { myDelegate_ = delegate; }
+  // A new list of the 50 display texts, in index order (the pages' list).
+  static std::vector<std::string> getAllSmileName();
+  // The texts the delegate is handed (taken from getAllSmileName).
+  const std::vector<std::string>& smileNameAry() const { return smileNameAry_; }
   // The smiley under the point (the picker's coordinates) and its hit rectangle; NoSmiley when none.
   int GetImgID(Point point, Rect* rect) const;
   // The picture's rectangle of smiley i.
@@ -71,6 +76,9 @@ class SmileIconView : public ScrollView {
 
  private:
   void build();
+  // The display text of smiley index, to the delegate.
+  void report(int index);
+  std::vector<std::string> smileNameAry_;
   InputSmileCallBackDelegate* myDelegate_;
   std::shared_ptr<ImageView> bgView_;
   std::shared_ptr<SmileShow> mShow_;

@@ -27,6 +27,11 @@ void ZorvaPageControl::setImagePageStateHighlighted(std::shared_ptr<const Image>
   updateDots();
 }
 
+void ZorvaPageControl::endTrackingWithTouch(const Touch& touch) {
+  PageControl::endTracking(touch);
+  updateDots();
+}
+
 void ZorvaPageControl::updateDots() {
   PageControl::updateDots();
   if (!normal_ && !highlighted_) return;
@@ -38,7 +43,7 @@ void ZorvaPageControl::updateDots() {
 // --- page ---
 
 SmileIconPage::SmileIconPage(Rect frame, int beginIndex, int count)
-    : View(frame), beginIndex_(beginIndex), count_(count) {
+    : View(frame), smileNameAry_(getAllSmileName()), beginIndex_(beginIndex), count_(count) {
   bgView_ = std::make_shared<ImageView>(Rect::make(0, 0, frame.size.width, frame.size.height));
   bgView_->setImage(Image::named("bg_channel_biaoqing_bg.png"));
   addSubview(bgView_);
@@ -51,6 +56,8 @@ SmileIconPage::SmileIconPage(Rect frame, int beginIndex, int count)
   setBackgroundColor(Color::clear());
   setUserInteractionEnabled(true);
 }
+
+std::vector<std::string> SmileIconPage::getAllSmileName() { return SmileyUtil::displayTexts(); }
 
 Rect SmileIconPage::iconRect(int i) {
   return Rect::make((i % Columns) * StepX + 9, (i / Columns) * StepY + 20, IconSide, IconSide);
@@ -70,7 +77,8 @@ void SmileIconPage::touchesEnded(const TouchSet& touches, const Event& event) {
   View::touchesEnded(touches, event);
   if (touches.empty() || !superview()) return;
   const int index = GetImgID(touches.front()->locationInView(superview()), nullptr);
-  if (index < NoSmiley && target_ && index < count_) target_(SmileyUtil::GetSmileyText(beginIndex_ + index));
+  const auto row = static_cast<std::size_t>(beginIndex_ + index);
+  if (index < NoSmiley && target_ && index < count_ && row < smileNameAry_.size()) target_(smileNameAry_[row]);
 }
 
 // --- picker ---

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PageControl.h"
@@ -26,6 +27,10 @@ class ZorvaPageControl : public PageControl {
   void setImagePageStateHighlighted(std::shared_ptr<const Image> image);
 
  protected:
+  // The page control's own handling of the finger's lift, then the dots redrawn (also when the
+  // page did not change, so the images survive the base's lighting of the dots).
+  void endTracking(const Touch& touch) override { endTrackingWithTouch(touch); }
+  void endTrackingWithTouch(const Touch& touch);
   void updateDots() override;
 
  private:
@@ -42,6 +47,11 @@ class SmileIconPage : public View {
 
   SmileIconPage(Rect frame, int beginIndex, int count);
 
+  // A new list of the 50 display texts, in index order.
+  static std::vector<std::string> getAllSmileName();
+  // The texts the page hands to its target (taken from getAllSmileName).
+  const std::vector<std::string>& smileNameAry() const { return smileNameAry_; }
+
   void setTarget(Target target) { target_ = std::move(target); }
   void setDifX(int difX) { difX_ = difX; }
   // The index within the page of the smiley under the point (the superview's coordinates, less
@@ -56,6 +66,7 @@ class SmileIconPage : public View {
 
  private:
   std::shared_ptr<ImageView> bgView_;
+  std::vector<std::string> smileNameAry_;
   Target target_;
   int difX_ = 0;
   int beginIndex_;

@@ -60,6 +60,13 @@ std::string replaceAll(std::string_view text, std::string_view lead, From from, 
 
 std::string SmileyUtil::GetSmileyText(int index) { return inRange(index) ? std::string(Table[index].text) : ""; }
 
+std::vector<std::string> SmileyUtil::displayTexts() {
+  std::vector<std::string> texts;
+  texts.reserve(Count);
+  for (int i = 0; i < Count; ++i) texts.push_back(GetSmileyText(i));
+  return texts;
+}
+
 std::string SmileyUtil::GetSmileyFilename(int index) { return inRange(index) ? std::string(Table[index].code) : ""; }
 
 std::string SmileyUtil::pictureName(int index) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorva::ui {
 
@@ -15,6 +16,8 @@ class SmileyUtil {
 
   // The row's display text; "" for an index outside 0-49.
   static std::string GetSmileyText(int index);
+  // The 50 display texts in index order (the name list the pickers take their texts from).
+  static std::vector<std::string> displayTexts();
   // The row's wire code; "" for an index outside 0-49.
   static std::string GetSmileyFilename(int index);
   // The picture of a row: its wire code without the leading "/", then ".png"; "" outside 0-49.

@@ -61,6 +61,15 @@ TEST(ImageResize, CropAndAlpha) {
   EXPECT_NEAR(static_cast<double>(faded.pixel(3, 3) & 0xFF), 128, 1);
 }
 
+// The longest-side resize answers nothing for any picture or size, the degenerate ones included.
+TEST(ImageResize, TheLongestSideResizeAnswersNothing) {
+  for (const double side : {-1.0, 0.0, 5.0, 800.0, 1e9}) {
+    EXPECT_FALSE(resizeImageToMaxSize(OrientedPicture{marked(200, 100)}, side).has_value()) << side;
+    EXPECT_FALSE(resizeImageToMaxSize(OrientedPicture{marked(50, 100), ImageOrientation::Right}, side).has_value()) << side;
+    EXPECT_FALSE(resizeImageToMaxSize(OrientedPicture{}, side).has_value()) << side;
+  }
+}
+
 TEST(ImageResize, EveryOrientationsTransformCoversTheNewRectangle) {
   const Size size{100, 50};
   for (int o = 0; o <= 7; ++o) {

@@ -5,6 +5,8 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/ui/UiDriverInput.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/KBCustomTextField.h"
@@ -81,6 +83,27 @@ TEST_F(NumberPadTest, OneButtonPerTitleOverTheKey) {
   EXPECT_EQ(KBCustomTextField::delCustomButton(KBCustomTextField::EmptyKey), key);  // nothing left to remove
   EXPECT_EQ(countButtons(), 0);
   field->resignFirstResponder();
+}
+
+// The debugging line of a key: its properties as the keyboard holds them now, one tab-led field
+// each, in the log.
+TEST_F(NumberPadTest, TheKeyLogLineNamesEachPropertyOfTheKey) {
+  zorva::test::TempDir logs;
+  zorva::test::LogTrap trap(logs.path());
+  ASSERT_TRUE(input.focus(*field));
+  KeyView* key = KBCustomTextField::findKeyView(KBCustomTextField::EmptyKey);
+  ASSERT_NE(key, nullptr);
+  const std::string dot = KBCustomTextField::logKeyView(*key);
+  EXPECT_EQ(dot, "\tname=NumberPad-Empty\trepresentedString=.\tdisplayString=.\tdisplayType=\tinteractionType=String"
+                 "\tdisplayRowHint=");
+  KBCustomTextField::modifyKeyView(KBCustomTextField::EmptyKey, "", "", "None");
+  const std::string inert = KBCustomTextField::logKeyView(*key);
+  EXPECT_EQ(inert, "\tname=NumberPad-Empty\trepresentedString=\tdisplayString=\tdisplayType=\tinteractionType=None"
+                   "\tdisplayRowHint=");
+  field->resignFirstResponder();
+  const std::string logged = trap.everything();
+  EXPECT_NE(logged.find(dot), std::string::npos);
+  EXPECT_NE(logged.find(inert), std::string::npos);
 }
 
 }  // namespace

@@ -79,6 +79,19 @@ TEST(SmileyTable, OnePassMatchesRowByRowReplacement) {
   EXPECT_EQ(SmileyUtil::convertSmiley(SmileyUtil::convertSmileyToDisplayMode(wire)), wire);
 }
 
+// Both pickers hand out the texts of one name list: the table's display texts in index order.
+TEST(SmileyTable, BothPickersTakeTheirTextsFromTheOneNameList) {
+  const std::vector<std::string> pageNames = SmileIconPage::getAllSmileName();
+  ASSERT_EQ(pageNames.size(), static_cast<std::size_t>(SmileyUtil::Count));
+  EXPECT_EQ(pageNames.front(), "[微笑]");
+  EXPECT_EQ(pageNames[30], "[拜拜]");
+  EXPECT_EQ(pageNames.back(), "[闪电]");
+  for (int i = 0; i < SmileyUtil::Count; ++i) EXPECT_EQ(pageNames[static_cast<std::size_t>(i)], SmileyUtil::GetSmileyText(i));
+  EXPECT_EQ(SmileIconView::getAllSmileName(), pageNames);
+  EXPECT_EQ(SmileIconPage(Rect::make(0, 0, 320, 216), 28, 22).smileNameAry(), pageNames);
+  EXPECT_EQ(SmileIconView::create(Rect::make(0, 0, 320, 216), nullptr)->smileNameAry(), pageNames);
+}
+
 class PickerTest : public UiFixture {
  protected:
   PickerTest() {
@@ -163,6 +176,28 @@ TEST_F(PickerTest, ThePageControlScrollsAndHoldsTrackingUntilTheNextDrag) {
   picker->scrollView().endDrag(Point{});
 }
 
+// A tap on the page control's right half moves one page; the dots keep their images whether the
+// tap changed the page or not.
+TEST_F(PickerTest, TappingThePageControlMovesOnePageAndKeepsTheImagedDots) {
+  const Rect control = picker->pageControl().frame();
+  const Point right{control.maxX() - 10, control.midY()};
+  const Point left{control.minX() + 10, control.midY()};
+  struct Step {
+    Point at;
+    int page;
+  } steps[] = {{left, 0}, {right, 1}, {right, 1}, {left, 0}};
+  for (const Step& step : steps) {
+    driver.tapAt(step.at);
+    seconds(1);
+    EXPECT_EQ(picker->pageControl().currentPage(), step.page) << step.at.x;
+    EXPECT_EQ(picker->scrollView().contentOffset().x, step.page * 320.0) << step.at.x;
+    const auto dots = picker->pageControl().dots();
+    ASSERT_EQ(dots.size(), 2u);
+    EXPECT_EQ(dots[step.page]->image(), Image::named("icon_conv_bq_yuan")) << step.at.x;
+    EXPECT_EQ(dots[1 - step.page]->image(), Image::named("icon_conv_bq_yuan1")) << step.at.x;
+  }
+}
+
 // The older picker: ten smileys a row, a bubble over the one under the finger, the chosen one's
 // display text to the delegate when the finger lifts.
 class OldPickerTest : public UiFixture, public InputSmileCallBackDelegate {
@@ -212,6 +247,12 @@ TEST_F(OldPickerTest, TheBubbleFollowsTheFingerStaysOnScreenAndTheLiftChooses) {
     EXPECT_TRUE(picker->bubble().hidden()) << c.text;
   }
   EXPECT_EQ(chosen, (std::vector<std::string>{"[心碎]", "[微笑]", "[闪电]"}));
+  // A control's choice by tag: the same list; a tag outside the table chooses nothing.
+  picker->input(8);
+  picker->input(-1);
+  picker->input(SmileyUtil::Count);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"[心碎]", "[微笑]", "[闪电]", "[困]"}));
+  chosen.pop_back();
   // A lift between the smileys chooses nothing.
   touch(TouchPhase::Began, Point{30.5, 20});
   touch(TouchPhase::Ended, Point{30.5, 20});
