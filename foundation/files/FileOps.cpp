@@ -8,6 +8,7 @@
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "foundation/logging/Logger.h"
 
 namespace zorva::Utils {
 
@@ -79,7 +80,7 @@ bool replaceFile(const std::filesystem::path& from, const std::filesystem::path&
   return true;
 }
 
-// Through the logger, like every other line: a console of its own would be a stray one.
-void consoleLog(const std::string& text) { log(LogModule::kService, LogLevel::kInfo, text); }
+// The logger's console, so a test or a host that gives the logger another console gets these too.
+void consoleLog(const std::string& text) { Logger::shared()->console(text); }
 
 }  // namespace zorva::Utils

@@ -21,7 +21,8 @@ bool renameFile(const std::filesystem::path& from, const std::filesystem::path& 
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // The same move, with the reason of a failure.
 bool moveItem(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
-// A line for the person at the console: it goes through the logger (console and log file).
+// A trace for the person at the console (standard error unless the logger was given another
+// console): it never goes into the log file that feedback uploads carry.
 void consoleLog(const std::string& text);
 
 }  // namespace zorva::Utils

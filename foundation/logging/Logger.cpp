@@ -170,6 +170,14 @@ void Logger::appendText(std::string_view text, const std::filesystem::path& path
   files::append(path, text);
 }
 
+void Logger::console(std::string_view text) const {
+  if (!text.empty() && text.back() == '\n') {
+    echo(text);
+  } else {
+    echo(std::string(text) + '\n');
+  }
+}
+
 void Logger::echo(std::string_view text) const {
   if (console_) {
     console_(text);

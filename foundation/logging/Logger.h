@@ -49,6 +49,9 @@ class Logger {
   void log(std::uint32_t module, std::uint32_t level, std::string_view message);
   // Logs without asking the filter again (after admits() said yes).
   void write(std::uint32_t module, std::uint32_t level, std::string_view message);
+  // A trace for the person at the console only: it skips the filter and never reaches the log
+  // file (nor, with it, the feedback uploads). A line feed ends it when it has none.
+  void console(std::string_view text) const;
 
   // Path of the current day's file, rotating the day files first when the day changed.
   std::optional<std::filesystem::path> getLogFileName();

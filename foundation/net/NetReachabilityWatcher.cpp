@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/NotificationCenter.h"
-#include "foundation/logging/Log.h"
+#include "foundation/files/FileOps.h"
 
 namespace zorva {
 
@@ -25,14 +25,14 @@ void NetReachabilityWatcher::StartWatcher() {
 }
 
 void NetReachabilityWatcher::StopWatcher() {
-  Utils::log(LogModule::kNetwork, LogLevel::kInfo, "net watch being stopped");
+  Utils::consoleLog("net watch being stopped");
   if (hostReach) hostReach->stopNotifier();
   hostReach.reset();
   NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void NetReachabilityWatcher::reachabilityChanged(const Notification& notification) {
-  Utils::log(LogModule::kNetwork, LogLevel::kInfo, "reachability really changed");
+  Utils::consoleLog("reachability really changed");
   const auto* reachability = static_cast<const Reachability*>(notification.sender);
   if (reachability == nullptr) return;
   const auto status = reachability->currentReachabilityStatus();

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -116,7 +117,7 @@ std::string ReachabilityFlagsTrace(std::uint32_t flags, std::string_view comment
                                 letter(kConnectionRequired, 'c'), letter(kConnectionOnTraffic, 'C'),
                                 letter(kInterventionRequired, 'i'), letter(kConnectionOnDemand, 'D'),
                                 letter(kIsLocalAddress, 'l'), letter(kIsDirect, 'd'), comment);
-  Utils::log(LogModule::kNetwork, LogLevel::kInfo, line);
+  Utils::consoleLog(line);
   return line;
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "foundation/net/NetReachabilityWatcher.h"
-#include "foundation/logging/Log.h"
+#include "foundation/files/FileOps.h"
 
 namespace zorva {
 
@@ -40,14 +42,14 @@ std::int32_t nettype::GetCurrentMobileType() { return mobileTypeFor(SPName(), Co
 
 std::int32_t nettype::mobileTypeFor(const std::optional<std::string>& name, const std::optional<std::string>& country,
                                     const std::optional<std::string>& code) {
-  Utils::logf(LogModule::kNetwork, LogLevel::kInfo, "SPName={}", name ? *name : "(null)");
+  Utils::consoleLog(fmt::format("SPName={}", name ? *name : "(null)"));
   if (name) {
     if (contains(*name, "联通")) return kUnicom;
     if (contains(*name, "移动")) return kMobile;
     if (contains(*name, "电信")) return kTelecom;
   }
-  Utils::logf(LogModule::kNetwork, LogLevel::kInfo, "CountryCode={} SPCode={}", country ? *country : "(null)",
-              code ? *code : "(null)");
+  Utils::consoleLog(
+      fmt::format("CountryCode={} SPCode={}", country ? *country : "(null)", code ? *code : "(null)"));
   if (!country || !code || !contains(*country, "460")) return kOtherOperator;
   static constexpr std::pair<const char*, std::int32_t> kCodes[] = {
       {"01", kUnicom}, {"06", kUnicom}, {"00", kMobile}, {"02", kMobile},

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/net/Reachability.h"
 #include "foundation/transfer/DownloadTaskInfos.h"
@@ -309,7 +310,7 @@ std::string NetworkTaskMgr2::caculateDownloadUrl(const std::filesystem::path& fi
 }
 
 void NetworkTaskMgr2::reachabilityChanged(const Notification& notification) {
-  Utils::log(LogModule::kNetwork, LogLevel::kInfo, "reachability really changed");
+  Utils::consoleLog("reachability really changed");
   const auto* reachability = static_cast<const Reachability*>(notification.sender);
   if (reachability == nullptr || reachability->currentReachabilityStatus() != kNotReachable) return;
   std::lock_guard lock(registryMutex_);

@@ -9,7 +9,11 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
+#include "foundation/net/NetReachabilityWatcher.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/net/nettype.h"
 #include "platform/Files.h"
 #include "tests/support/TempDir.h"
 
@@ -271,6 +275,56 @@ TEST_F(LoggerTest, TheUtilsEntriesNameTheLogFileAndAppendToAnyFile) {
   Utils::appendText("one", other);  // created when missing
   Utils::appendText(" 二", other);
   EXPECT_EQ(files::read(other).value_or(""), "one 二");
+}
+
+// The traces for the person at the console (failed moves, the reachability flags and the watcher,
+// the carrier lines) never go into the log file: that file travels with feedback uploads.
+TEST_F(LoggerTest, ConsoleTracesReachTheConsoleButNeverTheLogFile) {
+  auto logger = makeLogger();
+  Logger::setShared(logger);
+  Utils::log(LogModule::kService, LogLevel::kInfo, "an ordinary line");
+  Utils::consoleLog("create file fialed");
+  EXPECT_FALSE(Utils::renameFile(dir / "missing", dir / "elsewhere"));
+  ReachabilityFlagsTrace(0x2, "localWiFiStatusForFlags");
+  {
+    NetReachabilityWatcher watcher("127.0.0.1");
+    watcher.reachabilityChanged(Notification{});
+    watcher.StopWatcher();
+  }
+  EXPECT_EQ(nettype::mobileTypeFor(std::string("Carrier"), std::string("460"), std::string("01")), 3);
+  Logger::setShared(nullptr);
+
+  std::vector<std::string> traces;
+  {
+    std::lock_guard lock(consoleMutex);
+    for (const auto& text : console)
+      if (text.find('[') == std::string::npos) traces.push_back(text);
+  }
+  const std::vector<std::string> expected = {"create file fialed\n",
+                                             "Reachability Flag Status: -R ------- localWiFiStatusForFlags\n",
+                                             "reachability really changed\n",
+                                             "net watch being stopped\n",
+                                             "SPName=Carrier\n",
+                                             "CountryCode=460 SPCode=01\n"};
+  ASSERT_GE(traces.size(), expected.size());
+  EXPECT_EQ(traces.front(), expected.front());
+  EXPECT_EQ(traces[1].rfind("Unable to move file: ", 0), 0u) << traces[1];
+  EXPECT_EQ(std::vector<std::string>(traces.begin() + 2, traces.end()),
+            std::vector<std::string>(expected.begin() + 1, expected.end()));
+
+  const auto lines = current();
+  ASSERT_EQ(lines.size(), 2u) << "the start-up line and the ordinary line, nothing else";
+  EXPECT_EQ(lines[1].substr(30), "[SERVICE:INFO] an ordinary line");
+}
+
+TEST_F(LoggerTest, WithoutAConsoleOfItsOwnATraceGoesToStandardError) {
+  Logger::setShared(std::make_shared<Logger>(dir.path(), clock));
+  testing::internal::CaptureStderr();
+  Utils::consoleLog("net watch being stopped");
+  const std::string err = testing::internal::GetCapturedStderr();
+  Logger::setShared(nullptr);
+  EXPECT_EQ(err, "net watch being stopped\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "logfile1.log"));
 }
 
 }  // namespace
