@@ -64,6 +64,7 @@ void CAudioStudio::clear_recording_state() {
 
 bool CAudioStudio::finish_file() {
   recording_ = false;
+  if (!ZORVA_STUDIO_ASSERT(record_file_ != nullptr)) return false;
   bool ok = record_header_write(record_file_, record_header_) && std::fseek(record_file_, 0, SEEK_END) == 0;
   ok = std::fclose(record_file_) == 0 && ok;
   record_file_ = nullptr;
@@ -71,6 +72,7 @@ bool CAudioStudio::finish_file() {
 }
 
 bool CAudioStudio::write_packet(std::uint32_t time, const audio_buffer* packet, bool flush) {
+  if (!ZORVA_STUDIO_ASSERT(record_file_ != nullptr)) return false;
   const auto length = static_cast<std::uint32_t>(packet->length);
   if (!record_write(record_file_, time, packet->data, length)) return false;
   // Each live packet reaches the file as it is written (packets come a few dozen a second at
@@ -131,6 +133,11 @@ int CAudioStudio::RecordFeed(audio_buffer* packet, audio_buffer* late) {
 int CAudioStudio::RecordStart(const char* path, IAudioStudioRecordObserver* observer, std::uint32_t* prerecorded_ms) {
   std::lock_guard guard(lock_);
   if (recording_ || !path) return 0;
+  // No record file is open while nothing records.
+  if (!ZORVA_STUDIO_ASSERT(record_file_ == nullptr)) {
+    std::fclose(record_file_);
+    record_file_ = nullptr;
+  }
   record_file_ = std::fopen(path, "wb");
   if (!record_file_) return 0;
   const std::uint32_t t = now();
@@ -198,6 +205,14 @@ int CAudioStudio::RecordSwitchPrerecord(bool on) {
   prerecord_ = on;
   if (!on) release_cache();
   return 1;
+}
+
+bool AudioStudioAssert(bool condition, const char* file, const char* function, int line) {
+  if (condition) return true;
+  const char* name = file ? file : "";
+  if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+  media_log("assert failed: %s:%s:%d", name, function ? function : "", line);
+  return false;
 }
 
 int AudioStudioFeed(audio_buffer* packet, audio_buffer* late) { return CAudioStudio::Static().RecordFeed(packet, late); }

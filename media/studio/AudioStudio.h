@@ -130,6 +130,15 @@ class CAudioStudio {
   std::uint32_t play_start_ = 0;
 };
 
+// A broken invariant of the studio itself (an open file where none may be, a file missing where one
+// must be); ordinary input never breaks one. True when the condition holds; otherwise the line
+// "assert failed: <last path component of file>:<function>:<line>" goes to the media log and the
+// answer is false. The process goes on: every caller puts the studio right (closes the stray
+// file, or fails the call as a file error the observer hears of), since ending the process would
+// cut the user's channel or call and lose the recording under way for a fault the studio can mend.
+bool AudioStudioAssert(bool condition, const char* file, const char* function, int line);
+#define ZORVA_STUDIO_ASSERT(condition) ::zorva::media::AudioStudioAssert((condition), __FILE__, __func__, __LINE__)
+
 // The process studio's feed: CAudioStudio::Static().RecordFeed.
 int AudioStudioFeed(audio_buffer* packet, audio_buffer* late);
 // The media thread's studio hook over a studio: kind 1 with one frame, kind 0 with a list of late

@@ -22,6 +22,11 @@ void CAudioStudio::join_finished_replay() {
 int CAudioStudio::ReplayPrepare(const char* path, std::uint32_t* length_ms) {
   std::lock_guard guard(replay_lock_);
   if (file_open_ || replaying_ || !path) return 0;
+  // No replay file is open while none is prepared.
+  if (!ZORVA_STUDIO_ASSERT(replay_file_ == nullptr)) {
+    std::fclose(replay_file_);
+    replay_file_ = nullptr;
+  }
   replay_file_ = std::fopen(path, "rb");
   if (!replay_file_) return 0;
   if (!record_header_read(replay_file_, replay_header_)) {

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "media/base/MediaLog.h"
 #include "tests/media/support/StudioFixture.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::media {
@@ -49,6 +51,47 @@ struct StudioRecord : ::testing::Test {
     }
   }
 };
+
+// A broken invariant of the studio: one log line naming the source file's last path component, the
+// function and the line, and false to the caller, which then puts the studio right; the process
+// goes on. A holding invariant logs nothing. A whole recording and its replay break none.
+TEST_F(StudioRecord, ABrokenInvariantIsLoggedAndTheStudioGoesOn) {
+  zorva::test::LogTrap log(dir / "log");
+  const media_log_hook before = media_get_log_hook();
+  media_set_log_hook(nullptr);
+  EXPECT_TRUE(AudioStudioAssert(true, "studio/audiostudio/AudioStudio.cpp", "RecordStart", 12));
+  EXPECT_FALSE(AudioStudioAssert(false, "studio/audiostudio/AudioStudio.cpp", "RecordStart", 131));
+  EXPECT_FALSE(AudioStudioAssert(false, "LocalPlayer.cpp", "Play", 7));
+  {
+    CAudioStudio studio;
+    ASSERT_EQ(studio.RecordSwitchPrerecord(true), 1);
+    feed_for(studio, 200);
+    ASSERT_EQ(studio.RecordStart(path.c_str(), &observer, nullptr), 1);
+    feed_for(studio, 200);
+    ASSERT_EQ(studio.RecordStop(nullptr, nullptr), 1);
+    ASSERT_EQ(studio.RecordStart(path.c_str(), &observer, nullptr), 1);
+    ASSERT_EQ(studio.RecordStop(nullptr, nullptr), 1);
+    ASSERT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 1);
+    ASSERT_EQ(studio.ReplayClose(), 1);
+    ASSERT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 1);
+  }
+  media_set_log_hook(before);
+  const std::string text = log.everything();
+  EXPECT_NE(text.find("assert failed: AudioStudio.cpp:RecordStart:131"), std::string::npos) << text;
+  EXPECT_NE(text.find("assert failed: LocalPlayer.cpp:Play:7"), std::string::npos) << text;
+  EXPECT_EQ(text.find("RecordStart:12"), std::string::npos) << text;
+  EXPECT_EQ(text.find("studio/audiostudio"), std::string::npos) << text;
+  // The console and the log file hold each line: count by kind, not by number.
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("assert failed: AudioStudio.cpp:"), count("assert failed: AudioStudio.cpp:RecordStart:131"))
+      << "the recording broke no invariant:\n" << text;
+  EXPECT_EQ(count("assert failed: AudioStudioReplay.cpp"), 0u) << "the replay broke no invariant:\n" << text;
+  EXPECT_EQ(observer.calls, 0);
+}
 
 TEST_F(StudioRecord, PrerecordCacheGivesAtMostTheLastMinute) {
   struct Case {
