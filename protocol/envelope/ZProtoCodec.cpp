@@ -1,21 +1,65 @@
 #include "protocol/envelope/ZProtoCodec.h"
 
 #include "protocol/envelope/MessageCodec.h"
+#include "protocol/envelope/TextFields.h"
 
 namespace zorva {
 
+namespace {
+
+// The forum and guild texts the screens draw or keep: each reads as the empty text when its
+// bytes are not UTF-8.
+void emptyNonUtf8Texts(pb::ZProto& envelope) {
+  if (envelope.has_imnewforumnotify() && envelope.imnewforumnotify().has_forumname()) {
+    emptyIfNotUtf8(envelope.mutable_imnewforumnotify()->mutable_forumname());
+  }
+  if (envelope.has_imrejectaddforumnotify() && envelope.imrejectaddforumnotify().has_forumname()) {
+    emptyIfNotUtf8(envelope.mutable_imrejectaddforumnotify()->mutable_forumname());
+  }
+  if (envelope.has_imgetforumpropertyack()) {
+    for (pb::ImForumProperty& property : *envelope.mutable_imgetforumpropertyack()->mutable_propertylist()) {
+      if (property.has_logourl()) emptyIfNotUtf8(property.mutable_logourl());
+    }
+  }
+  if (envelope.has_imforumtailnotify() && envelope.imforumtailnotify().has_tail()) {
+    emptyIfNotUtf8(envelope.mutable_imforumtailnotify()->mutable_tail());
+  }
+  if (envelope.has_imforumcardnicknotify()) {
+    for (std::string& nick : *envelope.mutable_imforumcardnicknotify()->mutable_nicklist()) emptyIfNotUtf8(&nick);
+  }
+  if (envelope.has_guildnoticesendreq()) {
+    pb::GuildNoticeSendReq& notice = *envelope.mutable_guildnoticesendreq();
+    if (notice.has_gname()) emptyIfNotUtf8(notice.mutable_gname());
+    if (notice.has_gicon()) emptyIfNotUtf8(notice.mutable_gicon());
+    if (notice.has_content()) emptyIfNotUtf8(notice.mutable_content());
+  }
+  if (envelope.has_guildnoticereceivereq() && envelope.guildnoticereceivereq().has_payload()) {
+    emptyIfNotUtf8(envelope.mutable_guildnoticereceivereq()->mutable_payload());
+  }
+  if (envelope.has_guildnoticegeneralack() && envelope.guildnoticegeneralack().has_payload()) {
+    emptyIfNotUtf8(envelope.mutable_guildnoticegeneralack()->mutable_payload());
+  }
+}
+
+}  // namespace
+
 ProtocolResult<pb::ZProto> ZProtoCodec::parse(std::string_view payload) {
-  return MessageCodec::parse<pb::ZProto>(payload);
+  auto parsed = MessageCodec::parse<pb::ZProto>(payload);
+  if (parsed) emptyNonUtf8Texts(parsed.value());
+  return parsed;
 }
 
 ProtocolResult<std::unique_ptr<pb::ZProto>> ZProtoCodec::parseUnique(std::string_view payload) {
   auto envelope = std::make_unique<pb::ZProto>();
   if (auto error = MessageCodec::mergeFresh(*envelope, payload)) return *std::move(error);
+  emptyNonUtf8Texts(*envelope);
   return envelope;
 }
 
 std::optional<ProtocolError> ZProtoCodec::mergeFrom(pb::ZProto& envelope, std::string_view payload) {
-  return MessageCodec::merge(envelope, payload);
+  if (auto error = MessageCodec::merge(envelope, payload)) return error;
+  emptyNonUtf8Texts(envelope);
+  return std::nullopt;
 }
 
 std::string ZProtoCodec::serialize(const pb::ZProto& envelope) { return MessageCodec::serialize(envelope); }

@@ -15,7 +15,9 @@ class ZProtoCodec {
  public:
   // The parse entry point for the payload of one frame. An absent or invalid `uri` is no error: the
   // envelope then reads `has_uri()` false and `uri()` 0, and an invalid value is kept among the
-  // unknown fields. Malformed input gives an error and no envelope. The envelope is built in the
+  // unknown fields. A forum or guild text whose bytes are not UTF-8 (a group's name, logo address,
+  // tail or card nicknames; a guild notice's texts) reads as the empty text, still present.
+  // Malformed input gives an error and no envelope. The envelope is built in the
   // result, so a parse costs what the library's own parse costs.
   static ProtocolResult<pb::ZProto> parse(std::string_view payload);
   // The same, on the heap, for a caller that keeps envelopes past the current scope. The envelope is
@@ -24,6 +26,7 @@ class ZProtoCodec {
 
   // Reads `payload` over what `envelope` already holds (a message field seen again is merged). On
   // error the envelope is left unchanged. Into an empty envelope this reads in place, no copy.
+  // Texts follow the rule of parse.
   static std::optional<ProtocolError> mergeFrom(pb::ZProto& envelope, std::string_view payload);
 
   // The payload bytes of `envelope`: known fields by number, then unknown fields.

@@ -1,7 +1,6 @@
 #include "protocol/recordings/ZSocCodec.h"
 
-#include <google/protobuf/stubs/common.h>
-
+#include "protocol/envelope/TextFields.h"
 #include "protocol/envelope/UnknownFields.h"
 
 #include "protocol/envelope/MessageCodec.h"
@@ -10,11 +9,6 @@
 namespace zorva {
 
 namespace {
-
-// A text field whose bytes are not UTF-8 reads as the empty text, present all the same.
-void emptyIfNotUtf8(std::string* text) {
-  if (!google::protobuf::internal::IsStructurallyValidUTF8(*text)) text->clear();
-}
 
 void emptyNonUtf8Texts(pb::RecordingInfo& info) {
   if (info.has_title()) emptyIfNotUtf8(info.mutable_title());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "protocol/envelope/MessageCodec.h"
 #include "tests/protocol/support/ZProtoFields.h"
 #include "tests/protocol/envelope/HexBytes.h"
@@ -224,6 +227,86 @@ TEST(ZProtoCodecTest, SerializesPresenceNotValues) {
   EXPECT_EQ(toHex(ZProtoCodec::serialize(envelope)), "08 00 20 00 42 00");
   EXPECT_FALSE(envelope.IsInitialized());
   EXPECT_EQ(envelope.ByteSizeLong(), ZProtoCodec::serialize(envelope).size());
+}
+
+// The forum and guild texts follow the one rule of received texts: bytes that are not UTF-8 read as
+// the empty text, the field still present; good text stays. Every road in (parse, parse onto the
+// heap, merge) applies it.
+TEST(ZProtoCodecTexts, ForumAndGuildTextsThatAreNotUtf8ReadAsEmpty) {
+  const std::string bad = "\xFF\xFE\x80", good = "合唱团";
+  struct Case {
+    const char* what;
+    std::function<void(pb::ZProto&, const std::string&)> set;
+    std::function<const std::string&(const pb::ZProto&)> get;
+    std::function<bool(const pb::ZProto&)> present;
+  };
+  const Case cases[] = {
+      {"new group's name", [](auto& e, auto& t) { e.mutable_imnewforumnotify()->set_forumname(t); },
+       [](auto& e) -> auto& { return e.imnewforumnotify().forumname(); },
+       [](auto& e) { return e.imnewforumnotify().has_forumname(); }},
+      {"refusing group's name", [](auto& e, auto& t) { e.mutable_imrejectaddforumnotify()->set_forumname(t); },
+       [](auto& e) -> auto& { return e.imrejectaddforumnotify().forumname(); },
+       [](auto& e) { return e.imrejectaddforumnotify().has_forumname(); }},
+      {"group logo address",
+       [](auto& e, auto& t) {
+         auto* ack = e.mutable_imgetforumpropertyack();
+         ack->add_propertylist()->set_logourl("http://logo/ok.png");
+         ack->add_propertylist()->set_logourl(t);
+       },
+       [](auto& e) -> auto& { return e.imgetforumpropertyack().propertylist(1).logourl(); },
+       [](auto& e) { return e.imgetforumpropertyack().propertylist(1).has_logourl(); }},
+      {"group tail", [](auto& e, auto& t) { e.mutable_imforumtailnotify()->set_tail(t); },
+       [](auto& e) -> auto& { return e.imforumtailnotify().tail(); },
+       [](auto& e) { return e.imforumtailnotify().has_tail(); }},
+      {"card nickname",
+       [](auto& e, auto& t) {
+         auto* notice = e.mutable_imforumcardnicknotify();
+         notice->add_nicklist("甲");
+         notice->add_nicklist(t);
+       },
+       [](auto& e) -> auto& { return e.imforumcardnicknotify().nicklist(1); },
+       [](auto& e) { return e.imforumcardnicknotify().nicklist_size() == 2 && e.imforumcardnicknotify().nicklist(0) == "甲"; }},
+      {"guild name", [](auto& e, auto& t) { e.mutable_guildnoticesendreq()->set_gname(t); },
+       [](auto& e) -> auto& { return e.guildnoticesendreq().gname(); },
+       [](auto& e) { return e.guildnoticesendreq().has_gname(); }},
+      {"guild icon", [](auto& e, auto& t) { e.mutable_guildnoticesendreq()->set_gicon(t); },
+       [](auto& e) -> auto& { return e.guildnoticesendreq().gicon(); },
+       [](auto& e) { return e.guildnoticesendreq().has_gicon(); }},
+      {"guild notice", [](auto& e, auto& t) { e.mutable_guildnoticesendreq()->set_content(t); },
+       [](auto& e) -> auto& { return e.guildnoticesendreq().content(); },
+       [](auto& e) { return e.guildnoticesendreq().has_content(); }},
+      {"received guild notice", [](auto& e, auto& t) { e.mutable_guildnoticereceivereq()->set_payload(t); },
+       [](auto& e) -> auto& { return e.guildnoticereceivereq().payload(); },
+       [](auto& e) { return e.guildnoticereceivereq().has_payload(); }},
+      {"guild answer", [](auto& e, auto& t) { e.mutable_guildnoticegeneralack()->set_payload(t); },
+       [](auto& e) -> auto& { return e.guildnoticegeneralack().payload(); },
+       [](auto& e) { return e.guildnoticegeneralack().has_payload(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& text : {bad, good}) {
+      pb::ZProto sent;
+      sent.set_uri(pb::ZProto_TypeImForumTailNotify);
+      c.set(sent, text);
+      const std::string bytes = ZProtoCodec::serialize(sent);
+      const std::string expected = text == bad ? "" : good;
+
+      auto parsed = ZProtoCodec::parse(bytes);
+      ASSERT_TRUE(parsed.ok());
+      EXPECT_TRUE(c.present(parsed.value()));
+      EXPECT_EQ(c.get(parsed.value()), expected);
+
+      auto onHeap = ZProtoCodec::parseUnique(bytes);
+      ASSERT_TRUE(onHeap.ok());
+      EXPECT_EQ(c.get(*onHeap.value()), expected);
+
+      pb::ZProto merged;
+      merged.set_uri(pb::ZProto_TypeImForumTailNotify);
+      ASSERT_FALSE(ZProtoCodec::mergeFrom(merged, bytes).has_value());
+      EXPECT_TRUE(c.present(merged));
+      EXPECT_EQ(c.get(merged), expected);
+    }
+  }
 }
 
 }  // namespace
