@@ -185,21 +185,13 @@ void HttpStatisticUtil::runDrain() {
     writes.swap(pendingWrites_);
     drainQueued_ = false;
   }
-  // Only the accounts whose reports were stored now and the signed-in account are sent; reports
-  // of other accounts wait until those accounts sign in.
-  std::vector<std::string> accounts;
   if (!writes.empty()) files::createDirectories(getActiveReportPath());
-  for (const auto& [file, param] : writes) {
-    files::writeAtomically(file, param);
-    accounts.push_back(file.stem().string());
-  }
-  if (const auto own = getUniqueActiveReportFileName()) accounts.push_back(own->stem().string());
+  for (const auto& [file, param] : writes) files::writeAtomically(file, param);
 
+  // Every pending report goes, whichever account left it: one an earlier run left behind for an
+  // account that may never sign in here again is sent like the own one.
   const TimePoint deadline = clock_->now() + settings_->drainBudget;
-  for (const auto& file : getAllReportActiveTaskFileName()) {
-    if (std::find(accounts.begin(), accounts.end(), file.stem().string()) == accounts.end()) continue;
-    drainFile(file, deadline);
-  }
+  for (const auto& file : getAllReportActiveTaskFileName()) drainFile(file, deadline);
 }
 
 void HttpStatisticUtil::drainFile(const std::filesystem::path& file, TimePoint deadline) {

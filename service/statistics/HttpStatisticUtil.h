@@ -79,7 +79,8 @@ class HttpStatisticUtil : public HttpStatisticPort,
   // The collectors in order until one answers 200 (true); none did, or the deadline passed: false.
   bool doSendDataToPexo(const std::string& param, std::optional<TimePoint> deadline = std::nullopt);
   // Stores the own account's report (when given) and starts a drain, unless one is already waiting
-  // to start, which then also takes this report.
+  // to start, which then also takes this report. A drain sends every pending report, also those
+  // other accounts left, and deletes each one a collector took.
   void executeReportTask(std::optional<std::string> param);
   std::filesystem::path getActiveReportPath() const;
   // None while no account is loaded.

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -197,22 +198,35 @@ TEST_F(StatisticsTest, TheCollectorRoadsAnswerWhetherOneTookTheParameters) {
   EXPECT_EQ(collectorCounts(), (std::vector<std::size_t>{2, 2, 1, 1, 1}));
 }
 
-TEST_F(StatisticsTest, ADrainSendsOnlyTheSignedInAccountsReports) {
+TEST_F(StatisticsTest, ADrainSendsEveryAccountsReportAndLeavesOtherFiles) {
   const std::string other = "act=sjzorvainfo&uid=777&sjp=Apple&sys=0&ver=2.1.15";
   test::writeWholeFile(reportFile(777), other);
   test::writeWholeFile(documents.path() / "ReportActive" / "notes.txt", "not a report");
   auto& stats = make();
   stats.uploadDeviceInfoWhenLogin(500);
   settle();
-  EXPECT_EQ(collectors[0].lines(), std::vector<std::string>{collectorLine(kDeviceInfo)});
-  EXPECT_EQ(test::readWholeFile(reportFile(777)), other) << "waits for its own account";
-
-  sources->uid = 777;
-  stats.executeReportTask(std::nullopt);
-  settle();
-  EXPECT_EQ(collectors[0].lines().back(), collectorLine(other));
+  std::vector<std::string> sent = collectors[0].lines();
+  std::sort(sent.begin(), sent.end());
+  std::vector<std::string> expected = {collectorLine(kDeviceInfo), collectorLine(other)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sent, expected) << "the report another account left goes with the own one";
+  EXPECT_EQ(core.count(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(reportFile(500)));
   EXPECT_FALSE(std::filesystem::exists(reportFile(777)));
   EXPECT_TRUE(std::filesystem::exists(documents.path() / "ReportActive" / "notes.txt"));
+
+  // A report of another account that no collector takes stays for the next drain, whoever signs in.
+  test::writeWholeFile(reportFile(888), "act=sjzorvainfo&uid=888");
+  for (auto& collector : collectors) collector.answer(404);
+  core.answer(404);
+  stats.executeReportTask(std::nullopt);
+  settle();
+  EXPECT_TRUE(std::filesystem::exists(reportFile(888)));
+  collectors[0].answer(200);
+  stats.executeReportTask(std::nullopt);
+  settle();
+  EXPECT_EQ(collectors[0].lines().back(), collectorLine("act=sjzorvainfo&uid=888"));
+  EXPECT_FALSE(std::filesystem::exists(reportFile(888)));
 }
 
 TEST_F(StatisticsTest, NoAccountSendsNoDeviceReport) {
