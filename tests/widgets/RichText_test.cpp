@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "tests/foundation/transfer/TransferFakes.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/widgets/ImViewFixture.h"
 #include "widgets/richtext/LinkViews.h"
@@ -464,6 +465,7 @@ class RichTextFetchTest : public RichTextTest {
         std::lock_guard lock(mutex);
         hits.push_back(request.path);
       }
+      if (holdAnswers) held.wait();
       if (request.path.ends_with(".png")) {
         response.set_content(*Bitmap(800, 600).encodePng(), "image/png");
       } else {
@@ -478,6 +480,7 @@ class RichTextFetchTest : public RichTextTest {
                                                     [this](const Notification& n) { delivered.push_back(n.userInfo); });
   }
   ~RichTextFetchTest() override {
+    held.open();  // a test that failed before letting its answer go
     loop->runUntil([] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, std::chrono::seconds(20));
     NotificationCenter::defaultCenter().removeObserver(this);
     NetworkTaskMgr2::setShared(nullptr);
@@ -493,6 +496,9 @@ class RichTextFetchTest : public RichTextTest {
   }
 
   zorva::test::LoopbackHttpServer server;
+  // With `holdAnswers` set, the server answers no fetch until the test opens `held`.
+  std::atomic<bool> holdAnswers{false};
+  zorva::test::Gate held;
   std::mutex mutex;
   std::vector<std::string> hits;
   std::vector<Value> delivered;
@@ -501,6 +507,9 @@ class RichTextFetchTest : public RichTextTest {
 
 TEST_F(RichTextFetchTest, AMissingPictureIsFetchedOnceAndShownWhenItArrives) {
   const std::string address = server.url("/media/p.png");
+  // The picture is held at the server until the second drawing has been read: a fetch left to run
+  // ended before that drawing on a loaded machine, which then showed the picture.
+  holdAnswers = true;
   auto view = edit(221, 1000);
   view->setDownloadInfo(1001, 77);
   view->setText(Utils::formatImageTag(address));
@@ -512,6 +521,7 @@ TEST_F(RichTextFetchTest, AMissingPictureIsFetchedOnceAndShownWhenItArrives) {
   EXPECT_EQ(spinner->frame(), Rect::make(std::trunc((100 - side) / 2), std::trunc((80 - side) / 2), side, side));
   view->setText(Utils::formatImageTag(address));  // the row is drawn again while the fetch runs
   EXPECT_EQ(describe(*view), "P100x80~");
+  held.open();
 
   ASSERT_TRUE(waitForDeliveries(1));
   EXPECT_EQ(hitCount(), 1u) << "one fetch for two drawings";
