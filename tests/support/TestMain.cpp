@@ -2,6 +2,7 @@
 // caller chose one, so tests never touch the user's own settings or logs. The HTTP library is set up
 // here, on the main thread, as the program does at its start: set up by the first worker that sends,
 // it raced the process's exit (its crypto library was being torn down while that worker set it up).
+// The sanitizer settings every test program starts with are in platform/SanitizerDefaults.h.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "platform/HttpClient.h"
+#include "platform/SanitizerDefaults.h"
 #include "tests/support/TempDir.h"
 
 int main(int argc, char** argv) {
