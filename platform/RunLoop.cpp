@@ -23,7 +23,23 @@ std::atomic<RunLoop*> gMainLoop{nullptr};
 Timer::Timer(Duration interval, bool repeats, Action action)
     : interval_(interval), repeats_(repeats), action_(std::move(action)) {}
 
+Timer::Timer(TimePoint fireDate, Duration interval, bool repeats, Action action)
+    : interval_(interval), repeats_(repeats), action_(std::move(action)) {
+  fireDate_ = fireDate.time_since_epoch().count();
+  dated_ = true;
+}
+
 TimePoint Timer::fireDate() const { return TimePoint(Duration(fireDate_.load())); }
+
+void Timer::setFireDate(TimePoint date) {
+  if (!isValid()) return;
+  if (loop_ != nullptr) {
+    loop_->moveTimer(*this, date);
+    return;
+  }
+  fireDate_ = date.time_since_epoch().count();
+  dated_ = true;
+}
 
 void Timer::fire() {
   if (!isValid()) return;
@@ -202,9 +218,31 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(Duration interval, bool repeats, T
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
   if (!timer->isValid() || timer->loop_ != nullptr) return;
   timer->loop_ = this;
-  TimePoint due = clock_->now() + timer->interval_;
+  TimePoint due = timer->dated_.exchange(false) ? timer->fireDate() : clock_->now() + timer->interval_;
   timer->fireDate_ = due.time_since_epoch().count();
   timer->entryId_ = insert(due, Entry{nullptr, nullptr, {}, timer});
+}
+
+void RunLoop::moveTimer(Timer& timer, TimePoint date) {
+  {
+    std::lock_guard lock(mutex_);
+    // The pending tick goes, whichever entry holds it; a timer in its own action has none yet
+    // (a repeating one has its next one already).
+    auto found = keysById_.find(timer.entryId_);
+    if (found != keysById_.end()) {
+      auto entry = entries_.find(found->second);
+      if (entry != entries_.end() && entry->second.timer.get() == &timer) entries_.erase(entry);
+      keysById_.erase(found);
+    }
+    if (!timer.isValid()) return;
+    timer.fireDate_ = date.time_since_epoch().count();
+    const std::uint64_t id = nextId_++;
+    Key key{date, id};
+    entries_.emplace(key, Entry{nullptr, nullptr, {}, timer.shared_from_this()});
+    keysById_.emplace(id, key);
+    timer.entryId_ = id;
+  }
+  if (!isLoopThread()) wakeUp();
 }
 
 void RunLoop::removeTimer(Timer& timer) {

@@ -46,6 +46,9 @@ class Timer : public std::enable_shared_from_this<Timer> {
   using Action = std::function<void(Timer&)>;
 
   Timer(Duration interval, bool repeats, Action action);
+  // A timer whose first tick, once it is added to a loop, is at fireDate (the later ones follow
+  // by the interval) instead of one interval after the adding.
+  Timer(TimePoint fireDate, Duration interval, bool repeats, Action action);
 
   // Runs the action now. A repeating timer keeps its schedule; a one-shot timer is invalidated.
   void fire();
@@ -54,6 +57,9 @@ class Timer : public std::enable_shared_from_this<Timer> {
   bool isValid() const { return valid_.load(); }
   Duration interval() const { return interval_; }
   TimePoint fireDate() const;
+  // Moves the next tick to date; a date already past ticks at the loop's next turn. A timer not
+  // on a loop keeps the date for its first tick. Nothing for an invalidated timer.
+  void setFireDate(TimePoint date);
 
  private:
   friend class RunLoop;
@@ -63,6 +69,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   Action action_;
   std::atomic<bool> valid_{true};
   std::atomic<TimePoint::rep> fireDate_{0};
+  std::atomic<bool> dated_{false};  // fireDate_ holds the first tick's date for addTimer
   RunLoop* loop_ = nullptr;
   std::uint64_t entryId_ = 0;
 };
@@ -144,6 +151,7 @@ class RunLoop {
   std::uint64_t insert(TimePoint due, Entry entry);
   void removeTimer(Timer& timer);
   void rescheduleTimer(Timer& timer, TimePoint from);
+  void moveTimer(Timer& timer, TimePoint date);
   bool runOneDue();
   void armWakeTimer();
 

@@ -13,15 +13,22 @@ std::shared_ptr<NSWeakTimer> NSWeakTimer::scheduledTimerWithTimeInterval(Duratio
   return make(interval, std::move(invocation), nullptr, {}, repeats, true);
 }
 
-std::shared_ptr<NSWeakTimer> NSWeakTimer::make(Duration interval, NSWeakTimerData::Invocation invocation,
-                                               NSWeakTimerData::TargetCall call, std::any userInfo, bool repeats,
-                                               bool scheduled) {
+std::shared_ptr<NSWeakTimerData> NSWeakTimer::makeData(Duration interval, NSWeakTimerData::Invocation invocation,
+                                                       NSWeakTimerData::TargetCall call, std::any userInfo,
+                                                       bool repeats) {
   auto data = std::make_shared<NSWeakTimerData>();
   data->interval = interval;
   data->invocation = std::move(invocation);
   data->targetCall = std::move(call);
   data->userInfo = std::move(userInfo);
   data->repeats = repeats;
+  return data;
+}
+
+std::shared_ptr<NSWeakTimer> NSWeakTimer::make(Duration interval, NSWeakTimerData::Invocation invocation,
+                                               NSWeakTimerData::TargetCall call, std::any userInfo, bool repeats,
+                                               bool scheduled) {
+  auto data = makeData(interval, std::move(invocation), std::move(call), std::move(userInfo), repeats);
   // The system timer holds the record, never the target.
   auto sysTimer = std::make_shared<Timer>(interval, repeats, [data](Timer&) { data->onSysTimer(); });
   if (scheduled) RunLoop::current().addTimer(sysTimer);

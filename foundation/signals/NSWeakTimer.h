@@ -35,6 +35,18 @@ class NSWeakTimer {
     return make(interval, nullptr, weakCall(target, selector), std::move(userInfo), repeats, true);
   }
 
+  // A weak timer that is on no run loop, whose first tick is due at fireDate: like the other
+  // unscheduled ones, it ticks only through fire().
+  template <class T>
+  static std::shared_ptr<NSWeakTimer> initWithFireDate(TimePoint fireDate, Duration interval,
+                                                       const std::shared_ptr<T>& target,
+                                                       void (T::*selector)(NSWeakTimerData&), std::any userInfo,
+                                                       bool repeats) {
+    auto data = makeData(interval, nullptr, weakCall(target, selector), std::move(userInfo), repeats);
+    auto sysTimer = std::make_shared<Timer>(fireDate, interval, repeats, [data](Timer&) { data->onSysTimer(); });
+    return std::make_shared<NSWeakTimer>(std::move(sysTimer), std::move(data));
+  }
+
   NSWeakTimer(std::shared_ptr<Timer> sysTimer, std::shared_ptr<NSWeakTimerData> data);
   ~NSWeakTimer();
   NSWeakTimer(const NSWeakTimer&) = delete;
@@ -42,6 +54,7 @@ class NSWeakTimer {
 
   void fire() { sysTimer_->fire(); }
   TimePoint fireDate() const { return sysTimer_->fireDate(); }
+  void setFireDate(TimePoint date) { sysTimer_->setFireDate(date); }
   Duration timeInterval() const { return sysTimer_->interval(); }
   void invalidate() { sysTimer_->invalidate(); }
   bool isValid() const { return sysTimer_->isValid(); }
@@ -54,6 +67,8 @@ class NSWeakTimer {
       if (auto alive = weak.lock()) (alive.get()->*selector)(data);
     };
   }
+  static std::shared_ptr<NSWeakTimerData> makeData(Duration interval, NSWeakTimerData::Invocation invocation,
+                                                   NSWeakTimerData::TargetCall call, std::any userInfo, bool repeats);
   static std::shared_ptr<NSWeakTimer> make(Duration interval, NSWeakTimerData::Invocation invocation,
                                            NSWeakTimerData::TargetCall call, std::any userInfo, bool repeats,
                                            bool scheduled);

@@ -95,6 +95,53 @@ TEST_F(ManualLoop, OneShotTimerFiresOnceAndInvalidatesItself) {
   EXPECT_EQ(fired, 2);
 }
 
+TEST_F(ManualLoop, ADatedTimerTicksFirstAtItsDateAndSetFireDateMovesTheNextTick) {
+  std::vector<Duration> firedAt;
+  const TimePoint start = clock->now();
+  auto timer = std::make_shared<Timer>(start + 5s, 60s, true, [&](Timer&) { firedAt.push_back(clock->now() - start); });
+  EXPECT_EQ(timer->fireDate(), start + 5s);
+  advance(1s);
+  loop.addTimer(timer);
+  advance(3s);
+  EXPECT_TRUE(firedAt.empty());
+  advance(1s);
+  ASSERT_EQ(firedAt, std::vector<Duration>{5s});
+  EXPECT_EQ(timer->fireDate(), start + 65s);
+
+  timer->setFireDate(start + 10s);  // the next tick moves; the period follows from there
+  EXPECT_EQ(loop.pendingCount(), 1u) << "the tick it replaced is gone";
+  advance(5s);
+  ASSERT_EQ(firedAt.size(), 2u);
+  EXPECT_EQ(firedAt[1], Duration(10s));
+  advance(59s);
+  EXPECT_EQ(firedAt.size(), 2u);
+  advance(1s);
+  ASSERT_EQ(firedAt.size(), 3u);
+  EXPECT_EQ(firedAt[2], Duration(70s));
+
+  timer->setFireDate(start);  // a date already past: the next turn
+  loop.runUntilIdle();
+  ASSERT_EQ(firedAt.size(), 4u);
+  EXPECT_EQ(firedAt[3], Duration(70s));
+
+  timer->invalidate();
+  timer->setFireDate(clock->now() + 1s);
+  EXPECT_EQ(loop.pendingCount(), 0u);
+  advance(2s);
+  EXPECT_EQ(firedAt.size(), 4u);
+
+  // Off a loop the date waits for the adding.
+  int later = 0;
+  auto unscheduled = std::make_shared<Timer>(2s, false, [&](Timer&) { ++later; });
+  unscheduled->setFireDate(clock->now() + 30s);
+  loop.addTimer(unscheduled);
+  advance(29s);
+  EXPECT_EQ(later, 0);
+  advance(1s);
+  EXPECT_EQ(later, 1);
+  EXPECT_FALSE(unscheduled->isValid());
+}
+
 TEST_F(ManualLoop, CancelByTargetAndByActionDropsOnlyMatchingPerforms) {
   int a = 0, b = 0;
   std::vector<std::string> ran;

@@ -138,5 +138,41 @@ TEST_F(TimerTest, UnscheduledInvocationTimerTicksOnlyThroughFire) {
   EXPECT_EQ(runs, 1);
 }
 
+TEST_F(TimerTest, AWeakTimerMadeForADateTicksOnlyThroughFireAndKeepsNoTarget) {
+  int ticks = 0;
+  auto ticker = std::make_shared<Ticker>(&ticks);
+  const TimePoint date = clock->now() + 5s;
+  auto timer = NSWeakTimer::initWithFireDate(date, 2s, ticker, &Ticker::onTick, std::string("dated"), true);
+  ASSERT_TRUE(timer);
+  EXPECT_EQ(timer->fireDate(), date);
+  EXPECT_EQ(timer->timeInterval(), Duration(2s));
+  advance(10s);
+  EXPECT_EQ(ticks, 0) << "on no run loop";
+  timer->fire();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(ticker->lastUserInfo, "dated");
+  timer->setFireDate(date + 1s);
+  EXPECT_EQ(timer->fireDate(), date + 1s);
+
+  std::weak_ptr<Ticker> gone = ticker;
+  ticker.reset();
+  EXPECT_TRUE(gone.expired()) << "the timer does not keep its target";
+  timer->fire();
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(TimerTest, SetFireDateMovesAScheduledWeakTimersNextTick) {
+  int ticks = 0;
+  auto ticker = std::make_shared<Ticker>(&ticks);
+  auto timer = NSWeakTimer::scheduledTimerWithTimeInterval(10s, ticker, &Ticker::onTick, std::string("x"), true);
+  timer->setFireDate(clock->now() + 2s);
+  advance(2s);
+  EXPECT_EQ(ticks, 1);
+  advance(9s);
+  EXPECT_EQ(ticks, 1);
+  advance(1s);
+  EXPECT_EQ(ticks, 2) << "the period runs on from the moved tick";
+}
+
 }  // namespace
 }  // namespace zorva
