@@ -48,4 +48,26 @@ struct DBRecent {
   std::int32_t type = 0;
 };
 
+// A buddy's message summary: when the latest message came, how many are unread and its text.
+// Nothing makes or reads one yet.
+struct DBTUserMsg {
+  std::int64_t timestamp = 0;
+  std::int32_t unreadMessageCount = 0;
+  std::string latestMessage;
+};
+
+// One broadcast post as the broadcast list would keep it. Nothing makes or reads one yet.
+struct DBTBroadcast {
+  std::int32_t msgId = 0;
+  std::int32_t type = 0;
+  std::int32_t posterUid = 0;
+  std::int32_t postTime = 0;
+  std::int32_t replyCount = 0;
+  std::int32_t forwardCount = 0;
+  std::int32_t parentMsgId = 0;
+  std::string message;
+  std::int64_t requestId = 0;
+  std::string imgUrl;
+};
+
 }  // namespace zorva

@@ -100,6 +100,8 @@ std::string getRegTextByPlatform() {
   return text;
 }
 
+std::string getAddress() { return {}; }
+
 std::string getMacAddress() {
   static std::once_flag made;
   static std::string mac;

@@ -26,5 +26,7 @@ std::string getRegTextByPlatform();
 // The Ethernet-type interfaces' link-level addresses as lower-case hex without separators, in
 // interface order; made once.
 std::string getMacAddress();
+// The device's address in the network: this client has none to give, always the empty text.
+std::string getAddress();
 
 }  // namespace zorva::Utils

@@ -83,6 +83,8 @@ std::string toGuestLoginReq(std::string_view imei, const LoginEnvironment& envir
   return RequestEnvelope::finish(envelope);
 }
 
+std::optional<std::string> toTestSystemMessage() { return std::nullopt; }
+
 ProtocolResult<std::unique_ptr<pb::ZProto>> parseProtoRawData(std::string_view data) { return ZProtoCodec::parseProtoRawData(data); }
 
 }  // namespace zorva::toProtobuf

@@ -41,6 +41,8 @@ std::string toLoginReq(std::string_view name, std::string_view password, std::st
 std::string toLogoutReq();
 std::string toLoginEventAck();
 std::string toGuestLoginReq(std::string_view imei, const LoginEnvironment& environment);
+// No test message is made: always nothing, and nothing is logged.
+std::optional<std::string> toTestSystemMessage();
 // Drops the first 4 bytes unread and parses the rest as an envelope.
 ProtocolResult<std::unique_ptr<pb::ZProto>> parseProtoRawData(std::string_view data);
 

@@ -101,6 +101,7 @@ TEST_F(DeviceHelpersTest, RegistrationTextAndMacAddress) {
   const std::string mac = Utils::getMacAddress();
   EXPECT_TRUE(std::regex_match(mac, std::regex("([0-9a-f]{2})*"))) << mac;
   EXPECT_EQ(Utils::getMacAddress(), mac);
+  EXPECT_EQ(Utils::getAddress(), "");
 }
 
 TEST_F(DeviceHelpersTest, AccountFacts) {

@@ -185,6 +185,12 @@ TEST(RequestBuildersTest, GuestLoginSetsAllButClientVariant) {
   EXPECT_EQ(guest.value().guestloginreq().from(), "zorvamip,w");
 }
 
+TEST(RequestBuildersTest, TheTestSystemMessageIsNeverMade) {
+  LogCapture log;
+  EXPECT_FALSE(tp::toTestSystemMessage().has_value());
+  EXPECT_TRUE(log.lines().empty());
+}
+
 TEST(RequestBuildersTest, PasswordDigestCoversTheUtf16LengthOfTheText) {
   EXPECT_EQ(PasswordDigest::sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
   // "é" is one UTF-16 unit, so only its first UTF-8 byte is digested.
