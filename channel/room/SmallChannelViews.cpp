@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "foundation/device/InterfaceHelpers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -147,7 +148,8 @@ void ChannelMessageViewController::loadView() {
 }
 
 void ChannelMessageViewController::clickBack() {
-  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+  // The no-animation setting of the account holds here as on every other back.
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(Utils::isAnimated(true));
 }
 
 }  // namespace zorva::channel

@@ -281,6 +281,56 @@ TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
   facade->leaveChannelInMedia(kStubVoiceChannel);  // a second leave only logs
 }
 
+// The room as the facade sees it: its flags as the test sets them, and what it was asked.
+struct RecordingRoom : MediaRoomPort {
+  void removeSpeakingUserStateInMaixu() override { ++speakingCleared; }
+  bool guajiFlag() override { return idle; }
+  bool flagOfShowVoice() override { return voice; }
+  bool flagOfShowText() override { return text; }
+  void setNewMikeBaby(int) override {}
+  void loginChannelAudioFail(int) override {}
+  void loginFail(int) override {}
+  void mediaAddressKnown() override {}
+  bool idle = false, voice = true, text = true;
+  int speakingCleared = 0;
+};
+
+// A call while a room is open: the room's idle, voice and text flags are kept as they were when the
+// call began (whatever the room shows meanwhile), its speaker marks are cleared at both ends, and
+// the voice and text come back as kept only when the room was not idle.
+TEST_F(FacadeTest, ACallKeepsTheRoomsFlagsAndGivesThemBackOnlyOutsideIdleMode) {
+  open();
+  struct Case {
+    bool idle, voice, text;
+    std::vector<std::string> linesAtTheEnd;
+  };
+  const Case cases[] = {{false, false, true, {"频道声音已关闭", "频道文字已开启"}},
+                        {false, true, false, {"频道声音已开启", "频道文字已关闭"}},
+                        {true, true, true, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.idle * 100 + c.voice * 10 + c.text);
+    auto room = std::make_shared<RecordingRoom>();
+    room->idle = c.idle;
+    room->voice = c.voice;
+    room->text = c.text;
+    facade->setRoom(room);
+    ASSERT_TRUE(facade->turnOffChannelVoiceBy1on1());
+    EXPECT_EQ(room->speakingCleared, 1);
+    // The room's own switches move during the call; what was kept is given back.
+    room->idle = !c.idle;
+    room->voice = !c.voice;
+    room->text = !c.text;
+    const auto before = modelPort->lines.size();
+    ASSERT_TRUE(facade->turnOnChannelVoiceBy1on1());
+    EXPECT_EQ(room->speakingCleared, 2);
+    std::vector<std::string> lines;
+    for (auto i = before; i < modelPort->lines.size(); ++i) lines.push_back(modelPort->lines[i].content);
+    EXPECT_EQ(lines, c.linesAtTheEnd);
+  }
+  facade->setRoom({});
+  facade->leaveChannelInMedia(kStubVoiceChannel);
+}
+
 TEST_F(FacadeTest, StatisticsStringAndByteCountsOfARealRun) {
   open();
   ASSERT_TRUE(facade->startSpeak(8));

@@ -29,6 +29,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Style.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
@@ -347,6 +348,51 @@ TEST_F(RoomMenuTest, RecordAndShareLaysThePanelOverTheRoomOrOffersAGuestTheLogin
     }
   }
   EXPECT_FALSE(menuShown());
+}
+
+// The guide's record button takes the menu's own road: the panel at the top of the room, on the
+// text page; with the channel's sound off nothing opens and the guide is closed all the same.
+TEST_F(RoomMenuTest, TheGuidesRecordButtonLaysThePanelOverTheRoomAsTheMenuDoes) {
+  std::vector<ui::Rect> asked;
+  NewSingleChannelMenuView::setRecordPanelFactory([&](ui::Rect frame) {
+    asked.push_back(frame);
+    return std::make_shared<ui::View>(ui::Rect::make(0, 20, frame.size.width, 300));
+  });
+  const auto guide = [&] { return static_cast<RecordGuideView*>(view().viewWithTag(SingleChannelView::kRecordGuideTag)); };
+  const auto panels = [&] {
+    std::vector<ui::View*> found;
+    for (const auto& v : view().subviews())
+      if (v->tag() == NewSingleChannelMenuView::kRecordPanelTag) found.push_back(v.get());
+    return found;
+  };
+  view().showGuildView();
+  ASSERT_NE(guide(), nullptr);
+  EXPECT_EQ(guide()->recordButton->currentTitle(), RecordGuideView::kRecordTitle);
+  EXPECT_EQ(guide()->knownButton->currentTitle(), RecordGuideView::kKnownTitle);
+
+  // Sound off: the guide goes, nothing is recorded.
+  room().clickOnVoice(false);
+  ASSERT_TRUE(driver.tap(*guide()->recordButton)) << driver.lastError();
+  driver.settle();
+  EXPECT_EQ(guide(), nullptr);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(panels().empty());
+
+  // Sound on, from the member page: the panel over the room, at its top, and the text page.
+  room().clickOnVoice(true);
+  driver.tap(*view().majiaButton);
+  view().showGuildView();
+  ASSERT_NE(guide(), nullptr);
+  ASSERT_TRUE(driver.tap(*guide()->recordButton)) << driver.lastError();
+  driver.settle();
+  EXPECT_EQ(guide(), nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], view().bounds());
+  ASSERT_EQ(panels().size(), 1u);
+  EXPECT_EQ(panels()[0]->frame().origin.y, 0);
+  EXPECT_EQ(room().currentSubViewIndex, 0);
+  EXPECT_FALSE(menuShown());
+  EXPECT_TRUE(ui::ActionSheet::visibleSheets().empty());
 }
 
 // A guest touching the text bar or the menu's record and share gets the login sheet; its buttons
@@ -829,6 +875,31 @@ TEST_F(RoomScreensTest, SpeakerRowAndOwnRowNamesColoursAndFlowers) {
   EXPECT_EQ(v.currMikeBabyView->dotImageView->image(), ui::Image::named("icon_channel_green10.png"));
 }
 
+// A speaker report from the media reaches the room view and changes nothing there; the merge of the
+// voices heard picks the speaker up. In free mode the merge empties only the shown list.
+TEST_F(RoomScreensTest, ASpeakerReportIsTakenAndLeftToTheMerge) {
+  addSub(kScreensTop, 0);
+  open();
+  auto& v = view();
+  const auto listedBefore = room().maixuArray().size();
+  const auto nameBefore = v.mikeBabyLabel->text();
+  screens->heard[kScreensTop] = {kScreensXiaoyu};
+  room().mikeBaby(kScreensXiaoyu, kScreensTop, true);
+  driver.settle();
+  EXPECT_EQ(room().maixuArray().size(), listedBefore);
+  EXPECT_EQ(v.mikeBabyLabel->text(), nameBefore);
+  v.refreshMikeBaby(false);
+  driver.settle();
+  ASSERT_EQ(room().maixuArray().size(), 1u);
+  EXPECT_EQ(room().maixuArray()[0].member->uid, kScreensXiaoyu);
+  EXPECT_EQ(v.mikeBabyLabel->text(), "小雨");
+  // The more page: a slot the room never fills; the page itself is a plain red view.
+  EXPECT_EQ(v.myMoreView, nullptr);
+  MoreViewInChannel more(ui::Rect::make(0, 0, 320, 200));
+  EXPECT_EQ(more.backgroundColor(), ui::style::color::negative);
+  EXPECT_TRUE(more.subviews().empty());
+}
+
 // ---- pages
 
 TEST_F(RoomScreensTest, TabsSwitchPagesAndAPressedTabIsDisabled) {
@@ -1283,6 +1354,28 @@ TEST_F(BasketballScreensTest, TheFansClubHidesThePlayFillSubChannelsTheGameListN
   joined(0);
   driver.tap(*view().subChannelButton);
   EXPECT_EQ(view().mySubChannelView->myDataArray.size(), 3u);
+}
+
+using ChannelMessageScreenTest = ui::test::UiFixture;
+
+// The empty message screen: its own back button takes it off the navigation stack.
+TEST_F(ChannelMessageScreenTest, ItsBackButtonLeavesTheScreen) {
+  auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  window->setRootViewController(nav);
+  auto screen = std::make_shared<ChannelMessageViewController>();
+  nav->pushViewController(screen, false);
+  driver.settle();
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  ui::Button* back = nullptr;
+  for (const auto& sub : screen->view().subviews()) {
+    if (auto* button = dynamic_cast<ui::Button*>(sub.get()); button && button->currentTitle() == "返回") back = button;
+  }
+  ASSERT_TRUE(back) << driver.dump();
+  ASSERT_TRUE(driver.tap(*back)) << driver.lastError();
+  driver.advanceSeconds(1);  // the pop's animation
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  window->setRootViewController(nullptr);
+  driver.settle();
 }
 
 TEST(SmallChannelViewsTest, BadgeAndChannelNumber) {
