@@ -11,6 +11,7 @@
 #include "im/chat/ChatPorts.h"
 #include "im/buddy/SectionInfo.h"
 #include "im/chat/UIMsgCell.h"
+#include "im/chat/UnreadArrivals.h"
 #include "platform/NotificationCenter.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "platform/ui/Button.h"
@@ -348,22 +349,42 @@ void BaseConversationController::storeUnreadCount(std::int32_t count) {
 
 void BaseConversationController::retrieveAndAddUnreadMessageFromDB() {
   if (!store()) return;
-  std::int32_t newest = 0;
-  for (const auto& row : mModel_) newest = std::max(newest, row.nid);
-  std::vector<DBTMessage> arrived;
-  for (auto& message : store()->GetMsgByStateWithFromUid(MessageState::kUnread, mFriendUid_)) {
-    // Older unread messages belong to a page not loaded yet; they are marked when it loads.
-    if (message.conversationId != mFriendUid_ || message.nid <= newest) continue;
+  std::vector<DBTMessage> unread;
+  for (auto& message : store()->GetMsgByStateWithFromUid(MessageState::kUnread, mFriendUid_))
+    if (message.conversationId == mFriendUid_) unread.push_back(std::move(message));
+  // A picture or voice note turns unread on its own row once its media is in, which may be after a
+  // later text is on show: it goes where its row puts it, and a row shown while its media was on
+  // its way is marked here too (skipping every row older than the newest shown lost both, and the
+  // peer's unread count stayed up).
+  const auto placed = placeUnreadRows(mModel_, std::move(unread), mHasMoreSeg_);
+  if (placed.empty()) return;
+  for (const auto at : placed.shown) {
+    // The stored row, as its media left it.
+    auto& row = mModel_[at];
+    if (auto fresh = store()->getOneMessageFromSql("SELECT * FROM t_message where id = ?", {row.nid})) row = *fresh;
+  }
+  std::vector<std::size_t> marked = placed.added;
+  marked.insert(marked.end(), placed.shown.begin(), placed.shown.end());
+  std::sort(marked.begin(), marked.end());
+  for (const auto at : marked) {
+    auto& message = mModel_[at];
     if (isVoiceNote(message)) {
       localDisplayedAudioMessage(message);
     } else {
       localReadMessage(message);
     }
-    arrived.push_back(std::move(message));
   }
-  if (arrived.empty()) return;
-  appendRows(std::move(arrived), RowAnimation::None);
-  scrollToBottom(true);
+  mModelLoaded_ = true;
+  if (mDlgTable) {
+    std::vector<IndexPath> paths;
+    for (const auto at : placed.added) paths.push_back(IndexPath{0, static_cast<int>(at)});
+    if (!placed.shown.empty() || !mDlgTable->insertRowsAtIndexPaths(paths, RowAnimation::None)) {
+      // Rows already drawn are drawn again as they now are.
+      mDlgTable->reloadData();
+    }
+    if (mEditAll) mEditAll->setHidden(mModel_.empty());
+  }
+  if (!placed.added.empty()) scrollToBottom(true);
   storeUnreadCount(store()->GetUnreadMsgCountForUser(mFriendUid_));
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/transfer/MediaServerAddress.h"
 #include "im/chat/PictureSaving.h"
 #include "im/chat/UIMsgCell.h"
+#include "im/chat/UnreadArrivals.h"
 #include "widgets/DBUserIcon.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
@@ -242,26 +243,24 @@ void ColonyConversationController::retrieveAndAddUnreadMessageFromDB() {
   auto unread = store()->getColonyUnreadMsg(mColonyId_).value_or(std::vector<DBColonyMsg>{});
   // Asked before the rows grow: a reader at the newest line follows the new ones down.
   const bool atEnd = showsNewestRow();
-  // Rows already shown (a message stored while the page was loading) are not added twice.
-  std::erase_if(unread, [&](const DBColonyMsg& message) {
-    return std::any_of(mColonyModel_.begin(), mColonyModel_.end(),
-                       [&](const DBColonyMsg& row) { return row.nid == message.nid; });
-  });
-  if (unread.empty()) return;
+  // Rows already shown (a message stored while the page was loading) are not added twice; each
+  // other one goes where its row puts it, as in the one-to-one chat.
+  const auto placed = placeUnreadRows(mColonyModel_, std::move(unread), mHasMoreSeg_);
+  if (placed.empty()) return;
   std::vector<IndexPath> paths;
-  for (auto& message : unread) {
-    mColonyModel_.push_back(message);
-    changeMsg(mColonyModel_.back(), MessageState::kRead);
-    paths.push_back(IndexPath{0, rowCount() - 1});
+  for (const auto at : placed.added) {
+    changeMsg(mColonyModel_[at], MessageState::kRead);
+    paths.push_back(IndexPath{0, static_cast<int>(at)});
   }
+  for (const auto at : placed.shown) changeMsg(mColonyModel_[at], MessageState::kRead);
   mModelLoaded_ = true;
-  if (mDlgTable && !mDlgTable->insertRowsAtIndexPaths(paths, RowAnimation::None)) {
+  if (mDlgTable && !paths.empty() && !mDlgTable->insertRowsAtIndexPaths(paths, RowAnimation::None)) {
     Utils::log(LogModule::kColony, LogLevel::kWarning,
                "exception of tableView's insertRowsAtIndexPaths:withRowAnimation: in "
                "ColonyConversationController::retrieveAndAddUnreadMessageFromDB");
     mDlgTable->reloadData();
   }
-  if (atEnd) scrollToBottom(true);
+  if (atEnd && !paths.empty()) scrollToBottom(true);
   storeUnreadColonyCount();
 }
 

@@ -184,6 +184,94 @@ TEST_F(ChatScreenTest, ArrivalsAreAddedWhileActiveAndOnBecomingActive) {
   EXPECT_EQ(chat.mModel().size(), 2u);
 }
 
+// A picture or voice note is stored when it comes and turns unread on the same row once its media
+// is in, which can be after a later message is already on show, or after another picture's media
+// that came later. The open chat shows every such row once, where its row puts it, marks it read,
+// and the peer's unread count goes back to nothing.
+TEST_F(ChatScreenTest, MediaWhoseDownloadEndsLateShowsInPlaceAndIsRead) {
+  enum Kind { kText, kMediaComes, kVoiceComes, kMediaIn, kOpen };
+  struct Step {
+    Kind kind;
+    std::int32_t msgId = 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::int32_t> rows;  // the message ids shown, top to bottom
+  };
+  const std::vector<Case> cases = {
+      {"a picture, then a text before the picture is in",
+       {{kOpen}, {kMediaComes, 10}, {kText, 11}, {kMediaIn, 10}},
+       {10, 11}},
+      {"two pictures whose downloads end out of order",
+       {{kOpen}, {kMediaComes, 10}, {kMediaComes, 11}, {kMediaIn, 11}, {kMediaIn, 10}},
+       {10, 11}},
+      {"a picture on show, still downloading, when the chat opened",
+       {{kText, 9}, {kMediaComes, 10}, {kOpen}, {kMediaIn, 10}, {kText, 11}},
+       {9, 10, 11}},
+      {"a voice note, then a picture, then a text, their media in backwards",
+       {{kOpen}, {kVoiceComes, 10}, {kMediaComes, 11}, {kText, 12}, {kMediaIn, 11}, {kMediaIn, 10}},
+       {10, 11, 12}},
+  };
+  login();
+  const std::string picture = "[dyimg]http://p.example/late.png[/dyimg]";
+  files::writeAtomically(*Utils::getLocalImageFilePath("http://p.example/late.png"),
+                         *files::read(AppFolders::shared().resource("male_zorva_bear.png")));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.store->DelFriendMsg(kPeer);
+    store.store->UpdateUnreadMsgCount(0, kPeer);
+    const auto marksBefore = readMarks().size();
+    // What the incoming handlers and the media downloader do, then the notice that reaches the screen.
+    const auto announce = [&] { screen->BizNotificationToUI(0, pb::ZProto_TypeImMsgReceivedReq, {}); };
+    const auto count = [&] {
+      store.store->UpdateUnreadMsgCount(store.store->GetUnreadMsgCountForUser(kPeer), kPeer);
+    };
+    std::int32_t time = kT0;
+    for (const auto& step : c.steps) {
+      switch (step.kind) {
+        case kOpen:
+          open();
+          break;
+        case kText:
+          stored(kPeer, step.msgId, "t" + std::to_string(step.msgId), 0, ++time);
+          count();
+          if (screen) announce();
+          break;
+        case kMediaComes:
+        case kVoiceComes:
+          stored(kPeer, step.msgId, step.kind == kVoiceComes ? voiceNote("late") : picture, -1, ++time);
+          break;
+        case kMediaIn:
+          store.store->UpdateIncomingMsgState(step.msgId, "", 0, kPeer, kOwn);
+          count();
+          if (screen) announce();
+          break;
+      }
+    }
+    std::vector<std::int32_t> shown;
+    for (const auto& row : screen->mModel()) shown.push_back(row.msgId);
+    EXPECT_EQ(shown, c.rows);
+    ASSERT_EQ(screen->mDlgTable->numberOfRowsInSection(0), static_cast<int>(c.rows.size()));
+    for (const auto id : c.rows) EXPECT_GT(stateOf(id, kPeer), 0) << id << " is still unread";
+    // Each text or picture is marked read with the peer once; a voice note is marked when played,
+    // and counts on the badge until then.
+    const auto voiceNotes = static_cast<std::size_t>(
+        std::count_if(c.steps.begin(), c.steps.end(), [](const Step& step) { return step.kind == kVoiceComes; }));
+    EXPECT_EQ(store.store->GetUserByUid(kPeer)->unreadMessageCount, static_cast<std::int32_t>(voiceNotes))
+        << "the peer's badge";
+    ASSERT_TRUE(runUntil([&] { return readMarks().size() - marksBefore == c.rows.size() - voiceNotes; }))
+        << readMarks().size() - marksBefore;
+    // Nothing more on a repeated notice.
+    announce();
+    EXPECT_EQ(screen->mModel().size(), c.rows.size());
+    facade.top = nullptr;
+    window->setRootViewController(nullptr);
+    screen.reset();
+    driver->settle();
+  }
+}
+
 // ---- deleting and copying
 
 TEST_F(ChatScreenTest, DeletingAnUnreadVoiceNoteLowersTheCountAndKeepsSharedFiles) {
