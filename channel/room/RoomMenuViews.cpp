@@ -158,26 +158,31 @@ void NewSingleChannelMenuView::onClickYuyinButton() {
   doEndMenu();
 }
 
-void NewSingleChannelMenuView::onClickRecordButton() {
-  const auto view = room_.lock();
-  const auto room = view ? view->parentController() : nullptr;
-  // Without the channel's sound there is nothing to record: the menu stays.
-  if (!room || !room->flagOfShowVoice()) return;
+bool NewSingleChannelMenuView::openRecordPanel(SingleChannelView& view) {
+  const auto room = view.parentController();
+  // Without the channel's sound there is nothing to record.
+  if (!room || !room->flagOfShowVoice()) return false;
   if (room->port().isGuestLogin()) {
-    view->addGuestActionSheet();
+    view.addGuestActionSheet();
   } else if (const auto& factory = recordPanelFactory()) {
-    if (auto panel = factory(view->bounds())) {
+    if (auto panel = factory(view.bounds())) {
       auto frame = panel->frame();
       frame.origin.y = 0;
       panel->setFrame(frame);
       panel->setTag(kRecordPanelTag);
-      view->addSubview(panel);
+      view.addSubview(panel);
     }
   } else {
     Utils::log(LogModule::kChannel, LogLevel::kWarning, "room: no record panel in this program");
   }
-  if (room->currentSubViewIndex != 0) view->clickCategoryButton(view->textMessageButton.get());
-  doEndMenu();
+  if (room->currentSubViewIndex != 0) view.clickCategoryButton(view.textMessageButton.get());
+  return true;
+}
+
+void NewSingleChannelMenuView::onClickRecordButton() {
+  const auto view = room_.lock();
+  // With the sound off the menu stays.
+  if (view && openRecordPanel(*view)) doEndMenu();
 }
 
 void NewSingleChannelMenuView::onClickGuajiButton() {
@@ -210,8 +215,8 @@ void NewSingleChannelMenuView::doEndMenu() {
 
 // ---- the recording guide
 
-RecordGuideView::RecordGuideView(ui::Rect frame, std::function<void()> closed)
-    : ui::View(frame), closed_(std::move(closed)) {
+RecordGuideView::RecordGuideView(ui::Rect frame, std::function<void()> closed, std::function<void()> recording)
+    : ui::View(frame), closed_(std::move(closed)), recording_(std::move(recording)) {
   setBackgroundColor(ui::style::color::dim);
   const double width = bounds().size.width;
   auto arrow = std::make_shared<ui::ImageView>(ui::Rect::make(width - 38, SingleChannelView::kTitleHeight - 12, 24, 24));
@@ -221,10 +226,11 @@ RecordGuideView::RecordGuideView(ui::Rect frame, std::function<void()> closed)
   panel->setBackgroundColor(ui::style::color::surface);
   panel->layer().cornerRadius = ui::style::radius::large;
   addSubview(panel);
-  auto icon = std::make_shared<ui::ImageView>(ui::Rect::make(panel->bounds().size.width / 2 - 12, 14, 24, 24));
+  const double panelWidth = panel->bounds().size.width;
+  auto icon = std::make_shared<ui::ImageView>(ui::Rect::make(panelWidth / 2 - 12, 14, 24, 24));
   icon->setImage(ui::Image::named("icon_channel_menu_ly.png"));
   panel->addSubview(icon);
-  auto text = std::make_shared<ui::Label>(ui::Rect::make(16, 44, panel->bounds().size.width - 32, 66));
+  auto text = std::make_shared<ui::Label>(ui::Rect::make(16, 44, panelWidth - 32, 66));
   text->setText("频道里的声音也能录下来：点右上角的菜单，选「录音分享」，录好后可以发布给大家听。");
   text->setNumberOfLines(0);
   text->setTextAlignment(ui::TextAlignment::Center);
@@ -232,18 +238,32 @@ RecordGuideView::RecordGuideView(ui::Rect frame, std::function<void()> closed)
   text->setBackgroundColor(ui::Color::clear());
   text->setFont(ui::Font::system(ui::style::fontSize::body));
   panel->addSubview(text);
-  knownButton = std::make_shared<ui::Button>(ui::Rect::make(panel->bounds().size.width / 2 - 60, 120, 120, 36));
-  knownButton->setBackgroundImage(ui::Image::named("bg_channel_btn_guaji.png")->stretchable(20, 0), ui::ControlState::Normal);
-  knownButton->setTitle("知道了", ui::ControlState::Normal);
-  knownButton->setTitleColor(ui::style::color::textOnBrand, ui::ControlState::Normal);
-  knownButton->addAction([this](ui::Control&) { clickKnown(); }, ui::ControlEvent::TouchUpInside);
-  panel->addSubview(knownButton);
+  // Two buttons side by side: record now, or only close.
+  constexpr double kButtonWidth = 110, kButtonGap = 12;
+  const double left = panelWidth / 2 - kButtonWidth - kButtonGap / 2;
+  const auto button = [&](double x, const char* title, void (RecordGuideView::*action)()) {
+    auto b = std::make_shared<ui::Button>(ui::Rect::make(x, 120, kButtonWidth, 36));
+    b->setBackgroundImage(ui::Image::named("bg_channel_btn_guaji.png")->stretchable(20, 0), ui::ControlState::Normal);
+    b->setTitle(title, ui::ControlState::Normal);
+    b->setTitleColor(ui::style::color::textOnBrand, ui::ControlState::Normal);
+    b->addAction([this, action](ui::Control&) { (this->*action)(); }, ui::ControlEvent::TouchUpInside);
+    panel->addSubview(b);
+    return b;
+  };
+  recordButton = button(left, kRecordTitle, &RecordGuideView::onRecording);
+  knownButton = button(left + kButtonWidth + kButtonGap, kKnownTitle, &RecordGuideView::clickKnown);
 }
 
 void RecordGuideView::clickKnown() {
   const auto keep = shared_from_this();
   removeFromSuperview();
   if (closed_) closed_();
+}
+
+void RecordGuideView::onRecording() {
+  const auto keep = shared_from_this();
+  removeFromSuperview();
+  if (recording_) recording_();
 }
 
 // ---- the idle cover

@@ -24,6 +24,10 @@ class NewSingleChannelMenuView : public ui::View {
   // of the program installs it (none: the item only closes the menu).
   using RecordPanelFactory = std::function<std::shared_ptr<ui::View>(ui::Rect frame)>;
   static void setRecordPanelFactory(RecordPanelFactory factory);
+  // The one road to the record panel, for the menu's item and the recording guide: with the
+  // channel's sound on, a member gets the panel at the top of the room and a guest the login
+  // sheet, and the room shows its text page. False (and nothing done) while the sound is off.
+  static bool openRecordPanel(SingleChannelView& view);
 
   // The menu over the whole room view, laid out and dropping down.
   static std::shared_ptr<NewSingleChannelMenuView> create(SingleChannelView& room);
@@ -55,17 +59,21 @@ class NewSingleChannelMenuView : public ui::View {
   std::weak_ptr<SingleChannelView> room_;
 };
 
-// The recording guide over the room: where "record and share" is, and a button that closes it
-// (and shows the text page, where a take's channel voice is heard).
+// The recording guide over the room: where "record and share" is, a button that closes it (and
+// shows the text page, where a take's channel voice is heard) and one that closes it and records
+// the channel at once, as the menu's item does.
 class RecordGuideView : public ui::View {
   ZORVA_UI_CLASS(RecordGuideView, ui::View)
  public:
-  RecordGuideView(ui::Rect frame, std::function<void()> closed);
+  static constexpr const char* kRecordTitle = "马上录音";
+  static constexpr const char* kKnownTitle = "知道了";
+  RecordGuideView(ui::Rect frame, std::function<void()> closed, std::function<void()> recording);
   void clickKnown();
-  std::shared_ptr<ui::Button> knownButton;
+  void onRecording();
+  std::shared_ptr<ui::Button> knownButton, recordButton;
 
  private:
-  std::function<void()> closed_;
+  std::function<void()> closed_, recording_;
 };
 
 // The idle cover: the time idle and the button that ends idle mode.

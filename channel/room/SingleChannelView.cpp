@@ -585,11 +585,16 @@ void SingleChannelView::GuideOperation() {
 void SingleChannelView::showGuildView() {
   if (viewWithTag(kRecordGuideTag)) return;
   std::weak_ptr<SingleChannelView> weak = self();
-  auto guide = std::make_shared<RecordGuideView>(bounds(), [weak] {
-    auto view = weak.lock();
-    const auto room = view ? view->parentController() : nullptr;
-    if (room && room->currentSubViewIndex != 0) view->clickCategoryButton(view->textMessageButton.get());
-  });
+  auto guide = std::make_shared<RecordGuideView>(
+      bounds(),
+      [weak] {
+        auto view = weak.lock();
+        const auto room = view ? view->parentController() : nullptr;
+        if (room && room->currentSubViewIndex != 0) view->clickCategoryButton(view->textMessageButton.get());
+      },
+      [weak] {
+        if (auto view = weak.lock()) NewSingleChannelMenuView::openRecordPanel(*view);
+      });
   guide->setTag(kRecordGuideTag);
   addSubview(guide);
 }

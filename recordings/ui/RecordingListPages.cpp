@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "foundation/logging/Log.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "recordings/FileService.h"
@@ -205,6 +206,24 @@ void MyListViewController::showOwnEmptyView(const std::optional<RecordingRows>& 
                                            {EmptyElement::Orange, ui::Rect::make(125, 189, 80, 20), kPerformOnce},
                                            {EmptyElement::Picture, ui::Rect::make(61, 219, 198, 62), "icon_huiyin_kong_pic1.png"},
                                        });
+  // The orange words are the way to the perform panel.
+  performButton_ = std::make_shared<ui::Button>(ui::Rect::make(125, 189, 80, 20));
+  performButton_->setBackgroundColor(ui::Color::clear());
+  std::weak_ptr<VirtualRecordingListViewController> list = self();
+  performButton_->addAction(
+      [list](ui::Control&) {
+        if (auto own = list.lock()) static_cast<MyListViewController&>(*own).performButtonPressed();
+      },
+      ui::ControlEvent::TouchUpInside);
+  nothingToShowView()->addSubview(performButton_);
+}
+
+void MyListViewController::performButtonPressed() {
+  if (performOpener_) {
+    performOpener_();
+  } else {
+    Utils::log(LogModule::kUserList, LogLevel::kWarning, "own list: no page to open the perform panel on");
+  }
 }
 
 std::optional<RecordingRows> MyListViewController::getRecordingIdList() {

@@ -4,6 +4,8 @@
 // and what it shows while it has nothing. The own list also shows one tip row about local
 // recordings and rebuilds itself when a publish or an upload changes. Main thread.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -112,6 +114,10 @@ class MyListViewController : public PagedRecordingListController {
   void onUploadFail(const std::string&) { refreshShowByUpdate(); }
   void onUploadStart(const std::string&) { refreshShowByUpdate(); }
   void onByPublisher();
+  // The empty view's "perform once" opens the perform panel through the page's own road.
+  void setPerformOpener(std::function<void()> opener) { performOpener_ = std::move(opener); }
+  void performButtonPressed();
+  ui::Button* performButton() const { return performButton_.get(); }
 
  protected:
   void query(std::int32_t start, std::int32_t count, bool refresh) override;
@@ -120,6 +126,8 @@ class MyListViewController : public PagedRecordingListController {
  private:
   void showOwnEmptyView(const std::optional<RecordingRows>& rows);
   std::optional<RecordingRows> myIdArray_;
+  std::function<void()> performOpener_;
+  std::shared_ptr<ui::Button> performButton_;
 };
 
 // Rows of recording ids from a cached id list.

@@ -111,6 +111,10 @@ void RecordingListViewController::viewDidLoad() {
   subscribe_ = std::make_shared<SubscribeListViewController>();
   initOneViewController(subscribe_, tables_[kSubscribeTab]);
   mine_ = std::make_shared<MyListViewController>();
+  std::weak_ptr<RecordingListViewController> page = std::static_pointer_cast<RecordingListViewController>(shared_from_this());
+  mine_->setPerformOpener([page] {
+    if (auto self = page.lock()) self->openPerformView();
+  });
   initOneViewController(mine_, tables_[kMyTab]);
   if (currentTabIndex_ != kMyTab) {
     auto* files = screensHost().fileService();
@@ -247,26 +251,34 @@ void RecordingListViewController::viewWillAppear(bool) {
   switchTo(currentTabIndex_);
 }
 
-void RecordingListViewController::publishNewButtonPressed() {
+bool RecordingListViewController::mayLeaveTheLists() {
   if (screensHost().isGuest()) {
     sheet_ = std::make_shared<ui::ActionSheet>(
         kLoginSheetTitle,
         std::static_pointer_cast<RecordingListViewController>(shared_from_this()), "取消", std::nullopt,
         std::vector<std::string>{Utils::getRegTextByPlatform(), "登录"});
     sheet_->showInView(view());
-    return;
+    return false;
   }
-  if (!screensHost().isOnline(true)) return;
+  if (!screensHost().isOnline(true)) return false;
   if (screensHost().audio) screensHost().audio->stopPlayUrl();
   for (VirtualRecordingListViewController* list : std::initializer_list<VirtualRecordingListViewController*>{
            subscribe_.get(), hotest_.get(), latest_.get(), mine_.get()}) {
     if (list) list->setPlayStatus(0);
   }
-  if (currentTabIndex_ == kSubscribeTab) {
+  return true;
+}
+
+void RecordingListViewController::publishNewButtonPressed() {
+  if (currentTabIndex_ != kSubscribeTab) {
+    openPerformView();
+  } else if (mayLeaveTheLists()) {
     if (auto* facade = getStaticSwitchViewController()) facade->switchToMyFollowedListView(screensHost().myUid());
-  } else {
-    MyPerformViewController::openMyPerformView(view());
   }
+}
+
+void RecordingListViewController::openPerformView() {
+  if (mayLeaveTheLists()) MyPerformViewController::openMyPerformView(view());
 }
 
 void RecordingListViewController::actionSheet(ui::ActionSheet& sheet, int index) {

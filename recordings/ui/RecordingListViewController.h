@@ -48,6 +48,9 @@ class RecordingListViewController : public ui::ViewController,
   void switchToLatestButtomPressed();
   void switchToMyButtonPressed() override;
   void publishNewButtonPressed();
+  // The perform panel over the page, after the checks every way off the lists makes (the login
+  // sheet for a guest, the network, the list's playback stopped); also the own list's button.
+  void openPerformView();
   void backButtonPressed();
   void actionSheet(ui::ActionSheet& sheet, int index) override;
   void setBackBySwitchOrPop(bool flag) override { backBySwitchOrPop_ = flag; }
@@ -71,6 +74,9 @@ class RecordingListViewController : public ui::ViewController,
   void initOneViewController(const std::shared_ptr<VirtualRecordingListViewController>& controller,
                              const std::shared_ptr<ui::TableView>& table);
   void switchTo(std::int32_t index);
+  // A guest gets the login sheet, an offline device its notice: false. Otherwise the lists' playback
+  // stops and the way off the lists is open.
+  bool mayLeaveTheLists();
 
   std::int32_t currentTabIndex_ = kSubscribeTab;
   bool backBySwitchOrPop_ = false;

@@ -564,5 +564,39 @@ TEST_F(RecordingsPage, TheActionButtonOpensWhatTheTabAsksFor) {
   }
 }
 
+// The own list's empty view: its orange "现场秀一段" opens the perform panel over the page, by the
+// page's own road (a guest is offered the login instead, the list's playback stops first).
+TEST_F(RecordingsPage, TheOwnListsPerformWordsOpenThePanelOverThePage) {
+  auto page = open(true);
+  auto& own = page->myViewController();
+  page->table(RecordingListViewController::kMyTab).reloadData();
+  ASSERT_FALSE(own.nothingToShowView()->hidden()) << "nothing shared yet: the own empty view";
+  ASSERT_NE(own.performButton(), nullptr);
+  EXPECT_EQ(own.performButton()->superview(), own.nothingToShowView().get());
+  EXPECT_EQ(own.performButton()->frame(), ui::Rect::make(125, 189, 80, 20)) << "over the orange words";
+  for (const bool guest : {true, false}) {
+    SCOPED_TRACE(guest ? "guest" : "member");
+    socHost->guest = guest;
+    audio->calls.clear();
+    const auto before = page->view().subviews().size();
+    ASSERT_TRUE(driver.tap(*own.performButton()));
+    EXPECT_EQ(driver.actionSheet() != nullptr, guest);
+    if (guest) {
+      EXPECT_EQ(driver.actionSheet()->title(), "此功能需要登录后使用");
+      driver.pressSheetButton("取消");
+      EXPECT_EQ(page->view().subviews().size(), before);
+      continue;
+    }
+    ASSERT_EQ(page->view().subviews().size(), before + 1);
+    EXPECT_EQ(audio->calls, std::vector<std::string>{"stopPlayUrl"});
+    auto* panel = dynamic_cast<MyPerformViewController*>(page->view().subviews().back()->viewController());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->recstat(), MyPerformViewController::kIdle);
+    EXPECT_FALSE(panel->startButton().hidden());
+    panel->ui_CloseMe(false);
+    driver.settle();
+  }
+}
+
 }  // namespace
 }  // namespace zorva::test
