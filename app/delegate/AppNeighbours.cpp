@@ -73,8 +73,11 @@ void ProgramNeighbours::channelLoginUserChanged() {
   if (auto nav = channel::ChannelNavController::installed()) nav->changeLoginUserSuccess();
 }
 
+// The user logs the account out (switching account): its channel is left as on the service's
+// logout, and forgotten, so that neither the guest who follows nor the account's next login is
+// taken back into its room.
 void ProgramNeighbours::channelUserLoggedOut() {
-  if (auto nav = channel::ChannelNavController::installed()) nav->userLogoutSuccess();
+  if (auto nav = channel::ChannelNavController::installed()) nav->leaveWithAccount();
 }
 
 }  // namespace zorva::app

@@ -28,7 +28,8 @@ class AppNeighbours {
   virtual void clearCallAllowedPeer() = 0;
   // The channel navigator, when it exists, re-lays its views after the application's frame changed.
   virtual void channelFrameChanged() = 0;
-  // The channel navigator checks for an account change, or leaves and resets after a logout.
+  // The channel navigator checks for an account change, or leaves, resets and forgets the account's
+  // channel after a logout.
   virtual void channelLoginUserChanged() = 0;
   virtual void channelUserLoggedOut() = 0;
 

@@ -190,6 +190,8 @@ void SelfSettingViewController::onFeedback() {
 void SelfSettingViewController::onSwitchAccount() {
   Utils::logf(LogModule::kLogin, LogLevel::kInfo, "switch account from {}", shownUid_);
   if (services_.regSwitchUser) services_.regSwitchUser(shownUid_);
+  // The account's channel goes with it: nothing of its room stays for the guest or the next login.
+  if (services_.userLoggingOut) services_.userLoggingOut();
   if (services_.biz) services_.biz->logout();
   askedFor_ = 0;
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToLoginView(true);

@@ -60,6 +60,9 @@ class SelfSettingViewController : public ui::ViewController,
     std::function<OwnRecord()> own;                     // the record shown
     std::function<SwitchViewPort*()> facade;            // the screens it opens
     std::function<void(std::int32_t)> regSwitchUser;    // the switch-account statistic, with the uid shown
+    // The account's logout as the program runs it for every screen (its channel left and forgotten),
+    // before the link goes: the service still hears the leave.
+    std::function<void()> userLoggingOut;
   };
 
   explicit SelfSettingViewController(Services services);

@@ -83,6 +83,9 @@ class PictureNavPort : public channel::ChannelNavPort {
   void dropRoom() override {}
   void showWarning(const std::string&) override {}
   void openLoginScreen() override {}
+  // The pictures open nothing beyond the channel tab.
+  std::shared_ptr<ui::ViewController> makeCommunityMessagesScreen() override { return nullptr; }
+  void openRecordingsTab() override {}
   std::int64_t uptimeMs() override { return 0; }
   // A picture shows the "new" mark only where it asks for it.
   bool ownRecordingsHaveNews() override { return false; }

@@ -118,6 +118,9 @@ void registerMeScreens(ScreenRegistry& registry) {
     services.biz = ImBiz::shareImBiz();
     services.facade = meFacade;
     services.regSwitchUser = [](std::int32_t uid) { HttpStatisticUtil::Share()->regSwitchUser(uid); };
+    services.userLoggingOut = [] {
+      if (auto* delegate = AppDelegate::getStaticSwitchViewController()) delegate->userLogoutSuccess();
+    };
     return std::make_shared<SelfSettingViewController>(std::move(services));
   });
   registry.add("AboutViewController", makeMeSubPage<AboutViewController>);

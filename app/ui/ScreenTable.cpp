@@ -67,17 +67,10 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
       const auto profile = files && me ? files->getPersonProfile(me->uid()) : std::nullopt;
       return profile && profile->hasNewMsg;
     };
-    auto nav = std::make_shared<channel::ChannelNavController>(channel::makeStandardChannelNavPort(recordingNews, watchFollowList),
-                                                               channel::directoryHostSetting());
-    // The grid's cells that lead out of the channel side: the group notices and the recordings page.
-    std::weak_ptr<channel::ChannelNavController> weak = nav;
-    channel::ChannelNavController::setBasketballStandIn([weak](const std::string& what) {
-      if (what == "community messages") {
-        if (auto self = weak.lock()) self->pushViewController(makeColonyInviteList(), true);
-      } else if (what == "recordings tab") {
-        if (auto* facade = getStaticSwitchViewController()) facade->switchToRecordingViewController();
-      }
-    });
+    // The grid's community messages: the group notices and join requests.
+    auto nav = std::make_shared<channel::ChannelNavController>(
+        channel::makeStandardChannelNavPort(recordingNews, watchFollowList, makeColonyInviteList),
+        channel::directoryHostSetting());
     nav->attach(ImBiz::shareImBiz());
     return nav;
   });

@@ -49,6 +49,8 @@ class RunNavigation : public channel::RoomNavigation {
   // The run's own entry is left out of the speakers it reports, so no clock keeps it there.
   void startSelfSpeakTimer() override {}
   void stopSelfSpeakTimer() override {}
+  // The run has no give-flower button whose bubble the flowers' clock would redraw.
+  void startFlowerTimer() override {}
   void resetAllChannelSid() override { forgetReJoin(); }
   void setNewMikeBaby(const std::string& name) override {
     Utils::logf(LogModule::kChannel, LogLevel::kInfo, "room: {} has the microphone", name);

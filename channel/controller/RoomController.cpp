@@ -55,12 +55,14 @@ RoomController::RoomController(std::shared_ptr<RoomPort> port, std::shared_ptr<C
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController initWithNibName, self={}",
               static_cast<const void*>(this));
   flowerModel_->redrawBubble = [this] { withView([](RoomView& v) { v.refreshFlowerView(); }); };
+  flowerModel_->startFlowerTimer = [this] { nav_->startFlowerTimer(); };
 }
 
 RoomController::~RoomController() {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController dealloc: self={}",
               static_cast<const void*>(this));
   flowerModel_->redrawBubble = nullptr;
+  flowerModel_->startFlowerTimer = nullptr;
   port_->cancelPerform("flushMemberAsks");
   port_->cancelPerform("removeVolumeView");
   port_->stopWatchingOutputVolume();

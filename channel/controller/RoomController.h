@@ -105,6 +105,8 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   std::optional<std::string> getMikeBabyNameOfSpeaking() const;
   void setNewMikeBaby(const std::string& name);
   const std::string& currMikeBabyName() const { return currMikeBabyName_; }
+  // The speaker's name follows the rebuilt queue (queue mode): its first, or nobody.
+  void followQueueSpeaker();
   bool selfIsFirstInMaixuArray();
   bool selfIsSecondInMaixuArray();
   bool selfIsManager();

@@ -242,7 +242,20 @@ bool RoomController::addAllMemberToMaixuInData() {
   }
   maixuArray_.clear();
   for (const auto uid : list) addMember(port_->memberOf(uid), port_->roleOf(uid), false);
+  followQueueSpeaker();
   return true;
+}
+
+// The speaker's name used to change only when the room's screen heard a new voice, and that screen
+// stands still while it is away: the channel bar named a speaker long gone. It follows the queue as
+// the service changes it: the first in line, nobody once the queue is empty. In free speech the
+// voices heard name the speaker, not the queue.
+void RoomController::followQueueSpeaker() {
+  const auto sub = port_->subchannel(channel_->currentSid());
+  if (sub && sub->style != kQueueStyle) return;
+  const std::string name =
+      !maixuArray_.empty() && maixuArray_.front().member ? maixuArray_.front().member->nickname : std::string();
+  if (name != currMikeBabyName_) setNewMikeBaby(name);
 }
 
 void RoomController::addAllMemberToMaixu() {

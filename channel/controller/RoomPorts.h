@@ -124,6 +124,8 @@ class RoomNavigation {
   // The clock that keeps the user's own entry among the speakers while the user speaks.
   virtual void startSelfSpeakTimer() = 0;
   virtual void stopSelfSpeakTimer() = 0;
+  // Flowers were switched on in the channel: the clock that grows them (every 10 s) starts.
+  virtual void startFlowerTimer() = 0;
 
   // Nothing to go back to at a re-join.
   void forgetReJoin() {

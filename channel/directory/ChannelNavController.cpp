@@ -32,10 +32,6 @@ ChannelNavController::GuajiTextSink& guajiSink() {
   static ChannelNavController::GuajiTextSink sink;
   return sink;
 }
-ChannelNavController::BasketballStandIn& basketballStandIn() {
-  static ChannelNavController::BasketballStandIn standIn;
-  return standIn;
-}
 std::pair<std::int32_t, std::int32_t>& clubIds() {
   static std::pair<std::int32_t, std::int32_t> ids{ChannelNavController::kClubTopSid, ChannelNavController::kClubSubSid};
   return ids;
@@ -178,6 +174,9 @@ class ChannelNavController::Bridge : public RoomNavigation {
   void stopSelfSpeakTimer() override {
     if (auto nav = nav_.lock()) nav->stopSelfSpeakTimer();
   }
+  void startFlowerTimer() override {
+    if (auto nav = nav_.lock()) nav->startFlowerTimer();
+  }
   void setNewMikeBaby(const std::string&) override { refreshChannelBar(); }
   void refreshChannelBar() override {
     auto nav = nav_.lock();
@@ -192,7 +191,6 @@ class ChannelNavController::Bridge : public RoomNavigation {
 
 void ChannelNavController::setRoomScreenFactory(RoomScreenFactory factory) { roomScreenFactory() = std::move(factory); }
 void ChannelNavController::setGuajiTextSink(GuajiTextSink sink) { guajiSink() = std::move(sink); }
-void ChannelNavController::setBasketballStandIn(BasketballStandIn standIn) { basketballStandIn() = std::move(standIn); }
 std::shared_ptr<ChannelNavController> ChannelNavController::installed() { return installedNav().lock(); }
 
 ChannelNavController::ChannelNavController(std::shared_ptr<ChannelNavPort> port, std::string directoryHost)
@@ -346,14 +344,18 @@ void ChannelNavController::changeLoginUserSuccess() {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "changeLoginUserSuccess set lastuid {} to {} and clear last channel info.",
               lastUid_, uid);
   if (lastUid_ != 0 && lastUid_ != uid) {
-    userLogoutSuccess();
+    leaveWithAccount();
     port_->deleteUserFavoriteAndGuild();
-    auto user = MUser::sharedUser();
-    for (const char* key : kNewJoinKeys) user->removeAttr(key);
-    resetAllChannelSid();
     if (auto* root = listPage().myRealContentView()) root->userChanged();
   }
   lastUid_ = uid;
+}
+
+void ChannelNavController::leaveWithAccount() {
+  userLogoutSuccess();
+  auto user = MUser::sharedUser();
+  for (const char* key : kNewJoinKeys) user->removeAttr(key);
+  resetAllChannelSid();
 }
 
 void ChannelNavController::userLogoutSuccess() {
@@ -537,12 +539,18 @@ void ChannelNavController::initTimer() {
 void ChannelNavController::startRefreshSingleViewTimer() {
   initTimer();
   startSelfSpeakTimer();
+  startFlowerTimer();
+}
+
+void ChannelNavController::startFlowerTimer() {
   std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
   startTimer("flower", 10.0, [weak] {
     auto self = weak.lock();
     if (self && self->room_ && self->room_->flowerModel().flowerFunctionEnable == 1) self->room_->flowerModel().refreshFlowerLevel();
   });
 }
+
+void ChannelNavController::stopFlowerTimer() { stopTimer("flower"); }
 
 void ChannelNavController::startSelfSpeakTimer() {
   stopSelfSpeakTimer();
@@ -613,10 +621,12 @@ void ChannelNavController::pushIndexCategory(int index) {
       return;
     }
     case 6:
-      if (basketballStandIn()) basketballStandIn()("community messages");
+      // On the home view's own stack: the channel bar stays under it, and the tab's stack holds
+      // only the list page and the room (a re-join's answer still shows the room).
+      if (auto list = port_->makeCommunityMessagesScreen()) root->contentNavController().pushViewController(list, true);
       return;
     case 8:
-      if (basketballStandIn()) basketballStandIn()("recordings tab");
+      port_->openRecordingsTab();
       return;
     default:
       root->contentNavController().pushViewController(std::make_shared<ChannelCategoryController>(index, self), true);

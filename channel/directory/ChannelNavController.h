@@ -57,9 +57,6 @@ class ChannelNavController : public ui::NavigationController,
   // Where the idle clock's text goes (the room's idle cover).
   using GuajiTextSink = std::function<void(const std::string& text)>;
   static void setGuajiTextSink(GuajiTextSink sink);
-  // The grid's cells that lead out of the channel side (the group notices, the recordings tab).
-  using BasketballStandIn = std::function<void(const std::string& what)>;
-  static void setBasketballStandIn(BasketballStandIn standIn);
 
   ChannelNavController(std::shared_ptr<ChannelNavPort> port, std::string directoryHost);
   ~ChannelNavController() override;
@@ -88,6 +85,9 @@ class ChannelNavController : public ui::NavigationController,
   void loginSuccessDo();
   void changeLoginUserSuccess();
   void userLogoutSuccess();
+  // The account goes (the user switches account, another account logs in): its channel is left as
+  // on a logout, and forgotten, so that no later login joins it again.
+  void leaveWithAccount();
   void recordCurrentChannelInfo();
   void reLoginChannel();
   void resetAllChannelSid();
@@ -124,6 +124,9 @@ class ChannelNavController : public ui::NavigationController,
   void refreshGeCi();
   void startSelfSpeakTimer();
   void stopSelfSpeakTimer();
+  // The flowers' clock: the bubble of the give-flower button grows while flowers are on.
+  void startFlowerTimer();
+  void stopFlowerTimer();
   const std::string& guajiText() const { return guajiText_; }
   double guajiInterval() const;
   bool timerRunning(const std::string& name) const;

@@ -16,6 +16,10 @@ class ChannelDirectory;
 class ChannelNavController;
 }
 
+namespace zorva::ui {
+class ViewController;
+}
+
 namespace zorva::channel {
 
 class RoomController;
@@ -66,6 +70,10 @@ class ChannelNavPort {
   virtual void showWarning(const std::string& text) = 0;
   // The application's login screen (a guest's login button on the grid).
   virtual void openLoginScreen() = 0;
+  // The grid's cells that lead out of the channel side: the group-invitation list (community
+  // messages), which the tab pushes on its home view's own stack, and the recordings tab.
+  virtual std::shared_ptr<ui::ViewController> makeCommunityMessagesScreen() = 0;
+  virtual void openRecordingsTab() = 0;
   virtual std::int64_t uptimeMs() = 0;
 
   // ---- the recordings side: whether the user's own recordings profile has unseen news (the
@@ -80,9 +88,13 @@ class ChannelNavPort {
 // watch of the followed list's answers.
 using RecordingNewsSource = std::function<bool()>;
 using RecordingFollowListWatch = std::function<std::shared_ptr<void>(std::function<void()> answered)>;
-// Throws std::invalid_argument when the recordings' news source or the watch is missing.
+// The group side lives beside the channel side: the program makes its invitation list.
+using CommunityMessagesScreen = std::function<std::shared_ptr<ui::ViewController>()>;
+// Throws std::invalid_argument when the recordings' news source, the watch or the invitation
+// list's maker is missing.
 std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort(RecordingNewsSource recordingNews,
-                                                           RecordingFollowListWatch followListWatch);
+                                                           RecordingFollowListWatch followListWatch,
+                                                           CommunityMessagesScreen communityMessages);
 
 // The service's online-count answers, kept for the channels the directory's lists show.
 std::shared_ptr<zorva::ChannelNavController> makeDirectoryOnlineCounts();

@@ -26,10 +26,14 @@ namespace {
 // The navigation's port on the process's shared objects.
 class StandardChannelNavPort : public ChannelNavPort {
  public:
-  StandardChannelNavPort(RecordingNewsSource recordingNews, RecordingFollowListWatch followListWatch)
-      : recordingNews_(std::move(recordingNews)), followListWatch_(std::move(followListWatch)) {
+  StandardChannelNavPort(RecordingNewsSource recordingNews, RecordingFollowListWatch followListWatch,
+                         CommunityMessagesScreen communityMessages)
+      : recordingNews_(std::move(recordingNews)),
+        followListWatch_(std::move(followListWatch)),
+        communityMessages_(std::move(communityMessages)) {
     if (!recordingNews_) throw std::invalid_argument("the channel tab needs the recordings' news source");
     if (!followListWatch_) throw std::invalid_argument("the channel tab needs the watch of the recordings' followed list");
+    if (!communityMessages_) throw std::invalid_argument("the channel tab needs the maker of the group-invitation list");
   }
   static std::shared_ptr<ImBiz> biz() { return ImBiz::shareImBiz(); }
   static std::shared_ptr<DBCenter> store() { return DBCenter::installed(); }
@@ -105,6 +109,10 @@ class StandardChannelNavPort : public ChannelNavPort {
   void openLoginScreen() override {
     if (auto* facade = getStaticSwitchViewController()) facade->switchToLoginView(true);
   }
+  std::shared_ptr<ui::ViewController> makeCommunityMessagesScreen() override { return communityMessages_(); }
+  void openRecordingsTab() override {
+    if (auto* facade = getStaticSwitchViewController()) facade->switchToRecordingViewController();
+  }
   std::int64_t uptimeMs() override { return static_cast<std::int64_t>(MilliSecondClass::getUptimeInMilliseconds()); }
   bool ownRecordingsHaveNews() override { return recordingNews_(); }
   std::shared_ptr<void> watchRecordingFollowList(std::function<void()> answered) override {
@@ -114,6 +122,7 @@ class StandardChannelNavPort : public ChannelNavPort {
  private:
   RecordingNewsSource recordingNews_;
   RecordingFollowListWatch followListWatch_;
+  CommunityMessagesScreen communityMessages_;
   std::unique_ptr<InstalledRoom> installed_;
 };
 
@@ -130,8 +139,10 @@ class DirectoryOnlineCounts : public zorva::ChannelNavController {
 std::shared_ptr<zorva::ChannelNavController> makeDirectoryOnlineCounts() { return std::make_shared<DirectoryOnlineCounts>(); }
 
 std::shared_ptr<ChannelNavPort> makeStandardChannelNavPort(RecordingNewsSource recordingNews,
-                                                           RecordingFollowListWatch followListWatch) {
-  return std::make_shared<StandardChannelNavPort>(std::move(recordingNews), std::move(followListWatch));
+                                                           RecordingFollowListWatch followListWatch,
+                                                           CommunityMessagesScreen communityMessages) {
+  return std::make_shared<StandardChannelNavPort>(std::move(recordingNews), std::move(followListWatch),
+                                                  std::move(communityMessages));
 }
 
 }  // namespace zorva::channel

@@ -87,6 +87,8 @@ class SingleChannelController::Navigation : public RoomNavigation {
   void stopSelfSpeakTimer() override {
     if (screen_) screen_->stopSelfSpeakTimer();
   }
+  // The screen's refresh clocks, which run while it shows, grow the flowers already.
+  void startFlowerTimer() override {}
 
   std::function<void()> leave;
 

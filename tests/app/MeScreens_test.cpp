@@ -783,6 +783,8 @@ class MeTabTest : public MeScreensTest {
     services.biz = biz;
     services.facade = [this] { return window.get(); };
     services.regSwitchUser = [this](std::int32_t uid) { switchedFrom.push_back(uid); };
+    // Notes how many logout requests had gone when the program's logout ran.
+    services.userLoggingOut = [this] { loggingOut.push_back(net->sentOf(pb::ZProto_TypeLogoutReq).size()); };
     me = std::make_shared<SelfSettingViewController>(std::move(services));
     window->screens().add("SelfSettingViewController", [this](const ScreenInit&) { return me; });
     window->setTabController(MainWindow::makeTabs(window->screens()));
@@ -790,6 +792,7 @@ class MeTabTest : public MeScreensTest {
   }
   std::shared_ptr<SelfSettingViewController> me;
   std::vector<std::int32_t> switchedFrom;
+  std::vector<std::size_t> loggingOut;
 };
 
 TEST_F(MeTabTest, TheOwnRecordComesFromTheServicesAnswerAfterTheLogin) {
@@ -844,6 +847,8 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
 
   ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kSwitchAccount)));
   EXPECT_EQ(switchedFrom, std::vector<std::int32_t>{testing::TestStore::kOwnUid});
+  // The program's logout (the account's channel left) ran once, while the link still carried it.
+  EXPECT_EQ(loggingOut, std::vector<std::size_t>{0});
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 1u);
   EXPECT_FALSE(biz->getAutoLogin()) << "no relogin behind the login screen";
   EXPECT_EQ(stackClasses().back(), "NewLoginController");

@@ -216,6 +216,8 @@ class FakeNav : public RoomNavigation {
   int barRefreshes = 0;
   void startSelfSpeakTimer() override { ++selfSpeakStarts; }
   void stopSelfSpeakTimer() override { ++selfSpeakStops; }
+  int flowerTimerStarts = 0;
+  void startFlowerTimer() override { ++flowerTimerStarts; }
 };
 
 // Counts what the room tells its screens; the rest of the view's operations are taken and dropped.

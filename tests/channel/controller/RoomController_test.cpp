@@ -410,6 +410,49 @@ TEST_F(RoomTest, MissingMemberRecordsAreAskedInOneBatchAndTheListIsRebuiltWhenTh
   EXPECT_EQ(listed(), (std::vector<std::int32_t>{1, 2, 3, 4}));
 }
 
+// The speaker named for the channel bar follows the queue as the service changes it, also while
+// the room's screen is away: the first in line, nobody once the queue is empty. In free speech the
+// voices heard name the speaker, not the queue.
+TEST_F(RoomTest, TheSpeakerNamedForTheChannelBarFollowsTheQueue) {
+  room->setView(std::weak_ptr<RoomView>());  // the room's screen is away
+  port->addSub(kRoomTop, 2);
+  port->addMember(kRoomMe, "晓风");
+  port->addMember(1, "小雨");
+  port->addMember(2, "阿杰");
+  fullQueue({kRoomMe, 1, 2});
+  EXPECT_EQ(room->currMikeBabyName(), "晓风");
+  pb::SessionMicqueueTimeout over;  // the user's own turn is over
+  over.set_channelid(kRoomTop);
+  over.set_uid(kRoomMe);
+  notify(0, pb::ZProto_TypeSessionMicqueueTimeout, {over});
+  EXPECT_EQ(room->currMikeBabyName(), "小雨");
+  pb::SessionMicqueueTurn turn;
+  turn.set_channelid(kRoomTop);
+  turn.set_uid(2);
+  turn.set_time(60);
+  notify(0, pb::ZProto_TypeSessionMicqueueTurn, {turn});
+  EXPECT_EQ(room->currMikeBabyName(), "阿杰");
+  pb::SessionMicqueueKickAll all;
+  all.set_channelid(kRoomTop);
+  notify(0, pb::ZProto_TypeSessionMicqueueKickAll, {all});
+  EXPECT_EQ(room->currMikeBabyName(), "");
+  EXPECT_EQ(nav->newSpeakers, (std::vector<std::string>{"晓风", "小雨", "阿杰", ""}));
+
+  // A newcomer without a record is named once the record comes.
+  pb::SessionMicqueueJoin join;
+  join.set_channelid(kRoomTop);
+  join.add_uids(9);
+  notify(0, pb::ZProto_TypeSessionMicqueueJoin, {join});
+  EXPECT_EQ(room->currMikeBabyName(), "");
+  port->addMember(9, "小明");
+  notify(0, pb::ZProto_TypeSessionUserInfoAck, {port->members[9]});
+  EXPECT_EQ(room->currMikeBabyName(), "小明");
+
+  port->subs[kRoomTop]->style = 0;  // free speech
+  fullQueue({1});
+  EXPECT_EQ(room->currMikeBabyName(), "小明") << "the queue does not name the speaker";
+}
+
 TEST_F(RoomTest, SpeakersComeFirstInFreeSpeechButNotInQueueMode) {
   port->addSub(kRoomTop, 0);
   port->addMember(1, "a");

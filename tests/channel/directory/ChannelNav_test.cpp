@@ -92,6 +92,12 @@ class FakeNavPort : public ChannelNavPort {
   void dropRoom() override { journal.push_back("dropRoom"); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
   void openLoginScreen() override { journal.push_back("loginScreen"); }
+  // The group-invitation list as the program makes it (a plain screen here).
+  std::shared_ptr<ui::ViewController> makeCommunityMessagesScreen() override {
+    journal.push_back("communityMessages");
+    return std::make_shared<ui::ViewController>();
+  }
+  void openRecordingsTab() override { journal.push_back("recordingsTab"); }
   std::int64_t uptimeMs() override { return 1; }
   bool recordingNews = false;
   bool ownRecordingsHaveNews() override { return recordingNews; }
@@ -283,6 +289,33 @@ TEST_F(ChannelNavTest, TheAccountCheckNotesTheAccountAndResetsOnlyForAnotherOne)
   const auto text = log.everything();
   EXPECT_NE(text.find("changeLoginUserSuccess set lastuid 500 to 600 and clear last channel info."), std::string::npos);
   EXPECT_EQ(text.find("set lastuid 500 to 9001"), std::string::npos) << "a guest is not noted";
+}
+
+// The account goes (the user switches account): its channel is left as on a logout, the channel
+// bar goes, and neither the guest who follows nor the account's next login joins it again.
+TEST_F(ChannelNavTest, LeavingTheAccountLeavesItsChannelAndNoLaterLoginJoinsItAgain) {
+  imLogin(500, false);
+  enterChannel();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  root->showCurrentChannelView();
+  ASSERT_NE(root->currentChannelContentView(), nullptr);
+  nav->leaveWithAccount();
+  EXPECT_EQ(port->journal, kLeaveAndReset);
+  EXPECT_EQ(nav->room(), nullptr);
+  EXPECT_EQ(model->topSid(), 0);
+  EXPECT_EQ(root->currentChannelContentView(), nullptr) << "no channel bar";
+  EXPECT_EQ(nav->viewControllers().size(), 1u) << "no room";
+  for (const auto& [uid, guest] : std::vector<std::pair<std::int32_t, bool>>{{9001, true}, {500, false}}) {
+    SCOPED_TRACE(uid);
+    port->journal.clear();
+    imLogin(uid, guest);
+    Journal joins;
+    std::copy_if(port->journal.begin(), port->journal.end(), std::back_inserter(joins),
+                 [](const std::string& call) { return call.rfind("join", 0) == 0; });
+    EXPECT_EQ(joins, Journal{}) << "nothing joined";
+    EXPECT_EQ(nav->room(), nullptr);
+  }
 }
 
 TEST_F(ChannelNavTest, ForgettingTheLastChannelStopsTheReJoin) {
@@ -784,6 +817,54 @@ TEST_F(ChannelNavTest, TheLoginAnswerRedrawsTheRoomsInputBar) {
   EXPECT_EQ(view->loginRedraws, 1);
   nav->BizNotificationToUI(1, 8, {});
   EXPECT_EQ(view->loginRedraws, 2) << "whatever the result";
+}
+
+// The service's first flower notice switches flowers on in the room the navigation made, and that
+// starts the navigation's flower clock, whose ticks grow the flowers and pick the bubble; leaving
+// the channel stops it.
+TEST_F(ChannelNavTest, FlowersSwitchedOnByTheServiceStartTheFlowerClock) {
+  imLogin(500, false);
+  enterChannel();
+  ASSERT_NE(nav->room(), nullptr);
+  EXPECT_FALSE(nav->timerRunning("flower"));
+  nav->room()->BizNotificationToUI(0, pb::ZProto_TypeFlowerGiftNotify, {});
+  auto& flowers = nav->room()->flowerModel();
+  EXPECT_EQ(flowers.flowerFunctionEnable, ChannelFlowerModel::kFlowersOn);
+  ASSERT_TRUE(nav->timerRunning("flower"));
+  flowers.levelImageStr.clear();
+  clock->advance(10s);
+  loop.runUntilIdle();
+  EXPECT_FALSE(flowers.levelImageStr.empty()) << "the clock's tick picked the bubble";
+  nav->leaveChannel();
+  EXPECT_FALSE(nav->timerRunning("flower"));
+}
+
+// The community messages cell pushes the group-invitation list on the home view's own stack: the
+// tab's stack keeps only the list page, so no room is taken to be on show, the channel bar stays
+// on the page, and the room is shown when a join's answer asks for it. The recordings cell only
+// switches tabs.
+TEST_F(ChannelNavTest, TheCommunityMessagesOpenOnTheHomeViewsOwnStackOverTheChannelBar) {
+  imLogin(500, false);
+  enterChannel();
+  nav->popToRootViewControllerAnimated(false);
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  root->showCurrentChannelView();
+  nav->pushIndexCategory(6);
+  EXPECT_EQ(port->journal, Journal{"communityMessages"});
+  EXPECT_EQ(root->contentNavController().viewControllers().size(), 2u);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_FALSE(nav->roomShown());
+  ASSERT_NE(root->currentChannelContentView(), nullptr) << "the channel bar stays";
+  EXPECT_EQ(root->currentChannelContentView()->idLabel().text(), "[8701]语音大厅");
+  nav->roomNavigation()->pushRoom();  // what the room does when the service lets it in again
+  EXPECT_TRUE(nav->roomShown());
+  nav->popToRootViewControllerAnimated(false);
+
+  port->journal.clear();
+  nav->pushIndexCategory(8);
+  EXPECT_EQ(port->journal, Journal{"recordingsTab"});
+  EXPECT_EQ(root->contentNavController().viewControllers().size(), 2u);
 }
 
 TEST_F(ChannelNavTest, SearchMatchesShortIdsAndGridTexts) {

@@ -71,6 +71,8 @@ class NotingPort : public ChannelNavPort {
   void dropRoom() override { real_->dropRoom(); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
   void openLoginScreen() override { ++loginScreens; }
+  std::shared_ptr<ui::ViewController> makeCommunityMessagesScreen() override { return real_->makeCommunityMessagesScreen(); }
+  void openRecordingsTab() override { real_->openRecordingsTab(); }
   int loginScreens = 0;
   std::int64_t uptimeMs() override { return real_->uptimeMs(); }
   bool ownRecordingsHaveNews() override { return real_->ownRecordingsHaveNews(); }
@@ -123,7 +125,9 @@ class ChannelTabPeerTest : public zorva::testing::PeerBizTest {
 
   zorva::test::TempDir dir;
   std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>();
-  std::shared_ptr<NotingPort> port = std::make_shared<NotingPort>(makeStandardChannelNavPort([] { return false; }, [](std::function<void()>) { return std::shared_ptr<void>(); }));
+  std::shared_ptr<NotingPort> port = std::make_shared<NotingPort>(makeStandardChannelNavPort(
+      [] { return false; }, [](std::function<void()>) { return std::shared_ptr<void>(); },
+      [] { return std::make_shared<ui::ViewController>(); }));
   ChannelWorld world{&peer, ChannelWorld::Options{{kProxy}, {ChannelWorld::kDemoChannel}}};
   // The peer's account logins are uid 10001: the demo account's own channels.
   servicepeer::ChannelListsWorld lists{
