@@ -360,6 +360,54 @@ TEST_F(PhoneCallControllerTest, QualityAndDataFollowTheTicksAndASilentPeerEndsTh
   EXPECT_EQ(ports->statistics.at(0).rtt, 120);
 }
 
+// Every label text on the call screen that starts with the prefix.
+std::vector<std::string> linesStartingWith(const ui::View& root, const std::string& prefix) {
+  std::vector<std::string> found;
+  if (const auto* label = dynamic_cast<const ui::Label*>(&root); label && label->text().starts_with(prefix)) {
+    found.push_back(label->text());
+  }
+  for (const auto& sub : root.subviews()) {
+    for (auto& line : linesStartingWith(*sub, prefix)) found.push_back(std::move(line));
+  }
+  return found;
+}
+
+// The peer's network as the screen tells it, and the upload quality it picks from it (the own
+// network is WiFi here): a record without a network shows no text yet counts as WiFi.
+TEST_F(PhoneCallControllerTest, ThePeersNetworkTextAndTheQualityFollowItsStatus) {
+  struct Case {
+    std::optional<int> net;
+    int platform;
+    const char* text;  // null: no text
+    int quality;
+  };
+  const Case cases[] = {
+      {std::nullopt, 1, nullptr, 8},
+      {1, 2, "对方网络: WIFI(免费)", 8},
+      {2, 1, "对方网络: GPRS(10M流量约能通话70分钟)", 2},
+      {2, 3, "对方网络: 数据流量(10M流量约能通话70分钟)", 2},
+      {3, 2, "对方网络: 3G(10M流量约能通话70分钟)", 2},
+      {4, 2, nullptr, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.net.value_or(0) * 10 + c.platform);
+    pb::UserStatus status;
+    status.set_uid(kPeer);
+    status.set_imstate(static_cast<pb::ImState>(0));
+    status.set_platform(static_cast<pb::UserStatus_Platform>(c.platform));
+    if (c.net) status.set_net(static_cast<pb::UserStatus_Net>(*c.net));
+    ports->status = status;
+    connectOutgoing();
+    const auto lines = linesStartingWith(screen->view(), "对方网络");
+    EXPECT_EQ(lines, c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+    EXPECT_EQ(linesStartingWith(screen->view(), "当前网络"), std::vector<std::string>{"当前网络: WIFI(免费)"});
+    EXPECT_EQ(ports->quality_, c.quality);
+    screen->onCancel();
+    screen.reset();
+    loop.runUntilIdle();
+  }
+}
+
 TEST(PhoneCallTalkTime, ShortAndLongForms) {
   struct Case {
     std::int64_t seconds;
