@@ -219,7 +219,11 @@ int runRoom(zorva::RunLoop& mainLoop, const Options& options) {
   room.account = options.account;
   room.password = options.password;
   const auto run = zorva::app::runRoomJoin(mainLoop, options.server, options.port, room);
-  std::printf("room: %s (%u) %s channel %u\n", options.account.c_str(), run.uid, run.joined ? "joined" : "did not join", options.join);
+  const std::string who = options.account.empty() ? std::string("guest") : options.account;
+  if (run.signedIn)
+    std::printf("room: %s (%u) %s channel %u\n", who.c_str(), run.uid, run.joined ? "joined" : "did not join", options.join);
+  else
+    std::printf("room: %s could not sign in, did not join channel %u\n", who.c_str(), options.join);
   for (const auto& member : run.members) std::printf("room: member %s\n", member.c_str());
   for (const auto& speaker : run.speakers) std::printf("room: speaker heard %s\n", speaker.c_str());
   for (const auto& line : run.textLines) std::printf("room: text %s\n", line.c_str());
@@ -410,9 +414,7 @@ int main(int argc, char** argv) {
     voice.voice.capture_wav = options.voiceWav;
     if (peers) voice.voice_at_proxy = [peers](std::uint32_t uid) { return peers->voicePacketsFrom(uid); };
     const auto run = zorva::app::runChannelVoice(mainLoop, options.server, options.port, voice);
-    std::printf("guest: %s channel %u, media login %s, %d voice packets sent, %lld frames heard, %lld echo frames played\n",
-                run.joined ? "joined" : "did not join", voice.channel, run.mediaLoggedIn ? "done" : "failed",
-                run.voiceSent, static_cast<long long>(run.voiceHeard), static_cast<long long>(run.framesPlayed));
+    printLine(zorva::app::channelVoiceReport(voice.channel, run));
     if (!run.ok()) status = 1;
     }
   }

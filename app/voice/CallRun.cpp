@@ -41,8 +41,10 @@ CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16
     report(fmt::format("call {}: {}", options.callee, name));
   };
   auto store = DBCenter::ShareDBCenter();
-  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "guest")) {
+  // The guest's own store, the one the window's guest uses: never an account's that is named so.
+  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName)) {
     Utils::log(LogModule::kLogin, LogLevel::kError, "cannot open the guest's database");
+    report(fmt::format("call {}: not made: the guest's database could not be opened", options.callee));
     return result;
   }
   auto biz = std::make_shared<ImBiz>(mainLoop);
@@ -78,6 +80,9 @@ CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16
   result.signedIn = mainLoop.runUntil([&] { return biz->state.loginedSuccess; }, options.bound);
   const auto uid = static_cast<std::uint32_t>(DBMyInfo::ShareDBCenter()->uid());
   std::unique_ptr<VoiceStartup> voice = result.signedIn ? VoiceStartup::start(options.voice) : nullptr;
+  if (!voice)
+    report(fmt::format("call {}: not made: {}", options.callee,
+                       result.signedIn ? "the voice engine did not start" : "the guest could not sign in"));
   if (voice) {
     auto& facade = voice->facade();
     calls->setMAllowedPeerId(options.callee);

@@ -44,7 +44,8 @@ struct CallRunResult {
   bool ok() const { return signedIn && mediaJoined && voiceAtProxy != 0 && framesPlayed > 0 && bytes > 0; }
 };
 
-// Runs on the main loop's thread; the account database is the application's "guest" one.
+// Runs on the main loop's thread; the account database is the guest's (DBCenter::kGuestName), the
+// one the window's guest uses.
 CallRunResult runCall(RunLoop& mainLoop, const std::string& address, std::uint16_t port, const CallRunOptions& options);
 
 }  // namespace app

@@ -36,13 +36,17 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
   const auto uid = static_cast<std::uint32_t>(me->uid());
   const std::string cookie = me->cookie();
   auto voice = VoiceStartup::start(options.voice);
-  if (!voice) return;
+  if (!voice) {
+    result.failure = "the voice engine did not start";
+    return;
+  }
   const auto servers = media::stub_server_list_build(channel.mediaServer());
   const auto sid = static_cast<std::uint32_t>(channel.topSid());
   const auto ssid = static_cast<std::uint32_t>(channel.currentSid());
   auto& facade = voice->facade();
   if (facade.callOpenCurrentChannelMediaServer() != 0) {
-    Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the channel's media could not be opened");
+    result.failure = "the channel's media could not be opened";
+    Utils::logf(LogModule::kChannel, LogLevel::kError, "voice: {}", result.failure);
     return;
   }
   auto& ports = voice->ports();
@@ -62,12 +66,14 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
       [&] { return ports.tcp_logged_in() && ports.udp_logged_in() && (!listening || listener.logged_in()); },
       options.bound);
   if (!result.mediaLoggedIn) {
-    Utils::log(LogModule::kChannel, LogLevel::kError, "voice: no media login at the channel's proxy");
+    result.failure = "no media login at the channel's proxy";
+    Utils::logf(LogModule::kChannel, LogLevel::kError, "voice: {}", result.failure);
     return;
   }
   const int sentBefore = options.voice_at_proxy ? options.voice_at_proxy(uid) : 0;
   if (!facade.startSpeak(8)) {
-    Utils::log(LogModule::kChannel, LogLevel::kError, "voice: speaking could not start");
+    result.failure = "speaking could not start";
+    Utils::logf(LogModule::kChannel, LogLevel::kError, "voice: {}", result.failure);
     return;
   }
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice: speaking in channel {} (sub-channel {}) for {} ms", sid, ssid,
@@ -117,7 +123,9 @@ ChannelVoiceResult runChannelVoice(RunLoop& mainLoop, const std::string& address
                                    const ChannelVoiceOptions& options) {
   ChannelVoiceResult result;
   auto store = DBCenter::ShareDBCenter();
-  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "guest")) {
+  // The guest's own store, the one the window's guest uses: never an account's that is named so.
+  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName)) {
+    result.failure = "the guest's database could not be opened";
     Utils::log(LogModule::kLogin, LogLevel::kError, "cannot open the guest's database");
     return result;
   }
@@ -141,6 +149,7 @@ ChannelVoiceResult runChannelVoice(RunLoop& mainLoop, const std::string& address
     mainLoop.runUntil([&] { return join->answer.has_value(); }, options.bound);
     result.joined = join->answer == 0 && !channel->mediaServer().empty();
   } else {
+    result.failure = "the guest could not sign in";
     Utils::log(LogModule::kLogin, LogLevel::kError, "the guest could not sign in");
   }
   if (result.joined) {
@@ -149,6 +158,11 @@ ChannelVoiceResult runChannelVoice(RunLoop& mainLoop, const std::string& address
     speakInChannel(mainLoop, options, *channel, result);
     biz->leaveChannel(static_cast<std::int32_t>(options.channel));
   } else if (result.signedIn) {
+    result.failure = !join->answer       ? std::string("the service did not answer the join")
+                     : *join->answer == 0 ? std::string("the join answer named no media proxy")
+                     : *join->answer == pb::JoinSessionAck_Result_ResultNoSuchChannel
+                         ? fmt::format("the service has no channel {}", options.channel)
+                                          : fmt::format("the service refused the join (answer {})", *join->answer);
     Utils::logf(LogModule::kChannel, LogLevel::kError, "channel {} was not joined ({})", options.channel,
                 join->answer ? fmt::format("answer {}", *join->answer) : std::string("no answer"));
   }
@@ -156,6 +170,15 @@ ChannelVoiceResult runChannelVoice(RunLoop& mainLoop, const std::string& address
   mainLoop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
   mainLoop.runUntilIdle();
   return result;
+}
+
+std::string channelVoiceReport(std::uint32_t channel, const ChannelVoiceResult& result) {
+  std::string line = fmt::format("guest: {} channel {}", result.joined ? "joined" : "did not join", channel);
+  if (result.joined) line += fmt::format(", media login {}", result.mediaLoggedIn ? "done" : "failed");
+  if (!result.failure.empty()) return line + ", no voice packets sent: " + result.failure;
+  line += result.voiceSent < 0 ? std::string(", voice packets sent (the proxy's count is not known here)")
+                               : fmt::format(", {} voice packets sent", result.voiceSent);
+  return line + fmt::format(", {} frames heard, {} echo frames played", result.voiceHeard, result.framesPlayed);
 }
 
 }  // namespace zorva::app

@@ -40,14 +40,22 @@ struct ChannelVoiceResult {
   std::int64_t framesPlayed = 0;   // frames of the listener's echo decoded and played at the device
   std::int64_t framesEchoed = 0;   // frames the listener said back
   bool listenerHeardBack = false;  // some of them were
+  // Why the run stopped short of speaking and being heard back (empty when it did not).
+  std::string failure;
   bool ok() const {
     return signedIn && joined && mediaLoggedIn && voiceHeard > 0 && voiceSent != 0 && listenerHeardBack;
   }
 };
 
-// Runs on the main loop's thread; the account database is the application's "guest" one.
+// Runs on the main loop's thread; the account database is the guest's (DBCenter::kGuestName), the
+// one the window's guest uses.
 ChannelVoiceResult runChannelVoice(RunLoop& mainLoop, const std::string& address, std::uint16_t port,
                                    const ChannelVoiceOptions& options);
+
+// The run's report line: "guest: joined channel 87001, media login done, 96 voice packets sent, 190
+// frames heard, 188 echo frames played", or, when the run stopped short, what it reached and
+// "no voice packets sent: <why>" (no count of the proxy's that is not known).
+std::string channelVoiceReport(std::uint32_t channel, const ChannelVoiceResult& result);
 
 }  // namespace app
 }  // namespace zorva

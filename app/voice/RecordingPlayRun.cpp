@@ -27,9 +27,11 @@ class PlayReportToaster final : public ui::Toaster {
   explicit PlayReportToaster(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
   void showToast(ui::ToastKind kind, const std::string& text) override {
     if (kind == ui::ToastKind::Bad) failed = true;
+    last = text;
     report_("play: toast: " + text);
   }
   bool failed = false;  // an error was shown: the play did not end well
+  std::string last;     // the last text shown
 
  private:
   std::function<void(const std::string&)> report_;
@@ -53,8 +55,14 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
     if (options.report) options.report(line);
   };
   auto store = DBCenter::ShareDBCenter();
-  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "guest")) {
-    Utils::log(LogModule::kLogin, LogLevel::kError, "cannot open the guest's database");
+  // What is refused or not played says so, with why, on the run's last line.
+  const auto notPlayed = [&](const char* how, const std::string& why) {
+    Utils::logf(LogModule::kAudio, LogLevel::kError, "play: {} {}: {}", options.address, how, why);
+    report(fmt::format("--play: {} {}: {}", options.address, how, why));
+  };
+  // The guest's own store, the one the window's guest uses: never an account's that is named so.
+  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName)) {
+    notPlayed("not played", "the guest's database could not be opened");
     return result;
   }
   auto biz = std::make_shared<ImBiz>(mainLoop);
@@ -79,7 +87,13 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
     auto& audio = voice->audio();
     result.started = audio.startPlayUrl(path, &end, 0, 1);
     const char* how = audio.urlPlayType() == media::AudioMgr::kUrlStream ? "streamed" : "from the kept download";
-    if (result.started) report(fmt::format("play: {} {}", path, how));
+    if (result.started) {
+      report(fmt::format("play: {} {}", path, how));
+    } else {
+      // The audio manager refuses with a toast (posted to this loop) when it can tell the user why.
+      mainLoop.runUntilIdle();
+      notPlayed("refused", toaster->last.empty() ? std::string("the audio manager could not start it") : toaster->last);
+    }
     const auto until = std::chrono::steady_clock::now() + options.bound;
     while (result.started && !end.stopped && std::chrono::steady_clock::now() < until) {
       mainLoop.runUntil([&] { return end.stopped.has_value(); }, std::chrono::seconds(1));
@@ -97,9 +111,12 @@ RecordingPlayResult runRecordingPlay(RunLoop& mainLoop, const std::string& addre
     mainLoop.runUntilIdle();
     const bool failed = toaster->failed || replayFailed;
     if (failed) result.finished = false;
-    report(fmt::format("play: {} {} after {:.1f} s", path, failed ? "failed" : (result.finished ? "ended" : "did not end"),
-                       result.seconds));
+    if (result.started)
+      report(fmt::format("play: {} {} after {:.1f} s", path, failed ? "failed" : (result.finished ? "ended" : "did not end"),
+                         result.seconds));
     ui::Toaster::setShared(nullptr);
+  } else {
+    notPlayed("not played", result.signedIn ? "the voice engine did not start" : "the guest could not sign in");
   }
   biz->logout();
   mainLoop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));

@@ -19,7 +19,9 @@ struct RecordingPlayOptions {
   // http(s) address, whose server then stands in for the download address.
   std::string address;
   VoiceStartupOptions voice;
-  // Each progress line, about once a second, and the last one.
+  // Each progress line, about once a second, and the last one; a play that never started ends on
+  // "--play: <address> refused: <why>" (the audio manager would not take the address) or
+  // "--play: <address> not played: <why>" (no sign-in, no voice engine).
   std::function<void(const std::string&)> report;
   std::chrono::milliseconds bound{600'000};
 };

@@ -92,7 +92,10 @@ RoomJoinResult runRoomJoin(RunLoop& mainLoop, const std::string& address, std::u
   RoomJoinResult result;
   auto store = DBCenter::ShareDBCenter();
   const bool guest = options.account.empty();
-  if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, guest ? "guest" : options.account)) {
+  // A guest has the store the window's guest has; an account its own, under the name the login
+  // answer opens (an account named "guest" is not the guest).
+  const auto file = guest ? std::optional<std::string>(DBCenter::kGuestName) : DBCenter::AccountFileNameFor(options.account);
+  if (!file || !store->InitAndCopyDBFile(DBCenter::kTemplateName, *file)) {
     Utils::log(LogModule::kLogin, LogLevel::kError, "cannot open the account's database");
     return result;
   }

@@ -48,6 +48,8 @@ TEST(CallRunTest, VoiceGoesBothWaysThroughTheMediaPeer) {
   const auto result = runCall(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), options);
 
   EXPECT_TRUE(result.signedIn);
+  // The guest's own store, as the window's guest has it, not the one of an account named "guest".
+  EXPECT_EQ(store.store->mDBFileDocName(), DBCenter::kGuestName);
   EXPECT_EQ(result.states, (std::vector<std::string>{"connecting", "dialling", "connected", "ended"}));
   EXPECT_TRUE(result.mediaJoined);
   EXPECT_GT(result.voiceAtProxy, 0) << "the user's speech reached the proxy";

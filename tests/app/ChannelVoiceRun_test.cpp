@@ -124,5 +124,74 @@ TEST_F(ChannelVoiceRunTest, AnUnknownChannelOpensNoMedia) {
   EXPECT_EQ(all.find("media engine up"), std::string::npos) << "no engine without a channel";
 }
 
+
+// An account may be named "guest": the guest's run keeps to the guest's own store, as the window's
+// guest does, and neither sees the account's users nor leaves its own in the account's store. The
+// report says what happened, not a count the run never took.
+TEST_F(ChannelVoiceRunTest, TheGuestKeepsToItsOwnStoreNotToAnAccountNamedGuest) {
+  ASSERT_TRUE(peers);
+  ASSERT_TRUE(store.ok);
+  ASSERT_EQ(store.store->mDBFileDocName(), "guest") << "the account named guest is open";
+  DBTUser buddy;
+  buddy.uid = 4711;
+  buddy.nickname = "账号的好友";
+  ASSERT_TRUE(store.store->AddUser(buddy));
+  auto o = options();
+  o.channel = 4242;
+  const auto result = runChannelVoice(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
+  ASSERT_TRUE(result.signedIn);
+  EXPECT_EQ(store.store->mDBFileDocName(), DBCenter::kGuestName);
+  EXPECT_FALSE(store.store->IsUserInDB(4711)) << "the guest sees none of the account's users";
+  EXPECT_TRUE(store.store->IsUserInDB(static_cast<std::int32_t>(servicepeer::kGuestUid)));
+  ASSERT_TRUE(store.store->InitAndCopyDBFile(DBCenter::kTemplateName, "guest"));
+  EXPECT_TRUE(store.store->IsUserInDB(4711));
+  EXPECT_FALSE(store.store->IsUserInDB(static_cast<std::int32_t>(servicepeer::kGuestUid)))
+      << "the guest's own row stayed out of the account's store";
+  EXPECT_EQ(channelVoiceReport(o.channel, result),
+            "guest: did not join channel 4242, no voice packets sent: the service has no channel 4242");
+}
+
+TEST(ChannelVoiceReport, SaysWhatTheRunReachedAndNeverACountItDidNotTake) {
+  struct Case {
+    const char* name;
+    ChannelVoiceResult result;
+    const char* line;
+  };
+  const auto with = [](auto change) {
+    ChannelVoiceResult r;
+    change(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"heard and heard back",
+       with([](ChannelVoiceResult& r) {
+         r.signedIn = r.joined = r.mediaLoggedIn = r.listenerHeardBack = true;
+         r.voiceSent = 96, r.voiceHeard = 190, r.framesPlayed = 188;
+       }),
+       "guest: joined channel 87001, media login done, 96 voice packets sent, 190 frames heard, 188 echo frames played"},
+      {"another service's proxy: no count",
+       with([](ChannelVoiceResult& r) {
+         r.signedIn = r.joined = r.mediaLoggedIn = r.listenerHeardBack = true;
+         r.voiceHeard = 190, r.framesPlayed = 188;
+       }),
+       "guest: joined channel 87001, media login done, voice packets sent (the proxy's count is not known here), 190 "
+       "frames heard, 188 echo frames played"},
+      {"no sign-in", with([](ChannelVoiceResult& r) { r.failure = "the guest could not sign in"; }),
+       "guest: did not join channel 87001, no voice packets sent: the guest could not sign in"},
+      {"no media login",
+       with([](ChannelVoiceResult& r) {
+         r.signedIn = r.joined = true;
+         r.failure = "no media login at the channel's proxy";
+       }),
+       "guest: joined channel 87001, media login failed, no voice packets sent: no media login at the channel's proxy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto line = channelVoiceReport(87001, c.result);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(line.find("-1"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace zorva::app

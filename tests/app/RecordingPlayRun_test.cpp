@@ -129,5 +129,32 @@ TEST_F(RecordingPlayRunTest, AKeptCopyNoPlayerCanPlayIsAFailedPlay) {
   EXPECT_EQ(lines.back().rfind("play: /rec/9002.rec failed after", 0), 0u) << all;
 }
 
+
+// An address the audio manager will not take ends on why it was refused, not on a play that "did not
+// end"; the run keeps to the guest's own store, not to an account named "guest".
+TEST_F(RecordingPlayRunTest, ARefusedAddressSaysWhyOnTheGuestsOwnStore) {
+  ASSERT_TRUE(peers);
+  struct Case {
+    const char* address;
+    const char* last;
+  };
+  for (const Case& c : {Case{"/rec/9003.wav", "--play: /rec/9003.wav refused: 无效的音频URL"},
+                        Case{"/r", "--play: /r refused: 音频URL为空或少于4个字节"}}) {
+    SCOPED_TRACE(c.address);
+    ASSERT_TRUE(store.store->InitAndCopyDBFile(DBCenter::kTemplateName, "guest"));
+    std::vector<std::string> lines;
+    const auto result = play(c.address, dir / "none.wav", lines);
+    std::string all;
+    for (const auto& line : lines) all += line + "\n";
+    EXPECT_TRUE(result.signedIn) << all;
+    EXPECT_FALSE(result.started);
+    EXPECT_FALSE(result.ok());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.last) << all;
+    EXPECT_EQ(all.find("did not end"), std::string::npos) << all;
+    EXPECT_EQ(store.store->mDBFileDocName(), DBCenter::kGuestName);
+  }
+}
+
 }  // namespace
 }  // namespace zorva::app

@@ -115,6 +115,8 @@ TEST_F(RoomJoinRunTest, MembersQueueAndThePasswordClosedSubChannel) {
   EXPECT_NE(all.find("ZProto_TypeSubsessionChanged"), std::string::npos);
   EXPECT_EQ(all.find(secret), std::string::npos);
   EXPECT_EQ(all.find("not-it"), std::string::npos) << "a typed password never reaches a log";
+  // The guest's own store, as the window's guest has it, not the one of an account named "guest".
+  EXPECT_EQ(store.store->mDBFileDocName(), DBCenter::kGuestName);
   ui::Toaster::setShared(nullptr);
 }
 
