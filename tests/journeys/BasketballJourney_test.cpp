@@ -22,10 +22,16 @@ class BasketballJourney : public Journey {
   // The score on screen ("h : v"), of the ones the world's game goes through; empty when none shows.
   std::string score() const {
     int home = 0, visiting = 0;
-    for (int step = 0; step < 40; ++step) {
+    const auto shown = [&]() -> std::string {
       const auto text = std::to_string(home) + " : " + std::to_string(visiting);
-      if (shows(text)) return text;
-      (step % 2 == 0 ? home : visiting) += 2;
+      return shows(text) ? text : std::string();
+    };
+    if (auto text = shown(); !text.empty()) return text;
+    for (const auto& play : servicepeer::BasketballWorld::script()) {
+      if (play.home == 0 && play.visiting == 0) continue;
+      home += play.home;
+      visiting += play.visiting;
+      if (auto text = shown(); !text.empty()) return text;
     }
     return {};
   }

@@ -6,11 +6,65 @@
 
 namespace zorva::servicepeer {
 
-const std::vector<std::string>& BasketballWorld::lines() {
-  static const std::vector<std::string> all{
-      "比赛开始，猛龙率先控球", "猛龙中投命中！", "飞鹰快攻上篮得手", "猛龙三分出手——进了！",
-      "飞鹰请求暂停",          "飞鹰内线强攻得分", "猛龙抢断后扣篮！",     "飞鹰罚球两罚全中",
+const std::vector<BasketballWorld::Play>& BasketballWorld::script() {
+  static const std::vector<Play> game{
+      {"第一节", "10:00", "比赛开始，猛龙率先控球"},
+      {"第一节", "9:32", "猛龙中投命中！", 2, 0},
+      {"第一节", "9:05", "飞鹰快攻上篮得手", 0, 2},
+      {"第一节", "8:41", "猛龙三分出手——进了！", 3, 0},
+      {"第一节", "8:10", "飞鹰请求暂停"},
+      {"第一节", "7:48", "飞鹰内线强攻得分", 0, 2},
+      {"第一节", "7:15", "猛龙抢断后扣篮！", 2, 0},
+      {"第一节", "6:52", "飞鹰罚球两罚全中", 0, 2},
+      {"第一节", "6:20", "猛龙三分不中，飞鹰拿下篮板"},
+      {"第一节", "5:47", "飞鹰底角三分命中！", 0, 3},
+      {"第一节", "5:11", "猛龙突破上篮得手", 2, 0},
+      {"第一节", "3:58", "飞鹰中投命中", 0, 2},
+      {"第一节", "3:00", "猛龙罚球两罚一中", 1, 0},
+      {"第一节", "1:42", "猛龙快攻扣篮！", 2, 0},
+      {"第一节", "0:00", "第一节结束"},
+      {"第二节", "10:00", "第二节开始，飞鹰发球"},
+      {"第二节", "9:20", "飞鹰三分命中！", 0, 3},
+      {"第二节", "8:44", "猛龙中投命中！", 2, 0},
+      {"第二节", "8:02", "猛龙请求暂停"},
+      {"第二节", "7:30", "飞鹰上篮得手", 0, 2},
+      {"第二节", "6:41", "猛龙内线强攻得分", 2, 0},
+      {"第二节", "5:55", "飞鹰罚球两罚全中", 0, 2},
+      {"第二节", "4:47", "猛龙三分出手——进了！", 3, 0},
+      {"第二节", "3:36", "飞鹰快攻扣篮！", 0, 2},
+      {"第二节", "2:10", "猛龙中投命中！", 2, 0},
+      {"第二节", "0:00", "半场结束"},
+      {"第三节", "10:00", "第三节开始，猛龙发球"},
+      {"第三节", "9:15", "猛龙突破上篮得手", 2, 0},
+      {"第三节", "8:30", "飞鹰中投命中！", 0, 2},
+      {"第三节", "7:42", "猛龙三分出手——进了！", 3, 0},
+      {"第三节", "6:50", "飞鹰请求暂停"},
+      {"第三节", "6:05", "飞鹰内线强攻得分", 0, 2},
+      {"第三节", "5:12", "猛龙罚球两罚全中", 2, 0},
+      {"第三节", "4:01", "飞鹰底角三分命中！", 0, 3},
+      {"第三节", "2:48", "猛龙抢断后扣篮！", 2, 0},
+      {"第三节", "0:00", "第三节结束"},
+      {"第四节", "10:00", "第四节开始，飞鹰发球"},
+      {"第四节", "9:08", "飞鹰上篮得手", 0, 2},
+      {"第四节", "8:20", "猛龙中投命中！", 2, 0},
+      {"第四节", "7:31", "猛龙三分出手——进了！", 3, 0},
+      {"第四节", "6:40", "飞鹰罚球两罚一中", 0, 1},
+      {"第四节", "5:22", "猛龙快攻上篮得手", 2, 0},
+      {"第四节", "4:05", "飞鹰三分命中！", 0, 3},
+      {"第四节", "2:51", "猛龙请求暂停"},
+      {"第四节", "1:37", "猛龙中投命中！", 2, 0},
+      {"第四节", "0:24", "飞鹰中投命中", 0, 2},
+      {"第四节", "0:00", "全场比赛结束"},
   };
+  return game;
+}
+
+const std::vector<std::string>& BasketballWorld::lines() {
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> texts;
+    for (const auto& play : script()) texts.emplace_back(play.text);
+    return texts;
+  }();
   return all;
 }
 
@@ -122,17 +176,20 @@ BasketballWorld::~BasketballWorld() {
   gameRoom_.reset();
 }
 
-std::string BasketballWorld::nextUpdate() {
+std::optional<std::string> BasketballWorld::nextUpdate() {
   std::lock_guard lock(mutex_);
-  const auto& all = lines();
-  const auto index = next_++ % all.size();
-  nlohmann::json update{{"text", all[index]}, {"time", "第一节 " + std::to_string(10 - static_cast<int>(index)) + ":00"}};
-  if (status_ == 0) {
-    status_ = 1;
-    update["status"] = 1;
+  const auto& game = script();
+  if (next_ >= game.size()) return std::nullopt;  // the game is over: nothing more to tell
+  const auto& play = game[next_++];
+  nlohmann::json update{{"text", play.text}, {"time", std::string(play.quarter) + " " + play.clock}};
+  const int status = next_ == game.size() ? 2 : 1;
+  if (status != status_) {
+    status_ = status;
+    update["status"] = status;
   }
-  if (index % 2 == 1) {
-    (index % 4 == 1 ? home_ : visiting_) += 2;
+  if (play.home != 0 || play.visiting != 0) {
+    home_ += play.home;
+    visiting_ += play.visiting;
     update["home_score"] = home_;
     update["visiting_score"] = visiting_;
   }
@@ -146,10 +203,17 @@ void BasketballWorld::push() {
     to.assign(watching_.begin(), watching_.end());
   }
   if (to.empty()) return;
+  const auto update = nextUpdate();
+  if (!update) {
+    // The final whistle has gone: the game's clock stops with it.
+    std::lock_guard lock(mutex_);
+    if (timer_) timer_->invalidate();
+    return;
+  }
   pb::ZProto envelope;
   envelope.set_uri(pb::ZProto_TypeApplicationDownLink);
   auto* down = envelope.mutable_applicationdownlink();
-  down->set_pkg(nextUpdate());
+  down->set_pkg(*update);
   down->set_type(pb::ApplicationDownLinkType0);
   for (const auto session : to) handlers_->send(session, envelope);
   std::lock_guard lock(mutex_);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ namespace zorva::servicepeer {
 // (the service's application push, one JSON object each). Both channels have their inside as the
 // demonstration channel has: the face with the channel's title, the sub-channel tree, the members
 // and their records, the online count (the club's; the game's crowd is counted here).
+//
+// The game follows its script from the tip-off to the final whistle, once: each line carries its
+// quarter, its clock and the points it scores, so the score always reads what the text said. The
+// last line ends the game (status 2) and the pushes stop; the list then shows the final score.
 class BasketballWorld {
  public:
   static constexpr ChannelWorld::Channel kGameChannel{88001, 8801, 1};
@@ -44,7 +49,16 @@ class BasketballWorld {
   static constexpr std::chrono::seconds kPushEvery{3};
   static constexpr std::uint32_t kCrowd = 1280;  // the game's channel's other listeners
 
-  // The live text, in order; every second line scores.
+  // One line of the game: its quarter and clock, its text and the points it scores for each side.
+  struct Play {
+    const char* quarter;
+    const char* clock;
+    const char* text;
+    int home = 0, visiting = 0;
+  };
+  // The whole game, in order, from the tip-off to the final whistle.
+  static const std::vector<Play>& script();
+  // The live text of the script, in order.
   static const std::vector<std::string>& lines();
   // The fans in the club's lobby and in the game's sub-channel.
   static const std::vector<RoomWorld::Member>& clubFans();
@@ -63,8 +77,8 @@ class BasketballWorld {
   void installPages(httplib::Server& server);
   std::string gameListJson();
   static std::string teamInfoJson();
-  // The next update as the world would push it now (and the game moves on).
-  std::string nextUpdate();
+  // The next update as the world would push it now (and the game moves on); none once the game is over.
+  std::optional<std::string> nextUpdate();
   // Pushes sent so far (any thread).
   int pushes();
   // Holds the answers to the crowd's count (recorded "game crowd count held"), and lets them go

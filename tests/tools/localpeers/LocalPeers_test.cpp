@@ -247,16 +247,95 @@ TEST(LocalPeers, TheBasketballGameIsListedJoinedWithItsAppTypeAndPushesAMovingSc
 
   std::vector<std::string> scores;
   for (int i = 0; i < 5; ++i) {
-    const auto update = Value::parse(peers->basketball().nextUpdate());
+    const auto pushed = peers->basketball().nextUpdate();
+    ASSERT_TRUE(pushed);
+    const auto update = Value::parse(*pushed);
     EXPECT_TRUE(update["text"].is_string());
     if (update.contains("home_score"))
       scores.push_back(std::to_string(update["home_score"].get<int>()) + ":" + std::to_string(update["visiting_score"].get<int>()));
   }
-  EXPECT_EQ(scores, (std::vector<std::string>{"2:0", "2:2"}));
+  EXPECT_EQ(scores, (std::vector<std::string>{"2:0", "2:2", "5:2"}));
   // The list follows the game.
   const auto later = Value::parse(HttpClient::send(request).body);
   EXPECT_EQ(later["games"][0]["status"], 1);
   EXPECT_EQ(later["games"][0]["g_team_score"], 2);
+}
+
+// The game as a person reads it: every line that says a basket was made adds what it says (a three
+// three, a free throw one, a field goal two) to that side, and no other line moves the score; the
+// clock runs down within each quarter and the quarters go forward, so the game never starts over
+// while its score keeps counting; at the final whistle the game is over, the pushes stop, and the
+// list shows the final score.
+TEST(LocalPeers, TheBasketballGamesScoreIsWhatItsLiveTextSays) {
+  auto peers = LocalPeers::start();
+  ASSERT_TRUE(peers);
+  const auto contains = [](const std::string& text, const char* part) { return text.find(part) != std::string::npos; };
+  // The points a line of live text says were made, read from its words alone.
+  const auto pointsOf = [&](const std::string& text) {
+    if (contains(text, "两罚全中")) return 2;
+    if (contains(text, "两罚一中")) return 1;
+    const bool made = contains(text, "命中") || contains(text, "进了") || contains(text, "得手") ||
+                      contains(text, "得分") || contains(text, "扣篮");
+    if (!made) return 0;
+    return contains(text, "三分") ? 3 : 2;
+  };
+  const auto secondsOf = [](const std::string& clock) {
+    const auto colon = clock.find(':');
+    return std::stoi(clock.substr(0, colon)) * 60 + std::stoi(clock.substr(colon + 1));
+  };
+  const std::vector<std::string> quarters{"第一节", "第二节", "第三节", "第四节"};
+  int home = 0, visiting = 0, starts = 0, status = 0;
+  std::size_t quarter = 0;
+  int clock = 10 * 60 + 1;
+  std::size_t updates = 0;
+  for (; updates <= servicepeer::BasketballWorld::script().size(); ++updates) {
+    const auto pushed = peers->basketball().nextUpdate();
+    if (!pushed) break;
+    const auto update = Value::parse(*pushed);
+    const auto text = update["text"].get<std::string>();
+    SCOPED_TRACE(text);
+    if (contains(text, "比赛开始")) ++starts;
+    const int points = pointsOf(text);
+    const bool forHome = text.rfind("猛龙", 0) == 0;
+    if (points != 0) (forHome ? home : visiting) += points;
+    if (points == 0) {
+      EXPECT_FALSE(update.contains("home_score")) << "a line without a basket leaves the score";
+    } else {
+      ASSERT_TRUE(update.contains("home_score") && update.contains("visiting_score"));
+      EXPECT_EQ(update["home_score"].get<int>(), home);
+      EXPECT_EQ(update["visiting_score"].get<int>(), visiting);
+    }
+    // "第二节 9:20": the quarter stays or goes on to the next, and within one the clock only runs down.
+    const auto time = update["time"].get<std::string>();
+    const auto space = time.find(' ');
+    ASSERT_NE(space, std::string::npos) << time;
+    const auto at = std::find(quarters.begin(), quarters.end(), time.substr(0, space));
+    ASSERT_NE(at, quarters.end()) << time;
+    const auto index = static_cast<std::size_t>(at - quarters.begin());
+    ASSERT_GE(index, quarter) << time;
+    if (index > quarter) clock = 10 * 60 + 1;
+    quarter = index;
+    const int seconds = secondsOf(time.substr(space + 1));
+    EXPECT_LT(seconds, clock) << time;
+    clock = seconds;
+    if (update.contains("status")) {
+      EXPECT_GT(update["status"].get<int>(), status) << "the game never goes back to an earlier state";
+      status = update["status"].get<int>();
+    }
+  }
+  EXPECT_EQ(updates, servicepeer::BasketballWorld::script().size()) << "the game ends after its last line";
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(status, 2) << "over at the final whistle";
+  EXPECT_EQ(quarter, quarters.size() - 1);
+  EXPECT_EQ(clock, 0);
+  EXPECT_GT(home + visiting, 0);
+  EXPECT_FALSE(peers->basketball().nextUpdate()) << "nothing more once the game is over";
+  HttpRequest request;
+  request.url = peers->directoryUrl() + "/basketball/gamelist";
+  const auto list = Value::parse(HttpClient::send(request).body);
+  EXPECT_EQ(list["games"][0]["status"], 2);
+  EXPECT_EQ(list["games"][0]["h_team_score"], home);
+  EXPECT_EQ(list["games"][0]["g_team_score"], visiting);
 }
 
 // The world's upload service: chunks in, progress, save; what it received survives a restart of the
