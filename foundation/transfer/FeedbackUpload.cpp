@@ -87,6 +87,19 @@ void httpAction::httpPostData(const std::string& url, std::string body) {
   request.headers = {{"Content-Type", fmt::format("multipart/form-data; boundary={}", kBoundary)}};
   request.body = std::move(body);
   Utils::logf(LogModule::kService, LogLevel::kInfo, "NSURLConnection called by httpPostData,url={}", url);
+  start(std::move(request));
+}
+
+void httpAction::sendDataByGetMethod(const std::string& url) {
+  HttpRequest request;
+  request.method = "GET";
+  request.url = url;
+  request.timeout = kFeedbackTimeout;
+  start(std::move(request));
+  Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection called by sendDataByGetMethod");
+}
+
+void httpAction::start(HttpRequest request) {
   RunLoop* loop = deliverOn_ != nullptr ? deliverOn_ : RunLoop::main();
   if (loop == nullptr) loop = &RunLoop::current();
   HttpClient::sendAsync(std::move(request), feedbackQueue(), *loop,

@@ -11,6 +11,7 @@ namespace zorva {
 
 class RunLoop;
 class OperationQueue;
+struct HttpRequest;
 
 // One feedback report: the multipart POST to "/post.action" on the feedback host with eight text
 // fields and, optionally, a zlib-compressed log. It keeps itself alive until its request ends,
@@ -33,11 +34,16 @@ class httpAction : public std::enable_shared_from_this<httpAction> {
   static std::optional<std::string> compress(const std::filesystem::path& source, const std::filesystem::path& dest);
   static std::string feedbackBody(const Fields& fields, const std::optional<std::string>& compressedLog);
   void httpPostData(const std::string& url, std::string body);
+  // A GET of the address with the settings of the POST; its end is handled as the POST's.
+  void sendDataByGetMethod(const std::string& url);
   void sendDataDone(bool success);
 
   bool needShowAlertToUser = false;
 
  private:
+  // Sends the request; its end comes to sendDataDone on the delivery loop.
+  void start(HttpRequest request);
+
   RunLoop* deliverOn_;
   std::shared_ptr<httpAction> self_;
 };

@@ -6,6 +6,7 @@
 
 #include "foundation/logging/Log.h"
 #include "foundation/text/ContactSearchUtils.h"
+#include "foundation/transfer/location.h"
 #include "im/buddy/Secretary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -57,6 +58,7 @@ FriendsViewController::~FriendsViewController() {
   if (refreshTimer_) refreshTimer_->invalidate();
   if (attached_ && (!bizShared_ || !bizAlive_.expired())) biz_.removeListener(this);
   DBTUserUIRegistry::shared().removeDelegate(this);
+  location::GetLocationCenter().RemoveNotification(this);
   Utils::log(LogModule::kUserList, LogLevel::kDebug, "FriendsAndStrangersViewController will dealloc,remove delegate");
   Utils::log(LogModule::kUserList, LogLevel::kDebug, "FriendsViewController dealloc");
 }

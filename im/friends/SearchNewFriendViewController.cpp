@@ -5,6 +5,7 @@
 #include "foundation/device/DeviceInfo.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "foundation/transfer/location.h"
 #include "im/buddy/BuddyListHost.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
@@ -50,6 +51,7 @@ SearchNewFriendViewController::SearchNewFriendViewController(FriendServices serv
 SearchNewFriendViewController::~SearchNewFriendViewController() {
   spinner_.timer().stop();
   if (services_.biz) services_.biz->removeListener(this);
+  location::GetLocationCenter().RemoveNotification(this);
 }
 
 void SearchNewFriendViewController::loadView() {

@@ -4,6 +4,7 @@
 
 #include "foundation/digest/Gzip.h"
 #include "platform/Files.h"
+#include "tests/support/LogTrap.h"
 #include "tests/foundation/transfer/RawHttpCapture.h"
 #include "tests/foundation/transfer/TransferFakes.h"
 
@@ -111,6 +112,33 @@ TEST_F(FeedbackTest, WithoutAlertsNothingIsShown) {
   ASSERT_TRUE(loop.runUntil([&] { return !server->requests().empty(); }, 10s));
   loop.runUntil([] { return false; }, 100ms);
   EXPECT_TRUE(device->shown.empty());
+}
+
+TEST_F(FeedbackTest, AGetIsSentWithTheSameSettingsAndEndsLikeThePost) {
+  const auto logs = dir.path() / "logs";
+  std::filesystem::create_directories(logs);
+  std::string written;
+  {
+    LogTrap trap(logs);
+    auto action = std::make_shared<httpAction>(&loop);
+    action->needShowAlertToUser = true;
+    action->sendDataByGetMethod("http://" + server->hostPort() + "/c.gif?act=x&uid=5");
+    action.reset();  // the request keeps it until its end
+    ASSERT_TRUE(waitShown(1));
+    written = trap.everything();
+  }
+  EXPECT_EQ(device->shown[0], "ok:感谢你对Zorva的支持");
+  const auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].head.rfind("GET /c.gif?act=x&uid=5 HTTP/1.1\r\n", 0), 0u) << requests[0].head;
+  EXPECT_NE(written.find("[SERVICE:INFO] NSURLConnection called by sendDataByGetMethod"), std::string::npos) << written;
+
+  server = std::make_unique<RawHttpCapture>(404);
+  auto failing = std::make_shared<httpAction>(&loop);
+  failing->needShowAlertToUser = true;
+  failing->sendDataByGetMethod("http://" + server->hostPort() + "/c.gif");
+  ASSERT_TRUE(waitShown(2));
+  EXPECT_EQ(device->shown[1], "warning:提交日志失败");
 }
 
 }  // namespace
