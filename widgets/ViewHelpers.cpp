@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -76,3 +78,14 @@ void removeAllSplashViewInSubViews(View& view) {
 }
 
 }  // namespace zorva::ui
+
+namespace zorva::Utils {
+
+void setupStretchBackImageForButton(ui::Button& button, std::int32_t width, std::int32_t height) {
+  for (const auto state : {ui::ControlState::Normal, ui::ControlState::Highlighted}) {
+    if (const auto image = button.backgroundImageForState(state))
+      button.setBackgroundImage(image->stretchable(width, height), state);
+  }
+}
+
+}  // namespace zorva::Utils

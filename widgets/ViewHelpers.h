@@ -74,3 +74,15 @@ struct FlagOfView {
 };
 
 }  // namespace zorva::ui
+
+namespace zorva::ui {
+class Button;
+}
+
+namespace zorva::Utils {
+
+// Replaces the button's normal and highlighted background images by copies that stretch only
+// between the caps; a state without a background image stays without one.
+void setupStretchBackImageForButton(ui::Button& button, std::int32_t width, std::int32_t height);
+
+}  // namespace zorva::Utils

@@ -10,6 +10,7 @@
 #include "app/delegate/PushServiceStandIn.h"
 #include "app/delegate/VersionRules.h"
 #include "app/ui/TabViewController.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/device/ProvinceAndCityUtils.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
@@ -71,8 +72,8 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Collaborators collaborators) {
   std::weak_ptr<AppDelegate> weak = delegate;
   // The answer is taken on the delegate's own loop, and only while both are there: a fetch that
   // ends after its delegate or its loop is dropped.
-  NotificationCenter::defaultCenter().addObserver(
-      delegate.get(), kVersionFileNotification, nullptr,
+  Utils::addObserver(
+      delegate.get(), kVersionFileNotification,
       [weak, loop = delegate->loop_.ref(), token = delegate->versionFetchToken_](const Notification& notification) {
         if (!isVersionFetchOf(notification.userInfo, token)) return;
         loop.post([weak, result = notification.userInfo] {

@@ -71,6 +71,10 @@ void SoundPlayer::playVoice(std::string_view name, std::string_view type, WallTi
   if (!file.empty() && services) services->playSystemSound(file);
 }
 
+std::uint64_t addObserver(const void* observer, std::string name, NotificationCenter::Handler handler) {
+  return NotificationCenter::defaultCenter().addObserver(observer, std::move(name), nullptr, std::move(handler));
+}
+
 void playVibrate() {
   if (const auto services = SystemServicesPort::shared()) services->playVibrate(kVibrateSoundId);
 }

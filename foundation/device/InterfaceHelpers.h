@@ -28,6 +28,10 @@ constexpr ui::Rect resizeRect(ui::Rect rect, double dw, double dh) {
   return ui::Rect::make(rect.origin.x, rect.origin.y, rect.size.width + dw, rect.size.height + dh);
 }
 
+// Registers the observer's handler for the name on the default notification centre, whoever
+// posts it; the answer is the registration's token.
+std::uint64_t addObserver(const void* observer, std::string name, NotificationCenter::Handler handler);
+
 // Replaces every scheduled local notification with one firing now, badged with the unread buddy
 // messages plus the groups with unread messages.
 void addLocalPushNotification(const std::string& alertText, const std::string& buttonText,

@@ -18,6 +18,7 @@
 #include "service/contacts/DBTUser_UI.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
+#include "widgets/ViewHelpers.h"
 
 namespace zorva::im {
 
@@ -138,6 +139,9 @@ void ConversationController::setHeaderButtons() {
 
 void ConversationController::viewDidLoad() {
   BaseConversationController::viewDidLoad();
+  for (const auto& button : {mAddFriendButton, mPhoneCallButton, mCancelEditButton, mRemoveAllButton,
+                             mCheckDetailButton, mEditAll})
+    Utils::setupStretchBackImageForButton(*button, 5, 5);
   mIsStranger = store() && !(store()->IsFriend(mFriendUid_) || mFriendUid_ == kSecretaryUid);
   setHeaderButtons();
   LoadDlgMsg(true);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "widgets/SmallViews.h"
@@ -94,6 +96,34 @@ TEST_F(ViewHelpersTest, SplashViewsGoAtAnyDepthButTheirInsidesAreNotSearched) {
   EXPECT_EQ(splashDeep->superview(), nullptr);
   EXPECT_EQ(inside->superview(), splashTop.get());
   EXPECT_EQ(root->subviews().size(), 1u);
+}
+
+TEST_F(ViewHelpersTest, StretchingAButtonsBackgroundsTouchesTheNormalAndHighlightedOnes) {
+  Button both(Rect::make(0, 0, 52, 30));
+  both.setBackgroundImage(Image::named("icon_conv_qun_kaiqi.png"), ControlState::Normal);
+  both.setBackgroundImage(Image::named("icon_conv_qun_guanbi.png"), ControlState::Highlighted);
+  both.setBackgroundImage(Image::named("icon_voice_bg.png"), ControlState::Selected);
+  Utils::setupStretchBackImageForButton(both, 5, 5);
+  for (const auto state : {ControlState::Normal, ControlState::Highlighted}) {
+    const auto image = both.backgroundImageForState(state);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->isStretchable());
+    EXPECT_EQ(image->leftCapWidth(), 5);
+    EXPECT_EQ(image->topCapHeight(), 5);
+  }
+  EXPECT_EQ(both.backgroundImageForState(ControlState::Highlighted)->size(),
+            Image::named("icon_conv_qun_guanbi.png")->size());
+  EXPECT_FALSE(both.backgroundImageForState(ControlState::Selected)->isStretchable()) << "other states stay";
+
+  Button normalOnly(Rect::make(0, 0, 44, 30));
+  normalOnly.setBackgroundImage(Image::named("icon_voice_bg.png"), ControlState::Normal);
+  Utils::setupStretchBackImageForButton(normalOnly, 12, 0);
+  EXPECT_EQ(normalOnly.backgroundImageForState(ControlState::Normal)->leftCapWidth(), 12);
+  EXPECT_FALSE(normalOnly.backgroundImageForState(ControlState::Highlighted)) << "no background is made up";
+
+  Button none(Rect::make(0, 0, 44, 30));
+  Utils::setupStretchBackImageForButton(none, 5, 5);
+  EXPECT_FALSE(none.backgroundImageForState(ControlState::Normal));
 }
 
 TEST(SmallRecords, StartEmpty) {

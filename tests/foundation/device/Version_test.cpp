@@ -55,5 +55,20 @@ TEST(InterfaceHelpersTest, FlagsAndRects) {
   EXPECT_EQ(Utils::resizeRect(ui::Rect::make(1, 2, 300, 20), 221 - 300, 0), ui::Rect::make(1, 2, 221, 20));
 }
 
+TEST(InterfaceHelpersTest, AnObserverHearsItsNameFromAnySenderOnTheDefaultCentre) {
+  int observer = 0;
+  std::vector<const void*> senders;
+  Utils::addObserver(&observer, "kDownloadVersionFileNotificaiton",
+                     [&](const Notification& n) { senders.push_back(n.sender); });
+  auto& center = NotificationCenter::defaultCenter();
+  int sender = 0;
+  center.post("kDownloadVersionFileNotificaiton", &sender);
+  center.post("kDownloadVersionFileNotificaiton");
+  center.post("someOtherName", &sender);
+  center.removeObserver(&observer);
+  center.post("kDownloadVersionFileNotificaiton", &sender);
+  EXPECT_EQ(senders, (std::vector<const void*>{&sender, nullptr}));
+}
+
 }  // namespace
 }  // namespace zorva
