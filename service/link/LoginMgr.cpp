@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <random>
-#include <thread>
 
 #include "foundation/logging/Log.h"
 
@@ -122,8 +121,8 @@ void LoginMgr::startGatewayLinks(int generation) {
 void LoginMgr::lookUpInBackground(int generation, bool refreshOnly) {
   std::weak_ptr<bool> alive = alive_;
   const int netType = mDelegate.netMediaType();
-  std::thread([this, alive, generation, refreshOnly, netType, resolver = resolver_, host = settings_.proxyHostName,
-               handoff = handoff_] {
+  lookups_.add([this, alive, generation, refreshOnly, netType, resolver = resolver_, host = settings_.proxyHostName,
+                handoff = handoff_] {
     const auto start = std::chrono::steady_clock::now();
     auto addresses = resolver ? resolver->resolve(host) : std::nullopt;
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
@@ -139,7 +138,7 @@ void LoginMgr::lookUpInBackground(int generation, bool refreshOnly) {
       lookupTimer_.reset();
       addressesReady(generation, addresses, true);
     });
-  }).detach();
+  });
 }
 
 void LoginMgr::dnsAnswered(int generation, const std::optional<std::vector<std::string>>& addresses, int netType) {

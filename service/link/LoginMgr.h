@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
 #include "service/link/LinkSettings.h"
 #include "service/link/SelectionPorts.h"
@@ -17,8 +18,9 @@ namespace zorva {
 
 // Finds a service proxy that answers: races links through the gateway and direct links, two
 // addresses at a time over two passes with two ports; the first completed key exchange wins.
-// Everything but the name lookup runs on the run loop's thread; the lookup runs on a thread of its
-// own and hands its result back, so no state is shared between threads.
+// Everything but the name lookup runs on the run loop's thread; the lookup runs on a worker of the
+// selector's own and hands its result back, so no state is shared between threads. The destructor
+// waits for a lookup under way (none runs on past its selector, nor into the process's exit).
 class LoginMgr : public ztcpCallbackDelegate {
  public:
   using Random = std::function<std::uint32_t()>;
@@ -98,6 +100,10 @@ class LoginMgr : public ztcpCallbackDelegate {
   int selected_ = 0;
   std::shared_ptr<Timer> lookupTimer_;
   int mUniqId = 0;
+  // The name lookups. Last, so it goes first: its destructor waits for a lookup under way, which
+  // then finds the hand-off closed. Two at once: a lookup stuck on a silent name server leaves room
+  // for the next selection's.
+  OperationQueue lookups_{2, "DnsLookup"};
 };
 
 }  // namespace zorva

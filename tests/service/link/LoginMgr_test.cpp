@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/RunLoop.h"
@@ -210,6 +211,8 @@ TEST_F(LoginMgrTest, ASlowLookupGivesWayToTheBuiltInAddressesAndItsAnswerIsKept)
   auto held = std::make_shared<HeldResolver>();
   held->answer = std::vector<std::string>{"127.0.7.1", "127.0.7.2"};
   auto selector = std::make_unique<LoginMgr>(loop, centre, &centre, settings, held, params, [] { return 0u; });
+  // The selector waits for its lookup when it goes: a test stopped before the release lets it go.
+  const std::shared_ptr<void> letGo(nullptr, [held](void*) { held->release(); });
   selector->startSelectHost();
   ASSERT_TRUE(held->wasAsked());
   loop.runUntilIdle();
@@ -223,6 +226,24 @@ TEST_F(LoginMgrTest, ASlowLookupGivesWayToTheBuiltInAddressesAndItsAnswerIsKept)
   ASSERT_TRUE(loop.runUntil([&] { return params->ReadParam("LastDNSResult_WWAN").has_value(); }, 5s));
   EXPECT_EQ(params->ReadParam("LastDNSResult_WWAN"), std::optional<std::string>("127.0.7.1,127.0.7.2"));
   EXPECT_EQ(centre.results.size(), 1u) << "the late answer starts no second race";
+}
+
+// A selector that goes while its lookup waits for the name server waits for that lookup to end: it
+// ran on a thread of its own that outlived the selector (and the test) and could still be ending at
+// the process's exit. The late answer is neither handed to the gone selector nor kept.
+TEST_F(LoginMgrTest, ASelectorGoingWaitsForItsLookupWhichThenHandsNothingBack) {
+  auto held = std::make_shared<HeldResolver>();
+  held->answer = std::vector<std::string>{"127.0.7.1"};
+  auto selector = std::make_unique<LoginMgr>(loop, centre, &centre, settings, held, params, [] { return 0u; });
+  selector->startSelectHost();
+  ASSERT_TRUE(held->wasAsked());
+  std::thread going([&] { selector.reset(); });
+  held->release();
+  going.join();
+  EXPECT_EQ(held.use_count(), 1) << "the lookup still ran after its selector was gone";
+  loop.runUntilIdle();
+  EXPECT_TRUE(centre.results.empty());
+  EXPECT_FALSE(params->ReadParam("LastDNSResult_WWAN").has_value());
 }
 
 }  // namespace
