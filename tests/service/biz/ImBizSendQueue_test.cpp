@@ -124,6 +124,33 @@ TEST_F(ImBizSendQueueTest, AChatRequestCarriesTheMessageAndAccountKindsAndNoAtte
   AppDelegatePort::setShared(nullptr);
 }
 
+// A sensitive word is masked on the wire only: the stored message keeps what the user wrote, and a
+// voice note's or a picture's text goes out as stored.
+TEST_F(ImBizSendQueueTest, ASensitiveWordIsMaskedOnTheWireAndKeptInTheStore) {
+  biz->setTextFilter([](const std::string& text) {
+    std::string masked = text;
+    for (auto at = masked.find("bad"); at != std::string::npos; at = masked.find("bad", at)) masked.replace(at, 3, "***");
+    return masked;
+  });
+  struct Case {
+    std::string stored, sent;
+  };
+  const std::string voice = "  00:03  " + Utils::formatAudioTag("http://v/bad.amr");
+  const std::string picture = Utils::formatImageTag("http://p/bad.jpg");
+  for (const auto& c : {Case{"so bad", "so ***"}, Case{voice, voice}, Case{picture, picture}}) {
+    SCOPED_TRACE(c.stored);
+    net->sent.clear();
+    const auto message = storeBuddyMessage(c.stored, 0, kMessageStateWaitingToSend);
+    biz->SendMsg(1001);
+    loop.runUntilIdle();
+    const auto sent = net->sentOf(pb::ZProto_TypeImMsgSendReq);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].immsgsendreq().msglist(0).msgtext(), c.sent);
+    EXPECT_EQ(store.store->GetMsgById(message.msgId)->text, c.stored);
+    store.store->UpdateOutgoingMsgState(message.msgId, 1, TestStore::kOwnUid, 1001);
+  }
+}
+
 TEST_F(ImBizSendQueueTest, AMessageRefusedTooOftenIsMarkedFailed) {
   auto message = storeBuddyMessage("spam", ImBiz::kMaxSendRetries - 1);
   biz->SendMsg(1001);
