@@ -28,6 +28,30 @@ void FileMsgHandlers::release(const FileMsgHandler* handler) {
   live_.erase(it);
 }
 
+namespace {
+
+// Messages from the service carry an id; offline ones may carry only their uuid.
+bool sameMessage(const DBTMessage& a, const DBTMessage& b) {
+  return a.fromUid == b.fromUid && a.msgId == b.msgId && (a.msgId != 0 || a.uuid == b.uuid);
+}
+
+}  // namespace
+
+std::shared_ptr<FileMsgHandler> FileMsgHandlers::holdUnlessRunning(std::shared_ptr<FileMsgHandler> handler) {
+  std::lock_guard lock(lock_);
+  for (const auto& running : live_)
+    if (sameMessage(running->dmsg(), handler->dmsg())) return running;
+  live_.push_back(handler);
+  return handler;
+}
+
+std::shared_ptr<FileMsgHandler> FileMsgHandlers::find(std::int32_t msgId, std::int32_t fromUid) const {
+  std::lock_guard lock(lock_);
+  for (const auto& running : live_)
+    if (running->dmsg().msgId == msgId && running->dmsg().fromUid == fromUid) return running;
+  return nullptr;
+}
+
 std::size_t FileMsgHandlers::size() const {
   std::lock_guard lock(lock_);
   return live_.size();
@@ -37,11 +61,38 @@ FileMsgHandler::FileMsgHandler(ImBiz& biz, DBTMessage message, std::int32_t uri)
     : biz_(biz), dmsg_(std::move(message)), uri_(uri) {}
 
 std::shared_ptr<FileMsgHandler> FileMsgHandler::start(ImBiz& biz, const DBTMessage& message, std::int32_t uri) {
+  auto store = DBCenter::ShareDBCenter();
+  // A row already stored (the next login's fetch) is not waited for; a new message's row is stored
+  // by the incoming handlers after this call, and they say whether it was.
+  const bool stored = message.msgId != 0 ? store->IsMessageInDB(message.msgId, message.fromUid)
+                                         : store->IsOfflineMessageInDB(message.uuid);
   auto handler = std::make_shared<FileMsgHandler>(biz, message, uri);
   handler->keeper_ = biz.liveFileMsgHandlers();
-  biz.liveFileMsgHandlers()->hold(handler);
+  handler->row_ = stored ? Row::kStored : Row::kAwaited;
+  auto running = biz.liveFileMsgHandlers()->holdUnlessRunning(handler);
+  if (running != handler) {
+    // The message came again while its media is on its way: the running handler waits for this
+    // copy's row instead of a second handler announcing it a second time.
+    Utils::logf(LogModule::kService, LogLevel::kDebug, "message {} from {} came again while its media is fetched",
+                message.msgId, message.fromUid);
+    biz.mainLoop().post([running, stored] {
+      if (running->row_ != Row::kStored) running->row_ = stored ? Row::kStored : Row::kAwaited;
+      running->settle();
+    });
+    return running;
+  }
   handler->Run();
   return handler;
+}
+
+void FileMsgHandler::rowStored(ImBiz& biz, const DBTMessage& message, bool stored) {
+  auto handler = biz.liveFileMsgHandlers()->find(message.msgId, message.fromUid);
+  // None runs when another message fetches the same media: the next login's fetch announces this one.
+  if (!handler || !sameMessage(handler->dmsg(), message)) return;
+  biz.mainLoop().post([handler, stored] {
+    handler->row_ = stored ? Row::kStored : Row::kRefused;
+    handler->settle();
+  });
 }
 
 std::string FileMsgHandler::preprocessMessage(const std::string& text) {
@@ -91,17 +142,28 @@ void FileMsgHandler::UploadFinished(bool, const Value&) {
 
 void FileMsgHandler::DownloadFinished(bool, const Value&) {
   if (--requestCount_ != 0) return;
-  finish(0);
+  downloadsDone_ = true;
+  settle();
 }
 
-void FileMsgHandler::finish(int attempt) {
-  auto store = DBCenter::ShareDBCenter();
-  // The queue worker may still be writing the row that the downloads were started for.
-  if (!store->IsMessageInDB(dmsg_.msgId, dmsg_.fromUid) && attempt < kStoreWaitAttempts) {
-    auto self = shared_from_this();
-    biz_.mainLoop().performAfter(std::chrono::milliseconds(100), [self, attempt] { self->finish(attempt + 1); });
+void FileMsgHandler::settle() {
+  if (!downloadsDone_ || row_ == Row::kAwaited || announced_) return;
+  if (row_ == Row::kRefused) {
+    // Not acknowledged, the message comes again and is announced then; nothing is said of a row
+    // that does not exist.
+    Utils::logf(LogModule::kService, LogLevel::kError,
+                "the message {} from {} was not stored: its media is in but it is not announced", dmsg_.msgId,
+                dmsg_.fromUid);
+    done();
     return;
   }
+  announced_ = true;
+  announce();
+  done();
+}
+
+void FileMsgHandler::announce() {
+  auto store = DBCenter::ShareDBCenter();
   NotificationTaskData task;
   task.uri = uri_;
   task.pro = std::make_shared<pb::ZProto>();
@@ -114,7 +176,6 @@ void FileMsgHandler::finish(int attempt) {
   store->UpdateLastMsgTimestamp(dmsg_.timeStamp, dmsg_.fromUid);
   biz_.notifyNewMessagesArrived(dmsg_.text, dmsg_.fromUid, dmsg_.msgId);
   biz_.DispatchNotification(task);
-  done();
 }
 
 }  // namespace zorva

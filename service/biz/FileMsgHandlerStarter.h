@@ -6,8 +6,8 @@
 
 namespace zorva {
 
-// Starts the media downloads of an incoming message for the incoming handlers. The handler that
-// ends the downloads waits for the row the handlers store after this call.
+// Starts the media downloads of an incoming message for the incoming handlers, and tells the
+// handler whether the row it waits for was stored.
 class FileMsgHandlerStarter : public FileMsgHandlerPort {
  public:
   explicit FileMsgHandlerStarter(ImBiz& biz) : biz_(biz) {}
@@ -17,6 +17,7 @@ class FileMsgHandlerStarter : public FileMsgHandlerPort {
     FileMsgHandler::start(biz_, stored, uri);
     return stored;
   }
+  void rowStored(const DBTMessage& message, bool stored) override { FileMsgHandler::rowStored(biz_, message, stored); }
 
  private:
   ImBiz& biz_;

@@ -140,12 +140,16 @@ class FileMsgHandlerPort {
   virtual ~FileMsgHandlerPort() = default;
   // Returns the message as it must be stored (text rewritten by the downloader).
   virtual DBTMessage startDownload(const DBTMessage& message, std::int32_t uri) = 0;
+  // Whether the store took the row of a message whose downloads were started: a message not stored
+  // is not acknowledged (the service sends it again), so it must not be announced.
+  virtual void rowStored(const DBTMessage& message, bool stored) = 0;
 };
 
 // A client that fetches no chat media (the headless runs) stores the message as it came.
 class NoMediaDownloads final : public FileMsgHandlerPort {
  public:
   DBTMessage startDownload(const DBTMessage& message, std::int32_t) override { return message; }
+  void rowStored(const DBTMessage&, bool) override {}  // nothing waits for the row
 };
 
 // The transfer tasks the handlers and the facade start (NetworkTaskMgr2 by default).

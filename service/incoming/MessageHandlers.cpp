@@ -78,7 +78,11 @@ bool ImReceivedPakHandler::processIncomingMessage(const pb::ImMsg& message, BizD
               row.text);
   if (isMediaMessage(row.text)) {
     row.state = MessageState::kMediaMissing;
-    if (!store->AddMsg(services_.fileMsg->startDownload(row, uri))) {
+    const DBTMessage toStore = services_.fileMsg->startDownload(row, uri);
+    const bool kept = store->AddMsg(toStore);
+    // The downloader announces the message once its media is in, and only when its row is there.
+    services_.fileMsg->rowStored(toStore, kept);
+    if (!kept) {
       Utils::logf(LogModule::kService, LogLevel::kError, "cannot store the message {} from {}", msgId, peer);
       return false;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "foundation/ports/TransferPorts.h"
@@ -41,6 +42,7 @@ class FileMsgHandlerTest : public BizLoopTest {
     NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
     server.server().Get(R"(/(\w+)\.(jpg|amr))", [this](const httplib::Request&, httplib::Response& response) {
       ++requests;
+      if (hold) gate.wait();
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
       response.set_content("\x89PNG picture", "image/png");
     });
@@ -52,6 +54,7 @@ class FileMsgHandlerTest : public BizLoopTest {
     store.store->AddFriend(sender);
   }
   ~FileMsgHandlerTest() override {
+    releaseHeld();
     loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
     loop.runUntilIdle();
     NetworkTaskMgr2::setShared(nullptr);
@@ -71,11 +74,25 @@ class FileMsgHandlerTest : public BizLoopTest {
   }
   std::string picture(const std::string& name) { return "[dyimg]" + server.url("/" + name + ".jpg") + "[/dyimg]"; }
   std::int32_t stateOf(std::int32_t msgId) { return store.store->GetMsgById(msgId)->state; }
+  // Lets the held downloads answer.
+  void releaseHeld() {
+    if (hold.exchange(false)) released.set_value();
+  }
+  // Every download has ended and what it set off on the main loop has run.
+  bool downloadsEnded() {
+    const bool ended = loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; }, 5s);
+    loop.runUntilIdle();
+    return ended;
+  }
 
   TestStore store;
   test::LoopbackHttpServer server;
   std::atomic<int> requests{0};
   std::atomic<int> delayMs{0};
+  // While set, the picture downloads wait for releaseHeld().
+  std::atomic<bool> hold{false};
+  std::promise<void> released;
+  std::shared_future<void> gate = released.get_future().share();
   std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 };
 
@@ -123,15 +140,65 @@ TEST_F(FileMsgHandlerTest, ASecondMessageWithTheSamePictureWaitsForTheNextFetch)
   EXPECT_EQ(stateOf(22), MessageState::kUnread);
 }
 
-TEST_F(FileMsgHandlerTest, TheEndWaitsForTheRowTheQueueIsStillStoring) {
+TEST_F(FileMsgHandlerTest, TheEndWaitsForWordOfTheRowTheQueueIsStillStoring) {
   auto message = incoming(31, picture("late"));
   FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
-  loop.runUntil([] { return false; }, 200ms);
-  EXPECT_TRUE(listener->calls.empty());
+  ASSERT_TRUE(downloadsEnded());
+  EXPECT_EQ(requests.load(), 1);
+  advance(10s);  // however long the row takes
+  EXPECT_TRUE(listener->calls.empty()) << "announced before its row was stored";
   ASSERT_TRUE(store.store->AddMsg(message));
-  advance(100ms);  // the next look for the row
+  FileMsgHandler::rowStored(*biz, message, true);
   ASSERT_TRUE(loop.runUntil([&] { return !listener->calls.empty(); }, 5s));
+  loop.runUntilIdle();
+  EXPECT_EQ(listener->calls.size(), 1u);
   EXPECT_EQ(stateOf(31), MessageState::kUnread);
+  EXPECT_EQ(biz->liveFileMsgHandlers()->size(), 0u);
+}
+
+// A message whose row the store refused is not acknowledged, so the service sends it again: the
+// first copy is never announced (its row does not exist), and the copy that is stored is
+// announced once, whether it comes after the first copy's media is in or while it is on its way.
+TEST_F(FileMsgHandlerTest, ARefusedRowIsNotAnnouncedAndItsRepeatIsAnnouncedOnce) {
+  struct Case {
+    const char* name;
+    std::int32_t msgId;
+    bool repeatWhileFetching;
+  };
+  for (const auto& c : {Case{"the repeat comes after the media is in", 51, false},
+                        Case{"the repeat comes while the media is on its way", 52, true}}) {
+    SCOPED_TRACE(c.name);
+    listener->calls.clear();
+    requests = 0;
+    hold = c.repeatWhileFetching;
+    auto message = incoming(c.msgId, picture("refused" + std::to_string(c.msgId)));
+    auto first = FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
+    FileMsgHandler::rowStored(*biz, message, false);
+    std::shared_ptr<FileMsgHandler> repeat;
+    if (c.repeatWhileFetching) {
+      ASSERT_TRUE(loop.runUntil([&] { return requests.load() == 1; }, 5s));
+      repeat = FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
+      EXPECT_EQ(repeat, first) << "the running handler takes the repeat over";
+      ASSERT_TRUE(store.store->AddMsg(message));
+      FileMsgHandler::rowStored(*biz, message, true);
+      releaseHeld();
+    } else {
+      ASSERT_TRUE(downloadsEnded());
+      advance(10s);
+      EXPECT_TRUE(listener->calls.empty()) << "a row that does not exist was announced";
+      EXPECT_EQ(biz->liveFileMsgHandlers()->size(), 0u) << "the refused handler left";
+      repeat = FileMsgHandler::start(*biz, message, pb::ZProto_TypeImMsgReceivedReq);
+      ASSERT_TRUE(store.store->AddMsg(message));
+      FileMsgHandler::rowStored(*biz, message, true);
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return !listener->calls.empty(); }, 5s));
+    ASSERT_TRUE(downloadsEnded());
+    EXPECT_EQ(listener->calls.size(), 1u);
+    EXPECT_EQ(stateOf(c.msgId), MessageState::kUnread);
+    EXPECT_EQ(store.store->GetUnreadMsgCountForUser(1001), 1);
+    EXPECT_EQ(biz->liveFileMsgHandlers()->size(), 0u);
+    store.store->UpdateIncomingMsgState(c.msgId, "", MessageState::kRead, 1001, TestStore::kOwnUid);
+  }
 }
 
 TEST_F(FileMsgHandlerTest, AHandlerStillFetchingGoesWithItsBiz) {

@@ -94,7 +94,10 @@ class FakeFileMsg : public FileMsgHandlerPort {
     uris.push_back(uri);
     return message;
   }
+  void rowStored(const DBTMessage& message, bool stored) override { rows.emplace_back(message.msgId, stored); }
   std::vector<std::int32_t> started, uris;
+  // What the downloader heard of each started message's row: (message id, stored).
+  std::vector<std::pair<std::int32_t, bool>> rows;
 };
 
 template <class Message>

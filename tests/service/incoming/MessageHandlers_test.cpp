@@ -196,6 +196,27 @@ TEST_F(MessageHandlersTest, MediaMessagesGoToTheDownloaderAndReachNoListener) {
   }
   EXPECT_EQ(store->GetMsgById(13)->text, "***");
   EXPECT_EQ(listener->calls.size(), 2u);
+  EXPECT_EQ(fileMsg->rows, (std::vector<std::pair<std::int32_t, bool>>{{11, true}})) << "the downloader hears of its row";
+}
+
+// A media message the store refuses is not acknowledged, and the downloader hears that its row is
+// not there (so it announces nothing); sent again once the store takes it, it hears it is.
+TEST_F(MessageHandlersTest, TheDownloaderHearsWhetherTheMediaMessagesRowWasStored) {
+  Database side;
+  ASSERT_TRUE(side.open(dir.path() / "Documents" / DBCenter::AccountFileNameFor("alice").value(), false));
+  ASSERT_EQ(side.exec("CREATE TRIGGER refuse_21 BEFORE INSERT ON t_message WHEN NEW.msgId = 21 "
+                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"),
+            0);
+  pb::ImMsgReceivedReq request;
+  *request.add_msglist() = message(21, "[dyimg]http://pic/21.jpg[/dyimg]");
+  BizDataArray data;
+  dispatch(62, request, data);
+  EXPECT_EQ(fileMsg->rows, (std::vector<std::pair<std::int32_t, bool>>{{21, false}}));
+  EXPECT_TRUE(net->sentOf(63).empty()) << "not acknowledged";
+  ASSERT_EQ(side.exec("DROP TRIGGER refuse_21;"), 0);
+  dispatch(62, request, data);
+  EXPECT_EQ(fileMsg->rows, (std::vector<std::pair<std::int32_t, bool>>{{21, false}, {21, true}}));
+  EXPECT_EQ(net->sentOf(63).size(), 1u);
 }
 
 // Messages waiting together are stored in one transaction, and each receipt leaves only once its
