@@ -626,6 +626,52 @@ TEST_F(ChatScreenTest, HeaderButtonsCallAndProfile) {
   EXPECT_EQ(facade.closedChats, 1);
 }
 
+// The add button of a stranger's chat: without an invitation from him it opens the add-buddy screen;
+// with one (it may arrive while the chat is open) it offers to agree, and agreeing answers it.
+TEST_F(ChatScreenTest, AddFriendAgreesToHisInvitationOrOpensTheAddBuddyScreen) {
+  login();
+  auto& stranger = open(4242);
+  ASSERT_TRUE(driver->tap(*stranger.mAddFriendButton)) << driver->lastError();
+  EXPECT_EQ(facade.addBuddy, std::vector<std::int32_t>{4242});
+  EXPECT_EQ(driver->actionSheet(), nullptr);
+
+  store.store->AddInvite(4242, "code7:hi", kT0);
+  ASSERT_TRUE(driver->tap(*stranger.mAddFriendButton)) << driver->lastError();
+  ASSERT_NE(driver->actionSheet(), nullptr);
+  EXPECT_EQ(driver->actionSheet()->title(), "该用户已经向你提出添加好友的邀请，是否同意？");
+  EXPECT_EQ(facade.addBuddy.size(), 1u) << "no add-buddy screen beside the sheet";
+  ASSERT_TRUE(driver->pressSheetButton("同意"));
+  const auto answered = [&] {
+    for (const auto& envelope : peer.received())
+      if (envelope.uri() == pb::ZProto_TypeImAddBuddyResponseAck && envelope.imaddbuddyresponseack().requesteruid() == 4242u)
+        return envelope.imaddbuddyresponseack().isaccepted();
+    return false;
+  };
+  EXPECT_TRUE(runUntil(answered));
+}
+
+// Leaving edit mode gives the header its buttons back and the list its next older page.
+TEST_F(ChatScreenTest, LeavingEditModeRestoresTheHeaderAndLoadsTheNextOlderPage) {
+  for (int i = 0; i < 30; ++i) stored(kOwn, 100 + i, "m" + std::to_string(i), 3, kT0 + i * 600);
+  auto& chat = open();
+  const auto firstPage = chat.mModel().size();
+  // Edit mode as it shows: delete-all and done instead of back and call, the list editing.
+  chat.mRemoveAllButton->setHidden(false);
+  chat.mCancelEditButton->setHidden(false);
+  chat.mBackButton->setHidden(true);
+  chat.mPhoneCallButton->setHidden(true);
+  chat.mDlgTable->setEditing(true, false);
+  ASSERT_TRUE(driver->tap(*chat.mCancelEditButton)) << driver->lastError();
+  driver->settle();
+  EXPECT_TRUE(chat.mRemoveAllButton->hidden());
+  EXPECT_TRUE(chat.mCancelEditButton->hidden());
+  EXPECT_FALSE(chat.mBackButton->hidden());
+  EXPECT_FALSE(chat.mPhoneCallButton->hidden());
+  EXPECT_FALSE(chat.mDlgTable->isEditing());
+  EXPECT_EQ(chat.mModel().size(), 30u) << "the next older page above the " << firstPage << " shown";
+  EXPECT_EQ(chat.mModel().front().text, "m0");
+}
+
 // ---- pictures
 
 TEST_F(ChatScreenTest, AlbumPictureGoesThroughThePreviewScaledThenUploadedAndSent) {
