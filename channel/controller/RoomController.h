@@ -87,7 +87,10 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   // The view's countdown ran out: the first in line goes.
   void removeFirstMaixuBaby();
   void moveMaixuUid(std::int32_t uid, bool down);
+  // The service's queue and the shown list emptied.
   void removeAllMaixu();
+  // Only the shown list emptied (the service's queue stays).
+  void removeAllMaixuArray();
   bool maixuUidArrayDo();
   bool addAllMemberToMaixuInData();
   void addAllMemberToMaixu();
@@ -104,6 +107,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   bool refreshSelfSpeaking();
   std::optional<std::string> getMikeBabyNameOfSpeaking() const;
   void setNewMikeBaby(const std::string& name);
+  // The media facade's report of a speaker starting (online) or stopping: handed unchanged to the
+  // room view.
+  void mikeBaby(std::int32_t uid, std::int32_t sid, bool online);
   const std::string& currMikeBabyName() const { return currMikeBabyName_; }
   // The speaker's name follows the rebuilt queue (queue mode): its first, or nobody.
   void followQueueSpeaker();

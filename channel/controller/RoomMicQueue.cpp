@@ -216,7 +216,13 @@ void RoomController::moveMaixuUid(std::int32_t uid, bool down) {
 
 void RoomController::removeAllMaixu() {
   if (micqueueInfo_) micqueueInfo_->uidsList().clear();
-  maixuArray_.clear();
+  removeAllMaixuArray();
+}
+
+void RoomController::removeAllMaixuArray() { maixuArray_.clear(); }
+
+void RoomController::mikeBaby(std::int32_t uid, std::int32_t sid, bool online) {
+  if (auto view = view_.lock()) view->mikeBaby(uid, sid, online);
 }
 
 bool RoomController::hasRecords(std::int32_t uid) { return port_->memberOf(uid) && port_->roleOf(uid); }

@@ -151,6 +151,8 @@ class RoomView {
   virtual void refreshMajiaView() = 0;
   virtual void refreshMaixuTableView() = 0;
   virtual void refreshMikeBaby() = 0;
+  // A speaker started (online) or stopped on the microphone, as the media reports it.
+  virtual void mikeBaby(std::int32_t uid, std::int32_t sid, bool online) = 0;
   virtual void refreshMuteMike() = 0;
   // The queue's count and the speaker's seconds left (once a second while the room is shown).
   virtual void refreshMikeCountAndTime() = 0;

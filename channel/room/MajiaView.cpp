@@ -7,6 +7,7 @@
 #include "channel/room/RoomTables.h"
 #include "channel/room/SingleChannelView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Style.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace zorva::channel {
@@ -166,5 +167,7 @@ void MajiaView::refreshData() {
   reloading = true;
   if (!myTableView) initSubViews();
 }
+
+MoreViewInChannel::MoreViewInChannel(ui::Rect frame) : ui::View(frame) { setBackgroundColor(ui::style::color::negative); }
 
 }  // namespace zorva::channel

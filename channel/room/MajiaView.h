@@ -80,4 +80,11 @@ class MajiaView : public ui::View,
   std::weak_ptr<SingleChannelView> roomView_;
 };
 
+// A plain page with a red background. The room view keeps a slot for one and makes none.
+class MoreViewInChannel : public ui::View {
+  ZORVA_UI_CLASS(MoreViewInChannel, ui::View)
+ public:
+  explicit MoreViewInChannel(ui::Rect frame);
+};
+
 }  // namespace zorva::channel

@@ -511,7 +511,7 @@ void SingleChannelView::refreshMikeBaby(bool force) {
       if (sub->style == kRoomQueueStyle) {
         room->removeSpeakingUserNotInMaixu();
       } else {
-        room->removeAllMaixu();
+        room->removeAllMaixuArray();
       }
       for (const auto uid : heard) {
         const auto member = room->port().memberOf(uid);

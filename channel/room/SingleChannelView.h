@@ -36,6 +36,7 @@ class GuajiView;
 class SubChannelListView;
 class BasketballHeadView;
 class MajiaView;
+class MoreViewInChannel;
 class ZorvaImageView;
 
 // One row of the queue list, and the speaker row: role icon, speaking dot, name and, for the
@@ -170,6 +171,8 @@ class SingleChannelView : public ui::View,
   // ---- the queue list and speaker row (RoomQueuePanel.cpp)
   void refreshMikeBaby() override { refreshMikeBaby(true); }
   void refreshMikeBaby(bool force);
+  // Accepted and ignored: the two-second merge of the speakers picks the change up.
+  void mikeBaby(std::int32_t /*uid*/, std::int32_t /*sid*/, bool /*online*/) override {}
   void refreshMaixuTableView() override;
   void reloadMaixuInMainThread();
   void setNewCurrMikeBabyView();
@@ -211,6 +214,7 @@ class SingleChannelView : public ui::View,
   std::shared_ptr<TextMessageView> myTextMsgView;
   std::shared_ptr<SubChannelListView> mySubChannelView;
   std::shared_ptr<MajiaView> myMajiaView;
+  std::shared_ptr<MoreViewInChannel> myMoreView;  // a slot no page fills
   std::shared_ptr<BasketballHeadView> myBasketballHeadView;  // a basketball channel's game head
   std::shared_ptr<ui::Button> backButton, textMessageButton, subChannelButton, majiaButton;
   std::shared_ptr<ui::Label> asidLabel, topChannelTitleLabel, subChannelTitleLabel, channelModeLabel, mikeBabyLabel;

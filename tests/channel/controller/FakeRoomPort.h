@@ -234,6 +234,13 @@ class FakeView : public RoomView {
   void showSplash() override { ++splashes; }
   void removeSplash() override { ++splashRemovals; }
   void refreshMikeBaby() override { ++mikeBabies; }
+  struct SpeakerReport {
+    std::int32_t uid, sid;
+    bool online;
+    bool operator==(const SpeakerReport&) const = default;
+  };
+  std::vector<SpeakerReport> speakerReports;
+  void mikeBaby(std::int32_t uid, std::int32_t sid, bool online) override { speakerReports.push_back({uid, sid, online}); }
   void refreshFlowerView() override { ++flowers; }
   void refreshCurrVisableCellInSubChannel() override { ++treeRefreshes; }
   void refreshMikeCountAndTime() override { ++countdowns; }

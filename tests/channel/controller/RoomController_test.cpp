@@ -467,6 +467,34 @@ TEST_F(RoomTest, SpeakersComeFirstInFreeSpeechButNotInQueueMode) {
   EXPECT_EQ(listed(), (std::vector<std::int32_t>{1}));
 }
 
+// Emptying the shown list keeps the service's queue; emptying all drops both. A speaker report
+// from the media reaches the room view unchanged, and nothing else changes.
+TEST_F(RoomTest, EmptyingTheListKeepsTheQueueAndSpeakerReportsGoToTheView) {
+  port->addSub(kRoomTop, 2);
+  port->addMember(1, "a");
+  port->addMember(2, "b");
+  fullQueue({1, 2});
+  ASSERT_EQ(listed(), (std::vector<std::int32_t>{1, 2}));
+  room->removeAllMaixuArray();
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(queue(), (std::vector<std::int32_t>{1, 2}));
+  ASSERT_TRUE(room->addAllMemberToMaixuInData());
+  EXPECT_EQ(listed(), (std::vector<std::int32_t>{1, 2})) << "the list is rebuilt from the queue it kept";
+  room->removeAllMaixu();
+  EXPECT_TRUE(listed().empty());
+  EXPECT_TRUE(queue().empty());
+
+  const int redraws = view->mikeBabies;
+  room->mikeBaby(2, kRoomTop, true);
+  room->mikeBaby(-5, 0, false);
+  using Report = test::FakeView::SpeakerReport;
+  EXPECT_EQ(view->speakerReports, (std::vector<Report>{{2, kRoomTop, true}, {-5, 0, false}}));
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(view->mikeBabies, redraws);
+  view.reset();
+  room->mikeBaby(2, kRoomTop, false);  // no view: dropped
+}
+
 TEST_F(RoomTest, QueueButtonByRoleAndState) {
   port->addSub(kRoomTop, 2);
   port->addMember(kRoomMe, "me", 25);
