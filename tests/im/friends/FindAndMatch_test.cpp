@@ -111,6 +111,31 @@ TEST_F(FindAndMatchTest, SilenceTimesOutAtTheSixteenthSecond) {
   EXPECT_FALSE(screen.tickerRunning());
 }
 
+// The service's refusals of a number search, each with its own text; the search is over with it.
+TEST_F(FindAndMatchTest, ASearchAnswerWithoutAUserSaysWhy) {
+  login();
+  world.setSilent(pb::ZProto_TypeImUserInfoFromImidReq, true);
+  auto& screen = openByNumber();
+  const std::pair<int, const char*> cases[] = {
+      {0, "没有匹配的结果"}, {1, "查找用户失败"}, {2, "查找用户失败"}, {5, "查找用户失败"}, {4, "查找过于频繁"},
+  };
+  for (const auto& [result, text] : cases) {
+    SCOPED_TRACE(result);
+    search(screen, "30002");
+    ASSERT_TRUE(screen.tickerRunning());
+    pb::ZProto answer;
+    answer.set_uri(pb::ZProto_TypeImUserInfoFromImidAck);
+    answer.mutable_imuserinfofromimidack()->set_result(static_cast<pb::ImUserInfoFromImidAck_Result>(result));
+    peer.sendEnvelope(answer);
+    ASSERT_TRUE(waitFor([&] { return screen.statusLabel().text() == text; })) << screen.statusLabel().text();
+    EXPECT_FALSE(screen.tickerRunning());
+    EXPECT_TRUE(screen.friendInfoView().hidden());
+    EXPECT_EQ(screen.searchResultUID(), 0);
+  }
+  for (const auto& asked : sent(pb::ZProto_TypeImUserDetailReq))
+    EXPECT_NE(asked.imuserdetailreq().uid(), 30002u) << "nobody found, no details asked";
+}
+
 TEST_F(FindAndMatchTest, AUserWhoAlreadyAskedIsAgreedToAtOnceOrAskedAnew) {
   login();
   for (const bool agree : {false, true}) {
