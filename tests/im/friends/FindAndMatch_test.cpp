@@ -308,6 +308,27 @@ TEST_F(MatchingTest, AFilledCacheMatchesAtOnceAndAFailureKeepsWhatWasKnown) {
   EXPECT_FALSE(screen.reloading());
 }
 
+// The service refuses the upload of the address book: the user is told, the status line says so and
+// the loading box goes.
+TEST_F(MatchingTest, ARefusedUploadSaysSoAndClosesTheLoadingBox) {
+  login();
+  writeAddressBook();
+  world.setSilent(pb::ZProto_TypeUpdateContactReq, true);
+  auto& screen = openMatching();
+  EXPECT_TRUE(screen.spinner().shown());
+  ASSERT_TRUE(waitFor([&] { return !sent(pb::ZProto_TypeUpdateContactReq).empty(); }));
+  pb::ZProto refusal;
+  refusal.set_uri(pb::ZProto_TypeUpdateContactAck);
+  refusal.mutable_updatecontactack()->set_result(static_cast<pb::UpdateContactAck_Result>(1));
+  peer.sendEnvelope(refusal);
+  ASSERT_TRUE(waitFor([&] { return !log->lines.empty() && log->lines.back().starts_with("10014"); }));
+  EXPECT_EQ(log->lines.back(), "10014 通讯录:6 上传失败");
+  EXPECT_TRUE(hasToast("更新通讯录失败"));
+  driver->settle();
+  EXPECT_FALSE(screen.spinner().shown());
+  EXPECT_FALSE(screen.reloading());
+}
+
 TEST_F(MatchingTest, PullToRefreshReadsAgainAndEndsWithTheMatching) {
   login();
   writeAddressBook();
