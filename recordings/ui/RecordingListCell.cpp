@@ -96,10 +96,11 @@ void RecordingListCell::connectSignals() {
 
 void RecordingListCell::buildContent() {
   auto& content = contentView();
-  backgroundImageView_ = recui::picture(ui::Rect::make(6, 4, kCellWidth - 12, kCellHeight - 8), "");
+  const auto card = ui::Rect::make(kCardX, kCardY, kCellWidth - 2 * kCardX, kCellHeight - 2 * kCardY);
+  backgroundImageView_ = recui::picture(card, "");
   content.addSubview(backgroundImageView_);
   activityView_ = std::make_shared<ui::View>(ui::Rect::make(0, 0, kCellWidth, kCellHeight));
-  backgroundImageViewInActivityView_ = recui::picture(ui::Rect::make(6, 4, kCellWidth - 12, kCellHeight - 8), "");
+  backgroundImageViewInActivityView_ = recui::picture(card, "");
   activityView_->addSubview(backgroundImageViewInActivityView_);
   auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
   spinner->setCenter(ui::Point{kCellWidth / 2, kCellHeight / 2});
@@ -131,24 +132,33 @@ void RecordingListCell::buildContent() {
                                          ui::TextAlignment::Center);
   rowContent_->addSubview(recordingDurationLabel_);
 
-  recordingTitle_ = recui::label(ui::Rect::make(92, 12, 214, 20), ui::style::fontSize::body, c::text);
+  // Right of the card picture: the title, the who-line, the time and count, then the comments'
+  // bubble down to the card's foot.
+  recordingTitle_ = recui::label(ui::Rect::make(92, 10, 214, 20), ui::style::fontSize::body, c::text);
   recordingTitle_->setFont(ui::Font::boldSystem(ui::style::fontSize::body));
   rowContent_->addSubview(recordingTitle_);
-  userIconImageView_ = recui::picture(ui::Rect::make(92, 37, 20, 20), "");
+  userIconImageView_ = recui::picture(ui::Rect::make(92, 33, 20, 20), "");
   userIconImageView_->layer().cornerRadius = 4;
   userIconImageView_->setClipsToBounds(true);
   rowContent_->addSubview(userIconImageView_);
-  nameLabel_ = recui::label(ui::Rect::make(118, 37, 188, 20), ui::style::fontSize::footnote, c::link);
+  nameLabel_ = recui::label(ui::Rect::make(118, 33, 188, 20), ui::style::fontSize::footnote, c::link);
   rowContent_->addSubview(nameLabel_);
-  nameButton_ = std::make_shared<ui::Button>(ui::Rect::make(92, 37, 214, 20));
+  nameButton_ = std::make_shared<ui::Button>(ui::Rect::make(92, 33, 214, 20));
   nameButton_->addAction([this](ui::Control&) { userIconButtonPressed(); }, ui::ControlEvent::TouchUpInside);
   rowContent_->addSubview(nameButton_);
-  createTimeLabel_ = recui::label(ui::Rect::make(92, 60, 110, 16), ui::style::fontSize::caption, c::textTertiary);
+  createTimeLabel_ = recui::label(ui::Rect::make(92, 55, 110, 16), ui::style::fontSize::caption, c::textTertiary);
   rowContent_->addSubview(createTimeLabel_);
-  recordingCommentCountLabel_ = recui::label(ui::Rect::make(206, 60, 100, 16), ui::style::fontSize::caption,
+  recordingCommentCountLabel_ = recui::label(ui::Rect::make(206, 55, 100, 16), ui::style::fontSize::caption,
                                              c::textTertiary, ui::TextAlignment::Right);
   rowContent_->addSubview(recordingCommentCountLabel_);
-  commentsView_ = std::make_shared<RecordingCommentsView>(ui::Rect::make(92, 80, 214, 72));
+  const double bubbleHeight = card.maxY() - kBubbleFoot - kBubbleY;
+  commentsBubble_ = std::make_shared<ui::ImageView>(ui::Rect::make(kBubbleX, kBubbleY, kBubbleWidth, bubbleHeight));
+  commentsBubble_->setImage(recui::stretched("bg_huiyin_qipao", 24, 30));
+  rowContent_->addSubview(commentsBubble_);
+  // The lines start past the bubble's tail and stand in its middle.
+  const double linesHeight = kCommentLineHeight * kCommentLines;
+  commentsView_ = std::make_shared<RecordingCommentsView>(ui::Rect::make(
+      kBubbleX + 12, kBubbleY + (bubbleHeight - linesHeight) / 2, kBubbleWidth - 20, linesHeight));
   rowContent_->addSubview(commentsView_);
 }
 
@@ -310,6 +320,7 @@ void RecordingListCell::doRefreshShow() {
     for (const auto& comment : *friendCommentIdList) ownComment = ownComment || comment.mUid == me;
   }
   commentsView_->setParameters(3, commentIdList, 0, record.recordingId, 12, 0, 24, false, commentDict, !ownComment);
+  commentsBubble_->setHidden(commentsView_->lines().empty());
   rowContent_->setHidden(false);
   activityView_->setHidden(true);
   backgrounds();

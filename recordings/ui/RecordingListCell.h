@@ -54,6 +54,11 @@ class RecordingListCell : public ui::TableViewCell {
   static constexpr const char* kLoadingText = "加载中...";
   static constexpr const char* kPerformerCardAction = "kDownloadUserPortraitNotification";
   static constexpr double kCellWidth = 320, kCellHeight = 155;
+  // The card inside the row, and the comments' bubble that fills the card's foot: three lines of
+  // comments fit in it exactly.
+  static constexpr double kCardX = 6, kCardY = 4;
+  static constexpr double kCommentLineHeight = 24, kCommentLines = 3;
+  static constexpr double kBubbleX = 88, kBubbleY = 74, kBubbleWidth = 222, kBubbleFoot = 4;
 
   RecordingListCell();
   ~RecordingListCell() override;
@@ -105,6 +110,8 @@ class RecordingListCell : public ui::TableViewCell {
   ui::Label& recordingDurationLabel() const { return *recordingDurationLabel_; }
   ui::Label& recordingCommentCountLabel() const { return *recordingCommentCountLabel_; }
   RecordingCommentsView& commentsView() const { return *commentsView_; }
+  ui::ImageView& commentsBubble() const { return *commentsBubble_; }
+  ui::ImageView& cardBackground() const { return *backgroundImageView_; }
   ui::View& recordingContentView() const { return *rowContent_; }
   ui::View& activityIndicatorView() const { return *activityView_; }
   int redraws() const { return redraws_; }
@@ -118,7 +125,7 @@ class RecordingListCell : public ui::TableViewCell {
   void cancelRefreshTimer();
 
   std::shared_ptr<ui::ImageView> performerIconImage_, userIconImageView_, backgroundImageView_,
-      backgroundImageViewInActivityView_;
+      backgroundImageViewInActivityView_, commentsBubble_;
   std::shared_ptr<ui::Button> performerIconButton_, playButton_, nameButton_;
   std::shared_ptr<ui::ActivityIndicatorView> loadingIndicator_;
   std::shared_ptr<ui::Label> nameLabel_, recordingTitle_, createTimeLabel_, recordingDurationLabel_,

@@ -139,6 +139,51 @@ TEST_F(RecordingLists, ARowShowsItsTitleCountAndDurationOrProgress) {
   EXPECT_EQ(cell->recordingTitle().text(), "歌7");
 }
 
+// A recording's card fills its row of 155 points, and the comments' bubble reaches down to the card's
+// foot whether it holds one line or three, so no card ends in a blank stretch; the three lines fit
+// inside the bubble. A card without any line has no bubble.
+TEST_F(RecordingLists, ACardFillsItsRowAndItsCommentsBubbleReachesItsFoot) {
+  cacheRecording(7, 1);
+  AttachedList<HotestListViewController> hot(*window);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{7}});
+  hot.table->reloadData();
+  ASSERT_EQ(hot.table->rectForRowAtIndexPath(ui::IndexPath{0, 0}).size.height, 155);
+  auto* cell = hot.cell(0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->frame().size.height, 155);
+  const auto card = cell->cardBackground().frame();
+  EXPECT_EQ(card, ui::Rect::make(6, 4, 308, 147));
+  const auto withComments = [&](std::vector<std::uint64_t> ids, bool ownComment) {
+    CommentInfoDictCoder dict;
+    std::map<std::string, CommentInfoCoder> texts;
+    for (const auto id : ids) texts[std::to_string(id)] = CommentInfoCoder{static_cast<std::int64_t>(id), ownComment ? kMe : 3, "第" + std::to_string(id) + "条", 0, 0};
+    dict.commentInfoDict = texts;
+    cell->commentIdList = ids;
+    cell->commentDict = dict;
+    cell->doRefreshShow();
+  };
+  for (const std::vector<std::uint64_t>& ids : {std::vector<std::uint64_t>{}, {1}, {1, 2, 3}}) {
+    SCOPED_TRACE(ids.size());
+    withComments(ids, false);
+    const auto& bubble = cell->commentsBubble();
+    ASSERT_FALSE(bubble.hidden());
+    EXPECT_EQ(cell->commentsView().lines().size(), std::max<std::size_t>(ids.size(), 1));
+    EXPECT_EQ(bubble.frame().maxY(), card.maxY() - RecordingListCell::kBubbleFoot) << "down to the card's foot";
+    EXPECT_LE(bubble.frame().minY(), 80) << "right under the time line";
+    const auto lines = cell->commentsView().frame();
+    EXPECT_GE(lines.minY(), bubble.frame().minY());
+    EXPECT_LE(lines.maxY(), bubble.frame().maxY());
+    EXPECT_EQ(lines.size.height, 3 * 24) << "three lines of 24";
+    EXPECT_GE(lines.minY(), cell->createTimeLabel().frame().maxY());
+  }
+  // The user's own comment is a line of its own; with nothing to show at all the bubble goes.
+  withComments({}, true);
+  cell->friendCommentIdList = std::vector<FriendCommentCoder>{{kMe, 9}};
+  cell->doRefreshShow();
+  EXPECT_TRUE(cell->commentsView().lines().empty());
+  EXPECT_TRUE(cell->commentsBubble().hidden());
+}
+
 TEST_F(RecordingLists, CommentResultsWithinATenthOfASecondGiveOneRedraw) {
   cacheRecording(7, 1);
   AttachedList<HotestListViewController> hot(*window);
