@@ -72,6 +72,7 @@ class LocalPeers {
   // The IM login, the buddy list of the login and the delivery of each buddy message.
   servicepeer::BuddyResponder& responder() { return *buddies_; }
   servicepeer::BasketballWorld& basketball() { return *basketball_; }
+  servicepeer::RecordingsWorld& recordings() { return *recordings_; }
   servicepeer::RoomWorld* room() { return room_.get(); }
   recordingfiles::RecordingFileServer& recordingFiles() { return *recordingFiles_; }
   // The speech file as a voice note of the world's users (a whole ".aud" file; empty when the

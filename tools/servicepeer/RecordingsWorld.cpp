@@ -81,7 +81,27 @@ RecordingsWorld::RecordingsWorld(ServicePeer& peer, PhotoOf photoOf)
     notify.set_uri(pb::ZProto_TypeTransmitDataNotify);
     notify.mutable_transmitdatanotify()->set_type(pb::TransmitDataType1);
     notify.mutable_transmitdatanotify()->set_data(ZSocCodec::serialize(*reply));
+    const std::int32_t kind = request.value().uri();
+    if (heldKinds_.count(kind)) {
+      handlers_.record("recordings answer " + std::to_string(kind) + " held for " +
+                       std::to_string(handlers_.peer().uidOf(from)));
+      heldAnswers_[kind].push_back({from, std::move(notify)});
+      return;
+    }
     handlers_.send(from, notify);
+  });
+}
+
+void RecordingsWorld::holdAnswers(std::int32_t requestUri, bool held) {
+  handlers_.perform([&] {
+    if (held) {
+      heldKinds_.insert(requestUri);
+      return;
+    }
+    heldKinds_.erase(requestUri);
+    auto waiting = std::move(heldAnswers_[requestUri]);
+    heldAnswers_.erase(requestUri);
+    for (const HeldAnswer& answer : waiting) handlers_.send(answer.to, answer.notify);
   });
 }
 

@@ -55,6 +55,11 @@ class RecordingsWorld {
   // The answer to one request from the user `uid`; nothing for a kind that is no request.
   std::optional<pb::ZSoc> answer(const pb::ZSoc& request, std::uint32_t uid);
 
+  // Holds the answers to one request kind (the request's uri): each waits, with the deed
+  // "recordings answer <uri> held for <uid>", until the kind is let go, when the waiting ones go
+  // out in the order they were asked. Any thread.
+  void holdAnswers(std::int32_t requestUri, bool held);
+
   // The recordings the world starts with, and where a recording's audio is served (its address,
   // relative to the recordings download address).
   static const std::vector<Recording>& initialRecordings();
@@ -85,6 +90,12 @@ class RecordingsWorld {
   std::map<std::uint32_t, std::set<std::uint32_t>> follows_;  // follower -> performers
   std::uint64_t nextRecordingId_ = 2001;
   std::uint64_t nextCommentId_ = 9101;  // after the scripted ones
+  struct HeldAnswer {
+    SessionId to;
+    pb::ZProto notify;
+  };
+  std::set<std::int32_t> heldKinds_;
+  std::map<std::int32_t, std::vector<HeldAnswer>> heldAnswers_;
   PeerHandlers handlers_;
 };
 

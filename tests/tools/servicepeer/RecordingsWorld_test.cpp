@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "protocol/recordings/RecordingsSocial.pb.h"
+#include "protocol/recordings/ZSocCodec.h"
+#include "tests/tools/servicepeer/PeerClient.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::servicepeer {
@@ -108,6 +110,60 @@ TEST_F(RecordingsWorldTest, AReportIsRecordedAndAnUnknownRecordingIsRefused) {
   EXPECT_TRUE(peer.did("recording 1004 reported by 10001: 不是原唱"));
   report.mutable_reportrecordingreq()->set_recordingid(424242);
   EXPECT_EQ(ask(report).reportrecordingack().result(), pb::SocResult1);
+}
+
+// Held answers of one kind wait, as a deed, while later answers of other kinds go out; let go, the
+// waiting ones go out in the order they were asked, and the kind is answered at once again.
+TEST(RecordingsWorldHold, AHeldKindWaitsUntilLetGoAndOthersPassIt) {
+  using namespace std::chrono_literals;
+  RunLoop loop{std::make_shared<ManualClock>()};
+  loop.bindToCurrentThread();
+  ServicePeer peer{std::make_shared<ManualClock>()};
+  RecordingsWorld world{peer};
+  PeerClient client{loop, peer.listen("127.0.0.1", 0)};
+  ASSERT_TRUE(client.logIn(loop));
+  const auto ask = [&](int uri, std::uint32_t owner) {
+    pb::ZSoc request;
+    request.set_uri(static_cast<pb::SocUri>(uri));
+    if (uri == 51) {
+      request.mutable_recordingquerybyownerreq()->set_owneruid(owner);
+      request.mutable_recordingquerybyownerreq()->set_count(20);
+    } else {
+      request.mutable_taglistreq();
+    }
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeTransmitDataSend);
+    envelope.mutable_transmitdatasend()->set_type(pb::TransmitDataType1);
+    envelope.mutable_transmitdatasend()->set_data(ZSocCodec::serialize(request));
+    client.send(envelope);
+  };
+  // The answers read so far: kind and, for an owner's list, its owner.
+  const auto answers = [&] {
+    std::vector<std::pair<int, std::uint32_t>> out;
+    for (const auto& envelope : client.received) {
+      if (envelope.uri() != pb::ZProto_TypeTransmitDataNotify) continue;
+      auto soc = ZSocCodec::parse(envelope.transmitdatanotify().data());
+      if (!soc.ok()) continue;
+      out.emplace_back(soc.value().uri(), soc.value().uri() == 52 ? soc.value().recordingquerybyownerack().owneruid() : 0);
+    }
+    return out;
+  };
+  using Answers = std::vector<std::pair<int, std::uint32_t>>;
+
+  world.holdAnswers(51, true);
+  ask(51, 10001);
+  ask(51, 10002);
+  ask(31, 0);
+  ASSERT_TRUE(loop.runUntil([&] { return answers().size() == 1; }, 5s));
+  EXPECT_EQ(answers(), (Answers{{32, 0}})) << "the tag list passes the held lists";
+  EXPECT_TRUE(peer.did("recordings answer 51 held for 10001"));
+
+  world.holdAnswers(51, false);
+  ASSERT_TRUE(loop.runUntil([&] { return answers().size() == 3; }, 5s));
+  EXPECT_EQ(answers(), (Answers{{32, 0}, {52, 10001}, {52, 10002}}));
+  ask(51, 10003);
+  ASSERT_TRUE(loop.runUntil([&] { return answers().size() == 4; }, 5s));
+  EXPECT_EQ(answers().back(), (std::pair<int, std::uint32_t>{52, 10003}));
 }
 
 }  // namespace
