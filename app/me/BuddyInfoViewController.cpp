@@ -45,6 +45,7 @@ BuddyInfoViewController::~BuddyInfoViewController() {
     services_.client->signalPortrait1x1Ack.disconnectAll(this);
     services_.client->signalPortraitDownloaded.disconnectAll(this);
     services_.client->signalUpdatePortrait1X1Ack.disconnectAll(this);
+    services_.client->signalUpdateRemarkAck.disconnectAll(this);
   }
   if (connected_ && services_.biz) services_.biz->removeListener(this);
   DBTUserUIRegistry::shared().removeDelegate(this);
@@ -55,6 +56,7 @@ std::int32_t BuddyInfoViewController::uid() const { return user_ ? user_->userIn
 bool BuddyInfoViewController::isSecretary() const { return uid() == DBCenter::kSecyUid; }
 
 void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user) {
+  const std::int32_t shown = uid();
   user_ = user;
   detailAnswered_ = false;
   if (!user_) return;
@@ -69,6 +71,7 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     services_.client->signalPortrait1x1Ack.connect(self, &BuddyInfoViewController::onPortraitAck);
     services_.client->signalPortraitDownloaded.connect(self, &BuddyInfoViewController::onPortraitDownloaded);
     services_.client->signalUpdatePortrait1X1Ack.connect(self, &BuddyInfoViewController::onOwnPortraitUpdated);
+    services_.client->signalUpdateRemarkAck.connect(self, &BuddyInfoViewController::onRemarkAck);
     if (services_.biz)
       services_.biz->addProtocolListener(self, {pb::ZProto_TypeImBuddyAdded, pb::ZProto_TypeImRemoveBuddyAck,
                                                 pb::ZProto_TypeImMoveToBlackAck});
@@ -86,6 +89,9 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
       services_.client->queryImUserDetail(uid());
     if (auto store = DBCenter::installed()) album_ = store->GetPhotoAlbumByUid(uid());
     services_.client->queryFriendUserPicturesWithUid(uid());
+    // A user new to the page: his portrait's address is asked, so a portrait he changed while the
+    // device heard nothing of it is fetched (onPortraitAck) instead of the stored one staying.
+    if (uid() != shown) services_.client->queryPortraitUrl(uid());
     // The portrait: read when the device has it, else fetched; a fetch already under way for the
     // user (the buddy list's) tells this page too when it ends.
     DBTUserUIRegistry::shared().addDelegate(std::static_pointer_cast<BuddyInfoViewController>(shared_from_this()), uid());
@@ -115,6 +121,10 @@ bool BuddyInfoViewController::isSelf() const {
 }
 
 void BuddyInfoViewController::onImidAck() { reloadRow(); }
+
+void BuddyInfoViewController::onRemarkAck(std::int32_t answered) {
+  if (answered == uid()) reloadRow();
+}
 
 void BuddyInfoViewController::BizNotificationToUI(std::int32_t /*result*/, std::int32_t /*uri*/,
                                                   const BizDataArray& /*data*/) {

@@ -124,6 +124,8 @@ class BuddyInfoViewController : public ui::ViewController,
   void onInfoAck(std::int32_t result, std::int32_t uid);
   void onDetailAck(std::int32_t result, std::int32_t uid);
   void onImidAck();
+  // The service took a new remark of a user: the shown one's row (with it) is read again.
+  void onRemarkAck(std::int32_t uid);
   void onMyInfoAck(std::int32_t result, const DBTUser& own);
   // The page shows the signed-in account.
   bool isSelf() const;

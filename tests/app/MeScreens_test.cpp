@@ -126,6 +126,8 @@ class MeScreensTest : public test::MainWindowTest {
       if (uri == pb::ZProto_TypeImUserImidReq)
         for (auto uid : request.imuserimidreq().uidlist()) uids.push_back(uid);
       if (uri == pb::ZProto_TypeImUserDetailReq) uids.push_back(request.imuserdetailreq().uid());
+      if (uri == pb::ZProto_TypeImUserPortrait1X1Req)
+        for (auto uid : request.imuserportrait1x1req().uidlist()) uids.push_back(uid);
     }
     return uids;
   }
@@ -159,8 +161,15 @@ class MeScreensTest : public test::MainWindowTest {
    public:
     explicit HeldUploads(std::shared_ptr<IncomingTransferPort> downloads) : downloads_(std::move(downloads)) {}
     bool addDownloadImageTask(const std::string& url, Value values, const std::string& action, bool direct) override {
+      if (holdDownloads) {
+        downloads.push_back(url);
+        return true;
+      }
       return downloads_->addDownloadImageTask(url, std::move(values), action, direct);
     }
+    // Picture downloads noted and left to the test to end.
+    bool holdDownloads = false;
+    std::vector<std::string> downloads;
     bool addDownloadAlbumTask(std::int32_t uid, std::int32_t picId, const std::string& type, Value values,
                               const std::string& action) override {
       return downloads_->addDownloadAlbumTask(uid, picId, type, std::move(values), action);
@@ -520,11 +529,82 @@ TEST_F(MeScreensTest, TheAlbumShowsItsPictureOnceTheDownloadEnds) {
   EXPECT_EQ(album.pictureView().image()->resourceName(), "");
 }
 
+// A user new to the page has his portrait's address asked: a portrait changed while the device
+// heard nothing of it replaces the stored one. The same user given again is not asked again.
+TEST_F(MeScreensTest, AProfileAsksForTheAddressOfEachNewUsersPortraitAndShowsAChangedOne) {
+  PictureFolders folders;
+  transfers->holdDownloads = true;
+  const std::string before = "http://p/get/1001-old.png";
+  const std::string after = "http://p/get/1001-new.png";
+  DBTUser row;
+  row.uid = 1001;
+  row.nickname = "陌生人";
+  row.portraitUrl = before;
+  store.store->AddUser(row);
+  ASSERT_TRUE(portraitArrives(before).has_value());
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  EXPECT_EQ(asked(pb::ZProto_TypeImUserPortrait1X1Req), std::vector<std::uint32_t>{1001});
+  profile.setUserUI(profile.user());
+  settle();
+  EXPECT_EQ(asked(pb::ZProto_TypeImUserPortrait1X1Req), std::vector<std::uint32_t>{1001}) << "the user shown already";
+
+  pb::ZProto answer;
+  answer.set_uri(pb::ZProto_TypeImUserPortrait1X1Ack);
+  answer.mutable_imuserportrait1x1ack()->set_result(pb::ImUserPortrait1x1Ack_Result_Result0);
+  auto* portrait = answer.mutable_imuserportrait1x1ack()->add_portraitlist();
+  portrait->set_uid(1001);
+  portrait->set_portraiturl(after);
+  arrive(answer);
+  EXPECT_EQ(store.store->GetUserByUid(1001)->portraitUrl, after);
+  ASSERT_FALSE(transfers->downloads.empty());
+  EXPECT_NE(transfers->downloads.back().find("1001-new.png"), std::string::npos) << transfers->downloads.back();
+  const auto png = portraitArrives(after);
+  ASSERT_TRUE(png.has_value());
+  client->downloadPortraitFinished(Value{{"key_user_id", 1001}, {"key_result", "result_ok"}, {"key_url", after}});
+  settle();
+  ASSERT_TRUE(profile.user()->iconImage.has_value());
+  EXPECT_EQ(*profile.user()->iconImage, *png);
+
+  // Another user's page asks for him in turn.
+  addUser(1002, "小红");
+  window->showFriendOrStrangerInfoViewByUid(1002);
+  settle();
+  EXPECT_EQ(asked(pb::ZProto_TypeImUserPortrait1X1Req), (std::vector<std::uint32_t>{1001, 1002}));
+}
+
+// The service took a new remark (as written on another page of the user): the profile of that
+// user reads his row again and names him by it; an answer about another user changes nothing.
+TEST_F(MeScreensTest, AProfileShowsTheRemarkTheServiceTook) {
+  addUser(1001, "小明");
+  store.store->AddFriend(*store.store->GetUserByUid(1001));
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  ASSERT_EQ(profile.nameLabel().text(), "小明");
+  DBTUser renamed = *store.store->GetUserByUid(1001);
+  renamed.remark = "老同学";
+  store.store->UpdateUser(renamed);
+  const auto took = [&](std::uint32_t uid) {
+    pb::ZProto ack;
+    ack.set_uri(pb::ZProto_TypeImUpdateRemarkAck);
+    ack.mutable_imupdateremarkack()->set_result(pb::ImUpdateRemarkAck_Result_Result0);
+    ack.mutable_imupdateremarkack()->set_uid(uid);
+    arrive(ack);
+  };
+  took(1002);
+  EXPECT_EQ(profile.nameLabel().text(), "小明");
+  took(1001);
+  EXPECT_EQ(profile.nameLabel().text(), "老同学(小明)");
+}
+
 TEST_F(MeScreensTest, TheSecretaryIsShownAsStoredAndOnlyWrittenTo) {
   window->showFriendOrStrangerInfoViewByUid(DBCenter::kSecyUid);
   settle();
   auto& profile = onTop<BuddyInfoViewController>();
-  for (const int uri : {pb::ZProto_TypeImUserInfoReq, pb::ZProto_TypeImUserImidReq, pb::ZProto_TypeImUserDetailReq})
+  for (const int uri : {pb::ZProto_TypeImUserInfoReq, pb::ZProto_TypeImUserImidReq, pb::ZProto_TypeImUserDetailReq,
+                        pb::ZProto_TypeImUserPortrait1X1Req})
     EXPECT_TRUE(asked(uri).empty()) << uri;
   EXPECT_TRUE(net->sentOf(pb::ZProto_TypeFriendUserPicturesReq).empty());
   EXPECT_TRUE(profile.callButton().hidden());
