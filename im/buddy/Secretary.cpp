@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/BitmapOps.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -19,6 +20,7 @@
 #include "store/DBBaseMessage.h"
 #include "store/DBCenter.h"
 #include "service/contacts/FriendInvite.h"
+#include "widgets/SwitchViewPort.h"
 
 namespace zorva::im {
 namespace {
@@ -34,6 +36,37 @@ void storeLocalMessage(DBCenter& store, const std::string& text, std::int32_t fr
   ImBiz::addLocalMessage(store, text, static_cast<std::int32_t>(SECY::secyUid()), from, to, state);
 }
 
+// The built-in contacts' rows: a 41-point picture at the left, the bold name beside it.
+std::shared_ptr<ui::ImageView> addPicture(ui::View& content, const char* image) {
+  auto picture = std::make_shared<ui::ImageView>(ui::Rect{{10, 7}, {41, 41}});
+  picture->setImage(ui::Image::named(image));
+  content.addSubview(picture);
+  return picture;
+}
+
+std::shared_ptr<ui::Label> addName(ui::View& content, const std::string& text, double width) {
+  auto name = std::make_shared<ui::Label>(ui::Rect{{62, 6}, {width, 22}});
+  name->setFont(ui::Font::boldSystem(ui::style::fontSize::body));
+  name->setTextColor(ui::style::color::text);
+  name->setText(text);
+  content.addSubview(name);
+  return name;
+}
+
+// The count badge at the row's right, hidden: its red background and its label.
+void addCountBadge(ui::View& content, std::shared_ptr<ui::ImageView>& background, std::shared_ptr<ui::Label>& label) {
+  background = std::make_shared<ui::ImageView>(ui::Rect{{276, 17}, {24, 20}});
+  background->setBackgroundColor(ui::style::color::negative);
+  background->layer().cornerRadius = 10;
+  background->setHidden(true);
+  content.addSubview(background);
+  label = std::make_shared<ui::Label>(ui::Rect{{276, 17}, {24, 20}});
+  label->setFont(ui::Font::boldSystem(ui::style::fontSize::footnote));
+  label->setTextColor(ui::style::color::textOnBrand);
+  label->setTextAlignment(ui::TextAlignment::Center);
+  label->setHidden(true);
+  content.addSubview(label);
+}
 
 }  // namespace
 
@@ -94,6 +127,40 @@ void SECY::sendMsg(DBCenter& store) {
   if (auto target = delegate.lock()) target->SECYToUi(nullptr);
 }
 
+void SECY::showSecyInfo(SwitchViewPort& nav) { nav.showFriendOrStrangerInfoViewByUid(static_cast<std::int32_t>(secyUid())); }
+
+// ---- SECYCell
+
+SECYCell::SECYCell(std::shared_ptr<DBCenter> store, std::weak_ptr<SwitchViewPort> nav)
+    : ui::TableViewCell(ui::CellStyle::Default, "SECYCell"), store_(std::move(store)), nav_(std::move(nav)) {
+  setFrame({{0, 0}, {320, 55}});
+  setBackgroundColor(ui::style::color::surface);
+  const DBTUser secretary = SECY::getSecyInfo();
+  mBkImg_ = addPicture(contentView(), "icon_common_face_mishu.png");
+  infoButton_ = std::make_shared<ui::Button>(mBkImg_->frame());
+  infoButton_->addAction([this](ui::Control&) { onGetInfo(); }, ui::ControlEvent::TouchUpInside);
+  contentView().addSubview(infoButton_);
+  mName_ = addName(contentView(), secretary.nickname, 200);
+  mSignature_ = std::make_shared<ui::Label>(ui::Rect{{62, 29}, {210, 20}});
+  mSignature_->setFont(ui::Font::system(ui::style::fontSize::footnote));
+  mSignature_->setTextColor(ui::style::color::textSecondary);
+  mSignature_->setText(secretary.signature);
+  contentView().addSubview(mSignature_);
+  addCountBadge(contentView(), mCountBk_, mCount_);
+}
+
+void SECYCell::setCell() {
+  const std::int32_t unread = store_ ? store_->GetUnreadMsgCountForUser(static_cast<std::int32_t>(SECY::secyUid())) : 0;
+  const bool shown = unread > 0;
+  mCount_->setHidden(!shown);
+  mCountBk_->setHidden(!shown);
+  if (shown) mCount_->setText(fmt::format("{}", unread));
+}
+
+void SECYCell::onGetInfo() {
+  if (auto nav = nav_.lock()) SECY::showSecyInfo(*nav);
+}
+
 // ---- OnTopSearchUser
 
 DBTUser OnTopSearchUser::info() {
@@ -117,28 +184,12 @@ OnTopSearchUserCell::OnTopSearchUserCell(ImBiz& biz, std::shared_ptr<DBCenter> s
     : ui::TableViewCell(ui::CellStyle::Default, "OnTopSearchUserCell"), biz_(biz), bizAlive_(biz.weak_from_this()), bizShared_(!bizAlive_.expired()), store_(std::move(store)) {
   setFrame({{0, 0}, {320, 55}});
   setBackgroundColor(ui::style::color::surface);
-  icon_ = std::make_shared<ui::ImageView>(ui::Rect{{10, 7}, {41, 41}});
-  icon_->setImage(ui::Image::named("icon_friends_add.png"));
-  contentView().addSubview(icon_);
-  name_ = std::make_shared<ui::Label>(ui::Rect{{62, 6}, {180, 22}});
-  name_->setFont(ui::Font::boldSystem(ui::style::fontSize::body));
-  name_->setTextColor(ui::style::color::text);
-  name_->setText(OnTopSearchUser::info().nickname);
-  contentView().addSubview(name_);
+  icon_ = addPicture(contentView(), "icon_friends_add.png");
+  name_ = addName(contentView(), OnTopSearchUser::info().nickname, 180);
   inviteNotificationLabel_ = std::make_shared<ui::Label>(ui::Rect{{62, 29}, {220, 20}});
   inviteNotificationLabel_->setFont(ui::Font::system(ui::style::fontSize::footnote));
   contentView().addSubview(inviteNotificationLabel_);
-  totalInviteCountBackground_ = std::make_shared<ui::ImageView>(ui::Rect{{276, 17}, {24, 20}});
-  totalInviteCountBackground_->setBackgroundColor(ui::style::color::negative);
-  totalInviteCountBackground_->layer().cornerRadius = 10;
-  totalInviteCountBackground_->setHidden(true);
-  contentView().addSubview(totalInviteCountBackground_);
-  totalInviteCountLabel_ = std::make_shared<ui::Label>(ui::Rect{{276, 17}, {24, 20}});
-  totalInviteCountLabel_->setFont(ui::Font::boldSystem(ui::style::fontSize::footnote));
-  totalInviteCountLabel_->setTextColor(ui::style::color::textOnBrand);
-  totalInviteCountLabel_->setTextAlignment(ui::TextAlignment::Center);
-  totalInviteCountLabel_->setHidden(true);
-  contentView().addSubview(totalInviteCountLabel_);
+  addCountBadge(contentView(), totalInviteCountBackground_, totalInviteCountLabel_);
   setNotice(kIdleText, false);
 }
 

@@ -20,8 +20,10 @@ namespace zorva {
 
 class DBCenter;
 class ImBiz;
+class SwitchViewPort;
 
 namespace ui {
+class Button;
 class ImageView;
 class Label;
 }  // namespace ui
@@ -52,6 +54,8 @@ class SECY {
   static void sendMsgToSecy(DBCenter& store, const std::string& text, std::int32_t state);
   // The four greeting texts, in order.
   static std::string greeting(int index);
+  // The secretary's profile page.
+  static void showSecyInfo(SwitchViewPort& nav);
 
   std::weak_ptr<SECYDelegate> delegate;
   void sendMsg(DBCenter& store);
@@ -62,6 +66,37 @@ class OnTopSearchUser {
   static std::uint32_t secyUid() { return 9; }
   static DBTUser info();
   static void initOnTopSearchUserToDB(DBCenter& store);
+};
+
+// A row showing the secretary with its unread count (badge hidden at 0). A tap on its portrait
+// opens the secretary's profile.
+class SECYCell : public ui::TableViewCell {
+  ZORVA_UI_CLASS(SECYCell, ui::TableViewCell)
+ public:
+  // The navigation is not kept alive by the cell.
+  SECYCell(std::shared_ptr<DBCenter> store, std::weak_ptr<SwitchViewPort> nav);
+
+  // The badge from the store's unread count of the secretary's conversation.
+  void setCell();
+  // The portrait's tap: the secretary's profile (nothing while no navigation is published).
+  void onGetInfo();
+
+  ui::Label& mName() { return *mName_; }
+  ui::Label& mSignature() { return *mSignature_; }
+  ui::ImageView& mBkImg() { return *mBkImg_; }
+  ui::Label& mCount() { return *mCount_; }
+  ui::ImageView& mCountBk() { return *mCountBk_; }
+  ui::Button& infoButton() { return *infoButton_; }
+
+ private:
+  std::shared_ptr<DBCenter> store_;
+  std::weak_ptr<SwitchViewPort> nav_;
+  std::shared_ptr<ui::Label> mName_;
+  std::shared_ptr<ui::Label> mSignature_;
+  std::shared_ptr<ui::ImageView> mBkImg_;
+  std::shared_ptr<ui::Label> mCount_;
+  std::shared_ptr<ui::ImageView> mCountBk_;
+  std::shared_ptr<ui::Button> infoButton_;
 };
 
 // Both pseudo contacts, in the store's order: the secretary, then the find-more-friends entry.

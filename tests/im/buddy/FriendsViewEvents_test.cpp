@@ -2,13 +2,18 @@
 // the link events, and the built-in contacts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 #include "foundation/files/MediaFiles.h"
 #include "im/buddy/FriendsViewController.h"
 #include "im/buddy/Secretary.h"
+#include "platform/KeyedArchive.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "protocol/messages/forum/Forum.pb.h"
 #include "protocol/messages/profile/Profile.pb.h"
+#include "service/contacts/PhoneBook.h"
 #include "tests/im/buddy/BuddyListFixture.h"
 
 namespace zorva::im::test {
@@ -385,6 +390,49 @@ TEST(SecretaryTest, ALineToTheSecretaryIsStoredFromTheUserAndTheDelegateIsTold) 
   secy.sendMsg(store);
 }
 
+// The secretary's row: the badge follows the unread count of its conversation; a tap on the
+// portrait opens its profile, and nothing once the navigation is gone.
+TEST_F(BuddyListTest, TheSecretaryCellShowsItsUnreadCountAndOpensItsProfile) {
+  auto cell = std::make_shared<SECYCell>(store.store, host.facade);
+  cell->setFrame(ui::Rect::make(0, 0, 320, 55));
+  window->addSubview(cell);
+  EXPECT_EQ(cell->mName().text(), "Zorva小秘书");
+  EXPECT_EQ(cell->mSignature().text(), "手机Zorva小助理，任何问题帮助你^_^");
+  db().DelFriendMsg(10);
+  // The unread messages of the secretary's conversation, as the greeting and later lines leave them.
+  const std::function<void()> none = [] {};
+  const std::function<void()> greeting = [&] { SECY::pushFirstLoginMsg(db()); };
+  const std::function<void()> more = [&] {
+    for (int i = 0; i < 8; ++i) SECY::sendMsgToUser(db(), "再说一句", 0);
+  };
+  const std::function<void()> read = [&] { db().DelFriendMsg(10); };
+  struct Step {
+    const char* what;
+    const std::function<void()>& change;
+    bool shown;
+    const char* badge;
+  } steps[] = {{"nothing unread", none, false, ""},
+               {"the greeting", greeting, true, "4"},
+               {"eight more", more, true, "12"},
+               {"all gone", read, false, "12"}};
+  for (const Step& step : steps) {
+    step.change();
+    cell->setCell();
+    EXPECT_EQ(cell->mCount().hidden(), !step.shown) << step.what;
+    EXPECT_EQ(cell->mCountBk().hidden(), !step.shown) << step.what;
+    EXPECT_EQ(cell->mCount().text(), step.badge) << step.what;
+  }
+  ASSERT_TRUE(driver->tap(cell->infoButton()));
+  EXPECT_EQ(host.facade->opened, (std::vector<std::string>{"profile 10"}));
+  SECY::showSecyInfo(*host.facade);
+  EXPECT_EQ(host.facade->opened.size(), 2u);
+  std::weak_ptr<BuddyFacade> gone = host.facade;
+  host.nav = nullptr;
+  host.facade.reset();
+  ASSERT_TRUE(gone.expired());
+  cell->onGetInfo();  // no navigation: nothing
+}
+
 DBInviteInfo inviteRow(std::int32_t uid, const std::string& text, std::int32_t read, std::int32_t deal) {
   DBInviteInfo info;
   info.uid = uid;
@@ -401,6 +449,24 @@ class FindFriendsCellTest : public BuddyListTest {
     db().AddInvite(info.uid, info.inviteMsg, 1);
     db().exeSqlWith("update zorva_invites set read_status=?, deal_status=? where uid=?",
                     {info.read_status, info.deal_status, info.uid});
+  }
+  // The phone book as the service core keeps it (its cache file, read back).
+  void phoneBook(const std::vector<std::tuple<std::string, std::int32_t, std::int32_t, std::int32_t>>& contacts) {
+    PhoneBookContacts list;
+    int n = 0;
+    for (const auto& [name, uid, status, seen] : contacts) {
+      auto made = std::make_shared<PhoneBookContact>();
+      made->name = name;
+      made->phone = "1390000000" + std::to_string(n++);
+      made->tag = "tag" + made->phone;
+      made->uid = uid;
+      made->userStatus = status;
+      made->isNewZorvaReaded = seen;
+      list.phoneBookArray.push_back(made);
+    }
+    ASSERT_TRUE(KeyedArchive::archiveRootObject(list.encode(), biz->phoneBook().cacheFile()));
+    biz->phoneBook().readPhoneBookContacts();
+    ASSERT_EQ(biz->phoneBook().contactsCopy().size(), contacts.size());
   }
 };
 
@@ -453,6 +519,54 @@ TEST_F(FindFriendsCellTest, NoticeLineNamesWhatWaits) {
       EXPECT_EQ(cell->totalInviteCountLabel().text(), c.badge);
     }
   }
+}
+
+// A request from someone in the phone book is named as the phone book spells him; without requests
+// the newest of the contacts who joined (the last listed) is told; the badge counts both kinds.
+TEST_F(FindFriendsCellTest, ThePhoneBookNamesTheRequesterAndTellsTheNewestJoiner) {
+  db().AddUser(userRow(201, "requester"));
+  db().AddStrangerIfNeeded(201);
+  phoneBook({{"陈晓雨", 201, 1, 1}, {"小雪", 301, 1, 0}, {"王阿姨", 0, 0, 0}, {"阿杰", 302, 1, 0}});
+  struct Case {
+    bool request;
+    std::string line, badge;
+  };
+  for (const auto& c : {Case{true, "陈晓雨请求添加你为好友", "3"}, Case{false, "阿杰安装了手机Zorva，点击查看", "2"}}) {
+    SCOPED_TRACE(c.line);
+    db().exeSql("delete from zorva_invites");
+    if (c.request) invite(inviteRow(201, "hi", 0, 0));
+    auto cell = std::make_shared<OnTopSearchUserCell>(*biz, store.store);
+    cell->setCell();
+    EXPECT_EQ(cell->inviteNotificationLabel().text(), c.line);
+    EXPECT_EQ(cell->inviteNotificationLabel().textColor(), ui::Color::rgb255(243, 128, 51));
+    EXPECT_FALSE(cell->totalInviteCountLabel().hidden());
+    EXPECT_EQ(cell->totalInviteCountLabel().text(), c.badge);
+  }
+}
+
+// The contact search runs from the cell at most once a day, only for a signed-in user with a bound
+// phone number.
+TEST_F(FindFriendsCellTest, ThePhoneBookIsSearchedAtMostOnceADay) {
+  const auto searches = [&] { return net->sentOf(pb::ZProto_TypeSearchContactReq).size(); };
+  auto cell = std::make_shared<OnTopSearchUserCell>(*biz, store.store);
+  biz->state.loginedSuccess = true;
+  cell->setCell();
+  EXPECT_EQ(searches(), 0u) << "no bound phone number";
+  db().WriteParam(PhoneBook::kBoundPhoneParam, std::string("13800000000"));
+  biz->state.loginedSuccess = false;
+  cell->setCell();
+  EXPECT_EQ(searches(), 0u) << "signed out";
+  biz->state.loginedSuccess = true;
+  cell->setCell();
+  EXPECT_EQ(searches(), 1u);
+  cell->setCell();
+  EXPECT_EQ(searches(), 1u);
+  clock->advance(std::chrono::seconds(OnTopSearchUserCell::kPhoneBookSearchPeriod));
+  cell->setCell();
+  EXPECT_EQ(searches(), 1u) << "a day exactly is not more than a day";
+  clock->advance(std::chrono::seconds(1));
+  cell->setCell();
+  EXPECT_EQ(searches(), 2u);
 }
 
 TEST_F(FindFriendsCellTest, UnknownRequesterIsAskedForAndNamedByTheAnswer) {
