@@ -535,6 +535,18 @@ std::function<bool(const ui::View&)> journeyShowsPicture(double minWidth) {
 
 bool Journey::showsPicture(double minWidth) const { return frontMost(journeyShowsPicture(minWidth), false) != nullptr; }
 
+std::optional<double> Journey::topOf(std::string_view text) const {
+  const ui::View* view = find(text, false, false);
+  if (!view) return std::nullopt;
+  return view->convertPointToView({0, 0}, nullptr).y;
+}
+
+std::optional<double> Journey::pictureTop(double minWidth) const {
+  const ui::View* view = frontMost(journeyShowsPicture(minWidth), false);
+  if (!view) return std::nullopt;
+  return view->convertPointToView({0, 0}, nullptr).y;
+}
+
 ::testing::AssertionResult Journey::tapPicture(double minWidth) {
   waitForStillness();
   ui::View* view = frontMost(journeyShowsPicture(minWidth), true);

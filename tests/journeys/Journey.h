@@ -206,6 +206,10 @@ class Journey : public ::testing::Test {
   // minWidth points wide, whose picture is none of the program's named images).
   ::testing::AssertionResult tapPicture(double minWidth = 60);
   bool showsPicture(double minWidth = 60) const;
+  // How far down the window the view showing the text, or the front-most picture from elsewhere,
+  // begins (nothing when none shows): which of two chat lines is above the other.
+  std::optional<double> topOf(std::string_view text) const;
+  std::optional<double> pictureTop(double minWidth = 60) const;
   // The colour (0xRRGGBB) at the middle of the picture an animated picture on screen shows now (the
   // front-most of them), nothing when no animated picture shows.
   std::optional<std::uint32_t> animatedPictureColour() const;
