@@ -17,6 +17,35 @@ namespace zorva {
 
 class ImBiz;
 
+// The facade's object signals, one kind each; the facade owns the instances it emits on.
+// result, the own user record of the answer
+class SignalMyInfoAck : public SignalKind<SignalMyInfoAck, std::int32_t, DBTUser> {
+ public:
+  using SignalKind::SignalKind;
+};
+// result, the answer's whole data array
+class SignalPortrait1x1Ack : public SignalKind<SignalPortrait1x1Ack, std::int32_t, BizDataArray> {
+ public:
+  using SignalKind::SignalKind;
+};
+// success, the user id of the download
+class SignalPortraitDownloaded : public SignalKind<SignalPortraitDownloaded, bool, std::int32_t> {
+ public:
+  using SignalKind::SignalKind;
+};
+// success, the user id, the album index
+class SignalSmallPhotoDownloaded
+    : public SignalKind<SignalSmallPhotoDownloaded, bool, std::int32_t, std::int32_t> {
+ public:
+  using SignalKind::SignalKind;
+};
+// result, the photo-album answer
+class SignalFriendUserPicturesAck
+    : public SignalKind<SignalFriendUserPicturesAck, std::int32_t, pb::FriendUserPicturesAck> {
+ public:
+  using SignalKind::SignalKind;
+};
+
 // What the facade asks of the rest of the client; every member starts with the stand-in of a client
 // without that side (no screens, no delegate, no audio manager).
 struct BizClientPorts {
@@ -70,11 +99,11 @@ class BizClient : public ImBizNotificationToUIDelegate, public std::enable_share
   const std::optional<DBTUser>& myInfo() const { return myInfo_; }
 
   // ---- signals
-  Signal<std::int32_t, DBTUser> signalMyInfoAck{"signalMyInfoAck"};
-  Signal<std::int32_t, BizDataArray> signalPortrait1x1Ack{"signalPortrait1x1Ack"};
-  Signal<bool, std::int32_t> signalPortraitDownloaded{"signalPortraitDownloaded"};
-  Signal<bool, std::int32_t, std::int32_t> signalSmallPhotoDownloaded{"signalSmallPhotoDownloaded"};
-  Signal<std::int32_t, pb::FriendUserPicturesAck> signalFriendUserPicturesAck{"signalFriendUserPicturesAck"};
+  SignalMyInfoAck signalMyInfoAck{"signalMyInfoAck"};
+  SignalPortrait1x1Ack signalPortrait1x1Ack{"signalPortrait1x1Ack"};
+  SignalPortraitDownloaded signalPortraitDownloaded{"signalPortraitDownloaded"};
+  SignalSmallPhotoDownloaded signalSmallPhotoDownloaded{"signalSmallPhotoDownloaded"};
+  SignalFriendUserPicturesAck signalFriendUserPicturesAck{"signalFriendUserPicturesAck"};
   Signal<std::int32_t> signalUpdateMyInfoAck{"signalUpdateMyInfoAck"};
   Signal<std::int32_t, std::int32_t> signalImUserInfoAck{"signalImUserInfoAck"};
   Signal<> signalImUserImidAck{"signalImUserImidAck"};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/signals/QSigSlot.h"
+#include "foundation/signals/SignalKinds.h"
 #include "foundation/signals/SignalTimeout.h"
 #include "tests/foundation/signals/SignalTestSupport.h"
 
@@ -11,11 +12,6 @@ namespace {
 
 using test::Listener;
 using Calls = std::vector<std::string>;
-
-class SignalNewTextFromServer : public SignalKind<SignalNewTextFromServer, std::string> {
- public:
-  using SignalKind::SignalKind;
-};
 
 class SignalTest : public test::RunLoopFixture {
  protected:
@@ -127,6 +123,32 @@ TEST_F(SignalTest, KindsHaveOneSharedInstance) {
   EXPECT_EQ(listener->calls, Calls{"text:shared"});
   SignalNewTextFromServer::defaultInstance().disconnectAll(listener.get());
   EXPECT_EQ(SignalNewTextFromServer::defaultInstance().connectionCount(), 0u);
+}
+
+// The kinds nothing emits yet still deliver their arguments, in order, through their shared
+// instance.
+class ProfileListener : public std::enable_shared_from_this<ProfileListener> {
+ public:
+  void onBirthday(const std::string& birthday) { calls.push_back("birthday:" + birthday); }
+  void onPlace(const std::int32_t& province, const std::int32_t& city) {
+    calls.push_back("place:" + std::to_string(province) + "/" + std::to_string(city));
+  }
+  Calls calls;
+};
+
+TEST_F(SignalTest, TheProfileKindsDeliverTheirArgumentsInOrder) {
+  auto profile = std::make_shared<ProfileListener>();
+  SignalNewBirthdayWasSet::defaultInstance().connect(profile, &ProfileListener::onBirthday);
+  SignalLocationWasSet::defaultInstance().connect(profile, &ProfileListener::onPlace);
+  SignalNewBirthdayWasSet::defaultInstance().emit("19900521");
+  SignalLocationWasSet::defaultInstance().emit(11, 1101);
+  EXPECT_TRUE(profile->calls.empty());
+  loop.runUntilIdle();
+  EXPECT_EQ(profile->calls, (Calls{"birthday:19900521", "place:11/1101"}));
+  SignalNewBirthdayWasSet::defaultInstance().disconnectAll(profile.get());
+  SignalLocationWasSet::defaultInstance().disconnectAll(profile.get());
+  EXPECT_EQ(SignalNewBirthdayWasSet::defaultInstance().connectionCount(), 0u);
+  EXPECT_EQ(SignalLocationWasSet::defaultInstance().connectionCount(), 0u);
 }
 
 }  // namespace

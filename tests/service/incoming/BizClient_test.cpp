@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "service/incoming/BizClient.h"
 #include "tests/service/incoming/IncomingFixture.h"
 
@@ -87,6 +89,25 @@ class BizClientTest : public IncomingTest {
   std::shared_ptr<SignalRecorder> recorder = std::make_shared<SignalRecorder>();
   std::shared_ptr<BizClient> client;
 };
+
+// The five object signals are instances of their own kinds that the facade owns, each named after
+// its property; the kinds' shared instances are other objects.
+TEST_F(BizClientTest, TheObjectSignalsAreOwnedInstancesOfTheirKinds) {
+  static_assert(std::is_same_v<decltype(client->signalMyInfoAck), SignalMyInfoAck>);
+  static_assert(std::is_same_v<decltype(client->signalPortrait1x1Ack), SignalPortrait1x1Ack>);
+  static_assert(std::is_same_v<decltype(client->signalPortraitDownloaded), SignalPortraitDownloaded>);
+  static_assert(std::is_same_v<decltype(client->signalSmallPhotoDownloaded), SignalSmallPhotoDownloaded>);
+  static_assert(std::is_same_v<decltype(client->signalFriendUserPicturesAck), SignalFriendUserPicturesAck>);
+  EXPECT_EQ(client->signalMyInfoAck.name(), "signalMyInfoAck");
+  EXPECT_EQ(client->signalPortrait1x1Ack.name(), "signalPortrait1x1Ack");
+  EXPECT_EQ(client->signalPortraitDownloaded.name(), "signalPortraitDownloaded");
+  EXPECT_EQ(client->signalSmallPhotoDownloaded.name(), "signalSmallPhotoDownloaded");
+  EXPECT_EQ(client->signalFriendUserPicturesAck.name(), "signalFriendUserPicturesAck");
+  EXPECT_NE(&client->signalPortraitDownloaded, &SignalPortraitDownloaded::defaultInstance());
+  EXPECT_EQ(SignalPortraitDownloaded::defaultInstance().connectionCount(), 0u)
+      << "a screen connected to the facade's signal, not to the shared one";
+  EXPECT_EQ(client->signalPortraitDownloaded.connectionCount(), 1u);
+}
 
 TEST_F(BizClientTest, OwnInformationEditsAreCheckedForLengthSignatureFirst) {
   storeOwn("me", "old");
