@@ -240,9 +240,13 @@ void DBTUser_UI::onPhotoAlbum(std::int32_t result, const BizDataArray& data) {
     }
     const bool duplicate = std::any_of(photoAlbumArray->begin(), photoAlbumArray->end(),
                                        [&](const auto& kept) { return kept.pictureId == item.pictureId; });
+    // A picture listed twice is shown once and the rest of the answer still read. Ending the whole
+    // answer at the duplicate instead would drop the pictures after it, leave the album marked not
+    // fetched with its listener kept, and never tell the screens that the album came: the profile's
+    // album would stay half empty until the page is opened again.
     if (duplicate) {
       Utils::log(LogModule::kUserList, LogLevel::kError, "Duplicate picid in photo album array");
-      return;
+      continue;
     }
     photoAlbumArray->push_back(item);
   }

@@ -100,26 +100,31 @@ TEST_F(DBTUserUITest, NothingIsRequestedOrMarkedWhileLoggedOut) {
   EXPECT_FALSE(fetcher->micStatusFetching);
 }
 
-TEST_F(DBTUserUITest, AlbumAnswersSkipPictureOneAndStopAtADuplicate) {
-  auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
-  fetcher->startFetchUserInfo(screen, false, false, false, false, true);
-  answerAlbum({1, 7, 9});
-  ASSERT_TRUE(fetcher->photoAlbumArray);
-  ASSERT_EQ(fetcher->photoAlbumArray->size(), 2u);
-  EXPECT_EQ((*fetcher->photoAlbumArray)[0].pictureId, 7);
-  EXPECT_TRUE(fetcher->photoAlbumFetched);
-  EXPECT_EQ(screen->album, 1);
-
-  auto other = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
-  auto otherScreen = std::make_shared<Screen>();
-  store.store->UpdatePhotoAlbumByUid(42, {});
-  other->startFetchUserInfo(otherScreen, false, false, false, false, true);
-  fetcher.reset();
-  answerAlbum({7, 7, 9});
-  ASSERT_TRUE(other->photoAlbumArray);
-  EXPECT_EQ(other->photoAlbumArray->size(), 1u);
-  EXPECT_FALSE(other->photoAlbumFetched);
-  EXPECT_EQ(otherScreen->album, 0);
+TEST_F(DBTUserUITest, AlbumAnswersSkipPictureOneAndEveryDuplicate) {
+  struct Case {
+    std::vector<int> answered;
+    std::vector<std::int32_t> album;
+  } cases[] = {{{1, 7, 9}, {7, 9}}, {{7, 7, 9}, {7, 9}}, {{7, 1, 7, 9}, {7, 9}}, {{9, 9, 9}, {9}}, {{1}, {}}};
+  for (const Case& c : cases) {
+    store.store->UpdatePhotoAlbumByUid(42, {});
+    auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
+    auto shown = std::make_shared<Screen>();
+    fetcher->startFetchUserInfo(shown, false, false, false, false, true);
+    answerAlbum(c.answered);
+    ASSERT_TRUE(fetcher->photoAlbumArray) << c.answered.size();
+    std::vector<std::int32_t> ids;
+    for (const auto& picture : *fetcher->photoAlbumArray) ids.push_back(picture.pictureId);
+    EXPECT_EQ(ids, c.album) << ::testing::PrintToString(c.answered);
+    EXPECT_TRUE(fetcher->photoAlbumFetched) << ::testing::PrintToString(c.answered);
+    EXPECT_EQ(shown->album, 1) << "the screen hears that the album came";
+    std::vector<std::int32_t> stored;
+    for (const auto& picture : store.store->GetPhotoAlbumByUid(42)) stored.push_back(picture.pictureId);
+    EXPECT_EQ(stored, c.album) << "stored once each";
+    // The part is answered: a later answer is not listened for.
+    answerAlbum({5});
+    EXPECT_EQ(shown->album, 1);
+    EXPECT_EQ(ids.size(), fetcher->photoAlbumArray->size());
+  }
 }
 
 TEST_F(DBTUserUITest, AnInvalidAlbumEmptiesTheStoreButLeavesThePartOpen) {
