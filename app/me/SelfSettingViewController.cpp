@@ -33,6 +33,7 @@ SelfSettingViewController::SelfSettingViewController(Services services) : servic
 
 SelfSettingViewController::~SelfSettingViewController() {
   if (services_.biz) services_.biz->removeListener(this);
+  if (leaveWait_) leaveWait_->invalidate();
 }
 
 void SelfSettingViewController::loadView() {
@@ -82,7 +83,7 @@ void SelfSettingViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
     services_.biz->addProtocolListener(self, {pb::ZProto_TypeLoginAck, pb::ZProto_TypeGuestLoginAck,
                                                  pb::ZProto_TypeImLoginAck, pb::ZProto_TypeMyInfoAck,
-                                                 pb::ZProto_TypeImUserInfoAck});
+                                                 pb::ZProto_TypeImUserInfoAck, pb::ZProto_TypeQuitSessionAck});
   }
   refresh();
 }
@@ -101,6 +102,12 @@ Button& SelfSettingViewController::entry(const std::string& title) {
 }
 
 void SelfSettingViewController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray&) {
+  if (uri == pb::ZProto_TypeQuitSessionAck) {
+    if (leaveWait_) logoutNow();
+    return;
+  }
+  // A login started meanwhile has its own link: nothing is logged out under it.
+  if (uri == pb::ZProto_TypeLoginAck || uri == pb::ZProto_TypeGuestLoginAck) endLeaveWait();
   if (uri == pb::ZProto_TypeLoginAck && result == 0) askOwnInfo();
   if (isViewLoaded()) refresh();
 }
@@ -187,12 +194,33 @@ void SelfSettingViewController::onFeedback() {
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToFeedbakcView(true);
 }
 
+void SelfSettingViewController::endLeaveWait() {
+  if (leaveWait_) leaveWait_->invalidate();
+  leaveWait_.reset();
+}
+
+void SelfSettingViewController::logoutNow() {
+  endLeaveWait();
+  if (services_.biz) services_.biz->logout();
+}
+
 void SelfSettingViewController::onSwitchAccount() {
   Utils::logf(LogModule::kLogin, LogLevel::kInfo, "switch account from {}", shownUid_);
   if (services_.regSwitchUser) services_.regSwitchUser(shownUid_);
   // The account's channel goes with it: nothing of its room stays for the guest or the next login.
-  if (services_.userLoggingOut) services_.userLoggingOut();
-  if (services_.biz) services_.biz->logout();
+  // The link closes with the logout and drops what it has not sent yet: while the service is told
+  // of the channel's leave, the logout waits for its answer (a few seconds at most).
+  const bool leaving = services_.userLoggingOut && services_.userLoggingOut();
+  endLeaveWait();
+  if (leaving && services_.biz && RunLoop::main()) {
+    std::weak_ptr<SelfSettingViewController> weak = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
+    leaveWait_ = RunLoop::main()->scheduleTimer(
+        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kLeaveAnswerWait)), false, [weak](Timer&) {
+          if (auto self = weak.lock()) self->logoutNow();
+        });
+  } else {
+    logoutNow();
+  }
   askedFor_ = 0;
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToLoginView(true);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/me/LoginSheet.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -61,9 +62,11 @@ class SelfSettingViewController : public ui::ViewController,
     std::function<SwitchViewPort*()> facade;            // the screens it opens
     std::function<void(std::int32_t)> regSwitchUser;    // the switch-account statistic, with the uid shown
     // The account's logout as the program runs it for every screen (its channel left and forgotten),
-    // before the link goes: the service still hears the leave.
-    std::function<void()> userLoggingOut;
+    // before the link goes; true when the service was asked to let the account's channel go.
+    std::function<bool()> userLoggingOut;
   };
+  // How long the logout waits at most for the service's answer to the channel's leave.
+  static constexpr double kLeaveAnswerWait = 3.0;
 
   explicit SelfSettingViewController(Services services);
   ~SelfSettingViewController() override;
@@ -95,10 +98,16 @@ class SelfSettingViewController : public ui::ViewController,
   void askOwnInfo();
   // A guest is asked to register or log in first; true when the entry may go on.
   bool signedInOrAsk();
+  // The link's logout; the wait for the leave's answer ends with it.
+  void logoutNow();
+  // The wait ends without a logout (a login started meanwhile has a link of its own).
+  void endLeaveWait();
 
   Services services_;
   std::int32_t shownUid_ = 0;
   std::int32_t askedFor_ = 0;
+  // The logout waiting for the answer to the channel's leave.
+  std::shared_ptr<Timer> leaveWait_;
   std::shared_ptr<ui::Label> title_, name_, number_, signature_;
   std::shared_ptr<ui::ImageView> portrait_;
   std::vector<std::shared_ptr<ui::Button>> entries_;

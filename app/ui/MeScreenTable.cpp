@@ -16,6 +16,7 @@
 #include "recordings/SocBiz.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "app/me/SelfSettingViewController.h"
+#include "channel/model/CurrentChannelInfo.h"
 #include "foundation/device/ProvinceAndCityUtils.h"
 #include "foundation/transfer/FeedbackUpload.h"
 #include "service/biz/ImBiz.h"
@@ -119,7 +120,12 @@ void registerMeScreens(ScreenRegistry& registry) {
     services.facade = meFacade;
     services.regSwitchUser = [](std::int32_t uid) { HttpStatisticUtil::Share()->regSwitchUser(uid); };
     services.userLoggingOut = [] {
-      if (auto* delegate = AppDelegate::getStaticSwitchViewController()) delegate->userLogoutSuccess();
+      auto* delegate = AppDelegate::getStaticSwitchViewController();
+      if (!delegate) return false;
+      const auto model = channel::CurrentChannelInfo::sharePtr();
+      const bool inChannel = model->topSid() != 0;
+      delegate->userLogoutSuccess();
+      return inChannel;
     };
     return std::make_shared<SelfSettingViewController>(std::move(services));
   });

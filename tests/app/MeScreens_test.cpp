@@ -863,8 +863,12 @@ class MeTabTest : public MeScreensTest {
     services.biz = biz;
     services.facade = [this] { return window.get(); };
     services.regSwitchUser = [this](std::int32_t uid) { switchedFrom.push_back(uid); };
-    // Notes how many logout requests had gone when the program's logout ran.
-    services.userLoggingOut = [this] { loggingOut.push_back(net->sentOf(pb::ZProto_TypeLogoutReq).size()); };
+    // Notes how many logout requests had gone when the program's logout ran; the test says whether
+    // a channel's leave went to the service.
+    services.userLoggingOut = [this] {
+      loggingOut.push_back(net->sentOf(pb::ZProto_TypeLogoutReq).size());
+      return leftAChannel;
+    };
     me = std::make_shared<SelfSettingViewController>(std::move(services));
     window->screens().add("SelfSettingViewController", [this](const ScreenInit&) { return me; });
     window->setTabController(MainWindow::makeTabs(window->screens()));
@@ -873,6 +877,7 @@ class MeTabTest : public MeScreensTest {
   std::shared_ptr<SelfSettingViewController> me;
   std::vector<std::int32_t> switchedFrom;
   std::vector<std::size_t> loggingOut;
+  bool leftAChannel = false;
 };
 
 TEST_F(MeTabTest, TheOwnRecordComesFromTheServicesAnswerAfterTheLogin) {
@@ -932,6 +937,36 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 1u);
   EXPECT_FALSE(biz->getAutoLogin()) << "no relogin behind the login screen";
   EXPECT_EQ(stackClasses().back(), "NewLoginController");
+}
+
+// Switching account while in a channel: the link goes only once the service answered the
+// channel's leave (the link drops what it has not sent), or after a few seconds without an answer.
+class MeTabLeavingAChannelTest : public MeTabTest {
+ protected:
+  MeTabLeavingAChannelTest() { leftAChannel = true; }
+  void switchAccount() {
+    ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kSwitchAccount)));
+    EXPECT_EQ(stackClasses().back(), "NewLoginController") << "the login screen at once";
+    EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 0u) << "the link waits for the leave";
+  }
+};
+
+TEST_F(MeTabLeavingAChannelTest, TheLogoutFollowsTheLeavesAnswer) {
+  ASSERT_NO_FATAL_FAILURE(switchAccount());
+  pb::ZProto quit;
+  quit.set_uri(pb::ZProto_TypeQuitSessionAck);
+  quit.mutable_quitsessionack()->set_result(pb::QuitSessionAck_Result_ResultSuccess);
+  arrive(quit);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 1u);
+  arrive(quit);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 1u) << "once";
+}
+
+TEST_F(MeTabLeavingAChannelTest, WithoutAnAnswerTheLogoutComesAfterAFewSeconds) {
+  ASSERT_NO_FATAL_FAILURE(switchAccount());
+  clock->advance(std::chrono::milliseconds(static_cast<int>(SelfSettingViewController::kLeaveAnswerWait * 1000)));
+  settle();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 1u);
 }
 
 TEST_F(MeTabTest, AGuestIsAskedToLogInBeforeThePasswordAndThePhone) {

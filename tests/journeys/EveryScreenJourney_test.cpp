@@ -80,7 +80,8 @@ TEST_F(EveryScreenJourney, EachScreenOpensAndLeaves) {
   // The channel tab: the grid's cells.
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(waitFor("社区消息"));
-  ASSERT_NO_FATAL_FAILURE(openAndLeave([&] { return tapImage("icon_yuyin_xiaoxi.png"); }, "ColonyInviteViewController"));
+  // The group notices open over the grid, on the tab's own page (the channel bar stays under them).
+  ASSERT_NO_FATAL_FAILURE(openAndLeavePage([&] { return tapImage("icon_yuyin_xiaoxi.png"); }, "群通知"));
   // The grid's pages over the channel tab's own screen: a category's channels, the user's channels,
   // the channels visited lately; then the demonstration channel's room from its category, and a
   // member's profile from the room's member list.

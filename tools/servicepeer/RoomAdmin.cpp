@@ -41,6 +41,7 @@ constexpr AdminDeedName kAdminDeedNames[] = {
     {RoomWorld::AdminDeed::AddFlowerApp, "flowers-app-on"},
     {RoomWorld::AdminDeed::KickFromSub, "kick-sub"},
     {RoomWorld::AdminDeed::KickFromChannel, "kick-channel"},
+    {RoomWorld::AdminDeed::MakeSubManager, "sub-manager"},
 };
 
 pb::ZProto adminEnvelope(pb::ZProto_Type uri) {
@@ -246,6 +247,26 @@ bool RoomWorld::doAdminDeed(AdminDeed deed) {
       }
       return !anywhere.empty();
     }
+    case AdminDeed::MakeSubManager: {
+      // A member of the channel first (a role for the top channel replaces all of a person's
+      // roles), then the manager of the sub-channel he sits in.
+      bool any = false;
+      for (const auto& [session, client] : anywhere) {
+        if (client.sid == top) continue;
+        for (const auto& [sid, granted] : {std::pair{top, pb::ChannelRole100}, std::pair{client.sid, pb::ChannelRole175}}) {
+          auto role = adminEnvelope(pb::ZProto_TypeSessionUserRoleChanged);
+          auto* notice = role.mutable_sessionuserrolechanged();
+          notice->set_uid(client.uid);
+          notice->set_sid(sid);
+          notice->set_role(granted);
+          handlers_->send(session, role);
+        }
+        subManagers_[client.uid] = client.sid;
+        noted(std::to_string(client.uid) + " in " + std::to_string(client.sid));
+        any = true;
+      }
+      return any;
+    }
     case AdminDeed::DenyText:
     case AdminDeed::AllowText: {
       for (const auto& [session, client] : anywhere) {
@@ -261,14 +282,16 @@ bool RoomWorld::doAdminDeed(AdminDeed deed) {
     }
     case AdminDeed::ManagersOnlyText:
     case AdminDeed::FreeText: {
-      if (inTop.empty()) return false;
-      auto mode = adminEnvelope(pb::ZProto_TypeSessionTextLimitModeChanged);
-      auto* notice = mode.mutable_sessiontextlimitmodechanged();
-      notice->set_sid(top);
-      notice->set_textlimitmode(deed == AdminDeed::ManagersOnlyText
-                                    ? pb::SessionTextLimitModeChanged_TextLimitMode_TextLimitModeManagersOnly
-                                    : pb::SessionTextLimitModeChanged_TextLimitMode_TextLimitModeFree);
-      for (const auto& [session, client] : inTop) handlers_->send(session, mode);
+      if (anywhere.empty()) return false;
+      for (const auto& [session, client] : anywhere) {
+        auto mode = adminEnvelope(pb::ZProto_TypeSessionTextLimitModeChanged);
+        auto* notice = mode.mutable_sessiontextlimitmodechanged();
+        notice->set_sid(client.sid);
+        notice->set_textlimitmode(deed == AdminDeed::ManagersOnlyText
+                                      ? pb::SessionTextLimitModeChanged_TextLimitMode_TextLimitModeManagersOnly
+                                      : pb::SessionTextLimitModeChanged_TextLimitMode_TextLimitModeFree);
+        handlers_->send(session, mode);
+      }
       return noted(deed == AdminDeed::ManagersOnlyText ? "managers only" : "everyone");
     }
     case AdminDeed::RenameSub: {

@@ -268,7 +268,17 @@ void RoomWorld::nextTurn() {
 
 int RoomWorld::roleOf(std::uint32_t uid) const {
   if (simulated(uid)) return 100;
-  return managers_.count(uid) != 0 ? 200 : 25;
+  if (managers_.count(uid) != 0) return 200;
+  return subManagers_.count(uid) != 0 ? 100 : 25;
+}
+
+void RoomWorld::fillMember(pb::SessionUserInfo& info, std::uint32_t uid, const std::string& nickname, int role) const {
+  fillUser(info, uid, nickname, options_.topSid, role);
+  const auto managed = subManagers_.find(uid);
+  if (managed == subManagers_.end() || managers_.count(uid) != 0) return;
+  auto* granted = info.add_roles();
+  granted->set_sid(managed->second);
+  granted->set_role(pb::ChannelRole175);
 }
 
 bool RoomWorld::simulated(std::uint32_t uid) const {
@@ -441,7 +451,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       ack->set_result(pb::SubSessionUserListAck_Result_ResultSuccess);
       ack->set_subsessionid(sid);
       forEachSeatedIn(sid, [&](std::uint32_t uid, const std::string& nickname, std::int32_t role) {
-        fillUser(*ack->add_userinfolist(), uid, nickname, top, role);
+        fillMember(*ack->add_userinfolist(), uid, nickname, role);
       });
       handlers_->record("member list of " + std::to_string(sid) + " sent to " + std::to_string(client->second.uid));
       handlers_->send(session, reply);
@@ -452,7 +462,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
       auto* ack = reply.mutable_sessionuserinfoack();
       ack->set_result(pb::SessionUserInfoAck_Result_ResultSuccess);
       for (const auto uid : request.sessionuserinforeq().uidlist()) {
-        fillUser(*ack->add_userinfolist(), uid, nicknameOf(uid), top, roleOf(uid));
+        fillMember(*ack->add_userinfolist(), uid, nicknameOf(uid), roleOf(uid));
       }
       handlers_->send(session, reply);
       return;

@@ -51,7 +51,7 @@ class RoomWorld {
     MakeManagerByNumber,  // the same, the notice naming the channel by its short number
     DenyText,         // each client may not write in its sub-channel, and back
     AllowText,
-    ManagersOnlyText, // only managers write in the top channel, and back
+    ManagersOnlyText, // only managers write where each client sits (the top channel or a sub-channel), and back
     FreeText,
     RenameSub,        // the first sub-channel gets a new name
     RenewMedia,       // the channel's media servers handed out again, and the client's network type
@@ -61,6 +61,7 @@ class RoomWorld {
     AddFlowerApp,
     KickFromSub,      // each client in a sub-channel back to the top channel
     KickFromChannel,  // each client out of the channel
+    MakeSubManager,   // each client in a sub-channel a member of the channel and that sub-channel's manager
   };
   // The deed and when, in seconds after a client joins the channel.
   using AdminScript = std::vector<std::pair<AdminDeed, std::chrono::seconds>>;
@@ -179,8 +180,12 @@ class RoomWorld {
   bool linesHeld_ = false;
   bool queueDisabled_ = false;
   std::set<std::uint32_t> managers_;  // the clients the administrator made managers
-  // A person's role in the channel: a simulated member 100, a manager 200, anyone else 25.
+  std::map<std::uint32_t, std::uint32_t> subManagers_;  // uid -> the sub-channel he manages
+  // A person's role in the channel: a simulated member 100, a manager 200, a sub-channel's manager
+  // a member (100), anyone else 25.
   int roleOf(std::uint32_t uid) const;
+  // A person's member record with his role in the channel, and in the sub-channel he manages.
+  void fillMember(pb::SessionUserInfo& info, std::uint32_t uid, const std::string& nickname, int role) const;
   std::uint64_t turnNumber_ = 0;
   std::uint32_t packet_ = 0;
   std::size_t nextLine_ = 0;

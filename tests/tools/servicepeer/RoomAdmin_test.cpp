@@ -188,5 +188,38 @@ TEST_F(RoomAdminTest, RulesNamesAndKicksGoToTheClientsTheyConcern) {
   EXPECT_EQ(namesAnswers, 1) << "answered after the kick";
 }
 
+// A sub-channel's manager: a member of the channel (the top channel's role comes first, as it
+// replaces all of a person's roles) and the manager of the sub-channel he sits in, in the world's
+// later answers too; a managers-only rule goes to where each client sits.
+TEST_F(RoomAdminTest, ASubChannelsManagerIsAMemberOfTheChannelAndManagesThatSubChannel) {
+  EXPECT_FALSE(world.adminDoes(Deed::MakeSubManager)) << "nobody in a sub-channel";
+  auto visit = envelope(pb::ZProto_TypeVisitSubsession);
+  visit.mutable_visitsubsessionreq()->set_targetsid(87002);
+  client.send(visit);
+  ASSERT_TRUE(loop.runUntil([&] { return peer.did("sub-channel 87002 entered by 10001"); }, 5s));
+  ASSERT_TRUE(world.adminDoes(Deed::MakeSubManager));
+  ASSERT_TRUE(received(pb::ZProto_TypeSessionUserRoleChanged, 2));
+  std::vector<std::pair<std::uint32_t, int>> told;
+  for (const auto& got : client.received) {
+    if (got.uri() != pb::ZProto_TypeSessionUserRoleChanged) continue;
+    EXPECT_EQ(got.sessionuserrolechanged().uid(), 10001u);
+    told.emplace_back(got.sessionuserrolechanged().sid(), got.sessionuserrolechanged().role());
+  }
+  EXPECT_EQ(told, (std::vector<std::pair<std::uint32_t, int>>{{87001u, pb::ChannelRole100}, {87002u, pb::ChannelRole175}}));
+  auto info = envelope(pb::ZProto_TypeSessionUserInfoReq);
+  info.mutable_sessionuserinforeq()->add_uidlist(10001);
+  client.send(info);
+  ASSERT_TRUE(received(pb::ZProto_TypeSessionUserInfoAck));
+  const auto& roles = client.last(pb::ZProto_TypeSessionUserInfoAck)->sessionuserinfoack().userinfolist(0).roles();
+  ASSERT_EQ(roles.size(), 2);
+  EXPECT_EQ(roles.Get(0).sid(), 87001u);
+  EXPECT_EQ(roles.Get(0).role(), pb::ChannelRole100);
+  EXPECT_EQ(roles.Get(1).sid(), 87002u);
+  EXPECT_EQ(roles.Get(1).role(), pb::ChannelRole175);
+  ASSERT_TRUE(world.adminDoes(Deed::ManagersOnlyText));
+  ASSERT_TRUE(received(pb::ZProto_TypeSessionTextLimitModeChanged));
+  EXPECT_EQ(client.last(pb::ZProto_TypeSessionTextLimitModeChanged)->sessiontextlimitmodechanged().sid(), 87002u);
+}
+
 }  // namespace
 }  // namespace zorva::servicepeer

@@ -1,0 +1,87 @@
+// The user's own role in one sub-channel: the demonstration channel's administrator makes the
+// person the manager of K歌房, where the person sits. The member list there shows the manager's
+// icon by the person's name, and while only managers may write there the person's line goes. In the
+// next sub-channel, 合唱团, the person is a plain member again: the member's icon, and the same rule
+// refuses the line.
+#include "channel/room/MajiaType.h"
+#include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+
+namespace zorva::journeys {
+namespace {
+
+using Deed = servicepeer::RoomWorld::AdminDeed;
+
+class SubChannelRoleJourney : public Journey {
+ protected:
+  ::testing::AssertionResult admin(Deed deed, const std::string& noted) {
+    if (!world().peers().room()->adminDoes(deed))
+      return ::testing::AssertionFailure() << "nobody in the room for " << servicepeer::RoomWorld::adminDeedName(deed);
+    return waitForWorld(std::string("admin ") + servicepeer::RoomWorld::adminDeedName(deed) + ": " + noted);
+  }
+  // Whether the row of the member list showing the name shows the role's icon (of either gender).
+  bool rowShowsRole(std::string_view name, std::int32_t role) const {
+    for (const auto& image : rowImages(name)) {
+      for (const std::int32_t gender : {0, 1}) {
+        if (image == channel::MajiaType::getMajia24ImageName(role, gender)) return true;
+      }
+    }
+    return false;
+  }
+  // Into the sub-channel by its row of the tree, and the member list of it.
+  ::testing::AssertionResult enterAndListMembers(std::string_view name, int sid) {
+    if (auto step = tap("子频道"); !step) return step;
+    if (auto step = waitFor(name); !step) return step;
+    if (auto step = tap(name); !step) return step;
+    if (auto step = waitForWorld("sub-channel " + std::to_string(sid) + " entered by 10001"); !step) return step;
+    if (auto step = tap("成员"); !step) return step;
+    return waitFor("晓风");
+  }
+  // Types a line into the room's text field and sends it with a smiley: the field empties when
+  // the line goes.
+  ::testing::AssertionResult sayWithASmiley(std::string_view text) {
+    if (auto step = tapInput(); !step) return step;
+    if (auto step = type(text); !step) return step;
+    if (auto step = tapImage("icon_conv_smiley.png"); !step) return step;
+    if (auto step = tapImage("{wx.png"); !step) return step;
+    const std::string held = std::string(text) + "[微笑]";
+    if (auto step = waitFor(held); !step) return step;
+    if (auto step = tapInput(); !step) return step;
+    if (auto step = pressReturn(); !step) return step;
+    return waitUntilGone(held);
+  }
+};
+
+constexpr std::int32_t kSubManager = 175, kMember = 100;
+
+TEST_F(SubChannelRoleJourney, AManagerOfOneSubChannelAndAMemberInTheNext) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(enterTheHallSignedIn());
+
+  // K歌房: the manager's icon by the person's name, and the person writes where only managers may.
+  ASSERT_TRUE(enterAndListMembers("K歌房", 87002));
+  ASSERT_TRUE(admin(Deed::MakeSubManager, "10001 in 87002"));
+  ASSERT_TRUE(waitUntil([&] { return rowShowsRole("晓风", kSubManager); }, "the manager's icon by 晓风"))
+      << ::testing::PrintToString(rowImages("晓风"));
+  ASSERT_TRUE(tap("公屏"));
+  ASSERT_TRUE(admin(Deed::ManagersOnlyText, "managers only"));
+  ASSERT_TRUE(sayWithASmiley("我来主持"));
+  EXPECT_FALSE(shows("注意：此频道不允许发言", true)) << screenTexts();
+
+  // 合唱团: a plain member; the same rule refuses the line, which stays in the field.
+  ASSERT_TRUE(enterAndListMembers("合唱团", 87051));
+  ASSERT_TRUE(waitUntil([&] { return rowShowsRole("晓风", kMember); }, "the member's icon by 晓风"))
+      << ::testing::PrintToString(rowImages("晓风"));
+  EXPECT_FALSE(rowShowsRole("晓风", kSubManager));
+  ASSERT_TRUE(tap("公屏"));
+  ASSERT_TRUE(admin(Deed::ManagersOnlyText, "managers only"));
+  ASSERT_TRUE(tapInput());
+  ASSERT_TRUE(type("轮到我了吗"));
+  ASSERT_TRUE(pressReturn());
+  ASSERT_TRUE(waitFor("注意：此频道不允许发言", kDefaultLimit, true));
+  EXPECT_TRUE(shows("轮到我了吗")) << "a refused line stays in the field";
+}
+
+}  // namespace
+}  // namespace zorva::journeys
