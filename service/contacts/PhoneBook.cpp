@@ -337,15 +337,20 @@ void PhoneBook::markMatchedContactsSeen() {
   savePhoneBookContacts();
 }
 
-void PhoneBook::buddyRemoved(std::int32_t uid) {
+void PhoneBook::buddyRemoved(std::int32_t uid) { setFirstContactStatus(uid, 1, false); }
+
+void PhoneBook::buddyAsked(std::int32_t uid) { setFirstContactStatus(uid, 2, true); }
+
+void PhoneBook::setFirstContactStatus(std::int32_t uid, std::int32_t userStatus, bool saveAnyway) {
   auto contacts = list();
   if (!contacts) return;
   for (const auto& contact : contacts->arrayCopy()) {
     if (contact->uid != uid) continue;
-    contact->userStatus = 1;
+    contact->userStatus = userStatus;
     savePhoneBookContacts();
     return;
   }
+  if (saveAnyway) savePhoneBookContacts();
 }
 
 }  // namespace zorva

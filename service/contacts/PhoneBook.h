@@ -62,8 +62,11 @@ class PhoneBook {
   void setContactStatus(const std::string& tag, std::int32_t userStatus);
   void markMatchedContactsSeen();
 
-  // Removing a buddy makes its contact a registered non-buddy again.
+  // Removing a buddy makes its contact a registered non-buddy again (saved).
   void buddyRemoved(std::int32_t uid);
+  // The own buddy request reached the user: the contact shows as asked (status 2); the list is
+  // saved.
+  void buddyAsked(std::int32_t uid);
   void dropContacts();
   bool hasContacts() const;
   // Whether a list is loaded (it may be empty).
@@ -77,6 +80,9 @@ class PhoneBook {
   std::shared_ptr<PhoneBookContacts> list() const;
   std::filesystem::path documents() const;
   void event(std::int32_t code);
+  // The first contact of the uid takes the status and the list is saved; with no such contact the
+  // list is saved only when saveAnyway.
+  void setFirstContactStatus(std::int32_t uid, std::int32_t userStatus, bool saveAnyway);
 
   ImBiz& biz_;
   mutable std::mutex slotMutex_;

@@ -76,7 +76,12 @@ class PhoneBookReading {
 };
 
 // The number as the phone book keeps it, or none when it is not a usable mobile number or is the
-// account's own bound number.
+// account's own bound number. One trunk zero before the eleven digits is dropped before anything
+// else, and the contact's tag is the digest of what is left (phoneTag): the service keeps the tag
+// of an account's bound number, which is always the eleven digits, so the digest of the text with
+// its zero would match no account, and the cache file, which recomputes each tag from the kept
+// number when it is read, would give back another tag than the one uploaded (the number would then
+// never be uploaded under the tag it is later looked up by).
 std::optional<std::string> normalisePhoneNumber(std::string_view number, std::string_view boundNumber);
 // The tag of a normalised number.
 std::string phoneTag(std::string_view phone);

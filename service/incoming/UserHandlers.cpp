@@ -183,7 +183,9 @@ std::int32_t ImReceivedPakHandler::ImAddBuddyAck(const pb::ZProto& envelope, Biz
   data.emplace_back(ImUserNotification{uid, 0, ack.responsemsg(), {}});
   if (!ack.has_response()) return incoming::kNoResult;
   const auto response = static_cast<std::int32_t>(ack.response());
-  // Response 1 marks the phone-book contact as asked; the contact list is the phone book's to change.
+  // Response 1: the request reached the user, whose phone-book contact shows as asked from now on
+  // (saved here, so every screen reads it, not only the phone-book screen once it draws the row).
+  if (response == 1) biz_.phoneBook().buddyAsked(uid);
   if (response != 1 && response != 6) DBCenter::ShareDBCenter()->DelFriendHistory(uid);
   return response;
 }

@@ -297,6 +297,33 @@ TEST_F(PhoneBookTest, KnownNumbersGoStraightToMatchingAndDeletedOnesArePruned) {
   EXPECT_TRUE(cached[0].updatedToServer);
 }
 
+// A number written with a trunk zero before its eleven digits is tagged as those eleven digits:
+// the tag the service keeps for the account bound to them. It finds that account, and the tag
+// the cache file gives back on reading is the one uploaded, so it is not uploaded again.
+TEST_F(PhoneBookTest, ANumberWithALeadingZeroIsTaggedAsItsElevenDigitsAndFindsItsAccount) {
+  addressBook->people->push_back(person(std::nullopt, "Zero", {"0" + mobile(5)}));
+  addressBook->people->push_back(person(std::nullopt, "Plain", {mobile(6)}));
+  book().doReadAllContacts();
+  const auto uploads = net->sentOf(pb::ZProto_TypeUpdateContactReq);
+  ASSERT_EQ(uploads.size(), 1u);
+  const auto& tags = uploads[0].updatecontactreq().addtag();
+  EXPECT_EQ(std::vector<std::string>(tags.begin(), tags.end()), (std::vector<std::string>{phoneTag(mobile(5)), phoneTag(mobile(6))}));
+  EXPECT_NE(phoneTag(mobile(5)), phoneTag("0" + mobile(5)));
+  answerBatch(0);
+  answerSearch(0, {{mobile(5), 505}});
+  const auto contacts = book().contactsCopy();
+  ASSERT_EQ(contacts.size(), 2u);
+  EXPECT_EQ(contacts[0].name, "Zero");
+  EXPECT_EQ(contacts[0].phone, mobile(5));
+  EXPECT_EQ(contacts[0].uid, 505);
+  EXPECT_EQ(contacts[0].userStatus, 1);
+
+  book().readPhoneBookContacts();
+  book().doReadAllContacts();
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeUpdateContactReq).size(), 1u) << "both tags were taken before";
+  EXPECT_EQ(book().contactsCopy().size(), 2u);
+}
+
 TEST_F(PhoneBookTest, TheScreensEntriesReadOnTheWorkerAndReportOnTheMainLoop) {
   addPeople(3);
   book().startGetAllContacts();

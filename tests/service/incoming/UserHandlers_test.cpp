@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/KeyedArchive.h"
+#include "service/biz/ImBiz.h"
+#include "service/contacts/PhoneBook.h"
 #include "service/incoming/IncomingResult.h"
 #include "store/channel/ChannelDirectory.h"
 #include "tests/service/incoming/IncomingFixture.h"
@@ -185,6 +188,58 @@ TEST_F(UserHandlersTest, BuddyAddedForAFriendIsDroppedAndForANewUserMakesAFriend
   data.clear();
   EXPECT_EQ(dispatch(79, added, data), incoming::kDrop);
   EXPECT_TRUE(data.empty());
+}
+
+// The answer to the own buddy request: response 1 marks the invited user's phone-book contact as
+// asked and saves the list (read back from the file here, as any screen finds it); 6 keeps the
+// friend history; any other response drops it. Every answer names the invited user.
+TEST_F(UserHandlersTest, AnAcceptedBuddyRequestMarksThePhoneBookContactAndSavesIt) {
+  auto& book = biz->phoneBook();
+  book.setDocumentsFolder(dir.path() / "Documents");
+  PhoneBookContacts saved;
+  for (const auto& [phone, uid] : std::vector<std::pair<std::string, std::int32_t>>{
+           {"13900000001", 41}, {"13900000002", 42}, {"13900000003", 41}}) {
+    auto contact = std::make_shared<PhoneBookContact>();
+    contact->name = phone;
+    contact->phone = phone;
+    contact->uid = uid;
+    contact->userStatus = 1;
+    saved.phoneBookArray.push_back(contact);
+  }
+  ASSERT_TRUE(KeyedArchive::archiveRootObject(saved.encode(), book.cacheFile()));
+  book.readPhoneBookContacts();
+  const auto statuses = [&] {
+    book.readPhoneBookContacts();
+    std::vector<std::int32_t> out;
+    for (const auto& contact : book.contactsCopy()) out.push_back(contact.userStatus);
+    return out;
+  };
+  struct Case {
+    std::uint32_t invited;
+    int response;
+    std::vector<std::int32_t> statuses;
+    bool historyKept;
+  } cases[] = {
+      {42, 6, {1, 1, 1}, true},
+      {42, 3, {1, 1, 1}, false},
+      {41, 1, {2, 1, 1}, true},  // the first contact of the user only
+      {77, 1, {2, 1, 1}, true},  // nobody in the phone book
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.invited << " " << c.response);
+    if (!store->IsAddedFriend(static_cast<std::int32_t>(c.invited)))
+      ASSERT_TRUE(store->AddFriendHistory(static_cast<std::int32_t>(c.invited), "hi", 1, 1));
+    pb::ImAddBuddyAck ack;
+    ack.set_inviteduid(c.invited);
+    ack.set_response(static_cast<pb::ImAddBuddyAck_Response>(c.response));
+    ack.set_responsemsg("ok");
+    BizDataArray data;
+    EXPECT_EQ(dispatch(76, ack, data), c.response);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(at<ImUserNotification>(data, 0).uid, static_cast<std::int32_t>(c.invited));
+    EXPECT_EQ(statuses(), c.statuses);
+    EXPECT_EQ(store->IsAddedFriend(static_cast<std::int32_t>(c.invited)), c.historyKept);
+  }
 }
 
 TEST_F(UserHandlersTest, ARefusedRemovalKeepsTheFriend) {
