@@ -35,7 +35,12 @@ class SubChannelRoleJourney : public Journey {
     if (auto step = waitFor(name); !step) return step;
     if (auto step = tap(name); !step) return step;
     if (auto step = waitForWorld("sub-channel " + std::to_string(sid) + " entered by 10001"); !step) return step;
-    if (auto step = tap("成员"); !step) return step;
+    // The room shows its public text again once the service moved the person: a tap on 成员 while
+    // that happens is undone, and a person taps once more.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (auto step = tap("成员"); !step) return step;
+      if (waitFor("晓风", std::chrono::seconds(5))) return ::testing::AssertionSuccess();
+    }
     return waitFor("晓风");
   }
   // Types a line into the room's text field and sends it with a smiley: the field empties when
