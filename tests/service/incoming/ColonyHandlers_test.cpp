@@ -86,6 +86,38 @@ TEST_F(ColonyHandlersTest, GroupInfoNoticeAddsRenamesDeletesAndAsksForDisplayMod
   EXPECT_EQ(data.size(), 1u);
 }
 
+// A refused display-mode answer changes no flag (and still reaches the data); an id of 2^31 or more
+// is the negative id of the same bits in the store, and matches its group there.
+TEST_F(ColonyHandlersTest, DisplayModesChangeFlagsOnlyOnSuccessAndMatchHighGroupIds) {
+  const std::uint32_t high = 0x80000005u;
+  const auto highId = static_cast<std::int32_t>(high);
+  storeColony(3, "low", 1);
+  storeColony(highId, "high", 0);
+  pb::GetForumDisplayModeAck modes;
+  modes.add_forumlist(3);
+  modes.add_displaylist(false);
+  modes.add_forumlist(high);
+  modes.add_displaylist(true);
+  for (const int result : {1, 2}) {
+    modes.set_result(static_cast<pb::GetForumDisplayModeAck_Result>(result));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(258, modes, data), 0) << result;
+    EXPECT_EQ(data.size(), 1u);
+    EXPECT_EQ(store->GetColonyById(3)->receive_msg_flag, 1) << result;
+    EXPECT_EQ(store->GetColonyById(highId)->receive_msg_flag, 0) << result;
+  }
+  modes.set_result(static_cast<pb::GetForumDisplayModeAck_Result>(0));
+  BizDataArray data;
+  EXPECT_EQ(dispatch(258, modes, data), 0);
+  EXPECT_EQ(store->GetColonyById(3)->receive_msg_flag, 0);
+  EXPECT_EQ(store->GetColonyById(highId)->receive_msg_flag, 1);
+
+  pb::ImForumIdNotify notice;
+  notice.add_forumidlist(high);
+  EXPECT_EQ(dispatch(265, notice, data), 0);
+  EXPECT_EQ(colonyIds(), std::vector<std::int32_t>{highId}) << "the high id keeps its group";
+}
+
 TEST_F(ColonyHandlersTest, PushesAreAcknowledgedEveryTimeAndStoredOnce) {
   storeColony(40, "g");
   biz->state.netMediaType = 1;

@@ -162,6 +162,23 @@ TEST_F(ConfigHandlersTest, PerformerCardsAreKeptAsTheirBytesAndReachNoListener) 
   }
 }
 
+// Cards of several performers stand side by side until the user leaves the channel, which empties
+// the table before the service is told.
+TEST_F(ConfigHandlersTest, PerformerCardsOfSeveralSingersAreKeptUntilTheChannelIsLeft) {
+  for (const std::uint32_t singer : {42u, 7u}) {
+    pb::SingerCardPush push;
+    push.set_singer(singer);
+    push.add_gallery("http://g/" + std::to_string(singer));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(240, push, data), incoming::kDrop);
+  }
+  EXPECT_EQ(myInfo->currentChannelCardUrl(), (DBMyInfo::ChannelCards{{7u, {"http://g/7"}}, {42u, {"http://g/42"}}}));
+  biz->leaveChannel(500);
+  EXPECT_TRUE(myInfo->currentChannelCardUrl().empty());
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeQuitSessionReq).size(), 1u);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeQuitSessionReq)[0].quitsessionreq().topsid(), 500u);
+}
+
 TEST_F(ConfigHandlersTest, ApplicationNoticesSubscribeOnlyToKnownTypesAndUserChannelsReachTheCache) {
   for (int type : {1, 3}) {
     pb::AppAddedNotify notice;
