@@ -41,6 +41,7 @@
 #include "tests/support/ui/UiDriverInput.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "widgets/DBUserIcon.h"
 #include "platform/ui/qt/WindowHost.h"
 #include "service/contacts/MUser.h"
 #include "store/DBCenter.h"
@@ -563,6 +564,12 @@ std::optional<std::uint32_t> Journey::pictureColourOfSize(double width, double h
   if (!found) return std::nullopt;
   const ui::Bitmap& pixels = static_cast<const ui::ImageView*>(found)->image()->bitmap();
   if (pixels.width() == 0 || pixels.height() == 0) return std::nullopt;
+  return pixels.pixel(pixels.width() / 2, pixels.height() / 2) >> 8;
+}
+
+std::uint32_t Journey::defaultFaceColour(std::int32_t gender) {
+  const auto face = ui::DBUserIcon::createRoundedRectImage(ui::DBUserIcon::defaultPortrait(gender), {70, 70});
+  const ui::Bitmap& pixels = face->bitmap();
   return pixels.pixel(pixels.width() / 2, pixels.height() / 2) >> 8;
 }
 

@@ -216,6 +216,9 @@ class Journey : public ::testing::Test {
   // The colour (0xRRGGBB) at the middle of what the front-most picture view of exactly that size
   // shows (a profile's portrait, say), nothing when no such view shows a picture.
   std::optional<std::uint32_t> pictureColourOfSize(double width, double height) const;
+  // The colour (0xRRGGBB) at the middle of the default face of that gender as a profile draws it
+  // (70 points, rounded): what pictureColourOfSize(70, 70) reads while a profile has no portrait.
+  static std::uint32_t defaultFaceColour(std::int32_t gender);
   // How many views show the text (or a text that holds it, when partial).
   int countShown(std::string_view text, bool partial = false) const;
   // Whether a view in a window still holds the text, shown or not: a panel that fades out holds its

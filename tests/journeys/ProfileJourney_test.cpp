@@ -6,7 +6,6 @@
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/servicepeer/ChatMediaServer.h"
-#include "widgets/DBUserIcon.h"
 
 namespace zorva::journeys {
 namespace {
@@ -89,13 +88,6 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_TRUE(tap("加入黑名单"));
   ASSERT_TRUE(waitForWorld("user 87101 on the black list"));
   ASSERT_TRUE(waitFor("加入黑名单成功"));
-}
-
-// The colour at the middle of the default face as a profile draws it (70 points, rounded).
-std::uint32_t defaultFaceColour(std::int32_t gender) {
-  const auto face = ui::DBUserIcon::createRoundedRectImage(ui::DBUserIcon::defaultPortrait(gender), {70, 70});
-  const ui::Bitmap& pixels = face->bitmap();
-  return pixels.pixel(pixels.width() / 2, pixels.height() / 2) >> 8;
 }
 
 TEST_F(ProfileJourney, APortraitThatComesWhileTheProfileShowsAppearsOnIt) {
