@@ -185,6 +185,10 @@ class DBCenter {
   std::vector<DBTMessage> GetMsgsNeedDownloadMedia();
   std::vector<DBTMessage> GetUnsentMessages(std::int32_t ownUid);
   std::optional<std::vector<DBTMessage>> GetMsgFromSql(std::string_view sql, const std::vector<SqlValue>& values);
+  // The same reader under the name older callers use.
+  std::optional<std::vector<DBTMessage>> GetMsgsBySQL(std::string_view sql, const std::vector<SqlValue>& values) {
+    return GetMsgFromSql(sql, values);
+  }
   std::optional<DBTMessage> getOneMessageFromSql(std::string_view sql, const std::vector<SqlValue>& values);
   bool IsMessageInDB(std::int32_t msgId, std::int32_t fromUid);
   bool IsOfflineMessageInDB(const std::string& uuid);

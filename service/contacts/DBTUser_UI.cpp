@@ -152,7 +152,7 @@ void DBTUser_UI::BizNotificationToUI(std::int32_t result, std::int32_t uri, cons
       infoFetched = true;
       checkIfAllDone();
       logReceived("ZProto_TypeMyInfoAck");
-      callLater(Part::Info);
+      callInfoFetchedDelegate();
       break;
     case kImUserInfoAck:
     case kImUserDetailAck: {
@@ -163,7 +163,11 @@ void DBTUser_UI::BizNotificationToUI(std::int32_t result, std::int32_t uri, cons
       (uri == kImUserInfoAck ? infoFetched : detailFetched) = true;
       checkIfAllDone();
       logReceived(uri == kImUserInfoAck ? "ZProto_TypeImUserInfoAck" : "ZProto_TypeImUserDetailAck");
-      callLater(uri == kImUserInfoAck ? Part::Info : Part::Detail);
+      if (uri == kImUserInfoAck) {
+        callInfoFetchedDelegate();
+      } else {
+        callDetailFetchedDelegate();
+      }
       break;
     }
     case kImUserImidAck:
@@ -174,7 +178,7 @@ void DBTUser_UI::BizNotificationToUI(std::int32_t result, std::int32_t uri, cons
         Utils::logf(LogModule::kUserList, LogLevel::kInfo, "ZProto_TypeImUserImidAck received uid:{} imid:{}", uid(),
                     pair->imid());
         reloadUser();
-        callLater(Part::Detail);
+        callDetailFetchedDelegate();
         break;
       }
       break;
@@ -273,7 +277,7 @@ void DBTUser_UI::readDBTUser_UIIcon(bool download) {
     auto bytes = files::read(*path);
     if (bytes && decodesAsPicture(*bytes)) {
       iconImage = std::move(*bytes);
-      callLater(Part::Portrait);
+      callPortraitFetchedDelegate();
     } else {
       iconImage.reset();
       Utils::logf(LogModule::kUserList, LogLevel::kError, "failed to decode image:{}", userInfo.portraitUrl);
@@ -309,7 +313,7 @@ void DBTUser_UI::downloadPortraitFinished(const Value& result) {
   auto bytes = files::read(*path);
   if (auto name = DBCenter::ShareDBCenter()->MD5IconName(userInfo.portraitUrl)) userInfo.portraitFile = name->string();
   if (bytes && decodesAsPicture(*bytes)) iconImage = std::move(*bytes);
-  callLater(Part::Portrait);
+  callPortraitFetchedDelegate();
 }
 
 void DBTUser_UI::micStatusAck(bool success, const std::vector<MicStatus>& list) {
@@ -345,6 +349,9 @@ void DBTUser_UI::callMicStatusFetchedDelegate(bool success, const std::vector<Mi
   }
 }
 
+void DBTUser_UI::callInfoFetchedDelegate() { callLater(Part::Info); }
+void DBTUser_UI::callDetailFetchedDelegate() { callLater(Part::Detail); }
+void DBTUser_UI::callPortraitFetchedDelegate() { callLater(Part::Portrait); }
 void DBTUser_UI::callPhotoAlbumFetchedDelegate() { callLater(Part::PhotoAlbum); }
 
 void DBTUser_UI::callLater(Part part) {

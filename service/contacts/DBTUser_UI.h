@@ -81,7 +81,10 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
   std::optional<std::string> pinyin;
   // A status record says online (isOnlineStatus).
   bool isOnline() const { return status && isOnlineStatus(*status); }
-  // Tells the screens registered for the user, on a later turn of the main loop, that the album arrived.
+  // Tell the screens registered for the user, on a later turn of the main loop, that a part arrived.
+  void callInfoFetchedDelegate();
+  void callDetailFetchedDelegate();
+  void callPortraitFetchedDelegate();
   void callPhotoAlbumFetchedDelegate();
 
  private:

@@ -226,7 +226,7 @@ void BizClient::uploadGalleryImageFinished(const Value& values) {
   // A failed upload is reported but not recorded in the album.
   if (textOf(values, "key_result") == "result_ok")
     DBCenter::ShareDBCenter()->SaveOrUpdatePhotoAlbum(DBMyInfo::ShareDBCenter()->uid(), *picId, 0);
-  signalUploadGalleryImageFinished.emit(*picId);
+  emit_signalUploadGalleryImageFinishedWithPicId(*picId);
 }
 
 // ---- answers
@@ -236,7 +236,7 @@ void BizClient::onLoginAck(std::int32_t, const BizDataArray& data) {
   if (!ack) return;
   loginUid_ = static_cast<std::int32_t>(ack->uid());
   queryPortraitUrl(loginUid_);
-  signalLoginAck.emit(*ack);
+  emit_signalLoginAckWithAck(*ack);
 }
 
 void BizClient::onMyInfoAck(std::int32_t result, const BizDataArray& data) {
@@ -255,38 +255,38 @@ void BizClient::onQuitSessionAck(std::int32_t, const BizDataArray&) {
   Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "switchPrerecordOn {}", status);
 }
 
-void BizClient::onImLoginAck(std::int32_t result, const BizDataArray&) { signalImLoginAck.emit(result); }
+void BizClient::onImLoginAck(std::int32_t result, const BizDataArray&) { emit_signalImLoginAckWithResult(result); }
 
 void BizClient::onImUserInfoAck(std::int32_t result, const BizDataArray& data) {
-  if (const auto* user = first<DBTUser>(data)) signalImUserInfoAck.emit(result, user->uid);
+  if (const auto* user = first<DBTUser>(data)) emit_signalImUserInfoAckWithResult(result, user->uid);
 }
 
 void BizClient::onImUserImidAck(std::int32_t, const BizDataArray& data) {
   for (const auto& element : data)
     if (const auto* pair = std::any_cast<pb::ImUserImidAck_UidImidPair>(&element))
       Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "uid: {} imid: {}", pair->uid(), pair->imid());
-  signalImUserImidAck.emit();
+  emit_signalImUserImidAck();
 }
 
 void BizClient::onImUpdateRemarkAck(std::int32_t, const BizDataArray& data) {
-  if (const auto* note = first<ImUserNotification>(data)) signalUpdateRemarkAck.emit(note->uid);
+  if (const auto* note = first<ImUserNotification>(data)) emit_signalUpdateRemarkAckWithUid(note->uid);
 }
 
 void BizClient::onUpdateMyInfoAck(std::int32_t result, const BizDataArray&) {
   if (!myInfo_) return;
   // An update the service refused is not recorded as the own information.
   if (result == 0) DBCenter::ShareDBCenter()->UpdateUser(*myInfo_);
-  signalUpdateMyInfoAck.emit(result);
+  emit_signalUpdateMyInfoAckWithResult(result);
 }
 
 void BizClient::onImUserDetailAck(std::int32_t result, const BizDataArray& data) {
-  if (const auto* user = first<DBTUser>(data)) signalImUserDetailAck.emit(result, user->uid);
+  if (const auto* user = first<DBTUser>(data)) emit_signalImUserDetailAckWithResult(result, user->uid);
 }
 
-void BizClient::onChangePasswordAck(std::int32_t result, const BizDataArray&) { signalChangePwdAck.emit(result); }
+void BizClient::onChangePasswordAck(std::int32_t result, const BizDataArray&) { emit_signalChangePwdAckWithResult(result); }
 
 void BizClient::onRegisterAck(std::int32_t, const BizDataArray& data) {
-  if (const auto* ack = first<pb::RegisterAck>(data)) signalRegisterAck.emit(*ack);
+  if (const auto* ack = first<pb::RegisterAck>(data)) emit_signalRegisterAckWithAck(*ack);
 }
 
 void BizClient::onFriendUserPicturesAck(std::int32_t result, const BizDataArray& data) {
@@ -299,7 +299,7 @@ void BizClient::onFriendUserPicturesAck(std::int32_t result, const BizDataArray&
 }
 
 void BizClient::onFriendRemoveMyPictureAck(std::int32_t, const BizDataArray& data) {
-  if (const auto* picture = first<std::int32_t>(data)) signalRemoveMyPictureAck.emit(*picture);
+  if (const auto* picture = first<std::int32_t>(data)) emit_signalRemoveMyPictureAckWithPicId(*picture);
 }
 
 void BizClient::onPortrait1x1Ack(std::int32_t result, const BizDataArray& data) {
@@ -313,11 +313,11 @@ void BizClient::onPortrait1x1Ack(std::int32_t result, const BizDataArray& data) 
 }
 
 void BizClient::onImUpdateMyPortrait1X1Ack(std::int32_t result, const BizDataArray&) {
-  signalUpdatePortrait1X1Ack.emit(result);
+  emit_signalUpdatePortrait1X1AckWithResult(result);
 }
 
 void BizClient::onGetBindMobileAck(std::int32_t, const BizDataArray& data) {
-  if (const auto* ack = first<pb::GetBindMobileAck>(data)) signalGetBindMobileAck.emit(*ack);
+  if (const auto* ack = first<pb::GetBindMobileAck>(data)) emit_signalGetBindMobileAckWithAck(*ack);
 }
 
 void BizClient::onConfigAck(std::int32_t, const BizDataArray& data) {

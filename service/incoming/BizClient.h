@@ -98,6 +98,21 @@ class BizClient : public ImBizNotificationToUIDelegate, public std::enable_share
   std::int32_t loginUid() const { return loginUid_; }
   const std::optional<DBTUser>& myInfo() const { return myInfo_; }
 
+  // ---- the emits of the plain signals (the answer handlers emit through these)
+  void emit_signalUpdateMyInfoAckWithResult(std::int32_t result) { signalUpdateMyInfoAck.emit(result); }
+  void emit_signalImUserInfoAckWithResult(std::int32_t result, std::int32_t uid) { signalImUserInfoAck.emit(result, uid); }
+  void emit_signalImUserImidAck() { signalImUserImidAck.emit(); }
+  void emit_signalUploadGalleryImageFinishedWithPicId(std::int32_t picId) { signalUploadGalleryImageFinished.emit(picId); }
+  void emit_signalImUserDetailAckWithResult(std::int32_t result, std::int32_t uid) { signalImUserDetailAck.emit(result, uid); }
+  void emit_signalLoginAckWithAck(const pb::LoginAck& ack) { signalLoginAck.emit(ack); }
+  void emit_signalImLoginAckWithResult(std::int32_t result) { signalImLoginAck.emit(result); }
+  void emit_signalRemoveMyPictureAckWithPicId(std::int32_t picId) { signalRemoveMyPictureAck.emit(picId); }
+  void emit_signalUpdateRemarkAckWithUid(std::int32_t uid) { signalUpdateRemarkAck.emit(uid); }
+  void emit_signalUpdatePortrait1X1AckWithResult(std::int32_t result) { signalUpdatePortrait1X1Ack.emit(result); }
+  void emit_signalChangePwdAckWithResult(std::int32_t result) { signalChangePwdAck.emit(result); }
+  void emit_signalRegisterAckWithAck(const pb::RegisterAck& ack) { signalRegisterAck.emit(ack); }
+  void emit_signalGetBindMobileAckWithAck(const pb::GetBindMobileAck& ack) { signalGetBindMobileAck.emit(ack); }
+
   // ---- signals
   SignalMyInfoAck signalMyInfoAck{"signalMyInfoAck"};
   SignalPortrait1x1Ack signalPortrait1x1Ack{"signalPortrait1x1Ack"};

@@ -8,6 +8,22 @@
 #include "foundation/logging/LogTypes.h"
 #include "service/link/SingleInstanceGuard.h"
 
+namespace zorva {
+
+void COutKey::feed(const std::uint8_t* bytes, int count) {
+  if (count <= 0) return;
+  md5_.add(bytes, static_cast<std::size_t>(count));
+}
+
+int COutKey::binary(std::uint8_t* output, std::size_t outputSize) {
+  if (outputSize < 16) return -1;
+  md5_.finish();
+  for (std::size_t k = 0; k < 16; ++k) output[k] = md5_.digestBytes()[k];
+  return 0;
+}
+
+}  // namespace zorva
+
 namespace zorva::HeartbeatKey {
 
 namespace {
@@ -195,10 +211,9 @@ int genKey(std::uint8_t* input, std::size_t length, std::uint8_t* output, std::s
   for (std::size_t k = 0; k < wordCount; ++k) {
     for (int shift = 0; shift < 4; ++shift) bytes[4 * k + shift] = static_cast<std::uint8_t>(words[k] >> (8 * shift));
   }
-  Md5Context md5;
-  md5.add(bytes, 4 * wordCount);
-  md5.finish();
-  for (std::size_t k = 0; k < kAnswerSize; ++k) output[k] = md5.digestBytes()[k];
+  COutKey md5;
+  md5.feed(bytes, static_cast<int>(4 * wordCount));
+  md5.binary(output, kAnswerSize);
   return static_cast<int>(kAnswerSize);
 }
 

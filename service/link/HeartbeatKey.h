@@ -6,9 +6,32 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/digest/Md5Context.h"
+
 namespace zorva {
 
 class SingleInstanceGuard;
+
+// The MD5 context the heartbeat answer is digested with: the program's one MD5 under the names the
+// answer routine uses.
+class COutKey {
+ public:
+  COutKey() { init(); }
+  virtual ~COutKey() = default;
+
+  // Starts a new digest.
+  void init() { md5_ = Md5Context(); }
+  // A count of 0 or less adds nothing; ignored once finalized.
+  void feed(const std::uint8_t* bytes, int count);
+  // Pads and closes the digest; later calls do nothing.
+  void finalize() { md5_.finish(); }
+  // -1 when the output holds fewer than 16 bytes (nothing written); otherwise finalizes when not yet
+  // done, writes the 16 digest bytes and returns 0.
+  int binary(std::uint8_t* output, std::size_t outputSize);
+
+ private:
+  Md5Context md5_;
+};
 
 // The answer to the service's heartbeat challenge: a fixed-point DCT mix of the challenge, digested
 // with MD5. Fixed bit for bit by the wire protocol.

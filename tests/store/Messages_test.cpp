@@ -108,6 +108,13 @@ TEST_F(StoreTest, MessagesByColumnStateAndSender) {
   EXPECT_EQ(msgIdsOf(store->GetMsgByState(1)), (std::vector<std::int32_t>{2}));
   EXPECT_EQ(msgIdsOf(store->GetMsgByFriendUid(kPeer)), (std::vector<std::int32_t>{1, 2, 4}));
   EXPECT_EQ(msgIdsOf(store->GetMsgByFriendUid(kOwnUid)), (std::vector<std::int32_t>{3}));
+  // The general readers: the rows a statement selects, none for a statement that does not prepare.
+  for (auto reader : {&DBCenter::GetMsgFromSql, &DBCenter::GetMsgsBySQL}) {
+    const auto rows = (*store.*reader)("select * from t_message where state = ? order by msgId", {0});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(msgIdsOf(*rows), (std::vector<std::int32_t>{1, 3, 4}));
+    EXPECT_FALSE((*store.*reader)("select * from no_such_table", {}));
+  }
 }
 
 // The unread count is kept in step with the store once counted: after every kind of change of the

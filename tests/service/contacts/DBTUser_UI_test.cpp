@@ -139,6 +139,34 @@ TEST_F(DBTUserUITest, AnInvalidAlbumEmptiesTheStoreButLeavesThePartOpen) {
   EXPECT_TRUE(store.store->GetPhotoAlbumByUid(42).empty());
 }
 
+// Each call tells, on a later turn of the loop, only the screens registered for this user, and
+// only of its own part.
+TEST_F(DBTUserUITest, EachPartsCallTellsOnlyTheUsersScreensOfThatPart) {
+  auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
+  auto other = std::make_shared<Screen>();
+  DBTUserUIRegistry::shared().addDelegate(screen, 42);
+  DBTUserUIRegistry::shared().addDelegate(other, 43);
+  struct Case {
+    void (DBTUser_UI::*call)();
+    int Screen::*counter;
+  };
+  const Case cases[] = {{&DBTUser_UI::callInfoFetchedDelegate, &Screen::info},
+                        {&DBTUser_UI::callDetailFetchedDelegate, &Screen::detail},
+                        {&DBTUser_UI::callPortraitFetchedDelegate, &Screen::portrait},
+                        {&DBTUser_UI::callPhotoAlbumFetchedDelegate, &Screen::album}};
+  for (const Case& c : cases) {
+    const Screen before = *screen;
+    ((*fetcher).*c.call)();
+    EXPECT_EQ((*screen).*c.counter, before.*c.counter) << "told inside the call";
+    loop.runUntilIdle();
+    EXPECT_EQ((*screen).*c.counter, before.*c.counter + 1);
+    EXPECT_EQ(screen->info + screen->detail + screen->portrait + screen->album,
+              before.info + before.detail + before.portrait + before.album + 1)
+        << "another part was told too";
+  }
+  EXPECT_EQ(other->info + other->detail + other->portrait + other->album, 0);
+}
+
 TEST_F(DBTUserUITest, MicStatusReachesOnlyItsUser) {
   auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
   fetcher->startFetchUserInfo(screen, false, false, false, false, false, true);

@@ -278,6 +278,67 @@ TEST_F(BizClientTest, PrerecordingFollowsJoinsAndQuitsAndConfigRestartsUploadsOn
   EXPECT_EQ(recorder->imids, 1);
 }
 
+// Each emit operation reaches its own signal, once, with its arguments in order, and no other.
+TEST_F(BizClientTest, EachEmitOperationDeliversOnItsOwnSignal) {
+  class Log : public std::enable_shared_from_this<Log> {
+   public:
+    void one(const std::string& name, std::int32_t a) { lines.push_back(name + " " + std::to_string(a)); }
+    void updateMyInfo(const std::int32_t& r) { one("updateMyInfo", r); }
+    void imUserInfo(const std::int32_t& r, const std::int32_t& uid) { one("imUserInfo " + std::to_string(r), uid); }
+    void imid() { lines.push_back("imid"); }
+    void gallery(const std::int32_t& id) { one("gallery", id); }
+    void detail(const std::int32_t& r, const std::int32_t& uid) { one("detail " + std::to_string(r), uid); }
+    void login(const pb::LoginAck& ack) { one("login", static_cast<std::int32_t>(ack.uid())); }
+    void imLogin(const std::int32_t& r) { one("imLogin", r); }
+    void removePicture(const std::int32_t& id) { one("removePicture", id); }
+    void remark(const std::int32_t& uid) { one("remark", uid); }
+    void portrait(const std::int32_t& r) { one("portrait", r); }
+    void password(const std::int32_t& r) { one("password", r); }
+    void reg(const pb::RegisterAck& ack) { one("register", static_cast<std::int32_t>(ack.result())); }
+    void bound(const pb::GetBindMobileAck& ack) { lines.push_back("bound " + ack.mobile()); }
+    std::vector<std::string> lines;
+  };
+  auto log = std::make_shared<Log>();
+  client->signalUpdateMyInfoAck.connect(log, &Log::updateMyInfo);
+  client->signalImUserInfoAck.connect(log, &Log::imUserInfo);
+  client->signalImUserImidAck.connect(log, &Log::imid);
+  client->signalUploadGalleryImageFinished.connect(log, &Log::gallery);
+  client->signalImUserDetailAck.connect(log, &Log::detail);
+  client->signalLoginAck.connect(log, &Log::login);
+  client->signalImLoginAck.connect(log, &Log::imLogin);
+  client->signalRemoveMyPictureAck.connect(log, &Log::removePicture);
+  client->signalUpdateRemarkAck.connect(log, &Log::remark);
+  client->signalUpdatePortrait1X1Ack.connect(log, &Log::portrait);
+  client->signalChangePwdAck.connect(log, &Log::password);
+  client->signalRegisterAck.connect(log, &Log::reg);
+  client->signalGetBindMobileAck.connect(log, &Log::bound);
+
+  pb::LoginAck login;
+  login.set_uid(4711);
+  pb::RegisterAck registered;
+  registered.set_result(pb::RegisterAckResult2);
+  pb::GetBindMobileAck bound;
+  bound.set_mobile("13800000000");
+  client->emit_signalUpdateMyInfoAckWithResult(1);
+  client->emit_signalImUserInfoAckWithResult(0, 21);
+  client->emit_signalImUserImidAck();
+  client->emit_signalUploadGalleryImageFinishedWithPicId(33);
+  client->emit_signalImUserDetailAckWithResult(-1, 22);
+  client->emit_signalLoginAckWithAck(login);
+  client->emit_signalImLoginAckWithResult(3);
+  client->emit_signalRemoveMyPictureAckWithPicId(44);
+  client->emit_signalUpdateRemarkAckWithUid(23);
+  client->emit_signalUpdatePortrait1X1AckWithResult(5);
+  client->emit_signalChangePwdAckWithResult(6);
+  client->emit_signalRegisterAckWithAck(registered);
+  client->emit_signalGetBindMobileAckWithAck(bound);
+  EXPECT_TRUE(log->lines.empty()) << "an emit never delivers inside the call";
+  drain();
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"updateMyInfo 1", "imUserInfo 0 21", "imid", "gallery 33", "detail -1 22",
+                                                  "login 4711", "imLogin 3", "removePicture 44", "remark 23",
+                                                  "portrait 5", "password 6", "register 2", "bound 13800000000"}));
+}
+
 TEST_F(BizClientTest, AnswersReachTheFacadeThroughTheMessagingCore) {
   pb::ImLoginAck ack;
   ack.set_result(pb::ImLoginAck_Result_Result1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +33,40 @@ TEST(HeartbeatKeyTest, AnswersTheKnownChallenge) {
   EXPECT_EQ(answerHex({'a', 'b', 'c'}), "5ac5f2def2076a12ae05e9177e449d82");
   EXPECT_EQ(hex(reinterpret_cast<const std::uint8_t*>(HeartbeatKey::answerChallenge("abc")->data()), 16),
             "5ac5f2def2076a12ae05e9177e449d82");
+}
+
+// The answer's MD5 context: RFC 1321 digests, a short output refused untouched, non-positive counts
+// and bytes after the close ignored, and init starting a fresh digest.
+TEST(HeartbeatKeyTest, TheAnswersDigestIsStandardMd5) {
+  const auto digestOf = [](std::string_view text) {
+    COutKey key;
+    key.feed(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size()));
+    std::uint8_t out[16] = {};
+    EXPECT_EQ(key.binary(out, sizeof(out)), 0);
+    return hex(out, 16);
+  };
+  EXPECT_EQ(digestOf(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(digestOf("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(digestOf(std::string(1000, 'a')), "cabe45dcc9ae5b66ba86600cca6b8ba8");
+
+  COutKey key;
+  const std::uint8_t abc[] = {'a', 'b', 'c'};
+  key.feed(abc, 0);
+  key.feed(abc, -5);
+  std::uint8_t shortOut[15];
+  std::fill(std::begin(shortOut), std::end(shortOut), 0xEE);
+  EXPECT_EQ(key.binary(shortOut, sizeof(shortOut)), -1);
+  EXPECT_EQ(hex(shortOut, 15), std::string(30, 'e')) << "a refused output is left as it was";
+  key.feed(abc, 3);
+  key.finalize();
+  key.finalize();
+  key.feed(abc, 3);  // after the close: ignored
+  std::uint8_t out[16] = {};
+  EXPECT_EQ(key.binary(out, sizeof(out)), 0);
+  EXPECT_EQ(hex(out, 16), "900150983cd24fb0d6963f7d28e17f72");
+  key.init();
+  EXPECT_EQ(key.binary(out, sizeof(out)), 0);
+  EXPECT_EQ(hex(out, 16), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(HeartbeatKeyTest, LengthRules) {
