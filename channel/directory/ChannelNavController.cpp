@@ -518,6 +518,12 @@ void ChannelNavController::refreshGuaji() {
 }
 
 void ChannelNavController::initTimer() {
+  startMikeBabyTimer();
+  startCurrMikeInfoTimer();
+  startGeCiTimer(5.0);
+}
+
+void ChannelNavController::startMikeBabyTimer() {
   std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
   startTimer("mike", 2.0, [weak] {
     auto self = weak.lock();
@@ -525,16 +531,30 @@ void ChannelNavController::initTimer() {
       if (auto view = self->room_->view()) view->refreshMikeBaby();
     }
   });
+}
+
+void ChannelNavController::stopMikeBabyTimer() { stopTimer("mike"); }
+
+void ChannelNavController::startCurrMikeInfoTimer() {
+  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
   startTimer("currMikeInfo", 1.0, [weak] {
     auto self = weak.lock();
     if (self && self->room_) {
       if (auto view = self->room_->view()) view->refreshMikeCountAndTime();
     }
   });
-  startTimer("geci", 5.0, [weak] {
+}
+
+void ChannelNavController::stopCurrMikeInfoTimer() { stopTimer("currMikeInfo"); }
+
+void ChannelNavController::startGeCiTimer(double seconds) {
+  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
+  startTimer("geci", seconds, [weak] {
     if (auto self = weak.lock()) self->refreshGeCi();
   });
 }
+
+void ChannelNavController::stopGeCiTimer() { stopTimer("geci"); }
 
 void ChannelNavController::startRefreshSingleViewTimer() {
   initTimer();
@@ -565,7 +585,11 @@ void ChannelNavController::startSelfSpeakTimer() {
 void ChannelNavController::stopSelfSpeakTimer() { stopTimer("selfSpeaking"); }
 
 void ChannelNavController::releaseRefreshSingleViewTimer() {
-  for (const char* name : {"selfSpeaking", "mike", "currMikeInfo", "geci", "flower"}) stopTimer(name);
+  stopSelfSpeakTimer();
+  stopMikeBabyTimer();
+  stopCurrMikeInfoTimer();
+  stopGeCiTimer();
+  stopFlowerTimer();
 }
 
 void ChannelNavController::releaseTimer() {

@@ -124,6 +124,14 @@ class ChannelNavController : public ui::NavigationController,
   void refreshGeCi();
   void startSelfSpeakTimer();
   void stopSelfSpeakTimer();
+  // The queue list every 2 s, the queue counters and the speaker's countdown every second, the
+  // details of queued members every `seconds`.
+  void startMikeBabyTimer();
+  void stopMikeBabyTimer();
+  void startCurrMikeInfoTimer();
+  void stopCurrMikeInfoTimer();
+  void startGeCiTimer(double seconds);
+  void stopGeCiTimer();
   // The flowers' clock: the bubble of the give-flower button grows while flowers are on.
   void startFlowerTimer();
   void stopFlowerTimer();

@@ -104,6 +104,15 @@ void CAdjustVol::Process(std::int16_t* samples, int count) const {
   for (int i = 0; i < count; ++i) samples[i] = AdjustVol(samples[i]);
 }
 
+void CVadCoef::FreeBuf() {
+  for (auto& buffer : buffers) buffer.reset();
+}
+
+void CSilenceDetect::Start() {
+  params_ = Params{1, 10000, 2, sample_rate_, 10.0, sample_rate_, -74.0, 1, 1700};
+  window_ = std::make_unique<std::int16_t[]>(static_cast<std::size_t>(window_samples_ > 0 ? window_samples_ : 0));
+}
+
 bool codec_decoder_available(int codec_id) {
   switch (codec_id) {
     case kCodecSpeex:
@@ -183,7 +192,10 @@ std::uint8_t* CAudioDecoder::GetDecBuffer(int length) {
   return copy_;
 }
 
-CAudioEncoder::~CAudioEncoder() { delete codec_; }
+CAudioEncoder::~CAudioEncoder() {
+  delete codec_;
+  vad_coef_.FreeBuf();
+}
 
 int CAudioEncoder::Prepare(int codec_id, int sample_rate, int channels, int bits, int quality, int) {
   delete codec_;

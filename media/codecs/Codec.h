@@ -4,6 +4,7 @@
 // the codecs share (raw dump file, volume step).
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "media/base/AudioBuffer.h"
 
@@ -84,6 +85,48 @@ class CAdjustVol {
   int magnitude_ = 0;
 };
 
+// The voice-detection coefficients an encoder holder carries: five work buffers, none until a
+// detector uses them, and the detector's starting values. Nothing in the engine reads them yet;
+// the holder keeps them so that a detector can be added without changing the holder.
+struct CVadCoef {
+  static constexpr int kBuffers = 5;
+  std::unique_ptr<std::int16_t[]> buffers[kBuffers];
+  std::int16_t start = 0;
+  std::int16_t coef = 9830;  // 0.3 in Q15
+  std::int16_t floor = -32768;
+  std::int16_t level = 0;
+  std::int32_t total = 0;
+  // Releases the five buffers (the values stay).
+  void FreeBuf();
+};
+
+// The parameters of a silence detector over 5 ms windows, and its window. Nothing in the engine
+// consults a started detector; it is kept beside CVadCoef for the same reason.
+class CSilenceDetect {
+ public:
+  struct Params {
+    int enabled = 0, max_ms = 0, step = 0, rate = 0;
+    double smoothing = 0;
+    int window_rate = 0;
+    double threshold_db = 0;
+    int hold = 0, hangover_ms = 0;
+  };
+  explicit CSilenceDetect(int sample_rate) : sample_rate_(sample_rate), window_samples_(sample_rate / 200) {}
+  // Sets the parameters and allocates a fresh window (an earlier one is freed).
+  void Start();
+  // Frees the window.
+  void Stop() { window_.reset(); }
+  int window_samples() const { return window_samples_; }
+  const std::int16_t* window() const { return window_.get(); }
+  const Params& params() const { return params_; }
+
+ private:
+  int sample_rate_;
+  int window_samples_;
+  Params params_;
+  std::unique_ptr<std::int16_t[]> window_;
+};
+
 // While nonzero, every decoder a holder starts also dumps its output into a private folder.
 extern int g_EnableRecRawFile;
 extern int g_DecNo;
@@ -125,6 +168,7 @@ class CAudioEncoder {
   void EnableAec(bool on, int mode);
   int last_level() const { return last_level_; }
   int codec_id() const { return codec_id_; }
+  const CVadCoef& vad_coef() const { return vad_coef_; }
 
  private:
   AudioEncoderBase* codec_ = nullptr;
@@ -134,6 +178,7 @@ class CAudioEncoder {
   int channels_ = 0;
   int empty_pushes_ = 0;
   bool inside_empty_ = false;
+  CVadCoef vad_coef_;
 };
 
 // Cuts input into whole frames for an encoder that carries a partial frame between calls: first

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "media/base/AudioBuffer.h"
@@ -365,6 +366,48 @@ TEST(CodecHolder, VolumeStepChangesOnlyAtTheExtremes) {
   EXPECT_EQ(input_level(nullptr, 0), 0);
   std::int16_t full[2] = {-32768, 5};
   EXPECT_EQ(input_level(reinterpret_cast<const std::uint8_t*>(full), 4), 100);
+}
+
+// The encoder holder's detection records: the coefficients start at their values with no
+// buffers, FreeBuf lets buffers go; a silence detector's window is 5 ms at its rate, a second
+// Start replaces it and Stop frees it.
+TEST(CodecHolder, DetectionRecordsKeepTheirStartValuesAndFreeWhatTheyHold) {
+  CAudioEncoder holder;
+  const CVadCoef& held = holder.vad_coef();
+  EXPECT_EQ(held.coef, 9830);
+  EXPECT_EQ(held.floor, -32768);
+  EXPECT_EQ(held.start, 0);
+  EXPECT_EQ(held.level, 0);
+  EXPECT_EQ(held.total, 0);
+  for (const auto& buffer : held.buffers) EXPECT_EQ(buffer, nullptr);
+  CVadCoef coef;
+  coef.buffers[0] = std::make_unique<std::int16_t[]>(160);
+  coef.buffers[4] = std::make_unique<std::int16_t[]>(16);
+  coef.FreeBuf();
+  for (const auto& buffer : coef.buffers) EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(coef.coef, 9830) << "the values stay";
+
+  struct Case {
+    int rate, window;
+  };
+  for (Case c : {Case{8000, 40}, Case{16000, 80}, Case{44100, 220}, Case{100, 0}}) {
+    SCOPED_TRACE(c.rate);
+    CSilenceDetect detect(c.rate);
+    EXPECT_EQ(detect.window_samples(), c.window);
+    EXPECT_EQ(detect.window(), nullptr) << "no window before Start";
+    EXPECT_EQ(detect.params().enabled, 0);
+    detect.Start();
+    ASSERT_NE(detect.window(), nullptr);
+    const auto& p = detect.params();
+    EXPECT_EQ(std::make_tuple(p.enabled, p.max_ms, p.step, p.rate, p.window_rate, p.hold, p.hangover_ms),
+              std::make_tuple(1, 10000, 2, c.rate, c.rate, 1, 1700));
+    EXPECT_DOUBLE_EQ(p.smoothing, 10.0);
+    EXPECT_DOUBLE_EQ(p.threshold_db, -74.0);
+    detect.Start();
+    EXPECT_NE(detect.window(), nullptr) << "a second Start replaces the window";
+    detect.Stop();
+    EXPECT_EQ(detect.window(), nullptr);
+  }
 }
 
 TEST(CodecHolder, DumpFilesAreCreatedExclusively) {

@@ -154,6 +154,29 @@ class ChannelNavTest : public ::testing::Test {
     port->journal.clear();
   }
   std::optional<Value> storedUid() { return MUser::sharedUser()->appAttr("channel_currentUid"); }
+  // In the channel with the room's screens on a fake view and a queue of `queued` members (uids
+  // from 600, none speaking) in a free-speech sub-channel; the user is 500.
+  std::shared_ptr<test::FakeView> roomWithQueue(int queued) {
+    imLogin(500, false);
+    enterChannel();
+    auto* room = nav->room();
+    auto view = std::make_shared<test::FakeView>();
+    if (!room) return view;
+    room->setView(view);
+    auto& store = *port->roomPort;
+    for (std::int32_t uid = 600; uid < 600 + queued; ++uid) {
+      store.addMember(uid, "m" + std::to_string(uid));
+      room->addMember(store.memberOf(uid), store.roleOf(uid), false);
+    }
+    store.addMember(500, "me");
+    store.uid = 500;
+    store.addSub(kNavSub, 0);  // free speech: a speaker goes first
+    return view;
+  }
+  void tick(int seconds) {
+    clock->advance(std::chrono::seconds(seconds));
+    loop.runUntilIdle();
+  }
 
   zorva::test::TempDir dir;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
@@ -366,26 +389,11 @@ TEST_F(ChannelNavTest, IdleClockTextsAndTheSlowerTimerAfterTheFirstMinute) {
 }
 
 TEST_F(ChannelNavTest, TheRoomsClocksDrawTheCountdownKeepTheSpeakerAndAskForQueueMembersOnlyWhileOpen) {
-  // The room's screens as the clocks reach them.
-  imLogin(500, false);
-  enterChannel();
+  // The room's screens as the clocks reach them; the queue: seven members, none of them speaking.
+  auto view = roomWithQueue(7);
   auto* room = nav->room();
   ASSERT_NE(room, nullptr);
-  auto view = std::make_shared<test::FakeView>();
-  room->setView(view);
-  const auto tick = [&](int seconds) {
-    clock->advance(std::chrono::seconds(seconds));
-    loop.runUntilIdle();
-  };
-  // The queue: seven members, none of them speaking.
   auto& store = *port->roomPort;
-  for (std::int32_t uid = 600; uid < 607; ++uid) {
-    store.addMember(uid, "m" + std::to_string(uid));
-    room->addMember(store.memberOf(uid), store.roleOf(uid), false);
-  }
-  store.addMember(500, "me");
-  store.uid = 500;
-  store.addSub(kNavSub, 0);  // free speech: a speaker goes first
   nav->startRefreshSingleViewTimer();
   EXPECT_FALSE(nav->timerRunning("selfSpeaking")) << "only while the user speaks";
   tick(1);
@@ -431,6 +439,47 @@ TEST_F(ChannelNavTest, TheRoomsClocksDrawTheCountdownKeepTheSpeakerAndAskForQueu
   nav->refreshGuaji();
   EXPECT_EQ(view->idleText, "0秒");
   nav->releaseTimer();
+}
+
+// Each of the room's clocks starts and stops on its own: stopping one leaves the others ticking,
+// the details clock takes its period from its caller, and releasing the room's clocks stops all.
+TEST_F(ChannelNavTest, EachRoomClockStartsAndStopsOnItsOwn) {
+  auto view = roomWithQueue(3);
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  room->unfoldMaixu = true;
+
+  nav->initTimer();
+  for (const char* name : {"mike", "currMikeInfo", "geci"}) EXPECT_TRUE(nav->timerRunning(name)) << name;
+  nav->stopCurrMikeInfoTimer();
+  EXPECT_FALSE(nav->timerRunning("currMikeInfo"));
+  EXPECT_TRUE(nav->timerRunning("mike"));
+  tick(1);
+  EXPECT_EQ(view->countdowns, 0) << "the countdown's clock is stopped";
+  nav->startCurrMikeInfoTimer();
+  tick(1);
+  EXPECT_EQ(view->countdowns, 1);
+
+  // The details clock at 3 s: asked at 3 s, not at 2 s.
+  nav->startGeCiTimer(3);
+  port->journal.clear();
+  tick(2);
+  EXPECT_EQ(port->journal, Journal{});
+  tick(1);
+  EXPECT_EQ(port->journal, Journal{"userInfo 2"}) << "entries 2 and 3 of the open list";
+  nav->stopGeCiTimer();
+  port->journal.clear();
+  tick(6);
+  EXPECT_EQ(port->journal, Journal{}) << "the details clock is stopped";
+
+  nav->stopMikeBabyTimer();
+  EXPECT_FALSE(nav->timerRunning("mike"));
+  nav->startMikeBabyTimer();
+  nav->startGeCiTimer(5);
+  nav->releaseRefreshSingleViewTimer();
+  for (const char* name : {"mike", "currMikeInfo", "geci", "selfSpeaking", "flower"}) {
+    EXPECT_FALSE(nav->timerRunning(name)) << name;
+  }
 }
 
 TEST_F(ChannelNavTest, JoinErrorsAndChannelEventsBecomeToasts) {
