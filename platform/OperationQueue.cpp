@@ -4,8 +4,8 @@
 
 namespace zorva {
 
-OperationQueue::OperationQueue(int maxConcurrent, std::string name)
-    : maxConcurrent_(std::max(1, maxConcurrent)), name_(std::move(name)) {}
+OperationQueue::OperationQueue(int maxConcurrent, std::string name, Workers workers)
+    : maxConcurrent_(std::max(1, maxConcurrent)), name_(std::move(name)), workersEnd_(workers) {}
 
 OperationQueue::~OperationQueue() {
   cancelAll();
@@ -27,9 +27,11 @@ std::shared_ptr<Operation> OperationQueue::add(std::function<void(const Operatio
   {
     std::lock_guard lock(mutex_);
     waiting_.push_back(operation);
+    joinEnded();
     // Workers are started lazily, one per operation that could run now, up to the limit.
-    if (workers_.size() < static_cast<std::size_t>(maxConcurrent_) && workers_.size() < waiting_.size() + running_) {
+    if (live_ < static_cast<std::size_t>(maxConcurrent_) && live_ < waiting_.size() + running_) {
       workers_.emplace_back([this] { workerLoop(); });
+      ++live_;
     }
   }
   wake_.notify_one();
@@ -39,6 +41,13 @@ std::shared_ptr<Operation> OperationQueue::add(std::function<void(const Operatio
 void OperationQueue::workerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (workersEnd_ == Workers::kEndWhenIdle && waiting_.empty()) {
+      // Nothing left for it: the worker ends (joined by the next add, a wait or the destructor).
+      --live_;
+      ended_.push_back(std::this_thread::get_id());
+      if (running_ == 0 && live_ == 0) idle_.notify_all();
+      return;
+    }
     wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
     if (waiting_.empty()) {
       if (stopping_) return;
@@ -74,7 +83,20 @@ void OperationQueue::cancelAll() {
 
 void OperationQueue::waitUntilAllFinished() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return waiting_.empty() && running_ == 0; });
+  idle_.wait(lock, [this] {
+    return waiting_.empty() && running_ == 0 && (workersEnd_ == Workers::kStay || live_ == 0);
+  });
+  joinEnded();
+}
+
+void OperationQueue::joinEnded() {
+  for (const auto id : ended_) {
+    const auto it = std::find_if(workers_.begin(), workers_.end(), [&](const std::thread& t) { return t.get_id() == id; });
+    if (it == workers_.end()) continue;
+    it->join();
+    workers_.erase(it);
+  }
+  ended_.clear();
 }
 
 std::size_t OperationQueue::operationCount() const {

@@ -31,9 +31,14 @@ class Operation {
 // Runs operations on worker threads, at most maxConcurrent at once, in the order they were added.
 // A queue of one is serial. Safe to use from any thread. The destructor cancels what has not
 // started and waits for what is running.
+//
+// Workers start when work comes. A queue made with Workers::kEndWhenIdle ends each worker once
+// nothing is left waiting (work that comes later starts a new one): a queue that works only now
+// and then, such as a call's, keeps no idle thread between its bursts.
 class OperationQueue {
  public:
-  explicit OperationQueue(int maxConcurrent = 1, std::string name = {});
+  enum class Workers { kStay, kEndWhenIdle };
+  explicit OperationQueue(int maxConcurrent = 1, std::string name = {}, Workers workers = Workers::kStay);
   ~OperationQueue();
   OperationQueue(const OperationQueue&) = delete;
   OperationQueue& operator=(const OperationQueue&) = delete;
@@ -41,6 +46,7 @@ class OperationQueue {
   std::shared_ptr<Operation> add(std::function<void()> work);
   std::shared_ptr<Operation> add(std::function<void(const Operation&)> work);
   void cancelAll();
+  // Waits until nothing waits or runs (and, with kEndWhenIdle, until the workers have ended).
   void waitUntilAllFinished();
   std::size_t operationCount() const;
   const std::string& name() const { return name_; }
@@ -49,9 +55,12 @@ class OperationQueue {
 
  private:
   void workerLoop();
+  // Joins the workers that ended when idle (lock held; they no longer need it).
+  void joinEnded();
 
   const int maxConcurrent_;
   const std::string name_;
+  const Workers workersEnd_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
@@ -59,6 +68,9 @@ class OperationQueue {
   std::size_t running_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
+  // Workers that have not ended; and those that ended when idle, to be joined.
+  std::size_t live_ = 0;
+  std::vector<std::thread::id> ended_;
 };
 
 }  // namespace zorva

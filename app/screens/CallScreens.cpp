@@ -42,6 +42,9 @@ class PictureCallPorts : public channel::CallScreenPorts {
     peer.status = status;
     return peer;
   }
+  std::shared_ptr<void> fetchPortrait(std::int32_t, std::function<void(const std::string&)>) override {
+    return nullptr;  // the pictures show the default face
+  }
   std::int32_t myUid() override { return 20001; }
   std::int32_t netMediaType() override { return 1; }
   std::shared_ptr<ImBiz> biz() override { return nullptr; }

@@ -3,6 +3,7 @@
 // messaging core, the store, the navigation facade and the statistics. liveCallScreenPorts() goes to
 // the real objects; tests give a recording fake.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,11 @@ class CallScreenPorts {
 
   // ---- people and the service
   virtual CallPeer peer(std::int32_t uid) = 0;
+  // Asks for the peer's portrait through the user fetcher (the service names its address, then the
+  // picture is downloaded); `arrived` gets the picture's bytes on the main loop, for the screen to
+  // draw. The request lives in the returned handle (none when nothing can be asked), which the
+  // screen keeps while it shows.
+  virtual std::shared_ptr<void> fetchPortrait(std::int32_t uid, std::function<void(const std::string&)> arrived) = 0;
   virtual std::int32_t myUid() = 0;
   virtual std::int32_t netMediaType() = 0;
   virtual std::shared_ptr<ImBiz> biz() = 0;  // may be null (no listener then)

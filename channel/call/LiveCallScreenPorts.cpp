@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/ui/Toaster.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 #include "widgets/SwitchViewPort.h"
@@ -127,6 +128,28 @@ class LiveCallScreenPorts : public CallScreenPorts {
       }
     }
     return peer;
+  }
+  std::shared_ptr<void> fetchPortrait(std::int32_t uid, std::function<void(const std::string&)> arrived) override {
+    auto core = biz();
+    if (!core) return nullptr;
+    DBTUser user;
+    user.uid = uid;
+    if (auto row = DBCenter::ShareDBCenter()->GetUserByUid(uid)) user = *row;
+    // Hears the fetcher's portrait (and that of any other fetcher of the user, the buddy list's).
+    struct Request : DBTUser_UI_Delegate {
+      ~Request() override { DBTUserUIRegistry::shared().removeDelegate(this); }
+      void portraitFetched(DBTUser_UI& fetched) override {
+        if (fetched.iconImage) arrived(*fetched.iconImage);
+      }
+      std::function<void(const std::string&)> arrived;
+      std::shared_ptr<DBTUser_UI> fetcher;
+    };
+    auto request = std::make_shared<Request>();
+    request->arrived = std::move(arrived);
+    request->fetcher = DBTUser_UI::getDBTUser_UI(std::move(user), std::nullopt, *core);
+    // As the profile asks: the portrait's address from the service, then its picture.
+    request->fetcher->startFetchUserInfo(request, false, false, true, true, false);
+    return request;
   }
   std::int32_t myUid() override { return DBMyInfo::ShareDBCenter()->uid(); }
   std::int32_t netMediaType() override {

@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Style.h"
 #include "service/biz/ImBiz.h"
+#include "widgets/DBUserIcon.h"
 
 namespace zorva::channel {
 
@@ -169,6 +170,13 @@ void PhoneCallController::viewDidLoad() {
   mPortrait_->setImage(portrait);
   mPortrait_->layer().cornerRadius = 4;
   mPortrait_->setClipsToBounds(true);
+  // A caller whose portrait the device has not fetched yet (the buddy list not opened since the
+  // login): the screen asks for it and draws it when it comes, rather than the bear for the call.
+  if (!peer.portrait) {
+    portraitRequest_ = ports_->fetchPortrait(friendUid_, [this](const std::string& bytes) {
+      if (auto fetched = ui::DBUserIcon::portraitFromBytes(bytes)) mPortrait_->setImage(fetched);
+    });
+  }
   refreshNetworkTypeInfo();
   ports_->setProximityMonitoring(true);
   ports_->turnOffChannelVoice();

@@ -101,6 +101,7 @@ class PhoneCallController : public ui::ViewController, public SwitchableScreen {
   ui::Label& timeText() { return *mTimeText_; }
   ui::Label& userName() { return *mUsername_; }
   ui::ImageView& signalIndicator() { return *mSignalStrengthIndicator_; }
+  ui::ImageView& portrait() { return *mPortrait_; }
   ui::Button& rejectButton() { return *mRejectBtn_; }
   ui::Button& cancelButton() { return *mCancelBtn_; }
   ui::Button& handFreeButton() { return *mHandfreeBtn_; }
@@ -154,6 +155,8 @@ class PhoneCallController : public ui::ViewController, public SwitchableScreen {
   std::optional<TimePoint> startTime_;
   std::int64_t lastTalkSeconds_ = 0;
   std::shared_ptr<Timer> timer_, soundTimer_;
+  // The peer's portrait asked for while the screen shows.
+  std::shared_ptr<void> portraitRequest_;
 
   std::shared_ptr<ui::Label> mUsername_, mDispMessage1_, mDispMessage2_, mTimeText_, mResultStr_, mMyNetwork_,
       mPeerNetwork_;

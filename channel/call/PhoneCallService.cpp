@@ -54,7 +54,8 @@ PhoneCallService::PhoneCallService(Parts parts)
       loop_(parts_.biz->mainLoop()),
       clock_(loop_.clock()),
       channel_(parts_.channel ? parts_.channel : std::make_shared<LockedCurrentChannelInfo>()),
-      mediaWork_(1, "call media") {
+      // Its worker ends once a call's media work is done: no call leaves an idle thread behind.
+      mediaWork_(1, "call media", OperationQueue::Workers::kEndWhenIdle) {
   if (!parts_.media) parts_.media = facadeCallMedia();
   if (!parts_.openCallScreen) {
     parts_.openCallScreen = [](std::int32_t uid, bool isDial) {

@@ -134,7 +134,8 @@ class PhoneCallService : public ImBizNotificationToUIDelegate,
   void setMCallResult(std::int32_t result) { callResult_ = result; }
   const std::shared_ptr<Timer>& mTimer() const { return timer_; }
   const std::shared_ptr<LockedCurrentChannelInfo>& current1On1ChannelInfo() const { return channel_; }
-  // Waits until the media opens and leaves asked so far have run (tests, shutdown).
+  // Waits until the media opens and leaves asked so far have run and their worker has ended (tests,
+  // shutdown).
   void waitForMediaWork() { mediaWork_.waitUntilAllFinished(); }
 
  private:
@@ -157,7 +158,8 @@ class PhoneCallService : public ImBizNotificationToUIDelegate,
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<LockedCurrentChannelInfo> channel_;
   std::uint64_t observerToken_ = 0;
-  // The media opens and leaves, one at a time and in the order asked.
+  // The media opens and leaves, one at a time and in the order asked; its thread runs only while
+  // there is such work.
   OperationQueue mediaWork_;
 
   std::optional<TimePoint> startCallTime_, callAckTime_, receiveJoinAck_, localJoinChannel_, handShakeTime_,

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/ui/BitmapOps.h"
 #include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/servicepeer/ChatMediaServer.h"
 
 namespace zorva::journeys {
 namespace {
@@ -55,6 +58,34 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
   EXPECT_NE(screenTitle().find("小明"), std::string::npos) << "the chat's header reads \"" << screenTitle() << "\"";
   // A call the user ended leaves nothing of the sound running once its end tone has played out.
   ASSERT_TRUE(waitUntil([&] { return soundDevicesRunning() == 0; }, "no sound device running after the call"));
+}
+
+// A call before the buddy tab was ever opened on a fresh home: the call screen asks for the
+// caller's portrait itself and shows it, not the default bear, for the call.
+TEST_F(CallJourney, AnIncomingCallShowsTheCallersPortraitBeforeTheBuddyTabOpens) {
+  startProgram();
+  ASSERT_NO_FATAL_FAILURE(logInOnly("10001"));
+  ASSERT_TRUE(waitFor("接听"));
+  ASSERT_TRUE(tap("接听"));
+  ASSERT_TRUE(waitForWorld("call of 1001 answered"));
+  ASSERT_TRUE(waitFor("正在通话中"));
+  const std::string portrait = localpeers::EmbeddedWorld::portraitFile(1);
+  ASSERT_TRUE(waitUntil([&] { return world().chatMedia()->downloads(portrait) > 0; }, "小明's portrait downloaded"));
+  // The call screen draws the world's picture of him (100 points square).
+  const auto sent = world().chatMedia()->get(portrait);
+  ASSERT_TRUE(sent);
+  const auto decoded = ui::decodeOriented({reinterpret_cast<const std::uint8_t*>(sent->data()), sent->size()});
+  ASSERT_TRUE(decoded);
+  const std::uint32_t expected =
+      decoded->pixels.pixel(decoded->pixels.width() / 2, decoded->pixels.height() / 2) >> 8;
+  ASSERT_TRUE(waitUntil([&] { return pictureColourOfSize(100, 100) == expected; }, "小明's portrait on the call screen"))
+      << dumpViews();
+  EXPECT_TRUE(showsPicture(90)) << dumpViews();
+  EXPECT_FALSE(showsImage("male_zorva_bear.png") || showsImage("female_zorva_bear.png")) << dumpViews();
+  EXPECT_EQ(stack().back(), "PhoneCallController") << "the buddy tab was not opened";
+  ASSERT_TRUE(tap("挂断"));
+  ASSERT_TRUE(waitForWorld("call with 1001 ended by the client"));
+  ASSERT_TRUE(waitUntilGone("挂断"));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "tests/support/ThreadCount.h"
+
 namespace zorva {
 namespace {
 
@@ -113,6 +115,36 @@ TEST(OperationQueue, DestructorWaitsForRunningWorkAndDropsTheRest) {
     while (!started) std::this_thread::yield();
   }
   EXPECT_EQ(ran.load(), 1);
+}
+
+// A queue whose workers end when idle: the work runs on a worker of its own, in order, and between
+// bursts (and after them) the queue keeps no thread; a queue whose workers stay keeps its one.
+TEST(OperationQueue, WorkersThatEndWhenIdleLeaveNoThreadBetweenBursts) {
+  const std::size_t before = test::threadCount();
+  OperationQueue queue(1, "bursts", OperationQueue::Workers::kEndWhenIdle);
+  std::vector<int> order;
+  std::atomic<bool> onWorker{true};
+  for (int burst = 0; burst < 3; ++burst) {
+    Gate gate;
+    queue.add([&] { gate.wait(); });
+    for (int i = 0; i < 3; ++i)
+      queue.add([&, i] {
+        onWorker = onWorker && queue.isWorkerThread();
+        order.push_back(burst * 10 + i);
+      });
+    ASSERT_TRUE(gate.waitForWaiters(1));
+    EXPECT_EQ(test::threadCount(), before + 1) << "one worker while the burst runs";
+    gate.open();
+    queue.waitUntilAllFinished();
+    EXPECT_EQ(test::threadCountSettledAt(before), before) << "burst " << burst << " left its worker";
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+  EXPECT_TRUE(onWorker);
+
+  OperationQueue staying(1, "staying");
+  staying.add([] {});
+  staying.waitUntilAllFinished();
+  EXPECT_EQ(test::threadCount(), before + 1) << "the staying queue's worker waits for more";
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/Files.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/qt/Renderer.h"
 #include "service/biz/ImBiz.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::channel {
 namespace {
@@ -54,7 +56,13 @@ class FakePorts : public CallScreenPorts {
     CallPeer p;
     p.name = "小熊";
     p.status = status;
+    p.portrait = portraitFile;
     return p;
+  }
+  std::shared_ptr<void> fetchPortrait(std::int32_t uid, std::function<void(const std::string&)> arrived) override {
+    portraitAsked.push_back(uid);
+    portraitArrived = std::move(arrived);
+    return std::make_shared<int>(0);
   }
   std::int32_t myUid() override { return 500; }
   std::int32_t netMediaType() override { return 1; }
@@ -88,6 +96,10 @@ class FakePorts : public CallScreenPorts {
   std::vector<std::int32_t> logoutQueries, unreadRefreshed, recent, chats;
   std::vector<Record> records;
   std::vector<HttpStatisticUtil::OneToOneCall> statistics;
+  // The picture file peer() names (none: the device has not fetched it), and the portrait requests.
+  std::optional<std::string> portraitFile;
+  std::vector<std::int32_t> portraitAsked;
+  std::function<void(const std::string&)> portraitArrived;
 };
 
 class PhoneCallControllerTest : public ::testing::Test {
@@ -161,6 +173,40 @@ TEST_F(PhoneCallControllerTest, TheRuleAboveTheButtonsStaysFaint) {
   const double above = luminance(picture.pixel(10, 380));
   EXPECT_LT((std::max(rule, above) + 0.05) / (std::min(rule, above) + 0.05), 1.5);
   EXPECT_GT(rule, above) << "the rule is still there";
+}
+
+// A caller whose portrait the device has not fetched (the buddy list not opened yet): the screen
+// shows the default face, asks for the portrait, and draws it when it comes; one already fetched is
+// drawn at once and not asked for.
+TEST_F(PhoneCallControllerTest, TheCallersPortraitIsAskedForAndDrawnWhenItComes) {
+  ui::Bitmap red(40, 40);
+  red.fill(0xFF0000FF);
+  const auto png = red.encodePng();
+  ASSERT_TRUE(png);
+  const auto middle = [&] {
+    const auto image = screen->portrait().image();
+    const ui::Bitmap& pixels = image->bitmap();
+    return pixels.pixel(pixels.width() / 2, pixels.height() / 2) >> 8;
+  };
+
+  open(false);
+  ASSERT_TRUE(screen->portrait().image());
+  EXPECT_EQ(screen->portrait().image()->resourceName(), "female_zorva_bear.png") << "the default face meanwhile";
+  ASSERT_EQ(ports->portraitAsked, std::vector<std::int32_t>{kPeer});
+  ports->portraitArrived(*png);
+  EXPECT_TRUE(screen->portrait().image()->resourceName().empty());
+  EXPECT_EQ(middle(), 0xFF0000u) << "the caller's portrait";
+
+  // Fetched before the call: drawn at once, nothing asked.
+  screen.reset();
+  ports->portraitAsked.clear();
+  zorva::test::TempDir folder;
+  const auto file = folder.path() / "portrait.png";
+  ASSERT_TRUE(files::writeAtomically(file, *png));
+  ports->portraitFile = file.string();
+  open(false);
+  EXPECT_TRUE(ports->portraitAsked.empty());
+  EXPECT_EQ(middle(), 0xFF0000u);
 }
 
 // How each ending looks: the status line, what is left to tap, the call record and the statistic.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/NotificationCenter.h"
+#include "tests/support/ThreadCount.h"
 #include "tests/protocol/support/ZProtoFields.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/service/support/PeerBizFixture.h"
@@ -190,6 +191,28 @@ TEST_F(PhoneCallServiceTest, OutgoingCallAnsweredOpensTheMediaAndStampsEachStep)
   service->resetStat();
   EXPECT_EQ(service->getP1(), 0) << "p1 is never negative";
   EXPECT_EQ(service->getP6(), -1);
+}
+
+// Two calls, each through its media open and its leave: what a call starts ends with it, and the
+// process has as many threads after the calls as before.
+TEST_F(PhoneCallServiceTest, CallsLeaveNoThreadBehind) {
+  const std::size_t before = zorva::test::threadCount();
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE(call);
+    service->setMAllowedPeerId(kPeer);
+    service->makePhoneCall(kPeer);
+    ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeSession1On1CallReq) == static_cast<std::size_t>(call); }));
+    media->held = true;
+    joinAck(kPeer);
+    ASSERT_GT(zorva::test::threadCount(), before) << "the media opens on a worker";
+    media->release();
+    mediaSettled();
+    EXPECT_TRUE(service->mChannelJoinSuccessed());
+    service->cleanUp();
+    mediaSettled();
+    EXPECT_EQ(media->calls().back(), "leave");
+    EXPECT_EQ(zorva::test::threadCountSettledAt(before), before) << "an idle thread stayed after the call";
+  }
 }
 
 TEST_F(PhoneCallServiceTest, TheSharedServiceIsTheInstalledOneElseOneMadeOnFirstUse) {
