@@ -2,14 +2,25 @@
 // the deletion rules, the status line and the row layout.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "foundation/files/MediaFiles.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "im/buddy/CustomCell.h"
 #include "im/buddy/FriendsViewController.h"
 #include "im/buddy/Secretary.h"
+#include "platform/Files.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "tests/support/ui/UiDriverInput.h"
 #include "tests/im/buddy/BuddyListFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::im::test {
 namespace {
@@ -211,6 +222,22 @@ TEST_F(BuddyRowsTest, APortraitTapOpensThePersonsPageNotTheRow) {
             (std::vector<std::string>{"friend page 101", "friend page 101", "stranger page 900"}));
 }
 
+// Swiping away a pending request (a stranger's): it leaves the list and the strangers, the service is
+// not asked and no sign-in is needed; the buddy beside it stays.
+TEST_F(BuddyRowsTest, DeletingAPendingRequestDropsTheStrangerWithoutTheService) {
+  db().AddStrangerIfNeeded(900);
+  ASSERT_TRUE(db().IsInStrangerTable(900));
+  ASSERT_EQ(ids(*list().model().commonSection()), (std::vector<std::int32_t>{101, 900}));
+  const auto sent = net->sentCount();
+  list().commitEditingStyle(table(), ui::CellEditingStyle::Delete, {common, 1});
+  EXPECT_EQ(ids(*list().model().commonSection()), std::vector<std::int32_t>{101});
+  EXPECT_EQ(table().numberOfRowsInSection(common), 1);
+  EXPECT_FALSE(db().IsInStrangerTable(900));
+  EXPECT_EQ(net->sentCount(), sent);
+  EXPECT_TRUE(host.warnings.empty());
+  EXPECT_TRUE(db().IsFriend(101));
+}
+
 TEST_F(BuddyListTest, DeletionRules) {
   initFixedContacts(db());
   buddy(101, "alice");
@@ -360,6 +387,76 @@ TEST_F(RowTest, SecondLineShowsTheChannelOfAnOnlineBuddyOnly) {
     EXPECT_EQ(cell->detailLabel().textColor(), c.color);
     EXPECT_EQ(cell->typeTipImageView().hidden(), !c.online);
   }
+}
+
+// A group's logo not on the device is fetched while its row shows the default one, and shows once
+// fetched; a stored logo that does not decode is deleted and fetched again.
+TEST_F(RowTest, AGroupLogoMissingOrUnreadableIsFetched) {
+  zorva::test::TempDir home;
+  AppFolders::setShared(std::make_shared<const AppFolders>(home.path(), AppFolders::fromEnvironment().resources()));
+  std::filesystem::create_directories(Utils::getImageDir());
+  zorva::test::LoopbackHttpServer http;
+  std::atomic<int> hits{0};
+  ui::Bitmap logo(45, 45);
+  logo.fill(0x3080E0FF);
+  const std::string png = logo.encodePng().value_or(std::string());
+  // The answer for the unreadable logo is held until the test has seen the bad file gone.
+  std::mutex holdMutex;
+  std::condition_variable holdChanged;
+  bool released = false;
+  const auto release = [&] {
+    std::lock_guard lock(holdMutex);
+    released = true;
+    holdChanged.notify_all();
+  };
+  http.server().Get(R"(/.*)", [&](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/broken.png") {
+      std::unique_lock lock(holdMutex);
+      holdChanged.wait(lock, [&] { return released; });
+    }
+    ++hits;
+    response.set_content(png, "image/png");
+  });
+  http.start();
+  NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
+  struct Release {
+    std::function<void()> run;
+    ~Release() { run(); }
+  } releaseAtEnd{release};
+
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable);
+    const std::string address = http.url(unreadable ? "/broken.png" : "/logo.png");
+    const auto file = Utils::getLocalImageFilePath(address);
+    ASSERT_TRUE(file);
+    if (unreadable) ASSERT_TRUE(files::writeAtomically(*file, std::string("not a picture")));
+    DBColony group;
+    group.colony_id = unreadable ? 3002 : 3001;
+    group.colony_name = "K歌群";
+    group.colony_icon_url = address;
+    group.receive_msg_flag = 1;
+    db().addColony(group);
+    const int before = hits.load();
+    auto colonyRow = row();
+    colonyRow->colonyInfo = db().GetColonyById(group.colony_id);
+    colonyRow->refreshColonyData();
+    ASSERT_NE(colonyRow->userImageImageView().image(), nullptr);
+    EXPECT_EQ(colonyRow->userImageImageView().image()->resourceName(), "icon_conv_qun_logo.png");
+    if (unreadable) {
+      EXPECT_FALSE(files::exists(*file)) << "the picture that does not decode is deleted";
+      release();
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return hits.load() == before + 1 && files::exists(*file); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return NetworkTaskMgr2::shareNetworkTaskMgr().pendingTaskCount() == 0; },
+                              std::chrono::seconds(10)));
+    ASSERT_TRUE(ui::Image::fromFile(*file)) << "the fetched logo replaced what was there";
+    colonyRow->refreshColonyData();
+    ASSERT_NE(colonyRow->userImageImageView().image(), nullptr);
+    EXPECT_EQ(colonyRow->userImageImageView().image()->resourceName(), "") << "the fetched logo shows";
+    EXPECT_EQ(hits.load(), before + 1);
+  }
+  NetworkTaskMgr2::setShared(nullptr);
+  AppFolders::setShared(nullptr);
 }
 
 TEST_F(RowTest, RowLayoutByKind) {
