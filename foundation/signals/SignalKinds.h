@@ -29,4 +29,42 @@ class SignalLocationWasSet : public SignalKind<SignalLocationWasSet, std::int32_
   using SignalKind::SignalKind;
 };
 
+// Kinds of the composite views' own events, kept for the views that offer them: a click of an
+// album's add button, of a back button, a cancel, the remaining time of a timed turn, and a click
+// of a recordings button.
+
+class SignalAddAlbumButtonClicked : public SignalKind<SignalAddAlbumButtonClicked> {
+ public:
+  using SignalKind::SignalKind;
+};
+
+class SignalBackButtonClicked : public SignalKind<SignalBackButtonClicked> {
+ public:
+  using SignalKind::SignalKind;
+};
+
+class SignalCanceled : public SignalKind<SignalCanceled> {
+ public:
+  using SignalKind::SignalKind;
+};
+
+// the seconds left
+class SignalRemainTimeChanged : public SignalKind<SignalRemainTimeChanged, std::int32_t> {
+ public:
+  using SignalKind::SignalKind;
+};
+
+// the tag of the button clicked
+class SignalSocButtonClicked : public SignalKind<SignalSocButtonClicked, std::int32_t> {
+ public:
+  using SignalKind::SignalKind;
+};
+
+// A picture fetched from the network: its address, and the local file it was written to (empty
+// when the fetch failed).
+class SignalImageFetched : public SignalKind<SignalImageFetched, std::string, std::string> {
+ public:
+  using SignalKind::SignalKind;
+};
+
 }  // namespace zorva

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "foundation/signals/QSigSlot.h"
 #include "foundation/signals/SignalKinds.h"
 #include "foundation/signals/SignalTimeout.h"
@@ -149,6 +151,53 @@ TEST_F(SignalTest, TheProfileKindsDeliverTheirArgumentsInOrder) {
   SignalLocationWasSet::defaultInstance().disconnectAll(profile.get());
   EXPECT_EQ(SignalNewBirthdayWasSet::defaultInstance().connectionCount(), 0u);
   EXPECT_EQ(SignalLocationWasSet::defaultInstance().connectionCount(), 0u);
+}
+
+// The views' event kinds: each has its own shared instance and delivers its arguments, in order,
+// to what is connected to that instance only.
+class ViewEventListener : public std::enable_shared_from_this<ViewEventListener> {
+ public:
+  void addAlbum() { calls.push_back("addAlbum"); }
+  void back() { calls.push_back("back"); }
+  void canceled() { calls.push_back("canceled"); }
+  void remain(const std::int32_t& seconds) { calls.push_back("remain:" + std::to_string(seconds)); }
+  void soc(const std::int32_t& tag) { calls.push_back("soc:" + std::to_string(tag)); }
+  void image(const std::string& address, const std::string& file) { calls.push_back("image:" + address + ">" + file); }
+  Calls calls;
+};
+
+TEST_F(SignalTest, TheViewEventKindsDeliverOnTheirOwnSharedInstances) {
+  auto views = std::make_shared<ViewEventListener>();
+  const std::vector<const void*> instances = {
+      &SignalAddAlbumButtonClicked::defaultInstance(), &SignalBackButtonClicked::defaultInstance(),
+      &SignalCanceled::defaultInstance(),              &SignalRemainTimeChanged::defaultInstance(),
+      &SignalSocButtonClicked::defaultInstance(),      &SignalImageFetched::defaultInstance()};
+  EXPECT_EQ(std::set<const void*>(instances.begin(), instances.end()).size(), instances.size());
+  SignalAddAlbumButtonClicked::defaultInstance().connect(views, &ViewEventListener::addAlbum);
+  SignalBackButtonClicked::defaultInstance().connect(views, &ViewEventListener::back);
+  SignalCanceled::defaultInstance().connect(views, &ViewEventListener::canceled);
+  SignalRemainTimeChanged::defaultInstance().connect(views, &ViewEventListener::remain);
+  SignalSocButtonClicked::defaultInstance().connect(views, &ViewEventListener::soc);
+  SignalImageFetched::defaultInstance().connect(views, &ViewEventListener::image);
+  // An owned instance of a kind is another signal.
+  SignalCanceled owned("signalCanceled");
+  owned.emit();
+  SignalImageFetched::defaultInstance().emit("http://p/1.jpg", "/tmp/1.jpg");
+  SignalSocButtonClicked::defaultInstance().emit(7);
+  SignalRemainTimeChanged::defaultInstance().emit(30);
+  SignalCanceled::defaultInstance().emit();
+  SignalBackButtonClicked::defaultInstance().emit();
+  SignalAddAlbumButtonClicked::defaultInstance().emit();
+  EXPECT_TRUE(views->calls.empty());
+  loop.runUntilIdle();
+  EXPECT_EQ(views->calls,
+            (Calls{"image:http://p/1.jpg>/tmp/1.jpg", "soc:7", "remain:30", "canceled", "back", "addAlbum"}));
+  SignalAddAlbumButtonClicked::defaultInstance().disconnectAll(views.get());
+  SignalBackButtonClicked::defaultInstance().disconnectAll(views.get());
+  SignalCanceled::defaultInstance().disconnectAll(views.get());
+  SignalRemainTimeChanged::defaultInstance().disconnectAll(views.get());
+  SignalSocButtonClicked::defaultInstance().disconnectAll(views.get());
+  SignalImageFetched::defaultInstance().disconnectAll(views.get());
 }
 
 }  // namespace
