@@ -321,12 +321,14 @@ void TextMessageView::setNewFrame(ui::Rect frame) {
 void TextMessageView::resetFrame() {
   const auto w = bounds().size.width, h = bounds().size.height;
   if (myTableView) {
+    const bool resting = myTableView->contentOffset().y >= myTableView->maximumContentOffset().y - 0.5;
     myTableView->setFrame(ui::Rect::make(0, 5, w, std::max(0.0, h - 45)));
     // Scrolled to the bottom while the page had no height (a room opened with the queue
     // unfolded), the list would stay past its end once the page grows: keep its last line in view.
     const ui::Point offset = myTableView->contentOffset();
     const double bottom = myTableView->maximumContentOffset().y;
     if (offset.y > bottom) myTableView->setContentOffset(ui::Point{offset.x, bottom});
+    if (resting && !currAry_.empty()) restOnWholeLines();
   }
   if (inputView) inputView->setFrame(ui::Rect::make(0, h - 40, 320, 40));
   const auto view = roomView_.lock();
@@ -363,9 +365,35 @@ void TextMessageView::copyFromControllerAndReload() {
   }
   if (!myTableView) return;
   myTableView->reloadData();
-  if (!currAry_.empty()) {
-    myTableView->scrollToRowAtIndexPath({0, static_cast<int>(currAry_.size()) - 1}, ui::ScrollPosition::Bottom, false);
+  if (!currAry_.empty()) restOnWholeLines();
+}
+
+// At its newest line the list's top would cut the oldest line in view in half, right under the
+// queue row, where the text then reads as slipping beneath it. The list gives up the top part
+// that line would take (less than one line; the page's background shows there) so that it starts
+// on a whole line, the newest line staying against the input bar. Reading further up scrolls as
+// ever; the next rest at the bottom fits the list again.
+void TextMessageView::restOnWholeLines() {
+  const auto w = bounds().size.width;
+  const double full = std::max(0.0, bounds().size.height - 45);
+  double content = 0;
+  for (auto& line : currAry_) content += measure(line);
+  double trim = 0;
+  if (content > full) {
+    const double above = content - full;  // what lies above the list's top at its newest line
+    double top = 0;
+    for (auto& line : currAry_) {
+      const double height = measure(line);
+      if (top + height > above) {
+        if (top < above) trim = top + height - above;
+        break;
+      }
+      top += height;
+    }
+    if (trim >= full) trim = 0;  // one line taller than the list: nothing whole to show
   }
+  myTableView->setFrame(ui::Rect::make(0, 5 + trim, w, full - trim));
+  myTableView->scrollToRowAtIndexPath({0, static_cast<int>(currAry_.size()) - 1}, ui::ScrollPosition::Bottom, false);
 }
 
 bool TextMessageView::isInTableViewBottom() const {

@@ -138,6 +138,8 @@ class TextMessageView : public ui::View,
 
  private:
   static double measure(TextInPubType& line);
+  // Puts the list at its newest line with whole lines only (see the definition).
+  void restOnWholeLines();
   std::weak_ptr<SingleChannelView> roomView_;
   std::vector<TextInPubType> currAry_;
 };
