@@ -156,7 +156,7 @@ void FriendsViewController::loadView() {
 
 void FriendsViewController::viewDidLoad() {
   table_->setBackgroundColor(kBuddyTableBackground);
-  searchBackground_->setImage(ui::Image::named("bg_channel_searchBar.png")->stretchable(20, 0));
+  searchBackground_->setImage(ui::Image::named("bg_conmmon_seach_bg.png")->stretchable(25, 0));
   indicator_->startAnimating();
   showOrHideCancelButton();
   refreshIndicator();

@@ -54,7 +54,7 @@ void SearchNewFriendByZorvaViewController::loadView() {
       },
       ControlEvent::TouchUpInside);
   root->addSubview(loginButton_);
-  searchBackgroundImageView_ = std::make_shared<ImageView>(Image::named("bg_channel_searchBar.png")->stretchable(20, 0));
+  searchBackgroundImageView_ = std::make_shared<ImageView>(Image::named("bg_conmmon_seach_bg.png")->stretchable(25, 0));
   searchBackgroundImageView_->setFrame(Rect::make(10, 54, 230, 36));
   field_ = std::make_shared<TextField>(Rect::make(40, 58, 170, 28));
   field_->setPlaceholder("输入对方的Zorva号");

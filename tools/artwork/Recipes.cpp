@@ -71,8 +71,9 @@ void buttons(std::map<std::string, Painter>& r) {
 // Fields, bars, rows and other stretchable backgrounds.
 void backgrounds(std::map<std::string, Painter>& r) {
   r["bg_setting_input36"] = roundedOutline(c::surface, c::fieldBorder, radius::medium);
-  r["bg_channel_searchBar"] = layered({roundedOutline(c::surface, c::fieldBorder, 100),
-                                       iconAt("search", c::textTertiary, QRectF(6, 7, 16, 16))});
+  // A round field with nothing in it: the room's text field has it behind what the user writes, so
+  // no magnifier (the search fields take "bg_conmmon_seach_bg", which has one).
+  r["bg_channel_searchBar"] = roundedOutline(c::surface, c::fieldBorder, 100);
   r["bg_conmmon_seach_bg"] = layered({roundedOutline(c::surface, c::fieldBorder, 100),
                                       iconAt("search", c::textTertiary, QRectF(8, 7, 16, 16))});
   r["bg_login_selectuser_line"] = listRow(c::surface, true, true, false);
