@@ -27,6 +27,7 @@
 #include "service/contacts/FriendInvite.h"
 #include "service/contacts/PhoneBook.h"
 #include "store/DBCenter.h"
+#include "widgets/AlertWindow.h"
 
 namespace zorva::app {
 
@@ -148,6 +149,18 @@ std::vector<NamedScreen> friendSearchScreens() {
            screen.textViewDidChange(screen.memoTextView());
            screen.memoTextView().resignFirstResponder();
          }, [](im::AddBuddyViewController& screen) { screen.setUid(30007); });
+       }},
+      {"add-buddy-refused",
+       [] {
+         // The world's 30003 takes no request: the refusal stands over the page as it is drawn.
+         return friendPicture<im::AddBuddyViewController>([](im::AddBuddyViewController& screen) {
+           pb::ImBuddyVerifyAck ack;
+           ack.set_result(pb::ImBuddyVerifyAck_Result_Result0);
+           ack.set_uid(30003);
+           ack.mutable_verify()->set_verifytype(pb::VerifyType2);
+           ui::AlertWindow::installAsToaster();
+           screen.BizNotificationToUI(0, pb::ZProto_TypeImBuddyVerifyAck, {ack});
+         }, [](im::AddBuddyViewController& screen) { screen.setUid(30003); });
        }},
       {"friend-requests",
        [] {

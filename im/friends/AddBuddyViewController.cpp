@@ -25,7 +25,6 @@ namespace {
 
 constexpr Rect kAddBuddyOverlayFrame = Rect::make(0, 0, 320, 244);
 // Below the title bar: the form.
-constexpr double kFormTop = 44;
 
 void setUpField(TextView& view) {
   view.layer().borderWidth = 1.0;
@@ -226,13 +225,13 @@ void AddBuddyViewController::applyRule(const BizDataArray& data) {
     const auto& rule = ack->verify();
     switch (static_cast<int>(rule.verifytype())) {
       case 2:
-        withdrawForm();
+        closeForm();
         Toaster::showWarning("此用户拒绝任何人添加");
         leaveLater(kLeaveAfterRefusal);
         break;
       case 3:
         if (!rule.canaddbyexp()) {
-          withdrawForm();
+          closeForm();
           Toaster::showWarning(fmt::format("对方要求至少{}积分才可加好友", rule.minexp()));
           leaveLater(kLeaveAfterRefusal);
         }
@@ -247,13 +246,12 @@ void AddBuddyViewController::applyRule(const BizDataArray& data) {
   }
 }
 
-void AddBuddyViewController::withdrawForm() {
+void AddBuddyViewController::closeForm() {
   memoTextView_->resignFirstResponder();
   remarkTextView_->resignFirstResponder();
-  for (const auto& shown : view().subviews()) {
-    if (shown != submitButton_ && shown->frame().origin.y < kFormTop) continue;  // the title bar stays
-    shown->setHidden(true);
-  }
+  memoTextView_->setEditable(false);
+  remarkTextView_->setEditable(false);
+  submitButton_->setEnabled(false);
 }
 
 void AddBuddyViewController::applyAnswer(std::int32_t result) {

@@ -74,9 +74,10 @@ class AddBuddyViewController : public ui::ViewController,
   // Leaves after the delay, when this screen is still the one on top.
   void leaveLater(Duration delay);
   bool isPhoneBookContact() const;
-  // A peer who takes no request: the form goes (the keyboard too) while the refusal shows and the
-  // screen waits to leave, so nothing offers to write a request that cannot be sent.
-  void withdrawForm();
+  // A peer who takes no request: the page keeps its form in view behind the refusal while it waits
+  // to leave, but the keyboard goes, the fields take no typing and the send button is off, so
+  // nothing offers to write a request that cannot be sent.
+  void closeForm();
 
   FriendServices services_;
   std::int32_t uid_ = 0;

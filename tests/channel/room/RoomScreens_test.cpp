@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <stdexcept>
@@ -26,6 +27,7 @@
 #include "foundation/device/DeviceInfo.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/qt/Renderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -1169,6 +1171,45 @@ TEST_F(RoomScreensTest, HeldBackPublicTextShowsWhenTheWheelOrAKeyRestsAtTheBotto
   }
 }
 
+// The public text at rest on its newest line: the list lies below the queue row and starts on a
+// whole line, none cut in half under the row, the newest line whole against the input bar; for any
+// number of lines, and again after the queue panel was unfolded and folded.
+TEST_F(RoomScreensTest, ThePublicTextRestsOnWholeLinesBelowTheQueueRow) {
+  addSub(kScreensTop, 2);
+  open();
+  queue({kScreensXiaoyu, kScreensAjie});
+  auto& v = view();
+  auto& text = *v.myTextMsgView;
+  auto& list = *text.myTableView;
+  int said = 0;
+  const auto check = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    const auto top = v.topParentView->frame();
+    const auto listInRoom = list.superview()->convertRectToView(list.frame(), v.topParentView->superview());
+    EXPECT_GE(listInRoom.minY() + 0.5, top.maxY()) << "the list lies below the queue row";
+    const auto rows = list.indexPathsForVisibleRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().row, static_cast<int>(text.currAry().size()) - 1) << "the newest line shows";
+    const double offset = list.contentOffset().y, height = list.bounds().size.height;
+    for (const auto& path : rows) {
+      const auto* cell = list.cellForRowAtIndexPath(path);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_GE(cell->frame().minY() + 0.5, offset) << "line " << path.row << " is cut at the top";
+      EXPECT_LE(cell->frame().maxY() - 0.5, offset + height) << "line " << path.row << " is cut at the bottom";
+    }
+    EXPECT_GE(text.frame().maxY() - list.frame().maxY(), 40 - 0.5) << "the input bar stays below the list";
+  };
+  for (const int lines : {3, 22, 1, 1, 1}) {
+    sayNumberedLines(said, lines);
+    check(std::to_string(said) + " lines");
+  }
+  driver.tap(*v.maixuButton);
+  driver.settle();
+  driver.tap(*v.maixuButton);
+  driver.settle();
+  check("the queue panel unfolded and folded");
+}
+
 TEST_F(RoomScreensTest, InputBarSmileyPickerSendAndFlowerSwitch) {
   addSub(kScreensTop, 2);
   open();
@@ -1207,6 +1248,30 @@ TEST_F(RoomScreensTest, InputBarSmileyPickerSendAndFlowerSwitch) {
   queue({kScreensMe});
   bar.refreshFlower();
   EXPECT_TRUE(bar.flowerView->hidden()) << "the user's own turn";
+}
+
+// The text field of the room is where the user writes to the room, not a search: its round field
+// is plain where a search field carries its magnifier (its left end, before the text).
+TEST_F(RoomScreensTest, TheRoomsTextFieldIsAPlainFieldWithoutAMagnifier) {
+  addSub(kScreensTop, 2);
+  open();
+  auto& bar = *view().myTextMsgView->inputView;
+  ASSERT_FALSE(bar.roundBgView->hidden());
+  const auto field = bar.roundBgView->superview()->convertRectToView(bar.roundBgView->frame(), &bar);
+  const auto picture = ui::renderView(bar, 2, clock->now());
+  const auto at = [&](double x, double y) {
+    return picture.pixel(static_cast<int>(2 * (field.minX() + x)), static_cast<int>(2 * (field.minY() + y)));
+  };
+  const auto channel = [](std::uint32_t rgba, int shift) { return static_cast<int>((rgba >> shift) & 0xFF); };
+  const std::uint32_t fill = at(field.size.width / 2, field.size.height / 2);
+  int marked = 0;
+  for (double y = 6; y < field.size.height - 6; y += 0.5) {
+    for (double x = 5; x < 30; x += 0.5) {
+      const auto pixel = at(x, y);
+      for (const int shift : {24, 16, 8}) marked += std::abs(channel(pixel, shift) - channel(fill, shift)) > 24 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(marked, 0) << "something is drawn in the field's left end";
 }
 
 TEST_F(RoomScreensTest, FlowerTapAndDragBookTheGiftAndFly) {

@@ -71,11 +71,23 @@ TEST_F(AddBuddyScreenTest, EachRuleOfTheWorldsUsers) {
     EXPECT_FALSE(screen.spinner().shown());
     EXPECT_EQ(screen.firstLabel().text(), c.firstLabel);
     EXPECT_EQ(toasts->texts, *c.toast ? std::vector<std::string>{c.toast} : std::vector<std::string>{});
-    // A peer who takes no request shows no form to write one while the refusal shows.
+    // The page behind a refusal is the add-buddy page as it is drawn, its form in view; but a peer
+    // who takes no request leaves nothing to write one with: no keyboard, no typing, no send.
     for (ui::View* form : std::initializer_list<ui::View*>{&screen.memoTextView(), &screen.remarkTextView(),
                                                           &screen.firstLabel(), &screen.submitButton()})
-      EXPECT_EQ(form->hidden(), c.leaves);
+      EXPECT_FALSE(form->hidden());
     EXPECT_EQ(screen.memoTextView().isFirstResponder(), !c.leaves);
+    EXPECT_EQ(screen.submitButton().enabled(), !c.leaves);
+    if (c.leaves) {
+      for (ui::TextView* field : std::initializer_list<ui::TextView*>{&screen.memoTextView(), &screen.remarkTextView()}) {
+        EXPECT_FALSE(input().focus(*field) && input().type("x"));
+        EXPECT_TRUE(field->text().empty());
+      }
+      const auto before = addRequests();
+      driver->tap(screen.submitButton());
+      settle();
+      EXPECT_EQ(addRequests(), before) << "nothing is sent";
+    }
     advance(1900ms);
     EXPECT_EQ(leaves(), 0);
     advance(200ms);
