@@ -168,7 +168,7 @@ void ChannelItemContentView::refreshViewWithData() {
       descriptionLabel_->setTextColor(kBarColour);
     }
     closureIndicator_->setHidden(true);
-    countLabel_->setHidden(true);
+    hideCountLabel();
     return;
   }
   idFrame.size.width = 120;
@@ -214,6 +214,10 @@ void ChannelItemContentView::askOnlineCountOnce() {
   user->setAttr(Value(), asked);
   nav->port().queryChannelOnlineCount(data_.sid);
 }
+
+void ChannelItemContentView::hideCountLabel() { countLabel_->setHidden(true); }
+
+std::string ChannelItemContentView::getCurrentDesText() const { return descriptionLabel_->text(); }
 
 void ChannelItemContentView::setSelectState(bool selected) {
   if (isBottomView) {

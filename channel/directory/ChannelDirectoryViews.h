@@ -64,6 +64,8 @@ class ChannelItemContentView : public ui::View {
   // A basketball channel's bar: its own texts, and its logo in place of the channel's.
   void setIdText(const std::string& text);
   void setDescriptionText(const std::string& text);
+  void hideCountLabel();
+  std::string getCurrentDesText() const;
   void refreshOnlyImage(const std::string& image);
 
  private:

@@ -132,10 +132,15 @@ class AudioMgr {
   // recording pauses, and resumes when the last of them has ended. Main thread.
   void beginInterruption();
   void endInterruption();
+  // Streams a recording from its address (nothing for an empty one), replacing a stream under
+  // way; its state changes reach the replay delegate. False when the streamer did not start.
+  bool startPlayOnlineMp3(const std::string& url);
   void stopPlayOnlineMp3();
   bool playLocalSoundFile(const std::string& path, int loops);
   bool playRingTone(const std::string& name, const std::string& type, int loops);
   void stopPlayRingTone();
+  // Stops the sound player; an end it reports later for what it played is not heard.
+  void resetSoundPlayer();
 
  private:
   class RecordObserver;

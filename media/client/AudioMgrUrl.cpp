@@ -255,15 +255,7 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
   }
   url_play_type_ = kUrlStream;
   if (ports_.client->online() && ports_.client->has_record_download_urls() && ports_.streamer) {
-    auto alive = alive_;
-    AudioMgr* self = this;
-    auto changed = [self, alive](int state) {
-      self->ports_.client->post_main([self, alive, state] {
-        if (*alive) self->streamer_changed(state);
-      });
-    };
-    if (ports_.streamer->start(url, changed)) {
-      streaming_ = true;
+    if (startPlayOnlineMp3(url)) {
       ports_.client->channel_voice(false);
       Utils::logf(LogModule::kAudio, LogLevel::kDebug, "m4a url={}", url);
       soc_replay_delegate_ = delegate;
@@ -321,6 +313,24 @@ void AudioMgr::endInterruption() {
   if (--interruptions_ == 0 && ports_.streamer) ports_.streamer->interruption(false);
 }
 
+bool AudioMgr::startPlayOnlineMp3(const std::string& url) {
+  if (url.empty() || !ports_.streamer) return false;
+  // The stream under way goes; the sound and its delegate stay with the caller.
+  if (streaming_) {
+    ports_.streamer->stop();
+    streaming_ = false;
+  }
+  auto alive = alive_;
+  AudioMgr* self = this;
+  auto changed = [self, alive](int state) {
+    self->ports_.client->post_main([self, alive, state] {
+      if (*alive) self->streamer_changed(state);
+    });
+  };
+  streaming_ = ports_.streamer->start(url, changed);
+  return streaming_;
+}
+
 void AudioMgr::stopPlayOnlineMp3() {
   if (!ports_.streamer || !streaming_) return;
   ports_.streamer->stop();
@@ -347,7 +357,7 @@ void AudioMgr::streamer_changed(int state) {
 
 bool AudioMgr::playLocalSoundFile(const std::string& path, int loops) {
   if (!ports_.sounds) return false;
-  ports_.sounds->stop();
+  resetSoundPlayer();
   auto alive = alive_;
   AudioMgr* self = this;
   const unsigned run = ++sound_run_;
@@ -375,7 +385,9 @@ bool AudioMgr::playRingTone(const std::string& name, const std::string& type, in
   return playLocalSoundFile(path.string(), loops);
 }
 
-void AudioMgr::stopPlayRingTone() {
+void AudioMgr::stopPlayRingTone() { resetSoundPlayer(); }
+
+void AudioMgr::resetSoundPlayer() {
   // Also when the sound has played out: the stop releases its device.
   if (ports_.sounds) {
     ++sound_run_;

@@ -482,6 +482,29 @@ TEST_F(ChannelNavTest, EachRoomClockStartsAndStopsOnItsOwn) {
   }
 }
 
+// A channel row's labels as the current-channel bar and the lists reach them directly: the count
+// shows in a list row until hidden, and never in the bar's row.
+TEST_F(ChannelNavTest, ChannelRowLabelsReachedDirectly) {
+  ChannelItemContentView row;
+  DBTChannel channel;
+  channel.sid = kNavTop;
+  channel.asid = kNavAsid;
+  channel.title = "语音大厅";
+  row.setNewData(channel);
+  EXPECT_EQ(row.getCurrentDesText(), "语音大厅");
+  row.setDescriptionText("说明");
+  EXPECT_EQ(row.getCurrentDesText(), "说明");
+  EXPECT_FALSE(row.countLabel().hidden());
+  row.hideCountLabel();
+  EXPECT_TRUE(row.countLabel().hidden());
+  row.refreshViewWithData();
+  EXPECT_FALSE(row.countLabel().hidden()) << "a list row shows its count again when redrawn";
+  row.isBottomView = true;
+  row.refreshViewWithData();
+  EXPECT_TRUE(row.countLabel().hidden()) << "the bar's row has no count";
+  EXPECT_EQ(row.getCurrentDesText(), "麦上无人");
+}
+
 TEST_F(ChannelNavTest, JoinErrorsAndChannelEventsBecomeToasts) {
   const std::vector<std::pair<int, const char*>> errors = {
       {1, "进入频道失败"}, {2, "无效的请求"}, {3, "频道不存在"}, {4, "频道被删除"}, {5, "频道被冻结"},

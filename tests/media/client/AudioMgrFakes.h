@@ -160,8 +160,10 @@ struct SocDelegate : SocAudioPlayProtocol {
 struct FakeStreamer : StreamerPort {
   Journal* journal = nullptr;
   std::function<void(int)> changed;
+  bool can_start = true;
   bool start(const std::string& url, std::function<void(int)> c) override {
     journal->add("stream " + url);
+    if (!can_start) return false;
     changed = std::move(c);
     return true;
   }

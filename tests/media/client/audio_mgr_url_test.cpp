@@ -137,6 +137,40 @@ TEST_F(UrlPlayback, DownloadedFilePlaysThroughTheSoundPlayerOrIsDeleted) {
   EXPECT_EQ(mgr.getSoundId(), 0);
 }
 
+// A stream started on its own replaces the one under way and its state changes reach the replay
+// delegate; an empty address or a streamer that does not start plays nothing. The sound player,
+// once reset, is not heard reporting the end of what it played.
+TEST_F(UrlPlayback, StreamAndSoundPlayerOnTheirOwn) {
+  AudioMgr mgr(ports);
+  mgr.setSocAudioReplayDelegate(&delegate);
+  client->journal.clear();
+  EXPECT_FALSE(mgr.startPlayOnlineMp3(""));
+  EXPECT_EQ(client->journal.joined(), "");
+  ASSERT_TRUE(mgr.startPlayOnlineMp3("http://rec.example/one.m4a"));
+  ASSERT_TRUE(mgr.startPlayOnlineMp3("http://rec.example/two.m4a"));
+  EXPECT_EQ(client->journal.joined(), "stream http://rec.example/one.m4a, stream http://rec.example/two.m4a");
+  streamer->changed(1);
+  streamer->changed(2);
+  EXPECT_EQ(delegate.journal.joined(), "paused, resumed");
+  mgr.stopPlayOnlineMp3();
+  EXPECT_FALSE(streamer->changed) << "the streamer was stopped";
+  streamer->can_start = false;
+  EXPECT_FALSE(mgr.startPlayOnlineMp3(kUrl));
+
+  delegate.journal.clear();
+  mgr.setSocAudioReplayDelegate(&delegate);
+  ASSERT_TRUE(mgr.playRingTone("ring", "wav", -1));
+  ASSERT_TRUE(sounds->is_playing);
+  const auto finished = sounds->finished;
+  mgr.resetSoundPlayer();
+  EXPECT_FALSE(sounds->is_playing);
+  finished(true);
+  EXPECT_EQ(delegate.journal.joined(), "") << "the end of a sound that was reset is not heard";
+  ASSERT_TRUE(mgr.playRingTone("ring", "wav", 0));
+  sounds->finished(true);
+  EXPECT_EQ(delegate.journal.joined(), "stopped 0") << "a sound that plays out is heard";
+}
+
 // Overlapping takeovers of the device (a call, then a voice note in the middle of it) interrupt the
 // stream once; it is given back only when the last of them ends.
 TEST_F(UrlPlayback, OverlappingTakeoversInterruptTheStreamOnce) {
