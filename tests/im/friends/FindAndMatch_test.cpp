@@ -111,6 +111,25 @@ TEST_F(FindAndMatchTest, SilenceTimesOutAtTheSixteenthSecond) {
   EXPECT_FALSE(screen.tickerRunning());
 }
 
+// Neither the background nor the field's end of editing stops a search, clears the number or takes
+// the keyboard away; the search still times out on its own.
+TEST_F(FindAndMatchTest, TheBackgroundAndTheEndOfEditingLeaveASearchAlone) {
+  login();
+  world.setSilent(pb::ZProto_TypeImUserInfoFromImidReq, true);
+  auto& screen = openByNumber();
+  search(screen, "30002");
+  ASSERT_TRUE(screen.tickerRunning());
+  const bool focused = screen.zorvaNumberInputTextField().isFirstResponder();
+  screen.backgroundTap();
+  screen.didEndEdit();
+  EXPECT_EQ(screen.zorvaNumberInputTextField().text(), "30002");
+  EXPECT_EQ(screen.zorvaNumberInputTextField().isFirstResponder(), focused);
+  EXPECT_EQ(screen.statusLabel().text(), "正在查找");
+  EXPECT_TRUE(screen.tickerRunning());
+  for (int tick = 0; tick < 16; ++tick) advance(1s);
+  EXPECT_EQ(screen.statusLabel().text(), "查询超时，请检查网络连接！");
+}
+
 // The service's refusals of a number search, each with its own text; the search is over with it.
 TEST_F(FindAndMatchTest, ASearchAnswerWithoutAUserSaysWhy) {
   login();
@@ -326,7 +345,14 @@ TEST_F(MatchingTest, ARefusedUploadSaysSoAndClosesTheLoadingBox) {
   EXPECT_TRUE(hasToast("更新通讯录失败"));
   driver->settle();
   EXPECT_FALSE(screen.spinner().shown());
-  EXPECT_FALSE(screen.reloading());
+
+  // A pull-to-refresh whose upload is refused ends there too.
+  screen.reloadTableViewDataSource();
+  EXPECT_TRUE(screen.reloading());
+  ASSERT_TRUE(waitFor([&] { return sent(pb::ZProto_TypeUpdateContactReq).size() == 2; }));
+  peer.sendEnvelope(refusal);
+  ASSERT_TRUE(waitFor([&] { return !screen.reloading(); }));
+  EXPECT_EQ(log->lines.back(), "10014 通讯录:6 上传失败");
 }
 
 TEST_F(MatchingTest, PullToRefreshReadsAgainAndEndsWithTheMatching) {
