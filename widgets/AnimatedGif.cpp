@@ -160,6 +160,19 @@ std::shared_ptr<const Image> AnimatedGif::frameImage(const AnimatedGifFrame& fra
   return bitmap ? Image::fromBitmap(std::move(*bitmap)) : nullptr;
 }
 
+std::optional<std::string> AnimatedGif::getFrameAsDataAtIndex(const std::vector<AnimatedGifFrame>& frames, int index) {
+  const auto at = static_cast<unsigned>(index);
+  if (at >= frames.size()) return std::nullopt;
+  return frames[at].data;
+}
+
+std::shared_ptr<const Image> AnimatedGif::getFrameAsImageAtIndex(const std::vector<AnimatedGifFrame>& frames,
+                                                                 int index) {
+  const auto at = static_cast<unsigned>(index);
+  if (at >= frames.size()) return nullptr;
+  return frameImage(frames[at]);
+}
+
 namespace {
 // Source-over of one 0xRRGGBBAA pixel on another.
 std::uint32_t over(std::uint32_t src, std::uint32_t dst) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ class AnimatedGif {
   static std::vector<AnimatedGifFrame> decodeGIF(std::span<const std::uint8_t> bytes);
   // A frame's picture, decoded from its repackaged file; null when it does not decode.
   static std::shared_ptr<const Image> frameImage(const AnimatedGifFrame& frame);
+  // The repackaged file of frame index; nothing when index (taken as unsigned) is not below the
+  // frame count.
+  static std::optional<std::string> getFrameAsDataAtIndex(const std::vector<AnimatedGifFrame>& frames, int index);
+  // The picture of frame index; null past the frames or when it does not decode.
+  static std::shared_ptr<const Image> getFrameAsImageAtIndex(const std::vector<AnimatedGifFrame>& frames, int index);
   // The composed pictures (one per frame with a delay above 0) and the picture of frame 0.
   struct Composed {
     std::vector<Bitmap> snapshots;

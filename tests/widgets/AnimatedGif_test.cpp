@@ -96,6 +96,25 @@ TEST(GifSplit, CutFilesKeepTheFramesCompletedBeforeTheCut) {
 
 class GifViewTest : public UiFixture {};
 
+// A frame by its index: its file and its picture, nothing for an index past the frames or below 0.
+TEST_F(GifViewTest, FramesByIndexGiveTheirFileAndPictureAndNothingOutside) {
+  const auto frames = AnimatedGif::decodeGIF(gif({{0, 5}, {0, 5, 1, 1, 0x00FF00}}));
+  ASSERT_EQ(frames.size(), 2u);
+  for (int index : {0, 1}) {
+    EXPECT_EQ(AnimatedGif::getFrameAsDataAtIndex(frames, index), frames[index].data);
+    const auto picture = AnimatedGif::getFrameAsImageAtIndex(frames, index);
+    ASSERT_NE(picture, nullptr) << index;
+    EXPECT_EQ(picture->size(), (Size{2, 2})) << "the frame's file keeps the logical screen";
+  }
+  for (int outside : {2, -1}) {
+    EXPECT_FALSE(AnimatedGif::getFrameAsDataAtIndex(frames, outside)) << outside;
+    EXPECT_EQ(AnimatedGif::getFrameAsImageAtIndex(frames, outside), nullptr) << outside;
+  }
+  auto broken = frames;
+  broken[1].data = "not a picture";
+  EXPECT_EQ(AnimatedGif::getFrameAsImageAtIndex(broken, 1), nullptr);
+}
+
 std::uint32_t rgb(const Bitmap& b, int x, int y) { return b.pixel(x, y) >> 8; }
 std::uint32_t alpha(const Bitmap& b, int x, int y) { return b.pixel(x, y) & 0xFF; }
 
