@@ -107,6 +107,9 @@ class SectionInfo {
   void addUidFromUserArray(const std::vector<std::shared_ptr<DBTUser_UI>>& users);
   // Sorts when the group holds the uid; the flags are not used.
   bool reorderUser(std::int32_t uid, bool asOnline, bool isInit, const BuddyLookup& cache);
+  // Kept for callers of the older interface: the group's order is sortAll's (online first, then by
+  // pinyin), so this leaves the list it is given, and the group, as they are.
+  void sortUserListByAlphaSequence(const std::vector<SectionEntry>& /*list*/) const {}
 
   // The entry's id: a number's value, or a recent conversation's uid.
   static std::int32_t entryId(const SectionEntry& entry);

@@ -54,6 +54,10 @@ class SearchNewFriendByZorvaViewController : public ui::ViewController,
   void showOrHideCancelButton();
   void searchCancelButtonPressed();
   void backToFriendListView();
+  // A tap on the screen's background and the end of the number field's editing leave everything
+  // as it is: the typed number, the keyboard and a search under way.
+  void backgroundTap() {}
+  void didEndEdit() {}
 
   ui::TextField& zorvaNumberInputTextField() { return *field_; }
   ui::Label& statusLabel() { return *statusLabel_; }

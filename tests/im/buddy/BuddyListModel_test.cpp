@@ -217,6 +217,26 @@ TEST_F(BuddyListTest, ReorderUserSortsOnlyGroupsHoldingTheUid) {
   EXPECT_EQ(ids(section), (std::vector<std::int32_t>{107, 103}));
 }
 
+// The alphabetical sort of the older interface changes nothing: the group keeps sortAll's order,
+// which puts an online buddy before an offline one whatever their names.
+TEST_F(BuddyListTest, TheAlphabeticalSortLeavesTheGroupsOrder) {
+  buddy(103, "b");
+  buddy(107, "a");
+  writeGroups();
+  show();
+  setOnline(103, true);
+  setOnline(107, false);
+  SectionInfo section;
+  section.userList = {107, 103};
+  section.sortUserListByAlphaSequence(section.userList);
+  EXPECT_EQ(ids(section), (std::vector<std::int32_t>{107, 103}));
+  section.sortAll(host);
+  ASSERT_EQ(ids(section), (std::vector<std::int32_t>{103, 107}));
+  section.sortUserListByAlphaSequence(section.userList);
+  section.sortUserListByAlphaSequence({});
+  EXPECT_EQ(ids(section), (std::vector<std::int32_t>{103, 107}));
+}
+
 class HeaderDelegate : public SectionHeaderViewDelegate {
  public:
   void sectionHeaderViewSectionOpened(SectionHeaderView&, int section) override { calls.push_back(section); }
