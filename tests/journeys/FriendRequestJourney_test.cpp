@@ -1,14 +1,19 @@
 // Friend requests as the peer answers them: 30007 accepts at once, which the search result says;
 // 30001 has the request passed on, which a notice says, and confirms it a moment later;
-// 30003 takes no request, and the add form never offers to write one.
+// 30003 takes no request: its refusal stands over the add page as it is drawn, whose form then
+// takes no typing and sends nothing.
+#include "protocol/envelope/ZProto.pb.h"
 #include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
+#include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva::journeys {
 namespace {
 
 class FriendRequestJourney : public Journey {};
 
-TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalShowsNoForm) {
+TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalTakesNoRequest) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tap("找到更多好友"));
   ASSERT_TRUE(tap("按Zorva号查找"));
@@ -40,11 +45,14 @@ TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalShowsNoForm) {
   ASSERT_TRUE(tap("查找"));
   ASSERT_TRUE(waitFor("老周"));
   ASSERT_TRUE(tap("加为好友"));
+  const auto requests = world().peers().service().receivedCount(pb::ZProto_TypeImAddBuddyReq);
   ASSERT_TRUE(waitFor("此用户拒绝任何人添加"));
-  EXPECT_FALSE(shows("请输入验证信息（80字以内）"));
-  EXPECT_FALSE(shows("发送"));
+  EXPECT_TRUE(shows("请输入验证信息（80字以内）")) << "the page behind the refusal is the add page";
+  EXPECT_FALSE(typeInto("请输入验证信息（80字以内）", "我是10001"));
+  (void)tap("发送");  // off, or gone with the page
   ASSERT_TRUE(waitFor("老周"));  // the screen leaves: the result again
   ASSERT_TRUE(waitUntilGone("添加好友"));
+  EXPECT_EQ(world().peers().service().receivedCount(pb::ZProto_TypeImAddBuddyReq), requests) << "no request was sent";
 }
 
 }  // namespace
