@@ -17,6 +17,7 @@
 #include "im/chat/UIMsgCell.h"
 #include "im/chat/UnreadArrivals.h"
 #include "widgets/DBUserIcon.h"
+#include "widgets/ViewHelpers.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -93,7 +94,8 @@ void ColonyConversationController::loadView() {
   BaseConversationController::loadView();
   mBottomBar->setHidden(true);
   mColonySwitch = std::make_shared<Button>(Rect::make(262, 5, 52, 30));
-  mColonySwitch->setBackgroundImage(Image::named("icon_conv_qun_kaiqi.png")->stretchable(5, 5), ControlState::Normal);
+  mColonySwitch->setBackgroundImage(Image::named("icon_conv_qun_kaiqi.png"), ControlState::Normal);
+  Utils::setupStretchBackImageForButton(*mColonySwitch, 5, 5);
   mColonySwitch->addAction([this](Control&) { onColonySwitchChanged(); }, ControlEvent::TouchUpInside);
   mHeaderBar->addSubview(mColonySwitch);
   mTopChannelBar->setFrame(Rect::make(0, kTableAutoReceive.minY(), 320, kNoticeBarHeight));
@@ -162,7 +164,8 @@ void ColonyConversationController::refreshAutoReceiveUI(bool autoReceive) {
   if (!mColonySwitch) return;
   const char* image = autoReceive ? "icon_conv_qun_kaiqi.png" : "icon_conv_qun_guanbi.png";
   for (const auto state : {ControlState::Normal, ControlState::Highlighted})
-    mColonySwitch->setBackgroundImage(Image::named(image)->stretchable(5, 5), state);
+    mColonySwitch->setBackgroundImage(Image::named(image), state);
+  Utils::setupStretchBackImageForButton(*mColonySwitch, 5, 5);
   if (autoReceive) {
     mTopChannelBar->setHidden(true);
     mDlgTable->setFrame(kTableAutoReceive);

@@ -301,8 +301,19 @@ TEST_F(GroupScreenTest, BlockSwitchStoresTheModeMovesTheTableAndTellsTheService)
   EXPECT_TRUE(chat.mIsAutoReceive());
   EXPECT_EQ(chat.mDlgTable->frame(), ui::Rect::make(0, 44, 320, 383));
   EXPECT_TRUE(chat.mTopChannelBar->hidden());
+  // The switch's pictures stretch with caps of 5 in both states, as drawn first and after each change.
+  const auto switchStretches = [&] {
+    for (const auto state : {ui::ControlState::Normal, ui::ControlState::Highlighted}) {
+      const auto image = chat.mColonySwitch->backgroundImageForState(state);
+      if (!image || !image->isStretchable() || image->leftCapWidth() != 5 || image->topCapHeight() != 5) return false;
+    }
+    return true;
+  };
+  chat.refreshAutoReceiveUI(true);
+  EXPECT_TRUE(switchStretches());
   ASSERT_TRUE(driver->tap(*chat.mColonySwitch)) << driver->lastError();
   EXPECT_FALSE(chat.mIsAutoReceive());
+  EXPECT_TRUE(switchStretches()) << "the blocked group's switch";
   const auto colony = store.store->GetColonyById(kGroup);
   EXPECT_EQ(colony->receive_msg_flag & 1, 0);
   EXPECT_EQ(colony->timestamp, 0);
