@@ -278,13 +278,8 @@ SingleNineGridView::SingleNineGridView(int index, std::weak_ptr<ChannelNavContro
   setTag(index);
   imageButton_ = std::make_shared<ui::Button>(ui::Rect::make(3, 0, 57, 57));
   imageButton_->addAction(
-      [weak = nav_, index](ui::Control&) {
-        auto nav = weak.lock();
-        if (!nav) return;
-        if (gridCategoryCode(index) >= 0) {
-          MUser::sharedUser()->setAttr(std::int32_t{gridCategoryCode(index)}, "macro_channelCategoryString");
-        }
-        nav->pushIndexCategory(index);
+      [](ui::Control& button) {
+        if (auto* cell = dynamic_cast<SingleNineGridView*>(button.superview())) cell->clickButton();
       },
       ui::ControlEvent::TouchUpInside);
   addSubview(imageButton_);
@@ -303,6 +298,15 @@ SingleNineGridView::SingleNineGridView(int index, std::weak_ptr<ChannelNavContro
     if (auto button = picture.lock()) button->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
   }, ui::ControlEvent::TouchUpInside);
   insertSubviewBelowSubview(nameButton, titleLabel_.get());
+}
+
+void SingleNineGridView::clickButton() {
+  const auto nav = nav_.lock();
+  if (!nav) return;
+  if (gridCategoryCode(index_) >= 0) {
+    MUser::sharedUser()->setAttr(std::int32_t{gridCategoryCode(index_)}, "macro_channelCategoryString");
+  }
+  nav->pushIndexCategory(index_);
 }
 
 void SingleNineGridView::setDic(const Value& dic) {

@@ -111,6 +111,9 @@ class SingleNineGridView : public ui::View {
   const ui::Button& imageButton() const { return *imageButton_; }
   void refreshAll();
   void refreshUnreadMessageCount(std::int64_t count);
+  // Opens the entry: remembers a category's code ("macro_channelCategoryString") and has the
+  // navigation open the entry's screen.
+  void clickButton();
   const ui::Label& countLabel() const { return *countLabel_; }
   const ChannelTipsIconView& badge() const { return *badge_; }
 

@@ -618,7 +618,11 @@ void ChannelNavController::popContentNavigatorToRoot() {
 bool ChannelNavController::shouldJoinChannelSid(std::int32_t sid) {
   if (sid != kBasketballListSid && sid != kClubTopSid) return true;
   popContentNavigatorToRoot();
-  pushIndexCategory(4);
+  // As a tap on the games' cell: its category is remembered too.
+  if (viewControllers().empty()) return false;
+  if (auto* root = listPage().myRealContentView()) {
+    if (auto* games = root->grid().cell(4)) games->clickButton();
+  }
   return false;
 }
 

@@ -1196,8 +1196,12 @@ TEST_F(BasketballNavTest, TheSportsCellAndTheEntryChannelsOpenTheGameListWhoseRo
   // The entry channels open the list instead of joining.
   inner.popToRootViewControllerAnimated(false);
   for (const std::int32_t sid : {96, 31673686}) {
+    MUser::sharedUser()->removeAttr("macro_channelCategoryString");
     EXPECT_FALSE(nav->shouldJoinChannelSid(sid));
     EXPECT_NE(dynamic_cast<BasketballListController*>(inner.topViewController()), nullptr);
+    const auto category = MUser::sharedUser()->attr("macro_channelCategoryString");
+    ASSERT_TRUE(category.has_value()) << "as a tap on the games' cell";
+    EXPECT_EQ(std::any_cast<std::int32_t>(*category), 10);
   }
   EXPECT_TRUE(nav->shouldJoinChannelSid(97));
 }
