@@ -52,6 +52,10 @@ class AddBuddyViewController : public ui::ViewController,
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
   void timeOut();
   void getVerifyTypeTimeOut();
+  // A tap on the screen's background and the end of editing of either placeholder field leave the
+  // form as it is: the text views keep what was typed and nothing is sent.
+  void backgroundTap() {}
+  void textFieldDoneEditing(ui::TextField& /*field*/) {}
 
   bool shouldChangeTextInRange(ui::TextView& view, ui::Range16 range, std::string_view replacement) override;
   void textViewDidChange(ui::TextView& view) override;

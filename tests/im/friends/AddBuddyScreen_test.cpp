@@ -206,6 +206,26 @@ TEST_F(AddBuddyScreenTest, TypingAtTheLimitsPastingAndTheReturnKey) {
   EXPECT_EQ(addRequests(), before + 1);
 }
 
+// Only the submit button and the return key send: the background and the end of editing of the
+// placeholder fields neither send, clear nor leave.
+TEST_F(AddBuddyScreenTest, TheBackgroundAndTheFieldsEndOfEditingLeaveTheFormAlone) {
+  login();
+  auto& screen = openAndWaitForRule(30002);
+  screen.memoTextView().setText("hi");
+  screen.remarkTextView().setText("老同学");
+  const auto before = addRequests();
+  screen.backgroundTap();
+  screen.textFieldDoneEditing(screen.memoTextField());
+  screen.textFieldDoneEditing(screen.remarkTextField());
+  settle();
+  EXPECT_EQ(screen.memoTextView().text(), "hi");
+  EXPECT_EQ(screen.remarkTextView().text(), "老同学");
+  EXPECT_EQ(addRequests(), before);
+  EXPECT_EQ(leaves(), 0);
+  ASSERT_TRUE(driver->tap(screen.submitButton()));
+  ASSERT_TRUE(waitFor([&] { return addRequestReceived("hi", "老同学"); }));
+}
+
 TEST_F(AddBuddyScreenTest, EachAnswerOfTheService) {
   login();
   struct Case {
