@@ -138,11 +138,13 @@ void BindMobileController::onBtnMobileNextFromPhone(bool fromButton) {
   biz_->sendImPhoneVerifyReq(number, lastOp_);
   mSMSAlreadySendNoticeLabel_->setText(sentNotice(number));
   mSpinnerPhone_.show(view(), "正在发送...");
-  mSendPhoneTimer_.start(std::chrono::seconds(kRequestTimeoutSeconds), false, [this] {
-    if (!mSpinnerPhone_.shown()) return;
-    mSpinnerPhone_.close();
-    warn("发送超时！");
-  });
+  mSendPhoneTimer_.start(std::chrono::seconds(kRequestTimeoutSeconds), false, [this] { onSendPhoneToServerTimeout(); });
+}
+
+void BindMobileController::onSendPhoneToServerTimeout() {
+  if (!mSpinnerPhone_.shown()) return;
+  mSpinnerPhone_.close();
+  warn("发送超时！");
 }
 
 void BindMobileController::onBtnMobileBackFromPhone() { backButtonPressed(); }
@@ -175,11 +177,13 @@ void BindMobileController::onBtnMobileNextFromVerify() {
 
 void BindMobileController::sendBinding() {
   biz_->BindMobile(mPhoneTextFieldInPhoneView_->text(), mVerifyCodeTextFieldInVerifyView_->text(), pb::RegisterReqOpBind);
-  mPhoneRegTimer_.start(std::chrono::seconds(kRequestTimeoutSeconds), false, [this] {
-    mPhoneRegTimer_.stop();
-    spinner_.close();
-  });
+  mPhoneRegTimer_.start(std::chrono::seconds(kRequestTimeoutSeconds), false, [this] { onRegPhoneToServerTimeout(); });
   spinner_.show(view(), "正在提交验证码...");
+}
+
+void BindMobileController::onRegPhoneToServerTimeout() {
+  mPhoneRegTimer_.stop();
+  spinner_.close();
 }
 
 void BindMobileController::onHowToProtectPrivacy() {

@@ -75,6 +75,10 @@ class BindMobileController : public ui::ViewController,
   void onBtnMobileBackFromVerify();
   void onSendVerifyCodeAgain();
   void onHowToProtectPrivacy();
+  // The code request went unanswered for a minute: its tip goes, with a warning.
+  void onSendPhoneToServerTimeout();
+  // The binding went unanswered for a minute: only its tip goes.
+  void onRegPhoneToServerTimeout();
   void backButtonPressed();
 
   void loadView() override;

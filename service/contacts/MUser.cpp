@@ -24,15 +24,6 @@ std::shared_ptr<MUser>& userSlot() {
   return user;
 }
 
-int base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 std::tm localDay(std::int64_t seconds) {
   std::time_t time = static_cast<std::time_t>(seconds);
   std::tm day{};
@@ -195,13 +186,22 @@ void MUser::updateHighWord(const std::string& responseData, const std::string& s
   loadFilterBy(listFile());
 }
 
+int MUser::DecodeBase64Char(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
 std::string MUser::Base64Decode(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3 / 4);
   std::uint32_t buffer = 0;
   int bits = 0;
   for (char c : text) {
-    const int value = base64Value(c);
+    const int value = DecodeBase64Char(c);
     if (value < 0) continue;  // line breaks and other characters outside the alphabet
     buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
     bits += 6;

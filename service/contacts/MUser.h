@@ -63,6 +63,8 @@ class MUser {
   void getNewHighKeyword();
   // Stores the downloaded body (Base64) as the list file and loads it.
   void updateHighWord(const std::string& responseData, const std::string& stamp);
+  // A character's 6-bit value in the RFC 4648 alphabet, -1 for any other character.
+  static int DecodeBase64Char(char c);
   static std::string Base64Decode(std::string_view text);
   bool needFilter(std::string_view text) const;
   // Where the word list is fetched from from now on (a deployment's, or the local world's, host).

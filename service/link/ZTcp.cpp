@@ -51,10 +51,15 @@ void ZTcp::Connect(const std::string& address, std::uint16_t port) {
   hostIpAddr_ = address;
   hostPort_ = port;
   if (byCMWAP_) {
-    doConnectDirect(settings_.gatewayAddress, settings_.gatewayPort);
+    connectUnderCMWAP(address, port);
   } else {
     doConnectDirect(address, port);
   }
+}
+
+void ZTcp::connectUnderCMWAP(const std::string& /*address*/, std::uint16_t /*port*/) {
+  // The gateway is dialled whatever the target: the tunnel request names the target once connected.
+  doConnectDirect(settings_.gatewayAddress, settings_.gatewayPort);
 }
 
 void ZTcp::dropSocket() {

@@ -81,6 +81,7 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
 
  private:
   void doConnectDirect(const std::string& address, std::uint16_t port);
+  void connectUnderCMWAP(const std::string& address, std::uint16_t port);
   void onConnect(std::uint64_t serial, const asio::error_code& error);
   void ConnectTimeout(std::uint64_t serial);
   void setReadQueu();

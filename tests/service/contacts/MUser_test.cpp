@@ -189,5 +189,12 @@ TEST(Base64Test, SkipsLineBreaksAndStopsAtPadding) {
   EXPECT_EQ(MUser::Base64Decode("!!!!"), "");
 }
 
+TEST(Base64Test, EachCharacterHasItsAlphabetValue) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t k = 0; k < alphabet.size(); ++k) EXPECT_EQ(MUser::DecodeBase64Char(alphabet[k]), static_cast<int>(k));
+  for (char other : {'=', '-', '_', ' ', '\n', '\0', '@', '[', '`', '{', static_cast<char>(0xC3)})
+    EXPECT_EQ(MUser::DecodeBase64Char(other), -1) << static_cast<int>(other);
+}
+
 }  // namespace
 }  // namespace zorva
