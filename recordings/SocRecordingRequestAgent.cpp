@@ -23,7 +23,7 @@ std::shared_ptr<SocRecordingRequestAgent> SocRecordingRequestAgent::create(std::
 SocRecordingRequestAgent::SocRecordingRequestAgent(std::int32_t category, std::chrono::seconds timeOut,
                                                    std::weak_ptr<SocBiz> biz, std::shared_ptr<FileService> files,
                                                    RunLoop& mainLoop)
-    : category_(category), timeOut_(timeOut), biz_(std::move(biz)), files_(std::move(files)), mainLoop_(mainLoop) {}
+    : SocRequestAgent(timeOut, mainLoop), category_(category), biz_(std::move(biz)), files_(std::move(files)) {}
 
 void SocRecordingRequestAgent::connectSignals() {
   auto self = shared_from_this();
@@ -54,7 +54,6 @@ SocRecordingRequestAgent::~SocRecordingRequestAgent() {
   SignalSocRecordingRecentListAck::defaultInstance().disconnectAll(this);
   SignalSocRecordingFollowListAck::defaultInstance().disconnectAll(this);
   SignalSocRecordingQueryByOwnerAck::defaultInstance().disconnectAll(this);
-  if (mRequestTimer_) mRequestTimer_->invalidate();
 }
 
 void SocRecordingRequestAgent::queryFrom(std::int32_t start, std::int32_t count, std::int32_t prefetchCount,
@@ -238,23 +237,6 @@ void SocRecordingRequestAgent::sendSignal(std::int32_t status, std::int32_t star
   }
 }
 
-void SocRecordingRequestAgent::startRequestTimer() {
-  stopTimer();
-  std::weak_ptr<SocRecordingRequestAgent> weak = weak_from_this();
-  mRequestTimer_ = mainLoop_.scheduleTimer(timeOut_, false, [weak](Timer&) {
-    if (auto self = weak.lock()) self->timeOut();
-  });
-}
-
-void SocRecordingRequestAgent::stopTimer() {
-  if (!mRequestTimer_) return;
-  mRequestTimer_->invalidate();
-  mRequestTimer_.reset();
-}
-
-void SocRecordingRequestAgent::timeOut() {
-  mRequestTimer_.reset();
-  sendSignal(2, 0);
-}
+void SocRecordingRequestAgent::timeOut() { sendSignal(2, 0); }
 
 }  // namespace zorva

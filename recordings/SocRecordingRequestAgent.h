@@ -10,6 +10,7 @@
 #include "platform/RunLoop.h"
 #include "recordings/FileService.h"
 #include "recordings/SocBiz.h"
+#include "recordings/SocRequestAgent.h"
 
 namespace zorva {
 
@@ -29,7 +30,8 @@ struct RequestStatus {
 // Requests carry the start plus the agent's category as their id, so an answer is matched to the
 // agent that asked and not to another list waiting at the same start. A prefetched page counts as
 // ready only for as many rows as were prefetched. Main thread only.
-class SocRecordingRequestAgent : public SocRecordingListLoader,
+class SocRecordingRequestAgent : public SocRequestAgent,
+                                 public SocRecordingListLoader,
                                  public std::enable_shared_from_this<SocRecordingRequestAgent> {
  public:
   static constexpr std::int32_t kHot = 0x10000;
@@ -66,16 +68,12 @@ class SocRecordingRequestAgent : public SocRecordingListLoader,
   // An answer for the page (fetch) or the prefetch; the page is ready once the other part is too.
   void answered(const std::string& context, RequestStatus& fetch, const RequestStatus& other, RequestStatus& prefetch);
   void sendSignal(std::int32_t status, std::int32_t start);
-  void startRequestTimer();
-  void stopTimer();
-  void timeOut();
+  // No page signal within the time-out: status 2, start 0.
+  void timeOut() override;
 
   const std::int32_t category_;
-  const std::chrono::seconds timeOut_;
   std::weak_ptr<SocBiz> biz_;
   std::shared_ptr<FileService> files_;
-  RunLoop& mainLoop_;
-  std::shared_ptr<Timer> mRequestTimer_;
 
   RequestStatus fetchRecordingStatus_;
   RequestStatus fetchTopCommentsStatus_;
