@@ -26,6 +26,9 @@ struct LinkSettings {
   std::vector<std::string> fallbackList2 = {"113.105.155.21", "113.105.155.22", "113.105.155.23"};
   Duration connectTimeout = std::chrono::seconds(20);
   Duration writeTimeout = std::chrono::seconds(60);
+  // How long a link that is closed on purpose may take to write what was queued before it closes
+  // (a peer that reads nothing must not keep it open).
+  Duration closeDrainTimeout = std::chrono::seconds(2);
   // Whether racing links through the gateway are started at all (off where no gateway exists).
   bool useGateway = true;
 };

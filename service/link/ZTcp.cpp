@@ -24,6 +24,9 @@ std::uint32_t readWord(std::string_view bytes) {
 // The largest gateway answer header we wait for.
 constexpr std::size_t kMaxTunnelAnswer = 8192;
 
+// The deadline of a requested close (see disConnect).
+constexpr const char* kCloseDeadline = "closeDeadline";
+
 }  // namespace
 
 ZTcp::ZTcp(RunLoop& loop, ZTcpContext* context, LinkSettings settings)
@@ -63,6 +66,7 @@ void ZTcp::connectUnderCMWAP(const std::string& /*address*/, std::uint16_t /*por
 }
 
 void ZTcp::dropSocket() {
+  endClosing();
   stopTimer(connectTimer_);
   stopTimer(writeTimer_);
   if (socketClient_) {
@@ -74,6 +78,14 @@ void ZTcp::dropSocket() {
   socketOpen_ = false;
   writeQueue_.clear();
   writing_ = false;
+  reading_ = false;
+}
+
+void ZTcp::endClosing() {
+  if (!closing_) return;
+  closing_ = false;
+  // The deadline holds a reference to the link: callers hold their own.
+  loop_.cancel(this, kCloseDeadline);
 }
 
 void ZTcp::doConnectDirect(const std::string& address, std::uint16_t port) {
@@ -151,6 +163,7 @@ void ZTcp::setReadQueu() {
   if (!socketClient_) return;
   const std::uint64_t serial = socketSerial_;
   std::weak_ptr<ZTcp> weak = weak_from_this();
+  reading_ = true;
   socketClient_->async_read_some(asio::buffer(myData_), [weak, serial](const asio::error_code& e, std::size_t n) {
     if (auto self = weak.lock()) self->onRead(serial, e, n);
   });
@@ -158,6 +171,18 @@ void ZTcp::setReadQueu() {
 
 void ZTcp::onRead(std::uint64_t serial, const asio::error_code& error, std::size_t count) {
   if (serial != socketSerial_ || error == asio::error::operation_aborted) return;
+  reading_ = false;
+  if (closing_) {
+    // A link being closed hands nothing more to its owner. The peer's end of the stream (or a
+    // broken socket) ends the close; until then what arrives is read and dropped, so that no
+    // unread bytes turn the close into a reset that could cost the peer the last requests.
+    if (error) {
+      reportDisconnect(serial);
+      return;
+    }
+    setReadQueu();
+    return;
+  }
   if (error) {
     reportDisconnect(serial);
     return;
@@ -183,7 +208,7 @@ void ZTcp::onRead(std::uint64_t serial, const asio::error_code& error, std::size
   } else {
     handleTunnelAnswer(chunk);
   }
-  if (serial == socketSerial_ && socketOpen_) setReadQueu();
+  if (serial == socketSerial_ && (socketOpen_ || closing_) && !reading_) setReadQueu();
 }
 
 void ZTcp::handleTunnelAnswer(std::string_view chunk) {
@@ -282,12 +307,17 @@ void ZTcp::writeNext() {
   if (writeQueue_.empty() || !socketClient_) {
     writing_ = false;
     stopTimer(writeTimer_);
+    if (closing_ && socketClient_) {
+      // All is written: the peer gets the end of the stream and closes its side in turn.
+      asio::error_code ignored;
+      socketClient_->shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    }
     return;
   }
   writing_ = true;
   const std::uint64_t serial = socketSerial_;
   std::weak_ptr<ZTcp> weak = weak_from_this();
-  if (!writeTimer_) {
+  if (!writeTimer_ && !closing_) {
     writeTimer_ = loop_.scheduleTimer(settings_.writeTimeout, false, [weak, serial](Timer&) {
       auto self = weak.lock();
       if (!self || serial != self->socketSerial_) return;
@@ -311,15 +341,29 @@ void ZTcp::writeNext() {
 
 void ZTcp::disConnect() {
   if (!socketClient_ || !socketOpen_) return;
+  socketOpen_ = false;
+  const std::uint64_t serial = socketSerial_;
+  std::shared_ptr<ZTcp> self = weak_from_this().lock();
+  // Closing the socket outright would drop the writes still queued: a logout's LogoutReq is
+  // queued just before its link is let go of and would never reach the service. They are written
+  // first, within a short deadline.
+  if (writing_ && self) {
+    Utils::logf(LogModule::kService, LogLevel::kInfo, "ZTcp {} closes after {} queued writes",
+                static_cast<const void*>(this), writeQueue_.size());
+    closing_ = true;
+    stopTimer(writeTimer_);
+    loop_.performAfter(
+        settings_.closeDrainTimeout, [self, serial] { self->reportDisconnect(serial); }, this, kCloseDeadline);
+    if (!reading_) setReadQueu();
+    return;
+  }
   asio::error_code ignored;
   socketClient_->close(ignored);
-  const std::uint64_t serial = socketSerial_;
-  std::weak_ptr<ZTcp> weak = weak_from_this();
+  std::weak_ptr<ZTcp> weak = self;
   // Reported on a later turn, as the socket layer does.
   loop_.post([weak, serial] {
     if (auto self = weak.lock()) self->reportDisconnect(serial);
   });
-  socketOpen_ = false;
 }
 
 void ZTcp::reportDisconnect(std::uint64_t serial) {
@@ -328,6 +372,7 @@ void ZTcp::reportDisconnect(std::uint64_t serial) {
     asio::error_code ignored;
     socketClient_->close(ignored);
   }
+  endClosing();
   stopTimer(connectTimer_);
   stopTimer(writeTimer_);
   ++socketSerial_;  // later events of this socket are stale
@@ -335,6 +380,7 @@ void ZTcp::reportDisconnect(std::uint64_t serial) {
   connected_ = false;
   writeQueue_.clear();
   writing_ = false;
+  reading_ = false;
   if (callbackDelegate_) callbackDelegate_->OnDisconnected(*this);
 }
 

@@ -76,6 +76,11 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
   void sendDataWithEncrypt(std::string& payload);
   // Writes bytes as they are.
   void sendData(std::string bytes);
+  // Closes the link on its owner's request. What was already queued is still written (the last
+  // requests of a logout or a channel leave go out), then the socket is shut down; a peer that
+  // does not take the bytes within closeDrainTimeout, or a broken socket, ends it at once. Nothing
+  // is queued and nothing read is delivered from here on. The link keeps itself alive meanwhile,
+  // so the owner may let go of it right away.
   void disConnect();
   void recvjRC4_doFinal(std::uint8_t* bytes, std::size_t length);
 
@@ -92,6 +97,8 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
   void handleTunnelAnswer(std::string_view chunk);
   void dropSocket();
   void reportDisconnect(std::uint64_t serial);
+  void closeDrained(std::uint64_t serial);
+  void endClosing();
   void stopTimer(std::shared_ptr<Timer>& timer);
 
   RunLoop& loop_;
@@ -113,6 +120,9 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
   std::array<std::uint8_t, kReadSize> myData_{};
   std::deque<std::string> writeQueue_;
   bool writing_ = false;
+  bool reading_ = false;
+  // A requested close waits for the queued writes, then for the peer's end of the stream.
+  bool closing_ = false;
   std::shared_ptr<Timer> connectTimer_;
   std::shared_ptr<Timer> writeTimer_;
   std::uint32_t serverVersion_ = 0;

@@ -7,6 +7,7 @@
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "platform/Files.h"
+#include "protocol/envelope/requests/ChannelRequests.h"
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -272,6 +273,27 @@ TEST_F(ImBizPeerTest, LoggingOutDuringALoginStaysLoggedOut) {
   loop.runUntilIdle();
   EXPECT_FALSE(biz->state.loginedSuccess);
   EXPECT_TRUE(listener->calls.empty());
+}
+
+}  // namespace
+}  // namespace zorva
+
+namespace zorva {
+namespace {
+
+// The logout request is the link's last frame: the link is let go of right after it is queued,
+// and the service still reads it, together with a request queued just before it.
+TEST_F(ImBizPeerTest, LogoutRequestReachesTheServiceBeforeTheLinkCloses) {
+  biz->login("alice", std::string("secret"));
+  ASSERT_TRUE(runUntil([&] { return heardBuddyList(); }));
+  ASSERT_TRUE(biz->state.loginedSuccess);
+  const std::size_t accepted = peer.acceptedCount();
+  biz->send(toProtobuf::toQuitSessionReq(4001));
+  biz->logout();
+  EXPECT_FALSE(biz->state.loginedSuccess);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeLogoutReq) == 1; }));
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeQuitSessionReq), 1u);
+  EXPECT_EQ(peer.acceptedCount(), accepted) << "the logout opens no new link";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -70,6 +71,24 @@ class ZTcpTest : public ::testing::Test {
   Recorder recorder;
   ServicePeer peer;
 };
+
+// A plain listening socket on a free loopback port, for a peer the test drives byte by byte;
+// -1 when none can be made.
+int loopbackListener(std::uint16_t& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (listener < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return listener;
+}
 
 pb::ZProto loginRequest() {
   pb::ZProto envelope;
@@ -244,17 +263,11 @@ TEST_F(ZTcpTest, ALinkNoLongerInUseDisconnectsOnItsNextRead) {
 // A new server selection makes a new key pair while links of the previous one still wait for
 // their key-exchange reply: each link answers with the pair it was made with.
 TEST_F(ZTcpTest, ALinkKeepsItsKeyWhenANewSelectionMakesAnother) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  std::uint16_t port = 0;
+  const int listener = loopbackListener(port);
   ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
-  auto link = open(ntohs(address.sin_port));
+  auto link = open(port);
   int server = -1;
   ASSERT_TRUE(runUntil([&] {
     pollfd ready{listener, POLLIN, 0};
@@ -294,6 +307,73 @@ TEST_F(ZTcpTest, ALinkKeepsItsKeyWhenANewSelectionMakesAnother) {
   EXPECT_EQ(recorder.connected, std::vector<int>{0});
   EXPECT_EQ(context.keyFailures, 0);
   link->setCallbackDelegate(nullptr);
+  ::close(server);
+  ::close(listener);
+}
+
+}  // namespace
+}  // namespace zorva
+
+namespace zorva {
+namespace {
+
+// A requested close writes what was queued before it: the service still reads every request,
+// while whatever it answers meanwhile is no longer handed to the link's owner.
+TEST_F(ZTcpTest, DisconnectWritesTheQueuedRequestsBeforeItCloses) {
+  auto link = open(peer.listen("127.0.0.1", 0));
+  ASSERT_TRUE(runUntil([&] { return !recorder.connected.empty(); }));
+  constexpr std::size_t kRequests = 200;
+  for (std::size_t k = 0; k < kRequests; ++k) {
+    std::string payload = ZProtoCodec::serialize(loginRequest());
+    link->sendDataWithEncrypt(payload);
+  }
+  link->disConnect();
+  std::string late = ZProtoCodec::serialize(loginRequest());
+  link->sendDataWithEncrypt(late);  // after the close: goes nowhere
+  const std::size_t heardBefore = recorder.uris.size();
+  std::weak_ptr<ZTcp> weak = link;
+  link.reset();  // the owner lets go at once, as the network centre does
+  ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1 && peer.receivedCount(pb::ZProto_TypeLoginReq) >= kRequests; }));
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLoginReq), kRequests);
+  EXPECT_EQ(recorder.uris.size(), heardBefore) << "answers read during the close reached the owner";
+  recorder.link.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+// A peer that reads nothing cannot keep a closed link open past the close's deadline.
+TEST_F(ZTcpTest, DisconnectFromAPeerThatReadsNothingEndsAtTheDeadline) {
+  std::uint16_t port = 0;
+  const int listener = loopbackListener(port);
+  ASSERT_GE(listener, 0);
+
+  auto link = open(port);
+  ASSERT_TRUE(runUntil([&] { return link->connected(); }));
+  const int server = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(server, 0);
+  // Far more than the socket buffers of both ends hold: the write cannot end while nobody reads.
+  link->sendData(std::string(64u << 20, 'x'));
+  link->disConnect();
+  std::weak_ptr<ZTcp> weak = link;
+  link.reset();
+  recorder.link.reset();
+  loop.runUntil([] { return false; }, 50ms);
+  EXPECT_EQ(recorder.disconnects, 0) << "the queued bytes are still being written";
+  EXPECT_FALSE(weak.expired());
+
+  clock->advance(settings.closeDrainTimeout);
+  ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1 && weak.expired(); }));
+  // The peer's end sees the stream end once it reads what came before it.
+  ::fcntl(server, F_SETFL, O_NONBLOCK);
+  bool ended = false;
+  ASSERT_TRUE(runUntil([&] {
+    char buffer[65536];
+    for (int k = 0; k < 64 && !ended; ++k) {
+      const auto got = ::read(server, buffer, sizeof buffer);
+      if (got == 0 || (got < 0 && errno != EAGAIN)) ended = true;
+      if (got < 0 && errno == EAGAIN) break;
+    }
+    return ended;
+  }));
   ::close(server);
   ::close(listener);
 }
