@@ -398,13 +398,14 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   const auto role = static_cast<std::int32_t>(notice.role());
   auto& model = *services_.channel;
   // The top channel goes by its id or by the short number the join answer gave (asid): a role
-  // there replaces all of the user's roles.
+  // there replaces all of the user's roles. A sub-channel manager (150) is a member (100) of the
+  // whole channel as well, and keeps the 150 in the sub-channel itself: recording only the 100 would
+  // lose the manager role there (the room's rights and the manager icon go by it).
   if (sid == model.asid() || sid == model.topSid()) {
     record->roles.clear();
     record->roles[sid] = role;
-  } else if (role == 150) {
-    record->roles[model.topSid()] = 100;
   } else {
+    if (role == 150) record->roles[model.topSid()] = 100;
     record->roles[sid] = role;
   }
   buffer.putRole(record);

@@ -352,10 +352,43 @@ TEST_F(ChannelHandlersTest, RoleChangesFollowTheTopChannelAndManagerRules) {
   members.generateOneChannelMember(50);
   auto role = members.generateOneChannelRole(50);
   role->roles[20] = 25;
-  expectRolesAfterNotices({{20, 150, {{20, 25}, {10, 100}}}, {10, 200, {{10, 200}}}, {20, 88, {{10, 200}, {20, 88}}}});
+  expectRolesAfterNotices({{20, 150, {{20, 150}, {10, 100}}}, {10, 200, {{10, 200}}}, {20, 88, {{10, 200}, {20, 88}}}});
   BizDataArray data;
   EXPECT_EQ(dispatch(47, roleNotice(51, 10, 100), data), 0);
   EXPECT_TRUE(data.empty());
+}
+
+// Each notice on a member who is a guest (25) of the top channel 10 and a member (100) of its
+// sub-channel 20: a sub-channel manager (150) keeps the 150 where it was given and is a member of
+// the whole channel; any role at the top channel replaces all; other sub-channel roles stand alone.
+TEST_F(ChannelHandlersTest, EachRoleNoticeLeavesTheRecordItsRuleGives) {
+  BizDataArray joined;
+  ASSERT_EQ(dispatch(18, joinAck(0, 10), joined), 0);  // short number 5
+  struct Row {
+    std::uint32_t sid;
+    int role;
+    std::map<std::int32_t, std::int32_t> expected;
+  };
+  const Row rows[] = {
+      {20, 150, {{10, 100}, {20, 150}}},          {30, 150, {{10, 100}, {20, 100}, {30, 150}}},
+      {20, 25, {{10, 25}, {20, 25}}},             {20, 175, {{10, 25}, {20, 175}}},
+      {30, 100, {{10, 25}, {20, 100}, {30, 100}}}, {10, 150, {{10, 150}}},
+      {10, 25, {{10, 25}}},                       {5, 100, {{5, 100}}},
+      {5, 150, {{5, 150}}},
+  };
+  auto& members = store->members();
+  members.generateOneChannelMember(50);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.sid) + "/" + std::to_string(row.role));
+    auto role = members.generateOneChannelRole(50);
+    role->roles = {{10, 25}, {20, 100}};
+    members.putRole(role);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(47, roleNotice(50, row.sid, row.role), data), 0);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(at<std::shared_ptr<ChannelRole>>(data, 0)->roles, row.expected);
+    EXPECT_EQ(members.GetRoleByUid(50)->roles, row.expected);
+  }
 }
 
 // The top channel's short number comes with the join answer; a role notice naming the channel by it
