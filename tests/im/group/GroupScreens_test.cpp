@@ -7,6 +7,7 @@
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "im/chat/UIMsgCell.h"
 #include "platform/Files.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -508,6 +509,28 @@ TEST_F(GroupScreenTest, RequestRowWaitsForTheApplicantsNameThenShowsIt) {
   EXPECT_TRUE(noticeCell->isColonyInviteView->hidden());
   noticeCell->agreeButtonPressed();
   EXPECT_TRUE(noticeCell->agreeIndicator->hidden()) << "a notice row's agree does nothing";
+}
+
+// Going into the channel tab while the list is open marks what arrived since it opened as read.
+TEST_F(GroupScreenTest, EnteringTheChannelTabMarksTheListsNewEntriesRead) {
+  auto& screen = openList();
+  DBColonyInvite invite;
+  invite.uid = GroupWorld::kApplicant;
+  invite.colony_id = kGroup;
+  invite.inviteMsg = "求加入";
+  invite.time = now() - 10;
+  store.store->addColonyInvite(invite);
+  DBCommunityMessage notice;
+  notice.title = "社区消息";
+  notice.content = "新";
+  notice.time = now() - 5;
+  store.store->addCommunityMessage(notice);
+  ASSERT_EQ(store.store->getUnReadColonyInviteCount(), 1);
+  ASSERT_EQ(store.store->getUnReadCommunityMessageCount(), 1);
+  NotificationCenter::defaultCenter().post(ColonyInviteViewController::kEnterChannelNavController);
+  EXPECT_EQ(store.store->getUnReadColonyInviteCount(), 0);
+  EXPECT_EQ(store.store->getUnReadCommunityMessageCount(), 0);
+  EXPECT_EQ(screen.colonyInviteArray().size(), 1u) << "the list itself is not reloaded";
 }
 
 // The applicant's name arrives after the row was measured and drawn: with it the message takes a
