@@ -28,6 +28,22 @@ using namespace std::chrono_literals;
 using servicepeer::GroupWorld;
 constexpr std::int64_t kSince2001 = 978307200;
 
+// The world's applicant asks to join the group ("求加入"), and the community sends a notice.
+void storeRequestAndNotice(DBCenter& store, std::int32_t colony, std::int32_t requestTime, const std::string& content,
+                           std::int32_t noticeTime) {
+  DBColonyInvite invite;
+  invite.uid = GroupWorld::kApplicant;
+  invite.colony_id = colony;
+  invite.inviteMsg = "求加入";
+  invite.time = requestTime;
+  store.addColonyInvite(invite);
+  DBCommunityMessage notice;
+  notice.title = "社区消息";
+  notice.content = content;
+  notice.time = noticeTime;
+  store.addCommunityMessage(notice);
+}
+
 // ---- sending
 
 // The throttle counts whole seconds on the clock that starts in 2001, shared by every group screen.
@@ -458,17 +474,7 @@ TEST(ColonyInviteMerge, NoticesGoBeforeTheFirstOlderEntryRequestsFirstOnTies) {
 }
 
 TEST_F(GroupScreenTest, RequestRowWaitsForTheApplicantsNameThenShowsIt) {
-  DBColonyInvite invite;
-  invite.uid = GroupWorld::kApplicant;
-  invite.colony_id = kGroup;
-  invite.inviteMsg = "求加入";
-  invite.time = now() - 10;
-  store.store->addColonyInvite(invite);
-  DBCommunityMessage notice;
-  notice.title = "社区消息";
-  notice.content = "短";
-  notice.time = now() - 20;
-  store.store->addCommunityMessage(notice);
+  storeRequestAndNotice(*store.store, kGroup, now() - 10, "短", now() - 20);
   auto& screen = openList();
   // A new account's store starts with its welcome notice, long enough for a taller row.
   ASSERT_EQ(screen.colonyInviteArray().size(), 3u);
@@ -514,17 +520,7 @@ TEST_F(GroupScreenTest, RequestRowWaitsForTheApplicantsNameThenShowsIt) {
 // Going into the channel tab while the list is open marks what arrived since it opened as read.
 TEST_F(GroupScreenTest, EnteringTheChannelTabMarksTheListsNewEntriesRead) {
   auto& screen = openList();
-  DBColonyInvite invite;
-  invite.uid = GroupWorld::kApplicant;
-  invite.colony_id = kGroup;
-  invite.inviteMsg = "求加入";
-  invite.time = now() - 10;
-  store.store->addColonyInvite(invite);
-  DBCommunityMessage notice;
-  notice.title = "社区消息";
-  notice.content = "新";
-  notice.time = now() - 5;
-  store.store->addCommunityMessage(notice);
+  storeRequestAndNotice(*store.store, kGroup, now() - 10, "新", now() - 5);
   ASSERT_EQ(store.store->getUnReadColonyInviteCount(), 1);
   ASSERT_EQ(store.store->getUnReadCommunityMessageCount(), 1);
   NotificationCenter::defaultCenter().post(ColonyInviteViewController::kEnterChannelNavController);
