@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/im/chat/ChatFixture.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "im/chat/ConversationImgPreview.h"
@@ -1065,6 +1067,26 @@ TEST(ChatTextsTest, PresenceLineTable) {
   for (const auto& c : cases) EXPECT_EQ(presenceText(c.presence, c.lastLogin, now), c.text);
   EXPECT_EQ(channelBarText(96), "正在听体育直播");
   EXPECT_EQ(channelBarText(87001), "正在频道87001里Happy!");
+}
+
+// The first time line of a page: the local date and minute, the seconds dropped.
+TEST(ChatTextsTest, TheFullTimeLineIsTheLocalMinute) {
+  const char* saved = std::getenv("TZ");
+  const std::string previous = saved ? saved : "";
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {1615348800, "2021-03-10 12:00"},       // noon in Shanghai
+      {1615348800 + 59, "2021-03-10 12:00"},  // the seconds do not round up
+      {1615348800 + 43199, "2021-03-10 23:59"},
+      {1615348800 + 43200, "2021-03-11 00:00"},
+      {0, "1970-01-01 08:00"},
+      {-60, "1970-01-01 07:59"},
+  };
+  for (const auto& [stamp, text] : cases) EXPECT_EQ(formattedTime(stamp), text) << stamp;
+  if (saved) setenv("TZ", previous.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace
