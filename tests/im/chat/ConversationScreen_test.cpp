@@ -314,6 +314,20 @@ TEST_F(ChatScreenTest, DeleteAllEmptiesTheConversation) {
   EXPECT_EQ(chat.mDlgTable->tableHeaderView()->frame().size.height, 56);
 }
 
+// The header's clear button asks first; cancelling keeps every message.
+TEST_F(ChatScreenTest, TheClearButtonAsksAndCancelKeepsTheConversation) {
+  stored(kOwn, 100, "m", 3, kT0);
+  auto& chat = open();
+  ASSERT_FALSE(chat.mEditAll->hidden());
+  ASSERT_TRUE(driver->tap(*chat.mEditAll)) << driver->lastError();
+  ASSERT_NE(driver->actionSheet(), nullptr);
+  EXPECT_EQ(driver->actionSheet()->title(), "删除全部历史消息？");
+  ASSERT_TRUE(driver->pressSheetButton("取消"));
+  EXPECT_EQ(chat.mModel().size(), 1u);
+  EXPECT_EQ(store.store->GetMsgCountByConversationId(kPeer), 1);
+  EXPECT_FALSE(chat.mEditAll->hidden());
+}
+
 TEST_F(ChatScreenTest, CopyGivesSmileyNamesTrimmed) {
   stored(kPeer, 1, "  你好/{wx  ", 1, kT0);
   auto& chat = open();
