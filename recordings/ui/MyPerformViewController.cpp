@@ -254,15 +254,20 @@ void MyPerformViewController::_doBeginAutoRefreshTimeUi() {
     redDotImageView_->setHidden(false);
     std::weak_ptr<bool> alive = alive_;
     autoRefreshUiTimer_ = ui::Application::shared().runLoop().scheduleTimer(kTick, true, [this, alive](Timer&) {
-      if (!alive.lock()) return;
-      _doEchoTimeUi();
-      _doToggleRedDotUi();
-      ui::Application::shared().runLoop().post([this, alive] {
-        if (alive.lock()) _doCheckLimit();
-      });
+      if (alive.lock()) _onAutoRefreshTimeProc();
     });
   }
   _doEchoTimeUi();
+}
+
+void MyPerformViewController::_onAutoRefreshTimeProc() {
+  _doEchoTimeUi();
+  _doToggleRedDotUi();
+  // The limit check runs after this tick's drawing.
+  std::weak_ptr<bool> alive = alive_;
+  ui::Application::shared().runLoop().post([this, alive] {
+    if (alive.lock()) _doCheckLimit();
+  });
 }
 
 void MyPerformViewController::_doEndAutoRefreshTimeUi() {

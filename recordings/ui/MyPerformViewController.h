@@ -70,6 +70,8 @@ class MyPerformViewController : public ui::ViewController {
   void _doEchoTimeUi();
   void _doToggleRedDotUi();
   void _doCheckLimit();
+  // The clock's tick: the clock and the red dot, then the limit check queued behind them.
+  void _onAutoRefreshTimeProc();
   void _doBeginAutoRefreshTimeUi();
   void _doEndAutoRefreshTimeUi();
   void _clearAll();

@@ -1,5 +1,7 @@
 #include "recordings/ui/RecordingListViewController.h"
 
+#include <cmath>
+
 #include "foundation/device/DeviceInfo.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -13,6 +15,7 @@
 #include "recordings/ui/RecordingListPages.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "recordings/ui/RecordingViews.h"
+#include "widgets/ImageResize.h"
 
 namespace zorva {
 namespace {
@@ -141,10 +144,18 @@ void RecordingListViewController::showHideView() {
   if (currentTabIndex_ == kSubscribeTab && !newTip_->hidden()) newTip_->setHidden(true);
 }
 
+std::shared_ptr<const ui::Image> RecordingListViewController::reSizeImage(const std::shared_ptr<const ui::Image>& image,
+                                                                          ui::Size size) {
+  if (!image) return nullptr;
+  const ui::Bitmap& pixels = image->bitmap();
+  const double perPoint = image->size().width > 0 ? pixels.width() / image->size().width : 1.0;
+  const ui::Size target{std::round(size.width * perPoint), std::round(size.height * perPoint)};
+  return ui::Image::fromBitmap(ui::resizedImage(ui::OrientedPicture{pixels}, target), size);
+}
+
 void RecordingListViewController::setPulishNewBtnBackGround() {
   if (!publishNewButton_) return;
-  auto icon = ui::Image::named("icon_huiyin_top_by");
-  if (icon) icon = ui::Image::fromBitmap(icon->bitmap(), ui::Size{12, 20});
+  auto icon = reSizeImage(ui::Image::named("icon_huiyin_top_by"), ui::Size{12, 20});
   publishNewButton_->setImage(icon, ui::ControlState::Normal);
   publishNewButton_->setImage(icon, ui::ControlState::Highlighted);
   publishNewButton_->setBackgroundImage(recui::stretched("bg_huiyin_top_by", 8, 8), ui::ControlState::Normal);

@@ -67,6 +67,10 @@ class RecordingListViewController : public ui::ViewController,
   LatestListViewController& latestViewController() const { return *latest_; }
   MyListViewController& myViewController() const { return *mine_; }
 
+  // A new picture of exactly that size in points with the whole picture drawn scaled into it, at
+  // the pixels per point of the given one; none for none.
+  static std::shared_ptr<const ui::Image> reSizeImage(const std::shared_ptr<const ui::Image>& image, ui::Size size);
+
  private:
   void showHideView();
   void setPulishNewBtnBackGround();

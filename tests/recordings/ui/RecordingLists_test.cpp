@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -640,6 +641,41 @@ TEST_F(RecordingsPage, TheOwnListsPerformWordsOpenThePanelOverThePage) {
     EXPECT_FALSE(panel->startButton().hidden());
     panel->ui_CloseMe(false);
     driver.settle();
+  }
+}
+
+// The action button's icon is redrawn to 12 x 20 points: the whole picture scaled into exactly that
+// size (not cut, not kept in proportion), at the pixels per point of the picture it came from.
+TEST_F(RecordingsPage, TheActionIconIsTheWholePictureRedrawnToItsSize) {
+  ui::Bitmap halves(24, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) halves.setPixel(x, y, x < 12 ? 0xFF0000FFu : 0x0000FFFFu);
+  struct Case {
+    const char* name;
+    std::shared_ptr<const ui::Image> picture;
+    int pixelWidth, pixelHeight;
+  } cases[] = {{"one pixel a point", ui::Image::fromBitmap(halves), 12, 20},
+               {"two pixels a point", ui::Image::fromBitmap(halves, ui::Size{12, 12}), 24, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto resized = RecordingListViewController::reSizeImage(c.picture, ui::Size{12, 20});
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->size().width, 12);
+    EXPECT_EQ(resized->size().height, 20);
+    const ui::Bitmap& pixels = resized->bitmap();
+    ASSERT_EQ(pixels.width(), c.pixelWidth);
+    ASSERT_EQ(pixels.height(), c.pixelHeight);
+    EXPECT_EQ(pixels.pixel(1, c.pixelHeight / 2), 0xFF0000FFu);
+    EXPECT_EQ(pixels.pixel(c.pixelWidth - 2, c.pixelHeight / 2), 0x0000FFFFu);
+  }
+  EXPECT_EQ(RecordingListViewController::reSizeImage(nullptr, ui::Size{12, 20}), nullptr);
+
+  auto page = open();
+  for (auto state : {ui::ControlState::Normal, ui::ControlState::Highlighted}) {
+    auto icon = page->publishNewButton().imageForState(state);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size().width, 12);
+    EXPECT_EQ(icon->size().height, 20);
   }
 }
 

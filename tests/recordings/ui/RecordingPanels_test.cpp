@@ -82,15 +82,20 @@ TEST_F(RecordPanel, ARefusedStartLeavesTheReadyStateUntilStartIsPressed) {
   EXPECT_TRUE(panel->recording());
 }
 
-TEST_F(RecordPanel, TheMarkBlinksHalfASecondOnAndOffAndTheClockCountsSeconds) {
-  auto panel = open();
+// The mark after each of eight quarter-second ticks: '*' shown, '-' hidden.
+std::string blinksOverTwoSeconds(ui::UiDriver& driver, const ui::View& mark) {
   std::string seen;
   for (int tick = 0; tick < 8; ++tick) {
-    seconds(0.25);
-    seen += panel->redIcon().hidden() ? '-' : '*';
+    driver.advanceSeconds(0.25);
+    seen += mark.hidden() ? '-' : '*';
   }
+  return seen;
+}
+
+TEST_F(RecordPanel, TheMarkBlinksHalfASecondOnAndOffAndTheClockCountsSeconds) {
+  auto panel = open();
   // Ticks raise the counter 1,2,3,4: the mark hides after ticks 2 and 3 of each second.
-  EXPECT_EQ(seen, "*--**--*");
+  EXPECT_EQ(blinksOverTwoSeconds(driver, panel->redIcon()), "*--**--*");
   EXPECT_EQ(panel->timeIntervalLabel().text(), "00:02");
 }
 
@@ -284,6 +289,17 @@ TEST_F(PerformScreen, ATakeIsFiledWithItsMetaRecordAndHandedOn) {
   EXPECT_EQ(meta->fileSize, 400);
   EXPECT_EQ(panel->recstat(), MyPerformViewController::kIdle);
   EXPECT_TRUE(toasts.empty());
+  panel->onCancelBtnClicked();
+  seconds(0.5);
+}
+
+// Each quarter-second tick redraws the clock and toggles the dot: half a second on, half off.
+TEST_F(PerformScreen, TheDotBlinksHalfASecondOnAndOffAndTheClockCountsSeconds) {
+  auto panel = open();
+  driver.tap(panel->startButton());
+  EXPECT_FALSE(panel->redDotImageView().hidden());
+  EXPECT_EQ(blinksOverTwoSeconds(driver, panel->redDotImageView()), "*--**--*");
+  EXPECT_EQ(panel->timeLabel().text(), "00:02");
   panel->onCancelBtnClicked();
   seconds(0.5);
 }
