@@ -176,6 +176,9 @@ TEST_F(GroupScreenTest, RowFramesForOwnAndOthersMessages) {
   auto* unnamed = chat.mDlgTable->cellForRowAtIndexPath({0, 2});
   auto& rich = dynamic_cast<UIMsgCell*>(unnamed->viewWithTag(UIMsgCell::kCellTag))->mBubbleText();
   EXPECT_EQ(rich.text(), "\r\n没有名字的人");
+  // A group row's pictures wait behind the group's placeholders.
+  EXPECT_EQ(rich.getClickToLoadImage(), ui::Image::named("icon_qun_loadimage"));
+  EXPECT_EQ(rich.getLoadingImage(), ui::Image::named("icon_qun_loadingimage.png"));
   EXPECT_TRUE(store.store->GetUserByUid(4242).has_value()) << "a bare record is made for an unknown sender";
   // A sender without a portrait shows the generated portrait of the gender, as in the buddy list.
   auto& face = dynamic_cast<UIMsgCell*>(unnamed->viewWithTag(UIMsgCell::kCellTag))->mPortraitImgView();
