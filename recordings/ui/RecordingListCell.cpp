@@ -205,8 +205,12 @@ std::optional<ShownUser> RecordingListCell::getUserByUid(std::int32_t uid, Virtu
   });
 }
 
+std::map<std::int32_t, ShownUser>* RecordingListCell::getUserInfoArray() {
+  return viewController ? &viewController->userInfoUiArray() : nullptr;
+}
+
 ShownUser RecordingListCell::personFor(std::int32_t uid) {
-  auto& cache = viewController->userInfoUiArray();
+  auto& cache = *getUserInfoArray();
   if (auto found = cache.find(uid); found != cache.end()) return found->second;
   ShownUser person{0, kUnknownName, nullptr};
   if (uid != 0) {
@@ -264,7 +268,7 @@ void RecordingListCell::doRefreshShow() {
   } else {
     // The list's shared record wins over the row's own copy: a name or picture that arrived later
     // is there.
-    auto& cache = list.userInfoUiArray();
+    auto& cache = *getUserInfoArray();
     if (auto found = cache.find(record.publisherUid); found != cache.end()) {
       userInfoUI = found->second;
     } else if (auto fetched = getUserByUid(record.publisherUid, &list)) {

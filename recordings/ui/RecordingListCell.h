@@ -6,6 +6,7 @@
 // on comment results, on arrived users and card pictures, and on each playback tick of its list.
 // Main thread.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +44,15 @@ class RecordingCommentsView : public ui::View {
   std::vector<std::shared_ptr<ui::View>> added_;
 };
 
-class RecordingListCell : public ui::TableViewCell {
+// Gives the user records a list keeps for its rows (keyed by uid), shared by all its rows.
+class DBTUser_UI_Array_Delegate {
+ public:
+  virtual ~DBTUser_UI_Array_Delegate() = default;
+  // None while the row belongs to no list.
+  virtual std::map<std::int32_t, ShownUser>* getUserInfoArray() = 0;
+};
+
+class RecordingListCell : public ui::TableViewCell, public DBTUser_UI_Array_Delegate {
  public:
   static constexpr const char* kReuseIdentifier = "RecordingListCell";
   static constexpr const char* kUnknownName = "未知";
@@ -77,6 +86,8 @@ class RecordingListCell : public ui::TableViewCell {
   std::int32_t row = 0;
   std::optional<ShownUser> userInfoUI;
   void resetForRow(VirtualRecordingListViewController& list);
+  // The owning list's user records.
+  std::map<std::int32_t, ShownUser>* getUserInfoArray() override;
 
   void refreshShow();
   void doRefreshShow();

@@ -98,6 +98,32 @@ TEST_F(RecordingLists, TheWhoLineNamesThePublisherOrTheFollowedPeople) {
   }
 }
 
+// The rows of a list share its user records: each row finds its publisher there, and a record
+// replaced there shows in the row at its next redraw. A row of no list has none.
+TEST_F(RecordingLists, RowsShareTheirListsUserRecords) {
+  names = {{1, "阿杰"}, {2, "小美"}};
+  cacheRecording(201, 1);
+  cacheRecording(202, 2);
+  AttachedList<HotestListViewController> hot(*window);
+  hot.page->setHotestIdArray(RecordingRows{std::uint64_t{201}, std::uint64_t{202}});
+  hot.table->reloadData();
+  RecordingListCell* first = hot.cell(0);
+  RecordingListCell* second = hot.cell(1);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->getUserInfoArray(), &hot.page->userInfoUiArray());
+  EXPECT_EQ(second->getUserInfoArray(), first->getUserInfoArray());
+  auto& shared = *first->getUserInfoArray();
+  ASSERT_TRUE(shared.contains(1) && shared.contains(2));
+  EXPECT_EQ(shared.at(2).nickname, "小美");
+
+  shared[2].nickname = "小美美";
+  second->doRefreshShow();
+  EXPECT_EQ(second->nameLabel().text(), "小美美");
+
+  RecordingListCell loose;
+  EXPECT_EQ(loose.getUserInfoArray(), nullptr);
+}
+
 TEST_F(RecordingLists, ARowShowsItsTitleCountAndDurationOrProgress) {
   names = {{1, "阿杰"}};
   auto record = cacheRecording(7, 1, {}, 200);
