@@ -372,14 +372,17 @@ void TextMessageView::copyFromControllerAndReload() {
 // queue row, where the text then reads as slipping beneath it. The list gives up the top part
 // that line would take (less than one line; the page's background shows there) so that it starts
 // on a whole line, the newest line staying against the input bar. Reading further up scrolls as
-// ever; the next rest at the bottom fits the list again.
+// ever; the next rest at the bottom fits the list again. While the keyboard is up the queue row is
+// put away and the list keeps every point of the little room it has.
 void TextMessageView::restOnWholeLines() {
   const auto w = bounds().size.width;
   const double full = std::max(0.0, bounds().size.height - 45);
+  const auto room = roomView_.lock();
+  const bool keyboardUp = room && room->keyboardShowedFlag;
   double content = 0;
   for (auto& line : currAry_) content += measure(line);
   double trim = 0;
-  if (content > full) {
+  if (content > full && !keyboardUp) {
     const double above = content - full;  // what lies above the list's top at its newest line
     double top = 0;
     for (auto& line : currAry_) {
