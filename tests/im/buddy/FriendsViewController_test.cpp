@@ -285,6 +285,32 @@ TEST_F(BuddyListTest, DeletionRules) {
   EXPECT_EQ(table.numberOfRowsInSection(common), 1);
 }
 
+// A group chat's recent row goes like a buddy's: the store forgets the group's time, and the group
+// keeps its row among the groups.
+TEST_F(BuddyListTest, DeletingARecentGroupChatForgetsItsTimeOnly) {
+  buddy(101, "alice");
+  colony(3001, "K歌群");
+  writeGroups();
+  db().UpdateLastMsgTimestamp(1'500'000'000, 101);
+  db().updateTimestamp(1'600'000'000, 3001);
+  auto& list = showAllOpen();
+  auto& table = list.tableViewInController();
+  auto& model = list.model();
+  const auto& recent = model.recentSection()->userList;
+  ASSERT_EQ(recent.size(), 2u);
+  const auto groupRow = std::find_if(recent.begin(), recent.end(),
+                                     [](const SectionEntry& entry) { return std::get<DBRecent>(entry).type == 2; }) -
+                        recent.begin();
+  ASSERT_LT(groupRow, 2);
+  list.commitEditingStyle(table, ui::CellEditingStyle::Delete, {1, static_cast<int>(groupRow)});
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(std::get<DBRecent>(recent.front()).uid, 101);
+  EXPECT_EQ(table.numberOfRowsInSection(1), 1);
+  EXPECT_EQ(db().GetColonyById(3001)->timestamp, 0);
+  EXPECT_EQ(db().GetUserByUid(101)->timestamp, 1'500'000'000) << "the buddy's time stays";
+  EXPECT_TRUE(model.groupInfo().back()->holdsNumber(3001)) << "the group keeps its row among the groups";
+}
+
 TEST_F(BuddyListTest, StatusLineForAccountsAndGuests) {
   struct Case {
     bool guest;
