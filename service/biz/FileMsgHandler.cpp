@@ -45,10 +45,10 @@ std::shared_ptr<FileMsgHandler> FileMsgHandlers::holdUnlessRunning(std::shared_p
   return handler;
 }
 
-std::shared_ptr<FileMsgHandler> FileMsgHandlers::find(std::int32_t msgId, std::int32_t fromUid) const {
+std::shared_ptr<FileMsgHandler> FileMsgHandlers::find(const DBTMessage& message) const {
   std::lock_guard lock(lock_);
   for (const auto& running : live_)
-    if (running->dmsg().msgId == msgId && running->dmsg().fromUid == fromUid) return running;
+    if (sameMessage(running->dmsg(), message)) return running;
   return nullptr;
 }
 
@@ -86,9 +86,9 @@ std::shared_ptr<FileMsgHandler> FileMsgHandler::start(ImBiz& biz, const DBTMessa
 }
 
 void FileMsgHandler::rowStored(ImBiz& biz, const DBTMessage& message, bool stored) {
-  auto handler = biz.liveFileMsgHandlers()->find(message.msgId, message.fromUid);
+  auto handler = biz.liveFileMsgHandlers()->find(message);
   // None runs when another message fetches the same media: the next login's fetch announces this one.
-  if (!handler || !sameMessage(handler->dmsg(), message)) return;
+  if (!handler) return;
   biz.mainLoop().post([handler, stored] {
     handler->row_ = stored ? Row::kStored : Row::kRefused;
     handler->settle();

@@ -23,7 +23,7 @@ class FileMsgHandlers {
   // Holds the handler unless one for the same message is still running; returns the one that runs.
   std::shared_ptr<FileMsgHandler> holdUnlessRunning(std::shared_ptr<FileMsgHandler> handler);
   // The running handler of a message, if any.
-  std::shared_ptr<FileMsgHandler> find(std::int32_t msgId, std::int32_t fromUid) const;
+  std::shared_ptr<FileMsgHandler> find(const DBTMessage& message) const;
   void release(const FileMsgHandler* handler);
   std::size_t size() const;
 
