@@ -98,6 +98,11 @@ class DBCenter {
   bool exeSqlWith(std::string_view sql, const std::vector<SqlValue>& values);
   std::optional<std::vector<std::int32_t>> getIntArrayFromSql(std::string_view sql,
                                                               const std::vector<SqlValue>& values = {});
+  // One column of a statement's current row, by index: UTF-8 text (none for NULL), a 32-bit integer,
+  // a single-precision float.
+  static std::optional<std::string> GetDataStr(const Statement& statement, int column) { return statement.getStr(column); }
+  static std::int32_t GetDataInt(const Statement& statement, int column) { return statement.getInt(column); }
+  static float GetDataFloat(const Statement& statement, int column) { return statement.getFloat(column); }
   // Rows of a table of the database; 0 for a name that is no table.
   std::uint32_t GetCountFromTable(std::string_view table);
   bool FindTableColumn(std::string_view table, std::string_view word);

@@ -118,6 +118,7 @@ void Statement::reset() {
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 std::int32_t Statement::getInt(int column) const { return sqlite3_column_int(stmt_, column); }
 std::int64_t Statement::getInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+float Statement::getFloat(int column) const { return static_cast<float>(sqlite3_column_double(stmt_, column)); }
 
 std::optional<std::string> Statement::getStr(int column) const {
   const auto* text = sqlite3_column_text(stmt_, column);

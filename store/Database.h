@@ -54,6 +54,7 @@ class Statement {
   bool isNull(int column) const;
   std::int32_t getInt(int column) const;
   std::int64_t getInt64(int column) const;
+  float getFloat(int column) const;
   // The column as UTF-8 text; none for NULL.
   std::optional<std::string> getStr(int column) const;
   // The column as UTF-8 text; empty for NULL.

@@ -41,7 +41,7 @@ struct RoomPictureWorld {
     members[uid] = std::make_shared<ChannelMember>(ChannelMember{uid, nick, gender});
     auto r = std::make_shared<ChannelRole>();
     r->uid = uid;
-    r->roles[kPictureTop] = role;
+    r->addRole(role, kPictureTop);
     roles[uid] = r;
   }
   void sub(std::int32_t sid, std::int32_t pid, const std::string& title, std::int32_t style, bool password = false) {

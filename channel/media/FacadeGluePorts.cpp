@@ -7,6 +7,8 @@
 #include "foundation/logging/LogTypes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "store/DBCenter.h"
+#include "store/channel/MemberRoleBuffer.h"
 
 namespace zorva::channel {
 namespace {
@@ -90,6 +92,9 @@ void FacadeGluePorts::post_notification(const std::string& name) {
 void FacadeGluePorts::media_server_switch(bool voice, bool text) {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "media switches: voice {}, text {}", voice ? "on" : "off",
               text ? "on" : "off");
+  onMain([voice, text] {
+    if (const auto store = DBCenter::installed()) store->members().mediaServerCallback(voice, text);
+  });
 }
 
 void FacadeGluePorts::public_text(const media::PubTextLine& line) {

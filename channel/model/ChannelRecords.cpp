@@ -33,14 +33,14 @@ void receiveNewRole(ChannelRole& record, std::int32_t role, std::int32_t sid, st
   if (sid == topSid || sid == topAsid) {
     if (role == kRoleSubManager) return;
     record.roles.clear();
-    record.roles[sid] = role;
+    record.addRole(role, sid);
     return;
   }
   if (role == kRoleMember) {
-    record.roles[sid] = role;
+    record.addRole(role, sid);
   } else if (role == kRoleSubManager) {
-    record.roles[topSid] = kRoleMember;
-    record.roles[sid] = role;
+    record.addRole(kRoleMember, topSid);
+    record.addRole(role, sid);
   }
 }
 

@@ -297,7 +297,7 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
     if (!sameRole) {
       role = oldRole ? std::make_shared<ChannelRole>(*oldRole) : std::make_shared<ChannelRole>();
       role->uid = id;
-      for (const auto& [sid, value] : grants) role->roles[sid] = value;
+      for (const auto& [sid, value] : grants) role->addRole(value, sid);
     }
     if (id == ownUid) ownRole = role;
     roles.push_back(std::move(role));
@@ -403,10 +403,10 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   // lose the manager role there (the room's rights and the manager icon go by it).
   if (sid == model.asid() || sid == model.topSid()) {
     record->roles.clear();
-    record->roles[sid] = role;
+    record->addRole(role, sid);
   } else {
-    if (role == 150) record->roles[model.topSid()] = 100;
-    record->roles[sid] = role;
+    if (role == 150) record->addRole(100, model.topSid());
+    record->addRole(role, sid);
   }
   buffer.putRole(record);
   buffer.setUidMyRole(uid, *record, sid);

@@ -77,6 +77,9 @@ struct ChannelMember {
 struct ChannelRole {
   std::int32_t uid = 0;
   std::map<std::int32_t, std::int32_t> roles;
+
+  // The role in one channel or sub-channel, replacing the one held there; the others stay.
+  void addRole(std::int32_t role, std::int32_t sid) { roles[sid] = role; }
 };
 
 }  // namespace zorva

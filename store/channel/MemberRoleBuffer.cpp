@@ -234,4 +234,13 @@ void MemberRoleBuffer::addNewTextInPub(const std::string& text, std::int32_t typ
   store_.port().pubTextFromServer(text, type);
 }
 
+void MemberRoleBuffer::mediaServerCallback(bool, bool) {
+  // Does nothing on purpose (see the header).
+}
+
+bool MemberRoleBuffer::UpdateChannelMemberRole(std::int32_t, const ChannelRole&) {
+  // Does nothing on purpose: the buffer's records never change in place.
+  return true;
+}
+
 }  // namespace zorva

@@ -72,6 +72,11 @@ class MemberRoleBuffer {
   void setUidMyRole(std::int32_t uid, const ChannelRole& role, std::int32_t sid);
 
   void addNewTextInPub(const std::string& text, std::int32_t type);
+  // The media side's confirmation of a channel switch (voice accepted, text accepted). Nothing is
+  // kept of it: the room learns what it may do from the service's answers, not from the media link.
+  void mediaServerCallback(bool voiceAccepted, bool textAccepted);
+  // Answers true and does nothing on purpose: a role change is filed with putRole, as a new version.
+  bool UpdateChannelMemberRole(std::int32_t uid, const ChannelRole& role);
 
  private:
   // Where each uid stands in one of the sub-channel's lists, sorted by uid (a list may name a uid

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "store/DBCenter.h"
 #include "store/Database.h"
 #include "tests/support/TempDir.h"
 
@@ -72,6 +73,36 @@ TEST_F(DatabaseTest, ATransactionInsideAnOpenOneIsASavepointOfIt) {
   }
   ASSERT_EQ(db.exec("commit"), SQLITE_OK);
   EXPECT_EQ(db.queryInt("select group_concat(a) from t"), 1);
+}
+
+// The store reads every column through GetDataStr, GetDataInt and GetDataFloat: NULL is no text and
+// zero as a number; a text column is read as the number it starts with.
+TEST_F(DatabaseTest, TheStoresColumnReadersTakeEachKindOfColumn) {
+  struct Case {
+    const char* name;
+    const char* expression;
+    std::optional<std::string> text;
+    std::int32_t number;
+    float real;
+  };
+  const Case cases[] = {
+      {"text", "'abc'", "abc", 0, 0.0f},
+      {"numeric text", "'12.75'", "12.75", 12, 12.75f},
+      {"null", "NULL", std::nullopt, 0, 0.0f},
+      {"integer", "42", "42", 42, 42.0f},
+      {"negative integer", "-7", "-7", -7, -7.0f},
+      {"real", "2.5", "2.5", 2, 2.5f},
+      {"unicode text", "'频道'", "频道", 0, 0.0f},
+      {"empty text", "''", "", 0, 0.0f},
+  };
+  for (const auto& c : cases) {
+    auto statement = db.prepare(std::string("select ") + c.expression);
+    ASSERT_TRUE(statement.valid()) << c.name;
+    ASSERT_EQ(statement.step(), SQLITE_ROW) << c.name;
+    EXPECT_EQ(DBCenter::GetDataStr(statement, 0), c.text) << c.name;
+    EXPECT_EQ(DBCenter::GetDataInt(statement, 0), c.number) << c.name;
+    EXPECT_FLOAT_EQ(DBCenter::GetDataFloat(statement, 0), c.real) << c.name;
+  }
 }
 
 }  // namespace

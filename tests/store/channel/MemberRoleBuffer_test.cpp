@@ -135,5 +135,53 @@ TEST_F(MemberTest, OwnRoleIsStoredForTheOwnUserOnly) {
   EXPECT_EQ(port->pubTexts, (std::vector<std::string>{"hello"}));
 }
 
+// addRole replaces the role held in that one channel or sub-channel and leaves the others.
+TEST(ChannelRoleRecord, AddRoleSetsTheRoleOfOneSidAndKeepsTheOthers) {
+  struct Case {
+    const char* name;
+    std::map<std::int32_t, std::int32_t> held;
+    std::int32_t role, sid;
+    std::map<std::int32_t, std::int32_t> after;
+  };
+  const Case cases[] = {
+      {"first role", {}, 25, 10, {{10, 25}}},
+      {"another sub-channel", {{10, 100}}, 150, 12, {{10, 100}, {12, 150}}},
+      {"replaced in place", {{10, 100}, {12, 150}}, 25, 12, {{10, 100}, {12, 25}}},
+      {"the same role again", {{10, 100}}, 100, 10, {{10, 100}}},
+      {"sid 0", {{10, 100}}, 200, 0, {{0, 200}, {10, 100}}},
+  };
+  for (const auto& c : cases) {
+    ChannelRole record{7, c.held};
+    record.addRole(c.role, c.sid);
+    EXPECT_EQ(record.roles, c.after) << c.name;
+    EXPECT_EQ(record.uid, 7) << c.name;
+  }
+}
+
+// The media side's switch confirmation and the in-place role update leave the buffer as it is: the
+// records already handed out, the sub-channel's lists and the state of the user list.
+TEST_F(MemberTest, TheMediaConfirmationAndTheInPlaceRoleUpdateChangeNothing) {
+  fill(3);
+  auto role = buffer().generateOneChannelRole(2);
+  buffer().SaveMemberRoleList(10, {role});
+  buffer().setStateOfGetUserList();
+  const auto before = role->roles;
+  for (const bool voice : {false, true}) {
+    for (const bool text : {false, true}) buffer().mediaServerCallback(voice, text);
+  }
+  ChannelRole changed{2, {{10, 200}}};
+  EXPECT_TRUE(buffer().UpdateChannelMemberRole(2, changed));
+  EXPECT_TRUE(buffer().UpdateChannelMemberRole(99, changed));
+  EXPECT_EQ(buffer().GetRoleByUid(2), role);
+  EXPECT_EQ(role->roles, before);
+  EXPECT_FALSE(buffer().GetRoleByUid(99));
+  EXPECT_EQ(buffer().roleCount(), 3u);
+  EXPECT_EQ(buffer().stateOfGetSubChannelMember(), 3);
+  const auto lists = buffer().getMemberAndRoleWithSid(10);
+  ASSERT_TRUE(lists && lists->roleList);
+  ASSERT_EQ(lists->roleList->size(), 1u);
+  EXPECT_EQ(lists->roleList->front(), role);
+}
+
 }  // namespace
 }  // namespace zorva::test
