@@ -126,7 +126,7 @@ void SearchNewFriendByPhoneViewController::closeSpinnerLater() {
 
 void SearchNewFriendByPhoneViewController::serviceEventNotificationHandler(std::int32_t code) {
   const auto n = contactCount();
-  const auto b = services_.biz->phoneBook().batchCount();
+  const auto b = services_.biz->toUploadBatchArray().size();
   switch (code) {
     case BizEvent::kPhoneBookFiftyRead:
     case BizEvent::kPhoneBookReadingDone:

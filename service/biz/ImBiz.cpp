@@ -84,6 +84,9 @@ void ImBiz::setShell(std::shared_ptr<BizShellPort> shell) {
 }
 
 PhoneBook& ImBiz::phoneBook() { return *phoneBook_; }
+std::vector<std::vector<std::shared_ptr<PhoneBookContact>>> ImBiz::toUploadBatchArray() {
+  return phoneBook_->toUploadBatchArray();
+}
 
 void ImBiz::onMain(std::function<void()> work, bool wait) { mainLoop_.perform(std::move(work), wait); }
 

@@ -33,6 +33,7 @@ struct DBBaseMessage;
 struct MessageStatisticsSource;
 class DBCenter;
 class PhoneBook;
+struct PhoneBookContact;
 class FileMsgHandlers;
 
 // The business interface of the client: the listener registry, the serial queue on which every
@@ -273,6 +274,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
 
   // ---- phone book (service/contacts)
   PhoneBook& phoneBook();
+  // The batches of the phone-book upload still to be sent (the phone book's own list, copied).
+  std::vector<std::vector<std::shared_ptr<PhoneBookContact>>> toUploadBatchArray();
 
   // ImBizPort
   std::optional<std::string> passport() const override;

@@ -214,20 +214,36 @@ void PhoneBook::doReadAllContacts() {
 void PhoneBook::prepareToUploadPhoneBook() {
   const std::size_t n = toUpdatePhoneBookArray_.size();
   const std::size_t batches = n / kBatchSize + (n % kBatchSize ? 1 : 0);
-  toUploadBatchArray_.clear();
-  for (std::size_t k = 0; k < batches; ++k) {
-    auto first = toUpdatePhoneBookArray_.begin() + static_cast<std::ptrdiff_t>(k * kBatchSize);
-    auto last = toUpdatePhoneBookArray_.begin() + static_cast<std::ptrdiff_t>(std::min(n, (k + 1) * kBatchSize));
-    toUploadBatchArray_.emplace_back(first, last);
+  {
+    std::lock_guard lock(batchesMutex_);
+    toUploadBatchArray_.clear();
+    for (std::size_t k = 0; k < batches; ++k) {
+      auto first = toUpdatePhoneBookArray_.begin() + static_cast<std::ptrdiff_t>(k * kBatchSize);
+      auto last = toUpdatePhoneBookArray_.begin() + static_cast<std::ptrdiff_t>(std::min(n, (k + 1) * kBatchSize));
+      toUploadBatchArray_.emplace_back(first, last);
+    }
   }
   event(BizEvent::kPhoneBookUploadStarted);
   uploadOneBatchPhoneBookToServer(static_cast<std::int32_t>(batches) - 1);
 }
 
+std::vector<std::vector<std::shared_ptr<PhoneBookContact>>> PhoneBook::toUploadBatchArray() const {
+  std::lock_guard lock(batchesMutex_);
+  return toUploadBatchArray_;
+}
+
+std::size_t PhoneBook::batchCount() const {
+  std::lock_guard lock(batchesMutex_);
+  return toUploadBatchArray_.size();
+}
+
 void PhoneBook::uploadOneBatchPhoneBookToServer(std::int32_t index) {
-  if (static_cast<std::uint32_t>(index) >= toUploadBatchArray_.size()) return;
   std::vector<std::string> tags;
-  for (const auto& contact : toUploadBatchArray_[static_cast<std::size_t>(index)]) tags.push_back(contact->tag);
+  {
+    std::lock_guard lock(batchesMutex_);
+    if (static_cast<std::uint32_t>(index) >= toUploadBatchArray_.size()) return;
+    for (const auto& contact : toUploadBatchArray_[static_cast<std::size_t>(index)]) tags.push_back(contact->tag);
+  }
   biz_.send(toProtobuf::toUpdateContactReq(static_cast<std::uint32_t>(index), tags), true);
 }
 
@@ -236,16 +252,20 @@ void PhoneBook::uploadOneBatchPhoneBookToServerOver(const pb::UpdateContactAck& 
     event(BizEvent::kPhoneBookBatchRefused);
     return;
   }
-  if (toUploadBatchArray_.empty()) return;
-  // One batch is in flight, the highest left: an answer without seq is about that one, and one
-  // naming a batch not sent yet must not mark its contacts.
-  const auto s = static_cast<std::uint32_t>(toUploadBatchArray_.size() - 1);
-  if (ack.has_seq() && ack.seq() != s) {
-    Utils::logf(LogModule::kService, LogLevel::kInfo, "contact upload answer for batch {} ignored", ack.seq());
-    return;
+  std::uint32_t s = 0;
+  {
+    std::lock_guard lock(batchesMutex_);
+    if (toUploadBatchArray_.empty()) return;
+    // One batch is in flight, the highest left: an answer without seq is about that one, and one
+    // naming a batch not sent yet must not mark its contacts.
+    s = static_cast<std::uint32_t>(toUploadBatchArray_.size() - 1);
+    if (ack.has_seq() && ack.seq() != s) {
+      Utils::logf(LogModule::kService, LogLevel::kInfo, "contact upload answer for batch {} ignored", ack.seq());
+      return;
+    }
+    for (const auto& contact : toUploadBatchArray_[s]) contact->updatedToServer = true;
+    toUploadBatchArray_.pop_back();
   }
-  for (const auto& contact : toUploadBatchArray_[s]) contact->updatedToServer = true;
-  toUploadBatchArray_.pop_back();
   if (s == 0) {
     event(BizEvent::kPhoneBookUploadDone);
     savePhoneBookContacts();

@@ -73,7 +73,9 @@ class PhoneBook {
   bool hasList() const { return list() != nullptr; }
   // Values of the contacts in display order.
   std::vector<PhoneBookContact> contactsCopy() const;
-  std::size_t batchCount() const { return toUploadBatchArray_.size(); }
+  // The batches of the upload under way still to be acknowledged; any thread.
+  std::vector<std::vector<std::shared_ptr<PhoneBookContact>>> toUploadBatchArray() const;
+  std::size_t batchCount() const;
   std::filesystem::path cacheFile() const;
 
  private:
@@ -88,6 +90,9 @@ class PhoneBook {
   mutable std::mutex slotMutex_;
   std::shared_ptr<PhoneBookContacts> phoneBookContacts_;
   std::vector<std::shared_ptr<PhoneBookContact>> toUpdatePhoneBookArray_;
+  // The upload chain changes the batches on its thread while the screen counts them on the main
+  // thread: batchesMutex_ guards them.
+  mutable std::mutex batchesMutex_;
   std::vector<std::vector<std::shared_ptr<PhoneBookContact>>> toUploadBatchArray_;
   std::shared_ptr<AddressBookSource> addressBook_;
   std::optional<std::filesystem::path> documents_;

@@ -57,7 +57,26 @@ BizClientPorts::BizClientPorts()
       app(std::make_shared<DetachedAppDelegate>()),
       uploads(std::make_shared<InstalledUploads>()) {}
 
-BizClient::BizClient(ImBiz& biz, BizClientPorts ports) : biz_(biz), ports_(std::move(ports)) {}
+BizClient::BizClient(ImBiz& biz, BizClientPorts ports) : biz_(biz), ports_(std::move(ports)) {
+  addProtoHandler(39, &BizClient::onQuitSessionAck);
+  addProtoHandler(18, &BizClient::onJoinSessionAck);
+  addProtoHandler(10, &BizClient::onMyInfoAck);
+  addProtoHandler(185, &BizClient::onPortrait1x1Ack);
+  addProtoHandler(179, &BizClient::onFriendUserPicturesAck);
+  addProtoHandler(90, &BizClient::onUpdateMyInfoAck);
+  addProtoHandler(55, &BizClient::onImUserInfoAck);
+  addProtoHandler(85, &BizClient::onImUserImidAck);
+  addProtoHandler(94, &BizClient::onImUserDetailAck);
+  addProtoHandler(8, &BizClient::onLoginAck);
+  addProtoHandler(51, &BizClient::onImLoginAck);
+  addProtoHandler(242, &BizClient::onConfigAck);
+  addProtoHandler(181, &BizClient::onFriendRemoveMyPictureAck);
+  addProtoHandler(88, &BizClient::onImUpdateRemarkAck);
+  addProtoHandler(187, &BizClient::onImUpdateMyPortrait1X1Ack);
+  addProtoHandler(138, &BizClient::onChangePasswordAck);
+  addProtoHandler(140, &BizClient::onRegisterAck);
+  addProtoHandler(196, &BizClient::onGetBindMobileAck);
+}
 
 BizClient::~BizClient() { NotificationCenter::defaultCenter().removeObserver(this); }
 
@@ -75,20 +94,7 @@ void BizClient::setShared(std::shared_ptr<BizClient> client) {
   sharedClient = std::move(client);
 }
 
-const std::map<std::int32_t, BizClient::Handler>& BizClient::handlers() {
-  static const std::map<std::int32_t, Handler> table = {
-      {39, &BizClient::onQuitSessionAck},      {18, &BizClient::onJoinSessionAck},
-      {10, &BizClient::onMyInfoAck},           {185, &BizClient::onPortrait1x1Ack},
-      {179, &BizClient::onFriendUserPicturesAck}, {90, &BizClient::onUpdateMyInfoAck},
-      {55, &BizClient::onImUserInfoAck},       {85, &BizClient::onImUserImidAck},
-      {94, &BizClient::onImUserDetailAck},     {8, &BizClient::onLoginAck},
-      {51, &BizClient::onImLoginAck},          {242, &BizClient::onConfigAck},
-      {181, &BizClient::onFriendRemoveMyPictureAck}, {88, &BizClient::onImUpdateRemarkAck},
-      {187, &BizClient::onImUpdateMyPortrait1X1Ack}, {138, &BizClient::onChangePasswordAck},
-      {140, &BizClient::onRegisterAck},        {196, &BizClient::onGetBindMobileAck},
-  };
-  return table;
-}
+void BizClient::addProtoHandler(std::int32_t uri, Handler handler) { protoHandlers_[uri] = handler; }
 
 void BizClient::start() {
   if (started_) return;
@@ -106,9 +112,8 @@ void BizClient::start() {
 }
 
 void BizClient::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
-  const auto& table = handlers();
-  const auto found = table.find(uri);
-  if (found != table.end()) (this->*found->second)(result, data);
+  const auto found = protoHandlers_.find(uri);
+  if (found != protoHandlers_.end()) (this->*found->second)(result, data);
 }
 
 // ---- operations

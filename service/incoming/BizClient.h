@@ -135,7 +135,8 @@ class BizClient : public ImBizNotificationToUIDelegate, public std::enable_share
 
  private:
   using Handler = void (BizClient::*)(std::int32_t, const BizDataArray&);
-  static const std::map<std::int32_t, Handler>& handlers();
+  // Files the handler of an answer under its uri, replacing an earlier one.
+  void addProtoHandler(std::int32_t uri, Handler handler);
 
   void onLoginAck(std::int32_t result, const BizDataArray& data);
   void onMyInfoAck(std::int32_t result, const BizDataArray& data);
@@ -161,6 +162,8 @@ class BizClient : public ImBizNotificationToUIDelegate, public std::enable_share
   std::int32_t loginUid_ = 0;
   std::optional<DBTUser> myInfo_;
   bool started_ = false;
+  // The answers' handlers by uri, filled once by the constructor.
+  std::map<std::int32_t, Handler> protoHandlers_;
 };
 
 }  // namespace zorva

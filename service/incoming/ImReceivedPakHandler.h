@@ -71,6 +71,10 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   // Stores one received buddy message; false when it could not be stored (it must not be acknowledged,
   // so that the service sends it again). A duplicate counts as stored.
   bool processIncomingMessage(const pb::ImMsg& message, BizDataArray& data, std::int32_t uri);
+  // The record a listener gets for one message: an own message (to the peer) or a received one
+  // (from the peer), with its new state.
+  static void addOutgoingMsgIdToArray(const pb::ImMsgIdentifier& id, BizDataArray& data, std::int32_t state);
+  static void addIncomingMsgIdToArray(const pb::ImMsgIdentifier& id, BizDataArray& data, std::int32_t state);
 
   // ---- login answers and the fetches after login
   std::int32_t LoginAck(const pb::ZProto& envelope, BizDataArray& data);

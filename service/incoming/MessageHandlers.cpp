@@ -39,9 +39,21 @@ std::int32_t ImReceivedPakHandler::receipt(const pb::ZProto& envelope, BizDataAr
     const auto peer = static_cast<std::int32_t>(id.peerid());
     // The store moves an own message's state forward only, so a late receipt cannot undo a later one.
     store->UpdateOutgoingMsgState(msgId, state, me, peer);
-    data.emplace_back(ImMsgNotification{0, peer, msgId, state});
+    addOutgoingMsgIdToArray(id, data, state);
   }
   return 0;
+}
+
+void ImReceivedPakHandler::addOutgoingMsgIdToArray(const pb::ImMsgIdentifier& id, BizDataArray& data,
+                                                   std::int32_t state) {
+  data.emplace_back(ImMsgNotification{0, static_cast<std::int32_t>(id.peerid()), static_cast<std::int32_t>(id.msgid()),
+                                      state});
+}
+
+void ImReceivedPakHandler::addIncomingMsgIdToArray(const pb::ImMsgIdentifier& id, BizDataArray& data,
+                                                   std::int32_t state) {
+  data.emplace_back(ImMsgNotification{static_cast<std::int32_t>(id.peerid()), 0, static_cast<std::int32_t>(id.msgid()),
+                                      state});
 }
 
 std::int32_t ImReceivedPakHandler::ImMsgReachedServer(const pb::ZProto& envelope, BizDataArray& data) {
@@ -94,7 +106,7 @@ bool ImReceivedPakHandler::processIncomingMessage(const pb::ImMsg& message, BizD
     Utils::logf(LogModule::kService, LogLevel::kError, "cannot store the message {} from {}", msgId, peer);
     return false;
   }
-  data.emplace_back(ImMsgNotification{peer, 0, msgId, 0});
+  addIncomingMsgIdToArray(message.id(), data, 0);
   const auto unread = store->GetUnreadMsgCountForUser(peer);
   store->UpdateUnreadMsgCount(unread, peer);
   store->UpdateLastMsgTimestamp(row.timeStamp, peer);

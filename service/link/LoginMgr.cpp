@@ -159,22 +159,38 @@ void LoginMgr::dnsAnswered(int generation, const std::optional<std::vector<std::
 
 void LoginMgr::addressesReady(int generation, std::optional<std::vector<std::string>> addresses, bool fromDns) {
   if (generation != mUniqId || selected_ == generation) return;
-  if (addresses) {
-    addInRandomOrder(std::move(*addresses));
-  } else if (!fromDns) {
-    Utils::logf(LogModule::kLogin, LogLevel::kWarning, "Parsed domain failed:{}", settings_.proxyHostName);
-  }
-  std::vector<std::string> fallback = settings_.fallbackList1;
-  fallback.insert(fallback.end(), settings_.fallbackList2.begin(), settings_.fallbackList2.end());
-  addInRandomOrder(std::move(fallback));
+  resolveHostArray(std::move(addresses), fromDns);
   tryConnect(generation);
 }
 
-void LoginMgr::addInRandomOrder(std::vector<std::string> addresses) {
+void LoginMgr::resolveHostArray(std::optional<std::vector<std::string>> addresses, bool fromDns) {
+  if (addresses) {
+    addNew(inRandomOrder(std::move(*addresses)));
+  } else if (!fromDns) {  // a failed lookup logged its failure when it answered
+    Utils::logf(LogModule::kLogin, LogLevel::kWarning, "Parsed domain failed:{}", settings_.proxyHostName);
+  }
+  addNew(getFallbackIpArray());
+}
+
+std::vector<std::string> LoginMgr::getFallbackIpArray() {
+  std::vector<std::string> fallback = settings_.fallbackList1;
+  fallback.insert(fallback.end(), settings_.fallbackList2.begin(), settings_.fallbackList2.end());
+  return inRandomOrder(std::move(fallback));
+}
+
+std::vector<std::string> LoginMgr::inRandomOrder(std::vector<std::string> addresses) {
+  std::vector<std::string> drawn;
+  drawn.reserve(addresses.size());
   while (!addresses.empty()) {
     const std::size_t index = random_() % addresses.size();
-    std::string address = std::move(addresses[index]);
+    drawn.push_back(std::move(addresses[index]));
     addresses.erase(addresses.begin() + static_cast<long>(index));
+  }
+  return drawn;
+}
+
+void LoginMgr::addNew(std::vector<std::string> addresses) {
+  for (auto& address : addresses) {
     if (address.empty() || std::find(vIzToBeUsed.begin(), vIzToBeUsed.end(), address) != vIzToBeUsed.end()) continue;
     vIzToBeUsed.push_back(std::move(address));
   }

@@ -44,6 +44,12 @@ class LoginMgr : public ztcpCallbackDelegate {
   const std::vector<std::string>& addressList() const { return vIzToBeUsed; }
   std::size_t racingLinks() const { return mTcpArray.size(); }
 
+  // Appends to the address list the looked-up addresses (none when the lookup failed or is given
+  // up on) and then the built-in ones, each in random order and each address once.
+  void resolveHostArray(std::optional<std::vector<std::string>> addresses, bool fromDns);
+  // The built-in addresses of both lists together, in random order.
+  std::vector<std::string> getFallbackIpArray();
+
   void OnConnected(int result, ZTcp& link) override;
   void OnDisconnected(ZTcp& link) override;
   void OnReaded(std::string&, int) override {}
@@ -59,7 +65,8 @@ class LoginMgr : public ztcpCallbackDelegate {
   void addressesReady(int generation, std::optional<std::vector<std::string>> addresses, bool fromDns);
   void dnsAnswered(int generation, const std::optional<std::vector<std::string>>& addresses, int netType);
   void lookUpInBackground(int generation, bool refreshOnly);
-  void addInRandomOrder(std::vector<std::string> addresses);
+  std::vector<std::string> inRandomOrder(std::vector<std::string> addresses);
+  void addNew(std::vector<std::string> addresses);
   void tryConnect(int generation);
   bool pickIpFromArrayAndConnect(int generation);
   void startConnection(const std::string& address, int port, bool useCmwap, int generation);

@@ -27,6 +27,10 @@ class ztcpCallbackDelegate {
   virtual void OnDisconnected(ZTcp& link) = 0;
   // A chunk received after the key exchange, still encrypted.
   virtual void OnReaded(std::string& chunk, int tag) = 0;
+  // A finished write. The link does not report its writes (a lost write ends the link, which is
+  // reported as a disconnection), so this is never sent; both receivers, the selector and the
+  // network centre, keep this default, which does nothing on purpose.
+  virtual void OnWrited(int /*tag*/) {}
 };
 
 // What a link needs from the owner of the RSA key and of the login state.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <fmt/format.h>
 
 #include "foundation/digest/Digest.h"
@@ -390,6 +392,40 @@ TEST_F(PhoneBookTest, MatchingFailuresRaiseTheirEvents) {
   EXPECT_EQ(store.store->ReadParam(PhoneBook::kBoundPhoneParam).value_or("x"), "");
   answerSearch(3, {});
   EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10020, 10019}));
+}
+
+// The batches of an upload hold 50 contacts each, the last one the rest; the highest is sent first.
+// A refused batch leaves them all waiting, none of their contacts counted as uploaded, so the next
+// reading uploads them again with the numbers added meanwhile.
+TEST_F(PhoneBookTest, TheUploadBatchesHoldFiftyContactsAndStayWhenRefused) {
+  struct Case {
+    int added;
+    std::vector<std::size_t> sizes;
+  };
+  const Case cases[] = {{1, {1}}, {49, {50}}, {1, {50, 1}}, {69, {50, 50, 20}}};
+  int total = 0;
+  for (const auto& c : cases) {
+    addPeople(c.added, total);
+    total += c.added;
+    book().doReadAllContacts();
+    drain();
+    ASSERT_FALSE(sentSeqs().empty()) << total;
+    EXPECT_EQ(sentSeqs().back(), c.sizes.size() - 1) << total;
+    answerBatch(sentSeqs().back(), 3);
+    const auto batches = biz->toUploadBatchArray();
+    std::vector<std::size_t> sizes;
+    std::set<std::string> tags;
+    for (const auto& batch : batches) {
+      sizes.push_back(batch.size());
+      for (const auto& contact : batch) {
+        EXPECT_FALSE(contact->updatedToServer) << total;
+        tags.insert(contact->tag);
+      }
+    }
+    EXPECT_EQ(sizes, c.sizes) << total;
+    EXPECT_EQ(tags.size(), static_cast<std::size_t>(total)) << "each waiting contact once";
+    EXPECT_EQ(book().batchCount(), c.sizes.size()) << total;
+  }
 }
 
 TEST_F(PhoneBookTest, AnUploadAnswerWithoutSeqIsAboutTheBatchInFlight) {

@@ -339,6 +339,55 @@ TEST_F(BizClientTest, EachEmitOperationDeliversOnItsOwnSignal) {
                                                   "portrait 5", "password 6", "register 2", "bound 13800000000"}));
 }
 
+// Each answer the facade listens to goes to its own handler, which signals it; an answer of another
+// uri, a request's or one the facade does not listen to, reaches no handler.
+TEST_F(BizClientTest, EachAnswerGoesToTheHandlerFiledUnderItsUri) {
+  class Log : public std::enable_shared_from_this<Log> {
+   public:
+    void one(const std::string& name, std::int32_t a) { lines.push_back(name + " " + std::to_string(a)); }
+    void imLogin(const std::int32_t& r) { one("imLogin", r); }
+    void removePicture(const std::int32_t& id) { one("removePicture", id); }
+    void remark(const std::int32_t& uid) { one("remark", uid); }
+    void portrait(const std::int32_t& r) { one("portrait", r); }
+    void password(const std::int32_t& r) { one("password", r); }
+    void imid() { lines.push_back("imid"); }
+    std::vector<std::string> lines;
+  };
+  auto log = std::make_shared<Log>();
+  client->signalImLoginAck.connect(log, &Log::imLogin);
+  client->signalRemoveMyPictureAck.connect(log, &Log::removePicture);
+  client->signalUpdateRemarkAck.connect(log, &Log::remark);
+  client->signalUpdatePortrait1X1Ack.connect(log, &Log::portrait);
+  client->signalChangePwdAck.connect(log, &Log::password);
+  client->signalImUserImidAck.connect(log, &Log::imid);
+
+  struct Case {
+    std::int32_t uri;
+    std::int32_t result;
+    BizDataArray data;
+    std::vector<std::string> lines;
+  };
+  ImUserNotification remarked;
+  remarked.uid = 23;
+  const Case cases[] = {
+      {51, 2, {}, {"imLogin 2"}},
+      {181, 0, {std::int32_t{44}}, {"removePicture 44"}},
+      {88, 0, {remarked}, {"remark 23"}},
+      {187, 5, {}, {"portrait 5"}},
+      {138, 6, {}, {"password 6"}},
+      {85, 0, {}, {"imid"}},
+      {7, 0, {}, {}},    // the login request's uri
+      {137, 6, {}, {}},  // the password change request's uri
+      {0, 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    log->lines.clear();
+    client->BizNotificationToUI(c.result, c.uri, c.data);
+    drain();
+    EXPECT_EQ(log->lines, c.lines) << c.uri;
+  }
+}
+
 TEST_F(BizClientTest, AnswersReachTheFacadeThroughTheMessagingCore) {
   pb::ImLoginAck ack;
   ack.set_result(pb::ImLoginAck_Result_Result1);

@@ -94,6 +94,44 @@ TEST_F(MessageHandlersTest, AnEmptyListIsAcknowledgedLiveOrOffline) {
   EXPECT_EQ(acks[0].imofflinemsgack().statlist_size(), 0);
 }
 
+// A receipt names the peer as the receiver of the own message; a received message names him as
+// its sender. Records are appended after those already in the array.
+TEST(MessageIdRecords, OutgoingNameTheReceiverAndIncomingTheSender) {
+  struct Case {
+    const char* name;
+    bool outgoing;
+    std::uint32_t msgId, peer;
+    std::int32_t state;
+    std::int32_t fromUid, toUid;
+  };
+  const Case cases[] = {
+      {"reached the server", true, 5, 77, 1, 0, 77},
+      {"read by the peer", true, 6, 78, 4, 0, 78},
+      {"received", false, 7, 79, 0, 79, 0},
+      {"received, media missing", false, 8, 80, -1, 80, 0},
+      {"an id above the signed range", false, 0x80000001u, 81, 0, 81, 0},
+  };
+  BizDataArray data;
+  data.emplace_back(ImMsgNotification{1, 2, 3, 4});
+  for (const auto& c : cases) {
+    pb::ImMsgIdentifier id;
+    id.set_msgid(c.msgId);
+    id.set_peerid(c.peer);
+    if (c.outgoing) {
+      ImReceivedPakHandler::addOutgoingMsgIdToArray(id, data, c.state);
+    } else {
+      ImReceivedPakHandler::addIncomingMsgIdToArray(id, data, c.state);
+    }
+    const auto& record = at<ImMsgNotification>(data, data.size() - 1);
+    EXPECT_EQ(record.fromUid, c.fromUid) << c.name;
+    EXPECT_EQ(record.toUid, c.toUid) << c.name;
+    EXPECT_EQ(record.msgId, static_cast<std::int32_t>(c.msgId)) << c.name;
+    EXPECT_EQ(record.state, c.state) << c.name;
+  }
+  EXPECT_EQ(data.size(), std::size(cases) + 1);
+  EXPECT_EQ(at<ImMsgNotification>(data, 0).msgId, 3) << "the records already there stay";
+}
+
 TEST_F(MessageHandlersTest, ReceiptsCarryTheMessageAndAccountKinds) {
   pb::ImMsgReceivedReq live;
   *live.add_msglist() = message(1, "plain");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -284,6 +285,54 @@ TEST_F(LoginMgrTest, AfterAGatewayLoginTheNextSelectionTriesThatServerFirstAndOn
   const auto requests = peer.tunnelRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].substr(0, 26), "CONNECT 10.1.2.3:443 HTTP/");
+}
+
+// The address list: the looked-up addresses drawn in random order, then the built-in ones drawn the
+// same way; an empty address and an address already listed are left out.
+TEST_F(LoginMgrTest, TheAddressListTakesTheLookupThenTheBuiltInAddressesEachOnce) {
+  settings.fallbackList1 = {"10.0.0.1", "10.0.0.2", "10.0.0.3"};
+  settings.fallbackList2 = {"10.0.1.1", "10.0.1.2", "10.0.1.3"};
+  using List = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::optional<List> lookedUp;
+    std::vector<std::uint32_t> draws;  // repeated from the start when used up
+    List expected;
+  };
+  const List builtIn = {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.1.1", "10.0.1.2", "10.0.1.3"};
+  const Case cases[] = {
+      {"no lookup", std::nullopt, {0}, builtIn},
+      {"lookup first", List{"1.1.1.1", "2.2.2.2"}, {0},
+       {"1.1.1.1", "2.2.2.2", "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.1.1", "10.0.1.2", "10.0.1.3"}},
+      {"drawn from the end", List{"1.1.1.1", "2.2.2.2", "3.3.3.3"}, {5},
+       {"3.3.3.3", "2.2.2.2", "1.1.1.1", "10.0.1.3", "10.0.0.1", "10.0.0.3", "10.0.1.2", "10.0.1.1", "10.0.0.2"}},
+      {"empty and repeated addresses", List{"", "1.1.1.1", "1.1.1.1", "10.0.1.2"}, {0},
+       {"1.1.1.1", "10.0.1.2", "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.1.1", "10.0.1.3"}},
+      {"an empty lookup", List{}, {0}, builtIn},
+  };
+  for (const auto& c : cases) {
+    std::size_t next = 0;
+    auto selector = make([&] { return c.draws[next++ % c.draws.size()]; });
+    selector->resolveHostArray(c.lookedUp, true);
+    EXPECT_EQ(selector->addressList(), c.expected) << c.name;
+  }
+}
+
+TEST_F(LoginMgrTest, TheBuiltInAddressesComeInRandomOrderEachOnce) {
+  settings.fallbackList1 = {"10.0.0.1", "10.0.0.2", "10.0.0.3"};
+  settings.fallbackList2 = {"10.0.1.1", "10.0.1.2", "10.0.1.3"};
+  std::mt19937 engine(11);
+  auto selector = make([&] { return static_cast<std::uint32_t>(engine()); });
+  std::set<std::vector<std::string>> orders;
+  for (int k = 0; k < 40; ++k) {
+    auto drawn = selector->getFallbackIpArray();
+    orders.insert(drawn);
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.1.1", "10.0.1.2", "10.0.1.3"}));
+  }
+  EXPECT_GT(orders.size(), 1u);
+  // The lists alone: nothing is looked up or listed by the drawing.
+  EXPECT_TRUE(selector->addressList().empty());
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class Recorder : public ztcpCallbackDelegate {
  public:
   void OnConnected(int result, ZTcp&) override { connected.push_back(result); }
   void OnDisconnected(ZTcp&) override { ++disconnects; }
+  void OnWrited(int) override { ++writeReports; }
   void OnReaded(std::string& chunk, int) override {
     link->recvjRC4_doFinal(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size());
     frames.feed(chunk, [&](Frame&& frame) {
@@ -50,6 +51,7 @@ class Recorder : public ztcpCallbackDelegate {
   std::shared_ptr<ZTcp> link;
   std::vector<int> connected;
   int disconnects = 0;
+  int writeReports = 0;
   FrameReassembler frames;
   std::vector<int> uris;
 };
@@ -131,6 +133,8 @@ TEST_F(ZTcpTest, KeyExchangeAcceptsTheReplySplitAnyWayAndFramesRoundTrip) {
     }
     ASSERT_TRUE(runUntil([&] { return recorder.uris.size() == 3; })) << c.name;
     EXPECT_EQ(recorder.uris, std::vector<int>(3, pb::ZProto_TypeLoginAck)) << c.name;
+    // The writes went through (the peer answered each) and none was reported.
+    EXPECT_EQ(recorder.writeReports, 0) << c.name;
     link->setCallbackDelegate(nullptr);
   }
 }
