@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +22,7 @@
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/TempDir.h"
+#include "tools/servicepeer/PeerHandlers.h"
 
 extern char** environ;
 
@@ -30,12 +34,25 @@ using servicepeer::BuddyResponder;
 
 constexpr const char* kChildVariable = "ZORVA_DURABILITY_CHILD";
 constexpr std::uint32_t kSender = 1001;
-constexpr std::uint32_t kStreamed = 20000;
+// Messages sent and not yet acknowledged, kept up until the kill.
+constexpr std::size_t kInFlight = 2000;
 constexpr std::size_t kAcknowledgedBeforeKill = 1000;
 
 std::filesystem::path dataDir() {
   if (const char* dir = std::getenv("ZORVA_DATA_DIR")) return dir;
   return ZORVA_TEST_DATA_DIR;
+}
+
+// Sends the next `count` buddy messages to the link, one envelope each, numbered on from nextMsgId.
+void pushMessages(servicepeer::PeerHandlers& stream, servicepeer::SessionId session, std::uint32_t& nextMsgId,
+                  std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i, ++nextMsgId) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeImMsgReceivedReq);
+    *envelope.mutable_immsgreceivedreq()->add_msglist() =
+        BuddyResponder::message(kSender, nextMsgId, "message " + std::to_string(nextMsgId));
+    stream.send(session, envelope);
+  }
 }
 
 // The client side, run in a child process by the test below: logs in to the peer and receives
@@ -62,7 +79,7 @@ TEST(StoreDurabilityChild, ReceiveUntilKilled) {
   auto bridge = testing::bridgeToPeer(*biz, port);
   biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz));
   biz->login("alice", std::string("secret"));
-  // Longer than the test waits for it (60 s for the login, 200 s for the acknowledgements).
+  // Longer than the test waits for it (250 s for the acknowledgements).
   loop.runUntil([] { return false; }, 280s);
   ADD_FAILURE() << "the child was not killed";
 }
@@ -72,6 +89,42 @@ TEST(StoreDurabilityTest, EveryAcknowledgedMessageSurvivesAKill) {
   servicepeer::ServicePeer peer;
   const auto port = peer.listen("127.0.0.1", 0);
   BuddyResponder responder(peer, {kSender});
+
+  // The stream follows the client: it starts once the client is logged in and the IM login is
+  // answered, and each acknowledged message is replaced by a new one, so that however fast or slow
+  // the client stores, kInFlight messages are always on their way when the kill comes.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::uint32_t> acknowledged;
+  std::optional<servicepeer::SessionId> streaming;
+  bool closed = false;
+  std::uint32_t nextMsgId = 1;
+  servicepeer::PeerHandlers stream(peer);
+  stream.onSent(pb::ZProto_TypeImBuddyList, [&](const pb::ZProto&, servicepeer::SessionId session) {
+    {
+      std::lock_guard lock(mutex);
+      if (streaming) return;
+      streaming = session;
+    }
+    pushMessages(stream, session, nextMsgId, kInFlight);
+  });
+  stream.on(pb::ZProto_TypeImMsgReceivedAck, [&](const pb::ZProto& ack, servicepeer::SessionId session) {
+    const auto& ids = ack.immsgreceivedack().msglist();
+    {
+      std::lock_guard lock(mutex);
+      for (const auto& id : ids) acknowledged.insert(id.msgid());
+    }
+    changed.notify_all();
+    pushMessages(stream, session, nextMsgId, static_cast<std::size_t>(ids.size()));
+  });
+  stream.onClosed([&](servicepeer::SessionId session) {
+    {
+      std::lock_guard lock(mutex);
+      if (streaming != session) return;
+      closed = true;
+    }
+    changed.notify_all();
+  });
 
   const std::string variable = std::string(kChildVariable) + "=" + std::to_string(port) + " " + dir.path().string();
   std::vector<char*> environment;
@@ -84,31 +137,29 @@ TEST(StoreDurabilityTest, EveryAcknowledgedMessageSurvivesAKill) {
   pid_t child = 0;
   ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
 
-  const auto acknowledged = [&] {
-    std::set<std::uint32_t> ids;
-    for (const auto& envelope : peer.received())
-      if (envelope.uri() == pb::ZProto_TypeImMsgReceivedAck)
-        for (const auto& id : envelope.immsgreceivedack().msglist()) ids.insert(id.msgid());
-    return ids;
-  };
-  const bool loggedIn = servicepeer::ServicePeer::waitFor(
-      [&] { return peer.readyCount() > 0 && peer.receivedCount(pb::ZProto_TypeLoginReq) > 0; }, 60s);
-  if (loggedIn) {
-    for (std::uint32_t msgId = 1; msgId <= kStreamed; ++msgId)
-      responder.pushMessages({BuddyResponder::message(kSender, msgId, "message " + std::to_string(msgId))}, false);
-    // Each batch is stored durably before its acknowledgement: on a loaded disk that takes far
-    // longer than when idle. The bound only ends a broken run within the test's own time limit.
-    servicepeer::ServicePeer::waitFor([&] { return acknowledged().size() >= kAcknowledgedBeforeKill; }, 200s);
+  {
+    // Woken by each acknowledgement and by the link's end (a child that died). Each batch is stored
+    // durably before its acknowledgement, which on a loaded machine takes far longer than when
+    // idle; the bound only ends a broken run within the test's own time limit.
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, 250s, [&] { return acknowledged.size() >= kAcknowledgedBeforeKill || closed; });
   }
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_TRUE(loggedIn);
+  // No handler runs past here: what was acknowledged is read as it stands.
+  stream.close();
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended on its own";
 
-  const auto seen = acknowledged();
+  std::set<std::uint32_t> seen;
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(streaming.has_value()) << "the client never logged in";
+    seen = acknowledged;
+  }
   ASSERT_GE(seen.size(), kAcknowledgedBeforeKill);
   RecordProperty("acknowledged", static_cast<int>(seen.size()));
+  RecordProperty("streamed", static_cast<int>(nextMsgId - 1));
   Database db;
   ASSERT_TRUE(db.open(dir.path() / "alice", false));
   auto check = db.prepare("pragma integrity_check");
