@@ -207,7 +207,10 @@ int CAudioStudio::ReplayExport(const char* path) {
   std::lock_guard guard(replay_lock_);
   if (!file_open_ || replaying_ || !path) return 0;
   std::FILE* out = std::fopen(path, "wb");
-  if (!out) return 0;
+  if (!out) {
+    media_log("ReplayExport cannot open %s", path);
+    return 0;
+  }
   RecordHeader header;
   header.start = replay_header_.start + range_start_;
   header.stop = replay_header_.start + range_end_;
@@ -221,7 +224,12 @@ int CAudioStudio::ReplayExport(const char* path) {
     if (r == RecordReader::Result::end || (r == RecordReader::Result::record && diff(time, header.stop) > 0)) break;
     ok = r == RecordReader::Result::record && length > 28 && reader.body(length, packet) == RecordReader::Result::record &&
          record_write(out, time, packet.data(), length);
-    if (!ok) break;
+    if (!ok) {
+      // Which record stopped the export: a take that cannot be exported says why in the log.
+      media_log("ReplayExport stopped at record %u: result=%d,length=%u,offset=%ld", header.packets,
+                static_cast<int>(r), length, reader.offset());
+      break;
+    }
     counts.add_packet(packet.data(), length);
     ++header.packets;
     header.counts = counts.packed();
