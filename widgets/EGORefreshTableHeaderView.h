@@ -6,7 +6,9 @@
 // inset open until the owner says the reload is done. An arrow, a status text and a spinner show
 // the state.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/ImageView.h"
@@ -24,6 +26,12 @@ class EGORefreshTableHeaderDelegate {
   virtual bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& /*header*/) { return false; }
   // True when the owner keeps a last-update time (the header then shows its last-updated text).
   virtual bool egoRefreshTableHeaderProvidesLastUpdated() const { return false; }
+  // The owner's last-update time, answered by the owners that provide one. The header itself never
+  // asks for it (it shows a fixed text), so an owner that keeps none answers nothing.
+  virtual std::optional<std::chrono::system_clock::time_point> egoRefreshTableHeaderDataSourceLastUpdated(
+      EGORefreshTableHeaderView& /*header*/) {
+    return std::nullopt;
+  }
 };
 
 class EGORefreshTableHeaderView : public View {

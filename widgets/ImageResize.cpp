@@ -86,3 +86,17 @@ Bitmap imageByApplyingAlpha(const Bitmap& bitmap, double alpha) { return multipl
 std::optional<Bitmap> resizeImageToMaxSize(const OrientedPicture& /*picture*/, double /*maxSize*/) { return std::nullopt; }
 
 }  // namespace zorva::ui
+
+namespace zorva::Utils {
+
+std::shared_ptr<const ui::Image> grayImage(const std::shared_ptr<const ui::Image>& image) {
+  if (!image) return nullptr;
+  const int width = static_cast<int>(image->size().width);
+  const int height = static_cast<int>(image->size().height);
+  if (width < 1 || height < 1) return nullptr;
+  const ui::Bitmap& pixels = image->bitmap();
+  if (pixels.width() < 1 || pixels.height() < 1) return nullptr;
+  return ui::Image::fromBitmap(ui::greyCopy(pixels), ui::Size{static_cast<double>(width), static_cast<double>(height)});
+}
+
+}  // namespace zorva::Utils

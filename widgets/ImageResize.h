@@ -35,3 +35,12 @@ Bitmap imageByApplyingAlpha(const Bitmap& bitmap, double alpha);
 std::optional<Bitmap> resizeImageToMaxSize(const OrientedPicture& picture, double maxSize);
 
 }  // namespace zorva::ui
+
+namespace zorva::Utils {
+
+// A grey copy (luminance) of a picture, shown at its size in whole points; none for no picture or
+// one less than a point wide or high. Its alpha is kept, so a portrait's transparent corners stay
+// transparent rather than turning black as they would in a grey bitmap without alpha.
+std::shared_ptr<const ui::Image> grayImage(const std::shared_ptr<const ui::Image>& image);
+
+}  // namespace zorva::Utils

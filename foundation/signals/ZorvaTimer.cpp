@@ -4,6 +4,10 @@ namespace zorva {
 
 std::shared_ptr<ZorvaTimer> ZorvaTimer::scheduledTimerWithTimeInterval(Duration interval, std::any userInfo,
                                                                        bool repeats) {
+  return initWithTimeInterval(interval, std::move(userInfo), repeats);
+}
+
+std::shared_ptr<ZorvaTimer> ZorvaTimer::initWithTimeInterval(Duration interval, std::any userInfo, bool repeats) {
   return std::make_shared<ZorvaTimer>(interval, std::move(userInfo), repeats);
 }
 

@@ -15,6 +15,8 @@ class ZorvaTimer {
  public:
   static std::shared_ptr<ZorvaTimer> scheduledTimerWithTimeInterval(Duration interval, std::any userInfo,
                                                                     bool repeats);
+  // The timer, already scheduled on the current thread's run loop (the factory above makes it so).
+  static std::shared_ptr<ZorvaTimer> initWithTimeInterval(Duration interval, std::any userInfo, bool repeats);
   ZorvaTimer(Duration interval, std::any userInfo, bool repeats);
   ~ZorvaTimer();
   ZorvaTimer(const ZorvaTimer&) = delete;

@@ -21,6 +21,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "widgets/ImageResize.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TextMetrics.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -59,7 +60,7 @@ struct RowPortraitCache {
     auto found = grey.find(image.get());
     if (found != grey.end() && found->second.first.lock() == image) return found->second.second;
     if (grey.size() > kMax) grey.clear();
-    auto copy = ui::Image::fromBitmap(ui::greyCopy(image->bitmap()), image->size());
+    auto copy = Utils::grayImage(image);
     grey[image.get()] = {image, copy};
     return copy;
   }

@@ -57,6 +57,11 @@ class SearchNewFriendByPhoneViewController : public ui::ViewController,
   void egoRefreshTableHeaderDidTriggerRefresh(ui::EGORefreshTableHeaderView& header) override;
   bool egoRefreshTableHeaderDataSourceIsLoading(ui::EGORefreshTableHeaderView&) override { return reloading_; }
   bool egoRefreshTableHeaderProvidesLastUpdated() const override { return true; }
+  // The list is as new as the moment it is asked about.
+  std::optional<std::chrono::system_clock::time_point> egoRefreshTableHeaderDataSourceLastUpdated(
+      ui::EGORefreshTableHeaderView&) override {
+    return std::chrono::system_clock::now();
+  }
   void reloadTableViewDataSource();
   void doneLoadingTableViewData();
 

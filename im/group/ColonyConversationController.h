@@ -99,6 +99,11 @@ class ColonyConversationController : public BaseConversationController, public u
   void egoRefreshTableHeaderDidTriggerRefresh(ui::EGORefreshTableHeaderView& header) override;
   bool egoRefreshTableHeaderDataSourceIsLoading(ui::EGORefreshTableHeaderView&) override { return reloading_; }
   bool egoRefreshTableHeaderProvidesLastUpdated() const override { return true; }
+  // The list is as new as the moment it is asked about.
+  std::optional<std::chrono::system_clock::time_point> egoRefreshTableHeaderDataSourceLastUpdated(
+      ui::EGORefreshTableHeaderView&) override {
+    return std::chrono::system_clock::now();
+  }
   void scrollViewDidScroll(ui::ScrollView& scrollView) override;
   void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
   void doneLoadingTableViewData();

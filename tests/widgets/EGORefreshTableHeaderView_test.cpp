@@ -16,6 +16,17 @@ struct Owner : EGORefreshTableHeaderDelegate {
   bool loading = false;
 };
 
+// An owner that keeps a last-update time.
+struct DatedOwner : Owner {
+  bool egoRefreshTableHeaderProvidesLastUpdated() const override { return true; }
+  std::optional<std::chrono::system_clock::time_point> egoRefreshTableHeaderDataSourceLastUpdated(
+      EGORefreshTableHeaderView&) override {
+    ++datesAsked;
+    return std::chrono::system_clock::time_point{};
+  }
+  int datesAsked = 0;
+};
+
 class RefreshTest : public UiFixture {
  protected:
   RefreshTest() {
@@ -47,6 +58,28 @@ TEST_F(RefreshTest, StartsNormalWithThePullText) {
   EXPECT_TRUE(header->lastUpdatedLabel().hidden());
   EXPECT_FALSE(header->arrow().hidden());
   EXPECT_EQ(header->arrow().frame().origin.y, 460 - 40);
+}
+
+// The last-updated text is fixed and shown only for an owner that keeps a time; the time itself is
+// never asked for, and an owner that keeps none answers none.
+TEST_F(RefreshTest, TheLastUpdatedTextGoesByWhetherTheOwnerKeepsATime) {
+  auto dated = std::make_shared<DatedOwner>();
+  struct Case {
+    const char* name;
+    std::shared_ptr<Owner> delegate;
+    std::string text;
+  };
+  const Case cases[] = {{"keeps a time", dated, "刷新子频道"}, {"keeps none", owner, ""}, {"no owner", nullptr, ""}};
+  for (const auto& c : cases) {
+    header->setDelegate(c.delegate);
+    header->refreshLastUpdatedDate();
+    EXPECT_EQ(header->lastUpdatedLabel().text(), c.text) << c.name;
+    header->setState(EGORefreshTableHeaderView::Pulling);
+    header->setState(EGORefreshTableHeaderView::Normal);
+    EXPECT_EQ(header->lastUpdatedLabel().text(), c.text) << c.name;
+  }
+  EXPECT_EQ(dated->datesAsked, 0);
+  EXPECT_FALSE(owner->egoRefreshTableHeaderDataSourceLastUpdated(*header));
 }
 
 TEST_F(RefreshTest, ReleaseTriggersFromSixtyFivePointsUp) {

@@ -89,5 +89,41 @@ TEST(ImageResize, EveryOrientationsTransformCoversTheNewRectangle) {
   EXPECT_TRUE(transformForOrientation(ImageOrientation::Up, size).isIdentity());
 }
 
+// The grey copy: the luminance of each pixel with its alpha, at the picture's size in whole points;
+// nothing for no picture or one under a point.
+TEST(ImageResize, AGreyCopyKeepsTheAlphaAndTheSizeInWholePoints) {
+  Bitmap pixels(4, 2);
+  pixels.setPixel(0, 0, 0xFF0000FF);  // red
+  pixels.setPixel(1, 0, 0x00FF0080);  // green, half transparent
+  pixels.setPixel(2, 0, 0x0000FFFF);  // blue
+  pixels.setPixel(3, 0, 0xFFFFFFFF);  // white
+  // the second row stays transparent
+  struct Case {
+    const char* name;
+    Size points;
+    bool made;
+    Size shown;
+  };
+  const Case cases[] = {
+      {"whole points", {4, 2}, true, {4, 2}},
+      {"fractions dropped", {2.9, 1.5}, true, {2, 1}},
+      {"under a point wide", {0.5, 2}, false, {}},
+      {"no height", {4, 0}, false, {}},
+  };
+  for (const auto& c : cases) {
+    const auto grey = Utils::grayImage(Image::fromBitmap(pixels, c.points));
+    ASSERT_EQ(grey != nullptr, c.made) << c.name;
+    if (!grey) continue;
+    EXPECT_EQ(grey->size(), c.shown) << c.name;
+    const Bitmap& out = grey->bitmap();
+    EXPECT_EQ(out.pixel(0, 0), 0x4C4C4CFFu) << c.name;
+    EXPECT_EQ(out.pixel(1, 0), 0x96969680u) << c.name;
+    EXPECT_EQ(out.pixel(2, 0), 0x1D1D1DFFu) << c.name;
+    EXPECT_EQ(out.pixel(3, 0), 0xFFFFFFFFu) << c.name;
+    EXPECT_EQ(out.pixel(0, 1) & 0xFFu, 0u) << c.name;
+  }
+  EXPECT_EQ(Utils::grayImage(nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace zorva::ui

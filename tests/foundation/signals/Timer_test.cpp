@@ -27,6 +27,28 @@ TEST_F(TimerTest, RepeatingTimerDeliversOncePerTick) {
   EXPECT_EQ(timer->signalTimeout().name(), "signalTimeout");
 }
 
+// Made directly, a timer is already scheduled on the current run loop, keeps its user info and
+// ticks as the factory's do: once for a one-shot timer, every interval for a repeating one.
+TEST_F(TimerTest, ATimerMadeDirectlyIsAlreadyScheduled) {
+  struct Case {
+    bool repeats;
+    std::size_t ticksIn5s;
+    bool validAfter;
+  };
+  const Case cases[] = {{false, 1, false}, {true, 2, true}};
+  for (const auto& c : cases) {
+    auto seen = std::make_shared<Listener>();
+    auto timer = ZorvaTimer::initWithTimeInterval(2s, std::string("tag"), c.repeats);
+    EXPECT_TRUE(timer->isValid()) << c.repeats;
+    EXPECT_EQ(std::any_cast<std::string>(timer->userInfo()), "tag") << c.repeats;
+    timer->signalTimeout().connect(seen, &Listener::onA);
+    advance(5s);
+    EXPECT_EQ(seen->calls.size(), c.ticksIn5s) << c.repeats;
+    EXPECT_EQ(timer->isValid(), c.validAfter) << c.repeats;
+    timer->close();
+  }
+}
+
 TEST_F(TimerTest, TickReachesSlotsOnALaterTurn) {
   auto timer = ZorvaTimer::scheduledTimerWithTimeInterval(10s, {}, true);
   timer->signalTimeout().connect(listener, &Listener::onA);

@@ -271,6 +271,19 @@ class MatchingTest : public FindAndMatchTest {
   std::shared_ptr<StatusLog> log = std::make_shared<StatusLog>();
 };
 
+// The matching list's pull-to-refresh header is told that the list is as new as the moment it asks.
+TEST_F(MatchingTest, TheListAnswersItsLastUpdateAsTheMomentAsked) {
+  auto screen = std::make_shared<SearchNewFriendByPhoneViewController>(services());
+  ui::EGORefreshTableHeaderView header(ui::Rect::make(0, -460, 320, 460));
+  EXPECT_TRUE(screen->egoRefreshTableHeaderProvidesLastUpdated());
+  const auto before = std::chrono::system_clock::now();
+  const auto answered = screen->egoRefreshTableHeaderDataSourceLastUpdated(header);
+  const auto after = std::chrono::system_clock::now();
+  ASSERT_TRUE(answered);
+  EXPECT_LE(before, *answered);
+  EXPECT_LE(*answered, after);
+}
+
 TEST_F(MatchingTest, AFirstOpeningReadsUploadsAndMatchesWithItsStatusPerEvent) {
   login();
   writeAddressBook();

@@ -47,6 +47,19 @@ void storeRequestAndNotice(DBCenter& store, std::int32_t colony, std::int32_t re
 // ---- sending
 
 // The throttle counts whole seconds on the clock that starts in 2001, shared by every group screen.
+// The group chat's pull-to-refresh header is told that the list is as new as the moment it asks.
+TEST_F(GroupScreenTest, TheChatAnswersItsLastUpdateAsTheMomentAsked) {
+  auto& chat = openGroup();
+  ui::EGORefreshTableHeaderView header(ui::Rect::make(0, -460, 320, 460));
+  EXPECT_TRUE(chat.egoRefreshTableHeaderProvidesLastUpdated());
+  const auto before = std::chrono::system_clock::now();
+  const auto answered = chat.egoRefreshTableHeaderDataSourceLastUpdated(header);
+  const auto after = std::chrono::system_clock::now();
+  ASSERT_TRUE(answered);
+  EXPECT_LE(before, *answered);
+  EXPECT_LE(*answered, after);
+}
+
 TEST_F(GroupScreenTest, SendThrottleRefusesWithinTwoWholeSecondsAndKeepsTheText) {
   auto& chat = openGroup();
   struct Case {
