@@ -141,6 +141,10 @@ class AudioMgr {
   void stopPlayRingTone();
   // Stops the sound player; an end it reports later for what it played is not heard.
   void resetSoundPlayer();
+  // The playback was paused or goes on again (the online stream reports both): the replay delegate
+  // hears onPaused or onResume with 0; with no delegate nothing happens.
+  void doOnPaused();
+  void doOnResume();
 
  private:
   class RecordObserver;

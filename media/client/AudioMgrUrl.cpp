@@ -340,12 +340,12 @@ void AudioMgr::stopPlayOnlineMp3() {
 }
 
 void AudioMgr::streamer_changed(int state) {
-  if (state == 1 || state == 2) {
-    if (!soc_replay_delegate_) return;
-    if (state == 1)
-      soc_replay_delegate_->onPaused(0);
-    else
-      soc_replay_delegate_->onResume(0);
+  if (state == 1) {
+    doOnPaused();
+    return;
+  }
+  if (state == 2) {
+    doOnResume();
     return;
   }
   // Idle: the stream ended by itself.
@@ -353,6 +353,14 @@ void AudioMgr::streamer_changed(int state) {
   stopPlayOnlineMp3();
   url_playback_ended(kUrlStream);
   if (delegate) delegate->onStopped(0);
+}
+
+void AudioMgr::doOnPaused() {
+  if (soc_replay_delegate_) soc_replay_delegate_->onPaused(0);
+}
+
+void AudioMgr::doOnResume() {
+  if (soc_replay_delegate_) soc_replay_delegate_->onResume(0);
 }
 
 bool AudioMgr::playLocalSoundFile(const std::string& path, int loops) {

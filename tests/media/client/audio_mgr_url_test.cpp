@@ -140,6 +140,37 @@ TEST_F(UrlPlayback, DownloadedFilePlaysThroughTheSoundPlayerOrIsDeleted) {
 // A stream started on its own replaces the one under way and its state changes reach the replay
 // delegate; an empty address or a streamer that does not start plays nothing. The sound player,
 // once reset, is not heard reporting the end of what it played.
+// A pause and a resume reach the replay delegate of the moment with 0, and nothing else changes;
+// with no delegate, or once a stop forgot it, they reach no one.
+TEST_F(UrlPlayback, PauseAndResumeReachTheReplayDelegateOfTheMoment) {
+  struct Case {
+    const char* name;
+    bool withDelegate;
+    bool stoppedFirst;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"a delegate", true, false, "paused, resumed, paused"},
+      {"no delegate", false, false, ""},
+      {"forgotten by a stop", true, true, ""},
+  };
+  for (const auto& c : cases) {
+    SocDelegate seen;
+    AudioMgr mgr(ports);
+    if (c.withDelegate) mgr.setSocAudioReplayDelegate(&seen);
+    if (c.stoppedFirst) {
+      ASSERT_TRUE(mgr.startPlayOnlineMp3("http://rec.example/one.m4a")) << c.name;
+      mgr.stopPlayOnlineMp3();
+    }
+    client->journal.clear();
+    mgr.doOnPaused();
+    mgr.doOnResume();
+    mgr.doOnPaused();
+    EXPECT_EQ(seen.journal.joined(), c.heard) << c.name;
+    EXPECT_EQ(client->journal.joined(), "") << c.name << ": the player and the room are left alone";
+  }
+}
+
 TEST_F(UrlPlayback, StreamAndSoundPlayerOnTheirOwn) {
   AudioMgr mgr(ports);
   mgr.setSocAudioReplayDelegate(&delegate);
