@@ -8,7 +8,6 @@
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
-#include "im/buddy/FriendsViewController.h"
 #include "app/voice/CoreAudioPort.h"
 #include "app/voice/VoiceStartup.h"
 #include "channel/call/CallScreenPorts.h"
@@ -280,22 +279,12 @@ bool ClientStart::start() {
   });
   std::weak_ptr<MainWindow> window = window_;
   const auto quit = options_.settings.quit;
-  listener_->setKickOffPrompt(std::make_shared<KickOffPrompt>(KickActions{
-      [quit] {
-        if (quit) quit();
-      },
-      [window] {
-        if (auto w = window.lock()) w->switchToLoginView(true);
-      },
-      // "重新登录": the buddy tab logs in again.
-      [window] {
+  listener_->setKickOffPrompt(std::make_shared<KickOffPrompt>(KickOffPrompt::throughTabs(
+      [window]() -> ui::TabBarController* {
         auto w = window.lock();
-        auto tabs = w ? w->tabController() : nullptr;
-        constexpr auto kFriends = static_cast<std::size_t>(TabViewController::kFriendTab);
-        if (!tabs || tabs->viewControllers().size() <= kFriends) return;
-        if (auto* friends = dynamic_cast<im::FriendsViewController*>(tabs->viewControllers()[kFriends].get())) friends->startLogin();
+        return w ? w->tabController().get() : nullptr;
       },
-  }));
+      quit)));
 
   Utils::logf(LogModule::kLogin, LogLevel::kInfo, "client start against {}:{}", options_.service.address,
               options_.service.port);

@@ -207,12 +207,17 @@ void SelfSettingViewController::logoutNow() {
 void SelfSettingViewController::onSwitchAccount() {
   Utils::logf(LogModule::kLogin, LogLevel::kInfo, "switch account from {}", shownUid_);
   if (services_.regSwitchUser) services_.regSwitchUser(shownUid_);
+  switchAccount();
+}
+
+void SelfSettingViewController::switchAccount() {
   // The account's channel goes with it: nothing of its room stays for the guest or the next login.
-  // The link closes with the logout and drops what it has not sent yet: while the service is told
-  // of the channel's leave, the logout waits for its answer (a few seconds at most).
+  // While the service is told of the channel's leave, the logout waits for its answer (a few
+  // seconds at most), so the user's leave is settled before the account goes. An account the
+  // service already logged out has no link to wait on: a wait would only log out the next login.
   const bool leaving = services_.userLoggingOut && services_.userLoggingOut();
   endLeaveWait();
-  if (leaving && services_.biz && RunLoop::main()) {
+  if (leaving && services_.biz && services_.biz->state.loginedSuccess && RunLoop::main()) {
     std::weak_ptr<SelfSettingViewController> weak = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
     leaveWait_ = RunLoop::main()->scheduleTimer(
         std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kLeaveAnswerWait)), false, [weak](Timer&) {

@@ -81,7 +81,12 @@ class SelfSettingViewController : public ui::ViewController,
   void onAntiDisturb();
   void onOwnProfile();
   void onFeedback();
+  // The switch-account button: its statistic, then switchAccount.
   void onSwitchAccount();
+  // The account goes and the login screen opens: the account's channel is left and forgotten (no
+  // later login is taken back into it), then the account is logged out. The one way an account is
+  // switched, from this tab and from the prompt after the service logged the account out.
+  void switchAccount();
   void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
 
   // The uid whose record the tab shows (0 for a guest).

@@ -3,11 +3,44 @@
 #include <cstdio>
 
 #include "app/delegate/VersionRules.h"
+#include "app/me/SelfSettingViewController.h"
+#include "app/ui/TabViewController.h"
+#include "im/buddy/FriendsViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TabBarController.h"
 #include "foundation/logging/Log.h"
 
 namespace zorva::app {
+
+namespace {
+
+// The screen at the root of one tab, when it is of that class.
+template <class Screen>
+Screen* tabScreen(const std::function<ui::TabBarController*()>& tabs, int index) {
+  auto* controller = tabs ? tabs() : nullptr;
+  if (!controller || controller->viewControllers().size() <= static_cast<std::size_t>(index)) return nullptr;
+  return dynamic_cast<Screen*>(controller->viewControllers()[static_cast<std::size_t>(index)].get());
+}
+
+}  // namespace
+
+KickActions KickOffPrompt::throughTabs(std::function<ui::TabBarController*()> tabs, std::function<void()> quit) {
+  KickActions actions;
+  actions.quit = [quit = std::move(quit)] {
+    if (quit) quit();
+  };
+  actions.switchAccount = [tabs] {
+    if (auto* me = tabScreen<SelfSettingViewController>(tabs, TabViewController::kSelfSettingTab)) {
+      me->switchAccount();
+    } else {
+      Utils::log(LogModule::kLogin, LogLevel::kError, "no Me tab to switch the account through");
+    }
+  };
+  actions.relogin = [tabs] {
+    if (auto* friends = tabScreen<im::FriendsViewController>(tabs, TabViewController::kFriendTab)) friends->startLogin();
+  };
+  return actions;
+}
 
 void KickOffPrompt::showLoggedInElsewhere(ui::TabBar& tabBar) {
   Utils::log(LogModule::kLogin, LogLevel::kInfo, "Login event comes!!");

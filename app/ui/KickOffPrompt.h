@@ -11,7 +11,8 @@
 
 namespace zorva::ui {
 class TabBar;
-}
+class TabBarController;
+}  // namespace zorva::ui
 
 namespace zorva::app {
 
@@ -38,6 +39,10 @@ class KickOffPrompt : public ui::ActionSheetDelegate,
   static constexpr const char* kRelogin = "重新登录";
 
   explicit KickOffPrompt(KickActions actions) : actions_(std::move(actions)) {}
+  // The answers as the client runs them through its tabs (read when a button is pressed): "切换帐号"
+  // is the Me tab's own account switch, so the account's channel is left and forgotten as there,
+  // and "重新登录" is the buddy tab's login.
+  static KickActions throughTabs(std::function<ui::TabBarController*()> tabs, std::function<void()> quit);
   // Where a tapped link of the service's note goes (the application's URL sink by default).
   void setURLSink(std::function<bool(const std::string& url)> sink) { urlSink_ = std::move(sink); }
 

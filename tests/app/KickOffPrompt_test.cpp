@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/me/SelfSettingViewController.h"
 #include "app/ui/KickOffPrompt.h"
 #include "app/ui/TabViewController.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/widgets/ImViewFixture.h"
 
 namespace zorva::app {
 namespace {
@@ -143,6 +145,77 @@ TEST_F(KickOffPromptTest, UnknownTitlesAndMissingActionsDoNothing) {
   auto recording = prompt();
   recording->doKickEvent("");
   EXPECT_TRUE(done.empty());
+}
+
+// The prompt as the client wires it, over tabs whose Me tab is the real account switch.
+class KickOffThroughTheTabsTest : public KickOffPromptTest {
+ protected:
+  class LoginFacade : public ui::test::RecordingFacade {
+   public:
+    std::shared_ptr<ui::ViewController> switchToLoginView(bool animated) override {
+      logins.push_back(animated);
+      return {};
+    }
+    std::vector<bool> logins;
+  };
+
+  KickOffThroughTheTabsTest() {
+    SelfSettingViewController::Services services;
+    services.facade = [this] { return &facade; };
+    services.regSwitchUser = [this](std::int32_t uid) { done.push_back("switch statistic " + std::to_string(uid)); };
+    services.userLoggingOut = [this] {
+      done.push_back("channel left and forgotten");
+      return true;
+    };
+    me = std::make_shared<SelfSettingViewController>(std::move(services));
+    tabs = std::make_shared<TabViewController>(std::make_shared<ui::ViewController>(),
+                                               std::make_shared<ui::ViewController>(), me, [] { return UnreadCounts{}; });
+    window->setRootViewController(tabs);
+    driver.settle();
+    kick = std::make_shared<KickOffPrompt>(
+        KickOffPrompt::throughTabs([this] { return static_cast<ui::TabBarController*>(tabs.get()); },
+                                   [this] { done.push_back("quit"); }));
+  }
+
+  LoginFacade facade;
+  std::shared_ptr<SelfSettingViewController> me;
+  std::shared_ptr<KickOffPrompt> kick;
+};
+
+// "切换帐号" after the kick-off is the Me tab's account switch: the account's channel is left and
+// forgotten before the login screen opens (so the guest or the next login is not taken back into
+// its room). The Me tab's button statistic is not counted for it.
+TEST_F(KickOffThroughTheTabsTest, SwitchingAccountLeavesAndForgetsTheChannelAsTheMeTabDoes) {
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    std::function<void()> press;
+  };
+  const Case cases[] = {
+      {"logged in elsewhere", [this] { kick->showLoggedInElsewhere(tabs->tabBar()); },
+       [this] {
+         ASSERT_TRUE(driver.pressSheetButton(KickOffPrompt::kSwitchAccount)) << driver.lastError();
+       }},
+      {"account frozen", [this] { kick->showAccountBlocked(5, "spam"); },
+       [this] {
+         auto alerts = ui::AlertView::visibleAlerts();
+         ASSERT_EQ(alerts.size(), 1U);
+         ASSERT_TRUE(driver.tap(*alerts.front()->buttonAtIndex(0))) << driver.lastError();
+       }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    done.clear();
+    facade.logins.clear();
+    row.show();
+    driver.settle();
+    ASSERT_NO_FATAL_FAILURE(row.press());
+    driver.settle();
+    EXPECT_EQ(done, std::vector<std::string>{"channel left and forgotten"});
+    EXPECT_EQ(facade.logins, std::vector<bool>{true}) << "the login screen, animated";
+  }
+  kick->doKickEvent(KickOffPrompt::kQuit);
+  EXPECT_EQ(done.back(), "quit");
 }
 
 }  // namespace

@@ -940,7 +940,7 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
 }
 
 // Switching account while in a channel: the link goes only once the service answered the
-// channel's leave (the link drops what it has not sent), or after a few seconds without an answer.
+// channel's leave, or after a few seconds without an answer.
 class MeTabLeavingAChannelTest : public MeTabTest {
  protected:
   MeTabLeavingAChannelTest() { leftAChannel = true; }
@@ -967,6 +967,24 @@ TEST_F(MeTabLeavingAChannelTest, WithoutAnAnswerTheLogoutComesAfterAFewSeconds) 
   clock->advance(std::chrono::milliseconds(static_cast<int>(SelfSettingViewController::kLeaveAnswerWait * 1000)));
   settle();
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 1u);
+}
+
+// The switch after the service logged the account out (the kick-off prompt's): the account's channel
+// is left and forgotten all the same, but with no link no leave's answer can come, and nothing waits
+// for one: a login started right after is not logged out behind the login screen.
+TEST_F(MeTabLeavingAChannelTest, AnAccountTheServiceLoggedOutIsNotWaitedFor) {
+  biz->logout();  // as the network centre does on the kick-off
+  const auto logouts = net->sentOf(pb::ZProto_TypeLogoutReq).size();
+  me->switchAccount();
+  settle();
+  EXPECT_EQ(loggingOut.size(), 1u) << "the account's channel left and forgotten";
+  EXPECT_TRUE(switchedFrom.empty()) << "the Me tab's button statistic is the button's";
+  EXPECT_EQ(stackClasses().back(), "NewLoginController");
+  biz->state.loginedSuccess = true;  // the next account signs in
+  clock->advance(std::chrono::milliseconds(static_cast<int>(SelfSettingViewController::kLeaveAnswerWait * 1000)));
+  settle();
+  EXPECT_TRUE(biz->state.loginedSuccess);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), logouts);
 }
 
 TEST_F(MeTabTest, AGuestIsAskedToLogInBeforeThePasswordAndThePhone) {

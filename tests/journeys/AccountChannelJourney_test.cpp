@@ -11,7 +11,6 @@
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 #include "tools/servicepeer/ServicePeer.h"
-#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::journeys {
 namespace {
@@ -31,11 +30,7 @@ TEST_F(AccountChannelJourney, TheBarFollowsTheSpeakerStaysUnderTheNoticesAndGoes
   ASSERT_NO_FATAL_FAILURE(enterTheHallSignedIn());
 
   // Back at the grid: the bar names the channel, and each speaker as the members take turns.
-  ASSERT_TRUE(back());
-  ASSERT_TRUE(waitFor("语音大厅"));
-  ASSERT_TRUE(back());
-  ASSERT_TRUE(waitFor("输入频道号进入频道"));
-  ASSERT_TRUE(waitFor("[8701]语音大厅"));
+  ASSERT_NO_FATAL_FAILURE(backFromTheHallToTheGrid());
   ASSERT_TRUE(waitUntil([&] { return shows("小雨") && !shows("阿杰"); }, "the bar naming 小雨"));
   ASSERT_TRUE(waitUntil([&] { return shows("阿杰") && !shows("小雨"); }, "the bar naming 阿杰 after 小雨"));
 
@@ -68,25 +63,16 @@ TEST_F(AccountChannelJourney, TheBarFollowsTheSpeakerStaysUnderTheNoticesAndGoes
   ASSERT_TRUE(waitUntil([&] { return received(pb::ZProto_TypeQuitSessionReq) > quits; }, "the service told of the leave"));
 
   // 返回: the guest. The channel tab has no bar and no room, and the guest asks for no channel face.
-  ASSERT_TRUE(back());
-  ASSERT_TRUE(waitUntilGone("忘记密码？"));
-  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
+  ASSERT_NO_FATAL_FAILURE(returnAsTheGuest());
   const auto faces = received(pb::ZProto_TypeSessionFaceReq);
-  ASSERT_TRUE(tap("语音社区"));
-  ASSERT_TRUE(waitFor("输入频道号进入频道"));
-  EXPECT_FALSE(shows("球迷俱乐部")) << screenTexts();
-  EXPECT_FALSE(showsImage("icon_channel_close.png")) << "no channel bar";
-  EXPECT_FALSE(shows("猛龙飞鹰球迷会")) << "no room";
+  ASSERT_NO_FATAL_FAILURE(expectNoChannelOnTheChannelTab("球迷俱乐部", "猛龙飞鹰球迷会"));
   EXPECT_EQ(received(pb::ZProto_TypeSessionFaceReq), faces);
 
   // Signed in again from the grid: the account is not taken back into the club.
   const auto clubJoins = deedsHolding("channel 31673686 joined by 10001");
   ASSERT_TRUE(tap("登录"));
   ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
-  ASSERT_TRUE(tap("语音社区"));
-  ASSERT_TRUE(waitFor("输入频道号进入频道"));
-  EXPECT_FALSE(shows("猛龙飞鹰球迷会")) << "no room";
-  EXPECT_FALSE(showsImage("icon_channel_close.png")) << "no channel bar";
+  ASSERT_NO_FATAL_FAILURE(expectNoChannelOnTheChannelTab("球迷俱乐部", "猛龙飞鹰球迷会"));
   EXPECT_EQ(deedsHolding("channel 31673686 joined by 10001"), clubJoins);
 }
 

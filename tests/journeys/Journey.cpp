@@ -50,6 +50,7 @@
 #include "tools/localpeers/LocalPeers.h"
 #include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/ChatMediaServer.h"
+#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::journeys {
 
@@ -1138,6 +1139,28 @@ void Journey::enterTheHallSignedIn() {
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitFor("公屏"));
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
+}
+
+void Journey::backFromTheHallToTheGrid() {
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitFor("语音大厅"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitFor("输入频道号进入频道"));
+  ASSERT_TRUE(waitFor("[8701]语音大厅"));
+}
+
+void Journey::returnAsTheGuest() {
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("忘记密码？"));
+  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
+}
+
+void Journey::expectNoChannelOnTheChannelTab(std::string_view channel, std::string_view roomText) {
+  ASSERT_TRUE(tap("语音社区"));
+  ASSERT_TRUE(waitFor("输入频道号进入频道"));
+  EXPECT_FALSE(shows(channel)) << screenTexts();
+  EXPECT_FALSE(showsImage("icon_channel_close.png")) << "no channel bar";
+  EXPECT_FALSE(shows(roomText)) << "no room";
 }
 
 void Journey::signIn() {

@@ -263,6 +263,13 @@ class Journey : public ::testing::Test {
   // From the home tabs, signed in with the demo account: the channel tab's 动听现场, its 语音大厅 (the
   // demo channel, which the world records joined), and the first room's recording guide put away.
   void enterTheHallSignedIn();
+  // From the hall's room back to the channel grid, where the channel bar names the hall.
+  void backFromTheHallToTheGrid();
+  // On the login screen that 切换帐号 opened: 返回, and the guest signs in.
+  void returnAsTheGuest();
+  // The channel tab's grid, with no channel bar, no channel named `channel` and no room (`roomText`
+  // is a text only the room shows).
+  void expectNoChannelOnTheChannelTab(std::string_view channel, std::string_view roomText);
   // On the login screen: the account (or its bound number) with the demo password, then the buddy
   // tab with its friend groups.
   void logInOnTheLoginScreen(std::string_view account);
