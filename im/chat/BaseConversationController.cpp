@@ -542,7 +542,7 @@ void BaseConversationController::willBeginEditingRowAtIndexPath(TableView&, Inde
   if (path.row < 0 || path.row >= static_cast<int>(mModel_.size()) || isIncoming(mModel_[static_cast<std::size_t>(path.row)]))
     return;
   for (int tag : {UIMsgCell::kTextTag, UIMsgCell::kStatusTag, UIMsgCell::kBubbleTag, UIMsgCell::kPortraitTag}) {
-    if (auto* part = cellPart(path.row, tag)) part->setFrame(part->frame().offsetBy(-50, 0));
+    if (auto* part = cellPart(path.row, tag)) moveView(*part, -50, 0);
   }
 }
 
@@ -550,8 +550,12 @@ void BaseConversationController::didEndEditingRowAtIndexPath(TableView&, IndexPa
   if (path.row < 0 || path.row >= static_cast<int>(mModel_.size()) || isIncoming(mModel_[static_cast<std::size_t>(path.row)]))
     return;
   for (int tag : {UIMsgCell::kTextTag, UIMsgCell::kStatusTag, UIMsgCell::kBubbleTag, UIMsgCell::kPortraitTag}) {
-    if (auto* part = cellPart(path.row, tag)) part->setFrame(part->frame().offsetBy(50, 0));
+    if (auto* part = cellPart(path.row, tag)) moveView(*part, 50, 0);
   }
+}
+
+void BaseConversationController::moveView(ui::View& view, double dx, double dy) {
+  view.setFrame(view.frame().offsetBy(dx, dy));
 }
 
 // ---- deleting and copying

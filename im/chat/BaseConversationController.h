@@ -141,6 +141,10 @@ class BaseConversationController : public ui::ViewController,
   void onAddFriend();
   void onCall();
   void onCheckDetail();
+  // Does nothing on purpose: the profile opens from the profile button (onCheckDetail).
+  void onViewDetail();
+  // Moves the view by dx and dy (its origin; its size stays).
+  static void moveView(ui::View& view, double dx, double dy);
   void onCancelEdit();
   void onReturnDlg();
 

@@ -94,6 +94,10 @@ void BaseConversationController::onCheckDetail() {
   if (auto* facade = getStaticSwitchViewController()) facade->showFriendOrStrangerInfoViewByUid(mFriendUid_);
 }
 
+void BaseConversationController::onViewDetail() {
+  // Does nothing on purpose (see the header).
+}
+
 void BaseConversationController::onCancelEdit() {
   mRemoveAllButton->setHidden(true);
   mCancelEditButton->setHidden(true);

@@ -92,6 +92,30 @@ TEST(SpannableTest, SegmentsStayOrderedAndAnEqualStartGoesFirst) {
   EXPECT_EQ(span.segments()[0].mType, kSegmentVoice);
 }
 
+// A segment keeps what it is made with; a new line is empty, its whole width free, its top at 0.
+TEST(SegInfoTest, MadeSegmentsAndLinesStartAsGiven) {
+  auto view = std::make_shared<View>();
+  struct Case {
+    std::int32_t start, end, type;
+  };
+  for (const Case c : {Case{0, 0, kSegmentView}, Case{3, 9, kSegmentVoice}, Case{-1, -1, 7}}) {
+    const auto seg = SegInfo::initWithData(view, c.start, c.end, c.type);
+    EXPECT_EQ(seg.mData, view);
+    EXPECT_EQ(seg.mStart, c.start);
+    EXPECT_EQ(seg.mEnd, c.end);
+    EXPECT_EQ(seg.mType, c.type);
+  }
+  for (const std::int32_t width : {0, 1, 240}) {
+    const auto line = LineInfo::initWithWidth(width);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->restLineWidth(), width);
+    EXPECT_EQ(line->mLineWidth(), 0);
+    EXPECT_EQ(line->mLineHeight(), 0);
+    EXPECT_EQ(line->yPos(), 0);
+    EXPECT_EQ(line->isFull(), width == 0) << width;
+  }
+}
+
 TEST(LineInfoTest, PlacementForcingAndBottomAlignment) {
   LineInfo line(100);
   auto wide = std::make_shared<View>(Rect::make(0, 0, 60.9, 20.7));

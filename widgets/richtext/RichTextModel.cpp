@@ -17,7 +17,7 @@ std::int32_t truncatedPoints(double value) {
 
 void Spannable::relplaceRangeWith(std::shared_ptr<View> view, std::int32_t start, std::int32_t end, std::int32_t type) {
   const auto at = std::find_if(mSegArray.begin(), mSegArray.end(), [start](const SegInfo& s) { return s.mStart >= start; });
-  mSegArray.insert(at, SegInfo(std::move(view), start, end, type));
+  mSegArray.insert(at, SegInfo::initWithData(std::move(view), start, end, type));
 }
 
 LineInfo::LineInfo(std::int32_t maxWidth) : mMaxWidth(maxWidth) { resetToLineWithHeight(0); }

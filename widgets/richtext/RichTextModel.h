@@ -28,6 +28,9 @@ inline constexpr std::int32_t kSegmentVoice = 2;
 struct SegInfo {
   SegInfo(std::shared_ptr<View> data, std::int32_t start, std::int32_t end, std::int32_t type)
       : mData(std::move(data)), mStart(start), mEnd(end), mType(type) {}
+  static SegInfo initWithData(std::shared_ptr<View> data, std::int32_t start, std::int32_t end, std::int32_t type) {
+    return SegInfo(std::move(data), start, end, type);
+  }
   std::shared_ptr<View> mData;
   std::int32_t mStart = 0;
   std::int32_t mEnd = 0;
@@ -56,6 +59,8 @@ class Spannable {
 class LineInfo {
  public:
   explicit LineInfo(std::int32_t maxWidth);
+  // An empty line of that width whose top is 0.
+  static std::unique_ptr<LineInfo> initWithWidth(std::int32_t maxWidth) { return std::make_unique<LineInfo>(maxWidth); }
 
   // A new empty line whose top is y; the previous line's views stay where they were put.
   void resetToLineWithHeight(std::int32_t y);

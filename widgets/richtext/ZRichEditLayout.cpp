@@ -48,7 +48,7 @@ std::vector<TextRange> rangesIn(std::u16string_view run, bool social) {
 void ZRichEdit::layout(const Spannable& span) {
   const RichTextMeasure& measure = measure_ ? *measure_ : RichTextMeasure::platform();
   if (!measure_) measure_ = &measure;
-  mLineInfo = std::make_unique<LineInfo>(mMaxWidth);
+  mLineInfo = LineInfo::initWithWidth(mMaxWidth);
   const std::u16string_view text = span.text();
   const auto length = static_cast<std::int32_t>(text.size());
 

@@ -47,6 +47,33 @@ constexpr std::int32_t kT0 = 1'700'000'000;
 
 // ---- history pages
 
+// moveView shifts a view's origin by the deltas and keeps its size.
+TEST(ConversationMoveView, TheOriginMovesByTheDeltasAndTheSizeStays) {
+  struct Case {
+    double dx, dy;
+    ui::Rect after;
+  };
+  const Case cases[] = {{-50, 0, ui::Rect::make(-40, 20, 30, 40)},
+                        {50, 0, ui::Rect::make(60, 20, 30, 40)},
+                        {0, -7.5, ui::Rect::make(10, 12.5, 30, 40)},
+                        {0, 0, ui::Rect::make(10, 20, 30, 40)}};
+  for (const auto& c : cases) {
+    ui::View view(ui::Rect::make(10, 20, 30, 40));
+    BaseConversationController::moveView(view, c.dx, c.dy);
+    EXPECT_EQ(view.frame(), c.after) << c.dx << "," << c.dy;
+  }
+}
+
+// The profile opens from the profile button only; onViewDetail leaves the screen where it is.
+TEST_F(ChatScreenTest, OnlyTheProfileButtonOpensTheProfile) {
+  auto& chat = open();
+  chat.onViewDetail();
+  EXPECT_TRUE(facade.profiles.empty());
+  EXPECT_TRUE(facade.pushed.empty());
+  chat.onCheckDetail();
+  EXPECT_EQ(facade.profiles, std::vector<std::int32_t>{kPeer});
+}
+
 TEST_F(ChatScreenTest, FirstPageAndTheShowHistoryButton) {
   struct Case {
     int stored;
