@@ -92,6 +92,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   void OnConnected(int, ZTcp&) override {}
   void OnDisconnected(ZTcp& link) override;
   void OnReaded(std::string& chunk, int tag) override;
+  using ztcpCallbackDelegate::OnReaded;
 
  private:
   void startSelectHost();

@@ -53,6 +53,7 @@ class LoginMgr : public ztcpCallbackDelegate {
   void OnConnected(int result, ZTcp& link) override;
   void OnDisconnected(ZTcp& link) override;
   void OnReaded(std::string&, int) override {}
+  using ztcpCallbackDelegate::OnReaded;
 
  private:
   struct Racing {

@@ -27,6 +27,11 @@ class ztcpCallbackDelegate {
   virtual void OnDisconnected(ZTcp& link) = 0;
   // A chunk received after the key exchange, still encrypted.
   virtual void OnReaded(std::string& chunk, int tag) = 0;
+  // A read that finished with no chunk to hand over, by its tag. Every read the link finishes
+  // carries its chunk (the form above), so this is never sent; both receivers, the selector and
+  // the network centre, keep this default, which does nothing on purpose (they bring it into view
+  // with a using-declaration, so their chunk form does not hide it).
+  virtual void OnReaded(int /*tag*/) {}
   // A finished write. The link does not report its writes (a lost write ends the link, which is
   // reported as a disconnection), so this is never sent; both receivers, the selector and the
   // network centre, keep this default, which does nothing on purpose.

@@ -13,6 +13,8 @@
 #include "platform/RunLoop.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "service/link/FrameReassembler.h"
+#include "service/link/ImNetCenter.h"
+#include "service/link/LoginMgr.h"
 #include "service/link/RSA_Helper.h"
 #include "service/link/ZTcp.h"
 #include "tests/service/support/RsaKeyContext.h"
@@ -41,6 +43,7 @@ class Recorder : public ztcpCallbackDelegate {
   void OnConnected(int result, ZTcp&) override { connected.push_back(result); }
   void OnDisconnected(ZTcp&) override { ++disconnects; }
   void OnWrited(int) override { ++writeReports; }
+  void OnReaded(int) override { ++tagOnlyReads; }
   void OnReaded(std::string& chunk, int) override {
     link->recvjRC4_doFinal(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size());
     frames.feed(chunk, [&](Frame&& frame) {
@@ -52,9 +55,15 @@ class Recorder : public ztcpCallbackDelegate {
   std::vector<int> connected;
   int disconnects = 0;
   int writeReports = 0;
+  int tagOnlyReads = 0;
   FrameReassembler frames;
   std::vector<int> uris;
 };
+
+// The receivers override only the chunk form of OnReaded; the tag-only form stays reachable
+// through their own types (not hidden by the override).
+static_assert(requires(LoginMgr& selector) { selector.OnReaded(ZTcp::kReadTag); });
+static_assert(requires(ImNetCenter& centre) { centre.OnReaded(ZTcp::kReadTag); });
 
 class ZTcpTest : public ::testing::Test {
  protected:
@@ -133,8 +142,10 @@ TEST_F(ZTcpTest, KeyExchangeAcceptsTheReplySplitAnyWayAndFramesRoundTrip) {
     }
     ASSERT_TRUE(runUntil([&] { return recorder.uris.size() == 3; })) << c.name;
     EXPECT_EQ(recorder.uris, std::vector<int>(3, pb::ZProto_TypeLoginAck)) << c.name;
-    // The writes went through (the peer answered each) and none was reported.
+    // The writes went through (the peer answered each) and none was reported; every read came
+    // with its chunk.
     EXPECT_EQ(recorder.writeReports, 0) << c.name;
+    EXPECT_EQ(recorder.tagOnlyReads, 0) << c.name;
     link->setCallbackDelegate(nullptr);
   }
 }
