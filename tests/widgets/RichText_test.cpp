@@ -353,6 +353,42 @@ TEST_F(RichTextTest, SmileyScan) {
   EXPECT_EQ(view->frame().size, (Size{32, 32}));
 }
 
+// Each step of the smiley scan from the opening record, until a step finds nothing: the smiley as
+// "start-end code", then "@offset" and the rest still to scan ("end" once the scan is over).
+TEST(PhizScanTest, EachStepTakesAMatchAndGivesTheNext) {
+  const auto step = [](const PhizTable::Match& m) {
+    if (!m.found()) return fmt::format("none{}", m.rest ? " with a rest" : "");
+    return fmt::format("{}-{} {} @{} {}", m.start, m.end, PhizTable::code(m.index), m.offset,
+                       m.rest ? "'" + text::toUtf8(*m.rest) + "'" : std::string("end"));
+  };
+  struct Case {
+    const char* text;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"ab/{wxcd/{dx!", {"2-5 {wx @6 'cd/{dx!'", "8-11 {dx @12 '!'", "none"}},
+      {"/{wx/{kun", {"0-3 {wx @4 '/{kun'", "4-8 {kun @9 end", "none"}},  // the code ends the text
+      {"/{qqab/{wx.", {"6-9 {wx @10 '.'", "none"}},  // a "/{" without a code is passed over
+      {"/{/{/{88 ok", {"4-7 {88 @8 ' ok'", "none"}},
+      {"//{dx/{{wx", {"1-4 {dx @5 '/{{wx'", "none"}},  // the code must follow the "/" at once
+      {"你好/{zan好", {"2-6 {zan @7 '好'", "none"}},  // UTF-16 indexes
+      {"no smileys", {"none"}},
+      {"/{", {"none"}},
+      {"", {"none"}},
+  };
+  for (const Case& c : cases) {
+    const std::u16string text = text::toUtf16(c.text);
+    std::vector<std::string> steps;
+    PhizTable::Match match{.rest = text};
+    do {
+      match = ZRichEdit::PickPhiz(match);
+      steps.push_back(step(match));
+    } while (match.found() && steps.size() < 10);
+    EXPECT_EQ(steps, c.steps) << c.text;
+  }
+  // A record whose scan is over gives nothing more, whatever it last found.
+  EXPECT_EQ(step(ZRichEdit::PickPhiz(PhizTable::Match{.start = 3, .end = 5, .index = 0, .offset = 7})), "none");
+}
+
 TEST(PhizTableTest, SameCodesAsTheSmileyTableAndEachHasAPicture) {
   std::vector<std::string> table, phiz;
   for (int i = 0; i < SmileyUtil::Count; ++i) table.push_back(SmileyUtil::GetSmileyFilename(i).substr(1));

@@ -33,28 +33,43 @@ std::string PhizTable::pictureName(int index) {
   return std::string(kCodes[static_cast<std::size_t>(index)]) + ".png";
 }
 
-std::vector<PhizTable::Match> PhizTable::scan(std::u16string_view text) {
-  std::vector<Match> found;
-  std::size_t from = 0;
+PhizTable::Match PhizTable::next(const Match& match) {
+  if (!match.rest) return {};
+  std::u16string_view rest = *match.rest;
+  std::int32_t offset = match.offset;
   while (true) {
-    const std::size_t slash = text.find(u"/{", from);
-    if (slash == std::u16string_view::npos) break;
-    const std::u16string_view rest = text.substr(slash + 1);
+    const std::size_t slash = rest.find(u"/{");
+    if (slash == std::u16string_view::npos) return {};
+    // Only a code right after the "/": one that began a unit later (as in "/{{wx") would have the
+    // smiley cover the wrong characters, the "/{" shown as a picture and the code's last letter
+    // left behind as text.
+    const std::u16string_view afterSlash = rest.substr(slash + 1);
     int matched = -1;
     for (int i = 0; i < Count; ++i) {
-      if (startsWithCode(rest, kCodes[static_cast<std::size_t>(i)])) {
+      if (startsWithCode(afterSlash, kCodes[static_cast<std::size_t>(i)])) {
         matched = i;
         break;
       }
     }
     if (matched < 0) {
-      from = slash + 1;
+      // Not a smiley: the "/{" stays characters and the smileys after it are still found.
+      offset += static_cast<std::int32_t>(slash + 1);
+      rest = afterSlash;
       continue;
     }
-    const std::size_t length = kCodes[static_cast<std::size_t>(matched)].size();
-    found.push_back(Match{static_cast<std::int32_t>(slash), static_cast<std::int32_t>(slash + length), matched});
-    from = slash + 1 + length;
+    const auto length = static_cast<std::int32_t>(kCodes[static_cast<std::size_t>(matched)].size());
+    const auto at = offset + static_cast<std::int32_t>(slash);
+    const std::size_t past = slash + 1 + static_cast<std::size_t>(length);
+    Match found{at, at + length, matched, offset + static_cast<std::int32_t>(past), std::nullopt};
+    // A code that ends the text ends the scan.
+    if (past < rest.size()) found.rest = rest.substr(past);
+    return found;
   }
+}
+
+std::vector<PhizTable::Match> PhizTable::scan(std::u16string_view text) {
+  std::vector<Match> found;
+  for (Match match = next(Match{.rest = text}); match.found(); match = next(match)) found.push_back(match);
   return found;
 }
 

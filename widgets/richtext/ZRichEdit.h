@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ui/View.h"
+#include "widgets/richtext/PhizTable.h"
 #include "widgets/richtext/RichTextModel.h"
 
 namespace zorva::ui {
@@ -112,6 +113,10 @@ class ZRichEdit : public View {
   // cannot disagree). The font and colour are the defaults unless given.
   static Size rowSize(std::string_view text, std::int32_t feature, std::int32_t maxWidth, bool leftSide,
                       std::optional<Font> font = std::nullopt, const RichTextMeasure* measure = nullptr);
+
+  // One step of the smiley scan (PhizTable::next): the smiley after the match, or a match that
+  // found nothing. The smiley translation walks the text with it from PhizTable::Match{.rest = text}.
+  static PhizTable::Match PickPhiz(const PhizTable::Match& match);
 
   // Loads a picture file scaled by halving to at most kMaxPictureSide each way; null when the
   // file does not decode.

@@ -198,8 +198,10 @@ void ZRichEdit::translateImage(Spannable& span) {
   mIsImage = true;
 }
 
+PhizTable::Match ZRichEdit::PickPhiz(const PhizTable::Match& match) { return PhizTable::next(match); }
+
 void ZRichEdit::translateSmiley(Spannable& span) {
-  for (const PhizTable::Match& match : PhizTable::scan(span.text())) {
+  for (auto match = PickPhiz(PhizTable::Match{.rest = span.text()}); match.found(); match = PickPhiz(match)) {
     const auto image = Image::named(PhizTable::pictureName(match.index));
     if (!image) continue;
     auto view = std::make_shared<ImageView>(Rect::make(0, 0, kSmileySide, kSmileySide));
