@@ -157,6 +157,10 @@ ChannelVoiceResult runChannelVoice(RunLoop& mainLoop, const std::string& address
                 channel->topSid(), channel->currentSid(), channel->mediaServer().size());
     speakInChannel(mainLoop, options, *channel, result);
     biz->leaveChannel(static_cast<std::int32_t>(options.channel));
+    // The process's model is out of the channel again (ids, media servers, sub-channel passwords),
+    // as the room run leaves it: kept, it said the run was still in the channel, and a later join
+    // of the same channel in this process took it for the one under way and was never sent.
+    channel->Reset();
   } else if (result.signedIn) {
     result.failure = !join->answer       ? std::string("the service did not answer the join")
                      : *join->answer == 0 ? std::string("the join answer named no media proxy")

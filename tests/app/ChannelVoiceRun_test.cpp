@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "channel/model/CurrentChannelInfo.h"
 #include "media/device/Wav.h"
 #include "platform/RunLoop.h"
 #include "tests/media/SpeechSamples.h"
@@ -82,6 +83,11 @@ TEST_F(ChannelVoiceRunTest, AGuestJoinsSpeaksAndIsHeardWithEitherDevice) {
     EXPECT_GE(result.framesEchoed, result.voiceHeard);
     EXPECT_GE(result.framesPlayed, result.framesEchoed - 4);
     EXPECT_TRUE(result.ok());
+    // The run left the channel, and the process's model says so: a later join of the same channel
+    // in this process is a join, not the one under way.
+    const auto model = channel::CurrentChannelInfo::sharePtr();
+    EXPECT_FALSE(model->inChannel()) << model->topSid();
+    EXPECT_TRUE(model->mediaServer().empty());
   }
   const std::string all = log.everything();
   for (const char* line : {"joining channel 87001", "joined channel 87001", "media login: tcp at 127.0.0.1",

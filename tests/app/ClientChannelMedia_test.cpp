@@ -171,6 +171,10 @@ class ClientChannelMediaTest : public ::testing::Test {
     options.installPorts = false;
     options.voice = true;
     options.soundDevice = "null";
+    // The channel tab's lists and the word list come from the world's web host, as the program's
+    // own world run points them there: never from names the machine's resolver is asked for, whose
+    // lookups (seconds each when the resolver is busy) the client's end waits out.
+    if (embedded) useEmbeddedWorldHosts(embedded->peers().directoryUrl(), {});
   }
   ~ClientChannelMediaTest() override {
     useEmbeddedWorldHosts({}, {});
@@ -242,8 +246,12 @@ TEST_F(ClientChannelMediaTest, ARecordingRightAfterASubChannelChangeHoldsNoneOfT
 
 TEST_F(ClientChannelMediaTest, AListedWordInTheMembersPublicTextIsDropped) {
   ASSERT_TRUE(embedded);
-  // The program's word list comes from the world's web host, as the window run points it there.
-  useEmbeddedWorldHosts(embedded->peers().directoryUrl(), {});
+  // The program's word list comes from the world's web host (the fixture points the program there).
+  // The members write nothing until the room's media link is up: the lines come over it, and one
+  // written before it logged in would never reach the room.
+  auto* members = embedded->peers().room();
+  ASSERT_NE(members, nullptr);
+  members->holdLines(true);
   ClientStart client(loop, options);
   ASSERT_TRUE(client.start());
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(20)));
@@ -251,6 +259,10 @@ TEST_F(ClientChannelMediaTest, AListedWordInTheMembersPublicTextIsDropped) {
   ASSERT_TRUE(wait([] { return MUser::sharedUser()->filterLoaded(); }));
   auto* room = joinFromTheTab(client, kTop);
   ASSERT_NE(room, nullptr);
+  const auto facade = channel::AudioMiddleBiz::shareObj();
+  ASSERT_TRUE(facade);
+  ASSERT_TRUE(wait([&] { return !facade->mediaFrontIp().empty(); })) << "the media link logged in";
+  members->holdLines(false);
   // A line that reached the room: shown, or waiting for its writer's name.
   const auto shown = [&](const std::string& part) {
     const auto holds = [&](const std::deque<channel::TextInPubType>* lines) {
