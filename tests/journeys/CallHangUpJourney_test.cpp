@@ -27,10 +27,7 @@ TEST_F(CallHangUpJourney, RenewedMediaServersKeepTheCallThenTheCallersHangUpEnds
   // The call may ring before the home tabs are touched (a loaded machine takes seconds to log in).
   startProgram();
   ASSERT_NO_FATAL_FAILURE(logInOnly("10001"));
-  ASSERT_TRUE(waitFor("接听"));
-  ASSERT_TRUE(tap("接听"));
-  ASSERT_TRUE(waitForWorld("call of 1001 answered"));
-  ASSERT_TRUE(waitFor("正在通话中"));
+  ASSERT_NO_FATAL_FAILURE(answerTheWorldsCall());
   ASSERT_TRUE(waitForWorld("media servers of the call with 1001 renewed"));
   ASSERT_TRUE(shows("正在通话中"));
   ASSERT_TRUE(shows("挂断"));

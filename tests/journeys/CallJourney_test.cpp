@@ -23,11 +23,7 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
   // The call may ring before the home tabs are touched.
   startProgram();
   ASSERT_NO_FATAL_FAILURE(logInOnly("10001"));
-  ASSERT_TRUE(waitFor("接听"));
-  ASSERT_TRUE(shows("拒绝"));
-  ASSERT_TRUE(tap("接听"));
-  ASSERT_TRUE(waitForWorld("call of 1001 answered"));
-  ASSERT_TRUE(waitFor("正在通话中"));
+  ASSERT_NO_FATAL_FAILURE(answerTheWorldsCall());
   ASSERT_TRUE(tap("挂断"));
   ASSERT_TRUE(waitForWorld("call with 1001 ended by the client"));
   ASSERT_TRUE(waitUntilGone("挂断"));
@@ -65,10 +61,7 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
 TEST_F(CallJourney, AnIncomingCallShowsTheCallersPortraitBeforeTheBuddyTabOpens) {
   startProgram();
   ASSERT_NO_FATAL_FAILURE(logInOnly("10001"));
-  ASSERT_TRUE(waitFor("接听"));
-  ASSERT_TRUE(tap("接听"));
-  ASSERT_TRUE(waitForWorld("call of 1001 answered"));
-  ASSERT_TRUE(waitFor("正在通话中"));
+  ASSERT_NO_FATAL_FAILURE(answerTheWorldsCall());
   const std::string portrait = localpeers::EmbeddedWorld::portraitFile(1);
   ASSERT_TRUE(waitUntil([&] { return world().chatMedia()->downloads(portrait) > 0; }, "小明's portrait downloaded"));
   // The call screen draws the world's picture of him (100 points square).

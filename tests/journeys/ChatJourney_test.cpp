@@ -90,15 +90,7 @@ TEST_F(ChatJourney, TextSmileyPictureAndVoiceNote) {
   // is minimized (the desktop's icon badge).
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("李四"));
-  const auto isCount = [](const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-  };
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const auto row = rowTexts("小红");
-        return !row.empty() && std::none_of(row.begin(), row.end(), isCount);
-      },
-      "小红's row without an unread count"));
+  ASSERT_TRUE(waitUntil([&] { return rowCountsNothingUnread("小红"); }, "小红's row without an unread count"));
   EXPECT_TRUE(isCount(tabBadge("我的好友"))) << "the buddy tab's badge reads \"" << tabBadge("我的好友") << "\"";
   EXPECT_EQ(windowTitle(), "zorva");
   minimizeWindow();

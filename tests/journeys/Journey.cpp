@@ -362,6 +362,15 @@ std::vector<std::string> Journey::rowTexts(std::string_view text) const {
   return journeyTextsIn(row);
 }
 
+bool Journey::isCount(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool Journey::rowCountsNothingUnread(std::string_view text) const {
+  const auto row = rowTexts(text);
+  return !row.empty() && std::none_of(row.begin(), row.end(), [](const std::string& shown) { return isCount(shown); });
+}
+
 std::vector<std::string> Journey::cellTexts(std::string_view name) const {
   const ui::View* label = find(name, false, false);
   return journeyTextsIn(label ? label->superview() : nullptr, name);
@@ -1174,6 +1183,14 @@ void Journey::logInOnly(std::string_view account) {
   ASSERT_TRUE(replaceIn("密码", "zorva123"));
   ASSERT_TRUE(tap("登录"));
   ASSERT_TRUE(waitUntilGone("忘记密码？"));
+}
+
+void Journey::answerTheWorldsCall() {
+  ASSERT_TRUE(waitFor("接听"));
+  ASSERT_TRUE(shows("拒绝"));
+  ASSERT_TRUE(tap("接听"));
+  ASSERT_TRUE(waitForWorld("call of 1001 answered"));
+  ASSERT_TRUE(waitFor("正在通话中"));
 }
 
 void Journey::logInOnTheLoginScreen(std::string_view account) {

@@ -235,6 +235,10 @@ class Journey : public ::testing::Test {
   std::string tabBadge(std::string_view tab) const;
   // The texts shown in the list row that shows the text (none when no row does).
   std::vector<std::string> rowTexts(std::string_view text) const;
+  // Whether a text reads as a count (digits only), as an unread badge does.
+  static bool isCount(std::string_view text);
+  // Whether the list row that shows the text is there and shows no unread count.
+  bool rowCountsNothingUnread(std::string_view text) const;
   // The texts shown in the picture cell named by the text (a cell of the channel grid: its name,
   // its count, the badge over its picture), the name itself left out; none when no cell shows it.
   std::vector<std::string> cellTexts(std::string_view name) const;
@@ -281,6 +285,9 @@ class Journey : public ::testing::Test {
   // On the login screen: the account with the demo password, until the login screen is gone (what
   // comes over the home tabs then, an incoming call say, stays on top).
   void logInOnly(std::string_view account);
+  // The world's call from 1001 (ZORVA_WORLD_CALL_AFTER) answered on its ringing screen, until the
+  // world has heard the answer and the screen says the call is on.
+  void answerTheWorldsCall();
   // From the buddy tab: the recordings page's own tab, its microphone button, a take of the given
   // length performed and finished; the publish screen is on top.
   void performATake(std::chrono::seconds length);

@@ -41,15 +41,7 @@ TEST_F(LatePictureJourney, APictureThatComesDownAfterTheNextLineShowsAboveIt) {
   // Read while the chat was open: her row counts nothing unread.
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("按住 说话"));
-  const auto isCount = [](const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-  };
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const auto row = rowTexts("小红");
-        return !row.empty() && std::none_of(row.begin(), row.end(), isCount);
-      },
-      "小红's row without an unread count"))
+  ASSERT_TRUE(waitUntil([&] { return rowCountsNothingUnread("小红"); }, "小红's row without an unread count"))
       << "her row reads: " << ::testing::PrintToString(rowTexts("小红"));
 }
 
