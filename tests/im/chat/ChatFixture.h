@@ -7,13 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/files/MediaFiles.h"
 #include "foundation/text/ChatMarkup.h"
 #include "foundation/transfer/MediaServerAddress.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
+#include "foundation/transfer/TransferSettings.h"
 #include "im/buddy/MemoryBuddyListHost.h"
 #include "im/chat/BaseConversationController.h"
 #include "im/chat/ChatPorts.h"
@@ -82,12 +90,43 @@ class FakeRecorder : public ChatRecorderPort {
   TimePoint started_{};
 };
 
+// A loopback port bound and never listened on: a connection to it is refused at once.
+class RefusingPort {
+ public:
+  RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  ~RefusingPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+};
+
 class ChatScreenTest : public zorva::testing::PeerBizTest {
  protected:
   static constexpr std::int32_t kPeer = 1001;
   static constexpr std::int32_t kOwn = zorva::testing::TestStore::kOwnUid;
 
   ChatScreenTest() {
+    // The transfers a test starts (its voice notes' uploads, its rows' media) go to this test's own
+    // manager, at a media server that refuses at once rather than through the system's resolver.
+    EXPECT_NE(refusing.port(), 0);
+    auto settings = TransferSettings::defaults();
+    settings.mediaHost = "127.0.0.1:" + std::to_string(refusing.port());
+    TransferSettings::setShared(std::make_shared<const TransferSettings>(std::move(settings)));
+    NetworkTaskMgr2::setShared(transfers);
     AppFolders::setShared(std::make_shared<const AppFolders>(home.path(), AppFolders::fromEnvironment().resources()));
     std::filesystem::create_directories(Utils::getAudioDir());
     std::filesystem::create_directories(Utils::getImageDir());
@@ -111,6 +150,7 @@ class ChatScreenTest : public zorva::testing::PeerBizTest {
     input_.reset();
     screen.reset();
     window.reset();
+    endTransfers();
     ImBiz::setShared(nullptr);
     ChatRecorderPort::setShared(nullptr);
     ui::VoiceNoteReadPort::setShared(nullptr);
@@ -120,6 +160,23 @@ class ChatScreenTest : public zorva::testing::PeerBizTest {
     driver.reset();
     ui::Application::setShared(nullptr);
     AppFolders::setShared(nullptr);
+    NetworkTaskMgr2::setShared(nullptr);
+    TransferSettings::setShared(nullptr);
+  }
+
+  // Every transfer the test started ends before the test does, its end delivered on this loop: none
+  // runs into the next test, whose loop is then the main one (a delivery waits for the main loop, so
+  // a manager released there with a transfer still running would never end).
+  void endTransfers() {
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+      transfers->waitForTransfers();
+      ended = true;
+      loop.wakeUp();
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return ended.load(); }, std::chrono::seconds(30))) << "a transfer outlived the test";
+    while (!ended) loop.runUntil([&] { return ended.load(); }, std::chrono::seconds(5));  // it ends by its own time-out
+    waiter.join();
   }
 
   struct Shell : DetachedShell {
@@ -189,6 +246,8 @@ class ChatScreenTest : public zorva::testing::PeerBizTest {
   }
 
   zorva::test::TempDir home;
+  RefusingPort refusing;
+  std::shared_ptr<NetworkTaskMgr2> transfers = std::make_shared<NetworkTaskMgr2>();
   std::shared_ptr<ui::Window> window;
   std::unique_ptr<ui::UiDriver> driver;
   ChatFacade facade;
