@@ -33,6 +33,7 @@ TEST_F(OwnRecordingsJourney, NothingSharedYetThePerformPanelThenTheRowsArrive) {
   ASSERT_TRUE(waitFor("开始表演"));
   ASSERT_TRUE(waitFor("现场秀一段，最长5分钟"));
   ASSERT_TRUE(shows("00:00"));
+  ASSERT_TRUE(waitUntilTappable("取消"));  // the curtains have opened
   ASSERT_TRUE(tap("取消"));
   ASSERT_TRUE(waitUntilGone("开始表演"));
   ASSERT_TRUE(waitFor("你还没有任何分享哦"));
