@@ -57,6 +57,7 @@
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
+#include "tools/servicepeer/WorldUsers.h"
 #include "widgets/SmileyUtil.h"
 #include "widgets/richtext/RichTextPorts.h"
 
@@ -516,10 +517,25 @@ TEST_F(ProgramPortsTest, ALinkDropInTheBackgroundHoldsABackgroundTaskUntilTheRel
   loop.runUntilIdle();
   ASSERT_EQ(started.delegate().bgTask(), ui::Application::InvalidTask);
   const auto logins = peer.receivedCount(pb::ZProto_TypeGuestLoginReq);
+  // The relogin's answer waits until the task has been read: answered at once, the whole relogin
+  // can pass within one turn of the loop, between two readings.
+  auto held = servicepeer::AccountWorld::behaviour();
+  held.answerLogin = false;
+  peer.setBehaviour(held);
   peer.closeAll();
-  loop.runUntil([&] { return started.delegate().bgTask() != ui::Application::InvalidTask; }, std::chrono::seconds(60));
-  EXPECT_NE(started.delegate().bgTask(), ui::Application::InvalidTask);
   ASSERT_TRUE(peerReceived(pb::ZProto_TypeGuestLoginReq, logins + 1));
+  loop.runUntilIdle();
+  EXPECT_NE(started.delegate().bgTask(), ui::Application::InvalidTask) << "the relogin is under way";
+  const auto sessions = peer.sessions();
+  ASSERT_FALSE(sessions.empty());
+  pb::ZProto ack;
+  ack.set_uri(pb::ZProto_TypeGuestLoginAck);
+  auto* login = ack.mutable_guestloginack();
+  login->set_result(pb::GuestLoginAckResultSuccess);
+  login->set_uid(servicepeer::kGuestUid);
+  servicepeer::addMediaUrls(*login, servicepeer::AccountWorld::behaviour());
+  login->set_cookie("relogin!");
+  peer.send(sessions.back(), ack);
   loop.runUntil([&] { return started.delegate().bgTask() == ui::Application::InvalidTask; }, std::chrono::seconds(10));
   EXPECT_EQ(started.delegate().bgTask(), ui::Application::InvalidTask) << "the relogin ends the task";
   ui::Application::shared().setApplicationState(ui::AppState::Active);
