@@ -384,6 +384,11 @@ TEST(PhizScanTest, EachStepTakesAMatchAndGivesTheNext) {
       steps.push_back(step(match));
     } while (match.found() && steps.size() < 10);
     EXPECT_EQ(steps, c.steps) << c.text;
+    // The whole scan at once finds the same smileys.
+    std::vector<std::string> scanned;
+    for (const PhizTable::Match& m : PhizTable::scan(text)) scanned.push_back(step(m));
+    scanned.emplace_back("none");
+    EXPECT_EQ(scanned, c.steps) << c.text;
   }
   // A record whose scan is over gives nothing more, whatever it last found.
   EXPECT_EQ(step(ZRichEdit::PickPhiz(PhizTable::Match{.start = 3, .end = 5, .index = 0, .offset = 7})), "none");
