@@ -10,7 +10,8 @@
 namespace zorva {
 
 // A channel model whose fields are guarded by one lock, so the queue worker may write what the main
-// thread reads. Media-server changes are applied to the kept list (add, remove by address, renew).
+// thread reads. The media server list is the join answer's: a media-info notice's additions, removals
+// and renewals are logged and leave it as it is until the next join answer.
 class LockedCurrentChannelInfo : public CurrentChannelInfo, public Current1On1ChannelInfo {
  public:
   // The service fills the media server list; it keeps at most this many servers.
