@@ -17,9 +17,10 @@ class jRC4 {
   void doFinal(std::uint8_t* data, std::size_t length);
 
  private:
-  std::array<std::uint8_t, 256> state_{};
-  std::uint8_t i_ = 0;
-  std::uint8_t j_ = 0;
+  // One cell per word: the byte-wide form loses speed to partial stores and masking.
+  std::array<std::uint32_t, 256> state_{};
+  std::uint32_t i_ = 0;
+  std::uint32_t j_ = 0;
 };
 
 }  // namespace zorva

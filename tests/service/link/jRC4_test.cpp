@@ -114,6 +114,30 @@ TEST(jRC4Test, AgreesWithOpenSslOnKeyAndLengthTable) {
   }
 }
 
+// The cipher works a word at a time once i + 1 is a multiple of eight: a first call of every
+// length up to two words puts the word rounds at every alignment, across the state's wrap at 256,
+// and the stream stays OpenSSL's.
+TEST(jRC4Test, AgreesWithOpenSslWhateverTheAlignmentOfTheWordRounds) {
+  const std::uint8_t key[] = {0x13, 0x37, 0xc0, 0xde, 0x42};
+  std::vector<std::uint8_t> data(2000);
+  std::mt19937 random(8);
+  for (auto& b : data) b = static_cast<std::uint8_t>(random());
+  RC4_KEY reference;
+  RC4_set_key(&reference, sizeof(key), key);
+  std::vector<std::uint8_t> expected(data.size());
+  RC4(&reference, data.size(), data.data(), expected.data());
+  for (std::size_t first = 0; first <= 17; ++first) {
+    for (const std::size_t second : {std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{263}, std::size_t{1024}}) {
+      std::vector<std::uint8_t> got = data;
+      jRC4 cipher(key, sizeof(key));
+      cipher.doFinal(got.data(), first);
+      cipher.doFinal(got.data() + first, second);
+      cipher.doFinal(got.data() + first + second, got.size() - first - second);
+      ASSERT_EQ(got, expected) << "first " << first << " second " << second;
+    }
+  }
+}
+
 TEST(jRC4Test, InitRestartsTheStream) {
   const std::uint8_t key[] = {1, 2, 3, 4, 5};
   jRC4 cipher(key, sizeof(key));
