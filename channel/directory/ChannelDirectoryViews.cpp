@@ -869,12 +869,10 @@ void ChannelSearchController::searchText(const std::string& text) {
 void ChannelSearchController::clickJoinChannel() {
   const auto text = inputField_->text();
   if (text.empty()) return;
-  std::int32_t number = 0;
-  try {
-    number = static_cast<std::int32_t>(std::stol(text));
-  } catch (...) {
-    number = 0;
-  }
+  // The grid's bar reads a typed number by the same rule: its leading digits, stopping at the
+  // largest channel number. Cast from a wider integer, "4294967297" would wrap around to channel 1
+  // and "2147483648" to a negative channel.
+  const std::int32_t number = CustomSearchBarView::channelNumber(text);
   auto nav = nav_.lock();
   if (nav && nav->port().isOnline()) myJoinChannelDo(number);
 }

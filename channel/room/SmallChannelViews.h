@@ -53,7 +53,9 @@ class CustomSearchBarView : public ui::View, public ui::TextFieldDelegate {
   void clickEnterButton();
   void textFieldDidBeginEditing(ui::TextField& field) override;
   void textFieldDidEndEditing(ui::TextField& field) override;
-  // The channel number of a typed text: its leading digits, 0 when there are none.
+  // The channel number of a typed text: its leading digits, 0 when there are none, and never past
+  // the largest channel number (a longer run of digits stops there). The one rule for a typed
+  // number: the channel search reads its field by it too.
   static std::int32_t channelNumber(std::string_view text);
 
   // The channel tab: whether a channel may be joined, and the join; the covering buttons of the

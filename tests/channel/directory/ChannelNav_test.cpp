@@ -939,6 +939,48 @@ TEST_F(ChannelNavTest, TheCommunityMessagesOpenOnTheHomeViewsOwnStackOverTheChan
   EXPECT_EQ(root->contentNavController().viewControllers().size(), 2u);
 }
 
+// A typed channel number is read by one rule on the grid's bar and on the search screen: the
+// leading digits, stopping at the largest channel number, never wrapped around to another channel.
+TEST_F(ChannelNavTest, ATypedNumberIsReadByOneRuleOnTheGridAndInTheSearch) {
+  struct Case {
+    const char* text;
+    std::int32_t joined;  // 0: nothing is joined
+  };
+  const std::vector<Case> cases = {
+      {"87004", 87004},           {"4294967297", 2147483647}, {"2147483648", 2147483647}, {"2147483647", 2147483647},
+      {"99999999999999999999", 2147483647}, {"12ab", 12},      {"abc", 0},               {"-5", 0},
+      {"0", 0},
+  };
+  const auto joins = [&] {
+    Journal found;
+    for (const auto& line : port->journal)
+      if (line.rfind("join ", 0) == 0) found.push_back(line);
+    return found;
+  };
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  (void)root->grid().view();
+  auto search = std::make_shared<ChannelSearchController>(nav);
+  (void)search->view();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Journal expected = c.joined ? Journal{fmt::format("join {}", c.joined)} : Journal{};
+    EXPECT_EQ(CustomSearchBarView::channelNumber(c.text), c.joined);
+    port->journal.clear();
+    auto& bar = root->grid().searchBarView();
+    bar.textField->setText(c.text);
+    bar.clickEnterButton();
+    EXPECT_EQ(joins(), expected) << "the grid's bar";
+    nav->listPage().cancelJoinChannel();
+    port->journal.clear();
+    search->inputField().setText(c.text);
+    search->clickJoinChannel();
+    EXPECT_EQ(joins(), expected) << "the search screen";
+    nav->listPage().cancelJoinChannel();
+  }
+}
+
 TEST_F(ChannelNavTest, SearchMatchesShortIdsAndGridTexts) {
   std::vector<DBTChannel> all;
   for (const std::int32_t asid : {1234, 8812, 5555, 120}) {
