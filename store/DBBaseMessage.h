@@ -50,7 +50,9 @@ inline constexpr std::int32_t kMediaMissing = -1;
 inline constexpr std::int32_t kUnread = 0;
 inline constexpr std::int32_t kRead = 1;
 inline constexpr std::int32_t kVoiceShown = 2;
-// Given up by the client itself after too many refused sends; any later success replaces it.
+// Shown as "upload failed". The send queue no longer gives a message up (it waits for its receipt,
+// resent every run), but rows an earlier version gave up may still hold it: a later receipt or
+// finished upload replaces it.
 inline constexpr std::int32_t kFailed = 5;
 }  // namespace MessageState
 

@@ -26,6 +26,9 @@
 #include "service/link/ImBizLink.h"
 
 namespace zorva {
+namespace pb {
+class ImMsgIdentifier;
+}  // namespace pb
 
 struct DBTMessage;
 struct DBColonyMsg;
@@ -47,8 +50,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
  public:
   using Listener = ImBizNotificationToUIDelegate;
 
-  static constexpr std::int32_t kMaxSendRetries = 10;
-  static constexpr std::int32_t kMessageStateFailed = 5;
   static constexpr auto kSendQueuePeriod = std::chrono::seconds(60);
   static constexpr auto kIgnoreDetailPushDelay = std::chrono::seconds(600);
   static constexpr auto kRestoreDetailPushDelay = std::chrono::seconds(4);
@@ -257,6 +258,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   void stopHandleSendQueuTimer();
   bool sendQueueTimerRunning() const { return timerHandleSendQueu_ != nullptr; }
   void sendUnsentMsg();
+  // Called by the receipt handlers (on the incoming queue's worker) with the acknowledged messages.
+  void removeMsgFromSendQueu(const std::vector<pb::ImMsgIdentifier>& acknowledged);
   void sendColonyMessage(std::int32_t msgId, std::int32_t colonyId, const std::string& text,
                          const std::string& nickname, std::int32_t retryCnt);
   void addLocalMessage(const std::string& text, std::int32_t conversationId, std::int32_t fromUid,
@@ -302,8 +305,8 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   std::shared_ptr<BizNotificationRecipient> findRecipient(const Listener* listener) const;
   void onMain(std::function<void()> work, bool wait);
   void doStartHandleSendQueuTimer();
-  // True when the message was handed on (sent or its upload started).
-  bool doSendUnsentMsg(DBBaseMessage& message, bool colony);
+  // Sends the message, or starts its upload when its media is not on the server yet.
+  void doSendUnsentMsg(const DBBaseMessage& message, bool colony);
   void doSendMsg(const DBBaseMessage& message, bool colony);
   // The message kind and account kind the chat requests' statistics records carry.
   static MessageStatisticsSource messageStatistics();

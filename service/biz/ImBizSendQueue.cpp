@@ -44,6 +44,11 @@ void ImBiz::SendMsg(std::int32_t peerId) {
 
 void ImBiz::sendColonyMsg() { startHandleSendQueuTimer(); }
 
+void ImBiz::removeMsgFromSendQueu(const std::vector<pb::ImMsgIdentifier>&) {
+  // The queue is the store: the receipt handlers have moved these messages' states on themselves,
+  // and the next run no longer finds them. Nothing is kept beside the store to take them out of.
+}
+
 void ImBiz::updateColonyMessge(std::int32_t msgId, std::int32_t fromUser, std::int32_t state) {
   DBCenter::ShareDBCenter()->updateColonyMessgeFromUser(msgId, fromUser, state);
 }
@@ -89,40 +94,32 @@ void ImBiz::sendUnsentMsg() {
     stopHandleSendQueuTimer();
     return;
   }
+  // No upper bound on the attempts: a message waits in the queue, and is sent again every run, until
+  // its receipt comes. (A bound used to give a text up as failed after ten runs, where nothing ever
+  // sent it again; and every new message runs the queue, so a burst of sends before the receipts
+  // came could use up an earlier message's attempts within seconds.)
   for (auto& message : buddyMessages) {
-    if (message.retryCount < kMaxSendRetries) {
-      // Counted before the hand-off: an upload that finishes on its worker thread marks the row ready
-      // to send, and writing this older copy after that would take it back (the note then waited for
-      // the next pass of the queue, a minute later).
-      auto counted = message;
-      counted.retryCount += 1;
-      store->UpdateMsg(counted);
-    }
-    if (!doSendUnsentMsg(message, false)) store->UpdateMsg(message);
+    // Counted before the hand-off: an upload that finishes on its worker thread marks the row ready
+    // to send, and writing this older copy after that would take it back (the note then waited for
+    // the next pass of the queue, a minute later).
+    auto counted = message;
+    counted.retryCount += 1;
+    store->UpdateMsg(counted);
+    doSendUnsentMsg(message, false);
   }
   for (auto& message : colonyMessages) {
     if (!colonyWindow_.mayHandOff()) return;
-    if (!doSendUnsentMsg(message, true)) {
-      store->updateColonyMessgeFromUser(message.msgId, message.fromUid, message.state);
-      continue;
-    }
+    doSendUnsentMsg(message, true);
     message.retryCount += 1;
     colonyWindow_.handedOff();
     store->updateColonyMessgeWithRetryCount(message.msgId, message.retryCount);
   }
 }
 
-bool ImBiz::doSendUnsentMsg(DBBaseMessage& message, bool colony) {
-  // A message the service keeps refusing is given up instead of being resent forever.
-  if (message.retryCount >= kMaxSendRetries) {
-    Utils::logf(LogModule::kConversation, LogLevel::kWarning, "message {} failed after {} attempts", message.msgId,
-                message.retryCount);
-    message.state = kMessageStateFailed;
-    return false;
-  }
+void ImBiz::doSendUnsentMsg(const DBBaseMessage& message, bool colony) {
   if (message.state == -9) {
     doSendMsg(message, colony);
-    return true;
+    return;
   }
   const TextRange audio = Utils::parseAudioUrl(message.text);
   if (audio.length > 0) {
@@ -134,17 +131,16 @@ bool ImBiz::doSendUnsentMsg(DBBaseMessage& message, bool colony) {
     if (auto path = Utils::getLocalAudioFilePath(address))
       NetworkTaskMgr2::shareNetworkTaskMgr().addUploadImAudioTask(path->string(), message.toUid, message.msgId,
                                                                    duration);
-    return true;
+    return;
   }
   if (auto pictures = Utils::parseImageUrl(message.text); pictures && !pictures->empty()) {
     const std::string address = Utils::substringForRange(message.text, pictures->front());
     if (auto path = Utils::getLocalImageFilePath(address))
       NetworkTaskMgr2::shareNetworkTaskMgr().addUploadImImageTask(path->string(), message.toUid, message.msgId,
                                                                    colony);
-    return true;
+    return;
   }
   doSendMsg(message, colony);
-  return true;
 }
 
 void ImBiz::doSendMsg(const DBBaseMessage& message, bool colony) {

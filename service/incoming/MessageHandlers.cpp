@@ -32,6 +32,7 @@ bool isMediaMessage(const std::string& text) {
 std::int32_t ImReceivedPakHandler::receipt(const pb::ZProto& envelope, BizDataArray& data, std::int32_t state) {
   const auto* list = receiptList(envelope);
   if (list == nullptr) return 0;
+  biz_.removeMsgFromSendQueu({list->begin(), list->end()});
   auto store = DBCenter::ShareDBCenter();
   const auto me = ownUid();
   for (const auto& id : *list) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/ports/AppDelegatePort.h"
 #include "foundation/text/ChatMarkup.h"
 #include "foundation/transfer/UploadTaskInfos.h"
@@ -151,38 +153,83 @@ TEST_F(ImBizSendQueueTest, ASensitiveWordIsMaskedOnTheWireAndKeptInTheStore) {
   }
 }
 
-TEST_F(ImBizSendQueueTest, AMessageRefusedTooOftenIsMarkedFailed) {
-  auto message = storeBuddyMessage("spam", ImBiz::kMaxSendRetries - 1);
+// A message waits in the queue until its receipt comes, sent again every minute with its count of
+// attempts growing: there is no last attempt after which it is given up (and lost: nothing sends a
+// given-up message again).
+TEST_F(ImBizSendQueueTest, AMessageIsResentEveryMinuteUntilItsReceiptWithNoUpperBound) {
+  auto buddy = storeBuddyMessage("hello");
+  storeGroupMessages(1);
   biz->SendMsg(1001);
   loop.runUntilIdle();
-  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 1u);
+  constexpr int kRuns = 25;
+  for (int run = 1; run < kRuns; ++run) advance(60s);
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), static_cast<std::size_t>(kRuns));
+  const auto group = net->sentOf(pb::ZProto_TypeImForumMsgSendReq);
+  ASSERT_EQ(group.size(), static_cast<std::size_t>(kRuns));
+  EXPECT_EQ(group.back().imforummsgsendreq().retrynum(), static_cast<std::uint32_t>(kRuns - 1));
+
+  const auto stored = store.store->GetMsgById(buddy.msgId);
+  EXPECT_EQ(stored->state, MessageState::kWaitingSend);
+  EXPECT_EQ(stored->retryCount, kRuns);
+  EXPECT_EQ(stored->getStringFromState(), "待发");
+  const auto waiting = store.store->GetUnsentColonyMessagesForUser(TestStore::kOwnUid);
+  ASSERT_TRUE(waiting && waiting->size() == 1u);
+  EXPECT_EQ(waiting->front().state, MessageState::kWaitingSend) << "a group row keeps a state of the group table";
+  EXPECT_EQ(waiting->front().retryCount, kRuns);
+  EXPECT_TRUE(biz->sendQueueTimerRunning());
+
+  // The receipts end it.
+  store.store->UpdateOutgoingMsgState(buddy.msgId, 1, TestStore::kOwnUid, 1001);
+  store.store->updateColonyMessgeFromUser(100, TestStore::kOwnUid, 1);
   advance(60s);
-  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 1u) << "no send past the bound";
-  EXPECT_EQ(store.store->GetMsgById(message.msgId)->state, ImBiz::kMessageStateFailed);
-  advance(60s);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), static_cast<std::size_t>(kRuns));
   EXPECT_FALSE(biz->sendQueueTimerRunning());
 }
 
-TEST_F(ImBizSendQueueTest, AFailedMessageWhoseUploadFinishesLaterIsSentAgain) {
-  auto message = storeBuddyMessage("voice", ImBiz::kMaxSendRetries);
+// Every new message runs the queue, which sends every waiting message again: a burst of sends before
+// the first receipts come must not use up an earlier message's chances.
+TEST_F(ImBizSendQueueTest, ABurstOfSendsBeforeTheReceiptsLosesNoEarlierMessage) {
+  auto first = storeBuddyMessage("first");
   biz->SendMsg(1001);
   loop.runUntilIdle();
-  ASSERT_EQ(store.store->GetMsgById(message.msgId)->state, ImBiz::kMessageStateFailed);
+  for (int i = 0; i < 14; ++i) {
+    storeBuddyMessage("burst " + std::to_string(i));
+    biz->SendMsg(1001);
+    loop.runUntilIdle();
+  }
+  const auto sent = net->sentOf(pb::ZProto_TypeImMsgSendReq);
+  const auto firstSends = std::count_if(sent.begin(), sent.end(), [&](const pb::ZProto& envelope) {
+    return envelope.immsgsendreq().msglist(0).id().msgid() == static_cast<std::uint32_t>(first.msgId);
+  });
+  EXPECT_EQ(firstSends, 15);
+  EXPECT_EQ(store.store->GetMsgById(first.msgId)->state, MessageState::kWaitingSend);
+  EXPECT_EQ(store.store->GetUnsentMessages(TestStore::kOwnUid).size(), 15u);
+  // Its receipt, however late, still finds it waiting.
+  store.store->UpdateOutgoingMsgState(first.msgId, 3, TestStore::kOwnUid, 1001);
+  EXPECT_EQ(store.store->GetMsgById(first.msgId)->state, 3);
+}
+
+// A row an earlier version of the client gave up (state 5) waits for no queue run; its finished upload
+// brings it back, and its receipt wins over the old failure.
+TEST_F(ImBizSendQueueTest, AMessageGivenUpByAnEarlierVersionIsSentAgainWhenItsUploadFinishes) {
+  auto message = storeBuddyMessage("voice", 10, MessageState::kFailed);
+  biz->SendMsg(1001);
+  loop.runUntilIdle();
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImMsgSendReq).empty());
   // The upload task reports its success through the outgoing-message port.
   biz->UpdateOutgoingMsgState(message.msgId, MessageState::kWaitingSend, TestStore::kOwnUid, 1001);
   biz->SendMsg(1001);
   loop.runUntilIdle();
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 1u);
-  // Its receipt then wins over the failure too.
   biz->UpdateOutgoingMsgState(message.msgId, 3, TestStore::kOwnUid, 1001);
   EXPECT_EQ(store.store->GetMsgById(message.msgId)->state, 3);
 }
 
-TEST_F(ImBizSendQueueTest, AFailedGroupMessageWhoseUploadFinishesLaterIsSentAgain) {
+TEST_F(ImBizSendQueueTest, AGroupMessageGivenUpByAnEarlierVersionIsSentAgainWhenItsUploadFinishes) {
   DBColonyMsg message = DBColonyMsg::allocWithContent("picture", "me", TestStore::kOwnUid, 77);
   message.msgId = 300;
-  message.state = MessageState::kWaitingSend;
-  message.retryCount = ImBiz::kMaxSendRetries;
+  message.state = MessageState::kFailed;
+  message.retryCount = 10;
   ASSERT_TRUE(store.store->saveColonyMessage(message));
   biz->sendColonyMsg();
   loop.runUntilIdle();
@@ -190,7 +237,9 @@ TEST_F(ImBizSendQueueTest, AFailedGroupMessageWhoseUploadFinishesLaterIsSentAgai
   biz->updateColonyMessge(300, TestStore::kOwnUid, MessageState::kWaitingSend);
   biz->sendColonyMsg();
   loop.runUntilIdle();
-  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImForumMsgSendReq).size(), 1u);
+  const auto sent = net->sentOf(pb::ZProto_TypeImForumMsgSendReq);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].imforummsgsendreq().retrynum(), 0u) << "its count of attempts starts afresh";
 }
 
 TEST_F(ImBizSendQueueTest, GroupMessagesAreLimitedToFiftyFivePerWindow) {

@@ -61,6 +61,32 @@ TEST_F(MessageHandlersTest, ReceiptsMoveTheOwnMessageForwardOnly) {
   }
 }
 
+// A receipt takes all the messages it lists out of the send queue at once: the next run of the queue
+// sends none of them again and, with nothing else waiting, stops.
+TEST_F(MessageHandlersTest, AReceiptTakesItsMessagesOutOfTheSendQueue) {
+  biz->state.loginedSuccess = true;
+  pb::ImMsgSendAck ack;
+  for (std::int32_t msgId : {601, 602}) {
+    DBTMessage own = DBTMessage::allocWithContent("hi", kPeer, kOwnUid, kPeer);
+    own.msgId = msgId;
+    own.state = -9;
+    ASSERT_TRUE(store->AddMsg(own));
+    auto* id = ack.add_msglist();
+    id->set_msgid(static_cast<std::uint32_t>(msgId));
+    id->set_peerid(kPeer);
+  }
+  biz->SendMsg(kPeer);
+  loop.runUntilIdle();
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 2u);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(61, ack, data), 0);
+  EXPECT_EQ(data.size(), 2u);
+  EXPECT_TRUE(store->GetUnsentMessages(kOwnUid).empty());
+  advance(std::chrono::seconds(60));
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgSendReq).size(), 2u);
+  EXPECT_FALSE(biz->sendQueueTimerRunning());
+}
+
 TEST_F(MessageHandlersTest, ADuplicateIsStoredOnceButCounted) {
   pb::ImMsgReceivedReq request;
   *request.add_msglist() = message(1, "first");
