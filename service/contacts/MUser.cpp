@@ -4,6 +4,7 @@
 #include <ctime>
 #include <exception>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Files.h"
@@ -162,16 +163,27 @@ void MUser::getNewHighKeyword() {
   request.headers.emplace_back("Accept-Encoding", "gzip,deflate");
   request.headers.emplace_back("Cache-Control", "no-cache");
   Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection called by getNewHighKeyword");
-  HttpClient::sendAsync(request, work_, mainLoop(), [this](HttpResponse response) {
-    if (response.status == 0) {
-      Utils::log(LogModule::kService, LogLevel::kError, "download highkeyword error");
-      return;
-    }
-    std::string stamp = response.header("Last-Modified");
-    if (stamp.empty()) stamp = kNoStampInDownload;
-    updateHighWord(response.body, stamp);
-  });
+  HttpClient::sendAsync(request, work_, mainLoop(),
+                        [this](HttpResponse response) { connectionDidFinishLoading(response); });
 }
+
+// The client answers at the end of the download, with the whole (inflated) body; the header and the
+// pieces of the body have no steps of their own.
+void MUser::connectionDidFinishLoading(const HttpResponse& response) {
+  // Only a successful answer is the list: an error page (a 404, a 5xx) carries a body too, which would
+  // otherwise be decoded over the good list and its stamp stored, so the list stayed broken until the
+  // server's stamp changed again.
+  if (response.status < 200 || response.status > 299) {
+    connectionDidFailWithError(response);
+    return;
+  }
+  std::string stamp = response.header("Last-Modified");
+  if (stamp.empty()) stamp = kNoStampInDownload;
+  updateHighWord(response.body, stamp);
+}
+
+// Nothing is retried; the list, its stamp and its date stay, so the next check tries again.
+void MUser::connectionDidFailWithError(const HttpResponse&) { Utils::consoleLog("download highkeyword error"); }
 
 void MUser::updateHighWord(const std::string& responseData, const std::string& stamp) {
   if (responseData.empty()) return;

@@ -15,6 +15,7 @@
 namespace zorva {
 
 class RunLoop;
+struct HttpResponse;
 
 // The process-wide attribute store (in-memory attributes and user-defaults backed application
 // attributes) and the sensitive-word list applied to texts. Attribute calls may come from any
@@ -61,6 +62,10 @@ class MUser {
   void checkModify();
   void checkModifyString(const std::string& stamp);
   void getNewHighKeyword();
+  // The download's answer, on the main loop: a successful one is stored as the list; any other answer,
+  // or none, is a failure.
+  void connectionDidFinishLoading(const HttpResponse& response);
+  void connectionDidFailWithError(const HttpResponse& response);
   // Stores the downloaded body (Base64) as the list file and loads it.
   void updateHighWord(const std::string& responseData, const std::string& stamp);
   // A character's 6-bit value in the RFC 4648 alphabet, -1 for any other character.

@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 
 namespace zorva {
@@ -49,7 +52,8 @@ int SingleInstanceGuard::isMultiInstance() {
   }
   ++runs_;
   const int answer = state_ < 0 ? 1 : 0;
-  Utils::logf(LogModule::kService, LogLevel::kInfo, "Is multiinstance = {}", answer);
+  // A trace for whoever watches the console at start-up, not a line of the log file.
+  Utils::consoleLog(fmt::format("Is multiinstance = {}", answer));
   return answer;
 }
 

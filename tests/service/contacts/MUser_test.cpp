@@ -10,6 +10,7 @@
 #include "tests/service/support/AttributeOnlyStorePort.h"
 #include "service/contacts/MUser.h"
 #include "store/DBCenter.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -52,7 +53,13 @@ class MUserTest : public ::testing::Test {
         std::lock_guard lock(askedMutex);
         askedEncoding = request.get_header_value("Accept-Encoding");
       }
-      if (!stamp.empty()) response.set_header("Last-Modified", stamp);
+      const bool download = request.method == "GET";
+      if (!stamp.empty() && (!download || stampOnDownload)) response.set_header("Last-Modified", stamp);
+      if (download && downloadStatus != 200) {
+        response.status = downloadStatus;
+        response.set_content("<html><body>" + std::to_string(downloadStatus) + "</body></html>", "text/html");
+        return;
+      }
       response.set_content(wordListBase64(), "text/plain");
     });
     server.start();
@@ -74,6 +81,9 @@ class MUserTest : public ::testing::Test {
   // Runs the check on its worker and the main-loop steps until the download has settled.
   void check() {
     user->checkFilter();
+    settle();
+  }
+  void settle() {
     for (int i = 0; i < 20; ++i) {
       user->waitForBackgroundWork();
       loop.runUntil([] { return false; }, 20ms);
@@ -88,8 +98,11 @@ class MUserTest : public ::testing::Test {
   std::mutex askedMutex;
   std::string askedEncoding;  // of the last download
   std::string stamp = "Mon, 01 Jan 2024 00:00:00 GMT";
+  bool stampOnDownload = true;  // whether the download's answer carries the stamp too
+  std::atomic<int> downloadStatus{200};
   std::shared_ptr<MUser> user;
 };
+
 
 TEST_F(MUserTest, AttributesLiveInMemoryAndApplicationAttributesPersist) {
   EXPECT_FALSE(user->attr("missing"));
@@ -173,6 +186,74 @@ TEST_F(MUserTest, AServerWithoutAStampNeverCausesADownload) {
   EXPECT_EQ(gets.load(), 0);
   EXPECT_FALSE(user->filterLoaded());
   EXPECT_EQ(user->filteredOriginalString("so bad"), "so bad");
+}
+
+// A download that answers with an error page, or not at all, keeps the list, its stamp and its
+// date, and says so on the console; the next check tries again.
+TEST_F(MUserTest, OnlyASuccessfulDownloadReplacesTheList) {
+  check();
+  ASSERT_TRUE(user->filterLoaded());
+  const auto list = files::read(user->listFile());
+  const auto date = user->appAttr(MUser::kDownloadFilterDate);
+  const std::string kept = stamp;
+  struct Case {
+    const char* name;
+    int status;  // 0: nobody answers
+  };
+  for (const Case& c : {Case{"not found", 404}, Case{"server error", 503}, Case{"no answer", 0}}) {
+    SCOPED_TRACE(c.name);
+    test::ConsoleAndFile log(dir / c.name);
+    clock->advance(std::chrono::hours(24));
+    stamp = "Tue, 02 Jan 2024 00:00:00 GMT";
+    downloadStatus = c.status == 0 ? 200 : c.status;
+    user->setWordListUrl(c.status == 0 ? "http://127.0.0.1:9/HighKWordlist.txt" : server.url("/HighKWordlist.txt"));
+    user->checkModifyString(stamp);
+    settle();
+    EXPECT_EQ(files::read(user->listFile()), list);
+    EXPECT_EQ(user->appAttr(MUser::kModifyString), Value(kept));
+    EXPECT_EQ(user->appAttr(MUser::kDownloadFilterDate), date);
+    EXPECT_EQ(user->filteredOriginalString("so bad"), "so ***");
+    EXPECT_EQ(log.traces(), "download highkeyword error\n");
+    EXPECT_EQ(log.file().find("highkeyword error"), std::string::npos) << "a console trace only";
+  }
+  // Served again, the changed list comes at the next check.
+  user->setWordListUrl(server.url("/HighKWordlist.txt"));
+  downloadStatus = 200;
+  const int before = gets.load();
+  clock->advance(std::chrono::hours(24));
+  check();
+  EXPECT_EQ(gets.load(), before + 1);
+  EXPECT_EQ(user->appAttr(MUser::kModifyString), Value(stamp));
+}
+
+// A download without a stamp stores the list under "abc", which no server stamp equals: every later
+// check downloads it again.
+TEST_F(MUserTest, ADownloadWithoutAStampIsStoredAsAbcAndFetchedAgainAtEachCheck) {
+  stampOnDownload = false;
+  check();
+  EXPECT_EQ(gets.load(), 1);
+  EXPECT_TRUE(user->filterLoaded());
+  EXPECT_EQ(user->appAttr(MUser::kModifyString), Value("abc"));
+  clock->advance(std::chrono::hours(24));
+  check();
+  EXPECT_EQ(heads.load(), 2);
+  EXPECT_EQ(gets.load(), 2);
+}
+
+// A list file that cannot be written stores neither the stamp nor the date and loads nothing, so the
+// next check downloads again.
+TEST_F(MUserTest, AListThatCannotBeWrittenIsFetchedAgainAtTheNextCheck) {
+  std::filesystem::create_directories(user->listFile() / "in the way");
+  check();
+  EXPECT_EQ(gets.load(), 1);
+  EXPECT_FALSE(user->filterLoaded());
+  EXPECT_FALSE(user->appAttr(MUser::kModifyString));
+  EXPECT_FALSE(user->appAttr(MUser::kDownloadFilterDate));
+  std::filesystem::remove_all(user->listFile());
+  check();
+  EXPECT_EQ(gets.load(), 2);
+  EXPECT_TRUE(user->filterLoaded());
+  EXPECT_EQ(user->appAttr(MUser::kModifyString), Value(stamp));
 }
 
 TEST_F(MUserTest, RefetchIsNeededWhenTheStampDiffers) {

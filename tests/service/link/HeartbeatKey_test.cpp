@@ -9,6 +9,8 @@
 #include "foundation/digest/Md5Context.h"
 #include "service/link/HeartbeatKey.h"
 #include "service/link/SingleInstanceGuard.h"
+#include "tests/support/ConsoleAndFile.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva {
 namespace {
@@ -148,6 +150,18 @@ TEST(SingleInstanceGuardTest, ClaimsTheFirstFreePortOnceAndGoesOnWhenAllAreTaken
   EXPECT_EQ(blocked.isMultiInstance(), 1);
   blocked.check();
   EXPECT_EQ(blocked.heldPort(), 0);
+}
+
+// The guard's answer is a trace for the person at the console: it never reaches the log file.
+TEST(SingleInstanceGuardTest, TheAnswerIsAConsoleTraceOnly) {
+  test::TempDir dir;
+  test::ConsoleAndFile log(dir.path());
+  SingleInstanceGuard free({0});
+  SingleInstanceGuard blocked(std::vector<std::uint16_t>{});
+  EXPECT_EQ(free.isMultiInstance(), 0);
+  EXPECT_EQ(blocked.isMultiInstance(), 1);
+  EXPECT_EQ(log.traces(), "Is multiinstance = 0\nIs multiinstance = 1\n");
+  EXPECT_EQ(log.file().find("multiinstance"), std::string::npos) << log.file();
 }
 
 }  // namespace
