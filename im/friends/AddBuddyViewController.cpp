@@ -208,19 +208,25 @@ void AddBuddyViewController::BizNotificationToUI(std::int32_t result, std::int32
   applyAnswer(result);
 }
 
+// Only the rule of the user this screen asks: another user's rule must not decide here. The answer's
+// `uid` is optional, though, and an answer without one is this screen's (it asked for one rule), or
+// the wait would end in the time-out with the rule in hand.
+bool AddBuddyViewController::isOurRule(const pb::ImBuddyVerifyAck& ack) const {
+  return !ack.has_uid() || static_cast<std::int32_t>(ack.uid()) == uid_;
+}
+
 void AddBuddyViewController::applyRule(const BizDataArray& data) {
   bool forUs = false;
   for (const auto& item : data) {
     const auto* ack = std::any_cast<pb::ImBuddyVerifyAck>(&item);
-    // Only the rule of the user this screen asks: another user's rule must not decide here.
-    if (ack && ack->has_uid() && static_cast<std::int32_t>(ack->uid()) == uid_) forUs = true;
+    if (ack && isOurRule(*ack)) forUs = true;
   }
   if (!forUs) return;
   rulePending_ = false;
   spinner_.close();
   for (const auto& item : data) {
     const auto* ack = std::any_cast<pb::ImBuddyVerifyAck>(&item);
-    if (!ack || !ack->has_uid() || static_cast<std::int32_t>(ack->uid()) != uid_) continue;
+    if (!ack || !isOurRule(*ack)) continue;
     if (ack->result() != 0 || !ack->has_verify()) continue;
     const auto& rule = ack->verify();
     switch (static_cast<int>(rule.verifytype())) {

@@ -21,6 +21,10 @@
 #include "widgets/TextViews.h"
 #include "service/contacts/PhoneBook.h"
 
+namespace zorva::pb {
+class ImBuddyVerifyAck;
+}  // namespace zorva::pb
+
 namespace zorva::im {
 
 class AddBuddyViewController : public ui::ViewController,
@@ -74,6 +78,7 @@ class AddBuddyViewController : public ui::ViewController,
 
  private:
   void applyRule(const BizDataArray& data);
+  bool isOurRule(const pb::ImBuddyVerifyAck& ack) const;
   void applyAnswer(std::int32_t result);
   // Leaves after the delay, when this screen is still the one on top.
   void leaveLater(Duration delay);

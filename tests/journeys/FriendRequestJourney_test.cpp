@@ -1,7 +1,8 @@
 // Friend requests as the peer answers them: 30007 accepts at once, which the search result says;
 // 30001 has the request passed on, which a notice says, and confirms it a moment later;
 // 30003 takes no request: its refusal stands over the add page as it is drawn, whose form then
-// takes no typing and sends nothing.
+// takes no typing and sends nothing. 30006's question comes in an answer that leaves out whose rule
+// it is; the page asks it all the same, and the answer the user types is what the service receives.
 #include "protocol/envelope/ZProto.pb.h"
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -11,16 +12,22 @@
 namespace zorva::journeys {
 namespace {
 
-class FriendRequestJourney : public Journey {};
+class FriendRequestJourney : public Journey {
+ protected:
+  // From the buddy tab, the user of that number found by the search and its add page opened.
+  void openTheAddPageOf(std::string_view number, std::string_view name) {
+    ASSERT_TRUE(tap("找到更多好友"));
+    ASSERT_TRUE(tap("按Zorva号查找"));
+    ASSERT_TRUE(typeInto("输入对方的Zorva号", number));
+    ASSERT_TRUE(tap("查找"));
+    ASSERT_TRUE(waitFor(name));
+    ASSERT_TRUE(tap("加为好友"));
+  }
+};
 
 TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalTakesNoRequest) {
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(tap("找到更多好友"));
-  ASSERT_TRUE(tap("按Zorva号查找"));
-  ASSERT_TRUE(typeInto("输入对方的Zorva号", "30007"));
-  ASSERT_TRUE(tap("查找"));
-  ASSERT_TRUE(waitFor("阿宝"));
-  ASSERT_TRUE(tap("加为好友"));
+  ASSERT_NO_FATAL_FAILURE(openTheAddPageOf("30007", "阿宝"));
   ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "我是10001"));
   ASSERT_TRUE(tap("发送"));
   ASSERT_TRUE(waitForWorld("friend request to 30007: 我是10001"));
@@ -53,6 +60,18 @@ TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalTakesNoRequest) 
   ASSERT_TRUE(waitFor("老周"));  // the screen leaves: the result again
   ASSERT_TRUE(waitUntilGone("添加好友"));
   EXPECT_EQ(world().peers().service().receivedCount(pb::ZProto_TypeImAddBuddyReq), requests) << "no request was sent";
+}
+
+TEST_F(FriendRequestJourney, AQuestionWhoseAnswerNamesNoUserIsAskedAndAnswered) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(openTheAddPageOf("30006", "花花"));
+  ASSERT_TRUE(waitFor("验证问题: 我最喜欢的颜色？"));
+  ASSERT_TRUE(waitUntilGone("获取验证规则..."));
+  ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "蓝色"));
+  ASSERT_TRUE(tap("发送"));
+  ASSERT_TRUE(waitForWorld("friend request to 30006: 蓝色"));
+  ASSERT_TRUE(waitFor("回答问题正确，等待对方确认"));
+  EXPECT_FALSE(shows("获取验证规则超时！"));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ const std::vector<FriendsWorld::User>& FriendsWorld::initialUsers() {
         {30003, 30003, {}, {}, 1, 2, 0, false, "", "", ""},
         {30004, 30004, {}, {}, 1, 3, 500, false, "", "", ""},
         {kRequester, kRequester, {}, {}, 0, 1, 0, false, "", "", "13912340005"},
-        {30006, 30006, {}, {}, 0, 4, 0, false, "我最喜欢的颜色？", "蓝色", "13912340006"},
+        {30006, 30006, {}, {}, 0, 4, 0, false, "我最喜欢的颜色？", "蓝色", "13912340006", true},
         {30007, 30007, {}, {}, 1, 3, 100, true, "", "", ""},
     };
     for (auto& user : all) {
@@ -134,7 +134,7 @@ FriendsWorld::FriendsWorld(ServicePeer& peer, Options options) : options_(std::m
     reply.set_uri(pb::ZProto_TypeImBuddyVerifyAck);
     auto* ack = reply.mutable_imbuddyverifyack();
     ack->set_result(pb::ImBuddyVerifyAck_Result_Result0);
-    ack->set_uid(uid);
+    if (!user->ruleWithoutUid) ack->set_uid(uid);
     auto* rule = ack->mutable_verify();
     rule->set_verifytype(static_cast<pb::VerifyType>(user->verifyType));
     if (user->verifyType == 3) {

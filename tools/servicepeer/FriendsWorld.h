@@ -41,6 +41,8 @@ class FriendsWorld {
     std::string answer;
     // The user's mobile number; empty when none.
     std::string phone;
+    // Whether the answer with the rule leaves out the optional `uid` (some services do).
+    bool ruleWithoutUid = false;
   };
   struct Options {
     std::vector<User> users = initialUsers();

@@ -117,6 +117,26 @@ TEST_F(AddBuddyScreenTest, ARuleAboutAnotherUserIsIgnoredAndNoRuleTimesOutAfterT
   EXPECT_EQ(toasts->texts, std::vector<std::string>{"获取验证规则超时！"});
 }
 
+// `uid` is optional in the rule's answer: an answer without it is this screen's, applied at once
+// instead of running into the time-out.
+TEST_F(AddBuddyScreenTest, ARuleWithoutAUidIsThisScreensRule) {
+  login();
+  auto& screen = openFor(40001);  // the world does not know this user: only the answer below comes
+  pb::ZProto answer;
+  answer.set_uri(pb::ZProto_TypeImBuddyVerifyAck);
+  answer.mutable_imbuddyverifyack()->set_result(pb::ImBuddyVerifyAck_Result_Result0);
+  answer.mutable_imbuddyverifyack()->mutable_verify()->set_verifytype(pb::VerifyType4);
+  answer.mutable_imbuddyverifyack()->mutable_verify()->set_question("我的家乡是");
+  peer.sendEnvelope(answer);
+  ASSERT_TRUE(waitFor([&] { return !screen.rulePending(); }));
+  driver->settle();
+  EXPECT_FALSE(screen.spinner().shown());
+  EXPECT_EQ(screen.firstLabel().text(), "验证问题: 我的家乡是");
+  advance(20s);
+  EXPECT_EQ(leaves(), 0);
+  EXPECT_TRUE(toasts->texts.empty());
+}
+
 TEST_F(AddBuddyScreenTest, LimitsCountUtf16UnitsAndRefuseBeforeSending) {
   login();
   auto repeat = [](const std::string& unit, int times) {

@@ -53,7 +53,9 @@ TEST_F(FriendsWorldRulesTest, EveryUserOfTheWorldHasARule) {
     ASSERT_TRUE(answers(pb::ZProto_TypeImBuddyVerifyAck, ++asked));
     const auto& ack = client.last(pb::ZProto_TypeImBuddyVerifyAck)->imbuddyverifyack();
     EXPECT_EQ(ack.result(), 0);
-    EXPECT_EQ(ack.uid(), c.uid);
+    // The question's answer leaves the optional uid out, as some services do.
+    EXPECT_EQ(ack.has_uid(), c.uid != 30006);
+    if (ack.has_uid()) EXPECT_EQ(ack.uid(), c.uid);
     EXPECT_EQ(static_cast<int>(ack.verify().verifytype()), c.type);
   }
 }
