@@ -22,34 +22,9 @@
 namespace zorva {
 namespace {
 
-// A Han ideograph (the unified block and its first extension, the compatibility ideographs).
-bool isHan(char32_t c) {
-  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0x20000 && c <= 0x2FA1F);
-}
-
-char32_t firstCodePoint(std::string_view utf8) {
-  const auto units = text::toUtf16(utf8.substr(0, std::min<std::size_t>(utf8.size(), 4)));
-  if (units.empty()) return 0;
-  if (units.size() > 1 && units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 && units[1] < 0xE000)
-    return 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (static_cast<char32_t>(units[1]) - 0xDC00);
-  return units[0];
-}
-
-char32_t lastCodePoint(std::string_view utf8) {
-  std::size_t start = utf8.size();
-  while (start > 0 && (static_cast<unsigned char>(utf8[start - 1]) & 0xC0) == 0x80) --start;
-  if (start > 0) --start;
-  return firstCodePoint(utf8.substr(start));
-}
-
-// The family name first; a Chinese name reads as one word ("陈晓雨"), other names keep a blank
-// between the two ("Smith John").
+// The family name, one blank and the given name, in every script ("陈 晓雨", "Zhang San").
 std::string composeName(const AddressBookPerson& person, int accepted) {
-  if (person.firstName && person.lastName) {
-    const bool han = isHan(lastCodePoint(*person.lastName)) && isHan(firstCodePoint(*person.firstName));
-    return *person.lastName + (han ? "" : " ") + *person.firstName;
-  }
+  if (person.firstName && person.lastName) return *person.lastName + " " + *person.firstName;
   if (person.lastName) return *person.lastName;
   if (person.firstName) return *person.firstName;
   return fmt::format("未知{}", accepted);

@@ -56,13 +56,14 @@ const std::vector<FriendsWorld::User>& FriendsWorld::initialUsers() {
 }
 
 std::string FriendsWorld::contactsVCard() {
-  // N is family;given. The first four use the service; the last two do not.
-  return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:阿;杰\r\nTEL;TYPE=CELL:139-1234-0001\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:小;雪\r\nTEL;TYPE=CELL:+86 139 1234 0002\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:陈;晓雨\r\nTEL;TYPE=CELL:13912340005\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:花;花\r\nTEL;TYPE=CELL:13912340006\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:王;阿姨\r\nTEL;TYPE=CELL:13700001111\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:刘;老师\r\nTEL;TYPE=CELL:(137) 0000-2222\r\nEND:VCARD\r\n";
+  // N is family;given; each name stands whole in the family field (a given name beside it would be
+  // shown after a blank). The first four use the service; the last two do not.
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:阿杰;\r\nTEL;TYPE=CELL:139-1234-0001\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:小雪;\r\nTEL;TYPE=CELL:+86 139 1234 0002\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:陈晓雨;\r\nTEL;TYPE=CELL:13912340005\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:花花;\r\nTEL;TYPE=CELL:13912340006\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:王阿姨;\r\nTEL;TYPE=CELL:13700001111\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:刘老师;\r\nTEL;TYPE=CELL:(137) 0000-2222\r\nEND:VCARD\r\n";
 }
 
 std::shared_ptr<AddressBookSource> FriendsWorld::addressBook() { return std::make_shared<WorldAddressBook>(); }

@@ -214,21 +214,20 @@ TEST_F(PhoneBookTest, NamesAndDuplicateNumbers) {
   EXPECT_EQ(byPhone(mobile(20)).name, "未知8");
 }
 
-// The family name first; a Chinese name is one word, a name in letters keeps its blank, and a
-// mixed one keeps it where letters meet.
-TEST_F(PhoneBookTest, ChineseNamesAreJoinedWithoutABlank) {
+// The family name, one blank and the given name, in every script; one of them alone is the name.
+TEST_F(PhoneBookTest, ANameIsTheFamilyNameABlankAndTheGivenName) {
   struct Case {
     std::optional<std::string> first, last;
     const char* name;
   };
   const Case cases[] = {
-      {"晓雨", "陈", "陈晓雨"},
-      {"子涵", "欧阳", "欧阳子涵"},
+      {"晓雨", "陈", "陈 晓雨"},
+      {"子涵", "欧阳", "欧阳 子涵"},
       {"San", "Zhang", "Zhang San"},
       {"Amy", "陈", "陈 Amy"},
-      {"晓雨", "Chen", "Chen 晓雨"},
-      {"𠀀", "陈", "陈𠀀"},  // beyond the basic plane
+      {"𠀀", "陈", "陈 𠀀"},  // beyond the basic plane
       {"晓雨", std::nullopt, "晓雨"},
+      {std::nullopt, "陈", "陈"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
     addressBook->people->push_back(person(cases[i].first, cases[i].last, {mobile(static_cast<int>(i) + 1)}));
