@@ -118,6 +118,9 @@ void ImNetCenter::SelectImHostResult(bool success, std::shared_ptr<ZTcp> link) {
   imTcp_->setCallbackDelegate(this);
   leftData_.clear();
   biz_.linkState().isConnectedByCMWAP = imTcp_->byCMWAP();
+  // The account operations that wait for a link, in order of precedence; one is sent in place of the
+  // login. There are four: the account-exists check has no pending mark among them, since no screen
+  // asks for it, so nothing calls its request builder, toCheckAccountExistReq.
   const std::pair<bool*, AccountOperation> operations[] = {{&toRegister_, AccountOperation::QueryUserPass},
                                                            {&toQuerySPNumber_, AccountOperation::QuerySPNumber},
                                                            {&toChangePassword_, AccountOperation::ResetPassword},

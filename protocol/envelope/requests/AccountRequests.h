@@ -43,6 +43,7 @@ std::string toChangePasswordReq(std::string_view newPasswordDigest, std::optiona
 std::string toResetPasswordReq(std::string_view newPassword, std::string_view mobile, std::string_view verify,
                                std::uint32_t ipLan);
 std::string toRegisterReq(std::string_view mobile, std::string_view verifyText, std::string_view password);
+// No caller: the link's pending account operations (ImNetCenter) are four, and none is this check.
 std::string toCheckAccountExistReq(std::string_view userName);
 std::string toImGetBindMobileReq();
 std::string toLastLogoutQueryReq(std::span<const std::int32_t> uids);
