@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "protocol/messages/profile/Profile.pb.h"
 #include "foundation/files/MediaFiles.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "tests/service/support/BizTestSupport.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva {
@@ -31,7 +34,16 @@ class DBTUserUITest : public BizLoopTest {
     user.uid = 42;
     user.nickname = "nick";
   }
-  ~DBTUserUITest() override { DBTUserUIRegistry::shared().clear(); }
+  ~DBTUserUITest() override {
+    DBTUserUIRegistry::shared().clear();
+    if (folders_) AppFolders::setShared(nullptr);
+  }
+  // The application's folders (where portraits are kept) in a folder of this test's own.
+  const zorva::test::TempDir& useOwnFolders() {
+    folders_.emplace();
+    AppFolders::setShared(std::make_shared<AppFolders>(folders_->path(), folders_->path()));
+    return *folders_;
+  }
 
   void answer(int uri, BizDataArray data, int result = 0) {
     NotificationTaskData task;
@@ -56,6 +68,7 @@ class DBTUserUITest : public BizLoopTest {
   TestStore store;
   DBTUser user;
   std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+  std::optional<zorva::test::TempDir> folders_;
 };
 
 TEST_F(DBTUserUITest, EachPartIsRequestedOnceButTheAlbumUntilItArrives) {
@@ -181,11 +194,7 @@ TEST_F(DBTUserUITest, MicStatusReachesOnlyItsUser) {
 // A profile opened while the portrait downloads fetches the album's thumbnails too, and they end
 // under the portrait's notification for the same user: only the portrait's own end is the portrait.
 TEST_F(DBTUserUITest, AnAlbumPictureEndingFirstIsNotTakenForThePortrait) {
-  zorva::test::TempDir folders;
-  AppFolders::setShared(std::make_shared<AppFolders>(folders.path(), folders.path()));
-  struct Restore {
-    ~Restore() { AppFolders::setShared(nullptr); }
-  } restore;
+  useOwnFolders();
   // An address too short for a transfer task: the fetcher waits, and this test ends the download.
   user.portraitUrl = "p.pn";
   auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
@@ -212,6 +221,35 @@ TEST_F(DBTUserUITest, AnAlbumPictureEndingFirstIsNotTakenForThePortrait) {
   loop.runUntilIdle();
   EXPECT_EQ(screen->portrait, 1);
   EXPECT_EQ(fetcher->iconImage, png);
+}
+
+// A stored portrait file that does not decode is no portrait: it is deleted (and said so in the log),
+// the screens hear of no portrait, and the next read downloads the picture again.
+TEST_F(DBTUserUITest, AStoredPortraitThatDoesNotDecodeIsDeletedAndDownloadedAgain) {
+  const auto& folders = useOwnFolders();
+  user.portraitUrl = "p.pn";  // too short for a transfer task: no download really starts
+  const auto file = Utils::getLocalImageFilePath(user.portraitUrl);
+  ASSERT_TRUE(file.has_value());
+  std::filesystem::create_directories(file->parent_path());
+  ASSERT_TRUE(files::writeAtomically(*file, "<html>not a picture</html>"));
+
+  auto fetcher = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *biz);
+  DBTUserUIRegistry::shared().addDelegate(screen, 42);
+  std::string logged;
+  {
+    zorva::test::LogTrap trap(folders.path() / "log");
+    fetcher->readDBTUser_UIIcon(true);
+    loop.runUntilIdle();
+    logged = trap.everything();
+  }
+  EXPECT_FALSE(std::filesystem::exists(*file));
+  EXPECT_FALSE(fetcher->iconImage.has_value());
+  EXPECT_EQ(screen->portrait, 0);
+  EXPECT_NE(logged.find("[USERLIST:ERROR] failed to decode image:p.pn"), std::string::npos) << logged;
+  EXPECT_FALSE(fetcher->alreadyStartDownloadPortrait) << "the file was there: nothing downloads this time";
+
+  fetcher->readDBTUser_UIIcon(true);
+  EXPECT_TRUE(fetcher->alreadyStartDownloadPortrait);
 }
 
 TEST_F(DBTUserUITest, DisplayNameFallsBackToTheNickname) {

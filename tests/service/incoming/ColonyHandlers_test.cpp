@@ -26,6 +26,13 @@ class ColonyHandlersTest : public IncomingTest {
     colony.receive_msg_flag = flag;
     ASSERT_TRUE(store->addColony(colony));
   }
+  // A user's request to join the group.
+  void storeInvite(std::int32_t uid, std::int32_t colonyId) {
+    DBColonyInvite invite;
+    invite.uid = uid;
+    invite.colony_id = colonyId;
+    ASSERT_TRUE(store->addColonyInvite(invite));
+  }
   std::vector<std::int32_t> colonyIds() {
     std::vector<std::int32_t> ids;
     for (const auto& colony : store->GetColonyList()) ids.push_back(colony.colony_id);
@@ -276,10 +283,7 @@ TEST_F(ColonyHandlersTest, TailNoticeSetsTheTailAndReachesNoListener) {
 
 TEST_F(ColonyHandlersTest, RemovalNoticeOfAStoredGroupLeavesOneNoticeAndKeepsMessages) {
   storeColony(40, "chess");
-  DBColonyInvite invite;
-  invite.uid = 8;
-  invite.colony_id = 40;
-  ASSERT_TRUE(store->addColonyInvite(invite));
+  storeInvite(8, 40);
   pb::ImForumMsgReceivedReq request;
   request.set_forumid(40);
   request.set_seqid(1);
@@ -306,6 +310,122 @@ TEST_F(ColonyHandlersTest, RemovalNoticeOfAStoredGroupLeavesOneNoticeAndKeepsMes
   kick.set_forumid(41);
   EXPECT_EQ(dispatch(264, kick, data), 0);
   EXPECT_EQ(store->GetCommunityMessageList().size(), before + 1);
+}
+
+// An approval names its group: the group is added once, receiving its messages, with the notice; the
+// properties of the groups are asked for each time.
+TEST_F(ColonyHandlersTest, AnApprovalAddsItsGroupOnceWithANoticeAndAsksForTheProperties) {
+  pb::ImNewForumNotify approval;
+  approval.set_forumid(50);
+  approval.set_forumname("go");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(270, approval, data), 0);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(at<pb::ImNewForumNotify>(data, 0).forumid(), 50u);
+  const auto added = store->GetColonyById(50);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->colony_name, "go");
+  EXPECT_EQ(added->receive_msg_flag & 1, 1);
+  auto notices = store->GetCommunityMessageByTitle("[群通知]go").value_or(std::vector<DBCommunityMessage>{});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].content, "你已被批准加入群");
+  EXPECT_EQ(notices[0].reserve1, 50);
+  EXPECT_EQ(net->sentOf(275).size(), 1u);
+  EXPECT_EQ(app->refreshes, 1);
+
+  // Approved again under another name: the stored group stays as it is; the notice says the name given.
+  approval.set_forumname("go club");
+  EXPECT_EQ(dispatch(270, approval, data), 0);
+  EXPECT_EQ(colonyIds(), std::vector<std::int32_t>{50});
+  EXPECT_EQ(store->GetColonyById(50)->colony_name, "go");
+  EXPECT_EQ(store->GetCommunityMessageByTitle("[群通知]go club").value_or(std::vector<DBCommunityMessage>{}).size(), 1u);
+  EXPECT_EQ(net->sentOf(275).size(), 2u);
+}
+
+// A refusal deletes a stored group (its join requests stay) with the notice; about a group not stored
+// it writes and refreshes nothing.
+TEST_F(ColonyHandlersTest, ARefusalDeletesAStoredGroupWithANotice) {
+  storeColony(51, "art");
+  storeInvite(9, 51);
+  const auto before = store->GetCommunityMessageList().size();
+  pb::ImRejectAddForumNotify refusal;
+  refusal.set_forumid(51);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(271, refusal, data), 0);
+  EXPECT_EQ(data.size(), 1u);
+  EXPECT_FALSE(store->GetColonyById(51));
+  EXPECT_TRUE(store->GetColonyInviteByUid(9, 51));
+  const auto notices = store->GetCommunityMessageByTitle("[群通知]art").value_or(std::vector<DBCommunityMessage>{});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].content, "你被拒绝加入群");
+  EXPECT_EQ(notices[0].reserve1, 51);
+  EXPECT_EQ(app->refreshes, 1);
+
+  refusal.set_forumid(52);
+  refusal.set_forumname("unknown");
+  EXPECT_EQ(dispatch(271, refusal, data), 0);
+  EXPECT_EQ(store->GetCommunityMessageList().size(), before + 1);
+  EXPECT_EQ(app->refreshes, 1);
+}
+
+// The properties answer sets the stored groups' icons, and only a successful one; it adds no group and
+// gives the screens nothing.
+TEST_F(ColonyHandlersTest, APropertiesAnswerSetsTheIconsOfStoredGroupsOnlyOnSuccess) {
+  storeColony(60, "a");
+  storeColony(61, "b");
+  pb::ImGetForumPropertyAck ack;
+  for (std::uint32_t id : {60u, 61u, 62u}) {
+    auto* property = ack.add_propertylist();
+    property->set_forumid(id);
+    property->set_logourl("http://logo/" + std::to_string(id) + ".png");
+  }
+  ack.set_result(pb::ImGetForumPropertyAck_Result_Result2);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(276, ack, data), 0) << "a refusal is not reported";
+  EXPECT_EQ(store->GetColonyById(60)->colony_icon_url, "");
+  ack.set_result(pb::ImGetForumPropertyAck_Result_Result0);
+  EXPECT_EQ(dispatch(276, ack, data), 0);
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(store->GetColonyById(60)->colony_icon_url, "http://logo/60.png");
+  EXPECT_EQ(store->GetColonyById(61)->colony_icon_url, "http://logo/61.png");
+  EXPECT_EQ(colonyIds(), (std::vector<std::int32_t>{60, 61}));
+}
+
+// Muted and unmuted in a stored group: one notice each, for the user to read; nothing about a group
+// that is not stored.
+TEST_F(ColonyHandlersTest, MutedAndUnmutedNoticesOfAStoredGroup) {
+  storeColony(70, "chess");
+  struct Case {
+    pb::ImForumBannedNotify_Result result;
+    const char* content;
+  };
+  const std::string title = "社区消息-群通知chess";
+  int refreshes = 0;
+  for (const Case& c : {Case{pb::ImForumBannedNotify_Result_Result0, "你在该群被管理员禁言，请向管理员申请解封"},
+                        Case{pb::ImForumBannedNotify_Result_Result1, "你在该群被管理员解除禁言"}}) {
+    SCOPED_TRACE(c.content);
+    pb::ImForumBannedNotify notice;
+    notice.set_forumid(70);
+    notice.set_requesteruid(5);
+    notice.set_result(c.result);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(208, notice, data), 0);
+    EXPECT_TRUE(data.empty());
+    const auto notices = store->GetCommunityMessageByTitle(title).value_or(std::vector<DBCommunityMessage>{});
+    ASSERT_FALSE(notices.empty());
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const DBCommunityMessage& n) {
+      return n.content == c.content && n.reserve1 == 70;
+    }));
+    EXPECT_EQ(app->refreshes, ++refreshes);
+  }
+  const auto before = store->GetCommunityMessageList().size();
+  pb::ImForumBannedNotify elsewhere;
+  elsewhere.set_forumid(71);
+  elsewhere.set_result(pb::ImForumBannedNotify_Result_Result1);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(208, elsewhere, data), 0);
+  EXPECT_EQ(store->GetCommunityMessageList().size(), before);
+  EXPECT_EQ(app->refreshes, refreshes);
 }
 
 TEST_F(ColonyHandlersTest, UnreadCountAsksOnlyForGroupsInAutomaticMode) {

@@ -260,6 +260,50 @@ TEST_F(UserHandlersTest, ARefusedRemovalKeepsTheFriend) {
   EXPECT_EQ(app->removedFriends, std::vector<std::int32_t>{31});
 }
 
+// Moving a friend to the black list: only an accepted move removes the friend (and reports it); the
+// answer gives the screens nothing but its result.
+TEST_F(UserHandlersTest, OnlyAnAcceptedMoveToTheBlackListRemovesTheFriend) {
+  storeUser(32, "gus");
+  ASSERT_TRUE(store->AddFriend(*store->GetUserByUid(32)));
+  pb::ImMoveToBlackAck ack;
+  ack.set_uid(32);
+  struct Case {
+    pb::ImMoveToBlackAck_Result result;
+    bool friendKept;
+    std::vector<std::int32_t> reports;
+  };
+  for (const Case& c : {Case{pb::ImMoveToBlackAck_Result_Result3, true, {}}, Case{pb::ImMoveToBlackAck_Result_Result0, false, {32}}}) {
+    SCOPED_TRACE(c.result);
+    ack.set_result(c.result);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(109, ack, data), static_cast<std::int32_t>(c.result));
+    drain();
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(store->IsFriend(32), c.friendKept);
+    EXPECT_TRUE(store->GetUserByUid(32).has_value()) << "the user's record stays";
+    EXPECT_EQ(app->removedFriends, c.reports);
+  }
+}
+
+// The online states are passed on as they came, each one, in order, and nothing is stored.
+TEST_F(UserHandlersTest, EveryOnlineStateOfTheAnswerGoesToTheScreens) {
+  pb::ImUserStatusAck ack;
+  for (std::uint32_t uid : {41u, 42u, 43u}) {
+    auto* status = ack.add_statuslist();
+    status->set_uid(uid);
+    status->set_imstate(uid == 42u ? pb::ImState0 : pb::ImState1);
+    status->set_platform(pb::UserStatus_Platform_Platform2);
+  }
+  BizDataArray data;
+  EXPECT_EQ(dispatch(172, ack, data), 0);
+  ASSERT_EQ(data.size(), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(at<pb::UserStatus>(data, k).SerializeAsString(), ack.statuslist(k).SerializeAsString());
+  EXPECT_FALSE(store->GetUserByUid(41).has_value());
+  data.clear();
+  EXPECT_EQ(dispatch(172, pb::ImUserStatusAck{}, data), 0);
+  EXPECT_TRUE(data.empty());
+}
+
 // Whatever the service answers an own-information update, the own information is asked again:
 // after a refusal it is what replaces the edit stored before sending.
 TEST_F(UserHandlersTest, AnOwnInformationUpdateAnswerAsksForTheOwnInformationAgain) {
