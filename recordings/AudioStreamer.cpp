@@ -184,7 +184,7 @@ void AudioStreamer::startInternal() {
           used = buffersUsed_;
         }
         if (used == 0 && state_ == kPlaying && audioQueue_) {
-          if (audioQueue_->pause() != media::QueueStatus::Ok) {
+          if (!platformOk(audioQueue_->pause())) {
             failWithErrorCode(kAudioQueuePauseFailed);
             break;
           }
@@ -269,7 +269,7 @@ void AudioStreamer::handleReadFromStream(int event) {
     }
     const FileStreamError error =
         audioFileStream_->parse(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)), discontinuous);
-    if (error != FileStreamError::None) {
+    if (!platformOk(error)) {
       Utils::logf(LogModule::kService, LogLevel::kError, "parser: {}", platform::audio::fileStreamErrorText(error));
       failWithErrorCode(kFileStreamParseBytesFailed);
     }
@@ -283,6 +283,7 @@ void AudioStreamer::handleReadFromStream(int event) {
   }
   // The parser holds what it could not place yet (a file whose index comes last, a packet's tail).
   const FileStreamError error = audioFileStream_->finish();
+  platformOk(error);
   if (error == FileStreamError::Truncated) {
     failWithErrorCode(kAudioDataNotFound);
     return;
@@ -306,7 +307,7 @@ void AudioStreamer::handleReadFromStream(int event) {
       stopReason_ = kStoppingEOF;
       setState(kStopped);
     } else {
-      if (audioQueue_->flush() != media::QueueStatus::Ok) {
+      if (!platformOk(audioQueue_->flush())) {
         failWithErrorCode(kAudioQueueFlushFailed);
       } else {
         stopReason_ = kStoppingEOF;
@@ -316,7 +317,7 @@ void AudioStreamer::handleReadFromStream(int event) {
         } else {
           setState(kStopping);
         }
-        if (audioQueue_->stop(false) != media::QueueStatus::Ok) failWithErrorCode(kAudioQueueFlushFailed);
+        if (!platformOk(audioQueue_->stop(false))) failWithErrorCode(kAudioQueueFlushFailed);
       }
     }
   }
@@ -343,6 +344,7 @@ void AudioStreamer::handlePropertyChangeForFileStream(FileStreamProperty propert
       {[this](media::AudioQueueBuffer* b) { handleBufferCompleteForQueue(b); },
        [this](bool running) { handlePropertyChangeForQueue(running); }},
       env_.makeDevice, &status);
+  platformOk(status);
   if (!audioQueue_) {
     Utils::logf(LogModule::kService, LogLevel::kError, "no output queue for this stream ({})", static_cast<int>(status));
     failWithErrorCode(kAudioQueueCreationFailed);
@@ -350,7 +352,7 @@ void AudioStreamer::handlePropertyChangeForFileStream(FileStreamProperty propert
   }
   for (auto& buffer : audioQueueBuffer_) buffer = audioQueue_->allocateBuffer(kAQBufSize);
   const auto cookie = audioFileStream_->magicCookie();
-  if (!cookie.empty()) (void)audioQueue_->setMagicCookie(cookie);  // a cookie the queue refuses is ignored
+  if (!cookie.empty()) (void)platformOk(audioQueue_->setMagicCookie(cookie));  // a cookie the queue refuses is ignored
 }
 
 void AudioStreamer::handleAudioPackets(std::span<const std::uint8_t> bytes, std::span<const PacketDescription> packets) {
@@ -424,7 +426,7 @@ void AudioStreamer::enqueueBuffer() {
     media::AudioQueueBuffer* buffer = audioQueueBuffer_[fillBufferIndex_];
     buffer->byteSize = bytesFilled_;
     const auto descriptions = std::span<const PacketDescription>(packetDescs_.data(), packetsFilled_);
-    if (audioQueue_->enqueueBuffer(buffer, descriptions) != media::QueueStatus::Ok) {
+    if (!platformOk(audioQueue_->enqueueBuffer(buffer, descriptions))) {
       failWithErrorCode(kAudioQueueEnqueueFailed);
       return;
     }
@@ -432,14 +434,14 @@ void AudioStreamer::enqueueBuffer() {
     if ((s == kBuffering || s == kWaitingForData || (s == kStopped && stopReason_ == kStoppingTemporarily)) &&
         (used >= kBuffersToStart || endOfNetworkStream_)) {
       if (s == kBuffering) {
-        if (audioQueue_->start() != media::QueueStatus::Ok) {
+        if (!platformOk(audioQueue_->start())) {
           failWithErrorCode(kAudioQueueStartFailed);
           return;
         }
         setState(kPlaying);
       } else {
         setState(kWaitingForQueue);
-        if (audioQueue_->start() != media::QueueStatus::Ok) {
+        if (!platformOk(audioQueue_->start())) {
           failWithErrorCode(kAudioQueueStartFailed);
           return;
         }
@@ -495,7 +497,7 @@ void AudioStreamer::pause() {
   std::lock_guard lock(lock_);
   const int s = state_;
   if (s == kPlaying || s == kWaitingForQueue) {
-    if (audioQueue_->pause() != media::QueueStatus::Ok) {
+    if (!platformOk(audioQueue_->pause())) {
       failWithErrorCode(kAudioQueuePauseFailed);
       return;
     }
@@ -505,7 +507,7 @@ void AudioStreamer::pause() {
     // The download has ended and the queue plays out what it holds: held like a playing stream.
     // Resumed, it plays out the rest and ends as usual; a queue that ran out just as it was paused
     // reports stopping, which ends the recording.
-    if (audioQueue_->pause() != media::QueueStatus::Ok) {
+    if (!platformOk(audioQueue_->pause())) {
       failWithErrorCode(kAudioQueuePauseFailed);
       return;
     }
@@ -539,7 +541,7 @@ void AudioStreamer::resume() {
       return;
     }
   }
-  if (audioQueue_->start() != media::QueueStatus::Ok) {
+  if (!platformOk(audioQueue_->start())) {
     failWithErrorCode(kAudioQueueStartFailed);
     return;
   }
@@ -595,7 +597,7 @@ void AudioStreamer::stop() {
     if (audioQueue_ && (s == kPlaying || s == kPaused || s == kBuffering || s == kWaitingForQueue) && !pausedBeforeStart()) {
       stopReason_ = kStoppingUserAction;
       setState(kStopping);
-      if (audioQueue_->stop(true) != media::QueueStatus::Ok) failWithErrorCode(kAudioQueueStopFailed);
+      if (!platformOk(audioQueue_->stop(true))) failWithErrorCode(kAudioQueueStopFailed);
     } else if (s != kIdle) {
       stopReason_ = kStoppingUserAction;
       setState(kStopped);
@@ -629,7 +631,10 @@ void AudioStreamer::failWithErrorCode(int code) {
   if (errorCode_ != kNoError) return;
   errorCode_ = code;
   const std::string text = stringForErrorCode(code);
-  Utils::consoleLog(text);
+  // The status of the last platform call goes with the text when it is not 0 (the call that failed,
+  // most of the time), as a number: a status here is no four-character code.
+  const std::int32_t status = err_;
+  Utils::consoleLog(status != 0 ? fmt::format("{} err: {}", text, status) : text);
   const int s = state_;
   if (s == kPlaying || s == kPaused || s == kBuffering) {
     stopReason_ = kStoppingError;

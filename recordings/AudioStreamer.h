@@ -124,12 +124,23 @@ class AudioStreamer {
   int state() const { return state_; }
   int stopReason() const { return stopReason_; }
   int errorCode() const { return errorCode_; }
+  // The status of the last platform call (the output queue's, the parser's) up to the first failure;
+  // 0 for a success.
+  std::int32_t err() const { return err_; }
   std::uint32_t bitRate() const { return bitRate_; }
   bool writeToFile() const { return writeToFile_; }
 
   static std::string stringForErrorCode(int code);
 
  private:
+  // Keeps a platform call's status as `err` and answers whether the call succeeded (status 0). After a
+  // failure `err` stays the status that went with it, as the failure's code stays the first one.
+  template <class Status>
+  bool platformOk(Status status) {
+    const auto value = static_cast<std::int32_t>(status);
+    if (errorCode_ == kNoError) err_ = value;
+    return value == 0;
+  }
   void setState(int state);
   void resume();
   // The download has ended whole and the queue plays out what it holds (state stopping).
@@ -162,6 +173,7 @@ class AudioStreamer {
   std::atomic<int> state_{kIdle};
   std::atomic<int> stopReason_{kNoStop};
   std::atomic<int> errorCode_{kNoError};
+  std::atomic<std::int32_t> err_{0};
   std::atomic<std::uint32_t> bitRate_{0};
   std::unique_ptr<media::AudioOutputQueue> audioQueue_;
   std::unique_ptr<platform::audio::AudioFileStream> audioFileStream_;

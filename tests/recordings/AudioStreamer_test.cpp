@@ -19,6 +19,7 @@
 #include "platform/NotificationCenter.h"
 #include "recordings/RecordingPlayers.h"
 #include "tests/platform/audio/AudioFileFixtures.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tools/recordingfiles/RecordingFileServer.h"
@@ -68,6 +69,7 @@ class PumpedDevice final : public media::PacedDevice {
  public:
   PumpedDevice() : PacedDevice(std::make_shared<ManualClock>()) {}
   const char* name() const override { return "pumped"; }
+  std::atomic<bool> refusesToPlay{false};  // its output does not start
 };
 
 // What the queue opens: the test keeps the device to pump it after the queue is gone.
@@ -81,7 +83,7 @@ class DeviceHandle final : public media::AudioDevice {
   }
   bool start_capture() override { return false; }
   void stop_capture() override {}
-  bool start_render() override { return d_->start_render(); }
+  bool start_render() override { return !d_->refusesToPlay && d_->start_render(); }
   void stop_render() override { d_->stop_render(); }
 
  private:
@@ -343,6 +345,41 @@ TEST_F(StreamerTest, FailuresReportTheFirstCodeOnceAndDiscardTheDownload) {
     EXPECT_FALSE(std::filesystem::exists(local()));
     streamer.reset();
   }
+}
+
+// A failure's console line carries the status of the last platform call after its text, when there
+// is one; the streamer keeps that status.
+TEST_F(StreamerTest, AFailureLogsTheLastPlatformStatusAfterItsText) {
+  const auto& m4a = file(Container::MP4FastStart).bytes;
+  files["/rec/ok.m4a"] = {m4a, 0, 0ms, 0};
+  struct Case {
+    const char* name;
+    const char* path;
+    bool deviceRefuses;
+    int code;
+    std::int32_t status;
+  } cases[] = {
+      {"the output does not start", "/rec/ok.m4a", true, S::kAudioQueueStartFailed,
+       static_cast<std::int32_t>(media::QueueStatus::DeviceFailed)},
+      {"no download, no platform call failed", "/rec/none.m4a", false, S::kAudioDataNotFound, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ConsoleAndFile log(dir.path() / "log" / c.name);
+    device->refusesToPlay = c.deviceRefuses;
+    states.clear();
+    AudioStreamer& s = make(c.path);
+    s.start();
+    ASSERT_TRUE(waitForState(S::kIdle));
+    EXPECT_EQ(s.errorCode(), c.code);
+    EXPECT_EQ(s.err(), c.status);
+    const std::string text = S::stringForErrorCode(c.code);
+    const std::string line = c.status != 0 ? text + " err: " + std::to_string(c.status) : text;
+    const std::string traces = log.traces();
+    EXPECT_TRUE(traces.rfind(line + "\n", 0) == 0 || traces.find("\n" + line + "\n") != std::string::npos) << traces;
+    streamer.reset();
+  }
+  device->refusesToPlay = false;
 }
 
 TEST_F(StreamerTest, BuffersWhenTheDownloadIsSlowerThanPlayback) {
