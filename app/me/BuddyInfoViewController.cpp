@@ -41,6 +41,7 @@ BuddyInfoViewController::~BuddyInfoViewController() {
     services_.client->signalImUserDetailAck.disconnectAll(this);
     services_.client->signalImUserImidAck.disconnectAll(this);
     services_.client->signalFriendUserPicturesAck.disconnectAll(this);
+    services_.client->signalRemoveMyPictureAck.disconnectAll(this);
     services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
     services_.client->signalPortrait1x1Ack.disconnectAll(this);
     services_.client->signalPortraitDownloaded.disconnectAll(this);
@@ -67,6 +68,7 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     services_.client->signalMyInfoAck.connect(self, &BuddyInfoViewController::onMyInfoAck);
     services_.client->signalImUserImidAck.connect(self, &BuddyInfoViewController::onImidAck);
     services_.client->signalFriendUserPicturesAck.connect(self, &BuddyInfoViewController::onPictures);
+    services_.client->signalRemoveMyPictureAck.connect(self, &BuddyInfoViewController::onPictureRemoved);
     services_.client->signalSmallPhotoDownloaded.connect(self, &BuddyInfoViewController::onThumbnail);
     services_.client->signalPortrait1x1Ack.connect(self, &BuddyInfoViewController::onPortraitAck);
     services_.client->signalPortraitDownloaded.connect(self, &BuddyInfoViewController::onPortraitDownloaded);
@@ -152,6 +154,13 @@ void BuddyInfoViewController::onPictures(std::int32_t result, const pb::FriendUs
   }
   if (auto store = DBCenter::installed()) store->UpdatePhotoAlbumByUid(uid(), album_);
   showAlbum();
+}
+
+void BuddyInfoViewController::onPictureRemoved(std::int32_t pictureId) {
+  // The service removed one of the own pictures (the album screen asked): the strip drops it, so
+  // its places open the pictures the album screen still holds. Picture ids are unique across users.
+  const auto removed = std::erase_if(album_, [&](const auto& picture) { return picture.pictureId == pictureId; });
+  if (removed != 0) showAlbum();
 }
 
 void BuddyInfoViewController::showAlbum() {

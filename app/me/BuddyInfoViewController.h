@@ -4,7 +4,7 @@
 // number in the title, the presence and the signature, and what a person does from a profile:
 // write to the user, call the user, ask the user to be a buddy; the first pictures of the user's
 // album with their review state (the stored album first, then the service's), each opening the
-// album; on the own profile a new portrait and the editor of the own nickname and signature; for a buddy, edit the remark and
+// album, and a picture the service removed dropped from them; on the own profile a new portrait and the editor of the own nickname and signature; for a buddy, edit the remark and
 // delete the buddy (after a question); put the user on the black list (a guest is asked to log in
 // instead). Every time it is given a user it
 // asks the service for the user's information, IM number and details (not for the secretary,
@@ -118,6 +118,7 @@ class BuddyInfoViewController : public ui::ViewController,
   const std::vector<PhotoAlbumOnePicture>& album() const { return album_; }
   ui::Label& reviewLabel(std::size_t index) { return *reviews_.at(index); }
   ui::ImageView& thumbnail(std::size_t index) { return *thumbnails_.at(index); }
+  ui::Button& albumOpener(std::size_t index) { return *albumOpeners_.at(index); }
 
  private:
   // The service's answers about a user: the shown one's row is read again.
@@ -131,6 +132,7 @@ class BuddyInfoViewController : public ui::ViewController,
   bool isSelf() const;
   void reloadRow();
   void onPictures(std::int32_t result, const pb::FriendUserPicturesAck& ack);
+  void onPictureRemoved(std::int32_t pictureId);
   void onThumbnail(bool ok, std::int32_t owner, std::int32_t index);
   void showAlbum();
   void onOpenAlbum(int index);

@@ -343,6 +343,74 @@ TEST_F(MeScreensTest, OnlyTheOwnAlbumRemovesAPictureAfterTheQuestionAndTheAnswer
   EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 12}));
 }
 
+TEST_F(MeScreensTest, TheOwnStripDropsAPictureTheServiceRemovedAndOpensTheAlbumAtWhatItKept) {
+  constexpr std::int32_t kOwn = testing::TestStore::kOwnUid;
+  addAlbumScreen(false);
+  addUser(kOwn, "我");
+  window->switchToStrangerInfoView(std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(kOwn), std::nullopt, *biz));
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  pb::ZProto pictures;
+  pictures.set_uri(pb::ZProto_TypeFriendUserPicturesAck);
+  pictures.mutable_frienduserpicturesack()->set_result(pb::FriendUserPicturesAck_Result_Result0);
+  auto* info = pictures.mutable_frienduserpicturesack()->add_infolist();
+  info->set_uid(kOwn);
+  for (const auto& [id, status] : {std::pair{7, 1}, std::pair{9, 0}, std::pair{12, 2}}) {
+    auto* item = info->add_itemlist();
+    item->set_pictureid(id);
+    item->set_verificationstatus(static_cast<pb::FriendPictureItem_VerificationStatus>(status));
+  }
+  arrive(pictures);
+  ASSERT_EQ(profile.album().size(), 3u);
+  auto stripIds = [&] {
+    std::vector<std::int32_t> ids;
+    for (const auto& picture : profile.album()) ids.push_back(picture.pictureId);
+    return ids;
+  };
+  auto removal = [&](int result, std::int32_t pictureId) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeFriendRemoveMyPictureAck);
+    envelope.mutable_friendremovemypictureack()->set_result(static_cast<pb::FriendRemoveMyPictureAck_Result>(result));
+    envelope.mutable_friendremovemypictureack()->set_pictureid(pictureId);
+    arrive(envelope);
+  };
+
+  // The second picture, removed from the album the strip opened.
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.albumOpener(1)));
+  auto& album = onTop<PhotoAlbumViewController>();
+  ASSERT_EQ(album.reviewLabel().text(), "审核中");
+  ASSERT_NO_FATAL_FAILURE(tapButton(album.removeButton()));
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+  ASSERT_TRUE(driver.pressAlertButton("确定"));
+  settle();
+  ASSERT_EQ(net->sentOf(pb::ZProto_TypeFriendRemoveMyPictureReq).size(), 1u);
+
+  // A refusal, and a removal of a picture the strip does not hold, leave the strip as it is.
+  removal(2, 9);
+  removal(0, 44);
+  EXPECT_EQ(stripIds(), (std::vector<std::int32_t>{7, 9, 12}));
+
+  removal(0, 9);
+  EXPECT_EQ(toaster->shown.back().second, "删除照片成功");
+  window->popAndShowViewFromStack();
+  settle();
+  ASSERT_EQ(&onTop<BuddyInfoViewController>(), &profile);
+  EXPECT_EQ(stripIds(), (std::vector<std::int32_t>{7, 12}));
+  EXPECT_EQ(profile.reviewLabel(0).text(), "");
+  EXPECT_EQ(profile.reviewLabel(1).text(), BuddyInfoViewController::kRejected);
+  EXPECT_FALSE(profile.thumbnail(1).hidden());
+  EXPECT_TRUE(profile.thumbnail(2).hidden());
+  EXPECT_TRUE(profile.albumOpener(2).hidden());
+
+  // The strip's second place opens the picture that is second in the album now.
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.albumOpener(1)));
+  auto& again = onTop<PhotoAlbumViewController>();
+  EXPECT_EQ(again.shownIndex(), 1);
+  ASSERT_EQ(again.album().size(), 2u);
+  EXPECT_EQ(again.album()[1].pictureId, 12);
+  EXPECT_EQ(again.reviewLabel().text(), "未通过");
+}
+
 TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASignedInAccount) {
   std::int32_t own = testing::TestStore::kOwnUid;
   std::vector<std::string> uploads, icons;
