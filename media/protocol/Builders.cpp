@@ -8,6 +8,7 @@
 #include "media/base/MediaPacket.h"
 #include "media/base/TrackedAlloc.h"
 #include "media/protocol/Messages.h"
+#include "media/protocol/Records.h"
 #include "media/protocol/Utf16.h"
 
 namespace zorva::media {
@@ -31,6 +32,19 @@ audio_buffer* build(std::uint32_t number, const sox::Marshallable& message, std:
     core::packMessage(uri_of(number, service), message, bytes);
   } catch (const sox::WireError& error) {
     media_log("cannot build message %u: %s", number, error.what());
+    return nullptr;
+  }
+  return to_buffer(bytes);
+}
+
+// Lets a packet record write its message into a new buffer; nullptr when a field cannot be written.
+template <typename Record>
+audio_buffer* build_record(const Record& record) {
+  std::string bytes;
+  try {
+    record.serialTo(bytes);
+  } catch (const sox::WireError& error) {
+    media_log("cannot build message %u: %s", Record::kNumber, error.what());
     return nullptr;
   }
   return to_buffer(bytes);
@@ -73,23 +87,13 @@ bool shorten_aac(const voice_frames& frames) {
 }
 
 audio_buffer* message_179(const voice_meta& meta, const voice_frames& frames) {
-  ps::VoiceChat voice;
-  voice.marker = 0xFFFF;
-  voice.payload_type = static_cast<std::uint16_t>(frames.payload_type);
+  std::string joined;
   for (const audio_buffer* f = frames.head->next; f != frames.head; f = f->next) {
-    voice.frames.append(reinterpret_cast<const char*>(f->data), static_cast<std::size_t>(f->length));
+    joined.append(reinterpret_cast<const char*>(f->data), static_cast<std::size_t>(f->length));
   }
-  ps::PChatQualityVoice message;
-  message.seq = meta.seq;
-  message.stamp = meta.stamp;
-  message.uid = meta.uid;
-  message.ssid = meta.ssid;
-  try {
-    message.voice = voice.toString();
-  } catch (const sox::WireError&) {
-    return nullptr;
-  }
-  return build(kMsgQualityVoice, message);
+  const zorvap::ChatQualityVoice record(0xFFFF, static_cast<std::uint16_t>(frames.payload_type), joined, meta.uid,
+                                        meta.ssid, meta.seq, meta.stamp);
+  return build_record(record);
 }
 
 // The frames as the frame block and the compact packet carry them: an index byte before each.
@@ -150,36 +154,30 @@ audio_buffer* proto_leave_req(std::uint32_t uid, std::uint32_t sid, std::uint32_
 }
 
 audio_buffer* proto_rtt_req(std::uint32_t uid, std::uint32_t sid, std::uint32_t counter, std::uint32_t rtt_ms) {
-  ps::PP2pPing3 message;
-  message.sid = sid;
-  message.uid = uid;
-  message.counter = counter;
-  message.flag = 1;
-  ps::MeasureValueType value;
-  value.rtt_ms = rtt_ms;
-  message.values.push_back(value);
-  return build(kMsgRttReport, message);
+  zorvap::RttMeasure record;
+  record.sid = sid;
+  record.uid = uid;
+  record.counter = counter;
+  record.rtt_ms = rtt_ms;
+  return build_record(record);
 }
 
 audio_buffer* proto_statis_req(std::uint32_t uid, std::uint32_t sent, std::uint32_t value_a, std::uint32_t voice_sent,
                                std::uint32_t value_b) {
-  return build_u32<ps::PNotifyVoicePkgNum2>(kMsgStatistics, {sent, uid, value_a, value_b, voice_sent});
+  return build_record(zorvap::PacketNotifyNum{uid, sent, voice_sent, value_a, value_b});
 }
 
 audio_buffer* proto_packet_req(std::int32_t requester, std::uint32_t uid, std::uint32_t seq) {
-  if (requester == -1) return build_u32<ps::PReSendVoice>(kMsgResend, {uid, seq});
-  return build_u32<ps::PReSendVoice2>(kMsgResend2, {static_cast<std::uint32_t>(requester), uid, 1, seq});
+  if (requester == -1) return build_record(zorvap::PacketLost{uid, seq});
+  return build_record(zorvap::PacketLost2{static_cast<std::uint32_t>(requester), seq, uid, 1});
 }
 
 audio_buffer* proto_stop_req(std::uint32_t uid, std::uint32_t ssid) {
-  ps::PStopVoice message;
-  message.uid = uid;
-  message.ssid = ssid;
-  return build(kMsgStopVoice, message);
+  return build_record(zorvap::MediaStop{uid, ssid});
 }
 
 audio_buffer* proto_subchan_req(std::uint32_t uid, std::uint32_t sid, std::uint32_t from_ssid, std::uint32_t to_ssid) {
-  return build_u32<ps::PNotifyMPSubChannelChanged>(kMsgSubChannelChanged, {uid, sid, from_ssid, to_ssid});
+  return build_record(zorvap::SubChanNotify{uid, sid, from_ssid, to_ssid});
 }
 
 audio_buffer* proto_media_conf(std::uint32_t uid, std::uint8_t text_on, std::uint8_t voice_on,
@@ -197,17 +195,15 @@ audio_buffer* proto_pubtext_packet(std::uint32_t uid, std::uint32_t ssid, std::u
   std::uint8_t* utf16 = nullptr;
   const std::int32_t bytes = utf16_le_from_utf8(utf8_text, &utf16);
   if (bytes < 1) return nullptr;
-  ps::TextChat text;
-  text.color = color;
-  text.height = height;
-  text.text.assign(reinterpret_cast<const char*>(utf16), static_cast<std::size_t>(bytes));
-  text.send_ms = send_ms;
+  zorvap::SessionPubText record;
+  record.uid = uid;
+  record.ssid = ssid;
+  record.text.assign(reinterpret_cast<const char*>(utf16), static_cast<std::size_t>(bytes));
+  record.send_ms = send_ms;
+  record.color = color;
+  record.height = height;
   debug_free(utf16);
-  ps::PChatText message;
-  message.uid = uid;
-  message.ssid = ssid;
-  message.text = text.toString();
-  return build(kMsgChatText, message);
+  return build_record(record);
 }
 
 audio_buffer* proto_sigdetect_req(const audio_buffer* ping) {

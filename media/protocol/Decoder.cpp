@@ -7,6 +7,7 @@
 #include "media/base/MediaLog.h"
 #include "media/base/MediaPacket.h"
 #include "media/protocol/Messages.h"
+#include "media/protocol/Records.h"
 
 namespace zorva::media {
 
@@ -222,36 +223,42 @@ Outcome from_split(split_result r, audio_buffer* b) {
   return {nullptr, r == split_result::malformed ? unpack_status::malformed : unpack_status::failed};
 }
 
-// Full messages read through the message classes. Throws WireError on a body that is short.
+// Reads a full message into its packet record; lay_out makes the channel's buffer from it.
+template <typename Record, typename LayOut>
+Outcome through(const audio_buffer* packet, LayOut lay_out) {
+  Record fields;
+  switch (Record::parseFrom(packet->data, static_cast<std::size_t>(packet->length), fields)) {
+    case zorvap::parsed::ok:
+      return made(lay_out(fields));
+    case zorvap::parsed::refused:
+      return fail();
+    case zorvap::parsed::malformed:
+      break;
+  }
+  media_log("malformed packet %u dropped", Record::kNumber);
+  return {nullptr, unpack_status::malformed};
+}
+
+audio_buffer* voice_packet(const zorvap::SessionVoice& v) {
+  return media_packet({kKindFullMessage, v.uid, v.ssid, v.seq, v.stamp, kNone, v.payload_type}, v.frames.data(),
+                      v.frames.size());
+}
+
+// Full messages read through the packet records and the message classes. The message classes
+// throw WireError on a body that is short.
 Outcome unpack_full(audio_buffer* packet, std::uint32_t number, const key_opener* opener) {
   switch (number) {
-    case kMsgRttReport: {
-      ps::PP2pPing3 m;
-      if (!open_message(packet, m)) return fail();
-      std::uint32_t sum = 0, count = 0;
-      for (const auto& v : m.values) {
-        if (v.rtt_ms <= 4999) {
-          sum += v.rtt_ms;
-          ++count;
-        }
-      }
-      return made(record({m.uid, m.sid, m.counter, m.flag, sum, count}));
-    }
-    case kMsgStopVoice: {
-      ps::PStopVoice m;
-      if (!open_message(packet, m)) return fail();
-      return made(record({m.uid, m.ssid}));
-    }
-    case kMsgResend: {
-      ps::PReSendVoice m;
-      if (!open_message(packet, m)) return fail();
-      return made(record({m.v[0], m.v[1]}));
-    }
-    case kMsgResend2: {
-      ps::PReSendVoice2 m;
-      if (!open_message(packet, m)) return fail();
-      return made(record({m.v[0], m.v[3], m.v[2]}));
-    }
+    case kMsgRttReport:
+      return through<zorvap::RttMeasure>(packet, [](const zorvap::RttMeasure& r) {
+        return record({r.uid, r.sid, r.counter, r.flag, r.rtt_sum, r.rtt_count});
+      });
+    case kMsgStopVoice:
+      return through<zorvap::MediaStop>(packet, [](const zorvap::MediaStop& r) { return record({r.uid, r.ssid}); });
+    case kMsgResend:
+      return through<zorvap::PacketLost>(packet, [](const zorvap::PacketLost& r) { return record({r.uid, r.seq}); });
+    case kMsgResend2:
+      return through<zorvap::PacketLost2>(
+          packet, [](const zorvap::PacketLost2& r) { return record({r.requester, r.seq, r.count}); });
     case kMsgExchangeKeyRes: {
       protocol::login::PExchangeKeyRes m;
       if (!open_message(packet, m) || !opener || !*opener) return fail();
@@ -277,13 +284,10 @@ Outcome unpack_full(audio_buffer* packet, std::uint32_t number, const key_opener
       if (!open_message(packet, m)) return fail();
       return made(record({m.v[0], m.v[1], m.v[2]}));
     }
-    case kMsgChatText: {
-      ps::PChatText m;
-      if (!open_message(packet, m)) return fail();
-      const ps::TextChat text = ps::TextChat::fromString(m.text);
-      return made(
-          record({m.uid, m.ssid, text.send_ms, text.color, text.height}, text.text.data(), text.text.size()));
-    }
+    case kMsgChatText:
+      return through<zorvap::SessionPubText>(packet, [](const zorvap::SessionPubText& r) {
+        return record({r.uid, r.ssid, r.send_ms, r.color, r.height}, r.text.data(), r.text.size());
+      });
     case kMsgSwitchRes: {
       ps::PMobileVoiceTextSwitchRes m;
       if (!open_message(packet, m)) return fail();
@@ -298,15 +302,9 @@ Outcome unpack_full(audio_buffer* packet, std::uint32_t number, const key_opener
                                data.data(), data.size()));
     }
     case kMsgChatVoice:
-    case kMsgQualityVoiceRes: {
-      ps::PChatQualityVoiceRes full;
-      ps::PChatVoice plain;
-      ps::PChatVoice& m = number == kMsgChatVoice ? plain : full;
-      if (!open_message(packet, m)) return fail();
-      const ps::VoiceChat voice = ps::VoiceChat::fromString(m.voice);
-      return made(media_packet({kKindFullMessage, m.uid, m.ssid, m.seq, m.stamp, kNone, voice.payload_type},
-                               voice.frames.data(), voice.frames.size()));
-    }
+      return through<zorvap::SessionVoice>(packet, voice_packet);
+    case kMsgQualityVoiceRes:
+      return through<zorvap::ChatQualityVoiceRes>(packet, voice_packet);
     case kMsgMediaParam:
     case kMsgSignalDetectPing:
       return {packet, unpack_status::ok};
