@@ -29,26 +29,32 @@ CSpeexDecoder::CSpeexDecoder(int frame_bytes, int sample_rate, int channels, int
 int CSpeexDecoder::Start() {
   Stop();
   // A frame size of 0 bytes (a damaged stored header) could never consume input: refused.
-  if (frame_bytes_ <= 0 || bits_ != 16 || (channels_ != 1 && channels_ != 2) || sample_rate_ <= 0) return 0;
-  state_ = speex_decoder_init(mode_for_rate(sample_rate_));
+  if (frame_bytes_ <= 0) return 0;
+  return SpeexDecoderInit(sample_rate_, channels_, bits_);
+}
+
+int CSpeexDecoder::SpeexDecoderInit(int sample_rate, int channels, int bits) {
+  SpeexDecoderDestroy();
+  if (bits != 16 || (channels != 1 && channels != 2) || sample_rate <= 0) return 0;
+  state_ = speex_decoder_init(mode_for_rate(sample_rate));
   if (!state_) return 0;
   int on = 1;
   speex_decoder_ctl(state_, SPEEX_SET_ENH, &on);
-  speex_decoder_ctl(state_, SPEEX_SET_SAMPLING_RATE, &sample_rate_);
+  speex_decoder_ctl(state_, SPEEX_SET_SAMPLING_RATE, &sample_rate);
   speex_decoder_ctl(state_, SPEEX_SET_HIGHPASS, &on);
   speex_decoder_ctl(state_, SPEEX_GET_FRAME_SIZE, &frame_samples_);
-  pool_ = buf_length_register(channels_ * bits_ * frame_samples_ / 8);
+  speex_bits_init(&bits_reader_);
+  pool_ = buf_length_register(channels * bits * frame_samples_ / 8);
   if (pool_ < 0) {
-    Stop();
+    SpeexDecoderDestroy();
     return 0;
   }
-  rate_value_ = static_cast<double>(channels_) * bits_ * sample_rate_ / 8;
-  speex_bits_init(&bits_reader_);
-  if (channels_ == 2) stereo_ = speex_stereo_state_init();
+  rate_value_ = static_cast<double>(channels) * bits * sample_rate / 8;
+  if (channels == 2) stereo_ = speex_stereo_state_init();
   return 1;
 }
 
-void CSpeexDecoder::Stop() {
+void CSpeexDecoder::SpeexDecoderDestroy() {
   if (state_) {
     speex_decoder_destroy(state_);
     speex_bits_destroy(&bits_reader_);
@@ -58,20 +64,31 @@ void CSpeexDecoder::Stop() {
     speex_stereo_state_destroy(stereo_);
     stereo_ = nullptr;
   }
+}
+
+void CSpeexDecoder::Stop() {
+  SpeexDecoderDestroy();
   dump_.Close();
+}
+
+int CSpeexDecoder::SpeexDecode(const std::uint8_t* data, int length, std::int16_t* output, int* output_length) {
+  if (!state_ || (data && length != frame_bytes_)) return -1;
+  if (data) {
+    speex_bits_read_from(&bits_reader_, reinterpret_cast<const char*>(data), length);
+    speex_decode_int(state_, &bits_reader_, output);
+  } else {
+    speex_decode_int(state_, nullptr, output);
+  }
+  if (output_length) *output_length = frame_samples_ * 2;
+  return 0;
 }
 
 audio_buffer* CSpeexDecoder::decode_frame(const std::uint8_t* data, bool expand) {
   audio_buffer* b = buf_alloc(pool_);
   if (!b) return nullptr;
   auto* out = reinterpret_cast<spx_int16_t*>(b->data);
-  if (data) {
-    speex_bits_read_from(&bits_reader_, reinterpret_cast<const char*>(data), frame_bytes_);
-    speex_decode_int(state_, &bits_reader_, out);
-  } else {
-    speex_decode_int(state_, nullptr, out);
-  }
-  int length = frame_samples_ * 2;
+  int length = 0;
+  SpeexDecode(data, frame_bytes_, out, &length);
   if (expand && channels_ == 2) {
     speex_decode_stereo_int(out, frame_samples_, stereo_);
     length *= 2;
@@ -120,28 +137,8 @@ CSpeexEncoder::CSpeexEncoder(int sample_rate, int channels, int bits, int qualit
 int CSpeexEncoder::Start() {
   Stop();
   if (bits_ != 16 || (channels_ != 1 && channels_ != 2) || sample_rate_ <= 0) return -1;
-  state_ = speex_encoder_init(mode_for_rate(sample_rate_));
-  if (!state_) return -1;
-  int on = 1;
-  speex_encoder_ctl(state_, SPEEX_SET_QUALITY, &quality_);
-  speex_encoder_ctl(state_, SPEEX_SET_SAMPLING_RATE, &sample_rate_);
-  speex_encoder_ctl(state_, SPEEX_SET_HIGHPASS, &on);
-  speex_encoder_ctl(state_, SPEEX_GET_FRAME_SIZE, &frame_samples_);
+  if (SpeexEncoderInit(sample_rate_, quality_) < 0) return -1;
   input_frame_bytes_ = frame_samples_ * channels_ * bits_ / 8;
-  // The quality table fits narrowband; wider modes carry more bits per frame, and a packet cut
-  // to the table's size would not decode, so the packet room follows the mode's bit rate.
-  int bitrate = 0;
-  speex_encoder_ctl(state_, SPEEX_GET_BITRATE, &bitrate);
-  int needed = static_cast<int>((static_cast<long long>(bitrate) * frame_samples_ / sample_rate_ + 7) / 8) +
-               (channels_ == 2 ? 3 : 0);
-  packet_bytes_ = std::max(speex_packet_bytes(quality_, channels_), needed);
-  pool_ = buf_length_register(packet_bytes_);
-  if (pool_ < 0 || frame_samples_ <= 0) {
-    Stop();
-    return -1;
-  }
-  speex_bits_init(&bits_writer_);
-  bits_ready_ = true;
   pending_.assign(static_cast<std::size_t>(input_frame_bytes_), 0);
   scratch_.assign(static_cast<std::size_t>(frame_samples_ * channels_), 0);
   pending_fill_ = 0;
@@ -150,7 +147,33 @@ int CSpeexEncoder::Start() {
   return packet_bytes_;
 }
 
-void CSpeexEncoder::Stop() {
+int CSpeexEncoder::SpeexEncoderInit(int sample_rate, int quality) {
+  SpeexEncoderDestroy();
+  state_ = speex_encoder_init(mode_for_rate(sample_rate));
+  if (!state_) return -1;
+  int on = 1;
+  speex_encoder_ctl(state_, SPEEX_SET_QUALITY, &quality);
+  speex_encoder_ctl(state_, SPEEX_SET_SAMPLING_RATE, &sample_rate);
+  speex_encoder_ctl(state_, SPEEX_SET_HIGHPASS, &on);
+  speex_encoder_ctl(state_, SPEEX_GET_FRAME_SIZE, &frame_samples_);
+  // The quality table fits narrowband; wider modes carry more bits per frame, and a packet cut
+  // to the table's size would not decode, so the packet room follows the mode's bit rate.
+  int bitrate = 0;
+  speex_encoder_ctl(state_, SPEEX_GET_BITRATE, &bitrate);
+  int needed = static_cast<int>((static_cast<long long>(bitrate) * frame_samples_ / sample_rate + 7) / 8) +
+               (channels_ == 2 ? 3 : 0);
+  packet_bytes_ = std::max(speex_packet_bytes(quality, channels_), needed);
+  pool_ = buf_length_register(packet_bytes_);
+  speex_bits_init(&bits_writer_);
+  bits_ready_ = true;
+  if (pool_ < 0 || frame_samples_ <= 0) {
+    SpeexEncoderDestroy();
+    return -1;
+  }
+  return packet_bytes_;
+}
+
+void CSpeexEncoder::SpeexEncoderDestroy() {
   if (state_) {
     speex_encoder_destroy(state_);
     state_ = nullptr;
@@ -159,17 +182,25 @@ void CSpeexEncoder::Stop() {
     speex_bits_destroy(&bits_writer_);
     bits_ready_ = false;
   }
+}
+
+void CSpeexEncoder::Stop() {
+  SpeexEncoderDestroy();
   pending_.clear();
   pending_fill_ = 0;
   dump_.Close();
 }
 
-int CSpeexEncoder::encode_frame(const std::uint8_t* frame, std::uint8_t* out, int capacity) {
-  std::memcpy(scratch_.data(), frame, static_cast<std::size_t>(input_frame_bytes_));
+int CSpeexEncoder::SpeexEncode(const std::uint8_t* pcm, int length, std::uint8_t* output, int capacity,
+                               int* produced) {
+  if (!state_ || !pcm || length != input_frame_bytes_) return -1;
+  std::memcpy(scratch_.data(), pcm, static_cast<std::size_t>(input_frame_bytes_));
   speex_bits_reset(&bits_writer_);
   if (channels_ == 2) speex_encode_stereo_int(scratch_.data(), frame_samples_, &bits_writer_);
   speex_encode_int(state_, scratch_.data(), &bits_writer_);
-  return speex_bits_write(&bits_writer_, reinterpret_cast<char*>(out), capacity);
+  const int written = speex_bits_write(&bits_writer_, reinterpret_cast<char*>(output), capacity);
+  if (produced) *produced = written;
+  return 0;
 }
 
 int CSpeexEncoder::Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) {
@@ -178,7 +209,7 @@ int CSpeexEncoder::Encode(const std::uint8_t* samples, unsigned length, DecodeCa
   auto send = [&](const std::uint8_t* frame) {
     audio_buffer* b = buf_alloc(pool_);
     if (!b) return false;
-    b->length = encode_frame(frame, b->data, packet_bytes_);
+    SpeexEncode(frame, input_frame_bytes_, b->data, packet_bytes_, &b->length);
     sink.fn(rate_value_, sink.user, b);
     return true;
   };
@@ -188,7 +219,9 @@ int CSpeexEncoder::Encode(const std::uint8_t* samples, unsigned length, DecodeCa
 
 int CSpeexEncoder::Encode_empty_frame(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) {
   if (!state_ || !samples || length < static_cast<unsigned>(input_frame_bytes_)) return -1;
-  if (empty_length_ < 0) empty_length_ = encode_frame(samples, empty_packet_, static_cast<int>(sizeof empty_packet_));
+  if (empty_length_ < 0) {
+    SpeexEncode(samples, input_frame_bytes_, empty_packet_, static_cast<int>(sizeof empty_packet_), &empty_length_);
+  }
   const unsigned frame = static_cast<unsigned>(input_frame_bytes_);
   unsigned pos = 0;
   for (; length - pos >= frame; pos += frame) {

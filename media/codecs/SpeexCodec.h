@@ -27,6 +27,17 @@ class CSpeexDecoder final : public AudioDecoderBase {
   int EnableRecRawFile(const char* path) override { return dump_.Open(path); }
   int frame_samples() const { return frame_samples_; }
 
+  // The steps of Start and Stop. SpeexDecoderInit creates the decoder for the rate (perceptual
+  // enhancement and the high-pass filter on), registers the pool's buffer size, starts the bit
+  // reader and, for two channels, the stereo state: 1, or 0 when the decoder cannot be made or the
+  // pool refuses the size. SpeexDecoderDestroy frees all of it.
+  int SpeexDecoderInit(int sample_rate, int channels, int bits);
+  void SpeexDecoderDestroy();
+  // Decodes one frame of length bytes (nullptr data: one concealment frame) into output, which
+  // holds frame_samples() samples; *output_length receives the bytes written. 0, or -1 when the
+  // decoder is not started or the frame is not one frame's length.
+  int SpeexDecode(const std::uint8_t* data, int length, std::int16_t* output, int* output_length);
+
  private:
   // Decodes one frame (nullptr data: concealment) into a pool buffer; nullptr when none is free.
   audio_buffer* decode_frame(const std::uint8_t* data, bool expand);
@@ -55,9 +66,17 @@ class CSpeexEncoder final : public AudioEncoderBase {
     return 0;
   }
 
+  // The steps of Start and Stop. SpeexEncoderInit creates the encoder for the rate with the
+  // quality (the high-pass filter on), registers the packet pool and starts the bit writer: the
+  // packet size in bytes, or -1. SpeexEncoderDestroy frees the encoder and the bit writer.
+  int SpeexEncoderInit(int sample_rate, int quality);
+  void SpeexEncoderDestroy();
+  // Encodes one input frame of length bytes into output (capacity bytes; longer output is cut);
+  // *produced receives the bytes written. 0, or -1 when the encoder is not started or the input
+  // is not one frame.
+  int SpeexEncode(const std::uint8_t* pcm, int length, std::uint8_t* output, int capacity, int* produced);
+
  private:
-  // Encodes one input frame into `out` (capacity bytes); returns the bytes written.
-  int encode_frame(const std::uint8_t* frame, std::uint8_t* out, int capacity);
 
   int sample_rate_, channels_, bits_, quality_;
   void* state_ = nullptr;

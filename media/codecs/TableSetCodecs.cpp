@@ -291,20 +291,46 @@ int CSilkEncoder::Encode_empty_frame(const std::uint8_t* samples, unsigned lengt
 CPvAacDecoder::CPvAacDecoder(int sample_rate, int channels, int, int object_type)
     : sample_rate_(sample_rate), channels_(channels), object_type_(object_type) {}
 
+// Without usable tables or buffers the decoder is not available (0); an unsupported channel count
+// or configuration leaves it started but not ready: it consumes nothing.
 int CPvAacDecoder::Start() {
+  AacDecInit(channels_);
+  return pool_ >= 0 ? 1 : 0;
+}
+
+int CPvAacDecoder::AacDecInit(int channels) {
   Stop();
+  pool_ = -1;
   const aac::AacTables* tables = aac_real_tables();
   if (!tables) return 0;
   pool_ = buf_length_register(2 * kAacFrameSamples);
-  if (pool_ < 0) return 0;
-  // An unsupported channel count leaves the decoder not ready: it consumes nothing.
-  if (channels_ != 1 && channels_ != 2) return 1;
+  if (pool_ < 0 || (channels != 1 && channels != 2)) return 0;
   state_.assign(aac::PVMP4AudioDecoderGetMemRequirements(), 0);
   aac::tPVMP4AudioDecoderExternal ext;
-  if (aac::PVMP4AudioDecoderInitLibrary(&ext, state_.data(), tables) != 0) return 1;
-  bool sbr = object_type_ == 5 || object_type_ == 29;
-  int up = sbr && sample_rate_ <= 24000 ? 2 : 1;
-  ready_ = aac::PVMP4SetAudioConfig(&ext, state_.data(), up, sample_rate_, channels_, object_type_) == 0;
+  const bool sbr = object_type_ == 5 || object_type_ == 29;
+  const int up = sbr && sample_rate_ <= 24000 ? 2 : 1;
+  if (aac::PVMP4AudioDecoderInitLibrary(&ext, state_.data(), tables) != 0 ||
+      aac::PVMP4SetAudioConfig(&ext, state_.data(), up, sample_rate_, channels, object_type_) != 0) {
+    Stop();
+    return 0;
+  }
+  ready_ = true;
+  return 1;
+}
+
+int CPvAacDecoder::do_decode(aac::tPVMP4AudioDecoderExternal& params, void* memory, DecodeCallback& sink) {
+  audio_buffer* b = buf_alloc(pool_);
+  if (!b) return 0;
+  params.outputSamples = reinterpret_cast<std::int16_t*>(b->data);
+  params.outputSamples2 = params.outputSamples + 2048;
+  if (aac::PVMP4AudioDecodeFrame(&params, memory) != aac::MP4AUDEC_SUCCESS) {
+    // A frame that does not decode is not handed on: one concealment frame stands in for it.
+    buf_release(b);
+    Recover(1, sink);
+    return -1;
+  }
+  b->length = 2 * kAacFrameSamples;
+  sink.fn(176400.0, sink.user, b);
   return 1;
 }
 
@@ -323,23 +349,12 @@ int CPvAacDecoder::Decode(const std::uint8_t* data, int length, DecodeCallback& 
   while (length - pos > 7) {
     int frame = adts_frame_length(data + pos, length - pos);
     if (frame == 0 || length - pos < frame) break;
-    audio_buffer* b = buf_alloc(pool_);
-    if (!b) break;
     aac::tPVMP4AudioDecoderExternal ext;
     ext.inputData = data + pos + 7;
     ext.inputLength = frame - 7;
-    ext.outputSamples = reinterpret_cast<std::int16_t*>(b->data);
-    ext.outputSamples2 = ext.outputSamples + 2048;
     ext.sbrEnabled = object_type_ == 5 || object_type_ == 29;
-    if (aac::PVMP4AudioDecodeFrame(&ext, state_.data()) != aac::MP4AUDEC_SUCCESS) {
-      // A frame that does not decode is not handed on: one concealment frame stands in for it, and
-      // the rest of this input waits for the next packet's start.
-      buf_release(b);
-      Recover(1, sink);
-      break;
-    }
-    b->length = 2 * kAacFrameSamples;
-    sink.fn(176400.0, sink.user, b);
+    // After a frame that does not decode, the rest of this input waits for the next packet's start.
+    if (do_decode(ext, state_.data(), sink) <= 0) break;
     pos += frame;
   }
   return pos;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/codecs/Codec.h"
+#include "media/codecs/aac/AacDecoder.h"
 #include "media/codecs/aac/AacTables.h"
 #include "media/codecs/silk/SilkTables.h"
 
@@ -102,6 +103,16 @@ class CPvAacDecoder final : public AudioDecoderBase {
   void SetVolumeLevel(int level) override { volume_.SetLevel(level); }
   int GetStreamConfig(int* sample_rate, int* channels) override;
   int EnableRecRawFile(const char*) override { return 0; }
+
+  // The step of Start: registers the output buffers, allocates the decoder's memory and sets the
+  // decoder up for the stream (spectral band replication for object types 5 and 29, upsampled
+  // twice at 24000 Hz and below). 1, or 0 (nothing kept) for a channel count other than 1 or 2,
+  // no usable tables or a configuration the decoder refuses.
+  int AacDecInit(int channels);
+  // Decodes the one frame that params point at with the decoder memory into a new output buffer
+  // and hands the whole buffer to the sink: 1; 0 when no buffer is free (nothing decoded); -1
+  // when the frame does not decode, after one silent concealment frame has been handed on.
+  int do_decode(aac::tPVMP4AudioDecoderExternal& params, void* memory, DecodeCallback& sink);
 
  private:
   int sample_rate_, channels_, object_type_;

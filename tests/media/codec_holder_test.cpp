@@ -295,24 +295,25 @@ TEST(CodecTableSets, LoadedFromAFolderAtStart) {
 
 // A frame the AAC decoder refuses is not handed on as it was left: one silent concealment frame
 // stands in for it and the input ends there, the bad frame not counted as taken.
-TEST(CodecTableSets, AnAacFrameThatDoesNotDecodeGivesOneConcealmentFrameAndEndsTheInput) {
+// The committed test tables installed as if they were the published set, so that the decoder
+// takes them (its frames decode to nothing meaningful, which these tests do not need).
+void install_aac_tables_as_published(const zorva::test::TempDir& dir) {
   const std::string data = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
   std::string tables = zorva::test::readWholeFile(data + "/codecs/aac_test_tables.txt");
   const size_t at = tables.find("\nset test\n");
   ASSERT_NE(at, std::string::npos);
   tables.replace(at, 10, "\nset published\n");
   buf_pool_destroy();
-  zorva::test::TempDir dir;
   std::filesystem::create_directories(dir.path());
   zorva::test::writeWholeFile(dir / "aac_tables.txt", tables);
   codec_load_table_sets(dir.path().string());
   ASSERT_TRUE(codec_decoder_available(kCodecAac));
+}
 
-  CAudioDecoder dec;
-  ASSERT_NE(dec.Prepare(kCodecAac, 0, 44100, 1, 16, 2), 0);
-  // Two ADTS frames of 64 bytes whose payloads open a channel pair in a one-channel stream.
+// ADTS frames of 64 bytes whose payloads open a channel pair in a one-channel stream.
+std::vector<std::uint8_t> undecodable_adts(int frames) {
   std::vector<std::uint8_t> input;
-  for (int frame = 0; frame < 2; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     std::vector<std::uint8_t> f(64, 0xFF);
     f[3] = 0x00;
     f[4] = static_cast<std::uint8_t>(64 >> 3);
@@ -320,6 +321,16 @@ TEST(CodecTableSets, AnAacFrameThatDoesNotDecodeGivesOneConcealmentFrameAndEndsT
     f[7] = 0x20;
     input.insert(input.end(), f.begin(), f.end());
   }
+  return input;
+}
+
+TEST(CodecTableSets, AnAacFrameThatDoesNotDecodeGivesOneConcealmentFrameAndEndsTheInput) {
+  zorva::test::TempDir dir;
+  install_aac_tables_as_published(dir);
+
+  CAudioDecoder dec;
+  ASSERT_NE(dec.Prepare(kCodecAac, 0, 44100, 1, 16, 2), 0);
+  const std::vector<std::uint8_t> input = undecodable_adts(2);
   Collected out;
   auto sink = out.sink();
   EXPECT_EQ(dec.Decode(input.data(), static_cast<int>(input.size()), sink), 0);
@@ -496,6 +507,94 @@ TEST(CodecHolder, EncoderDumpsHoldTheirInput) {
   const auto none = (dir.path() / "amr.raw").string();
   EXPECT_EQ(amr.EnableRecRawFile(none.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+// The AAC decoder's steps: the set-up takes one or two channels only and leaves nothing behind
+// when it refuses; one frame's decoding hands the whole output buffer on, or one silent frame in
+// place of a frame that does not decode.
+TEST(CodecSteps, AacSetUpAndOneFramesDecoding) {
+  zorva::test::TempDir dir;
+  install_aac_tables_as_published(dir);
+  CPvAacDecoder aac(22050, 2, 16, 29);
+  ASSERT_EQ(aac.Start(), 1);
+  int rate = 0, channels = 0;
+  EXPECT_EQ(aac.GetStreamConfig(&rate, &channels), 0);
+  EXPECT_EQ(rate, 22050);
+  EXPECT_EQ(channels, 2);
+
+  EXPECT_EQ(aac.AacDecInit(3), 0);
+  EXPECT_EQ(aac.GetStreamConfig(&rate, &channels), -1) << "a refused set-up keeps no decoder";
+  const std::vector<std::uint8_t> input = undecodable_adts(1);
+  Collected none;
+  auto none_sink = none.sink();
+  EXPECT_EQ(aac.Decode(input.data(), static_cast<int>(input.size()), none_sink), 0);
+  EXPECT_TRUE(none.frames.empty());
+
+  CPvAacDecoder mono(44100, 1, 16, 2);
+  ASSERT_EQ(mono.AacDecInit(1), 1);
+  EXPECT_EQ(mono.GetStreamConfig(&rate, &channels), 0);
+  std::vector<std::uint8_t> memory(aac::PVMP4AudioDecoderGetMemRequirements());
+  aac::tPVMP4AudioDecoderExternal params;
+  ASSERT_EQ(aac::PVMP4AudioDecoderInitLibrary(&params, memory.data(), aac_real_tables()), 0);
+  ASSERT_EQ(aac::PVMP4SetAudioConfig(&params, memory.data(), 1, 44100, 1, 2), 0);
+  params.inputData = input.data() + 7;
+  params.inputLength = static_cast<std::int32_t>(input.size()) - 7;
+  Collected out;
+  auto sink = out.sink();
+  EXPECT_EQ(mono.do_decode(params, memory.data(), sink), -1);
+  ASSERT_EQ(out.frames.size(), 1u);
+  EXPECT_EQ(out.frames.front(), std::vector<std::uint8_t>(2u * 4096u, 0));
+  codec_install_aac_tables(nullptr);
+}
+
+// The Speex steps behind Start, Stop, Encode and Decode: set-up by rate, one frame each way, the
+// concealment frame, and nothing done once the state is destroyed.
+TEST(CodecSteps, SpeexSetUpOneFrameEachWayAndDestroy) {
+  struct Case {
+    int rate, frame_samples;
+  };
+  for (const Case c : {Case{8000, 160}, Case{16000, 320}, Case{32000, 640}}) {
+    CSpeexEncoder enc(c.rate, 1, 16, 8);
+    const int packet = enc.Start();
+    ASSERT_GT(packet, 0) << c.rate;
+    const auto speech = testing::tone(c.rate, 440.0, c.frame_samples);
+    const int frame_bytes = c.frame_samples * 2;
+    std::vector<std::uint8_t> encoded(static_cast<std::size_t>(packet));
+    int produced = 0;
+    ASSERT_EQ(enc.SpeexEncode(bytes(speech), frame_bytes, encoded.data(), packet, &produced), 0) << c.rate;
+    ASSERT_GT(produced, 0);
+    EXPECT_EQ(enc.SpeexEncode(bytes(speech), frame_bytes - 2, encoded.data(), packet, &produced), -1);
+
+    CSpeexDecoder dec(produced, c.rate, 1, 16);
+    ASSERT_EQ(dec.Start(), 1) << c.rate;
+    EXPECT_EQ(dec.frame_samples(), c.frame_samples);
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(c.frame_samples));
+    int length = 0;
+    ASSERT_EQ(dec.SpeexDecode(encoded.data(), produced, pcm.data(), &length), 0);
+    EXPECT_EQ(length, frame_bytes);
+    EXPECT_NE(pcm, std::vector<std::int16_t>(pcm.size(), 0)) << "a tone decodes to sound";
+    length = 0;
+    EXPECT_EQ(dec.SpeexDecode(nullptr, 0, pcm.data(), &length), 0) << "concealment";
+    EXPECT_EQ(length, frame_bytes);
+    EXPECT_EQ(dec.SpeexDecode(encoded.data(), produced - 1, pcm.data(), &length), -1) << "not one frame";
+
+    dec.SpeexDecoderDestroy();
+    EXPECT_EQ(dec.SpeexDecode(encoded.data(), produced, pcm.data(), &length), -1);
+    Collected out;
+    auto sink = out.sink();
+    EXPECT_EQ(dec.Decode(encoded.data(), produced, sink), -1);
+    EXPECT_EQ(dec.SpeexDecoderInit(c.rate, 3, 16), 0);
+    ASSERT_EQ(dec.SpeexDecoderInit(c.rate, 1, 16), 1);
+    EXPECT_EQ(dec.Decode(encoded.data(), produced, sink), produced);
+    EXPECT_EQ(out.frames.size(), 1u);
+
+    enc.SpeexEncoderDestroy();
+    EXPECT_EQ(enc.SpeexEncode(bytes(speech), frame_bytes, encoded.data(), packet, &produced), -1);
+    EXPECT_EQ(enc.Encode(bytes(speech), static_cast<unsigned>(frame_bytes), sink), -1);
+  }
+  // Narrowband packets follow the quality table.
+  CSpeexEncoder narrow(8000, 1, 16, 4);
+  EXPECT_EQ(narrow.SpeexEncoderInit(8000, 4), speex_packet_bytes(4, 1));
 }
 
 }  // namespace
