@@ -52,6 +52,24 @@ struct AudioMgrPorts {
 // address's ".mp3" or ".m4a"; never a name taken from the address itself.
 std::string local_audio_path_for_url(const std::string& voice_folder, const std::string& url);
 
+// The output player kept open while the application is active, so that the engine's output is
+// warm when a voice note or a sound starts: opened with its quality when made, closed when it goes.
+class CachedPlayer {
+ public:
+  CachedPlayer(std::shared_ptr<AudioEnginePort> engine, bool high);
+  ~CachedPlayer();
+  CachedPlayer(const CachedPlayer&) = delete;
+  CachedPlayer& operator=(const CachedPlayer&) = delete;
+  // True when the player was opened (an engine that is down or refuses the format opens none).
+  bool isMixValid() const { return opened_; }
+  bool highQuality() const { return high_; }
+
+ private:
+  std::shared_ptr<AudioEnginePort> engine_;
+  bool high_;
+  bool opened_;
+};
+
 class AudioMgr {
  public:
   static constexpr int kRecordVoiceNote = 0;
@@ -75,8 +93,8 @@ class AudioMgr {
   bool isHeadsetPluggedIn();
   void keepPlayerUsingHighQuality(bool high);
   // Whether a cached player is kept, and its quality.
-  bool hasCachedPlayer() const { return cached_player_; }
-  bool cachedPlayerHigh() const { return cached_high_; }
+  bool hasCachedPlayer() const { return cached_player_ != nullptr; }
+  bool cachedPlayerHigh() const { return cached_player_ && cached_player_->highQuality(); }
 
   // --- voice notes
   bool startRecordToFile(int type);
@@ -100,6 +118,8 @@ class AudioMgr {
   // No proximity sensor on a desktop: monitoring never turns the loudspeaker off.
   void enableCloseToFaceDetection() {}
   void disableCloseToFaceDetection();
+  // A proximity change: the receiver while the device is near the face, else the loudspeaker.
+  void closeToFace(bool near_face);
 
   // --- channel recordings and their replay
   bool switchPrerecordOn(bool on);
@@ -136,6 +156,8 @@ class AudioMgr {
   // way; its state changes reach the replay delegate. False when the streamer did not start.
   bool startPlayOnlineMp3(const std::string& url);
   void stopPlayOnlineMp3();
+  // Stops and forgets the streamer when one runs; the sound's id and the replay delegate go with it.
+  void destroyStreamer();
   bool playLocalSoundFile(const std::string& path, int loops);
   bool playRingTone(const std::string& name, const std::string& type, int loops);
   void stopPlayRingTone();
@@ -167,7 +189,7 @@ class AudioMgr {
   CAudioStudio& studio_;
   bool inited_ = false;
   std::atomic<bool> device_lost_{false};
-  bool cached_player_ = false, cached_high_ = false;
+  std::unique_ptr<CachedPlayer> cached_player_;
   // recording
   std::mutex record_lock_;  // the writer and the running duration, against the capture thread
   std::atomic<bool> recording_{false};

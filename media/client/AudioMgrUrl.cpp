@@ -331,7 +331,9 @@ bool AudioMgr::startPlayOnlineMp3(const std::string& url) {
   return streaming_;
 }
 
-void AudioMgr::stopPlayOnlineMp3() {
+void AudioMgr::stopPlayOnlineMp3() { destroyStreamer(); }
+
+void AudioMgr::destroyStreamer() {
   if (!ports_.streamer || !streaming_) return;
   ports_.streamer->stop();
   streaming_ = false;
@@ -350,7 +352,7 @@ void AudioMgr::streamer_changed(int state) {
   }
   // Idle: the stream ended by itself.
   SocAudioPlayProtocol* delegate = soc_replay_delegate_;
-  stopPlayOnlineMp3();
+  destroyStreamer();
   url_playback_ended(kUrlStream);
   if (delegate) delegate->onStopped(0);
 }

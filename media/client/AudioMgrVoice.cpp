@@ -17,6 +17,13 @@ void voiceLog(std::uint32_t level, std::string_view text) { Utils::log(LogModule
 
 }  // namespace
 
+CachedPlayer::CachedPlayer(std::shared_ptr<AudioEnginePort> engine, bool high)
+    : engine_(std::move(engine)), high_(high), opened_(engine_->engine_up() && engine_->open_cached_player(high)) {}
+
+CachedPlayer::~CachedPlayer() {
+  if (opened_) engine_->close_cached_player();
+}
+
 AudioMgr::AudioMgr(AudioMgrPorts ports)
     : ports_(std::move(ports)), studio_(ports_.studio ? *ports_.studio : CAudioStudio::Static()) {
   if (!ports_.sleeper) ports_.sleeper = StudioSleeper::real();
@@ -30,7 +37,7 @@ AudioMgr::~AudioMgr() {
   if (recording_) stopRecordToFile(record_type_);
   if (ports_.sounds) ports_.sounds->stop();
   if (ports_.streamer) ports_.streamer->stop();
-  if (cached_player_ && ports_.engine) ports_.engine->close_cached_player();
+  cached_player_.reset();
   // The studio outlives the manager: nothing it runs for the manager may keep the manager's observers.
   if (replay_observer_) studio_.ReplayStop();
   if (record_observer_ && studio_.RecordState()) studio_.RecordStop(nullptr, nullptr);
@@ -61,11 +68,14 @@ bool AudioMgr::isHeadsetPluggedIn() {
 
 void AudioMgr::keepPlayerUsingHighQuality(bool high) {
   if (!ports_.engine || !ports_.engine->application_active()) return;
-  if (cached_player_ && cached_high_ == high) return;
-  if (cached_player_) ports_.engine->close_cached_player();
-  cached_player_ = ports_.engine->engine_up() && ports_.engine->open_cached_player(high);
-  cached_high_ = high;
-  if (!cached_player_) voiceLog(LogLevel::kError, "failed to create mixter in keepPlayerUsingHighQuality");
+  if (cached_player_ && cached_player_->highQuality() == high) return;
+  cached_player_.reset();
+  auto player = std::make_unique<CachedPlayer>(ports_.engine, high);
+  if (player->isMixValid()) {
+    cached_player_ = std::move(player);
+  } else {
+    voiceLog(LogLevel::kError, "failed to create mixter in keepPlayerUsingHighQuality");
+  }
 }
 
 std::string AudioMgr::getRecordFileName() const { return temp_record_file_; }
@@ -291,5 +301,7 @@ std::string AudioMgr::playingFileName() {
 void AudioMgr::waitForPlayback() { task_queue_.waitUntilAllFinished(); }
 
 void AudioMgr::disableCloseToFaceDetection() { ports_.client->loudspeaker(true); }
+
+void AudioMgr::closeToFace(bool near_face) { ports_.client->loudspeaker(!near_face); }
 
 }  // namespace zorva::media

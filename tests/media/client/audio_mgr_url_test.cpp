@@ -202,6 +202,22 @@ TEST_F(UrlPlayback, StreamAndSoundPlayerOnTheirOwn) {
   EXPECT_EQ(delegate.journal.joined(), "stopped 0") << "a sound that plays out is heard";
 }
 
+// Destroying the streamer stops it and forgets the replay delegate: a later stream's pause is not
+// reported to the delegate of the one destroyed; with no stream it does nothing.
+TEST_F(UrlPlayback, DestroyingTheStreamerStopsItAndForgetsItsDelegate) {
+  AudioMgr mgr(ports);
+  mgr.destroyStreamer();
+  mgr.setSocAudioReplayDelegate(&delegate);
+  ASSERT_TRUE(mgr.startPlayOnlineMp3("http://rec.example/one.m4a"));
+  mgr.destroyStreamer();
+  EXPECT_FALSE(streamer->changed) << "the streamer was stopped";
+  ASSERT_TRUE(mgr.startPlayOnlineMp3("http://rec.example/two.m4a"));
+  streamer->changed(1);
+  EXPECT_EQ(delegate.journal.joined(), "");
+  mgr.destroyStreamer();
+  EXPECT_FALSE(streamer->changed);
+}
+
 // Overlapping takeovers of the device (a call, then a voice note in the middle of it) interrupt the
 // stream once; it is given back only when the last of them ends.
 TEST_F(UrlPlayback, OverlappingTakeoversInterruptTheStreamOnce) {

@@ -345,5 +345,45 @@ TEST(AudioMgrLifeCycle, SetUpCachedPlayerAndDeviceLostInTheBackground) {
   EXPECT_EQ(engine->journal.joined(), "open 16000, open 16000");
 }
 
+// The kept output player: opened with its quality when the engine is up, closed when it goes, and
+// not valid (nothing to close) when the engine is down or refuses it.
+TEST(AudioMgrLifeCycle, CachedPlayerOpensWithItsQualityAndClosesWhenItGoes) {
+  struct Case {
+    const char* name;
+    bool up, can_open, high;
+    bool valid;
+    const char* journal;
+  };
+  const Case cases[] = {
+      {"high", true, true, true, true, "open 44100, close"},
+      {"low", true, true, false, true, "open 16000, close"},
+      {"engine down", false, true, true, false, ""},
+      {"refused", true, false, false, false, "open 16000"},
+  };
+  for (const auto& c : cases) {
+    auto engine = std::make_shared<FakeEngine>();
+    engine->up = c.up;
+    engine->can_open = c.can_open;
+    {
+      const CachedPlayer player(engine, c.high);
+      EXPECT_EQ(player.isMixValid(), c.valid) << c.name;
+      EXPECT_EQ(player.highQuality(), c.high) << c.name;
+    }
+    EXPECT_EQ(engine->journal.joined(), c.journal) << c.name;
+  }
+}
+
+// Near the face the receiver plays, away from it the loudspeaker.
+TEST(AudioMgrLifeCycle, CloseToFaceSwitchesBetweenReceiverAndLoudspeaker) {
+  auto client = std::make_shared<FakeClient>();
+  AudioMgrPorts ports;
+  ports.engine = std::make_shared<FakeEngine>();
+  ports.client = client;
+  AudioMgr mgr(ports);
+  mgr.closeToFace(true);
+  mgr.closeToFace(false);
+  EXPECT_EQ(client->journal.joined(), "speaker off, speaker on");
+}
+
 }  // namespace
 }  // namespace zorva::media
