@@ -135,6 +135,9 @@ void AppDelegate::openPush(bool on) {
     application_.registerForRemoteNotificationTypes(kPushTypes);
     return;
   }
+  // Unregistered, the system reports no enabled types again, so the launch's own prompt can ask
+  // once more.
+  application_.unregisterForRemoteNotifications();
   biz_->deviceToken.reset();
   biz_->updatePushNotification();
   DBCenter::ShareDBCenter()->setPushOpened(false);

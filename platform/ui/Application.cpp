@@ -315,7 +315,8 @@ void Application::scheduleExpiry() {
 }
 
 void Application::registerForRemoteNotificationTypes(int types) {
-  remoteTypes_ = types;
+  requestedTypes_ = types;
+  ++pendingRegistrations_;
   if (remoteRegistrationSink) {
     remoteRegistrationSink(types);
   } else {
@@ -323,11 +324,22 @@ void Application::registerForRemoteNotificationTypes(int types) {
   }
 }
 
+void Application::unregisterForRemoteNotifications() {
+  pendingRegistrations_ = 0;
+  remoteTypes_ = 0;
+}
+
 void Application::didRegisterForRemoteNotifications(const std::string& deviceToken) {
+  if (pendingRegistrations_ == 0) return;  // unregistered while the answer was on its way
+  --pendingRegistrations_;
+  remoteTypes_ = requestedTypes_;
   if (auto d = delegate.lock()) d->didRegisterForRemoteNotificationsWithDeviceToken(deviceToken);
 }
 
 void Application::didFailToRegisterForRemoteNotifications(const std::string& error) {
+  if (pendingRegistrations_ == 0) return;
+  --pendingRegistrations_;
+  remoteTypes_ = 0;
   if (auto d = delegate.lock()) d->didFailToRegisterForRemoteNotificationsWithError(error);
 }
 

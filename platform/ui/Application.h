@@ -135,7 +135,10 @@ class Application : public Responder {
   std::size_t backgroundTaskCount() const { return tasks_.size(); }
 
   // --- notifications ---
+  // The types asked for are enabled only once the registration succeeds; a failed one leaves none
+  // enabled, and so does unregistering (an answer to a registration given up since is dropped).
   void registerForRemoteNotificationTypes(int types);
+  void unregisterForRemoteNotifications();
   int enabledRemoteNotificationTypes() const { return remoteTypes_; }
   std::function<void(int types)> remoteRegistrationSink;  // answers later through the two calls below
   void didRegisterForRemoteNotifications(const std::string& deviceToken);
@@ -187,6 +190,8 @@ class Application : public Responder {
   TaskId nextTask_ = 1;
   std::optional<TimePoint> backgroundSince_;
   int remoteTypes_ = 0;
+  int requestedTypes_ = 0;       // the types of the last registration
+  int pendingRegistrations_ = 0;  // registrations waiting for their answers
   std::vector<LocalNotification> local_;
   int ignoreDepth_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -51,20 +51,53 @@ TEST_F(AppPushTest, TurningPushOffSendsAnEmptyTokenAndAFailedRegistrationOnlySto
   makeDelegate();
   delegate->openPush(true);
   loop.runUntilIdle();
+  ASSERT_EQ(ui::Application::shared().enabledRemoteNotificationTypes(), 7);
   delegate->openPush(false);
   EXPECT_EQ(pushIdsSent().back(), "");
   EXPECT_FALSE(biz->deviceToken);
   EXPECT_FALSE(world().store->isPushOpened());
+  EXPECT_EQ(ui::Application::shared().enabledRemoteNotificationTypes(), 0) << "unregistered";
 
+  // Registered again, then the registration fails: nothing is enabled, whatever was asked for.
+  delegate->openPush(true);
+  loop.runUntilIdle();
+  ASSERT_EQ(ui::Application::shared().enabledRemoteNotificationTypes(), 7);
   world().store->setPushOpened(true);
   ui::Application::shared().remoteRegistrationSink = nullptr;  // no push service at all
   const std::size_t sent = pushIdsSent().size();
   delegate->openPush(true);
   loop.runUntilIdle();
   EXPECT_FALSE(world().store->isPushOpened());
+  EXPECT_EQ(ui::Application::shared().enabledRemoteNotificationTypes(), 0);
   EXPECT_EQ(pushIdsSent().size(), sent);
   EXPECT_TRUE(window->alerts.empty()) << "the user is not told";
   EXPECT_TRUE(toaster->shown.empty());
+}
+
+// Push turned off, or a registration that failed, leaves no enabled types and the status off: the
+// launch's own prompt asks again.
+TEST_F(AppPushTest, AfterPushIsTurnedOffOrFailedTheLaunchPromptsAgain) {
+  installStandIn();
+  for (const bool failed : {false, true}) {
+    SCOPED_TRACE(failed ? "failed" : "turned off");
+    makeDelegate();
+    window->alerts.clear();
+    installStandIn();
+    delegate->openPush(true);
+    loop.runUntilIdle();
+    delegate->testPush();
+    EXPECT_TRUE(window->alerts.empty()) << "registered: no prompt";
+    if (failed) {
+      ui::Application::shared().remoteRegistrationSink = nullptr;
+      delegate->openPush(true);
+      loop.runUntilIdle();
+    } else {
+      delegate->openPush(false);
+    }
+    delegate->testPush();
+    ASSERT_EQ(window->alerts.size(), 1u);
+    EXPECT_EQ(window->alerts[0].title, "Zorva语音推送通知");
+  }
 }
 
 TEST_F(AppPushTest, TheStandInKeepsOneWellFormedTokenPerDevice) {

@@ -20,6 +20,9 @@ struct Delegate : ApplicationDelegate {
   void applicationWillEnterForeground() override { calls.push_back("foreground"); }
   void didReceiveLocalNotification(const LocalNotification& n) override { calls.push_back("local " + n.alertBody); }
   void didFailToRegisterForRemoteNotificationsWithError(const std::string&) override { calls.push_back("no push"); }
+  void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token) override {
+    calls.push_back("token " + token);
+  }
   void didChangeStatusBarFrame(Rect old) override { calls.push_back("bar was " + std::to_string(int(old.size.height))); }
 };
 
@@ -79,7 +82,34 @@ TEST_F(Services, ReplaceableSinks) {
   app().registerForRemoteNotificationTypes(7);
   app().presentLocalNotificationNow(LocalNotification{"新消息", "", "", 0, nullptr});
   EXPECT_EQ(delegate->calls, (std::vector<std::string>{"no push", "local 新消息"}));
+  EXPECT_EQ(app().enabledRemoteNotificationTypes(), 0) << "a failed registration enables nothing";
+}
+
+// The enabled types follow the registration's answer: granted, they are the types asked for;
+// failed, or unregistered, none. An answer to a registration given up since is nobody's.
+TEST_F(Services, RemoteNotificationTypesAreEnabledOnlyByASuccessfulRegistration) {
+  std::vector<int> asked;
+  app().remoteRegistrationSink = [&](int types) { asked.push_back(types); };
+  app().registerForRemoteNotificationTypes(7);
+  EXPECT_EQ(asked, std::vector<int>{7});
+  EXPECT_EQ(app().enabledRemoteNotificationTypes(), 0) << "nothing is enabled before the answer";
+  app().didRegisterForRemoteNotifications("t1");
   EXPECT_EQ(app().enabledRemoteNotificationTypes(), 7);
+
+  app().unregisterForRemoteNotifications();
+  EXPECT_EQ(app().enabledRemoteNotificationTypes(), 0);
+
+  app().registerForRemoteNotificationTypes(7);
+  app().didFailToRegisterForRemoteNotifications("refused");
+  EXPECT_EQ(app().enabledRemoteNotificationTypes(), 0);
+
+  // Asked, then given up before the answer: the late answer changes nothing and tells nobody.
+  app().registerForRemoteNotificationTypes(7);
+  app().unregisterForRemoteNotifications();
+  app().didRegisterForRemoteNotifications("late");
+  app().didFailToRegisterForRemoteNotifications("late");
+  EXPECT_EQ(app().enabledRemoteNotificationTypes(), 0);
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"token t1", "no push"}));
 }
 
 // A notification delivered in the background brings its badge number to the icon (a buddy's line
