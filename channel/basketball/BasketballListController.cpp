@@ -152,6 +152,18 @@ void BasketballListController::reloadBasketballData() {
 
 void BasketballListController::refreshShownRows() {
   auto& state = list();
+  // The game the user is in moves on with its live pushes while the list holds what its page said
+  // when it was loaded. The list keeps up with it: once the user leaves the game (the room and its
+  // game go), the row reads where the game stood, not the state of the page's load ("19:30 开赛
+  // -- : --" for a game the user has just watched live), until the page is read again.
+  if (const auto live = gameOfTheRoom({})) {
+    for (auto& playbill : state.games) {
+      if (!BasketballModel::compareNewModel(BasketballModel::fromPlaybill(playbill), live.get())) continue;
+      playbill.status = live->status();
+      playbill.h_team_score = live->homeTeam().score;
+      playbill.g_team_score = live->visitingTeam().score;
+    }
+  }
   std::erase_if(state.screens, [](const auto& weak) { return weak.expired(); });
   const auto screens = state.screens;
   for (const auto& weak : screens) {

@@ -106,6 +106,31 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(waitUntil(rowReadsTheBar, "the game's row with the bar's score")) << screenTexts();
   ASSERT_TRUE(scoreMoves());
   ASSERT_TRUE(waitUntil(rowReadsTheBar, "the game's row with the bar's new score")) << screenTexts();
+
+  // The game's clock stops; the person leaves the game from the bar. The list was loaded before
+  // the tip-off, yet its row reads where the game stood when he left, as the service has it.
+  auto& basketball = world().peers().basketball();
+  basketball.holdGame(true);
+  ASSERT_TRUE(waitForWorld("game clock held"));
+  const auto [home, visiting] = basketball.score();
+  const std::string stood = "直播中   " + std::to_string(home) + " : " + std::to_string(visiting);
+  ASSERT_TRUE(waitFor(stood)) << screenTexts();
+  const auto quits = service.receivedCount(pb::ZProto_TypeQuitSessionReq);
+  ASSERT_TRUE(tapImage("icon_channel_close.png"));
+  ASSERT_TRUE(waitUntil([&] { return service.receivedCount(pb::ZProto_TypeQuitSessionReq) > quits; }, "the leave"));
+  ASSERT_TRUE(waitUntil([&] { return !showsImage("icon_channel_close.png"); }, "the bar gone"));
+  EXPECT_TRUE(shows(stood)) << screenTexts();
+  EXPECT_FALSE(shows("19:30 开赛", true)) << screenTexts();
+  EXPECT_FALSE(shows("-- : --", true)) << screenTexts();
+
+  // Back into the game from its row; the game goes on.
+  basketball.holdGame(false);
+  ASSERT_TRUE(waitForWorld("game clock let go"));
+  ASSERT_TRUE(tap("江城猛龙 vs 海港飞鹰"));
+  ASSERT_TRUE(waitForWorld("game 501 joined by 10001 at 88002"));
+  ASSERT_TRUE(waitFor("直播间"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntil(rowReadsTheBar, "the game's row with the bar's score again")) << screenTexts();
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("球迷俱乐部"));
   ASSERT_TRUE(waitFor("江城猛龙 vs 海港飞鹰"));

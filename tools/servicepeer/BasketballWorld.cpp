@@ -196,10 +196,26 @@ std::optional<std::string> BasketballWorld::nextUpdate() {
   return update.dump();
 }
 
+void BasketballWorld::holdGame(bool hold) {
+  handlers_->perform([this, hold] {
+    {
+      std::lock_guard lock(mutex_);
+      gameHeld_ = hold;
+    }
+    handlers_->record(hold ? "game clock held" : "game clock let go");
+  });
+}
+
+std::pair<int, int> BasketballWorld::score() {
+  std::lock_guard lock(mutex_);
+  return {home_, visiting_};
+}
+
 void BasketballWorld::push() {
   std::vector<SessionId> to;
   {
     std::lock_guard lock(mutex_);
+    if (gameHeld_) return;
     to.assign(watching_.begin(), watching_.end());
   }
   if (to.empty()) return;

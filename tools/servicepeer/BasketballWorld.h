@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/servicepeer/ChannelWorld.h"
@@ -84,6 +85,12 @@ class BasketballWorld {
   // Holds the answers to the crowd's count (recorded "game crowd count held"), and lets them go
   // (recorded "game crowd count let go"), from any thread: a room sees its count arrive late.
   void holdCrowdCount(bool hold);
+  // Stops the game's clock (recorded "game clock held") and starts it again ("game clock let go"),
+  // from any thread: while held, nothing is pushed and the game stays where its watchers were last
+  // told.
+  void holdGame(bool hold);
+  // The score the game has reached: home, visiting (any thread).
+  std::pair<int, int> score();
 
  private:
   void push();
@@ -95,6 +102,7 @@ class BasketballWorld {
   int pushes_ = 0;
   std::set<SessionId> watching_;
   bool crowdHeld_ = false;
+  bool gameHeld_ = false;
   std::vector<SessionId> crowdAsked_;  // while held
   std::shared_ptr<Timer> timer_;
   std::unique_ptr<RoomWorld> clubRoom_, gameRoom_;

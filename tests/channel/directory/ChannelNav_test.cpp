@@ -1305,6 +1305,13 @@ TEST_F(BasketballNavTest, TheRowOfTheGameTheUserIsInFollowsItsScore) {
   nav->room()->BizNotificationToUI(0, pb::ZProto_TypeApplicationDownLink, {down});
   EXPECT_EQ(bar().descriptionLabel().text(), "10 : 8");
   EXPECT_EQ(gameRow(), "直播中   10 : 8");
+
+  // Left, the game's row keeps where the game stood, not what the list's page said when it loaded.
+  nav->leaveChannel();
+  ASSERT_EQ(nav->room(), nullptr);
+  list->viewWillAppear(false);
+  table->layoutIfNeeded();
+  EXPECT_EQ(gameRow(), "直播中   10 : 8");
 }
 
 TEST_F(BasketballNavTest, TheClubsBarNamesTheClub) {
