@@ -87,7 +87,11 @@ void InvitePhonbookFriend::sendSMSToServer(const std::string& number, const std:
 }
 
 void InvitePhonbookFriend::messageComposeDidFinish(int result) {
-  Toaster::showWarning(result == SmsComposer::Sent ? "短信发送成功" : "短信发送失败");
+  // A message sent is a success and gets the success icon; only a failure shows the warning sign.
+  if (result == SmsComposer::Sent)
+    Toaster::showOK("短信发送成功");
+  else
+    Toaster::showWarning("短信发送失败");
   if (auto composer = std::move(composer_)) composer->dismiss();
 }
 

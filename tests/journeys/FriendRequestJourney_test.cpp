@@ -41,8 +41,11 @@ TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalTakesNoRequest) 
   ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "我是10001"));
   ASSERT_TRUE(tap("发送"));
   ASSERT_TRUE(waitForWorld("friend request to 30001: 我是10001"));
-  // No question was asked, so no answer is called right: the notice says the request waits.
+  // No question was asked, so no answer is called right: the notice says the request waits. The
+  // request went through: the toast smiles, it bears no warning sign.
   ASSERT_TRUE(waitFor("好友申请已经发送，等待对方审核通过"));
+  EXPECT_TRUE(showsImage("icon_tips_xiaolian.png"));
+  EXPECT_FALSE(showsImage("icon_tips_jingtan.png"));
   EXPECT_FALSE(shows("回答问题正确，等待对方确认"));
   ASSERT_TRUE(waitUntilGone("添加好友"));  // back at the result
   ASSERT_TRUE(waitFor("已经成为你的好友"));  // 30001 confirms

@@ -447,13 +447,21 @@ TEST_F(FindAndMatchTest, TheInvitationShowsTheContactAndSendsThroughTheComposer)
   screen.sendSMSButtonPressed();
   EXPECT_EQ(toasts->texts.back(), "终端不支持短信");
   composer->can = true;
-  for (const auto& [result, text] : {std::pair{1, "短信发送成功"}, std::pair{0, "短信发送失败"}, std::pair{2, "短信发送失败"}}) {
+  struct Outcome {
+    int result;
+    const char* text;
+    ui::ToastKind kind;
+  };
+  for (const auto& [result, text, kind] : {Outcome{1, "短信发送成功", ui::ToastKind::Ok},
+                                           Outcome{0, "短信发送失败", ui::ToastKind::Warning},
+                                           Outcome{2, "短信发送失败", ui::ToastKind::Warning}}) {
     screen.sendSMSButtonPressed();
     EXPECT_EQ(composer->recipients, std::vector<std::string>{"13700001111"});
     EXPECT_EQ(composer->body, "发现个好东西，手机Zorva，可以不花钱打电话。点此安装并加我为好友：http://m.zorva.example "
                               "装完给我打个Zorva电话啊！");
     composer->done(result);
     EXPECT_EQ(toasts->texts.back(), text);
+    EXPECT_EQ(toasts->kinds.back(), kind) << text;
   }
   EXPECT_EQ(composer->dismissed, 3);
   SmsComposer::setShared(nullptr);
