@@ -144,7 +144,9 @@ void AlertWindow::showByPos(const std::optional<std::string>& text, View* parent
     label_->setAlpha(1);
   });
 
-  // A new toast starts its own two seconds: the earlier toast's pending hide and removal go.
+  // A new toast starts its own two seconds: the earlier toast's pending hide and removal go. Left to
+  // run, the first toast's hide would take the second one away with what remained of the first's
+  // two seconds, so a toast shown just before its time ran out would flash for a moment, unread.
   RunLoop& loop = Application::shared().runLoop();
   loop.cancel(this);
   std::weak_ptr<AlertWindow> weak = self;

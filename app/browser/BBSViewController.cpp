@@ -205,9 +205,9 @@ void BBSViewController::menuButtonPressed() {
 
 void BBSViewController::actionSheet(ActionSheet& sheet, int index) {
   if (index == sheet.cancelButtonIndex()) return;
-  // The page shown now, not the one the screen was opened with; only web addresses leave.
-  const std::string shown = WebViewForBBS_->currentUrl();
-  const std::string url = shown.empty() ? getBBSUrl() : shown;
+  // The address the screen was opened with, whatever links were followed since; only web
+  // addresses leave.
+  const std::string url = getBBSUrl();
   if (isWebAddress(url)) Application::shared().openURL(url);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The in-app browser: a web view with back, forward and reload buttons, a loading indicator, a
-// title bar that folds away, and a menu that hands the page shown to the system browser. Main
-// thread.
+// title bar that folds away, and a menu that hands the address the screen was opened with to the
+// system browser. Main thread.
 
 #include <functional>
 #include <memory>

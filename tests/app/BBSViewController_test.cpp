@@ -1,5 +1,5 @@
 // The in-app browser on a scripted web engine: history buttons follow the page's history once a
-// load ends, the menu hands the page shown to the system browser, the bars fold; and the first-run
+// load ends, the menu hands the first address to the system browser, the bars fold; and the first-run
 // guide's two buttons.
 #include <gtest/gtest.h>
 
@@ -137,10 +137,11 @@ TEST_F(BBSViewControllerTest, AnAddressThatIsNoWebAddressLoadsNothing) {
   }
 }
 
-TEST_F(BBSViewControllerTest, OpenInBrowserHandsOverThePageShownAndCancelHandsOverNothing) {
+TEST_F(BBSViewControllerTest, OpenInBrowserHandsOverTheFirstAddressAndCancelHandsOverNothing) {
   auto browser = open(std::string(kHome));
   ASSERT_TRUE(browser->webView().tapLink("话题"));
   driver.settle();
+  ASSERT_EQ(browser->webView().currentUrl(), kTopic);
 
   ASSERT_TRUE(driver.tap(browser->menuButton()));
   auto* sheet = driver.actionSheet();
@@ -157,7 +158,15 @@ TEST_F(BBSViewControllerTest, OpenInBrowserHandsOverThePageShownAndCancelHandsOv
   ASSERT_TRUE(driver.tap(browser->menuButton()));
   ASSERT_TRUE(driver.pressSheetButton(BBSViewController::kOpenInBrowser));
   driver.settle();
-  EXPECT_EQ(opened, std::vector<std::string>{kTopic}) << "the page shown, not the first address";
+  EXPECT_EQ(opened, std::vector<std::string>{kHome}) << "the first address, not the page shown";
+
+  // Opened without an address: the registration page, whatever is shown.
+  opened.clear();
+  auto registration = open(std::nullopt);
+  ASSERT_TRUE(driver.tap(registration->menuButton()));
+  ASSERT_TRUE(driver.pressSheetButton(BBSViewController::kOpenInBrowser));
+  driver.settle();
+  EXPECT_EQ(opened, std::vector<std::string>{BBSViewController::registrationPage()});
 }
 
 TEST_F(BBSViewControllerTest, FoldingTwiceBringsTheBarsAndTheFrameBack) {
