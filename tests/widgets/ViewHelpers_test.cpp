@@ -126,6 +126,29 @@ TEST_F(ViewHelpersTest, StretchingAButtonsBackgroundsTouchesTheNormalAndHighligh
   EXPECT_FALSE(none.backgroundImageForState(ControlState::Normal));
 }
 
+class AddressedImages : public UiFixture {};
+
+// The two image views take an address and a default picture and change nothing: the picture they
+// show stays, none is made from the default, and nothing comes later.
+TEST_F(AddressedImages, SettingAnAddressChangesNothing) {
+  const auto shown = Image::fromBitmap(Bitmap(4, 4));
+  const auto fallback = Image::fromBitmap(Bitmap(8, 8));
+  ChannelLogUIImage logo(Rect::make(0, 0, 40, 40));
+  logo.setImage(shown);
+  logo.setImageWithUrl("http://logo.example/1.png", fallback);
+  DynamicImageView dynamic(Rect::make(0, 0, 40, 40));
+  dynamic.setImageWithUrl("http://pic.example/2.png", "icon_conv_img_downloading.png");
+  ChannelLogUIImage empty(Rect::make(0, 0, 40, 40));
+  empty.setImageWithUrl("", fallback);
+  seconds(5);
+  EXPECT_EQ(logo.image(), shown);
+  EXPECT_EQ(dynamic.image(), nullptr);
+  EXPECT_EQ(empty.image(), nullptr);
+  EXPECT_TRUE(logo.subviews().empty());
+  EXPECT_TRUE(logo.isKindOf("ImageView"));
+  EXPECT_TRUE(dynamic.isKindOf("ImageView"));
+}
+
 TEST(SmallRecords, StartEmpty) {
   EXPECT_EQ(SImInfo{}.maxAllowedLength, 0u);
   const FlagOfView flag(Rect::make(1, 2, 3, 4));

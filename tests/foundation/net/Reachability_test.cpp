@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/net/NetReachabilityWatcher.h"
+#include "foundation/net/nettype.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 
@@ -123,6 +124,30 @@ TEST_F(WatcherTest, UnreadableFlagsMeanNotReachable) {
   EXPECT_EQ(reachability->currentReachabilityStatus(), kNotReachable);
   state->flags = kReachable;
   EXPECT_EQ(reachability->currentReachabilityStatus(), kReachableViaWiFi);
+}
+
+// The network type asks about the host the network watcher probes, now, without starting to
+// watch it: Wi-Fi, cellular or none by the route's flags, none when they cannot be read.
+TEST_F(WatcherTest, TheCurrentNetTypeIsTheWatchedHostsStatusNow) {
+  const struct {
+    std::optional<std::uint32_t> flags;
+    ReachabilityStatus type;
+  } cases[] = {
+      {kReachable, kReachableViaWiFi},
+      {kReachable | kIsWWAN, kReachableViaWWAN},
+      {kReachable | kConnectionRequired, kNotReachable},
+      {0, kNotReachable},
+      {std::nullopt, kNotReachable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags ? static_cast<int>(*c.flags) : -1);
+    targets.clear();
+    state->flags = c.flags;
+    EXPECT_EQ(nettype::GetCurrentNetType(), c.type);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].hostName, NetReachabilityWatcher::kDefaultWatchedHost);
+    EXPECT_FALSE(state->onChange) << "asked once, not watched";
+  }
 }
 
 TEST_F(WatcherTest, AddressTargetsAndConnectionRequired) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/digest/Gzip.h"
+#include "foundation/ports/AppDelegatePort.h"
+#include "foundation/ports/DBCenterPort.h"
 #include "platform/Files.h"
 #include "tests/support/LogTrap.h"
 #include "tests/foundation/transfer/RawHttpCapture.h"
@@ -112,6 +114,67 @@ TEST_F(FeedbackTest, WithoutAlertsNothingIsShown) {
   ASSERT_TRUE(loop.runUntil([&] { return !server->requests().empty(); }, 10s));
   loop.runUntil([] { return false; }, 100ms);
   EXPECT_TRUE(device->shown.empty());
+}
+
+// The account's database in the documents folder, named by the account typed at the login.
+struct FakeAccountStore : DBCenterPort, AppDelegatePort {
+  explicit FakeAccountStore(std::filesystem::path documents) : documents(std::move(documents)) {}
+  std::filesystem::path getDBDocumentDir() const override { return documents; }
+  int getFriendUnreadMsgCount() const override { return 0; }
+  int getCountForColonyHasUnreadMessages() const override { return 0; }
+  std::optional<std::string> loginUserName() const override { return account; }
+  std::optional<std::int32_t> loginUid() const override { return 1234; }
+  std::filesystem::path documents;
+  std::optional<std::string> account = "alice";
+};
+
+class FeedbackAttachmentTest : public FeedbackTest {
+ protected:
+  void SetUp() override {
+    FeedbackTest::SetUp();
+    std::filesystem::create_directories(accounts->documents);
+    DBCenterPort::setShared(accounts);
+    AppDelegatePort::setShared(accounts);
+  }
+  void TearDown() override {
+    DBCenterPort::setShared(nullptr);
+    AppDelegatePort::setShared(nullptr);
+    FeedbackTest::TearDown();
+  }
+  std::shared_ptr<FakeAccountStore> accounts = std::make_shared<FakeAccountStore>(dir.path() / "documents");
+};
+
+// With both the logs and the database asked for, the account's database goes, compressed, under
+// the form's one file name; the day logs stay at home.
+TEST_F(FeedbackAttachmentTest, TheDatabaseIsAttachedInsteadOfTheLogsWhenBothAreAsked) {
+  const auto caches = AppFolders::shared().caches();
+  writeWholeFile(caches / "logfile1.log", "today\r\n");
+  const std::string database("SQLite format 3\0account rows", 28);
+  writeWholeFile(accounts->documents / "alice", database);
+  Utils::uploadLogFile("[db]", true, true, true, &loop);
+  ASSERT_TRUE(waitShown(1));
+  EXPECT_EQ(device->shown[0], "ok:感谢你对Zorva的支持");
+  const auto compressed = readWholeFile(accounts->documents / "alice.zip");
+  EXPECT_EQ(gzipInflate(compressed), database);
+  EXPECT_FALSE(std::filesystem::exists(caches / "logfileUpload.log")) << "the logs are not joined";
+  EXPECT_EQ(onlyBody(), textFields("[2.1.0][db]") +
+                           "\r\n----20041212\r\nContent-Disposition: form-data; name=\"log1\"; "
+                           "filename=\"abcd.zip\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                           compressed + "\r\n----20041212--\r\n");
+}
+
+// An attachment that is not there sends no report at all (not one without it) and tells nobody:
+// the database of an account that has none, or of no account. The report sent after them on the
+// same queue is the only one the host gets.
+TEST_F(FeedbackAttachmentTest, AMissingAttachmentSendsNothing) {
+  Utils::uploadLogFile("no database", true, true, true, &loop);
+  accounts->account.reset();
+  Utils::uploadLogFile("no account", true, true, true, &loop);
+  Utils::uploadLogFile("after", true, false, false, &loop);
+  ASSERT_TRUE(waitShown(1));
+  EXPECT_EQ(device->shown, std::vector<std::string>{"ok:感谢你对Zorva的支持"});
+  EXPECT_EQ(onlyBody(), textFields("[2.1.0]after") + "\r\n\r\n----20041212--\r\n");
+  EXPECT_FALSE(std::filesystem::exists(accounts->documents / "alice.zip"));
 }
 
 TEST_F(FeedbackTest, AGetIsSentWithTheSameSettingsAndEndsLikeThePost) {

@@ -4,6 +4,7 @@
 #include "foundation/device/DeviceInfo.h"
 #include "foundation/digest/Digest.h"
 #include "foundation/files/MediaFiles.h"
+#include "foundation/net/Reachability.h"
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "platform/Files.h"
@@ -146,6 +147,45 @@ TEST_F(ImBizPeerTest, AccountOperationsSendTheirOwnRequestsOnANewLink) {
   EXPECT_TRUE(reset.has_lanip());
   EXPECT_EQ(reset.lanip(), static_cast<std::uint32_t>(biz->getIntLocalIp()));
   EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLoginReq), 0u);
+}
+
+// A route whose flags the test fixes: the device on Wi-Fi or on a cellular network.
+class FixedRoute : public ReachabilitySource {
+ public:
+  explicit FixedRoute(std::uint32_t flags) : flags_(flags) {}
+  std::optional<std::uint32_t> readFlags() override { return flags_; }
+  bool start(RunLoop&, ChangeHandler) override { return true; }
+  void stop() override {}
+
+ private:
+  std::uint32_t flags_;
+};
+
+// The network type the device has when the link connects is the one the core keeps, and the
+// login names it: "zorvamip,w" on Wi-Fi, "zorvamip,2" on any other network.
+TEST_F(ImBizPeerTest, TheLoginNamesTheNetworkTheLinkConnectedOn) {
+  struct Case {
+    std::uint32_t flags;
+    const char* from;
+  };
+  const Case cases[] = {{ReachabilityFlag::kReachable, "zorvamip,w"},
+                        {ReachabilityFlag::kReachable | ReachabilityFlag::kIsWWAN, "zorvamip,2"}};
+  struct RestoreRoute {
+    ~RestoreRoute() { ReachabilitySource::setFactory(nullptr); }
+  } restore;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.from);
+    ReachabilitySource::setFactory([flags = row.flags](const ReachabilityTarget&) { return std::make_unique<FixedRoute>(flags); });
+    const auto logins = peer.receivedCount(pb::ZProto_TypeLoginReq);
+    biz->login("alice", std::string("secret"));
+    ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeLoginReq) == logins + 1; }));
+    std::string from;
+    for (const auto& envelope : peer.received())
+      if (envelope.uri() == pb::ZProto_TypeLoginReq) from = envelope.loginreq().from();
+    EXPECT_EQ(from, row.from);
+    biz->logout();
+    ASSERT_TRUE(runUntil([&] { return biz->taskQueue().operationCount() == 0; }));
+  }
 }
 
 TEST_F(ImBizPeerTest, MessageWrittenOfflineGoesOutAfterTheNextLogin) {
