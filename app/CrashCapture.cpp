@@ -210,6 +210,17 @@ ZORVA_CRASH_HANDLER void onFatalSignal(int /*signal*/, siginfo_t* info, void* /*
   finish();
 }
 
+// Installs onFatalSignal, on the alternate stack, for each fatal signal; the others (a broken
+// pipe, a trap) keep their default action. This system has no SIGEMT to catch.
+void installSignalHandlers() {
+  struct sigaction action {};
+  action.sa_sigaction = onFatalSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 bool installCrashHandlers(const CrashCaptureSettings& settings) {
@@ -233,12 +244,7 @@ bool installCrashHandlers(const CrashCaptureSettings& settings) {
   ::sigaltstack(&stack, nullptr);
 
   std::set_terminate(onUncaughtException);
-  struct sigaction action {};
-  action.sa_sigaction = onFatalSignal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
-  for (int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
+  installSignalHandlers();
   return true;
 }
 

@@ -11,146 +11,157 @@ namespace zorva::ui {
 
 namespace {
 
-class Reader {
+unsigned le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+
+void append(std::string& out, std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); }
+
+// One pass over a GIF file. Every read is checked against the end of the data: a read that does
+// not fit takes nothing and moves nothing, and the step that needed it gives up.
+class GifDecoder {
  public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  // The next count bytes, or nothing (and no move) when fewer are left.
-  std::optional<std::span<const std::uint8_t>> get(std::size_t count) {
+  explicit GifDecoder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  // The file's frames: the signature (taken on trust), the logical screen with its global table,
+  // then blocks until the trailer or the end of the data.
+  std::vector<AnimatedGifFrame> decode() {
+    if (!GIFSkipBytes(6)) return {};
+    auto lsd = GIFGetBytes(7);
+    if (!lsd) return {};
+    std::copy(lsd->begin(), lsd->end(), screen_.descriptor.begin());
+    const std::uint8_t packed = screen_.descriptor[4];
+    screen_.hasGlobal = packed & 0x80;
+    screen_.sorted = packed & 0x08;
+    screen_.sizeBits = packed & 0x07;
+    if (screen_.hasGlobal) {
+      auto global = GIFGetBytes(3u * (2u << screen_.sizeBits));
+      if (!global) return {};
+      screen_.global.assign(global->begin(), global->end());
+    }
+    for (;;) {
+      auto b = byte();
+      if (!b || *b == 0x3B) break;
+      if (*b == 0x21 && !GIFReadExtensions()) break;
+      if (*b == 0x2C && !GIFReadDescriptor()) break;  // cut short: the frame is dropped
+    }
+    return std::move(frames_);
+  }
+
+  // The next count bytes, the position moved past them; nothing (and no move) when fewer are left.
+  std::optional<std::span<const std::uint8_t>> GIFGetBytes(std::size_t count) {
     if (count > bytes_.size() - pos_) return std::nullopt;
     auto out = bytes_.subspan(pos_, count);
     pos_ += count;
     return out;
   }
-  std::optional<std::uint8_t> byte() {
-    auto b = get(1);
-    return b ? std::optional<std::uint8_t>((*b)[0]) : std::nullopt;
+  // Moves past count bytes; false (and no move) when fewer are left.
+  bool GIFSkipBytes(std::size_t count) { return GIFGetBytes(count).has_value(); }
+
+  // One extension, after its 0x21 byte. A graphic control extension opens the next frame (its
+  // image comes with the next descriptor); every other kind is passed over, sub-block by
+  // sub-block. False when the data ends first.
+  bool GIFReadExtensions() {
+    auto label = byte();
+    if (!label) return false;
+    if (*label != 0xF9) return skipSubBlocks();
+    auto body = GIFGetBytes(6);  // size 4, then packed, delay (2), transparent index, terminator
+    if (!body || (*body)[0] != 0x04) return false;
+    AnimatedGifFrame frame;
+    std::copy(body->begin() + 1, body->end(), frame.header.begin() + 3);
+    frame.delay = le16(*body, 2);
+    frame.disposalMethod = ((*body)[1] & 0x1C) >> 2;
+    pending_ = frame;
+    return (*body)[5] == 0 || skipSubBlocks();
+  }
+
+  // One image, after its 0x2C byte, repackaged as a one-frame file: the frame the last graphic
+  // control extension opened, or a frame of its own (delay 0) without one. False when the data
+  // ends first.
+  bool GIFReadDescriptor() {
+    AnimatedGifFrame frame = pending_.value_or(AnimatedGifFrame{});
+    pending_.reset();
+    auto descriptor = GIFGetBytes(9);
+    if (!descriptor) return false;
+    const std::uint8_t packed = (*descriptor)[8];
+    frame.area = Rect::make(le16(*descriptor, 0), le16(*descriptor, 2), le16(*descriptor, 4), le16(*descriptor, 6));
+    const bool local = packed & 0x80;
+    std::span<const std::uint8_t> table = screen_.global;
+    int sizeBits = screen_.sizeBits;
+    bool sorted = screen_.sorted;
+    bool hasTable = screen_.hasGlobal;
+    if (local) {
+      sizeBits = packed & 0x07;
+      sorted = packed & 0x20;
+      auto localTable = GIFGetBytes(3u * (2u << sizeBits));
+      if (!localTable) return false;
+      table = *localTable;
+      hasTable = true;
+    }
+    std::string file = "GIF89a";
+    std::array<std::uint8_t, 7> lsd = screen_.descriptor;
+    // Colour resolution kept; the table flag only when there is a table to give.
+    lsd[4] = static_cast<std::uint8_t>((lsd[4] & 0x70) | (hasTable ? 0x80 : 0) | (sorted ? 0x08 : 0) |
+                                       (hasTable ? sizeBits : 0));
+    append(file, lsd);
+    if (hasTable) append(file, table);
+    append(file, frame.header);
+    file.push_back(0x2C);
+    std::array<std::uint8_t, 9> desc{};
+    std::copy(descriptor->begin(), descriptor->end(), desc.begin());
+    desc[8] = packed & 0x40;
+    append(file, desc);
+    auto minCode = byte();
+    if (!minCode) return false;
+    file.push_back(static_cast<char>(*minCode));
+    for (;;) {
+      auto size = byte();
+      if (!size) return false;
+      file.push_back(static_cast<char>(*size));
+      if (*size == 0) break;
+      auto block = GIFGetBytes(*size);
+      if (!block) return false;
+      append(file, *block);
+    }
+    file.push_back(0x3B);
+    frame.data = std::move(file);
+    frames_.push_back(std::move(frame));
+    return true;
   }
 
  private:
+  struct Screen {
+    std::array<std::uint8_t, 7> descriptor{};
+    std::vector<std::uint8_t> global;
+    bool hasGlobal = false;
+    int sizeBits = 0;
+    bool sorted = false;
+  };
+
+  std::optional<std::uint8_t> byte() {
+    auto b = GIFGetBytes(1);
+    return b ? std::optional<std::uint8_t>((*b)[0]) : std::nullopt;
+  }
+  // Passes over data sub-blocks up to and including the terminator; false when the data ends first.
+  bool skipSubBlocks() {
+    for (;;) {
+      auto size = byte();
+      if (!size) return false;
+      if (*size == 0) return true;
+      if (!GIFSkipBytes(*size)) return false;
+    }
+  }
+
   std::span<const std::uint8_t> bytes_;
   std::size_t pos_ = 0;
+  Screen screen_;
+  // The graphic control extension read last and not yet used by an image.
+  std::optional<AnimatedGifFrame> pending_;
+  std::vector<AnimatedGifFrame> frames_;
 };
-
-unsigned le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
-
-void append(std::string& out, std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); }
-
-// Skips data sub-blocks up to and including the terminator; false when the data ends first.
-bool skipSubBlocks(Reader& in) {
-  for (;;) {
-    auto size = in.byte();
-    if (!size) return false;
-    if (*size == 0) return true;
-    if (!in.get(*size)) return false;
-  }
-}
-
-struct Screen {
-  std::array<std::uint8_t, 7> descriptor{};
-  std::vector<std::uint8_t> global;
-  bool hasGlobal = false;
-  int sizeBits = 0;
-  bool sorted = false;
-};
-
-// Reads one image after its 0x2C byte into a one-frame file; nothing when the data ends first.
-std::optional<std::string> readImage(Reader& in, const Screen& screen, const std::array<std::uint8_t, 8>& header,
-                                     Rect& area) {
-  auto descriptor = in.get(9);
-  if (!descriptor) return std::nullopt;
-  const std::uint8_t packed = (*descriptor)[8];
-  area = Rect::make(le16(*descriptor, 0), le16(*descriptor, 2), le16(*descriptor, 4), le16(*descriptor, 6));
-  const bool local = packed & 0x80;
-  std::span<const std::uint8_t> table = screen.global;
-  int sizeBits = screen.sizeBits;
-  bool sorted = screen.sorted;
-  bool hasTable = screen.hasGlobal;
-  if (local) {
-    sizeBits = packed & 0x07;
-    sorted = packed & 0x20;
-    auto localTable = in.get(3u * (2u << sizeBits));
-    if (!localTable) return std::nullopt;
-    table = *localTable;
-    hasTable = true;
-  }
-  std::string file = "GIF89a";
-  std::array<std::uint8_t, 7> lsd = screen.descriptor;
-  // Colour resolution kept; the table flag only when there is a table to give.
-  lsd[4] = static_cast<std::uint8_t>((lsd[4] & 0x70) | (hasTable ? 0x80 : 0) | (sorted ? 0x08 : 0) |
-                                     (hasTable ? sizeBits : 0));
-  append(file, lsd);
-  if (hasTable) append(file, table);
-  append(file, header);
-  file.push_back(0x2C);
-  std::array<std::uint8_t, 9> desc{};
-  std::copy(descriptor->begin(), descriptor->end(), desc.begin());
-  desc[8] = packed & 0x40;
-  append(file, desc);
-  auto minCode = in.byte();
-  if (!minCode) return std::nullopt;
-  file.push_back(static_cast<char>(*minCode));
-  for (;;) {
-    auto size = in.byte();
-    if (!size) return std::nullopt;
-    file.push_back(static_cast<char>(*size));
-    if (*size == 0) break;
-    auto block = in.get(*size);
-    if (!block) return std::nullopt;
-    append(file, *block);
-  }
-  file.push_back(0x3B);
-  return file;
-}
 
 }  // namespace
 
 std::vector<AnimatedGifFrame> AnimatedGif::decodeGIF(std::span<const std::uint8_t> bytes) {
-  std::vector<AnimatedGifFrame> frames;
-  Reader in(bytes);
-  if (!in.get(6)) return frames;
-  Screen screen;
-  auto lsd = in.get(7);
-  if (!lsd) return frames;
-  std::copy(lsd->begin(), lsd->end(), screen.descriptor.begin());
-  const std::uint8_t packed = screen.descriptor[4];
-  screen.hasGlobal = packed & 0x80;
-  screen.sorted = packed & 0x08;
-  screen.sizeBits = packed & 0x07;
-  if (screen.hasGlobal) {
-    auto global = in.get(3u * (2u << screen.sizeBits));
-    if (!global) return frames;
-    screen.global.assign(global->begin(), global->end());
-  }
-  // The graphic control extension read last and not yet used by an image.
-  std::optional<AnimatedGifFrame> pending;
-  for (;;) {
-    auto b = in.byte();
-    if (!b || *b == 0x3B) break;
-    if (*b == 0x21) {
-      auto label = in.byte();
-      if (!label) break;
-      if (*label == 0xF9) {
-        auto body = in.get(6);  // size 4, then packed, delay (2), transparent index, terminator
-        if (!body || (*body)[0] != 0x04) break;
-        AnimatedGifFrame frame;
-        std::copy(body->begin() + 1, body->end(), frame.header.begin() + 3);
-        frame.delay = le16(*body, 2);
-        frame.disposalMethod = ((*body)[1] & 0x1C) >> 2;
-        pending = frame;
-        if ((*body)[5] != 0 && !skipSubBlocks(in)) break;
-      } else if (!skipSubBlocks(in)) {
-        break;
-      }
-    } else if (*b == 0x2C) {
-      AnimatedGifFrame frame = pending.value_or(AnimatedGifFrame{});
-      pending.reset();
-      auto file = readImage(in, screen, frame.header, frame.area);
-      if (!file) break;  // cut short: the frame is dropped
-      frame.data = std::move(*file);
-      frames.push_back(std::move(frame));
-    }
-  }
-  return frames;
+  return GifDecoder(bytes).decode();
 }
 
 std::shared_ptr<const Image> AnimatedGif::frameImage(const AnimatedGifFrame& frame) {
