@@ -238,7 +238,9 @@ bool AudioMiddleBiz::turnOffChannelVoiceByConversation() {
     hasTurnOffChannelVoice_ = true;
   }
   saveRoomFlags(room().get());
-  switchAudio(false);
+  // Paused for a recording, not switched by the user: the room's public text gets no switch notice
+  // (it would tell the room's readers that the user turned the channel's sound off).
+  switchAudio(false, false);
   return true;
 }
 
@@ -251,9 +253,13 @@ bool AudioMiddleBiz::turnOnChannelVoiceByConversation() {
     if (activeStub_ != kStubVoiceChannel) return false;
     hasTurnOffChannelVoice_ = false;
     saved = saved_;
+    // The voice the capture heard meanwhile was the recording's: unless the user speaks into the
+    // channel, the capture state goes back to "no voice", or the user would stay the room's speaker
+    // after the recording ended.
+    if (!speaking_) media::glue_reset_capture_state();
   }
   if (const auto r = room()) r->removeSpeakingUserStateInMaixu();
-  if (!saved.guaji) switchAudio(saved.voice);
+  if (!saved.guaji) switchAudio(saved.voice, false);
   return true;
 }
 

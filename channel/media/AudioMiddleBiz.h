@@ -109,7 +109,8 @@ class AudioMiddleBiz {
 
   // ---- switches
   // Switch the channel's text or voice on or off; announce: a notice line in the public text says
-  // so (the user's own switch), not when idle mode ends and the room's settings come back as they were.
+  // so (the user's own switch), not when idle mode ends and the room's settings come back as they were,
+  // nor when a recording pauses the channel's voice and gives it back.
   void switchText(bool on, bool announce = true);
   void switchAudio(bool on, bool announce = true);
   void switchAudioIfNeeded(bool on);

@@ -68,6 +68,7 @@ struct FacadeTest : ::testing::Test {
   std::shared_ptr<test::FakeModelPort> modelPort = std::make_shared<test::FakeModelPort>();
   std::shared_ptr<CurrentChannelInfo> model = std::make_shared<CurrentChannelInfo>(modelPort, clock);
   std::shared_ptr<AudioMiddleBiz> facade;
+  bool captureEvents = false;
 
   void SetUp() override {
     media::media_clock_use(clock);
@@ -83,6 +84,12 @@ struct FacadeTest : ::testing::Test {
     media::engine_options options;
     options.media_thread = false;  // the test runs the media thread's passes
     options.render_format = {1, 8000, 16};
+    if (captureEvents) {  // the capture's voice state reaches the glue, as the client wires it
+      options.user = ports.get();
+      options.device_events = [](void* user, int kind, int value) {
+        media::glue_device_event(*static_cast<FacadeGluePorts*>(user), kind, value);
+      };
+    }
     engine = std::make_unique<media::MediaEngine>(*device, session, options);
     streams = std::make_shared<media::EngineStreamPort>(*engine);
     stubs = std::make_unique<media::MediaStubs>(ports, streams);
@@ -106,6 +113,7 @@ struct FacadeTest : ::testing::Test {
     ports->setFacade(facade);
   }
   void TearDown() override {
+    media::glue_reset_capture_state();
     facade.reset();
     stubs.reset();
     streams.reset();
@@ -260,14 +268,17 @@ TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
   EXPECT_EQ(modelPort->lines[lines + 1].content, "频道文字已开启");
   EXPECT_EQ(facade->getPhoneCallStrength(), 3) << "no call";
 
-  // A recording takes the device and gives it back.
+  // A recording takes the device and gives it back; the user switched nothing: no notice line.
+  const int beforeRecording = seenCount(peer, media::kMsgSwitch);
+  const auto linesBeforeRecording = modelPort->lines.size();
   EXPECT_TRUE(facade->turnOffChannelVoiceByConversation());
   EXPECT_TRUE(facade->hasTurnOffChannelVoice());
-  EXPECT_EQ(lastLine(), "频道声音已关闭");
   EXPECT_TRUE(facade->turnOffChannelVoiceByConversation());
   EXPECT_TRUE(facade->turnOnChannelVoiceByConversation());
   EXPECT_FALSE(facade->hasTurnOffChannelVoice());
-  EXPECT_EQ(lastLine(), "频道声音已开启");
+  EXPECT_TRUE(peer.wait([&](const auto& s) { return countOf(s, media::kMsgSwitch) >= beforeRecording + 2; }))
+      << "the voice is switched off and on again";
+  EXPECT_EQ(modelPort->lines.size(), linesBeforeRecording) << "no switch notice in the room's public text";
 
   EXPECT_TRUE(facade->resetSubChannelToAudio(502));
   EXPECT_EQ(stubs->ssid(kStubVoiceChannel), 502u);
@@ -279,6 +290,33 @@ TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
   EXPECT_FALSE(facade->sendText("after"));
   EXPECT_FALSE(facade->resetSubChannelToAudio(503));
   facade->leaveChannelInMedia(kStubVoiceChannel);  // a second leave only logs
+}
+
+// A voice note (a capture of its own) recorded while the user is in a room: the channel's voice is
+// paused and given back without a notice line, and once the note is over the user is not the
+// room's speaker, unless he speaks into the channel himself.
+struct CaptureStateTest : FacadeTest {
+  CaptureStateTest() { captureEvents = true; }
+};
+
+TEST_F(CaptureStateTest, AVoiceNoteLeavesTheUserSpeakingOnlyWhenHeSpeaksIntoTheChannel) {
+  open();
+  for (const bool speakingIntoTheChannel : {false, true}) {
+    SCOPED_TRACE(speakingIntoTheChannel ? "speaking into the channel" : "listening");
+    if (speakingIntoTheChannel) ASSERT_TRUE(facade->startSpeak(8));
+    const auto lines = modelPort->lines.size();
+    ASSERT_TRUE(facade->turnOffChannelVoiceByConversation());
+    media::EngineVoiceCapture note(*engine);
+    ASSERT_TRUE(note.start(8, [](void*, media::audio_buffer* packet, int) { media::buf_release(packet); }, nullptr, nullptr));
+    run(400);
+    ASSERT_TRUE(facade->isUserSpeaking()) << "the capture heard the speech";
+    note.stop();
+    ASSERT_TRUE(facade->turnOnChannelVoiceByConversation());
+    EXPECT_EQ(facade->isUserSpeaking(), speakingIntoTheChannel);
+    EXPECT_EQ(modelPort->lines.size(), lines) << "no switch notice in the room's public text";
+  }
+  facade->stopSpeak(kStubVoiceChannel);
+  EXPECT_FALSE(facade->isUserSpeaking());
 }
 
 // The room as the facade sees it: its flags as the test sets them, and what it was asked.
