@@ -414,10 +414,20 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   return 0;
 }
 
+// A capability or text-limit notice without a sub-channel (no sid, or 0, which no sub-channel has)
+// would make or edit a record 0: it changes no record, and the listeners hear its code with no
+// record (the room redraws nothing).
+bool ImReceivedPakHandler::namesASubChannel(bool hasSid, std::int32_t sid, std::string_view notice) const {
+  if (hasSid && sid != 0) return true;
+  Utils::logf(LogModule::kChannel, LogLevel::kWarning, "{} notice without a sub-channel: no record changed", notice);
+  return false;
+}
+
 std::int32_t ImReceivedPakHandler::SessionUserCapabilityChanged(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& notice = envelope.sessionusercapabilitychanged();
   const auto sid = static_cast<std::int32_t>(notice.sid());
   const auto code = notice.has_capability() ? static_cast<std::int32_t>(notice.capability()) : kNoResult;
+  if (!namesASubChannel(notice.has_sid(), sid, "capability")) return code;
   auto record = editSubchannel(sid, [sid, code](DBTSubchannel& row) {
     row.sid = sid;
     if (code == 0 || code == 1) row.deny_text = code;
@@ -431,6 +441,7 @@ std::int32_t ImReceivedPakHandler::SessionTextLimitModeChanged(const pb::ZProto&
   const auto& notice = envelope.sessiontextlimitmodechanged();
   const auto sid = static_cast<std::int32_t>(notice.sid());
   const auto mode = notice.has_textlimitmode() ? static_cast<std::int32_t>(notice.textlimitmode()) : kNoResult;
+  if (!namesASubChannel(notice.has_sid(), sid, "text limit")) return mode;
   auto record = editSubchannel(sid, [&](DBTSubchannel& row) {
     row.sid = sid;
     if (notice.has_textlimitmode()) row.text_limit_mode = mode;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "protocol/envelope/ZProto.pb.h"
@@ -225,6 +226,8 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   // The sub-channel record of sid, made and filed when the store has none; change runs under the
   // store's buffer lock.
   std::shared_ptr<DBTSubchannel> editSubchannel(std::int32_t sid, const std::function<void(DBTSubchannel&)>& change);
+  // Whether a capability or text-limit notice names a sub-channel whose record it may change.
+  bool namesASubChannel(bool hasSid, std::int32_t sid, std::string_view notice) const;
 
   ImBiz& biz_;
   IncomingServices services_;

@@ -424,6 +424,38 @@ TEST_F(ChannelHandlersTest, CapabilityCodesSetOneFlagEach) {
   }
 }
 
+// A capability or text-limit notice that names no sub-channel (no sid, or 0) changes no record and
+// makes none: the listeners hear its code with nothing to redraw.
+TEST_F(ChannelHandlersTest, NoticesWithoutASubChannelChangeNoRecord) {
+  for (const bool zero : {false, true}) {
+    SCOPED_TRACE(zero ? "sid 0" : "no sid");
+    pb::SessionUserCapabilityChanged capability;
+    capability.set_uid(1);
+    capability.set_capability(static_cast<pb::Capability>(3));
+    pb::SessionTextLimitModeChanged textLimit;
+    textLimit.set_textlimitmode(static_cast<pb::SessionTextLimitModeChanged_TextLimitMode>(2));
+    if (zero) {
+      capability.set_sid(0);
+      textLimit.set_sid(0);
+    }
+    BizDataArray data;
+    EXPECT_EQ(dispatch(48, capability, data), 3);
+    EXPECT_EQ(dispatch(49, textLimit, data), 2);
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(store->subChannels().GetSubchannel(0), nullptr) << "no record 0 made";
+  }
+  // A record 0 already there (it cannot be told from a real one) is not edited either.
+  auto& buffer = store->subChannels();
+  auto kept = buffer.newSubchannel();
+  kept->sid = 0;
+  buffer.setSubChannelToDic(kept);
+  pb::SessionUserCapabilityChanged capability;
+  capability.set_capability(static_cast<pb::Capability>(1));
+  BizDataArray data;
+  EXPECT_EQ(dispatch(48, capability, data), 1);
+  EXPECT_EQ(buffer.GetSubchannel(0)->deny_text, 0);
+}
+
 TEST_F(ChannelHandlersTest, ARefusedMoveDoesNotMoveAndMediaChangesFollowTheirType) {
   model->setCurrentSid(6);
   pb::SubSessionChanged moved;
