@@ -12,6 +12,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextMetrics.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "widgets/SmileIconViewController.h"
 #include "widgets/SmileyUtil.h"
@@ -159,8 +160,10 @@ InputChannelMessageView::InputChannelMessageView(ui::Rect frame, std::weak_ptr<S
   roundBgView = std::make_shared<ui::ImageView>(ui::Rect::make(38, 5, 216, 30));
   roundBgView->setImage(ui::Image::named("bg_channel_searchBar.png")->stretchable(22, 0));
   contentView->addSubview(roundBgView);
-  // Right of the background's magnifier (6 to 22 points into it).
-  myTextField = std::make_shared<ui::TextField>(ui::Rect::make(64, 5, 186, 30));
+  // The field covers its background: typed text starts as far into the round field as the chat's
+  // text starts into its field (a text view's inset), not after a gap.
+  constexpr double kFieldInset = ui::TextView::TextInset - ui::TextField::TextInset;
+  myTextField = std::make_shared<ui::TextField>(roundBgView->frame().insetBy(kFieldInset, 0));
   myTextField->setFont(ui::Font::system(15));
   myTextField->returnKeyType = ui::ReturnKeyType::Send;
   myTextField->addAction([this](ui::Control&) { valueChanged(); }, ui::ControlEvent::EditingChanged);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include <stdexcept>
 
@@ -32,6 +33,8 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
@@ -1272,6 +1275,41 @@ TEST_F(RoomScreensTest, TheRoomsTextFieldIsAPlainFieldWithoutAMagnifier) {
     }
   }
   EXPECT_EQ(marked, 0) << "something is drawn in the field's left end";
+}
+
+// Typed text starts at the round field's left end, as far into it as the chat's text starts into its
+// field, not after a gap where a magnifier once was.
+TEST_F(RoomScreensTest, TypedTextStartsAtTheRoundFieldsLeftAsInTheChat) {
+  addSub(kScreensTop, 2);
+  open();
+  auto& bar = *view().myTextMsgView->inputView;
+  const auto background = bar.roundBgView->frame();
+  const auto field = bar.myTextField->frame();
+  ASSERT_EQ(bar.myTextField->superview(), bar.roundBgView->superview());
+  EXPECT_DOUBLE_EQ(field.minX() + ui::TextField::TextInset - background.minX(), ui::TextView::TextInset);
+  EXPECT_LE(field.maxX(), background.maxX()) << "the field stays inside its background";
+  EXPECT_EQ(field.minY(), background.minY());
+  EXPECT_EQ(field.size.height, background.size.height);
+
+  // Where the typed text's first ink shows.
+  bar.myTextField->setText("晓风你好");
+  const auto inBar = bar.roundBgView->superview()->convertRectToView(background, &bar);
+  const auto picture = ui::renderView(bar, 2, clock->now());
+  const auto fill = picture.pixel(static_cast<int>(2 * inBar.midX()), static_cast<int>(2 * (inBar.minY() + 4)));
+  const auto channel = [](std::uint32_t rgba, int shift) { return static_cast<int>((rgba >> shift) & 0xFF); };
+  std::optional<double> firstInk;
+  for (double x = 3; x < inBar.size.width / 2 && !firstInk; x += 0.5) {
+    for (double y = 8; y < inBar.size.height - 8; y += 0.5) {
+      const auto pixel = picture.pixel(static_cast<int>(2 * (inBar.minX() + x)), static_cast<int>(2 * (inBar.minY() + y)));
+      if (std::abs(channel(pixel, 24) - channel(fill, 24)) > 64) {
+        firstInk = x;
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(firstInk.has_value()) << "the typed text shows in the field";
+  EXPECT_GE(*firstInk, ui::TextField::TextInset);
+  EXPECT_LE(*firstInk, ui::TextView::TextInset + 3);
 }
 
 TEST_F(RoomScreensTest, FlowerTapAndDragBookTheGiftAndFly) {
