@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Value.h"
+#include "store/channel/TextInPubType.h"
 
 namespace zorva {
 
@@ -58,8 +59,8 @@ class StorePort {
   // The channel tab's status title.
   virtual void setNewStatusTitle(const std::string& text) = 0;
 
-  // The room controller: a public text line of the channel.
-  virtual void pubTextFromServer(const std::string& text, std::int32_t type) = 0;
+  // The room controller, when one is open: a public text line of the channel (nothing without a room).
+  virtual void pubTextFromServer(const TextInPubType& line) = 0;
   // Is the running login a guest login.
   virtual bool isGuest() const = 0;
 };
@@ -86,7 +87,7 @@ class DetachedStorePort final : public StorePort {
   void removeAppAttr(const std::string&) override {}
   void setNewLoginProgressText(const std::string&) override {}
   void setNewStatusTitle(const std::string&) override {}
-  void pubTextFromServer(const std::string&, std::int32_t) override {}
+  void pubTextFromServer(const TextInPubType&) override {}
   bool isGuest() const override { return false; }
 };
 

@@ -55,14 +55,9 @@ std::int32_t ProgramStorePort::getRealRoleNew(const ChannelRole& role, std::int3
   return channel::MajiaType::getRealRoleNew(&role, sid, topSid, topAsid);
 }
 
-void ProgramStorePort::pubTextFromServer(const std::string& text, std::int32_t type) {
-  const auto& room = channel::ChannelModelHooks::shared().addNewTextInPub;
-  if (!room) return;
-  channel::TextInPubType line;
-  line.content = text;
-  line.category = type;
-  line.channelId = static_cast<std::uint32_t>(currentSid());
-  room(line);
+// The open room takes the line (the hook is set while a room is installed); without one nothing happens.
+void ProgramStorePort::pubTextFromServer(const TextInPubType& line) {
+  if (const auto& room = channel::ChannelModelHooks::shared().addNewTextInPub) room(line);
 }
 
 void ProgramStorePort::reloadBasketballList() {

@@ -36,7 +36,7 @@ class ProgramStorePort : public im::BuddyStorePort {
   std::int32_t getRealRoleNew(const ChannelRole& role, std::int32_t sid, std::int32_t topSid,
                               std::int32_t topAsid) override;
   // Main thread: the line goes to the open room; nothing happens while no room is open.
-  void pubTextFromServer(const std::string& text, std::int32_t type) override;
+  void pubTextFromServer(const TextInPubType& line) override;
   bool isGuest() const override;
   // The shared basketball game list loads again (on the main loop: the store may open off it).
   void reloadBasketballList() override;

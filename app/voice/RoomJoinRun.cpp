@@ -192,7 +192,7 @@ RoomJoinResult runRoomJoin(RunLoop& mainLoop, const std::string& address, std::u
       result.members = listener->members;
       if (const auto* lines = room->getTextAry()) {
         for (const auto& line : *lines) {
-          if (line.category != channel::TextInPubType::kSpoken) continue;
+          if (line.category != TextInPubType::kSpoken) continue;
           result.textLines.push_back(fmt::format("{}: {}", line.name.value_or(std::to_string(line.uid)), line.content));
         }
       }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "channel/model/ChannelRecords.h"
-#include "channel/model/TextInPubType.h"
+#include "store/channel/TextInPubType.h"
 
 namespace zorva::channel {
 

@@ -100,8 +100,9 @@ void FacadeGluePorts::media_server_switch(bool voice, bool text) {
 void FacadeGluePorts::public_text(const media::PubTextLine& line) {
   TextInPubType shown(line.uid, std::nullopt, line.text, line.time_text,
                       ui::Color::rgb(line.red / 256.0, line.green / 256.0, line.blue / 256.0), line.channel_id);
+  // Through the store, the one road of a public text line to the room.
   onMain([shown] {
-    if (const auto& hook = ChannelModelHooks::shared().addNewTextInPub) hook(shown);
+    if (const auto store = DBCenter::installed()) store->members().addNewTextInPub(shown);
   });
 }
 

@@ -64,8 +64,9 @@ class StandardPort final : public ChannelModelPort {
     const auto& hook = ChannelModelHooks::shared().sendText;
     return hook && hook(text);
   }
+  // Through the store, the one road of a public text line to the room.
   void addNewTextInPub(const TextInPubType& line) override {
-    if (const auto& hook = ChannelModelHooks::shared().addNewTextInPub) hook(line);
+    if (const auto store = DBCenter::installed()) store->members().addNewTextInPub(line);
   }
   double noticeTextHeight(const std::string& text) override {
     // Measured where the window's font is known; headless, the text page measures it later.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "channel/model/ChannelRecords.h"
-#include "channel/model/TextInPubType.h"
+#include "store/channel/TextInPubType.h"
 
 namespace zorva::channel {
 
@@ -70,6 +70,7 @@ struct ChannelModelHooks {
   // are unset on purpose: there is no room state, no text is sent and no line shown.
   std::function<std::optional<RoomState>()> room;
   std::function<bool(const std::string&)> sendText;
+  // The room's side of the store's addNewTextInPub: the program's store port hands it each line.
   std::function<void(const TextInPubType&)> addNewTextInPub;
   // The channel tab's: set by its navigator, which the program makes at start.
   std::function<void()> cancelJoinChannelDo;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/model/TextInPubType.h"
+#include "store/channel/TextInPubType.h"
 #include "channel/room/FlowerView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -230,8 +230,8 @@ void MemberRoleBuffer::setUidMyRole(std::int32_t uid, const ChannelRole& role, s
   setMyRole(port.getRealRoleNew(role, port.currentSid(), port.currentTopSid(), port.currentTopAsid()), sid);
 }
 
-void MemberRoleBuffer::addNewTextInPub(const std::string& text, std::int32_t type) {
-  store_.port().pubTextFromServer(text, type);
+void MemberRoleBuffer::addNewTextInPub(const TextInPubType& line) {
+  store_.port().pubTextFromServer(line);
 }
 
 void MemberRoleBuffer::mediaServerCallback(bool, bool) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/channel/ChannelRecords.h"
+#include "store/channel/TextInPubType.h"
 
 namespace zorva {
 
@@ -71,7 +72,10 @@ class MemberRoleBuffer {
   void setMyRole(std::int32_t role, std::int32_t sid);
   void setUidMyRole(std::int32_t uid, const ChannelRole& role, std::int32_t sid);
 
-  void addNewTextInPub(const std::string& text, std::int32_t type);
+  // addNewTextInPub: the one way a public text line reaches the room, from the media side (text
+  // received in the channel) and from the current-channel model (own lines and notices); the store
+  // port hands it to the open room, and nothing happens without one. On the main thread.
+  void addNewTextInPub(const TextInPubType& line);
   // The media side's confirmation of a channel switch (voice accepted, text accepted). Nothing is
   // kept of it: the room learns what it may do from the service's answers, not from the media link.
   void mediaServerCallback(bool voiceAccepted, bool textAccepted);

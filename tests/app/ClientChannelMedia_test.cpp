@@ -34,6 +34,7 @@
 #include "service/contacts/MUser.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "tests/app/DelegateTestSupport.h"
+#include "tests/channel/model/RoomTextStorePort.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 
@@ -169,6 +170,8 @@ class ClientChannelMediaTest : public ::testing::Test {
     options.statistics = std::make_shared<HttpStatisticUtil>(loop, std::move(reports));
     options.service = ServiceAddress{localpeers::EmbeddedWorld::address(), embedded ? embedded->servicePort() : std::uint16_t{0}};
     options.installPorts = false;
+    // Without the program's ports the store hands public text to the room as the program's does.
+    world.store->setPort(std::make_shared<channel::test::RoomTextStorePort<zorva::test::AttributeOnlyStorePort>>());
     options.voice = true;
     options.soundDevice = "null";
     // The channel tab's lists and the word list come from the world's web host, as the program's
@@ -265,7 +268,7 @@ TEST_F(ClientChannelMediaTest, AListedWordInTheMembersPublicTextIsDropped) {
   members->holdLines(false);
   // A line that reached the room: shown, or waiting for its writer's name.
   const auto shown = [&](const std::string& part) {
-    const auto holds = [&](const std::deque<channel::TextInPubType>* lines) {
+    const auto holds = [&](const std::deque<TextInPubType>* lines) {
       return lines && std::any_of(lines->begin(), lines->end(),
                                   [&](const auto& l) { return l.content.find(part) != std::string::npos; });
     };

@@ -288,16 +288,16 @@ TEST_F(ProgramPortsTest, TheStorePortAnswersFromTheChannelModelAndAsksTheService
     return uids.size() == 1 && uids[0] == 1001;
   }));
 
-  // A public text line reaches the open room; without a room nothing happens.
-  storePort.pubTextFromServer("nobody listens", 1);
-  std::vector<channel::TextInPubType> shown;
-  channel::ChannelModelHooks::shared().addNewTextInPub = [&](const channel::TextInPubType& line) { shown.push_back(line); };
-  storePort.pubTextFromServer("hello room", channel::TextInPubType::kNotice);
+  // A public text line reaches the open room whole; without a room nothing happens.
+  TextInPubType notice(10001, std::nullopt, "nobody listens", "(12:00:00)", ui::Color::black(), 87002);
+  notice.category = TextInPubType::kNotice;
+  storePort.pubTextFromServer(notice);
+  std::vector<TextInPubType> shown;
+  channel::ChannelModelHooks::shared().addNewTextInPub = [&](const TextInPubType& line) { shown.push_back(line); };
+  notice.content = "hello room";
+  storePort.pubTextFromServer(notice);
   channel::ChannelModelHooks::shared().addNewTextInPub = nullptr;
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].content, "hello room");
-  EXPECT_EQ(shown[0].category, channel::TextInPubType::kNotice);
-  EXPECT_EQ(shown[0].channelId, 87002u);
+  EXPECT_EQ(shown, std::vector<TextInPubType>{notice});
   model->Reset();
   (void)started;
 }

@@ -11,6 +11,7 @@
 
 #include "store/DBCenter.h"
 #include "store/StorePorts.h"
+#include "store/channel/TextInPubType.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::test {
@@ -48,7 +49,7 @@ class FakeStorePort : public StorePort {
   void removeAppAttr(const std::string& key) override { attrs.erase(key); }
   void setNewLoginProgressText(const std::string& text) override { attrs["NewLoginProgressText"] = Value(text); }
   void setNewStatusTitle(const std::string& text) override { statusTitles.push_back(text); }
-  void pubTextFromServer(const std::string& text, std::int32_t) override { pubTexts.push_back(text); }
+  void pubTextFromServer(const TextInPubType& line) override { pubTexts.push_back(line); }
   bool isGuest() const override { return guest; }
 
   std::vector<std::int32_t> portraitRequests;
@@ -62,7 +63,7 @@ class FakeStorePort : public StorePort {
   std::int32_t sid = 0;
   std::int32_t topAsid = 0;
   std::map<std::string, Value> attrs;
-  std::vector<std::string> pubTexts;
+  std::vector<TextInPubType> pubTexts;
   bool guest = false;
 };
 

@@ -19,6 +19,7 @@
 #include "service/biz/ImBiz.h"
 #include "service/biz/ImBizNetBridge.h"
 #include "service/incoming/ImReceivedPakHandler.h"
+#include "tests/channel/model/RoomTextStorePort.h"
 #include "tests/service/support/BizTestSupport.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
@@ -49,6 +50,7 @@ class RoomScreenRunTest : public ::testing::Test {
 
 TEST_F(RoomScreenRunTest, JoinSeeMembersAndQueueWriteWithASmileyAndGiveAFlower) {
   testing::TestStore store{"bob"};
+  store.store->setPort(std::make_shared<channel::test::RoomTextStorePort<zorva::test::FakeStorePort>>());
   localpeers::LocalPeers::Options o;
   o.room = true;
   o.roomOptions.turn = std::chrono::seconds(60);
@@ -106,7 +108,7 @@ TEST_F(RoomScreenRunTest, JoinSeeMembersAndQueueWriteWithASmileyAndGiveAFlower) 
   bar.clickSend();
   EXPECT_EQ(bar.myTextField->text(), "");
   const auto& lines = view.myTextMsgView->currAry();
-  const auto has = [&](const std::function<bool(const channel::TextInPubType&)>& match) {
+  const auto has = [&](const std::function<bool(const TextInPubType&)>& match) {
     return std::any_of(lines.begin(), lines.end(), match);
   };
   EXPECT_TRUE(wait([&] { return has([](const auto& l) { return l.content == "/{wx大家好"; }); }));

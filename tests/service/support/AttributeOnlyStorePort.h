@@ -24,7 +24,7 @@ class AttributeOnlyStorePort : public AttributeStorePort {
   std::int32_t currentTopSid() const override { return 0; }
   std::int32_t currentSid() const override { return 0; }
   std::int32_t currentTopAsid() const override { return 0; }
-  void pubTextFromServer(const std::string&, std::int32_t) override {}
+  void pubTextFromServer(const TextInPubType&) override {}
   bool isGuest() const override { return false; }
 };
 

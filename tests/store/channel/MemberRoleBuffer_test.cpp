@@ -131,8 +131,9 @@ TEST_F(MemberTest, OwnRoleIsStoredForTheOwnUserOnly) {
   EXPECT_TRUE(port->attrs.empty());
   buffer().setUidMyRole(kOwnUid, role, 1);
   EXPECT_EQ(port->attrs["uid_sid_role_1000_1"], 255);
-  buffer().addNewTextInPub("hello", 1);
-  EXPECT_EQ(port->pubTexts, (std::vector<std::string>{"hello"}));
+  const TextInPubType line(55, std::string("小雨"), "hello", "(12:00:00)", ui::Color::rgb255(255, 0, 0), 7);
+  buffer().addNewTextInPub(line);
+  EXPECT_EQ(port->pubTexts, (std::vector<TextInPubType>{line})) << "the whole line, as it was given";
 }
 
 // addRole replaces the role held in that one channel or sub-channel and leaves the others.

@@ -6,7 +6,7 @@
 
 #include "platform/ui/Geometry.h"
 
-namespace zorva::channel {
+namespace zorva {
 
 struct TextInPubType {
   enum Category : std::int32_t { kSpoken = 0, kNotice = 1, kWarning = 2 };
@@ -30,4 +30,4 @@ struct TextInPubType {
   bool operator==(const TextInPubType&) const = default;
 };
 
-}  // namespace zorva::channel
+}  // namespace zorva
