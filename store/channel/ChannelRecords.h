@@ -44,9 +44,11 @@ struct DBTSubchannel {
 
   std::int32_t codec = 0;  // as the service gives it
   // 0 free speech; 2 microphone queue (only the first in the queue speaks); any other value: only
-  // managers speak. A new record reads as free speech until the service says otherwise: the service
-  // decides who may speak, and a sub-channel whose details carried no style stays usable.
-  std::int32_t style = 0;
+  // managers speak; -1 not known yet. A new record is -1: until the sub-channel's details come, only
+  // managers speak and no queue is reported. (A record read back from an archive without the key
+  // reads 0, as an old record did.)
+  static constexpr std::int32_t kStyleUnknown = -1;
+  std::int32_t style = kStyleUnknown;
   bool sub_member_only = false;          // on a top channel: only members enter its sub-channels
   std::int32_t text_limit_mode = 0;      // 2: only managers write; 3: guests may not write
   bool is_text_limit = false;            // the rate limit is on

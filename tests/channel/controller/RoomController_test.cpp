@@ -495,6 +495,18 @@ TEST_F(RoomTest, EmptyingTheListKeepsTheQueueAndSpeakerReportsGoToTheView) {
   room->mikeBaby(2, kRoomTop, false);  // no view: dropped
 }
 
+// A sub-channel whose details have not come yet (a new record: its style is not known) reports no
+// queue: the queue button offers nothing, as in free speech.
+TEST_F(RoomTest, NoQueueIsReportedBeforeTheSubChannelsDetailsCome) {
+  port->subs[kRoomTop] = std::make_shared<DBTSubchannel>();
+  port->subs[kRoomTop]->sid = kRoomTop;
+  port->addMember(kRoomMe, "me", 100);
+  EXPECT_EQ(port->subs[kRoomTop]->style, DBTSubchannel::kStyleUnknown);
+  EXPECT_EQ(room->getMicQueueStatus(), 1);
+  port->subs[kRoomTop]->style = 2;  // the details: a queue
+  EXPECT_EQ(room->getMicQueueStatus(), 0);
+}
+
 TEST_F(RoomTest, QueueButtonByRoleAndState) {
   port->addSub(kRoomTop, 2);
   port->addMember(kRoomMe, "me", 25);

@@ -52,7 +52,7 @@ DBTSubchannel everyFieldSet() {
   return r;
 }
 
-TEST(SubchannelArchive, ReadsBackEveryFieldAndANewRecordIsFreeSpeech) {
+TEST(SubchannelArchive, ReadsBackEveryFieldAndANewRecordsStyleIsNotKnownYet) {
   zorva::test::TempDir dir;
   const auto file = dir / "sub.plist";
   const auto record = everyFieldSet();
@@ -69,11 +69,12 @@ TEST(SubchannelArchive, ReadsBackEveryFieldAndANewRecordIsFreeSpeech) {
     EXPECT_TRUE(coded.contains(key)) << key;
   EXPECT_EQ(coded.size(), 24u);
 
+  // A new record's style is not known until the sub-channel's details come (only managers speak).
   DBTSubchannel fresh;
-  EXPECT_EQ(fresh.style, 0);
+  EXPECT_EQ(fresh.style, -1);
   EXPECT_FALSE(fresh.title);
   ASSERT_TRUE(archiveSubchannel(fresh, file));
-  EXPECT_EQ(unarchiveSubchannel(file), fresh) << "no title stays no title";
+  EXPECT_EQ(unarchiveSubchannel(file), fresh) << "no title stays no title, an unknown style unknown";
 }
 
 TEST(SubchannelArchive, ADamagedArchiveReadsAsMissing) {

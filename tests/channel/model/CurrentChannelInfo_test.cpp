@@ -226,6 +226,7 @@ TEST_F(ModelTest, WhoMaySpeak) {
   const auto style = [](int value) { return [=](DBTSubchannel& s) { s.style = value; }; };
   const auto guestNoSpeak = [](bool rulesOn) {
     return [=](DBTSubchannel& s) {
+      s.style = 0;
       s.is_guest_limit = rulesOn;
       s.guest_no_speak = true;
     };
@@ -233,7 +234,7 @@ TEST_F(ModelTest, WhoMaySpeak) {
   const std::vector<Case> cases = {
       {"a guest login never", true, style(0), manager, false, true, false},
       {"no sub-channel record", false, style(0), manager, false, false, false},
-      {"voice denied, managers too", true, [](DBTSubchannel& s) { s.deny_voice = 1; }, manager, false, false, false},
+      {"voice denied, managers too", true, [](DBTSubchannel& s) { s.style = 0; s.deny_voice = 1; }, manager, false, false, false},
       {"managers in a managers-only mode", true, style(1), manager, false, false, true},
       {"members not in a managers-only mode", true, style(1), member, false, false, false},
       {"free speech, a member", true, style(0), member, false, false, true},
@@ -243,7 +244,9 @@ TEST_F(ModelTest, WhoMaySpeak) {
       {"guest rules off", true, guestNoSpeak(false), guest, false, false, true},
       {"queue, holding the microphone", true, style(2), member, true, false, true},
       {"queue, waiting", true, style(2), member, false, false, false},
-      {"a new record is free speech", true, [](DBTSubchannel&) {}, member, false, false, true},
+      // Before the sub-channel's details come, its record's style is not known: only managers speak.
+      {"details not come yet, a member", true, [](DBTSubchannel&) {}, member, false, false, false},
+      {"details not come yet, a manager", true, [](DBTSubchannel&) {}, manager, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
