@@ -250,7 +250,7 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
 
 void RoomController::onSubsessionChanged(std::int32_t result) {
   if (result != 0) {
-    withView([](RoomView& v) { v.removeSplash(); });
+    removeSplashView();
     std::string text;
     switch (result) {
       case 1: text = "未知错误，请稍后重试"; break;
@@ -290,7 +290,7 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
   // The details of the sub-channel entered are asked now, whatever was asked before.
   asks_.answered(fmt::format("detail {}", cur));
   queryChannelDetail(cur);
-  withView([](RoomView& v) { v.removeSplash(); });
+  removeSplashView();
   const auto last = nav_->lastCurrentSid;
   if (isInChannel(last) && channelType_ != 1 && last != cur) {
     joinSubChannelSid(last, nav_->passwordIsRight ? lastPassword_ : std::nullopt);
@@ -437,20 +437,33 @@ void RoomController::viewWillAppear() {
 void RoomController::viewDidAppear(double volume) {
   if (!hasShownVolumeView_) {
     hasShownVolumeView_ = true;
-    if (volume < kQuietVolume) {
-      volumeShown_ = true;
-      withView([volume](RoomView& v) { v.showVolumeOverlay(volume); });
-      // It goes after two seconds, or at once when the volume is changed.
-      std::weak_ptr<RoomController> self = weak_from_this();
-      port_->performAfter("removeVolumeView", kVolumeOverlaySeconds, [self] {
-        if (auto room = self.lock()) room->removeVolumeView();
-      });
-      port_->watchOutputVolume([self] {
-        if (auto room = self.lock()) room->removeVolumeView();
-      });
-    }
+    showVolumeView(volume);
   }
   nav_->startRefreshTimers();
+}
+
+void RoomController::showVolumeView(double volume) {
+  if (volume >= kQuietVolume) return;
+  removeVolumeView();
+  volumeShown_ = true;
+  withView([volume](RoomView& v) { v.showVolumeOverlay(volume); });
+  // It goes after two seconds, or at once when the volume is changed.
+  std::weak_ptr<RoomController> self = weak_from_this();
+  port_->performAfter("removeVolumeView", kVolumeOverlaySeconds, [self] {
+    if (auto room = self.lock()) room->removeVolumeView();
+  });
+  port_->watchOutputVolume([self] {
+    if (auto room = self.lock()) room->removeVolumeView();
+  });
+}
+
+void RoomController::addSplashText(const std::optional<std::string>& text) {
+  removeSplashView();
+  withView([&text](RoomView& v) { v.showSplash(text); });
+}
+
+void RoomController::removeSplashView() {
+  withView([](RoomView& v) { v.removeSplash(); });
 }
 
 void RoomController::viewDidDisappear() {

@@ -176,7 +176,16 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   void clickOnVoice(bool on);
   void clickOnText(bool on);
   void restoreVoiceAndText();
+  // The waiting overlay over the room (a sub-channel change): the text, or the room's own without
+  // one; a shown overlay is replaced. removeSplashView takes it away.
+  void addSplashText(const std::optional<std::string>& text);
+  void removeSplashView();
+  // The system-volume overlay, offered once at the first appearance: shown when the volume (0..1)
+  // is quiet, for two seconds or until the volume is changed.
+  void showVolumeView(double volume);
   void removeVolumeView();
+  // Nothing to show: the room view is built and shown by its screen's life cycle.
+  void showMyView() {}
   bool volumeViewShown() const { return volumeShown_; }
   void setNewGuajiTime_reLogin();
   void sendJoinSuccessStatistics();

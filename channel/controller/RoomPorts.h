@@ -165,8 +165,8 @@ class RoomView {
   virtual void showTextPage() = 0;
   // A public text line to append (own: the user's own line).
   virtual void addNewText(bool own) = 0;
-  // The waiting overlay during a sub-channel change.
-  virtual void showSplash() = 0;
+  // The waiting overlay during a sub-channel change, with the text or the room's own.
+  virtual void showSplash(const std::optional<std::string>& text) = 0;
   virtual void removeSplash() = 0;
   // The password dialog for a protected sub-channel; the answer comes back through
   // RoomController::passwordDialogAnswer.

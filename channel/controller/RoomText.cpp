@@ -65,7 +65,7 @@ void RoomController::joinSubChannelSid(std::int32_t sid, const std::optional<std
   }
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "current sid = {}   joinSubChannelSid  {}  password {}",
               channel_->currentSid(), sid, password ? "given" : "none");
-  withView([](RoomView& v) { v.showSplash(); });
+  addSplashText(std::nullopt);
   lastPassword_ = password;
   nav_->passwordIsRight = false;
   nav_->lastPasswordSubChannelId = sid;

@@ -452,9 +452,9 @@ void SingleChannelView::addNewText(bool own) {
 
 // ---- overlays
 
-void SingleChannelView::showSplash() {
+void SingleChannelView::showSplash(const std::optional<std::string>& text) {
   removeSplash();
-  auto splash = std::make_shared<ui::SplashView>(bounds(), "正在进入子频道...");
+  auto splash = std::make_shared<ui::SplashView>(bounds(), text.value_or("正在进入子频道..."));
   splash->setBlackViewFrameY(kSplashBoxY);
   splashView = splash;
   addSubview(splash);

@@ -130,7 +130,7 @@ class SingleChannelView : public ui::View,
   void clickBackBtn();
   void closeKeyboard() override;
   void addNewText(bool own) override;
-  void showSplash() override;
+  void showSplash(const std::optional<std::string>& text) override;
   void removeSplash() override;
   void showPasswordDialog(std::int32_t sid) override;
   // The login sheet offered to a guest who tries what needs an account (the text bar, record and

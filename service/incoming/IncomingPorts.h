@@ -48,6 +48,9 @@ class Current1On1ChannelInfo {
   virtual void AddMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
   virtual void RemoveMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
   virtual void RenewMediaServer(const std::vector<pb::ServerInfo>& servers) = 0;
+  // Clears nothing: each call's media-channel answer replaces every field of the record, so what a
+  // call left behind is never read by the next one.
+  virtual void ResetData() = 0;
 };
 
 // The channel directory screens' cached lists.

@@ -32,6 +32,8 @@ class LockedCurrentChannelInfo : public CurrentChannelInfo, public Current1On1Ch
   void RemoveMediaServer(const std::vector<pb::ServerInfo>& servers) override;
   void RenewMediaServer(const std::vector<pb::ServerInfo>& servers) override;
   void addFlags(std::int32_t flags) override;
+  // As the call's record: nothing (see Current1On1ChannelInfo); Reset is the channel model's.
+  void ResetData() override {}
 
   std::vector<pb::ServerInfo> mediaServer() const;
   std::int32_t flags() const;

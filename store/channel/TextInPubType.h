@@ -27,6 +27,9 @@ struct TextInPubType {
   std::string timeStr;                // "(HH:mm:ss)"
   std::int32_t category = kSpoken;
 
+  // A line lays nothing out itself: the text page measures it (allHeight) and draws it.
+  void typeset() const {}
+
   bool operator==(const TextInPubType&) const = default;
 };
 

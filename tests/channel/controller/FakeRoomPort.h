@@ -227,11 +227,15 @@ class FakeView : public RoomView {
   int volumesRemoved = 0, loadingListsRefreshes = 0, loginRedraws = 0;
   std::vector<std::int32_t> passwordDialogs;
   std::vector<double> volumes;
+  std::vector<std::optional<std::string>> splashTexts;
   std::vector<bool> basketballRefreshes;  // whether each changed the score
   std::string idleText;
   bool cover = false;
   void addNewText(bool) override { ++texts; }
-  void showSplash() override { ++splashes; }
+  void showSplash(const std::optional<std::string>& text) override {
+    ++splashes;
+    splashTexts.push_back(text);
+  }
   void removeSplash() override { ++splashRemovals; }
   void refreshMikeBaby() override { ++mikeBabies; }
   struct SpeakerReport {

@@ -797,6 +797,37 @@ TEST_F(RoomTest, VolumeOverlayOnlyOnAQuietFirstAppearance) {
   EXPECT_FALSE(port->volumeWatcher) << "the overlay gone, the volume is no longer watched";
 }
 
+// The volume overlay asked for again while it shows is replaced, not stacked; a loud volume asks
+// for none.
+TEST_F(RoomTest, ShowVolumeViewReplacesTheOverlayAndSkipsALoudVolume) {
+  room->showVolumeView(RoomController::kQuietVolume);
+  EXPECT_TRUE(view->volumes.empty());
+  EXPECT_FALSE(port->volumeWatcher);
+  room->showVolumeView(0.25);
+  room->showVolumeView(0.04);
+  EXPECT_EQ(view->volumes, (std::vector<double>{0.25, 0.04}));
+  EXPECT_EQ(view->volumesRemoved, 1) << "the first overlay went before the second came";
+  port->runDelayed("removeVolumeView");
+  EXPECT_FALSE(room->volumeViewShown());
+  EXPECT_EQ(view->volumesRemoved, 2);
+}
+
+// A sub-channel change lays the room's own waiting overlay over the room until the answer; another
+// text replaces it; showMyView has nothing to show.
+TEST_F(RoomTest, TheWaitingOverlayCoversASubChannelChangeUntilItsAnswer) {
+  join();
+  port->addSub(kRoomSub, 0);
+  room->showMyView();
+  EXPECT_EQ(view->splashes, 0);
+  room->joinSubChannelSid(kRoomSub, std::nullopt);
+  ASSERT_EQ(view->splashTexts, (std::vector<std::optional<std::string>>{std::nullopt}));
+  room->addSplashText("请稍候");
+  EXPECT_EQ(view->splashTexts.back(), std::optional<std::string>("请稍候"));
+  const int removals = view->splashRemovals;
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+  EXPECT_GT(view->splashRemovals, removals) << "the answer takes the overlay away";
+}
+
 TEST_F(RoomTest, AVolumeChangeTakesTheOverlayAwayAtOnce) {
   room->viewDidAppear(0.1);
   ASSERT_TRUE(room->volumeViewShown());

@@ -49,6 +49,10 @@ TEST(PublicTextRoadTest, TheMediaSideAndTheModelHandTheirLinesToTheStore) {
   EXPECT_EQ(first.myColor, ui::Color::rgb(0.5, 0, 0));
   EXPECT_EQ(storePort->pubTexts[1], own);
 
+  // A line typesets nothing of its own: the text page measures and draws it.
+  own.typeset();
+  EXPECT_EQ(own, storePort->pubTexts[1]);
+
   // Without a store nothing is handed on, and nothing fails.
   ChannelModelPort::standard()->addNewTextInPub(own);
   media.public_text(received);

@@ -618,12 +618,20 @@ TEST_F(RoomScreensTest, ThePasswordDialogSitsAboveTheKeyboard) {
 
 TEST_F(RoomScreensTest, TheLoadingBoxOfASubChannelJoinStandsAtOneHundredTwenty) {
   open();
-  view().showSplash();
+  room().addSplashText(std::nullopt);
   auto* splash = dynamic_cast<ui::SplashView*>(view().splashView.get());
   ASSERT_NE(splash, nullptr);
   EXPECT_EQ(splash->box().frame().origin.y, SingleChannelView::kSplashBoxY);
   EXPECT_EQ(splash->label().text(), "正在进入子频道...");
-  view().removeSplash();
+  // A text of its own replaces the overlay shown: one overlay at a time.
+  room().addSplashText("请稍候");
+  auto* second = dynamic_cast<ui::SplashView*>(view().splashView.get());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->label().text(), "请稍候");
+  EXPECT_EQ(std::count_if(view().subviews().begin(), view().subviews().end(),
+                          [](const auto& v) { return dynamic_cast<ui::SplashView*>(v.get()) != nullptr; }),
+            1);
+  room().removeSplashView();
   EXPECT_EQ(view().splashView, nullptr);
 }
 

@@ -40,6 +40,24 @@ TEST_F(CallHandlersTest, AnswersReachListenersWithTheirOwnFieldAsResult) {
   EXPECT_EQ(dispatch(122, pb::Session1On1Event{}, data), incoming::kNoResult);
 }
 
+// The call's record is not cleared between calls: ResetData keeps what the last join answer gave
+// (the call service writes every field again from the next call's answer).
+TEST_F(CallHandlersTest, TheCallsRecordKeepsItsJoinAnswerThroughResetData) {
+  std::vector<pb::ServerInfo> first(2);
+  first[0].set_ipv4(1);
+  first[1].set_ipv4(2);
+  callModel->setMediaServer(first);
+  callModel->setTopSid(5);
+  callModel->setAsid(6);
+  callModel->setTimestamp(7);
+  Current1On1ChannelInfo& call = *callModel;
+  call.ResetData();
+  EXPECT_EQ(callModel->mediaServer().size(), 2u);
+  EXPECT_EQ(callModel->topSid(), 5);
+  EXPECT_EQ(callModel->asid(), 6);
+  EXPECT_EQ(callModel->timestamp(), 7u);
+}
+
 // The call's proxies stay those of its join answer: a media notice only stamps the time.
 TEST_F(CallHandlersTest, MediaNoticesSetTheTimeStampAndLeaveTheJoinAnswersServers) {
   callModel->setTimestamp(99);
