@@ -40,6 +40,29 @@ TEST_F(CallHandlersTest, AnswersReachListenersWithTheirOwnFieldAsResult) {
   EXPECT_EQ(dispatch(122, pb::Session1On1Event{}, data), incoming::kNoResult);
 }
 
+// The peer's audio capability reaches the listeners whole, with result 0, and changes no record.
+TEST_F(CallHandlersTest, ThePeersCapabilityIsHandedOnWhole) {
+  callModel->setTimestamp(99);
+  for (const bool speexMode4 : {true, false}) {
+    pb::Session1On1PeerCapability notice;
+    notice.set_uid(1001);
+    notice.set_speexmod4(speexMode4);
+    notice.set_signalframe(!speexMode4);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(136, notice, data), 0);
+    ASSERT_EQ(data.size(), 1u);
+    const auto& handed = at<pb::Session1On1PeerCapability>(data, 0);
+    EXPECT_EQ(handed.uid(), 1001u);
+    EXPECT_EQ(handed.speexmod4(), speexMode4);
+    EXPECT_EQ(handed.signalframe(), !speexMode4);
+  }
+  BizDataArray data;
+  EXPECT_EQ(dispatch(136, pb::Session1On1PeerCapability{}, data), 0) << "an empty notice reaches the listeners too";
+  EXPECT_EQ(data.size(), 1u);
+  EXPECT_EQ(callModel->timestamp(), 99u);
+  EXPECT_TRUE(callModel->mediaServer().empty());
+}
+
 // The call's record is not cleared between calls: ResetData keeps what the last join answer gave
 // (the call service writes every field again from the next call's answer).
 TEST_F(CallHandlersTest, TheCallsRecordKeepsItsJoinAnswerThroughResetData) {

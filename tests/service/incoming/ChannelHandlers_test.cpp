@@ -89,6 +89,74 @@ TEST_F(ChannelHandlersTest, JoinAnswerSetsTheModelOnlyOnSuccessByTheSubChannelRu
   }
 }
 
+// The join confirmation takes the short number and places the top channel by the join answer's rule;
+// the media servers and the time stamp stay the join answer's. A notice with only the short number,
+// while no sub-channel is current, makes the top and current channel 0.
+TEST_F(ChannelHandlersTest, AJoinConfirmationSetsTheShortNumberAndTheTopByTheJoinRule) {
+  struct Row {
+    bool withTop;
+    std::int32_t topBefore, currentBefore;
+    std::int32_t topAfter, currentAfter;
+  };
+  std::vector<pb::ServerInfo> joined(1);
+  joined[0].set_ipv4(9);
+  for (const Row& row : {Row{true, 0, 0, 10, 10}, Row{true, 0, 6, 10, 6}, Row{true, 3, 6, 3, 6},
+                         Row{false, 4, 0, 0, 0}, Row{false, 4, 6, 4, 6}}) {
+    SCOPED_TRACE(row.withTop * 100 + row.topBefore * 10 + row.currentBefore);
+    model->Reset();
+    model->setTopSid(row.topBefore);
+    if (row.currentBefore) model->setCurrentSid(row.currentBefore);
+    model->setMediaServer(joined);
+    model->setTimestamp(1234);
+    pb::JoinSessionReal notice;
+    notice.set_asid(77);
+    if (row.withTop) notice.set_topsid(10);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(269, notice, data), 0);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(at<pb::JoinSessionReal>(data, 0).asid(), 77u);
+    EXPECT_EQ(model->asid(), 77);
+    EXPECT_EQ(model->topSid(), row.topAfter);
+    EXPECT_EQ(model->currentSid(), row.currentAfter);
+    ASSERT_EQ(model->mediaServer().size(), 1u);
+    EXPECT_EQ(model->mediaServer()[0].ipv4(), 9u);
+    EXPECT_EQ(model->timestamp(), 1234u);
+  }
+}
+
+// A change of the network type is handed on as its type and changes nothing in the client: neither
+// the channel model nor the store, and no record reaches the listeners.
+TEST_F(ChannelHandlersTest, ANetworkTypeChangeChangesNothing) {
+  model->setTopSid(10);
+  model->setCurrentSid(11);
+  model->setAsid(77);
+  model->setTimestamp(1234);
+  std::vector<pb::ServerInfo> joined(1);
+  joined[0].set_ipv4(9);
+  model->setMediaServer(joined);
+  const auto flags = model->flags();
+  const auto attributes = storePort->attrs;
+  for (const auto type : {pb::IspType4, pb::IspType0, pb::IspType16}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    pb::IspTypeChanged notice;
+    notice.set_type(type);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(44, notice, data), static_cast<int>(type));
+    EXPECT_TRUE(data.empty());
+  }
+  BizDataArray data;
+  EXPECT_EQ(dispatch(44, pb::IspTypeChanged{}, data), incoming::kNoResult) << "no type: no service code";
+  EXPECT_EQ(model->topSid(), 10);
+  EXPECT_EQ(model->currentSid(), 11);
+  EXPECT_EQ(model->asid(), 77);
+  EXPECT_EQ(model->timestamp(), 1234u);
+  ASSERT_EQ(model->mediaServer().size(), 1u);
+  EXPECT_EQ(model->mediaServer()[0].ipv4(), 9u);
+  EXPECT_EQ(model->flags(), flags);
+  EXPECT_EQ(storePort->attrs, attributes);
+  EXPECT_EQ(store->subChannels().GetSubchannel(0), nullptr);
+}
+
 TEST_F(ChannelHandlersTest, ListAllSkipsTopLevelPairsAndStampsTheRestAlike) {
   model->setTopSid(10);
   pb::SubSessionListAllAck ack;
