@@ -63,7 +63,7 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   glue.gateway_ip = options.gateway_ip;
   glue.gateway_port = options.gateway_port;
   v->stubs_ = std::make_unique<media::MediaStubs>(v->ports_, v->streams_, glue);
-  if (v->stubs_->engine_ready() != 0) {
+  if (v->stubs_->stub_engine_ready() != 0) {
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the media engine did not start");
     return nullptr;
   }
@@ -174,12 +174,12 @@ bool VoiceStartup::capture_ended() const {
 int VoiceStartup::refresh_render_latency() { return latency_ ? latency_->report() : -1; }
 
 void VoiceStartup::on_device_event(void* self, int kind, int value) {
-  media::glue_device_event(*static_cast<VoiceStartup*>(self)->ports_, kind, value);
+  media::stub_device_event(*static_cast<VoiceStartup*>(self)->ports_, kind, value);
 }
 
 void VoiceStartup::on_speaker_event(void* self, std::uint32_t uid, std::uint32_t ssid, int flag) {
   const media::speaker_event speaker{uid, ssid, static_cast<std::uint32_t>(flag)};
-  media::glue_device_event(*static_cast<VoiceStartup*>(self)->ports_, media::kEventSpeaker, 0, &speaker);
+  media::stub_device_event(*static_cast<VoiceStartup*>(self)->ports_, media::kEventSpeaker, 0, &speaker);
 }
 
 }  // namespace zorva::app

@@ -78,15 +78,16 @@ int AudioMiddleBiz::callOpenCurrentChannelMediaServer() {
   addStatisticInfo();
   const auto& channel = *parts_.channel;
   const auto servers = media::stub_server_list_build(channel.mediaServer());
-  return parts_.stubs->open_media_server(activeStub(), servers, parts_.credentials(),
-                                         static_cast<std::uint32_t>(channel.topSid()),
-                                         static_cast<std::uint32_t>(channel.currentSid()), parts_.serviceViaGateway());
+  return parts_.stubs->stub_open_media_server(activeStub(), servers, parts_.credentials(),
+                                              static_cast<std::uint32_t>(channel.topSid()),
+                                              static_cast<std::uint32_t>(channel.currentSid()),
+                                              parts_.serviceViaGateway());
 }
 
 int AudioMiddleBiz::openCallMedia(const std::vector<media::MediaServerRecord>& servers, std::uint32_t sid,
                                   std::uint32_t ssid, std::uint32_t peerUid) {
-  const int result =
-      parts_.stubs->open_media_server(kStubCall, servers, parts_.credentials(), sid, ssid, parts_.serviceViaGateway());
+  const int result = parts_.stubs->stub_open_media_server(kStubCall, servers, parts_.credentials(), sid, ssid,
+                                                          parts_.serviceViaGateway());
   if (result == 0) {
     if (peerUid != 0) {
       parts_.stubs->with_channel(kStubCall, [peerUid](media::mc_handle h) { return media::mc_set_call_peer(h, peerUid); });
@@ -106,7 +107,7 @@ void AudioMiddleBiz::leaveChannelInMedia(int index) {
     return;
   }
   stopSpeak(index);
-  parts_.stubs->leave(index);
+  parts_.stubs->stub_channel_leave(index);
 }
 
 bool AudioMiddleBiz::resetSubChannelToAudio(std::uint32_t ssid) {
@@ -131,7 +132,7 @@ bool AudioMiddleBiz::startSpeak(int captureSetting) {
     Utils::log(LogModule::kChannel, LogLevel::kInfo, "start speak failed for it is already in speaking status");
     return false;
   }
-  if (parts_.stubs->speak_start(activeStub_, 0, captureSetting) != 0) {
+  if (parts_.stubs->stub_speak_start(activeStub_, 0, captureSetting) != 0) {
     Utils::log(LogModule::kChannel, LogLevel::kError, "start audio upload failed");
     return false;
   }
@@ -144,7 +145,7 @@ void AudioMiddleBiz::stopSpeak(int index) {
   if (index != activeStub_ || !speaking_ || parts_.stubs->channel(index) == media::kNoChannel) return;
   speaking_ = false;
   Utils::log(LogModule::kChannel, LogLevel::kInfo, "call stop_audio_upload");
-  parts_.stubs->speak_stop(index);
+  parts_.stubs->stub_speak_stop(index);
   media::glue_reset_capture_state();
 }
 
@@ -286,7 +287,7 @@ bool AudioMiddleBiz::turnOffChannelVoiceBy1on1() {
     // The call takes the sound device: the user stops speaking into the channel.
     if (speaking_) {
       speaking_ = false;
-      parts_.stubs->speak_stop(kStubVoiceChannel);
+      parts_.stubs->stub_speak_stop(kStubVoiceChannel);
       media::glue_reset_capture_state();
     }
   }

@@ -14,7 +14,7 @@ std::atomic<media_log_hook> g_hook{nullptr};
 
 void media_set_log_hook(media_log_hook hook) { g_hook.store(hook); }
 
-media_log_hook media_get_log_hook() { return g_hook.load(); }
+media_log_hook get_log_hook() { return g_hook.load(); }
 
 void media_log(const char* format, ...) {
   char line[512];

@@ -8,7 +8,7 @@ namespace zorva::media {
 using media_log_hook = int (*)(const char* format, ...);
 
 void media_set_log_hook(media_log_hook hook);
-media_log_hook media_get_log_hook();
+media_log_hook get_log_hook();
 void media_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace zorva::media

@@ -10,13 +10,13 @@ EngineStreamPort::~EngineStreamPort() {
   for (int kind = 0; kind < 2; ++kind) stop(kind);
 }
 
-bool EngineStreamPort::engine_start() {
+bool EngineStreamPort::stub_engine_start() {
   media_engine_install(&engine_);
   engine_.network_audio_hook(hook_);
   return true;
 }
 
-void EngineStreamPort::engine_stop() {
+void EngineStreamPort::stub_engine_stop() {
   engine_.network_audio_hook(nullptr);
   if (media_engine() == &engine_) media_engine_install(nullptr);
 }

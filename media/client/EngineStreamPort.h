@@ -18,8 +18,8 @@ class EngineStreamPort final : public StreamPort {
       : engine_(engine), hook_(hook) {}
   ~EngineStreamPort() override;
   // Installs the engine for the plain engine functions and the studio hook on its media thread.
-  bool engine_start() override;
-  void engine_stop() override;
+  bool stub_engine_start() override;
+  void stub_engine_stop() override;
   // Two channels at 44100 Hz for the voice channel, one at 8000 Hz for a call.
   bool play(int kind, mc_handle channel) override;
   void stop(int kind) override;

@@ -114,7 +114,7 @@ void glue_channel_data(GluePorts& ports, TextBucket& bucket, int kind, audio_buf
   buf_release(data);
 }
 
-void glue_device_event(GluePorts& ports, int event, int value, const speaker_event* speaker) {
+void stub_device_event(GluePorts& ports, int event, int value, const speaker_event* speaker) {
   switch (event) {
     case 0:
       media_log("micro is present: %s", value ? "true" : "false");

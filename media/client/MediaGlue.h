@@ -68,7 +68,7 @@ struct speaker_event {
   std::uint32_t uid, ssid, flag;  // flag 0 started, 1 ended
 };
 inline constexpr int kEventDeviceLost = 4;  // kEventSpeaker (5) and kEventCaptureState (6): CaptureWriters.h
-void glue_device_event(GluePorts& ports, int event, int value, const speaker_event* speaker = nullptr);
+void stub_device_event(GluePorts& ports, int event, int value, const speaker_event* speaker = nullptr);
 // The capture state last reported by device event 6 (1 no voice, 2 voice).
 int glue_capture_state();
 // Back to 0 (nothing captured) when the user stops speaking.

@@ -39,8 +39,8 @@ MediaStubs::MediaStubs(std::shared_ptr<GluePorts> ports, std::shared_ptr<StreamP
 }
 
 MediaStubs::~MediaStubs() {
-  leave(kStubVoiceChannel);
-  leave(kStubCall);
+  stub_channel_leave(kStubVoiceChannel);
+  stub_channel_leave(kStubCall);
   {
     std::lock_guard guard(g_current_lock);
     if (g_current == this) g_current = nullptr;
@@ -48,21 +48,21 @@ MediaStubs::~MediaStubs() {
   std::lock_guard guard(engine_lock_);
   if (engine_ == 0) {
     mc_finalize();
-    streams_->engine_stop();
+    streams_->stub_engine_stop();
     buf_pool_destroy();
     timer_finalize();
     engine_ = -1;
   }
 }
 
-int MediaStubs::engine_ready() {
+int MediaStubs::stub_engine_ready() {
   std::lock_guard guard(engine_lock_);
   if (engine_ == 0) return 0;
   // The whole library writes through the client's logger from now on.
   media_set_log_hook(mediaLogSink);
   timer_init();
   buf_pool_init();
-  if (!streams_->engine_start()) {
+  if (!streams_->stub_engine_start()) {
     // Nothing of the failed start stays behind: the next use tries again from the start.
     buf_pool_destroy();
     timer_finalize();
@@ -73,20 +73,21 @@ int MediaStubs::engine_ready() {
   return 0;
 }
 
-MediaStubs::Stub* MediaStubs::stub(int index) {
+MediaStubs::Stub* MediaStubs::stub_get_channel(int index) {
   if (index != kStubVoiceChannel && index != kStubCall) return nullptr;
-  return engine_ready() == 0 ? &stubs_[index] : nullptr;
+  return stub_engine_ready() == 0 ? &stubs_[index] : nullptr;
 }
 
-int MediaStubs::open_media_server(int index, const std::vector<MediaServerRecord>& servers, const StubCredentials& who,
-                                  std::uint32_t sid, std::uint32_t ssid, bool service_via_gateway) {
+int MediaStubs::stub_open_media_server(int index, const std::vector<MediaServerRecord>& servers,
+                                       const StubCredentials& who, std::uint32_t sid, std::uint32_t ssid,
+                                       bool service_via_gateway) {
   Utils::log(LogModule::kPhoneCall, LogLevel::kInfo, "open channel media server");
-  Stub* s = stub(index);
+  Stub* s = stub_get_channel(index);
   if (!s) return -1;
   if (service_via_gateway && config_.gateway_ip.empty())
     Utils::log(LogModule::kPhoneCall, LogLevel::kInfo, "no carrier gateway set: media connects directly");
   const stub_settings settings = stub_open_settings(service_via_gateway && !config_.gateway_ip.empty());
-  const int result = start(*s, servers, who, sid, ssid, settings);
+  const int result = stub_channel_start(*s, servers, who, sid, ssid, settings);
   if (result == 0) {
     std::lock_guard guard(s->lock);
     mc_audio_packts_format(s->channel, 0, settings.frames_per_packet);
@@ -94,8 +95,8 @@ int MediaStubs::open_media_server(int index, const std::vector<MediaServerRecord
   return result;
 }
 
-int MediaStubs::start(Stub& s, const std::vector<MediaServerRecord>& servers, const StubCredentials& who,
-                      std::uint32_t sid, std::uint32_t ssid, const stub_settings& settings) {
+int MediaStubs::stub_channel_start(Stub& s, const std::vector<MediaServerRecord>& servers, const StubCredentials& who,
+                                   std::uint32_t sid, std::uint32_t ssid, const stub_settings& settings) {
   std::lock_guard guard(s.lock);
   if (s.channel != kNoChannel) {
     media_log("bugs: stub_channel_start has been called");
@@ -107,8 +108,8 @@ int MediaStubs::start(Stub& s, const std::vector<MediaServerRecord>& servers, co
                      static_cast<std::int32_t>(r.tcp_ports.size()), r.tcp_ports.data()});
   std::vector<const mc_server_addr*> list;
   for (const auto& a : addrs) list.push_back(&a);
-  const mc_handle h = mc_enter_chan(on_event, on_data, list.data(), static_cast<int>(list.size()), who.uid, sid, ssid,
-                                    who.cookie.data(), static_cast<int>(who.cookie.size()), s.kind);
+  const mc_handle h = mc_enter_chan(stub_channel_event, stub_channel_data, list.data(), static_cast<int>(list.size()),
+                                    who.uid, sid, ssid, who.cookie.data(), static_cast<int>(who.cookie.size()), s.kind);
   if (h == kNoChannel) {
     media_log("can't alloc channel network resource, maybe memory low?");
     return -1;
@@ -122,7 +123,7 @@ int MediaStubs::start(Stub& s, const std::vector<MediaServerRecord>& servers, co
   if (result == 0) {
     mc_reject(h, 0, 0, 3);
     s.channel = h;
-    result = play(s);
+    result = stub_channel_play(s);
   }
   if (result != 0) {
     mc_leave_chan(h);
@@ -134,7 +135,7 @@ int MediaStubs::start(Stub& s, const std::vector<MediaServerRecord>& servers, co
   return 0;
 }
 
-int MediaStubs::play(Stub& s) {
+int MediaStubs::stub_channel_play(Stub& s) {
   if (s.playing) {
     media_log("bugs: channel has been started");
     return -1;
@@ -144,7 +145,7 @@ int MediaStubs::play(Stub& s) {
   return 0;
 }
 
-void MediaStubs::stop(Stub& s) {
+void MediaStubs::stub_channel_stop(Stub& s) {
   if (!s.playing) {
     media_log("bugs: channel has been stopped");
     return;
@@ -155,21 +156,21 @@ void MediaStubs::stop(Stub& s) {
   s.playing = false;
 }
 
-void MediaStubs::leave(int index) {
+void MediaStubs::stub_channel_leave(int index) {
   if (index != kStubVoiceChannel && index != kStubCall) return;
   Stub& s = stubs_[index];
   std::lock_guard guard(s.lock);
   if (s.channel == kNoChannel) return;
   // The capture writer and the network stream use the channel from their own threads: they stop
   // before the channel goes.
-  stop(s);
+  stub_channel_stop(s);
   mc_leave_chan(s.channel);
   s.channel = kNoChannel;
   s.udp_links = 0;
 }
 
-int MediaStubs::speak_start(int index, int a, int capture_setting) {
-  Stub* s = stub(index);
+int MediaStubs::stub_speak_start(int index, int a, int capture_setting) {
+  Stub* s = stub_get_channel(index);
   if (!s) return -1;
   std::lock_guard guard(s->lock);
   if (!s->playing || s->uploading) return -1;
@@ -177,7 +178,7 @@ int MediaStubs::speak_start(int index, int a, int capture_setting) {
   return s->uploading ? 0 : -1;
 }
 
-void MediaStubs::speak_stop(int index) {
+void MediaStubs::stub_speak_stop(int index) {
   if (index != kStubVoiceChannel && index != kStubCall) return;
   Stub& s = stubs_[index];
   std::lock_guard guard(s.lock);
@@ -228,12 +229,12 @@ bool MediaStubs::stat_edit(int index, const std::function<void(net_stream_stat&)
   return streams_->stat_edit(stubs_[index].kind, edit);
 }
 
-int MediaStubs::on_event(mc_handle, int code, const char* text, int value) {
+int MediaStubs::stub_channel_event(mc_handle, int code, const char* text, int value) {
   std::lock_guard guard(g_current_lock);
   return g_current ? glue_channel_event(*g_current->ports_, code, text, value) : 500;
 }
 
-void MediaStubs::on_data(mc_handle, int kind, audio_buffer* data) {
+void MediaStubs::stub_channel_data(mc_handle, int kind, audio_buffer* data) {
   std::lock_guard guard(g_current_lock);
   if (!g_current) {
     buf_release(data);

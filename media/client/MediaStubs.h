@@ -30,8 +30,8 @@ class StreamPort {
   virtual ~StreamPort() = default;
   // What the engine needs before channels: the device layer and the studio's feed on the media
   // thread; false when it cannot start.
-  virtual bool engine_start() = 0;
-  virtual void engine_stop() = 0;
+  virtual bool stub_engine_start() = 0;
+  virtual void stub_engine_stop() = 0;
   // A player (two channels at 44100 Hz for the voice channel, one at 8000 Hz for a call) and a
   // network stream pulling the channel's voice; false when either cannot be made.
   virtual bool play(int kind, mc_handle channel) = 0;
@@ -73,13 +73,13 @@ class MediaStubs {
   MediaStubs& operator=(const MediaStubs&) = delete;
 
   // Starts the engine once; 0 when it is up, -1 otherwise.
-  int engine_ready();
+  int stub_engine_ready();
   // Opens a stub's media channel on the servers of the channel (sid, ssid); 0 or -1.
-  int open_media_server(int index, const std::vector<MediaServerRecord>& servers, const StubCredentials& who,
-                        std::uint32_t sid, std::uint32_t ssid, bool service_via_gateway);
-  void leave(int index);
-  int speak_start(int index, int a, int capture_setting);
-  void speak_stop(int index);
+  int stub_open_media_server(int index, const std::vector<MediaServerRecord>& servers, const StubCredentials& who,
+                             std::uint32_t sid, std::uint32_t ssid, bool service_via_gateway);
+  void stub_channel_leave(int index);
+  int stub_speak_start(int index, int a, int capture_setting);
+  void stub_speak_stop(int index);
   mc_handle channel(int index);
   // Runs an mc_* call on a stub's channel under the stub's lock, the handle checked before and
   // after taking it; -1 without a channel, else the call's result.
@@ -101,14 +101,14 @@ class MediaStubs {
     bool playing = false;
     bool uploading = false;
   };
-  int start(Stub& stub, const std::vector<MediaServerRecord>& servers, const StubCredentials& who, std::uint32_t sid,
-            std::uint32_t ssid, const stub_settings& settings);
-  int play(Stub& stub);
-  void stop(Stub& stub);
-  Stub* stub(int index);
+  int stub_channel_start(Stub& stub, const std::vector<MediaServerRecord>& servers, const StubCredentials& who,
+                         std::uint32_t sid, std::uint32_t ssid, const stub_settings& settings);
+  int stub_channel_play(Stub& stub);
+  void stub_channel_stop(Stub& stub);
+  Stub* stub_get_channel(int index);
 
-  static int on_event(mc_handle channel, int code, const char* text, int value);
-  static void on_data(mc_handle channel, int kind, audio_buffer* data);
+  static int stub_channel_event(mc_handle channel, int code, const char* text, int value);
+  static void stub_channel_data(mc_handle channel, int kind, audio_buffer* data);
 
   std::shared_ptr<GluePorts> ports_;
   std::shared_ptr<StreamPort> streams_;

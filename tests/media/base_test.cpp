@@ -131,7 +131,7 @@ TEST(TrackedAllocatorDeathTest, SecondReleaseStopsTheProcess) {
 TEST(MediaLog, WithoutAHookEngineLinesGoToTheClientLogNeverToStandardOutput) {
   zorva::test::TempDir dir;
   zorva::test::LogTrap log(dir / "log");
-  const media_log_hook before = media_get_log_hook();
+  const media_log_hook before = get_log_hook();
   media_set_log_hook(nullptr);
   ::testing::internal::CaptureStdout();
   media_log("bugs: stream_4 has no ts field %d", 7);

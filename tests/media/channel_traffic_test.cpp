@@ -623,7 +623,7 @@ namespace {
 // The media log's lines while it lives, kept under a lock (the network thread writes them).
 class LockedLogCapture {
  public:
-  LockedLogCapture() : previous_(media_get_log_hook()) {
+  LockedLogCapture() : previous_(get_log_hook()) {
     std::lock_guard guard(lock());
     text().clear();
     media_set_log_hook(&LockedLogCapture::hook);

@@ -57,7 +57,7 @@ struct StudioRecord : ::testing::Test {
 // goes on. A holding invariant logs nothing. A whole recording and its replay break none.
 TEST_F(StudioRecord, ABrokenInvariantIsLoggedAndTheStudioGoesOn) {
   zorva::test::LogTrap log(dir / "log");
-  const media_log_hook before = media_get_log_hook();
+  const media_log_hook before = get_log_hook();
   media_set_log_hook(nullptr);
   EXPECT_TRUE(AudioStudioAssert(true, "studio/audiostudio/AudioStudio.cpp", "RecordStart", 12));
   EXPECT_FALSE(AudioStudioAssert(false, "studio/audiostudio/AudioStudio.cpp", "RecordStart", 131));

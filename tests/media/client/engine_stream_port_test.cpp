@@ -66,12 +66,12 @@ TEST(EngineStreamPort, SpeakingSendsCapturedSpeechToTheProxy) {
     auto streams = std::make_shared<EngineStreamPort>(engine);
     MediaStubs stubs(ports, streams);
     const std::vector<MediaServerRecord> servers = {{ip_loopback(), {peer.udp_port(0)}, {peer.tcp_port()}}};
-    ASSERT_EQ(stubs.open_media_server(kStubVoiceChannel, servers, {7, "cookie-7"}, 500, 501, false), 0);
+    ASSERT_EQ(stubs.stub_open_media_server(kStubVoiceChannel, servers, {7, "cookie-7"}, 500, 501, false), 0);
     ports->journal.wait_for("event 5");
     EXPECT_EQ(media_engine(), &engine);
     EXPECT_EQ(voice_datagrams(peer), 0) << "nothing is sent before the user speaks";
 
-    ASSERT_EQ(stubs.speak_start(kStubVoiceChannel, 0, 8), 0);
+    ASSERT_EQ(stubs.stub_speak_start(kStubVoiceChannel, 0, 8), 0);
     for (int i = 0; i < 50; ++i) {  // one second of 20 ms periods
       clock->advance(std::chrono::milliseconds(20));
       device.pump();
@@ -82,8 +82,8 @@ TEST(EngineStreamPort, SpeakingSendsCapturedSpeechToTheProxy) {
       for (const auto& seen : s.seen) n += seen.datagram && seen.number == kMsgQualityVoice ? 1 : 0;
       return n >= 2 * 12;
     }));
-    stubs.speak_stop(kStubVoiceChannel);
-    stubs.leave(kStubVoiceChannel);
+    stubs.stub_speak_stop(kStubVoiceChannel);
+    stubs.stub_channel_leave(kStubVoiceChannel);
   }
   EXPECT_EQ(media_engine(), nullptr);
   backend_cleanup();

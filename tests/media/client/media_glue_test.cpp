@@ -67,14 +67,14 @@ TEST(MediaGlue, ChannelEventsReachTheFacadeAndNotifications) {
 TEST(MediaGlue, DeviceEvents) {
   FakePorts ports;
   const speaker_event on{42, 7, 0}, off{42, 7, 1};
-  glue_device_event(ports, 0, 1);
-  glue_device_event(ports, 3, 80);
-  glue_device_event(ports, kEventDeviceLost, 1);
-  glue_device_event(ports, kEventDeviceLost, 2);
-  glue_device_event(ports, kEventSpeaker, 0, &on);
-  glue_device_event(ports, kEventSpeaker, 0, &off);
-  glue_device_event(ports, kEventSpeaker, 0, nullptr);
-  glue_device_event(ports, kEventCaptureState, 2);
+  stub_device_event(ports, 0, 1);
+  stub_device_event(ports, 3, 80);
+  stub_device_event(ports, kEventDeviceLost, 1);
+  stub_device_event(ports, kEventDeviceLost, 2);
+  stub_device_event(ports, kEventSpeaker, 0, &on);
+  stub_device_event(ports, kEventSpeaker, 0, &off);
+  stub_device_event(ports, kEventSpeaker, 0, nullptr);
+  stub_device_event(ports, kEventCaptureState, 2);
   EXPECT_EQ(joined(ports.calls), "lost; found; speaker 42/7 on; speaker 42/7 off");
   EXPECT_EQ(glue_capture_state(), 2);
 }

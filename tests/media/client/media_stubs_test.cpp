@@ -42,11 +42,11 @@ struct JournalPorts : GluePorts {
 struct JournalStreams : StreamPort {
   Journal journal;
   bool can_start = true;
-  bool engine_start() override {
+  bool stub_engine_start() override {
     journal.add(can_start ? "engine" : "engine refused");
     return can_start;
   }
-  void engine_stop() override { journal.add("engine stop"); }
+  void stub_engine_stop() override { journal.add("engine stop"); }
   bool play(int kind, mc_handle channel) override {
     journal.add("play " + std::to_string(kind));
     channels[kind] = channel;
@@ -111,23 +111,23 @@ struct Stubs : ::testing::Test {
 
 TEST_F(Stubs, VoiceChannelOpensSpeaksAndLeaves) {
   MediaStubs stubs(ports, streams);
-  ASSERT_EQ(stubs.open_media_server(kStubVoiceChannel, servers, {7, "cookie-7"}, 500, 501, false), 0);
+  ASSERT_EQ(stubs.stub_open_media_server(kStubVoiceChannel, servers, {7, "cookie-7"}, 500, 501, false), 0);
   ports->journal.wait_for("front 127.0.0.1");
   ports->journal.wait_for("event 5");  // the UDP login also goes to the facade
   EXPECT_NE(stubs.channel(kStubVoiceChannel), kNoChannel);
   EXPECT_EQ(stubs.ssid(kStubVoiceChannel), 501u);
   EXPECT_TRUE(stubs.playing(kStubVoiceChannel));
-  EXPECT_EQ(stubs.open_media_server(kStubVoiceChannel, servers, {7, "cookie-7"}, 500, 501, false), -1)
+  EXPECT_EQ(stubs.stub_open_media_server(kStubVoiceChannel, servers, {7, "cookie-7"}, 500, 501, false), -1)
       << "one channel per stub";
   EXPECT_EQ(stubs.channel(kStubCall), kNoChannel);
   EXPECT_EQ(peer.wait([](const auto& s) { return s.gateway_requests == 0 && s.tcp_accepted >= 1; }), true);
 
-  EXPECT_EQ(stubs.speak_start(kStubVoiceChannel, 0, 4), 0);
-  EXPECT_EQ(stubs.speak_start(kStubVoiceChannel, 0, 4), -1) << "already speaking";
-  stubs.speak_stop(kStubVoiceChannel);
-  EXPECT_EQ(stubs.speak_start(kStubCall, 0, 4), -1) << "the call stub has no channel";
-  stubs.speak_start(kStubVoiceChannel, 0, 4);
-  stubs.leave(kStubVoiceChannel);
+  EXPECT_EQ(stubs.stub_speak_start(kStubVoiceChannel, 0, 4), 0);
+  EXPECT_EQ(stubs.stub_speak_start(kStubVoiceChannel, 0, 4), -1) << "already speaking";
+  stubs.stub_speak_stop(kStubVoiceChannel);
+  EXPECT_EQ(stubs.stub_speak_start(kStubCall, 0, 4), -1) << "the call stub has no channel";
+  stubs.stub_speak_start(kStubVoiceChannel, 0, 4);
+  stubs.stub_channel_leave(kStubVoiceChannel);
   EXPECT_EQ(stubs.channel(kStubVoiceChannel), kNoChannel);
   EXPECT_FALSE(stubs.playing(kStubVoiceChannel));
   EXPECT_EQ(streams->journal.joined(),
@@ -138,7 +138,7 @@ TEST_F(Stubs, ThroughTheGatewayWhenTheServiceLinkUsesIt) {
   {
     // No gateway set: the media connects directly all the same.
     MediaStubs direct(ports, streams);
-    ASSERT_EQ(direct.open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, true), 0);
+    ASSERT_EQ(direct.stub_open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, true), 0);
     ports->journal.wait_for("front 127.0.0.1");
     peer.inspect([](const auto& s) { EXPECT_EQ(s.gateway_requests, 0); });
   }
@@ -148,7 +148,7 @@ TEST_F(Stubs, ThroughTheGatewayWhenTheServiceLinkUsesIt) {
   config.gateway_ip = "127.0.0.1";
   config.gateway_port = peer.gateway_port();
   MediaStubs stubs(ports, streams, config);
-  ASSERT_EQ(stubs.open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, true), 0);
+  ASSERT_EQ(stubs.stub_open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, true), 0);
   ports->journal.wait_for("front 127.0.0.1");
   EXPECT_TRUE(peer.wait([](const auto& s) { return s.gateway_requests >= 1; }));
   EXPECT_EQ(streams->journal.joined(), "engine, play 1");
@@ -157,7 +157,7 @@ TEST_F(Stubs, ThroughTheGatewayWhenTheServiceLinkUsesIt) {
 
 TEST_F(Stubs, PublicTextOfAnotherMemberReachesTheRoom) {
   MediaStubs stubs(ports, streams);
-  ASSERT_EQ(stubs.open_media_server(kStubVoiceChannel, servers, {7, "cookie-7"}, 500, 501, false), 0);
+  ASSERT_EQ(stubs.stub_open_media_server(kStubVoiceChannel, servers, {7, "cookie-7"}, 500, 501, false), 0);
   ports->journal.wait_for("front 127.0.0.1");
 
   const mc_handle other = enter_member(0, false);
@@ -169,7 +169,7 @@ TEST_F(Stubs, PublicTextOfAnotherMemberReachesTheRoom) {
 // A one-to-one call on the call stub: the peer's presence is posted once, its accept once.
 TEST_F(Stubs, CallNoticesArePostedOnTheNetworkThread) {
   MediaStubs stubs(ports, streams);
-  ASSERT_EQ(stubs.open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, false), 0);
+  ASSERT_EQ(stubs.stub_open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, false), 0);
   ports->journal.wait_for("event 5");
 
   const mc_handle other = enter_member(1, true);
@@ -198,7 +198,7 @@ TEST_F(Stubs, CallNoticesArePostedOnTheNetworkThread) {
 // channel neither shows as present nor accepts the call.
 TEST_F(Stubs, CallNoticesOfAnotherUserAreDropped) {
   MediaStubs stubs(ports, streams);
-  ASSERT_EQ(stubs.open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, false), 0);
+  ASSERT_EQ(stubs.stub_open_media_server(kStubCall, servers, {7, "cookie-7"}, 500, 501, false), 0);
   ASSERT_EQ(stubs.with_channel(kStubCall, [](mc_handle h) { return mc_set_call_peer(h, 9); }), 0);
   ports->journal.wait_for("event 5");
   const mc_handle stranger = enter_member(1, true);  // uid 8
@@ -219,12 +219,12 @@ TEST_F(Stubs, CallNoticesOfAnotherUserAreDropped) {
 TEST_F(Stubs, AnEngineThatCannotStartIsTriedAgain) {
   streams->can_start = false;
   MediaStubs stubs(ports, streams);
-  EXPECT_EQ(stubs.open_media_server(kStubVoiceChannel, servers, {7, "c"}, 500, 501, false), -1);
-  EXPECT_EQ(stubs.speak_start(kStubVoiceChannel, 0, 4), -1);
+  EXPECT_EQ(stubs.stub_open_media_server(kStubVoiceChannel, servers, {7, "c"}, 500, 501, false), -1);
+  EXPECT_EQ(stubs.stub_speak_start(kStubVoiceChannel, 0, 4), -1);
   streams->can_start = true;
-  EXPECT_EQ(stubs.engine_ready(), 0);
-  EXPECT_EQ(stubs.engine_ready(), 0);
-  EXPECT_EQ(media_get_log_hook(), &mediaLogSink) << "the engine writes through the client's logger";
+  EXPECT_EQ(stubs.stub_engine_ready(), 0);
+  EXPECT_EQ(stubs.stub_engine_ready(), 0);
+  EXPECT_EQ(get_log_hook(), &mediaLogSink) << "the engine writes through the client's logger";
   EXPECT_EQ(streams->journal.joined(), "engine refused, engine refused, engine");
 }
 
@@ -243,11 +243,11 @@ TEST_F(Stubs, AFailedStartAndTheStopLeaveTheBufferPoolEmpty) {
   {
     streams->can_start = false;
     MediaStubs stubs(ports, streams);
-    EXPECT_EQ(stubs.engine_ready(), -1);
+    EXPECT_EQ(stubs.stub_engine_ready(), -1);
     EXPECT_EQ(buf_pool_idle(index), -1) << "the failed start left its pool behind";
     EXPECT_EQ(debug_live_blocks(), live);
     streams->can_start = true;
-    ASSERT_EQ(stubs.engine_ready(), 0);
+    ASSERT_EQ(stubs.stub_engine_ready(), 0);
     ASSERT_EQ(buf_length_register(4321), index);
     audio_buffer* idle = buf_alloc(index);
     held = buf_alloc(index);

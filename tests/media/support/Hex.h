@@ -65,7 +65,7 @@ class LogCapture {
  public:
   LogCapture() {
     lines().clear();
-    previous_ = media_get_log_hook();
+    previous_ = get_log_hook();
     media_set_log_hook(&LogCapture::hook);
   }
   ~LogCapture() { media_set_log_hook(previous_); }
