@@ -87,7 +87,7 @@ struct FacadeTest : ::testing::Test {
     if (captureEvents) {  // the capture's voice state reaches the glue, as the client wires it
       options.user = ports.get();
       options.device_events = [](void* user, int kind, int value) {
-        media::glue_device_event(*static_cast<FacadeGluePorts*>(user), kind, value);
+        media::stub_device_event(*static_cast<FacadeGluePorts*>(user), kind, value);
       };
     }
     engine = std::make_unique<media::MediaEngine>(*device, session, options);
