@@ -32,10 +32,15 @@ std::shared_ptr<NSWeakTimer> NSWeakTimer::make(Duration interval, NSWeakTimerDat
   // The system timer holds the record, never the target.
   auto sysTimer = std::make_shared<Timer>(interval, repeats, [data](Timer&) { data->onSysTimer(); });
   if (scheduled) RunLoop::current().addTimer(sysTimer);
-  return std::make_shared<NSWeakTimer>(std::move(sysTimer), std::move(data));
+  return initWithSysTimer(std::move(sysTimer), std::move(data));
 }
 
-NSWeakTimer::NSWeakTimer(std::shared_ptr<Timer> sysTimer, std::shared_ptr<NSWeakTimerData> data)
+std::shared_ptr<NSWeakTimer> NSWeakTimer::initWithSysTimer(std::shared_ptr<Timer> sysTimer,
+                                                           std::shared_ptr<NSWeakTimerData> data) {
+  return std::make_shared<NSWeakTimer>(Made{}, std::move(sysTimer), std::move(data));
+}
+
+NSWeakTimer::NSWeakTimer(Made, std::shared_ptr<Timer> sysTimer, std::shared_ptr<NSWeakTimerData> data)
     : sysTimer_(std::move(sysTimer)), data_(std::move(data)) {}
 
 NSWeakTimer::~NSWeakTimer() { sysTimer_->invalidate(); }

@@ -44,10 +44,17 @@ class NSWeakTimer {
                                                        bool repeats) {
     auto data = makeData(interval, nullptr, weakCall(target, selector), std::move(userInfo), repeats);
     auto sysTimer = std::make_shared<Timer>(fireDate, interval, repeats, [data](Timer&) { data->onSysTimer(); });
-    return std::make_shared<NSWeakTimer>(std::move(sysTimer), std::move(data));
+    return initWithSysTimer(std::move(sysTimer), std::move(data));
   }
 
-  NSWeakTimer(std::shared_ptr<Timer> sysTimer, std::shared_ptr<NSWeakTimerData> data);
+ private:
+  // Only the factories above make a weak timer, through initWithSysTimer.
+  struct Made {
+    explicit Made() = default;
+  };
+
+ public:
+  NSWeakTimer(Made, std::shared_ptr<Timer> sysTimer, std::shared_ptr<NSWeakTimerData> data);
   ~NSWeakTimer();
   NSWeakTimer(const NSWeakTimer&) = delete;
   NSWeakTimer& operator=(const NSWeakTimer&) = delete;
@@ -61,6 +68,9 @@ class NSWeakTimer {
   const std::any& userInfo() const { return data_->userInfo; }
 
  private:
+  // Wraps a system timer whose target is the record; the weak timer holds both.
+  static std::shared_ptr<NSWeakTimer> initWithSysTimer(std::shared_ptr<Timer> sysTimer,
+                                                       std::shared_ptr<NSWeakTimerData> data);
   template <class T>
   static NSWeakTimerData::TargetCall weakCall(const std::shared_ptr<T>& target, void (T::*selector)(NSWeakTimerData&)) {
     return [weak = std::weak_ptr<T>(target), selector](NSWeakTimerData& data) {

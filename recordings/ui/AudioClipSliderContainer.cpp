@@ -38,7 +38,6 @@ void setWidth(ui::View& view, double width) {
 AudioClipSliderContainer::AudioClipSliderContainer(ui::Rect frame) : ui::View(frame) { buildContent(); }
 
 AudioClipSliderContainer::~AudioClipSliderContainer() {
-  *alive_ = false;
   if (screensHost().channelVoice) screensHost().channelVoice(true);
   closeProgressTimer();
   if (screensHost().audio && screensHost().audio->socAudioReplayDelegate() == this) screensHost().audio->setSocAudioReplayDelegate(nullptr);
@@ -325,7 +324,9 @@ void AudioClipSliderContainer::onStopped(int reason) {
 }
 
 void AudioClipSliderContainer::closeProgressTimer() {
-  if (progUpdateTimer_) progUpdateTimer_->invalidate();
+  if (!progUpdateTimer_) return;
+  progUpdateTimer_->signalTimeout().disconnectAll(this);
+  progUpdateTimer_->close();
   progUpdateTimer_.reset();
 }
 
@@ -343,10 +344,11 @@ void AudioClipSliderContainer::setPlayingState(bool playing) {
       return;
     }
     closeProgressTimer();
-    std::weak_ptr<bool> alive = alive_;
-    progUpdateTimer_ = ui::Application::shared().runLoop().scheduleTimer(kProgressTick, true, [this, alive](Timer&) {
-      if (alive.lock()) onProgUpdateTimeout();
-    });
+    progUpdateTimer_ = ZorvaTimer::scheduledTimerWithTimeInterval(kProgressTick, {}, true);
+    progUpdateTimer_->signalTimeout().connect(this, &AudioClipSliderContainer::onProgUpdateTimeout);
+    // The first update is delivered on the next turn, after the start below is in place: the
+    // progress time shows at once and the mark moves from the first tick on.
+    progUpdateTimer_->fire();
     playButton_->setHidden(true);
     pauseButton_->setHidden(false);
     progIcon_->setHidden(false);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/signals/Signal.h"
+#include "foundation/signals/ZorvaTimer.h"
 #include "media/client/AudioMgr.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/View.h"
@@ -102,7 +103,7 @@ class AudioClipSliderContainer : public ui::View, public media::SocAudioPlayProt
 
   SignalEditingAudio signal_{"signalEditingAudio"};
   ui::ImageView* downSliderImage_ = nullptr;
-  std::shared_ptr<Timer> progUpdateTimer_;
+  std::shared_ptr<ZorvaTimer> progUpdateTimer_;
   bool isPlaying_ = false;
   bool dragingDropIcon_ = false;
   // The hint gives way to the replay's progress while it plays and comes back after, until the
@@ -124,7 +125,6 @@ class AudioClipSliderContainer : public ui::View, public media::SocAudioPlayProt
       progIcon_, progImage_;
   std::shared_ptr<ui::Label> leftTimeLabel_, rightTimeLabel_, progTimeLabel_, editTipLabel_, clipedTimeLabel_;
   std::shared_ptr<ui::Button> playButton_, pauseButton_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zorva

@@ -135,10 +135,8 @@ void RecordAudioView::tryStartRecord() {
       recordTimeInterval_ = preRecordTimeInterval_;
       tipLabel_->setText(fmt::format(kPreRecordTip, preRecordTimeInterval_));
       closeTimer();
-      std::weak_ptr<bool> alive = alive_;
-      recordTimer_ = ui::Application::shared().runLoop().scheduleTimer(kTick, true, [this, alive](Timer&) {
-        if (alive.lock()) onTimeOut();
-      });
+      recordTimer_ = ZorvaTimer::scheduledTimerWithTimeInterval(kTick, {}, true);
+      recordTimer_->signalTimeout().connect(this, &RecordAudioView::onTimeOut);
       showRecording(true);
       timerCountting_ = 1;
     }
@@ -184,7 +182,10 @@ void RecordAudioView::onRecordStopped(int reason) {
 }
 
 void RecordAudioView::closeTimer() {
-  if (recordTimer_) recordTimer_->invalidate();
+  if (!recordTimer_) return;
+  // A tick already queued for the clock is dropped with the connection.
+  recordTimer_->signalTimeout().disconnectAll(this);
+  recordTimer_->close();
   recordTimer_.reset();
 }
 

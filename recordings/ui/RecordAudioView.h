@@ -10,6 +10,7 @@
 #include <string>
 
 #include "media/client/AudioMgr.h"
+#include "foundation/signals/ZorvaTimer.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/View.h"
 
@@ -46,6 +47,8 @@ class RecordAudioView : public ui::View, public media::SocAudioRecordProtocol {
   void onRecordStopped(int reason) override;
 
   bool recording() const { return recordTimer_ != nullptr; }
+  // The clock's timer while a take runs, none otherwise.
+  ZorvaTimer* recordTimer() const { return recordTimer_.get(); }
   std::int32_t recordTimeInterval() const { return recordTimeInterval_; }
   std::int32_t preRecordTimeInterval() const { return preRecordTimeInterval_; }
 
@@ -74,7 +77,8 @@ class RecordAudioView : public ui::View, public media::SocAudioRecordProtocol {
   void closeTimer();
   void takePublished(const std::string& path);
 
-  std::shared_ptr<Timer> recordTimer_;
+  // The clock's quarter-second tick, while a take runs.
+  std::shared_ptr<ZorvaTimer> recordTimer_;
   double recordStartTime_ = 0;
   std::int32_t recordTimeInterval_ = 0;
   std::int32_t preRecordTimeInterval_ = 0;

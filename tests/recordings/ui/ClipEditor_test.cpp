@@ -196,6 +196,23 @@ TEST_F(ClipEditor, TheHintComesBackAfterAReplayUntilASliderIsDragged) {
   EXPECT_TRUE(hint.hidden()) << "after a drag the hint stays away";
 }
 
+// 试听 shows the stretch's start time at once, before the first tick, and the mark leaves the
+// left edge with the first tick.
+TEST_F(ClipEditor, ThePlayShowsItsStartTimeAtOnceAndTheMarkMovesFromTheFirstTick) {
+  const auto track = editor->getContentValidFrame();
+  dragLeft(track.origin.x + 26 - Editor::kSliderWidth / 2);
+  ASSERT_EQ(editor->startTimeInterval(), 10);
+  editor->onPlayButtonClicked();
+  loop->runUntilIdle();
+  ASSERT_TRUE(editor->isPlaying());
+  EXPECT_EQ(editor->progTimeLabel().text(), "00:10");
+  EXPECT_EQ(editor->progIcon().frame().origin.x, leftEdge());
+  seconds(0.2);
+  EXPECT_GT(editor->progIcon().frame().origin.x, leftEdge());
+  seconds(1);
+  EXPECT_EQ(editor->progTimeLabel().text(), "00:11");
+}
+
 TEST_F(ClipEditor, DroppingTheMarkPlaysFromThereAndKeepsTheStart) {
   // The sliders at 10 s and 40 s of 100 s (252 points of track from x 24).
   const auto track = editor->getContentValidFrame();

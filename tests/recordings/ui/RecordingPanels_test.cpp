@@ -99,6 +99,28 @@ TEST_F(RecordPanel, TheMarkBlinksHalfASecondOnAndOffAndTheClockCountsSeconds) {
   EXPECT_EQ(panel->timeIntervalLabel().text(), "00:02");
 }
 
+// The clock is a timer whose ticks any listener hears beside the panel; the take's end closes it,
+// so neither the panel nor another listener hears a tick after.
+TEST_F(RecordPanel, TheClockTimerIsHeardByEveryListenerAndClosesWithTheTake) {
+  struct Ticks : std::enable_shared_from_this<Ticks> {
+    void tick() { ++count; }
+    int count = 0;
+  };
+  auto panel = open();
+  ASSERT_NE(panel->recordTimer(), nullptr);
+  auto ticks = std::make_shared<Ticks>();
+  panel->recordTimer()->signalTimeout().connect(ticks, &Ticks::tick);
+  seconds(5);
+  EXPECT_EQ(ticks->count, 20);
+  EXPECT_EQ(panel->timeIntervalLabel().text(), "00:05");
+  driver.tap(panel->stopButton());
+  ASSERT_FALSE(panel->recording());
+  EXPECT_EQ(panel->recordTimer(), nullptr);
+  seconds(2);
+  EXPECT_EQ(ticks->count, 20);
+  EXPECT_EQ(panel->timeIntervalLabel().text(), "00:05");
+}
+
 TEST_F(RecordPanel, TheUserStopNeedsFiveSecondsOfTake) {
   struct Case {
     std::uint32_t prerecordMs;
