@@ -45,12 +45,12 @@ class StoreMyInfoPort : public MyInfoPort {
 };
 
 // The process-wide door to the upload delegate, which lives with the client's request service.
-class InstalledUploadDelegate : public UploadRecordDelegatePort {
+class InstalledUploadDelegate : public ForwardingUploads {
  public:
   explicit InstalledUploadDelegate(std::weak_ptr<UploadRecordDelegate> delegate) : delegate_(std::move(delegate)) {}
-  void startUploadingUnfinished() override {
-    if (auto delegate = delegate_.lock()) delegate->startUploadingUnfinished();
-  }
+
+ protected:
+  std::shared_ptr<UploadRecordDelegatePort> target() const override { return delegate_.lock(); }
 
  private:
   std::weak_ptr<UploadRecordDelegate> delegate_;
@@ -132,8 +132,8 @@ std::shared_ptr<SocBiz> installRecordings(const std::shared_ptr<ImBiz>& biz) {
     return core ? core->state.netMediaType : 0;
   };
   auto delegate = UploadRecordDelegate::create(std::move(uploads));
+  // The request service keeps the delegate; the facade reaches it through the installed door.
   soc->setUploads(delegate);
-  UploadRecordDelegate::setShared(delegate);
   UploadRecordDelegatePort::install(std::make_shared<InstalledUploadDelegate>(delegate));
   return soc;
 }

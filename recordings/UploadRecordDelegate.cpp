@@ -17,12 +17,6 @@
 namespace zorva {
 namespace {
 
-constexpr const char* kUploadRecordNotification = "kUploadRecordNotification";
-constexpr const char* kQueryNotification = "kQueryNotification";
-
-std::mutex uploadSharedMutex;
-std::weak_ptr<UploadRecordDelegate> uploadShared;
-
 void logLine(std::uint32_t level, std::string_view text) { Utils::log(LogModule::kBizClient, level, text); }
 
 template <class... Args>
@@ -108,41 +102,11 @@ UploadRecordDelegate::UploadRecordDelegate(Environment environment) : env_(std::
 
 void UploadRecordDelegate::observe() {
   SignalSocSingerPhotoAck::defaultInstance().connect(shared_from_this(), &UploadRecordDelegate::onSingerPhotoAck);
-  auto& center = NotificationCenter::defaultCenter();
-  std::weak_ptr<UploadRecordDelegate> weak = weak_from_this();
-  center.addObserver(this, kUploadRecordNotification, nullptr, [weak](const Notification& n) {
-    if (auto self = weak.lock()) self->uploadRecordChunkFinished(n.userInfo);
-  });
-  center.addObserver(this, kQueryNotification, nullptr, [weak](const Notification& n) {
-    auto self = weak.lock();
-    if (!self) return;
-    const std::string operation = textOf(n.userInfo, "mOperation");
-    if (operation == kQueryOperationProgress)
-      self->queryUploadFileProgressFinished(n.userInfo);
-    else if (operation == kQueryOperationSave)
-      self->querySaveUploadFileFinished(n.userInfo);
-  });
-  center.addObserver(this, kNetworkReachabilityChangedNotification, nullptr, [weak](const Notification& n) {
-    auto self = weak.lock();
-    const auto* reachability = static_cast<const Reachability*>(n.sender);
-    if (self && reachability != nullptr) self->reachabilityChanged(reachability->currentReachabilityStatus());
-  });
 }
 
 UploadRecordDelegate::~UploadRecordDelegate() {
   SignalSocSingerPhotoAck::defaultInstance().disconnectAll(this);
   // Delayed steps still queued find the delegate gone and do nothing (the loop may be gone already).
-  NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-std::shared_ptr<UploadRecordDelegate> UploadRecordDelegate::shared() {
-  std::lock_guard lock(uploadSharedMutex);
-  return uploadShared.lock();
-}
-
-void UploadRecordDelegate::setShared(const std::shared_ptr<UploadRecordDelegate>& delegate) {
-  std::lock_guard lock(uploadSharedMutex);
-  uploadShared = delegate;
 }
 
 // ---- helpers

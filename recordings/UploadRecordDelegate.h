@@ -40,26 +40,6 @@ std::int64_t uploadProgressNumber(std::string_view text);
 // beginning with "."; none when the address names no such file.
 std::optional<std::string> uploadedNameOf(const std::string& recpath);
 
-class SignalChannelRecordUploaded : public SignalKind<SignalChannelRecordUploaded, std::string, std::string> {
- public:
-  using SignalKind::SignalKind;
-};
-// file name, percent 0..100
-class SignalChannelRecordUploadProgress
-    : public SignalKind<SignalChannelRecordUploadProgress, std::string, std::int32_t> {
- public:
-  using SignalKind::SignalKind;
-};
-// file name
-class SignalStartUpload : public SignalKind<SignalStartUpload, std::string> {
- public:
-  using SignalKind::SignalKind;
-};
-class SignalUploadFailed : public SignalKind<SignalUploadFailed, std::string> {
- public:
-  using SignalKind::SignalKind;
-};
-
 // Uploads finished local recordings to the recordings upload service in chunks of 102400 bytes:
 // first the performers' photo address for the meta record, then the chunks one after the other,
 // then the save query; the file and its meta record then move to the uploaded folder and the
@@ -92,40 +72,36 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
     NetworkTaskMgr2* transfer = nullptr;
   };
 
-  // Connects to the photo answers and observes the transfer results and reachability changes.
+  // Connects to the photo answers; the facade (BizClient) hands it the transfer results and the
+  // reachability changes.
   // Throws std::invalid_argument without the files, the uid or the network type (or any run loop).
   static std::shared_ptr<UploadRecordDelegate> create(Environment environment);
   ~UploadRecordDelegate() override;
   UploadRecordDelegate(const UploadRecordDelegate&) = delete;
   UploadRecordDelegate& operator=(const UploadRecordDelegate&) = delete;
 
-  // The delegate of the running client, while its request service lives.
-  static std::shared_ptr<UploadRecordDelegate> shared();
-  static void setShared(const std::shared_ptr<UploadRecordDelegate>& delegate);
-
   // ---- for the screens
   // Starts the upload of a finished recording; false when its upload exists already, the file is
   // empty or too large, or it cannot be moved to the uploading folder.
-  bool uploadChannelRecord(const std::string& path);
-  void continueUpload(const std::string& fileName);
+  bool uploadChannelRecord(const std::string& path) override;
+  void continueUpload(const std::string& fileName) override;
   void startUploadingUnfinished() override;
-  float queryUPloadFileProgress(const std::string& path) const;
+  float queryUPloadFileProgress(const std::string& path) const override;
   // -1 not tracked in this run, 0 under way, 1 failed.
-  std::int32_t queryUploadStatus(const std::string& path) const;
-  std::uint32_t queryUploadFailCount() const;
-  std::uint32_t queryUploadingCount() const;
+  std::int32_t queryUploadStatus(const std::string& path) const override;
+  std::uint32_t queryUploadFailCount() const override;
+  std::uint32_t queryUploadingCount() const override;
 
-  SignalChannelRecordUploaded& signalChannelRecordUploaded() { return signalChannelRecordUploaded_; }
-  SignalChannelRecordUploadProgress& signalChannelRecordUploadProgress() { return signalChannelRecordUploadProgress_; }
-  SignalStartUpload& signalStartUpload() { return signalStartUpload_; }
-  SignalUploadFailed& signalUploadFailed() { return signalUploadFailed_; }
+  SignalChannelRecordUploaded& signalChannelRecordUploaded() override { return signalChannelRecordUploaded_; }
+  SignalChannelRecordUploadProgress& signalChannelRecordUploadProgress() override { return signalChannelRecordUploadProgress_; }
+  SignalStartUpload& signalStartUpload() override { return signalStartUpload_; }
+  SignalUploadFailed& signalUploadFailed() override { return signalUploadFailed_; }
 
-  // ---- results (the notification handlers call these)
-  void uploadRecordChunkFinished(const Value& result);
-  void queryUploadFileProgressFinished(const Value& task);
-  void querySaveUploadFileFinished(const Value& task);
-  // The new status of the reporting reachability: 1 Wi-Fi, 2 cellular.
-  void reachabilityChanged(int status);
+  // ---- results (the facade hands them on from the transfer manager's and the reachability's notices)
+  void uploadRecordChunkFinished(const Value& result) override;
+  void queryUploadFileProgressFinished(const Value& task) override;
+  void querySaveUploadFileFinished(const Value& task) override;
+  void reachabilityChanged(int status) override;
 
   // ---- internal steps
   void doNextUploadChunk(const std::string& fileName);

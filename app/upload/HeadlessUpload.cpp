@@ -11,11 +11,11 @@
 #include "platform/RunLoop.h"
 #include "recordings/RecordingsInstall.h"
 #include "recordings/SocSignals.h"
-#include "recordings/UploadRecordDelegate.h"
 #include "service/biz/DemoSession.h"
 #include "service/biz/FileMsgHandlerStarter.h"
 #include "service/biz/ImBiz.h"
 #include "service/biz/ImBizNetBridge.h"
+#include "service/incoming/BizClient.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
@@ -73,7 +73,11 @@ HeadlessUploadResult runHeadlessUpload(RunLoop& loop, const HeadlessUploadOption
   services.fileMsg = std::make_shared<FileMsgHandlerStarter>(*biz);
   biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz, services));
   auto soc = installRecordings(biz);
-  auto uploads = UploadRecordDelegate::shared();
+  // The facade routes the transfer results and the reachability changes to the upload delegate it
+  // holds, and is the road to that delegate.
+  auto client = std::make_shared<BizClient>(*biz);
+  client->start();
+  auto uploads = client->getUploadRecordDelegate();
   auto files = FileService::shareFileService();
 
   const auto deadline = loop.clock()->now() + options.bound;

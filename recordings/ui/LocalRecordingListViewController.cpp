@@ -14,7 +14,6 @@
 #include "recordings/FileService.h"
 #include "recordings/SocBiz.h"
 #include "recordings/SocSignals.h"
-#include "recordings/UploadRecordDelegate.h"
 #include "recordings/ui/AudioClipSliderContainer.h"
 #include "recordings/ui/EditAudioViewContainer.h"
 #include "recordings/ui/RecordingScreensHost.h"
@@ -36,7 +35,7 @@ LocalRecordingListViewController::LocalRecordingListViewController()
 
 LocalRecordingListViewController::~LocalRecordingListViewController() {
   SignalSocRecordingPublishAck::defaultInstance().disconnectAll(this);
-  if (auto uploads = UploadRecordDelegate::shared()) {
+  if (auto uploads = localHost().uploads()) {
     uploads->signalChannelRecordUploadProgress().disconnectAll(this);
     uploads->signalChannelRecordUploaded().disconnectAll(this);
     uploads->signalStartUpload().disconnectAll(this);
@@ -93,7 +92,7 @@ void LocalRecordingListViewController::viewDidLoad() {
   table_->setDelegate(self);
   using Self = LocalRecordingListViewController;
   SignalSocRecordingPublishAck::defaultInstance().connect(self, &Self::onPublishAck);
-  if (auto uploads = UploadRecordDelegate::shared()) {
+  if (auto uploads = localHost().uploads()) {
     uploads->signalChannelRecordUploadProgress().connect(self, &Self::onUploadProgress);
     uploads->signalStartUpload().connect(self, &Self::onUploadChanged);
     uploads->signalUploadFailed().connect(self, &Self::onUploadChanged);
@@ -148,7 +147,7 @@ std::string LocalRecordingListViewController::stateOf(const RecordingInfoCoder& 
   if (page_ == kUnpublished) return "";
   if (page_ == kUploaded) return kPublishing;
   const auto path = record.recordingUrl.value_or("");
-  auto uploads = UploadRecordDelegate::shared();
+  auto uploads = localHost().uploads();
   const auto status = uploads ? uploads->queryUploadStatus(path) : -1;
   if (status == 1) return kFailed;
   if (status != 0) return kWaiting;
@@ -235,7 +234,7 @@ std::optional<ui::IndexPath> LocalRecordingListViewController::willSelectRowAtIn
   if (page_ == kUnpublished) {
     if (auto* facade = getStaticSwitchViewController()) facade->switchToPublishRecordView(file, 0);
   } else if (page_ == kUploading) {
-    auto uploads = UploadRecordDelegate::shared();
+    auto uploads = localHost().uploads();
     if (uploads && uploads->queryUploadStatus(file) != 0) {
       Utils::logf(LogModule::kBizClient, LogLevel::kInfo, "upload of {} tried again", FileService::getFilenameFromPath(file));
       uploads->continueUpload(FileService::getFilenameFromPath(file));

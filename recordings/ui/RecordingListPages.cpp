@@ -9,7 +9,6 @@
 #include "recordings/FileService.h"
 #include "recordings/SocBiz.h"
 #include "recordings/SocSignals.h"
-#include "recordings/UploadRecordDelegate.h"
 #include "recordings/ui/LocalRecordingListViewController.h"
 #include "recordings/ui/RecordingViews.h"
 
@@ -172,7 +171,7 @@ MyListViewController::~MyListViewController() {
   SignalSocHisPageNotify::defaultInstance().disconnectAll(this);
   SignalSocRecordingPublishAck::defaultInstance().disconnectAll(this);
   SignalSocRecordingQueryByPublisherAck::defaultInstance().disconnectAll(this);
-  if (auto uploads = UploadRecordDelegate::shared()) {
+  if (auto uploads = host().uploads()) {
     uploads->signalUploadFailed().disconnectAll(this);
     uploads->signalStartUpload().disconnectAll(this);
   }
@@ -185,7 +184,7 @@ void MyListViewController::viewDidLoad() {
   SignalSocRecordingPublishAck::defaultInstance().connect(this, &MyListViewController::onPublishAck);
   // The service's list of the person's published recordings (asked after a publish): the rows follow it.
   SignalSocRecordingQueryByPublisherAck::defaultInstance().connect(this, &MyListViewController::onByPublisher);
-  if (auto uploads = UploadRecordDelegate::shared()) {
+  if (auto uploads = host().uploads()) {
     uploads->signalUploadFailed().connect(this, &MyListViewController::onUploadFail);
     uploads->signalStartUpload().connect(this, &MyListViewController::onUploadStart);
   }

@@ -11,9 +11,9 @@
 #include "platform/ui/Image.h"
 #include "recordings/FileService.h"
 #include "recordings/SocBiz.h"
-#include "recordings/UploadRecordDelegate.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/MUser.h"
+#include "service/incoming/BizClient.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
@@ -137,17 +137,24 @@ RecordingScreensHost defaults() {
     return user ? user->filteredOriginalString(text) : text;
   };
   host.user = storeUser;
+  // The recording upload through the facade that owns its delegate. The facade is made at the
+  // login; a screen asking before it, or closing after the client has gone, finds no upload and
+  // makes no facade (with a messaging core of its own) as a side effect.
   host.upload = [](const std::string& path) {
-    auto uploads = UploadRecordDelegate::shared();
-    return uploads && uploads->uploadChannelRecord(path);
+    const auto client = BizClient::sharedIfMade();
+    return client && client->uploadChannelRecord(path);
   };
   host.uploadFailCount = [] {
-    auto uploads = UploadRecordDelegate::shared();
-    return uploads ? static_cast<std::int32_t>(uploads->queryUploadFailCount()) : 0;
+    const auto client = BizClient::sharedIfMade();
+    return client ? static_cast<std::int32_t>(client->queryUploadFailCount()) : 0;
   };
   host.uploadingCount = [] {
-    auto uploads = UploadRecordDelegate::shared();
-    return uploads ? static_cast<std::int32_t>(uploads->queryUploadingCount()) : 0;
+    const auto client = BizClient::sharedIfMade();
+    return client ? static_cast<std::int32_t>(client->queryUploadingCount()) : 0;
+  };
+  host.uploadDelegate = []() -> std::shared_ptr<UploadRecordDelegatePort> {
+    const auto client = BizClient::sharedIfMade();
+    return client ? client->getUploadRecordDelegate() : nullptr;
   };
   host.downloadPerformerCard = [](const std::string& url, std::int64_t recordingId) {
     NetworkTaskMgr2::shareNetworkTaskMgr().addDownloadImageTask(url, Value{{"key_user_id", recordingId}},
@@ -197,6 +204,7 @@ void RecordingScreensHost::install(RecordingScreensHost host) {
   take(base.upload, host.upload);
   take(base.uploadFailCount, host.uploadFailCount);
   take(base.uploadingCount, host.uploadingCount);
+  take(base.uploadDelegate, host.uploadDelegate);
   take(base.downloadPerformerCard, host.downloadPerformerCard);
   take(base.localImageFile, host.localImageFile);
   take(base.removeFile, host.removeFile);
@@ -225,6 +233,7 @@ std::vector<std::string> RecordingScreensHost::missing() const {
   check(static_cast<bool>(upload), "upload");
   check(static_cast<bool>(uploadFailCount), "uploadFailCount");
   check(static_cast<bool>(uploadingCount), "uploadingCount");
+  check(static_cast<bool>(uploadDelegate), "uploadDelegate");
   check(static_cast<bool>(downloadPerformerCard), "downloadPerformerCard");
   check(static_cast<bool>(localImageFile), "localImageFile");
   check(static_cast<bool>(removeFile), "removeFile");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "service/incoming/UploadRecordPorts.h"
 
 namespace zorva::media {
 class AudioMgr;
@@ -96,6 +97,10 @@ struct RecordingScreensHost {
   // Failed uploads and uploads under way.
   std::function<std::int32_t()> uploadFailCount;
   std::function<std::int32_t()> uploadingCount;
+  // The recording upload delegate (the facade's): its signals, a file's upload state and a retry.
+  std::function<std::shared_ptr<UploadRecordDelegatePort>()> uploadDelegate;
+  // The upload delegate, or none without one.
+  std::shared_ptr<UploadRecordDelegatePort> uploads() const { return uploadDelegate ? uploadDelegate() : nullptr; }
   // Starts the download of a performer card picture; its end is posted as the notification
   // "kDownloadUserPortraitNotification" with {"key_user_id": recordingId, "key_result": ...}.
   std::function<void(const std::string& url, std::int64_t recordingId)> downloadPerformerCard;

@@ -4,6 +4,8 @@
 
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/transfer/TaskInfo.h"
 #include "platform/Text.h"
 #include "protocol/envelope/requests/AccountRequests.h"
 #include "service/biz/ImBiz.h"
@@ -17,6 +19,8 @@ namespace {
 
 constexpr const char* kPortraitAction = "kDownloadUserPortraitNotification";
 constexpr const char* kGalleryAction = "kUploadGalleryNotification";
+constexpr const char* kUploadRecordAction = "kUploadRecordNotification";
+constexpr const char* kQueryAction = "kQueryNotification";
 constexpr const char* kSignatureTooLong = "签名超过20个汉字，请重新编辑再提交。";
 constexpr const char* kNicknameTooLong = "昵称超过20个汉字，请重新编辑再提交。";
 
@@ -24,11 +28,9 @@ std::mutex sharedMutex;
 std::shared_ptr<BizClient> sharedClient;
 
 // Hands the work to the upload delegate installed at the time of the call.
-class InstalledUploads : public UploadRecordDelegatePort {
- public:
-  void startUploadingUnfinished() override {
-    if (auto uploads = UploadRecordDelegatePort::installed()) uploads->startUploadingUnfinished();
-  }
+class InstalledUploads : public ForwardingUploads {
+ protected:
+  std::shared_ptr<UploadRecordDelegatePort> target() const override { return UploadRecordDelegatePort::installed(); }
 };
 
 template <class T>
@@ -89,6 +91,11 @@ std::shared_ptr<BizClient> BizClient::sharedInstance() {
   return sharedClient;
 }
 
+std::shared_ptr<BizClient> BizClient::sharedIfMade() {
+  std::lock_guard lock(sharedMutex);
+  return sharedClient;
+}
+
 void BizClient::setShared(std::shared_ptr<BizClient> client) {
   std::lock_guard lock(sharedMutex);
   sharedClient = std::move(client);
@@ -106,9 +113,48 @@ void BizClient::start() {
   center.addObserver(this, kPortraitAction, nullptr, [weak](const Notification& note) {
     if (auto self = weak.lock()) self->downloadPortraitFinished(note.userInfo);
   });
+  center.addObserver(this, kUploadRecordAction, nullptr, [weak](const Notification& note) {
+    if (auto self = weak.lock()) self->uploadRecordChunkFinished(note);
+  });
   center.addObserver(this, kGalleryAction, nullptr, [weak](const Notification& note) {
     if (auto self = weak.lock()) self->uploadGalleryImageFinished(note.userInfo);
   });
+  center.addObserver(this, kQueryAction, nullptr, [weak](const Notification& note) {
+    if (auto self = weak.lock()) self->queryFinished(note.userInfo);
+  });
+  center.addObserver(this, kNetworkReachabilityChangedNotification, nullptr, [weak](const Notification& note) {
+    if (auto self = weak.lock()) self->reachabilityChanged(note);
+  });
+}
+
+// ---- recording uploads, handed to the upload delegate unchanged
+
+bool BizClient::uploadChannelRecord(const std::string& path) { return ports_.uploads->uploadChannelRecord(path); }
+float BizClient::uploadRecordProgress(const std::string& path) const {
+  return ports_.uploads->queryUPloadFileProgress(path);
+}
+std::int32_t BizClient::queryUploadStatus(const std::string& path) const {
+  return ports_.uploads->queryUploadStatus(path);
+}
+std::uint32_t BizClient::queryUploadFailCount() const { return ports_.uploads->queryUploadFailCount(); }
+std::uint32_t BizClient::queryUploadingCount() const { return ports_.uploads->queryUploadingCount(); }
+void BizClient::continueUpload(const std::string& fileName) { ports_.uploads->continueUpload(fileName); }
+
+void BizClient::queryFinished(const Value& task) {
+  const std::string operation = textOf(task, "mOperation");
+  if (operation == kQueryOperationProgress) {
+    ports_.uploads->queryUploadFileProgressFinished(task);
+  } else if (operation == kQueryOperationSave) {
+    ports_.uploads->querySaveUploadFileFinished(task);
+  }
+}
+
+void BizClient::uploadRecordChunkFinished(const Notification& note) { ports_.uploads->uploadRecordChunkFinished(note.userInfo); }
+
+void BizClient::reachabilityChanged(const Notification& note) {
+  // The status is read from the reachability that reports the change.
+  const auto* reachability = static_cast<const Reachability*>(note.sender);
+  if (reachability != nullptr) ports_.uploads->reachabilityChanged(reachability->currentReachabilityStatus());
 }
 
 void BizClient::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {

@@ -47,7 +47,8 @@ class SignalFriendUserPicturesAck
 };
 
 // What the facade asks of the rest of the client; every member starts with the stand-in of a client
-// without that side (no screens, no delegate, no audio manager).
+// without that side (no screens, no delegate, no audio manager); the uploads start as the upload
+// delegate the recordings side installs, looked up at each call.
 struct BizClientPorts {
   BizClientPorts();
   std::shared_ptr<IncomingTransferPort> transfer;
@@ -72,6 +73,9 @@ class BizClient : public ImBizNotificationToUIDelegate, public std::enable_share
 
   // The shared facade over the shared messaging core, registered at its first use.
   static std::shared_ptr<BizClient> sharedInstance();
+  // The shared facade when one was made or set, else none: for callers that must not bring a
+  // facade (and a messaging core) into being, such as a screen closing after the client has gone.
+  static std::shared_ptr<BizClient> sharedIfMade();
   static void setShared(std::shared_ptr<BizClient> client);
   // Registers the facade with the messaging core and the notification centre.
   void start();
@@ -89,11 +93,25 @@ class BizClient : public ImBizNotificationToUIDelegate, public std::enable_share
   void uploadGalleryImage(const std::string& fullFilePath, const std::string& origFilePath, std::int32_t picId);
   void updateMyInfo(const std::optional<DBTUser>& user);
   void updateRemark(std::int32_t uid, const std::string& remark);
+  // Recording uploads, handed to the upload delegate unchanged.
+  bool uploadChannelRecord(const std::string& path);
+  float uploadRecordProgress(const std::string& path) const;
+  // -1 not tracked in this run, 0 under way, 1 failed.
+  std::int32_t queryUploadStatus(const std::string& path) const;
+  std::uint32_t queryUploadFailCount() const;
+  std::uint32_t queryUploadingCount() const;
+  void continueUpload(const std::string& fileName);
+  // The upload delegate the facade owns; the screens connect to its signals.
+  const std::shared_ptr<UploadRecordDelegatePort>& getUploadRecordDelegate() const { return ports_.uploads; }
 
   // ---- listener side
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
   void downloadPortraitFinished(const Value& values);
   void uploadGalleryImageFinished(const Value& values);
+  // A finished upload-proxy query: a progress or a save query goes to the upload delegate.
+  void queryFinished(const Value& task);
+  void uploadRecordChunkFinished(const Notification& note);
+  void reachabilityChanged(const Notification& note);
 
   std::int32_t loginUid() const { return loginUid_; }
   const std::optional<DBTUser>& myInfo() const { return myInfo_; }

@@ -9,6 +9,7 @@
 #include "foundation/ports/Port.h"
 #include "platform/Value.h"
 #include "protocol/envelope/ZProtoFwd.h"
+#include "service/incoming/UploadRecordPorts.h"
 #include "store/DBBaseMessage.h"
 
 namespace zorva {
@@ -167,19 +168,6 @@ class IncomingTransferPort {
   // as "kUploadGalleryNotification".
   virtual bool addUploadGalleryImageTask(const std::string& fullFilePath, const std::string& origFilePath,
                                          std::int32_t picId) = 0;
-};
-
-// The recording upload delegate of the recordings side, as the facade hands it work.
-class UploadRecordDelegatePort {
- public:
-  virtual ~UploadRecordDelegatePort() = default;
-  virtual void startUploadingUnfinished() = 0;
-
-  // The delegate the recordings side installed; none until then.
-  static std::shared_ptr<UploadRecordDelegatePort> installed() { return PortSlot<UploadRecordDelegatePort>::get(); }
-  static void install(std::shared_ptr<UploadRecordDelegatePort> port) {
-    PortSlot<UploadRecordDelegatePort>::set(std::move(port));
-  }
 };
 
 }  // namespace zorva

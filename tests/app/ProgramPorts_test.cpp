@@ -73,7 +73,7 @@ class SeenAnswers : public ImBizNotificationToUIDelegate {
   std::map<std::int32_t, int> seen;
 };
 
-class CountingUploads : public UploadRecordDelegatePort {
+class CountingUploads : public NoUploads {
  public:
   void startUploadingUnfinished() override { ++resumed; }
   int resumed = 0;

@@ -14,6 +14,8 @@
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "recordings/SocSignals.h"
 #include "recordings/UploadRecordDelegate.h"
+#include "service/biz/ImBiz.h"
+#include "service/incoming/BizClient.h"
 #include "tests/foundation/transfer/TransferFakes.h"
 #include "tests/recordings/RecordingsTestSupport.h"
 #include "tools/uploadpeer/UploadPeer.h"
@@ -69,6 +71,7 @@ class UploadTest : public ::testing::Test {
     peer.setOverride({});
     loop.runUntil([&] { return manager->pendingTaskCount() == 0; }, std::chrono::seconds(20));
     loop.runUntilIdle();
+    facade.reset();
     delegate.reset();
     manager.reset();
     server.stop();
@@ -87,6 +90,11 @@ class UploadTest : public ::testing::Test {
     env.netMediaType = [this] { return netType.load(); };
     env.transfer = manager.get();
     delegate = UploadRecordDelegate::create(env);
+    // The facade owns the road to the delegate: the transfer results reach it through the facade.
+    BizClientPorts ports;
+    ports.uploads = delegate;
+    facade = std::make_shared<BizClient>(*biz, std::move(ports));
+    facade->start();
     progress = std::make_shared<Heard<std::string, std::int32_t>>();
     failed = std::make_shared<Heard<std::string>>();
     started = std::make_shared<Heard<std::string>>();
@@ -97,6 +105,7 @@ class UploadTest : public ::testing::Test {
   // The program ends: what runs is dropped, what is on disk stays.
   void cutOff() {
     loop.runUntil([&] { return manager->pendingTaskCount() == 0; }, std::chrono::seconds(20));
+    facade.reset();
     delegate.reset();
     loop.runUntilIdle();
   }
@@ -167,7 +176,9 @@ class UploadTest : public ::testing::Test {
   std::shared_ptr<SocBiz> soc;
   std::atomic<int> netType{2};
   std::unique_ptr<NetworkTaskMgr2> manager = std::make_unique<NetworkTaskMgr2>();
+  std::shared_ptr<ImBiz> biz = std::make_shared<ImBiz>(loop);
   std::shared_ptr<UploadRecordDelegate> delegate;
+  std::shared_ptr<BizClient> facade;
   std::shared_ptr<Heard<std::string, std::int32_t>> progress;
   std::shared_ptr<Heard<std::string>> failed;
   std::shared_ptr<Heard<std::string>> started;

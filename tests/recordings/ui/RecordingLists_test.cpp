@@ -328,6 +328,30 @@ TEST_F(RecordingLists, TheOwnListShowsOneTipAboutLocalRecordings) {
   }
 }
 
+// The own list hears the upload delegate it reaches through the facade: a start and a failure
+// redraw its tip; once it is gone it hears neither.
+TEST_F(RecordingLists, TheOwnListRedrawsOnTheUploadDelegatesStartAndFailure) {
+  files->savePublishedList(kMe, {301});
+  cacheRecording(301, kMe);
+  auto own = std::make_unique<AttachedList<MyListViewController>>(*window);
+  own->page->refreshShowByUpdate();
+  ASSERT_EQ(own->page->myIdArray(), std::optional<RecordingRows>(RecordingRows{std::uint64_t{301}}));
+  uploadsRunning = 1;
+  uploadDelegate->signalStartUpload().emit("5077_1.rec");
+  loop->runUntilIdle();
+  EXPECT_EQ(own->page->myIdArray(),
+            std::optional<RecordingRows>(RecordingRows{std::string("1条录音上传中，点此查看"), std::uint64_t{301}}));
+  uploadsRunning = 0;
+  uploadsFailed = 1;
+  uploadDelegate->signalUploadFailed().emit("5077_1.rec");
+  loop->runUntilIdle();
+  EXPECT_EQ(own->page->myIdArray(),
+            std::optional<RecordingRows>(RecordingRows{std::string("1个任务发布失败"), std::uint64_t{301}}));
+  own.reset();
+  EXPECT_EQ(uploadDelegate->signalStartUpload().connectionCount(), 0u);
+  EXPECT_EQ(uploadDelegate->signalUploadFailed().connectionCount(), 0u);
+}
+
 TEST_F(RecordingLists, EmptyListsShowTheirOwnViews) {
   AttachedList<SubscribeListViewController> subscribed(*window);
   subscribed.table->reloadData();

@@ -296,6 +296,7 @@ class RecordingScreensFixture : public ::testing::Test {
     };
     host.uploadFailCount = [this] { return uploadsFailed; };
     host.uploadingCount = [this] { return uploadsRunning; };
+    host.uploadDelegate = [this] { return uploadDelegate; };
     host.downloadPerformerCard = [this](const std::string& url, std::int64_t id) {
       cardDownloads.push_back(url + " " + std::to_string(id));
     };
@@ -364,6 +365,8 @@ class RecordingScreensFixture : public ::testing::Test {
   std::int32_t channelSid = 0;
   std::int32_t uploadsFailed = 0, uploadsRunning = 0;
   std::vector<std::string> uploads;  // the takes handed to the upload
+  // The upload delegate the screens connect to: nothing tracked, its signals emitted by the cases.
+  std::shared_ptr<NoUploads> uploadDelegate = std::make_shared<NoUploads>();
   bool uploadStarts = true;
   int userLookups = 0;
   std::map<std::int32_t, std::string> names;

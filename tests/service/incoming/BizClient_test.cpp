@@ -2,6 +2,9 @@
 
 #include <type_traits>
 
+#include "foundation/net/Reachability.h"
+#include "foundation/net/ReachabilitySource.h"
+#include "platform/NotificationCenter.h"
 #include "service/incoming/BizClient.h"
 #include "tests/service/incoming/IncomingFixture.h"
 
@@ -19,10 +22,37 @@ class FakeAlert : public AlertWindow {
   std::vector<std::string> warnings;
 };
 
-class FakeUploads : public UploadRecordDelegatePort {
+// Records what the facade hands it, one line per call, and answers fixed values.
+class FakeUploads : public NoUploads {
  public:
+  bool uploadChannelRecord(const std::string& path) override { return note("upload " + path), true; }
+  void continueUpload(const std::string& fileName) override { note("continue " + fileName); }
   void startUploadingUnfinished() override { ++restarts; }
+  float queryUPloadFileProgress(const std::string& path) const override { return note("progress " + path), 37.5f; }
+  std::int32_t queryUploadStatus(const std::string& path) const override { return note("status " + path), 1; }
+  std::uint32_t queryUploadFailCount() const override { return 2; }
+  std::uint32_t queryUploadingCount() const override { return 3; }
+  void uploadRecordChunkFinished(const Value& result) override { note("chunk " + result.value("key_upload_filename", "")); }
+  void queryUploadFileProgressFinished(const Value& task) override { note("progress answer " + task.value("mFileName", "")); }
+  void querySaveUploadFileFinished(const Value& task) override { note("save answer " + task.value("mFileName", "")); }
+  void reachabilityChanged(int status) override { note("reachability " + std::to_string(status)); }
   int restarts = 0;
+  mutable std::vector<std::string> calls;
+
+ private:
+  void note(std::string call) const { calls.push_back(std::move(call)); }
+};
+
+// A network whose flags the test sets.
+class FixedFlags : public ReachabilitySource {
+ public:
+  explicit FixedFlags(std::uint32_t flags) : flags_(flags) {}
+  std::optional<std::uint32_t> readFlags() override { return flags_; }
+  bool start(RunLoop&, ChangeHandler) override { return true; }
+  void stop() override {}
+
+ private:
+  std::uint32_t flags_;
 };
 
 // Connects to the facade's signals and records what they deliver.
@@ -386,6 +416,41 @@ TEST_F(BizClientTest, EachAnswerGoesToTheHandlerFiledUnderItsUri) {
     drain();
     EXPECT_EQ(log->lines, c.lines) << c.uri;
   }
+}
+
+// The screens' upload calls reach the delegate the facade holds unchanged, with its answers; the
+// delegate the screens connect to is that same one.
+TEST_F(BizClientTest, RecordingUploadCallsGoToTheFacadesDelegateUnchanged) {
+  EXPECT_TRUE(client->uploadChannelRecord("/u/77/take.rec"));
+  EXPECT_FLOAT_EQ(client->uploadRecordProgress("/u/77/take.rec"), 37.5f);
+  EXPECT_EQ(client->queryUploadStatus("/u/77/other.rec"), 1);
+  EXPECT_EQ(client->queryUploadFailCount(), 2u);
+  EXPECT_EQ(client->queryUploadingCount(), 3u);
+  client->continueUpload("take.rec");
+  EXPECT_EQ(uploads->calls, (std::vector<std::string>{"upload /u/77/take.rec", "progress /u/77/take.rec",
+                                                      "status /u/77/other.rec", "continue take.rec"}));
+  EXPECT_EQ(client->getUploadRecordDelegate().get(), uploads.get());
+}
+
+// The transfer manager's chunk results and upload-proxy queries and the reachability's changes
+// reach the delegate through the facade: a query of another operation goes nowhere.
+TEST_F(BizClientTest, TheFacadeHandsTheUploadNoticesToItsDelegate) {
+  auto& center = NotificationCenter::defaultCenter();
+  center.post("kUploadRecordNotification", nullptr, Value{{"key_upload_filename", "a.rec"}, {"key_result", "result_ok"}});
+  center.post("kQueryNotification", nullptr, Value{{"mOperation", "query_operation_uploading_progress"}, {"mFileName", "b.rec"}});
+  center.post("kQueryNotification", nullptr, Value{{"mOperation", "query_operation_save_uploadfile"}, {"mFileName", "c.rec"}});
+  center.post("kQueryNotification", nullptr, Value{{"mOperation", "query_operation_other"}, {"mFileName", "d.rec"}});
+  Reachability wifi(std::make_unique<FixedFlags>(ReachabilityFlag::kReachable));
+  Reachability cellular(std::make_unique<FixedFlags>(ReachabilityFlag::kReachable | ReachabilityFlag::kIsWWAN));
+  center.post(kNetworkReachabilityChangedNotification, &cellular, Value{});
+  center.post(kNetworkReachabilityChangedNotification, &wifi, Value{});
+  EXPECT_EQ(uploads->calls, (std::vector<std::string>{"chunk a.rec", "progress answer b.rec", "save answer c.rec",
+                                                      "reachability 2", "reachability 1"}));
+  // A facade gone hands on nothing.
+  uploads->calls.clear();
+  client.reset();
+  center.post("kUploadRecordNotification", nullptr, Value{{"key_upload_filename", "e.rec"}});
+  EXPECT_TRUE(uploads->calls.empty());
 }
 
 TEST_F(BizClientTest, AnswersReachTheFacadeThroughTheMessagingCore) {
