@@ -170,7 +170,6 @@ void SubscribeListViewController::query(std::int32_t start, std::int32_t count, 
 MyListViewController::~MyListViewController() {
   SignalSocHisPageNotify::defaultInstance().disconnectAll(this);
   SignalSocRecordingPublishAck::defaultInstance().disconnectAll(this);
-  SignalSocRecordingQueryByPublisherAck::defaultInstance().disconnectAll(this);
   if (auto uploads = host().uploads()) {
     uploads->signalUploadFailed().disconnectAll(this);
     uploads->signalStartUpload().disconnectAll(this);
@@ -182,8 +181,9 @@ void MyListViewController::viewDidLoad() {
   SignalSocHisPageNotify::defaultInstance().connect(asList(), &VirtualRecordingListViewController::fetchMoreOver);
   query(0, kPageRows, true);
   SignalSocRecordingPublishAck::defaultInstance().connect(this, &MyListViewController::onPublishAck);
-  // The service's list of the person's published recordings (asked after a publish): the rows follow it.
-  SignalSocRecordingQueryByPublisherAck::defaultInstance().connect(this, &MyListViewController::onByPublisher);
+  // The service's list of the person's published recordings (asked by the local page after a
+  // publish) is not listened to: the publish answer above asks the first page again, and that
+  // page's notice redraws the rows from the same stored list.
   if (auto uploads = host().uploads()) {
     uploads->signalUploadFailed().connect(this, &MyListViewController::onUploadFail);
     uploads->signalStartUpload().connect(this, &MyListViewController::onUploadStart);

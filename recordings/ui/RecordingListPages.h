@@ -113,6 +113,7 @@ class MyListViewController : public PagedRecordingListController {
   void onPublishAck(const std::int32_t&, const std::int32_t&, const pb::RecordingInfo&);
   void onUploadFail(const std::string&) { refreshShowByUpdate(); }
   void onUploadStart(const std::string&) { refreshShowByUpdate(); }
+  // Rebuilds the list and ends the loading of both refresh views; no signal is connected to it.
   void onByPublisher();
   // The empty view's "perform once" opens the perform panel through the page's own road.
   void setPerformOpener(std::function<void()> opener) { performOpener_ = std::move(opener); }

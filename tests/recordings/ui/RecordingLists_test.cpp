@@ -511,14 +511,31 @@ TEST_F(RecordingLists, APublishResultReloadsTheOwnList) {
   EXPECT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(RecordingRows{std::uint64_t{301}}));
 }
 
-TEST_F(RecordingLists, TheServicesPublishedListRedrawsTheOwnList) {
+// The own list's rows come with its page notice; the service's answer listing the person's
+// published recordings (asked by the local page) stores the same list and redraws nothing itself.
+TEST_F(RecordingLists, TheOwnListsRowsComeWithItsPageNoticeNotWithThePublishersList) {
   AttachedList<MyListViewController> own(*window);
+  const auto before = own.page->myIdArray();
   files->savePublishedList(kMe, {301, 302});
   cacheRecording(301, kMe);
   cacheRecording(302, kMe);
   SignalSocRecordingQueryByPublisherAck::defaultInstance().emit();
   loop->runUntilIdle();
+  EXPECT_EQ(own.page->myIdArray(), before);
+  SignalSocHisPageNotify::defaultInstance().emit(0, 0);
+  loop->runUntilIdle();
   EXPECT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(RecordingRows{std::uint64_t{301}, std::uint64_t{302}}));
+}
+
+TEST_F(RecordingLists, OnByPublisherRebuildsTheOwnListAndEndsBothLoadings) {
+  AttachedList<MyListViewController> own(*window);
+  files->savePublishedList(kMe, {301});
+  cacheRecording(301, kMe);
+  auto& footer = *own.page->refreshFooterView();
+  footer.setHidden(false);
+  own.page->onByPublisher();
+  EXPECT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(RecordingRows{std::uint64_t{301}}));
+  EXPECT_TRUE(footer.hidden()) << "the footer's loading is over";
 }
 
 TEST_F(RecordingLists, PlayingARowStreamsItAndASecondTapStopsIt) {
