@@ -37,16 +37,16 @@ BuddyInfoViewController::BuddyInfoViewController(Services services) : services_(
 
 BuddyInfoViewController::~BuddyInfoViewController() {
   if (connected_ && services_.client) {
-    services_.client->signalImUserInfoAck.disconnectAll(this);
-    services_.client->signalImUserDetailAck.disconnectAll(this);
-    services_.client->signalImUserImidAck.disconnectAll(this);
+    QSigSlot::DisconnectAll(&services_.client->signalImUserInfoAck, this);
+    QSigSlot::DisconnectAll(&services_.client->signalImUserDetailAck, this);
+    QSigSlot::DisconnectAll(&services_.client->signalImUserImidAck, this);
     services_.client->signalFriendUserPicturesAck.disconnectAll(this);
-    services_.client->signalRemoveMyPictureAck.disconnectAll(this);
+    QSigSlot::DisconnectAll(&services_.client->signalRemoveMyPictureAck, this);
     services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
     services_.client->signalPortrait1x1Ack.disconnectAll(this);
     services_.client->signalPortraitDownloaded.disconnectAll(this);
-    services_.client->signalUpdatePortrait1X1Ack.disconnectAll(this);
-    services_.client->signalUpdateRemarkAck.disconnectAll(this);
+    QSigSlot::DisconnectAll(&services_.client->signalUpdatePortrait1X1Ack, this);
+    QSigSlot::DisconnectAll(&services_.client->signalUpdateRemarkAck, this);
   }
   if (connected_ && services_.biz) services_.biz->removeListener(this);
   DBTUserUIRegistry::shared().removeDelegate(this);
@@ -63,17 +63,18 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
   if (!user_) return;
   if (services_.client && !connected_) {
     auto self = std::static_pointer_cast<BuddyInfoViewController>(shared_from_this());
-    services_.client->signalImUserInfoAck.connect(self, &BuddyInfoViewController::onInfoAck);
-    services_.client->signalImUserDetailAck.connect(self, &BuddyInfoViewController::onDetailAck);
+    QSigSlot::Connect(&services_.client->signalImUserInfoAck, self, &BuddyInfoViewController::onInfoAck);
+    QSigSlot::Connect(&services_.client->signalImUserDetailAck, self, &BuddyInfoViewController::onDetailAck);
     services_.client->signalMyInfoAck.connect(self, &BuddyInfoViewController::onMyInfoAck);
-    services_.client->signalImUserImidAck.connect(self, &BuddyInfoViewController::onImidAck);
+    QSigSlot::Connect(&services_.client->signalImUserImidAck, self, &BuddyInfoViewController::onImidAck);
     services_.client->signalFriendUserPicturesAck.connect(self, &BuddyInfoViewController::onPictures);
-    services_.client->signalRemoveMyPictureAck.connect(self, &BuddyInfoViewController::onPictureRemoved);
+    QSigSlot::Connect(&services_.client->signalRemoveMyPictureAck, self, &BuddyInfoViewController::onPictureRemoved);
     services_.client->signalSmallPhotoDownloaded.connect(self, &BuddyInfoViewController::onThumbnail);
     services_.client->signalPortrait1x1Ack.connect(self, &BuddyInfoViewController::onPortraitAck);
     services_.client->signalPortraitDownloaded.connect(self, &BuddyInfoViewController::onPortraitDownloaded);
-    services_.client->signalUpdatePortrait1X1Ack.connect(self, &BuddyInfoViewController::onOwnPortraitUpdated);
-    services_.client->signalUpdateRemarkAck.connect(self, &BuddyInfoViewController::onRemarkAck);
+    QSigSlot::Connect(&services_.client->signalUpdatePortrait1X1Ack, self,
+                      &BuddyInfoViewController::onOwnPortraitUpdated);
+    QSigSlot::Connect(&services_.client->signalUpdateRemarkAck, self, &BuddyInfoViewController::onRemarkAck);
     if (services_.biz)
       services_.biz->addProtocolListener(self, {pb::ZProto_TypeImBuddyAdded, pb::ZProto_TypeImRemoveBuddyAck,
                                                 pb::ZProto_TypeImMoveToBlackAck});

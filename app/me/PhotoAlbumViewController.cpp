@@ -28,7 +28,7 @@ PhotoAlbumViewController::~PhotoAlbumViewController() {
   if (services_.biz) services_.biz->removeListener(this);
   if (services_.client) {
     services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
-    services_.client->signalUploadGalleryImageFinished.disconnectAll(this);
+    QSigSlot::DisconnectAll(&services_.client->signalUploadGalleryImageFinished, this);
   }
   if (waiting_) {
     waiting_->signalTimeout().disconnectAll(this);
@@ -78,7 +78,7 @@ void PhotoAlbumViewController::loadView() {
   if (services_.client) {
     auto self = std::static_pointer_cast<PhotoAlbumViewController>(shared_from_this());
     services_.client->signalSmallPhotoDownloaded.connect(self, &PhotoAlbumViewController::onPictureDownloaded);
-    services_.client->signalUploadGalleryImageFinished.connect(self, &PhotoAlbumViewController::onUploadFinished);
+    QSigSlot::Connect(&services_.client->signalUploadGalleryImageFinished, self, &PhotoAlbumViewController::onUploadFinished);
   }
   redraw();
 }

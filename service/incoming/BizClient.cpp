@@ -80,7 +80,23 @@ BizClient::BizClient(ImBiz& biz, BizClientPorts ports) : biz_(biz), ports_(std::
   addProtoHandler(196, &BizClient::onGetBindMobileAck);
 }
 
-BizClient::~BizClient() { NotificationCenter::defaultCenter().removeObserver(this); }
+BizClient::~BizClient() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+  // Deliveries already queued still run: they hold their connections.
+  QSigSlot::ReleaseSlots(&signalUpdateMyInfoAck);
+  QSigSlot::ReleaseSlots(&signalImUserInfoAck);
+  QSigSlot::ReleaseSlots(&signalImUserImidAck);
+  QSigSlot::ReleaseSlots(&signalUploadGalleryImageFinished);
+  QSigSlot::ReleaseSlots(&signalImUserDetailAck);
+  QSigSlot::ReleaseSlots(&signalLoginAck);
+  QSigSlot::ReleaseSlots(&signalImLoginAck);
+  QSigSlot::ReleaseSlots(&signalRemoveMyPictureAck);
+  QSigSlot::ReleaseSlots(&signalUpdateRemarkAck);
+  QSigSlot::ReleaseSlots(&signalUpdatePortrait1X1Ack);
+  QSigSlot::ReleaseSlots(&signalChangePwdAck);
+  QSigSlot::ReleaseSlots(&signalRegisterAck);
+  QSigSlot::ReleaseSlots(&signalGetBindMobileAck);
+}
 
 std::shared_ptr<BizClient> BizClient::sharedInstance() {
   std::lock_guard lock(sharedMutex);

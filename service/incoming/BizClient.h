@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/signals/QSigSlot.h"
 #include "foundation/signals/Signal.h"
 #include "platform/NotificationCenter.h"
 #include "protocol/envelope/ZProto.pb.h"
@@ -117,39 +118,51 @@ class BizClient : public ImBizNotificationToUIDelegate, public std::enable_share
   const std::optional<DBTUser>& myInfo() const { return myInfo_; }
 
   // ---- the emits of the plain signals (the answer handlers emit through these)
-  void emit_signalUpdateMyInfoAckWithResult(std::int32_t result) { signalUpdateMyInfoAck.emit(result); }
-  void emit_signalImUserInfoAckWithResult(std::int32_t result, std::int32_t uid) { signalImUserInfoAck.emit(result, uid); }
-  void emit_signalImUserImidAck() { signalImUserImidAck.emit(); }
-  void emit_signalUploadGalleryImageFinishedWithPicId(std::int32_t picId) { signalUploadGalleryImageFinished.emit(picId); }
-  void emit_signalImUserDetailAckWithResult(std::int32_t result, std::int32_t uid) { signalImUserDetailAck.emit(result, uid); }
-  void emit_signalLoginAckWithAck(const pb::LoginAck& ack) { signalLoginAck.emit(ack); }
-  void emit_signalImLoginAckWithResult(std::int32_t result) { signalImLoginAck.emit(result); }
-  void emit_signalRemoveMyPictureAckWithPicId(std::int32_t picId) { signalRemoveMyPictureAck.emit(picId); }
-  void emit_signalUpdateRemarkAckWithUid(std::int32_t uid) { signalUpdateRemarkAck.emit(uid); }
-  void emit_signalUpdatePortrait1X1AckWithResult(std::int32_t result) { signalUpdatePortrait1X1Ack.emit(result); }
-  void emit_signalChangePwdAckWithResult(std::int32_t result) { signalChangePwdAck.emit(result); }
-  void emit_signalRegisterAckWithAck(const pb::RegisterAck& ack) { signalRegisterAck.emit(ack); }
-  void emit_signalGetBindMobileAckWithAck(const pb::GetBindMobileAck& ack) { signalGetBindMobileAck.emit(ack); }
+  void emit_signalUpdateMyInfoAckWithResult(std::int32_t result) { QSigSlot::Emit(&signalUpdateMyInfoAck, result); }
+  void emit_signalImUserInfoAckWithResult(std::int32_t result, std::int32_t uid) {
+    QSigSlot::Emit(&signalImUserInfoAck, result, uid);
+  }
+  void emit_signalImUserImidAck() { QSigSlot::Emit(&signalImUserImidAck); }
+  void emit_signalUploadGalleryImageFinishedWithPicId(std::int32_t picId) {
+    QSigSlot::Emit(&signalUploadGalleryImageFinished, picId);
+  }
+  void emit_signalImUserDetailAckWithResult(std::int32_t result, std::int32_t uid) {
+    QSigSlot::Emit(&signalImUserDetailAck, result, uid);
+  }
+  void emit_signalLoginAckWithAck(const pb::LoginAck& ack) { QSigSlot::Emit(&signalLoginAck, ack); }
+  void emit_signalImLoginAckWithResult(std::int32_t result) { QSigSlot::Emit(&signalImLoginAck, result); }
+  void emit_signalRemoveMyPictureAckWithPicId(std::int32_t picId) { QSigSlot::Emit(&signalRemoveMyPictureAck, picId); }
+  void emit_signalUpdateRemarkAckWithUid(std::int32_t uid) { QSigSlot::Emit(&signalUpdateRemarkAck, uid); }
+  void emit_signalUpdatePortrait1X1AckWithResult(std::int32_t result) {
+    QSigSlot::Emit(&signalUpdatePortrait1X1Ack, result);
+  }
+  void emit_signalChangePwdAckWithResult(std::int32_t result) { QSigSlot::Emit(&signalChangePwdAck, result); }
+  void emit_signalRegisterAckWithAck(const pb::RegisterAck& ack) { QSigSlot::Emit(&signalRegisterAck, ack); }
+  void emit_signalGetBindMobileAckWithAck(const pb::GetBindMobileAck& ack) {
+    QSigSlot::Emit(&signalGetBindMobileAck, ack);
+  }
 
-  // ---- signals
+  // ---- signals: five object signals (connect with the signal's connect) ...
   SignalMyInfoAck signalMyInfoAck{"signalMyInfoAck"};
   SignalPortrait1x1Ack signalPortrait1x1Ack{"signalPortrait1x1Ack"};
   SignalPortraitDownloaded signalPortraitDownloaded{"signalPortraitDownloaded"};
   SignalSmallPhotoDownloaded signalSmallPhotoDownloaded{"signalSmallPhotoDownloaded"};
   SignalFriendUserPicturesAck signalFriendUserPicturesAck{"signalFriendUserPicturesAck"};
-  Signal<std::int32_t> signalUpdateMyInfoAck{"signalUpdateMyInfoAck"};
-  Signal<std::int32_t, std::int32_t> signalImUserInfoAck{"signalImUserInfoAck"};
-  Signal<> signalImUserImidAck{"signalImUserImidAck"};
-  Signal<std::int32_t> signalUploadGalleryImageFinished{"signalUploadGalleryImageFinished"};
-  Signal<std::int32_t, std::int32_t> signalImUserDetailAck{"signalImUserDetailAck"};
-  Signal<pb::LoginAck> signalLoginAck{"signalLoginAck"};
-  Signal<std::int32_t> signalImLoginAck{"signalImLoginAck"};
-  Signal<std::int32_t> signalRemoveMyPictureAck{"signalRemoveMyPictureAck"};
-  Signal<std::int32_t> signalUpdateRemarkAck{"signalUpdateRemarkAck"};
-  Signal<std::int32_t> signalUpdatePortrait1X1Ack{"signalUpdatePortrait1X1Ack"};
-  Signal<std::int32_t> signalChangePwdAck{"signalChangePwdAck"};
-  Signal<pb::RegisterAck> signalRegisterAck{"signalRegisterAck"};
-  Signal<pb::GetBindMobileAck> signalGetBindMobileAck{"signalGetBindMobileAck"};
+  // ... and thirteen struct signals, which screens reach only through QSigSlot: Connect(&signal,
+  // target, method), Disconnect or DisconnectAll in the target's destruction. Released with the facade.
+  QSignal_t<std::int32_t> signalUpdateMyInfoAck;
+  QSignal_t<std::int32_t, std::int32_t> signalImUserInfoAck;
+  QSignal_t<> signalImUserImidAck;
+  QSignal_t<std::int32_t> signalUploadGalleryImageFinished;
+  QSignal_t<std::int32_t, std::int32_t> signalImUserDetailAck;
+  QSignal_t<pb::LoginAck> signalLoginAck;
+  QSignal_t<std::int32_t> signalImLoginAck;
+  QSignal_t<std::int32_t> signalRemoveMyPictureAck;
+  QSignal_t<std::int32_t> signalUpdateRemarkAck;
+  QSignal_t<std::int32_t> signalUpdatePortrait1X1Ack;
+  QSignal_t<std::int32_t> signalChangePwdAck;
+  QSignal_t<pb::RegisterAck> signalRegisterAck;
+  QSignal_t<pb::GetBindMobileAck> signalGetBindMobileAck;
 
  private:
   using Handler = void (BizClient::*)(std::int32_t, const BizDataArray&);

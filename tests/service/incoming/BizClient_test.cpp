@@ -89,10 +89,10 @@ class BizClientTest : public IncomingTest {
     client->start();
     client->signalPortraitDownloaded.connect(recorder, &SignalRecorder::portraitDownloaded);
     client->signalSmallPhotoDownloaded.connect(recorder, &SignalRecorder::smallPhoto);
-    client->signalLoginAck.connect(recorder, &SignalRecorder::loginAck);
-    client->signalUpdateMyInfoAck.connect(recorder, &SignalRecorder::updateMyInfoAck);
-    client->signalImUserImidAck.connect(recorder, &SignalRecorder::imidAck);
-    client->signalUploadGalleryImageFinished.connect(recorder, &SignalRecorder::galleryUploaded);
+    QSigSlot::Connect(&client->signalLoginAck, recorder, &SignalRecorder::loginAck);
+    QSigSlot::Connect(&client->signalUpdateMyInfoAck, recorder, &SignalRecorder::updateMyInfoAck);
+    QSigSlot::Connect(&client->signalImUserImidAck, recorder, &SignalRecorder::imidAck);
+    QSigSlot::Connect(&client->signalUploadGalleryImageFinished, recorder, &SignalRecorder::galleryUploaded);
   }
   void storeOwn(const std::string& nickname, const std::string& signature) {
     DBTUser me;
@@ -309,64 +309,140 @@ TEST_F(BizClientTest, PrerecordingFollowsJoinsAndQuitsAndConfigRestartsUploadsOn
 }
 
 // Each emit operation reaches its own signal, once, with its arguments in order, and no other.
-TEST_F(BizClientTest, EachEmitOperationDeliversOnItsOwnSignal) {
-  class Log : public std::enable_shared_from_this<Log> {
-   public:
-    void one(const std::string& name, std::int32_t a) { lines.push_back(name + " " + std::to_string(a)); }
-    void updateMyInfo(const std::int32_t& r) { one("updateMyInfo", r); }
-    void imUserInfo(const std::int32_t& r, const std::int32_t& uid) { one("imUserInfo " + std::to_string(r), uid); }
-    void imid() { lines.push_back("imid"); }
-    void gallery(const std::int32_t& id) { one("gallery", id); }
-    void detail(const std::int32_t& r, const std::int32_t& uid) { one("detail " + std::to_string(r), uid); }
-    void login(const pb::LoginAck& ack) { one("login", static_cast<std::int32_t>(ack.uid())); }
-    void imLogin(const std::int32_t& r) { one("imLogin", r); }
-    void removePicture(const std::int32_t& id) { one("removePicture", id); }
-    void remark(const std::int32_t& uid) { one("remark", uid); }
-    void portrait(const std::int32_t& r) { one("portrait", r); }
-    void password(const std::int32_t& r) { one("password", r); }
-    void reg(const pb::RegisterAck& ack) { one("register", static_cast<std::int32_t>(ack.result())); }
-    void bound(const pb::GetBindMobileAck& ack) { lines.push_back("bound " + ack.mobile()); }
-    std::vector<std::string> lines;
-  };
-  auto log = std::make_shared<Log>();
-  client->signalUpdateMyInfoAck.connect(log, &Log::updateMyInfo);
-  client->signalImUserInfoAck.connect(log, &Log::imUserInfo);
-  client->signalImUserImidAck.connect(log, &Log::imid);
-  client->signalUploadGalleryImageFinished.connect(log, &Log::gallery);
-  client->signalImUserDetailAck.connect(log, &Log::detail);
-  client->signalLoginAck.connect(log, &Log::login);
-  client->signalImLoginAck.connect(log, &Log::imLogin);
-  client->signalRemoveMyPictureAck.connect(log, &Log::removePicture);
-  client->signalUpdateRemarkAck.connect(log, &Log::remark);
-  client->signalUpdatePortrait1X1Ack.connect(log, &Log::portrait);
-  client->signalChangePwdAck.connect(log, &Log::password);
-  client->signalRegisterAck.connect(log, &Log::reg);
-  client->signalGetBindMobileAck.connect(log, &Log::bound);
+// A listener of all thirteen struct signals, one line per delivery.
+class StructSignalLog : public std::enable_shared_from_this<StructSignalLog> {
+ public:
+  void note(std::string line) {
+    lines.push_back(std::move(line));
+    ++*calls;
+  }
+  void one(const std::string& name, std::int32_t a) { note(name + " " + std::to_string(a)); }
+  void updateMyInfo(const std::int32_t& r) { one("updateMyInfo", r); }
+  void imUserInfo(const std::int32_t& r, const std::int32_t& uid) { one("imUserInfo " + std::to_string(r), uid); }
+  void imid() { note("imid"); }
+  void gallery(const std::int32_t& id) { one("gallery", id); }
+  void detail(const std::int32_t& r, const std::int32_t& uid) { one("detail " + std::to_string(r), uid); }
+  void login(const pb::LoginAck& ack) { one("login", static_cast<std::int32_t>(ack.uid())); }
+  void imLogin(const std::int32_t& r) { one("imLogin", r); }
+  void removePicture(const std::int32_t& id) { one("removePicture", id); }
+  void remark(const std::int32_t& uid) { one("remark", uid); }
+  void portrait(const std::int32_t& r) { one("portrait", r); }
+  void password(const std::int32_t& r) { one("password", r); }
+  void reg(const pb::RegisterAck& ack) { one("register", static_cast<std::int32_t>(ack.result())); }
+  void bound(const pb::GetBindMobileAck& ack) { note("bound " + ack.mobile()); }
+  std::vector<std::string> lines;
+  // Outlives the listener.
+  std::shared_ptr<int> calls = std::make_shared<int>(0);
 
+  void connectTo(BizClient& client) {
+    auto self = shared_from_this();
+    QSigSlot::Connect(&client.signalUpdateMyInfoAck, self, &StructSignalLog::updateMyInfo);
+    QSigSlot::Connect(&client.signalImUserInfoAck, self, &StructSignalLog::imUserInfo);
+    QSigSlot::Connect(&client.signalImUserImidAck, self, &StructSignalLog::imid);
+    QSigSlot::Connect(&client.signalUploadGalleryImageFinished, self, &StructSignalLog::gallery);
+    QSigSlot::Connect(&client.signalImUserDetailAck, self, &StructSignalLog::detail);
+    QSigSlot::Connect(&client.signalLoginAck, self, &StructSignalLog::login);
+    QSigSlot::Connect(&client.signalImLoginAck, self, &StructSignalLog::imLogin);
+    QSigSlot::Connect(&client.signalRemoveMyPictureAck, self, &StructSignalLog::removePicture);
+    QSigSlot::Connect(&client.signalUpdateRemarkAck, self, &StructSignalLog::remark);
+    QSigSlot::Connect(&client.signalUpdatePortrait1X1Ack, self, &StructSignalLog::portrait);
+    QSigSlot::Connect(&client.signalChangePwdAck, self, &StructSignalLog::password);
+    QSigSlot::Connect(&client.signalRegisterAck, self, &StructSignalLog::reg);
+    QSigSlot::Connect(&client.signalGetBindMobileAck, self, &StructSignalLog::bound);
+  }
+  void disconnectFrom(BizClient& client) {
+    QSigSlot::Disconnect(&client.signalUpdateMyInfoAck, this, &StructSignalLog::updateMyInfo);
+    QSigSlot::Disconnect(&client.signalImUserInfoAck, this, &StructSignalLog::imUserInfo);
+    QSigSlot::Disconnect(&client.signalImUserImidAck, this, &StructSignalLog::imid);
+    QSigSlot::Disconnect(&client.signalUploadGalleryImageFinished, this, &StructSignalLog::gallery);
+    QSigSlot::Disconnect(&client.signalImUserDetailAck, this, &StructSignalLog::detail);
+    QSigSlot::Disconnect(&client.signalLoginAck, this, &StructSignalLog::login);
+    QSigSlot::Disconnect(&client.signalImLoginAck, this, &StructSignalLog::imLogin);
+    QSigSlot::Disconnect(&client.signalRemoveMyPictureAck, this, &StructSignalLog::removePicture);
+    QSigSlot::Disconnect(&client.signalUpdateRemarkAck, this, &StructSignalLog::remark);
+    QSigSlot::Disconnect(&client.signalUpdatePortrait1X1Ack, this, &StructSignalLog::portrait);
+    QSigSlot::Disconnect(&client.signalChangePwdAck, this, &StructSignalLog::password);
+    QSigSlot::Disconnect(&client.signalRegisterAck, this, &StructSignalLog::reg);
+    QSigSlot::Disconnect(&client.signalGetBindMobileAck, this, &StructSignalLog::bound);
+  }
+};
+
+// Emits each of the thirteen once, through the facade's emit operations.
+void emitEachStructSignal(BizClient& client) {
   pb::LoginAck login;
   login.set_uid(4711);
   pb::RegisterAck registered;
   registered.set_result(pb::RegisterAckResult2);
   pb::GetBindMobileAck bound;
   bound.set_mobile("13800000000");
-  client->emit_signalUpdateMyInfoAckWithResult(1);
-  client->emit_signalImUserInfoAckWithResult(0, 21);
-  client->emit_signalImUserImidAck();
-  client->emit_signalUploadGalleryImageFinishedWithPicId(33);
-  client->emit_signalImUserDetailAckWithResult(-1, 22);
-  client->emit_signalLoginAckWithAck(login);
-  client->emit_signalImLoginAckWithResult(3);
-  client->emit_signalRemoveMyPictureAckWithPicId(44);
-  client->emit_signalUpdateRemarkAckWithUid(23);
-  client->emit_signalUpdatePortrait1X1AckWithResult(5);
-  client->emit_signalChangePwdAckWithResult(6);
-  client->emit_signalRegisterAckWithAck(registered);
-  client->emit_signalGetBindMobileAckWithAck(bound);
+  client.emit_signalUpdateMyInfoAckWithResult(1);
+  client.emit_signalImUserInfoAckWithResult(0, 21);
+  client.emit_signalImUserImidAck();
+  client.emit_signalUploadGalleryImageFinishedWithPicId(33);
+  client.emit_signalImUserDetailAckWithResult(-1, 22);
+  client.emit_signalLoginAckWithAck(login);
+  client.emit_signalImLoginAckWithResult(3);
+  client.emit_signalRemoveMyPictureAckWithPicId(44);
+  client.emit_signalUpdateRemarkAckWithUid(23);
+  client.emit_signalUpdatePortrait1X1AckWithResult(5);
+  client.emit_signalChangePwdAckWithResult(6);
+  client.emit_signalRegisterAckWithAck(registered);
+  client.emit_signalGetBindMobileAckWithAck(bound);
+}
+
+const std::vector<std::string> kEachStructSignalOnce = {
+    "updateMyInfo 1", "imUserInfo 0 21", "imid",   "gallery 33", "detail -1 22", "login 4711", "imLogin 3",
+    "removePicture 44", "remark 23", "portrait 5", "password 6", "register 2", "bound 13800000000"};
+
+TEST_F(BizClientTest, EachEmitOperationDeliversOnItsOwnSignal) {
+  auto log = std::make_shared<StructSignalLog>();
+  log->connectTo(*client);
+  emitEachStructSignal(*client);
   EXPECT_TRUE(log->lines.empty()) << "an emit never delivers inside the call";
   drain();
-  EXPECT_EQ(log->lines, (std::vector<std::string>{"updateMyInfo 1", "imUserInfo 0 21", "imid", "gallery 33", "detail -1 22",
-                                                  "login 4711", "imLogin 3", "removePicture 44", "remark 23",
-                                                  "portrait 5", "password 6", "register 2", "bound 13800000000"}));
+  EXPECT_EQ(log->lines, kEachStructSignalOnce);
+}
+
+// A slot disconnected hears nothing more, not even the emits still queued for it, while another
+// listener of the same signals hears them all.
+TEST_F(BizClientTest, ADisconnectedSlotHearsNoneOfTheStructSignals) {
+  auto gone = std::make_shared<StructSignalLog>();
+  auto kept = std::make_shared<StructSignalLog>();
+  const int before = QSigSlot::SlotsCount(&client->signalRegisterAck);
+  gone->connectTo(*client);
+  kept->connectTo(*client);
+  EXPECT_EQ(QSigSlot::SlotsCount(&client->signalRegisterAck), before + 2);
+  emitEachStructSignal(*client);
+  gone->disconnectFrom(*client);
+  EXPECT_EQ(QSigSlot::SlotsCount(&client->signalRegisterAck), before + 1);
+  drain();
+  emitEachStructSignal(*client);
+  drain();
+  EXPECT_TRUE(gone->lines.empty());
+  std::vector<std::string> twice = kEachStructSignalOnce;
+  twice.insert(twice.end(), kEachStructSignalOnce.begin(), kEachStructSignalOnce.end());
+  EXPECT_EQ(kept->lines, twice);
+}
+
+// A listener destroyed before the deliveries come (a screen closed without disconnecting) is
+// never called: the connections do not keep it, and its queued deliveries find it gone.
+TEST_F(BizClientTest, AListenerDestroyedFirstIsNotCalled) {
+  auto gone = std::make_shared<StructSignalLog>();
+  const auto goneCalls = gone->calls;
+  std::weak_ptr<StructSignalLog> watch = gone;
+  gone->connectTo(*client);
+  emitEachStructSignal(*client);
+  gone.reset();
+  ASSERT_TRUE(watch.expired());
+  drain();
+  emitEachStructSignal(*client);
+  drain();
+  EXPECT_EQ(*goneCalls, 0);
+  auto later = std::make_shared<StructSignalLog>();
+  later->connectTo(*client);
+  emitEachStructSignal(*client);
+  drain();
+  EXPECT_EQ(later->lines, kEachStructSignalOnce);
 }
 
 // Each answer the facade listens to goes to its own handler, which signals it; an answer of another
@@ -384,12 +460,12 @@ TEST_F(BizClientTest, EachAnswerGoesToTheHandlerFiledUnderItsUri) {
     std::vector<std::string> lines;
   };
   auto log = std::make_shared<Log>();
-  client->signalImLoginAck.connect(log, &Log::imLogin);
-  client->signalRemoveMyPictureAck.connect(log, &Log::removePicture);
-  client->signalUpdateRemarkAck.connect(log, &Log::remark);
-  client->signalUpdatePortrait1X1Ack.connect(log, &Log::portrait);
-  client->signalChangePwdAck.connect(log, &Log::password);
-  client->signalImUserImidAck.connect(log, &Log::imid);
+  QSigSlot::Connect(&client->signalImLoginAck, log, &Log::imLogin);
+  QSigSlot::Connect(&client->signalRemoveMyPictureAck, log, &Log::removePicture);
+  QSigSlot::Connect(&client->signalUpdateRemarkAck, log, &Log::remark);
+  QSigSlot::Connect(&client->signalUpdatePortrait1X1Ack, log, &Log::portrait);
+  QSigSlot::Connect(&client->signalChangePwdAck, log, &Log::password);
+  QSigSlot::Connect(&client->signalImUserImidAck, log, &Log::imid);
 
   struct Case {
     std::int32_t uri;
@@ -464,7 +540,7 @@ TEST_F(BizClientTest, AnswersReachTheFacadeThroughTheMessagingCore) {
     int& seen_;
   };
   auto counter = std::make_shared<Counter>(results);
-  client->signalImLoginAck.connect(counter, &Counter::onResult);
+  QSigSlot::Connect(&client->signalImLoginAck, counter, &Counter::onResult);
   biz->ProtocolPakArrived(testing::envelopeWith(51, ack));
   drain();
   EXPECT_EQ(results, 1);
