@@ -45,12 +45,7 @@ void ProgramNeighbours::clearCallAllowedPeer() {
 }
 
 void ProgramNeighbours::channelFrameChanged() {
-  const auto nav = channel::ChannelNavController::installed();
-  if (!nav) return;
-  for (const auto& controller : nav->viewControllers()) {
-    controller->view().setNeedsLayout();
-    controller->view().layoutIfNeeded();
-  }
+  if (const auto nav = channel::ChannelNavController::installed()) nav->frameHasBeenChangedSize();
 }
 
 void ProgramNeighbours::initAudio() {

@@ -12,10 +12,12 @@
 #include "channel/directory/ChannelNavController.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 #include "service/contacts/MUser.h"
 #include "store/channel/ChannelDirectory.h"
 #include "store/StorePorts.h"
+#include "widgets/KBCustomTextField.h"
 
 namespace zorva::app {
 namespace {
@@ -205,14 +207,18 @@ std::vector<NamedScreen> directoryScreens() {
       {"channel-search",
        [] {
          return directoryWindow(false, [](ChannelNavController& nav) {
-           nav.listPage().openSearch();
-           auto& inner = nav.listPage().myRealContentView()->contentNavController();
-           auto* search = dynamic_cast<channel::ChannelSearchController*>(inner.topViewController());
+           nav.listPage().myRealContentView()->clickInputChannelIDButton();
+           auto* search = nav.listPage().searchC();
            if (!search) return;
-           (void)search->view();
-           search->viewWillAppear(false);
+           // The pad's 取消 comes a moment after the keys.
+           if (auto* loop = RunLoop::main()) {
+             loop->runUntil([] {
+               const auto* key = ui::KBCustomTextField::findKeyView(ui::KBCustomTextField::EmptyKey);
+               return key && key->tag() == ui::KBCustomTextField::CustomButtonTag;
+             }, std::chrono::seconds(2));
+           }
            search->inputField().setText("870");
-           search->searchText("870");
+           search->valueChanged();
          });
        }},
   };

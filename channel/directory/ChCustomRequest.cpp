@@ -10,6 +10,11 @@
 
 namespace zorva::channel {
 
+std::shared_ptr<ChCustomRequest> ChCustomRequest::initWithDelegate(std::weak_ptr<ChCustomRequestDelegate> delegate,
+                                                                   std::string url) {
+  return std::make_shared<ChCustomRequest>(std::move(delegate), std::move(url));
+}
+
 ChCustomRequest::ChCustomRequest(std::weak_ptr<ChCustomRequestDelegate> delegate, std::string url)
     : delegate_(std::move(delegate)), url_(std::move(url)) {}
 

@@ -46,6 +46,8 @@ class ChCustomRequest : public std::enable_shared_from_this<ChCustomRequest> {
   static constexpr std::chrono::seconds kTimeout{30};
   static constexpr std::size_t kMaxBodyBytes = kMaxAnswerBytes;
 
+  // The request of a category list for the delegate (not retained).
+  static std::shared_ptr<ChCustomRequest> initWithDelegate(std::weak_ptr<ChCustomRequestDelegate> delegate, std::string url);
   ChCustomRequest(std::weak_ptr<ChCustomRequestDelegate> delegate, std::string url);
   void setNewDelegate(std::weak_ptr<ChCustomRequestDelegate> delegate) { delegate_ = std::move(delegate); }
   const std::string& url() const { return url_; }

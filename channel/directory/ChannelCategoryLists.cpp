@@ -125,7 +125,7 @@ void ChannelCategoryLists::checked(const std::string& url, bool refetch) {
 
 void ChannelCategoryLists::send9RequestDo(const std::string& url) {
   if (nineReqDic_.count(url) || !parts_.mainLoop) return;
-  auto request = std::make_shared<ChCustomRequest>(weak_from_this(), url);
+  auto request = ChCustomRequest::initWithDelegate(weak_from_this(), url);
   nineReqDic_[url] = request;
   request->sendRequest(work_, *parts_.mainLoop);
 }

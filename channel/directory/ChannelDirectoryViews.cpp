@@ -11,7 +11,10 @@
 #include "channel/model/InChannel.h"
 #include "channel/room/MajiaType.h"
 #include "foundation/logging/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
 #include "service/contacts/MUser.h"
@@ -335,16 +338,77 @@ void SingleNineGridView::refreshUnreadMessageCount(std::int64_t count) {
   badge_->layoutIfNeeded();
 }
 
+// ---- the nine cells
+
+NineGridView::NineGridView(ui::Rect frame, std::weak_ptr<ChannelNavController> nav) : ui::View(frame), nav_(std::move(nav)) {
+  const auto owner = nav_.lock();
+  ChannelDirectory* directory = owner ? owner->port().directory() : nullptr;
+  const ui::Point places[9] = {{0, 0}, {99, 0}, {198, 0}, {0, 104}, {99, 104}, {0, 225}, {99, 225}, {198, 225}, {198, 104}};
+  for (int i = 0; i < 9; ++i) {
+    auto cell = std::make_shared<SingleNineGridView>(i, nav_);
+    cell->setDic(gridDic(directory, i));
+    cell->setFrame(ui::Rect::make(places[i].x, places[i].y, 64, 96));
+    addSubview(cell);
+    myAry_.push_back(std::move(cell));
+  }
+  // Over the top right corner of the group-notices entry (index 6).
+  tipView_ = std::make_shared<ChannelTipsIconView>(ui::Rect::make(places[6].x + 64 - 14, places[6].y - 6, 20, 20));
+  tipView_->setNewCount(ChannelNavController::getSheQuXiaoXiCount());
+  addSubview(tipView_);
+  // At the top right of the recordings entry (index 8).
+  newRecordingTip_ = std::make_shared<ui::ImageView>(
+      ui::Rect::make(places[8].x + 64 - kNewRecordingTipSize.width, places[8].y, kNewRecordingTipSize.width,
+                     kNewRecordingTipSize.height));
+  newRecordingTip_->setImage(ui::Image::named("icon_setting_topnew.png"));
+  newRecordingTip_->setHidden(true);
+  addSubview(newRecordingTip_);
+  if (owner) owner->lists().send9All();
+}
+
+void NineGridView::onSubscribeList() {
+  if (auto nav = nav_.lock()) newRecordingTip_->setHidden(!nav->port().ownRecordingsHaveNews());
+}
+
+void NineGridView::refreshAll() {
+  onSubscribeList();
+  auto user = MUser::sharedUser();
+  bool recount = user->attr(ChannelCategoryLists::kRefreshMarker).has_value();
+  for (int i = 0; i < 5 && !recount && i < static_cast<int>(myAry_.size()); ++i) recount = myAry_[i]->countLabel().text().empty();
+  if (!recount) return;
+  user->removeAttr(ChannelCategoryLists::kRefreshMarker);
+  for (int i = 0; i < 5 && i < static_cast<int>(myAry_.size()); ++i) myAry_[i]->refreshAll();
+}
+
+// The grid's own part is fixed at 320 x 367, whatever size is asked. This table also lists the
+// recommended channels below the grid: a height fixed at 367 would leave them out of reach, so the
+// rows below extend it.
+void NineTableView::setContentSize(ui::Size) {
+  double rows = 0;
+  for (int section = numberOfSections() - 1; section >= 0 && rows == 0; --section) {
+    const int count = numberOfRowsInSection(section);
+    if (count > 0) rows = rectForRowAtIndexPath(ui::IndexPath{section, count - 1}).maxY();
+  }
+  ui::TableView::setContentSize(ui::Size{kContentSize.width, std::max(kContentSize.height, rows)});
+}
+
+// ---- the grid's screen
+
 Channel9GridController::Channel9GridController(std::weak_ptr<ChannelNavController> nav) : nav_(std::move(nav)) {}
 
+Channel9GridController::~Channel9GridController() {
+  if (ui::Application::hasShared()) ui::Application::shared().runLoop().cancel(this);
+}
+
 void Channel9GridController::loadView() {
-  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 68);
-  // The search bar: the channel-number field with its enter button.
+  page_ = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 68);
+  auto& view = page_;
+  // The search bar: the channel-number field with its right button, and the search screen's way in.
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 44));
   bar->setBackgroundColor(style::color::surface);
   const std::weak_ptr<Channel9GridController> weak = std::static_pointer_cast<Channel9GridController>(shared_from_this());
   searchBarView_ = std::make_shared<CustomSearchBarView>(ui::Rect::make(0, 0, 270, 44));
   searchBarView_->textField->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
+  searchBarView_->textField->returnKeyType = ui::ReturnKeyType::Search;
   searchBarView_->shouldJoinChannel = [nav = nav_](std::int32_t sid) {
     auto owner = nav.lock();
     return owner && owner->shouldJoinChannelSid(sid);
@@ -355,18 +419,28 @@ void Channel9GridController::loadView() {
   searchBarView_->coverButtons = [weak](bool shown) {
     if (auto self = weak.lock(); self && self->bgClickButton_) self->bgClickButton_->setHidden(!shown);
   };
+  searchBarView_->textChanged = [weak] {
+    if (auto self = weak.lock()) self->searchBarTextDidChange();
+  };
+  searchBarView_->rightButtonClicked = [weak] {
+    if (auto self = weak.lock()) self->searchBarCancelButtonClicked();
+  };
   bar->addSubview(searchBarView_);
-  // The channel-number search with its list of matches.
+  // The channel-number search screen with its list of matches (the home view's enter-channel-id
+  // control).
   auto find = std::make_shared<ui::Button>(ui::Rect::make(268, 7, 46, 30));
   find->setTitle("查找", ui::ControlState::Normal);
   find->setTitleColor(style::color::textOnBrand, ui::ControlState::Normal);
   find->setBackgroundColor(style::color::brand);
   find->layer().cornerRadius = style::radius::medium;
-  find->addAction([nav = nav_, field = std::weak_ptr<ui::TextField>(searchBarView_->textField)](ui::Control&) {
-    const auto typed = field.lock();
-    // The search puts the keys away: they would still cover the grid on the way back.
-    if (typed && typed->isFirstResponder()) typed->resignFirstResponder();
-    if (auto owner = nav.lock()) owner->listPage().openSearch(typed ? typed->text() : std::string());
+  find->addAction([weak](ui::Control&) {
+    auto self = weak.lock();
+    if (!self) return;
+    // The search screen takes the keys: the grid's search ends first.
+    self->endSearch(false);
+    auto owner = self->nav_.lock();
+    if (!owner || owner->viewControllers().empty()) return;
+    if (auto* root = owner->listPage().myRealContentView()) root->clickInputChannelIDButton();
   }, ui::ControlEvent::TouchUpInside);
   bar->addSubview(find);
   view->addSubview(bar);
@@ -389,35 +463,15 @@ void Channel9GridController::loadView() {
   indicatorView_->setFrame(ui::Rect::make(14, 48, 20, 20));
   view->addSubview(indicatorView_);
 
-  gridView_ = std::make_shared<ui::View>(ui::Rect::make(29, 6, 261, 321));
+  // The cells, their counts and marks, made once with the screen and shown in the table's row.
+  nineView_ = std::make_shared<NineGridView>(NineGridView::kFrame, nav_);
   const auto owner = nav_.lock();
-  ChannelDirectory* directory = owner ? owner->port().directory() : nullptr;
-  const ui::Point places[9] = {{0, 0}, {99, 0}, {198, 0}, {0, 104}, {99, 104}, {0, 225}, {99, 225}, {198, 225}, {198, 104}};
-  for (int i = 0; i < 9; ++i) {
-    auto cell = std::make_shared<SingleNineGridView>(i, nav_);
-    cell->setDic(gridDic(directory, i));
-    cell->setFrame(ui::Rect::make(places[i].x, places[i].y, 64, 96));
-    gridView_->addSubview(cell);
-    cells_.push_back(std::move(cell));
-  }
-  // At the top right of the recordings entry (index 8).
-  newRecordingTip_ = std::make_shared<ui::ImageView>(
-      ui::Rect::make(places[8].x + 64 - kNewRecordingTipSize.width, places[8].y, kNewRecordingTipSize.width,
-                     kNewRecordingTipSize.height));
-  newRecordingTip_->setImage(ui::Image::named("icon_setting_topnew.png"));
-  newRecordingTip_->setHidden(true);
-  gridView_->addSubview(newRecordingTip_);
   if (owner) {
     followListWatch_ = owner->port().watchRecordingFollowList([weak] {
       if (auto self = weak.lock()) self->onSubscribeList();
     });
   }
-  onSubscribeList();
-  // Over the top right corner of the group-notices entry (index 6).
-  tipView_ = std::make_shared<ChannelTipsIconView>(ui::Rect::make(places[6].x + 64 - 14, places[6].y - 6, 20, 20));
-  tipView_->setNewCount(ChannelNavController::getSheQuXiaoXiCount());
-  gridView_->addSubview(tipView_);
-  table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 68, 320, 299));
+  table_ = std::make_shared<NineTableView>(ui::Rect::make(0, 68, 320, 299));
   table_->setBackgroundColor(style::color::page);
   table_->separatorStyle = ui::SeparatorStyle::None;
   table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
@@ -426,15 +480,24 @@ void Channel9GridController::loadView() {
   view->setFiller(table_);
   bgClickButton_ = std::make_shared<ui::Button>(ui::Rect::make(0, 44, 320, 323));
   bgClickButton_->setHidden(true);
-  bgClickButton_->addAction([field = std::weak_ptr<ui::TextField>(searchBarView_->textField)](ui::Control&) {
-    if (auto f = field.lock(); f && f->isFirstResponder()) f->resignFirstResponder();
+  bgClickButton_->addAction([weak](ui::Control&) {
+    if (auto self = weak.lock()) self->clickBgButton();
   }, ui::ControlEvent::TouchUpInside);
   view->addSubview(bgClickButton_);
+  // The search's results: one dark row over the grid while a number is typed.
+  searchResults_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 44, 320, 323));
+  searchResults_->setBackgroundColor(ui::Color::clear());
+  searchResults_->separatorStyle = ui::SeparatorStyle::None;
+  searchResults_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
+  searchResults_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
+  searchResults_->setHidden(true);
+  view->addSubview(searchResults_);
   setView(view);
   loginSuccessOrNot();
   if (auto text = MUser::sharedUser()->getLoginProgressText()) setNewStatusTitle(*text);
+  onSubscribeList();
   table_->setContentOffset(ui::Point{0, isInChannel(currentTopSid()) ? kInChannelOffset : 0});
-  if (auto nav = nav_.lock()) nav->lists().send9All();
+  setNewContentSize();
 }
 
 void Channel9GridController::viewWillAppear(bool) {
@@ -447,10 +510,15 @@ void Channel9GridController::viewWillAppear(bool) {
     setNewOffset();
   }
   refreshAll();
+  setNewContentSize();
 }
 
 void Channel9GridController::setNewOffset() {
   if (table_) table_->setContentOffset(ui::Point{0, kInChannelOffset});
+}
+
+void Channel9GridController::setNewContentSize() {
+  if (table_) table_->setContentSize(NineTableView::kContentSize);
 }
 
 void Channel9GridController::loginSuccessOrNot() {
@@ -489,14 +557,7 @@ void Channel9GridController::clickDengluButton() {
 }
 
 void Channel9GridController::refreshAll() {
-  onSubscribeList();
-  auto user = MUser::sharedUser();
-  bool recount = user->attr(ChannelCategoryLists::kRefreshMarker).has_value();
-  for (int i = 0; i < 5 && !recount && i < static_cast<int>(cells_.size()); ++i) recount = cells_[i]->countLabel().text().empty();
-  if (recount) {
-    user->removeAttr(ChannelCategoryLists::kRefreshMarker);
-    for (int i = 0; i < 5 && i < static_cast<int>(cells_.size()); ++i) cells_[i]->refreshAll();
-  }
+  if (nineView_) nineView_->refreshAll();
   if (auto nav = nav_.lock()) nav->refreshUnreadMessageCount();
 }
 
@@ -506,18 +567,20 @@ void Channel9GridController::setRecommended(std::vector<DBTChannel> channels) {
 }
 
 SingleNineGridView* Channel9GridController::cell(int index) const {
-  return index >= 0 && index < static_cast<int>(cells_.size()) ? cells_[index].get() : nullptr;
+  if (!nineView_) return nullptr;
+  const auto& cells = nineView_->getSingleAry();
+  return index >= 0 && index < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 void Channel9GridController::showHideNewRecordingTip(bool shown) {
-  if (newRecordingTip_) newRecordingTip_->setHidden(!shown);
+  if (nineView_) nineView_->aNewRecordingTipImageView().setHidden(!shown);
 }
 
 void Channel9GridController::onSubscribeList() {
-  if (auto nav = nav_.lock()) showHideNewRecordingTip(nav->port().ownRecordingsHaveNews());
+  if (nineView_) nineView_->onSubscribeList();
 }
 
-bool Channel9GridController::newRecordingTipShown() const { return newRecordingTip_ && !newRecordingTip_->hidden(); }
+bool Channel9GridController::newRecordingTipShown() const { return nineView_ && !nineView_->aNewRecordingTipImageView().hidden(); }
 
 void Channel9GridController::joinTypedChannel(std::int32_t sid) {
   auto user = MUser::sharedUser();
@@ -529,29 +592,117 @@ void Channel9GridController::joinTypedChannel(std::int32_t sid) {
   if (sid > 0) joinFromList(nav_, sid);
 }
 
-void Channel9GridController::textFieldDidBeginEditing(ui::TextField& field) { searchBarView_->textFieldDidBeginEditing(field); }
+void Channel9GridController::clickBgButton() {
+  if (searchBarView_->textField->isFirstResponder()) searchBarView_->textField->resignFirstResponder();
+}
 
-void Channel9GridController::textFieldDidEndEditing(ui::TextField& field) { searchBarView_->textFieldDidEndEditing(field); }
+void Channel9GridController::placeSearchResults() {
+  const bool shown = searchActive_ && !searchBarView_->textField->text().empty();
+  if (shown) {
+    const auto size = view().bounds().size;
+    searchResults_->setFrame(ui::Rect::make(0, 44, size.width, std::max(0.0, size.height - 44)));
+    view().bringSubviewToFront(searchResults_.get());
+    searchResults_->reloadData();
+  }
+  searchResults_->setHidden(!shown);
+}
+
+void Channel9GridController::searchBarTextDidChange() { placeSearchResults(); }
+
+void Channel9GridController::endSearch(bool /*animated*/) {
+  if (!searchBarView_) return;
+  ui::Application::shared().runLoop().cancel(this, "endSearch");
+  searchActive_ = false;
+  auto& field = *searchBarView_->textField;
+  if (field.isFirstResponder()) field.resignFirstResponder();
+  searchBarView_->setSearching(false);
+  placeSearchResults();
+}
+
+void Channel9GridController::clickBlack() { endSearch(true); }
+
+void Channel9GridController::searchBarSearchButtonClicked() {
+  const bool enter = searchBarView_->buttonToEnter->currentTitle() == CustomSearchBarView::kEnterTitle;
+  endSearch(true);
+  if (enter) searchBarView_->clickEnterButton();
+}
+
+void Channel9GridController::searchBarCancelButtonClicked() {
+  auto user = MUser::sharedUser();
+  user->removeAttr("cancelJoinChannel");
+  user->removeAttr("clickCancelJoinChannelButton");
+  if (searchBarView_->buttonToEnter->currentTitle() == CustomSearchBarView::kCancelTitle) {
+    endSearch(true);
+    return;
+  }
+  searchBarView_->clickEnterButton();
+  endSearch(true);
+}
+
+void Channel9GridController::textFieldDidBeginEditing(ui::TextField& field) {
+  // A new edit within the delay of the last one's end keeps its search.
+  ui::Application::shared().runLoop().cancel(this, "endSearch");
+  searchActive_ = true;
+  searchBarView_->setSearching(true);
+  searchBarView_->textFieldDidBeginEditing(field);
+  loginStatusLabel_->setHidden(true);
+  dengluButton_->setHidden(true);
+  indicatorView_->stopAnimating();
+  page_->setTop(44);  // the table takes the whole height under the bar
+  placeSearchResults();
+}
+
+void Channel9GridController::textFieldDidEndEditing(ui::TextField& field) {
+  searchBarView_->textFieldDidEndEditing(field);
+  loginStatusLabel_->setHidden(false);
+  loginSuccessOrNot();
+  for (const auto& cell : searchResults_->visibleCells()) cell->setHidden(true);
+  page_->setTop(68);  // back under the status line
+  std::weak_ptr<Channel9GridController> weak = std::static_pointer_cast<Channel9GridController>(shared_from_this());
+  ui::Application::shared().runLoop().performAfter(
+      std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kSearchEndDelay)),
+      [weak] {
+        if (auto self = weak.lock(); self && self->searchActive_) self->endSearch(false);
+      },
+      this, "endSearch");
+}
 
 bool Channel9GridController::textFieldShouldReturn(ui::TextField&) {
-  // The keyboard's key joins the typed number as the enter button does.
-  searchBarView_->clickEnterButton();
+  searchBarSearchButtonClicked();
   return true;
 }
 
-int Channel9GridController::numberOfSectionsInTableView(ui::TableView&) { return recommended_.empty() ? 1 : 2; }
+int Channel9GridController::numberOfSectionsInTableView(ui::TableView& table) {
+  if (&table == searchResults_.get()) return 1;
+  return recommended_.empty() ? 1 : 2;
+}
 
-int Channel9GridController::numberOfRowsInSection(ui::TableView&, int section) {
+int Channel9GridController::numberOfRowsInSection(ui::TableView& table, int section) {
+  if (&table == searchResults_.get()) return 1;
   return section == 0 ? 1 : static_cast<int>(recommended_.size());
 }
 
 std::shared_ptr<ui::TableViewCell> Channel9GridController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
+  if (&table == searchResults_.get()) {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Default, "searchBlack");
+    cell->setSelectionStyle(ui::CellSelectionStyle::None);
+    cell->setBackgroundColor(ui::Color::clear());
+    cell->contentView().setBackgroundColor(ui::Color::clear());
+    auto black = std::make_shared<ui::Button>(ui::Rect::make(0, 0, table.bounds().size.width, kSearchResultsRowHeight));
+    black->setBackgroundColor(style::color::overlay);
+    std::weak_ptr<Channel9GridController> weak = std::static_pointer_cast<Channel9GridController>(shared_from_this());
+    black->addAction([weak](ui::Control&) {
+      if (auto self = weak.lock()) self->clickBlack();
+    }, ui::ControlEvent::TouchUpInside);
+    cell->contentView().addSubview(black);
+    return cell;
+  }
   if (path.section == 0) {
     auto cell = std::make_shared<ui::TableViewCell>(ui::CellStyle::Default, "nineGrid");
     cell->setSelectionStyle(ui::CellSelectionStyle::None);
     cell->contentView().setBackgroundColor(style::color::page);
-    gridView_->removeFromSuperview();
-    cell->contentView().addSubview(gridView_);
+    nineView_->removeFromSuperview();
+    cell->contentView().addSubview(nineView_);
     return cell;
   }
   auto cell = channelCell(table, "channelItemCell", nav_);
@@ -559,16 +710,18 @@ std::shared_ptr<ui::TableViewCell> Channel9GridController::cellForRowAtIndexPath
   return cell;
 }
 
-std::optional<double> Channel9GridController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath path) {
+std::optional<double> Channel9GridController::heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
+  if (&table == searchResults_.get()) return kSearchResultsRowHeight;
   return path.section == 0 ? 330.0 : ChannelItemContentView::kHeight;
 }
 
-std::optional<double> Channel9GridController::heightForHeaderInSection(ui::TableView&, int section) {
+std::optional<double> Channel9GridController::heightForHeaderInSection(ui::TableView& table, int section) {
+  if (&table == searchResults_.get()) return 0.0;
   return section == 1 ? 26.0 : 0.0;
 }
 
-std::shared_ptr<ui::View> Channel9GridController::viewForHeaderInSection(ui::TableView&, int section) {
-  if (section != 1) return nullptr;
+std::shared_ptr<ui::View> Channel9GridController::viewForHeaderInSection(ui::TableView& table, int section) {
+  if (&table == searchResults_.get() || section != 1) return nullptr;
   auto header = std::make_shared<ui::View>(ui::Rect::make(0, 0, 320, 26));
   header->setBackgroundColor(style::color::brandTint);
   auto label = makeLabel(ui::Rect::make(12, 4, 296, 18), style::fontSize::footnote, style::color::brand, true);
@@ -579,6 +732,7 @@ std::shared_ptr<ui::View> Channel9GridController::viewForHeaderInSection(ui::Tab
 
 void Channel9GridController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
   table.deselectRowAtIndexPath(path, true);
+  if (&table == searchResults_.get()) return;
   if (path.section != 1 || path.row >= static_cast<int>(recommended_.size())) return;
   joinFromList(nav_, recommended_[static_cast<std::size_t>(path.row)].sid);
 }
@@ -638,7 +792,10 @@ void ChannelCategoryController::viewWillAppear(bool) {
 }
 
 void ChannelCategoryController::reloadOfIndex(int index) {
-  if (index != -1 && index != index_) return;
+  if (index == -1 || index == index_) reloadDo();
+}
+
+void ChannelCategoryController::reloadDo() {
   reloadTableData();
   if (table_) table_->reloadData();
   refreshEmptyLabel();
@@ -761,6 +918,11 @@ void ChannelCategoryController::didSelectRowAtIndexPath(ui::TableView& table, ui
 
 ChannelSearchController::ChannelSearchController(std::weak_ptr<ChannelNavController> nav) : nav_(std::move(nav)) {}
 
+ChannelSearchController::~ChannelSearchController() {
+  if (observing_) NotificationCenter::defaultCenter().removeObserver(this);
+  if (ui::Application::hasShared()) ui::Application::shared().runLoop().cancel(this);
+}
+
 std::vector<DBTChannel> ChannelSearchController::match(const std::vector<DBTChannel>& all, const std::string& text) {
   std::vector<DBTChannel> found;
   if (text.empty()) return found;
@@ -771,11 +933,11 @@ std::vector<DBTChannel> ChannelSearchController::match(const std::vector<DBTChan
 }
 
 void ChannelSearchController::loadView() {
-  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 88);
-  std::weak_ptr<ui::ViewController> weak = std::static_pointer_cast<ui::ViewController>(shared_from_this());
+  auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), kResultsTop);
+  std::weak_ptr<ChannelSearchController> weak = std::static_pointer_cast<ChannelSearchController>(shared_from_this());
+  // The title bar's back button leaves as the pad's cancel key does.
   view->addSubview(directoryTitleBar("频道号搜索", [weak] {
-    auto self = weak.lock();
-    if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
+    if (auto self = weak.lock()) self->clickHideButton();
   }));
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 44, 320, 44));
   bar->setBackgroundColor(style::color::surface);
@@ -787,9 +949,8 @@ void ChannelSearchController::loadView() {
   inputField_->returnKeyType = ui::ReturnKeyType::Join;  // a desktop keyboard's return joins too
   inputField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
   inputField_->setKbDelegate(std::dynamic_pointer_cast<ui::KBCustomTextFieldDelegate>(shared_from_this()));
-  inputField_->addAction([weak](ui::Control& field) {
-    auto self = std::static_pointer_cast<ChannelSearchController>(weak.lock());
-    if (self) self->searchText(static_cast<ui::TextField&>(field).text());
+  inputField_->addAction([weak](ui::Control&) {
+    if (auto self = weak.lock()) self->valueChanged();
   }, ui::ControlEvent::EditingChanged);
   bar->addSubview(inputField_);
   searchButton_ = std::make_shared<ui::Button>(ui::Rect::make(264, 7, 48, 30));
@@ -797,73 +958,100 @@ void ChannelSearchController::loadView() {
   searchButton_->setBackgroundColor(style::color::brand);
   searchButton_->layer().cornerRadius = style::radius::medium;
   searchButton_->addAction([weak](ui::Control&) {
-    auto self = std::static_pointer_cast<ChannelSearchController>(weak.lock());
-    if (!self) return;
-    if (self->inputField_->text().empty()) {
-      self->clickHideButton();
-    } else {
-      self->clickJoinChannel();
-    }
+    if (auto self = weak.lock()) self->searchBarButtonClicked();
   }, ui::ControlEvent::TouchUpInside);
   bar->addSubview(searchButton_);
   refreshSearchButton();
   view->addSubview(bar);
-  table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, 88, 320, 279));
+  table_ = std::make_shared<ui::TableView>(ui::Rect::make(0, kResultsTop, 320, 367 - kResultsTop));
   table_->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(shared_from_this()));
   table_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
   table_->setHidden(true);
   view->addSubview(table_);
   view->setFiller(table_);
   setView(view);
+  reloadAllChannels();
+  if (shouldShowKeyboardAtLoad_ && !observing_) {
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, ui::KeyboardWillHideNotification, nullptr, [weak](const Notification&) {
+      if (auto self = weak.lock()) self->hidekk();
+    });
+    center.addObserver(this, ui::KeyboardWillShowNotification, nullptr, [weak](const Notification&) {
+      if (auto self = weak.lock()) self->showKK();
+    });
+    observing_ = true;
+  }
 }
 
-// Coming back (from a room, or after the channel was left) the results are drawn again from what
-// the store knows now: the channel the user is in, the names and counts that arrived meanwhile.
-void ChannelSearchController::viewWillAppear(bool) {
+void ChannelSearchController::reloadAllChannels() {
   if (auto* directory = directoryOf(nav_)) allChannelAry_ = directory->allChannels();
-  if (inputField_ && !inputField_->text().empty()) searchText(inputField_->text());
 }
 
-void ChannelSearchController::viewDidAppear(bool) {
-  if (inputField_) inputField_->focus();
+void ChannelSearchController::showKey() {
+  (void)view();
+  inputField_->focus();
+  auto& loop = ui::Application::shared().runLoop();
+  loop.cancel(this, "changeTextOfGo");
+  std::weak_ptr<ChannelSearchController> weak = std::static_pointer_cast<ChannelSearchController>(shared_from_this());
+  loop.performAfter(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kCancelKeyDelay)), [weak] {
+    if (auto self = weak.lock()) self->changeTextOfGo();
+  }, this, "changeTextOfGo");
 }
 
-void ChannelSearchController::viewWillDisappear(bool) {
-  if (inputField_ && inputField_->isFirstResponder()) inputField_->resignFirstResponder();
-}
-
-void ChannelSearchController::refreshSearchButton() {
-  if (searchButton_) searchButton_->setTitle(inputField_->text().empty() ? kCancelTitle : kEnterTitle, ui::ControlState::Normal);
-}
-
-void ChannelSearchController::keyboardShow(ui::KBCustomTextField&) {
+void ChannelSearchController::changeTextOfGo() {
   std::weak_ptr<ChannelSearchController> weak = std::static_pointer_cast<ChannelSearchController>(shared_from_this());
   ui::KBCustomTextField::addCustomButton(ui::KBCustomTextField::EmptyKey, kCancelTitle, [weak] {
     if (auto self = weak.lock()) self->clickHideButton();
   });
 }
 
+void ChannelSearchController::hidekk() {
+  if (searchButton_) searchButton_->setTitle(kCancelTitle, ui::ControlState::Normal);
+}
+
+void ChannelSearchController::refreshSearchButton() {
+  if (searchButton_) searchButton_->setTitle(inputField_->text().empty() ? kCancelTitle : kEnterTitle, ui::ControlState::Normal);
+}
+
+void ChannelSearchController::keyboardShow(ui::KBCustomTextField&) {}
+
 void ChannelSearchController::keyboardHide(ui::KBCustomTextField&) {
   ui::KBCustomTextField::delCustomButton(ui::KBCustomTextField::EmptyKey);
+}
+
+void ChannelSearchController::hideScreen() {
+  const auto nav = nav_.lock();
+  if (!nav || nav->viewControllers().empty()) return;
+  if (auto* root = nav->listPage().myRealContentView()) root->hideSearchController();
 }
 
 void ChannelSearchController::clickHideButton() {
   const auto keep = shared_from_this();
   ui::KBCustomTextField::delCustomButton(ui::KBCustomTextField::EmptyKey);
-  if (inputField_ && inputField_->isFirstResponder()) inputField_->resignFirstResponder();
-  if (auto* nav = navigationController(); nav && nav->topViewController() == this) nav->popViewControllerAnimated(true);
+  hideScreen();
+}
+
+void ChannelSearchController::searchBarButtonClicked() {
+  if (!searchButton_) return;
+  if (searchButton_->currentTitle() == kCancelTitle) {
+    const auto keep = shared_from_this();
+    hideScreen();
+    return;
+  }
+  showNotLoginSuccess(CustomSearchBarView::channelNumber(inputField_->text()));
 }
 
 void ChannelSearchController::searchText(const std::string& text) {
-  if (allChannelAry_.empty()) {
-    if (auto* directory = directoryOf(nav_)) allChannelAry_ = directory->allChannels();
-  }
+  if (allChannelAry_.empty()) reloadAllChannels();
   dataAry_ = match(allChannelAry_, text);
+}
+
+void ChannelSearchController::valueChanged() {
+  const auto text = inputField_->text();
   refreshSearchButton();
-  if (table_) {
-    table_->setHidden(text.empty());
-    table_->reloadData();
-  }
+  if (!text.empty()) searchText(text);
+  table_->setHidden(text.empty());
+  table_->reloadData();
 }
 
 void ChannelSearchController::clickJoinChannel() {
@@ -872,7 +1060,10 @@ void ChannelSearchController::clickJoinChannel() {
   // The grid's bar reads a typed number by the same rule: its leading digits, stopping at the
   // largest channel number. Cast from a wider integer, "4294967297" would wrap around to channel 1
   // and "2147483648" to a negative channel.
-  const std::int32_t number = CustomSearchBarView::channelNumber(text);
+  showNotLoginSuccess(CustomSearchBarView::channelNumber(text));
+}
+
+void ChannelSearchController::showNotLoginSuccess(std::int32_t number) {
   auto nav = nav_.lock();
   if (nav && nav->port().isOnline()) myJoinChannelDo(number);
 }
@@ -889,6 +1080,9 @@ void ChannelSearchController::myJoinChannelDo(std::int32_t number) {
     return;
   }
   nav->resetAllChannelSid();
+  // The results reach down to the bottom of the application's frame under the joining box.
+  table_->setFrame(ui::Rect::make(0, kResultsTop, 320, ui::Application::shared().applicationFrame().size.height - kResultsTop));
+  frameHasBeenChangedSize();
   nav->listPage().joinChannel(number);
 }
 
@@ -905,15 +1099,14 @@ std::optional<double> ChannelSearchController::heightForRowAtIndexPath(ui::Table
 }
 
 void ChannelSearchController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
-  table.deselectRowAtIndexPath(path, true);
   if (path.row >= static_cast<int>(dataAry_.size())) return;
   const auto sid = dataAry_[static_cast<std::size_t>(path.row)].sid;
   // Picked while the keys are up: the joining box stands over the results, above the keys.
   const bool typing = inputField_ && inputField_->isFirstResponder();
+  showNotLoginSuccess(sid);
   auto nav = nav_.lock();
-  if (!nav || !nav->port().isOnline()) return;
-  myJoinChannelDo(sid);
-  if (typing && !nav->viewControllers().empty()) nav->listPage().suitForSearch();
+  if (typing && nav && !nav->viewControllers().empty()) nav->listPage().suitForSearch();
+  table.deselectRowAtIndexPath(path, true);
 }
 
 bool ChannelSearchController::textFieldShouldReturn(ui::TextField&) {

@@ -17,6 +17,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "channel/directory/ResizeFrameProtocol.h"
 #include "channel/room/SmallChannelViews.h"
 #include "store/channel/ChannelRecords.h"
 #include "widgets/KBCustomTextField.h"
@@ -28,6 +29,7 @@ class ChannelDirectory;
 namespace zorva::channel {
 
 class ChannelNavController;
+class DirectoryPage;
 
 // One channel: logo, short id, title or the current speaker, online count, the listening mark of
 // the channel the user is in, and the favourite mark of the user's own channels.
@@ -125,15 +127,54 @@ class SingleNineGridView : public ui::View {
   std::shared_ptr<ChannelTipsIconView> badge_;
 };
 
-// The grid's root screen: the search bar with its enter button, the nine cells, the login status
-// line and the recommended channels below.
+// The nine cells in their places, the community-message count over the group-notices entry and
+// the "new" mark over the recordings entry. Made with the grid's first table cell; it asks the
+// navigation for every category list once.
+class NineGridView : public ui::View {
+  ZORVA_UI_CLASS(NineGridView, ui::View)
+ public:
+  static constexpr ui::Rect kFrame = ui::Rect::make(29, 6, 261, 321);
+  NineGridView(ui::Rect frame, std::weak_ptr<ChannelNavController> nav);
+  // The recount: the "new" mark follows the own recordings' news, then the category cells count
+  // again when one has no count yet or the online counts changed ("needRefreshCountInNineGrid").
+  void refreshAll();
+  const std::vector<std::shared_ptr<SingleNineGridView>>& getSingleAry() const { return myAry_; }
+  ChannelTipsIconView& tipView() { return *tipView_; }
+  ui::ImageView& aNewRecordingTipImageView() { return *newRecordingTip_; }
+  void onSubscribeList();
+
+ private:
+  std::weak_ptr<ChannelNavController> nav_;
+  std::vector<std::shared_ptr<SingleNineGridView>> myAry_;
+  std::shared_ptr<ChannelTipsIconView> tipView_;
+  std::shared_ptr<ui::ImageView> newRecordingTip_;
+};
+
+// The grid's table: its content is 320 wide and never less than the grid's height, whatever size
+// the table works out for it (the recommended rows below the grid make it taller).
+class NineTableView : public ui::TableView {
+  ZORVA_UI_CLASS(NineTableView, ui::TableView)
+ public:
+  static constexpr ui::Size kContentSize{320, 367};
+  using ui::TableView::TableView;
+  void setContentSize(ui::Size size) override;
+};
+
+// The grid's root screen: the search bar with its right button, the nine cells, the login status
+// line and the recommended channels below. While a number is typed the search is on: the right
+// button reads "取消" (ends it) or, with digits, "进入" (joins them), the keyboard's search key ends
+// it (and joins what the button would), and a dark row over the grid ends it when touched.
 class Channel9GridController : public ui::ViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
                                public ui::TextFieldDelegate {
   ZORVA_UI_CLASS(Channel9GridController, ui::ViewController)
  public:
+  // An ended edit ends the search this long afterwards (the field's own end is through by then).
+  static constexpr double kSearchEndDelay = 0.05;
+  static constexpr double kSearchResultsRowHeight = 220;
   explicit Channel9GridController(std::weak_ptr<ChannelNavController> nav);
+  ~Channel9GridController() override;
   void loadView() override;
   void viewWillAppear(bool animated) override;
 
@@ -147,9 +188,11 @@ class Channel9GridController : public ui::ViewController,
   // channel, the cells stand above the channel bar), and back to the top.
   static constexpr double kInChannelOffset = 44;
   void setNewOffset();
+  void setNewContentSize();
   void refreshAll();
   void setRecommended(std::vector<DBTChannel> channels);
   const std::vector<DBTChannel>& recommended() const { return recommended_; }
+  NineGridView& nineView() { return *nineView_; }
   SingleNineGridView* cell(int index) const;
   // The "new" mark on the recordings entry, hidden until the recordings have news.
   void showHideNewRecordingTip(bool shown);
@@ -158,9 +201,21 @@ class Channel9GridController : public ui::ViewController,
   void onSubscribeList();
   bool newRecordingTipShown() const;
   // The stored community-message count over the group-notices entry (hidden at 0).
-  ChannelTipsIconView& tipView() { return *tipView_; }
-  // The search bar's join of a typed channel number (its enter button and the keyboard's key).
+  ChannelTipsIconView& tipView() { return nineView_->tipView(); }
+  // The search bar's join of a typed channel number: the remembered last channel is dropped first.
   void joinTypedChannel(std::int32_t sid);
+  // The search bar's rules: the right button's title follows the text; the keyboard's search key
+  // and the right button; the search's end.
+  void searchBarTextDidChange();
+  void searchBarSearchButtonClicked();
+  void searchBarCancelButtonClicked();
+  bool searchActive() const { return searchActive_; }
+  void endSearch(bool animated);
+  // The results row's dark button: the search ends.
+  void clickBlack();
+  // The covering button over the grid while a number is typed: the keys go.
+  void clickBgButton();
+  ui::TableView& searchResultsTableView() { return *searchResults_; }
   CustomSearchBarView& searchBarView() { return *searchBarView_; }
   ui::TextField& searchField() { return *searchBarView_->textField; }
   ui::TableView& table() { return *table_; }
@@ -183,14 +238,15 @@ class Channel9GridController : public ui::ViewController,
   ui::Button* bgClickButton() const { return bgClickButton_.get(); }
 
  private:
+  void placeSearchResults();
   std::weak_ptr<ChannelNavController> nav_;
-  std::shared_ptr<ui::TableView> table_;
-  std::shared_ptr<ui::View> gridView_;
-  std::vector<std::shared_ptr<SingleNineGridView>> cells_;
-  std::shared_ptr<ui::ImageView> newRecordingTip_;
+  std::shared_ptr<DirectoryPage> page_;
+  std::shared_ptr<NineTableView> table_;
+  std::shared_ptr<NineGridView> nineView_;
   std::shared_ptr<void> followListWatch_;
-  std::shared_ptr<ChannelTipsIconView> tipView_;
   std::shared_ptr<CustomSearchBarView> searchBarView_;
+  std::shared_ptr<ui::TableView> searchResults_;
+  bool searchActive_ = false;
   std::shared_ptr<ui::Button> bgClickButton_;
   std::shared_ptr<ui::Label> loginStatusLabel_;
   std::shared_ptr<ui::Button> dengluButton_;
@@ -209,7 +265,10 @@ class ChannelCategoryController : public ui::ViewController,
   ChannelCategoryController(int index, std::weak_ptr<ChannelNavController> nav);
   void loadView() override;
   void viewWillAppear(bool animated) override;
+  // reloadDo when the index is -1 or the page's own.
   void reloadOfIndex(int index);
+  // The list read again and drawn.
+  void reloadDo();
   void reloadTableData();
   int index() const { return index_; }
   const std::vector<std::int32_t>& channels() const { return myAry_; }
@@ -234,36 +293,60 @@ class ChannelCategoryController : public ui::ViewController,
 };
 
 // The channel-number search: the directory's channels whose short id contains the typed digits;
-// a result or the typed number joins (or opens the room of the channel the user is in). The number
-// is typed on the number pad, whose empty key carries "取消" (back to the grid); the button beside
-// the field reads "取消" while it is empty and "进入" (join the number) while it holds digits.
+// a result or the typed number joins (or opens the room of the channel the user is in). The screen
+// is made once by the list page and kept as a hidden view over the home view until the user asks
+// for it. The number is typed on the number pad, whose empty key carries "取消" (back to the grid);
+// the button beside the field reads "取消" while it is empty and "进入" (join the number) while it
+// holds digits, and "取消" again whenever the keys go.
 class ChannelSearchController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
                                 public ui::TextFieldDelegate,
-                                public ui::KBCustomTextFieldDelegate {
+                                public ui::KBCustomTextFieldDelegate,
+                                public ResizeFrameProtocol {
   ZORVA_UI_CLASS(ChannelSearchController, ui::ViewController)
  public:
   static constexpr const char* kCancelTitle = "取消";
   static constexpr const char* kEnterTitle = "进入";
+  // The pad's cancel key comes this long after the field took the keys (the pad is drawn by then).
+  static constexpr double kCancelKeyDelay = 0.16;
+  // Where the results start: under the title bar and the field's bar.
+  static constexpr double kResultsTop = 88;
   explicit ChannelSearchController(std::weak_ptr<ChannelNavController> nav);
+  ~ChannelSearchController() override;
+  // Reads the directory's channels and, when asked to, follows the keys' coming and going.
   void loadView() override;
-  void viewWillAppear(bool animated) override;
-  // The field takes the keys at once; their return key, "加入", joins the number typed.
-  void viewDidAppear(bool animated) override;
-  // Leaving (back to the grid, or into a room) puts the keys away with the page.
-  void viewWillDisappear(bool animated) override;
+  bool shouldShowKeyboardAtLoad() const { return shouldShowKeyboardAtLoad_; }
+  void setShouldShowKeyboardAtLoad(bool shown) { shouldShowKeyboardAtLoad_ = shown; }
+  // The field takes the keys; kCancelKeyDelay later changeTextOfGo lays "取消" on the pad.
+  void showKey();
+  void changeTextOfGo();
+  // The keys go: the button beside the field reads "取消" again, whatever the field holds.
+  void hidekk();
+  // The keys come, and the home view's size changed: nothing to do here.
+  void showKK() {}
+  void frameHasBeenChangedSize() override {}
+  // The directory read again (the screen is kept: channels stored since it was made are found).
+  void reloadAllChannels();
   // Channels of `all` whose short id contains text, in order.
   static std::vector<DBTChannel> match(const std::vector<DBTChannel>& all, const std::string& text);
   void searchText(const std::string& text);
+  // The field changed: its matches, listed while it holds text.
+  void valueChanged();
   void clickJoinChannel();
+  // Joins the number when online (offline the service side says so and logs in again).
+  void showNotLoginSuccess(std::int32_t number);
   void myJoinChannelDo(std::int32_t number);
   const std::vector<DBTChannel>& results() const { return dataAry_; }
+  const std::vector<DBTChannel>& allChannels() const { return allChannelAry_; }
   ui::KBCustomTextField& inputField() { return *inputField_; }
   ui::Button& searchButton() { return *searchButton_; }
-  // The number pad's cancel key and the "取消" button: the keys go and the page leaves.
+  ui::TableView& resultsTable() { return *table_; }
+  // The button beside the field: "取消" hides the screen, "进入" joins the number typed.
+  void searchBarButtonClicked();
+  // The number pad's cancel key: the key goes and the screen hides.
   void clickHideButton();
-  // The number pad came up: its empty key carries "取消"; it went: the key is bare again.
+  // The number pad came up (nothing: showKey lays the cancel key); it went: the key is bare again.
   void keyboardShow(ui::KBCustomTextField& field) override;
   void keyboardHide(ui::KBCustomTextField& field) override;
 
@@ -275,7 +358,10 @@ class ChannelSearchController : public ui::ViewController,
 
  private:
   void refreshSearchButton();
+  void hideScreen();
   std::weak_ptr<ChannelNavController> nav_;
+  bool shouldShowKeyboardAtLoad_ = true;
+  bool observing_ = false;
   std::shared_ptr<ui::KBCustomTextField> inputField_;
   std::shared_ptr<ui::Button> searchButton_;
   std::shared_ptr<ui::TableView> table_;
@@ -291,6 +377,11 @@ std::shared_ptr<ui::View> directoryTitleBar(const std::string& title, std::funct
 class DirectoryPage : public ui::View {
  public:
   DirectoryPage(ui::Rect frame, double top);
+  double top() const { return top_; }
+  void setTop(double top) {
+    top_ = top;
+    layoutSubviews();
+  }
   void setFiller(std::weak_ptr<ui::View> filler) {
     filler_ = std::move(filler);
     layoutSubviews();

@@ -21,6 +21,7 @@ namespace {
 namespace style = ui::style;
 
 constexpr double kBarHeight = 50;
+constexpr double kTabBarHeight = 49;
 
 std::int32_t modelTopSid() {
   const auto model = CurrentChannelInfo::sharePtr();
@@ -103,15 +104,29 @@ void ChannelRootView::clickCurrentChannelButton() {
 }
 
 void ChannelRootView::initMySubViews() {
+  initTableViewFrame();
+  initCurrentChannel();
+  showTableView();
+}
+
+void ChannelRootView::initCurrentChannel() {
+  const auto nav = nav_.lock();
+  const bool pageHasChannel = nav && !nav->viewControllers().empty() && nav->listPage().myCurrentChannelInfo();
+  bar_->setHidden(!pageHasChannel);
+}
+
+void ChannelRootView::showTableView() {
   if (!contentNav_) {
     grid_ = std::make_shared<Channel9GridController>(nav_);
     contentNav_ = std::make_shared<ui::NavigationController>(grid_);
     contentNav_->setNavigationBarHidden(true, false);
   }
-  if (listArea_->subviews().empty()) listArea_->addSubview(std::static_pointer_cast<ui::View>(contentNav_->view().shared_from_this()));
-  showCurrentChannelView();
+  if (listArea_->subviews().empty()) {
+    auto inner = std::static_pointer_cast<ui::View>(contentNav_->view().shared_from_this());
+    inner->setFrame(listArea_->bounds());
+    listArea_->addSubview(inner);
+  }
 }
-
 
 void ChannelRootView::initTableViewFrame() {
   const auto size = bounds().size;
@@ -119,6 +134,31 @@ void ChannelRootView::initTableViewFrame() {
   listArea_->setFrame(ui::Rect::make(0, 0, size.width, listHeight));
   for (const auto& subview : listArea_->subviews()) subview->setFrame(ui::Rect::make(0, 0, size.width, listHeight));
   bar_->setFrame(ui::Rect::make(0, size.height - kBarHeight, size.width, kBarHeight));
+  if (grid_ && grid_->isViewLoaded()) grid_->setNewContentSize();
+}
+
+void ChannelRootView::clickInputChannelIDButton() {
+  auto nav = nav_.lock();
+  if (!nav || nav->viewControllers().empty()) return;
+  auto& page = nav->listPage();
+  page.clickInputChannelIDButton();
+  if (auto* search = page.searchC()) search->frameHasBeenChangedSize();
+}
+
+void ChannelRootView::removeSearchView() {
+  if (auto nav = nav_.lock(); nav && !nav->viewControllers().empty()) nav->listPage().removeSearchView();
+}
+
+void ChannelRootView::hideSearchController() {
+  if (auto nav = nav_.lock(); nav && !nav->viewControllers().empty()) nav->listPage().hideSearchController();
+}
+
+void ChannelRootView::reloadTableView(int index) {
+  if (auto* table = tableView(index)) table->reloadData();
+}
+
+ui::TableView* ChannelRootView::tableView(int index) const {
+  return index >= 0 && index < kTableSlots ? tableViewAry_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 void ChannelRootView::showCurrentChannelView() {
@@ -223,7 +263,7 @@ ChannelViewController::ChannelViewController(std::weak_ptr<ChannelNavController>
 
 void ChannelViewController::loadView() {
   auto frame = ui::Application::shared().applicationFrame();
-  const double height = frame.size.height - 49;
+  const double height = frame.size.height - kTabBarHeight;
   root_ = std::make_shared<ChannelRootView>(ui::Rect::make(0, 0, 320, height), nav_);
   setView(root_);
   root_->initMySubViews();
@@ -239,8 +279,7 @@ void ChannelViewController::viewWillAppear(bool) {
 
 void ChannelViewController::viewDidAppear(bool animated) {
   // The inner stack is no child of this page: the page on its top hears of the appearance from
-  // here, as it does of the one coming (the search page takes the keys again on the way back
-  // from a room).
+  // here, as it does of the one coming.
   if (root_) {
     if (auto* top = root_->contentNavController().topViewController()) top->viewDidAppear(animated);
   }
@@ -282,6 +321,7 @@ void ChannelViewController::recommendListOver(std::optional<std::vector<DBTChann
   } else if (root_) {
     root_->grid().setRecommended(std::move(*channels));  // the store could not keep it
   }
+  if (root_) root_->reloadTableView(3);
   if (recommended) MUser::sharedUser()->setAttr(true, "macro_RecommendListGetFlag");
 }
 
@@ -335,15 +375,53 @@ void ChannelViewController::showNotLoginSuccess(std::int32_t sid) {
   if (auto nav = nav_.lock()) nav->showNotLoginSuccess(sid);
 }
 
-void ChannelViewController::openSearch(const std::string& typed) {
+void ChannelViewController::initSearchControllerInBuffer() {
   if (!root_) return;
-  auto search = std::make_shared<ChannelSearchController>(nav_);
-  root_->contentNavController().pushViewController(search, false);
-  // The number typed on the grid goes on in the search page, its matches listed.
-  if (typed.empty()) return;
-  (void)search->view();
-  search->inputField().setText(typed);
-  search->searchText(typed);
+  if (searchC_ && searchC_->isViewLoaded()) searchC_->view().removeFromSuperview();
+  searchC_ = std::make_shared<ChannelSearchController>(nav_);
+  searchC_->setShouldShowKeyboardAtLoad(true);
+  auto& screen = searchC_->view();
+  screen.setFrame(root_->bounds());
+  screen.setHidden(true);
+  root_->addSubview(std::static_pointer_cast<ui::View>(screen.shared_from_this()));
+}
+
+void ChannelViewController::clickInputChannelIDButton() {
+  (void)view();
+  if (!root_) return;
+  if (!searchC_) initSearchControllerInBuffer();
+  // The screen is kept between searches: what the directory holds now (channels stored since the
+  // screen was made) is what it searches.
+  searchC_->reloadAllChannels();
+  auto& field = searchC_->inputField();
+  field.setText("");
+  searchC_->valueChanged();
+  auto& screen = searchC_->view();
+  screen.setFrame(root_->bounds());
+  root_->bringSubviewToFront(&screen);
+  screen.setHidden(false);
+  searchC_->showKey();
+}
+
+void ChannelViewController::removeSearchView() { hideSearchController(); }
+
+void ChannelViewController::hideSearchController() {
+  if (!searchC_ || !searchC_->isViewLoaded()) return;
+  searchC_->view().setHidden(true);
+  auto& field = searchC_->inputField();
+  if (field.isFirstResponder()) field.resignFirstResponder();
+}
+
+void ChannelViewController::viewDidDisappear(bool) {
+  if (root_) root_->removeSearchView();
+}
+
+void ChannelViewController::frameHasBeenChangedSize() {
+  if (!isViewLoaded()) return;
+  auto frame = view().frame();
+  frame.size.height = ui::Application::shared().applicationFrame().size.height - kTabBarHeight;
+  view().setFrame(frame);  // the home view is the page's view
+  if (root_) root_->frameHasBeenChangedSize();
 }
 
 void ChannelViewController::goSingleController() {
@@ -476,6 +554,7 @@ void ChannelViewController::joinAnswer(std::int32_t result) {
       }
       port.directory()->addChannelToRecent(top);
     }
+    if (root_) root_->reloadTableView(0);
     if (root_) root_->showCurrentChannelView();
   }
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "login : {}", result);

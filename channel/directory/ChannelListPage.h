@@ -1,9 +1,11 @@
 #pragma once
 // The channel tab's root page and its home view. The home view holds the inner navigation stack
-// (the grid at its root, the category lists and the search pushed over it) and, while the user is
-// in a channel, the current-channel bar with its close button. The page is the one place where a
+// (the grid at its root, the category lists pushed over it), the channel-number search screen as a
+// hidden view over it and, while the user is in a channel, the current-channel bar with its close
+// button. The page is the one place where a
 // join starts: it opens the room of the channel the user is already in, leaves the old channel,
 // shows the joining overlay (with its cancel button), asks the service and shows the join errors.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +23,7 @@ namespace zorva::channel {
 
 class ChannelNavController;
 class BasketballModel;
+class CurrentChannelInfo;
 
 // The join errors (the room controller's first failed join) and the channel events shown here.
 std::string joinErrorText(int code);
@@ -32,23 +35,45 @@ std::string sessionEventText(int event);
 bool channelListGotFor(int index, std::int32_t uid);
 bool channelListUidIs(int index, std::int32_t uid);
 
-class ChannelRootView : public ui::View {
+class ChannelRootView : public ui::View, public ResizeFrameProtocol {
   ZORVA_UI_CLASS(ChannelRootView, ui::View)
  public:
+  static constexpr int kTableSlots = 4;
   ChannelRootView(ui::Rect frame, std::weak_ptr<ChannelNavController> nav);
+  // initTableViewFrame, initCurrentChannel, showTableView.
   void initMySubViews();
+  // The bar follows the page's own channel record, which the page never sets: hidden until
+  // showCurrentChannelView finds the user in a channel.
+  void initCurrentChannel();
+  // The inner stack with the grid at its root, made once and put into the list area.
+  void showTableView();
   // Shows, rebuilds or hides the current-channel bar from the channel model and the room.
   void showCurrentChannelView();
   void clickLeaveChannelCleanSidBuffer();
   void clickLeaveChannel();
   // The bar's tap: back into the room of the current channel.
   void clickCurrentChannelButton();
+  // Lays out the list area and the bar, then the grid's table gets its content size again.
   void initTableViewFrame();
+  void frameHasBeenChangedSize() override { initTableViewFrame(); }
+  // The enter-channel-id control: the page shows its search screen, which then lays itself out.
+  void clickInputChannelIDButton();
+  // The search screen's ways out, carried out by the page.
+  void removeSearchView();
+  void hideSearchController();
+  // A table slot reloads when it holds a table; the four slots start as empty placeholders and
+  // the grid's own table shows the lists this view would.
+  void reloadTableView(int index);
+  ui::TableView* tableView(int index) const;
   // After a login: the favourite and guild lists asked again unless they arrived for this user.
   void reGetDataWhenLogin();
   // Another account logged in. The view keeps nothing of the account itself: the lists are asked
   // again by reGetDataWhenLogin and the channel was left by the navigator.
   void userChanged() {}
+  // The navigator's and the room view's calls that the home view has nothing to do for: the tab
+  // has no category buttons of its own (the grid's cells open the categories).
+  void clickCurrentButton() {}
+  void clickTopCategoryButton(int /*index*/) {}
   ui::NavigationController& contentNavController() { return *contentNav_; }
   Channel9GridController& grid() { return *grid_; }
   ChannelItemContentView* currentChannelContentView() const { return currentRow_.get(); }
@@ -63,10 +88,11 @@ class ChannelRootView : public ui::View {
   std::shared_ptr<ui::Button> close_;
   std::shared_ptr<Channel9GridController> grid_;
   std::shared_ptr<ui::NavigationController> contentNav_;
+  std::array<std::shared_ptr<ui::TableView>, kTableSlots> tableViewAry_{};
   std::string barBackground_;
 };
 
-class ChannelViewController : public ui::ViewController, public SwitchableScreen {
+class ChannelViewController : public ui::ViewController, public SwitchableScreen, public ResizeFrameProtocol {
   ZORVA_UI_CLASS(ChannelViewController, ui::ViewController)
  public:
   explicit ChannelViewController(std::weak_ptr<ChannelNavController> nav);
@@ -76,8 +102,14 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   void loadView() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  // Leaving the page (a room pushed over it) puts the search screen away.
+  void viewDidDisappear(bool animated) override;
+  // The page takes the application frame's height above the tab bar again and lays out its view.
+  void frameHasBeenChangedSize() override;
 
   ChannelRootView* myRealContentView() const { return root_.get(); }
+  // The channel the page itself was given: never set (the bar follows the channel model).
+  const std::shared_ptr<CurrentChannelInfo>& myCurrentChannelInfo() const { return myCurrentChannelInfo_; }
 
   void joinChannel(std::int32_t sid);
   void joinBasketballClub(std::int32_t sid, std::int32_t subSid, bool isReLogin);
@@ -114,8 +146,13 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   // The service's favourite (uri 12) and guild (uri 14) list answers, already stored: the list is
   // marked as the user's and the "my channels" page on the inner stack shows it.
   void channelListAnswer(std::int32_t uri, std::int32_t result);
-  // The channel-number search page, going on with a number typed elsewhere.
-  void openSearch(const std::string& typed = {});
+  // The channel-number search screen: made once (initSearchControllerInBuffer) and kept hidden
+  // over the home view; shown empty with the keys up, hidden again with the keys away.
+  void clickInputChannelIDButton();
+  void initSearchControllerInBuffer();
+  void removeSearchView();
+  void hideSearchController();
+  ChannelSearchController* searchC() const { return searchC_.get(); }
 
  private:
   void recommendListOver(std::optional<std::vector<DBTChannel>> channels, bool recommended);
@@ -125,6 +162,8 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   std::weak_ptr<ChannelNavController> nav_;
   std::shared_ptr<ChannelRootView> root_;
   std::shared_ptr<ShowAlertView> joinAlertView_;
+  std::shared_ptr<ChannelSearchController> searchC_;
+  std::shared_ptr<CurrentChannelInfo> myCurrentChannelInfo_;
   std::optional<std::string> errMessage_;
   bool recommendationsAsked_ = false;
   // The account each own list was last asked for (index 1 and 2): an answer is that account's list,

@@ -626,6 +626,13 @@ bool ChannelNavController::shouldJoinChannelSid(std::int32_t sid) {
   return false;
 }
 
+void ChannelNavController::frameHasBeenChangedSize() {
+  const auto stack = viewControllers();
+  for (const auto& controller : stack) {
+    if (auto* resizable = dynamic_cast<ResizeFrameProtocol*>(controller.get())) resizable->frameHasBeenChangedSize();
+  }
+}
+
 void ChannelNavController::showNotLoginSuccess(std::int32_t sid) {
   auto user = MUser::sharedUser();
   user->removeAttr("cancelJoinChannel");

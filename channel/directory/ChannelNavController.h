@@ -18,6 +18,7 @@
 #include "channel/directory/ChCustomRequest.h"
 #include "channel/directory/ChannelCategoryLists.h"
 #include "channel/directory/ChannelNavPort.h"
+#include "channel/directory/ResizeFrameProtocol.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "service/biz/ImBizNotificationToUIDelegate.h"
@@ -43,7 +44,8 @@ void setEmbeddedDirectoryHost(std::string host);
 
 class ChannelNavController : public ui::NavigationController,
                              public SwitchableScreen,
-                             public ImBizNotificationToUIDelegate {
+                             public ImBizNotificationToUIDelegate,
+                             public ResizeFrameProtocol {
   ZORVA_UI_CLASS(ChannelNavController, ui::NavigationController)
  public:
   static constexpr std::int32_t kClubTopSid = 31673686;
@@ -70,6 +72,9 @@ class ChannelNavController : public ui::NavigationController,
   // Coming into view: the enter notification, and the grid's "new" mark as the own recordings
   // profile says.
   void viewWillAppear(bool animated) override;
+  // The application became active again: every screen of the tab's stack that lays itself out
+  // anew does so.
+  void frameHasBeenChangedSize() override;
 
   // ---- the messaging core
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;

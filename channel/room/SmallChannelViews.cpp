@@ -95,15 +95,35 @@ CustomSearchBarView::CustomSearchBarView(ui::Rect frame) : ui::View(frame) {
   textField->addAction([this](ui::Control&) { valueChanged(); }, ui::ControlEvent::EditingChanged);
   contentView->addSubview(textField);
   buttonToEnter = std::make_shared<ui::Button>(ui::Rect::make(frame.size.width - 68, 8, 58, 26));
-  buttonToEnter->setTitle("进入", ui::ControlState::Normal);
+  buttonToEnter->setTitle(kEnterTitle, ui::ControlState::Normal);
   buttonToEnter->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
   buttonToEnter->setBackgroundImage(ui::Image::named("btn_common_green32.png")->stretchable(8, 0), ui::ControlState::Normal);
-  buttonToEnter->addAction([this](ui::Control&) { clickEnterButton(); }, ui::ControlEvent::TouchUpInside);
+  buttonToEnter->addAction([this](ui::Control&) {
+    if (rightButtonClicked) {
+      rightButtonClicked();
+    } else {
+      clickEnterButton();
+    }
+  }, ui::ControlEvent::TouchUpInside);
   buttonToEnter->setHidden(true);
   contentView->addSubview(buttonToEnter);
 }
 
-void CustomSearchBarView::valueChanged() { buttonToEnter->setHidden(textField->text().empty()); }
+void CustomSearchBarView::refreshButton() {
+  const bool empty = textField->text().empty();
+  buttonToEnter->setTitle(empty ? kCancelTitle : kEnterTitle, ui::ControlState::Normal);
+  buttonToEnter->setHidden(empty && !searching_);
+}
+
+void CustomSearchBarView::valueChanged() {
+  refreshButton();
+  if (textChanged) textChanged();
+}
+
+void CustomSearchBarView::setSearching(bool searching) {
+  searching_ = searching;
+  refreshButton();
+}
 
 void CustomSearchBarView::textFieldDidBeginEditing(ui::TextField&) {
   if (coverButtons) coverButtons(true);

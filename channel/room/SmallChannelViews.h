@@ -48,8 +48,14 @@ class ChannelTipsIconView : public ui::View {
 class CustomSearchBarView : public ui::View, public ui::TextFieldDelegate {
   ZORVA_UI_CLASS(CustomSearchBarView, ui::View)
  public:
+  static constexpr const char* kCancelTitle = "取消";
+  static constexpr const char* kEnterTitle = "进入";
   explicit CustomSearchBarView(ui::Rect frame);
+  // The right button: shown while the field holds text, and also while a search is on; it reads
+  // "进入" with text and "取消" without.
   void valueChanged();
+  void setSearching(bool searching);
+  bool searching() const { return searching_; }
   void clickEnterButton();
   void textFieldDidBeginEditing(ui::TextField& field) override;
   void textFieldDidEndEditing(ui::TextField& field) override;
@@ -63,11 +69,19 @@ class CustomSearchBarView : public ui::View, public ui::TextFieldDelegate {
   std::function<bool(std::int32_t)> shouldJoinChannel;
   std::function<void(std::int32_t)> joinChannel;
   std::function<void(bool shown)> coverButtons;
+  // The screen that holds the bar: each change of the text, and the right button's tap (without
+  // it the button enters the number).
+  std::function<void()> textChanged;
+  std::function<void()> rightButtonClicked;
 
   std::shared_ptr<ui::View> contentView;
   std::shared_ptr<ui::ImageView> backgroundImageView;
   std::shared_ptr<ui::TextField> textField;
   std::shared_ptr<ui::Button> buttonToEnter;
+
+ private:
+  void refreshButton();
+  bool searching_ = false;
 };
 
 class ChannelMessageViewController : public ui::ViewController {

@@ -1,6 +1,6 @@
 // The channel rows after a channel is left, and the basketball fans' club: the demonstration
-// channel found by its number, entered and left by the room's menu, whose search result no longer
-// says the user is listening; then the fans' club from the sports cell's game list, its room named
+// channel found by its number on the search screen, entered and left by the room's menu; searched
+// again, its result no longer says the user is listening; then the fans' club from the sports cell's game list, its room named
 // as the service names it, with its sub-channels (the play-fill one kept out of sight) and its
 // members, the channel face asked once; left from the channel bar, it is a row of the channels
 // visited lately with its name, its number and its count.
@@ -31,10 +31,11 @@ TEST_F(FansClubJourney, SearchRowAfterLeavingTheClubRoomWithItsListsAndItsRecent
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
 
-  // The demonstration channel by its number; entered from the result and left by the menu.
-  ASSERT_TRUE(typeInto("输入频道号进入频道", "8701"));
+  // The demonstration channel by its number on the search screen; entered from the result and left
+  // by the menu.
   ASSERT_TRUE(tap("查找"));
   ASSERT_TRUE(waitFor("频道号搜索"));
+  ASSERT_TRUE(type("8701"));
   ASSERT_TRUE(waitFor("语音大厅")) << screenTexts();
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
@@ -46,11 +47,17 @@ TEST_F(FansClubJourney, SearchRowAfterLeavingTheClubRoomWithItsListsAndItsRecent
   const auto quits = received(pb::ZProto_TypeQuitSessionReq);
   ASSERT_TRUE(tap("退出频道"));
   ASSERT_TRUE(waitUntil([&] { return received(pb::ZProto_TypeQuitSessionReq) > quits; }, "the service told of the leave"));
-  // Back at the search: the result is the channel, no longer the one the user listens to.
+  // The room put the search away. Searched again, the result is the channel, no longer the one the
+  // user listens to.
+  ASSERT_TRUE(waitUntilGone("频道号搜索"));
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("频道号搜索"));
+  ASSERT_TRUE(type("8701"));
   ASSERT_TRUE(waitFor("语音大厅"));
   ASSERT_TRUE(waitUntilGone("正在收听...")) << screenTexts();
   ASSERT_TRUE(rowHoldsPart("语音大厅", "8701"));
   ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("频道号搜索"));
   ASSERT_TRUE(waitFor("输入频道号进入频道"));
 
   // The fans' club from the game list.

@@ -20,6 +20,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "service/contacts/MUser.h"
 #include "store/channel/ChannelDirectory.h"
@@ -30,6 +32,8 @@
 #include "tests/support/LogTrap.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ui/UiDriver.h"
+#include "widgets/KBCustomTextField.h"
 
 namespace zorva::channel {
 namespace {
@@ -596,7 +600,10 @@ TEST_F(ChannelNavTest, JoiningTheChannelTheUserIsInOpensItsRoom) {
   EXPECT_EQ(port->journal, (Journal{"leaveMedia", "removeBuffer", "leave 87004", "dropRoom"}));
 }
 
-TEST_F(ChannelNavTest, TheNumberTypedOnTheGridGoesOnInTheSearchPage) {
+// 查找 on the grid opens the one search screen over the home view, emptied (a number typed on the
+// grid stays there), and it searches what the directory holds when it is shown, also channels
+// stored after the screen was made.
+TEST_F(ChannelNavTest, FindOnTheGridOpensTheKeptSearchScreenOverTheHomeView) {
   (void)nav->listPage().view();
   auto* root = nav->listPage().myRealContentView();
   ASSERT_NE(root, nullptr);
@@ -610,13 +617,28 @@ TEST_F(ChannelNavTest, TheNumberTypedOnTheGridGoesOnInTheSearchPage) {
   walk(root->grid().view());
   ASSERT_NE(find, nullptr);
   find->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-  const auto& stack = root->contentNavController().viewControllers();
-  ASSERT_EQ(stack.size(), 2u);
-  auto* search = dynamic_cast<ChannelSearchController*>(stack.back().get());
+  EXPECT_EQ(root->contentNavController().viewControllers().size(), 1u) << "no page pushed on the inner stack";
+  auto* search = nav->listPage().searchC();
   ASSERT_NE(search, nullptr);
-  EXPECT_EQ(search->inputField().text(), "870");
-  ui::TableView table(ui::Rect{});
-  EXPECT_EQ(search->numberOfRowsInSection(table, 0), 1) << "语音大厅, short id 8701, is listed";
+  EXPECT_EQ(search->view().superview(), root);
+  EXPECT_FALSE(search->view().hidden());
+  EXPECT_EQ(search->inputField().text(), "");
+  EXPECT_EQ(root->grid().searchField().text(), "870");
+  search->inputField().setText("870");
+  search->valueChanged();
+  EXPECT_EQ(search->results().size(), 1u) << "语音大厅, short id 8701, is listed";
+  nav->listPage().hideSearchController();
+  EXPECT_TRUE(search->view().hidden());
+  DBTChannel later;
+  later.sid = 87009;
+  later.asid = 8709;
+  later.title = "新频道";
+  port->directory()->AddChannel(later);
+  find->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  EXPECT_EQ(nav->listPage().searchC(), search) << "the same screen";
+  search->inputField().setText("870");
+  search->valueChanged();
+  EXPECT_EQ(search->results().size(), 2u) << "the channel stored since is found too";
 }
 
 TEST_F(ChannelNavTest, TheGridRedrawsItsOnlineCountsWhenAListArrives) {
@@ -1345,6 +1367,228 @@ TEST_F(BasketballNavTest, AReJoinAfterTheLinkComesBackJoinsTheGameOrTheClubWithI
   nav->loginSuccessDo();
   EXPECT_EQ(nav->lastBasketballModel(), nullptr);
   EXPECT_EQ(port->journal.back(), "join 31673686/929903519");
+}
+
+}  // namespace
+}  // namespace zorva::channel
+
+namespace zorva::channel {
+namespace {
+
+// The channel tab in a window, as a person meets its screens: the search screen over the home view
+// and the grid's search bar, on the manual clock.
+class ChannelTabScreensTest : public ChannelNavTest {
+ protected:
+  ChannelTabScreensTest() {
+    window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    window->setRootViewController(nav);
+    driver.settle();
+  }
+  ~ChannelTabScreensTest() override {
+    driver.settle();
+    window->setRootViewController(nullptr);
+    driver.settle();
+    window.reset();
+  }
+  ChannelRootView& root() { return *nav->listPage().myRealContentView(); }
+  // A key of the on-screen keys by name.
+  static ui::KeyView* keyNamed(const std::string& name) { return ui::Keyboard::shared().findKeyView(name); }
+  // The buttons titled so over the keys (the pad's laid-over keys).
+  static std::vector<ui::Button*> padButtons(const std::string& title) {
+    std::vector<ui::Button*> found;
+    const ui::KeyView* empty = keyNamed(ui::KBCustomTextField::EmptyKey);
+    if (!empty || !empty->superview()) return found;
+    for (const auto& child : empty->superview()->subviews()) {
+      if (auto* button = dynamic_cast<ui::Button*>(child.get()); button && button->currentTitle() == title) found.push_back(button);
+    }
+    return found;
+  }
+  Journal joins() const {
+    Journal found;
+    for (const auto& line : port->journal)
+      if (line.rfind("join ", 0) == 0) found.push_back(line);
+    return found;
+  }
+  void typeInto(ui::TextField& field, const std::string& text) {
+    field.setText(text);
+    field.sendActionsForControlEvents(ui::ControlEvent::EditingChanged);
+  }
+
+  std::shared_ptr<ui::Window> window;
+  ui::UiDriver driver{ui::Application::shared(), *clock, loop};
+};
+
+TEST_F(ChannelTabScreensTest, TheSearchScreenIsOneKeptViewItsCancelKeyComesALittleLater) {
+  auto& page = nav->listPage();
+  EXPECT_EQ(page.searchC(), nullptr) << "made when first asked for";
+  root().clickInputChannelIDButton();
+  driver.settle();
+  auto* search = page.searchC();
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->view().superview(), &root()) << "a view over the home view, not a page of its stack";
+  EXPECT_EQ(root().contentNavController().viewControllers().size(), 1u);
+  EXPECT_FALSE(search->view().hidden());
+  EXPECT_TRUE(search->inputField().isFirstResponder());
+  EXPECT_NE(keyNamed("NumberPad-7"), nullptr) << "the number pad";
+  EXPECT_EQ(keyNamed("Letter-a"), nullptr);
+  EXPECT_TRUE(padButtons("取消").empty()) << "the pad's cancel key comes later";
+  driver.advanceSeconds(0.15);
+  EXPECT_TRUE(padButtons("取消").empty());
+  driver.advanceSeconds(0.02);
+  ASSERT_EQ(padButtons("取消").size(), 1u);
+  EXPECT_EQ(padButtons("取消").front()->frame(), keyNamed(ui::KBCustomTextField::EmptyKey)->frame());
+
+  // Digits on the pad: the button beside the field reads 进入, and the matches are listed.
+  EXPECT_EQ(search->searchButton().currentTitle(), "取消");
+  for (const char* key : {"NumberPad-8", "NumberPad-7"}) {
+    ASSERT_NE(keyNamed(key), nullptr);
+    EXPECT_TRUE(driver.tap(*keyNamed(key))) << driver.lastError();
+  }
+  EXPECT_EQ(search->inputField().text(), "87");
+  EXPECT_EQ(search->searchButton().currentTitle(), "进入");
+  EXPECT_EQ(search->results().size(), 1u) << "语音大厅, short id 8701";
+  EXPECT_FALSE(search->resultsTable().hidden());
+  // The keys go while 87 stays in the field: the button reads 取消 again, and hides the screen.
+  search->inputField().resignFirstResponder();
+  driver.settle();
+  EXPECT_EQ(search->inputField().text(), "87");
+  EXPECT_EQ(search->searchButton().currentTitle(), "取消");
+  EXPECT_TRUE(driver.tap(search->searchButton())) << driver.lastError();
+  EXPECT_TRUE(search->view().hidden());
+  EXPECT_TRUE(joins().empty());
+
+  // Asked for twice: the same screen, emptied, and one cancel key on the pad.
+  root().clickInputChannelIDButton();
+  driver.advanceSeconds(0.2);
+  root().clickInputChannelIDButton();
+  driver.advanceSeconds(0.2);
+  EXPECT_EQ(page.searchC(), search);
+  EXPECT_EQ(search->inputField().text(), "");
+  EXPECT_EQ(search->searchButton().currentTitle(), "取消");
+  ASSERT_EQ(padButtons("取消").size(), 1u);
+  // The pad's 取消: the keys go, the key is bare again, and the screen hides.
+  EXPECT_TRUE(driver.tap(*padButtons("取消").front())) << driver.lastError();
+  driver.settle();
+  EXPECT_TRUE(search->view().hidden());
+  EXPECT_FALSE(search->inputField().isFirstResponder());
+  EXPECT_TRUE(padButtons("取消").empty());
+}
+
+TEST_F(ChannelTabScreensTest, AJoinFromTheSearchScreenAndTheRoomOverItPutTheScreenAway) {
+  root().clickInputChannelIDButton();
+  driver.advanceSeconds(0.2);
+  auto* search = nav->listPage().searchC();
+  ASSERT_NE(search, nullptr);
+  typeInto(search->inputField(), "87004");
+  EXPECT_TRUE(search->textFieldShouldReturn(search->inputField()));
+  EXPECT_EQ(joins(), Journal{"join 87004"});
+  const double height = ui::Application::shared().applicationFrame().size.height;
+  EXPECT_EQ(search->resultsTable().frame(),
+            ui::Rect::make(0, ChannelSearchController::kResultsTop, 320, height - ChannelSearchController::kResultsTop))
+      << "the results reach the bottom of the application's frame under the joining box";
+  // The service let the user in: the room comes over the page, and the search is put away.
+  model->setTopSid(87004);
+  nav->roomNavigation()->pushRoom();
+  driver.advanceSeconds(1);  // the push's animation
+  ASSERT_TRUE(nav->roomShown());
+  EXPECT_TRUE(search->view().hidden());
+  EXPECT_FALSE(search->inputField().isFirstResponder());
+  nav->popToRootViewControllerAnimated(false);
+  driver.advanceSeconds(1);
+  EXPECT_TRUE(search->view().hidden()) << "back from the room: the grid";
+}
+
+TEST_F(ChannelTabScreensTest, TheGridsSearchBarItsRightButtonSearchKeyAndEnd) {
+  auto& grid = root().grid();
+  auto& bar = grid.searchBarView();
+  auto& field = *bar.textField;
+  EXPECT_TRUE(bar.buttonToEnter->hidden());
+  // Editing begins the search: the right button reads 取消 and ends it, joining nothing.
+  ASSERT_TRUE(field.focus());
+  EXPECT_TRUE(grid.searchActive());
+  EXPECT_FALSE(bar.buttonToEnter->hidden());
+  EXPECT_EQ(bar.buttonToEnter->currentTitle(), "取消");
+  EXPECT_TRUE(grid.loginStatusLabel().hidden());
+  EXPECT_TRUE(driver.tap(*bar.buttonToEnter)) << driver.lastError();
+  EXPECT_FALSE(grid.searchActive());
+  EXPECT_FALSE(field.isFirstResponder());
+  EXPECT_TRUE(bar.buttonToEnter->hidden());
+  EXPECT_FALSE(grid.loginStatusLabel().hidden());
+
+  // Digits: 进入, and one dark row over the grid, whose touch ends the search.
+  ASSERT_TRUE(field.focus());
+  typeInto(field, "8701");
+  EXPECT_EQ(bar.buttonToEnter->currentTitle(), "进入");
+  auto& results = grid.searchResultsTableView();
+  EXPECT_FALSE(results.hidden());
+  ASSERT_EQ(grid.numberOfRowsInSection(results, 0), 1);
+  EXPECT_EQ(grid.heightForRowAtIndexPath(results, ui::IndexPath{0, 0}), Channel9GridController::kSearchResultsRowHeight);
+  auto row = grid.cellForRowAtIndexPath(results, ui::IndexPath{0, 0});
+  ui::Button* black = nullptr;
+  for (const auto& child : row->contentView().subviews()) {
+    if (auto* button = dynamic_cast<ui::Button*>(child.get())) black = button;
+  }
+  ASSERT_NE(black, nullptr);
+  black->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  EXPECT_FALSE(grid.searchActive());
+  EXPECT_TRUE(results.hidden());
+  EXPECT_TRUE(joins().empty());
+
+  // The keyboard's search key: with an empty field it only ends the search; with digits it joins them.
+  ASSERT_TRUE(field.focus());
+  typeInto(field, "");
+  EXPECT_TRUE(grid.textFieldShouldReturn(field));
+  EXPECT_FALSE(grid.searchActive());
+  EXPECT_TRUE(joins().empty());
+  ASSERT_TRUE(field.focus());
+  typeInto(field, "87004");
+  EXPECT_TRUE(grid.textFieldShouldReturn(field));
+  EXPECT_FALSE(grid.searchActive());
+  EXPECT_EQ(joins(), Journal{"join 87004"});
+  nav->listPage().cancelJoinChannel();
+  port->journal.clear();
+
+  // An edit that ends (the keys taken away) ends the search 0.05 s later, not at once.
+  typeInto(field, "");
+  ASSERT_TRUE(field.focus());
+  field.resignFirstResponder();
+  EXPECT_TRUE(grid.searchActive());
+  driver.advanceSeconds(0.04);
+  EXPECT_TRUE(grid.searchActive());
+  driver.advanceSeconds(0.02);
+  EXPECT_FALSE(grid.searchActive());
+  EXPECT_TRUE(bar.buttonToEnter->hidden());
+}
+
+TEST_F(ChannelTabScreensTest, TheGridTableKeepsItsContentWidthAndTheGridsHeight) {
+  auto& grid = root().grid();
+  auto& table = grid.table();
+  table.reloadData();
+  table.layoutIfNeeded();
+  table.setContentSize(ui::Size{400, 200});
+  EXPECT_EQ(table.contentSize(), NineTableView::kContentSize);
+  table.setContentSize(ui::Size{320, 900});
+  EXPECT_EQ(table.contentSize(), NineTableView::kContentSize) << "whatever size is asked";
+  // The recommended channels below the grid stay within reach.
+  std::vector<DBTChannel> recommended(6);
+  for (std::size_t i = 0; i < recommended.size(); ++i) recommended[i].sid = 88000 + static_cast<std::int32_t>(i);
+  grid.setRecommended(recommended);
+  table.layoutIfNeeded();
+  grid.setNewContentSize();
+  const auto last = table.rectForRowAtIndexPath(ui::IndexPath{1, 5});
+  EXPECT_GT(last.maxY(), NineTableView::kContentSize.height);
+  EXPECT_EQ(table.contentSize(), (ui::Size{320, last.maxY()}));
+}
+
+TEST_F(ChannelTabScreensTest, BecomingActiveLaysTheTabOutAgain) {
+  auto& page = nav->listPage();
+  page.view().setFrame(ui::Rect::make(0, 0, 320, 100));
+  root().grid().table().setContentOffset(ui::Point{0, 0});
+  nav->frameHasBeenChangedSize();
+  const double height = ui::Application::shared().applicationFrame().size.height - 49;
+  EXPECT_EQ(page.view().frame().size.height, height);
+  EXPECT_EQ(root().contentNavController().view().frame().size.height, height) << "the list area, without a channel bar";
 }
 
 }  // namespace
