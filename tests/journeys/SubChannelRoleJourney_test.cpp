@@ -2,7 +2,8 @@
 // person the manager of K歌房, where the person sits. The member list there shows the manager's
 // icon by the person's name, and while only managers may write there the person's line goes. In the
 // next sub-channel, 合唱团, the person is a plain member again: the member's icon, and the same rule
-// refuses the line.
+// refuses the line. Back in K歌房, 我的频道's row of the channel shows the manager's icon: the own
+// role there is the one in the sub-channel the person sits in.
 #include "channel/room/MajiaType.h"
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -86,6 +87,26 @@ TEST_F(SubChannelRoleJourney, AManagerOfOneSubChannelAndAMemberInTheNext) {
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(waitFor("注意：此频道不允许发言", kDefaultLimit, true));
   EXPECT_TRUE(shows("轮到我了吗")) << "a refused line stays in the field";
+
+  // Back in K歌房, where the member list the service sends gives the person his roles again: the
+  // own role that 我的频道 shows for the channel is the one in the sub-channel he sits in, the
+  // manager's, not the member's he has at the top of the channel.
+  ASSERT_TRUE(enterAndListMembers("K歌房", 87002));
+  // The person's own line of before shows his name on the public screen: the member list is opened
+  // until it shows him with the manager's icon.
+  bool listed = false;
+  for (int attempt = 0; attempt < 5 && !listed; ++attempt) {
+    ASSERT_TRUE(tap("成员"));
+    listed = waitUntil([&] { return rowShowsRole("晓风", kSubManager); }, "the manager's icon by 晓风 again",
+                       std::chrono::seconds(10));
+  }
+  ASSERT_TRUE(listed) << ::testing::PrintToString(rowImages("晓风"));
+  ASSERT_NO_FATAL_FAILURE(backFromTheHallToTheGrid());
+  ASSERT_TRUE(tap("我的频道"));
+  ASSERT_TRUE(waitFor("深夜电台"));
+  ASSERT_TRUE(waitUntil([&] { return rowShowsRole("语音大厅", kSubManager); }, "the manager's icon on 语音大厅's row"))
+      << ::testing::PrintToString(rowImages("语音大厅"));
+  EXPECT_FALSE(rowShowsRole("语音大厅", kMember));
 }
 
 }  // namespace
