@@ -546,6 +546,18 @@ std::function<bool(const ui::View&)> journeyShowsPicture(double minWidth) {
 
 bool Journey::showsPicture(double minWidth) const { return frontMost(journeyShowsPicture(minWidth), false) != nullptr; }
 
+int Journey::picturesShown(double minWidth) const {
+  int count = 0;
+  const auto isPicture = journeyShowsPicture(minWidth);
+  frontMost(
+      [&](const ui::View& view) {
+        if (isPicture(view)) ++count;
+        return false;
+      },
+      false);
+  return count;
+}
+
 std::optional<double> Journey::topOf(std::string_view text) const {
   const ui::View* view = find(text, false, false);
   if (!view) return std::nullopt;

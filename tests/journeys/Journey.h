@@ -206,6 +206,8 @@ class Journey : public ::testing::Test {
   // minWidth points wide, whose picture is none of the program's named images).
   ::testing::AssertionResult tapPicture(double minWidth = 60);
   bool showsPicture(double minWidth = 60) const;
+  // How many such pictures show.
+  int picturesShown(double minWidth = 60) const;
   // How far down the window the view showing the text, or the front-most picture from elsewhere,
   // begins (nothing when none shows): which of two chat lines is above the other.
   std::optional<double> topOf(std::string_view text) const;

@@ -50,6 +50,11 @@ ChatWorld::ChatWorld(ServicePeer& peer, Options options) : options_(std::move(op
       });
     }
   });
+  // The user's read marks, one line a message: what the chat screen marked read, and when.
+  handlers_.on(pb::ZProto_TypeImMsgLocalRead, [this](const pb::ZProto& request, SessionId) {
+    for (const auto& id : request.immsglocalread().msglist())
+      handlers_.record("message " + std::to_string(id.msgid()) + " from " + std::to_string(id.peerid()) + " read");
+  });
 }
 
 void ChatWorld::deliverSaved(std::uint32_t uid) {
