@@ -25,7 +25,12 @@ namespace zorva::im {
 using namespace ui;
 
 void BaseConversationController::updateOnlineStatus(std::int32_t lastLogout) {
+  // The sign-out time goes into the buddy cache, not only onto this screen: the chat opened again
+  // later starts from it rather than from "离线" until the service answers anew.
+  const auto user = mFriendUid_ != 0 && services_.buddies ? services_.buddies->getUserByUID(mFriendUid_) : nullptr;
+  if (user && user->lastLoginTime > peerLastLoginTime) peerLastLoginTime = user->lastLoginTime;
   if (lastLogout != 0 && peerLastLoginTime < lastLogout) peerLastLoginTime = lastLogout;
+  if (user && lastLogout != 0 && user->lastLoginTime < lastLogout) user->lastLoginTime = lastLogout;
   const auto text = presenceText(peerPresence, peerLastLoginTime, clock()->wallNow());
   if (!mTitle_ || !mOnlineState) return;
   const Rect title = mTitle_->frame();

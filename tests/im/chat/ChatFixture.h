@@ -190,6 +190,19 @@ class ChatScreenTest : public zorva::testing::PeerBizTest {
     settle();
   }
 
+  // The peer in the buddy cache, with a status of that state.
+  std::shared_ptr<DBTUser_UI> cachePeer(pb::ImState state) {
+    DBTUser record;
+    record.uid = kPeer;
+    auto cached = DBTUser_UI::getDBTUser_UI(record, std::nullopt, *biz);
+    pb::UserStatus status;
+    status.set_uid(kPeer);
+    status.set_imstate(state);
+    cached->status = status;
+    buddies->putUser(cached);
+    return cached;
+  }
+
   // A message stored directly, as if it had arrived or been sent earlier.
   DBTMessage stored(std::int32_t from, std::int32_t msgId, const std::string& text, std::int32_t state,
                     std::int32_t time) {

@@ -45,6 +45,16 @@ using namespace std::chrono_literals;
 using servicepeer::BuddyResponder;
 constexpr std::int32_t kT0 = 1'700'000'000;
 
+// The service's answer to a sign-out time query: the peer signed out at that time.
+void answerLastLogout(servicepeer::ServicePeer& peer, std::int32_t uid, std::uint32_t time) {
+  pb::ZProto answer;
+  answer.set_uri(pb::ZProto_TypeLastLogoutQueryAck);
+  auto* log = answer.mutable_lastlogoutqueryack()->add_logs();
+  log->set_uid(static_cast<std::uint32_t>(uid));
+  log->set_logout(time);
+  peer.sendEnvelope(answer);
+}
+
 // ---- history pages
 
 // moveView shifts a view's origin by the deltas and keeps its size.
@@ -570,14 +580,7 @@ TEST_F(ChatScreenTest, PresenceLineFollowsStatusNoticesWithOneLogoutQuery) {
   status(1, 3, std::nullopt);
   ASSERT_TRUE(runUntil([&] { return chat.mOnlineState->text() == "离线"; }));
   ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeLastLogoutQueryReq) == 1; }));
-  const auto logout = [&](std::uint32_t time) {
-    pb::ZProto answer;
-    answer.set_uri(pb::ZProto_TypeLastLogoutQueryAck);
-    auto* log = answer.mutable_lastlogoutqueryack()->add_logs();
-    log->set_uid(kPeer);
-    log->set_logout(time);
-    peer.sendEnvelope(answer);
-  };
+  const auto logout = [&](std::uint32_t time) { answerLastLogout(peer, kPeer, time); };
   const auto now = static_cast<std::uint32_t>(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
   logout(now - 7200);
   ASSERT_TRUE(runUntil([&] { return chat.peerLastLoginTime != 0; }));
@@ -620,18 +623,11 @@ TEST_F(ChatScreenTest, ChannelBarShowsAndHidesWithTheListFrame) {
 // A buddy already online and in a channel when the chat opens: the buddy cache gives the presence
 // line and the channel bar at once, before any notice.
 TEST_F(ChatScreenTest, HeaderStartsFromTheBuddyCache) {
-  DBTUser record;
-  record.uid = kPeer;
-  auto cached = DBTUser_UI::getDBTUser_UI(record, std::nullopt, *biz);
-  pb::UserStatus status;
-  status.set_uid(kPeer);
-  status.set_imstate(pb::ImState0);
-  status.set_platform(pb::UserStatus_Platform_Platform3);
-  status.set_net(pb::UserStatus_Net_Net1);
-  cached->status = status;
+  auto cached = cachePeer(pb::ImState0);
+  cached->status->set_platform(pb::UserStatus_Platform_Platform3);
+  cached->status->set_net(pb::UserStatus_Net_Net1);
   cached->curChannelId = 1234;
   cached->curChannelName = "欢乐K歌频道";
-  buddies->putUser(cached);
   auto& chat = open();
   EXPECT_FALSE(chat.mTopChannelBar->hidden());
   EXPECT_EQ(chat.mJoinChannelButton->titleForState(ui::ControlState::Normal), "正在频道1234里Happy!");
@@ -639,6 +635,27 @@ TEST_F(ChatScreenTest, HeaderStartsFromTheBuddyCache) {
   EXPECT_EQ(chat.mOnlineState->text(), "iPhone WiFi 在线");
   chat.onJoinChannel();
   EXPECT_EQ(facade.joined, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1234, kPeer}}));
+}
+
+// A buddy offline since before the login: the sign-out time the service tells the open chat goes
+// into the buddy cache, so the chat opened again reads it at once; an older answer lowers nothing.
+TEST_F(ChatScreenTest, TheSignOutTimeStaysInTheBuddyCacheForTheNextOpening) {
+  login();
+  auto cached = cachePeer(pb::ImState1);
+  const auto logout = [&](std::uint32_t time) { answerLastLogout(peer, kPeer, time); };
+  const auto now = static_cast<std::uint32_t>(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+  {
+    auto& chat = open();
+    EXPECT_EQ(chat.mOnlineState->text(), "离线");
+    logout(now - 7200);
+    ASSERT_TRUE(runUntil([&] { return chat.peerLastLoginTime != 0; }));
+    logout(now - 90000);
+    settle();
+  }
+  EXPECT_EQ(cached->lastLoginTime, static_cast<std::int32_t>(now - 7200));
+  const auto line = "上次在线:" + Utils::getDisplayTime(static_cast<std::int32_t>(now - 7200), true, clock->wallNow());
+  auto& again = open();
+  EXPECT_EQ(again.mOnlineState->text(), line) << "before any answer";
 }
 
 TEST_F(ChatScreenTest, HeaderButtonsCallAndProfile) {
