@@ -14,6 +14,7 @@
 #include "im/chat/UnreadArrivals.h"
 #include "platform/NotificationCenter.h"
 #include "protocol/envelope/ZProto.pb.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -205,11 +206,12 @@ void BaseConversationController::viewDidLoad() {
     mKeyboardShown = true;
     mBackgroundButton->setEnabled(true);
     mBackgroundButton->setHidden(false);
-    layoutForKeyboard(Keyboard::notice(notice.userInfo).frameEnd.size.height);
+    const auto keyboard = Keyboard::notice(notice.userInfo);
+    layoutForKeyboard(keyboard.frameEnd.size.height, AnimationOptions(keyboard.duration, 0, keyboard.curve));
   });
   center.addObserver(this, KeyboardWillHideNotification, nullptr, [this](const Notification&) {
     if (!mKeyboardShown) return;
-    layoutForKeyboard(std::nullopt);
+    layoutForKeyboard(std::nullopt, AnimationOptions(kKeyboardHideSeconds, 0, AnimationCurve::EaseInOut, "Curl"));
     mKeyboardShown = false;
     // However the keyboard went (Esc, another screen), the cover over the messages goes with it,
     // or it would take the next tap meant for a message. It stays while it closes the copy button.
@@ -541,17 +543,21 @@ void BaseConversationController::commitEditingStyle(TableView&, CellEditingStyle
 void BaseConversationController::willBeginEditingRowAtIndexPath(TableView&, IndexPath path) {
   if (path.row < 0 || path.row >= static_cast<int>(mModel_.size()) || isIncoming(mModel_[static_cast<std::size_t>(path.row)]))
     return;
-  for (int tag : {UIMsgCell::kTextTag, UIMsgCell::kStatusTag, UIMsgCell::kBubbleTag, UIMsgCell::kPortraitTag}) {
-    if (auto* part = cellPart(path.row, tag)) moveView(*part, -50, 0);
-  }
+  moveOutgoingRowParts(path.row, -kSwipeShift);
 }
 
 void BaseConversationController::didEndEditingRowAtIndexPath(TableView&, IndexPath path) {
   if (path.row < 0 || path.row >= static_cast<int>(mModel_.size()) || isIncoming(mModel_[static_cast<std::size_t>(path.row)]))
     return;
-  for (int tag : {UIMsgCell::kTextTag, UIMsgCell::kStatusTag, UIMsgCell::kBubbleTag, UIMsgCell::kPortraitTag}) {
-    if (auto* part = cellPart(path.row, tag)) moveView(*part, 50, 0);
-  }
+  moveOutgoingRowParts(path.row, kSwipeShift);
+}
+
+void BaseConversationController::moveOutgoingRowParts(std::int32_t row, double dx) {
+  Animator::shared().animate(AnimationOptions(kSwipeShiftSeconds), [this, row, dx] {
+    for (int tag : {UIMsgCell::kTextTag, UIMsgCell::kStatusTag, UIMsgCell::kBubbleTag, UIMsgCell::kPortraitTag}) {
+      if (auto* part = cellPart(row, tag)) moveView(*part, dx, 0);
+    }
+  });
 }
 
 void BaseConversationController::moveView(ui::View& view, double dx, double dy) {

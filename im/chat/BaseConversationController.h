@@ -24,6 +24,7 @@
 #include "im/chat/ChatTexts.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/SystemServices.h"
 #include "platform/ui/TableView.h"
@@ -86,6 +87,11 @@ class BaseConversationController : public ui::ViewController,
   static constexpr const char* kDownloadImAudioNotification = "kDownloadImAudioNotification";
   static constexpr const char* kBecomeActiveNotification = "kBecomeActiveNotification";
   static constexpr const char* kBecomeInactiveNotification = "kBecomeInactiveNotification";
+  // The keyboard going: the bar and the list come down in an animation of their own ("Curl").
+  static constexpr double kKeyboardHideSeconds = 0.3;
+  // A swiped outgoing row's parts make room for its delete button, in an animation this long.
+  static constexpr double kSwipeShift = 50;
+  static constexpr double kSwipeShiftSeconds = 0.2;
 
   explicit BaseConversationController(Services services = {}, std::string nibName = {});
   ~BaseConversationController() override;
@@ -221,7 +227,11 @@ class BaseConversationController : public ui::ViewController,
   // The row of a loaded message, searched from the newest back.
   std::optional<std::int32_t> rowOfMessage(std::int32_t msgId, std::int32_t fromUid) const;
   ui::View* cellPart(std::int32_t row, int tag) const;
-  void layoutForKeyboard(std::optional<double> keyboardHeight);
+  // The bar above the keyboard (or the bottom bar, without one) and the list above the bar, moved
+  // in the animation given.
+  void layoutForKeyboard(std::optional<double> keyboardHeight, const ui::AnimationOptions& animation);
+  // Moves an outgoing row's text, status, bubble and portrait sideways, animated.
+  void moveOutgoingRowParts(std::int32_t row, double dx);
   void storeUnreadCount(std::int32_t count);
   void appendRows(std::vector<DBTMessage> messages, ui::RowAnimation animation);
   void setHeaderView();

@@ -15,6 +15,7 @@
 #include "im/chat/UIMsgCell.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -125,18 +126,22 @@ void BaseConversationController::willChangeHeight(GrowingTextView& field, double
   scrollToBottom(true);
 }
 
-void BaseConversationController::layoutForKeyboard(std::optional<double> keyboardHeight) {
+void BaseConversationController::layoutForKeyboard(std::optional<double> keyboardHeight,
+                                                   const AnimationOptions& animation) {
   const double below = keyboardHeight ? *keyboardHeight : bottomBarHeight();
   hideBottomBar(keyboardHeight.has_value());
-  const double barHeight = mToolBar->frame().size.height;
-  const Rect bar = mToolBar->frame();
-  mToolBar->setFrame(Rect::make(bar.minX(), kContentHeight - below - barHeight, bar.size.width, barHeight));
-  double listHeight = (kContentHeight - kHeaderHeight) - below - barHeight;
-  if (!mTopChannelBar->hidden()) listHeight -= mTopChannelBar->frame().size.height;
-  const Rect list = mDlgTable->frame();
-  mDlgTable->setFrame(Rect::make(list.minX(), list.minY(), list.size.width, listHeight));
-  mBackgroundButton->setFrame(mDlgTable->frame());
-  scrollToBottom(false);
+  // The bar and the list move with the keyboard, in the same animation.
+  Animator::shared().animate(animation, [this, below] {
+    const double barHeight = mToolBar->frame().size.height;
+    const Rect bar = mToolBar->frame();
+    mToolBar->setFrame(Rect::make(bar.minX(), kContentHeight - below - barHeight, bar.size.width, barHeight));
+    double listHeight = (kContentHeight - kHeaderHeight) - below - barHeight;
+    if (!mTopChannelBar->hidden()) listHeight -= mTopChannelBar->frame().size.height;
+    const Rect list = mDlgTable->frame();
+    mDlgTable->setFrame(Rect::make(list.minX(), list.minY(), list.size.width, listHeight));
+    mBackgroundButton->setFrame(mDlgTable->frame());
+    scrollToBottom(false);
+  });
 }
 
 void BaseConversationController::hideBottomBar(bool hide) { mBottomBar->setHidden(hide); }

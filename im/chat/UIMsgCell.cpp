@@ -71,7 +71,7 @@ UIMsgCell::UIMsgCell(std::int32_t minWidth, std::int32_t maxWidth) : View(Rect{}
   portrait_->layer().cornerRadius = 4;
   portrait_->setContentMode(ContentMode::ScaleAspectFill);
   portrait_->setClipsToBounds(true);
-  portrait_->setImage(Image::named("icon_conv_qun_face.png"), ControlState::Normal);
+  portrait_->setImage(Image::named(kPlaceholderPortrait), ControlState::Normal);
   portrait_->addAction([this](Control&) { clickPortrait(); }, ControlEvent::TouchUpInside);
 
   addSubview(bubble_);

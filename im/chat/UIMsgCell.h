@@ -32,6 +32,8 @@ class UIMsgCell : public ui::View, public DBTUser_UI_Delegate {
   static constexpr int kPortraitTag = 207;
   // The rich text's features: smileys, voice notes, pictures, call records and web links.
   static constexpr std::int32_t kFeatures = 31;
+  // The portrait a row shows until the sender's own is in (and for a sender without one).
+  static constexpr const char* kPlaceholderPortrait = "icon_conv_qun_face.png";
 
   static std::shared_ptr<UIMsgCell> initWithMinWidth(std::int32_t minWidth, std::int32_t maxWidth);
   UIMsgCell(std::int32_t minWidth, std::int32_t maxWidth);

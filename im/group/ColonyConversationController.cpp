@@ -577,11 +577,11 @@ std::shared_ptr<DBTUser_UI> ColonyConversationController::senderRecord(std::int3
 std::shared_ptr<const Image> ColonyConversationController::getPortraitForColonyMsg(const DBColonyMsg& message,
                                                                                    UIMsgCell& cell) {
   auto user = senderRecord(message.fromUid);
-  if (!user) return DBUserIcon::defaultPortrait(1);
+  if (!user) return Image::named(UIMsgCell::kPlaceholderPortrait);
   if (!user->iconImage) user->iconImage = portraitBytes(user->userInfo.portraitUrl);
   if (auto image = imageOfBytes(user->iconImage)) return image;
   user->startFetchUserInfo(std::static_pointer_cast<UIMsgCell>(cell.sharedFromThis()), false, false, true, true, false);
-  return DBUserIcon::defaultPortrait(user->userInfo.gender);
+  return Image::named(UIMsgCell::kPlaceholderPortrait);
 }
 
 void ColonyConversationController::customizeColonyCell(std::int32_t row, TableViewCell& cell) {
@@ -630,7 +630,7 @@ void ColonyConversationController::customizeColonyCell(std::int32_t row, TableVi
   if (mine) {
     const auto me = host_->loginUser();
     auto image = me ? imageOfBytes(me->iconImage) : nullptr;
-    if (!image) image = DBUserIcon::defaultPortrait(me ? me->userInfo.gender : 1);
+    if (!image) image = Image::named(UIMsgCell::kPlaceholderPortrait);
     portrait.setFrame(Rect::make(270, bubbleY, 40, 40));
     portrait.setImage(image, ControlState::Normal);
     portrait.setImage(image, ControlState::Highlighted);

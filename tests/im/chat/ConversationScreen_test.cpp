@@ -11,7 +11,9 @@
 #include "foundation/transfer/UpdateHost.h"
 #include "foundation/device/DisplayText.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
@@ -409,6 +411,173 @@ TEST_F(ChatScreenTest, SendKeySendsTrimmedTextWithSmileyCodesAndIgnoresBlanks) {
   EXPECT_TRUE(store.store->GetUserByUid(kPeer)->latestMessage.ends_with("你好[微笑]"));
   ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImMsgSendReq) >= 1; }));
   EXPECT_EQ(peer.received().back().immsgsendreq().msglist(0).msgtext(), "你好/{wx");
+}
+
+// The bar and the list follow the keyboard in its own animation when it comes, and in one of 0.3 s
+// ("Curl") when it goes: drawn where they were at first, where the keyboard leaves room at the end.
+TEST_F(ChatScreenTest, TheBarAndTheListMoveWithTheKeyboardAnimated) {
+  auto& chat = open();
+  auto& animator = ui::Animator::shared();
+  const ui::Rect barBefore = chat.mToolBar->frame();
+  const ui::Rect listBefore = chat.mDlgTable->frame();
+  ASSERT_EQ(barBefore.minY(), 460 - 40 - 44);
+  ASSERT_EQ(listBefore.maxY(), barBefore.minY());
+
+  auto& field = chat.mMsgEdit->internalTextView();
+  ASSERT_TRUE(input().focus(field));
+  const ui::Rect barUp = chat.mToolBar->frame();
+  const ui::Rect listUp = chat.mDlgTable->frame();
+  EXPECT_LT(barUp.minY(), barBefore.minY()) << "the bar sits on the keyboard";
+  EXPECT_EQ(barUp.size, barBefore.size);
+  EXPECT_EQ(listUp.minY(), listBefore.minY());
+  EXPECT_EQ(listUp.maxY(), barUp.minY()) << "the list ends at the bar";
+  EXPECT_TRUE(chat.mBottomBar->hidden());
+  ASSERT_TRUE(animator.isAnimating(*chat.mToolBar)) << "the bar jumped";
+  ASSERT_TRUE(animator.isAnimating(*chat.mDlgTable)) << "the list jumped";
+  EXPECT_EQ(chat.mToolBar->presentation(clock->now()).frame(), barBefore) << "drawn where it was at first";
+  driver->advanceSeconds(ui::Keyboard::AnimationDuration);
+  EXPECT_FALSE(animator.isAnimating(*chat.mToolBar)) << "with the keyboard's own duration";
+  EXPECT_EQ(chat.mToolBar->presentation(clock->now()).frame(), barUp);
+
+  field.resignFirstResponder();
+  EXPECT_EQ(chat.mToolBar->frame(), barBefore);
+  EXPECT_EQ(chat.mDlgTable->frame(), listBefore);
+  EXPECT_FALSE(chat.mBottomBar->hidden());
+  ASSERT_TRUE(animator.isAnimating(*chat.mToolBar));
+  EXPECT_EQ(chat.mToolBar->presentation(clock->now()).frame(), barUp);
+  driver->advanceSeconds(0.25);
+  EXPECT_TRUE(animator.isAnimating(*chat.mToolBar)) << "0.3 s, not the keyboard's 0.25";
+  driver->advanceSeconds(0.06);
+  EXPECT_FALSE(animator.isAnimating(*chat.mToolBar));
+  EXPECT_FALSE(animator.isAnimating(*chat.mDlgTable));
+}
+
+// The field grown to two lines moves the bar up and shortens the list by the growth; a message sent
+// then leaves the list where it is (the field's change scrolled it); the next send scrolls again.
+TEST_F(ChatScreenTest, AFieldGrownToTwoLinesThenSendDoesNotScroll) {
+  for (int i = 0; i < 20; ++i) stored(kOwn, 100 + i, "第" + std::to_string(i) + "条", 3, kT0 + i);
+  auto& chat = open();
+  auto& field = chat.mMsgEdit->internalTextView();
+  ASSERT_TRUE(input().focus(field));
+  driver->advanceSeconds(1);
+  const ui::Rect bar = chat.mToolBar->frame();
+  const ui::Rect list = chat.mDlgTable->frame();
+  const double oneLine = chat.mMsgEdit->frame().size.height;
+  ASSERT_TRUE(input().type("这是一条很长很长的消息，长到输入框放不下一行，只好长成两行"));
+  driver->advanceSeconds(1);
+  const double grown = chat.mMsgEdit->frame().size.height - oneLine;
+  ASSERT_GT(grown, 0) << "the field did not grow";
+  EXPECT_EQ(chat.mToolBar->frame().minY(), bar.minY() - grown);
+  EXPECT_EQ(chat.mToolBar->frame().size.height, bar.size.height + grown);
+  EXPECT_EQ(chat.mDlgTable->frame().size.height, list.size.height - grown);
+  EXPECT_EQ(chat.mDlgTable->frame().maxY(), chat.mToolBar->frame().minY());
+
+  const double offset = chat.mDlgTable->contentOffset().y;
+  chat.sendMessage("长消息", 0);
+  driver->advanceSeconds(1);
+  ASSERT_EQ(chat.mModel().size(), 21u);
+  EXPECT_EQ(chat.mDlgTable->contentOffset().y, offset) << "the send after the growth scrolled";
+  chat.sendMessage("短消息", 0);
+  driver->advanceSeconds(1);
+  EXPECT_GT(chat.mDlgTable->contentOffset().y, offset) << "the next send scrolls to its row";
+}
+
+// The layout of a row on either side: the bubble around the text, the status left of an outgoing
+// bubble, the unplayed mark right of an incoming voice note, the time line's room.
+TEST_F(ChatScreenTest, RowLayoutOnEitherSide) {
+  stored(kPeer, 1, "你好", 1, kT0);
+  stored(kOwn, 2, "晚上好，今天过得怎么样", 3, kT0 + 10);
+  stored(kPeer, 3, voiceNote("late"), 2, kT0 + 20);
+  auto& chat = open();
+  ASSERT_EQ(chat.mModel().size(), 3u);
+  const auto rowView = [&](int row) -> UIMsgCell& {
+    auto* cell = chat.mDlgTable->cellForRowAtIndexPath({0, row});
+    EXPECT_NE(cell, nullptr) << row;
+    return *dynamic_cast<UIMsgCell*>(cell->viewWithTag(UIMsgCell::kCellTag));
+  };
+  {
+    SCOPED_TRACE("incoming, with the time line");
+    auto& row = rowView(0);
+    const auto text = row.mBubbleText().frame();
+    const auto bubble = row.mBubbleImageView().frame();
+    ASSERT_FALSE(row.mTimeText().hidden());
+    const double d = row.mTimeText().frame().size.height;
+    EXPECT_EQ(text.origin, (ui::Point{25, d + 10}));
+    EXPECT_GE(text.size.height, 24);
+    EXPECT_EQ(bubble, ui::Rect::make(25 - 15, text.minY() - 5, text.size.width + 25, text.size.height + 15));
+    EXPECT_EQ(row.mStatusText().frame(), ui::Rect{});
+    EXPECT_TRUE(row.mStatusText().hidden());
+    EXPECT_TRUE(row.mUnplayedAudioView().hidden());
+    EXPECT_TRUE(row.mPortraitImgView().hidden());
+    EXPECT_EQ(row.frame(), ui::Rect::make(0, 0, 320, d + bubble.size.height + 20));
+  }
+  {
+    SCOPED_TRACE("outgoing, without a time line");
+    auto& row = rowView(1);
+    const auto text = row.mBubbleText().frame();
+    const auto bubble = row.mBubbleImageView().frame();
+    EXPECT_TRUE(row.mTimeText().hidden());
+    EXPECT_EQ(text.origin, (ui::Point{320 - 20 - text.size.width, 20}));
+    EXPECT_EQ(bubble, ui::Rect::make(text.minX() - 10, 15, text.size.width + 25, text.size.height + 15));
+    const auto status = row.mStatusText().frame();
+    EXPECT_FALSE(row.mStatusText().hidden());
+    EXPECT_EQ(row.mStatusText().text(), "送达");
+    EXPECT_EQ(status.maxX(), bubble.minX() - 10);
+    EXPECT_DOUBLE_EQ(status.midY(), bubble.midY());
+    EXPECT_TRUE(row.mUnplayedAudioView().hidden());
+    EXPECT_EQ(row.frame(), ui::Rect::make(0, 0, 320, bubble.size.height + 20));
+  }
+  {
+    SCOPED_TRACE("incoming voice note not played");
+    auto& row = rowView(2);
+    const auto bubble = row.mBubbleImageView().frame();
+    EXPECT_FALSE(row.mUnplayedAudioView().hidden());
+    EXPECT_EQ(row.mUnplayedAudioView().frame(), ui::Rect::make(bubble.maxX() + 6, bubble.minY() + 6, 10, 10));
+  }
+}
+
+// A swiped outgoing row's text, status, bubble and portrait make room for the delete button: 50 to
+// the left in 0.2 s, and back as much when the swipe ends; an incoming row stays.
+TEST_F(ChatScreenTest, ASwipedOutgoingRowMovesItsPartsAsideAnimated) {
+  stored(kPeer, 1, "你好", 1, kT0);
+  stored(kOwn, 2, "晚上好", 3, kT0 + 10);
+  auto& chat = open();
+  auto& table = *chat.mDlgTable;
+  auto& animator = ui::Animator::shared();
+  const std::vector<int> tags{UIMsgCell::kTextTag, UIMsgCell::kStatusTag, UIMsgCell::kBubbleTag, UIMsgCell::kPortraitTag};
+  const auto framesOf = [&](int row) {
+    std::vector<ui::Rect> frames;
+    for (const int tag : tags) frames.push_back(table.cellForRowAtIndexPath({0, row})->viewWithTag(tag)->frame());
+    return frames;
+  };
+  const auto partsAnimating = [&](int row) {
+    int count = 0;
+    for (const int tag : tags) count += animator.isAnimating(*table.cellForRowAtIndexPath({0, row})->viewWithTag(tag));
+    return count;
+  };
+  const auto incoming = framesOf(0);
+  const auto outgoing = framesOf(1);
+
+  chat.willBeginEditingRowAtIndexPath(table, {0, 1});
+  auto moved = framesOf(1);
+  for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(moved[i], outgoing[i].offsetBy(-50, 0)) << tags[i];
+  EXPECT_EQ(partsAnimating(1), 4) << "the parts jumped";
+  EXPECT_EQ(table.cellForRowAtIndexPath({0, 1})->viewWithTag(UIMsgCell::kBubbleTag)->presentation(clock->now()).frame(),
+            outgoing[2]);
+  driver->advanceSeconds(0.19);
+  EXPECT_EQ(partsAnimating(1), 4);
+  driver->advanceSeconds(0.02);
+  EXPECT_EQ(partsAnimating(1), 0);
+  chat.didEndEditingRowAtIndexPath(table, {0, 1});
+  EXPECT_EQ(framesOf(1), outgoing);
+  EXPECT_EQ(partsAnimating(1), 4);
+  driver->advanceSeconds(0.21);
+
+  chat.willBeginEditingRowAtIndexPath(table, {0, 0});
+  EXPECT_EQ(framesOf(0), incoming);
+  EXPECT_EQ(partsAnimating(0), 0);
+  chat.didEndEditingRowAtIndexPath(table, {0, 0});
+  EXPECT_EQ(framesOf(0), incoming);
 }
 
 TEST_F(ChatScreenTest, TheMessagesCoverGoesWithTheKeyboardHoweverItGoes) {

@@ -193,10 +193,66 @@ TEST_F(GroupScreenTest, RowFramesForOwnAndOthersMessages) {
   EXPECT_EQ(rich.getClickToLoadImage(), ui::Image::named("icon_qun_loadimage"));
   EXPECT_EQ(rich.getLoadingImage(), ui::Image::named("icon_qun_loadingimage.png"));
   EXPECT_TRUE(store.store->GetUserByUid(4242).has_value()) << "a bare record is made for an unknown sender";
-  // A sender without a portrait shows the generated portrait of the gender, as in the buddy list.
+  // A sender without a portrait, and the user without a signed-in record, show the group's
+  // placeholder face (not the buddy list's face of the gender).
+  const auto placeholder = ui::Image::named("icon_conv_qun_face.png");
   auto& face = dynamic_cast<UIMsgCell*>(unnamed->viewWithTag(UIMsgCell::kCellTag))->mPortraitImgView();
-  EXPECT_EQ(face.imageForState(static_cast<std::uint32_t>(ui::ControlState::Normal)),
-            ui::DBUserIcon::defaultPortrait(store.store->GetUserByUid(4242)->gender));
+  EXPECT_EQ(face.imageForState(static_cast<std::uint32_t>(ui::ControlState::Normal)), placeholder);
+  EXPECT_NE(placeholder, ui::DBUserIcon::defaultPortrait(store.store->GetUserByUid(4242)->gender));
+  auto* own = chat.mDlgTable->cellForRowAtIndexPath({0, 1});
+  auto& ownFace = dynamic_cast<UIMsgCell*>(own->viewWithTag(UIMsgCell::kCellTag))->mPortraitImgView();
+  for (const auto state : {ui::ControlState::Normal, ui::ControlState::Highlighted})
+    EXPECT_EQ(ownFace.imageForState(static_cast<std::uint32_t>(state)), placeholder);
+}
+
+// A tap on a row's portrait: another member's opens his profile, the user's own does nothing. A
+// member's portrait that comes in after his rows were drawn replaces the placeholder in his rows
+// only, and once the screen is gone a late portrait reaches no row.
+TEST_F(GroupScreenTest, PortraitsOpenProfilesAndALatePortraitReplacesThePlaceholder) {
+  const auto t = now();
+  storedLine(4242, "阿强", "先到", t - 600);
+  storedLine(kOwn, "我", "我的", t - 590);
+  storedLine(1001, "小明", "小明的", t - 580);
+  storedLine(4242, "阿强", "又来", t - 570);
+  auto& chat = openGroup();
+  ASSERT_EQ(chat.colonyModel().size(), 4u);
+  const auto portraitOf = [&](int row) -> ui::Button& {
+    auto* cell = chat.mDlgTable->cellForRowAtIndexPath({0, row});
+    EXPECT_NE(cell, nullptr) << row;
+    return dynamic_cast<UIMsgCell*>(cell->viewWithTag(UIMsgCell::kCellTag))->mPortraitImgView();
+  };
+  const auto shown = [&](int row) { return portraitOf(row).imageForState(static_cast<std::uint32_t>(ui::ControlState::Normal)); };
+  const auto placeholder = ui::Image::named("icon_conv_qun_face.png");
+
+  ASSERT_TRUE(driver->tap(portraitOf(1))) << driver->lastError();
+  EXPECT_TRUE(facade.profiles.empty()) << "the own portrait opens nothing";
+  ASSERT_TRUE(driver->tap(portraitOf(0))) << driver->lastError();
+  EXPECT_EQ(facade.profiles, std::vector<std::int32_t>{4242});
+
+  EXPECT_EQ(shown(0), placeholder);
+  EXPECT_EQ(shown(3), placeholder);
+  const auto before = shown(2);
+  DBTUser record;
+  record.uid = 4242;
+  auto late = DBTUser_UI::getDBTUser_UI(record, servicepeer::sunsetPng(40, 40), *biz);
+  late->callPortraitFetchedDelegate();
+  settle();
+  for (const int row : {0, 3}) {
+    SCOPED_TRACE(row);
+    ASSERT_NE(shown(row), nullptr);
+    EXPECT_NE(shown(row), placeholder);
+    EXPECT_TRUE(shown(row)->resourceName().empty()) << "the member's own picture";
+    EXPECT_EQ(shown(row)->size(), (ui::Size{40, 40}));
+  }
+  EXPECT_EQ(shown(2), before) << "another member's row keeps its portrait";
+
+  // The screen goes; a portrait coming in later finds no row (a freed row would be a crash here).
+  window->setRootViewController(nullptr);
+  group.reset();
+  facade.top.reset();
+  driver->settle();
+  late->callPortraitFetchedDelegate();
+  settle();
 }
 
 // A deleted group message's picture goes only when no other stored message, group or one-to-one,
