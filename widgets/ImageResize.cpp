@@ -1,5 +1,7 @@
 #include "widgets/ImageResize.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <string>
 
@@ -88,6 +90,22 @@ std::optional<Bitmap> resizeImageToMaxSize(const OrientedPicture& /*picture*/, d
 }  // namespace zorva::ui
 
 namespace zorva::Utils {
+
+std::shared_ptr<const ui::Image> resizeImage(const ui::Image& image, std::int32_t maxWidth, std::int32_t maxHeight) {
+  if (maxWidth <= 0 || maxHeight <= 0) return nullptr;
+  const auto w = static_cast<float>(image.size().width);
+  const auto h = static_cast<float>(image.size().height);
+  const ui::Bitmap& pixels = image.bitmap();
+  if (!(w > 0) || !(h > 0) || pixels.width() < 1 || pixels.height() < 1) return nullptr;
+  const float sx = static_cast<float>(maxWidth) / w;
+  const float sy = static_cast<float>(maxHeight) / h;
+  const float scale = std::min(sx < sy ? sx : sy, 1.0f);
+  const ui::Size points{static_cast<double>(w * scale), static_cast<double>(h * scale)};
+  // The same pixels per point as the picture given, at least one pixel each way.
+  const ui::Size size{std::max(1.0, std::round(points.width * pixels.width() / static_cast<double>(w))),
+                      std::max(1.0, std::round(points.height * pixels.height() / static_cast<double>(h)))};
+  return ui::Image::fromBitmap(ui::resizedImage(ui::OrientedPicture{pixels, ui::ImageOrientation::Up}, size), points);
+}
 
 std::shared_ptr<const ui::Image> grayImage(const std::shared_ptr<const ui::Image>& image) {
   if (!image) return nullptr;

@@ -4,6 +4,7 @@
 // resize, aspect fit or fill by the content-mode number (1 fit, 2 fill) and alpha. Every target
 // bitmap is allocated at its own size, so enlarging or turning a picture is as safe as shrinking it.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,12 @@ std::optional<Bitmap> resizeImageToMaxSize(const OrientedPicture& picture, doubl
 }  // namespace zorva::ui
 
 namespace zorva::Utils {
+
+// A scaled copy of a picture, never larger: the largest size of its proportions within maxWidth by
+// maxHeight points (the factor, in single precision as the sizes are given, is at most 1), drawn
+// anew at that size with the same pixels per point. None for a picture without size or limits that
+// leave no room (a limit of 0 or less): no division by a zero size, no picture of no pixels.
+std::shared_ptr<const ui::Image> resizeImage(const ui::Image& image, std::int32_t maxWidth, std::int32_t maxHeight);
 
 // A grey copy (luminance) of a picture, shown at its size in whole points; none for no picture or
 // one less than a point wide or high. Its alpha is kept, so a portrait's transparent corners stay

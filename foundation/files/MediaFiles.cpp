@@ -145,13 +145,4 @@ bool isFirstBoot(bool mark) {
   return true;
 }
 
-std::pair<float, float> scaledImageSize(float width, float height, std::int32_t maxWidth, std::int32_t maxHeight) {
-  if (width <= 0 || height <= 0) return {0.0f, 0.0f};
-  const float sx = static_cast<float>(maxWidth) / width;
-  const float sy = static_cast<float>(maxHeight) / height;
-  float scale = sx < sy ? sx : sy;
-  if (scale > 1.0f) scale = 1.0f;
-  return {width * scale, height * scale};
-}
-
 }  // namespace zorva::Utils

@@ -49,7 +49,4 @@ void removeCrashIndicatorFile();
 // True until the first-start marker exists; with mark, reports the installation and creates it.
 bool isFirstBoot(bool mark);
 
-// The size a picture of (width, height) is scaled to within the limits; never enlarged.
-std::pair<float, float> scaledImageSize(float width, float height, std::int32_t maxWidth, std::int32_t maxHeight);
-
 }  // namespace zorva::Utils

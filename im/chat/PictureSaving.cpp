@@ -1,7 +1,5 @@
 #include "im/chat/PictureSaving.h"
 
-#include <cmath>
-
 #include "foundation/files/MediaFiles.h"
 #include "platform/Files.h"
 #include "platform/ui/BitmapOps.h"
@@ -12,14 +10,9 @@ namespace zorva::im {
 
 std::optional<std::filesystem::path> saveAndResizeImageToFile(const ui::Image& image, std::int32_t maxWidth,
                                                               std::int32_t maxHeight) {
-  const ui::Bitmap& pixels = image.bitmap();
-  if (pixels.width() <= 0 || pixels.height() <= 0) return std::nullopt;
-  const auto [width, height] = Utils::scaledImageSize(static_cast<float>(pixels.width()),
-                                                      static_cast<float>(pixels.height()), maxWidth, maxHeight);
-  const ui::Size size{std::max(1.0, std::round(static_cast<double>(width))),
-                      std::max(1.0, std::round(static_cast<double>(height)))};
-  const auto scaled = ui::resizedImage(ui::OrientedPicture{pixels, ui::ImageOrientation::Up}, size);
-  const auto jpeg = ui::encodeJpeg(scaled, 0.5);
+  const auto scaled = Utils::resizeImage(image, maxWidth, maxHeight);
+  if (!scaled) return std::nullopt;
+  const auto jpeg = ui::encodeJpeg(scaled->bitmap(), 0.5);
   if (!jpeg) return std::nullopt;
   const auto temp = Utils::getTempImageFilePath();
   std::filesystem::create_directories(temp.parent_path());

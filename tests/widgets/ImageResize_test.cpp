@@ -1,6 +1,7 @@
 // Crop, upright resize, aspect fit and fill, and alpha on pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,48 @@ TEST(ImageResize, AGreyCopyKeepsTheAlphaAndTheSizeInWholePoints) {
     EXPECT_EQ(out.pixel(0, 1) & 0xFFu, 0u) << c.name;
   }
   EXPECT_EQ(Utils::grayImage(nullptr), nullptr);
+}
+
+// A scaled copy, never larger: the largest size of the picture's proportions within the limits, in
+// points, with the picture's pixels per point; nothing for a picture or limits without room.
+TEST(ImageResize, ResizeImageScalesDownWithinTheLimitsNeverUp) {
+  struct Case {
+    const char* name;
+    Size points;  // the picture's size
+    int pixelsPerPoint;
+    int maxWidth, maxHeight;
+    bool made;
+    Size shown;     // the copy's size in points
+    int pixelsWide, pixelsHigh;
+  };
+  const Case cases[] = {
+      {"wide into a square", {640, 480}, 1, 320, 320, true, {320, 240}, 320, 240},
+      {"tall into a square", {480, 640}, 1, 320, 320, true, {240, 320}, 240, 320},
+      {"within the limits: never enlarged", {640, 480}, 1, 1000, 1000, true, {640, 480}, 640, 480},
+      {"exactly the limits", {800, 800}, 1, 800, 800, true, {800, 800}, 800, 800},
+      {"the narrower limit wins", {400, 400}, 1, 100, 300, true, {100, 100}, 100, 100},
+      {"a sliver keeps a pixel", {1000, 3}, 1, 100, 100, true, {100, 0.3}, 100, 1},
+      {"two pixels a point", {320, 240}, 2, 160, 160, true, {160, 120}, 320, 240},
+      {"no room", {640, 480}, 1, 0, 320, false, {}, 0, 0},
+      {"no size", {0, 480}, 1, 320, 320, false, {}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap pixels(std::max(1, static_cast<int>(c.points.width) * c.pixelsPerPoint),
+                  std::max(1, static_cast<int>(c.points.height) * c.pixelsPerPoint));
+    pixels.fill(0x0000FFFF);
+    const auto picture = Image::fromBitmap(pixels, c.points);
+    const auto copy = Utils::resizeImage(*picture, c.maxWidth, c.maxHeight);
+    ASSERT_EQ(copy != nullptr, c.made);
+    if (!copy) continue;
+    EXPECT_NEAR(copy->size().width, c.shown.width, 1e-4);
+    EXPECT_NEAR(copy->size().height, c.shown.height, 1e-4);
+    EXPECT_EQ(copy->bitmap().width(), c.pixelsWide);
+    EXPECT_EQ(copy->bitmap().height(), c.pixelsHigh);
+    EXPECT_LE(copy->size().width, picture->size().width);
+    EXPECT_LE(copy->size().height, picture->size().height);
+    EXPECT_EQ(copy->bitmap().pixel(c.pixelsWide / 2, c.pixelsHigh / 2), 0x0000FFFFu) << "the picture, redrawn";
+  }
 }
 
 }  // namespace

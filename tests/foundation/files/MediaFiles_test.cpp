@@ -190,12 +190,5 @@ TEST_F(MediaFilesTest, FileOperations) {
   EXPECT_FALSE(Utils::removeFile(dir / "tree"));
 }
 
-TEST(ImageSizeTest, ScalesDownNeverUp) {
-  EXPECT_EQ(Utils::scaledImageSize(640, 480, 320, 320), std::make_pair(320.0f, 240.0f));
-  EXPECT_EQ(Utils::scaledImageSize(640, 480, 1000, 1000), std::make_pair(640.0f, 480.0f));
-  EXPECT_EQ(Utils::scaledImageSize(480, 640, 320, 320), std::make_pair(240.0f, 320.0f));
-  EXPECT_EQ(Utils::scaledImageSize(0, 0, 320, 320), std::make_pair(0.0f, 0.0f));
-}
-
 }  // namespace
 }  // namespace zorva
