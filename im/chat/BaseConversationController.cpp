@@ -109,7 +109,7 @@ void BaseConversationController::loadView() {
   mDisplayMoreButton = textButton(Rect::make(40, 12, 240, 32), "查看历史消息", style::color::link);
   mDisplayMoreButton->addAction([this](Control&) { onLoadMoreMsg(); }, ControlEvent::TouchUpInside);
   mEditAll = textButton(Rect::make(110, 14, 100, 28), "清空记录", style::color::textSecondary);
-  mEditAll->addAction([this](Control&) { onDeleteAll(); }, ControlEvent::TouchUpInside);
+  mEditAll->addAction([this](Control&) { onEditAll(); }, ControlEvent::TouchUpInside);
   mTopToolView->addSubview(mDisplayMoreButton);
   mTopToolView->addSubview(mEditAll);
 
@@ -221,17 +221,12 @@ void BaseConversationController::viewDidLoad() {
     }
   });
   mCopyButton->setHidden(true);
-  center.addObserver(this, kBecomeInactiveNotification, nullptr, [this](const Notification&) { onStopRecord(); });
-  center.addObserver(this, kBecomeActiveNotification, nullptr,
-                     [this](const Notification&) { retrieveAndAddUnreadMessageFromDB(); });
-  center.addObserver(this, kDownloadImImageNotification, nullptr,
-                     [this](const Notification& notice) { imageDownloaded(notice); });
-  center.addObserver(this, kDownloadImAudioNotification, nullptr,
-                     [this](const Notification& notice) { audioDownloaded(notice); });
-  center.addObserver(this, kLocalMessageAddedNotification, nullptr,
-                     [this](const Notification& notice) { localMsgAdded(notice); });
-  center.addObserver(this, kVoicePlayFinishedNotification, nullptr,
-                     [this](const Notification& notice) { voicePlayFinished(notice); });
+  addNotiObserver([this](const Notification&) { onStopRecord(); }, kBecomeInactiveNotification);
+  addNotiObserver([this](const Notification&) { retrieveAndAddUnreadMessageFromDB(); }, kBecomeActiveNotification);
+  addNotiObserver([this](const Notification& notice) { imageDownloaded(notice); }, kDownloadImImageNotification);
+  addNotiObserver([this](const Notification& notice) { audioDownloaded(notice); }, kDownloadImAudioNotification);
+  addNotiObserver([this](const Notification& notice) { localMsgAdded(notice); }, kLocalMessageAddedNotification);
+  addNotiObserver([this](const Notification& notice) { voicePlayFinished(notice); }, kVoicePlayFinishedNotification);
 
   mMsgEdit = std::make_shared<GrowingTextView>(Rect::make(45, 9, 235, 26));
   mMsgEdit->setMinNumberOfLines(1);
@@ -248,6 +243,10 @@ void BaseConversationController::viewDidLoad() {
   readPeerFromBuddyCache();
   showChannelBar();
   updateOnlineStatus(0);
+}
+
+void BaseConversationController::addNotiObserver(std::function<void(const Notification&)> handler, const char* name) {
+  NotificationCenter::defaultCenter().addObserver(this, name, nullptr, std::move(handler));
 }
 
 // ---- history
@@ -420,7 +419,7 @@ std::int32_t BaseConversationController::getTimestampForRow(std::int32_t row) co
 std::optional<std::string> BaseConversationController::convertTimestampWhenNeededForRow(std::int32_t row) const {
   if (row < 0 || row >= rowCount()) return std::nullopt;
   const std::int32_t stamp = getTimestampForRow(row);
-  if (row == 0 || row == mLastPageRowId_) return formattedTime(stamp);
+  if (row == 0 || row == mLastPageRowId_) return getFormattedTimeFromTimestamp(stamp);
   if (static_cast<std::int64_t>(stamp) - getTimestampForRow(row - 1) >= kTimeLineGap)
     return Utils::getDisplayTime(stamp, false, clock()->wallNow());
   return std::nullopt;
@@ -589,6 +588,8 @@ void BaseConversationController::removeMediaUnlessShared(const std::string& text
   if (address.empty() || (store() && store()->IsMediaAddressInUse(address))) return;
   Utils::removeRelatedMediaFileForMsg(text);
 }
+
+void BaseConversationController::onEditAll() { onDeleteAll(); }
 
 void BaseConversationController::onDeleteAll() {
   auto sheet = std::make_shared<ActionSheet>("删除全部历史消息？", self(), std::string("取消"), std::string("删除"));

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -105,6 +106,8 @@ class BaseConversationController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  // Observes the named notification from any sender until the screen goes.
+  void addNotiObserver(std::function<void(const Notification&)> handler, const char* name);
 
   // ---- history and reading
   // Adds the next older page at the top; with scroll, the list ends at its last row.
@@ -163,6 +166,8 @@ class BaseConversationController : public ui::ViewController,
   // row's text in display form.
   virtual std::string customizeCopyText(const std::string& text) { return text; }
   void onBackgroundTap();
+  // The history header's clear button (清空记录): the delete-all sheet, as onDeleteAll.
+  void onEditAll();
   void onDeleteAll();
   void deleteRow(std::int32_t row);
   // A picture file to send moved to the place its address names; nothing, with the toast

@@ -57,7 +57,7 @@ std::string channelBarText(std::int32_t channelId) {
   return fmt::format("正在频道{}里Happy!", channelId);
 }
 
-std::string formattedTime(std::int32_t stamp) {
+std::string getFormattedTimeFromTimestamp(std::int32_t stamp) {
   const std::time_t time = stamp;
   std::tm local{};
   localtime_r(&time, &local);

@@ -35,7 +35,7 @@ std::optional<std::string> presenceText(const std::optional<PeerPresence>& prese
 std::string channelBarText(std::int32_t channelId);
 
 // "yyyy-MM-dd HH:mm" of a stamp in local time.
-std::string formattedTime(std::int32_t stamp);
+std::string getFormattedTimeFromTimestamp(std::int32_t stamp);
 
 // Two messages this many seconds apart or more are separated by a time line.
 inline constexpr std::int32_t kTimeLineGap = 60;

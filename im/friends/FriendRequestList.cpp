@@ -41,9 +41,8 @@ void partitionRequests(std::vector<std::shared_ptr<FriendRequestRow>>& rows, con
 
 }  // namespace
 
-void sortFriendRequests(std::vector<std::shared_ptr<FriendRequestRow>>& rows,
-                        const std::vector<PhoneBookContact>* contacts,
-                        const std::function<bool(std::int32_t uid)>& shownInBuddyList) {
+void sortFriendList(std::vector<std::shared_ptr<FriendRequestRow>>& rows, const std::vector<PhoneBookContact>* contacts,
+                    const std::function<bool(std::int32_t uid)>& shownInBuddyList) {
   for (auto& row : rows) {
     if (!row->inviteInfo) continue;
     row->inviteInfo->sortReasonForDebug.clear();

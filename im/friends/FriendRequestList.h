@@ -39,9 +39,8 @@ inline constexpr double kRequestHeaderHeight = 30;
 // handled; then phone-book contacts first; then requesters who have the user's number first.
 // A requester whom the buddy list shows counts as handled (in memory). The words of each
 // partition go into the invitation's sortReasonForDebug.
-void sortFriendRequests(std::vector<std::shared_ptr<FriendRequestRow>>& rows,
-                        const std::vector<PhoneBookContact>* contacts,
-                        const std::function<bool(std::int32_t uid)>& shownInBuddyList);
+void sortFriendList(std::vector<std::shared_ptr<FriendRequestRow>>& rows, const std::vector<PhoneBookContact>* contacts,
+                    const std::function<bool(std::int32_t uid)>& shownInBuddyList);
 
 // The row's phone-book hint: "TA有你的手机号" when the request ends with the marker, overridden by
 // "TA是你的手机联系人<name>" of the last phone-book contact with the requester's uid.

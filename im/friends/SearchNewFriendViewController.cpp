@@ -146,8 +146,8 @@ void SearchNewFriendViewController::refreshFriendListFromDB() {
   }
   const auto all = contacts();
   const auto* host = services_.host.get();
-  sortFriendRequests(rows_, services_.biz->phoneBook().hasList() ? &all : nullptr,
-                     [host](std::int32_t uid) { return host && host->getUserByUID(uid) != nullptr; });
+  sortFriendList(rows_, services_.biz->phoneBook().hasList() ? &all : nullptr,
+                 [host](std::int32_t uid) { return host && host->getUserByUID(uid) != nullptr; });
   tableViewInController_->reloadData();
 }
 

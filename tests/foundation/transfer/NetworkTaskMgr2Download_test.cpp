@@ -76,6 +76,37 @@ TEST_F(DownloadTest, PictureFallsOverToTheSecondServerAndIsStoredOnTheMainThread
   EXPECT_FALSE(manager->isTaskAlreadyExisted("a/pic.jpg"));
 }
 
+// An animated picture comes from its own address, never through the picture servers, whatever the
+// case of its ".gif"; any other picture asks them first.
+TEST_F(DownloadTest, AGifAddressInAnyCaseIsDownloadedDirectly) {
+  info->imageDownload = {server.url("/fail/")};
+  struct Case {
+    const char* path;
+    bool direct;
+  };
+  const Case cases[] = {{"/ok/a.gif", true}, {"/ok/b.GIF", true}, {"/ok/c.GiF", true}, {"/ok/d.gifs", false},
+                        {"/ok/e_gif", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    {
+      std::lock_guard lock(mutex);
+      hits.clear();
+    }
+    DeliveryRecorder results({"kDownloadImImageNotification"});
+    ASSERT_TRUE(manager->addDownloadImageTask(server.url(c.path), nullptr, "kDownloadImImageNotification", false, nullptr));
+    ASSERT_TRUE(waitForDeliveries(results, 1));
+    EXPECT_EQ(results.all().at(0).values["key_result"], "result_ok");
+    if (c.direct) {
+      EXPECT_EQ(hitsSoFar(), std::vector<std::string>{c.path});
+    } else {
+      // The picture server first, then the address itself.
+      ASSERT_EQ(hitsSoFar().size(), 2u);
+      EXPECT_TRUE(hitsSoFar()[0].starts_with("/fail/")) << hitsSoFar()[0];
+      EXPECT_EQ(hitsSoFar()[1], c.path);
+    }
+  }
+}
+
 TEST_F(DownloadTest, EveryServerFailingReportsFailureWithTheLastBody) {
   info->imageDownload = {server.url("/fail/"), server.url("/fail/again/")};
   DeliveryRecorder results({"kDownloadUserPortraitNotification", "kDownloadVersionFileNotificaiton"});

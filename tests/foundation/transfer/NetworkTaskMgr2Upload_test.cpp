@@ -95,6 +95,56 @@ TEST_F(UploadTest, ChatPictureGoesThroughTheSecondProxyByteForByte) {
             (std::vector<std::string>{"uploadImage failed=1 bytes=" + std::to_string(expected.size())}));
 }
 
+// A group chat's picture on the server: its stored message waits to be sent (-9) and the group send
+// queue runs; a failed upload leaves both alone.
+TEST_F(UploadTest, AGroupPictureUploadedReadiesItsMessageAndRunsTheGroupQueue) {
+  info->imageUpload = {capture.url("/good")};
+  reply("good", "ok");
+  const auto picture = dir / "grouppic.jpg";
+  writeWholeFile(picture, "JPEG");
+  DeliveryRecorder results({"kUploadImImageNotification"});
+  ASSERT_TRUE(manager->addUploadImImageTask(picture.string(), 88, 612, true));
+  ASSERT_TRUE(waitForDeliveries(results, 1));
+  EXPECT_EQ(results.all().at(0).values["key_result"], "result_ok");
+  EXPECT_EQ(messages->calls, (std::vector<std::string>{"updateColonyMessge 612 1234 -9", "sendColonyMsg"}));
+
+  messages->calls.clear();
+  info->imageUpload = {capture.url("/bad")};
+  const auto other = dir / "grouppic2.jpg";
+  writeWholeFile(other, "JPEG2");
+  ASSERT_TRUE(manager->addUploadImImageTask(other.string(), 88, 613, true));
+  ASSERT_TRUE(waitForDeliveries(results, 2));
+  EXPECT_EQ(results.all().at(1).values["key_result"], "result_failed");
+  EXPECT_TRUE(messages->calls.empty());
+}
+
+// A voice note on the server: the statistic counts the failed attempts and gives the note's length
+// in seconds ("m:ss"; a length without a colon counts 0), and its message waits to be sent.
+TEST_F(UploadTest, AVoiceNoteUploadReportsItsDurationAndReadiesItsMessage) {
+  reply("good", "ok");
+  info->voiceUpload = {capture.url("/bad"), capture.url("/good")};
+  struct Case {
+    const char* duration;
+    int seconds;
+  };
+  const Case cases[] = {{"0:42", 42}, {"1:05", 65}, {"42", 0}};
+  std::int32_t msgId = 700;
+  std::size_t delivered = 0;
+  DeliveryRecorder results({"kUploadImAudioNotification"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.duration);
+    const auto voice = dir / ("note" + std::to_string(msgId) + ".aud");
+    writeWholeFile(voice, "AUDIO" + std::to_string(msgId));
+    messages->calls.clear();
+    ASSERT_TRUE(manager->addUploadImAudioTask(voice.string(), 9, ++msgId, c.duration));
+    ASSERT_TRUE(waitForDeliveries(results, ++delivered));
+    EXPECT_EQ(results.all().back().values["key_result"], "result_ok");
+    EXPECT_EQ(stats->snapshot().back(), "uploadVoiceMsg failed=1 duration=" + std::to_string(c.seconds));
+    EXPECT_EQ(messages->calls, (std::vector<std::string>{"UpdateOutgoingMsgState " + std::to_string(msgId) + " -9 1234 9",
+                                                         "SendMsg 9"}));
+  }
+}
+
 TEST_F(UploadTest, VoiceNoteThatNoServerTakesFailsAndTellsNoOne) {
   info->voiceUpload = {capture.url("/bad"), capture.url("/worse")};
   const auto voice = dir / "record.aud";

@@ -238,6 +238,32 @@ TEST_F(BuddyRowsTest, DeletingAPendingRequestDropsTheStrangerWithoutTheService) 
   EXPECT_TRUE(db().IsFriend(101));
 }
 
+// A swipe on a row makes room for its delete button: the name 60 points wider, the unread badge and
+// its count 60 to the right, the time hidden; when the swipe ends the row is drawn as before.
+TEST_F(BuddyRowsTest, ASwipedRowMakesRoomForItsDeleteButtonAndComesBack) {
+  cached(101)->userInfo.unreadMessageCount = 3;
+  list().redraw();
+  driver->settle();
+  for (const auto path : {ui::IndexPath{1, 0}, ui::IndexPath{common, 0}}) {
+    SCOPED_TRACE(path.section);
+    auto* row = dynamic_cast<CustomCell*>(table().cellForRowAtIndexPath(path));
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->unreadMessageBackGroundImage().hidden()) << "the badge shows the unread count";
+    const auto name = row->nameLabel().frame();
+    const auto badge = row->unreadMessageBackGroundImage().frame();
+    list().willBeginEditingRowAtIndexPath(table(), path);
+    EXPECT_EQ(row->nameLabel().frame(), ui::Rect::make(name.minX(), name.minY(), name.size.width + 60, name.size.height));
+    EXPECT_EQ(row->unreadMessageBackGroundImage().frame(), badge.offsetBy(60, 0));
+    EXPECT_EQ(row->totalMessageLabel().frame(), badge.offsetBy(60, 0));
+    EXPECT_TRUE(row->lastTimeLabel().hidden());
+    list().didEndEditingRowAtIndexPath(table(), path);
+    EXPECT_EQ(row->nameLabel().frame(), name);
+    EXPECT_EQ(row->unreadMessageBackGroundImage().frame(), badge);
+    EXPECT_EQ(row->totalMessageLabel().frame(), badge);
+    EXPECT_FALSE(row->lastTimeLabel().hidden());
+  }
+}
+
 TEST_F(BuddyListTest, DeletionRules) {
   initFixedContacts(db());
   buddy(101, "alice");

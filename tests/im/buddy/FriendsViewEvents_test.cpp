@@ -2,6 +2,7 @@
 // the link events, and the built-in contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -469,6 +470,60 @@ class FindFriendsCellTest : public BuddyListTest {
     ASSERT_EQ(biz->phoneBook().contactsCopy().size(), contacts.size());
   }
 };
+
+// The user's own friend request (sent from the add-buddy screen): the person joins the pending
+// requests and the friend group (whose title counts him) or, when he is in the phone book, the
+// phone-book group, and the list is drawn again; asked again, the entry takes the newer record and
+// nothing is added; a person the store does not know is not added.
+class PendingFriendTest : public FindFriendsCellTest {};
+
+TEST_F(PendingFriendTest, AddPendingFriendJoinsItsGroupCountsItAndRedraws) {
+  buddy(101, "alice");
+  writeGroups();
+  db().AddUser(userRow(901, "newbie"));
+  db().AddUser(userRow(902, "neighbour"));
+  phoneBook({{"邻居", 902, 1, 1}});
+  auto& model = showAllOpen().model();
+  auto* common = model.commonSection();
+  ASSERT_NE(common, nullptr);
+  int index = -1;
+  for (std::size_t i = 0; i < model.groupInfo().size(); ++i)
+    if (model.groupInfo()[i].get() == common) index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  auto& table = screen->tableViewInController();
+  const int rows = table.numberOfRowsInSection(index);
+  ASSERT_NE(common->headerView, nullptr);
+
+  model.addPendingFriend(901);
+  loop.runUntilIdle();
+  EXPECT_TRUE(model.isInPendingList(901));
+  EXPECT_EQ(ids(*common), (std::vector<std::int32_t>{101, 901}));
+  EXPECT_TRUE(common->headerView->titleLabel().text().ends_with("/2)")) << common->headerView->titleLabel().text();
+  EXPECT_EQ(table.numberOfRowsInSection(index), rows + 1) << "the list was not drawn again";
+
+  db().exeSqlWith("update t_user set nickname=? where uid=?", {std::string("renamed"), 901});
+  model.addPendingFriend(901);
+  loop.runUntilIdle();
+  const auto& pending = model.getAdditionalFriendArray();
+  EXPECT_EQ(std::count_if(pending.begin(), pending.end(), [](const auto& user) { return user->userInfo.uid == 901; }), 1);
+  for (const auto& user : pending)
+    if (user->userInfo.uid == 901) EXPECT_EQ(user->userInfo.nickname, "renamed");
+  EXPECT_EQ(ids(*common), (std::vector<std::int32_t>{101, 901}));
+
+  model.addPendingFriend(902);
+  loop.runUntilIdle();
+  EXPECT_TRUE(model.isInPendingList(902));
+  EXPECT_FALSE(common->holdsNumber(902)) << "a phone-book person goes to the phone-book group";
+  bool inPhoneBookGroup = false;
+  for (const auto& section : model.groupInfo())
+    if (section->groupId == kPhoneBookGroupId) inPhoneBookGroup = section->holdsNumber(902);
+  EXPECT_TRUE(inPhoneBookGroup);
+
+  model.addPendingFriend(903);
+  loop.runUntilIdle();
+  EXPECT_FALSE(model.isInPendingList(903));
+  EXPECT_FALSE(common->holdsNumber(903));
+}
 
 TEST_F(FindFriendsCellTest, NewPhoneBookJoinersRedrawTheListsFindFriendsRow) {
   DBTUser requester = userRow(201, "requester");

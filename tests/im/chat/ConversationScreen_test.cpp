@@ -123,8 +123,8 @@ TEST_F(ChatScreenTest, OlderPageGoesOnTopWithAFullDateTimeLine) {
   EXPECT_EQ(chat.mLastPageRowId(), 1);
   EXPECT_FALSE(chat.mHasMoreSeg());
   EXPECT_TRUE(chat.mDisplayMoreButton->hidden());
-  EXPECT_EQ(chat.convertTimestampWhenNeededForRow(1), formattedTime(kT0 + 600));
-  EXPECT_EQ(chat.convertTimestampWhenNeededForRow(0), formattedTime(kT0));
+  EXPECT_EQ(chat.convertTimestampWhenNeededForRow(1), getFormattedTimeFromTimestamp(kT0 + 600));
+  EXPECT_EQ(chat.convertTimestampWhenNeededForRow(0), getFormattedTimeFromTimestamp(kT0));
 }
 
 // Pages are keyed by message: what arrives, is sent or deleted while pages are shown neither
@@ -152,7 +152,7 @@ TEST_F(ChatScreenTest, TimeLinesFromSixtySecondsApart) {
   stored(kOwn, 2, "b", 3, kT0 + 59);
   stored(kOwn, 3, "c", 3, kT0 + 119);
   auto& chat = open();
-  EXPECT_EQ(chat.convertTimestampWhenNeededForRow(0), formattedTime(kT0));
+  EXPECT_EQ(chat.convertTimestampWhenNeededForRow(0), getFormattedTimeFromTimestamp(kT0));
   EXPECT_FALSE(chat.convertTimestampWhenNeededForRow(1)) << "59 s after the row before";
   EXPECT_TRUE(chat.convertTimestampWhenNeededForRow(2)) << "60 s after the row before";
   EXPECT_FALSE(chat.convertTimestampWhenNeededForRow(3));
@@ -1310,7 +1310,7 @@ TEST(ChatTextsTest, TheFullTimeLineIsTheLocalMinute) {
       {0, "1970-01-01 08:00"},
       {-60, "1970-01-01 07:59"},
   };
-  for (const auto& [stamp, text] : cases) EXPECT_EQ(formattedTime(stamp), text) << stamp;
+  for (const auto& [stamp, text] : cases) EXPECT_EQ(getFormattedTimeFromTimestamp(stamp), text) << stamp;
   if (saved) setenv("TZ", previous.c_str(), 1);
   else unsetenv("TZ");
   tzset();

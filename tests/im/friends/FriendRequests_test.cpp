@@ -58,7 +58,7 @@ TEST_F(FriendRequestsTest, TheFourPartitionsDecideInTurn) {
   const std::vector<PhoneBookContact> contacts = {phoneContact("甲", "13900000003", 3, 1),
                                                   phoneContact("乙", "13900000009", 9, 1),
                                                   phoneContact("丙", "13900000093", 3, 1)};
-  sortFriendRequests(rows, &contacts, [](std::int32_t uid) { return uid == 5; });
+  sortFriendList(rows, &contacts, [](std::int32_t uid) { return uid == 5; });
   // Unread first whatever else; among them unhandled first (the buddy-list user counts as handled);
   // then contacts, then those who have the number; a row without an invitation is read and handled.
   EXPECT_EQ(uids(rows), (std::vector<std::int32_t>{3, 2, 1, 4, 5, 6, 7, 9, 8}));
@@ -67,7 +67,7 @@ TEST_F(FriendRequestsTest, TheFourPartitionsDecideInTurn) {
   EXPECT_EQ(rows[4]->inviteInfo->deal_status, 1);
   EXPECT_EQ(rows[4]->inviteInfo->sortReasonForDebug, "已处理未读");
   // Without a phone book the contact test does not run.
-  sortFriendRequests(rows, nullptr, {});
+  sortFriendList(rows, nullptr, {});
   EXPECT_EQ(uids(rows), (std::vector<std::int32_t>{2, 3, 1, 4, 5, 6, 7, 9, 8}));
 }
 
