@@ -182,16 +182,21 @@ class CAudioEncoder {
 };
 
 // Cuts input into whole frames for an encoder that carries a partial frame between calls: first
-// completes the pending part, then whole frames from the input, then keeps the tail. `encode_one`
-// returns false to stop (no buffer, codec error). Returns the bytes taken.
+// completes the pending part, then whole frames from the input, then keeps the tail. Input shorter
+// than a frame only adds to the pending part (a capture may hand over 10 ms at a time, and every
+// such piece belongs to the recording). `encode_one` returns false to stop (no buffer, codec
+// error). Returns the bytes taken.
 template <typename EncodeOne>
 int encode_carrying_tail(const std::uint8_t* samples, unsigned length, unsigned frame, std::uint8_t* pending,
                          int& fill, EncodeOne&& encode_one) {
   unsigned pos = 0;
   if (fill > 0) {
-    unsigned need = frame - static_cast<unsigned>(fill);
-    for (unsigned i = 0; i < need; ++i) pending[static_cast<unsigned>(fill) + i] = samples[i];
-    pos = need;
+    const unsigned need = frame - static_cast<unsigned>(fill);
+    const unsigned take = length < need ? length : need;
+    for (unsigned i = 0; i < take; ++i) pending[static_cast<unsigned>(fill) + i] = samples[i];
+    pos = take;
+    fill += static_cast<int>(take);
+    if (static_cast<unsigned>(fill) < frame) return static_cast<int>(length);
     fill = 0;
     if (!encode_one(pending)) return static_cast<int>(pos);
   }

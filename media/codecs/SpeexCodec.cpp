@@ -204,7 +204,7 @@ int CSpeexEncoder::SpeexEncode(const std::uint8_t* pcm, int length, std::uint8_t
 }
 
 int CSpeexEncoder::Encode(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) {
-  if (!state_ || !samples || length < static_cast<unsigned>(input_frame_bytes_)) return -1;
+  if (!state_ || !samples) return -1;
   dump_.Write(samples, length);
   auto send = [&](const std::uint8_t* frame) {
     audio_buffer* b = buf_alloc(pool_);
@@ -218,22 +218,23 @@ int CSpeexEncoder::Encode(const std::uint8_t* samples, unsigned length, DecodeCa
 }
 
 int CSpeexEncoder::Encode_empty_frame(const std::uint8_t* samples, unsigned length, DecodeCallback& sink) {
-  if (!state_ || !samples || length < static_cast<unsigned>(input_frame_bytes_)) return -1;
-  if (empty_length_ < 0) {
-    SpeexEncode(samples, input_frame_bytes_, empty_packet_, static_cast<int>(sizeof empty_packet_), &empty_length_);
-  }
-  const unsigned frame = static_cast<unsigned>(input_frame_bytes_);
-  unsigned pos = 0;
-  for (; length - pos >= frame; pos += frame) {
+  if (!state_ || !samples) return -1;
+  // Silence is cut into frames as speech is (a short piece waits for the next one): every 20 ms of
+  // it becomes a frame, so a recording's frames add up to the time it ran.
+  auto send = [&](const std::uint8_t* frame) {
+    if (empty_length_ < 0)
+      SpeexEncode(frame, input_frame_bytes_, empty_packet_, static_cast<int>(sizeof empty_packet_), &empty_length_);
     // Each receiver owns what it is given, so every frame is a copy of the kept packet.
     audio_buffer* b = buf_alloc(pool_);
-    if (!b) break;
+    if (!b) return false;
     int n = empty_length_ < packet_bytes_ ? empty_length_ : packet_bytes_;
     std::memcpy(b->data, empty_packet_, static_cast<std::size_t>(n));
     b->length = n;
     deliver_empty_frame(rate_value_, b, sink);
-  }
-  return static_cast<int>(pos);
+    return true;
+  };
+  return encode_carrying_tail(samples, length, static_cast<unsigned>(input_frame_bytes_), pending_.data(),
+                              pending_fill_, send);
 }
 
 }  // namespace zorva::media

@@ -174,6 +174,37 @@ TEST(CodecHolder, EmptyPushesGoOutAsEmptyFramesFromTheSeventh) {
   }
 }
 
+// A capture hands the encoder what its processing let through, often 10 ms at a time, speech and
+// silence in turn: every piece belongs to the recording, so 20 ms of input make one frame however
+// it was cut (a voice note's length is counted in frames).
+TEST(CodecHolder, SpeexFramesAddUpToTheInputHoweverItIsCut) {
+  struct Case {
+    const char* name;
+    std::vector<int> pieces;  // samples per push, taken in turn
+    int silent_every;         // every n-th push is silence (0: none)
+  };
+  for (const Case& c : {Case{"10 ms pieces of speech", {80}, 0}, Case{"30 ms pieces", {240}, 0},
+                        Case{"10 and 30 ms, speech and silence", {80, 240, 80, 80}, 3},
+                        Case{"10 ms pieces, mostly silence", {80}, 1}}) {
+    SCOPED_TRACE(c.name);
+    CAudioEncoder enc;
+    ASSERT_GT(enc.Prepare(kCodecSpeex, 8000, 1, 16, 4), 0);
+    const auto speech = testing::speech_at(8000, 4.0);
+    Collected got;
+    auto sink = got.sink();
+    std::size_t at = 0;
+    for (int push = 0; at < speech.size(); ++push) {
+      const auto n = std::min(static_cast<std::size_t>(c.pieces[static_cast<std::size_t>(push) % c.pieces.size()]),
+                              speech.size() - at);
+      const auto* piece = reinterpret_cast<const std::uint8_t*>(speech.data() + at);
+      if (c.silent_every > 0 && push % c.silent_every == 0) enc.EncodeEmpty(piece, static_cast<unsigned>(n * 2), sink);
+      else enc.Encode(piece, static_cast<unsigned>(n * 2), sink);
+      at += n;
+    }
+    EXPECT_EQ(got.frames.size(), speech.size() / 160);
+  }
+}
+
 TEST(CodecHolder, CodecsWithoutWorkingTablesAreNotAvailable) {
   static silk::SilkTables silk_test_set;  // test_set is true by construction
   static aac::AacTables aac_test_set;
