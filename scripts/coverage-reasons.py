@@ -19,7 +19,9 @@ function is its reason.
 Writes the functions by reason (the reasons' order; by file under each) to the output file, and prints
 how many have a reason, the ones that have none (by file) and the reasons' entries that named no function
 (removed or since run). Exits with 1 when a function has no reason.
-    scripts/coverage-reasons.py <never-run list> [output file]
+    scripts/coverage-reasons.py [--reasons <folder>] <never-run list> [output file]
+The reasons' folder is docs/coverage-reasons unless given (the whole suite's list has its own,
+docs/coverage-reasons/suite).
 """
 import glob
 import os
@@ -103,13 +105,18 @@ def file_matches(where, file):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    folder = os.path.join(root, "docs", "coverage-reasons")
+    if len(args) >= 2 and args[0] == "--reasons":
+        folder = args[1]
+        args = args[2:]
+    if not args:
         print(__doc__)
         return 2
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    functions = read_list(sys.argv[1])
-    output = sys.argv[2] if len(sys.argv) > 2 else None
-    reasons = read_reasons(os.path.join(root, "docs", "coverage-reasons"))
+    functions = read_list(args[0])
+    output = args[1] if len(args) > 1 else None
+    reasons = read_reasons(folder)
 
     used = set()
     by_reason = {}
@@ -155,7 +162,7 @@ def main():
     stale = [(source, name) for _, _, entries in reasons for _, wanted, source, _ in entries for name in wanted
              if (source, name) not in used]
     if stale:
-        print(f"{len(stale)} names in docs/coverage-reasons name no never-run function (run now, or gone):")
+        print(f"{len(stale)} names in {os.path.relpath(folder, root)} name no never-run function (run now, or gone):")
         for source, name in stale:
             print(f"  {source}: {name}")
     if without:

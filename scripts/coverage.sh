@@ -6,6 +6,11 @@
 # argument (default build/coverage/uncovered.txt). Not part of CI: a build of its own and a run of
 # every journey, some minutes.
 #   scripts/coverage.sh [list file]
+#   scripts/coverage.sh --suite [list file]
+# --suite: what the whole test suite runs (every test program, the journeys among them) instead of the
+# journeys alone: builds every test program, runs every test, and lists the functions no test ran (default
+# build/coverage/uncovered-suite.txt), with their reasons from docs/coverage-reasons/suite/. Only tools/,
+# tests/ and the generated code are left out of that one: every other file has tests of its own.
 # Then gives every function of the list its reason from docs/coverage-reasons/ (scripts/coverage-reasons.py:
 # the list by reason beside the list file, "<list>.by-reason.md", and the functions with no reason yet).
 #
@@ -24,41 +29,76 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-list=${1:-build/coverage/uncovered.txt}
+suite=0
+if [ "${1:-}" = --suite ]; then
+  suite=1
+  shift
+fi
 jobs=$(nproc)
 left_out='/media/codecs/(silk|aac)/|/media/codecs/TableSetCodecs\.|/app/screens/|/app/CrashCapture\.|/app/directory/HeadlessDirectory\.|/app/upload/HeadlessUpload\.|/app/voice/(CallRun|ChannelVoiceRun|ChannelListener|RecordingPlayRun|RoomJoinRun)\.|/tools/|/tests/|/build/|\.pb\.(h|cc)$|^/usr/'
 
-profiles=build/coverage/profiles
+if [ "$suite" = 1 ]; then
+  list=${1:-build/coverage/uncovered-suite.txt}
+  left_out='/tools/|/tests/|/build/|\.pb\.(h|cc)$|^/usr/'
+  profiles=build/coverage/suite-profiles
+  profdata=build/coverage/suite.profdata
+  reasons=docs/coverage-reasons/suite
+  what="the test suite"
+  target=all
+else
+  list=${1:-build/coverage/uncovered.txt}
+  profiles=build/coverage/profiles
+  profdata=build/coverage/journeys.profdata
+  reasons=docs/coverage-reasons
+  what="the journeys"
+  target=journeys_tests
+fi
 # ZORVA_COVERAGE_REPORT_ONLY=1 reports on the profiles of the last run again, without building or running.
 if [ "${ZORVA_COVERAGE_REPORT_ONLY:-0}" != 1 ]; then
   scripts/install-deps.sh
   cmake --preset coverage >/dev/null
   # The programs the build itself runs (the artwork generator) write profiles too: elsewhere.
-  LLVM_PROFILE_FILE="$PWD/build/coverage/build-profiles/%p.profraw" cmake --build build/coverage -j "$jobs" --target journeys_tests
+  LLVM_PROFILE_FILE="$PWD/build/coverage/build-profiles/%p.profraw" cmake --build build/coverage -j "$jobs" --target "$target"
 
   rm -rf "$profiles"
   mkdir -p "$profiles"
   status=0
-  # Every journey; not the world-coverage check, a program of its own that runs no journey.
-  LLVM_PROFILE_FILE="$PWD/$profiles/journey-%p.profraw" \
-    ctest --test-dir build/coverage -R Journey -E '_NOT_BUILT$|^JourneysWorldCoverage$' -j "$jobs" --timeout 600 --output-on-failure || status=$?
-  [ "$status" = 0 ] || echo "coverage: a journey failed (above); the figures count what the journeys ran all the same"
+  if [ "$suite" = 1 ]; then
+    # Every test; each process (the programs the tests start among them) writes its own profile.
+    LLVM_PROFILE_FILE="$PWD/$profiles/test-%p.profraw" \
+      ctest --test-dir build/coverage -E '_NOT_BUILT$' -j "$jobs" --timeout 900 --output-on-failure || status=$?
+  else
+    # Every journey; not the world-coverage check, a program of its own that runs no journey.
+    LLVM_PROFILE_FILE="$PWD/$profiles/journey-%p.profraw" \
+      ctest --test-dir build/coverage -R Journey -E '_NOT_BUILT$|^JourneysWorldCoverage$' -j "$jobs" --timeout 600 --output-on-failure || status=$?
+  fi
+  [ "$status" = 0 ] || echo "coverage: a test failed (above); the figures count what the tests ran all the same"
 fi
 
-llvm-profdata-16 merge -sparse "$profiles"/*.profraw -o build/coverage/journeys.profdata
-binary=build/coverage/tests/journeys/journeys_tests
-llvm-cov-16 report "$binary" -instr-profile=build/coverage/journeys.profdata -ignore-filename-regex="$left_out" \
+llvm-profdata-16 merge -sparse "$profiles"/*.profraw -o "$profdata"
+if [ "$suite" = 1 ]; then
+  # Every program the build made (the test programs, the client, the tools the tests start).
+  mapfile -t programs < <(find build/coverage -type f -executable -not -path '*/CMakeFiles/*' -not -name '*.so*' \
+                          -not -name '*.sh' -not -name '*.py' | sort)
+  binary=${programs[0]}
+  objects=()
+  for program in "${programs[@]:1}"; do objects+=(-object "$program"); done
+else
+  binary=build/coverage/tests/journeys/journeys_tests
+  objects=()
+fi
+llvm-cov-16 report "$binary" "${objects[@]}" -instr-profile="$profdata" -ignore-filename-regex="$left_out" \
   >build/coverage/report.txt
 # TOTAL  regions missed cover  functions missed executed  lines missed cover  [branches ...]
 read -r functions missed_functions lines missed_lines < <(awk '/^TOTAL/{print $5, $6, $8, $9}' build/coverage/report.txt)
 awk -v f="$functions" -v mf="$missed_functions" -v l="$lines" -v ml="$missed_lines" 'BEGIN {
-  printf "journeys ran %.1f%% of the program'"'"'s lines (%d of %d) and %.1f%% of its functions (%d of %d)\n",
+  printf "'"$what"' ran %.1f%% of the program'"'"'s lines (%d of %d) and %.1f%% of its functions (%d of %d)\n",
          100 * (l - ml) / l, l - ml, l, 100 * (f - mf) / f, f - mf, f }'
 
 # The functions never run, by file: the lcov export's function records (each instantiation of a
 # template is one; a function counts as run when any of them ran).
 mkdir -p "$(dirname "$list")"
-llvm-cov-16 export "$binary" -format=lcov -instr-profile=build/coverage/journeys.profdata \
+llvm-cov-16 export "$binary" "${objects[@]}" -format=lcov -instr-profile="$profdata" \
   -ignore-filename-regex="$left_out" -skip-functions=false |
   python3 -c '
 import re, subprocess, sys
@@ -92,14 +132,14 @@ for key in never:
     by_file.setdefault(key[0].replace(root, ""), set()).add((where[key], demangled[key]))
 total = 0
 with open(sys.argv[2], "w") as out:
-    out.write("# The program'"'"'s functions the journeys never ran, by file (line: function); see scripts/coverage.sh for what is left out.\n")
+    out.write("# The program'"'"'s functions " + sys.argv[3] + " never ran, by file (line: function); see scripts/coverage.sh for what is left out.\n")
     for file in sorted(by_file):
         out.write(file + "\n")
         for number, shown in sorted(by_file[file]):
             out.write("  %d: %s\n" % (number, shown))
             total += 1
 print("%d functions never ran, in %d files: %s" % (total, len(by_file), sys.argv[2]))
-' "$PWD" "$list"
+ ' "$PWD" "$list" "$what"
 
 # Why each of them is not run: the functions with no reason yet are printed (and fail the command).
-scripts/coverage-reasons.py "$list" "${list%.txt}.by-reason.md"
+scripts/coverage-reasons.py --reasons "$reasons" "$list" "${list%.txt}.by-reason.md"
