@@ -1,6 +1,7 @@
 #include "platform/ui/WebEngine.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -71,10 +72,17 @@ void FakeWebEngine::fetch(const std::string& url, Done done) {
 
 namespace {
 // A document that loads no resource from files or the network: only images written into the page.
+// A refused picture is a blank one: given nothing, Qt's image handler would read a plain path
+// ("/home/...") from the disk itself.
 class PageDocument : public QTextDocument {
  protected:
   QVariant loadResource(int type, const QUrl& name) override {
     if (name.scheme() == "data") return QTextDocument::loadResource(type, name);
+    if (type == QTextDocument::ImageResource) {
+      QImage blank(1, 1, QImage::Format_ARGB32);
+      blank.fill(Qt::transparent);
+      return blank;
+    }
     return {};
   }
 };

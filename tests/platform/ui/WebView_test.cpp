@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <string>
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::ui {
 namespace {
@@ -133,6 +137,44 @@ TEST_F(WebViewTest, TheShippedEngineFetchesOnlyWebPages) {
   }
   EXPECT_EQ(resolveUrl("http://h/x/y.html", "a.html"), "http://h/x/a.html");
   EXPECT_EQ(resolveUrl("http://h/x/y.html", "https://o/z"), "https://o/z");
+}
+
+// A page shows only the pictures it carries itself (data: addresses): one named by a file or a web
+// address is neither read nor fetched, so a page cannot show, or probe for, the person's files.
+TEST(HtmlPageTest, PicturesComeOnlyFromThePageItself) {
+  zorva::test::TempDir dir;
+  Bitmap red(8, 8);
+  red.fill(0xff0000ffu);
+  const auto file = dir.path() / "red.png";
+  ASSERT_TRUE(red.savePng(file));
+  const std::string png = red.encodePng().value();
+  const std::string inPage =
+      "data:image/png;base64," + QByteArray(png.data(), static_cast<qsizetype>(png.size())).toBase64().toStdString();
+  const auto redPixels = [](const Bitmap& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const std::uint32_t p = picture.pixel(x, y);
+        if ((p >> 24) > 200 && ((p >> 16) & 0xff) < 50 && ((p >> 8) & 0xff) < 50 && (p & 0xff) > 200) ++count;
+      }
+    }
+    return count;
+  };
+  struct Case {
+    const char* name;
+    std::string address;
+    bool drawn;
+  } cases[] = {
+      {"carried in the page", inPage, true},
+      {"a file address", "file://" + file.string(), false},
+      {"a file path", file.string(), false},
+      {"a web address", "http://127.0.0.1:9/red.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HtmlPage page("<p>before<img src=\"" + c.address + "\" width=\"8\" height=\"8\">after</p>", 200);
+    EXPECT_EQ(redPixels(page.draw()) > 0, c.drawn);
+  }
 }
 
 }  // namespace
