@@ -30,6 +30,8 @@ TEST(BoundedJson, RefusesWhatIsTooDeepTooLongOrNotJson) {
   const std::vector<Case> cases = {
       {"lists at the bound", nested(8, "[", "1", "]"), nullptr},
       {"objects at the bound", nested(8, R"({"a":)", "null", "}"), nullptr},
+      {"negative, fractional and the largest numbers", R"({"code":-3,"ratio":-0.5,"max":18446744073709551615})", nullptr},
+      {"a number past any range", "[1e400]", "not JSON"},
       {"one list past the bound", nested(9, "[", "", "]"), "nested more than 8 deep"},
       {"objects and lists past the bound", nested(5, R"({"a":[)", "", "]}"), "nested more than 8 deep"},
       {"an unclosed list past the bound", nested(20, "[", "", ""), "nested more than 8 deep"},

@@ -176,6 +176,60 @@ TEST_F(Gestures, PanReportsTranslationAndCancelsTheViewsTouches) {
   EXPECT_EQ(recorder->ended, 1);
 }
 
+// A touch the system takes back (on the desktop: a press arriving before the last one's release
+// reached the window) ends a gesture under way as Cancelled and keeps a waiting long press from ever
+// beginning; a recognizer switched off mid-gesture cancels it too, and one taken off its view hears
+// nothing more.
+TEST_F(Gestures, ATakenBackTouchOrASwitchedOffRecognizerCancelsTheGesture) {
+  const auto touch = [&](TouchPhase phase, double y) {
+    app().dispatchTouch(phase, Point{160, y}, 7);
+    driver.settle();
+  };
+  using S = GestureState;
+  const auto endsWith = [&](S last) { return !states.empty() && states.front() == S::Began && states.back() == last; };
+
+  auto pan = std::make_shared<PanGestureRecognizer>();
+  watch(*pan);
+  view->addGestureRecognizer(pan);
+  touch(TouchPhase::Began, 150);
+  touch(TouchPhase::Moved, 180);
+  touch(TouchPhase::Moved, 210);
+  touch(TouchPhase::Cancelled, 210);
+  EXPECT_TRUE(endsWith(S::Cancelled));
+
+  states.clear();
+  touch(TouchPhase::Began, 150);
+  touch(TouchPhase::Moved, 180);
+  pan->setEnabled(false);
+  EXPECT_TRUE(endsWith(S::Cancelled));
+  const std::size_t heard = states.size();
+  touch(TouchPhase::Moved, 210);
+  touch(TouchPhase::Ended, 210);
+  EXPECT_EQ(states.size(), heard) << "a switched-off recognizer hears no more of the touch";
+
+  pan->setEnabled(true);
+  view->removeGestureRecognizer(pan.get());
+  EXPECT_TRUE(view->gestureRecognizers().empty());
+  states.clear();
+  touch(TouchPhase::Began, 150);
+  touch(TouchPhase::Moved, 210);
+  touch(TouchPhase::Ended, 210);
+  EXPECT_TRUE(states.empty()) << "taken off its view";
+
+  auto press = std::make_shared<LongPressGestureRecognizer>();
+  watch(*press);
+  view->addGestureRecognizer(press);
+  touch(TouchPhase::Began, 150);
+  driver.advanceSeconds(0.2);
+  touch(TouchPhase::Cancelled, 150);
+  driver.advanceSeconds(1);
+  EXPECT_TRUE(states.empty()) << "a long press taken back before its time never begins";
+  touch(TouchPhase::Began, 150);
+  driver.advanceSeconds(0.6);
+  touch(TouchPhase::Cancelled, 150);
+  EXPECT_EQ(states, (std::vector<S>{S::Began, S::Cancelled}));
+}
+
 TEST_F(Gestures, UnhandledTouchesClimbTheResponderChain) {
   struct Catcher : View {
     int began = 0;

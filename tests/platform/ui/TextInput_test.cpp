@@ -418,6 +418,30 @@ TEST_F(TextInputTest, KeyboardStaysBetweenInputsAndFollowsInputViews) {
   EXPECT_EQ(Keyboard::shared().height(), 216);
 }
 
+// From a field to a text view (a screen's one-line field and its longer text): an editable view takes
+// the keyboard over without it going down and up again; one that is not editable leaves the field
+// with the focus and the keyboard where they are.
+TEST_F(TextInputTest, AFieldHandsTheKeyboardOnlyToATextViewThatEdits) {
+  for (const bool editable : {true, false}) {
+    SCOPED_TRACE(editable ? "editable" : "read only");
+    auto view = std::make_shared<TextView>(Rect::make(20, 150, 280, 80));
+    view->setEditable(editable);
+    window->addSubview(view);
+    ASSERT_TRUE(input.focus(*field));
+    notices.clear();
+    EXPECT_EQ(input.focus(*view), editable);
+    EXPECT_TRUE(notices.empty()) << "no keyboard notice either way";
+    EXPECT_TRUE(Keyboard::shared().visible());
+    EXPECT_EQ(view->isFirstResponder(), editable);
+    EXPECT_EQ(field->isFirstResponder(), !editable);
+    ASSERT_TRUE(input.type("ab"));
+    EXPECT_EQ(view->text(), editable ? "ab" : "");
+    EXPECT_EQ(field->text(), editable ? "" : "ab");
+    field->setText("");
+    view->removeFromSuperview();
+  }
+}
+
 TEST_F(TextInputTest, LetterKeysTypeAndTheReturnKeyIsTitledForTheField) {
   field->returnKeyType = ReturnKeyType::Send;
   ASSERT_TRUE(input.focus(*field));
