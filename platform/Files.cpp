@@ -150,12 +150,6 @@ bool remove(const fs::path& path) {
   return fs::remove(path, error);
 }
 
-bool removeAll(const fs::path& path) {
-  std::error_code error;
-  fs::remove_all(path, error);
-  return !error;
-}
-
 bool move(const fs::path& from, const fs::path& to) {
   std::error_code error;
   fs::rename(from, to, error);

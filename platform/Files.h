@@ -50,7 +50,6 @@ bool exists(const std::filesystem::path& path);
 // Size in bytes, or -1 when missing.
 std::int64_t size(const std::filesystem::path& path);
 bool remove(const std::filesystem::path& path);
-bool removeAll(const std::filesystem::path& path);
 bool move(const std::filesystem::path& from, const std::filesystem::path& to);
 bool createDirectories(const std::filesystem::path& path);
 

@@ -189,8 +189,4 @@ class View : public Responder {
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
 };
 
-// Parses a colour written in an interface file: [r, g, b] or [r, g, b, a] fractions, or "#RRGGBB[AA]".
-bool parseColor(const Value& value, Color& out);
-bool parseRect(const Value& value, Rect& out);
-
 }  // namespace zorva::ui

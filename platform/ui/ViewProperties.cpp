@@ -112,9 +112,6 @@ bool toState(std::string_view name, std::uint32_t& out) {
 
 }  // namespace props
 
-bool parseColor(const Value& value, Color& out) { return props::toColor(value, out); }
-bool parseRect(const Value& value, Rect& out) { return props::toRect(value, out); }
-
 bool View::applyProperty(std::string_view key, const Value& value, std::string& error) {
   using namespace props;
   if (key == "frame") {
