@@ -16,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -100,6 +101,40 @@ TEST_F(RendererTest, LabelTextLandsInsideTheLabelsFrameAndNowhereElse) {
       }
       EXPECT_GT(inked, 20 * scale * scale);
       EXPECT_EQ(outside, 0);
+    }
+  }
+}
+
+// A button that shows its touch (the keys a number field adds over the keypad) glows at its centre
+// while it is held; released, or without the glow, the centre is the button's own colour.
+TEST_F(RendererTest, AHeldButtonThatShowsItsTouchGlowsAtItsCentre) {
+  struct Case {
+    const char* name;
+    bool showsTouch;
+    bool held;
+    bool glows;
+  } cases[] = {
+      {"held, showing touches", true, true, true},
+      {"released", true, false, false},
+      {"held, not showing touches", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = whiteRoot();
+    auto button = std::make_shared<Button>(Rect::make(40, 20, 120, 80));
+    button->setBackgroundColor(Color::rgb(0, 0, 0));
+    button->setShowsTouchWhenHighlighted(c.showsTouch);
+    button->setHighlighted(c.held);
+    root->addSubview(button);
+    const Bitmap picture = renderView(*root, 1, now());
+    const Rgba centre = at(picture, 100, 60), edge = at(picture, 45, 25), outside = at(picture, 100, 60 + 25);
+    EXPECT_EQ(edge.r, 0) << "the button's own colour away from the glow";
+    EXPECT_EQ(outside.r, 0) << "the glow is a circle of the glow's radius";
+    if (c.glows) {
+      EXPECT_GT(centre.r, 120);
+      EXPECT_EQ(centre.r, centre.b) << "a white glow";
+    } else {
+      EXPECT_EQ(centre.r, 0);
     }
   }
 }
