@@ -89,11 +89,6 @@ std::shared_ptr<const Image> DBUserIcon::icon(std::int32_t uid) {
   return found->second.image;
 }
 
-void DBUserIcon::clear() {
-  entries_.clear();
-  recency_.clear();
-}
-
 std::shared_ptr<const Image> DBUserIcon::portraitFromBytes(std::string_view bytes) {
   if (bytes.empty()) return nullptr;
   auto pixels = Bitmap::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

@@ -45,7 +45,6 @@ class DBUserIcon {
   // The cached portrait of the user, or null.
   [[nodiscard]] std::shared_ptr<const Image> icon(std::int32_t uid);
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
-  void clear();
 
   [[nodiscard]] const std::shared_ptr<const Image>& mBoyIcon() const { return boy_; }
   [[nodiscard]] const std::shared_ptr<const Image>& mGirlIcon() const { return girl_; }

@@ -14,11 +14,6 @@
 
 namespace zorva {
 
-void FileMsgHandlers::hold(std::shared_ptr<FileMsgHandler> handler) {
-  std::lock_guard lock(lock_);
-  live_.push_back(std::move(handler));
-}
-
 void FileMsgHandlers::release(const FileMsgHandler* handler) {
   std::shared_ptr<FileMsgHandler> leaving;  // destroyed once the lock is given back
   std::lock_guard lock(lock_);

@@ -19,7 +19,6 @@ class FileMsgHandler;
 // itself would outlive a download the close-down cancels).
 class FileMsgHandlers {
  public:
-  void hold(std::shared_ptr<FileMsgHandler> handler);
   // Holds the handler unless one for the same message is still running; returns the one that runs.
   std::shared_ptr<FileMsgHandler> holdUnlessRunning(std::shared_ptr<FileMsgHandler> handler);
   // The running handler of a message, if any.

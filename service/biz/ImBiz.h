@@ -284,7 +284,6 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   std::optional<std::string> passport() const override;
 
  private:
-  std::vector<std::int32_t> ownUidList() const;
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void drainArrived();
   // Handles `tasks` in order, their store writes in one transaction when `transaction` is set; the

@@ -44,8 +44,6 @@ void ImBiz::send(std::string envelope, bool watched) {
   if (netCenter_) netCenter_->sendDataWithEncrypt(std::move(envelope), watched);
 }
 
-std::vector<std::int32_t> ImBiz::ownUidList() const { return {DBMyInfo::sharedUid()}; }
-
 // ---- users, buddies and profiles
 
 void ImBiz::QueryImUserByUid(const std::vector<std::int32_t>& uids) { send(toProtobuf::toImUserInfoReq(uids), true); }
