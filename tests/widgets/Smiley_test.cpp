@@ -259,5 +259,22 @@ TEST_F(OldPickerTest, TheBubbleFollowsTheFingerStaysOnScreenAndTheLiftChooses) {
   EXPECT_EQ(chosen.size(), 3u);
 }
 
+// A finger that slides from one smiley to the next takes the bubble along; the lift chooses the
+// one under it then.
+TEST_F(OldPickerTest, TheBubbleFollowsAFingerSlidingToAnotherSmiley) {
+  // A short slide across the gap between two pictures: a drag of the grid begins only further.
+  const Point first{28, 12 + 5}, second{34, 12 + 5};
+  touch(TouchPhase::Began, first);
+  ASSERT_FALSE(picker->bubble().hidden());
+  EXPECT_EQ(picker->bubble().picture().image(), Image::named(SmileyUtil::pictureName(0)));
+  touch(TouchPhase::Moved, second);
+  ASSERT_FALSE(picker->bubble().hidden());
+  EXPECT_EQ(picker->bubble().picture().image(), Image::named(SmileyUtil::pictureName(1)));
+  touch(TouchPhase::Ended, second);
+  EXPECT_TRUE(picker->bubble().hidden());
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0], SmileyUtil::GetSmileyText(1));
+}
+
 }  // namespace
 }  // namespace zorva::ui::test

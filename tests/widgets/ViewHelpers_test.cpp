@@ -63,6 +63,43 @@ TEST_F(ViewHelpersTest, MessagesReachTheWholeSubtreeThroughPlainViews) {
   EXPECT_EQ(log, expected);
 }
 
+// A view that mixes the messages in without answering any passes each one on to its subviews.
+TEST_F(ViewHelpersTest, AViewThatAnswersNoMessagePassesEachOnToItsSubviews) {
+  class PassesOn : public View, public ViewDataMessages {
+   protected:
+    View& dataView() override { return *this; }
+  };
+  class Hears : public View, public ViewDataMessages {
+   public:
+    std::vector<DataMessage> heard;
+    void onLoadSubViews() override { heard.push_back(DataMessage::OnLoadSubViews); }
+    void unLoadSubViews() override { heard.push_back(DataMessage::UnLoadSubViews); }
+    void onLoadData() override { heard.push_back(DataMessage::OnLoadData); }
+    void frameHasBeenChanged() override { heard.push_back(DataMessage::FrameHasBeenChanged); }
+    void keyBoardHasBeenShowed() override { heard.push_back(DataMessage::KeyBoardHasBeenShowed); }
+    void keyBoardHasBeenHidden() override { heard.push_back(DataMessage::KeyBoardHasBeenHidden); }
+
+   protected:
+    View& dataView() override { return *this; }
+  };
+  auto root = std::make_shared<PassesOn>();
+  auto first = std::make_shared<Hears>();
+  auto second = std::make_shared<Hears>();
+  root->addSubview(first);
+  root->addSubview(second);
+  const DataMessage messages[] = {DataMessage::OnLoadSubViews,      DataMessage::UnLoadSubViews,
+                                  DataMessage::OnLoadData,          DataMessage::FrameHasBeenChanged,
+                                  DataMessage::KeyBoardHasBeenShowed, DataMessage::KeyBoardHasBeenHidden};
+  for (const auto message : messages) {
+    SCOPED_TRACE(static_cast<int>(message));
+    first->heard.clear();
+    second->heard.clear();
+    sendDataMessage(*root, message);
+    EXPECT_EQ(first->heard, std::vector<DataMessage>{message});
+    EXPECT_EQ(second->heard, std::vector<DataMessage>{message});
+  }
+}
+
 TEST_F(ViewHelpersTest, TreeLookups) {
   auto outer = std::make_shared<Label>();
   auto middle = std::make_shared<View>();

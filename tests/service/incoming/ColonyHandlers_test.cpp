@@ -156,6 +156,22 @@ TEST_F(ColonyHandlersTest, PushesAreAcknowledgedEveryTimeAndStoredOnce) {
   EXPECT_EQ(transfer->downloads.size(), 1u);
 }
 
+// saveColonyMsg says whether it stored the message: a message without a body and one the group
+// already has (same sender and unique stamp) store nothing.
+TEST_F(ColonyHandlersTest, SavingAGroupMessageSaysWhetherItWasStored) {
+  storeColony(40, "g");
+  const auto first = push(5, 777, "你好");
+  EXPECT_FALSE(handler->saveColonyMsg(nullptr, 40, 1));
+  EXPECT_TRUE(handler->saveColonyMsg(&first, 40, 1));
+  EXPECT_FALSE(handler->saveColonyMsg(&first, 40, 2)) << "the same message again";
+  const auto other = push(6, 777, "同一时刻，另一个人");
+  EXPECT_TRUE(handler->saveColonyMsg(&other, 40, 3));
+  const auto rows = messagesOf(40);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(store->isColonyMessageExisted(40, 5, 777));
+  EXPECT_TRUE(store->isColonyMessageExisted(40, 6, 777));
+}
+
 TEST_F(ColonyHandlersTest, UnreadMessagesOfTheUserAloneStoreAndAnswerNothing) {
   storeColony(40, "g", 1);
   pb::ImForumGetUnreadMsgAck ack;

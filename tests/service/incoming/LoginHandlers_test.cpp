@@ -128,6 +128,19 @@ TEST_F(LoginHandlersTest, GuestLoginAnswerAlwaysGivesZero) {
   EXPECT_TRUE(store->IsUserInDB(99));
 }
 
+// A guest told the version is too old sees the update alert and stays signed out.
+TEST_F(LoginHandlersTest, AGuestWithAnOldVersionIsToldToUpdate) {
+  app->alerts.clear();
+  pb::GuestLoginAck ack;
+  ack.set_result(pb::GuestLoginAckResultVersionTooOld);
+  ack.set_uid(99);
+  BizDataArray data;
+  EXPECT_EQ(dispatch(229, ack, data), 0);
+  EXPECT_EQ(app->alerts, std::vector<std::string>{"手机Zorva|你的版本过低，请从App Store上更新最新版本"});
+  EXPECT_FALSE(biz->state.loginedSuccess);
+  EXPECT_EQ(myInfo->uid(), kOwnUid);
+}
+
 TEST_F(LoginHandlersTest, FailedImLoginLeavesErrorFifteen) {
   pb::ImLoginAck ack;
   ack.set_result(pb::ImLoginAck_Result_Result1);
