@@ -66,7 +66,7 @@ class FakePorts : public CallScreenPorts {
   }
   std::int32_t myUid() override { return 500; }
   std::int32_t netMediaType() override { return 1; }
-  std::shared_ptr<ImBiz> biz() override { return nullptr; }
+  std::shared_ptr<ImBiz> biz() override { return bizPort; }
   void cancelCall(std::int32_t uid, std::int32_t reason) override { cancels.emplace_back(uid, reason); }
   void lastLogoutQuery(std::int32_t uid) override { logoutQueries.push_back(uid); }
   void addLocalMessage(const std::string& text, std::int32_t conversation, std::int32_t from, std::int32_t to,
@@ -100,6 +100,8 @@ class FakePorts : public CallScreenPorts {
   std::optional<std::string> portraitFile;
   std::vector<std::int32_t> portraitAsked;
   std::function<void(const std::string&)> portraitArrived;
+  // The messaging core the screen listens to (none: the screen hears nothing of it).
+  std::shared_ptr<ImBiz> bizPort;
 };
 
 class PhoneCallControllerTest : public ::testing::Test {
@@ -155,6 +157,22 @@ class PhoneCallControllerTest : public ::testing::Test {
   std::shared_ptr<FakePorts> ports = std::make_shared<FakePorts>();
   std::shared_ptr<PhoneCallController> screen;
 };
+
+// The screen hears the link's events from the messaging core: the link lost (10008) ends a
+// connected call with its text and record; another event leaves the call alone.
+TEST_F(PhoneCallControllerTest, TheLinkLostOnTheMessagingCoreEndsAConnectedCall) {
+  ports->bizPort = biz;
+  connectOutgoing();
+  biz->eventNotify(10007);
+  loop.runUntilIdle();
+  EXPECT_FALSE(screen->ended());
+  biz->eventNotify(10008);
+  loop.runUntilIdle();
+  EXPECT_TRUE(screen->ended());
+  EXPECT_EQ(screen->mFaileReason(), PhoneCallController::kLinkDropped);
+  ASSERT_FALSE(ports->records.empty());
+  EXPECT_EQ(ports->records.back().text.rfind("[dyset]3[/dyset]@ 通话时长 0秒", 0), 0u) << ports->records.back().text;
+}
 
 // The rule above the buttons is a faint line on the night background, not a bright stroke across
 // the screen (a contrast under 1.5 to 1 with the background just above it).

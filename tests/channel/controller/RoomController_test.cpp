@@ -955,6 +955,18 @@ TEST_F(BasketballRoomTest, AGameJoinKeepsTheGameForTheReJoinAndAnotherJoinDropsI
   EXPECT_EQ(heldGame(), nullptr);
 }
 
+// The sub-channel list's answer redraws the sub-channel page of a channel; a game's room has no
+// such page and is left alone.
+TEST_F(BasketballRoomTest, TheSubChannelListsAnswerRedrawsTheTreeOfAChannelButNotOfAGame) {
+  for (const int appType : {0, 1}) {
+    SCOPED_TRACE(appType == 0 ? "a channel" : "a game");
+    join(0, appType);
+    const int before = view->treePages;
+    room->BizNotificationToUI(0, pb::ZProto_TypeSubsessionListAck, {});
+    EXPECT_EQ(view->treePages - before, appType == 0 ? 1 : 0);
+  }
+}
+
 TEST_F(BasketballRoomTest, PushesReachTheGameTheHeadAndTheChannelBar) {
   room->setMyBasketballModel(game);
   join(0, 1);

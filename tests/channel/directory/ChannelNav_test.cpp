@@ -1499,6 +1499,22 @@ TEST_F(ChannelTabScreensTest, AJoinFromTheSearchScreenAndTheRoomOverItPutTheScre
   EXPECT_TRUE(search->view().hidden()) << "back from the room: the grid";
 }
 
+// A tap on the grid's cover while the number field has the keys (nothing typed yet, so no result
+// row lies over it) takes the keyboard away, and the cover with it; nothing is joined.
+TEST_F(ChannelTabScreensTest, ATapOnTheCoveredGridTakesTheKeyboardAway) {
+  auto& grid = root().grid();
+  auto& field = grid.searchField();
+  ASSERT_TRUE(field.focus());
+  ASSERT_NE(grid.bgClickButton(), nullptr);
+  ASSERT_FALSE(grid.bgClickButton()->hidden());
+  EXPECT_TRUE(driver.tap(*grid.bgClickButton())) << driver.lastError();
+  EXPECT_FALSE(field.isFirstResponder());
+  EXPECT_TRUE(grid.bgClickButton()->hidden());
+  driver.advanceSeconds(0.1);
+  EXPECT_FALSE(grid.searchActive()) << "the search ends with the edit";
+  EXPECT_TRUE(joins().empty());
+}
+
 TEST_F(ChannelTabScreensTest, TheGridsSearchBarItsRightButtonSearchKeyAndEnd) {
   auto& grid = root().grid();
   auto& bar = grid.searchBarView();

@@ -575,6 +575,20 @@ TEST_F(RoomScreensTest, AScreenOfItsOwnRunsTheIdleClockWarnsAndJoinsAgain) {
   EXPECT_FALSE(nav.passwordIsRight);
 }
 
+// A refused first join is the end of the room: the channel is forgotten and the screen goes
+// through its left hook (a screen of its own has no channel list to go back to).
+TEST_F(RoomScreensTest, AScreenOfItsOwnGoesWhenItsFirstJoinIsRefused) {
+  open();
+  int left = 0;
+  screen->hooks().left = [&left] { ++left; };
+  port->setAttr("macro_joinChannelSid", kScreensTop);
+  room().BizNotificationToUI(5, pb::ZProto_TypeJoinSessionAck, {});
+  driver.settle();
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(model->topSid(), 0);
+  EXPECT_EQ(model->currentSid(), 0);
+}
+
 TEST_F(RoomScreensTest, TheRecordingGuideShowsOncePerAccountAndNeverToAGuest) {
   const auto guide = [&] { return view().viewWithTag(SingleChannelView::kRecordGuideTag) != nullptr; };
   struct Case {
@@ -1148,8 +1162,8 @@ TEST_F(RoomScreensTest, ThePublicTextComesBackAtItsNewestLine) {
   }
 }
 
-// Lines said while the user reads further up wait; the wheel, Page Down or End that brings the list
-// to rest at its bottom shows them, as a fling there does.
+// Lines said while the user reads further up wait; the wheel, Page Down, End or a fling that brings
+// the list to rest at its bottom shows them.
 TEST_F(RoomScreensTest, HeldBackPublicTextShowsWhenTheWheelOrAKeyRestsAtTheBottom) {
   addSub(kScreensTop, 2);
   open();
@@ -1168,8 +1182,17 @@ TEST_F(RoomScreensTest, HeldBackPublicTextShowsWhenTheWheelOrAKeyRestsAtTheBotto
         for (int i = 0; i < 100 && list.contentOffset().y < list.maximumContentOffset().y - 0.5; ++i) list.scrollByPage(1);
       },
       [&] { list.scrollToEdgeByKey(true); },
+      // A finger's fling up to the end and past it: the list glides back to rest at its bottom.
+      [&] {
+        for (int i = 0; i < 60 && list.contentOffset().y < list.maximumContentOffset().y - 0.5; ++i) {
+          driver.pan(list, ui::Point{0, -300});
+          driver.advanceSeconds(1);
+        }
+        driver.pan(list, ui::Point{0, -200});
+        driver.advanceSeconds(1);
+      },
   };
-  for (int c = 0; c < 3; ++c) {
+  for (int c = 0; c < 4; ++c) {
     SCOPED_TRACE(c);
     list.scrollToEdgeByKey(false);
     driver.settle();
