@@ -18,6 +18,8 @@
 #include "service/incoming/BizClient.h"
 #include "tests/foundation/transfer/TransferFakes.h"
 #include "tests/recordings/RecordingsTestSupport.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
 #include "tools/uploadpeer/UploadPeer.h"
 
 namespace zorva::test {
@@ -128,6 +130,9 @@ class UploadTest : public ::testing::Test {
     singer->set_photourl("http://cards/10001.png");
     SignalSocSingerPhotoAck::defaultInstance().emit(name, ack);
   }
+  // Starts the take's upload with its photo answered; to reach the progress query, the run is cut
+  // off after what the peer took and the next run goes on with the take.
+  void uploadTake(const std::string& name, const std::string& bytes, bool resumeNextRun);
   // Runs the loop until the transfers have gone quiet (every result handled).
   void settle() {
     for (int i = 0; i < 3; ++i) {
@@ -183,6 +188,19 @@ class UploadTest : public ::testing::Test {
   std::shared_ptr<Heard<std::string>> failed;
   std::shared_ptr<Heard<std::string>> started;
 };
+
+void UploadTest::uploadTake(const std::string& name, const std::string& bytes, bool resumeNextRun) {
+  ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+  answerPhoto(name);
+  loop.runUntilIdle();
+  settle();
+  if (!resumeNextRun) return;
+  cutOff();
+  startRun();
+  delegate->continueUpload(name);
+  loop.runUntilIdle();
+  settle();
+}
 
 // The whole road: photo query, chunks, save, move, publish; the service gets the file byte for byte.
 // The upload's folders are the signed-in user's and its retry budget follows the network: a delegate
@@ -535,17 +553,7 @@ TEST_F(UploadTest, HostileChunkIndexesAreRefused) {
       if (c.kind == Kind::kProgress && call.kind == Kind::kChunk && call.block >= 2) return Reply{503, "busy"};
       return std::nullopt;
     });
-    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
-    answerPhoto(name);
-    loop.runUntilIdle();
-    settle();
-    if (c.kind == Kind::kProgress) {
-      cutOff();
-      startRun();
-      delegate->continueUpload(name);
-      loop.runUntilIdle();
-      settle();
-    }
+    uploadTake(name, bytes, c.kind == Kind::kProgress);
     for (int wait = 0; wait < 6 && failed->got.empty(); ++wait) advance(UploadRecordDelegate::kRetryDelay);
     EXPECT_EQ(failed->got, (std::vector<std::tuple<std::string>>{{name}}));
     for (const std::int64_t block : *asked) EXPECT_LE(block, 2);
@@ -596,6 +604,49 @@ TEST_F(UploadTest, SaveAnswersThatNameNoPlainNewFileMoveNothing) {
   EXPECT_EQ(FileService::listNames(files->getUploadedDir(kMe))->size(), 1u);
   EXPECT_EQ(FileService::listNames(files->getLocalRecordRootDir())->size(), 0u);
   EXPECT_FALSE(soc->publishTimerRunning());
+}
+
+// A progress or save answer that is neither "progress…" nor "recpath…" is logged as an error and
+// changes nothing: no retry, no failure reported, the take and its record stay where they are.
+TEST_F(UploadTest, AnAnswerWithoutItsWordIsLoggedAndChangesNothing) {
+  struct Case {
+    const char* what;
+    Kind kind;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"save answer", Kind::kSave, "no valid recpath found!!!"},
+      {"progress answer", Kind::kProgress, "no valid progress found!!!"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    failed->got.clear();
+    const std::string name = "4_" + std::to_string(++round) + ".rec";
+    const std::string bytes = recordingBytes(250000);  // chunks 0, 1 and 2
+    auto answered = std::make_shared<int>(0);
+    peer.setOverride([answered, kind = c.kind](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+      // The progress case: the first run is cut off after two chunks, the next asks for the progress.
+      if (kind == Kind::kProgress && call.kind == Kind::kChunk && call.block >= 2) return Reply{503, "busy"};
+      if (call.kind != kind) return std::nullopt;
+      ++*answered;
+      return Reply{200, "saved, thank you"};
+    });
+    const test::TempDir logs;
+    std::string logged;
+    {
+      test::LogTrap trap(logs.path());
+      uploadTake(name, bytes, c.kind == Kind::kProgress);
+      for (int wait = 0; wait < 3; ++wait) advance(UploadRecordDelegate::kRetryDelay);
+      logged = trap.everything();
+    }
+    EXPECT_EQ(*answered, 1) << "asked once, not again";
+    EXPECT_NE(logged.find(c.logged), std::string::npos);
+    EXPECT_TRUE(failed->got.empty());
+    EXPECT_EQ(test::readWholeFile(files->getUploadingDir(kMe) / name), bytes);
+    EXPECT_TRUE(files->getUploadingInfoCoder(kMe, name).has_value());
+    peer.setOverride({});
+  }
 }
 
 // The photo query repeats every 5 s, a bounded number of times; signed out, nothing goes on the

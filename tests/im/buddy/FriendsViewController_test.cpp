@@ -51,6 +51,19 @@ TEST_F(BuddyListTest, TheListsLoginIsStartedByItsHost) {
   EXPECT_EQ(host.loginsStarted, 1);
 }
 
+// A guest's header has 登录 in place of the status line; it opens the login (animated).
+TEST_F(BuddyListTest, AGuestsLoginButtonOpensTheLogin) {
+  biz->state.is_guest = true;
+  auto& list = show();
+  list.refreshIndicator();
+  ASSERT_FALSE(list.loginButton().hidden());
+  EXPECT_TRUE(driver->tap(list.loginButton())) << driver->lastError();
+  EXPECT_EQ(host.facade->opened, std::vector<std::string>{"login animated"});
+  biz->state.is_guest = false;
+  list.refreshIndicator();
+  EXPECT_TRUE(list.loginButton().hidden());
+}
+
 TEST_F(BuddyListTest, TypingSwitchesToOneSectionOfMatchesAndBackspaceRestoresTheGroups) {
   buddy(101, "张三");
   buddy(102, "李四");

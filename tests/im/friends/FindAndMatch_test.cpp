@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "im/friends/InvitePhonbookFriend.h"
+#include "im/friends/SearchNewFriendViewController.h"
 #include "im/friends/SearchNewFriendByPhoneViewController.h"
 #include "im/friends/SearchNewFriendByZorvaViewController.h"
 #include "platform/ui/Button.h"
@@ -223,6 +224,44 @@ TEST_F(FindAndMatchTest, AGuestPressingAddIsAskedToLogIn) {
   sheets[0]->dismissWithClickedButtonIndex(sheets[0]->firstOtherButtonIndex(), false);
   driver->settle();
   EXPECT_EQ(facade.opened, std::vector<std::string>{"one-key registration"}) << "over this screen";
+}
+
+// The number field's × shows once something is typed and empties the field when tapped.
+TEST_F(FindAndMatchTest, TheCancelButtonEmptiesTheNumberField) {
+  auto& screen = openByNumber();
+  EXPECT_TRUE(screen.searchCancelButton().hidden()) << "nothing typed yet";
+  ASSERT_TRUE(input().focus(screen.zorvaNumberInputTextField()));
+  ASSERT_TRUE(input().type("30002"));
+  driver->settle();
+  EXPECT_FALSE(screen.searchCancelButton().hidden());
+  driver->tap(screen.searchCancelButton());
+  driver->settle();
+  EXPECT_EQ(screen.zorvaNumberInputTextField().text(), "");
+  EXPECT_TRUE(sent(pb::ZProto_TypeImUserInfoFromImidReq).empty()) << "clearing is no search";
+}
+
+// A guest sees 登录 on the find-friends screens; it opens the login over them. A signed-in user
+// does not see it.
+TEST_F(FindAndMatchTest, AGuestsLoginButtonOpensTheLogin) {
+  for (const bool guest : {true, false}) {
+    SCOPED_TRACE(guest ? "a guest" : "signed in");
+    biz->state.is_guest = guest;
+    const std::function<ui::Button&()> screens[] = {
+        [&]() -> ui::Button& { return openByNumber().loginButton(); },
+        [&]() -> ui::Button& {
+          facade.opened.clear();
+          return open(std::make_shared<SearchNewFriendViewController>(services())).loginButton();
+        },
+    };
+    for (const auto& openScreen : screens) {
+      auto& login = openScreen();
+      EXPECT_EQ(login.hidden(), !guest);
+      if (!guest) continue;
+      driver->tap(login);
+      driver->settle();
+      EXPECT_EQ(facade.opened, std::vector<std::string>{"login"});
+    }
+  }
 }
 
 // ---- the phone-book matching screen

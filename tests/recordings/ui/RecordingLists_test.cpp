@@ -538,6 +538,8 @@ TEST_F(RecordingLists, OnByPublisherRebuildsTheOwnListAndEndsBothLoadings) {
   EXPECT_TRUE(footer.hidden()) << "the footer's loading is over";
 }
 
+// A tap on the performer picture plays the row and a second tap stops it. A press darkens the
+// picture; one that is let go outside it or cancelled lightens it again and plays nothing.
 TEST_F(RecordingLists, PlayingARowStreamsItAndASecondTapStopsIt) {
   cacheRecording(7, 1, {}, 200);
   AttachedList<HotestListViewController> hot(*window);
@@ -551,6 +553,23 @@ TEST_F(RecordingLists, PlayingARowStreamsItAndASecondTapStopsIt) {
   EXPECT_TRUE(hot.page->durationTimerRunning());
   driver.tap(cell->performerIconButton());
   EXPECT_EQ(audio->calls.back(), "stopPlayUrl");
+  EXPECT_EQ(hot.page->playStatus(), 0);
+
+  auto& picture = cell->performerIconButton();
+  const auto callsBefore = audio->calls.size();
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "let go outside");
+    ASSERT_TRUE(driver.press(picture)) << driver.lastError();
+    EXPECT_EQ(picture.alpha(), 0.5);
+    if (cancelled) {
+      driver.cancelTouch(picture);
+    } else {
+      driver.release(picture, false);
+    }
+    EXPECT_EQ(picture.alpha(), 1);
+    EXPECT_EQ(picture.backgroundColor(), ui::Color::clear());
+  }
+  EXPECT_EQ(audio->calls.size(), callsBefore);
   EXPECT_EQ(hot.page->playStatus(), 0);
 }
 

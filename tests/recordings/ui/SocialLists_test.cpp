@@ -128,6 +128,40 @@ TEST_F(SocialLists, APublishAnswerAsksForThePublishedRecordingsOnlyWhenItPublish
   list->view().removeFromSuperview();
 }
 
+// The uploading page's rows follow the upload delegate: a take waits, then says its progress once
+// its upload starts, and asks for a retry once it fails; each change redraws the row at once.
+TEST_F(SocialLists, TheUploadingPageRedrawsWhenAnUploadStartsAndWhenItFails) {
+  // The delegate's view of one take: not tracked, under way or failed.
+  struct TrackedUploads : NoUploads {
+    std::int32_t status = -1;
+    std::int32_t queryUploadStatus(const std::string&) const override { return status; }
+  };
+  auto tracked = std::make_shared<TrackedUploads>();
+  uploadDelegate = tracked;
+  take(files->getUploadingDir(kMe), "5077_4.rec", "上传的歌", 1800000300);
+  auto list = std::make_shared<LocalRecordingListViewController>();
+  list->setNCurrentSelectedView(LocalRecordingListViewController::kUploading);
+  show(list);
+  auto* table = dynamic_cast<ui::TableView*>(list->view().subviews().at(2).get());
+  ASSERT_NE(table, nullptr);
+  const auto rowDetail = [&] {
+    auto cell = table->cellForRowAtIndexPath(ui::IndexPath{0, 0});
+    return cell ? cell->detailTextLabel()->text() : std::string("(no row)");
+  };
+  EXPECT_NE(rowDetail().find(LocalRecordingListViewController::kWaiting), std::string::npos) << rowDetail();
+
+  tracked->status = 0;
+  tracked->signalStartUpload().emit("5077_4.rec");
+  loop->runUntilIdle();
+  EXPECT_NE(rowDetail().find("上传中 0%"), std::string::npos) << rowDetail();
+
+  tracked->status = 1;
+  tracked->signalUploadFailed().emit("5077_4.rec");
+  loop->runUntilIdle();
+  EXPECT_NE(rowDetail().find(LocalRecordingListViewController::kFailed), std::string::npos) << rowDetail();
+  list->view().removeFromSuperview();
+}
+
 TEST_F(SocialLists, TheFansAndTheFollowsOfAPersonWithTheirCounts) {
   names = {{10001, "晓风"}, {10002, "青禾"}};
   auto fans = std::make_shared<MyFollowedListViewController>();
