@@ -589,6 +589,43 @@ TEST_F(RoomScreensTest, AScreenOfItsOwnGoesWhenItsFirstJoinIsRefused) {
   EXPECT_EQ(model->currentSid(), 0);
 }
 
+// A list the service never answers, after every try: its page says so in place of the list, and a
+// touch on the text asks again at once.
+TEST_F(RoomScreensTest, AListNeverAnsweredSaysSoAndATouchOnTheTextAsksAgain) {
+  struct Case {
+    const char* name;
+    std::string retry;    // the pacer's name of its retry
+    const char* request;  // what goes to the service
+    const char* text;
+  };
+  const Case cases[] = {
+      {"the member list", "ask members " + std::to_string(kScreensTop), "userList", MajiaView::kMembersNotLoaded},
+      {"the sub-channel tree", "ask allSubs", "allSubs", SubChannelListView::kSubChannelsNotLoaded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    const bool members = std::string(c.request) == "userList";
+    driver.tap(members ? *view().majiaButton : *view().subChannelButton);
+    driver.settle();
+    ui::View* page = members ? static_cast<ui::View*>(view().myMajiaView.get()) : view().mySubChannelView.get();
+    ASSERT_NE(page, nullptr);
+    for (int guard = 0; guard < 20 && port->delayed.count(c.retry); ++guard) {
+      port->runDelayed(c.retry);
+      driver.settle();
+    }
+    ui::Button* retry = nullptr;
+    for (const auto& child : page->subviews()) {
+      if (auto* button = dynamic_cast<ui::Button*>(child.get()); button && button->currentTitle() == c.text) retry = button;
+    }
+    ASSERT_NE(retry, nullptr) << "the page says the list could not be had";
+    const auto asked = std::count(port->calls.begin(), port->calls.end(), c.request);
+    EXPECT_TRUE(driver.tap(*retry)) << driver.lastError();
+    driver.settle();
+    EXPECT_EQ(std::count(port->calls.begin(), port->calls.end(), c.request), asked + 1) << "asked again at once";
+  }
+}
+
 TEST_F(RoomScreensTest, TheRecordingGuideShowsOncePerAccountAndNeverToAGuest) {
   const auto guide = [&] { return view().viewWithTag(SingleChannelView::kRecordGuideTag) != nullptr; };
   struct Case {
