@@ -160,6 +160,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   // ---- public text
   // Every shown line, received or own, comes here.
   void pubTextFromServer(TextInPubType line);
+  // The text page takes the newest shown lines; own says the last is the user's own line (the page
+  // then scrolls to it whatever the user was reading).
+  void sendTextInPub(bool own);
   void onSessionUserChanged(const ChannelMember& member);
   const std::deque<TextInPubType>* getTextAry() const;
   // The same list for the text page, which trims it and keeps the row heights it measured.

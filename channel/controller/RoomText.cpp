@@ -192,7 +192,7 @@ void RoomController::pubTextFromServer(TextInPubType line) {
     auto& shown = linesOf(dicOfChannelMessage_, cur);
     shown.push_back(std::move(line));
     while (shown.size() > kMaxShownLines) shown.pop_front();
-    withView([own](RoomView& v) { v.addNewText(own); });
+    sendTextInPub(own);
     return;
   }
   auto& waiting = linesOf(dicOfNotSentMessage_, cur);
@@ -200,6 +200,10 @@ void RoomController::pubTextFromServer(TextInPubType line) {
   waiting.push_back(std::move(line));
   while (waiting.size() > kMaxWaitingLines) waiting.pop_front();
   askMembers(uid);
+}
+
+void RoomController::sendTextInPub(bool own) {
+  withView([own](RoomView& v) { v.addNewText(own); });
 }
 
 // Unknown senders are asked for together: one request per main-loop turn, each uid once until its
@@ -241,7 +245,7 @@ void RoomController::onSessionUserChanged(const ChannelMember& member) {
       }
       it = waiting.erase(it);
     }
-    if (named) withView([](RoomView& v) { v.addNewText(false); });
+    if (named) sendTextInPub(false);
   }
   if (member.uid == myUid()) withView([](RoomView& v) { v.refreshSubViews(); });
 }

@@ -231,7 +231,11 @@ class FakeView : public RoomView {
   std::vector<bool> basketballRefreshes;  // whether each changed the score
   std::string idleText;
   bool cover = false;
-  void addNewText(bool) override { ++texts; }
+  std::vector<bool> textOwns;  // what each hand-over to the text page said of its last line
+  void addNewText(bool own) override {
+    ++texts;
+    textOwns.push_back(own);
+  }
   void showSplash(const std::optional<std::string>& text) override {
     ++splashes;
     splashTexts.push_back(text);

@@ -745,6 +745,24 @@ TEST_F(RoomTest, LinesOfUnknownSendersWaitForOneBatchedRequest) {
   EXPECT_TRUE(room->getNotSentTextAry()->empty());
 }
 
+// Every shown line reaches the text page through sendTextInPub, which says whether the newest line
+// is the user's own (the page then scrolls to it even while the user reads older lines).
+TEST_F(RoomTest, ShownLinesReachTheTextPageSayingWhetherTheyAreOwn) {
+  room->sendTextInPub(true);
+  room->sendTextInPub(false);
+  EXPECT_EQ(view->textOwns, (std::vector<bool>{true, false}));
+  view->textOwns.clear();
+
+  port->addMember(1, "known");
+  room->pubTextFromServer(TextInPubType(kRoomMe, std::string("me"), "mine", "", ui::Color::black(), kRoomTop));
+  room->pubTextFromServer(TextInPubType(1, std::nullopt, "theirs", "", ui::Color::black(), kRoomTop));
+  room->pubTextFromServer(TextInPubType(5, std::nullopt, "waits", "", ui::Color::black(), kRoomTop));
+  EXPECT_EQ(view->textOwns, (std::vector<bool>{true, false})) << "a line waiting for its sender's name is not handed";
+  port->addMember(5, "five");
+  notify(0, pb::ZProto_TypeSessionUserInfoAck, {port->members[5]});
+  EXPECT_EQ(view->textOwns, (std::vector<bool>{true, false, false})) << "named late: handed as someone else's";
+}
+
 // The switch writes its notice into the public text the way the media side does, as the user's own
 // line; the notice of either direction must reach the room's text.
 TEST_F(RoomTest, TheTextSwitchShowsItsOwnNoticeBothWays) {
