@@ -1,10 +1,13 @@
 #pragma once
 // The client's role mapping: one effective role for a member in a sub-channel from the role values
 // stored per channel id, and the role icon of an effective role and a gender.
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "channel/model/ChannelRecords.h"
 
@@ -34,8 +37,14 @@ struct MajiaType {
   static std::int32_t newValueOfRoleInt(std::int32_t role) { return role; }
 };
 
-// Role-keyed entries in display order: a strict ordering by role value, highest first, for a
-// stable sort (entries of equal role keep their order).
-inline bool compareRoleDescending(std::int32_t a, std::int32_t b) { return a > b; }
+// A role-keyed entry of a list: its place in the list and the effective role held there.
+using RoleOrderEntry = std::pair<std::size_t, std::int32_t>;
+
+// The order of two role-keyed entries in display order, highest role first: `greater` (the entry
+// goes after the other) when its role is lower, `less` when higher, `equivalent` when the roles are
+// equal, so that a stable sort by it keeps entries of equal role in the order of the list.
+constexpr std::weak_ordering compareWith(const RoleOrderEntry& entry, const RoleOrderEntry& other) {
+  return other.second <=> entry.second;
+}
 
 }  // namespace zorva::channel

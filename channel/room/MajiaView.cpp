@@ -106,7 +106,7 @@ void MajiaView::initSubViews() {
   }
   // Highest role first; members of equal role keep the order of the list.
   std::stable_sort(orderAry.begin(), orderAry.end(),
-                   [](const auto& a, const auto& b) { return compareRoleDescending(a.second, b.second); });
+                   [](const RoleOrderEntry& a, const RoleOrderEntry& b) { return compareWith(a, b) < 0; });
   if (!myTableView) {
     myTableView = addPageTable(*this, refreshHeaderView);
   } else {

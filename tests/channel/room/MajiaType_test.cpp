@@ -64,14 +64,34 @@ TEST(MajiaType, RoleIcons) {
   EXPECT_EQ(MajiaType::getMajia24ImageName(175, 1), "majia_image_11.png");
 }
 
+TEST(MajiaType, CompareWithPutsTheHigherRoleFirstAndKeepsEqualRolesTogether) {
+  struct Case {
+    std::int32_t role, otherRole;
+    std::weak_ordering order;
+  };
+  for (const auto& c : std::vector<Case>{{100, 200, std::weak_ordering::greater},
+                                         {200, 100, std::weak_ordering::less},
+                                         {100, 100, std::weak_ordering::equivalent},
+                                         {25, 1000, std::weak_ordering::greater},
+                                         {1000, 25, std::weak_ordering::less},
+                                         {-1, 0, std::weak_ordering::greater},
+                                         {175, 175, std::weak_ordering::equivalent}}) {
+    SCOPED_TRACE(::testing::Message() << c.role << " against " << c.otherRole);
+    // The place in the list never decides the order: only the roles do.
+    EXPECT_EQ(compareWith({0, c.role}, {1, c.otherRole}), c.order);
+    EXPECT_EQ(compareWith({1, c.role}, {0, c.otherRole}), c.order);
+  }
+}
+
 TEST(MajiaType, MembersSortByRoleHighestFirstKeepingTheirOrder) {
-  std::vector<std::pair<std::int32_t, const char*>> members = {
-      {100, "a"}, {200, "b"}, {100, "c"}, {25, "d"}, {1000, "e"}, {100, "f"}};
-  std::stable_sort(members.begin(), members.end(),
-                   [](const auto& x, const auto& y) { return compareRoleDescending(x.first, y.first); });
-  std::string order;
-  for (const auto& m : members) order += m.second;
-  EXPECT_EQ(order, "ebacfd");
+  const std::vector<std::int32_t> roles = {100, 200, 100, 25, 1000, 100};
+  std::vector<RoleOrderEntry> order;
+  for (std::size_t i = 0; i < roles.size(); ++i) order.emplace_back(i, roles[i]);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const RoleOrderEntry& x, const RoleOrderEntry& y) { return compareWith(x, y) < 0; });
+  std::string names;
+  for (const auto& e : order) names += static_cast<char>('a' + e.first);
+  EXPECT_EQ(names, "ebacfd");
 }
 
 }  // namespace
