@@ -428,7 +428,7 @@ std::vector<NamedScreen> roomScreens() {
        [] {
          return roomWindow([](SingleChannelController& s, RoomPictureWorld&) {
            someLines(s.room());
-           s.myContentView()->clickMenuBtn();
+           s.myContentView()->clickQuitBtn();
          });
        }},
       {"room-idle",

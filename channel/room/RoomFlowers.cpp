@@ -72,7 +72,12 @@ void SingleChannelView::setNewMoveFlowerPositionInFlowerView(ui::Point translati
   }
   const auto size = flowerSize(flowerIndex);
   moveFlowerPosition = {f.x + translation.x - size.width / 2, f.y + translation.y - size.height - 1};
-  // showMoveFlower: the picture keeps the image it was made with, its size follows the stock.
+  showMoveFlower();
+}
+
+// The dragged picture at moveFlowerPosition: it keeps the image it was made with, its size follows
+// the stock.
+void SingleChannelView::showMoveFlower() {
   suitForFlowerCount();
   if (!moveFlowerView) {
     moveFlowerView = std::make_shared<ui::ImageView>(ui::Image::named(flowerImage(flowerIndex)));
@@ -84,6 +89,8 @@ void SingleChannelView::setNewMoveFlowerPositionInFlowerView(ui::Point translati
   moveFlowerView->setFrame(ui::Rect::make(moveFlowerPosition.x, moveFlowerPosition.y, now.width, now.height));
 }
 
+void SingleChannelView::hideMoveFlower() { dropView(moveFlowerView); }
+
 void SingleChannelView::showMoveFlowerOfAnimation() {
   const auto room = room_.lock();
   if (room && room->flowerModel().user_current_count >= 1) {
@@ -91,13 +98,19 @@ void SingleChannelView::showMoveFlowerOfAnimation() {
   }
   const int kind = moveFlowerView ? moveFlowerView->tag() : flowerIndex;
   dropView(moveFlowerViewOfAnimation);
-  dropView(moveFlowerView);
+  hideMoveFlower();
   const auto size = flowerSize(kind);
   moveFlowerViewOfAnimation = std::make_shared<ui::ImageView>(ui::Image::named(flowerImage(kind)));
   moveFlowerViewOfAnimation->setUserInteractionEnabled(false);
   moveFlowerViewOfAnimation->setFrame(ui::Rect::make(moveFlowerPosition.x, moveFlowerPosition.y, size.width, size.height));
   moveFlowerViewOfAnimation->setAlpha(1);
   messageParentView->addSubview(moveFlowerViewOfAnimation);
+  hideMoveFlowerOfAnimation();
+}
+
+// The flying picture's flight: to the target, fading; when it lands it goes.
+void SingleChannelView::hideMoveFlowerOfAnimation() {
+  if (!moveFlowerViewOfAnimation) return;
   std::weak_ptr<ui::ImageView> flying = moveFlowerViewOfAnimation;
   const auto target = flowerTarget();
   ui::Application::shared().animator().animate(
@@ -109,14 +122,17 @@ void SingleChannelView::showMoveFlowerOfAnimation() {
       [this, flying, weak = std::weak_ptr<ui::View>(sharedFromThis())](bool) {
         const auto alive = weak.lock();
         const auto view = flying.lock();
+        // A picture replaced or removed before it landed is not this flight's to take away.
         if (!alive || !view || view != moveFlowerViewOfAnimation) return;
-        dropView(moveFlowerViewOfAnimation);
+        hideMoveFlowerAnimationDone();
       });
 }
 
+void SingleChannelView::hideMoveFlowerAnimationDone() { dropView(moveFlowerViewOfAnimation); }
+
 void SingleChannelView::removeFlowerOfAll() {
   dropView(moveFlowerViewOfAnimation);
-  dropView(moveFlowerView);
+  hideMoveFlower();
 }
 
 void SingleChannelView::showLargeFlowerInCenter() {
@@ -128,9 +144,8 @@ void SingleChannelView::addTextToMessage(const std::string& text) {
 }
 
 void SingleChannelView::showBabyFlower() {
-  auto& loop = ui::Application::shared().runLoop();
-  loop.cancel(this, "hideBabyFlower");
-  dropView(flowerViewToMikeBaby);
+  ui::Application::shared().runLoop().cancel(this, "hideBabyFlower");
+  hideBabyFlower();
   flowerViewToMikeBaby = std::make_shared<ui::ImageView>(ui::Image::named(kRose));
   flowerViewToMikeBaby->setUserInteractionEnabled(false);
   auto center = realMessageParentView->frame();
@@ -142,6 +157,12 @@ void SingleChannelView::showBabyFlower() {
   flowerViewToMikeBaby->setFrame(ui::Rect::make(center.origin.x + (center.size.width - 70) / 2,
                                                 center.origin.y + (center.size.height - 70) / 2, 70, 70));
   messageParentView->addSubview(flowerViewToMikeBaby);
+  showBabyFlowerAnimation();
+}
+
+// The big rose's flight to the target, fading; it stays a while where it landed.
+void SingleChannelView::showBabyFlowerAnimation() {
+  if (!flowerViewToMikeBaby) return;
   std::weak_ptr<ui::ImageView> rose = flowerViewToMikeBaby;
   const auto target = flowerTarget();
   std::weak_ptr<ui::View> weak = sharedFromThis();
@@ -154,14 +175,26 @@ void SingleChannelView::showBabyFlower() {
       [this, rose, weak](bool finished) {
         const auto alive = weak.lock();
         if (!alive || !finished || rose.lock() != flowerViewToMikeBaby) return;
-        ui::Application::shared().runLoop().performAfter(
-            std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kBigRoseStays)),
-            [this, rose, weak] {
-              const auto still = weak.lock();
-              if (still && rose.lock() == flowerViewToMikeBaby) dropView(flowerViewToMikeBaby);
-            },
-            this, "hideBabyFlower");
+        hideBabyFlowerAnimationDone();
       });
 }
+
+// The landed rose goes after kBigRoseStays seconds, unless another rose replaces it first.
+void SingleChannelView::hideBabyFlowerAnimationDone() {
+  if (!flowerViewToMikeBaby) return;
+  std::weak_ptr<ui::ImageView> rose = flowerViewToMikeBaby;
+  std::weak_ptr<ui::View> weak = sharedFromThis();
+  auto& loop = ui::Application::shared().runLoop();
+  loop.cancel(this, "hideBabyFlower");
+  loop.performAfter(
+      std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kBigRoseStays)),
+      [this, rose, weak] {
+        const auto still = weak.lock();
+        if (still && rose.lock() == flowerViewToMikeBaby) hideBabyFlower();
+      },
+      this, "hideBabyFlower");
+}
+
+void SingleChannelView::hideBabyFlower() { dropView(flowerViewToMikeBaby); }
 
 }  // namespace zorva::channel

@@ -490,6 +490,23 @@ void SingleChannelView::clickMaixuButton() {
 
 // ---- speakers merged into the queue
 
+std::vector<std::int32_t> SingleChannelView::uidArrayOfMaixuArray(const std::vector<RoomController::QueueEntry>& queue,
+                                                                  bool isSpeaking) {
+  std::vector<std::int32_t> uids;
+  for (const auto& e : queue) {
+    if (e.member && (!isSpeaking || e.isSpeaking)) uids.push_back(e.member->uid);
+  }
+  return uids;
+}
+
+bool SingleChannelView::compare(const std::vector<std::int32_t>& heard,
+                                const std::vector<RoomController::QueueEntry>& queue, std::int32_t channelStyle) {
+  const auto listed = uidArrayOfMaixuArray(queue, channelStyle == kRoomQueueStyle);
+  return listed.size() != heard.size() ||
+         std::any_of(listed.begin(), listed.end(),
+                     [&](std::int32_t uid) { return std::find(heard.begin(), heard.end(), uid) == heard.end(); });
+}
+
 void SingleChannelView::refreshMikeBaby(bool force) {
   const auto room = room_.lock();
   if (!room || room->guajiFlag()) return;
@@ -500,13 +517,7 @@ void SingleChannelView::refreshMikeBaby(bool force) {
   if (room->port().voiceDetected() && std::find(heard.begin(), heard.end(), me) == heard.end()) heard.push_back(me);
   bool differs = false;
   if (const auto sub = currentSub()) {
-    std::vector<std::int32_t> listed;
-    for (const auto& e : room->maixuArray()) {
-      if (e.member && (sub->style != kRoomQueueStyle || e.isSpeaking)) listed.push_back(e.member->uid);
-    }
-    differs = listed.size() != heard.size() ||
-              std::any_of(listed.begin(), listed.end(),
-                          [&](std::int32_t uid) { return std::find(heard.begin(), heard.end(), uid) == heard.end(); });
+    differs = compare(heard, room->maixuArray(), sub->style);
     if (differs) {
       if (sub->style == kRoomQueueStyle) {
         room->removeSpeakingUserNotInMaixu();

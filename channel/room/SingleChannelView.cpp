@@ -96,7 +96,7 @@ void SingleChannelView::buildTitleArea() {
   titleView->addSubview(asidLabel);
   menuButton = std::make_shared<ui::Button>(ui::Rect::make(kWidth - 44, 0, 44, kTitleHeight));
   menuButton->setImage(ui::Image::named("icon_channel_menu.png"), ui::ControlState::Normal);
-  menuButton->addAction([this](ui::Control&) { clickMenuBtn(); }, ui::ControlEvent::TouchUpInside);
+  menuButton->addAction([this](ui::Control&) { clickQuitBtn(); }, ui::ControlEvent::TouchUpInside);
   titleView->addSubview(menuButton);
 }
 
@@ -508,7 +508,9 @@ namespace zorva::channel {
 
 // ---- the menu, the idle cover and the volume overlay
 
-void SingleChannelView::clickMenuBtn() {
+// The menu button: the text page's keyboard goes down and the room menu drops over the room; a second
+// press while the menu is down closes it instead of stacking another.
+void SingleChannelView::clickQuitBtn() {
   if (roomMenu) {
     roomMenu->doEndMenu();
     return;

@@ -142,7 +142,7 @@ class SingleChannelView : public ui::View,
   void refreshBasketball(bool scoreChanged) override;
 
   // ---- the menu, the idle cover and the volume overlay
-  void clickMenuBtn();
+  void clickQuitBtn();
   void menuClosed() { roomMenu.reset(); }
   void showGuajiCover() override;
   void removeGuajiCover() override;
@@ -171,6 +171,14 @@ class SingleChannelView : public ui::View,
   // ---- the queue list and speaker row (RoomQueuePanel.cpp)
   void refreshMikeBaby() override { refreshMikeBaby(true); }
   void refreshMikeBaby(bool force);
+  // The member numbers of a queue in its order; with isSpeaking only the entries marked speaking.
+  static std::vector<std::int32_t> uidArrayOfMaixuArray(const std::vector<RoomController::QueueEntry>& queue,
+                                                        bool isSpeaking);
+  // Whether a queue differs from the members heard on the microphone: its numbers (in a queue
+  // sub-channel, channelStyle 2, only the speaking entries) differ in count from the heard ones or
+  // hold a number not heard.
+  static bool compare(const std::vector<std::int32_t>& heard, const std::vector<RoomController::QueueEntry>& queue,
+                      std::int32_t channelStyle);
   // Accepted and ignored: the two-second merge of the speakers picks the change up.
   void mikeBaby(std::int32_t /*uid*/, std::int32_t /*sid*/, bool /*online*/) override {}
   void refreshMaixuTableView() override;
@@ -196,6 +204,16 @@ class SingleChannelView : public ui::View,
   void showLargeFlowerInCenter() override;
   void addTextToMessage(const std::string& text) override;
   void showBabyFlower();
+  // The steps of the pictures: the dragged one shown at moveFlowerPosition and taken away; the flying
+  // one's flight and its removal when it lands; the big rose's flight, the wait after it lands and
+  // its removal.
+  void showMoveFlower();
+  void hideMoveFlower();
+  void hideMoveFlowerOfAnimation();
+  void hideMoveFlowerAnimationDone();
+  void showBabyFlowerAnimation();
+  void hideBabyFlowerAnimationDone();
+  void hideBabyFlower();
   // The flight target: just above the public text near its right edge, towards the speaker row.
   ui::Rect flowerTarget() const;
 

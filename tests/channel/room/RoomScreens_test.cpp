@@ -301,6 +301,28 @@ TEST_F(RoomMenuTest, TextAndSoundItemsSwitchTheMediaAndClose) {
   EXPECT_TRUE(openMenu().recordandshareButton->enabled());
 }
 
+TEST_F(RoomMenuTest, TheMenuButtonTakesTheKeyboardDownAndLaysTheMenuOverTheRoom) {
+  auto& v = view();
+  ASSERT_TRUE(v.myTextMsgView && v.myTextMsgView->inputView);
+  auto& field = *v.myTextMsgView->inputView->myTextField;
+  field.becomeFirstResponder();
+  driver.settle();
+  ASSERT_TRUE(field.isFirstResponder());
+  v.clickQuitBtn();
+  driver.settle();
+  EXPECT_FALSE(field.isFirstResponder()) << "the keyboard stays up under the menu";
+  ASSERT_TRUE(v.roomMenu);
+  EXPECT_EQ(v.roomMenu->superview(), &v);
+  EXPECT_EQ(v.subviews().back(), v.roomMenu) << "the menu lies over everything else of the room";
+  EXPECT_EQ(v.roomMenu->frame(), v.bounds());
+  v.clickQuitBtn();
+  driver.settle();
+  EXPECT_FALSE(menuShown()) << "a second press closes the menu";
+  EXPECT_EQ(std::count_if(v.subviews().begin(), v.subviews().end(),
+                          [](const auto& s) { return std::dynamic_pointer_cast<NewSingleChannelMenuView>(s) != nullptr; }),
+            0);
+}
+
 // The Esc key closes the menu as a touch beside it does: nothing switched, the room stays.
 TEST_F(RoomMenuTest, EscClosesTheMenuAndKeepsTheRoom) {
   port->calls.clear();
@@ -939,6 +961,43 @@ TEST_F(RoomScreensTest, SpeakerRowAndOwnRowNamesColoursAndFlowers) {
   EXPECT_EQ(v.currMikeBabyView->dotImageView->image(), ui::Image::named("icon_channel_green10.png"));
 }
 
+// The queue's numbers against the members heard on the microphone: in a queue sub-channel only its
+// speaking entries count, elsewhere every entry; order does not matter, count and membership do.
+TEST(QueueAgainstTheHeardTest, TheQueuesNumbersAndWhetherTheyDifferFromTheHeard) {
+  const auto entry = [](std::int32_t uid, bool speaking) {
+    RoomController::QueueEntry e;
+    e.member = std::make_shared<ChannelMember>(ChannelMember{uid, "m" + std::to_string(uid), 1});
+    e.isSpeaking = speaking;
+    return e;
+  };
+  std::vector<RoomController::QueueEntry> queue = {entry(1, true), entry(2, false), RoomController::QueueEntry{},
+                                                   entry(3, true)};
+  EXPECT_EQ(SingleChannelView::uidArrayOfMaixuArray(queue, false), (std::vector<std::int32_t>{1, 2, 3}))
+      << "an entry without a member record has no number";
+  EXPECT_EQ(SingleChannelView::uidArrayOfMaixuArray(queue, true), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_TRUE(SingleChannelView::uidArrayOfMaixuArray({}, true).empty());
+
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> heard;
+    std::int32_t style;
+    bool differs;
+  };
+  for (const auto& c : std::vector<Case>{{"queue mode: the speaking entries heard", {1, 3}, 2, false},
+                                         {"queue mode: heard in another order", {3, 1}, 2, false},
+                                         {"queue mode: a waiting entry heard too", {1, 2, 3}, 2, true},
+                                         {"queue mode: one speaker gone quiet", {1}, 2, true},
+                                         {"free mode: every entry heard", {1, 2, 3}, 0, false},
+                                         {"free mode: another member heard", {1, 2, 4}, 0, true},
+                                         {"chair mode: one entry not heard", {1, 2}, 1, true},
+                                         {"unknown mode counts every entry", {3, 2, 1}, -1, false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SingleChannelView::compare(c.heard, queue, c.style), c.differs);
+  }
+  EXPECT_FALSE(SingleChannelView::compare({}, {}, 0)) << "nobody queued and nobody heard";
+  EXPECT_TRUE(SingleChannelView::compare({7}, {}, 2));
+}
+
 // A speaker report from the media reaches the room view and changes nothing there; the merge of the
 // voices heard picks the speaker up. In free mode the merge empties only the shown list.
 TEST_F(RoomScreensTest, ASpeakerReportIsTakenAndLeftToTheMerge) {
@@ -1432,6 +1491,77 @@ TEST_F(RoomScreensTest, FlowerTapAndDragBookTheGiftAndFly) {
   v.showMoveFlowerOfAnimation();
   EXPECT_EQ(screens->gifts.size(), 2u);
   EXPECT_TRUE(v.moveFlowerViewOfAnimation);
+}
+
+// The flower pictures step by step: the dragged one shown and taken away, the flying one's flight and
+// its removal on landing, the big rose's flight, its stay and its removal, a second rose cancelling
+// the first one's removal.
+TEST_F(RoomScreensTest, FlowerPicturesGoThroughTheirSteps) {
+  addSub(kScreensTop, 2);
+  open();
+  auto& flowers = room().flowerModel();
+  auto& v = view();
+
+  flowers.setUser_current_count(5, false);
+  v.moveFlowerPosition = {40, 50};
+  v.showMoveFlower();
+  ASSERT_TRUE(v.moveFlowerView);
+  EXPECT_EQ(v.moveFlowerView->superview(), v.messageParentView.get());
+  EXPECT_EQ(v.moveFlowerView->frame(), ui::Rect::make(40, 50, 86, 107)) << "five flowers: the bunch";
+  EXPECT_EQ(v.moveFlowerView->tag(), 0);
+  flowers.setUser_current_count(1, false);
+  v.showMoveFlower();
+  EXPECT_EQ(v.moveFlowerView->frame(), ui::Rect::make(40, 50, 70, 70)) << "the size follows the stock";
+  EXPECT_EQ(v.moveFlowerView->tag(), 0) << "the picture keeps the kind it was made with";
+  const auto dragged = v.moveFlowerView;
+  v.hideMoveFlower();
+  EXPECT_FALSE(v.moveFlowerView);
+  EXPECT_FALSE(dragged->superview());
+
+  // The flight: to the target, fading, for half a second; it goes when it lands.
+  v.moveFlowerViewOfAnimation = std::make_shared<ui::ImageView>(ui::Rect::make(40, 50, 70, 70));
+  v.messageParentView->addSubview(v.moveFlowerViewOfAnimation);
+  const auto flying = v.moveFlowerViewOfAnimation;
+  v.hideMoveFlowerOfAnimation();
+  EXPECT_EQ(flying->frame(), v.flowerTarget());
+  EXPECT_DOUBLE_EQ(flying->alpha(), 0.01);
+  driver.advanceSeconds(0.4);
+  EXPECT_EQ(v.moveFlowerViewOfAnimation, flying) << "still flying";
+  driver.advanceSeconds(0.2);
+  EXPECT_FALSE(v.moveFlowerViewOfAnimation);
+  EXPECT_FALSE(flying->superview());
+  v.moveFlowerViewOfAnimation = std::make_shared<ui::ImageView>(ui::Rect::make(0, 0, 70, 70));
+  v.messageParentView->addSubview(v.moveFlowerViewOfAnimation);
+  v.hideMoveFlowerAnimationDone();
+  EXPECT_FALSE(v.moveFlowerViewOfAnimation);
+
+  // The big rose: flies for half a second, stays three, then goes; a second rose meanwhile replaces
+  // it and the first one's removal does not take the second away.
+  v.showBabyFlower();
+  const auto first = v.flowerViewToMikeBaby;
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->frame(), v.flowerTarget()) << "its flight began";
+  driver.advanceSeconds(2.6);
+  EXPECT_EQ(v.flowerViewToMikeBaby, first);
+  v.showBabyFlower();
+  const auto second = v.flowerViewToMikeBaby;
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(first->superview());
+  driver.advanceSeconds(1.0);
+  EXPECT_EQ(v.flowerViewToMikeBaby, second) << "the first rose's removal was cancelled";
+  driver.advanceSeconds(2.4);
+  EXPECT_EQ(v.flowerViewToMikeBaby, second);
+  driver.advanceSeconds(0.2);
+  EXPECT_FALSE(v.flowerViewToMikeBaby);
+
+  // Landing by itself: the wait, then the removal.
+  v.flowerViewToMikeBaby = std::make_shared<ui::ImageView>(v.flowerTarget());
+  v.messageParentView->addSubview(v.flowerViewToMikeBaby);
+  v.hideBabyFlowerAnimationDone();
+  driver.advanceSeconds(2.9);
+  EXPECT_TRUE(v.flowerViewToMikeBaby);
+  driver.advanceSeconds(0.2);
+  EXPECT_FALSE(v.flowerViewToMikeBaby);
 }
 
 // ---- small views
