@@ -160,6 +160,20 @@ TEST_F(FacadeTest, SwitchingTheRoomsVoiceRedrawsTheChannelBar) {
 
 // Idle mode over: the settings come back to the media as they were, with no notice line (the user
 // switched nothing; a line per switch would say the sound came on twice).
+// The room hears of output volume changes through the facade until it stops listening.
+TEST_F(FacadeTest, TheOutputVolumeIsHeardUntilTheListenerIsRemoved) {
+  int heard = 0;
+  const int id = facade->addOutputVolumeListener([&heard] { ++heard; });
+  ASSERT_NE(id, 0);
+  session.set_volume(0.25);
+  session.set_volume(0.75);
+  EXPECT_EQ(heard, 2);
+  facade->removeOutputVolumeListener(id);
+  session.set_volume(0.5);
+  EXPECT_EQ(heard, 2);
+  facade->removeOutputVolumeListener(0);  // nothing to remove: no harm
+}
+
 TEST_F(FacadeTest, SettingsGivenBackSwitchTheMediaWithoutANoticeLine) {
   open();
   const int switches = seenCount(peer, media::kMsgSwitch);
