@@ -392,6 +392,22 @@ TEST_F(ChannelNavTest, IdleClockTextsAndTheSlowerTimerAfterTheFirstMinute) {
   EXPECT_FALSE(nav->timerRunning("guaji"));
 }
 
+// The idle clock redraws its text by itself, second by second.
+TEST_F(ChannelNavTest, TheIdleClockTicksByItself) {
+  imLogin(500, false);
+  enterChannel();
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  room->enterGuaji();
+  nav->startGuajiTimer(1);
+  for (const char* text : {"1秒", "2秒", "3秒"}) {
+    clock->advance(1s);
+    loop.runUntilIdle();
+    EXPECT_EQ(nav->guajiText(), text);
+  }
+  nav->releaseTimer();
+}
+
 TEST_F(ChannelNavTest, TheRoomsClocksDrawTheCountdownKeepTheSpeakerAndAskForQueueMembersOnlyWhileOpen) {
   // The room's screens as the clocks reach them; the queue: seven members, none of them speaking.
   auto view = roomWithQueue(7);
