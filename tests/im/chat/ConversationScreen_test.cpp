@@ -343,7 +343,10 @@ TEST_F(ChatScreenTest, DeletingAnUnreadVoiceNoteLowersTheCountAndKeepsSharedFile
 TEST_F(ChatScreenTest, DeleteAllEmptiesTheConversation) {
   for (int i = 0; i < 30; ++i) stored(kOwn, 100 + i, "m", 3, kT0 + i);
   auto& chat = open();
-  chat.onDeleteAll();
+  // Edit mode's delete-all button in the header.
+  chat.mRemoveAllButton->setHidden(false);
+  chat.mBackButton->setHidden(true);
+  ASSERT_TRUE(driver->tap(*chat.mRemoveAllButton)) << driver->lastError();
   ASSERT_NE(driver->actionSheet(), nullptr);
   EXPECT_EQ(driver->actionSheet()->title(), "删除全部历史消息？");
   ASSERT_TRUE(driver->pressSheetButton("删除"));
