@@ -46,6 +46,20 @@ class AddBuddyScreenTest : public FriendScreensTest {
   }
 };
 
+// 返回 leaves the screen at once and sends nothing.
+TEST_F(AddBuddyScreenTest, BackLeavesWithoutAsking) {
+  login();
+  openAndWaitForRule(30002);
+  const auto before = addRequests();
+  ASSERT_EQ(leaves(), 0);
+  auto* back = dynamic_cast<ui::Button*>(driver->byText("返回"));
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(driver->tap(*back)) << driver->lastError();
+  driver->settle();
+  EXPECT_EQ(leaves(), 1);
+  EXPECT_EQ(addRequests(), before);
+}
+
 TEST_F(AddBuddyScreenTest, EachRuleOfTheWorldsUsers) {
   login();
   struct Case {
