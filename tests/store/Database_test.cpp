@@ -41,6 +41,76 @@ TEST_F(DatabaseTest, AStatementTextIsPreparedOncePerConnection) {
   EXPECT_EQ(again.step(), SQLITE_DONE);
 }
 
+TEST_F(DatabaseTest, EveryKindOfValueIsStoredAsItsOwnSqlType) {
+  ASSERT_EQ(db.exec("create table v(k INTEGER, b)"), SQLITE_OK);
+  struct Case {
+    SqlValue value;
+    const char* type;
+  };
+  const Case cases[] = {
+      {nullptr, "null"},
+      {std::int32_t{-7}, "integer"},
+      {std::int64_t{1} << 40, "integer"},
+      {2.5, "real"},
+      {std::string("x\0y", 3), "text"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_TRUE(db.run("insert into v(k, b) values(?, ?)", {static_cast<std::int32_t>(i), cases[i].value}));
+  }
+  auto read = db.prepare("select typeof(b), b, b is null from v order by k");
+  for (const Case& c : cases) {
+    ASSERT_EQ(read.step(), SQLITE_ROW);
+    EXPECT_EQ(read.getText(0), c.type);
+    EXPECT_EQ(read.isNull(1), std::string_view(c.type) == "null");
+    EXPECT_EQ(read.getInt(2), std::string_view(c.type) == "null" ? 1 : 0);
+  }
+  EXPECT_EQ(read.step(), SQLITE_DONE);
+  auto text = db.prepare("select b from v where k = 4");
+  ASSERT_EQ(text.step(), SQLITE_ROW);
+  EXPECT_EQ(text.getText(0), std::string("x\0y", 3));
+  auto real = db.prepare("select b from v where k = 3");
+  ASSERT_EQ(real.step(), SQLITE_ROW);
+  EXPECT_FLOAT_EQ(real.getFloat(0), 2.5f);
+}
+
+TEST_F(DatabaseTest, ResetRunsAStatementAgainWithoutItsBindings) {
+  auto insert = db.prepare("insert into t(a) values(?)");
+  insert.bind(1, "12");
+  ASSERT_TRUE(insert.run());
+  insert.reset();
+  ASSERT_TRUE(insert.run());
+  insert.reset();
+  insert.bindNull(1);
+  ASSERT_TRUE(insert.run());
+  EXPECT_EQ(db.queryInt("select count(*) from t"), 3);
+  EXPECT_EQ(db.queryInt("select count(*) from t where a = 12"), 1);
+  EXPECT_EQ(db.queryInt("select count(*) from t where a is null"), 2);
+}
+
+TEST_F(DatabaseTest, MovingKeepsTheConnectionAndItsStatements) {
+  auto count = db.prepare("select count(*) from t");
+  Statement moved(std::move(count));
+  EXPECT_FALSE(count.valid());
+  ASSERT_EQ(moved.step(), SQLITE_ROW);
+  EXPECT_EQ(moved.getInt(0), 0);
+  moved = Statement();
+  const auto prepared = db.preparedCount();
+
+  Database taken(std::move(db));
+  EXPECT_FALSE(db.isOpen());
+  ASSERT_TRUE(taken.isOpen());
+  EXPECT_EQ(taken.queryInt("select count(*) from t"), 0);
+  EXPECT_EQ(taken.preparedCount(), prepared) << "the moved connection keeps its prepared statements";
+
+  Database other;
+  ASSERT_TRUE(other.open(dir.path() / "other.db", true));
+  ASSERT_EQ(other.exec("create table o(x)"), SQLITE_OK);
+  other = std::move(taken);
+  EXPECT_FALSE(taken.isOpen());
+  EXPECT_EQ(other.queryInt("select count(*) from t"), 0);
+  EXPECT_EQ(other.prepare("select x from o").valid(), false) << "the connection it held before is closed";
+}
+
 TEST_F(DatabaseTest, AStatementOutlivingItsConnectionIsHarmless) {
   auto held = db.prepare("select count(*) from t");
   ASSERT_TRUE(held.valid());

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "foundation/net/InterfaceAddresses.h"
 #include "foundation/net/NetReachabilityWatcher.h"
 #include "foundation/net/Reachability.h"
 #include "platform/Clock.h"
@@ -88,6 +89,23 @@ TEST_F(LinuxReachabilityTest, DefaultRoutesOfEitherFamilyMakeTheInternetReachabl
   EXPECT_EQ(source.readFlags(), std::optional<std::uint32_t>(kReachable)) << "the IPv6 table alone";
   std::filesystem::remove(dir.path() / "ipv6_route");
   EXPECT_EQ(source.readFlags(), std::nullopt);
+}
+
+// The link-local target (the local Wi-Fi check) asks the machine's interfaces, not the routing
+// tables: reachable and direct exactly when an IPv4 interface other than the loopback is up.
+TEST_F(LinuxReachabilityTest, TheLinkLocalTargetFollowsTheUpInterfacesNotTheRoutes) {
+  InterfaceAddressesRead();
+  bool otherThanLoopback = false;
+  for (int i = 0; i < interfaceTables().InterfaceCount; ++i) {
+    otherThanLoopback |= interfaceTables().InterfaceIpStrings[i].value_or("").rfind("127.", 0) != 0;
+  }
+  InterfaceAddressesReset();
+  const std::uint32_t expected = otherThanLoopback ? (kReachable | kIsDirect) : 0u;
+  for (const std::string& ipv4 : {std::string(), std::string(kIpv4Local) + kIpv4Default}) {
+    tables(ipv4, kIpv6Unreachable);
+    LinuxReachabilitySource source({"", 0xA9FE0000u}, dir.path());
+    EXPECT_EQ(source.readFlags(), std::optional<std::uint32_t>(expected)) << (ipv4.empty() ? "no routes" : "routes");
+  }
 }
 
 // The process's first real change (the default route goes away) reaches the delegate: the rule that

@@ -148,6 +148,23 @@ TEST_F(TimerTest, WeakTimerDoesNotKeepItsTarget) {
   EXPECT_FALSE(timer->isValid());
 }
 
+TEST_F(TimerTest, ScheduledInvocationTimerTicksOnTheRunLoopUntilInvalidated) {
+  int repeating = 0, once = 0;
+  auto every = NSWeakTimer::scheduledTimerWithTimeInterval(1s, [&repeating] { ++repeating; }, true);
+  auto single = NSWeakTimer::scheduledTimerWithTimeInterval(2s, [&once] { ++once; }, false);
+  ASSERT_TRUE(every && single);
+  advance(1s);
+  EXPECT_EQ(repeating, 1);
+  EXPECT_EQ(once, 0);
+  advance(3s);
+  EXPECT_EQ(repeating, 4);
+  EXPECT_EQ(once, 1) << "a one-shot timer ends after its tick";
+  EXPECT_FALSE(single->isValid());
+  every->invalidate();
+  advance(3s);
+  EXPECT_EQ(repeating, 4);
+}
+
 TEST_F(TimerTest, UnscheduledInvocationTimerTicksOnlyThroughFire) {
   int runs = 0;
   auto timer = NSWeakTimer::timerWithTimeInterval(1s, [&runs] { ++runs; }, false);

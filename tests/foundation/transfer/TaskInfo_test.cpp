@@ -49,6 +49,20 @@ TEST_F(TaskInfoTest, AddressesToTryPerKind) {
   EXPECT_TRUE(UploadChannelRecordInfo().getServerUrls().empty());
 }
 
+// A recording chunk is read from its own upload file; a common download stays in memory and a
+// gallery upload names its parts itself.
+TEST_F(TaskInfoTest, LocalFileOfTheKindsWithoutADigestName) {
+  UploadChannelRecordInfo chunk;
+  chunk.mUploadFilepath = "/records/take-3.aac";
+  EXPECT_EQ(chunk.getTargetFileName(), std::optional<std::string>("/records/take-3.aac"));
+  DownloadCommonTaskInfo common;
+  common.mUrl = "http://h/a.json";
+  EXPECT_EQ(common.getTargetFileName(), std::nullopt);
+  UploadGalleryImageInfo gallery;
+  gallery.mUploadFilepath = "/album/p.jpg";
+  EXPECT_EQ(gallery.getTargetFileName(), std::nullopt);
+}
+
 TEST_F(TaskInfoTest, PortraitAddressesAndReplies) {
   EXPECT_EQ(UploadPortraitInfo::getUploadPortraitUrl("http://h:8/a/b"), "http://h:8/upload_portrait.php?url=");
   EXPECT_EQ(UploadPortraitInfo::getUploadPortraitUrl("http://h"), "http://h/upload_portrait.php?url=");

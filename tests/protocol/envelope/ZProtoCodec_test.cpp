@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/envelope/MessageCodec.h"
+#include "protocol/envelope/requests/LinkRequests.h"
 #include "tests/protocol/support/ZProtoFields.h"
 #include "tests/protocol/envelope/HexBytes.h"
 
@@ -203,14 +204,19 @@ TEST(ZProtoCodecTest, OverTheSizeLimitIsRejected) {
   EXPECT_NE(parsed.error().message.find("64 MiB"), std::string::npos);
 }
 
+// The codec's reader and the request builders' one behave alike.
 TEST(ZProtoCodecTest, ParseProtoRawDataSkipsFourBytes) {
-  EXPECT_FALSE(ZProtoCodec::parseProtoRawData("").ok());
-  EXPECT_FALSE(ZProtoCodec::parseProtoRawData(fromHex("01 02 03")).ok());
-  EXPECT_FALSE(ZProtoCodec::parseProtoRawData(fromHex("01 02 03 04")).ok());
-  auto parsed = ZProtoCodec::parseProtoRawData(fromHex("AA BB CC DD 08 04 2A 00"));
-  ASSERT_TRUE(parsed.ok());
-  EXPECT_EQ(parsed.value()->uri(), pb::ZProto_TypeFastResponse);
-  EXPECT_TRUE(parsed.value()->has_fastresponse());
+  using RawParse = ProtocolResult<std::unique_ptr<pb::ZProto>> (*)(std::string_view);
+  for (const RawParse parse : {RawParse(&ZProtoCodec::parseProtoRawData), RawParse(&toProtobuf::parseProtoRawData)}) {
+    EXPECT_FALSE(parse("").ok());
+    EXPECT_FALSE(parse(fromHex("01 02 03")).ok());
+    EXPECT_FALSE(parse(fromHex("01 02 03 04")).ok());
+    EXPECT_FALSE(parse(fromHex("AA BB CC DD 08")).ok());
+    auto parsed = parse(fromHex("AA BB CC DD 08 04 2A 00"));
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value()->uri(), pb::ZProto_TypeFastResponse);
+    EXPECT_TRUE(parsed.value()->has_fastresponse());
+  }
 }
 
 TEST(ZProtoCodecTest, SerializesPresenceNotValues) {

@@ -57,6 +57,30 @@ TEST(ZSoc, EveryKindRidesInItsOwnField) {
   EXPECT_EQ(ZSocFields::forUri(57), nullptr);
 }
 
+// Clearing a kind's field drops its message (also what it carried) and nothing else of the envelope.
+TEST(ZSoc, ClearingAKindsFieldLeavesOnlyTheKindAndContext) {
+  const std::string unknownVarint = "\xB8\x3E\x01";  // field 999, value 1
+  for (std::int32_t uri = 1; uri <= 56; ++uri) {
+    SCOPED_TRACE(uri);
+    const ZSocField* field = ZSocFields::forUri(uri);
+    ASSERT_NE(field, nullptr);
+    pb::ZSoc envelope;
+    envelope.set_uri(static_cast<pb::SocUri>(uri));
+    envelope.set_context("7");
+    ASSERT_TRUE(field->mutableMessage(envelope)->ParseFromString(unknownVarint));
+    ASSERT_TRUE(field->has(envelope));
+    ASSERT_EQ(field->get(envelope).ByteSizeLong(), unknownVarint.size());
+
+    field->clear(envelope);
+    EXPECT_FALSE(field->has(envelope));
+    EXPECT_EQ(field->get(envelope).ByteSizeLong(), 0u);
+    EXPECT_EQ(ZSocFields::messageOfKind(envelope), nullptr);
+    EXPECT_EQ(envelope.uri(), uri);
+    EXPECT_EQ(envelope.context(), "7");
+    EXPECT_EQ(hex(ZSocCodec::serialize(envelope)), hex("\x08" + varint(uri) + "\x92\x03\x01" "7"));
+  }
+}
+
 TEST(ZSoc, ContextSitsBetweenFields49And51) {
   pb::ZSoc envelope;
   envelope.set_uri(pb::SocUri48);

@@ -24,6 +24,7 @@ class LoginHandlersTest : public IncomingTest {
     ack.set_uid(4242);
     ack.set_cookie(std::string("\x01\x00\x02", 3));
     ack.set_cookiekeyver(3);
+    ack.set_clientisp(pb::IspType8);
     ack.add_imagedownloadurllist("http://img/a");
     ack.add_imagedownloadurllist("http://img/b");
     ack.set_servertime(777);
@@ -73,6 +74,8 @@ TEST_F(LoginHandlersTest, LoginAnswerByResult) {
   }
   // The success row stored the login facts and asked for the own information.
   EXPECT_EQ(myInfo->cookie(), std::string("\x01\x00\x02", 3));
+  EXPECT_EQ(myInfo->cookieKeyver(), 3);
+  EXPECT_EQ(myInfo->clientIsp(), 8);
   EXPECT_EQ(myInfo->urlList("imageDownloadUrlList"), (std::vector<std::string>{"http://img/a", "http://img/b"}));
   EXPECT_EQ(myInfo->serverTime(), 777);
   EXPECT_TRUE(store->IsUserInDB(4242));
