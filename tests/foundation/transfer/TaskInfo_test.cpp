@@ -3,6 +3,7 @@
 #include "foundation/digest/Digest.h"
 #include "foundation/transfer/DownloadTaskInfos.h"
 #include "foundation/transfer/MediaServerAddress.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "foundation/transfer/UploadRequestBuilder.h"
 #include "foundation/transfer/UploadTaskInfos.h"
 #include "tests/foundation/transfer/TransferFakes.h"
@@ -105,6 +106,7 @@ TEST_F(TaskInfoTest, DownloadAddressOfASentFile) {
   const auto expected = std::string("http://") + d[30] + ".dx" + server.hostSuffix + ":80/upl_" + d.substr(28, 2) +
                         "/" + d.substr(26, 2) + "/" + d.substr(24, 2) + "/p.jpg";
   EXPECT_EQ(caculateDownloadUrl(dir / "p.jpg", "/upl"), expected);
+  EXPECT_EQ(NetworkTaskMgr2().caculateDownloadUrl(dir / "p.jpg", "/upl"), expected) << "the manager's own operation";
   writeWholeFile(dir / "q.jpg", "picture bytes");
   EXPECT_EQ(caculateDownloadUrl(dir / "q.jpg", "/upl").substr(0, expected.size() - 5),
             expected.substr(0, expected.size() - 5));

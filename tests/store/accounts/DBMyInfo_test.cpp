@@ -53,6 +53,26 @@ TEST_F(AccountsTest, TheAccountSavedLastIsChosen) {
   EXPECT_EQ(info->GetAllLoginInfo()->size(), 1u);
 }
 
+// Closed, the accounts file refuses every statement and keeps what was saved; opened again, it
+// lists it.
+TEST_F(AccountsTest, AClosedFileRefusesWritesAndReopensWithItsAccounts) {
+  save(101, "alice", "a");
+  ASSERT_TRUE(info->isOpen());
+  info->CloseDB();
+  EXPECT_FALSE(info->isOpen());
+  info->setUid(102);
+  info->setName(std::string("bob"));
+  info->setPassword(std::string("b"));
+  EXPECT_FALSE(info->SaveMyInfo());
+  EXPECT_FALSE(info->exeSql("delete from t_myinfo"));
+  ASSERT_TRUE(info->OpenDB(DBMyInfo::kFileName));
+  EXPECT_TRUE(info->isOpen());
+  const auto all = info->GetAllLoginInfo();
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 1u);
+  EXPECT_EQ(all->front().name, "alice");
+}
+
 TEST_F(AccountsTest, GuestsAndLowUidsAreNotListed) {
   port->guest = true;
   info->setUid(200);

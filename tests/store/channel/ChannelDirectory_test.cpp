@@ -114,11 +114,14 @@ TEST_F(ChannelDirectoryTest, AForeignFileFailsRemovesTheVersionAndIsDeletedAtThe
   ChannelDirectory directory(file(), port);
   EXPECT_FALSE(directory.AddChannel(channel(1)));
   EXPECT_TRUE(directory.failed());
+  EXPECT_FALSE(directory.available()) << "a failed store stays unavailable";
   EXPECT_FALSE(port->attrs.contains(ChannelDirectory::kVersionAttr));
   ChannelDirectory::prepareAtStartup(file(), *port);
   EXPECT_FALSE(std::filesystem::exists(file()));
   EXPECT_EQ(port->attrs[ChannelDirectory::kVersionAttr], "2.0");
   ChannelDirectory fresh(file(), port);
+  EXPECT_TRUE(fresh.available()) << "made afresh on first use";
+  EXPECT_TRUE(std::filesystem::exists(file()));
   EXPECT_TRUE(fresh.AddChannel(channel(1)));
 }
 
