@@ -25,6 +25,38 @@ struct Packets {
   }
 };
 
+// The engine's clean-up frees the handle table: afterwards nothing is allocated, a table of another
+// size can be made, and its handles count from the start again.
+TEST(EntryPool, DestroyFreesTheTableAndItsHandleCount) {
+  ASSERT_EQ(entry_init(8), 0);
+  ASSERT_EQ(entry_used(), 0) << "no test leaves an entry behind";
+  static int destroyed = 0;
+  int object = 0;
+  const entry_destroy_fn count_destroy = [](void*) { ++destroyed; };
+  int handle = entry_alloc(&object, count_destroy);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(entry_dealloc(handle), 0);
+  EXPECT_EQ(destroyed, 1);
+  const int second = entry_alloc(&object, count_destroy);
+  EXPECT_GT(second, handle) << "a slot's next handle is a new number";
+  EXPECT_EQ(entry_dealloc(second), 0);
+  EXPECT_EQ(entry_init(4), -1) << "a pool of another size is there";
+
+  entry_destroy();
+  EXPECT_EQ(entry_used(), 0);
+  EXPECT_EQ(entry_alloc(&object, count_destroy), -1) << "no pool";
+  EXPECT_EQ(entry_get(second), nullptr);
+  ASSERT_EQ(entry_init(4), 0);
+  handle = entry_alloc(&object, count_destroy);
+  EXPECT_EQ(handle, 0) << "handles start again";
+  EXPECT_EQ(entry_get(handle), &object);
+  EXPECT_EQ(entry_put(handle), 0);
+  EXPECT_EQ(entry_dealloc(handle), 0);
+  EXPECT_EQ(destroyed, 3);
+  entry_destroy();
+  ASSERT_EQ(entry_init(8), 0);
+}
+
 TEST(AudioCapture, SpeechFromAFileReachesTheWriter) {
   ASSERT_EQ(entry_init(8), 0);
   std::string path = ::testing::TempDir() + "/zorva_capture_in.wav";

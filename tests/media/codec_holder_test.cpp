@@ -328,17 +328,55 @@ TEST(CodecTableSets, LoadedFromAFolderAtStart) {
 // stands in for it and the input ends there, the bad frame not counted as taken.
 // The committed test tables installed as if they were the published set, so that the decoder
 // takes them (its frames decode to nothing meaningful, which these tests do not need).
-void install_aac_tables_as_published(const zorva::test::TempDir& dir) {
+void install_tables_as_published(const zorva::test::TempDir& dir, const std::string& codec, int id) {
   const std::string data = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
-  std::string tables = zorva::test::readWholeFile(data + "/codecs/aac_test_tables.txt");
+  std::string tables = zorva::test::readWholeFile(data + "/codecs/" + codec + "_test_tables.txt");
   const size_t at = tables.find("\nset test\n");
   ASSERT_NE(at, std::string::npos);
   tables.replace(at, 10, "\nset published\n");
   buf_pool_destroy();
   std::filesystem::create_directories(dir.path());
-  zorva::test::writeWholeFile(dir / "aac_tables.txt", tables);
+  zorva::test::writeWholeFile(dir / (codec + "_tables.txt"), tables);
   codec_load_table_sets(dir.path().string());
-  ASSERT_TRUE(codec_decoder_available(kCodecAac));
+  ASSERT_TRUE(codec_decoder_available(id));
+}
+
+void install_aac_tables_as_published(const zorva::test::TempDir& dir) { install_tables_as_published(dir, "aac", kCodecAac); }
+
+// SILK's silence: from the seventh empty push on, the 2-byte marker goes out in place of each frame;
+// lost packets are concealed by the decoder, one 20 ms buffer per frame, in the stream's format.
+TEST(CodecTableSets, SilkSendsItsSilenceMarkerAndConcealsLostFrames) {
+  zorva::test::TempDir dir;
+  install_tables_as_published(dir, "silk", kCodecSilk);
+  CAudioEncoder enc;
+  ASSERT_GT(enc.Prepare(kCodecSilk, 16000, 1, 16, 5), 0);
+  const auto frame = testing::speech_at(16000, 0.02);
+  ASSERT_EQ(frame.size(), 320u);
+  Collected packets;
+  auto sink = packets.sink();
+  for (int i = 0; i < 8; ++i) enc.EncodeEmpty(bytes(frame), static_cast<unsigned>(frame.size() * 2), sink);
+  ASSERT_EQ(packets.frames.size(), 8u);
+  EXPECT_EQ(packets.empty, (std::vector<bool>{false, false, false, false, false, false, true, true}));
+  EXPECT_EQ(packets.frames[6], (std::vector<std::uint8_t>{0xFC, 0x00}));
+  EXPECT_EQ(packets.frames[7], (std::vector<std::uint8_t>{0xFC, 0x00}));
+  EXPECT_EQ(packets.frames[0][1] & 0xFC, 0xFC) << "a spoken frame carries its length word";
+
+  CAudioDecoder dec;
+  ASSERT_NE(dec.Prepare(kCodecSilk, 0, 16000, 1, 16, 0), 0);
+  ASSERT_NE(dec.codec(), nullptr);
+  int rate = 0, channels = 0;
+  EXPECT_EQ(dec.codec()->GetStreamConfig(&rate, &channels), 0);
+  EXPECT_EQ(rate, 16000);
+  EXPECT_EQ(channels, 1);
+  Collected out;
+  auto out_sink = out.sink();
+  EXPECT_EQ(dec.Decode(packets.frames[0].data(), static_cast<unsigned>(packets.frames[0].size()), out_sink),
+            static_cast<int>(packets.frames[0].size()));
+  EXPECT_EQ(dec.Recover(3, out_sink), 0);
+  ASSERT_EQ(out.frames.size(), 4u);
+  for (const auto& f : out.frames) EXPECT_EQ(f.size(), 640u);
+  EXPECT_EQ(out.rate, 32000.0);
+  codec_install_silk_tables(nullptr);
 }
 
 // ADTS frames of 64 bytes whose payloads open a channel pair in a one-channel stream.

@@ -42,6 +42,8 @@ TEST_F(ReceiveCache, OrderDeadlinesAndMarkersOnTheManualClock) {
       {"a speaker silent for five seconds ends with one marker",
        {Push(7, 10), Pull({"7:5"}), Wait(4999), Pull({}), Wait(1), Pull({"end 7/1"}), Wait(6000), Pull({}),
         Push(7, 40), Pull({"7:20"})}},
+      {"a missing frame that comes while later ones wait to be pulled takes its place among them",
+       {Push(7, 10), Push(7, 16), Push(7, 54), Push(7, 12), Push(7, 16), Pull({"7:5", "7:6", "7:8"})}},
       {"two speakers are ordered apart",
        {Push(7, 10), Push(8, 3), Push(8, 7), Push(7, 12), Pull({"8:1", "7:5", "7:6"}), Push(8, 5),
         Pull({"8:2", "8:3"})}},

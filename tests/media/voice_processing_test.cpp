@@ -116,6 +116,25 @@ TEST(VoiceProcessing, OutputLargerThanTheRoomGivenIsCarriedNotWrittenPastIt) {
   EXPECT_TRUE(std::equal(rest.begin(), rest.end(), tone.end() - 16000)) << "the latest second comes out";
 }
 
+// A far channel's 10 ms block follows the played audio's format, whatever the processor's is; a
+// handle that is not the current far channel has none.
+TEST(VoiceProcessing, FarBlockSizeIsTenMillisecondsOfThePlayedFormat) {
+  CAudioProcessor p;
+  ASSERT_EQ(p.Init(16000, 1, 16000), 1);
+  EXPECT_EQ(p.GetFarBlockSize(nullptr), 0);
+  const struct {
+    int rate, channels, block;
+  } cases[] = {{16000, 1, 160}, {44100, 2, 882}, {48000, 1, 480}, {8000, 2, 160}};
+  for (const auto& c : cases) {
+    void* far = p.GetProcessFarHandle(c.rate, c.channels);
+    ASSERT_NE(far, nullptr) << c.rate;
+    EXPECT_EQ(p.GetFarBlockSize(far), c.block) << c.rate << "/" << c.channels;
+    int other = 0;
+    EXPECT_EQ(p.GetFarBlockSize(&other), 0);
+  }
+  EXPECT_EQ(p.GetProcessFarHandle(16000, 3), nullptr) << "one or two channels only";
+}
+
 TEST(VoiceProcessing, StreamDelayAveragesTheFarDelayAndClampsInEchoModeZero) {
   struct Case {
     int mode;

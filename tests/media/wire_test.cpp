@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "media/protocol/Messages.h"
@@ -180,6 +181,94 @@ TEST(Messages, InnerRecordsFromEmptyStrings) {
   const auto back = protocol::session::TextChat::fromString(text.toString());
   EXPECT_EQ(back.text, text.text);
   EXPECT_EQ(back.send_ms, 9u);
+}
+
+template <typename M>
+std::string bytes_of(const M& message) {
+  return written([&](sox::Pack& p) { message.marshal(p); });
+}
+// Reads the bytes into a fresh message and writes that again.
+template <typename M>
+std::string reread(const std::string& bytes) {
+  M message;
+  message.unmarshal(sox::Unpack(bytes.data(), bytes.size()));
+  return bytes_of(message);
+}
+template <typename M, typename Fill>
+M made(Fill fill) {
+  M message;
+  fill(message);
+  return message;
+}
+
+// The proxy's side of the messages the client only sends or only reads: each body in wire order,
+// written and read back, so that the two directions agree on the layout.
+TEST(Messages, BothDirectionsKeepTheWireOrder) {
+  namespace pl = protocol::login;
+  namespace ps = protocol::session;
+  std::string carried = "hi", received;
+  ps::POpaque call = made<ps::POpaque>([&](ps::POpaque& m) {
+    m.ssid = 3;
+    m.uid = 4;
+    m.third = 5;
+    m.data = &carried;
+  });
+  ps::PSignalProxyDetectPing ping(1, 2, 3, 4);
+  ping.entries = {{9, "x"}};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string (*again)(const std::string&);
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"exchange key: modulus, exponent",
+       bytes_of(made<pl::PExchangeKey>([](auto& m) { m.modulus = "ab"; m.exponent = std::string("\x01\x00\x01", 3); })),
+       reread<pl::PExchangeKey>, "02006162" "0300010001"},
+      {"exchange key answer: key", bytes_of(made<pl::PExchangeKeyRes>([](auto& m) { m.key = "k"; })),
+       reread<pl::PExchangeKeyRes>, "01006b"},
+      {"switch: uid, voice, text, kind",
+       bytes_of(made<ps::PMobileVoiceTextSwitch>([](auto& m) { m.uid = 7; m.voice_on = true; m.switch_kind = 2; })),
+       reread<ps::PMobileVoiceTextSwitch>, "07000000" "01" "00" "02000000"},
+      {"switch answer: voice, text", bytes_of(made<ps::PMobileVoiceTextSwitchRes>([](auto& m) { m.text_on = true; })),
+       reread<ps::PMobileVoiceTextSwitchRes>, "0001"},
+      {"media parameters: two u32, u16 keys ascending",
+       bytes_of(made<ps::PMediaParam>([](auto& m) { m.a = 1; m.b = 2; m.params = {{0x1001, 1}, {2, 5}}; })),
+       reread<ps::PMediaParam>, "01000000" "02000000" "02000000" "0200" "05000000" "0110" "01000000"},
+      {"call message without data", bytes_of(made<ps::POpaque>([](auto& m) { m.ssid = 3; })), reread<ps::POpaque>,
+       "03000000" "00000000" "00000000" "0000"},
+      {"signal detect ping: four u32, entries", bytes_of(ping), reread<ps::PSignalProxyDetectPing>,
+       "01000000" "02000000" "03000000" "04000000" "01000000" "09000000" "010078"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(to_hex(c.bytes), c.hex);
+    EXPECT_EQ(to_hex(c.again(from_hex(c.hex))), c.hex);
+  }
+  // The call message's data goes into the caller's text.
+  EXPECT_EQ(to_hex(bytes_of(call)), "03000000" "04000000" "05000000" "02006869");
+  const std::string bytes = bytes_of(call);
+  ps::POpaque back;
+  back.data = &received;
+  back.unmarshal(sox::Unpack(bytes.data(), bytes.size()));
+  EXPECT_EQ(received, "hi");
+  EXPECT_EQ(bytes_of(back), bytes);
+}
+
+// The base's trace text (no message has its own), and the empty body: nothing written, nothing read.
+TEST(Messages, TheBaseTraceAndTheEmptyBody) {
+  sox::Voidmable empty;
+  std::ostringstream trace;
+  EXPECT_EQ(&empty.trace(trace), &trace);
+  EXPECT_EQ(trace.str(), "trace Marshallable [ not immplement ]");
+  EXPECT_EQ(bytes_of(empty), "");
+  const std::string bytes = from_hex("0102");
+  const sox::Unpack up(bytes.data(), bytes.size());
+  empty.unmarshal(up);
+  EXPECT_EQ(up.size(), 2u);
+  EXPECT_EQ(up.data(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  EXPECT_EQ(up.pop_uint8(), 1);
+  EXPECT_EQ(up.data(), reinterpret_cast<const std::uint8_t*>(bytes.data()) + 1) << "the reader moves past what it pops";
 }
 
 TEST(Messages, AbsurdCountsThrowInsteadOfGrowing) {

@@ -279,6 +279,24 @@ TEST_F(VoiceNotes, AttachFollowsTheNotePlaying) {
   EXPECT_EQ(b->journal.joined(), "completed");
 }
 
+// A chat row that goes away while its note plays: the note plays to its end, and no one hears of it.
+TEST_F(VoiceNotes, DetachedNotePlaysOnAndTellsNoOne) {
+  AudioMgr mgr(ports);
+  const auto path = note("long.aud", 100);
+  auto a = std::make_shared<PlayDelegate>();
+  player->held = true;
+  ASSERT_TRUE(mgr.startPlayFile(path, a));
+  a->journal.wait_for("started");
+  mgr.detachVoicePlayerUI();
+  player->release();
+  mgr.waitForPlayback();
+  EXPECT_EQ(a->journal.joined(), "started");
+  EXPECT_TRUE(a->percents.empty());
+  EXPECT_EQ(player->played, player->total) << "played through";
+  EXPECT_EQ(mgr.playingFileName(), "");
+  EXPECT_FALSE(mgr.attachVoicePlayerUI(a, path)) << "nothing plays any more";
+}
+
 }  // namespace
 }  // namespace zorva::media
 

@@ -137,7 +137,9 @@ TEST(AacOverlapAdd, SequencesJoinAsTheirWindowsSay) {
   std::vector<int16_t> y(2048), out(2048);
   std::vector<int32_t> work(2048);
   int prev_shape = 0;
-  const int exponent = 14;  // coefficients of about 2^14 give a few thousand in the output
+  // Coefficients of up to 2^15 at exponent 0 give some hundreds in the output: above the level
+  // below which a frame is only the overlap it carries, so that every window is applied.
+  const int exponent = 0;
   for (const Frame& f : frames) {
     std::vector<int32_t> coef(1024);
     for (auto& v : coef) v = static_cast<int32_t>(rng() % 60000) - 30000;

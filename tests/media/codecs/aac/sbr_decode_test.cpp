@@ -376,6 +376,37 @@ TEST(SbrDecode, ChannelsMarkedRunningWaitForTheirFirstHeader) {
   }
 }
 
+// A reset after a discontinuity also clears what the SBR stage carries between frames: the next
+// frame decodes as it does in a decoder that never decoded anything.
+TEST(SbrDecode, AResetForgetsTheSbrHistory) {
+  SbrWriter writer(test_tables(), 2 * kCoreRate, {});
+  ASSERT_TRUE(writer.ok());
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    const std::vector<SbrChannelSpec> specs(static_cast<size_t>(channels), SbrChannelSpec{});
+    ToneStream fresh(channels, kCoreRate, 5, 2), used(channels, kCoreRate, 5, 2);
+    const auto frame = [&](int q) {
+      return fresh.frame(150, q, 124, [&](BitWriter& w) { SbrWriter::fill_element(w, writer.data(true, specs), false); });
+    };
+    const auto loud = frame(8191);
+    for (int i = 0; i < 4; ++i) {
+      used.d.ext.consumedBytes = 0;
+      used.d.ext.consumedBits = 0;
+      ASSERT_EQ(used.d.decode(loud), MP4AUDEC_SUCCESS);
+    }
+    ASSERT_EQ(used.d.ext.sbrEnabled, 1);
+    PVMP4AudioDecoderResetBuffer(used.d.state());
+    const auto quiet = frame(1000);
+    used.d.ext.consumedBytes = 0;
+    used.d.ext.consumedBits = 0;
+    ASSERT_EQ(used.d.decode(quiet), MP4AUDEC_SUCCESS);
+    ASSERT_EQ(fresh.d.decode(quiet), MP4AUDEC_SUCCESS);
+    const size_t samples = static_cast<size_t>(fresh.d.ext.frameSamples * fresh.d.ext.upsamplingFactor) * 2;
+    ASSERT_EQ(samples, 4096u);
+    for (size_t n = 0; n < samples; ++n) ASSERT_EQ(used.d.pcm[n], fresh.d.pcm[n]) << n;
+  }
+}
+
 // SBR on a 44.1 kHz core (down-sampled) whose frames carry payloads only every second frame:
 // every frame stays on the SBR path, so the time buffers' halves stay at 0 and 1312 and the
 // core tone keeps its level from frame to frame.

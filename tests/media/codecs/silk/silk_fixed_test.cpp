@@ -29,6 +29,11 @@ TEST(SilkFixed, MultipliesMatchExactProducts) {
       EXPECT_EQ(mul32x32_hi(a, b), static_cast<int32_t>(floor_div(static_cast<int64_t>(
                                        (static_cast<__int128>(a) * b) >> 16), 65536)));
       EXPECT_EQ(mul16x16(a, b), int32_t{static_cast<int16_t>(a & 0xFFFF)} * b16);
+      EXPECT_EQ(mul16x16bt(a, b), int32_t{static_cast<int16_t>(a & 0xFFFF)} * (b >> 16));
+      // The accumulating forms wrap modulo 2^32.
+      const auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+      EXPECT_EQ(mla16x16bt(a, a, b), wrap(int64_t{a} + int64_t{static_cast<int16_t>(a & 0xFFFF)} * (b >> 16)));
+      EXPECT_EQ(mla32x16t_hi(b, a, b), wrap(int64_t{b} + floor_div(int64_t{a} * (b >> 16), 65536)));
       const auto exact = static_cast<int64_t>((static_cast<__int128>(a) * b) >> 16);
       if (exact > INT32_MIN + 2 && exact < INT32_MAX - 2) {
         EXPECT_LE(std::llabs(mul32x32_q16(a, b) - exact), 1) << a << " " << b;

@@ -241,6 +241,12 @@ TEST(SilkSigProc, FiltersOnKnownSignals) {
   SKP_Silk_MA_Prediction(in, ma, ma_state, out, 5, 2);
   const int16_t want[5] = {100, 200, -500, 32767, -32768};  // the last two saturate
   for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], want[i]) << i;
+  // The same in Q13: taps {1, -0.5}: out = in - previous in + half of the one before.
+  const int16_t ma13[2] = {8192, -4096};
+  int32_t ma13_state[2] = {};
+  SKP_Silk_MA_Prediction_Q13(in, ma13, ma13_state, out, 5, 2);
+  const int16_t want13[5] = {100, 200, -450, 32767, -32768};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], want13[i]) << i;
 
   // Bandwidth expansion by c multiplies coefficient i by about c^(i+1).
   int16_t coefs[4] = {4096, 4096, 4096, 4096};
