@@ -43,8 +43,6 @@ std::string private_dump_folder() {
 }
 }  // namespace
 
-audio_buffer* empty_frame_marker() { return &g_marker; }
-
 audio_buffer* take_empty_frame(audio_buffer* b) {
   if (b != &g_marker || buf_list_empty(&g_marker)) return nullptr;
   audio_buffer* packet = g_marker.next;

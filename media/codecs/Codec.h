@@ -29,7 +29,6 @@ struct DecodeCallback {
 
 // An encoder's empty frame arrives chained on this process-wide marker: the marker's list holds
 // the real packet. take_empty_frame unlinks it (nullptr when `b` is not the marker).
-audio_buffer* empty_frame_marker();
 audio_buffer* take_empty_frame(audio_buffer* b);
 // Hands `packet` to the sink chained on the marker.
 void deliver_empty_frame(double rate, audio_buffer* packet, DecodeCallback& sink);

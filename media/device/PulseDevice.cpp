@@ -238,8 +238,6 @@ struct PulseWatch {
   }
 };
 
-PulseDevice::PulseDevice() : PulseDevice(Options{}) {}
-
 PulseDevice::PulseDevice(Options options) : options_(std::move(options)) {}
 
 PulseDevice::~PulseDevice() { disconnect(); }

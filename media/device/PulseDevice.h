@@ -26,7 +26,6 @@ class PulseDevice final : public AudioDevice {
     std::string source;   // capture device name; empty: the server's default
     int connect_timeout_ms = 2000;
   };
-  PulseDevice();
   explicit PulseDevice(Options options);
   ~PulseDevice() override;
   PulseDevice(const PulseDevice&) = delete;

@@ -1,7 +1,6 @@
 #include "media/net/Sockets.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,13 +17,6 @@ int my_socket(bool datagram) {
 
 void my_close(int fd) {
   if (fd >= 0) ::close(fd);
-}
-
-int my_set_blocking(int fd, bool blocking) {
-  const int flags = ::fcntl(fd, F_GETFL, 0);
-  if (flags < 0) return -1;
-  const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-  return ::fcntl(fd, F_SETFL, wanted) < 0 ? -1 : 0;
 }
 
 int my_socket_error(int fd) {

@@ -12,7 +12,6 @@ namespace zorva::media {
 // A non-blocking, close-on-exec stream socket, or a datagram socket when datagram is set; -1.
 int my_socket(bool datagram);
 void my_close(int fd);
-int my_set_blocking(int fd, bool blocking);
 
 // Starts a connection to ip:port (both in network order), repeating after an interruption.
 // 0 when connected, or, with a time-out of zero or less, when the connection is in progress;

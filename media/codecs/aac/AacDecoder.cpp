@@ -91,11 +91,6 @@ int32_t PVMP4AudioDecoderInitLibrary(tPVMP4AudioDecoderExternal* ext, void* stat
   return 0;
 }
 
-int32_t PVMP4AudioDecoderTablesAreTestSet(const void* state) {
-  const auto* s = static_cast<const tDec_Int_File*>(state);
-  return s->tables == nullptr || s->tables->test_set ? 1 : 0;
-}
-
 int32_t PVMP4SetAudioConfig(tPVMP4AudioDecoderExternal* ext, void* state, int32_t upsamplingFactor,
                             int32_t samplingRate, int32_t numChannels, int32_t audioObjectType) {
   tDec_Int_File* s = state_of(state);

@@ -58,7 +58,5 @@ int32_t PVMP4SetAudioConfig(tPVMP4AudioDecoderExternal* ext, void* state, int32_
 int32_t PVMP4AudioDecodeFrame(tPVMP4AudioDecoderExternal* ext, void* state);
 void PVMP4AudioDecoderResetBuffer(void* state);
 void PVMP4AudioDecoderDisableAacPlus(tPVMP4AudioDecoderExternal* ext, void* state);
-// 1 when the decoder runs on a generated test table set (never decode network or file payloads then).
-[[nodiscard]] int32_t PVMP4AudioDecoderTablesAreTestSet(const void* state);
 
 }  // namespace zorva::aac
