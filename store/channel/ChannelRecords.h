@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Value.h"
+
 namespace zorva {
 
 // A media server of a channel; ports are kept as text, each port followed by a dot.
@@ -32,7 +34,7 @@ struct DBTChannel {
 
 // A sub-channel of the current top channel: its place in the tree and its speaking, text and guest
 // rules. `topSid`, `timeStamp` and `hasPassword` are the record's "top_sid", "time_stamp" and
-// "is_protect" (the names its archive keys carry, SubchannelCoding.h).
+// "is_protect" (the names its archive keys carry).
 struct DBTSubchannel {
   std::int32_t sid = 0;
   std::int32_t pid = 0;
@@ -64,6 +66,13 @@ struct DBTSubchannel {
   std::int32_t deny_text = 0;   // not 0: nobody writes here, managers included
   std::int32_t deny_voice = 0;  // not 0: nobody speaks here
   bool topAccessLimit = false;  // on a top channel: role 99 and below may not enter it
+
+  // The keyed archive the store's channel buffer files hold (SubchannelCoding.cpp): every field
+  // under a key equal to its name. A record read back is a plain value that no buffer holds until
+  // the store files it; a missing key reads as 0, false or no title, a key of the wrong type (a text
+  // where a number belongs, a number outside 32 bits, ...) makes the whole record none.
+  Value encodeWithCoder() const;
+  static std::optional<DBTSubchannel> initWithCoder(const Value& coded);
 
   bool operator==(const DBTSubchannel&) const = default;
 };

@@ -30,7 +30,7 @@ std::optional<std::map<std::int32_t, std::shared_ptr<DBTSubchannel>>> decodeReco
   for (const auto& [key, item] : root.items()) {
     const auto sid = keyNumber(key);
     if (!sid || !item.is_object()) return std::nullopt;
-    auto record = decodeSubchannel(item);
+    auto record = DBTSubchannel::initWithCoder(item);
     if (!record) return std::nullopt;
     records[*sid] = std::make_shared<DBTSubchannel>(std::move(*record));
   }
@@ -279,7 +279,7 @@ void SubChannelBuffer::saveLocked() {
   if (!subChDic_ || !channelRelationDic_ || !currSubChannelSidDic_) return;
   files::createDirectories(folder());
   Value records = Value::object();
-  for (const auto& [sid, record] : *subChDic_) records[std::to_string(sid)] = encodeSubchannel(*record);
+  for (const auto& [sid, record] : *subChDic_) records[std::to_string(sid)] = record->encodeWithCoder();
   Value relation = Value::object();
   for (const auto& [pid, entry] : *channelRelationDic_) {
     Value sorts = Value::object();

@@ -60,16 +60,18 @@ std::optional<std::int32_t> int32OfValue(const Value& value) {
   return static_cast<std::int32_t>(number);
 }
 
-Value encodeSubchannel(const DBTSubchannel& record) {
-  DBTSubchannel copy = record;
+// The title, the numbers and the flags, each under its name. The dictionary keeps its keys sorted,
+// so the archive's bytes depend on the values alone.
+Value DBTSubchannel::encodeWithCoder() const {
+  DBTSubchannel copy = *this;  // the field tables point into a record they may write
   Value coded = Value::object();
-  coded["title"] = record.title ? Value(*record.title) : Value();
+  coded["title"] = title ? Value(*title) : Value();
   for (const auto& [key, field] : integerFields(copy)) coded[key] = *field;
   for (const auto& [key, field] : flagFields(copy)) coded[key] = *field;
   return coded;
 }
 
-std::optional<DBTSubchannel> decodeSubchannel(const Value& coded) {
+std::optional<DBTSubchannel> DBTSubchannel::initWithCoder(const Value& coded) {
   if (!coded.is_object()) return std::nullopt;
   DBTSubchannel record;
   for (const auto& [key, field] : integerFields(record)) {

@@ -9,6 +9,7 @@
 #include "channel/model/ChannelRecords.h"
 #include "platform/KeyedArchive.h"
 #include "protocol/messages/channel/ChannelRoom.pb.h"
+#include "tests/protocol/envelope/HexBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::channel {
@@ -16,11 +17,11 @@ namespace {
 
 // One record in a keyed archive file, as the store's buffer files hold each of theirs.
 bool archiveSubchannel(const DBTSubchannel& record, const std::filesystem::path& file) {
-  return KeyedArchive::archiveRootObject(encodeSubchannel(record), file);
+  return KeyedArchive::archiveRootObject(record.encodeWithCoder(), file);
 }
 std::optional<DBTSubchannel> unarchiveSubchannel(const std::filesystem::path& file) {
   const auto root = KeyedArchive::unarchiveObjectWithFile(file);
-  return root ? decodeSubchannel(*root) : std::nullopt;
+  return root ? DBTSubchannel::initWithCoder(*root) : std::nullopt;
 }
 
 DBTSubchannel everyFieldSet() {
@@ -60,7 +61,7 @@ TEST(SubchannelArchive, ReadsBackEveryFieldAndANewRecordsStyleIsNotKnownYet) {
   EXPECT_EQ(unarchiveSubchannel(file), record);
 
   // Keys are the field names the stored format uses.
-  const auto coded = encodeSubchannel(record);
+  const auto coded = record.encodeWithCoder();
   for (const char* key : {"title", "sid", "pid", "codec", "style", "is_protect", "sort", "sub_member_only",
                           "text_limit_mode", "is_text_limit", "text_limit_intervel", "text_limit_guest_only",
                           "is_guest_limit", "guest_wait_time", "guest_max_text", "guest_join_mic_queue",
@@ -75,6 +76,27 @@ TEST(SubchannelArchive, ReadsBackEveryFieldAndANewRecordsStyleIsNotKnownYet) {
   EXPECT_FALSE(fresh.title);
   ASSERT_TRUE(archiveSubchannel(fresh, file));
   EXPECT_EQ(unarchiveSubchannel(file), fresh) << "no title stays no title, an unknown style unknown";
+}
+
+// The bytes of a record's archive as the buffer files already on disk hold them: such a file reads
+// back field by field, and the record writes the very same bytes again.
+TEST(SubchannelArchive, TheStoredBytesStayTheSame) {
+  const std::string stored = zorva::testing::fromHex(
+      "5A 4B 41 31 4C 01 00 00 A2 FF FB 08 B8 18 65 63 6F 64 65 63 04 65 63 6F 75 6E 74 18 63 69 64 65 "
+      "6E 79 5F 74 65 78 74 01 6A 64 65 6E 79 5F 76 6F 69 63 65 01 74 67 75 65 73 74 5F 6A 6F 69 6E 5F "
+      "6D 69 63 5F 71 75 65 75 65 F5 6E 67 75 65 73 74 5F 6D 61 78 5F 74 65 78 74 18 28 6E 67 75 65 73 "
+      "74 5F 6E 6F 5F 65 6E 74 65 72 F5 6E 67 75 65 73 74 5F 6E 6F 5F 73 70 65 61 6B F5 6F 67 75 65 73 "
+      "74 5F 77 61 69 74 5F 74 69 6D 65 03 6E 69 73 5F 67 75 65 73 74 5F 6C 69 6D 69 74 F5 6A 69 73 5F "
+      "70 72 6F 74 65 63 74 F5 6D 69 73 5F 74 65 78 74 5F 6C 69 6D 69 74 F5 63 70 69 64 0A 63 73 69 64 "
+      "0B 64 73 6F 72 74 22 65 73 74 79 6C 65 02 6F 73 75 62 5F 6D 65 6D 62 65 72 5F 6F 6E 6C 79 F5 75 "
+      "74 65 78 74 5F 6C 69 6D 69 74 5F 67 75 65 73 74 5F 6F 6E 6C 79 F5 73 74 65 78 74 5F 6C 69 6D 69 "
+      "74 5F 69 6E 74 65 72 76 65 6C 0A 6F 74 65 78 74 5F 6C 69 6D 69 74 5F 6D 6F 64 65 03 6A 74 69 6D "
+      "65 5F 73 74 61 6D 70 1A 65 53 F1 00 65 74 69 74 6C 65 6C E5 A4 A7 E5 8E 85 20 4C 6F 62 62 79 6E "
+      "74 6F 70 41 63 63 65 73 73 4C 69 6D 69 74 F5 67 74 6F 70 5F 73 69 64 0A");
+  const auto root = KeyedArchive::decode(stored);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(DBTSubchannel::initWithCoder(*root), everyFieldSet());
+  EXPECT_EQ(zorva::testing::toHex(KeyedArchive::encode(everyFieldSet().encodeWithCoder())), zorva::testing::toHex(stored));
 }
 
 TEST(SubchannelArchive, ADamagedArchiveReadsAsMissing) {
@@ -96,7 +118,7 @@ TEST(SubchannelArchive, ADamagedArchiveReadsAsMissing) {
   };
   for (const auto& [key, value] : std::vector<std::pair<const char*, Value>>{
            {"sid", "11"}, {"style", 1.5}, {"count", 4294967296LL}, {"is_protect", 1}, {"title", 7}}) {
-    Value coded = encodeSubchannel(everyFieldSet());
+    Value coded = everyFieldSet().encodeWithCoder();
     coded[key] = value;
     cases.push_back({key, KeyedArchive::encode(coded)});
   }
