@@ -72,14 +72,26 @@ FetchRecommendChannelList::FetchRecommendChannelList(std::string host, std::func
 
 std::optional<std::vector<DBTChannel>> FetchRecommendChannelList::ParseChannelJason(const std::string& body,
                                                                                     std::string* error) {
-  // Only a non-empty list of channels is a list.
   std::string unread;
-  const auto json = parseJsonBody(body, &unread);
-  if (!json || !json->is_array() || json->empty()) {
-    if (error) *error = !json ? unread : std::string("the answer is not a list of channels");
+  auto json = parseJsonBody(body, &unread);
+  if (!json) {
+    if (error) *error = unread;
     return std::nullopt;
   }
-  const auto parse = parseDirectoryChannels(*json);
+  Value info = Value::object();
+  info["1"] = std::move(*json);
+  return doParseChannelInfo(info, error);
+}
+
+std::optional<std::vector<DBTChannel>> FetchRecommendChannelList::doParseChannelInfo(const Value& info,
+                                                                                     std::string* error) {
+  // Only a non-empty list of channels is a list.
+  const Value* channels = info.is_object() && !info.empty() ? &info.begin().value() : nullptr;
+  if (!channels || !channels->is_array() || channels->empty()) {
+    if (error) *error = "the answer is not a list of channels";
+    return std::nullopt;
+  }
+  const auto parse = parseDirectoryChannels(*channels);
   if (!parse.ok()) {
     if (error) *error = parse.error;
     return std::nullopt;

@@ -79,8 +79,13 @@ class FetchRecommendChannelList : public std::enable_shared_from_this<FetchRecom
   FetchRecommendChannelList(std::string host, std::function<ChannelDirectory*()> directory);
   void FetchRecommendSongList(Delegate delegate, OperationQueue& queue, RunLoop& deliverOn);
   void FetchRecommendAmusementList(Delegate delegate, OperationQueue& queue, RunLoop& deliverOn);
-  // The records of a body, or none (not JSON, not a non-empty list, a malformed channel).
+  // The records of a body, or none (not JSON, not a non-empty list, a malformed channel): the parsed
+  // value goes to doParseChannelInfo as the only value of a dictionary, under "1".
   std::optional<std::vector<DBTChannel>> ParseChannelJason(const std::string& body, std::string* error = nullptr);
+  // The channels of the dictionary's first value, written into the directory (a stored record keeps
+  // its logo when the answer's is null), in the list's order; none for a dictionary without values,
+  // a first value that is not a non-empty list, or a malformed channel (then nothing is stored).
+  std::optional<std::vector<DBTChannel>> doParseChannelInfo(const Value& info, std::string* error = nullptr);
 
  private:
   void fetch(const char* path, std::uint64_t FetchRecommendChannelList::*generation, Delegate delegate,

@@ -98,15 +98,18 @@ void ChannelCategoryLists::send9Request(int v) {
   std::string stamp;
   if (const auto stored = parts_.user->appAttr(url); stored && stored->is_string()) stamp = stored->get<std::string>();
   checking_.insert(url);
-  auto* loop = parts_.mainLoop;
+  // The worker holds no reference of its own (the lists are never let go of on a worker): the
+  // destructor cancels what has not started and waits for a check under way.
+  work_.add([this, url, stamp] { backthread9requst(url, stamp); });
+}
+
+void ChannelCategoryLists::backthread9requst(const std::string& url, const std::string& oldString) {
+  // Only what never changes after construction is read here: the check and the main loop.
+  const bool refetch = parts_.needRefetch(url, oldString);
+  if (!parts_.mainLoop) return;
   std::weak_ptr<ChannelCategoryLists> weak = weak_from_this();
-  auto check = parts_.needRefetch;
-  work_.add([weak, loop, url, stamp, check] {
-    const bool refetch = check(url, stamp);
-    if (!loop) return;
-    loop->post([weak, url, refetch] {
-      if (auto self = weak.lock()) self->checked(url, refetch);
-    });
+  parts_.mainLoop->post([weak, url, refetch] {
+    if (auto self = weak.lock()) self->checked(url, refetch);
   });
 }
 

@@ -63,6 +63,10 @@ class ChannelCategoryLists : public ChCustomRequestDelegate, public std::enable_
 
   void send9All();
   void send9Request(int viewIndex);
+  // The conditional check of one category, on a worker (send9Request starts it with the stored
+  // stamp, "" without one): asks needRefetch, then has the main loop take the answer, where a list
+  // to fetch goes to send9RequestDo and an unchanged one is reported as such.
+  void backthread9requst(const std::string& url, const std::string& oldString);
   void resend9Request(const std::string& url);
   // The stored channel ids of a view index in the service's order (numbers or strings as answered).
   std::optional<Value> getCategoryAryOfIndex(int viewIndex) const;

@@ -117,7 +117,7 @@ ChannelItemContentView::ChannelItemContentView(ui::Rect frame) : ui::View(frame)
   addSubview(line);
 }
 
-void ChannelItemContentView::setIdText(const std::string& text) { idLabel_->setText(text); }
+void ChannelItemContentView::setIdLabelText(const std::string& text) { idLabel_->setText(text); }
 void ChannelItemContentView::setDescriptionText(const std::string& text) { descriptionLabel_->setText(text); }
 void ChannelItemContentView::refreshOnlyImage(const std::string& image) { imageView_->setImage(ui::Image::named(image)); }
 
@@ -158,13 +158,13 @@ void ChannelItemContentView::refreshViewWithData() {
     description.size.width = 220;
     descriptionLabel_->setFrame(description);
     if (guajiFlag) {
-      idLabel_->setText(fmt::format("{}", data_.asid));
-      descriptionLabel_->setText("正在挂机");
+      setIdLabelText(fmt::format("{}", data_.asid));
+      setDescriptionText("正在挂机");
       idLabel_->setTextColor(kIdleGrey);
       descriptionLabel_->setTextColor(kIdleGrey);
     } else {
-      idLabel_->setText(fmt::format("[{}]{}", data_.asid, data_.title));
-      descriptionLabel_->setText(!showVoiceFlag          ? std::string("频道声音已关闭")
+      setIdLabelText(fmt::format("[{}]{}", data_.asid, data_.title));
+      setDescriptionText(!showVoiceFlag          ? std::string("频道声音已关闭")
                                  : !mikeBabyName.empty() ? mikeBabyName
                                                          : std::string("麦上无人"));
       idLabel_->setTextColor(kBarColour);
@@ -176,7 +176,7 @@ void ChannelItemContentView::refreshViewWithData() {
   }
   idFrame.size.width = 120;
   closureIndicator_->setHidden(false);
-  idLabel_->setText(fmt::format("{}", data_.asid));
+  setIdLabelText(fmt::format("{}", data_.asid));
   if (const auto online = MUser::sharedUser()->attr(fmt::format("onLineCount_{}", data_.sid)); online && attrCount(*online)) {
     data_.count = static_cast<std::int32_t>(*attrCount(*online));
     countLabel_->setText(fmt::format("在线: {}", data_.count));
@@ -184,12 +184,14 @@ void ChannelItemContentView::refreshViewWithData() {
     countLabel_->setText("");
   }
   askOnlineCountOnce();
-  descriptionLabel_->setText(data_.title);
+  setDescriptionText(data_.title);
   if (isGuild) {
-    roleImageView_ = std::make_shared<ui::ImageView>(ui::Rect::make(56, 8, 16, 16));
+    // The mark stands in front of the short id, which starts 3 points after it.
+    const auto mark = ui::Rect::make(51, 6, 16, 16);
+    roleImageView_ = std::make_shared<ui::ImageView>(mark);
     roleImageView_->setImage(ui::Image::named(guildIconName()));
     addSubview(roleImageView_);
-    idFrame.origin.x = 56 + 16 + 3;
+    idFrame.origin.x = mark.origin.x + mark.size.width + 3;
   }
   if (isInChannel(currentTopSid()) && data_.sid == currentTopSid()) {
     idLabel_->setTextColor(kIdOrange);

@@ -63,8 +63,9 @@ class ChannelItemContentView : public ui::View {
   const ui::Label& descriptionLabel() const { return *descriptionLabel_; }
   const ui::Label& countLabel() const { return *countLabel_; }
   bool listening() const { return listeningLabel_ != nullptr; }
-  // A basketball channel's bar: its own texts, and its logo in place of the channel's.
-  void setIdText(const std::string& text);
+  // The labels' texts, as the drawing above sets them; a basketball channel's bar sets its own
+  // texts, and its logo in place of the channel's, through them.
+  void setIdLabelText(const std::string& text);
   void setDescriptionText(const std::string& text);
   void hideCountLabel();
   std::string getCurrentDesText() const;

@@ -214,10 +214,10 @@ void ChannelRootView::showCurrentChannelView() {
   const auto game = room && room->channelType() == 1 ? room->myBasketballModel() : nullptr;
   if (game) {
     currentRow_->setDescriptionText(game->scoreText());
-    currentRow_->setIdText(game->teamsText());
+    currentRow_->setIdLabelText(game->teamsText());
     currentRow_->refreshOnlyImage("icon_lanqiu_fudonglogo.png");
   } else if (room && room->isBasketballClub()) {
-    currentRow_->setIdText("球迷俱乐部");
+    currentRow_->setIdLabelText("球迷俱乐部");
     currentRow_->refreshOnlyImage("icon_lanqiu_qiumi.png");
   }
   barBackground_ = idle ? "bg_channel_guaji_bg.png" : "bg_channel_currentChannel.png";

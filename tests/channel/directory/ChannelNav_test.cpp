@@ -512,13 +512,17 @@ TEST_F(ChannelNavTest, ChannelRowLabelsReachedDirectly) {
   channel.title = "语音大厅";
   row.setNewData(channel);
   EXPECT_EQ(row.getCurrentDesText(), "语音大厅");
+  EXPECT_EQ(row.idLabel().text(), std::to_string(kNavAsid));
   row.setDescriptionText("说明");
   EXPECT_EQ(row.getCurrentDesText(), "说明");
+  row.setIdLabelText("球迷俱乐部");
+  EXPECT_EQ(row.idLabel().text(), "球迷俱乐部");
   EXPECT_FALSE(row.countLabel().hidden());
   row.hideCountLabel();
   EXPECT_TRUE(row.countLabel().hidden());
   row.refreshViewWithData();
   EXPECT_FALSE(row.countLabel().hidden()) << "a list row shows its count again when redrawn";
+  EXPECT_EQ(row.idLabel().text(), std::to_string(kNavAsid)) << "a redrawn row shows its own short id";
   row.isBottomView = true;
   row.refreshViewWithData();
   EXPECT_TRUE(row.countLabel().hidden()) << "the bar's row has no count";
@@ -1152,7 +1156,10 @@ TEST_F(ChannelNavTest, MyChannelsShowsTheGuildFirstThenTheOtherFavouritesOfThisA
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->row().isGuild);
     EXPECT_EQ(cell->row().isFav, rows[i].fav);
-    EXPECT_NE(cell->row().roleImageView(), nullptr);
+    ASSERT_NE(cell->row().roleImageView(), nullptr);
+    // The 16-point mark in front of the short id, which starts 3 points after it.
+    EXPECT_EQ(cell->row().roleImageView()->frame(), ui::Rect::make(51, 6, 16, 16));
+    EXPECT_EQ(cell->row().idLabel().frame().origin.x, 51 + 16 + 3);
     EXPECT_EQ(cell->row().guildIconName(), rows[i].icon);
     EXPECT_EQ(cell->row().descriptionLabel().text(), fmt::format("频道{}", rows[i].sid));
   }

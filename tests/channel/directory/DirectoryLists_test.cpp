@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "channel/directory/ChCustomRequest.h"
 #include "channel/directory/ChannelCategoryLists.h"
@@ -100,8 +101,10 @@ class DirectoryListsTest : public ::testing::Test {
     return out + "]";
   }
 
-  std::shared_ptr<ChannelCategoryLists> makeLists() {
+  std::shared_ptr<ChannelCategoryLists> makeLists(
+      std::function<bool(const std::string& url, const std::string& stamp)> needRefetch = nullptr) {
     ChannelCategoryLists::Parts parts;
+    parts.needRefetch = std::move(needRefetch);
     parts.host = server.url("");
     parts.mainLoop = &loop;
     parts.user = MUser::sharedUser();
@@ -191,6 +194,55 @@ TEST_F(DirectoryListsTest, ListsAreStoredWithTheirStampAndFetchedAgainOnlyWhenCh
   lists = makeLists();
   refreshAll();
   EXPECT_EQ(fetchesOf(1), 1);
+}
+
+// The conditional check runs on a thread of its own with the category's address and the stamp stored
+// under it; only the main loop acts on its answer: a changed list is fetched, an unchanged one is
+// reported as such.
+TEST_F(DirectoryListsTest, TheConditionalCheckAsksWithTheStoredStampAndTheMainLoopActsOnItsAnswer) {
+  std::mutex asked;
+  std::vector<std::pair<std::string, std::string>> checks;
+  bool answer = true;
+  lists = makeLists([&](const std::string& url, const std::string& stamp) {
+    std::lock_guard lock(asked);
+    checks.emplace_back(url, stamp);
+    return answer;
+  });
+  const auto lastCheck = [&] {
+    std::lock_guard lock(asked);
+    return checks.empty() ? std::pair<std::string, std::string>{} : checks.back();
+  };
+
+  // A changed list: nothing is fetched until the main loop takes the answer.
+  std::thread([&] { lists->backthread9requst(url(3), "Fri, 11 Dec 2026 10:00:00 GMT"); }).join();
+  EXPECT_EQ(lastCheck(), std::make_pair(url(3), std::string("Fri, 11 Dec 2026 10:00:00 GMT")));
+  EXPECT_EQ(fetchesOf(3), 0);
+  loop.runUntilIdle();
+  settle();
+  EXPECT_EQ(fetchesOf(3), 1);
+  EXPECT_EQ(*sorted(3), (Value::array({30000, 30001})));
+
+  // An unchanged list: reported, not fetched.
+  {
+    std::lock_guard lock(asked);
+    answer = false;
+  }
+  outcomes.clear();
+  std::thread([&] { lists->backthread9requst(url(7), ""); }).join();
+  loop.runUntilIdle();
+  settle();
+  EXPECT_EQ(fetchesOf(7), 0);
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0].cid, 7);
+  EXPECT_TRUE(outcomes[0].unchanged);
+
+  // A category's refresh goes through the check with the stamp its list was stored with.
+  lists->send9Request(ChannelCategoryLists::viewIndex(3));
+  settle();
+  EXPECT_EQ(lastCheck(), std::make_pair(url(3), std::string("Sat, 12 Dec 2026 10:00:00 GMT")));
+  lists->send9Request(ChannelCategoryLists::viewIndex(8));
+  settle();
+  EXPECT_EQ(lastCheck(), std::make_pair(url(8), std::string()));
 }
 
 TEST_F(DirectoryListsTest, AnswerFormsAndCompressedBodies) {
@@ -547,6 +599,57 @@ TEST_F(DirectoryListsTest, RecommendedChannelsAreStoredOrRefused) {
       EXPECT_EQ(sids, *c.sids);
       EXPECT_TRUE(directory.GetChannel(501));
     }
+  }
+}
+
+// The parsed answer reaches the store as the first value of a dictionary: only a non-empty list of
+// sound channels is stored, in its order, and a null logo keeps the stored one.
+TEST_F(DirectoryListsTest, RecommendedChannelsAreReadFromTheDictionarysFirstValue) {
+  DBTChannel old;
+  old.sid = 611;
+  old.logoUrl = "http://old";
+  old.title = "旧";
+  ASSERT_TRUE(directory.AddChannel(old));
+  const Value list = Value::parse(R"([{"sid":"611","nick":"新","logoUrl":null,"asid":61},)"
+                                  R"({"sid":612,"nick":"二","logoUrl":"http://l/612","asid":4294967296}])");
+  struct Case {
+    const char* name;
+    Value info;
+    std::optional<std::vector<std::int32_t>> sids;
+  };
+  const std::vector<Case> cases = {
+      {"the list under \"1\"", Value{{"1", list}}, std::vector<std::int32_t>{611, 612}},
+      {"the first of two values", Value{{"a", list}, {"b", 5}}, std::vector<std::int32_t>{611, 612}},
+      {"a first value that is no list", Value{{"a", 5}, {"b", list}}, std::nullopt},
+      {"no values", Value::object(), std::nullopt},
+      {"an empty list", Value{{"1", Value::array()}}, std::nullopt},
+      {"one channel object, not a list", Value{{"1", list[0]}}, std::nullopt},
+      {"a list, not a dictionary", list, std::nullopt},
+      {"a bad channel among good", Value{{"1", Value::array({list[0], Value{{"nick", "no id"}}})}}, std::nullopt},
+  };
+  auto fetch = std::make_shared<FetchRecommendChannelList>(server.url(""), [this] { return &directory; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(directory.AddChannel(old));
+    std::string error;
+    const auto records = fetch->doParseChannelInfo(c.info, &error);
+    ASSERT_EQ(records.has_value(), c.sids.has_value());
+    const auto stored = directory.GetChannel(611);
+    ASSERT_TRUE(stored);
+    if (!records) {
+      EXPECT_NE(error, "");
+      EXPECT_EQ(stored->title, "旧") << "a refused answer stores nothing";
+      continue;
+    }
+    std::vector<std::int32_t> sids;
+    for (const auto& channel : *records) sids.push_back(channel.sid);
+    EXPECT_EQ(sids, *c.sids);
+    EXPECT_EQ(stored->title, "新");
+    EXPECT_EQ(stored->asid, 61);
+    EXPECT_EQ(stored->logoUrl, "http://old");
+    ASSERT_TRUE(directory.GetChannel(612));
+    EXPECT_EQ(directory.GetChannel(612)->asid, 4294967296);
+    EXPECT_EQ(directory.GetChannel(612)->logoUrl, "http://l/612");
   }
 }
 
