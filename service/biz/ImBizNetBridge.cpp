@@ -104,7 +104,7 @@ std::string ImBizNetBridge::toAccountRequest(AccountOperation operation) {
       return toProtobuf::toResetPasswordReq(centre_->getNewPassword(), centre_->mobile(), centre_->verifyText(),
                                             static_cast<std::uint32_t>(biz_.getIntLocalIp()));
     case AccountOperation::PhoneVerify:
-      return toProtobuf::toImPhoneVerifyReqVerifyOp(centre_->mobile(), centre_->op());
+      return toProtobuf::toImPhoneVerifyReq(centre_->mobile(), toProtobuf::VerifyOp{centre_->op()});
   }
   return {};
 }

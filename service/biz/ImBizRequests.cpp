@@ -276,7 +276,7 @@ void ImBiz::setUsedSpNum(const std::string& text) {
 }
 void ImBiz::sendImGetBindMobileReq() { send(toProtobuf::toImGetBindMobileReq()); }
 void ImBiz::sendImPhoneVerifyReq(const std::string& phoneNumber, std::int32_t op) {
-  send(toProtobuf::toImPhoneVerifyReqOp(phoneNumber, op), true);
+  send(toProtobuf::toImPhoneVerifyReq(phoneNumber, op), true);
 }
 void ImBiz::queryClientConfig() { send(toProtobuf::toClientConfigReq(false, true, true)); }
 void ImBiz::sendStatMsg(const Value& statistics) { send(toProtobuf::toUploadStatistics(statistics)); }
@@ -309,7 +309,7 @@ void ImBiz::ChangePasswordReq(const std::string& newPassword, const std::optiona
 }
 
 void ImBiz::phoneVerify(const std::string& phoneNumber, std::int32_t op) {
-  send(toProtobuf::toImPhoneVerifyReqVerifyOp(phoneNumber, op));
+  send(toProtobuf::toImPhoneVerifyReq(phoneNumber, toProtobuf::VerifyOp{op}));
 }
 void ImBiz::phoneUpdate(const std::string& digest) { send(toProtobuf::toImPhoneUpdateReq(digest)); }
 void ImBiz::FriendUserInfoReq(const std::vector<std::int32_t>& uids) { send(toProtobuf::toFriendUserInfoReq(uids)); }

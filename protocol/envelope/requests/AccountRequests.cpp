@@ -40,16 +40,16 @@ std::string toMyInfoReq() {
   return RequestEnvelope::finish(envelope);
 }
 
-std::string toImPhoneVerifyReqVerifyOp(std::string_view phoneNumber, std::int32_t op) {
+std::string toImPhoneVerifyReq(std::string_view phoneNumber, VerifyOp op) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImPhoneVerifyReq);
   pb::ImPhoneVerifyReq* request = envelope.mutable_imphoneverifyreq();
   request->set_phonenumber(std::string(phoneNumber));
-  setPhoneVerifyOp(*request, op);
+  setPhoneVerifyOp(*request, op.op);
   request->set_verifytext("0");
   return RequestEnvelope::finish(envelope);
 }
 
-std::string toImPhoneVerifyReqOp(std::string_view phoneNumber, std::int32_t op) {
+std::string toImPhoneVerifyReq(std::string_view phoneNumber, std::int32_t op) {
   pb::ZProto envelope = RequestEnvelope::begin(pb::ZProto_TypeImPhoneVerifyReq);
   pb::ImPhoneVerifyReq* request = envelope.mutable_imphoneverifyreq();
   setPhoneVerifyOp(*request, op);

@@ -29,10 +29,15 @@ struct OwnProfile {
 namespace toProtobuf {
 
 std::string toMyInfoReq();
-// Before login: `verifyText` "0" goes with the number.
-std::string toImPhoneVerifyReqVerifyOp(std::string_view phoneNumber, std::int32_t op);
-// While logged in: no `verifyText`.
-std::string toImPhoneVerifyReqOp(std::string_view phoneNumber, std::int32_t op);
+// The phone verification has two forms with the same arguments; the operation's type tells them
+// apart. The link's own form, sent before login, takes its operation as a VerifyOp and sends
+// `verifyText` "0" with the number; the form sent while logged in takes a plain operation and
+// sends no `verifyText`.
+struct VerifyOp {
+  std::int32_t op = 0;
+};
+std::string toImPhoneVerifyReq(std::string_view phoneNumber, VerifyOp op);
+std::string toImPhoneVerifyReq(std::string_view phoneNumber, std::int32_t op);
 std::string toImPhoneUpdateReq(std::string_view phoneNumberDigest);
 std::string toImUpdateMyInfoReq(const OwnProfile& profile);
 // `newPasswordDigest` is already the SHA-1 text of the new password; without a phone number the

@@ -66,14 +66,14 @@ const FieldsCase kAccountRequestFieldsCases[] = {
     {"guest login on Wi-Fi", [] { return tp::toGuestLoginReq("mac-3", kFieldsWifi); }, guestLogin("mac-3", "zorvamip,w", "4.5.6")},
     {"guest login on cellular", [] { return tp::toGuestLoginReq("mac-4", kFieldsCellular); },
      guestLogin("mac-4", "zorvamip,2", "7.8.9")},
-    {"phone verification before login", [] { return tp::toImPhoneVerifyReqVerifyOp("13800000001", 2); },
+    {"phone verification before login", [] { return tp::toImPhoneVerifyReq("13800000001", tp::VerifyOp{2}); },
      envelope(pb::ZProto_TypeImPhoneVerifyReq, [](pb::ZProto& e) {
        auto& m = *e.mutable_imphoneverifyreq();
        m.set_phonenumber("13800000001");
        m.set_verifytext("0");
        m.set_op(pb::ImPhoneVerifyReqOpReset);
      })},
-    {"phone verification while logged in", [] { return tp::toImPhoneVerifyReqOp("13800000002", 3); },
+    {"phone verification while logged in", [] { return tp::toImPhoneVerifyReq("13800000002", 3); },
      envelope(pb::ZProto_TypeImPhoneVerifyReq, [](pb::ZProto& e) {
        auto& m = *e.mutable_imphoneverifyreq();
        m.set_phonenumber("13800000002");

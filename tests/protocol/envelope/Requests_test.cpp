@@ -73,8 +73,10 @@ const BuilderCase kBuilders[] = {
      "08 EF 01 FA 0E 07 0A 05 0A 00 10 AC 02"},
     {"Login", [] { return tp::toLoginReq("abc", "secret", "0011aabbccdd", false, kWifi); }, 7, nullptr},
     {"GuestLogin", [] { return tp::toGuestLoginReq("0011aabbccdd", kCellular); }, 228, nullptr},
-    {"PhoneVerifyBeforeLogin", [] { return tp::toImPhoneVerifyReqVerifyOp("13800000000", 0); }, 80, nullptr},
-    {"PhoneVerify", [] { return tp::toImPhoneVerifyReqOp("13800000000", 1); }, 80, nullptr},
+    {"PhoneVerifyBeforeLogin", [] { return tp::toImPhoneVerifyReq("13800000000", tp::VerifyOp{0}); }, 80,
+     "08 50 8A 05 12 0A 0B 31 33 38 30 30 30 30 30 30 30 30 12 01 30 18 00"},
+    {"PhoneVerify", [] { return tp::toImPhoneVerifyReq("13800000000", 1); }, 80,
+     "08 50 8A 05 0F 0A 0B 31 33 38 30 30 30 30 30 30 30 30 18 01"},
     {"ProfileUpdate", [] { return tp::toImUpdateMyInfoReq(OwnProfile{}); }, 89, nullptr},
     {"ChangePassword", [] { return tp::toChangePasswordReq("x", "1", "verify", 5); }, 137, nullptr},
     {"ResetPassword", [] { return tp::toResetPasswordReq("p", "1", "123456", 5); }, 137, nullptr},
@@ -199,14 +201,14 @@ TEST(RequestBuildersTest, PasswordDigestCoversTheUtf16LengthOfTheText) {
 
 TEST(RequestBuildersTest, AccountRequestVariants) {
   // The two phone verification forms differ in verifyText "0" only.
-  auto before = ZProtoCodec::parse(tp::toImPhoneVerifyReqVerifyOp("138", 2)).value().imphoneverifyreq();
-  auto during = ZProtoCodec::parse(tp::toImPhoneVerifyReqOp("138", 2)).value().imphoneverifyreq();
+  auto before = ZProtoCodec::parse(tp::toImPhoneVerifyReq("138", tp::VerifyOp{2})).value().imphoneverifyreq();
+  auto during = ZProtoCodec::parse(tp::toImPhoneVerifyReq("138", 2)).value().imphoneverifyreq();
   EXPECT_EQ(before.verifytext(), "0");
   EXPECT_FALSE(during.has_verifytext());
   before.clear_verifytext();
   EXPECT_EQ(before.SerializeAsString(), during.SerializeAsString());
   // An operation outside its set is not sent.
-  EXPECT_FALSE(ZProtoCodec::parse(tp::toImPhoneVerifyReqOp("138", 9)).value().imphoneverifyreq().has_op());
+  EXPECT_FALSE(ZProtoCodec::parse(tp::toImPhoneVerifyReq("138", 9)).value().imphoneverifyreq().has_op());
 
   // Reset with the clear password equals change with its digest.
   EXPECT_EQ(tp::toResetPasswordReq("p4ss", "138", "123456", 0xC0A80105u),

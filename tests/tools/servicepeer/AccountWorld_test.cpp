@@ -144,15 +144,15 @@ TEST_F(AccountWorldTest, ARegisteredAccountGetsANumberNoOneHolds) {
 TEST_F(AccountWorldTest, CodesResetsAndRegistrationsAreRecorded) {
   ASSERT_TRUE(signedIn);
   EXPECT_EQ(resultOf(pb::ZProto_TypeImPhoneVerifyAck,
-                     toProtobuf::toImPhoneVerifyReqVerifyOp("13800000000", pb::ImPhoneVerifyReqOpReset)),
+                     toProtobuf::toImPhoneVerifyReq("13800000000", toProtobuf::VerifyOp{pb::ImPhoneVerifyReqOpReset})),
             0);
   EXPECT_TRUE(peer.did("reset code for 13800000000 sent"));
   EXPECT_EQ(resultOf(pb::ZProto_TypeImPhoneVerifyAck,
-                     toProtobuf::toImPhoneVerifyReqVerifyOp("13700000009", pb::ImPhoneVerifyReqOpReset)),
+                     toProtobuf::toImPhoneVerifyReq("13700000009", toProtobuf::VerifyOp{pb::ImPhoneVerifyReqOpReset})),
             pb::ImPhoneVerifyAckResultNotRegistered);
   EXPECT_TRUE(peer.did("reset code for 13700000009 refused: no account"));
   EXPECT_EQ(resultOf(pb::ZProto_TypeImPhoneVerifyAck,
-                     toProtobuf::toImPhoneVerifyReqVerifyOp("13700000009", pb::ImPhoneVerifyReqOpReg)),
+                     toProtobuf::toImPhoneVerifyReq("13700000009", toProtobuf::VerifyOp{pb::ImPhoneVerifyReqOpReg})),
             0);
   EXPECT_TRUE(peer.did("registration code for 13700000009 sent"));
 
