@@ -233,7 +233,11 @@ void ZTcp::handleTunnelAnswer(std::string_view chunk) {
   if (callbackDelegate_) callbackDelegate_->OnConnected(-1, *this);
 }
 
-void ZTcp::SendExchangeKey() {
+// The request is built where the link runs: it reads nothing but the link's own key pair, taken when
+// the link was made, so no worker is needed and the write keeps its place before every frame.
+void ZTcp::SendExchangeKey() { doSendExchangeKey(); }
+
+void ZTcp::doSendExchangeKey() {
   Utils::logf(LogModule::kLogin, LogLevel::kDebug, "ZTcp {} begin send exchange key", static_cast<const void*>(this));
   std::string modulus, exponent;
   if (key_) key_->getPublicKey(modulus, exponent);

@@ -92,6 +92,10 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
   // so the owner may let go of it right away.
   void disConnect();
   void recvjRC4_doFinal(std::uint8_t* bytes, std::size_t length);
+  // The key-exchange request, in the clear: the length word (little-endian), then the envelope of
+  // the link's public exponent and modulus (toExchangeKeyReq). The link sends it once its connection,
+  // or its gateway tunnel, is up.
+  void doSendExchangeKey();
 
  private:
   void doConnectDirect(const std::string& address, std::uint16_t port);

@@ -12,6 +12,7 @@
 
 #include "platform/RunLoop.h"
 #include "protocol/envelope/ZProtoCodec.h"
+#include "protocol/envelope/requests/LinkRequests.h"
 #include "service/link/FrameReassembler.h"
 #include "service/link/ImNetCenter.h"
 #include "service/link/LoginMgr.h"
@@ -65,24 +66,6 @@ class Recorder : public ztcpCallbackDelegate {
 static_assert(requires(LoginMgr& selector) { selector.OnReaded(ZTcp::kReadTag); });
 static_assert(requires(ImNetCenter& centre) { centre.OnReaded(ZTcp::kReadTag); });
 
-class ZTcpTest : public ::testing::Test {
- protected:
-  std::shared_ptr<ZTcp> open(std::uint16_t port) {
-    recorder.link = std::make_shared<ZTcp>(loop, &context, settings);
-    recorder.link->setCallbackDelegate(&recorder);
-    recorder.link->Connect("127.0.0.1", port);
-    return recorder.link;
-  }
-  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, 5s); }
-
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  RunLoop loop{clock};
-  KeyContext context;
-  LinkSettings settings;
-  Recorder recorder;
-  ServicePeer peer;
-};
-
 // A plain listening socket on a free loopback port, for a peer the test drives byte by byte;
 // -1 when none can be made.
 int loopbackListener(std::uint16_t& port) {
@@ -100,6 +83,62 @@ int loopbackListener(std::uint16_t& port) {
   port = ntohs(address.sin_port);
   return listener;
 }
+
+// Accepts the link's connection on the listener once it comes; true once the link has written.
+bool acceptedWithData(int listener, int& server) {
+  pollfd ready{listener, POLLIN, 0};
+  if (server < 0 && ::poll(&ready, 1, 0) == 1) server = ::accept(listener, nullptr, nullptr);
+  if (server < 0) return false;
+  pollfd readable{server, POLLIN, 0};
+  return ::poll(&readable, 1, 0) == 1;
+}
+
+// Appends what the peer's socket holds now; true once `received` holds `frames` whole frames, each
+// a length word (little-endian) and that many bytes.
+bool readFrames(int server, std::string& received, int frames) {
+  char buffer[1024];
+  pollfd readable{server, POLLIN, 0};
+  if (::poll(&readable, 1, 0) == 1) {
+    const auto got = ::read(server, buffer, sizeof buffer);
+    if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+  }
+  std::size_t at = 0;
+  for (int i = 0; i < frames; ++i) {
+    if (received.size() < at + 4) return false;
+    const auto byte = [&](std::size_t k) { return std::uint32_t(std::uint8_t(received[at + k])); };
+    at += 4 + (byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24));
+    if (received.size() < at) return false;
+  }
+  return true;
+}
+
+class ZTcpTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<ZTcp> open(std::uint16_t port) {
+    recorder.link = std::make_shared<ZTcp>(loop, &context, settings);
+    recorder.link->setCallbackDelegate(&recorder);
+    recorder.link->Connect("127.0.0.1", port);
+    return recorder.link;
+  }
+  bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, 5s); }
+  // A link to a plain listening socket that the test drives byte by byte; `server` is the accepted
+  // end, once the link has written to it. None when no listener can be made or nothing comes.
+  std::shared_ptr<ZTcp> openToRawPeer(int& listener, int& server) {
+    std::uint16_t port = 0;
+    listener = loopbackListener(port);
+    if (listener < 0) return nullptr;
+    auto link = open(port);
+    if (!runUntil([&] { return acceptedWithData(listener, server); })) return nullptr;
+    return link;
+  }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  RunLoop loop{clock};
+  KeyContext context;
+  LinkSettings settings;
+  Recorder recorder;
+  ServicePeer peer;
+};
 
 pb::ZProto loginRequest() {
   pb::ZProto envelope;
@@ -275,37 +314,43 @@ TEST_F(ZTcpTest, ALinkNoLongerInUseDisconnectsOnItsNextRead) {
   EXPECT_TRUE(recorder.uris.empty());
 }
 
+// The key exchange goes out in the clear: the length word (little-endian), then the envelope of the
+// link's public exponent and modulus, in that order. The step writes that request whenever it runs.
+TEST_F(ZTcpTest, TheKeyExchangeRequestIsItsLengthAndTheKeysEnvelopeInTheClear) {
+  int listener = -1, server = -1;
+  auto link = openToRawPeer(listener, server);
+  ASSERT_TRUE(link);
+  const std::string envelope = toProtobuf::toExchangeKeyReq(context.e, context.n);
+  std::string expected;
+  for (int shift = 0; shift < 32; shift += 8) expected.push_back(static_cast<char>((envelope.size() >> shift) & 0xFF));
+  expected += envelope;
+  pb::ZProto parsed;
+  ASSERT_FALSE(ZProtoCodec::mergeFrom(parsed, envelope));
+  EXPECT_EQ(parsed.uri(), pb::ZProto_TypeExchangeKeyReq);
+  EXPECT_EQ(parsed.exchangekeyreq().rsae(), context.e);
+  EXPECT_EQ(parsed.exchangekeyreq().rsan(), context.n);
+
+  std::string received;
+  ASSERT_TRUE(runUntil([&] { return readFrames(server, received, 1); }));
+  EXPECT_EQ(received, expected);
+  link->doSendExchangeKey();
+  ASSERT_TRUE(runUntil([&] { return readFrames(server, received, 2); }));
+  EXPECT_EQ(received, expected + expected);
+  EXPECT_FALSE(link->exchangeKeyOver());
+  link->setCallbackDelegate(nullptr);
+  ::close(server);
+  ::close(listener);
+}
+
 // A new server selection makes a new key pair while links of the previous one still wait for
 // their key-exchange reply: each link answers with the pair it was made with.
 TEST_F(ZTcpTest, ALinkKeepsItsKeyWhenANewSelectionMakesAnother) {
-  std::uint16_t port = 0;
-  const int listener = loopbackListener(port);
-  ASSERT_GE(listener, 0);
-
-  auto link = open(port);
-  int server = -1;
-  ASSERT_TRUE(runUntil([&] {
-    pollfd ready{listener, POLLIN, 0};
-    if (server < 0 && ::poll(&ready, 1, 0) == 1) server = ::accept(listener, nullptr, nullptr);
-    if (server < 0) return false;
-    pollfd readable{server, POLLIN, 0};
-    return ::poll(&readable, 1, 0) == 1;
-  }));
+  int listener = -1, server = -1;
+  auto link = openToRawPeer(listener, server);
+  ASSERT_TRUE(link);
   // Read the whole request: its length word (little-endian), then the envelope.
   std::string request;
-  ASSERT_TRUE(runUntil([&] {
-    char buffer[1024];
-    pollfd readable{server, POLLIN, 0};
-    if (::poll(&readable, 1, 0) == 1) {
-      const auto got = ::read(server, buffer, sizeof buffer);
-      if (got > 0) request.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (request.size() < 4) return false;
-    const std::uint32_t word = std::uint8_t(request[0]) | (std::uint32_t(std::uint8_t(request[1])) << 8) |
-                               (std::uint32_t(std::uint8_t(request[2])) << 16) |
-                               (std::uint32_t(std::uint8_t(request[3])) << 24);
-    return request.size() >= 4 + word;
-  }));
+  ASSERT_TRUE(runUntil([&] { return readFrames(server, request, 1); }));
   pb::ZProto exchange;
   ASSERT_FALSE(ZProtoCodec::mergeFrom(exchange, std::string_view(request).substr(4)));
   ASSERT_EQ(exchange.uri(), pb::ZProto_TypeExchangeKeyReq);
