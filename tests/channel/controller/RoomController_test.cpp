@@ -272,6 +272,27 @@ TEST_F(RoomTest, FlowerNoticesReachTheModelAndRedraw) {
 
 // The queue notices as one table: a starting queue, one notice, the queue and the list after it,
 // and whether the user's own voice was stopped.
+// The channel's flower setting turned on starts the navigator's flower clock; turned off, it
+// does not.
+TEST_F(RoomTest, FlowersAllowedStartTheFlowerClock) {
+  const auto config = [this](std::uint32_t allowed) {
+    pb::FlowerChannelConfigNotify notice;
+    notice.set_channelid(kRoomTop);
+    notice.set_isallowed(allowed);
+    notify(0, pb::ZProto_TypeFlowerChannelConfigNotify, {notice});
+  };
+  notify(0, pb::ZProto_TypeAppAddedNotify, {});  // the flowers' channel
+  config(1);
+  for (const std::uint32_t allowed : {0u, 1u, 0u}) {
+    SCOPED_TRACE(allowed);
+    const int before = nav->flowerTimerStarts;
+    config(allowed);
+    EXPECT_EQ(nav->flowerTimerStarts - before, static_cast<int>(allowed));
+    EXPECT_EQ(room->flowerModel().flowerFunctionEnable,
+              allowed ? ChannelFlowerModel::kFlowersOn : ChannelFlowerModel::kFlowersOff);
+  }
+}
+
 TEST_F(RoomTest, QueueNoticesEditTheQueue) {
   struct Case {
     const char* name;
