@@ -683,6 +683,35 @@ TEST_F(GroupScreenTest, RequestRowsFitTheirTextWithKnownNamesOfAnyLength) {
   EXPECT_EQ(checked, 4);
 }
 
+// An agree the service never answers stops its spinner after ten seconds, so that the user can
+// try again.
+TEST_F(GroupScreenTest, AnAgreeWithoutAnAnswerStopsItsSpinnerAfterTenSeconds) {
+  auto& screen = openList();
+  DBColonyInvite invite;
+  invite.uid = GroupWorld::kApplicant;
+  invite.colony_id = kGroup;
+  invite.inviteMsg = "求加入";
+  invite.time = now();
+  store.store->addColonyInvite(invite);
+  screen.loadArrayFromDB();
+  screen.tableViewInController->reloadData();
+  ASSERT_GE(requestRow(screen), 0);
+  auto* cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
+  ASSERT_NE(cell, nullptr);
+  // Signed in as far as the screen can tell, but with no link: no answer can come.
+  biz->state.loginedSuccess = true;
+  cell->agreeButtonPressed();
+  EXPECT_FALSE(cell->agreeIndicator->hidden());
+  clock->advance(ColonyInviteCell::kAgreeTimeout - std::chrono::seconds(1));
+  driver->settle();
+  EXPECT_FALSE(cell->agreeIndicator->hidden());
+  clock->advance(std::chrono::seconds(1));
+  driver->settle();
+  EXPECT_TRUE(cell->agreeIndicator->hidden());
+  EXPECT_TRUE(cell->rejectIndicator->hidden());
+  biz->state.loginedSuccess = false;
+}
+
 TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
   auto& screen = openList();
   // Logged out: the alert and nothing sent.
