@@ -648,6 +648,22 @@ TEST_F(RoomScreensTest, AListNeverAnsweredSaysSoAndATouchOnTheTextAsksAgain) {
   }
 }
 
+// Quitting a room screen of its own: a real channel is left (the screen's left hook), then the
+// screen goes back; the placeholder channel 1 is only gone back from.
+TEST_F(RoomScreensTest, QuittingAScreenOfItsOwnLeavesARealChannelThenGoesBack) {
+  for (const std::int32_t top : {kScreensTop, 1}) {
+    SCOPED_TRACE(top);
+    open();
+    std::vector<std::string> hooks;
+    screen->hooks().left = [&hooks] { hooks.push_back("left"); };
+    screen->hooks().back = [&hooks] { hooks.push_back("back"); };
+    model->setTopSid(top);
+    room().quitChannel();
+    EXPECT_EQ(hooks, top > 1 ? (std::vector<std::string>{"left", "back"}) : std::vector<std::string>{"back"});
+    model->setTopSid(kScreensTop);
+  }
+}
+
 TEST_F(RoomScreensTest, TheRecordingGuideShowsOncePerAccountAndNeverToAGuest) {
   const auto guide = [&] { return view().viewWithTag(SingleChannelView::kRecordGuideTag) != nullptr; };
   struct Case {
