@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -9,7 +10,9 @@
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/RunLoop.h"
+#include "recordings/FileService.h"
 #include "recordings/RecordingsInstall.h"
+#include "recordings/SocRecords.h"
 #include "recordings/SocSignals.h"
 #include "service/biz/DemoSession.h"
 #include "service/biz/FileMsgHandlerStarter.h"
@@ -28,6 +31,10 @@ namespace fs = std::filesystem;
 // Follows the upload of one file and the publish answers, on the main loop.
 struct HeadlessUploadWatch : std::enable_shared_from_this<HeadlessUploadWatch> {
   void onProgress(const std::string& name, const std::int32_t& percent) {
+    // The take's record as it is while the upload runs (once saved it goes under the saved name).
+    if (!moved.count(name) && files) {
+      if (auto meta = files->getRecordingMetaInfo(name)) moved.emplace(name, std::move(*meta));
+    }
     if (name == file) report(fmt::format("upload: {} {}%", name, percent));
   }
   void onFailed(const std::string& name) {
@@ -45,6 +52,10 @@ struct HeadlessUploadWatch : std::enable_shared_from_this<HeadlessUploadWatch> {
   bool failed = false;
   // The addresses whose publish answer arrived (it may come before the upload's end is seen).
   std::set<std::string> publishedUrls;
+  // The uploads that moved in this run, with their records: the unfinished ones the client resumes
+  // by itself as soon as the service names its upload addresses (right after the login) among them.
+  std::shared_ptr<FileService> files;
+  std::map<std::string, RecordingInfoCoder> moved;
 };
 
 std::int32_t unixNow(RunLoop& loop) {
@@ -85,7 +96,16 @@ HeadlessUploadResult runHeadlessUpload(RunLoop& loop, const HeadlessUploadOption
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::max(deadline - loop.clock()->now(), std::chrono::steady_clock::duration::zero()));
   };
+  // Watched from before the login: the client resumes an unfinished upload, and may finish and
+  // publish it, while the login's answers arrive.
+  auto watch = std::make_shared<HeadlessUploadWatch>();
+  watch->report = report;
+  watch->files = files;
+  uploads->signalChannelRecordUploadProgress().connect(watch, &HeadlessUploadWatch::onProgress);
+  uploads->signalUploadFailed().connect(watch, &HeadlessUploadWatch::onFailed);
+  SignalSocRecordingPublishAck::defaultInstance().connect(watch, &HeadlessUploadWatch::onPublished);
   auto signOut = [&] {
+    SignalSocRecordingPublishAck::defaultInstance().disconnectAll(watch.get());
     biz->logout();
     loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
     loop.runUntilIdle();
@@ -104,23 +124,25 @@ HeadlessUploadResult runHeadlessUpload(RunLoop& loop, const HeadlessUploadOption
   if (!options.uploadHost.empty()) info->setUrlList("recordUploadUrlList", {options.uploadHost});
   const std::int32_t uid = info->uid();
 
-  auto watch = std::make_shared<HeadlessUploadWatch>();
-  watch->report = report;
-  uploads->signalChannelRecordUploadProgress().connect(watch, &HeadlessUploadWatch::onProgress);
-  uploads->signalUploadFailed().connect(watch, &HeadlessUploadWatch::onFailed);
-  SignalSocRecordingPublishAck::defaultInstance().connect(watch, &HeadlessUploadWatch::onPublished);
-
-  // An upload of this source cut off in an earlier run is resumed instead of started again.
+  // An upload of this source cut off in an earlier run is resumed instead of started again: one
+  // still in the uploading folder, or one the client resumed by itself since the login (it may
+  // have finished already, and must not be uploaded a second time).
   const std::string title = options.file.filename().string();
   std::int32_t createTime = 0;
+  std::map<std::string, RecordingInfoCoder> earlier = watch->moved;
   for (const std::string& name : files->getUploadingFiles(uid).value_or(std::vector<std::string>{})) {
-    const auto meta = files->getRecordingMetaInfo(name);
-    if (!options.file.empty() && meta && meta->title == title && watch->file.empty()) {
+    if (auto meta = files->getRecordingMetaInfo(name)) earlier.emplace(name, std::move(*meta));
+  }
+  for (const auto& [name, meta] : earlier) {
+    if (!options.file.empty() && meta.title == title && watch->file.empty()) {
       watch->file = name;
-      createTime = meta->createTime;
+      createTime = meta.createTime;
       result.resumed = true;
-      report(fmt::format("upload: resuming {} ({}% sent)", name,
-                         static_cast<int>(uploads->queryUPloadFileProgress(name))));
+      if (files->hasUploadingInfoFile(uid, name)) {
+        report(fmt::format("upload: resuming {} ({}% sent)", name, static_cast<int>(uploads->queryUPloadFileProgress(name))));
+      } else {
+        report(fmt::format("upload: resuming {} (its rest was sent since the login)", name));
+      }
     }
   }
   uploads->startUploadingUnfinished();
@@ -131,7 +153,6 @@ HeadlessUploadResult runHeadlessUpload(RunLoop& loop, const HeadlessUploadOption
     std::error_code error;
     if (!size || !fs::copy_file(options.file, copy, error)) {
       report(fmt::format("upload: cannot read {}", options.file.string()));
-      SignalSocRecordingPublishAck::defaultInstance().disconnectAll(watch.get());
       signOut();
       return result;
     }
@@ -176,7 +197,6 @@ HeadlessUploadResult runHeadlessUpload(RunLoop& loop, const HeadlessUploadOption
       report(fmt::format("upload: {} not finished in time", watch->file));
     }
   }
-  SignalSocRecordingPublishAck::defaultInstance().disconnectAll(watch.get());
   signOut();
   return result;
 }
