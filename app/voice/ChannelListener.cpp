@@ -50,8 +50,6 @@ bool ChannelListener::enter(const std::vector<media::MediaServerRecord>& servers
   return true;
 }
 
-bool ChannelListener::accept_call() { return channel_ != media::kNoChannel && media::mc_accept_call(channel_) == 0; }
-
 std::int64_t ChannelListener::frames_heard() {
   media::audio_buffer out, late;
   media::buf_list_init(&out);

@@ -25,8 +25,6 @@ class ChannelListener {
   // Mode 1 enters a one-to-one call's channel as the other party.
   bool enter(const std::vector<media::MediaServerRecord>& servers, std::uint32_t uid, std::uint32_t sid,
              std::uint32_t ssid, const std::string& cookie, int mode = 0);
-  // The other party of a call takes it (the caller hears of it over the media channel).
-  bool accept_call();
   bool logged_in() const { return udp_logins_.load() > 0; }
   // Voice frames of other members heard so far (each frame of a packet counts); due frames are taken
   // out of the caches and dropped, or with echo on sent back into the channel one by one as this
