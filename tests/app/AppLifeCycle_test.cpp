@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/View.h"
 #include "tests/app/DelegateTestSupport.h"
+#include "tests/support/LogTrap.h"
 
 namespace zorva::app {
 namespace {
@@ -141,6 +142,19 @@ TEST_F(AppLifeCycleTest, AccountChangeAndLogoutReachTheChannelNavigatorOnlyWhenI
   delegate->changeLoginUserSuccess();
   delegate->userLogoutSuccess();
   EXPECT_EQ(trace, (Trace{"channel user changed", "channel logout"}));
+}
+
+// A memory warning from the platform is only written to the log (USERLIST, INFO): nothing is
+// released, sent or told to the neighbours.
+TEST_F(AppLifeCycleTest, AMemoryWarningIsLoggedAndReleasesNothing) {
+  zorva::test::LogTrap trap(world().dir.path() / "memory-warning-logs");
+  application().setApplicationIconBadgeNumber(2);
+  const auto sentBefore = traceNet->sent.size();
+  application().simulateMemoryWarning();
+  EXPECT_EQ(trace, Trace{});
+  EXPECT_EQ(traceNet->sent.size(), sentBefore);
+  EXPECT_EQ(application().applicationIconBadgeNumber(), 2);
+  EXPECT_NE(trap.everything().find("[USERLIST:INFO] Receive Memory Warning"), std::string::npos);
 }
 
 TEST_F(AppLifeCycleTest, TerminationBadgesOnlyBuddyMessagesWhenLoggedInAndReportsTheExit) {

@@ -326,6 +326,24 @@ TEST_F(BindMobileTest, LeavingStopsTheTimersAndPrivacyExplainsTheMatching) {
 }
 
 
+// A guest has the title bar's 退出 as well: it leaves like 返回, the timers stopped.
+TEST_F(BindMobileTest, AGuestLeavesByTheTitleBarsExit) {
+  biz->state.is_guest = true;
+  screen = std::make_shared<BindMobileController>(
+      biz, BindMobileController::Actions{[this] { done.push_back("pop"); }, [this] { done.push_back("pop at once"); },
+                                         [this](bool) { done.push_back("find by phone"); }, [] {}});
+  window->setRootViewController(screen);
+  driver.settle();
+  ASSERT_FALSE(screen->exitButton().hidden());
+  askForCode();
+  codeAnswer(0);
+  ASSERT_TRUE(screen->countDown().running());
+  done.clear();
+  ASSERT_TRUE(driver.tap(screen->exitButton())) << driver.lastError();
+  EXPECT_EQ(done, std::vector<std::string>{"pop"});
+  EXPECT_FALSE(screen->countDown().running());
+}
+
 // The number pad has no key that puts it away: a tap outside the fields does.
 TEST_F(BindMobileTest, ATapOutsideTheFieldsPutsTheKeyboardAway) {
   askForCode();

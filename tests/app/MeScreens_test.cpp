@@ -19,6 +19,7 @@
 #include "tests/support/TempDir.h"
 #include "app/me/SelfSettingViewController.h"
 #include "tests/support/ui/UiDriver.h"
+#include "tests/support/ui/UiDriverInput.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
 #include "service/incoming/ImReceivedPakHandler.h"
@@ -82,6 +83,16 @@ class MeScreensTest : public test::MainWindowTest {
 
   // The album screen the window opens, the own account's (withClient: it hears the client's
   // downloads and uploads).
+  void addRemarkScreen() {
+    window->screens().add("RemarkViewController", [this](const ScreenInit&) {
+      RemarkViewController::Services services;
+      services.biz = biz;
+      services.store = [this] { return store.store; };
+      services.shownUser = [this](std::int32_t uid) { return user.getUserByUID(uid); };
+      services.facade = [this] { return window.get(); };
+      return std::make_shared<RemarkViewController>(std::move(services));
+    });
+  }
   void addAlbumScreen(bool withClient) {
     window->screens().add("PhotoAlbumViewController", [this, withClient](const ScreenInit&) {
       PhotoAlbumViewController::Services services;
@@ -796,14 +807,7 @@ TEST_F(MeScreensTest, AStrangerOnTheBlackListLeavesTheStrangersAtOnceAndAGuestIs
 }
 
 TEST_F(MeScreensTest, TheRemarkEditorSendsANewRemarkOnlyAndWritesItAtOnce) {
-  window->screens().add("RemarkViewController", [this](const ScreenInit&) {
-    RemarkViewController::Services services;
-    services.biz = biz;
-    services.store = [this] { return store.store; };
-    services.shownUser = [this](std::int32_t uid) { return user.getUserByUID(uid); };
-    services.facade = [this] { return window.get(); };
-    return std::make_shared<RemarkViewController>(std::move(services));
-  });
+  addRemarkScreen();
   DBTUser buddy;
   buddy.uid = 1001;
   buddy.nickname = "小明";
@@ -856,6 +860,32 @@ TEST_F(MeScreensTest, TheRemarkEditorSendsANewRemarkOnlyAndWritesItAtOnce) {
     }
     EXPECT_EQ(stackClasses().back() != "RemarkViewController", row.left);
   }
+}
+
+// The Return key ends the remark's editing, which sends the new remark; the editor stays open.
+TEST_F(MeScreensTest, ReturnInTheRemarkEditorSendsTheRemark) {
+  addRemarkScreen();
+  DBTUser buddy;
+  buddy.uid = 1001;
+  buddy.nickname = "小明";
+  store.store->AddFriend(buddy);
+  window->switchToRemarkView(1001);
+  settle();
+  auto& editor = onTop<RemarkViewController>();
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+  ui::UiInput input(driver, ui::Application::shared());
+  ASSERT_TRUE(input.focus(editor.field()));
+  input.type("老同学");
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImUpdateRemarkReq).empty()) << "nothing sent while typing";
+  input.pressReturn();
+  settle();
+  EXPECT_FALSE(editor.field().isFirstResponder());
+  const auto requests = net->sentOf(pb::ZProto_TypeImUpdateRemarkReq);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].imupdateremarkreq().imuserremark().uid(), 1001u);
+  EXPECT_EQ(requests[0].imupdateremarkreq().imuserremark().remark(), "老同学");
+  EXPECT_EQ(store.store->GetUserByUid(1001)->remark, "老同学");
+  EXPECT_EQ(stackClasses().back(), "RemarkViewController");
 }
 
 TEST_F(MeScreensTest, TheOwnProfileEditorSendsChangedTextsOnlyAndStaysOnAWarning) {

@@ -1,6 +1,6 @@
 // The small Me-side pages the facade opens (about, gender, push settings, the anti-disturb score
-// and question pages) in the main window with the real facade: each shows its title and what the
-// opener gave it, and its back button closes it through its own closer.
+// and question pages) in the main window with the real facade and the program's screens table: each
+// shows its title and what the opener gave it, and its back button closes it through its own closer.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/me/MeSubPages.h"
+#include "app/ui/MeScreenTable.h"
+#include "app/ui/ScreenRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tests/app/MainWindowTestSupport.h"
@@ -30,16 +32,19 @@ T* findIn(ui::View& root, const std::function<bool(T&)>& match) {
 class MeSubPagesTest : public test::MainWindowTest {
  protected:
   MeSubPagesTest() {
-    const MeSubPage::Facade facade = [this]() -> SwitchViewPort* { return window.get(); };
-    window->screens().add("AboutViewController", [facade](const ScreenInit&) { return std::make_shared<AboutViewController>(facade); });
-    window->screens().add("SeleterGenderViewController",
-                          [facade](const ScreenInit&) { return std::make_shared<SeleterGenderViewController>(facade); });
-    window->screens().add("SetPushViewController", [facade](const ScreenInit&) { return std::make_shared<SetPushViewController>(facade); });
-    window->screens().add("AntiDisturbLowestExpViewController",
-                          [facade](const ScreenInit&) { return std::make_shared<AntiDisturbLowestExpViewController>(facade); });
-    window->screens().add("AntiDisturbQuestionViewController",
-                          [facade](const ScreenInit&) { return std::make_shared<AntiDisturbQuestionViewController>(facade); });
+    // The program's own table lines for these pages, which reach the facade as the program does.
+    setStaticSwitchViewController(window.get());
+    registerMeScreens(programTable);
+    for (const char* name : {"AboutViewController", "SeleterGenderViewController", "SetPushViewController",
+                             "AntiDisturbLowestExpViewController", "AntiDisturbQuestionViewController"}) {
+      window->screens().add(name, [this, className = std::string(name)](const ScreenInit& init) {
+        return programTable.make(className, init);
+      });
+    }
   }
+  ~MeSubPagesTest() override { setStaticSwitchViewController(nullptr); }
+
+  ScreenRegistry programTable;
 
   MeSubPage& page() {
     auto* shown = dynamic_cast<MeSubPage*>(window->getTopViewController());

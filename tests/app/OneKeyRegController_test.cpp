@@ -7,6 +7,7 @@
 #include "app/account/OneKeyRegController.h"
 #include "app/account/OneKeyRegOk.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Keyboard.h"
 #include "tests/support/ui/UiDriverInput.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
@@ -352,6 +353,24 @@ TEST_F(OneKeyRegOkTest, TheNicknameTakesTwentyCharactersAndAnEmptyOneGetsTheDefa
   ASSERT_TRUE(driver.tap(welcome->okButton())) << driver.lastError();
   EXPECT_EQ(uploaded, std::vector<std::string>{"手机Zorva新人/1"});
   EXPECT_EQ(tabs, 1);
+}
+
+// A tap on the page beside its controls ends the nickname's editing (the keyboard goes away); the
+// name typed so far stays.
+TEST_F(OneKeyRegOkTest, ATapBesideTheControlsPutsTheKeyboardAway) {
+  ui::UiInput input(driver, app());
+  ASSERT_TRUE(input.focus(welcome->nicknameField()));
+  input.type("小熊");
+  ASSERT_TRUE(welcome->nicknameField().isFirstResponder());
+  ASSERT_TRUE(ui::Keyboard::shared().visible());
+  auto& field = welcome->nicknameField();
+  const ui::Rect at = field.convertRectToView(field.bounds(), nullptr);
+  driver.tapAt(ui::Point{at.minX() - 10, at.midY()});  // the page's background, left of the field
+  driver.settle();
+  EXPECT_FALSE(ui::Keyboard::shared().visible());
+  EXPECT_FALSE(welcome->nicknameField().isFirstResponder());
+  EXPECT_EQ(welcome->nicknameField().text(), "小熊");
+  EXPECT_TRUE(uploaded.empty()) << "nothing submitted";
 }
 
 TEST_F(OneKeyRegOkTest, SubmittingWhileLoggedOutLogsInAgainFirst) {

@@ -659,6 +659,22 @@ TEST_F(ProgramPortsTest, TheWindowsRoomIsNavigatedByTheChannelTab) {
   }
 }
 
+// The screens ask the started program whether to animate: never for the deployment's one account
+// without animations while it is the login user; as asked for anyone else.
+TEST_F(ProgramPortsTest, AnimationsAreOffOnlyForTheConfiguredAccountWhileItIsTheLoginUser) {
+  auto& started = signedIn();
+  started.delegate().loadLoginUserInfoFromDB();  // the own row the login brought
+  const auto uid = started.delegate().loginUid();
+  ASSERT_TRUE(uid && *uid != 0);
+  Utils::setNoAnimationAccount(*uid + 1);
+  EXPECT_TRUE(Utils::isAnimated(true));
+  EXPECT_FALSE(Utils::isAnimated(false));
+  Utils::setNoAnimationAccount(*uid);
+  EXPECT_FALSE(Utils::isAnimated(true));
+  Utils::setNoAnimationAccount(std::nullopt);
+  EXPECT_TRUE(Utils::isAnimated(true));
+}
+
 // After a phone registration the login screen names the new user on the buddy tab.
 TEST_F(ProgramPortsTest, TheLoginScreensHostNamesTheUserOnTheBuddyTab) {
   auto& started = signedIn();

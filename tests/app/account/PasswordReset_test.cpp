@@ -86,6 +86,15 @@ class ResetPages : public LoginScreenTest {
     screen->mPhoneTextFieldInPhoneView->setText(phone);
     tap(screen->mBtnMobileNextInPhoneView);
   }
+  // On the registration page (a number without an account), a name of 21 characters, the editing ended.
+  void enterTooLongName() {
+    requestCodeFor("13900000000");
+    codeAnswer(5);
+    codeAnswer(0);
+    replaceText(screen->mNewNameTextField, "张三丰张三丰张三丰张三丰张三丰张三丰张三丰");
+    screen->mNewNameTextField->resignFirstResponder();
+    driver.settle();
+  }
   void fillVerifyPage(const std::string& code, const std::string& password, const std::string& name = {}) {
     screen->mVerifyCodeTextFieldInVerifyView->setText(code);
     screen->mNewPasswordTextField->setText(password);
@@ -419,12 +428,7 @@ TEST_F(ResetPages, RegistrationSubmitsLogsInAndSendsTheName) {
 }
 
 TEST_F(ResetPages, NameMarkClearsOnceTheNameIsCorrected) {
-  requestCodeFor("13900000000");
-  codeAnswer(5);
-  codeAnswer(0);
-  replaceText(screen->mNewNameTextField, "张三丰张三丰张三丰张三丰张三丰张三丰张三丰");
-  screen->mNewNameTextField->resignFirstResponder();
-  driver.settle();
+  ASSERT_NO_FATAL_FAILURE(enterTooLongName());
   EXPECT_TRUE(screen->wrongUsername.imageShown());
   EXPECT_EQ(screen->wrongUsername.label->text(), "姓名必须小于20字符");
   replaceText(screen->mNewNameTextField, "张三丰张三丰张三丰张三丰张三丰张三丰张三");
@@ -449,6 +453,19 @@ TEST_F(ResetPages, PasswordMarkAndItsButton) {
   EXPECT_FALSE(screen->wrongPassword.imageShown());
   EXPECT_TRUE(screen->wrongPassword.button->hidden());
   EXPECT_TRUE(screen->mNewPasswordTextField->isFirstResponder());
+}
+
+// The registration page's name mark: tapping it hides the mark (picture, text and button) and puts
+// the cursor back in the name field.
+TEST_F(ResetPages, NameMarkAndItsButton) {
+  ASSERT_NO_FATAL_FAILURE(enterTooLongName());
+  ASSERT_TRUE(screen->wrongUsername.imageShown());
+  EXPECT_FALSE(screen->mNewNameTextField->isFirstResponder());
+  tap(screen->wrongUsername.button);
+  EXPECT_FALSE(screen->wrongUsername.imageShown());
+  EXPECT_TRUE(screen->wrongUsername.label->hidden());
+  EXPECT_TRUE(screen->wrongUsername.button->hidden());
+  EXPECT_TRUE(screen->mNewNameTextField->isFirstResponder());
 }
 
 TEST_F(ResetPages, InputLimits) {
