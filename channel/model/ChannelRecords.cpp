@@ -49,7 +49,7 @@ void MyMicqueueInfo::copyFromMicqueue(const pb::SessionMicqueueInfo& queue) {
   if (queue.has_isdisable()) isDisable = queue.isdisable();
   spendTime = static_cast<std::int32_t>(queue.spendtime());
   totalTime = static_cast<std::int32_t>(queue.totaltime());
-  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "maixu totalTime = {}", totalTime);
+  Utils::logf(LogModule::kChannel, LogLevel::kError, "maixu totalTime = {}", totalTime);
   mutableUidsList.clear();
   for (const auto uid : queue.uids()) mutableUidsList.push_back(static_cast<std::int32_t>(uid));
 }

@@ -10,6 +10,7 @@
 #include "platform/KeyedArchive.h"
 #include "protocol/messages/channel/ChannelRoom.pb.h"
 #include "tests/protocol/envelope/HexBytes.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::channel {
@@ -202,6 +203,24 @@ TEST(MyMicqueueInfo, AQueueNoticeWithoutTheDisableFieldKeepsIt) {
   MyMicqueueInfo fresh;
   fresh.copyFromMicqueue(partial);
   EXPECT_FALSE(fresh.isDisable);
+}
+
+// Each full-queue notice leaves its total time in the log, at the error level the channel's traces
+// of the queue use.
+TEST(MyMicqueueInfo, AQueueNoticeLogsItsTotalTime) {
+  zorva::test::TempDir dir;
+  std::string logged;
+  {
+    zorva::test::LogTrap trap(dir.path() / "log");
+    pb::SessionMicqueueInfo notice;
+    notice.set_ismute(false);
+    notice.set_spendtime(3);
+    notice.set_totaltime(240);
+    MyMicqueueInfo queue;
+    queue.copyFromMicqueue(notice);
+    logged = trap.everything();
+  }
+  EXPECT_NE(logged.find("[CHANNEL:ERROR] maixu totalTime = 240"), std::string::npos) << logged;
 }
 
 }  // namespace
