@@ -217,6 +217,8 @@ class AudioMgr {
   std::shared_ptr<ReplayObserver> replay_observer_;
   unsigned sound_run_ = 0;  // raised by every sound started or stopped (main thread)
   std::atomic<unsigned> replay_run_{0};  // raised by every replay started or stopped
+  // A take this manager opened in the studio for replay (and has not closed since).
+  std::atomic<bool> replay_open_{false};
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   int interruptions_ = 0;
 };

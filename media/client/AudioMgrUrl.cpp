@@ -97,6 +97,7 @@ bool AudioMgr::prepareSocReplay(const std::string& path, std::uint32_t* total_ms
   }
   std::uint32_t total = 0;
   const bool ok = studio_.ReplayPrepare(path.c_str(), &total) == 1;
+  if (ok) replay_open_ = true;
   Utils::logf(LogModule::kAudio, LogLevel::kDebug, "prepareSocReplay with totalTime:{}", total);
   if (!ok) log(LogLevel::kError, "prepareSocReplay failed!!! ");
   if (ok && total_ms) *total_ms = total;
@@ -164,6 +165,7 @@ bool AudioMgr::closeSocReplay() {
   log(LogLevel::kDebug, "AudioMgr closeSocReplay");
   soc_replay_delegate_ = nullptr;
   const bool ok = studio_.ReplayClose() == 1;
+  if (ok) replay_open_ = false;
   // Closing with nothing prepared is the editor's usual first step, not a failure.
   if (!ok && studio_.ReplayPrepared())
     log(LogLevel::kError, "closeSocReplay failed!!!");

@@ -41,6 +41,12 @@ AudioMgr::~AudioMgr() {
   // The studio outlives the manager: nothing it runs for the manager may keep the manager's observers.
   if (replay_observer_) studio_.ReplayStop();
   if (record_observer_ && studio_.RecordState()) studio_.RecordStop(nullptr, nullptr);
+  // Nor a take it opened for replay: the studio opens one at a time, and a take left open would
+  // refuse the next client's (a channel take then never gets past its export).
+  if (replay_open_) {
+    studio_.ReplayStop();
+    studio_.ReplayClose();
+  }
 }
 
 bool AudioMgr::initAudio() {

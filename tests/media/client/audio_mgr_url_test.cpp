@@ -532,6 +532,24 @@ TEST_F(UrlPlayback, AManagerThatGoesEndsWhatItRanInTheStudio) {
   if (studio->RecordFeed(b, nullptr) == 0) buf_release(b);
 }
 
+// The studio is the process's and opens one take at a time: a take the manager opened for replay
+// (a publish screen's, say) is closed when the manager goes, so the next client's take can be opened.
+TEST_F(UrlPlayback, ATakeOpenedForReplayIsClosedWithItsManager) {
+  const auto path = (dir / "take.zrec").string();
+  {
+    AudioMgr mgr(ports);
+    ASSERT_TRUE(mgr.startSocRecord(path, nullptr, nullptr));
+    clock->advance(20ms);
+    studio->RecordFeed(testing::packet_buffer(4, 21, 1), nullptr);
+    ASSERT_TRUE(mgr.stopSocRecord(nullptr));
+    ASSERT_TRUE(mgr.prepareSocReplay(path, nullptr));
+  }
+  EXPECT_FALSE(studio->ReplayPrepared()) << "the take stayed open after its manager went";
+  AudioMgr next(ports);
+  EXPECT_TRUE(next.prepareSocReplay(path, nullptr)) << "the next client's take could not be opened";
+  EXPECT_TRUE(next.closeSocReplay());
+}
+
 TEST(RingTone, AWavRingTonePlaysThroughTheNullDevice) {
   zorva::test::TempDir dir;
   auto tone_samples = testing::tone(8000, 440, 4000);  // 0.5 s
