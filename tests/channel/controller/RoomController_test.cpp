@@ -293,6 +293,28 @@ TEST_F(RoomTest, FlowersAllowedStartTheFlowerClock) {
   }
 }
 
+// The flower clock's tick redraws the bubble only when the bubble's picture changes: the growth
+// of the next flower reaching another fifth of its period, or a grown flower filling it red.
+TEST_F(RoomTest, TheFlowerClockRedrawsTheBubbleOnlyWhenItsPictureChanges) {
+  auto& flowers = room->flowerModel();
+  const auto now = std::chrono::duration_cast<seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  flowers.user_current_count = 0;
+  flowers.user_grown_period = 300;
+  flowers.timeInterval_get_user_current_count = now - 150;  // half the way to the next flower
+  const int before = view->flowers;
+  flowers.refreshFlowerLevel();
+  EXPECT_EQ(flowers.levelImageStr, "icon_channel_qipao2.PNG");
+  EXPECT_EQ(view->flowers - before, 1);
+
+  flowers.refreshFlowerLevel();
+  EXPECT_EQ(view->flowers - before, 1) << "the same picture is not drawn again";
+
+  flowers.user_current_count = 1;
+  flowers.refreshFlowerLevel();
+  EXPECT_EQ(flowers.levelImageStr, "icon_channel_hongqipao.PNG");
+  EXPECT_EQ(view->flowers - before, 2);
+}
+
 TEST_F(RoomTest, QueueNoticesEditTheQueue) {
   struct Case {
     const char* name;
