@@ -20,8 +20,16 @@ std::mutex& bizMutex() {
   static std::mutex mutex;
   return mutex;
 }
-std::shared_ptr<ImBiz>& bizSlot() {
-  static std::shared_ptr<ImBiz> instance;
+// The process's biz and a handle on the run loop it delivers on. The biz holds that loop by
+// reference and does not own it (a test's loop, or a thread's own loop when no main loop is set,
+// goes before the process does), so the slot watches the loop and never hands out a biz whose
+// loop is gone.
+struct BizSlot {
+  std::shared_ptr<ImBiz> biz;
+  RunLoopRef loop;
+};
+BizSlot& bizSlot() {
+  static BizSlot instance;
   return instance;
 }
 
@@ -46,20 +54,29 @@ ImBiz::~ImBiz() {
 }
 
 std::shared_ptr<ImBiz> ImBiz::shareImBiz() {
+  std::shared_ptr<ImBiz> stale;  // released after the lock: its destructor may reach the slot
   std::lock_guard lock(bizMutex());
   auto& slot = bizSlot();
-  if (!slot) {
-    RunLoop* main = RunLoop::main();
-    slot = std::make_shared<ImBiz>(main ? *main : RunLoop::current());
+  if (slot.biz && !slot.loop.alive()) {
+    Utils::log(LogModule::kService, LogLevel::kInfo, "ImBiz: the shared biz's run loop is gone; a new biz is made");
+    stale = std::move(slot.biz);
   }
-  return slot;
+  if (!slot.biz) {
+    RunLoop* main = RunLoop::main();
+    RunLoop& loop = main ? *main : RunLoop::current();
+    slot.biz = std::make_shared<ImBiz>(loop);
+    slot.loop = loop.ref();
+  }
+  return slot.biz;
 }
 
 void ImBiz::setShared(std::shared_ptr<ImBiz> biz) {
   std::shared_ptr<ImBiz> old;
   {
     std::lock_guard lock(bizMutex());
-    old = std::exchange(bizSlot(), std::move(biz));
+    auto& slot = bizSlot();
+    slot.loop = biz ? biz->mainLoop().ref() : RunLoopRef{};
+    old = std::exchange(slot.biz, std::move(biz));
   }
 }
 

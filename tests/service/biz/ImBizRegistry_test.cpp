@@ -289,5 +289,47 @@ TEST_F(ImBizRegistryTest, AListenerThatHasGoneIsNotCalled) {
   SUCCEED();
 }
 
+// The process's biz delivers on a run loop it does not own. Once that loop is gone (a test's loop,
+// a thread's own loop) the biz is not handed out again: the next caller gets one on a live loop.
+TEST(ImBizSharedTest, ABizWhoseRunLoopIsGoneIsNotHandedOutAgain) {
+  RunLoop& threadLoop = RunLoop::current();
+  RunLoop* const main = RunLoop::main();
+  RunLoop::setMain(nullptr);
+  ImBiz::reset();
+  std::shared_ptr<ImBiz> first;
+  {
+    RunLoop loop;
+    loop.bindToCurrentThread();
+    first = ImBiz::shareImBiz();
+    EXPECT_EQ(&first->mainLoop(), &loop);
+    EXPECT_EQ(ImBiz::shareImBiz(), first) << "one biz while its loop lives";
+  }
+  {
+    RunLoop next;
+    next.bindToCurrentThread();
+    const auto second = ImBiz::shareImBiz();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(&second->mainLoop(), &next);
+    second->addProtocolListener(std::make_shared<RecordingListener>(), {1});
+    EXPECT_EQ(second->listenerCount(), 1u);
+    ImBiz::reset();
+  }
+  {
+    // A biz installed by its owner is watched the same way.
+    auto loop = std::make_unique<RunLoop>();
+    loop->bindToCurrentThread();
+    const auto installed = std::make_shared<ImBiz>(*loop);
+    ImBiz::setShared(installed);
+    EXPECT_EQ(ImBiz::shareImBiz(), installed);
+    loop.reset();
+    RunLoop next;
+    next.bindToCurrentThread();
+    EXPECT_NE(ImBiz::shareImBiz(), installed);
+    ImBiz::reset();
+  }
+  threadLoop.bindToCurrentThread();
+  RunLoop::setMain(main);
+}
+
 }  // namespace
 }  // namespace zorva
