@@ -36,9 +36,9 @@ class AppWindowPort {
   // Whether the buddy tab's screen exists; only then does the launch start the login.
   virtual bool hasFriendListView() const = 0;
   // The buddy tab shows the login progress text and its login button state (refreshIndicator).
-  virtual void refreshFriendIndicator() {}
+  virtual void refreshFriendIndicator() = 0;
   // The buddy tab loads the buddy list from the account database (firstLoadFriendView).
-  virtual void firstLoadFriendView() {}
+  virtual void firstLoadFriendView() = 0;
 
   // ---- alerts
   virtual void showAlert(AlertRequest alert) = 0;

@@ -2,7 +2,9 @@
 // guest and saved-account starts, the channel-directory version check and the upgrade statistic.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <type_traits>
 
 #include "foundation/files/MediaFiles.h"
 #include "platform/Files.h"
@@ -28,6 +30,31 @@ class AppLaunchTest : public DelegateTest {
     world().store->WriteParam(AppDelegate::kLastBootVersion, version);
   }
 };
+
+// Every step the launch asks of the window is the window's to give: a window that leaves out the
+// buddy tab's indicator or its first load is no window, so no start-up can hand the delegate one
+// that silently skips them.
+struct WindowWithoutBuddySteps : AppWindowPort {
+  void makeKeyAndVisible() override {}
+  void switchToTabView(bool, bool) override {}
+  void showFirstRunGuide() override {}
+  TabViewController* tabController() override { return nullptr; }
+  bool hasFriendListView() const override { return false; }
+  void showAlert(AlertRequest) override {}
+  bool isCallScreenOnTop() const override { return false; }
+  void switchToFriendListView(bool) override {}
+  void switchToTalkView(std::int32_t) override {}
+};
+static_assert(std::is_abstract_v<WindowWithoutBuddySteps>);
+struct WindowWithoutIndicator : WindowWithoutBuddySteps {
+  void firstLoadFriendView() override {}
+};
+static_assert(std::is_abstract_v<WindowWithoutIndicator>);
+struct WindowWithoutFirstLoad : WindowWithoutBuddySteps {
+  void refreshFriendIndicator() override {}
+};
+static_assert(std::is_abstract_v<WindowWithoutFirstLoad>);
+static_assert(!std::is_abstract_v<test::FakeWindow>);
 
 TEST_F(AppLaunchTest, TheLaunchRunsItsStepsInOrder) {
   struct Case {
