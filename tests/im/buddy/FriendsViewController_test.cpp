@@ -194,6 +194,48 @@ TEST_F(BuddyListTest, PlaceholderCountsBuddiesButNotTheBuiltInContacts) {
 
 // alice (101) in the friend group and recent contacts, a pending request of 900 and the group
 // K歌群 (3001), every section open.
+// A buddy's portrait that arrives after the list was drawn: the list redraws and his row shows the
+// picture in place of the placeholder.
+TEST_F(BuddyListTest, APortraitArrivingLateShowsInTheBuddysRow) {
+  DBTUser record;
+  record.uid = 101;
+  record.nickname = "alice";
+  record.portraitUrl = "http://pictures.invalid/alice.png";
+  db().AddFriend(record);
+  groups[kCommonGroup].push_back(101);
+  writeGroups();
+  auto& list = showAllOpen();
+  auto& table = list.tableViewInController();
+  const auto aliceRow = [&]() -> CustomCell* {
+    table.layoutIfNeeded();
+    for (int section = 0; section < table.numberOfSections(); ++section)
+      for (int row = 0; row < table.numberOfRowsInSection(section); ++row) {
+        auto* cell = dynamic_cast<CustomCell*>(table.cellForRowAtIndexPath({section, row}));
+        if (cell && cell->userInfoUI && cell->userInfoUI->userInfo.uid == 101) return cell;
+      }
+    return nullptr;
+  };
+  auto* row = aliceRow();
+  ASSERT_NE(row, nullptr);
+  const auto placeholder = row->userImageImageView().image();
+  ASSERT_NE(placeholder, nullptr);
+  ui::Bitmap picture(40, 40);
+  picture.fill(0x3080E0FF);
+  ASSERT_NE(placeholder->size(), (ui::Size{40, 40}));
+
+  // The portrait's download ends: the buddy's record holds the picture and the list is told.
+  auto user = row->userInfoUI;
+  user->iconImage = picture.encodePng().value_or(std::string());
+  list.portraitFetched(*user);
+  loop.runUntilIdle();
+  row = aliceRow();
+  ASSERT_NE(row, nullptr);
+  const auto shown = row->userImageImageView().image();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, placeholder);
+  EXPECT_EQ(shown->size(), (ui::Size{40, 40})) << "the buddy's own picture";
+}
+
 class BuddyRowsTest : public BuddyListTest {
  protected:
   BuddyRowsTest() {

@@ -3,10 +3,12 @@
 // the phone binding.
 #include <gtest/gtest.h>
 
+#include "foundation/files/MediaFiles.h"
 #include "im/friends/SearchNewFriendViewController.h"
 #include "service/contacts/FriendInvite.h"
 #include "store/DBCenter.h"
 #include "tests/im/friends/FriendScreensFixture.h"
+#include "tools/servicepeer/ChatMediaServer.h"
 
 namespace zorva::im::test {
 namespace {
@@ -126,6 +128,41 @@ TEST_F(FriendRequestsTest, HintsHeightsAndTheVerificationText) {
   EXPECT_EQ(page.heightForHeaderInSection(table, 0), 30);
   EXPECT_EQ(page.viewForHeaderInSection(table, 0)->frame().size.height, 0);
   EXPECT_TRUE(sent(pb::ZProto_TypeImAddBuddyResponseAck).empty());
+}
+
+// A requester known only by his uid when his row is drawn: when his record arrives the row shows
+// his name, and the portrait it names (already in the picture cache) follows into the row.
+TEST_F(FriendRequestsTest, ARowRedrawsWhenTheRequestersRecordAndPortraitArrive) {
+  invite(31, "", "c1", "hi", 1'600'000'000);
+  auto& page = openPage();
+  ASSERT_EQ(page.strangerUserInfoUIArray().size(), 1u);
+  auto& table = page.tableViewInController();
+  const auto shownRow = [&] { return dynamic_cast<AddBuddyRequestCustomCell*>(table.cellForRowAtIndexPath({0, 0})); };
+  auto* cell = shownRow();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->nameLabel().text(), "");
+  const auto placeholder = cell->userImageImageView().image();
+  ASSERT_NE(placeholder, nullptr);
+  ASSERT_FALSE(placeholder->resourceName().empty());
+
+  const std::string address = "http://pictures.invalid/tony.png";
+  const auto file = Utils::getLocalImageFilePath(address);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(files::writeAtomically(*file, servicepeer::sunsetPng(40, 40)));
+  // The detail answer: the row's fetcher holds the record it brought and tells the screens.
+  auto& user = *page.strangerUserInfoUIArray().front()->user;
+  user.userInfo.nickname = "Tony";
+  user.userInfo.portraitUrl = address;
+  user.callDetailFetchedDelegate();
+  driver->settle();
+  cell = shownRow();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->nameLabel().text(), "Tony");
+  const auto shown = cell->userImageImageView().image();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, placeholder);
+  EXPECT_TRUE(shown->resourceName().empty()) << "the requester's own picture";
+  EXPECT_EQ(shown->size(), (ui::Size{40, 40}));
 }
 
 // The world sends its friend request as soon as the login is answered.

@@ -589,6 +589,36 @@ TEST_F(GroupScreenTest, RequestRowWaitsForTheApplicantsNameThenShowsIt) {
   EXPECT_TRUE(noticeCell->agreeIndicator->hidden()) << "a notice row's agree does nothing";
 }
 
+// The applicant's portrait comes in after his request's row was drawn with the placeholder: the row
+// shows his picture.
+TEST_F(GroupScreenTest, RequestRowShowsTheApplicantsPortraitWhenItArrives) {
+  storeRequestAndNotice(*store.store, kGroup, now() - 10, "短", now() - 20);
+  auto& screen = openList();
+  const auto requestCell = [&] {
+    return dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
+  };
+  auto* cell = requestCell();
+  ASSERT_NE(cell, nullptr);
+  const auto placeholder = cell->colonyIconImageView->image();
+  ASSERT_NE(placeholder, nullptr);
+  ASSERT_FALSE(placeholder->resourceName().empty()) << "no picture of the applicant yet";
+
+  // The applicant's picture is fetched (under another fetcher than the row's), and the fetcher
+  // tells everyone who waits for him.
+  DBTUser record;
+  record.uid = GroupWorld::kApplicant;
+  auto fetched = DBTUser_UI::getDBTUser_UI(record, servicepeer::sunsetPng(40, 40), *biz);
+  fetched->callPortraitFetchedDelegate();
+  settle();
+  cell = requestCell();
+  ASSERT_NE(cell, nullptr);
+  const auto shown = cell->colonyIconImageView->image();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, placeholder);
+  EXPECT_TRUE(shown->resourceName().empty()) << "the applicant's own picture";
+  EXPECT_EQ(shown->size(), (ui::Size{40, 40}));
+}
+
 // Going into the channel tab while the list is open marks what arrived since it opened as read.
 TEST_F(GroupScreenTest, EnteringTheChannelTabMarksTheListsNewEntriesRead) {
   auto& screen = openList();
