@@ -33,7 +33,11 @@ class FakeBiz : public ImBizLink {
   }
   int currentNetType() const override { return 1; }
   void uploadFailureReport(const std::string& report) override { failureReports.push_back(report); }
-  void sendLoginStatistic() override { ++loginStatistics; }
+  // The statistic carries the login's last error as it stands when it is sent.
+  void sendLoginStatistic() override {
+    ++loginStatistics;
+    reportedLoginErrors.push_back(state.last_login_error);
+  }
   void startBackgroundDaemon() override { ++daemonStarts; }
   std::string toLoginReq(const std::string& name, const std::string& password, bool ignore) override {
     ignoreFlags.push_back(ignore);
@@ -57,7 +61,7 @@ class FakeBiz : public ImBizLink {
   bool autoLogin = true;
   bool network = true;
   int logouts = 0, loginStatistics = 0, daemonStarts = 0;
-  std::vector<int> uris, events;
+  std::vector<int> uris, events, reportedLoginErrors;
   std::vector<std::string> socs, failureReports;
   std::vector<bool> ignoreFlags;
 };
@@ -104,6 +108,24 @@ TEST_F(ImNetCenterTest, GuestLoginEndToEnd) {
   EXPECT_TRUE(centre->heartBeatRunning());
   EXPECT_EQ(centre->getFrontIp(), "127.0.0.1");
   EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeGuestLoginReq), 1u);
+}
+
+// A service whose key-exchange reply carries no usable key fails the login with error 13: the
+// selection ends without a link, and the failure's statistic reports that error.
+TEST_F(ImNetCenterTest, AKeyExchangeReplyWithoutAUsableKeyFailsTheLoginWithError13) {
+  PeerBehaviour behaviour;
+  behaviour.keyFault = PeerBehaviour::KeyFault::Missing;
+  start(behaviour);
+  centre->loginAs("guest", std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return count(biz.events, NetEvent::kSelectionFailed) == 1; }));
+  EXPECT_EQ(biz.state.last_login_error, 13);
+  EXPECT_EQ(biz.reportedLoginErrors, std::vector<int>{13});
+  EXPECT_EQ(biz.failureReports.size(), 1u);
+  // The link was dropped before any login went out.
+  EXPECT_FALSE(centre->imTcp());
+  EXPECT_EQ(centre->loginMgr()->racingLinks(), 0u);
+  EXPECT_GE(peer.receivedCount(pb::ZProto_TypeExchangeKeyReq), 1u);
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeGuestLoginReq), 0u);
 }
 
 TEST_F(ImNetCenterTest, LoginRequestsSkipTheBuddyListWithinFiveMinutesOfASuccess) {
