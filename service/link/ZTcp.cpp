@@ -326,6 +326,8 @@ void ZTcp::writeNext() {
       auto self = weak.lock();
       if (!self || serial != self->socketSerial_) return;
       self->writeTimer_.reset();
+      // The stalled write is the one a close would wait for: the connection closes at once.
+      self->writing_ = false;
       self->disConnect();
     });
   }

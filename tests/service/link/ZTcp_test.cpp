@@ -112,6 +112,17 @@ bool readFrames(int server, std::string& received, int frames) {
   return true;
 }
 
+// Reads what the peer's end (non-blocking) holds now; true once its stream has ended.
+bool streamEnded(int server) {
+  char buffer[65536];
+  for (int k = 0; k < 64; ++k) {
+    const auto got = ::read(server, buffer, sizeof buffer);
+    if (got == 0 || (got < 0 && errno != EAGAIN)) return true;
+    if (got < 0) return false;
+  }
+  return false;
+}
+
 class ZTcpTest : public ::testing::Test {
  protected:
   std::shared_ptr<ZTcp> open(std::uint16_t port) {
@@ -424,16 +435,31 @@ TEST_F(ZTcpTest, DisconnectFromAPeerThatReadsNothingEndsAtTheDeadline) {
   ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1 && weak.expired(); }));
   // The peer's end sees the stream end once it reads what came before it.
   ::fcntl(server, F_SETFL, O_NONBLOCK);
-  bool ended = false;
-  ASSERT_TRUE(runUntil([&] {
-    char buffer[65536];
-    for (int k = 0; k < 64 && !ended; ++k) {
-      const auto got = ::read(server, buffer, sizeof buffer);
-      if (got == 0 || (got < 0 && errno != EAGAIN)) ended = true;
-      if (got < 0 && errno == EAGAIN) break;
-    }
-    return ended;
-  }));
+  ASSERT_TRUE(runUntil([&] { return streamEnded(server); }));
+  ::close(server);
+  ::close(listener);
+}
+
+// A write the peer does not take within the write time-out closes the connection, reported as a
+// disconnection at once: the stalled write gets no further time to drain.
+TEST_F(ZTcpTest, AWriteNotDoneWithinItsTimeOutClosesTheConnection) {
+  int listener = -1, server = -1;
+  auto link = openToRawPeer(listener, server);
+  ASSERT_TRUE(link);
+  // Far more than the socket buffers of both ends hold: the write cannot end while nobody reads.
+  link->sendData(std::string(64u << 20, 'x'));
+  loop.runUntil([] { return false; }, 50ms);
+  ASSERT_EQ(recorder.disconnects, 0) << "the write completed: no time-out to test here";
+  clock->advance(settings.writeTimeout - 1s);
+  loop.runUntilIdle();
+  EXPECT_EQ(recorder.disconnects, 0);
+  clock->advance(1s);
+  ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1; }));
+  EXPECT_FALSE(link->connected());
+  // The peer's end sees the connection end once it reads what came before it.
+  ::fcntl(server, F_SETFL, O_NONBLOCK);
+  ASSERT_TRUE(runUntil([&] { return streamEnded(server); }));
+  link->setCallbackDelegate(nullptr);
   ::close(server);
   ::close(listener);
 }
