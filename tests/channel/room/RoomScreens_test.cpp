@@ -323,6 +323,18 @@ TEST_F(RoomMenuTest, TheMenuButtonTakesTheKeyboardDownAndLaysTheMenuOverTheRoom)
             0);
 }
 
+// A touch beside the menu, on the room dimmed under it, closes the menu: nothing switched, the room stays.
+TEST_F(RoomMenuTest, ATouchBesideTheMenuClosesItAndKeepsTheRoom) {
+  port->calls.clear();
+  auto& menu = openMenu();
+  ASSERT_TRUE(menu.backdropButton);
+  driver.tap(*menu.backdropButton);
+  EXPECT_FALSE(menuShown());
+  EXPECT_TRUE(port->calls.empty());
+  EXPECT_EQ(navigation->pops, 0);
+  EXPECT_EQ(screens->backs, 0);
+}
+
 // The Esc key closes the menu as a touch beside it does: nothing switched, the room stays.
 TEST_F(RoomMenuTest, EscClosesTheMenuAndKeepsTheRoom) {
   port->calls.clear();
