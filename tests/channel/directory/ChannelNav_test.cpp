@@ -11,10 +11,12 @@
 
 #include "channel/basketball/BasketballListController.h"
 #include "channel/controller/RoomController.h"
+#include "channel/controller/StandardRoomPort.h"
 #include "channel/directory/ChannelCategoryLists.h"
 #include "channel/directory/ChannelDirectoryViews.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
+#include "channel/media/AudioMiddleBiz.h"
 #include "channel/room/MajiaType.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 #include "protocol/envelope/ZProto.pb.h"
+#include "service/biz/ImBiz.h"
 #include "service/contacts/MUser.h"
 #include "store/channel/ChannelDirectory.h"
 #include "tests/channel/controller/FakeRoomPort.h"
@@ -91,8 +94,11 @@ class FakeNavPort : public ChannelNavPort {
   ChannelDirectory* directory() override { return &directory_; }
   std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) override {
     journal.push_back("createRoom");
-    return std::make_shared<RoomController>(roomPort, model_, std::move(nav));
+    auto room = std::make_shared<RoomController>(roomPort, model_, std::move(nav));
+    created = room;
+    return room;
   }
+  std::weak_ptr<RoomController> created;  // the last room made
   void dropRoom() override { journal.push_back("dropRoom"); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
   void openLoginScreen() override { journal.push_back("loginScreen"); }
@@ -359,6 +365,94 @@ TEST_F(ChannelNavTest, ForgettingTheLastChannelStopsTheReJoin) {
   port->logined = false;
   nav->reLoginChannel();
   EXPECT_EQ(port->journal, Journal{});
+}
+
+// The room's delayed work on the main run loop, as the program's room port puts it there.
+class LoopRoomPort : public test::FakeRoomPort {
+ public:
+  using FakeRoomPort::FakeRoomPort;
+  void performAfter(const std::string& name, double seconds, std::function<void()> work) override {
+    RunLoop::main()->cancel(this, name);
+    RunLoop::main()->performAfter(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
+                                  std::move(work), this, name);
+  }
+  void cancelPerform(const std::string& name) override { RunLoop::main()->cancel(this, name); }
+};
+
+// The room's join answer as it arrives, with the list page hearing the result too.
+void answerJoin(ChannelNavController& nav, std::int32_t result) {
+  pb::JoinSessionAck ack;
+  ack.set_result(result == 0 ? pb::JoinSessionAck_Result_ResultJoined : static_cast<pb::JoinSessionAck_Result>(1));
+  ack.set_topsid(static_cast<std::uint32_t>(kNavTop));
+  nav.room()->BizNotificationToUI(result, pb::ZProto_TypeJoinSessionAck, {ack});
+  nav.listPage().joinAnswer(result);
+}
+
+// The media server refuses the channel's voice login: the media facade hands the refusal to the
+// installed room, whose navigation tells the person on the list page, as for a refused join.
+TEST_F(ChannelNavTest, TheMediaServersRefusalReachesTheListPageThroughTheInstalledRoom) {
+  imLogin(500, false);
+  AudioMiddleBizParts parts;
+  parts.channel = model;
+  parts.clock = clock;
+  const auto facade = std::make_shared<AudioMiddleBiz>(parts);
+  AudioMiddleBiz::setShared(facade);
+  const std::shared_ptr<void> uninstall(nullptr, [](void*) {
+    AudioMiddleBiz::setShared(nullptr);
+    ImBiz::reset();  // it was made on this test's run loop
+  });
+  auto& page = nav->listPage();
+  const std::vector<std::pair<int, const char*>> refusals = {
+      {6, "频道人数达到上限，请稍候再试"}, {3, "频道不存在"}, {42, "进入频道失败"}};
+  for (const auto& [code, text] : refusals) {
+    SCOPED_TRACE(code);
+    page.joinChannel(kNavTop);
+    const auto room = port->created.lock();
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(page.joining());
+    const auto before = port->warnings.size();
+    {
+      InstalledRoom installed(room);
+      facade->loginFail(code);
+      EXPECT_FALSE(page.joining()) << "the joining overlay goes";
+      ASSERT_EQ(port->warnings.size(), before + 1);
+      EXPECT_EQ(port->warnings.back(), text);
+    }
+    facade->loginFail(code);  // no room installed: nobody to tell
+    EXPECT_EQ(port->warnings.size(), before + 1);
+    nav->leaveChannel();
+  }
+}
+
+// A re-join refused after the room once joined is not told to the person: the navigation joins the
+// last channel again ten seconds later on the main run loop, and again after each refusal.
+TEST_F(ChannelNavTest, ARefusedReJoinIsAskedAgainTenSecondsLater) {
+  port->roomPort = std::make_shared<LoopRoomPort>(clock);
+  imLogin(500, false);
+  enterChannel();
+  ASSERT_NE(nav->room(), nullptr);
+  answerJoin(*nav, 0);
+  imLogin(500, false);  // the link came back: the channel is joined again
+  ASSERT_EQ(nav->lastTopSid(), kNavTop);
+  const auto warnings = port->warnings.size();
+  const auto joins = [&] {
+    return std::count(port->journal.begin(), port->journal.end(), fmt::format("join {}", kNavTop));
+  };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    port->journal.clear();
+    answerJoin(*nav, 1);
+    tick(9);
+    EXPECT_EQ(joins(), 0) << "not before ten seconds";
+    tick(1);
+    EXPECT_EQ(joins(), 1);
+    EXPECT_EQ(port->warnings.size(), warnings) << "a later refusal shows no toast";
+  }
+  // Joined at last: nothing more is asked.
+  answerJoin(*nav, 0);
+  port->journal.clear();
+  tick(20);
+  EXPECT_EQ(joins(), 0);
 }
 
 TEST_F(ChannelNavTest, IdleClockTextsAndTheSlowerTimerAfterTheFirstMinute) {
