@@ -58,6 +58,8 @@ RoomController::RoomController(std::shared_ptr<RoomPort> port, std::shared_ptr<C
   flowerModel_->startFlowerTimer = [this] { nav_->startFlowerTimer(); };
 }
 
+void RoomController::cancelReJoin() { port_->cancelPerform(kReJoinTask); }
+
 RoomController::~RoomController() {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController dealloc: self={}",
               static_cast<const void*>(this));
@@ -179,7 +181,7 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
     } else {
       Utils::log(LogModule::kChannel, LogLevel::kInfo, "join(non-1st) channel fail, retry re-join");
       std::weak_ptr<RoomNavigation> nav = nav_;
-      port_->performAfter("reLoginChannel", kReJoinDelay, [nav] {
+      port_->performAfter(kReJoinTask, kReJoinDelay, [nav] {
         if (auto n = nav.lock()) n->reLoginChannel();
       });
     }

@@ -38,6 +38,7 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   static constexpr std::size_t kMaxWaitingLines = 100;     // per sub-channel
   static constexpr std::size_t kMaxTextSubchannels = 32;   // sub-channels with lines kept
   static constexpr double kReJoinDelay = 10.0;
+  static constexpr const char* kReJoinTask = "reLoginChannel";
   static constexpr double kOnlineCountDelay = 2.0;
   static constexpr double kVolumeOverlaySeconds = 2.0;
   static constexpr double kQuietVolume = 0.3125;
@@ -61,6 +62,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   CurrentChannelInfo& channel() { return *channel_; }
 
   // ---- the listener (every channel answer and notice of listenedUris)
+  // Drops the re-join a refused join scheduled on the room's port: the navigator's own re-join, a
+  // recorded channel and a reset each end it, so a link that comes back early joins once.
+  void cancelReJoin();
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
 
   // ---- joining

@@ -49,7 +49,6 @@ void onMainThread(std::function<void()> work) {
   }
 }
 
-constexpr const char* kReLogin = "reLoginChannel";
 constexpr const char* kNavAttr = "channelNav_obj";
 constexpr const char* kRoomAttr = "SingleChannelController_obj";
 constexpr const char* kNewJoinKeys[] = {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"};
@@ -397,12 +396,14 @@ void ChannelNavController::recordCurrentChannelInfo() {
   Utils::log(LogModule::kChannel, LogLevel::kDebug,
              lastBasketballModel_ ? "sync lastBasketallModel to MUser's XXX (in ChannelNavController::recordCurrentChannelInfo)"
                                   : "sync lastBasketallModel to nil (in ChannelNavController::recordCurrentChannelInfo)");
-  if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
+  // The re-join a refused join scheduled is the room's, on its port.
+  if (room_) room_->cancelReJoin();
   reJoinPending_ = false;
 }
 
 void ChannelNavController::reLoginChannel() {
-  if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
+  // The re-join a refused join scheduled is the room's, on its port.
+  if (room_) room_->cancelReJoin();
   reJoinPending_ = false;
   if (!port_->loginedSuccess() || lastTopSid_ < 1) return;
   if (lastBasketballModel_) {
@@ -426,7 +427,8 @@ void ChannelNavController::resetAllChannelSid() {
   lastTopSid_ = 0;
   lastBasketballModel_.reset();
   if (bridge_) bridge_->forgetReJoin();
-  if (RunLoop::main()) RunLoop::main()->cancel(this, kReLogin);
+  // The re-join a refused join scheduled is the room's, on its port.
+  if (room_) room_->cancelReJoin();
   reJoinPending_ = false;
 }
 

@@ -453,6 +453,15 @@ TEST_F(ChannelNavTest, ARefusedReJoinIsAskedAgainTenSecondsLater) {
   port->journal.clear();
   tick(20);
   EXPECT_EQ(joins(), 0);
+
+  // A link that comes back before the ten seconds joins at once, and once: the pending re-join goes.
+  answerJoin(*nav, 1);
+  port->journal.clear();
+  tick(4);
+  imLogin(500, false);
+  EXPECT_EQ(joins(), 1);
+  tick(10);
+  EXPECT_EQ(joins(), 1) << "the refused join's re-join was cancelled";
 }
 
 TEST_F(ChannelNavTest, IdleClockTextsAndTheSlowerTimerAfterTheFirstMinute) {
