@@ -6,6 +6,7 @@
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/servicepeer/BuddyListWorld.h"
+#include "tools/servicepeer/GroupWorld.h"
 
 namespace zorva::journeys {
 namespace {
@@ -26,6 +27,8 @@ TEST_F(BackgroundMessagesJourney, OneBuddyOpensTheChatTwoOpenTheList) {
   // The buddies are away: none of them writes on his own while the window is minimized (a line
   // written for the journey still arrives).
   for (const auto& person : servicepeer::BuddyListWorld::initialPeople()) world().buddies().holdPresence(person.uid, false);
+  // Nor does the group chat: a line of its own would make two writers of one.
+  world().group().holdChatter(true);
   ASSERT_TRUE(tap("我的设置"));
   ASSERT_TRUE(waitFor("Zorva号：10001"));
 

@@ -24,6 +24,7 @@ class StrangerPortraitJourney : public Journey {
   }
   // Finds 老周 by his number on the find page.
   void findByNumber() {
+    ASSERT_TRUE(waitFor("找到更多好友"));
     ASSERT_TRUE(tap("找到更多好友"));
     ASSERT_TRUE(tap("按Zorva号查找"));
     ASSERT_TRUE(typeInto("输入对方的Zorva号", "30003"));

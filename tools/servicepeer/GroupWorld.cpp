@@ -162,6 +162,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
     }
   });
   handlers_.every(options_.chatterPeriod, [this] {
+    if (chatterHeld_) return;
     const auto& member = members()[nextSpeaker_++ % members().size()];
     say(member, groupChatter()[nextLine_++ % groupChatter().size()]);
   });

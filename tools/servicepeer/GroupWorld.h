@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -66,6 +67,9 @@ class GroupWorld {
   pb::ZProto memberLine(const Member& member, const std::string& text, std::uint32_t seqId) const;
   // Runs a scripted event now, on the peer's loop (from any thread).
   void fire(EventKind kind);
+  // While held, the members' chatter stays silent (from any thread); a line written on purpose
+  // (memberWrites) still reaches the group.
+  void holdChatter(bool held) { chatterHeld_ = held; }
   // A member writes the line in the group now, on the peer's loop (from any thread): it reaches the
   // clients at once, or waits to be fetched while the group's display mode is off and its window closed.
   void memberWrites(std::uint32_t uid, const std::string& text);
@@ -84,6 +88,7 @@ class GroupWorld {
   std::uint32_t nextSeq_ = 90000;
   std::size_t nextSpeaker_ = 0;
   std::size_t nextLine_ = 0;
+  std::atomic<bool> chatterHeld_{false};
   std::deque<pb::ImForumReceivedMsg> waiting_;
   PeerHandlers handlers_;  // last: goes first
 };
