@@ -28,15 +28,20 @@ using namespace std::chrono_literals;
 using servicepeer::GroupWorld;
 constexpr std::int64_t kSince2001 = 978307200;
 
-// The world's applicant asks to join the group ("求加入"), and the community sends a notice.
-void storeRequestAndNotice(DBCenter& store, std::int32_t colony, std::int32_t requestTime, const std::string& content,
-                           std::int32_t noticeTime) {
+// The world's applicant asks to join the group ("求加入").
+void storeRequest(DBCenter& store, std::int32_t colony, std::int32_t requestTime) {
   DBColonyInvite invite;
   invite.uid = GroupWorld::kApplicant;
   invite.colony_id = colony;
   invite.inviteMsg = "求加入";
   invite.time = requestTime;
   store.addColonyInvite(invite);
+}
+
+// The applicant's request, and the community sends a notice.
+void storeRequestAndNotice(DBCenter& store, std::int32_t colony, std::int32_t requestTime, const std::string& content,
+                           std::int32_t noticeTime) {
+  storeRequest(store, colony, requestTime);
   DBCommunityMessage notice;
   notice.title = "社区消息";
   notice.content = content;
@@ -717,12 +722,7 @@ TEST_F(GroupScreenTest, RequestRowsFitTheirTextWithKnownNamesOfAnyLength) {
 // try again.
 TEST_F(GroupScreenTest, AnAgreeWithoutAnAnswerStopsItsSpinnerAfterTenSeconds) {
   auto& screen = openList();
-  DBColonyInvite invite;
-  invite.uid = GroupWorld::kApplicant;
-  invite.colony_id = kGroup;
-  invite.inviteMsg = "求加入";
-  invite.time = now();
-  store.store->addColonyInvite(invite);
+  storeRequest(*store.store, kGroup, now());
   screen.loadArrayFromDB();
   screen.tableViewInController->reloadData();
   ASSERT_GE(requestRow(screen), 0);
@@ -745,12 +745,7 @@ TEST_F(GroupScreenTest, AnAgreeWithoutAnAnswerStopsItsSpinnerAfterTenSeconds) {
 TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
   auto& screen = openList();
   // Logged out: the alert and nothing sent.
-  DBColonyInvite invite;
-  invite.uid = GroupWorld::kApplicant;
-  invite.colony_id = kGroup;
-  invite.inviteMsg = "求加入";
-  invite.time = now();
-  store.store->addColonyInvite(invite);
+  storeRequest(*store.store, kGroup, now());
   screen.loadArrayFromDB();
   screen.tableViewInController->reloadData();
   auto* cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 0}));
@@ -777,7 +772,7 @@ TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
   ASSERT_TRUE(runUntil([&] { return requestRow(screen) < 0; }));
 
   // Rejecting drops the request here and sends nothing.
-  store.store->addColonyInvite(invite);
+  storeRequest(*store.store, kGroup, now());
   screen.loadArrayFromDB();
   screen.tableViewInController->reloadData();
   cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
