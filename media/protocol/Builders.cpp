@@ -1,7 +1,9 @@
 #include "media/protocol/Builders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 #include "media/base/MediaClock.h"
 #include "media/base/MediaLog.h"
@@ -25,37 +27,17 @@ audio_buffer* to_buffer(const std::string& bytes) {
   return b;
 }
 
-// Builds one full message into a new buffer; nullptr when a field cannot be written.
-audio_buffer* build(std::uint32_t number, const sox::Marshallable& message, std::uint32_t service = kServiceSession) {
-  std::string bytes;
-  try {
-    core::packMessage(uri_of(number, service), message, bytes);
-  } catch (const sox::WireError& error) {
-    media_log("cannot build message %u: %s", number, error.what());
-    return nullptr;
-  }
-  return to_buffer(bytes);
-}
-
 // Lets a packet record write its message into a new buffer; nullptr when a field cannot be written.
 template <typename Record>
-audio_buffer* build_record(const Record& record) {
+audio_buffer* build_record(Record&& record) {
   std::string bytes;
   try {
     record.serialTo(bytes);
   } catch (const sox::WireError& error) {
-    media_log("cannot build message %u: %s", Record::kNumber, error.what());
+    media_log("cannot build message %u: %s", std::remove_cvref_t<Record>::kNumber, error.what());
     return nullptr;
   }
   return to_buffer(bytes);
-}
-
-template <typename M>
-audio_buffer* build_u32(std::uint32_t number, std::initializer_list<std::uint32_t> fields) {
-  M message;
-  std::size_t i = 0;
-  for (auto f : fields) message.v[i++] = f;
-  return build(number, message);
 }
 
 void put_le16(std::string& out, std::uint32_t v) {
@@ -129,28 +111,31 @@ std::uint32_t full_message_number(const audio_buffer* packet) {
 
 audio_buffer* proto_exchange_key_req(const std::string& modulus, const std::string& exponent) {
   if (modulus.empty() || exponent.empty()) return nullptr;
-  protocol::login::PExchangeKey message;
-  message.modulus = modulus;
-  message.exponent = exponent;
-  return build(kMsgExchangeKey, message, kServiceLogin);
+  return build_record(zorvap::ExchangeKey{exponent, modulus});
 }
 
 audio_buffer* proto_login_req(std::uint32_t uid, std::uint32_t sid, std::uint32_t, std::uint32_t start_ms,
                               const void* cookie, std::int32_t cookie_len, std::uint32_t client_flag) {
-  std::string copy;
-  if (cookie && cookie_len > 0) copy.assign(static_cast<const char*>(cookie), static_cast<std::size_t>(cookie_len));
-  ps::PLoginMediaProxy2 message(sid, uid, std::move(copy), start_ms, 0, client_flag);
-  audio_buffer* b = build(kMsgLogin, message);
-  std::fill(message.cookie.begin(), message.cookie.end(), '\0');  // the cookie is a credential
+  zorvap::LoginMediaProxy record;
+  record.uid = uid;
+  record.sid = sid;
+  record.reserved = 0;
+  if (cookie && cookie_len > 0) {
+    record.cookie.assign(static_cast<const char*>(cookie), static_cast<std::size_t>(cookie_len));
+  }
+  record.start_ms = start_ms;
+  record.client_flag = client_flag;
+  audio_buffer* b = build_record(record);
+  std::fill(record.cookie.begin(), record.cookie.end(), '\0');  // the cookie is a credential
   return b;
 }
 
 audio_buffer* proto_ping_req(std::uint32_t uid, std::uint32_t sid, std::uint32_t start_ms) {
-  return build_u32<ps::PMediaProxyPing>(kMsgPing, {uid, sid, now(), start_ms});
+  return build_record(zorvap::MediaProxyPing{uid, sid, now(), start_ms});
 }
 
 audio_buffer* proto_leave_req(std::uint32_t uid, std::uint32_t sid, std::uint32_t start_ms) {
-  return build_u32<ps::PLeaveMediaProxyUdp>(kMsgLeaveUdp, {uid, sid, start_ms});
+  return build_record(zorvap::LeaveMediaProxyUdp{uid, sid, start_ms});
 }
 
 audio_buffer* proto_rtt_req(std::uint32_t uid, std::uint32_t sid, std::uint32_t counter, std::uint32_t rtt_ms) {
@@ -182,12 +167,7 @@ audio_buffer* proto_subchan_req(std::uint32_t uid, std::uint32_t sid, std::uint3
 
 audio_buffer* proto_media_conf(std::uint32_t uid, std::uint8_t text_on, std::uint8_t voice_on,
                                std::uint32_t switch_kind) {
-  ps::PMobileVoiceTextSwitch message;
-  message.uid = uid;
-  message.voice_on = voice_on != 0;
-  message.text_on = text_on != 0;
-  message.switch_kind = switch_kind;
-  return build(kMsgSwitch, message);
+  return build_record(zorvap::MobileVoiceTextSwitch{uid, voice_on, text_on, switch_kind});
 }
 
 audio_buffer* proto_pubtext_packet(std::uint32_t uid, std::uint32_t ssid, std::uint32_t send_ms, std::uint32_t color,
@@ -218,7 +198,7 @@ audio_buffer* proto_sigdetect_req(const audio_buffer* ping) {
       for (auto it = message.entries.begin(); it != message.entries.end();) {
         it = it->first != 0 ? message.entries.erase(it) : std::next(it);
       }
-      core::packMessage(uri_of(kMsgMediaDetectPing), message, bytes);
+      zorvap::packMessage(uri_of(kMsgMediaDetectPing), message, bytes);
     }
   } catch (const sox::WireError& error) {
     media_log("malformed detection ping dropped: %s", error.what());
@@ -238,13 +218,7 @@ audio_buffer* proto_audio_packet(const voice_meta& meta, const voice_frames& fra
   put_le32(block, meta.frame_seq);
   put_le16(block, static_cast<std::uint32_t>(count + sum));
   append_indexed_frames(block, meta, frames);
-  ps::PChatQualityVoice2 message;
-  message.seq = meta.seq;
-  message.stamp = meta.stamp;
-  message.uid = meta.uid;
-  message.ssid = meta.ssid;
-  message.voice = std::move(block);
-  return build(kMsgQualityVoice2, message);
+  return build_record(zorvap::ChatQualityVoice2{meta.seq, meta.uid, meta.ssid, meta.stamp, &block});
 }
 
 audio_buffer* proto_audio_packet2(const voice_meta& meta, const voice_frames& frames) {

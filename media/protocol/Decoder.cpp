@@ -11,8 +11,6 @@
 
 namespace zorva::media {
 
-namespace ps = protocol::session;
-
 namespace {
 
 std::atomic<std::uint64_t> g_malformed{0};
@@ -49,15 +47,6 @@ audio_buffer* media_packet(const media_packet_header& h, const void* payload, st
   set_packet_header(b, h);
   if (len) std::memcpy(b->data + kMediaHeaderSize, payload, len);
   return b;
-}
-
-// Reads a full message body into message; false when the result code is not 200.
-bool open_message(const audio_buffer* packet, sox::Marshallable& message) {
-  core::Request request(packet->data, static_cast<std::size_t>(packet->length));
-  request.head();
-  if (request.resCode != core::kResOk) return false;
-  message.unmarshal(request.reader());
-  return true;
 }
 
 // The chain of per-frame buffers: an empty head made first, frames linked after it.
@@ -223,10 +212,10 @@ Outcome from_split(split_result r, audio_buffer* b) {
   return {nullptr, r == split_result::malformed ? unpack_status::malformed : unpack_status::failed};
 }
 
-// Reads a full message into its packet record; lay_out makes the channel's buffer from it.
+// Reads a full message into its packet record (fields, ready for reading: a record that fills a
+// caller's string holds it); lay_out makes the channel's buffer from it, none fails the packet.
 template <typename Record, typename LayOut>
-Outcome through(const audio_buffer* packet, LayOut lay_out) {
-  Record fields;
+Outcome through(const audio_buffer* packet, LayOut lay_out, Record fields = Record{}) {
   switch (Record::parseFrom(packet->data, static_cast<std::size_t>(packet->length), fields)) {
     case zorvap::parsed::ok:
       return made(lay_out(fields));
@@ -259,47 +248,41 @@ Outcome unpack_full(audio_buffer* packet, std::uint32_t number, const key_opener
     case kMsgResend2:
       return through<zorvap::PacketLost2>(
           packet, [](const zorvap::PacketLost2& r) { return record({r.requester, r.seq, r.count}); });
-    case kMsgExchangeKeyRes: {
-      protocol::login::PExchangeKeyRes m;
-      if (!open_message(packet, m) || !opener || !*opener) return fail();
-      const std::optional<std::string> key = (*opener)(m.key);
-      if (!key) return fail();
-      // The proxy's key is the 16-byte RC4 key; a key of another length (none at all, say) would
-      // make a cipher the proxy does not share, or none: the link breaks instead.
-      if (key->size() != kLinkKeyBytes) {
-        media_log("link key of %d bytes refused", static_cast<int>(key->size()));
-        return fail();
-      }
-      audio_buffer* b = buf_alloc2(static_cast<std::int32_t>(key->size()));
-      if (b && !key->empty()) std::memcpy(b->data, key->data(), key->size());
-      return made(b);
-    }
-    case kMsgLoginRes: {
-      ps::PLoginMediaProxyRes m;
-      if (!open_message(packet, m)) return fail();
-      return made(record({m.v[1], m.v[0]}));
-    }
-    case kMsgPingRes: {
-      ps::PMediaProxyPingRes m;
-      if (!open_message(packet, m)) return fail();
-      return made(record({m.v[0], m.v[1], m.v[2]}));
-    }
+    case kMsgExchangeKeyRes:
+      return through<zorvap::ExchangeKeyRes>(packet, [opener](const zorvap::ExchangeKeyRes& r) -> audio_buffer* {
+        if (!opener || !*opener) return nullptr;
+        const std::optional<std::string> key = (*opener)(r.key);
+        if (!key) return nullptr;
+        // The proxy's key is the 16-byte RC4 key; a key of another length (none at all, say)
+        // would make a cipher the proxy does not share, or none: the link breaks instead.
+        if (key->size() != kLinkKeyBytes) {
+          media_log("link key of %d bytes refused", static_cast<int>(key->size()));
+          return nullptr;
+        }
+        audio_buffer* b = buf_alloc2(static_cast<std::int32_t>(key->size()));
+        if (b) std::memcpy(b->data, key->data(), key->size());
+        return b;
+      });
+    case kMsgLoginRes:
+      return through<zorvap::LoginMediaProxyRes>(
+          packet, [](const zorvap::LoginMediaProxyRes& r) { return record({r.second, r.first}); });
+    case kMsgPingRes:
+      return through<zorvap::MediaProxyPingRes>(
+          packet, [](const zorvap::MediaProxyPingRes& r) { return record({r.send_ms, r.second, r.third}); });
     case kMsgChatText:
       return through<zorvap::SessionPubText>(packet, [](const zorvap::SessionPubText& r) {
         return record({r.uid, r.ssid, r.send_ms, r.color, r.height}, r.text.data(), r.text.size());
       });
-    case kMsgSwitchRes: {
-      ps::PMobileVoiceTextSwitchRes m;
-      if (!open_message(packet, m)) return fail();
-      return made(record({m.voice_on ? 1u : 0u, m.text_on ? 1u : 0u}));
-    }
+    case kMsgSwitchRes:
+      return through<zorvap::MobileVoiceTextSwitchRes>(packet, [](const zorvap::MobileVoiceTextSwitchRes& r) {
+        return record({r.voice_on, r.text_on});
+      });
     case kMsgOpaque: {
       std::string data;
-      ps::POpaque m;
-      m.data = &data;
-      if (!open_message(packet, m)) return fail();
-      return made(media_packet({kKindFullMessage, m.uid, m.ssid, kNone, kNone, kNone, kPayloadPhoneMessage},
-                               data.data(), data.size()));
+      return through<zorvap::Opaque>(packet, [&data](const zorvap::Opaque& r) {
+        return media_packet({kKindFullMessage, r.uid, r.ssid, kNone, kNone, kNone, kPayloadPhoneMessage},
+                            data.data(), data.size());
+      }, zorvap::Opaque{0, 0, 0, &data});
     }
     case kMsgChatVoice:
       return through<zorvap::SessionVoice>(packet, voice_packet);
@@ -387,20 +370,12 @@ std::int32_t proto_frame_length(std::int32_t payload_type, const std::uint8_t* b
 }
 
 std::int32_t proto_media_param(const audio_buffer* message, std::uint32_t* out, std::int32_t n) {
-  ps::PMediaParam m;
-  try {
-    if (!open_message(message, m)) return 0;
-  } catch (const sox::WireError& error) {
-    media_log("malformed media parameters dropped: %s", error.what());
-    ++g_malformed;
-    return 0;
-  }
   std::int32_t pairs = 0;
-  for (const auto& [key, value] : m.params) {
-    if (pairs >= n / 2) break;
-    out[2 * pairs] = key;
-    out[2 * pairs + 1] = value;
-    ++pairs;
+  const zorvap::parsed result = zorvap::MediaParam::parseFrom(
+      message->data, static_cast<std::size_t>(message->length), out, n, pairs);
+  if (result == zorvap::parsed::malformed) {
+    media_log("malformed media parameters dropped");
+    ++g_malformed;
   }
   return pairs;
 }

@@ -1,10 +1,17 @@
 #include "media/protocol/Records.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zorva::media::zorvap {
 
 namespace ps = protocol::session;
+
+void packMessage(std::uint32_t uri, const sox::Marshallable& message, std::string& out) {
+  core::Sender sender(uri, message);
+  sender.endPack();
+  out.append(reinterpret_cast<const char*>(sender.header()), sender.headerSize() + sender.bodySize());
+}
 
 namespace {
 
@@ -27,7 +34,7 @@ template <std::size_t N>
 void write(std::uint32_t number, const std::uint32_t (&fields)[N], std::string& out) {
   protocol::U32Body<N> body;
   for (std::size_t k = 0; k < N; ++k) body.v[k] = fields[k];
-  core::packMessage(uri_of(number), body, out);
+  packMessage(uri_of(number), body, out);
 }
 
 // Reads a message of N u32 fields; make builds the record from them.
@@ -45,7 +52,7 @@ void MediaStop::serialTo(std::string& out) const {
   ps::PStopVoice message;
   message.uid = uid;
   message.ssid = ssid;
-  core::packMessage(uri_of(kNumber), message, out);
+  packMessage(uri_of(kNumber), message, out);
 }
 
 parsed MediaStop::parseFrom(const std::uint8_t* data, std::size_t length, MediaStop& out) {
@@ -85,7 +92,7 @@ void RttMeasure::serialTo(std::string& out) const {
   ps::MeasureValueType value;
   value.rtt_ms = rtt_ms;
   message.values.push_back(value);
-  core::packMessage(uri_of(kNumber), message, out);
+  packMessage(uri_of(kNumber), message, out);
 }
 
 parsed RttMeasure::parseFrom(const std::uint8_t* data, std::size_t length, RttMeasure& out) {
@@ -123,7 +130,7 @@ void SessionPubText::serialTo(std::string& out) const {
   message.uid = uid;
   message.ssid = ssid;
   message.text = chat.toString();
-  core::packMessage(uri_of(kNumber), message, out);
+  packMessage(uri_of(kNumber), message, out);
 }
 
 parsed SessionPubText::parseFrom(const std::uint8_t* data, std::size_t length, SessionPubText& out) {
@@ -173,7 +180,7 @@ void fillVoice(const SessionVoice& record, ps::PChatVoice& message) {
 void SessionVoice::serialAs(std::uint32_t number, std::string& out) const {
   ps::PChatVoice message;
   fillVoice(*this, message);
-  core::packMessage(uri_of(number), message, out);
+  packMessage(uri_of(number), message, out);
 }
 
 void SessionVoice::serialTo(std::string& out) const { serialAs(kNumber, out); }
@@ -211,7 +218,7 @@ void ChatQualityVoiceRes::serialTo(std::string& out) const {
   ps::PChatQualityVoiceRes message;
   fillVoice(*this, message);
   message.extra = extra;
-  core::packMessage(uri_of(kNumber), message, out);
+  packMessage(uri_of(kNumber), message, out);
 }
 
 parsed ChatQualityVoiceRes::parseFrom(const std::uint8_t* data, std::size_t length, ChatQualityVoiceRes& out) {
@@ -221,6 +228,196 @@ parsed ChatQualityVoiceRes::parseFrom(const std::uint8_t* data, std::size_t leng
   const parsed voice = takeVoice(message, out);
   if (voice == parsed::ok) out.extra = message.extra;
   return voice;
+}
+
+namespace {
+
+// Wipes a credential's bytes when it goes out of scope, however the writing ended.
+struct Wipe {
+  std::string& bytes;
+  ~Wipe() { std::fill(bytes.begin(), bytes.end(), '\0'); }
+};
+
+}  // namespace
+
+void ExchangeKey::serialTo(std::string& out) {
+  protocol::login::PExchangeKey message;
+  message.modulus = std::move(modulus);
+  message.exponent = std::move(exponent);
+  modulus.clear();
+  exponent.clear();
+  packMessage(uri_of(kNumber, kServiceLogin), message, out);
+}
+
+parsed ExchangeKey::parseFrom(const std::uint8_t* data, std::size_t length, ExchangeKey& out) {
+  protocol::login::PExchangeKey message;
+  const parsed result = open(data, length, kNumber, message);
+  if (result == parsed::ok) out = ExchangeKey{std::move(message.exponent), std::move(message.modulus)};
+  return result;
+}
+
+void ExchangeKeyRes::serialTo(std::string& out) const {
+  protocol::login::PExchangeKeyRes message;
+  message.key = key;
+  packMessage(uri_of(kNumber), message, out);
+}
+
+parsed ExchangeKeyRes::parseFrom(const std::uint8_t* data, std::size_t length, ExchangeKeyRes& out) {
+  protocol::login::PExchangeKeyRes message;
+  const parsed result = open(data, length, kNumber, message);
+  if (result == parsed::ok) out.key = std::move(message.key);
+  return result;
+}
+
+void LoginMediaProxy::serialTo(std::string& out) const {
+  ps::PLoginMediaProxy2 message(sid, uid, cookie, start_ms, reserved, client_flag);
+  const Wipe wipe{message.cookie};
+  packMessage(uri_of(kNumber), message, out);
+}
+
+parsed LoginMediaProxy::parseFrom(const std::uint8_t* data, std::size_t length, LoginMediaProxy& out) {
+  ps::PLoginMediaProxy2 message;
+  const parsed result = open(data, length, kNumber, message);
+  if (result == parsed::ok) {
+    out = LoginMediaProxy{message.uid,      message.sid,      message.reserved,
+                          std::move(message.cookie), message.start_ms, message.client_flag};
+  }
+  return result;
+}
+
+void LoginMediaProxyRes::serialTo(std::string& out) const { write(kNumber, {first, second}, out); }
+
+parsed LoginMediaProxyRes::parseFrom(const std::uint8_t* data, std::size_t length, LoginMediaProxyRes& out) {
+  return read<2>(data, length, out, [](const std::uint32_t* f) { return LoginMediaProxyRes{f[0], f[1]}; });
+}
+
+void MediaProxyPing::serialTo(std::string& out) const { write(kNumber, {uid, sid, send_ms, start_ms}, out); }
+
+parsed MediaProxyPing::parseFrom(const std::uint8_t* data, std::size_t length, MediaProxyPing& out) {
+  return read<4>(data, length, out, [](const std::uint32_t* f) { return MediaProxyPing{f[0], f[1], f[2], f[3]}; });
+}
+
+void MediaProxyPingRes::serialTo(std::string& out) const { write(kNumber, {send_ms, second, third}, out); }
+
+parsed MediaProxyPingRes::parseFrom(const std::uint8_t* data, std::size_t length, MediaProxyPingRes& out) {
+  return read<3>(data, length, out, [](const std::uint32_t* f) { return MediaProxyPingRes{f[0], f[1], f[2]}; });
+}
+
+void LeaveMediaProxyUdp::serialTo(std::string& out) const { write(kNumber, {uid, sid, start_ms}, out); }
+
+parsed LeaveMediaProxyUdp::parseFrom(const std::uint8_t* data, std::size_t length, LeaveMediaProxyUdp& out) {
+  return read<3>(data, length, out, [](const std::uint32_t* f) { return LeaveMediaProxyUdp{f[0], f[1], f[2]}; });
+}
+
+void MobileVoiceTextSwitch::serialTo(std::string& out) const {
+  ps::PMobileVoiceTextSwitch message;
+  message.uid = uid;
+  message.voice_on = voice_on != 0;
+  message.text_on = text_on != 0;
+  message.switch_kind = switch_kind;
+  packMessage(uri_of(kNumber), message, out);
+}
+
+parsed MobileVoiceTextSwitch::parseFrom(const std::uint8_t* data, std::size_t length, MobileVoiceTextSwitch& out) {
+  ps::PMobileVoiceTextSwitch message;
+  const parsed result = open(data, length, kNumber, message);
+  if (result == parsed::ok) {
+    out = MobileVoiceTextSwitch{message.uid, message.voice_on ? std::uint8_t{1} : std::uint8_t{0},
+                                message.text_on ? std::uint8_t{1} : std::uint8_t{0}, message.switch_kind};
+  }
+  return result;
+}
+
+void MobileVoiceTextSwitchRes::serialTo(std::string& out) const {
+  ps::PMobileVoiceTextSwitchRes message;
+  message.voice_on = voice_on != 0;
+  message.text_on = text_on != 0;
+  packMessage(uri_of(kNumber), message, out);
+}
+
+parsed MobileVoiceTextSwitchRes::parseFrom(const std::uint8_t* data, std::size_t length,
+                                           MobileVoiceTextSwitchRes& out) {
+  ps::PMobileVoiceTextSwitchRes message;
+  const parsed result = open(data, length, kNumber, message);
+  if (result == parsed::ok) {
+    out = MobileVoiceTextSwitchRes{message.voice_on ? std::uint8_t{1} : std::uint8_t{0},
+                                   message.text_on ? std::uint8_t{1} : std::uint8_t{0}};
+  }
+  return result;
+}
+
+void ChatQualityVoice2::serialTo(std::string& out) const {
+  ps::PChatQualityVoice2 message;
+  message.seq = seq;
+  message.stamp = stamp;
+  message.uid = uid;
+  message.ssid = ssid;
+  if (block) message.voice = *block;
+  packMessage(uri_of(kNumber), message, out);
+}
+
+parsed ChatQualityVoice2::parseFrom(const std::uint8_t* data, std::size_t length, ChatQualityVoice2& out) {
+  ps::PChatQualityVoice2 message;
+  const parsed result = open(data, length, kNumber, message);
+  if (result != parsed::ok) return result;
+  out.seq = message.seq;
+  out.uid = message.uid;
+  out.ssid = message.ssid;
+  out.stamp = message.stamp;
+  if (out.block) *out.block = std::move(message.voice);
+  return result;
+}
+
+void Opaque::serialTo(std::string& out) const {
+  ps::POpaque message;
+  message.ssid = ssid;
+  message.uid = uid;
+  message.third = third;
+  message.data = data;
+  packMessage(uri_of(kNumber), message, out);
+}
+
+parsed Opaque::parseFrom(const std::uint8_t* data, std::size_t length, Opaque& out) {
+  std::string bytes;
+  ps::POpaque message;
+  message.data = &bytes;
+  const parsed result = open(data, length, kNumber, message);
+  if (result != parsed::ok) return result;
+  out.ssid = message.ssid;
+  out.uid = message.uid;
+  out.third = message.third;
+  if (out.data) *out.data = std::move(bytes);
+  return result;
+}
+
+void MediaParam::serialTo(std::string& out) const {
+  ps::PMediaParam message;
+  message.a = first;
+  message.b = second;
+  message.params = params;
+  packMessage(uri_of(kNumber), message, out);
+}
+
+parsed MediaParam::parseFrom(const std::uint8_t* data, std::size_t length, MediaParam& out) {
+  ps::PMediaParam message;
+  const parsed result = open(data, length, kNumber, message);
+  if (result == parsed::ok) out = MediaParam{message.a, message.b, std::move(message.params)};
+  return result;
+}
+
+parsed MediaParam::parseFrom(const std::uint8_t* data, std::size_t length, std::uint32_t* out, std::int32_t n,
+                             std::int32_t& pairs) {
+  pairs = 0;
+  MediaParam record;
+  const parsed result = parseFrom(data, length, record);
+  if (result != parsed::ok) return result;
+  for (const auto& [key, value] : record.params) {
+    if (pairs >= n / 2) break;
+    out[2 * pairs] = key;
+    out[2 * pairs + 1] = value;
+    ++pairs;
+  }
+  return result;
 }
 
 }  // namespace zorva::media::zorvap

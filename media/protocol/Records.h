@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "media/protocol/Messages.h"
@@ -11,6 +12,9 @@
 // write the packet; the decoder reads full messages into records and lays them out for the
 // channel. Only records travel between the channel and the message classes.
 namespace zorva::media::zorvap {
+
+// Appends one full message (header and body) to out: the road every record writes by.
+void packMessage(std::uint32_t uri, const sox::Marshallable& message, std::string& out);
 
 // What parseFrom found. Only ok fills the record; refused is a result code other than 200 (the
 // channel breaks the link); malformed is a header or body cut short or lengths that do not add
@@ -128,6 +132,131 @@ struct ChatQualityVoiceRes : SessionVoice {
   void serialTo(std::string& out) const;
   static parsed parseFrom(const std::uint8_t* data, std::size_t length, ChatQualityVoiceRes& out);
   bool operator==(const ChatQualityVoiceRes&) const = default;
+};
+
+// The client's RSA public key, unsigned big-endian bytes: message 17 on the login service.
+// Writing moves the strings into the message, so the record is empty afterwards.
+struct ExchangeKey {
+  std::string exponent, modulus;
+  static constexpr std::uint32_t kNumber = kMsgExchangeKey;
+  void serialTo(std::string& out);
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, ExchangeKey& out);
+  bool operator==(const ExchangeKey&) const = default;
+};
+
+// The proxy's answer to the key exchange: message 135, the link key sealed with the client's
+// public key.
+struct ExchangeKeyRes {
+  std::string key;
+  static constexpr std::uint32_t kNumber = kMsgExchangeKeyRes;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, ExchangeKeyRes& out);
+  bool operator==(const ExchangeKeyRes&) const = default;
+};
+
+// The login on the media proxy: message 889. The cookie is a credential: the message's copy of
+// it is wiped once written.
+struct LoginMediaProxy {
+  std::uint32_t uid = 0, sid = 0, reserved = 0;
+  std::string cookie;
+  std::uint32_t start_ms = 0, client_flag = 0;
+  static constexpr std::uint32_t kNumber = kMsgLogin;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, LoginMediaProxy& out);
+  bool operator==(const LoginMediaProxy&) const = default;
+};
+
+// The proxy's answer to the login: message 804, two words that are not interpreted (its arrival
+// is what counts).
+struct LoginMediaProxyRes {
+  std::uint32_t first = 0, second = 0;
+  static constexpr std::uint32_t kNumber = kMsgLoginRes;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, LoginMediaProxyRes& out);
+  bool operator==(const LoginMediaProxyRes&) const = default;
+};
+
+// The keep-alive ping: message 814.
+struct MediaProxyPing {
+  std::uint32_t uid = 0, sid = 0, send_ms = 0, start_ms = 0;
+  static constexpr std::uint32_t kNumber = kMsgPing;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, MediaProxyPing& out);
+  bool operator==(const MediaProxyPing&) const = default;
+};
+
+// The proxy's answer to a ping: message 815, the ping's send_ms and two more words.
+struct MediaProxyPingRes {
+  std::uint32_t send_ms = 0, second = 0, third = 0;
+  static constexpr std::uint32_t kNumber = kMsgPingRes;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, MediaProxyPingRes& out);
+  bool operator==(const MediaProxyPingRes&) const = default;
+};
+
+// The leave of the UDP link: message 888.
+struct LeaveMediaProxyUdp {
+  std::uint32_t uid = 0, sid = 0, start_ms = 0;
+  static constexpr std::uint32_t kNumber = kMsgLeaveUdp;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, LeaveMediaProxyUdp& out);
+  bool operator==(const LeaveMediaProxyUdp&) const = default;
+};
+
+// Which of voice and text the client takes: message 20000 (each switch one byte, 0 or 1 on the
+// wire).
+struct MobileVoiceTextSwitch {
+  std::uint32_t uid = 0;
+  std::uint8_t voice_on = 0, text_on = 0;
+  std::uint32_t switch_kind = 0;
+  static constexpr std::uint32_t kNumber = kMsgSwitch;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, MobileVoiceTextSwitch& out);
+  bool operator==(const MobileVoiceTextSwitch&) const = default;
+};
+
+// The proxy's answer to the switch: message 20001, what it now sends (0 or 1 each).
+struct MobileVoiceTextSwitchRes {
+  std::uint8_t voice_on = 0, text_on = 0;
+  static constexpr std::uint32_t kNumber = kMsgSwitchRes;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, MobileVoiceTextSwitchRes& out);
+  bool operator==(const MobileVoiceTextSwitchRes&) const = default;
+};
+
+// The client's own voice in the other packing modes: message 279, whose voice is the frame
+// block. The block belongs to the caller: serialTo writes it (none writes an empty voice),
+// parseFrom fills it when one is given.
+struct ChatQualityVoice2 {
+  std::uint32_t seq = 0, uid = 0, ssid = 0, stamp = 0;
+  std::string* block = nullptr;
+  static constexpr std::uint32_t kNumber = kMsgQualityVoice2;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, ChatQualityVoice2& out);
+};
+
+// A call's signalling word and the like: message 14002. The data belong to the caller: serialTo
+// writes them (none writes an empty string), parseFrom fills them when a string is given.
+struct Opaque {
+  std::uint32_t ssid = 0, uid = 0, third = 0;
+  std::string* data = nullptr;
+  static constexpr std::uint32_t kNumber = kMsgOpaque;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, Opaque& out);
+};
+
+// The proxy's parameters: message 14001, two words and a map of 16-bit keys to values.
+struct MediaParam {
+  std::uint32_t first = 0, second = 0;
+  std::map<std::uint16_t, std::uint32_t> params;
+  static constexpr std::uint32_t kNumber = kMsgMediaParam;
+  void serialTo(std::string& out) const;
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, MediaParam& out);
+  // The parameters as key, value, key, value... in ascending key order into out, at most n / 2
+  // pairs; pairs receives how many were written. Nothing is written unless the result is ok.
+  static parsed parseFrom(const std::uint8_t* data, std::size_t length, std::uint32_t* out, std::int32_t n,
+                          std::int32_t& pairs);
+  bool operator==(const MediaParam&) const = default;
 };
 
 }  // namespace zorva::media::zorvap

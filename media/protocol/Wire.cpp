@@ -82,10 +82,4 @@ void Request::head() {
   resCode = up_.pop_uint16();
 }
 
-void packMessage(std::uint32_t uri, const sox::Marshallable& message, std::string& out) {
-  Sender sender(uri, message);
-  sender.endPack();
-  out.append(reinterpret_cast<const char*>(sender.header()), sender.headerSize() + sender.bodySize());
-}
-
 }  // namespace zorva::media::core

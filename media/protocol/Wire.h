@@ -288,7 +288,4 @@ class Request : public Header {
   sox::Unpack up_;
 };
 
-// Appends one full message (header and body) to out.
-void packMessage(std::uint32_t uri, const sox::Marshallable& message, std::string& out);
-
 }  // namespace zorva::media::core

@@ -8,6 +8,7 @@
 #include "media/protocol/Builders.h"
 #include "media/protocol/Decoder.h"
 #include "media/protocol/Messages.h"
+#include "media/protocol/Records.h"
 #include "tests/media/support/Hex.h"
 
 namespace zorva::media {
@@ -154,7 +155,7 @@ TEST(PacketDecoder, VoiceAndCallMessagesBecomeMediaPackets) {
   res.voice = voice.toString();
   res.extra = 1;
   std::string bytes;
-  core::packMessage(uri_of(kMsgQualityVoiceRes), res, bytes);
+  zorvap::packMessage(uri_of(kMsgQualityVoiceRes), res, bytes);
   audio_buffer* packet = buffer_of(bytes);
   std::int32_t uri = 0;
   audio_buffer* frame = proto_packet_unpack(packet, &uri);

@@ -13,6 +13,7 @@
 #include "media/protocol/Builders.h"
 #include "media/protocol/Decoder.h"
 #include "media/protocol/Messages.h"
+#include "media/protocol/Records.h"
 #include "media/protocol/Utf16.h"
 #include "tests/media/support/Hex.h"
 
@@ -55,7 +56,7 @@ TEST(ByteVectors, BuildersWriteTheWireBytes) {
       {"empty body: 10 bytes",
        [] {
          std::string out;
-         core::packMessage(uri_of(kMsgStopVoice), sox::Voidmable(), out);
+         zorvap::packMessage(uri_of(kMsgStopVoice), sox::Voidmable(), out);
          return buffer_of(out);
        },
        "0a000000 02420000 c800"},
