@@ -167,20 +167,22 @@ class AudioMgr {
   // hears onPaused or onResume with 0; with no delegate nothing happens.
   void doOnPaused();
   void doOnResume();
+  // The sound player's sound ended (played out or failed to decode): the sound's id goes and the
+  // replay delegate hears onStopped with 0 and is forgotten; the room's voice comes back.
+  void doOnUrlPlayStopped();
 
  private:
-  class RecordObserver;
-  class ReplayObserver;
+  class SocAudioRecordObserver;
+  class SocAudioReplayObserver;
 
   void queue_play(const std::string& path);
-  void play_task(const std::string& path);
-  void finish_play(bool completed);
-  void play_did_finish();
+  void playAudioTask(const std::string& path);
+  void finishPlayAudio(bool completed);
+  void playAudioDidFinished();
   static void captured(void* context, audio_buffer* packet, int level);
-  // The three ways a playback ends by itself; each gives the room's voice back that the
-  // playback muted when it started.
+  // The ways a playback ends by itself (with doOnUrlPlayStopped); each gives the room's voice
+  // back that the playback muted when it started.
   void replay_ended(int reason, unsigned run);
-  void url_sound_finished(bool ok);
   void streamer_changed(int state);
   void url_playback_ended(int type);
   void give_back_channel_voice();
@@ -213,8 +215,8 @@ class AudioMgr {
   bool streaming_ = false;
   SocAudioRecordProtocol* soc_record_delegate_ = nullptr;
   SocAudioPlayProtocol* soc_replay_delegate_ = nullptr;
-  std::shared_ptr<RecordObserver> record_observer_;
-  std::shared_ptr<ReplayObserver> replay_observer_;
+  std::shared_ptr<SocAudioRecordObserver> record_observer_;
+  std::shared_ptr<SocAudioReplayObserver> replay_observer_;
   unsigned sound_run_ = 0;  // raised by every sound started or stopped (main thread)
   std::atomic<unsigned> replay_run_{0};  // raised by every replay started or stopped
   // A take this manager opened in the studio for replay (and has not closed since).

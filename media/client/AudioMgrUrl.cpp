@@ -19,9 +19,9 @@ bool ends_with(const std::string& s, std::string_view tail) {
 }  // namespace
 
 // Studio events arrive on the studio's threads and go on to the main thread without waiting.
-class AudioMgr::RecordObserver final : public IAudioStudioRecordObserver {
+class AudioMgr::SocAudioRecordObserver final : public IAudioStudioRecordObserver {
  public:
-  explicit RecordObserver(AudioMgr& mgr) : mgr_(mgr), alive_(mgr.alive_) {}
+  explicit SocAudioRecordObserver(AudioMgr& mgr) : mgr_(mgr), alive_(mgr.alive_) {}
   void OnRecordStopped(AudioStudioReason reason) override {
     auto alive = alive_;
     AudioMgr* mgr = &mgr_;
@@ -35,9 +35,9 @@ class AudioMgr::RecordObserver final : public IAudioStudioRecordObserver {
   std::shared_ptr<std::atomic<bool>> alive_;
 };
 
-class AudioMgr::ReplayObserver final : public IAudioStudioReplayObserver {
+class AudioMgr::SocAudioReplayObserver final : public IAudioStudioReplayObserver {
  public:
-  explicit ReplayObserver(AudioMgr& mgr) : mgr_(mgr), alive_(mgr.alive_) {}
+  explicit SocAudioReplayObserver(AudioMgr& mgr) : mgr_(mgr), alive_(mgr.alive_) {}
   void OnReplayStopped(AudioStudioReason reason, std::uint32_t) override {
     auto alive = alive_;
     AudioMgr* mgr = &mgr_;
@@ -68,7 +68,7 @@ bool AudioMgr::isSocRecording() { return studio_.RecordState(); }
 
 bool AudioMgr::startSocRecord(const std::string& path, SocAudioRecordProtocol* delegate, std::uint32_t* prerecorded_ms) {
   setSocAudioRecordDelegate(delegate);
-  if (!record_observer_) record_observer_ = std::make_shared<RecordObserver>(*this);
+  if (!record_observer_) record_observer_ = std::make_shared<SocAudioRecordObserver>(*this);
   std::uint32_t pre = 0;
   const bool ok = studio_.RecordStart(path.c_str(), record_observer_.get(), &pre) == 1;
   Utils::logf(LogModule::kAudio, LogLevel::kDebug, "AudioMgr startSocRecord: {} prerecordLength:{}", path, pre);
@@ -122,7 +122,7 @@ bool AudioMgr::replaySocStart(SocAudioPlayProtocol* delegate) {
   log(LogLevel::kDebug, "AudioMgr replaySocStart");
   stopAllPreviousSound();
   soc_replay_delegate_ = delegate;
-  if (!replay_observer_) replay_observer_ = std::make_shared<ReplayObserver>(*this);
+  if (!replay_observer_) replay_observer_ = std::make_shared<SocAudioReplayObserver>(*this);
   ++replay_run_;
   if (studio_.ReplayStart(replay_observer_.get()) != 1) {
     log(LogLevel::kError, "replaySocStart failed!!!");
@@ -373,16 +373,16 @@ bool AudioMgr::playLocalSoundFile(const std::string& path, int loops) {
   auto alive = alive_;
   AudioMgr* self = this;
   const unsigned run = ++sound_run_;
-  const bool ok = ports_.sounds->play(path, loops, [self, alive, run](bool done) {
-    self->ports_.client->post_main([self, alive, done, run] {
-      if (*alive && run == self->sound_run_) self->url_sound_finished(done);
+  const bool ok = ports_.sounds->play(path, loops, [self, alive, run](bool) {
+    self->ports_.client->post_main([self, alive, run] {
+      if (*alive && run == self->sound_run_) self->doOnUrlPlayStopped();
     });
   });
   if (!ok) Utils::logf(LogModule::kAudio, LogLevel::kError, "failed to create player for sound:{}", path);
   return ok;
 }
 
-void AudioMgr::url_sound_finished(bool) {
+void AudioMgr::doOnUrlPlayStopped() {
   // The sound has played out: its device stops, so that nothing of the sound runs any more.
   ports_.sounds->stop();
   sound_id_ = 0;

@@ -201,17 +201,17 @@ bool AudioMgr::startPlayFile(const std::string& path, std::shared_ptr<AudioPlayP
 }
 
 void AudioMgr::queue_play(const std::string& path) {
-  task_queue_.add([this, path] { play_task(path); });
+  task_queue_.add([this, path] { playAudioTask(path); });
 }
 
-void AudioMgr::play_task(const std::string& path) {
+void AudioMgr::playAudioTask(const std::string& path) {
   VoiceNoteReader reader;
   const auto format = voice_note_open_for_play(reader, path);
   const decoder_format decoding = format ? decoder_format{format->codec, format->frame, format->rate, 1, 16}
                                          : decoder_format{};
   if (!format || !ports_.note_player->open(decoding, format->profile)) {
     Utils::logf(LogModule::kAudio, LogLevel::kError, "cannot play voice note {}", path);
-    finish_play(false);
+    finishPlayAudio(false);
     return;
   }
   ports_.client->channel_voice(false);
@@ -242,10 +242,10 @@ void AudioMgr::play_task(const std::string& path) {
   ports_.note_player->close();
   reader.close();
   ports_.client->channel_voice(true);
-  finish_play(completed);
+  finishPlayAudio(completed);
 }
 
-void AudioMgr::finish_play(bool completed) {
+void AudioMgr::finishPlayAudio(bool completed) {
   {
     std::lock_guard guard(play_lock_);
     if (playing_delegate_) playing_delegate_->playDidStopped(completed);
@@ -255,11 +255,11 @@ void AudioMgr::finish_play(bool completed) {
   }
   auto alive = alive_;
   ports_.client->post_main([this, alive] {
-    if (*alive) play_did_finish();
+    if (*alive) playAudioDidFinished();
   });
 }
 
-void AudioMgr::play_did_finish() {
+void AudioMgr::playAudioDidFinished() {
   std::lock_guard guard(play_lock_);
   if (next_file_.empty()) {
     // A note started since this one ended (while this call waited for the main thread) keeps its
