@@ -33,7 +33,7 @@ struct QSigSlot {
   }
   template <class... Args>
   static void Emit(const QSignal_t<Args...>* signal, const std::type_identity_t<Args>&... args) {
-    if (signal->_connections) signal->_connections->emit(args...);
+    if (signal->_connections) signal->_connections->emit(&SlotConnections<Args...>::invokeSelector, args...);
   }
   template <class... Args>
   static int SlotsCount(const QSignal_t<Args...>* signal) {

@@ -30,7 +30,7 @@ class Signal {
     connections_.disconnect(target, method);
   }
   void disconnectAll(const void* target) { connections_.disconnectAll(target); }
-  void emit(const Args&... args) const { connections_.emit(args...); }
+  void emit(const Args&... args) const { connections_.emit(&SlotConnections<Args...>::runSelector, args...); }
 
   const std::string& name() const { return name_; }
   std::size_t connectionCount() const { return connections_.size(); }

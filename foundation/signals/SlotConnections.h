@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/logging/Log.h"
 #include "platform/RunLoop.h"
 
 namespace zorva {
@@ -29,6 +30,20 @@ std::string slotSelector(Method method) {
   }
   return name;
 }
+
+// One element of a delivery list: the connection, or one emitted argument (an empty one stands
+// for a null argument).
+template <class T>
+class SignalParam {
+ public:
+  static SignalParam wrapParam(T value) { return SignalParam(std::move(value)); }
+  const T& payload() const { return payload_; }
+  void setPayload(T value) { payload_ = std::move(value); }
+
+ private:
+  explicit SignalParam(T value) : payload_(std::move(value)) {}
+  T payload_;
+};
 
 // The connections of one signal: (target, method) pairs, each pair at most once. A connection
 // holds its target weakly; a delivery to a target that is gone is dropped. Emitting queues one
@@ -66,7 +81,21 @@ class SlotConnections {
     std::erase_if(connections_, [&](const Connection& c) { return c.target == target; });
   }
 
-  void emit(const Args&... args) const {
+  // A (target, method) pair. The record is shared by every delivery for it.
+  struct Connection {
+    const void* target;
+    std::weak_ptr<const void> alive;
+    std::string selector;
+    std::shared_ptr<const std::function<void(const Args&...)>> invoke;
+  };
+  // What one queued delivery carries: its connection first, then the emitted arguments in order.
+  using DeliveryList = std::tuple<SignalParam<Connection>, SignalParam<Args>...>;
+  // Runs one delivery: the connection's method with the list's arguments, unless its target is gone.
+  using Deliver = void (*)(const DeliveryList&);
+
+  // Queues one delivery per connection on the calling thread's run loop; `deliver` runs it there on
+  // a later turn. No connected method runs inside.
+  void emit(Deliver deliver, const Args&... args) const {
     std::vector<Connection> connections;
     {
       std::lock_guard lock(mutex_);
@@ -75,12 +104,24 @@ class SlotConnections {
     RunLoop& loop = RunLoop::current();
     for (const Connection& c : connections) {
       if (c.alive.expired()) continue;
-      loop.post(
-          [alive = c.alive, invoke = c.invoke, arguments = std::make_tuple(args...)] {
-            if (auto keep = alive.lock()) std::apply(*invoke, arguments);
-          },
-          c.target, c.selector);
+      DeliveryList list{SignalParam<Connection>::wrapParam(c), SignalParam<Args>::wrapParam(args)...};
+      loop.post([deliver, list = std::move(list)] { deliver(list); }, c.target, c.selector);
     }
+  }
+
+  // The delivery of a struct signal: the method runs with the arguments; nothing is logged.
+  static void invokeSelector(const DeliveryList& list) {
+    const Connection& connection = std::get<0>(list).payload();
+    auto keep = connection.alive.lock();
+    if (!keep) return;
+    std::apply([&](const auto&, const auto&... params) { (*connection.invoke)(params.payload()...); }, list);
+  }
+
+  // The delivery of a named signal: logged with the target and the slot, then run as above.
+  static void runSelector(const DeliveryList& list) {
+    const Connection& connection = std::get<0>(list).payload();
+    Utils::logf(LogModule::kSigSlot, LogLevel::kDebug, "runSelector {} {}", connection.target, connection.selector);
+    invokeSelector(list);
   }
 
   std::size_t size() const {
@@ -89,13 +130,6 @@ class SlotConnections {
   }
 
  private:
-  struct Connection {
-    const void* target;
-    std::weak_ptr<const void> alive;
-    std::string selector;
-    std::shared_ptr<const std::function<void(const Args&...)>> invoke;
-  };
-
   template <class T, class... Params>
   void connectWeak(T* target, std::weak_ptr<const void> alive, void (T::*method)(Params...)) {
     static_assert(sizeof...(Params) == sizeof...(Args), "the slot takes as many parameters as the signal emits");
