@@ -62,25 +62,34 @@ LoginMgr::~LoginMgr() {
 void LoginMgr::startSelectHost() {
   const int generation = ++mUniqId;
   mDelegate.selectionStarted();
+  doStartSelectHost(generation);
+}
+
+void LoginMgr::doStartSelectHost(int generation) {
+  if (generation != mUniqId) return;
   Utils::log(LogModule::kLogin, LogLevel::kDebug, "LoginMgr start login");
   vIzToBeUsed.clear();
   pickRandomPortNumber();
   mNextIpIndex = 0;
   firstPass_ = true;
   mTringLastServer = false;
-  startGatewayLinks(generation);
+  if (settings_.useGateway) {
+    if (mLastLoginServer && mLastLoginUseCmwap) {
+      startConnection(*mLastLoginServer, settings_.tunnelPort, true, generation);
+      mTringLastServer = true;
+    } else {
+      startFastCmwapConnection(getOrigFallbackIpArray1(), generation);
+      startFastCmwapConnection(getOrigFallbackIpArray2(), generation);
+    }
+  }
 
   // Without a host name there is nothing to look up or keep: the address lists alone.
   if (settings_.proxyHostName.empty()) {
     addressesReady(generation, std::nullopt, true);
     return;
   }
-  const int netType = mDelegate.netMediaType();
-  std::optional<std::string> cached = params_ ? params_->ReadParam(cacheKey(netType)) : std::nullopt;
-  if (cached && !cached->empty()) {
-    Utils::logf(LogModule::kLogin, LogLevel::kInfo, "Dns read From DB OK: {}", *cached);
-    lookUpInBackground(generation, true);
-    addressesReady(generation, splitList(*cached), false);
+  if (auto cached = readHostFromDB(generation)) {
+    addressesReady(generation, std::move(cached), false);
     return;
   }
   awaitingLookup_ = generation;
@@ -92,7 +101,13 @@ void LoginMgr::startSelectHost() {
     awaitingLookup_ = 0;
     addressesReady(generation, std::nullopt, true);
   });
-  lookUpInBackground(generation, false);
+  readHostFromDNS(generation, [this, generation](const std::optional<std::vector<std::string>>& addresses) {
+    if (awaitingLookup_ != generation) return;
+    awaitingLookup_ = 0;
+    if (lookupTimer_) lookupTimer_->invalidate();
+    lookupTimer_.reset();
+    addressesReady(generation, addresses, true);
+  });
 }
 
 void LoginMgr::pickRandomPortNumber() {
@@ -105,23 +120,27 @@ void LoginMgr::pickRandomPortNumber() {
   mPortCurrentlyUsed = mFirstPort;
 }
 
-void LoginMgr::startGatewayLinks(int generation) {
-  if (!settings_.useGateway) return;
-  if (mLastLoginServer && mLastLoginUseCmwap) {
-    startConnection(*mLastLoginServer, settings_.tunnelPort, true, generation);
-    mTringLastServer = true;
-    return;
-  }
-  for (const auto* list : {&settings_.fallbackList1, &settings_.fallbackList2}) {
-    if (list->empty()) continue;
-    startConnection((*list)[random_() % list->size()], settings_.tunnelPort, true, generation);
-  }
+void LoginMgr::startFastCmwapConnection(const std::vector<std::string>& list, int generation) {
+  if (generation != mUniqId || list.empty()) return;
+  startConnection(list[random_() % list.size()], settings_.tunnelPort, true, generation);
 }
 
-void LoginMgr::lookUpInBackground(int generation, bool refreshOnly) {
+std::optional<std::vector<std::string>> LoginMgr::readHostFromDB(int generation) {
+  std::optional<std::string> cached = params_ ? params_->ReadParam(cacheKey(mDelegate.netMediaType())) : std::nullopt;
+  if (!cached || cached->empty()) return std::nullopt;
+  Utils::logf(LogModule::kLogin, LogLevel::kInfo, "Dns read From DB OK: {}", *cached);
+  std::vector<std::string> addresses = splitList(*cached);
+  if (addresses.empty()) return std::nullopt;
+  resolveHostAndSaveToDB(generation);
+  return addresses;
+}
+
+void LoginMgr::resolveHostAndSaveToDB(int generation) { readHostFromDNS(generation, nullptr); }
+
+void LoginMgr::readHostFromDNS(int generation, DnsAnswered answered) {
   std::weak_ptr<bool> alive = alive_;
   const int netType = mDelegate.netMediaType();
-  lookups_.add([this, alive, generation, refreshOnly, netType, resolver = resolver_, host = settings_.proxyHostName,
+  lookups_.add([this, alive, generation, netType, answered, resolver = resolver_, host = settings_.proxyHostName,
                 handoff = handoff_] {
     const auto start = std::chrono::steady_clock::now();
     auto addresses = resolver ? resolver->resolve(host) : std::nullopt;
@@ -129,32 +148,25 @@ void LoginMgr::lookUpInBackground(int generation, bool refreshOnly) {
     Utils::logf(LogModule::kLogin, LogLevel::kInfo, "Dns reslove using time: {:f}", spent.count());
     std::lock_guard lock(handoff->mutex);
     if (handoff->loop == nullptr) return;
-    handoff->loop->post([this, alive, generation, refreshOnly, netType, addresses = std::move(addresses)] {
+    // What the answer changes is done on the loop's thread, where the selection's state lives.
+    handoff->loop->post([this, alive, generation, netType, answered, addresses = std::move(addresses)] {
       if (alive.expired()) return;
-      dnsAnswered(generation, addresses, netType);
-      if (refreshOnly || awaitingLookup_ != generation) return;
-      awaitingLookup_ = 0;
-      if (lookupTimer_) lookupTimer_->invalidate();
-      lookupTimer_.reset();
-      addressesReady(generation, addresses, true);
+      if (generation == mUniqId && mLastLoginServer && !mTringLastServer) {
+        if (std::find(vIzToBeUsed.begin(), vIzToBeUsed.end(), *mLastLoginServer) == vIzToBeUsed.end()) {
+          vIzToBeUsed.push_back(*mLastLoginServer);
+        }
+        mTringLastServer = true;
+      }
+      if (!addresses) {
+        Utils::logf(LogModule::kLogin, LogLevel::kWarning, "Parsed domain failed:{}", settings_.proxyHostName);
+      } else {
+        const std::string joined = joinList(*addresses);
+        Utils::logf(LogModule::kLogin, LogLevel::kInfo, "Dns to save into DB: {}", joined);
+        if (params_) params_->WriteParam(cacheKey(netType), joined);
+      }
+      if (answered) answered(addresses);
     });
   });
-}
-
-void LoginMgr::dnsAnswered(int generation, const std::optional<std::vector<std::string>>& addresses, int netType) {
-  if (generation == mUniqId && mLastLoginServer && !mTringLastServer) {
-    if (std::find(vIzToBeUsed.begin(), vIzToBeUsed.end(), *mLastLoginServer) == vIzToBeUsed.end()) {
-      vIzToBeUsed.push_back(*mLastLoginServer);
-    }
-    mTringLastServer = true;
-  }
-  if (!addresses) {
-    Utils::logf(LogModule::kLogin, LogLevel::kWarning, "Parsed domain failed:{}", settings_.proxyHostName);
-    return;
-  }
-  const std::string joined = joinList(*addresses);
-  Utils::logf(LogModule::kLogin, LogLevel::kInfo, "Dns to save into DB: {}", joined);
-  if (params_) params_->WriteParam(cacheKey(netType), joined);
 }
 
 void LoginMgr::addressesReady(int generation, std::optional<std::vector<std::string>> addresses, bool fromDns) {
@@ -173,8 +185,9 @@ void LoginMgr::resolveHostArray(std::optional<std::vector<std::string>> addresse
 }
 
 std::vector<std::string> LoginMgr::getFallbackIpArray() {
-  std::vector<std::string> fallback = settings_.fallbackList1;
-  fallback.insert(fallback.end(), settings_.fallbackList2.begin(), settings_.fallbackList2.end());
+  std::vector<std::string> fallback = getOrigFallbackIpArray1();
+  const auto& second = getOrigFallbackIpArray2();
+  fallback.insert(fallback.end(), second.begin(), second.end());
   return inRandomOrder(std::move(fallback));
 }
 
@@ -233,13 +246,18 @@ bool LoginMgr::pickIpFromArrayAndConnect(int generation) {
 }
 
 void LoginMgr::startConnection(const std::string& address, int port, bool useCmwap, int generation) {
-  if (generation != mUniqId) return;
-  Utils::logf(LogModule::kLogin, LogLevel::kDebug, "start connection to {}:{}, useCmwap={}", address, port, useCmwap ? 1 : 0);
+  doStartConnection(ConnectionInfo{address, useCmwap, port, generation});
+}
+
+void LoginMgr::doStartConnection(const ConnectionInfo& info) {
+  if (info.mUniqId != mUniqId) return;
+  Utils::logf(LogModule::kLogin, LogLevel::kDebug, "start connection to {}:{}, useCmwap={}", info.vIz, info.mPort,
+              info.mIsCmwap ? 1 : 0);
   auto link = std::make_shared<ZTcp>(loop_, linkContext_, settings_);
   link->setCallbackDelegate(this);
-  link->setByCMWAP(useCmwap);
-  mTcpArray.push_back({link, generation});
-  link->Connect(address, static_cast<std::uint16_t>(port));
+  link->setByCMWAP(info.mIsCmwap);
+  mTcpArray.push_back({link, info.mUniqId});
+  link->Connect(info.vIz, static_cast<std::uint16_t>(info.mPort));
 }
 
 void LoginMgr::removeLink(ZTcp& link) {
@@ -271,7 +289,7 @@ void LoginMgr::OnConnected(int result, ZTcp& link) {
   awaitingLookup_ = 0;
   if (lookupTimer_) lookupTimer_->invalidate();
   lookupTimer_.reset();
-  mDelegate.SelectImHostResult(true, winner);
+  doInformSelectSucess(winner);
   mLastLoginServer = winner->hostIpAddr();
   mLastLoginUseCmwap = winner->byCMWAP();
   for (auto& racing : mTcpArray) {
@@ -296,6 +314,8 @@ void LoginMgr::OnDisconnected(ZTcp& link) {
     if (!alive.expired()) tryConnect(mUniqId);
   });
 }
+
+void LoginMgr::doInformSelectSucess(const std::shared_ptr<ZTcp>& link) { mDelegate.SelectImHostResult(true, link); }
 
 void LoginMgr::doInformSelectFailed() {
   mDelegate.SelectImHostResult(false, nullptr);

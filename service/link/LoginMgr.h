@@ -49,6 +49,9 @@ class LoginMgr : public ztcpCallbackDelegate {
   void resolveHostArray(std::optional<std::vector<std::string>> addresses, bool fromDns);
   // The built-in addresses of both lists together, in random order.
   std::vector<std::string> getFallbackIpArray();
+  // The two built-in lists as they are.
+  const std::vector<std::string>& getOrigFallbackIpArray1() const { return settings_.fallbackList1; }
+  const std::vector<std::string>& getOrigFallbackIpArray2() const { return settings_.fallbackList2; }
 
   void OnConnected(int result, ZTcp& link) override;
   void OnDisconnected(ZTcp& link) override;
@@ -56,21 +59,41 @@ class LoginMgr : public ztcpCallbackDelegate {
   using ztcpCallbackDelegate::OnReaded;
 
  private:
+  // One link start: the address, whether it goes through the gateway, the port, the selection.
+  struct ConnectionInfo {
+    std::string vIz;
+    bool mIsCmwap = false;
+    int mPort = 0;
+    int mUniqId = 0;
+  };
+  using DnsAnswered = std::function<void(const std::optional<std::vector<std::string>>&)>;
+
   struct Racing {
     std::shared_ptr<ZTcp> link;
     int generation;
   };
 
   void pickRandomPortNumber();
-  void startGatewayLinks(int generation);
+  // The selection of that generation: ports, gateway links, the address list, the first direct links.
+  void doStartSelectHost(int generation);
+  // One gateway link to a random address of the list.
+  void startFastCmwapConnection(const std::vector<std::string>& list, int generation);
+  // The kept answer of the last lookup for the network type, none when there is none; a kept
+  // answer also starts a lookup that refreshes it for the next selection.
+  std::optional<std::vector<std::string>> readHostFromDB(int generation);
+  void resolveHostAndSaveToDB(int generation);
+  // Looks the proxy host up on a lookup worker; on the loop's thread the answer is kept for the
+  // network type (a failure is logged), the last login server joins the list of the current
+  // selection, and then `answered` (when given) gets the answer.
+  void readHostFromDNS(int generation, DnsAnswered answered);
   void addressesReady(int generation, std::optional<std::vector<std::string>> addresses, bool fromDns);
-  void dnsAnswered(int generation, const std::optional<std::vector<std::string>>& addresses, int netType);
-  void lookUpInBackground(int generation, bool refreshOnly);
   std::vector<std::string> inRandomOrder(std::vector<std::string> addresses);
   void addNew(std::vector<std::string> addresses);
   void tryConnect(int generation);
   bool pickIpFromArrayAndConnect(int generation);
   void startConnection(const std::string& address, int port, bool useCmwap, int generation);
+  void doStartConnection(const ConnectionInfo& info);
+  void doInformSelectSucess(const std::shared_ptr<ZTcp>& link);
   void doInformSelectFailed();
   std::string cacheKey(int netType) const;
   void removeLink(ZTcp& link);

@@ -203,6 +203,22 @@ TEST_F(LoginMgrTest, BothPassesFailingReportsAndLimitsTheStatistic) {
   EXPECT_EQ(centre.reports.back(), "[LoginFail]cmnet;GPRS;127.0.0.1;127.0.0.5;127.0.0.6");
 }
 
+// A kept answer is tried at once, and a lookup beside it keeps the fresh answer for the next
+// selection. A known last login server joins this selection's addresses when the lookup answers.
+TEST_F(LoginMgrTest, AKeptAnswerIsTriedAtOnceAndRefreshedForTheNextSelection) {
+  settings.portBase = ServicePeer::refusingPort("127.0.0.1");
+  params->values["LastDNSResult_WWAN"] = "127.0.9.5";
+  resolver->answer = std::vector<std::string>{"127.0.7.1", "127.0.7.2"};
+  auto selector = make();
+  selector->setLastLoginServer("127.0.9.9");
+  selector->startSelectHost();
+  EXPECT_EQ(selector->addressList(), (std::vector<std::string>{"127.0.9.5"}));
+  EXPECT_EQ(selector->racingLinks(), 1u) << "tried without waiting for the lookup";
+  ASSERT_TRUE(loop.runUntil([&] { return params->ReadParam("LastDNSResult_WWAN") == "127.0.7.1,127.0.7.2"; }, 5s));
+  EXPECT_EQ(selector->addressList(), (std::vector<std::string>{"127.0.9.5", "127.0.9.9"}));
+  EXPECT_EQ(params->values.size(), 1u) << "kept under the network type's key alone";
+}
+
 // A slow name server holds the selection up only so long: the built-in addresses are tried, and the
 // late answer is kept for the next selection.
 TEST_F(LoginMgrTest, ASlowLookupGivesWayToTheBuiltInAddressesAndItsAnswerIsKept) {
