@@ -239,10 +239,26 @@ void ZTcp::SendExchangeKey() { doSendExchangeKey(); }
 
 void ZTcp::doSendExchangeKey() {
   Utils::logf(LogModule::kLogin, LogLevel::kDebug, "ZTcp {} begin send exchange key", static_cast<const void*>(this));
+  // The key exchange travels in the clear: no stream key exists yet.
+  sendData(FrameReassembler::frame(toProtobuf::toExchangeKeyReq(eND(), nND())));
+}
+
+std::string ZTcp::eND() const {
   std::string modulus, exponent;
   if (key_) key_->getPublicKey(modulus, exponent);
-  // The key exchange travels in the clear: no stream key exists yet.
-  sendData(FrameReassembler::frame(toProtobuf::toExchangeKeyReq(exponent, modulus)));
+  return exponent;
+}
+
+std::string ZTcp::nND() const {
+  std::string modulus, exponent;
+  if (key_) key_->getPublicKey(modulus, exponent);
+  return modulus;
+}
+
+std::string ZTcp::DecodeRc4(std::string_view encrypted) const {
+  std::string key;
+  if (key_) key_->decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
+  return key;
 }
 
 void ZTcp::handleExchangeKeyData(std::string_view chunk) {
@@ -269,11 +285,7 @@ void ZTcp::handleExchangeKeyData(std::string_view chunk) {
   if (reply.uri() != pb::ZProto_TypeExchangeKeyAck) return fail(false, "first frame is not the key exchange reply");
   const auto& ack = reply.exchangekeyack();
   if (!ack.has_encryptedrc4key() || ack.encryptedrc4key().empty()) return fail(true, "reply without a key");
-  std::string key;
-  if (key_) {
-    const auto& encrypted = ack.encryptedrc4key();
-    key_->decryptKey(reinterpret_cast<const std::uint8_t*>(encrypted.data()), encrypted.size(), key);
-  }
+  const std::string key = DecodeRc4(ack.encryptedrc4key());
   if (key.size() != 16) return fail(true, "key does not decrypt");
   if (context_) context_->keyExchanged();
   heartBeatInterval_ = ack.heartbeatinterval() > 0 ? ack.heartbeatinterval() : kDefaultHeartBeatInterval;

@@ -96,6 +96,11 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
   // the link's public exponent and modulus (toExchangeKeyReq). The link sends it once its connection,
   // or its gateway tunnel, is up.
   void doSendExchangeKey();
+  // The public exponent and modulus of the link's key pair, big-endian; empty without a key.
+  std::string eND() const;
+  std::string nND() const;
+  // The stream key the service sent encrypted to the link's key pair: its 16 bytes, or empty.
+  std::string DecodeRc4(std::string_view encrypted) const;
 
  private:
   void doConnectDirect(const std::string& address, std::uint16_t port);

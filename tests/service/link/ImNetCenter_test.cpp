@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/net/Reachability.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "protocol/envelope/ProtocolLog.h"
 #include "protocol/envelope/ZProtoCodec.h"
@@ -274,6 +276,31 @@ TEST_F(ImNetCenterTest, UnreachableNetworkStretchesTheLoginWatchdog) {
   loop.runUntilIdle();
   EXPECT_EQ(centre->loginWatchdogPeriod(), Duration(600s));
   EXPECT_EQ(count(biz.events, NetEvent::kRelogin), 0u);
+}
+
+// Restarting the reachability watcher leaves one watcher, started afresh: a change is reported
+// once, whether a watcher ran before or not.
+TEST_F(ImNetCenterTest, ARestartedWatcherReportsEachChangeOnce) {
+  struct FixedSource : ReachabilitySource {
+    std::optional<std::uint32_t> readFlags() override { return 0u; }
+    bool start(RunLoop&, ChangeHandler) override { return true; }
+    void stop() override {}
+  };
+  Reachability unreachable(std::make_unique<FixedSource>());
+  start();
+  const auto changeReports = [&] {
+    biz.events.clear();
+    NotificationCenter::defaultCenter().post(kNetworkReachabilityChangedNotification, &unreachable);
+    return std::count(biz.events.begin(), biz.events.end(), NetEvent::kNetworkUnreachable);
+  };
+  ASSERT_FALSE(centre->netWatcherRunning());
+  centre->RestartNetWatcher();
+  EXPECT_TRUE(centre->netWatcherRunning());
+  EXPECT_EQ(changeReports(), 1) << "started when none ran";
+  centre->RestartNetWatcher();
+  centre->StartNetWatcher();
+  EXPECT_EQ(changeReports(), 1) << "the earlier watcher is gone, the new one reports";
+  EXPECT_TRUE(centre->networkUnavailiable());
 }
 
 TEST_F(ImNetCenterTest, TransmitDataReachesTheRecordingsSideForTypeOneAndForNoType) {

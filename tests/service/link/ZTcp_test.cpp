@@ -200,6 +200,30 @@ TEST_F(ZTcpTest, KeyExchangeAcceptsTheReplySplitAnyWayAndFramesRoundTrip) {
   }
 }
 
+// A link keeps the key pair of the selection that made it: a new selection's key changes neither
+// what it exports nor the stream key it can decrypt. A link made without a key has neither.
+TEST_F(ZTcpTest, ALinkExportsAndDecryptsWithItsOwnKeyPair) {
+  const std::string streamKey(16, '\x42');
+  ZTcp earlier(loop, &context, settings);
+  const std::string n = context.n, e = context.e;
+  context.rsa = std::make_shared<RSA_Helper>();
+  context.rsa->getPublicKey(context.n, context.e);
+  ZTcp later(loop, &context, settings);
+  ZTcp keyless(loop, nullptr, settings);
+
+  EXPECT_EQ(earlier.nND(), n);
+  EXPECT_EQ(earlier.eND(), e);
+  EXPECT_EQ(later.nND(), context.n);
+  EXPECT_NE(later.nND(), n);
+  EXPECT_EQ(earlier.DecodeRc4(servicepeer::rsaEncryptPkcs1(n, e, streamKey)), streamKey);
+  EXPECT_EQ(later.DecodeRc4(servicepeer::rsaEncryptPkcs1(n, e, streamKey)), "") << "another pair's key";
+  EXPECT_EQ(later.DecodeRc4(servicepeer::rsaEncryptPkcs1(context.n, context.e, streamKey)), streamKey);
+  EXPECT_EQ(earlier.DecodeRc4(servicepeer::rsaEncryptPkcs1(n, e, std::string(15, 'k'))), "") << "not 16 bytes";
+  EXPECT_EQ(keyless.nND(), "");
+  EXPECT_EQ(keyless.eND(), "");
+  EXPECT_EQ(keyless.DecodeRc4(servicepeer::rsaEncryptPkcs1(n, e, streamKey)), "");
+}
+
 TEST_F(ZTcpTest, BytesBehindTheReplyAreDecryptedInOrder) {
   PeerBehaviour behaviour;
   behaviour.heartbeatInterval = 30;
