@@ -95,6 +95,8 @@ class AudioClipSliderContainer : public ui::View, public media::SocAudioPlayProt
   void startPlayAnimation();
   void continuePlayAnimation();
   void updateAnimation();
+  // The replay's text scroll ends with the replay's own steps; nothing is left to stop here.
+  void stopAllAnimation() {}
   void updateClipedTimeText();
   void setLeftSliderGroupFrame(ui::Rect frame);
   void setRightSliderGroupFrame(ui::Rect frame);

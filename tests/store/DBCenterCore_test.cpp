@@ -125,6 +125,22 @@ TEST_F(StoreTest, ReopeningTheOpenFileChangesNothing) {
   EXPECT_TRUE(store->GetInviteInfoForUser(5));
 }
 
+// Init closes the open account database: nothing is read or written until a file is opened
+// again, and the file keeps what was written before. On a closed store it changes nothing.
+TEST_F(StoreTest, InitClosesTheOpenDatabase) {
+  ASSERT_TRUE(store->isOpen());
+  ASSERT_TRUE(store->AddInvite(5, "hi", 1));
+  store->Init();
+  EXPECT_FALSE(store->isOpen());
+  EXPECT_FALSE(store->AddInvite(6, "later", 2));
+  EXPECT_FALSE(store->GetInviteInfoForUser(5));
+  store->Init();
+  EXPECT_FALSE(store->isOpen());
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  EXPECT_TRUE(store->GetInviteInfoForUser(5));
+  EXPECT_FALSE(store->GetInviteInfoForUser(6));
+}
+
 TEST(DBCenterOpen, MissingTemplateIsReportedAndNothingIsOpen) {
   TempDir dir;
   DBCenter store(dir.path(), dir.path() / "no-resources", std::make_shared<FakeStorePort>());
