@@ -105,6 +105,41 @@ TEST(ZProtoCodecTest, MergeFromBytesAddsToWhatIsHeld) {
   EXPECT_EQ(toHex(envelope.unknown_fields()), "A0 19 02 A0 19 01");
 }
 
+// One envelope merged into another: a field the other holds wins (a present false included), a
+// field it lacks stays as it was, a message field held by both is merged, and the other's unknown
+// values come after the ones already held under the same number.
+TEST(ZProtoCodecTest, AnEnvelopeMergedIntoAnother) {
+  struct Case {
+    const char* name;
+    std::string into, other, merged;
+  };
+  const Case cases[] = {
+      {"uri 5 over 7", "08 07", "08 05", "08 05"},
+      {"an absent uri keeps 7", "08 07", "", "08 07"},
+      {"no uri on either side stays none", "", "20 01", "20 01"},
+      {"a present false wins over true", "08 07 20 01", "20 00", "08 07 20 00"},
+      {"an absent flag keeps true", "08 07 20 01", "08 05", "08 05 20 01"},
+      {"message fields merged", "08 07 12 03 12 01 4E", "12 03 0A 01 45", "08 07 12 06 0A 01 45 12 01 4E"},
+      {"a message field taken over", "08 07", "12 03 12 01 4E", "08 07 12 03 12 01 4E"},
+      {"unknown values come 2 then 1", "08 07 A0 19 02", "A0 19 01", "08 07 A0 19 02 A0 19 01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto into = ZProtoCodec::parse(fromHex(c.into));
+    auto other = ZProtoCodec::parse(fromHex(c.other));
+    ASSERT_TRUE(into.ok());
+    ASSERT_TRUE(other.ok());
+    const std::string otherBefore = ZProtoCodec::serialize(other.value());
+    into.value().MergeFrom(other.value());
+    EXPECT_EQ(toHex(ZProtoCodec::serialize(into.value())), toHex(fromHex(c.merged)));
+    EXPECT_EQ(ZProtoCodec::serialize(other.value()), otherBefore) << "the other envelope is only read";
+  }
+  pb::ZProto held;
+  held.set_uri(static_cast<pb::ZProto_Type>(7));
+  held.MergeFrom(pb::ZProto::default_instance());
+  EXPECT_EQ(toHex(ZProtoCodec::serialize(held)), "08 07") << "the default envelope changes nothing";
+}
+
 TEST(ZProtoCodecTest, FailedMergeLeavesTheEnvelopeUnchanged) {
   pb::ZProto envelope;
   envelope.set_uri(pb::ZProto_TypeLoginReq);

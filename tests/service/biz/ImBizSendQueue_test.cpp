@@ -23,12 +23,14 @@ class PushShell : public DetachedShell {
   void addLocalPushNotification(const std::string& body, const std::string&, const std::string&) override {
     notifications.push_back(body);
   }
+  void setApplicationIconBadgeNumber(std::int32_t count) override { badges.push_back(count); }
   std::int32_t lastPushUserId() const override { return lastPush; }
   void setLastPushUserId(std::int32_t uid) override { lastPush = uid; }
 
   bool active = false;
   std::int32_t lastPush = 0;
   std::vector<std::string> sounds, notifications;
+  std::vector<std::int32_t> badges;
 };
 
 class ImBizSendQueueTest : public BizLoopTest {
@@ -301,6 +303,49 @@ TEST_F(ImBizSendQueueTest, BackgroundAnnouncementsTrackTheirSender) {
   shell->active = true;
   biz->notifyNewMessagesArrived("hi", 21, 4);
   EXPECT_EQ(shell->sounds, std::vector<std::string>{"message"});
+}
+
+// A group line that lands while the app is in the background sets the badge to the buddies' unread
+// lines plus the groups with unread lines (strangers' lines not counted); nothing is announced, and
+// nothing happens for a group not stored or while the app is active.
+TEST_F(ImBizSendQueueTest, AGroupLineInTheBackgroundSetsTheBadgeToUnreadBuddyLinesAndGroups) {
+  DBTUser buddyA, buddyB;
+  buddyA.uid = 21;
+  buddyB.uid = 22;
+  ASSERT_TRUE(store.store->AddFriend(buddyA));
+  ASSERT_TRUE(store.store->AddFriend(buddyB));
+  store.store->AddStrangerIfNeeded(31);
+  ASSERT_TRUE(store.store->UpdateUnreadMsgCount(3, 21));
+  ASSERT_TRUE(store.store->UpdateUnreadMsgCount(2, 22));
+  store.store->UpdateUnreadMsgCount(4, 31);
+  for (const auto& [id, unread] : {std::pair{77, 5}, std::pair{78, 0}, std::pair{79, 1}}) {
+    DBColony colony;
+    colony.colony_id = id;
+    colony.colony_name = "group " + std::to_string(id);
+    colony.unread_msg_count = unread;
+    ASSERT_TRUE(store.store->addColony(colony));
+  }
+
+  struct Case {
+    const char* name;
+    bool active;
+    std::int32_t colonyId;
+    std::vector<std::int32_t> badges;
+  };
+  const Case cases[] = {
+      {"a stored group in the background", false, 78, {3 + 2 + 2}},
+      {"a group not stored", false, 90, {}},
+      {"the app active", true, 77, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell->badges.clear();
+    shell->active = c.active;
+    biz->notifyNewColonyMessagesArrived("hi all", c.colonyId, 1);
+    EXPECT_EQ(shell->badges, c.badges);
+  }
+  EXPECT_TRUE(shell->sounds.empty());
+  EXPECT_TRUE(shell->notifications.empty());
 }
 
 }  // namespace

@@ -184,6 +184,32 @@ TEST_F(LoginHandlersTest, SeventyBuddiesOnAFirstFetchGoOutAsSeventyThenOne) {
   EXPECT_EQ(net->sentOf(kImUserInfoReq).size(), 2u);
 }
 
+// Portraits past the first 70: the 150 ids of a first fetch (149 buddies and the own id) go out as
+// 70, 70 and 10, each batch after the answer to the one before; the answer to the last sets the flag.
+TEST_F(LoginHandlersTest, OneHundredFiftyPortraitsGoOutAsSeventySeventyAndTenOneBatchPerAnswer) {
+  BizDataArray data;
+  EXPECT_EQ(dispatch(52, buddies(149), data), 0);
+  pb::ImUserPortrait1x1Ack answer;
+  answer.set_result(pb::ImUserPortrait1x1Ack_Result_Result0);
+  std::vector<std::uint32_t> asked;
+  const std::size_t sizes[] = {70, 70, 10};
+  for (std::size_t batch = 0; batch < std::size(sizes); ++batch) {
+    SCOPED_TRACE(batch);
+    ASSERT_EQ(net->sentOf(kPortraitReq).size(), batch + 1) << "one batch per answer";
+    const auto ids = sentUids(kPortraitReq, batch);
+    EXPECT_EQ(ids.size(), sizes[batch]);
+    asked.insert(asked.end(), ids.begin(), ids.end());
+    EXPECT_FALSE(handler->fetchState().fetchAllPortraitsInfoOver);
+    EXPECT_EQ(dispatch(185, answer, data), 0);
+    drain();
+  }
+  EXPECT_EQ(net->sentOf(kPortraitReq).size(), 3u);
+  EXPECT_TRUE(handler->fetchState().fetchAllPortraitsInfoOver);
+  ASSERT_EQ(asked.size(), 150u);
+  for (std::size_t i = 0; i < 149; ++i) EXPECT_EQ(asked[i], 2000 + i) << "in the buddy list's order";
+  EXPECT_EQ(asked.back(), static_cast<std::uint32_t>(kOwnUid));
+}
+
 // A buddy list that comes once the login's records and portraits have all arrived asks for none of
 // them again, yet its friend groups are stored and the buddies' presence asked for.
 TEST_F(LoginHandlersTest, ABuddyListAfterTheFetchesKeepsItsGroupsAndAsksForPresence) {

@@ -2,6 +2,7 @@
 
 #include "platform/KeyedArchive.h"
 #include "service/biz/ImBiz.h"
+#include "service/contacts/DBTUser_UI.h"
 #include "service/contacts/PhoneBook.h"
 #include "service/incoming/IncomingResult.h"
 #include "store/channel/ChannelDirectory.h"
@@ -54,6 +55,27 @@ TEST_F(UserHandlersTest, UserInformationIsAppendedWhetherOrNotItChanged) {
 }
 
 // An answer marked ok without a user record names nobody: no row for uid 0, nothing handed on.
+// The users a notice names as changed are recorded once each; a screen that starts fetching one of
+// them afresh takes that one off the record, and the others stay for the next remarks refresh.
+TEST_F(UserHandlersTest, ChangedUsersAreRecordedOnceAndForgottenWhenFetchedAfresh) {
+  for (const std::vector<std::uint32_t>& uids : {std::vector<std::uint32_t>{5, 7, 5}, {7}, {}}) {
+    pb::ImUserInfoChangedNotify notice;
+    for (const auto uid : uids) notice.add_changeduids(uid);
+    biz->ProtocolPakArrived(testing::envelopeWith(pb::ZProto_TypeImUserInfoChangedNotify, notice));
+  }
+  drain();
+  EXPECT_EQ(store->GetDetailChangedUidArray(), (std::optional<std::vector<std::int32_t>>{{5, 7}}));
+
+  class Screen : public DBTUser_UI_Delegate {};
+  DBTUser five;
+  five.uid = 5;
+  DBTUser_UI::getDBTUser_UI(five, std::nullopt, *biz)
+      ->startFetchUserInfo(std::make_shared<Screen>(), true, false, false, false, false);
+  drain();
+  DBTUserUIRegistry::shared().clear();
+  EXPECT_EQ(store->GetDetailChangedUidArray(), (std::optional<std::vector<std::int32_t>>{{7}}));
+}
+
 TEST_F(UserHandlersTest, AnswersWithoutAUserRecordStoreNothing) {
   pb::ImUserInfoAck ack;
   ack.set_result(pb::ImUserInfoAck_Result_Result0);
