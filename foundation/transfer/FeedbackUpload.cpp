@@ -103,8 +103,15 @@ void httpAction::start(HttpRequest request) {
   RunLoop* loop = deliverOn_ != nullptr ? deliverOn_ : RunLoop::main();
   if (loop == nullptr) loop = &RunLoop::current();
   HttpClient::sendAsync(std::move(request), feedbackQueue(), *loop,
-                        [self = shared_from_this()](HttpResponse response) { self->sendDataDone(response.ok()); });
+                        [self = shared_from_this()](HttpResponse response) {
+                          response.ok() ? self->connectionDidFinishLoading(response)
+                                        : self->connectionDidFailWithError(response);
+                        });
 }
+
+void httpAction::connectionDidFinishLoading(const HttpResponse&) { sendDataDone(true); }
+
+void httpAction::connectionDidFailWithError(const HttpResponse&) { sendDataDone(false); }
 
 void httpAction::sendDataDone(bool success) {
   if (needShowAlertToUser) {

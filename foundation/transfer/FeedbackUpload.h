@@ -12,6 +12,7 @@ namespace zorva {
 class RunLoop;
 class OperationQueue;
 struct HttpRequest;
+struct HttpResponse;
 
 // One feedback report: the multipart POST to "/post.action" on the feedback host with eight text
 // fields and, optionally, a zlib-compressed log. It keeps itself alive until its request ends,
@@ -37,6 +38,11 @@ class httpAction : public std::enable_shared_from_this<httpAction> {
   // A GET of the address with the settings of the POST; its end is handled as the POST's.
   void sendDataByGetMethod(const std::string& url);
   void sendDataDone(bool success);
+  // The request's end, on the delivery loop: an answer of 200 finished loading; any other answer,
+  // or none, failed. The client hands over the answer whole, so headers and pieces of the body
+  // have no steps of their own.
+  void connectionDidFinishLoading(const HttpResponse& response);
+  void connectionDidFailWithError(const HttpResponse& response);
 
   bool needShowAlertToUser = false;
 
