@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "media/base/AudioBuffer.h"
+#include "media/base/WinEvent.h"
 #include "media/net/LinkCipher.h"
 #include "media/net/ReceiveCache.h"
 #include "media/net/SendQueue.h"
@@ -63,7 +64,7 @@ struct server_conn {
   std::uint32_t login_at = kNever;  // UDP: next login attempt (s)
   std::uint32_t ping_at = kNever;   // kNever: not logged in
   std::int32_t pings_unanswered = 0;
-  send_queue sendq;
+  socket_buf_list sendq;
   std::int32_t last_rtt_ms = 0;
   std::uint32_t last_ping_stamp = 0;
   std::uint32_t statis_at = kNever;
@@ -150,6 +151,10 @@ class channel {
   channel() = default;
   ~channel();
 
+  // Who the channel is for and its mode (the call states and how often the RTT is measured);
+  // -1 when the cookie cannot be copied.
+  int config(const Identity& who);
+
   // links
   int connect_media_server(int timeout_ms);
   int reconn();
@@ -181,6 +186,8 @@ class channel {
   // cipher's order. Takes the packet's buffer; 0, or -1 when it cannot be queued.
   // need_key: refused before the key exchange (everything but the exchange itself).
   int queue_tcp_locked(audio_buffer* packet, bool need_key, bool wake);
+  // Encrypts the packet's bytes in place with the next bytes of the send key stream.
+  void rc4_encrypt(audio_buffer* packet);
   int queue_udp_locked(int i, audio_buffer* packet);
   void schedule_exchange_key();
   int schedule_server_login(int i);
@@ -222,9 +229,7 @@ class channel {
   std::atomic<bool> running_{false};
   std::atomic<bool> logging_out_{false};
   std::atomic<std::uint64_t> passes_{0};
-  std::mutex event_mutex_;  // the channel's event: cuts waits short
-  std::condition_variable event_cv_;
-  bool event_signalled_ = false;
+  win_event event_object_{false, false};  // cuts the waits between attempts short
   int pipe_[2] = {-1, -1};
   int stop_[2] = {-1, -1};  // readable once logging out: cuts a connection attempt short
   std::int32_t wakeups_pending_ = 0;

@@ -34,23 +34,34 @@ channel* channel::new_obj(channel_event_fn event, channel_data_fn data, const Id
   if (c == nullptr) return nullptr;
   c->event_ = std::move(event);
   c->data_ = std::move(data);
-  c->who_ = who;
   c->start_ms_ = now();
   buf_list_init(&c->pending_);
-  c->ssid_ = who.ssid;
-  // Nothing told to the proxy yet: the first login tells it the sub-channel the user is in (the
-  // proxy relays voice by sub-channel, and the login names only the channel).
-  c->announced_ssid_ = 0;
-  if (who.mode != 0) {
-    c->local_state_ = 1;
-    c->remote_state_ = 0;
-    c->rtt_interval_s_ = 5;
-  }
-  if (::pipe2(c->stop_, O_CLOEXEC | O_NONBLOCK) < 0) {
+  if (c->config(who) != 0 || ::pipe2(c->stop_, O_CLOEXEC | O_NONBLOCK) < 0) {
     delete c;
     return nullptr;
   }
   return c;
+}
+
+int channel::config(const Identity& who) {
+  try {
+    who_ = who;  // the cookie's copy
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  ssid_ = who.ssid;
+  // Nothing told to the proxy yet: the first login tells it the sub-channel the user is in (the
+  // proxy relays voice by sub-channel, and the login names only the channel).
+  announced_ssid_ = 0;
+  if (who.mode == 0) {
+    local_state_ = remote_state_ = 2;
+    rtt_interval_s_ = 15;
+  } else {
+    local_state_ = 1;
+    remote_state_ = 0;
+    rtt_interval_s_ = 5;
+  }
+  return 0;
 }
 
 void channel::delete_obj(channel* c) {
@@ -64,7 +75,7 @@ void channel::delete_obj(channel* c) {
 
 channel::~channel() {
   for (auto& l : links_) {
-    l.sendq.detach();
+    l.sendq.buflist_detach();
     my_close(l.fd);
   }
   close_pipe_locked();
@@ -257,7 +268,7 @@ int channel::connect_media_server(int timeout_ms) {
     tcp.addr = r;
     r->tcp_index = static_cast<int>(std::find(r->tcp_ports.begin(), r->tcp_ports.end(), targets[won.target].port) -
                                     r->tcp_ports.begin());
-    tcp.sendq.attach();
+    tcp.sendq.attach(0);
     tcp.tcp_sent = 0;
     framer_.reset();
     media_log("tcp conn: fd = %d", won.fd);
@@ -288,9 +299,10 @@ int channel::user_login(int link_kind, const char* gateway_ip, std::uint16_t gat
 }
 
 void channel::wait_event(int ms) {
-  std::unique_lock<std::mutex> lock(event_mutex_);
-  event_cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return event_signalled_ || logging_out_.load(); });
-  event_signalled_ = false;
+  // A logout signals the event after raising its flag: a wait that begins after the signal still
+  // sees it.
+  if (logging_out_) return;
+  event_object_.wait_object(ms);
 }
 
 void channel::shutdown_tcp_locked() {
@@ -316,11 +328,7 @@ void channel::user_logout() {
     std::lock_guard<std::mutex> lock(mutex_get(&lock_));
     shutdown_tcp_locked();
   }
-  {
-    std::lock_guard<std::mutex> lock(event_mutex_);
-    event_signalled_ = true;
-  }
-  event_cv_.notify_all();
+  event_object_.set_event();
   const char one = 1;
   [[maybe_unused]] const auto written = ::write(stop_[1], &one, 1);  // cuts a connection attempt short
   wakeup_sender();
@@ -328,10 +336,7 @@ void channel::user_logout() {
   char drain[16];
   while (::read(stop_[0], drain, sizeof drain) > 0) {
   }
-  {
-    std::lock_guard<std::mutex> lock(event_mutex_);
-    event_signalled_ = false;
-  }
+  event_object_.reset_event();
   media_log("thread tid: %d has exited, unblock user_logout", 0);
   logging_out_ = false;
   running_ = false;
@@ -370,7 +375,7 @@ int channel::break_udp(int i, bool retry, events_t& events) {
   const std::uint32_t dropped_ip = l.addr ? l.addr->ip : 0;
   l.addr.reset();
   l.zero_period();
-  l.sendq.clear();
+  l.sendq.buflist_clear();
   int result = 0;
   if (udp_logged_in_ > 0 && --udp_logged_in_ == 0 && links_[0].addr && links_[0].addr->ip == dropped_ip &&
       links_[0].logged_in()) {
@@ -421,7 +426,7 @@ void channel::break_network() {
         l.pings_unanswered = 0;
         l.statis_at = kNever;
         l.ping_at = kNever;
-        l.sendq.detach();
+        l.sendq.buflist_detach();
         my_close(l.fd);
         l.fd = -1;
       }

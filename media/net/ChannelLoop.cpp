@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,10 +37,10 @@ int channel::queue_tcp_locked(audio_buffer* packet, bool need_key, bool wake) {
     return -1;
   }
   // Once keyed every byte of the link is encrypted, in the order the packets are queued.
-  if (keyed_) send_rc4_.apply(packet->data, static_cast<std::size_t>(packet->length));
+  if (keyed_) rc4_encrypt(packet);
   output_packet* p = packet_new(packet);
   if (p == nullptr) return -1;
-  const int was_empty = tcp.sendq.push(p);
+  const int was_empty = tcp.sendq.packet_push(p);
   packet_unref(p);
   if (was_empty < 0) return -1;
   ++tcp.sent_since_statis;
@@ -47,11 +48,15 @@ int channel::queue_tcp_locked(audio_buffer* packet, bool need_key, bool wake) {
   return 0;
 }
 
+void channel::rc4_encrypt(audio_buffer* packet) {
+  send_rc4_.apply(packet->data, static_cast<std::size_t>(packet->length));
+}
+
 int channel::queue_udp_locked(int i, audio_buffer* packet) {
   if (packet == nullptr) return -1;
   output_packet* p = packet_new(packet);
   if (p == nullptr) return -1;
-  const int was_empty = links_[i].sendq.push(p);
+  const int was_empty = links_[i].sendq.packet_push(p);
   packet_unref(p);
   if (was_empty < 0) return -1;
   ++links_[i].sent_since_statis;
@@ -140,7 +145,7 @@ int channel::schedule_by_time() {
         if (l.fd < 0) {
           l.fd = my_socket(true);
           if (l.fd < 0) continue;
-          l.sendq.attach();
+          l.sendq.attach(std::max(i - 1, 0));
         }
         if (select_udp_addr(i) < 0) {
           l.login_at = s + 3;  // no address free for this link: look again in 3 s
@@ -298,7 +303,7 @@ int channel::net_read_udp(int i) {
         }
         my_close(l.fd);
         l.fd = -1;
-        l.sendq.detach();
+        l.sendq.buflist_detach();
       }
       raise(events);
       return -1;
@@ -322,7 +327,7 @@ int channel::net_read_udp(int i) {
 
 int channel::net_write_tcp() {
   server_conn& tcp = links_[0];
-  for (output_packet* p = tcp.sendq.head(); p != nullptr; p = tcp.sendq.head()) {
+  for (output_packet* p = tcp.sendq.packet_head(); p != nullptr; p = tcp.sendq.packet_head()) {
     const audio_buffer* b = p->buffer;
     while (tcp.tcp_sent < static_cast<std::size_t>(b->length)) {
       const long n = my_send(tcp.fd, b->data + tcp.tcp_sent, static_cast<std::size_t>(b->length) - tcp.tcp_sent);
@@ -344,7 +349,7 @@ int channel::net_write_tcp() {
       return -1;
     }
     tcp.tcp_sent = 0;
-    tcp.sendq.pop();
+    packet_unref(tcp.sendq.packet_pop(p));
   }
   return 0;
 }
@@ -353,7 +358,7 @@ int channel::net_write_udp(int i) {
   std::lock_guard<std::mutex> lock(mutex_get(&lock_));
   server_conn& l = links_[i];
   while (l.fd >= 0 && l.addr && l.addr->udp_index >= 0) {
-    output_packet* p = l.sendq.head();
+    output_packet* p = l.sendq.packet_head();
     if (p == nullptr) break;
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -373,7 +378,7 @@ int channel::net_write_udp(int i) {
       }
       bytes_out_total_ += static_cast<std::uint64_t>(n);
     }
-    l.sendq.pop();
+    packet_unref(l.sendq.packet_pop(p));
   }
   return 0;
 }

@@ -142,7 +142,7 @@ int channel::do_push_audio(audio_buffer* packet, bool cache, bool wake, bool cou
   for (int i = 1; i <= udp_links_; ++i) {
     server_conn& l = links_[i];
     if (!l.logged_in()) continue;
-    const int r = l.sendq.push(p);
+    const int r = l.sendq.packet_push(p);
     if (r < 0) continue;
     if (r == 0) all_empty = false;
     ++l.sent_since_statis;
@@ -188,7 +188,7 @@ void channel::cache_packet(output_packet* p, std::uint32_t seq) {
 int channel::requeue_locked(output_packet* p) {
   bool taken = false;
   for (int i = 1; i <= udp_links_; ++i) {
-    if (links_[i].logged_in() && links_[i].sendq.push(p) >= 0) {
+    if (links_[i].logged_in() && links_[i].sendq.packet_push(p) >= 0) {
       ++links_[i].sent_since_statis;
       taken = true;
     }

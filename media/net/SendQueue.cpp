@@ -1,5 +1,6 @@
 #include "media/net/SendQueue.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -21,66 +22,69 @@ output_packet* packet_new(audio_buffer* buffer) {
 void packet_ref(output_packet* p) { p->refs.fetch_add(1); }
 
 void packet_unref(output_packet* p) {
-  if (p->refs.fetch_sub(1) != 1) return;
+  if (p == nullptr || p->refs.fetch_sub(1) != 1) return;
   buf_release(p->buffer);
   delete p;
 }
 
-send_queue::send_queue() = default;
+socket_buf_list::socket_buf_list() = default;
 
-send_queue::~send_queue() {
-  clear();
+socket_buf_list::~socket_buf_list() {
+  buflist_clear();
   mutex_put(&lock_);
 }
 
-int send_queue::push(output_packet* p) {
+int socket_buf_list::packet_push(output_packet* p) {
   std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-  if (!attached_) return -1;
+  if (index_ < 0) return -1;
   packet_ref(p);
   packets_.push_back(p);
   return packets_.size() == 1 ? 1 : 0;
 }
 
-output_packet* send_queue::head() {
+output_packet* socket_buf_list::packet_head() {
   std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-  return !attached_ || packets_.empty() ? nullptr : packets_.front();
+  return index_ < 0 || packets_.empty() ? nullptr : packets_.front();
 }
 
-void send_queue::pop() {
-  output_packet* p = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-    if (packets_.empty()) return;
+output_packet* socket_buf_list::packet_pop(output_packet* p) {
+  std::lock_guard<std::mutex> lock(mutex_get(&lock_));
+  if (packets_.empty()) return nullptr;
+  if (p == nullptr) {
     p = packets_.front();
     packets_.pop_front();
+    return p;
   }
-  packet_unref(p);
+  const auto at = std::find(packets_.begin(), packets_.end(), p);
+  if (at == packets_.end()) return nullptr;
+  packets_.erase(at);
+  return p;
 }
 
-bool send_queue::empty() {
+bool socket_buf_list::empty() {
   std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-  return !attached_ || packets_.empty();
+  return index_ < 0 || packets_.empty();
 }
 
-bool send_queue::attached() {
+int socket_buf_list::index() {
   std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-  return attached_;
+  return index_;
 }
 
-void send_queue::attach() {
+void socket_buf_list::attach(int index) {
   std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-  attached_ = true;
+  index_ = index;
 }
 
-void send_queue::detach() {
+void socket_buf_list::buflist_detach() {
   {
     std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-    attached_ = false;
+    index_ = -1;
   }
-  clear();
+  buflist_clear();
 }
 
-void send_queue::clear() {
+void socket_buf_list::buflist_clear() {
   std::deque<output_packet*> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_get(&lock_));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "media/base/AudioBuffer.h"
@@ -13,6 +14,7 @@
 #include "media/base/MediaPacket.h"
 #include "media/base/MutexPool.h"
 #include "media/base/TrackedAlloc.h"
+#include "media/base/WinEvent.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
@@ -183,6 +185,69 @@ TEST(MutexPoolDeathTest, ExhaustionFailsLoudly) {
         for (auto& h : handles) mutex_get(&h);
       },
       "mutex pool exhausted");
+}
+
+TEST(WinEvent, TimeForwardCarriesNanosecondsIntoSeconds) {
+  struct Case {
+    timespec from;
+    int ms;
+    timespec want;
+  } cases[] = {
+      {{10, 0}, 0, {10, 0}},
+      {{10, 0}, 1500, {11, 500000000}},
+      {{10, 999000000}, 1, {11, 0}},
+      {{10, 600000000}, 400, {11, 0}},
+      {{10, 600000000}, 2399, {12, 999000000}},
+      {{10, 999999999}, 5000, {15, 999999999}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from.tv_sec) + "s " + std::to_string(c.from.tv_nsec) + "ns + " + std::to_string(c.ms));
+    const timespec got = time_forward(c.from, c.ms);
+    EXPECT_EQ(got.tv_sec, c.want.tv_sec);
+    EXPECT_EQ(got.tv_nsec, c.want.tv_nsec);
+  }
+}
+
+// What two looks without waiting (0 ms) see after the event's set-up: an automatic-reset event
+// lets one wait through per signal, however often it was signalled; a manual-reset one stays
+// signalled until reset.
+TEST(WinEvent, SignalsAreTakenByOneWaitUnlessManualReset) {
+  struct Case {
+    const char* name;
+    bool manual, initially;
+    int sets;
+    bool reset;
+    int first, second;
+  } cases[] = {
+      {"never signalled", false, false, 0, false, 1, 1},
+      {"starts signalled", false, true, 0, false, 0, 1},
+      {"signalled twice", false, false, 2, false, 0, 1},
+      {"manual reset", true, false, 1, false, 0, 0},
+      {"manual reset, reset", true, true, 1, true, 1, 1},
+      {"reset before the wait", false, false, 1, true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    win_event e(c.manual, c.initially);
+    for (int i = 0; i < c.sets; ++i) e.set_event();
+    if (c.reset) e.reset_event();
+    EXPECT_EQ(e.wait_object(0), c.first);
+    EXPECT_EQ(e.wait_object(0), c.second);
+  }
+}
+
+TEST(WinEvent, WaitsEndWithTheSignalOrTheirTime) {
+  win_event e(false, false);
+  EXPECT_EQ(e.wait_object(1), 1) << "a time-out";
+  for (const int limit : {-1, 600000}) {
+    SCOPED_TRACE(limit);
+    int result = 2;
+    std::thread waiter([&] { result = e.wait_object(limit); });
+    e.set_event();
+    waiter.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(e.wait_object(0), 1) << "the wait took the signal";
+  }
 }
 
 TEST(MediaPacket, HeaderIsSevenHostWords) {
