@@ -104,7 +104,9 @@ bool DBCenter::UpdateMsg(const DBTMessage& m) {
   return runLogged(sql, values);
 }
 
-// Sent states only move forward (-10, -9, 1, 2, 3, 4): a late receipt never undoes a later one. A
+// Sent states only move forward (-10, -9, 1, 2, 3, 4): a late receipt never undoes a later one.
+// Written whatever the stored state, a "reached the server" that arrives after "delivered" or
+// "read" would show a delivered message as merely sent again, and a read one as unread. A
 // failure the client decided (5) is no fact from the service: a receipt or a finished upload that
 // comes later replaces it and starts the count of attempts afresh.
 bool DBCenter::UpdateOutgoingMsgState(std::int32_t msgId, std::int32_t state, std::int32_t fromUid, std::int32_t) {

@@ -14,7 +14,11 @@ UpgradeDecision decideUpgrade(const std::optional<std::string>& stored, std::str
   if (*stored == current) return {};
   Utils::Version running{}, last{};
   if (!Utils::pickVersion(current, running)) return {};
+  // A stored text that is not three numbers is replaced: kept, it would stand against every later
+  // start and no upgrade from then on would ever be counted.
   if (!Utils::pickVersion(*stored, last)) return {false, true};
+  // The first differing number decides. Comparing the three numbers each on its own would report a
+  // downgrade such as 2.0.0 to 1.9.0 (a higher minor number) to the statistics as an upgrade.
   return {Utils::versionCompare(last, running), true};
 }
 

@@ -225,6 +225,8 @@ void BaseConversationController::updateMessageStatusModel(const std::vector<ImMs
     const auto row = rowOfMessage(notice.msgId, mMyselfUid);
     if (!row) continue;
     auto& message = mModel_[static_cast<std::size_t>(*row)];
+    // Forward only, as the store keeps it: a late receipt would otherwise show a delivered or read
+    // message as merely sent again.
     if (notice.state <= message.state) continue;
     message.state = notice.state;
     if (auto* status = dynamic_cast<Label*>(cellPart(*row, UIMsgCell::kStatusTag))) {
