@@ -152,9 +152,13 @@ void CAudioStudio::replay_thread() {
   while (!reason) {
     if (!replaying_) break;
     if (elapsed_ > range) {
-      player_->WaitComplete(30u * 1000 * 1000);
+      // A stop while the streams play out ends the replay at once: the client's stop waits for
+      // this thread, and nothing it waits for may hang on the sound device.
+      player_->WaitComplete(30u * 1000 * 1000, replaying_);
+      if (!replaying_) break;
       const std::int64_t left = static_cast<std::int64_t>(range) - diff(now(), play_start_);
       if (left > 0) sleeper_->sleep_ms(static_cast<std::uint32_t>(left));
+      if (!replaying_) break;
       reason = kStudioLimitOrEnd;
       break;
     }

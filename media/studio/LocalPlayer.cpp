@@ -102,7 +102,7 @@ int CLocalPlayer::Play(const std::uint8_t* packet, std::size_t length) {
     slots_.push_back(slot);
   }
   const int frame_length = static_cast<int>(length) - kMediaHeaderSize;
-  const int res = StreamInput(handle, header, packet + kMediaHeaderSize, frame_length);
+  const int res = StreamInput(handle, packet + kMediaHeaderSize, frame_length);
   if (res < 0) {
     media_log("CAudioStudio Play StreamInput failed : handle=%d,length=%d,res=%d", handle, frame_length, res);
     return 0;
@@ -126,7 +126,11 @@ int CLocalPlayer::CreateChannel(int payload_type, int /*uid*/, int* slot) {
   const int rate = aac ? format->decoder.rate * 2 : format->decoder.rate;
   const bool made_player = !player_;
   if (InitMixer(channels, format->decoder.bits, rate) != 0) return -1;
-  const int handle = backend_create(0, format->decoder, &format->profile);
+  // The replay queues half a second of each speaker at a tick, and a late tick or a late render
+  // more: the stream keeps all of it (a limit would drop frames), and with no limit it plays from
+  // its first frame, so the last frames of a speaker are never held back for a start level that no
+  // further frame will reach.
+  const int handle = backend_create(-1, format->decoder, &format->profile);
   int input = handle < 0 ? -1 : output_->add_stream(handle, channels, format->decoder.bits, rate);
   if (input < 0) {
     if (handle >= 0) backend_destroy(handle);
@@ -147,8 +151,10 @@ int CLocalPlayer::DestroyChannel(int handle, int slot) {
   return 0;
 }
 
-int CLocalPlayer::StreamInput(int handle, const media_packet_header& header, const std::uint8_t* data, int length) {
-  if (backend_input(&header, handle, data, length) < 0) return -1;
+int CLocalPlayer::StreamInput(int handle, const std::uint8_t* data, int length) {
+  // A stored frame goes in without its packet header: the numbers in it were the network's (the
+  // user's own frames carry frame number 0 on each), and a record file has nothing to conceal.
+  if (backend_input(nullptr, handle, data, length) < 0) return -1;
   return StreamPeek(handle);
 }
 
@@ -157,10 +163,10 @@ int CLocalPlayer::StreamPeek(int handle) {
   return backend_stat(handle, nullptr, &count, nullptr, nullptr) == 0 ? count : 0;
 }
 
-int CLocalPlayer::WaitComplete(std::uint32_t timeout_us) {
+int CLocalPlayer::WaitComplete(std::uint32_t timeout_us, const std::atomic<bool>& going) {
   std::uint64_t waited = 0;
   while (!handles_.empty()) {
-    if (StreamPeek(handles_.back()) == 0 || waited >= timeout_us) {
+    if (StreamPeek(handles_.back()) == 0 || waited >= timeout_us || !going.load()) {
       DestroyChannel(handles_.back(), slots_.back());
       uids_.pop_back();
       handles_.pop_back();

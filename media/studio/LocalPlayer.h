@@ -2,6 +2,7 @@
 // Plays the packets of a record file: each speaker uid gets its own decoding stream, and the
 // streams are inputs of one mixer on the process's player, so recorded voices sound as they did
 // in the channel. The player itself is reached through LocalOutput.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,10 +56,12 @@ class CLocalPlayer {
   int InitMixer(int channels, int bits, int rate);
   int CreateChannel(int payload_type, int uid, int* slot);
   int DestroyChannel(int handle, int slot);
-  int StreamInput(int handle, const media_packet_header& header, const std::uint8_t* data, int length);
+  // Queues a frame; the bytes now queued in the stream, or -1 when the stream refused it.
+  int StreamInput(int handle, const std::uint8_t* data, int length);
   int StreamPeek(int handle);
-  // Destroys each channel once its stream has played out (or the time-out has passed); 0.
-  int WaitComplete(std::uint32_t timeout_us);
+  // Destroys each channel once its stream has played out (or the time-out has passed, or `going`
+  // has turned false: the replay was stopped, and what is left is not waited for); 0.
+  int WaitComplete(std::uint32_t timeout_us, const std::atomic<bool>& going);
   int channels() const { return static_cast<int>(uids_.size()); }
   const std::shared_ptr<LocalOutput>& output() const { return output_; }
 

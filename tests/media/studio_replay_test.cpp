@@ -2,10 +2,13 @@
 // through the local player, export, and the ways a replay ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "tests/media/support/StudioFixture.h"
 #include "tests/support/TempDir.h"
@@ -139,6 +142,128 @@ TEST_F(StudioReplay, MinuteOfATenMinuteFilePlaysInHalfSecondTicksAndEndsWith3) {
   EXPECT_EQ(output->format.rate, 8000);
   EXPECT_GT(output->pulled, 2900L * 320) << "the minute's packets were decoded and played";
   EXPECT_EQ(studio.ReplayPosition(), 60000u);
+  EXPECT_EQ(studio.ReplayClose(), 1);
+}
+
+// A take of a room holds the user's own voice as its local copy (one frame every 20 ms, frame
+// number 0 on each, packet numbers 2 apart) and a member's voice as full messages (four frames
+// every 80 ms, no frame numbers).
+std::vector<std::uint8_t> take_packet(std::uint32_t kind, std::uint32_t uid, std::uint32_t seq, std::uint32_t frame_seq,
+                                      int frames) {
+  media_packet_header h{};
+  h.kind = kind;
+  h.uid = uid;
+  h.ssid = 87001;
+  h.seq = seq;
+  h.stamp = seq * 10;
+  h.frame_seq = frame_seq;
+  h.payload_type = 21;
+  std::vector<std::uint8_t> out(sizeof h);
+  std::memcpy(out.data(), &h, sizeof h);
+  for (int i = 0; i < frames; ++i) {
+    const auto& f = testing::studio_speex_frames()[(seq + static_cast<std::uint32_t>(i)) % testing::studio_speex_frames().size()];
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  return out;
+}
+
+std::atomic<int> g_rewinds{0};
+int count_rewinds(const char* format, ...) {
+  if (std::strstr(format, "rewind")) ++g_rewinds;
+  return 0;
+}
+
+// Three seconds of the user's own voice; the member speaks only in the last 240 ms: three packets,
+// twelve frames, fewer than a stream holds back before it starts playing.
+struct TwoSpeakerTake : StudioReplay {
+  static constexpr std::uint32_t kOwn = 10001, kMember = 87101, kLength = 3000;
+  static constexpr std::uint32_t kOwnFrames = kLength / 20 + 1, kMemberFrames = 12;
+  void write_take() {
+    std::vector<FileRecord> records;
+    for (std::uint32_t t = 0; t <= kLength; t += 20) {
+      records.push_back({kStart + t, take_packet(kKindLocalCopy, kOwn, 2 + t / 10, 0, 1)});
+      if (t >= kLength - 240 && t < kLength && (t - (kLength - 240)) % 80 == 0)
+        records.push_back({kStart + t + 1, take_packet(kKindFullMessage, kMember, 40 + t / 40, 0xFFFFFFFFu, 4)});
+    }
+    RecordHeader h;
+    h.start = kStart;
+    h.stop = kStart + kLength;
+    write_record_file(path, h, records);
+  }
+  void SetUp() override {
+    StudioReplay::SetUp();
+    g_rewinds = 0;
+    previous_hook = get_log_hook();
+    media_set_log_hook(count_rewinds);
+  }
+  void TearDown() override {
+    media_set_log_hook(previous_hook);
+    StudioReplay::TearDown();
+  }
+  media_log_hook previous_hook = nullptr;
+};
+
+// Every frame of both speakers is played, also when a tick comes late and queues more than half a
+// second at once, and the replay ends with its range, not after a wait for frames held back.
+TEST_F(TwoSpeakerTake, EveryFrameIsPlayedAndTheReplayEndsWithItsRange) {
+  write_take();
+  CAudioStudio studio(output, sleeper);
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 1);
+  int uids[4] = {};
+  ASSERT_EQ(studio.ReplayUids(uids, 4), 2);
+  int sleeps = 0;
+  sleeper->on_sleep = [&](std::uint32_t) {
+    // The third tick wakes 400 ms late: it queues 900 ms of the user's voice at once.
+    if (++sleeps == 3) clock->advance(std::chrono::milliseconds(400));
+    output->drain();
+  };
+  const std::uint32_t began = now();
+  ASSERT_EQ(studio.ReplayStart(&observer), 1);
+  EXPECT_EQ(observer.wait(), kStudioLimitOrEnd);
+  const std::uint32_t took = now() - began;
+  EXPECT_GE(took, kLength);
+  EXPECT_LE(took, kLength + 1000) << "the replay waited for frames that were never played";
+  EXPECT_EQ(output->added, 2) << "one stream per speaker";
+  EXPECT_EQ(output->removed, 2);
+  EXPECT_EQ(output->pulled, static_cast<long>(kOwnFrames + kMemberFrames) * 320) << "every frame was heard";
+  EXPECT_EQ(g_rewinds.load(), 0) << "the frames' numbers are the network's, not the replay's";
+  EXPECT_EQ(studio.ReplayClose(), 1);
+}
+
+// A stop while the streams play out (a sound device that has stopped taking sound) ends the replay
+// at once, not after the wait for the streams.
+TEST_F(TwoSpeakerTake, AStopWhileTheStreamsPlayOutReturnsAtOnce) {
+  write_take();
+  CAudioStudio studio(output, sleeper);
+  ASSERT_EQ(studio.ReplayPrepare(path.c_str(), nullptr), 1);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool draining = false;
+  sleeper->on_sleep = [&](std::uint32_t ms) {
+    if (ms != 50) return output->drain();
+    // The first wait for the streams: nothing is pulled any more, and the replay thread is held in
+    // its next wait until the stop is under way.
+    std::lock_guard g(lock);
+    if (draining) return;
+    draining = true;
+    sleeper->hold();
+    changed.notify_all();
+  };
+  ASSERT_EQ(studio.ReplayStart(&observer), 1);
+  {
+    std::unique_lock g(lock);
+    changed.wait(g, [&] { return draining; });
+  }
+  const std::uint32_t stopped_at = now();
+  std::thread releaser([&] {
+    while (studio.ReplayState()) std::this_thread::yield();
+    sleeper->release();
+  });
+  EXPECT_EQ(studio.ReplayStop(), 1);
+  releaser.join();
+  EXPECT_LE(now() - stopped_at, 500u) << "the stop waited for the streams to play out";
+  EXPECT_EQ(observer.calls, 0) << "a stop reports nothing";
+  EXPECT_EQ(output->removed, 2);
   EXPECT_EQ(studio.ReplayClose(), 1);
 }
 
