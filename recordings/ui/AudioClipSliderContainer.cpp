@@ -388,7 +388,10 @@ void AudioClipSliderContainer::setPlayingState(bool playing) {
 
 void AudioClipSliderContainer::onProgUpdateTimeout() {
   if (!playStartTs_) return;
-  const auto t = static_cast<std::int64_t>(std::trunc(recordingWallSeconds() - *playStartTs_ + startTimeInterval_));
+  auto t = static_cast<std::int64_t>(std::trunc(recordingWallSeconds() - *playStartTs_ + startTimeInterval_));
+  // The replay's end reaches the screen a moment after the stretch's end (the streams play out
+  // first): the counter stays at the stretch's end meanwhile rather than counting past it.
+  if (stopTimeInterval_ >= 0) t = std::min<std::int64_t>(t, stopTimeInterval_);
   progTimeLabel_->setText(recordingClockText(t));
   updateAnimation();
 }

@@ -4,6 +4,7 @@
 // and once from the report page (the service has each reason and thanks the person).
 #include "platform/ui/Vibration.h"
 #include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
 
 namespace zorva::journeys {
 namespace {

@@ -70,6 +70,14 @@ class ClipEditor : public RecordingScreensFixture {
     move(toX, box.origin.y + box.size.height / 2);
     end(toX, box.origin.y + box.size.height / 2);
   }
+  // The sliders at 10 s and 40 s of 100 s (252 points of track from x 24).
+  void chooseTenToForty() {
+    const auto track = editor->getContentValidFrame();
+    dragLeft(track.origin.x + 26 - Editor::kSliderWidth / 2);
+    dragRight(track.origin.x + 101 + Editor::kSliderWidth / 2);
+    ASSERT_EQ(editor->startTimeInterval(), 10);
+    ASSERT_EQ(editor->stopTimeInterval(), 40);
+  }
   double leftEdge() const { return editor->leftSliderImage().frame().origin.x + Editor::kSliderWidth; }
   double rightX() const { return editor->rightSliderImage().frame().origin.x; }
 
@@ -213,13 +221,30 @@ TEST_F(ClipEditor, ThePlayShowsItsStartTimeAtOnceAndTheMarkMovesFromTheFirstTick
   EXPECT_EQ(editor->progTimeLabel().text(), "00:11");
 }
 
+// The replay's end comes a moment after the stretch's end: the counter waits at the stretch's end
+// and does not count on; the end itself puts 试听 back and takes the progress away.
+TEST_F(ClipEditor, TheCounterStopsAtTheStretchsEndUntilTheReplayEnds) {
+  ASSERT_NO_FATAL_FAILURE(chooseTenToForty());
+  editor->onPlayButtonClicked();
+  loop->runUntilIdle();
+  ASSERT_TRUE(editor->isPlaying());
+  seconds(29.8);
+  EXPECT_EQ(editor->progTimeLabel().text(), "00:39");
+  seconds(5);
+  EXPECT_EQ(editor->progTimeLabel().text(), "00:40") << "counted past the stretch's end";
+  EXPECT_FALSE(editor->pauseButton().hidden());
+
+  ASSERT_NE(audio->replayObserver, nullptr);
+  audio->replayObserver->onStopped(media::kStudioLimitOrEnd);
+  loop->runUntilIdle();
+  EXPECT_FALSE(editor->isPlaying());
+  EXPECT_TRUE(editor->progTimeLabel().hidden());
+  EXPECT_TRUE(editor->pauseButton().hidden());
+  EXPECT_FALSE(editor->playButton().hidden());
+}
+
 TEST_F(ClipEditor, DroppingTheMarkPlaysFromThereAndKeepsTheStart) {
-  // The sliders at 10 s and 40 s of 100 s (252 points of track from x 24).
-  const auto track = editor->getContentValidFrame();
-  dragLeft(track.origin.x + 26 - Editor::kSliderWidth / 2);
-  dragRight(track.origin.x + 101 + Editor::kSliderWidth / 2);
-  ASSERT_EQ(editor->startTimeInterval(), 10);
-  ASSERT_EQ(editor->stopTimeInterval(), 40);
+  ASSERT_NO_FATAL_FAILURE(chooseTenToForty());
   editor->onPlayButtonClicked();
   const auto mark = editor->progIcon().frame();
   begin(mark.origin.x + 2, mark.origin.y + 5);
