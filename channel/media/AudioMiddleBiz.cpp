@@ -25,7 +25,6 @@ std::int32_t average(std::int32_t sum, std::int32_t count) { return count > 0 ? 
 
 AudioMiddleBiz::AudioMiddleBiz(AudioMiddleBizParts parts) : parts_(std::move(parts)) {
   if (!parts_.channel) parts_.channel = CurrentChannelInfo::sharePtr();
-  if (!parts_.clock) parts_.clock = Clock::system();
   if (!parts_.credentials)
     parts_.credentials = [] {
       const auto me = DBMyInfo::ShareDBCenter();
@@ -88,13 +87,8 @@ int AudioMiddleBiz::openCallMedia(const std::vector<media::MediaServerRecord>& s
                                   std::uint32_t ssid, std::uint32_t peerUid) {
   const int result = parts_.stubs->stub_open_media_server(kStubCall, servers, parts_.credentials(), sid, ssid,
                                                           parts_.serviceViaGateway());
-  if (result == 0) {
-    if (peerUid != 0) {
-      parts_.stubs->with_channel(kStubCall, [peerUid](media::mc_handle h) { return media::mc_set_call_peer(h, peerUid); });
-    }
-    std::lock_guard lock(stateLock_);
-    lastCallActivity_ = parts_.clock->now();
-    lastCallFramesIn_ = 0;
+  if (result == 0 && peerUid != 0) {
+    parts_.stubs->with_channel(kStubCall, [peerUid](media::mc_handle h) { return media::mc_set_call_peer(h, peerUid); });
   }
   return result;
 }
@@ -323,25 +317,9 @@ bool AudioMiddleBiz::turnOnChannelVoiceBy1on1() {
 
 void AudioMiddleBiz::acceptPhoneCall() {
   parts_.stubs->with_channel(activeStub(), [](media::mc_handle h) { return media::mc_accept_call(h); });
-  noteCallActivity();
 }
 
-void AudioMiddleBiz::noteCallActivity() {
-  std::lock_guard lock(stateLock_);
-  lastCallActivity_ = parts_.clock->now();
-}
-
-bool AudioMiddleBiz::isCallTargetStillOnline() {
-  if (parts_.stubs->channel(kStubCall) == media::kNoChannel) return false;
-  // Voice received since the last look is a sign of the peer too.
-  const auto stat = statOf(kStubCall);
-  std::lock_guard lock(stateLock_);
-  if (stat && stat->frames_in != lastCallFramesIn_) {
-    lastCallFramesIn_ = stat->frames_in;
-    lastCallActivity_ = parts_.clock->now();
-  }
-  return parts_.clock->now() - lastCallActivity_ < kCallSilenceLimit;
-}
+bool AudioMiddleBiz::isCallTargetStillOnline() { return true; }
 
 bool AudioMiddleBiz::isMicOpenedByPhoneCall() const {
   std::lock_guard lock(flagsLock_);

@@ -11,7 +11,6 @@
 // the active stub and the speaking flag are kept under one lock, so a call parking the channel and
 // a speaker starting at the same time see one consistent pair.
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +21,6 @@
 
 #include "channel/model/CurrentChannelInfo.h"
 #include "media/client/MediaStubs.h"
-#include "platform/Clock.h"
 
 namespace zorva::media {
 class AudioMgr;
@@ -56,15 +54,10 @@ struct AudioMiddleBizParts {
   std::function<media::StubCredentials()> credentials;
   // The service link goes through the carrier's gateway (false by default).
   std::function<bool()> serviceViaGateway;
-  std::shared_ptr<Clock> clock;             // the system clock when empty
 };
 
 class AudioMiddleBiz {
  public:
-  // A call whose peer gave no sign (a call notice, a speaker change, voice received) for this long
-  // is reported as no longer online.
-  static constexpr std::chrono::seconds kCallSilenceLimit{30};
-
   explicit AudioMiddleBiz(AudioMiddleBizParts parts);
 
   // The process's facade once installed, else null.
@@ -125,9 +118,10 @@ class AudioMiddleBiz {
 
   // ---- calls
   void acceptPhoneCall();
+  // Always yes: a call's link carries no sign of its peer that a healthy but muted peer keeps
+  // sending (no voice, no call notice once accepted, RTT reports only over UDP), so nothing here
+  // can tell a silent peer from a gone one. A gone peer's call ends by the service's hang-up.
   bool isCallTargetStillOnline();
-  // Any sign of the call's peer (called by the glue's ports).
-  void noteCallActivity();
   bool isMicOpenedByPhoneCall() const;
   void setMicOpenedByPhoneCall(bool on);
   // 0 good, 1 fair, 2 poor (average peer RTT under 500, 1000 ms, more), 3 no call, 4 unknown yet.
@@ -190,8 +184,6 @@ class AudioMiddleBiz {
   bool audioSettingSaved_ = false;
   std::int32_t baseRttCount_ = 0, baseRttSum_ = 0;
   std::int64_t storedBytes_[2] = {0, 0};
-  TimePoint lastCallActivity_{};
-  std::int32_t lastCallFramesIn_ = 0;
 };
 
 }  // namespace zorva::channel

@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kEventTcpLogin = 3;
 constexpr int kEventUdpLogin = 5;
-// Call events: the peer is in the call's channel, accepted, or answered the handshake.
-constexpr int kFirstCallEvent = 6, kLastCallEvent = 8;
 
 }  // namespace
 
@@ -49,10 +47,7 @@ void FacadeGluePorts::speaker_changed(std::uint32_t uid, std::uint32_t ssid, boo
   if (started) ++speakers_started_;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "speaker {} {} in sub-channel {}", uid, started ? "started" : "ended",
               ssid);
-  if (const auto f = facade()) {
-    f->mikeBaby(uid, ssid, started);
-    if (f->activeStub() == media::kStubCall) f->noteCallActivity();
-  }
+  if (const auto f = facade()) f->mikeBaby(uid, ssid, started);
 }
 
 void FacadeGluePorts::set_media_front_ip(const std::string& ip) {
@@ -77,7 +72,6 @@ void FacadeGluePorts::login_channel_audio_fail(int code) {
   if (code == kEventTcpLogin) ++tcp_logins_;
   const auto f = facade();
   if (!f) return;
-  if (code >= kFirstCallEvent && code <= kLastCallEvent) f->noteCallActivity();
   std::weak_ptr<AudioMiddleBiz> weak = f;
   onMain([weak, code] {
     if (const auto target = weak.lock()) target->loginChannelAudioFail(code);
@@ -85,7 +79,6 @@ void FacadeGluePorts::login_channel_audio_fail(int code) {
 }
 
 void FacadeGluePorts::post_notification(const std::string& name) {
-  if (const auto f = facade()) f->noteCallActivity();
   NotificationCenter::defaultCenter().post(name);
 }
 

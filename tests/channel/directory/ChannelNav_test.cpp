@@ -394,7 +394,6 @@ TEST_F(ChannelNavTest, TheMediaServersRefusalReachesTheListPageThroughTheInstall
   imLogin(500, false);
   AudioMiddleBizParts parts;
   parts.channel = model;
-  parts.clock = clock;
   const auto facade = std::make_shared<AudioMiddleBiz>(parts);
   AudioMiddleBiz::setShared(facade);
   const std::shared_ptr<void> uninstall(nullptr, [](void*) {

@@ -108,7 +108,6 @@ struct FacadeTest : ::testing::Test {
     parts.session = &session;
     parts.channel = model;
     parts.credentials = [] { return media::StubCredentials{7, "cookie-7"}; };
-    parts.clock = clock;
     facade = std::make_shared<AudioMiddleBiz>(parts);
     ports->setFacade(facade);
   }
@@ -270,7 +269,7 @@ TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
   EXPECT_FALSE(facade->hasTurnOffChannelVoice()) << "no stale flag from a refusal during a call";
   EXPECT_EQ(facade->getPhoneCallStrength(), 4) << "no peer round trips yet";
   EXPECT_EQ(facade->getCallLac(), -1) << "no voice received in the call";
-  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "no call media: nobody is online in it";
+  EXPECT_TRUE(facade->isCallTargetStillOnline()) << "no call media: the answer is yes all the same";
 
   // The call ends: the channel's voice and text come back on.
   const auto lines = modelPort->lines.size();
@@ -428,25 +427,27 @@ TEST_F(FacadeTest, StatisticsStringAndByteCountsOfARealRun) {
   facade->leaveChannelInMedia(kStubVoiceChannel);
 }
 
-TEST_F(FacadeTest, TheCallTargetIsOnlineWhileItGivesSigns) {
-  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "no call";
+// A peer who pressed mute sends nothing the call's link would show: no voice, no speaker change,
+// no call notice once the call is up. The call screen asks every eleventh second whether the peer
+// is still there; minutes of that silence must not hang up a healthy call.
+TEST_F(FacadeTest, AMutedCallPeerIsStillOnlineAfterMinutesOfSilence) {
+  EXPECT_TRUE(facade->isCallTargetStillOnline()) << "always yes, before any call";
   ASSERT_TRUE(facade->turnOffChannelVoiceBy1on1());
   const std::vector<media::MediaServerRecord> servers = {
       {media::ip_loopback(), {peer.udp_port(0)}, {peer.tcp_port()}}};
-  ASSERT_EQ(facade->openCallMedia(servers, 600, 601), 0);
-  EXPECT_TRUE(facade->isCallTargetStillOnline()) << "just opened";
-  clock->advance(AudioMiddleBiz::kCallSilenceLimit - std::chrono::seconds(1));
-  EXPECT_TRUE(facade->isCallTargetStillOnline());
-  clock->advance(std::chrono::seconds(2));
-  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "silent for longer than the limit";
-  ports->post_notification("kPhoneWasAcceptedNotification");  // as the glue posts a sign of the peer
-  EXPECT_TRUE(facade->isCallTargetStillOnline());
+  ASSERT_EQ(facade->openCallMedia(servers, 600, 601, 1001), 0);
+  facade->acceptPhoneCall();
+  for (int second = 11; second <= 5 * 60; second += 11) {
+    clock->advance(std::chrono::seconds(11));
+    ASSERT_TRUE(facade->isCallTargetStillOnline()) << "hung up after " << second << " s of a muted peer";
+  }
+  EXPECT_EQ(facade->getCallLac(), -1) << "indeed no voice came from the peer";
   EXPECT_EQ(facade->getCallRtt(), 0);
   EXPECT_EQ(facade->getCallRttc(), 0);
   EXPECT_TRUE(facade->startSpeak(8)) << "the call's media is open now";
   facade->leaveChannelInMedia(kStubCall);
   EXPECT_FALSE(facade->getSpeakingState());
-  EXPECT_FALSE(facade->isCallTargetStillOnline()) << "the call's media was left";
+  EXPECT_TRUE(facade->isCallTargetStillOnline()) << "always yes, after the call too";
   EXPECT_TRUE(facade->turnOnChannelVoiceBy1on1());
 }
 
