@@ -55,7 +55,7 @@ class PictureNavPort : public channel::ChannelNavPort {
   void queryChannelOnlineCount(std::int32_t sid) override {
     const auto channel = directory_.GetChannel(sid);
     if (!channel || channel->count <= 0) return;
-    MUser::sharedUser()->setAttr(Value(channel->count), "onLineCount_" + std::to_string(sid));
+    MUser::sharedUser()->setAttr(Value(channel->count), onlineCountKey(sid));
     if (auto* loop = RunLoop::main(); loop && listAnswered) loop->post([answered = listAnswered] { answered(42); });
   }
   std::function<void(std::int32_t uri)> listAnswered;

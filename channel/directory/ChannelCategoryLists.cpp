@@ -171,7 +171,7 @@ void ChannelCategoryLists::customCallBack(const ChCustomAnswer& answer, const st
   Value counts = Value::object();
   Value sorted = Value::array();
   for (const auto& channel : parse.channels) {
-    user.setAttr(Value(channel.users), fmt::format("onLineCount_{}", channel.sid));
+    user.setAttr(Value(channel.users), onlineCountKey(channel.sid));
     user.setAppAttr(Value(channel.users), diskCountKey(channel.sid));
     counts[sidText(channel.sidValue)] = channel.users;
     sorted.push_back(channel.sidValue);

@@ -177,7 +177,7 @@ void ChannelItemContentView::refreshViewWithData() {
   idFrame.size.width = 120;
   closureIndicator_->setHidden(false);
   setIdLabelText(fmt::format("{}", data_.asid));
-  if (const auto online = MUser::sharedUser()->attr(fmt::format("onLineCount_{}", data_.sid)); online && attrCount(*online)) {
+  if (const auto online = MUser::sharedUser()->attr(onlineCountKey(data_.sid)); online && attrCount(*online)) {
     data_.count = static_cast<std::int32_t>(*attrCount(*online));
     countLabel_->setText(fmt::format("在线: {}", data_.count));
   } else {

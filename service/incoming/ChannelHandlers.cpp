@@ -344,7 +344,9 @@ std::int32_t ImReceivedPakHandler::QuitSessionAck(const pb::ZProto& envelope, Bi
 std::int32_t ImReceivedPakHandler::SessionEvent(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& event = envelope.sessionevent();
   data.emplace_back(static_cast<std::int32_t>(event.sid()));
-  return event.has_event() ? static_cast<std::int32_t>(event.event()) : kNoResult;
+  // Without the field, or with a value outside 1..5 (kept among the unknown fields), the event is
+  // its default: 1, an unknown error, on which the channel is left.
+  return static_cast<std::int32_t>(event.event());
 }
 
 std::int32_t ImReceivedPakHandler::SessionOnlineCountAck(const pb::ZProto& envelope, BizDataArray& data) {
@@ -360,7 +362,7 @@ std::int32_t ImReceivedPakHandler::SessionOnlineCountAck(const pb::ZProto& envel
   services_.channelNav->setChannelOnlineCount(static_cast<std::int32_t>(first.sid()),
                                               static_cast<std::int32_t>(first.count()));
   for (const auto& entry : ack.countlist())
-    store->port().setAttr(fmt::format("onLineCount_{}", entry.sid()), Value(static_cast<std::int32_t>(entry.count())));
+    store->port().setAttr(onlineCountKey(static_cast<std::int32_t>(entry.sid())), Value(static_cast<std::int32_t>(entry.count())));
   return 0;
 }
 

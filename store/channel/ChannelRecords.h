@@ -10,6 +10,11 @@
 
 namespace zorva {
 
+// The application attribute that holds the number of users online in a channel or sub-channel.
+// Ids arrive unsigned and the client holds them signed: whoever stores or reads a count formats
+// the signed id, so an id of 2^31 or more finds its count.
+inline std::string onlineCountKey(std::int32_t sid) { return "onLineCount_" + std::to_string(sid); }
+
 // A media server of a channel; ports are kept as text, each port followed by a dot.
 struct MediaServerInfo {
   std::int32_t ipv4 = 0;

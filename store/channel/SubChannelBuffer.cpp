@@ -14,8 +14,6 @@
 namespace zorva {
 namespace {
 
-std::string onlineKey(std::int32_t sid) { return fmt::format("onLineCount_{}", sid); }
-
 std::optional<std::int32_t> keyNumber(const std::string& key) {
   std::int32_t value = 0;
   const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), value);
@@ -335,7 +333,7 @@ void SubChannelBuffer::readBufferFromDisk() {
 void SubChannelBuffer::queryChannelOnlineCount(std::int32_t sid) { store_.port().queryChannelOnlineCount(sid); }
 
 std::int32_t SubChannelBuffer::onlineCount(std::int32_t sid) const {
-  const auto value = store_.port().getAttr(onlineKey(sid));
+  const auto value = store_.port().getAttr(onlineCountKey(sid));
   return value && value->is_number() ? value->get<std::int32_t>() : 0;
 }
 
@@ -345,10 +343,10 @@ void SubChannelBuffer::cleanOnLineCountOfSid(std::int32_t sid) {
   const auto entry = channelRelationDic_->find(sid);
   if (entry == channelRelationDic_->end()) return;
   for (const auto& [child, sort] : entry->second.sortOf) {
-    store_.port().setAttr(onlineKey(child), Value(0));
+    store_.port().setAttr(onlineCountKey(child), Value(0));
     const auto grand = channelRelationDic_->find(child);
     if (grand == channelRelationDic_->end()) continue;
-    for (const auto& [grandChild, grandSort] : grand->second.sortOf) store_.port().setAttr(onlineKey(grandChild), Value(0));
+    for (const auto& [grandChild, grandSort] : grand->second.sortOf) store_.port().setAttr(onlineCountKey(grandChild), Value(0));
   }
 }
 

@@ -414,6 +414,51 @@ TEST_F(ChannelHandlersTest, OnlineCountsGoToTheDirectoryAndTheAttributes) {
   EXPECT_EQ(storePort->attrs.at("onLineCount_101"), 15);
 }
 
+// Channel ids of 2^31 or more are signed in the client: their counts are stored under the key the
+// sub-channel list and the room read them back by.
+TEST_F(ChannelHandlersTest, OnlineCountsOfIdsFromTwoToTheThirtyFirstAreReadBack) {
+  constexpr std::uint32_t kHighTop = 0x80000005u, kHighSub = 0xFFFFFFFEu;
+  pb::SessionOnlineCountAck ack;
+  ack.set_result(ok<pb::SessionOnlineCountAck_Result>());
+  for (auto [sid, count] : {std::pair{kHighTop, 40u}, {kHighSub, 15u}}) {
+    auto* entry = ack.add_countlist();
+    entry->set_sid(sid);
+    entry->set_count(count);
+  }
+  BizDataArray data;
+  EXPECT_EQ(dispatch(42, ack, data), 0);
+  const auto top = static_cast<std::int32_t>(kHighTop), sub = static_cast<std::int32_t>(kHighSub);
+  EXPECT_EQ(nav->counts, (std::vector<std::pair<std::int32_t, std::int32_t>>{{top, 40}}));
+  EXPECT_EQ(store->subChannels().getMySubChannelOnLineCount(top), 40);
+  EXPECT_EQ(store->subChannels().getMySubChannelOnLineCount(sub), 15);
+  EXPECT_EQ(storePort->attrs.at("onLineCount_-2"), 15) << "the room's header reads this key for sub-channel -2";
+}
+
+// A channel event hands its sid on and its event as the result; one without the field, or with a
+// value the message does not know, is an unknown error (1), on which the channel is left.
+TEST_F(ChannelHandlersTest, AChannelEventWithoutAKnownEventIsAnUnknownError) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // the SessionEvent on the wire
+    std::int32_t result;
+  };
+  const std::vector<Case> cases = {
+      {"kicked", std::string("\x08\x02\x10\xB8\xB6\x05", 6), 2},
+      {"kicked from the sub-channel", std::string("\x08\x05\x10\xB8\xB6\x05", 6), 5},
+      {"no event", std::string("\x10\xB8\xB6\x05", 4), 1},
+      {"event 6", std::string("\x08\x06\x10\xB8\xB6\x05", 6), 1},
+      {"event 0", std::string("\x08\x00\x10\xB8\xB6\x05", 6), 1},
+  };
+  for (const Case& c : cases) {
+    pb::SessionEvent event;
+    ASSERT_TRUE(event.ParsePartialFromString(c.bytes)) << c.name;
+    BizDataArray data;
+    EXPECT_EQ(dispatch(40, event, data), c.result) << c.name;
+    ASSERT_EQ(data.size(), 1u) << c.name;
+    EXPECT_EQ(at<std::int32_t>(data, 0), 88888) << c.name;
+  }
+}
+
 TEST_F(ChannelHandlersTest, RoleChangesFollowTheTopChannelAndManagerRules) {
   model->setTopSid(10);
   auto& members = store->members();
