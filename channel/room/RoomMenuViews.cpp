@@ -215,13 +215,14 @@ void NewSingleChannelMenuView::doEndMenu() {
 
 // ---- the recording guide
 
-RecordGuideView::RecordGuideView(ui::Rect frame, std::function<void()> closed, std::function<void()> recording)
+RecordGuideView::RecordGuideView(ui::Rect frame, ui::Rect menuMarkFrame, std::function<void()> closed,
+                                 std::function<void()> recording)
     : ui::View(frame), closed_(std::move(closed)), recording_(std::move(recording)) {
   setBackgroundColor(ui::style::color::dim);
   const double width = bounds().size.width;
-  auto arrow = std::make_shared<ui::ImageView>(ui::Rect::make(width - 38, SingleChannelView::kTitleHeight - 12, 24, 24));
-  arrow->setImage(ui::Image::named("icon_channel_menu.png"));
-  addSubview(arrow);
+  menuMark = std::make_shared<ui::ImageView>(menuMarkFrame);
+  menuMark->setImage(ui::Image::named("icon_channel_menu.png"));
+  addSubview(menuMark);
   auto panel = std::make_shared<ui::View>(ui::Rect::make(30, 90, width - 60, 170));
   panel->setBackgroundColor(ui::style::color::surface);
   panel->layer().cornerRadius = ui::style::radius::large;

@@ -67,10 +67,13 @@ class RecordGuideView : public ui::View {
  public:
   static constexpr const char* kRecordTitle = "马上录音";
   static constexpr const char* kKnownTitle = "知道了";
-  RecordGuideView(ui::Rect frame, std::function<void()> closed, std::function<void()> recording);
+  // menuMark: where the room's menu button draws its mark, in the guide's frame: the guide lights
+  // that very mark over its dimming, so the menu the text names stands out and no second mark shows.
+  RecordGuideView(ui::Rect frame, ui::Rect menuMark, std::function<void()> closed, std::function<void()> recording);
   void clickKnown();
   void onRecording();
   std::shared_ptr<ui::Button> knownButton, recordButton;
+  std::shared_ptr<ui::ImageView> menuMark;
 
  private:
   std::function<void()> closed_, recording_;

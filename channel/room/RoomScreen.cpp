@@ -226,6 +226,11 @@ void SingleChannelController::viewDidAppear(bool) {
   // The room's navigation runs the room's clocks (this screen's own, or the channel tab's
   // navigator's): one set while the room is shown.
   room_->viewDidAppear(outputVolume());
+  if (view_ && view_->myTextMsgView && !view_->messageParentView->hidden()) view_->registerForKeyboardNotifications();
+}
+
+void SingleChannelController::viewWillDisappear(bool) {
+  if (view_) view_->unRegisterForKeyboardNotifications();
 }
 
 void SingleChannelController::viewDidDisappear(bool) {

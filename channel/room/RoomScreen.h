@@ -72,6 +72,7 @@ class SingleChannelController : public ui::ViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
   // The refresh clocks (the navigation controller's timers of the room).

@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Style.h"
+#include "store/channel/ChannelRecords.h"
 #include "widgets/SplashView.h"
 
 namespace zorva::channel {
@@ -165,7 +166,7 @@ void SingleChannelView::initMySubViews() { refreshSubViews(); }
 void SingleChannelView::refreshAsidLabel() {
   const auto room = room_.lock();
   if (!room) return;
-  const auto count = room->port().attr(fmt::format("onLineCount_{}", room->channel().currentSid())).value_or(0);
+  const auto count = room->port().attr(onlineCountKey(room->channel().currentSid())).value_or(0);
   asidLabel->setText(fmt::format("{}人在线", count));
 }
 
@@ -367,6 +368,19 @@ void SingleChannelView::registerForKeyboardNotifications() {
   });
   center.addObserver(this, ui::KeyboardWillHideNotification, nullptr, [this](const Notification&) { keyboardWasHidden(); });
   keyboardFollowed_ = true;
+  // The room left the screen with its keyboard up and the keyboard went while it was not followed:
+  // the page is laid out for no keyboard now, else it would stay without its top area.
+  if (keyboardShowedFlag && !ui::Keyboard::shared().visible()) keyboardWasHidden();
+}
+
+void SingleChannelView::willMoveToWindow(ui::Window* window) {
+  ui::View::willMoveToWindow(window);
+  if (!window) unRegisterForKeyboardNotifications();
+}
+
+void SingleChannelView::didMoveToWindow() {
+  ui::View::didMoveToWindow();
+  if (window() && myTextMsgView && !messageParentView->hidden()) registerForKeyboardNotifications();
 }
 
 void SingleChannelView::unRegisterForKeyboardNotifications() {
@@ -588,7 +602,7 @@ void SingleChannelView::showGuildView() {
   if (viewWithTag(kRecordGuideTag)) return;
   std::weak_ptr<SingleChannelView> weak = self();
   auto guide = std::make_shared<RecordGuideView>(
-      bounds(),
+      bounds(), menuButton->convertRectToView(menuButton->imageRect(), this),
       [weak] {
         auto view = weak.lock();
         const auto room = view ? view->parentController() : nullptr;

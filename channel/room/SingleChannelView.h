@@ -121,8 +121,15 @@ class SingleChannelView : public ui::View,
   void clickCategoryIndex(int index);
   void clickCurrentButton();
   void showTextPage() override;
+  // The keyboard is followed while the room is on screen with its text page shown: the text page
+  // registers, the room's screen registers when it appears and unregisters when it goes, and the
+  // room stops following when it leaves its window (another tab, a screen over it) and follows
+  // again when it comes back to one with the text page shown.
   void registerForKeyboardNotifications();
   void unRegisterForKeyboardNotifications();
+  bool followsKeyboard() const { return keyboardFollowed_; }
+  void willMoveToWindow(ui::Window* window) override;
+  void didMoveToWindow() override;
   void keyboardWasShown(double keyboardHeight);
   void keyboardWasHidden();
   void resizeAllViewInMessageView();

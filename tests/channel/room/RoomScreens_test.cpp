@@ -4,6 +4,7 @@
 // bound, the input bar and the flower gifts.
 #include "channel/room/RoomScreen.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "protocol/envelope/ZProto.pb.h"
@@ -50,6 +52,18 @@ constexpr std::int32_t kScreensTop = 87001;
 constexpr std::int32_t kScreensMe = 7;
 constexpr std::int32_t kScreensXiaoyu = 87101;
 constexpr std::int32_t kScreensAjie = 87102;
+
+// A frame in words, and the room's text page laid out in words: the top area, the text holder and the text view.
+std::string rectText(const ui::Rect& r) {
+  return fmt::format("({}, {}, {}, {})", r.origin.x, r.origin.y, r.size.width, r.size.height);
+}
+
+std::string textPageLayout(const SingleChannelView& v) {
+  const auto rect = rectText;
+  return fmt::format("top {}{}, holder {}, text {}", rect(v.topParentView->frame()),
+                     v.topParentView->hidden() ? " hidden" : "", rect(v.realMessageParentView->frame()),
+                     rect(v.myTextMsgView->frame()));
+}
 
 // What the screens read besides the controller, and what they asked.
 class FakeScreens : public RoomScreenPort {
@@ -707,6 +721,23 @@ TEST_F(RoomScreensTest, TheRecordingGuideShowsOncePerAccountAndNeverToAGuest) {
   }
 }
 
+// The guide dims the room and names the menu at the top right: it lights the menu button's own
+// mark, drawn where the button draws it, so the dimmed mark is covered and one mark shows.
+TEST_F(RoomScreensTest, TheRecordingGuideLightsTheMenuButtonsOwnMark) {
+  addSub(kScreensTop, 2);
+  open();
+  auto& v = view();
+  v.showGuildView();
+  driver.settle();
+  auto* guide = static_cast<RecordGuideView*>(v.viewWithTag(SingleChannelView::kRecordGuideTag));
+  ASSERT_NE(guide, nullptr);
+  ASSERT_TRUE(guide->menuMark);
+  EXPECT_EQ(guide->menuMark->image(), v.menuButton->currentImage());
+  EXPECT_EQ(rectText(guide->menuMark->convertRectToView(guide->menuMark->bounds(), nullptr)),
+            rectText(v.menuButton->convertRectToView(v.menuButton->imageRect(), nullptr)))
+      << "the lit mark stands beside the dimmed one";
+}
+
 TEST_F(RoomScreensTest, ThePasswordDialogSitsAboveTheKeyboard) {
   addSub(kScreensTop, 2);
   open();
@@ -1069,6 +1100,97 @@ TEST_F(RoomScreensTest, TabsSwitchPagesAndAPressedTabIsDisabled) {
   v.clickCurrentButton();
   EXPECT_FALSE(v.messageParentView->hidden());
   EXPECT_FALSE(v.textMessageButton->selected() || v.subChannelButton->selected() || v.majiaButton->selected());
+}
+
+// The room follows the keyboard only while it is on screen with its text page: a keyboard brought
+// up on a screen over the room, on another tab, or on a screen presented over it leaves the room's
+// text page as it was; back on screen, the room follows its own keyboard again.
+TEST_F(RoomScreensTest, AKeyboardOnAnotherScreenLeavesTheRoomsPageAsItWas) {
+  addSub(kScreensTop, 2);
+  const auto page = [&] { return textPageLayout(view()); };
+  // Another screen with a text field of its own.
+  const auto fieldScreen = [](std::shared_ptr<ui::TextField>& field) {
+    auto other = std::make_shared<ui::ViewController>();
+    field = std::make_shared<ui::TextField>(ui::Rect::make(20, 100, 280, 31));
+    other->view().addSubview(field);
+    return other;
+  };
+  enum class Over { Pushed, OtherTab, Presented };
+  for (const Over over : {Over::Pushed, Over::OtherTab, Over::Presented}) {
+    SCOPED_TRACE(static_cast<int>(over));
+    close();
+    screen = SingleChannelController::create(port, model, screens, {}, false);
+    auto navigation = std::make_shared<ui::NavigationController>(screen);
+    std::shared_ptr<ui::TextField> field;
+    auto other = fieldScreen(field);
+    std::shared_ptr<ui::TabBarController> tabs;
+    if (over == Over::OtherTab) {
+      tabs = std::make_shared<ui::TabBarController>();
+      tabs->setViewControllers({navigation, other});
+      window->setRootViewController(tabs);
+    } else {
+      window->setRootViewController(navigation);
+    }
+    driver.settle();
+    ASSERT_TRUE(view().followsKeyboard()) << "the room is shown on its text page";
+    const std::string shown = page();
+
+    switch (over) {
+      case Over::Pushed: navigation->pushViewController(other, false); break;
+      case Over::OtherTab: tabs->setSelectedIndex(1); break;
+      case Over::Presented: screen->presentModalViewController(other, false); break;
+    }
+    driver.settle();
+    EXPECT_FALSE(view().followsKeyboard());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    driver.settle();
+    ASSERT_TRUE(ui::Keyboard::shared().visible());
+    EXPECT_FALSE(view().keyboardShowedFlag) << "the room took another screen's keyboard for its own";
+    EXPECT_EQ(page(), shown) << "the room's text page was laid out for another screen's keyboard";
+    field->resignFirstResponder();
+    driver.settle();
+
+    switch (over) {
+      case Over::Pushed: navigation->popViewControllerAnimated(false); break;
+      case Over::OtherTab: tabs->setSelectedIndex(0); break;
+      case Over::Presented: screen->dismissModalViewControllerAnimated(false); break;
+    }
+    driver.settle();
+    EXPECT_EQ(page(), shown);
+    ASSERT_TRUE(view().followsKeyboard()) << "back on screen, the room follows the keyboard again";
+    auto& own = *view().myTextMsgView->inputView->myTextField;
+    ASSERT_TRUE(own.becomeFirstResponder());
+    seconds(1);  // the keyboard's animation
+    EXPECT_TRUE(view().keyboardShowedFlag);
+    EXPECT_TRUE(view().topParentView->hidden()) << "the room's own keyboard takes the top area away";
+    own.resignFirstResponder();
+    seconds(1);
+    EXPECT_EQ(page(), shown);
+  }
+}
+
+// The room left with its keyboard up (a name tapped while typing opens a profile over it): the
+// keyboard goes while the room no longer follows it, and the room comes back laid out for no
+// keyboard, with its top area.
+TEST_F(RoomScreensTest, ARoomLeftWithItsKeyboardUpComesBackWithItsTopArea) {
+  addSub(kScreensTop, 2);
+  screen = SingleChannelController::create(port, model, screens, {}, false);
+  auto navigation = std::make_shared<ui::NavigationController>(screen);
+  window->setRootViewController(navigation);
+  driver.settle();
+  auto& v = view();
+  const std::string shown = textPageLayout(v);
+  auto& own = *v.myTextMsgView->inputView->myTextField;
+  ASSERT_TRUE(own.becomeFirstResponder());
+  seconds(1);
+  ASSERT_TRUE(v.topParentView->hidden());
+  navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+  seconds(1);
+  EXPECT_FALSE(ui::Keyboard::shared().visible());
+  navigation->popViewControllerAnimated(false);
+  seconds(1);
+  EXPECT_FALSE(v.keyboardShowedFlag);
+  EXPECT_EQ(textPageLayout(v), shown) << "the queue panel stays away with no keyboard up";
 }
 
 TEST_F(RoomScreensTest, SubChannelTreeFoldsUnfoldsAndPinsTheParentRow) {
