@@ -109,7 +109,12 @@ void SearchNewFriendByZorvaViewController::showOrHideCancelButton() {
   searchCancelButton_->setHidden(field_->text().empty());
 }
 
-void SearchNewFriendByZorvaViewController::searchCancelButtonPressed() { field_->setText(""); }
+void SearchNewFriendByZorvaViewController::searchCancelButtonPressed() {
+  field_->setText("");
+  // Cleared to type another number: the field holds the focus (takes it back when the keyboard had
+  // been put away), so the next digits land in it.
+  field_->focus();
+}
 
 void SearchNewFriendByZorvaViewController::backToFriendListView() {
   if (auto* nav = services_.navigator()) nav->switchFromSearchNewFriendByZorva();
@@ -185,11 +190,6 @@ void SearchNewFriendByZorvaViewController::BizNotificationToUI(std::int32_t resu
           Utils::log(LogModule::kUserList, LogLevel::kError, "Not Login, can't query user detail!!!!!!!!");
         break;
       }
-      case 1:
-      case 2:
-      case 5:
-        showStatus("查找用户失败");
-        break;
       case 3:
         showStatus("Zorva号不存在");
         break;
@@ -197,6 +197,10 @@ void SearchNewFriendByZorvaViewController::BizNotificationToUI(std::int32_t resu
         showStatus("查找过于频繁");
         break;
       default:
+        // 1, 2 and 5, and an answer without a result or with one outside its set (the dispatcher
+        // hands those on as a failure): the search is over, so the status says it failed rather
+        // than keeping "正在查找..." with the ticker stopped.
+        showStatus("查找用户失败");
         break;
     }
     return;

@@ -132,20 +132,30 @@ TEST_F(FindAndMatchTest, TheBackgroundAndTheEndOfEditingLeaveASearchAlone) {
 }
 
 // The service's refusals of a number search, each with its own text; the search is over with it.
+// An answer without a result, or with one outside its set, is a failed search too, not one that
+// waits for ever.
 TEST_F(FindAndMatchTest, ASearchAnswerWithoutAUserSaysWhy) {
   login();
   world.setSilent(pb::ZProto_TypeImUserInfoFromImidReq, true);
   auto& screen = openByNumber();
-  const std::pair<int, const char*> cases[] = {
-      {0, "没有匹配的结果"}, {1, "查找用户失败"}, {2, "查找用户失败"}, {5, "查找用户失败"}, {4, "查找过于频繁"},
+  struct Case {
+    const char* name;
+    std::string ack;  // the answer's own bytes
+    const char* text;
   };
-  for (const auto& [result, text] : cases) {
-    SCOPED_TRACE(result);
+  const Case cases[] = {
+      {"0", std::string("\x08\x00", 2), "没有匹配的结果"}, {"1", "\x08\x01", "查找用户失败"},
+      {"2", "\x08\x02", "查找用户失败"},                 {"5", "\x08\x05", "查找用户失败"},
+      {"4", "\x08\x04", "查找过于频繁"},                 {"no result", "", "查找用户失败"},
+      {"9, outside the set", "\x08\x09", "查找用户失败"},
+  };
+  for (const auto& [name, ack, text] : cases) {
+    SCOPED_TRACE(name);
     search(screen, "30002");
     ASSERT_TRUE(screen.tickerRunning());
     pb::ZProto answer;
     answer.set_uri(pb::ZProto_TypeImUserInfoFromImidAck);
-    answer.mutable_imuserinfofromimidack()->set_result(static_cast<pb::ImUserInfoFromImidAck_Result>(result));
+    ASSERT_TRUE(answer.mutable_imuserinfofromimidack()->ParsePartialFromString(ack));
     peer.sendEnvelope(answer);
     ASSERT_TRUE(waitFor([&] { return screen.statusLabel().text() == text; })) << screen.statusLabel().text();
     EXPECT_FALSE(screen.tickerRunning());
@@ -238,6 +248,27 @@ TEST_F(FindAndMatchTest, TheCancelButtonEmptiesTheNumberField) {
   driver->settle();
   EXPECT_EQ(screen.zorvaNumberInputTextField().text(), "");
   EXPECT_TRUE(sent(pb::ZProto_TypeImUserInfoFromImidReq).empty()) << "clearing is no search";
+}
+
+// After × the field holds the focus, so the next number typed lands in it: also when the keyboard
+// had been put away before the tap.
+TEST_F(FindAndMatchTest, TheNextNumberAfterTheCancelButtonGoesIntoTheField) {
+  auto& screen = openByNumber();
+  auto& field = screen.zorvaNumberInputTextField();
+  for (const bool keyboardPutAway : {false, true}) {
+    SCOPED_TRACE(keyboardPutAway ? "keyboard put away" : "while typing");
+    ASSERT_TRUE(input().focus(field));
+    ASSERT_TRUE(input().type("30002"));
+    driver->settle();
+    if (keyboardPutAway) ASSERT_TRUE(field.resignFirstResponder());
+    driver->tap(screen.searchCancelButton());
+    driver->settle();
+    EXPECT_EQ(field.text(), "");
+    EXPECT_TRUE(field.isFirstResponder());
+    EXPECT_TRUE(input().type("71001"));
+    EXPECT_EQ(field.text(), "71001");
+    field.setText("");
+  }
 }
 
 // A guest sees 登录 on the find-friends screens; it opens the login over them. A signed-in user
