@@ -282,6 +282,15 @@ void FriendsViewController::searchCancelButtonPressed() {
   searchField_->resignFirstResponder();
 }
 
+void FriendsViewController::resetGroup() {
+  model_.resetGroup();
+  if (!searching()) return;
+  searchField_->setText("");
+  showOrHideCancelButton();
+  searchResults_.reset();
+  redraw();
+}
+
 void FriendsViewController::searchAsTyped() {
   doSearch(searchField_->text());
   // A new text shows its matches from the first one, not at the offset the list had before.

@@ -95,7 +95,9 @@ class FriendsViewController : public ui::ViewController,
   }
 
   // ---- the facade's calls (SwitchableScreen)
-  void resetGroup() override { model_.resetGroup(); }
+  // The account's list goes: its groups, and the search typed over them (the next account, or the
+  // guest, starts from its whole list).
+  void resetGroup() override;
   void addUserToRecentGroup(std::int32_t uid, std::int32_t timestamp, std::int32_t type) override;
   void reloadRecentGroup() override { model_.reloadRecentGroup(); }
   void showLoginProgressStatus(const std::string& text) override;

@@ -1,9 +1,9 @@
-// Switching the account and then not signing in: the Me tab's "切换帐号" logs the demo account out
-// and opens the login screen, where the account is forgotten from the saved accounts; its "返回"
-// leaves it without a login. The client is then the guest on
-// every tab, and the service received the guest's login: the Me tab names the guest, the buddy tab
-// offers the login instead of a login under way over an empty list, and the demonstration channel
-// lets the guest in.
+// Switching the account and then not signing in, a search left standing on the buddy tab: the Me
+// tab's "切换帐号" logs the demo account out and opens the login screen, where the account is
+// forgotten from the saved accounts; its "返回" leaves it without a login. The client is then the
+// guest on every tab, and the service received the guest's login: the Me tab names the guest, the
+// buddy tab shows the guest's whole list (the account's search went with it) and offers the login
+// instead of a login under way over an empty list, and the demonstration channel lets the guest in.
 #include "tests/journeys/Journey.h"
 #include "tools/servicepeer/WorldUsers.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -17,6 +17,14 @@ class SwitchAccountJourney : public Journey {};
 TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(waitForWorld("account 10001 signed in"));
+  // The account searches its buddies and leaves the search standing.
+  ASSERT_TRUE(waitFor("在8个好友中查找"));
+  ASSERT_TRUE(typeInto("在8个好友中查找", "zs"));
+  ASSERT_TRUE(waitFor("张三"));
+  ASSERT_TRUE(waitUntilGone("王五"));
+  ASSERT_TRUE(pressReturn());  // the keyboard goes, the search stays
+  ASSERT_TRUE(waitUntilTappable("我的设置"));
+  ASSERT_TRUE(shows("张三"));
   ASSERT_TRUE(tap("我的设置"));
   ASSERT_TRUE(waitFor("Zorva号：10001"));
   ASSERT_TRUE(tap("切换帐号"));
@@ -49,9 +57,11 @@ TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
   EXPECT_FALSE(shows("Zorva号：10001")) << screenTexts();
 
   // The buddy tab: the guest's header with its login button, no login waiting for ever, none of
-  // the account's friend groups.
+  // the account's friend groups, and the guest's whole list: the account's search left with it.
   ASSERT_TRUE(tap("我的好友"));
   ASSERT_TRUE(waitFor("在线好友"));
+  EXPECT_FALSE(shows("zs")) << screenTexts();
+  EXPECT_FALSE(shows("张三")) << screenTexts();
   ASSERT_TRUE(waitFor("登录"));
   EXPECT_FALSE(shows("正在登录", true)) << screenTexts();
   EXPECT_FALSE(shows("家人 (", true)) << screenTexts();

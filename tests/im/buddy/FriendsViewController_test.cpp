@@ -89,6 +89,31 @@ TEST_F(BuddyListTest, TypingSwitchesToOneSectionOfMatchesAndBackspaceRestoresThe
   EXPECT_EQ(list.friendArrayForSearch(), nullptr);
 }
 
+// The account leaves (the facade resets the list's groups on its way to the login screen): the
+// search typed over its buddies goes with them, and whoever comes next (here the guest) sees the
+// whole list, not the account's search over an empty result.
+TEST_F(BuddyListTest, TheAccountsSearchGoesWithItsGroups) {
+  buddy(101, "张三");
+  buddy(102, "李四");
+  writeGroups();
+  auto& list = show();
+  ui::UiInput input(*driver, ui::Application::shared());
+  ASSERT_TRUE(input.focus(list.searchBarInTable()));
+  ASSERT_TRUE(input.type("zs"));
+  auto& table = list.tableViewInController();
+  ASSERT_EQ(table.numberOfSections(), 1);
+  list.resetGroup();
+  EXPECT_EQ(list.searchBarInTable().text(), "");
+  EXPECT_TRUE(list.searchCancelButton().hidden());
+  EXPECT_EQ(list.friendArrayForSearch(), nullptr);
+  biz->state.is_guest = true;
+  list.doRefreshData();
+  ASSERT_GE(table.numberOfSections(), 1);
+  ASSERT_GE(table.numberOfRowsInSection(0), 1);
+  EXPECT_NE(dynamic_cast<OnTopSearchUserCell*>(table.cellForRowAtIndexPath({0, 0})), nullptr)
+      << "the guest's list starts with its find-friends row";
+}
+
 // The list scrolled down, then a search: its matches show from the top, not at the old offset.
 TEST_F(BuddyListTest, SearchResultsStartAtTheTop) {
   for (std::int32_t uid = 200; uid < 240; ++uid) buddy(uid, "好友" + std::to_string(uid));
