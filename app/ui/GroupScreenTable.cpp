@@ -19,6 +19,10 @@ class AppGroupHost : public im::StandaloneGroupHost {
     if (auto* d = AppDelegate::getStaticSwitchViewController()) return d->loginUser();
     return nullptr;
   }
+  std::shared_ptr<DBTUser_UI> buddyRecord(std::int32_t uid) const override {
+    if (auto* d = AppDelegate::getStaticSwitchViewController()) return d->userInfo().getUserByUID(uid);
+    return nullptr;
+  }
   void setActiveColonyId(std::int32_t colonyId) override {
     StandaloneGroupHost::setActiveColonyId(colonyId);
     if (auto* d = AppDelegate::getStaticSwitchViewController()) d->mActiveColonyConversationId = colonyId;

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the group screens need of the application around them: the signed-in user's display
-// record, the open group (while the app is active its messages raise no unread count), and the
+// record, the buddy list's records of its buddies, the open group (while the app is active its messages raise no unread count), and the
 // tab bar's selected tab. The application installs its delegate behind it.
 
 #include <cstdint>
@@ -17,6 +17,9 @@ class GroupHost {
  public:
   virtual ~GroupHost() = default;
   virtual std::shared_ptr<DBTUser_UI> loginUser() const = 0;
+  // The buddy list's display record of a buddy (the one its row draws), or none for anyone else: a
+  // portrait the list has already fetched is used from it.
+  virtual std::shared_ptr<DBTUser_UI> buddyRecord(std::int32_t uid) const = 0;
   virtual void setActiveColonyId(std::int32_t colonyId) = 0;
   virtual std::int32_t activeColonyId() const = 0;
   // -1 when there is no tab bar.
@@ -28,6 +31,7 @@ class GroupHost {
 class StandaloneGroupHost : public GroupHost {
  public:
   std::shared_ptr<DBTUser_UI> loginUser() const override { return nullptr; }
+  std::shared_ptr<DBTUser_UI> buddyRecord(std::int32_t /*uid*/) const override { return nullptr; }
   void setActiveColonyId(std::int32_t colonyId) override { activeColonyId_ = colonyId; }
   std::int32_t activeColonyId() const override { return activeColonyId_; }
   int selectedTabIndex() const override { return -1; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <tuple>
 
 #include "foundation/files/MediaFiles.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
@@ -258,6 +260,71 @@ TEST_F(GroupScreenTest, PortraitsOpenProfilesAndALatePortraitReplacesThePlacehol
   driver->settle();
   late->callPortraitFetchedDelegate();
   settle();
+}
+
+// Buddies in the group are drawn as the buddy list draws them, from its own records: the portrait
+// it has already fetched (held in memory, no second request to the service) and, for a buddy
+// without one, the face of his gender. A member who is no buddy keeps the group's placeholder.
+TEST_F(GroupScreenTest, ABuddysPortraitIsTheOneTheBuddyListShows) {
+  class BuddyHost : public StandaloneGroupHost {
+   public:
+    std::map<std::int32_t, std::shared_ptr<DBTUser_UI>> buddies;
+    std::shared_ptr<DBTUser_UI> buddyRecord(std::int32_t uid) const override {
+      const auto found = buddies.find(uid);
+      return found == buddies.end() ? nullptr : found->second;
+    }
+  };
+  auto buddies = std::make_shared<BuddyHost>();
+  DBTUser withPortrait;
+  withPortrait.uid = 1001;
+  withPortrait.nickname = "小明";
+  withPortrait.portraitUrl = "http://portraits.example/1001.png";
+  withPortrait.gender = 1;
+  buddies->buddies[1001] = DBTUser_UI::getDBTUser_UI(withPortrait, servicepeer::sunsetPng(48, 48), *biz);
+  for (const auto& [uid, name, gender] : {std::tuple{1002, "小红", 0}, std::tuple{1003, "老王", 1}}) {
+    DBTUser row;
+    row.uid = uid;
+    row.nickname = name;
+    row.gender = gender;
+    buddies->buddies[uid] = DBTUser_UI::getDBTUser_UI(row, std::nullopt, *biz);
+  }
+  host = buddies;
+  login();
+  const auto t = now();
+  storedLine(1001, "小明", "小明的", t - 600);
+  storedLine(1002, "小红", "小红的", t - 590);
+  storedLine(1003, "老王", "老王的", t - 580);
+  storedLine(4242, "阿强", "阿强的", t - 570);
+  const auto asked = sent(pb::ZProto_TypeImUserPortrait1X1Req).size();
+  auto& chat = openGroup();
+  ASSERT_EQ(chat.colonyModel().size(), 4u);
+  const auto shown = [&](int row) {
+    auto* cell = chat.mDlgTable->cellForRowAtIndexPath({0, row});
+    EXPECT_NE(cell, nullptr) << row;
+    return dynamic_cast<UIMsgCell*>(cell->viewWithTag(UIMsgCell::kCellTag))
+        ->mPortraitImgView()
+        .imageForState(static_cast<std::uint32_t>(ui::ControlState::Normal));
+  };
+  ASSERT_NE(shown(0), nullptr);
+  EXPECT_TRUE(shown(0)->resourceName().empty()) << "小明's own picture, not " << shown(0)->resourceName();
+  EXPECT_EQ(shown(0)->size(), (ui::Size{48, 48}));
+  EXPECT_EQ(shown(1), ui::DBUserIcon::defaultPortrait(0));
+  EXPECT_EQ(shown(2), ui::DBUserIcon::defaultPortrait(1));
+  EXPECT_EQ(shown(3), ui::Image::named("icon_conv_qun_face.png"));
+  // The service is asked for the portraits still missing (老王's is the last row's), not for 小明's.
+  const auto askedSince = [&] {
+    std::vector<std::uint32_t> uids;
+    const auto requests = sent(pb::ZProto_TypeImUserPortrait1X1Req);
+    for (std::size_t i = asked; i < requests.size(); ++i)
+      for (const auto uid : requests[i].imuserportrait1x1req().uidlist()) uids.push_back(uid);
+    return uids;
+  };
+  ASSERT_TRUE(runUntil([&] {
+    const auto uids = askedSince();
+    return std::find(uids.begin(), uids.end(), 1003u) != uids.end();
+  }));
+  const auto uids = askedSince();
+  EXPECT_EQ(std::find(uids.begin(), uids.end(), 1001u), uids.end()) << "小明's portrait was fetched already";
 }
 
 // A deleted group message's picture goes only when no other stored message, group or one-to-one,
