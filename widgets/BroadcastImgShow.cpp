@@ -17,6 +17,10 @@ namespace {
 constexpr Rect kScreen = Rect::make(0, 0, ScreenWidth, ScreenHeight - StatusBarHeight);
 constexpr Rect kBackFrame = Rect::make(10, 10, 60, 32);
 constexpr Rect kSaveFrame = Rect::make(250, 10, 60, 32);
+// The buttons' bar over the picture's area: the picture is fitted (and zoomed) below it, so that a
+// tall picture never covers 返回 and 保存.
+constexpr double kBarHeight = kBackFrame.origin.y + kBackFrame.size.height + 10;
+constexpr Rect kPictureArea = Rect::make(0, kBarHeight, kScreen.size.width, kScreen.size.height - kBarHeight);
 constexpr const char* kButtonImage = "bg_common_right_btn.png";
 constexpr int kButtonCap = 12;
 constexpr double kButtonFontSize = 14;
@@ -42,10 +46,10 @@ BroadcastImgShow::BroadcastImgShow() : ViewController("BroadcastImgShow") {}
 void BroadcastImgShow::loadView() {
   auto root = std::make_shared<View>(kScreen);
   root->setBackgroundColor(Color::black());
-  scrollView_ = std::make_shared<ScrollView>(kScreen);
+  scrollView_ = std::make_shared<ScrollView>(kPictureArea);
   scrollView_->maximumZoomScale = kMaximumZoom;
   scrollView_->setDelegate(std::shared_ptr<ScrollViewDelegate>(shared_from_this(), static_cast<ScrollViewDelegate*>(this)));
-  imageView_ = std::make_shared<ImageView>(kScreen);
+  imageView_ = std::make_shared<ImageView>(Rect::make(0, 0, kPictureArea.size.width, kPictureArea.size.height));
   imageView_->setContentMode(ContentMode::ScaleAspectFit);
   scrollView_->addSubview(imageView_);
   root->addSubview(scrollView_);

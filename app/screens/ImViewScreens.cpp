@@ -155,12 +155,12 @@ class ViewerKeeper : public View {
   std::shared_ptr<ViewController> controller_;
 };
 
-std::shared_ptr<Window> pictureViewerScreen() {
+std::shared_ptr<Window> pictureViewerScreen(int width, int height) {
   auto window = keyWindow();
   auto viewer = std::make_shared<BroadcastImgShow>();
   auto& root = viewer->view();
   root.setFrame(Rect::make(0, StatusBarHeight, ScreenWidth, ScreenHeight - StatusBarHeight));
-  viewer->SetImg(std::any{}, std::any{Image::fromBitmap(demoPicture(800, 600))}, std::any{});
+  viewer->SetImg(std::any{}, std::any{Image::fromBitmap(demoPicture(width, height))}, std::any{});
   window->addSubview(root.sharedFromThis());
   window->addSubview(std::make_shared<ViewerKeeper>(viewer));
   return window;
@@ -174,7 +174,9 @@ std::vector<NamedScreen> imViewScreens() {
       {"im-pictures", [] { return picturesScreen(); }},
       {"im-smiley-grid", [] { return smileyGridScreen(); }},
       {"im-voice-meter", [] { return voiceMeterScreen(); }},
-      {"im-picture-viewer", [] { return pictureViewerScreen(); }},
+      {"im-picture-viewer", [] { return pictureViewerScreen(800, 600); }},
+      // A tall picture: its top must leave the viewer's buttons in sight.
+      {"im-picture-viewer-tall", [] { return pictureViewerScreen(640, 960); }},
   };
 }
 

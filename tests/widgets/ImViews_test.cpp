@@ -2,6 +2,7 @@
 // portrait cache with rounded copies and the full-screen picture viewer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SystemServices.h"
+#include "platform/ui/qt/Renderer.h"
 #include "tests/widgets/ImViewFixture.h"
 #include "widgets/AlertWindow.h"
 #include "widgets/BroadcastImgShow.h"
@@ -225,11 +227,13 @@ TEST_F(ImViewFixture, PictureViewerCentresSmallPicturesFitsLargeOnesAndSaves) {
   AlertWindow::installAsToaster();
   auto viewer = std::make_shared<BroadcastImgShow>();
   window->addSubview(viewer->view().sharedFromThis());
+  // The picture's area is the screen below the buttons' bar: 320 x 408.
+  ASSERT_EQ(viewer->mImgView().frame().size, (Size{320, 408}));
   struct Case {
     int w, h;
     ContentMode mode;
   } cases[] = {{100, 100, ContentMode::Center}, {200, 100, ContentMode::ScaleAspectFit},
-               {159, 229, ContentMode::Center}, {159, 230, ContentMode::ScaleAspectFit}};
+               {159, 203, ContentMode::Center}, {159, 204, ContentMode::ScaleAspectFit}};
   for (const Case& c : cases) {
     viewer->SetImg(std::any{}, std::any{Image::fromBitmap(Bitmap(c.w, c.h))}, std::any{});
     EXPECT_EQ(viewer->mImgView().contentMode(), c.mode) << c.w << "x" << c.h;
@@ -257,6 +261,27 @@ TEST_F(ImViewFixture, PictureViewerCentresSmallPicturesFitsLargeOnesAndSaves) {
   EXPECT_EQ(delegate->backs, 1);
   EXPECT_EQ(facade.pops, 1);
   Toaster::setShared(nullptr);
+}
+
+// A tall picture is fitted below the buttons' bar: drawn, none of it lies in the rows of 返回 and
+// 保存, and it fills the area under the bar.
+TEST_F(ImViewFixture, PictureViewerKeepsATallPictureOffItsButtons) {
+  auto viewer = std::make_shared<BroadcastImgShow>();
+  window->addSubview(viewer->view().sharedFromThis());
+  constexpr std::uint32_t kRed = 0xFF0000FFu;
+  Bitmap tall(640, 960);
+  for (int y = 0; y < tall.height(); ++y)
+    for (int x = 0; x < tall.width(); ++x) tall.setPixel(x, y, kRed);
+  viewer->SetImg(std::any{}, std::any{Image::fromBitmap(tall)}, std::any{});
+  const Bitmap drawn = renderView(viewer->view(), 1, clock->now(), Color::black());
+  const double barBottom = std::max(viewer->backButton().frame().maxY(), viewer->saveButton().frame().maxY());
+  int pictureInBar = 0;
+  for (int y = 0; y < static_cast<int>(barBottom); ++y)
+    for (int x = 0; x < drawn.width(); ++x) pictureInBar += drawn.pixel(x, y) == kRed ? 1 : 0;
+  EXPECT_EQ(pictureInBar, 0) << "pixels of the picture beside and behind the buttons";
+  const Rect area = viewer->scrollView().frame();
+  EXPECT_GE(area.minY(), barBottom);
+  EXPECT_EQ(drawn.pixel(160, static_cast<int>(area.midY())), kRed) << "the picture shows below the bar";
 }
 
 }  // namespace
