@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -16,6 +17,7 @@ namespace zorva {
 class OperationQueue;
 class UploadChannelRecordInfo;
 class UploadGalleryImageInfo;
+class UploadPortraitInfo;
 struct Notification;
 
 // Runs HTTP transfers, at most five at once, each trying its server addresses in order until one
@@ -93,7 +95,12 @@ class NetworkTaskMgr2 {
   bool addQueryTask(const std::string& fileName, const std::string& proxyUrl, const char* operation,
                     const char* paramsPrefix, const char* refusalLog);
   void doRunUploadImAttachTask(TaskInfo& task);
-  void doRunUploadGalleryImageTask(UploadGalleryImageInfo& task, bool portrait);
+  void doRunUploadGalleryImageTask(UploadGalleryImageInfo& task);
+  void doRunUploadHeadPortraitTask(UploadPortraitInfo& task);
+  // One album or portrait form per address until one answers 200: `sent` logs each attempt, and
+  // `takenAt` gives the picture's address once an address took it.
+  void runPictureUpload(UploadGalleryImageInfo& task, const std::function<void(const std::string&)>& sent,
+                        const std::function<std::string(const std::string&)>& takenAt);
   void doRunUploadChannelRecordTask(UploadChannelRecordInfo& task);
 
   mutable std::mutex registryMutex_;

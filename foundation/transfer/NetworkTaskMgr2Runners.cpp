@@ -1,5 +1,6 @@
 // The runners of NetworkTaskMgr2: one synchronous request per address on a queue thread.
 #include <chrono>
+#include <functional>
 #include <typeinfo>
 
 #include "foundation/logging/Log.h"
@@ -123,17 +124,15 @@ void NetworkTaskMgr2::runQueryTask(QueryTaskInfo& task) {
   }
   RunLoop::performOnMain([this, &task] { postQueryResult(task); }, true);
   removeKey(task.mKey);
-  // A finished query is news only when it failed.
-  Utils::logf(LogModule::kNetwork, response.status == 200 ? LogLevel::kInfo : LogLevel::kWarning,
-              "runQueryTask finished with statusCode:{}", response.status);
+  Utils::logf(LogModule::kNetwork, LogLevel::kWarning, "runQueryTask finished with statusCode:{}", response.status);
 }
 
 void NetworkTaskMgr2::runUploadTask(TaskInfo& task) {
   const auto& kind = typeid(task);
   if (kind == typeid(UploadGalleryImageInfo)) {
-    doRunUploadGalleryImageTask(static_cast<UploadGalleryImageInfo&>(task), false);
+    doRunUploadGalleryImageTask(static_cast<UploadGalleryImageInfo&>(task));
   } else if (kind == typeid(UploadPortraitInfo)) {
-    doRunUploadGalleryImageTask(static_cast<UploadPortraitInfo&>(task), true);
+    doRunUploadHeadPortraitTask(static_cast<UploadPortraitInfo&>(task));
   } else if (kind == typeid(UploadChannelRecordInfo)) {
     doRunUploadChannelRecordTask(static_cast<UploadChannelRecordInfo&>(task));
   } else {
@@ -169,7 +168,27 @@ void NetworkTaskMgr2::doRunUploadImAttachTask(TaskInfo& task) {
   removeKey(task.mKey);
 }
 
-void NetworkTaskMgr2::doRunUploadGalleryImageTask(UploadGalleryImageInfo& task, bool portrait) {
+void NetworkTaskMgr2::doRunUploadGalleryImageTask(UploadGalleryImageInfo& task) {
+  runPictureUpload(
+      task,
+      [](const std::string& url) {
+        Utils::logf(LogModule::kService, LogLevel::kInfo, "NSURLConnection created in networktaskmgr url = |{}|", url);
+      },
+      [](const std::string& url) { return url; });
+}
+
+void NetworkTaskMgr2::doRunUploadHeadPortraitTask(UploadPortraitInfo& task) {
+  runPictureUpload(
+      task,
+      [](const std::string&) {
+        Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection created in networktaskmgr.doRunUploadHeadPortraitTask");
+      },
+      // The portrait store answers with where it keeps the picture.
+      [&task](const std::string&) { return task.mResponseData; });
+}
+
+void NetworkTaskMgr2::runPictureUpload(UploadGalleryImageInfo& task, const std::function<void(const std::string&)>& sent,
+                                       const std::function<std::string(const std::string&)>& takenAt) {
   const auto start = uptimeMs();
   task.mSuccessed = false;
   int failed = 0;
@@ -182,15 +201,11 @@ void NetworkTaskMgr2::doRunUploadGalleryImageTask(UploadGalleryImageInfo& task, 
     }
     auto response = HttpClient::send(*request);
     task.mResponseData = std::move(response.body);
-    if (portrait) {
-      Utils::log(LogModule::kService, LogLevel::kInfo, "NSURLConnection created in networktaskmgr.doRunUploadHeadPortraitTask");
-    } else {
-      Utils::logf(LogModule::kService, LogLevel::kInfo, "NSURLConnection created in networktaskmgr url = |{}|", url);
-    }
+    sent(url);
     size = static_cast<std::int64_t>(request->body.size());
     if (response.status == 200) {
       task.mSuccessed = true;
-      task.mUsingUrl = portrait ? task.mResponseData : url;
+      task.mUsingUrl = takenAt(url);
       break;
     }
     ++failed;
@@ -218,8 +233,8 @@ void NetworkTaskMgr2::doRunUploadChannelRecordTask(UploadChannelRecordInfo& task
     Utils::logf(LogModule::kNetwork, LogLevel::kInfo, "responseStr:{}", task.mResponseData);
     const auto next = UploadRequestBuilder::nextChunkIndex(task.mResponseData);
     if (!next) {
-      // Without a chunk number the upload cannot go on from here; another proxy may answer properly.
-      Utils::logf(LogModule::kNetwork, LogLevel::kError, "recording chunk reply from {} carries no block number", url);
+      // Not a chunk answer (another text, a negative number): another proxy may answer properly.
+      Utils::logf(LogModule::kNetwork, LogLevel::kError, "recording chunk reply from {} names no block", url);
       continue;
     }
     task.mSuccessed = true;

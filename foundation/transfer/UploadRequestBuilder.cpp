@@ -184,9 +184,10 @@ std::optional<std::int32_t> UploadRequestBuilder::nextChunkIndex(std::string_vie
   if (reply.size() < kPrefix.size() || !text::equalsIgnoringAsciiCase(reply.substr(0, kPrefix.size()), kPrefix)) {
     return std::nullopt;
   }
-  const auto index = leadingInteger(reply.substr(kPrefix.size()));
-  if (!index || *index < 0 || *index > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>(*index);
+  // "block:" without a number asks for chunk 0: sending from the start again loses nothing.
+  const auto index = leadingInteger(reply.substr(kPrefix.size())).value_or(0);
+  if (index < 0 || index > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(index);
 }
 
 }  // namespace zorva

@@ -37,8 +37,8 @@ class UploadRequestBuilder {
   // "m:ss" as seconds; 0 without a colon.
   static std::int32_t getIntTimeFromString(std::string_view text);
   // The chunk a recording proxy asks for next: its reply "block:<n>" (the word in any case), white
-  // space skipped, digits up to the first non-digit. Nothing when the reply is not "block:", carries
-  // no number or one that is no chunk index (negative, beyond 32 bits).
+  // space skipped, digits up to the first non-digit; 0 when no number follows the word. Nothing
+  // when the reply is not "block:" or names no chunk index (negative, beyond 32 bits).
   static std::optional<std::int32_t> nextChunkIndex(std::string_view reply);
 };
 

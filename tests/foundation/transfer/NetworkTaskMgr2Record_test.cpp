@@ -27,7 +27,8 @@ class RecordTest : public TransferFixture {
   RawHttpCapture::Reply answer(const RawHttpCapture::Request& request) {
     std::lock_guard lock(mutex);
     if (request.target.rfind("/down", 0) == 0) return {503, {}};
-    if (request.target.rfind("/garbled", 0) == 0) return {200, "block:"};
+    if (request.target.rfind("/garbled", 0) == 0) return {200, "<html>busy</html>"};
+    if (request.target.rfind("/bare", 0) == 0) return {200, bareReply};
     return {200, chunkReply};
   }
   void setReply(std::string reply) {
@@ -47,6 +48,7 @@ class RecordTest : public TransferFixture {
   std::filesystem::path file = dir / "rec.amr";
   std::mutex mutex;
   std::string chunkReply = "block:7";
+  std::string bareReply = "block:";
   RawHttpCapture capture{[this](const RawHttpCapture::Request& r) { return answer(r); }};
 };
 
@@ -68,7 +70,8 @@ TEST_F(RecordTest, LastChunkIsTheRemainderAndTheReplyNamesTheNextBlock) {
   EXPECT_TRUE(stats->snapshot().empty());
 }
 
-// A server that fails, or answers 200 without a chunk number, hands the chunk on to the next one.
+// A server that fails, or answers 200 with something else than a chunk answer, hands the chunk on
+// to the next one.
 TEST_F(RecordTest, WithoutAProxyTheRecordingServersAreTriedInOrder) {
   info->recordUpload = {capture.url("/down"), capture.url("/garbled"), capture.url("/up")};
   setReply("block: 0\r\n");
@@ -82,9 +85,30 @@ TEST_F(RecordTest, WithoutAProxyTheRecordingServersAreTriedInOrder) {
   EXPECT_NE(requests[2].body.find(recording().substr(0, 102400) + "\r\n--"), std::string::npos);
 }
 
+// A chunk answer without a number asks for chunk 0: the proxy that gave it took the chunk, and the
+// next proxy is not tried.
+TEST_F(RecordTest, AChunkAnswerWithoutANumberAsksForChunkZero) {
+  for (const char* reply : {"block:", "block: \r\n", "block:x"}) {
+    SCOPED_TRACE(reply);
+    {
+      std::lock_guard lock(mutex);
+      bareReply = reply;
+    }
+    info->recordUpload = {capture.url("/bare"), capture.url("/up")};
+    const auto sent = capture.requests().size();
+    const auto delivery = uploadChunk("", 1);
+    EXPECT_EQ(delivery.values["key_result"], "result_ok");
+    EXPECT_EQ(delivery.values["key_block_index"], 0);
+    EXPECT_EQ(delivery.values["key_using_upload_proxy"], capture.url("/bare"));
+    const auto requests = capture.requests();
+    ASSERT_EQ(requests.size(), sent + 1);
+    EXPECT_EQ(requests.back().target, "/bare");
+  }
+}
+
 // A reply that names no chunk ends the upload with an error instead of restarting it.
 TEST_F(RecordTest, MalformedRepliesAndChunksPastTheEndFail) {
-  for (const char* reply : {"blk", "", "block:", "block:x", "block:-3"}) {
+  for (const char* reply : {"blk", "", "chunk:4", "block:-3"}) {
     setReply(reply);
     const auto delivery = uploadChunk(capture.url("/proxy"), 1);
     EXPECT_EQ(delivery.values["key_result"], "result_failed") << reply;
@@ -124,8 +148,8 @@ TEST_F(RecordTest, ProxyQueriesDeliverTheirRecordWithTheReply) {
   EXPECT_EQ(capture.requests().at(1).target, "/down?o=s&f=rec.amr");
 }
 
-// A finished query is logged as news only when it failed: a 200 at INFO, a 503 at WARNING.
-TEST_F(RecordTest, AFinishedQueryIsAWarningOnlyWhenItFailed) {
+// A finished query is logged at WARNING, answered or not.
+TEST_F(RecordTest, AFinishedQueryIsAWarningWhateverItsStatus) {
   std::mutex linesMutex;
   std::vector<std::string> lines;
   Logger::setShared(std::make_shared<Logger>(dir / "logs", Clock::system(), [&](std::string_view line) {
@@ -154,7 +178,7 @@ TEST_F(RecordTest, AFinishedQueryIsAWarningOnlyWhenItFailed) {
   const auto ok = finishedLine("200");
   ASSERT_TRUE(manager->addQuerySaveUploadFileTask("rec.amr", capture.url("/down")));
   const auto failed = finishedLine("503");
-  EXPECT_NE(ok.find("[NETWORK:INFO]"), std::string::npos) << ok;
+  EXPECT_NE(ok.find("[NETWORK:WARNING]"), std::string::npos) << ok;
   EXPECT_NE(failed.find("[NETWORK:WARNING]"), std::string::npos) << failed;
 }
 

@@ -147,9 +147,9 @@ TEST(UploadRequestBuilder, ChunkReplies) {
       {"<html>5</html>", std::nullopt},
       {"blocks5", std::nullopt},
       {"block:2147483647", INT32_MAX},
-      {"block:", std::nullopt},  // no number: malformed
-      {"block: \r\n", std::nullopt},
-      {"block:x1", std::nullopt},
+      {"block:", 0},  // no number: from the start
+      {"block: \r\n", 0},
+      {"block:x1", 0},
       {"blk", std::nullopt},
       {"", std::nullopt},
       {"block:-3", std::nullopt},  // no chunk index
