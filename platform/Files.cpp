@@ -1,13 +1,18 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <system_error>
 
 namespace zorva {
@@ -23,6 +28,29 @@ fs::path executableFolder() {
   std::error_code error;
   auto exe = fs::read_symlink("/proc/self/exe", error);
   return error ? fs::path() : exe.parent_path();
+}
+
+// The temporary files of this process's atomic writes while they are written.
+std::mutex gWritingMutex;
+std::multiset<fs::path> gWriting;
+
+// The process that wrote a temporary sibling named "<name>.tmp<pid>.<n>"; none for other names.
+std::optional<long> writerOf(const std::string& name) {
+  const auto at = name.rfind(".tmp");
+  if (at == std::string::npos || at == 0) return std::nullopt;
+  const std::string_view rest = std::string_view(name).substr(at + 4);
+  const auto dot = rest.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot > 9 || dot + 1 == rest.size()) return std::nullopt;
+  const auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1))) return std::nullopt;
+  return std::stol(std::string(rest.substr(0, dot)));
+}
+
+bool isRunning(long pid) {
+  if (pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -118,13 +146,44 @@ bool writeAtomically(const fs::path& path, std::string_view bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
   fs::path temporary = path;
   temporary += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  {
+    std::lock_guard lock(gWritingMutex);
+    gWriting.insert(temporary);
+  }
+  bool ok = false;
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
+  if (fd >= 0) {
+    ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+  }
+  std::lock_guard lock(gWritingMutex);
+  gWriting.erase(gWriting.find(temporary));
   return ok;
+}
+
+std::vector<std::string> removeLeftoverTemporaries(const fs::path& folder) {
+  std::vector<fs::path> leftovers;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const auto writer = writerOf(it->path().filename().string());
+    std::error_code kind;
+    if (!writer || !it->is_regular_file(kind)) continue;
+    if (*writer == static_cast<long>(::getpid())) {
+      std::lock_guard lock(gWritingMutex);
+      if (gWriting.count(it->path()) > 0) continue;
+    } else if (isRunning(*writer)) {
+      continue;
+    }
+    leftovers.push_back(it->path());
+  }
+  std::vector<std::string> removed;
+  for (const fs::path& leftover : leftovers) {
+    std::error_code removing;
+    if (fs::remove(leftover, removing)) removed.push_back(leftover.filename().string());
+  }
+  return removed;
 }
 
 bool append(const fs::path& path, std::string_view bytes) {

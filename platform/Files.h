@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorva {
 
@@ -44,6 +45,10 @@ namespace files {
 std::optional<std::string> read(const std::filesystem::path& path);
 // Writes to a temporary sibling, flushes and renames, so readers see the old or the new file whole.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Removes from the folder the temporary siblings that writeAtomically left behind when its process
+// ended in the middle of a write (names ending in ".tmp<pid>.<n>"); a write still under way, in
+// this process or in another one that runs, keeps its file. Returns the names removed.
+std::vector<std::string> removeLeftoverTemporaries(const std::filesystem::path& folder);
 // Appends, creating the file when missing.
 bool append(const std::filesystem::path& path, std::string_view bytes);
 bool exists(const std::filesystem::path& path);

@@ -10,6 +10,7 @@
 #include "foundation/net/Reachability.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "foundation/transfer/TaskInfo.h"
+#include "platform/Files.h"
 #include "platform/NotificationCenter.h"
 #include "recordings/SocBiz.h"
 #include "recordings/SocSignals.h"
@@ -84,6 +85,14 @@ std::optional<std::string> uploadedNameOf(const std::string& recpath) {
   std::string name = FileService::getFilenameFromPath(recpath);
   if (!FileService::isPlainName(name) || name.front() == '.') return std::nullopt;
   return name;
+}
+
+std::optional<std::string> uploadRefusalOf(std::optional<std::uint64_t> length) {
+  if (!length) return "its length cannot be read";
+  if (*length == 0) return "the file is empty, there is nothing to upload";
+  if (*length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    return fmt::format("the file is too large ({} bytes)", *length);
+  return std::nullopt;
 }
 
 std::shared_ptr<UploadRecordDelegate> UploadRecordDelegate::create(Environment environment) {
@@ -185,7 +194,7 @@ bool UploadRecordDelegate::querySave(const UploadingInfoCoder& info) {
   return transferOf(env_.transfer).addQuerySaveUploadFileTask(info.fileName.value_or(""), info.proxyUrl.value_or(""));
 }
 
-void UploadRecordDelegate::stepFailed(const std::string& fileName, const std::function<void()>& retry,
+void UploadRecordDelegate::stepFailed(const std::string& fileName, std::function<void(UploadRecordDelegate&)> retry,
                                       const char* warning) {
   const auto found = mValidRetryCount_.find(fileName);
   const std::uint32_t left = found == mValidRetryCount_.end() ? 0 : found->second;
@@ -196,7 +205,12 @@ void UploadRecordDelegate::stepFailed(const std::string& fileName, const std::fu
     return;
   }
   logLine(LogLevel::kWarning, "{}", warning);
-  retry();
+  // Waiting for its retry, the upload is under way even once its last retry is taken from the count.
+  mRetryWaiting_.insert(fileName);
+  performLater(kRetryDelay, "retry:" + fileName, [fileName, retry = std::move(retry)](UploadRecordDelegate& self) {
+    self.mRetryWaiting_.erase(fileName);
+    retry(self);
+  });
   mValidRetryCount_[fileName] = left - 1;
 }
 
@@ -211,9 +225,8 @@ bool UploadRecordDelegate::uploadChannelRecord(const std::string& path) {
   }
   if (env_.files->hasUploadingInfoFile(uid(), name)) return false;
   const auto size = Utils::getFileSize(path);
-  // The record keeps the length in 32 bits; an empty file has nothing to upload.
-  if (!size || *size == 0 || *size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    logLine(LogLevel::kError, "cannot upload {}: length {}", path, size ? std::to_string(*size) : "unknown");
+  if (const auto refusal = uploadRefusalOf(size)) {
+    logLine(LogLevel::kError, "cannot upload {}: {}", path, *refusal);
     return false;
   }
   UploadingInfoCoder info;
@@ -243,6 +256,12 @@ bool UploadRecordDelegate::uploadChannelRecord(const std::string& path) {
 
 void UploadRecordDelegate::continueUpload(const std::string& fileName) {
   Traced traced("continueUpload");
+  if (isUnderWay(fileName)) {
+    // Its step is in hand or its retry waits: asking again would send the step twice and cut the
+    // retry's wait short.
+    logLine(LogLevel::kInfo, "upload of {} is under way, not started again", fileName);
+    return;
+  }
   auto info = record(fileName);
   if (!info) {
     // No upload of that name under way (its file is not in the uploading folder): a take still in
@@ -272,6 +291,9 @@ void UploadRecordDelegate::continueUpload(const std::string& fileName) {
 
 void UploadRecordDelegate::startUploadingUnfinished() {
   Traced traced("startUploadingUnfinished");
+  // A program ended in the middle of writing an upload record leaves the half-written copy.
+  for (const std::string& leftover : files::removeLeftoverTemporaries(env_.files->getUploadingMetaDir(uid())))
+    logLine(LogLevel::kInfo, "half-written upload record {} removed", leftover);
   // A record whose file has gone on (the program ended between the move and the record's removal)
   // is finished: it would only hold the name.
   const std::string suffix = ".uploading";
@@ -284,11 +306,13 @@ void UploadRecordDelegate::startUploadingUnfinished() {
     env_.files->removeUploadingInfoCoder(uid(), name);
   }
   for (const std::string& name : env_.files->getUploadingFiles(uid()).value_or(std::vector<std::string>{})) {
+    // An upload this run has in hand (the configuration answer comes again, or another caller asks
+    // after it) goes on at its own pace.
+    if (isUnderWay(name)) continue;
     const auto meta = env_.files->getRecordingMetaInfo(name);
     // A resumed upload tries a refused part again as a new one does, with or without its card.
     if (meta && meta->performerCardUrl && !meta->performerCardUrl->empty()) {
       if (name.front() == '.' || name == "meta") continue;
-      resetCount(name);
       continueUpload(name);
     } else {
       querySingerPhoto(name);
@@ -432,12 +456,7 @@ void UploadRecordDelegate::uploadRecordChunkFinished(const Value& result) {
     const std::string warning = fmt::format("upload record {} with chunkindex {} failed! retry later after {}",
                                             fileName, info->chunkIndex, kRetryDelay.count());
     stepFailed(
-        fileName,
-        [this, &fileName] {
-          performLater(kRetryDelay, "retry:" + fileName,
-                       [fileName](UploadRecordDelegate& self) { self.doNextUploadChunk(fileName); });
-        },
-        warning.c_str());
+        fileName, [fileName](UploadRecordDelegate& self) { self.doNextUploadChunk(fileName); }, warning.c_str());
   }
   if (offsetOf(*info) >= currentLength(fileName)) saveUploadFile(*info);
 }
@@ -451,10 +470,8 @@ void UploadRecordDelegate::saveUploadFile(const UploadingInfoCoder& info) { quer
 void UploadRecordDelegate::queryFailed(const std::string& fileName, QueryStep again, const char* warning) {
   stepFailed(
       fileName,
-      [this, &fileName, again] {
-        performLater(kRetryDelay, "retry:" + fileName, [fileName, again](UploadRecordDelegate& self) {
-          if (auto record = self.record(fileName)) (self.*again)(*record);
-        });
+      [fileName, again](UploadRecordDelegate& self) {
+        if (auto record = self.record(fileName)) (self.*again)(*record);
       },
       warning);
 }

@@ -40,6 +40,10 @@ std::int64_t uploadProgressNumber(std::string_view text);
 // beginning with "."; none when the address names no such file.
 std::optional<std::string> uploadedNameOf(const std::string& recpath);
 
+// Why a recording of this length is not uploaded (an empty file has nothing to send; the upload
+// record keeps the length in 32 bits); none when it can be.
+std::optional<std::string> uploadRefusalOf(std::optional<std::uint64_t> length);
+
 // Uploads finished local recordings to the recordings upload service in chunks of 102400 bytes:
 // first the performers' photo address for the meta record, then the chunks one after the other,
 // then the save query; the file and its meta record then move to the uploaded folder and the
@@ -130,8 +134,13 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
   // After the photo step: the next chunk, or the save when every chunk was taken already.
   void sendNextOrSave(const std::string& fileName);
   // A failed step: retries it after kRetryDelay while the budget lasts, else reports the failure.
-  void stepFailed(const std::string& fileName, const std::function<void()>& retry, const char* warning);
+  void stepFailed(const std::string& fileName, std::function<void(UploadRecordDelegate&)> retry, const char* warning);
   void resetCount(const std::string& fileName) { mValidRetryCount_[fileName] = getMaxRetryCount(); }
+  // Tracked in this run with retries left (a step of it is in hand), or waiting for its retry.
+  bool isUnderWay(const std::string& fileName) const {
+    const auto found = mValidRetryCount_.find(fileName);
+    return (found != mValidRetryCount_.end() && found->second > 0) || mRetryWaiting_.count(fileName) > 0;
+  }
   void performLater(std::chrono::seconds delay, const std::string& action, std::function<void(UploadRecordDelegate&)> step);
 
   // A query answer that arrived well: its file, record and the text after "<word>:". Nothing when
@@ -157,6 +166,8 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
 
   // Files tracked in this run: retries left (0: failed).
   std::map<std::string, std::uint32_t> mValidRetryCount_;
+  // Files whose failed step waits for its retry.
+  std::set<std::string> mRetryWaiting_;
   // Files whose photo query is outstanding, with the queries sent so far.
   std::map<std::string, int> mQueriedSingerPhotoFileNames_;
 };

@@ -14,6 +14,7 @@
 #include "recordings/RecordingsInstall.h"
 #include "recordings/SocRecords.h"
 #include "recordings/SocSignals.h"
+#include "recordings/UploadRecordDelegate.h"
 #include "service/biz/DemoSession.h"
 #include "service/biz/FileMsgHandlerStarter.h"
 #include "service/biz/ImBiz.h"
@@ -149,10 +150,23 @@ HeadlessUploadResult runHeadlessUpload(RunLoop& loop, const HeadlessUploadOption
 
   if (!options.file.empty() && watch->file.empty()) {
     const auto size = Utils::getFileSize(options.file);
+    if (!size) {
+      report(fmt::format("upload: cannot read {}", options.file.string()));
+      signOut();
+      return result;
+    }
+    // A file the upload refuses gets no take: its copy would wait in the unpublished folder, a
+    // recording the user never made.
+    if (const auto refusal = uploadRefusalOf(size)) {
+      report(fmt::format("upload: {} refused: {}", options.file.string(), *refusal));
+      signOut();
+      return result;
+    }
     const fs::path copy = files->generateLocalRecordFileName(uid, info->imid());
     std::error_code error;
-    if (!size || !fs::copy_file(options.file, copy, error)) {
+    if (!fs::copy_file(options.file, copy, error)) {
       report(fmt::format("upload: cannot read {}", options.file.string()));
+      fs::remove(copy, error);
       signOut();
       return result;
     }
@@ -165,7 +179,13 @@ HeadlessUploadResult runHeadlessUpload(RunLoop& loop, const HeadlessUploadOption
     files->saveRecordingMetaInfo(meta, copy);
     watch->file = copy.filename().string();
     if (!uploads->uploadChannelRecord(copy.string())) {
-      report(fmt::format("upload: cannot start the upload of {}", options.file.string()));
+      // Refused (its upload record could not be kept or the take not moved): the take goes with
+      // its meta record.
+      report(fmt::format("upload: cannot start the upload of {}: its upload record or its move to the "
+                         "uploading folder failed",
+                         options.file.string()));
+      fs::remove(copy, error);
+      files->removeRecordingMetaInfo(copy);
       watch->file.clear();
     } else {
       report(fmt::format("upload: started {} ({} bytes) as {}", title, *size, watch->file));

@@ -16,6 +16,7 @@
 #include "recordings/FileService.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/MUser.h"
+#include "store/accounts/DBMyInfo.h"
 #include "tests/service/support/BizTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tools/localpeers/LocalPeers.h"
@@ -172,6 +173,29 @@ TEST_F(HeadlessUploadTest, AFileThatCannotBeReadIsSaidAndNothingIsSent) {
   EXPECT_FALSE(result.uploaded);
   EXPECT_TRUE(said("upload: cannot read " + (dir.path() / "no such take.rec").string())) << ::testing::PrintToString(lines);
   EXPECT_EQ(peers->uploads().callCount(UploadPeer::Kind::kChunk), 0u);
+}
+
+// An empty file is refused before any take is made: the report says why, and neither a copy nor
+// a meta record is left for the own list to count, however often it is tried.
+TEST_F(HeadlessUploadTest, AnEmptyFileIsRefusedAndLeavesNoTake) {
+  ASSERT_TRUE(peers);
+  const auto file = recording("silence.rec", 0);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto result = run(file);
+    EXPECT_TRUE(result.signedIn);
+    EXPECT_FALSE(result.uploaded);
+    EXPECT_TRUE(said("upload: " + file.string() + " refused: the file is empty")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(said("upload: started ")) << ::testing::PrintToString(lines);
+  }
+  auto files = FileService::shareFileService();
+  const std::int32_t uid = DBMyInfo::ShareDBCenter()->uid();
+  EXPECT_EQ(FileService::listNames(files->getUnpublishedDir(uid)).value_or(std::vector<std::string>{}),
+            std::vector<std::string>{});
+  EXPECT_EQ(FileService::listNames(files->getRecordMetaDir(uid)).value_or(std::vector<std::string>{}),
+            std::vector<std::string>{});
+  EXPECT_EQ(files->getUnpublishedRecordsCount(), 0);
+  EXPECT_EQ(peers->uploads().callCount(UploadPeer::Kind::kChunk), 0u);
+  EXPECT_TRUE(std::filesystem::exists(file)) << "the source stays";
 }
 
 }  // namespace

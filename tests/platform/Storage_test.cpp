@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <algorithm>
 
 #include "platform/Files.h"
 #include "platform/KeyedArchive.h"
@@ -137,6 +140,37 @@ TEST(Files, AtomicWriteReplacesWholeAndAppendAdds) {
   EXPECT_FALSE(files::read(dir / "missing").has_value());
   EXPECT_EQ(files::size(dir / "missing"), -1);
   EXPECT_FALSE(files::writeAtomically(file / "under-a-plain-file", "y"));
+}
+
+// What a write cut off by the end of its process leaves goes; what a running process may still be
+// writing, and every other file, stays.
+TEST(Files, LeftoverTemporariesOfEndedWritesAreRemoved) {
+  test::TempDir dir;
+  const std::string ended = std::to_string(999'999'999);  // beyond any process id
+  const std::string own = std::to_string(::getpid());
+  const std::string running = std::to_string(::getppid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"a.rec.uploading.tmp" + ended + ".3", true},
+      {"b.rec.uploading.tmp" + own + ".12", true},  // no write of this process under way
+      {"c.rec.uploading.tmp" + running + ".0", false},
+      {"a.rec.uploading", false},
+      {"notes.tmp", false},
+      {"d.tmp" + ended + ".", false},
+      {"e.tmp" + ended + ".x", false},
+      {".tmp" + ended + ".1", false},
+  };
+  for (const auto& c : cases) test::writeWholeFile(dir / c.name, "half");
+  std::vector<std::string> expected;
+  for (const auto& c : cases)
+    if (c.removed) expected.push_back(c.name);
+  auto removed = files::removeLeftoverTemporaries(dir.path());
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, expected);
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(files::removeLeftoverTemporaries(dir / "missing").empty());
 }
 
 TEST(AppFolders, FoldersLiveUnderTheRootAndResourcesAreFound) {

@@ -449,6 +449,25 @@ TEST_F(UploadTest, GoingOnWithoutARecordStartsFromTheTakeOrFails) {
   EXPECT_EQ(failed->got.size(), 2u);
 }
 
+// A program killed while writing an upload record leaves its half-written copy beside the record:
+// the next start clears it, and the upload goes on from its record.
+TEST_F(UploadTest, HalfWrittenUploadRecordsAreClearedAtTheNextStart) {
+  const std::string name = "9_5.rec";
+  const std::string bytes = recordingBytes(150000);
+  ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+  cutOff();
+  const fs::path records = files->getUploadingMetaDir(kMe);
+  const fs::path halfWritten = records / (name + ".uploading.tmp999999999.4");
+  writeWholeFile(halfWritten, "half a rec");
+  startRun();
+  delegate->startUploadingUnfinished();
+  EXPECT_FALSE(fs::exists(halfWritten));
+  EXPECT_EQ(FileService::listNames(records).value_or(std::vector<std::string>{}),
+            std::vector<std::string>{name + ".uploading"});
+  ASSERT_NO_FATAL_FAILURE(finishesOnThePhotoAnswer(name, bytes));
+  EXPECT_EQ(FileService::listNames(records).value_or(std::vector<std::string>{}), std::vector<std::string>{});
+}
+
 // A file that reached the uploading folder without its record (left by an earlier version) is
 // taken up at the next run and finishes.
 TEST_F(UploadTest, AFileInTheUploadingFolderWithoutItsRecordFinishesAtTheNextRun) {
@@ -520,6 +539,97 @@ TEST_F(UploadTest, RetryBudgetDependsOnTheLinkAndResetsOnSuccess) {
     peer.setOverride({});
     soc->stopPublishTimer();
   }
+}
+
+// A failed step waits its 10 s whoever asks for the upload meanwhile: the restart road (run again
+// when the configuration answer comes once more, or by the headless upload after the client) and
+// the screen's "go on". It was sent again at once, and the retry later sent it once more.
+TEST_F(UploadTest, AFailedStepWaitsForItsRetryWhoeverAsks) {
+  struct Case {
+    const char* what;
+    Kind failing;  // its first call is answered 503
+    std::function<void(UploadRecordDelegate&, const std::string&)> ask;
+  };
+  const auto restart = [](UploadRecordDelegate& d, const std::string&) { d.startUploadingUnfinished(); };
+  const auto goOn = [](UploadRecordDelegate& d, const std::string& name) { d.continueUpload(name); };
+  const Case cases[] = {
+      {"save, restart road", Kind::kSave, restart},
+      {"save, go on", Kind::kSave, goOn},
+      {"second chunk, restart road", Kind::kChunk, restart},
+      {"second chunk, go on", Kind::kChunk, goOn},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    for (const int net : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << c.what << (net == 1 ? ", wifi" : ", cellular"));
+      netType = net;
+      started->got.clear();
+      failed->got.clear();
+      const std::string name = "2_" + std::to_string(++round) + ".rec";
+      auto refused = std::make_shared<std::atomic<bool>>(false);
+      peer.setOverride([refused, kind = c.failing](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+        if (call.kind != kind || (kind == Kind::kChunk && call.block != 1) || refused->exchange(true))
+          return std::nullopt;
+        return Reply{503, "query save upload file failed"};
+      });
+      const auto calls = peer.callCount(c.failing);
+      ASSERT_TRUE(delegate->uploadChannelRecord(take(name, recordingBytes(250000)).string()));
+      answerPhoto(name);
+      loop.runUntilIdle();
+      settle();
+      ASSERT_TRUE(refused->load());
+      ASSERT_EQ(peer.callCount(c.failing) - calls, c.failing == Kind::kChunk ? 2u : 1u);
+
+      c.ask(*delegate, name);
+      loop.runUntilIdle();
+      settle();
+      advance(UploadRecordDelegate::kRetryDelay - std::chrono::seconds(1));
+      EXPECT_EQ(peer.callCount(c.failing) - calls, c.failing == Kind::kChunk ? 2u : 1u) << "sent again before its 10 s";
+      EXPECT_FALSE(finished(name));
+      EXPECT_EQ(delegate->queryUploadStatus(name), 0);
+      EXPECT_TRUE(started->got.empty());
+
+      advance(std::chrono::seconds(1));
+      EXPECT_TRUE(finished(name));
+      EXPECT_EQ(peer.callCount(c.failing) - calls, c.failing == Kind::kChunk ? 4u : 2u) << "the retry, once";
+      EXPECT_TRUE(failed->got.empty());
+      peer.setOverride({});
+      soc->stopPublishTimer();
+    }
+  }
+}
+
+// The last retry a cellular link allows waits its 10 s too, though no retry is left in the count;
+// a failed upload (nothing waiting) goes on at once when asked.
+TEST_F(UploadTest, TheLastRetryWaitsTooAndAFailedUploadGoesOnAtOnce) {
+  const std::string name = "2_last.rec";
+  auto refusing = std::make_shared<std::atomic<int>>(4);  // the first try and three retries
+  peer.setOverride([refusing](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+    if (call.kind == Kind::kSave && refusing->fetch_sub(1) > 0) return Reply{503, "busy"};
+    return std::nullopt;
+  });
+  ASSERT_TRUE(delegate->uploadChannelRecord(take(name, recordingBytes(1000)).string()));
+  answerPhoto(name);
+  loop.runUntilIdle();
+  settle();
+  advance(UploadRecordDelegate::kRetryDelay);
+  advance(UploadRecordDelegate::kRetryDelay);
+  ASSERT_EQ(peer.callCount(Kind::kSave), 3u);
+  // The third retry waits, with no retry left in the count.
+  delegate->startUploadingUnfinished();
+  delegate->continueUpload(name);
+  settle();
+  EXPECT_EQ(peer.callCount(Kind::kSave), 3u);
+  advance(UploadRecordDelegate::kRetryDelay);
+  ASSERT_EQ(peer.callCount(Kind::kSave), 4u);
+  EXPECT_EQ(failed->got, (std::vector<std::tuple<std::string>>{{name}}));
+
+  delegate->continueUpload(name);
+  settle();
+  EXPECT_EQ(peer.callCount(Kind::kSave), 5u);
+  EXPECT_TRUE(finished(name));
+  EXPECT_EQ(started->got, (std::vector<std::tuple<std::string>>{{name}}));
+  soc->stopPublishTimer();
 }
 
 // Chunk numbers and progress answers that point before the file or past its end are refused like a
