@@ -576,16 +576,16 @@ std::shared_ptr<DBTUser_UI> ColonyConversationController::senderRecord(std::int3
 
 std::shared_ptr<const Image> ColonyConversationController::getPortraitForColonyMsg(const DBColonyMsg& message,
                                                                                    UIMsgCell& cell) {
-  // A buddy is drawn from the buddy list's own record: the portrait it already fetched, else the
-  // face of his gender that his buddy row shows. A record of the group's own would show the group's
-  // placeholder over the portrait the list shows and fetch it a second time.
+  // A buddy is drawn from the buddy list's own record, so the portrait the list has already fetched
+  // is shown at once and not asked for again. Without a picture, buddy or not, the group's
+  // placeholder shows until the portrait arrives.
   auto buddy = host_->buddyRecord(message.fromUid);
   auto user = buddy ? buddy : senderRecord(message.fromUid);
   if (!user) return Image::named(UIMsgCell::kPlaceholderPortrait);
   if (!user->iconImage) user->iconImage = portraitBytes(user->userInfo.portraitUrl);
   if (auto image = imageOfBytes(user->iconImage)) return image;
   user->startFetchUserInfo(std::static_pointer_cast<UIMsgCell>(cell.sharedFromThis()), false, false, true, true, false);
-  return buddy ? DBUserIcon::defaultPortrait(buddy->userInfo.gender) : Image::named(UIMsgCell::kPlaceholderPortrait);
+  return Image::named(UIMsgCell::kPlaceholderPortrait);
 }
 
 void ColonyConversationController::customizeColonyCell(std::int32_t row, TableViewCell& cell) {

@@ -262,9 +262,9 @@ TEST_F(GroupScreenTest, PortraitsOpenProfilesAndALatePortraitReplacesThePlacehol
   settle();
 }
 
-// Buddies in the group are drawn as the buddy list draws them, from its own records: the portrait
-// it has already fetched (held in memory, no second request to the service) and, for a buddy
-// without one, the face of his gender. A member who is no buddy keeps the group's placeholder.
+// Buddies in the group are drawn from the buddy list's own records: the portrait it has already
+// fetched shows at once (held in memory, no second request to the service). A buddy without a
+// picture, like a member who is no buddy, shows the group's placeholder while his is asked for.
 TEST_F(GroupScreenTest, ABuddysPortraitIsTheOneTheBuddyListShows) {
   class BuddyHost : public StandaloneGroupHost {
    public:
@@ -308,8 +308,8 @@ TEST_F(GroupScreenTest, ABuddysPortraitIsTheOneTheBuddyListShows) {
   ASSERT_NE(shown(0), nullptr);
   EXPECT_TRUE(shown(0)->resourceName().empty()) << "小明's own picture, not " << shown(0)->resourceName();
   EXPECT_EQ(shown(0)->size(), (ui::Size{48, 48}));
-  EXPECT_EQ(shown(1), ui::DBUserIcon::defaultPortrait(0));
-  EXPECT_EQ(shown(2), ui::DBUserIcon::defaultPortrait(1));
+  EXPECT_EQ(shown(1), ui::Image::named("icon_conv_qun_face.png"));
+  EXPECT_EQ(shown(2), ui::Image::named("icon_conv_qun_face.png"));
   EXPECT_EQ(shown(3), ui::Image::named("icon_conv_qun_face.png"));
   // The service is asked for the portraits still missing (老王's is the last row's), not for 小明's.
   const auto askedSince = [&] {
