@@ -10,6 +10,7 @@
 #include "app/delegate/PushServiceStandIn.h"
 #include "app/delegate/VersionRules.h"
 #include "app/ui/TabViewController.h"
+#include "channel/directory/ChannelNavController.h"
 #include "foundation/device/InterfaceHelpers.h"
 #include "foundation/device/ProvinceAndCityUtils.h"
 #include "foundation/files/MediaFiles.h"
@@ -306,6 +307,8 @@ void AppDelegate::loadLoginUserInfoFromDB() {
 
 void AppDelegate::refreshUnreadMsg() {
   if (auto* tabs = window_->tabController()) tabs->refreshMessageCountData();
+  // The channel grid's community cell counts the same unread invitations and messages.
+  if (auto nav = channel::ChannelNavController::installed()) nav->refreshUnreadMessageCount();
 }
 
 void AppDelegate::showVersionTooOldAlert(const std::string& title, const std::string& message, const std::string& button) {

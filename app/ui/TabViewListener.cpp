@@ -7,7 +7,6 @@
 #include "app/delegate/UserInfoRegistry.h"
 #include "app/ui/KickOffPrompt.h"
 #include "app/ui/TabViewController.h"
-#include "channel/directory/ChannelNavController.h"
 #include "widgets/SwitchViewPort.h"
 #include "foundation/logging/Log.h"
 #include "platform/ui/Toaster.h"
@@ -41,6 +40,9 @@ TabViewListener::TabViewListener(std::weak_ptr<TabViewController> tabs, ImBiz& b
     : tabs_(std::move(tabs)), biz_(biz), user_(user), loginUser_([]() -> std::shared_ptr<DBTUser_UI> {
         const auto* delegate = AppDelegate::getStaticSwitchViewController();
         return delegate ? delegate->loginUser() : nullptr;
+      }),
+      refreshUnreadMsg_([] {
+        if (auto* delegate = AppDelegate::getStaticSwitchViewController()) delegate->refreshUnreadMsg();
       }) {}
 
 TabViewListener::~TabViewListener() {
@@ -220,9 +222,7 @@ void TabViewListener::colonyMessage(const BizDataArray& data) {
 }
 
 void TabViewListener::refreshUnreadMsg() {
-  if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();
-  // The channel grid's community cell counts the same unread invitations and messages.
-  if (auto nav = channel::ChannelNavController::installed()) nav->refreshUnreadMessageCount();
+  if (refreshUnreadMsg_) refreshUnreadMsg_();
 }
 
 }  // namespace zorva::app

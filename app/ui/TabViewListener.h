@@ -47,6 +47,10 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   void setMessageSound(std::function<void()> sound) { messageSound_ = std::move(sound); }
   // The user shown as "me" (the published application delegate's by default).
   void setLoginUser(std::function<std::shared_ptr<DBTUser_UI>()> loginUser) { loginUser_ = std::move(loginUser); }
+  // The application delegate's refresh of every unread count (the tab badges and the channel
+  // grid's), which the login answer and the group notices ask for (the published delegate's by
+  // default).
+  void setRefreshUnreadMsg(std::function<void()> refresh) { refreshUnreadMsg_ = std::move(refresh); }
 
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
 
@@ -67,6 +71,7 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   std::function<std::int32_t()> activeColonyId_;
   std::function<void()> messageSound_;
   std::function<std::shared_ptr<DBTUser_UI>()> loginUser_;
+  std::function<void()> refreshUnreadMsg_;
 };
 
 }  // namespace zorva::app

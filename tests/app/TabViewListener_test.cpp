@@ -35,6 +35,7 @@ class TabViewListenerTest : public testing::BizLoopTest {
                                                  return UnreadCounts{2, 1, 0, 0};
                                                });
     listener = TabViewListener::attach(tabs, *biz, user);
+    listener->setRefreshUnreadMsg([this] { ++delegateRefreshes; });
   }
   ~TabViewListenerTest() override {
     ui::Toaster::setShared(nullptr);
@@ -55,6 +56,7 @@ class TabViewListenerTest : public testing::BizLoopTest {
 
   std::shared_ptr<RecordingToaster> toaster = std::make_shared<RecordingToaster>();
   int countReads = 0;
+  int delegateRefreshes = 0;  // the application delegate's refresh of every unread count
   UserInfoRegistry user{*biz};
   std::shared_ptr<TabViewController> tabs;
   std::shared_ptr<TabViewListener> listener;
@@ -69,20 +71,24 @@ TEST_F(TabViewListenerTest, EachAnswerHasItsToastBadgeRefreshAndRequest) {
     int uri;
     int result;
     Toast toast;
-    bool badges;
+    bool badges;  // the tab badges alone; "delegate": every unread count, through the delegate
     int request;  // uri of the request sent, 0 for none
+    bool delegate = false;
   };
   const Case cases[] = {
-      {8, 0, std::nullopt, true, 195},
+      {8, 0, std::nullopt, false, 195, true},
       {8, 3, std::nullopt, false, 0},
       {62, 0, std::nullopt, true, 0},
       {66, 0, std::nullopt, true, 0},
       {77, 0, std::nullopt, true, 0},
       {92, 1, std::nullopt, true, 0},
       {274, 0, std::nullopt, true, 0},
-      {249, 0, std::nullopt, true, 0},
-      {264, 0, std::nullopt, true, 0},
-      {272, 0, std::nullopt, true, 0},
+      {249, 0, std::nullopt, false, 0, true},
+      {264, 0, std::nullopt, false, 0, true},
+      {266, 0, std::nullopt, false, 0, true},
+      {270, 0, std::nullopt, false, 0, true},
+      {271, 0, std::nullopt, false, 0, true},
+      {272, 0, std::nullopt, false, 0, true},
       {76, 0, warn("添加好友失败。"), false, 0},
       {76, 2, std::nullopt, false, 0},
       {76, 3, std::nullopt, false, 0},
@@ -105,11 +111,13 @@ TEST_F(TabViewListenerTest, EachAnswerHasItsToastBadgeRefreshAndRequest) {
     SCOPED_TRACE(::testing::Message() << "uri " << row.uri << " result " << row.result);
     toaster->shown.clear();
     countReads = 0;
+    delegateRefreshes = 0;
     const std::size_t sentBefore = net->sent.size();
     deliver(row.uri, row.result);
     EXPECT_EQ(toaster->shown.empty() ? Toast() : Toast(toaster->shown.front()), row.toast);
     EXPECT_LE(toaster->shown.size(), 1U);
     EXPECT_EQ(countReads > 0, row.badges);
+    EXPECT_EQ(delegateRefreshes, row.delegate ? 1 : 0);
     std::vector<int> sent;
     for (std::size_t i = sentBefore; i < net->sent.size(); ++i) sent.push_back(static_cast<int>(net->sent[i].uri()));
     EXPECT_EQ(sent, row.request == 0 ? std::vector<int>{} : std::vector<int>{row.request});
@@ -117,6 +125,8 @@ TEST_F(TabViewListenerTest, EachAnswerHasItsToastBadgeRefreshAndRequest) {
 }
 
 TEST_F(TabViewListenerTest, SuccessfulLoginShowsOnlineAndTheBadges) {
+  // The delegate's refresh recomputes the tab badges (and the channel grid's count, absent here).
+  listener->setRefreshUnreadMsg([this] { tabs->refreshMessageCountData(); });
   deliver(8, 0);
   EXPECT_EQ(user.loginProgressStatusText(), "iPhone在线");
   EXPECT_EQ(tabs->tabBar().badgeAt(TabViewController::kFriendTab), std::optional<std::string>("3"));

@@ -1,9 +1,11 @@
 // The community notices kept in order: the join request of 小K opens his profile when its row is
 // tapped, and its refusal takes it off the list; the welcome notice is
-// swiped away. The channel grid's 社区消息 cell counts a notice that comes while the grid shows.
+// swiped away. The channel grid's 社区消息 cell counts a notice that comes while the grid shows (a
+// dissolved group's, and the administrator's mute).
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -12,7 +14,11 @@
 namespace zorva::journeys {
 namespace {
 
-class GroupNoticesJourney : public Journey {};
+class GroupNoticesJourney : public Journey {
+ protected:
+  void expectCountedWhileTheGridShows(servicepeer::GroupWorld::EventKind event, std::string_view deed,
+                                      std::string_view notice);
+};
 
 TEST_F(GroupNoticesJourney, ProfileOfTheApplicantRefusalAndANoticeSwipedAway) {
   ASSERT_NO_FATAL_FAILURE(signIn());
@@ -53,7 +59,10 @@ int communityBadge(const std::vector<std::string>& cellTexts) {
   return 0;
 }
 
-TEST_F(GroupNoticesJourney, TheChannelGridCountsANoticeThatComesWhileItShows) {
+// The group's administrator does something while the channel grid shows: its 社区消息 cell and the
+// channel tab's badge count the notice at once, and the notices list holds it.
+void GroupNoticesJourney::expectCountedWhileTheGridShows(servicepeer::GroupWorld::EventKind event, std::string_view deed,
+                                                        std::string_view notice) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(waitFor("社区消息"));
@@ -68,13 +77,25 @@ TEST_F(GroupNoticesJourney, TheChannelGridCountsANoticeThatComesWhileItShows) {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilTappable("社区消息"));
   const int before = communityBadge(cellTexts("社区消息"));
-  // The administrator dissolves the group while the grid shows: its cell counts the notice at once.
-  world().group().fire(servicepeer::GroupWorld::EventKind::Dissolve);
-  ASSERT_TRUE(waitForWorld("group 3001: dissolved"));
-  ASSERT_TRUE(waitUntil([&] { return communityBadge(cellTexts("社区消息")) == before + 1; }, "the notice counted"))
+  world().group().fire(event);
+  ASSERT_TRUE(waitForWorld(deed));
+  ASSERT_TRUE(waitUntil([&] { return tabBadge("语音社区") == std::to_string(before + 1); }, "the tab counts the notice"))
+      << "before: " << before << "\n" << screenTexts();
+  ASSERT_TRUE(waitUntil([&] { return communityBadge(cellTexts("社区消息")) == before + 1; }, "the cell counts the notice"))
       << "before: " << before << "\n" << screenTexts();
   ASSERT_TRUE(tapImage("icon_yuyin_xiaoxi.png"));
-  ASSERT_TRUE(waitFor("群已被管理员解散", kDefaultLimit, true));
+  ASSERT_TRUE(waitFor(notice, kDefaultLimit, true));
+}
+
+TEST_F(GroupNoticesJourney, TheChannelGridCountsANoticeThatComesWhileItShows) {
+  // A dissolved group: the notice the home screen's listener hears of.
+  expectCountedWhileTheGridShows(servicepeer::GroupWorld::EventKind::Dissolve, "group 3001: dissolved", "群已被管理员解散");
+}
+
+// A notice the group handlers store on their own (the administrator's mute, which no screen listens
+// for) reaches the grid through the application's one refresh of the unread counts.
+TEST_F(GroupNoticesJourney, AMuteNoticeWhileTheGridShowsCountsOnTheCellAndTheTab) {
+  expectCountedWhileTheGridShows(servicepeer::GroupWorld::EventKind::Bar, "group 3001: sends barred", "你在该群被管理员禁言");
 }
 
 }  // namespace
