@@ -84,6 +84,14 @@ void joinFromList(const std::weak_ptr<ChannelNavController>& nav, std::int32_t s
   if (auto owner = nav.lock()) owner->showNotLoginSuccess(sid);
 }
 
+// A typed number past the largest channel number names no channel: nothing is joined, and the
+// person reads what the service says of a channel that does not exist.
+constexpr int kNoSuchChannel = 3;
+void refuseTypedNumber(const std::weak_ptr<ChannelNavController>& nav) {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "a typed channel number past the largest channel number is refused");
+  if (auto owner = nav.lock()) owner->port().showWarning(joinErrorText(kNoSuchChannel));
+}
+
 }  // namespace
 
 DirectoryPage::DirectoryPage(ui::Rect frame, double top) : ui::View(frame), top_(top) {
@@ -418,6 +426,7 @@ void Channel9GridController::loadView() {
   searchBarView_->joinChannel = [weak](std::int32_t sid) {
     if (auto self = weak.lock()) self->joinTypedChannel(sid);
   };
+  searchBarView_->numberRefused = [nav = nav_] { refuseTypedNumber(nav); };
   searchBarView_->coverButtons = [weak](bool shown) {
     if (auto self = weak.lock(); self && self->bgClickButton_) self->bgClickButton_->setHidden(!shown);
   };
@@ -1040,7 +1049,7 @@ void ChannelSearchController::searchBarButtonClicked() {
     hideScreen();
     return;
   }
-  showNotLoginSuccess(CustomSearchBarView::channelNumber(inputField_->text()));
+  joinTypedNumber(inputField_->text());
 }
 
 void ChannelSearchController::searchText(const std::string& text) {
@@ -1059,10 +1068,19 @@ void ChannelSearchController::valueChanged() {
 void ChannelSearchController::clickJoinChannel() {
   const auto text = inputField_->text();
   if (text.empty()) return;
-  // The grid's bar reads a typed number by the same rule: its leading digits, stopping at the
-  // largest channel number. Cast from a wider integer, "4294967297" would wrap around to channel 1
-  // and "2147483648" to a negative channel.
-  showNotLoginSuccess(CustomSearchBarView::channelNumber(text));
+  joinTypedNumber(text);
+}
+
+// The grid's bar reads a typed number by the same rule: its leading digits; past the largest
+// channel number it names no channel (cast from a wider integer, "4294967297" would wrap around to
+// channel 1 and "2147483648" to a negative channel; clamped, both would join channel 2147483647).
+void ChannelSearchController::joinTypedNumber(const std::string& text) {
+  const auto number = CustomSearchBarView::channelNumber(text);
+  if (!number) {
+    refuseTypedNumber(nav_);
+    return;
+  }
+  showNotLoginSuccess(*number);
 }
 
 void ChannelSearchController::showNotLoginSuccess(std::int32_t number) {

@@ -335,6 +335,8 @@ class ChannelSearchController : public ui::ViewController,
   // The field changed: its matches, listed while it holds text.
   void valueChanged();
   void clickJoinChannel();
+  // The typed text's channel number joined; a number no channel can have is refused with a warning.
+  void joinTypedNumber(const std::string& text);
   // Joins the number when online (offline the service side says so and logs in again).
   void showNotLoginSuccess(std::int32_t number);
   void myJoinChannelDo(std::int32_t number);

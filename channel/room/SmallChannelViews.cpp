@@ -133,13 +133,13 @@ void CustomSearchBarView::textFieldDidEndEditing(ui::TextField&) {
   if (coverButtons) coverButtons(false);
 }
 
-std::int32_t CustomSearchBarView::channelNumber(std::string_view text) {
+std::optional<std::int32_t> CustomSearchBarView::channelNumber(std::string_view text) {
   std::int64_t value = 0;
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10 + (text[i] - '0');
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   }
   return static_cast<std::int32_t>(value);
 }
@@ -152,8 +152,12 @@ void CustomSearchBarView::clickEnterButton() {
   const auto text = textField->text();
   if (text.empty()) return;
   const auto sid = channelNumber(text);
-  if (shouldJoinChannel && !shouldJoinChannel(sid)) return;
-  if (joinChannel) joinChannel(sid);
+  if (!sid) {
+    if (numberRefused) numberRefused();
+    return;
+  }
+  if (shouldJoinChannel && !shouldJoinChannel(*sid)) return;
+  if (joinChannel) joinChannel(*sid);
 }
 
 void ChannelMessageViewController::loadView() {

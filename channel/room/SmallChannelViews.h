@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,15 +60,18 @@ class CustomSearchBarView : public ui::View, public ui::TextFieldDelegate {
   void clickEnterButton();
   void textFieldDidBeginEditing(ui::TextField& field) override;
   void textFieldDidEndEditing(ui::TextField& field) override;
-  // The channel number of a typed text: its leading digits, 0 when there are none, and never past
-  // the largest channel number (a longer run of digits stops there). The one rule for a typed
-  // number: the channel search reads its field by it too.
-  static std::int32_t channelNumber(std::string_view text);
+  // The channel number of a typed text: its leading digits, 0 when there are none; nothing when
+  // they go past the largest channel number (no channel has such a number: read as the largest, it
+  // would join another channel). The one rule for a typed number: the channel search reads its
+  // field by it too.
+  static std::optional<std::int32_t> channelNumber(std::string_view text);
 
-  // The channel tab: whether a channel may be joined, and the join; the covering buttons of the
-  // category grid shown or hidden while the field is edited.
+  // The channel tab: whether a channel may be joined, and the join; a typed number no channel can
+  // have, refused (the person is told); the covering buttons of the category grid shown or hidden
+  // while the field is edited.
   std::function<bool(std::int32_t)> shouldJoinChannel;
   std::function<void(std::int32_t)> joinChannel;
+  std::function<void()> numberRefused;
   std::function<void(bool shown)> coverButtons;
   // The screen that holds the bar: each change of the text, and the right button's tap (without
   // it the button enters the number).

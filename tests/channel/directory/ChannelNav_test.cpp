@@ -1084,17 +1084,28 @@ TEST_F(ChannelNavTest, TheCommunityMessagesOpenOnTheHomeViewsOwnStackOverTheChan
 }
 
 // A typed channel number is read by one rule on the grid's bar and on the search screen: the
-// leading digits, stopping at the largest channel number, never wrapped around to another channel.
+// leading digits; past the largest channel number nothing is joined (neither wrapped around nor
+// clamped to another channel) and the person is told there is no such channel.
 TEST_F(ChannelNavTest, ATypedNumberIsReadByOneRuleOnTheGridAndInTheSearch) {
   struct Case {
     const char* text;
     std::int32_t joined;  // 0: nothing is joined
+    bool refused = false;  // the warning that no such channel exists
   };
   const std::vector<Case> cases = {
-      {"87004", 87004},           {"4294967297", 2147483647}, {"2147483648", 2147483647}, {"2147483647", 2147483647},
-      {"99999999999999999999", 2147483647}, {"12ab", 12},      {"abc", 0},               {"-5", 0},
+      {"87004", 87004},
+      {"4294967297", 0, true},
+      {"2147483648", 0, true},
+      {"2417483448", 0, true},
+      {"2147483647", 2147483647},
+      {"99999999999999999999", 0, true},
+      {"999999999999999999999999999999", 0, true},
+      {"12ab", 12},
+      {"abc", 0},
+      {"-5", 0},
       {"0", 0},
   };
+  const std::vector<std::string> refusal = {"频道不存在"};
   const auto joins = [&] {
     Journal found;
     for (const auto& line : port->journal)
@@ -1110,17 +1121,29 @@ TEST_F(ChannelNavTest, ATypedNumberIsReadByOneRuleOnTheGridAndInTheSearch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const Journal expected = c.joined ? Journal{fmt::format("join {}", c.joined)} : Journal{};
-    EXPECT_EQ(CustomSearchBarView::channelNumber(c.text), c.joined);
+    const auto warned = c.refused ? refusal : std::vector<std::string>{};
+    EXPECT_EQ(CustomSearchBarView::channelNumber(c.text), c.refused ? std::nullopt : std::optional(c.joined));
     port->journal.clear();
+    port->warnings.clear();
     auto& bar = root->grid().searchBarView();
     bar.textField->setText(c.text);
     bar.clickEnterButton();
     EXPECT_EQ(joins(), expected) << "the grid's bar";
+    EXPECT_EQ(port->warnings, warned) << "the grid's bar";
     nav->listPage().cancelJoinChannel();
     port->journal.clear();
+    port->warnings.clear();
     search->inputField().setText(c.text);
     search->clickJoinChannel();
-    EXPECT_EQ(joins(), expected) << "the search screen";
+    EXPECT_EQ(joins(), expected) << "the search screen, its return key";
+    EXPECT_EQ(port->warnings, warned) << "the search screen, its return key";
+    nav->listPage().cancelJoinChannel();
+    port->journal.clear();
+    port->warnings.clear();
+    search->valueChanged();  // the button beside the field reads 进入 with text
+    search->searchBarButtonClicked();
+    EXPECT_EQ(joins(), expected) << "the search screen, its 进入 button";
+    EXPECT_EQ(port->warnings, warned) << "the search screen, its 进入 button";
     nav->listPage().cancelJoinChannel();
   }
 }

@@ -1839,9 +1839,10 @@ TEST(SmallChannelViewsTest, BadgeAndChannelNumber) {
   EXPECT_EQ(badge.label->text(), "12");
   struct Case {
     const char* text;
-    std::int32_t sid;
+    std::optional<std::int32_t> sid;  // nothing: no channel can have the number
   };
-  for (const auto& c : {Case{"12ab", 12}, Case{"abc", 0}, Case{"87001", 87001}, Case{"99999999999", 2147483647}}) {
+  for (const auto& c : {Case{"12ab", 12}, Case{"abc", 0}, Case{"87001", 87001}, Case{"2147483647", 2147483647},
+                        Case{"2147483648", std::nullopt}, Case{"99999999999", std::nullopt}}) {
     EXPECT_EQ(CustomSearchBarView::channelNumber(c.text), c.sid) << c.text;
   }
 }
