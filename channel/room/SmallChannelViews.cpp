@@ -62,7 +62,9 @@ ChannelTipsIconView::ChannelTipsIconView(ui::Rect frame) : ui::View(frame) {
   bgView->setImage(ui::Image::named("icon_tab_tips.png"));
   bgView->setHidden(true);
   addSubview(bgView);
-  label = std::make_shared<ui::Label>(ui::Rect::make(0, 0, frame.size.width, frame.size.height - 4));
+  // The count in the middle of the circle, clear of its ring (set higher, a "1" lost its top in the
+  // ring and read as "!").
+  label = std::make_shared<ui::Label>(ui::Rect::make(0, 0, frame.size.width, frame.size.height));
   label->setBackgroundColor(ui::Color::clear());
   label->setTextColor(ui::Color::white());
   label->setFont(ui::Font::system(12));
@@ -74,7 +76,7 @@ ChannelTipsIconView::ChannelTipsIconView(ui::Rect frame) : ui::View(frame) {
 void ChannelTipsIconView::layoutSubviews() {
   const auto size = bounds().size;
   bgView->setFrame(ui::Rect::make(0, 0, size.width, size.height));
-  label->setFrame(ui::Rect::make(0, 0, size.width, std::max(0.0, size.height - 4)));
+  label->setFrame(ui::Rect::make(0, 0, size.width, size.height));
 }
 
 void ChannelTipsIconView::setNewCount(std::int32_t count) {

@@ -1829,6 +1829,56 @@ TEST_F(ChannelMessageScreenTest, ItsBackButtonLeavesTheScreen) {
   driver.settle();
 }
 
+// The count sits in the middle of the badge's circle: down the middle of the badge, red shows
+// between the circle's ring and the digits, above and below them (set high, a "1" lost its top in the
+// ring and read as "!"), at each width the badge takes.
+TEST(SmallChannelViewsTest, TheCountSitsInTheMiddleOfTheBadge) {
+  constexpr double kScale = 4;
+  const auto red = [](std::uint32_t rgba) { return (rgba >> 24) > 180 && ((rgba >> 16) & 0xFF) < 140; };
+  const auto white = [](std::uint32_t rgba) { return (rgba >> 24) > 200 && ((rgba >> 16) & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200; };
+  struct Case {
+    std::int32_t count;
+    const char* text;
+    double width, height;
+  };
+  for (const auto& c : {Case{1, "1", 18, 18}, Case{7, "7", 20, 20}, Case{12, "12", 24, 18}, Case{100, "99+", 30, 18}}) {
+    SCOPED_TRACE(c.text);
+    ChannelTipsIconView badge(ui::Rect::make(0, 0, c.width, c.height));
+    badge.setNewCount(c.count);
+    badge.label->setText(c.text);
+    badge.layoutIfNeeded();
+    const auto picture = ui::renderView(badge, kScale, TimePoint{}, ui::Color::black());
+    int columns = 0;
+    double topGap = c.height, bottomGap = c.height, inkTop = c.height, inkBottom = 0;
+    // The middle of the badge, where its ring runs flat.
+    for (int x = picture.width() * 3 / 10; x < picture.width() * 7 / 10; ++x) {
+      // Down the column: the ring, the circle's red with the digit's white inside it, the ring.
+      std::optional<int> firstRed, lastRed, inkFrom, inkTo;
+      for (int y = 0; y < picture.height(); ++y) {
+        if (!red(picture.pixel(x, y))) continue;
+        if (!firstRed) firstRed = y;
+        lastRed = y;
+      }
+      if (!firstRed) continue;
+      for (int y = *firstRed; y <= *lastRed; ++y) {
+        if (!white(picture.pixel(x, y))) continue;
+        if (!inkFrom) inkFrom = y;
+        inkTo = y;
+      }
+      if (!inkFrom) continue;
+      ++columns;
+      topGap = std::min(topGap, (*inkFrom - *firstRed) / kScale);
+      bottomGap = std::min(bottomGap, (*lastRed - *inkTo) / kScale);
+      inkTop = std::min(inkTop, *inkFrom / kScale);
+      inkBottom = std::max(inkBottom, (*inkTo + 1) / kScale);
+    }
+    ASSERT_GT(columns, 0) << "the digits show in the circle";
+    EXPECT_GE(topGap, 1.0) << "red between the ring and the digits' top";
+    EXPECT_GE(bottomGap, 1.0) << "red between the digits' bottom and the ring";
+    EXPECT_NEAR((inkTop + inkBottom) / 2, c.height / 2, 1.5) << "the digits in the middle, " << inkTop << " to " << inkBottom;
+  }
+}
+
 TEST(SmallChannelViewsTest, BadgeAndChannelNumber) {
   ChannelTipsIconView badge(ui::Rect::make(0, 0, 20, 20));
   badge.setNewCount(0);
