@@ -18,7 +18,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TableViewCell.h"
@@ -201,28 +200,10 @@ void BaseConversationController::viewDidLoad() {
   mUndisplayedUnreadMsgCount_ = -1;
   mMyselfUid = DBMyInfo::sharedUid();
 
-  auto& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, KeyboardWillShowNotification, nullptr, [this](const Notification& notice) {
-    mKeyboardShown = true;
-    mBackgroundButton->setEnabled(true);
-    mBackgroundButton->setHidden(false);
-    const auto keyboard = Keyboard::notice(notice.userInfo);
-    layoutForKeyboard(keyboard.frameEnd.size.height, AnimationOptions(keyboard.duration, 0, keyboard.curve));
-  });
-  center.addObserver(this, KeyboardWillHideNotification, nullptr, [this](const Notification&) {
-    if (!mKeyboardShown) return;
-    layoutForKeyboard(std::nullopt, AnimationOptions(kKeyboardHideSeconds, 0, AnimationCurve::EaseInOut, "Curl"));
-    mKeyboardShown = false;
-    // However the keyboard went (Esc, another screen), the cover over the messages goes with it,
-    // or it would take the next tap meant for a message. It stays while it closes the copy button.
-    if (mCopyButton->hidden()) {
-      mBackgroundButton->setEnabled(false);
-      mBackgroundButton->setHidden(true);
-    }
-  });
+  registerForKeyboardNotifications();
   mCopyButton->setHidden(true);
-  addNotiObserver([this](const Notification&) { onStopRecord(); }, kBecomeInactiveNotification);
-  addNotiObserver([this](const Notification&) { retrieveAndAddUnreadMessageFromDB(); }, kBecomeActiveNotification);
+  addNotiObserver([this](const Notification& notice) { shouldStopRecordVoice(notice); }, kBecomeInactiveNotification);
+  addNotiObserver([this](const Notification& notice) { didBecomeActive(notice); }, kBecomeActiveNotification);
   addNotiObserver([this](const Notification& notice) { imageDownloaded(notice); }, kDownloadImImageNotification);
   addNotiObserver([this](const Notification& notice) { audioDownloaded(notice); }, kDownloadImAudioNotification);
   addNotiObserver([this](const Notification& notice) { localMsgAdded(notice); }, kLocalMessageAddedNotification);
@@ -244,6 +225,10 @@ void BaseConversationController::viewDidLoad() {
   showChannelBar();
   updateOnlineStatus(0);
 }
+
+void BaseConversationController::shouldStopRecordVoice(const Notification&) { onStopRecord(); }
+
+void BaseConversationController::didBecomeActive(const Notification&) { retrieveAndAddUnreadMessageFromDB(); }
 
 void BaseConversationController::addNotiObserver(std::function<void(const Notification&)> handler, const char* name) {
   NotificationCenter::defaultCenter().addObserver(this, name, nullptr, std::move(handler));
@@ -449,10 +434,14 @@ std::shared_ptr<TableViewCell> BaseConversationController::cellForRowAtIndexPath
     cell = std::make_shared<TableViewCell>(CellStyle::Default, kCellIdentifier);
     cell->setSelectionStyle(CellSelectionStyle::None);
     cell->setBackgroundColor(Color::clear());
-    cell->contentView().addSubview(UIMsgCell::initWithMinWidth(kMinTextWidth, kMaxTextWidth));
+    CreateMsgCell(path.row, *cell);
   }
   customizeCell(path.row, *cell);
   return cell;
+}
+
+void BaseConversationController::CreateMsgCell(std::int32_t, TableViewCell& cell) {
+  cell.contentView().addSubview(UIMsgCell::initWithMinWidth(kMinTextWidth, kMaxTextWidth));
 }
 
 std::optional<double> BaseConversationController::heightForRowAtIndexPath(TableView&, IndexPath path) {
@@ -614,12 +603,14 @@ void BaseConversationController::showCopyButtonOnCell(std::int32_t row) {
 
 void BaseConversationController::onDoCopy() {
   if (auto* text = dynamic_cast<ZRichEdit*>(cellPart(mCopyCellId, UIMsgCell::kTextTag))) {
-    Pasteboard::general().setString(customizeCopyText(trimmed(SmileyUtil::convertSmileyToDisplayMode(text->text()))));
+    copyTextToPasteboard(customizeCopyText(trimmed(SmileyUtil::convertSmileyToDisplayMode(text->text()))));
   }
   mCopyButton->setHidden(true);
   mBackgroundButton->setEnabled(false);
   mBackgroundButton->setHidden(true);
 }
+
+void BaseConversationController::copyTextToPasteboard(const std::string& text) { Pasteboard::general().setString(text); }
 
 void BaseConversationController::onBackgroundTap() {
   if (mCopyButton->hidden()) {

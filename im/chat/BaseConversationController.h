@@ -106,6 +106,10 @@ class BaseConversationController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  // The application went to the background: a recording in progress ends (and is sent).
+  void shouldStopRecordVoice(const Notification& notice);
+  // The application is active again: the peer's messages that arrived meanwhile are added.
+  void didBecomeActive(const Notification& notice);
   // Observes the named notification from any sender until the screen goes.
   void addNotiObserver(std::function<void(const Notification&)> handler, const char* name);
 
@@ -136,6 +140,11 @@ class BaseConversationController : public ui::ViewController,
   void updateMessageStatusModel(const std::vector<ImMsgNotification>& notices);
   virtual double bottomBarHeight() const { return 40; }
   virtual void hideBottomBar(bool hide);
+  // The input bar and the list follow the keyboard from the screen's load until it is left.
+  void registerForKeyboardNotifications();
+  void unRegisterForKeyboardNotifications();
+  void keyboardWasShown(const Notification& notice);
+  void keyboardWasHidden(const Notification& notice);
 
   // ---- voice notes
   void onStartRecord();
@@ -156,6 +165,9 @@ class BaseConversationController : public ui::ViewController,
   static void moveView(ui::View& view, double dx, double dy);
   void onCancelEdit();
   void onReturnDlg();
+  // The group switch: this screen has none, so it does nothing here (the group screen's toggles
+  // the group's automatic reception).
+  virtual void onColonySwitchChanged() {}
 
   // ---- copying and deleting
   void showCopyButtonOnCell(std::int32_t row) override;
@@ -165,6 +177,8 @@ class BaseConversationController : public ui::ViewController,
   // What the copy button puts on the pasteboard for the row being copied (mCopyCellId), given the
   // row's text in display form.
   virtual std::string customizeCopyText(const std::string& text) { return text; }
+  // The text becomes the general pasteboard's.
+  static void copyTextToPasteboard(const std::string& text);
   void onBackgroundTap();
   // The history header's clear button (清空记录): the delete-all sheet, as onDeleteAll.
   void onEditAll();
@@ -185,6 +199,8 @@ class BaseConversationController : public ui::ViewController,
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   void commitEditingStyle(ui::TableView& table, ui::CellEditingStyle style, ui::IndexPath path) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  // Adds the message view to a new row's cell.
+  virtual void CreateMsgCell(std::int32_t row, ui::TableViewCell& cell);
   std::optional<ui::IndexPath> willSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   void willBeginEditingRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   void didEndEditingRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
@@ -241,7 +257,7 @@ class BaseConversationController : public ui::ViewController,
   void appendRows(std::vector<DBTMessage> messages, ui::RowAnimation animation);
   void setHeaderView();
   void readPeerFromBuddyCache();
-  void customizeCell(std::int32_t row, ui::TableViewCell& cell);
+  virtual void customizeCell(std::int32_t row, ui::TableViewCell& cell);
   void voicePlayFinished(const Notification& notice);
   void audioDownloaded(const Notification& notice);
   virtual void imageDownloaded(const Notification& notice);

@@ -18,6 +18,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
@@ -124,6 +125,44 @@ void BaseConversationController::willChangeHeight(GrowingTextView& field, double
   mDlgTable->setFrame(Rect::make(list.minX(), list.minY(), list.size.width, list.size.height - d));
   if (field.hasText()) mKeyboardHeightChanged = true;
   scrollToBottom(true);
+}
+
+void BaseConversationController::registerForKeyboardNotifications() {
+  auto& center = NotificationCenter::defaultCenter();
+  center.addObserver(this, KeyboardWillShowNotification, nullptr,
+                     [this](const Notification& notice) { keyboardWasShown(notice); });
+  center.addObserver(this, KeyboardWillHideNotification, nullptr,
+                     [this](const Notification& notice) { keyboardWasHidden(notice); });
+}
+
+void BaseConversationController::unRegisterForKeyboardNotifications() {
+  auto& center = NotificationCenter::defaultCenter();
+  center.removeObserver(this, KeyboardWillShowNotification);
+  center.removeObserver(this, KeyboardWillHideNotification);
+  center.removeObserver(this, KeyboardWillChangeFrameNotification);
+}
+
+void BaseConversationController::keyboardWasShown(const Notification& notice) {
+  // A keyboard that comes while another screen covers the chat is that screen's: the chat's bar
+  // and list stay (and the reader's place in the list with them) until the chat shows again.
+  if (!isVisible()) return;
+  mKeyboardShown = true;
+  mBackgroundButton->setEnabled(true);
+  mBackgroundButton->setHidden(false);
+  const auto keyboard = Keyboard::notice(notice.userInfo);
+  layoutForKeyboard(keyboard.frameEnd.size.height, AnimationOptions(keyboard.duration, 0, keyboard.curve));
+}
+
+void BaseConversationController::keyboardWasHidden(const Notification&) {
+  if (!mKeyboardShown) return;
+  layoutForKeyboard(std::nullopt, AnimationOptions(kKeyboardHideSeconds, 0, AnimationCurve::EaseInOut, "Curl"));
+  mKeyboardShown = false;
+  // However the keyboard went (Esc, another screen), the cover over the messages goes with it,
+  // or it would take the next tap meant for a message. It stays while it closes the copy button.
+  if (mCopyButton->hidden()) {
+    mBackgroundButton->setEnabled(false);
+    mBackgroundButton->setHidden(true);
+  }
 }
 
 void BaseConversationController::layoutForKeyboard(std::optional<double> keyboardHeight,

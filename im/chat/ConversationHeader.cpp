@@ -6,9 +6,7 @@
 #include "im/chat/BaseConversationController.h"
 #include "im/chat/ChatPorts.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 #include "protocol/envelope/ZProto.pb.h"
@@ -117,10 +115,7 @@ void BaseConversationController::onCancelEdit() {
 
 void BaseConversationController::onReturnDlg() {
   onStopRecord();
-  auto& center = NotificationCenter::defaultCenter();
-  center.removeObserver(this, KeyboardWillShowNotification);
-  center.removeObserver(this, KeyboardWillHideNotification);
-  center.removeObserver(this, KeyboardWillChangeFrameNotification);
+  unRegisterForKeyboardNotifications();
   endEditingInput();
   if (auto* facade = getStaticSwitchViewController()) facade->switchFromConversationView();
 }

@@ -476,9 +476,13 @@ void ColonyConversationController::egoRefreshTableHeaderDidTriggerRefresh(EGORef
   });
 }
 
-void ColonyConversationController::doneLoadingTableViewData() {
+void ColonyConversationController::reloadTableViewDataSource() {
   reloading_ = true;
   LoadDlgMsg(false);
+}
+
+void ColonyConversationController::doneLoadingTableViewData() {
+  reloadTableViewDataSource();
   reloading_ = false;
   if (mRefreshHeaderView && mDlgTable) mRefreshHeaderView->egoRefreshScrollViewDataSourceDidFinishedLoading(*mDlgTable);
 }
@@ -487,20 +491,12 @@ void ColonyConversationController::doneLoadingTableViewData() {
 
 int ColonyConversationController::numberOfRowsInSection(TableView&, int) { return rowCount(); }
 
-std::shared_ptr<TableViewCell> ColonyConversationController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
-  auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
-  if (!cell) {
-    cell = std::make_shared<TableViewCell>(CellStyle::Default, kCellIdentifier);
-    cell->setSelectionStyle(CellSelectionStyle::None);
-    cell->setBackgroundColor(Color::clear());
-    auto row = UIMsgCell::initWithMinWidth(kMinTextWidth, kMaxTextWidth);
-    row->mBubbleText().setIsColony(true);
-    cell->contentView().addSubview(row);
-    cell->setContentMode(ContentMode::ScaleToFill);
-    cell->contentView().setContentMode(ContentMode::ScaleToFill);
-  }
-  customizeColonyCell(path.row, *cell);
-  return cell;
+void ColonyConversationController::CreateMsgCell(std::int32_t, TableViewCell& cell) {
+  auto row = UIMsgCell::initWithMinWidth(kMinTextWidth, kMaxTextWidth);
+  row->mBubbleText().setIsColony(true);
+  cell.contentView().addSubview(row);
+  cell.setContentMode(ContentMode::ScaleToFill);
+  cell.contentView().setContentMode(ContentMode::ScaleToFill);
 }
 
 std::optional<double> ColonyConversationController::heightForRowAtIndexPath(TableView&, IndexPath path) {

@@ -80,7 +80,7 @@ class ColonyConversationController : public BaseConversationController, public u
   // ---- the window state and the block switch
   void sendConversationIsOpenIfNeeded(bool isOpen);
   void refreshAutoReceiveUI(bool autoReceive);
-  void onColonySwitchChanged() { updateAutoReceive(); }
+  void onColonySwitchChanged() override { updateAutoReceive(); }
   void updateAutoReceive();
 
   // ---- rows
@@ -106,11 +106,14 @@ class ColonyConversationController : public BaseConversationController, public u
   }
   void scrollViewDidScroll(ui::ScrollView& scrollView) override;
   void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
+  // Loads the next older page; the header reads the load as in progress until it is done.
+  void reloadTableViewDataSource();
   void doneLoadingTableViewData();
 
   // ---- table
   int numberOfRowsInSection(ui::TableView& table, int section) override;
-  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
+  // A group row: its message view is wider and marks its text as a group text.
+  void CreateMsgCell(std::int32_t row, ui::TableViewCell& cell) override;
   void commitEditingStyle(ui::TableView& table, ui::CellEditingStyle style, ui::IndexPath path) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
   void willBeginEditingRowAtIndexPath(ui::TableView&, ui::IndexPath) override {}
@@ -127,6 +130,7 @@ class ColonyConversationController : public BaseConversationController, public u
 
  private:
   std::shared_ptr<ColonyConversationController> colonySelf();
+  void customizeCell(std::int32_t row, ui::TableViewCell& cell) override { customizeColonyCell(row, cell); }
   void customizeColonyCell(std::int32_t row, ui::TableViewCell& cell);
   // The portrait of another member's message; starts a fetch for the cell when there is none.
   std::shared_ptr<const ui::Image> getPortraitForColonyMsg(const DBColonyMsg& message, UIMsgCell& cell);

@@ -16,6 +16,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/qt/WindowHost.h"
 #include "foundation/ports/ImBizPort.h"
@@ -453,6 +454,40 @@ TEST_F(ChatScreenTest, TheBarAndTheListMoveWithTheKeyboardAnimated) {
   driver->advanceSeconds(0.06);
   EXPECT_FALSE(animator.isAnimating(*chat.mToolBar));
   EXPECT_FALSE(animator.isAnimating(*chat.mDlgTable));
+}
+
+// A keyboard that comes for another screen's field leaves the chat as it is: neither a screen
+// pushed over the chat nor one shown after the chat was left moves its bar or its list.
+TEST_F(ChatScreenTest, AKeyboardForAnotherScreenLeavesTheChatAsItIs) {
+  for (int i = 0; i < 20; ++i) stored(kPeer, 100 + i, "m" + std::to_string(i), 1, kT0 + i * 600);
+  for (const bool left : {false, true}) {
+    SCOPED_TRACE(left ? "the chat was left" : "a screen over the chat");
+    auto& chat = open();
+    auto* nav = chat.navigationController();
+    ASSERT_NE(nav, nullptr);
+    const ui::Rect bar = chat.mToolBar->frame();
+    const ui::Rect list = chat.mDlgTable->frame();
+    chat.mDlgTable->setContentOffset(ui::Point{0, 0});  // the reader went up to the oldest lines
+    auto other = std::make_shared<ui::ViewController>();
+    auto field = std::make_shared<ui::TextField>(ui::Rect::make(10, 10, 200, 30));
+    other->view().addSubview(field);
+    if (left) chat.onReturnDlg();
+    nav->pushViewController(other, false);
+    driver->settle();
+    ASSERT_TRUE(input().focus(*field));
+    driver->advanceSeconds(ui::Keyboard::AnimationDuration);
+    EXPECT_EQ(chat.mToolBar->frame(), bar);
+    EXPECT_EQ(chat.mDlgTable->frame(), list);
+    EXPECT_FALSE(chat.mBottomBar->hidden());
+    EXPECT_TRUE(chat.mBackgroundButton->hidden()) << "a cover over the messages on coming back";
+    field->resignFirstResponder();
+    driver->settle();
+    nav->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_EQ(chat.mToolBar->frame(), bar);
+    EXPECT_EQ(chat.mDlgTable->contentOffset().y, 0) << "the list kept its place";
+    input_.reset();
+  }
 }
 
 // The field grown to two lines moves the bar up and shortens the list by the growth; a message sent
