@@ -114,10 +114,20 @@ void BroadcastImgShow::onBack() {
 void BroadcastImgShow::onSaveImg() {
   const auto image = mImgView().image();
   const auto saved = image ? PhotoAlbum::save(image->bitmap()) : std::nullopt;
-  if (saved)
+  this->image(image, saved ? std::nullopt : std::optional<std::string>(kAlbumNotWritable));
+}
+
+void BroadcastImgShow::image(const std::shared_ptr<const Image>& /*image*/, const std::optional<std::string>& error) {
+  if (!error)
     AlertWindow::shareAlert()->showOK(std::string(kSaved));
   else
-    AlertWindow::shareAlert()->showWarning(std::string(kSaveFailed) + kAlbumNotWritable);
+    AlertWindow::shareAlert()->showWarning(std::string(kSaveFailed) + *error);
 }
+
+void BroadcastImgShow::touchesBegan(const TouchSet& /*touches*/, const Event& /*event*/) {}
+
+void BroadcastImgShow::touchesMoved(const TouchSet& /*touches*/, const Event& /*event*/) {}
+
+void BroadcastImgShow::touchesEnded(const TouchSet& /*touches*/, const Event& /*event*/) {}
 
 }  // namespace zorva::ui

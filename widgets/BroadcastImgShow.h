@@ -8,6 +8,8 @@
 
 #include <any>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -36,6 +38,12 @@ class BroadcastImgShow : public ViewController, public SwitchableScreen, public 
   void SetImg(const std::any& source, const std::any& image, const std::any& delegate) override;
   void onBack();
   void onSaveImg();
+  // The photo album's report of a save: a toast that it worked, or why it did not.
+  void image(const std::shared_ptr<const Image>& image, const std::optional<std::string>& error);
+  // Touches that reach the screen itself go nowhere: none of these does anything.
+  void touchesBegan(const TouchSet& touches, const Event& event) override;
+  void touchesMoved(const TouchSet& touches, const Event& event) override;
+  void touchesEnded(const TouchSet& touches, const Event& event) override;
   // Upright portrait only.
   [[nodiscard]] static bool shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }
   View* viewForZoomingInScrollView(ScrollView& scrollView) override;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "foundation/files/MediaFiles.h"
@@ -282,6 +284,45 @@ TEST_F(ImViewFixture, PictureViewerKeepsATallPictureOffItsButtons) {
   const Rect area = viewer->scrollView().frame();
   EXPECT_GE(area.minY(), barBottom);
   EXPECT_EQ(drawn.pixel(160, static_cast<int>(area.midY())), kRed) << "the picture shows below the bar";
+}
+
+// An album that cannot be written to: the warning toast says why, and the viewer stays.
+TEST_F(ImViewFixture, PictureViewerSaysWhyASaveFailed) {
+  AlertWindow::installAsToaster();
+  auto viewer = std::make_shared<BroadcastImgShow>();
+  window->addSubview(viewer->view().sharedFromThis());
+  viewer->SetImg(std::any{}, std::any{Image::fromBitmap(Bitmap(100, 100))}, std::any{});
+  const auto album = PhotoAlbum::folder();
+  std::filesystem::remove_all(album);
+  std::ofstream(album) << "not a folder";
+  ASSERT_TRUE(std::filesystem::is_regular_file(album));
+  ASSERT_TRUE(driver.tap(viewer->saveButton()));
+  EXPECT_NE(driver.byText("保存图片失败，相册无法写入"), nullptr);
+  EXPECT_EQ(driver.byText("保存图片成功"), nullptr);
+  EXPECT_EQ(facade.pops, 0);
+  Toaster::setShared(nullptr);
+}
+
+// Touches that reach the viewer itself go no further, to the screen under it.
+TEST_F(ImViewFixture, PictureViewerKeepsTouchesToItself) {
+  class Counting : public View {
+   public:
+    using View::View;
+    void touchesBegan(const TouchSet&, const Event&) override { ++count; }
+    void touchesMoved(const TouchSet&, const Event&) override { ++count; }
+    void touchesEnded(const TouchSet&, const Event&) override { ++count; }
+    int count = 0;
+  };
+  auto below = std::make_shared<Counting>(Rect::make(0, 0, 320, 480));
+  window->addSubview(below);
+  auto viewer = std::make_shared<BroadcastImgShow>();
+  below->addSubview(viewer->view().sharedFromThis());
+  ASSERT_EQ(viewer->nextResponder(), below.get());
+  const Event event;
+  viewer->touchesBegan({}, event);
+  viewer->touchesMoved({}, event);
+  viewer->touchesEnded({}, event);
+  EXPECT_EQ(below->count, 0);
 }
 
 }  // namespace

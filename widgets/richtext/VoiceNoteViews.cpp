@@ -213,12 +213,15 @@ void UIAudioPlayer::playLoadingAnim() {
   stopLoadingAnim();
   std::weak_ptr<UIAudioPlayer> weak = std::static_pointer_cast<UIAudioPlayer>(sharedFromThis());
   mLoadingTimer = Application::shared().runLoop().scheduleTimer(kLoadingTick, true, [weak](Timer& timer) {
-    auto button = weak.lock();
-    if (!button || button->mLoadingTimer.get() != &timer) return;
-    gLoadingAngle += kLoadingStep;
-    button->setNeedsDisplay();
+    if (auto button = weak.lock()) button->updateLoadingAnim(timer);
   });
   mIsLoading = true;
+  setNeedsDisplay();
+}
+
+void UIAudioPlayer::updateLoadingAnim(Timer& timer) {
+  if (mLoadingTimer.get() != &timer) return;
+  gLoadingAngle += kLoadingStep;
   setNeedsDisplay();
 }
 

@@ -77,6 +77,8 @@ class UIAudioPlayer : public View {
   [[nodiscard]] std::int32_t percent() const { return mPercent; }
   void playLoadingAnim();
   void stopLoadingAnim();
+  // The loading animation's tick: the ring turns and the button redraws, when the timer is its own.
+  void updateLoadingAnim(Timer& timer);
   void setMIndex(std::int32_t index) { mIndex = index; }
   [[nodiscard]] std::int32_t index() const { return mIndex; }
   // Set when the audio manager re-attached a running playback to this button.
