@@ -3,8 +3,14 @@
 #include <cstring>
 
 #include "media/base/MediaLog.h"
+#include "media/base/TrackedAlloc.h"
 
 namespace zorva::media {
+
+AudioCapture::~AudioCapture() {
+  capture_destroy();
+  debug_free(record_.data);
+}
 
 int AudioCapture::capture_create(const decoder_format& format, int quality, bool track_level, bool echo_cancel,
                                  capture_writer_fn writer, void* context) {
@@ -14,6 +20,8 @@ int AudioCapture::capture_create(const decoder_format& format, int quality, bool
     return -1;
   }
   format_ = format;
+  bytes_per_second_ = format.channels * format.bits * format.rate / 8;
+  last_size_ = -1;
   if (control_.audio_control(kControlStart, kControlCapture) == -1) {
     media_log("audio_control()");
     return -1;
@@ -36,29 +44,50 @@ void AudioCapture::capture_destroy() {
     media_log("Don't know what to do: stop audio recoder failed!!!!");
 }
 
-void AudioCapture::on_captured(const std::int16_t* samples, int frames, bool silent) {
+void AudioCapture::input_callback(const std::int16_t* samples, int frames) {
+  if (frames <= 0) return;
+  const int headroom = 2 * format_.channels * format_.rate / 100;  // 10 ms of 16-bit samples
+  const int size = frames * format_.channels * 2;
+  // Between callbacks the record describes the scratch block: its length is the capacity.
+  if (record_.length < headroom + size) {
+    debug_free(record_.data);
+    record_.data = static_cast<std::uint8_t*>(debug_malloc(headroom + size, "capture", __LINE__));
+    record_.length = record_.data ? headroom + size : 0;
+    if (!record_.data) {
+      ++dropped_;
+      return;
+    }
+  }
+  // Changing the capture never waits for this thread: a buffer met by a change is dropped, before
+  // any voice processing.
   std::unique_lock guard(lock_, std::try_to_lock);
   if (!guard.owns_lock() || encoder_ < 0) {
     ++dropped_;
     return;
   }
-  const int headroom = 2 * format_.channels * format_.rate / 100;
-  const int bytes = frames * format_.channels * 2;
-  if (static_cast<int>(scratch_.size()) < headroom + bytes) scratch_.resize(static_cast<std::size_t>(headroom + bytes));
-  std::memcpy(scratch_.data() + headroom, samples, static_cast<std::size_t>(bytes));
-  if (bytes != last_size_) {
-    const int bytes_per_second = format_.channels * format_.bits * format_.rate / 8;
-    duration_ms_ = bytes_per_second > 0 ? (bytes * 1000 + bytes_per_second - 1) / bytes_per_second : 0;
-    last_size_ = bytes;
+  std::uint8_t* const block = record_.data;
+  const int capacity = record_.length;
+  std::memcpy(block + headroom, samples, static_cast<std::size_t>(size));
+  if (size != last_size_) {
+    duration_ms_ = bytes_per_second_ > 0 ? (size * 1000 + bytes_per_second_ - 1) / bytes_per_second_ : 0;
+    last_size_ = size;
   }
-  // The record is the layer's own: its release does nothing.
-  audio_buffer record{nullptr, nullptr, bytes, scratch_.data() + headroom, [](audio_buffer*) {}};
-  record.next = record.prev = &record;
-  enc_push(encoder_, &record, frames * format_.channels, silent);
+  record_.data = block + headroom;
+  record_.length = size;
+  const bool voice = !hardware_in_ || hardware_in_(&record_, duration_ms_, headroom) != 0;
+  // Processing may hand back more than it was given (a lagging block from the headroom) or keep a
+  // partial block for the next buffer: the count is the record's own, so no sample is cut off.
+  if (record_.length > 0) capture_callback(&record_, record_.length / 2, !voice);
+  record_.data = block;
+  record_.length = capacity;
+}
+
+int AudioCapture::capture_callback(audio_buffer* buffer, int samples, bool silent) {
+  return enc_push(encoder_, buffer, samples, silent);
 }
 
 void AudioCapture::device_capture(void* user, const std::int16_t* samples, int frames) {
-  static_cast<AudioCapture*>(user)->on_captured(samples, frames);
+  static_cast<AudioCapture*>(user)->input_callback(samples, frames);
 }
 
 }  // namespace zorva::media

@@ -15,7 +15,7 @@ MediaEngine::MediaEngine(AudioDevice& device, AudioSession& session, engine_opti
       options_(options),
       output_(device),
       control_(session, *this),
-      capture_(control_),
+      capture_(control_, options.voice.near_in),
       fanout_(capture_, options.device_events, options.user),
       switch_(control_),
       player_(*this, switch_) {
@@ -23,10 +23,8 @@ MediaEngine::MediaEngine(AudioDevice& device, AudioSession& session, engine_opti
   device_ready_ = device_.open(options_.capture_format, options_.render_format, options_.period_ms,
                                DeviceCallbacks{device_capture, device_render, this});
   if (!device_ready_) media_log("audiounit error code = %d", -1);
-  const audio_format& c = options_.capture_format;
   const audio_format& r = options_.render_format;
-  // Room for one period plus 10 ms of headroom in front, and for one second of played audio.
-  near_scratch_.assign(static_cast<std::size_t>(c.rate * c.channels * (options_.period_ms + 10) / 1000), 0);
+  // Room for one second of played audio.
   far_scratch_.assign(static_cast<std::size_t>(r.rate * r.channels), 0);
 }
 
@@ -72,8 +70,8 @@ void MediaEngine::device_render(void* user, std::int16_t* samples, int frames) {
   static_cast<MediaEngine*>(user)->output_.render(samples, frames);
 }
 
-// The capture path: the echo reference played since the last buffer, then near processing, then
-// the encoder and the writers.
+// The capture path: the echo reference played since the last buffer, then the capture's input
+// callback (voice processing, the encoder and the writers).
 void MediaEngine::device_capture(void* user, const std::int16_t* samples, int frames) {
   static_cast<MediaEngine*>(user)->on_capture(samples, frames);
 }
@@ -90,26 +88,7 @@ void MediaEngine::on_capture(const std::int16_t* samples, int frames) {
       voice.far_out(&played, r.rate, r.channels, output_.latency_ms());
     }
   }
-  if (!voice.near_in) {
-    capture_.on_captured(samples, frames, false);
-    return;
-  }
-  const audio_format& c = options_.capture_format;
-  const int count = frames * c.channels;
-  const int headroom = c.rate * c.channels / 100;  // samples: 10 ms
-  if (static_cast<int>(near_scratch_.size()) < headroom + count) {
-    near_scratch_.resize(static_cast<std::size_t>(headroom + count));  // a larger buffer than before
-  }
-  std::memcpy(near_scratch_.data() + headroom, samples, static_cast<std::size_t>(count) * 2);
-  audio_buffer record{nullptr, nullptr, count * 2, reinterpret_cast<std::uint8_t*>(near_scratch_.data() + headroom),
-                      [](audio_buffer*) {}};
-  record.next = record.prev = &record;
-  const int bytes_per_second = c.rate * c.channels * 2;
-  const int duration_ms = (count * 2 * 1000 + bytes_per_second - 1) / bytes_per_second;
-  const int voiced = voice.near_in(&record, duration_ms, headroom * 2);
-  if (record.length <= 0) return;  // processing keeps a partial block for the next buffer
-  capture_.on_captured(reinterpret_cast<const std::int16_t*>(record.data), record.length / 2 / c.channels,
-                       voiced == 0);
+  capture_.input_callback(samples, frames);
 }
 
 // The player --------------------------------------------------------------------------------------

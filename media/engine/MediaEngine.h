@@ -144,7 +144,7 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
   ProcessPlayer player_;
 
   // Capture path scratch (made at start, grown only for a larger buffer).
-  std::vector<std::int16_t> near_scratch_, far_scratch_;
+  std::vector<std::int16_t> far_scratch_;
 
   // Driver lock, then a slot lock.
   std::mutex driver_lock_;

@@ -72,7 +72,7 @@ TEST(AudioCapture, SpeechFromAFileReachesTheWriter) {
   AudioSession session;
   DevicePorts ports(device);
   AudioControl control(session, ports);
-  AudioCapture capture(control);
+  AudioCapture capture(control, nullptr);
   DeviceCallbacks cb;
   cb.capture = AudioCapture::device_capture;
   cb.user = &capture;
@@ -110,6 +110,82 @@ TEST(AudioCapture, SpeechFromAFileReachesTheWriter) {
   int used = entry_used();
   EXPECT_EQ(capture.capture_create(speex, 4, true, false, Packets::write, &packets), -1);
   EXPECT_EQ(entry_used(), used);
+}
+
+// What voice processing was handed, and what it hands back: `grow` moves the data back into the
+// headroom and lengthens it by as much (a lagging block handed back); `voice` is its answer.
+struct Processing {
+  static inline int calls = 0, delay_ms = -1, headroom = -1, length = -1, grow = 0, voice = 1;
+  static int hardware_in(audio_buffer* captured, int delay, int room) {
+    ++calls;
+    delay_ms = delay;
+    headroom = room;
+    length = captured->length;
+    captured->data -= grow;
+    captured->length += grow;
+    return voice;
+  }
+  static void reset(int g, int v) {
+    calls = 0;
+    delay_ms = headroom = length = -1;
+    grow = g;
+    voice = v;
+  }
+};
+
+// The input callback on its own: the capture of a silent file device, fed buffers by hand.
+struct InputCallback : ::testing::Test {
+  FileDevice device{"", "", std::make_shared<ManualClock>()};
+  AudioSession session;
+  DevicePorts ports{device};
+  AudioControl control{session, ports};
+  AudioCapture capture{control, Processing::hardware_in};
+  Packets packets;
+  const decoder_format speex{kCodecSpeex, 0, 8000, 1, 16};
+  std::vector<std::int16_t> tone = testing::speech_at(8000, 0.5);
+
+  void SetUp() override {
+    ASSERT_EQ(entry_init(8), 0);
+    ASSERT_TRUE(device.open({1, 8000, 16}, {1, 8000, 16}, 30, DeviceCallbacks{}));
+  }
+  void feed(int buffers, int frames) {
+    for (int i = 0; i < buffers; ++i) capture.input_callback(tone.data() + i * frames, frames);
+  }
+};
+
+TEST_F(InputCallback, ABufferWithoutACaptureNeverReachesVoiceProcessing) {
+  Processing::reset(0, 1);
+  feed(2, 240);
+  EXPECT_EQ(Processing::calls, 0) << "no capture: the buffer is dropped before processing";
+  EXPECT_EQ(capture.dropped(), 2);
+  ASSERT_EQ(capture.capture_create(speex, 4, true, false, Packets::write, &packets), 0);
+  feed(1, 240);
+  EXPECT_EQ(Processing::calls, 1);
+  EXPECT_EQ(Processing::delay_ms, 30);
+  EXPECT_EQ(Processing::headroom, 160) << "10 ms of 16-bit samples in front";
+  EXPECT_EQ(Processing::length, 480);
+  capture.capture_destroy();
+  feed(1, 240);
+  EXPECT_EQ(Processing::calls, 1);
+}
+
+// The encoder takes what processing hands back, however long: 30 ms buffers handed back with the
+// 10 ms before them are 40 ms each, two 20 ms frames; cut to the buffer's own 30 ms, four buffers
+// would make six frames.
+TEST_F(InputCallback, TheEncoderTakesTheWholeBlockProcessingHandsBack) {
+  struct Case {
+    int grow;
+    std::size_t frames;
+  };
+  for (const Case c : {Case{0, 6}, Case{160, 8}}) {
+    SCOPED_TRACE(::testing::Message() << "handed back " << c.grow << " bytes more");
+    Processing::reset(c.grow, 1);
+    packets = Packets{};
+    ASSERT_EQ(capture.capture_create(speex, 4, true, false, Packets::write, &packets), 0);
+    feed(4, 240);
+    capture.capture_destroy();
+    EXPECT_EQ(packets.frames.size(), c.frames);
+  }
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ SpeechRecording record_speech(VoiceNotes& t, AudioMgrPorts ports, double seconds
   AudioSession session;
   DevicePorts device_ports(device);
   AudioControl control(session, device_ports);
-  AudioCapture capture(control);
+  AudioCapture capture(control, nullptr);
   DeviceCallbacks cb;
   cb.capture = AudioCapture::device_capture;
   cb.user = &capture;
