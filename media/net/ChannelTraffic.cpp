@@ -78,11 +78,8 @@ int channel::push_audio(std::int32_t payload_type, audio_buffer* frame, int comm
       frames_per_packet_ = 0;
       return 0;
     }
-    // The end of the utterance is sent, however few frames it holds.
-    if (pending_count_ > 0) {
-      frames_per_packet_ = pending_count_;
-      make_audio_packet(nullptr, payload_type);
-    }
+    // Only the stop goes out: frames short of a whole packet stay pending until the next start
+    // releases them, as a pause does.
     frames_per_packet_ = 0;
     return queue_tcp_locked(proto_stop_req(who_.uid, ssid_), true, true);
   }

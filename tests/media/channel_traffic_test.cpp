@@ -103,7 +103,9 @@ TEST_F(ChannelTraffic, FourFramesMakeOnePacketAndAPauseDropsTheFramesBeforeIt) {
   EXPECT_EQ(count(peer, kMsgQualityVoice, false), 0);
 }
 
-TEST_F(ChannelTraffic, WithoutUdpVoiceGoesEncryptedOnTcpAndStoppingSendsTheTail) {
+// Stopping sends the stop alone: the frames short of a packet are never sent, and the next start
+// releases them, so they do not fill the next utterance's first packet.
+TEST_F(ChannelTraffic, WithoutUdpVoiceGoesEncryptedOnTcpAndStoppingSendsOnlyTheStop) {
   PeerServer peer;
   channel* c = login(peer, rec_, 0);
   ASSERT_NE(c, nullptr);
@@ -111,13 +113,19 @@ TEST_F(ChannelTraffic, WithoutUdpVoiceGoesEncryptedOnTcpAndStoppingSendsTheTail)
   speak(c, 6);  // one packet of four, two frames pending
   ASSERT_EQ(c->push_audio(0, nullptr, 0, 0), 0);
   ASSERT_TRUE(peer.wait(seen(kMsgStopVoice, false, 1)));
-  EXPECT_EQ(count(peer, kMsgQualityVoice, false), 2);
+  EXPECT_EQ(count(peer, kMsgQualityVoice, false), 1);
   peer.inspect([](const PeerServer::State& s) {
     EXPECT_EQ(s.streams_refused, 0);
     EXPECT_EQ(s.seen.back().number, kMsgStopVoice);
   });
   // Not speaking: a frame is refused.
   EXPECT_EQ(c->push_audio(0, speex_frame('z'), 0, 0), -1);
+  // Two frames of the next utterance make no packet with the two left from the last one.
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  speak(c, 2);
+  ASSERT_EQ(c->push_audio(0, nullptr, 0, 0), 0);
+  ASSERT_TRUE(peer.wait(seen(kMsgStopVoice, false, 2)));
+  EXPECT_EQ(count(peer, kMsgQualityVoice, false), 1);
 }
 
 TEST_F(ChannelTraffic, ResendIsServedOnlyWithinTheWindow) {
