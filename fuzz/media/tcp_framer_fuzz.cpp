@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (;;) {
       audio_buffer* packet = nullptr;
       const auto r = framer.next(cipher, &packet);
-      if (r == tcp_framer::result::broken) {
+      if (r == tcp_framer::result::broken || r == tcp_framer::result::no_memory) {
         broken = true;
         break;
       }

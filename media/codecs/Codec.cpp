@@ -29,7 +29,10 @@ namespace {
 void marker_release(audio_buffer*) {}
 audio_buffer g_marker{&g_marker, &g_marker, 0, nullptr, marker_release};
 
-// Dumps go into a folder only the user can enter; a folder owned by someone else is refused.
+// Dumps go into a folder only the user can enter, never straight into /tmp: a predictable name in a
+// folder every user writes to lets another user plant a link there ahead of us (our audio written
+// through it, or a file of his clobbered) or read what was said. A folder owned by someone else,
+// or open to others, is refused.
 std::string private_dump_folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string dir = (runtime && *runtime) ? std::string(runtime) + "/zorva-dumps"

@@ -271,7 +271,8 @@ int channel::connect_media_server(int timeout_ms) {
     tcp.sendq.attach(0);
     tcp.tcp_sent = 0;
     framer_.reset();
-    media_log("tcp conn: fd = %d", won.fd);
+    // One descriptor serves both directions here: it stands for the read and the write side.
+    media_log("tcp conn: fd = %d, read = %d, write = %d", won.fd, won.fd, won.fd);
     return 0;
   }
 }

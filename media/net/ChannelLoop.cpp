@@ -271,6 +271,10 @@ int channel::net_read_tcp() {
         media_log("tcp frame cannot be read, break tcp");
         return -1;
       }
+      if (r == tcp_framer::result::no_memory) {
+        media_log("mempry alloc failed");
+        return -1;
+      }
       if (dispatch(packet, 0) < 0) result = -1;
     }
     if (result < 0) return -1;

@@ -37,7 +37,7 @@ tcp_framer::result tcp_framer::next(link_rc4& cipher, audio_buffer** packet) {
   if (buffered() < need) return result::more;
   decrypt_to(cipher, need);
   audio_buffer* b = buf_alloc2(length);
-  if (b == nullptr) return result::broken;
+  if (b == nullptr) return result::no_memory;
   std::memcpy(b->data, raw_.data() + pos_, need);
   pos_ += need;
   plain_ = 0;

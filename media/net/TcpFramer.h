@@ -13,12 +13,12 @@ namespace zorva::media {
 
 class tcp_framer {
  public:
-  enum class result { packet, more, broken };
+  enum class result { packet, more, broken, no_memory };
 
   void feed(const std::uint8_t* data, std::size_t length);
   // The next complete packet (a new buffer the caller releases), decrypted with cipher when it is
-  // keyed; more when it has not all come yet; broken when its length cannot be right (the link
-  // must be broken) or no memory.
+  // keyed; more when it has not all come yet; broken when its length cannot be right, no_memory
+  // when its buffer cannot be made (either way the link must be broken).
   result next(link_rc4& cipher, audio_buffer** packet);
   void reset();
   std::size_t buffered() const { return raw_.size() - pos_; }

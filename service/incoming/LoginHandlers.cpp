@@ -271,8 +271,10 @@ std::int32_t ImReceivedPakHandler::ImBuddyList(const pb::ZProto& envelope, BizDa
     }
   }
   // Once this login's records and portraits have all arrived, a later buddy list asks for none of
-  // them again; its friend groups and the buddies' presence are taken all the same (a list that came
-  // after the fetches lost its groups, and the buddy list showed none).
+  // them again; its friend groups and the buddies' presence are taken all the same. Stopping here
+  // left the groups of the earlier list beside the friend table just rewritten from this one: the
+  // buddy list shows buddies by group, so a buddy added since was shown nowhere and a removed one
+  // stayed, and without a status request the new buddies read as offline.
   const bool fetchesOver = state.fetchAllBuddyUserInfoOver && state.fetchAllPortraitsInfoOver;
 
   if (planned && !fetchesOver) {

@@ -266,7 +266,10 @@ std::int32_t ImReceivedPakHandler::ImRemoveBuddyAck(const pb::ZProto& envelope, 
   const auto uid = static_cast<std::int32_t>(ack.uid());
   data.emplace_back(ImUserNotification{uid, 0, {}, {}});
   const auto result = resultOf(ack);
-  // A removal the service refused is not recorded as done.
+  // A removal the service refused is not recorded as done: he is still a buddy on the service, and
+  // deleting his friend row and his invitations would have every screen that reads the store (the
+  // chat header, the search results, the request list) show him as removed, a failure reported as
+  // success, until the next buddy list brings him back.
   if (result != 0) return result;
   auto store = DBCenter::ShareDBCenter();
   store->DelFriend(uid);

@@ -54,7 +54,7 @@ class LinkClient {
     for (;;) {
       audio_buffer* packet = nullptr;
       const auto r = framer_.next(in_, &packet);
-      if (r == tcp_framer::result::broken) return -2;
+      if (r == tcp_framer::result::broken || r == tcp_framer::result::no_memory) return -2;
       if (r == tcp_framer::result::packet) return dispatch(packet);
       pollfd p{fd_, POLLIN, 0};
       if (my_poll(&p, 1, 10000) <= 0) return -2;
