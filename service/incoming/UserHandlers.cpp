@@ -300,7 +300,9 @@ std::int32_t ImReceivedPakHandler::ImUserPortraitChanged(const pb::ZProto& envel
 
 std::int32_t ImReceivedPakHandler::ImUserInfoChanged(const pb::ZProto& envelope, BizDataArray& data) {
   // The stored record goes to the screens too: the buddy list shows its users as it cached them.
-  data.emplace_back(writeImUserInfoToDB(envelope.imuserinfochanged().userinfo(), false));
+  // A notice without a user record (or without its uid) is not stored: it would make a row for uid 0.
+  const auto& info = envelope.imuserinfochanged().userinfo();
+  if (hasUser(info)) data.emplace_back(writeImUserInfoToDB(info, false));
   return 0;
 }
 

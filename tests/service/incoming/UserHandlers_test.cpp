@@ -93,6 +93,15 @@ TEST_F(UserHandlersTest, AnswersWithoutAUserRecordStoreNothing) {
   EXPECT_TRUE(data.empty());
   EXPECT_FALSE(store->GetUserByUid(0)) << "a row was written for uid 0";
   EXPECT_FALSE(store->GetFriend(0));
+
+  // Changed-record notices without a record, or with one that names no uid.
+  pb::ImUserInfoChanged empty, noUid;
+  noUid.mutable_userinfo()->set_signature("nobody's");
+  for (const auto* notice : {&empty, &noUid}) {
+    EXPECT_EQ(dispatch(98, *notice, data), 0);
+    EXPECT_TRUE(data.empty());
+    EXPECT_FALSE(store->GetUserByUid(0)) << "a row was written for uid 0";
+  }
 }
 
 // A user's changed record told unasked is stored and handed on as stored (the buddy list shows it).
