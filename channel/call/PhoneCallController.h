@@ -102,6 +102,7 @@ class PhoneCallController : public ui::ViewController, public SwitchableScreen {
   ui::Label& userName() { return *mUsername_; }
   ui::ImageView& signalIndicator() { return *mSignalStrengthIndicator_; }
   ui::ImageView& portrait() { return *mPortrait_; }
+  ui::Button& acceptButton() { return *mAcceptBtn_; }
   ui::Button& rejectButton() { return *mRejectBtn_; }
   ui::Button& cancelButton() { return *mCancelBtn_; }
   ui::Button& handFreeButton() { return *mHandfreeBtn_; }

@@ -77,6 +77,8 @@ class ChannelRootView : public ui::View, public ResizeFrameProtocol {
   ui::NavigationController& contentNavController() { return *contentNav_; }
   Channel9GridController& grid() { return *grid_; }
   ChannelItemContentView* currentChannelContentView() const { return currentRow_.get(); }
+  // The bar's background picture.
+  const ui::ImageView& barImage() const { return *barImage_; }
 
  private:
   std::weak_ptr<ChannelNavController> nav_;

@@ -327,6 +327,57 @@ TEST_F(PhoneCallControllerTest, EndingsThatAskOfferALeftMessageAndTheRestAClose)
   EXPECT_EQ(screen->mState(), PhoneCallController::kConnecting);
 }
 
+// Each state as the person sees and hears it: the status line, the buttons left to tap, the tone
+// looping until the next state, and whether the call goes to the loudspeaker.
+TEST_F(PhoneCallControllerTest, EachStateShowsItsLineButtonsAndTone) {
+  struct Case {
+    const char* name;
+    std::function<void(PhoneCallControllerTest&)> reach;
+    int state;
+    const char* line;
+    const char* tone;  // the last tone request
+    bool accept, reject, cancel;
+    bool speaker;
+  };
+  const std::vector<Case> cases{
+      {"connecting", [](auto& t) { t.open(true); }, PhoneCallController::kConnecting, "正在建立连接",
+       "call_connecting/-1", false, false, true, false},
+      {"dialling", [](auto& t) { t.open(true), t.screen->joinChannelOk(); }, PhoneCallController::kDialling, "正在呼叫",
+       "dial/-1", false, false, true, false},
+      {"ringing", [](auto& t) { t.open(false); }, PhoneCallController::kRinging, "来电", "", true, true, false, true},
+      {"connected", [](auto& t) { t.connectOutgoing(); }, PhoneCallController::kConnected, "正在通话中", "stop", false,
+       false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ports = std::make_shared<FakePorts>();
+    c.reach(*this);
+    ASSERT_EQ(screen->mState(), c.state);
+    EXPECT_FALSE(screen->ended());
+    EXPECT_EQ(screen->statusLine().text(), c.line);
+    EXPECT_EQ(ports->tones.empty() ? std::string() : ports->tones.back(), c.tone);
+    EXPECT_EQ(!screen->acceptButton().hidden(), c.accept);
+    EXPECT_EQ(!screen->rejectButton().hidden(), c.reject);
+    EXPECT_EQ(!screen->cancelButton().hidden(), c.cancel);
+    ASSERT_FALSE(ports->routes.empty());
+    EXPECT_EQ(ports->routes.back(), c.speaker);
+    screen.reset();
+  }
+}
+
+// A microphone that will not open when the call connects: the person is told and the call ends at
+// once, the microphone never marked as the call's.
+TEST_F(PhoneCallControllerTest, AMicrophoneThatWillNotOpenIsSaidAndEndsTheCall) {
+  ports->micFails = true;
+  connectOutgoing();
+  EXPECT_EQ(ports->toasts, std::vector<std::string>{"打开话筒失败"});
+  EXPECT_TRUE(screen->ended());
+  EXPECT_EQ(screen->mFaileReason(), PhoneCallController::kMicFailed);
+  EXPECT_EQ(std::count(ports->micOpenedByCall.begin(), ports->micOpenedByCall.end(), true), 0);
+  loop.runUntilIdle();
+  EXPECT_EQ(ports->closes, 1);
+}
+
 TEST_F(PhoneCallControllerTest, IncomingCallRingsEveryThreeSecondsUntilAccepted) {
   open(false);
   EXPECT_EQ(screen->mState(), PhoneCallController::kRinging);

@@ -1083,6 +1083,41 @@ TEST_F(ChannelNavTest, TheCommunityMessagesOpenOnTheHomeViewsOwnStackOverTheChan
   EXPECT_EQ(root->contentNavController().viewControllers().size(), 2u);
 }
 
+// Idle mode draws the channel bar anew on its own background and says so; back from idle the bar is
+// drawn anew on the ordinary background.
+TEST_F(ChannelNavTest, IdleModeRedrawsTheChannelBarOnItsOwnBackground) {
+  imLogin(500, false);
+  enterChannel();
+  nav->popToRootViewControllerAnimated(false);
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    const char* background;
+    bool idleWords;
+  };
+  const Step steps[] = {
+      {"in the channel", [] {}, "bg_channel_currentChannel.png", false},
+      {"idle", [&] { room->enterGuaji(); }, "bg_channel_guaji_bg.png", true},
+      {"back from idle", [&] { room->clickCancelGuaji(); }, "bg_channel_currentChannel.png", false},
+  };
+  const ChannelItemContentView* before = nullptr;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    root->showCurrentChannelView();
+    const auto* row = root->currentChannelContentView();
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row, before) << "the bar's row is drawn anew";
+    before = row;
+    EXPECT_EQ(root->barImage().image(), ui::Image::named(step.background));
+    EXPECT_EQ(row->descriptionLabel().text() == "正在挂机", step.idleWords) << row->descriptionLabel().text();
+  }
+}
+
 // A typed channel number is read by one rule on the grid's bar and on the search screen: the
 // leading digits; past the largest channel number nothing is joined (neither wrapped around nor
 // clamped to another channel) and the person is told there is no such channel.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -41,6 +42,7 @@
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/TempDir.h"
 #include "widgets/SmileIconViewController.h"
 #include "widgets/SplashView.h"
 #include "widgets/richtext/ZRichEdit.h"
@@ -587,6 +589,117 @@ TEST_F(RoomMenuTest, QuitForgetsTheChannelAndLeavesOnlyARealOne) {
   }
 }
 
+// ---- the keyboard over the text page
+
+// The device's keyboard, raised by the public text's field and put away by it.
+class RoomKeyboardTest : public RoomMenuTest {
+ protected:
+  ~RoomKeyboardTest() override { ui::Keyboard::shared().setKeysHeight(ui::Keyboard::StandardHeight); }
+  ui::TextField& field() { return *view().myTextMsgView->inputView->myTextField; }
+  void keyboardUp(double height) {
+    ui::Keyboard::shared().setKeysHeight(height);
+    ASSERT_TRUE(field().becomeFirstResponder());
+    driver.advanceSeconds(1);  // the keyboard's animation
+    driver.settle();
+  }
+  void keyboardDown() {
+    field().resignFirstResponder();
+    driver.advanceSeconds(1);
+    driver.settle();
+  }
+};
+
+// The keys take 216 points of the page unless they are taller: the public text keeps the 172 points
+// above a keyboard of 216 and loses whatever a taller one adds; the top area goes up out of the way
+// by its height and that difference; the keyboard gone, everything is back.
+TEST_F(RoomKeyboardTest, ATallerKeyboardShrinksTheTextHolderByTheDifference) {
+  struct Case {
+    double keys;
+    double holderHeight;
+  };
+  auto& v = view();
+  ASSERT_TRUE(v.myTextMsgView);
+  const auto top = v.topParentView->frame();
+  const auto holder = v.realMessageParentView->frame();
+  ASSERT_EQ(holder.origin.y, top.size.height) << "the text lies under the top area";
+  for (const auto c : {Case{216, 172}, Case{252, 136}, Case{216, 172}}) {
+    SCOPED_TRACE(c.keys);
+    keyboardUp(c.keys);
+    EXPECT_TRUE(v.keyboardShowedFlag);
+    EXPECT_EQ(v.keyboardHeight, c.keys);
+    EXPECT_EQ(v.realMessageParentView->frame(), ui::Rect::make(0, 0, 320, c.holderHeight));
+    EXPECT_EQ(v.myTextMsgView->frame(), ui::Rect::make(0, 0, 320, c.holderHeight)) << "the text view fills its holder";
+    EXPECT_EQ(v.topParentView->frame().origin.y, -(top.size.height + (c.keys - 216)));
+    EXPECT_TRUE(v.topParentView->hidden());
+    keyboardDown();
+    EXPECT_FALSE(v.keyboardShowedFlag);
+    EXPECT_FALSE(v.topParentView->hidden());
+    EXPECT_EQ(v.topParentView->frame(), top);
+    EXPECT_EQ(v.realMessageParentView->frame(), holder);
+    EXPECT_EQ(v.myTextMsgView->frame().size.height, holder.size.height);
+  }
+}
+
+// With the keyboard up nothing that runs the layout pass moves the text page: not the pass itself,
+// not a queue notice, not unfolding the queue.
+TEST_F(RoomKeyboardTest, WithTheKeyboardUpALayoutPassChangesNothing) {
+  auto& v = view();
+  keyboardUp(252);
+  struct Pass {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Pass passes[] = {
+      {"the layout pass", [&] { v.setNewFrameOfAllView(); }},
+      {"a queue notice", [&] { queue({kScreensXiaoyu, kScreensMe}); }},
+      {"unfolding the queue", [&] { v.clickMaixuButton(); }},
+  };
+  const auto frames = [&] {
+    return std::vector<ui::Rect>{v.topParentView->frame(), v.realMessageParentView->frame(), v.myTextMsgView->frame(),
+                                 v.qiangmaiButton->frame(), v.maixuTableView->frame()};
+  };
+  const auto before = frames();
+  ASSERT_EQ(before[1], ui::Rect::make(0, 0, 320, 136));
+  for (const auto& pass : passes) {
+    SCOPED_TRACE(pass.name);
+    pass.run();
+    driver.settle();
+    EXPECT_EQ(frames(), before);
+    EXPECT_TRUE(v.topParentView->hidden());
+  }
+}
+
+// Idle mode freezes the room: the keyboard going down then only forgets that it was up; the page
+// stays as the keyboard left it. Live, the same notice puts the top area back.
+TEST_F(RoomKeyboardTest, HidingTheKeyboardInIdleModeClearsOnlyTheFlag) {
+  struct Case {
+    const char* name;
+    bool idle;
+  };
+  for (const auto c : {Case{"live", false}, Case{"idle", true}}) {
+    SCOPED_TRACE(c.name);
+    if (room().guajiFlag()) room().clickCancelGuaji();
+    auto& v = view();
+    const auto top = v.topParentView->frame();
+    keyboardUp(216);
+    const auto holder = v.realMessageParentView->frame();
+    ASSERT_EQ(holder, ui::Rect::make(0, 0, 320, 172));
+    // Idle mode takes the keyboard away itself.
+    if (c.idle) {
+      room().enterGuaji();
+      driver.advanceSeconds(1);
+      driver.settle();
+    } else {
+      keyboardDown();
+    }
+    EXPECT_FALSE(ui::Keyboard::shared().visible());
+    EXPECT_FALSE(v.keyboardShowedFlag);
+    EXPECT_EQ(v.topParentView->hidden(), c.idle);
+    EXPECT_EQ(v.realMessageParentView->frame(), c.idle ? holder : ui::Rect::make(0, top.size.height, 320, 388 - top.size.height));
+    EXPECT_EQ(v.topParentView->frame(), c.idle ? ui::Rect::make(0, -top.size.height, 320, top.size.height) : top);
+  }
+}
+
 // A room screen that is its own navigation runs the idle cover's clock itself, shows a list error
 // as a warning (there is no list under it), joins its channel again after a failed re-join and
 // forgets the sub-channel to go back to.
@@ -1018,6 +1131,73 @@ TEST_F(RoomScreensTest, SpeakerRowAndOwnRowNamesColoursAndFlowers) {
   EXPECT_TRUE(room().maixuArray()[0].isSpeaking);
   EXPECT_EQ(v.currMikeBabyView->nameLabel->text(), "小雨");
   EXPECT_EQ(v.currMikeBabyView->dotImageView->image(), ui::Image::named("icon_channel_green10.png"));
+}
+
+// The mode on the queue panel and what the speaker row says while nobody holds the microphone, per
+// sub-channel mode; without the sub-channel's record both wait for its details, which are asked for.
+TEST_F(RoomScreensTest, ModeLabelAndEmptySpeakerRowPerMode) {
+  struct Case {
+    const char* name;
+    std::optional<std::int32_t> style;
+    const char* mode;
+    const char* nobody;
+  };
+  const Case cases[] = {
+      {"no record yet", std::nullopt, "", "当前无人说话"},
+      {"free", 0, "自由模式", "当前无人说话"},
+      {"chairman", 1, "主席模式", "当前无人说话"},
+      {"queue", 2, "麦序模式", "当前无人排麦"},
+      {"no mode yet", 7, "", "当前无人说话"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.style) addSub(kScreensTop, *c.style);
+    port->calls.clear();
+    open();
+    auto& v = view();
+    EXPECT_EQ(v.channelModeLabel->text(), c.mode);
+    EXPECT_TRUE(v.currMikeBabyView->hidden());
+    EXPECT_FALSE(v.currTextOfMikeBabyView->hidden());
+    EXPECT_EQ(v.currTextOfMikeBabyView->text(), c.nobody);
+    const bool asked = std::find(port->calls.begin(), port->calls.end(), "detail") != port->calls.end();
+    EXPECT_EQ(asked, !c.style) << "the details are asked for only without a record";
+    close();
+  }
+}
+
+// Member details that name one of the first five queued members refresh the names of list rows 2
+// to 6 at once; the first row and rows from 7 on keep the name they were drawn with until the list
+// is loaded again.
+TEST_F(RoomScreensTest, ANewNicknameReachesPlacesTwoToSixAtOnceAndTheRestWithTheNextReload) {
+  addSub(kScreensTop, 2);
+  std::vector<std::uint32_t> uids;
+  for (std::int32_t place = 1; place <= 8; ++place) {
+    addMember(90000 + place, "成员" + std::to_string(place));
+    uids.push_back(static_cast<std::uint32_t>(90000 + place));
+  }
+  open();
+  room().unfoldMaixu = true;
+  queue(uids);
+  auto& v = view();
+  std::vector<std::string> drawn;
+  for (std::int32_t place = 1; place <= 8; ++place) drawn.push_back(std::to_string(place) + ".成员" + std::to_string(place));
+  ASSERT_EQ(rowNames(*v.maixuTableView), drawn) << "all eight places are in view";
+
+  // The store learns every member's new nickname; its answer names the member at place 3.
+  for (std::int32_t place = 1; place <= 8; ++place) port->members[90000 + place]->nickname = "新名" + std::to_string(place);
+  room().BizNotificationToUI(0, pb::ZProto_TypeSessionUserInfoAck, {port->members[90003]});
+  driver.settle();
+  std::vector<std::string> refreshed = drawn;
+  for (std::int32_t place = 2; place <= 6; ++place) refreshed[place - 1] = std::to_string(place) + ".新名" + std::to_string(place);
+  EXPECT_EQ(rowNames(*v.maixuTableView), refreshed);
+  EXPECT_EQ(v.currMikeBabyView->nameLabel->text(), "成员1");
+
+  v.refreshMaixuTableView();
+  driver.settle();
+  std::vector<std::string> reloaded;
+  for (std::int32_t place = 1; place <= 8; ++place) reloaded.push_back(std::to_string(place) + ".新名" + std::to_string(place));
+  EXPECT_EQ(rowNames(*v.maixuTableView), reloaded);
+  EXPECT_EQ(v.currMikeBabyView->nameLabel->text(), "新名1");
 }
 
 // The queue's numbers against the members heard on the microphone: in a queue sub-channel only its
@@ -1716,6 +1896,73 @@ TEST_F(RoomScreensTest, FlowerPicturesGoThroughTheirSteps) {
 
 // ---- small views
 
+// ---- the channel logo
+
+// The logo's files and downloads: a file lies in the cache once its download wrote it; each
+// download waits for the test to answer it.
+class LogoScreens : public FakeScreens {
+ public:
+  std::map<std::string, std::filesystem::path> files;
+  std::vector<std::pair<std::string, std::function<void(bool)>>> fetches;
+  std::optional<std::filesystem::path> logoFile(const std::string& url) override {
+    const auto f = files.find(url);
+    return f == files.end() ? std::nullopt : std::optional(f->second);
+  }
+  void fetchLogo(const std::string& url, std::function<void(bool)> done) override { fetches.emplace_back(url, std::move(done)); }
+};
+
+// A logo shows only when its download succeeded for the address still shown and the picture is
+// more than 2 points each way; otherwise the default picture stays.
+TEST_F(RoomScreensTest, ALogoShowsOnlyASuccessfulDownloadForTheAddressShownLargerThanTwoPoints) {
+  struct Case {
+    const char* name;
+    int width, height;
+    bool ok;
+    bool addressChanged;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a logo of 3 x 3", 3, 3, true, false, true},
+      {"a failed download", 3, 3, false, false, false},
+      {"for an address no longer shown", 3, 3, true, true, false},
+      {"a logo of 2 x 2", 2, 2, true, false, false},
+      {"a logo of 3 x 2", 3, 2, true, false, false},
+      {"a logo of 2 x 3", 2, 3, true, false, false},
+  };
+  zorva::test::TempDir dir;
+  const auto defaultPicture = ui::Image::named(ZorvaImageView::kDefaultPicture);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto logos = std::make_shared<LogoScreens>();
+    auto logo = std::make_shared<ZorvaImageView>(ui::Rect::make(0, 0, 34, 34), logos);
+    const std::string url = "http://logos.example/" + std::to_string(++n) + ".png";
+    logo->setNewImageUrl(url);
+    ASSERT_TRUE(logo->imageView);
+    EXPECT_EQ(logo->imageView->image(), defaultPicture) << "the default meanwhile";
+    ASSERT_EQ(logos->fetches.size(), 1u);
+    EXPECT_EQ(logos->fetches[0].first, url);
+    if (c.addressChanged) logo->setNewImageUrl(url + "?other");
+    if (c.ok) {
+      ui::Bitmap picture(c.width, c.height);
+      picture.fill(0xFF0000FFu);
+      const auto file = dir.path() / (std::to_string(n) + ".png");
+      ASSERT_TRUE(picture.savePng(file));
+      logos->files[url] = file;
+    }
+    logos->fetches[0].second(c.ok);
+    const auto shown = logo->imageView->image();
+    ASSERT_TRUE(shown);
+    if (c.shown) {
+      EXPECT_NE(shown, defaultPicture);
+      EXPECT_EQ(shown->size().width, c.width);
+      EXPECT_EQ(shown->size().height, c.height);
+    } else {
+      EXPECT_EQ(shown, defaultPicture);
+    }
+  }
+}
+
 // ---- basketball channels
 
 class BasketballScreensTest : public RoomScreensTest {
@@ -1805,6 +2052,39 @@ TEST_F(BasketballScreensTest, TheFansClubHidesThePlayFillSubChannelsTheGameListN
   joined(0);
   driver.tap(*view().subChannelButton);
   EXPECT_EQ(view().mySubChannelView->myDataArray.size(), 3u);
+}
+
+// A game's menu has no idle item: quit takes its place, and the sound item speaks of the commentary.
+TEST_F(BasketballScreensTest, AGamesMenuHasNoIdleItemAndSwitchesTheCommentary) {
+  open();
+  joined(1);
+  ASSERT_EQ(room().channelType(), 1);
+  const auto openMenu = [&]() -> NewSingleChannelMenuView& {
+    EXPECT_TRUE(driver.tap(*view().menuButton)) << driver.lastError();
+    driver.settle();
+    EXPECT_TRUE(view().roomMenu);
+    return *view().roomMenu;
+  };
+  struct Case {
+    bool soundOn;
+    const char* soundTitle;
+    const char* afterTap;
+  };
+  for (const auto c : {Case{true, "关闭语音解说", "audioOff"}, Case{false, "开启语音解说", "audioOn"}}) {
+    SCOPED_TRACE(c.soundTitle);
+    auto& menu = openMenu();
+    EXPECT_TRUE(menu.guajiButton->hidden());
+    EXPECT_TRUE(menu.hrViewLast->hidden());
+    EXPECT_FALSE(menu.quitButton->hidden());
+    EXPECT_EQ(menu.quitButton->frame().origin.y, 3 * NewSingleChannelMenuView::kItemHeight);
+    EXPECT_EQ(menu.menuView->frame().size.height, 4 * NewSingleChannelMenuView::kItemHeight);
+    EXPECT_EQ(room().flagOfShowVoice(), c.soundOn);
+    EXPECT_EQ(menu.yuyinButton->currentTitle(), c.soundTitle);
+    port->calls.clear();
+    ASSERT_TRUE(driver.tap(*menu.yuyinButton)) << driver.lastError();
+    EXPECT_EQ(port->calls, std::vector<std::string>{c.afterTap});
+    EXPECT_FALSE(view().roomMenu);
+  }
 }
 
 using ChannelMessageScreenTest = ui::test::UiFixture;
