@@ -171,6 +171,49 @@ TEST_F(AntiDisturbPageTest, AnUnfinishedRuleAsksFirstAndAFinishedOneIsSavedAfter
   EXPECT_FALSE(onPage());
 }
 
+// Return in the score or the answer field checks what the rule still needs: a score rule a least
+// score, a question rule a question and then an answer. A missing piece is said, the field keeps
+// the keyboard and nothing is sent.
+TEST_F(AntiDisturbPageTest, ReturnInAFieldSaysWhatTheRuleStillNeeds) {
+  auto& page = open();
+  ownRuleArrives(0, scoreRule(100));
+  struct Case {
+    const char* name;
+    std::int32_t type;
+    const char* question;  // null: none chosen
+    const char* score;
+    const char* answer;
+    bool inAnswer;
+    const char* warning;  // null: the field lets the keyboard go
+  };
+  // A question once chosen stays chosen: the cases without one come first.
+  const Case cases[] = {
+      {"score rule without a score", 3, nullptr, "", "", false, "请输入最低积分！"},
+      {"score rule with a score of 0", 3, nullptr, "0", "", false, "请输入最低积分！"},
+      {"score rule with a score", 3, nullptr, "50", "", false, nullptr},
+      {"question rule without a question", 4, nullptr, "", "法师", true, "请选择问题！"},
+      {"question rule without an answer", 4, "我的家乡是", "", "", true, "请输入答案！"},
+      {"question rule complete", 4, "我的家乡是", "", "法师", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page.choose(c.type);
+    if (c.question) page.chooseQuestion(c.question);
+    page.scoreField().setText(c.score);
+    page.answerField().setText(c.answer);
+    toaster->shown.clear();
+    EXPECT_EQ(page.textFieldShouldReturn(c.inAnswer ? page.answerField() : page.scoreField()), c.warning == nullptr);
+    if (c.warning) {
+      ASSERT_EQ(toaster->shown.size(), 1u);
+      EXPECT_EQ(toaster->shown[0].second, c.warning);
+    } else {
+      EXPECT_TRUE(toaster->shown.empty());
+    }
+    EXPECT_TRUE(updates().empty());
+    EXPECT_TRUE(onPage());
+  }
+}
+
 TEST_F(AntiDisturbPageTest, AScoreOfNothingIsGivenUpAndTheSavedRuleComesBack) {
   auto& page = open();
   ownRuleArrives(0, scoreRule(100));
