@@ -265,7 +265,7 @@ void RoomController::followQueueSpeaker() {
 }
 
 void RoomController::addAllMemberToMaixu() {
-  if (addAllMemberToMaixuInData()) withView([](RoomView& v) { v.refreshMikeBaby(); });
+  if (addAllMemberToMaixuInData()) withView([](RoomView& v) { v.refreshMikeBaby(true); });
 }
 
 void RoomController::addMember(const std::shared_ptr<ChannelMember>& member, const std::shared_ptr<ChannelRole>& role,
@@ -325,7 +325,7 @@ bool RoomController::refreshSelfSpeaking() {
     removeSelfSpeakingUserNotInMaixu();
     changeToNotSpeak(true);
     alreadyAddSelfToMike = false;
-    withView([](RoomView& v) { v.refreshMikeBaby(); });
+    withView([](RoomView& v) { v.refreshMikeBaby(true); });
   };
   // While channel voice is off for a recording the entries stay as they are.
   if (port_->channelVoiceTurnedOff()) return true;
@@ -342,7 +342,7 @@ bool RoomController::refreshSelfSpeaking() {
     if (member && role) {
       alreadyAddSelfToMike = true;
       addMember(member, role, true);
-      withView([](RoomView& v) { v.refreshMikeBaby(); });
+      withView([](RoomView& v) { v.refreshMikeBaby(true); });
     } else if (!foundInSentDic(me)) {
       addUidToSentDic(me);
       port_->queryChannelUserInfo({me});
@@ -452,7 +452,7 @@ void RoomController::rebuildAndRefresh(bool refresh) {
 void RoomController::onQueueNotice(std::int32_t uri, const BizDataArray& data) {
   const bool disable = uri == pb::ZProto_TypeSessionMicqueueDisable;
   const auto done = [&] {
-    if (disable) withView([](RoomView& v) { v.refreshMikeBaby(); });
+    if (disable) withView([](RoomView& v) { v.refreshMikeBaby(true); });
   };
   if (data.empty()) return done();
   const auto notice = readNotice(uri, data[0]);

@@ -150,7 +150,9 @@ class RoomView {
   virtual void refreshOnlineCount() = 0;
   virtual void refreshMajiaView() = 0;
   virtual void refreshMaixuTableView() = 0;
-  virtual void refreshMikeBaby() = 0;
+  // Merges the microphone holders into the queue; `force` also reloads the list (the two-second
+  // merge passes false, so the list stays where the user scrolled it).
+  virtual void refreshMikeBaby(bool force) = 0;
   // A speaker started (online) or stopped on the microphone, as the media reports it.
   virtual void mikeBaby(std::int32_t uid, std::int32_t sid, bool online) = 0;
   virtual void refreshMuteMike() = 0;

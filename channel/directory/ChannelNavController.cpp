@@ -530,7 +530,7 @@ void ChannelNavController::startMikeBabyTimer() {
   startTimer("mike", 2.0, [weak] {
     auto self = weak.lock();
     if (self && self->room_) {
-      if (auto view = self->room_->view()) view->refreshMikeBaby();
+      if (auto view = self->room_->view()) view->refreshMikeBaby(false);
     }
   });
 }

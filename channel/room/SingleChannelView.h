@@ -176,8 +176,7 @@ class SingleChannelView : public ui::View,
   void clickMaixuButton();
 
   // ---- the queue list and speaker row (RoomQueuePanel.cpp)
-  void refreshMikeBaby() override { refreshMikeBaby(true); }
-  void refreshMikeBaby(bool force);
+  void refreshMikeBaby(bool force) override;
   // The member numbers of a queue in its order; with isSpeaking only the entries marked speaking.
   static std::vector<std::int32_t> uidArrayOfMaixuArray(const std::vector<RoomController::QueueEntry>& queue,
                                                         bool isSpeaking);

@@ -241,7 +241,11 @@ class FakeView : public RoomView {
     splashTexts.push_back(text);
   }
   void removeSplash() override { ++splashRemovals; }
-  void refreshMikeBaby() override { ++mikeBabies; }
+  std::vector<bool> mikeBabyForces;  // each merge's force flag
+  void refreshMikeBaby(bool force) override {
+    ++mikeBabies;
+    mikeBabyForces.push_back(force);
+  }
   struct SpeakerReport {
     std::int32_t uid, sid;
     bool online;

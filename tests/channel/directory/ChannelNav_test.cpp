@@ -604,6 +604,21 @@ TEST_F(ChannelNavTest, EachRoomClockStartsAndStopsOnItsOwn) {
   }
 }
 
+// The queue's two-second merge does not force a reload: a forced one scrolls the open queue list
+// back to the user's own row every tick.
+TEST_F(ChannelNavTest, TwoSecondQueueMergeDoesNotForceAReload) {
+  auto view = roomWithQueue(3);
+  ASSERT_NE(nav->room(), nullptr);
+  nav->startMikeBabyTimer();
+  view->mikeBabyForces.clear();
+  tick(1);
+  EXPECT_EQ(view->mikeBabyForces, std::vector<bool>{}) << "not before two seconds";
+  tick(1);
+  tick(2);
+  EXPECT_EQ(view->mikeBabyForces, (std::vector<bool>{false, false}));
+  nav->releaseRefreshSingleViewTimer();
+}
+
 // A channel row's labels as the current-channel bar and the lists reach them directly: the count
 // shows in a list row until hidden, and never in the bar's row.
 TEST_F(ChannelNavTest, ChannelRowLabelsReachedDirectly) {
