@@ -418,10 +418,10 @@ bool DBCenter::ReadParamToFloat(std::string_view key, float& value) {
 bool DBCenter::WriteParam(std::string_view key, const std::optional<std::string>& value) {
   auto guard = lock();
   if (!db_.isOpen() || !value) return false;
-  if (db_.run("update tb_param set str_data=? where str_name=?", {*value, std::string(key)}) && db_.changes() > 0) {
-    return true;
-  }
-  return runLogged("insert into tb_param (str_name,str_data) values(?,?)", {std::string(key), *value});
+  // A key already stored makes the insert fail on the unique name (that failure is logged), and
+  // the update then replaces its value.
+  if (runLogged("insert into tb_param (str_name,str_data) values(?,?)", {std::string(key), *value})) return true;
+  return db_.run("update tb_param set str_data=? where str_name=?", {*value, std::string(key)});
 }
 
 bool DBCenter::WriteParamInt(std::string_view key, std::int32_t value) {

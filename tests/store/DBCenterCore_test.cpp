@@ -12,6 +12,7 @@
 #include "store/accounts/DBMyInfo.h"
 #include "store/channel/ChannelDirectory.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/LogTrap.h"
 
 namespace zorva::test {
 namespace {
@@ -61,6 +62,25 @@ TEST_F(StoreTest, ParametersReadWriteAndReplace) {
   EXPECT_EQ(store->GetCountFromTable("tb_param\"; drop table tb_param; --"), 0u);
   EXPECT_EQ(store->GetCountFromTable(""), 0u);
   EXPECT_EQ(store->GetCountFromTable("tb_param"), 3u);
+}
+
+// A new key is inserted quietly; a stored one is replaced after its insert failed on the unique
+// name, and that failure is in the log.
+TEST_F(StoreTest, RewritingAParameterLogsTheRefusedInsertThenReplacesTheValue) {
+  std::string log;
+  {
+    LogTrap trap(dir.path() / "log");
+    EXPECT_TRUE(store->WriteParam("colour", std::string("red")));
+    log = trap.everything();
+  }
+  EXPECT_EQ(log.find("execute sql with error"), std::string::npos) << log;
+  {
+    LogTrap trap(dir.path() / "log2");
+    EXPECT_TRUE(store->WriteParam("colour", std::string("blue")));
+    log = trap.everything();
+  }
+  EXPECT_NE(log.find("execute sql with error code=19, sql=insert into tb_param"), std::string::npos) << log;
+  EXPECT_EQ(store->ReadParam("colour"), "blue");
 }
 
 TEST_F(StoreTest, PushSwitchDefaultsToOnAndIsStored) {
