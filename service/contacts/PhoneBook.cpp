@@ -252,8 +252,10 @@ void PhoneBook::uploadOneBatchPhoneBookToServerOver(const pb::UpdateContactAck& 
 }
 
 void PhoneBook::startSearchContact() {
-  // The statuses of the last matching stay until an answer replaces them: a refused or lost
-  // matching keeps what was known.
+  // Every status starts again from "not found": until the answer comes, and after a refused or
+  // lost one, the list shows no match.
+  if (auto contacts = list())
+    for (const auto& contact : contacts->arrayCopy()) contact->userStatus = 0;
   biz_.send(toProtobuf::toSearchContactReq(), true);
   event(BizEvent::kMatchingSent);
 }
@@ -274,8 +276,6 @@ void PhoneBook::searchContactDone(const pb::SearchContactAck& ack) {
   }
   Utils::logf(LogModule::kUserList, LogLevel::kInfo, "searchContactDone List Count:{}", ack.relationship_size());
   auto contacts = list();
-  if (contacts)
-    for (const auto& contact : contacts->arrayCopy()) contact->userStatus = 0;
   for (const auto& relationship : ack.relationship()) {
     const auto uid = static_cast<std::int32_t>(relationship.uid());
     std::shared_ptr<PhoneBookContact> contact;

@@ -456,17 +456,21 @@ TEST_F(PhoneBookTest, AMatchingAnswerWithoutResultIsDoneAndOneOutsideTheSetFaile
   EXPECT_EQ(book().contactsCopy()[1].uid, 0);
 }
 
-TEST_F(PhoneBookTest, AFailedOrUnansweredMatchingKeepsWhatTheLastOneFound) {
+// Asking again clears every status at once: until the answer comes, and after a refused one, the
+// list shows no match; the uids found before stay.
+TEST_F(PhoneBookTest, ANewMatchingResetsEveryStatusAndARefusalLeavesThemZero) {
   addPeople(2);
   book().doReadAllContacts();
   answerBatch(std::nullopt);
   answerSearch(0, {{mobile(1), 4242}});
+  ASSERT_EQ(book().contactsCopy()[0].userStatus, 1);
   book().startSearchContact();
-  // Asked again: until an answer comes the list still shows the last matching.
-  EXPECT_EQ(book().contactsCopy()[0].userStatus, 1);
+  EXPECT_EQ(book().contactsCopy()[0].userStatus, 0);
   answerSearch(3, {});
+  EXPECT_EQ(listener->events.back(), 10019);
   EXPECT_EQ(book().contactsCopy()[0].uid, 4242);
-  EXPECT_EQ(book().contactsCopy()[0].userStatus, 1);
+  for (const auto& contact : book().contactsCopy()) EXPECT_EQ(contact.userStatus, 0);
+  EXPECT_TRUE(book().isUidInPhoneBook(4242));
 }
 
 PhoneBookContact archived(const std::string& name, const std::string& phone, std::int32_t uid, std::int32_t status) {
