@@ -218,6 +218,10 @@ std::int32_t ImReceivedPakHandler::LoginEvent(const pb::ZProto& envelope, BizDat
       return kDrop;
     }
     onMain([this] { biz_.setAutoRelogin(false); });
+    // The network centre acknowledged this event already, before its logout dropped the link; sent
+    // from here the acknowledgement would come after the logout and go nowhere.
+    data.emplace_back(event);
+    return code;
   }
   biz_.send(toProtobuf::toLoginEventAck());
   data.emplace_back(event);
@@ -250,24 +254,17 @@ std::int32_t ImReceivedPakHandler::ImBuddyList(const pb::ZProto& envelope, BizDa
   }
 
   std::vector<std::int32_t> changed;
-  // An unreadable table of changed users is not an empty one: only then is no remark asked for.
-  bool changedReadable = true;
   const auto state = fetchState();
   if (planned && last != 0) {
-    const auto read = store->GetDetailChangedUidArray();
-    changedReadable = read.has_value();
-    if (read) changed = *read;
+    // An unreadable table of changed users names nobody, like an empty one.
+    if (const auto read = store->GetDetailChangedUidArray()) changed = *read;
     store->clearChangedUidArray();
   }
   if (planned && !state.fetchRemarkInfoOver) {
     if (last == 0) {
       biz_.QueryBuddyRemark();
-    } else if (changedReadable) {
-      // No changed user gives an empty list, which asks for every remark: a remark changed
-      // elsewhere arrives with the daily fetch.
+    } else if (!changed.empty()) {
       biz_.QuerySomeBuddyRemark(changed);
-    } else {
-      Utils::log(LogModule::kService, LogLevel::kError, "changed users unreadable, no remarks asked for");
     }
   }
   // Once this login's records and portraits have all arrived, a later buddy list asks for none of

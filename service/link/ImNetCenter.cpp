@@ -345,9 +345,12 @@ void ImNetCenter::doProtobufPakHandler(const std::string& payload) {
     if (event == 4 || event == 5 || event == 3) {
       if (biz_.linkState().is_guest) {
         // A guest is logged in again by the event's handler; the session stays up until then.
+        // Logged out here with its relogin turned off, the guest would be left signed out for good:
+        // no relogin could start from a session that ended that way.
         Utils::log(LogModule::kLogin, LogLevel::kInfo, "login event for a guest, leaving the relogin to the handler");
       } else {
-        // The acknowledgement has to leave while the link is still up: logging out drops it.
+        // The acknowledgement leaves from here, and only from here, while the link is still up:
+        // logging out drops it, and the event's handler comes after the logout.
         sendDataWithEncrypt(toProtobuf::toLoginEventAck(), false);
         biz_.setAutoRelogin(false);
         biz_.logout();

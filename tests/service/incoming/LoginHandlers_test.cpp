@@ -255,10 +255,9 @@ TEST_F(LoginHandlersTest, ASecondBuddyListWithinADayAsksForNeitherRemarksNorDeta
   EXPECT_EQ(net->sentOf(kImUserInfoReq).size(), infos);
 }
 
-// The daily fetch after the first: the remarks of the users changed since, and with none changed
-// the empty list that asks for every remark (a remark changed on another device comes this way);
-// only a table that cannot be read asks for nothing.
-TEST_F(LoginHandlersTest, ADayLaterTheRemarksOfTheChangedUsersOrOfAllAreAskedFor) {
+// The daily fetch after the first: the remarks of the users changed since, and nothing when none
+// changed or the table cannot be read (an empty list would ask for every remark).
+TEST_F(LoginHandlersTest, ADayLaterOnlyTheRemarksOfTheChangedUsersAreAskedFor) {
   struct Case {
     const char* name;
     std::vector<std::int32_t> changed;
@@ -266,7 +265,7 @@ TEST_F(LoginHandlersTest, ADayLaterTheRemarksOfTheChangedUsersOrOfAllAreAskedFor
     std::size_t requests;
   };
   const Case cases[] = {
-      {"no user changed", {}, false, 1},
+      {"no user changed", {}, false, 0},
       {"two users changed", {2001, 2002}, false, 1},
       {"the table unreadable", {}, true, 0},
   };
@@ -288,7 +287,7 @@ TEST_F(LoginHandlersTest, ADayLaterTheRemarksOfTheChangedUsersOrOfAllAreAskedFor
     const auto sent = net->sentOf(kRemarkReq);
     ASSERT_EQ(sent.size(), before + c.requests);
     if (c.requests == 0) {
-      ASSERT_TRUE(store->exeSql("alter table t_change_user_gone rename to t_change_user"));
+      if (c.unreadable) ASSERT_TRUE(store->exeSql("alter table t_change_user_gone rename to t_change_user"));
       continue;
     }
     const auto& asked = sent.back().imbuddyremarkreq().uidlist();
@@ -297,7 +296,10 @@ TEST_F(LoginHandlersTest, ADayLaterTheRemarksOfTheChangedUsersOrOfAllAreAskedFor
   }
 }
 
-TEST_F(LoginHandlersTest, KickOfAGuestReloginsWithoutAcknowledgingAndOfAnAccountAcknowledges) {
+// Neither a kicked guest nor a kicked account is acknowledged here: the guest logs in again, and
+// the account's acknowledgement left from the network centre before its logout. Another event is
+// acknowledged by its handler.
+TEST_F(LoginHandlersTest, KickOfAGuestReloginsAndOfAnAccountIsNotAcknowledgedAgain) {
   pb::LoginEvent event;
   event.set_event(pb::LoginEventEventKick);
   biz->state.is_guest = true;
@@ -308,9 +310,17 @@ TEST_F(LoginHandlersTest, KickOfAGuestReloginsWithoutAcknowledgingAndOfAnAccount
   biz->state.is_guest = false;
   biz->setAutoRelogin(true);
   EXPECT_EQ(dispatch(15, event, data), 4);
-  EXPECT_EQ(net->sentOf(kLoginEventAck).size(), 1u);
+  EXPECT_TRUE(net->sentOf(kLoginEventAck).empty());
   EXPECT_FALSE(biz->getAutoLogin());
   EXPECT_EQ(data.size(), 1u);
+
+  pb::LoginEvent other;
+  other.set_event(pb::LoginEventEvent1);
+  biz->setAutoRelogin(true);
+  EXPECT_EQ(dispatch(15, other, data), 1);
+  EXPECT_EQ(net->sentOf(kLoginEventAck).size(), 1u);
+  EXPECT_TRUE(biz->getAutoLogin());
+  EXPECT_EQ(data.size(), 2u);
 }
 
 TEST_F(LoginHandlersTest, AGuestKickedFrozenOrBannedAfterANormalLoginLogsInAgain) {
