@@ -5,6 +5,7 @@
 
 #include <fmt/ranges.h>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "protocol/envelope/requests/AccountRequests.h"
@@ -21,6 +22,7 @@
 #include "protocol/envelope/requests/ProfileRequests.h"
 #include "protocol/envelope/requests/StatisticsRequests.h"
 #include "service/biz/ImBiz.h"
+#include "foundation/files/FileOps.h"
 #include "service/contacts/FriendInvite.h"
 #include "service/contacts/PhoneBook.h"
 #include "store/DBCenter.h"
@@ -55,7 +57,7 @@ void ImBiz::QuerySomeBuddyRemark(const std::vector<std::int32_t>& uids) {
 
 void ImBiz::QueryUserDetail(std::int32_t uid) {
   if (uid == DBMyInfo::sharedUid()) {
-    Utils::log(LogModule::kUserInfo, LogLevel::kInfo, "query your own info");
+    Utils::consoleLog("query your own info");
     return;
   }
   send(toProtobuf::toImUserDetailReq(uid));
@@ -68,12 +70,12 @@ void ImBiz::acceptAddBuddyRequest(std::int32_t uid, bool accept) {
     std::string code;
     if (friendInviteCode(invite->inviteMsg, code)) inviteCode = std::move(code);
   }
-  // One answer per request: of several phone-book contacts with the uid the last one names it.
-  std::optional<PhoneBookContact> named;
-  for (const auto& contact : phoneBook_->contactsCopy())
-    if (contact.uid == uid) named = contact;
-  if (named) {
-    const auto& contact = *named;
+  // One answer per phone-book contact that carries the uid, named after that contact; the first
+  // contact's name becomes the remark of a user who has none.
+  bool matched = false;
+  for (const auto& contact : phoneBook_->contactsCopy()) {
+    if (contact.uid != uid) continue;
+    matched = true;
     send(toProtobuf::toImAddBuddyResponseAck(uid, accept, inviteCode, kLargestFolderId, contact.name));
     if (auto user = store->GetUserByUid(uid)) {
       if (user->remark.empty()) {
@@ -86,9 +88,8 @@ void ImBiz::acceptAddBuddyRequest(std::int32_t uid, bool accept) {
       fresh.remark = contact.name;
       store->AddUser(fresh);
     }
-  } else {
-    send(toProtobuf::toImAddBuddyResponseAck(uid, accept, inviteCode));
   }
+  if (!matched) send(toProtobuf::toImAddBuddyResponseAck(uid, accept, inviteCode));
   shell_->addFriend(DBMyInfo::sharedUid(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "service/contacts/PhoneBook.h"
 #include "service/contacts/VCardAddressBook.h"
 #include "tests/service/support/BizTestSupport.h"
+#include "tests/support/LogTrap.h"
 
 namespace zorva {
 namespace {
@@ -172,7 +173,13 @@ TEST_F(ImBizRequestsTest, ARemovalFromAGroupReadsItsNoticesAndDropsOnlyThatGroup
 }
 
 TEST_F(ImBizRequestsTest, LocalRulesOfSomeRequests) {
-  biz->QueryUserDetail(TestStore::kOwnUid);
+  {
+    test::LogTrap trap(store.dir.path() / "log");
+    biz->QueryUserDetail(TestStore::kOwnUid);
+    EXPECT_NE(trap.everything().find("query your own info"), std::string::npos);
+  }
+  EXPECT_EQ(test::readWholeFile(store.dir.path() / "log" / "logfile1.log").find("query your own info"), std::string::npos)
+      << "a line for the console, not the log file";
   EXPECT_EQ(net->sentCount(), 0u) << "no detail request for the own uid";
 
   biz->queryChannelUserInfo({});
@@ -254,8 +261,9 @@ class TwoEntries : public AddressBookSource {
   }
 };
 
-// A request gets one answer, named after the last of the uid's contacts in the list.
-TEST_F(ImBizRequestsTest, AUidOfTwoPhoneBookContactsIsAnsweredOnce) {
+// Each phone-book contact that carries the uid gets its own answer, named after it; the new user's
+// remark is the first contact's name.
+TEST_F(ImBizRequestsTest, AUidOfTwoPhoneBookContactsIsAnsweredOncePerContact) {
   biz->phoneBook().setDocumentsFolder(store.dir.path());
   biz->phoneBook().setAddressBook(std::make_shared<TwoEntries>());
   biz->phoneBook().doReadAllContacts();
@@ -267,14 +275,20 @@ TEST_F(ImBizRequestsTest, AUidOfTwoPhoneBookContactsIsAnsweredOnce) {
     relationship->set_uid(77);
   }
   biz->phoneBook().searchContactDone(ack);
+  std::vector<std::string> order;
+  for (const auto& contact : biz->phoneBook().contactsCopy()) order.push_back(contact.name);
+  ASSERT_EQ(order, (std::vector<std::string>{"Work", "Wang"})) << "the last matched goes to the front";
   biz->acceptAddBuddyRequest(77, true);
   auto answers = net->sentOf(pb::ZProto_TypeImAddBuddyResponseAck);
-  ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(biz->phoneBook().contactsCopy().back().name, "Wang");
-  EXPECT_EQ(answers[0].imaddbuddyresponseack().remark(), "Wang");
-  EXPECT_EQ(answers[0].imaddbuddyresponseack().folderid(), 2147483647u);
+  ASSERT_EQ(answers.size(), 2u);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].imaddbuddyresponseack().requesteruid(), 77u);
+    EXPECT_EQ(answers[i].imaddbuddyresponseack().remark(), order[i]);
+    EXPECT_TRUE(answers[i].imaddbuddyresponseack().isaccepted());
+    EXPECT_EQ(answers[i].imaddbuddyresponseack().folderid(), 2147483647u);
+  }
   ASSERT_TRUE(store.store->GetUserByUid(77));
-  EXPECT_FALSE(store.store->GetUserByUid(77)->remark.empty());
+  EXPECT_EQ(store.store->GetUserByUid(77)->remark, "Work");
 }
 
 }  // namespace
