@@ -388,7 +388,8 @@ TEST_F(MatchingTest, AFirstOpeningReadsUploadsAndMatchesWithItsStatusPerEvent) {
   EXPECT_EQ(facade.opened, (std::vector<std::string>{"add buddy 30005", "profile 30002", "invite 13700002222"}));
 }
 
-TEST_F(MatchingTest, AFilledCacheMatchesAtOnceAndAFailureKeepsWhatWasKnown) {
+// A refused matching leaves no contact matched: the request reset every status.
+TEST_F(MatchingTest, AFilledCacheMatchesAtOnceAndAFailureLeavesNoMatch) {
   login();
   const std::int32_t own = DBMyInfo::ShareDBCenter()->uid();
   givePhoneBook({phoneContact("花花", "13912340006", 30006, 1, 1), phoneContact("自己", "13900000500", own, 1),
@@ -401,13 +402,22 @@ TEST_F(MatchingTest, AFilledCacheMatchesAtOnceAndAFailureKeepsWhatWasKnown) {
   ASSERT_TRUE(waitFor([&] { return log->lines.size() >= 2; }));
   EXPECT_EQ(log->lines, (std::vector<std::string>{"10017 通讯录:4 开始搜索Z友", "10019 通讯录:4 搜索Z友失败"}));
   EXPECT_TRUE(hasToast("搜索安装Zorva的通讯录好友失败"));
-  // The statuses of the last matching stay; the one asked before shows as added and is marked so.
   EXPECT_EQ(rowStates(screen),
-            (std::vector<std::string>{"花花 add 30006", "自己 add " + std::to_string(own), "王阿姨 invite", "阿杰 added"}));
-  EXPECT_EQ(biz->phoneBook().contactsCopy()[3].userStatus, 2);
-  screen.willSelectRowAtIndexPath(screen.tableViewInController(), {0, 1});
-  EXPECT_TRUE(hasToast("该用户为你自己"));
+            (std::vector<std::string>{"花花 invite", "自己 invite", "王阿姨 invite", "阿杰 invite"}));
+  for (const auto& contact : biz->phoneBook().contactsCopy()) EXPECT_EQ(contact.userStatus, 0) << contact.name;
+  EXPECT_EQ(biz->phoneBook().contactsCopy()[1].uid, own) << "the uids found before stay";
   EXPECT_FALSE(screen.reloading());
+}
+
+// The own account among the matched contacts is not offered as a buddy.
+TEST_F(MatchingTest, TheOwnAccountAmongTheMatchesIsToldApart) {
+  login();
+  const std::int32_t own = DBMyInfo::ShareDBCenter()->uid();
+  givePhoneBook({phoneContact("花花", "13912340006", 30006, 1, 1), phoneContact("自己", "13900000500", own, 1)});
+  auto& screen = openMatching();
+  ASSERT_TRUE(waitFor([&] { return log->lines.size() >= 2; }));
+  screen.willSelectRowAtIndexPath(screen.tableViewInController(), {0, 1});
+  EXPECT_TRUE(hasToast("该用户为你自己")) << ::testing::PrintToString(rowStates(screen));
 }
 
 // The service refuses the upload of the address book: the user is told, the status line says so and

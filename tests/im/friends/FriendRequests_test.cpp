@@ -229,15 +229,17 @@ TEST_F(FriendRequestsTest, AgreeingLoggedOutAlertsAndSendsNothingAndTheOverlayEn
   ASSERT_TRUE(waitFor([&] { return sent(pb::ZProto_TypeImAddBuddyResponseAck).size() == 1; }));
 }
 
-TEST_F(FriendRequestsTest, SeveralContactsOfOneRequesterSendOneAnswer) {
+// Each phone-book contact of the requester answers, named after itself.
+TEST_F(FriendRequestsTest, SeveralContactsOfOneRequesterSendAnAnswerEach) {
   login();
   invite(30005, "陈晓雨", "x", "hi", 1'600'000'000);
   givePhoneBook({phoneContact("晓雨", "13912340005", 30005, 1), phoneContact("小雨同事", "13912340050", 30005, 1)});
   biz->acceptAddBuddyRequest(30005, true);
   ASSERT_TRUE(waitFor([&] { return store.store->IsFriend(30005); }));
+  ASSERT_TRUE(waitFor([&] { return sent(pb::ZProto_TypeImAddBuddyResponseAck).size() == 2; }));
   const auto answers = sent(pb::ZProto_TypeImAddBuddyResponseAck);
-  ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0].imaddbuddyresponseack().remark(), "小雨同事");
+  EXPECT_EQ(answers[0].imaddbuddyresponseack().remark(), "晓雨");
+  EXPECT_EQ(answers[1].imaddbuddyresponseack().remark(), "小雨同事");
 }
 
 TEST_F(FriendRequestsTest, TheNoticeNamesTheLastUnseenJoiner) {
