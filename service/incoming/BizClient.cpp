@@ -50,6 +50,23 @@ std::string textOf(const Value& values, const char* key) {
   return values.at(key).get<std::string>();
 }
 
+// The entry and exit lines of an operation or a handler, for following the profile screens' traffic.
+class Traced {
+ public:
+  explicit Traced(const char* name) : name_(name) {
+    Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "BizClient {} Enter:", name_);
+  }
+  ~Traced() { Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "BizClient {} Exit:", name_); }
+  Traced(const Traced&) = delete;
+  Traced& operator=(const Traced&) = delete;
+
+ private:
+  const char* name_;
+};
+
+void traceUid(std::int32_t uid) { Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "uid: {}", uid); }
+void traceResult(std::int32_t result) { Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "result: {}", result); }
+
 }  // namespace
 
 BizClientPorts::BizClientPorts()
@@ -181,29 +198,41 @@ void BizClient::BizNotificationToUI(std::int32_t result, std::int32_t uri, const
 // ---- operations
 
 void BizClient::queryPortraitUrl(std::int32_t uid) {
+  Traced trace("queryPortraitUrl");
+  traceUid(uid);
   if (uid != 0) biz_.queryUserPortrait({uid});
 }
 void BizClient::queryFriendUserPicturesWithUid(std::int32_t uid) {
+  Traced trace("queryFriendUserPicturesWithUid");
+  traceUid(uid);
   if (uid != 0) biz_.FriendUserPicturesReq({uid});
 }
 void BizClient::queryImUserInfo(std::int32_t uid) {
-  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient queryImUserInfo Enter:");
+  Traced trace("queryImUserInfo");
+  traceUid(uid);
   if (uid != 0) biz_.QueryImUserByUid({uid});
-  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient queryImUserInfo Exit:");
 }
 void BizClient::queryImid(std::int32_t uid) {
+  Traced trace("queryImid");
+  traceUid(uid);
   if (uid != 0) biz_.queryUserImid({uid});
 }
 void BizClient::queryImUserDetail(std::int32_t uid) {
+  Traced trace("queryImUserDetail");
+  traceUid(uid);
   if (uid != 0) biz_.QueryUserDetail(uid);
 }
 
 void BizClient::downloadPortraitWithUid(std::int32_t uid, const std::string& url) {
+  Traced trace("downloadPortraitWithUid");
+  traceUid(uid);
   if (url.empty()) return;
   ports_.transfer->addDownloadImageTask(url, Value{{"key_user_id", uid}, {"key_url", url}}, kPortraitAction, false);
 }
 
 void BizClient::downloadSmallPhotoWithUid(std::int32_t uid, std::int32_t pictureId, std::int32_t albumIndex) {
+  Traced trace("downloadSmallPhotoWithUid");
+  traceUid(uid);
   ports_.transfer->addDownloadAlbumTask(uid, pictureId, "small",
                                         Value{{"key_user_id", uid}, {"IMAGE_INDEX", albumIndex + kAlbumIndexOffset}},
                                         kPortraitAction);
@@ -211,10 +240,9 @@ void BizClient::downloadSmallPhotoWithUid(std::int32_t uid, std::int32_t picture
 
 void BizClient::uploadGalleryImage(const std::string& fullFilePath, const std::string& origFilePath,
                                    std::int32_t picId) {
-  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient uploadGalleryImage Enter:");
+  Traced trace("uploadGalleryImage");
   Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "picId: {}", picId);
   ports_.transfer->addUploadGalleryImageTask(fullFilePath, origFilePath, picId);
-  Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient uploadGalleryImage Exit:");
 }
 
 void BizClient::updateMyInfo(const std::optional<DBTUser>& user) {
@@ -298,7 +326,9 @@ void BizClient::uploadGalleryImageFinished(const Value& values) {
 
 // ---- answers
 
-void BizClient::onLoginAck(std::int32_t, const BizDataArray& data) {
+void BizClient::onLoginAck(std::int32_t result, const BizDataArray& data) {
+  Traced trace("onLoginAck");
+  traceResult(result);
   const auto* ack = first<pb::LoginAck>(data);
   if (!ack) return;
   loginUid_ = static_cast<std::int32_t>(ack->uid());
@@ -307,28 +337,42 @@ void BizClient::onLoginAck(std::int32_t, const BizDataArray& data) {
 }
 
 void BizClient::onMyInfoAck(std::int32_t result, const BizDataArray& data) {
+  Traced trace("onMyInfoAck");
+  traceResult(result);
   if (const auto* user = first<DBTUser>(data)) signalMyInfoAck.emit(result, *user);
 }
 
 void BizClient::onJoinSessionAck(std::int32_t result, const BizDataArray& data) {
+  Traced trace("onJoinSessionAck");
+  traceResult(result);
   // The studio records only in a channel the user really joined.
   if (data.empty() || result != 0) return;
   const auto status = ports_.audio->switchPrerecordOn(true);
   Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "switchPrerecordOn {}", status);
 }
 
-void BizClient::onQuitSessionAck(std::int32_t, const BizDataArray&) {
+void BizClient::onQuitSessionAck(std::int32_t result, const BizDataArray&) {
+  Traced trace("onQuitSessionAck");
+  traceResult(result);
   const auto status = ports_.audio->switchPrerecordOn(false);
   Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "switchPrerecordOn {}", status);
 }
 
-void BizClient::onImLoginAck(std::int32_t result, const BizDataArray&) { emit_signalImLoginAckWithResult(result); }
+void BizClient::onImLoginAck(std::int32_t result, const BizDataArray&) {
+  Traced trace("onImLoginAck");
+  traceResult(result);
+  emit_signalImLoginAckWithResult(result);
+}
 
 void BizClient::onImUserInfoAck(std::int32_t result, const BizDataArray& data) {
+  Traced trace("onImUserInfoAck");
+  traceResult(result);
   if (const auto* user = first<DBTUser>(data)) emit_signalImUserInfoAckWithResult(result, user->uid);
 }
 
-void BizClient::onImUserImidAck(std::int32_t, const BizDataArray& data) {
+void BizClient::onImUserImidAck(std::int32_t result, const BizDataArray& data) {
+  Traced trace("onImUserImidAck");
+  traceResult(result);
   for (const auto& element : data)
     if (const auto* pair = std::any_cast<pb::ImUserImidAck_UidImidPair>(&element))
       Utils::logf(LogModule::kBizClient, LogLevel::kDebug, "uid: {} imid: {}", pair->uid(), pair->imid());
@@ -340,6 +384,8 @@ void BizClient::onImUpdateRemarkAck(std::int32_t, const BizDataArray& data) {
 }
 
 void BizClient::onUpdateMyInfoAck(std::int32_t result, const BizDataArray&) {
+  Traced trace("onUpdateMyInfoAck");
+  traceResult(result);
   if (!myInfo_) return;
   // An update the service refused is not recorded as the own information.
   if (result == 0) DBCenter::ShareDBCenter()->UpdateUser(*myInfo_);
@@ -347,6 +393,8 @@ void BizClient::onUpdateMyInfoAck(std::int32_t result, const BizDataArray&) {
 }
 
 void BizClient::onImUserDetailAck(std::int32_t result, const BizDataArray& data) {
+  Traced trace("onImUserDetailAck");
+  traceResult(result);
   if (const auto* user = first<DBTUser>(data)) emit_signalImUserDetailAckWithResult(result, user->uid);
 }
 
@@ -357,6 +405,8 @@ void BizClient::onRegisterAck(std::int32_t, const BizDataArray& data) {
 }
 
 void BizClient::onFriendUserPicturesAck(std::int32_t result, const BizDataArray& data) {
+  Traced trace("onFriendUserPicturesAck");
+  traceResult(result);
   const auto* ack = first<pb::FriendUserPicturesAck>(data);
   if (!ack) return;
   for (const auto& info : ack->infolist())
@@ -370,6 +420,8 @@ void BizClient::onFriendRemoveMyPictureAck(std::int32_t, const BizDataArray& dat
 }
 
 void BizClient::onPortrait1x1Ack(std::int32_t result, const BizDataArray& data) {
+  Traced trace("onPortrait1x1Ack");
+  traceResult(result);
   for (const auto& element : data) {
     const auto* user = std::any_cast<DBTUser>(&element);
     if (!user) continue;
