@@ -272,7 +272,8 @@ void ZTcp::handleExchangeKeyData(std::string_view chunk) {
     disConnect();
   };
   if (length > kMaxFramePayload) return fail(false, "reply too long");
-  // A reply split by the network is waited for, whatever the split.
+  // A reply split by the network is waited for, whatever the split: dropping the link at a
+  // partial reply would lose the login to an ordinary TCP segmentation on a slow network.
   if (exchangeKeyData_.size() - 4 < length) return;
   std::string payload = exchangeKeyData_.substr(4, length);
   if (word & kFrameCompressedBit) {
@@ -282,7 +283,17 @@ void ZTcp::handleExchangeKeyData(std::string_view chunk) {
   }
   pb::ZProto reply;
   if (ZProtoCodec::mergeFrom(reply, payload)) return fail(false, "reply does not parse");
-  if (reply.uri() != pb::ZProto_TypeExchangeKeyAck) return fail(false, "first frame is not the key exchange reply");
+  if (reply.uri() != pb::ZProto_TypeExchangeKeyAck) {
+    // Another envelope first: the link keeps waiting and its owner's time limit ends it. Nothing
+    // that follows can change the answer for that first frame, so later chunks are not kept: a
+    // peer that goes on sending must not grow the buffer without end.
+    if (!waitingOnOtherFrame_)
+      Utils::logf(LogModule::kLogin, LogLevel::kWarning, "ZTcp {} first frame is uri {}, not the key exchange reply",
+                  static_cast<const void*>(this), reply.uri());
+    waitingOnOtherFrame_ = true;
+    exchangeKeyData_.resize(4 + length);
+    return;
+  }
   const auto& ack = reply.exchangekeyack();
   if (!ack.has_encryptedrc4key() || ack.encryptedrc4key().empty()) return fail(true, "reply without a key");
   const std::string key = DecodeRc4(ack.encryptedrc4key());

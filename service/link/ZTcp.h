@@ -146,6 +146,8 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
   std::uint32_t serverVersion_ = 0;
   int heartBeatInterval_ = kDefaultHeartBeatInterval;
   std::string exchangeKeyData_;
+  // The first frame read was another envelope than the key-exchange reply.
+  bool waitingOnOtherFrame_ = false;
   std::string tunnelAnswer_;
   bool exchangeKeyOver_ = false;
   std::unique_ptr<jRC4> sendjRC4_;

@@ -137,6 +137,10 @@ void PeerSession::onKeyExchange(const pb::ZProto& request) {
     from = split;
   }
   writeLater(bytes.substr(from), std::chrono::milliseconds(5 * step));
+  if (behaviour_.closeAfterReply && step == 0) {
+    closeWhenWritten_ = true;
+    if (!writing_) close();
+  }
 }
 
 void PeerSession::onEnvelope(const pb::ZProto& envelope) {
@@ -256,6 +260,7 @@ void PeerSession::write(std::string bytes) {
 void PeerSession::writeNext() {
   if (writes_.empty() || closed_) {
     writing_ = false;
+    if (closeWhenWritten_) close();
     return;
   }
   writing_ = true;

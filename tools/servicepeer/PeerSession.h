@@ -62,6 +62,8 @@ class PeerSession : public std::enable_shared_from_this<PeerSession> {
   std::size_t bytesReceived_ = 0;
   std::deque<std::string> writes_;
   bool writing_ = false;
+  // Close once every queued write is done.
+  bool closeWhenWritten_ = false;
   std::string lastChallenge_;
 };
 

@@ -47,6 +47,8 @@ struct PeerBehaviour {
   std::vector<std::size_t> replySplits;
   bool compressReply = false;
   KeyFault keyFault = KeyFault::None;
+  // The session closes once its key-exchange reply (sent unsplit) is written.
+  bool closeAfterReply = false;
   // Envelopes sent encrypted in the same write as the key-exchange reply.
   std::vector<pb::ZProto> behindReply;
   bool answerHeartbeats = true;

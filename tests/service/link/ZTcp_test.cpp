@@ -21,6 +21,8 @@
 #include "tests/service/support/RsaKeyContext.h"
 #include "tools/servicepeer/PeerCrypto.h"
 #include "tools/servicepeer/ServicePeer.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva {
 namespace {
@@ -247,7 +249,7 @@ TEST_F(ZTcpTest, KeyExchangeFailuresDropTheLink) {
     int keyFailures;
   };
   const Case cases[] = {{PeerBehaviour::KeyFault::Missing, 1}, {PeerBehaviour::KeyFault::Short, 1},
-                        {PeerBehaviour::KeyFault::Garbage, 1}, {PeerBehaviour::KeyFault::WrongUri, 0}};
+                        {PeerBehaviour::KeyFault::Garbage, 1}};
   for (const auto& c : cases) {
     PeerBehaviour behaviour;
     behaviour.keyFault = c.fault;
@@ -259,6 +261,29 @@ TEST_F(ZTcpTest, KeyExchangeFailuresDropTheLink) {
     EXPECT_FALSE(link->exchangeKeyOver());
     EXPECT_EQ(context.keyFailures, c.keyFailures) << static_cast<int>(c.fault);
   }
+}
+
+// A first frame that is another envelope leaves the link waiting: it neither connects nor drops
+// itself (its owner's time limit ends it); here the peer closes after that frame.
+TEST_F(ZTcpTest, AFirstFrameOfAnotherUriLeavesTheLinkWaiting) {
+  PeerBehaviour behaviour;
+  behaviour.keyFault = PeerBehaviour::KeyFault::WrongUri;
+  behaviour.closeAfterReply = true;
+  recorder = Recorder();
+  context.keyFailures = 0;
+  test::TempDir dir;
+  std::string log;
+  {
+    test::LogTrap trap(dir.path() / "log");
+    auto link = open(peer.listen("127.0.0.1", 0, behaviour));
+    ASSERT_TRUE(runUntil([&] { return recorder.disconnects == 1; }));
+    EXPECT_TRUE(recorder.connected.empty());
+    EXPECT_FALSE(link->exchangeKeyOver());
+    log = trap.everything();
+  }
+  EXPECT_EQ(context.keyFailures, 0);
+  EXPECT_NE(log.find("not the key exchange reply"), std::string::npos) << log;
+  EXPECT_EQ(log.find("key exchange failed"), std::string::npos) << log;
 }
 
 TEST_F(ZTcpTest, SendBeforeTheKeyExchangeWritesNothing) {
