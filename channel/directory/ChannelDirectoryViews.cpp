@@ -447,11 +447,16 @@ void Channel9GridController::loadView() {
   find->addAction([weak](ui::Control&) {
     auto self = weak.lock();
     if (!self) return;
+    // The number typed in the bar goes along: the search screen opens with its matches.
+    const auto typed = self->searchField().text();
     // The search screen takes the keys: the grid's search ends first.
     self->endSearch(false);
     auto owner = self->nav_.lock();
     if (!owner || owner->viewControllers().empty()) return;
-    if (auto* root = owner->listPage().myRealContentView()) root->clickInputChannelIDButton();
+    auto* root = owner->listPage().myRealContentView();
+    if (!root) return;
+    root->clickInputChannelIDButton();
+    if (auto* search = owner->listPage().searchC(); search && !typed.empty()) search->searchFor(typed);
   }, ui::ControlEvent::TouchUpInside);
   bar->addSubview(find);
   view->addSubview(bar);
@@ -1055,6 +1060,11 @@ void ChannelSearchController::searchBarButtonClicked() {
 void ChannelSearchController::searchText(const std::string& text) {
   if (allChannelAry_.empty()) reloadAllChannels();
   dataAry_ = match(allChannelAry_, text);
+}
+
+void ChannelSearchController::searchFor(const std::string& text) {
+  inputField_->setText(text);
+  valueChanged();
 }
 
 void ChannelSearchController::valueChanged() {

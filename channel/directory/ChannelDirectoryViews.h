@@ -334,6 +334,8 @@ class ChannelSearchController : public ui::ViewController,
   void searchText(const std::string& text);
   // The field changed: its matches, listed while it holds text.
   void valueChanged();
+  // The field given a number typed elsewhere (the grid's bar), with its matches.
+  void searchFor(const std::string& text);
   void clickJoinChannel();
   // The typed text's channel number joined; a number no channel can have is refused with a warning.
   void joinTypedNumber(const std::string& text);

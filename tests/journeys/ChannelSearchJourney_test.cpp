@@ -1,7 +1,8 @@
 // The channel-number search of the channel tab: the recordings entry's "new" mark after the
 // followed recordings arrived and its end once they were seen, the search page's number pad with its
 // 取消 key back to the grid, and the demonstration channel's short number typed on the pad and
-// entered; the grid's first cell counting the people of its category as the world's lists give them.
+// entered; the grid's first cell counting the people of its category as the world's lists give them;
+// a number typed in the grid's bar taken along to the search page.
 #include <string>
 
 #include "tests/journeys/Journey.h"
@@ -50,6 +51,27 @@ TEST_F(ChannelSearchJourney, NumberPadCancelAndEnterByShortNumber) {
   ASSERT_TRUE(waitFor("频道号搜索"));
   for (const char* key : {"8", "7", "0", "1"}) ASSERT_TRUE(tap(key));
   ASSERT_TRUE(waitFor("8701", kDefaultLimit, true));
+  ASSERT_TRUE(tap("进入"));
+  ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
+  ASSERT_TRUE(waitFor("公屏"));
+}
+
+// A number typed in the grid's bar: with the keys put away its button reads 取消; 查找 takes the
+// number along to the search page, which lists its matches and enters it with 进入.
+TEST_F(ChannelSearchJourney, TheGridsNumberGoesAlongToTheSearch) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(typeInto("输入频道号进入频道", "8701"));
+  ASSERT_TRUE(waitFor("进入"));
+  ASSERT_TRUE(pressEscape());  // the keys put away, the number still in the field
+  ASSERT_TRUE(waitUntilGone("进入"));
+  EXPECT_TRUE(shows("取消"));
+  EXPECT_TRUE(shows("8701"));
+
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("频道号搜索"));
+  ASSERT_TRUE(waitFor("语音大厅")) << "the number's match listed";
+  ASSERT_TRUE(waitFor("进入"));
   ASSERT_TRUE(tap("进入"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitFor("公屏"));

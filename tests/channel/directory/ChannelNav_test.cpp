@@ -759,10 +759,9 @@ TEST_F(ChannelNavTest, FindOnTheGridOpensTheKeptSearchScreenOverTheHomeView) {
   ASSERT_NE(search, nullptr);
   EXPECT_EQ(search->view().superview(), root);
   EXPECT_FALSE(search->view().hidden());
-  EXPECT_EQ(search->inputField().text(), "");
-  EXPECT_EQ(root->grid().searchField().text(), "870");
-  search->inputField().setText("870");
-  search->valueChanged();
+  EXPECT_EQ(search->inputField().text(), "870") << "the number typed in the grid's bar goes along";
+  EXPECT_EQ(search->searchButton().currentTitle(), ChannelSearchController::kEnterTitle);
+  EXPECT_FALSE(search->resultsTable().hidden());
   EXPECT_EQ(search->results().size(), 1u) << "语音大厅, short id 8701, is listed";
   nav->listPage().hideSearchController();
   EXPECT_TRUE(search->view().hidden());

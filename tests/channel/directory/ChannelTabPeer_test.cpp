@@ -396,6 +396,7 @@ TEST_F(ChannelTabPeerTest, TheGridsSearchBarJoinsTheTypedNumber) {
   (void)root->grid().view();
   auto& bar = root->grid().searchBarView();
   EXPECT_TRUE(bar.buttonToEnter->hidden());
+  bar.textField->focus();  // typed with the keys up
   bar.textField->setText("8701");
   bar.textField->sendActionsForControlEvents(ui::ControlEvent::EditingChanged);
   ASSERT_FALSE(bar.buttonToEnter->hidden());
