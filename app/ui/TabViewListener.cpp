@@ -214,7 +214,8 @@ void TabViewListener::colonyMessage(const BizDataArray& data) {
   if (open && ui::Application::shared().applicationState() == ui::AppState::Active) return;
   if (auto store = DBCenter::installed()) {
     const std::int32_t count = store->getUnreadMsgCountForColony(colonyId);
-    if (count == 1 && messageSound_) messageSound_();
+    // The first unread line of the group sounds, through the shell's one player of bundled sounds.
+    if (count == 1) biz_.shell().playVoice("message", "wav");
     store->updateUnreadMsgCount(count, colonyId);
   }
   biz_.notifyNewColonyMessagesArrived(received->msg().msgtext(), colonyId, static_cast<std::int32_t>(received->seqid()));

@@ -44,7 +44,6 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
 
   // The group whose chat is open (0: none), and the sound of a first unread group message.
   void setActiveColonyId(std::function<std::int32_t()> activeColonyId) { activeColonyId_ = std::move(activeColonyId); }
-  void setMessageSound(std::function<void()> sound) { messageSound_ = std::move(sound); }
   // The user shown as "me" (the published application delegate's by default).
   void setLoginUser(std::function<std::shared_ptr<DBTUser_UI>()> loginUser) { loginUser_ = std::move(loginUser); }
   // The application delegate's refresh of every unread count (the tab badges and the channel
@@ -69,7 +68,6 @@ class TabViewListener : public ImBizNotificationToUIDelegate {
   UserInfoRegistry& user_;
   std::shared_ptr<KickOffPrompt> kickOff_;
   std::function<std::int32_t()> activeColonyId_;
-  std::function<void()> messageSound_;
   std::function<std::shared_ptr<DBTUser_UI>()> loginUser_;
   std::function<void()> refreshUnreadMsg_;
 };

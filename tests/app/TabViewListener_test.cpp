@@ -187,7 +187,15 @@ TEST_F(TabViewListenerTest, GroupMessagesCountSoundOnceAndSkipTheOpenChatInFront
   ASSERT_TRUE(store.ok);
   int sounds = 0;
   std::int32_t openColony = 0;
-  listener->setMessageSound([&] { ++sounds; });
+  // The sound goes through the core's shell, the one the program's start-up gives the core.
+  struct SoundShell : DetachedShell {
+    int* sounds;
+    explicit SoundShell(int* counter) : sounds(counter) {}
+    void playVoice(const std::string& name, const std::string& type) override {
+      if (name == "message" && type == "wav") ++*sounds;
+    }
+  };
+  biz->setShell(std::make_shared<SoundShell>(&sounds));
   listener->setActiveColonyId([&] { return openColony; });
   const auto arrive = [&](std::int32_t colony, std::int32_t seq) {
     auto message = DBColonyMsg::allocWithContent("hi", "bob", 77, colony);
