@@ -118,8 +118,19 @@ void SocBiz::onLoginOk() {
   clearAllRequestHistory();
   sendUnpublishedRecords();
   queryRecentActionByFollowListFrom(0, 50);
-  if (!files_->getHotestIdList()) queryHotListDetail(0, 20, 10, true);
-  if (!files_->getLatestIdList()) queryRecentListDetail(0, 20, 10, true);
+  // The login answer is handled on the service worker, but the list loaders keep their id lists and
+  // page states for the main thread, where the hot and latest screens drive them too: asking from
+  // here would race a screen's page query, and a page signal emitted here would be delivered on the
+  // worker, which runs no loop. So both lists are asked for on a later turn of the main loop.
+  std::weak_ptr<SocBiz> weak = weak_from_this();
+  mainLoop_.perform(
+      [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!self->files_->getHotestIdList()) self->queryHotListDetail(0, 20, 10, true);
+        if (!self->files_->getLatestIdList()) self->queryRecentListDetail(0, 20, 10, true);
+      },
+      false);
   if (!files_->getTagList()) queryTagList();
   const std::int32_t me = host_->myUid();
   if (!files_->getFollowList(me)) queryFollowListForUser(me, 0, 0);

@@ -54,8 +54,8 @@ class SocPackHandler {
 // recordings every 60 s until their publication is confirmed.
 //
 // Threads: queries come from the main thread and from the messaging core's queue worker; the
-// request history and the follow list are kept under one lock. The resend timer lives on the main
-// loop.
+// request history and the follow list are kept under one lock. The resend timer and the paged-list
+// loaders live on the main loop: the login hook, which runs on the worker, hands them its work there.
 class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
  public:
   static constexpr std::int32_t kHistoryWindowSeconds = 300;

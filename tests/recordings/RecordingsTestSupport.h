@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -39,6 +40,7 @@ class RecordingHost : public SocBizHost {
   void sendDataWithEncrypt(std::string payload) override {
     auto envelope = ZProtoCodec::parse(payload);
     sent.push_back(ZSocCodec::parse(envelope.value().transmitdatasend().data()).value());
+    senders.push_back(std::this_thread::get_id());
   }
   std::vector<std::int32_t> uris() const {
     std::vector<std::int32_t> out;
@@ -48,6 +50,8 @@ class RecordingHost : public SocBizHost {
   void playVibrate() override { ++vibrations; }
   bool loggedIn = true;
   std::vector<pb::ZSoc> sent;
+  // The thread of each send, in the order of sent.
+  std::vector<std::thread::id> senders;
   int vibrations = 0;
 };
 
@@ -65,6 +69,7 @@ struct RecordingsWorld {
     handler = std::make_shared<SocReceivedPakHandler>(biz, files, loop, std::move(toast));
     loop.runUntilIdle();
     host->sent.clear();
+    host->senders.clear();
   }
   void receive(const pb::ZSoc& envelope) {
     handler->processPack(envelope);

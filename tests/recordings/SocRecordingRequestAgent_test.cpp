@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/OperationQueue.h"
 #include "platform/RunLoop.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "protocol/recordings/ZSocCodec.h"
@@ -74,6 +77,7 @@ struct AgentFixture : ::testing::Test, test::RecordingsWorld {
       out.push_back(std::move(sent));
     }
     host->sent.clear();
+    host->senders.clear();
     return out;
   }
 
@@ -236,6 +240,72 @@ TEST_F(AgentFixture, ARefreshAsksForTheListAgainAndAnEmptyListEndsThePage) {
   EXPECT_EQ(takeSent(), (std::vector<Sent>{Sent{1, "", {0, 50}}}));
   latestListReply({});
   EXPECT_EQ(latest->got, (std::vector<Page>{{4, 0}}));
+}
+
+// Where the page signals of the hot and latest lists are delivered.
+struct PageThreads : std::enable_shared_from_this<PageThreads> {
+  static std::shared_ptr<PageThreads> connect() {
+    auto threads = std::make_shared<PageThreads>();
+    SignalSocHotSegNotify::defaultInstance().connect(threads, &PageThreads::on);
+    SignalSocLatestSegNotify::defaultInstance().connect(threads, &PageThreads::on);
+    return threads;
+  }
+  ~PageThreads() {
+    SignalSocHotSegNotify::defaultInstance().disconnectAll(this);
+    SignalSocLatestSegNotify::defaultInstance().disconnectAll(this);
+  }
+  void on(const std::int32_t&, const std::int32_t&) { got.push_back(std::this_thread::get_id()); }
+  std::vector<std::thread::id> got;
+};
+
+// The login answer is handled on the service worker, as the service core does; the loaders it
+// asks belong to the main loop (here the test's thread).
+struct LoginFixture : AgentFixture {
+  void loginAnsweredOnTheWorker() {
+    OperationQueue worker(1, "service");
+    worker.add([this] { biz->onLoginOk(); });
+    worker.waitUntilAllFinished();
+  }
+  std::vector<std::int32_t> urisSentFrom(std::thread::id thread) const {
+    std::vector<std::int32_t> out;
+    for (std::size_t i = 0; i < host->sent.size(); ++i)
+      if (host->senders[i] == thread) out.push_back(host->sent[i].uri());
+    return out;
+  }
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::shared_ptr<PageThreads> pageThreads = PageThreads::connect();
+};
+
+TEST_F(LoginFixture, ListsAskedAtLoginAreAskedAndAnsweredOnTheMainLoop) {
+  loginAnsweredOnTheWorker();
+  EXPECT_TRUE(urisSentFrom(mainThread).empty()) << "nothing of the lists before the main loop turns";
+  const auto worker = host->uris();
+  EXPECT_EQ(std::count(worker.begin(), worker.end(), 3), 0);
+  EXPECT_EQ(std::count(worker.begin(), worker.end(), 1), 0);
+  takeSent();
+
+  loop.runUntilIdle();
+  EXPECT_EQ(urisSentFrom(mainThread), (std::vector<std::int32_t>{3, 1}));
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{Sent{3, "", {0, 50}}, Sent{1, "", {0, 50}}}));
+
+  hotListReply(0, range(1, 60));
+  latestListReply(range(101, 160));
+  detailsReply(id(kHot, 0), range(1, 20));
+  detailsReply(id(kLatest, 0), range(101, 120));
+  EXPECT_EQ(hot->got, (std::vector<Page>{{0, 0}}));
+  EXPECT_EQ(latest->got, (std::vector<Page>{{0, 0}}));
+  EXPECT_EQ(pageThreads->got, (std::vector<std::thread::id>{mainThread, mainThread}));
+}
+
+TEST_F(LoginFixture, ASignOutBeforeTheMainLoopTurnsIsReportedToTheOpenPagesThere) {
+  loginAnsweredOnTheWorker();
+  host->loggedIn = false;  // the link dropped right after the login answer
+  loop.runUntilIdle();
+  EXPECT_EQ(hot->got, (std::vector<Page>{{3, 0}}));
+  EXPECT_EQ(latest->got, (std::vector<Page>{{3, 0}}));
+  EXPECT_EQ(pageThreads->got, (std::vector<std::thread::id>{mainThread, mainThread}));
+  const auto sent = host->uris();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 3) + std::count(sent.begin(), sent.end(), 1), 0);
 }
 
 }  // namespace
